@@ -1,0 +1,32 @@
+# Two commands set everything up on a fresh Debian 12 machine:
+#   make run   installs what is missing, builds in release mode and runs the main job
+#   make test  installs what is missing, builds with AddressSanitizer and UBSan, runs ctest
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+TEST := build/test
+GEN := -G Ninja
+
+.PHONY: run test deps release bench clean
+
+deps:
+	@bash scripts/install-deps
+
+release: deps
+	cmake -S . -B $(RELEASE) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTOVEL_TESTS=OFF -DTOVEL_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: release
+	@bash scripts/main-job $(RELEASE)/app/tovel-quodle
+
+test: deps
+	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=ON
+	cmake --build $(TEST) -j $(JOBS)
+	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: release
+	@for b in $(RELEASE)/tovel-*/tovel-*-bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("tovel-quodle");
+  return 0;
+}

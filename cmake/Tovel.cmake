@@ -1,0 +1,71 @@
+# One way to declare a library, its tests, its benchmarks and its fuzz targets, so that
+# adding a library to the tree is three lines in its own CMakeLists.txt.
+#
+#   tovel_library(data SOURCES src/a.cpp ... DEPS fmt::fmt PRIVATE_DEPS ZLIB::ZLIB)
+#   tovel_tests(data SOURCES tests/a_test.cpp ... DEPS tovel-data-testsupport)
+#   tovel_bench(data SOURCES bench/a_bench.cpp)
+#   tovel_fuzz(data iso_fuzz SOURCES fuzz/iso_fuzz.cpp)
+
+function(tovel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(target tovel-${name})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_compile_definitions(${target} PRIVATE TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Shared test builders of a library (ISO writer, ELF writer, fake archives ...), for its
+# own tests and for the tests of libraries above it.
+function(tovel_testsupport name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TOVEL_TESTS)
+    return()
+  endif()
+  set(target tovel-${name}-testsupport)
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${target} PUBLIC tovel-${name} GTest::gtest ${ARG_DEPS})
+endfunction()
+
+function(tovel_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TOVEL_TESTS)
+    return()
+  endif()
+  set(target tovel-${name}-tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}"
+    TOVEL_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp"
+    TOVEL_PROGRAM="$<TARGET_FILE:tovel-quodle>")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TOVEL_PROGRAM=$<TARGET_FILE:tovel-quodle>")
+endfunction()
+
+function(tovel_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TOVEL_BENCH)
+    return()
+  endif()
+  set(target tovel-${name}-bench)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+endfunction()
+
+# libFuzzer targets: built only in a clang configuration with TOVEL_FUZZ=ON.
+function(tovel_fuzz name fuzzer)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TOVEL_FUZZ)
+    return()
+  endif()
+  set(target tovel-${name}-${fuzzer})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS})
+endfunction()
