@@ -2,11 +2,18 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 namespace tovel {
 namespace {
+
+template <class T>
+std::optional<DataError> error_of(const DataResult<T>& r) {
+  if (r) return std::nullopt;
+  return r.error();
+}
 
 TEST(DataError, ShowsItsCaseThroughItsText) {
   EXPECT_EQ(DataError::not_found("DATA/GCMN.PRG").display(), "not found: DATA/GCMN.PRG");
@@ -24,19 +31,18 @@ TEST(BoundedReads, ReadInsideAndRefusePastTheEnd) {
 
   struct Case {
     const char* name;
-    DataResult<std::uint32_t> got;
+    std::optional<DataError> error;
     const char* text;
   } cases[] = {
-      {"u32 at 5", read_u32_at(b, 5), "format: read of 4 bytes at 0x5 runs past the end (0x8)"},
-      {"u8 at length", read_u8_at(b, 8).transform([](auto v) -> std::uint32_t { return v; }),
-       "format: read of 1 bytes at 0x8 runs past the end (0x8)"},
-      {"u16 at max", read_u16_at(b, std::numeric_limits<std::size_t>::max()).transform([](auto v) -> std::uint32_t { return v; }),
+      {"u32 at 5", error_of(read_u32_at(b, 5)), "format: read of 4 bytes at 0x5 runs past the end (0x8)"},
+      {"u8 at length", error_of(read_u8_at(b, 8)), "format: read of 1 bytes at 0x8 runs past the end (0x8)"},
+      {"u16 at max", error_of(read_u16_at(b, std::numeric_limits<std::size_t>::max())),
        "format: read of 2 bytes at 0xffffffffffffffff runs past the end (0x8)"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_FALSE(c.got.has_value());
-    EXPECT_EQ(c.got.error().display(), c.text);
+    ASSERT_TRUE(c.error.has_value());
+    EXPECT_EQ(c.error->display(), c.text);
   }
 }
 

@@ -56,9 +56,10 @@ DataError past_end_error(std::size_t wanted, std::size_t offset, std::size_t len
 }  // namespace tovel
 
 template <>
-struct fmt::formatter<tovel::DataError> : fmt::formatter<std::string_view> {
+struct fmt::formatter<tovel::DataError> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
   template <class Ctx>
   auto format(const tovel::DataError& e, Ctx& ctx) const {
-    return fmt::formatter<std::string_view>::format(e.display(), ctx);
+    return fmt::format_to(ctx.out(), "{}", e.display());
   }
 };

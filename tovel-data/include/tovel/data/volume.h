@@ -59,9 +59,10 @@ inline constexpr std::string_view kOnlineGameSerial = "SLPS_901.05";
 }  // namespace tovel
 
 template <>
-struct fmt::formatter<tovel::Volume> : fmt::formatter<std::string_view> {
+struct fmt::formatter<tovel::Volume> {
+  constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
   template <class Ctx>
   auto format(tovel::Volume v, Ctx& ctx) const {
-    return fmt::formatter<std::string_view>::format(v.title(), ctx);
+    return fmt::format_to(ctx.out(), "{}", v.title());
   }
 };
