@@ -69,3 +69,44 @@ function(tovel_fuzz name fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS})
 endfunction()
+
+# A library folder laid out the usual way, declared in one call: src/**.cpp make the
+# library, tests/support/*.cpp its test builders (tovel-NAME-testsupport), the other
+# tests/**.cpp its one test binary, bench/*.cpp its benchmark binary and each
+# fuzz/*.cpp a libFuzzer target. New files are picked up without editing CMake.
+#
+#   tovel_folder(data DEPS fmt::fmt PRIVATE_DEPS ZLIB::ZLIB TEST_DEPS ... BENCH_DEPS ...)
+function(tovel_folder name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  set(here ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${here}/src/*.cpp ${here}/src/*.c)
+  if(NOT srcs)
+    return()
+  endif()
+  tovel_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+
+  file(GLOB support CONFIGURE_DEPENDS ${here}/tests/support/*.cpp)
+  set(support_target)
+  if(support)
+    tovel_testsupport(${name} SOURCES ${support} DEPS ${ARG_TEST_DEPS})
+    set(support_target tovel-${name}-testsupport)
+  endif()
+
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${here}/tests/*.cpp)
+  list(FILTER tests EXCLUDE REGEX "/tests/support/")
+  list(FILTER tests EXCLUDE REGEX "/tests/programs/")
+  if(tests)
+    tovel_tests(${name} SOURCES ${tests} DEPS ${support_target} ${ARG_TEST_DEPS})
+  endif()
+
+  file(GLOB benches CONFIGURE_DEPENDS ${here}/bench/*.cpp)
+  if(benches)
+    tovel_bench(${name} SOURCES ${benches} DEPS ${support_target} ${ARG_BENCH_DEPS})
+  endif()
+
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${here}/fuzz/*.cpp)
+  foreach(f IN LISTS fuzzers)
+    get_filename_component(stem ${f} NAME_WE)
+    tovel_fuzz(${name} ${stem} SOURCES ${f})
+  endforeach()
+endfunction()
