@@ -1,0 +1,37 @@
+#pragma once
+// Which volume a disc is, told by its DATA/GCMN.PRG: the length picks a candidate, the
+// 64-bit FNV-1a digest of every byte must then be that volume's.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "tovel/data/error.h"
+#include "tovel/data/volume.h"
+
+namespace tovel {
+
+// One supported disc's DATA/GCMN.PRG. A row without a length matches nothing.
+struct GcmnRow {
+  Volume volume;
+  std::optional<std::uint64_t> length;
+  std::uint64_t hash = 0;
+};
+
+using GcmnTable = std::span<const GcmnRow>;
+
+// 64-bit FNV-1a (offset basis 0xcbf29ce484222325, prime 0x100000001b3).
+std::uint64_t fnv1a64(ByteView bytes);
+
+// The volume by the process's table of known discs.
+DataResult<Volume> gcmn_volume(ByteView bytes);
+// The volume by a given table.
+DataResult<Volume> gcmn_volume_in(GcmnTable table, ByteView bytes);
+
+// The four supported discs, in volume order.
+GcmnTable known_gcmn();
+// Replaces the process's table (tests with synthetic discs); an empty span restores
+// the built-in one. The table must outlive its use.
+void set_known_gcmn_for_tests(GcmnTable table);
+
+}  // namespace tovel
