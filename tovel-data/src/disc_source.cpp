@@ -1,0 +1,292 @@
+#include "tovel/data/disc_source.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "tovel/data/chunk_store.h"
+#include "tovel/data/datadir.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/data/iso.h"
+#include "tovel/data/pack.h"
+
+namespace tovel {
+namespace {
+
+constexpr std::string_view kPortPrefix = "TOVEL";
+
+bool starts_folded(std::string_view s, std::string_view upper_prefix) {
+  if (s.size() < upper_prefix.size()) return false;
+  for (std::size_t i = 0; i < upper_prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != upper_prefix[i]) return false;
+  }
+  return true;
+}
+
+// The components of a path under "TOVEL/", or none when it is not a port path.
+std::optional<std::vector<std::string_view>> port_components(std::string_view path) {
+  auto parts = iso::split_path(path);
+  if (parts.empty() || parts[0].size() != kPortPrefix.size() || !starts_folded(parts[0], kPortPrefix)) {
+    return std::nullopt;
+  }
+  parts.erase(parts.begin());
+  return parts;
+}
+
+DataResult<std::vector<std::uint8_t>> read_port_file(const std::filesystem::path& file, std::uint64_t offset,
+                                                     std::uint64_t length) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::unexpected(DataError::io(fmt::format("{}: {}", file.string(), std::strerror(errno))));
+  in.seekg(0, std::ios::end);
+  const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
+  if (offset >= size) return std::vector<std::uint8_t>{};
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(std::min(length, size - offset)));
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  if (static_cast<std::size_t>(in.gcount()) != out.size()) {
+    return std::unexpected(DataError::io(fmt::format("{}: cut short while read", file.string())));
+  }
+  return out;
+}
+
+}  // namespace
+
+struct DiscSource::Impl {
+  Path path;
+  std::optional<iso::Image> image;
+  std::optional<Pack> pack;
+  std::optional<ChunkStore> store;
+  bool refuse_boot = false;
+
+  mutable std::mutex mutex;  // guards the two cached answers below
+  mutable std::optional<Volume> volume;
+  mutable bool port_known = false;
+  mutable std::optional<Path> port;
+
+  std::optional<Path> port_folder(const DiscSource& self) const {
+    if (pack) return std::nullopt;
+    {
+      std::lock_guard lock(mutex);
+      if (port_known) return port;
+    }
+    std::optional<Path> found;
+    if (auto root = DataDir::root()) {
+      if (auto v = self.volume()) found = *root / "data" / std::string(v->stem());
+    }
+    std::lock_guard lock(mutex);
+    if (!port_known) {
+      port_known = true;
+      port = found;
+    }
+    return port;
+  }
+
+  DataResult<std::vector<std::uint8_t>> read_container(const DiscFile& file, std::uint64_t offset,
+                                                       std::uint64_t length) const {
+    const PackEntry* entry = pack->find(file.path);
+    if (!entry) return std::unexpected(DataError::not_found(file.path));
+    if (offset >= entry->size) return std::vector<std::uint8_t>{};
+    const std::uint64_t end = offset + std::min<std::uint64_t>(length, entry->size - offset);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(end - offset));
+    // The first chunk that holds `offset`: the last whose start is not past it.
+    auto it = std::upper_bound(entry->starts.begin(), entry->starts.end(), offset);
+    std::size_t i = static_cast<std::size_t>(it - entry->starts.begin()) - 1;
+    std::vector<std::uint8_t> scratch;
+    for (; i < entry->chunks.size() && entry->starts[i] < end; ++i) {
+      const ChunkRef& ref = entry->chunks[i];
+      const std::uint64_t c0 = entry->starts[i], c1 = c0 + ref.raw;
+      const std::uint64_t from = std::max(c0, offset), to = std::min(c1, end);
+      std::uint8_t* dest = out.data() + (from - offset);
+      if (from == c0 && to == c1) {  // the whole chunk lands in place
+        if (auto r = store->read_into(ref, {dest, ref.raw}); !r) return std::unexpected(r.error());
+        continue;
+      }
+      scratch.resize(ref.raw);
+      if (auto r = store->read_into(ref, scratch); !r) return std::unexpected(r.error());
+      std::memcpy(dest, scratch.data() + (from - c0), static_cast<std::size_t>(to - from));
+    }
+    return out;
+  }
+};
+
+DiscSource::DiscSource(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DiscSource::DiscSource(DiscSource&&) noexcept = default;
+DiscSource& DiscSource::operator=(DiscSource&&) noexcept = default;
+DiscSource::~DiscSource() = default;
+
+DataResult<DiscSource> DiscSource::open_image(const Path& path) {
+  auto image = iso::Image::open(path);
+  if (!image) return std::unexpected(image.error());
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->image = std::move(*image);
+  return DiscSource(std::move(impl));
+}
+
+DataResult<DiscSource> DiscSource::open(const Path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::unexpected(DataError::io_errno(EISDIR));
+  if (!pack::is_disc_file(path)) return open_image(path);
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(DataError::io_errno(errno));
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::unexpected(DataError::io_errno(errno));
+  auto pack = Pack::parse(bytes);
+  if (!pack) return std::unexpected(pack.error());
+  auto store = ChunkStore::open(path.parent_path() / ChunkStore::kFileName);
+  if (!store) return std::unexpected(store.error());
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->pack = std::move(*pack);
+  impl->store = std::move(*store);
+  return DiscSource(std::move(impl));
+}
+
+const DiscSource::Path& DiscSource::path() const { return impl_->path; }
+bool DiscSource::is_container() const { return impl_->pack.has_value(); }
+
+std::optional<DiscSource::Path> DiscSource::port_folder() const { return impl_->port_folder(*this); }
+
+void DiscSource::set_port_folder(std::optional<Path> folder) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->port_known = true;
+  impl_->port = std::move(folder);
+}
+
+void DiscSource::refuse_boot_executable(bool refuse) { impl_->refuse_boot = refuse; }
+
+DataResult<DiscFile> DiscSource::find(std::string_view path) const {
+  const auto parts = iso::split_path(path);
+  if (impl_->refuse_boot && !parts.empty() && starts_folded(parts[0], "SLUS_")) {
+    return std::unexpected(
+        DataError::not_found(fmt::format("{}: the port does not read the boot executable", path)));
+  }
+  if (impl_->pack) {
+    const PackEntry* e = impl_->pack->find(path);
+    if (!e) return std::unexpected(DataError::not_found(std::string(path)));
+    return DiscFile{e->path, e->sector, e->size, e->is_dir};
+  }
+  if (auto port = port_components(path)) {
+    auto folder = port_folder();
+    // Only plain names below the port folder: nothing may lead out of it.
+    bool plain = std::none_of(port->begin(), port->end(), [](std::string_view p) { return p == "." || p == ".."; });
+    if (!folder || !plain) return std::unexpected(DataError::not_found(std::string(path)));
+    std::filesystem::path file = *folder;
+    std::string inner = std::string(kPortPrefix);
+    for (std::string_view p : *port) {
+      file /= std::string(p);
+      inner += "/";
+      inner += p;
+    }
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::unexpected(DataError::not_found(std::string(path)));
+      return std::unexpected(DataError::io(fmt::format("{}: {}", file.string(), std::strerror(errno))));
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFu) {
+      return std::unexpected(DataError::format(fmt::format("{}: larger than 4 GiB", file.string())));
+    }
+    return DiscFile{inner, kPortSector, static_cast<std::uint32_t>(st.st_size), S_ISDIR(st.st_mode)};
+  }
+  auto e = impl_->image->find(path);
+  if (!e) return std::unexpected(e.error());
+  return DiscFile{e->path, e->sector, e->size, e->is_dir};
+}
+
+DataResult<std::vector<std::uint8_t>> DiscSource::read_range(const DiscFile& file, std::uint64_t offset,
+                                                             std::uint64_t length) const {
+  if (file.is_dir) return std::unexpected(DataError::format(fmt::format("{}: a folder, not a file", file.path)));
+  if (impl_->pack) return impl_->read_container(file, offset, length);
+  if (auto port = port_components(file.path)) {
+    auto folder = port_folder();
+    if (!folder) return std::unexpected(DataError::not_found(file.path));
+    std::filesystem::path p = *folder;
+    for (std::string_view part : *port) p /= std::string(part);
+    return read_port_file(p, offset, length);
+  }
+  return impl_->image->read_range(iso::Entry{file.path, file.sector, file.size, false}, offset, length);
+}
+
+DataResult<std::vector<std::uint8_t>> DiscSource::read(std::string_view path) const {
+  auto file = find(path);
+  if (!file) return std::unexpected(file.error());
+  return read_range(*file, 0, file->size);
+}
+
+DataResult<std::vector<std::uint8_t>> DiscSource::read_at(std::string_view path, std::uint64_t offset,
+                                                          std::uint64_t length) const {
+  auto file = find(path);
+  if (!file) return std::unexpected(file.error());
+  if (offset > file->size) {
+    return std::unexpected(DataError::format(fmt::format("{}: offset {} is past the end", path, offset)));
+  }
+  return read_range(*file, offset, length);
+}
+
+DataResult<std::vector<DiscFile>> DiscSource::walk() const {
+  std::vector<DiscFile> out;
+  if (impl_->pack) {
+    out.reserve(impl_->pack->entries().size());
+    for (const PackEntry& e : impl_->pack->entries()) out.push_back({e.path, e.sector, e.size, e.is_dir});
+    return out;
+  }
+  auto entries = impl_->image->walk();
+  if (!entries) return std::unexpected(entries.error());
+  out.reserve(entries->size());
+  for (auto& e : *entries) out.push_back({std::move(e.path), e.sector, e.size, e.is_dir});
+  return out;
+}
+
+DataResult<std::string> DiscSource::label() const {
+  if (impl_->pack) return impl_->pack->name();
+  return impl_->image->label();
+}
+
+DataResult<Volume> DiscSource::volume() const {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->volume) return *impl_->volume;
+  }
+  auto bytes = read("DATA/GCMN.PRG");
+  if (!bytes) return std::unexpected(bytes.error());
+  auto v = gcmn_volume(*bytes);
+  if (!v) return std::unexpected(v.error());
+  std::lock_guard lock(impl_->mutex);
+  impl_->volume = *v;
+  return *v;
+}
+
+bool DiscSource::port_version() const {
+  auto bytes = read("TOVEL/VERSION");
+  if (!bytes || !is_utf8(*bytes)) return false;
+  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  if (text.empty() || text.size() > 9) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value == kPortDataVersion;
+}
+
+DataResult<DiscSource> open_disc_source(const std::filesystem::path& path) { return DiscSource::open(path); }
+
+DataResult<void> check_disc_image(const std::filesystem::path& path) {
+  auto source = DiscSource::open(path);
+  if (!source) return std::unexpected(source.error());
+  return {};
+}
+
+}  // namespace tovel

@@ -1,0 +1,71 @@
+#include "tovel/data/gcmn.h"
+
+#include <mutex>
+
+#include <fmt/format.h>
+
+namespace tovel {
+namespace {
+
+constexpr std::string_view kGcmnPath = "DATA/GCMN.PRG";
+constexpr std::string_view kKnownDiscs =
+    "the port knows .murk//Saltwhirl, Gleamrot, Fernhold and Brackmoore (NTSC-U)";
+
+// The lengths and digests of the four supported discs' DATA/GCMN.PRG. They have not been
+// taken from a disc yet; until they are, no real disc is recognised.
+constexpr GcmnRow kBuiltIn[] = {
+    {Volume::try_index(0).value(), std::nullopt, 0},
+    {Volume::try_index(1).value(), std::nullopt, 0},
+    {Volume::try_index(2).value(), std::nullopt, 0},
+    {Volume::try_index(3).value(), std::nullopt, 0},
+};
+
+std::mutex g_table_mutex;
+GcmnTable g_table{kBuiltIn};
+
+}  // namespace
+
+std::uint64_t fnv1a64(ByteView bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::uint8_t b : bytes) {
+    h ^= b;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+DataResult<Volume> gcmn_volume_in(GcmnTable table, ByteView bytes) {
+  const GcmnRow* candidate = nullptr;
+  for (const GcmnRow& row : table) {
+    if (row.length && *row.length == bytes.size()) {
+      candidate = &row;
+      break;
+    }
+  }
+  if (!candidate) {
+    return std::unexpected(DataError::format(
+        fmt::format("{} is {} bytes, no known disc's; {}", kGcmnPath, bytes.size(), kKnownDiscs)));
+  }
+  const std::uint64_t hash = fnv1a64(bytes);
+  // Two volumes could share a length; the digest then decides between them.
+  for (const GcmnRow& row : table) {
+    if (row.length && *row.length == bytes.size() && row.hash == hash) return row.volume;
+  }
+  return std::unexpected(DataError::format(fmt::format("{} has {}'s length but not its bytes (hash {:#018x}); {}",
+                                                       kGcmnPath, candidate->volume.title(), hash,
+                                                       kKnownDiscs)));
+}
+
+GcmnTable known_gcmn() {
+  std::lock_guard lock(g_table_mutex);
+  return g_table;
+}
+
+void set_known_gcmn_for_tests(GcmnTable table) {
+  std::lock_guard lock(g_table_mutex);
+  g_table = table.empty() ? GcmnTable{kBuiltIn} : table;
+}
+
+DataResult<Volume> gcmn_volume(ByteView bytes) { return gcmn_volume_in(known_gcmn(), bytes); }
+
+}  // namespace tovel
