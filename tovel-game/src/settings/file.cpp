@@ -1,0 +1,213 @@
+#include "tovel/game/settings_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tovel/data/datadir.h"
+#include "tovel/game/utf8.h"
+
+namespace tovel {
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "# tovel's settings, kept for all four parts. The launcher's Settings page,\n"
+    "# the game's Option menus and F11 change them; a setting left out takes its\n"
+    "# default.\n";
+constexpr std::string_view kKeptHeading = "# Not tovel's, kept as they were.";
+
+std::string_view trim(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// One line of the file as reading sees it.
+struct Line {
+  std::string_view whole;  // trimmed, comment included
+  std::string_view key, value;
+  bool has_equals = false;
+};
+
+Line read_line(std::string_view raw) {
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  Line l;
+  l.whole = trim(raw);
+  std::string_view code = raw.substr(0, raw.find('#'));
+  code = trim(code);
+  auto eq = code.find('=');
+  if (eq == std::string_view::npos) return l;
+  l.has_equals = true;
+  l.key = trim(code.substr(0, eq));
+  l.value = trim(code.substr(eq + 1));
+  return l;
+}
+
+template <class Fn>
+void each_line(std::string_view text, Fn&& fn) {
+  while (!text.empty()) {
+    auto nl = text.find('\n');
+    fn(read_line(text.substr(0, nl)));
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  std::string text = std::move(s).str();
+  if (!utf8::valid(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> settings_file_path() {
+  auto root = DataDir::root();
+  if (!root) return std::nullopt;
+  return DataDir::settings_toml(*root);
+}
+
+Settings parse_settings(std::string_view text) {
+  Settings s;
+  each_line(text, [&](const Line& l) {
+    if (!l.has_equals) return;
+    const SettingDesc* d = setting_by_key(l.key);
+    if (!d) return;
+    if (auto v = d->parse_text(l.value)) s.set(d->id, *v);
+  });
+  return s;
+}
+
+std::optional<Settings> load_settings(const std::filesystem::path& path) {
+  auto text = read_text(path);
+  if (!text) return std::nullopt;
+  return parse_settings(*text);
+}
+
+std::string write_settings(std::string_view old_text, std::span<const SettingChange> changes) {
+  std::array<std::optional<std::string>, kSettingCount> lines;
+  std::vector<std::string_view> kept;
+  each_line(old_text, [&](const Line& l) {
+    if (!l.has_equals) return;
+    const SettingDesc* d = setting_by_key(l.key);
+    if (!d) {
+      kept.push_back(l.whole);
+      return;
+    }
+    auto& slot = lines[static_cast<std::size_t>(d->id)];
+    if (d->parse_text(l.value)) {
+      slot = std::string(l.whole);
+    } else {
+      slot.reset();  // a bad value falls back to the default
+    }
+  });
+  for (const auto& [id, value] : changes) {
+    auto& slot = lines[static_cast<std::size_t>(id)];
+    const SettingDesc& d = setting(id);
+    if (value) {
+      slot = fmt::format("{} = {}", d.key, d.value_text(d.coerce(*value)));
+    } else {
+      slot.reset();
+    }
+  }
+
+  std::string out(kHeader);
+  for (SettingPage page : {SettingPage::Display, SettingPage::Sound, SettingPage::Controls, SettingPage::Gameplay}) {
+    bool heading = false;
+    for (const SettingDesc& d : setting_table()) {
+      const auto& line = lines[static_cast<std::size_t>(d.id)];
+      if (d.page != page || !line) continue;
+      if (!heading) {
+        out += fmt::format("\n# {}\n", page_name(page));
+        heading = true;
+      }
+      out += *line;
+      out += '\n';
+    }
+  }
+  if (!kept.empty()) {
+    out += '\n';
+    out += kKeptHeading;
+    out += '\n';
+    for (std::string_view l : kept) {
+      out += l;
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Writes the whole text to a fresh file beside `path` and renames it over `path`: a
+// crash or a full disc mid-write leaves the old settings as they were. The launcher and
+// a game may save at the same moment, so each writer has a scratch name of its own.
+std::expected<void, DataError> replace_file(const std::filesystem::path& path, std::string_view text) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path part;
+  int fd = -1;
+  for (int tries = 0; fd < 0; ++tries) {
+    part = path;
+    part += fmt::format(".{}-{}.part", getpid(), counter.fetch_add(1));
+    fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || tries > 100)) return std::unexpected(DataError::io_errno(errno));
+  }
+  auto fail = [&](int err) {
+    close(fd);
+    unlink(part.c_str());
+    return std::unexpected(DataError::io_errno(err));
+  };
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd) != 0) return fail(errno);
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(part.c_str());
+    return std::unexpected(DataError::io_errno(err));
+  }
+  if (rename(part.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    unlink(part.c_str());
+    return std::unexpected(DataError::io_errno(err));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, DataError> save_settings(const std::filesystem::path& path,
+                                              std::span<const SettingChange> changes) {
+  std::string old = read_text(path).value_or(std::string());
+  std::string text = write_settings(old, changes);
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return std::unexpected(DataError::io_errno(ec.value()));
+  }
+  return replace_file(path, text);
+}
+
+}  // namespace tovel

@@ -1,0 +1,120 @@
+#include "tovel/launcher/entry.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "tovel/data/volume.h"
+#include "tovel/game/run.h"
+#include "tovel/launcher/game_child.h"
+#include "tovel/launcher/locks.h"
+
+namespace tovel {
+
+namespace {
+
+void say(std::string_view message) { fmt::print(stderr, "tovel-quodle: {}\n", message); }
+
+int not_built(std::string_view what) {
+  say(fmt::format("{} is not built yet", what));
+  return 1;
+}
+
+// Holds the role's lock when it can be had; the work runs either way.
+std::optional<UniqueFd> hold_lock(const std::filesystem::path& data, LockKind kind) {
+  auto file = take_lock(data, kind);
+  if (file && !try_lock(*file)) file.reset();
+  return file;
+}
+
+int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
+  if (auto err = write_check(place.data)) {
+    say(fmt::format("cannot write {} ({}); move the program somewhere you can write", place.data.string(), *err));
+    return 1;
+  }
+  if (t.build || t.start) {
+    if (lock_held(place.data, LockKind::Play)) {
+      say("a game is running; close it first");
+      return 1;
+    }
+    if (t.build && lock_held(place.data, LockKind::Build)) {
+      say("a build is running already; wait for it to end");
+      return 1;
+    }
+  }
+  if (!t.add.empty() || t.status || t.build) return not_built("the disc list (--add-disc, --status and --build)");
+  if (!t.start) return 0;
+
+  // The launcher's save folder setting would name another card folder; until it can be
+  // read, a run that has one refuses rather than play on the wrong card.
+  std::error_code ec;
+  if (std::filesystem::exists(DataDir::launcher_toml(place.data), ec))
+    return not_built("reading launcher.toml's save folder");
+  Volume volume = Volume::from_index(t.start->volume);
+  auto game = start_game(place.program, place.data, t.start->volume, DataDir::memcard_slot1(place.data),
+                         t.start->game_args);
+  if (!game) {
+    say(fmt::format("{} could not start: {}", volume.short_title(), game.error()));
+    return 1;
+  }
+  fmt::print("game log: {}\n", game->log.string());
+  std::fflush(stdout);
+  auto status = game->child.wait();
+  if (!status) {
+    say(status.error());
+    return 1;
+  }
+  if (*status == 0) return 0;
+  fmt::print("{} closed: {}\n", volume.short_title(), exit_status_text(*status));
+  return 1;
+}
+
+std::optional<std::filesystem::path> own_executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || p.empty()) return std::nullopt;
+  return p;
+}
+
+}  // namespace
+
+int run_role(const Role& role, const ProgramPlace& place) {
+  if (std::holds_alternative<role::Usage>(role)) {
+    fmt::print("{}", usage_text());
+    return 0;
+  }
+  if (auto* play = std::get_if<role::Play>(&role)) {
+    auto lock = hold_lock(place.data, LockKind::Play);
+    return run_game(play->args);
+  }
+  if (std::holds_alternative<role::BuildJob>(role)) {
+    auto lock = hold_lock(place.data, LockKind::Build);
+    return not_built("the build job");
+  }
+  if (std::holds_alternative<role::Window>(role)) {
+    (void)write_check(place.data);  // the window would show this failure itself
+    return not_built("the launcher's window");
+  }
+  return run_terminal(std::get<role::Terminal>(role), place);
+}
+
+int program_main(const std::vector<std::string>& args) {
+  auto role = parse_role(args);
+  if (!role) {
+    say(role.error());
+    return 2;
+  }
+  auto exe = own_executable();
+  auto place = exe ? DataDir::beside_program(*exe) : std::nullopt;
+  if (!place) {
+    say("cannot tell where the program is");
+    return 1;
+  }
+  DataDir::set_root(place->data);
+  return run_role(*role, *place);
+}
+
+}  // namespace tovel
