@@ -85,7 +85,8 @@ DataResult<std::vector<std::uint8_t>> inflate_member(ByteView in, const ArchiveM
     ~End() { inflateEnd(z); }
   } end{&z};
 
-  std::vector<std::uint8_t> out(std::max<std::size_t>(in.size() * 4, 4096));
+  // A first guess at the size; the buffer doubles as the stream needs.
+  std::vector<std::uint8_t> out(std::clamp<std::size_t>(in.size() * 4, 4096, std::size_t{1} << 24));
   std::size_t fed = 0;
   std::size_t produced = 0;
   constexpr std::size_t kMaxChunk = std::numeric_limits<uInt>::max();

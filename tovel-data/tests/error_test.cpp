@@ -1,6 +1,8 @@
 #include "tovel/data/error.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -20,6 +22,9 @@ TEST(DataError, ShowsItsCaseThroughItsText) {
   EXPECT_EQ(DataError::format("empty root record").display(), "format: empty root record");
   EXPECT_EQ(DataError::io("Permission denied").display(), "Permission denied");
   EXPECT_EQ(fmt::format("{}", DataError::format("x")), "format: x");
+  const DataError io = DataError::io_errno(ENOENT);
+  EXPECT_TRUE(io.is_io());
+  EXPECT_EQ(io.display(), std::strerror(ENOENT));
 }
 
 TEST(BoundedReads, ReadInsideAndRefusePastTheEnd) {

@@ -1,5 +1,7 @@
 #include "tovel/data/volume.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace tovel {
@@ -16,6 +18,27 @@ TEST(Volume, EveryRenderingComesFromOneRow) {
   EXPECT_EQ(v.container_name(), "brackmoore.disc");
   EXPECT_EQ(v.serial(), "SLUS_901.04");
   EXPECT_EQ(fmt::format("{}", Volume::from_index(0)), ".murk//Saltwhirl");
+}
+
+TEST(Volume, RowsAgreeWithEachOther) {
+  for (Volume v : Volume::all()) {
+    SCOPED_TRACE(v.index());
+    EXPECT_EQ(v.title(), ".murk//" + std::string(v.short_title()));
+    EXPECT_EQ(v.container_name(), std::string(v.stem()) + ".disc");
+    EXPECT_EQ(v.serial(), "SLUS_901.0" + std::to_string(v.index() + 1));
+    std::string upper(v.cli()), debug(v.cli());
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    debug[0] = upper[0];
+    EXPECT_EQ(v.upper(), upper);
+    EXPECT_EQ(v.debug_text(), debug);
+    EXPECT_EQ(v.stem().substr(0, 3), v.cli());
+    for (std::string_view form : {v.cli(), v.upper(), v.stem(), v.short_title()}) {
+      EXPECT_EQ(Volume::parse(form), v) << form;
+    }
+    EXPECT_EQ(Volume::parse(std::to_string(v.index() + 1)), v);
+    EXPECT_EQ(Volume::try_index(v.index()), v);
+  }
+  EXPECT_FALSE(Volume::try_index(4).has_value());
 }
 
 TEST(Volume, ParsesCommandLineForms) {
