@@ -1,0 +1,166 @@
+#include "tovel/data/ps2f_vec.h"
+
+#include "tovel/data/ps2f.h"
+
+namespace tovel::ps2f {
+namespace {
+
+constexpr std::uint32_t kOne = 0x3F800000;
+
+// A zero-exponent lane becomes +0; the matrices only ever hold clean zeros.
+constexpr std::uint32_t flush(std::uint32_t x) { return ((x >> 23) & 0xFF) ? x : 0; }
+constexpr std::uint32_t neg0(std::uint32_t x) { return ((x >> 23) & 0xFF) ? x ^ 0x80000000u : 0; }
+
+Mat4 diag(const Vec4& s) {
+  Mat4 m;
+  m[0].x = s.x;
+  m[1].y = s.y;
+  m[2].z = s.z;
+  m[3].w = kOne;
+  return m;
+}
+
+Mat4 rx(std::uint32_t angle) {
+  const SinCos sc = sin_cos(angle);
+  const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = neg0(sc.sin);
+  return Mat4{{Vec4{kOne, 0, 0, 0}, Vec4{0, c, s, 0}, Vec4{0, ns, c, 0}, Vec4{0, 0, 0, kOne}}};
+}
+
+Mat4 ry(std::uint32_t angle) {
+  const SinCos sc = sin_cos(angle);
+  const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = neg0(sc.sin);
+  return Mat4{{Vec4{c, 0, ns, 0}, Vec4{0, kOne, 0, 0}, Vec4{s, 0, c, 0}, Vec4{0, 0, 0, kOne}}};
+}
+
+Mat4 rz(std::uint32_t angle) {
+  const SinCos sc = sin_cos(angle);
+  const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = neg0(sc.sin);
+  return Mat4{{Vec4{c, s, 0, 0}, Vec4{ns, c, 0, 0}, Vec4{0, 0, kOne, 0}, Vec4{0, 0, 0, kOne}}};
+}
+
+}  // namespace
+
+Vec4 Vec4::add(const Vec4& a, const Vec4& b) {
+  return {ps2f::add(a.x, b.x), ps2f::add(a.y, b.y), ps2f::add(a.z, b.z), ps2f::add(a.w, b.w)};
+}
+Vec4 Vec4::sub(const Vec4& a, const Vec4& b) {
+  return {ps2f::sub(a.x, b.x), ps2f::sub(a.y, b.y), ps2f::sub(a.z, b.z), ps2f::sub(a.w, b.w)};
+}
+Vec4 Vec4::mul(const Vec4& a, const Vec4& b) {
+  return {ps2f::mul(a.x, b.x), ps2f::mul(a.y, b.y), ps2f::mul(a.z, b.z), ps2f::mul(a.w, b.w)};
+}
+Vec4 Vec4::scale(const Vec4& v, std::uint32_t s) {
+  return {ps2f::mul(v.x, s), ps2f::mul(v.y, s), ps2f::mul(v.z, s), ps2f::mul(v.w, s)};
+}
+Vec4 Vec4::scale_xyz(const Vec4& v, std::uint32_t s) {
+  return {ps2f::mul(v.x, s), ps2f::mul(v.y, s), ps2f::mul(v.z, s), v.w};
+}
+std::uint32_t Vec4::dot3(const Vec4& a, const Vec4& b) {
+  return ps2f::add(ps2f::add(ps2f::mul(a.x, b.x), ps2f::mul(a.y, b.y)), ps2f::mul(a.z, b.z));
+}
+Vec4 Vec4::cross(const Vec4& a, const Vec4& b) {
+  return {ps2f::sub(ps2f::mul(a.y, b.z), ps2f::mul(a.z, b.y)),
+          ps2f::sub(ps2f::mul(a.z, b.x), ps2f::mul(a.x, b.z)),
+          ps2f::sub(ps2f::mul(a.x, b.y), ps2f::mul(a.y, b.x)), 0};
+}
+Vec4 Vec4::normalize3(const Vec4& v) {
+  const std::uint32_t k = ps2f::div(kOne, ps2f::sqrt(dot3(v, v)));
+  return {ps2f::mul(v.x, k), ps2f::mul(v.y, k), ps2f::mul(v.z, k), 0};
+}
+
+Mat4 Mat4::identity() { return diag(Vec4{kOne, kOne, kOne, kOne}); }
+
+Vec4 Mat4::apply(const Mat4& m, const Vec4& v) {
+  Vec4 out;
+  for (int i = 0; i < 4; ++i) {
+    out[i] = ps2f::add(ps2f::add(ps2f::add(ps2f::mul(m[0][i], v.x), ps2f::mul(m[1][i], v.y)),
+                                 ps2f::mul(m[2][i], v.z)),
+                       ps2f::mul(m[3][i], v.w));
+  }
+  return out;
+}
+
+Mat4 Mat4::mul(const Mat4& first, const Mat4& second) {
+  Mat4 out;
+  for (int i = 0; i < 4; ++i) out[i] = apply(first, second[i]);
+  return out;
+}
+
+Mat4 Mat4::copy(const Mat4& m) { return m; }
+
+Mat4 Mat4::copy_rows(const Mat4& m) {
+  Mat4 out;
+  for (int i = 0; i < 4; ++i) out[i] = m[i];
+  return out;
+}
+
+Mat4 Mat4::rotate_x(const Mat4& m, std::uint32_t angle) { return mul(rx(angle), m); }
+Mat4 Mat4::rotate_y(const Mat4& m, std::uint32_t angle) { return mul(ry(angle), m); }
+Mat4 Mat4::rotate_z(const Mat4& m, std::uint32_t angle) { return mul(rz(angle), m); }
+
+Mat4 Mat4::rotate_zyx(const Mat4& m, const Vec4& angles) {
+  return rotate_x(rotate_y(rotate_z(m, angles.z), angles.y), angles.x);
+}
+
+Mat4 Mat4::translate(const Mat4& m, const Vec4& t) {
+  Mat4 out = m;
+  out[3].x = ps2f::add(m[3].x, t.x);
+  out[3].y = ps2f::add(m[3].y, t.y);
+  out[3].z = ps2f::add(m[3].z, t.z);
+  return out;
+}
+
+Mat4 Mat4::from_translation(const Vec4& t) {
+  Mat4 out = identity();
+  out[3] = Vec4{flush(t.x), flush(t.y), flush(t.z), kOne};
+  return out;
+}
+
+Mat4 Mat4::from_rotation_translation(const Vec4& t, const Vec4& r) {
+  return translate(rotate_zyx(identity(), r), t);
+}
+
+Mat4 Mat4::from_srt_xyz(const Vec4& t, const Vec4& r, const Vec4& s) {
+  return translate(rotate_z(rotate_y(rotate_x(diag(s), r.x), r.y), r.z), t);
+}
+
+Mat4 Mat4::from_rt_xyz(const Vec4& t, const Vec4& r) {
+  return from_srt_xyz(t, r, Vec4{kOne, kOne, kOne, kOne});
+}
+
+Mat4 Mat4::from_srt_zyx(const Vec4& t, const Vec4& r, const Vec4& s) {
+  return translate(rotate_zyx(diag(s), r), t);
+}
+
+Mat4 Mat4::inverse_rigid(const Mat4& m) {
+  Mat4 out;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) out[i][j] = m[j][i];
+    out[i].w = 0;
+  }
+  const Vec4& t = m[3];
+  for (int i = 0; i < 3; ++i) {
+    out[3][i] = neg0(ps2f::add(ps2f::add(ps2f::mul(t.x, m[i][0]), ps2f::mul(t.y, m[i][1])),
+                               ps2f::mul(t.z, m[i][2])));
+  }
+  out[3].w = m[3].w;
+  return out;
+}
+
+SinCos sin_cos(std::uint32_t x) {
+  constexpr std::uint32_t kHalfPi = 0x3FC90FDB;
+  constexpr std::uint32_t c1 = 0xBE2AAAA4, c2 = 0x3C08873E, c3 = 0xB94FB21F, c4 = 0x362E9C14;
+  const std::uint32_t t = ps2f::sub(kHalfPi, ps2f::abs(x));
+  const std::uint32_t u = ps2f::mul(t, t);
+  const std::uint32_t p1 = ps2f::mul(ps2f::mul(c1, t), u);
+  const std::uint32_t p2 = ps2f::mul(ps2f::mul(ps2f::mul(c2, t), u), u);
+  const std::uint32_t p3 = ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(c3, t), u), u), u);
+  const std::uint32_t p4 =
+      ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(c4, t), u), u), u), u);
+  const std::uint32_t cos = ps2f::add(ps2f::add(ps2f::add(ps2f::add(t, p1), p2), p3), p4);
+  const std::uint32_t r = ps2f::sqrt(ps2f::sub(kOne, ps2f::mul(cos, cos)));
+  const bool negative = ((x >> 23) & 0xFF) != 0 && (x & 0x80000000u) != 0;
+  return {negative ? neg0(r) : flush(r), cos};
+}
+
+}  // namespace tovel::ps2f
