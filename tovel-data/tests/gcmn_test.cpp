@@ -1,0 +1,50 @@
+#include "tovel/data/gcmn.h"
+
+#include <gtest/gtest.h>
+
+namespace tovel {
+namespace {
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+TEST(Gcmn, Fnv1a64MatchesKnownValues) {
+  EXPECT_EQ(fnv1a64({}), 0xcbf29ce484222325ULL);
+  EXPECT_EQ(fnv1a64(bytes("a")), 0xaf63dc4c8601ec8cULL);
+  EXPECT_EQ(fnv1a64(bytes("foobar")), 0x85944171f73967e8ULL);
+}
+
+TEST(Gcmn, LengthPicksTheVolumeAndTheDigestMustMatch) {
+  const auto one = bytes("volume one's program");
+  const auto two = bytes("volume two");
+  const GcmnRow table[] = {
+      {Volume::from_index(0), one.size(), fnv1a64(one)},
+      {Volume::from_index(1), two.size(), fnv1a64(two)},
+      {Volume::from_index(2), std::nullopt, 0},
+      {Volume::from_index(3), std::nullopt, fnv1a64({})},
+  };
+  EXPECT_EQ(gcmn_volume_in(table, one).value(), Volume::from_index(0));
+  EXPECT_EQ(gcmn_volume_in(table, two).value(), Volume::from_index(1));
+
+  const char* known = "the port knows .murk//Saltwhirl, Gleamrot, Fernhold and Brackmoore (NTSC-U)";
+  auto other = gcmn_volume_in(table, bytes("abc"));
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error(), DataError::format(fmt::format("DATA/GCMN.PRG is 3 bytes, no known disc's; {}", known)));
+  // A row without values matches nothing, not even an empty file.
+  EXPECT_FALSE(gcmn_volume_in(table, {}));
+
+  const auto changed = bytes("volume Two");
+  auto wrong = gcmn_volume_in(table, changed);
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().text(),
+            fmt::format("DATA/GCMN.PRG has .murk//Gleamrot's length but not its bytes (hash {:#018x}); {}",
+                        fnv1a64(changed), known));
+}
+
+TEST(Gcmn, TheBuiltInTableHasFourRowsInVolumeOrder) {
+  auto table = known_gcmn();
+  ASSERT_EQ(table.size(), 4u);
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(table[i].volume, Volume::from_index(i));
+}
+
+}  // namespace
+}  // namespace tovel
