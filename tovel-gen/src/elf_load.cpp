@@ -223,11 +223,18 @@ ProgramResult<std::vector<Symbol>> parse_carried(const Program::Core& core, std:
     std::string_view label = fields[0];
     if (label == "main") {
       sym.section = core.main_section;
+    } else if (auto it = core.overlay_sections.find(label); it != core.overlay_sections.end()) {
+      sym.section = it->second;
     } else {
-      if (label.ends_with(".prg")) label.remove_suffix(4);
-      auto it = core.overlay_sections.find(label);
-      // A module the stripped file has no section for still gets its names, as absolute.
-      sym.section = it != core.overlay_sections.end() ? it->second : elf::kShnAbs;
+      // Another section of the file by its name; a module the stripped file has no
+      // section for still gets its names, as absolute ones.
+      sym.section = elf::kShnAbs;
+      for (std::size_t i = 1; i < core.sections.size(); ++i) {
+        if (core.sections[i].name == label) {
+          sym.section = static_cast<std::uint16_t>(i);
+          break;
+        }
+      }
     }
     out.push_back(std::move(sym));
   }
