@@ -33,40 +33,33 @@ constexpr std::uint32_t pack(std::uint32_t sign, int exp, std::uint32_t sig) {
   return sign | (static_cast<std::uint32_t>(exp) << 23) | (sig & 0x7FFFFFu);
 }
 
-// Sum of two operands that both have non-zero exponents.
+// Sum of two operands that both have non-zero exponents. Selects are written as masks so
+// that the compiler keeps them free of data-dependent branches, which would mispredict on
+// every other game float.
 constexpr std::uint32_t add_numbers(std::uint32_t a, std::uint32_t b) {
   // Order by magnitude so that the difference of unlike signs is never negative.
-  if ((a & kMagnitude) < (b & kMagnitude)) {
-    const std::uint32_t t = a;
-    a = b;
-    b = t;
+  const std::uint32_t swap = 0u - static_cast<std::uint32_t>((a & kMagnitude) < (b & kMagnitude));
+  const std::uint32_t hi = a ^ ((a ^ b) & swap);
+  const std::uint32_t lo = b ^ ((a ^ b) & swap);
+  const std::uint32_t ea = exponent(hi);
+  const std::uint32_t gap = ea - exponent(lo);
+  const std::uint32_t unlike = (a ^ b) >> 31;
+  if (gap > 24) {
+    // The smaller operand is below half a unit of the larger one: the truncated sum is
+    // the larger operand, one unit less in magnitude when the signs differ (a significand
+    // of 0x800000 borrows into the exponent, which is exactly the pattern minus one).
+    return hi - unlike;
   }
-  const std::uint32_t ea = exponent(a);
-  const std::uint32_t gap = ea - exponent(b);
-  // The larger operand sits at bit 62 or 63 of x; the smaller one is shifted down by the
-  // gap. Same signs may drop its shifted-out bits (the sum is truncated anyway); unlike
-  // signs must round the subtrahend up when bits fall off, so that the difference stays
-  // the floor of the exact one. A gap of 63 or more leaves only that one unit, which is
-  // also what the console's "larger operand minus one" rule for wide gaps gives.
-  const std::uint64_t x = std::uint64_t{significand(a)} << 39;
-  const std::uint64_t y_full = std::uint64_t{significand(b)} << 39;
-  std::uint64_t sum;
-  if (((a ^ b) & kSign) == 0) {
-    sum = x + (gap >= 63 ? 0 : (y_full >> gap));
-  } else {
-    std::uint64_t y;
-    if (gap >= 63) {
-      y = 1;
-    } else {
-      y = y_full >> gap;
-      if ((y << gap) != y_full) ++y;
-    }
-    sum = x - y;
-    if (sum == 0) return 0;  // exact cancellation is +0 whatever the signs
-  }
-  const int p = 63 - std::countl_zero(sum);  // at least 39
-  const auto sig = static_cast<std::uint32_t>(sum >> (p - 23));
-  return pack(a & kSign, p + static_cast<int>(ea) - 62, sig);
+  // Both significands fit a 64-bit integer exactly once the larger one is shifted up to
+  // the smaller one's exponent (at most 49 bits), so the sum is exact.
+  const std::uint64_t x = std::uint64_t{significand(hi)} << gap;
+  const std::uint64_t y = significand(lo);
+  const std::uint64_t negate = 0 - std::uint64_t{unlike};
+  const std::uint64_t sum = x + ((y ^ negate) - negate);
+  if (sum == 0) return 0;  // exact cancellation is +0 whatever the signs
+  const int lead = std::countl_zero(sum);
+  const auto sig = static_cast<std::uint32_t>((sum << lead) >> 40);
+  return pack(hi & kSign, static_cast<int>(ea - gap) + 40 - lead, sig);
 }
 
 constexpr std::uint32_t mul_numbers(std::uint32_t a, std::uint32_t b) {
