@@ -114,6 +114,7 @@ class CustomReader {
 };
 
 struct RowStructDef;
+struct RowMember;
 
 namespace form {
 
@@ -198,7 +199,7 @@ struct RowStruct {
   std::shared_ptr<const RowStructDef> def;
   // The layout of a console row type declared by hand (the spelling `RowStruct::new`
   // cannot take in C++).
-  static Layout make(std::string type_name, std::uint32_t size, std::vector<struct RowMemberInit> members,
+  static Layout make(std::string type_name, std::uint32_t size, std::vector<RowMember> members,
                      std::string doc);
 };
 struct Omit {};
@@ -212,6 +213,11 @@ struct OptHalfPairs {};
 }  // namespace form
 
 class Layout {
+  template <class F, class... A>
+  static constexpr bool is_alternative(std::variant<A...>*) {
+    return (std::is_same_v<F, A> || ...);
+  }
+
  public:
   using Form = std::variant<form::Int, form::BitField, form::Float, form::Address, form::Text,
                             form::FixedText, form::TextSlots, form::PackedTexts, form::TextChunks,
@@ -220,8 +226,9 @@ class Layout {
                             form::Keyed, form::RowStruct, form::Omit, form::Custom,
                             form::OptTextLists, form::OptHalfPairs>;
 
+  // Any one form is a layout: Layout(form::Ptr{Layout::text()}).
   template <class F>
-    requires std::is_constructible_v<Form, F&&>
+    requires(is_alternative<std::remove_cvref_t<F>>(static_cast<Form*>(nullptr)))
   Layout(F&& f) : form_(std::forward<F>(f)) {}
 
   // The common forms, spelled short.
@@ -268,14 +275,6 @@ struct RowStructDef {
   std::string doc;
 };
 
-namespace form {
-struct RowMemberInit {
-  std::string name;
-  std::uint32_t offset;
-  Layout layout;
-};
-}  // namespace form
-
 // A count function that gives a on Saltwhirl (volume index 0) and b on every other volume.
 CountFn count_by_volume(std::uint32_t a, std::uint32_t b);
 
@@ -293,6 +292,10 @@ std::expected<void, std::string> encode(const Layout& layout, const Value& value
 // How alike two values are, 0 to 1: equal leaves at equal positions over the shorter
 // leaf list, divided by the longer's count; 1 when both have no leaves.
 double similarity(const Value& a, const Value& b);
+
+// A function symbol's name as the game's enumerations spell it: up to the first "__",
+// without a leading "qrEntry", "Unnamed" when nothing is left, the first letter upper-case.
+std::string tidy_function_name(std::string_view symbol);
 
 }  // namespace layout
 

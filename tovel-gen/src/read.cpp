@@ -1,0 +1,372 @@
+// Reading a layout out of a console program. Rows are read into one buffer where they
+// can be, so that the eight hundred tables of a build cost little more than a copy;
+// where a bulk read fails, the members are read one by one, so that an error names the
+// exact address the program could not read.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "tovel/data/bytes.h"
+#include "tovel/data/fatal.h"
+#include "tovel/gen/layout.h"
+#include "tovel/gen/volume.h"
+
+namespace tovel {
+namespace {
+
+using Result = std::expected<Value, std::string>;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+constexpr std::uint32_t kTextMax = 65536;
+// Above this a bulk read of rows is not tried; they are read one by one.
+constexpr std::uint64_t kBulkMax = 16u << 20;
+// Where volumes 2 to 4 keep the gimmick-flag entry function, which their carried
+// symbols do not name.
+constexpr std::array<std::uint32_t, 4> kGimPgFlag = {0, 0x005fcb40, 0x005fa570, 0x004ecfd0};
+
+// Bytes already read for the row being read, by console address.
+struct Window {
+  std::uint32_t base = 0;
+  std::span<const std::uint8_t> bytes;
+  bool covers(std::uint32_t address, std::uint32_t n) const {
+    std::uint32_t off = address - base;
+    return address >= base && off <= bytes.size() && n <= bytes.size() - off;
+  }
+};
+
+// The UTF-8 of bytes that may not be UTF-8, each bad byte a U+FFFD, for messages.
+std::string lossy_utf8(std::span<const std::uint8_t> b) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < b.size()) {
+    std::uint8_t c = b[i];
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool ok = len != 0 && i + len <= b.size();
+    for (std::size_t k = 1; ok && k < len; ++k) ok = (b[i + k] & 0xC0) == 0x80;
+    if (ok) {
+      out.append(reinterpret_cast<const char*>(&b[i]), len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::expected<void, std::string> check_text(std::uint32_t address, const Value::Bytes& text) {
+  for (std::uint8_t c : text) {
+    if (c < 0x20 && c != '\t' && c != '\n') {
+      std::size_t shown = std::min<std::size_t>(text.size(), 24);
+      return std::unexpected(fmt::format("0x{:08x} is not text: {}", address,
+                                         lossy_utf8(std::span(text).first(shown))));
+    }
+  }
+  return {};
+}
+
+class Reader {
+ public:
+  explicit Reader(const ProgramHandle& h) : h_(h) {}
+
+  Result read(const Layout& layout, std::uint32_t a, const Window* w);
+
+  std::expected<void, std::string> fetch(std::uint32_t a, std::span<std::uint8_t> out, const Window* w) {
+    auto n = static_cast<std::uint32_t>(out.size());
+    if (w != nullptr && w->covers(a, n)) {
+      std::copy_n(w->bytes.begin() + (a - w->base), n, out.begin());
+      return {};
+    }
+    return h_->read_into(a, out);
+  }
+
+  std::expected<std::uint64_t, std::string> word(std::uint32_t a, unsigned n, const Window* w) {
+    std::array<std::uint8_t, 8> b{};
+    if (auto r = fetch(a, std::span(b).first(n), w); !r) return std::unexpected(r.error());
+    return le::u64(b.data());
+  }
+
+  std::expected<std::uint32_t, std::string> u32(std::uint32_t a, const Window* w) {
+    auto v = word(a, 4, w);
+    if (!v) return std::unexpected(v.error());
+    return static_cast<std::uint32_t>(*v);
+  }
+
+  Result text(std::uint32_t a, std::uint32_t max) {
+    auto bytes = read_cstr_within(h_, a, max);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto ok = check_text(a, *bytes); !ok) return std::unexpected(ok.error());
+    return Value::bytes(std::move(*bytes));
+  }
+
+  std::expected<std::uint32_t, std::string> count(const form::Count& c) {
+    if (auto* fixed = std::get_if<form::Fixed>(&c)) return fixed->n;
+    return std::get<form::Computed>(c).count(h_);
+  }
+
+  // n elements one step apart; tries one read of them all first.
+  Result elements(const Layout& element, std::uint32_t a, std::uint32_t n, std::uint32_t step, const Window* w) {
+    Value::List items;
+    items.reserve(std::min<std::uint32_t>(n, 1u << 16));
+    std::vector<std::uint8_t> bulk;
+    Window mine;
+    std::uint64_t total = std::uint64_t{n} * step;
+    if (w == nullptr || !w->covers(a, static_cast<std::uint32_t>(std::min<std::uint64_t>(total, 0xFFFFFFFFu)))) {
+      if (n > 1 && total > 0 && total <= kBulkMax && element.size().value_or(0) <= step) {
+        bulk.resize(static_cast<std::size_t>(total));
+        if (h_->read_into(a, bulk)) {
+          mine = Window{a, bulk};
+          w = &mine;
+        }
+      }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+      auto v = read(element, a + i * step, w);
+      if (!v) return v;
+      items.push_back(std::move(*v));
+    }
+    return Value::list(std::move(items));
+  }
+
+  Result row_struct(const RowStructDef& def, std::uint32_t a, const Window* w) {
+    std::vector<std::uint8_t> bulk;
+    Window mine;
+    if (def.size > 0 && (w == nullptr || !w->covers(a, def.size))) {
+      bulk.resize(def.size);
+      if (h_->read_into(a, bulk)) {
+        mine = Window{a, bulk};
+        w = &mine;
+      }
+    }
+    Value::List items;
+    items.reserve(def.members.size());
+    for (const RowMember& m : def.members) {
+      if (m.layout.is<form::Omit>()) continue;
+      auto v = read(m.layout, a + m.offset, w);
+      if (!v) return v;
+      items.push_back(std::move(*v));
+    }
+    return Value::list(std::move(items));
+  }
+
+  Result rows(const form::Rows& f, std::uint32_t a, const Window* w) {
+    auto size = f.row->size();
+    if (!f.stride && !size) return std::unexpected(std::string("an array of unsized rows"));
+    std::uint32_t step = f.stride ? *f.stride : *size;
+    if (!f.end) {
+      auto n = count(f.count);
+      if (!n) return std::unexpected(n.error());
+      return elements(*f.row, a, *n, step, w);
+    }
+    RowEnd::Test ends = f.end->start();
+    Value::List items;
+    for (std::uint32_t i = 0; i < f.limit; ++i) {
+      auto v = read(*f.row, a + i * step, w);
+      if (!v) return v;
+      if (ends(*v)) {
+        if (f.keep_terminator) items.push_back(std::move(*v));
+        return Value::list(std::move(items));
+      }
+      items.push_back(std::move(*v));
+    }
+    return std::unexpected(fmt::format("0x{:08x}: no terminator row within {}", a, f.limit));
+  }
+
+ private:
+  const ProgramHandle& h_;
+};
+
+Result Reader::read(const Layout& layout, std::uint32_t a, const Window* w) {
+  return std::visit(
+      Overloaded{
+          [&](const form::Int& f) -> Result {
+            auto raw = word(a, width(f.kind), w);
+            if (!raw) return std::unexpected(raw.error());
+            return Value::integer(int_of_kind(*raw, f.kind));
+          },
+          [&](const form::BitField& f) -> Result {
+            auto raw = word(a, width(f.kind), w);
+            if (!raw) return std::unexpected(raw.error());
+            std::uint64_t shifted = f.shift >= 64 ? 0 : *raw >> f.shift;
+            std::uint64_t mask = f.bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << f.bits) - 1;
+            return Value::integer(shifted & mask);
+          },
+          [&](const form::Float&) -> Result {
+            auto raw = word(a, 4, w);
+            if (!raw) return std::unexpected(raw.error());
+            return Value::integer(*raw);
+          },
+          [&](const form::Address&) -> Result { return Value::integer(a); },
+          [&](const form::Text&) -> Result { return text(a, kTextMax); },
+          [&](const form::FixedText& f) -> Result {
+            Value::Bytes bytes(f.len);
+            if (auto r = fetch(a, bytes, w); !r) return std::unexpected(r.error());
+            bytes.resize(static_cast<std::size_t>(std::find(bytes.begin(), bytes.end(), 0) - bytes.begin()));
+            if (auto ok = check_text(a, bytes); !ok) return std::unexpected(ok.error());
+            return Value::bytes(std::move(bytes));
+          },
+          [&](const form::TextSlots& f) -> Result {
+            Value::List items;
+            for (std::uint32_t i = 0; i < f.count; ++i) {
+              auto t = text(a + i * f.stride, f.stride);
+              if (!t) return t;
+              items.push_back(std::move(*t));
+            }
+            return Value::list(std::move(items));
+          },
+          [&](const form::PackedTexts& f) -> Result {
+            Value::List items;
+            std::uint32_t at = a;
+            for (std::uint32_t i = 0; i < f.count; ++i) {
+              auto t = text(at, kTextMax);
+              if (!t) return t;
+              at += static_cast<std::uint32_t>(t->as_bytes().size()) + 1;
+              items.push_back(std::move(*t));
+            }
+            return Value::list(std::move(items));
+          },
+          [&](const form::TextChunks& f) -> Result {
+            if (f.chunk == 0) fatal("chunk size must be non-zero");
+            auto t = text(a, kTextMax);
+            if (!t) return t;
+            const auto& bytes = t->as_bytes();
+            Value::List pieces;
+            for (std::size_t at = 0; at < bytes.size(); at += f.chunk) {
+              std::size_t end = std::min<std::size_t>(bytes.size(), at + f.chunk);
+              while (end > at && bytes[end - 1] == ' ') --end;
+              pieces.push_back(Value::bytes(Value::Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                         bytes.begin() + static_cast<std::ptrdiff_t>(end))));
+            }
+            return Value::list(std::move(pieces));
+          },
+          [&](const form::Bytes& f) -> Result {
+            auto n = count(f.length);
+            if (!n) return std::unexpected(n.error());
+            Value::Bytes bytes(*n);
+            if (auto r = fetch(a, bytes, w); !r) return std::unexpected(r.error());
+            for (const form::ByteRange& z : f.zeroed) {
+              if (z.start > z.end || z.end > bytes.size())
+                fatal(fmt::format("a zeroed range {}..{} past {} bytes", z.start, z.end, bytes.size()));
+              std::fill(bytes.begin() + z.start, bytes.begin() + z.end, 0);
+            }
+            return Value::bytes(std::move(bytes));
+          },
+          [&](const form::HalfList& f) -> Result {
+            if (f.max < 0) fatal(fmt::format("a half list of maximum {}", f.max));
+            auto raw = word(a, 2, w);
+            if (!raw) return std::unexpected(raw.error());
+            auto n = std::clamp<std::int32_t>(static_cast<std::int16_t>(*raw), 0, f.max);
+            Value::List items;
+            for (std::int32_t i = 0; i < n; ++i) {
+              auto h = word(a + 2 + 2 * static_cast<std::uint32_t>(i), 2, w);
+              if (!h) return std::unexpected(h.error());
+              items.push_back(Value::integer(int_of_kind(*h, IntKind::I16)));
+            }
+            return Value::list(std::move(items));
+          },
+          [&](const form::Ptr& f) -> Result {
+            auto p = u32(a, w);
+            if (!p) return std::unexpected(p.error());
+            if (*p == 0) return std::unexpected(fmt::format("0x{:08x}: a NULL pointer where there must be one", a));
+            return read(*f.target, *p, nullptr);
+          },
+          [&](const form::OptPtr& f) -> Result {
+            auto p = u32(a, w);
+            if (!p) return std::unexpected(p.error());
+            if (*p == 0) return Value::none();
+            return read(*f.target, *p, nullptr);
+          },
+          [&](const form::FuncName&) -> Result {
+            auto p = u32(a, w);
+            if (!p) return std::unexpected(p.error());
+            if (*p == 0) return Value::none();
+            auto hit = h_->symbol_at(*p);
+            if (hit && hit->offset == 0 && !hit->symbol->name.empty()) return Value::text(hit->symbol->name);
+            if (h_.volume > 0 && h_.volume < kGimPgFlag.size() && *p == kGimPgFlag[h_.volume])
+              return Value::text("qrEntryGimPgFlag");
+            return std::unexpected(fmt::format("0x{:08x}: 0x{:08x} starts no named function", a, *p));
+          },
+          [&](const form::CountedTexts& f) -> Result {
+            auto p = u32(a, w);
+            if (!p) return std::unexpected(p.error());
+            auto n = u32(a + f.count_offset, w);
+            if (!n) return std::unexpected(n.error());
+            auto count = static_cast<std::int32_t>(*n);
+            if (*p == 0 || count <= 0) return Value::list({});
+            return read(form::PackedTexts{static_cast<std::uint32_t>(count)}, *p, nullptr);
+          },
+          [&](const form::CountedRows& f) -> Result {
+            auto p = u32(a, w);
+            if (!p) return std::unexpected(p.error());
+            auto n = u32(a + static_cast<std::uint32_t>(f.count_offset), w);
+            if (!n) return std::unexpected(n.error());
+            if (*p == 0) return Value::none();
+            auto size = f.row->size();
+            if (!size) return std::unexpected(std::string("an array of unsized rows"));
+            auto count = std::max<std::int32_t>(static_cast<std::int32_t>(*n), 0);
+            return elements(*f.row, *p, static_cast<std::uint32_t>(count), *size, nullptr);
+          },
+          [&](const form::Array& f) -> Result {
+            auto size = f.element->size();
+            if (!size) return std::unexpected(std::string("a fixed array of unsized rows"));
+            auto v = elements(*f.element, a, f.n, *size, w);
+            if (!v || !f.trim) return v;
+            auto& items = v->as_list();
+            while (!items.empty() && items.back() == *f.trim) items.pop_back();
+            return v;
+          },
+          [&](const form::Rows& f) -> Result { return rows(f, a, w); },
+          [&](const form::Keyed& f) -> Result {
+            auto size = f.element->size();
+            if (!size) return std::unexpected(std::string("keyed rows of no size"));
+            return elements(*f.element, a, static_cast<std::uint32_t>(f.keys.size()), *size, w);
+          },
+          [&](const form::RowStruct& f) -> Result { return row_struct(*f.def, a, w); },
+          [&](const form::Omit&) -> Result { fatal("an omitted member is not read"); },
+          [&](const form::Custom& f) -> Result { return f.reader(h_); },
+          [&](const form::OptTextLists&) -> Result { fatal("read through a Custom"); },
+          [&](const form::OptHalfPairs&) -> Result { fatal("read through a Custom"); },
+      },
+      layout.form());
+}
+
+}  // namespace
+
+std::expected<Value::Bytes, std::string> read_cstr_within(const ProgramHandle& handle, std::uint32_t address,
+                                                          std::uint32_t max) {
+  // Read a block at a time while the program has it; near the end of a segment fall back
+  // to single bytes, so that a text ending just before unmapped memory still reads.
+  Value::Bytes out;
+  std::array<std::uint8_t, 64> block{};
+  std::uint32_t done = 0;
+  while (done < max) {
+    std::uint32_t n = std::min<std::uint32_t>(block.size(), max - done);
+    std::span<std::uint8_t> part(block.data(), n);
+    if (!handle->read_into(address + done, part)) {
+      part = part.first(1);
+      if (auto r = handle->read_into(address + done, part); !r) return std::unexpected(r.error());
+    }
+    auto nul = std::find(part.begin(), part.end(), 0);
+    out.insert(out.end(), part.begin(), nul);
+    if (nul != part.end()) return out;
+    done += static_cast<std::uint32_t>(part.size());
+  }
+  return std::unexpected(fmt::format("no NUL within 0x{:x} of 0x{:08x}", max, address));
+}
+
+namespace layout {
+
+std::expected<Value, std::string> read(const Layout& layout, const ProgramHandle& handle, std::uint32_t address) {
+  Reader reader(handle);
+  return reader.read(layout, address, nullptr);
+}
+
+}  // namespace layout
+}  // namespace tovel
