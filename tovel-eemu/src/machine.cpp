@@ -1,6 +1,7 @@
 #include "tovel/eemu/machine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "interpreter.h"
@@ -8,8 +9,13 @@
 
 namespace tovel::eemu {
 
+// calloc hands out fresh zero pages for a block this large, so a new machine costs
+// nothing until its RAM is touched.
 Machine::Machine()
-    : ram_(std::make_unique<std::uint8_t[]>(kRamSize)), state_(std::make_unique<EeState>()) {}
+    : ram_(static_cast<std::uint8_t*>(std::calloc(kRamSize, 1))), state_(std::make_unique<EeState>()) {
+  if (!ram_) fatal("no memory for the emulator's 32 MiB of RAM");
+}
+void Machine::RamRelease::operator()(std::uint8_t* p) const { std::free(p); }
 Machine::Machine(Machine&&) noexcept = default;
 Machine& Machine::operator=(Machine&&) noexcept = default;
 Machine::~Machine() = default;

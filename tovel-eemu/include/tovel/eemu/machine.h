@@ -98,7 +98,10 @@ class Machine {
     std::uint32_t address;
     Hle routine;
   };
-  std::unique_ptr<std::uint8_t[]> ram_;
+  struct RamRelease {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::unique_ptr<std::uint8_t[], RamRelease> ram_;
   std::unique_ptr<EeState> state_;
   std::vector<HookEntry> hooks_;
   std::optional<std::uint32_t> gp_;
