@@ -57,7 +57,11 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
 void set_disc(Volume volume, std::filesystem::path path) {
   auto& t = table();
   std::lock_guard lock(t.mutex);
-  t.paths[volume.index()] = std::move(path);
+  if (path.empty()) {
+    t.paths[volume.index()].reset();
+  } else {
+    t.paths[volume.index()] = std::move(path);
+  }
 }
 
 std::optional<std::filesystem::path> disc_path(Volume volume) {

@@ -16,7 +16,8 @@
 namespace tovel::source {
 
 // Registers the volume's disc in the process-wide table of four slots, replacing an
-// earlier registration. The build and a game that converts an image itself fill it.
+// earlier registration (an empty path clears it). The build and a game that converts an
+// image itself fill it.
 void set_disc(Volume volume, std::filesystem::path path);
 std::optional<std::filesystem::path> disc_path(Volume volume);
 
