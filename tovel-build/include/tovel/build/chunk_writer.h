@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tovel/build/chunker.h"
 #include "tovel/data/pack.h"
 
 namespace tovel::build {
@@ -67,6 +68,21 @@ class ChunkWriter {
   explicit ChunkWriter(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
+
+// One file cut into chunks and added to a writer: its chunk numbers in file order, its
+// length and the BLAKE3 digest of all its bytes.
+struct StoredFile {
+  std::vector<std::uint32_t> chunks;
+  std::uint64_t size = 0;
+  Digest digest{};
+};
+
+// A file read as a stream (a disc file through its FileReader).
+std::expected<StoredFile, std::string> store_stream(PieceReader reader, ChunkWriter& writer);
+// A file held in memory (port data); the same cut points as the stream.
+std::expected<StoredFile, std::string> store_bytes(ByteView bytes, ChunkWriter& writer);
+// After finish: the chunk list of a stored file.
+std::vector<ChunkRef> chunk_refs(const StoredFile& file, const ChunkWriter& writer);
 
 // Replaces a file by writing "<target>.part" beside it, synchronising and renaming; on
 // failure the scratch file is removed and the target is untouched.
