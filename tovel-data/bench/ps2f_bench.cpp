@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,17 +19,8 @@ namespace {
 
 constexpr int kChain = 4096;
 
-float as_float(std::uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
-std::uint32_t as_bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
+float as_float(std::uint32_t u) { return std::bit_cast<float>(u); }
+std::uint32_t as_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // Operands in [1, 2), arranged in pairs that undo each other so the chains stay near 1.0
 // for their whole length (a chain that drifts into the clamps or to zero would measure

@@ -1,8 +1,8 @@
 // The library's single-precision sine, cosine and tangent: its kernels and its reduction
 // by pi/2, every float step done as the console FPU does it. The order and grouping of
 // each expression is the library's own; changing it changes the truncated bits.
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "libm_ops.h"
 #include "tovel/data/fatal.h"
@@ -101,22 +101,10 @@ constexpr std::uint32_t kNpio2Hw[32] = {
 
 std::int32_t exponent_field(std::uint32_t a) { return static_cast<std::int32_t>((a >> 23) & 0xFF); }
 
-float host_float(std::uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
-std::uint32_t host_bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 // Large arguments: the game's runtime reduced them in IEEE doubles, rounding to nearest.
 RemPio2 rem_pio2_double(std::uint32_t x) {
   constexpr double kPio2 = 1.5707963267948966;
-  const double c = static_cast<double>(host_float(x));
+  const double c = static_cast<double>(std::bit_cast<float>(x));
   const double d = std::round(c / kPio2);
   const double product = kPio2 * d;
   const double r = c - product;
@@ -132,8 +120,8 @@ RemPio2 rem_pio2_double(std::uint32_t x) {
   } else {
     n = static_cast<std::int64_t>(d);
   }
-  return {static_cast<std::int32_t>(static_cast<std::uint64_t>(n) & 0x7FFFFFFFu), host_bits(y0),
-          host_bits(y1)};
+  return {static_cast<std::int32_t>(static_cast<std::uint64_t>(n) & 0x7FFFFFFFu), std::bit_cast<std::uint32_t>(y0),
+          std::bit_cast<std::uint32_t>(y1)};
 }
 
 }  // namespace
