@@ -80,7 +80,8 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
 
   for (;;) {
     const std::uint32_t cur = pc;
-    if (cur > Machine::kRamSize - 4 || (cur & 3) != 0) [[unlikely]] {
+    // One test for both an address outside the RAM and a misaligned one.
+    if ((cur & ~(Machine::kRamSize - 4)) != 0) [[unlikely]] {
       if (cur == Machine::kReturnSentinel) return finish(std::nullopt);
       if (cur == kHookGate) {
         if (count >= budget) return finish(EeError::limit_at(budget, hook_target));
@@ -96,7 +97,7 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
       }
       return finish(EeError::read(cur, 4));
     }
-    if (count >= budget) [[unlikely]]
+    if (count == budget) [[unlikely]]
       return finish(EeError::limit_at(budget, cur));
     ++count;
     std::uint32_t w;
