@@ -229,22 +229,38 @@ std::span<const std::size_t> Program::function_symbols() const { return core_->f
 std::optional<SymbolHit> Program::symbol_at(std::uint32_t address, std::uint32_t slack) const {
   auto last = last_at_or_below(address);
   if (!last) return std::nullopt;
+  // The overlays' symbols lie over each other: a module's program sees only its own.
+  std::optional<std::uint16_t> own = module_ ? overlay_section(*module_) : std::nullopt;
+  auto eligible = [&](std::size_t pos) {
+    const Symbol& s = symbol_by_position(pos);
+    if (!own || s.section == *own) return true;
+    for (const auto& [name, index] : core_->overlay_sections) {
+      if (index == s.section) return false;
+    }
+    return true;
+  };
   auto holds = [&](std::size_t pos) {
     const Symbol& s = symbol_by_position(pos);
-    return address - s.value < s.size;
+    return address - s.value < s.size && eligible(pos);
+  };
+  // Among symbols at one address, the first in file order that `ok` accepts.
+  auto first_of_value = [&](std::size_t pos, auto ok) {
+    while (pos > 0 && symbol_by_position(pos - 1).value == symbol_by_position(pos).value && ok(pos - 1)) --pos;
+    return pos;
   };
   for (std::size_t k = 0; k < kHoldingWindow && k <= *last; ++k) {
     std::size_t pos = *last - k;
     if (!holds(pos)) continue;
-    // Among symbols at one address, the first in file order.
-    while (pos > 0 && symbol_by_position(pos - 1).value == symbol_by_position(pos).value && holds(pos - 1)) --pos;
-    const Symbol& s = symbol_by_position(pos);
+    const Symbol& s = symbol_by_position(first_of_value(pos, holds));
     return SymbolHit{&s, address - s.value};
   }
-  std::size_t pos = *last;
-  while (pos > 0 && symbol_by_position(pos - 1).value == symbol_by_position(pos).value) --pos;
-  const Symbol& nearest = symbol_by_position(pos);
-  if (address - nearest.value <= slack) return SymbolHit{&nearest, address - nearest.value};
+  for (std::size_t k = 0; k < kHoldingWindow && k <= *last; ++k) {
+    std::size_t pos = *last - k;
+    if (!eligible(pos)) continue;
+    const Symbol& nearest = symbol_by_position(first_of_value(pos, eligible));
+    if (address - nearest.value <= slack) return SymbolHit{&nearest, address - nearest.value};
+    return std::nullopt;
+  }
   return std::nullopt;
 }
 

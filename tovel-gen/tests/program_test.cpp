@@ -128,6 +128,22 @@ TEST(Program, FindsSymbolsByNameAndAddress) {
   }
 }
 
+TEST(Program, AModulesProgramFindsOnlyItsOwnOverlaySymbols) {
+  Sample s;
+  s.elf.add_symbol("demo_words", kOverlay, 8, s.demo, elf::kSttObject);  // after gcmn_table
+  Program p = s.load();
+  auto demo = OverlayModule::parse(test::overlay_bytes("demo.prg", kOverlay, words({1}), {}, 0));
+  ASSERT_TRUE(demo);
+  Program d = p.with_overlay("demo", std::move(*demo));
+  EXPECT_EQ(d.symbol_at(kOverlay + 4)->symbol->name, "demo_words");
+  EXPECT_FALSE(d.symbol_at(kOverlay + 8));  // inside gcmn_table only
+  EXPECT_EQ(d.symbol_at(kOverlay + 12, 12)->symbol->name, "demo_words");
+  EXPECT_FALSE(d.symbol_at(kOverlay + 12, 11));
+  EXPECT_EQ(with_gcmn(p).symbol_at(kOverlay + 4)->symbol->name, "gcmn_table");
+  // Main symbols stay visible to every program.
+  EXPECT_EQ(d.symbol_at(kMain + 4)->symbol->name, "start");
+}
+
 TEST(Program, OrdersSymbolsByAddressAndKeepsOneFunctionPerAddress) {
   Program p = Sample().load();
   std::vector<std::string> ordered;
