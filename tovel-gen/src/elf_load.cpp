@@ -31,18 +31,32 @@ std::optional<std::string> table_text(ByteView table, std::uint32_t offset) {
   return std::string(start, static_cast<const char*>(nul));
 }
 
+// The ELF header's table of `what` headers: its offset, entry size and count at these
+// header offsets, checked to lie in the file with entries of at least `min_size` bytes.
+struct HeaderTable {
+  std::uint32_t offset;
+  std::uint16_t entry_size, count;
+};
+ProgramResult<HeaderTable> header_table(ByteView f, std::string_view what, std::size_t at_offset,
+                                        std::size_t at_size, std::size_t at_count, std::uint32_t min_size) {
+  HeaderTable t{le::u32(f.data() + at_offset), le::u16(f.data() + at_size), le::u16(f.data() + at_count)};
+  if (t.count == 0) return t;
+  if (t.entry_size < min_size) return fail(fmt::format("{} header size {} is too small", what, t.entry_size));
+  if (!fits(f.size(), t.offset, std::uint64_t{t.entry_size} * t.count)) {
+    return fail(fmt::format("{} header table at 0x{:x} runs past the end (0x{:x})", what, t.offset, f.size()));
+  }
+  return t;
+}
+
 ProgramResult<void> read_sections(Program::Core& core) {
   ByteView f(core.file);
   const std::uint8_t* h = f.data();
-  std::uint32_t shoff = le::u32(h + 32);
-  std::uint16_t shentsize = le::u16(h + 46);
-  std::uint16_t shnum = le::u16(h + 48);
-  std::uint16_t shstrndx = le::u16(h + 50);
+  auto table = header_table(f, "section", 32, 46, 48, elf::kShdrSize);
+  if (!table) return std::unexpected(table.error());
+  const std::uint32_t shoff = table->offset;
+  const std::uint16_t shentsize = table->entry_size, shnum = table->count;
+  const std::uint16_t shstrndx = le::u16(h + 50);
   if (shnum == 0) return {};
-  if (shentsize < elf::kShdrSize) return fail(fmt::format("section header size {} is too small", shentsize));
-  if (!fits(f.size(), shoff, std::uint64_t{shentsize} * shnum)) {
-    return fail(fmt::format("section header table at 0x{:x} runs past the end (0x{:x})", shoff, f.size()));
-  }
   for (std::uint16_t i = 0; i < shnum; ++i) {
     const std::uint8_t* s = h + shoff + std::size_t{i} * shentsize;
     Section sec;
@@ -81,14 +95,11 @@ ProgramResult<void> read_sections(Program::Core& core) {
 ProgramResult<void> read_segments(Program::Core& core) {
   ByteView f(core.file);
   const std::uint8_t* h = f.data();
-  std::uint32_t phoff = le::u32(h + 28);
-  std::uint16_t phentsize = le::u16(h + 42);
-  std::uint16_t phnum = le::u16(h + 44);
+  auto table = header_table(f, "program", 28, 42, 44, elf::kPhdrSize);
+  if (!table) return std::unexpected(table.error());
+  const std::uint32_t phoff = table->offset;
+  const std::uint16_t phentsize = table->entry_size, phnum = table->count;
   if (phnum == 0) return fail("no loadable segment");
-  if (phentsize < elf::kPhdrSize) return fail(fmt::format("program header size {} is too small", phentsize));
-  if (!fits(f.size(), phoff, std::uint64_t{phentsize} * phnum)) {
-    return fail(fmt::format("program header table at 0x{:x} runs past the end (0x{:x})", phoff, f.size()));
-  }
   for (std::uint16_t i = 0; i < phnum; ++i) {
     const std::uint8_t* p = h + phoff + std::size_t{i} * phentsize;
     if (le::u32(p) != elf::kPtLoad) continue;
