@@ -4,8 +4,9 @@
 ENTRY(start)
 PHDRS { text PT_LOAD; gcmn PT_LOAD; demo PT_LOAD; }
 SECTIONS {
+  /* gp for the loader, kept out of memory as the console's executables keep it */
+  .reginfo 0 (INFO) : { *(.reginfo) } :NONE
   . = 0x00100000;
-  .reginfo : { *(.reginfo) } :NONE
   main : {
     *(.text.start) *(.text*) *(.rodata*) *(.data*)
     _gp = ALIGN(16) + 0x7ff0;
