@@ -89,7 +89,6 @@ void append_batch(std::vector<GpuVertex>& out, const GsBatch& b, const TextureIn
   const auto& vs = b.vertices;
   const std::size_t n = vs.size();
   if (b.prim == 0) {
-    out.reserve(out.size() + n / 2 * 6);
     for (std::size_t i = 0; i + 1 < n; i += 2) {
       const GsVertex& a = vs[i];
       const GsVertex& c = vs[i + 1];
@@ -110,7 +109,6 @@ void append_batch(std::vector<GpuVertex>& out, const GsBatch& b, const TextureIn
       out.push_back(e.make(p.x, p.y, p.z, p.u, p.v, b.gouraud ? p.rgba : flat));
     }
   };
-  out.reserve(out.size() + (n >= 3 ? (n - 2) * 3 : 0));
   for_each_triangle(b.prim, n, emit);
 }
 

@@ -95,7 +95,6 @@ void push_draw(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws,
   }
   if (at && at->method != atst::kAlways && at->fail == afail::kFbOnly && record.z_write &&
       !(at->method == atst::kGequal && at->reference == 0)) {
-    vertices.reserve(vertices.size() + record.count);
     for (std::uint32_t i = record.first; i < end; ++i) {
       GpuVertex v = vertices[i];
       v.params |= param::kSecondPass;
@@ -205,6 +204,11 @@ void GsRenderer::add_batch(const GsBatch& b, FrameWork& work) {
 
 void GsRenderer::draw(GsFrame frame) {
   if (is_lost()) return;
+  queue_->submit(record(std::move(frame)));
+}
+
+gpu::CommandBuffer GsRenderer::record(GsFrame frame) {
+  if (is_lost()) return {};
   FrameWork work;
   work.frame_w = std::max<std::uint32_t>(frame.width, 1);
   work.frame_h = std::max<std::uint32_t>(frame.height, 1);
@@ -214,6 +218,8 @@ void GsRenderer::draw(GsFrame frame) {
   no_merge_ = frame.no_merge;
   ++frame_count_;
   upload_pictures(frame, work);
+  // One growth for the usual frame instead of many: the last frame's count is the guess.
+  work.vertices.reserve(last_vertices_);
 
   for (const auto& item : frame.items) {
     if (const auto* b = std::get_if<GsBatch>(&item)) {
@@ -232,7 +238,7 @@ void GsRenderer::draw(GsFrame frame) {
     if (!pipelines_.contains(k)) pipelines_.emplace(k, make_gs_pipeline(*device_, layout_, module_, k));
   }
   upload_vertices(work.vertices);
-  encode(frame, work);
+  return encode(frame, work);
 }
 
 void GsRenderer::upload_vertices(const std::vector<GpuVertex>& vertices) {
@@ -284,7 +290,7 @@ void GsRenderer::record_draw(gpu::RenderPassEncoder& pass, const DrawRecord& d, 
   }
 }
 
-void GsRenderer::encode(const GsFrame& frame, FrameWork& work) {
+gpu::CommandBuffer GsRenderer::encode(const GsFrame& frame, FrameWork& work) {
   auto enc = device_->create_command_encoder();
   using namespace gpu::texture_usage;
   const std::uint32_t tw = targets_.width, th = targets_.height, s = render_scale_;
@@ -341,7 +347,7 @@ void GsRenderer::encode(const GsFrame& frame, FrameWork& work) {
                                   std::uint32_t(sy1 - sy0));
     }
   }
-  queue_->submit(enc.finish());
+  return enc.finish();
 }
 
 }  // namespace tovel::gs

@@ -64,7 +64,7 @@ vec4 reduced_bilinear(vec2 n, vec2 d, bool filtered) {
   return mix(mix(c00, c10, w.x), mix(c01, c11, w.x), w.y);
 }
 
-void main() {
+vec4 texel() {
   vec4 t = texture(tex, v_uv);
   vec2 d = vec2(textureSize(tex, 0));
   if (bit(21u)) {
@@ -86,7 +86,10 @@ void main() {
     vec2 n = vec2(float(v_region & 0xFFFFu), float(v_region >> 16));
     t = reduced_bilinear(n, d, true);
   }
+  return t;
+}
 
+void main() {
   // The GS interpolates alpha as an integer: a constant vertex alpha stays exact.
   float va = floor(v_colour.a + 1.0 / 32.0);
   vec3 rgb;
@@ -95,6 +98,7 @@ void main() {
     rgb = v_colour.rgb / 255.0;
     a = va;
   } else {
+    vec4 t = texel();
     float ta = t.a >= 1.0 ? 128.0 : t.a * 127.5;
     bool tcc = bit(2u);
     uint tfx = v_params & 3u;

@@ -124,6 +124,9 @@ class GsRenderer {
   std::uint32_t render_scale() const { return render_scale_; }
 
   void draw(GsFrame frame);
+  // Everything of draw but the submission: the frame's uploads and its recorded
+  // commands (empty when the device is lost). draw submits what this returns.
+  gpu::CommandBuffer record(GsFrame frame);
   // The frame buffer as RGBA rows, top first, alpha 255, at the targets' size; black
   // when the device is lost or the read fails.
   std::vector<std::uint8_t> read_frame();
@@ -156,7 +159,7 @@ class GsRenderer {
   void upload_pictures(const GsFrame& frame, FrameWork& work);
   void add_batch(const GsBatch& batch, FrameWork& work);
   void upload_vertices(const std::vector<GpuVertex>& vertices);
-  void encode(const GsFrame& frame, FrameWork& work);
+  gpu::CommandBuffer encode(const GsFrame& frame, FrameWork& work);
   void record_draw(gpu::RenderPassEncoder& pass, const DrawRecord& d, const FrameWork& work);
   const TextureEntry& entry_for(const std::optional<TexKey>& key) const;
 
