@@ -1,0 +1,67 @@
+#include "tovel/gen/codescan.h"
+
+#include <fmt/format.h>
+
+#include "tovel/data/bytes.h"
+#include "tovel/data/volume.h"
+#include "tovel/gen/locate.h"
+
+namespace tovel::codescan {
+
+std::string not_found(std::uint8_t volume, std::uint32_t address) {
+  return fmt::format("{}: find (Saltwhirl 0x{:08x}) not found: give it a finder", Volume::from_index(volume).upper(),
+                     address);
+}
+
+std::expected<std::uint32_t, std::string> carry(const ProgramHandle& h, std::uint32_t address) {
+  auto carried = locate::translate(h.volume, h.module, address);
+  if (!carried) return std::unexpected(carried.error());
+  if (!*carried) return std::unexpected(not_found(h.volume, address));
+  return **carried;
+}
+
+std::expected<const Symbol*, std::string> function_at(const ProgramHandle& h, std::uint32_t address) {
+  auto hit = h->symbol_at(address);
+  if (!hit || hit->offset != 0) return std::unexpected(fmt::format("no function starts at 0x{:08x}", address));
+  return hit->symbol;
+}
+
+std::expected<std::vector<std::uint32_t>, std::string> words(const ProgramHandle& h, std::uint32_t address,
+                                                             std::uint32_t count) {
+  auto bytes = h->read(address, count * 4);
+  if (!bytes) return std::unexpected(bytes.error());
+  std::vector<std::uint32_t> out(count);
+  for (std::uint32_t i = 0; i < count; ++i) out[i] = le::u32(&(*bytes)[4 * i]);
+  return out;
+}
+
+std::expected<std::vector<std::uint32_t>, std::string> unnamed_calls(const ProgramHandle& h, const Symbol& function) {
+  auto code = words(h, function.value, function.size / 4);
+  if (!code) return std::unexpected(code.error());
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t i = 0; i < code->size(); ++i) {
+    std::uint32_t w = (*code)[i];
+    if (!mips::is_jal(w)) continue;
+    std::uint32_t target = mips::jal_target(function.value + 4 * i, w);
+    auto hit = h->symbol_at(target);
+    if (!hit || hit->offset != 0 || hit->symbol->name.empty()) out.push_back(target);
+  }
+  return out;
+}
+
+std::expected<std::uint32_t, std::string> first_table(const ProgramHandle& h, std::uint32_t function) {
+  auto code = words(h, function, 65);
+  if (!code) {
+    // Near the end of a segment the 65th word may not exist: read what there is.
+    code = words(h, function, 64);
+    if (!code) return std::unexpected(code.error());
+    code->push_back(0);
+  }
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    if ((*code)[i] == mips::kJrRa) break;
+    if (auto a = mips::lui_addiu((*code)[i], (*code)[i + 1])) return *a;
+  }
+  return std::unexpected(fmt::format("0x{:08x} builds no table", function));
+}
+
+}  // namespace tovel::codescan
