@@ -3,14 +3,10 @@
 #include <cstdio>
 
 #include "tovel/game/logging.h"
+#include "tovel/game/startup.h"
 
 namespace tovel {
 
-int run_game(std::vector<std::string> args) {
-  (void)args;
-  init_logging();
-  std::fputs("tovel-quodle: the game itself is not built yet\n", stderr);
-  return 1;
-}
+int run_game(std::vector<std::string> args) { return game_main(args); }
 
 }  // namespace tovel

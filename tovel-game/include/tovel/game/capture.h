@@ -1,0 +1,35 @@
+#pragma once
+// The headless capture loop: the game stepped without a window for screenshots and
+// short animations, with scheduled presses, console commands at a fixed frame, PNG
+// pictures and one animated WebP.
+#include <cstdint>
+#include <memory>
+
+#include "tovel/data/archive.h"
+#include "tovel/data/volume.h"
+#include "tovel/game/game_args.h"
+#include "tovel/game/mode.h"
+#include "tovel/game/texture_files.h"
+
+namespace tovel {
+
+// What start-up built for the first mode.
+struct GameRun {
+  ArchiveRef archive;
+  std::unique_ptr<GameAssets> assets;
+  std::unique_ptr<Mode> mode;
+  Volume volume;
+  ModeOptions options;
+  std::uint32_t render_scale = 1;
+  float hud_scale = 1.0f;
+};
+
+// The run's exit code.
+int run_capture(GameRun& game, const GameArgs& args);
+
+// The stem of the --every pictures: the shot file, else the WebP file, else "shot",
+// without a final ".png", else a final ".webp".
+std::string picture_stem(const std::optional<std::filesystem::path>& shot,
+                         const std::optional<std::filesystem::path>& webp);
+
+}  // namespace tovel

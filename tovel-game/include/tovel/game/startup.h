@@ -1,0 +1,16 @@
+#pragma once
+// The game's start-up: the command line, the disc (a volume of a build, or a disc
+// image), its port data and archive, the card folder, the settings and the first mode,
+// then the headless capture loop. run_game is this.
+#include <span>
+#include <string>
+
+namespace tovel {
+
+// "tovel-game build {}" with the build's source revision.
+std::string version_text();
+
+// The whole game run; its result is the exit code.
+int game_main(std::span<const std::string> args);
+
+}  // namespace tovel

@@ -1,0 +1,222 @@
+// The headless capture loop. Frames are stepped back to back; the frame buffer is read
+// back only for pictures and WebP frames.
+#include "tovel/game/capture.h"
+
+#include <cstdio>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "file_out.h"
+#include "tovel/data/log.h"
+#include "tovel/game/boot.h"
+#include "tovel/game/press.h"
+#include "tovel/gs/png.h"
+#include "tovel/gs/renderer.h"
+#include "webp_anim.h"
+
+namespace tovel {
+namespace {
+
+const log::Target kLog{"tovel_game"};
+
+void say(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool ends_with_webp(const std::string& name) {
+  if (name.size() < 5) return false;
+  std::string tail = name.substr(name.size() - 5);
+  for (char& c : tail)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return tail == ".webp";
+}
+
+std::expected<void, std::string> write_png(gs::GsRenderer& renderer, const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> rgba = renderer.read_frame();
+  const auto& t = renderer.targets();
+  const std::vector<std::uint8_t> png = gs::encode_png(t.width, t.height, rgba);
+  return write_file_replacing(file, png);
+}
+
+// The animation and its clock, in vertical blanks since the first captured frame.
+class WebpCapture {
+ public:
+  WebpCapture(std::uint32_t from, std::uint32_t every, float quality)
+      : from_(from), every_(every == 0 ? 1 : every), quality_(quality) {}
+
+  void step(gs::GsRenderer& renderer, std::uint32_t i, std::uint32_t divisor) {
+    if (i < from_) return;
+    blanks_ += divisor;
+    if ((i - from_) % every_ != 0) return;
+    if (!encoder_) {
+      const auto& t = renderer.targets();
+      auto started = WebpAnimation::start(t.width, t.height, quality_);
+      if (!started) {
+        kLog.error("webp: {}", started.error());
+        blanks_ = 0;
+        return;
+      }
+      encoder_.emplace(std::move(*started));
+    }
+    const std::vector<std::uint8_t> rgba = renderer.read_frame();
+    if (added_ > 0) elapsed_ += blanks_;
+    blanks_ = 0;
+    const std::int32_t timestamp = blanks_to_ms(elapsed_);
+    if (rgba.size() != std::size_t(encoder_->width()) * encoder_->height() * 4) {
+      kLog.error("webp: a {}-byte frame for {}x{}", rgba.size(), encoder_->width(), encoder_->height());
+      return;
+    }
+    if (auto ok = encoder_->add(rgba, timestamp); !ok) {
+      kLog.error("webp frame {}: {}", added_, ok.error());
+      return;
+    }
+    ++added_;
+  }
+
+  void finish(const std::filesystem::path& file, std::uint32_t divisor) {
+    if (!encoder_) return;
+    auto bytes = encoder_->finish(blanks_to_ms(elapsed_ + std::uint64_t(divisor) * every_));
+    if (!bytes) {
+      kLog.error("webp: {}", bytes.error());
+      return;
+    }
+    if (auto ok = write_file_replacing(file, *bytes); !ok) {
+      kLog.error("{}: {}", file.string(), ok.error());
+      return;
+    }
+    say(fmt::format("{} frames -> {}\n", added_, shown_path(file)));
+  }
+
+ private:
+  std::uint32_t from_, every_;
+  float quality_;
+  std::optional<WebpAnimation> encoder_;
+  std::uint64_t added_ = 0, elapsed_ = 0;
+  std::uint32_t blanks_ = 0;
+};
+
+// The console's commands of --console, before the second frame.
+void run_console_line(Mode& mode, const std::string& text) {
+  std::size_t start = 0;
+  while (true) {
+    const auto semi = text.find(';', start);
+    const std::string piece = text.substr(start, semi == std::string::npos ? semi : semi - start);
+    const std::string reply = mode.console_command(piece);
+    say(fmt::format("console> {}\n{}\n", piece, reply));
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+}
+
+}  // namespace
+
+std::string picture_stem(const std::optional<std::filesystem::path>& shot,
+                         const std::optional<std::filesystem::path>& webp) {
+  std::string stem = shot ? shot->string() : webp ? webp->string() : std::string("shot");
+  if (stem.ends_with(".png")) stem.resize(stem.size() - 4);
+  else if (stem.ends_with(".webp")) stem.resize(stem.size() - 5);
+  return stem;
+}
+
+int run_capture(GameRun& game, const GameArgs& in) {
+  GameArgs args = in;
+  if (args.shot && ends_with_webp(args.shot->string())) {
+    args.webp = args.shot;
+    args.shot.reset();
+  }
+
+  std::vector<ScheduledPress> schedule;
+  if (!args.press.empty()) {
+    auto parsed = parse_press_schedule(args.press);
+    if (!parsed) {
+      kLog.error("{}", parsed.error());
+      return 2;
+    }
+    schedule = std::move(*parsed);
+  }
+
+  auto made = gs::GsRenderer::headless(gs::GsAssets{});
+  if (!made) {
+    kLog.error("no GPU: {}", made.error());
+    return 1;
+  }
+  gs::GsRenderer& renderer = *made;
+  renderer.set_render_scale(game.render_scale);
+  game.mode->set_hud_scale(game.hud_scale);
+
+  std::uint32_t frames = args.frames;
+  if (!args.frames_given && game.mode->plays_once()) frames = 36000;
+  const std::string stem = picture_stem(args.shot, args.webp);
+  bool analog = false;
+  for (const ScheduledPress& p : schedule) analog |= p.kind != ScheduledPress::Kind::Button;
+
+  PadFrame pad;
+  WebpCapture webp(args.webp_from, args.webp_every, args.webp_quality);
+  std::uint32_t frames_run = 0;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    Mode& mode = *game.mode;
+    if (args.console && i == 1) run_console_line(mode, *args.console);
+
+    PadSample sample;
+    sample.analog = analog;
+    for (const ScheduledPress& p : schedule) {
+      if (p.first <= i && i <= p.last) {
+        sample.buttons |= p.mask;
+        if (p.kind == ScheduledPress::Kind::LeftStick) sample.lx = p.x, sample.ly = p.y;
+        if (p.kind == ScheduledPress::Kind::RightStick) sample.rx = p.x, sample.ry = p.y;
+      }
+      if (!p.hook.empty() && i == p.first && p.first <= p.last && !mode.press_action(p.hook))
+        kLog.warn("frame {}: the mode has no hook {}", i, p.hook);
+    }
+    if (args.quit && i == *args.quit)
+      kLog.warn("frame {}: the quit prompt is not built yet; the game goes on", i);
+
+    stick_to_directions(pad, sample);
+    gs::GsFrame frame = mode.step(pad);
+    if (mode.plays_once() && mode.finished()) break;
+
+    std::vector<ModeRequest> requests = mode.take_requests();
+    const auto boot = first_boot_path(requests);
+    drain_mode_requests(std::move(requests));
+    renderer.draw(std::move(frame));
+    webp.step(renderer, i, mode.frame_divisor());
+    frames_run = i + 1;
+
+    if (args.every && *args.every > 0 && (i + 1) % *args.every == 0) {
+      const std::string file = fmt::format("{}-{:06}.png", stem, i + 1);
+      if (auto ok = write_png(renderer, file); !ok) kLog.warn("{}: {}", file, ok.error());
+      say(fmt::format("{}: {}\n", file, mode.status_text()));
+    }
+
+    if (boot) {
+      ModeOptions options = game.options;
+      options.disc = *boot;
+      auto booted = boot_mode(std::move(options));
+      if (!booted) {
+        kLog.warn("{}: {}", boot->string(), booted.error());
+      } else {
+        game.archive = booted->archive;
+        game.assets = std::move(booted->assets);
+        game.mode = std::move(booted->mode);
+        game.volume = booted->volume;
+        say(fmt::format("\nlauncher: {}\n at frame {}\n", game.volume.title(), i + 1));
+      }
+    }
+  }
+
+  if (args.shot) {
+    if (auto ok = write_png(renderer, *args.shot); !ok) {
+      kLog.error("{}: {}", args.shot->string(), ok.error());
+      return 1;
+    }
+    say(fmt::format("{} after {} frames -> {}\n", game.mode->status_text(), frames_run, shown_path(*args.shot)));
+  } else {
+    say(fmt::format("{} after {} frames\n", game.mode->status_text(), frames_run));
+  }
+  if (args.webp) webp.finish(*args.webp, game.mode->frame_divisor());
+  return 0;
+}
+
+}  // namespace tovel

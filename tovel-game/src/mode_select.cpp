@@ -1,0 +1,120 @@
+#include "tovel/game/mode_select.h"
+
+#include <fmt/format.h>
+
+#include "tovel/game/numbers.h"
+#include "tovel/game/test_card.h"
+
+namespace tovel {
+namespace {
+
+using namespace mode_choice;
+
+// The story events a session can start at.
+std::string story_events() {
+  std::string out = "[3, 4";
+  auto range = [&](int from, int to) {
+    for (int i = from; i <= to; ++i) out += fmt::format(", {}", i);
+  };
+  range(10, 31);
+  range(101, 116);
+  range(201, 219);
+  range(301, 314);
+  return out + "]";
+}
+
+std::expected<ModeChoice, std::string> area_choice(std::string_view name, std::string_view arg) {
+  const auto slash = arg.find('/');
+  const std::string_view area_text = arg.substr(0, slash);
+  auto area = parse_i32(area_text);
+  if (!area) return std::unexpected(fmt::format("{}:{}: want a story area number", name, area_text));
+  Area out{name == "dungeon", *area, std::nullopt};
+  if (slash == std::string_view::npos) return out;
+
+  const std::string_view layout_text = arg.substr(slash + 1);
+  std::vector<std::int32_t> numbers;
+  std::size_t start = 0;
+  while (numbers.size() < 4) {
+    const auto comma = layout_text.find(',', start);
+    auto n = parse_i32(layout_text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    if (!n) break;
+    numbers.push_back(*n);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (numbers.size() < 2)
+    return std::unexpected(fmt::format("{}:{}/{}: want TYPE,ROW", name, area_text, layout_text));
+  Layout layout{numbers[0], numbers[1], std::nullopt, std::nullopt};
+  if (numbers.size() > 2) layout.third = numbers[2];
+  if (numbers.size() > 3) layout.fourth = numbers[3];
+  out.layout = layout;
+  return out;
+}
+
+Loose loose_choice(std::string_view arg) {
+  Loose out{std::string(arg), 0};
+  if (const auto colon = arg.rfind(':'); colon != std::string_view::npos) {
+    if (auto n = parse_u64(arg.substr(colon + 1))) out = {std::string(arg.substr(0, colon)), *n};
+  } else if (auto n = parse_u64(arg)) {
+    // No colon: the whole argument is PATH, unless it is the number alone.
+    out = {std::string(), *n};
+  }
+  if (out.path.empty()) out.path = "STREAM/STRT.BIN";
+  return out;
+}
+
+}  // namespace
+
+std::expected<ModeChoice, std::string> select_mode(std::string_view text) {
+  const auto colon = text.find(':');
+  const std::string_view name = text.substr(0, colon);
+  const std::string_view arg = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+
+  if (name == "game") return Game{};
+  if (name == "desktop") return Desktop{};
+  if (name == "world") {
+    if (arg.empty()) return World{};
+    auto town = parse_i32(arg);
+    if (!town) return std::unexpected(fmt::format("world:{}: want a town number", arg));
+    if (*town < 0 || *town >= 6)
+      return std::unexpected(
+          fmt::format("world:{}: only Sel Varin (0), Brae Tolland (1) and Orla Tenmi (2) are ported", *town));
+    return World{*town};
+  }
+  if (name == "field" || name == "dungeon") return area_choice(name, arg);
+  if (name == "story") {
+    auto event = parse_i32(arg);
+    if (!event) return std::unexpected(fmt::format("story:{}: want an event, one of {}", arg, story_events()));
+    return Story{*event};
+  }
+  if (name == "test-card") return mode_choice::TestCard{arg.empty() ? std::string(tovel::TestCard::kDefaultFile) : std::string(arg)};
+  if (name == "loose") return loose_choice(arg);
+  return std::unexpected(fmt::format("unknown mode {}", text));
+}
+
+std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view text, GameAssets& assets,
+                                                             const ModeOptions& options) {
+  (void)options;
+  auto choice = select_mode(text);
+  if (!choice) return std::unexpected(choice.error());
+  if (const auto* card = std::get_if<mode_choice::TestCard>(&*choice)) {
+    auto mode = tovel::TestCard::create(assets, card->file);
+    if (!mode) return std::unexpected(fmt::format("{}: not in DATA.BIN", card->file));
+    return std::unique_ptr<Mode>(std::move(mode));
+  }
+  struct What {
+    std::string_view operator()(const Game&) const { return "the game's session"; }
+    std::string_view operator()(const Desktop&) const { return "the desktop"; }
+    std::string_view operator()(const World&) const { return "the session in a town"; }
+    std::string_view operator()(const Area& a) const {
+      return a.dungeon ? "the session in a dungeon" : "the session in a field";
+    }
+    std::string_view operator()(const Story&) const { return "the story start"; }
+    std::string_view operator()(const mode_choice::TestCard&) const { return "the test card"; }
+    std::string_view operator()(const Loose&) const { return "the loose-stream player"; }
+  };
+  return std::unexpected(
+      fmt::format("--mode {}: {} is not built yet (test-card[:FILE] is)", text, std::visit(What{}, *choice)));
+}
+
+}  // namespace tovel

@@ -1,0 +1,232 @@
+// The game's start-up, one straight sequence of steps; each either succeeds or ends the
+// run with a logged message and its exit code.
+#include "tovel/game/startup.h"
+
+#include <array>
+#include <cstdio>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "file_out.h"
+#include "tovel/data/datadir.h"
+#include "tovel/data/disc_source.h"
+#include "tovel/data/log.h"
+#include "tovel/data/pack.h"
+#include "tovel/game/capture.h"
+#include "tovel/game/game_args.h"
+#include "tovel/game/logging.h"
+#include "tovel/game/mode_select.h"
+#include "tovel/game/settings_file.h"
+
+namespace tovel {
+namespace {
+
+const log::Target kLog{"tovel_game"};
+
+void say(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+using Path = std::filesystem::path;
+
+// The port's data of a bare disc image, made once into the data folder's folder for
+// that disc. Until the build driver makes the event scripts and tables here, the folder
+// holds the version stamp alone. True when it was made now.
+std::expected<bool, std::string> make_port_folder(const Path& disc) {
+  auto source = DiscSource::open(disc);
+  if (!source) return std::unexpected(fmt::format("{}: {}", disc.string(), source.error().display()));
+  if (source->is_container() || source->port_version()) return false;
+  auto volume = source->volume();
+  if (!volume) return std::unexpected(fmt::format("{}: {}", disc.string(), volume.error().display()));
+  auto folder = source->port_folder();
+  if (!folder) return std::unexpected(std::string("no port folder to keep its data in"));
+  std::error_code ec;
+  std::filesystem::create_directories(*folder, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", folder->string(), ec.message()));
+  const std::string stamp = fmt::format("{}\n", kPortDataVersion);
+  auto written = write_file_replacing(*folder / "VERSION",
+                                      {reinterpret_cast<const std::uint8_t*>(stamp.data()), stamp.size()});
+  if (!written) return std::unexpected(fmt::format("{}: {}", (*folder / "VERSION").string(), written.error()));
+  return true;
+}
+
+struct DiscChoice {
+  Path disc;
+  std::vector<Path> registered;
+  bool chooser = false;
+};
+
+// Steps 4 and 5: the build folder or image, and the disc opened for the first mode.
+std::expected<DiscChoice, int> choose_disc(const GameArgs& args) {
+  std::optional<Path> build = args.game;
+  if (!build && !args.iso_given) {
+    if (auto dir = DataDir::game_dir(); dir && !pack::discs_in(*dir).empty()) build = dir;
+  }
+  if (args.volume && !build) {
+    kLog.error("--volume picks a disc of a build: give --game DIR, or build one with tovel-build");
+    return std::unexpected(2);
+  }
+  if (!build) return DiscChoice{args.iso, {args.iso}, false};
+
+  std::array<std::optional<Path>, 4> slots;
+  std::size_t filled = 0;
+  for (auto& [volume, path] : pack::discs_in(*build)) {
+    slots[volume.index()] = path;
+    ++filled;
+  }
+  if (filled == 0) {
+    kLog.error("{}: no build there (tovel-build makes one)", build->string());
+    return std::unexpected(1);
+  }
+  DiscChoice out;
+  if (args.volume) {
+    if (!slots[args.volume->index()]) {
+      kLog.error("{}: the build has no {}", build->string(), args.volume->title());
+      return std::unexpected(1);
+    }
+    out.disc = *slots[args.volume->index()];
+  } else if (slots[2]) {
+    out.disc = *slots[2];
+  } else {
+    for (const auto& s : slots)
+      if (s) {
+        out.disc = *s;
+        break;
+      }
+  }
+  out.chooser = !args.volume && args.mode == "game" && filled > 1;
+  if (out.chooser) {
+    for (const auto& s : slots)
+      if (s) out.registered.push_back(*s);
+  } else {
+    out.registered = {out.disc};
+  }
+  return out;
+}
+
+}  // namespace
+
+int game_main(std::span<const std::string> argv) {
+  init_logging();
+  say(version_text() + "\n");
+
+  auto parsed = parse_game_args(argv);
+  if (!parsed) {
+    kLog.error("{}", parsed.error());
+    return 2;
+  }
+  if (std::holds_alternative<ShowHelp>(*parsed)) {
+    say(game_help_text(DataDir::game_dir()));
+    return 0;
+  }
+  if (std::holds_alternative<ShowVersion>(*parsed)) return 0;
+  const GameArgs& args = std::get<GameArgs>(*parsed);
+
+  auto choice = choose_disc(args);
+  if (!choice) return choice.error();
+
+  std::optional<Path> card;
+  if (args.card_chosen) card = args.card;
+  else if (auto root = DataDir::root()) card = DataDir::memcard_slot1(*root);
+
+  if (args.import_card) {
+    if (!card) {
+      kLog.error("--import-card: no memory card (--no-card)");
+      return 2;
+    }
+    kLog.error("--import-card: the memory-card import is not built yet");
+    return 1;
+  }
+
+  for (const Path& path : choice->registered) {
+    auto made = make_port_folder(path);
+    if (!made) {
+      kLog.error("{}", made.error());
+      return 1;
+    }
+    if (*made) say(fmt::format("{}: the port's data made from the disc (once)\n", path.string()));
+    auto source = DiscSource::open(path);
+    if (!source || !source->port_version()) {
+      kLog.error("{}: no port data of version {} (a build made before it): run tovel-build again", path.string(),
+                 kPortDataVersion);
+      return 1;
+    }
+  }
+
+  const Path& disc = choice->disc;
+  auto source = DiscSource::open(disc);
+  if (!source) {
+    kLog.error("{}: {}", disc.string(), source.error().display());
+    return 1;
+  }
+  auto volume = source->volume();
+  if (!volume) {
+    kLog.error("{}: {}", disc.string(), volume.error().display());
+    return 1;
+  }
+  auto bytes = source->read("DATA/DATA.BIN");
+  if (!bytes) {
+    kLog.error("{}: {}", disc.string(), bytes.error().display());
+    return 1;
+  }
+  auto archive = Archive::open(std::move(*bytes));
+  if (!archive) {
+    // The disc is identified but its archive is broken: nothing of the game can run.
+    std::fputs(fmt::format("DATA.BIN: {}\n", archive.error().display()).c_str(), stderr);
+    return 1;
+  }
+
+  if (card) {
+    std::error_code ec;
+    std::filesystem::create_directories(*card, ec);
+    if (ec) {
+      kLog.warn("{}: {}; no memory card", card->string(), ec.message());
+      card.reset();
+    }
+  }
+
+  if (args.replay) {
+    kLog.error("--replay {}: replaying pad logs is not built yet", args.replay->string());
+    return 2;
+  }
+
+  GameRun game;
+  game.archive = *archive;
+  game.assets = std::make_unique<GameAssets>(*archive);
+  game.volume = *volume;
+
+  // A headless run reads no settings file: only its own flags apply.
+  std::optional<Path> settings_path;
+  Settings file_settings;
+  if (!args.headless()) {
+    settings_path = settings_file_path();
+    if (settings_path)
+      if (auto loaded = load_settings(*settings_path)) file_settings = *loaded;
+  }
+  const Settings settings = Settings::overlay(file_settings, args.overrides);
+  const DisplayOptions display = settings.display_options();
+  if (auto speed = settings.disc_speed()) set_disc_model(*speed);
+  game.render_scale = display.render_scale;
+  game.hud_scale = display.hud_scale;
+
+  game.options = ModeOptions{disc, args.mail, args.news, card, settings_path, 0, args.events, args.name_entry};
+
+  if (choice->chooser) {
+    kLog.error("the volume chooser is not built yet; pick a disc of the build with --volume");
+    return 2;
+  }
+  auto mode = parse_mode(args.mode, *game.assets, game.options);
+  if (!mode) {
+    kLog.error("{}", mode.error());
+    return 2;
+  }
+  game.mode = std::move(*mode);
+
+  if (args.headless()) return run_capture(game, args);
+  kLog.error("the game's window is not built yet; run it headless with --shot");
+  return 1;
+}
+
+}  // namespace tovel
