@@ -41,9 +41,11 @@ function(tovel_tests name)
   target_compile_definitions(${target} PRIVATE
     TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}"
     TOVEL_TEST_TMP="${CMAKE_CURRENT_BINARY_DIR}/tmp"
-    TOVEL_PROGRAM="$<TARGET_FILE:tovel-quodle>")
+    # A plain path, not a target reference, so a library's tests build without waiting
+    # for the executable; ctest runs after the whole tree is built.
+    TOVEL_PROGRAM="${PROJECT_BINARY_DIR}/app/tovel-quodle")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TOVEL_PROGRAM=$<TARGET_FILE:tovel-quodle>")
+    PROPERTIES ENVIRONMENT "TOVEL_PROGRAM=${PROJECT_BINARY_DIR}/app/tovel-quodle")
 endfunction()
 
 function(tovel_bench name)
