@@ -23,15 +23,43 @@ constexpr std::array<std::uint64_t, 256> make_gear() {
 constexpr auto kGear = make_gear();
 
 // A mask of `bits` ones spread over the high half of the word, where each bit of the
-// rolling hash depends on the most recent bytes.
+// rolling hash depends on the most recent bytes. Bit 63 stays out, so that the mask
+// shifted left by one still tests the same bits (the two-byte step below).
 constexpr std::uint64_t spread_mask(int bits) {
   std::uint64_t m = 0;
-  for (int i = 0; i < bits; ++i) m |= std::uint64_t{1} << (63 - 2 * i);
+  for (int i = 0; i < bits; ++i) m |= std::uint64_t{1} << (62 - 2 * i);
   return m;
 }
+constexpr std::array<std::uint64_t, 256> shifted(const std::array<std::uint64_t, 256>& t) {
+  std::array<std::uint64_t, 256> out{};
+  for (std::size_t i = 0; i < 256; ++i) out[i] = t[i] << 1;
+  return out;
+}
+constexpr auto kGearShifted = shifted(kGear);
 // Normalization level 1: one bit harder than the average below it, one easier above.
 constexpr std::uint64_t kMaskSmall = spread_mask(17);
 constexpr std::uint64_t kMaskLarge = spread_mask(15);
+
+// The gear hash over [i, end) with the cut test under `mask`, two bytes a step: after
+// the first byte the hash is held shifted left by one, which the shifted table and
+// mask give without a separate shift. Cuts are those of the one-byte loop. Gives the
+// cut length, or 0 when no cut falls in the range.
+inline std::size_t scan(const std::uint8_t* p, std::size_t& i, std::size_t end, std::uint64_t& fp,
+                        std::uint64_t mask) {
+  const std::uint64_t mask_shifted = mask << 1;
+  for (; i + 1 < end; i += 2) {
+    fp = (fp << 2) + kGearShifted[p[i]];
+    if ((fp & mask_shifted) == 0) return i + 1;
+    fp += kGear[p[i + 1]];
+    if ((fp & mask) == 0) return i + 2;
+  }
+  if (i < end) {
+    fp = (fp << 1) + kGear[p[i]];
+    ++i;
+    if ((fp & mask) == 0) return i;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -43,14 +71,8 @@ std::size_t cut(ByteView bytes) {
   const std::uint8_t* p = bytes.data();
   std::uint64_t fp = 0;
   std::size_t i = kMinSize;
-  for (; i < normal; ++i) {
-    fp = (fp << 1) + kGear[p[i]];
-    if ((fp & kMaskSmall) == 0) return i + 1;
-  }
-  for (; i < n; ++i) {
-    fp = (fp << 1) + kGear[p[i]];
-    if ((fp & kMaskLarge) == 0) return i + 1;
-  }
+  if (std::size_t at = scan(p, i, normal, fp, kMaskSmall)) return at;
+  if (std::size_t at = scan(p, i, n, fp, kMaskLarge)) return at;
   return n;
 }
 
