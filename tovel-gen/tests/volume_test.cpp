@@ -162,7 +162,11 @@ TEST(Source, RegistersOneDiscPerVolume) {
   auto bad_disc = source::read_executable(Volume::from_index(2), "SLUS_901.01");
   ASSERT_FALSE(bad_disc);
   EXPECT_TRUE(bad_disc.error().starts_with("/discs/second.iso: ")) << bad_disc.error();
-  EXPECT_EQ(volume::program(2).error().substr(0, 24), "FER: /discs/second.iso: ");
+  on_fresh_thread([] {
+    auto p = volume::program(2);
+    ASSERT_FALSE(p);
+    EXPECT_TRUE(p.error().starts_with("FER: /discs/second.iso: ")) << p.error();
+  });
 }
 
 TEST(Source, RepositoryRootIsTheCanonicalSourceTree) {
