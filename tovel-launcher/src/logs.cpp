@@ -97,9 +97,17 @@ std::expected<LogFile, std::string> create_log_file_at(const std::filesystem::pa
   if (ec) return std::unexpected(ec.message());
   std::string stamp = log_stamp(seconds);
   std::string_view name = log_kind_name(kind);
-  // O_EXCL makes the existence test and the creation one step, so two processes that
-  // start in the same second cannot both take one name.
-  for (unsigned n = 0;; ++n) {
+  // A new log's counter goes past every log of the same second, also one whose
+  // earlier name was freed by pruning, so the newest always sorts last. O_EXCL makes the
+  // existence test and the creation one step, so two processes that start in the same
+  // second cannot both take one name.
+  std::uint64_t first = 0;
+  std::string prefix = fmt::format("{}-", name);
+  for (const auto& p : list_logs(logs, kind)) {
+    SortKey key = sort_key(p.filename().string(), prefix);
+    if (key.stamp == stamp) first = std::max(first, key.counter + 1);
+  }
+  for (std::uint64_t n = first;; ++n) {
     auto path = logs / (n == 0 ? fmt::format("{}-{}.log", name, stamp) : fmt::format("{}-{}-{}.log", name, stamp, n));
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -1,0 +1,232 @@
+// The built program, run from a folder of its own so its data folder starts fresh.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tovel/launcher/locks.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* env = std::getenv("TOVEL_PROGRAM");
+    fs::path built = env && *env ? env : TOVEL_PROGRAM;
+    ASSERT_TRUE(fs::exists(built)) << built;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(TOVEL_TEST_TMP) / "program" / info->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    program_ = dir_ / "tovel-quodle";
+    fs::copy_file(built, program_);
+    data_ = dir_ / "tovel-quodle-data";
+  }
+
+  Outcome run(const std::vector<std::string>& args) {
+    auto out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int in = open("/dev/null", O_RDONLY);
+      dup2(o, 1), dup2(e, 2), dup2(in, 0);
+      std::vector<char*> argv = {const_cast<char*>(program_.c_str())};
+      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program_.c_str(), argv.data());
+      std::_Exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  fs::path dir_, program_, data_;
+};
+
+TEST_F(Program, PrintsTheUsageWithoutTouchingTheDataFolder) {
+  Outcome r = run({"--status", "--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "tovel-quodle                 the launcher's window\n"
+            "tovel-quodle --add-disc ISO  the disc checked and remembered (repeatable), then the window\n"
+            "tovel-quodle --page NAME     the window on library, database, settings or help\n"
+            "tovel-quodle --status        each volume's state and whether a rebuild is due\n"
+            "tovel-quodle --build         the remembered discs built, the progress printed\n"
+            "tovel-quodle --start N [-- GAME ARGS]  volume N (1-4) played as its Play does, waited for\n"
+            "tovel-quodle --play ARGS     game mode: the game itself (tovel-game's arguments)\n"
+            "Everything goes in tovel-quodle-data beside the program (an AppImage: beside the .AppImage file).\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(fs::exists(data_));
+}
+
+TEST_F(Program, ArgumentErrorsExitTwoBeforeTheDataFolder) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--build-job"}, "tovel-quodle: --build-job wants the build's folder\n"},
+      {{"--page", "x"}, "tovel-quodle: --page wants library, database, settings or help, not x\n"},
+      {{"--start", "9"}, "tovel-quodle: --start wants a volume, 1 to 4\n"},
+      {{"--start", "1", "x"}, "tovel-quodle: after --start N comes -- and the game's arguments, not x\n"},
+      {{"--status", "--play"}, "tovel-quodle: unknown argument --play (--help lists them)\n"},
+      {{"--add-disc", "a\xff.iso"}, "tovel-quodle: a\xEF\xBF\xBD.iso is not text\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(data_));
+}
+
+TEST_F(Program, RefusesAFolderItCannotWrite) {
+  std::ofstream(data_).put('x');  // a file where the data folder should be
+  Outcome r = run({"--status"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.starts_with("tovel-quodle: cannot write " + data_.string() + " (")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("); move the program somewhere you can write\n")) << r.err;
+}
+
+// A process of our own that holds a lock until it is told to let go.
+class HeldLock {
+ public:
+  HeldLock(const fs::path& data, LockKind kind) {
+    int ready[2];
+    EXPECT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(release_, O_CLOEXEC), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release_[1]);
+      auto file = take_lock(data, kind);
+      char ok = file && try_lock(*file) ? 'y' : 'n';
+      (void)!write(ready[1], &ok, 1);
+      char c;
+      (void)!read(release_[0], &c, 1);
+      std::_Exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    char ok = 'n';
+    EXPECT_EQ(read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    close(ready[0]);
+  }
+  ~HeldLock() {
+    close(release_[1]);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_;
+  int release_[2];
+};
+
+TEST_F(Program, TerminalModesRefuseWhileAGameOrBuildRuns) {
+  const std::string game = "tovel-quodle: a game is running; close it first\n";
+  const std::string build = "tovel-quodle: a build is running already; wait for it to end\n";
+  const std::string no_list = "tovel-quodle: the disc list (--add-disc, --status and --build) is not built yet\n";
+  {
+    HeldLock lock(data_, LockKind::Play);
+    struct Case {
+      std::vector<std::string> args;
+      int code;
+      std::string err;
+    } cases[] = {
+        {{"--start", "1"}, 1, game},
+        {{"--build"}, 1, game},
+        {{"--add-disc", "a.iso", "--build"}, 1, game},
+        {{"--status"}, 1, no_list},  // not refused: it goes on to the disc list
+    };
+    for (auto& c : cases) {
+      SCOPED_TRACE(c.args[0]);
+      Outcome r = run(c.args);
+      EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(data_ / "discs.txt"));
+    // The game itself runs anyway, without the lock (here it finds no build to play).
+    Outcome play = run({"--play", "--mute"});
+    EXPECT_TRUE(play.out.starts_with("tovel-game build ")) << play.out;
+    EXPECT_EQ(play.err.find("is running"), std::string::npos) << play.err;
+  }
+  {
+    HeldLock lock(data_, LockKind::Build);
+    EXPECT_EQ(run({"--build"}).err, build);
+    EXPECT_EQ(run({"--build-job", "/nowhere", "a.iso"}).err, "tovel-quodle: the build job is not built yet\n");
+    Outcome start = run({"--start", "1"});  // a start alone does not look at the build lock
+    EXPECT_TRUE(start.out.starts_with("game log: ")) << start.out << start.err;
+  }
+}
+
+TEST_F(Program, StartRunsTheGameAsAChildWithItsOutputInALog) {
+  Outcome r = run({"--start", "2", "--", "--mute"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "");
+  auto logs = data_ / "logs";
+  ASSERT_TRUE(fs::is_directory(logs));
+  std::vector<fs::path> files(fs::directory_iterator(logs), fs::directory_iterator{});
+  ASSERT_EQ(files.size(), 1u);
+  std::string name = files[0].filename().string();
+  EXPECT_TRUE(name.starts_with("game-") && name.ends_with(".log")) << name;
+  // No build exists in the fresh data folder, so the game ends with an error of its own.
+  std::string head = "game log: " + files[0].string() + "\nGleamrot closed: exit status: ";
+  EXPECT_TRUE(r.out.starts_with(head)) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
+  EXPECT_NE(r.out, head + "0\n");
+  EXPECT_TRUE(slurp(files[0]).starts_with("tovel-game build ")) << slurp(files[0]);
+  EXPECT_TRUE(fs::exists(data_ / "playing.lock"));
+}
+
+TEST_F(Program, FollowsAnAppImageToItsFile) {
+  auto appimage = dir_ / "outside" / "Tovel.AppImage";
+  fs::create_directories(appimage.parent_path());
+  setenv("APPIMAGE", appimage.c_str(), 1);
+  setenv("APPDIR", dir_.c_str(), 1);
+  Outcome r = run({"--status"});
+  unsetenv("APPIMAGE");
+  unsetenv("APPDIR");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(fs::is_directory(dir_ / "outside" / "tovel-quodle-data"));
+  EXPECT_FALSE(fs::exists(data_));
+}
+
+TEST_F(Program, WindowRolesSayTheyAreNotBuiltYet) {
+  for (auto args : {std::vector<std::string>{}, {"--page", "help"}, {"--add-disc", "a.iso"}}) {
+    Outcome r = run(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "tovel-quodle: the launcher's window is not built yet\n");
+  }
+}
+
+}  // namespace
+}  // namespace tovel
