@@ -72,6 +72,35 @@ std::expected<void, std::string> check_text(std::uint32_t address, const Value::
   return {};
 }
 
+// The plain numbers of a row already in the window, without the general dispatch: most
+// of a table's members are these.
+bool quick(const Layout& layout, std::uint32_t a, const Window* w, Value::List& out) {
+  if (w == nullptr) return false;
+  const Layout::Form& f = layout.form();
+  unsigned n;
+  switch (f.index()) {
+    case 0: n = width(std::get<form::Int>(f).kind); break;
+    case 1: n = width(std::get<form::BitField>(f).kind); break;
+    case 2: n = 4; break;
+    default: return false;
+  }
+  if (!w->covers(a, n)) return false;
+  std::array<std::uint8_t, 8> b{};
+  std::copy_n(w->bytes.begin() + (a - w->base), n, b.begin());
+  std::uint64_t raw = le::u64(b.data());
+  if (f.index() == 0) {
+    out.push_back(Value::integer(int_of_kind(raw, std::get<form::Int>(f).kind)));
+  } else if (f.index() == 1) {
+    const auto& bf = std::get<form::BitField>(f);
+    std::uint64_t shifted = bf.shift >= 64 ? 0 : raw >> bf.shift;
+    std::uint64_t mask = bf.bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bf.bits) - 1;
+    out.push_back(Value::integer(shifted & mask));
+  } else {
+    out.push_back(Value::integer(raw));
+  }
+  return true;
+}
+
 class Reader {
  public:
   explicit Reader(const ProgramHandle& h) : h_(h) {}
@@ -128,6 +157,7 @@ class Reader {
       }
     }
     for (std::uint32_t i = 0; i < n; ++i) {
+      if (quick(element, a + i * step, w, items)) continue;
       auto v = read(element, a + i * step, w);
       if (!v) return v;
       items.push_back(std::move(*v));
@@ -148,7 +178,7 @@ class Reader {
     Value::List items;
     items.reserve(def.members.size());
     for (const RowMember& m : def.members) {
-      if (m.layout.is<form::Omit>()) continue;
+      if (m.layout.is<form::Omit>() || quick(m.layout, a + m.offset, w, items)) continue;
       auto v = read(m.layout, a + m.offset, w);
       if (!v) return v;
       items.push_back(std::move(*v));
