@@ -72,6 +72,12 @@ std::expected<void, std::string> check_text(std::uint32_t address, const Value::
   return {};
 }
 
+std::uint64_t bits_of(std::uint64_t raw, const form::BitField& f) {
+  std::uint64_t shifted = f.shift >= 64 ? 0 : raw >> f.shift;
+  std::uint64_t mask = f.bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << f.bits) - 1;
+  return shifted & mask;
+}
+
 // The plain numbers of a row already in the window, without the general dispatch: most
 // of a table's members are these.
 bool quick(const Layout& layout, std::uint32_t a, const Window* w, Value::List& out) {
@@ -91,10 +97,7 @@ bool quick(const Layout& layout, std::uint32_t a, const Window* w, Value::List& 
   if (f.index() == 0) {
     out.push_back(Value::integer(int_of_kind(raw, std::get<form::Int>(f).kind)));
   } else if (f.index() == 1) {
-    const auto& bf = std::get<form::BitField>(f);
-    std::uint64_t shifted = bf.shift >= 64 ? 0 : raw >> bf.shift;
-    std::uint64_t mask = bf.bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bf.bits) - 1;
-    out.push_back(Value::integer(shifted & mask));
+    out.push_back(Value::integer(bits_of(raw, std::get<form::BitField>(f))));
   } else {
     out.push_back(Value::integer(raw));
   }
@@ -224,9 +227,7 @@ Result Reader::read(const Layout& layout, std::uint32_t a, const Window* w) {
           [&](const form::BitField& f) -> Result {
             auto raw = word(a, width(f.kind), w);
             if (!raw) return std::unexpected(raw.error());
-            std::uint64_t shifted = f.shift >= 64 ? 0 : *raw >> f.shift;
-            std::uint64_t mask = f.bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << f.bits) - 1;
-            return Value::integer(shifted & mask);
+            return Value::integer(bits_of(*raw, f));
           },
           [&](const form::Float&) -> Result {
             auto raw = word(a, 4, w);
