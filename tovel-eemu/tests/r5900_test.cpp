@@ -197,6 +197,36 @@ TEST(R5900, MmiMultipliesAndHiLoTransfers) {
   for (const auto& c : kCases) run_lane_case(c);
 }
 
+TEST(R5900, ScalarInstructionsBeyondMipsThree) {
+  struct Case {
+    const char* name;
+    std::vector<u32> code;  // v0 starts as 5, a0 = 0, a1 = 9
+    u64 want;
+  } const kCases[] = {
+      {"MOVZ moves on zero", {special(a1, a0, v0, 0x0A)}, 9},
+      {"MOVZ keeps otherwise", {special(a0, a1, v0, 0x0A)}, 5},
+      {"MOVN moves on non-zero", {special(a1, a1, v0, 0x0B)}, 9},
+      {"MOVN keeps on zero", {special(a1, a0, v0, 0x0B)}, 5},
+      {"MTSA and MFSA", {special(a1, 0, 0, 0x29), special(0, 0, v0, 0x28)}, 9},
+      {"MTSAB takes the byte count", {i_type(0x01, a1, 0x18, 3), special(0, 0, v0, 0x28)}, 9 ^ 3},
+      {"MTSAH takes halfwords", {i_type(0x01, a1, 0x19, 1), special(0, 0, v0, 0x28)}, ((9 ^ 1) & 7) * 2},
+      {"SYNC, PREF and CACHE do nothing", {special(0, 0, 0, 0x0F), i_type(0x33, a0, 0, 0), i_type(0x2F, a0, 0, 0)}, 5},
+      {"EI and DI do nothing", {r_type(0x10, 0x10, 0, 0, 0, 0x38), r_type(0x10, 0x10, 0, 0, 0, 0x39)}, 5},
+      {"MTC0 then MFC0", {r_type(0x10, 0x04, a1, 9, 0, 0), r_type(0x10, 0x00, v0, 9, 0, 0)}, 9},
+  };
+  Machine m;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<u32> code = {addiu(v0, zero, 5)};
+    code.insert(code.end(), c.code.begin(), c.code.end());
+    code.insert(code.end(), {jr(ra), kNop});
+    place(m, kCode, code);
+    auto r = m.call(kCode, {0, 9}, 100);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(m.state().gpr[v0].lo, c.want);
+  }
+}
+
 TEST(R5900, QuadwordLoadsIgnoreTheLowBitsAndOrdinaryOpsKeepTheUpperHalf) {
   Machine m;
   // lq from a0 + 7 (reads a0), addiu on the register, sq to a0 + 0x2F (writes a0 + 0x20).

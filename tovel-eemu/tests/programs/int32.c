@@ -169,6 +169,25 @@ __attribute__((noinline)) static void strings(void) {
   for (int i = 0; i < 24; ++i) put(((u32*)text)[i]);
 }
 
+unsigned short halves[16];
+
+__attribute__((noinline)) static u32 sign_class(i32 v) {
+  if (v < 0) return 1;
+  if (v > 0) return 2;
+  return 3;
+}
+
+__attribute__((noinline)) static void signs_and_halves(void) {
+  for (int i = 0; i < 16; ++i) halves[i] = (unsigned short)(values[i] * 3u);
+  for (int i = 0; i < 16; ++i) put(halves[i]);
+  for (int i = 0; i < NV; ++i) {
+    i32 v = (i32)values[i];
+    put(sign_class(v));
+    if (v >= 0) put(7);
+    if (v <= 0) put(8);
+  }
+}
+
 void run_all(void) {
   result_count = 0;
   for (int i = 0; i < NV; ++i)
@@ -176,4 +195,5 @@ void run_all(void) {
   memory();
   control();
   strings();
+  signs_and_halves();
 }
