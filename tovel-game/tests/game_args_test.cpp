@@ -1,0 +1,171 @@
+#include "tovel/game/game_args.h"
+
+#include <gtest/gtest.h>
+
+namespace tovel {
+namespace {
+
+using Args = std::vector<std::string>;
+
+GameArgs parsed(const Args& args) {
+  auto r = parse_game_args(args);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  if (!r || !std::holds_alternative<GameArgs>(*r)) return {};
+  return std::get<GameArgs>(*r);
+}
+
+TEST(GameArgs, ReadsOptionsAndFallsBackOnMissingOrUnusableValues) {
+  struct Case {
+    const char* name;
+    Args args;
+    void (*check)(const GameArgs&);
+  } kCases[] = {
+      {"defaults", {}, [](const GameArgs& a) {
+         EXPECT_EQ(a.iso, "work/saltwhirl/saltwhirl.iso");
+         EXPECT_EQ(a.mode, "game");
+         EXPECT_EQ(a.frames, 60u);
+         EXPECT_FALSE(a.headless());
+         EXPECT_EQ(a.webp_quality, 80.0f);
+       }},
+      {"--iso then --mode takes --mode as the path", {"--iso", "--mode"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.iso, "--mode");
+         EXPECT_EQ(a.mode, "game");
+       }},
+      {"--iso last keeps the path but counts as given", {"--iso"}, [](const GameArgs& a) {
+         EXPECT_TRUE(a.iso_given);
+         EXPECT_EQ(a.iso, "work/saltwhirl/saltwhirl.iso");
+       }},
+      {"--shot before --frames is headless without a picture", {"--shot", "--frames", "10"}, [](const GameArgs& a) {
+         EXPECT_FALSE(a.shot);
+         EXPECT_TRUE(a.shot_without_file);
+         EXPECT_TRUE(a.headless());
+         EXPECT_EQ(a.frames, 10u);
+       }},
+      {"--shot with a file", {"--shot", "a.png", "--frames", "10"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.shot, std::filesystem::path("a.png"));
+         EXPECT_FALSE(a.shot_without_file);
+       }},
+      {"--frames with a word keeps 60 but counts as given", {"--frames", "ten"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.frames, 60u);
+         EXPECT_TRUE(a.frames_given);
+       }},
+      {"--frames last", {"--frames"}, [](const GameArgs& a) { EXPECT_TRUE(a.frames_given); }},
+      {"--frames refuses a sign and overflow", {"--frames", "-1", "--every", "4294967296"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.frames, 60u);
+         EXPECT_FALSE(a.every);
+       }},
+      {"--frames takes a plus", {"--frames", "+7"}, [](const GameArgs& a) { EXPECT_EQ(a.frames, 7u); }},
+      {"--every 0 takes no pictures", {"--every", "0"}, [](const GameArgs& a) { EXPECT_FALSE(a.every); }},
+      {"--webp-every 0 records every frame", {"--webp-every", "0"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.webp_every, 1u);
+       }},
+      {"--webp-from with a word", {"--webp-from", "x"}, [](const GameArgs& a) { EXPECT_EQ(a.webp_from, 0u); }},
+      {"--webp-quality in range", {"--webp-quality", "55.5"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.webp_quality, 55.5f);
+       }},
+      {"--webp-quality with an exponent", {"--webp-quality", "1e1"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.webp_quality, 10.0f);
+       }},
+      {"--webp-quality last", {"--webp-quality"}, [](const GameArgs& a) { EXPECT_EQ(a.webp_quality, 80.0f); }},
+      {"--webp is headless", {"--webp", "w.webp"}, [](const GameArgs& a) { EXPECT_TRUE(a.headless()); }},
+      {"--mail skips pieces that are no numbers", {"--mail", "3,x,,7"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.mail, (std::vector<std::uint64_t>{3, 7}));
+       }},
+      {"a later --news replaces the list", {"--news", "1,2", "--news", "5"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.news, (std::vector<std::uint64_t>{5}));
+       }},
+      {"--card last runs without a card", {"--card"}, [](const GameArgs& a) {
+         EXPECT_FALSE(a.card);
+         EXPECT_TRUE(a.card_chosen);
+       }},
+      {"--no-card after --card", {"--card", "c", "--no-card"}, [](const GameArgs& a) {
+         EXPECT_FALSE(a.card);
+         EXPECT_TRUE(a.card_chosen);
+       }},
+      {"--game last looks for the build as without it", {"--game"}, [](const GameArgs& a) { EXPECT_FALSE(a.game); }},
+      {"flags", {"--no-events", "--skip-name", "--mute"}, [](const GameArgs& a) {
+         EXPECT_FALSE(a.events);
+         EXPECT_FALSE(a.name_entry);
+         EXPECT_TRUE(a.mute);
+       }},
+      {"capture options", {"--press", "1:x", "--quit", "5", "--console", "a;b", "--replay", "r.log"},
+       [](const GameArgs& a) {
+         EXPECT_EQ(a.press, "1:x");
+         EXPECT_EQ(a.quit, 5u);
+         EXPECT_EQ(a.console, "a;b");
+         EXPECT_EQ(a.replay, std::filesystem::path("r.log"));
+       }},
+      {"a settings flag mixed with options", {"--fps-cap", "30", "--mode", "desktop"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.mode, "desktop");
+         ASSERT_TRUE(a.overrides.stored(SettingId::FpsCap));
+         EXPECT_EQ(a.overrides.get(SettingId::FpsCap).as_int(), 30);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.check(parsed(c.args));
+  }
+}
+
+TEST(GameArgs, VolumeForms) {
+  struct Case {
+    const char* value;
+    int index;
+  } kCases[] = {{"1", 0}, {"4", 3}, {"sal", 0}, {"GLE", 1}, {"Fernhold", 2}, {"brackmoore", 3}, {"BrA", 3}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    GameArgs a = parsed({"--volume", c.value});
+    ASSERT_TRUE(a.volume);
+    EXPECT_EQ(a.volume->index(), c.index);
+  }
+}
+
+TEST(GameArgs, ErrorsEndTheReading) {
+  struct Case {
+    const char* name;
+    Args args;
+    const char* error;
+  } kCases[] = {
+      {"volume 0", {"--volume", "0"}, "--volume wants 1-4 or sal, gle, fer, bra, not 0"},
+      {"volume 5", {"--volume", "5"}, "--volume wants 1-4 or sal, gle, fer, bra, not 5"},
+      {"volume last", {"--volume"}, "--volume wants 1-4 or sal, gle, fer, bra, not nothing"},
+      {"the mode after --iso --mode is unknown", {"--iso", "--mode", "desktop"}, "unknown argument desktop"},
+      {"-x", {"-x"}, "unknown argument -x"},
+      {"a settings flag without its value", {"--render-scale"}, "--render-scale wants N, N from 1 to 8, not nothing"},
+      {"webp quality above 100", {"--webp-quality", "101"}, "--webp-quality wants a number from 0 to 100, not 101"},
+      {"webp quality below 0", {"--webp-quality", "-1"}, "--webp-quality wants a number from 0 to 100, not -1"},
+      {"webp quality a word", {"--webp-quality", "best"}, "--webp-quality wants a number from 0 to 100, not best"},
+      {"webp quality nan", {"--webp-quality", "nan"}, "--webp-quality wants a number from 0 to 100, not nan"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto r = parse_game_args(c.args);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+TEST(GameArgs, HelpAndVersionStopTheReading) {
+  auto help = parse_game_args(Args{"-h", "--bogus"});
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(std::holds_alternative<ShowHelp>(*help));
+  auto version = parse_game_args(Args{"--mute", "-V", "--bogus"});
+  ASSERT_TRUE(version);
+  EXPECT_TRUE(std::holds_alternative<ShowVersion>(*version));
+}
+
+TEST(GameArgs, HelpTextNamesTheBuildFolderAndEverySettingsFlag) {
+  const std::string help = game_help_text(std::filesystem::path("/data/game"));
+  EXPECT_NE(help.find("(by default /data/game)"), std::string::npos);
+  EXPECT_NE(game_help_text(std::nullopt).find("(by default none)"), std::string::npos);
+  EXPECT_EQ(settings_flag_groups(),
+            "[--fullscreen | --windowed] [--render-scale N] [--hud-scale N] [--no-vsync] [--fps-cap N] [--deflicker] "
+            "[--voice en|english|jp|ja|japanese] [--dvd [SPEED] | --cdrom [SPEED]]");
+  EXPECT_NE(help.find(settings_flag_groups() + " [--card DIR | --no-card]"), std::string::npos);
+  // Eleven lines, then one per setting with flags.
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 10 + 8);
+  EXPECT_TRUE(help.ends_with("(Loading time between areas; disc_speed in settings.toml)\n"));
+}
+
+}  // namespace
+}  // namespace tovel

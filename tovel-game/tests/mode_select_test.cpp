@@ -1,0 +1,156 @@
+#include "tovel/game/mode_select.h"
+
+#include <gtest/gtest.h>
+
+#include "tovel/game/press.h"
+#include "tovel/input/pad.h"
+
+namespace tovel {
+namespace {
+
+using namespace mode_choice;
+
+TEST(ModeSelect, ReadsEveryModeText) {
+  struct Case {
+    const char* text;
+    ModeChoice choice;
+  } kCases[] = {
+      {"game", Game{}},
+      {"game:anything", Game{}},
+      {"desktop:1", Desktop{}},
+      {"world", World{}},
+      {"world:3", World{3}},
+      {"world:+5", World{5}},
+      {"field:12", Area{false, 12, std::nullopt}},
+      {"dungeon:-3/1,2", Area{true, -3, Layout{1, 2, std::nullopt, std::nullopt}}},
+      {"field:4/1,2,3,4,5", Area{false, 4, Layout{1, 2, 3, 4}}},
+      {"field:4/1,2,x,4", Area{false, 4, Layout{1, 2, std::nullopt, std::nullopt}}},
+      {"story:12", Story{12}},
+      {"test-card", mode_choice::TestCard{"xddesk01"}},
+      {"test-card:", mode_choice::TestCard{"xddesk01"}},
+      {"test-card:xtitle", mode_choice::TestCard{"xtitle"}},
+      {"loose:STREAM/STR1.BIN:12", Loose{"STREAM/STR1.BIN", 12}},
+      {"loose:7", Loose{"STREAM/STRT.BIN", 7}},
+      {"loose:a:b", Loose{"a:b", 0}},
+      {"loose:PATH:", Loose{"PATH:", 0}},
+      {"loose:PATH:+3", Loose{"PATH", 3}},
+      {"loose:PATH:-3", Loose{"PATH:-3", 0}},
+      {"loose", Loose{"STREAM/STRT.BIN", 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    auto r = select_mode(c.text);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, c.choice);
+  }
+}
+
+TEST(ModeSelect, ErrorTexts) {
+  const std::string kStory =
+      "story:abc: want an event, one of [3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, "
+      "27, 28, 29, 30, 31, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 201, 202, "
+      "203, 204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219, 301, 302, 303, 304, 305, "
+      "306, 307, 308, 309, 310, 311, 312, 313, 314]";
+  struct Case {
+    const char* text;
+    std::string error;
+  } kCases[] = {
+      {"Game", "unknown mode Game"},
+      {"", "unknown mode "},
+      {":x", "unknown mode :x"},
+      {"world:6", "world:6: only Sel Varin (0), Brae Tolland (1) and Orla Tenmi (2) are ported"},
+      {"world:-1", "world:-1: only Sel Varin (0), Brae Tolland (1) and Orla Tenmi (2) are ported"},
+      {"world:x", "world:x: want a town number"},
+      {"world:99999999999", "world:99999999999: want a town number"},
+      {"field", "field:: want a story area number"},
+      {"field:x/1,2", "field:x: want a story area number"},
+      {"dungeon:12/5", "dungeon:12/5: want TYPE,ROW"},
+      {"dungeon:12/5,x,7", "dungeon:12/5,x,7: want TYPE,ROW"},
+      {"story:abc", kStory},
+      {"story:", "story:: want an event, one of [3, 4, 10" + kStory.substr(kStory.find(", 11"))},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    auto r = select_mode(c.text);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+TEST(ModeSelect, ModesWithoutTheirPartsSayTheyAreNotBuilt) {
+  GameAssets assets(nullptr);
+  for (const char* text : {"game", "desktop", "world:1", "field:3", "story:10", "loose"}) {
+    SCOPED_TRACE(text);
+    auto r = parse_mode(text, assets, ModeOptions{});
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("not built yet"), std::string::npos) << r.error();
+    EXPECT_TRUE(r.error().starts_with(std::string("--mode ") + text + ":")) << r.error();
+  }
+  auto missing = parse_mode("test-card:nothere", assets, ModeOptions{});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "nothere: not in DATA.BIN");
+  // The text's own error comes before the build.
+  auto bad = parse_mode("world:9", assets, ModeOptions{});
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().starts_with("world:9: only"));
+}
+
+TEST(PressSchedule, ReadsItems) {
+  using K = ScheduledPress::Kind;
+  auto button = [](std::uint32_t first, std::uint32_t last, std::uint32_t mask) {
+    ScheduledPress p;
+    p.first = first, p.last = last, p.mask = mask;
+    return p;
+  };
+  auto stick = [](std::uint32_t f, K kind, std::uint8_t x, std::uint8_t y) {
+    ScheduledPress p;
+    p.first = p.last = f, p.kind = kind, p.x = x, p.y = y;
+    return p;
+  };
+  ScheduledPress hook;
+  hook.first = hook.last = 30, hook.hook = "gateout";
+  struct Case {
+    const char* spec;
+    std::vector<ScheduledPress> schedule;
+  } kCases[] = {
+      {"10:x", {button(10, 10, pad::kCross)}},
+      {"10-20:X", {button(10, 20, pad::kCross)}},
+      {"5:LUP", {stick(5, K::LeftStick, 128, 0)}},
+      {"7:rright", {stick(7, K::RightStick, 255, 128)}},
+      {"30:gateout", {hook}},
+      {"20-10:o", {button(20, 10, pad::kCircle)}},
+      {"+1:start,2:Select", {button(1, 1, pad::kStart), button(2, 2, pad::kSelect)}},
+      {"0-4294967295:l1", {button(0, 4294967295u, pad::kL1)}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.spec);
+    auto r = parse_press_schedule(c.spec);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, c.schedule);
+  }
+}
+
+TEST(PressSchedule, Errors) {
+  struct Case {
+    const char* spec;
+    const char* error;
+  } kCases[] = {
+      {"10", "10: want FRAME:BUTTON"},
+      {"a:x", "a:x: bad frame"},
+      {"1-:x", "1-:x: bad frame"},
+      {"-1:x", "-1:x: bad frame"},
+      {"4294967296:x", "4294967296:x: bad frame"},
+      {"1:jump", "1:jump: unknown button"},
+      {"1:x,,2:o", ": want FRAME:BUTTON"},
+      {"1:x,", ": want FRAME:BUTTON"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.spec);
+    auto r = parse_press_schedule(c.spec);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace tovel
