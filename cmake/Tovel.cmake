@@ -20,7 +20,8 @@ endfunction()
 # own tests and for the tests of libraries above it.
 function(tovel_testsupport name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  if(NOT TOVEL_TESTS)
+  # Benchmarks build their inputs with the same builders as the tests.
+  if(NOT TOVEL_TESTS AND NOT TOVEL_BENCH)
     return()
   endif()
   set(target tovel-${name}-testsupport)
