@@ -4,6 +4,7 @@
 //
 // TOVEL_BENCH_MIB sets the corpus size (default 128).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <chrono>
@@ -32,10 +33,19 @@ std::size_t corpus_mib() {
   return v ? std::strtoul(v, nullptr, 10) : 128;
 }
 
+// The corpus, its image and its pack: a few hundred MiB, removed when the run ends.
+struct BenchDir {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / fmt::format("tovel-pack-bench-{}", ::getpid());
+  BenchDir() { std::filesystem::create_directories(path); }
+  ~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
 std::filesystem::path bench_dir() {
-  auto dir = std::filesystem::temp_directory_path() / "tovel-pack-bench";
-  std::filesystem::create_directories(dir);
-  return dir;
+  static const BenchDir dir;
+  return dir.path;
 }
 
 const Bytes& corpus() {

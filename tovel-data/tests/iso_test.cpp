@@ -80,6 +80,20 @@ TEST(Iso, FindsNamesWithoutCaseOrVersionAndEitherSeparator) {
   }
 }
 
+TEST(Iso, ReadsAnImageWithRockRidgeEntries) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto dir = test::scratch_dir("iso_rock_ridge");
+  test::IsoTree tree;
+  tree.set_rock_ridge(true);
+  tree.file("DATA/lower.bin", test::pattern_bytes(3000, 1));
+  ASSERT_TRUE(tree.write(dir / "rr.iso"));
+  auto image = iso::Image::open(dir / "rr.iso");
+  ASSERT_TRUE(image) << image.error().display();
+  auto found = image->find("DATA/LOWER.BIN");
+  ASSERT_TRUE(found) << found.error().display();
+  EXPECT_EQ(image->read_range(*found, 0, found->size).value(), test::pattern_bytes(3000, 1));
+}
+
 TEST(Iso, ReadRangeClipsAtTheFileEnd) {
   RawIso raw(24);
   raw.descriptor(RawIso::record(std::string(1, '\0'), 20, 2048, true));

@@ -32,8 +32,28 @@ bool in_ci() {
   return ci && std::string_view(ci) == "true";
 }
 
+namespace {
+
+// The scratch folders of this process, removed when it ends: ctest runs the tests of one
+// binary as parallel processes, which must not share a folder.
+std::filesystem::path& process_scratch() {
+  static std::filesystem::path path;
+  return path;
+}
+
+void remove_process_scratch() {
+  std::error_code ec;
+  if (!process_scratch().empty()) std::filesystem::remove_all(process_scratch(), ec);
+}
+
+}  // namespace
+
 std::filesystem::path scratch_dir_in(const std::filesystem::path& base, std::string_view name) {
-  std::filesystem::path dir = base / std::string(name);
+  if (process_scratch().empty()) {
+    process_scratch() = base / fmt::format("p{}", ::getpid());
+    std::atexit(remove_process_scratch);
+  }
+  std::filesystem::path dir = process_scratch() / std::string(name);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir);

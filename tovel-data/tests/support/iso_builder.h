@@ -29,7 +29,8 @@ bool tool_available(std::string_view tool);
 // True under CI, where a missing tool is a failure, not a skip.
 bool in_ci();
 
-// A fresh, empty scratch folder under the test binary's TOVEL_TEST_TMP.
+// A fresh, empty scratch folder under the test binary's TOVEL_TEST_TMP, private to this
+// process and removed when it exits.
 std::filesystem::path scratch_dir_in(const std::filesystem::path& base, std::string_view name);
 #ifdef TOVEL_TEST_TMP
 inline std::filesystem::path scratch_dir(std::string_view name) { return scratch_dir_in(TOVEL_TEST_TMP, name); }
