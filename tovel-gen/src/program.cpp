@@ -282,15 +282,20 @@ OverlaySpace Program::overlay_space() const { return core_->overlay_space; }
 std::optional<std::uint32_t> Program::gp() const { return core_->gp; }
 
 ProgramResult<void> Program::read_into(std::uint32_t address, std::span<std::uint8_t> out) const {
+  return copy_out(address, out.size(), out.data());
+}
+
+ProgramResult<void> Program::copy_out(std::uint32_t address, std::uint64_t size, std::uint8_t* dst) const {
   const Core& c = *core_;
   std::uint64_t pos = address;
-  const std::uint64_t end = pos + out.size();
-  std::uint8_t* dst = out.data();
+  const std::uint64_t end = pos + size;
   auto copy = [&](ByteView from, std::uint64_t offset, std::uint64_t run) {
-    std::uint64_t have = offset < from.size() ? std::min<std::uint64_t>(run, from.size() - offset) : 0;
-    if (have) std::memcpy(dst, from.data() + offset, have);
-    if (run > have) std::memset(dst + have, 0, run - have);
-    dst += run;
+    if (dst) {
+      std::uint64_t have = offset < from.size() ? std::min<std::uint64_t>(run, from.size() - offset) : 0;
+      if (have) std::memcpy(dst, from.data() + offset, have);
+      if (run > have) std::memset(dst + have, 0, run - have);
+      dst += run;
+    }
     pos += run;
   };
   do {
@@ -326,8 +331,9 @@ ProgramResult<void> Program::read_into(std::uint32_t address, std::span<std::uin
 }
 
 ProgramResult<std::vector<std::uint8_t>> Program::read(std::uint32_t address, std::uint32_t length) const {
+  if (auto r = copy_out(address, length, nullptr); !r) return std::unexpected(r.error());
   std::vector<std::uint8_t> out(length);
-  if (auto r = read_into(address, out); !r) return std::unexpected(r.error());
+  (void)copy_out(address, length, out.data());
   return out;
 }
 

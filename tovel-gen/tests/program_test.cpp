@@ -201,6 +201,7 @@ TEST(Program, ReadFailuresNameTheAddress) {
       {&p, kOverlay + 8, 4, "0x00400008, is overlay space; choose one with --overlay"},
       {&p, kMain + 0x7E, 4, "0x00100080 is not in a loaded segment"},  // runs out of the segment
       {&p, 0xFFFFFFFE, 4, "0xfffffffe is not mapped"},
+      {&p, kMain, 0xFFFFFFFF, "0x00100080 is not in a loaded segment"},  // fails before allocating 4 GiB
       {&g, kOverlay + 16, 4, ""},  // overlay space past the module's image reads zero
   };
   for (const auto& c : cases) {
@@ -212,9 +213,11 @@ TEST(Program, ReadFailuresNameTheAddress) {
     }
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.error);
-    auto w = c.program->read_u32(c.address);
-    ASSERT_FALSE(w);
-    EXPECT_EQ(w.error(), c.error);
+    if (c.length == 4) {
+      auto w = c.program->read_u32(c.address);
+      ASSERT_FALSE(w);
+      EXPECT_EQ(w.error(), c.error);
+    }
     EXPECT_FALSE(c.program->read_cstr(c.address, c.length));
   }
 }

@@ -190,6 +190,9 @@ class Program {
 
  private:
   Program() = default;
+  // Copies `size` bytes at `address` into `out`, or only checks that they read when
+  // `out` is null (so that a huge length fails before anything is allocated).
+  ProgramResult<void> copy_out(std::uint32_t address, std::uint64_t size, std::uint8_t* out) const;
   std::shared_ptr<const Core> core_;
   std::shared_ptr<const OverlayModule> overlay_;
   std::optional<std::string> module_;
