@@ -1,0 +1,259 @@
+// The game run end to end on small synthetic discs: start-up, the test card, the
+// headless capture loop and the real renderer, checked through libpng and libwebp.
+#include <png.h>
+#include <webp/demux.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "iso_builder.h"
+#include "qrs_builder.h"
+#include "tovel/data/datadir.h"
+#include "tovel/game/capture.h"
+#include "tovel/game/run.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  std::array<std::uint8_t, 3> at(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t i = (std::size_t(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+Picture read_png(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture p;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_RGBA;
+  p.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
+  p.width = image.width, p.height = image.height;
+  return p;
+}
+
+struct GameOutput {
+  int code = 0;
+  std::string out, err;
+};
+
+GameOutput play(std::vector<std::string> args) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  GameOutput r;
+  r.code = run_game(std::move(args));
+  r.out = testing::internal::GetCapturedStdout();
+  r.err = testing::internal::GetCapturedStderr();
+  return r;
+}
+
+// Ten flat textures of different sizes and colours.
+std::vector<test::QrsTexture> card_textures() {
+  std::vector<test::QrsTexture> t;
+  for (int i = 0; i < 10; ++i)
+    t.push_back({"t" + std::to_string(i), std::uint8_t(3 + i % 4), std::uint8_t(3 + (i / 2) % 4),
+                 {std::uint8_t(0x10 * i), 0x80, std::uint8_t(0x80 - 0x08 * i), 0x80}});
+  return t;
+}
+
+class GameRunTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = test::scratch_dir("game_run");
+    DataDir::set_root(dir_ / "data");
+    gcmn_ = test::synthetic_gcmn(Volume::from_index(0));
+    rows_[0] = test::gcmn_row_for(Volume::from_index(0), gcmn_);
+    set_known_gcmn_for_tests(rows_);
+    if (!test::tool_available("xorriso")) return;
+    const Bytes archive =
+        test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", card_textures())).build();
+    ok_ = make_disc("card.iso", archive, true) && make_disc("nodata.iso", {}, false) &&
+          make_disc("noarchive.iso", test::pattern_bytes(5000, 3), true);
+    test::IsoTree stranger;
+    stranger.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\n");
+    stranger.file("DATA/GCMN.PRG", test::pattern_bytes(1234, 9));
+    stranger.file("DATA/DATA.BIN", archive);
+    ok_ = ok_ && stranger.write(dir_ / "stranger.iso").has_value();
+  }
+  static void TearDownTestSuite() { set_known_gcmn_for_tests({}); }
+
+  static bool make_disc(const std::string& name, const Bytes& data_bin, bool with_data) {
+    test::IsoTree tree;
+    tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
+    tree.file("SLUS_901.01", test::pattern_bytes(4096, 7));
+    tree.file("DATA/GCMN.PRG", gcmn_);
+    if (with_data) tree.file("DATA/DATA.BIN", data_bin);
+    return tree.write(dir_ / name).has_value();
+  }
+
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    ASSERT_TRUE(ok_) << "the test discs could not be written";
+  }
+
+  static std::string disc(const char* name) { return (dir_ / name).string(); }
+
+  static inline fs::path dir_;
+  static inline Bytes gcmn_;
+  static inline std::array<GcmnRow, 1> rows_;
+  static inline bool ok_ = false;
+};
+
+TEST_F(GameRunTest, TestCardShotShowsTheCellsAndTheHighlightMovedByPresses) {
+  const fs::path shot = dir_ / "card.png";
+  GameOutput r = play({"--iso", disc("card.iso"), "--mode", "test-card", "--shot", shot.string(), "--frames", "10",
+                "--press", "3:right,6-7:down", "--every", "5"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("tovel-game build "));
+  // Right at frame 3 and Down held from frame 6 (repeating once) select 1 + 8 = 9.
+  const std::string status = "test card xddesk01 - texture 10/10 (16x8)";
+  EXPECT_NE(r.out.find(dir_.string() + "/card-000005.png: test card xddesk01 - texture 2/10 (16x8)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(dir_.string() + "/card-000010.png: " + status + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(status + " after 10 frames -> " + fs::canonical(shot).string() + "\n"), std::string::npos)
+      << r.out;
+
+  const Picture early = read_png(dir_ / "card-000005.png"), last = read_png(shot);
+  ASSERT_EQ(last.width, 512u);
+  ASSERT_EQ(last.height, 448u);
+  ASSERT_EQ(early.width, 512u);
+  // The background blends from corner to corner.
+  EXPECT_NE(last.at(2, 2), last.at(509, 445));
+  // Every cell is drawn over the background, at 72-pixel steps from (16, 16).
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint32_t x = 72 * (i % 8) + 16 + 2, y = 72 * (i / 8) + 16 + 2;
+    EXPECT_NE(last.at(x, y), last.at(x, 70 + 16)) << "cell " << i;
+  }
+  // The highlight frames the selected cell only: cell 1 at frame 5, cell 9 at the end;
+  // the background under the others stays as it was.
+  auto ring = [](const Picture& p, int cell) { return p.at(72 * (cell % 8) + 16 - 2, 72 * (cell / 8) + 16 - 2); };
+  EXPECT_NE(ring(early, 1), ring(last, 1));
+  EXPECT_NE(ring(early, 9), ring(last, 9));
+  for (int cell : {0, 2, 3, 8}) EXPECT_EQ(ring(early, cell), ring(last, cell)) << "cell " << cell;
+}
+
+TEST_F(GameRunTest, WebpFramesAndTimesReadBack) {
+  const fs::path webp = dir_ / "card.webp";
+  GameOutput r = play({"--iso", disc("card.iso"), "--mode", "test-card", "--webp", webp.string(), "--webp-from", "2",
+                "--webp-every", "3", "--frames", "11", "--webp-quality", "60"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("test card xddesk01 - texture 1/10 (8x8) after 11 frames\n3 frames -> " +
+                       fs::canonical(webp).string() + "\n"),
+            std::string::npos)
+      << r.out;
+
+  std::ifstream in(webp, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPDemuxer* demux = WebPDemux(&data);
+  ASSERT_NE(demux, nullptr);
+  EXPECT_EQ(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH), 512u);
+  EXPECT_EQ(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT), 448u);
+  ASSERT_EQ(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT), 3u);
+  // Frames at 0, 50 and 100 ms (3 and 6 blanks); the last lasts 3 blanks, to 150 ms.
+  WebPIterator it;
+  std::vector<int> durations;
+  if (WebPDemuxGetFrame(demux, 1, &it)) {
+    do durations.push_back(it.duration);
+    while (WebPDemuxNextFrame(&it));
+    WebPDemuxReleaseIterator(&it);
+  }
+  WebPDemuxDelete(demux);
+  EXPECT_EQ(durations, (std::vector<int>{50, 50, 50}));
+}
+
+TEST_F(GameRunTest, ShotNamedWebpRecordsAnimationOnlyAndZeroFramesDrawNothing) {
+  const fs::path webp = dir_ / "only.webp";
+  GameOutput r = play({"--iso", disc("card.iso"), "--mode", "test-card", "--shot", webp.string(), "--frames", "4"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("after 4 frames\n4 frames -> "), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "only.png"));
+
+  const fs::path shot = dir_ / "zero.png";
+  GameOutput z = play({"--iso", disc("card.iso"), "--mode", "test-card:", "--shot", shot.string(), "--frames", "0"});
+  ASSERT_EQ(z.code, 0) << z.err;
+  EXPECT_NE(z.out.find("test card xddesk01 - texture 1/10 (8x8) after 0 frames -> "), std::string::npos) << z.out;
+  EXPECT_EQ(read_png(shot).width, 512u);
+}
+
+TEST_F(GameRunTest, WrongInputsEndWithTheirMessageAndCode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  } kCases[] = {
+      {"a missing image", {"--iso", disc("missing.iso"), "--mode", "test-card", "--shot", "x.png"}, 1,
+       disc("missing.iso") + ": No such file or directory"},
+      {"an image without DATA.BIN", {"--iso", disc("nodata.iso"), "--mode", "test-card", "--shot", "x.png"}, 1,
+       disc("nodata.iso") + ": not found: DATA/DATA.BIN"},
+      {"a DATA.BIN that is no archive", {"--iso", disc("noarchive.iso"), "--mode", "test-card", "--shot", "x.png"},
+       1, "DATA.BIN: format: "},
+      {"a disc that is not known", {"--iso", disc("stranger.iso"), "--mode", "test-card", "--shot", "x.png"}, 1,
+       disc("stranger.iso") + ": "},
+      {"a texture file not in the archive", {"--iso", disc("card.iso"), "--mode", "test-card:nothere", "--shot",
+        "x.png"}, 2, "nothere: not in DATA.BIN"},
+      {"an unwritable shot", {"--iso", disc("card.iso"), "--mode", "test-card", "--shot",
+        (dir_ / "no-such-folder" / "x.png").string(), "--frames", "1"}, 1,
+       (dir_ / "no-such-folder" / "x.png").string() + ": No such file or directory"},
+      {"a bad press schedule", {"--iso", disc("card.iso"), "--mode", "test-card", "--shot", "x.png", "--press",
+        "1:jump"}, 2, "1:jump: unknown button"},
+      {"a mode not built yet", {"--iso", disc("card.iso"), "--mode", "desktop", "--shot", "x.png"}, 2,
+       "not built yet"},
+      {"--volume with --iso", {"--iso", disc("card.iso"), "--volume", "1", "--shot", "x.png"}, 2,
+       "--volume picks a disc of a build: give --game DIR, or build one with tovel-build"},
+      {"a build folder without discs", {"--game", (dir_ / "empty-build").string(), "--shot", "x.png"}, 1,
+       (dir_ / "empty-build").string() + ": no build there (tovel-build makes one)"},
+      {"a webp quality out of range", {"--iso", disc("card.iso"), "--webp-quality", "120"}, 2,
+       "--webp-quality wants a number from 0 to 100, not 120"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GameOutput r = play(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(GameRunTest, PortDataIsMadeOnceAndHelpTouchesNoDisc) {
+  // Another volume's disc, so its port folder is fresh.
+  static const Bytes gcmn = test::synthetic_gcmn(Volume::from_index(1));
+  static std::array<GcmnRow, 2> rows{rows_[0], test::gcmn_row_for(Volume::from_index(1), gcmn)};
+  set_known_gcmn_for_tests(rows);
+  test::IsoTree tree;
+  tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.02;1\r\n");
+  tree.file("DATA/GCMN.PRG", gcmn);
+  tree.file("DATA/DATA.BIN", test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", {})).build());
+  ASSERT_TRUE(tree.write(dir_ / "second.iso"));
+  const std::string notice = disc("second.iso") + ": the port's data made from the disc (once)\n";
+  
+  GameOutput again = play({"--iso", disc("second.iso"), "--mode", "test-card", "--shot", "x.png", "--frames", "1"});
+  set_known_gcmn_for_tests(rows_);
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find(notice), std::string::npos) << first.out;
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out.find(notice), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("texture 1/0 after 1 frames"), std::string::npos) << again.out;
+
+  GameOutput help = play({"--iso", disc("missing.iso"), "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("\nmodes: game (default)"), std::string::npos);
+  GameOutput version = play({"--version", "--bogus"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace tovel
