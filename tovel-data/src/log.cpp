@@ -124,6 +124,16 @@ Captured& captured() {
   return *c;
 }
 
+// " name=value" for each field, as both the writer and the console show them.
+void append_fields(std::string& line, std::span<const Field> fields) {
+  for (const Field& f : fields) {
+    line += ' ';
+    line += f.name;
+    line += '=';
+    line += f.value;
+  }
+}
+
 }  // namespace
 
 std::optional<Filter> Filter::parse(std::string_view text) {
@@ -192,13 +202,9 @@ bool Target::enabled(Level level) const { return current_filter().load()->enable
 
 void Target::event(Level level, std::string_view message, std::initializer_list<Field> fields) const {
   if (!enabled(level)) return;
+  std::span<const Field> list(fields.begin(), fields.size());
   std::string line(message);
-  for (const Field& f : fields) {
-    line += ' ';
-    line += f.name;
-    line += '=';
-    line += f.value;
-  }
+  append_fields(line, list);
   Writer& w = writer();
   w.logger(name_)->log(spd_level(level), spdlog::string_view_t(line.data(), line.size()));
   bool capture;
@@ -206,19 +212,14 @@ void Target::event(Level level, std::string_view message, std::initializer_list<
     std::lock_guard lock(w.mutex);
     capture = w.capture;
   }
-  if (capture) ConsoleLog::record(level, message, std::span<const Field>(fields.begin(), fields.size()));
+  if (capture) ConsoleLog::record(level, message, list);
 }
 
 void ConsoleLog::record(Level level, std::string_view message, std::span<const Field> fields) {
   if (level != Level::Warn && level != Level::Error) return;
   std::string line = level == Level::Warn ? "WARN: " : "ERROR: ";
   line += message;
-  for (const Field& f : fields) {
-    line += ' ';
-    line += f.name;
-    line += '=';
-    line += f.value;
-  }
+  append_fields(line, fields);
   Captured& c = captured();
   std::lock_guard lock(c.mutex);
   c.lines.push_back(std::move(line));

@@ -108,6 +108,15 @@ std::filesystem::path fresh(const char* name) {
   return dir;
 }
 
+int entries(const std::filesystem::path& dir) {
+  int n = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
 std::string read(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -136,12 +145,7 @@ TEST(SettingsFile, SavesThroughATemporaryFileAndKeepsOtherChanges) {
   EXPECT_EQ(s->get(I::BgmVolume), V::integer(128));
   EXPECT_EQ(s->get(I::WindowWidth), V::integer(1280));
   EXPECT_NE(read(path).find("my_own = 1\n"), std::string::npos);
-  int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(path.parent_path())) {
-    (void)e;
-    ++files;
-  }
-  EXPECT_EQ(files, 1) << "a scratch file was left behind";
+  EXPECT_EQ(entries(path.parent_path()), 1) << "a scratch file was left behind";
 }
 
 TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
@@ -169,12 +173,7 @@ TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << "the write should have failed";
   EXPECT_EQ(read(path), before);
-  int files = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir)) {
-    (void)e;
-    ++files;
-  }
-  EXPECT_EQ(files, 1) << "a scratch file was left behind";
+  EXPECT_EQ(entries(dir), 1) << "a scratch file was left behind";
 }
 
 TEST(SettingsFile, NonTextReadsAsNoSettings) {

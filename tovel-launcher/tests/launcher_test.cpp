@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "held_lock.h"
 #include "tovel/launcher/game_child.h"
 #include "tovel/launcher/locks.h"
 #include "tovel/launcher/logs.h"
@@ -77,53 +78,19 @@ TEST(Logs, ALogsFolderThatCannotBeMadeIsAnError) {
   EXPECT_FALSE(create_log_file(dir / "logs", LogKind::Game));
 }
 
-// A second process holding a lock, until the returned pipe is closed.
-struct Holder {
-  pid_t pid;
-  int release;
-};
-
-Holder hold_in_child(const fs::path& data, LockKind kind) {
-  int ready[2], release[2];
-  EXPECT_EQ(pipe2(ready, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(release, O_CLOEXEC), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(ready[0]);
-    close(release[1]);
-    auto file = take_lock(data, kind);
-    char ok = file && try_lock(*file) ? 'y' : 'n';
-    (void)!write(ready[1], &ok, 1);
-    char c;
-    (void)!read(release[0], &c, 1);
-    std::_Exit(0);
-  }
-  close(ready[1]);
-  close(release[0]);
-  char ok = 'n';
-  EXPECT_EQ(read(ready[0], &ok, 1), 1);
-  EXPECT_EQ(ok, 'y');
-  close(ready[0]);
-  return {pid, release[1]};
-}
-
-void end(Holder h) {
-  close(h.release);
-  waitpid(h.pid, nullptr, 0);
-}
-
 TEST(Locks, HeldOnlyWhileAnotherProcessHoldsIt) {
   auto data = fresh("locks") / "data";
   EXPECT_FALSE(lock_held(data, LockKind::Play));
   EXPECT_TRUE(fs::exists(data / "playing.lock"));
 
-  Holder h = hold_in_child(data, LockKind::Play);
-  EXPECT_TRUE(lock_held(data, LockKind::Play));
-  EXPECT_FALSE(lock_held(data, LockKind::Build));
   auto mine = take_lock(data, LockKind::Play);
   ASSERT_TRUE(mine);
-  EXPECT_FALSE(try_lock(*mine));
-  end(h);
+  {
+    HeldLock other(data, LockKind::Play);
+    EXPECT_TRUE(lock_held(data, LockKind::Play));
+    EXPECT_FALSE(lock_held(data, LockKind::Build));
+    EXPECT_FALSE(try_lock(*mine));
+  }
   EXPECT_FALSE(lock_held(data, LockKind::Play));
   EXPECT_TRUE(fs::exists(data / "playing.lock"));
   EXPECT_TRUE(try_lock(*mine));
