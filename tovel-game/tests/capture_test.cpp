@@ -238,8 +238,9 @@ TEST_F(GameRunTest, PortDataIsMadeOnceAndHelpTouchesNoDisc) {
   tree.file("DATA/DATA.BIN", test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", {})).build());
   ASSERT_TRUE(tree.write(dir_ / "second.iso"));
   const std::string notice = disc("second.iso") + ": the port's data made from the disc (once)\n";
-  
-  GameOutput again = play({"--iso", disc("second.iso"), "--mode", "test-card", "--shot", "x.png", "--frames", "1"});
+  const std::string shot = (dir_ / "second.png").string();
+  GameOutput first = play({"--iso", disc("second.iso"), "--mode", "test-card", "--shot", shot, "--frames", "1"});
+  GameOutput again = play({"--iso", disc("second.iso"), "--mode", "test-card", "--shot", shot, "--frames", "1"});
   set_known_gcmn_for_tests(rows_);
   EXPECT_EQ(first.code, 0) << first.err;
   EXPECT_NE(first.out.find(notice), std::string::npos) << first.out;
