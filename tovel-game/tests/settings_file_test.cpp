@@ -66,6 +66,7 @@ TEST(SettingsFile, RewritesWithSectionsAndKeepsForeignLines) {
       "Render_Scale = 3\n"
       "bgm_volume = 64\n"
       "bgm_volume = 128\n"
+      "bgm_volume = loud\n"
       "\n";
   SettingChange changes[] = {{I::RenderScale, V::integer(2)}, {I::DiscSpeed, V::number(1.5)}};
   std::string expected = std::string(kHeader) +

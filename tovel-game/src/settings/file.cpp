@@ -110,12 +110,9 @@ std::string write_settings(std::string_view old_text, std::span<const SettingCha
       kept.push_back(l.whole);
       return;
     }
-    auto& slot = lines[static_cast<std::size_t>(d->id)];
-    if (d->parse_text(l.value)) {
-      slot = std::string(l.whole);
-    } else {
-      slot.reset();  // a bad value falls back to the default
-    }
+    // A bad value's line goes; an earlier good line of the key stays, as reading
+    // keeps its value too.
+    if (d->parse_text(l.value)) lines[static_cast<std::size_t>(d->id)] = std::string(l.whole);
   });
   for (const auto& [id, value] : changes) {
     auto& slot = lines[static_cast<std::size_t>(id)];
