@@ -88,6 +88,7 @@ struct ChunkWriter::State {
   std::filesystem::path path;
   Options options;
   int fd = -1;
+  bool finished = false;
   bool committed = false;
   std::vector<std::uint8_t> buffer;
   std::vector<ChunkRef> table;
@@ -216,11 +217,13 @@ std::expected<void, std::string> ChunkWriter::finish() {
   if (auto r = s.land(); !r) return r;
   if (auto r = s.drain_buffer(); !r) return r;
   if (::fsync(s.fd) != 0) return std::unexpected(os_failure(s.path, errno));
+  s.finished = true;
   return {};
 }
 
 std::expected<void, std::string> ChunkWriter::commit(const std::filesystem::path& target) {
   State& s = *state_;
+  if (!s.finished) fatal("the chunk pack was committed before it was finished");
   if (s.fd >= 0 && ::close(s.fd) != 0) {
     s.fd = -1;
     return std::unexpected(os_failure(s.path, errno));
