@@ -47,6 +47,16 @@ T store_right(T mem, T reg, std::uint32_t b) {
 
 }  // namespace
 
+// Operand fields, decoded where an instruction needs them rather than for every word.
+#define RS ((w >> 21) & 31)
+#define RT ((w >> 16) & 31)
+#define VS (g[RS].lo)
+#define VT (g[RT].lo)
+#define IMM sx16(w & 0xFFFF)
+#define UIMM (w & 0xFFFF)
+#define EA static_cast<std::uint32_t>(VS + IMM)
+#define BRANCH (cur + 4 + (static_cast<std::uint32_t>(IMM) << 2))
+
 EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budget) {
   auto& g = s_.gpr;
   std::uint32_t pc = start;
@@ -54,6 +64,7 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
   std::uint32_t hook_target = 0;
   std::uint64_t count = 0;
   const auto& hooks = m_.hooks_;
+  const std::uint8_t* const code_ram = ram_;
 
   // Where a jump lands: a hooked routine goes through the gate.
   auto jump_to = [&](std::uint32_t target) {
@@ -72,8 +83,8 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
     if (first == kHookGate) pc = kHookGate;
   }
 
-  auto finish = [&](std::optional<EeError> err) -> EeResult<std::uint32_t> {
-    m_.executed_ = count;
+  auto finish = [this, &g](std::uint64_t executed, std::optional<EeError> err) -> EeResult<std::uint32_t> {
+    m_.executed_ = executed;
     if (err) return std::unexpected(*err);
     return static_cast<std::uint32_t>(g[2].lo);
   };
@@ -82,46 +93,36 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
     const std::uint32_t cur = pc;
     // One test for both an address outside the RAM and a misaligned one.
     if ((cur & ~(Machine::kRamSize - 4)) != 0) [[unlikely]] {
-      if (cur == Machine::kReturnSentinel) return finish(std::nullopt);
+      if (cur == Machine::kReturnSentinel) return finish(count, std::nullopt);
       if (cur == kHookGate) {
-        if (count >= budget) return finish(EeError::limit_at(budget, hook_target));
+        if (count >= budget) return finish(count, EeError::limit_at(budget, hook_target));
         ++count;
         const Hle routine = std::find_if(hooks.begin(), hooks.end(), [&](const auto& h) {
                               return h.address == hook_target;
                             })->routine;
-        if (!exec_hle(routine)) return finish(error_);
+        if (!exec_hle(routine)) return finish(count, error_);
         const auto ra = static_cast<std::uint32_t>(g[31].lo);
         pc = jump_to(ra);
         npc = pc + 4;
         continue;
       }
-      return finish(EeError::read(cur, 4));
+      return finish(count, EeError::read(cur, 4));
     }
     if (count == budget) [[unlikely]]
-      return finish(EeError::limit_at(budget, cur));
+      return finish(count, EeError::limit_at(budget, cur));
     ++count;
     std::uint32_t w;
-    std::memcpy(&w, ram_ + cur, 4);
+    std::memcpy(&w, code_ram + cur, 4);
     pc = npc;
     npc += 4;
 
-    const std::uint32_t rs = rs_of(w);
-    const std::uint32_t rt = rt_of(w);
-    const std::uint64_t imm = sx16(w & 0xFFFF);
-    const std::uint32_t uimm = w & 0xFFFF;
-    const std::uint64_t vs = g[rs].lo;
-    const std::uint64_t vt = g[rt].lo;
-    const auto ea = static_cast<std::uint32_t>(vs + imm);
-    const std::uint32_t branch = cur + 4 + static_cast<std::uint32_t>(imm << 2);
-
-    auto bad = [&] { return finish(EeError::bad(cur, w)); };
     auto take = [&](bool cond) {
-      if (cond) npc = branch;
+      if (cond) npc = BRANCH;
     };
-    // A branch-likely that is not taken skips its delay slot.
+    // A BRANCH-likely that is not taken skips its delay slot.
     auto take_likely = [&](bool cond) {
       if (cond) {
-        npc = branch;
+        npc = BRANCH;
       } else {
         pc = npc;
         npc += 4;
@@ -130,132 +131,131 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
 
     switch (w >> 26) {
       case 0x00: {  // SPECIAL
-        const std::uint32_t rd = rd_of(w);
         const std::uint32_t sa = sa_of(w);
-        auto& d = g[rd].lo;
+        auto& d = g[rd_of(w)].lo;
         switch (w & 63) {
-          case 0x00: d = sx32(static_cast<std::uint32_t>(vt) << sa); break;
-          case 0x02: d = sx32(static_cast<std::uint32_t>(vt) >> sa); break;
-          case 0x03: d = sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(vt) >> sa)); break;
-          case 0x04: d = sx32(static_cast<std::uint32_t>(vt) << (vs & 31)); break;
-          case 0x06: d = sx32(static_cast<std::uint32_t>(vt) >> (vs & 31)); break;
+          case 0x00: d = sx32(static_cast<std::uint32_t>(VT) << sa); break;
+          case 0x02: d = sx32(static_cast<std::uint32_t>(VT) >> sa); break;
+          case 0x03: d = sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(VT) >> sa)); break;
+          case 0x04: d = sx32(static_cast<std::uint32_t>(VT) << (VS & 31)); break;
+          case 0x06: d = sx32(static_cast<std::uint32_t>(VT) >> (VS & 31)); break;
           case 0x07:
-            d = sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(vt) >> (vs & 31)));
+            d = sx32(static_cast<std::uint32_t>(static_cast<std::int32_t>(VT) >> (VS & 31)));
             break;
-          case 0x08: npc = jump_to(static_cast<std::uint32_t>(vs)); break;  // JR
+          case 0x08: npc = jump_to(static_cast<std::uint32_t>(VS)); break;  // JR
           case 0x09:                                                        // JALR
-            npc = jump_to(static_cast<std::uint32_t>(vs));
+            npc = jump_to(static_cast<std::uint32_t>(VS));
             d = cur + 8;
             break;
-          case 0x0A: if (vt == 0) d = vs; break;  // MOVZ
-          case 0x0B: if (vt != 0) d = vs; break;  // MOVN
+          case 0x0A: if (VT == 0) d = VS; break;  // MOVZ
+          case 0x0B: if (VT != 0) d = VS; break;  // MOVN
           case 0x0C:                              // SYSCALL
           case 0x0D:                              // BREAK
-            return bad();
+            return finish(count, EeError::bad(cur, w));
           case 0x0F: break;  // SYNC
           case 0x10: d = s_.hi.lo; break;
-          case 0x11: s_.hi.lo = vs; break;
+          case 0x11: s_.hi.lo = VS; break;
           case 0x12: d = s_.lo.lo; break;
-          case 0x13: s_.lo.lo = vs; break;
-          case 0x14: d = vt << (vs & 63); break;
-          case 0x16: d = vt >> (vs & 63); break;
-          case 0x17: d = static_cast<std::uint64_t>(static_cast<std::int64_t>(vt) >> (vs & 63)); break;
+          case 0x13: s_.lo.lo = VS; break;
+          case 0x14: d = VT << (VS & 63); break;
+          case 0x16: d = VT >> (VS & 63); break;
+          case 0x17: d = static_cast<std::uint64_t>(static_cast<std::int64_t>(VT) >> (VS & 63)); break;
           case 0x18: {  // MULT, with the R5900's rd = LO
-            const std::int64_t p = std::int64_t{static_cast<std::int32_t>(vs)} * static_cast<std::int32_t>(vt);
+            const std::int64_t p = std::int64_t{static_cast<std::int32_t>(VS)} * static_cast<std::int32_t>(VT);
             s_.lo.lo = sx32(static_cast<std::uint32_t>(p));
             s_.hi.lo = sx32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) >> 32));
             d = s_.lo.lo;
             break;
           }
           case 0x19: {
-            const std::uint64_t p = std::uint64_t{static_cast<std::uint32_t>(vs)} * static_cast<std::uint32_t>(vt);
+            const std::uint64_t p = std::uint64_t{static_cast<std::uint32_t>(VS)} * static_cast<std::uint32_t>(VT);
             s_.lo.lo = sx32(static_cast<std::uint32_t>(p));
             s_.hi.lo = sx32(static_cast<std::uint32_t>(p >> 32));
             d = s_.lo.lo;
             break;
           }
           case 0x1A:
-            divide(static_cast<std::int32_t>(vs), static_cast<std::int32_t>(vt), s_.lo.lo, s_.hi.lo);
+            divide(static_cast<std::int32_t>(VS), static_cast<std::int32_t>(VT), s_.lo.lo, s_.hi.lo);
             break;
           case 0x1B:
-            divide_unsigned(static_cast<std::uint32_t>(vs), static_cast<std::uint32_t>(vt), s_.lo.lo,
+            divide_unsigned(static_cast<std::uint32_t>(VS), static_cast<std::uint32_t>(VT), s_.lo.lo,
                             s_.hi.lo);
             break;
           case 0x20: {  // ADD traps on overflow, which nothing here can serve
-            const std::uint32_t r = static_cast<std::uint32_t>(vs) + static_cast<std::uint32_t>(vt);
-            if (((~(vs ^ vt) & (vs ^ r)) & 0x80000000u) != 0) return bad();
+            const std::uint32_t r = static_cast<std::uint32_t>(VS) + static_cast<std::uint32_t>(VT);
+            if (((~(VS ^ VT) & (VS ^ r)) & 0x80000000u) != 0) return finish(count, EeError::bad(cur, w));
             d = sx32(r);
             break;
           }
-          case 0x21: d = sx32(static_cast<std::uint32_t>(vs + vt)); break;
+          case 0x21: d = sx32(static_cast<std::uint32_t>(VS + VT)); break;
           case 0x22: {
-            const std::uint32_t r = static_cast<std::uint32_t>(vs) - static_cast<std::uint32_t>(vt);
-            if ((((vs ^ vt) & (vs ^ r)) & 0x80000000u) != 0) return bad();
+            const std::uint32_t r = static_cast<std::uint32_t>(VS) - static_cast<std::uint32_t>(VT);
+            if ((((VS ^ VT) & (VS ^ r)) & 0x80000000u) != 0) return finish(count, EeError::bad(cur, w));
             d = sx32(r);
             break;
           }
-          case 0x23: d = sx32(static_cast<std::uint32_t>(vs - vt)); break;
-          case 0x24: d = vs & vt; break;
-          case 0x25: d = vs | vt; break;
-          case 0x26: d = vs ^ vt; break;
-          case 0x27: d = ~(vs | vt); break;
+          case 0x23: d = sx32(static_cast<std::uint32_t>(VS - VT)); break;
+          case 0x24: d = VS & VT; break;
+          case 0x25: d = VS | VT; break;
+          case 0x26: d = VS ^ VT; break;
+          case 0x27: d = ~(VS | VT); break;
           case 0x28: d = s_.sa; break;                                  // MFSA
-          case 0x29: s_.sa = static_cast<std::uint32_t>(vs) & 0xF; break;  // MTSA
-          case 0x2A: d = static_cast<std::int64_t>(vs) < static_cast<std::int64_t>(vt); break;
-          case 0x2B: d = vs < vt; break;
+          case 0x29: s_.sa = static_cast<std::uint32_t>(VS) & 0xF; break;  // MTSA
+          case 0x2A: d = static_cast<std::int64_t>(VS) < static_cast<std::int64_t>(VT); break;
+          case 0x2B: d = VS < VT; break;
           case 0x2C: {
-            const std::uint64_t r = vs + vt;
-            if (((~(vs ^ vt) & (vs ^ r)) >> 63) != 0) return bad();
+            const std::uint64_t r = VS + VT;
+            if (((~(VS ^ VT) & (VS ^ r)) >> 63) != 0) return finish(count, EeError::bad(cur, w));
             d = r;
             break;
           }
-          case 0x2D: d = vs + vt; break;
+          case 0x2D: d = VS + VT; break;
           case 0x2E: {
-            const std::uint64_t r = vs - vt;
-            if ((((vs ^ vt) & (vs ^ r)) >> 63) != 0) return bad();
+            const std::uint64_t r = VS - VT;
+            if ((((VS ^ VT) & (VS ^ r)) >> 63) != 0) return finish(count, EeError::bad(cur, w));
             d = r;
             break;
           }
-          case 0x2F: d = vs - vt; break;
+          case 0x2F: d = VS - VT; break;
           // Conditional traps: gcc puts one after every divide; one that fires is an
           // exception the routine cannot survive.
-          case 0x30: if (static_cast<std::int64_t>(vs) >= static_cast<std::int64_t>(vt)) return bad(); break;
-          case 0x31: if (vs >= vt) return bad(); break;
-          case 0x32: if (static_cast<std::int64_t>(vs) < static_cast<std::int64_t>(vt)) return bad(); break;
-          case 0x33: if (vs < vt) return bad(); break;
-          case 0x34: if (vs == vt) return bad(); break;
-          case 0x36: if (vs != vt) return bad(); break;
-          case 0x38: d = vt << sa; break;
-          case 0x3A: d = vt >> sa; break;
-          case 0x3B: d = static_cast<std::uint64_t>(static_cast<std::int64_t>(vt) >> sa); break;
-          case 0x3C: d = vt << (sa + 32); break;
-          case 0x3E: d = vt >> (sa + 32); break;
-          case 0x3F: d = static_cast<std::uint64_t>(static_cast<std::int64_t>(vt) >> (sa + 32)); break;
-          default: return bad();
+          case 0x30: if (static_cast<std::int64_t>(VS) >= static_cast<std::int64_t>(VT)) return finish(count, EeError::bad(cur, w)); break;
+          case 0x31: if (VS >= VT) return finish(count, EeError::bad(cur, w)); break;
+          case 0x32: if (static_cast<std::int64_t>(VS) < static_cast<std::int64_t>(VT)) return finish(count, EeError::bad(cur, w)); break;
+          case 0x33: if (VS < VT) return finish(count, EeError::bad(cur, w)); break;
+          case 0x34: if (VS == VT) return finish(count, EeError::bad(cur, w)); break;
+          case 0x36: if (VS != VT) return finish(count, EeError::bad(cur, w)); break;
+          case 0x38: d = VT << sa; break;
+          case 0x3A: d = VT >> sa; break;
+          case 0x3B: d = static_cast<std::uint64_t>(static_cast<std::int64_t>(VT) >> sa); break;
+          case 0x3C: d = VT << (sa + 32); break;
+          case 0x3E: d = VT >> (sa + 32); break;
+          case 0x3F: d = static_cast<std::uint64_t>(static_cast<std::int64_t>(VT) >> (sa + 32)); break;
+          default: return finish(count, EeError::bad(cur, w));
         }
         break;
       }
       case 0x01: {  // REGIMM
-        const auto sv = static_cast<std::int64_t>(vs);
-        const auto si = static_cast<std::int64_t>(imm);
-        switch (rt) {
+        const auto sv = static_cast<std::int64_t>(VS);
+        const auto si = static_cast<std::int64_t>(IMM);
+        switch (RT) {
           case 0x00: take(sv < 0); break;
           case 0x01: take(sv >= 0); break;
           case 0x02: take_likely(sv < 0); break;
           case 0x03: take_likely(sv >= 0); break;
-          case 0x08: if (sv >= si) return bad(); break;
-          case 0x09: if (vs >= imm) return bad(); break;
-          case 0x0A: if (sv < si) return bad(); break;
-          case 0x0B: if (vs < imm) return bad(); break;
-          case 0x0C: if (vs == imm) return bad(); break;
-          case 0x0E: if (vs != imm) return bad(); break;
+          case 0x08: if (sv >= si) return finish(count, EeError::bad(cur, w)); break;
+          case 0x09: if (VS >= IMM) return finish(count, EeError::bad(cur, w)); break;
+          case 0x0A: if (sv < si) return finish(count, EeError::bad(cur, w)); break;
+          case 0x0B: if (VS < IMM) return finish(count, EeError::bad(cur, w)); break;
+          case 0x0C: if (VS == IMM) return finish(count, EeError::bad(cur, w)); break;
+          case 0x0E: if (VS != IMM) return finish(count, EeError::bad(cur, w)); break;
           case 0x10: g[31].lo = cur + 8; take(sv < 0); break;
           case 0x11: g[31].lo = cur + 8; take(sv >= 0); break;
           case 0x12: g[31].lo = cur + 8; take_likely(sv < 0); break;
           case 0x13: g[31].lo = cur + 8; take_likely(sv >= 0); break;
-          case 0x18: s_.sa = (static_cast<std::uint32_t>(vs ^ imm) & 15); break;         // MTSAB
-          case 0x19: s_.sa = (static_cast<std::uint32_t>(vs ^ imm) & 7) << 1; break;     // MTSAH
-          default: return bad();
+          case 0x18: s_.sa = (static_cast<std::uint32_t>(VS ^ IMM) & 15); break;         // MTSAB
+          case 0x19: s_.sa = (static_cast<std::uint32_t>(VS ^ IMM) & 7) << 1; break;     // MTSAH
+          default: return finish(count, EeError::bad(cur, w));
         }
         break;
       }
@@ -264,191 +264,213 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
         g[31].lo = cur + 8;
         npc = jump_to((pc & 0xF0000000u) | ((w & 0x03FFFFFFu) << 2));
         break;
-      case 0x04: take(vs == vt); break;
-      case 0x05: take(vs != vt); break;
-      case 0x06: take(static_cast<std::int64_t>(vs) <= 0); break;
-      case 0x07: take(static_cast<std::int64_t>(vs) > 0); break;
+      case 0x04: take(VS == VT); break;
+      case 0x05: take(VS != VT); break;
+      case 0x06: take(static_cast<std::int64_t>(VS) <= 0); break;
+      case 0x07: take(static_cast<std::int64_t>(VS) > 0); break;
       case 0x08: {
-        const std::uint32_t r = static_cast<std::uint32_t>(vs) + static_cast<std::uint32_t>(imm);
-        if (((~(vs ^ imm) & (vs ^ r)) & 0x80000000u) != 0) return bad();
-        g[rt].lo = sx32(r);
+        const std::uint32_t r = static_cast<std::uint32_t>(VS) + static_cast<std::uint32_t>(IMM);
+        if (((~(VS ^ IMM) & (VS ^ r)) & 0x80000000u) != 0) return finish(count, EeError::bad(cur, w));
+        g[RT].lo = sx32(r);
         break;
       }
-      case 0x09: g[rt].lo = sx32(static_cast<std::uint32_t>(vs + imm)); break;
-      case 0x0A: g[rt].lo = static_cast<std::int64_t>(vs) < static_cast<std::int64_t>(imm); break;
-      case 0x0B: g[rt].lo = vs < imm; break;
-      case 0x0C: g[rt].lo = vs & uimm; break;
-      case 0x0D: g[rt].lo = vs | uimm; break;
-      case 0x0E: g[rt].lo = vs ^ uimm; break;
-      case 0x0F: g[rt].lo = sx32(uimm << 16); break;
+      case 0x09: g[RT].lo = sx32(static_cast<std::uint32_t>(VS + IMM)); break;
+      case 0x0A: g[RT].lo = static_cast<std::int64_t>(VS) < static_cast<std::int64_t>(IMM); break;
+      case 0x0B: g[RT].lo = VS < IMM; break;
+      case 0x0C: g[RT].lo = VS & UIMM; break;
+      case 0x0D: g[RT].lo = VS | UIMM; break;
+      case 0x0E: g[RT].lo = VS ^ UIMM; break;
+      case 0x0F: g[RT].lo = sx32(UIMM << 16); break;
       case 0x10: {  // COP0: the few moves a routine may make; nothing else is modelled
         pc_now_ = cur;
-        if (rs == 0x00) {
-          g[rt].lo = sx32(s_.cop0[rd_of(w)]);
-        } else if (rs == 0x04) {
-          s_.cop0[rd_of(w)] = static_cast<std::uint32_t>(vt);
-        } else if (rs == 0x10 && ((w & 63) == 0x38 || (w & 63) == 0x39)) {
+        if (RS == 0x00) {
+          g[RT].lo = sx32(s_.cop0[rd_of(w)]);
+        } else if (RS == 0x04) {
+          s_.cop0[rd_of(w)] = static_cast<std::uint32_t>(VT);
+        } else if (RS == 0x10 && ((w & 63) == 0x38 || (w & 63) == 0x39)) {
           // EI and DI: interrupts do not exist here
         } else {
-          return bad();
+          return finish(count, EeError::bad(cur, w));
         }
         break;
       }
       case 0x11:
         pc_now_ = cur;
-        if (!exec_cop1(w, cur, pc, npc)) return finish(error_);
+        {
+          std::uint32_t next = pc, after = npc;
+          if (!exec_cop1(w, cur, next, after)) return finish(count, error_);
+          pc = next;
+          npc = after;
+        }
         break;
       case 0x12:
         pc_now_ = cur;
-        if (!exec_cop2(w, cur, pc, npc)) return finish(error_);
+        {
+          std::uint32_t next = pc, after = npc;
+          if (!exec_cop2(w, cur, next, after)) return finish(count, error_);
+          pc = next;
+          npc = after;
+        }
+        g[0].hi = 0;
         break;
-      case 0x14: take_likely(vs == vt); break;
-      case 0x15: take_likely(vs != vt); break;
-      case 0x16: take_likely(static_cast<std::int64_t>(vs) <= 0); break;
-      case 0x17: take_likely(static_cast<std::int64_t>(vs) > 0); break;
+      case 0x14: take_likely(VS == VT); break;
+      case 0x15: take_likely(VS != VT); break;
+      case 0x16: take_likely(static_cast<std::int64_t>(VS) <= 0); break;
+      case 0x17: take_likely(static_cast<std::int64_t>(VS) > 0); break;
       case 0x18: {
-        const std::uint64_t r = vs + imm;
-        if (((~(vs ^ imm) & (vs ^ r)) >> 63) != 0) return bad();
-        g[rt].lo = r;
+        const std::uint64_t r = VS + IMM;
+        if (((~(VS ^ IMM) & (VS ^ r)) >> 63) != 0) return finish(count, EeError::bad(cur, w));
+        g[RT].lo = r;
         break;
       }
-      case 0x19: g[rt].lo = vs + imm; break;
+      case 0x19: g[RT].lo = VS + IMM; break;
       case 0x1A: {  // LDL
         std::uint64_t m;
-        if (!load(ea & ~7u, m)) return finish(error_);
-        g[rt].lo = merge_left<std::uint64_t>(vt, m, ea & 7);
+        if (!load(EA & ~7u, m)) return finish(count, error_);
+        g[RT].lo = merge_left<std::uint64_t>(VT, m, EA & 7);
         break;
       }
       case 0x1B: {  // LDR
         std::uint64_t m;
-        if (!load(ea & ~7u, m)) return finish(error_);
-        g[rt].lo = merge_right<std::uint64_t>(vt, m, ea & 7);
+        if (!load(EA & ~7u, m)) return finish(count, error_);
+        g[RT].lo = merge_right<std::uint64_t>(VT, m, EA & 7);
         break;
       }
       case 0x1C:
         pc_now_ = cur;
-        if (!exec_mmi(w)) return finish(error_);
+        if (!exec_mmi(w)) return finish(count, error_);
+        g[0].hi = 0;
         break;
       case 0x1E:
-        if (!load_quad(ea, g[rt])) return finish(error_);
+        if (!load_quad(EA, g[RT])) return finish(count, error_);
+        g[0].hi = 0;
         break;
       case 0x1F:
-        if (!store_quad(ea, g[rt])) return finish(error_);
+        if (!store_quad(EA, g[RT])) return finish(count, error_);
         break;
       case 0x20: {
         std::uint8_t v;
-        if (!load(ea, v)) return finish(error_);
-        g[rt].lo = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(v)));
+        if (!load(EA, v)) return finish(count, error_);
+        g[RT].lo = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(v)));
         break;
       }
       case 0x21: {
         std::uint16_t v;
-        if (!load(ea, v)) return finish(error_);
-        g[rt].lo = sx16(v);
+        if (!load(EA, v)) return finish(count, error_);
+        g[RT].lo = sx16(v);
         break;
       }
       case 0x22: {  // LWL
         std::uint32_t m;
-        if (!load(ea & ~3u, m)) return finish(error_);
-        g[rt].lo = sx32(merge_left<std::uint32_t>(static_cast<std::uint32_t>(vt), m, ea & 3));
+        if (!load(EA & ~3u, m)) return finish(count, error_);
+        g[RT].lo = sx32(merge_left<std::uint32_t>(static_cast<std::uint32_t>(VT), m, EA & 3));
         break;
       }
       case 0x23: {
         std::uint32_t v;
-        if (!load(ea, v)) return finish(error_);
-        g[rt].lo = sx32(v);
+        if (!load(EA, v)) return finish(count, error_);
+        g[RT].lo = sx32(v);
         break;
       }
       case 0x24: {
         std::uint8_t v;
-        if (!load(ea, v)) return finish(error_);
-        g[rt].lo = v;
+        if (!load(EA, v)) return finish(count, error_);
+        g[RT].lo = v;
         break;
       }
       case 0x25: {
         std::uint16_t v;
-        if (!load(ea, v)) return finish(error_);
-        g[rt].lo = v;
+        if (!load(EA, v)) return finish(count, error_);
+        g[RT].lo = v;
         break;
       }
       case 0x26: {  // LWR
         std::uint32_t m;
-        if (!load(ea & ~3u, m)) return finish(error_);
-        g[rt].lo = sx32(merge_right<std::uint32_t>(static_cast<std::uint32_t>(vt), m, ea & 3));
+        if (!load(EA & ~3u, m)) return finish(count, error_);
+        g[RT].lo = sx32(merge_right<std::uint32_t>(static_cast<std::uint32_t>(VT), m, EA & 3));
         break;
       }
       case 0x27: {
         std::uint32_t v;
-        if (!load(ea, v)) return finish(error_);
-        g[rt].lo = v;
+        if (!load(EA, v)) return finish(count, error_);
+        g[RT].lo = v;
         break;
       }
       case 0x28:
-        if (!store(ea, static_cast<std::uint8_t>(vt))) return finish(error_);
+        if (!store(EA, static_cast<std::uint8_t>(VT))) return finish(count, error_);
         break;
       case 0x29:
-        if (!store(ea, static_cast<std::uint16_t>(vt))) return finish(error_);
+        if (!store(EA, static_cast<std::uint16_t>(VT))) return finish(count, error_);
         break;
       case 0x2A: {  // SWL
         std::uint32_t m;
-        if (!load(ea & ~3u, m)) return finish(EeError::write(ea & ~3u, 4));
-        if (!store(ea & ~3u, store_left<std::uint32_t>(m, static_cast<std::uint32_t>(vt), ea & 3)))
-          return finish(error_);
+        if (!load(EA & ~3u, m)) return finish(count, EeError::write(EA & ~3u, 4));
+        if (!store(EA & ~3u, store_left<std::uint32_t>(m, static_cast<std::uint32_t>(VT), EA & 3)))
+          return finish(count, error_);
         break;
       }
       case 0x2B:
-        if (!store(ea, static_cast<std::uint32_t>(vt))) return finish(error_);
+        if (!store(EA, static_cast<std::uint32_t>(VT))) return finish(count, error_);
         break;
       case 0x2C: {  // SDL
         std::uint64_t m;
-        if (!load(ea & ~7u, m)) return finish(EeError::write(ea & ~7u, 8));
-        if (!store(ea & ~7u, store_left<std::uint64_t>(m, vt, ea & 7))) return finish(error_);
+        if (!load(EA & ~7u, m)) return finish(count, EeError::write(EA & ~7u, 8));
+        if (!store(EA & ~7u, store_left<std::uint64_t>(m, VT, EA & 7))) return finish(count, error_);
         break;
       }
       case 0x2D: {  // SDR
         std::uint64_t m;
-        if (!load(ea & ~7u, m)) return finish(EeError::write(ea & ~7u, 8));
-        if (!store(ea & ~7u, store_right<std::uint64_t>(m, vt, ea & 7))) return finish(error_);
+        if (!load(EA & ~7u, m)) return finish(count, EeError::write(EA & ~7u, 8));
+        if (!store(EA & ~7u, store_right<std::uint64_t>(m, VT, EA & 7))) return finish(count, error_);
         break;
       }
       case 0x2E: {  // SWR
         std::uint32_t m;
-        if (!load(ea & ~3u, m)) return finish(EeError::write(ea & ~3u, 4));
-        if (!store(ea & ~3u, store_right<std::uint32_t>(m, static_cast<std::uint32_t>(vt), ea & 3)))
-          return finish(error_);
+        if (!load(EA & ~3u, m)) return finish(count, EeError::write(EA & ~3u, 4));
+        if (!store(EA & ~3u, store_right<std::uint32_t>(m, static_cast<std::uint32_t>(VT), EA & 3)))
+          return finish(count, error_);
         break;
       }
       case 0x2F: break;  // CACHE: there is no cache
       case 0x31: {       // LWC1
         std::uint32_t v;
-        if (!load(ea, v)) return finish(error_);
-        s_.fpr[rt] = v;
+        if (!load(EA, v)) return finish(count, error_);
+        s_.fpr[RT] = v;
         break;
       }
       case 0x33: break;  // PREF
       case 0x36:         // LQC2
-        if (!load_quad(ea, s_.vf[rt])) return finish(error_);
-        if (rt == 0) s_.vf[0] = Quad{0, 0x3F80000000000000ull};
+        if (!load_quad(EA, s_.vf[RT])) return finish(count, error_);
+        if (RT == 0) s_.vf[0] = Quad{0, 0x3F80000000000000ull};
         break;
       case 0x37: {
         std::uint64_t v;
-        if (!load(ea, v)) return finish(error_);
-        g[rt].lo = v;
+        if (!load(EA, v)) return finish(count, error_);
+        g[RT].lo = v;
         break;
       }
       case 0x39:
-        if (!store(ea, s_.fpr[rt])) return finish(error_);
+        if (!store(EA, s_.fpr[RT])) return finish(count, error_);
         break;
       case 0x3E:
-        if (!store_quad(ea, s_.vf[rt])) return finish(error_);
+        if (!store_quad(EA, s_.vf[RT])) return finish(count, error_);
         break;
       case 0x3F:
-        if (!store(ea, vt)) return finish(error_);
+        if (!store(EA, VT)) return finish(count, error_);
         break;
-      default: return bad();
+      default: return finish(count, EeError::bad(cur, w));
     }
-    g[0] = Quad{};
+    g[0].lo = 0;
   }
 }
+
+#undef RS
+#undef RT
+#undef VS
+#undef VT
+#undef IMM
+#undef UIMM
+#undef EA
+#undef BRANCH
 
 }  // namespace tovel::eemu
