@@ -68,13 +68,7 @@ bool Interpreter::exec_cop1(std::uint32_t w, std::uint32_t cur, std::uint32_t& p
       return true;
     case 0x08: {  // BC1F, BC1T, BC1FL, BC1TL
       if (ft > 3) return bad();
-      const bool cond = (ft & 1) ? s_.fcc : !s_.fcc;
-      if (cond) {
-        npc = cur + 4 + static_cast<std::uint32_t>(sx16(w & 0xFFFF) << 2);
-      } else if (ft & 2) {
-        pc = npc;
-        npc += 4;
-      }
+      branch_if((ft & 1) ? s_.fcc : !s_.fcc, (ft & 2) != 0, w, cur, pc, npc);
       return true;
     }
     case 0x10: {  // S
@@ -138,13 +132,7 @@ bool Interpreter::exec_cop2(std::uint32_t w, std::uint32_t cur, std::uint32_t& p
         return true;
       case 0x08: {  // BC2F, BC2T, BC2FL, BC2TL: VU0 is never busy here
         if (rt > 3) return vu_bad();
-        const bool cond = (rt & 1) == 0;
-        if (cond) {
-          npc = cur + 4 + static_cast<std::uint32_t>(sx16(w & 0xFFFF) << 2);
-        } else if (rt & 2) {
-          pc = npc;
-          npc += 4;
-        }
+        branch_if((rt & 1) == 0, (rt & 2) != 0, w, cur, pc, npc);
         return true;
       }
       default: return vu_bad();

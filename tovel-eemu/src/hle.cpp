@@ -53,22 +53,14 @@ bool Interpreter::exec_hle(Hle routine) {
     fail(EeError::hle_error(HleError::NoTerminator));
     return std::nullopt;
   };
-  auto readable = [&](std::uint32_t a, std::uint32_t n) {
-    if (n == 0) return true;
-    if (a >= kRam || n > kRam - a) {
-      fail(EeError::read(a, n));
-      return false;
-    }
-    return true;
+  // Whether [a, a + n) lies in the RAM; else the error `outside` gives.
+  auto in_ram = [&](std::uint32_t a, std::uint32_t n, EeError (*outside)(std::uint32_t, std::uint32_t)) {
+    if (n == 0 || (a < kRam && n <= kRam - a)) return true;
+    fail(outside(a, n));
+    return false;
   };
-  auto writable = [&](std::uint32_t a, std::uint32_t n) {
-    if (n == 0) return true;
-    if (a >= kRam || n > kRam - a) {
-      fail(EeError::write(a, n));
-      return false;
-    }
-    return true;
-  };
+  auto readable = [&](std::uint32_t a, std::uint32_t n) { return in_ram(a, n, EeError::read); };
+  auto writable = [&](std::uint32_t a, std::uint32_t n) { return in_ram(a, n, EeError::write); };
   // strcmp and strncmp compare as unsigned bytes up to the first difference or NUL.
   auto compare = [&](std::optional<std::uint32_t> max) {
     std::uint32_t i = 0;

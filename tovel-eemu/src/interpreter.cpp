@@ -324,18 +324,12 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
         break;
       }
       case 0x19: g[RT].lo = VS + IMM; break;
-      case 0x1A: {  // LDL
-        std::uint64_t m;
-        if (!load(EA & ~7u, m)) return finish(count, error_);
-        g[RT].lo = merge_left<std::uint64_t>(VT, m, EA & 7);
+      case 0x1A:  // LDL
+        if (!load_unaligned<std::uint64_t>(EA, g[RT].lo, merge_left<std::uint64_t>)) return finish(count, error_);
         break;
-      }
-      case 0x1B: {  // LDR
-        std::uint64_t m;
-        if (!load(EA & ~7u, m)) return finish(count, error_);
-        g[RT].lo = merge_right<std::uint64_t>(VT, m, EA & 7);
+      case 0x1B:  // LDR
+        if (!load_unaligned<std::uint64_t>(EA, g[RT].lo, merge_right<std::uint64_t>)) return finish(count, error_);
         break;
-      }
       case 0x1C:
         pc_now_ = cur;
         if (!exec_mmi(w)) return finish(count, error_);
@@ -348,54 +342,30 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
       case 0x1F:
         if (!store_quad(EA, g[RT])) return finish(count, error_);
         break;
-      case 0x20: {
-        std::uint8_t v;
-        if (!load(EA, v)) return finish(count, error_);
-        g[RT].lo = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(v)));
+      case 0x20:
+        if (!load_extended<std::int8_t>(EA, g[RT].lo)) return finish(count, error_);
         break;
-      }
-      case 0x21: {
-        std::uint16_t v;
-        if (!load(EA, v)) return finish(count, error_);
-        g[RT].lo = sx16(v);
+      case 0x21:
+        if (!load_extended<std::int16_t>(EA, g[RT].lo)) return finish(count, error_);
         break;
-      }
-      case 0x22: {  // LWL
-        std::uint32_t m;
-        if (!load(EA & ~3u, m)) return finish(count, error_);
-        g[RT].lo = sx32(merge_left<std::uint32_t>(static_cast<std::uint32_t>(VT), m, EA & 3));
+      case 0x22:  // LWL
+        if (!load_unaligned<std::uint32_t>(EA, g[RT].lo, merge_left<std::uint32_t>)) return finish(count, error_);
         break;
-      }
-      case 0x23: {
-        std::uint32_t v;
-        if (!load(EA, v)) return finish(count, error_);
-        g[RT].lo = sx32(v);
+      case 0x23:
+        if (!load_extended<std::int32_t>(EA, g[RT].lo)) return finish(count, error_);
         break;
-      }
-      case 0x24: {
-        std::uint8_t v;
-        if (!load(EA, v)) return finish(count, error_);
-        g[RT].lo = v;
+      case 0x24:
+        if (!load_extended<std::uint8_t>(EA, g[RT].lo)) return finish(count, error_);
         break;
-      }
-      case 0x25: {
-        std::uint16_t v;
-        if (!load(EA, v)) return finish(count, error_);
-        g[RT].lo = v;
+      case 0x25:
+        if (!load_extended<std::uint16_t>(EA, g[RT].lo)) return finish(count, error_);
         break;
-      }
-      case 0x26: {  // LWR
-        std::uint32_t m;
-        if (!load(EA & ~3u, m)) return finish(count, error_);
-        g[RT].lo = sx32(merge_right<std::uint32_t>(static_cast<std::uint32_t>(VT), m, EA & 3));
+      case 0x26:  // LWR
+        if (!load_unaligned<std::uint32_t>(EA, g[RT].lo, merge_right<std::uint32_t>)) return finish(count, error_);
         break;
-      }
-      case 0x27: {
-        std::uint32_t v;
-        if (!load(EA, v)) return finish(count, error_);
-        g[RT].lo = v;
+      case 0x27:
+        if (!load_extended<std::uint32_t>(EA, g[RT].lo)) return finish(count, error_);
         break;
-      }
       case 0x28:
         if (!store(EA, static_cast<std::uint8_t>(VT))) return finish(count, error_);
         break;
@@ -443,12 +413,9 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
         if (!load_quad(EA, s_.vf[RT])) return finish(count, error_);
         if (RT == 0) s_.vf[0] = Quad{0, 0x3F80000000000000ull};
         break;
-      case 0x37: {
-        std::uint64_t v;
-        if (!load(EA, v)) return finish(count, error_);
-        g[RT].lo = v;
+      case 0x37:
+        if (!load_extended<std::uint64_t>(EA, g[RT].lo)) return finish(count, error_);
         break;
-      }
       case 0x39:
         if (!store(EA, s_.fpr[RT])) return finish(count, error_);
         break;

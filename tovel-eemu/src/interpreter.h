@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "tovel/eemu/machine.h"
 
@@ -69,6 +70,37 @@ class Interpreter {
     std::memcpy(ram_ + a, &v, sizeof(T));
     return true;
   }
+  // A load of T into a 64-bit register, sign- or zero-extended as T is signed or not.
+  template <class T>
+  bool load_extended(std::uint32_t a, std::uint64_t& reg) {
+    std::make_unsigned_t<T> v;
+    if (!load(a, v)) return false;
+    using Wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
+    reg = static_cast<std::uint64_t>(static_cast<Wide>(static_cast<T>(v)));
+    return true;
+  }
+  // LWL, LWR, LDL and LDR: the aligned word holding `a` merged into the register; a word
+  // result is sign-extended.
+  template <class T>
+  bool load_unaligned(std::uint32_t a, std::uint64_t& reg, T (*merge)(T, T, std::uint32_t)) {
+    T m;
+    if (!load(a & ~static_cast<std::uint32_t>(sizeof(T) - 1), m)) return false;
+    const T merged = merge(static_cast<T>(reg), m, a & (sizeof(T) - 1));
+    reg = sizeof(T) == 8 ? static_cast<std::uint64_t>(merged) : sx32(static_cast<std::uint32_t>(merged));
+    return true;
+  }
+  // A taken branch goes to the offset in `w`; a branch-likely that is not taken skips
+  // its delay slot.
+  static void branch_if(bool cond, bool likely, std::uint32_t w, std::uint32_t cur, std::uint32_t& pc,
+                        std::uint32_t& npc) {
+    if (cond) {
+      npc = cur + 4 + static_cast<std::uint32_t>(sx16(w & 0xFFFF) << 2);
+    } else if (likely) {
+      pc = npc;
+      npc += 4;
+    }
+  }
+
   bool load_quad(std::uint32_t a, Quad& q) {
     a &= ~15u;
     if (a > Machine::kRamSize - 16) {
