@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "file_out.h"
+#include "settings/numbers.h"
 #include "tovel/data/log.h"
 #include "tovel/game/boot.h"
 #include "tovel/game/press.h"
@@ -27,10 +28,7 @@ void say(const std::string& text) {
 
 bool ends_with_webp(const std::string& name) {
   if (name.size() < 5) return false;
-  std::string tail = name.substr(name.size() - 5);
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return tail == ".webp";
+  return settings_text::ascii_lower(name.substr(name.size() - 5)) == ".webp";
 }
 
 std::expected<void, std::string> write_png(gs::GsRenderer& renderer, const std::filesystem::path& file) {

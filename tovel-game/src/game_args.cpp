@@ -5,20 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "settings/numbers.h"
 #include "tovel/game/numbers.h"
 
 namespace tovel {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
 std::optional<Volume> volume_word(std::string_view value) {
-  const std::string v = lower(value);
+  const std::string v = settings_text::ascii_lower(value);
   for (Volume vol : Volume::all()) {
     if (v == fmt::format("{}", vol.index() + 1) || v == vol.cli() || v == vol.stem()) return vol;
   }

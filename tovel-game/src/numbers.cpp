@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "settings/numbers.h"
+
 namespace tovel {
 namespace {
 
@@ -32,15 +34,6 @@ std::optional<std::uint32_t> parse_u32(std::string_view s) {
   return std::uint32_t(*v);
 }
 
-std::optional<std::int32_t> parse_i32(std::string_view s) {
-  bool negative = false;
-  if (s.starts_with('+') || s.starts_with('-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  auto v = digits(s, negative ? 2147483648u : 2147483647u);
-  if (!v) return std::nullopt;
-  return negative ? std::int32_t(-std::int64_t(*v)) : std::int32_t(*v);
-}
+std::optional<std::int32_t> parse_i32(std::string_view s) { return settings_text::parse_int(s, 32); }
 
 }  // namespace tovel

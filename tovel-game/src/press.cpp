@@ -2,24 +2,18 @@
 
 #include <fmt/format.h>
 
+#include "settings/numbers.h"
 #include "tovel/game/numbers.h"
 #include "tovel/input/pad.h"
 
 namespace tovel {
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
 std::expected<ScheduledPress, std::string> parse_item(std::string_view item) {
   const auto colon = item.find(':');
   if (colon == std::string_view::npos) return std::unexpected(fmt::format("{}: want FRAME:BUTTON", item));
   const std::string_view frames = item.substr(0, colon);
-  const std::string name = lower(item.substr(colon + 1));
+  const std::string name = settings_text::ascii_lower(item.substr(colon + 1));
 
   ScheduledPress p;
   const auto dash = frames.find('-');
