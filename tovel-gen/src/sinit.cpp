@@ -26,10 +26,9 @@ std::expected<eemu::Machine, std::string> machine(const Program& program, [[mayb
   for (const Segment& s : program.segments()) {
     if (s.memory_size == 0) continue;
     const ByteView bytes = program.segment_bytes(s);
-    if (s.vaddr >= eemu::Machine::kRamSize || s.memory_size > eemu::Machine::kRamSize - s.vaddr ||
-        bytes.size() > s.memory_size)
+    if (s.vaddr >= eemu::Machine::kRamSize || s.memory_size > eemu::Machine::kRamSize - s.vaddr)
       return std::unexpected(fmt::format("0x{:08x}: a segment past the emulator's 32 MiB", s.vaddr));
-    (void)m.write(s.vaddr, bytes);
+    (void)m.write(s.vaddr, bytes.first(std::min<std::size_t>(bytes.size(), s.memory_size)));
   }
   if (const OverlayModule* overlay = program.overlay()) {
     const std::uint64_t end = std::uint64_t{overlay->base} + std::max<std::uint64_t>(overlay->image.size(), overlay->end() - overlay->base);

@@ -76,7 +76,8 @@ class Machine {
   void set_gp(std::optional<std::uint32_t> gp) { gp_ = gp; }
   std::optional<std::uint32_t> gp() const { return gp_; }
 
-  // Serve `routine` whenever the code jumps to `address` (or a call starts there).
+  // Serve `routine` whenever the code jumps to `address` (j, jal, jr, jalr, after their
+  // delay slot) or a call starts there; it returns to ra and counts as one instruction.
   void hook(std::uint32_t address, Hle routine);
 
   // Runs the routine at `address` with up to eight argument words (a0-a3, t0-t3) from
