@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,14 @@ Program save_program(const Parts& p = {}) {
   auto program = Program::load(elf.build());
   EXPECT_TRUE(program) << program.error();
   return std::move(*program);
+}
+
+// The program cache and the runner's caches are per thread: tests that fill them run on
+// a thread of their own, so that no other test meets what they left.
+template <class F>
+void on_own_thread(F f) {
+  std::thread t(f);
+  t.join();
 }
 
 std::array<u32, 64> expected_messages() {
@@ -167,47 +176,53 @@ TEST(Sinit, SaveMessageFailuresNameTheVolumeAndTheCause) {
 }
 
 TEST(Sinit, SaveMessagesAreKeptPerVolumeOnTheThread) {
-  volume::insert({std::make_shared<const Program>(save_program()), std::nullopt, 1});
-  auto first = sinit::save_messages(1);
-  ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(*first, expected_messages());
-  // A different program for the volume now: the thread keeps its first result.
-  volume::insert({std::make_shared<const Program>(save_program({.initialiser = {kSpin, kNop}})), std::nullopt, 1});
-  auto again = sinit::save_messages(1);
-  ASSERT_TRUE(again) << again.error();
-  EXPECT_EQ(*again, expected_messages());
-  // A failing volume is not kept: once it is mended the run succeeds.
-  volume::insert({std::make_shared<const Program>(save_program({.table = false})), std::nullopt, 2});
-  EXPECT_EQ(sinit::save_messages(2).error(), "FER: no saveSysMsg");
-  volume::insert({std::make_shared<const Program>(save_program()), std::nullopt, 2});
-  EXPECT_TRUE(sinit::save_messages(2));
+  on_own_thread([] {
+    volume::insert({std::make_shared<const Program>(save_program()), std::nullopt, 1});
+    auto first = sinit::save_messages(1);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(*first, expected_messages());
+    // A different program for the volume now: the thread keeps its first result.
+    volume::insert({std::make_shared<const Program>(save_program({.initialiser = {kSpin, kNop}})), std::nullopt, 1});
+    auto again = sinit::save_messages(1);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(*again, expected_messages());
+    // A failing volume is not kept: once it is mended the run succeeds.
+    volume::insert({std::make_shared<const Program>(save_program({.table = false})), std::nullopt, 2});
+    EXPECT_EQ(sinit::save_messages(2).error(), "FER: no saveSysMsg");
+    volume::insert({std::make_shared<const Program>(save_program()), std::nullopt, 2});
+    EXPECT_TRUE(sinit::save_messages(2));
+    // Another thread keeps its own: with no program of the volume there, it fails.
+    on_own_thread([] { EXPECT_FALSE(sinit::save_messages(1)); });
+  });
 }
 
 TEST(Sinit, MailInitialisersRunInTheDesktopProgramOncePerMode) {
-  constexpr u32 kOverlay = 0x00400000;
-  constexpr u32 kCode = kOverlay + 64;
-  // __sinit_mailtbl.cpp stores 0x1234 at the module's data word; no Parody initialiser.
-  test::ElfBuilder elf;
-  auto main = elf.add_section("main", kMain, words({kJrRa, kNop}));
-  auto space = elf.add_section("desktop.prg", kOverlay, std::vector<std::uint8_t>(0x100, 0), elf::kShfAlloc | elf::kShfWrite);
-  elf.add_segment({main});
-  elf.add_segment({space});
-  elf.add_symbol("__sinit_mailtbl.cpp", kCode, 20, space, elf::kSttFunc);
-  auto base = Program::load(elf.build());
-  ASSERT_TRUE(base) << base.error();
-  auto module = OverlayModule::parse(test::overlay_bytes(
-      "desktop.prg", kOverlay, words({lui(t0, kOverlay >> 16), addiu(t1, 0, 0x1234), kJrRa, sw(t1, 64 + 20, t0), kNop}),
-      words({0}), 16));
-  ASSERT_TRUE(module) << module.error().display();
-  volume::insert({std::make_shared<const Program>(base->with_overlay("desktop", *module)), "desktop", 3});
+  on_own_thread([] {
+    constexpr u32 kOverlay = 0x00400000;
+    constexpr u32 kCode = kOverlay + 64;
+    // __sinit_mailtbl.cpp stores 0x1234 at the module's data word; no Parody initialiser.
+    test::ElfBuilder elf;
+    auto main = elf.add_section("main", kMain, words({kJrRa, kNop}));
+    auto space = elf.add_section("desktop.prg", kOverlay, std::vector<std::uint8_t>(0x100, 0), elf::kShfAlloc | elf::kShfWrite);
+    elf.add_segment({main});
+    elf.add_segment({space});
+    elf.add_symbol("__sinit_mailtbl.cpp", kCode, 20, space, elf::kSttFunc);
+    auto base = Program::load(elf.build());
+    ASSERT_TRUE(base) << base.error();
+    auto module = OverlayModule::parse(test::overlay_bytes(
+        "desktop.prg", kOverlay, words({lui(t0, kOverlay >> 16), addiu(t1, 0, 0x1234), kJrRa, sw(t1, 64 + 20, t0), kNop}),
+        words({0}), 16));
+    ASSERT_TRUE(module) << module.error().display();
+    volume::insert({std::make_shared<const Program>(base->with_overlay("desktop", *module)), "desktop", 3});
 
-  auto normal = sinit::mail_machine(3, false);
-  ASSERT_TRUE(normal) << normal.error();
-  EXPECT_EQ(*(*normal)->read_u32(kCode + 20), 0x1234u);
-  auto again = sinit::mail_machine(3, false);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->get(), normal->get());
-  EXPECT_EQ(sinit::mail_machine(3, true).error(), "BRA: no __sinit_mailtblp.cpp");
+    auto normal = sinit::mail_machine(3, false);
+    ASSERT_TRUE(normal) << normal.error();
+    EXPECT_EQ(*(*normal)->read_u32(kCode + 20), 0x1234u);
+    auto again = sinit::mail_machine(3, false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->get(), normal->get());
+    EXPECT_EQ(sinit::mail_machine(3, true).error(), "BRA: no __sinit_mailtblp.cpp");
+  });
 }
 
 }  // namespace
