@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,35 @@ TEST(Machine, HostAccessorsStayInsideTheRam) {
   EXPECT_EQ(m.read(0x01FFFFFE, 3).error(), EeError::read(0x01FFFFFE, 3));
   EXPECT_EQ(m.fill(0x02000000, 1, 0).error(), EeError::write(0x02000000, 1));
   EXPECT_TRUE(m.fill(0x02000000, 0, 0));
+}
+
+// Any words at all, from any arguments, end in a value or an error; under the
+// sanitizers this also shows that nothing reaches outside the RAM.
+TEST(Machine, ArbitraryCodeEndsInAResultOrAnError) {
+  Machine m;
+  m.hook(kCode + 0x40, Hle::Strcpy);
+  m.hook(kCode + 0x80, Hle::Memmove);
+  std::mt19937 rng(20261216);
+  const u32 kEdges[] = {0, 1, 0x01FFFFFC, 0x01FFFFFF, 0x02000000, 0xFFFFFFF0, 0x80000000, kCode + 0x40};
+  for (int program = 0; program < 3000; ++program) {
+    std::vector<u32> code(64);
+    for (auto& w : code) w = rng();
+    // Mostly opcodes that run (loads, stores, ALU, branches, MMI, COP1, COP2), so that
+    // runs get past their first word.
+    static constexpr u32 kOps[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x09, 0x0F, 0x11, 0x12, 0x14, 0x1A,
+                                   0x1B, 0x1C, 0x1E, 0x1F, 0x20, 0x22, 0x23, 0x26, 0x2A, 0x2B, 0x2C, 0x2D,
+                                   0x2E, 0x31, 0x36, 0x37, 0x39, 0x3E, 0x3F};
+    for (auto& w : code)
+      if (rng() % 4 != 0) w = (w & 0x03FFFFFF) | (kOps[rng() % std::size(kOps)] << 26);
+    place(m, kCode, code);
+    std::vector<u32> args(8);
+    for (auto& a : args) a = rng() % 3 ? kEdges[rng() % 8] : rng();
+    auto r = m.call(kCode, args, 500);
+    EXPECT_LE(m.executed(), 500u);
+    if (!r && r.error().kind == EeError::Kind::Limit) {
+      EXPECT_EQ(r.error().limit, 500u);
+    }
+  }
 }
 
 }  // namespace
