@@ -66,6 +66,7 @@ class Engine {
     flatten(root, -1, ResolvedText{}, 1.0f);
     cache_.assign(out_.nodes.size(), {});
     rel_.assign(out_.nodes.size(), Rect{});
+    insets_.assign(out_.nodes.size(), Frame{});
     Size vp = in_.viewport;
     const Style& s = root.style;
     float w = len(s.width, vp.w, kNone);
@@ -162,7 +163,10 @@ class Engine {
     }
     if (!has(w)) w = clamp(content.w + f.h(), min_w(n, base), max_w(n, base));
     if (!has(h)) h = clamp(content.h + f.v(), min_h(n, base), max_h(n, base));
-    if (perform) out_.nodes[n].content_height = content.h + f.v();
+    if (perform) {
+      out_.nodes[n].content_height = content.h + f.v();
+      insets_[n] = f;
+    }
     return {w, h};
   }
 
@@ -418,6 +422,9 @@ class Engine {
     LayoutNode& node = out_.nodes[n];
     node.rect = {parent_origin.x + rel_[n].x, parent_origin.y + rel_[n].y, rel_[n].w, rel_[n].h};
     node.clip = clip;
+    const Frame& f = insets_[n];
+    node.inner = {node.rect.x + f.pl, node.rect.y + f.pt, std::max(node.rect.w - f.h(), 0.0f),
+                  std::max(node.rect.h - f.v(), 0.0f)};
     const Style& s = style(n);
     Rect child_clip = clip;
     float shift = 0;
@@ -469,6 +476,7 @@ class Engine {
   const TextMeasure* measure_;
   std::vector<std::vector<SizeCache>> cache_;
   std::vector<Rect> rel_;
+  std::vector<Frame> insets_;
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ struct LayoutNode {
   int first_child = -1;   // children are the next `child_count` entries linked by `next_sibling`
   int next_sibling = -1;
   Rect rect;              // border box in window pixels, after scrolling
+  Rect inner;             // content box: inside the border and the padding
   Rect clip;              // the part of the window where this node may paint
   ResolvedText text;
   float radius = 0;       // resolved corner radius in px

@@ -1,0 +1,97 @@
+#pragma once
+// The launcher's window: an SDL2 window with an OpenGL context, its own frame (a
+// borderless window whose drag areas and edges the window system hit-tests), an element
+// tree rebuilt by the caller's render function whenever something changed, input
+// dispatched to the tree's listeners, the UI executor, the clipboard, and read-back of
+// the drawn pixels.
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tovel/ui/element.h"
+#include "tovel/ui/executor.h"
+#include "tovel/ui/fonts.h"
+#include "tovel/ui/host.h"
+
+namespace tovel::ui {
+
+struct WindowOptions {
+  std::string title = "tovel quodle";
+  int width = 1100;
+  int height = 720;
+  int min_width = 640;
+  int min_height = 420;
+  bool client_decorations = true;  // borderless, the caller draws the frame
+  bool fullscreen = false;
+  bool vsync = true;
+  bool gamepads = true;  // opens SDL's game controllers and sends their buttons to the tree
+  float rem = 16;
+  // SDL's video driver ("x11", "wayland", "offscreen"); empty: SDL's choice.
+  std::string video_driver;
+};
+
+class Window final : public WindowOps {
+ public:
+  using RenderFn = std::function<Element(Window&)>;
+  // The frame's edge test: the edge under a point of a window of some size, if any.
+  using EdgeTest = std::function<std::optional<ResizeEdge>(Point, Size)>;
+
+  // Opens the window (not yet drawn). The error is a sentence naming what failed.
+  static std::expected<std::unique_ptr<Window>, std::string> open(const WindowOptions& options);
+  ~Window() override;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  FontBook& fonts();
+  Executor& executor();
+  ElementHost& host();
+  float rem() const;
+
+  void set_render(RenderFn render);
+  void set_edge_test(EdgeTest test);
+  // What a close from the window system (or `close()`) does; by default the window
+  // closes. The handler may call `remove()` to close it for good.
+  void set_close_handler(std::function<void(Window&)> handler);
+  void request_redraw();
+  void remove();
+  bool removed() const;
+
+  // Runs until removed.
+  void run();
+  // One turn of the loop: waits up to `wait` for input or a task, handles it, runs due
+  // tasks and timers, and draws when something asked for it.
+  void step(std::chrono::milliseconds wait);
+  // Builds, lays out and draws a frame now and swaps it.
+  void draw();
+  // Draws a frame and returns its pixels (RGBA, top row first).
+  std::expected<Image, std::string> capture();
+  // When the first frame was swapped.
+  std::optional<std::chrono::steady_clock::time_point> first_swap() const;
+  std::string video_driver() const;
+
+  // WindowOps
+  Size size() const override;
+  bool is_maximized() const override;
+  bool is_fullscreen() const override;
+  bool is_active() const override;
+  bool client_decorated() const override;
+  void minimize() override;
+  void toggle_maximize() override;
+  void titlebar_double_click() override;
+  void show_window_menu(Point at) override;
+  void close() override;
+  std::optional<std::string> clipboard_text() const override;
+  void set_clipboard_text(const std::string& text) override;
+
+  struct Impl;
+
+ private:
+  explicit Window(std::unique_ptr<Impl> impl);
+  void handle(const void* sdl_event);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tovel::ui

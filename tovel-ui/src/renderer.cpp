@@ -1,0 +1,171 @@
+#include "renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "font_book.h"
+#include "path.h"
+
+namespace tovel::ui {
+namespace {
+
+ImU32 pack(Color c, float opacity) {
+  float a = float(c.a) * std::clamp(opacity, 0.0f, 1.0f);
+  return IM_COL32(c.r, c.g, c.b, static_cast<int>(std::lround(a)));
+}
+
+class DrawListPainter final : public Painter {
+ public:
+  DrawListPainter(ImDrawList* dl, float opacity) : dl_(dl), opacity_(opacity) {}
+  bool fill_path(std::span<const Point> points, Color color) override {
+    return fill_polygon(dl_, points, pack(color, opacity_));
+  }
+  bool stroke_path(std::span<const Point> points, bool closed, Color color, float width) override {
+    return stroke_polyline(dl_, points, closed, pack(color, opacity_), width);
+  }
+
+ private:
+  ImDrawList* dl_;
+  float opacity_;
+};
+
+void paint_border(ImDrawList* dl, const LayoutNode& n, Color color) {
+  const Style& s = n.element->style;
+  const Rect& r = n.rect;
+  if (color.transparent()) return;
+  ImU32 col = pack(color, n.opacity);
+  float t = s.border_top, rt = s.border_right, b = s.border_bottom, l = s.border_left;
+  if (t == 0 && rt == 0 && b == 0 && l == 0) return;
+  if (t == rt && t == b && t == l) {
+    float h = t / 2;
+    dl->AddRect({r.x + h, r.y + h}, {r.right() - h, r.bottom() - h}, col, std::max(n.radius - h, 0.0f), 0, t);
+    return;
+  }
+  // Unequal sides are plain bands (the launcher uses them for single dividing lines).
+  if (t > 0) dl->AddRectFilled({r.x, r.y}, {r.right(), r.y + t}, col);
+  if (b > 0) dl->AddRectFilled({r.x, r.bottom() - b}, {r.right(), r.bottom()}, col);
+  if (l > 0) dl->AddRectFilled({r.x, r.y + t}, {r.x + l, r.bottom() - b}, col);
+  if (rt > 0) dl->AddRectFilled({r.right() - rt, r.y + t}, {r.right(), r.bottom() - b}, col);
+}
+
+}  // namespace
+
+Renderer::Renderer(FontBook& fonts) : fonts_(fonts) {
+  IMGUI_CHECKVERSION();
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  context_ = ImGui::CreateContext(&fonts_.impl().atlas);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui::SetCurrentContext(previous ? previous : context_);
+}
+
+Renderer::~Renderer() {
+  if (ImGui::GetCurrentContext() == context_) ImGui::SetCurrentContext(nullptr);
+  ImGui::DestroyContext(context_);
+}
+
+ImDrawData* Renderer::draw_data() const {
+  ImGui::SetCurrentContext(context_);
+  return ImGui::GetDrawData();
+}
+
+bool Renderer::take_atlas_change() {
+  bool changed = fonts_.impl().atlas_changed;
+  fonts_.impl().atlas_changed = false;
+  return changed;
+}
+
+void Renderer::prepare_fonts(const Layout& layout) {
+  std::set<std::pair<FontWeight, float>> wanted{{FontWeight::Regular, 16.0f}};
+  for (const LayoutNode& n : layout.nodes)
+    if (n.element->kind == ElementKind::Text) wanted.insert({n.text.weight, n.text.size});
+  std::vector<std::pair<FontWeight, float>> list(wanted.begin(), wanted.end());
+  fonts_.impl().ensure(list);
+}
+
+void Renderer::paint(const ElementHost& host) {
+  const Layout& layout = host.layout();
+  FontBook::Impl& book = fonts_.impl();
+  prepare_fonts(layout);  // nothing to do when the caller prepared them
+
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = {std::max(layout.viewport.w, 1.0f), std::max(layout.viewport.h, 1.0f)};
+  io.DeltaTime = 1.0f / 60;
+  ImGui::NewFrame();
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  dl->Flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill |
+              ImDrawListFlags_AntiAliasedLinesUseTex | ImDrawListFlags_AllowVtxOffset;
+
+  // Text colours as inherited, with the hover looks of hovered ancestors applied.
+  std::vector<Color> text_color(layout.nodes.size());
+  for (std::size_t i = 0; i < layout.nodes.size(); ++i) {
+    const LayoutNode& n = layout.nodes[i];
+    const Element& e = *n.element;
+    Color c = n.parent < 0 || e.style.text.color ? n.text.color : text_color[n.parent];
+    if (e.hover_style.text_color && host.node_hovered(int(i))) c = *e.hover_style.text_color;
+    text_color[i] = c;
+  }
+
+  for (std::size_t i = 0; i < layout.nodes.size(); ++i) {
+    const LayoutNode& n = layout.nodes[i];
+    const Element& e = *n.element;
+    Rect clip = n.clip.intersect({0, 0, layout.viewport.w, layout.viewport.h});
+    if (clip.w <= 0 || clip.h <= 0) continue;
+    Rect visible = n.rect.intersect(clip);
+    bool unclipped_canvas = e.kind == ElementKind::Canvas;  // canvases may paint beyond their box
+    if ((visible.w <= 0 || visible.h <= 0) && !unclipped_canvas) continue;
+    if (n.opacity <= 0) continue;
+    bool hovered = host.node_hovered(int(i));
+    dl->PushClipRect({clip.x, clip.y}, {clip.right(), clip.bottom()}, false);
+    std::optional<Color> bg = e.style.background;
+    if (hovered && e.hover_style.background) bg = e.hover_style.background;
+    if (bg && !bg->transparent())
+      dl->AddRectFilled({n.rect.x, n.rect.y}, {n.rect.right(), n.rect.bottom()}, pack(*bg, n.opacity), n.radius);
+    Color border = e.style.border_color;
+    if (hovered && e.hover_style.border_color) border = *e.hover_style.border_color;
+    paint_border(dl, n, border);
+    switch (e.kind) {
+      case ElementKind::Text: {
+        ImFont* font = book.font(n.text.weight, n.text.size);
+        if (!font) break;
+        float line_h = fonts_.line_height(n.text.size);
+        // Half the line gap above the glyphs, as a browser's normal line height does.
+        float lead = (line_h - font->FontSize) / 2;
+        ImU32 col = pack(text_color[i], n.opacity);
+        float y = n.inner.y;
+        ImVec4 cr{clip.x, clip.y, clip.right(), clip.bottom()};
+        for (const TextLine& line : n.lines) {
+          if (y > clip.bottom()) break;
+          if (y + line_h >= clip.y && !line.text.empty())
+            dl->AddText(font, font->FontSize, {n.inner.x, y + lead}, col, line.text.data(),
+                        line.text.data() + line.text.size(), 0, &cr);
+          y += line_h;
+        }
+        break;
+      }
+      case ElementKind::Image:
+        if (e.picture && textures_) {
+          std::uint64_t tex = textures_(e.picture);
+          if (tex)
+            dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)), {n.inner.x, n.inner.y},
+                         {n.inner.right(), n.inner.bottom()}, {0, 0}, {1, 1}, pack(Color::rgb(0xFFFFFF), n.opacity));
+        }
+        break;
+      case ElementKind::Canvas:
+        if (e.paint) {
+          DrawListPainter painter(dl, n.opacity);
+          e.paint(painter, n.rect);
+        }
+        break;
+      case ElementKind::Box:
+        break;
+    }
+    dl->PopClipRect();
+  }
+  ImGui::Render();
+}
+
+}  // namespace tovel::ui
