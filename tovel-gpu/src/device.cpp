@@ -31,6 +31,9 @@ GlFormat gl_format(TextureFormat f) {
     case TextureFormat::Depth32Float: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 4};
     case TextureFormat::R16Float: return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2};
     case TextureFormat::R8Unorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
+    case TextureFormat::Rgba8UnormSrgb: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+    case TextureFormat::Bgra8Unorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+    case TextureFormat::Bgra8UnormSrgb: return {GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
   }
   fatal("gpu: unknown texture format");
 }
@@ -239,6 +242,9 @@ Device::Device(std::unique_ptr<GlContext> context, const DeviceOptions& options)
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glEnable(GL_SCISSOR_TEST);
   glDisable(GL_DITHER);
+  // As in WebGPU, a target of an sRGB format encodes what is written to it; other
+  // formats are not touched by this.
+  glEnable(GL_FRAMEBUFFER_SRGB);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   queue_ = std::make_shared<Queue>(core_);

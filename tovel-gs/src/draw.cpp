@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
+#include "frame_work.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/log.h"
 #include "tovel/gs/renderer.h"
 
 namespace tovel::gs {
 namespace {
+
+const log::Target kLog{"tovel_gs"};
 
 // A word-at-a-time 64-bit hash (stable across runs); equal records give equal keys.
 class Hasher {
@@ -111,30 +116,47 @@ void push_draw(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws,
   draws.push_back(std::move(record));
 }
 
-struct GsRenderer::FrameWork {
-  std::uint32_t frame_w = 1, frame_h = 1;
-  ViewInfo view;
-  std::unordered_map<std::int32_t, TexKey> pictures;
-  std::vector<GpuVertex> vertices;
-  std::vector<DrawRecord> draws;
-  std::vector<CopyRequest> copies;
-  std::vector<std::uint64_t> shadow_draws;  // where shadow sets break the passes
-  std::vector<const GsShadow*> shadows;
-};
-
 std::optional<std::pair<std::uint32_t, std::uint32_t>> GsRenderer::named_texture(const TexKey& key) {
   if (auto it = textures_.find(key); it != textures_.end()) return std::pair{it->second.width, it->second.height};
-  // Named textures come from the asset store, which gives no files yet; each missing
-  // key is remembered so the store is asked once.
-  if (std::holds_alternative<texkey::Named>(key)) missing_.insert(key);
-  return std::nullopt;
+  const auto* named = std::get_if<texkey::Named>(&key);
+  if (!named || missing_.contains(key)) return std::nullopt;
+  auto rgba = assets_.texture(named->file, named->texture, named->clut);
+  if (!rgba) {
+    // Once per key until the file source changes, not once per frame.
+    kLog.warn("gs: no texture {} / clut {} in {}", named->texture, named->clut, named->file);
+    missing_.insert(key);
+    return std::nullopt;
+  }
+  auto texture = device_->create_texture({"", std::max<std::uint32_t>(rgba->width, 1),
+                                          std::max<std::uint32_t>(rgba->height, 1), gpu::TextureFormat::Rgba8Unorm,
+                                          gpu::texture_usage::kTextureBinding | gpu::texture_usage::kCopyDst});
+  if (rgba->width && rgba->height)
+    queue_->write_texture(*texture, 0, 0, rgba->width, rgba->height, rgba->bytes, rgba->width * 4);
+  textures_.emplace(key, TextureEntry::make(samplers_, texture_layout_, std::move(texture), rgba->width, rgba->height));
+  return std::pair{rgba->width, rgba->height};
+}
+
+void GsRenderer::forget_named_textures() {
+  std::erase_if(textures_, [](const auto& kv) { return std::holds_alternative<texkey::Named>(kv.first); });
+  missing_.clear();
+}
+
+void GsRenderer::set_file_source(ArchiveRef mode) {
+  if (assets_.set_source(std::move(mode))) forget_named_textures();
+}
+
+void GsRenderer::reset_file_source(ArchiveRef base) {
+  assets_.reset_source(std::move(base));
+  forget_named_textures();
 }
 
 void GsRenderer::upload_pictures(const GsFrame& frame, FrameWork& work) {
   for (const auto& picture : frame.file_textures) {
     TexKey key = texkey::Upload{hash_file_texture(picture)};
     auto it = textures_.find(key);
+    if (it != textures_.end()) ++uploads_found_;
     if (it == textures_.end()) {
+      ++uploads_written_;
       Rgba rgba = picture_rgba(picture);
       auto texture = device_->create_texture({"", std::max<std::uint32_t>(rgba.width, 1),
                                               std::max<std::uint32_t>(rgba.height, 1), gpu::TextureFormat::Rgba8Unorm,
@@ -209,7 +231,9 @@ void GsRenderer::draw(GsFrame frame) {
 
 gpu::CommandBuffer GsRenderer::record(GsFrame frame) {
   if (is_lost()) return {};
-  FrameWork work;
+  if (!work_) work_ = std::make_unique<FrameWork>();
+  FrameWork& work = *work_;
+  work.clear();
   work.frame_w = std::max<std::uint32_t>(frame.width, 1);
   work.frame_h = std::max<std::uint32_t>(frame.height, 1);
   work.view = {float(work.frame_w), float(work.frame_h), float(render_scale_)};
@@ -218,19 +242,22 @@ gpu::CommandBuffer GsRenderer::record(GsFrame frame) {
   no_merge_ = frame.no_merge;
   ++frame_count_;
   upload_pictures(frame, work);
-  // One growth for the usual frame instead of many: the last frame's count is the guess.
-  work.vertices.reserve(last_vertices_);
 
   for (const auto& item : frame.items) {
     if (const auto* b = std::get_if<GsBatch>(&item)) {
       add_batch(*b, work);
     } else if (const auto* s = std::get_if<std::unique_ptr<GsShadow>>(&item)) {
       if (*s) {
+        static std::once_flag told;
+        std::call_once(told, [] { kLog.info("gs: shadow sets are not drawn yet; their place still ends the pass"); });
         work.shadow_draws.push_back(work.draws.size());
         work.shadows.push_back(s->get());
       }
+    } else if (const auto* m = std::get_if<std::unique_ptr<ModelDraw>>(&item); m && *m) {
+      // The model reader is not there yet, so the item keeps its place and draws nothing.
+      static std::once_flag told;
+      std::call_once(told, [] { kLog.info("gs: model draws are not drawn yet"); });
     }
-    // Model draws need their QRS files from the asset store, which gives none yet.
   }
 
   for (const auto& d : work.draws) {
@@ -310,7 +337,7 @@ gpu::CommandBuffer GsRenderer::encode(const GsFrame& frame, FrameWork& work) {
     copy_textures_.push_back(TextureEntry::make(samplers_, texture_layout_, std::move(t), w, h));
   }
 
-  std::vector<std::uint64_t> bounds;
+  std::vector<std::uint64_t>& bounds = work.bounds;
   for (const auto& c : work.copies) bounds.push_back(c.draw);
   bounds.insert(bounds.end(), work.shadow_draws.begin(), work.shadow_draws.end());
   std::sort(bounds.begin(), bounds.end());

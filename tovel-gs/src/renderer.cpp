@@ -2,6 +2,8 @@
 // and read-back.
 #include "tovel/gs/renderer.h"
 
+#include "frame_work.h"
+
 #include <mutex>
 
 #include <fmt/format.h>
@@ -146,6 +148,8 @@ GsStats GsRenderer::stats() const {
   s.frame_buffer_bytes = 8ull * targets_.width * targets_.height;
   for (const auto& b : vertex_buffers_) s.vertex_buffer_bytes += b.size;
   s.pipelines = pipelines_.size();
+  s.uploads_written = uploads_written_;
+  s.uploads_found = uploads_found_;
   s.files_read = assets_.files_read();
   s.bytes_read = assets_.bytes_read();
   return s;

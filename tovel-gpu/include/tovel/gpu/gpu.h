@@ -25,7 +25,13 @@
 
 namespace tovel::gpu {
 
-enum class TextureFormat : std::uint8_t { Rgba8Unorm, Depth32Float, R16Float, R8Unorm };
+enum class TextureFormat : std::uint8_t {
+  Rgba8Unorm, Depth32Float, R16Float, R8Unorm, Rgba8UnormSrgb, Bgra8Unorm, Bgra8UnormSrgb
+};
+// Whether writes to the format are encoded to sRGB (the format has a non-sRGB twin).
+constexpr bool is_srgb(TextureFormat f) {
+  return f == TextureFormat::Rgba8UnormSrgb || f == TextureFormat::Bgra8UnormSrgb;
+}
 
 namespace texture_usage {
 inline constexpr std::uint32_t kCopySrc = 1, kCopyDst = 2, kTextureBinding = 4, kRenderAttachment = 16;

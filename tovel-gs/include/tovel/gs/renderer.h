@@ -20,6 +20,7 @@
 #include "tovel/gs/convert.h"
 #include "tovel/gs/frame.h"
 #include "tovel/gs/pipeline.h"
+#include "tovel/gs/present.h"
 
 namespace tovel::gs {
 
@@ -98,6 +99,9 @@ struct GsStats {
   std::optional<gpu::HeapReport> heap;
   std::uint64_t file_textures = 0, uploads = 0, upload_bytes = 0, frame_buffer_bytes = 0, vertex_buffer_bytes = 0,
                 pipelines = 0, files_read = 0, bytes_read = 0;
+  // Since the renderer was made: frame pictures converted and written to the GPU, and
+  // those found again in the cache by their content hash.
+  std::uint64_t uploads_written = 0, uploads_found = 0;
 };
 std::string stats_line(const GsStats& stats);
 
@@ -137,6 +141,16 @@ class GsRenderer {
   // The size of the texture cached under the key, loading a named texture first.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> named_texture(const TexKey& key);
 
+  // The mode's file source, installed before every draw; a new one forgets the named
+  // textures (frame uploads stay).
+  void set_file_source(ArchiveRef mode);
+  // Another volume's base archive: the same forgetting, always.
+  void reset_file_source(ArchiveRef base);
+
+  // The frame buffer shown in a window of the given size (Present).
+  gpu::CommandBuffer present(Present& present, const gpu::TextureView& target, std::uint32_t window_width,
+                             std::uint32_t window_height, const DisplayRecord& display, const Overlay* overlay);
+
   const RenderTargets& targets() const { return targets_; }
   const std::shared_ptr<gpu::Device>& device() const { return device_; }
   const std::shared_ptr<gpu::Queue>& queue() const { return queue_; }
@@ -157,6 +171,7 @@ class GsRenderer {
              std::shared_ptr<std::atomic<bool>> lost);
 
   void upload_pictures(const GsFrame& frame, FrameWork& work);
+  void forget_named_textures();
   void add_batch(const GsBatch& batch, FrameWork& work);
   void upload_vertices(const std::vector<GpuVertex>& vertices);
   gpu::CommandBuffer encode(const GsFrame& frame, FrameWork& work);
@@ -182,6 +197,8 @@ class GsRenderer {
   std::uint64_t frame_count_ = 0;
   std::uint64_t last_vertices_ = 0;
   std::uint64_t max_vertices_ = 3;
+  std::uint64_t uploads_written_ = 0, uploads_found_ = 0;
+  std::unique_ptr<FrameWork> work_;  // the lists of one frame, kept for their capacity
   std::uint32_t render_scale_ = 1;
   std::uint8_t no_merge_ = 0;
 };
