@@ -68,8 +68,7 @@ GsBatch textured(float x, float w, float h, texref::Named ref) {
 }
 
 TEST(GsAssets, LoaderThreadFilesDrawByName) {
-  log::install(*log::Filter::parse("warn"));
-  log::ConsoleLog::take();
+  testing::capture_warnings();
   const Desk desk = desk_file();
   auto archive = archive_of({{"XDDESK01.QRS", desk.bytes}});
   auto r = own_renderer(GsAssets{});
@@ -159,8 +158,7 @@ TEST(GsAssets, SpellingsSourcesAndResets) {
 }
 
 TEST(GsAssets, CorruptAndMissingFilesAreWarnedOnceAndSkipped) {
-  log::install(*log::Filter::parse("warn"));
-  log::ConsoleLog::take();
+  testing::capture_warnings();
   // A palette whose entry count runs past the end of the file.
   test::QrsBuilder q("broken");
   const std::int32_t id = q.object("CLT_cut");

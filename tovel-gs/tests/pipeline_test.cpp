@@ -316,5 +316,31 @@ TEST(GsTexture, FrameRectSeesOnlyEarlierItems) {
   keep_if_failed(pic, "frame_rect");
 }
 
+TEST(GsTexture, FrameRectCutAtTheFrameEdgeKeepsItsPlaceInTheCopy) {
+  auto* r = testing::renderer();
+  if (!r) return;
+  r->set_render_scale(2);
+  GsFrame frame = small_frame(8, 2);
+  frame.items.emplace_back(sprite(0, 0, 4, 2, {255, 0, 0, 0x80}));
+  // A shadow set between them ends the pass too; it draws nothing yet.
+  frame.items.emplace_back(std::make_unique<GsShadow>());
+  // Two columns of the rectangle lie left of the frame: they stay transparent black.
+  GsBatch copy = sprite(4, 0, 8, 2, {128, 128, 128, 128});
+  copy.vertices[0].u = 0;
+  copy.vertices[1].u = 4;
+  copy.vertices[0].v = 0;
+  copy.vertices[1].v = 2;
+  copy.texture = texref::FrameRect{-2, 0, 4, 2};
+  copy.tfx = 1;
+  frame.items.emplace_back(std::move(copy));
+  auto pic = render(*r, std::move(frame));
+  r->set_render_scale(1);
+  ASSERT_EQ(pic.width, 16u);
+  expect_near(pic.at(9, 1), {0, 0, 0, 255}, 0, "outside the frame");
+  expect_near(pic.at(13, 1), {255, 0, 0, 255}, 0, "copied red");
+  expect_near(pic.at(2, 1), {255, 0, 0, 255}, 0, "left half unchanged");
+  keep_if_failed(pic, "frame_rect_edge");
+}
+
 }  // namespace
 }  // namespace tovel::gs

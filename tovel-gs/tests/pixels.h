@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tovel/data/log.h"
 #include "tovel/gs/png.h"
 #include "tovel/gs/renderer.h"
 
@@ -32,6 +33,17 @@ inline GsRenderer* renderer() {
   return &*r;
 }
 
+// Warnings go to the console log from here on (installed once: each install keeps its
+// filter for the rest of the process); the lines recorded so far are dropped.
+inline void capture_warnings() {
+  static const bool installed = [] {
+    log::install(*log::Filter::parse("warn"));
+    return true;
+  }();
+  (void)installed;
+  log::ConsoleLog::take();
+}
+
 struct Picture {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
@@ -52,6 +64,24 @@ inline void keep_if_failed(const Picture& p, const std::string& name) {
   const auto png = encode_png(p.width, p.height, p.rgba);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
   std::cerr << "picture of the failure: " << path.string() << "\n";
+}
+
+// A texture's texels as RGBA rows, top first.
+inline std::vector<std::uint8_t> read_texture(gpu::Device& device, const std::shared_ptr<gpu::Texture>& texture) {
+  const std::uint32_t w = texture->width(), h = texture->height(), pitch = (w + 63) / 64 * 256;
+  auto buffer = device.create_buffer(
+      {"readback", std::uint64_t(pitch) * h, gpu::buffer_usage::kMapRead | gpu::buffer_usage::kCopyDst});
+  auto enc = device.create_command_encoder();
+  enc.copy_texture_to_buffer(texture, buffer, 0, pitch, h, w, h);
+  device.queue()->submit(enc.finish());
+  std::vector<std::uint8_t> out(std::size_t(w) * h * 4);
+  if (!device.wait_idle()) return out;
+  auto bytes = buffer->map_read();
+  if (!bytes) return out;
+  for (std::uint32_t y = 0; y < h; ++y)
+    std::copy_n(bytes->data() + std::size_t(y) * pitch, std::size_t(w) * 4, out.data() + std::size_t(y) * w * 4);
+  buffer->unmap();
+  return out;
 }
 
 inline Picture render(GsRenderer& r, GsFrame frame) {

@@ -69,8 +69,7 @@ TEST(GsRenderer, HeadlessRenderersShareOneDeviceUntilItIsLost) {
 }
 
 TEST(GsRenderer, LossLoggingAndRecreation) {
-  log::install(*log::Filter::parse("warn"));
-  log::ConsoleLog::take();
+  testing::capture_warnings();
   struct Case {
     gpu::LossReason reason;
     const char* message;
