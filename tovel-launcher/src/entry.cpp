@@ -2,14 +2,20 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "tovel/data/volume.h"
 #include "tovel/game/run.h"
+#include "tovel/launcher/build_job.h"
+#include "tovel/launcher/build_job_role.h"
+#include "tovel/launcher/disc_list.h"
 #include "tovel/launcher/game_child.h"
+#include "tovel/launcher/known_discs_hook.h"
 #include "tovel/launcher/locks.h"
 
 namespace tovel {
@@ -30,6 +36,35 @@ std::optional<UniqueFd> hold_lock(const std::filesystem::path& data, LockKind ki
   return file;
 }
 
+// The build child started and watched from the terminal, its progress printed every
+// five seconds.
+int run_terminal_build(const DiscList& discs, const ProgramPlace& place) {
+  auto plan = discs.rebuild_plan();
+  auto* rebuild = std::get_if<rebuild_plan::Rebuild>(&plan);
+  const std::vector<std::filesystem::path> images = rebuild ? rebuild->discs : discs.build_arguments();
+  auto job = BuildJob::start(place.program, place.data, images);
+  if (!job) {
+    say(fmt::format("the build could not start: {}", job.error()));
+    return 1;
+  }
+  fmt::print("build log: {}\n", job->log().string());
+  std::fflush(stdout);
+  const auto volumes = Volume::all();
+  while (true) {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    if (auto outcome = job->finished()) {
+      fmt::print("build: {}\n", outcome->debug_text());
+      std::fflush(stdout);
+      return outcome->kind == BuildOutcome::Kind::Done ? 0 : 1;
+    }
+    std::string line;
+    for (const std::string& part : progress_lines({volumes.begin(), volumes.end()}, job->snapshot()))
+      line += (line.empty() ? "" : "; ") + part;
+    fmt::print("{}\n", line);
+    std::fflush(stdout);
+  }
+}
+
 int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
   if (auto err = write_check(place.data)) {
     say(fmt::format("cannot write {} ({}); move the program somewhere you can write", place.data.string(), *err));
@@ -45,7 +80,20 @@ int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
       return 1;
     }
   }
-  if (!t.add.empty() || t.status || t.build) return not_built("the disc list (--add-disc, --status and --build)");
+  DiscList discs = DiscList::load(place.data);
+  for (const std::string& image : t.add) {
+    auto added = discs.add(image);
+    fmt::print("{}: {}\n", image, added.message);
+  }
+  if (t.status) {
+    for (Volume v : Volume::all())
+      fmt::print("{}: {}\n", v.short_title(), state_debug_text(discs.volume_state(v.index())));
+    fmt::print("auto rebuild: {}\n", plan_debug_text(discs.rebuild_plan()));
+  }
+  std::fflush(stdout);
+  if (t.build) {
+    if (int code = run_terminal_build(discs, place); code != 0) return code;
+  }
   if (!t.start) return 0;
 
   // The launcher's save folder setting would name another card folder; until it can be
@@ -90,9 +138,10 @@ int run_role(const Role& role, const ProgramPlace& place) {
     auto lock = hold_lock(place.data, LockKind::Play);
     return run_game(play->args);
   }
-  if (std::holds_alternative<role::BuildJob>(role)) {
+  if (auto* job = std::get_if<role::BuildJob>(&role)) {
     auto lock = hold_lock(place.data, LockKind::Build);
-    return not_built("the build job");
+    std::vector<std::filesystem::path> images(job->images.begin(), job->images.end());
+    return run_build_job(job->folder, images) ? 1 : 0;
   }
   if (std::holds_alternative<role::Window>(role)) {
     (void)write_check(place.data);  // the window would show this failure itself
@@ -114,6 +163,7 @@ int program_main(const std::vector<std::string>& args) {
     return 1;
   }
   DataDir::set_root(place->data);
+  install_known_discs_hook();
   return run_role(*role, *place);
 }
 

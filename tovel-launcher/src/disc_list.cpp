@@ -1,0 +1,247 @@
+#include "tovel/launcher/disc_list.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "tovel/build/chunk_writer.h"
+#include "tovel/data/datadir.h"
+#include "tovel/data/disc_source.h"
+#include "tovel/data/pack.h"
+
+namespace tovel {
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::string_view kComment = "# The disc images tovel-quodle was given: volume, then path.";
+constexpr std::string_view kSpace = " \t\r\n\v\f";
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+std::string_view trim(std::string_view s) {
+  auto b = s.find_first_not_of(kSpace);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
+}
+
+std::optional<int> volume_number(std::string_view t) {
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  if (negative) v = -v;
+  if (v < 1 || v > 4) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+SlotCheck check_slot(const fs::path& path, std::uint8_t v) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return {SlotCheck::Kind::Missing, {}, {}};
+  disc::DiscCheck check = disc::identify(path);
+  auto record = check.record();
+  if (record && record->volume.index() == v) return {SlotCheck::Kind::Good, *record, {}};
+  return {SlotCheck::Kind::Bad, {}, check.fmt()};
+}
+
+}  // namespace
+
+std::string state_label(const VolumeState& state) {
+  return std::visit(Overload{
+                        [](const volume_state::NoDisc&) -> std::string { return "No disc"; },
+                        [](const volume_state::Moved&) -> std::string { return "Disc moved"; },
+                        [](const volume_state::WantsSaltwhirl&) -> std::string { return "Needs Saltwhirl's disc too"; },
+                        [](const volume_state::ReadyToBuild&) -> std::string { return "Not built yet"; },
+                        [](const volume_state::NeedsRebuild& n) -> std::string {
+                          return n.other_disc ? "Not built yet" : "Needs updating";
+                        },
+                        [](const volume_state::Ready&) -> std::string { return "Built"; },
+                    },
+                    state);
+}
+
+std::string state_debug_text(const VolumeState& state) {
+  return std::visit(Overload{
+                        [](const volume_state::NoDisc&) -> std::string { return "NoDisc"; },
+                        [](const volume_state::Moved& m) { return fmt::format("Moved({})", debug_quoted(m.path.string())); },
+                        [](const volume_state::WantsSaltwhirl&) -> std::string { return "WantsSaltwhirl"; },
+                        [](const volume_state::ReadyToBuild&) -> std::string { return "ReadyToBuild"; },
+                        [](const volume_state::NeedsRebuild& n) {
+                          return fmt::format("NeedsRebuild({})", n.other_disc ? "true" : "false");
+                        },
+                        [](const volume_state::Ready&) -> std::string { return "Ready"; },
+                    },
+                    state);
+}
+
+std::string plan_debug_text(const RebuildPlan& plan) {
+  return std::visit(Overload{
+                        [](const rebuild_plan::Nothing&) -> std::string { return "Nothing"; },
+                        [](const rebuild_plan::Rebuild& r) {
+                          std::string list;
+                          for (const auto& p : r.discs) list += (list.empty() ? "" : ", ") + debug_quoted(p.string());
+                          return fmt::format("Start([{}])", list);
+                        },
+                        [](const rebuild_plan::Blocked& b) {
+                          std::string list;
+                          for (std::uint8_t v : b.volumes)
+                            list += fmt::format("{}{}", list.empty() ? "" : ", ", Volume::from_index(v).debug_text());
+                          return fmt::format("Waiting([{}])", list);
+                        },
+                    },
+                    plan);
+}
+
+DiscList DiscList::load(const fs::path& data) {
+  DiscList list;
+  list.data_ = data;
+  std::ifstream in(DataDir::discs_txt(data), std::ios::binary);
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!is_utf8(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) text.clear();
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    auto nl = rest.find('\n');
+    std::string_view line = trim(rest.substr(0, nl));
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    if (line.empty() || line.front() == '#') continue;
+    auto sp = line.find(' ');
+    if (sp == std::string_view::npos) continue;
+    auto v = volume_number(line.substr(0, sp));
+    if (!v) continue;
+    auto index = static_cast<std::uint8_t>(*v - 1);
+    fs::path path(std::string(trim(line.substr(sp + 1))));
+    list.slots_[index] = DiscSlot{path, check_slot(path, index)};
+  }
+  list.refresh_built();
+  return list;
+}
+
+DiscList::Added DiscList::add(const fs::path& image) {
+  disc::DiscCheck check = disc::identify(image);
+  std::string message = check.fmt();
+  auto record = check.record();
+  if (!record) return {message, 255};
+  std::error_code ec;
+  fs::path resolved = fs::canonical(image, ec);
+  if (ec) resolved = image;
+  const std::uint8_t v = record->volume.index();
+  slots_[v] = DiscSlot{resolved, SlotCheck{SlotCheck::Kind::Good, *record, {}}};
+  fs::create_directories(data_, ec);
+  if (!ec) {
+    std::string text = file_text();
+    (void)build::replace_file(DataDir::discs_txt(data_),
+                              ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  return {message, v};
+}
+
+std::string DiscList::file_text() const {
+  std::string text = fmt::format("{}\n", kComment);
+  for (std::uint8_t v = 0; v < 4; ++v)
+    if (slots_[v].path) text += fmt::format("{} {}\n", v + 1, lossy_utf8(ByteView(
+        reinterpret_cast<const std::uint8_t*>(slots_[v].path->native().data()), slots_[v].path->native().size())));
+  return text;
+}
+
+void DiscList::refresh_built() {
+  built_ = {};
+  const fs::path game = DataDir::game(data_);
+  for (const auto& [volume, path] : pack::discs_in(game)) built_[volume.index()] = true;
+  stamp_ = stamp::read(game);
+}
+
+bool DiscList::good(std::uint8_t v) const { return slots_[v].path && slots_[v].check.kind == SlotCheck::Kind::Good; }
+
+VolumeState DiscList::volume_state(std::uint8_t v) const {
+  if (!built_[v]) {
+    if (!slots_[v].path) return volume_state::NoDisc{};
+    if (good(v)) {
+      if (v != 0 && !built_[0] && !good(0)) return volume_state::WantsSaltwhirl{};
+      return volume_state::ReadyToBuild{};
+    }
+    return volume_state::Moved{*slots_[v].path};
+  }
+  const Volume volume = Volume::from_index(v);
+  if (!stamp::current(stamp_, volume, std::nullopt)) return volume_state::NeedsRebuild{false};
+  if (!good(v) || stamp_->disc(volume) == slots_[v].check.record) return volume_state::Ready{};
+  return volume_state::NeedsRebuild{true};
+}
+
+bool DiscList::any_buildable() const {
+  for (std::uint8_t v = 0; v < 4; ++v) {
+    VolumeState s = volume_state(v);
+    if (std::holds_alternative<volume_state::ReadyToBuild>(s)) return true;
+    if (auto* n = std::get_if<volume_state::NeedsRebuild>(&s); n && n->other_disc) return true;
+  }
+  return false;
+}
+
+std::size_t DiscList::built_count() const {
+  std::size_t n = 0;
+  for (std::uint8_t v = 0; v < 4; ++v) n += std::holds_alternative<volume_state::Ready>(volume_state(v)) ? 1 : 0;
+  return n;
+}
+
+std::vector<fs::path> DiscList::build_arguments() const {
+  std::vector<fs::path> out;
+  for (std::uint8_t v = 0; v < 4; ++v)
+    if (good(v) && !std::holds_alternative<volume_state::WantsSaltwhirl>(volume_state(v))) out.push_back(*slots_[v].path);
+  return out;
+}
+
+RebuildPlan DiscList::rebuild_plan() const {
+  bool other_version = false;
+  for (std::uint8_t v = 0; v < 4; ++v)
+  {
+    VolumeState s = volume_state(v);
+    if (auto* n = std::get_if<volume_state::NeedsRebuild>(&s); n && !n->other_disc) other_version = true;
+  }
+  if (!other_version) return rebuild_plan::Nothing{};
+  std::vector<std::uint8_t> blocked;
+  for (std::uint8_t v = 0; v < 4; ++v) {
+    if (!built_[v] || good(v)) continue;
+    if (!stamp_ || stamp_->pack != stamp::kPackVersion || !stamp_->disc(Volume::from_index(v))) blocked.push_back(v);
+  }
+  if (!blocked.empty()) return rebuild_plan::Blocked{blocked};
+  return rebuild_plan::Rebuild{build_arguments()};
+}
+
+std::string DiscList::volume_line(std::uint8_t v) const {
+  std::string disc_text;
+  const DiscSlot& s = slots_[v];
+  if (!s.path) {
+    disc_text = "none";
+  } else if (s.check.kind == SlotCheck::Kind::Good) {
+    disc_text = s.check.record.serial;
+  } else if (s.check.kind == SlotCheck::Kind::Missing) {
+    disc_text = "moved";
+  } else {
+    disc_text = s.check.message;
+  }
+  return fmt::format("{} ({}): {}", Volume::from_index(v).short_title(), disc_text, state_label(volume_state(v)));
+}
+
+}  // namespace tovel

@@ -1,0 +1,28 @@
+#include "tovel/launcher/known_discs_hook.h"
+
+#ifdef TOVEL_TEST_HOOKS
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "tovel/data/gcmn.h"
+#endif
+
+namespace tovel {
+
+void install_known_discs_hook() {
+#ifdef TOVEL_TEST_HOOKS
+  const char* path = std::getenv("TOVEL_TEST_KNOWN_DISCS");
+  if (path == nullptr || *path == '\0') return;
+  static std::vector<GcmnRow> rows;
+  std::ifstream in(path);
+  unsigned volume = 0;
+  std::uint64_t length = 0, hash = 0;
+  while (in >> std::dec >> volume >> length >> std::hex >> hash) {
+    if (auto v = Volume::try_index(volume - 1)) rows.push_back({*v, length, hash});
+  }
+  if (!rows.empty()) set_known_gcmn_for_tests(rows);
+#endif
+}
+
+}  // namespace tovel
