@@ -17,16 +17,21 @@ namespace {
 
 const log::Target kLog{"tovel_gs"};
 
-// A word-at-a-time 64-bit hash (stable across runs); equal records give equal keys.
+// A 64-bit hash, stable across runs, of eight independent lanes so that long pictures
+// hash near memory speed; equal records give equal keys.
 class Hasher {
  public:
-  void word(std::uint64_t w) {
-    h_ = (h_ ^ w) * 0x9E3779B97F4A7C15ull;
-    h_ ^= h_ >> 29;
-  }
+  static constexpr int kLanes = 8;
+  void word(std::uint64_t w) { lanes_[0] = round(lanes_[0], w); }
   void bytes(const std::uint8_t* p, std::size_t n) {
     word(n);
     std::size_t i = 0;
+    for (; i + 8 * kLanes <= n; i += 8 * kLanes)
+      for (int k = 0; k < kLanes; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i + 8 * k, 8);
+        lanes_[k] = round(lanes_[k], w);
+      }
     for (; i + 8 <= n; i += 8) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
@@ -37,7 +42,8 @@ class Hasher {
     word(tail);
   }
   std::uint64_t finish() const {
-    std::uint64_t x = h_;
+    std::uint64_t x = 0x27D4EB2F165667C5ull;
+    for (int k = 0; k < kLanes; ++k) x = round(x ^ std::uint64_t(k), lanes_[k]);
     x ^= x >> 33;
     x *= 0xFF51AFD7ED558CCDull;
     x ^= x >> 33;
@@ -45,7 +51,10 @@ class Hasher {
   }
 
  private:
-  std::uint64_t h_ = 0x243F6A8885A308D3ull;
+  static std::uint64_t round(std::uint64_t acc, std::uint64_t w) {
+    return std::rotl(acc + w * 0xC2B2AE3D27D4EB4Full, 31) * 0x9E3779B185EBCA87ull;
+  }
+  std::uint64_t lanes_[kLanes] = {1, 2, 3, 4, 5, 6, 7, 8};
 };
 
 std::uint32_t params_for(bool textured, std::uint8_t tfx, std::uint8_t tcc, const std::optional<AlphaTest>& at) {
