@@ -160,9 +160,24 @@ void timed_draw(GsRenderer& r, GsFrame f) {
 
 double first_record_ms = 0;
 
-// A fresh renderer for every frame: all 100 pictures are converted and uploaded. The
-// recording (everything on the CPU side, uploads included) and the whole frame with the
-// GPU's drawing are timed apart.
+struct FrameTimes {
+  double record_ms = 0, total_ms = 0;
+};
+
+// The frame's recording (everything on the CPU side, uploads included), then the whole
+// frame with the GPU's drawing.
+FrameTimes timed_frame(GsRenderer& r, GsFrame f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto commands = r.record(std::move(f));
+  const auto t1 = std::chrono::steady_clock::now();
+  r.queue()->submit(std::move(commands));
+  r.device()->wait_idle();
+  const auto t2 = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(),
+          std::chrono::duration<double, std::milli>(t2 - t0).count()};
+}
+
+// A fresh renderer for every frame: all 100 pictures are converted and uploaded.
 void BM_FirstFrameOfPictures(benchmark::State& state) {
   const GsFrame frame = picture_frame();
   double total = 0, recording = 0;
@@ -173,15 +188,10 @@ void BM_FirstFrameOfPictures(benchmark::State& state) {
     r.device()->wait_idle();
     GsFrame f = copy_frame(frame);
     state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
-    auto commands = r.record(std::move(f));
-    const auto t1 = std::chrono::steady_clock::now();
-    r.queue()->submit(std::move(commands));
-    r.device()->wait_idle();
-    const auto t2 = std::chrono::steady_clock::now();
-    recording += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    total += std::chrono::duration<double, std::milli>(t2 - t0).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    const FrameTimes t = timed_frame(r, std::move(f));
+    recording += t.record_ms;
+    total += t.total_ms;
+    state.SetIterationTime(t.total_ms / 1000.0);
   }
   first_frame_ms = total / double(state.iterations());
   first_record_ms = recording / double(state.iterations());
@@ -197,15 +207,10 @@ void BM_SecondFrameOfPictures(benchmark::State& state) {
   double total = 0, recording = 0;
   for (auto _ : state) {
     GsFrame f = copy_frame(frame);
-    const auto t0 = std::chrono::steady_clock::now();
-    auto commands = r.record(std::move(f));
-    const auto t1 = std::chrono::steady_clock::now();
-    r.queue()->submit(std::move(commands));
-    r.device()->wait_idle();
-    const auto t2 = std::chrono::steady_clock::now();
-    recording += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    total += std::chrono::duration<double, std::milli>(t2 - t0).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    const FrameTimes t = timed_frame(r, std::move(f));
+    recording += t.record_ms;
+    total += t.total_ms;
+    state.SetIterationTime(t.total_ms / 1000.0);
   }
   const double second_record = recording / double(state.iterations());
   state.counters["record_ms"] = second_record;
