@@ -119,7 +119,6 @@ TEST_F(Program, RefusesAFolderItCannotWrite) {
 TEST_F(Program, TerminalModesRefuseWhileAGameOrBuildRuns) {
   const std::string game = "tovel-quodle: a game is running; close it first\n";
   const std::string build = "tovel-quodle: a build is running already; wait for it to end\n";
-  const std::string no_list = "tovel-quodle: the disc list (--add-disc, --status and --build) is not built yet\n";
   {
     HeldLock lock(data_, LockKind::Play);
     struct Case {
@@ -130,7 +129,6 @@ TEST_F(Program, TerminalModesRefuseWhileAGameOrBuildRuns) {
         {{"--start", "1"}, 1, game},
         {{"--build"}, 1, game},
         {{"--add-disc", "a.iso", "--build"}, 1, game},
-        {{"--status"}, 1, no_list},  // not refused: it goes on to the disc list
     };
     for (auto& c : cases) {
       SCOPED_TRACE(c.args[0]);
@@ -140,6 +138,9 @@ TEST_F(Program, TerminalModesRefuseWhileAGameOrBuildRuns) {
       EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(data_ / "discs.txt"));
+    Outcome status = run({"--status"});  // not refused: it only reads
+    EXPECT_EQ(status.code, 0);
+    EXPECT_TRUE(status.out.starts_with("Saltwhirl: NoDisc\n")) << status.out;
     // The game itself runs anyway, without the lock (here it finds no build to play).
     Outcome play = run({"--play", "--mute"});
     EXPECT_TRUE(play.out.starts_with("tovel-game build ")) << play.out;
@@ -148,7 +149,10 @@ TEST_F(Program, TerminalModesRefuseWhileAGameOrBuildRuns) {
   {
     HeldLock lock(data_, LockKind::Build);
     EXPECT_EQ(run({"--build"}).err, build);
-    EXPECT_EQ(run({"--build-job", "/nowhere", "a.iso"}).err, "tovel-quodle: the build job is not built yet\n");
+    // The build job runs without the lock; here it finds no image.
+    Outcome job = run({"--build-job", (dir_ / "nowhere").string(), "a.iso"});
+    EXPECT_EQ(job.code, 1);
+    EXPECT_TRUE(job.out.starts_with("failed a.iso: ")) << job.out;
     Outcome start = run({"--start", "1"});  // a start alone does not look at the build lock
     EXPECT_TRUE(start.out.starts_with("game log: ")) << start.out << start.err;
   }
@@ -181,7 +185,7 @@ TEST_F(Program, FollowsAnAppImageToItsFile) {
   Outcome r = run({"--status"});
   unsetenv("APPIMAGE");
   unsetenv("APPDIR");
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(fs::is_directory(dir_ / "outside" / "tovel-quodle-data"));
   EXPECT_FALSE(fs::exists(data_));
 }

@@ -1,0 +1,339 @@
+// The built program building synthetic discs as a player would run it: --build-job and
+// its wire lines, --add-disc with --status, --build, cancel, and a build stopped hard
+// (SIGKILL, a file-size limit) leaving a folder the next build and --status handle.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include "iso_builder.h"
+#include "tovel/data/gcmn.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+std::map<std::string, Bytes> snapshot(const fs::path& folder) {
+  std::map<std::string, Bytes> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file()) out[e.path().filename().string()] = test::read_file(e.path());
+  return out;
+}
+
+bool has_part_file(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().extension() == ".part") return true;
+  return false;
+}
+
+// A child of the built program with pipes on its standard input and output.
+struct Child {
+  pid_t pid = -1;
+  int in = -1;
+  FILE* out = nullptr;
+
+  std::optional<std::string> line() {
+    char* buf = nullptr;
+    std::size_t cap = 0;
+    ssize_t n = getline(&buf, &cap, out);
+    std::optional<std::string> l;
+    if (n > 0) l = std::string(buf, static_cast<std::size_t>(n) - (buf[n - 1] == '\n' ? 1 : 0));
+    std::free(buf);
+    return l;
+  }
+  void send(std::string_view text) { (void)!write(in, text.data(), text.size()); }
+  void close_input() {
+    if (in >= 0) close(in);
+    in = -1;
+  }
+  int wait() {
+    close_input();
+    while (line()) {
+    }
+    fclose(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+};
+
+class BuildProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::tool_available("xorriso")) return;
+    dir_ = test::scratch_dir("build_program");
+    std::ofstream known(dir_ / "known.txt");
+    for (unsigned v = 0; v < 2; ++v) {
+      Volume vol = Volume::from_index(v);
+      Bytes gcmn = test::synthetic_gcmn(vol);
+      GcmnRow row = test::gcmn_row_for(vol, gcmn);
+      rows_[v] = row;
+      known << fmt::format("{} {} {:x}\n", v + 1, *row.length, row.hash);
+      test::IsoTree tree = test::series_disc(vol.serial(), gcmn);
+      tree.file("STREAM/MOVIE.PSS", test::pattern_bytes(1200000, 60 + v));
+      tree.file("STREAM/TEXT.BIN", test::pattern_bytes(400000, 70 + v, true));
+      ASSERT_TRUE(tree.write(dir_ / fmt::format("vol{}.iso", v + 1)));
+    }
+  }
+
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    const char* env = std::getenv("TOVEL_PROGRAM");
+    fs::path built = env && *env ? env : TOVEL_PROGRAM;
+    ASSERT_TRUE(fs::exists(built)) << built;
+    home_ = test::scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    program_ = home_ / "tovel-quodle";
+    fs::copy_file(built, program_);
+    data_ = home_ / "tovel-quodle-data";
+    game_ = data_ / "game";
+    setenv("TOVEL_TEST_KNOWN_DISCS", (dir_ / "known.txt").c_str(), 1);
+    set_known_gcmn_for_tests({rows_, 2});
+  }
+  void TearDown() override {
+    unsetenv("TOVEL_TEST_KNOWN_DISCS");
+    set_known_gcmn_for_tests({});
+  }
+
+  static fs::path image(unsigned v) { return dir_ / fmt::format("vol{}.iso", v + 1); }
+
+  // `limit`: a file-size limit for the child, in bytes.
+  Child start(const std::vector<std::string>& args, std::optional<rlim_t> limit = std::nullopt) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      int err = open((home_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      dup2(err, 2);
+      if (limit) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        rlimit r{*limit, *limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+      }
+      std::vector<char*> argv = {const_cast<char*>(program_.c_str())};
+      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program_.c_str(), argv.data());
+      std::_Exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    return Child{pid, in[1], fdopen(out[0], "r")};
+  }
+
+  struct Run {
+    int code;
+    std::vector<std::string> lines;
+  };
+  Run run(const std::vector<std::string>& args, std::optional<rlim_t> limit = std::nullopt) {
+    Child c = start(args, limit);
+    Run r{};
+    while (auto l = c.line()) r.lines.push_back(*l);
+    int status = c.wait();
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+  Run build_job(const std::vector<unsigned>& volumes, std::optional<rlim_t> limit = std::nullopt) {
+    std::vector<std::string> args{"--build-job", game_.string()};
+    for (unsigned v : volumes) args.push_back(image(v).string());
+    return run(args, limit);
+  }
+
+  // Runs a build job and kills it once a line starting with `at` comes.
+  void kill_at(std::string_view at) {
+    Child c = start({"--build-job", game_.string(), image(0).string(), image(1).string()});
+    bool seen = false;
+    while (auto l = c.line()) {
+      if (l->starts_with(at)) {
+        kill(c.pid, SIGKILL);
+        seen = true;
+        break;
+      }
+    }
+    EXPECT_TRUE(seen) << at;
+    c.wait();
+  }
+
+  static inline fs::path dir_;
+  static inline GcmnRow rows_[2];
+  fs::path home_, program_, data_, game_;
+};
+
+TEST_F(BuildProgram, BuildJobWritesTheBuildAndSpeaksTheWireLines) {
+  Run r = build_job({0, 1});
+  ASSERT_EQ(r.code, 0) << fmt::format("{}", fmt::join(r.lines, "\n"));
+  EXPECT_EQ(r.lines.back(), "done");
+  EXPECT_EQ(r.lines.front(), fmt::format("say {}: .murk//Saltwhirl", image(0).string()));
+  for (std::string_view want : {"progress 1 files 0 ", "progress 2 port-data 1 1", "progress 2 verify ",
+                                "say .murk//Gleamrot: every file reads back as it was"}) {
+    EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [&](const std::string& l) { return l.starts_with(want); }))
+        << want;
+  }
+  for (const char* name : {"chunks.pak", "saltwhirl.disc", "gleamrot.disc", "build.txt", "stamp.txt"})
+    EXPECT_TRUE(fs::exists(game_ / name)) << name;
+  EXPECT_FALSE(has_part_file(game_));
+
+  // Again with one image: the other volume comes from the build, not from its image.
+  fs::rename(image(0), dir_ / "away.iso");
+  Run again = build_job({1});
+  fs::rename(dir_ / "away.iso", image(0));
+  EXPECT_EQ(again.code, 0);
+  EXPECT_NE(std::find(again.lines.begin(), again.lines.end(),
+                      fmt::format("say keeping .murk//Saltwhirl from the build in {}", game_.string())),
+            again.lines.end());
+}
+
+TEST_F(BuildProgram, AddDiscStatusAndBuildFromTheTerminal) {
+  Run added = run({"--add-disc", image(1).string(), "--status"});
+  EXPECT_EQ(added.code, 0);
+  std::vector<std::string> want = {
+      fmt::format("{}: This is Gleamrot (SLUS_901.02).", image(1).string()),
+      "Saltwhirl: NoDisc", "Gleamrot: WantsSaltwhirl", "Fernhold: NoDisc", "Brackmoore: NoDisc",
+      "auto rebuild: Nothing"};
+  EXPECT_EQ(added.lines, want);
+
+  Run both = run({"--add-disc", image(0).string(), "--build", "--status"});
+  EXPECT_EQ(both.code, 0) << fmt::format("{}", fmt::join(both.lines, "\n"));
+  ASSERT_GE(both.lines.size(), 8u);
+  EXPECT_EQ(both.lines[1], "Saltwhirl: ReadyToBuild");
+  EXPECT_EQ(both.lines[2], "Gleamrot: ReadyToBuild");
+  EXPECT_TRUE(both.lines[6].starts_with("build log: ")) << both.lines[6];
+  EXPECT_EQ(both.lines.back(), "build: Done");
+
+  Run after = run({"--status"});
+  EXPECT_EQ(after.lines[0], "Saltwhirl: Ready");
+  EXPECT_EQ(after.lines[1], "Gleamrot: Ready");
+  auto discs = test::read_file(data_ / "discs.txt");
+  EXPECT_EQ(std::string(discs.begin(), discs.end()),
+            fmt::format("# The disc images tovel-quodle was given: volume, then path.\n1 {}\n2 {}\n",
+                        fs::canonical(image(0)).string(), fs::canonical(image(1)).string()));
+}
+
+TEST_F(BuildProgram, CancelBeforeTheReplaceLeavesTheOldBuildByteForByte) {
+  ASSERT_EQ(build_job({0, 1}).code, 0);
+  const auto before = snapshot(game_);
+  for (bool close_only : {false, true}) {
+    SCOPED_TRACE(close_only ? "input closed" : "cancel");
+    Child c = start({"--build-job", game_.string(), image(0).string(), image(1).string()});
+    if (close_only) {
+      c.close_input();
+    } else {
+      c.send("Cancel\n");  // not an order
+      c.send("cancel\r\n");
+    }
+    std::vector<std::string> lines;
+    while (auto l = c.line()) lines.push_back(*l);
+    int status = c.wait();
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "cancelled");
+    EXPECT_EQ(snapshot(game_), before);
+  }
+  auto err = test::read_file(home_ / "stderr.txt");
+  EXPECT_NE(std::string(err.begin(), err.end()).find("builder: not an order: Cancel\n"), std::string::npos);
+
+  // After the replace a cancel only gets noted; the build runs to its end.
+  Child late = start({"--build-job", game_.string(), image(0).string(), image(1).string()});
+  std::vector<std::string> lines;
+  while (auto l = late.line()) {
+    if (l->starts_with("say 2 disc(s): ")) late.send("cancel\n");
+    lines.push_back(*l);
+  }
+  EXPECT_EQ(WEXITSTATUS(late.wait()), 0);
+  EXPECT_EQ(lines.back(), "done");
+}
+
+TEST_F(BuildProgram, BadImagesBuildNothing) {
+  test::write_file(home_ / "noise.iso", test::pattern_bytes(70000, 9));
+  Bytes cut = test::read_file(image(0));
+  cut.resize(cut.size() / 3);
+  test::write_file(home_ / "cut.iso", cut);
+  struct Case {
+    std::vector<std::string> images;
+    std::string want;
+  } cases[] = {
+      {{(home_ / "noise.iso").string()},
+       fmt::format("failed {}: format: no primary volume descriptor at sector 16", (home_ / "noise.iso").string())},
+      {{(home_ / "cut.iso").string()}, fmt::format("failed {}: ", (home_ / "cut.iso").string())},
+      {{image(1).string(), image(1).string()},
+       fmt::format("failed {} and {} are both .murk//Gleamrot", image(1).string(), image(1).string())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    std::vector<std::string> args{"--build-job", game_.string()};
+    args.insert(args.end(), c.images.begin(), c.images.end());
+    Run r = run(args);
+    EXPECT_EQ(r.code, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_TRUE(r.lines.back().starts_with(c.want)) << r.lines.back();
+    EXPECT_FALSE(fs::exists(game_ / "chunks.pak"));
+    EXPECT_FALSE(has_part_file(game_));
+  }
+}
+
+TEST_F(BuildProgram, WriteFailureNamesThePathAndKeepsTheOldBuild) {
+  ASSERT_EQ(build_job({0}).code, 0);
+  const auto before = snapshot(game_);
+  // Enough for the first build's files, too little for a pack of both volumes.
+  Run r = build_job({0, 1}, fs::file_size(game_ / "chunks.pak") + 4096);
+  EXPECT_EQ(r.code, 1);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_TRUE(r.lines.back().starts_with(fmt::format("failed {}: File too large", (game_ / "chunks.pak.part").string())))
+      << r.lines.back();
+  EXPECT_EQ(snapshot(game_), before);
+}
+
+TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
+  ASSERT_EQ(build_job({0, 1}).code, 0);
+  ASSERT_EQ(run({"--add-disc", image(0).string(), "--add-disc", image(1).string(), "--status"}).code, 0);
+  const auto before = snapshot(game_);
+  struct Case {
+    const char* at;         // the line at which the build is killed
+    bool old_build_intact;  // else the folder must ask for a rebuild
+  } cases[] = {
+      {"progress 1 files", true},
+      {"progress 2 port-data", true},
+      {"say 2 disc(s): ", false},  // pack and containers replaced, no stamp yet
+      {"say .murk//Saltwhirl: every file reads back", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    kill_at(c.at);
+    Run status = run({"--status"});
+    ASSERT_GE(status.lines.size(), 2u);
+    if (c.old_build_intact) {
+      auto now = snapshot(game_);
+      now.erase("chunks.pak.part");
+      EXPECT_EQ(now, before);
+      EXPECT_EQ(status.lines[0], "Saltwhirl: Ready");
+    } else {
+      EXPECT_EQ(status.lines[0], "Saltwhirl: NeedsRebuild(false)");
+      EXPECT_EQ(status.lines.back(), fmt::format("auto rebuild: Start([\"{}\", \"{}\"])",
+                                                  fs::canonical(image(0)).string(), fs::canonical(image(1)).string()));
+    }
+    // The next build makes it whole again, and every file reads back.
+    Run next = build_job({0, 1});
+    EXPECT_EQ(next.code, 0) << next.lines.back();
+    EXPECT_FALSE(has_part_file(game_));
+    EXPECT_EQ(run({"--status"}).lines[1], "Gleamrot: Ready");
+  }
+}
+
+}  // namespace
+}  // namespace tovel
