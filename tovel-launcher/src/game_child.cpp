@@ -45,6 +45,18 @@ std::expected<int, std::string> ChildProcess::wait() {
   return status;
 }
 
+std::expected<std::optional<int>, std::string> ChildProcess::try_wait() {
+  if (pid_ <= 0) return std::unexpected(std::string("no child to wait for"));
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (r < 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (r == 0) return std::optional<int>();
+  pid_ = -1;
+  return std::optional<int>(status);
+}
+
 std::string exit_status_text(int status) {
   if (WIFEXITED(status)) return fmt::format("exit status: {}", WEXITSTATUS(status));
   if (WIFSIGNALED(status)) {

@@ -27,6 +27,8 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   // Waits for the end; the wait status, or the system's words for a failed wait.
   std::expected<int, std::string> wait();
+  // Asks without waiting: the wait status once the child has ended, none while it runs.
+  std::expected<std::optional<int>, std::string> try_wait();
 
  private:
   pid_t pid_ = -1;

@@ -1,0 +1,202 @@
+#pragma once
+// The launcher's whole state, kept apart from its window: the discs and the build
+// folder, the settings, the running build and game, the notice, the focus. Actions
+// change it through Launcher::act, a poll every 150 ms takes what children and workers
+// answered, and the window's builders draw from it without keeping anything.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tovel/game/roles.h"
+#include "tovel/launcher/actions.h"
+#include "tovel/launcher/build_job.h"
+#include "tovel/launcher/desktop.h"
+#include "tovel/launcher/disc_list.h"
+#include "tovel/launcher/game_child.h"
+#include "tovel/launcher/launcher_settings.h"
+#include "tovel/launcher/logs.h"
+#include "tovel/launcher/notice.h"
+#include "tovel/launcher/settings_copy.h"
+
+namespace tovel {
+
+inline constexpr std::string_view kProgramVersion = "0.1.4";
+inline constexpr std::chrono::milliseconds kPollInterval{150};
+inline constexpr std::chrono::milliseconds kCloseInterval{100};
+// The volume byte of a game started on its own four-part selector.
+inline constexpr std::uint8_t kAllVolumes = 255;
+
+// What the program's entry hands the window.
+struct LauncherStart {
+  std::filesystem::path data;
+  std::filesystem::path exe;
+  std::optional<std::string> data_dir_problem;  // the write check's failure
+  std::vector<std::filesystem::path> add_discs;  // --add-disc
+  Page page = Page::Library;
+};
+
+// What the launcher uses of the world around it; tests give a fake clock and desktop.
+struct LauncherEnv {
+  std::function<LauncherClock::time_point()> clock = [] { return LauncherClock::now(); };
+  std::shared_ptr<Desktop> desktop;
+};
+
+// A newer release as the update check keeps it.
+struct UpdateInfo {
+  std::string version;  // its semantic version, without a "v"
+  std::string page;
+};
+
+namespace game_run {
+struct None {};
+// Another process held the play lock when the launcher opened.
+struct Earlier {};
+struct Child {
+  GameChild game;
+  std::uint8_t volume = kAllVolumes;  // 0-3, or 255 for the four-part selector
+};
+}  // namespace game_run
+using GameRun = std::variant<game_run::None, game_run::Earlier, game_run::Child>;
+
+struct LastBuild {
+  std::string failure;
+  std::filesystem::path log;  // empty when the build never started
+};
+
+enum class ClosePrompt : std::uint8_t { Hidden, Asking, Stopping };
+enum class SettingChangeKind : std::uint8_t { Previous, Next, Switch };
+
+class Launcher {
+ public:
+  // Reads the discs and settings, opens the launcher's log, writes its start lines,
+  // cleans up and tries the automatic rebuild; then the start page and the discs given.
+  Launcher(LauncherStart start, LauncherEnv env);
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  // One pass of the 150 ms poll; never waits.
+  void poll();
+  // Performs a control's action; a mouse click (not from navigation) hides the focus.
+  void act(LauncherAction action, bool from_navigation);
+
+  void start_build(std::vector<std::filesystem::path> paths, bool automatic);
+  void start_game(std::uint8_t volume);
+  void add_discs(const std::vector<std::filesystem::path>& paths);
+  void auto_rebuild();
+  void game_ended();
+  void set_page(Page page);
+  void set_notice(std::string text, NoticeKind kind);
+  void change_setting(LauncherAction action, SettingChangeKind change);
+  // One pass of the close task after StopAndClose: true once the window was closed.
+  bool close_step();
+  // The chooser's answer, as a dialog or a drop hands it over.
+  void take_dialog_answer(ChooserKind kind, const std::vector<std::filesystem::path>& paths);
+  void dialog_failed(std::string_view error);
+  // A window close request: refused with the close prompt while a build runs.
+  bool close_requested();
+
+  std::optional<UpdateInfo> update_offer() const;
+  std::optional<LauncherAction> default_focus() const;
+  bool game_runs() const { return !std::holds_alternative<game_run::None>(game_); }
+  // The volume byte of this launcher's own game child, none otherwise.
+  std::optional<std::uint8_t> child_volume() const;
+  std::filesystem::path save_folder() const { return effective_save_folder(launcher_settings_, data_dir_); }
+
+  // Read by the pages' builders and by tests.
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+  const std::optional<std::string>& data_dir_problem() const { return data_dir_problem_; }
+  const DiscList& discs() const { return discs_; }
+  const SettingsEditor& game_settings() const { return settings_; }
+  const LauncherSettings& launcher_settings() const { return launcher_settings_; }
+  Page current_page() const { return current_page_; }
+  const std::optional<Notice>& notice() const { return notice_; }
+  const std::optional<BuildJob>& build_job() const { return build_job_; }
+  const std::optional<LastBuild>& last_build() const { return last_build_; }
+  bool build_is_auto() const { return build_is_auto_; }
+  bool build_again() const { return build_again_; }
+  const GameRun& game() const { return game_; }
+  const std::optional<std::filesystem::path>& log_path() const { return log_path_; }
+  const std::optional<LauncherAction>& focused() const { return focused_; }
+  bool focus_shown() const { return focus_shown_; }
+  bool pad_hints_shown() const { return pad_hints_shown_; }
+  const std::optional<SettingsGroup>& pending_reset() const { return pending_reset_; }
+  ClosePrompt close_prompt() const { return close_prompt_; }
+  bool closing() const { return closing_; }
+
+  // Navigation's own changes (the keyboard and pad handlers set these).
+  void set_focus(std::optional<LauncherAction> focus, bool shown) {
+    focused_ = focus;
+    focus_shown_ = shown;
+  }
+  void keep_update(UpdateInfo info) { update_answer_ = std::move(info); }
+
+ private:
+  void write_log(std::string_view line);
+  void save_launcher_settings();
+  void open_folder(const std::filesystem::path& folder);
+  void open_chooser(ChooserKind kind);
+  void not_built_yet(std::string_view what);
+  void reset_group(SettingsGroup group);
+  void confirm_reset(SettingsGroup group);
+  void start_wanted_build();
+  void poll_build(bool& changed);
+  void poll_game(bool& changed);
+  void poll_dialogs(bool& changed);
+  void redraw();
+
+  LauncherEnv env_;
+  std::filesystem::path data_dir_;
+  std::filesystem::path exe_path_;
+  std::optional<std::string> data_dir_problem_;
+  DiscList discs_;
+  SettingsEditor settings_;
+  LauncherSettings launcher_settings_;
+  Page current_page_ = Page::Library;
+  std::optional<UpdateInfo> update_answer_;
+  std::optional<Notice> notice_;
+  NoticeTimer notice_timer_;
+  std::optional<BuildJob> build_job_;
+  std::optional<LastBuild> last_build_;
+  bool build_is_auto_ = false;
+  bool build_again_ = false;
+  GameRun game_;
+  std::optional<LogFile> log_file_;
+  std::optional<std::filesystem::path> log_path_;
+  std::optional<LauncherAction> focused_;
+  bool focus_shown_ = false;
+  bool pad_hints_shown_ = false;
+  std::optional<SettingsGroup> pending_reset_;
+  ClosePrompt close_prompt_ = ClosePrompt::Hidden;
+  bool closing_ = false;
+  struct PendingDialog {
+    ChooserKind kind;
+    std::future<DialogAnswer> answer;
+  };
+  std::vector<PendingDialog> dialogs_;
+};
+
+// The Library's title of a volume byte: "Saltwhirl" ... for 0-3, "the four-part
+// selector" for any other.
+std::string volume_title(std::uint8_t volume);
+// The launcher's debug form of a state, as its log writes it: "NoDisc",
+// "Moved(\"/a.iso\")", "NeedsRebuild(OtherVersion)".
+std::string launcher_state_text(const VolumeState& state);
+bool state_is_built(const VolumeState& state);
+
+// The volume card's button: absent, or a label ("" for Play) and whether it is enabled.
+struct VolumeButton {
+  std::string label;
+  bool enabled = false;
+  bool operator==(const VolumeButton&) const = default;
+};
+std::optional<VolumeButton> volume_button(const Launcher& launcher, std::uint8_t volume);
+
+}  // namespace tovel

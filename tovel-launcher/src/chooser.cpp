@@ -1,0 +1,77 @@
+// The choosers of disc images and folders: the system's dialog is asked without
+// blocking the window, and its answer is taken by the poll.
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "tovel/build/disc.h"
+#include "tovel/launcher/launcher.h"
+
+namespace tovel {
+
+namespace {
+
+bool has_iso_extension(const std::filesystem::path& p) {
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".iso";
+}
+
+// The files named *.iso in the folder and, to the depth given, in its subfolders.
+void scan_for_images(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& out) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const auto& entry = *it;
+    std::error_code kind_ec;
+    if (has_iso_extension(entry.path()) && entry.is_regular_file(kind_ec))
+      out.push_back(entry.path());
+    else if (depth > 1 && entry.is_directory(kind_ec))
+      scan_for_images(entry.path(), depth - 1, out);
+  }
+}
+
+}  // namespace
+
+void Launcher::open_chooser(ChooserKind kind) {
+  if (steam_deck_game_mode()) {
+    if (kind != ChooserKind::Saves) not_built_yet("The disc finder of Game Mode");
+    return;
+  }
+  dialogs_.push_back(PendingDialog{kind, env_.desktop->choose(kind)});
+}
+
+void Launcher::take_dialog_answer(ChooserKind kind, const std::vector<std::filesystem::path>& paths) {
+  switch (kind) {
+    case ChooserKind::Add: add_discs(paths); return;
+    case ChooserKind::Saves: not_built_yet("Moving the save folder"); return;
+    case ChooserKind::Scan: break;
+  }
+  if (paths.empty()) return;
+  const std::filesystem::path& folder = paths.back();
+  std::vector<std::filesystem::path> images;
+  scan_for_images(folder, 2, images);
+  std::sort(images.begin(), images.end());
+  std::vector<std::filesystem::path> series;
+  for (const auto& image : images)
+    if (disc::identify(image).record()) series.push_back(image);
+  write_log(fmt::format("scanned {}: {} image(s), {} .murk", folder.string(), images.size(), series.size()));
+  std::size_t others = images.size() - series.size();
+  if (series.empty()) {
+    set_notice(fmt::format("No .murk disc in {} ({} other disc image(s) there).", folder.string(), images.size()),
+               NoticeKind::Failure);
+    return;
+  }
+  add_discs(series);
+  if (others > 0 && notice_) notice_->text += fmt::format(" {} other disc image(s) there were left alone.", others);
+}
+
+void Launcher::dialog_failed(std::string_view error) {
+  write_log(fmt::format("the system's file dialog failed: {}", error));
+  set_notice(fmt::format("The system's file dialog did not open: {}. Drop your disc images on this window instead.",
+                         error),
+             NoticeKind::Failure);
+}
+
+}  // namespace tovel

@@ -1,0 +1,109 @@
+// The 150 ms poll: expires notices, takes the answers of dialogs, and notices when the
+// build or the game has ended. Nothing here waits, so the window stays responsive.
+#include <sys/wait.h>
+
+#include <fmt/format.h>
+
+#include "tovel/launcher/launcher.h"
+#include "tovel/launcher/locks.h"
+
+namespace tovel {
+
+void Launcher::poll() {
+  bool changed = notice_timer_.expire(notice_, env_.clock());
+  poll_dialogs(changed);
+  poll_build(changed);
+  poll_game(changed);
+  if (changed) redraw();
+}
+
+void Launcher::poll_dialogs(bool& changed) {
+  for (std::size_t i = 0; i < dialogs_.size();) {
+    if (dialogs_[i].answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++i;
+      continue;
+    }
+    PendingDialog dialog = std::move(dialogs_[i]);
+    dialogs_.erase(dialogs_.begin() + static_cast<std::ptrdiff_t>(i));
+    changed = true;
+    DialogAnswer answer;
+    try {
+      answer = dialog.answer.get();
+    } catch (const std::future_error&) {
+      dialog_failed("it closed without an answer");
+      continue;
+    }
+    if (!answer)
+      dialog_failed(answer.error());
+    else if (*answer)
+      take_dialog_answer(dialog.kind, **answer);
+  }
+}
+
+void Launcher::poll_build(bool& changed) {
+  if (!build_job_) return;
+  auto outcome = build_job_->finished();
+  if (!outcome) return;
+  std::filesystem::path log = build_job_->log();
+  build_job_.reset();
+  changed = true;
+  discs_.refresh_built();
+  write_log(fmt::format("build ended: {}", outcome->debug_text()));
+  switch (outcome->kind) {
+    case BuildOutcome::Kind::Done: set_notice("The game is ready.", NoticeKind::Done); break;
+    case BuildOutcome::Kind::Cancelled:
+      set_notice("Build cancelled; the game is as it was before.", NoticeKind::Info);
+      break;
+    case BuildOutcome::Kind::Failed: break;
+  }
+  if (outcome->kind == BuildOutcome::Kind::Failed)
+    last_build_ = LastBuild{outcome->message, log};
+  else
+    last_build_.reset();
+  bool again = std::exchange(build_again_, false);
+  if (outcome->kind == BuildOutcome::Kind::Done && again) start_wanted_build();
+}
+
+// A build that was asked for while something ran starts now, when nothing runs.
+void Launcher::start_wanted_build() {
+  if (!discs_.any_buildable()) return;
+  if (!build_job_ && !game_runs())
+    start_build(discs_.build_arguments(), false);
+  else
+    build_again_ = true;
+}
+
+void Launcher::poll_game(bool& changed) {
+  if (std::holds_alternative<game_run::Earlier>(game_)) {
+    if (lock_held(data_dir_, LockKind::Play)) return;
+    game_ended();
+    write_log("the game started earlier closed");
+    notice_.reset();
+    auto_rebuild();
+    changed = true;
+    return;
+  }
+  auto* child = std::get_if<game_run::Child>(&game_);
+  if (!child) return;
+  auto status = child->game.child.try_wait();
+  if (!status || !*status) return;  // a failed query is asked again next time
+  int wait_status = **status;
+  std::string title = volume_title(child->volume);
+  std::filesystem::path log = child->game.log;
+  game_ended();
+  write_log(fmt::format("{} closed: {}", title, exit_status_text(wait_status)));
+  if (wait_status != 0)
+    set_notice(fmt::format("{} closed with an error. Its log is kept ({}); Logs and help has the bug report.", title,
+                           log.filename().string()),
+               NoticeKind::Failure);
+  changed = true;
+}
+
+void Launcher::game_ended() {
+  game_ = game_run::None{};
+  settings_ = SettingsEditor::load(settings_.path());
+  bool again = std::exchange(build_again_, false);
+  if (again) start_wanted_build();
+}
+
+}  // namespace tovel
