@@ -145,6 +145,7 @@ int run_capture(GameRun& game, const GameArgs& in) {
   game.mode->set_hud_scale(game.hud_scale);
 
   std::uint32_t frames = args.frames;
+  if (!args.frames_given && pad_entries(game.replay) > 0) frames = std::uint32_t(pad_entries(game.replay));
   if (!args.frames_given && game.mode->plays_once()) frames = 36000;
   const std::string stem = picture_stem(args.shot, args.webp);
   bool analog = false;
@@ -159,6 +160,16 @@ int run_capture(GameRun& game, const GameArgs& in) {
 
     PadSample sample;
     sample.analog = analog;
+    while (!game.replay.empty()) {
+      LogEntry entry = std::move(game.replay.front());
+      game.replay.pop_front();
+      if (const auto* pad = std::get_if<PadSample>(&entry)) {
+        sample = *pad;
+        break;
+      }
+      const std::string& line = std::get<ConsoleEntry>(entry).text;
+      say(fmt::format("replay console> {}\n{}\n", line, mode.console_command(line)));
+    }
     for (const ScheduledPress& p : schedule) {
       if (p.first <= i && i <= p.last) {
         sample.buttons |= p.mask;

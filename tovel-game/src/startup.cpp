@@ -18,6 +18,7 @@
 #include "tovel/game/logging.h"
 #include "tovel/game/mode_select.h"
 #include "tovel/game/settings_file.h"
+#include "tovel/game/window.h"
 
 namespace tovel {
 namespace {
@@ -187,12 +188,18 @@ int game_main(std::span<const std::string> argv) {
     }
   }
 
-  if (args.replay) {
-    kLog.error("--replay {}: replaying pad logs is not built yet", args.replay->string());
-    return 2;
-  }
-
   GameRun game;
+  if (args.replay) {
+    auto replay = open_replay(*args.replay, card);
+    if (!replay) {
+      kLog.error("{}", replay.error());
+      return 2;
+    }
+    card = replay->card;
+    game.replay = std::move(replay->queue);
+  }
+  PadLog pad_log(card);
+
   game.archive = *archive;
   game.assets = std::make_unique<GameAssets>(*archive);
   game.volume = *volume;
@@ -225,8 +232,8 @@ int game_main(std::span<const std::string> argv) {
   game.mode = std::move(*mode);
 
   if (args.headless()) return run_capture(game, args);
-  kLog.error("the game's window is not built yet; run it headless with --shot");
-  return 1;
+  ReplayQueue replay = std::move(game.replay);
+  return run_window({game, args, settings, settings_path, std::move(pad_log), std::move(replay), false});
 }
 
 }  // namespace tovel

@@ -9,6 +9,7 @@
 #include "tovel/data/volume.h"
 #include "tovel/game/game_args.h"
 #include "tovel/game/mode.h"
+#include "tovel/game/padlog.h"
 #include "tovel/game/texture_files.h"
 
 namespace tovel {
@@ -22,6 +23,8 @@ struct GameRun {
   ModeOptions options;
   std::uint32_t render_scale = 1;
   float hud_scale = 1.0f;
+  // The entries of --replay still to play.
+  ReplayQueue replay;
 };
 
 // The run's exit code.

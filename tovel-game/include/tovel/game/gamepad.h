@@ -1,0 +1,73 @@
+#pragma once
+// Pad input's outside half: the gamepads of the gamepad library and the held keys turned
+// into the console pad's raw sample, the gamepad report, and the rumble motors. The
+// library sits behind Gamepads so the rules can be checked without one.
+#include <array>
+#include <expected>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tovel/game/keys.h"
+#include "tovel/input/pad.h"
+
+namespace tovel {
+
+using GamepadId = std::int32_t;
+
+// The library's standard layout.
+enum class PadButton : std::uint8_t {
+  DpadUp, DpadDown, DpadLeft, DpadRight, South, East, West, North, LeftShoulder, RightShoulder, LeftTrigger,
+  RightTrigger, Start, Select, LeftStick, RightStick, Count,
+};
+
+struct GamepadEvent {
+  enum class Kind : std::uint8_t { ButtonPressed, ButtonChanged, AxisChanged, Disconnected, Other };
+  Kind kind = Kind::Other;
+  GamepadId id = 0;
+  float value = 0;
+};
+
+// Axes from -1 to 1, Y pointing up as the library reports them.
+struct GamepadState {
+  std::array<bool, std::size_t(PadButton::Count)> buttons{};
+  float lx = 0, ly = 0, rx = 0, ry = 0, lz = 0, rz = 0, dpad_x = 0, dpad_y = 0;
+};
+
+class RumbleMotors {
+ public:
+  virtual ~RumbleMotors() = default;
+  virtual void set(bool small, std::uint8_t power) = 0;
+};
+
+class Gamepads {
+ public:
+  virtual ~Gamepads() = default;
+  // Every pending event since the last call.
+  virtual std::vector<GamepadEvent> drain() = 0;
+  // Connected gamepads in the library's order.
+  virtual std::vector<GamepadId> connected() const = 0;
+  virtual GamepadState state(GamepadId id) const = 0;
+  // One line per known gamepad, joined by "\n".
+  virtual std::string report() const = 0;
+  // The first connected gamepad that can rumble, with its two motors; none otherwise.
+  virtual std::unique_ptr<RumbleMotors> open_motors() = 0;
+};
+
+// The frame's raw pad from the held keys and the gamepads (none: keyboard only). The
+// active pad is read and updated; `diagnostic`, when given, gets the raw axes.
+PadSample poll_input(const std::set<KeyCode>& held, Gamepads* pads, std::optional<GamepadId>& active,
+                     std::string* diagnostic);
+
+// The library's stick (Y up) as the console's two bytes, the round range stretched onto
+// the square one.
+std::pair<std::uint8_t, std::uint8_t> stick_bytes(float x, float y);
+
+// The SDL game-controller library, started with its own mapping database and, when the
+// file exists, the gamecontrollerdb.txt of the data folder; or the reason it cannot be.
+std::expected<std::unique_ptr<Gamepads>, std::string> start_gamepads();
+
+}  // namespace tovel

@@ -1,0 +1,74 @@
+#pragma once
+// The quit prompt: the game frozen behind the desktop's system menu, over a still
+// picture of the game and a copy of the running save, so that Escape or closing the
+// window asks before the game ends.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tovel/data/archive.h"
+#include "tovel/data/savedata.h"
+#include "tovel/data/volume.h"
+#include "tovel/game/console.h"
+#include "tovel/gs/frame.h"
+#include "tovel/input/pad.h"
+
+namespace tovel {
+
+enum class QuitAnswer : std::uint8_t { Open, Quit, Back };
+const char* quit_answer_name(QuitAnswer a);
+
+// A small stand-in for the desktop's system menu in its quit-prompt mode, until the
+// desktop screens exist: two items, "Quit" (where the menu opens) and "Back", moved with
+// Up and Down, chosen with the save's confirm button, left with its cancel button. It
+// keeps the menu's flags: quit-prompt mode, quit chosen, and the closed state.
+class QuitMenu {
+ public:
+  static constexpr int kQuitItem = 6, kBackItem = 7;
+  void open(int cursor) { cursor_ = cursor, closed_ = false, quit_chosen_ = false, quit_prompt_ = true; }
+  void update(const SaveData& save, const PadFrame& pad);
+  // The menu's box, drawn over `frame` as one picture.
+  void draw(gs::GsFrame& frame, const ConsoleFont* font, std::uint32_t divisor) const;
+
+  bool quit_prompt() const { return quit_prompt_; }
+  bool quit_chosen() const { return quit_chosen_; }
+  bool closed() const { return closed_; }
+  int cursor() const { return cursor_; }
+
+ private:
+  int cursor_ = kQuitItem;
+  bool closed_ = true, quit_chosen_ = false, quit_prompt_ = false;
+};
+
+class QuitPrompt {
+ public:
+  QuitPrompt(Volume volume, ArchiveRef archive, std::shared_ptr<const ConsoleFont> font,
+             std::optional<SaveData> snapshot);
+
+  // The first prompt step: the picture read back from the renderer (RGBA, rows top
+  // first), or none without a renderer.
+  void freeze(std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture);
+  QuitAnswer update(PadSample sample);
+  gs::GsFrame draw(std::uint32_t divisor) const;
+  gs::GsFrame frozen_frame() const;
+
+  bool frozen() const { return frozen_.has_value(); }
+  const SaveData& save() const { return save_; }
+  const QuitMenu& menu() const { return menu_; }
+
+ private:
+  QuitMenu menu_;
+  std::shared_ptr<const ConsoleFont> font_;
+  SaveData save_;
+  std::optional<gs::GsFrame> frozen_;
+  PadFrame pad_;
+  Volume volume_;
+  ArchiveRef archive_;
+};
+
+// Copies a frame's texture records and draw items (a GsFrame cannot be copied as a whole:
+// it may own models).
+gs::GsFrame copy_frame(const gs::GsFrame& frame);
+
+}  // namespace tovel

@@ -1,0 +1,135 @@
+#include "tovel/game/quit_prompt.h"
+
+#include <algorithm>
+
+namespace tovel {
+namespace {
+
+constexpr std::int32_t kFrozenPicture = 1, kMenuPicture = 2;
+
+gs::GsVertex corner(float x, float y, float u, float v) {
+  gs::GsVertex out;
+  out.x = x, out.y = y, out.u = u, out.v = v;
+  out.rgba = {0x80, 0x80, 0x80, 0x80};
+  return out;
+}
+
+gs::GsBatch sprite(std::int32_t picture, float x0, float y0, float x1, float y1, float w, float h, bool blend) {
+  gs::GsBatch b;
+  b.prim = 0;
+  b.texture = gs::texref::Picture{picture};
+  b.tcc = 1;
+  if (blend) b.blend = gs::Blend{};
+  b.vertices = {corner(x0, y0, 0.5f, 0.5f), corner(x1, y1, w + 0.5f, h + 0.5f)};
+  return b;
+}
+
+}  // namespace
+
+const char* quit_answer_name(QuitAnswer a) {
+  switch (a) {
+    case QuitAnswer::Open: return "Open";
+    case QuitAnswer::Quit: return "Quit";
+    case QuitAnswer::Back: return "Back";
+  }
+  return "Open";
+}
+
+gs::GsFrame copy_frame(const gs::GsFrame& f) {
+  gs::GsFrame out;
+  out.file_textures = f.file_textures;
+  for (const gs::GsItem& item : f.items)
+    if (const auto* b = std::get_if<gs::GsBatch>(&item)) out.items.emplace_back(*b);
+  out.clear_colour = f.clear_colour;
+  out.width = f.width, out.height = f.height;
+  out.no_merge = f.no_merge;
+  return out;
+}
+
+void QuitMenu::update(const SaveData& save, const PadFrame& pad) {
+  if (closed_) return;
+  const std::uint32_t confirm = save.u16_at(SaveData::kConfirmMask), cancel = save.u16_at(SaveData::kCancelMask);
+  if (pad.repeat & (pad::kUp | pad::kDown)) cursor_ = cursor_ == kQuitItem ? kBackItem : kQuitItem;
+  if (confirm && (pad.pressed & confirm)) {
+    if (cursor_ == kQuitItem) quit_chosen_ = true;
+    else closed_ = true;
+  } else if (cancel && (pad.pressed & cancel)) {
+    closed_ = true;
+  }
+}
+
+void QuitMenu::draw(gs::GsFrame& frame, const ConsoleFont* font, std::uint32_t) const {
+  if (!font) return;
+  constexpr std::uint32_t kW = 224, kH = 84;
+  OverlayImage box{kW, kH, std::vector<std::uint8_t>(kW * kH * 4)};
+  for (std::size_t i = 0; i < box.rgba.size(); i += 4) {
+    box.rgba[i] = 16, box.rgba[i + 1] = 20, box.rgba[i + 2] = 48, box.rgba[i + 3] = 0x70;
+  }
+  draw_console_text(*font, box, 16, 10, "Quit the game?", {255, 255, 255}, 1);
+  draw_console_text(*font, box, 24, 36, cursor_ == kQuitItem ? "> Quit" : "  Quit",
+                    cursor_ == kQuitItem ? Rgb{255, 220, 120} : Rgb{200, 200, 200}, 1);
+  draw_console_text(*font, box, 24, 56, cursor_ == kBackItem ? "> Back to the game" : "  Back to the game",
+                    cursor_ == kBackItem ? Rgb{255, 220, 120} : Rgb{200, 200, 200}, 1);
+  // Drawn text is opaque; the GS takes 0x80 as full alpha.
+  for (std::size_t i = 3; i < box.rgba.size(); i += 4) box.rgba[i] = box.rgba[i] == 255 ? 0x80 : box.rgba[i];
+  gs::GsFileTexture t;
+  t.id = kMenuPicture;
+  t.width = kW, t.height = kH;
+  t.format = gs::PixelFormat::Direct32;
+  t.data = std::move(box.rgba);
+  frame.file_textures.push_back(std::move(t));
+  const float x0 = (512.0f - kW) / 2, y0 = (448.0f - kH) / 2;
+  frame.items.emplace_back(sprite(kMenuPicture, x0, y0, x0 + kW, y0 + kH, float(kW), float(kH), true));
+}
+
+QuitPrompt::QuitPrompt(Volume volume, ArchiveRef archive, std::shared_ptr<const ConsoleFont> font,
+                       std::optional<SaveData> snapshot)
+    : font_(std::move(font)), save_(snapshot ? std::move(*snapshot) : SaveData::zeroed()), volume_(volume),
+      archive_(std::move(archive)) {
+  if (!snapshot) {
+    save_.set_u16(SaveData::kConfirmMask, pad::kCross);
+    save_.set_u16(SaveData::kCancelMask, pad::kCircle);
+  }
+  menu_.open(QuitMenu::kQuitItem);
+}
+
+void QuitPrompt::freeze(
+    std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture) {
+  gs::GsFrame frame;
+  frame.width = 512, frame.height = 448;
+  frame.clear_colour = 0x80000000u;
+  if (picture) {
+    auto [size, rgba] = std::move(*picture);
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0x80;
+    gs::GsFileTexture t;
+    t.id = kFrozenPicture;
+    t.width = std::uint16_t(size.first), t.height = std::uint16_t(size.second);
+    t.format = gs::PixelFormat::Direct32;
+    t.data = std::move(rgba);
+    frame.file_textures.push_back(std::move(t));
+    frame.items.emplace_back(sprite(kFrozenPicture, 0, 0, 512, 448, float(size.first), float(size.second), false));
+  }
+  frozen_ = std::move(frame);
+}
+
+QuitAnswer QuitPrompt::update(PadSample sample) {
+  if (sample.buttons & pad::kStart) {
+    sample.buttons &= ~pad::kStart;
+    sample.buttons |= save_.u16_at(SaveData::kConfirmMask);
+  }
+  stick_to_directions(pad_, sample);
+  menu_.update(save_, pad_);
+  if (menu_.quit_chosen()) return QuitAnswer::Quit;
+  if (menu_.closed()) return QuitAnswer::Back;
+  return QuitAnswer::Open;
+}
+
+gs::GsFrame QuitPrompt::draw(std::uint32_t divisor) const {
+  gs::GsFrame frame = frozen_ ? copy_frame(*frozen_) : gs::GsFrame{};
+  menu_.draw(frame, font_.get(), divisor);
+  return frame;
+}
+
+gs::GsFrame QuitPrompt::frozen_frame() const { return frozen_ ? copy_frame(*frozen_) : gs::GsFrame{}; }
+
+}  // namespace tovel

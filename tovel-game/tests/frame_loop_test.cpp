@@ -1,0 +1,370 @@
+// The frame loop's rules on an injected clock with a recording mode: steps per redraw,
+// the catch-up cut, the frame divisor, pacing, the disc switch, the console and the
+// quit prompt keys, and the GPU's replacement after a loss.
+#include <gtest/gtest.h>
+
+#include "tovel/game/console_commands.h"
+#include "tovel/game/game_app.h"
+#include "tovel/gpu/gpu.h"
+#include "tovel/gs/renderer.h"
+
+namespace tovel {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Record {
+  std::vector<PadFrame> pads;
+  std::vector<std::string> commands;
+};
+
+class RecordingMode final : public Mode {
+ public:
+  RecordingMode(std::shared_ptr<Record> r, std::uint32_t divisor, std::string name)
+      : record_(std::move(r)), divisor_(divisor), name_(std::move(name)) {}
+  gs::GsFrame step(const PadFrame& pad) override {
+    record_->pads.push_back(pad);
+    if (boot_at && record_->pads.size() == *boot_at) requests_.push_back(request::Boot{"second.iso"});
+    return {};
+  }
+  std::vector<ModeRequest> take_requests() override { return std::exchange(requests_, {}); }
+  std::uint32_t frame_divisor() const override { return divisor_; }
+  std::string status_text() const override { return name_; }
+  std::string console_command(std::string_view line) override {
+    record_->commands.emplace_back(line);
+    return line == "help" ? "where  the mode's own help" : "mode: " + std::string(line);
+  }
+  std::optional<std::size_t> boot_at;
+
+ private:
+  std::shared_ptr<Record> record_;
+  std::uint32_t divisor_;
+  std::string name_;
+  std::vector<ModeRequest> requests_;
+};
+
+class FakeWindow final : public AppWindow {
+ public:
+  void set_title(const std::string& t) override { titles.push_back(t); }
+  bool fullscreen() const override { return full; }
+  void set_fullscreen(bool on) override { full = on; }
+  void set_cursor_visible(bool v) override { cursor = v; }
+  bool maximised() const override { return false; }
+  double scale_factor() const override { return 2.0; }
+  std::pair<std::uint32_t, std::uint32_t> inner_size() const override { return {0, 300}; }
+  void request_redraw() override { ++redraws; }
+  std::vector<std::string> titles;
+  bool full = false, cursor = true;
+  int redraws = 0;
+};
+
+struct SurfaceLog {
+  int presents = 0, configures = 0, made = 0;
+  SurfaceConfig last;
+  std::optional<OverlayImage> overlay;
+};
+
+class FakeSurface final : public GpuSurface {
+ public:
+  explicit FakeSurface(std::shared_ptr<SurfaceLog> log) : log_(std::move(log)) {}
+  void configure(const SurfaceConfig& c) override { ++log_->configures, log_->last = c; }
+  PresentResult present(gs::GsRenderer&, const SurfaceConfig&, const DisplayParams&,
+                        const std::optional<OverlayImage>& overlay) override {
+    ++log_->presents;
+    log_->overlay = overlay;
+    return PresentResult::Presented;
+  }
+
+ private:
+  std::shared_ptr<SurfaceLog> log_;
+};
+
+class FrameLoop : public testing::Test {
+ protected:
+  void SetUp() override {
+    record = std::make_shared<Record>();
+    auto m = std::make_unique<RecordingMode>(record, 1, "first");
+    mode = m.get();
+    app.mode = std::move(m);
+    app.clock = [this] { return now; };
+    app.last_step = now;
+    app.console = Console(builtin_console_font());
+    app.display = app.settings.display_options();
+    app.display.fps_cap = 0;
+  }
+
+  void redraw_after(std::chrono::nanoseconds dt) {
+    now += dt;
+    app.window_event(app_event::RedrawRequested{});
+  }
+  void key(KeyCode k, bool pressed = true, bool repeat = false, std::optional<std::string> text = {}) {
+    app.window_event(app_event::KeyEvent{k, pressed, repeat, std::move(text)});
+  }
+  // A window and a fake surface over the shared headless GPU, so the renderer is real.
+  bool with_gpu() {
+    auto device = gpu::create_headless_device();
+    if (!device) return false;
+    window = std::make_shared<FakeWindow>();
+    app.gs_assets = std::make_unique<gs::GsAssets>();
+    app.make_surface = [this](const std::shared_ptr<AppWindow>&, const SurfaceConfig&)
+        -> std::expected<SurfaceDevice, std::string> {
+      auto d = gpu::create_headless_device();
+      if (!d || fail_gpu) return std::unexpected(std::string("no adapter"));
+      ++surfaces->made;
+      return SurfaceDevice{std::make_unique<FakeSurface>(surfaces), *d, "fake adapter"};
+    };
+    app.resumed([this](const std::string&, std::uint32_t, std::uint32_t, bool) { return window; });
+    return app.gpu.has_value();
+  }
+
+  Instant now{std::chrono::seconds(100)};
+  std::shared_ptr<Record> record;
+  RecordingMode* mode = nullptr;
+  GameApp app;
+  std::shared_ptr<FakeWindow> window;
+  std::shared_ptr<SurfaceLog> surfaces = std::make_shared<SurfaceLog>();
+  bool fail_gpu = false;
+};
+
+TEST_F(FrameLoop, StepsFollowTheFieldRateWhateverTheRedrawRate) {
+  struct Case {
+    const char* name;
+    std::uint32_t divisor;
+    std::chrono::nanoseconds every;
+    int redraws;
+    std::size_t min_steps, max_steps;
+  } cases[] = {
+      {"60 Hz, divisor 1", 1, 16'666'667ns, 600, 598, 600},
+      {"60 Hz, divisor 2", 2, 16'666'667ns, 600, 299, 300},
+      {"divisor 0 runs as 1", 0, 16'666'667ns, 600, 598, 600},
+      {"144 Hz, divisor 1", 1, 6'944'444ns, 1440, 598, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record = std::make_shared<Record>();
+    app.mode = std::make_unique<RecordingMode>(record, c.divisor, "m");
+    app.accumulator = 0;
+    int none = 0;
+    for (int i = 0; i < c.redraws; ++i) {
+      redraw_after(c.every);
+      EXPECT_LE(app.last_steps, 1u);
+      none += app.last_steps == 0;
+    }
+    EXPECT_GE(record->pads.size(), c.min_steps);
+    EXPECT_LE(record->pads.size(), c.max_steps);
+    if (c.divisor == 1 && c.every == 16'666'667ns) {
+      EXPECT_GE(none, 1);  // 59.94 < 60: now and then a redraw runs no step
+      EXPECT_LE(none, 2);
+    }
+  }
+}
+
+TEST_F(FrameLoop, AStallRunsFourStepsAndDropsTheRestOfTheBacklog) {
+  redraw_after(1s);
+  EXPECT_EQ(app.last_steps, 4u);
+  EXPECT_LE(app.accumulator, 1.0);
+  EXPECT_EQ(record->pads.size(), 4u);
+  redraw_after(0ns);
+  EXPECT_LE(app.last_steps, 1u);
+  EXPECT_EQ(app.frame_counter, record->pads.size());
+}
+
+TEST_F(FrameLoop, ARedrawWithLessThanOneStepSetsNoTitleButStillPresents) {
+  ASSERT_TRUE(with_gpu()) << "no headless GPU";
+  const auto titles = window->titles.size();
+  const int presents = surfaces->presents;
+  redraw_after(5ms);
+  EXPECT_EQ(app.last_steps, 0u);
+  EXPECT_EQ(window->titles.size(), titles);
+  EXPECT_EQ(surfaces->presents, presents + 1);
+  redraw_after(20ms);
+  EXPECT_EQ(app.last_steps, 1u);
+  ASSERT_FALSE(window->titles.empty());
+  EXPECT_EQ(window->titles.back(), "tovel - .murk//Saltwhirl");
+}
+
+TEST_F(FrameLoop, FpsCapSpacesRedrawsByItsDeadline) {
+  app.display.fps_cap = 30;
+  redraw_after(1ms);
+  app.about_to_wait();
+  ASSERT_TRUE(app.control.wait_until.has_value());
+  EXPECT_EQ(*app.control.wait_until - now, std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(1.0 / 30)));
+  now += 34ms;
+  app.about_to_wait();
+  EXPECT_FALSE(app.control.wait_until.has_value());
+
+  app.display.fps_cap = 0;
+  redraw_after(1ms);
+  app.about_to_wait();
+  EXPECT_FALSE(app.control.wait_until.has_value());
+}
+
+TEST_F(FrameLoop, ABootInTheSecondStepSwitchesTheModeAndRestartsTheClock) {
+  mode->boot_at = 2;
+  auto second = std::make_shared<Record>();
+  std::vector<std::filesystem::path> booted;
+  app.boot = [&](ModeOptions o) -> std::expected<BootedGame, std::string> {
+    booted.push_back(o.disc);
+    BootedGame g;
+    g.mode = std::make_unique<RecordingMode>(second, 1, "second");
+    g.volume = Volume::from_index(2);
+    return g;
+  };
+  app.chooser = true;
+  redraw_after(1s);
+  EXPECT_EQ(app.last_steps, 2u);
+  ASSERT_EQ(booted.size(), 1u);
+  EXPECT_EQ(booted[0], "second.iso");
+  EXPECT_EQ(app.disc, "second.iso");
+  EXPECT_EQ(app.accumulator, 0.0);
+  EXPECT_FALSE(app.chooser);
+  EXPECT_EQ(app.title(), "tovel - .murk//Fernhold");
+  EXPECT_TRUE(second->pads.empty());  // the new mode is first stepped in a later redraw
+  redraw_after(17ms);
+  EXPECT_EQ(second->pads.size(), 1u);
+
+  // A failed switch keeps the running mode.
+  app.boot = [](ModeOptions) -> std::expected<BootedGame, std::string> { return std::unexpected(std::string("no")); };
+  static_cast<RecordingMode*>(app.mode.get())->boot_at = 2;
+  redraw_after(17ms);
+  EXPECT_EQ(app.mode->status_text(), "second");
+}
+
+TEST_F(FrameLoop, TheConsoleTakesTheKeysAndTheModeGetsANeutralPad) {
+  key(keycode::kRight);
+  redraw_after(17ms);
+  ASSERT_EQ(record->pads.size(), 1u);
+  EXPECT_EQ(record->pads.back().held, pad::kRight);
+
+  key(keycode::kBackquote);
+  EXPECT_TRUE(app.console.open);
+  EXPECT_TRUE(app.held_keys.empty());
+  key(keycode::kRight);
+  key(keycode::kV, true, false, "v");
+  key(keycode::kE, true, false, "e");
+  redraw_after(17ms);
+  EXPECT_EQ(record->pads.back().held, 0u);
+  EXPECT_EQ(app.console.line(), "ve");
+  // Backquote repeats toggle too; Escape goes to the console, not the quit prompt.
+  key(keycode::kBackquote, true, true);
+  EXPECT_FALSE(app.console.open);
+  key(keycode::kF1);
+  key(keycode::kEscape);
+  EXPECT_FALSE(app.console.open);
+  EXPECT_FALSE(app.quit_prompt.has_value());
+
+  key(keycode::kF1);
+  key(keycode::kBackspace);
+  key(keycode::kBackspace);
+  for (char c : std::string("hello")) key(KeyCode(keycode::kA + (c - 'a')), true, false, std::string(1, c));
+  key(keycode::kEnter);
+  ASSERT_FALSE(record->commands.empty());
+  EXPECT_EQ(record->commands.back(), "hello");
+  EXPECT_EQ(app.console.output().back(), "mode: hello");
+  EXPECT_EQ(app.pad_log.history().size(), record->pads.size() + 1);  // the command was recorded
+}
+
+TEST_F(FrameLoop, EscapeOpensTheQuitPromptOnceAndItFreezesTheGame) {
+  key(keycode::kEscape);
+  ASSERT_TRUE(app.quit_prompt.has_value());
+  key(keycode::kEscape, true, true);
+  redraw_after(17ms);  // the freezing step: one more frame with a neutral pad
+  EXPECT_EQ(record->pads.size(), 1u);
+  EXPECT_TRUE(app.quit_prompt->frozen());
+  redraw_after(17ms);
+  redraw_after(17ms);
+  EXPECT_EQ(record->pads.size(), 1u);
+  EXPECT_EQ(app.frame_counter, 1u);
+
+  // Up moves to "Back"; Cross confirms it and the game resumes.
+  key(keycode::kUp);
+  redraw_after(17ms);
+  key(keycode::kUp, false);
+  key(keycode::kZ);
+  redraw_after(17ms);
+  EXPECT_FALSE(app.quit_prompt.has_value());
+  EXPECT_TRUE(app.held_keys.empty());
+  redraw_after(17ms);
+  EXPECT_EQ(record->pads.size(), 2u);
+
+  // Start confirms "Quit" where the menu opens; the loop then exits.
+  key(keycode::kEscape);
+  redraw_after(17ms);
+  key(keycode::kEnter);
+  redraw_after(17ms);
+  EXPECT_TRUE(app.quit_requested);
+  EXPECT_TRUE(app.control.exit);
+}
+
+TEST_F(FrameLoop, ClosingTheWindowAsksFirstAndExitsWhenAskedAgain) {
+  app.window_event(app_event::CloseRequested{});
+  EXPECT_TRUE(app.quit_prompt.has_value());
+  EXPECT_FALSE(app.control.exit);
+  app.window_event(app_event::CloseRequested{});
+  EXPECT_TRUE(app.control.exit);
+
+  GameApp fontless;
+  fontless.mode = std::make_unique<RecordingMode>(record, 1, "m");
+  fontless.window_event(app_event::CloseRequested{});
+  EXPECT_FALSE(fontless.quit_prompt.has_value());
+  EXPECT_TRUE(fontless.quit_requested);
+}
+
+TEST_F(FrameLoop, WindowSetUpResizesAndTheCursorFollowTheRules) {
+  ASSERT_TRUE(with_gpu()) << "no headless GPU";
+  // A zero width configures the surface with 1.
+  EXPECT_EQ(app.gpu->config.width, 1u);
+  EXPECT_EQ(app.gpu->config.height, 300u);
+  EXPECT_EQ(app.gpu_line, "gpu: fake adapter");
+  EXPECT_TRUE(window->cursor);
+
+  const int configures = surfaces->configures;
+  app.window_event(app_event::Resized{0, 0});
+  EXPECT_EQ(surfaces->configures, configures);
+  app.window_event(app_event::Resized{1280, 960});
+  EXPECT_EQ(surfaces->configures, configures + 1);
+  EXPECT_EQ(app.remembered_size, (std::pair<std::uint32_t, std::uint32_t>{640, 480}));
+
+  app.apply_window_mode(*window, true, false);
+  EXPECT_TRUE(window->full);
+  EXPECT_FALSE(window->cursor);
+  app.display.fullscreen = true;
+  key(keycode::kF1);
+  EXPECT_TRUE(window->cursor);
+  key(keycode::kF1);
+  EXPECT_FALSE(window->cursor);
+
+  // The open console's overlay reaches the present.
+  key(keycode::kF1);
+  redraw_after(17ms);
+  ASSERT_TRUE(surfaces->overlay.has_value());
+  EXPECT_EQ(surfaces->overlay->width, 1280u);
+}
+
+TEST_F(FrameLoop, ALostDeviceIsReplacedAndTheRendererRebuiltEachTime) {
+  ASSERT_TRUE(with_gpu()) << "no headless GPU";
+  for (int loss = 1; loss <= 2; ++loss) {
+    SCOPED_TRACE(loss);
+    app.renderer->device()->inject_loss(gpu::LossReason::Unknown, "gone");
+    ASSERT_TRUE(app.renderer->is_lost());
+    redraw_after(17ms);
+    EXPECT_EQ(surfaces->made, loss + 1);
+    EXPECT_FALSE(app.renderer->is_lost());
+    EXPECT_FALSE(app.quit_requested);
+  }
+  fail_gpu = true;
+  app.renderer->device()->inject_loss(gpu::LossReason::Unknown, "gone");
+  redraw_after(17ms);
+  EXPECT_FALSE(app.gpu.has_value());
+  EXPECT_TRUE(app.quit_requested);
+  EXPECT_TRUE(app.control.exit);
+}
+
+TEST_F(FrameLoop, AFailedFirstSetUpEndsTheLoop) {
+  fail_gpu = true;
+  EXPECT_FALSE(with_gpu());
+  EXPECT_TRUE(app.control.exit);
+}
+
+}  // namespace
+}  // namespace tovel
