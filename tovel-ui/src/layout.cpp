@@ -27,8 +27,9 @@ struct Item {
   float m_main0, m_main1, m_cross0, m_cross1;  // margins before and after on each axis
   float basis, hyp, min_main, max_main, target;
   float cross = 0;
-  float main_pos = 0, cross_pos = 0;
   bool frozen = false;
+  bool auto_min = false;  // the smallest content size is still to be measured
+  float known_cross = kNone, room_cross = kInf;
 };
 
 class Engine {
@@ -111,6 +112,12 @@ class Engine {
   // Border-box size of node n. Known sizes (kw, kh) are final border-box sizes handed
   // down by the parent; aw, ah are the space the node may take (infinite when unbounded).
   Size size_of(int n, float kw, float kh, float aw, float ah, Size base) {
+    if (has(kw)) aw = kw;
+    if (has(kh)) ah = kh;
+    if (out_.nodes[n].element->kind == ElementKind::Text) {
+      ah = kInf;
+      base.h = kNone;
+    }
     for (const SizeCache& c : cache_[n])
       if (same(c.kw, kw) && same(c.kh, kh) && same(c.aw, aw) && same(c.ah, ah) && same(c.bw, base.w) &&
           same(c.bh, base.h))
@@ -209,20 +216,34 @@ class Engine {
         return row ? sz.w : sz.h;
       };
       float b = len(cs.basis, main_def, kNone);
+      bool content_basis = false;
       if (!has(b)) b = len(row ? cs.width : cs.height, main_def, kNone);
-      if (!has(b)) b = measure_main(room_main);
+      if (!has(b)) {
+        b = measure_main(room_main);
+        content_basis = true;
+      }
       it.basis = b;
       Length min_l = row ? cs.min_width : cs.min_height;
       bool scrolls = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
       bool cut_text = out_.nodes[c].element->kind == ElementKind::Text &&
                       out_.nodes[c].text.overflow == TextOverflow::Ellipsis;
-      if (!min_l.is_auto()) it.min_main = len(min_l, main_def, 0);
-      else if (scrolls || cut_text) it.min_main = 0;
-      else {
-        // A flex item does not shrink below its smallest content by default.
-        float spec = len(row ? cs.width : cs.height, main_def, kNone);
+      float spec = len(row ? cs.width : cs.height, main_def, kNone);
+      if (!min_l.is_auto()) {
+        it.min_main = len(min_l, main_def, 0);
+      } else if (scrolls || cut_text) {
+        it.min_main = 0;
+      } else if (!row && content_basis) {
+        // A column item's smallest content height is its content height.
+        it.min_main = b;
+      } else if (content_basis || has(spec)) {
+        // A flex item does not shrink below its smallest content by default; with its
+        // basis taken from its content that only matters once the line must shrink.
+        it.min_main = 0;
+        it.auto_min = true;
+        it.known_cross = known_cross;
+        it.room_cross = room_cross;
+      } else {
         it.min_main = measure_main(0);
-        if (has(spec)) it.min_main = std::min(it.min_main, spec);
       }
       it.max_main = len(row ? cs.max_width : cs.max_height, main_def, kInf);
       it.hyp = clamp(b, it.min_main, it.max_main);
@@ -262,6 +283,19 @@ class Engine {
       else if (row && std::isfinite(main_room)) space = std::min(sum_outer + gaps, std::max(main_room, 0.0f));
       else space = sum_outer + gaps;
       line_space[li] = space;
+      if (sum_outer + gaps > space) {
+        for (std::size_t i = b0; i < b1; ++i) {
+          Item& it = items[i];
+          if (!it.auto_min) continue;
+          const Style& cs = style(it.node);
+          Size sz = row ? size_of(it.node, kNone, it.known_cross, 0, it.room_cross, cbase)
+                        : size_of(it.node, it.known_cross, kNone, it.room_cross, 0, cbase);
+          float spec = len(row ? cs.width : cs.height, main_def, kNone);
+          it.min_main = row ? sz.w : sz.h;
+          if (has(spec)) it.min_main = std::min(it.min_main, spec);
+          it.hyp = clamp(it.basis, it.min_main, it.max_main);
+        }
+      }
       resolve_flexible(items, b0, b1, space - gaps);
       float used = gaps;
       for (std::size_t i = b0; i < b1; ++i) used += items[i].target + items[i].m_main0 + items[i].m_main1;
@@ -275,8 +309,11 @@ class Engine {
         float cross_spec = len(row ? cs.height : cs.width, row ? ih : iw, kNone);
         float m_cross = it.m_cross0 + it.m_cross1;
         float room_cross = has(cross_def) ? cross_def - m_cross : cross_room - m_cross;
+        bool stretched = align_of(it.node, s) == Align::Stretch && lines.size() == 1 && has(cross_def);
         if (has(cross_spec)) {
           it.cross = cross_spec;
+        } else if (stretched) {
+          it.cross = cross_def - m_cross;
         } else {
           Size sz = row ? size_of(it.node, it.target, kNone, it.target, room_cross, cbase)
                         : size_of(it.node, kNone, it.target, room_cross, it.target, cbase);

@@ -37,12 +37,18 @@ void paint_border(ImDrawList* dl, const LayoutNode& n, Color color) {
   ImU32 col = pack(color, n.opacity);
   float t = s.border_top, rt = s.border_right, b = s.border_bottom, l = s.border_left;
   if (t == 0 && rt == 0 && b == 0 && l == 0) return;
-  if (t == rt && t == b && t == l) {
-    float h = t / 2;
+  if (t == rt && t == b && t == l && n.radius > 0) {
+    // Without anti-aliasing a border covers whole pixels, as a browser draws it; only the
+    // corner arcs lose a little smoothness.
+    // Dear ImGui puts paths on pixel centres (half a pixel in); the stroke is centred on them.
+    float h = t / 2 - 0.5f;
+    ImDrawListFlags saved = dl->Flags;
+    dl->Flags &= ~(ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex);
     dl->AddRect({r.x + h, r.y + h}, {r.right() - h, r.bottom() - h}, col, std::max(n.radius - h, 0.0f), 0, t);
+    dl->Flags = saved;
     return;
   }
-  // Unequal sides are plain bands (the launcher uses them for single dividing lines).
+  // Square corners: four bands, exact to the pixel.
   if (t > 0) dl->AddRectFilled({r.x, r.y}, {r.right(), r.y + t}, col);
   if (b > 0) dl->AddRectFilled({r.x, r.bottom() - b}, {r.right(), r.bottom()}, col);
   if (l > 0) dl->AddRectFilled({r.x, r.y + t}, {r.x + l, r.bottom() - b}, col);

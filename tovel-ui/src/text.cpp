@@ -28,34 +28,36 @@ float FixedAdvanceMeasure::width(std::string_view text, float size, FontWeight) 
 
 std::vector<TextLine> wrap_text(const TextMeasure& m, std::string_view text, float size, FontWeight weight,
                                 float max_width) {
+  // Widths add up (the faces are set without kerning), so each word is measured once.
   std::vector<TextLine> lines;
+  float space = m.width(" ", size, weight);
   std::size_t start = 0;
   while (true) {
     std::size_t end = text.find('\n', start);
     std::string_view para = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    // Greedy: take words while the line still fits.
-    std::string line;
-    float line_w = 0;
-    std::size_t i = 0;
+    TextLine line;
     bool any = false;
+    std::size_t i = 0;
     while (i <= para.size()) {
       std::size_t sp = para.find(' ', i);
       if (sp == std::string_view::npos) sp = para.size();
       std::string_view word = para.substr(i, sp - i);
-      std::string candidate = any ? line + " " + std::string(word) : std::string(word);
-      float cw = m.width(candidate, size, weight);
-      if (any && cw > max_width) {
-        lines.push_back({std::move(line), line_w});
-        line = std::string(word);
-        line_w = m.width(line, size, weight);
+      float ww = m.width(word, size, weight);
+      if (any && line.width + space + ww > max_width) {
+        lines.push_back(std::move(line));
+        line = {std::string(word), ww};
       } else {
-        line = std::move(candidate);
-        line_w = cw;
+        if (any) {
+          line.text.push_back(' ');
+          line.width += space;
+        }
+        line.text.append(word);
+        line.width += ww;
       }
       any = true;
       i = sp + 1;
     }
-    lines.push_back({std::move(line), line_w});
+    lines.push_back(std::move(line));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

@@ -1,0 +1,195 @@
+#include "tovel/ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "display.h"
+
+namespace tovel::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::pixel;
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+std::string artifact(const std::string& name) {
+  std::filesystem::create_directories(TOVEL_TEST_TMP);
+  return std::string(TOVEL_TEST_TMP) + "/" + name;
+}
+
+int distance(Color a, Color b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// A small launcher-like window: a title bar with a close button, a sidebar, and a page
+// with one focused card holding a canvas square and a line of text.
+Element scene() {
+  auto close_glyph = canvas([](Painter& p, Rect b) {
+    Point c = b.center();
+    Point d1[] = {{c.x - 5, c.y - 5}, {c.x + 5, c.y + 5}}, d2[] = {{c.x + 5, c.y - 5}, {c.x - 5, c.y + 5}};
+    p.stroke_path(d1, false, Color::rgb(0xE6EDF5), 1);
+    p.stroke_path(d2, false, Color::rgb(0xE6EDF5), 1);
+  }).size(px(16), px(16));
+  auto square = canvas([](Painter& p, Rect b) {
+    Point pts[] = {{b.x, b.y}, {b.right(), b.y}, {b.right(), b.bottom()}, {b.x, b.bottom()}};
+    p.fill_path(pts, Color::rgb(0x3CC8DC));
+    Point one[] = {{b.x, b.y}};
+    p.stroke_path(one, false, Color::rgb(0xFF0000), 1);  // too short: paints nothing
+  }).size(px(20), px(20)).flex_none();
+  return div().id("root").size(pct(100), pct(100)).bg(Color::rgb(0x101B2B)).text_color(Color::rgb(0xE6EDF5))
+      .child(div().id("frame-bar").row().items(Align::Center).justify(Justify::SpaceBetween).h(px(32)).flex_none()
+                 .bg(Color::rgb(0x0B1421)).border_widths(0, 0, 1, 0).border_color(Color::rgb(0x263852))
+                 .window_control(WindowControl::Drag)
+                 .child(div().padding({px(0), px(0), px(0), px(12)}).text_size(12).text_color(Color::rgb(0x93A4BA))
+                            .child(text("tovel quodle")))
+                 .child(div().id("frame-close").row().w(px(46)).h(pct(100)).items(Align::Center)
+                            .justify(Justify::Center).hover({.background = Color::rgb(0xD85158)})
+                            .window_control(WindowControl::Close).child(std::move(close_glyph))))
+      .child(div().row().flex_1().min_h(px(0))
+                 .child(div().w(px(80)).flex_none().bg(Color::rgb(0x0B1421)).border_widths(0, 1, 0, 0)
+                            .border_color(Color::rgb(0x263852)))
+                 .child(div().flex_1().min_w(px(0)).padding(rem(1))
+                            .child(div().id("card").row().gap(px(8)).items(Align::Center).h(px(60)).padding(px(8))
+                                       .bg(Color::rgb(0x16253A)).border(2, Color::rgb(0xFFE07A)).radius(rem(0.375))
+                                       .child(std::move(square))
+                                       .child(text("Hello, Fira").text_size(15).semibold()))));
+}
+
+struct Probe {
+  const char* what;
+  int x, y;
+  std::uint32_t rgb;
+};
+
+void check_frame(Window& w, const std::string& png) {
+  ASSERT_TRUE(w.fonts().add(font_regular(), FontWeight::Regular));
+  ASSERT_TRUE(w.fonts().add(font_semibold(), FontWeight::SemiBold));
+  w.set_render([](Window&) { return scene(); });
+  auto shot = w.capture();
+  ASSERT_TRUE(shot) << shot.error();
+  EXPECT_TRUE(testing::write_png(artifact(png), *shot));
+  ASSERT_EQ(shot->width, 320);
+  ASSERT_EQ(shot->height, 200);
+  // Card: page x 80 + 16, y 32 + 16, 208 x 60; its 2-px border, then 8 px padding.
+  const Probe probes[] = {
+      {"title bar", 200, 10, 0x0B1421},
+      {"bar's bottom line", 200, 31, 0x263852},
+      {"sidebar", 40, 100, 0x0B1421},
+      {"sidebar's right line", 79, 100, 0x263852},
+      {"page", 300, 190, 0x101B2B},
+      {"card border", 200, 48, 0xFFE07A},
+      {"card border, left side", 96, 78, 0xFFE07A},
+      {"card fill", 290, 100, 0x16253A},
+      {"canvas square", 115, 77, 0x3CC8DC},
+      {"close button unhovered", 316, 4, 0x0B1421},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_LE(distance(pixel(*shot, p.x, p.y), Color::rgb(p.rgb)), 2)
+        << std::hex << pixel(*shot, p.x, p.y).rgb_value();
+  }
+  // The text paints light pixels beside the square, and the title some muted ones.
+  int light = 0, title = 0;
+  for (int y = 58; y < 98; ++y)
+    for (int x = 130; x < 260; ++x) light += distance(pixel(*shot, x, y), Color::rgb(0xE6EDF5)) < 40;
+  for (int y = 8; y < 24; ++y)
+    for (int x = 12; x < 100; ++x) title += distance(pixel(*shot, x, y), Color::rgb(0x93A4BA)) < 30;
+  EXPECT_GT(light, 40);
+  EXPECT_GT(title, 20);
+
+  // Hovering the close button shows its red behind the white cross.
+  w.host().pointer_moved({300, 16});
+  auto hovered = w.capture();
+  ASSERT_TRUE(hovered) << hovered.error();
+  EXPECT_TRUE(testing::write_png(artifact("hover-" + png), *hovered));
+  EXPECT_LE(distance(pixel(*hovered, 316, 4), Color::rgb(0xD85158)), 2);
+  EXPECT_LE(distance(pixel(*hovered, 297, 16), Color::rgb(0xE6EDF5)), 60);  // the cross's centre
+  EXPECT_EQ(w.host().control_at({300, 16}), WindowControl::Close);
+  EXPECT_EQ(w.host().control_at({200, 16}), WindowControl::Drag);
+}
+
+WindowOptions small(std::string driver) {
+  WindowOptions o;
+  o.width = 320;
+  o.height = 200;
+  o.min_width = 100;
+  o.min_height = 100;
+  o.vsync = false;
+  o.gamepads = false;
+  o.video_driver = std::move(driver);
+  return o;
+}
+
+class WindowOnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto d = testing::VirtualDisplay::start();
+    if (!d) {
+      if (in_ci()) FAIL() << d.error();
+      GTEST_SKIP() << d.error() << "; install xvfb to run the window tests";
+    }
+    display_.emplace(std::move(*d));
+  }
+  std::optional<testing::VirtualDisplay> display_;
+};
+
+TEST_F(WindowOnX, DrawsTheTreeAndItsHoverLook) {
+  auto w = Window::open(small("x11"));
+  ASSERT_TRUE(w) << w.error();
+  EXPECT_EQ((*w)->video_driver(), "x11");
+  check_frame(**w, "ui-window-x11.png");
+}
+
+TEST_F(WindowOnX, ClipboardTextRoundTrips) {
+  auto w = Window::open(small("x11"));
+  ASSERT_TRUE(w) << w.error();
+  (*w)->set_clipboard_text("tovel-quodle --add-disc\nsecond line");
+  EXPECT_EQ((*w)->clipboard_text(), "tovel-quodle --add-disc\nsecond line");
+}
+
+TEST_F(WindowOnX, WorkerResultsWakeTheLoopAndCloseGoesToTheHandler) {
+  auto opened = Window::open(small("x11"));
+  ASSERT_TRUE(opened) << opened.error();
+  Window& w = **opened;
+  auto [tx, rx] = Channel<int>::open(w.executor());
+  (*opened)->step(0ms);
+  auto t0 = std::chrono::steady_clock::now();
+  std::thread worker([tx = tx] {
+    std::this_thread::sleep_for(50ms);
+    tx.send(7);
+  });
+  std::optional<int> got;
+  while (!got && std::chrono::steady_clock::now() - t0 < 5s) {
+    w.step(3000ms);
+    got = rx.try_recv();
+  }
+  worker.join();
+  EXPECT_EQ(got, 7);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_TRUE(w.first_swap());
+
+  int asked = 0;
+  w.set_close_handler([&](Window&) { ++asked; });
+  w.close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(w.removed());
+  w.set_close_handler([](Window& self) { self.remove(); });
+  w.close();
+  EXPECT_TRUE(w.removed());
+}
+
+TEST(WindowOffscreen, DrawsTheTreeWithoutADisplay) {
+  auto w = Window::open(small("offscreen"));
+  if (!w) GTEST_SKIP() << "SDL's offscreen driver has no OpenGL here: " << w.error();
+  check_frame(**w, "ui-window-offscreen.png");
+}
+
+}  // namespace
+}  // namespace tovel::ui
