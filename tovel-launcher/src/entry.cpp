@@ -15,6 +15,7 @@
 #include "tovel/launcher/build_job_role.h"
 #include "tovel/launcher/disc_list.h"
 #include "tovel/launcher/game_child.h"
+#include "tovel/launcher/launcher_settings.h"
 #include "tovel/launcher/known_discs_hook.h"
 #include "tovel/launcher/locks.h"
 
@@ -96,14 +97,10 @@ int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
   }
   if (!t.start) return 0;
 
-  // The launcher's save folder setting would name another card folder; until it can be
-  // read, a run that has one refuses rather than play on the wrong card.
-  std::error_code ec;
-  if (std::filesystem::exists(DataDir::launcher_toml(place.data), ec))
-    return not_built("reading launcher.toml's save folder");
+  // The card folder is the one the launcher's save folder setting names.
   Volume volume = Volume::from_index(t.start->volume);
-  auto game = start_game(place.program, place.data, t.start->volume, DataDir::memcard_slot1(place.data),
-                         t.start->game_args);
+  auto card = effective_save_folder(read_launcher_settings(place.data), place.data);
+  auto game = start_game(place.program, place.data, t.start->volume, card, t.start->game_args);
   if (!game) {
     say(fmt::format("{} could not start: {}", volume.short_title(), game.error()));
     return 1;
