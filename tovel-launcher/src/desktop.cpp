@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "dialog_portal.h"
+#include "tovel/launcher/game_child.h"
 #include "tovel/launcher/unique_fd.h"
 
 extern char** environ;
@@ -41,14 +42,14 @@ std::optional<std::string> find_on_path(std::string_view name) {
 
 struct Spawned {
   pid_t pid = -1;
-  UniqueFd out;  // the child's standard output, when asked for
+  UniqueFd out;  // the child's standard output
 };
 
-// Standard input from the null device; standard output into a pipe when `capture`, else
-// the null device; standard error to the null device.
-std::expected<Spawned, std::string> start(const std::vector<std::string>& argv, bool capture) {
+// Standard output into a pipe, standard error to the null device, so that a dialog's
+// own warnings never read as chosen paths.
+std::expected<Spawned, std::string> start_captured(const std::vector<std::string>& argv) {
   int pipe_fds[2] = {-1, -1};
-  if (capture && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
   UniqueFd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -56,10 +57,7 @@ std::expected<Spawned, std::string> start(const std::vector<std::string>& argv, 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (capture)
-    posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   int err = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -86,7 +84,7 @@ DialogAnswer zenity_dialog(ChooserKind kind) {
     case ChooserKind::Scan: argv.insert(argv.end(), {"--directory", "--title=Scan"}); break;
     case ChooserKind::Saves: argv.insert(argv.end(), {"--directory", "--title=Use for saves"}); break;
   }
-  auto child = start(argv, true);
+  auto child = start_captured(argv);
   if (!child) return std::unexpected("zenity did not start: " + child.error());
   std::string out;
   char buf[4096];
@@ -134,10 +132,12 @@ std::expected<void, std::string> open_with_system(const std::string& target) {
   // is made absolute instead so that it cannot read as an option.
   std::string arg = target;
   if (!arg.empty() && arg.front() == '-') arg = (std::filesystem::current_path() / arg).string();
-  auto child = start({*opener, arg}, false);
+  UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!null) return std::unexpected(std::string(std::strerror(errno)));
+  auto child = spawn({*opener, arg}, null.get());
   if (!child) return std::unexpected(child.error());
   // xdg-open hands the target on and ends; it is reaped away from the window's thread.
-  std::thread([pid = child->pid] { (void)wait_for(pid); }).detach();
+  std::thread([c = std::move(*child)]() mutable { (void)c.wait(); }).detach();
   return {};
 }
 
