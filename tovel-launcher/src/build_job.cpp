@@ -19,6 +19,7 @@
 #include "tovel/launcher/game_child.h"
 #include "tovel/launcher/logs.h"
 #include "tovel/launcher/unique_fd.h"
+#include "fd_lines.h"
 
 extern char** environ;
 
@@ -27,74 +28,9 @@ namespace tovel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using fd_lines::read_lines;
+using fd_lines::write_all;
 constexpr std::size_t kHeldErrorLines = 12;
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t w = ::write(fd, text.data(), text.size());
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(w));
-  }
-  return true;
-}
-
-std::string lossy(std::string_view bytes) {
-  // Invalid UTF-8 shows as U+FFFD; the protocol's own words are ASCII.
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size();) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len > 0 && i + len <= bytes.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-    if (ok && len == 2) ok = c >= 0xC2;
-    if (ok && len == 3) {
-      auto c1 = static_cast<unsigned char>(bytes[i + 1]);
-      ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
-    }
-    if (ok && len == 4) {
-      auto c1 = static_cast<unsigned char>(bytes[i + 1]);
-      ok = c <= 0xF4 && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-    }
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(bytes.substr(i, len));
-    i += len;
-  }
-  return out;
-}
-
-// Calls `each` with every line of the descriptor until it ends, a carriage return
-// before the line feed dropped, a last line without a line feed included.
-template <class F>
-void read_lines(int fd, F each) {
-  std::string pending;
-  char buffer[8192];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    pending.append(buffer, static_cast<std::size_t>(n));
-    std::size_t start = 0;
-    for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', start)) {
-      std::string_view line(pending.data() + start, nl - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      each(lossy(line));
-      start = nl + 1;
-    }
-    pending.erase(0, start);
-  }
-  if (!pending.empty()) {
-    std::string_view line(pending);
-    if (line.back() == '\r') line.remove_suffix(1);
-    each(lossy(line));
-  }
-}
 
 }  // namespace
 

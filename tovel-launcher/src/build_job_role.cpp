@@ -12,46 +12,20 @@
 
 #include <fmt/format.h>
 
+#include "fd_lines.h"
+
 namespace tovel {
 
-namespace {
-
-// Writes all of `text`; false when the descriptor no longer takes it.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t w = ::write(fd, text.data(), text.size());
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(w));
-  }
-  return true;
-}
-
-}  // namespace
+using fd_lines::write_all;
 
 void watch_cancel_input(std::atomic<bool>& cancel, int in, int err) {
-  std::string pending;
-  char buffer[8192];
-  while (true) {
-    ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    pending.append(buffer, static_cast<std::size_t>(n));
-    std::size_t start = 0;
-    for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', start)) {
-      std::string_view line(pending.data() + start, nl - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line == "cancel") {
-        cancel.store(true);
-      } else {
-        (void)write_all(err, fmt::format("builder: not an order: {}\n", line));
-      }
-      start = nl + 1;
+  fd_lines::read_lines(in, [&](const std::string& line) {
+    if (line == "cancel") {
+      cancel.store(true);
+    } else {
+      (void)write_all(err, fmt::format("builder: not an order: {}\n", line));
     }
-    pending.erase(0, start);
-  }
+  });
   cancel.store(true);
 }
 
