@@ -17,4 +17,9 @@ std::span<const std::uint8_t> font_semibold() {
   return {tovel_ui_font_semibold, static_cast<std::size_t>(tovel_ui_font_semibold_end - tovel_ui_font_semibold)};
 }
 
+std::expected<void, std::string> add_embedded_fonts(FontBook& book) {
+  if (auto r = book.add(font_regular(), FontWeight::Regular); !r) return r;
+  return book.add(font_semibold(), FontWeight::SemiBold);
+}
+
 }  // namespace tovel::ui

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include <SDL.h>
 
 #include "display.h"
 
@@ -26,6 +29,12 @@ std::string artifact(const std::string& name) {
 
 int distance(Color a, Color b) {
   return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+std::shared_ptr<const Image> green_picture() {
+  static auto picture = std::make_shared<const Image>(Image{2, 2, {0x3F, 0xB9, 0x7A, 0xFF, 0x3F, 0xB9, 0x7A, 0xFF,
+                                                                   0x3F, 0xB9, 0x7A, 0xFF, 0x3F, 0xB9, 0x7A, 0xFF}});
+  return picture;
 }
 
 // A small launcher-like window: a title bar with a close button, a sidebar, and a page
@@ -54,7 +63,8 @@ Element scene() {
                             .window_control(WindowControl::Close).child(std::move(close_glyph))))
       .child(div().row().flex_1().min_h(px(0))
                  .child(div().w(px(80)).flex_none().bg(Color::rgb(0x0B1421)).border_widths(0, 1, 0, 0)
-                            .border_color(Color::rgb(0x263852)))
+                            .border_color(Color::rgb(0x263852)).padding(px(8))
+                            .child(image(green_picture()).size(px(24), px(24))))
                  .child(div().flex_1().min_w(px(0)).padding(rem(1))
                             .child(div().id("card").row().gap(px(8)).items(Align::Center).h(px(60)).padding(px(8))
                                        .bg(Color::rgb(0x16253A)).border(2, Color::rgb(0xFFE07A)).radius(rem(0.375))
@@ -69,8 +79,7 @@ struct Probe {
 };
 
 void check_frame(Window& w, const std::string& png) {
-  ASSERT_TRUE(w.fonts().add(font_regular(), FontWeight::Regular));
-  ASSERT_TRUE(w.fonts().add(font_semibold(), FontWeight::SemiBold));
+  ASSERT_TRUE(add_embedded_fonts(w.fonts()));
   w.set_render([](Window&) { return scene(); });
   auto shot = w.capture();
   ASSERT_TRUE(shot) << shot.error();
@@ -82,6 +91,8 @@ void check_frame(Window& w, const std::string& png) {
       {"title bar", 200, 10, 0x0B1421},
       {"bar's bottom line", 200, 31, 0x263852},
       {"sidebar", 40, 100, 0x0B1421},
+      {"picture", 20, 52, 0x3FB97A},
+      {"below the picture", 20, 70, 0x0B1421},
       {"sidebar's right line", 79, 100, 0x263852},
       {"page", 300, 190, 0x101B2B},
       {"card border", 200, 48, 0xFFE07A},
@@ -115,6 +126,13 @@ void check_frame(Window& w, const std::string& png) {
   EXPECT_EQ(w.host().control_at({200, 16}), WindowControl::Drag);
 }
 
+// Opens a window and pins the GL driver it loaded (see keep_gl_driver_loaded).
+std::expected<std::unique_ptr<Window>, std::string> open_window(const WindowOptions& o) {
+  auto w = Window::open(o);
+  if (w) testing::keep_gl_driver_loaded();
+  return w;
+}
+
 WindowOptions small(std::string driver) {
   WindowOptions o;
   o.width = 320;
@@ -141,21 +159,21 @@ class WindowOnX : public ::testing::Test {
 };
 
 TEST_F(WindowOnX, DrawsTheTreeAndItsHoverLook) {
-  auto w = Window::open(small("x11"));
+  auto w = open_window(small("x11"));
   ASSERT_TRUE(w) << w.error();
   EXPECT_EQ((*w)->video_driver(), "x11");
   check_frame(**w, "ui-window-x11.png");
 }
 
 TEST_F(WindowOnX, ClipboardTextRoundTrips) {
-  auto w = Window::open(small("x11"));
+  auto w = open_window(small("x11"));
   ASSERT_TRUE(w) << w.error();
   (*w)->set_clipboard_text("tovel-quodle --add-disc\nsecond line");
   EXPECT_EQ((*w)->clipboard_text(), "tovel-quodle --add-disc\nsecond line");
 }
 
 TEST_F(WindowOnX, WorkerResultsWakeTheLoopAndCloseGoesToTheHandler) {
-  auto opened = Window::open(small("x11"));
+  auto opened = open_window(small("x11"));
   ASSERT_TRUE(opened) << opened.error();
   Window& w = **opened;
   auto [tx, rx] = Channel<int>::open(w.executor());
@@ -185,8 +203,70 @@ TEST_F(WindowOnX, WorkerResultsWakeTheLoopAndCloseGoesToTheHandler) {
   EXPECT_TRUE(w.removed());
 }
 
+// Input as SDL delivers it reaches the tree: pointer, buttons, wheel, keys with their
+// text, dropped files, and a game controller's buttons.
+TEST_F(WindowOnX, InputEventsReachTheListeners) {
+  auto opts = small("x11");
+  opts.gamepads = true;
+  auto opened = open_window(opts);
+  ASSERT_TRUE(opened) << opened.error();
+  Window& w = **opened;
+  std::vector<std::string> log;
+  w.set_render([&log](Window&) {
+    auto list = div().id("list").h(px(100)).scroll_y();
+    for (int i = 0; i < 10; ++i) list.child(div().h(px(30)));
+    return div().id("root").size(pct(100), pct(100))
+        .on_key_down([&log](EventContext&, const KeyEvent& k) {
+          log.push_back("key " + k.key + (k.text.empty() ? "" : " '" + k.text + "'") + (k.modifiers.control ? " ctrl" : ""));
+        })
+        .on_pad_down([&log](EventContext&, const PadEvent& p) { log.push_back("pad " + p.button); })
+        .on_drop([&log](EventContext&, std::span<const std::string> paths) {
+          for (const auto& p : paths) log.push_back("drop " + p);
+        })
+        .child(div().id("button").h(px(40)).on_click([&log](EventContext&, const MouseEvent& e) {
+          log.push_back("click " + std::to_string(int(e.position.x)));
+        }))
+        .child(std::move(list));
+  });
+  w.step(0ms);
+  auto push = [](SDL_Event ev) { SDL_PushEvent(&ev); };
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEMOTION; ev.motion.x = 30; ev.motion.y = 60; push(ev);
+  ev = {}; ev.type = SDL_MOUSEWHEEL; ev.wheel.y = -1; ev.wheel.preciseY = -1; push(ev);
+  ev = {}; ev.type = SDL_MOUSEBUTTONDOWN; ev.button.button = SDL_BUTTON_LEFT; ev.button.x = 20; ev.button.y = 10; ev.button.clicks = 1; push(ev);
+  ev.type = SDL_MOUSEBUTTONUP; push(ev);
+  ev = {}; ev.type = SDL_KEYDOWN; ev.key.keysym.sym = SDLK_RETURN; push(ev);
+  ev = {}; ev.type = SDL_KEYDOWN; ev.key.keysym.sym = SDLK_v; ev.key.keysym.mod = KMOD_LCTRL; push(ev);
+  ev = {}; ev.type = SDL_KEYDOWN; ev.key.keysym.sym = SDLK_a; push(ev);
+  ev = {}; ev.type = SDL_TEXTINPUT; std::strcpy(ev.text.text, "a"); push(ev);
+  ev = {}; ev.type = SDL_DROPBEGIN; push(ev);
+  ev = {}; ev.type = SDL_DROPFILE; ev.drop.file = SDL_strdup("/media/disc/one.iso"); push(ev);
+  ev = {}; ev.type = SDL_DROPCOMPLETE; push(ev);
+  w.step(0ms);
+  EXPECT_FLOAT_EQ(w.host().scroll_offset("list"), 48);
+
+  // A virtual controller, as SDL offers one for tests.
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* joy = SDL_JoystickOpen(index);
+  ASSERT_NE(joy, nullptr);
+  for (int i = 0; i < 5; ++i) w.step(10ms);
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickUpdate();
+  for (int i = 0; i < 5; ++i) w.step(10ms);
+  SDL_JoystickClose(joy);
+  SDL_JoystickDetachVirtual(index);
+  EXPECT_EQ(log, (std::vector<std::string>{"click 20", "key enter", "key v ctrl", "key a 'a'",
+                                           "drop /media/disc/one.iso", "pad a"}));
+}
+
 TEST(WindowOffscreen, DrawsTheTreeWithoutADisplay) {
-  auto w = Window::open(small("offscreen"));
+  auto w = open_window(small("offscreen"));
   if (!w) GTEST_SKIP() << "SDL's offscreen driver has no OpenGL here: " << w.error();
   check_frame(**w, "ui-window-offscreen.png");
 }

@@ -1,6 +1,9 @@
 #include "display.h"
 
 #include <csignal>
+#include <dlfcn.h>
+#include <fstream>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -58,6 +61,22 @@ VirtualDisplay::~VirtualDisplay() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+}
+
+void keep_gl_driver_loaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> seen;
+  for (std::string line; std::getline(maps, line);) {
+    auto slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    std::string path = line.substr(slash);
+    bool driver = path.find("/dri/") != std::string::npos || path.find("libgallium") != std::string::npos ||
+                  path.find("libLLVM") != std::string::npos || path.find("libGLX_mesa") != std::string::npos ||
+                  path.find("libEGL_mesa") != std::string::npos;
+    if (!driver || !seen.insert(path).second) continue;
+    // NOLOAD: only libraries already there; NODELETE: never unmapped from now on.
+    dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
 }
 
 bool write_png(const std::string& path, const Image& image) {

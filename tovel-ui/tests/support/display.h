@@ -25,6 +25,12 @@ class VirtualDisplay {
   std::string name_;
 };
 
+// Keeps the GL driver libraries that are loaded now in memory until the process ends.
+// The window system unloads them when the last window goes, and the leak checker could
+// then no longer tell the driver's own lifetime allocations (which the shared
+// suppressions name by library) from ours.
+void keep_gl_driver_loaded();
+
 // Writes RGBA pixels as a PNG file; false when it cannot.
 bool write_png(const std::string& path, const Image& image);
 

@@ -40,4 +40,8 @@ class FontBook final : public TextMeasure {
   std::unique_ptr<Impl> impl_;
 };
 
+// Registers the embedded faces, Regular then SemiBold, borrowing their bytes; the
+// book's error sentence when one is refused.
+std::expected<void, std::string> add_embedded_fonts(FontBook& book);
+
 }  // namespace tovel::ui
