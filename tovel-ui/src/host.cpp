@@ -173,25 +173,19 @@ bool ElementHost::wheel(Point p, float dy) {
   return false;
 }
 
-bool ElementHost::key_down(const KeyEvent& event) {
+template <class Event, class Listener>
+bool ElementHost::from_focus(const Event& event, Listener Listeners::*listener) {
   EventContext ctx(window_);
   for (int n : focus_chain()) {
-    const Element& e = *layout_.nodes[n].element;
-    if (e.on.key_down) e.on.key_down(ctx, event);
+    const Listener& l = layout_.nodes[n].element->on.*listener;
+    if (l) l(ctx, event);
     if (ctx.stopped()) break;
   }
   return finish(ctx);
 }
 
-bool ElementHost::pad_down(const PadEvent& event) {
-  EventContext ctx(window_);
-  for (int n : focus_chain()) {
-    const Element& e = *layout_.nodes[n].element;
-    if (e.on.pad_down) e.on.pad_down(ctx, event);
-    if (ctx.stopped()) break;
-  }
-  return finish(ctx);
-}
+bool ElementHost::key_down(const KeyEvent& event) { return from_focus(event, &Listeners::key_down); }
+bool ElementHost::pad_down(const PadEvent& event) { return from_focus(event, &Listeners::pad_down); }
 
 bool ElementHost::files_dropped(Point p, const std::vector<std::string>& paths) {
   EventContext ctx(window_);

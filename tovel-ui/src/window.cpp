@@ -11,6 +11,7 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include "tovel/data/log.h"
+#include "tovel/ui/frame.h"
 #include "renderer.h"
 #include "system_menu.h"
 
@@ -55,16 +56,6 @@ SDL_SystemCursor system_cursor(Cursor c) {
     case Cursor::Move: return SDL_SYSTEM_CURSOR_SIZEALL;
   }
   return SDL_SYSTEM_CURSOR_ARROW;
-}
-
-Cursor edge_cursor(ResizeEdge e) {
-  switch (e) {
-    case ResizeEdge::Top: case ResizeEdge::Bottom: return Cursor::ResizeUpDown;
-    case ResizeEdge::Left: case ResizeEdge::Right: return Cursor::ResizeLeftRight;
-    case ResizeEdge::TopLeft: case ResizeEdge::BottomRight: return Cursor::ResizeUpLeftDownRight;
-    case ResizeEdge::TopRight: case ResizeEdge::BottomLeft: return Cursor::ResizeUpRightDownLeft;
-  }
-  return Cursor::Default;
 }
 
 SDL_HitTestResult edge_hit(ResizeEdge e) {
@@ -308,7 +299,7 @@ void Window::draw() {
   std::optional<ResizeEdge> edge;
   if (m.edge_test && m.host.pointer() && !is_maximized() && !is_fullscreen())
     edge = m.edge_test(*m.host.pointer(), size());
-  m.set_cursor(edge ? edge_cursor(*edge) : m.host.cursor());
+  m.set_cursor(edge ? frame::resize_cursor(*edge) : m.host.cursor());
 
   ImGui::SetCurrentContext(m.renderer->context());
   m.renderer->prepare_fonts(m.host.layout());

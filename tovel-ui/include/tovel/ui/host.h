@@ -54,6 +54,9 @@ class ElementHost {
   bool finish(EventContext& ctx);
   std::vector<int> chain_at(Point p) const;
   std::vector<int> focus_chain() const;
+  // Hands an event to a listener of the focused element and its ancestors, until stopped.
+  template <class Event, class Listener>
+  bool from_focus(const Event& event, Listener Listeners::*listener);
 
   WindowOps* window_;
   Element root_;
