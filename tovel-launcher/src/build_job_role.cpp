@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <system_error>
@@ -47,10 +48,25 @@ void JobReporter::outcome(const BuildOutcome& o) {
   }
 }
 
+namespace {
+
+// In a tree built with its tests, TOVEL_TEST_STOP_AFTER names the start of a wire line
+// after which the job stops itself, so a test can kill it at exactly that point instead
+// of racing a build that goes on while the line travels.
+void stop_after_for_tests([[maybe_unused]] std::string_view line) {
+#ifdef TOVEL_TEST_HOOKS
+  const char* at = std::getenv("TOVEL_TEST_STOP_AFTER");
+  if (at != nullptr && *at != '\0' && line.starts_with(at)) ::raise(SIGSTOP);
+#endif
+}
+
+}  // namespace
+
 void JobReporter::write_line(std::string_view text) {
   std::string line(text);
   line += '\n';
   if (!write_all(out_, line)) cancel_->store(true);
+  stop_after_for_tests(text);
 }
 
 bool run_build_job(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& images) {

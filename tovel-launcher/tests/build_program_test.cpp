@@ -156,8 +156,11 @@ class BuildProgram : public ::testing::Test {
   }
 
   // Runs a build job and kills it once a line starting with `at` comes.
-  void kill_at(std::string_view at) {
+  void kill_at(const std::string& at) {
+    // The job stops itself right after writing that line, so the kill lands there.
+    setenv("TOVEL_TEST_STOP_AFTER", at.c_str(), 1);
     Child c = start({"--build-job", game_.string(), image(0).string(), image(1).string()});
+    unsetenv("TOVEL_TEST_STOP_AFTER");
     bool seen = false;
     while (auto l = c.line()) {
       if (l->starts_with(at)) {
