@@ -247,5 +247,27 @@ TEST(Ps2fReference, AgreesWithTheHostInTheNormalRange) {
   for (const auto& c : counts) EXPECT_GT(c.compared, kPairs / 3) << c.name;
 }
 
+// add and sub use one host double addition inside; their results must not depend on the
+// host's rounding direction or denormal flushing (rounding downward is where an exact
+// cancellation turns into a negative zero, flushing where an underflowing sum loses its
+// sign if it is read from the wrong place).
+TEST(Ps2fReference, SumsIgnoreTheHostRoundingMode) {
+  const auto edges = edge_patterns();
+  const unsigned saved_csr = _mm_getcsr();
+  for (unsigned round : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
+    for (unsigned flush : {0u, 0x8040u}) {
+      _mm_setcsr((saved_csr & ~(_MM_ROUND_MASK | 0x8040u)) | round | flush);
+      bool same = true;
+      for (std::uint32_t a : edges) {
+        for (std::uint32_t b : edges) {
+          same = same && add(a, b) == add_ref(a, b) && sub(a, b) == add_ref(a, b ^ 0x80000000u);
+        }
+      }
+      _mm_setcsr(saved_csr);
+      EXPECT_TRUE(same) << std::hex << "rounding " << round << " flush " << flush;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovel::ps2f

@@ -7,7 +7,9 @@
 // A value is the raw 32-bit pattern of a single (sign, 8-bit biased exponent, 23-bit
 // fraction). A zero exponent reads as zero whatever the fraction holds; exponent 255 is
 // an ordinary binade (0x7F800000 is 2^128). Every pattern is a valid input and every
-// operation is a pure integer function: no host rounding mode, no global state.
+// operation is a pure function: no host rounding mode or denormal setting changes a
+// result, and there is no global state. They are integer code except for the one host
+// double addition inside add, whose result is exact or corrected (see add_numbers).
 //
 // The hot operations are defined inline here because they sit under every float
 // operation of the game and the emulator.
@@ -33,34 +35,69 @@ constexpr std::uint32_t pack(std::uint32_t sign, int exp, std::uint32_t sig) {
   return sign | (static_cast<std::uint32_t>(exp) << 23) | (sig & 0x7FFFFFu);
 }
 
-// Sum of two operands that both have non-zero exponents. Selects are written as masks so
-// that the compiler keeps them free of data-dependent branches, which would mispredict on
-// every other game float.
-constexpr std::uint32_t add_numbers(std::uint32_t a, std::uint32_t b) {
-  // Order by magnitude so that the difference of unlike signs is never negative.
-  const std::uint32_t swap = 0u - static_cast<std::uint32_t>((a & kMagnitude) < (b & kMagnitude));
-  const std::uint32_t hi = a ^ ((a ^ b) & swap);
-  const std::uint32_t lo = b ^ ((a ^ b) & swap);
-  const std::uint32_t ea = exponent(hi);
-  const std::uint32_t gap = ea - exponent(lo);
-  const std::uint32_t unlike = (a ^ b) >> 31;
-  if (gap > 24) {
-    // The smaller operand is below half a unit of the larger one: the truncated sum is
-    // the larger operand, one unit less in magnitude when the signs differ (a significand
-    // of 0x800000 borrows into the exponent, which is exactly the pattern minus one).
-    return hi - unlike;
-  }
-  // Both significands fit a 64-bit integer exactly once the larger one is shifted up to
-  // the smaller one's exponent (at most 49 bits), so the sum is exact.
-  const std::uint64_t x = std::uint64_t{significand(hi)} << gap;
-  const std::uint64_t y = significand(lo);
-  const std::uint64_t negate = 0 - std::uint64_t{unlike};
-  const std::uint64_t sum = x + ((y ^ negate) - negate);
-  if (sum == 0) return 0;  // exact cancellation is +0 whatever the signs
-  const int lead = std::countl_zero(sum);
-  const auto sig = static_cast<std::uint32_t>((sum << lead) >> 40);
-  return pack(hi & kSign, static_cast<int>(ea - gap) + 40 - lead, sig);
+// The pattern of a non-zero-exponent value as a double of the same sign, fraction and
+// biased exponent: (-1)^s * M * 2^(E - 1046). Every such double is normal, including the
+// ones from exponent 255, so the host adds them like any other numbers. The sign is
+// smeared over bits 63..60 by the sign extension and the mask keeps only bit 63.
+constexpr std::uint64_t widened(std::uint32_t a) {
+  const auto smeared = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(a)));
+  return (smeared << 29) & 0x8FFFFFFFFFFFFFFFull;
 }
+
+// Sums go through one host double addition of the widened operands, whose result is then
+// truncated by dropping bits. This gives the truncated exact sum in every host rounding
+// mode, with or without flushing of denormals:
+// - With an exponent gap of at most 28 the exact sum has at most 53 significant bits, so
+//   the double sum is exact and dropping its low 29 fraction bits truncates it.
+// - With a larger gap the smaller operand lies below half a unit of the larger one, so the
+//   truncated exact sum is the larger operand, one unit less in magnitude when the signs
+//   differ. Any rounding of the double sum stays between the larger operand and its
+//   neighbour towards zero, both representable, and lands on one of them: on the
+//   neighbour truncation already gives the right pattern; on the larger operand itself
+//   (the smaller one absorbed) `absorbed` patches it. Exact sums never equal an operand,
+//   so that test only fires for absorbed operands.
+// - The double's biased exponent is the result's, so a result below exponent 1 is a
+//   denormal or zero double (flushed or not) and one of 256 and more is caught before
+//   packing. Exact cancellation can give a negative zero double (rounding downward);
+//   the console's is always +0.
+constexpr std::uint64_t double_sum(std::uint64_t wa, std::uint64_t wb) {
+  return std::bit_cast<std::uint64_t>(std::bit_cast<double>(wa) + std::bit_cast<double>(wb));
+}
+
+// The sum when the double sum is one of the widened operands: that operand, one unit less
+// in magnitude when the signs differ (a borrowing 0x800000 significand is exactly the
+// pattern minus one).
+constexpr std::uint32_t absorbed(std::uint32_t a, std::uint32_t b, std::uint64_t wa, std::uint64_t sum) {
+  return (sum == wa ? a : b) - ((a ^ b) >> 31);
+}
+
+// Sum of two operands that both have non-zero exponents, whatever their range. The clamps
+// take the sign of the larger-magnitude operand, which is the sum's.
+constexpr std::uint32_t add_numbers(std::uint32_t a, std::uint32_t b) {
+  const std::uint64_t wa = widened(a);
+  const std::uint64_t wb = widened(b);
+  const std::uint64_t sum = double_sum(wa, wb);
+  if (sum == wa || sum == wb) return absorbed(a, b, wa, sum);
+  const std::uint32_t sign = ((a << 1) >= (b << 1) ? a : b) & kSign;  // by magnitude
+  const std::uint64_t magnitude = sum << 1;
+  if (magnitude >= (std::uint64_t{256} << 53)) return sign | kMagnitude;
+  if (magnitude < (std::uint64_t{1} << 53)) return (a ^ b) == kSign ? 0 : sign;
+  return static_cast<std::uint32_t>(sum >> 29) | sign;
+}
+
+// Every pair: the zero-exponent rules, then the sum with its clamps.
+constexpr std::uint32_t add_general(std::uint32_t a, std::uint32_t b) {
+  const bool za = exponent(a) == 0;
+  if (exponent(b) == 0) return za ? (a & b & kSign) : a;
+  if (za) return b;
+  return add_numbers(a, b);
+}
+
+// Whether a's exponent lies in 24..254. A sum of two such operands needs no zero rule and
+// no clamp: it is at least one unit of the smaller operand or within one unit of the
+// larger one, so its exponent is at least 1, and it is below twice the larger one, so its
+// exponent is at most 255.
+constexpr bool mid_range(std::uint32_t a) { return (a << 1) - (24u << 24) < (231u << 24); }
 
 constexpr std::uint32_t mul_numbers(std::uint32_t a, std::uint32_t b) {
   const std::uint32_t sign = (a ^ b) & kSign;
@@ -95,10 +132,16 @@ inline std::uint64_t isqrt48(std::uint64_t x) {
 /// a + b. A zero-exponent operand returns the other unchanged; two zeros give a negative
 /// zero only when both signs are set; exact cancellation gives +0.
 constexpr std::uint32_t add(std::uint32_t a, std::uint32_t b) {
-  const bool za = detail::exponent(a) == 0;
-  if (detail::exponent(b) == 0) return za ? (a & b & detail::kSign) : a;
-  if (za) return b;
-  return detail::add_numbers(a, b);
+  // The common case is inline and short: operands in the middle range need no zero rule
+  // and no clamp, and the sum's sign is the larger-magnitude operand's, chosen from the
+  // operands so that it is ready before the addition is.
+  if (!detail::mid_range(a) || !detail::mid_range(b)) [[unlikely]] return detail::add_general(a, b);
+  const std::uint64_t wa = detail::widened(a);
+  const std::uint64_t wb = detail::widened(b);
+  const std::uint64_t sum = detail::double_sum(wa, wb);
+  if (sum == wa || sum == wb) [[unlikely]] return detail::absorbed(a, b, wa, sum);
+  if ((a ^ b) == detail::kSign) [[unlikely]] return 0;  // exact cancellation
+  return static_cast<std::uint32_t>(sum >> 29) | (((a << 1) >= (b << 1) ? a : b) & detail::kSign);
 }
 
 /// a - b, exactly add(a, b with its sign flipped), zero rules included.
