@@ -11,9 +11,51 @@ bool contains(const std::vector<std::string>& v, std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+Element spacer(float h) { return div().h(px(h)).flex_none(); }
+
+void collect_lists(Element& e, std::vector<Element*>& out) {
+  if (e.rows) {
+    out.push_back(&e);
+    return;  // its children are made here
+  }
+  for (Element& c : e.children) collect_lists(c, out);
+}
+
+}  // namespace
+
 void ElementHost::render(Element root, Size viewport, float rem, const TextMeasure* measure) {
   root_ = std::move(root);
-  layout_ = layout_tree(root_, {.viewport = viewport, .rem = rem, .measure = measure, .scroll = &scroll_});
+  LayoutInput in{.viewport = viewport, .rem = rem, .measure = measure, .scroll = &scroll_};
+  std::vector<Element*> lists;
+  collect_lists(root_, lists);
+  // First with each list's full height, so that its scroll position is clamped to it;
+  // then with the rows in view.
+  for (Element* l : lists) {
+    l->children.clear();
+    l->children.push_back(spacer(float(l->rows->count) * l->rows->row_height));
+  }
+  layout_ = layout_tree(root_, in);
+  if (!lists.empty()) {
+    for (Element* l : lists) {
+      int n = -1;
+      for (std::size_t i = 0; i < layout_.nodes.size() && n < 0; ++i)
+        if (layout_.nodes[i].element == l) n = static_cast<int>(i);
+      const VirtualRows& rows = *l->rows;
+      if (n < 0 || rows.row_height <= 0) continue;
+      const LayoutNode& node = layout_.nodes[n];
+      float offset = l->scroll ? l->scroll->offset() : scroll_offset(l->id_text);
+      std::size_t first = std::min(rows.count, static_cast<std::size_t>(std::max(0.0f, offset / rows.row_height)));
+      std::size_t last = std::min(rows.count, first + static_cast<std::size_t>(node.inner.h / rows.row_height) + 2);
+      l->children.clear();
+      l->children.push_back(spacer(float(first) * rows.row_height));
+      for (std::size_t i = first; i < last; ++i)
+        l->children.push_back(rows.build(i).h(px(rows.row_height)).flex_none());
+      l->children.push_back(spacer(float(rows.count - last) * rows.row_height));
+    }
+    layout_ = layout_tree(root_, in);
+  }
   ++generation_;
   bool unused = false;
   update_hover(false, unused);

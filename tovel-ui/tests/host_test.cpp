@@ -153,3 +153,39 @@ TEST(Host, DroppedFilesReachTheRoot) {
 
 }  // namespace
 }  // namespace tovel::ui
+
+namespace tovel::ui {
+namespace {
+
+TEST(Host, UniformListBuildsOnlyTheRowsInView) {
+  ElementHost host;
+  std::vector<std::size_t> built;
+  ScrollHandle handle;
+  auto build = [&] {
+    built.clear();
+    return div().child(uniform_list("rows", 1000, 20, [&](std::size_t i) {
+                         built.push_back(i);
+                         return div().id("row-" + std::to_string(i));
+                       }).h(px(100)).track_scroll(handle));
+  };
+  host.render(build(), {200, 300}, 16, nullptr);
+  EXPECT_EQ(built, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
+  handle.set_offset(510);
+  host.render(build(), {200, 300}, 16, nullptr);
+  ASSERT_EQ(built.front(), 25u);
+  EXPECT_EQ(built.size(), 7u);
+  const Layout& l = host.layout();
+  EXPECT_FLOAT_EQ(l.nodes[l.find("row-25")].rect.y, 25 * 20 - 510);
+  EXPECT_FLOAT_EQ(l.nodes[l.find("row-26")].rect.h, 20);
+  EXPECT_FLOAT_EQ(handle.max_offset(), 20000 - 100);
+  handle.set_offset(1e9);  // clamped to the end: the last rows
+  host.render(build(), {200, 300}, 16, nullptr);
+  EXPECT_EQ(built.back(), 999u);
+  EXPECT_FLOAT_EQ(l.nodes[l.find("row-999")].rect.bottom(), 100);
+  // The wheel scrolls it like any column.
+  EXPECT_TRUE(host.wheel({10, 10}, -40));
+  EXPECT_FLOAT_EQ(handle.offset(), 20000 - 100 - 40);
+}
+
+}  // namespace
+}  // namespace tovel::ui

@@ -126,6 +126,15 @@ class ScrollHandle {
 
 enum class ElementKind : std::uint8_t { Box, Text, Image, Canvas };
 
+class Element;
+
+// Rows of one height, of which only those in view are built at each layout.
+struct VirtualRows {
+  std::size_t count = 0;
+  float row_height = 0;  // px
+  std::function<Element(std::size_t)> build;
+};
+
 struct Listeners {
   MouseListener click;        // left press and release on the same element
   MouseListener right_click;  // right press and release on the same element
@@ -137,7 +146,6 @@ struct Listeners {
   DropListener drop;          // files dropped on the window, from the element under the pointer
 };
 
-class Element;
 #define TOVEL_UI_SETTER(name, params, body) \
   Element& name params& { body; return *this; } \
   Element&& name params&& { body; return std::move(*this); }
@@ -154,6 +162,7 @@ class Element {
   Listeners on;
   WindowControl control = WindowControl::None;
   std::optional<ScrollHandle> scroll;
+  std::shared_ptr<const VirtualRows> rows;  // set by uniform_list: the children are made from it
   std::vector<Element> children;
 
   TOVEL_UI_SETTER(id, (std::string v), id_text = std::move(v))
@@ -237,6 +246,18 @@ inline Element image(std::shared_ptr<const Image> picture) {
   e.picture = std::move(picture);
   return e;
 }
+// A vertically scrolling list of `count` rows of `row_height` px, building only the rows
+// in view (and the one after) with `build` when the host lays it out. Its scroll position
+// is kept by its id, or by a handle given with track_scroll.
+inline Element uniform_list(std::string id, std::size_t count, float row_height,
+                            std::function<Element(std::size_t)> build) {
+  Element e;
+  e.id_text = std::move(id);
+  e.style.overflow_y = Overflow::Scroll;
+  e.rows = std::make_shared<const VirtualRows>(VirtualRows{count, row_height, std::move(build)});
+  return e;
+}
+
 inline Element canvas(PaintStep paint) {
   Element e;
   e.kind = ElementKind::Canvas;
