@@ -305,7 +305,6 @@ TEST_F(BuildProgram, WriteFailureNamesThePathAndKeepsTheOldBuild) {
 TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
   ASSERT_EQ(build_job({0, 1}).code, 0);
   ASSERT_EQ(run({"--add-disc", image(0).string(), "--add-disc", image(1).string(), "--status"}).code, 0);
-  const auto before = snapshot(game_);
   struct Case {
     const char* at;         // the line at which the build is killed
     bool old_build_intact;  // else the folder must ask for a rebuild
@@ -317,6 +316,9 @@ TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
+    // Each case starts from the build the one before made again; its pack may lay
+    // chunks out in another order, since workers finish in any order.
+    const auto before = snapshot(game_);
     kill_at(c.at);
     Run status = run({"--status"});
     ASSERT_GE(status.lines.size(), 2u);
