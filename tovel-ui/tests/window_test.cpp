@@ -69,7 +69,9 @@ Element scene() {
                             .child(div().id("card").row().gap(px(8)).items(Align::Center).h(px(60)).padding(px(8))
                                        .bg(Color::rgb(0x16253A)).border(2, Color::rgb(0xFFE07A)).radius(rem(0.375))
                                        .child(std::move(square))
-                                       .child(text("Hello, Fira").text_size(15).semibold()))));
+                                       .child(text("Hello, Fira").text_size(15).semibold()))))
+      // A see-through backdrop, as overlays lay over the page.
+      .child(div().absolute().inset(kAuto, px(0), px(0), kAuto).size(px(40), px(30)).bg(Color::rgba(0x050A12D0)));
 }
 
 struct Probe {
@@ -94,7 +96,8 @@ void check_frame(Window& w, const std::string& png) {
       {"picture", 20, 52, 0x3FB97A},
       {"below the picture", 20, 70, 0x0B1421},
       {"sidebar's right line", 79, 100, 0x263852},
-      {"page", 300, 190, 0x101B2B},
+      {"page", 200, 190, 0x101B2B},
+      {"backdrop over the page", 300, 190, 0x070D16},  // 0x050A12 at 0xD0 over 0x101B2B
       {"card border", 200, 48, 0xFFE07A},
       {"card border, left side", 96, 78, 0xFFE07A},
       {"card fill", 290, 100, 0x16253A},

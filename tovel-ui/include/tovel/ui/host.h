@@ -2,6 +2,8 @@
 // Keeps a freshly built element tree laid out, with the state that outlives one render
 // (hover, press, keyboard focus, scroll positions by id), and dispatches input to the
 // tree's listeners. No display is needed: the window feeds it, and so can a test.
+// Listeners run on the tree being dispatched, so they ask for a redraw and never render
+// from inside (the window renders after the dispatch).
 #include <optional>
 #include <string>
 #include <string_view>
