@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "display.h"
+#include "tovel/ui/frame.h"
 
 namespace tovel::ui {
 namespace {
@@ -37,15 +38,9 @@ std::shared_ptr<const Image> green_picture() {
   return picture;
 }
 
-// A small launcher-like window: a title bar with a close button, a sidebar, and a page
-// with one focused card holding a canvas square and a line of text.
+// A small launcher-like window: the frame's title bar, a sidebar with a picture, and a
+// page with one focused card holding a canvas square and a line of text.
 Element scene() {
-  auto close_glyph = canvas([](Painter& p, Rect b) {
-    Point c = b.center();
-    Point d1[] = {{c.x - 5, c.y - 5}, {c.x + 5, c.y + 5}}, d2[] = {{c.x + 5, c.y - 5}, {c.x - 5, c.y + 5}};
-    p.stroke_path(d1, false, Color::rgb(0xE6EDF5), 1);
-    p.stroke_path(d2, false, Color::rgb(0xE6EDF5), 1);
-  }).size(px(16), px(16));
   auto square = canvas([](Painter& p, Rect b) {
     Point pts[] = {{b.x, b.y}, {b.right(), b.y}, {b.right(), b.bottom()}, {b.x, b.bottom()}};
     p.fill_path(pts, Color::rgb(0x3CC8DC));
@@ -53,14 +48,7 @@ Element scene() {
     p.stroke_path(one, false, Color::rgb(0xFF0000), 1);  // too short: paints nothing
   }).size(px(20), px(20)).flex_none();
   return div().id("root").size(pct(100), pct(100)).bg(Color::rgb(0x101B2B)).text_color(Color::rgb(0xE6EDF5))
-      .child(div().id("frame-bar").row().items(Align::Center).justify(Justify::SpaceBetween).h(px(32)).flex_none()
-                 .bg(Color::rgb(0x0B1421)).border_widths(0, 0, 1, 0).border_color(Color::rgb(0x263852))
-                 .window_control(WindowControl::Drag)
-                 .child(div().padding({px(0), px(0), px(0), px(12)}).text_size(12).text_color(Color::rgb(0x93A4BA))
-                            .child(text("tovel quodle")))
-                 .child(div().id("frame-close").row().w(px(46)).h(pct(100)).items(Align::Center)
-                            .justify(Justify::Center).hover({.background = Color::rgb(0xD85158)})
-                            .window_control(WindowControl::Close).child(std::move(close_glyph))))
+      .child(frame::title_bar(false, {}))
       .child(div().row().flex_1().min_h(px(0))
                  .child(div().w(px(80)).flex_none().bg(Color::rgb(0x0B1421)).border_widths(0, 1, 0, 0)
                             .border_color(Color::rgb(0x263852)).padding(px(8))
@@ -126,7 +114,8 @@ void check_frame(Window& w, const std::string& png) {
   EXPECT_LE(distance(pixel(*hovered, 316, 4), Color::rgb(0xD85158)), 2);
   EXPECT_LE(distance(pixel(*hovered, 297, 16), Color::rgb(0xE6EDF5)), 60);  // the cross's centre
   EXPECT_EQ(w.host().control_at({300, 16}), WindowControl::Close);
-  EXPECT_EQ(w.host().control_at({200, 16}), WindowControl::Drag);
+  EXPECT_EQ(w.host().control_at({150, 16}), WindowControl::Drag);
+  EXPECT_EQ(w.host().control_at({200, 16}), WindowControl::Minimize);
 }
 
 // Opens a window and pins the GL driver it loaded (see keep_gl_driver_loaded).
