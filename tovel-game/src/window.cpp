@@ -225,6 +225,8 @@ int run_window(WindowRun run) {
     std::fputs(fmt::format("event loop: {}\n", SDL_GetError()).c_str(), stderr);
     return 1;
   }
+  // Held for the whole process, so the GL driver stays loaded when the window goes.
+  SDL_GL_LoadLibrary(nullptr);
   GameRun& game = run.game;
   auto app = std::make_unique<GameApp>();
 
@@ -269,7 +271,8 @@ int run_window(WindowRun run) {
   app->renderer.reset();
   app->gpu.reset();
   app.reset();
-  SDL_Quit();
+  // SDL_Quit is left to the process's end: it would unload the GL driver's libraries,
+  // which keep a few blocks of their own until exit.
   return 0;
 }
 

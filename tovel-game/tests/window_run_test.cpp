@@ -1,0 +1,263 @@
+// The built program in a window under Xvfb: the test card, the console over it with a
+// command and its answer, and the quit prompt ending the run; and pad logs replayed
+// headless frame for frame on a copy of their card.
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "iso_builder.h"
+#include "qrs_builder.h"
+#include "tovel/data/datadir.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/game/padlog.h"
+#include "tovel/game/mode.h"
+#include "tovel/game/run.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  std::array<int, 3> at(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t i = (std::size_t(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+Picture read_png(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture p;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_RGBA;
+  p.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
+  p.width = image.width, p.height = image.height;
+  return p;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Output {
+  int code = 0;
+  std::string out, err;
+};
+
+Output play(std::vector<std::string> args) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Output r;
+  r.code = run_game(std::move(args));
+  r.out = testing::internal::GetCapturedStdout();
+  r.err = testing::internal::GetCapturedStderr();
+  return r;
+}
+
+std::map<std::string, Bytes> files_below(const fs::path& folder) {
+  std::map<std::string, Bytes> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file()) out[fs::relative(it->path(), folder).string()] = test::read_file(it->path());
+  return out;
+}
+
+class WindowRun : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = test::scratch_dir("window_run");
+    DataDir::set_root(dir_ / "data");
+    gcmn_ = test::synthetic_gcmn(Volume::from_index(0));
+    rows_[0] = test::gcmn_row_for(Volume::from_index(0), gcmn_);
+    set_known_gcmn_for_tests(rows_);
+    std::ofstream(dir_ / "known.txt") << fmt::format("1 {} {:x}\n", *rows_[0].length, rows_[0].hash);
+    if (!test::tool_available("xorriso")) return;
+    std::vector<test::QrsTexture> t;
+    for (int i = 0; i < 10; ++i)
+      t.push_back({"t" + std::to_string(i), 4, 4, {std::uint8_t(0x10 * i), 0x80, std::uint8_t(0x80 - 8 * i), 0x80}});
+    const Bytes archive = test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", t)).build();
+    test::IsoTree tree;
+    tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
+    tree.file("SLUS_901.01", test::pattern_bytes(4096, 7));
+    tree.file("DATA/GCMN.PRG", gcmn_);
+    tree.file("DATA/DATA.BIN", archive);
+    ok_ = tree.write(dir_ / "card.iso").has_value();
+  }
+  static void TearDownTestSuite() { set_known_gcmn_for_tests({}); }
+
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    ASSERT_TRUE(ok_);
+  }
+
+  static inline fs::path dir_;
+  static inline Bytes gcmn_;
+  static inline std::array<GcmnRow, 1> rows_;
+  static inline bool ok_ = false;
+};
+
+// Under Xvfb: F1, a typed command, Escape twice (the console closes, the prompt opens)
+// and Enter, which confirms Quit; screenshots of the screen in between.
+TEST_F(WindowRun, ShowsTheCardAndTheConsoleAndQuitsThroughThePrompt) {
+  for (const char* tool : {"xvfb-run", "xdotool", "ffmpeg"}) TOVEL_NEED_TOOL(tool);
+  const char* env = std::getenv("TOVEL_PROGRAM");
+  const fs::path built = env && *env ? env : TOVEL_PROGRAM;
+  ASSERT_TRUE(fs::exists(built)) << built;
+  const fs::path home = test::scratch_dir("window_run_program");
+  fs::copy_file(built, home / "tovel-quodle", fs::copy_options::overwrite_existing);
+
+  const std::string grab = "ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i \"$DISPLAY\" -frames:v 1";
+  std::ofstream(home / "run.sh") << fmt::format(R"(
+cd "{home}"
+TOVEL_TEST_KNOWN_DISCS="{known}" timeout 120 ./tovel-quodle --play --iso "{iso}" --mode test-card --pad-log "{home}/run.log" >out.txt 2>err.txt &
+pid=$!
+wid=$(timeout 60 xdotool search --sync --name "tovel - ") || {{ kill $pid; exit 3; }}
+xdotool windowfocus --sync $wid
+sleep 1
+xdotool keydown Right
+sleep 0.3
+xdotool keyup Right
+sleep 0.3
+{grab} card.png
+xdotool key F1
+sleep 0.3
+xdotool type --delay 40 version
+xdotool key Return
+sleep 0.8
+{grab} console.png
+xdotool key Escape
+sleep 0.3
+xdotool key Escape
+sleep 0.8
+{grab} prompt.png
+xdotool keydown Return
+sleep 0.3
+xdotool keyup Return
+wait $pid
+echo $? > code.txt
+)",
+                                                fmt::arg("home", home.string()), fmt::arg("known", (dir_ / "known.txt").string()),
+                                                fmt::arg("iso", (dir_ / "card.iso").string()), fmt::arg("grab", grab));
+  const std::string command =
+      fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' sh '{}' > '{}' 2>&1", (home / "run.sh").string(),
+                  (home / "xvfb.txt").string());
+  const int status = std::system(command.c_str());
+  ASSERT_EQ(status, 0) << read_text(home / "xvfb.txt") << read_text(home / "err.txt");
+  ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "out.txt") << read_text(home / "xvfb.txt");
+  EXPECT_TRUE(read_text(home / "out.txt").starts_with("tovel-game build "));
+
+  // The 960 x 720 window sits in the middle of the screen, its 4:3 picture filling it.
+  const Picture card = read_png(home / "card.png"), console = read_png(home / "console.png"),
+                prompt = read_png(home / "prompt.png");
+  ASSERT_EQ(card.width, 1280u);
+  ASSERT_EQ(console.width, 1280u);
+  ASSERT_EQ(prompt.width, 1280u);
+  const std::uint32_t x0 = 160, y0 = 152;
+  auto window_pixel = [&](const Picture& p, std::uint32_t x, std::uint32_t y) { return p.at(x0 + x, y0 + y); };
+  // The background blends from corner to corner, and the cells lie over it.
+  EXPECT_NE(window_pixel(card, 10, 10), window_pixel(card, 950, 710));
+  EXPECT_NE(window_pixel(card, 700, 600), (std::array<int, 3>{0, 0, 0}));
+
+  // The console covers the top 288 rows: its echo of the command in the echo colour and
+  // its answer in the output colour; below it the picture is as it was.
+  int echo = 0, answer = 0;
+  for (std::uint32_t y = 0; y < 288; ++y)
+    for (std::uint32_t x = 0; x < 940; ++x) {
+      const auto c = window_pixel(console, x, y);
+      echo += c[0] > 200 && c[1] > 170 && c[2] < 140;
+      answer += c[0] > 180 && c[0] == c[1] && c[1] == c[2];
+    }
+  EXPECT_GT(echo, 30) << "no \"> version\" line";
+  EXPECT_GT(answer, 60) << "no answer line";
+  EXPECT_EQ(window_pixel(console, 480, 600), window_pixel(card, 480, 600));
+  // The quit prompt's box over the frozen picture (the pointer sits in the very middle).
+  EXPECT_NE(window_pixel(prompt, 330, 300), window_pixel(card, 330, 300));
+
+  // The pad log holds the Right press and the frames before it.
+  const std::string log = read_text(home / "run.log");
+  EXPECT_TRUE(log.starts_with("tovel-game build ")) << log;
+  EXPECT_NE(log.find("buttons 2000"), std::string::npos);
+  EXPECT_NE(log.find("quit prompt |"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(home / "run.log.card"));
+}
+
+class Status final : public Mode {
+ public:
+  gs::GsFrame step(const PadFrame&) override { return {}; }
+  std::string status_text() const override { return "s"; }
+  std::string console_command(std::string_view) override { return {}; }
+};
+
+// A log written by the game's own PadLog, replayed headless: the same pictures as the
+// same pads given as presses, and the card it began with.
+TEST_F(WindowRun, AReplayedPadLogGivesTheSameFramesAndTheSameCard) {
+  const fs::path card = dir_ / "card_a";
+  fs::create_directories(card / "BASLUS");
+  std::ofstream(card / "BASLUS" / "save.bin") << "save bytes";
+  std::ofstream(card / "icon.sys") << "icon";
+
+  const std::uint32_t pads[] = {0, pad::kRight, 0, pad::kRight, pad::kDown, 0, 0, pad::kLeft};
+  PadLog log(card);
+  Status mode;
+  PadFrame frame;
+  std::uint64_t n = 0;
+  std::string press;
+  for (std::uint32_t b : pads) {
+    PadSample s;
+    s.buttons = b;
+    stick_to_directions(frame, s);
+    log.write_pad_line(mode, ++n, s, frame, "");
+    if (b) press += fmt::format("{}{}:{}", press.empty() ? "" : ",", n - 1, b == pad::kRight ? "right" : b == pad::kDown ? "down" : "left");
+  }
+  const fs::path file = dir_ / "replay.log";
+  ASSERT_EQ(log.start(file, "tovel-game build test\n"), 8u);
+  log.stop();
+  // Something from an older replay is gone after the next one.
+  fs::create_directories(dir_ / "replay.log.card-replay");
+  std::ofstream(dir_ / "replay.log.card-replay" / "stale") << "x";
+
+  const fs::path a = dir_ / "replayed.png", b = dir_ / "pressed.png";
+  Output r = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--no-card", "--replay", file.string(),
+                   "--shot", a.string(), "--every", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("after 8 frames"), std::string::npos) << r.out;
+  Output p = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--no-card", "--press", press,
+                   "--shot", b.string(), "--every", "1", "--frames", "8"});
+  ASSERT_EQ(p.code, 0) << p.err;
+  for (int i = 1; i <= 8; ++i) {
+    SCOPED_TRACE(i);
+    const Picture x = read_png(fmt::format("{}/replayed-{:06}.png", dir_.string(), i));
+    const Picture y = read_png(fmt::format("{}/pressed-{:06}.png", dir_.string(), i));
+    ASSERT_EQ(x.width, 512u);
+    EXPECT_EQ(x.rgba, y.rgba);
+  }
+  EXPECT_EQ(files_below(dir_ / "replay.log.card-replay"), files_below(card));
+  EXPECT_EQ(files_below(dir_ / "replay.log.card"), files_below(card));
+}
+
+TEST_F(WindowRun, ABrokenPadLogStopsTheStartWithItsLine) {
+  const fs::path file = dir_ / "broken.log";
+  std::ofstream(file) << "tovel-game build x\n\n0 kept | bytes 128 128 128 128 buttons 0000 |\n5 | bytes 1 2 3 buttons 10\n";
+  Output r = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--replay", file.string(), "--shot",
+                   (dir_ / "never.png").string()});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find(file.string() + ": a pad line I cannot read: 5 | bytes 1 2 3 buttons 10"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "never.png"));
+}
+
+}  // namespace
+}  // namespace tovel
