@@ -9,6 +9,7 @@
 
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/utf8.h"
 #include "tovel/gen/layout.h"
 #include "tovel/gen/volume.h"
 
@@ -41,25 +42,6 @@ struct Window {
   }
 };
 
-// The UTF-8 of bytes that may not be UTF-8, each bad byte a U+FFFD, for messages.
-std::string lossy_utf8(std::span<const std::uint8_t> b) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < b.size()) {
-    std::uint8_t c = b[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len != 0 && i + len <= b.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (b[i + k] & 0xC0) == 0x80;
-    if (ok) {
-      out.append(reinterpret_cast<const char*>(&b[i]), len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
 
 std::expected<void, std::string> check_text(std::uint32_t address, const Value::Bytes& text) {
   for (std::uint8_t c : text) {
@@ -88,12 +70,35 @@ bool quick(const Layout& layout, std::uint32_t a, const Window* w, Value::List& 
     case 0: n = width(std::get<form::Int>(f).kind); break;
     case 1: n = width(std::get<form::BitField>(f).kind); break;
     case 2: n = 4; break;
-    default: return false;
+    default: {
+      // A fixed array of plain numbers, all in the window: built in place.
+      const auto* array = std::get_if<form::Array>(&f);
+      if (array == nullptr) return false;
+      const Layout::Form& ef = array->element->form();
+      unsigned step;
+      switch (ef.index()) {
+        case 0: step = width(std::get<form::Int>(ef).kind); break;
+        case 1: step = width(std::get<form::BitField>(ef).kind); break;
+        case 2: step = 4; break;
+        default: return false;
+      }
+      if (!w->covers(a, static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{array->n} * step, 0xFFFFFFFFu))))
+        return false;
+      Value::List items;
+      items.reserve(array->n);
+      for (std::uint32_t i = 0; i < array->n; ++i) quick(*array->element, a + i * step, w, items);
+      if (array->trim) {
+        while (!items.empty() && items.back() == *array->trim) items.pop_back();
+      }
+      out.push_back(Value::list(std::move(items)));
+      return true;
+    }
   }
   if (!w->covers(a, n)) return false;
-  std::array<std::uint8_t, 8> b{};
-  std::copy_n(w->bytes.begin() + (a - w->base), n, b.begin());
-  std::uint64_t raw = le::u64(b.data());
+  // Loaded at its own width: copying it into a zeroed word first would stall the load
+  // on the narrower stores.
+  const std::uint8_t* p = w->bytes.data() + (a - w->base);
+  const std::uint64_t raw = n == 1 ? std::uint64_t{*p} : n == 2 ? le::u16(p) : n == 4 ? le::u32(p) : le::u64(p);
   if (f.index() == 0) {
     out.push_back(Value::integer(int_of_kind(raw, std::get<form::Int>(f).kind)));
   } else if (f.index() == 1) {
@@ -159,7 +164,12 @@ class Reader {
         }
       }
     }
+    const auto* rows = element.as<form::RowStruct>();
     for (std::uint32_t i = 0; i < n; ++i) {
+      if (rows != nullptr) {
+        if (auto r = row_struct_into(*rows->def, a + i * step, w, items); !r) return std::unexpected(r.error());
+        continue;
+      }
       if (quick(element, a + i * step, w, items)) continue;
       auto v = read(element, a + i * step, w);
       if (!v) return v;
@@ -169,6 +179,14 @@ class Reader {
   }
 
   Result row_struct(const RowStructDef& def, std::uint32_t a, const Window* w) {
+    Value::List out;
+    if (auto r = row_struct_into(def, a, w, out); !r) return std::unexpected(r.error());
+    return std::move(out.front());
+  }
+
+  // Appends the row's list to out, built in place; nothing is appended on an error.
+  std::expected<void, std::string> row_struct_into(const RowStructDef& def, std::uint32_t a, const Window* w,
+                                                   Value::List& out) {
     std::vector<std::uint8_t> bulk;
     Window mine;
     if (def.size > 0 && (w == nullptr || !w->covers(a, def.size))) {
@@ -178,15 +196,19 @@ class Reader {
         w = &mine;
       }
     }
-    Value::List items;
+    out.push_back(Value::list({}));
+    Value::List& items = out.back().as_list();
     items.reserve(def.members.size());
     for (const RowMember& m : def.members) {
       if (m.layout.is<form::Omit>() || quick(m.layout, a + m.offset, w, items)) continue;
       auto v = read(m.layout, a + m.offset, w);
-      if (!v) return v;
+      if (!v) {
+        out.pop_back();
+        return std::unexpected(v.error());
+      }
       items.push_back(std::move(*v));
     }
-    return Value::list(std::move(items));
+    return {};
   }
 
   Result rows(const form::Rows& f, std::uint32_t a, const Window* w) {

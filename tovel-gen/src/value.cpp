@@ -37,7 +37,7 @@ std::string to_string(Int128 value) {
 
 Int128 Value::as_int() const {
   if (!is_int()) fatal(fmt::format("not a number: {}", debug()));
-  return std::get<1>(store_);
+  return std::get<1>(store_).get();
 }
 
 const Value::Bytes& Value::as_bytes() const {
@@ -58,7 +58,7 @@ Value::List& Value::as_list() {
 std::string Value::debug() const {
   switch (store_.index()) {
     case 0: return "None";
-    case 1: return fmt::format("Int({})", to_string(std::get<1>(store_)));
+    case 1: return fmt::format("Int({})", to_string(std::get<1>(store_).get()));
     case 2: return fmt::format("Bytes([{}])", fmt::join(std::get<2>(store_), ", "));
     default: {
       std::string out = "List([";

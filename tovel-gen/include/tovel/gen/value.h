@@ -58,7 +58,7 @@ class Value {
 
   Value() = default;
   static Value none() { return Value(); }
-  static Value integer(Int128 v) { return Value(Store(std::in_place_index<1>, v)); }
+  static Value integer(Int128 v) { return Value(Store(std::in_place_index<1>, Wide::of(v))); }
   static Value bytes(Bytes b) { return Value(Store(std::in_place_index<2>, std::move(b))); }
   // A text's bytes, as written in the source (tests and fixed values).
   static Value text(std::string_view t) { return bytes(Bytes(t.begin(), t.end())); }
@@ -83,7 +83,21 @@ class Value {
   std::string debug() const;
 
  private:
-  using Store = std::variant<std::monostate, Int128, Bytes, List>;
+  // The integer as two 64-bit halves: a 16-byte-aligned __int128 would make every value
+  // 48 bytes instead of 32, and tables hold hundreds of thousands of them.
+  struct Wide {
+    std::uint64_t lo;
+    std::uint64_t hi;
+    static constexpr Wide of(Int128 v) {
+      const auto u = static_cast<unsigned __int128>(v);
+      return {static_cast<std::uint64_t>(u), static_cast<std::uint64_t>(u >> 64)};
+    }
+    constexpr Int128 get() const {
+      return static_cast<Int128>((static_cast<unsigned __int128>(hi) << 64) | lo);
+    }
+    bool operator==(const Wide&) const = default;
+  };
+  using Store = std::variant<std::monostate, Wide, Bytes, List>;
   explicit Value(Store s) : store_(std::move(s)) {}
   Store store_;
 };
