@@ -18,19 +18,6 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::vector<std::string> split(std::string_view s) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && blank(s[i])) ++i;
-    std::size_t j = i;
-    while (j < s.size() && !blank(s[j])) ++j;
-    if (j > i) out.emplace_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
 std::string trimmed(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
@@ -80,7 +67,7 @@ std::string memory_line(const std::filesystem::path& status_file) {
   std::string line;
   auto take = [&](std::string_view prefix, std::optional<double>& slot) {
     if (slot || !line.starts_with(prefix)) return;
-    const auto w = split(line);
+    const auto w = console_words(line);
     if (w.size() < 2) {
       slot = -1;
       return;
@@ -122,7 +109,7 @@ std::string console_help_text(Mode& mode) {
 }
 
 std::string run_console_command(GameApp& app, std::string_view line) {
-  const std::vector<std::string> words = split(line);
+  const std::vector<std::string> words = console_words(line);
   const std::string first = words.empty() ? std::string() : words[0];
   if (first == "memory") return memory_report(app);
   if (first == "version") return version_text();

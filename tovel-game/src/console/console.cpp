@@ -22,7 +22,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::vector<std::string> words(std::string_view s) {
+}  // namespace
+
+std::vector<std::string> console_words(std::string_view s) {
   std::vector<std::string> out;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -34,6 +36,8 @@ std::vector<std::string> words(std::string_view s) {
   }
   return out;
 }
+
+namespace {
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -96,7 +100,7 @@ std::optional<Key> pad_key(KeyCode code) {
 
 std::optional<HelpEntry> parse_help_line(std::string_view line) {
   const std::size_t dbl = line.find("  ");
-  const std::vector<std::string> w = words(dbl == std::string_view::npos ? line : line.substr(0, dbl));
+  const std::vector<std::string> w = console_words(dbl == std::string_view::npos ? line : line.substr(0, dbl));
   if (w.empty()) return std::nullopt;
   return HelpEntry{w[0], std::vector<std::string>(w.begin() + 1, w.end())};
 }
@@ -220,7 +224,7 @@ void Console::complete() {
   const std::size_t blank = line_.rfind(' ');
   const std::string prefix = blank == std::string::npos ? std::string() : line_.substr(0, blank + 1);
   const std::string word = blank == std::string::npos ? line_ : line_.substr(blank + 1);
-  const std::vector<std::string> prefix_words = words(prefix);
+  const std::vector<std::string> prefix_words = console_words(prefix);
   const std::size_t k = prefix_words.size();
 
   std::vector<std::string> candidates;

@@ -2,6 +2,7 @@
 // layout of help lines, the scroll bar, the input row and its cursor.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tovel/game/console.h"
 
@@ -35,8 +36,12 @@ void fill(OverlayImage& image, std::int64_t x0, std::int64_t y0, std::int64_t x1
           std::array<std::uint8_t, 4> c) {
   x0 = std::max<std::int64_t>(x0, 0), y0 = std::max<std::int64_t>(y0, 0);
   x1 = std::min<std::int64_t>(x1, image.width), y1 = std::min<std::int64_t>(y1, image.height);
-  for (std::int64_t y = y0; y < y1; ++y)
-    for (std::int64_t x = x0; x < x1; ++x) std::copy(c.begin(), c.end(), &image.rgba[(y * image.width + x) * 4]);
+  if (x0 >= x1 || y0 >= y1) return;
+  // One row filled pixel by pixel, the others copied from it.
+  std::uint8_t* first = &image.rgba[std::size_t(y0 * image.width + x0) * 4];
+  for (std::int64_t x = x0; x < x1; ++x) std::memcpy(first + (x - x0) * 4, c.data(), 4);
+  const std::size_t bytes = std::size_t(x1 - x0) * 4;
+  for (std::int64_t y = y0 + 1; y < y1; ++y) std::memcpy(&image.rgba[std::size_t(y * image.width + x0) * 4], first, bytes);
 }
 
 struct Piece {

@@ -45,6 +45,9 @@ struct HelpEntry {
   bool operator==(const HelpEntry&) const = default;
 };
 
+// The words of a text, split at runs of ASCII white space.
+std::vector<std::string> console_words(std::string_view text);
+
 // A help line's usage (before its first double blank): the command and its argument
 // specs; none when the usage has no word.
 std::optional<HelpEntry> parse_help_line(std::string_view line);
