@@ -1,54 +1,73 @@
-#include <string>
+#include "tovel/data/utf8.h"
 
-#include "tovel/data/disc_source.h"
+#include <cstdint>
 
-namespace tovel {
+namespace tovel::utf8 {
+
 namespace {
 
-// The length of the valid UTF-8 sequence at `p`, or 0 when it is not one.
-std::size_t sequence_length(ByteView b, std::size_t p) {
-  const std::uint8_t c = b[p];
+// The length of the well-formed sequence at `i`, or 0 with `bad` set to how many bytes
+// make the maximal ill-formed part there.
+std::size_t sequence(std::string_view s, std::size_t i, std::size_t& bad) {
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = at(i);
   if (c < 0x80) return 1;
   std::size_t n;
-  std::uint32_t min;
-  if ((c & 0xE0) == 0xC0) n = 2, min = 0x80;
-  else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800;
-  else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000;
-  else return 0;
-  if (b.size() - p < n) return 0;
-  std::uint32_t cp = c & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((b[p + i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b[p + i] & 0x3F);
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    bad = 1;
+    return 0;
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (i + k >= s.size()) {
+      bad = k;
+      return 0;
+    }
+    unsigned char b = at(i + k);
+    bool ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+    if (!ok) {
+      bad = k;
+      return 0;
+    }
+  }
   return n;
 }
 
 }  // namespace
 
-std::string lossy_utf8(ByteView bytes) {
+bool valid(std::string_view bytes) {
+  for (std::size_t i = 0, bad = 0; i < bytes.size();) {
+    std::size_t n = sequence(bytes, i, bad);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (std::size_t p = 0; p < bytes.size();) {
-    if (std::size_t n = sequence_length(bytes, p)) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + p), n);
-      p += n;
-    } else {
+  for (std::size_t i = 0, bad = 0; i < bytes.size();) {
+    std::size_t n = sequence(bytes, i, bad);
+    if (n == 0) {
       out += "\xEF\xBF\xBD";
-      ++p;
+      i += bad;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
     }
   }
   return out;
 }
 
-bool is_utf8(ByteView bytes) {
-  for (std::size_t p = 0; p < bytes.size();) {
-    std::size_t n = sequence_length(bytes, p);
-    if (!n) return false;
-    p += n;
-  }
-  return true;
-}
-
-}  // namespace tovel
+}  // namespace tovel::utf8

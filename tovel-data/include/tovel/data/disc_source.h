@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tovel/data/error.h"
+#include "tovel/data/utf8.h"
 #include "tovel/data/volume.h"
 
 namespace tovel {
@@ -94,9 +95,6 @@ DataResult<DiscSource> open_disc_source(const std::filesystem::path& path);
 // The launcher's check that a file opens as a disc: the same roads as open.
 DataResult<void> check_disc_image(const std::filesystem::path& path);
 
-// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(ByteView bytes);
-bool is_utf8(ByteView bytes);
 
 // The port data version that TOVEL/VERSION holds.
 inline constexpr unsigned kPortDataVersion = 35;
