@@ -71,6 +71,7 @@ void Launcher::act(LauncherAction action, bool from_navigation) {
     pad_hints_shown_ = false;
   }
   focused_ = action;
+  repo_link_focused_ = false;
   switch (action.tag()) {
     case Tag::PlayAll: start_game(kAllVolumes); break;
     case Tag::TryAgain:
@@ -210,9 +211,15 @@ void Launcher::confirm_reset(SettingsGroup group) {
 }
 
 bool Launcher::close_requested() {
-  if (!build_job_) return true;
+  // While the build is being stopped, a second request does not wait for it.
+  if (!build_job_ || close_prompt_ == ClosePrompt::Stopping) return true;
   close_prompt_ = ClosePrompt::Asking;
+  finder_.reset();
+  finder_job_.reset();  // its answer would open the overlay under the prompt
   focused_ = LauncherAction::plain(Tag::KeepBuilding);
+  repo_link_focused_ = false;
+  // A gamepad player sees where the focus went; a mouse or keyboard player on the next key.
+  focus_shown_ = pad_hints_shown_;
   redraw();
   return false;
 }

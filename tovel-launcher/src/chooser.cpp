@@ -6,37 +6,15 @@
 #include <fmt/format.h>
 
 #include "tovel/build/disc.h"
+#include "tovel/launcher/disc_finder.h"
 #include "tovel/launcher/launcher.h"
 
 namespace tovel {
 
-namespace {
-
-bool has_iso_extension(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".iso";
-}
-
-// The files named *.iso in the folder and, to the depth given, in its subfolders.
-void scan_for_images(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& out) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const auto& entry = *it;
-    std::error_code kind_ec;
-    if (has_iso_extension(entry.path()) && entry.is_regular_file(kind_ec))
-      out.push_back(entry.path());
-    else if (depth > 1 && entry.is_directory(kind_ec))
-      scan_for_images(entry.path(), depth - 1, out);
-  }
-}
-
-}  // namespace
-
 void Launcher::open_chooser(ChooserKind kind) {
+  // Game Mode has no file dialog: both disc choosers look for the discs themselves.
   if (steam_deck_game_mode()) {
-    if (kind != ChooserKind::Saves) not_built_yet("The disc finder of Game Mode");
+    if (kind != ChooserKind::Saves) open_finder();
     return;
   }
   dialogs_.push_back(PendingDialog{kind, env_.desktop->choose(kind)});
@@ -50,9 +28,7 @@ void Launcher::take_dialog_answer(ChooserKind kind, const std::vector<std::files
   }
   if (paths.empty()) return;
   const std::filesystem::path& folder = paths.back();
-  std::vector<std::filesystem::path> images;
-  scan_for_images(folder, 2, images);
-  std::sort(images.begin(), images.end());
+  std::vector<std::filesystem::path> images = iso_files_in(folder);
   std::vector<std::filesystem::path> series;
   for (const auto& image : images)
     if (disc::identify(image).record()) series.push_back(image);

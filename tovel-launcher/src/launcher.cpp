@@ -47,8 +47,8 @@ Launcher::Launcher(LauncherStart start, LauncherEnv env)
   if (lock_held(data_dir_, LockKind::Play)) game_ = game_run::Earlier{};
 
   write_log(fmt::format("tovel-quodle {}, data folder {}", kProgramVersion, data_dir_.string()));
-  // The gamepad navigation is not part of this launcher yet.
-  write_log("gamepads: not available");
+  if (env_.gamepads) pad_.emplace(env_.gamepads);
+  write_log(fmt::format("gamepads: {}", pad_ ? "read" : "not available"));
   if (!data_dir_problem_) {
     if (!lock_held(data_dir_, LockKind::Build)) remove_part_files(DataDir::game(data_dir_));
     for (Volume v : Volume::all())
@@ -81,6 +81,7 @@ void Launcher::redraw() { env_.desktop->redraw(); }
 void Launcher::set_page(Page page) {
   current_page_ = page;
   pending_reset_.reset();
+  page_scroll_ = 0;
 }
 
 void Launcher::start_build(std::vector<std::filesystem::path> paths, bool automatic) {

@@ -12,6 +12,7 @@ namespace tovel {
 void Launcher::poll() {
   bool changed = notice_timer_.expire(notice_, env_.clock());
   poll_dialogs(changed);
+  poll_finder(changed);
   poll_build(changed);
   poll_game(changed);
   if (changed) redraw();

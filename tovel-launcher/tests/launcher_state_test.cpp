@@ -452,11 +452,13 @@ TEST_F(LauncherState, DialogAnswersArriveThroughThePoll) {
   EXPECT_EQ(l->notice()->text, "The system's file dialog did not open: it closed without an answer. Drop your disc "
                                "images on this window instead.");
 
-  // The scanned folder: two series discs and one other image, one level down too.
+  // The scanned folder: two series discs and one other image; a picked folder is not
+  // searched below its own entries.
   auto folder = home_ / "scan";
   fs::create_directories(folder / "sub");
   fs::copy_file(image(0), folder / "a.iso");
-  fs::copy_file(image(1), folder / "sub" / "B.ISO");
+  fs::copy_file(image(1), folder / "B.ISO");
+  fs::copy_file(image(1), folder / "sub" / "d.iso");
   fs::copy_file(dir_ / "notadisc.iso", folder / "c.iso");
   desktop_->answers[2].set_value(std::optional(std::vector<fs::path>{folder}));
   l->poll();

@@ -19,10 +19,12 @@
 #include "tovel/launcher/actions.h"
 #include "tovel/launcher/build_job.h"
 #include "tovel/launcher/desktop.h"
+#include "tovel/launcher/disc_finder.h"
 #include "tovel/launcher/disc_list.h"
 #include "tovel/launcher/game_child.h"
 #include "tovel/launcher/launcher_settings.h"
 #include "tovel/launcher/logs.h"
+#include "tovel/launcher/navigation.h"
 #include "tovel/launcher/notice.h"
 #include "tovel/launcher/settings_copy.h"
 
@@ -47,6 +49,10 @@ struct LauncherStart {
 struct LauncherEnv {
   std::function<LauncherClock::time_point()> clock = [] { return LauncherClock::now(); };
   std::shared_ptr<Desktop> desktop;
+  // The gamepads navigation reads (the window opens them); none: no pad navigation.
+  std::shared_ptr<Gamepads> gamepads;
+  // Where removable media are mounted, for the disc finder.
+  std::filesystem::path removable_media = kRemovableMedia;
 };
 
 // A newer release as the update check keeps it.
@@ -131,11 +137,32 @@ class Launcher {
   ClosePrompt close_prompt() const { return close_prompt_; }
   bool closing() const { return closing_; }
 
-  // Navigation's own changes (the keyboard and pad handlers set these).
-  void set_focus(std::optional<LauncherAction> focus, bool shown) {
-    focused_ = focus;
-    focus_shown_ = shown;
-  }
+  // Keyboard and pad navigation. The window hands over each key press and calls the
+  // pad poll every 20 ms; a click on a control goes to act() as before.
+  void navigate(NavKey nav);
+  void on_key_down(const NavKeyEvent& event);
+  void on_pad_poll(bool window_active);
+  void set_focus(std::optional<LauncherAction> focus, bool shown);
+  // The sidebar's repository link, which is focusable but performs no action.
+  bool repo_link_focused() const;
+  // Whether a control with this action draws the focus border (never while the finder
+  // is open); the same for a sidebar page entry and the repository link.
+  bool focus_highlight(LauncherAction action) const;
+  bool page_entry_highlight(Page page) const;
+  bool repo_link_highlight() const;
+  // The row the page column or the finder's list should scroll to, once (the page
+  // column's child index: 0 is its heading).
+  std::optional<std::size_t> take_page_scroll();
+  std::optional<std::size_t> take_finder_scroll();
+
+  // The disc finder of Game Mode: open while its result is present.
+  const std::optional<FinderResult>& finder() const { return finder_; }
+  bool finder_searching() const { return finder_job_.has_value(); }
+  // A found row clicked or activated: that disc is added, the overlay stays open.
+  void add_found_disc(std::size_t index);
+  void close_finder();
+  // A found disc is one of the remembered four.
+  bool found_disc_added(const FoundDisc& disc) const;
   void keep_update(UpdateInfo info) { update_answer_ = std::move(info); }
 
  private:
@@ -150,6 +177,13 @@ class Launcher {
   void poll_build(bool& changed);
   void poll_game(bool& changed);
   void poll_dialogs(bool& changed);
+  void poll_finder(bool& changed);
+  void open_finder();
+  void navigate_page(NavKey nav);
+  void navigate_finder(NavKey nav);
+  void switch_page(NavKey nav);
+  void focus_repo_link();
+  void clear_focus();
   void redraw();
 
   LauncherEnv env_;
@@ -173,6 +207,13 @@ class Launcher {
   std::optional<LauncherAction> focused_;
   bool focus_shown_ = false;
   bool pad_hints_shown_ = false;
+  bool repo_link_focused_ = false;  // counts only while no action is focused
+  GridPos focus_cell_;
+  std::optional<std::size_t> page_scroll_;
+  std::optional<PadNav> pad_;
+  std::optional<FinderResult> finder_;
+  std::optional<std::size_t> finder_scroll_;
+  std::optional<DiscFinderJob> finder_job_;
   std::optional<SettingsGroup> pending_reset_;
   ClosePrompt close_prompt_ = ClosePrompt::Hidden;
   bool closing_ = false;
