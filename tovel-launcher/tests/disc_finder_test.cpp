@@ -28,6 +28,28 @@ void touch(const fs::path& p) {
   std::ofstream(p) << "x";
 }
 
+// An environment variable set for one test and put back however the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 std::vector<fs::path> relative_to(const fs::path& base, const std::vector<fs::path>& paths) {
   std::vector<fs::path> out;
   for (const auto& p : paths) out.push_back(p.lexically_relative(base));
@@ -82,16 +104,13 @@ TEST(DiscFinder, RootsInOrderEachFolderOnceWithItsFirstDepth) {
 }
 
 TEST(DiscFinder, PlacesComeFromHomeAndAnEmptyHomeIsNone) {
-  const char* saved = std::getenv("HOME");
-  std::string keep = saved ? saved : "";
-  setenv("HOME", "/somewhere/home", 1);
+  ScopedEnv home("HOME", "/somewhere/home");
   EXPECT_EQ(finder_places(fs::path("/p")).home, fs::path("/somewhere/home"));
   EXPECT_EQ(finder_places(std::nullopt).media, fs::path("/run/media"));
   setenv("HOME", "", 1);
   EXPECT_FALSE(finder_places(std::nullopt).home);
   unsetenv("HOME");
   EXPECT_FALSE(finder_places(std::nullopt).home);
-  if (saved) setenv("HOME", keep.c_str(), 1);
 }
 
 TEST(DiscFinder, ScanTakesRegularIsoFilesToItsDepthAndSkipsHiddenOnes) {
@@ -248,10 +267,8 @@ std::string slurp(const fs::path& p) {
 
 TEST_F(FinderDiscs, GameModeOpensTheOverlayAndAFoundDiscIsAdded) {
   TOVEL_NEED_TOOL("xorriso");
-  setenv("SteamGamepadUI", "1", 1);
-  const char* saved_home = std::getenv("HOME");
-  std::string keep_home = saved_home ? saved_home : "";
-  setenv("HOME", home_.c_str(), 1);
+  ScopedEnv game_mode("SteamGamepadUI", "1");
+  ScopedEnv home("HOME", home_.c_str());
   put(0, home_ / "Games" / "one.iso");
   put(1, home_ / "two.iso");
   put(1, home_ / "Downloads" / "three.iso");
@@ -323,14 +340,12 @@ TEST_F(FinderDiscs, GameModeOpensTheOverlayAndAFoundDiscIsAdded) {
   l.add_found_disc(0);  // nothing open: nothing happens
   if (l.build_job()) l.act(LauncherAction::plain(Tag::StopAndClose), true);
   settle(l);
-  unsetenv("SteamGamepadUI");
-  if (saved_home) setenv("HOME", keep_home.c_str(), 1);
 }
 
 TEST_F(FinderDiscs, ClosePromptKeysDuringABuild) {
   TOVEL_NEED_TOOL("xorriso");
-  unsetenv("SteamGamepadUI");
-  unsetenv("GAMESCOPE_WAYLAND_DISPLAY");
+  ScopedEnv no_game_mode("SteamGamepadUI", nullptr);
+  ScopedEnv no_gamescope("GAMESCOPE_WAYLAND_DISPLAY", nullptr);
   auto l = open_launcher({dir_ / "vol1.iso"});
   ASSERT_TRUE(l->build_job());
   l->set_focus(LauncherAction::plain(Tag::AddDiscs), true);
