@@ -14,8 +14,8 @@
 namespace tovel {
 namespace {
 
-std::vector<TextureInfo> textures() {
-  std::vector<TextureInfo> t;
+std::vector<TestCard::Texture> textures() {
+  std::vector<TestCard::Texture> t;
   for (std::uint64_t i = 0; i < 40; ++i) t.push_back({i, 16u << (i % 4), 16u << (i % 3)});
   return t;
 }

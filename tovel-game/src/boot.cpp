@@ -14,7 +14,7 @@ std::expected<BootedGame, std::string> boot_mode(ModeOptions options) {
   if (!bytes) return std::unexpected(bytes.error().display());
   auto archive = Archive::open(std::move(*bytes));
   if (!archive) return std::unexpected(archive.error().display());
-  auto assets = std::make_unique<GameAssets>(*archive);
+  auto assets = std::make_unique<gs::GsAssets>(*archive);
   // A switched disc always starts from its title, whatever mode the run began in.
   options.start_phase = 3;
   auto mode = parse_mode("game", *assets, options);

@@ -135,7 +135,8 @@ int run_capture(GameRun& game, const GameArgs& in) {
     schedule = std::move(*parsed);
   }
 
-  auto made = gs::GsRenderer::headless(gs::GsAssets{});
+  auto made = gs::GsRenderer::headless(game.assets ? std::move(*game.assets) : gs::GsAssets{});
+  game.assets.reset();
   if (!made) {
     kLog.error("no GPU: {}", made.error());
     return 1;
@@ -189,6 +190,7 @@ int run_capture(GameRun& game, const GameArgs& in) {
     std::vector<ModeRequest> requests = mode.take_requests();
     const auto boot = first_boot_path(requests);
     drain_mode_requests(std::move(requests));
+    renderer.set_file_source(mode.file_source());
     renderer.draw(std::move(frame));
     webp.step(renderer, i, mode.frame_divisor());
     frames_run = i + 1;
@@ -206,8 +208,8 @@ int run_capture(GameRun& game, const GameArgs& in) {
       if (!booted) {
         kLog.warn("{}: {}", boot->string(), booted.error());
       } else {
+        renderer.reset_file_source(booted->archive);
         game.archive = booted->archive;
-        game.assets = std::move(booted->assets);
         game.mode = std::move(booted->mode);
         game.volume = booted->volume;
         say(fmt::format("\nlauncher: {}\n at frame {}\n", game.volume.title(), i + 1));

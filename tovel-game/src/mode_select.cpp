@@ -92,7 +92,7 @@ std::expected<ModeChoice, std::string> select_mode(std::string_view text) {
   return std::unexpected(fmt::format("unknown mode {}", text));
 }
 
-std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view text, GameAssets& assets,
+std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view text, gs::GsAssets& assets,
                                                              const ModeOptions& options) {
   (void)options;
   auto choice = select_mode(text);

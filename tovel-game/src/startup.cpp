@@ -201,7 +201,7 @@ int game_main(std::span<const std::string> argv) {
   PadLog pad_log(card);
 
   game.archive = *archive;
-  game.assets = std::make_unique<GameAssets>(*archive);
+  game.assets = std::make_unique<gs::GsAssets>(*archive);
   game.volume = *volume;
 
   // A headless run reads no settings file: only its own flags apply.

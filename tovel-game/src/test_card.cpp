@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "tovel/gs/assets.h"
+
 namespace tovel {
 namespace {
 
@@ -18,10 +20,16 @@ constexpr std::array<std::uint8_t, 4> kNeutral{0x80, 0x80, 0x80, 0x80};
 
 }  // namespace
 
-std::unique_ptr<TestCard> TestCard::create(GameAssets& assets, std::string_view name) {
+std::unique_ptr<TestCard> TestCard::create(gs::GsAssets& assets, std::string_view name) {
   auto file = assets.get(name);
   if (!file) return nullptr;
-  return std::make_unique<TestCard>(std::string(name), *file);
+  // Sides of 2^32 and more cannot be drawn; they are kept saturated.
+  auto side = [](std::uint8_t log2) { return log2 >= 32 ? 0xFFFFFFFFu : std::uint32_t(1) << log2; };
+  std::vector<Texture> textures;
+  textures.reserve(file->textures.size());
+  for (const qrs::Texture& t : file->textures)
+    textures.push_back({std::uint64_t(std::int64_t(t.id)), side(t.width_log2), side(t.height_log2)});
+  return std::make_unique<TestCard>(std::string(name), std::move(textures));
 }
 
 gs::GsFrame TestCard::step(const PadFrame& pad) {
@@ -44,7 +52,7 @@ gs::GsFrame TestCard::step(const PadFrame& pad) {
   frame.items.emplace_back(std::move(background));
 
   for (std::size_t i = 0; i < textures_.size(); ++i) {
-    const TextureInfo& t = textures_[i];
+    const Texture& t = textures_[i];
     const float x = 72.0f * float(i % 8) + 16.0f, y = 72.0f * float(i / 8) + 16.0f;
     const float s = 64.0f / float(std::max(t.width, t.height));
     const float tw = float(t.width), th = float(t.height);

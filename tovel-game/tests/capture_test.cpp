@@ -4,7 +4,10 @@
 #include <webp/demux.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -57,13 +60,65 @@ GameOutput play(std::vector<std::string> args) {
   return r;
 }
 
-// Ten flat textures of different sizes and colours.
-std::vector<test::QrsTexture> card_textures() {
-  std::vector<test::QrsTexture> t;
+using Rgb = std::array<std::uint8_t, 3>;
+
+// The card file's ten textures: sizes from 8 to 64 pixels a side, each one flat colour of
+// its own; the even ones PSMT8, the odd ones PSMT4 whose pixels use the palette's second
+// entry (the first is black), so a texture only shows its colour when its indices were
+// read right.
+struct CardTexture {
+  std::uint8_t w_log2, h_log2;
+  Rgb colour;
+  std::uint32_t width() const { return 1u << w_log2; }
+  std::uint32_t height() const { return 1u << h_log2; }
+};
+
+std::vector<CardTexture> card_textures() {
+  std::vector<CardTexture> t;
   for (int i = 0; i < 10; ++i)
-    t.push_back({"t" + std::to_string(i), std::uint8_t(3 + i % 4), std::uint8_t(3 + (i / 2) % 4),
-                 {std::uint8_t(0x10 * i), 0x80, std::uint8_t(0x80 - 0x08 * i), 0x80}});
+    t.push_back({std::uint8_t(3 + i % 4), std::uint8_t(3 + (i / 2) % 4),
+                 {std::uint8_t(0x10 + 0x18 * i), std::uint8_t(0xE0 - 0x15 * i), std::uint8_t(0x40 + 0x2B * i)}});
   return t;
+}
+
+Bytes card_file() {
+  test::QrsBuilder q("xddesk01");
+  const auto textures = card_textures();
+  for (std::size_t i = 0; i < textures.size(); ++i) {
+    const CardTexture& t = textures[i];
+    const test::QrsColour c{t.colour[0], t.colour[1], t.colour[2], 0x80};
+    const std::size_t pixels = std::size_t(t.width()) * t.height();
+    const std::string stem = "t" + std::to_string(i);
+    if (i % 2 == 0) q.indexed8(stem, t.w_log2, t.h_log2, std::vector<std::uint8_t>(pixels, 0), {c});
+    else q.indexed4(stem, t.w_log2, t.h_log2, std::vector<std::uint8_t>(pixels, 1), {{0, 0, 0, 0x80}, c});
+  }
+  return q.build();
+}
+
+bool near(Rgb a, Rgb b) {
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(int(a[k]) - int(b[k])) > 2) return false;
+  return true;
+}
+
+std::string rgb_text(Rgb c) { return fmt::format("#{:02x}{:02x}{:02x}", c[0], c[1], c[2]); }
+
+std::vector<int> frame_durations(const fs::path& file, std::uint32_t* count) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  std::vector<int> durations;
+  WebPDemuxer* demux = WebPDemux(&data);
+  if (!demux) return durations;
+  *count = WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT);
+  WebPIterator it;
+  if (WebPDemuxGetFrame(demux, 1, &it)) {
+    do durations.push_back(it.duration);
+    while (WebPDemuxNextFrame(&it));
+    WebPDemuxReleaseIterator(&it);
+  }
+  WebPDemuxDelete(demux);
+  return durations;
 }
 
 class GameRunTest : public testing::Test {
@@ -75,8 +130,7 @@ class GameRunTest : public testing::Test {
     rows_[0] = test::gcmn_row_for(Volume::from_index(0), gcmn_);
     set_known_gcmn_for_tests(rows_);
     if (!test::tool_available("xorriso")) return;
-    const Bytes archive =
-        test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", card_textures())).build();
+    const Bytes archive = test::ArchiveBuilder().add("xddesk01.qrs", card_file()).build();
     ok_ = make_disc("card.iso", archive, true) && make_disc("nodata.iso", {}, false) &&
           make_disc("noarchive.iso", test::pattern_bytes(5000, 3), true);
     test::IsoTree stranger;
@@ -110,9 +164,9 @@ class GameRunTest : public testing::Test {
 };
 
 TEST_F(GameRunTest, TestCardShotShowsTheCellsAndTheHighlightMovedByPresses) {
-  const fs::path shot = dir_ / "card.png";
+  const fs::path shot = dir_ / "card.png", webp = dir_ / "card-moves.webp";
   GameOutput r = play({"--iso", disc("card.iso"), "--mode", "test-card", "--shot", shot.string(), "--frames", "10",
-                "--press", "3:right,6-7:down", "--every", "5"});
+                       "--press", "3:right,6-7:down", "--every", "5", "--webp", webp.string(), "--webp-every", "5"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("tovel-game build "));
   // Right at frame 3 and Down held from frame 6 (repeating once) select 1 + 8 = 9.
@@ -123,25 +177,48 @@ TEST_F(GameRunTest, TestCardShotShowsTheCellsAndTheHighlightMovedByPresses) {
   EXPECT_NE(r.out.find(dir_.string() + "/card-000010.png: " + status + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(status + " after 10 frames -> " + fs::canonical(shot).string() + "\n"), std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("2 frames -> " + fs::canonical(webp).string() + "\n"), std::string::npos) << r.out;
 
   const Picture early = read_png(dir_ / "card-000005.png"), last = read_png(shot);
   ASSERT_EQ(last.width, 512u);
   ASSERT_EQ(last.height, 448u);
   ASSERT_EQ(early.width, 512u);
+  ASSERT_EQ(early.height, 448u);
   // The background blends from corner to corner.
   EXPECT_NE(last.at(2, 2), last.at(509, 445));
-  // Every cell is drawn over the background, at 72-pixel steps from (16, 16).
-  for (int i = 0; i < 10; ++i) {
-    SCOPED_TRACE(i);
-    const std::uint32_t x = 72 * (i % 8) + 16 + 2, y = 72 * (i / 8) + 16 + 2;
-    EXPECT_NE(last.at(x, y), last.at(x, 70 + 16)) << "cell " << i;
+
+  // Each texture fills its cell from (72 column + 16, 72 row + 16), scaled to 64 pixels
+  // on its longer side, in its own colour; past its extent lies the background. The
+  // eighth column starts at x = 520, right of the 512-pixel frame.
+  const auto textures = card_textures();
+  for (const Picture* p : {&early, &last}) {
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+      if (i % 8 == 7) continue;
+      const CardTexture& t = textures[i];
+      SCOPED_TRACE(fmt::format("{} cell {}", p == &early ? "frame 5" : "frame 10", i));
+      const std::uint32_t x = 72 * (i % 8) + 16, y = 72 * (i / 8) + 16;
+      const std::uint32_t scale = 64 / std::max(t.width(), t.height());
+      const std::uint32_t w = scale * t.width(), h = scale * t.height();
+      for (auto [px, py] : {std::pair{x + 1, y + 1}, {x + w / 2, y + h / 2}, {x + w - 2, y + h - 2}})
+        EXPECT_TRUE(near(p->at(px, py), t.colour)) << rgb_text(p->at(px, py)) << " at " << px << "," << py
+                                                   << " for " << rgb_text(t.colour);
+      EXPECT_FALSE(near(p->at(x + w + 6, y + 1), t.colour));
+      EXPECT_FALSE(near(p->at(x + 1, y + h + 6), t.colour));
+    }
   }
-  // The highlight frames the selected cell only: cell 1 at frame 5, cell 9 at the end;
-  // the background under the others stays as it was.
+
+  // The highlight rings the selected cell only (cell 1 at frame 5, cell 9 at the end),
+  // brightening red and green; under the others the background stays as it was.
   auto ring = [](const Picture& p, int cell) { return p.at(72 * (cell % 8) + 16 - 2, 72 * (cell / 8) + 16 - 2); };
-  EXPECT_NE(ring(early, 1), ring(last, 1));
-  EXPECT_NE(ring(early, 9), ring(last, 9));
+  auto brighter = [](Rgb lit, Rgb plain) { return lit[0] > plain[0] + 0x30 && lit[1] > plain[1] + 0x30; };
+  EXPECT_TRUE(brighter(ring(early, 1), ring(last, 1))) << rgb_text(ring(early, 1)) << " " << rgb_text(ring(last, 1));
+  EXPECT_TRUE(brighter(ring(last, 9), ring(early, 9))) << rgb_text(ring(last, 9)) << " " << rgb_text(ring(early, 9));
   for (int cell : {0, 2, 3, 8}) EXPECT_EQ(ring(early, cell), ring(last, cell)) << "cell " << cell;
+
+  // Frames 0 and 5 at 0 and 83 ms; the last lasts five blanks, to 167 ms.
+  std::uint32_t count = 0;
+  EXPECT_EQ(frame_durations(webp, &count), (std::vector<int>{83, 84}));
+  EXPECT_EQ(count, 2u);
 }
 
 TEST_F(GameRunTest, WebpFramesAndTimesReadBack) {
@@ -161,17 +238,11 @@ TEST_F(GameRunTest, WebpFramesAndTimesReadBack) {
   ASSERT_NE(demux, nullptr);
   EXPECT_EQ(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH), 512u);
   EXPECT_EQ(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT), 448u);
-  ASSERT_EQ(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT), 3u);
-  // Frames at 0, 50 and 100 ms (3 and 6 blanks); the last lasts 3 blanks, to 150 ms.
-  WebPIterator it;
-  std::vector<int> durations;
-  if (WebPDemuxGetFrame(demux, 1, &it)) {
-    do durations.push_back(it.duration);
-    while (WebPDemuxNextFrame(&it));
-    WebPDemuxReleaseIterator(&it);
-  }
   WebPDemuxDelete(demux);
-  EXPECT_EQ(durations, (std::vector<int>{50, 50, 50}));
+  // Frames at 0, 50 and 100 ms (3 and 6 blanks); the last lasts 3 blanks, to 150 ms.
+  std::uint32_t count = 0;
+  EXPECT_EQ(frame_durations(webp, &count), (std::vector<int>{50, 50, 50}));
+  EXPECT_EQ(count, 3u);
 }
 
 TEST_F(GameRunTest, ShotNamedWebpRecordsAnimationOnlyAndZeroFramesDrawNothing) {
@@ -235,7 +306,7 @@ TEST_F(GameRunTest, PortDataIsMadeOnceAndHelpTouchesNoDisc) {
   test::IsoTree tree;
   tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.02;1\r\n");
   tree.file("DATA/GCMN.PRG", gcmn);
-  tree.file("DATA/DATA.BIN", test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", {})).build());
+  tree.file("DATA/DATA.BIN", test::ArchiveBuilder().add("xddesk01.qrs", test::QrsBuilder("xddesk01").build()).build());
   ASSERT_TRUE(tree.write(dir_ / "second.iso"));
   const std::string notice = disc("second.iso") + ": the port's data made from the disc (once)\n";
   const std::string shot = (dir_ / "second.png").string();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tovel/game/press.h"
+#include "tovel/gs/assets.h"
 #include "tovel/input/pad.h"
 
 namespace tovel {
@@ -78,7 +79,7 @@ TEST(ModeSelect, ErrorTexts) {
 }
 
 TEST(ModeSelect, ModesWithoutTheirPartsSayTheyAreNotBuilt) {
-  GameAssets assets(nullptr);
+  gs::GsAssets assets;
   for (const char* text : {"game", "desktop", "world:1", "field:3", "story:10", "loose"}) {
     SCOPED_TRACE(text);
     auto r = parse_mode(text, assets, ModeOptions{});

@@ -6,12 +6,15 @@
 
 #include "archive_builder.h"
 #include "qrs_builder.h"
+#include "tovel/gs/assets.h"
 
 namespace tovel {
 namespace {
 
-std::vector<TextureInfo> squares(std::size_t n) {
-  return std::vector<TextureInfo>(n, TextureInfo{0, 16, 16});
+using Texture = TestCard::Texture;
+
+std::vector<Texture> squares(std::size_t n) {
+  return std::vector<Texture>(n, Texture{0, 16, 16});
 }
 
 PadFrame repeat(std::uint32_t bits) {
@@ -62,7 +65,7 @@ TEST(TestCard, StatusText) {
 }
 
 TEST(TestCard, DrawsTheBackgroundTheHighlightAndEachTextureInItsCell) {
-  std::vector<TextureInfo> textures{{7, 256, 128}, {8, 16, 16}};
+  std::vector<Texture> textures{{7, 256, 128}, {8, 16, 16}};
   for (int i = 0; i < 7; ++i) textures.push_back({std::uint64_t(20 + i), 32, 64});
   TestCard card("xddesk01", textures);
   gs::GsFrame f = card.step(PadFrame{});
@@ -127,67 +130,36 @@ TEST(TestCard, GlowPulsesBetweenOneAnd127) {
   EXPECT_LE(hi, 127);
 }
 
-TEST(TextureList, ReadsTheTexturesOfAQrsFile) {
-  auto file = test::qrs_texture_file("xddesk01", {{"a", 8, 7}, {"b", 2, 4}});
-  auto list = read_texture_list(file);
-  ASSERT_TRUE(list) << list.error().display();
-  EXPECT_EQ(*list, (std::vector<TextureInfo>{{0, 256, 128}, {2, 4, 16}}));
-
-  auto old = test::qrs_texture_file("x", {{"a", 3, 3}}, 0x91);
-  auto old_list = read_texture_list(old);
-  ASSERT_TRUE(old_list);
-  EXPECT_EQ(*old_list, (std::vector<TextureInfo>{{0, 8, 8}}));
-}
-
-TEST(TextureList, RefusesWhatIsNoQrsFile) {
-  auto good = test::qrs_texture_file("x", {{"a", 3, 3}});
-  auto with = [&](std::size_t at, std::uint8_t v) {
-    auto b = good;
-    b[at] = v;
-    return b;
-  };
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-  } kCases[] = {
-      {"three bytes", {1, 0, 0xCC}, "read of 4 bytes at 0x0 runs past the end (0x3)"},
-      {"another first word", with(0, 2), "not a QRSF file"},
-      {"another magic", with(8, 'X'), "not a QRSF file"},
-      {"no name table at 56", with(56, 3), "chunk at 0x38 is not the name table"},
-      {"version 0x8f", with(44, 0x8F), "textures before version 0x90 carry no size"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    auto r = read_texture_list(c.bytes);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().display(), "format: " + c.error);
-  }
-  // A cut-off texture ends the list quietly.
-  auto cut = good;
-  cut.resize(cut.size() - 40);
-  auto r = read_texture_list(cut);
-  ASSERT_TRUE(r);
-  EXPECT_TRUE(r->empty());
-}
-
-TEST(TextureList, AssetStoreAnswersNoneForMissingOrBrokenFiles) {
+// The card's texture list comes from the renderer's asset store: ids and sizes in the
+// file's order, none for a file the store cannot give.
+TEST(TestCard, TakesItsTexturesFromTheAssetStore) {
+  test::QrsBuilder q("xddesk01");
+  q.indexed8("wide", 8, 7, std::vector<std::uint8_t>(256 * 128, 0), {{0x80, 0, 0, 0x80}});
+  q.indexed4("tall", 2, 4, std::vector<std::uint8_t>(4 * 16, 1), {{0, 0, 0, 0x80}, {0, 0x80, 0, 0x80}});
+  test::QrsBuilder none("empty");
   auto archive = Archive::open(test::ArchiveBuilder()
-                                   .add("xddesk01", test::qrs_texture_file("xddesk01", {{"a", 4, 4}}))
-                                   .add("broken", std::string_view("not a qrs file"))
+                                   .add("xddesk01.qrs", q.build())
+                                   .add("empty.qrs", none.build())
+                                   .add("broken.qrs", std::string_view("not a qrs file"))
                                    .build());
   ASSERT_TRUE(archive);
-  GameAssets assets(*archive);
-  auto file = assets.get("xddesk01");
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->size(), 1u);
-  EXPECT_EQ(assets.get("xddesk01"), file);
-  EXPECT_FALSE(assets.get("nothere"));
-  EXPECT_FALSE(assets.get("broken"));
-  EXPECT_FALSE(TestCard::create(assets, "broken"));
+  gs::GsAssets assets(*archive);
+
   auto card = TestCard::create(assets, "xddesk01");
   ASSERT_TRUE(card);
-  EXPECT_EQ(card->status_text(), "test card xddesk01 - texture 1/1 (16x16)");
+  // Texture objects are named first, each followed by its palette: ids 0 and 2.
+  EXPECT_EQ(card->textures(), (std::vector<Texture>{{0, 256, 128}, {2, 4, 16}}));
+  EXPECT_EQ(card->status_text(), "test card xddesk01 - texture 1/2 (256x128)");
+
+  auto empty = TestCard::create(assets, "empty");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->status_text(), "test card empty - texture 1/0");
+  EXPECT_EQ(empty->step(PadFrame{}).items.size(), 1u);
+
+  EXPECT_FALSE(TestCard::create(assets, "broken"));
+  EXPECT_FALSE(TestCard::create(assets, "nothere"));
+  gs::GsAssets nothing;
+  EXPECT_FALSE(TestCard::create(nothing, "xddesk01"));
 }
 
 }  // namespace

@@ -8,13 +8,14 @@
 #include "tovel/data/archive.h"
 #include "tovel/data/volume.h"
 #include "tovel/game/mode.h"
-#include "tovel/game/texture_files.h"
+#include "tovel/gs/assets.h"
 
 namespace tovel {
 
 struct BootedGame {
   ArchiveRef archive;
-  std::unique_ptr<GameAssets> assets;
+  // The store the mode was made from.
+  std::unique_ptr<gs::GsAssets> assets;
   std::unique_ptr<Mode> mode;
   Volume volume;
 };

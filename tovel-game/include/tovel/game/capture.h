@@ -10,14 +10,15 @@
 #include "tovel/game/game_args.h"
 #include "tovel/game/mode.h"
 #include "tovel/game/padlog.h"
-#include "tovel/game/texture_files.h"
+#include "tovel/gs/assets.h"
 
 namespace tovel {
 
 // What start-up built for the first mode.
 struct GameRun {
   ArchiveRef archive;
-  std::unique_ptr<GameAssets> assets;
+  // The renderer's asset store over the archive; the renderer takes it over.
+  std::unique_ptr<gs::GsAssets> assets;
   std::unique_ptr<Mode> mode;
   Volume volume;
   ModeOptions options;

@@ -11,7 +11,10 @@
 #include <variant>
 
 #include "tovel/game/mode.h"
-#include "tovel/game/texture_files.h"
+
+namespace tovel::gs {
+class GsAssets;
+}
 
 namespace tovel {
 
@@ -57,7 +60,7 @@ std::expected<ModeChoice, std::string> select_mode(std::string_view text);
 
 // The mode itself, or the one-line error the caller logs. Only the modes whose parts
 // exist are built; the others answer that they are not built yet.
-std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view text, GameAssets& assets,
+std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view text, gs::GsAssets& assets,
                                                              const ModeOptions& options);
 
 }  // namespace tovel

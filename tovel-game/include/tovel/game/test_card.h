@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "tovel/game/mode.h"
-#include "tovel/game/texture_files.h"
+
+namespace tovel::gs {
+class GsAssets;
+}
 
 namespace tovel {
 
@@ -19,9 +22,17 @@ class TestCard final : public Mode {
   static constexpr std::string_view kDefaultFile = "xddesk01";
   static constexpr std::uint32_t kFrameWord = 0x301810;
 
-  // None when the store has no such file.
-  static std::unique_ptr<TestCard> create(GameAssets& assets, std::string_view name);
-  TestCard(std::string name, std::vector<TextureInfo> textures)
+  // One texture of the file, in the file's order: its id as the file gives it, and its
+  // size in pixels.
+  struct Texture {
+    std::uint64_t id = 0;
+    std::uint32_t width = 0, height = 0;
+    bool operator==(const Texture&) const = default;
+  };
+
+  // The card of the renderer's file `name`; none when the store cannot give the file.
+  static std::unique_ptr<TestCard> create(gs::GsAssets& assets, std::string_view name);
+  TestCard(std::string name, std::vector<Texture> textures)
       : name_(std::move(name)), textures_(std::move(textures)) {}
 
   gs::GsFrame step(const PadFrame& pad) override;
@@ -29,11 +40,11 @@ class TestCard final : public Mode {
   std::string console_command(std::string_view) override { return std::string(kNoConsoleCommands); }
 
   std::size_t selected() const { return selected_; }
-  const std::vector<TextureInfo>& textures() const { return textures_; }
+  const std::vector<Texture>& textures() const { return textures_; }
 
  private:
   std::string name_;
-  std::vector<TextureInfo> textures_;
+  std::vector<Texture> textures_;
   std::size_t selected_ = 0;
   std::uint32_t counter_ = 0;
 };
