@@ -1,5 +1,6 @@
 // The headless capture of the test card: whole frames through the renderer, and the
 // game's own share of a frame (pad, mode step, requests) measured beside it.
+#include <bit>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -7,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "archive_builder.h"
+#include "qrs_builder.h"
 #include "tovel/game/capture.h"
 #include "tovel/game/test_card.h"
 #include "tovel/gs/convert.h"
@@ -20,6 +23,19 @@ std::vector<TestCard::Texture> textures() {
   return t;
 }
 
+// The same forty textures as a QRS file in the disc's archive, so the capture decodes and
+// draws real pictures.
+ArchiveRef card_archive() {
+  std::vector<test::QrsTexture> files;
+  for (const TestCard::Texture& t : textures())
+    files.push_back({"t" + std::to_string(t.id), std::uint8_t(std::countr_zero(t.width)),
+                     std::uint8_t(std::countr_zero(t.height)),
+                     {std::uint8_t(t.id * 6), 0x80, std::uint8_t(0x80 - t.id), 0x80}});
+  auto archive =
+      Archive::open(test::ArchiveBuilder().add("xddesk01.qrs", test::qrs_texture_file("xddesk01", files)).build());
+  return archive ? *archive : nullptr;
+}
+
 // 600 frames at render scale 1, one picture at the end.
 void BM_CaptureTestCard600(benchmark::State& state) {
   GameArgs args;
@@ -27,9 +43,16 @@ void BM_CaptureTestCard600(benchmark::State& state) {
   args.frames_given = true;
   args.shot_without_file = true;
   args.press = "0-599:right";
+  const ArchiveRef archive = card_archive();
   for (auto _ : state) {
     GameRun game;
-    game.mode = std::make_unique<TestCard>("xddesk01", textures());
+    game.archive = archive;
+    game.assets = std::make_unique<gs::GsAssets>(archive);
+    game.mode = TestCard::create(*game.assets, "xddesk01");
+    if (!game.mode) {
+      state.SkipWithError("the card file does not read");
+      break;
+    }
     // The capture's report line is not the benchmark's output.
     std::fflush(stdout);
     const int saved = ::dup(1), null = ::open("/dev/null", O_WRONLY);
