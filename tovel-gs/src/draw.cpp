@@ -230,7 +230,14 @@ void GsRenderer::add_batch(const GsBatch& b, FrameWork& work) {
   r.fix = b.blend ? b.blend->fix : 0;
   append_batch(work.vertices, b, info, work.view, params_for(key.has_value(), b.tfx, b.tcc, b.alpha_test));
   r.texture = std::move(key);
+  const std::size_t first_draw = work.draws.size();
   push_draw(work.vertices, work.draws, std::move(r), b.alpha_test);
+  for (std::size_t i = first_draw; i < work.draws.size(); ++i) {
+    DrawRecord& d = work.draws[i];
+    std::uint32_t features = 0;
+    for (std::uint32_t v = d.first; v < d.first + d.count; ++v) features |= work.vertices[v].params;
+    d.features = features & kFeatureBits;
+  }
 }
 
 void GsRenderer::draw(GsFrame frame) {

@@ -31,6 +31,15 @@ void main() {
 #endif
 
 #ifdef TOVEL_ENTRY_fs
+// A pipeline made for draws that use only some of the parameter bits names them here;
+// the others read as clear, so llvmpipe, which runs both sides of every branch, does
+// not pay for texturing, fog or the alpha test that the draw cannot reach.
+#ifndef GS_FEATURES
+#define GS_FEATURES 0xFFFFFFFFu
+#endif
+#ifndef GS_FRAG_DEPTH
+#define GS_FRAG_DEPTH 1
+#endif
 layout(binding = 0) uniform sampler2D tex;
 in vec2 v_uv;
 in vec4 v_colour;
@@ -40,7 +49,7 @@ noperspective in float v_fog_f;
 flat in uint v_region;
 layout(location = 0) out vec4 o_colour;
 
-bool bit(uint n) { return (v_params & (1u << n)) != 0u; }
+bool bit(uint n) { return (v_params & GS_FEATURES & (1u << n)) != 0u; }
 
 // A texel of the reduced picture c (n texels across) read from the frame copy.
 vec4 reduced_point(vec2 c, vec2 n, vec2 d) {
@@ -137,8 +146,10 @@ void main() {
   }
 
   o_colour = vec4(clamp(rgb, 0.0, 1.0), clamp(a / 128.0, 0.0, 1.0));
+#if GS_FRAG_DEPTH
   // The GS keeps Z as an integer: surfaces less than one unit apart tie.
   gl_FragDepth = floor(gl_FragCoord.z * 4294967296.0) / 4294967296.0;
+#endif
 }
 #endif
 )glsl";

@@ -1,6 +1,8 @@
 // Samplers, layouts and the render pipelines of the "gs" program.
 #include "tovel/gs/pipeline.h"
 
+#include <fmt/format.h>
+
 #include "gs_program.glsl.h"
 
 namespace tovel::gs {
@@ -9,7 +11,7 @@ using gpu::BlendFactor;
 using gpu::BlendOperation;
 
 std::size_t PipelineKeyHash::operator()(const PipelineKey& k) const {
-  std::size_t h = std::size_t(k.z_write) | std::size_t(k.z_test) << 1;
+  std::size_t h = std::size_t(k.z_write) | std::size_t(k.z_test) << 1 | std::size_t(k.features) << 32;
   if (k.blend) {
     const Blend& b = *k.blend;
     h ^= (std::size_t(1) << 8) | std::size_t(b.a) << 9 | std::size_t(b.b) << 11 | std::size_t(b.c) << 13 |
@@ -92,6 +94,15 @@ std::shared_ptr<gpu::RenderPipeline> make_gs_pipeline(gpu::Device& device,
   d.label = "gs";
   d.layout = layout;
   d.module = module;
+  // Z matters only where it is tested or written; elsewhere the program leaves depth to
+  // the fixed stage and keeps its early test.
+  const std::uint8_t z_test = key.z_test & 3;
+  const bool frag_depth = z_test != ztst::kNever && !(z_test == ztst::kAlways && key.z_write == 0);
+  const std::uint32_t features = key.features == kAllFeatures ? kAllFeatures : key.features & kFeatureBits;
+  if (features != kAllFeatures || !frag_depth)
+    d.module = std::make_shared<gpu::ShaderModule>(
+        module->label(), fmt::format("#define GS_FEATURES 0x{:08X}u\n#define GS_FRAG_DEPTH {}\n{}", features,
+                                     frag_depth ? 1 : 0, module->text()));
   d.vertex_entry = "vs";
   d.fragment_entry = "fs";
   d.buffers = {{56,

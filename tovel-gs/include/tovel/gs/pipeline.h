@@ -11,10 +11,19 @@
 
 namespace tovel::gs {
 
+// The parameter bits the "gs" program branches on; a pipeline made for a subset treats
+// the others as clear.
+inline constexpr std::uint32_t kAllFeatures = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kFeatureBits = param::kTcc | param::kTextured | param::kAlphaTest | param::kFog |
+                                              param::kSecondPass | param::kVertexFog | param::kRegionRepeat |
+                                              param::kFrameBilinear | param::kFramePoint | param::kNearest;
+
 struct PipelineKey {
   std::uint8_t z_write = 0;
   std::optional<Blend> blend;
   std::uint8_t z_test = ztst::kAlways;
+  // Every parameter bit a vertex drawn with the pipeline may carry.
+  std::uint32_t features = kAllFeatures;
   bool operator==(const PipelineKey&) const = default;
 };
 struct PipelineKeyHash {

@@ -83,7 +83,8 @@ struct DrawRecord {
   std::optional<Blend> blend;
   std::uint8_t z_test = ztst::kAlways;
   std::uint8_t fix = 0;
-  PipelineKey key() const { return {z_write, blend, z_test}; }
+  std::uint32_t features = kAllFeatures;  // what the draw's vertices carry of kFeatureBits
+  PipelineKey key() const { return {z_write, blend, z_test, features}; }
 };
 
 // Appends the record for the vertices added since record.first; an FB_ONLY alpha test
