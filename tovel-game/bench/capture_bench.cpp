@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "archive_builder.h"
-#include "qrs_builder.h"
+#include "flat_textures.h"
 #include "tovel/game/capture.h"
 #include "tovel/game/test_card.h"
 #include "tovel/gs/convert.h"

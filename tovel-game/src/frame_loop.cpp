@@ -313,9 +313,8 @@ void GameApp::switch_disc(const std::filesystem::path& path) {
   console.font_ = load_console_font(path, booted->archive);
   archive = booted->archive;
   volume = booted->volume;
-  // The old mode goes before the asset store it may read from.
+  // The renderer's store was reset to the new disc above; the booted store is not needed.
   mode = std::move(booted->mode);
-  assets = std::move(booted->assets);
   mode->set_hud_scale(display.hud_scale);
   disc = path;
   chooser = false;

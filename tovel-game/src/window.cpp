@@ -244,7 +244,6 @@ int run_window(WindowRun run) {
   app->console = Console(load_console_font(game.options.disc, game.archive));
 
   app->mode = std::move(game.mode);
-  app->assets = std::move(game.assets);
   app->archive = game.archive;
   app->volume = game.volume;
   app->disc = game.options.disc;
@@ -256,7 +255,8 @@ int run_window(WindowRun run) {
   app->display = run.settings.display_options();
   app->settings_path = run.settings_path;
   app->remembered_size = {app->display.window_width, app->display.window_height};
-  app->gs_assets = std::make_unique<gs::GsAssets>(game.archive);
+  // The renderer takes over the store the start-up made over DATA/DATA.BIN.
+  app->gs_assets = game.assets ? std::move(game.assets) : std::make_unique<gs::GsAssets>(game.archive);
   app->make_surface = make_sdl_surface;
   app->mode->set_hud_scale(app->display.hud_scale);
   if (auto root = DataDir::root()) {

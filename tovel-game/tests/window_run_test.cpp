@@ -13,7 +13,7 @@
 
 #include "archive_builder.h"
 #include "iso_builder.h"
-#include "qrs_builder.h"
+#include "flat_textures.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/game/padlog.h"

@@ -27,7 +27,6 @@
 #include "tovel/game/padlog.h"
 #include "tovel/game/quit_prompt.h"
 #include "tovel/game/settings.h"
-#include "tovel/game/texture_files.h"
 #include "tovel/input/rumble.h"
 
 namespace tovel {
@@ -144,7 +143,6 @@ class GameApp {
 
   // The running game.
   std::unique_ptr<Mode> mode;
-  std::unique_ptr<GameAssets> assets;
   ArchiveRef archive;
   Volume volume = Volume::from_index(0);
   bool chooser = false;

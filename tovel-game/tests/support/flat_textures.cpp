@@ -1,4 +1,4 @@
-#include "qrs_builder.h"
+#include "flat_textures.h"
 
 namespace tovel::test {
 

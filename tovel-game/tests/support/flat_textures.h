@@ -1,14 +1,13 @@
 #pragma once
-// QRS files in the game's tests come from the data library's builder (test::QrsBuilder).
-// This header shares that header's name, so it brings the builder in by its own path and
-// adds one shorthand: files of flat-coloured textures.
+// A shorthand over the data library's QRS builder for the game's tests: files of
+// flat-coloured textures.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "../../../tovel-data/tests/support/qrs_builder.h"
+#include "qrs_builder.h"
 
 namespace tovel::test {
 
