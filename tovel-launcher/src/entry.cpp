@@ -17,6 +17,7 @@
 #include "tovel/launcher/game_child.h"
 #include "tovel/launcher/launcher_settings.h"
 #include "tovel/launcher/known_discs_hook.h"
+#include "tovel/launcher/launcher_window.h"
 #include "tovel/launcher/locks.h"
 
 namespace tovel {
@@ -24,11 +25,6 @@ namespace tovel {
 namespace {
 
 void say(std::string_view message) { fmt::print(stderr, "tovel-quodle: {}\n", message); }
-
-int not_built(std::string_view what) {
-  say(fmt::format("{} is not built yet", what));
-  return 1;
-}
 
 // Holds the role's lock when it can be had; the work runs either way.
 std::optional<UniqueFd> hold_lock(const std::filesystem::path& data, LockKind kind) {
@@ -140,9 +136,10 @@ int run_role(const Role& role, const ProgramPlace& place) {
     std::vector<std::filesystem::path> images(job->images.begin(), job->images.end());
     return run_build_job(job->folder, images) ? 1 : 0;
   }
-  if (std::holds_alternative<role::Window>(role)) {
-    (void)write_check(place.data);  // the window would show this failure itself
-    return not_built("the launcher's window");
+  if (auto* window = std::get_if<role::Window>(&role)) {
+    LauncherStart start{place.data, place.program, write_check(place.data), {}, window->page};
+    for (const auto& path : window->add) start.add_discs.emplace_back(path);
+    return run_launcher(std::move(start));
   }
   return run_terminal(std::get<role::Terminal>(role), place);
 }

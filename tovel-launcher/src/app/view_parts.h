@@ -1,0 +1,37 @@
+#pragma once
+// What the launcher window's builders share: the palette's names, the texts of the
+// element ids, and small pieces several builders draw.
+#include <cstdint>
+#include <string>
+
+#include "tovel/launcher/launcher.h"
+#include "tovel/ui/palette.h"
+#include "tovel/ui/widgets.h"
+
+namespace tovel::app {
+
+namespace pal = ui::palette;
+using ui::Align;
+using ui::Element;
+using ui::Justify;
+using ui::pct;
+using ui::px;
+using ui::rem;
+
+// A volume waits for a build: ReadyToBuild, or NeedsRebuild for another disc.
+bool waits_for_build(const VolumeState& state);
+bool is_ready(const VolumeState& state);
+// The disc slot holds an image the check accepted.
+bool usable_image(const Launcher& launcher, std::uint8_t volume);
+int ready_count(const Launcher& launcher);
+
+// The strip of four 4-px segments on top of a build-area card, lit per volume.
+template <class Lit>
+Element volume_strip(Lit lit) {
+  auto strip = ui::div().row().gap(rem(0.25));
+  for (std::uint8_t v = 0; v < 4; ++v)
+    strip.child(ui::div().flex_1().h(px(4)).bg(lit(v) ? pal::kVolume[v] : pal::kDim));
+  return strip;
+}
+
+}  // namespace tovel::app
