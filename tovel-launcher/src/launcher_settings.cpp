@@ -4,7 +4,7 @@
 
 #include "text_file.h"
 #include "tovel/data/datadir.h"
-#include "tovel/game/utf8.h"
+#include "tovel/data/utf8.h"
 
 namespace tovel {
 

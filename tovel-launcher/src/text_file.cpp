@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tovel/game/utf8.h"
+#include "tovel/data/utf8.h"
 #include "tovel/launcher/unique_fd.h"
 
 namespace tovel {

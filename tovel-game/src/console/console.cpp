@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "file_out.h"
-#include "tovel/game/utf8.h"
+#include "tovel/data/utf8.h"
 
 namespace tovel {
 namespace {

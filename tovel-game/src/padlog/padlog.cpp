@@ -9,7 +9,7 @@
 #include "tovel/data/log.h"
 #include "tovel/game/folder_copy.h"
 #include "tovel/game/mode.h"
-#include "tovel/game/utf8.h"
+#include "tovel/data/utf8.h"
 
 namespace tovel {
 namespace {

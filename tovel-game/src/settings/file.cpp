@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "tovel/data/datadir.h"
-#include "tovel/game/utf8.h"
+#include "tovel/data/utf8.h"
 
 namespace tovel {
 

@@ -1,2 +1,0 @@
-#pragma once
-#include "tovel/data/utf8.h"
