@@ -78,8 +78,9 @@ void BM_ConvertAndRecord(benchmark::State& state) {
   r.draw(copy_frame(frame));  // targets and pipelines made
   r.device()->wait_idle();
   for (auto _ : state) {
-    GsFrame f = copy_frame(frame);
+    // The copy is the caller's frame, not the renderer's work.
     state.PauseTiming();
+    GsFrame f = copy_frame(frame);
     state.ResumeTiming();
     auto commands = r.record(std::move(f));
     benchmark::DoNotOptimize(commands);
