@@ -311,23 +311,43 @@ const TextureEntry& GsRenderer::entry_for(const std::optional<TexKey>& key) cons
   return it != textures_.end() ? it->second : white_;
 }
 
-void GsRenderer::record_draw(gpu::RenderPassEncoder& pass, const DrawRecord& d, const FrameWork&) {
+void GsRenderer::record_draw(gpu::RenderPassEncoder& pass, const DrawRecord& d, FrameWork& work) {
   const std::uint32_t s = render_scale_;
   const std::uint32_t x0 = std::uint32_t(d.scissor[0]) * s, y0 = std::uint32_t(d.scissor[2]) * s;
   const std::uint32_t x1 = std::min((std::uint32_t(d.scissor[1]) + 1) * s, targets_.width);
   const std::uint32_t y1 = std::min((std::uint32_t(d.scissor[3]) + 1) * s, targets_.height);
   if (x1 <= x0 || y1 <= y0) return;
-  pass.set_scissor_rect(x0, y0, x1 - x0, y1 - y0);
-  pass.set_pipeline(pipelines_.at(d.key()));
-  pass.set_bind_group(0, entry_for(d.texture).bind_groups[d.sampler & 3]);
-  const float f = float(d.fix) / 128.0f;
-  pass.set_blend_constant({f, f, f, f});
+  FrameWork::PassState& set = work.pass;
+  const std::array<std::uint32_t, 4> rect{x0, y0, x1 - x0, y1 - y0};
+  if (set.scissor != rect) {
+    pass.set_scissor_rect(rect[0], rect[1], rect[2], rect[3]);
+    set.scissor = rect;
+  }
+  const auto& pipeline = pipelines_.at(d.key());
+  if (set.pipeline != pipeline.get()) {
+    pass.set_pipeline(pipeline);
+    set.pipeline = pipeline.get();
+  }
+  const auto& group = entry_for(d.texture).bind_groups[d.sampler & 3];
+  if (set.bind_group != group.get()) {
+    pass.set_bind_group(0, group);
+    set.bind_group = group.get();
+  }
+  if (set.fix != d.fix) {
+    const float f = float(d.fix) / 128.0f;
+    pass.set_blend_constant({f, f, f, f});
+    set.fix = d.fix;
+  }
   std::uint64_t v = d.first;
   const std::uint64_t end = std::uint64_t(d.first) + d.count;
   while (v < end) {
     const std::uint64_t buffer = v / max_vertices_, local = v % max_vertices_;
     const std::uint64_t n = std::min(max_vertices_ - local, end - v);
-    pass.set_vertex_buffer(0, vertex_buffers_.at(buffer).buffer);
+    const auto& vb = vertex_buffers_.at(buffer).buffer;
+    if (set.vertex_buffer != vb.get()) {
+      pass.set_vertex_buffer(0, vb);
+      set.vertex_buffer = vb.get();
+    }
     pass.draw(std::uint32_t(n), 1, std::uint32_t(local), 0);
     v += n;
   }
@@ -335,6 +355,9 @@ void GsRenderer::record_draw(gpu::RenderPassEncoder& pass, const DrawRecord& d, 
 
 gpu::CommandBuffer GsRenderer::encode(const GsFrame& frame, FrameWork& work) {
   auto enc = device_->create_command_encoder();
+  // A draw mostly changes its pipeline and draws; what it shares with the one before
+  // is not recorded again.
+  enc.reserve(2 * work.draws.size() + 4 * (work.copies.size() + work.shadow_draws.size()) + 8);
   using namespace gpu::texture_usage;
   const std::uint32_t tw = targets_.width, th = targets_.height, s = render_scale_;
 
@@ -370,6 +393,7 @@ gpu::CommandBuffer GsRenderer::encode(const GsFrame& frame, FrameWork& work) {
     pd.depth = gpu::DepthAttachment{targets_.z_view, first_pass ? gpu::LoadOp::Clear : gpu::LoadOp::Load, 0.0f, false};
     first_pass = false;
     auto pass = enc.begin_render_pass(std::move(pd));
+    work.pass = {};
     const std::uint64_t stop = next_bound < bounds.size() ? bounds[next_bound] : work.draws.size();
     for (; next < stop && next < work.draws.size(); ++next) record_draw(pass, work.draws[next], work);
     pass.end();

@@ -1,7 +1,9 @@
 #pragma once
 // The lists one frame builds while it is recorded. The renderer keeps one between frames
 // so that their storage is reused instead of allocated again each frame.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +21,16 @@ struct GsRenderer::FrameWork {
   std::vector<std::uint64_t> shadow_draws;  // where shadow sets break the passes
   std::vector<const GsShadow*> shadows;
   std::vector<std::uint64_t> bounds;
+
+  // What the render pass being recorded has set already, so that a draw records only
+  // the state that changes; a new pass starts with nothing set.
+  struct PassState {
+    const gpu::RenderPipeline* pipeline = nullptr;
+    const gpu::BindGroup* bind_group = nullptr;
+    const gpu::Buffer* vertex_buffer = nullptr;
+    std::optional<std::array<std::uint32_t, 4>> scissor;
+    std::optional<std::uint8_t> fix;
+  } pass;
 
   void clear() {
     pictures.clear();

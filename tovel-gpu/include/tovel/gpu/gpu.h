@@ -325,6 +325,8 @@ class CommandEncoder {
                               std::uint32_t w, std::uint32_t h);
   CommandBuffer finish();
   void push(cmd::Command c) { buffer_.commands.push_back(std::move(c)); }
+  // Room for this many commands, so that a long recording does not grow its list step by step.
+  void reserve(std::size_t commands) { buffer_.commands.reserve(commands); }
   std::size_t recorded() const { return buffer_.commands.size(); }
 
  private:

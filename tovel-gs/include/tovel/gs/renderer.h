@@ -176,7 +176,7 @@ class GsRenderer {
   void add_batch(const GsBatch& batch, FrameWork& work);
   void upload_vertices(const std::vector<GpuVertex>& vertices);
   gpu::CommandBuffer encode(const GsFrame& frame, FrameWork& work);
-  void record_draw(gpu::RenderPassEncoder& pass, const DrawRecord& d, const FrameWork& work);
+  void record_draw(gpu::RenderPassEncoder& pass, const DrawRecord& d, FrameWork& work);
   const TextureEntry& entry_for(const std::optional<TexKey>& key) const;
 
   GsAssets assets_;
