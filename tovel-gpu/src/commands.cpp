@@ -88,6 +88,9 @@ class Replay {
     set_rect(0, 0, width_, height_, false);
     glDepthRangef(0.0f, 1.0f);
     pipeline_ = nullptr;
+    // The clears above may have opened the masks.
+    if (d.color && d.color->load == LoadOp::Clear) colour_mask_.reset();
+    if (d.depth && d.depth->load == LoadOp::Clear && depth_) depth_->mask = GL_TRUE;
   }
 
   void operator()(const cmd::EndPass&) { pipeline_ = nullptr; }
@@ -97,35 +100,51 @@ class Replay {
     pipeline_ = c.pipeline.get();
     const auto& d = pipeline_->desc();
     Program& program = pipeline_->program();
-    glUseProgram(program.name);
+    if (program.name != program_) {
+      glUseProgram(program.name);
+      program_ = program.name;
+    }
     if (program.y_sign_location >= 0 && program.y_sign != y_sign_) {
       glProgramUniform1f(program.name, program.y_sign_location, y_sign_);
       program.y_sign = y_sign_;
     }
-    glBindVertexArray(pipeline_->vao());
-    if (vertex_buffer_ && !d.buffers.empty())
-      glVertexArrayVertexBuffer(pipeline_->vao(), 0, vertex_buffer_, static_cast<GLintptr>(vertex_offset_),
-                                static_cast<GLsizei>(d.buffers[0].stride));
-    if (d.depth && has_depth_) {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(gl_compare(d.depth->compare));
-      glDepthMask(d.depth->write && !depth_read_only_ ? GL_TRUE : GL_FALSE);
-    } else {
-      glDisable(GL_DEPTH_TEST);
-      glDepthMask(GL_FALSE);
+    if (pipeline_->vao() != vao_) {
+      glBindVertexArray(pipeline_->vao());
+      vao_ = pipeline_->vao();
     }
-    if (d.target && d.target->blend) {
-      const auto& b = *d.target->blend;
-      glEnablei(GL_BLEND, 0);
-      glBlendFuncSeparatei(0, gl_factor(b.color.src), gl_factor(b.color.dst), gl_factor(b.alpha.src),
-                           gl_factor(b.alpha.dst));
-      glBlendEquationSeparatei(0, gl_op(b.color.op), gl_op(b.alpha.op));
-    } else {
-      glDisablei(GL_BLEND, 0);
+    bind_vertex_buffer();
+    // Pipelines that share a program and vertex layout mostly differ in one or two of
+    // these; only what differs reaches the driver.
+    DepthState depth{false, GL_ALWAYS, GL_FALSE};
+    if (d.depth && has_depth_)
+      depth = {true, gl_compare(d.depth->compare), d.depth->write && !depth_read_only_ ? GL_TRUE : GL_FALSE};
+    if (!depth.enabled) depth.func = 0;  // not set while the test is off
+    if (depth_ != depth) {
+      if (!depth_ || depth_->enabled != depth.enabled) depth.enabled ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+      if (depth.enabled && (!depth_ || depth_->func != depth.func)) glDepthFunc(depth.func);
+      if (!depth_ || depth_->mask != depth.mask) glDepthMask(depth.mask);
+      depth_ = depth;
+    }
+    const std::optional<BlendState> blend = d.target ? d.target->blend : std::nullopt;
+    if (!blend_known_ || blend_ != blend) {
+      if (blend) {
+        const auto& b = *blend;
+        if (!blend_known_ || !blend_) glEnablei(GL_BLEND, 0);
+        glBlendFuncSeparatei(0, gl_factor(b.color.src), gl_factor(b.color.dst), gl_factor(b.alpha.src),
+                             gl_factor(b.alpha.dst));
+        glBlendEquationSeparatei(0, gl_op(b.color.op), gl_op(b.alpha.op));
+      } else {
+        glDisablei(GL_BLEND, 0);
+      }
+      blend_ = blend;
+      blend_known_ = true;
     }
     const std::uint8_t m = d.target ? d.target->write_mask : 0;
-    glColorMaski(0, (m & color_write::kRed) != 0, (m & color_write::kGreen) != 0, (m & color_write::kBlue) != 0,
-                 (m & color_write::kAlpha) != 0);
+    if (colour_mask_ != m) {
+      glColorMaski(0, (m & color_write::kRed) != 0, (m & color_write::kGreen) != 0, (m & color_write::kBlue) != 0,
+                   (m & color_write::kAlpha) != 0);
+      colour_mask_ = m;
+    }
   }
 
   void operator()(const cmd::SetBindGroup& c) {
@@ -152,9 +171,7 @@ class Replay {
   void operator()(const cmd::SetVertexBuffer& c) {
     vertex_buffer_ = c.buffer->gl_name();
     vertex_offset_ = c.offset;
-    if (pipeline_ && !pipeline_->desc().buffers.empty())
-      glVertexArrayVertexBuffer(pipeline_->vao(), 0, vertex_buffer_, static_cast<GLintptr>(vertex_offset_),
-                                static_cast<GLsizei>(pipeline_->desc().buffers[0].stride));
+    if (pipeline_) bind_vertex_buffer();
   }
 
   void operator()(const cmd::SetScissor& c) { set_rect(c.x, c.y, c.w, c.h, true); }
@@ -191,6 +208,23 @@ class Replay {
   }
 
  private:
+  struct DepthState {
+    bool enabled;
+    GLenum func;
+    GLboolean mask;
+    bool operator==(const DepthState&) const = default;
+  };
+
+  // The current pipeline's vertex array reads the bound vertex buffer at its stride.
+  void bind_vertex_buffer() {
+    const auto& buffers = pipeline_->desc().buffers;
+    if (!vertex_buffer_ || buffers.empty()) return;
+    const VaoBinding b{vao_, vertex_buffer_, vertex_offset_, buffers[0].stride};
+    if (vao_binding_ == b) return;
+    glVertexArrayVertexBuffer(vao_, 0, b.buffer, static_cast<GLintptr>(b.offset), static_cast<GLsizei>(b.stride));
+    vao_binding_ = b;
+  }
+
   void set_rect(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h, bool scissor) {
     const auto gy = static_cast<GLint>(surface_ ? height_ - std::min(height_, y + h) : y);
     if (scissor) glScissor(static_cast<GLint>(x), gy, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
@@ -198,7 +232,20 @@ class Replay {
   }
 
   DeviceCore& core_;
+  struct VaoBinding {
+    GLuint vao, buffer;
+    std::uint64_t offset;
+    std::uint32_t stride;
+    bool operator==(const VaoBinding&) const = default;
+  };
   RenderPipeline* pipeline_ = nullptr;
+  // GL state this replay has set; unknown (empty) until it sets it.
+  GLuint program_ = 0, vao_ = 0;
+  std::optional<VaoBinding> vao_binding_;
+  std::optional<DepthState> depth_;
+  std::optional<BlendState> blend_;
+  bool blend_known_ = false;
+  std::optional<std::uint8_t> colour_mask_;
   GLuint vertex_buffer_ = 0;
   std::uint64_t vertex_offset_ = 0;
   std::uint32_t width_ = 1, height_ = 1;

@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -33,6 +34,9 @@ struct DeviceCore {
 
   std::map<std::pair<GLuint, GLuint>, GLuint> framebuffers;  // (colour, depth) texture names
   std::map<std::tuple<std::string, std::string, std::string>, std::shared_ptr<Program>> programs;
+  // One vertex array per vertex layout, shared by the pipelines that read that layout,
+  // so that switching between them keeps the vertex state the driver has validated.
+  std::map<std::vector<std::tuple<VertexFormat, std::uint32_t, std::uint32_t>>, GLuint> vertex_arrays;
 
   ~DeviceCore();
   // Makes this device's context current on the calling thread when another one is.
@@ -42,6 +46,7 @@ struct DeviceCore {
   GLuint framebuffer(GLuint colour, GLuint depth);
   void forget_texture(GLuint name);
   std::shared_ptr<Program> program(const ShaderModule& module, const std::string& vs, const std::string& fs);
+  GLuint vertex_array(const std::vector<VertexBufferLayout>& buffers);
 };
 
 struct GlFormat {

@@ -42,6 +42,7 @@ DeviceCore::~DeviceCore() {
   activate();
   for (auto& [key, fbo] : framebuffers) glDeleteFramebuffers(1, &fbo);
   for (auto& [key, p] : programs) glDeleteProgram(p->name);
+  for (auto& [key, vao] : vertex_arrays) glDeleteVertexArrays(1, &vao);
   if (current_context == context.get()) current_context = nullptr;
 }
 
@@ -148,6 +149,30 @@ std::shared_ptr<Program> DeviceCore::program(const ShaderModule& module, const s
   return p;
 }
 
+GLuint DeviceCore::vertex_array(const std::vector<VertexBufferLayout>& buffers) {
+  std::vector<std::tuple<VertexFormat, std::uint32_t, std::uint32_t>> key;
+  if (!buffers.empty())
+    for (const auto& a : buffers[0].attributes) key.emplace_back(a.format, a.offset, a.location);
+  auto [it, fresh] = vertex_arrays.try_emplace(std::move(key), 0);
+  if (!fresh) return it->second;
+  GLuint vao = 0;
+  glCreateVertexArrays(1, &vao);
+  if (!buffers.empty()) {
+    for (const auto& a : buffers[0].attributes) {
+      glEnableVertexArrayAttrib(vao, a.location);
+      switch (a.format) {
+        case VertexFormat::Float32: glVertexArrayAttribFormat(vao, a.location, 1, GL_FLOAT, GL_FALSE, a.offset); break;
+        case VertexFormat::Float32x2: glVertexArrayAttribFormat(vao, a.location, 2, GL_FLOAT, GL_FALSE, a.offset); break;
+        case VertexFormat::Float32x4: glVertexArrayAttribFormat(vao, a.location, 4, GL_FLOAT, GL_FALSE, a.offset); break;
+        case VertexFormat::Uint32: glVertexArrayAttribIFormat(vao, a.location, 1, GL_UNSIGNED_INT, a.offset); break;
+      }
+      glVertexArrayAttribBinding(vao, a.location, 0);
+    }
+  }
+  it->second = vao;
+  return vao;
+}
+
 Texture::Texture(std::shared_ptr<DeviceCore> core, const TextureDesc& desc) : core_(std::move(core)), desc_(desc) {
   desc_.width = std::max<std::uint32_t>(desc_.width, 1);
   desc_.height = std::max<std::uint32_t>(desc_.height, 1);
@@ -220,10 +245,7 @@ RenderPipeline::RenderPipeline(std::shared_ptr<DeviceCore> core, RenderPipelineD
                                std::shared_ptr<Program> program, std::uint32_t vao)
     : core_(std::move(core)), desc_(std::move(desc)), program_(program), vao_(vao) {}
 
-RenderPipeline::~RenderPipeline() {
-  core_->activate();
-  glDeleteVertexArrays(1, &vao_);
-}
+RenderPipeline::~RenderPipeline() = default;  // the vertex array is the device's
 
 Device::Device(std::unique_ptr<GlContext> context, const DeviceOptions& options) : core_(std::make_shared<DeviceCore>()) {
   core_->context = std::move(context);
@@ -309,20 +331,7 @@ std::shared_ptr<RenderPipeline> Device::create_render_pipeline(const RenderPipel
   if (!desc.module) fatal("gpu: a render pipeline without a shader module");
   core_->activate();
   auto program = core_->program(*desc.module, desc.vertex_entry, desc.fragment_entry);
-  GLuint vao = 0;
-  glCreateVertexArrays(1, &vao);
-  if (!desc.buffers.empty()) {
-    for (const auto& a : desc.buffers[0].attributes) {
-      glEnableVertexArrayAttrib(vao, a.location);
-      switch (a.format) {
-        case VertexFormat::Float32: glVertexArrayAttribFormat(vao, a.location, 1, GL_FLOAT, GL_FALSE, a.offset); break;
-        case VertexFormat::Float32x2: glVertexArrayAttribFormat(vao, a.location, 2, GL_FLOAT, GL_FALSE, a.offset); break;
-        case VertexFormat::Float32x4: glVertexArrayAttribFormat(vao, a.location, 4, GL_FLOAT, GL_FALSE, a.offset); break;
-        case VertexFormat::Uint32: glVertexArrayAttribIFormat(vao, a.location, 1, GL_UNSIGNED_INT, a.offset); break;
-      }
-      glVertexArrayAttribBinding(vao, a.location, 0);
-    }
-  }
+  const GLuint vao = core_->vertex_array(desc.buffers);
   return std::make_shared<RenderPipeline>(core_, desc, std::move(program), vao);
 }
 
