@@ -35,35 +35,25 @@ std::string to_string(Int128 value) {
   return {digits.rbegin(), digits.rend()};
 }
 
-Int128 Value::as_int() const {
-  if (!is_int()) fatal(fmt::format("not a number: {}", debug()));
-  return std::get<1>(store_).get();
+void Value::destroy_owned() noexcept {
+  if (tag_ == Tag::Bytes) {
+    bytes_.~Bytes();
+  } else {
+    list_.~List();
+  }
 }
 
-const Value::Bytes& Value::as_bytes() const {
-  if (!is_bytes()) fatal(fmt::format("not text: {}", debug()));
-  return std::get<2>(store_);
-}
-
-const Value::List& Value::as_list() const {
-  if (!is_list()) fatal(fmt::format("not a list: {}", debug()));
-  return std::get<3>(store_);
-}
-
-Value::List& Value::as_list() {
-  if (!is_list()) fatal(fmt::format("not a list: {}", debug()));
-  return std::get<3>(store_);
-}
+void Value::wrong_kind(const char* what) const { fatal(what + debug()); }
 
 std::string Value::debug() const {
-  switch (store_.index()) {
-    case 0: return "None";
-    case 1: return fmt::format("Int({})", to_string(std::get<1>(store_).get()));
-    case 2: return fmt::format("Bytes([{}])", fmt::join(std::get<2>(store_), ", "));
-    default: {
+  switch (tag_) {
+    case Tag::None: return "None";
+    case Tag::Int: return fmt::format("Int({})", to_string(wide_.get()));
+    case Tag::Bytes: return fmt::format("Bytes([{}])", fmt::join(bytes_, ", "));
+    case Tag::List: {
       std::string out = "List([";
       bool first = true;
-      for (const Value& v : std::get<3>(store_)) {
+      for (const Value& v : list_) {
         if (!first) out += ", ";
         first = false;
         out += v.debug();
@@ -71,6 +61,7 @@ std::string Value::debug() const {
       return out + "])";
     }
   }
+  return "None";
 }
 
 }  // namespace tovel

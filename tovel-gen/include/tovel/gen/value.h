@@ -3,9 +3,10 @@
 // table file: nothing, an integer, raw bytes (a text stays in the console's Shift-JIS
 // until it is written) or a list of values.
 #include <cstdint>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <fmt/core.h>
@@ -56,28 +57,82 @@ class Value {
   using Bytes = std::vector<std::uint8_t>;
   using List = std::vector<Value>;
 
-  Value() = default;
+  Value() noexcept {}
+  Value(const Value& o) : tag_(o.tag_) { construct_from(o); }
+  [[gnu::always_inline]] Value(Value&& o) noexcept : tag_(o.tag_) { construct_from(std::move(o)); }
+  Value& operator=(const Value& o) {
+    if (this != &o) *this = Value(o);
+    return *this;
+  }
+  // The source may live inside this value (a list element): it is taken out first.
+  Value& operator=(Value&& o) noexcept {
+    if (this != &o) {
+      Value taken(std::move(o));
+      destroy();
+      tag_ = taken.tag_;
+      construct_from(std::move(taken));
+    }
+    return *this;
+  }
+  [[gnu::always_inline]] ~Value() { destroy(); }
+
   static Value none() { return Value(); }
-  static Value integer(Int128 v) { return Value(Store(std::in_place_index<1>, Wide::of(v))); }
-  static Value bytes(Bytes b) { return Value(Store(std::in_place_index<2>, std::move(b))); }
+  static Value integer(Int128 v) {
+    Value out;
+    out.tag_ = Tag::Int;
+    out.wide_ = Wide::of(v);
+    return out;
+  }
+  static Value bytes(Bytes b) {
+    Value out;
+    new (&out.bytes_) Bytes(std::move(b));
+    out.tag_ = Tag::Bytes;
+    return out;
+  }
   // A text's bytes, as written in the source (tests and fixed values).
   static Value text(std::string_view t) { return bytes(Bytes(t.begin(), t.end())); }
-  static Value list(List items) { return Value(Store(std::in_place_index<3>, std::move(items))); }
+  static Value list(List items) {
+    Value out;
+    new (&out.list_) List(std::move(items));
+    out.tag_ = Tag::List;
+    return out;
+  }
 
-  bool is_none() const { return store_.index() == 0; }
-  bool is_int() const { return store_.index() == 1; }
-  bool is_bytes() const { return store_.index() == 2; }
-  bool is_list() const { return store_.index() == 3; }
+  bool is_none() const { return tag_ == Tag::None; }
+  bool is_int() const { return tag_ == Tag::Int; }
+  bool is_bytes() const { return tag_ == Tag::Bytes; }
+  bool is_list() const { return tag_ == Tag::List; }
 
   // The accessors are for values known to be of that kind; the wrong kind is a broken
   // invariant ("not a number: ...") and stops the process.
-  Int128 as_int() const;
-  const Bytes& as_bytes() const;
-  const List& as_list() const;
-  List& as_list();
+  Int128 as_int() const {
+    if (tag_ != Tag::Int) wrong_kind("not a number: ");
+    return wide_.get();
+  }
+  const Bytes& as_bytes() const {
+    if (tag_ != Tag::Bytes) wrong_kind("not text: ");
+    return bytes_;
+  }
+  const List& as_list() const {
+    if (tag_ != Tag::List) wrong_kind("not a list: ");
+    return list_;
+  }
+  List& as_list() {
+    if (tag_ != Tag::List) wrong_kind("not a list: ");
+    return list_;
+  }
 
   // Deep equality: lists compare element by element.
-  bool operator==(const Value& other) const { return store_ == other.store_; }
+  bool operator==(const Value& other) const {
+    if (tag_ != other.tag_) return false;
+    switch (tag_) {
+      case Tag::None: return true;
+      case Tag::Int: return wide_ == other.wide_;
+      case Tag::Bytes: return bytes_ == other.bytes_;
+      case Tag::List: return list_ == other.list_;
+    }
+    return false;
+  }
 
   // The debug form used in messages: None, Int(5), Bytes([65, 66]), List([...]).
   std::string debug() const;
@@ -97,9 +152,33 @@ class Value {
     }
     bool operator==(const Wide&) const = default;
   };
-  using Store = std::variant<std::monostate, Wide, Bytes, List>;
-  explicit Value(Store s) : store_(std::move(s)) {}
-  Store store_;
+  // A plain tagged union rather than a std::variant: moving and destroying a value is
+  // then a switch the compiler inlines, which tables of many rows do millions of times.
+  enum class Tag : std::uint8_t { None, Int, Bytes, List };
+
+  // Constructs this value's member of kind tag_ from the same member of o.
+  template <class V>
+  [[gnu::always_inline]] void construct_from(V&& o) {
+    switch (tag_) {
+      case Tag::None: break;
+      case Tag::Int: wide_ = o.wide_; break;
+      case Tag::Bytes: new (&bytes_) Bytes(std::forward<V>(o).bytes_); break;
+      case Tag::List: new (&list_) List(std::forward<V>(o).list_); break;
+    }
+  }
+  [[gnu::always_inline]] void destroy() noexcept {
+    if (tag_ >= Tag::Bytes) destroy_owned();
+    tag_ = Tag::None;
+  }
+  void destroy_owned() noexcept;
+  [[noreturn]] void wrong_kind(const char* what) const;
+
+  union {
+    Wide wide_;
+    Bytes bytes_;
+    List list_;
+  };
+  Tag tag_ = Tag::None;
 };
 
 }  // namespace tovel
