@@ -44,7 +44,7 @@ Element badge(const std::string& word, ui::Color colour) {
       .radius(rem(0.25))
       .bg(fill)
       .child(ui::div().size(px(7), px(7)).flex_none().radius(px(3.5)).bg(colour))
-      .child(ui::text(word).text_size(12).text_color(pal::kText));
+      .child(ui::text(word).text_size(12).nowrap().text_color(pal::kText));
 }
 
 Element disc_header(Launcher& l) {

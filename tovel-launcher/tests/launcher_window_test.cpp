@@ -1,0 +1,497 @@
+// The launcher's window under a private X server (and SDL's offscreen driver): its
+// pixels against the layout's sizes and colours, keyboard and a virtual gamepad moving
+// the focus and activating controls, the close prompt, and a found disc added.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <SDL.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "display.h"
+#include "iso_builder.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/launcher/launcher_window.h"
+#include "tovel/ui/palette.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Tag = LauncherAction::Tag;
+using ui::Color;
+using ui::testing::pixel;
+
+struct FakeDesktop final : Desktop {
+  std::vector<std::string> opened;
+  std::vector<ChooserKind> asked;
+  std::vector<std::promise<DialogAnswer>> answers;
+  void open(const std::string& target) override { opened.push_back(target); }
+  std::future<DialogAnswer> choose(ChooserKind kind) override {
+    asked.push_back(kind);
+    answers.emplace_back();
+    return answers.back().get_future();
+  }
+};
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+int distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+Color blend(Color over, Color under, float alpha) {
+  auto mix = [alpha](int a, int b) { return std::uint8_t(a * alpha + b * (1 - alpha) + 0.5f); };
+  return {mix(over.r, under.r), mix(over.g, under.g), mix(over.b, under.b), 0xFF};
+}
+
+LauncherAction plain(Tag t) { return LauncherAction::plain(t); }
+LauncherAction vol(std::uint8_t v) { return LauncherAction::volume(Volume::from_index(v)); }
+
+// Every text under the element with the id, in paint order.
+std::vector<std::string> texts_under(const ui::Layout& layout, std::string_view id) {
+  std::vector<std::string> out;
+  int top = layout.find(id);
+  if (top < 0) return out;
+  for (std::size_t n = std::size_t(top); n < layout.nodes.size(); ++n) {
+    auto chain = ui::ancestors(layout, int(n));
+    if (std::find(chain.begin(), chain.end(), top) == chain.end()) continue;
+    if (layout.nodes[n].element->kind == ui::ElementKind::Text) out.push_back(layout.nodes[n].element->content);
+  }
+  return out;
+}
+
+bool contains(const std::vector<std::string>& v, std::string_view s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+void key(SDL_Keycode sym) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.keysym.sym = sym;
+  SDL_PushEvent(&ev);
+  ev.type = SDL_KEYUP;
+  SDL_PushEvent(&ev);
+}
+
+void click(ui::Point p) {
+  SDL_Event ev{};
+  ev.type = SDL_MOUSEMOTION;
+  ev.motion.x = int(p.x);
+  ev.motion.y = int(p.y);
+  SDL_PushEvent(&ev);
+  ev = {};
+  ev.type = SDL_MOUSEBUTTONDOWN;
+  ev.button.button = SDL_BUTTON_LEFT;
+  ev.button.x = int(p.x);
+  ev.button.y = int(p.y);
+  ev.button.clicks = 1;
+  SDL_PushEvent(&ev);
+  ev.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&ev);
+}
+
+class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::tool_available("xorriso")) return;
+    dir_ = test::scratch_dir("launcher_window");
+    std::ofstream known(dir_ / "known.txt");
+    for (unsigned v = 0; v < 2; ++v) {
+      Volume vol = Volume::from_index(v);
+      test::Bytes gcmn = test::synthetic_gcmn(vol);
+      rows_[v] = test::gcmn_row_for(vol, gcmn);
+      known << fmt::format("{} {} {:x}\n", v + 1, *rows_[v].length, rows_[v].hash);
+      ASSERT_TRUE(test::series_disc(vol.serial(), gcmn).write(dir_ / fmt::format("vol{}.iso", v + 1)));
+    }
+    std::ofstream(dir_ / "notadisc.iso") << "nothing like a disc";
+    // A build job that runs until it is told to stop: it reads its input and fails.
+    std::ofstream(dir_ / "slow-build") << "#!/bin/sh\nread line\nexit 3\n";
+    ::chmod((dir_ / "slow-build").c_str(), 0755);
+  }
+
+  void SetUp() override {
+    driver_ = GetParam();
+    if (driver_ == "x11") {
+      auto d = ui::testing::VirtualDisplay::start();
+      if (!d) {
+        if (in_ci()) FAIL() << d.error();
+        GTEST_SKIP() << d.error() << "; install xvfb to run the window tests";
+      }
+      display_.emplace(std::move(*d));
+    }
+    home_ = test::scratch_dir(fmt::format("lw-{}-{}", ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                          driver_));
+    data_ = home_ / "tovel-quodle-data";
+    fs::create_directories(data_);
+    setenv("TOVEL_TEST_KNOWN_DISCS", (dir_ / "known.txt").c_str(), 1);
+    set_known_gcmn_for_tests({rows_, 2});
+    unsetenv("SteamGamepadUI");
+    unsetenv("GAMESCOPE_WAYLAND_DISPLAY");
+    desktop_ = std::make_shared<FakeDesktop>();
+  }
+  void TearDown() override {
+    lw_.reset();
+    unsetenv("TOVEL_TEST_KNOWN_DISCS");
+    unsetenv("SteamGamepadUI");
+    set_known_gcmn_for_tests({});
+  }
+
+  // Opens the launcher in a 1100 x 720 window; false (the test skipped) when the
+  // offscreen driver has no OpenGL here.
+  bool open(std::vector<fs::path> add = {}, fs::path exe = TOVEL_PROGRAM, bool pads = false) {
+    ui::WindowOptions o;
+    o.vsync = false;
+    o.video_driver = driver_;
+    LauncherEnv env;
+    env.desktop = desktop_;
+    env.removable_media = home_ / "media";
+    auto opened = LauncherWindow::open(LauncherStart{data_, exe, std::nullopt, std::move(add), Page::Library},
+                                       std::move(env), o, pads);
+    if (!opened) {
+      if (driver_ == "offscreen") return false;
+      ADD_FAILURE() << opened.error();
+      return false;
+    }
+    ui::testing::keep_gl_driver_loaded();
+    lw_ = std::move(*opened);
+    return true;
+  }
+
+  Launcher& l() { return lw_->launcher(); }
+  ui::Window& w() { return lw_->window(); }
+  const ui::Layout& layout() { return w().host().layout(); }
+  ui::Rect rect(std::string_view id) {
+    int n = layout().find(id);
+    EXPECT_GE(n, 0) << id;
+    return n < 0 ? ui::Rect{} : layout().nodes[std::size_t(n)].rect;
+  }
+  ui::Image shot(const std::string& name) {
+    auto image = w().capture();
+    EXPECT_TRUE(image) << image.error();
+    if (!image) return {};
+    fs::create_directories(TOVEL_TEST_TMP);
+    EXPECT_TRUE(ui::testing::write_png(fmt::format("{}/{}-{}.png", TOVEL_TEST_TMP, name, driver_), *image));
+    return *image;
+  }
+  void steps(int n = 4) {
+    for (int i = 0; i < n; ++i) w().step(5ms);
+  }
+  // The focus border of the element with this id is drawn.
+  void expect_focus_border(std::string_view id) {
+    ui::Image image = shot("launcher-focus");
+    ui::Rect r = rect(id);
+    EXPECT_LE(distance(pixel(image, int(r.x + 1), int(r.center().y)), pal_focus), 8) << id;
+  }
+
+  static inline fs::path dir_;
+  static inline GcmnRow rows_[2];
+  static constexpr Color pal_focus = Color::rgb(0xFFE07A);
+  std::string driver_;
+  std::optional<ui::testing::VirtualDisplay> display_;
+  fs::path home_, data_;
+  std::shared_ptr<FakeDesktop> desktop_;
+  std::unique_ptr<LauncherWindow> lw_;
+};
+
+#define OPEN_OR_SKIP(...)                                                          \
+  do {                                                                             \
+    if (!open(__VA_ARGS__)) {                                                      \
+      if (driver_ == "offscreen") GTEST_SKIP() << "no OpenGL in SDL's offscreen driver here"; \
+      return;                                                                      \
+    }                                                                              \
+  } while (0)
+
+TEST_P(LauncherWindowTest, DrawsTheLibraryPageWithItsFrameSidebarCardsAndNotice) {
+  TOVEL_NEED_TOOL("xorriso");
+  OPEN_OR_SKIP({dir_ / "notadisc.iso"});
+  ASSERT_TRUE(l().notice());
+  EXPECT_EQ(l().notice()->kind, NoticeKind::Failure);
+  ui::Image image = shot("launcher-library");
+  ASSERT_EQ(image.width, 1100);
+  ASSERT_EQ(image.height, 720);
+
+  // Sizes: a 1-px window border, the 32-px bar, the 210-px sidebar, 86-px cards whose
+  // emblem strip is 128 px wide, the notice's 6 x 22 colour bar.
+  struct Box {
+    const char* id;
+    ui::Rect want;
+  } boxes[] = {
+      {"frame-bar", {1, 1, 1098, 32}},
+      {"frame-close", {1099 - 46, 1, 46, 31}},
+      {"sidebar", {1, 33, 210, 686}},
+      {"page-Library", {17, -1, 177, -1}},  // inside the 1-px line
+  };
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(b.id);
+    ui::Rect r = rect(b.id);
+    EXPECT_FLOAT_EQ(r.x, b.want.x);
+    EXPECT_FLOAT_EQ(r.w, b.want.w);
+    if (b.want.y >= 0) EXPECT_FLOAT_EQ(r.y, b.want.y);
+    if (b.want.h >= 0) EXPECT_FLOAT_EQ(r.h, b.want.h);
+  }
+  ui::Rect cards[4];
+  for (std::uint8_t v = 0; v < 4; ++v) {
+    cards[v] = rect(fmt::format("vol-{}", v + 1));
+    EXPECT_FLOAT_EQ(cards[v].h, 86);
+    EXPECT_FLOAT_EQ(cards[v].x, 211 + 24);
+    EXPECT_FLOAT_EQ(cards[v].right(), 1099 - 24);
+    if (v > 0) EXPECT_FLOAT_EQ(cards[v].y, cards[v - 1].bottom() + 12);
+  }
+  ui::Rect notice = rect("notice");
+  EXPECT_LT(notice.bottom(), cards[0].y);
+
+  struct Probe {
+    const char* what;
+    int x, y;
+    Color want;
+  };
+  const Color card = Color::rgb(0x16253A);
+  std::vector<Probe> probes = {
+      {"window border", 0, 300, Color::rgb(0x5A7496)},
+      {"title bar", 400, 16, Color::rgb(0x0B1421)},
+      {"title bar's bottom line", 400, 32, Color::rgb(0x263852)},
+      {"sidebar", 100, 500, Color::rgb(0x0B1421)},
+      {"sidebar's right line", 210, 500, Color::rgb(0x263852)},
+      {"page background", 600, 40, Color::rgb(0x101B2B)},
+      {"current page entry", 30, int(rect("page-Library").center().y), Color::rgb(0x2F7BE6)},
+      {"notice colour bar", int(notice.x + 1 + 16 + 3), int(notice.center().y), Color::rgb(0xD85158)},
+  };
+  for (std::uint8_t v = 0; v < 4; ++v) {
+    // No disc: a 3-px stripe in the volume's colour at 0.35 over the card.
+    probes.push_back({"volume stripe", int(cards[v].x + 2 + 128 + 1), int(cards[v].center().y),
+                      blend(ui::palette::kVolume[v], card, 0.35f)});
+    probes.push_back({"card border", int(cards[v].x + 300), int(cards[v].y), Color::rgb(0x263852)});
+    probes.push_back({"card fill", int(cards[v].x + 600), int(cards[v].y + 6), card});
+  }
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    Color got = pixel(image, p.x, p.y);
+    EXPECT_LE(distance(got, p.want), 6) << fmt::format("({}, {}) got {:06X} want {:06X}", p.x, p.y, got.rgb_value(),
+                                                       p.want.rgb_value());
+  }
+  EXPECT_TRUE(contains(texts_under(layout(), "vol-1"), "No disc"));
+  EXPECT_TRUE(contains(texts_under(layout(), "sidebar"), "version 0.1.4"));
+  EXPECT_TRUE(w().first_swap());
+}
+
+// Down and Left/Right walk every control of the Library page; the border follows; Enter
+// performs the focused control as a click would.
+TEST_P(LauncherWindowTest, KeysMoveTheFocusThroughTheLibraryAndActivate) {
+  TOVEL_NEED_TOOL("xorriso");
+  OPEN_OR_SKIP();
+  steps();
+  EXPECT_EQ(l().focused(), plain(Tag::AddDiscs));
+  EXPECT_FALSE(l().focus_shown());
+  struct Step {
+    SDL_Keycode key;
+    LauncherAction focus;
+    const char* id;
+  } walk[] = {
+      {SDLK_LEFT, plain(Tag::FindDiscs), "FindDiscs"}, {SDLK_RIGHT, plain(Tag::AddDiscs), "AddDiscs"},
+      {SDLK_DOWN, vol(0), "vol-1"},                    {SDLK_DOWN, vol(1), "vol-2"},
+      {SDLK_DOWN, vol(2), "vol-3"},                    {SDLK_DOWN, vol(3), "vol-4"},
+      {SDLK_DOWN, vol(3), "vol-4"},                    {SDLK_UP, vol(2), "vol-3"},
+  };
+  for (const Step& s : walk) {
+    SCOPED_TRACE(s.id);
+    key(s.key);
+    steps();
+    EXPECT_EQ(l().focused(), s.focus);
+    EXPECT_TRUE(l().focus_shown());
+    expect_focus_border(s.id);
+    if (s.focus.tag() == Tag::Volume) EXPECT_EQ(layout().nodes[std::size_t(layout().find(fmt::format("row-{}", s.focus.payload() + 1)))].element->style.border_color, pal_focus);
+  }
+  // Enter on a card without a disc asks for one, on "Scan a folder" for a folder.
+  key(SDLK_RETURN);
+  steps();
+  // Up from the first card keeps the column: the header's first button.
+  key(SDLK_UP);
+  key(SDLK_UP);
+  key(SDLK_UP);
+  steps();
+  EXPECT_EQ(l().focused(), plain(Tag::FindDiscs));
+  key(SDLK_SPACE);
+  steps();
+  EXPECT_EQ(desktop_->asked, (std::vector<ChooserKind>{ChooserKind::Add, ChooserKind::Scan}));
+  // Escape lets go of the focus; a click hides the highlight.
+  key(SDLK_ESCAPE);
+  steps();
+  EXPECT_FALSE(l().focused());
+  EXPECT_GT(distance(pixel(shot("launcher-no-focus"), int(rect("FindDiscs").x + 1), int(rect("FindDiscs").center().y)),
+                     pal_focus), 40) << "no yellow border without a focus";
+  key(SDLK_RIGHT);
+  steps();
+  EXPECT_EQ(l().focused(), plain(Tag::AddDiscs));
+  click(rect("AddDiscs").center());
+  steps();
+  EXPECT_FALSE(l().focus_shown());
+  EXPECT_EQ(desktop_->asked.size(), 3u);
+}
+
+TEST_P(LauncherWindowTest, AVirtualGamepadMovesTheFocusAndShowsThePadHints) {
+  TOVEL_NEED_TOOL("xorriso");
+  if (driver_ != "x11") GTEST_SKIP() << "the gamepad is read the same under every driver";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* joy = SDL_JoystickOpen(index);
+  ASSERT_NE(joy, nullptr);
+  struct Detach {
+    SDL_Joystick* joy;
+    int index;
+    ~Detach() {
+      SDL_JoystickClose(joy);
+      SDL_JoystickDetachVirtual(index);
+    }
+  } detach{joy, index};
+  OPEN_OR_SKIP({}, TOVEL_PROGRAM, true);
+  // The pad is read only while the window is the active one.
+  for (int id = 1; id < 64; ++id)
+    if (SDL_Window* win = SDL_GetWindowFromID(Uint32(id))) {
+      SDL_RaiseWindow(win);
+      SDL_SetWindowInputFocus(win);
+    }
+  for (int i = 0; i < 50 && !w().is_active(); ++i) w().step(10ms);
+  if (!w().is_active()) GTEST_SKIP() << "the window never became the active one on this X server";
+
+  // Held for a few pad polls (less than the 400 ms of the first repeat), then let go.
+  auto run_for = [&](std::chrono::milliseconds span) {
+    auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) w().step(5ms);
+  };
+  auto press = [&](SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(joy, b, 1);
+    run_for(80ms);
+    SDL_JoystickSetVirtualButton(joy, b, 0);
+    run_for(80ms);
+  };
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(l().focused(), vol(0));
+  EXPECT_TRUE(l().pad_hints_shown());
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(l().focused(), vol(1));
+  expect_focus_border("vol-2");
+  EXPECT_TRUE(contains(texts_under(layout(), "pad-hints"), "A  choose"));
+  EXPECT_EQ(texts_under(layout(), "pad-hints").size(), 3u);
+  press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  EXPECT_EQ(l().focused(), plain(Tag::FindDiscs));
+  press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  EXPECT_EQ(l().focused(), plain(Tag::AddDiscs));
+  press(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(desktop_->asked, (std::vector<ChooserKind>{ChooserKind::Add}));
+  // Held past 400 ms, the d-pad repeats: from the header through the cards.
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+  run_for(700ms);
+  SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
+  run_for(60ms);
+  EXPECT_EQ(l().focused(), vol(3)) << "one move at once, one after 400 ms, then every 110 ms";
+  // A key press hides the pad hints again.
+  key(SDLK_LEFT);
+  steps();
+  EXPECT_FALSE(l().pad_hints_shown());
+  EXPECT_LT(layout().find("pad-hints"), 0);
+}
+
+// The close button during a build asks first; Escape keeps the build; the second
+// answer stops the build and the window closes once it has ended.
+TEST_P(LauncherWindowTest, TheCloseButtonDuringABuildOpensTheClosePrompt) {
+  TOVEL_NEED_TOOL("xorriso");
+  OPEN_OR_SKIP({}, dir_ / "slow-build");
+  l().start_build({dir_ / "vol1.iso"}, false);
+  ASSERT_TRUE(l().build_job());
+  steps();
+  ASSERT_GE(layout().find("frame-close"), 0);
+  click(rect("frame-close").center());
+  steps();
+  EXPECT_EQ(l().close_prompt(), ClosePrompt::Asking);
+  EXPECT_FALSE(w().removed());
+  ui::Image image = shot("launcher-close-prompt");
+  ASSERT_GE(layout().find("close-prompt"), 0);
+  EXPECT_TRUE(contains(texts_under(layout(), "close-prompt"), "Close tovel quodle?"));
+  // The backdrop darkens the sidebar: 0x0B1421 under 0x050A12 at 208/255.
+  EXPECT_LE(distance(pixel(image, 100, 500), blend(Color::rgb(0x050A12), Color::rgb(0x0B1421), 208 / 255.0f)), 4);
+  EXPECT_EQ(l().focused(), plain(Tag::KeepBuilding));
+
+  key(SDLK_ESCAPE);
+  steps();
+  EXPECT_EQ(l().close_prompt(), ClosePrompt::Hidden);
+  EXPECT_EQ(l().focused(), plain(Tag::Cancel));
+  EXPECT_LT(layout().find("close-prompt"), 0);
+
+  // The window system's close does the same; then "Cancel the build and close".
+  w().close();
+  steps();
+  EXPECT_EQ(l().close_prompt(), ClosePrompt::Asking);
+  key(SDLK_RIGHT);
+  steps();
+  EXPECT_EQ(l().focused(), plain(Tag::StopAndClose));
+  expect_focus_border("StopAndClose");
+  key(SDLK_RETURN);
+  steps();
+  EXPECT_EQ(l().close_prompt(), ClosePrompt::Stopping);
+  EXPECT_TRUE(contains(texts_under(layout(), "close-prompt"), "Stopping the build, then closing..."));
+  auto t0 = std::chrono::steady_clock::now();
+  while (!w().removed() && std::chrono::steady_clock::now() - t0 < 10s) w().step(20ms);
+  EXPECT_TRUE(w().removed());
+}
+
+// In Game Mode "Find discs" searches the home folder; a found disc added with A shows
+// "Added" and its card takes the disc.
+TEST_P(LauncherWindowTest, AFoundDiscAddedFromTheFinderUpdatesItsCard) {
+  TOVEL_NEED_TOOL("xorriso");
+  fs::create_directories(home_ / "Downloads");
+  fs::copy_file(dir_ / "vol2.iso", home_ / "Downloads" / "vol2.iso");
+  const char* old_home = std::getenv("HOME");
+  std::string kept_home = old_home ? old_home : "";
+  setenv("HOME", home_.c_str(), 1);
+  setenv("SteamGamepadUI", "1", 1);
+  struct RestoreHome {
+    std::string home;
+    ~RestoreHome() {
+      if (home.empty()) unsetenv("HOME"); else setenv("HOME", home.c_str(), 1);
+    }
+  } restore{kept_home};
+  OPEN_OR_SKIP();
+  steps();
+  EXPECT_EQ(l().focused(), plain(Tag::AddDiscs));
+  key(SDLK_RETURN);
+  auto t0 = std::chrono::steady_clock::now();
+  while (!l().finder() && std::chrono::steady_clock::now() - t0 < 10s) w().step(20ms);
+  ASSERT_TRUE(l().finder());
+  ASSERT_EQ(l().finder()->found.size(), 1u);
+  steps();
+  ui::Image image = shot("launcher-finder");
+  ASSERT_GE(layout().find("found-0"), 0);
+  EXPECT_TRUE(contains(texts_under(layout(), "found-0"), "A to add"));
+  EXPECT_TRUE(contains(texts_under(layout(), "found-0"), "~/Downloads/vol2.iso"));
+  ui::Rect row = rect("found-0");
+  EXPECT_LE(distance(pixel(image, int(row.x + 1), int(row.center().y)), pal_focus), 8);
+
+  key(SDLK_RETURN);
+  steps();
+  EXPECT_TRUE(contains(texts_under(layout(), "found-0"), "Added"));
+  ASSERT_GE(layout().find("notice"), 0);
+  key(SDLK_ESCAPE);
+  steps();
+  EXPECT_FALSE(l().finder());
+  auto card = texts_under(layout(), "vol-2");
+  EXPECT_FALSE(contains(card, "No disc"));
+  EXPECT_TRUE(std::any_of(card.begin(), card.end(), [](const std::string& s) { return s.find("vol2.iso") != std::string::npos; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, LauncherWindowTest, ::testing::Values("x11", "offscreen"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace tovel
