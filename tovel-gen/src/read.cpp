@@ -60,6 +60,12 @@ std::uint64_t bits_of(std::uint64_t raw, const form::BitField& f) {
   return shifted & mask;
 }
 
+// A number loaded at its own width: copying it into a zeroed word first would stall the
+// load on the narrower stores.
+std::uint64_t load(const std::uint8_t* p, unsigned n) {
+  return n == 1 ? std::uint64_t{*p} : n == 2 ? le::u16(p) : n == 4 ? le::u32(p) : le::u64(p);
+}
+
 // The plain numbers of a row already in the window, without the general dispatch: most
 // of a table's members are these.
 bool quick(const Layout& layout, std::uint32_t a, const Window* w, Value::List& out) {
@@ -95,10 +101,7 @@ bool quick(const Layout& layout, std::uint32_t a, const Window* w, Value::List& 
     }
   }
   if (!w->covers(a, n)) return false;
-  // Loaded at its own width: copying it into a zeroed word first would stall the load
-  // on the narrower stores.
-  const std::uint8_t* p = w->bytes.data() + (a - w->base);
-  const std::uint64_t raw = n == 1 ? std::uint64_t{*p} : n == 2 ? le::u16(p) : n == 4 ? le::u32(p) : le::u64(p);
+  const std::uint64_t raw = load(w->bytes.data() + (a - w->base), n);
   if (f.index() == 0) {
     out.push_back(Value::integer(int_of_kind(raw, std::get<form::Int>(f).kind)));
   } else if (f.index() == 1) {
@@ -125,9 +128,10 @@ class Reader {
   }
 
   std::expected<std::uint64_t, std::string> word(std::uint32_t a, unsigned n, const Window* w) {
-    std::array<std::uint8_t, 8> b{};
-    if (auto r = fetch(a, std::span(b).first(n), w); !r) return std::unexpected(r.error());
-    return le::u64(b.data());
+    if (w != nullptr && w->covers(a, n)) return load(w->bytes.data() + (a - w->base), n);
+    std::array<std::uint8_t, 8> b;
+    if (auto r = h_->read_into(a, std::span(b).first(n)); !r) return std::unexpected(r.error());
+    return load(b.data(), n);
   }
 
   std::expected<std::uint32_t, std::string> u32(std::uint32_t a, const Window* w) {

@@ -224,6 +224,71 @@ TEST(LayoutRead, FallsBackToSingleRowsWhenABulkReadFails) {
   EXPECT_EQ(v.error(), "0x00100400 is not mapped");
 }
 
+// A row of every member kind that tables decode straight from the row's bytes, next to
+// members that are read one by one (a pointer, an omitted pad), and a member past the
+// declared row size.
+Layout mixed_row() {
+  std::vector<RowMember> m;
+  m.push_back({"id", 0, Layout::int_of(IntKind::U8)});
+  m.push_back({"kind", 1, Layout::int_of(IntKind::I8)});
+  m.push_back({"pad", 2, form::Omit{}});
+  m.push_back({"half", 2, Layout::int_of(IntKind::I16)});
+  m.push_back({"flags", 4, form::BitField{3, 5, IntKind::U32}});
+  m.push_back({"speed", 8, form::Float{}});
+  m.push_back({"name", 12, Layout::opt_ptr(Layout::text())});
+  m.push_back({"wide", 16, Layout::int_of(IntKind::U64)});
+  m.push_back({"counts", 24, form::Array{Layout::int_of(IntKind::I16), 4, Value::integer(0)}});
+  m.push_back({"bits", 32, Layout::array(2, form::BitField{4, 4, IntKind::U8})});
+  m.push_back({"signed", 34, Layout::int_of(IntKind::I32)});
+  m.push_back({"after", 40, Layout::int_of(IntKind::U16)});
+  return form::RowStruct::make("Mixed", 40, std::move(m), "Mixed rows.");
+}
+
+TEST(LayoutRead, ReadsTableRowsAsEachRowReadAlone) {
+  Image m = sample();
+  for (std::uint32_t i = 0x100; i < 0x3f8; ++i) m.data[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (std::uint32_t row = 0; row < 5; ++row) {
+    std::uint32_t at = 0x100 + row * 40;
+    m.u32(at + 12, row % 2 == 0 ? 0 : kBase + 0x010);
+    // Trailing zero counts are trimmed: none, some or all of them.
+    for (std::uint32_t j = 4 - row % 5; j < 4; ++j) m.u16(at + 24 + 2 * j, 0);
+  }
+  auto h = handle_for(m);
+  const Layout row = mixed_row();
+  auto table = layout::read(Layout::rows_fixed(row, 5), h, kBase + 0x100);
+  ASSERT_TRUE(table) << table.error();
+  ASSERT_EQ(table->as_list().size(), 5u);
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    auto alone = layout::read(row, h, kBase + 0x100 + i * 40);
+    ASSERT_TRUE(alone) << alone.error();
+    EXPECT_EQ(table->as_list()[i], *alone) << "row " << i << ": " << table->as_list()[i].debug();
+  }
+  EXPECT_EQ(table->as_list()[1].as_list()[5], T("Hello"));
+  EXPECT_EQ(table->as_list()[4].as_list()[7], L({}));
+
+  struct Case {
+    const char* name;
+    Layout layout;
+    std::uint32_t offset;
+    std::string error;
+  };
+  // A table whose last row (or only the member past its size) lies past the image, and
+  // one whose pointer member leads nowhere: the same errors as rows read one by one.
+  std::vector<Case> cases = {
+      {"last row unmapped", Layout::rows_fixed(row, 3), 0x400 - 2 * 40 - 8, "0x00100400 is not mapped"},
+      {"member past the row unmapped", Layout::rows_fixed(row, 2), 0x400 - 2 * 40, "0x00100400 is not mapped"},
+      {"pointer into nothing", Layout::rows_fixed(row, 2), 0x300, "0x00000001 is not mapped"},
+  };
+  Image bad;
+  bad.u32(0x300 + 40 + 12, 0x00000001);
+  auto hb = handle_for(bad);
+  for (const Case& c : cases) {
+    auto v = layout::read(c.layout, hb, kBase + c.offset);
+    ASSERT_FALSE(v) << c.name;
+    EXPECT_EQ(v.error(), c.error) << c.name;
+  }
+}
+
 TEST(LayoutReadDeathTest, StopsOnInternalErrors) {
   auto h = handle_for(sample());
   EXPECT_DEATH((void)layout::read(form::Omit{}, h, kBase), "an omitted member is not read");
