@@ -23,9 +23,11 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+// The low width bytes, stored at once rather than pushed one by one.
 void put_int(Out& out, Int128 v, unsigned width) {
-  auto raw = static_cast<std::uint64_t>(v);
-  for (unsigned i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(raw >> (8 * i)));
+  std::uint8_t raw[8];
+  le::store64(raw, static_cast<std::uint64_t>(v));
+  out.insert(out.end(), raw, raw + width);
 }
 
 void put_count(Out& out, std::size_t n) {
