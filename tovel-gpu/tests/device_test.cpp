@@ -146,5 +146,75 @@ TEST(GpuDevice, ReportsValidationErrorsToTheHandler) {
   EXPECT_TRUE(named);
 }
 
+
+// The replay sets only the GL state that changes between pipelines; switching back and
+// forth, and a new pass whose depth clear opens the depth mask, must still give each
+// draw its own blend, depth and write mask.
+TEST(GpuDevice, PipelineStateHoldsAcrossSwitchesAndPasses) {
+  auto device = device_or_skip();
+  if (!device) return;
+  using namespace texture_usage;
+  auto target = device->create_texture({"t", 4, 1, TextureFormat::Rgba8Unorm, kRenderAttachment | kCopySrc});
+  auto depth = device->create_texture({"z", 4, 1, TextureFormat::Depth32Float, kRenderAttachment});
+  auto module = std::make_shared<ShaderModule>("pass", kPassThrough);  // writes (1, 0.5, 0, 1)
+  auto make = [&](std::optional<BlendState> blend, CompareFunction compare, bool write, std::uint8_t mask) {
+    RenderPipelineDesc pd;
+    pd.layout = std::make_shared<PipelineLayout>();
+    pd.module = module;
+    pd.buffers = {{16, {{VertexFormat::Float32x4, 0, 0}}}};
+    pd.depth = DepthStencilState{TextureFormat::Depth32Float, write, compare};
+    pd.target = ColorTargetState{TextureFormat::Rgba8Unorm, blend, mask};
+    return device->create_render_pipeline(pd);
+  };
+  const BlendComponent constant{BlendFactor::Constant, BlendFactor::Zero, BlendOperation::Add};
+  auto a = make(BlendState{constant, constant}, CompareFunction::Always, true, color_write::kAll);
+  auto b = make(std::nullopt, CompareFunction::GreaterEqual, false, color_write::kRed);
+  auto c = make(std::nullopt, CompareFunction::Greater, false, color_write::kGreen);
+  struct Quad {
+    int c0, c1;  // columns [c0, c1) of the four
+    float z;
+  };
+  const Quad quads[] = {{0, 4, 0.5f}, {0, 2, 0.25f}, {2, 4, 0.75f}, {3, 4, 0.6f}, {0, 2, 0.0f}, {0, 4, 0.3f}, {0, 2, 0.2f}};
+  std::vector<float> v;
+  for (const Quad& q : quads) {
+    const float x0 = -1 + 0.5f * float(q.c0), x1 = -1 + 0.5f * float(q.c1);
+    const float corners[6][2] = {{x0, 1}, {x1, 1}, {x0, -1}, {x1, 1}, {x1, -1}, {x0, -1}};
+    for (const auto& xy : corners) v.insert(v.end(), {xy[0], xy[1], q.z, 1.0f});
+  }
+  auto vb = device->create_buffer({"v", v.size() * 4, buffer_usage::kVertex | buffer_usage::kCopyDst});
+  device->queue()->write_buffer(*vb, 0, {reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * 4});
+  auto enc = device->create_command_encoder();
+  auto pass = enc.begin_render_pass({"one", ColorAttachment{{target}, LoadOp::Clear, {0, 0, 0, 0}},
+                                     DepthAttachment{{depth}, LoadOp::Clear, 0.0f, false}});
+  pass.set_vertex_buffer(0, vb);
+  auto draw = [&](RenderPassEncoder& p, const std::shared_ptr<RenderPipeline>& pipeline, std::uint32_t quad) {
+    p.set_pipeline(pipeline);
+    p.draw(6, 1, 6 * quad);
+  };
+  pass.set_blend_constant({0.2f, 0.4f, 0.6f, 1.0f});
+  draw(pass, a, 0);  // everything (51, 51, 0, 255) at Z 0.5
+  draw(pass, b, 1);  // behind: nothing
+  draw(pass, b, 2);  // red only, on columns 2 and 3
+  pass.set_blend_constant({0, 0, 0, 0});
+  draw(pass, a, 3);  // blend and all channels back on column 3
+  draw(pass, b, 4);  // behind again; the pass ends with the depth mask closed
+  pass.end();
+  auto second = enc.begin_render_pass({"two", ColorAttachment{{target}, LoadOp::Load, {0, 0, 0, 0}},
+                                       DepthAttachment{{depth}, LoadOp::Clear, 0.0f, false}});
+  second.set_vertex_buffer(0, vb);
+  draw(second, b, 5);  // red everywhere; Z must stay 0 though the clear wrote depth
+  draw(second, c, 6);  // so 0.2 is in front on columns 0 and 1: green 0.5 there
+  second.end();
+  device->queue()->submit(enc.finish());
+  const auto px = read_back(*device, target);
+  ASSERT_EQ(px.size(), 16u);
+  const std::uint8_t want[4][4] = {{255, 128, 0, 255}, {255, 128, 0, 255}, {255, 51, 0, 255}, {255, 0, 0, 0}};
+  for (int col = 0; col < 4; ++col)
+    for (int ch = 0; ch < 4; ++ch) {
+      SCOPED_TRACE(testing::Message() << "column " << col << " channel " << ch);
+      EXPECT_NEAR(int(px[std::size_t(col) * 4 + std::size_t(ch)]), int(want[col][ch]), 1);
+    }
+}
+
 }  // namespace
 }  // namespace tovel::gpu
