@@ -342,5 +342,68 @@ TEST(GsTexture, FrameRectCutAtTheFrameEdgeKeepsItsPlaceInTheCopy) {
   keep_if_failed(pic, "frame_rect_edge");
 }
 
+
+// Draws of different states get pipelines made for what each one uses; in one frame,
+// switching among them, every draw must come out as it does alone.
+TEST(GsPipelines, MixedStatesInOneFrameDrawAsEachDoesAlone) {
+  auto* r = testing::renderer();
+  if (!r) return;
+  auto tex = testing::picture(3, 4, 4, [](int x, int) { return std::array<std::uint8_t, 4>{90, 40, 220, std::uint8_t(x < 2 ? 0x20 : 0x80)}; });
+  struct Item {
+    const char* name;
+    GsBatch batch;
+    bool textured;
+  };
+  std::vector<Item> items;
+  {
+    GsBatch b = sprite(0, 0, 4, 4, {128, 128, 128, 128});
+    b.tfx = 0;
+    b.tcc = 1;
+    b.alpha_test = AlphaTest{afail::kKeep, atst::kGequal, 0x40};
+    b.z_write = 1;
+    items.push_back({"textured, alpha-tested", std::move(b), true});
+  }
+  items.push_back({"plain", sprite(4, 0, 8, 4, {30, 200, 90, 128}, 0x1000), false});
+  {
+    GsBatch b = sprite(0, 4, 4, 8, {200, 100, 50, 128});
+    b.fog = std::array<std::uint8_t, 4>{0x60, 10, 250, 120};
+    items.push_back({"fogged", std::move(b), false});
+  }
+  {
+    GsBatch b = sprite(4, 4, 8, 8, {70, 70, 240, 128}, 0x2000);
+    b.z_write = 1;
+    b.z_test = ztst::kGequal;
+    items.push_back({"Z-tested", std::move(b), false});
+  }
+  auto frame_of = [&](const std::vector<const Item*>& chosen) {
+    GsFrame f = small_frame(8, 8, 0x00404040);
+    f.file_textures.push_back(tex);
+    for (const Item* i : chosen) {
+      GsBatch b = i->batch;
+      if (i->textured) b.texture = texref::Picture{tex.id};
+      f.items.emplace_back(std::move(b));
+    }
+    return f;
+  };
+  std::vector<const Item*> all;
+  for (const auto& i : items) all.push_back(&i);
+  // Twice over, so that the second half switches back to pipelines already used.
+  std::vector<const Item*> twice = all;
+  twice.insert(twice.end(), all.begin(), all.end());
+  const auto mixed = render(*r, frame_of(twice));
+  // Texels of alpha 0x20 fail the test and keep the clear colour; 0x80 ones draw.
+  expect_near(mixed.at(0, 0), {0x40, 0x40, 0x40, 255}, 0, "alpha test fails");
+  expect_near(mixed.at(3, 0), {90, 40, 220, 255}, 1, "alpha test passes");
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    SCOPED_TRACE(items[k].name);
+    const auto alone = render(*r, frame_of({&items[k]}));
+    const std::uint32_t x0 = (k % 2) * 4, y0 = (k / 2) * 4;
+    for (std::uint32_t y = y0; y < y0 + 4; ++y)
+      for (std::uint32_t x = x0; x < x0 + 4; ++x) EXPECT_EQ(mixed.at(x, y), alone.at(x, y)) << x << "," << y;
+    keep_if_failed(alone, items[k].name);
+  }
+  keep_if_failed(mixed, "mixed states");
+}
+
 }  // namespace
 }  // namespace tovel::gs
