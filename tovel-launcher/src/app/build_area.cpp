@@ -48,9 +48,15 @@ std::array<BuildProgress, 4> progress_of(const Launcher& l) {
   return l.build_job()->snapshot().progress;
 }
 
-std::string current_line(const Launcher& l, const std::array<BuildProgress, 4>& progress) {
+std::array<bool, 4> build_volumes(const Launcher& l) {
+  std::array<bool, 4> out{};
+  for (std::uint8_t v = 0; v < 4; ++v) out[v] = in_build(l, v);
+  return out;
+}
+
+std::string current_line(const std::array<BuildProgress, 4>& progress, const std::array<bool, 4>& in) {
   for (int v = 3; v >= 0; --v) {
-    if (!in_build(l, std::uint8_t(v))) continue;
+    if (!in[std::size_t(v)]) continue;
     const BuildProgress& p = progress[std::size_t(v)];
     if (p.kind == 255) continue;
     float f = fraction(p);
@@ -60,11 +66,11 @@ std::string current_line(const Launcher& l, const std::array<BuildProgress, 4>& 
   return "Starting";
 }
 
-float overall(const Launcher& l, const std::array<BuildProgress, 4>& progress) {
+float overall(const std::array<BuildProgress, 4>& progress, const std::array<bool, 4>& in) {
   float sum = 0;
   int n = 0;
   for (std::uint8_t v = 0; v < 4; ++v) {
-    if (!in_build(l, v)) continue;
+    if (!in[v]) continue;
     ++n;
     const BuildProgress& p = progress[v];
     float f = fraction(p);
@@ -130,11 +136,12 @@ Element play_button(Launcher& l, const LauncherActionView& view, bool large) {
 
 }  // namespace
 
-float build_fraction(const Launcher& l) { return overall(l, progress_of(l)); }
+float build_fraction(const std::array<BuildProgress, 4>& progress, const std::array<bool, 4>& in_build) {
+  return overall(progress, in_build);
+}
 
-std::string build_status_line(const Launcher& l) {
-  auto progress = progress_of(l);
-  return fmt::format("{:.0f}%  {}", overall(l, progress) * 100.0f, current_line(l, progress));
+std::string build_status_line(const std::array<BuildProgress, 4>& progress, const std::array<bool, 4>& in_build) {
+  return fmt::format("{:.0f}%  {}", overall(progress, in_build) * 100.0f, current_line(progress, in_build));
 }
 
 std::string not_built_text(const Launcher& l) {
@@ -158,13 +165,15 @@ Element library_build_area(Launcher& l) {
   };
 
   if (l.build_job()) {
-    const float f = build_fraction(l);
+    const auto progress = progress_of(l);
+    const auto volumes = build_volumes(l);
+    const float f = build_fraction(progress, volumes);
     auto texts = ui::div().gap(rem(0.25))
                      .child(title(l.build_is_auto() ? "Updating the game data" : "Building the game from your discs"))
                      .child(ui::div().id("build-track").w(pct(100)).h(px(6)).radius(rem(0.25)).bg(pal::kDim)
                                 .child(ui::div().id("build-bar").h(pct(100)).w(pct(f * 100)).radius(rem(0.25))
                                            .bg(pal::kAccent)))
-                     .child(ui::text(build_status_line(l)).text_size(12).text_color(pal::kTextDim));
+                     .child(ui::text(build_status_line(progress, volumes)).text_size(12).text_color(pal::kTextDim));
     return card(view, {LauncherAction::plain(Tag::Cancel)}, [&l](std::uint8_t v) { return in_build(l, v); },
                 std::move(texts), ui::div().child(button(Tag::Cancel, "Cancel", true, true)));
   }

@@ -2,6 +2,12 @@
 // drive it from the UI executor, and hand it the window's close requests.
 #include "tovel/launcher/launcher_window.h"
 
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
 #include "tovel/data/log.h"
 #include "tovel/game/gamepad.h"
 #include "tovel/ui/frame.h"
@@ -31,6 +37,25 @@ class WindowDesktop final : public Desktop {
   std::shared_ptr<Desktop> inner_;
   ui::Window* window_;
 };
+
+// How long ago the process started, from the kernel's record of its start.
+std::optional<double> ms_since_process_start() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // Field 22 of the line is the start time; the text after ")" begins at field 3.
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long ticks = 0;
+  if (!(fields >> ticks)) return std::nullopt;
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return std::nullopt;
+  const double hz = double(sysconf(_SC_CLK_TCK));
+  return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(ticks) / hz) * 1000.0;
+}
 
 }  // namespace
 
@@ -92,6 +117,11 @@ int run_launcher(LauncherStart start) {
     fmt::print(stderr, "tovel-quodle: the launcher's window could not open: {}\n", opened.error());
     return 1;
   }
+  ui::Window& w = (*opened)->window();
+  // The first frame is drawn before anything else waits: the player sees the window now.
+  w.step(std::chrono::milliseconds(0));
+  if (auto since = ms_since_process_start(); since && w.first_swap())
+    kLog.info("first frame {:.0f} ms after the process started", *since);
   (*opened)->run();
   return 0;
 }

@@ -3,6 +3,7 @@
 // the frame, the sidebar, the current page's items, the disc finder overlay and the
 // close prompt. The builders keep nothing; what must outlive a frame (the scroll
 // positions) lives in LauncherView beside the Launcher.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -36,11 +37,11 @@ ui::Element volume_card(Launcher& launcher, std::uint8_t volume);
 ui::Element disc_finder_overlay(LauncherView& view);
 ui::Element close_prompt_view(Launcher& launcher);
 
-// The texts the build area shows, from the state alone.
-// The progress card's fraction of the whole build, 0 to 1.
-float build_fraction(const Launcher& launcher);
+// The progress card's figures from each volume's progress and whether it is one of the
+// build's volumes. The fraction of the whole build, 0 to 1:
+float build_fraction(const std::array<BuildProgress, 4>& progress, const std::array<bool, 4>& in_build);
 // "21%  Saltwhirl: Reading the disc: 1.0 of 4.0 GB", or "...  Starting".
-std::string build_status_line(const Launcher& launcher);
+std::string build_status_line(const std::array<BuildProgress, 4>& progress, const std::array<bool, 4>& in_build);
 // "Saltwhirl, Fernhold. One shared copy of the game holds all four parts."
 std::string not_built_text(const Launcher& launcher);
 // A path as the player reads it: the home folder shown as "~".
