@@ -112,6 +112,28 @@ bool quick(const Layout& layout, std::uint32_t a, const Window* w, Value::List& 
   return true;
 }
 
+// Bytes read ahead for a run of rows, in a per-thread spare block, so that reading
+// table after table does not allocate and free (and fault in) the same block each time;
+// a nested read finds the spare taken and allocates its own.
+class Scratch {
+ public:
+  explicit Scratch(std::size_t n) : bytes_(std::move(spare())) { bytes_.resize(n); }
+  ~Scratch() {
+    if (bytes_.capacity() <= kKeep && bytes_.capacity() > spare().capacity()) spare() = std::move(bytes_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::span<std::uint8_t> bytes() { return bytes_; }
+
+ private:
+  static constexpr std::size_t kKeep = 4u << 20;
+  static std::vector<std::uint8_t>& spare() {
+    thread_local std::vector<std::uint8_t> block;
+    return block;
+  }
+  std::vector<std::uint8_t> bytes_;
+};
+
 class Reader {
  public:
   explicit Reader(const ProgramHandle& h) : h_(h) {}
@@ -156,14 +178,14 @@ class Reader {
   Result elements(const Layout& element, std::uint32_t a, std::uint32_t n, std::uint32_t step, const Window* w) {
     Value::List items;
     items.reserve(std::min<std::uint32_t>(n, 1u << 16));
-    std::vector<std::uint8_t> bulk;
+    std::optional<Scratch> bulk;
     Window mine;
     std::uint64_t total = std::uint64_t{n} * step;
     if (w == nullptr || !w->covers(a, static_cast<std::uint32_t>(std::min<std::uint64_t>(total, 0xFFFFFFFFu)))) {
       if (n > 1 && total > 0 && total <= kBulkMax && element.size().value_or(0) <= step) {
-        bulk.resize(static_cast<std::size_t>(total));
-        if (h_->read_into(a, bulk)) {
-          mine = Window{a, bulk};
+        bulk.emplace(static_cast<std::size_t>(total));
+        if (h_->read_into(a, bulk->bytes())) {
+          mine = Window{a, bulk->bytes()};
           w = &mine;
         }
       }
@@ -183,33 +205,40 @@ class Reader {
   }
 
   Result row_struct(const RowStructDef& def, std::uint32_t a, const Window* w) {
-    Value::List out;
-    if (auto r = row_struct_into(def, a, w, out); !r) return std::unexpected(r.error());
-    return std::move(out.front());
+    Value::List items;
+    if (auto r = row_members(def, a, w, items); !r) return std::unexpected(r.error());
+    return Value::list(std::move(items));
   }
 
   // Appends the row's list to out, built in place; nothing is appended on an error.
   std::expected<void, std::string> row_struct_into(const RowStructDef& def, std::uint32_t a, const Window* w,
                                                    Value::List& out) {
-    std::vector<std::uint8_t> bulk;
+    out.push_back(Value::list({}));
+    auto r = row_members(def, a, w, out.back().as_list());
+    if (!r) out.pop_back();
+    return r;
+  }
+
+  // The row's member values into items. A row outside the window is read in one go
+  // where it can be (small rows into a buffer on the stack).
+  std::expected<void, std::string> row_members(const RowStructDef& def, std::uint32_t a, const Window* w,
+                                               Value::List& items) {
+    std::array<std::uint8_t, 256> small;
+    std::optional<Scratch> large;
     Window mine;
     if (def.size > 0 && (w == nullptr || !w->covers(a, def.size))) {
-      bulk.resize(def.size);
-      if (h_->read_into(a, bulk)) {
-        mine = Window{a, bulk};
+      std::span<std::uint8_t> bytes = std::span(small).first(std::min<std::size_t>(def.size, small.size()));
+      if (def.size > small.size()) bytes = large.emplace(def.size).bytes();
+      if (h_->read_into(a, bytes)) {
+        mine = Window{a, bytes};
         w = &mine;
       }
     }
-    out.push_back(Value::list({}));
-    Value::List& items = out.back().as_list();
     items.reserve(def.members.size());
     for (const RowMember& m : def.members) {
       if (m.layout.is<form::Omit>() || quick(m.layout, a + m.offset, w, items)) continue;
       auto v = read(m.layout, a + m.offset, w);
-      if (!v) {
-        out.pop_back();
-        return std::unexpected(v.error());
-      }
+      if (!v) return std::unexpected(v.error());
       items.push_back(std::move(*v));
     }
     return {};

@@ -289,6 +289,42 @@ TEST(LayoutRead, ReadsTableRowsAsEachRowReadAlone) {
   }
 }
 
+TEST(LayoutRead, ReadsLargeRowsWithTablesInside) {
+  // Rows larger than a small stack buffer, each pointing at a table of its own: the
+  // inner tables are read while the outer table's bytes are still in use.
+  Image m;
+  for (std::uint32_t row = 0; row < 2; ++row) {
+    std::uint32_t at = 0x100 + row * 300;
+    m.u32(at, 0xA0 + row);
+    m.u32(at + 4, 2 + row);
+    m.u32(at + 8, kBase + 0x3c0 + 2 * row);
+    m.u32(at + 296, 0xB0 + row);
+  }
+  for (std::uint16_t i = 0; i < 4; ++i) m.u16(0x3c0 + 2 * i, static_cast<std::uint16_t>(10 + i));
+  auto h = handle_for(m);
+  const Layout big = form::RowStruct::make(
+      "Big", 300,
+      {RowMember{"first", 0, Layout::int_of(IntKind::U32)},
+       RowMember{"table", 8, form::CountedRows{Layout::int_of(IntKind::U16), -4}},
+       RowMember{"last", 296, Layout::int_of(IntKind::U32)}},
+      "Big rows.");
+  const Value want = L({L({I(0xA0), L({I(10), I(11)}), I(0xB0)}), L({I(0xA1), L({I(11), I(12), I(13)}), I(0xB1)})});
+  for (int pass = 0; pass < 2; ++pass) {
+    auto table = layout::read(Layout::rows_fixed(big, 2), h, kBase + 0x100);
+    ASSERT_TRUE(table) << table.error();
+    EXPECT_EQ(*table, want) << table->debug();
+  }
+  auto alone = layout::read(big, h, kBase + 0x100 + 300);
+  ASSERT_TRUE(alone) << alone.error();
+  EXPECT_EQ(*alone, want.as_list()[1]);
+  auto through = layout::read(Layout::rows_through(big, RowEnd([](const Value& row) {
+                                                     return row.as_list()[0] == I(0xA1);
+                                                   })),
+                              h, kBase + 0x100);
+  ASSERT_TRUE(through) << through.error();
+  EXPECT_EQ(*through, want);
+}
+
 TEST(LayoutReadDeathTest, StopsOnInternalErrors) {
   auto h = handle_for(sample());
   EXPECT_DEATH((void)layout::read(form::Omit{}, h, kBase), "an omitted member is not read");
