@@ -70,8 +70,27 @@ Result put_texts(Out& out, const Value& v) {
   return {};
 }
 
+// A plain number's low bytes, written without the general dispatch: most members of a
+// table are these. False for every other form.
+bool put_plain(const Layout& layout, const Value& value, Out& out) {
+  const Layout::Form& f = layout.form();
+  unsigned n;
+  if (const auto* i = std::get_if<form::Int>(&f)) {
+    n = width(i->kind);
+  } else if (const auto* b = std::get_if<form::BitField>(&f)) {
+    n = width(b->kind);
+  } else if (std::holds_alternative<form::Float>(f) || std::holds_alternative<form::Address>(f)) {
+    n = 4;
+  } else {
+    return false;
+  }
+  put_int(out, number_of(value), n);
+  return true;
+}
+
 Result put_each(const Layout& element, const Value::List& items, Out& out) {
   for (const Value& item : items) {
+    if (put_plain(element, item, out)) continue;
     if (auto r = encode(element, item, out); !r) return r;
   }
   return {};
@@ -174,7 +193,9 @@ Result encode(const Layout& layout, const Value& value, Out& out) {
               if (m.layout.is<form::Omit>()) continue;
               if (next >= items.size())
                 fatal(fmt::format("a {} row of {} values lacks {}", f.def->type_name, items.size(), m.name));
-              if (auto r = encode(m.layout, items[next++], out); !r) return r;
+              const Value& item = items[next++];
+              if (put_plain(m.layout, item, out)) continue;
+              if (auto r = encode(m.layout, item, out); !r) return r;
             }
             if (next != items.size())
               fatal(fmt::format("a {} row of {} values for {} members", f.def->type_name, items.size(), next));
