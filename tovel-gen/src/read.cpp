@@ -112,6 +112,86 @@ bool quick(const Layout& layout, std::uint32_t a, const Window* w, Value::List& 
   return true;
 }
 
+// A row struct's members sorted out once per table, so that the plain numbers of each
+// row are decoded straight from the row's bytes by a switch instead of by the general
+// dispatch. Everything else is read member by member as before.
+struct Step {
+  enum class Op : std::uint8_t { Number, Bits, Array, Other, Skip };
+  Op op;
+  IntKind kind = IntKind::U8;             // of the number, or of one array element
+  bool element_bits = false;              // the array's elements are bit fields
+  std::uint8_t width = 0;                 // of the number, or of one array element
+  std::uint32_t offset = 0;
+  std::uint32_t n = 0;                    // array elements
+  const form::BitField* bits = nullptr;   // of the member, or of one array element
+  const Layout* layout = nullptr;
+};
+
+struct RowPlan {
+  std::vector<Step> steps;
+  // The bytes from the row's start that the plain members lie in.
+  std::uint64_t lo = ~std::uint64_t{0};
+  std::uint64_t hi = 0;
+};
+
+// The plain number a layout is, as a step (Other when it is not one).
+Step number_step(const Layout& layout) {
+  const Layout::Form& f = layout.form();
+  switch (f.index()) {
+    case 0: {
+      IntKind k = std::get<form::Int>(f).kind;
+      return {Step::Op::Number, k, false, static_cast<std::uint8_t>(width(k))};
+    }
+    case 1: {
+      const auto& b = std::get<form::BitField>(f);
+      Step s{Step::Op::Bits, b.kind, false, static_cast<std::uint8_t>(width(b.kind))};
+      s.bits = &b;
+      return s;
+    }
+    // A float's bit pattern is read as an unsigned word.
+    case 2: return {Step::Op::Number, IntKind::U32, false, 4};
+    default: return {Step::Op::Other};
+  }
+}
+
+RowPlan plan_of(const RowStructDef& def) {
+  RowPlan plan;
+  plan.steps.reserve(def.members.size());
+  for (const RowMember& m : def.members) {
+    Step s{Step::Op::Other};
+    std::uint64_t span = 0;
+    if (m.layout.is<form::Omit>()) {
+      s.op = Step::Op::Skip;
+    } else if (const auto* array = m.layout.as<form::Array>()) {
+      Step e = number_step(*array->element);
+      if (e.op != Step::Op::Other) {
+        s = e;
+        s.op = Step::Op::Array;
+        s.element_bits = e.op == Step::Op::Bits;
+        s.n = array->n;
+        span = std::uint64_t{array->n} * e.width;
+      }
+    } else {
+      s = number_step(m.layout);
+      span = s.width;
+    }
+    s.offset = m.offset;
+    s.layout = &m.layout;
+    if (s.op == Step::Op::Number || s.op == Step::Op::Bits || s.op == Step::Op::Array) {
+      plan.lo = std::min<std::uint64_t>(plan.lo, m.offset);
+      plan.hi = std::max<std::uint64_t>(plan.hi, m.offset + span);
+    }
+    plan.steps.push_back(s);
+  }
+  return plan;
+}
+
+[[gnu::always_inline]] inline Value planned_number(const Step& s, const std::uint8_t* p, bool bits) {
+  std::uint64_t raw = load(p, s.width);
+  if (bits) return Value::integer(bits_of(raw, *s.bits));
+  return Value::integer(int_of_kind(raw, s.kind));
+}
+
 // Bytes read ahead for a run of rows, in a per-thread spare block, so that reading
 // table after table does not allocate and free (and fault in) the same block each time;
 // a nested read finds the spare taken and allocates its own.
@@ -190,18 +270,67 @@ class Reader {
         }
       }
     }
-    const auto* rows = element.as<form::RowStruct>();
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (rows != nullptr) {
-        if (auto r = row_struct_into(*rows->def, a + i * step, w, items); !r) return std::unexpected(r.error());
-        continue;
+    if (const auto* rows = element.as<form::RowStruct>()) {
+      const RowPlan plan = plan_of(*rows->def);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (auto r = row_planned(*rows->def, plan, a + i * step, w, items); !r) return std::unexpected(r.error());
       }
+      return Value::list(std::move(items));
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
       if (quick(element, a + i * step, w, items)) continue;
       auto v = read(element, a + i * step, w);
       if (!v) return v;
       items.push_back(std::move(*v));
     }
     return Value::list(std::move(items));
+  }
+
+  // As row_struct_into, decoding the plain members by the plan when the window holds the
+  // whole row and every plain member.
+  std::expected<void, std::string> row_planned(const RowStructDef& def, const RowPlan& plan, std::uint32_t a,
+                                               const Window* w, Value::List& out) {
+    const std::uint64_t from = std::uint64_t{a} + plan.lo;
+    const std::uint64_t to = std::uint64_t{a} + plan.hi;
+    if (w == nullptr || (def.size > 0 && !w->covers(a, def.size)) ||
+        (plan.hi > 0 && (to > 0x100000000u || !w->covers(static_cast<std::uint32_t>(from),
+                                                           static_cast<std::uint32_t>(to - from)))))
+      return row_struct_into(def, a, w, out);
+    out.push_back(Value::list({}));
+    Value::List& items = out.back().as_list();
+    items.reserve(def.members.size());
+    // Every plain member's address is at or above the window's start.
+    const std::int64_t rel = std::int64_t{a} - std::int64_t{w->base};
+    auto at = [&](std::uint32_t offset) { return w->bytes.data() + (rel + offset); };
+    for (const Step& s : plan.steps) {
+      switch (s.op) {
+        case Step::Op::Skip: break;
+        case Step::Op::Number: items.push_back(planned_number(s, at(s.offset), false)); break;
+        case Step::Op::Bits: items.push_back(planned_number(s, at(s.offset), true)); break;
+        case Step::Op::Array: {
+          Value::List elements;
+          elements.reserve(s.n);
+          for (std::uint32_t i = 0; i < s.n; ++i)
+            elements.push_back(planned_number(s, at(s.offset) + std::size_t{i} * s.width, s.element_bits));
+          const auto& trim = s.layout->as<form::Array>()->trim;
+          if (trim) {
+            while (!elements.empty() && elements.back() == *trim) elements.pop_back();
+          }
+          items.push_back(Value::list(std::move(elements)));
+          break;
+        }
+        case Step::Op::Other: {
+          auto v = read(*s.layout, a + s.offset, w);
+          if (!v) {
+            out.pop_back();
+            return std::unexpected(v.error());
+          }
+          items.push_back(std::move(*v));
+          break;
+        }
+      }
+    }
+    return {};
   }
 
   Result row_struct(const RowStructDef& def, std::uint32_t a, const Window* w) {
