@@ -1,5 +1,7 @@
 #include "tovel/build/chunk_writer.h"
 
+#include "tovel/data/file_io.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -248,29 +250,7 @@ std::vector<std::size_t> ChunkWriter::group_sizes(std::size_t n) {
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& target, ByteView bytes) {
-  const std::filesystem::path part = target.string() + ".part";
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(os_failure(part, errno));
-  const auto fail = [&](int error_number, const std::filesystem::path& named) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(part.c_str());
-    return std::unexpected(os_failure(named, error_number));
-  };
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno, part);
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (::fsync(fd) != 0) return fail(errno, part);
-  if (::close(fd) != 0) {
-    fd = -1;
-    return fail(errno, part);
-  }
-  fd = -1;
-  if (::rename(part.c_str(), target.c_str()) != 0) return fail(errno, target);
+  if (auto written = write_replacing(target, bytes); !written) return std::unexpected(written.error().with_path());
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "file_out.h"
 
+#include "tovel/data/file_io.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,24 +13,7 @@ namespace tovel {
 
 std::expected<void, std::string> write_file_replacing(const std::filesystem::path& path,
                                                       std::span<const std::uint8_t> bytes) {
-  std::filesystem::path part = path;
-  part += ".part";
-  std::FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) return std::unexpected(std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
-                       ::fsync(fileno(f)) == 0;
-  const int write_errno = errno;
-  if (std::fclose(f) != 0 || !written) {
-    const int e = written ? errno : write_errno;
-    std::filesystem::remove(part);
-    return std::unexpected(std::strerror(e));
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, path, ec);
-  if (ec) {
-    std::filesystem::remove(part);
-    return std::unexpected(ec.message());
-  }
+  if (auto written = write_replacing(path, bytes); !written) return std::unexpected(written.error().text());
   return {};
 }
 

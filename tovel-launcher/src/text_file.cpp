@@ -9,42 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "tovel/data/file_io.h"
 #include "tovel/data/utf8.h"
 #include "tovel/launcher/unique_fd.h"
 
 namespace tovel {
 
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = std::move(s).str();
-  if (!utf8::valid(text)) return std::nullopt;
-  return text;
-}
-
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view text) {
-  auto part = path;
-  part += ".part";
-  auto fail = [&](int err) {
-    ::unlink(part.c_str());
-    return std::unexpected(std::string(std::strerror(err)));
-  };
-  UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) return std::unexpected(std::string(std::strerror(errno)));
-  while (!text.empty()) {
-    ssize_t n = ::write(fd.get(), text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  fd.reset();
-  if (std::rename(part.c_str(), path.c_str()) != 0) return fail(errno);
+  if (auto written = write_replacing(path, text); !written) return std::unexpected(written.error().text());
   return {};
 }
 

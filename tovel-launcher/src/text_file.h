@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "tovel/data/file_io.h"
+
 namespace tovel {
 
-// None when the file cannot be read or is not UTF-8.
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 // The system's words on failure.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view text);
 

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "tovel/data/datadir.h"
+#include "tovel/data/file_io.h"
 #include "tovel/data/utf8.h"
 
 namespace tovel {
@@ -64,16 +65,6 @@ void each_line(std::string_view text, Fn&& fn) {
   }
 }
 
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = std::move(s).str();
-  if (!utf8::valid(text)) return std::nullopt;
-  return text;
-}
 
 }  // namespace
 
@@ -95,7 +86,7 @@ Settings parse_settings(std::string_view text) {
 }
 
 std::optional<Settings> load_settings(const std::filesystem::path& path) {
-  auto text = read_text(path);
+  auto text = read_utf8_file(path);
   if (!text) return std::nullopt;
   return parse_settings(*text);
 }
@@ -156,40 +147,8 @@ namespace {
 // crash or a full disc mid-write leaves the old settings as they were. The launcher and
 // a game may save at the same moment, so each writer has a scratch name of its own.
 std::expected<void, DataError> replace_file(const std::filesystem::path& path, std::string_view text) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path part;
-  int fd = -1;
-  for (int tries = 0; fd < 0; ++tries) {
-    part = path;
-    part += fmt::format(".{}-{}.part", getpid(), counter.fetch_add(1));
-    fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || tries > 100)) return std::unexpected(DataError::io_errno(errno));
-  }
-  auto fail = [&](int err) {
-    close(fd);
-    unlink(part.c_str());
-    return std::unexpected(DataError::io_errno(err));
-  };
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (fsync(fd) != 0) return fail(errno);
-  if (close(fd) != 0) {
-    int err = errno;
-    unlink(part.c_str());
-    return std::unexpected(DataError::io_errno(err));
-  }
-  if (rename(part.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(part.c_str());
-    return std::unexpected(DataError::io_errno(err));
-  }
+  if (auto written = write_replacing(path, text, Scratch::Unique); !written)
+    return std::unexpected(DataError::io_errno(written.error().error_number));
   return {};
 }
 
@@ -197,7 +156,7 @@ std::expected<void, DataError> replace_file(const std::filesystem::path& path, s
 
 std::expected<void, DataError> save_settings(const std::filesystem::path& path,
                                               std::span<const SettingChange> changes) {
-  std::string old = read_text(path).value_or(std::string());
+  std::string old = read_utf8_file(path).value_or(std::string());
   std::string text = write_settings(old, changes);
   if (path.has_parent_path()) {
     std::error_code ec;
