@@ -190,12 +190,16 @@ TEST_F(Program, FollowsAnAppImageToItsFile) {
   EXPECT_FALSE(fs::exists(data_));
 }
 
-TEST_F(Program, WindowRolesSayTheyAreNotBuiltYet) {
+// The window roles open the launcher's window; with a video driver that does not exist
+// it cannot open, and the program says why instead of waiting.
+TEST_F(Program, WindowRolesSayWhenTheWindowCannotOpen) {
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   for (auto args : {std::vector<std::string>{}, {"--page", "help"}, {"--add-disc", "a.iso"}}) {
     Outcome r = run(args);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "tovel-quodle: the launcher's window is not built yet\n");
+    EXPECT_NE(r.err.find("tovel-quodle: the launcher's window could not open: "), std::string::npos) << r.err;
   }
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -115,13 +115,11 @@ Element play_button(Launcher& l, const LauncherActionView& view, bool large) {
   auto b = ui::div()
                .id("play-all")
                .flex_none()
-               .padding(large ? ui::Edges::xy(rem(2), rem(0.625)) : ui::Edges::xy(rem(1), rem(0.375)))
-               .radius(rem(0.375))
-               .text_size(large ? 19 : 15)
-               .semibold()
-               .nowrap()
+               .with(button_shape)
                .border(2, view.highlights(play) ? pal::kFocus : ui::kTransparent)
                .child(ui::text("Play"));
+  // With all four parts ready the one button of the page grows.
+  if (large) b.padding_xy(rem(2), rem(0.625)).text_size(19);
   if (!enabled) return std::move(b).bg(pal::kDim).text_color(pal::kTextDim);
   return std::move(b)
       .bg(pal::kAccent)

@@ -98,11 +98,7 @@ Element card_button(Launcher& l, std::uint8_t v, bool focused) {
   auto b = ui::div()
                .id(fmt::format("row-{}", v + 1))
                .flex_none()
-               .padding_xy(rem(1), rem(0.375))
-               .radius(rem(0.375))
-               .text_size(15)
-               .semibold()
-               .nowrap()
+               .with(button_shape)
                .child(ui::text(play ? "Play" : button->label));
   if (!button->enabled) return std::move(b).border(2, ui::kTransparent).bg(pal::kDim).text_color(pal::kTextDim);
   b.border(2, focused ? pal::kFocus : play ? ui::kTransparent : pal::kQuietBorder)

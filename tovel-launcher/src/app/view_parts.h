@@ -25,6 +25,12 @@ bool is_ready(const VolumeState& state);
 bool usable_image(const Launcher& launcher, std::uint8_t volume);
 int ready_count(const Launcher& launcher);
 
+// The shape every launcher button shares: padding, corners, 15-px semibold text on one
+// line; the caller sets the border, fill and click.
+inline void button_shape(Element& e) {
+  e.padding_xy(rem(1), rem(0.375)).radius(rem(0.375)).text_size(15).semibold().nowrap();
+}
+
 // The strip of four 4-px segments on top of a build-area card, lit per volume.
 template <class Lit>
 Element volume_strip(Lit lit) {
