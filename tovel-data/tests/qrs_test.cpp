@@ -155,8 +155,8 @@ TEST(ScanChunks, StreamChunksAndTrailingBytes) {
 TEST(ScanChunks, TextureExtentFromItsLevels) {
   // 256 levels of one word each, with a size word that says nothing useful.
   QrsBuilder q("x", 0x96);
-  test::QrsTextureSpec spec{"many", 0x13, 0, 0, std::vector<std::vector<std::uint8_t>>(256, {1, 2, 3, 4}), {}, 0};
-  q.texture(spec);
+  test::QrsTextureSpec desc{"many", 0x13, 0, 0, std::vector<std::vector<std::uint8_t>>(256, {1, 2, 3, 4}), {}, 0};
+  q.texture(desc);
   q.chunk(0x0100, words({0, 0, 9, 0}));
   const QrsIndex index = index_of(q);
   const ChunkScan scan = scan_chunks(index);

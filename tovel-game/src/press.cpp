@@ -50,12 +50,12 @@ std::expected<ScheduledPress, std::string> parse_item(std::string_view item) {
 
 }  // namespace
 
-std::expected<std::vector<ScheduledPress>, std::string> parse_press_schedule(std::string_view spec) {
+std::expected<std::vector<ScheduledPress>, std::string> parse_press_schedule(std::string_view desc) {
   std::vector<ScheduledPress> out;
   std::size_t start = 0;
   while (true) {
-    const auto comma = spec.find(',', start);
-    auto item = parse_item(spec.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    const auto comma = desc.find(',', start);
+    auto item = parse_item(desc.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (!item) return std::unexpected(item.error());
     out.push_back(std::move(*item));
     if (comma == std::string_view::npos) break;

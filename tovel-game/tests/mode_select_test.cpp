@@ -111,7 +111,7 @@ TEST(PressSchedule, ReadsItems) {
   ScheduledPress hook;
   hook.first = hook.last = 30, hook.hook = "gateout";
   struct Case {
-    const char* spec;
+    const char* desc;
     std::vector<ScheduledPress> schedule;
   } kCases[] = {
       {"10:x", {button(10, 10, pad::kCross)}},
@@ -124,8 +124,8 @@ TEST(PressSchedule, ReadsItems) {
       {"0-4294967295:l1", {button(0, 4294967295u, pad::kL1)}},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.spec);
-    auto r = parse_press_schedule(c.spec);
+    SCOPED_TRACE(c.desc);
+    auto r = parse_press_schedule(c.desc);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, c.schedule);
   }
@@ -133,7 +133,7 @@ TEST(PressSchedule, ReadsItems) {
 
 TEST(PressSchedule, Errors) {
   struct Case {
-    const char* spec;
+    const char* desc;
     const char* error;
   } kCases[] = {
       {"10", "10: want FRAME:BUTTON"},
@@ -146,8 +146,8 @@ TEST(PressSchedule, Errors) {
       {"1:x,", ": want FRAME:BUTTON"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.spec);
-    auto r = parse_press_schedule(c.spec);
+    SCOPED_TRACE(c.desc);
+    auto r = parse_press_schedule(c.desc);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.error);
   }

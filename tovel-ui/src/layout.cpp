@@ -227,7 +227,7 @@ class Engine {
       bool scrolls = (row ? cs.overflow_x : cs.overflow_y) != Overflow::Visible;
       bool cut_text = out_.nodes[c].element->kind == ElementKind::Text &&
                       out_.nodes[c].text.overflow == TextOverflow::Ellipsis;
-      float spec = len(row ? cs.width : cs.height, main_def, kNone);
+      float desc = len(row ? cs.width : cs.height, main_def, kNone);
       if (!min_l.is_auto()) {
         it.min_main = len(min_l, main_def, 0);
       } else if (scrolls || cut_text) {
@@ -235,7 +235,7 @@ class Engine {
       } else if (!row && content_basis) {
         // A column item's smallest content height is its content height.
         it.min_main = b;
-      } else if (content_basis || has(spec)) {
+      } else if (content_basis || has(desc)) {
         // A flex item does not shrink below its smallest content by default; with its
         // basis taken from its content that only matters once the line must shrink.
         it.min_main = 0;
@@ -290,9 +290,9 @@ class Engine {
           const Style& cs = style(it.node);
           Size sz = row ? size_of(it.node, kNone, it.known_cross, 0, it.room_cross, cbase)
                         : size_of(it.node, it.known_cross, kNone, it.room_cross, 0, cbase);
-          float spec = len(row ? cs.width : cs.height, main_def, kNone);
+          float desc = len(row ? cs.width : cs.height, main_def, kNone);
           it.min_main = row ? sz.w : sz.h;
-          if (has(spec)) it.min_main = std::min(it.min_main, spec);
+          if (has(desc)) it.min_main = std::min(it.min_main, desc);
           it.hyp = clamp(it.basis, it.min_main, it.max_main);
         }
       }

@@ -57,24 +57,24 @@ std::int32_t QrsBuilder::palette(std::string_view stem, const std::vector<QrsCol
   return id;
 }
 
-std::pair<std::int32_t, std::int32_t> QrsBuilder::texture(const QrsTextureSpec& spec) {
-  const std::int32_t id = object("TEX_" + spec.stem);
+std::pair<std::int32_t, std::int32_t> QrsBuilder::texture(const QrsTextureSpec& desc) {
+  const std::int32_t id = object("TEX_" + desc.stem);
   std::int32_t clut = 0;
-  if (!spec.palette.empty()) clut = palette(spec.stem, spec.palette);
+  if (!desc.palette.empty()) clut = palette(desc.stem, desc.palette);
   std::vector<std::uint8_t> body;
   le::put32(body, std::uint32_t(id));
-  le::put32(body, std::uint32_t(spec.palette_id.value_or(clut)));
+  le::put32(body, std::uint32_t(desc.palette_id.value_or(clut)));
   if (version_ >= 0x92) le::put32(body, 0);
-  const std::size_t levels = std::max<std::size_t>(spec.levels.size(), 1);
+  const std::size_t levels = std::max<std::size_t>(desc.levels.size(), 1);
   le::put8(body, 0);
-  le::put8(body, spec.psm);
+  le::put8(body, desc.psm);
   le::put8(body, std::uint8_t(levels - 1));
   le::put8(body, 0);
-  le::put8(body, spec.width_log2);
-  le::put8(body, spec.height_log2);
+  le::put8(body, desc.width_log2);
+  le::put8(body, desc.height_log2);
   le::put16(body, 0);
   for (std::size_t i = 0; i < levels; ++i) {
-    std::vector<std::uint8_t> data = i < spec.levels.size() ? spec.levels[i] : std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> data = i < desc.levels.size() ? desc.levels[i] : std::vector<std::uint8_t>{};
     while (data.size() % 4) data.push_back(0);
     le::put32(body, 0);
     le::put32(body, std::uint32_t(data.size() / 4));

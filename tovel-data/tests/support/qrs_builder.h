@@ -45,7 +45,7 @@ class QrsBuilder {
   QrsBuilder& header_list(std::vector<std::uint32_t> values);
 
   // Texture and palette chunks; returns (texture id, palette id or 0).
-  std::pair<std::int32_t, std::int32_t> texture(const QrsTextureSpec& spec);
+  std::pair<std::int32_t, std::int32_t> texture(const QrsTextureSpec& desc);
   std::pair<std::int32_t, std::int32_t> indexed8(std::string_view stem, std::uint8_t w_log2, std::uint8_t h_log2,
                                                  std::vector<std::uint8_t> pixels, std::vector<QrsColour> palette);
   // Pixels are indices 0-15, one a byte; they are packed two a byte, low nibble first.

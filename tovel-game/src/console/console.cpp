@@ -235,13 +235,13 @@ void Console::complete() {
     const auto entry = std::find_if(help_entries_.begin(), help_entries_.end(),
                                     [&](const HelpEntry& e) { return e.name == prefix_words[0]; });
     if (entry != help_entries_.end() && entry->args.size() >= k) {
-      std::string_view spec = entry->args[k - 1];
-      while (!spec.empty() && (spec.front() == '[' || spec.front() == ']')) spec.remove_prefix(1);
-      while (!spec.empty() && (spec.back() == '[' || spec.back() == ']')) spec.remove_suffix(1);
+      std::string_view desc = entry->args[k - 1];
+      while (!desc.empty() && (desc.front() == '[' || desc.front() == ']')) desc.remove_prefix(1);
+      while (!desc.empty() && (desc.back() == '[' || desc.back() == ']')) desc.remove_suffix(1);
       std::size_t start = 0;
       while (true) {
-        const std::size_t bar = spec.find('|', start);
-        const std::string_view alt = spec.substr(start, bar == std::string_view::npos ? bar : bar - start);
+        const std::size_t bar = desc.find('|', start);
+        const std::string_view alt = desc.substr(start, bar == std::string_view::npos ? bar : bar - start);
         if (alt == "PATH" || alt == "FILE") {
           const std::size_t slash = word.rfind('/');
           const std::string dir = slash == std::string::npos ? std::string() : word.substr(0, slash + 1);

@@ -23,6 +23,6 @@ struct ScheduledPress {
 };
 
 // The schedule, or the message of the first bad item.
-std::expected<std::vector<ScheduledPress>, std::string> parse_press_schedule(std::string_view spec);
+std::expected<std::vector<ScheduledPress>, std::string> parse_press_schedule(std::string_view desc);
 
 }  // namespace tovel
