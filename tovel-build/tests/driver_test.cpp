@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "folder_snapshot.h"
 #include "iso_builder.h"
 #include "tovel/build/driver.h"
 #include "tovel/build/hash.h"
@@ -21,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::has_part_file;
+using test::snapshot;
 
 // Port data as the tests want it: a version file and one small table per volume.
 class SmallPortData final : public port::PortData {
@@ -54,21 +57,6 @@ struct Sink final : BuildProgress {
   bool has_line(std::string_view t) const { return std::find(lines.begin(), lines.end(), t) != lines.end(); }
 };
 
-// Every file of a folder with its bytes, to show a folder untouched.
-std::map<std::string, Bytes> snapshot(const fs::path& folder) {
-  std::map<std::string, Bytes> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.is_regular_file()) out[e.path().filename().string()] = test::read_file(e.path());
-  return out;
-}
-
-bool has_part_file(const fs::path& folder) {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().extension() == ".part") return true;
-  return false;
-}
 
 class Driver : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "folder_snapshot.h"
 #include "iso_builder.h"
 #include "tovel/data/gcmn.h"
 
@@ -24,21 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::has_part_file;
+using test::snapshot;
 
-std::map<std::string, Bytes> snapshot(const fs::path& folder) {
-  std::map<std::string, Bytes> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.is_regular_file()) out[e.path().filename().string()] = test::read_file(e.path());
-  return out;
-}
-
-bool has_part_file(const fs::path& folder) {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().extension() == ".part") return true;
-  return false;
-}
 
 // A child of the built program with pipes on its standard input and output.
 struct Child {
