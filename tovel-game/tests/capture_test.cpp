@@ -1,6 +1,5 @@
 // The game run end to end on small synthetic discs: start-up, the test card, the
 // headless capture loop and the real renderer, checked through libpng and libwebp.
-#include <png.h>
 #include <webp/demux.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "archive_builder.h"
 #include "iso_builder.h"
+#include "picture.h"
 #include "qrs_builder.h"
 #include "tovel/data/datadir.h"
 #include "tovel/game/capture.h"
@@ -24,26 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-struct Picture {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  std::array<std::uint8_t, 3> at(std::uint32_t x, std::uint32_t y) const {
-    const std::size_t i = (std::size_t(y) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
-
-Picture read_png(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture p;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-  image.format = PNG_FORMAT_RGBA;
-  p.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
-  p.width = image.width, p.height = image.height;
-  return p;
-}
+using test::Picture;
+using test::read_png;
 
 struct GameOutput {
   int code = 0;

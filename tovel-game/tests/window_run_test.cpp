@@ -1,7 +1,6 @@
 // The built program in a window under Xvfb: the test card, the console over it with a
 // command and its answer, and the quit prompt ending the run; and pad logs replayed
 // headless frame for frame on a copy of their card.
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "archive_builder.h"
 #include "iso_builder.h"
+#include "picture.h"
 #include "flat_textures.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/gcmn.h"
@@ -26,26 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-struct Picture {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  std::array<int, 3> at(std::uint32_t x, std::uint32_t y) const {
-    const std::size_t i = (std::size_t(y) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
-
-Picture read_png(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture p;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-  image.format = PNG_FORMAT_RGBA;
-  p.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
-  p.width = image.width, p.height = image.height;
-  return p;
-}
+using test::Picture;
+using test::read_png;
 
 std::string read_text(const fs::path& p) {
   std::ifstream in(p);
@@ -169,7 +151,7 @@ echo $? > code.txt
   auto window_pixel = [&](const Picture& p, std::uint32_t x, std::uint32_t y) { return p.at(x0 + x, y0 + y); };
   // The background blends from corner to corner, and the cells lie over it.
   EXPECT_NE(window_pixel(card, 10, 10), window_pixel(card, 950, 710));
-  EXPECT_NE(window_pixel(card, 700, 600), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_NE(window_pixel(card, 700, 600), (std::array<std::uint8_t, 3>{0, 0, 0}));
 
   // The console covers the top 288 rows: its echo of the command in the echo colour and
   // its answer in the output colour; below it the picture is as it was.
