@@ -12,6 +12,7 @@
 
 #include "archive_builder.h"
 #include "iso_builder.h"
+#include "game_run.h"
 #include "picture.h"
 #include "qrs_builder.h"
 #include "tovel/data/datadir.h"
@@ -27,20 +28,8 @@ using test::Bytes;
 using test::Picture;
 using test::read_png;
 
-struct GameOutput {
-  int code = 0;
-  std::string out, err;
-};
-
-GameOutput play(std::vector<std::string> args) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  GameOutput r;
-  r.code = run_game(std::move(args));
-  r.out = testing::internal::GetCapturedStdout();
-  r.err = testing::internal::GetCapturedStderr();
-  return r;
-}
+using test::GameOutput;
+using test::play;
 
 using Rgb = std::array<std::uint8_t, 3>;
 

@@ -12,6 +12,7 @@
 
 #include "archive_builder.h"
 #include "iso_builder.h"
+#include "game_run.h"
 #include "picture.h"
 #include "flat_textures.h"
 #include "tovel/data/datadir.h"
@@ -34,20 +35,8 @@ std::string read_text(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Output {
-  int code = 0;
-  std::string out, err;
-};
-
-Output play(std::vector<std::string> args) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  Output r;
-  r.code = run_game(std::move(args));
-  r.out = testing::internal::GetCapturedStdout();
-  r.err = testing::internal::GetCapturedStderr();
-  return r;
-}
+using test::GameOutput;
+using test::play;
 
 std::map<std::string, Bytes> files_below(const fs::path& folder) {
   std::map<std::string, Bytes> out;
@@ -65,7 +54,7 @@ class WindowRun : public testing::Test {
     gcmn_ = test::synthetic_gcmn(Volume::from_index(0));
     rows_[0] = test::gcmn_row_for(Volume::from_index(0), gcmn_);
     set_known_gcmn_for_tests(rows_);
-    std::ofstream(dir_ / "known.txt") << fmt::format("1 {} {:x}\n", *rows_[0].length, rows_[0].hash);
+    std::ofstream(dir_ / "known.txt") << test::known_disc_line(rows_[0]);
     if (!test::tool_available("xorriso")) return;
     std::vector<test::QrsTexture> t;
     for (int i = 0; i < 10; ++i)
@@ -212,11 +201,11 @@ TEST_F(WindowRun, AReplayedPadLogGivesTheSameFramesAndTheSameCard) {
   std::ofstream(dir_ / "replay.log.card-replay" / "stale") << "x";
 
   const fs::path a = dir_ / "replayed.png", b = dir_ / "pressed.png";
-  Output r = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--no-card", "--replay", file.string(),
+  GameOutput r = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--no-card", "--replay", file.string(),
                    "--shot", a.string(), "--every", "1"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("after 8 frames"), std::string::npos) << r.out;
-  Output p = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--no-card", "--press", press,
+  GameOutput p = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--no-card", "--press", press,
                    "--shot", b.string(), "--every", "1", "--frames", "8"});
   ASSERT_EQ(p.code, 0) << p.err;
   for (int i = 1; i <= 8; ++i) {
@@ -233,7 +222,7 @@ TEST_F(WindowRun, AReplayedPadLogGivesTheSameFramesAndTheSameCard) {
 TEST_F(WindowRun, ABrokenPadLogStopsTheStartWithItsLine) {
   const fs::path file = dir_ / "broken.log";
   std::ofstream(file) << "tovel-game build x\n\n0 kept | bytes 128 128 128 128 buttons 0000 |\n5 | bytes 1 2 3 buttons 10\n";
-  Output r = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--replay", file.string(), "--shot",
+  GameOutput r = play({"--iso", (dir_ / "card.iso").string(), "--mode", "test-card", "--replay", file.string(), "--shot",
                    (dir_ / "never.png").string()});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find(file.string() + ": a pad line I cannot read: 5 | bytes 1 2 3 buttons 10"), std::string::npos)

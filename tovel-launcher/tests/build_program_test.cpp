@@ -71,7 +71,7 @@ class BuildProgram : public ::testing::Test {
       Bytes gcmn = test::synthetic_gcmn(vol);
       GcmnRow row = test::gcmn_row_for(vol, gcmn);
       rows_[v] = row;
-      known << fmt::format("{} {} {:x}\n", v + 1, *row.length, row.hash);
+      known << test::known_disc_line(row);
       test::IsoTree tree = test::series_disc(vol.serial(), gcmn);
       tree.file("STREAM/MOVIE.PSS", test::pattern_bytes(1200000, 60 + v));
       tree.file("STREAM/TEXT.BIN", test::pattern_bytes(400000, 70 + v, true));

@@ -174,7 +174,7 @@ class FinderDiscs : public ::testing::Test {
       Volume vol = Volume::from_index(v);
       test::Bytes gcmn = test::synthetic_gcmn(vol);
       rows_[v] = test::gcmn_row_for(vol, gcmn);
-      known << fmt::format("{} {} {:x}\n", v + 1, *rows_[v].length, rows_[v].hash);
+      known << test::known_disc_line(rows_[v]);
       ASSERT_TRUE(test::series_disc(vol.serial(), gcmn).write(dir_ / fmt::format("vol{}.iso", v + 1)));
     }
     std::ofstream(dir_ / "other.iso") << "no disc of the series";

@@ -107,7 +107,7 @@ class LauncherState : public ::testing::Test {
       Volume vol = Volume::from_index(v);
       Bytes gcmn = test::synthetic_gcmn(vol);
       rows_[v] = test::gcmn_row_for(vol, gcmn);
-      known << fmt::format("{} {} {:x}\n", v + 1, *rows_[v].length, rows_[v].hash);
+      known << test::known_disc_line(rows_[v]);
       test::IsoTree tree = test::series_disc(vol.serial(), gcmn);
       tree.file("STREAM/MOVIE.PSS", test::pattern_bytes(300000, 60 + v));
       ASSERT_TRUE(tree.write(dir_ / fmt::format("vol{}.iso", v + 1)));

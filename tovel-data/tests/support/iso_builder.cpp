@@ -146,6 +146,10 @@ Bytes synthetic_gcmn(Volume v) { return pattern_bytes(3000 + 500 * v.index(), 10
 
 GcmnRow gcmn_row_for(Volume v, const Bytes& gcmn) { return GcmnRow{v, gcmn.size(), fnv1a64(gcmn)}; }
 
+std::string known_disc_line(const GcmnRow& row) {
+  return fmt::format("{} {} {:x}\n", row.volume.index() + 1, row.length.value_or(0), row.hash);
+}
+
 RawIso::RawIso(std::uint32_t sectors) : bytes_(std::size_t{sectors} * 2048, 0) {}
 
 Bytes RawIso::record(std::string_view name, std::uint32_t sector, std::uint32_t size, bool is_dir) {

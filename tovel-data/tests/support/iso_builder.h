@@ -78,6 +78,9 @@ IsoTree series_disc(std::string_view serial, const Bytes& gcmn);
 // A DATA/GCMN.PRG for synthetic volume v, and the known-disc row that matches it.
 Bytes synthetic_gcmn(Volume v);
 GcmnRow gcmn_row_for(Volume v, const Bytes& gcmn);
+// The row as one line of the known-disc file that a test-built program reads
+// (TOVEL_TEST_KNOWN_DISCS): "VOLUME LENGTH HASH", volume 1 to 4, hash in hexadecimal.
+std::string known_disc_line(const GcmnRow& row);
 
 // Images built byte by byte, for layouts no tool writes (broken records, extents past
 // the end). Sector 16 holds the primary volume descriptor once `descriptor` is called.
