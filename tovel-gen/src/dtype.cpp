@@ -197,6 +197,18 @@ class Converter {
     return target && is_char(*target, depth + 1);
   }
 
+  // The struct or class entry that holds the members: the entry itself when it has a
+  // size, else the definition of the same name in another unit. A unit that only
+  // declares `struct tagFILEDATA` (for a typedef or a pointer) leaves its members to the
+  // unit that defines it.
+  std::optional<std::uint32_t> defined(std::uint32_t index) const {
+    const Entry& e = s_.entries()[index];
+    if (e.find(dwarf::at::kByteSize)) return index;
+    std::string name = full_name(index);
+    if (name.empty()) return std::nullopt;
+    return m_.definition(name);
+  }
+
   LayoutResult pointer_to(const TypeRef& target) const {
     if (is_char(target, 0)) return Layout::opt_ptr(Layout::text());
     return Layout::int_of(IntKind::U32);
@@ -254,10 +266,12 @@ class Converter {
       }
       case dwarf::tag::kStructureType:
       case dwarf::tag::kClassType: {
-        if (!e.find(dwarf::at::kByteSize)) return no_layout(ctx, t);
-        if (!enter(e.offset)) return loop(ctx, e.offset);
-        auto def = struct_def(*s_.index_at(e.offset), std::nullopt, {}, depth + 1);
-        leave(e.offset);
+        auto index = defined(*s_.index_at(e.offset));
+        if (!index) return no_layout(ctx, t);
+        std::uint32_t at = s_.entries()[*index].offset;
+        if (!enter(at)) return loop(ctx, at);
+        auto def = struct_def(*index, std::nullopt, {}, depth + 1);
+        leave(at);
         if (!def) return std::unexpected(def.error());
         return Layout(form::RowStruct{*def});
       }
@@ -363,7 +377,6 @@ class Converter {
 // This thread's model and the definitions built from it, shared by type name.
 struct ThreadTypes {
   std::shared_ptr<const TypeModel> model;
-  std::optional<std::string> error;
   std::map<std::string, std::shared_ptr<const RowStructDef>, std::less<>> defs;
 };
 thread_local ThreadTypes t_types;
@@ -380,6 +393,8 @@ std::expected<std::shared_ptr<const RowStructDef>, std::string> Converter::struc
   RowStructDef def;
   def.type_name = type;
   def.size = static_cast<std::uint32_t>(e.number(dwarf::at::kByteSize).value_or(0));
+  // Rows of no bytes would all read the same place and step by nothing.
+  if (def.size == 0) return std::unexpected(fmt::format("{}: a struct of size 0 is no row type", type));
   def.doc = fmt::format("`{}` (Saltwhirl's DWARF).", type);
   std::vector<bool> used(overrides.size(), false);
   for (std::uint32_t c : s_.children(index)) {
@@ -422,7 +437,8 @@ std::expected<std::shared_ptr<const RowStructDef>, std::string> Converter::struc
           t = *next;
           continue;
         }
-        if ((*te)->tag == dwarf::tag::kStructureType || (*te)->tag == dwarf::tag::kClassType) target = s_.index_at(t.ref);
+        if ((*te)->tag == dwarf::tag::kStructureType || (*te)->tag == dwarf::tag::kClassType)
+          target = defined(*s_.index_at(t.ref));
         break;
       }
       if (!target) return std::unexpected(fmt::format("{}: no member {} to override", type, nested_storage.front().path));
@@ -498,12 +514,23 @@ std::optional<std::uint32_t> TypeModel::find(std::string_view name) const {
   return it->second;
 }
 
+std::optional<std::uint32_t> TypeModel::definition(std::string_view name) const {
+  const auto& entries = section_.entries();
+  auto it = std::lower_bound(names_.begin(), names_.end(), name,
+                             [](const auto& a, std::string_view n) { return a.first < n; });
+  for (; it != names_.end() && it->first == name; ++it) {
+    const Entry& e = entries[it->second];
+    bool structure = e.tag == dwarf::tag::kStructureType || e.tag == dwarf::tag::kClassType;
+    if (structure && e.find(dwarf::at::kByteSize)) return it->second;
+  }
+  return std::nullopt;
+}
+
 std::expected<std::shared_ptr<const TypeModel>, std::string> types() {
   if (t_types.model) return t_types.model;
-  if (t_types.error) return std::unexpected(*t_types.error);
+  // A failure is not kept: volume 1's disc may be registered after a first try.
   auto fail = [](std::string why) -> std::expected<std::shared_ptr<const TypeModel>, std::string> {
-    t_types.error = why + " (Saltwhirl's disc is needed for the tables' layouts)";
-    return std::unexpected(*t_types.error);
+    return std::unexpected(why + " (Saltwhirl's disc is needed for the tables' layouts)");
   };
   auto handle = volume::program(0);
   if (!handle) return fail(handle.error());
@@ -517,7 +544,6 @@ std::expected<std::shared_ptr<const TypeModel>, std::string> types() {
 
 void install(std::shared_ptr<const TypeModel> model) {
   t_types.model = std::move(model);
-  t_types.error.reset();
   t_types.defs.clear();
 }
 
@@ -540,6 +566,9 @@ std::expected<Layout, std::string> struct_layout(std::string_view type, const st
   auto tag = entries[*index].tag;
   if (tag != dwarf::tag::kStructureType && tag != dwarf::tag::kClassType)
     return std::unexpected(fmt::format("no DWARF type {}", type));
+  // A struct only declared here, and defined nowhere, has no members to read.
+  index = conv.defined(*index);
+  if (!index) return std::unexpected(fmt::format("no DWARF type {}", type));
   std::vector<const Override*> list;
   for (const auto& o : overrides) list.push_back(&o);
   auto def = conv.struct_def(*index, std::string(type), list, 0);

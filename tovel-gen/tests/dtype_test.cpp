@@ -1,8 +1,12 @@
 // Console struct layouts from a hand-built DWARF 1 section.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "dwarf_builder.h"
+#include "elf_builder.h"
 #include "tovel/gen/dtype.h"
+#include "tovel/gen/volume.h"
 
 namespace tovel {
 namespace {
@@ -128,6 +132,56 @@ TEST(Dtype, FindsAStructThroughItsTypedef) {
   EXPECT_EQ(describe(*layout), "STREAMDATA[8]{file@0:OptPtr(Text) size@4:U32 }");
 }
 
+// Units that only declare a struct leave its members to the unit that defines it: a
+// typedef, a member or a lookup by name in the declaring unit reads the definition, and
+// a struct defined nowhere (or of no bytes) is refused rather than read as empty rows.
+TEST(Dtype, ReadsADeclaredStructFromTheUnitThatDefinesIt) {
+  Fixture f;
+  auto& d = f.d;
+  // fileio.c: `struct tagFILEDATA; typedef struct tagFILEDATA FILEDATA;` and a holder of
+  // one, then `struct tagGHOST` declared with two typedefs over it and never defined.
+  auto decl = d.add(f.cu, dwarf::tag::kStructureType).name("tagFILEDATA").id;
+  d.typedef_(f.cu, "FILEDATA", DwarfBuilder::user(decl));
+  auto holder = d.structure(f.cu, "qrHolder", 12);
+  d.member(holder, "count", DwarfBuilder::fund(ft::kInteger), 0);
+  d.member(holder, "file", DwarfBuilder::user(decl), 4);
+  auto ghost = d.add(f.cu, dwarf::tag::kStructureType).name("tagGHOST").id;
+  auto ghost_type = d.typedef_(f.cu, "GHOST", DwarfBuilder::user(ghost));
+  d.typedef_(f.cu, "GHOST2", DwarfBuilder::user(ghost_type));
+  d.add(f.cu, dwarf::tag::kStructureType).name("qrEmpty").byte_size(0);
+  // file.c: the definition, after the declaring unit.
+  auto file_cu = d.add(d.root(), dwarf::tag::kCompileUnit).name("file.c").id;
+  auto def = d.structure(file_cu, "tagFILEDATA", 8);
+  d.member(def, "size", DwarfBuilder::fund(ft::kUnsignedInteger), 0);
+  d.member(def, "name", DwarfBuilder::fund(ft::kChar, {mod::kPointerTo}), 4);
+  f.install();
+
+  const std::string file = "tagFILEDATA[8]{size@0:U32 name@4:OptPtr(Text) }";
+  struct Case {
+    const char* type;
+    std::string layout, error;
+  } cases[] = {
+      {"FILEDATA", "FILEDATA[8]{size@0:U32 name@4:OptPtr(Text) }", ""},
+      {"tagFILEDATA", file, ""},
+      {"qrHolder", "qrHolder[12]{count@0:I32 file@4:" + file + " }", ""},
+      {"GHOST2", "", "no DWARF type GHOST2"},
+      {"GHOST", "", "no DWARF type GHOST"},
+      {"tagGHOST", "", "no DWARF type tagGHOST"},
+      {"qrEmpty", "", "qrEmpty: a struct of size 0 is no row type"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto r = dtype::struct_layout(c.type);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(describe(*r), c.layout);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), c.error);
+    }
+  }
+}
+
 TEST(Dtype, ReportsWhatItCannotConvert) {
   Fixture f;
   auto& d = f.d;
@@ -171,6 +225,32 @@ TEST(Dtype, ReportsWhatItCannotConvert) {
   // An override stands in for a member the DWARF cannot describe.
   auto fixed = dtype::struct_layout("qrDouble", {{"value", Layout::int_of(IntKind::U64)}});
   ASSERT_TRUE(fixed) << fixed.error();
+}
+
+TEST(Dtype, LoadsTheTypesOnceVolumeOnesProgramIsThere) {
+  // On a thread of its own: the program cache and the type model are per thread.
+  std::thread([] {
+    auto before = dtype::types();
+    ASSERT_FALSE(before);
+    EXPECT_NE(before.error().find("(Saltwhirl's disc is needed for the tables' layouts)"), std::string::npos);
+
+    DwarfBuilder d;
+    auto cu = d.add(d.root(), dwarf::tag::kCompileUnit).name("late.c").id;
+    d.member(d.structure(cu, "qrLate", 4), "value", DwarfBuilder::fund(ft::kInteger), 0);
+    test::ElfBuilder elf;
+    auto main = elf.add_section("main", 0x00100000, test::words({0x03E00008, 0}));
+    elf.add_section(".debug", 0, d.build(), 0);
+    elf.add_segment({main});
+    elf.set_entry(0x00100000);
+    auto program = Program::load(elf.build());
+    ASSERT_TRUE(program) << program.error();
+    volume::insert({std::make_shared<const Program>(std::move(*program)), std::nullopt, 0});
+
+    auto after = dtype::types();
+    ASSERT_TRUE(after) << after.error();
+    auto layout = dtype::struct_layout("qrLate");
+    ASSERT_TRUE(layout) << layout.error();
+  }).join();
 }
 
 TEST(Dtype, RejectsBrokenSections) {

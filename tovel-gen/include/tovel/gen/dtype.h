@@ -32,6 +32,9 @@ class TypeModel {
   // The entry of a struct, class, union, enum or typedef of that full name; a
   // definition with a size wins over a bare declaration.
   std::optional<std::uint32_t> find(std::string_view name) const;
+  // The struct or class of that full name that has a size (its definition), in any
+  // unit; none when the section only declares it.
+  std::optional<std::uint32_t> definition(std::string_view name) const;
 
  private:
   dwarf::Section section_;
