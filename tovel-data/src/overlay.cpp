@@ -45,6 +45,26 @@ DataResult<OverlayModule> OverlayModule::parse(std::vector<std::uint8_t> bytes) 
   return m;
 }
 
+ByteView OverlayModule::loaded() const {
+  std::uint64_t n = std::uint64_t{h::kSize} + text_size + data_size;
+  return ByteView(image).first(static_cast<std::size_t>(std::min<std::uint64_t>(n, image.size())));
+}
+
+DataResult<void> check_placement(const OverlayModule& m, const OverlayPlacement& p) {
+  const std::uint64_t text_and_data = std::uint64_t{m.text_size} + m.data_size;
+  const bool in_space = m.text_start() >= p.space_start && m.text_start() < p.space_end;
+  const bool without_header = p.section_address == m.text_start() && p.section_size == text_and_data;
+  const bool with_header = p.section_address == m.base && p.section_size == text_and_data + h::kSize;
+  const bool bss = !p.bss_size || *p.bss_size == m.bss_size;
+  if (in_space && (without_header || with_header) && bss) return {};
+  std::string section_bss = p.bss_size ? fmt::format(", bss 0x{:x}", *p.bss_size) : "";
+  return std::unexpected(DataError::format(fmt::format(
+      "overlay {}: the header gives base 0x{:08x}, text 0x{:x}, data 0x{:x}, bss 0x{:x}, but the executable's "
+      "{}.prg section lies at 0x{:08x} with 0x{:x} bytes{} in overlay space 0x{:08x}-0x{:08x}",
+      p.module, m.base, m.text_size, m.data_size, m.bss_size, p.module, p.section_address, p.section_size,
+      section_bss, p.space_start, p.space_end)));
+}
+
 ExeImage ExeImage::add_overlay(ExeImage image, const OverlayModule& module) {
   auto piece = [&](std::string_view what, std::uint32_t address, std::size_t offset, std::uint32_t size) {
     ExeSection s;

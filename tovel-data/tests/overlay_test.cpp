@@ -81,6 +81,59 @@ TEST(Overlay, RejectsForeignAndShortFiles) {
   }
 }
 
+TEST(Overlay, ChecksTheHeaderAgainstTheExecutablesSection) {
+  auto m = OverlayModule::parse(module_bytes());
+  ASSERT_TRUE(m);
+  // The module's text and data are 20 bytes, its bss 0x20; the space starts at its base.
+  const std::uint32_t space_end = kBase + 0x1000;
+  struct Case {
+    const char* name;
+    OverlayPlacement placement;
+    std::string error;  // empty when the header holds
+  } cases[] = {
+      {"section of text and data", {"desktop", kBase, space_end, kBase + 64, 20, std::nullopt}, ""},
+      {"section with the header", {"desktop", kBase, space_end, kBase, 84, std::nullopt}, ""},
+      {"space starting at the text", {"desktop", kBase + 64, space_end, kBase + 64, 20, 0x20}, ""},
+      {"base outside the space",
+       {"desktop", 0x00500000, 0x00501000, kBase + 64, 20, std::nullopt},
+       "format: overlay desktop: the header gives base 0x00480000, text 0x8, data 0xc, bss 0x20, but the "
+       "executable's desktop.prg section lies at 0x00480040 with 0x14 bytes in overlay space 0x00500000-0x00501000"},
+      {"sizes the section does not hold",
+       {"desktop", kBase, space_end, kBase + 64, 24, std::nullopt},
+       "format: overlay desktop: the header gives base 0x00480000, text 0x8, data 0xc, bss 0x20, but the "
+       "executable's desktop.prg section lies at 0x00480040 with 0x18 bytes in overlay space 0x00480000-0x00481000"},
+      {"section elsewhere",
+       {"desktop", kBase, space_end, kBase + 0x100, 20, std::nullopt},
+       "format: overlay desktop: the header gives base 0x00480000, text 0x8, data 0xc, bss 0x20, but the "
+       "executable's desktop.prg section lies at 0x00480100 with 0x14 bytes in overlay space 0x00480000-0x00481000"},
+      {"another bss",
+       {"desktop", kBase, space_end, kBase + 64, 20, 0x40},
+       "format: overlay desktop: the header gives base 0x00480000, text 0x8, data 0xc, bss 0x20, but the "
+       "executable's desktop.prg section lies at 0x00480040 with 0x14 bytes, bss 0x40 in overlay space "
+       "0x00480000-0x00481000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = check_placement(*m, c.placement);
+    if (c.error.empty()) {
+      EXPECT_TRUE(r) << r.error().display();
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().display(), c.error);
+    }
+  }
+}
+
+TEST(Overlay, LoadsOnlyTheHeaderTextAndData) {
+  auto bytes = module_bytes();
+  bytes.insert(bytes.end(), {0xEE, 0xEE, 0xEE, 0xEE});  // padding past the data
+  auto m = OverlayModule::parse(std::move(bytes));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->image.size(), 88u);
+  EXPECT_EQ(m->loaded().size(), 84u);
+  EXPECT_EQ(m->loaded().data(), m->image.data());
+}
+
 TEST(Overlay, ReadsTextsOutOfAnImage) {
   auto m = OverlayModule::parse(module_bytes());
   ASSERT_TRUE(m);

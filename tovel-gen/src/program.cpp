@@ -302,7 +302,7 @@ ProgramResult<void> Program::copy_out(std::uint32_t address, std::uint64_t size,
     if (pos > 0xFFFFFFFFull) return std::unexpected(fmt::format("0x{:08x} is not mapped", pos));
     const auto at = static_cast<std::uint32_t>(pos);
     if (overlay_ && at >= overlay_->base && at < overlay_->end()) {
-      copy(overlay_->image, at - overlay_->base, std::min<std::uint64_t>(end, overlay_->end()) - pos);
+      copy(overlay_->loaded(), at - overlay_->base, std::min<std::uint64_t>(end, overlay_->end()) - pos);
       continue;
     }
     if (c.overlay_space.contains(at)) {

@@ -31,13 +31,15 @@ std::expected<eemu::Machine, std::string> machine(const Program& program, [[mayb
     (void)m.write(s.vaddr, bytes.first(std::min<std::size_t>(bytes.size(), s.memory_size)));
   }
   if (const OverlayModule* overlay = program.overlay()) {
-    const std::uint64_t end = std::uint64_t{overlay->base} + std::max<std::uint64_t>(overlay->image.size(), overlay->end() - overlay->base);
+    const std::uint64_t end = std::uint64_t{overlay->base} + overlay_header::kSize + overlay->text_size +
+                              overlay->data_size + overlay->bss_size;
     if (end > eemu::Machine::kRamSize)
       return std::unexpected(fmt::format("0x{:08x}: a segment past the emulator's 32 MiB", overlay->base));
     // The overlay space may hold the main executable's placeholder bytes; the module's
-    // bss starts cleared as the console's loader leaves it.
+    // bss starts cleared as the console's loader leaves it, whatever the file holds past
+    // its data.
     (void)m.fill(overlay->base, overlay->end() - overlay->base, 0);
-    (void)m.write(overlay->base, overlay->image);
+    (void)m.write(overlay->base, overlay->loaded());
   }
   m.set_gp(program.gp());
   for (eemu::Hle routine : eemu::kAllHle) {

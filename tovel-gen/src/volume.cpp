@@ -6,6 +6,7 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/data/volume.h"
+#include "tovel/gen/elf.h"
 #include "tovel/gen/source.h"
 
 namespace tovel::volume {
@@ -47,6 +48,20 @@ std::expected<Entry, std::string> build_main(Volume vol) {
   return e;
 }
 
+// An executable linked with the module (volume 1's always is) holds its "<module>.prg"
+// section: the header's base and sizes must agree with it. Without the section there is
+// nothing to hold them against.
+DataResult<void> check_placement(const Program& main, std::string_view module, const OverlayModule& overlay) {
+  auto index = main.overlay_section(module);
+  if (!index) return {};
+  const Section& section = main.sections()[*index];
+  OverlayPlacement placement{std::string(module), main.overlay_space().start, main.overlay_space().end,
+                             section.address, section.size, std::nullopt};
+  auto bss = main.section_index(fmt::format("{}.bss", module));
+  if (bss && main.sections()[*bss].type == elf::kShtNobits) placement.bss_size = main.sections()[*bss].size;
+  return tovel::check_placement(overlay, placement);
+}
+
 std::expected<Entry, std::string> build_module(Volume vol, std::string_view module) {
   auto main = program(vol.index(), std::nullopt);
   // The main program's error already names the volume.
@@ -56,6 +71,8 @@ std::expected<Entry, std::string> build_module(Volume vol, std::string_view modu
   if (!bytes) return std::unexpected(bytes.error());
   auto overlay = OverlayModule::parse(std::move(*bytes));
   if (!overlay) return std::unexpected(fmt::format("{}: {}", path, overlay.error().display()));
+  if (auto placed = check_placement(*main->program, module, *overlay); !placed)
+    return std::unexpected(fmt::format("{}: {}", path, placed.error().display()));
   Entry e;
   e.handle = {std::make_shared<const Program>(main->program->with_overlay(std::string(module), std::move(*overlay))),
               std::string(module), vol.index()};

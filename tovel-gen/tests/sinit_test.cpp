@@ -122,7 +122,10 @@ TEST(Sinit, MachineLoadsTheOverlayOverTheOverlaySpace) {
   elf.add_segment({space});
   auto base = Program::load(elf.build());
   ASSERT_TRUE(base) << base.error();
-  auto module = OverlayModule::parse(test::overlay_bytes("desktop.prg", kOverlay, words({0xCAFE0001}), words({0xCAFE0002}), 64));
+  auto bytes = test::overlay_bytes("desktop.prg", kOverlay, words({0xCAFE0001}), words({0xCAFE0002}), 64);
+  // Bytes the file holds past the data are none of the module's: its bss reads as zero.
+  bytes.insert(bytes.end(), {0xEE, 0xEE, 0xEE, 0xEE});
+  auto module = OverlayModule::parse(std::move(bytes));
   ASSERT_TRUE(module) << module.error().display();
   const Program program = base->with_overlay("desktop", *module);
   auto m = sinit::machine(program, 0);
@@ -130,6 +133,7 @@ TEST(Sinit, MachineLoadsTheOverlayOverTheOverlaySpace) {
   EXPECT_EQ(*m->read_u32(kOverlay + 64), 0xCAFE0001u);
   EXPECT_EQ(*m->read_u32(kOverlay + 68), 0xCAFE0002u);
   EXPECT_EQ(*m->read_u32(kOverlay + 72), 0u);  // bss, over the placeholder bytes
+  EXPECT_EQ(program.read_u32(kOverlay + 72), 0u);
   EXPECT_EQ(m->gp(), std::nullopt);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "elf_builder.h"
@@ -38,14 +39,15 @@ void on_fresh_thread(F f) {
   t.join();
 }
 
-// An executable with a "main" section and the four overlay sections over each other.
+// An executable with a "main" section and the four overlay sections over each other,
+// each holding its module's text and data (two words, as overlay() makes them).
 std::vector<std::uint8_t> executable(std::uint32_t shift = 0) {
   test::ElfBuilder elf;
   auto main = elf.add_section("main", kMain, words({0x03E00008, 0, 0x11111111, 0x22222222}));
   elf.add_segment({main});
   elf.set_entry(kMain);
   for (auto m : volume::kModules) {
-    auto s = elf.add_section(std::string(m) + ".prg", kOverlay, words({0, 0, 0, 0}), elf::kShfAlloc | elf::kShfWrite);
+    auto s = elf.add_section(std::string(m) + ".prg", kOverlay + 64, words({0, 0}), elf::kShfAlloc | elf::kShfWrite);
     elf.add_segment({s});
   }
   elf.add_symbol("entry", kMain + shift, 8, main, elf::kSttFunc);
@@ -72,15 +74,18 @@ bool have_xorriso() { return std::system("command -v xorriso >/dev/null 2>&1") =
     GTEST_SKIP() << "needs xorriso to make disc images";                \
   }
 
-// A disc image holding the executable and the overlays, made by xorriso.
-fs::path make_disc(const std::string& name, bool with_toppage = true, bool demo_broken = false) {
+using Damage = std::function<void(std::vector<std::uint8_t>&)>;
+
+// A disc image holding the executable and the overlays, made by xorriso; `damage_demo`
+// spoils the demo module's file.
+fs::path make_disc(const std::string& name, bool with_toppage = true, const Damage& damage_demo = {}) {
   fs::path root = fs::path(TOVEL_TEST_TMP) / "volume" / name;
   fs::remove_all(root);
   write_file(root / "files/SLUS_901.01", executable());
   for (auto m : volume::kModules) {
     if (m == "toppage" && !with_toppage) continue;
     auto bytes = overlay(m, 0xC0DE0000 + static_cast<std::uint32_t>(m.size()));
-    if (m == "demo" && demo_broken) bytes[0] = 'X';
+    if (m == "demo" && damage_demo) damage_demo(bytes);
     write_file(root / "files" / volume::module_path(m), bytes);
   }
   fs::path iso = root / "disc.iso";
@@ -130,7 +135,7 @@ TEST(Volume, LoadsFivePrograms) {
 TEST(Volume, LoadStopsAtTheFirstFailure) {
   NEED_XORRISO();
   Registrations keep;
-  auto disc = make_disc("broken", false, true);
+  auto disc = make_disc("broken", false, [](auto& bytes) { bytes[0] = 'X'; });
   source::set_disc(Volume::from_index(0), disc);
   on_fresh_thread([&] {
     auto r = volume::load(0);
@@ -141,6 +146,37 @@ TEST(Volume, LoadStopsAtTheFirstFailure) {
     ASSERT_FALSE(top);
     EXPECT_TRUE(top.error().starts_with("SAL: " + disc.string() + ": not found: ")) << top.error();
   });
+}
+
+// A header read at the wrong offsets would shift every read in overlay space: a module
+// whose header disagrees with the executable's section for it does not load.
+TEST(Volume, RefusesAModuleWhoseHeaderDisagreesWithItsSection) {
+  NEED_XORRISO();
+  struct Case {
+    const char* name;
+    Damage damage;
+    std::string error;
+  } cases[] = {
+      {"base", [](auto& b) { le::store32(b.data() + overlay_header::kBase, 0x00500000); },
+       "SAL: DATA/DEMO.PRG: format: overlay demo: the header gives base 0x00500000, text 0x4, data 0x4, bss 0x10, "
+       "but the executable's demo.prg section lies at 0x00400040 with 0x8 bytes in overlay space "
+       "0x00400040-0x00400048"},
+      {"sizes", [](auto& b) { le::store32(b.data() + overlay_header::kTextSize, 0); },
+       "SAL: DATA/DEMO.PRG: format: overlay demo: the header gives base 0x00400000, text 0x0, data 0x4, bss 0x10, "
+       "but the executable's demo.prg section lies at 0x00400040 with 0x8 bytes in overlay space "
+       "0x00400040-0x00400048"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Registrations keep;
+    source::set_disc(Volume::from_index(0), make_disc(std::string("misplaced-") + c.name, true, c.damage));
+    on_fresh_thread([&] {
+      EXPECT_TRUE(volume::program(0, "gcmn"));
+      auto demo = volume::program(0, "demo");
+      ASSERT_FALSE(demo);
+      EXPECT_EQ(demo.error(), c.error);
+    });
+  }
 }
 
 TEST(Source, RegistersOneDiscPerVolume) {

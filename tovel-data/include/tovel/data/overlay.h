@@ -7,7 +7,9 @@
 //   auto image = tovel::ExeImage::add_overlay({}, *module);
 //   auto text = tovel::exe::string_at(image, 0x00480010);
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tovel/data/error.h"
@@ -48,12 +50,34 @@ struct OverlayModule {
   // error naming what and where.
   static DataResult<OverlayModule> parse(std::vector<std::uint8_t> bytes);
 
+  // What the console's loader puts at `base`: the header, text and data. Bytes the file
+  // holds past them are none of the module's; its bss starts cleared.
+  ByteView loaded() const;
+
   std::uint32_t text_start() const { return base + static_cast<std::uint32_t>(overlay_header::kSize); }
   std::uint32_t data_start() const { return text_start() + text_size; }
   std::uint32_t bss_start() const { return data_start() + data_size; }
   // One past the last byte of bss.
   std::uint32_t end() const { return bss_start() + bss_size; }
 };
+
+// What the main executable says of a module it was linked with: its overlay space and
+// its "<module>.prg" section, and the module's bss where the section table has one.
+struct OverlayPlacement {
+  std::string module;  // "gcmn"
+  std::uint32_t space_start = 0;
+  std::uint32_t space_end = 0;
+  std::uint32_t section_address = 0;
+  std::uint32_t section_size = 0;
+  std::optional<std::uint32_t> bss_size;
+};
+
+// Whether the header's base and sizes agree with the executable: the text must start in
+// the overlay space, and the section must hold the text and data, at the text's start or
+// (with the header) at the base. A mismatch is a Format error naming the module, the
+// header's values and the section's, so that a header read at the wrong offsets shows
+// at once instead of shifting every read in overlay space.
+DataResult<void> check_placement(const OverlayModule& module, const OverlayPlacement& placement);
 
 // A piece of game memory: `size` bytes at `address`, of which those past `bytes` are zero.
 struct ExeSection {
