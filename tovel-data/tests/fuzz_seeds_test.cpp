@@ -1,0 +1,43 @@
+// The committed fuzz seeds are writer output that the parsers accept, so each fuzzer
+// starts from inputs that reach past the first check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tovel/data/scei.h"
+
+namespace tovel {
+namespace {
+
+TEST(FuzzSeeds, ParseCleanly) {
+  using Parser = std::function<std::string(ByteView)>;
+  auto error_of = [](const auto& result) { return result ? std::string() : result.error().display(); };
+  const struct Target {
+    const char* name;
+    Parser parse;
+  } targets[] = {
+      {"scei_bank_fuzz", [&](ByteView b) { return error_of(SceiBank::parse(b)); }},
+      {"scei_sequence_fuzz", [&](ByteView b) { return error_of(SceiSequence::parse(b)); }},
+  };
+  const std::filesystem::path root = TOVEL_SOURCE_ROOT "/tovel-data/fuzz/seeds";
+  for (const auto& t : targets) {
+    SCOPED_TRACE(t.name);
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root / t.name)) {
+      SCOPED_TRACE(entry.path().filename().string());
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      EXPECT_EQ(t.parse(bytes), "");
+      ++seeds;
+    }
+    EXPECT_GT(seeds, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tovel
