@@ -1,5 +1,5 @@
 // The sound-bank header reader over arbitrary bytes (seeds: writer output in
-// seeds/scei_bank_fuzz). Every list must hold the count its record gives.
+// corpus/scei_bank_fuzz). Every list must hold the count its record gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The sequence block check over arbitrary bytes (seeds: writer output in
-// seeds/scei_sequence_fuzz): accepted bytes are kept unchanged.
+// corpus/scei_sequence_fuzz): accepted bytes are kept unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -24,7 +24,7 @@ TEST(FuzzSeeds, ParseCleanly) {
       {"scei_bank_fuzz", [&](ByteView b) { return error_of(SceiBank::parse(b)); }},
       {"scei_sequence_fuzz", [&](ByteView b) { return error_of(SceiSequence::parse(b)); }},
   };
-  const std::filesystem::path root = TOVEL_SOURCE_ROOT "/tovel-data/fuzz/seeds";
+  const std::filesystem::path root = TOVEL_SOURCE_ROOT "/tovel-data/fuzz/corpus";
   for (const auto& t : targets) {
     SCOPED_TRACE(t.name);
     int seeds = 0;
