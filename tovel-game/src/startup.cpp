@@ -13,6 +13,7 @@
 #include "tovel/data/disc_source.h"
 #include "tovel/data/log.h"
 #include "tovel/data/pack.h"
+#include "tovel/data/store.h"
 #include "tovel/game/capture.h"
 #include "tovel/game/game_args.h"
 #include "tovel/game/logging.h"
@@ -154,6 +155,13 @@ int game_main(std::span<const std::string> argv) {
                  kPortDataVersion);
       return 1;
     }
+  }
+  // The table store reads each registered volume's generated tables from its disc; a
+  // disc whose volume cannot be told is simply not registered.
+  for (const Path& path : choice->registered) {
+    auto source = DiscSource::open(path);
+    if (!source) continue;
+    if (auto volume = source->volume()) store::set_disc(*volume, path);
   }
 
   const Path& disc = choice->disc;

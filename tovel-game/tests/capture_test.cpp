@@ -16,6 +16,7 @@
 #include "picture.h"
 #include "qrs_builder.h"
 #include "tovel/data/datadir.h"
+#include "tovel/data/store.h"
 #include "tovel/game/capture.h"
 #include "tovel/game/run.h"
 
@@ -140,6 +141,7 @@ TEST_F(GameRunTest, TestCardShotShowsTheCellsAndTheHighlightMovedByPresses) {
                        "--press", "3:right,6-7:down", "--every", "5", "--webp", webp.string(), "--webp-every", "5"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("tovel-game build "));
+  EXPECT_EQ(store::instance().disc(Volume::from_index(0)), fs::path(disc("card.iso")));
   // Right at frame 3 and Down held from frame 6 (repeating once) select 1 + 8 = 9.
   const std::string status = "test card xddesk01 - texture 10/10 (16x8)";
   EXPECT_NE(r.out.find(dir_.string() + "/card-000005.png: test card xddesk01 - texture 2/10 (16x8)\n"),

@@ -1,0 +1,156 @@
+#include "tovel/data/table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "placement_builder.h"
+#include "tovel/data/store.h"
+
+namespace tovel::store {
+namespace {
+
+using test::TableBytes;
+
+constexpr std::string_view kContext = ".murk//Fernhold's battle";
+
+TEST(TableReader, StopsWithThePositionOfTheFailingRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::function<void(TableReader&)> read;
+    std::optional<std::string> stop;
+    std::size_t position;
+  } cases[] = {
+      {"a zero-length file", {}, [](TableReader& r) { r.text(); }, ".murk//Fernhold's battle: ends at 0 of 0 wanting 4 more", 0},
+      {"a text ending exactly at the end", TableBytes().u8(7).text("abc").bytes(),
+       [](TableReader& r) { r.u8(); EXPECT_EQ(r.text(), "abc"); }, std::nullopt, 8},
+      {"a text one byte over", TableBytes().u8(7).u32(4).raw("abc").bytes(),
+       [](TableReader& r) { r.u8(); r.text(); }, ".murk//Fernhold's battle: ends at 5 of 8 wanting 4 more", 5},
+      {"presence byte 2", TableBytes().u8(2).u32(99).bytes(),
+       [](TableReader& r) { EXPECT_EQ(r.option([](TableReader& r) { return r.u32(); }), 99u); }, std::nullopt, 5},
+      {"presence byte 0", TableBytes().u8(0).bytes(),
+       [](TableReader& r) { EXPECT_EQ(r.option([](TableReader& r) { return r.u32(); }), std::nullopt); },
+       std::nullopt, 1},
+      {"a count of 2^32-1 in a short file", TableBytes().u32(0xFFFFFFFF).u32(1).u16(2).bytes(),
+       [](TableReader& r) {
+         auto list = r.vec([](TableReader& r) { return r.u32(); });
+         EXPECT_EQ(list, std::vector<std::uint32_t>{1});
+       },
+       ".murk//Fernhold's battle: ends at 8 of 10 wanting 4 more", 8},
+      {"a lone continuation byte", TableBytes().u32(1).text("ok").text("a\x80").bytes(),
+       [](TableReader& r) { r.u32(); r.text(); r.text(); },
+       ".murk//Fernhold's battle: text not UTF-8: byte 0x80 at 1 cannot begin a character", 10},
+      {"a sequence cut short by the text's end", TableBytes().text("\xe3\x81").bytes(), [](TableReader& r) { r.text(); },
+       ".murk//Fernhold's battle: text not UTF-8: the sequence at 0 is cut short by the end", 0},
+      {"a surrogate", TableBytes().text("ab\xed\xa0\x80").bytes(), [](TableReader& r) { r.text(); },
+       ".murk//Fernhold's battle: text not UTF-8: the sequence at 2 is ill-formed", 0},
+      {"every width in order", TableBytes().u8(0xF1).u16(0xF2F3).u32(0xF4F5F6F7).u64(0x0102030405060708).bytes(),
+       [](TableReader& r) {
+         EXPECT_EQ(r.i8(), -15);
+         EXPECT_EQ(r.i16(), static_cast<std::int16_t>(0xF2F3));
+         EXPECT_EQ(r.f32(), 0xF4F5F6F7u);
+         EXPECT_EQ(r.u64(), 0x0102030405060708u);
+       },
+       std::nullopt, 15},
+      {"an empty text and an empty list", TableBytes().u32(0).u32(0).bytes(),
+       [](TableReader& r) {
+         EXPECT_EQ(r.text(), "");
+         EXPECT_TRUE(r.vec([](TableReader& r) { return r.u8(); }).empty());
+       },
+       std::nullopt, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableReader r(std::string(kContext), c.bytes);
+    c.read(r);
+    EXPECT_EQ(r.stop(), c.stop);
+    EXPECT_EQ(r.position(), c.position);
+  }
+}
+
+TEST(TableReader, ReadsNothingAfterAStop) {
+  // Cut inside the second row of a list of three texts, then more fields follow.
+  const auto bytes = TableBytes().u32(3).text("one").u32(10).raw("tw").bytes();
+  TableReader r(std::string(kContext), bytes);
+  auto list = r.vec([](TableReader& r) { return r.text(); });
+  EXPECT_EQ(list, std::vector<std::string_view>{"one"});
+  EXPECT_EQ(list.capacity(), 3u);
+  EXPECT_EQ(r.u32(), 0u);
+  EXPECT_EQ(r.text(), "");
+  EXPECT_TRUE(r.vec([](TableReader& r) { return r.u8(); }).empty());
+  EXPECT_EQ(r.stop(), ".murk//Fernhold's battle: ends at 15 of 17 wanting 10 more");
+  EXPECT_EQ(r.position(), 15u);
+}
+
+TEST(TableReader, TextsViewTheBytesAndListsHoldExactlyTheirRows) {
+  const auto bytes = TableBytes().u32(2).text("Hidden").text("Forbidden").bytes();
+  TableReader r(std::string(kContext), bytes);
+  auto list = r.vec([](TableReader& r) { return r.text(); });
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list.capacity(), 2u);
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(list[1].data()), bytes.data() + 18);
+  auto fixed = TableReader(std::string(kContext), TableBytes().u16(1).u16(2).u16(3).bytes())
+                   .array<3>([](TableReader& r) { return r.u16(); });
+  EXPECT_EQ(fixed, (std::array<std::uint16_t, 3>{1, 2, 3}));
+}
+
+struct Two {
+  std::uint32_t a;
+  std::string_view b;
+  static Two read(TableReader& r) { return {r.u32(), r.text()}; }
+};
+
+TEST(TableReader, LoaderRequiresEveryByteConsumed) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"ending at the last byte", TableBytes().u32(5).text("xy").bytes(), std::nullopt},
+      {"one byte more", TableBytes().u32(5).text("xy").u8(0).bytes(), ".murk//Fernhold's battle: 1 bytes left over"},
+      {"three bytes more", TableBytes().u32(5).text("xy").raw("abc").bytes(),
+       ".murk//Fernhold's battle: 3 bytes left over"},
+      {"a reader's stop comes first", TableBytes().u32(5).bytes(),
+       ".murk//Fernhold's battle: ends at 4 of 4 wanting 4 more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = decode_group<Two>(c.bytes, std::string(kContext), &Two::read);
+    if (c.error) {
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error(), *c.error);
+    } else {
+      ASSERT_TRUE(loaded) << loaded.error();
+      const auto& two = *static_cast<const Two*>(loaded->record);
+      EXPECT_EQ(two.a, 5u);
+      EXPECT_EQ(two.b, "xy");
+      EXPECT_EQ(loaded->tag, type_tag<Two>());
+      EXPECT_NE(loaded->tag, type_tag<std::uint32_t>());
+    }
+  }
+}
+
+TEST(Tables, ListsEveryGroupOnceWithItsName) {
+  EXPECT_EQ(all_groups().size(), 29u);
+  std::size_t current = 0;
+  for (Group g : all_groups()) {
+    SCOPED_TRACE(group_name(g));
+    EXPECT_EQ(group_by_name(group_name(g)), g);
+    if (has_current(g)) ++current;
+  }
+  EXPECT_EQ(current, 10u);
+  EXPECT_EQ(group_name(Group::PartyChat), "party_chat");
+  EXPECT_TRUE(has_current(Group::Fonts));
+  EXPECT_FALSE(has_current(Group::Area));
+  EXPECT_EQ(group_by_name("stfroll"), std::nullopt);
+}
+
+TEST(TablesDeathTest, IndexPastTheEndStops) {
+  const std::vector<int> list = {1, 2, 3};
+  EXPECT_EQ(element(std::span<const int>(list), 2), 3);
+  EXPECT_DEATH((void)element(std::span<const int>(list), 3), "index 3 out of range for a list of 3");
+}
+
+}  // namespace
+}  // namespace tovel::store
