@@ -49,15 +49,26 @@ std::expected<std::vector<std::uint32_t>, std::string> unnamed_calls(const Progr
   return out;
 }
 
-std::expected<std::uint32_t, std::string> first_table(const ProgramHandle& h, std::uint32_t function) {
-  auto code = words(h, function, 65);
-  if (!code) {
-    // Near the end of a segment the 65th word may not exist: read what there is.
-    code = words(h, function, 64);
-    if (!code) return std::unexpected(code.error());
-    code->push_back(0);
+std::expected<std::vector<std::uint32_t>, std::string> prologue(const ProgramHandle& h, std::uint32_t function) {
+  constexpr std::uint32_t kWords = kPrologueWords + 1;
+  if (auto all = words(h, function, kWords)) return all;
+  // Near the end of a segment the later words do not exist: read what there is.
+  auto first = words(h, function, 1);
+  if (!first) return std::unexpected(first.error());
+  std::vector<std::uint32_t> out = std::move(*first);
+  while (out.size() < kWords) {
+    auto w = h->read_u32(function + 4 * static_cast<std::uint32_t>(out.size()));
+    if (!w) break;
+    out.push_back(*w);
   }
-  for (std::uint32_t i = 0; i < 64; ++i) {
+  out.resize(kWords, 0);
+  return out;
+}
+
+std::expected<std::uint32_t, std::string> first_table(const ProgramHandle& h, std::uint32_t function) {
+  auto code = prologue(h, function);
+  if (!code) return std::unexpected(code.error());
+  for (std::uint32_t i = 0; i < kPrologueWords; ++i) {
     if ((*code)[i] == mips::kJrRa) break;
     if (auto a = mips::lui_addiu((*code)[i], (*code)[i + 1])) return *a;
   }

@@ -10,6 +10,7 @@
 #include "program_core.h"
 #include "tovel/data/bytes.h"
 #include "tovel/gen/elf.h"
+#include "tovel/gen/volume.h"
 
 namespace tovel {
 
@@ -236,7 +237,9 @@ ProgramResult<std::vector<Symbol>> parse_carried(const Program::Core& core, std:
       sym.section = core.main_section;
     } else if (auto it = core.overlay_sections.find(label); it != core.overlay_sections.end()) {
       sym.section = it->second;
+      sym.module = std::string(label);
     } else {
+      if (std::ranges::find(volume::kModules, label) != volume::kModules.end()) sym.module = std::string(label);
       // Another section of the file by its name; a module the stripped file has no
       // section for still gets its names, as absolute ones.
       sym.section = elf::kShnAbs;

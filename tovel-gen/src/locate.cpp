@@ -91,7 +91,8 @@ std::expected<std::optional<std::uint32_t>, std::string> translate(std::uint8_t 
   if (!hit || hit->symbol->name.empty()) return std::nullopt;
   auto target = volume::program(volume, module);
   if (!target) return std::unexpected(target.error());
-  const Symbol* same = target->program->symbol(hit->symbol->name);
+  // In the same module: a file-local name may be in another overlay as well.
+  const Symbol* same = target->program->symbol(hit->symbol->name, hit->symbol->module);
   if (!same) return std::nullopt;
   return same->value + hit->offset;
 }

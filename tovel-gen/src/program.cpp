@@ -78,8 +78,22 @@ void index_layout(Program::Core& c) {
   if (c.mapped_high == 0) c.mapped_low = 0;
 }
 
-// The address-ordered list, the function list and the name index.
+std::string module_key(std::string_view module, std::string_view name) {
+  std::string key(module);
+  key.push_back('\0');
+  key.append(name);
+  return key;
+}
+
+// The address-ordered list, the function list and the name indices.
 void index_symbols(Program::Core& c, bool from_elf) {
+  if (from_elf) {
+    for (Symbol& s : c.symbols) {
+      for (const auto& [module, index] : c.overlay_sections) {
+        if (index == s.section) s.module = module;
+      }
+    }
+  }
   c.by_address.clear();
   for (std::uint32_t i = 0; i < c.symbols.size(); ++i) {
     const Symbol& s = c.symbols[i];
@@ -97,8 +111,12 @@ void index_symbols(Program::Core& c, bool from_elf) {
     c.functions.push_back(p);
   }
   c.by_name.clear();
+  c.by_module_name.clear();
   for (std::uint32_t i = 0; i < c.symbols.size(); ++i) {
-    if (!c.symbols[i].name.empty()) c.by_name.try_emplace(c.symbols[i].name, i);
+    const Symbol& s = c.symbols[i];
+    if (s.name.empty()) continue;
+    c.by_name.try_emplace(s.name, i);
+    c.by_module_name.try_emplace(module_key(s.module, s.name), i);
   }
   if (!c.gp) {
     if (auto it = c.by_name.find("_gp"); it != c.by_name.end()) c.gp = c.symbols[it->second].value;
@@ -202,6 +220,11 @@ const Symbol* Program::symbol(std::string_view name) const {
   return it == core_->by_name.end() ? nullptr : &core_->symbols[it->second];
 }
 
+const Symbol* Program::symbol(std::string_view name, std::string_view module) const {
+  auto it = core_->by_module_name.find(module_key(module, name));
+  return it == core_->by_module_name.end() ? nullptr : &core_->symbols[it->second];
+}
+
 std::span<const std::uint32_t> Program::by_address() const { return core_->by_address; }
 
 const Symbol& Program::symbol_by_position(std::size_t position) const {
@@ -230,14 +253,9 @@ std::optional<SymbolHit> Program::symbol_at(std::uint32_t address, std::uint32_t
   auto last = last_at_or_below(address);
   if (!last) return std::nullopt;
   // The overlays' symbols lie over each other: a module's program sees only its own.
-  std::optional<std::uint16_t> own = module_ ? overlay_section(*module_) : std::nullopt;
   auto eligible = [&](std::size_t pos) {
     const Symbol& s = symbol_by_position(pos);
-    if (!own || s.section == *own) return true;
-    for (const auto& [name, index] : core_->overlay_sections) {
-      if (index == s.section) return false;
-    }
-    return true;
+    return !module_ || s.module.empty() || s.module == *module_;
   };
   auto holds = [&](std::size_t pos) {
     const Symbol& s = symbol_by_position(pos);

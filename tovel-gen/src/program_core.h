@@ -21,6 +21,7 @@ struct Program::Core {
   std::vector<std::uint32_t> by_address;  // indices into symbols
   std::vector<std::size_t> functions;     // positions in by_address
   std::unordered_map<std::string_view, std::uint32_t> by_name;  // views into symbols
+  std::unordered_map<std::string, std::uint32_t> by_module_name;  // module, NUL, name
   std::uint16_t main_section = 0;
   std::map<std::string, std::uint16_t, std::less<>> overlay_sections;
   OverlaySpace overlay_space;

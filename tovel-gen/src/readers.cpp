@@ -61,10 +61,10 @@ CustomReader read_built_table(Layout layout, std::uint32_t function) {
   return CustomReader([layout = std::move(layout), function](const ProgramHandle& h) -> Read {
     auto at = codescan::carry(h, function);
     if (!at) return std::unexpected(at.error());
-    auto code = codescan::words(h, *at, 65);
+    auto code = codescan::prologue(h, *at);
     if (!code) return std::unexpected(code.error());
     std::optional<std::uint32_t> table;
-    for (std::uint32_t i = 0; i < 64 && (*code)[i] != mips::kJrRa; ++i)
+    for (std::uint32_t i = 0; i < codescan::kPrologueWords && (*code)[i] != mips::kJrRa; ++i)
       if (auto a = mips::lui_addiu((*code)[i], (*code)[i + 1])) table = a;
     if (!table) return std::unexpected(fmt::format("0x{:08x} builds no table", *at));
     return layout::read(layout, h, *table);

@@ -136,12 +136,57 @@ TEST(Program, AModulesProgramFindsOnlyItsOwnOverlaySymbols) {
   ASSERT_TRUE(demo);
   Program d = p.with_overlay("demo", std::move(*demo));
   EXPECT_EQ(d.symbol_at(kOverlay + 4)->symbol->name, "demo_words");
+  EXPECT_EQ(d.symbol("demo_words")->module, "demo");
   EXPECT_FALSE(d.symbol_at(kOverlay + 8));  // inside gcmn_table only
   EXPECT_EQ(d.symbol_at(kOverlay + 12, 12)->symbol->name, "demo_words");
   EXPECT_FALSE(d.symbol_at(kOverlay + 12, 11));
   EXPECT_EQ(with_gcmn(p).symbol_at(kOverlay + 4)->symbol->name, "gcmn_table");
   // Main symbols stay visible to every program.
   EXPECT_EQ(d.symbol_at(kMain + 4)->symbol->name, "start");
+}
+
+TEST(Program, CarriedNamesKeepTheirModuleWithoutItsSection) {
+  // A stripped file with no overlay sections at all: the modules' names lie over each
+  // other and only their carried module tells them apart.
+  test::ElfBuilder elf;
+  auto main = elf.add_section("main", kMain, words({0x03E00008, 0}));
+  elf.add_segment({main});
+  elf.set_entry(kMain);
+  elf.strip();
+  std::string carried =
+      "main\t00100000\t8\tFUNC\tstart\texact\n"
+      "gcmn\t00400040\t16\tOBJECT\ts_list\tdata\n"
+      "demo\t00400040\t16\tOBJECT\ts_list\tdata\n"
+      "demo\t00400050\t4\tOBJECT\tdemo_only\tdata\n";
+  auto p = Program::load(elf.build(), carried);
+  ASSERT_TRUE(p) << p.error();
+  EXPECT_EQ(p->symbols()[1].module, "gcmn");
+  EXPECT_EQ(p->symbols()[2].module, "demo");
+  EXPECT_EQ(p->symbols()[2].section, elf::kShnAbs);
+  EXPECT_EQ(p->symbols()[0].module, "");
+  struct Case {
+    const char* module;
+    std::uint32_t address;
+    const Symbol* symbol;  // none when nothing is found
+  } cases[] = {
+      {"gcmn", kOverlay + 0x44, &p->symbols()[1]},
+      {"demo", kOverlay + 0x44, &p->symbols()[2]},
+      {"gcmn", kOverlay + 0x50, nullptr},  // demo's alone
+      {"demo", kOverlay + 0x50, &p->symbols()[3]},
+      {"gcmn", kMain + 4, &p->symbols()[0]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.module << " 0x" << std::hex << c.address);
+    auto module = OverlayModule::parse(test::overlay_bytes(std::string(c.module) + ".prg", kOverlay, words({1}), {}, 32));
+    ASSERT_TRUE(module);
+    Program m = p->with_overlay(c.module, std::move(*module));
+    auto hit = m.symbol_at(c.address);
+    ASSERT_EQ(hit.has_value(), c.symbol != nullptr);
+    if (hit) EXPECT_EQ(hit->symbol, c.symbol);
+    EXPECT_EQ(m.symbol("s_list", c.module), &p->symbols()[std::string_view(c.module) == "gcmn" ? 1 : 2]);
+  }
+  EXPECT_EQ(p->symbol("start", ""), &p->symbols()[0]);
+  EXPECT_EQ(p->symbol("start", "gcmn"), nullptr);
 }
 
 TEST(Program, OrdersSymbolsByAddressAndKeepsOneFunctionPerAddress) {

@@ -55,6 +55,10 @@ ProgramHandle program(std::uint8_t volume = 0) {
     put(at, v);
     at += 4;
   }
+  // 0x8fe0: a function 8 words before the segment's end that builds the table at 0x8010.
+  put(0x8fe0, lui(2, 0x0021));
+  put(0x8fe4, addiu(2, 2, 0x8010));
+  put(0x8fe8, mips::kJrRa);
   put(0x8ffc, 5);  // an opcode at the end of memory, its operands past it
   test::ElfBuilder elf;
   auto sec = elf.add_section("main", kBase, mem);
@@ -81,6 +85,7 @@ TEST(Readers, ReadWhatTheCodeBuilds) {
       {"no symbol", manifest::read_symbol_rows(words(2), "qrNothing"), std::unexpected("no qrNothing")},
       {"volume entry on Saltwhirl", manifest::read_volume_entry(words(1), kBase + 0x8004), L({I(22)})},
       {"built table takes the last pair", manifest::read_built_table(words(1), kBase + 0x0c0), L({I(7)})},
+      {"built table at the segment's end", manifest::read_built_table(words(1), kBase + 0x8fe0), L({I(7)})},
       {"built table missing", manifest::read_built_table(words(1), kBase + 0x080),
        std::unexpected("0x00200080 builds no table")},
       {"code lines", manifest::read_code_lines(words(2), 0, kBase), L({I(7), I(-1)})},
@@ -103,6 +108,8 @@ TEST(Readers, ReadWhatTheCodeBuilds) {
 TEST(Readers, FirstTableStopsAtTheReturn) {
   auto h = program();
   EXPECT_EQ(codescan::first_table(h, kBase + 0x040), kBase + 0x8010);
+  EXPECT_EQ(codescan::first_table(h, kBase + 0x8fe0), kBase + 0x8010);  // 8 words before the end
+  EXPECT_EQ(codescan::first_table(h, kBase + 0x9000).error(), "0x00209000 is not mapped");
   auto none = codescan::first_table(h, kBase + 0x080);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "0x00200080 builds no table");

@@ -347,6 +347,48 @@ TEST(Locate, TranslatesThroughTheMapThenTheSymbolOfTheSameName) {
   });
 }
 
+// A file-local name in two overlays carries into the module it came from, also to a
+// stripped volume whose file has no sections for the overlays.
+TEST(Locate, CarriesANameSharedByTwoOverlaysWithinItsModule) {
+  Registrations keep;
+  on_fresh_thread([] {
+    test::ElfBuilder elf;
+    auto main = elf.add_section("main", kMain, words({0x03E00008, 0}));
+    elf.add_segment({main});
+    elf.set_entry(kMain);
+    for (std::string_view m : {"gcmn", "demo"}) {
+      auto s = elf.add_section(std::string(m) + ".prg", kOverlay + 64, words({0, 0, 0, 0, 0, 0, 0, 0}),
+                               elf::kShfAlloc | elf::kShfWrite);
+      elf.add_segment({s});
+      // demo's list sits 16 bytes further in than gcmn's.
+      elf.add_symbol("s_list", kOverlay + (m == "gcmn" ? 64 : 80), 16, s, elf::kSttObject, elf::kStbLocal);
+    }
+    auto v1 = Program::load(elf.build());
+    ASSERT_TRUE(v1) << v1.error();
+
+    test::ElfBuilder bare;
+    auto bare_main = bare.add_section("main", kMain, words({0x03E00008, 0}));
+    bare.add_segment({bare_main});
+    bare.set_entry(kMain);
+    bare.strip();
+    auto v2 = Program::load(bare.build(), "gcmn\t00400100\t16\tOBJECT\ts_list\tdata\n"
+                                          "demo\t00400200\t16\tOBJECT\ts_list\tdata\n");
+    ASSERT_TRUE(v2) << v2.error();
+    for (std::uint8_t v : {0, 1}) {
+      const Program& p = v == 0 ? *v1 : *v2;
+      volume::insert({std::make_shared<const Program>(p), std::nullopt, v});
+      for (std::string_view m : {"gcmn", "demo"}) {
+        auto overlay = OverlayModule::parse(test::overlay_bytes(std::string(m) + ".prg", kOverlay, words({0}), {}, 0));
+        ASSERT_TRUE(overlay);
+        volume::insert({std::make_shared<const Program>(p.with_overlay(std::string(m), std::move(*overlay))),
+                        std::string(m), v});
+      }
+    }
+    EXPECT_EQ(ok(locate::translate(1, "gcmn", kOverlay + 64 + 4)), std::optional<std::uint32_t>(0x00400104));
+    EXPECT_EQ(ok(locate::translate(1, "demo", kOverlay + 80 + 4)), std::optional<std::uint32_t>(0x00400204));
+  });
+}
+
 TEST(VolumeDeathTest, UnloadedStopsWithTheHint) {
   EXPECT_DEATH(volume::unloaded("SAL: no disc"),
                "SAL: no disc \\(an entry point reads the volume first: volume::load\\)");

@@ -47,6 +47,12 @@ std::expected<std::vector<std::uint32_t>, std::string> words(const ProgramHandle
                                                              std::uint32_t count);
 // The targets of a function's calls to addresses where no named symbol starts, in order.
 std::expected<std::vector<std::uint32_t>, std::string> unnamed_calls(const ProgramHandle& h, const Symbol& function);
+// How far into a function the table scans look for the pair of words that builds an address.
+inline constexpr std::uint32_t kPrologueWords = 64;
+// The first kPrologueWords + 1 words of a function (the last one only completes a pair),
+// zero past the end of the segment that holds it; the read error when not even the first
+// word reads.
+std::expected<std::vector<std::uint32_t>, std::string> prologue(const ProgramHandle& h, std::uint32_t function);
 // The first table address a function builds within its first 64 words, up to jr ra, or
 // "0x{function:08x} builds no table".
 std::expected<std::uint32_t, std::string> first_table(const ProgramHandle& h, std::uint32_t function);

@@ -34,6 +34,10 @@ struct Symbol {
   std::uint16_t section = 0;
   // 1 OBJECT, 2 FUNC (elf::kSttObject, elf::kSttFunc); other ELF kinds keep their number.
   std::uint8_t type = 0;
+  // The overlay module the symbol belongs to ("gcmn"), empty for the main executable's.
+  // A carried line keeps its module even when the stripped file has no section for it,
+  // so that the names of overlays that lie over each other never mix.
+  std::string module;
 
   bool operator==(const Symbol&) const = default;
 };
@@ -142,6 +146,9 @@ class Program {
   std::span<const Symbol> symbols() const;
   // The first symbol of that exact name.
   const Symbol* symbol(std::string_view name) const;
+  // The first symbol of that name in that module ("" for the main executable's): a
+  // file-local name can be in more than one overlay.
+  const Symbol* symbol(std::string_view name, std::string_view module) const;
   // The symbol whose [value, value + size) holds the address (nearest first, among at
   // most 200 at or below it), else one whose value is the address, else the nearest below
   // when the address lies at most `slack` bytes past its value.
