@@ -1,0 +1,156 @@
+#pragma once
+// The world's hooks into the game's effect host, and the view of that host world combat
+// calls. The world holds the empty hooks until the game's area set-up installs its own.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tovel/battle/camera.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/world/records.h"
+
+namespace tovel::world {
+
+// A state record of the effect world, made and read by the game's effect host.
+struct EffectsState;
+
+// The area's fog: with `flag` 1 every effect view built from the world camera gets it.
+struct FogBlock {
+  std::uint32_t flag = 0;
+  std::uint32_t near = 0, far = 0, near_percent = 0, far_percent = 0;
+  std::uint32_t colour = 0;  // 24 bits
+  friend bool operator==(const FogBlock&, const FogBlock&) = default;
+};
+
+// A named effect object of a named effect file, started at a point and scale.
+struct EffectRequest {
+  std::string file;
+  std::string object;
+  ps2f::Vec4 position;
+  std::uint32_t scale = 0;
+};
+
+// A note of the frame for the effect host; notes of kinds 0 and 1 are not kept.
+struct EffectNote {
+  std::uint32_t kind = 0;
+  std::uint32_t value = 0;
+  ps2f::Vec4 position;
+};
+
+// An effect set-up: what a pending job starts with.
+struct EffectSetup {
+  std::vector<EffectRequest> effects;
+  std::vector<EffectNote> notes;
+};
+
+// One entry of a finished job's result list (kind -1 ends a list).
+struct EffectResult {
+  std::int32_t kind = -1;
+  std::int32_t value = 0;
+  std::uint64_t word = 0;
+  std::int32_t extra = 0;
+  ps2f::Vec4 block;
+};
+
+// The effect host's share of the world's effect snapshot.
+struct FxSnapshotPart {
+  std::vector<std::uint32_t> entries;
+};
+
+// What the effect drawing sees: the acting character, the camera and the wrap window.
+struct FxDraw {
+  std::optional<std::size_t> player_slot;
+  const battle::Camera* camera = nullptr;
+  Bounds wrap;
+};
+
+// The frame's effect requests with the camera their views are built from.
+struct FxStart {
+  std::vector<EffectRequest> requests;
+  const battle::Camera* camera = nullptr;
+};
+
+struct SpellStart {
+  std::int32_t owner = -1;
+  std::int32_t spell = 0;
+  ps2f::Vec4 position;
+};
+
+// A spell start's answer: the effect entry it runs in, when one was started.
+struct SpellAnswer {
+  std::optional<std::int32_t> entry;
+  friend bool operator==(const SpellAnswer&, const SpellAnswer&) = default;
+};
+
+// A named model file to load and hang on a character node.
+struct PropAttach {
+  std::string file;
+  std::string node;
+  std::int32_t owner = -1;
+};
+
+enum class ViewSlot : std::uint8_t {
+  UpdateEffects, UpdateParticles, StartSpell, ReleaseOwner, AttachProp,
+  StaffRoll, StartBoss, DispatchRequest, EffectsState, Count
+};
+
+// The effect host as world combat sees it; every operation does nothing by default.
+class EffectHostView {
+ public:
+  virtual ~EffectHostView() = default;
+  // Steps the effect world and moves the host requests it raised into `requests`.
+  virtual void update_effects(std::vector<HostRequest>& requests) { (void)requests; }
+  virtual void update_particles(std::vector<HostRequest>& requests) { (void)requests; }
+  // Starts a spell for an owner unless the owner's entry runs already.
+  virtual SpellAnswer start_spell(const SpellStart& spell) { (void)spell; return {}; }
+  virtual void release_owner(std::int32_t owner) { (void)owner; }
+  // The attachment's id, none when nothing was attached.
+  virtual std::optional<std::int32_t> attach_prop(const PropAttach& prop) { (void)prop; return std::nullopt; }
+  virtual void staff_roll() {}
+  virtual void start_boss(std::int32_t kind, std::vector<HostRequest>& requests) { (void)kind; (void)requests; }
+  virtual void dispatch_request(const EffectRequest& request) { (void)request; }
+  virtual std::shared_ptr<const EffectsState> effects_state() const { return nullptr; }
+};
+
+// The view of a world without the game's effect host: owns nothing.
+class EmptyEffectView final : public EffectHostView {};
+
+enum class FxSlot : std::uint8_t {
+  EffectHost, SetFog, DrawEffectLayer, DrawParticles, SuppressesMountDraw,
+  TakeHostRequests, TakeRequestsTwelve, TakeRequestsFour, TakeRequestsSeven,
+  SetPending, IsBusy, TakeResults, StartEffects, QueueEffectNotes, SnapshotPart,
+  DefaultSetup, Count
+};
+
+class WorldFx {
+ public:
+  virtual ~WorldFx() = default;
+  // This host seen through the view world combat calls; the empty view by default.
+  virtual EffectHostView& effect_host();
+  virtual void set_fog(const FogBlock& fog) { (void)fog; }
+  virtual void draw_effect_layer(const FxDraw& draw) { (void)draw; }
+  virtual void draw_particles(const FxDraw& draw) { (void)draw; }
+  // True while the host draws the rideable creature itself.
+  virtual bool suppresses_mount_draw() const { return false; }
+  // The host requests the effects raised that the host's filter accepts.
+  virtual std::vector<HostRequest> take_host_requests() { return {}; }
+  virtual std::vector<HostRequest> take_requests_twelve() { return {}; }
+  virtual std::vector<HostRequest> take_requests_four() { return {}; }
+  virtual std::vector<HostRequest> take_requests_seven() { return {}; }
+  // Replaces the kept pending set-up.
+  virtual void set_pending(EffectSetup setup) { (void)setup; }
+  // A pending set-up is kept or its running job has not reported done.
+  virtual bool is_busy() const { return false; }
+  virtual std::vector<EffectResult> take_results() { return {}; }
+  virtual void start_effects(const FxStart& start) { (void)start; }
+  virtual void queue_effect_notes(std::vector<EffectNote> notes) { (void)notes; }
+  virtual std::optional<FxSnapshotPart> snapshot_part() const { return std::nullopt; }
+  virtual EffectSetup default_setup() const { return {}; }
+};
+
+// The hooks a world starts with: every operation does nothing; owns nothing.
+class EmptyWorldFx final : public WorldFx {};
+
+}  // namespace tovel::world
