@@ -1,0 +1,85 @@
+#pragma once
+// The per-frame draw collector of every screen. Screens push their GS items during a
+// frame in any order; only flattening fixes the order: layers in ascending signed
+// order, and inside a layer the batches last-pushed first, then the depth items in
+// ascending depth, then the over list last-pushed first. A later item covers an
+// earlier one, so the first-pushed batch of a layer lies on top of the others.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tovel/desktop/shadow.h"
+#include "tovel/desktop/view.h"
+#include "tovel/gs/frame.h"
+
+namespace tovel::desktop {
+
+using Batch = std::vector<gs::GsItem>;
+
+struct Layer {
+  std::vector<Batch> batches;
+  std::vector<std::pair<float, gs::GsItem>> depth_items;
+  std::vector<Batch> over;
+};
+
+// The GS blend equations that text, sprites and model draws pick by mode number.
+extern const std::array<gs::Blend, 9> blend_modes;
+inline const gs::Blend& blend_mode(std::uint64_t mode) { return blend_modes[mode < 8 ? mode : 8]; }
+
+// The colour t/n of the way from `from` to `to`, channel by channel; n = 0 gives from.
+std::uint32_t blend_rgba(std::uint32_t from, std::uint32_t to, std::uint32_t t, std::uint32_t n);
+
+class Layers {
+ public:
+  static constexpr std::int16_t kFrontLayer = 240;
+
+  // An empty collector with the default view.
+  Layers() = default;
+  explicit Layers(const View& view) : view(view) {}
+
+  // Appends the batch (moved in); an empty batch is dropped and makes no layer.
+  void push(std::int16_t layer, Batch batch);
+  void push_depth(std::int16_t layer, gs::GsItem item, float depth);
+  void push_over(std::int16_t layer, Batch batch);
+
+  // Quads over the design space (or the rectangle's x, y, width and height) in the
+  // colour blend_rgba(from, to, t, n).
+  void fade_screen(std::int16_t layer, std::uint32_t from, std::uint32_t to, std::uint32_t t, std::uint32_t n);
+  void fade_rect(std::int16_t layer, const ScreenRect& rect, std::uint32_t from, std::uint32_t to, std::uint32_t t,
+                 std::uint32_t n);
+  void fade_screen_over(std::int16_t layer, std::uint32_t from, std::uint32_t to, std::uint32_t t, std::uint32_t n);
+  void fade_front(std::uint32_t from, std::uint32_t to, std::uint32_t t, std::uint32_t n) {
+    fade_screen(kFrontLayer, from, to, t, n);
+  }
+  // The name other screens use for fade_screen_over.
+  void fade_screen_sorted(std::int16_t layer, std::uint32_t from, std::uint32_t to, std::uint32_t t,
+                          std::uint32_t n) {
+    fade_screen_over(layer, from, to, t, n);
+  }
+
+  // Takes the camera into the view, keeping the view's parameters; none does nothing.
+  void set_camera(const std::optional<ViewCamera>& camera);
+
+  // Every layer's number and its current count of batches, ascending.
+  std::vector<std::pair<std::int16_t, std::uint64_t>> batch_counts() const;
+
+  // The items in drawing order; the layers are left empty, the textures and the view
+  // stay.
+  std::vector<gs::GsItem> take_frame();
+  // The frame of the collected items and texts (512 x 448, clear colour 0).
+  gs::GsFrame into_frame() &&;
+
+  ShadowSet shadows;
+  std::map<std::int16_t, Layer> layers;
+  std::vector<gs::GsFileTexture> textures;
+  std::optional<std::array<std::uint8_t, 3>> model_fog;
+  View view;
+};
+
+// The fade quad over a design-space rectangle, as a one-item batch.
+gs::GsBatch fade_quad(const ScreenRect& rect, std::uint32_t colour);
+
+}  // namespace tovel::desktop

@@ -1,0 +1,154 @@
+#include "tovel/desktop/layers.h"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
+#include "tovel/desktop/ps2f32.h"
+
+namespace tovel::desktop {
+namespace {
+
+// The IEEE total order of a depth with both zeros equal: negative NaNs first, then the
+// numbers, then positive NaNs.
+std::int32_t depth_key(float depth) {
+  std::uint32_t b = std::bit_cast<std::uint32_t>(depth);
+  if ((b & 0x7FFFFFFFu) == 0) b = 0;
+  const std::uint32_t flip = static_cast<std::uint32_t>(static_cast<std::int32_t>(b) >> 31) >> 1;
+  return static_cast<std::int32_t>(b ^ flip);
+}
+
+void append_batches(std::vector<gs::GsItem>& out, std::vector<Batch>& batches) {
+  for (auto it = batches.rbegin(); it != batches.rend(); ++it)
+    std::move(it->begin(), it->end(), std::back_inserter(out));
+}
+
+std::array<std::uint8_t, 4> rgba_bytes(std::uint32_t c) {
+  return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16),
+          static_cast<std::uint8_t>(c >> 24)};
+}
+
+}  // namespace
+
+// A, B, C, D and FIX of each mode; A, B, D: 0 Cs, 1 Cd, 2 zero; C: 0 As, 2 FIX.
+const std::array<gs::Blend, 9> blend_modes = {{
+    {0, 1, 0, 1, 0},    // (Cs - Cd) As + Cd
+    {0, 2, 0, 1, 0},    // Cs As + Cd
+    {2, 0, 0, 1, 0},    // Cd - Cs As
+    {1, 2, 0, 0, 0},    // Cd As + Cs
+    {1, 2, 0, 0, 0},    //
+    {0, 1, 2, 1, 128},  // the source replaces
+    {0, 2, 2, 1, 128},  // Cs + Cd
+    {2, 0, 2, 1, 128},  // Cd - Cs
+    {0, 1, 2, 1, 128},  //
+}};
+
+std::uint32_t blend_rgba(std::uint32_t from, std::uint32_t to, std::uint32_t t, std::uint32_t n) {
+  const std::int64_t k = std::min(t, n);
+  const std::int64_t d = std::max<std::uint32_t>(n, 1);
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::int64_t a = (from >> shift) & 0xFF;
+    const std::int64_t b = (to >> shift) & 0xFF;
+    const std::int64_t c = a + (b - a) * k / d;
+    out |= (static_cast<std::uint32_t>(c) & 0xFFu) << shift;
+  }
+  return out;
+}
+
+gs::GsBatch fade_quad(const ScreenRect& rect, std::uint32_t colour) {
+  const Viewport vp = Viewport::full_screen();
+  const auto [gx, gy] = vp.to_gs(rect.x, rect.y);
+  const std::int64_t x0 = gx, y0 = gy;
+  const std::int64_t w = trunc_i32(Ps2F32::mul(rect.width, vp.scale_x));
+  const std::int64_t h = trunc_i32(Ps2F32::mul(rect.height, vp.scale_y));
+  gs::GsBatch b;
+  const auto rgba = rgba_bytes(colour);
+  auto vertex = [&](std::int64_t x, std::int64_t y) {
+    gs::GsVertex v;
+    v.x = static_cast<float>(x - 0x7000) * 0.0625f;
+    v.y = static_cast<float>(y - 0x7200) * 0.0625f;
+    v.rgba = rgba;
+    return v;
+  };
+  b.vertices = {vertex(x0, y0), vertex(x0, y0 + h), vertex(x0 + w, y0), vertex(x0 + w, y0 + h)};
+  b.scissor = {0, 511, 0, 447};
+  b.z_write = 0;
+  b.z_test = gs::ztst::kAlways;
+  b.blend = blend_modes[0];
+  b.gouraud = 0;
+  b.prim = 2;
+  return b;
+}
+
+void Layers::push(std::int16_t layer, Batch batch) {
+  if (batch.empty()) return;
+  layers[layer].batches.push_back(std::move(batch));
+}
+
+void Layers::push_depth(std::int16_t layer, gs::GsItem item, float depth) {
+  layers[layer].depth_items.emplace_back(depth, std::move(item));
+}
+
+void Layers::push_over(std::int16_t layer, Batch batch) {
+  if (batch.empty()) return;
+  layers[layer].over.push_back(std::move(batch));
+}
+
+void Layers::fade_screen(std::int16_t layer, std::uint32_t from, std::uint32_t to, std::uint32_t t,
+                         std::uint32_t n) {
+  fade_rect(layer, {0, 0, 512, 384}, from, to, t, n);
+}
+
+void Layers::fade_rect(std::int16_t layer, const ScreenRect& rect, std::uint32_t from, std::uint32_t to,
+                       std::uint32_t t, std::uint32_t n) {
+  Batch batch;
+  batch.emplace_back(fade_quad(rect, blend_rgba(from, to, t, n)));
+  push(layer, std::move(batch));
+}
+
+void Layers::fade_screen_over(std::int16_t layer, std::uint32_t from, std::uint32_t to, std::uint32_t t,
+                              std::uint32_t n) {
+  Batch batch;
+  batch.emplace_back(fade_quad({0, 0, 512, 384}, blend_rgba(from, to, t, n)));
+  push_over(layer, std::move(batch));
+}
+
+void Layers::set_camera(const std::optional<ViewCamera>& camera) {
+  if (camera) view.set_camera(*camera);
+}
+
+std::vector<std::pair<std::int16_t, std::uint64_t>> Layers::batch_counts() const {
+  std::vector<std::pair<std::int16_t, std::uint64_t>> out;
+  out.reserve(layers.size());
+  for (const auto& [number, layer] : layers) out.emplace_back(number, layer.batches.size());
+  return out;
+}
+
+std::vector<gs::GsItem> Layers::take_frame() {
+  // The shadow set turns its filed shadows into items only once it has a light; the
+  // shadow volumes that need are not built yet, so a lit set adds nothing here.
+  std::vector<gs::GsItem> out;
+  for (auto& [number, layer] : layers) {
+    append_batches(out, layer.batches);
+    // Reversed first, so that equal depths come out last-pushed first after the
+    // stable sort.
+    auto& depth = layer.depth_items;
+    std::reverse(depth.begin(), depth.end());
+    std::stable_sort(depth.begin(), depth.end(),
+                     [](const auto& a, const auto& b) { return depth_key(a.first) < depth_key(b.first); });
+    for (auto& d : depth) out.push_back(std::move(d.second));
+    append_batches(out, layer.over);
+  }
+  layers.clear();
+  return out;
+}
+
+gs::GsFrame Layers::into_frame() && {
+  gs::GsFrame frame;
+  frame.items = take_frame();
+  frame.file_textures = std::move(textures);
+  return frame;
+}
+
+}  // namespace tovel::desktop

@@ -1,0 +1,41 @@
+#pragma once
+// Pictures of frames drawn by the shared headless renderer, and the PNG of a failing
+// test written beside the test log for a person to look at.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "tovel/gs/frame.h"
+
+namespace tovel::desktop::testing {
+
+using Px = std::array<int, 4>;
+
+struct Picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;  // rows top first
+
+  Px at(std::uint32_t x, std::uint32_t y) const;
+};
+
+// The frame drawn headless and read back; none (with a test failure saying why) when
+// no headless renderer can be made.
+std::optional<Picture> draw_headless(gs::GsFrame frame);
+
+// Writes the picture as NAME.png into the folder when the running test has failed.
+void write_if_failed(const Picture& picture, const std::filesystem::path& folder, std::string_view name);
+
+}  // namespace tovel::desktop::testing
+
+#ifdef TOVEL_TEST_TMP
+namespace tovel::desktop::testing {
+inline void keep_if_failed(const Picture& picture, std::string_view name) {
+  write_if_failed(picture, TOVEL_TEST_TMP, name);
+}
+}  // namespace tovel::desktop::testing
+#endif
