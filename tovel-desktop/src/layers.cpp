@@ -128,7 +128,14 @@ std::vector<std::pair<std::int16_t, std::uint64_t>> Layers::batch_counts() const
 std::vector<gs::GsItem> Layers::take_frame() {
   // The shadow set turns its filed shadows into items only once it has a light; the
   // shadow volumes that need are not built yet, so a lit set adds nothing here.
+  std::size_t total = 0;
+  for (const auto& [number, layer] : layers) {
+    for (const auto& b : layer.batches) total += b.size();
+    for (const auto& b : layer.over) total += b.size();
+    total += layer.depth_items.size();
+  }
   std::vector<gs::GsItem> out;
+  out.reserve(total);
   for (auto& [number, layer] : layers) {
     append_batches(out, layer.batches);
     // Reversed first, so that equal depths come out last-pushed first after the
