@@ -80,19 +80,21 @@ gs::GsFrame plain_frame() {
 
 double g_toolkit_ns = 0;
 
-double ns_per_frame(benchmark::State& state, std::chrono::steady_clock::duration total) {
+// Nanoseconds per frame of the maker, the frame's release left out.
+template <class Make>
+double ns_per_frame(benchmark::State& state, Make make) {
+  std::chrono::steady_clock::duration total{};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    gs::GsFrame f = make();
+    benchmark::DoNotOptimize(f);
+    total += std::chrono::steady_clock::now() - t0;
+  }
   return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(state.iterations());
 }
 
 void BM_ToolkitFrame(benchmark::State& state) {
-  std::chrono::steady_clock::duration total{};
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    gs::GsFrame f = toolkit_frame();
-    benchmark::DoNotOptimize(f);
-    total += std::chrono::steady_clock::now() - t0;
-  }
-  g_toolkit_ns = ns_per_frame(state, total);
+  g_toolkit_ns = ns_per_frame(state, toolkit_frame);
   // The whole frame's cost spread over its cells and depth items.
   state.counters["ns_per_cell_or_item"] = g_toolkit_ns / (kCells + kDepthItems);
 }
@@ -123,14 +125,8 @@ void BM_ToolkitCells(benchmark::State& state) {
 BENCHMARK(BM_ToolkitCells)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainRecords(benchmark::State& state) {
-  std::chrono::steady_clock::duration total{};
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    gs::GsFrame f = plain_frame();
-    benchmark::DoNotOptimize(f);
-    total += std::chrono::steady_clock::now() - t0;
-  }
-  if (g_toolkit_ns > 0) state.counters["toolkit_to_plain"] = g_toolkit_ns / ns_per_frame(state, total);
+  const double plain_ns = ns_per_frame(state, plain_frame);
+  if (g_toolkit_ns > 0) state.counters["toolkit_to_plain"] = g_toolkit_ns / plain_ns;
 }
 BENCHMARK(BM_PlainRecords)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <iterator>
 
+#include "gs_units.h"
 #include "tovel/desktop/ps2f32.h"
 
 namespace tovel::desktop {
@@ -21,11 +22,6 @@ std::int32_t depth_key(float depth) {
 void append_batches(std::vector<gs::GsItem>& out, std::vector<Batch>& batches) {
   for (auto it = batches.rbegin(); it != batches.rend(); ++it)
     std::move(it->begin(), it->end(), std::back_inserter(out));
-}
-
-std::array<std::uint8_t, 4> rgba_bytes(std::uint32_t c) {
-  return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16),
-          static_cast<std::uint8_t>(c >> 24)};
 }
 
 }  // namespace
@@ -66,8 +62,8 @@ gs::GsBatch fade_quad(const ScreenRect& rect, std::uint32_t colour) {
   const auto rgba = rgba_bytes(colour);
   auto vertex = [&](std::int64_t x, std::int64_t y) {
     gs::GsVertex v;
-    v.x = static_cast<float>(x - 0x7000) * 0.0625f;
-    v.y = static_cast<float>(y - 0x7200) * 0.0625f;
+    v.x = frame_x(x);
+    v.y = frame_y(y);
     v.rgba = rgba;
     return v;
   };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gs_units.h"
 #include "tovel/desktop/ps2f32.h"
 
 namespace tovel::desktop {
@@ -11,14 +12,6 @@ using F = Ps2F32;
 
 // The GS screen in 1/16 pixel: x 1792 to 2304, y 1824 to 2272.
 constexpr std::int64_t kLeft = 0x7000, kRight = 0x9000, kTop = 0x7200, kBottom = 0x8E00;
-
-std::array<std::uint8_t, 4> rgba_bytes(std::uint32_t c) {
-  return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16),
-          static_cast<std::uint8_t>(c >> 24)};
-}
-
-float frame_x(std::int64_t x) { return static_cast<float>(x - kLeft) * 0.0625f; }
-float frame_y(std::int64_t y) { return static_cast<float>(y - kTop) * 0.0625f; }
 
 // An alpha byte scaled as the console did: in its floats, truncated, the low byte kept.
 std::uint32_t scaled_alpha(std::uint32_t alpha, float scale) {
