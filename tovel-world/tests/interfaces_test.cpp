@@ -8,10 +8,15 @@
 #include "tovel/world/area.h"
 #include "tovel/world/cast.h"
 #include "tovel/world/fx.h"
+#include "tovel/world/hosts.h"
 #include "world_fakes.h"
 
 namespace tovel::world {
 namespace {
+
+// The world answers these itself; only their slot numbers are fixed here.
+static_assert(static_cast<int>(TalkHostSlot::Count) == 4);
+static_assert(static_cast<int>(CameraServiceSlot::Count) == 4);
 
 using testing::BareArea;
 using testing::FixedRoomCheck;
