@@ -75,7 +75,8 @@ struct EntryContext {
 };
 
 // Slot 7: one frame of the area. The world fills the inputs; the area appends its
-// events (tags 0 to 3), effect requests, notes and host requests.
+// events (tags 0 to 3), effect requests, notes and host requests. The 2-D toolkit's
+// draw collector joins it when areas draw.
 struct AreaFrame {
   const battle::Camera& camera;
   SaveData& save;

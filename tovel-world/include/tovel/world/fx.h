@@ -59,7 +59,8 @@ struct FxSnapshotPart {
   std::vector<std::uint32_t> entries;
 };
 
-// What the effect drawing sees: the acting character, the camera and the wrap window.
+// What the effect drawing sees: the acting character, the camera and the wrap window
+// (the battle scene, the party and the draw collector join it when effects draw).
 struct FxDraw {
   std::optional<std::size_t> player_slot;
   const battle::Camera* camera = nullptr;
