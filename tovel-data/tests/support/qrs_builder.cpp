@@ -1,6 +1,7 @@
 #include "qrs_builder.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "tovel/data/bytes.h"
 
@@ -123,6 +124,253 @@ std::vector<std::uint8_t> QrsBuilder::build() const {
   }
   le::put_bytes(out, chunks_);
   return out;
+}
+
+}  // namespace tovel::test
+
+namespace tovel::test {
+namespace {
+
+std::uint32_t fbits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+}  // namespace
+
+namespace ctl {
+
+Bytes scalar(float value) {
+  Bytes out;
+  le::put32(out, fbits(value));
+  return out;
+}
+
+Bytes scalar_keys(const std::vector<Key1>& keys) {
+  Bytes out;
+  le::put32(out, std::uint32_t(keys.size()));
+  for (const auto& k : keys) {
+    le::put32(out, k.frame);
+    le::put32(out, fbits(k.value));
+  }
+  return out;
+}
+
+Bytes vec3(std::array<float, 3> value) {
+  Bytes out;
+  for (float v : value) le::put32(out, fbits(v));
+  return out;
+}
+
+Bytes vec3_keys(const std::vector<Key3>& keys) {
+  Bytes out;
+  le::put32(out, std::uint32_t(keys.size()));
+  for (const auto& k : keys) {
+    le::put32(out, k.frame);
+    for (float v : k.value) le::put32(out, fbits(v));
+  }
+  return out;
+}
+
+Bytes colour(std::uint32_t word) {
+  Bytes out;
+  le::put32(out, word);
+  return out;
+}
+
+Bytes colour_keys(const std::vector<ColourKey>& keys) {
+  Bytes out;
+  le::put32(out, std::uint32_t(keys.size()));
+  for (const auto& k : keys) {
+    le::put32(out, k.frame);
+    le::put32(out, k.word);
+  }
+  return out;
+}
+
+}  // namespace ctl
+
+AnimBuilder& AnimBuilder::sub(std::uint16_t type, std::vector<std::uint8_t> payload, std::optional<std::uint32_t> words) {
+  while (payload.size() % 4) payload.push_back(0);
+  le::put16(subs_, type);
+  le::put16(subs_, 0);
+  le::put32(subs_, words ? *words : std::uint32_t(payload.size() / 4));
+  le::put_bytes(subs_, payload);
+  return *this;
+}
+
+AnimBuilder& AnimBuilder::frame(std::uint32_t value) {
+  std::vector<std::uint8_t> p;
+  le::put32(p, value);
+  return sub(0xFF01, p);
+}
+
+namespace {
+
+std::vector<std::uint8_t> with_controllers(std::uint32_t first, std::uint32_t kinds, const std::vector<ctl::Bytes>& cs) {
+  std::vector<std::uint8_t> p;
+  le::put32(p, first);
+  le::put32(p, kinds);
+  for (const auto& c : cs) le::put_bytes(p, c);
+  return p;
+}
+
+}  // namespace
+
+AnimBuilder& AnimBuilder::controller(std::int32_t object, std::uint32_t kinds, const std::vector<ctl::Bytes>& controllers) {
+  return sub(0x0102, with_controllers(std::uint32_t(object), kinds, controllers));
+}
+
+AnimBuilder& AnimBuilder::stepped(std::int32_t object, const std::array<float, 11>& xform) {
+  std::vector<std::uint8_t> p;
+  le::put32(p, std::uint32_t(object));
+  le::put32(p, 0);
+  for (std::size_t i = 0; i < 10; ++i) le::put32(p, fbits(xform[i]));
+  le::put32(p, std::uint32_t(xform[10]));
+  return sub(0x0101, p);
+}
+
+AnimBuilder& AnimBuilder::event(std::int32_t object, std::uint32_t a, std::uint32_t b) {
+  std::vector<std::uint8_t> p;
+  le::put32(p, std::uint32_t(object));
+  le::put32(p, a);
+  le::put32(p, b);
+  return sub(0x0108, p);
+}
+
+AnimBuilder& AnimBuilder::channel_pair(std::int32_t object, std::uint32_t kinds, const std::vector<ctl::Bytes>& channels) {
+  return sub(0x0202, with_controllers(std::uint32_t(object), kinds, channels));
+}
+
+AnimBuilder& AnimBuilder::pair_track(std::int32_t key, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+  std::vector<std::uint8_t> p;
+  le::put32(p, std::uint32_t(key));
+  le::put16(p, std::uint16_t(pairs.size()));
+  le::put16(p, 0);
+  for (const auto& [a, b] : pairs) {
+    le::put32(p, a);
+    le::put32(p, b);
+  }
+  return sub(0x1901, p);
+}
+
+AnimBuilder& AnimBuilder::ambient(std::uint32_t word) {
+  std::vector<std::uint8_t> p;
+  le::put32(p, word);
+  return sub(0x0601, p);
+}
+
+AnimBuilder& AnimBuilder::light(std::uint32_t kind, std::uint32_t id, std::uint32_t kinds,
+                                const std::vector<ctl::Bytes>& controllers) {
+  return sub(std::uint16_t(0x0603 + 2 * kind), with_controllers(id, kinds, controllers));
+}
+
+std::vector<std::uint8_t> AnimBuilder::body(std::optional<std::uint32_t> words) const {
+  std::vector<std::uint8_t> out;
+  le::put32(out, std::uint32_t(id_));
+  le::put32(out, std::uint32_t(frames_));
+  le::put32(out, words ? *words : std::uint32_t(subs_.size() / 4));
+  le::put_bytes(out, subs_);
+  return out;
+}
+
+QrsBuilder& QrsBuilder::anim(const AnimBuilder& a, std::optional<std::uint32_t> words) {
+  return chunk(0x0700, a.body(words));
+}
+
+QrsBuilder& QrsBuilder::shadow(std::int32_t object, std::int32_t value) {
+  std::vector<std::uint8_t> body;
+  le::put32(body, std::uint32_t(object));
+  le::put32(body, std::uint32_t(value));
+  return chunk(0x1900, std::move(body));
+}
+
+std::vector<std::uint8_t> QrsBuilder::model_body(std::int32_t id, const QrsModelSpec& m) const {
+  // Blocks are padded on the absolute file offset; every header and name entry is whole
+  // words, so the chunk list's own offset decides the padding.
+  const std::size_t base = chunks_.size() + 8;
+  std::vector<std::uint8_t> out;
+  auto pad4 = [&] {
+    while ((base + out.size()) % 4) out.push_back(0);
+  };
+  const std::uint16_t flags = version_ <= 0xFF ? std::uint16_t(m.flags & 0xFF) : m.flags;
+  const bool long_header = flags & 0x2, skinned = flags & 0x4, silhouette = !skinned && (flags & 0x8);
+  le::put32(out, std::uint32_t(id));
+  le::put32(out, fbits(m.scale));
+  le::put16(out, m.flags);
+  le::put16(out, std::uint16_t(m.parts.size()));
+  le::put16(out, m.kept_a);
+  le::put16(out, m.kept_b);
+  le::put32(out, 0);
+  for (const QrsModelPart& p : m.parts) {
+    const std::uint32_t n = std::uint32_t(skinned && !p.entries.empty() ? 0 : p.positions.size());
+    std::uint32_t vertices = n;
+    if (skinned && !p.entries.empty()) {
+      vertices = 0;
+      for (const auto& e : p.entries) vertices += e.last ? 1 : 0;
+    }
+    const auto e_count = std::uint32_t(skinned && !p.node ? p.entries.size() : 0);
+    if (long_header) {
+      le::put32(out, p.a);
+      le::put32(out, p.b);
+      le::put32(out, vertices);
+      le::put32(out, 0);
+      le::put32(out, e_count);
+    } else if (skinned) {
+      le::put32(out, p.b);
+      le::put32(out, vertices);
+      le::put32(out, e_count);
+    } else if (!silhouette) {
+      le::put32(out, p.a);
+      le::put32(out, p.b);
+      le::put32(out, n);
+    }
+    auto put_positions = [&](const auto& ps) {
+      for (const auto& v : ps)
+        for (std::int16_t c : v) le::put16(out, std::uint16_t(c));
+      pad4();
+    };
+    auto put_normals = [&](const auto& ns) {
+      for (const auto& v : ns)
+        for (std::int8_t c : v) le::put8(out, std::uint8_t(c));
+    };
+    if (silhouette) {
+      le::put32(out, std::uint32_t(p.positions.size()));
+      le::put32(out, std::uint32_t(p.index_count.value_or(std::int32_t(3 * p.triangles.size()))));
+      if (!p.positions.empty()) {
+        put_positions(p.positions);
+        for (const auto& t : p.triangles)
+          for (std::uint32_t i : t) le::put32(out, i);
+      }
+    } else if (skinned && e_count == 0) {
+      le::put32(out, p.node.value_or(0));
+      put_positions(p.positions);
+      put_normals(p.normals);
+      for (std::uint32_t uv : p.uvs) le::put32(out, uv);
+    } else if (skinned) {
+      for (const auto& e : p.entries) {
+        for (std::int16_t c : e.position) le::put16(out, std::uint16_t(c));
+        le::put16(out, std::uint16_t((e.node & 0x1FF) | (e.last ? 0x200 : 0) | (e.weight & 0x3F) << 10));
+      }
+      for (const auto& e : p.entries)
+        for (std::int8_t c : e.normal) le::put8(out, std::uint8_t(c));
+      for (std::uint32_t uv : p.uvs) le::put32(out, uv);
+    } else {
+      put_positions(p.positions);
+      if (!(flags & 0x40)) put_normals(p.normals);
+      if (!(flags & 0x200))
+        for (const auto& c : p.colours) le::put_bytes(out, c);
+      if (!(flags & 0x400))
+        for (std::uint32_t uv : p.uvs) le::put32(out, uv);
+    }
+  }
+  return out;
+}
+
+std::int32_t QrsBuilder::model(const QrsModelSpec& spec) {
+  const std::int32_t id = object(spec.name);
+  auto body = model_body(id, spec);
+  le::put32(chunks_, 0xCCCC0800);
+  le::put32(chunks_, std::uint32_t((body.size() + 3) / 4));
+  le::put_bytes(chunks_, body);
+  return id;
 }
 
 }  // namespace tovel::test

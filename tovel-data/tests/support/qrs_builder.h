@@ -29,6 +29,83 @@ struct QrsTextureSpec {
   std::optional<std::int32_t> palette_id;
 };
 
+// Controller payloads of animations and lights: the bytes that follow a kinds word.
+namespace ctl {
+using Bytes = std::vector<std::uint8_t>;
+struct Key1 {
+  std::uint32_t frame;
+  float value;
+};
+struct Key3 {
+  std::uint32_t frame;
+  std::array<float, 3> value;
+};
+struct ColourKey {
+  std::uint32_t frame, word;
+};
+Bytes scalar(float value);
+Bytes scalar_keys(const std::vector<Key1>& keys);
+Bytes vec3(std::array<float, 3> value);  // also a constant rotation, in degrees
+Bytes vec3_keys(const std::vector<Key3>& keys);
+Bytes colour(std::uint32_t word);
+Bytes colour_keys(const std::vector<ColourKey>& keys);
+}  // namespace ctl
+
+// The sub-chunks of one animation chunk, in the order they are added.
+class AnimBuilder {
+ public:
+  AnimBuilder(std::int32_t id, std::int32_t frames) : id_(id), frames_(frames) {}
+  // Any sub-chunk; its length word is the padded payload's words unless given.
+  AnimBuilder& sub(std::uint16_t type, std::vector<std::uint8_t> payload,
+                   std::optional<std::uint32_t> words = std::nullopt);
+  AnimBuilder& frame(std::uint32_t value);  // a frame marker
+  // Kinds in bits of three, translation first; each controller's bytes in order.
+  AnimBuilder& controller(std::int32_t object, std::uint32_t kinds, const std::vector<ctl::Bytes>& controllers);
+  AnimBuilder& stepped(std::int32_t object, const std::array<float, 11>& xform);  // last lane the flag word's bits
+  AnimBuilder& event(std::int32_t object, std::uint32_t a, std::uint32_t b);
+  AnimBuilder& channel_pair(std::int32_t object, std::uint32_t kinds, const std::vector<ctl::Bytes>& channels);
+  AnimBuilder& pair_track(std::int32_t key, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
+  AnimBuilder& ambient(std::uint32_t word);
+  // A light of kind 0 to 3 (sub-chunk 0x0603, 0x0605, 0x0607, 0x0609).
+  AnimBuilder& light(std::uint32_t kind, std::uint32_t id, std::uint32_t kinds, const std::vector<ctl::Bytes>& controllers);
+  // The chunk body: id, frame count, area words (the real ones unless given), sub-chunks.
+  std::vector<std::uint8_t> body(std::optional<std::uint32_t> words = std::nullopt) const;
+
+ private:
+  std::int32_t id_, frames_;
+  std::vector<std::uint8_t> subs_;
+};
+
+// One part of a model as the chunk stores it; the builder writes the blocks the model's
+// flags keep (colours of flag 0x1 are written and skipped by the reader).
+struct QrsModelPart {
+  std::uint32_t a = 0, b = 0;
+  std::vector<std::array<std::int16_t, 3>> positions;
+  std::vector<std::array<std::int8_t, 4>> normals;  // x, y, z, strip flag
+  std::vector<QrsColour> colours;
+  std::vector<std::uint32_t> uvs;
+  std::optional<std::uint32_t> node;  // single-node skinned parts
+  // Weighted parts: per entry x, y, z, node, weight (0-63), last-of-vertex; and its normal.
+  struct Entry {
+    std::array<std::int16_t, 3> position;
+    std::uint16_t node;
+    std::uint8_t weight;
+    bool last;
+    std::array<std::int8_t, 4> normal;
+  };
+  std::vector<Entry> entries;
+  std::vector<std::array<std::uint32_t, 3>> triangles;  // silhouette parts
+  std::optional<std::int32_t> index_count;              // silhouette: written instead of 3 x triangles
+};
+
+struct QrsModelSpec {
+  std::string name;  // the model's object name
+  float scale = 4096.0f;
+  std::uint16_t flags = 0;
+  std::uint16_t kept_a = 0, kept_b = 0;
+  std::vector<QrsModelPart> parts;
+};
+
 class QrsBuilder {
  public:
   explicit QrsBuilder(std::string name = "test", std::uint16_t version = 0x96);
@@ -54,6 +131,14 @@ class QrsBuilder {
                                                  std::vector<QrsColour> palette);
   // A palette chunk of its own under the object CLT_<stem>; returns its id.
   std::int32_t palette(std::string_view stem, const std::vector<QrsColour>& entries);
+
+  // An animation chunk; `words` overrides the sub-chunk area's length word.
+  QrsBuilder& anim(const AnimBuilder& a, std::optional<std::uint32_t> words = std::nullopt);
+  QrsBuilder& shadow(std::int32_t object, std::int32_t value);
+  // A model chunk under its object name; returns the model id.
+  std::int32_t model(const QrsModelSpec& spec);
+  // The bytes a model chunk of `spec` holds after its 8-byte header, for tests that cut them.
+  std::vector<std::uint8_t> model_body(std::int32_t id, const QrsModelSpec& spec) const;
 
   std::uint16_t version() const { return version_; }
   std::vector<std::uint8_t> build() const;

@@ -1,0 +1,156 @@
+// The animation chunk: sub-chunks read in order into an Anim, object ids resolved through
+// the file's pair links.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "qrs_read.h"
+#include "tovel/data/anim.h"
+#include "tovel/data/ps2f.h"
+
+namespace tovel::anim {
+namespace {
+
+using qrs::Cursor;
+
+void note_object(Anim& a, std::int32_t id, std::int32_t resolved) {
+  for (const auto& [known, _] : a.object_ids)
+    if (known == id) return;
+  a.object_ids.emplace_back(id, resolved);
+}
+
+DataResult<ObjectXform> read_xform(Cursor& c) {
+  std::array<std::uint32_t, 11> w{};
+  for (auto& v : w) {
+    TRY_READ(x, c.u32());
+    v = x;
+  }
+  return ObjectXform{{w[0], w[1], w[2]}, {w[3], w[4], w[5]}, {w[6], w[7], w[8]}, w[9], w[10]};
+}
+
+DataResult<void> read_sub(ByteView b, std::uint16_t type, std::uint64_t payload, std::uint32_t frame,
+                          std::int32_t frames, const std::map<std::int32_t, std::int32_t>& aliases, Anim& a) {
+  Cursor c(b, payload);
+  switch (type) {
+    case sub::kStepped: {
+      TRY_READ(id, c.u32());
+      c.seek(payload + 8);
+      TRY_READ(xf, read_xform(c));
+      const std::int32_t resolved = resolve_object(aliases, std::int32_t(id));
+      note_object(a, std::int32_t(id), resolved);
+      a.step_keys.push_back({frame, std::int32_t(id), resolved, xf});
+      return {};
+    }
+    case sub::kController: {
+      TRY_READ(id, c.u32());
+      TRY_READ(kinds, c.u32());
+      ObjectController oc;
+      ControllerRead r{b, c.at(), frames};
+      TRY_READ(t, read_vec3(r, kinds & 7));
+      TRY_READ(rot, read_rotation(r, (kinds >> 3) & 7));
+      TRY_READ(s, read_vec3(r, (kinds >> 6) & 7));
+      TRY_READ(o, read_scalar(r, (kinds >> 9) & 7));
+      oc.translation = t, oc.rotation = rot, oc.scale = s, oc.opacity = o;
+      oc.object = std::int32_t(id);
+      oc.resolved = resolve_object(aliases, oc.object);
+      oc.kinds = kinds;
+      note_object(a, oc.object, oc.resolved);
+      a.controllers.push_back(std::move(oc));
+      return {};
+    }
+    case sub::kEvent: {
+      TRY_READ(id, c.u32());
+      TRY_READ(va, c.u32());
+      TRY_READ(vb, c.u32());
+      note_object(a, std::int32_t(id), resolve_object(aliases, std::int32_t(id)));
+      a.events.push_back({frame, id, va, vb});
+      return {};
+    }
+    case sub::kChannelPair: {
+      TRY_READ(id, c.u32());
+      TRY_READ(kinds, c.u32());
+      ControllerRead r{b, c.at(), frames};
+      TRY_READ(first, read_scalar(r, kinds & 7));
+      TRY_READ(second, read_scalar(r, (kinds >> 3) & 7));
+      a.channel_pairs.push_back({first, second, std::int32_t(id)});
+      return {};
+    }
+    case sub::kPairTrack: {
+      TRY_READ(key, c.u32());
+      TRY_READ(count, c.u16());
+      c.seek(payload + 8);
+      PairTrackEntry e{frame, {}};
+      if (c.fits(count, 8)) e.pairs.reserve(count);
+      for (unsigned i = 0; i < count; ++i) {
+        TRY_READ(p, c.u32());
+        TRY_READ(q, c.u32());
+        e.pairs.emplace_back(p, q);
+      }
+      auto it = std::find_if(a.pair_tracks.begin(), a.pair_tracks.end(),
+                             [&](const PairTrack& t) { return t.key == std::int32_t(key); });
+      if (it != a.pair_tracks.end()) it->entries.push_back(std::move(e));
+      else a.pair_tracks.push_back({std::int32_t(key), {std::move(e)}});
+      return {};
+    }
+    default: {
+      auto it = std::find_if(a.unknown.begin(), a.unknown.end(), [&](const auto& u) { return u.first == type; });
+      if (it != a.unknown.end()) ++it->second;
+      else a.unknown.emplace_back(type, 1);
+      return {};
+    }
+  }
+}
+
+}  // namespace
+
+std::int32_t resolve_object(const std::map<std::int32_t, std::int32_t>& aliases, std::int32_t id) {
+  std::int32_t at = id;
+  for (int lookups = 0; lookups < 64; ++lookups) {
+    auto it = aliases.find(at);
+    if (it == aliases.end() || it->second == at) return at;
+    at = it->second;
+  }
+  return at;
+}
+
+DataResult<Anim> read_anim(ByteView b, const qrs::QrsObjects& objects, const qrs::AnimationRef& ref) {
+  Anim a;
+  a.offset = ref.offset;
+  Cursor c(b, ref.offset + 8);
+  TRY_READ(id, c.u32());
+  TRY_READ(frames, c.u32());
+  TRY_READ(words, c.u32());
+  a.id = std::int32_t(id);
+  a.frames = std::int32_t(frames);
+  const std::uint64_t end = ref.offset + 20 + 4 * std::uint64_t(words);
+  std::uint64_t at = ref.offset + 20;
+  std::uint32_t frame = 0;
+  while (at < end) {
+    TRY_READ(type, read_u16_at(b, std::size_t(at)));
+    TRY_READ(length, read_u32_at(b, std::size_t(at + 4)));
+    const std::uint64_t payload = at + 8;
+    if (type == sub::kFrameMarker) {
+      TRY_READ(value, read_u32_at(b, std::size_t(payload)));
+      frame = value;
+      if (value >= 0xFFFFFF00u) a.loops = value == 0xFFFFFFFEu;
+    } else if (auto r = read_sub(b, type, payload, frame, a.frames, objects.pair_first, a); !r) {
+      return std::unexpected(r.error());
+    }
+    at = payload + 4 * std::uint64_t(length);
+  }
+  if (at != end) return std::unexpected(DataError::format(fmt::format("anime sub-chunks overrun at 0x{:x}", at)));
+  return a;
+}
+
+DataResult<std::vector<Anim>> read_anims(const qrs::QrsIndex& index, const qrs::QrsObjects& objects) {
+  std::vector<Anim> out;
+  out.reserve(objects.animations.size());
+  for (const qrs::AnimationRef& ref : objects.animations) {
+    auto a = read_anim(index.bytes, objects, ref);
+    if (!a) return std::unexpected(a.error());
+    out.push_back(std::move(*a));
+  }
+  return out;
+}
+
+}  // namespace tovel::anim
