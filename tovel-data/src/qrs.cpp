@@ -166,8 +166,11 @@ DataResult<std::uint64_t> model_chunk_end(const QrsIndex& index, std::uint64_t o
       if (!v) return std::unexpected(v.error());
       auto i = u32(h + 4);
       if (!i) return std::unexpected(i.error());
-      const std::int64_t triangles = std::int64_t(std::int32_t(*i)) / 3;
-      at = *v == 0 ? h + 8 : pad4(h + 8 + 6 * std::uint64_t(*v)) + std::uint64_t(12 * triangles);
+      // A negative index count holds no triangles; taken as it is it would move the end
+      // backwards and the chunk walk would come round to the same chunk again.
+      const std::int32_t count = std::int32_t(*i);
+      const std::uint64_t triangles = count < 0 ? 0 : std::uint64_t(count / 3);
+      at = *v == 0 ? h + 8 : pad4(h + 8 + 6 * std::uint64_t(*v)) + 12 * triangles;
     } else {
       at = pad4(h + 6 * n);
       if (!(flags & 0x40)) at += 4 * n;
@@ -204,7 +207,7 @@ ChunkScan scan_chunks(const QrsIndex& index) {
       if (!e) return stop();
       end = *e;
     }
-    if (end > b.size()) return stop();
+    if (end <= o || end > b.size()) return stop();
     scan.chunks.push_back({o, end, size, word, in_stream});
     if (t == chunk::kStream) in_stream = true;
     o = end;
