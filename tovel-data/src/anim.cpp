@@ -1,6 +1,7 @@
 // The animation chunk: sub-chunks read in order into an Anim, object ids resolved through
 // the file's pair links.
-#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -13,10 +14,18 @@ namespace {
 
 using qrs::Cursor;
 
-void note_object(Anim& a, std::int32_t id, std::int32_t resolved) {
-  for (const auto& [known, _] : a.object_ids)
-    if (known == id) return;
-  a.object_ids.emplace_back(id, resolved);
+// The animation being read, with the lookups that keep its lists free of repeats. The
+// lists stay short in real files; the maps keep a damaged one from costing a search of
+// every earlier entry for each sub-chunk.
+struct Reading {
+  Anim a;
+  std::unordered_set<std::int32_t> ids;
+  std::unordered_map<std::int32_t, std::size_t> tracks;
+  std::unordered_map<std::uint16_t, std::size_t> unknown;
+};
+
+void note_object(Reading& r, std::int32_t id, std::int32_t resolved) {
+  if (r.ids.insert(id).second) r.a.object_ids.emplace_back(id, resolved);
 }
 
 DataResult<ObjectXform> read_xform(Cursor& c) {
@@ -29,19 +38,20 @@ DataResult<ObjectXform> read_xform(Cursor& c) {
 }
 
 DataResult<void> read_sub(ByteView b, std::uint16_t type, std::uint64_t payload, std::uint32_t frame,
-                          std::int32_t frames, const std::map<std::int32_t, std::int32_t>& aliases, Anim& a) {
+                          std::int32_t frames, const std::map<std::int32_t, std::int32_t>& aliases, Reading& rd) {
+  Anim& a = rd.a;
   Cursor c(b, payload);
   switch (type) {
-    case sub::kStepped: {
+    case subchunk::kStepped: {
       TRY_READ(id, c.u32());
       c.seek(payload + 8);
       TRY_READ(xf, read_xform(c));
       const std::int32_t resolved = resolve_object(aliases, std::int32_t(id));
-      note_object(a, std::int32_t(id), resolved);
+      note_object(rd, std::int32_t(id), resolved);
       a.step_keys.push_back({frame, std::int32_t(id), resolved, xf});
       return {};
     }
-    case sub::kController: {
+    case subchunk::kController: {
       TRY_READ(id, c.u32());
       TRY_READ(kinds, c.u32());
       ObjectController oc;
@@ -54,19 +64,19 @@ DataResult<void> read_sub(ByteView b, std::uint16_t type, std::uint64_t payload,
       oc.object = std::int32_t(id);
       oc.resolved = resolve_object(aliases, oc.object);
       oc.kinds = kinds;
-      note_object(a, oc.object, oc.resolved);
+      note_object(rd, oc.object, oc.resolved);
       a.controllers.push_back(std::move(oc));
       return {};
     }
-    case sub::kEvent: {
+    case subchunk::kEvent: {
       TRY_READ(id, c.u32());
       TRY_READ(va, c.u32());
       TRY_READ(vb, c.u32());
-      note_object(a, std::int32_t(id), resolve_object(aliases, std::int32_t(id)));
+      note_object(rd, std::int32_t(id), resolve_object(aliases, std::int32_t(id)));
       a.events.push_back({frame, id, va, vb});
       return {};
     }
-    case sub::kChannelPair: {
+    case subchunk::kChannelPair: {
       TRY_READ(id, c.u32());
       TRY_READ(kinds, c.u32());
       ControllerRead r{b, c.at(), frames};
@@ -75,7 +85,7 @@ DataResult<void> read_sub(ByteView b, std::uint16_t type, std::uint64_t payload,
       a.channel_pairs.push_back({first, second, std::int32_t(id)});
       return {};
     }
-    case sub::kPairTrack: {
+    case subchunk::kPairTrack: {
       TRY_READ(key, c.u32());
       TRY_READ(count, c.u16());
       c.seek(payload + 8);
@@ -86,16 +96,15 @@ DataResult<void> read_sub(ByteView b, std::uint16_t type, std::uint64_t payload,
         TRY_READ(q, c.u32());
         e.pairs.emplace_back(p, q);
       }
-      auto it = std::find_if(a.pair_tracks.begin(), a.pair_tracks.end(),
-                             [&](const PairTrack& t) { return t.key == std::int32_t(key); });
-      if (it != a.pair_tracks.end()) it->entries.push_back(std::move(e));
-      else a.pair_tracks.push_back({std::int32_t(key), {std::move(e)}});
+      const auto [it, fresh] = rd.tracks.try_emplace(std::int32_t(key), a.pair_tracks.size());
+      if (fresh) a.pair_tracks.push_back({std::int32_t(key), {}});
+      a.pair_tracks[it->second].entries.push_back(std::move(e));
       return {};
     }
     default: {
-      auto it = std::find_if(a.unknown.begin(), a.unknown.end(), [&](const auto& u) { return u.first == type; });
-      if (it != a.unknown.end()) ++it->second;
-      else a.unknown.emplace_back(type, 1);
+      const auto [it, fresh] = rd.unknown.try_emplace(type, a.unknown.size());
+      if (fresh) a.unknown.emplace_back(type, 0);
+      ++a.unknown[it->second].second;
       return {};
     }
   }
@@ -114,7 +123,8 @@ std::int32_t resolve_object(const std::map<std::int32_t, std::int32_t>& aliases,
 }
 
 DataResult<Anim> read_anim(ByteView b, const qrs::QrsObjects& objects, const qrs::AnimationRef& ref) {
-  Anim a;
+  Reading rd;
+  Anim& a = rd.a;
   a.offset = ref.offset;
   Cursor c(b, ref.offset + 8);
   TRY_READ(id, c.u32());
@@ -129,17 +139,17 @@ DataResult<Anim> read_anim(ByteView b, const qrs::QrsObjects& objects, const qrs
     TRY_READ(type, read_u16_at(b, std::size_t(at)));
     TRY_READ(length, read_u32_at(b, std::size_t(at + 4)));
     const std::uint64_t payload = at + 8;
-    if (type == sub::kFrameMarker) {
+    if (type == subchunk::kFrameMarker) {
       TRY_READ(value, read_u32_at(b, std::size_t(payload)));
       frame = value;
       if (value >= 0xFFFFFF00u) a.loops = value == 0xFFFFFFFEu;
-    } else if (auto r = read_sub(b, type, payload, frame, a.frames, objects.pair_first, a); !r) {
+    } else if (auto r = read_sub(b, type, payload, frame, a.frames, objects.pair_first, rd); !r) {
       return std::unexpected(r.error());
     }
     at = payload + 4 * std::uint64_t(length);
   }
   if (at != end) return std::unexpected(DataError::format(fmt::format("anime sub-chunks overrun at 0x{:x}", at)));
-  return a;
+  return std::move(a);
 }
 
 DataResult<std::vector<Anim>> read_anims(const qrs::QrsIndex& index, const qrs::QrsObjects& objects) {

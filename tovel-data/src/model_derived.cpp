@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <set>
+#include <unordered_map>
 
 #include "tovel/data/model.h"
 #include "tovel/data/ps2f.h"
@@ -66,6 +68,10 @@ std::optional<SilhouetteMesh> build_silhouette_mesh(const ModelPart& part) {
   SilhouetteMesh mesh;
   mesh.positions = part.positions;
   std::vector<Vec4> unit;  // each plane normalised, for the comparisons
+  // The list positions of the edges of each (first, second) vertex pair: the smallest is
+  // the one a search of the list from its start finds.
+  std::unordered_map<std::uint64_t, std::set<std::size_t>> where;
+  auto key = [](std::uint32_t a, std::uint32_t b) { return std::uint64_t(a) << 32 | b; };
   unsigned closing = 0, opening = 0;
   for (const Triangle& t : part.triangles) {
     const auto A = at(part, t[0]), B = at(part, t[1]), C = at(part, t[2]);
@@ -86,6 +92,9 @@ std::optional<SilhouetteMesh> build_silhouette_mesh(const ModelPart& part) {
       }
     }
     if (plane == unit.size()) {
+      // Past the limit the mesh is refused anyway; stopping here keeps a damaged part
+      // from costing a comparison with every plane for every face.
+      if (unit.size() == kMaxSilhouettePlanes) return std::nullopt;
       unit.push_back(n);
       mesh.planes.push_back(N);
     }
@@ -93,12 +102,24 @@ std::optional<SilhouetteMesh> build_silhouette_mesh(const ModelPart& part) {
     mesh.faces.push_back({t, pl});
     for (int e = 0; e < 3; ++e) {
       const std::uint32_t p = t[std::size_t(e)], q = t[std::size_t((e + 1) % 3)], w = t[std::size_t((e + 2) % 3)];
-      auto it = std::find_if(mesh.edges.begin(), mesh.edges.end(),
-                             [&](const SilhouetteEdge& s) { return s.first == q && s.second == p; });
-      if (it == mesh.edges.end()) {
+      const auto found = where.find(key(q, p));
+      if (found == where.end() || found->second.empty()) {
+        where[key(p, q)].insert(mesh.edges.size());
         mesh.edges.push_back({0, 0, p, q, pl});
-      } else if (it->plane == pl) {
-        *it = mesh.edges.back();
+        continue;
+      }
+      const std::size_t slot = *found->second.begin();
+      const auto it = mesh.edges.begin() + std::ptrdiff_t(slot);
+      if (it->plane == pl) {
+        // The last listed edge takes the removed one's place.
+        found->second.erase(slot);
+        const std::size_t last = mesh.edges.size() - 1;
+        if (slot != last) {
+          auto& moved = where[key(mesh.edges[last].first, mesh.edges[last].second)];
+          moved.erase(last);
+          moved.insert(slot);
+          *it = mesh.edges[last];
+        }
         mesh.edges.pop_back();
       } else {
         const std::uint16_t old = it->plane;

@@ -185,7 +185,7 @@ struct Anim {
   std::vector<TrackValue> tracks_of(std::uint32_t frame) const;
 };
 
-namespace sub {
+namespace subchunk {
 inline constexpr std::uint16_t kStepped = 0x0101, kController = 0x0102, kEvent = 0x0108, kChannelPair = 0x0202,
                                kPairTrack = 0x1901, kFrameMarker = 0xFF01;
 }
