@@ -89,10 +89,12 @@ void Sprite::draw_cell(std::uint8_t cell, const Viewport& viewport) {
   const std::uint32_t cols = columns >= 2 ? static_cast<std::uint32_t>(columns) : 1u;
   const std::uint32_t col = cell % cols, row = cell / cols;
   const auto cw = static_cast<std::uint32_t>(cell_w) * 16u, ch = static_cast<std::uint32_t>(cell_h) * 16u;
-  const std::uint32_t u0 = col * cw + static_cast<std::uint32_t>(grid_u);
+  const std::uint32_t u0 = col * cw + static_cast<std::uint32_t>(grid_u), u1 = u0 + cw;
   const std::uint32_t v0 = static_cast<std::uint32_t>(tex_height) * 16u - 1u - (row * ch + static_cast<std::uint32_t>(grid_v));
-  const std::array<std::int32_t, 4> uv = {static_cast<std::int32_t>(u0), static_cast<std::int32_t>(u0 + cw),
-                                          static_cast<std::int32_t>(v0), static_cast<std::int32_t>(v0 - ch + 1u)};
+  // A mirrored span is sampled one sixteenth of a texel early, as the console did.
+  const std::array<std::int32_t, 4> uv = {
+      static_cast<std::int32_t>(flip_x ? u1 - 1u : u0), static_cast<std::int32_t>(flip_x ? u0 - 1u : u1),
+      static_cast<std::int32_t>(v0), static_cast<std::int32_t>(v0 - ch + 1u)};
 
   if (rotation || corner_colours) {
     std::array<std::uint32_t, 4> colours{colour, colour, colour, colour};
@@ -111,9 +113,7 @@ void Sprite::draw_two_vertex(const Viewport& vp, const std::array<std::int32_t, 
   const auto [gx, gy] = vp.to_gs(x + offset_x, y + offset_y);
   const std::int64_t w = trunc_i32(F::mul(width, vp.scale_x));
   const std::int64_t h = trunc_i32(F::mul(height, vp.scale_y));
-  const auto [u0, u1, v0, v1] = uv;
-  // The mirrored span is sampled one sixteenth of a texel early, as the console did.
-  const std::int32_t left_u = flip_x ? u1 - 1 : u0, right_u = flip_x ? u0 - 1 : u1;
+  const auto [left_u, right_u, v0, v1] = uv;
   const std::int32_t top_v = flip_y ? v1 : v0, bottom_v = flip_y ? v0 : v1;
   const auto& mode = blend_mode(blend);
 
@@ -174,8 +174,7 @@ void Sprite::draw_four_vertex(const Viewport& vp, const std::array<std::int32_t,
     step_y = eu[1];
   }
 
-  const auto [u0, u1, v0, v1] = uv;
-  const std::int32_t left_u = flip_x ? u1 - 1 : u0, right_u = flip_x ? u0 - 1 : u1;
+  const auto [left_u, right_u, v0, v1] = uv;
   const std::array<std::pair<std::int32_t, std::int32_t>, 4> texels = {
       {{left_u, v0}, {left_u, v1}, {right_u, v0}, {right_u, v1}}};
   const bool rotated = rotation.has_value();

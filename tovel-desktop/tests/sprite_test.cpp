@@ -195,6 +195,51 @@ TEST(Sprite, AQuarterTurnSwingsTheWidthDown) {
   EXPECT_NEAR(s.y, 68.0f, 1e-3);
 }
 
+TEST(Sprite, ExtremeTableValuesDrawWhatTheArithmeticGives) {
+  const float huge = 3e38f;
+  struct Case {
+    const char* name;
+    std::function<void(Sprite&)> setup;
+  } cases[] = {
+      {"cells past every sheet", [](Sprite& s) {
+         s.cell_w = s.cell_h = 0x7FFFFFFF;
+         s.grid_u = s.grid_v = -0x7FFFFFFF - 1;
+         s.tex_height = -0x7FFFFFFF - 1;
+         s.columns = 0x7FFFFFFF;
+         s.flip_x = s.flip_y = true;
+       }},
+      {"a huge quad at the far corner", [&](Sprite& s) {
+         s.width = s.height = huge;
+         s.x = s.y = -huge;
+         s.shadow = true;
+       }},
+      {"a huge rotated quad", [&](Sprite& s) {
+         s.width = s.height = huge;
+         s.offset_x = s.offset_y = huge;
+         s.rotation = 1.0f;
+         s.shadow = true;
+       }},
+      {"NaN positions", [](Sprite& s) {
+         s.x = s.width = std::nanf("");
+         s.alpha_scale = std::nanf("");
+       }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool four : {false, true}) {
+      Sprite s = sheet_sprite();
+      c.setup(s);
+      if (four) s.corner_colours = std::array<std::uint32_t, 4>{};
+      for (int cell = 0; cell < 256; cell += 51) s.draw_cell(static_cast<std::uint8_t>(cell), Viewport::full_screen());
+      EXPECT_LE(s.pending.size(), 12u);
+    }
+  }
+  Layers layers;
+  layers.fade_rect(-32768, {-huge, huge, huge, huge}, 0, 0xFFFFFFFF, 1, 1);
+  layers.fade_rect(32767, {std::nanf(""), 0, std::nanf(""), 1}, 0, 0xFFFFFFFF, 1, 1);
+  EXPECT_EQ(std::move(layers).into_frame().items.size(), 2u);
+}
+
 TEST(Sprite, FlushHandsOneBatchToTheLayer) {
   Layers layers;
   Sprite s = sheet_sprite();

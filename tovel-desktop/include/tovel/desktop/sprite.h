@@ -66,6 +66,7 @@ struct Sprite {
   void flush(Layers& layers);
 
  private:
+  // uv: the left and right u (flip_x applied) and V0, V1, in 1/16 texel.
   void draw_two_vertex(const Viewport& vp, const std::array<std::int32_t, 4>& uv, std::uint32_t colour);
   void draw_four_vertex(const Viewport& vp, const std::array<std::int32_t, 4>& uv,
                         const std::array<std::uint32_t, 4>& colours);
