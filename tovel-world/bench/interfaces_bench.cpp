@@ -23,7 +23,11 @@ constexpr int kCalls = 4096;
 
 // The compiler may guess the one default body it sees and test for it instead of
 // calling; this loop is kept a real call through the table, the world's worst case.
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
 [[gnu::noinline, gnu::optimize("no-devirtualize", "no-devirtualize-speculatively")]]
+#endif
 std::int32_t slot_calls(Cast* cast) {
   std::int32_t sum = 0;
   for (int i = 0; i < kCalls; ++i) sum += cast->script_signal(nullptr, static_cast<std::uint64_t>(i));
