@@ -1,6 +1,7 @@
 #include "tovel/desktop/view.h"
 
 #include "tovel/data/libm.h"
+#include "tovel/data/shadow.h"
 #include "tovel/desktop/ps2f32.h"
 
 namespace tovel::desktop {
@@ -16,13 +17,6 @@ float ky() { return F::div(F::from_i32(448), 384.0f); }
 std::int32_t positive_part(float v) { return F::le(v, 0.0f) ? 0 : trunc_i32(v); }
 
 std::uint32_t bits(float v) { return F::bits(v); }
-
-// Degrees to radians as the console converted key rotations: (a x pi) / 180.
-std::array<float, 3> rotation_of(float x, float y, float z) {
-  const float pi = F::value(0x40490FDBu);
-  auto one = [&](float a) { return F::div(F::mul(a, pi), 180.0f); };
-  return {one(x), one(y), one(z)};
-}
 
 // The camera's placement (identity turned a half turn about x, then by the base, the
 // angles and the position) and its rigid inverse as the view.
@@ -131,7 +125,9 @@ ViewCamera ViewCamera::relative_to(const ViewCamera& camera, const ps2f::Mat4& b
 
 ViewCamera ViewCamera::from_key(const ViewCamera& current, std::uint32_t flags, const CameraKeyValues& key) {
   const float fov = (flags & kKeepFov) ? current.fov : key[7];
-  return make_camera(std::nullopt, {key[0], key[1], key[2]}, rotation_of(key[3], key[4], key[5]), fov);
+  const auto radians = shadow::rotation_of({bits(key[3]), bits(key[4]), bits(key[5])});
+  return make_camera(std::nullopt, {key[0], key[1], key[2]},
+                     {F::value(radians[0]), F::value(radians[1]), F::value(radians[2])}, fov);
 }
 
 View::View() : params(ViewParams::from_rect(ScreenRect::make_default())), camera(ViewCamera::make_default()) {
