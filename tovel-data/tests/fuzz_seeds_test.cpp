@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tovel/data/memcard.h"
+#include "tovel/data/pss.h"
 #include "tovel/data/scei.h"
 
 namespace tovel {
@@ -23,6 +25,12 @@ TEST(FuzzSeeds, ParseCleanly) {
   } targets[] = {
       {"scei_bank_fuzz", [&](ByteView b) { return error_of(SceiBank::parse(b)); }},
       {"scei_sequence_fuzz", [&](ByteView b) { return error_of(SceiSequence::parse(b)); }},
+      {"pss_fuzz", [&](ByteView b) { return error_of(Pss::parse(b)); }},
+      {"memcard_fuzz",
+       [&](ByteView b) {
+         auto card = MemCard::open(std::vector<std::uint8_t>(b.begin(), b.end()));
+         return card ? error_of(card->root_dir()) : card.error().display();
+       }},
   };
   const std::filesystem::path root = TOVEL_SOURCE_ROOT "/tovel-data/fuzz/corpus";
   for (const auto& t : targets) {

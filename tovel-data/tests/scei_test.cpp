@@ -238,7 +238,8 @@ TEST(SceiSequence, ChecksItsLeadingChunksAndKeepsTheBytes) {
       EXPECT_EQ(sq->bytes, c.bytes);
     } else {
       ASSERT_FALSE(sq);
-      EXPECT_EQ(sq.error(), DataError::format(c.error));
+      EXPECT_TRUE(sq.error().is_format());
+      EXPECT_EQ(sq.error().text(), c.error);
     }
   }
 }
