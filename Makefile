@@ -16,7 +16,7 @@ release: deps
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: release
-	@bash scripts/main-job $(RELEASE)/app/tovel-quodle
+	@bash scripts/main-job $(RELEASE)/app/tovel-quodle $(RELEASE)/tovel-game/tovel-demo-disc build/demo
 
 # Line tables are enough for the sanitizers' stack traces and compile much faster than
 # full debug information. The compiler cache is shared between clones of the tree.

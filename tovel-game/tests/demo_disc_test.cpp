@@ -1,0 +1,74 @@
+// The demonstration path of `make run`, kept working by the suite: the image written,
+// its test card played headless, and the files checked by the real tools.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "demo_disc.h"
+#include "game_run.h"
+#include "iso_builder.h"
+#include "picture.h"
+#include "tovel/data/datadir.h"
+#include "tovel/data/disc_source.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A command's standard output and whether it exited 0.
+std::pair<bool, std::string> run(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return {false, out};
+  std::array<char, 512> buf{};
+  while (std::fgets(buf.data(), int(buf.size()), p)) out += buf.data();
+  return {pclose(p) == 0, out};
+}
+
+TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
+  TOVEL_NEED_TOOL("xorriso");
+  TOVEL_NEED_TOOL("pngcheck");
+  TOVEL_NEED_TOOL("webpinfo");
+  const fs::path dir = test::scratch_dir("demo_disc");
+  const fs::path image = dir / "demo.iso";
+  ASSERT_TRUE(test::write_demo_disc(image).has_value());
+
+  // The image says what it is, in its own file.
+  auto source = DiscSource::open(image);
+  ASSERT_TRUE(source.has_value());
+  auto note = source->read("READ_ME.TXT");
+  ASSERT_TRUE(note.has_value());
+  EXPECT_EQ(std::string(note->begin(), note->end()), test::kDemoDiscNote);
+
+  DataDir::set_root(dir / "data");
+  static const std::array<GcmnRow, 1> known{test::demo_disc_row()};
+  set_known_gcmn_for_tests(known);
+  const test::DemoCapture capture{.frames = 60, .webp_every = 6};
+  const fs::path png = dir / "card.png", webp = dir / "card.webp";
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first run" : "second run, on the port data the first made");
+    test::GameOutput r = test::play(test::demo_capture_args(image, png, webp, capture));
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("the port's data made from the disc (once)") != std::string::npos, pass == 0) << r.out;
+  }
+  set_known_gcmn_for_tests({});
+
+  auto [png_ok, png_out] = run("pngcheck '" + png.string() + "'");
+  EXPECT_TRUE(png_ok) << png_out;
+  auto [webp_ok, webp_out] = run("webpinfo -summary '" + webp.string() + "'");
+  EXPECT_TRUE(webp_ok) << webp_out;
+  EXPECT_NE(webp_out.find("Number of frames: " + std::to_string(capture.webp_frames())), std::string::npos)
+      << webp_out;
+
+  // The hue wheel's cell is colourful, not the card's dark background.
+  const test::Picture shot = test::read_png(png);
+  ASSERT_GT(shot.width, 0u);
+  const auto c = shot.at(16 + 32 + 20, 16 + 32);
+  EXPECT_GT(std::max({c[0], c[1], c[2]}), 0xA0) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+}
+
+}  // namespace
+}  // namespace tovel

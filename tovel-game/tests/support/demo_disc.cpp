@@ -1,0 +1,117 @@
+#include "demo_disc.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "archive_builder.h"
+#include "iso_builder.h"
+#include "qrs_builder.h"
+
+namespace tovel::test {
+namespace {
+
+constexpr std::uint8_t kLog2 = 6;  // 64 x 64: one test-card cell
+constexpr int kSide = 1 << kLog2;
+
+QrsColour hue(double h) {
+  // Six segments of the colour wheel at full saturation and value.
+  const double x = h * 6.0;
+  const int seg = int(x) % 6;
+  const auto f = std::uint8_t(std::lround((x - std::floor(x)) * 255.0));
+  const std::uint8_t up = f, down = std::uint8_t(255 - f);
+  switch (seg) {
+    case 0: return {255, up, 0, 0x80};
+    case 1: return {down, 255, 0, 0x80};
+    case 2: return {0, 255, up, 0x80};
+    case 3: return {0, down, 255, 0x80};
+    case 4: return {up, 0, 255, 0x80};
+    default: return {255, 0, down, 0x80};
+  }
+}
+
+double angle_of(int x, int y) {
+  const double a = std::atan2(y - kSide / 2 + 0.5, x - kSide / 2 + 0.5);
+  return (a + M_PI) / (2 * M_PI);
+}
+
+double radius_of(int x, int y) {
+  const double dx = x - kSide / 2 + 0.5, dy = y - kSide / 2 + 0.5;
+  return std::sqrt(dx * dx + dy * dy) / (kSide / 2);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> demo_texture_file() {
+  QrsBuilder q("xddesk01");
+  const std::size_t pixels = std::size_t(kSide) * kSide;
+
+  // The hue wheel: each pixel's palette index is its angle around the centre.
+  std::vector<QrsColour> wheel(256);
+  for (int i = 0; i < 256; ++i) wheel[i] = hue(i / 256.0);
+  std::vector<std::uint8_t> wheel_px(pixels);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) wheel_px[y * kSide + x] = std::uint8_t(std::min(255.0, angle_of(x, y) * 256.0));
+  q.indexed8("wheel", kLog2, kLog2, std::move(wheel_px), wheel);
+
+  // A 16-colour checkerboard of 8-pixel squares, the colours running along the diagonal.
+  std::vector<QrsColour> sixteen(16);
+  for (int i = 0; i < 16; ++i) sixteen[i] = hue(i / 16.0);
+  std::vector<std::uint8_t> check(pixels);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) check[y * kSide + x] = std::uint8_t(((x / 8) + (y / 8) * 3) % 16);
+  q.indexed4("check", kLog2, kLog2, check, sixteen);
+
+  // A glowing disc: white at the centre fading to the card's dark blue at the rim, its
+  // alpha falling from opaque to clear along the same radius.
+  std::vector<QrsColour> fade(256);
+  for (int i = 0; i < 256; ++i) {
+    const auto t = [i](int far) { return std::uint8_t(255 - (255 - far) * i / 255); };
+    fade[i] = {t(0x18), t(0x20), t(0x50), std::uint8_t((255 - i) / 2)};
+  }
+  std::vector<std::uint8_t> fade_px(pixels);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) fade_px[y * kSide + x] = std::uint8_t(std::min(255.0, radius_of(x, y) * 255.0));
+  q.indexed8("fade", kLog2, kLog2, std::move(fade_px), fade);
+
+  // A ramp of greys, one column per palette entry, on a 32 x 16 texture.
+  std::vector<QrsColour> greys(256);
+  for (int i = 0; i < 256; ++i) greys[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0x80};
+  std::vector<std::uint8_t> ramp(32 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) ramp[y * 32 + x] = std::uint8_t(x * 8 + 4);
+  q.indexed8("ramp", 5, 4, std::move(ramp), greys);
+  return q.build();
+}
+
+std::expected<void, std::string> write_demo_disc(const std::filesystem::path& image) {
+  const Bytes gcmn = synthetic_gcmn(Volume::from_index(0));
+  IsoTree tree;
+  tree.set_label("TOVELDEMO");
+  tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
+  tree.text("READ_ME.TXT", kDemoDiscNote);
+  tree.file("SLUS_901.01", pattern_bytes(4096, 7));
+  tree.file("DATA/GCMN.PRG", gcmn);
+  tree.file("DATA/DATA.BIN", ArchiveBuilder().add("xddesk01.qrs", demo_texture_file()).build());
+  return tree.write(image);
+}
+
+GcmnRow demo_disc_row() {
+  const Volume v = Volume::from_index(0);
+  return gcmn_row_for(v, synthetic_gcmn(v));
+}
+
+std::vector<std::string> demo_capture_args(const std::filesystem::path& image, const std::filesystem::path& png,
+                                           const std::filesystem::path& webp, const DemoCapture& capture) {
+  // The card lays its cells out in one row here, so the highlight walks right through
+  // them, wraps, and walks again; every press is held for two frames.
+  std::string press;
+  for (std::uint32_t f = 30; f + 2 < capture.frames; f += 30)
+    press += fmt::format("{}{}-{}:right", press.empty() ? "" : ",", f, f + 1);
+  return {"--iso",          image.string(),      "--mode",  "test-card",   "--shot",
+          png.string(),     "--frames",          std::to_string(capture.frames),
+          "--press",        press,               "--webp",  webp.string(), "--webp-every",
+          std::to_string(capture.webp_every)};
+}
+
+}  // namespace tovel::test
