@@ -2,6 +2,7 @@
 // its test card played headless, and the files checked by the real tools.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -58,10 +59,22 @@ TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
 
   auto [png_ok, png_out] = run("pngcheck '" + png.string() + "'");
   EXPECT_TRUE(png_ok) << png_out;
-  auto [webp_ok, webp_out] = run("webpinfo -summary '" + webp.string() + "'");
+  // The encoder folds a frame that does not differ visibly from the one before into that
+  // one's duration, so the file holds at most the frames given, and together they last
+  // exactly as long as the captured ones at 59.94 frames a second.
+  auto [webp_ok, webp_out] = run("webpinfo '" + webp.string() + "'");
   EXPECT_TRUE(webp_ok) << webp_out;
-  EXPECT_NE(webp_out.find("Number of frames: " + std::to_string(capture.webp_frames())), std::string::npos)
-      << webp_out;
+  EXPECT_NE(webp_out.find("No error detected."), std::string::npos) << webp_out;
+  int frames = 0, total_ms = 0;
+  for (std::size_t at = webp_out.find("Duration:"); at != std::string::npos;
+       at = webp_out.find("Duration:", at + 1)) {
+    ++frames;
+    total_ms += std::atoi(webp_out.c_str() + at + 9);
+  }
+  EXPECT_GE(frames, 2);
+  EXPECT_LE(frames, int(capture.webp_frames()));
+  const double want_ms = capture.webp_frames() * capture.webp_every * 1000.0 / 59.94;
+  EXPECT_NEAR(total_ms, want_ms, 2.0) << webp_out;
 
   // The hue wheel's cell is colourful, not the card's dark background.
   const test::Picture shot = test::read_png(png);
