@@ -57,6 +57,15 @@ TEST(DesktopFrame, LayersDrawInTheirOrderWithExactColours) {
   second.draw_cell(1, Viewport::full_screen());
   first.flush(layers);
   second.flush(layers);
+  // A four-vertex strip: its corner order must cover the whole quad, not a bow-tie.
+  Sprite strip = cell_sprite(300, 200);
+  strip.texture.reset();
+  strip.rotation = 0.0f;
+  strip.red = 0x20;
+  strip.green = 0x90;
+  strip.blue = 0x60;
+  strip.draw_cell(0, Viewport::full_screen());
+  strip.flush(layers);
 
   auto picture = testing::draw_headless(std::move(layers).into_frame());
   if (!picture) return;
@@ -73,6 +82,11 @@ TEST(DesktopFrame, LayersDrawInTheirOrderWithExactColours) {
       {"the first sprite alone", 50, 210, {255, 0, 0, 255}},
       {"the second sprite alone", 120, 280, {0, 128, 255, 255}},
       {"the first-pushed sprite lies on top", 88, 248, {255, 0, 0, 255}},
+      {"the strip's left edge", 302, 232, {0x20, 0x90, 0x60, 255}},
+      {"the strip's top edge", 332, 202, {0x20, 0x90, 0x60, 255}},
+      {"the strip's right edge", 362, 232, {0x20, 0x90, 0x60, 255}},
+      {"the strip's bottom edge", 332, 262, {0x20, 0x90, 0x60, 255}},
+      {"right of the strip", 368, 230, {25, 16, 8, 255}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
