@@ -20,7 +20,8 @@ std::uint32_t scaled_alpha(std::uint32_t alpha, float scale) {
 
 std::uint32_t with_alpha(std::uint32_t colour, std::uint32_t alpha) { return (colour & 0xFFFFFFu) | alpha << 24; }
 
-// The main corner one design unit right and down, as the console moved it.
+// A GS corner moved one design unit (the viewport's scale) right or down, and back, in
+// the console's floats: the way there and back can land one unit off.
 std::int32_t nudged(std::int32_t c, float scale) { return trunc_i32(F::add(F::from_i32(c), scale)); }
 std::int32_t unnudged(std::int32_t c, float scale) { return trunc_i32(F::sub(F::from_i32(c), scale)); }
 
