@@ -65,11 +65,29 @@ void Launcher::save_launcher_settings() {
     set_notice(fmt::format("tovel quodle could not save its settings: {}", written.error()), NoticeKind::Failure);
 }
 
+void Launcher::pointer_clicked() {
+  focus_shown_ = false;
+  pad_hints_shown_ = false;
+}
+
+void Launcher::open_repository(std::string_view subpage) {
+  std::string page = repository_page(subpage);
+  if (page.empty())
+    set_notice("This tovel quodle was built without its repository's address.", NoticeKind::Failure);
+  else
+    env_.desktop->open(page);
+}
+
+// The link is no control of a page: a click must not move the focus onto the Logs
+// page's own repository button.
+void Launcher::open_repository_clicked() {
+  pointer_clicked();
+  open_repository("");
+  redraw();
+}
+
 void Launcher::act(LauncherAction action, bool from_navigation) {
-  if (!from_navigation) {
-    focus_shown_ = false;
-    pad_hints_shown_ = false;
-  }
+  if (!from_navigation) pointer_clicked();
   focused_ = action;
   repo_link_focused_ = false;
   switch (action.tag()) {
@@ -121,16 +139,9 @@ void Launcher::act(LauncherAction action, bool from_navigation) {
     case Tag::RepoHost: not_built_yet("The bug report"); break;
     case Tag::Repo:
     case Tag::Releases:
-    case Tag::Issues: {
-      std::string page = repository_page(action.tag() == Tag::Repo       ? ""
-                                         : action.tag() == Tag::Releases ? "/releases"
-                                                                         : "/issues");
-      if (page.empty())
-        set_notice("This tovel quodle was built without its repository's address.", NoticeKind::Failure);
-      else
-        env_.desktop->open(page);
+    case Tag::Issues:
+      open_repository(action.tag() == Tag::Repo ? "" : action.tag() == Tag::Releases ? "/releases" : "/issues");
       break;
-    }
     case Tag::UpdateGet:
       if (auto offer = update_offer()) env_.desktop->open(offer->page);
       break;
@@ -222,6 +233,13 @@ bool Launcher::close_requested() {
   focus_shown_ = pad_hints_shown_;
   redraw();
   return false;
+}
+
+bool Launcher::signal_close() {
+  if (close_prompt_ == ClosePrompt::Hidden || !build_job_) return close_requested();
+  // The player was asked already and signalled again: no third question.
+  build_job_->cancel();
+  return true;
 }
 
 bool Launcher::close_step() {

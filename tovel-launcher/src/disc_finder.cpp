@@ -135,7 +135,7 @@ std::vector<FoundDisc> scan_roots(const std::vector<FinderRoot>& roots, std::sto
       if (!seen.insert(real).second) continue;
       // Other discs, the online game, PAL and Japanese discs and damaged images are
       // not offered and not mentioned.
-      if (auto record = disc::identify(candidate).record()) found.push_back({candidate, *record});
+      if (auto record = disc::identify(candidate).record()) found.push_back({candidate, *record, real});
     }
   }
   std::sort(found.begin(), found.end(), [](const FoundDisc& a, const FoundDisc& b) {

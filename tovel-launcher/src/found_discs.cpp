@@ -36,8 +36,12 @@ void Launcher::close_finder() {
 }
 
 bool Launcher::found_disc_added(const FoundDisc& disc) const {
+  // The list keeps an added image with its links resolved; a disc found through a link
+  // is the same disc. A list written by hand may still name the link itself.
+  const std::filesystem::path& resolved = disc.resolved.empty() ? disc.path : disc.resolved;
   for (std::uint8_t v = 0; v < 4; ++v)
-    if (const auto& path = discs_.slot(v).path; path && same_path(*path, disc.path)) return true;
+    if (const auto& path = discs_.slot(v).path; path && (same_path(*path, resolved) || same_path(*path, disc.path)))
+      return true;
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/utf8.h"
 #include "tovel/game/settings.h"
 #include "tovel/launcher/launcher.h"
 
@@ -182,9 +183,10 @@ std::string volume_detail(const Launcher& l, std::uint8_t v) {
     return text;
   }
   switch (slot.check.kind) {
-    case SlotCheck::Kind::Good: return fmt::format("{} - {}", slot.check.record.serial, slot.path->string());
-    case SlotCheck::Kind::Missing: return fmt::format("{} - not found: {}", volume.serial(), slot.path->string());
-    case SlotCheck::Kind::Bad: return slot.check.message;
+    case SlotCheck::Kind::Good: return fmt::format("{} - {}", slot.check.record.serial, utf8::lossy(slot.path->string()));
+    case SlotCheck::Kind::Missing:
+      return fmt::format("{} - not found: {}", volume.serial(), utf8::lossy(slot.path->string()));
+    case SlotCheck::Kind::Bad: return utf8::lossy(slot.check.message);
   }
   return {};
 }

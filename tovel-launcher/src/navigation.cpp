@@ -245,8 +245,7 @@ void Launcher::navigate_page(NavKey nav) {
     if (nav == NavKey::Up || nav == NavKey::Back) {
       clear_focus();
     } else if (nav == NavKey::Activate) {
-      act(LauncherAction::plain(Tag::Repo), true);
-      focus_repo_link();  // opening the page leaves the focus on the link
+      open_repository("");  // the focus stays on the link
     }
     return;
   }

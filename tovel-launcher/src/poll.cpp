@@ -43,6 +43,12 @@ void Launcher::poll_dialogs(bool& changed) {
 
 void Launcher::poll_build(bool& changed) {
   if (!build_job_) return;
+  // The reader threads keep the progress; the card shows it only when the window draws,
+  // and nothing else may draw for the whole build (a pad player touches nothing).
+  if (auto progress = build_job_->snapshot().progress; progress != shown_progress_) {
+    shown_progress_ = progress;
+    changed = true;
+  }
   auto outcome = build_job_->finished();
   if (!outcome) return;
   std::filesystem::path log = build_job_->log();

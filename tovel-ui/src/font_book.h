@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <imgui.h>
 #include <stb_truetype.h>
@@ -26,6 +27,13 @@ struct FontBook::Impl {
   ImFontAtlas atlas;
   std::map<std::pair<int, int>, ImFont*> baked;  // (weight, size in 1/4 px) -> font
   bool atlas_changed = true;
+  // U+FFFD glyphs the book draws itself, by the atlas's custom rectangle.
+  struct Replacement {
+    int rect;
+    const Face* face;
+    float em;
+  };
+  std::vector<Replacement> replacements;
 
   const Face* face(FontWeight w) const;
   // Makes sure every (weight, size) is baked into the atlas; rebuilds it when one was

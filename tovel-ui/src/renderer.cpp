@@ -30,12 +30,28 @@ class DrawListPainter final : public Painter {
   float opacity_;
 };
 
-void paint_border(ImDrawList* dl, const LayoutNode& n, Color color) {
+// Edges on the pixel grid at the draw list's scale, so a 4-px strip covers four rows and a
+// 1-px line one wherever the layout's fractions put them. Each edge is rounded on its own,
+// so boxes that meet in the layout still meet on screen.
+float to_grid(float v, float scale) { return std::round(v * scale) / scale; }
+
+Rect snapped(const Rect& r, float scale) {
+  const float l = to_grid(r.x, scale), t = to_grid(r.y, scale);
+  return {l, t, to_grid(r.right(), scale) - l, to_grid(r.bottom(), scale) - t};
+}
+
+// A border width in whole pixels; a hairline never vanishes.
+float grid_width(float w, float scale) {
+  if (w <= 0) return 0;
+  return std::max(to_grid(w, scale), 1.0f / scale);
+}
+
+void paint_border(ImDrawList* dl, const LayoutNode& n, const Rect& r, Color color, float scale) {
   const Style& s = n.element->style;
-  const Rect& r = n.rect;
   if (color.transparent()) return;
   ImU32 col = pack(color, n.opacity);
-  float t = s.border_top, rt = s.border_right, b = s.border_bottom, l = s.border_left;
+  float t = grid_width(s.border_top, scale), rt = grid_width(s.border_right, scale);
+  float b = grid_width(s.border_bottom, scale), l = grid_width(s.border_left, scale);
   if (t == 0 && rt == 0 && b == 0 && l == 0) return;
   if (t == rt && t == b && t == l && n.radius > 0) {
     // Without anti-aliasing a border covers whole pixels, as a browser draws it; only the
@@ -102,6 +118,7 @@ void Renderer::paint(const ElementHost& host) {
   io.DeltaTime = 1.0f / 60;
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const float scale = io.DisplayFramebufferScale.x > 0 ? io.DisplayFramebufferScale.x : 1.0f;
   dl->Flags = ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedFill |
               ImDrawListFlags_AntiAliasedLinesUseTex | ImDrawListFlags_AllowVtxOffset;
 
@@ -118,9 +135,10 @@ void Renderer::paint(const ElementHost& host) {
   for (std::size_t i = 0; i < layout.nodes.size(); ++i) {
     const LayoutNode& n = layout.nodes[i];
     const Element& e = *n.element;
-    Rect clip = n.clip.intersect({0, 0, layout.viewport.w, layout.viewport.h});
+    Rect clip = snapped(n.clip.intersect({0, 0, layout.viewport.w, layout.viewport.h}), scale);
     if (clip.w <= 0 || clip.h <= 0) continue;
-    Rect visible = n.rect.intersect(clip);
+    const Rect box = snapped(n.rect, scale);
+    Rect visible = box.intersect(clip);
     bool unclipped_canvas = e.kind == ElementKind::Canvas;  // canvases may paint beyond their box
     if ((visible.w <= 0 || visible.h <= 0) && !unclipped_canvas) continue;
     if (n.opacity <= 0) continue;
@@ -129,10 +147,10 @@ void Renderer::paint(const ElementHost& host) {
     std::optional<Color> bg = e.style.background;
     if (hovered && e.hover_style.background) bg = e.hover_style.background;
     if (bg && !bg->transparent())
-      dl->AddRectFilled({n.rect.x, n.rect.y}, {n.rect.right(), n.rect.bottom()}, pack(*bg, n.opacity), n.radius);
+      dl->AddRectFilled({box.x, box.y}, {box.right(), box.bottom()}, pack(*bg, n.opacity), n.radius);
     Color border = e.style.border_color;
     if (hovered && e.hover_style.border_color) border = *e.hover_style.border_color;
-    paint_border(dl, n, border);
+    paint_border(dl, n, box, border, scale);
     switch (e.kind) {
       case ElementKind::Text: {
         ImFont* font = book.font(n.text.weight, n.text.size);
@@ -146,7 +164,7 @@ void Renderer::paint(const ElementHost& host) {
         for (const TextLine& line : n.lines) {
           if (y > clip.bottom()) break;
           if (y + line_h >= clip.y && !line.text.empty())
-            dl->AddText(font, font->FontSize, {n.inner.x, y + lead}, col, line.text.data(),
+            dl->AddText(font, font->FontSize, {to_grid(n.inner.x, scale), to_grid(y + lead, scale)}, col, line.text.data(),
                         line.text.data() + line.text.size(), 0, &cr);
           y += line_h;
         }
@@ -155,9 +173,10 @@ void Renderer::paint(const ElementHost& host) {
       case ElementKind::Image:
         if (e.picture && textures_) {
           std::uint64_t tex = textures_(e.picture);
+          const Rect at = snapped(n.inner, scale);
           if (tex)
-            dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)), {n.inner.x, n.inner.y},
-                         {n.inner.right(), n.inner.bottom()}, {0, 0}, {1, 1}, pack(Color::rgb(0xFFFFFF), n.opacity));
+            dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)), {at.x, at.y},
+                         {at.right(), at.bottom()}, {0, 0}, {1, 1}, pack(Color::rgb(0xFFFFFF), n.opacity));
         }
         break;
       case ElementKind::Canvas:

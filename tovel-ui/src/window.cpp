@@ -101,6 +101,7 @@ struct Window::Impl {
   bool dirty = true;
   bool removed = false;
   std::optional<std::chrono::steady_clock::time_point> first_swap;
+  std::optional<Image> last_frame;
   std::map<Cursor, SDL_Cursor*> cursors;
   Cursor current_cursor = Cursor::Default;
   std::vector<SDL_GameController*> pads;
@@ -159,6 +160,28 @@ struct Window::Impl {
     }
   }
 
+  // The drawn frame's pixels (RGBA, top row first), before it is swapped.
+  std::expected<Image, std::string> read_back() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    Image img{w, h, std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h) * 4)};
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    std::vector<std::uint8_t> raw(img.rgba.size());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    if (GLenum err = glGetError(); err != GL_NO_ERROR)
+      return std::unexpected("the window's pixels could not be read (GL error " + std::to_string(err) + ")");
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&img.rgba[std::size_t(y) * w * 4], &raw[std::size_t(h - 1 - y) * w * 4], std::size_t(w) * 4);
+    return img;
+  }
+
+  void swap() {
+    SDL_GL_SwapWindow(window);
+    if (!first_swap) first_swap = std::chrono::steady_clock::now();
+  }
+
   void set_cursor(Cursor c) {
     if (c == current_cursor) return;
     current_cursor = c;
@@ -174,6 +197,7 @@ std::expected<std::unique_ptr<Window>, std::string> Window::open(const WindowOpt
   if (!options.video_driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.video_driver.c_str());
   // The launcher is a desktop window: it must not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options.close_on_signals ? "0" : "1");
   Uint32 systems = SDL_INIT_VIDEO | (options.gamepads ? SDL_INIT_GAMECONTROLLER : 0);
   if (SDL_InitSubSystem(systems) != 0) {
     std::string err = SDL_GetError();
@@ -244,6 +268,7 @@ void Window::request_redraw() { impl_->dirty = true; }
 void Window::remove() { impl_->removed = true; }
 bool Window::removed() const { return impl_->removed; }
 std::optional<std::chrono::steady_clock::time_point> Window::first_swap() const { return impl_->first_swap; }
+const std::optional<Image>& Window::last_frame() const { return impl_->last_frame; }
 std::string Window::video_driver() const {
   const char* d = SDL_GetCurrentVideoDriver();
   return d ? d : "";
@@ -320,21 +345,8 @@ void Window::draw() {
 
 std::expected<Image, std::string> Window::capture() {
   draw();
-  Impl& m = *impl_;
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(m.window, &w, &h);
-  Image img{w, h, std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h) * 4)};
-  glFinish();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  std::vector<std::uint8_t> raw(img.rgba.size());
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-  if (GLenum err = glGetError(); err != GL_NO_ERROR)
-    return std::unexpected("the window's pixels could not be read (GL error " + std::to_string(err) + ")");
-  for (int y = 0; y < h; ++y)
-    std::memcpy(&img.rgba[std::size_t(y) * w * 4], &raw[std::size_t(h - 1 - y) * w * 4], std::size_t(w) * 4);
-  SDL_GL_SwapWindow(m.window);
-  if (!m.first_swap) m.first_swap = std::chrono::steady_clock::now();
+  auto img = impl_->read_back();
+  impl_->swap();
   return img;
 }
 
@@ -466,8 +478,9 @@ void Window::step(std::chrono::milliseconds wait) {
   m.executor.run_due(std::chrono::steady_clock::now());
   if (m.dirty && !m.removed) {
     draw();
-    SDL_GL_SwapWindow(m.window);
-    if (!m.first_swap) m.first_swap = std::chrono::steady_clock::now();
+    if (m.options.keep_frames)
+      if (auto img = m.read_back()) m.last_frame = std::move(*img);
+    m.swap();
   }
 }
 

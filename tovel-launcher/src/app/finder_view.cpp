@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/utf8.h"
 #include "tovel/launcher/root_view.h"
 #include "view_parts.h"
 
@@ -62,6 +63,7 @@ Element found_row(Launcher& l, std::size_t index, const FoundDisc& disc) {
       .cursor(ui::Cursor::Pointer)
       .hover(ui::widgets::hover_subtle())
       .on_click([launcher = &l, index](ui::EventContext& ctx, const ui::MouseEvent&) {
+        launcher->pointer_clicked();
         launcher->add_found_disc(index);
         ctx.request_redraw();
       })
@@ -75,10 +77,13 @@ Element found_row(Launcher& l, std::size_t index, const FoundDisc& disc) {
 }  // namespace
 
 std::string display_path(const std::string& text) {
-  std::string out = text;
+  // A name that is not UTF-8 would reach the font as raw bytes: each broken part is drawn
+  // as U+FFFD, and the home folder and user name are looked for in the same form.
+  std::string out = utf8::lossy(text);
   if (const char* home = std::getenv("HOME"); home && *home && std::string_view(home) != "/")
-    out = replace_all(std::move(out), home, "~", false);
-  if (const char* user = std::getenv("USER"); user && *user) out = replace_all(std::move(out), user, "<user>", true);
+    out = replace_all(std::move(out), utf8::lossy(home), "~", false);
+  if (const char* user = std::getenv("USER"); user && *user)
+    out = replace_all(std::move(out), utf8::lossy(user), "<user>", true);
   return out;
 }
 
@@ -134,6 +139,7 @@ Element disc_finder_overlay(LauncherView& view) {
                              .cursor(ui::Cursor::Pointer)
                              .hover(ui::widgets::hover_primary())
                              .on_click([launcher = &l](ui::EventContext& ctx, const ui::MouseEvent&) {
+                               launcher->pointer_clicked();
                                launcher->close_finder();
                                ctx.request_redraw();
                              })

@@ -14,7 +14,6 @@
 namespace tovel {
 
 using namespace app;
-using Tag = LauncherAction::Tag;
 
 namespace {
 
@@ -95,7 +94,7 @@ Element sidebar(Launcher& l) {
                  .hover(ui::widgets::hover_subtle())
                  .border(2, l.repo_link_highlight() ? pal::kFocus : ui::kTransparent)
                  .on_click([launcher = &l](ui::EventContext& ctx, const ui::MouseEvent&) {
-                   launcher->act(LauncherAction::plain(Tag::Repo), false);
+                   launcher->open_repository_clicked();
                    ctx.request_redraw();
                  })
                  .child(ui::text(repo.host).text_size(13).semibold())

@@ -11,6 +11,7 @@
 #include "tovel/data/log.h"
 #include "tovel/game/gamepad.h"
 #include "tovel/ui/frame.h"
+#include "close_signals.h"
 
 namespace tovel {
 
@@ -62,6 +63,7 @@ std::optional<double> ms_since_process_start() {
 std::expected<std::unique_ptr<LauncherWindow>, std::string> LauncherWindow::open(LauncherStart start, LauncherEnv env,
                                                                                  ui::WindowOptions options, bool pads) {
   options.gamepads = false;  // navigation reads the pads itself, with its own repeat
+  options.close_on_signals = false;  // the close task takes them, each once
   auto window = ui::Window::open(options);
   if (!window) return std::unexpected(window.error());
   if (auto fonts = ui::add_embedded_fonts((*window)->fonts()); !fonts)
@@ -95,7 +97,13 @@ std::expected<std::unique_ptr<LauncherWindow>, std::string> LauncherWindow::open
     l.on_pad_poll(w.is_active());
     return true;
   }));
-  self->tasks_.push_back(ex.every(kCloseInterval, [&l] {
+  self->signals_ = std::make_unique<app::CloseSignals>();
+  self->tasks_.push_back(ex.every(kCloseInterval, [&l, &w, signals = self->signals_.get()] {
+    for (unsigned n = signals->take(); n > 0; --n)
+      if (l.signal_close()) {
+        w.remove();
+        break;
+      }
     l.close_step();
     return true;
   }));

@@ -29,6 +29,8 @@ struct FinderRoot {
 struct FoundDisc {
   std::filesystem::path path;  // as found, links not resolved
   disc::DiscRecord identity;   // serial, size, hash and volume
+  // Links resolved, as the disc list keeps an added image; empty: the same as `path`.
+  std::filesystem::path resolved;
   bool operator==(const FoundDisc&) const = default;
 };
 

@@ -108,6 +108,13 @@ class Launcher {
   void dialog_failed(std::string_view error);
   // A window close request: refused with the close prompt while a build runs.
   bool close_requested();
+  // SIGINT or SIGTERM: a close request, except that while the close prompt is up it does
+  // not ask again: the build is told to stop and the window may close at once.
+  bool signal_close();
+  // A mouse click on a control: the focus stays where it is but its highlight goes.
+  void pointer_clicked();
+  // The sidebar's repository link clicked: the repository's page, the highlight gone.
+  void open_repository_clicked();
 
   std::optional<UpdateInfo> update_offer() const;
   std::optional<LauncherAction> default_focus() const;
@@ -167,6 +174,7 @@ class Launcher {
 
  private:
   void write_log(std::string_view line);
+  void open_repository(std::string_view subpage);
   void save_launcher_settings();
   void open_folder(const std::filesystem::path& folder);
   void open_chooser(ChooserKind kind);
@@ -198,6 +206,7 @@ class Launcher {
   std::optional<Notice> notice_;
   NoticeTimer notice_timer_;
   std::optional<BuildJob> build_job_;
+  std::array<BuildProgress, 4> shown_progress_{};  // the build progress the last poll saw
   std::optional<LastBuild> last_build_;
   bool build_is_auto_ = false;
   bool build_again_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's window: the toolkit window with the launcher's fonts, the Launcher
 // state it draws, the 150 ms poll, the 20 ms gamepad poll and the close task on its
-// executor, and a close that asks the launcher first.
+// executor, and a close (from the window system, SIGINT or SIGTERM) that asks the
+// launcher first.
 #include <expected>
 #include <memory>
 #include <string>
@@ -11,6 +12,10 @@
 #include "tovel/ui/window.h"
 
 namespace tovel {
+
+namespace app {
+class CloseSignals;
+}
 
 class LauncherWindow {
  public:
@@ -34,6 +39,7 @@ class LauncherWindow {
   std::unique_ptr<Launcher> launcher_;
   LauncherView view_;
   std::vector<std::uint64_t> tasks_;
+  std::unique_ptr<app::CloseSignals> signals_;
 };
 
 // The window role: runs the launcher until its window closes; the exit code.

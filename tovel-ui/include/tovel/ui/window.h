@@ -28,7 +28,11 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   bool gamepads = true;  // opens SDL's game controllers and sends their buttons to the tree
+  // SDL makes SIGINT and SIGTERM a close of the window; false: the caller takes them.
+  bool close_on_signals = true;
   float rem = 16;
+  // Tests: every frame the loop draws is read back before it is shown (`last_frame`).
+  bool keep_frames = false;
   // SDL's video driver ("x11", "wayland", "offscreen"); empty: SDL's choice.
   std::string video_driver;
 };
@@ -68,6 +72,8 @@ class Window final : public WindowOps {
   void draw();
   // Draws a frame and returns its pixels (RGBA, top row first).
   std::expected<Image, std::string> capture();
+  // The last frame `step` drew, when the window keeps its frames.
+  const std::optional<Image>& last_frame() const;
   // When the first frame was swapped.
   std::optional<std::chrono::steady_clock::time_point> first_swap() const;
   std::string video_driver() const;
