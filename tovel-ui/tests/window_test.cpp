@@ -118,6 +118,59 @@ void check_frame(Window& w, const std::string& png) {
   EXPECT_EQ(w.host().control_at({200, 16}), WindowControl::Minimize);
 }
 
+// Boxes the layout puts at fractions of a pixel: a 4-px strip in a clipping box must
+// cover four whole rows, a 1-px border one row with no blend of the fill beside it, and
+// U+FFFD (which the embedded faces lack) must draw its diamond.
+void check_whole_pixels(Window& w, const std::string& png) {
+  ASSERT_TRUE(add_embedded_fonts(w.fonts()));
+  const Color page = Color::rgb(0x101B2B), strip = Color::rgb(0x3CC8DC), line = Color::rgb(0xE6EDF5);
+  const Color fill = Color::rgb(0x16253A);
+  w.set_render([&](Window&) {
+    return div().size(pct(100), pct(100)).column().bg(page).text_color(line)
+        .child(div().h(px(10.4)).flex_none())
+        .child(div().h(px(30.3)).w(px(40)).flex_none().column().overflow_hidden()
+                   .child(div().h(px(4)).flex_none().bg(strip)))
+        .child(div().h(px(7.6)).flex_none())
+        .child(div().h(px(20)).w(px(60)).flex_none().bg(fill).border(1, line).radius(px(4)))
+        .child(div().h(px(5.5)).flex_none())
+        .child(text("\xEF\xBF\xBD").text_size(32).flex_none());
+  });
+  auto shot = w.capture();
+  ASSERT_TRUE(shot) << shot.error();
+  EXPECT_TRUE(testing::write_png(artifact(png), *shot));
+  // Rows of one column by colour: how many are `want`, and how many are none of the
+  // colours painted there (a blend).
+  auto rows = [&](int x, int from, int to, Color want, std::initializer_list<Color> also) {
+    int exact = 0, blended = 0;
+    for (int y = from; y < to; ++y) {
+      Color got = pixel(*shot, x, y);
+      bool known = distance(got, want) <= 2;
+      exact += known;
+      for (Color c : also) known = known || distance(got, c) <= 2;
+      blended += !known;
+    }
+    return std::pair{exact, blended};
+  };
+  // The strip at y 10.4 in a box clipped at 10.4 and 40.7: rows 10 to 13.
+  EXPECT_EQ(rows(20, 0, 16, strip, {page}), (std::pair{4, 0}));
+  EXPECT_EQ(pixel(*shot, 20, 10), strip);
+  // The box from y 48.3 (10.4 + 30.3 + 7.6) to 68.3: its top and bottom lines, one row each.
+  EXPECT_EQ(rows(30, 44, 72, line, {page, fill}), (std::pair{2, 0}));
+
+  // The diamond is wider than the face's own question mark would be.
+  int left = shot->width, right = -1, lit = 0;
+  for (int y = 70; y < 120; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (distance(pixel(*shot, x, y), page) > 60) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        ++lit;
+      }
+  EXPECT_GE(right - left + 1, 20) << "a 32-px diamond is about 22 px wide";
+  EXPECT_GT(lit, 120);
+  EXPECT_FLOAT_EQ(w.fonts().width("\xEF\xBF\xBD", 20, FontWeight::Regular), 16);
+}
+
 // Opens a window and pins the GL driver it loaded (see keep_gl_driver_loaded).
 std::expected<std::unique_ptr<Window>, std::string> open_window(const WindowOptions& o) {
   auto w = Window::open(o);
@@ -155,6 +208,12 @@ TEST_F(WindowOnX, DrawsTheTreeAndItsHoverLook) {
   ASSERT_TRUE(w) << w.error();
   EXPECT_EQ((*w)->video_driver(), "x11");
   check_frame(**w, "ui-window-x11.png");
+}
+
+TEST_F(WindowOnX, PaintsOnWholePixels) {
+  auto w = open_window(small("x11"));
+  ASSERT_TRUE(w) << w.error();
+  check_whole_pixels(**w, "ui-pixels-x11.png");
 }
 
 TEST_F(WindowOnX, ClipboardTextRoundTrips) {
@@ -261,6 +320,12 @@ TEST(WindowOffscreen, DrawsTheTreeWithoutADisplay) {
   auto w = open_window(small("offscreen"));
   if (!w) GTEST_SKIP() << "SDL's offscreen driver has no OpenGL here: " << w.error();
   check_frame(**w, "ui-window-offscreen.png");
+}
+
+TEST(WindowOffscreen, PaintsOnWholePixels) {
+  auto w = open_window(small("offscreen"));
+  if (!w) GTEST_SKIP() << "SDL's offscreen driver has no OpenGL here: " << w.error();
+  check_whole_pixels(**w, "ui-pixels-offscreen.png");
 }
 
 }  // namespace
