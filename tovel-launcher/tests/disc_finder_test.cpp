@@ -342,6 +342,35 @@ TEST_F(FinderDiscs, GameModeOpensTheOverlayAndAFoundDiscIsAdded) {
   settle(l);
 }
 
+// The disc list keeps an added image with its links resolved; the row of a disc found
+// through a link must still read "Added".
+TEST_F(FinderDiscs, ADiscFoundThroughALinkReadsAddedOnceAdded) {
+  TOVEL_NEED_TOOL("xorriso");
+  ScopedEnv game_mode("SteamGamepadUI", "1");
+  ScopedEnv home("HOME", home_.c_str());
+  put(0, root_ / "store" / "real.iso");
+  fs::create_directories(home_ / "Downloads");
+  fs::create_symlink(root_ / "store" / "real.iso", home_ / "Downloads" / "link.iso");
+  auto owned = open_launcher();
+  Launcher& l = *owned;
+  l.act(LauncherAction::plain(Tag::AddDiscs), false);
+  for (int i = 0; i < 2000 && !l.finder(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    l.poll();
+  }
+  ASSERT_TRUE(l.finder());
+  ASSERT_EQ(l.finder()->found.size(), 1u);
+  const FoundDisc found = l.finder()->found[0];
+  EXPECT_EQ(found.path, home_ / "Downloads" / "link.iso");
+  EXPECT_FALSE(l.found_disc_added(found));
+  l.add_found_disc(0);
+  ASSERT_TRUE(l.discs().slot(0).path);
+  EXPECT_EQ(*l.discs().slot(0).path, fs::canonical(root_ / "store" / "real.iso"));
+  EXPECT_TRUE(l.found_disc_added(found));
+  if (l.build_job()) l.act(LauncherAction::plain(Tag::StopAndClose), true);
+  settle(l);
+}
+
 TEST_F(FinderDiscs, ClosePromptKeysDuringABuild) {
   TOVEL_NEED_TOOL("xorriso");
   ScopedEnv no_game_mode("SteamGamepadUI", nullptr);

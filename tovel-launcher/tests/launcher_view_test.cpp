@@ -74,6 +74,29 @@ TEST(FinderTexts, LookedInListsTheFoldersAsThePlayerReadsThem) {
   EXPECT_EQ(display_path("/srv/deck/x.iso"), "/srv/<user>/x.iso");
 }
 
+// A name's bytes that are not UTF-8 reach the font as U+FFFD, one per broken part; the
+// home folder and user name are still replaced, even when they are not UTF-8 themselves.
+TEST(FinderTexts, BytesThatAreNotUtf8ShowAsTheReplacementCharacter) {
+  ScopedEnv home("HOME", "/home/d\xE9ck");
+  ScopedEnv user("USER", "d\xE9ck");
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"Latin-1 letter", "/srv/caf\xE9.iso", "/srv/caf\xEF\xBF\xBD.iso"},
+      {"two stray bytes", "/srv/\xFF\xFE/x.iso", "/srv/\xEF\xBF\xBD\xEF\xBF\xBD/x.iso"},
+      {"cut sequence at the end", "/srv/x\xE2\x80", "/srv/x\xEF\xBF\xBD"},
+      {"UTF-8 kept", "/srv/caf\xC3\xA9.iso", "/srv/caf\xC3\xA9.iso"},
+      {"home not UTF-8", "/home/d\xE9ck/Downloads/a.iso", "~/Downloads/a.iso"},
+      {"user not UTF-8", "/run/media/d\xE9ck/SD", "/run/media/<user>/SD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(display_path(c.path), c.shown);
+  }
+}
+
 struct FakeWindow final : ui::WindowOps {
   bool maximized = false, fullscreen = false, client = true;
   ui::Size size() const override { return {1100, 720}; }

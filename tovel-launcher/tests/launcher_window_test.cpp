@@ -1,7 +1,9 @@
 // The launcher's window under a private X server (and SDL's offscreen driver): its
 // pixels against the layout's sizes and colours, keyboard and a virtual gamepad moving
 // the focus and activating controls, the close prompt, and a found disc added.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +114,14 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     // A build job that runs until it is told to stop: it reads its input and fails.
     std::ofstream(dir_ / "slow-build") << "#!/bin/sh\nread line\nexit 3\n";
     ::chmod((dir_ / "slow-build").c_str(), 0755);
+    // One that reads a quarter of the disc, then three quarters once the file that
+    // PROGRESS_GO names exists.
+    std::ofstream(dir_ / "progress-build") << "#!/bin/sh\n"
+                                              "echo 'progress 1 files 1000000000 4000000000'\n"
+                                              "while [ ! -e \"$PROGRESS_GO\" ]; do sleep 0.05; done\n"
+                                              "echo 'progress 1 files 3000000000 4000000000'\n"
+                                              "read line\nexit 3\n";
+    ::chmod((dir_ / "progress-build").c_str(), 0755);
   }
 
   void SetUp() override {
@@ -147,6 +157,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     ui::WindowOptions o;
     o.vsync = false;
     o.video_driver = driver_;
+    o.keep_frames = keep_frames_;
     LauncherEnv env;
     env.desktop = desktop_;
     env.removable_media = home_ / "media";
@@ -192,6 +203,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
   static inline GcmnRow rows_[2];
   static constexpr Color pal_focus = Color::rgb(0xFFE07A);
   std::string driver_;
+  bool keep_frames_ = false;
   std::optional<ui::testing::VirtualDisplay> display_;
   fs::path home_, data_;
   std::shared_ptr<FakeDesktop> desktop_;
@@ -444,6 +456,131 @@ TEST_P(LauncherWindowTest, TheCloseButtonDuringABuildOpensTheClosePrompt) {
   auto t0 = std::chrono::steady_clock::now();
   while (!w().removed() && std::chrono::steady_clock::now() - t0 < 10s) w().step(20ms);
   EXPECT_TRUE(w().removed());
+}
+
+// The poll alone redraws the progress card: no pointer, key or pad event while the
+// build child reports, yet each frame the loop draws shows the newer progress.
+TEST_P(LauncherWindowTest, BuildProgressRedrawsTheCardWithoutInput) {
+  TOVEL_NEED_TOOL("xorriso");
+  keep_frames_ = true;
+  const fs::path go = home_ / "go";
+  setenv("PROGRESS_GO", go.c_str(), 1);
+  OPEN_OR_SKIP({dir_ / "vol1.iso"}, dir_ / "progress-build");  // the added disc starts the build
+  ASSERT_TRUE(l().build_job());
+  // Steps until the card drawn last says `status`; the frame then, or none. The second
+  // report must show well before the added disc's notice expires (8 s after it was
+  // first seen), which redraws the window for its own reason.
+  auto drawn_with = [&](std::string_view status, std::chrono::seconds limit) -> std::optional<ui::Image> {
+    auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - t0 < limit) {
+      w().step(20ms);
+      if (layout().find("build-area") >= 0 && contains(texts_under(layout(), "build-area"), status) && w().last_frame())
+        return *w().last_frame();
+    }
+    return std::nullopt;
+  };
+  // The bar's blue, counted along the middle row of its track.
+  auto bar_width = [&](const ui::Image& image) {
+    ui::Rect track = rect("build-track");
+    int n = 0;
+    for (int x = int(track.x); x < int(track.right()); ++x)
+      n += distance(pixel(image, x, int(track.center().y)), Color::rgb(0x2F7BE6)) <= 8;
+    return n;
+  };
+  const std::string reading = "Saltwhirl: Reading the disc: ";
+  auto first = drawn_with("21%  " + reading + "1.0 of 4.0 GB", 8s);
+  ASSERT_TRUE(first) << "the first report was never drawn";
+  const float track = rect("build-track").w;
+  EXPECT_NEAR(bar_width(*first), 0.2125f * track, 3);
+  // The build card's volume strip: four rows of the first volume's colour.
+  ui::Rect card = rect("build-area");
+  int strip = 0;
+  for (int y = int(card.y); y < int(card.y) + 12; ++y)
+    strip += distance(pixel(*first, int(card.x + 40), y), ui::palette::kVolume[0]) <= 4;
+  EXPECT_EQ(strip, 4);
+
+  std::ofstream{go};
+  auto second = drawn_with("64%  " + reading + "3.0 of 4.0 GB", 3s);
+  ASSERT_TRUE(second) << "the second report was never drawn";
+  EXPECT_NEAR(bar_width(*second), 0.6375f * track, 3);
+  l().act(plain(Tag::Cancel), false);
+  unsetenv("PROGRESS_GO");
+}
+
+// SIGTERM during a build asks once; a second one while the prompt is up closes the
+// window and tells the build to stop.
+TEST_P(LauncherWindowTest, ASecondSignalDuringABuildClosesTheWindow) {
+  TOVEL_NEED_TOOL("xorriso");
+  OPEN_OR_SKIP({}, dir_ / "slow-build");
+  l().start_build({dir_ / "vol1.iso"}, false);
+  ASSERT_TRUE(l().build_job());
+  steps();
+  auto run_for = [&](std::chrono::milliseconds span) {
+    auto until = std::chrono::steady_clock::now() + span;
+    while (!w().removed() && std::chrono::steady_clock::now() < until) w().step(10ms);
+  };
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  run_for(400ms);
+  EXPECT_FALSE(w().removed());
+  EXPECT_EQ(l().close_prompt(), ClosePrompt::Asking);
+  EXPECT_GE(layout().find("close-prompt"), 0);
+
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  run_for(2s);
+  EXPECT_TRUE(w().removed());
+  ASSERT_TRUE(l().build_job());
+  auto t0 = std::chrono::steady_clock::now();
+  while (!l().build_job()->snapshot().outcome && std::chrono::steady_clock::now() - t0 < 10s)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(l().build_job()->snapshot().outcome) << "the build child was told to stop";
+}
+
+// A click hides the focus highlight and leaves the focus where it was: on the sidebar's
+// repository link, on a found disc's row and on the finder's Close button.
+TEST_P(LauncherWindowTest, ClicksHideTheFocusHighlightAndKeepTheFocus) {
+  TOVEL_NEED_TOOL("xorriso");
+  fs::create_directories(home_ / "Downloads");
+  fs::copy_file(dir_ / "vol2.iso", home_ / "Downloads" / "vol2.iso");
+  const char* old_home = std::getenv("HOME");
+  std::string kept_home = old_home ? old_home : "";
+  setenv("HOME", home_.c_str(), 1);
+  setenv("SteamGamepadUI", "1", 1);
+  struct RestoreHome {
+    std::string home;
+    ~RestoreHome() {
+      if (home.empty()) unsetenv("HOME"); else setenv("HOME", home.c_str(), 1);
+    }
+  } restore{kept_home};
+  OPEN_OR_SKIP();
+  steps();
+  key(SDLK_DOWN);
+  steps();
+  ASSERT_EQ(l().focused(), vol(0));
+  ASSERT_TRUE(l().focus_shown());
+  click(rect("repo-link").center());
+  steps();
+  EXPECT_EQ(l().focused(), vol(0)) << "the link is not the Logs page's Repo button";
+  EXPECT_FALSE(l().focus_shown());
+
+  key(SDLK_UP);
+  key(SDLK_RETURN);
+  auto t0 = std::chrono::steady_clock::now();
+  while (!l().finder() && std::chrono::steady_clock::now() - t0 < 10s) w().step(20ms);
+  ASSERT_TRUE(l().finder());
+  steps();
+  EXPECT_TRUE(l().focus_shown());
+  click(rect("found-0").center());
+  steps();
+  EXPECT_TRUE(contains(texts_under(layout(), "found-0"), "Added"));
+  EXPECT_FALSE(l().focus_shown());
+  key(SDLK_DOWN);
+  steps();
+  EXPECT_TRUE(l().focus_shown());
+  click(rect("found-close").center());
+  steps();
+  EXPECT_FALSE(l().finder());
+  EXPECT_FALSE(l().focus_shown());
+  if (l().build_job()) l().act(plain(Tag::Cancel), false);
 }
 
 // In Game Mode "Find discs" searches the home folder; a found disc added with A shows
