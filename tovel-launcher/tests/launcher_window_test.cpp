@@ -146,6 +146,9 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
   }
   void TearDown() override {
     lw_.reset();
+    if (kept_home_) {
+      if (kept_home_->empty()) unsetenv("HOME"); else setenv("HOME", kept_home_->c_str(), 1);
+    }
     unsetenv("TOVEL_TEST_KNOWN_DISCS");
     unsetenv("SteamGamepadUI");
     set_known_gcmn_for_tests({});
@@ -171,6 +174,17 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     ui::testing::keep_gl_driver_loaded();
     lw_ = std::move(*opened);
     return true;
+  }
+
+  // Game Mode, with HOME (put back after the test) holding the second volume's disc in
+  // its Downloads for the finder.
+  void game_mode_with_a_found_disc() {
+    fs::create_directories(home_ / "Downloads");
+    fs::copy_file(dir_ / "vol2.iso", home_ / "Downloads" / "vol2.iso");
+    const char* old_home = std::getenv("HOME");
+    kept_home_ = old_home ? old_home : "";
+    setenv("HOME", home_.c_str(), 1);
+    setenv("SteamGamepadUI", "1", 1);
   }
 
   Launcher& l() { return lw_->launcher(); }
@@ -204,6 +218,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
   static constexpr Color pal_focus = Color::rgb(0xFFE07A);
   std::string driver_;
   bool keep_frames_ = false;
+  std::optional<std::string> kept_home_;
   std::optional<ui::testing::VirtualDisplay> display_;
   fs::path home_, data_;
   std::shared_ptr<FakeDesktop> desktop_;
@@ -539,18 +554,7 @@ TEST_P(LauncherWindowTest, ASecondSignalDuringABuildClosesTheWindow) {
 // repository link, on a found disc's row and on the finder's Close button.
 TEST_P(LauncherWindowTest, ClicksHideTheFocusHighlightAndKeepTheFocus) {
   TOVEL_NEED_TOOL("xorriso");
-  fs::create_directories(home_ / "Downloads");
-  fs::copy_file(dir_ / "vol2.iso", home_ / "Downloads" / "vol2.iso");
-  const char* old_home = std::getenv("HOME");
-  std::string kept_home = old_home ? old_home : "";
-  setenv("HOME", home_.c_str(), 1);
-  setenv("SteamGamepadUI", "1", 1);
-  struct RestoreHome {
-    std::string home;
-    ~RestoreHome() {
-      if (home.empty()) unsetenv("HOME"); else setenv("HOME", home.c_str(), 1);
-    }
-  } restore{kept_home};
+  game_mode_with_a_found_disc();
   OPEN_OR_SKIP();
   steps();
   key(SDLK_DOWN);
@@ -587,18 +591,7 @@ TEST_P(LauncherWindowTest, ClicksHideTheFocusHighlightAndKeepTheFocus) {
 // "Added" and its card takes the disc.
 TEST_P(LauncherWindowTest, AFoundDiscAddedFromTheFinderUpdatesItsCard) {
   TOVEL_NEED_TOOL("xorriso");
-  fs::create_directories(home_ / "Downloads");
-  fs::copy_file(dir_ / "vol2.iso", home_ / "Downloads" / "vol2.iso");
-  const char* old_home = std::getenv("HOME");
-  std::string kept_home = old_home ? old_home : "";
-  setenv("HOME", home_.c_str(), 1);
-  setenv("SteamGamepadUI", "1", 1);
-  struct RestoreHome {
-    std::string home;
-    ~RestoreHome() {
-      if (home.empty()) unsetenv("HOME"); else setenv("HOME", home.c_str(), 1);
-    }
-  } restore{kept_home};
+  game_mode_with_a_found_disc();
   OPEN_OR_SKIP();
   steps();
   EXPECT_EQ(l().focused(), plain(Tag::AddDiscs));
