@@ -104,7 +104,21 @@ SplitBlock read_split_block(Fields f) {
   return s;
 }
 
-DataResult<BankProgram> read_program(ByteView bytes, std::uint64_t at, std::size_t index) {
+// How many split blocks and sample indices the whole bank may still decode: as many as
+// the header's bytes could hold. Records of a real bank each have their own bytes; a
+// table whose entries all name one long record would otherwise turn a small header
+// into a large allocation.
+struct Budget {
+  std::size_t split_blocks;
+  std::size_t sample_indices;
+};
+
+DataError over_budget(std::string_view record, std::size_t index, std::uint64_t at, std::string_view what) {
+  return DataError::format(
+      fmt::format("{} record {} at 0x{:x}: the records' {} add up to more than the header holds", record, index, at, what));
+}
+
+DataResult<BankProgram> read_program(ByteView bytes, std::uint64_t at, std::size_t index, Budget& budget) {
   if (!fits(bytes, at, layout::kProgramBytes)) {
     return std::unexpected(past_header(fmt::format("Prog record {}", index), at, bytes));
   }
@@ -147,6 +161,8 @@ DataResult<BankProgram> read_program(ByteView bytes, std::uint64_t at, std::size
   if (!fits(bytes, first, span)) {
     return std::unexpected(past_header(fmt::format("Prog record {}'s split blocks", index), first, bytes));
   }
+  if (p.split_count > budget.split_blocks) return std::unexpected(over_budget("Prog", index, at, "split blocks"));
+  budget.split_blocks -= p.split_count;
   p.split_blocks.reserve(p.split_count);
   for (std::size_t i = 0; i < p.split_count; ++i) {
     p.split_blocks.push_back(read_split_block(Fields{bytes.data() + first + i * p.split_size}));
@@ -154,7 +170,7 @@ DataResult<BankProgram> read_program(ByteView bytes, std::uint64_t at, std::size
   return p;
 }
 
-DataResult<SampleSet> read_sample_set(ByteView bytes, std::uint64_t at, std::size_t index) {
+DataResult<SampleSet> read_sample_set(ByteView bytes, std::uint64_t at, std::size_t index, Budget& budget) {
   if (!fits(bytes, at, layout::kSampleSetBytes)) {
     return std::unexpected(past_header(fmt::format("Sset record {}", index), at, bytes));
   }
@@ -168,6 +184,8 @@ DataResult<SampleSet> read_sample_set(ByteView bytes, std::uint64_t at, std::siz
   if (!fits(bytes, list, std::uint64_t(s.sample_count) * 2)) {
     return std::unexpected(past_header(fmt::format("Sset record {}'s sample indices", index), list, bytes));
   }
+  if (s.sample_count > budget.sample_indices) return std::unexpected(over_budget("Sset", index, at, "sample indices"));
+  budget.sample_indices -= s.sample_count;
   s.samples.reserve(s.sample_count);
   for (std::size_t i = 0; i < s.sample_count; ++i) s.samples.push_back(f.u16(layout::kSampleSetBytes + 2 * i));
   return s;
@@ -267,9 +285,12 @@ DataResult<std::shared_ptr<const SceiBank>> SceiBank::parse(ByteView header) {
   auto bank = std::make_shared<SceiBank>();
   bank->header_size = le::u32(head + layout::kHeadHeaderSize);
   bank->body_size = le::u32(head + layout::kHeadBodySize);
+  Budget budget{header.size() / layout::kSplitBlockBytes, header.size() / 2};
+  auto program = [&](ByteView b, std::uint64_t at, std::size_t i) { return read_program(b, at, i, budget); };
+  auto sample_set = [&](ByteView b, std::uint64_t at, std::size_t i) { return read_sample_set(b, at, i, budget); };
   std::expected<void, DataError> ok =
-      read_chunk(header, le::u32(head + layout::kHeadProg), "Prog", read_program, bank->programs);
-  if (ok) ok = read_chunk(header, le::u32(head + layout::kHeadSset), "Sset", read_sample_set, bank->sample_sets);
+      read_chunk(header, le::u32(head + layout::kHeadProg), "Prog", program, bank->programs);
+  if (ok) ok = read_chunk(header, le::u32(head + layout::kHeadSset), "Sset", sample_set, bank->sample_sets);
   if (ok) ok = read_chunk(header, le::u32(head + layout::kHeadSmpl), "Smpl", read_sample, bank->samples);
   if (ok) ok = read_chunk(header, le::u32(head + layout::kHeadVagi), "Vagi", read_vag, bank->vags);
   if (!ok) return std::unexpected(std::move(ok.error()));

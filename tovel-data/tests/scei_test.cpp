@@ -208,6 +208,37 @@ TEST(SceiBank, RejectsBrokenHeaders) {
   }
 }
 
+TEST(SceiBank, RefusesSharedRecordsThatOutgrowTheHeader) {
+  // Every table entry names the same program of 255 split blocks: each decoded copy
+  // would cost its 5 KB again, so the bank may decode only as many split blocks (and
+  // sample indices) as its header could hold.
+  struct Case {
+    const char* name;
+    bool programs;
+    std::string what;
+  } cases[] = {
+      // About 6.8 KB of header: room for 340 split blocks, so the second copy fails.
+      {"programs", true, "Prog record 1 at 0x{:x}: the records' split blocks add up to more than the header holds"},
+      // About 2.2 KB: room for 1091 sample indices, four copies of 255.
+      {"sample sets", false, "Sset record 4 at 0x{:x}: the records' sample indices add up to more than the header holds"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RawBank raw;
+    auto& list = c.programs ? raw.programs : raw.sample_sets;
+    list.push_back(c.programs ? test::program_bytes(BankProgram{.split_blocks = std::vector<SplitBlock>(255)})
+                              : test::sample_set_bytes(SampleSet{.samples = std::vector<std::uint16_t>(255)}));
+    list.resize(400);
+    auto written = test::write_bank(raw);
+    const std::uint32_t chunk = c.programs ? written.prog : written.sset;
+    const std::uint32_t record = (c.programs ? written.program_at : written.sample_set_at)[0];
+    for (std::size_t i = 1; i < 400; ++i) le::store32(written.bytes.data() + chunk + 16 + 4 * i, record - chunk);
+    auto bank = SceiBank::parse(written.bytes);
+    ASSERT_FALSE(bank);
+    EXPECT_EQ(bank.error().text(), fmt::format(fmt::runtime(c.what), record));
+  }
+}
+
 TEST(SceiSequence, ChecksItsLeadingChunksAndKeepsTheBytes) {
   const Bytes good = test::write_sq({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0x00, 0xFF, 0x2F, 0x00}});
   auto with = [&](std::size_t at, const char* text) {
