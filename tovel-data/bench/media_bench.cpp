@@ -78,8 +78,8 @@ void BM_AdpcmDecodeBlock(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(count));
-  state.counters["ns_per_block"] =
-      benchmark::Counter(double(state.iterations()) * double(count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_block"] = benchmark::Counter(double(state.iterations()) * double(count),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AdpcmDecodeBlock)->Unit(benchmark::kMillisecond);
 

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::array<std::int16_t, adpcm::kBlockSamples> out{};
   for (; size >= adpcm::kBlockBytes; data += adpcm::kBlockBytes, size -= adpcm::kBlockBytes) {
-    const int clamped = adpcm::decode_block(std::span<const std::uint8_t, adpcm::kBlockBytes>(data, adpcm::kBlockBytes),
-                                            history, out);
+    const int clamped =
+        adpcm::decode_block(std::span<const std::uint8_t, adpcm::kBlockBytes>(data, adpcm::kBlockBytes), history, out);
     if (clamped < 0 || clamped > int(adpcm::kBlockSamples)) std::abort();
     if (history[0] != out[27] || history[1] != out[26]) std::abort();
   }

@@ -59,7 +59,8 @@ DataResult<MemCard> MemCard::open(std::vector<std::uint8_t> image) {
   card.alloc_offset_ = le::u32(sb + kAllocOffsetAt);
   card.root_cluster_ = le::u32(sb + kRootClusterAt);
   // Clusters must hold whole directory entries; larger pages than 8 KiB no card has.
-  const bool page_ok = card.page_size_ >= kEntryBytes && card.page_size_ <= 8192 && std::has_single_bit(card.page_size_);
+  const bool page_ok =
+      card.page_size_ >= kEntryBytes && card.page_size_ <= 8192 && std::has_single_bit(card.page_size_);
   if (!page_ok || card.pages_per_cluster_ < 1 || card.pages_per_cluster_ > 16) {
     return std::unexpected(format(fmt::format("memory card pages of {} bytes, {} to a cluster, are not supported",
                                               card.page_size_, card.pages_per_cluster_)));
@@ -77,10 +78,13 @@ DataResult<MemCard> MemCard::open(std::vector<std::uint8_t> image) {
                                               image.size(), pages, card.page_size_)));
   }
   if (card.alloc_offset_ >= card.clusters_) {
-    return std::unexpected(format(fmt::format("memory card's allocatable area starts at cluster {}, past its {} clusters",
-                                              card.alloc_offset_, card.clusters_)));
+    return std::unexpected(
+        format(fmt::format("memory card's allocatable area starts at cluster {}, past its {} clusters",
+                           card.alloc_offset_, card.clusters_)));
   }
-  for (std::size_t i = 0; i < kIndirectFatClusters; ++i) card.indirect_fat_.push_back(le::u32(sb + kIndirectFatAt + 4 * i));
+  for (std::size_t i = 0; i < kIndirectFatClusters; ++i) {
+    card.indirect_fat_.push_back(le::u32(sb + kIndirectFatAt + 4 * i));
+  }
   card.image_ = std::move(image);
   return card;
 }
@@ -99,7 +103,8 @@ DataResult<std::uint32_t> MemCard::fat_entry(const CardEntry& entry, std::uint32
   const std::uint64_t indirect_index = fat_index / per_cluster;
   auto word = [&](std::uint32_t table_cluster, std::uint64_t word_index) -> DataResult<std::uint32_t> {
     if (table_cluster >= clusters_) {
-      return std::unexpected(format(fmt::format("{}: FAT cluster {} is past the card's end", entry.name, table_cluster)));
+      return std::unexpected(
+          format(fmt::format("{}: FAT cluster {} is past the card's end", entry.name, table_cluster)));
     }
     const std::uint64_t per_page = page_size_ / 4;
     auto p = page(std::uint64_t(table_cluster) * pages_per_cluster_ + word_index / per_page);
@@ -120,7 +125,8 @@ DataResult<std::vector<std::uint8_t>> MemCard::read_chain(const CardEntry& entry
   const std::uint64_t count = (bytes + cluster_size - 1) / cluster_size;
   // Checked before anything is allocated: the length comes from the card.
   if (count > usable) {
-    return std::unexpected(format(fmt::format("{}: its length of {} bytes is more than the card holds", entry.name, bytes)));
+    return std::unexpected(
+        format(fmt::format("{}: its length of {} bytes is more than the card holds", entry.name, bytes)));
   }
   std::vector<std::uint8_t> out;
   out.reserve(std::size_t(bytes));
@@ -130,7 +136,9 @@ DataResult<std::vector<std::uint8_t>> MemCard::read_chain(const CardEntry& entry
     if (cluster >= usable) {
       return std::unexpected(format(fmt::format("{}: cluster {} is past the card's end", entry.name, cluster)));
     }
-    if (seen[cluster]) return std::unexpected(format(fmt::format("{}: its cluster chain loops at cluster {}", entry.name, cluster)));
+    if (seen[cluster]) {
+      return std::unexpected(format(fmt::format("{}: its cluster chain loops at cluster {}", entry.name, cluster)));
+    }
     seen[cluster] = true;
     const std::uint64_t first_page = (std::uint64_t(alloc_offset_) + cluster) * pages_per_cluster_;
     for (std::uint32_t k = 0; k < pages_per_cluster_ && out.size() < bytes; ++k) {
@@ -143,7 +151,8 @@ DataResult<std::vector<std::uint8_t>> MemCard::read_chain(const CardEntry& entry
     auto next = fat_entry(entry, cluster);
     if (!next) return std::unexpected(next.error());
     if ((*next & kInUse) == 0) {
-      return std::unexpected(format(fmt::format("{}: its cluster chain reaches the free cluster {}", entry.name, cluster)));
+      return std::unexpected(
+          format(fmt::format("{}: its cluster chain reaches the free cluster {}", entry.name, cluster)));
     }
     if ((*next & ~kInUse) == kChainEnd) {
       return std::unexpected(format(fmt::format("{}: its cluster chain ends before its {} bytes", entry.name, bytes)));
@@ -166,7 +175,8 @@ DataResult<std::vector<CardEntry>> MemCard::entries(const CardEntry& dir) const 
 
 DataResult<std::vector<CardEntry>> MemCard::root_dir() const {
   // The root's own "." entry, first in its first cluster, says how many entries it has.
-  CardEntry root{.name = "/", .mode = CardEntry::kExists | CardEntry::kDirectory, .length = 1, .cluster = root_cluster_};
+  CardEntry root{
+      .name = "/", .mode = CardEntry::kExists | CardEntry::kDirectory, .length = 1, .cluster = root_cluster_};
   auto first = read_chain(root, kEntryBytes);
   if (!first) return std::unexpected(first.error());
   root.length = read_entry(first->data()).length;

@@ -101,7 +101,9 @@ DataResult<Pss> Pss::parse(ByteView b) {
         return std::unexpected(pss_error(fmt::format("pack header at 0x{:x} is not MPEG-2", at)));
       }
       const std::size_t next = at + kPackHeaderBytes + (b[at + 13] & 0x07);
-      if (next > b.size()) return std::unexpected(pss_error(fmt::format("pack header at 0x{:x} runs past the end", at)));
+      if (next > b.size()) {
+        return std::unexpected(pss_error(fmt::format("pack header at 0x{:x} runs past the end", at)));
+      }
       at = next;
       continue;
     }
@@ -160,7 +162,9 @@ DataResult<std::vector<std::int16_t>> Pss::pcm_samples(const PssAudio& audio) {
   }
   const std::uint32_t interleave = audio.interleave();
   if (interleave == 0) return std::unexpected(pss_error("PCM interleave of 0 bytes"));
-  if (interleave % 2 != 0) return std::unexpected(pss_error(fmt::format("PCM interleave of {} bytes is odd", interleave)));
+  if (interleave % 2 != 0) {
+    return std::unexpected(pss_error(fmt::format("PCM interleave of {} bytes is odd", interleave)));
+  }
   const std::uint64_t channels = std::max<std::uint32_t>(audio.channels(), 1);
   // Two 32-bit factors cannot overflow 64 bits, and a block larger than the body simply
   // gives no samples: nothing is allocated from the header's words alone.

@@ -114,8 +114,8 @@ struct Budget {
 };
 
 DataError over_budget(std::string_view record, std::size_t index, std::uint64_t at, std::string_view what) {
-  return DataError::format(
-      fmt::format("{} record {} at 0x{:x}: the records' {} add up to more than the header holds", record, index, at, what));
+  return DataError::format(fmt::format("{} record {} at 0x{:x}: the records' {} add up to more than the header holds",
+                                       record, index, at, what));
 }
 
 DataResult<BankProgram> read_program(ByteView bytes, std::uint64_t at, std::size_t index, Budget& budget) {
@@ -153,8 +153,9 @@ DataResult<BankProgram> read_program(ByteView bytes, std::uint64_t at, std::size
 
   if (p.split_count == 0) return p;
   if (p.split_size < layout::kSplitBlockBytes) {
-    return std::unexpected(DataError::format(fmt::format("Prog record {} at 0x{:x} has split blocks of {} bytes, under {}",
-                                                         index, at, p.split_size, layout::kSplitBlockBytes)));
+    return std::unexpected(
+        DataError::format(fmt::format("Prog record {} at 0x{:x} has split blocks of {} bytes, under {}", index, at,
+                                      p.split_size, layout::kSplitBlockBytes)));
   }
   const std::uint64_t first = at + p.split_offset;
   const std::uint64_t span = std::uint64_t(p.split_count - 1) * p.split_size + layout::kSplitBlockBytes;
@@ -279,7 +280,9 @@ std::expected<void, DataError> read_chunk(ByteView bytes, std::uint32_t chunk, s
 DataResult<std::shared_ptr<const SceiBank>> SceiBank::parse(ByteView header) {
   if (auto ok = expect_chunk(header, layout::kVers, "Vers"); !ok) return std::unexpected(ok.error());
   if (auto ok = expect_chunk(header, layout::kHead, "Head"); !ok) return std::unexpected(ok.error());
-  if (!fits(header, layout::kHead, layout::kHeadBytes)) return std::unexpected(past_header("Head chunk", layout::kHead, header));
+  if (!fits(header, layout::kHead, layout::kHeadBytes)) {
+    return std::unexpected(past_header("Head chunk", layout::kHead, header));
+  }
   const std::uint8_t* head = header.data() + layout::kHead;
 
   auto bank = std::make_shared<SceiBank>();

@@ -38,7 +38,9 @@ TEST(Pss, VideoOfAnFfmpegProgramStreamEqualsFfmpegsOwnCopy) {
   const std::string movie = (dir / "movie.mpg").string(), video = (dir / "movie.m2v").string();
   ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x112:rate=25 -t 2 "
                          "-c:v mpeg2video -g 12 -f vob '" + movie + "'").c_str()), 0);
-  ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -i '" + movie + "' -c:v copy -f mpeg2video '" + video + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -y -i '" + movie + "' -c:v copy -f mpeg2video '" + video + "'")
+                            .c_str()),
+            0);
   const Pss pss = parse_ok(read_all(movie));
   const Bytes want = read_all(video);
   ASSERT_GT(want.size(), 1000u);
@@ -152,7 +154,8 @@ TEST(Pss, PcmSamplesInterleaveTheChannelRuns) {
     std::vector<std::int16_t> samples;
     std::string error;
   } cases[] = {
-      {"two channels, interleave 4, a partial block", {0xA0, {0, 48000, 2, 4}, two_channels}, {1, -1, 2, -2, 3, -3, 4, -4}, ""},
+      {"two channels, interleave 4, a partial block", {0xA0, {0, 48000, 2, 4}, two_channels},
+       {1, -1, 2, -2, 3, -3, 4, -4}, ""},
       {"one channel", {0xA0, {0, 48000, 1, 4}, mono}, {10, 20, 30, 40}, ""},
       {"no channels counts as one", {0xA0, {0, 48000, 0, 4}, mono}, {10, 20, 30, 40}, ""},
       {"a block larger than the body", {0xA0, {0, 48000, 0xFFFFFFFF, 0xFFFFFFFE}, mono}, {}, ""},

@@ -37,7 +37,8 @@ TEST(SceiBank, ReadsEveryListWithAbsentRecords) {
   test::BankSpec spec;
   spec.programs = {BankProgram{.volume = 127, .pan = -64, .split_blocks = {low, high, top}}, std::nullopt,
                    BankProgram{.transpose = -12, .attribute = 1}};
-  spec.sample_sets = {std::nullopt, SampleSet{.velocity_curve = 2, .velocity_low = 0, .velocity_high = 127, .samples = {0, 2}},
+  spec.sample_sets = {std::nullopt,
+                      SampleSet{.velocity_curve = 2, .velocity_low = 0, .velocity_high = 127, .samples = {0, 2}},
                       SampleSet{.velocity_low = 1, .velocity_high = 64, .samples = {}},
                       SampleSet{.samples = {1}}};
   spec.samples = {BankSample{.vag = 0, .base_note = 60, .envelope1 = 0x80FF, .envelope2 = 0x5FC0},
@@ -89,7 +90,8 @@ TEST(SceiBank, ReadsEveryFieldAtItsByte) {
   test::RawBank raw{.programs = {program},
                     .sample_sets = {Bytes{0x0F, 0x10, 0x7F, 2, 0x34, 0x12, 0xFF, 0xFF}},
                     .samples = {pattern(42, 0xA0)},
-                    .vags = {Bytes{0x78, 0x56, 0x34, 0x12, 0x44, 0xAC, 0x02, 0x99}, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}}};
+                    .vags = {Bytes{0x78, 0x56, 0x34, 0x12, 0x44, 0xAC, 0x02, 0x99},
+                             Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}}};
   const auto bank = parse_ok(test::write_bank(raw).bytes);
 
   const BankProgram want_program{
@@ -180,14 +182,16 @@ TEST(SceiBank, RejectsBrokenHeaders) {
        "expected SCEI/Vers at 0x0, found IECS/sreV"},
       {"a Vers chunk only", cut(16), past("Head chunk", 0x10, 16)},
       {"a Head chunk cut short", cut(40), past("Head chunk", 0x10, 40)},
-      {"another chunk where Head belongs", with([](Bytes& b) { b[20] = 'l'; }), "expected SCEI/Head at 0x10, found SCEI/Heal"},
+      {"another chunk where Head belongs", with([](Bytes& b) { b[20] = 'l'; }),
+       "expected SCEI/Head at 0x10, found SCEI/Heal"},
       {"a chunk offset past the header", with([](Bytes& b) { le::store32(b.data() + 48, 0x10000); }),
        past("Vagi chunk", 0x10000, size)},
       {"a chunk offset at another chunk", with([&](Bytes& b) { le::store32(b.data() + 36, good.sset); }),
        fmt::format("expected SCEI/Prog at 0x{:x}, found SCEI/Sset", good.sset)},
       {"a record table past the header", with([&](Bytes& b) { le::store32(b.data() + good.smpl + 12, 0xFFFFFFFE); }),
        past("Smpl chunk's record table", good.smpl + 16, size)},
-      {"a record past the header", with([&](Bytes& b) { le::store32(b.data() + good.smpl + 20, std::uint32_t(size - good.smpl - 41)); }),
+      {"a record past the header",
+       with([&](Bytes& b) { le::store32(b.data() + good.smpl + 20, std::uint32_t(size - good.smpl - 41)); }),
        past("Smpl record 1", size - 41, size)},
       {"a header cut inside a record", cut(prog + 30), past("Prog record 0", prog, prog + 30)},
       {"a split list past the header", with([&](Bytes& b) { b[prog + 4] = 200; }),
@@ -220,7 +224,8 @@ TEST(SceiBank, RefusesSharedRecordsThatOutgrowTheHeader) {
       // About 6.8 KB of header: room for 340 split blocks, so the second copy fails.
       {"programs", true, "Prog record 1 at 0x{:x}: the records' split blocks add up to more than the header holds"},
       // About 2.2 KB: room for 1091 sample indices, four copies of 255.
-      {"sample sets", false, "Sset record 4 at 0x{:x}: the records' sample indices add up to more than the header holds"},
+      {"sample sets", false,
+       "Sset record 4 at 0x{:x}: the records' sample indices add up to more than the header holds"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,7 +10,8 @@
 namespace tovel::test {
 namespace {
 
-constexpr std::array<std::array<std::int32_t, 2>, 5> kCoefficients{{{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}}};
+constexpr std::array<std::array<std::int32_t, 2>, 5> kCoefficients{
+    {{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}}};
 
 struct Trial {
   std::array<std::uint8_t, adpcm::kBlockSamples> nibbles{};
@@ -51,7 +52,8 @@ Trial try_block(std::span<const std::int16_t, adpcm::kBlockSamples> target, unsi
 }  // namespace
 
 std::vector<std::uint8_t> encode_adpcm(std::span<const std::int16_t> samples, AdpcmEnd end) {
-  const std::size_t blocks = std::max<std::size_t>(1, (samples.size() + adpcm::kBlockSamples - 1) / adpcm::kBlockSamples);
+  const std::size_t blocks =
+      std::max<std::size_t>(1, (samples.size() + adpcm::kBlockSamples - 1) / adpcm::kBlockSamples);
   std::vector<std::uint8_t> out(blocks * adpcm::kBlockBytes, 0);
   adpcm::History history{};
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -79,8 +81,11 @@ std::vector<std::uint8_t> encode_adpcm(std::span<const std::int16_t> samples, Ad
   std::uint8_t& first_flags = out[1];
   std::uint8_t& last_flags = out[out.size() - adpcm::kBlockBytes + 1];
   switch (end) {
-    case AdpcmEnd::None: break;
-    case AdpcmEnd::OneShot: last_flags |= adpcm::kFlagEnd; break;
+    case AdpcmEnd::None:
+      break;
+    case AdpcmEnd::OneShot:
+      last_flags |= adpcm::kFlagEnd;
+      break;
     case AdpcmEnd::Loop:
       first_flags |= adpcm::kFlagLoopStart;
       last_flags |= adpcm::kFlagEnd | adpcm::kFlagRepeat;

@@ -106,8 +106,8 @@ Bytes program_bytes(const BankProgram& p) {
                  std::uint16_t(p.midi_pitch_depth_negative)}) {
     le::put16(out, h);
   }
-  for (auto d : {p.amp_lfo_depth_positive, p.amp_lfo_depth_negative, p.midi_amp_depth_positive,
-                 p.midi_amp_depth_negative}) {
+  for (auto d :
+       {p.amp_lfo_depth_positive, p.amp_lfo_depth_negative, p.midi_amp_depth_positive, p.midi_amp_depth_negative}) {
     le::put8(out, std::uint8_t(d));
   }
   for (const auto& s : p.split_blocks) {
@@ -115,10 +115,10 @@ Bytes program_bytes(const BankProgram& p) {
     for (auto b : {s.key_low, s.crossfade_key, s.key_high, std::uint8_t(0)}) le::put8(out, b);
     le::put16(out, s.bend_low);
     le::put16(out, s.bend_high);
-    for (auto b : {std::uint8_t(s.key_follow_pitch_lfo), s.key_follow_pitch_lfo_centre,
-                   std::uint8_t(s.key_follow_amp_lfo), s.key_follow_amp_lfo_centre, std::uint8_t(s.key_follow_pan),
-                   s.key_follow_pan_centre, s.volume, std::uint8_t(s.pan), std::uint8_t(s.transpose),
-                   std::uint8_t(s.detune)}) {
+    for (auto b :
+         {std::uint8_t(s.key_follow_pitch_lfo), s.key_follow_pitch_lfo_centre, std::uint8_t(s.key_follow_amp_lfo),
+          s.key_follow_amp_lfo_centre, std::uint8_t(s.key_follow_pan), s.key_follow_pan_centre, s.volume,
+          std::uint8_t(s.pan), std::uint8_t(s.transpose), std::uint8_t(s.detune)}) {
       le::put8(out, b);
     }
   }
@@ -134,19 +134,19 @@ Bytes sample_set_bytes(const SampleSet& s) {
 Bytes sample_bytes(const BankSample& s) {
   Bytes out;
   le::put16(out, s.vag);
-  for (auto b : {s.velocity_low, s.crossfade_velocity, s.velocity_high, std::uint8_t(s.velocity_follow_pitch_lfo),
-                 s.velocity_follow_pitch_lfo_centre, s.velocity_follow_pitch_lfo_curve,
-                 std::uint8_t(s.velocity_follow_amp_lfo), s.velocity_follow_amp_lfo_centre,
-                 s.velocity_follow_amp_lfo_curve, s.base_note, std::uint8_t(s.detune), std::uint8_t(s.pan), s.group,
-                 s.priority, s.volume, std::uint8_t(0)}) {
+  for (auto b :
+       {s.velocity_low, s.crossfade_velocity, s.velocity_high, std::uint8_t(s.velocity_follow_pitch_lfo),
+        s.velocity_follow_pitch_lfo_centre, s.velocity_follow_pitch_lfo_curve, std::uint8_t(s.velocity_follow_amp_lfo),
+        s.velocity_follow_amp_lfo_centre, s.velocity_follow_amp_lfo_curve, s.base_note, std::uint8_t(s.detune),
+        std::uint8_t(s.pan), s.group, s.priority, s.volume, std::uint8_t(0)}) {
     le::put8(out, b);
   }
   le::put16(out, s.envelope1);
   le::put16(out, s.envelope2);
-  for (auto b : {std::uint8_t(s.attack_follow), s.attack_follow_centre, std::uint8_t(s.decay_follow),
-                 s.decay_follow_centre, std::uint8_t(s.sustain_rate_follow), s.sustain_rate_follow_centre,
-                 std::uint8_t(s.release_follow), s.release_follow_centre, std::uint8_t(s.sustain_level_follow),
-                 s.sustain_level_follow_centre}) {
+  for (auto b :
+       {std::uint8_t(s.attack_follow), s.attack_follow_centre, std::uint8_t(s.decay_follow), s.decay_follow_centre,
+        std::uint8_t(s.sustain_rate_follow), s.sustain_rate_follow_centre, std::uint8_t(s.release_follow),
+        s.release_follow_centre, std::uint8_t(s.sustain_level_follow), s.sustain_level_follow_centre}) {
     le::put8(out, b);
   }
   for (auto h : {s.pitch_lfo_delay, s.pitch_lfo_fade, s.amp_lfo_delay, s.amp_lfo_fade}) le::put16(out, h);

@@ -43,8 +43,8 @@ std::size_t CardBuilder::fat_entry_offset(std::uint32_t cluster) const {
 
 void CardBuilder::allocate(const CardNode& node, const std::string& path) {
   const std::size_t cluster_size = std::size_t(options_.page_size) * options_.pages_per_cluster;
-  const std::size_t bytes = node.children.empty() && (node.mode & 0x20) == 0 ? node.bytes.size()
-                                                                              : (node.children.size() + 2) * kEntryBytes;
+  const std::size_t bytes =
+      node.children.empty() && (node.mode & 0x20) == 0 ? node.bytes.size() : (node.children.size() + 2) * kEntryBytes;
   const std::size_t count = (bytes + cluster_size - 1) / cluster_size;
   std::vector<std::uint32_t> chain;
   // Folders in order, files back to front.
@@ -64,7 +64,8 @@ void CardBuilder::write_dir(Bytes& image, const std::vector<CardNode>& children,
     const std::size_t byte = index * kEntryBytes;
     return cluster_offset(alloc_offset_ + chain[byte / cluster_size], byte % cluster_size);
   };
-  auto put = [&](std::size_t index, std::string_view name, std::uint16_t mode, std::uint32_t length, std::uint32_t cluster) {
+  auto put = [&](std::size_t index, std::string_view name, std::uint16_t mode, std::uint32_t length,
+                 std::uint32_t cluster) {
     std::uint8_t* p = image.data() + entry_at(index);
     le::store16(p, mode);
     le::store32(p + 4, length);
@@ -77,7 +78,8 @@ void CardBuilder::write_dir(Bytes& image, const std::vector<CardNode>& children,
     const auto& c = children[i];
     const std::string child = path.empty() ? c.name : path + "/" + c.name;
     const bool folder = (c.mode & 0x20) != 0;
-    put(i + 2, c.name, c.mode, std::uint32_t(folder ? c.children.size() + 2 : c.bytes.size()), first_cluster_.at(child));
+    put(i + 2, c.name, c.mode, std::uint32_t(folder ? c.children.size() + 2 : c.bytes.size()),
+        first_cluster_.at(child));
     entry_at_[child] = entry_at(i + 2);
     if (folder) {
       write_dir(image, c.children, child, first_cluster_.at(path));

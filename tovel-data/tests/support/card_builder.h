@@ -56,7 +56,8 @@ class CardBuilder {
   std::size_t page_offset(std::uint64_t page) const;
   std::size_t cluster_offset(std::uint32_t absolute, std::size_t byte) const;
   void allocate(const CardNode& node, const std::string& path);
-  void write_dir(Bytes& image, const std::vector<CardNode>& children, const std::string& path, std::uint32_t parent_cluster);
+  void write_dir(Bytes& image, const std::vector<CardNode>& children, const std::string& path,
+                 std::uint32_t parent_cluster);
 
   CardOptions options_;
   std::vector<CardNode> root_;

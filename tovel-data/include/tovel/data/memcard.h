@@ -15,8 +15,8 @@ struct CardEntry {
   static constexpr std::uint16_t kDirectory = 0x0020;
   static constexpr std::uint16_t kFile = 0x0010;
 
-  std::string name;        // the name field's bytes up to the first NUL, as they are
-  std::uint16_t mode = 0;  // the attribute bits
+  std::string name;           // the name field's bytes up to the first NUL, as they are
+  std::uint16_t mode = 0;     // the attribute bits
   std::uint32_t length = 0;   // bytes of a file, entries of a directory
   std::uint32_t cluster = 0;  // first cluster, counted from the card's allocatable area
 

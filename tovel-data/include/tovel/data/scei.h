@@ -17,7 +17,7 @@ struct SplitBlock {
   std::uint16_t sample_set = 0;
   std::uint8_t key_low = 0;  // bits 0-6 the lowest key, bit 7 cross-fade on
   std::uint8_t crossfade_key = 0;
-  std::uint8_t key_high = 0;  // bits 0-6 the highest key, bit 7 cross-fade on
+  std::uint8_t key_high = 0;    // bits 0-6 the highest key, bit 7 cross-fade on
   std::uint16_t bend_low = 0;   // bend range of downward bends
   std::uint16_t bend_high = 0;  // of upward bends
   std::int8_t key_follow_pitch_lfo = 0;
@@ -80,7 +80,7 @@ struct SampleSet {
 
 // One "Smpl" record: a sample of a VAG record with its envelope, mix and LFO settings.
 struct BankSample {
-  std::uint16_t vag = 0;  // index into the "Vagi" list; past its end plays noise
+  std::uint16_t vag = 0;          // index into the "Vagi" list; past its end plays noise
   std::uint8_t velocity_low = 0;  // bits 0-6, bit 7 cross-fade on
   std::uint8_t crossfade_velocity = 0;
   std::uint8_t velocity_high = 0;  // bits 0-6, bit 7 cross-fade on
