@@ -146,27 +146,24 @@ struct Small {
 
 constexpr int kCalls = 4096;
 
-void BM_AccessorAfterLoad(benchmark::State& state) {
-  tovel::store::Store store("/nonexistent");
-  store.set_byte_source([](tovel::Volume, tovel::store::Group) { return std::vector<std::uint8_t>{7, 0, 0, 0}; });
-  const auto v = tovel::Volume::from_index(1);
-  (void)store.group<Small>(v, tovel::store::Group::Kanji, &Small::read);
-
-  static std::once_flag once;
-  static const Small* peer = nullptr;
-  static const Small peer_value{7};
+// Times `get` (one accessor call, giving a number of the record) against a pointer to
+// `peer_value` guarded by its own std::call_once, over the same number of calls.
+template <class Get, class T, class Field>
+void against_call_once(benchmark::State& state, Get get, const T& peer_value, Field field) {
+  std::once_flag once;
+  const T* peer = nullptr;
   double store_ns = 0, peer_ns = 0;
   for (auto _ : state) {
-    std::uint32_t sum = 0;
+    std::int64_t sum = 0;
     const auto t0 = Clock::now();
     for (int i = 0; i < kCalls; ++i) {
-      sum += store.group<Small>(v, tovel::store::Group::Kanji, &Small::read).value;
+      sum += get();
       benchmark::ClobberMemory();
     }
     const auto t1 = Clock::now();
     for (int i = 0; i < kCalls; ++i) {
-      std::call_once(once, [] { peer = &peer_value; });
-      sum += peer->value;
+      std::call_once(once, [&] { peer = &peer_value; });
+      sum += peer->*field;
       benchmark::ClobberMemory();
     }
     const auto t2 = Clock::now();
@@ -180,39 +177,24 @@ void BM_AccessorAfterLoad(benchmark::State& state) {
   state.counters["ratio"] = store_ns / peer_ns;
 }
 
+void BM_AccessorAfterLoad(benchmark::State& state) {
+  tovel::store::Store store("/nonexistent");
+  store.set_byte_source([](tovel::Volume, tovel::store::Group) { return std::vector<std::uint8_t>{7, 0, 0, 0}; });
+  const auto v = tovel::Volume::from_index(1);
+  (void)store.group<Small>(v, tovel::store::Group::Kanji, &Small::read);
+  against_call_once(
+      state, [&] { return store.group<Small>(v, tovel::store::Group::Kanji, &Small::read).value; }, Small{7},
+      &Small::value);
+}
+
 // The process-wide accessor as the game calls it, through the store's one instance.
 void BM_AreaAccessorAfterLoad(benchmark::State& state) {
-  tovel::test::AreaBlob blob;
-  const auto bytes = blob.bytes();
+  const auto bytes = tovel::test::AreaBlob{}.bytes();
   tovel::store::instance().set_byte_source([&](tovel::Volume, tovel::store::Group) { return bytes; });
   const auto v = tovel::Volume::from_index(0);
   (void)tovel::store::area(v);
-  static std::once_flag once;
-  static const tovel::AreaTable* peer = nullptr;
-  static const tovel::AreaTable peer_value{};
-  double store_ns = 0, peer_ns = 0;
-  for (auto _ : state) {
-    std::int32_t sum = 0;
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kCalls; ++i) {
-      sum += tovel::store::area(v).volume_num;
-      benchmark::ClobberMemory();
-    }
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kCalls; ++i) {
-      std::call_once(once, [] { peer = &peer_value; });
-      sum += peer->volume_num;
-      benchmark::ClobberMemory();
-    }
-    const auto t2 = Clock::now();
-    benchmark::DoNotOptimize(sum);
-    const double s = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    store_ns += s;
-    peer_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    state.SetIterationTime(s * 1e-9);
-  }
-  state.counters["ns_per_call"] = store_ns / (static_cast<double>(state.iterations()) * kCalls);
-  state.counters["ratio"] = store_ns / peer_ns;
+  against_call_once(
+      state, [&] { return tovel::store::area(v).volume_num; }, tovel::AreaTable{}, &tovel::AreaTable::volume_num);
 }
 
 }  // namespace

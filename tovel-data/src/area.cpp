@@ -278,8 +278,6 @@ std::uint32_t AreaTable::random_area(std::uint32_t start, std::int32_t server, b
 
 namespace store {
 
-const AreaTable& area(Volume volume) { return instance().group<AreaTable>(volume, Group::Area, &AreaTable::read); }
-
 std::expected<const AreaTable*, std::string> area_checked(Volume volume) {
   return instance().group_checked<AreaTable>(volume, Group::Area, &AreaTable::read);
 }

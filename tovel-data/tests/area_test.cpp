@@ -319,8 +319,12 @@ TEST(AreaTable, AreasByNumber) {
     const Loaded l = load(b);
     auto got = l.table.area_by_number(c.number, 2, false);
     ASSERT_EQ(got.index(), c.want.index());
-    if (auto* area = std::get_if<AreaInfo>(&got)) EXPECT_EQ(area->code, std::get<AreaInfo>(c.want).code);
-    if (auto* story = std::get_if<StoryArea>(&got)) EXPECT_EQ(*story, std::get<StoryArea>(c.want));
+    if (auto* area = std::get_if<AreaInfo>(&got)) {
+      EXPECT_EQ(area->code, std::get<AreaInfo>(c.want).code);
+    }
+    if (auto* story = std::get_if<StoryArea>(&got)) {
+      EXPECT_EQ(*story, std::get<StoryArea>(c.want));
+    }
   }
 
   // area_of_code asks on the row's own server.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tovel/data/rng.h"
+#include "tovel/data/store.h"
 #include "tovel/data/table_reader.h"
 #include "tovel/data/volume.h"
 
@@ -129,8 +130,11 @@ struct AreaTable {
 
 namespace store {
 
-// The volume's `area` group, loaded once.
-const AreaTable& area(Volume volume);
+// The volume's `area` group, loaded once. Inline: after the first load it is a type
+// check and a pointer, and game code asks for it often.
+inline const AreaTable& area(Volume volume) {
+  return instance().group<AreaTable>(volume, Group::Area, &AreaTable::read);
+}
 // The same, with the stop's text as a failure (nothing cached then).
 std::expected<const AreaTable*, std::string> area_checked(Volume volume);
 
