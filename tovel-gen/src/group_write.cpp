@@ -2,6 +2,7 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/gen/group.h"
+#include "tovel/gen/locate.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::layout {
@@ -21,6 +22,12 @@ std::expected<std::vector<std::uint8_t>, std::string> write_group(const Group& g
       return std::unexpected(fmt::format("{}.{} ({}): {}", group.name, field.name, volume.upper(), r.error()));
   }
   return out;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> write_group(const Group& group, Volume volume) {
+  return write_group(group, volume, [](const ProgramHandle& h, const Group& g, std::uint8_t v) {
+    return locate::read_group(h, g, v);
+  });
 }
 
 }  // namespace tovel::layout

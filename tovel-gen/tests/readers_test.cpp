@@ -152,7 +152,10 @@ TEST(ReadersDeathTest, TextItemEndNeedsTheItem) {
 
 TEST(WriteGroup, EncodesEveryFieldBackToBack) {
   volume::insert(program(0));
-  Group g{"stream", {{"count", Layout::int_of(IntKind::U16)}, {"name", Layout::text()}, {"va", form::Address{}}}};
+  Group g{.name = "stream",
+          .fields = {{.layout = Layout::int_of(IntKind::U16), .name = "count"},
+                     {.layout = Layout::text(), .name = "name"},
+                     {.layout = form::Address{}, .name = "va"}}};
   auto values = std::make_shared<const std::vector<Value>>(std::vector<Value>{I(3), T("ab"), I(0x00200000)});
   layout::ReadGroup reader = [&](const ProgramHandle& h, const Group& group, std::uint8_t v)
       -> std::expected<layout::GroupValues, std::string> {
@@ -165,7 +168,10 @@ TEST(WriteGroup, EncodesEveryFieldBackToBack) {
   ASSERT_TRUE(bytes) << bytes.error();
   EXPECT_EQ(*bytes, (Bytes{3, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 0x20, 0}));
 
-  Group bad{"stream", {{"count", Layout::int_of(IntKind::U16)}, {"gone", form::Omit{}}, {"va", form::Address{}}}};
+  Group bad{.name = "stream",
+            .fields = {{.layout = Layout::int_of(IntKind::U16), .name = "count"},
+                       {.layout = form::Omit{}, .name = "gone"},
+                       {.layout = form::Address{}, .name = "va"}}};
   auto failed = layout::write_group(bad, Volume::from_index(0), reader);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "stream.gone (SAL): an omitted member is not written");

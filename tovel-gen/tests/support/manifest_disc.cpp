@@ -1,0 +1,265 @@
+#include "manifest_disc.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "dwarf_builder.h"
+#include "elf_builder.h"
+#include "mips_encoder.h"
+#include "tovel/data/bytes.h"
+#include "tovel/data/fatal.h"
+#include "tovel/gen/dtype.h"
+#include "tovel/gen/elf.h"
+#include "tovel/gen/manifest.h"
+#include "tovel/gen/volume.h"
+
+namespace tovel::test {
+
+namespace {
+
+// Volume 1's memory map of the synthetic program; later volumes add their shift.
+constexpr std::uint32_t kCode = 0x00100000;
+constexpr std::uint32_t kCodeSize = 0x1000;
+constexpr std::uint32_t kData = 0x002f2000;
+constexpr std::uint32_t kSaveMessages = 0x00354000;  // saveSysMsg, 64 words
+constexpr std::uint32_t kDataArea = 0x00356000;      // main's pointer targets
+constexpr std::uint32_t kOverlayBase = 0x00378000;
+constexpr std::uint32_t kOverlayText = 0x40;          // bytes of code in each module
+constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer targets
+constexpr std::uint32_t kOverlayEnd = 0x00410000;
+constexpr std::uint32_t kInitialiser = kCode + 0x100;  // __sinit_sdmng.cpp
+
+// The message codes that have a message; every other word of saveSysMsg stays 0.
+constexpr std::uint32_t kMessageCodes[] = {0, 1, 2, 7, 63};
+
+// A flat stretch of memory with a bump allocator for pointer targets.
+struct Region {
+  std::uint32_t base;
+  Bytes bytes;
+  std::uint32_t next;  // the allocator's next free address
+
+  void put(std::uint32_t address, ByteView data) {
+    if (address < base || address - base + data.size() > bytes.size())
+      fatal(fmt::format("manifest disc: 0x{:08x} is outside its region", address));
+    std::copy(data.begin(), data.end(), bytes.begin() + (address - base));
+  }
+  void put32(std::uint32_t address, std::uint32_t word) {
+    std::uint8_t w[4];
+    le::store32(w, word);
+    put(address, w);
+  }
+  std::uint32_t alloc(std::uint32_t size) {
+    const std::uint32_t at = next;
+    next = (next + size + 3) & ~3u;
+    return at;
+  }
+};
+
+// Writes seeded values for layouts into memory: what a real volume holds, in the forms
+// the manifest's built groups use.
+class Writer {
+ public:
+  Writer(Region& region, Volume volume, std::string field) : r_(region), v_(volume), field_(std::move(field)) {}
+
+  void write(const Layout& layout, std::uint32_t address) {
+    const Layout::Form& f = layout.form();
+    if (std::holds_alternative<form::Text>(f)) {
+      const std::string t = text();
+      r_.put(address, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
+    } else if (auto* p = std::get_if<form::Ptr>(&f)) {
+      const std::uint32_t target = r_.alloc(target_size(*p->target));
+      write(*p->target, target);
+      r_.put32(address, target);
+    } else if (auto* b = std::get_if<form::Bytes>(&f)) {
+      const std::uint32_t n = std::get<form::Fixed>(b->length).n;
+      r_.put(address, pattern_bytes(n, seed()));
+    } else if (auto* rows = std::get_if<form::Rows>(&f)) {
+      const std::uint32_t n = std::get<form::Fixed>(rows->count).n;
+      const std::uint32_t step = rows->stride.value_or(*rows->row->size());
+      for (std::uint32_t i = 0; i < n; ++i) write(*rows->row, address + i * step);
+    } else if (auto* k = std::get_if<form::Keyed>(&f)) {
+      const std::uint32_t step = *k->element->size();
+      for (std::uint32_t i = 0; i < k->keys.size(); ++i) write(*k->element, address + i * step);
+    } else if (auto* s = std::get_if<form::RowStruct>(&f)) {
+      for (const RowMember& m : s->def->members) write(m.layout, address + m.offset);
+    } else {
+      fatal(fmt::format("manifest disc: no value writer for {}'s layout", field_));
+    }
+  }
+
+ private:
+  std::uint32_t target_size(const Layout& layout) const {
+    if (layout.is<form::Text>()) return 64;
+    return layout.size().value_or(64);
+  }
+  std::uint32_t seed() const {
+    std::uint32_t h = 2166136261u ^ v_.index();
+    for (char c : field_) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    return h;
+  }
+  // Save directories begin with "/"; the others say whose they are. The first text of
+  // every field ends in a Shift-JIS hiragana, which the table file holds as UTF-8.
+  std::string text() {
+    const unsigned k = count_++;
+    if (field_ == "mc_dir_names") return fmt::format("/SYN{}-VOL{}-{}", v_.index() + 1, k + 1, k);
+    std::string t = fmt::format("{} {} v{}", field_, k, v_.index() + 1);
+    if (k == 0) t += "\x82\xa0";
+    return t;
+  }
+
+  Region& r_;
+  Volume v_;
+  std::string field_;
+  unsigned count_ = 0;
+};
+
+// A DWARF 1 section with one struct, so volume 1's type model loads.
+Bytes debug_section() {
+  DwarfBuilder d;
+  auto cu = d.add(d.root(), dwarf::tag::kCompileUnit).name("synthetic.cpp").id;
+  auto s = d.structure(cu, "qrSynthetic", 8);
+  d.member(s, "count", DwarfBuilder::fund(dwarf::ft::kInteger), 0);
+  d.member(s, "size", DwarfBuilder::fund(dwarf::ft::kInteger), 4);
+  return d.build();
+}
+
+// The built groups of the manifest, taken on a thread of their own with the synthetic
+// type model, so the caller's caches stay as they were.
+std::shared_ptr<const std::vector<Group>> manifest_groups() {
+  static const std::shared_ptr<const std::vector<Group>> kGroups = [] {
+    std::shared_ptr<const std::vector<Group>> out;
+    std::thread([&] {
+      auto model = dtype::TypeModel::parse(debug_section());
+      if (!model) fatal(model.error());
+      dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
+      auto groups = manifest::groups();
+      if (!groups) fatal(groups.error());
+      out = *groups;
+    }).join();
+    return out;
+  }();
+  return kGroups;
+}
+
+struct Placed {
+  std::string name;
+  std::uint32_t address;
+  std::uint32_t size;
+  std::optional<std::string> module;
+};
+
+Bytes words_of(const std::vector<std::uint32_t>& code) {
+  Bytes out(code.size() * 4);
+  for (std::size_t i = 0; i < code.size(); ++i) le::store32(out.data() + 4 * i, code[i]);
+  return out;
+}
+
+}  // namespace
+
+ManifestPrograms manifest_programs(Volume v) {
+  const std::uint32_t s = manifest_shift(v);
+  Region data{kData + s, Bytes(kOverlayBase - kData, 0), kDataArea + s};
+  Region overlay{kOverlayBase + s, Bytes(kOverlayEnd - kOverlayBase, 0), kOverlayArea + s};
+
+  // Every located field of the built groups, at its address moved by the shift.
+  std::vector<Placed> placed;
+  for (const Group& g : *manifest_groups()) {
+    if (!g.built) continue;
+    for (const GroupField& f : g.fields) {
+      if (!f.address) continue;
+      Region& r = f.module ? overlay : data;
+      Writer(r, v, f.name).write(f.layout, *f.address + s);
+      placed.push_back({fmt::format("{}_{}", g.name, f.name), *f.address + s, f.layout.size().value_or(4), f.module});
+    }
+  }
+
+  // saveSysMsg: five pieces for each code that has a message, and the initialiser that
+  // fills the table with their addresses.
+  std::vector<std::uint32_t> init;
+  mips::load_address(init, mips::kV0, kSaveMessages + s);
+  for (std::uint32_t code : kMessageCodes) {
+    std::string pieces;
+    for (int p = 0; p < 5; ++p) pieces += fmt::format("message {} piece {} v{}", code, p, v.index() + 1) + '\0';
+    const std::uint32_t at = data.alloc(static_cast<std::uint32_t>(pieces.size()));
+    data.put(at, ByteView(reinterpret_cast<const std::uint8_t*>(pieces.data()), pieces.size()));
+    mips::load_address(init, mips::kV1, at);
+    init.push_back(mips::sw(mips::kV1, static_cast<std::int32_t>(4 * code), mips::kV0));
+  }
+  init.push_back(mips::jr(mips::kRa));
+  init.push_back(mips::nop());
+  Bytes code(kCodeSize, 0);
+  le::store32(code.data(), mips::jr(mips::kRa));
+  std::copy_n(words_of(init).begin(), init.size() * 4, code.begin() + (kInitialiser - kCode));
+
+  // A symbol's size stops at the next placed field of its module, so the symbol found
+  // at an address is the field that starts there.
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.address < b.address; });
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    for (std::size_t j = i + 1; j < placed.size(); ++j)
+      if (placed[j].module == placed[i].module) {
+        placed[i].size = std::min(placed[i].size, placed[j].address - placed[i].address);
+        break;
+      }
+
+  ManifestPrograms out;
+  const Bytes overlay_data(overlay.bytes.begin() + overlay_header::kSize + kOverlayText, overlay.bytes.end());
+  std::map<std::string, std::uint32_t, std::less<>> module_sizes;
+  for (std::string_view m : volume::kModules) {
+    Bytes text = words_of({mips::jr(mips::kRa), mips::nop()});
+    text.resize(kOverlayText, 0);
+    // demo holds the title's texts; the others a little data that differs by volume
+    // (gcmn's bytes tell the volumes apart).
+    Bytes module_data = m == "demo" ? overlay_data : pattern_bytes(256, 500 + 10 * v.index() + m.size());
+    auto file = overlay_bytes(fmt::format("{}.prg", m), kOverlayBase + s, text, module_data, 0x100);
+    module_sizes[std::string(m)] = static_cast<std::uint32_t>(file.size());
+    out.overlays.emplace_back(volume::module_path(m), std::move(file));
+  }
+
+  ElfBuilder elf;
+  const auto main = elf.add_section("main", kCode + s, code);
+  const auto globals = elf.add_section(".data", kData + s, data.bytes, elf::kShfAlloc | elf::kShfWrite);
+  std::map<std::string, std::uint16_t, std::less<>> module_sections;
+  std::vector<std::uint16_t> prg;
+  for (std::string_view m : volume::kModules) {
+    const auto sec = elf.add_section(fmt::format("{}.prg", m), kOverlayBase + s, Bytes(module_sizes[std::string(m)], 0),
+                                     elf::kShfAlloc | elf::kShfWrite);
+    module_sections[std::string(m)] = sec;
+    prg.push_back(sec);
+  }
+  elf.add_section(".debug", 0, debug_section(), 0);
+  elf.add_segment({main});
+  elf.add_segment({globals});
+  elf.add_segment(prg);
+  elf.set_entry(kCode + s);
+  elf.add_symbol("entry", kCode + s, 8, main, elf::kSttFunc);
+  elf.add_symbol("__sinit_sdmng.cpp", kInitialiser + s, static_cast<std::uint32_t>(init.size() * 4), main, elf::kSttFunc);
+  elf.add_symbol("saveSysMsg", kSaveMessages + s, 256, globals, elf::kSttObject);
+  for (const Placed& p : placed)
+    elf.add_symbol(p.name, p.address, p.size, p.module ? module_sections[*p.module] : globals, elf::kSttObject);
+  out.executable = elf.build();
+  return out;
+}
+
+Bytes manifest_gcmn(Volume v) {
+  for (auto& [path, bytes] : manifest_programs(v).overlays)
+    if (path == "DATA/GCMN.PRG") return bytes;
+  fatal("manifest disc: no gcmn");
+}
+
+GcmnRow manifest_disc_row(Volume v) { return gcmn_row_for(v, manifest_gcmn(v)); }
+
+IsoTree manifest_series_disc(Volume v, Bytes data_bin) {
+  ManifestPrograms programs = manifest_programs(v);
+  IsoTree tree;
+  tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
+  tree.file(std::string(v.serial()), std::move(programs.executable));
+  for (auto& [path, bytes] : programs.overlays) tree.file(path, std::move(bytes));
+  tree.file("DATA/DATA.BIN", data_bin.empty() ? pattern_bytes(20000, 11, true) : std::move(data_bin));
+  return tree;
+}
+
+}  // namespace tovel::test

@@ -1,0 +1,41 @@
+#pragma once
+// Synthetic discs made from the table manifest: every field of a built group gets a
+// seeded value made from its layout, placed at its volume-1 address (shifted by the
+// volume's offset on later volumes) in its module under a named symbol, with pointer
+// targets in a data area beside it. The executable keeps its symbols on every volume, so
+// the locator carries each address by the symbol of the same name; it carries a DWARF 1
+// `.debug` section, so the manifest's type model loads.
+//
+//   auto tree = tovel::test::manifest_series_disc(Volume::from_index(0));
+//   tree.write(dir / "vol1.iso");
+//   known.push_back(tovel::test::manifest_disc_row(Volume::from_index(0)));
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "iso_builder.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/data/volume.h"
+
+namespace tovel::test {
+
+// How far a volume moves every address of volume 1.
+constexpr std::uint32_t manifest_shift(Volume v) { return 0x100u * v.index(); }
+
+// The boot executable, and the overlay modules' files in module order ("DATA/GCMN.PRG", …).
+struct ManifestPrograms {
+  Bytes executable;
+  std::vector<std::pair<std::string, Bytes>> overlays;
+};
+ManifestPrograms manifest_programs(Volume v);
+
+// DATA/GCMN.PRG of the volume's synthetic disc, and the known-disc row matching it.
+Bytes manifest_gcmn(Volume v);
+GcmnRow manifest_disc_row(Volume v);
+
+// The files of a disc of the series for the volume: SYSTEM.CNF, the executable, the
+// four overlays, and DATA/DATA.BIN (`data_bin`, or a small filler when empty).
+IsoTree manifest_series_disc(Volume v, Bytes data_bin = {});
+
+}  // namespace tovel::test

@@ -1,0 +1,11 @@
+#pragma once
+// The synthetic manifest programs put straight into this thread's program cache, as a
+// disc registered for the volume would give them, without an image.
+#include "manifest_disc.h"
+
+namespace tovel::test {
+
+// Volume v's five programs in this thread's cache.
+void insert_manifest_programs(Volume v);
+
+}  // namespace tovel::test
