@@ -1,0 +1,149 @@
+// The locator's read of a group over two tiny volumes: volume 2 is volume 1 moved by
+// 0x10 with other words, so a field's carried address and the finders' candidates read
+// values of known likeness to volume 1's.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "elf_builder.h"
+#include "tovel/gen/locate.h"
+#include "tovel/gen/volume.h"
+
+namespace tovel {
+namespace {
+
+constexpr std::uint32_t kBase = 0x00200000;
+constexpr std::uint32_t kShift = 0x10;
+
+// Words w0 to w7 at kBase (+ kShift on volume 2), each under its own 8-byte symbol
+// except the last two words, which no symbol covers.
+void insert_tiny(std::uint8_t volume, const std::vector<std::uint32_t>& words) {
+  test::ElfBuilder elf;
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t w : words)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+  const std::uint32_t base = kBase + (volume ? kShift : 0);
+  auto main = elf.add_section("main", base, bytes);
+  elf.set_entry(base);
+  for (std::uint32_t i = 0; i + 2 < words.size(); i += 2)
+    elf.add_symbol(fmt::format("w{}", i), base + 4 * i, 8, main, elf::kSttObject);
+  auto program = Program::load(elf.build());
+  ASSERT_TRUE(program) << program.error();
+  auto shared = std::make_shared<const Program>(std::move(*program));
+  volume::insert({shared, std::nullopt, volume});
+  for (auto m : volume::kModules) volume::insert({shared, std::string(m), volume});
+}
+
+Value I(Int128 v) { return Value::integer(v); }
+Value L(Value::List items) { return Value::list(std::move(items)); }
+
+GroupField pair_at(std::uint32_t address) {
+  return {.layout = Layout::rows_fixed(Layout::int_of(IntKind::U32), 2), .name = "pair", .address = address};
+}
+
+struct Finders {
+  ~Finders() { locate::set_code_finders(nullptr, nullptr); }
+};
+
+TEST(ReadGroup, LocatesEachFieldAsDeclared) {
+  std::thread([] {
+    Finders keep;
+    insert_tiny(0, {1, 2, 3, 4, 5, 6, 7, 8});
+    insert_tiny(1, {1, 9, 1, 2, 1, 8, 0, 0});
+    std::vector<std::uint32_t> offered;
+    int asked = 0;
+    locate::set_code_finders(
+        [&](std::uint8_t, std::optional<std::string_view>, std::uint32_t) -> std::expected<std::vector<std::uint32_t>, std::string> {
+          ++asked;
+          return offered;
+        },
+        nullptr);
+    const std::uint32_t v2 = kBase + kShift;
+    struct Case {
+      const char* name;
+      std::uint8_t volume;
+      GroupField field;
+      std::vector<std::uint32_t> offered;
+      std::expected<Value, std::string> want;
+      int asks = 0;
+    } cases[] = {
+        {"volume 1 reads at the address", 0, pair_at(kBase), {}, L({I(1), I(2)})},
+        {"a fixed value is not read", 0,
+         {.layout = Layout::int_of(IntKind::U32), .name = "fixed", .address = 0, .fixed_values = {{0, I(7)}}}, {}, I(7)},
+        {"a read failure at a known address", 0, pair_at(0x10),
+         {}, std::unexpected(std::string("SAL: g.pair at 0x00000010: 0x00000010 is not mapped"))},
+        {"the carried address alone", 1, pair_at(kBase), {}, L({I(1), I(9)}), 1},
+        {"the candidate most like volume 1's", 1, pair_at(kBase), {v2 + 8}, L({I(1), I(2)}), 1},
+        {"a tie keeps the earlier candidate", 1, pair_at(kBase), {v2 + 16}, L({I(1), I(9)}), 1},
+        {"reads on: the carried address without the finders", 1,
+         {.layout = pair_at(kBase).layout, .name = "pair", .address = kBase, .reads_on = true}, {v2 + 8}, L({I(1), I(9)})},
+        {"nothing carries an address past the symbols", 1, pair_at(kBase + 24), {},
+         std::unexpected(std::string("GLE: g.pair (Saltwhirl 0x00200018): not found: give it a finder")), 1},
+        {"every candidate fails", 1, pair_at(kBase + 24), {0x10, 0x20},
+         std::unexpected(std::string("GLE: g.pair (Saltwhirl 0x00200018): 0x00000010: 0x00000010 is not in a loaded "
+                                     "segment; 0x00000020: 0x00000020 is not mapped")), 1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      locate::forget_read_groups();
+      offered = c.offered;
+      asked = 0;
+      Group g{.name = "g", .fields = {c.field}};
+      auto got = locate::read_group(g, Volume::from_index(c.volume));
+      if (c.want) {
+        ASSERT_TRUE(got) << got.error();
+        EXPECT_EQ((**got)[0], *c.want);
+      } else {
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), c.want.error());
+      }
+      EXPECT_EQ(asked, c.asks);
+    }
+  }).join();
+}
+
+TEST(ReadGroup, AnchorsCachesAndFinderErrors) {
+  std::thread([] {
+    Finders keep;
+    insert_tiny(0, {1, 2, 3, 4, 5, 6, 7, 8});
+    insert_tiny(1, {0, 0, 0, 0x11, 0x22, 0, 0, 0});
+    // An anchor 2 bytes before its field reads the bytes just before it on every volume.
+    Group g{.name = "anchored",
+            .fields = {{.layout = Layout::int_of(IntKind::U32), .name = "a", .address = kBase + 16},
+                       {.layout = Layout::int_of(IntKind::U32), .name = "b", .anchor = "a", .anchor_offset = -2}}};
+    auto one = locate::read_group(g, Volume::from_index(0));
+    ASSERT_TRUE(one) << one.error();
+    EXPECT_EQ((**one)[1], I(0x00050000));
+    auto two = locate::read_group(g, Volume::from_index(1));
+    ASSERT_TRUE(two) << two.error();
+    EXPECT_EQ((**two)[0], I(0x22));
+    EXPECT_EQ((**two)[1], I(0x00220000));
+    // The second read of a group on a volume is the kept list.
+    EXPECT_EQ(locate::read_group(g, Volume::from_index(1))->get(), two->get());
+
+    // Without finders a field with no candidate says so; a finder's error ends the read.
+    Group lost{.name = "lost", .fields = {pair_at(kBase + 24)}};
+    auto missing = locate::read_group(lost, Volume::from_index(1));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "GLE: lost.pair (Saltwhirl 0x00200018): not found: give it a finder (the locator's "
+                               "code finders are not ported yet)");
+    locate::set_code_finders(nullptr, [](std::uint8_t, std::optional<std::string_view>, std::uint32_t)
+                                          -> std::expected<std::vector<std::uint32_t>, std::string> {
+      return std::unexpected(std::string("GLE: the code scan failed"));
+    });
+    EXPECT_EQ(locate::read_group(lost, Volume::from_index(1)).error(), "GLE: the code scan failed");
+  }).join();
+}
+
+TEST(ReadGroupDeathTest, AnAnchorNotLocatedYetStops) {
+  EXPECT_DEATH(std::thread([] {
+                 insert_tiny(0, {1, 2, 3, 4, 5, 6, 7, 8});
+                 Group g{.name = "g",
+                         .fields = {{.layout = Layout::int_of(IntKind::U32), .name = "b", .anchor = "later"}}};
+                 (void)locate::read_group(g, Volume::from_index(0));
+               }).join(),
+               "anchored to later");
+}
+
+}  // namespace
+}  // namespace tovel
