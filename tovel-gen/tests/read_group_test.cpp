@@ -80,8 +80,8 @@ TEST(ReadGroup, LocatesEachFieldAsDeclared) {
         {"nothing carries an address past the symbols", 1, pair_at(kBase + 24), {},
          std::unexpected(std::string("GLE: g.pair (Saltwhirl 0x00200018): not found: give it a finder")), 1},
         {"every candidate fails", 1, pair_at(kBase + 24), {0x10, 0x20},
-         std::unexpected(std::string("GLE: g.pair (Saltwhirl 0x00200018): 0x00000010: 0x00000010 is not in a loaded "
-                                     "segment; 0x00000020: 0x00000020 is not mapped")), 1},
+         std::unexpected(std::string("GLE: g.pair (Saltwhirl 0x00200018): 0x00000010: 0x00000010 is not mapped; "
+                                     "0x00000020: 0x00000020 is not mapped")), 1},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
