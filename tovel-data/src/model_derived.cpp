@@ -138,8 +138,10 @@ std::optional<SilhouetteMesh> build_silhouette_mesh(const ModelPart& part) {
   return mesh;
 }
 
-std::array<std::uint32_t, 3> vertex_position(const Model& m, const Position& v) {
-  const std::uint32_t k = shadow::shift_exponent(m.scale, -8);
+std::array<std::uint32_t, 3> vertex_position(const Model& m, const Position& v) { return vertex_position(m.scale, v); }
+
+std::array<std::uint32_t, 3> vertex_position(std::uint32_t scale, const Position& v) {
+  const std::uint32_t k = shadow::shift_exponent(scale, -8);
   return {shadow::vertex_lane(v[0], k), shadow::vertex_lane(v[1], k), shadow::vertex_lane(v[2], k)};
 }
 

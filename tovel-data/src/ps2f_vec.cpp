@@ -71,13 +71,15 @@ Vec4 Vec4::normalize3(const Vec4& v) {
 Mat4 Mat4::identity() { return diag(Vec4{kOne, kOne, kOne, kOne}); }
 
 Vec4 Mat4::apply(const Mat4& m, const Vec4& v) {
-  Vec4 out;
-  for (int i = 0; i < 4; ++i) {
-    out[i] = ps2f::add(ps2f::add(ps2f::add(ps2f::mul(m[0][i], v.x), ps2f::mul(m[1][i], v.y)),
-                                 ps2f::mul(m[2][i], v.z)),
-                       ps2f::mul(m[3][i], v.w));
-  }
-  return out;
+  // Lanes named, not indexed: the animation and light readers build every key's matrices
+  // through here, and the indexed form kept the compiler from unrolling it.
+  auto lane = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return ps2f::add(ps2f::add(ps2f::add(ps2f::mul(a, v.x), ps2f::mul(b, v.y)), ps2f::mul(c, v.z)),
+                     ps2f::mul(d, v.w));
+  };
+  const Vec4 &r0 = m[0], &r1 = m[1], &r2 = m[2], &r3 = m[3];
+  return {lane(r0.x, r1.x, r2.x, r3.x), lane(r0.y, r1.y, r2.y, r3.y), lane(r0.z, r1.z, r2.z, r3.z),
+          lane(r0.w, r1.w, r2.w, r3.w)};
 }
 
 Mat4 Mat4::mul(const Mat4& first, const Mat4& second) {

@@ -81,9 +81,18 @@ DataResult<std::shared_ptr<const AssetFile>> AssetFile::parse(std::vector<std::u
   if (!index) return std::unexpected(index.error());
   auto objects = qrs::read_objects(*index);
   if (!objects) return std::unexpected(objects.error());
+  auto models = model::read_models(*index);
+  if (!models) return std::unexpected(models.error());
   auto set = qrs::read_textures(*index);
   if (!set) return std::unexpected(set.error());
   auto file = std::make_shared<AssetFile>();
+  for (auto& m : *models) {
+    ModelAsset asset;
+    for (std::size_t part = 0; part < m.parts.size(); ++part)
+      asset.objects.push_back(model_object(m, part, *objects, set->textures));
+    asset.model = std::move(m);
+    file->models.try_emplace(asset.model.id, std::move(asset));
+  }
   file->index = std::move(*index);
   file->objects = std::move(*objects);
   file->textures = std::move(set->textures);

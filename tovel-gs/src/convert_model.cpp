@@ -119,7 +119,8 @@ std::vector<GpuVertex> convert_model_part(const ModelPartArgs& a) {
 
   const auto vertices = a.inputs.vertices.empty() ? std::span<const PackedVertex>(o.vertices) : a.inputs.vertices;
   const auto colours = a.inputs.colours.empty() ? std::span<const std::array<std::uint8_t, 4>>(o.colours) : a.inputs.colours;
-  const std::size_t n = vertices.size();
+  // A skinned object's vertices are its influence lists; it has no packed list of its own.
+  const std::size_t n = o.kind == 2 ? o.influences.size() : vertices.size();
 
   std::vector<Corner> corners(n);
   const M3 own_normal = lit && o.kind == 1 ? node_normal_matrix(own_node) : M3{};

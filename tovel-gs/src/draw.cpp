@@ -270,9 +270,7 @@ gpu::CommandBuffer GsRenderer::record(GsFrame frame) {
         work.shadows.push_back(s->get());
       }
     } else if (const auto* m = std::get_if<std::unique_ptr<ModelDraw>>(&item); m && *m) {
-      // The model reader is not there yet, so the item keeps its place and draws nothing.
-      static std::once_flag told;
-      std::call_once(told, [] { kLog.info("gs: model draws are not drawn yet"); });
+      add_model(**m, work);
     }
   }
 

@@ -94,6 +94,8 @@ std::optional<SilhouetteMesh> build_silhouette_mesh(const ModelPart& part);
 
 // A vertex in model units: coordinate × scale / 4096.
 std::array<std::uint32_t, 3> vertex_position(const Model& model, const Position& position);
+// The same for a model's scale bit pattern.
+std::array<std::uint32_t, 3> vertex_position(std::uint32_t scale, const Position& position);
 
 struct MorphTarget {
   const Model* model = nullptr;

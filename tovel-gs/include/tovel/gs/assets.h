@@ -18,14 +18,23 @@
 #include "tovel/data/qrs.h"
 #include "tovel/data/qrs_objects.h"
 #include "tovel/data/qrs_texture.h"
+#include "tovel/data/model.h"
 #include "tovel/gs/frame.h"
+#include "tovel/gs/model.h"
 
 namespace tovel::gs {
 
-// One parsed QRS file as the renderer uses it. Models join it with the model reader.
+// A model of a file with its parts made into the renderer's object records once, at load.
+struct ModelAsset {
+  model::Model model;
+  std::vector<ModelObject> objects;  // one per part
+};
+
+// One parsed QRS file as the renderer uses it.
 struct AssetFile {
   qrs::QrsIndex index;
   qrs::QrsObjects objects;
+  std::unordered_map<std::int32_t, ModelAsset> models;  // by model id; the first of an id is kept
   std::vector<qrs::Texture> textures;  // file order
   std::unordered_map<std::int32_t, qrs::Palette> cluts;
 

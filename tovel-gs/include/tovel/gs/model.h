@@ -1,10 +1,16 @@
 #pragma once
-// The object records of a QRS model as the renderer's model conversion reads them, and
-// the small decoders of their packed fields. The QRS model reader fills these; until it
-// exists they are made directly (tests, tools).
+// The object records of a QRS model as the renderer's model conversion reads them, the
+// one bridge that makes them from the model reader's parts, and the small decoders of
+// their packed fields, which belong to the model reader.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "tovel/data/model.h"
+#include "tovel/data/qrs_objects.h"
+#include "tovel/data/qrs_texture.h"
 
 namespace tovel::gs {
 
@@ -19,7 +25,7 @@ struct PackedVertex {
 struct Influence {
   std::uint16_t weight = 0;  // 1/256
   PackedVertex position;
-  std::uint8_t node = 0;
+  std::uint16_t node = 0;  // 9 bits in the file
   std::array<std::int8_t, 3> normal{};  // / 64
 };
 
@@ -42,16 +48,29 @@ struct Vec3 {
   float x = 0, y = 0, z = 0;
 };
 
-// u from bits 0-11 and v from bits 12-27, each shifted left by 4 and divided by 4096.
-inline std::array<float, 2> unpack_uv(std::uint32_t packed) {
-  return {float((packed & 0xFFFu) << 4) / 4096.0f, float(((packed >> 12) & 0xFFFFu) << 4) / 4096.0f};
+// u from bits 0-11 and v from bits 16-27, in 1/256.
+inline std::array<float, 2> unpack_uv(std::uint32_t packed) { return model::unpack_uv(packed); }
+
+// The position of a node-bound or skinned vertex before its node's matrix, in the
+// console's floats: coordinate × scale / 4096.
+inline Vec3 decode_node_vertex(const ModelObject& object, const PackedVertex& v) {
+  const auto p = model::vertex_position(std::bit_cast<std::uint32_t>(object.scale), {v.x(), v.y(), v.z});
+  return {std::bit_cast<float>(p[0]), std::bit_cast<float>(p[1]), std::bit_cast<float>(p[2])};
 }
 
-// The position of a node-bound or skinned vertex before its node's matrix. The model
-// reader owns the exact decode; this one scales like a static object's vertex.
-inline Vec3 decode_node_vertex(const ModelObject& object, const PackedVertex& v) {
-  const float s = object.scale / 4096.0f;
-  return {float(v.x()) * s, float(v.y()) * s, float(v.z) * s};
-}
+PackedVertex packed_vertex(const model::Position& p);
+
+// Part `part` of the model as the renderer's object record. The part header's B word is
+// the material id; the material names the texture, which must be one of the file's.
+ModelObject model_object(const model::Model& m, std::size_t part, const qrs::QrsObjects& objects,
+                         std::span<const qrs::Texture> textures);
+
+// A material's texture: (1, texture id) when the material exists and names one of the
+// file's textures, else (0, 0). Mesh materials of the toolkit read it the same way.
+std::pair<std::int32_t, std::int32_t> material_texture(std::uint32_t material, const qrs::QrsObjects& objects,
+                                                       std::span<const qrs::Texture> textures);
+
+// A vertex's 6-bit weights in the renderer's unit: they sum to 256.
+std::vector<std::uint16_t> weights_in_256ths(std::span<const model::WeightedEntry> entries);
 
 }  // namespace tovel::gs

@@ -93,6 +93,11 @@ struct DrawRecord {
 void push_draw(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws, DrawRecord record,
                const std::optional<AlphaTest>& alpha_test);
 
+// The CLUT a draw's remap pairs give: each pair turns the current id into its `to` when
+// the id equals its `from`, or, with bit 0 of mode set, when the texture id does.
+std::uint32_t remap_clut(std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs, std::int32_t mode,
+                         std::uint32_t texture, std::uint32_t clut);
+
 // The 64-bit content hash that finds an uploaded picture again from frame to frame.
 std::uint64_t hash_file_texture(const GsFileTexture& picture);
 
@@ -174,6 +179,7 @@ class GsRenderer {
   void upload_pictures(const GsFrame& frame, FrameWork& work);
   void forget_named_textures();
   void add_batch(const GsBatch& batch, FrameWork& work);
+  void add_model(const ModelDraw& draw, FrameWork& work);
   void upload_vertices(const std::vector<GpuVertex>& vertices);
   gpu::CommandBuffer encode(const GsFrame& frame, FrameWork& work);
   void record_draw(gpu::RenderPassEncoder& pass, const DrawRecord& d, FrameWork& work);
