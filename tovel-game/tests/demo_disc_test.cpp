@@ -53,7 +53,9 @@ TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
     SCOPED_TRACE(pass == 0 ? "first run" : "second run, on the port data the first made");
     test::GameOutput r = test::play(test::demo_capture_args(image, png, webp, capture));
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find("the port's data made from the disc (once)") != std::string::npos, pass == 0) << r.out;
+    // The data folder can be set once a process: when another test of this binary set it
+    // first, the first run may find the port data already made there.
+    if (pass == 1) EXPECT_EQ(r.out.find("the port's data made from the disc (once)"), std::string::npos) << r.out;
   }
   set_known_gcmn_for_tests({});
 
