@@ -125,6 +125,18 @@ void push_draw(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws,
   draws.push_back(std::move(record));
 }
 
+void push_draw_with_features(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws, DrawRecord record,
+                             const std::optional<AlphaTest>& at) {
+  const std::size_t first_draw = draws.size();
+  push_draw(vertices, draws, std::move(record), at);
+  for (std::size_t i = first_draw; i < draws.size(); ++i) {
+    DrawRecord& d = draws[i];
+    std::uint32_t features = 0;
+    for (std::uint32_t v = d.first; v < d.first + d.count; ++v) features |= vertices[v].params;
+    d.features = features & kFeatureBits;
+  }
+}
+
 std::optional<std::pair<std::uint32_t, std::uint32_t>> GsRenderer::named_texture(const TexKey& key) {
   if (auto it = textures_.find(key); it != textures_.end()) return std::pair{it->second.width, it->second.height};
   const auto* named = std::get_if<texkey::Named>(&key);
@@ -230,14 +242,7 @@ void GsRenderer::add_batch(const GsBatch& b, FrameWork& work) {
   r.fix = b.blend ? b.blend->fix : 0;
   append_batch(work.vertices, b, info, work.view, params_for(key.has_value(), b.tfx, b.tcc, b.alpha_test));
   r.texture = std::move(key);
-  const std::size_t first_draw = work.draws.size();
-  push_draw(work.vertices, work.draws, std::move(r), b.alpha_test);
-  for (std::size_t i = first_draw; i < work.draws.size(); ++i) {
-    DrawRecord& d = work.draws[i];
-    std::uint32_t features = 0;
-    for (std::uint32_t v = d.first; v < d.first + d.count; ++v) features |= work.vertices[v].params;
-    d.features = features & kFeatureBits;
-  }
+  push_draw_with_features(work.vertices, work.draws, std::move(r), b.alpha_test);
 }
 
 void GsRenderer::draw(GsFrame frame) {

@@ -165,14 +165,7 @@ void GsRenderer::add_model(const ModelDraw& d, FrameWork& work) {
         work.vertices[i].region = region;
       }
     r.texture = std::move(key);
-    const std::size_t first_draw = work.draws.size();
-    push_draw(work.vertices, work.draws, std::move(r), at);
-    for (std::size_t i = first_draw; i < work.draws.size(); ++i) {
-      DrawRecord& dr = work.draws[i];
-      std::uint32_t features = 0;
-      for (std::uint32_t v = dr.first; v < dr.first + dr.count; ++v) features |= work.vertices[v].params;
-      dr.features = features & kFeatureBits;
-    }
+    push_draw_with_features(work.vertices, work.draws, std::move(r), at);
   }
 }
 

@@ -93,6 +93,11 @@ struct DrawRecord {
 void push_draw(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws, DrawRecord record,
                const std::optional<AlphaTest>& alpha_test);
 
+// push_draw, then each new record told which features its vertices use, so that its
+// pipeline compiles only those.
+void push_draw_with_features(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws, DrawRecord record,
+                             const std::optional<AlphaTest>& alpha_test);
+
 // The CLUT a draw's remap pairs give: each pair turns the current id into its `to` when
 // the id equals its `from`, or, with bit 0 of mode set, when the texture id does.
 std::uint32_t remap_clut(std::span<const std::pair<std::uint32_t, std::uint32_t>> pairs, std::int32_t mode,
