@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adpcm_encoder.h"
+#include "recording_regs.h"
 #include "tovel/data/adpcm.h"
 #include "wav_writer.h"
 
@@ -344,6 +345,27 @@ TEST(Spu, RegisterRecorderKeepsEveryWriteAndTheLastValue) {
   EXPECT_EQ(rec.values.size(), 2u);
   EXPECT_EQ(rec.values.at((std::uint32_t{'p'} << 16) | 0x0203), 0x0800);
   EXPECT_EQ(regs.read_param(0x0203), 0);
+}
+
+TEST(Spu, RecordingFakeLogsEveryCallInOrder) {
+  test::RecordingRegs regs;
+  regs.param_answers[spu_address(0, 1, spureg::kEnvelopeLevel)] = 0x1234;
+  regs.bits_answers[spu_address(1, 0, spureg::kEndFlags)] = 0x10;
+  SpuRegs& r = regs;
+  r.write_param(spu_address(0, 1, spureg::kPitch), 0x1000);
+  EXPECT_EQ(r.read_param(spu_address(0, 1, spureg::kEnvelopeLevel)), 0x1234);
+  r.write_bits(spu_address(0, 0, spureg::kKeyOn), 2);
+  EXPECT_EQ(r.read_bits(spu_address(1, 0, spureg::kEndFlags)), 0x10u);
+  r.write_address(spu_address(0, 1, spureg::kStartAddress), 0x5000);
+  r.write_core_attr(spu_address(0, 0, 8), 63);
+  using test::RegCall;
+  using test::RegOp;
+  const std::vector<RegCall> want{{RegOp::WriteParam, 0x0202, 0x1000}, {RegOp::ReadParam, 0x0502, 0x1234},
+                                  {RegOp::WriteBits, 0x1500, 2},       {RegOp::ReadBits, 0x1701, 0x10},
+                                  {RegOp::WriteAddress, 0x2002, 0x5000}, {RegOp::WriteCoreAttr, 0x0800, 63}};
+  EXPECT_EQ(regs.calls, want);
+  EXPECT_EQ(regs.of(RegOp::WriteBits).size(), 1u);
+  EXPECT_EQ(test::describe(regs.calls[0]), "write_param(0x0202, 0x1000)");
 }
 
 }  // namespace
