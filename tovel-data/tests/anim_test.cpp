@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "float_bits.h"
 #include "qrs_builder.h"
 #include "tovel/data/anim.h"
 #include "tovel/data/ps2f.h"
@@ -12,14 +13,13 @@
 namespace tovel::anim {
 namespace {
 
+using test::bits;
+using test::real;
 using test::AnimBuilder;
 using test::QrsBuilder;
 namespace ctl = test::ctl;
 
 constexpr std::uint32_t kOne = 0x3F800000;
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-float real(std::uint32_t b) { return std::bit_cast<float>(b); }
 
 struct Read {
   qrs::QrsIndex index;

@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "float_bits.h"
 #include "qrs_builder.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/light.h"
@@ -11,13 +12,13 @@
 namespace tovel::light {
 namespace {
 
+using test::bits;
+using test::real;
 using test::AnimBuilder;
 using test::QrsBuilder;
 namespace ctl = test::ctl;
 
 constexpr std::uint32_t kOne = 0x3F800000;
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-float real(std::uint32_t b) { return std::bit_cast<float>(b); }
 Vec4 point(float x, float y, float z) { return {bits(x), bits(y), bits(z), kOne}; }
 
 Light spot(LightKind kind) {

@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "float_bits.h"
 #include "qrs_builder.h"
 #include "tovel/data/model.h"
 #include "tovel/data/ps2f.h"
@@ -10,12 +11,12 @@
 namespace tovel::model {
 namespace {
 
+using test::bits;
 using test::QrsBuilder;
 using test::QrsModelPart;
 using test::QrsModelSpec;
 
 constexpr std::uint32_t kOne = 0x3F800000;
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 DataResult<std::vector<Model>> models_of(const QrsBuilder& q) {
   auto index = qrs::QrsIndex::read(q.build());

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "float_bits.h"
 #include "qrs_builder.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/shadow.h"
@@ -11,9 +12,8 @@
 namespace tovel::shadow {
 namespace {
 
+using test::bits;
 using test::QrsBuilder;
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 qrs::QrsIndex index_of(const QrsBuilder& q) {
   auto index = qrs::QrsIndex::read(q.build());
