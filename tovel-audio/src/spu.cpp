@@ -124,11 +124,10 @@ void Spu::load_block(SpuVoice& v) {
   const std::span<const std::uint8_t, adpcm::kBlockBytes> block(ram.data() + (v.address & kBlockAddressMask),
                                                                  adpcm::kBlockBytes);
   v.block_flags = block[1];
-  std::array<std::int16_t, adpcm::kBlockSamples> decoded;
-  adpcm::decode_block(block, v.adpcm_history, decoded);
-  // The last three samples of the old block stay in front for the interpolation's taps.
+  // The last three samples of the old block stay in front for the interpolation's taps;
+  // the new block is decoded straight in behind them.
   std::copy_n(v.samples.begin() + 28, 3, v.samples.begin());
-  std::copy(decoded.begin(), decoded.end(), v.samples.begin() + 3);
+  adpcm::decode_block(block, v.adpcm_history, std::span<std::int16_t, adpcm::kBlockSamples>(v.samples.data() + 3, adpcm::kBlockSamples));
 }
 
 void Spu::key_on(SpuVoice& v) {
