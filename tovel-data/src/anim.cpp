@@ -60,7 +60,7 @@ DataResult<void> read_sub(ByteView b, std::uint16_t type, std::uint64_t payload,
       TRY_READ(rot, read_rotation(r, (kinds >> 3) & 7));
       TRY_READ(s, read_vec3(r, (kinds >> 6) & 7));
       TRY_READ(o, read_scalar(r, (kinds >> 9) & 7));
-      oc.translation = t, oc.rotation = rot, oc.scale = s, oc.opacity = o;
+      oc.translation = std::move(t), oc.rotation = std::move(rot), oc.scale = std::move(s), oc.opacity = std::move(o);
       oc.object = std::int32_t(id);
       oc.resolved = resolve_object(aliases, oc.object);
       oc.kinds = kinds;
@@ -82,7 +82,7 @@ DataResult<void> read_sub(ByteView b, std::uint16_t type, std::uint64_t payload,
       ControllerRead r{b, c.at(), frames};
       TRY_READ(first, read_scalar(r, kinds & 7));
       TRY_READ(second, read_scalar(r, (kinds >> 3) & 7));
-      a.channel_pairs.push_back({first, second, std::int32_t(id)});
+      a.channel_pairs.push_back({std::move(first), std::move(second), std::int32_t(id)});
       return {};
     }
     case subchunk::kPairTrack: {

@@ -3,6 +3,7 @@
 // carry the short-read text, and the early return that passes a failed read up.
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "tovel/data/error.h"
 
@@ -11,7 +12,7 @@ namespace tovel::qrs {
 #define TRY_READ(var, expr)                              \
   auto var##_r = (expr);                                 \
   if (!var##_r) return std::unexpected(var##_r.error()); \
-  const auto var = *var##_r
+  auto var = std::move(*var##_r)
 
 // A read position that moves past what it reads.
 class Cursor {
