@@ -147,6 +147,36 @@ TEST(ModelDraw, MorphHalfWayAndMissingItems) {
   testing::keep_if_failed(pic, "model_morph");
 }
 
+TEST(ModelDraw, TexturedThroughThePartsMaterial) {
+  test::QrsBuilder q("mdltest");
+  const auto [tex, clut] =
+      q.indexed8("quad", 1, 1, {0, 1, 2, 3}, {{255, 0, 0, 0x80}, {0, 255, 0, 0x80}, {0, 0, 255, 0x80}, {255, 255, 0, 0x80}});
+  std::vector<std::uint8_t> material(16, 0);
+  material[0] = 5;
+  material[4] = std::uint8_t(tex);
+  q.chunk(0x0200, material);
+  QrsModelPart p = quad(4, 4, 12, 12, {128, 128, 128, 0x80});
+  p.uvs = {0, 0x100, 0x1000000, 0x1000100};  // u and v in 1/256 of the texture
+  p.b = 5;
+  Scene s;
+  s.rigid = q.model({"MDL_tex", 4096.0f, 0, 0, 0, {p}});
+  s.bytes = q.build();
+  auto r = renderer_with(s);
+  if (!r) return;
+  GsFrame f = testing::small_frame(16, 16);
+  auto d = draw_of(s.rigid);
+  d->tfx = 1;
+  d->tcc = 1;
+  f.items.emplace_back(std::move(d));
+  const auto pic = testing::render(*r, std::move(f));
+  expect_spots(pic, {{5, 5, {255, 0, 0, 255}, "texel 0"},
+                     {10, 5, {0, 255, 0, 255}, "texel 1"},
+                     {5, 10, {0, 0, 255, 255}, "texel 2"},
+                     {10, 10, {255, 255, 0, 255}, "texel 3"},
+                     {13, 8, kClear, "beyond the part"}});
+  testing::keep_if_failed(pic, "model_textured");
+}
+
 TEST(ModelObjectBridge, MaterialsWeightsAndKinds) {
   test::QrsBuilder q;
   const auto [tex, clut] = q.indexed8("skin", 1, 1, {0, 0, 0, 0}, {{1, 2, 3, 0x80}});
