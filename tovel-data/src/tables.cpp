@@ -64,8 +64,10 @@ std::span<const Group> all_groups() { return kAll; }
 
 bool has_current(Group group) { return row(group).current; }
 
-void index_out_of_range(std::size_t index, std::size_t length) {
-  fatal(fmt::format("index {} out of range for a list of {}", index, length));
+std::string index_out_of_range_text(std::size_t index, std::size_t length) {
+  return fmt::format("index {} out of range for a list of {}", index, length);
 }
+
+void index_out_of_range(std::size_t index, std::size_t length) { fatal(index_out_of_range_text(index, length)); }
 
 }  // namespace tovel::store

@@ -44,6 +44,11 @@ class TableReader {
   // "{context}: text not UTF-8: {}".
   const std::optional<std::string>& stop() const { return stop_; }
   bool stopped() const { return stop_.has_value(); }
+  // A record reader's own check that failed ("field: kind 5"): kept as the stop, unless
+  // one was met before, and handled by the loader like a read past the end.
+  void fail(std::string message) {
+    if (!stopped()) stop_at(std::move(message));
+  }
 
   std::uint8_t u8() { return *take(1); }
   std::uint16_t u16() { return le::u16(take(2)); }

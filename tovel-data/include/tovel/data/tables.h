@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tovel::store {
@@ -27,8 +28,10 @@ std::span<const Group> all_groups();
 // The ten groups that can also be asked for without naming a volume.
 bool has_current(Group group);
 
-// The data library's one stop for an index past the end of a decoded list.
+// The data library's one stop for an index past the end of a decoded list, and its
+// text, for readers that keep it as their stop (TableReader::fail).
 [[noreturn]] void index_out_of_range(std::size_t index, std::size_t length);
+std::string index_out_of_range_text(std::size_t index, std::size_t length);
 
 // The element at `index`, or the index stop.
 template <class T>
