@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "field_blob.h"
+#include "float_bits.h"
 
 namespace tovel {
 namespace {
@@ -15,11 +16,11 @@ using test::FieldBlob;
 using test::StaticsBlob;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kOne = 0x3F800000;       // 1.0
-constexpr std::uint32_t kHalf = 0x3F000000;      // 0.5
-constexpr std::uint32_t kOneAndHalf = 0x3FC00000;
-constexpr std::uint32_t kTwo = 0x40000000;
-constexpr std::uint32_t kMinusOne = 0xBF800000;
+const std::uint32_t kOne = test::bits(1.0f);
+const std::uint32_t kHalf = test::bits(0.5f);
+const std::uint32_t kOneAndHalf = test::bits(1.5f);
+const std::uint32_t kTwo = test::bits(2.0f);
+const std::uint32_t kMinusOne = test::bits(-1.0f);
 
 // A record decoded from a blob as the store decodes it, holding the bytes its texts view
 // into; or the stop.
