@@ -125,6 +125,19 @@ void push_draw(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws,
   draws.push_back(std::move(record));
 }
 
+DrawRecord start_draw(Wrap::Kind wrap, std::uint8_t bilinear, const std::array<std::uint16_t, 4>& scissor,
+                      std::size_t first, std::uint8_t z_write, const std::optional<Blend>& blend, std::uint8_t z_test) {
+  DrawRecord r;
+  r.sampler = (wrap == Wrap::Clamp ? 1 : 0) + 2 * (bilinear & 1);
+  r.scissor = scissor;
+  r.first = static_cast<std::uint32_t>(first);
+  r.z_write = z_write;
+  r.blend = blend;
+  r.z_test = z_test;
+  r.fix = blend ? blend->fix : 0;
+  return r;
+}
+
 void push_draw_with_features(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws, DrawRecord record,
                              const std::optional<AlphaTest>& at) {
   const std::size_t first_draw = draws.size();
@@ -232,14 +245,7 @@ void GsRenderer::add_batch(const GsBatch& b, FrameWork& work) {
         },
         *b.texture);
   }
-  DrawRecord r;
-  r.sampler = (b.wrap.kind == Wrap::Clamp ? 1 : 0) + 2 * (b.bilinear & 1);
-  r.scissor = b.scissor;
-  r.first = static_cast<std::uint32_t>(work.vertices.size());
-  r.z_write = b.z_write;
-  r.blend = b.blend;
-  r.z_test = b.z_test;
-  r.fix = b.blend ? b.blend->fix : 0;
+  DrawRecord r = start_draw(b.wrap.kind, b.bilinear, b.scissor, work.vertices.size(), b.z_write, b.blend, b.z_test);
   append_batch(work.vertices, b, info, work.view, params_for(key.has_value(), b.tfx, b.tcc, b.alpha_test));
   r.texture = std::move(key);
   push_draw_with_features(work.vertices, work.draws, std::move(r), b.alpha_test);

@@ -149,14 +149,7 @@ void GsRenderer::add_model(const ModelDraw& d, FrameWork& work) {
     args.fog_curve = curve;
     args.inputs = {vertices, colours};
 
-    DrawRecord r;
-    r.sampler = (part.wrap == Wrap::Clamp ? 1 : 0) + 2 * (d.bilinear & 1);
-    r.scissor = d.scissor;
-    r.first = static_cast<std::uint32_t>(work.vertices.size());
-    r.z_write = d.z_write;
-    r.blend = d.blend;
-    r.z_test = d.z_test;
-    r.fix = d.blend ? d.blend->fix : 0;
+    DrawRecord r = start_draw(part.wrap, d.bilinear, d.scissor, work.vertices.size(), d.z_write, d.blend, d.z_test);
     const auto converted = convert_model_part(args);
     work.vertices.insert(work.vertices.end(), converted.begin(), converted.end());
     if (frame_point)

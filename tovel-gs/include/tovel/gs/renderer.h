@@ -93,6 +93,10 @@ struct DrawRecord {
 void push_draw(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws, DrawRecord record,
                const std::optional<AlphaTest>& alpha_test);
 
+// A draw record of a batch's or a model part's state, starting at vertex `first`.
+DrawRecord start_draw(Wrap::Kind wrap, std::uint8_t bilinear, const std::array<std::uint16_t, 4>& scissor,
+                      std::size_t first, std::uint8_t z_write, const std::optional<Blend>& blend, std::uint8_t z_test);
+
 // push_draw, then each new record told which features its vertices use, so that its
 // pipeline compiles only those.
 void push_draw_with_features(std::vector<GpuVertex>& vertices, std::vector<DrawRecord>& draws, DrawRecord record,
