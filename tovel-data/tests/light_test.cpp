@@ -289,6 +289,16 @@ TEST(KeyedLightEval, KindsUnderAParent) {
   EXPECT_EQ(p.outer, bits(6.0f));
   EXPECT_EQ(p.limit, bits(36.0f));
 
+  // A zero-exponent position lane is flushed to +0 first: with a parent whose column 0 is
+  // (-1, -1, -1, -0) every product is then -0 and so is the sum; unflushed, the first
+  // product would be +0.
+  auto denormal = read(AnimBuilder(1, 10).light(3, 9, 1 | kConstColour,
+                                                {ctl::vec3({real(0x80000001), 0, 0}), ctl::colour(0)}));
+  ASSERT_TRUE(denormal.set) << denormal.set.error().display();
+  const Mat4 signs{{Vec4{bits(-1.0f), 0, 0, 0}, Vec4{bits(-1.0f), kOne, 0, 0}, Vec4{bits(-1.0f), 0, kOne, 0},
+                    Vec4{0x80000000, 0, 0, kOne}}};
+  EXPECT_EQ(denormal.set->lights[0].eval(0, signs).position.x, 0x80000000u);
+
   const Light fade = lights[4].eval(1280, parent);
   EXPECT_NEAR(real(fade.colour.x), 0.5f, 1e-6f);
   EXPECT_NEAR(real(fade.colour.y), 0.5f, 1e-6f);
