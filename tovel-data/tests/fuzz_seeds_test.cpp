@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tovel/data/field.h"
 #include "tovel/data/memcard.h"
 #include "tovel/data/pss.h"
 #include "tovel/data/scei.h"
+#include "tovel/data/sound.h"
 
 namespace tovel {
 namespace {
@@ -30,6 +32,15 @@ TEST(FuzzSeeds, ParseCleanly) {
        [&](ByteView b) {
          auto card = MemCard::open(std::vector<std::uint8_t>(b.begin(), b.end()));
          return card ? error_of(card->root_dir()) : card.error().display();
+       }},
+      // Each seed is one placement's blob: some reader takes it whole.
+      {"placement_readers_fuzz",
+       [&](ByteView b) {
+         const std::vector<std::uint8_t> bytes(b.begin(), b.end());
+         const auto sound = store::decode_group<SoundTable>(bytes, "sound", &SoundTable::read);
+         const auto field = store::decode_group<FieldTable>(bytes, "field", &FieldTable::read);
+         const auto statics = store::decode_group<StaticsTable>(bytes, "statics", &StaticsTable::read);
+         return sound || field || statics ? std::string() : "no reader takes it";
        }},
   };
   const std::filesystem::path root = TOVEL_SOURCE_ROOT "/tovel-data/fuzz/corpus";
