@@ -240,7 +240,9 @@ DataResult<SharedBank> SoundBanks::bank_at(std::int32_t offset) const {
 DataResult<SharedBank> SoundBanks::load_bank(const SoundBank& bank) const {
   const ByteView file(bytes_);
   // 1. The header.
-  if (!inside(bank.offset, bank.header_size, file.size())) return std::unexpected(past_snddata(bank.offset, bank.header_size));
+  if (!inside(bank.offset, bank.header_size, file.size())) {
+    return std::unexpected(past_snddata(bank.offset, bank.header_size));
+  }
   auto header = SceiBank::parse(file.subspan(std::size_t(bank.offset), std::size_t(bank.header_size)));
   if (!header) return std::unexpected(std::move(header.error()));
 

@@ -282,7 +282,8 @@ TEST(SoundBanks, LoadsHeaderSequencesAndBody) {
     EXPECT_EQ(b->header->body_size, c.p.body_size);
     const auto at = d.file.begin() + c.body_at;
     EXPECT_EQ(b->body, Bytes(at, at + c.p.body_size));
-    EXPECT_EQ(b->sequences.size(), std::size_t(std::ranges::count_if(c.p.sequence_sizes, [](int s) { return s != 0; })));
+    const auto blocks = std::ranges::count_if(c.p.sequence_sizes, [](int s) { return s != 0; });
+    EXPECT_EQ(b->sequences.size(), std::size_t(blocks));
   }
 }
 
