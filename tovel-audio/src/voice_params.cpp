@@ -86,13 +86,13 @@ std::uint16_t voice_volume(const VoiceParams& p, std::int32_t channel_volume) {
                                      static_cast<std::uint32_t>(channel_volume)) >> 14);
 }
 
+}  // namespace
+
 const BankProgram& program_of(const VoiceParams& p) {
   if (!p.bank || p.program_index >= p.bank->programs.size() || !p.bank->programs[p.program_index])
     fatal("a voice's program");
   return *p.bank->programs[p.program_index];
 }
-
-}  // namespace
 
 std::uint32_t ms_to_ticks(std::uint32_t ms) {
   return static_cast<std::uint32_t>((std::uint64_t{ms} * 1031436800u + 2143454600u) >> 32);

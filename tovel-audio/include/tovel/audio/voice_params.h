@@ -116,6 +116,9 @@ VoiceParams build_voice_params(std::shared_ptr<const SceiBank> bank, std::size_t
                                const BankSample& sample, const VoiceTone& tone, std::uint8_t key,
                                std::uint8_t velocity, const HsynChannel& channel, bool mono, std::uint32_t& lfo_seed);
 
+// The program a voice was started from, in the bank it keeps.
+const BankProgram& program_of(const VoiceParams& p);
+
 // The pitch register value (0 to 0x3FFF) of a key, `offset` in 1/128 semitone.
 std::uint16_t voice_pitch(const BankProgram& program, const SplitBlock& split, const BankSample& sample,
                           std::uint16_t sample_rate, std::int32_t key, std::int32_t offset);
