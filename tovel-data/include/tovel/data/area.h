@@ -21,6 +21,9 @@
 
 namespace tovel {
 
+struct DungeonTypes;
+struct DungeonTypePair;
+
 // The value of an attribute that a keyword or an event area leaves unset.
 inline constexpr std::int32_t kUnset = 255;
 
@@ -126,6 +129,11 @@ struct AreaTable {
   bool special_area_flag(std::uint32_t code, bool code_g_flag) const;
   const Keyword* special_keyword(std::uint32_t code, std::uint32_t position, bool code_g_flag) const;
   const Keyword* keyword_by_id(std::int32_t id) const;
+
+  // The dungeon-type rules of the `dungeon` group of this table's volume (dungeon.h).
+  const DungeonTypes& dungeon_types() const;
+  // The area's dungeon types; `flag` is DungeonTypes::flag_set on the current save.
+  DungeonTypePair dungeon_type_of(const AreaInfo& area, bool flag) const;
 };
 
 namespace store {
