@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tovel/data/dungeon.h"
 #include "tovel/data/field.h"
 #include "tovel/data/memcard.h"
 #include "tovel/data/pss.h"
+#include "tovel/data/qrs.h"
 #include "tovel/data/scei.h"
 #include "tovel/data/sound.h"
+#include "tovel/data/store.h"
 
 namespace tovel {
 namespace {
@@ -41,6 +44,18 @@ TEST(FuzzSeeds, ParseCleanly) {
          const auto field = store::decode_group<FieldTable>(bytes, "field", &FieldTable::read);
          const auto statics = store::decode_group<StaticsTable>(bytes, "statics", &StaticsTable::read);
          return sound || field || statics ? std::string() : "no reader takes it";
+       }},
+      {"dungeon_fuzz",
+       [&](ByteView b) {
+         auto loaded = store::decode_group<DungeonTable>({b.begin(), b.end()}, "seed's dungeon", &DungeonTable::read);
+         return loaded ? std::string() : loaded.error();
+       }},
+      {"gimmick_fuzz",
+       [&](ByteView b) {
+         auto index = qrs::QrsIndex::read({b.begin(), b.end()});
+         if (!index) return index.error().display();
+         const std::array<GimmickPattern, 8> patterns = {{{"OBJ_0ppi", true, 0}, {"OBJ_0ps1", true, 5}}};
+         return error_of(count_gimmicks(*index, patterns));
        }},
   };
   const std::filesystem::path root = TOVEL_SOURCE_ROOT "/tovel-data/fuzz/corpus";

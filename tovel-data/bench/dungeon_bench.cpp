@@ -1,0 +1,107 @@
+// Gimmick counting against the chunk walk it starts with, timed in the same iteration
+// over the same 4 MiB dungeon model of 10,000 chunks (the "ratio" counter is counting
+// time over walking time). The dungeon builder counts once per model file it loads, so
+// counting should cost no more than a second walk of the file.
+//
+// The model is mostly room geometry (object chunks that both sides step over by their
+// size), with an animation chunk of placements every tenth chunk and an alias every
+// fiftieth; BM_CountGimmicksAllRooms makes every chunk an animation chunk, the worst case.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "qrs_builder.h"
+#include "tovel/data/bytes.h"
+#include "tovel/data/dungeon.h"
+#include "tovel/data/qrs.h"
+
+namespace {
+
+using namespace tovel;
+
+constexpr std::size_t kChunks = 10000;
+constexpr std::size_t kFileBytes = 4u << 20;
+
+const std::array<GimmickPattern, 8> kPatterns = {{{"OBJ_0ppi", true, 0},
+                                                  {"OBJ_0ppm", true, 1},
+                                                  {"OBJ_0ppg", false, 2},
+                                                  {"OBJ_o_fountain_l0_", false, 3},
+                                                  {"OBJ_0ps0", true, 4},
+                                                  {"OBJ_0ps1", true, 5},
+                                                  {"OBJ_0ps2", true, 6},
+                                                  {"OBJ_0ps3", true, 7}}};
+
+std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t v : values) le::put32(out, v);
+  return out;
+}
+
+// A model of kChunks chunks padded to about kFileBytes; `room_every` chunks one is an
+// animation chunk placing objects.
+qrs::QrsIndex model(std::size_t room_every) {
+  test::QrsBuilder q("dungeon");
+  std::vector<std::int32_t> rooms, placed;
+  for (int i = 0; i < 400; ++i) rooms.push_back(q.object("room_" + std::to_string(i)));
+  const char* stems[] = {"OBJ_0ppi_", "OBJ_0ppm_", "OBJ_0ps0_", "OBJ_0ps3_", "OBJ_wall_", "OBJ_floor_"};
+  for (int i = 0; i < 120; ++i) placed.push_back(q.object(stems[i % 6] + std::to_string(i)));
+  q.object("OBJ_0ppg");
+
+  const std::size_t rooms_count = (kChunks + room_every - 1) / room_every;
+  const std::size_t placements = 24;
+  const std::size_t room_bytes = 8 + 12 + 12 + placements * 16;
+  const std::size_t other_bytes = (kFileBytes - rooms_count * room_bytes) / std::max<std::size_t>(1, kChunks - rooms_count);
+  std::size_t next = 0;
+  for (std::size_t c = 0; c < kChunks; ++c) {
+    if (c % room_every == 0) {
+      test::AnimBuilder a(rooms[c / room_every % rooms.size()], 0);
+      a.frame(0);
+      for (std::size_t p = 0; p < placements; ++p)
+        a.sub(0x0102, words({std::uint32_t(placed[next++ % placed.size()]), 0}));
+      q.anim(a);
+    } else if (c % 50 == 1) {
+      q.chunk(0x0A00, words({std::uint32_t(placed[c % placed.size()]), 0, std::uint32_t(placed[(c + 7) % placed.size()])}));
+    } else {
+      q.chunk(0x0100, std::vector<std::uint8_t>(other_bytes - 8, 0x5A));
+    }
+  }
+  auto index = qrs::QrsIndex::read(q.build());
+  if (!index) std::abort();
+  return std::move(*index);
+}
+
+void run(benchmark::State& state, const qrs::QrsIndex& file) {
+  double count_ns = 0, scan_ns = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto counts = count_gimmicks(file, kPatterns);
+    const auto t1 = std::chrono::steady_clock::now();
+    auto scan = qrs::scan_chunks(file);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (!counts || scan.chunks.size() < kChunks) state.SkipWithError("the model did not read back");
+    benchmark::DoNotOptimize(counts->by_name.size());
+    benchmark::DoNotOptimize(scan.chunks.data());
+    count_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    scan_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.bytes.size()));
+  state.counters["scan_us"] = scan_ns / 1000.0 / double(state.iterations());
+  state.counters["ratio"] = count_ns / scan_ns;
+}
+
+void BM_CountGimmicks(benchmark::State& state) {
+  static const qrs::QrsIndex file = model(10);
+  run(state, file);
+}
+BENCHMARK(BM_CountGimmicks)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_CountGimmicksAllRooms(benchmark::State& state) {
+  static const qrs::QrsIndex file = model(1);
+  run(state, file);
+}
+BENCHMARK(BM_CountGimmicksAllRooms)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace
