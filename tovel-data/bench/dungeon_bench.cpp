@@ -4,44 +4,31 @@
 // counting should cost no more than a second walk of the file.
 //
 // The model is mostly room geometry (object chunks that both sides step over by their
-// size), with an animation chunk of placements every tenth chunk and an alias every
-// fiftieth; BM_CountGimmicksAllRooms makes every chunk an animation chunk, the worst case.
+// size): 400 rooms, each with its own animation chunk of 16 placements, every 25th
+// chunk, and an alias every 50th. BM_CountGimmicksAllRooms makes every chunk an
+// animation chunk of 24 placements, far beyond any model, to show the cost per item.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "placement_builder.h"
 #include "qrs_builder.h"
-#include "tovel/data/bytes.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/qrs.h"
 
 namespace {
 
 using namespace tovel;
+using test::words;
 
 constexpr std::size_t kChunks = 10000;
 constexpr std::size_t kFileBytes = 4u << 20;
 
-const std::array<GimmickPattern, 8> kPatterns = {{{"OBJ_0ppi", true, 0},
-                                                  {"OBJ_0ppm", true, 1},
-                                                  {"OBJ_0ppg", false, 2},
-                                                  {"OBJ_o_fountain_l0_", false, 3},
-                                                  {"OBJ_0ps0", true, 4},
-                                                  {"OBJ_0ps1", true, 5},
-                                                  {"OBJ_0ps2", true, 6},
-                                                  {"OBJ_0ps3", true, 7}}};
-
-std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values) {
-  std::vector<std::uint8_t> out;
-  for (std::uint32_t v : values) le::put32(out, v);
-  return out;
-}
-
-// A model of kChunks chunks padded to about kFileBytes; `room_every` chunks one is an
-// animation chunk placing objects.
-qrs::QrsIndex model(std::size_t room_every) {
+// A model of kChunks chunks padded to about kFileBytes; one chunk in `room_every` is an
+// animation chunk placing `placements` objects.
+qrs::QrsIndex model(std::size_t room_every, std::size_t placements) {
   test::QrsBuilder q("dungeon");
   std::vector<std::int32_t> rooms, placed;
   for (int i = 0; i < 400; ++i) rooms.push_back(q.object("room_" + std::to_string(i)));
@@ -50,7 +37,6 @@ qrs::QrsIndex model(std::size_t room_every) {
   q.object("OBJ_0ppg");
 
   const std::size_t rooms_count = (kChunks + room_every - 1) / room_every;
-  const std::size_t placements = 24;
   const std::size_t room_bytes = 8 + 12 + 12 + placements * 16;
   const std::size_t other_bytes = (kFileBytes - rooms_count * room_bytes) / std::max<std::size_t>(1, kChunks - rooms_count);
   std::size_t next = 0;
@@ -76,7 +62,7 @@ void run(benchmark::State& state, const qrs::QrsIndex& file) {
   double count_ns = 0, scan_ns = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    auto counts = count_gimmicks(file, kPatterns);
+    auto counts = count_gimmicks(file, test::kGeneratorGimmicks);
     const auto t1 = std::chrono::steady_clock::now();
     auto scan = qrs::scan_chunks(file);
     const auto t2 = std::chrono::steady_clock::now();
@@ -93,13 +79,13 @@ void run(benchmark::State& state, const qrs::QrsIndex& file) {
 }
 
 void BM_CountGimmicks(benchmark::State& state) {
-  static const qrs::QrsIndex file = model(10);
+  static const qrs::QrsIndex file = model(25, 16);
   run(state, file);
 }
 BENCHMARK(BM_CountGimmicks)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_CountGimmicksAllRooms(benchmark::State& state) {
-  static const qrs::QrsIndex file = model(1);
+  static const qrs::QrsIndex file = model(1, 24);
   run(state, file);
 }
 BENCHMARK(BM_CountGimmicksAllRooms)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "placement_builder.h"
 #include "qrs_builder.h"
-#include "tovel/data/bytes.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/qrs.h"
 
@@ -12,23 +12,8 @@ namespace {
 
 using test::AnimBuilder;
 using test::QrsBuilder;
+using test::words;
 using Counts = GimmickCounts::Counts;
-
-// The eight patterns the generator writes.
-const std::array<GimmickPattern, 8> kPatterns = {{{"OBJ_0ppi", true, 0},
-                                                  {"OBJ_0ppm", true, 1},
-                                                  {"OBJ_0ppg", false, 2},
-                                                  {"OBJ_o_fountain_l0_", false, 3},
-                                                  {"OBJ_0ps0", true, 4},
-                                                  {"OBJ_0ps1", true, 5},
-                                                  {"OBJ_0ps2", true, 6},
-                                                  {"OBJ_0ps3", true, 7}}};
-
-std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values) {
-  std::vector<std::uint8_t> out;
-  for (std::uint32_t v : values) le::put32(out, v);
-  return out;
-}
 
 // An animation chunk of a room that places these objects.
 AnimBuilder room(std::int32_t id, std::initializer_list<std::int32_t> placed) {
@@ -42,7 +27,8 @@ QrsBuilder& alias(QrsBuilder& q, std::int32_t from, std::int32_t to) {
   return q.chunk(0x0A00, words({std::uint32_t(from), 0, std::uint32_t(to)}));
 }
 
-DataResult<GimmickCounts> count(const QrsBuilder& q, std::span<const GimmickPattern, 8> patterns = kPatterns) {
+DataResult<GimmickCounts> count(const QrsBuilder& q,
+                                std::span<const GimmickPattern, 8> patterns = test::kGeneratorGimmicks) {
   auto index = qrs::QrsIndex::read(q.build());
   EXPECT_TRUE(index) << index.error().display();
   return count_gimmicks(*index, patterns);
@@ -72,7 +58,7 @@ TEST(CountGimmicks, CountsPlacedObjectsByPattern) {
 }
 
 TEST(CountGimmicks, OneNameCountsForEveryPatternItMatches) {
-  std::array<GimmickPattern, 8> patterns = kPatterns;
+  std::array<GimmickPattern, 8> patterns = test::kGeneratorGimmicks;
   patterns[4] = {"OBJ_", true, 4};
   patterns[6] = {"OBJ_0ppi_box", false, 4};
   QrsBuilder q;
@@ -210,7 +196,7 @@ TEST(CountGimmicks, BrokenFilesGiveTheirErrors) {
     const auto bytes = q.build();
     auto index = qrs::QrsIndex::read(bytes);
     ASSERT_TRUE(index);
-    auto counts = count_gimmicks(*index, kPatterns);
+    auto counts = count_gimmicks(*index, test::kGeneratorGimmicks);
     ASSERT_FALSE(counts);
     EXPECT_TRUE(counts.error().is_format());
     EXPECT_EQ(counts.error().text(), c.error(bytes.size()));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "placement_builder.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/field.h"
 #include "tovel/data/memcard.h"
@@ -54,8 +55,7 @@ TEST(FuzzSeeds, ParseCleanly) {
        [&](ByteView b) {
          auto index = qrs::QrsIndex::read({b.begin(), b.end()});
          if (!index) return index.error().display();
-         const std::array<GimmickPattern, 8> patterns = {{{"OBJ_0ppi", true, 0}, {"OBJ_0ps1", true, 5}}};
-         return error_of(count_gimmicks(*index, patterns));
+         return error_of(count_gimmicks(*index, test::kGeneratorGimmicks));
        }},
   };
   const std::filesystem::path root = TOVEL_SOURCE_ROOT "/tovel-data/fuzz/corpus";

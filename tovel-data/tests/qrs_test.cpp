@@ -15,6 +15,7 @@ namespace tovel::qrs {
 namespace {
 
 using test::QrsBuilder;
+using test::words;
 
 QrsIndex index_of(const QrsBuilder& q) {
   auto index = QrsIndex::read(q.build());
@@ -22,11 +23,6 @@ QrsIndex index_of(const QrsBuilder& q) {
   return index ? std::move(*index) : QrsIndex{};
 }
 
-std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> ws) {
-  std::vector<std::uint8_t> out;
-  for (auto w : ws) le::put32(out, w);
-  return out;
-}
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 

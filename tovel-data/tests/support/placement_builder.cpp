@@ -65,6 +65,15 @@ std::vector<std::uint8_t> AreaBlob::bytes() const {
   return b.bytes();
 }
 
+std::array<GimmickRow, 8> generator_gimmick_rows() {
+  std::array<GimmickRow, 8> rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const GimmickPattern& p = kGeneratorGimmicks[i];
+    rows[i] = {std::string(p.name), std::uint8_t(p.prefix ? 1 : 0), p.kind};
+  }
+  return rows;
+}
+
 std::vector<std::uint8_t> DungeonBlob::bytes() const {
   TableBytes b;
   auto texts = [&b](const std::vector<std::string>& list) {

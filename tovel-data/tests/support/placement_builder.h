@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tovel/data/dungeon.h"
+
 namespace tovel::test {
 
 class TableBytes {
@@ -100,6 +102,17 @@ struct GimmickRow {
   std::uint8_t kind = 0;
 };
 
+// The eight gimmick patterns the generator writes, in its order.
+inline constexpr std::array<GimmickPattern, 8> kGeneratorGimmicks = {{{"OBJ_0ppi", true, 0},
+                                                                      {"OBJ_0ppm", true, 1},
+                                                                      {"OBJ_0ppg", false, 2},
+                                                                      {"OBJ_o_fountain_l0_", false, 3},
+                                                                      {"OBJ_0ps0", true, 4},
+                                                                      {"OBJ_0ps1", true, 5},
+                                                                      {"OBJ_0ps2", true, 6},
+                                                                      {"OBJ_0ps3", true, 7}}};
+std::array<GimmickRow, 8> generator_gimmick_rows();
+
 struct CodeTypeRow {
   std::int32_t code = 0;
   std::uint8_t type = 0;
@@ -140,9 +153,7 @@ struct DungeonBlob {
   std::vector<RoomPieceRow> pieces = {{.name = "room", .variants = {{}}}};
   std::array<std::array<std::uint32_t, 10>, 4> piece_tables{};
   std::array<std::string, 30> names;  // room names, dungeon names, second dungeon names
-  std::array<GimmickRow, 8> gimmicks = {{{"OBJ_0ppi", 1, 0}, {"OBJ_0ppm", 1, 1}, {"OBJ_0ppg", 0, 2},
-                                         {"OBJ_o_fountain_l0_", 0, 3}, {"OBJ_0ps0", 1, 4}, {"OBJ_0ps1", 1, 5},
-                                         {"OBJ_0ps2", 1, 6}, {"OBJ_0ps3", 1, 7}}};
+  std::array<GimmickRow, 8> gimmicks = generator_gimmick_rows();
   std::array<std::int32_t, 22> dungeon_data{};
   std::array<std::uint16_t, 36> type_tables{};
   std::vector<CodeTypeRow> codes;

@@ -31,6 +31,12 @@ QrsBuilder& QrsBuilder::header_list(std::vector<std::uint32_t> values) {
   return *this;
 }
 
+std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t v : values) le::put32(out, v);
+  return out;
+}
+
 QrsBuilder& QrsBuilder::chunk(std::uint16_t type, std::vector<std::uint8_t> body, std::optional<std::uint32_t> size_words,
                               std::uint16_t marker) {
   while (body.size() % 4) body.push_back(0);

@@ -7,6 +7,7 @@
 //   ArchiveBuilder().add("xddesk01.qrs", q.build());
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,9 @@ struct QrsTextureSpec {
   // (or 0 without a palette).
   std::optional<std::int32_t> palette_id;
 };
+
+// 32-bit little-endian words as bytes: chunk bodies and item payloads written by hand.
+std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values);
 
 // Controller payloads of animations and lights: the bytes that follow a kinds word.
 namespace ctl {

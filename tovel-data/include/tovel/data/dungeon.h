@@ -9,10 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tovel/data/error.h"
@@ -195,7 +195,11 @@ std::uint32_t pack_rgb24(std::uint32_t red, std::uint32_t green, std::uint32_t b
 // The gimmick sites of each part of a dungeon model, by the part's object name.
 struct GimmickCounts {
   using Counts = std::array<std::uint16_t, 8>;
-  std::map<std::string, Counts, std::less<>> by_name;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, Counts, NameHash, std::equal_to<>> by_name;
 
   // Eight zeros for a name without sites.
   Counts get(std::string_view name) const;
