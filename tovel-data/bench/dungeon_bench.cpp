@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "placement_builder.h"
+#include "dungeon_blob.h"
 #include "qrs_builder.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/qrs.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "placement_builder.h"
+#include "dungeon_blob.h"
 #include "qrs_builder.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/qrs.h"

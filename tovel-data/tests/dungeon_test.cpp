@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <functional>
 #include <limits>
 
 #include "container_builder.h"
+#include "dungeon_blob.h"
+#include "float_bits.h"
 #include "iso_builder.h"
-#include "placement_builder.h"
 #include "tovel/data/area.h"
 #include "tovel/data/savedata.h"
 #include "tovel/data/store.h"
@@ -16,11 +16,10 @@
 namespace tovel {
 namespace {
 
+using test::bits;
 using test::DungeonBlob;
 
 constexpr std::string_view kContext = ".murk//Gleamrot's dungeon";
-
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // A table decoded from a blob through the store's own loader steps, with the bytes its
 // texts view into.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "placement_builder.h"
+#include "dungeon_blob.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/field.h"
 #include "tovel/data/memcard.h"
