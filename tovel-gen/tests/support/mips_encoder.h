@@ -9,7 +9,8 @@
 
 namespace tovel::test::mips {
 
-inline constexpr std::uint32_t kZero = 0, kAt = 1, kV0 = 2, kV1 = 3, kA0 = 4, kA1 = 5, kSp = 29, kRa = 31;
+inline constexpr std::uint32_t kZero = 0, kAt = 1, kV0 = 2, kV1 = 3, kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7, kT0 = 8,
+                               kT1 = 9, kS0 = 16, kT9 = 25, kGp = 28, kSp = 29, kRa = 31;
 
 constexpr std::uint32_t itype(std::uint32_t op, std::uint32_t rs, std::uint32_t rt, std::uint32_t imm) {
   return (op << 26) | ((rs & 31) << 21) | ((rt & 31) << 16) | (imm & 0xFFFF);
@@ -27,7 +28,54 @@ constexpr std::uint32_t lw(std::uint32_t rt, std::int32_t offset, std::uint32_t 
 }
 constexpr std::uint32_t jr(std::uint32_t rs) { return ((rs & 31) << 21) | 8; }
 constexpr std::uint32_t jal(std::uint32_t target) { return (3u << 26) | ((target >> 2) & 0x03FFFFFF); }
+constexpr std::uint32_t j(std::uint32_t target) { return (2u << 26) | ((target >> 2) & 0x03FFFFFF); }
 constexpr std::uint32_t nop() { return 0; }
+
+// Any load or store by its opcode (lb 32 … sd 63, lq 30, sq 31, lwc1 49, swc1 57), and the
+// named ones the fixtures use most.
+constexpr std::uint32_t mem(std::uint32_t op, std::uint32_t rt, std::int32_t offset, std::uint32_t base) {
+  return itype(op, base, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t lb(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(32, rt, o, b); }
+constexpr std::uint32_t lh(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(33, rt, o, b); }
+constexpr std::uint32_t lbu(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(36, rt, o, b); }
+constexpr std::uint32_t lhu(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(37, rt, o, b); }
+constexpr std::uint32_t sb(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(40, rt, o, b); }
+constexpr std::uint32_t sh(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(41, rt, o, b); }
+constexpr std::uint32_t ld(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(55, rt, o, b); }
+constexpr std::uint32_t sd(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(63, rt, o, b); }
+constexpr std::uint32_t lq(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(30, rt, o, b); }
+constexpr std::uint32_t sq(std::uint32_t rt, std::int32_t o, std::uint32_t b) { return mem(31, rt, o, b); }
+constexpr std::uint32_t lwc1(std::uint32_t ft, std::int32_t o, std::uint32_t b) { return mem(49, ft, o, b); }
+constexpr std::uint32_t swc1(std::uint32_t ft, std::int32_t o, std::uint32_t b) { return mem(57, ft, o, b); }
+
+constexpr std::uint32_t andi(std::uint32_t rt, std::uint32_t rs, std::uint32_t imm) { return itype(12, rs, rt, imm); }
+constexpr std::uint32_t sltiu(std::uint32_t rt, std::uint32_t rs, std::int32_t imm) {
+  return itype(11, rs, rt, static_cast<std::uint32_t>(imm));
+}
+// Branches take their offset in instructions from the delay slot.
+constexpr std::uint32_t beq(std::uint32_t rs, std::uint32_t rt, std::int32_t offset) {
+  return itype(4, rs, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t bne(std::uint32_t rs, std::uint32_t rt, std::int32_t offset) {
+  return itype(5, rs, rt, static_cast<std::uint32_t>(offset));
+}
+constexpr std::uint32_t b(std::int32_t offset) { return beq(kZero, kZero, offset); }
+
+constexpr std::uint32_t rtype(std::uint32_t rs, std::uint32_t rt, std::uint32_t rd, std::uint32_t sa,
+                              std::uint32_t funct) {
+  return ((rs & 31) << 21) | ((rt & 31) << 16) | ((rd & 31) << 11) | ((sa & 31) << 6) | (funct & 63);
+}
+constexpr std::uint32_t addu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt) { return rtype(rs, rt, rd, 0, 33); }
+constexpr std::uint32_t daddu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt) { return rtype(rs, rt, rd, 0, 45); }
+constexpr std::uint32_t sra(std::uint32_t rd, std::uint32_t rt, std::uint32_t sa) { return rtype(0, rt, rd, sa, 3); }
+constexpr std::uint32_t dsll32(std::uint32_t rd, std::uint32_t rt, std::uint32_t sa) { return rtype(0, rt, rd, sa, 60); }
+constexpr std::uint32_t jalr(std::uint32_t rd, std::uint32_t rs) { return rtype(rs, 0, rd, 0, 9); }
+// mtc1 rt, fs and sqrt.s fd, ft of the single-precision unit.
+constexpr std::uint32_t mtc1(std::uint32_t rt, std::uint32_t fs) { return (17u << 26) | (4u << 21) | ((rt & 31) << 16) | ((fs & 31) << 11); }
+constexpr std::uint32_t sqrt_s(std::uint32_t fd, std::uint32_t ft) {
+  return (17u << 26) | (16u << 21) | ((ft & 31) << 16) | ((fd & 31) << 6) | 4;
+}
 
 // The high half that lui loads for an address that addiu then completes: addiu adds its
 // immediate sign-extended, so a low half of 0x8000 or more borrows one from the high.

@@ -1,0 +1,48 @@
+#pragma once
+// The addresses the console's code builds: a lui that loads an upper half and the addiu,
+// ori, load or store that completes it, or one offset from the global pointer. Placement
+// decoders and the symbol passes turn code into the globals it reaches through this one
+// scan; it reads words only, never memory, and follows no branch.
+//
+//   auto built = tovel::xfer::built_addresses(words, program.gp());
+//   if (auto address = built.at(3)) ...
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tovel::xfer {
+
+// The instruction at `index` of the scanned run forms `address`.
+struct BuiltAddress {
+  std::size_t index = 0;
+  std::uint32_t address = 0;
+
+  bool operator==(const BuiltAddress&) const = default;
+};
+
+// Every address a run of code forms, in ascending instruction order (each index once), so
+// a walk gives the same order on every run.
+class BuiltAddresses {
+ public:
+  // The address formed at the instruction index, found by binary search.
+  std::optional<std::uint32_t> at(std::size_t index) const;
+  bool contains(std::size_t index) const { return at(index).has_value(); }
+
+  std::span<const BuiltAddress> entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+ private:
+  friend BuiltAddresses built_addresses(std::span<const std::uint32_t>, std::optional<std::uint32_t>);
+  std::vector<BuiltAddress> entries_;
+};
+
+// One pass over the words. `gp` is the program's global pointer as `Program::gp` gives it;
+// a present gp of 0 leaves r28 an ordinary register.
+BuiltAddresses built_addresses(std::span<const std::uint32_t> words, std::optional<std::uint32_t> gp);
+
+}  // namespace tovel::xfer

@@ -1,0 +1,164 @@
+// The placement runner, the walk that turns placements into port-data files, and the
+// element writers of every blob. The program cache is per thread, so each case that
+// fills it runs on a thread of its own.
+#include "tovel/gen/placement/placement.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "area_fixture.h"
+#include "manifest_programs.h"
+#include "tovel/gen/placement/area.h"
+#include "tovel/gen/source.h"
+#include "tovel/gen/volume.h"
+
+namespace tovel {
+namespace {
+
+using placement::Blob;
+using placement::GeneratorResult;
+
+template <class F>
+void on_fresh_thread(F f) {
+  std::thread t(f);
+  t.join();
+}
+
+Blob bytes_of(std::string_view s) { return Blob(s.begin(), s.end()); }
+
+std::shared_ptr<const Program> program_of(test::Bytes elf) {
+  auto p = Program::load(std::move(elf));
+  if (!p) ADD_FAILURE() << p.error();
+  return std::make_shared<const Program>(std::move(*p));
+}
+
+TEST(Placement, WritesTheBlobElements) {
+  // One program for the name cases: names of 3, 64 and 70 letters.
+  test::AreaGlobals g;
+  g.list('a', 1) = {{.name = "abc"}, {.name = std::string(64, 'n')}, {.name = std::string(70, 'm')}};
+  const auto image = test::area_image(g, 0x00300000, 0x00100000);
+  const auto program = program_of(test::area_executable(g));
+  const auto row = [&](std::size_t i) { return *program->read_u32(program->symbol("word_a1")->value + 48 * i); };
+  const auto name = [&](std::size_t i) { return bytes_of(**area::read_name(*program, row(i))); };
+
+  struct Case {
+    const char* name;
+    std::function<Blob()> make;
+    Blob want;
+  } cases[] = {
+      {"push_u32 of 258", [] { Blob b; placement::push_u32(b, 258); return b; }, {0x02, 0x01, 0x00, 0x00}},
+      {"push_bytes of nothing", [] { Blob b; placement::push_bytes(b, ""); return b; }, {0, 0, 0, 0}},
+      {"push_bytes of abc", [] { Blob b; placement::push_bytes(b, "abc"); return b; }, {3, 0, 0, 0, 'a', 'b', 'c'}},
+      {"push_bytes appends", [] { Blob b{9}; placement::push_bytes(b, "x"); return b; }, {9, 1, 0, 0, 0, 'x'}},
+      {"latin1 of 41 E9", [] { return bytes_of(placement::latin1_to_string(Blob{0x41, 0xE9})); }, {0x41, 0xC3, 0xA9}},
+      {"latin1 of 80", [] { return bytes_of(placement::latin1_to_string(Blob{0x80})); }, {0xC2, 0x80}},
+      {"latin1 of FF", [] { return bytes_of(placement::latin1_to_string(Blob{0xFF})); }, {0xC3, 0xBF}},
+      {"latin1 of a Shift-JIS pair", [] { return bytes_of(placement::latin1_to_string(Blob{0x82, 0xA0})); },
+       {0xC2, 0x82, 0xC2, 0xA0}},
+      {"a short name", [&] { return name(0); }, bytes_of("abc")},
+      {"a name of 64 bytes", [&] { return name(1); }, Blob(64, 'n')},
+      {"a longer name is cut to 64", [&] { return name(2); }, Blob(64, 'm')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.make(), c.want);
+  }
+  EXPECT_EQ(*area::read_name(*program, 0), std::nullopt);
+}
+
+TEST(Placement, ListsTheSixTablesInTheirOrder) {
+  std::vector<std::string_view> names;
+  for (const auto& p : placement::PLACEMENTS) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"area", "dungeon", "field", "setbl", "sound", "statics"}));
+  static_assert(placement::present("area"));
+  static_assert(!placement::present("dungeon") && !placement::present("nothing"));
+}
+
+TEST(Placement, RunsTheGeneratorOnTheCachedPrograms) {
+  on_fresh_thread([] {
+    test::insert_manifest_programs(Volume::from_index(0));
+    const auto cached = volume::program(0);
+    ASSERT_TRUE(cached) << cached.error();
+    int calls = 0;
+    const auto result = placement::run_placement(Volume::from_index(0), [&](std::uint8_t v) -> GeneratorResult {
+      ++calls;
+      EXPECT_EQ(v, 0);
+      // The very program the cache holds, not a second load of it.
+      for (auto m : volume::kModules) EXPECT_TRUE(volume::program(0, m)) << m;
+      EXPECT_EQ(volume::program(0)->program, cached->program);
+      return Blob{1, 2, 3};
+    });
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, std::optional<Blob>(Blob{1, 2, 3}));
+
+    // No table and a failure come back as they are.
+    const auto none = placement::run_placement(Volume::from_index(0), [](std::uint8_t) -> GeneratorResult {
+      return std::nullopt;
+    });
+    EXPECT_EQ(none, GeneratorResult(std::nullopt));
+    const auto failed = placement::run_placement(Volume::from_index(0), [](std::uint8_t) -> GeneratorResult {
+      return std::unexpected("no symbol x");
+    });
+    EXPECT_EQ(failed, GeneratorResult(std::unexpected("no symbol x")));
+  });
+}
+
+TEST(Placement, ReturnsVolumeOnesLoadErrorWithoutRunningTheGenerator) {
+  const Volume sal = Volume::from_index(0);
+  const auto before = source::disc_path(sal);
+  source::set_disc(sal, "/nonexistent/tovel-placement-test.iso");
+  for (unsigned v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v);
+    on_fresh_thread([v] {
+      std::string expected;
+      on_fresh_thread([&] { expected = volume::load(0).error(); });
+      bool called = false;
+      const auto result = placement::run_placement(Volume::from_index(v), [&](std::uint8_t) -> GeneratorResult {
+        called = true;
+        return Blob{};
+      });
+      EXPECT_FALSE(called);
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), expected);
+      EXPECT_TRUE(expected.starts_with("SAL: ")) << expected;
+    });
+  }
+  source::set_disc(sal, before.value_or(""));
+}
+
+GeneratorResult one_byte(std::uint8_t) { return Blob{7}; }
+GeneratorResult no_table(std::uint8_t) { return std::nullopt; }
+GeneratorResult failing(std::uint8_t) { return std::unexpected("no symbol sndTable"); }
+
+TEST(Placement, MakesTheTablesOrFailsWhole) {
+  const placement::Placement good[] = {{"area", &one_byte, true}, {"dungeon", &no_table, true}, {"field"}, {"setbl", &one_byte, true}};
+  const auto made = placement::make_tables(Volume::from_index(0), good);
+  ASSERT_TRUE(made) << made.error();
+  ASSERT_EQ(made->files.size(), 2u);
+  EXPECT_EQ(made->files[0].path, "TOVEL/TABLES/area.bin");
+  EXPECT_EQ(made->files[0].bytes, Blob{7});
+  EXPECT_EQ(made->files[1].path, "TOVEL/TABLES/setbl.bin");
+  EXPECT_EQ(made->missing, std::vector<std::string_view>{"field"});
+
+  // A failure at setbl drops the tables made before it as well.
+  const placement::Placement bad[] = {
+      {"area", &one_byte, true},   {"dungeon", &one_byte, true}, {"field", &one_byte, true},
+      {"setbl", &failing, true}, {"sound", &one_byte, true}};
+  const auto failed = placement::make_tables(Volume::from_index(0), bad);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "setbl: no symbol sndTable");
+
+  // The stripped volumes run nothing until their names can be recovered.
+  for (unsigned v = 1; v < 4; ++v) {
+    SCOPED_TRACE(v);
+    const auto stripped = placement::make_tables(Volume::from_index(v));
+    ASSERT_TRUE(stripped);
+    EXPECT_TRUE(stripped->files.empty());
+    EXPECT_EQ(stripped->missing.size(), 6u);
+  }
+}
+
+}  // namespace
+}  // namespace tovel

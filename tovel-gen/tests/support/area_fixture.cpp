@@ -1,0 +1,141 @@
+#include "area_fixture.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "elf_builder.h"
+#include "mips_encoder.h"
+#include "tovel/gen/elf.h"
+
+namespace tovel::test {
+
+namespace {
+
+class Data {
+ public:
+  explicit Data(std::uint32_t base) : base_(base) {}
+  std::uint32_t at() const { return base_ + static_cast<std::uint32_t>(bytes_.size()); }
+  void u32(std::uint32_t v) { le::put32(bytes_, v); }
+  void align() {
+    while (bytes_.size() % 4) bytes_.push_back(0);
+  }
+  std::uint32_t text(const std::optional<std::string>& s) {
+    if (!s) return 0;
+    const std::uint32_t a = at();
+    bytes_.insert(bytes_.end(), s->begin(), s->end());
+    bytes_.push_back(0);
+    align();
+    return a;
+  }
+  void zeros(std::uint32_t n) { bytes_.resize(bytes_.size() + n, 0); }
+  Bytes take() { return std::move(bytes_); }
+
+ private:
+  std::uint32_t base_;
+  Bytes bytes_;
+};
+
+}  // namespace
+
+std::vector<std::uint32_t> event_area_switch(const std::vector<std::uint32_t>& rows) {
+  using namespace mips;
+  std::vector<std::uint32_t> code;
+  for (std::uint32_t i = 0; i < rows.size(); ++i) {
+    code.push_back(addiu(kV1, kZero, static_cast<std::int32_t>(i)));
+    code.push_back(bne(kA0, kV1, 3));
+    code.push_back(lui(kV0, hi(rows[i])));
+    code.push_back(jr(kRa));
+    code.push_back(addiu(kV0, kV0, lo(rows[i])));
+  }
+  code.push_back(jr(kRa));
+  code.push_back(addu(kV0, kZero, kZero));
+  return code;
+}
+
+AreaImage area_image(const AreaGlobals& g, std::uint32_t data_base, std::uint32_t code_base) {
+  AreaImage out;
+  out.data_base = data_base;
+  out.code_base = code_base;
+  Data d(data_base);
+  const auto keep = [&](std::string name, std::uint32_t address, std::uint32_t size, bool function = false) {
+    if (std::find(g.missing.begin(), g.missing.end(), name) == g.missing.end())
+      out.symbols.push_back({std::move(name), address, size, function});
+  };
+
+  // Names first, then the rows that point at them.
+  std::array<std::vector<std::uint32_t>, 12> names;
+  for (std::size_t l = 0; l < 12; ++l)
+    for (const auto& k : g.lists[l]) names[l].push_back(d.text(k.name));
+  const auto event_names = [&](const std::vector<AreaGlobals::EventArea>& rows) {
+    std::vector<std::array<std::uint32_t, 3>> out_names;
+    for (const auto& r : rows) out_names.push_back({d.text(r.names[0]), d.text(r.names[1]), d.text(r.names[2])});
+    return out_names;
+  };
+  const auto listed_names = event_names(g.event_areas);
+  const auto code_names = event_names(g.code_areas);
+
+  for (std::size_t l = 0; l < 12; ++l) {
+    const std::uint32_t start = d.at();
+    for (std::size_t i = 0; i < g.lists[l].size(); ++i) {
+      d.u32(names[l][i]);
+      for (std::uint32_t w : g.lists[l][i].words) d.u32(w);
+    }
+    d.zeros(g.tails[l]);
+    keep(fmt::format("word_{}{}", static_cast<char>('a' + l % 3), l / 3 + 1), start, d.at() - start);
+    d.align();
+  }
+
+  const std::uint32_t dungeon = d.at();
+  for (std::uint32_t w : g.dungeon_data) d.u32(w);
+  if (g.dungeon_size > 88) d.zeros(g.dungeon_size - 88);
+  keep("dungeonData", dungeon, g.dungeon_size);
+  d.align();
+
+  const auto rows = [&](const std::vector<AreaGlobals::EventArea>& areas,
+                        const std::vector<std::array<std::uint32_t, 3>>& row_names, std::vector<std::uint32_t>* at) {
+    const std::uint32_t start = d.at();
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      if (at) at->push_back(d.at());
+      d.u32(areas[i].first);
+      for (std::uint32_t n : row_names[i]) d.u32(n);
+      for (std::uint32_t w : areas[i].words) d.u32(w);
+    }
+    return start;
+  };
+  const std::uint32_t listed = rows(g.event_areas, listed_names, nullptr);
+  keep("eventAreaInfo", listed, static_cast<std::uint32_t>(g.event_areas.size() * 84));
+  rows(g.code_areas, code_names, &out.code_rows);
+
+  const std::uint32_t count = d.at();
+  d.u32(static_cast<std::uint32_t>(g.event_areas.size()));
+  keep("eventAreaInfoNum", count, 4);
+  const std::uint32_t number = d.at();
+  d.u32(g.volume_num);
+  keep("volumeNum", number, 4);
+  out.data = d.take();
+
+  const std::vector<std::uint32_t> code = g.code ? *g.code : event_area_switch(out.code_rows);
+  for (std::uint32_t w : code) le::put32(out.code, w);
+  keep("qrGetEventAreaInfo__Fi", code_base, static_cast<std::uint32_t>(out.code.size()), true);
+  return out;
+}
+
+Bytes area_executable(const AreaGlobals& globals) {
+  constexpr std::uint32_t kCode = 0x00100000, kData = 0x00300000;
+  AreaImage image = area_image(globals, kData, kCode + 8);
+  Bytes code = words({mips::jr(mips::kRa), mips::nop()});
+  code.insert(code.end(), image.code.begin(), image.code.end());
+  ElfBuilder elf;
+  const auto main = elf.add_section("main", kCode, std::move(code));
+  const auto data = elf.add_section(".data", kData, std::move(image.data), elf::kShfAlloc | elf::kShfWrite);
+  elf.add_segment({main});
+  elf.add_segment({data});
+  elf.set_entry(kCode);
+  elf.add_symbol("entry", kCode, 8, main, elf::kSttFunc);
+  for (const AreaSymbol& s : image.symbols)
+    elf.add_symbol(s.name, s.address, s.size, s.function ? main : data, s.function ? elf::kSttFunc : elf::kSttObject);
+  return elf.build();
+}
+
+}  // namespace tovel::test
