@@ -13,6 +13,9 @@
 #include "tovel/gen/elf.h"
 #include "tovel/gen/program.h"
 #include "tovel/gen/symbols.h"
+#include "tovel/gen/xfer.h"
+#include "tovel/data/bytes.h"
+#include <fmt/format.h>
 
 namespace tovel {
 namespace {
@@ -155,6 +158,31 @@ TEST(MipsProgram, AStrippedCopyTakesCarriedNames) {
   auto hit = carried->symbol_at(value_of(full, "add_values") + 8);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->symbol->name, "add_values");
+}
+
+// The scan of built addresses against the linker: every low half (R_MIPS_LO16) and gp
+// offset (R_MIPS_GPREL16) the compiler placed inside a function is an address the scan
+// forms there, equal to the relocation's resolved target.
+TEST(MipsProgram, BuiltAddressesAgreeWithTheRelocations) {
+  NEED_SAMPLE(path, "sample.elf");
+  Program p = load(*path);
+  std::size_t checked = 0;
+  for (std::size_t position : p.function_symbols()) {
+    const Symbol& f = p.symbol_by_position(position);
+    SCOPED_TRACE(f.name);
+    auto bytes = p.read(f.value, f.size & ~3u);
+    ASSERT_TRUE(bytes) << bytes.error();
+    std::vector<std::uint32_t> code(bytes->size() / 4);
+    for (std::size_t i = 0; i < code.size(); ++i) code[i] = le::u32(bytes->data() + 4 * i);
+    const auto built = xfer::built_addresses(code, p.gp());
+    for (const Relocation& r : p.relocations()) {
+      if (r.type != elf::kRMipsLo16 && r.type != elf::kRMipsGprel16) continue;
+      if (r.place < f.value || r.place >= f.value + f.size || !r.resolved) continue;
+      EXPECT_EQ(built.at((r.place - f.value) / 4), r.target) << fmt::format("at 0x{:08x}", r.place);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 3u);
 }
 
 }  // namespace

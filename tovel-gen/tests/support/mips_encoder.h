@@ -71,10 +71,12 @@ constexpr std::uint32_t daddu(std::uint32_t rd, std::uint32_t rs, std::uint32_t 
 constexpr std::uint32_t sra(std::uint32_t rd, std::uint32_t rt, std::uint32_t sa) { return rtype(0, rt, rd, sa, 3); }
 constexpr std::uint32_t dsll32(std::uint32_t rd, std::uint32_t rt, std::uint32_t sa) { return rtype(0, rt, rd, sa, 60); }
 constexpr std::uint32_t jalr(std::uint32_t rd, std::uint32_t rs) { return rtype(rs, 0, rd, 0, 9); }
-// mtc1 rt, fs and sqrt.s fd, ft of the single-precision unit.
-constexpr std::uint32_t mtc1(std::uint32_t rt, std::uint32_t fs) { return (17u << 26) | (4u << 21) | ((rt & 31) << 16) | ((fs & 31) << 11); }
-constexpr std::uint32_t sqrt_s(std::uint32_t fd, std::uint32_t ft) {
-  return (17u << 26) | (16u << 21) | ((ft & 31) << 16) | ((fd & 31) << 6) | 4;
+// mtc1 rt, fs and sqrt.s fd, fs of the single-precision unit, as the assembler writes them.
+constexpr std::uint32_t mtc1(std::uint32_t rt, std::uint32_t fs) {
+  return (17u << 26) | (4u << 21) | ((rt & 31) << 16) | ((fs & 31) << 11);
+}
+constexpr std::uint32_t sqrt_s(std::uint32_t fd, std::uint32_t fs) {
+  return (17u << 26) | (16u << 21) | ((fs & 31) << 11) | ((fd & 31) << 6) | 4;
 }
 
 // The high half that lui loads for an address that addiu then completes: addiu adds its
