@@ -236,12 +236,14 @@ TEST_F(LauncherState, AGoodDiscBuildsAndTheGameIsReady) {
   EXPECT_EQ(volume_button(*l, 0), (VolumeButton{"", true}));
   EXPECT_EQ(item_actions(*l, {PageItem::BuildArea, 0}), std::vector{act(Tag::PlayAll)});
 
-  // The done notice goes by the fake clock.
+  // The done notice goes by the fake clock, from the first poll that saw it (under load
+  // the first child may build both discs, and the settling ends in the poll that set it).
+  l->poll();
   now_ += std::chrono::seconds(9);
   l->poll();
   now_ += std::chrono::milliseconds(150);
   l->poll();
-  EXPECT_FALSE(l->notice());
+  EXPECT_FALSE(l->notice()) << l->notice()->text;
 
   // The program is updated: the stamp's data version no longer matches; a new window
   // rebuilds at once from the remembered discs.

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "display.h"
@@ -164,6 +165,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     LauncherEnv env;
     env.desktop = desktop_;
     env.removable_media = home_ / "media";
+    if (still_clock_) env.clock = [] { return LauncherClock::time_point{} + std::chrono::hours(1); };
     auto opened = LauncherWindow::open(LauncherStart{data_, exe, std::nullopt, std::move(add), Page::Library},
                                        std::move(env), o, pads);
     if (!opened) {
@@ -218,6 +220,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
   static constexpr Color pal_focus = Color::rgb(0xFFE07A);
   std::string driver_;
   bool keep_frames_ = false;
+  bool still_clock_ = false;  // the launcher's clock stands: no notice expires
   std::optional<std::string> kept_home_;
   std::optional<ui::testing::VirtualDisplay> display_;
   fs::path home_, data_;
@@ -478,22 +481,21 @@ TEST_P(LauncherWindowTest, TheCloseButtonDuringABuildOpensTheClosePrompt) {
 TEST_P(LauncherWindowTest, BuildProgressRedrawsTheCardWithoutInput) {
   TOVEL_NEED_TOOL("xorriso");
   keep_frames_ = true;
+  still_clock_ = true;  // the added disc's notice must not expire and redraw the window
   const fs::path go = home_ / "go";
   setenv("PROGRESS_GO", go.c_str(), 1);
   OPEN_OR_SKIP({dir_ / "vol1.iso"}, dir_ / "progress-build");  // the added disc starts the build
   ASSERT_TRUE(l().build_job());
-  // Steps until the card drawn last says `status`; the frame then, or none. The second
-  // report must show well before the added disc's notice expires (8 s after it was
-  // first seen), which redraws the window for its own reason.
+  // Steps until the card drawn last says `status`; the frame then, or none.
   auto drawn_with = [&](std::string_view status, std::chrono::seconds limit) -> std::optional<ui::Image> {
     auto t0 = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - t0 < limit) {
       w().step(20ms);
-      if (layout().find("build-area") >= 0 && contains(texts_under(layout(), "build-area"), status) && w().last_frame())
-        return *w().last_frame();
+      if (contains(texts_under(layout(), "build-area"), status) && w().last_frame()) return *w().last_frame();
     }
     return std::nullopt;
   };
+  auto card_texts = [&] { return fmt::format("the card reads {}", fmt::join(texts_under(layout(), "build-area"), " | ")); };
   // The bar's blue, counted along the middle row of its track.
   auto bar_width = [&](const ui::Image& image) {
     ui::Rect track = rect("build-track");
@@ -503,8 +505,8 @@ TEST_P(LauncherWindowTest, BuildProgressRedrawsTheCardWithoutInput) {
     return n;
   };
   const std::string reading = "Saltwhirl: Reading the disc: ";
-  auto first = drawn_with("21%  " + reading + "1.0 of 4.0 GB", 8s);
-  ASSERT_TRUE(first) << "the first report was never drawn";
+  auto first = drawn_with("21%  " + reading + "1.0 of 4.0 GB", 20s);
+  ASSERT_TRUE(first) << "the first report was never drawn; " << card_texts();
   const float track = rect("build-track").w;
   EXPECT_NEAR(bar_width(*first), 0.2125f * track, 3);
   // The build card's volume strip: four rows of the first volume's colour.
@@ -515,8 +517,8 @@ TEST_P(LauncherWindowTest, BuildProgressRedrawsTheCardWithoutInput) {
   EXPECT_EQ(strip, 4);
 
   std::ofstream{go};
-  auto second = drawn_with("64%  " + reading + "3.0 of 4.0 GB", 3s);
-  ASSERT_TRUE(second) << "the second report was never drawn";
+  auto second = drawn_with("64%  " + reading + "3.0 of 4.0 GB", 10s);
+  ASSERT_TRUE(second) << "the second report was never drawn; " << card_texts();
   EXPECT_NEAR(bar_width(*second), 0.6375f * track, 3);
   l().act(plain(Tag::Cancel), false);
   unsetenv("PROGRESS_GO");
