@@ -198,6 +198,62 @@ const VoiceCase kVoiceCases[] = {
        EXPECT_EQ(c.next_pan, 255);
        EXPECT_EQ(c.next_bend, -1);
      }},
+    {"with every voice busy, a finished voice is reclaimed, else a released one stolen",
+     [](Hsyn& h, test::RecordingRegs& regs) {
+       for (const std::uint16_t env : {0, 500}) {
+         SCOPED_TRACE(env);
+         h = Hsyn();
+         const auto bank = test::synth_bank({test::synth_sample({})});
+         for (unsigned p = 1; p < 3; ++p) {
+           h.set_bank(p, bank, 0);
+           test::select_program(h, p, 0);
+         }
+         for (std::uint8_t k = 0; k < 48; ++k) h.note_on(1 + k % 2, 0, k, 100, 255, regs);
+         h.tick(regs);
+         ASSERT_TRUE(h.free[0].empty() && h.free[1].empty());
+         const std::uint8_t released = h.ports[1].channel_voices[0].held[3];
+         h.note_off(1, 0, h.voices[released].key, 255);
+         h.key_off_bits = {};
+         regs.param_answers.clear();
+         for (std::uint8_t v = 0; v < 48; ++v) regs.param_answers[voice_address(v, spureg::kEnvelopeLevel)] = 800;
+         regs.param_answers[voice_address(released, spureg::kEnvelopeLevel)] = env;
+         h.note_on(2, 0, 100, 100, 255, regs);
+         EXPECT_FALSE(h.reclaim_allowed);
+         EXPECT_EQ(h.voices[released].key, 100);
+         EXPECT_EQ(h.voices[released].port, 2);
+         // Reclaimed voices had finished; a stolen one is still sounding and is keyed off.
+         EXPECT_EQ(h.key_off_bits[released / 24], env == 0 ? 0u : 1u << (released % 24));
+         EXPECT_EQ(h.ports[1].active_voices, 23);
+         h.tick(regs);
+         EXPECT_TRUE(h.reclaim_allowed);
+       }
+     }},
+    {"per-voice pan and bend change only the matching voices",
+     [](Hsyn& h, test::RecordingRegs& regs) {
+       h.note_on(1, 0, 60, 100, 7, regs);
+       h.note_on(1, 0, 64, 100, 8, regs);
+       const std::uint8_t m[] = {0xFD, 0x01, 0x00, 60, 7, 16, 0, 0xFD, 0x02, 0x10, 0, 127, 0x7F, 0x7F};
+       h.parse_port(1, m, regs);
+       const VoiceParams& a = *h.voices[23].params;
+       const VoiceParams& b = *h.voices[47].params;
+       EXPECT_EQ(a.right_factor, (16 * 128 - 128) / 63);
+       EXPECT_EQ(b.right_factor, 128);
+       EXPECT_EQ(a.bend_offset, 8191 * 256 / 8192);  // every key, every id
+       EXPECT_EQ(b.bend_offset, 8191 * 256 / 8192);
+       EXPECT_EQ(h.ports[1].channels[0].bend, 0);  // the channel keeps its own
+     }},
+    {"a channel controller reaches the channel's voices",
+     [](Hsyn& h, test::RecordingRegs& regs) {
+       test::select_program(h, 1, 1);
+       h.note_on(1, 0, 60, 100, 255, regs);
+       h.note_on(1, 1, 60, 100, 255, regs);
+       ASSERT_TRUE(h.voices[47].params);
+       const std::uint16_t before = h.voices[23].params->voice_volume;
+       const std::uint8_t m[] = {0xB0, 7, 64};
+       h.parse_port(1, m, regs);
+       EXPECT_EQ(h.voices[23].params->voice_volume, before / 2);
+       EXPECT_EQ(h.voices[47].params->voice_volume, before);
+     }},
     {"all sound off cuts every list and frees the voices",
      [](Hsyn& h, test::RecordingRegs& regs) {
        for (std::uint8_t k : {60, 61, 62}) h.note_on(1, 0, k, 100, 255, regs);
