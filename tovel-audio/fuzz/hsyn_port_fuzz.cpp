@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hsyn.mono = size % 5 == 0;
   std::size_t at = 0;
   for (unsigned t = 0; at < size && t < 400; ++t) {
-    const std::size_t n = std::min<std::size_t>(data[at++], size - at);
+    const std::size_t wanted = data[at++];
+    const std::size_t n = std::min(wanted, size - at);
     auto& input = hsyn.ports[t % kPortCount].input;
     input.insert(input.end(), data + at, data + at + n);
     at += n;
