@@ -39,7 +39,7 @@ std::vector<std::uint8_t> dense_sequence(std::uint8_t key_base) {
     for (std::uint8_t ch = 0; ch < 16; ++ch) {
       const auto key = static_cast<std::uint8_t>(key_base + (step * 5 + ch * 3) % 36);
       e.note_on(ch, key, 90);
-      e.note_off(ch, static_cast<std::uint8_t>(key_base + ((step + 30) * 5 + ch * 3) % 36));
+      e.note_off(ch, static_cast<std::uint8_t>(key_base + ((step + 29) * 5 + ch * 3) % 36));
     }
     e.event({0xE0, static_cast<std::uint8_t>(step * 4), 0x40}).controller(1, 11, static_cast<std::uint8_t>(60 + step));
     e.after(6);
@@ -66,7 +66,6 @@ struct Synth {
     program.pitch_lfo_depth_positive = program.pitch_lfo_depth_negative = 300;
     program.amp_lfo_depth_positive = program.amp_lfo_depth_negative = 30;
     bank.samples[0]->lfo_attribute = 0x11;
-    bank.samples[0]->envelope2 = 0x1FC0 | 0x0A;  // a long sustain, a slower release
     const auto shared = std::make_shared<const SceiBank>(std::move(bank));
     for (unsigned p = 1; p < 4; ++p) hsyn.set_bank(p, shared, 0x5020);
     for (unsigned k = 0; k < 3; ++k) {

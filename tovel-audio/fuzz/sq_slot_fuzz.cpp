@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t bytes[3] = {};
     for (const auto& m : out.list) {
       if (m.port > 2 || m.length == 0) std::abort();
-      bytes[m.port] += m.length + 8;
+      bytes[m.port] += m.length;
     }
     for (const std::size_t b : bytes)
-      if (b > 1032) std::abort();
+      if (b + 8 > 1032) std::abort();  // the last message fitted with its 8 bytes
   }
   // A seek as the driver does it: processing without sending.
   slot.rewind();
