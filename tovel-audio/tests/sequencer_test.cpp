@@ -178,3 +178,23 @@ TEST(Sequencer, KeyOffsReachTheProcessorBeforeKeyOns) {
 
 }  // namespace
 }  // namespace tovel::audio
+
+namespace tovel::audio {
+namespace {
+
+TEST(Sequencer, PortControllerResetWritesNothingUntilTheNextTick) {
+  Fixture f;
+  f.tick({0xB0, 0x40, 0x7F, 0x90, 0x3C, 0x7F, 0xB0, 0x07, 0x20});
+  f.tick({0x80, 0x3C});
+  ASSERT_EQ(f.h.ports[1].channel_voices[0].sustained.size(), 1u);
+  f.regs.calls.clear();
+  f.h.reset_port_controllers(1);
+  EXPECT_TRUE(f.regs.calls.empty());
+  EXPECT_EQ(f.channel().volume, 128);
+  EXPECT_EQ(f.h.ports[1].channel_voices[0].released.size(), 1u);
+  f.tick({});
+  EXPECT_EQ(f.regs.of(RegOp::WriteBits).front(), (RegCall{RegOp::WriteBits, spu_address(0, 0, spureg::kKeyOff), 1u << 23}));
+}
+
+}  // namespace
+}  // namespace tovel::audio
