@@ -16,6 +16,8 @@ constexpr std::uint64_t kPortBudget = 1032;
 constexpr std::uint16_t kUnset = 0xFFFF;
 // A variable-length number has at most five bytes; more would wrap the 32 bits anyway.
 constexpr int kNumberBytes = 5;
+// Loop jumps that one call follows before it leaves the rest to the next tick.
+constexpr int kJumpsPerCall = 16;
 
 bool is_set(std::uint16_t v) { return (v & 0x80) == 0; }
 
@@ -201,6 +203,7 @@ bool SqSlot::control_change(unsigned ch, std::uint8_t controller, std::uint8_t e
 }
 
 bool SqSlot::process(bool send_on) {
+  int jumps = 0;
   while (tick >= next_event) {
     if (read_pos >= data.size()) return false;
     const std::uint32_t event_tick = tick;
@@ -260,9 +263,10 @@ bool SqSlot::process(bool send_on) {
       }
       if (jumped) {
         // A loop end back to a start at this very tick would repeat inside this call
-        // for ever; it plays again on the next tick instead.
+        // for ever, and so would two loops that jump into each other with no time
+        // between them; they play on at the next tick instead.
         if (!no_delta) next_event += read_number().value;
-        if (tick == event_tick) return true;
+        if (tick == event_tick || ++jumps >= kJumpsPerCall) return true;
         continue;
       }
       no_delta = (delta_bits & 0x80) ? 1 : 0;

@@ -148,6 +148,15 @@ TEST(SqSlot, AZeroLengthLoopPlaysOncePerTickAndNeverHangs) {
   EXPECT_LE(count_status(out, 0x90), 10u);
 }
 
+TEST(SqSlot, TwoLoopsJumpingIntoEachOtherDoNotHang) {
+  // Loop 1 opens at tick 0 and loop 2 at tick 5; from each start the other's end comes
+  // with no time between, so every jump leads straight to the next one.
+  auto slot = playing_slot(
+      test::SqEvents().loop_start(0, 1).loop_end(0, 2, 0).after(5).loop_start(0, 2).loop_end(0, 1, 0));
+  for (int s = 0; s < 4; ++s) slot.step();
+  EXPECT_TRUE(slot.playing());
+}
+
 TEST(SqSlot, StoppingSendsPedalAndNotesOffToUsedChannels) {
   auto slot = playing_slot(test::SqEvents().note_on(0, 60, 100).note_on(9, 40, 100).after(1000).note_off(0, 60));
   slot.step();
