@@ -9,6 +9,8 @@
 
 #include "area_fixture.h"
 #include "manifest_programs.h"
+#include "tovel/data/area.h"
+#include "tovel/data/table_reader.h"
 #include "tovel/gen/placement/area.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/volume.h"
@@ -158,6 +160,29 @@ TEST(Placement, MakesTheTablesOrFailsWhole) {
     EXPECT_TRUE(stripped->files.empty());
     EXPECT_EQ(stripped->missing.size(), 6u);
   }
+}
+
+// The synthetic series disc's volume 1 makes its area table, which the store reads back
+// whole; every other placement is named missing.
+TEST(Placement, MakesTheAreaTableOfTheSyntheticVolumeOne) {
+  on_fresh_thread([] {
+    test::insert_manifest_programs(Volume::from_index(0));
+    const auto made = placement::make_tables(Volume::from_index(0));
+    ASSERT_TRUE(made) << made.error();
+    ASSERT_EQ(made->files.size(), 1u);
+    EXPECT_EQ(made->files[0].path, "TOVEL/TABLES/area.bin");
+    EXPECT_EQ(made->missing, (std::vector<std::string_view>{"dungeon", "field", "setbl", "sound", "statics"}));
+
+    const Blob& bytes = made->files[0].bytes;
+    store::TableReader r(".murk//Saltwhirl's area", bytes);
+    const AreaTable table = AreaTable::read(r);
+    EXPECT_EQ(r.stop(), std::nullopt);
+    EXPECT_EQ(r.position(), bytes.size());
+    const test::AreaGlobals g = test::series_area_globals();
+    EXPECT_EQ(table.keywords.size(), 24u);
+    EXPECT_EQ(table.event_areas.size(), g.event_areas.size());
+    EXPECT_EQ(table.code_areas.size(), g.code_areas.size());
+  });
 }
 
 }  // namespace

@@ -121,6 +121,28 @@ AreaImage area_image(const AreaGlobals& g, std::uint32_t data_base, std::uint32_
   return out;
 }
 
+AreaGlobals series_area_globals() {
+  AreaGlobals g;
+  std::uint32_t seed = 1;
+  for (int digit = 1; digit <= 4; ++digit)
+    for (char letter : {'a', 'b', 'c'})
+      for (const char* which : {"one", "two"}) {
+        AreaGlobals::Keyword k{fmt::format("{}{} {}", letter, digit, which), {}};
+        for (std::uint32_t i = 0; i < 11; ++i) k.words[i] = seed * 16 + i;
+        g.list(letter, digit).push_back(std::move(k));
+        ++seed;
+      }
+  for (std::uint32_t i = 0; i < 22; ++i) g.dungeon_data[i] = 3 + i;
+  const auto area = [](std::uint32_t code, std::array<std::optional<std::string>, 3> names) {
+    AreaGlobals::EventArea e{code, std::move(names), {}};
+    for (std::uint32_t i = 0; i < 17; ++i) e.words[i] = code + i;
+    return e;
+  };
+  g.event_areas = {area(11, {"Hidden", "Forbidden", "Holy Ground"}), area(12, {"Lost", std::nullopt, "Shore"})};
+  g.code_areas = {area(21, {"Coded", "Event", "Area"}), area(22, {std::nullopt, std::nullopt, std::nullopt})};
+  return g;
+}
+
 Bytes area_executable(const AreaGlobals& globals) {
   constexpr std::uint32_t kCode = 0x00100000, kData = 0x00300000;
   AreaImage image = area_image(globals, kData, kCode + 8);

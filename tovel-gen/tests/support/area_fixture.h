@@ -70,6 +70,10 @@ AreaImage area_image(const AreaGlobals& globals, std::uint32_t data_base, std::u
 // address built in v0; `move v0, zero` after the last.
 std::vector<std::uint32_t> event_area_switch(const std::vector<std::uint32_t>& rows);
 
+// The globals the synthetic series discs' volume-1 executable holds: two words in each
+// list, two listed event areas and two that only the code names.
+AreaGlobals series_area_globals();
+
 // A volume-1 executable holding only the area globals (sections "main" and ".data").
 Bytes area_executable(const AreaGlobals& globals);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "area_fixture.h"
 #include "dwarf_builder.h"
 #include "elf_builder.h"
 #include "mips_encoder.h"
@@ -32,6 +33,7 @@ constexpr std::uint32_t kOverlayText = 0x40;          // bytes of code in each m
 constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer targets
 constexpr std::uint32_t kOverlayEnd = 0x00410000;
 constexpr std::uint32_t kInitialiser = kCode + 0x100;  // __sinit_sdmng.cpp
+constexpr std::uint32_t kAreaCode = 0x800;              // qrGetEventAreaInfo__Fi, from kCode
 
 // The message codes that have a message; every other word of saveSysMsg stays 0.
 constexpr std::uint32_t kMessageCodes[] = {0, 1, 2, 7, 63};
@@ -195,6 +197,18 @@ ManifestPrograms manifest_programs(Volume v) {
   le::store32(code.data(), mips::jr(mips::kRa));
   std::copy_n(words_of(init).begin(), init.size() * 4, code.begin() + (kInitialiser - kCode));
 
+  // Volume 1's area globals for the area placement; the stripped volumes would have them
+  // only through the symbol recovery.
+  std::vector<AreaSymbol> area_symbols;
+  if (v.index() == 0) {
+    const AreaGlobals globals = series_area_globals();
+    const auto size = static_cast<std::uint32_t>(area_image(globals, 0, 0).data.size());
+    AreaImage area = area_image(globals, data.alloc(size), kCode + kAreaCode);
+    data.put(area.data_base, area.data);
+    std::copy(area.code.begin(), area.code.end(), code.begin() + kAreaCode);
+    area_symbols = std::move(area.symbols);
+  }
+
   // A symbol's size stops at the next placed field of its module, so the symbol found
   // at an address is the field that starts there.
   std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.address < b.address; });
@@ -240,6 +254,8 @@ ManifestPrograms manifest_programs(Volume v) {
   elf.add_symbol("saveSysMsg", kSaveMessages + s, 256, globals, elf::kSttObject);
   for (const Placed& p : placed)
     elf.add_symbol(p.name, p.address, p.size, p.module ? module_sections[*p.module] : globals, elf::kSttObject);
+  for (const AreaSymbol& a : area_symbols)
+    elf.add_symbol(a.name, a.address, a.size, a.function ? main : globals, a.function ? elf::kSttFunc : elf::kSttObject);
   out.executable = elf.build();
   return out;
 }
