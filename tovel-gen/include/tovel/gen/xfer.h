@@ -8,16 +8,19 @@
 //   if (auto address = built.at(3)) ...
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace tovel::xfer {
 
-// The instruction at `index` of the scanned run forms `address`.
+// The instruction at `index` of the scanned run forms `address`. A run lies in the
+// console's 32-bit address space, so its index fits 32 bits; entries stay small.
 struct BuiltAddress {
-  std::size_t index = 0;
-  std::uint32_t address = 0;
+  // No initialisers: the scan's buffer of them is left unwritten until it fills a slot.
+  std::uint32_t index;
+  std::uint32_t address;
 
   bool operator==(const BuiltAddress&) const = default;
 };
@@ -30,15 +33,19 @@ class BuiltAddresses {
   std::optional<std::uint32_t> at(std::size_t index) const;
   bool contains(std::size_t index) const { return at(index).has_value(); }
 
-  std::span<const BuiltAddress> entries() const { return entries_; }
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  std::span<const BuiltAddress> entries() const { return {entries_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const BuiltAddress* begin() const { return entries_.get(); }
+  const BuiltAddress* end() const { return entries_.get() + size_; }
 
  private:
   friend BuiltAddresses built_addresses(std::span<const std::uint32_t>, std::optional<std::uint32_t>);
-  std::vector<BuiltAddress> entries_;
+  // Room for one entry per scanned word, left uninitialised: the scan writes a slot for
+  // every word and keeps it only when the word forms an address, and the pages no entry
+  // reaches are never touched.
+  std::unique_ptr<BuiltAddress[]> entries_;
+  std::size_t size_ = 0;
 };
 
 // One pass over the words. `gp` is the program's global pointer as `Program::gp` gives it;
