@@ -12,8 +12,6 @@ namespace {
 // hot loop needs no test of its own: the delay slot runs, then the hook is served.
 constexpr std::uint32_t kHookGate = 0xFFFFFFF4u;
 
-inline std::uint32_t rs_of(std::uint32_t w) { return (w >> 21) & 31; }
-inline std::uint32_t rt_of(std::uint32_t w) { return (w >> 16) & 31; }
 inline std::uint32_t rd_of(std::uint32_t w) { return (w >> 11) & 31; }
 inline std::uint32_t sa_of(std::uint32_t w) { return (w >> 6) & 31; }
 

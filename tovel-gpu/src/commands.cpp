@@ -117,7 +117,8 @@ class Replay {
     // these; only what differs reaches the driver.
     DepthState depth{false, GL_ALWAYS, GL_FALSE};
     if (d.depth && has_depth_)
-      depth = {true, gl_compare(d.depth->compare), d.depth->write && !depth_read_only_ ? GL_TRUE : GL_FALSE};
+      depth = {true, gl_compare(d.depth->compare),
+               static_cast<GLboolean>(d.depth->write && !depth_read_only_ ? GL_TRUE : GL_FALSE)};
     if (!depth.enabled) depth.func = 0;  // not set while the test is off
     if (depth_ != depth) {
       if (!depth_ || depth_->enabled != depth.enabled) depth.enabled ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
