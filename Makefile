@@ -1,12 +1,15 @@
 # Two commands set everything up on a fresh Debian 12 machine:
 #   make run   installs what is missing, builds in release mode and runs the main job
 #   make test  installs what is missing, builds with AddressSanitizer and UBSan, runs ctest
+#   make fuzz  builds every libFuzzer target with clang 19 and runs each FUZZ_SECONDS
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 TEST := build/test
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
 GEN := -G Ninja
 
-.PHONY: run test deps release bench clean
+.PHONY: run test fuzz deps release bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -29,6 +32,15 @@ test: deps
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Every library is built with the fuzzer's coverage and the sanitizers, so the targets see
+# the parsers' branches; the targets run from their seeds in fuzz/corpus/ (scripts/fuzz).
+fuzz: deps
+	cmake -S . -B $(FUZZ) $(GEN) -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
+	  -DTOVEL_FUZZ=ON -DTOVEL_TESTS=OFF -DTOVEL_BENCH=OFF
+	cmake --build $(FUZZ) -j $(JOBS) --target tovel-fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) bash scripts/fuzz $(FUZZ)
 
 bench: release
 	@for b in $(RELEASE)/tovel-*/tovel-*-bench; do echo "== $$b"; $$b; done

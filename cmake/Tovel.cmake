@@ -60,7 +60,9 @@ function(tovel_bench name)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 endfunction()
 
-# libFuzzer targets: built only in a clang configuration with TOVEL_FUZZ=ON.
+# libFuzzer targets: built only in a clang configuration with TOVEL_FUZZ=ON. Seeds live in
+# fuzz/corpus/<fuzzer>/ and a dictionary, where the format has magic words, in
+# fuzz/<fuzzer>.dict; scripts/fuzz looks for both when it runs.
 function(tovel_fuzz name fuzzer)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT TOVEL_FUZZ)
@@ -71,6 +73,9 @@ function(tovel_fuzz name fuzzer)
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TOVEL_FUZZ_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY TOVEL_FUZZ_LINES
+    "${target} $<TARGET_FILE:${target}> ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${fuzzer}")
 endfunction()
 
 # A library folder laid out the usual way, declared in one call: src/**.cpp make the
