@@ -74,6 +74,18 @@ void check_lists(const Hsyn& h) {
       }
   for (const int n : seen)
     if (n != 1) std::abort();
+  // Every voice in use sits once in its own channel's lists, and no free one anywhere.
+  int listed[kVoiceCount] = {};
+  for (unsigned p = 0; p < kPortCount; ++p)
+    for (unsigned c = 0; c < kChannelCount; ++c)
+      for (const auto* list : {&h.ports[p].channel_voices[c].held, &h.ports[p].channel_voices[c].sustained,
+                               &h.ports[p].channel_voices[c].released})
+        for (const std::uint8_t v : *list) {
+          if (!h.voices[v].in_use || h.voices[v].port != p || h.voices[v].channel != c) std::abort();
+          ++listed[v];
+        }
+  for (std::size_t v = 0; v < kVoiceCount; ++v)
+    if (listed[v] != (h.voices[v].in_use ? 1 : 0)) std::abort();
 }
 
 }  // namespace
