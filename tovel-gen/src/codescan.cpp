@@ -6,6 +6,21 @@
 #include "tovel/data/volume.h"
 #include "tovel/gen/locate.h"
 
+namespace tovel::mips {
+
+std::vector<std::uint32_t> lui_addiu_addresses(std::span<const std::uint32_t> words, std::size_t first,
+                                               std::size_t end) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = first; i < end && i + 1 < words.size(); ++i) {
+    const std::uint32_t lui = words[i], addiu = words[i + 1];
+    if (opcode(lui) == kOpLui && opcode(addiu) == kOpAddiu && rs(addiu) == rt(lui) && rt(addiu) == rt(lui))
+      out.push_back((imm(lui) << 16) + static_cast<std::uint32_t>(simm(addiu)));
+  }
+  return out;
+}
+
+}  // namespace tovel::mips
+
 namespace tovel::codescan {
 
 std::string not_found(std::uint8_t volume, std::uint32_t address) {

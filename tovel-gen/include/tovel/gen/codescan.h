@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ constexpr std::optional<std::uint32_t> lui_addiu(std::uint32_t lui, std::uint32_
   if (opcode(lui) != kOpLui || opcode(addiu) != kOpAddiu || rt(lui) != rs(addiu)) return std::nullopt;
   return (imm(lui) << 16) + static_cast<std::uint32_t>(simm(addiu));
 }
+
+// Every (hi << 16) + lo of a lui rX, hi followed by an addiu rX, rX, lo among the
+// indices [first, end), in index order (wrapping at 32 bits).
+std::vector<std::uint32_t> lui_addiu_addresses(std::span<const std::uint32_t> words, std::size_t first,
+                                               std::size_t end);
 
 }  // namespace tovel::mips
 
