@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
+
+#include <fmt/format.h>
+
 #include "mips_encoder.h"
 
 namespace tovel {
@@ -76,6 +82,55 @@ TEST(Xfer, BuildsTheAddressesTheCodeForms) {
     for (std::size_t i = 0; i <= c.code.size(); ++i)
       if (std::none_of(c.want.begin(), c.want.end(), [&](const BuiltAddress& e) { return e.index == i; }))
         EXPECT_EQ(built.at(i), std::nullopt) << i;
+  }
+}
+
+// The scan's rules read one at a time, with a map per register, over random code: the
+// scan, which folds them into arithmetic, must agree word for word.
+std::map<std::size_t, std::uint32_t> reference(const std::vector<std::uint32_t>& words, std::optional<std::uint32_t> gp) {
+  const std::set<std::uint32_t> forming = {9,  13, 25, 26, 27, 30, 31, 32, 33, 34, 35, 36, 37, 38,
+                                           39, 40, 41, 42, 43, 44, 45, 46, 49, 54, 55, 57, 62, 63};
+  const std::set<std::uint32_t> loads = {26, 27, 30, 32, 33, 34, 35, 36, 37, 38, 39, 55};
+  std::map<std::uint32_t, std::uint32_t> upper;
+  std::map<std::size_t, std::uint32_t> out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::uint32_t w = words[i], op = w >> 26, rs = (w >> 21) & 31, rt = (w >> 16) & 31;
+    const auto simm = static_cast<std::uint32_t>(static_cast<std::int16_t>(w & 0xFFFF));
+    if (forming.contains(op)) {
+      if (gp && *gp != 0 && rs == 28) {
+        out[i] = *gp + simm;
+      } else if (upper.contains(rs)) {
+        out[i] = op == 13 ? (upper[rs] | (w & 0xFFFF)) : upper[rs] + simm;
+      }
+      if (loads.contains(op) || ((op == 9 || op == 13 || op == 25) && rt != rs)) upper.erase(rt);
+    } else if (op == 15) {
+      upper[rt] = (w & 0xFFFF) << 16;
+    } else if (op == 0 && (w & 0x3E) != 8) {
+      upper.erase((w >> 11) & 31);
+    }
+  }
+  return out;
+}
+
+TEST(Xfer, AgreesWithTheRulesOverRandomCode) {
+  std::mt19937 rng(21);
+  // Opcodes weighted towards the ones the scan acts on, registers from a few, so that
+  // pairs meet often.
+  const std::uint32_t ops[] = {15, 15, 9, 13, 25, 35, 43, 32, 39, 30, 31, 49, 57, 54, 62, 55, 63, 0, 0, 12, 4, 3, 26, 46};
+  for (const std::optional<std::uint32_t> gp : {std::optional<std::uint32_t>{}, std::optional<std::uint32_t>{0u},
+                                                std::optional<std::uint32_t>{0x00500000u}}) {
+    SCOPED_TRACE(gp ? fmt::format("gp 0x{:08x}", *gp) : std::string("no gp"));
+    std::vector<std::uint32_t> words(20000);
+    for (auto& w : words) {
+      const std::uint32_t op = ops[rng() % std::size(ops)], rs = 26 + rng() % 6, rt = 26 + rng() % 6;
+      w = (op << 26) | (rs << 21) | (rt << 16) | (rng() & 0xFFFF);
+      if (op == 0) w = (w & ~0x3Fu) | (rng() % 2 ? 8 + rng() % 2 : 33);
+    }
+    const auto built = xfer::built_addresses(words, gp);
+    std::map<std::size_t, std::uint32_t> got;
+    for (const BuiltAddress& e : built) got[e.index] = e.address;
+    EXPECT_EQ(got, reference(words, gp));
+    EXPECT_GT(got.size(), 2000u);
   }
 }
 
