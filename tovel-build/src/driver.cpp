@@ -19,6 +19,7 @@
 #include "tovel/build/hash.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/file_io.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/symbols.h"
 
@@ -267,8 +268,9 @@ std::expected<void, std::string> write_symbols(const fs::path& folder, const std
     auto list = symbol_list(d.volume);
     if (!list) return std::unexpected(list.error());
     const fs::path file = folder / fmt::format("{}.syms", d.volume.serial());
-    if (auto w = replace_file(file, ByteView(reinterpret_cast<const std::uint8_t*>(list->data()), list->size())); !w)
-      return std::unexpected(w.error());
+    // The list's own name, not its scratch file's: that is the file the player looks for.
+    if (auto w = write_replacing(file, *list); !w)
+      return std::unexpected(fmt::format("{}: {}", file.string(), w.error().text()));
     std::size_t names = 0;
     std::string_view text = *list;
     while (!text.empty()) {
@@ -362,14 +364,18 @@ BuildResult build(const BuildOptions& options, const fs::path& scratch, BuildPro
     if (auto w = write_synced(container_part(folder, pack.volume()), *bytes); !w) return failed(w.error());
   }
 
+  // The new stamp's records, made while the old stamp still says what the kept volumes
+  // were made from; identifying the images may take a while, so a cancel is heard after.
+  stamp::Stamp next = stamp_for(discs, stamp::read(folder));
   if (progress.cancel_requested()) return cancelled();
 
-  // Without a stamp the folder counts as one to rebuild: a process stopped between
-  // the renames below leaves containers that the next build and the launcher distrust.
-  const fs::path stamp_path = folder / "stamp.txt";
-  const auto previous_stamp = stamp::read(folder);
-  if (::unlink(stamp_path.c_str()) != 0 && errno != ENOENT)
-    return failed(fmt::format("{}: {}", stamp_path.string(), std::strerror(errno)));
+  // From here until the new stamp is saved, stamp.txt holds the new records under a data
+  // version no program writes for a whole build: a process stopped between the renames
+  // below leaves containers the next build and the launcher distrust, yet the records of
+  // the kept volumes stay on disk for the build that mends it.
+  stamp::Stamp replacing = next;
+  replacing.data = stamp::kReplacingData;
+  if (auto s = stamp::save(replacing, folder); !s) return failed(s.error());
   sync_folder(folder);
   if (auto c = store.writer.commit(folder / "chunks.pak"); !c) return failed(c.error());
   for (const Pack& pack : packs) {
@@ -401,7 +407,7 @@ BuildResult build(const BuildOptions& options, const fs::path& scratch, BuildPro
     for (const Pack& pack : packs)
       if (auto r = verify(folder / pack.volume().container_name(), pack, progress, cancel_noted); !r) return r;
   }
-  if (auto s = save_stamp(folder, discs, previous_stamp); !s) return failed(s.error());
+  if (auto s = stamp::save(next, folder); !s) return failed(s.error());
   progress.line(fmt::format("the build is in {}; tovel-game finds it there", folder.string()));
   return {};
 }
@@ -462,13 +468,17 @@ std::expected<void, std::string> write_stamp(const fs::path& folder, const std::
 
 std::expected<void, std::string> save_stamp(const fs::path& folder, const std::vector<BuildDisc>& discs,
                                             const std::optional<stamp::Stamp>& previous) {
+  return stamp::save(stamp_for(discs, previous), folder);
+}
+
+stamp::Stamp stamp_for(const std::vector<BuildDisc>& discs, const std::optional<stamp::Stamp>& previous) {
   stamp::Stamp out{{}, stamp::kDataVersion, stamp::kPackVersion};
   for (const BuildDisc& d : discs)
     if (auto r = disc_record(d, previous)) out.discs.push_back(std::move(*r));
   std::stable_sort(out.discs.begin(), out.discs.end(), [](const disc::DiscRecord& a, const disc::DiscRecord& b) {
     return a.volume.index() < b.volume.index();
   });
-  return stamp::save(out, folder);
+  return out;
 }
 
 std::string_view stage_name(BuildStage stage) {

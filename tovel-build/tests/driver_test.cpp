@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "elf_builder.h"
 #include "folder_snapshot.h"
 #include "iso_builder.h"
 #include "tovel/build/driver.h"
@@ -16,6 +19,8 @@
 #include "tovel/build/stamp.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
+#include "tovel/gen/elf.h"
+#include "tovel/gen/volume.h"
 
 namespace tovel::build {
 namespace {
@@ -47,8 +52,14 @@ struct Sink final : BuildProgress {
   // Asked for cancel once this event (volume, stage) is seen.
   std::optional<std::pair<std::uint8_t, BuildStage>> cancel_at;
   bool cancel = false;
+  // Run once at the first line that starts with `at`, to break the build there.
+  std::string at;
+  std::function<void()> act;
 
-  void line(std::string_view t) override { lines.emplace_back(t); }
+  void line(std::string_view t) override {
+    lines.emplace_back(t);
+    if (act && !at.empty() && t.starts_with(at)) std::exchange(act, nullptr)();
+  }
   void progress(const ProgressEvent& e) override {
     events.push_back(e);
     if (cancel_at && cancel_at->first == e.volume && cancel_at->second == e.stage) cancel = true;
@@ -282,6 +293,98 @@ TEST_F(Driver, RefusesToKeepAContainerThatNoLongerMatchesThePack) {
   EXPECT_EQ(failure(r).rfind(".murk//Saltwhirl: ", 0) == 0 || failure(r).rfind(folder.string(), 0) == 0, true)
       << failure(r);
   EXPECT_EQ(snapshot(folder), before);
+}
+
+// A build that fails or stops after the pack and containers were replaced must neither
+// read as current nor lose what the old stamp knew of the volumes it kept.
+TEST_F(Driver, AFailureAfterTheReplaceKeepsTheKeptVolumesRecords) {
+  const Volume kept = Volume::from_index(1);
+  const auto kept_record = [&] {
+    fs::path folder = built("driver_records_first");
+    return stamp::read(folder)->disc(kept).value();
+  }();
+  struct Case {
+    const char* name;
+    const char* at;  // the report line at which the build is broken
+    std::function<void(const fs::path&)> breaks, mends;
+    std::string want;  // the failure text, after the folder
+  } cases[] = {
+      {"a container reads back wrong", "2 disc(s): ",
+       [](const fs::path& folder) {
+         // Every byte past the header of a small pack is chunk payload.
+         Bytes pack = test::read_file(folder / "chunks.pak");
+         for (std::size_t i = pack.size() / 2; i < pack.size() / 2 + 64; ++i) pack[i] ^= 0x5A;
+         test::write_file(folder / "chunks.pak", pack);
+       },
+       [](const fs::path& folder) {
+         Bytes pack = test::read_file(folder / "chunks.pak");
+         for (std::size_t i = pack.size() / 2; i < pack.size() / 2 + 64; ++i) pack[i] ^= 0x5A;
+         test::write_file(folder / "chunks.pak", pack);
+       },
+       ""},
+      {"the stamp cannot be written", ".murk//Gleamrot: every file reads back",
+       [](const fs::path& folder) { fs::create_directories(folder / "stamp.txt.part" / "x"); },
+       [](const fs::path& folder) { fs::remove_all(folder / "stamp.txt.part"); }, "stamp.txt.part: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path folder = built(fmt::format("driver_records_{}", c.name));
+    ASSERT_EQ(stamp::read(folder)->disc(kept), kept_record);
+    Sink sink;
+    sink.at = c.at;
+    sink.act = [&] {
+      // Mid-replace the folder already reads as one to remake.
+      for (Volume v : Volume::all()) {
+        EXPECT_FALSE(stamp::current(stamp::read(folder), v, std::nullopt)) << v.title();
+      }
+      c.breaks(folder);
+    };
+    auto r = run({image(0)}, folder, sink);
+    ASSERT_FALSE(r);
+    if (!c.want.empty()) {
+      EXPECT_EQ(failure(r).rfind((folder / c.want).string(), 0), 0u) << failure(r);
+    }
+    c.mends(folder);
+
+    auto left = stamp::read(folder);
+    ASSERT_TRUE(left) << "the records are gone";
+    EXPECT_FALSE(stamp::current(left, Volume::from_index(0), std::nullopt));
+    EXPECT_FALSE(stamp::current(left, kept, std::nullopt));
+    EXPECT_EQ(left->disc(kept), kept_record);
+    EXPECT_EQ(left->pack, stamp::kPackVersion);
+
+    // The next build of the one image keeps the other volume with its record again.
+    Sink next;
+    ASSERT_TRUE(run({image(0)}, folder, next)) << failure(r);
+    EXPECT_TRUE(stamp::current(stamp::read(folder), kept, std::nullopt));
+    EXPECT_EQ(stamp::read(folder)->disc(kept), kept_record);
+    EXPECT_FALSE(has_part_file(folder));
+  }
+}
+
+// The symbol list's failure names the list, not the scratch file beside it.
+TEST_F(Driver, ASymbolListThatCannotBeWrittenNamesItsFile) {
+  fs::path folder = built("driver_symbols_fail");
+  const fs::path syms = folder / "syms";
+  fs::create_directories(syms / "SLUS_901.01.syms.part" / "x");
+  // The program cache is per thread: a program with one symbol stands in for the disc's.
+  std::thread([&] {
+    test::ElfBuilder elf;
+    auto main = elf.add_section("main", 0x00100000, test::words({0x03E00008, 0}));
+    elf.add_segment({main});
+    elf.add_symbol("entry", 0x00100000, 8, main, elf::kSttFunc);
+    auto program = Program::load(elf.build());
+    ASSERT_TRUE(program);
+    volume::insert({std::make_shared<const Program>(std::move(*program)), std::nullopt, 0});
+    BuildOptions o;
+    o.folder = folder;
+    o.symbols = syms;
+    o.port = &port_;
+    Sink sink;
+    auto r = build_in_folder(o, sink);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(failure(r), fmt::format("{}: Is a directory", (syms / "SLUS_901.01.syms").string()));
+  }).join();
 }
 
 TEST_F(Driver, SymbolsOnlyRunLeavesNoScratchPack) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <fmt/format.h>
@@ -144,22 +145,42 @@ class BuildProgram : public ::testing::Test {
     return run(args, limit);
   }
 
-  // Runs a build job and kills it once a line starting with `at` comes.
-  void kill_at(const std::string& at) {
-    // The job stops itself right after writing that line, so the kill lands there.
+  // Starts a build job of these images that stops itself once it has written a line
+  // starting with `at`, and hands it back stopped there.
+  Child stop_at(const std::vector<unsigned>& volumes, const std::string& at,
+                std::optional<rlim_t> limit = std::nullopt) {
+    // The job stops itself right after writing that line, so what the test does lands there.
     setenv("TOVEL_TEST_STOP_AFTER", at.c_str(), 1);
-    Child c = start({"--build-job", game_.string(), image(0).string(), image(1).string()});
+    std::vector<std::string> args{"--build-job", game_.string()};
+    for (unsigned v : volumes) args.push_back(image(v).string());
+    Child c = start(args, limit);
     unsetenv("TOVEL_TEST_STOP_AFTER");
     bool seen = false;
     while (auto l = c.line()) {
       if (l->starts_with(at)) {
-        kill(c.pid, SIGKILL);
         seen = true;
         break;
       }
     }
     EXPECT_TRUE(seen) << at;
+    int status = 0;
+    if (seen) waitpid(c.pid, &status, WUNTRACED);
+    return c;
+  }
+  // Runs a build job of both images and kills it once a line starting with `at` comes.
+  void kill_at(const std::string& at) {
+    Child c = stop_at({0, 1}, at);
+    kill(c.pid, SIGKILL);
     c.wait();
+  }
+  // Lets a stopped job go on to its end.
+  Run resume(Child& c) {
+    kill(c.pid, SIGCONT);
+    Run r{};
+    while (auto l = c.line()) r.lines.push_back(*l);
+    int status = c.wait();
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
   }
 
   static inline fs::path dir_;
@@ -300,7 +321,7 @@ TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
   } cases[] = {
       {"progress 1 files", true},
       {"progress 2 port-data", true},
-      {"say 2 disc(s): ", false},  // pack and containers replaced, no stamp yet
+      {"say 2 disc(s): ", false},  // pack and containers replaced, the stamp says so
       {"say .murk//Saltwhirl: every file reads back", false},
   };
   for (const Case& c : cases) {
@@ -327,6 +348,82 @@ TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
     EXPECT_FALSE(has_part_file(game_));
     EXPECT_EQ(run({"--status"}).lines[1], "Gleamrot: Ready");
   }
+}
+
+}  // namespace
+}  // namespace tovel
+
+namespace tovel {
+namespace {
+
+// One image listed, the other volume kept from the build: a build that fails or is
+// killed once the pack and containers are replaced reads as one to remake, yet --status
+// and the next build still know what the kept volume was made from.
+TEST_F(BuildProgram, AFailedOrKilledReplaceKeepsTheKeptVolumeKnown) {
+  ASSERT_EQ(build_job({0, 1}).code, 0);
+  ASSERT_EQ(run({"--add-disc", image(0).string(), "--status"}).code, 0);
+  const fs::path pack = game_ / "chunks.pak";
+  auto flip = [&] {
+    Bytes bytes = test::read_file(pack);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] ^= 0x5A;
+    test::write_file(pack, bytes);
+  };
+  struct Case {
+    const char* name;
+    const char* at;
+    std::function<void(pid_t)> act;  // none: the job is killed there
+    std::string failed;              // a prefix of the job's last line
+  } cases[] = {
+      {"a container reads back wrong", "say 2 disc(s): ", [&](pid_t) { flip(); }, "failed "},
+      {"stamp.txt.part over the file-size limit", "say .murk//Gleamrot: every file reads back",
+       [](pid_t pid) {
+         rlimit r{16, 16};
+         ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &r, nullptr), 0);
+       },
+       fmt::format("failed {}: File too large", (game_ / "stamp.txt.part").string())},
+      {"killed while verifying", "say .murk//Saltwhirl: every file reads back", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Child job = stop_at({0}, c.at, RLIM_INFINITY);
+    if (c.act) {
+      c.act(job.pid);
+      Run r = resume(job);
+      EXPECT_EQ(r.code, 1);
+      ASSERT_FALSE(r.lines.empty());
+      EXPECT_TRUE(r.lines.back().starts_with(c.failed)) << r.lines.back();
+    } else {
+      kill(job.pid, SIGKILL);
+      job.wait();
+    }
+    if (std::string_view(c.at).starts_with("say 2 disc(s)")) flip();  // the fault was passing
+
+    Run status = run({"--status"});
+    ASSERT_EQ(status.lines.size(), 5u);
+    EXPECT_EQ(status.lines[0], "Saltwhirl: NeedsRebuild(false)");
+    EXPECT_EQ(status.lines[1], "Gleamrot: NeedsRebuild(false)");
+    EXPECT_EQ(status.lines[4], fmt::format("auto rebuild: Start([\"{}\"])", fs::canonical(image(0)).string()));
+
+    Run next = build_job({0});
+    EXPECT_EQ(next.code, 0) << next.lines.back();
+    Run after = run({"--status"});
+    EXPECT_EQ(after.lines[0], "Saltwhirl: Ready");
+    EXPECT_EQ(after.lines[1], "Gleamrot: Ready");
+  }
+}
+
+// A broken invariant of the build driver still ends the job with its failed line, and
+// its scratch files go with it.
+TEST_F(BuildProgram, ABrokenInvariantEndsTheJobWithItsFailedLine) {
+  ASSERT_EQ(build_job({0}).code, 0);
+  const auto before = snapshot(game_);
+  setenv("TOVEL_TEST_FATAL_AFTER", "progress 2 files", 1);
+  Run r = build_job({0, 1});
+  unsetenv("TOVEL_TEST_FATAL_AFTER");
+  EXPECT_EQ(r.code, 1);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), "failed a build invariant broken for a test");
+  EXPECT_EQ(snapshot(game_), before);
 }
 
 }  // namespace

@@ -87,10 +87,11 @@ BuildResult verify(const std::filesystem::path& container, const Pack& pack, Bui
 // stamp.txt for the build's discs: kept volumes carry the previous stamp's record,
 // given images are identified now.
 std::expected<void, std::string> write_stamp(const std::filesystem::path& folder, const std::vector<BuildDisc>& discs);
-// The same with the previous stamp read earlier (the build removes stamp.txt while it
-// replaces the pack and the containers).
+// The same with the previous stamp read earlier.
 std::expected<void, std::string> save_stamp(const std::filesystem::path& folder, const std::vector<BuildDisc>& discs,
                                             const std::optional<stamp::Stamp>& previous);
+// The stamp those two save: versions 35 and 2, the records sorted by volume.
+stamp::Stamp stamp_for(const std::vector<BuildDisc>& discs, const std::optional<stamp::Stamp>& previous);
 // A volume's record in the new stamp, or none.
 std::optional<disc::DiscRecord> disc_record(const BuildDisc& disc, const std::optional<stamp::Stamp>& previous);
 
