@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 
 #include "fd_lines.h"
+#include "tovel/data/fatal.h"
+#include "tovel/launcher/build_job.h"
 
 namespace tovel {
 
@@ -52,12 +54,36 @@ namespace {
 
 // In a tree built with its tests, TOVEL_TEST_STOP_AFTER names the start of a wire line
 // after which the job stops itself, so a test can kill it at exactly that point instead
-// of racing a build that goes on while the line travels.
-void stop_after_for_tests([[maybe_unused]] std::string_view line) {
+// of racing a build that goes on while the line travels; TOVEL_TEST_FATAL_AFTER breaks an
+// invariant there instead.
+void hooks_after_for_tests([[maybe_unused]] std::string_view line) {
 #ifdef TOVEL_TEST_HOOKS
   const char* at = std::getenv("TOVEL_TEST_STOP_AFTER");
   if (at != nullptr && *at != '\0' && line.starts_with(at)) ::raise(SIGSTOP);
+  const char* fatal_at = std::getenv("TOVEL_TEST_FATAL_AFTER");
+  if (fatal_at != nullptr && *fatal_at != '\0' && line.starts_with(fatal_at))
+    fatal("a build invariant broken for a test");
 #endif
+}
+
+// Where a broken invariant's last word goes; a process runs one build job.
+struct FatalTarget {
+  int out = 1;
+  std::filesystem::path folder;
+};
+FatalTarget& fatal_target() {
+  static FatalTarget target;
+  return target;
+}
+
+// The build driver's invariants stop the process, but the parent still learns why: the
+// scratch files go, the failed line goes out, and the job ends as a failed build does.
+void report_fatal(std::string_view message) {
+  const FatalTarget& t = fatal_target();
+  remove_part_files(t.folder);
+  const std::string text = message.empty() ? std::string("the builder stopped unexpectedly") : std::string(message);
+  (void)write_all(t.out, fmt::format("failed {}\n", escape_line(text)));
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -66,7 +92,7 @@ void JobReporter::write_line(std::string_view text) {
   std::string line(text);
   line += '\n';
   if (!write_all(out_, line)) cancel_->store(true);
-  stop_after_for_tests(text);
+  hooks_after_for_tests(text);
 }
 
 bool run_build_job(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& images) {
@@ -94,6 +120,8 @@ bool run_build_job(const std::filesystem::path& folder, const std::vector<std::f
   options.verify = true;
   options.port = port;
   BuildOutcome outcome = BuildOutcome::done();
+  fatal_target() = FatalTarget{io.out, folder};
+  set_fatal_hook(report_fatal);
   try {
     auto result = build::build_in_folder(options, reporter);
     if (!result) {
@@ -108,6 +136,7 @@ bool run_build_job(const std::filesystem::path& folder, const std::vector<std::f
   } catch (...) {
     outcome = BuildOutcome::failed("the builder stopped unexpectedly");
   }
+  set_fatal_hook(nullptr);
   reporter.outcome(outcome);
   return outcome.kind != BuildOutcome::Kind::Done;
 }

@@ -7,4 +7,10 @@ namespace tovel {
 
 [[noreturn]] void fatal(std::string_view message);
 
+// A last word before the process stops, run once on the failing thread after the message
+// is on standard error: a child whose parent reads its outcome from a pipe says it there.
+// The hook may end the process itself; when it returns, the process aborts.
+using FatalHook = void (*)(std::string_view message);
+void set_fatal_hook(FatalHook hook);
+
 }  // namespace tovel
