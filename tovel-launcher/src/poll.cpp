@@ -61,7 +61,8 @@ void Launcher::poll_build(bool& changed) {
     case BuildOutcome::Kind::Cancelled:
       set_notice("Build cancelled; the game is as it was before.", NoticeKind::Info);
       break;
-    case BuildOutcome::Kind::Failed: break;
+    // The failure card says it, with the log; a notice left from before would speak over it.
+    case BuildOutcome::Kind::Failed: notice_.reset(); break;
   }
   if (outcome->kind == BuildOutcome::Kind::Failed)
     last_build_ = LastBuild{outcome->message, log};

@@ -292,6 +292,22 @@ TEST_F(LauncherState, CancelEndsTheBuildAndLeavesAnInfoNotice) {
   EXPECT_NE(log(*l).find("build ended: Cancelled\n"), std::string::npos);
 }
 
+TEST_F(LauncherState, AFailedBuildLeavesNoNoticeButItsCard) {
+  TOVEL_NEED_TOOL("xorriso");
+  // The scratch pack's name taken by a folder: the build fails at its first write.
+  fs::create_directories(DataDir::game(data_) / "chunks.pak.part" / "x");
+  auto l = open();
+  l->add_discs({image(0)});
+  ASSERT_TRUE(l->build_job());
+  l->set_notice("a notice from before the build", NoticeKind::Info);
+  settle(*l);
+  EXPECT_FALSE(l->notice());
+  ASSERT_TRUE(l->last_build());
+  EXPECT_TRUE(l->last_build()->failure.starts_with((DataDir::game(data_) / "chunks.pak.part").string()))
+      << l->last_build()->failure;
+  EXPECT_NE(log(*l).find("build ended: Failed("), std::string::npos) << log(*l);
+}
+
 TEST_F(LauncherState, ABuildThatCannotStartOrIsLockedElsewhere) {
   TOVEL_NEED_TOOL("xorriso");
   {

@@ -100,6 +100,8 @@ class Launcher {
   void game_ended();
   void set_page(Page page);
   void set_notice(std::string text, NoticeKind kind);
+  // A line of the launcher's own log file, when it has one.
+  void write_log(std::string_view line);
   void change_setting(LauncherAction action, SettingChangeKind change);
   // One pass of the close task after StopAndClose: true once the window was closed.
   bool close_step();
@@ -173,7 +175,6 @@ class Launcher {
   void keep_update(UpdateInfo info) { update_answer_ = std::move(info); }
 
  private:
-  void write_log(std::string_view line);
   void open_repository(std::string_view subpage);
   void save_launcher_settings();
   void open_folder(const std::filesystem::path& folder);
