@@ -155,7 +155,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     set_known_gcmn_for_tests({});
   }
 
-  // Opens the launcher in a 1100 x 720 window; false (the test skipped) when the
+  // Opens the launcher in a 1180 x 760 window; false (the test skipped) when the
   // offscreen driver has no OpenGL here.
   bool open(std::vector<fs::path> add = {}, fs::path exe = TOVEL_PROGRAM, bool pads = false) {
     ui::WindowOptions o;
@@ -242,8 +242,8 @@ TEST_P(LauncherWindowTest, DrawsTheLibraryPageWithItsFrameSidebarCardsAndNotice)
   ASSERT_TRUE(l().notice());
   EXPECT_EQ(l().notice()->kind, NoticeKind::Failure);
   ui::Image image = shot("launcher-library");
-  ASSERT_EQ(image.width, 1100);
-  ASSERT_EQ(image.height, 720);
+  ASSERT_EQ(image.width, 1180);
+  ASSERT_EQ(image.height, 760);
 
   // Sizes: a 1-px window border, the 32-px bar, the 210-px sidebar, 86-px cards whose
   // emblem strip is 128 px wide, the notice's 6 x 22 colour bar.
@@ -251,9 +251,9 @@ TEST_P(LauncherWindowTest, DrawsTheLibraryPageWithItsFrameSidebarCardsAndNotice)
     const char* id;
     ui::Rect want;
   } boxes[] = {
-      {"frame-bar", {1, 1, 1098, 32}},
-      {"frame-close", {1099 - 46, 1, 46, 31}},
-      {"sidebar", {1, 33, 210, 686}},
+      {"frame-bar", {1, 1, 1178, 32}},
+      {"frame-close", {1179 - 46, 1, 46, 31}},
+      {"sidebar", {1, 33, 210, 726}},
       {"page-Library", {17, -1, 177, -1}},  // inside the 1-px line
   };
   for (const Box& b : boxes) {
@@ -269,7 +269,7 @@ TEST_P(LauncherWindowTest, DrawsTheLibraryPageWithItsFrameSidebarCardsAndNotice)
     cards[v] = rect(fmt::format("vol-{}", v + 1));
     EXPECT_FLOAT_EQ(cards[v].h, 86);
     EXPECT_FLOAT_EQ(cards[v].x, 211 + 24);
-    EXPECT_FLOAT_EQ(cards[v].right(), 1099 - 24);
+    EXPECT_FLOAT_EQ(cards[v].right(), 1179 - 24);
     if (v > 0) EXPECT_FLOAT_EQ(cards[v].y, cards[v - 1].bottom() + 12);
   }
   ui::Rect notice = rect("notice");
@@ -620,6 +620,24 @@ TEST_P(LauncherWindowTest, AFoundDiscAddedFromTheFinderUpdatesItsCard) {
   auto card = texts_under(layout(), "vol-2");
   EXPECT_FALSE(contains(card, "No disc"));
   EXPECT_TRUE(std::any_of(card.begin(), card.end(), [](const std::string& s) { return s.find("vol2.iso") != std::string::npos; }));
+}
+
+// Game Mode has no desktop: the window opens full screen there, at its own size elsewhere.
+TEST_P(LauncherWindowTest, OpensFullScreenOnlyInGameMode) {
+  for (bool game_mode : {false, true}) {
+    SCOPED_TRACE(game_mode ? "Game Mode" : "desktop");
+    if (game_mode) {
+      setenv("SteamGamepadUI", "1", 1);
+    } else {
+      unsetenv("SteamGamepadUI");
+    }
+    OPEN_OR_SKIP();
+    EXPECT_EQ(w().is_fullscreen(), game_mode);
+    if (!game_mode) {
+      EXPECT_EQ(w().size(), (ui::Size{1180, 760}));
+    }
+    lw_.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LauncherWindowTest, ::testing::Values("x11", "offscreen"),

@@ -1,6 +1,7 @@
 #include "tovel/ui/window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -198,6 +199,11 @@ std::expected<std::unique_ptr<Window>, std::string> Window::open(const WindowOpt
   // The launcher is a desktop window: it must not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options.close_on_signals ? "0" : "1");
+  // SDL reads the window class when its video starts, from these variables alone.
+  if (!options.app_id.empty()) {
+    ::setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 0);
+  }
   Uint32 systems = SDL_INIT_VIDEO | (options.gamepads ? SDL_INIT_GAMECONTROLLER : 0);
   if (SDL_InitSubSystem(systems) != 0) {
     std::string err = SDL_GetError();

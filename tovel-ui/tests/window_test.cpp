@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -214,6 +215,29 @@ TEST_F(WindowOnX, PaintsOnWholePixels) {
   auto w = open_window(small("x11"));
   ASSERT_TRUE(w) << w.error();
   check_whole_pixels(**w, "ui-pixels-x11.png");
+}
+
+// The default window: its size, its floor and its class name, which the window manager
+// reads (the test program's own name would be the class without it).
+TEST_F(WindowOnX, OpensAtItsSizeWithItsMinimumAndApplicationId) {
+  WindowOptions o;
+  o.vsync = false;
+  o.gamepads = false;
+  o.video_driver = "x11";
+  auto w = open_window(o);
+  ASSERT_TRUE(w) << w.error();
+  EXPECT_EQ((*w)->size(), (Size{1180, 760}));
+  EXPECT_EQ(o.min_width, 900);
+  EXPECT_EQ(o.min_height, 600);
+  (*w)->step(0ms);
+  FILE* p = ::popen("xprop -name 'tovel quodle' WM_CLASS WM_NORMAL_HINTS 2>&1", "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) text += buf;
+  ::pclose(p);
+  EXPECT_NE(text.find("WM_CLASS(STRING) = \"tovel-quodle\", \"tovel-quodle\""), std::string::npos) << text;
+  EXPECT_NE(text.find("minimum size: 900 by 600"), std::string::npos) << text;
 }
 
 TEST_F(WindowOnX, ClipboardTextRoundTrips) {

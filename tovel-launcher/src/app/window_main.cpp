@@ -10,6 +10,7 @@
 
 #include "tovel/data/log.h"
 #include "tovel/game/gamepad.h"
+#include "tovel/game/settings.h"
 #include "tovel/ui/frame.h"
 #include "close_signals.h"
 
@@ -64,10 +65,13 @@ std::expected<std::unique_ptr<LauncherWindow>, std::string> LauncherWindow::open
                                                                                  ui::WindowOptions options, bool pads) {
   options.gamepads = false;  // navigation reads the pads itself, with its own repeat
   options.close_on_signals = false;  // the close task takes them, each once
+  // Game Mode has no desktop to place a window on; the usual size stays its restore size.
+  if (steam_deck_game_mode()) options.fullscreen = true;
   auto window = ui::Window::open(options);
   if (!window) return std::unexpected(window.error());
-  if (auto fonts = ui::add_embedded_fonts((*window)->fonts()); !fonts)
-    kLog.warn("fonts: {}", fonts.error());  // the window still works with the toolkit's own face
+  // The window still works with the toolkit's own face; the launcher's log says why.
+  auto fonts = ui::add_embedded_fonts((*window)->fonts());
+  if (!fonts) kLog.warn("fonts: {}", fonts.error());
 
   std::unique_ptr<LauncherWindow> self(new LauncherWindow());
   self->window_ = std::move(*window);
@@ -79,6 +83,7 @@ std::expected<std::unique_ptr<LauncherWindow>, std::string> LauncherWindow::open
     else kLog.info("gamepads: {}", started.error());
   }
   self->launcher_ = std::make_unique<Launcher>(std::move(start), std::move(env));
+  if (!fonts) self->launcher_->write_log(fmt::format("the built-in font: {}", fonts.error()));
   self->view_.launcher = self->launcher_.get();
 
   Launcher& l = *self->launcher_;

@@ -20,10 +20,14 @@ namespace tovel::ui {
 
 struct WindowOptions {
   std::string title = "tovel quodle";
-  int width = 1100;
-  int height = 720;
-  int min_width = 640;
-  int min_height = 420;
+  // The window system's name of the program (X11 WM_CLASS, Wayland app_id), which docks
+  // and task switchers match to its desktop entry; the player's own SDL variables win.
+  std::string app_id = "tovel-quodle";
+  // Opened centred; a full-screen window keeps these as its restore size.
+  int width = 1180;
+  int height = 760;
+  int min_width = 900;
+  int min_height = 600;
   bool client_decorations = true;  // borderless, the caller draws the frame
   bool fullscreen = false;
   bool vsync = true;
