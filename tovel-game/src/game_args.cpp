@@ -124,12 +124,13 @@ std::expected<ArgsOutcome, std::string> parse_game_args(std::span<const std::str
       auto v = take();
       a.webp_every = std::max<std::uint32_t>(1, v ? parse_u32(*v).value_or(1) : 1);
     } else if (arg == "--webp-quality") {
-      // A quality libwebp would refuse at every frame is refused here, once.
+      // A number libwebp would refuse at every frame is refused here, once; a word that
+      // is no number at all records at the usual 80.
       auto v = take();
-      auto q = v ? parse_quality(*v) : std::optional<float>(80.0f);
-      if (!q || !(*q >= 0.0f && *q <= 100.0f))
+      auto q = v ? parse_quality(*v) : std::nullopt;
+      if (q && !(*q >= 0.0f && *q <= 100.0f))
         return std::unexpected(fmt::format("--webp-quality wants a number from 0 to 100, not {}", *v));
-      a.webp_quality = *q;
+      a.webp_quality = q.value_or(80.0f);
     } else if (arg == "--console") {
       a.console = take();
     } else {

@@ -67,6 +67,8 @@ TEST(GameArgs, ReadsOptionsAndFallsBackOnMissingOrUnusableValues) {
          EXPECT_EQ(a.webp_quality, 10.0f);
        }},
       {"--webp-quality last", {"--webp-quality"}, [](const GameArgs& a) { EXPECT_EQ(a.webp_quality, 80.0f); }},
+      {"--webp-quality with a word records at 80", {"--webp-quality", "55.5", "--webp-quality", "best"},
+       [](const GameArgs& a) { EXPECT_EQ(a.webp_quality, 80.0f); }},
       {"--webp is headless", {"--webp", "w.webp"}, [](const GameArgs& a) { EXPECT_TRUE(a.headless()); }},
       {"--mail skips pieces that are no numbers", {"--mail", "3,x,,7"}, [](const GameArgs& a) {
          EXPECT_EQ(a.mail, (std::vector<std::uint64_t>{3, 7}));
@@ -134,7 +136,7 @@ TEST(GameArgs, ErrorsEndTheReading) {
       {"a settings flag without its value", {"--render-scale"}, "--render-scale wants N, N from 1 to 8, not nothing"},
       {"webp quality above 100", {"--webp-quality", "101"}, "--webp-quality wants a number from 0 to 100, not 101"},
       {"webp quality below 0", {"--webp-quality", "-1"}, "--webp-quality wants a number from 0 to 100, not -1"},
-      {"webp quality a word", {"--webp-quality", "best"}, "--webp-quality wants a number from 0 to 100, not best"},
+      {"webp quality infinite", {"--webp-quality", "inf"}, "--webp-quality wants a number from 0 to 100, not inf"},
       {"webp quality nan", {"--webp-quality", "nan"}, "--webp-quality wants a number from 0 to 100, not nan"},
   };
   for (const Case& c : kCases) {
