@@ -362,5 +362,22 @@ TEST(DiscModel, CountsSeeksAndBytesOfOneLoad) {
   EXPECT_EQ(load_frames(m, {}), 0u);
 }
 
+
+// The model is process-wide, so this runs in a child of its own.
+TEST(DiscModel, AReadBeforeTheSetFindsNoneAndLeavesTheSetPossible) {
+  EXPECT_EXIT(
+      {
+        const bool none_before = !disc_model();
+        set_disc_model(2.0);
+        const auto first = disc_model();
+        set_disc_model(4.0);  // once for the process
+        const auto second = disc_model();
+        const bool ok = none_before && first && first->bytes_per_second == 2.0 * 1385000.0 && second &&
+                        second->bytes_per_second == first->bytes_per_second && second->seek_seconds == 0.12;
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace tovel

@@ -111,7 +111,7 @@ bool steam_deck_game_mode() {
 namespace {
 
 struct DiscModelState {
-  std::once_flag once;
+  std::mutex mutex;
   std::optional<DiscModel> model;
 };
 
@@ -122,17 +122,16 @@ DiscModelState& disc_model_state() {
 
 }  // namespace
 
+// Set once for the process; a read before the set only finds no model yet.
 void set_disc_model(double speed) {
   auto& s = disc_model_state();
-  std::call_once(s.once, [&] { s.model = DiscModel{std::max(speed, 0.1) * 1385000.0, 0.12}; });
+  std::lock_guard lock(s.mutex);
+  if (!s.model) s.model = DiscModel{std::max(speed, 0.1) * 1385000.0, 0.12};
 }
 
 std::optional<DiscModel> disc_model() {
   auto& s = disc_model_state();
-  // call_once has finished for every reader that can see the model set.
-  bool unset = false;
-  std::call_once(s.once, [&] { unset = true; });
-  if (unset) return std::nullopt;
+  std::lock_guard lock(s.mutex);
   return s.model;
 }
 
