@@ -230,10 +230,7 @@ bool GameApp::step(std::optional<Pending>& pending, std::optional<std::filesyste
 
   const std::uint32_t divisor = mode->frame_divisor();
   rumble.tick(std::min<std::uint32_t>(divisor == 0 ? 1 : divisor, 65535));
-  if (auto change = rumble.take_change()) {
-    if (!motors && gamepads) motors = gamepads->open_motors();
-    if (motors) motors->set(change->small, change->power);
-  }
+  drive_motors(rumble.take_change(), gamepads.get(), motors);
   pad_log.write_pad_line(*mode, frame_counter, sample, pad, diagnostic);
 
   gs::GsFrame frame = mode->step(pad);

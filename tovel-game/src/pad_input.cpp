@@ -83,4 +83,13 @@ PadSample poll_input(const std::set<KeyCode>& held, Gamepads* pads, std::optiona
   return s;
 }
 
+void drive_motors(const std::optional<MotorSetting>& change, Gamepads* pads, std::unique_ptr<RumbleMotors>& motors) {
+  if (motors && !motors->live()) motors.reset();
+  if (change) {
+    if (!motors && pads) motors = pads->open_motors();
+    if (motors) motors->set(change->small, change->power);
+  }
+  if (motors) motors->renew();
+}
+
 }  // namespace tovel

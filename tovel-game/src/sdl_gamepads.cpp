@@ -17,22 +17,26 @@ float axis(SDL_GameController* c, SDL_GameControllerAxis a) {
   return float(SDL_GameControllerGetAxis(c, a)) / 32767.0f;
 }
 
-class SdlMotors final : public RumbleMotors {
- public:
-  explicit SdlMotors(SDL_GameController* c) : controller_(c) {}
-  void set(bool small, std::uint8_t power) override {
-    // The motors run until told otherwise; SDL's longest rumble is 65535 ms.
-    const auto large = std::uint16_t(power * 257u);
-    const std::uint16_t weak = small ? 0xFFFF : 0;
-    if (SDL_GameControllerRumble(controller_, large, weak, 0xFFFF) != 0)
-      std::fprintf(stderr, "rumble: %s\n", SDL_GetError());
-  }
-
- private:
-  SDL_GameController* controller_;
-};
-
 }  // namespace
+
+void SdlMotors::set(bool small, std::uint8_t power) {
+  large_ = std::uint16_t(power * 257u);
+  weak_ = small ? 0xFFFF : 0;
+  send(SDL_GetTicks64());
+}
+
+void SdlMotors::renew_at(std::uint64_t now_ms) {
+  if ((large_ != 0 || weak_ != 0) && now_ms - sent_at_ >= kRenewMs) send(now_ms);
+}
+
+void SdlMotors::send(std::uint64_t now_ms) {
+  sent_at_ = now_ms;
+  auto pad = pad_.lock();
+  if (!pad) return;
+  // The motors run until told otherwise, as the console's did: the longest rumble SDL
+  // takes, renewed while it lasts.
+  if (SDL_GameControllerRumble(pad.get(), large_, weak_, 0xFFFF) != 0) std::fprintf(stderr, "rumble: %s\n", SDL_GetError());
+}
 
 std::expected<std::unique_ptr<Gamepads>, std::string> start_gamepads() {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return std::unexpected(std::string(SDL_GetError()));
@@ -56,19 +60,20 @@ SdlGamepads::SdlGamepads() {
 }
 
 SdlGamepads::~SdlGamepads() {
-  for (auto& [id, c] : open_) SDL_GameControllerClose(c);
+  open_.clear();
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void SdlGamepads::open(int device_index) {
   const GamepadId id = SDL_JoystickGetDeviceInstanceID(device_index);
   if (find(id)) return;
-  if (SDL_GameController* c = SDL_GameControllerOpen(device_index)) open_.emplace_back(id, c);
+  if (SDL_GameController* c = SDL_GameControllerOpen(device_index))
+    open_.emplace_back(id, std::shared_ptr<SDL_GameController>(c, SDL_GameControllerClose));
 }
 
 SDL_GameController* SdlGamepads::find(GamepadId id) const {
   for (const auto& [i, c] : open_)
-    if (i == id) return c;
+    if (i == id) return c.get();
   return nullptr;
 }
 
@@ -82,7 +87,6 @@ void SdlGamepads::handle(const SDL_Event& e) {
       pending_.push_back({GamepadEvent::Kind::Disconnected, e.cdevice.which, 0});
       for (auto it = open_.begin(); it != open_.end(); ++it)
         if (it->first == e.cdevice.which) {
-          SDL_GameControllerClose(it->second);
           open_.erase(it);
           break;
         }
@@ -105,7 +109,7 @@ std::vector<GamepadEvent> SdlGamepads::drain() {
 std::vector<GamepadId> SdlGamepads::connected() const {
   std::vector<GamepadId> out;
   for (const auto& [id, c] : open_)
-    if (SDL_GameControllerGetAttached(c)) out.push_back(id);
+    if (SDL_GameControllerGetAttached(c.get())) out.push_back(id);
   return out;
 }
 
@@ -146,22 +150,23 @@ GamepadState SdlGamepads::state(GamepadId id) const {
 std::string SdlGamepads::report() const {
   std::string out;
   for (const auto& [id, c] : open_) {
-    SDL_Joystick* j = SDL_GameControllerGetJoystick(c);
-    const char* mapped = SDL_GameControllerName(c);
+    SDL_Joystick* j = SDL_GameControllerGetJoystick(c.get());
+    const char* mapped = SDL_GameControllerName(c.get());
     const char* system = SDL_JoystickName(j);
     const SDL_JoystickGUID guid = SDL_JoystickGetGUID(j);
     std::string uuid;
     for (int i = 0; i < 16; ++i) uuid += fmt::format("{}{:02x}", i ? ", " : "", guid.data[i]);
     if (!out.empty()) out += "\n";
     out += fmt::format("gamepad {}: {} ({}) uuid [{}] connected {}", id, mapped ? mapped : (system ? system : "?"),
-                       system ? system : "?", uuid, SDL_GameControllerGetAttached(c) ? "true" : "false");
+                       system ? system : "?", uuid, SDL_GameControllerGetAttached(c.get()) ? "true" : "false");
   }
   return out;
 }
 
 std::unique_ptr<RumbleMotors> SdlGamepads::open_motors() {
   for (const auto& [id, c] : open_)
-    if (SDL_GameControllerGetAttached(c) && SDL_GameControllerHasRumble(c)) return std::make_unique<SdlMotors>(c);
+    if (SDL_GameControllerGetAttached(c.get()) && SDL_GameControllerHasRumble(c.get()))
+      return std::make_unique<SdlMotors>(c);
   return nullptr;
 }
 

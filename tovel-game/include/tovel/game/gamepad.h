@@ -13,6 +13,7 @@
 
 #include "tovel/game/keys.h"
 #include "tovel/input/pad.h"
+#include "tovel/input/rumble.h"
 
 namespace tovel {
 
@@ -41,6 +42,10 @@ class RumbleMotors {
  public:
   virtual ~RumbleMotors() = default;
   virtual void set(bool small, std::uint8_t power) = 0;
+  // False once the pad they drive is gone; such motors do nothing.
+  virtual bool live() const { return true; }
+  // Once a frame: a held rumble is sent again before the library lets it run out.
+  virtual void renew() {}
 };
 
 class Gamepads {
@@ -56,6 +61,10 @@ class Gamepads {
   // The first connected gamepad that can rumble, with its two motors; none otherwise.
   virtual std::unique_ptr<RumbleMotors> open_motors() = 0;
 };
+
+// A frame's rumble change sent to the motors, which are opened on the first pad that can
+// rumble when there are none or the pad they drove was removed; then kept running.
+void drive_motors(const std::optional<MotorSetting>& change, Gamepads* pads, std::unique_ptr<RumbleMotors>& motors);
 
 // The frame's raw pad from the held keys and the gamepads (none: keyboard only). The
 // active pad is read and updated; `diagnostic`, when given, gets the raw axes.
