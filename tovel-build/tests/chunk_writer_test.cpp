@@ -1,7 +1,12 @@
 #include "tovel/build/chunk_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "iso_builder.h"
 #include "tovel/data/chunk_store.h"
@@ -126,6 +131,29 @@ TEST(ChunkWriter, FailuresNameThePathAndLeaveNothing) {
   auto committed = writer->commit(dir / "taken");
   ASSERT_FALSE(committed);
   EXPECT_TRUE(committed.error().starts_with((dir / "taken").string() + ": "));
+}
+
+// With batches overlapped a batch's write failure comes back one batch late, at the
+// next batch or at finish; it must still come back, naming the pack's file. Run in a
+// child of its own, since the file-size limit is the whole process's.
+TEST(ChunkWriter, AnOverlappedBatchsWriteFailureStillNamesTheFile) {
+  const auto dir = test::scratch_dir("chunk_writer_late_failure");
+  const std::string want = (dir / "chunks.pak.part").string() + ": File too large";
+  const auto fill_past_the_limit = [&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{65536, 65536};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto writer = ChunkWriter::create(dir / "chunks.pak.part", {.overlap_batches = true});
+    std::string error = writer ? std::string() : writer.error();
+    // 40 MiB of distinct chunks: one full batch and part of the next.
+    for (std::uint32_t i = 0; i < 160 && error.empty(); ++i)
+      if (auto n = writer->add(test::pattern_bytes(262144, 1000 + i, true)); !n) error = n.error();
+    if (error.empty())
+      if (auto f = writer->finish(); !f) error = f.error();
+    if (error != want) std::fprintf(stderr, "the failure read: %s\n", error.c_str());
+    std::_Exit(error == want ? 0 : 1);
+  };
+  EXPECT_EXIT(fill_past_the_limit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ReplaceFile, WritesThroughAPartFile) {
