@@ -110,6 +110,7 @@ GsAssets& GsAssets::operator=(GsAssets&& other) noexcept {
     base_ = std::move(other.base_);
     files_ = std::move(other.files_);
     mode_ = std::move(other.mode_);
+    texture_limit_ = other.texture_limit_;
   }
   return *this;
 }
@@ -178,6 +179,12 @@ std::optional<Rgba> GsAssets::texture(std::string_view name, std::int32_t textur
   auto palette = file->cluts.find(clut);
   if (palette == file->cluts.end()) palette = file->cluts.find(t->palette_id);
   if (palette == file->cluts.end()) return std::nullopt;
+  const std::uint32_t width = qrs::level_side(t->width_log2, 0), height = qrs::level_side(t->height_log2, 0);
+  if (texture_limit_ != 0 && (width > texture_limit_ || height > texture_limit_)) {
+    kAssetsLog.error("{}: texture {} is {} x {}, more than this graphics device takes ({}); drawn without it", name,
+                     texture, width, height, texture_limit_);
+    return std::nullopt;
+  }
   auto rgba = qrs::decode_texture(*t, palette->second.entries, 0);
   if (!rgba) {
     // The renderer's own warning names the key; this one says why it has no texture.

@@ -103,6 +103,7 @@ GsRenderer::GsRenderer(std::shared_ptr<gpu::Device> device, std::shared_ptr<gpu:
   white_ = TextureEntry::make(samplers_, texture_layout_, std::move(white), 1, 1);
   targets_ = make_targets(*device_, 512, 448);
   max_vertices_ = max_vertices_for(device_->limits());
+  assets_.set_texture_limit(device_->limits().max_texture_dimension_2d);
 }
 
 GsRenderer::GsRenderer(GsRenderer&&) noexcept = default;

@@ -124,6 +124,41 @@ TEST(GsAssets, LoaderThreadFilesDrawByName) {
   EXPECT_EQ(s.bytes_read, desk.bytes.size());
 }
 
+// A texture wider than the device takes (a corrupt file) is refused once, by name and
+// size, and the frame draws on: the other texture as it is, that one untextured.
+TEST(GsAssets, ATextureBeyondTheDevicesLimitIsRefusedAndTheFrameDrawsOn) {
+  testing::capture_warnings();
+  test::QrsBuilder q("xdwide01");
+  auto [wide, wide_clut] = q.indexed8("wide", 10, 0, std::vector<std::uint8_t>(1024, 1), kPalette);
+  auto [small, small_clut] = q.indexed8("small", 1, 1, {0, 1, 2, 3}, kPalette);
+  auto archive = archive_of({{"XDWIDE01.QRS", q.build()}});
+  auto device = gpu::create_headless_device({"test", {.max_texture_dimension_2d = 512}});
+  ASSERT_TRUE(device) << device.error();
+  if (!archive) return;
+  GsRenderer r(*device, (*device)->queue(), GsAssets{});
+  r.set_file_source(archive);
+  log::ConsoleLog::take();
+
+  auto frame = [&] {
+    GsFrame f = small_frame(16, 2, 0x00404040);
+    f.items.emplace_back(textured(0, 8, 1, {"xdwide01", wide, wide_clut}));
+    f.items.emplace_back(textured(8, 2, 2, {"xdwide01", small, small_clut}));
+    return f;
+  };
+  auto pic = render(r, frame());
+  expect_near(pic.at(0, 0), {128, 128, 128, 255}, 1, "the refused texture: vertex colour");
+  expect_near(pic.at(8, 0), {255, 0, 0, 255}, 1, "the other texture");
+  keep_if_failed(pic, "texture_limit");
+  EXPECT_FALSE(r.is_lost());
+
+  const auto lines = log::ConsoleLog::take();
+  const std::string want = fmt::format("xdwide01: texture {} is 1024 x 1, more than this graphics device takes (512)", wide);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(want) != std::string::npos; }), 1);
+  for (const std::string& l : lines) EXPECT_EQ(l.find("beyond the device's limit"), std::string::npos) << l;
+  render(r, frame());
+  EXPECT_TRUE(log::ConsoleLog::take().empty());
+}
+
 TEST(GsAssets, SpellingsSourcesAndResets) {
   const Desk desk = desk_file();
   auto archive = archive_of({{"xddesk01.qrs", desk.bytes}});

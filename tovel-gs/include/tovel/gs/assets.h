@@ -69,6 +69,9 @@ class GsAssets {
   // Level 0 of the texture decoded with the CLUT (or the texture's own CLUT when the file
   // has no such CLUT); none when any of them is missing or does not decode.
   std::optional<Rgba> texture(std::string_view file, std::int32_t texture, std::int32_t clut);
+  // The widest and tallest texture the device takes (0: no limit); a larger one in a
+  // corrupt file is refused with an error instead of stopping the GPU.
+  void set_texture_limit(std::uint32_t side) { texture_limit_ = side; }
 
   // Files held and their total size in bytes, for the renderer's statistics.
   std::uint64_t files_read() const;
@@ -85,6 +88,7 @@ class GsAssets {
   ArchiveRef base_;
   std::unordered_map<std::string, std::shared_ptr<const AssetFile>> files_;
   ArchiveRef mode_;
+  std::uint32_t texture_limit_ = 0;
 };
 
 // The picture's texels as RGBA with GS alpha turned into unorm alpha: 0x80 and above
