@@ -137,6 +137,7 @@ TEST(GsAssets, ATextureBeyondTheDevicesLimitIsRefusedAndTheFrameDrawsOn) {
   if (!archive) return;
   GsRenderer r(*device, (*device)->queue(), GsAssets{});
   r.set_file_source(archive);
+  r.assets().wait_for_loader();  // no loader thread left running at exit
   log::ConsoleLog::take();
 
   auto frame = [&] {
