@@ -220,10 +220,4 @@ std::vector<std::uint8_t> overlay_bytes(std::string_view name, std::uint32_t bas
   return out;
 }
 
-std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values) {
-  std::vector<std::uint8_t> out;
-  for (auto v : values) put32(out, v);
-  return out;
-}
-
 }  // namespace tovel::test

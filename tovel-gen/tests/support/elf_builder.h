@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "qrs_builder.h"  // test::words, little-endian words as bytes
 #include "tovel/data/overlay.h"
 #include "tovel/gen/elf.h"
 
@@ -71,8 +72,5 @@ std::vector<std::uint8_t> overlay_bytes(std::string_view name, std::uint32_t bas
                                         const std::vector<std::uint8_t>& text,
                                         const std::vector<std::uint8_t>& data, std::uint32_t bss_size,
                                         std::uint32_t ctor_start = 0, std::uint32_t ctor_end = 0);
-
-// Little-endian words as bytes, for code and tables.
-std::vector<std::uint8_t> words(std::initializer_list<std::uint32_t> values);
 
 }  // namespace tovel::test
