@@ -13,6 +13,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/field.h"
 #include "tovel/data/table_reader.h"
+#include "tovel/gen/codescan.h"
 
 namespace tovel {
 namespace {
@@ -466,6 +467,25 @@ TEST(FieldMeshes, RoutinesRunInTheEmulator) {
     ASSERT_TRUE(got) << got.error();
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ((*got)[i].size(), c.sizes[i]) << i;
   }
+}
+
+}  // namespace
+}  // namespace tovel
+
+namespace tovel {
+namespace {
+
+TEST(LuiAddiuAddresses, PairsOfOneRegisterInTheRange) {
+  using namespace test::mips;
+  const std::vector<std::uint32_t> w = {
+      lui(kT0, 0x0030), addiu(kT0, kT0, 0x10),   // 0x00300010
+      lui(kT0, 0x0031), addiu(kT1, kT0, 0x10),   // another target register: none
+      lui(kT1, 0x0032), addiu(kT1, kT1, -0x10),  // a negative low half borrows
+      lui(kT1, 0xFFFF), addiu(kT1, kT1, 0x7FFF), // wraps at 32 bits
+      lui(kT0, 0x0040)};                          // the pair would lie past the words
+  EXPECT_EQ(mips::lui_addiu_addresses(w, 0, w.size()),
+            (std::vector<std::uint32_t>{0x00300010, 0x0031FFF0, 0xFFFF7FFF}));
+  EXPECT_EQ(mips::lui_addiu_addresses(w, 1, 5), (std::vector<std::uint32_t>{0x0031FFF0}));
 }
 
 }  // namespace
