@@ -396,12 +396,14 @@ const std::vector<Relocation>& Program::relocations() const {
       if (rel.type != elf::kShtRel) continue;
       if (std::find(targets.begin(), targets.end(), rel.info) == targets.end() || rel.info == 0) continue;
       const Section& into = c.sections[rel.info];
-      // The word at a place, from the relocated section's own bytes in the file.
+      // The word at a place, from the relocated section's own bytes in the file: none for
+      // a section without bytes there (bss, or a NULL section whose size means nothing).
+      const ByteView bytes = section_bytes(static_cast<std::uint16_t>(rel.info)).value_or(ByteView{});
       auto word_at = [&](std::uint32_t place) -> std::optional<std::uint32_t> {
-        if (into.type == elf::kShtNobits || place < into.address) return std::nullopt;
+        if (place < into.address) return std::nullopt;
         std::uint32_t off = place - into.address;
-        if (off > into.size || into.size - off < 4) return std::nullopt;
-        return le::u32(c.file.data() + into.offset + off);
+        if (off > bytes.size() || bytes.size() - off < 4) return std::nullopt;
+        return le::u32(bytes.data() + off);
       };
       std::unordered_map<std::uint32_t, std::vector<std::size_t>> pending_hi;  // by symbol
       std::unordered_map<std::uint32_t, std::uint32_t> last_hi;                // symbol -> hi word

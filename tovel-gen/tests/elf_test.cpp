@@ -100,5 +100,39 @@ TEST(Elf, NoPrefixOfAGoodFileCrashes) {
   }
 }
 
+// Inputs the fuzzer found, each run through every query its target makes.
+TEST(Elf, FuzzFindingsEndInAResult) {
+  const auto good = good_elf();
+  auto parsed = Program::load(good);
+  ASSERT_TRUE(parsed) << parsed.error();
+  const std::uint32_t main_header = le::u32(good.data() + 32) + elf::kShdrSize * *parsed->section_index("main");
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+  } cases[] = {
+      // A section of type NULL has no bytes in the file, whatever its size says; its
+      // relocations must not read them.
+      {"relocated section of type NULL larger than the file",
+       [&](auto& b) {
+         le::store32(b.data() + main_header + 4, elf::kShtNull);
+         le::store32(b.data() + main_header + 16, static_cast<std::uint32_t>(b.size()) - 2);
+         le::store32(b.data() + main_header + 20, 0x400000);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = good;
+    c.damage(bytes);
+    auto p = Program::load(bytes);
+    if (!p) continue;
+    for (const auto& r : p->relocations()) EXPECT_FALSE(r.resolved) << r.place;
+    for (const auto& s : p->sections()) (void)p->section_relocations(s.name);
+    for (const auto& s : p->symbols()) {
+      (void)p->symbol_at(s.value, 16);
+      (void)p->read(s.value, s.size);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovel
