@@ -1,0 +1,151 @@
+#include "dungeon_fixture.h"
+
+#include <fmt/format.h>
+
+#include "elf_builder.h"
+#include "mips_encoder.h"
+#include "tovel/gen/elf.h"
+
+namespace tovel::test {
+
+namespace {
+
+class Data {
+ public:
+  explicit Data(std::uint32_t base) : base_(base) {}
+  std::uint32_t at() const { return base_ + static_cast<std::uint32_t>(bytes_.size()); }
+  void u32(std::uint32_t v) { le::put32(bytes_, v); }
+  std::uint32_t text(const std::string& s) {
+    const std::uint32_t a = at();
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    bytes_.push_back(0);
+    while (bytes_.size() % 4) bytes_.push_back(0);
+    return a;
+  }
+  void put(std::uint32_t address, std::uint32_t v) {
+    const std::size_t o = address - base_;
+    for (int i = 0; i < 4; ++i) bytes_[o + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  Bytes& bytes() { return bytes_; }
+
+ private:
+  std::uint32_t base_;
+  Bytes bytes_;
+};
+
+}  // namespace
+
+FloorFixture FloorFixture::standard() {
+  FloorFixture f;
+  for (std::size_t i = 0; i < 6; ++i) {
+    Room room;
+    for (std::size_t k = 0; k <= i % 3; ++k) {
+      Row row;
+      for (std::size_t j = 0; j < k + 1; ++j) row.parts.push_back(fmt::format("part{}_{}_{}", i, k, j));
+      row.exit_mask = static_cast<std::uint32_t>(1 + i * 10 + k);
+      row.rotation = std::array<std::uint32_t, 4>{0, 0x3FC90FDBu, 0x40490FDBu, 0xBFC90FDBu}[(i + k) % 4];
+      room.rows.push_back(std::move(row));
+    }
+    f.rooms.push_back(std::move(room));
+  }
+  for (std::size_t t = 0; t < 4; ++t)
+    for (std::size_t c = 0; c < 10; ++c) f.uses[t][c] = (t * 10 + c) % 5;
+  f.uses[0][2] = 5;
+  f.uses[2][5] = 5;
+  for (std::size_t k = 0; k < 10; ++k) f.initialisers[k] = fmt::format("symroom{}", k);
+  return f;
+}
+
+Bytes FloorFixture::executable() {
+  using namespace mips;
+  Data d(kData);
+  info.clear();
+  for (const Room& room : rooms) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> tables;
+    for (const Row& row : room.rows) {
+      std::vector<std::uint32_t> names;
+      for (const std::string& p : row.parts) names.push_back(d.text(p));
+      tables.emplace_back(d.at(), static_cast<std::uint32_t>(names.size()));
+      for (std::uint32_t n : names) d.u32(n);
+    }
+    info.push_back(d.at());
+    for (std::size_t k = 0; k < room.rows.size(); ++k) {
+      d.u32(tables[k].first);
+      d.u32(tables[k].second);
+      d.u32(room.rows[k].exit_mask);
+      d.u32(room.rows[k].rotation);
+    }
+  }
+  std::vector<std::uint32_t> init_names;
+  for (const std::string& n : initialisers) init_names.push_back(d.text(n));
+  initialiser_table = d.at();
+  for (std::uint32_t n : init_names) d.u32(n);
+  std::array<std::uint32_t, 4> jump{};
+  for (std::uint32_t& j : jump) {
+    j = d.at();
+    for (int c = 0; c < 10; ++c) d.u32(0);
+  }
+
+  const std::uint32_t make_floor = kCode;
+  std::vector<std::uint32_t> code;
+  for (std::size_t s = 0; s < switches; ++s) {
+    const std::uint32_t table = jump[s % 4];
+    code.push_back(sltiu(kAt, kA1, 10));
+    code.push_back(beq(kAt, kZero, 1));
+    code.push_back(lui(kV0, hi(table)));
+    code.push_back(addiu(kV0, kV0, lo(table)));
+  }
+  // MakeFloor ends with its cases and a return; MakeRoom follows it.
+  std::vector<std::vector<std::uint32_t>> cases;
+  std::size_t case_words = 0;
+  std::uint32_t make_room_at = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    cases.clear();
+    case_words = 0;
+    for (std::size_t t = 0; t < 4; ++t)
+      for (std::size_t c = 0; c < 10; ++c) {
+        const std::size_t room = uses[t][c];
+        const Call call{info[room], static_cast<std::uint32_t>(rooms[room].rows.size())};
+        std::vector<std::uint32_t> w;
+        if (auto it = body.find({t, c}); it != body.end()) {
+          w = it->second(call, make_room_at);
+        } else {
+          w = {lui(kA3, hi(call.info)), addiu(kA3, kA3, lo(call.info)), jal(make_room_at),
+               addiu(kT0, kZero, static_cast<std::int32_t>(call.count))};
+        }
+        case_words += w.size();
+        cases.push_back(std::move(w));
+      }
+    make_room_at = make_floor + 4 * static_cast<std::uint32_t>(code.size() + case_words + 2);
+  }
+  for (std::size_t t = 0; t < 4; ++t)
+    for (std::size_t c = 0; c < 10; ++c) {
+      const std::uint32_t address = make_floor + 4 * static_cast<std::uint32_t>(code.size());
+      const auto it = target.find({t, c});
+      d.put(jump[t] + 4 * static_cast<std::uint32_t>(c), it != target.end() ? it->second(make_floor) : address);
+      code.insert(code.end(), cases[t * 10 + c].begin(), cases[t * 10 + c].end());
+    }
+  code.push_back(jr(kRa));
+  code.push_back(nop());
+  const std::uint32_t floor_size = 4 * static_cast<std::uint32_t>(code.size() - floor_trim);
+  std::vector<std::uint32_t> room_code =
+      make_room ? make_room(initialiser_table)
+                : std::vector<std::uint32_t>{lui(kV0, hi(initialiser_table)), addiu(kV0, kV0, lo(initialiser_table)),
+                                             nop(), ld(kA0, 0x20, kS0), jr(kRa), nop()};
+  code.insert(code.end(), room_code.begin(), room_code.end());
+
+  Bytes text;
+  for (std::uint32_t w : code) le::put32(text, w);
+  ElfBuilder elf;
+  const auto main = elf.add_section("main", kCode, std::move(text));
+  const auto data = elf.add_section(".data", kData, std::move(d.bytes()), elf::kShfAlloc | elf::kShfWrite);
+  elf.add_segment({main});
+  elf.add_segment({data});
+  elf.set_entry(kCode);
+  elf.add_symbol("MakeFloor__7DUNGEONFv", make_floor, floor_size, main, elf::kSttFunc);
+  elf.add_symbol("MakeRoom__7DUNGEONFiP4FOOTP9ROOM_INFOi", make_room_at, 4 * static_cast<std::uint32_t>(room_code.size()),
+                 main, elf::kSttFunc);
+  return elf.build();
+}
+
+}  // namespace tovel::test
