@@ -56,7 +56,7 @@ FloorFixture FloorFixture::standard() {
   return f;
 }
 
-Bytes FloorFixture::executable() {
+FloorImage FloorFixture::image() {
   using namespace mips;
   Data d(kData);
   info.clear();
@@ -134,17 +134,29 @@ Bytes FloorFixture::executable() {
                                              nop(), ld(kA0, 0x20, kS0), jr(kRa), nop()};
   code.insert(code.end(), room_code.begin(), room_code.end());
 
-  Bytes text;
-  for (std::uint32_t w : code) le::put32(text, w);
+  FloorImage image;
+  for (std::uint32_t w : code) le::put32(image.code, w);
+  image.data = std::move(d.bytes());
+  image.floor_size = floor_size;
+  image.make_room = make_room_at - kCode;
+  return image;
+}
+
+Bytes FloorFixture::executable() { return floor_executable(image()); }
+
+Bytes floor_executable(FloorImage image) {
+  const std::uint32_t code_size = static_cast<std::uint32_t>(image.code.size());
   ElfBuilder elf;
-  const auto main = elf.add_section("main", kCode, std::move(text));
-  const auto data = elf.add_section(".data", kData, std::move(d.bytes()), elf::kShfAlloc | elf::kShfWrite);
+  const auto main = elf.add_section("main", FloorFixture::kCode, std::move(image.code));
+  const auto data =
+      elf.add_section(".data", FloorFixture::kData, std::move(image.data), elf::kShfAlloc | elf::kShfWrite);
   elf.add_segment({main});
   elf.add_segment({data});
-  elf.set_entry(kCode);
-  elf.add_symbol("MakeFloor__7DUNGEONFv", make_floor, floor_size, main, elf::kSttFunc);
-  elf.add_symbol("MakeRoom__7DUNGEONFiP4FOOTP9ROOM_INFOi", make_room_at, 4 * static_cast<std::uint32_t>(room_code.size()),
-                 main, elf::kSttFunc);
+  elf.set_entry(FloorFixture::kCode);
+  elf.add_symbol("MakeFloor__7DUNGEONFv", FloorFixture::kCode, image.floor_size, main, elf::kSttFunc);
+  const std::uint32_t room = image.make_room & ~3u;
+  elf.add_symbol("MakeRoom__7DUNGEONFiP4FOOTP9ROOM_INFOi", FloorFixture::kCode + room,
+                 room < code_size ? code_size - room : 0, main, elf::kSttFunc);
   return elf.build();
 }
 

@@ -20,6 +20,15 @@
 
 namespace tovel::test {
 
+// The fixture's two sections: code at FloorFixture::kCode (MakeFloor from its start,
+// MakeRoom from `make_room` bytes in up to the end), data at FloorFixture::kData.
+struct FloorImage {
+  Bytes code;
+  Bytes data;
+  std::uint32_t floor_size = 0;
+  std::uint32_t make_room = 0;
+};
+
 struct FloorFixture {
   static constexpr std::uint32_t kCode = 0x00100000, kData = 0x00300000;
 
@@ -58,9 +67,13 @@ struct FloorFixture {
   // Six rooms, the last shared by table 0 case 2 and table 2 case 5.
   static FloorFixture standard();
   // The executable's bytes; the room arrays' addresses are in `info` after the call.
+  FloorImage image();
   Bytes executable();
   std::vector<std::uint32_t> info;
   std::uint32_t initialiser_table = 0;
 };
+
+// The executable of an image: its two sections with the two routines' symbols.
+Bytes floor_executable(FloorImage image);
 
 }  // namespace tovel::test

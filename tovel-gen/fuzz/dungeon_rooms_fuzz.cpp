@@ -1,0 +1,36 @@
+// Random MakeFloor and MakeRoom words, symbol sizes and data (the jump tables and
+// ROOM_INFO arrays the code points at): the room decoders follow whatever the code forms
+// and must fail with a message, never crash, hang or read past the routine's words.
+//
+// Input: u32 MakeFloor size, u32 MakeRoom offset, u32 code length, the code, then data.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "dungeon_fixture.h"
+#include "tovel/data/bytes.h"
+#include "tovel/gen/placement/dungeon_rooms.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 12) return 0;
+  tovel::test::FloorImage image;
+  image.floor_size = tovel::le::u32(data);
+  image.make_room = tovel::le::u32(data + 4);
+  const std::size_t code = std::min<std::size_t>(tovel::le::u32(data + 8), size - 12);
+  image.code.assign(data + 12, data + 12 + code);
+  image.data.assign(data + 12 + code, data + size);
+  auto program = tovel::Program::load(tovel::test::floor_executable(std::move(image)));
+  if (!program) return 0;
+  if (auto rooms = tovel::dungeon::floor_rooms(*program)) {
+    tovel::placement::Blob blob;
+    auto pushed = tovel::dungeon::push_rooms(*rooms, blob);
+    if (!pushed && pushed.error().empty()) std::abort();
+  } else if (rooms.error().empty()) {
+    std::abort();
+  }
+  if (auto init = tovel::dungeon::room_initialiser(*program); !init && init.error().empty()) std::abort();
+  (void)tovel::dungeon::is_identifier(std::string_view(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 64)));
+  return 0;
+}
