@@ -10,6 +10,7 @@
 #include "area_fixture.h"
 #include "manifest_programs.h"
 #include "tovel/data/area.h"
+#include "tovel/data/field.h"
 #include "tovel/data/table_reader.h"
 #include "tovel/gen/placement/area.h"
 #include "tovel/gen/source.h"
@@ -162,16 +163,24 @@ TEST(Placement, MakesTheTablesOrFailsWhole) {
   }
 }
 
-// The synthetic series disc's volume 1 makes its area table, which the store reads back
-// whole; every other placement is named missing.
+// The synthetic series disc's volume 1 makes its area and field tables, which the store
+// reads back whole; every other placement is named missing.
 TEST(Placement, MakesTheAreaTableOfTheSyntheticVolumeOne) {
   on_fresh_thread([] {
     test::insert_manifest_programs(Volume::from_index(0));
     const auto made = placement::make_tables(Volume::from_index(0));
     ASSERT_TRUE(made) << made.error();
-    ASSERT_EQ(made->files.size(), 1u);
+    ASSERT_EQ(made->files.size(), 2u);
     EXPECT_EQ(made->files[0].path, "TOVEL/TABLES/area.bin");
-    EXPECT_EQ(made->missing, (std::vector<std::string_view>{"dungeon", "field", "setbl", "sound", "statics"}));
+    EXPECT_EQ(made->files[1].path, "TOVEL/TABLES/field.bin");
+    EXPECT_EQ(made->missing, (std::vector<std::string_view>{"dungeon", "setbl", "sound", "statics"}));
+
+    const Blob& field_bytes = made->files[1].bytes;
+    store::TableReader fr(".murk//Saltwhirl's field", field_bytes);
+    const FieldTable field = FieldTable::read(fr);
+    EXPECT_EQ(fr.stop(), std::nullopt);
+    EXPECT_EQ(fr.position(), field_bytes.size());
+    EXPECT_EQ(field.back.aurora.size(), 6u);
 
     const Blob& bytes = made->files[0].bytes;
     store::TableReader r(".murk//Saltwhirl's area", bytes);

@@ -4,6 +4,7 @@
 
 #include "tovel/data/bytes.h"
 #include "tovel/gen/placement/area.h"
+#include "tovel/gen/placement/field.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::placement {
@@ -17,6 +18,10 @@ GeneratorResult run_placement(Volume volume, const Generator& generator) {
 }
 
 GeneratorResult run_area(std::uint8_t volume) { return run_placement(Volume::from_index(volume), &area::generate); }
+
+GeneratorResult run_field(std::uint8_t volume) {
+  return run_placement(Volume::from_index(volume), [](std::uint8_t v) { return field::generate(v); });
+}
 
 std::expected<Tables, std::string> make_tables(Volume volume) {
   if (volume.index() != 0) {

@@ -107,7 +107,8 @@ std::vector<std::uint32_t> set_small_mesh_code(const FieldAddresses&) {
 
 }  // namespace
 
-std::vector<std::uint32_t> generate_code() {
+std::vector<std::uint32_t> generate_code(std::uint32_t code_base) {
+  const auto jal = [shift = code_base - kSetDungeonEnter](std::uint32_t callee) { return mips::jal(callee + shift); };
   Asm a;
   enum { kReturn = 1, kLake, kEnd7, kEnd1, kP0, kP1, kPEnd, kG0, kG1, kG2, kHills, kLoop1, kLoop2, kNoTree };
   a.op(addiu(kSp, kSp, -64));
@@ -264,15 +265,9 @@ FieldGlobals field_fixture() {
   return g;
 }
 
-std::vector<std::uint8_t> field_executable(const FieldGlobals& g) {
-  constexpr std::uint32_t kData = 0x00300000;
-  Data d(kData);
-  struct Sym {
-    std::string name;
-    std::uint32_t address, size;
-    bool function;
-  };
-  std::vector<Sym> syms;
+FieldImage field_image(const FieldGlobals& g, std::uint32_t data_base, std::uint32_t code_base) {
+  Data d(data_base);
+  std::vector<FieldSymbol> syms;
   const auto keep = [&](std::string name, std::uint32_t address, std::uint32_t size, bool function = false) {
     if (std::ranges::find(g.missing, name) == g.missing.end()) syms.push_back({std::move(name), address, size, function});
   };
@@ -373,7 +368,7 @@ std::vector<std::uint8_t> field_executable(const FieldGlobals& g) {
   std::vector<std::uint32_t> code((kEnd - kSetDungeonEnter) / 4, 0);
   const auto place = [&](std::string name, std::uint32_t at, const std::vector<std::uint32_t>& words) {
     std::ranges::copy(words, code.begin() + (at - kSetDungeonEnter) / 4);
-    keep(std::move(name), at, static_cast<std::uint32_t>(4 * words.size()), true);
+    keep(std::move(name), at - kSetDungeonEnter + code_base, static_cast<std::uint32_t>(4 * words.size()), true);
   };
   const std::vector<std::uint32_t> stub = {jr(kRa), nop()};
   place("SetDungeonEnter__5WORLDFiP13FOBJECT_TABLE", kSetDungeonEnter, stub);
@@ -383,21 +378,28 @@ std::vector<std::uint8_t> field_executable(const FieldGlobals& g) {
   place("MakeHill__5WORLDFi", kMakeHill, stub);
   const auto make = [&](const CodeMaker& maker, auto fallback) { return maker ? maker(addresses) : fallback(addresses); };
   place("SetLake__5WORLDFP13FOBJECT_TABLE", kSetLake, make(g.set_lake, set_lake_code));
-  place("Generate__5WORLDFv", kGenerate, make(g.generate, [](const FieldAddresses&) { return generate_code(); }));
+  place("Generate__5WORLDFv", kGenerate,
+        make(g.generate, [&](const FieldAddresses&) { return generate_code(code_base); }));
   place("Init__5WORLDFv", kInit, make(g.init, init_code));
   place("qrGetDist__FPfPf", kDist, make(g.dist, dist_code));
   place("SetMESH2__10FIELD_MESHFiiii", kSetMesh2, make(g.set_mesh2, set_mesh2_code));
   place("SetSmallMESH__5FIELDFiiP7qrModel", kSetSmallMesh, make(g.set_small_mesh, set_small_mesh_code));
 
-  std::vector<std::uint8_t> code_bytes;
-  for (std::uint32_t w : code) le::put32(code_bytes, w);
+  FieldImage out{std::move(data), {}, std::move(syms)};
+  for (std::uint32_t w : code) le::put32(out.code, w);
+  return out;
+}
+
+std::vector<std::uint8_t> field_executable(const FieldGlobals& g) {
+  constexpr std::uint32_t kData = 0x00300000;
+  FieldImage image = field_image(g, kData, kSetDungeonEnter);
   ElfBuilder elf;
-  const auto main = elf.add_section("main", kSetDungeonEnter, std::move(code_bytes));
-  const auto dsec = elf.add_section(".data", kData, std::move(data), elf::kShfAlloc | elf::kShfWrite);
+  const auto main = elf.add_section("main", kSetDungeonEnter, std::move(image.code));
+  const auto dsec = elf.add_section(".data", kData, std::move(image.data), elf::kShfAlloc | elf::kShfWrite);
   elf.add_segment({main});
   elf.add_segment({dsec});
   elf.set_entry(kSetDungeonEnter);
-  for (const Sym& s : syms)
+  for (const FieldSymbol& s : image.symbols)
     elf.add_symbol(s.name, s.address, s.size, s.function ? main : dsec, s.function ? elf::kSttFunc : elf::kSttObject);
   return elf.build();
 }

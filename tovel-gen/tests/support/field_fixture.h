@@ -63,8 +63,22 @@ struct FieldGlobals {
 
 // Every table filled, every routine the console's form.
 FieldGlobals field_fixture();
-// The console's WORLD::Generate form, decoding to the generator's expected constants.
-std::vector<std::uint32_t> generate_code();
+// The console's WORLD::Generate form, decoding to the generator's expected constants, for
+// routines placed at the field_code addresses moved to start at `code_base`.
+std::vector<std::uint32_t> generate_code(std::uint32_t code_base = field_code::kSetDungeonEnter);
+
+struct FieldSymbol {
+  std::string name;
+  std::uint32_t address = 0, size = 0;
+  bool function = false;
+};
+// The globals' data at `data_base` and the routines' code (kEnd - kSetDungeonEnter bytes)
+// at `code_base`, with the symbols that name them.
+struct FieldImage {
+  std::vector<std::uint8_t> data, code;
+  std::vector<FieldSymbol> symbols;
+};
+FieldImage field_image(const FieldGlobals& globals, std::uint32_t data_base, std::uint32_t code_base);
 // A volume-1 executable with the globals (sections "main" and ".data").
 std::vector<std::uint8_t> field_executable(const FieldGlobals& globals);
 

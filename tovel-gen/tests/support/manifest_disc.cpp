@@ -10,6 +10,7 @@
 #include "area_fixture.h"
 #include "dwarf_builder.h"
 #include "elf_builder.h"
+#include "field_fixture.h"
 #include "mips_encoder.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
@@ -24,7 +25,7 @@ namespace {
 
 // Volume 1's memory map of the synthetic program; later volumes add their shift.
 constexpr std::uint32_t kCode = 0x00100000;
-constexpr std::uint32_t kCodeSize = 0x1000;
+constexpr std::uint32_t kCodeSize = 0x7000;
 constexpr std::uint32_t kData = 0x002f2000;
 constexpr std::uint32_t kSaveMessages = 0x00354000;  // saveSysMsg, 64 words
 constexpr std::uint32_t kDataArea = 0x00356000;      // main's pointer targets
@@ -34,6 +35,7 @@ constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer ta
 constexpr std::uint32_t kOverlayEnd = 0x00410000;
 constexpr std::uint32_t kInitialiser = kCode + 0x100;  // __sinit_sdmng.cpp
 constexpr std::uint32_t kAreaCode = 0x800;              // qrGetEventAreaInfo__Fi, from kCode
+constexpr std::uint32_t kFieldCode = 0x1000;             // the field placement's routines, from kCode
 
 // The message codes that have a message; every other word of saveSysMsg stays 0.
 constexpr std::uint32_t kMessageCodes[] = {0, 1, 2, 7, 63};
@@ -207,6 +209,16 @@ ManifestPrograms manifest_programs(Volume v) {
     data.put(area.data_base, area.data);
     std::copy(area.code.begin(), area.code.end(), code.begin() + kAreaCode);
     area_symbols = std::move(area.symbols);
+
+    // The field placement's globals and routines; volumeNum is the area's.
+    FieldGlobals field = field_fixture();
+    field.missing = {"volumeNum"};
+    const auto field_size = static_cast<std::uint32_t>(field_image(field, 0, kCode + kFieldCode).data.size());
+    const std::uint32_t field_base = data.alloc(field_size);
+    FieldImage image = field_image(field, field_base, kCode + kFieldCode);
+    data.put(field_base, image.data);
+    std::copy(image.code.begin(), image.code.end(), code.begin() + kFieldCode);
+    for (const FieldSymbol& f : image.symbols) area_symbols.push_back({f.name, f.address, f.size, f.function});
   }
 
   // A symbol's size stops at the next placed field of its module, so the symbol found

@@ -33,6 +33,7 @@ GeneratorResult run_placement(Volume volume, const Generator& generator);
 
 // The runners of the generators that exist: run_placement with the table's generator.
 GeneratorResult run_area(std::uint8_t volume);
+GeneratorResult run_field(std::uint8_t volume);
 
 struct Placement {
   std::string_view name;
@@ -46,7 +47,7 @@ struct Placement {
 inline constexpr std::array<Placement, 6> PLACEMENTS = {{
     {"area", &run_area, true},
     {"dungeon"},
-    {"field"},
+    {"field", &run_field, true},
     {"setbl"},
     {"sound"},
     {"statics"},
