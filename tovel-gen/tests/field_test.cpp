@@ -35,6 +35,19 @@ std::string failure(const FieldGlobals& g) {
   return out ? std::string("no failure") : out.error();
 }
 
+// The message, where "0x{:08x}" in the expected one stands for any eight hex digits (a
+// row's address, which the fixture's layout decides).
+void expect_message(const std::string& got, const std::string& expected) {
+  const auto cut = expected.find("0x{:08x}");
+  if (cut == std::string::npos) {
+    EXPECT_EQ(got, expected);
+    return;
+  }
+  EXPECT_EQ(got.substr(0, cut + 2), expected.substr(0, cut + 2));
+  EXPECT_EQ(got.size(), expected.size() + 2);
+  EXPECT_EQ(got.substr(cut + 10), expected.substr(cut + 8));
+}
+
 // The fixture's table through the store's blob writer.
 std::vector<std::uint8_t> expected_blob(const FieldGlobals& g) {
   test::FieldBlob b;
@@ -142,14 +155,7 @@ TEST(FieldPlacement, TablesAndRowsFailWithTheirMessages) {
     SCOPED_TRACE(c.what);
     FieldGlobals g = test::field_fixture();
     c.change(g);
-    const std::string got = failure(g);
-    if (c.message.find("{:08x}") == std::string::npos) {
-      EXPECT_EQ(got, c.message);
-    } else {
-      const auto cut = c.message.find("0x{:08x}");
-      EXPECT_EQ(got.substr(0, cut), c.message.substr(0, cut));
-      EXPECT_EQ(got.substr(cut + 10), c.message.substr(cut + 8));
-    }
+    expect_message(failure(g), c.message);
   }
 }
 
@@ -402,14 +408,7 @@ TEST(FieldBackgrounds, Cases) {
     SCOPED_TRACE(c.what);
     FieldGlobals g = test::field_fixture();
     c.change(g);
-    const std::string got = failure(g);
-    const auto cut = c.message.find("0x{:08x}");
-    if (cut == std::string::npos) {
-      EXPECT_EQ(got, c.message);
-    } else {
-      EXPECT_EQ(got.substr(0, cut + 2), c.message.substr(0, cut + 2));
-      EXPECT_EQ(got.substr(cut + 10), c.message.substr(cut + 8));
-    }
+    expect_message(failure(g), c.message);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "field_fixture.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "elf_builder.h"
 #include "mips_encoder.h"
@@ -206,22 +207,17 @@ std::vector<std::uint32_t> generate_code(std::uint32_t code_base) {
     a.op(nop());
   }
   a.label(kHills);
-  a.label(kLoop1);
-  a.op(addiu(kA0, kZero, 10));
-  a.op(addiu(kA1, kV0, 20));
-  a.op(jal(kMakeHill));
-  a.op(nop());
-  a.op(addiu(kS3, kS3, -1));
-  a.branch(bne(kS3, kZero, 0), kLoop1);
-  a.op(nop());
-  a.label(kLoop2);
-  a.op(addiu(kA0, kZero, 10));
-  a.op(addiu(kA1, kV0, 10));
-  a.op(jal(kMakeHill));
-  a.op(nop());
-  a.op(addiu(kS2, kS2, -1));
-  a.branch(bne(kS2, kZero, 0), kLoop2);
-  a.op(nop());
+  // The large hills, counted in s3, then the small ones, counted in s2.
+  for (auto [loop, second, counter] : {std::tuple{kLoop1, 20, kS3}, std::tuple{kLoop2, 10, kS2}}) {
+    a.label(loop);
+    a.op(addiu(kA0, kZero, 10));
+    a.op(addiu(kA1, kV0, second));
+    a.op(jal(kMakeHill));
+    a.op(nop());
+    a.op(addiu(counter, counter, -1));
+    a.branch(bne(counter, kZero, 0), loop);
+    a.op(nop());
+  }
   a.op(jal(kSetBaseObject));
   a.op(nop());
   a.op(addiu(kT0, kZero, 1));
