@@ -1,5 +1,7 @@
 #include "dungeon_fixture.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "elf_builder.h"
@@ -80,6 +82,23 @@ FloorImage FloorFixture::image() {
   for (const std::string& n : initialisers) init_names.push_back(d.text(n));
   initialiser_table = d.at();
   for (std::uint32_t n : init_names) d.u32(n);
+  std::vector<FloorImage::Global> globals;
+  std::array<std::vector<std::uint32_t>, 2> row_names;
+  for (std::size_t t = 0; t < 2; ++t)
+    for (const std::string& n : dungeon_names[t]) row_names[t].push_back(d.text(n));
+  for (std::size_t t = 0; t < 2; ++t) {
+    globals.push_back({t == 0 ? "DungeonName" : "DungeonName2", d.at(), 80, false});
+    for (std::size_t k = 0; k < 10; ++k) {
+      d.u32(static_cast<std::uint32_t>(k));
+      d.u32(row_names[t][k]);
+    }
+  }
+  std::vector<std::uint32_t> gimmick_at;
+  for (const std::string& g : gimmicks) gimmick_at.push_back(d.text(g));
+  globals.push_back({"volumeNum", d.at(), 4, false});
+  d.u32(volume_num);
+  globals.push_back({"dungeonData", d.at(), dungeon_size, false});
+  for (std::uint32_t k = 0; k < dungeon_size / 4; ++k) d.u32(k < 22 ? dungeon_data[k] : 0);
   std::array<std::uint32_t, 4> jump{};
   for (std::uint32_t& j : jump) {
     j = d.at();
@@ -133,12 +152,21 @@ FloorImage FloorFixture::image() {
                 : std::vector<std::uint32_t>{lui(kV0, hi(initialiser_table)), addiu(kV0, kV0, lo(initialiser_table)),
                                              nop(), ld(kA0, 0x20, kS0), jr(kRa), nop()};
   code.insert(code.end(), room_code.begin(), room_code.end());
+  const std::uint32_t gim_at = kCode + 4 * static_cast<std::uint32_t>(code.size());
+  for (std::uint32_t a : gimmick_at) code.insert(code.end(), {lui(kA1, hi(a)), addiu(kA1, kA1, lo(a)), jal(kCode), nop()});
+  code.insert(code.end(), {jr(kRa), nop()});
+  globals.push_back({"SetAllGim__7DUNGEONFi", gim_at, kCode + 4 * static_cast<std::uint32_t>(code.size()) - gim_at, true});
 
   FloorImage image;
   for (std::uint32_t w : code) le::put32(image.code, w);
   image.data = std::move(d.bytes());
   image.floor_size = floor_size;
   image.make_room = make_room_at - kCode;
+  image.make_room_size = 4 * static_cast<std::uint32_t>(room_code.size());
+  for (auto& g : globals)
+    if (std::find(missing.begin(), missing.end(), g.name) == missing.end()) image.globals.push_back(std::move(g));
+  // Names are read 64 bytes at a time.
+  image.data.resize(image.data.size() + 64, 0);
   return image;
 }
 
@@ -156,7 +184,10 @@ Bytes floor_executable(FloorImage image) {
   elf.add_symbol("MakeFloor__7DUNGEONFv", FloorFixture::kCode, image.floor_size, main, elf::kSttFunc);
   const std::uint32_t room = image.make_room & ~3u;
   elf.add_symbol("MakeRoom__7DUNGEONFiP4FOOTP9ROOM_INFOi", FloorFixture::kCode + room,
-                 room < code_size ? code_size - room : 0, main, elf::kSttFunc);
+                 image.make_room_size ? image.make_room_size : room < code_size ? code_size - room : 0, main,
+                 elf::kSttFunc);
+  for (const FloorImage::Global& g : image.globals)
+    elf.add_symbol(g.name, g.address, g.size, g.function ? main : data, g.function ? elf::kSttFunc : elf::kSttObject);
   return elf.build();
 }
 

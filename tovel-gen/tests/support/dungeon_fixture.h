@@ -27,6 +27,13 @@ struct FloorImage {
   Bytes data;
   std::uint32_t floor_size = 0;
   std::uint32_t make_room = 0;
+  std::uint32_t make_room_size = 0;  // 0: up to the end of the code
+  struct Global {
+    std::string name;
+    std::uint32_t address, size;
+    bool function;
+  };
+  std::vector<Global> globals;
 };
 
 struct FloorFixture {
@@ -63,6 +70,15 @@ struct FloorFixture {
   std::function<std::vector<std::uint32_t>(std::uint32_t initialiser)> make_room;
   // The initialiser table: ten names.
   std::array<std::string, 10> initialisers{};
+  // The globals the dungeon's first sections read; a name in `missing` gets no symbol.
+  std::uint32_t volume_num = 1;
+  std::array<std::array<std::string, 10>, 2> dungeon_names{};
+  std::array<std::uint32_t, 22> dungeon_data{};
+  std::uint32_t dungeon_size = 88;
+  // SetAllGim's strings in code order.
+  std::vector<std::string> gimmicks = {"OBJ_0ppi*", "OBJ_0ppm*", "OBJ_0ppg", "OBJ_o_fountain_l0_",
+                                       "OBJ_0ps0*", "OBJ_0ps1*", "OBJ_0ps2*", "OBJ_0ps3*"};
+  std::vector<std::string> missing;
 
   // Six rooms, the last shared by table 0 case 2 and table 2 case 5.
   static FloorFixture standard();
