@@ -1,4 +1,4 @@
-// Random MakeFloor, MakeRoom and SetAllGim words, symbol sizes and data (the jump tables and
+// Random MakeFloor, MakeRoom, SetAllGim and SetClutList words, symbol sizes and data (the jump tables and
 // ROOM_INFO arrays the code points at): the room decoders follow whatever the code forms
 // and must fail with a message, never crash, hang or read past the routine's words.
 //
@@ -11,6 +11,7 @@
 
 #include "dungeon_fixture.h"
 #include "tovel/data/bytes.h"
+#include "tovel/gen/placement/dungeon_clut.h"
 #include "tovel/gen/placement/dungeon_gimmicks.h"
 #include "tovel/gen/placement/dungeon_rooms.h"
 
@@ -22,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t code = std::min<std::size_t>(tovel::le::u32(data + 8), size - 12);
   image.code.assign(data + 12, data + 12 + code);
   image.data.assign(data + 12 + code, data + size);
-  // The same words as SetAllGim, for the gimmick check's walk over the names they build.
-  image.globals.push_back({"SetAllGim__7DUNGEONFi", tovel::test::FloorFixture::kCode, image.floor_size, true});
+  // The same words as SetAllGim and SetClutList, for the walks over the names they build.
+  for (const char* name : {"SetAllGim__7DUNGEONFi", "SetClutList__7DUNGEONFPc"})
+    image.globals.push_back({name, tovel::test::FloorFixture::kCode, image.floor_size, true});
   auto program = tovel::Program::load(tovel::test::floor_executable(std::move(image)));
   if (!program) return 0;
   if (auto rooms = tovel::dungeon::floor_rooms(*program)) {
@@ -35,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto init = tovel::dungeon::room_initialiser(*program); !init && init.error().empty()) std::abort();
   if (auto gim = tovel::dungeon::set_all_gim(*program); !gim && gim.error().empty()) std::abort();
+  if (auto clut = tovel::dungeon::set_clut_list(*program); !clut && clut.error().empty()) std::abort();
   (void)tovel::dungeon::is_identifier(std::string_view(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 64)));
   return 0;
 }
