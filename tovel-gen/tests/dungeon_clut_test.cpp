@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "elf_builder.h"
+#include "dungeon_fixture.h"
 #include "mips_encoder.h"
 #include "tovel/data/bytes.h"
-#include "tovel/gen/elf.h"
 
 namespace tovel {
 namespace {
@@ -43,15 +42,7 @@ std::pair<Program, std::vector<std::uint32_t>> clut_program(const Clut& c) {
   for (const auto& [r, v] : c.loads) code.push_back(addiu(r, kZero, static_cast<std::int32_t>(v)));
   for (std::uint32_t a : arrays) code.insert(code.end(), {lui(kA1, hi(a)), addiu(kA1, kA1, lo(a)), jal(kCode), nop()});
   code.insert(code.end(), {jr(kRa), nop()});
-  std::vector<std::uint8_t> text;
-  for (std::uint32_t w : code) le::put32(text, w);
-  test::ElfBuilder elf;
-  const auto main = elf.add_section("main", kCode, std::move(text));
-  const auto d = elf.add_section(".data", kData, std::move(data), elf::kShfAlloc | elf::kShfWrite);
-  elf.add_segment({main});
-  elf.add_segment({d});
-  elf.add_symbol("SetClutList__7DUNGEONFPc", kCode, 4 * static_cast<std::uint32_t>(code.size()), main, elf::kSttFunc);
-  auto p = Program::load(elf.build());
+  auto p = Program::load(test::routine_executable("SetClutList__7DUNGEONFPc", code, std::move(data)));
   if (!p) ADD_FAILURE() << p.error();
   return {std::move(*p), arrays};
 }

@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "dungeon_blob.h"
-#include "elf_builder.h"
+#include "dungeon_fixture.h"
 #include "mips_encoder.h"
 #include "tovel/data/bytes.h"
-#include "tovel/gen/elf.h"
 #include "tovel/gen/placement/debug_form.h"
 
 namespace tovel {
@@ -35,15 +34,7 @@ Program set_all_gim_program(const std::vector<std::string>& strings) {
   data.resize(data.size() + 64, 0);
   // An address no segment holds reads as the empty text and is passed over.
   code.insert(code.end(), {lui(kA1, 0x0900), addiu(kA1, kA1, 0x10), jr(kRa), nop()});
-  std::vector<std::uint8_t> text;
-  for (std::uint32_t w : code) le::put32(text, w);
-  test::ElfBuilder elf;
-  const auto main = elf.add_section("main", kCode, std::move(text));
-  const auto d = elf.add_section(".data", kData, std::move(data), elf::kShfAlloc | elf::kShfWrite);
-  elf.add_segment({main});
-  elf.add_segment({d});
-  elf.add_symbol("SetAllGim__7DUNGEONFi", kCode, 4 * static_cast<std::uint32_t>(code.size()), main, elf::kSttFunc);
-  auto p = Program::load(elf.build());
+  auto p = Program::load(test::routine_executable("SetAllGim__7DUNGEONFi", code, std::move(data)));
   if (!p) ADD_FAILURE() << p.error();
   return std::move(*p);
 }

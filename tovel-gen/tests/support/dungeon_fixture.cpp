@@ -172,6 +172,19 @@ FloorImage FloorFixture::image() {
 
 Bytes FloorFixture::executable() { return floor_executable(image()); }
 
+Bytes routine_executable(std::string_view name, const std::vector<std::uint32_t>& code, Bytes data) {
+  Bytes text;
+  for (std::uint32_t w : code) le::put32(text, w);
+  ElfBuilder elf;
+  const auto main = elf.add_section("main", FloorFixture::kCode, std::move(text));
+  const auto d = elf.add_section(".data", FloorFixture::kData, std::move(data), elf::kShfAlloc | elf::kShfWrite);
+  elf.add_segment({main});
+  elf.add_segment({d});
+  elf.add_symbol(std::string(name), FloorFixture::kCode, 4 * static_cast<std::uint32_t>(code.size()), main,
+                 elf::kSttFunc);
+  return elf.build();
+}
+
 Bytes floor_executable(FloorImage image) {
   const std::uint32_t code_size = static_cast<std::uint32_t>(image.code.size());
   ElfBuilder elf;

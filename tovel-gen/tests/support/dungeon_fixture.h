@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,10 @@ struct FloorFixture {
   std::vector<std::uint32_t> info;
   std::uint32_t initialiser_table = 0;
 };
+
+// One routine of these words at FloorFixture::kCode, named `name`, and the data at
+// FloorFixture::kData, for the decoders that read a single routine.
+Bytes routine_executable(std::string_view name, const std::vector<std::uint32_t>& code, Bytes data);
 
 // The executable of an image: its two sections with the two routines' symbols.
 Bytes floor_executable(FloorImage image);
