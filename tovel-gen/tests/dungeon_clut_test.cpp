@@ -22,7 +22,7 @@ struct Clut {
 
 // Each array's names, then the array; the code builds every array's address in order.
 std::pair<Program, std::vector<std::uint32_t>> clut_program(const Clut& c) {
-  constexpr std::uint32_t kCode = 0x00100000, kData = 0x00300000;
+  constexpr std::uint32_t kCode = test::FloorFixture::kCode, kData = test::FloorFixture::kData;
   std::vector<std::uint8_t> data;
   const auto at = [&] { return kData + static_cast<std::uint32_t>(data.size()); };
   std::vector<std::uint32_t> arrays;

@@ -20,7 +20,7 @@ const std::vector<std::string> kConsole = {"OBJ_0ppi*", "OBJ_0ppm*", "OBJ_0ppg",
 
 // SetAllGim loading each string's address into $a1 before a call.
 Program set_all_gim_program(const std::vector<std::string>& strings) {
-  constexpr std::uint32_t kCode = 0x00100000, kData = 0x00300000;
+  constexpr std::uint32_t kCode = test::FloorFixture::kCode, kData = test::FloorFixture::kData;
   std::vector<std::uint8_t> data;
   std::vector<std::uint32_t> code;
   for (const std::string& s : strings) {
