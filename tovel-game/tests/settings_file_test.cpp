@@ -44,7 +44,7 @@ TEST(SettingsFile, ReadsLenientlyAndSilently) {
        V::integer(2)},
       {"a # inside quotes cuts the line", "fps_cap = \"6#0\"\n", I::FpsCap, std::nullopt},
       {"section headers are no keys", "[display] render_scale = 2\n", I::RenderScale, std::nullopt},
-      {"no line end at the end", "main_volume = 300", I::MainVolume, V::integer(300)},
+      {"no line end at the end; a mirrored volume clamps", "main_volume = 300", I::MainVolume, V::integer(256)},
       {"clamped", "window_width = 10\n", I::WindowWidth, V::integer(320)},
   };
   for (auto& c : cases) {

@@ -48,7 +48,8 @@ TEST(SettingDesc, CoercesIntoTheKindAndRange) {
     I id;
     V in, out;
   } cases[] = {
-      {I::ScreenX, V::integer(100), V::integer(100)},       // mirrored: not clamped
+      {I::ScreenX, V::integer(100), V::integer(48)},        // mirrored, still clamped to its range
+      {I::ScreenY, V::number(-40.0), V::integer(-16)},
       {I::WindowWidth, V::integer(100), V::integer(320)},
       {I::HudScale, V::number(0.123456789), V::number(0.5)},
       {I::HudScale, V::number(0.7777777), V::number(0.777778)},
@@ -59,7 +60,9 @@ TEST(SettingDesc, CoercesIntoTheKindAndRange) {
       {I::RenderScale, V::number(1e300), V::integer(8)},
       {I::Vsync, V::number(NAN), V::boolean(true)},         // NaN counts as on
       {I::Vibration, V::integer(0), V::boolean(false)},
-      {I::MainVolume, V::integer(300), V::integer(300)},    // mirrored
+      {I::MainVolume, V::integer(300), V::integer(256)},    // mirrored, clamped as a volume
+      {I::BgmVolume, V::integer(-8), V::integer(0)},
+      {I::Voice, V::integer(-1), V::integer(-1)},           // a mirrored choice keeps what the block holds
       {I::Voice, V::boolean(true), V::integer(1)},
   };
   for (auto& c : cases) {

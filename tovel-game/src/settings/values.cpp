@@ -152,7 +152,15 @@ std::string_view trim(std::string_view s) {
 
 SettingValue SettingDesc::coerce(SettingValue v) const {
   if (mirror) {
+    // A mirrored value is kept as the save block holds it (an integer), but a range still
+    // clamps: the reader drops an out-of-range value, so an unclamped one would be written
+    // once and lost on the next start. Choices stay unclamped: the block may hold any.
     if (kind.tag == K::Toggle) return SettingValue::boolean(v.as_bool());
+    if (kind.tag == K::IntRange) {
+      check_int_range(kind);
+      return SettingValue::integer(std::clamp(v.as_int(), kind.imin, kind.imax));
+    }
+    if (kind.tag == K::VolumeLevel) return SettingValue::integer(std::clamp(v.as_int(), 0, 256));
     return SettingValue::integer(v.as_int());
   }
   switch (kind.tag) {
