@@ -71,6 +71,19 @@ void SdlGamepads::open(int device_index) {
     open_.emplace_back(id, std::shared_ptr<SDL_GameController>(c, SDL_GameControllerClose));
 }
 
+void SdlGamepads::rescan() {
+  for (auto it = open_.begin(); it != open_.end();) {
+    if (SDL_GameControllerGetAttached(it->second)) {
+      ++it;
+      continue;
+    }
+    SDL_GameControllerClose(it->second);
+    it = open_.erase(it);
+  }
+  for (int i = 0; i < SDL_NumJoysticks(); ++i)
+    if (SDL_IsGameController(i)) open(i);
+}
+
 SDL_GameController* SdlGamepads::find(GamepadId id) const {
   for (const auto& [i, c] : open_)
     if (i == id) return c.get();

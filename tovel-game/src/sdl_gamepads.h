@@ -44,6 +44,7 @@ class SdlGamepads final : public Gamepads {
   GamepadState state(GamepadId id) const override;
   std::string report() const override;
   std::unique_ptr<RumbleMotors> open_motors() override;
+  void rescan() override;
 
  private:
   void open(int device_index);

@@ -131,12 +131,16 @@ void Launcher::act(LauncherAction action, bool from_navigation) {
       break;
     case Tag::OpenSaves: open_folder(save_folder()); break;
     case Tag::ChangeSaves:
+      if (!game_runs()) open_chooser(ChooserKind::Saves);
+      break;
     case Tag::ResetSaves:
+      if (!game_runs() && launcher_settings_.save_folder) choose_save_folder(std::nullopt);
+      break;
     case Tag::CopySaves:
     case Tag::UseSaves:
-    case Tag::KeepSaves: not_built_yet("Moving the save folder"); break;
-    case Tag::Copy:
-    case Tag::RepoHost: not_built_yet("The bug report"); break;
+    case Tag::KeepSaves: answer_save_folder(action.tag()); break;
+    case Tag::Copy: copy_bug_report(); break;
+    case Tag::RepoHost: report_on_repository(); break;
     case Tag::Repo:
     case Tag::Releases:
     case Tag::Issues:
@@ -185,6 +189,16 @@ void Launcher::change_setting(LauncherAction action, SettingChangeKind change) {
   else
     written = settings_.step(index, change == SettingChangeKind::Next);
   if (!written) set_notice(fmt::format("The setting could not be saved: {}", written.error()), NoticeKind::Failure);
+}
+
+void Launcher::pick_setting_value(std::size_t index, SettingValue value) {
+  if (game_runs() || index >= kSettingCount) return;
+  pointer_clicked();
+  focused_ = LauncherAction::setting(setting_table()[index].id);
+  repo_link_focused_ = false;
+  if (auto written = settings_.set(index, value); !written)
+    set_notice(fmt::format("The setting could not be saved: {}", written.error()), NoticeKind::Failure);
+  redraw();
 }
 
 void Launcher::reset_group(SettingsGroup group) {

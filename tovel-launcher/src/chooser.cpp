@@ -23,7 +23,9 @@ void Launcher::open_chooser(ChooserKind kind) {
 void Launcher::take_dialog_answer(ChooserKind kind, const std::vector<std::filesystem::path>& paths) {
   switch (kind) {
     case ChooserKind::Add: add_discs(paths); return;
-    case ChooserKind::Saves: not_built_yet("Moving the save folder"); return;
+    case ChooserKind::Saves:
+      if (!paths.empty()) choose_save_folder(paths.back());
+      return;
     case ChooserKind::Scan: break;
   }
   if (paths.empty()) return;

@@ -62,6 +62,7 @@ std::vector<PageItem> page_items(const Launcher& l) {
       }
       push(items, PageItem::GroupHeader, SettingsGroup::saves().byte());
       push(items, PageItem::SaveFolderRow);
+      if (l.pending_save_folder()) push(items, PageItem::SaveFolderQuestion);
       push(items, PageItem::GroupHeader, SettingsGroup::updates().byte());
       push(items, PageItem::UpdateCheckRow);
       break;
@@ -112,6 +113,10 @@ std::vector<LauncherAction> item_actions(const Launcher& l, PageItem item) {
     case PageItem::SaveFolderRow:
       if (deck) return {plain(Tag::ResetSaves)};
       return {plain(Tag::ChangeSaves), plain(Tag::OpenSaves), plain(Tag::ResetSaves)};
+    case PageItem::SaveFolderQuestion:
+      if (!l.pending_save_folder()) return {};
+      if (l.pending_save_folder()->move == SaveMove::BothHoldSaves) return {plain(Tag::UseSaves), plain(Tag::KeepSaves)};
+      return {plain(Tag::CopySaves), plain(Tag::UseSaves), plain(Tag::KeepSaves)};
     case PageItem::BugReport:
       return {plain(Tag::Copy), plain(Tag::RepoHost), plain(Tag::OpenLogs), plain(Tag::OpenData)};
     case PageItem::Repository: return {plain(Tag::Repo), plain(Tag::Releases), plain(Tag::Issues)};

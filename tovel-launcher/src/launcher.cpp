@@ -58,6 +58,12 @@ Launcher::Launcher(LauncherStart start, LauncherEnv env)
     else
       write_log("a game started earlier is running");
   }
+  if (launcher_settings_.check_for_updates && !data_dir_problem_) {
+    if (env_.updates.latest_release.empty())
+      write_log("update check: this build names no repository to ask");
+    else
+      update_check_ = start_update_check(env_.updates, std::string(kProgramVersion));
+  }
   set_page(start.page);
   focused_ = default_focus();
   if (!start.add_discs.empty()) add_discs(start.add_discs);

@@ -129,6 +129,7 @@ std::optional<PadNav> PadNav::open() {
 }
 
 std::vector<NavKey> PadNav::directions() {
+  pads_->rescan();  // a pad plugged in after start (a wireless one waking up) is read too
   return pad_directions(poll_input({}, pads_.get(), active_, nullptr));
 }
 

@@ -13,9 +13,25 @@ void Launcher::poll() {
   bool changed = notice_timer_.expire(notice_, env_.clock());
   poll_dialogs(changed);
   poll_finder(changed);
+  poll_update(changed);
   poll_build(changed);
   poll_game(changed);
   if (changed) redraw();
+}
+
+void Launcher::poll_update(bool& changed) {
+  if (!update_check_ || update_check_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  UpdateAnswer answer = update_check_->get();
+  update_check_.reset();  // a check answers once
+  if (auto* failed = std::get_if<update_answer::Failed>(&answer)) {
+    write_log(fmt::format("update check failed: {}", failed->message));
+  } else if (auto* found = std::get_if<update_answer::Available>(&answer)) {
+    write_log(fmt::format("update check: {} is out ({})", found->info.version, found->info.page));
+    update_answer_ = found->info;
+    changed = true;
+  } else {
+    write_log("update check: this is the newest version");
+  }
 }
 
 void Launcher::poll_dialogs(bool& changed) {

@@ -437,8 +437,6 @@ TEST_F(LauncherState, FoldersAreMadeAndOpenedAndUnbuiltPartsSaySo) {
     LauncherAction action;
     const char* notice;
   } cases[] = {
-      {act(Tag::ChangeSaves), "Moving the save folder is not built into this tovel quodle yet."},
-      {act(Tag::Copy), "The bug report is not built into this tovel quodle yet."},
       {LauncherAction::db_tab(DatabaseTab::Items), "The Database page is not built into this tovel quodle yet."},
   };
   for (const Case& c : cases) {
@@ -446,6 +444,68 @@ TEST_F(LauncherState, FoldersAreMadeAndOpenedAndUnbuiltPartsSaySo) {
     l->act(c.action, false);
     EXPECT_EQ(l->notice(), (Notice{c.notice, NoticeKind::Failure}));
   }
+}
+
+TEST_F(LauncherState, ASaveFolderChangeAsksWhenSavesAreAtStakeAndNeverOverwrites) {
+  unsetenv("SteamDeck");
+  unsetenv("SteamGamepadUI");
+  const fs::path old_saves = data_ / "memcard" / "slot1";
+  fs::create_directories(old_saves / "sub");
+  std::ofstream(old_saves / "card.bin") << "old card";
+  std::ofstream(old_saves / "sub" / "more.bin") << "more";
+  auto l = open(Page::Settings);
+
+  l->act(act(Tag::ChangeSaves), false);
+  ASSERT_EQ(desktop_->asked, std::vector{ChooserKind::Saves});
+  desktop_->answers[0].set_value(std::optional(std::vector<fs::path>{home_ / "empty saves"}));
+  l->poll();
+  ASSERT_TRUE(l->pending_save_folder());
+  EXPECT_EQ(l->pending_save_folder()->move, SaveMove::MoveSaves);
+  EXPECT_EQ(l->focused(), act(Tag::CopySaves));
+  auto items = page_items(*l);
+  auto row = std::find(items.begin(), items.end(), PageItem{PageItem::SaveFolderRow, 0});
+  ASSERT_NE(row, items.end());
+  EXPECT_EQ(row[1], (PageItem{PageItem::SaveFolderQuestion, 0}));
+
+  l->act(act(Tag::CopySaves), true);
+  EXPECT_EQ(l->save_folder(), home_ / "empty saves");
+  EXPECT_EQ(read_launcher_settings(data_).save_folder, home_ / "empty saves");
+  EXPECT_EQ(slurp(home_ / "empty saves" / "sub" / "more.bin"), "more");
+  EXPECT_EQ(slurp(old_saves / "card.bin"), "old card");  // the originals stay
+  EXPECT_EQ(l->focused(), act(Tag::ChangeSaves));
+  EXPECT_NE(log(*l).find("copied 2 save file(s) to " + (home_ / "empty saves").string()), std::string::npos);
+
+  // Back to the default, which still holds its saves: both sides keep theirs.
+  std::ofstream(home_ / "empty saves" / "card.bin") << "played since";
+  l->act(act(Tag::ResetSaves), false);
+  ASSERT_TRUE(l->pending_save_folder());
+  EXPECT_EQ(l->pending_save_folder()->move, SaveMove::BothHoldSaves);
+  EXPECT_EQ(item_actions(*l, {PageItem::SaveFolderQuestion, 0}), (std::vector{act(Tag::UseSaves), act(Tag::KeepSaves)}));
+  l->act(act(Tag::CopySaves), false);  // not offered; a stray one still overwrites nothing
+  EXPECT_EQ(l->notice(), (Notice{"The saves could not be copied: the new folder already holds saves",
+                                 NoticeKind::Failure}));
+  EXPECT_FALSE(l->pending_save_folder());
+  EXPECT_EQ(slurp(old_saves / "card.bin"), "old card");
+  EXPECT_EQ(l->save_folder(), home_ / "empty saves");
+
+  l->act(act(Tag::ResetSaves), false);
+  l->act(act(Tag::KeepSaves), false);
+  EXPECT_EQ(l->notice(), (Notice{"The save folder is as it was.", NoticeKind::Info}));
+  l->act(act(Tag::ResetSaves), false);
+  l->act(act(Tag::UseSaves), false);
+  EXPECT_FALSE(read_launcher_settings(data_).save_folder);
+  EXPECT_EQ(l->save_folder(), old_saves);
+  EXPECT_EQ(slurp(home_ / "empty saves" / "card.bin"), "played since");
+
+  // A place that cannot hold a folder gives the write check's words and changes nothing.
+  std::ofstream(home_ / "a file") << "x";
+  l->take_dialog_answer(ChooserKind::Saves, {home_ / "a file" / "saves"});
+  ASSERT_TRUE(l->notice());
+  EXPECT_TRUE(l->notice()->text.starts_with(
+      fmt::format("tovel quodle cannot write to {} (", (home_ / "a file" / "saves").string())))
+      << l->notice()->text;
+  EXPECT_EQ(l->save_folder(), old_saves);
+  EXPECT_FALSE(l->pending_save_folder());
 }
 
 TEST_F(LauncherState, DialogAnswersArriveThroughThePoll) {

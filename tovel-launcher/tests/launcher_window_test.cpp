@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "display.h"
+#include "held_lock.h"
 #include "iso_builder.h"
 #include "tovel/data/gcmn.h"
+#include "tovel/game/settings_file.h"
 #include "tovel/launcher/launcher_window.h"
 #include "tovel/ui/palette.h"
 
@@ -32,6 +34,8 @@ using ui::testing::pixel;
 
 struct FakeDesktop final : Desktop {
   std::vector<std::string> opened;
+  std::vector<std::string> copied;
+  void copy_text(const std::string& text) override { copied.push_back(text); }
   std::vector<ChooserKind> asked;
   std::vector<std::promise<DialogAnswer>> answers;
   void open(const std::string& target) override { opened.push_back(target); }
@@ -433,6 +437,57 @@ TEST_P(LauncherWindowTest, AVirtualGamepadMovesTheFocusAndShowsThePadHints) {
   EXPECT_LT(layout().find("pad-hints"), 0);
 }
 
+// A pad plugged in after the window opened is read as well, here on the Settings page:
+// the d-pad walks into the rows and right changes a value, saved at once.
+TEST_P(LauncherWindowTest, AGamepadPluggedInLaterChangesSettings) {
+  if (driver_ != "x11") GTEST_SKIP() << "the gamepad is read the same under every driver";
+  OPEN_OR_SKIP({}, TOVEL_PROGRAM, true);
+  for (int id = 1; id < 64; ++id)
+    if (SDL_Window* win = SDL_GetWindowFromID(Uint32(id))) {
+      SDL_RaiseWindow(win);
+      SDL_SetWindowInputFocus(win);
+    }
+  for (int i = 0; i < 50 && !w().is_active(); ++i) w().step(10ms);
+  if (!w().is_active()) GTEST_SKIP() << "the window never became the active one on this X server";
+  l().set_page(Page::Settings);
+  l().set_focus(l().default_focus(), false);
+  steps();
+
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* joy = SDL_JoystickOpen(index);
+  ASSERT_NE(joy, nullptr);
+  auto run_for = [&](std::chrono::milliseconds span) {
+    auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) w().step(5ms);
+  };
+  auto press = [&](SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(joy, b, 1);
+    run_for(80ms);
+    SDL_JoystickSetVirtualButton(joy, b, 0);
+    run_for(80ms);
+  };
+  run_for(60ms);
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::RenderScale));
+  EXPECT_TRUE(l().pad_hints_shown());
+  press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  auto s = load_settings(data_ / "settings.toml");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->stored(SettingId::RenderScale), SettingValue::integer(2));
+  EXPECT_TRUE(contains(texts_under(layout(), "pad-hints"), "Left / Right  change"));
+  // Pulled out again: the window goes on without it.
+  SDL_JoystickClose(joy);
+  SDL_JoystickDetachVirtual(index);
+  run_for(60ms);
+  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::RenderScale));
+}
+
 // The close button during a build asks first; Escape keeps the build; the second
 // answer stops the build and the window closes once it has ended.
 TEST_P(LauncherWindowTest, TheCloseButtonDuringABuildOpensTheClosePrompt) {
@@ -638,6 +693,119 @@ TEST_P(LauncherWindowTest, OpensFullScreenOnlyInGameMode) {
     }
     lw_.reset();
   }
+}
+
+// The Settings page: keys walk its rows and change values, clicks pick a segment and a
+// bar cell; after each change settings.toml, read back by the game's own reader, holds
+// the value. Sizes and colours of the switch, the bar and the focus border.
+TEST_P(LauncherWindowTest, TheSettingsPageSavesEveryChangeAtOnce) {
+  OPEN_OR_SKIP();
+  l().set_page(Page::Settings);
+  l().set_focus(l().default_focus(), true);
+  steps();
+  const fs::path toml = data_ / "settings.toml";
+  auto stored = [&](SettingId id) {
+    auto s = load_settings(toml);
+    return s ? s->stored(id) : std::nullopt;
+  };
+  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::Fullscreen));
+  key(SDLK_RETURN);  // switch
+  steps();
+  EXPECT_EQ(stored(SettingId::Fullscreen), SettingValue::boolean(true));
+  key(SDLK_DOWN);
+  key(SDLK_RIGHT);  // render scale 1 -> 2
+  steps();
+  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::RenderScale));
+  EXPECT_EQ(stored(SettingId::RenderScale), SettingValue::integer(2));
+  expect_focus_border("setting-render_scale");
+
+  ui::Image image = shot("launcher-settings");
+  ui::Rect sw = rect("switch-Setting(Fullscreen)");
+  EXPECT_FLOAT_EQ(sw.w, 44);
+  EXPECT_FLOAT_EQ(sw.h, 24);
+  EXPECT_LE(distance(pixel(image, int(sw.x + 8), int(sw.center().y)), Color::rgb(0x2F7BE6)), 6);
+  EXPECT_LE(distance(pixel(image, int(sw.right() - 11), int(sw.center().y)), Color::rgb(0xE6EDF5)), 6);  // knob at the end
+  ui::Rect vsync = rect("switch-Setting(Vsync)");
+  EXPECT_LE(distance(pixel(image, int(vsync.right() - 6), int(vsync.center().y)), Color::rgb(0x2F7BE6)), 6);
+
+  // Clicks: a segment of the voices and the first cell of the music's bar.
+  click(rect("Voice-0").center());
+  steps();
+  EXPECT_EQ(stored(SettingId::Voice), setting(SettingId::Voice).kind.choices[0].value);
+  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::Voice));
+  EXPECT_FALSE(l().focus_shown());
+  ui::Rect bar = rect("bar-BgmVolume");
+  EXPECT_FLOAT_EQ(bar.w, 200);
+  image = shot("launcher-settings-full-bar");
+  // At 256 the knob stands at 184 px: its middle is the bright text colour.
+  EXPECT_LE(distance(pixel(image, int(bar.x + 184 + 8), int(bar.y + 12)), Color::rgb(0xE6EDF5)), 6);
+  click({bar.x + 2, bar.center().y});
+  steps();
+  EXPECT_EQ(stored(SettingId::BgmVolume), SettingValue::integer(0));
+  image = shot("launcher-settings-empty-bar");
+  EXPECT_LE(distance(pixel(image, int(bar.x + 100), int(bar.y + 12)), Color::rgb(0x1F2D42)), 6);  // the rail
+
+  // A group's reset asks, then clears only that group.
+  click(rect("Reset(Game(Display))").center());
+  steps();
+  EXPECT_TRUE(contains(texts_under(layout(), "group-Display"), "Reset Display to its defaults?"));
+  click(rect("ConfirmReset(Game(Display))").center());
+  steps();
+  EXPECT_FALSE(stored(SettingId::RenderScale));
+  EXPECT_EQ(stored(SettingId::Voice), setting(SettingId::Voice).kind.choices[0].value);
+}
+
+TEST_P(LauncherWindowTest, TheSettingsPageIsReadOnlyWhileAGameRuns) {
+  auto held = std::make_unique<HeldLock>(data_, LockKind::Play);
+  OPEN_OR_SKIP();
+  l().set_page(Page::Settings);
+  steps();
+  EXPECT_TRUE(contains(texts_under(layout(), "settings-intro"),
+                       "The game is running: its settings can change once it closes (it keeps its own copy until "
+                       "then). Saves and Updates can change now."));
+  click(rect("switch-Setting(Vsync)").center());
+  click(rect("Voice-0").center());
+  steps();
+  l().change_setting(LauncherAction::setting(SettingId::RenderScale), SettingChangeKind::Next);
+  EXPECT_FALSE(fs::exists(data_ / "settings.toml"));
+  click(rect("switch-UpdateCheck").center());  // the launcher's own setting still changes
+  steps();
+  EXPECT_FALSE(read_launcher_settings(data_).check_for_updates);
+}
+
+// The Logs and help page: the newest log's end with the home folder and user name taken
+// out, and a report on the clipboard holding neither.
+TEST_P(LauncherWindowTest, TheHelpPageShowsTheLogsEndAndCopiesAScrubbedReport) {
+  const char* old_home = std::getenv("HOME");
+  kept_home_ = old_home ? old_home : "";
+  const char* old_user = std::getenv("USER");
+  const std::string kept_user = old_user ? old_user : "";
+  const std::string home = (home_ / "J\u00f6 Mar\xC3\xAD" "a").string();
+  setenv("HOME", home.c_str(), 1);
+  setenv("USER", "Mar\xC3\xAD" "a", 1);
+  fs::create_directories(data_ / "logs");
+  {
+    std::ofstream log(data_ / "logs" / "game-20260101-000000.log");
+    for (int i = 0; i < 60; ++i) log << fmt::format("line {} {}/saves and Mar\xC3\xAD" "a\n", i, home);
+  }
+  OPEN_OR_SKIP();
+  l().set_page(Page::Help);
+  steps();
+  auto lines = texts_under(layout(), "log-tail");
+  ASSERT_EQ(lines.size(), 41u);
+  EXPECT_EQ(lines[0], "The end of game-20260101-000000.log");
+  EXPECT_EQ(lines[1], "line 20 ~/saves and <user>");
+  EXPECT_EQ(lines[40], "line 59 ~/saves and <user>");
+  shot("launcher-help");
+  click(rect("Copy").center());
+  steps();
+  ASSERT_EQ(desktop_->copied.size(), 1u);
+  const std::string& report = desktop_->copied[0];
+  EXPECT_EQ(report.find(home), std::string::npos);
+  EXPECT_EQ(report.find("Mar\xC3\xAD" "a"), std::string::npos);
+  EXPECT_NE(report.find("- GPU: (still being looked up)"), std::string::npos);
+  EXPECT_EQ(l().notice(), (Notice{"The bug report is on the clipboard.", NoticeKind::Done}));
+  if (kept_user.empty()) unsetenv("USER"); else setenv("USER", kept_user.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, LauncherWindowTest, ::testing::Values("x11", "offscreen"),

@@ -130,7 +130,7 @@ bool ElementHost::pointer_moved(Point p) {
   bool redraw = false;
   update_hover(true, redraw);
   EventContext ctx(window_);
-  MouseEvent ev{p, MouseButton::Left, 0};
+  MouseEvent ev{p, pressed_button_.value_or(MouseButton::Left), 0, pressed_button_.has_value()};
   for (int n : chain_at(p)) {
     const Element& e = *layout_.nodes[n].element;
     if (e.on.mouse_move) e.on.mouse_move(ctx, ev);

@@ -15,27 +15,6 @@ using Tag = LauncherAction::Tag;
 
 namespace {
 
-bool word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-}
-
-std::string replace_all(std::string text, std::string_view what, std::string_view with, bool whole_word) {
-  if (what.empty()) return text;
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t at = text.find(what, i);
-    if (at == std::string::npos) break;
-    const std::size_t end = at + what.size();
-    const bool alone = !whole_word || ((at == 0 || !word_char(text[at - 1])) && (end >= text.size() || !word_char(text[end])));
-    out.append(text, i, at - i);
-    out += alone ? std::string(with) : std::string(what);
-    i = end;
-  }
-  out.append(text, i);
-  return out;
-}
-
 Element backdrop(Element panel) {
   return ui::div()
       .absolute()
@@ -75,17 +54,6 @@ Element found_row(Launcher& l, std::size_t index, const FoundDisc& disc) {
 }
 
 }  // namespace
-
-std::string display_path(const std::string& text) {
-  // A name that is not UTF-8 would reach the font as raw bytes: each broken part is drawn
-  // as U+FFFD, and the home folder and user name are looked for in the same form.
-  std::string out = utf8::lossy(text);
-  if (const char* home = std::getenv("HOME"); home && *home && std::string_view(home) != "/")
-    out = replace_all(std::move(out), utf8::lossy(home), "~", false);
-  if (const char* user = std::getenv("USER"); user && *user)
-    out = replace_all(std::move(out), utf8::lossy(user), "<user>", true);
-  return out;
-}
 
 std::string looked_in_text(const FinderResult& result) {
   std::string folders;

@@ -190,6 +190,16 @@ Element render_page_item(Launcher& l, PageItem item) {
     case PageItem::UpdateNotice: return update_notice(l);
     case PageItem::StatusNotice: return l.notice() ? notice_bar(*l.notice()) : ui::div();
     case PageItem::VolumeCard: return volume_card(l, std::uint8_t(item.payload));
+    case PageItem::SettingsIntro:
+    case PageItem::GroupHeader:
+    case PageItem::SettingRow:
+    case PageItem::UpdateCheckRow:
+    case PageItem::SaveFolderRow:
+    case PageItem::SaveFolderQuestion: return settings_page_item(l, item);
+    case PageItem::BugReport:
+    case PageItem::Repository:
+    case PageItem::LogTail:
+    case PageItem::WriteCheck: return help_page_item(l, item);
     default: return plain_item(l, item);
   }
 }

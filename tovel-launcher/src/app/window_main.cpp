@@ -30,6 +30,10 @@ class WindowDesktop final : public Desktop {
     inner_->redraw();
     window_->request_redraw();
   }
+  void copy_text(const std::string& text) override {
+    inner_->copy_text(text);
+    window_->set_clipboard_text(text);
+  }
   void close_window() override {
     inner_->close_window();
     window_->remove();

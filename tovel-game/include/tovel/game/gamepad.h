@@ -60,6 +60,9 @@ class Gamepads {
   virtual std::string report() const = 0;
   // The first connected gamepad that can rumble, with its two motors; none otherwise.
   virtual std::unique_ptr<RumbleMotors> open_motors() = 0;
+  // Opens pads plugged in since, and lets go of those pulled out, for a reader that does
+  // not see the window's device events itself.
+  virtual void rescan() {}
 };
 
 // A frame's rumble change sent to the motors, which are opened on the first pad that can

@@ -28,6 +28,8 @@ class Desktop {
   // The dialog runs elsewhere; the answer arrives later and is taken without waiting.
   virtual std::future<DialogAnswer> choose(ChooserKind kind) = 0;
   virtual void redraw() {}
+  // Plain text on the system's clipboard.
+  virtual void copy_text(const std::string& text) { (void)text; }
   virtual void close_window() {}
 };
 

@@ -26,7 +26,10 @@
 #include "tovel/launcher/logs.h"
 #include "tovel/launcher/navigation.h"
 #include "tovel/launcher/notice.h"
+#include "tovel/launcher/report.h"
+#include "tovel/launcher/save_folder.h"
 #include "tovel/launcher/settings_copy.h"
+#include "tovel/launcher/update_check.h"
 
 namespace tovel {
 
@@ -53,13 +56,10 @@ struct LauncherEnv {
   std::shared_ptr<Gamepads> gamepads;
   // Where removable media are mounted, for the disc finder.
   std::filesystem::path removable_media = kRemovableMedia;
+  // Where the check for a newer release asks; tests name a server of their own.
+  UpdateSource updates = built_update_source();
 };
 
-// A newer release as the update check keeps it.
-struct UpdateInfo {
-  std::string version;  // its semantic version, without a "v"
-  std::string page;
-};
 
 namespace game_run {
 struct None {};
@@ -77,6 +77,13 @@ struct LastBuild {
   std::filesystem::path log;  // empty when the build never started
 };
 
+// A save-folder change waiting for the player's answer: the proposed folder (none for
+// the default) and what the two folders hold (MoveSaves or BothHoldSaves).
+struct PendingSaveFolder {
+  std::optional<std::filesystem::path> folder;
+  SaveMove move = SaveMove::MoveSaves;
+};
+
 enum class ClosePrompt : std::uint8_t { Hidden, Asking, Stopping };
 enum class SettingChangeKind : std::uint8_t { Previous, Next, Switch };
 
@@ -88,6 +95,8 @@ class Launcher {
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
+  // Whether the check for a newer release still runs.
+  bool update_check_running() const { return update_check_.has_value(); }
   // One pass of the 150 ms poll; never waits.
   void poll();
   // Performs a control's action; a mouse click (not from navigation) hides the focus.
@@ -103,6 +112,15 @@ class Launcher {
   // A line of the launcher's own log file, when it has one.
   void write_log(std::string_view line);
   void change_setting(LauncherAction action, SettingChangeKind change);
+  // A value picked with the mouse (a segment, a bar cell, a stepper arrow): nothing while
+  // a game runs; else the focus moves to the row, unshown, and the value is saved.
+  void pick_setting_value(std::size_t index, SettingValue value);
+  // A proposed save folder (none: the default) is checked; with saves to think about the
+  // player is asked first, else it is used at once.
+  void choose_save_folder(std::optional<std::filesystem::path> proposed);
+  void apply_save_folder(std::optional<std::filesystem::path> proposed);
+  const std::optional<PendingSaveFolder>& pending_save_folder() const { return pending_save_folder_; }
+  std::filesystem::path default_save_folder() const { return effective_save_folder(LauncherSettings{}, data_dir_); }
   // One pass of the close task after StopAndClose: true once the window was closed.
   bool close_step();
   // The chooser's answer, as a dialog or a drop hands it over.
@@ -173,6 +191,12 @@ class Launcher {
   // A found disc is one of the remembered four.
   bool found_disc_added(const FoundDisc& disc) const;
   void keep_update(UpdateInfo info) { update_answer_ = std::move(info); }
+  // The bug report's facts, gathered now; the graphics adapter's text once it is known.
+  ReportFacts report_facts() const;
+  void keep_graphics(std::string text) { graphics_ = std::move(text); }
+  // Copy: the report on the clipboard. RepoHost: the new-issue page carrying it.
+  void copy_bug_report();
+  void report_on_repository();
 
  private:
   void open_repository(std::string_view subpage);
@@ -181,12 +205,14 @@ class Launcher {
   void open_chooser(ChooserKind kind);
   void not_built_yet(std::string_view what);
   void reset_group(SettingsGroup group);
+  void answer_save_folder(LauncherAction::Tag answer);
   void confirm_reset(SettingsGroup group);
   void start_wanted_build();
   void poll_build(bool& changed);
   void poll_game(bool& changed);
   void poll_dialogs(bool& changed);
   void poll_finder(bool& changed);
+  void poll_update(bool& changed);
   void open_finder();
   void navigate_page(NavKey nav);
   void navigate_finder(NavKey nav);
@@ -204,6 +230,8 @@ class Launcher {
   LauncherSettings launcher_settings_;
   Page current_page_ = Page::Library;
   std::optional<UpdateInfo> update_answer_;
+  std::optional<std::future<UpdateAnswer>> update_check_;
+  std::optional<std::string> graphics_;
   std::optional<Notice> notice_;
   NoticeTimer notice_timer_;
   std::optional<BuildJob> build_job_;
@@ -225,6 +253,7 @@ class Launcher {
   std::optional<std::size_t> finder_scroll_;
   std::optional<DiscFinderJob> finder_job_;
   std::optional<SettingsGroup> pending_reset_;
+  std::optional<PendingSaveFolder> pending_save_folder_;
   ClosePrompt close_prompt_ = ClosePrompt::Hidden;
   bool closing_ = false;
   struct PendingDialog {

@@ -10,6 +10,7 @@
 #include "tovel/launcher/launcher.h"
 #include "tovel/launcher/notice.h"
 #include "tovel/launcher/page_items.h"
+#include "tovel/launcher/report.h"
 #include "tovel/ui/element.h"
 #include "tovel/ui/widgets.h"
 
@@ -28,6 +29,12 @@ LauncherActionView action_view(Launcher& launcher);
 ui::Element render_root(LauncherView& view, const ui::WindowOps& window);
 ui::Element render_page_item(Launcher& launcher, PageItem item);
 
+// The Settings page's items, and the value a numeric setting's bar gives at cell i.
+ui::Element settings_page_item(Launcher& launcher, PageItem item);
+SettingValue segment_value(const SettingDesc& desc, std::uint64_t i);
+// The Logs and help page's cards and the write-check page.
+ui::Element help_page_item(Launcher& launcher, PageItem item);
+
 // The Library page.
 ui::Element library_build_area(Launcher& launcher);
 ui::Element notice_bar(const Notice& notice);
@@ -44,8 +51,6 @@ float build_fraction(const std::array<BuildProgress, 4>& progress, const std::ar
 std::string build_status_line(const std::array<BuildProgress, 4>& progress, const std::array<bool, 4>& in_build);
 // "Saltwhirl, Fernhold. One shared copy of the game holds all four parts."
 std::string not_built_text(const Launcher& launcher);
-// A path as the player reads it: the home folder shown as "~".
-std::string display_path(const std::string& text);
 // The finder's empty-list line: "Looked in: ~/Downloads, /media. In Desktop Mode, ...".
 std::string looked_in_text(const FinderResult& result);
 

@@ -26,6 +26,7 @@ struct MouseEvent {
   Point position;
   MouseButton button = MouseButton::Left;
   int clicks = 1;  // 2 for the second press of a double click
+  bool held = false;  // a move while a button is down (a drag)
 };
 
 struct Modifiers {
