@@ -82,6 +82,31 @@ void BM_LibraryWholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryWholeFrame)->Unit(benchmark::kMicrosecond);
 
+// The Settings page with all its rows, and the Logs and help page with a log's 40 last
+// lines, each as a whole frame beside the Library's above.
+void whole_frame_of(benchmark::State& state, Page page) {
+  fs::path dir = scratch("pages");
+  fs::create_directories(dir / "tovel-quodle-data" / "logs");
+  {
+    std::ofstream log(dir / "tovel-quodle-data" / "logs" / "game-20260101-000000.log");
+    for (int i = 0; i < 200; ++i) log << fmt::format("frame {}: the area loaded in {} ms from {}\n", i, i * 3, dir.string());
+  }
+  auto lw = open_launcher(dir);
+  if (!lw) {
+    state.SkipWithError("no window here");
+    return;
+  }
+  lw->launcher().set_page(page);
+  lw->window().draw();
+  for (auto _ : state) lw->window().draw();
+  lw.reset();
+  fs::remove_all(dir);
+}
+void BM_SettingsWholeFrame(benchmark::State& state) { whole_frame_of(state, Page::Settings); }
+void BM_HelpWholeFrame(benchmark::State& state) { whole_frame_of(state, Page::Help); }
+BENCHMARK(BM_SettingsWholeFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HelpWholeFrame)->Unit(benchmark::kMicrosecond);
+
 // Starts a copy of the program on a fresh folder and reads its log until the line that
 // tells when its first frame was swapped.
 void BM_FirstFrameAfterStart(benchmark::State& state) {

@@ -37,7 +37,8 @@ void Launcher::take_dialog_answer(ChooserKind kind, const std::vector<std::files
   write_log(fmt::format("scanned {}: {} image(s), {} .murk", folder.string(), images.size(), series.size()));
   std::size_t others = images.size() - series.size();
   if (series.empty()) {
-    set_notice(fmt::format("No .murk disc in {} ({} other disc image(s) there).", folder.string(), images.size()),
+    set_notice(fmt::format("No .murk disc in {} ({} other disc image(s) there).", display_path(folder.string()),
+                           images.size()),
                NoticeKind::Failure);
     return;
   }

@@ -72,7 +72,8 @@ UpdateAnswer check_release(std::string_view current_version, std::string_view bo
   if (record.is_discarded()) {
     // Parsed again only to learn the reader's words for what is wrong.
     try {
-      (void)nlohmann::json::parse(body.begin(), body.end());
+      auto unused = nlohmann::json::parse(body.begin(), body.end());
+      (void)unused;
     } catch (const nlohmann::json::exception& e) {
       return Failed{e.what()};
     }

@@ -86,10 +86,12 @@ TEST(UpdateCheck, ReadsTheAnswerAndComparesTheTag) {
   EXPECT_EQ(describe(check_release("x", "{}", pages)), "Failed: this version, x: not three numbers joined by dots");
 }
 
+using Answers = std::map<std::string, std::string>;
+
 // Serves one canned answer per path; "/silent" accepts and never answers.
 class LocalServer {
  public:
-  explicit LocalServer(std::map<std::string, std::string> answers) : answers_(std::move(answers)) {
+  explicit LocalServer(Answers answers) : answers_(std::move(answers)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -147,7 +149,7 @@ class LocalServer {
     }
   }
 
-  std::map<std::string, std::string> answers_;
+  Answers answers_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
@@ -163,7 +165,7 @@ UpdateAnswer wait_for(std::future<UpdateAnswer> f) {
 }
 
 TEST(UpdateCheck, AsksTheServerOnceWithItsHeadersAndKeepsToTheTimeLimit) {
-  LocalServer server({{"/latest", R"({"tag_name":"v0.1.5","html_url":"https://x/v0.1.5"})"}});
+  LocalServer server(Answers{{"/latest", R"({"tag_name":"v0.1.5","html_url":"https://x/v0.1.5"})"}});
   UpdateSource s{server.url("/latest"), "https://x/releases", 5000ms};
   EXPECT_EQ(describe(wait_for(start_update_check(s, "0.1.4"))), "Available 0.1.5 https://x/v0.1.5");
   const std::string request = server.last_request();
@@ -201,7 +203,7 @@ std::string slurp(const fs::path& p) {
 // The launcher starts the check, logs its answer, offers the release on the Library
 // page; Get opens its page, Skip hides it, also after a restart.
 TEST(UpdateCheck, TheLauncherOffersANewerReleaseUntilItIsSkipped) {
-  LocalServer server({{"/latest", R"({"tag_name":"v0.1.5"})"}, {"/same", R"({"tag_name":"0.1.4"})"}});
+  LocalServer server(Answers{{"/latest", R"({"tag_name":"v0.1.5"})"}, {"/same", R"({"tag_name":"0.1.4"})"}});
   const fs::path data = test::scratch_dir("update_launcher");
   auto desktop = std::make_shared<QuietDesktop>();
   auto open = [&](const char* path) {
