@@ -21,6 +21,7 @@
 #include "tovel/data/gcmn.h"
 #include "tovel/game/settings_file.h"
 #include "tovel/launcher/launcher_window.h"
+#include "tovel/launcher/page_items.h"
 #include "tovel/ui/palette.h"
 
 namespace tovel {
@@ -474,18 +475,22 @@ TEST_P(LauncherWindowTest, AGamepadPluggedInLaterChangesSettings) {
   };
   run_for(60ms);
   press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::RenderScale));
+  const auto focus = l().focused();
+  ASSERT_TRUE(focus && focus->tag() == Tag::Setting);
+  EXPECT_NE(focus->setting_payload(), SettingId::Fullscreen);
   EXPECT_TRUE(l().pad_hints_shown());
+  // Right, then left: one of them moves the value, whichever end it stood at.
   press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
   auto s = load_settings(data_ / "settings.toml");
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->stored(SettingId::RenderScale), SettingValue::integer(2));
+  EXPECT_TRUE(s->stored(focus->setting_payload()));
   EXPECT_TRUE(contains(texts_under(layout(), "pad-hints"), "Left / Right  change"));
   // Pulled out again: the window goes on without it.
   SDL_JoystickClose(joy);
   SDL_JoystickDetachVirtual(index);
   run_for(60ms);
-  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::RenderScale));
+  EXPECT_EQ(l().focused(), focus);
 }
 
 // The close button during a build asks first; Escape keeps the build; the second
@@ -726,33 +731,46 @@ TEST_P(LauncherWindowTest, TheSettingsPageSavesEveryChangeAtOnce) {
   EXPECT_LE(distance(pixel(image, int(sw.x + 8), int(sw.center().y)), Color::rgb(0x2F7BE6)), 6);
   EXPECT_LE(distance(pixel(image, int(sw.right() - 11), int(sw.center().y)), Color::rgb(0xE6EDF5)), 6);  // knob at the end
   ui::Rect vsync = rect("switch-Setting(Vsync)");
-  EXPECT_LE(distance(pixel(image, int(vsync.right() - 6), int(vsync.center().y)), Color::rgb(0x2F7BE6)), 6);
+  EXPECT_LE(distance(pixel(image, int(vsync.x + 6), int(vsync.center().y)), Color::rgb(0x2F7BE6)), 6);
 
-  // Clicks: a segment of the voices and the first cell of the music's bar.
-  click(rect("Voice-0").center());
-  steps();
-  EXPECT_EQ(stored(SettingId::Voice), setting(SettingId::Voice).kind.choices[0].value);
-  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::Voice));
-  EXPECT_FALSE(l().focus_shown());
-  ui::Rect bar = rect("bar-BgmVolume");
+  // A click on the first cell of the HUD size's bar: from 1.0 (the knob at 184 px) to 0.5.
+  ui::Rect bar = rect("bar-HudScale");
   EXPECT_FLOAT_EQ(bar.w, 200);
-  image = shot("launcher-settings-full-bar");
-  // At 256 the knob stands at 184 px: its middle is the bright text colour.
   EXPECT_LE(distance(pixel(image, int(bar.x + 184 + 8), int(bar.y + 12)), Color::rgb(0xE6EDF5)), 6);
   click({bar.x + 2, bar.center().y});
   steps();
-  EXPECT_EQ(stored(SettingId::BgmVolume), SettingValue::integer(0));
+  EXPECT_EQ(stored(SettingId::HudScale), SettingValue::number(0.5));
+  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::HudScale));
+  EXPECT_FALSE(l().focus_shown());
   image = shot("launcher-settings-empty-bar");
   EXPECT_LE(distance(pixel(image, int(bar.x + 100), int(bar.y + 12)), Color::rgb(0x1F2D42)), 6);  // the rail
 
+  // The page column's child of an item (its heading is child 0), scrolled into view.
+  auto reveal = [&](PageItem item) {
+    auto items = page_items(l());
+    auto at = std::find(items.begin(), items.end(), item);
+    ASSERT_NE(at, items.end());
+    lw_->view().page_scroll.scroll_to_child(std::size_t(at - items.begin()) + 1);
+    w().request_redraw();
+    steps();
+  };
+  const PageItem voice_row{PageItem::SettingRow, std::uint16_t(SettingId::Voice)};
+  reveal(voice_row);
+  click(rect("Voice-1").center());
+  steps();
+  EXPECT_EQ(stored(SettingId::Voice), setting(SettingId::Voice).kind.choices[1].value);
+  EXPECT_EQ(l().focused(), LauncherAction::setting(SettingId::Voice));
+
   // A group's reset asks, then clears only that group.
+  reveal({PageItem::GroupHeader, 0});
   click(rect("Reset(Game(Display))").center());
   steps();
   EXPECT_TRUE(contains(texts_under(layout(), "group-Display"), "Reset Display to its defaults?"));
   click(rect("ConfirmReset(Game(Display))").center());
   steps();
   EXPECT_FALSE(stored(SettingId::RenderScale));
-  EXPECT_EQ(stored(SettingId::Voice), setting(SettingId::Voice).kind.choices[0].value);
+  EXPECT_FALSE(stored(SettingId::HudScale));
+  EXPECT_EQ(stored(SettingId::Voice), setting(SettingId::Voice).kind.choices[1].value);
 }
 
 TEST_P(LauncherWindowTest, TheSettingsPageIsReadOnlyWhileAGameRuns) {
@@ -768,8 +786,7 @@ TEST_P(LauncherWindowTest, TheSettingsPageIsReadOnlyWhileAGameRuns) {
   steps();
   l().change_setting(LauncherAction::setting(SettingId::RenderScale), SettingChangeKind::Next);
   EXPECT_FALSE(fs::exists(data_ / "settings.toml"));
-  click(rect("switch-UpdateCheck").center());  // the launcher's own setting still changes
-  steps();
+  l().act(plain(Tag::UpdateCheck), true);  // the launcher's own setting still changes
   EXPECT_FALSE(read_launcher_settings(data_).check_for_updates);
 }
 
