@@ -213,6 +213,36 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
   void steps(int n = 4) {
     for (int i = 0; i < n; ++i) w().step(5ms);
   }
+  // A virtual game controller; its device index, or -1.
+  static int attach_virtual_pad() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    return SDL_JoystickAttachVirtualEx(&desc);
+  }
+  // Pads are read only while the window is the active one.
+  bool make_active() {
+    for (int id = 1; id < 64; ++id)
+      if (SDL_Window* win = SDL_GetWindowFromID(Uint32(id))) {
+        SDL_RaiseWindow(win);
+        SDL_SetWindowInputFocus(win);
+      }
+    for (int i = 0; i < 50 && !w().is_active(); ++i) w().step(10ms);
+    return w().is_active();
+  }
+  void run_for(std::chrono::milliseconds span) {
+    auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) w().step(5ms);
+  }
+  // Held for a few pad polls (less than the 400 ms of the first repeat), then let go.
+  void press_pad(SDL_Joystick* joy, SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(joy, b, 1);
+    run_for(80ms);
+    SDL_JoystickSetVirtualButton(joy, b, 0);
+    run_for(80ms);
+  }
   // The focus border of the element with this id is drawn.
   void expect_focus_border(std::string_view id) {
     ui::Image image = shot("launcher-focus");
@@ -372,12 +402,7 @@ TEST_P(LauncherWindowTest, AVirtualGamepadMovesTheFocusAndShowsThePadHints) {
   TOVEL_NEED_TOOL("xorriso");
   if (driver_ != "x11") GTEST_SKIP() << "the gamepad is read the same under every driver";
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  int index = SDL_JoystickAttachVirtualEx(&desc);
+  int index = attach_virtual_pad();
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* joy = SDL_JoystickOpen(index);
   ASSERT_NE(joy, nullptr);
@@ -390,26 +415,9 @@ TEST_P(LauncherWindowTest, AVirtualGamepadMovesTheFocusAndShowsThePadHints) {
     }
   } detach{joy, index};
   OPEN_OR_SKIP({}, TOVEL_PROGRAM, true);
-  // The pad is read only while the window is the active one.
-  for (int id = 1; id < 64; ++id)
-    if (SDL_Window* win = SDL_GetWindowFromID(Uint32(id))) {
-      SDL_RaiseWindow(win);
-      SDL_SetWindowInputFocus(win);
-    }
-  for (int i = 0; i < 50 && !w().is_active(); ++i) w().step(10ms);
-  if (!w().is_active()) GTEST_SKIP() << "the window never became the active one on this X server";
+  if (!make_active()) GTEST_SKIP() << "the window never became the active one on this X server";
 
-  // Held for a few pad polls (less than the 400 ms of the first repeat), then let go.
-  auto run_for = [&](std::chrono::milliseconds span) {
-    auto until = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < until) w().step(5ms);
-  };
-  auto press = [&](SDL_GameControllerButton b) {
-    SDL_JoystickSetVirtualButton(joy, b, 1);
-    run_for(80ms);
-    SDL_JoystickSetVirtualButton(joy, b, 0);
-    run_for(80ms);
-  };
+  auto press = [&](SDL_GameControllerButton b) { press_pad(joy, b); };
   press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   EXPECT_EQ(l().focused(), vol(0));
   EXPECT_TRUE(l().pad_hints_shown());
@@ -443,36 +451,16 @@ TEST_P(LauncherWindowTest, AVirtualGamepadMovesTheFocusAndShowsThePadHints) {
 TEST_P(LauncherWindowTest, AGamepadPluggedInLaterChangesSettings) {
   if (driver_ != "x11") GTEST_SKIP() << "the gamepad is read the same under every driver";
   OPEN_OR_SKIP({}, TOVEL_PROGRAM, true);
-  for (int id = 1; id < 64; ++id)
-    if (SDL_Window* win = SDL_GetWindowFromID(Uint32(id))) {
-      SDL_RaiseWindow(win);
-      SDL_SetWindowInputFocus(win);
-    }
-  for (int i = 0; i < 50 && !w().is_active(); ++i) w().step(10ms);
-  if (!w().is_active()) GTEST_SKIP() << "the window never became the active one on this X server";
+  if (!make_active()) GTEST_SKIP() << "the window never became the active one on this X server";
   l().set_page(Page::Settings);
   l().set_focus(l().default_focus(), false);
   steps();
 
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  int index = SDL_JoystickAttachVirtualEx(&desc);
+  int index = attach_virtual_pad();
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* joy = SDL_JoystickOpen(index);
   ASSERT_NE(joy, nullptr);
-  auto run_for = [&](std::chrono::milliseconds span) {
-    auto until = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < until) w().step(5ms);
-  };
-  auto press = [&](SDL_GameControllerButton b) {
-    SDL_JoystickSetVirtualButton(joy, b, 1);
-    run_for(80ms);
-    SDL_JoystickSetVirtualButton(joy, b, 0);
-    run_for(80ms);
-  };
+  auto press = [&](SDL_GameControllerButton b) { press_pad(joy, b); };
   run_for(60ms);
   press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   const auto focus = l().focused();
