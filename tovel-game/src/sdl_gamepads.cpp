@@ -73,12 +73,11 @@ void SdlGamepads::open(int device_index) {
 
 void SdlGamepads::rescan() {
   for (auto it = open_.begin(); it != open_.end();) {
-    if (SDL_GameControllerGetAttached(it->second)) {
+    if (SDL_GameControllerGetAttached(it->second.get())) {
       ++it;
       continue;
     }
-    SDL_GameControllerClose(it->second);
-    it = open_.erase(it);
+    it = open_.erase(it);  // the shared handle closes it once its last holder lets go
   }
   for (int i = 0; i < SDL_NumJoysticks(); ++i)
     if (SDL_IsGameController(i)) open(i);
