@@ -265,20 +265,14 @@ DataResult<Volume> DiscSource::volume() const {
   return *v;
 }
 
-bool DiscSource::port_version() const {
+bool DiscSource::port_version(std::string_view version) const {
   auto bytes = read("TOVEL/VERSION");
   if (!bytes || !is_utf8(*bytes)) return false;
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
   while (!text.empty() && space(text.front())) text.remove_prefix(1);
   while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  if (text.empty() || text.size() > 9) return false;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  return value == kPortDataVersion;
+  return !text.empty() && text == version;
 }
 
 DataResult<DiscSource> open_disc_source(const std::filesystem::path& path) { return DiscSource::open(path); }

@@ -107,7 +107,7 @@ TEST_F(DiscSourceTest, PortPathsComeFromThePortFolder) {
   DiscSource s = open();
   s.set_port_folder(std::nullopt);
   EXPECT_EQ(s.read("TOVEL/VERSION").error(), DataError::not_found("TOVEL/VERSION"));
-  EXPECT_FALSE(s.port_version());
+  EXPECT_FALSE(s.port_version("35"));
 
   const auto port = *dir_ / "port";
   test::write_file(port / "VERSION", test::text_bytes(" 35\n"));
@@ -115,19 +115,22 @@ TEST_F(DiscSourceTest, PortPathsComeFromThePortFolder) {
   test::write_file(*dir_ / "secret.txt", test::text_bytes("outside"));
   s.set_port_folder(port);
   EXPECT_EQ(s.port_folder(), port);
-  EXPECT_TRUE(s.port_version());
+  EXPECT_TRUE(s.port_version("35"));
   EXPECT_EQ(s.read("TOVEL/TABLES/battle.bin").value(), test::pattern_bytes(100, 9));
   EXPECT_EQ(s.read_at("tovel/TABLES/battle.bin", 98, 10).value().size(), 2u);
   EXPECT_EQ(s.find("TOVEL/TABLES/battle.bin")->sector, kPortSector);
   EXPECT_TRUE(s.read("TOVEL/TABLES/none.bin").error().is_not_found());
   EXPECT_TRUE(s.read("TOVEL/../secret.txt").error().is_not_found());
 
-  struct Case { const char* text; bool current; } cases[] = {
-      {"35", true}, {"\t35\r\n", true}, {"34", false}, {"35a", false}, {"", false}, {"\xff" "35", false}};
+  // The whole text is the version: another count of makers is another version.
+  struct Case { const char* text; const char* version; bool current; } cases[] = {
+      {"35", "35", true}, {"\t35\r\n", "35", true}, {"34", "35", false}, {"35a", "35", false}, {"", "35", false},
+      {"", "", false}, {"\xff" "35", "35", false}, {"35+partial.3\n", "35+partial.3", true},
+      {"35+partial.2\n", "35+partial.3", false}, {"35", "35+partial.3", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     test::write_file(port / "VERSION", test::text_bytes(c.text));
-    EXPECT_EQ(s.port_version(), c.current);
+    EXPECT_EQ(s.port_version(c.version), c.current);
   }
 }
 

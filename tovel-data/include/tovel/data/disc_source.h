@@ -80,8 +80,9 @@ class DiscSource {
   DataResult<std::string> label() const;
   // Identified from DATA/GCMN.PRG on the first call and kept.
   DataResult<Volume> volume() const;
-  // True when TOVEL/VERSION reads, trimmed, as the port data version 35.
-  bool port_version() const;
+  // True when TOVEL/VERSION, trimmed, is the running program's port data version
+  // (`port::data_version()`: "35", or "35+partial.3" while makers are missing).
+  bool port_version(std::string_view version) const;
 
  private:
   struct Impl;
@@ -95,8 +96,5 @@ DataResult<DiscSource> open_disc_source(const std::filesystem::path& path);
 // The launcher's check that a file opens as a disc: the same roads as open.
 DataResult<void> check_disc_image(const std::filesystem::path& path);
 
-
-// The port data version that TOVEL/VERSION holds.
-inline constexpr unsigned kPortDataVersion = 35;
 
 }  // namespace tovel
