@@ -472,7 +472,7 @@ std::expected<void, std::string> save_stamp(const fs::path& folder, const std::v
 }
 
 stamp::Stamp stamp_for(const std::vector<BuildDisc>& discs, const std::optional<stamp::Stamp>& previous) {
-  stamp::Stamp out{{}, stamp::kDataVersion, stamp::kPackVersion};
+  stamp::Stamp out{{}, port::data_version(), stamp::kPackVersion};
   for (const BuildDisc& d : discs)
     if (auto r = disc_record(d, previous)) out.discs.push_back(std::move(*r));
   std::stable_sort(out.discs.begin(), out.discs.end(), [](const disc::DiscRecord& a, const disc::DiscRecord& b) {

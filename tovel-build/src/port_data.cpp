@@ -1,7 +1,13 @@
 #include "tovel/build/port_data.h"
 
+#include <array>
+#include <fstream>
+#include <system_error>
+
 #include <fmt/format.h>
 
+#include "tovel/gen/group.h"
+#include "tovel/gen/manifest.h"
 #include "tovel/gen/source.h"
 
 namespace tovel::port {
@@ -18,7 +24,37 @@ class Production final : public PortData {
   }
 };
 
+using manifest::is_built;
+
+// The event scripts and the placements have no maker yet.
+constexpr std::array<Maker, 30> kMakers = {{
+    {"events", false},
+    {"title", is_built("title")},         {"fonts", is_built("fonts")},       {"loaddisp", is_built("loaddisp")},
+    {"newgame", is_built("newgame")},     {"dtmenu", is_built("dtmenu")},     {"desktop", is_built("desktop")},
+    {"mail", is_built("mail")},           {"kanji", is_built("kanji")},       {"staffroll", is_built("staffroll")},
+    {"nameentry", is_built("nameentry")}, {"toppage", is_built("toppage")},   {"game", is_built("game")},
+    {"fieldui", is_built("fieldui")},     {"battle", is_built("battle")},     {"combat", is_built("combat")},
+    {"stream", is_built("stream")},       {"effect", is_built("effect")},     {"world", is_built("world")},
+    {"party_chat", is_built("party_chat")}, {"talk", is_built("talk")},       {"voice", is_built("voice")},
+    {"book", is_built("book")},           {"race", is_built("race")},
+    {"area", false}, {"dungeon", false}, {"field", false}, {"setbl", false}, {"sound", false}, {"statics", false},
+}};
+
+std::string os_text(const std::error_code& ec) { return ec.message(); }
+
 }  // namespace
+
+std::span<const Maker> makers() { return kMakers; }
+
+const std::string& data_version() {
+  static const std::string kVersion = [] {
+    std::size_t built = 0;
+    for (const Maker& m : kMakers) built += m.built ? 1 : 0;
+    if (built == kMakers.size()) return fmt::format("{}", kPortDataVersion);
+    return fmt::format("{}+partial.{}", kPortDataVersion, built);
+  }();
+  return kVersion;
+}
 
 const PortData& production() {
   static const Production kProduction;
@@ -34,9 +70,67 @@ std::expected<void, std::string> need_volume_one(Volume volume) {
   return {};
 }
 
-std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSource&) {
-  std::string version = fmt::format("{}\n", kPortDataVersion);
-  return std::vector<PortEntry>{{"TOVEL/VERSION", std::vector<std::uint8_t>(version.begin(), version.end())}};
+std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSource& source) {
+  auto volume = source.volume();
+  if (!volume) return std::unexpected(volume.error().display());
+  const std::string version = data_version() + "\n";
+  std::vector<PortEntry> out{{"TOVEL/VERSION", std::vector<std::uint8_t>(version.begin(), version.end())}};
+  // The event scripts come next once their maker exists.
+
+  // The table groups in the manifest's order; a group not built yet has no file.
+  auto groups = manifest::groups();
+  if (!groups) return std::unexpected(groups.error());
+  for (const Group& g : **groups) {
+    if (!is_runtime_group(g.name) || !g.built) continue;
+    auto bytes = layout::write_group(g, *volume);
+    if (!bytes) return std::unexpected(bytes.error());
+    out.push_back({fmt::format("TOVEL/TABLES/{}.bin", g.name), std::move(*bytes)});
+  }
+  // The placements' tables follow once their generators exist.
+  return out;
+}
+
+void register_disc(std::uint8_t volume, const std::filesystem::path& image) {
+  source::set_disc(Volume::from_index(volume), image);
+}
+
+std::expected<bool, std::string> make_port_folder(const std::filesystem::path& image) {
+  namespace fs = std::filesystem;
+  const auto failed = [&](const std::string& why) { return std::unexpected(fmt::format("{}: {}", image.string(), why)); };
+  // 1 to 4. A container holds its data; current data is kept; an image needs a folder.
+  auto source = DiscSource::open(image);
+  if (!source) return failed(source.error().display());
+  if (source->is_container() || source->port_version(data_version())) return false;
+  auto folder = source->port_folder();
+  if (!folder) return failed("no port folder to keep its data in");
+  // 5 to 8. The volume, registered for the program model, and its data made in memory.
+  auto volume = source->volume();
+  if (!volume) return failed(volume.error().display());
+  register_disc(volume->index(), image);
+  if (auto need = need_volume_one(*volume); !need) return failed(need.error());
+  auto files = make_port_data(*source);
+  if (!files) return failed(files.error());
+
+  // 9. Last to first, so VERSION, which says the folder is whole, is stored last; each
+  // file whole under its "part" name before it takes its own.
+  for (auto it = files->rbegin(); it != files->rend(); ++it) {
+    const auto slash = it->path.find('/');
+    const fs::path target = *folder / (slash == std::string::npos ? it->path : it->path.substr(slash + 1));
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return failed(os_text(ec));
+    fs::path part = target;
+    part.replace_extension("part");
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(it->bytes.data()), static_cast<std::streamsize>(it->bytes.size()));
+      out.flush();
+      if (!out) return failed(fmt::format("{}: {}", part.string(), std::generic_category().message(errno)));
+    }
+    fs::rename(part, target, ec);
+    if (ec) return failed(os_text(ec));
+  }
+  return true;
 }
 
 }  // namespace tovel::port

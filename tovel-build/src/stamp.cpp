@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "tovel/build/chunk_writer.h"
+#include "tovel/build/port_data.h"
 #include "tovel/data/disc_source.h"
 
 namespace tovel::stamp {
@@ -59,6 +60,21 @@ std::vector<std::string_view> tokens(std::string_view s) {
   return out;
 }
 
+// A data version: a number by the rules of a number ("+35" is 35), or
+// "{n}+partial.{m}" with two such numbers, the second unsigned digits only.
+std::optional<std::string> data_version(std::string_view text) {
+  if (auto n = number<std::uint32_t>(text, 10)) return fmt::format("{}", *n);
+  constexpr std::string_view kPartial = "+partial.";
+  const auto at = text.find(kPartial);
+  if (at == std::string_view::npos || at == 0) return std::nullopt;
+  auto n = number<std::uint32_t>(text.substr(0, at), 10);
+  const std::string_view count = text.substr(at + kPartial.size());
+  if (count.empty() || count.front() == '+') return std::nullopt;
+  auto m = number<std::uint32_t>(count, 10);
+  if (!n || !m) return std::nullopt;
+  return fmt::format("{}+partial.{}", *n, *m);
+}
+
 }  // namespace
 
 std::optional<disc::DiscRecord> Stamp::disc(Volume volume) const {
@@ -76,7 +92,8 @@ std::string write(const Stamp& stamp) {
 
 std::optional<Stamp> parse(std::string_view text) {
   Stamp out;
-  std::optional<std::uint32_t> data, pack;
+  std::optional<std::string> data;
+  std::optional<std::uint32_t> pack;
   while (!text.empty()) {
     auto nl = text.find('\n');
     std::string_view line = trim(text.substr(0, nl));
@@ -87,7 +104,7 @@ std::optional<Stamp> parse(std::string_view text) {
     std::string_view key = trim(line.substr(0, eq));
     std::string_view value = line.substr(eq + 1);
     if (key == "data") {
-      data = number<std::uint32_t>(trim(value), 10);
+      data = data_version(trim(value));
     } else if (key == "pack") {
       pack = number<std::uint32_t>(trim(value), 10);
     } else if (key == "disc") {
@@ -122,7 +139,7 @@ std::expected<void, std::string> save(const Stamp& stamp, const std::filesystem:
 }
 
 bool current(const std::optional<Stamp>& stamp, Volume volume, const std::optional<disc::DiscRecord>& now) {
-  if (!stamp || stamp->data != kDataVersion || stamp->pack != kPackVersion) return false;
+  if (!stamp || stamp->data != port::data_version() || stamp->pack != kPackVersion) return false;
   auto record = stamp->disc(volume);
   if (!record) return false;
   return !now || *now == *record;

@@ -108,7 +108,7 @@ TEST_F(ContainerRoundTrip, ReadsEveryFileAsTheImageHoldsIt) {
   EXPECT_EQ(container->port_folder(), std::nullopt);
   EXPECT_EQ(container->label().value(), "SALTWHIRL");
   EXPECT_EQ(container->volume().value(), Volume::from_index(0));
-  EXPECT_TRUE(container->port_version());
+  EXPECT_TRUE(container->port_version("35"));
   EXPECT_EQ(container->find("TOVEL/VERSION")->sector, kPortSector);
   EXPECT_EQ(container->walk()->size(), converted_.entries.size());
 

@@ -1,10 +1,14 @@
 #pragma once
-// The port's own data stored in each volume's container under "TOVEL/": the build asks
-// for it through this one interface, so the generators behind it can grow (and tests
-// can hand in a few small files) without the driver changing.
+// The port's own data stored in each volume's container under "TOVEL/" (or beside a bare
+// image in its port folder): the version file, the event scripts and one table file per
+// table group and placement. The build asks for it through this one interface, so tests
+// can hand in a few small files without the driver changing.
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tovel/data/disc_source.h"
@@ -27,11 +31,35 @@ class PortData {
   virtual std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSource& source) const = 0;
 };
 
-// What the build writes today: TOVEL/VERSION ("35\n"); the generated tables join it
-// once the table manifest exists.
+// The port data version once every maker exists.
+inline constexpr unsigned kPortDataVersion = 35;
+
+// One maker of port data: the event scripts, a table group, or a placement.
+struct Maker {
+  std::string_view name;
+  bool built;
+};
+// The 30 makers in the order their files are stored: "events", the 23 written table
+// groups in the manifest's order, then the six placements.
+std::span<const Maker> makers();
+// "35" once all makers exist, else "35+partial.{n}" with n the number that exist: the
+// text of TOVEL/VERSION (with a line feed) and of the stamp's data line. A program with
+// another count takes the data as another version and makes it again.
+const std::string& data_version();
+
 const PortData& production();
 
 std::expected<void, std::string> need_volume_one(Volume volume);
+// VERSION, then the built makers' files in order; a missing maker is skipped. The first
+// failing group ends it with that group's text unchanged.
 std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSource& source);
+
+// Registers the image as the disc of the volume (index 0 to 3) for the program model.
+void register_disc(std::uint8_t volume, const std::filesystem::path& image);
+// The port data of a bare image, made once into its port folder: true when made now,
+// false when the image is a container or its data is current. Files are stored last to
+// first, each under its "part" name and then renamed, so VERSION comes last and a run
+// cut short leaves data that is made again. Failures are "{image}: {why}".
+std::expected<bool, std::string> make_port_folder(const std::filesystem::path& image);
 
 }  // namespace tovel::port

@@ -16,7 +16,7 @@ namespace tovel::stamp {
 
 struct Stamp {
   std::vector<disc::DiscRecord> discs;
-  std::uint32_t data = 0;
+  std::string data;  // the port data version: "35", or "35+partial.3" while makers are missing
   std::uint32_t pack = 0;
 
   // The first record of the volume, or none.
@@ -24,8 +24,8 @@ struct Stamp {
   bool operator==(const Stamp&) const = default;
 };
 
-// The versions this program writes.
-inline constexpr std::uint32_t kDataVersion = 35;
+// The container format version this program writes; the data version is
+// port::data_version().
 inline constexpr std::uint32_t kPackVersion = 2;
 // The data version of the stamp a build leaves while it replaces the pack and the
 // containers: it reads, so the kept volumes' records survive a build stopped there, and
@@ -40,7 +40,8 @@ std::optional<Stamp> read(const std::filesystem::path& folder);
 // Writes stamp.txt.part, flushes it and renames it to stamp.txt.
 std::expected<void, std::string> save(const Stamp& stamp, const std::filesystem::path& folder);
 
-// Whether a volume's build is current by this stamp: versions 35 and 2, a record of
+// Whether a volume's build is current by this stamp: this program's data version (the
+// whole text) and pack version 2, a record of
 // the volume, and that record equal to the image's when the image is identified now.
 bool current(const std::optional<Stamp>& stamp, Volume volume, const std::optional<disc::DiscRecord>& now);
 

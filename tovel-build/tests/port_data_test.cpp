@@ -1,0 +1,147 @@
+// The port data made from synthetic discs of the manifest: its files in order with the
+// missing makers absent, and the port folder beside a bare image, made once, made again
+// for another version, and left without VERSION when making it fails. The program model's
+// caches are per thread, so every making runs on a thread of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "container_builder.h"
+#include "iso_builder.h"
+#include "manifest_disc.h"
+#include "tovel/build/port_data.h"
+#include "tovel/gen/source.h"
+
+namespace tovel::port {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+template <class F>
+auto on_fresh_thread(F f) {
+  decltype(f()) out;
+  std::thread([&] { out = f(); }).join();
+  return out;
+}
+
+class PortDataTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!test::tool_available("xorriso")) return;
+    dir_ = test::scratch_dir("port_data");
+    for (unsigned v = 0; v < 3; ++v) {
+      const Volume vol = Volume::from_index(v);
+      rows_[v] = test::manifest_disc_row(vol);
+      ASSERT_TRUE(test::manifest_series_disc(vol).write(image(v)));
+    }
+  }
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    set_known_gcmn_for_tests({rows_, 3});
+    home_ = test::scratch_dir("port_home");
+    setenv("TOVEL_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TOVEL_HOME");
+    set_known_gcmn_for_tests({});
+    for (auto v : Volume::all()) source::set_disc(v, {});
+  }
+  static fs::path image(unsigned v) { return dir_ / fmt::format("vol{}.iso", v + 1); }
+  fs::path folder(unsigned v) const { return home_ / "data" / std::string(Volume::from_index(v).stem()); }
+
+  static inline fs::path dir_;
+  static inline GcmnRow rows_[3];
+  fs::path home_;
+};
+
+TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
+  EXPECT_EQ(makers().size(), 30u);
+  EXPECT_EQ(data_version(), "35+partial.3");
+  for (unsigned v : {0u, 1u}) {
+    SCOPED_TRACE(v);
+    auto files = on_fresh_thread([&] {
+      register_disc(0, image(0));
+      register_disc(static_cast<std::uint8_t>(v), image(v));
+      auto source = DiscSource::open(image(v));
+      return source ? make_port_data(*source) : std::unexpected(source.error().display());
+    });
+    ASSERT_TRUE(files) << files.error();
+    std::vector<std::string> paths;
+    for (const PortEntry& e : *files) paths.push_back(e.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"TOVEL/VERSION", "TOVEL/TABLES/title.bin", "TOVEL/TABLES/fonts.bin",
+                                               "TOVEL/TABLES/loaddisp.bin"}));
+    EXPECT_EQ(files->front().bytes, test::text_bytes("35+partial.3\n"));
+    EXPECT_EQ((*files)[2].bytes.size(), 4u + 7168 + 4 + 2048 + 4 + 17280);
+  }
+}
+
+TEST_F(PortDataTest, MakesTheFolderOnceAndAgainForAnotherVersion) {
+  const auto make = [](const fs::path& image) {
+    return on_fresh_thread([&] { return make_port_folder(image); });
+  };
+  auto first = make(image(0));
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_TRUE(*first);
+  EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes("35+partial.3\n"));
+  for (const char* table : {"title", "fonts", "loaddisp"}) EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / fmt::format("{}.bin", table)));
+  EXPECT_FALSE(fs::exists(folder(0) / "TABLES" / "title.part"));
+  EXPECT_EQ(make(image(0)), false);  // current: nothing made
+
+  // Another count of makers, or no VERSION at all: made again in full.
+  for (const char* version : std::initializer_list<const char*>{"35+partial.2\n", "34\n", nullptr}) {
+    SCOPED_TRACE(version ? version : "no VERSION");
+    fs::remove(folder(0) / "TABLES" / "fonts.bin");
+    if (version) test::write_file(folder(0) / "VERSION", test::text_bytes(version));
+    else fs::remove(folder(0) / "VERSION");
+    EXPECT_EQ(make(image(0)), true);
+    EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / "fonts.bin"));
+    EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes("35+partial.3\n"));
+  }
+
+  // A converted container holds its own data.
+  const fs::path container = test::write_container(dir_ / "build", Volume::from_index(2), {{"DATA/GCMN.PRG", Bytes(4, 1)}});
+  EXPECT_EQ(make(container), false);
+}
+
+TEST_F(PortDataTest, FailuresNameTheImageAndLeaveNoVersion) {
+  const auto make = [](const fs::path& image) {
+    return on_fresh_thread([&] { return make_port_folder(image); });
+  };
+  // Volume 3 alone: Saltwhirl's disc is needed first, and nothing is stored.
+  auto lonely = make(image(2));
+  ASSERT_FALSE(lonely);
+  EXPECT_TRUE(lonely.error().starts_with(image(2).string() + ": .murk//Fernhold's data is made once with Saltwhirl's "
+                                         "disc beside it; give its image too ("))
+      << lonely.error();
+  EXPECT_FALSE(fs::exists(folder(2)));
+
+  // Another volume's disc registered in Saltwhirl's slot has no Saltwhirl executable.
+  auto mismatched = on_fresh_thread([&] {
+    register_disc(0, image(2));
+    return make_port_folder(image(1));
+  });
+  ASSERT_FALSE(mismatched);
+  EXPECT_TRUE(mismatched.error().starts_with(image(1).string() + ": ")) << mismatched.error();
+  EXPECT_FALSE(fs::exists(folder(1) / "VERSION"));
+
+  // No data folder: no port folder to keep the data in.
+  unsetenv("TOVEL_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string saved = home ? home : "";
+  unsetenv("HOME");
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const std::string saved_xdg = xdg ? xdg : "";
+  unsetenv("XDG_DATA_HOME");
+  auto nowhere = make(image(0));
+  if (!saved.empty()) setenv("HOME", saved.c_str(), 1);
+  if (!saved_xdg.empty()) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  ASSERT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.error(), image(0).string() + ": no port folder to keep its data in");
+}
+
+}  // namespace
+}  // namespace tovel::port
