@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "file_out.h"
+#include "tovel/build/port_data.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/log.h"
@@ -32,27 +32,6 @@ void say(const std::string& text) {
 }
 
 using Path = std::filesystem::path;
-
-// The port's data of a bare disc image, made once into the data folder's folder for
-// that disc. Until the build driver makes the event scripts and tables here, the folder
-// holds the version stamp alone. True when it was made now.
-std::expected<bool, std::string> make_port_folder(const Path& disc) {
-  auto source = DiscSource::open(disc);
-  if (!source) return std::unexpected(fmt::format("{}: {}", disc.string(), source.error().display()));
-  if (source->is_container() || source->port_version()) return false;
-  auto volume = source->volume();
-  if (!volume) return std::unexpected(fmt::format("{}: {}", disc.string(), volume.error().display()));
-  auto folder = source->port_folder();
-  if (!folder) return std::unexpected(std::string("no port folder to keep its data in"));
-  std::error_code ec;
-  std::filesystem::create_directories(*folder, ec);
-  if (ec) return std::unexpected(fmt::format("{}: {}", folder->string(), ec.message()));
-  const std::string stamp = fmt::format("{}\n", kPortDataVersion);
-  auto written = write_file_replacing(*folder / "VERSION",
-                                      {reinterpret_cast<const std::uint8_t*>(stamp.data()), stamp.size()});
-  if (!written) return std::unexpected(fmt::format("{}: {}", (*folder / "VERSION").string(), written.error()));
-  return true;
-}
 
 struct DiscChoice {
   Path disc;
@@ -142,17 +121,24 @@ int game_main(std::span<const std::string> argv) {
     return 1;
   }
 
+  // Every image given is the program model's disc of its volume, so a later volume's
+  // data finds Saltwhirl's executable; then each bare image's data is made once.
   for (const Path& path : choice->registered) {
-    auto made = make_port_folder(path);
+    auto source = DiscSource::open(path);
+    if (!source) continue;
+    if (auto volume = source->volume()) port::register_disc(volume->index(), path);
+  }
+  for (const Path& path : choice->registered) {
+    auto made = port::make_port_folder(path);
     if (!made) {
       kLog.error("{}", made.error());
       return 1;
     }
     if (*made) say(fmt::format("{}: the port's data made from the disc (once)\n", path.string()));
     auto source = DiscSource::open(path);
-    if (!source || !source->port_version()) {
+    if (!source || !source->port_version(port::data_version())) {
       kLog.error("{}: no port data of version {} (a build made before it): run tovel-build again", path.string(),
-                 kPortDataVersion);
+                 port::data_version());
       return 1;
     }
   }

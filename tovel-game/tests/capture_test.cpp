@@ -12,6 +12,7 @@
 
 #include "archive_builder.h"
 #include "iso_builder.h"
+#include "manifest_disc.h"
 #include "game_run.h"
 #include "picture.h"
 #include "qrs_builder.h"
@@ -98,7 +99,7 @@ class GameRunTest : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = test::scratch_dir("game_run");
     DataDir::set_root(dir_ / "data");
-    gcmn_ = test::synthetic_gcmn(Volume::from_index(0));
+    gcmn_ = test::manifest_gcmn(Volume::from_index(0));
     rows_[0] = test::gcmn_row_for(Volume::from_index(0), gcmn_);
     set_known_gcmn_for_tests(rows_);
     if (!test::tool_available("xorriso")) return;
@@ -116,8 +117,7 @@ class GameRunTest : public testing::Test {
   static bool make_disc(const std::string& name, const Bytes& data_bin, bool with_data) {
     test::IsoTree tree;
     tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
-    tree.file("SLUS_901.01", test::pattern_bytes(4096, 7));
-    tree.file("DATA/GCMN.PRG", gcmn_);
+    test::add_manifest_programs(tree, Volume::from_index(0));
     if (with_data) tree.file("DATA/DATA.BIN", data_bin);
     return tree.write(dir_ / name).has_value();
   }
@@ -272,13 +272,11 @@ TEST_F(GameRunTest, WrongInputsEndWithTheirMessageAndCode) {
 }
 
 TEST_F(GameRunTest, PortDataIsMadeOnceAndHelpTouchesNoDisc) {
-  // Another volume's disc, so its port folder is fresh.
-  static const Bytes gcmn = test::synthetic_gcmn(Volume::from_index(1));
-  static std::array<GcmnRow, 2> rows{rows_[0], test::gcmn_row_for(Volume::from_index(1), gcmn)};
-  set_known_gcmn_for_tests(rows);
+  // A second image of Saltwhirl, its port folder cleared so it is fresh.
+  std::filesystem::remove_all(dir_ / "data" / "data" / std::string(Volume::from_index(0).stem()));
   test::IsoTree tree;
-  tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.02;1\r\n");
-  tree.file("DATA/GCMN.PRG", gcmn);
+  tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\n");
+  test::add_manifest_programs(tree, Volume::from_index(0));
   tree.file("DATA/DATA.BIN", test::ArchiveBuilder().add("xddesk01.qrs", test::QrsBuilder("xddesk01").build()).build());
   ASSERT_TRUE(tree.write(dir_ / "second.iso"));
   const std::string notice = disc("second.iso") + ": the port's data made from the disc (once)\n";

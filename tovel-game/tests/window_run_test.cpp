@@ -12,6 +12,7 @@
 
 #include "archive_builder.h"
 #include "iso_builder.h"
+#include "manifest_disc.h"
 #include "game_run.h"
 #include "picture.h"
 #include "flat_textures.h"
@@ -51,7 +52,7 @@ class WindowRun : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = test::scratch_dir("window_run");
     DataDir::set_root(dir_ / "data");
-    gcmn_ = test::synthetic_gcmn(Volume::from_index(0));
+    gcmn_ = test::manifest_gcmn(Volume::from_index(0));
     rows_[0] = test::gcmn_row_for(Volume::from_index(0), gcmn_);
     set_known_gcmn_for_tests(rows_);
     std::ofstream(dir_ / "known.txt") << test::known_disc_line(rows_[0]);
@@ -62,8 +63,7 @@ class WindowRun : public testing::Test {
     const Bytes archive = test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", t)).build();
     test::IsoTree tree;
     tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
-    tree.file("SLUS_901.01", test::pattern_bytes(4096, 7));
-    tree.file("DATA/GCMN.PRG", gcmn_);
+    test::add_manifest_programs(tree, Volume::from_index(0));
     tree.file("DATA/DATA.BIN", archive);
     ok_ = tree.write(dir_ / "card.iso").has_value();
   }

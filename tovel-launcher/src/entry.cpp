@@ -158,6 +158,7 @@ int program_main(const std::vector<std::string>& args) {
   }
   DataDir::set_root(place->data);
   install_known_discs_hook();
+  install_test_finders_hook();
   return run_role(*role, *place);
 }
 

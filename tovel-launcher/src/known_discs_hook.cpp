@@ -5,7 +5,12 @@
 #include <fstream>
 #include <vector>
 
+#include <iterator>
+#include <string>
+
 #include "tovel/data/gcmn.h"
+#include "tovel/data/log.h"
+#include "tovel/gen/seams.h"
 #endif
 
 namespace tovel {
@@ -22,6 +27,19 @@ void install_known_discs_hook() {
     if (auto v = Volume::try_index(volume - 1)) rows.push_back({*v, length, hash});
   }
   if (!rows.empty()) set_known_gcmn_for_tests(rows);
+#endif
+}
+
+void install_test_finders_hook() {
+#ifdef TOVEL_TEST_HOOKS
+  // Canned answers of the finders not ported yet, per seam and volume, for tests that
+  // run the built program on synthetic discs.
+  const char* path = std::getenv("TOVEL_TEST_FINDERS");
+  if (path == nullptr || *path == '\0') return;
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (auto installed = seam::install_canned(text); !installed)
+    log::Target{"tovel_launcher"}.warn("{}: {}", path, installed.error());
 #endif
 }
 

@@ -19,6 +19,7 @@
 
 #include "folder_snapshot.h"
 #include "iso_builder.h"
+#include "manifest_disc.h"
 #include "tovel/data/gcmn.h"
 
 namespace tovel {
@@ -69,11 +70,11 @@ class BuildProgram : public ::testing::Test {
     std::ofstream known(dir_ / "known.txt");
     for (unsigned v = 0; v < 2; ++v) {
       Volume vol = Volume::from_index(v);
-      Bytes gcmn = test::synthetic_gcmn(vol);
+      Bytes gcmn = test::manifest_gcmn(vol);
       GcmnRow row = test::gcmn_row_for(vol, gcmn);
       rows_[v] = row;
       known << test::known_disc_line(row);
-      test::IsoTree tree = test::series_disc(vol.serial(), gcmn);
+      test::IsoTree tree = test::manifest_series_disc(vol);
       tree.file("STREAM/MOVIE.PSS", test::pattern_bytes(1200000, 60 + v));
       tree.file("STREAM/TEXT.BIN", test::pattern_bytes(400000, 70 + v, true));
       ASSERT_TRUE(tree.write(dir_ / fmt::format("vol{}.iso", v + 1)));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "iso_builder.h"
+#include "manifest_disc.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/launcher/disc_finder.h"
 #include "tovel/launcher/launcher.h"
@@ -172,10 +173,10 @@ class FinderDiscs : public ::testing::Test {
     std::ofstream known(dir_ / "known.txt");
     for (unsigned v = 0; v < 2; ++v) {
       Volume vol = Volume::from_index(v);
-      test::Bytes gcmn = test::synthetic_gcmn(vol);
+      test::Bytes gcmn = test::manifest_gcmn(vol);
       rows_[v] = test::gcmn_row_for(vol, gcmn);
       known << test::known_disc_line(rows_[v]);
-      ASSERT_TRUE(test::series_disc(vol.serial(), gcmn).write(dir_ / fmt::format("vol{}.iso", v + 1)));
+      ASSERT_TRUE(test::manifest_series_disc(vol).write(dir_ / fmt::format("vol{}.iso", v + 1)));
     }
     std::ofstream(dir_ / "other.iso") << "no disc of the series";
   }

@@ -14,6 +14,7 @@
 
 #include "held_lock.h"
 #include "iso_builder.h"
+#include "manifest_disc.h"
 #include "tovel/build/stamp.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/gcmn.h"
@@ -105,10 +106,10 @@ class LauncherState : public ::testing::Test {
     std::ofstream known(dir_ / "known.txt");
     for (unsigned v = 0; v < 2; ++v) {
       Volume vol = Volume::from_index(v);
-      Bytes gcmn = test::synthetic_gcmn(vol);
+      Bytes gcmn = test::manifest_gcmn(vol);
       rows_[v] = test::gcmn_row_for(vol, gcmn);
       known << test::known_disc_line(rows_[v]);
-      test::IsoTree tree = test::series_disc(vol.serial(), gcmn);
+      test::IsoTree tree = test::manifest_series_disc(vol);
       tree.file("STREAM/MOVIE.PSS", test::pattern_bytes(300000, 60 + v));
       ASSERT_TRUE(tree.write(dir_ / fmt::format("vol{}.iso", v + 1)));
     }
@@ -249,7 +250,7 @@ TEST_F(LauncherState, AGoodDiscBuildsAndTheGameIsReady) {
   // rebuilds at once from the remembered discs.
   auto stamp = stamp::read(DataDir::game(data_));
   ASSERT_TRUE(stamp);
-  stamp->data = stamp::kDataVersion - 1;
+  stamp->data = "34";
   ASSERT_TRUE(stamp::save(*stamp, DataDir::game(data_)));
   l.reset();
   auto again = open();

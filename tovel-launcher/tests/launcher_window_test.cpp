@@ -18,6 +18,7 @@
 #include "display.h"
 #include "held_lock.h"
 #include "iso_builder.h"
+#include "manifest_disc.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/game/settings_file.h"
 #include "tovel/launcher/launcher_window.h"
@@ -111,10 +112,10 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     std::ofstream known(dir_ / "known.txt");
     for (unsigned v = 0; v < 2; ++v) {
       Volume vol = Volume::from_index(v);
-      test::Bytes gcmn = test::synthetic_gcmn(vol);
+      test::Bytes gcmn = test::manifest_gcmn(vol);
       rows_[v] = test::gcmn_row_for(vol, gcmn);
       known << test::known_disc_line(rows_[v]);
-      ASSERT_TRUE(test::series_disc(vol.serial(), gcmn).write(dir_ / fmt::format("vol{}.iso", v + 1)));
+      ASSERT_TRUE(test::manifest_series_disc(vol).write(dir_ / fmt::format("vol{}.iso", v + 1)));
     }
     std::ofstream(dir_ / "notadisc.iso") << "nothing like a disc";
     // A build job that runs until it is told to stop: it reads its input and fails.

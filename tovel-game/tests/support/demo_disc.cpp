@@ -1,5 +1,7 @@
 #include "demo_disc.h"
 
+#include "manifest_disc.h"
+
 #include <cmath>
 
 #include <fmt/format.h>
@@ -85,21 +87,18 @@ std::vector<std::uint8_t> demo_texture_file() {
 }
 
 std::expected<void, std::string> write_demo_disc(const std::filesystem::path& image) {
-  const Bytes gcmn = synthetic_gcmn(Volume::from_index(0));
   IsoTree tree;
   tree.set_label("TOVELDEMO");
   tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
   tree.text("READ_ME.TXT", kDemoDiscNote);
-  tree.file("SLUS_901.01", pattern_bytes(4096, 7));
-  tree.file("DATA/GCMN.PRG", gcmn);
+  // Saltwhirl's executable and overlays made from the table manifest, so the first start
+  // makes the port's data from it as from a real disc.
+  add_manifest_programs(tree, Volume::from_index(0));
   tree.file("DATA/DATA.BIN", ArchiveBuilder().add("xddesk01.qrs", demo_texture_file()).build());
   return tree.write(image);
 }
 
-GcmnRow demo_disc_row() {
-  const Volume v = Volume::from_index(0);
-  return gcmn_row_for(v, synthetic_gcmn(v));
-}
+GcmnRow demo_disc_row() { return manifest_disc_row(Volume::from_index(0)); }
 
 std::vector<std::string> demo_capture_args(const std::filesystem::path& image, const std::filesystem::path& png,
                                            const std::filesystem::path& webp, const DemoCapture& capture) {

@@ -164,9 +164,10 @@ Bytes words_of(const std::vector<std::uint32_t>& code) {
 
 }  // namespace
 
-ManifestPrograms manifest_programs(Volume v) {
+ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   const std::uint32_t s = manifest_shift(v);
-  Region data{kData + s, Bytes(kOverlayBase - kData, 0), kDataArea + s};
+  // Whatever lies between the tables differs by volume, as a real volume's globals do.
+  Region data{kData + s, pattern_bytes(kOverlayBase - kData, 900 + v.index()), kDataArea + s};
   Region overlay{kOverlayBase + s, Bytes(kOverlayEnd - kOverlayBase, 0), kOverlayArea + s};
 
   // Every located field of the built groups, at its address moved by the shift.
@@ -179,6 +180,15 @@ ManifestPrograms manifest_programs(Volume v) {
       Writer(r, v, f.name).write(f.layout, *f.address + s);
       placed.push_back({fmt::format("{}_{}", g.name, f.name), *f.address + s, f.layout.size().value_or(4), f.module});
     }
+  }
+
+  constexpr std::size_t kNoisePerField = 16;
+  std::size_t taken = 0;
+  for (const Placed& p : placed) {
+    if (taken >= noise.size()) break;
+    const std::size_t n = std::min({kNoisePerField, noise.size() - taken, std::size_t{p.size}});
+    (p.module ? overlay : data).put(p.address, noise.subspan(taken, n));
+    taken += n;
   }
 
   // saveSysMsg: five pieces for each code that has a message, and the initialiser that
@@ -280,12 +290,16 @@ Bytes manifest_gcmn(Volume v) {
 
 GcmnRow manifest_disc_row(Volume v) { return gcmn_row_for(v, manifest_gcmn(v)); }
 
-IsoTree manifest_series_disc(Volume v, Bytes data_bin) {
+void add_manifest_programs(IsoTree& tree, Volume v) {
   ManifestPrograms programs = manifest_programs(v);
-  IsoTree tree;
-  tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
   tree.file(std::string(v.serial()), std::move(programs.executable));
   for (auto& [path, bytes] : programs.overlays) tree.file(path, std::move(bytes));
+}
+
+IsoTree manifest_series_disc(Volume v, Bytes data_bin) {
+  IsoTree tree;
+  tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
+  add_manifest_programs(tree, v);
   tree.file("DATA/DATA.BIN", data_bin.empty() ? pattern_bytes(20000, 11, true) : std::move(data_bin));
   return tree;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "iso_builder.h"
+#include "tovel/data/bytes.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/data/volume.h"
 
@@ -28,11 +29,16 @@ struct ManifestPrograms {
   Bytes executable;
   std::vector<std::pair<std::string, Bytes>> overlays;
 };
-ManifestPrograms manifest_programs(Volume v);
+// `noise`, when given, overwrites the first bytes of every placed field in turn (the
+// fuzz target's way to spoil pointers, texts and fonts where the tables lie).
+ManifestPrograms manifest_programs(Volume v, ByteView noise = {});
 
 // DATA/GCMN.PRG of the volume's synthetic disc, and the known-disc row matching it.
 Bytes manifest_gcmn(Volume v);
 GcmnRow manifest_disc_row(Volume v);
+
+// Adds the executable (under the volume's serial) and the four overlays to a tree.
+void add_manifest_programs(IsoTree& tree, Volume v);
 
 // The files of a disc of the series for the volume: SYSTEM.CNF, the executable, the
 // four overlays, and DATA/DATA.BIN (`data_bin`, or a small filler when empty).

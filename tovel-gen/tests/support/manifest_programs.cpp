@@ -9,8 +9,8 @@
 
 namespace tovel::test {
 
-void insert_manifest_programs(Volume v) {
-  ManifestPrograms p = manifest_programs(v);
+void insert_manifest_programs(Volume v, ByteView noise) {
+  ManifestPrograms p = manifest_programs(v, noise);
   auto main = Program::load(std::move(p.executable));
   if (!main) fatal(main.error());
   auto shared = std::make_shared<const Program>(std::move(*main));

@@ -5,7 +5,8 @@
 
 namespace tovel::test {
 
-// Volume v's five programs in this thread's cache.
-void insert_manifest_programs(Volume v);
+// Volume v's five programs in this thread's cache, `noise` spread over its tables as
+// manifest_programs does.
+void insert_manifest_programs(Volume v, ByteView noise = {});
 
 }  // namespace tovel::test

@@ -6,5 +6,7 @@
 namespace tovel {
 
 void install_known_discs_hook();
+// The same for TOVEL_TEST_FINDERS: canned answers of the finders' seams.
+void install_test_finders_hook();
 
 }  // namespace tovel
