@@ -3,6 +3,7 @@
 // cache (under 1 µs). The peer of the second is a plain lookup of a shared list in a map.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -17,19 +18,19 @@ using namespace tovel;
 
 void BM_GroupsInAFreshThread(benchmark::State& state) {
   for (auto _ : state) {
-    state.PauseTiming();
+    double seconds = 0;
     std::thread([&] {
       test::insert_manifest_programs(Volume::from_index(0));
       (void)dtype::types();
-      state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
       auto g = manifest::groups();
       benchmark::DoNotOptimize(g);
-      state.PauseTiming();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }).join();
-    state.ResumeTiming();
+    state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_GroupsInAFreshThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupsInAFreshThread)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_CachedReadGroup(benchmark::State& state) {
   test::insert_manifest_programs(Volume::from_index(0));
