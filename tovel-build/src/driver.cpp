@@ -374,7 +374,7 @@ BuildResult build(const BuildOptions& options, const fs::path& scratch, BuildPro
   // below leaves containers the next build and the launcher distrust, yet the records of
   // the kept volumes stay on disk for the build that mends it.
   stamp::Stamp replacing = next;
-  replacing.data = stamp::kReplacingData;
+  replacing.data = std::string(stamp::kReplacingData);
   if (auto s = stamp::save(replacing, folder); !s) return failed(s.error());
   sync_folder(folder);
   if (auto c = store.writer.commit(folder / "chunks.pak"); !c) return failed(c.error());

@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kPackVersion = 2;
 // The data version of the stamp a build leaves while it replaces the pack and the
 // containers: it reads, so the kept volumes' records survive a build stopped there, and
 // like any other version it makes every reader remake the build.
-inline constexpr std::uint32_t kReplacingData = 0;
+inline constexpr std::string_view kReplacingData = "0";
 
 std::string write(const Stamp& stamp);
 // None for text that does not read as a stamp; nothing is reported.
