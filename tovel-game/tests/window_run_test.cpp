@@ -98,8 +98,10 @@ pid=$!
 wid=$(timeout 60 xdotool search --sync --name "tovel - ") || {{ kill $pid; exit 3; }}
 xdotool windowfocus --sync $wid
 sleep 1
+# Right is held until the pad log shows it: on a loaded machine the first frames can take
+# longer than a short press lasts. The log is flushed every 60 frames.
 xdotool keydown Right
-sleep 0.3
+for i in $(seq 1 150); do grep -q "buttons 2000" "{home}/run.log" 2>/dev/null && break; sleep 0.1; done
 xdotool keyup Right
 sleep 0.3
 {grab} card.png
