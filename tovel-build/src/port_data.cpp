@@ -8,6 +8,7 @@
 
 #include "tovel/gen/group.h"
 #include "tovel/gen/manifest.h"
+#include "tovel/gen/placement/placement.h"
 #include "tovel/gen/source.h"
 
 namespace tovel::port {
@@ -26,7 +27,7 @@ class Production final : public PortData {
 
 using manifest::is_built;
 
-// The event scripts and the placements have no maker yet.
+// The event scripts have no maker yet; a placement counts once its generator exists.
 constexpr std::array<Maker, 30> kMakers = {{
     {"events", false},
     {"title", is_built("title")},         {"fonts", is_built("fonts")},       {"loaddisp", is_built("loaddisp")},
@@ -37,7 +38,9 @@ constexpr std::array<Maker, 30> kMakers = {{
     {"stream", is_built("stream")},       {"effect", is_built("effect")},     {"world", is_built("world")},
     {"party_chat", is_built("party_chat")}, {"talk", is_built("talk")},       {"voice", is_built("voice")},
     {"book", is_built("book")},           {"race", is_built("race")},
-    {"area", false}, {"dungeon", false}, {"field", false}, {"setbl", false}, {"sound", false}, {"statics", false},
+    {"area", placement::present("area")},       {"dungeon", placement::present("dungeon")},
+    {"field", placement::present("field")},     {"setbl", placement::present("setbl")},
+    {"sound", placement::present("sound")},     {"statics", placement::present("statics")},
 }};
 
 std::string os_text(const std::error_code& ec) { return ec.message(); }
@@ -86,7 +89,11 @@ std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSour
     if (!bytes) return std::unexpected(bytes.error());
     out.push_back({fmt::format("TOVEL/TABLES/{}.bin", g.name), std::move(*bytes)});
   }
-  // The placements' tables follow once their generators exist.
+  // The placements' tables follow, from the generators that exist; one that fails ends
+  // the volume's port data with its text, and a missing one makes no file.
+  auto tables = placement::make_tables(*volume);
+  if (!tables) return std::unexpected(tables.error());
+  for (placement::TableFile& f : tables->files) out.push_back({std::move(f.path), std::move(f.bytes)});
   return out;
 }
 

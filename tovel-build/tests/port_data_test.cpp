@@ -60,7 +60,7 @@ class PortDataTest : public ::testing::Test {
 
 TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
   EXPECT_EQ(makers().size(), 30u);
-  EXPECT_EQ(data_version(), "35+partial.3");
+  EXPECT_EQ(data_version(), "35+partial.5");
   for (unsigned v : {0u, 1u}) {
     SCOPED_TRACE(v);
     auto files = on_fresh_thread([&] {
@@ -72,9 +72,12 @@ TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
     ASSERT_TRUE(files) << files.error();
     std::vector<std::string> paths;
     for (const PortEntry& e : *files) paths.push_back(e.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"TOVEL/VERSION", "TOVEL/TABLES/title.bin", "TOVEL/TABLES/fonts.bin",
-                                               "TOVEL/TABLES/loaddisp.bin"}));
-    EXPECT_EQ(files->front().bytes, test::text_bytes("35+partial.3\n"));
+    // The placements follow the groups; on the stripped volumes none runs yet.
+    std::vector<std::string> want{"TOVEL/VERSION", "TOVEL/TABLES/title.bin", "TOVEL/TABLES/fonts.bin",
+                                  "TOVEL/TABLES/loaddisp.bin"};
+    if (v == 0) want.insert(want.end(), {"TOVEL/TABLES/area.bin", "TOVEL/TABLES/field.bin"});
+    EXPECT_EQ(paths, want);
+    EXPECT_EQ(files->front().bytes, test::text_bytes("35+partial.5\n"));
     EXPECT_EQ((*files)[2].bytes.size(), 4u + 7168 + 4 + 2048 + 4 + 17280);
   }
 }
@@ -86,7 +89,7 @@ TEST_F(PortDataTest, MakesTheFolderOnceAndAgainForAnotherVersion) {
   auto first = make(image(0));
   ASSERT_TRUE(first) << first.error();
   EXPECT_TRUE(*first);
-  EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes("35+partial.3\n"));
+  EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes("35+partial.5\n"));
   for (const char* table : {"title", "fonts", "loaddisp"}) EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / fmt::format("{}.bin", table)));
   EXPECT_FALSE(fs::exists(folder(0) / "TABLES" / "title.part"));
   EXPECT_EQ(make(image(0)), false);  // current: nothing made
@@ -99,7 +102,7 @@ TEST_F(PortDataTest, MakesTheFolderOnceAndAgainForAnotherVersion) {
     else fs::remove(folder(0) / "VERSION");
     EXPECT_EQ(make(image(0)), true);
     EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / "fonts.bin"));
-    EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes("35+partial.3\n"));
+    EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes("35+partial.5\n"));
   }
 
   // A converted container holds its own data.
