@@ -20,8 +20,9 @@ endfunction()
 # own tests and for the tests of libraries above it.
 function(tovel_testsupport name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  # Benchmarks build their inputs with the same builders as the tests.
-  if(NOT TOVEL_TESTS AND NOT TOVEL_BENCH)
+  # Benchmarks build their inputs with the same builders as the tests, and so do the fuzz
+  # targets that start from a synthetic program.
+  if(NOT TOVEL_TESTS AND NOT TOVEL_BENCH AND NOT TOVEL_FUZZ)
     return()
   endif()
   set(target tovel-${name}-testsupport)
