@@ -2,6 +2,8 @@
 // The readers, count functions and end tests that several table groups share. Each is a
 // closure over a program handle; none writes anything.
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,5 +32,29 @@ CustomReader read_code_lines(Layout layout, std::uint32_t k, std::uint32_t funct
 // Volume 1's gcmn objects named with the suffix, each carried to the volume and read as
 // size / stride rows of the console type: [name, carried address, rows] per block.
 CustomReader read_symbol_blocks(std::string suffix, std::string type, std::uint32_t stride);
+
+}  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+// The towns' player characters' clip names, one group of texts per character file type:
+// `rtpcAnmTbl`'s pointer j leads to 7 optional texts for type 15 and 3 for the others;
+// the number of types is the number of file names in `rtpcQrsName`.
+CustomReader read_text_groups();
+// The text at the address as a path inside the disc image: what follows the first colon,
+// without one leading backslash, backslashes turned to slashes ("cdrom0:\VOICE\A.BIN"
+// gives "VOICE/A.BIN").
+std::expected<Value, std::string> read_disc_path(const ProgramHandle& h, std::uint32_t address);
+
+// The gift weigher's three tables, found at word i of a run of code: the table indexed
+// after a shift by 6, the table walked through $fp, the table moved into $a0.
+struct GiftTables {
+  std::uint32_t shifted = 0;
+  std::uint32_t walked = 0;
+  std::uint32_t argument = 0;
+  bool operator==(const GiftTables&) const = default;
+};
+// Whether the words at i begin the routine that weighs a gift; reads nothing else.
+std::optional<GiftTables> match_gift_weigher(std::span<const std::uint32_t> words, std::size_t i);
 
 }  // namespace tovel::manifest
