@@ -9,6 +9,10 @@ namespace tovel::layout {
 
 std::expected<std::vector<std::uint8_t>, std::string> write_group(const Group& group, Volume volume,
                                                                   const ReadGroup& read_group) {
+  // A row the store would misread stops the build before anything is read or written.
+  for (const GroupField& field : group.fields)
+    if (auto d = check_console_rows(field.layout))
+      return std::unexpected(fmt::format("{}.{} ({}): {}", group.name, field.name, volume.upper(), *d));
   auto handle = volume::program(volume.index());
   if (!handle) return std::unexpected(handle.error());
   auto values = read_group(*handle, group, volume.index());

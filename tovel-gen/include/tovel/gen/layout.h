@@ -289,6 +289,16 @@ std::expected<Value, std::string> read(const Layout& layout, const ProgramHandle
 // Appends the value's encoding by the layout to a group file being built.
 std::expected<void, std::string> encode(const Layout& layout, const Value& value, std::vector<std::uint8_t>& out);
 
+// The shape the layout writes, in the table store's grammar (store::member_shape):
+// "text", "u32", "list(T)", "opt(T)", "arrayN(T)", "{a,b}".
+std::string shape(const Layout& layout);
+
+// The first console row in the layout, at any depth, whose members differ from the ones
+// the table store reads it with (store::console_row): "{type} in volume 1's DWARF differs
+// from the table store's at {member}: {dwarf shape} against {store shape}"; none when every
+// row the store knows agrees.
+std::optional<std::string> check_console_rows(const Layout& layout);
+
 // How alike two values are, 0 to 1: equal leaves at equal positions over the shorter
 // leaf list, divided by the longer's count; 1 when both have no leaves.
 double similarity(const Value& a, const Value& b);

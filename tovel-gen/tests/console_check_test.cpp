@@ -1,0 +1,89 @@
+// Console rows derived from the debugging information, held against the table store's
+// rows before a group file is written.
+#include <gtest/gtest.h>
+
+#include "tovel/gen/group.h"
+#include "tovel/gen/layout.h"
+
+namespace tovel {
+namespace {
+
+Layout i(IntKind k) { return Layout::int_of(k); }
+
+// A qrBattleEffect row as the DWARF gives it: five 16-bit values, unsigned here (the
+// store reads them signed: the same bytes).
+std::vector<RowMember> effect_members() {
+  std::vector<RowMember> m;
+  for (std::uint32_t k = 0; k < 5; ++k) m.push_back({"v" + std::to_string(k), 2 * k, i(IntKind::U16)});
+  return m;
+}
+
+Layout row(std::string type, std::vector<RowMember> members, std::uint32_t size = 0) {
+  return form::RowStruct::make(std::move(type), size, std::move(members), "");
+}
+
+TEST(ConsoleCheck, DwarfRowsAgainstTheStoresRows) {
+  auto changed = [](auto edit) {
+    auto m = effect_members();
+    edit(m);
+    return row("qrBattleEffect", std::move(m), 10);
+  };
+  const std::string head = "qrBattleEffect in volume 1's DWARF differs from the table store's at ";
+  struct Case {
+    const char* name;
+    Layout layout;
+    std::optional<std::string> difference;
+  } cases[] = {
+      {"the same members", changed([](auto&) {}), std::nullopt},
+      {"a member of another width", changed([](auto& m) { m[4].layout = i(IntKind::I32); }),
+       head + "member 4: i32 at 8 against i16 at 8"},
+      {"a member moved", changed([](auto& m) { m[2].offset = 5; }), head + "member 2: u16 at 5 against i16 at 4"},
+      {"a member missing", changed([](auto& m) { m.pop_back(); }), head + "member 4: nothing against i16 at 8"},
+      {"a member more", changed([](auto& m) { m.push_back({"more", 10, i(IntKind::U8)}); }),
+       head + "member 5: more u8 at 10 against nothing"},
+      {"an omitted member is not read", changed([](auto& m) { m.insert(m.begin(), {"pad", 0, form::Omit{}}); }),
+       std::nullopt},
+      {"a text pointer named as the store reads it",
+       row("qrSkillParam", {{"id", 0, i(IntKind::I16)}, {"str", 4, Layout::opt_ptr(form::PackedTexts{3})}}),
+       std::nullopt},
+      {"a text pointer of another shape",
+       row("qrSkillParam", {{"id", 0, i(IntKind::I16)}, {"str", 4, Layout::opt_ptr(Layout::text())}}),
+       "qrSkillParam in volume 1's DWARF differs from the table store's at str: str opt(text) against str "
+       "opt(list(text))"},
+      {"a text pointer missing", row("qrItemParam", {{"id", 0, i(IntKind::I16)}}),
+       "qrItemParam in volume 1's DWARF differs from the table store's at str: nothing against str opt(list(text))"},
+      {"a type the store has no row of", row("qrSomething", {{"x", 0, i(IntKind::U8)}}), std::nullopt},
+      {"a nested row inside rows",
+       Layout::rows_fixed(row("qrEquipmentParam", {{"str", 0, Layout::opt_ptr(form::PackedTexts{3})},
+                                                   {"beff", 42, changed([](auto& m) { m.pop_back(); })}}),
+                          3),
+       head + "member 4: nothing against i16 at 8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(layout::check_console_rows(c.layout), c.difference);
+  }
+}
+
+TEST(ConsoleCheck, AGroupWithADifferentRowWritesNothing) {
+  auto m = effect_members();
+  m[0].layout = i(IntKind::I32);
+  Group g{.name = "battle",
+          .fields = {{.layout = i(IntKind::I32), .name = "first"},
+                     {.layout = Layout::rows_fixed(row("qrBattleEffect", std::move(m), 10), 2), .name = "effects"}}};
+  bool read = false;
+  layout::ReadGroup reader = [&](const ProgramHandle&, const Group&, std::uint8_t)
+      -> std::expected<layout::GroupValues, std::string> {
+    read = true;
+    return std::unexpected(std::string("read"));
+  };
+  auto bytes = layout::write_group(g, Volume::from_index(1), reader);
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error(),
+            "battle.effects (GLE): qrBattleEffect in volume 1's DWARF differs from the table store's at member 0: "
+            "i32 at 0 against i16 at 0");
+  EXPECT_FALSE(read);
+}
+
+}  // namespace
+}  // namespace tovel
