@@ -2,6 +2,8 @@
 // rows before a group file is written.
 #include <gtest/gtest.h>
 
+#include "dwarf_builder.h"
+#include "tovel/gen/dtype.h"
 #include "tovel/gen/group.h"
 #include "tovel/gen/layout.h"
 
@@ -63,6 +65,29 @@ TEST(ConsoleCheck, DwarfRowsAgainstTheStoresRows) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(layout::check_console_rows(c.layout), c.difference);
   }
+}
+
+// qrLevelUpTbl from the debugging information: 18 shorts, or the last one an int.
+Layout level_up_from_dwarf(bool last_wide) {
+  test::DwarfBuilder d;
+  auto cu = d.add(d.root(), dwarf::tag::kCompileUnit).name("param.c").id;
+  auto s = d.structure(cu, "qrLevelUpTbl", last_wide ? 38 : 36);
+  for (std::uint32_t k = 0; k < 18; ++k)
+    d.member(s, "lv" + std::to_string(k),
+             test::DwarfBuilder::fund(k == 17 && last_wide ? dwarf::ft::kInteger : dwarf::ft::kShort), 2 * k);
+  auto model = dtype::TypeModel::parse(d.build());
+  if (!model) ADD_FAILURE() << model.error();
+  dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
+  auto row = dtype::struct_layout("qrLevelUpTbl");
+  if (!row) ADD_FAILURE() << row.error();
+  return *row;
+}
+
+TEST(ConsoleCheck, RowsTakenFromTheDebuggingInformation) {
+  EXPECT_EQ(layout::check_console_rows(Layout::rows_fixed(level_up_from_dwarf(false), 18)), std::nullopt);
+  EXPECT_EQ(layout::check_console_rows(Layout::rows_fixed(level_up_from_dwarf(true), 18)),
+            "qrLevelUpTbl in volume 1's DWARF differs from the table store's at member 17: i32 at 34 against i16 at "
+            "34");
 }
 
 TEST(ConsoleCheck, AGroupWithADifferentRowWritesNothing) {
