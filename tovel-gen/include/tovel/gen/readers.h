@@ -58,3 +58,13 @@ struct GiftTables {
 std::optional<GiftTables> match_gift_weigher(std::span<const std::uint32_t> words, std::size_t i);
 
 }  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+// `qrEnemyListInfo`'s 5 × 7 lists: each list's address and the words from its end up to
+// the next list or the table itself, whichever starts first at or above that end.
+CustomReader read_enemy_list_ends();
+// `qrGetItemIcon`'s 16 cases: the icon each loads with `li $v0`, 0 for any other case.
+CustomReader read_item_icons();
+
+}  // namespace tovel::manifest
