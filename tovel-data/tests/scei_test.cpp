@@ -34,33 +34,33 @@ TEST(SceiBank, ReadsEveryListWithAbsentRecords) {
   const SplitBlock low{.sample_set = 0, .key_low = 0, .key_high = 59, .volume = 100};
   const SplitBlock high{.sample_set = 1, .key_low = 0x80 | 60, .crossfade_key = 64, .key_high = 127, .pan = -20};
   const SplitBlock top{.sample_set = 2, .key_low = 100, .key_high = 127, .bend_low = 2, .bend_high = 12};
-  test::BankSpec spec;
-  spec.programs = {BankProgram{.volume = 127, .pan = -64, .split_blocks = {low, high, top}}, std::nullopt,
+  test::BankSpec desc;
+  desc.programs = {BankProgram{.volume = 127, .pan = -64, .split_blocks = {low, high, top}}, std::nullopt,
                    BankProgram{.transpose = -12, .attribute = 1}};
-  spec.sample_sets = {std::nullopt,
+  desc.sample_sets = {std::nullopt,
                       SampleSet{.velocity_curve = 2, .velocity_low = 0, .velocity_high = 127, .samples = {0, 2}},
                       SampleSet{.velocity_low = 1, .velocity_high = 64, .samples = {}},
                       SampleSet{.samples = {1}}};
-  spec.samples = {BankSample{.vag = 0, .base_note = 60, .envelope1 = 0x80FF, .envelope2 = 0x5FC0},
+  desc.samples = {BankSample{.vag = 0, .base_note = 60, .envelope1 = 0x80FF, .envelope2 = 0x5FC0},
                   std::nullopt,
                   // A VAG index past the last record: the synthesizer plays noise for it.
                   BankSample{.vag = 7, .group = 3, .spu_attribute = 0x2F}};
-  spec.vags = {VagInfo{.offset = 0, .sample_rate = 44100, .loop = true}, std::nullopt,
+  desc.vags = {VagInfo{.offset = 0, .sample_rate = 44100, .loop = true}, std::nullopt,
                VagInfo{.offset = kNoVagOffset, .sample_rate = 22050}};
-  spec.body_size = 0x12340;
+  desc.body_size = 0x12340;
 
-  const auto written = test::write_bank(spec);
+  const auto written = test::write_bank(desc);
   const auto bank = parse_ok(written.bytes);
   ASSERT_EQ(bank->programs.size(), 3u);
-  EXPECT_EQ(bank->programs[0], test::as_written(*spec.programs[0]));
+  EXPECT_EQ(bank->programs[0], test::as_written(*desc.programs[0]));
   EXPECT_EQ(bank->programs[1], std::nullopt);
-  EXPECT_EQ(bank->programs[2], test::as_written(*spec.programs[2]));
+  EXPECT_EQ(bank->programs[2], test::as_written(*desc.programs[2]));
   EXPECT_EQ(bank->programs[0]->split_blocks, (std::vector{low, high, top}));
   ASSERT_EQ(bank->sample_sets.size(), 4u);
   EXPECT_EQ(bank->sample_sets[0], std::nullopt);
-  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(bank->sample_sets[i], test::as_written(*spec.sample_sets[i])) << i;
-  EXPECT_EQ(bank->samples, spec.samples);
-  EXPECT_EQ(bank->vags, spec.vags);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(bank->sample_sets[i], test::as_written(*desc.sample_sets[i])) << i;
+  EXPECT_EQ(bank->samples, desc.samples);
+  EXPECT_EQ(bank->vags, desc.vags);
   EXPECT_EQ(bank->body_size, 0x12340u);
   EXPECT_EQ(le::u32(written.bytes.data() + 32), 0x12340u);  // where the bank table finds it
   EXPECT_EQ(bank->header_size, written.bytes.size());
@@ -154,13 +154,13 @@ TEST(SceiBank, SplitBlocksAtTheirOffsetAndStride) {
 }
 
 TEST(SceiBank, RejectsBrokenHeaders) {
-  const test::BankSpec spec{
+  const test::BankSpec desc{
       .programs = {BankProgram{.split_blocks = {SplitBlock{}, SplitBlock{}}}},
       .sample_sets = {SampleSet{.samples = {0, 0}}},
       .samples = {BankSample{}, BankSample{}},
       .vags = {VagInfo{}},
   };
-  const auto good = test::write_bank(spec);
+  const auto good = test::write_bank(desc);
   const std::uint32_t prog = good.program_at[0], sset = good.sample_set_at[0];
   const std::size_t size = good.bytes.size();
   auto with = [&](auto change) {

@@ -3,10 +3,10 @@
 // and "Prog" chunks with their record tables and records, from records given as structs
 // or, to test the byte layout itself, as raw bytes.
 //
-//   test::BankSpec spec;
-//   spec.programs.push_back(BankProgram{.volume = 100, .split_blocks = {SplitBlock{}}});
-//   spec.vags.push_back(VagInfo{.offset = 0, .sample_rate = 44100});
-//   auto written = test::write_bank(spec);
+//   test::BankSpec desc;
+//   desc.programs.push_back(BankProgram{.volume = 100, .split_blocks = {SplitBlock{}}});
+//   desc.vags.push_back(VagInfo{.offset = 0, .sample_rate = 44100});
+//   auto written = test::write_bank(desc);
 //   auto bank = SceiBank::parse(written.bytes);
 #include <cstdint>
 #include <optional>

@@ -370,9 +370,9 @@ std::vector<std::uint8_t> QrsBuilder::model_body(std::int32_t id, const QrsModel
   return out;
 }
 
-std::int32_t QrsBuilder::model(const QrsModelSpec& spec) {
-  const std::int32_t id = object(spec.name);
-  auto body = model_body(id, spec);
+std::int32_t QrsBuilder::model(const QrsModelSpec& desc) {
+  const std::int32_t id = object(desc.name);
+  auto body = model_body(id, desc);
   le::put32(chunks_, 0xCCCC0800);
   le::put32(chunks_, std::uint32_t((body.size() + 3) / 4));
   le::put_bytes(chunks_, body);

@@ -140,9 +140,9 @@ class QrsBuilder {
   QrsBuilder& anim(const AnimBuilder& a, std::optional<std::uint32_t> words = std::nullopt);
   QrsBuilder& shadow(std::int32_t object, std::int32_t value);
   // A model chunk under its object name; returns the model id.
-  std::int32_t model(const QrsModelSpec& spec);
-  // The bytes a model chunk of `spec` holds after its 8-byte header, for tests that cut them.
-  std::vector<std::uint8_t> model_body(std::int32_t id, const QrsModelSpec& spec) const;
+  std::int32_t model(const QrsModelSpec& desc);
+  // The bytes a model chunk of `desc` holds after its 8-byte header, for tests that cut them.
+  std::vector<std::uint8_t> model_body(std::int32_t id, const QrsModelSpec& desc) const;
 
   std::uint16_t version() const { return version_; }
   std::vector<std::uint8_t> build() const;
