@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "tovel/data/dungeon_grid.h"
 #include "tovel/data/error.h"
 #include "tovel/data/table_reader.h"
 #include "tovel/data/volume.h"
@@ -209,6 +211,22 @@ struct GimmickCounts {
 // Counts, for every animation chunk before the stream, the placed objects that each
 // pattern matches. A read past the file or an object number past the name table fails.
 DataResult<GimmickCounts> count_gimmicks(const qrs::QrsIndex& file, std::span<const GimmickPattern, 8> patterns);
+
+// One floor of a fixed dungeon on the 80 x 80 grid: every room of the floor stamped in
+// list order, its doors on the cells at the middle of their sides.
+struct FloorGrid {
+  std::optional<std::int32_t> link_room;  // the last room carrying the floor-link mark
+  std::vector<MapCell> cells;             // row * 80 + column
+  std::vector<const RoomInfo*> rooms;     // the floor's rooms, in list order
+  std::uint64_t floor = 0;
+  std::int32_t first_mark = 0;  // the last room carrying the first mark, or 0
+};
+
+FloorGrid floor_grid(const FixedFloor& dungeon, std::uint64_t floor);
+// How many floors of the dungeon keyed (a, b) the player can walk down: the table's count
+// for it, cut after the first floor below the last that has no floor-link room. None when
+// no dungeon has the keys.
+std::optional<std::int32_t> dungeon_floor_count(const DungeonTable& table, std::int32_t a, std::int32_t b);
 
 namespace store {
 
