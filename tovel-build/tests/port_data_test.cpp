@@ -13,6 +13,7 @@
 #include "iso_builder.h"
 #include "manifest_disc.h"
 #include "tovel/build/port_data.h"
+#include "tovel/gen/manifest.h"
 #include "tovel/gen/source.h"
 
 namespace tovel::port {
@@ -20,6 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+
+// The version while only the built groups and volume 1's area and field placements
+// exist, and the group files in the manifest's order.
+std::string partial_version() {
+  return fmt::format("35+partial.{}", std::size(manifest::kBuiltGroups) + 2);
+}
+std::vector<std::string> built_group_files() {
+  std::vector<std::string> out;
+  for (std::string_view g : {"title", "fonts", "loaddisp", "newgame", "dtmenu", "desktop", "mail", "kanji",
+                             "staffroll", "nameentry", "toppage", "game"})
+    if (manifest::is_built(g)) out.push_back(fmt::format("TOVEL/TABLES/{}.bin", g));
+  return out;
+}
 
 template <class F>
 auto on_fresh_thread(F f) {
@@ -60,7 +74,7 @@ class PortDataTest : public ::testing::Test {
 
 TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
   EXPECT_EQ(makers().size(), 30u);
-  EXPECT_EQ(data_version(), "35+partial.5");
+  EXPECT_EQ(data_version(), partial_version());
   for (unsigned v : {0u, 1u}) {
     SCOPED_TRACE(v);
     auto files = on_fresh_thread([&] {
@@ -73,11 +87,11 @@ TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
     std::vector<std::string> paths;
     for (const PortEntry& e : *files) paths.push_back(e.path);
     // The placements follow the groups; on the stripped volumes none runs yet.
-    std::vector<std::string> want{"TOVEL/VERSION", "TOVEL/TABLES/title.bin", "TOVEL/TABLES/fonts.bin",
-                                  "TOVEL/TABLES/loaddisp.bin"};
+    std::vector<std::string> want{"TOVEL/VERSION"};
+    for (const std::string& f : built_group_files()) want.push_back(f);
     if (v == 0) want.insert(want.end(), {"TOVEL/TABLES/area.bin", "TOVEL/TABLES/field.bin"});
     EXPECT_EQ(paths, want);
-    EXPECT_EQ(files->front().bytes, test::text_bytes("35+partial.5\n"));
+    EXPECT_EQ(files->front().bytes, test::text_bytes(partial_version() + "\n"));
     EXPECT_EQ((*files)[2].bytes.size(), 4u + 7168 + 4 + 2048 + 4 + 17280);
   }
 }
@@ -89,7 +103,7 @@ TEST_F(PortDataTest, MakesTheFolderOnceAndAgainForAnotherVersion) {
   auto first = make(image(0));
   ASSERT_TRUE(first) << first.error();
   EXPECT_TRUE(*first);
-  EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes("35+partial.5\n"));
+  EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes(partial_version() + "\n"));
   for (const char* table : {"title", "fonts", "loaddisp"}) EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / fmt::format("{}.bin", table)));
   EXPECT_FALSE(fs::exists(folder(0) / "TABLES" / "title.part"));
   EXPECT_EQ(make(image(0)), false);  // current: nothing made
@@ -102,7 +116,7 @@ TEST_F(PortDataTest, MakesTheFolderOnceAndAgainForAnotherVersion) {
     else fs::remove(folder(0) / "VERSION");
     EXPECT_EQ(make(image(0)), true);
     EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / "fonts.bin"));
-    EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes("35+partial.5\n"));
+    EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes(partial_version() + "\n"));
   }
 
   // A converted container holds its own data.

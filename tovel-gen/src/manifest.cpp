@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "manifest_groups.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/sinit.h"
 #include "tovel/gen/volume.h"
@@ -13,17 +14,6 @@
 namespace tovel::manifest {
 
 namespace {
-
-GroupField at(std::string name, Layout layout, std::optional<std::string> module, std::uint32_t address,
-              std::string doc) {
-  return GroupField{.layout = std::move(layout),
-                    .module = std::move(module),
-                    .name = std::move(name),
-                    .doc = std::move(doc),
-                    .address = address};
-}
-
-Layout text_ptr() { return Layout::ptr(Layout::text()); }
 
 Layout fixed_bytes(std::uint32_t n) { return form::Bytes{{}, form::Fixed{n}}; }
 
@@ -98,13 +88,11 @@ std::vector<Group> build_groups() {
   g.push_back(loaddisp_group());
   g.push_back(declared("newgame", "NewGame",
                        "What `qrSaveData::NewGame` copies from the disc: `charTbl` and the default trade lists."));
-  g.push_back(declared("dtmenu", "DtMenu",
-                       "The desktop's (and the title's) system menu: `dtMenuElementData`, the option texts and the save menu's."));
+  g.push_back(dtmenu_group());
   g.push_back(declared("desktop", "Desktop", "The desktop's content tables (desktop.prg): wallpapers, music, movies, news."));
   g.push_back(declared("mail", "Mail",
                        "The mailer's tables (desktop.prg): `MailTbl`, the replies `ReMail`, and their Parody Mode twins."));
-  g.push_back(declared("kanji", "Kanji",
-                       "What `qrKanji` and the sprites draw text with (main): the ASCII glyphs' trims, the colours, the blends."));
+  g.push_back(kanji_group());
   g.push_back(declared("staffroll", "StaffRoll",
                        "The staff roll's pages (desktop.prg `g_srDataGrp`), its scene file and its timings."));
   g.push_back(declared("stfroll", "StfRoll",

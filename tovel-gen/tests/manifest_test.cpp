@@ -45,7 +45,8 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
         {"talk", "Talk"},           {"voice", "Voice"},       {"book", "Book"},         {"race", "Race"},
         {"registry", "Registry"}};
     ASSERT_EQ(list.size(), std::size(kNames));
-    const std::map<std::string, std::size_t> kFieldCounts = {{"title", 17}, {"fonts", 3}, {"loaddisp", 3}};
+    const std::map<std::string, std::size_t> kFieldCounts = {{"title", 17}, {"fonts", 3}, {"loaddisp", 3},
+                                                              {"dtmenu", 22}, {"kanji", 6}};
     std::size_t runtime = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Group& g = list[i];

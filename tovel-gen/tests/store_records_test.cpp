@@ -7,6 +7,7 @@
 
 #include "manifest_programs.h"
 #include "record_shapes.h"
+#include "tovel/data/desktop_tables.h"
 #include "tovel/data/store.h"
 #include "tovel/data/title_tables.h"
 #include "tovel/gen/manifest.h"
@@ -23,6 +24,8 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<Title>(*manifest::find_group(**groups, "title"));
     test::expect_record_matches<Fonts>(*manifest::find_group(**groups, "fonts"));
     test::expect_record_matches<LoadDisp>(*manifest::find_group(**groups, "loaddisp"));
+    test::expect_record_matches<DtMenu>(*manifest::find_group(**groups, "dtmenu"));
+    test::expect_record_matches<Kanji>(*manifest::find_group(**groups, "kanji"));
   }).join();
 }
 

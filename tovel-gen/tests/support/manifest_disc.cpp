@@ -90,15 +90,51 @@ class Writer {
       for (std::uint32_t i = 0; i < k->keys.size(); ++i) write(*k->element, address + i * step);
     } else if (auto* s = std::get_if<form::RowStruct>(&f)) {
       for (const RowMember& m : s->def->members) write(m.layout, address + m.offset);
-    } else {
+    } else if (!write_more(f, address)) {
       fatal(fmt::format("manifest disc: no value writer for {}'s layout", field_));
     }
   }
 
  private:
+  // The forms of the desktop's and the text drawer's groups.
+  bool write_more(const Layout::Form& f, std::uint32_t address) {
+    if (auto* i = std::get_if<form::Int>(&f)) {
+      std::uint8_t b[8];
+      le::store64(b, seed() * 0x9E3779B97F4A7C15ull + count_++);
+      r_.put(address, ByteView(b, width(i->kind)));
+    } else if (auto* a = std::get_if<form::Array>(&f)) {
+      for (std::uint32_t k = 0; k < a->n; ++k) write(*a->element, address + k * *a->element->size());
+    } else if (auto* p = std::get_if<form::PackedTexts>(&f)) {
+      std::uint32_t at = address;
+      for (std::uint32_t k = 0; k < p->count; ++k) {
+        const std::string t = text();
+        r_.put(at, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
+        at += static_cast<std::uint32_t>(t.size() + 1);
+      }
+    } else if (std::holds_alternative<form::TextChunks>(f)) {
+      write(Layout::text(), address);
+    } else if (auto* h = std::get_if<form::HalfList>(&f)) {
+      const std::uint32_t n = std::min<std::uint32_t>(3 + count_++ % 5, static_cast<std::uint32_t>(h->max));
+      std::uint8_t b[2];
+      le::store16(b, static_cast<std::uint16_t>(n));
+      r_.put(address, b);
+      for (std::uint32_t k = 0; k < n; ++k) {
+        le::store16(b, static_cast<std::uint16_t>(seed() + k));
+        r_.put(address + 2 + 2 * k, b);
+      }
+    } else if (auto* o = std::get_if<form::OptPtr>(&f)) {
+      write(Layout::ptr(*o->target), address);
+    } else if (auto* c = std::get_if<form::Custom>(&f)) {
+      // A table with an entry per volume: this volume's entry points at its value.
+      write(Layout::ptr(*c->result), address + 4 * v_.index());
+    } else {
+      return false;
+    }
+    return true;
+  }
   std::uint32_t target_size(const Layout& layout) const {
-    if (layout.is<form::Text>()) return 64;
-    return layout.size().value_or(64);
+    if (auto* p = layout.as<form::PackedTexts>()) return 64 * p->count;
+    return std::max(layout.size().value_or(64), 64u);
   }
   std::uint32_t seed() const {
     std::uint32_t h = 2166136261u ^ v_.index();

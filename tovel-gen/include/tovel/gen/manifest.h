@@ -20,7 +20,13 @@ using Groups = std::shared_ptr<const std::vector<Group>>;
 
 // The groups whose fields are declared; the others have their name, type name and doc
 // and no fields yet, and nothing is written for them.
-inline constexpr std::array<std::string_view, 3> kBuiltGroups = {"title", "fonts", "loaddisp"};
+inline constexpr std::string_view kBuiltGroups[] = {
+    "title",
+    "fonts",
+    "loaddisp",
+    "dtmenu",
+    "kanji",
+};
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)
     if (g == name) return true;

@@ -1,0 +1,78 @@
+#pragma once
+// The records of the desktop's and the text drawer's groups and their store accessors:
+// the system menu, the drawer's trims, colours and blends.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "tovel/data/record.h"
+#include "tovel/data/volume.h"
+
+namespace tovel {
+
+// A menu list's data: where it shows, its width and its items (at most 16).
+#define TOVEL_MENU_DATA_MEMBERS(X) X(std::int16_t, disp) X(std::int16_t, width) X(std::vector<std::int16_t>, items)
+TOVEL_STORE_RECORD(MenuData, TOVEL_MENU_DATA_MEMBERS);
+
+// One of `dtMenuElementData`'s lists: its name, its title and its data, each absent
+// where the console holds NULL.
+#define TOVEL_MENU_ELEMENT_MEMBERS(X)           \
+  X(std::optional<std::string_view>, name)      \
+  X(std::optional<std::string_view>, title)     \
+  X(std::optional<MenuData>, data)
+TOVEL_STORE_RECORD(MenuElement, TOVEL_MENU_ELEMENT_MEMBERS);
+
+// The system menu of the desktop and the title: the 13 lists, the option screens'
+// texts (the two-line explanations as lists of two), the volume's own question and the
+// save menu's words.
+#define TOVEL_DTMENU_MEMBERS(X)                                  \
+  X(std::vector<MenuElement>, elements)                          \
+  X(std::vector<std::string_view>, dialog)                       \
+  X(std::string_view, reset_info)                                \
+  X(std::vector<std::string_view>, reset_info2)                  \
+  X(std::vector<std::string_view>, on_off)                       \
+  X(std::vector<std::string_view>, voice)                        \
+  X(std::vector<std::string_view>, sound)                        \
+  X(std::vector<std::string_view>, ctrl)                         \
+  X(std::vector<std::string_view>, ctrl_btn)                     \
+  X(std::vector<std::string_view>, ctrl_cam)                     \
+  X(std::vector<std::string_view>, ctrl_mov)                     \
+  X(std::vector<std::vector<std::string_view>>, vibration_info)  \
+  X(std::vector<std::vector<std::string_view>>, voice_info)      \
+  X(std::vector<std::vector<std::string_view>>, strwin_info)     \
+  X(std::vector<std::vector<std::string_view>>, help)            \
+  X(std::string_view, screen_x)                                  \
+  X(std::string_view, screen_y)                                  \
+  X(std::vector<std::string_view>, clear_flag)                   \
+  X(std::vector<std::string_view>, record)                       \
+  X(std::string_view, colon)                                     \
+  X(std::string_view, lv)                                        \
+  X(std::string_view, time_max)
+TOVEL_STORE_RECORD(DtMenu, TOVEL_DTMENU_MEMBERS);
+
+// A sprite colour's four bytes in memory order.
+using Rgba = std::array<std::uint8_t, 4>;
+
+// What the text drawer and the sprites draw with: the ASCII glyphs' trims for text kinds
+// 0 and 1 and for 2 and 3, each with the three halfwords past its end, the 24 sprite
+// colours (RGBA, 0x80 = 1.0) and the nine alpha-blend register values.
+#define TOVEL_KANJI_MEMBERS(X)                                     \
+  X(std::vector<std::int16_t>, english_font_ofs_s)                 \
+  X(std::vector<std::int16_t>, english_font_ofs_s_past)            \
+  X(std::vector<std::int16_t>, english_font_ofs_l)                 \
+  X(std::vector<std::int16_t>, english_font_ofs_l_past)            \
+  X(std::vector<Rgba>, sprite_color_table)                         \
+  X(std::vector<std::uint64_t>, alpha_blend_tbl)
+TOVEL_STORE_RECORD(Kanji, TOVEL_KANJI_MEMBERS);
+
+namespace store {
+
+const DtMenu& dtmenu(Volume volume);
+const DtMenu& dtmenu_current();
+const Kanji& kanji(Volume volume);
+const Kanji& kanji_current();
+
+}  // namespace store
+}  // namespace tovel

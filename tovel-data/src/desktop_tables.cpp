@@ -1,0 +1,12 @@
+#include "tovel/data/desktop_tables.h"
+
+#include "tovel/data/store.h"
+
+namespace tovel::store {
+
+const DtMenu& dtmenu(Volume volume) { return instance().group<DtMenu>(volume, Group::DtMenu, &DtMenu::read); }
+const DtMenu& dtmenu_current() { return instance().current<DtMenu>(Group::DtMenu, &DtMenu::read); }
+const Kanji& kanji(Volume volume) { return instance().group<Kanji>(volume, Group::Kanji, &Kanji::read); }
+const Kanji& kanji_current() { return instance().current<Kanji>(Group::Kanji, &Kanji::read); }
+
+}  // namespace tovel::store

@@ -1,0 +1,31 @@
+#pragma once
+// The groups the manifest declares in files of their own, and the short spellings of
+// fields and layouts that every declaration shares.
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "tovel/gen/group.h"
+
+namespace tovel::manifest {
+
+// A field at its volume-1 address in a module (none for the main executable).
+inline GroupField at(std::string name, Layout layout, std::optional<std::string> module, std::uint32_t address,
+                     std::string doc) {
+  return GroupField{.layout = std::move(layout),
+                    .module = std::move(module),
+                    .name = std::move(name),
+                    .doc = std::move(doc),
+                    .address = address};
+}
+
+inline Layout text_ptr() { return Layout::ptr(Layout::text()); }
+inline Layout i16() { return Layout::int_of(IntKind::I16); }
+inline Layout i32() { return Layout::int_of(IntKind::I32); }
+inline Layout packed_ptr(std::uint32_t n) { return Layout::ptr(form::PackedTexts{n}); }
+
+// The desktop's and the text drawer's groups.
+Group dtmenu_group();
+Group kanji_group();
+
+}  // namespace tovel::manifest
