@@ -73,6 +73,19 @@ TEST(GameArgs, ReadsOptionsAndFallsBackOnMissingOrUnusableValues) {
       {"--mail skips pieces that are no numbers", {"--mail", "3,x,,7"}, [](const GameArgs& a) {
          EXPECT_EQ(a.mail, (std::vector<std::uint64_t>{3, 7}));
        }},
+      {"--mail keeps numbers in order with their duplicates", {"--mail", "3,,07,x,+9,-2, 5,3"},
+       [](const GameArgs& a) { EXPECT_EQ(a.mail, (std::vector<std::uint64_t>{3, 7, 9, 3})); }},
+      {"--mail keeps the largest 64-bit number and drops one past it and a lone plus",
+       {"--mail", "18446744073709551615,18446744073709551616,+"},
+       [](const GameArgs& a) { EXPECT_EQ(a.mail, (std::vector<std::uint64_t>{18446744073709551615u})); }},
+      {"--news last gives an empty list", {"--mail", "4", "--news"}, [](const GameArgs& a) {
+         EXPECT_EQ(a.mail, (std::vector<std::uint64_t>{4}));
+         EXPECT_TRUE(a.news.empty());
+       }},
+      {"--news takes --mute as its value", {"--news", "--mute"}, [](const GameArgs& a) {
+         EXPECT_TRUE(a.news.empty());
+         EXPECT_FALSE(a.mute);
+       }},
       {"a later --news replaces the list", {"--news", "1,2", "--news", "5"}, [](const GameArgs& a) {
          EXPECT_EQ(a.news, (std::vector<std::uint64_t>{5}));
        }},

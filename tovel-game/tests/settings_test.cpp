@@ -241,7 +241,7 @@ TEST(SettingFlags, ReadTheirOwnArgumentsOnly) {
       {{"--dvd", "x"}, std::nullopt, std::nullopt, "--dvd wants a speed above 0, not x", 0},
       {{"--voice"}, std::nullopt, std::nullopt, "--voice wants en, english, jp, ja, japanese, not nothing", 0},
       {{"--voice", "JA"}, I::Voice, V::integer(0), nullptr, 0},
-      {{"--voice", "French"}, std::nullopt, std::nullopt, "--voice wants en, english, jp, ja, japanese, not French", 0},
+      {{"--voice", "French"}, std::nullopt, std::nullopt, "--voice wants en, english, jp, ja, japanese, not french", 0},
       {{"--fps-cap", "--mute"}, std::nullopt, std::nullopt, "--fps-cap wants N (0 for no cap), not --mute", 0},
       {{"--render-scale", "12", "x"}, I::RenderScale, V::integer(8), nullptr, 1},
       {{"--render-scale"}, std::nullopt, std::nullopt, "--render-scale wants N, N from 1 to 8, not nothing", 0},

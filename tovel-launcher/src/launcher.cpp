@@ -8,8 +8,10 @@
 #include <fmt/format.h>
 
 #include "tovel/data/datadir.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/volume.h"
 #include "tovel/launcher/locks.h"
+#include "worker.h"
 
 namespace tovel {
 
@@ -63,6 +65,14 @@ Launcher::Launcher(LauncherStart start, LauncherEnv env)
       write_log("update check: this build names no repository to ask");
     else
       update_check_ = start_update_check(env_.updates, std::string(kProgramVersion));
+  }
+  if (env_.graphics) {
+    // Making a context can take seconds while a driver wakes the card: never on the
+    // window's thread.
+    auto promise = std::make_shared<std::promise<std::string>>();
+    graphics_lookup_ = promise->get_future();
+    if (!start_worker("graphics lookup", [promise, lookup = env_.graphics] { promise->set_value(lookup()); }))
+      fatal("failed to spawn thread");
   }
   set_page(start.page);
   focused_ = default_focus();

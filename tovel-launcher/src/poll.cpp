@@ -14,9 +14,17 @@ void Launcher::poll() {
   poll_dialogs(changed);
   poll_finder(changed);
   poll_update(changed);
+  poll_graphics(changed);
   poll_build(changed);
   poll_game(changed);
   if (changed) redraw();
+}
+
+void Launcher::poll_graphics(bool& changed) {
+  if (!graphics_lookup_ || graphics_lookup_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  graphics_ = graphics_lookup_->get();
+  graphics_lookup_.reset();  // the lookup answers once
+  changed = true;
 }
 
 void Launcher::poll_update(bool& changed) {

@@ -1,15 +1,14 @@
 #include "tovel/launcher/update_check.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <memory>
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "tovel/launcher/semver.h"
+#include "worker.h"
 
 #ifndef TOVEL_UPDATE_RELEASE_RECORD
 #define TOVEL_UPDATE_RELEASE_RECORD ""
@@ -100,16 +99,13 @@ std::future<UpdateAnswer> start_update_check(UpdateSource source, std::string cu
   (void)ready;
   auto promise = std::make_shared<std::promise<UpdateAnswer>>();
   auto answer = promise->get_future();
-  try {
-    std::thread([promise, source = std::move(source), current = std::move(current_version)] {
-      pthread_setname_np(pthread_self(), "update check");
-      auto body = fetch_latest_release(source);
-      if (!body) promise->set_value(update_answer::Failed{body.error()});
-      else promise->set_value(check_release(current, *body, source.releases_page));
-    }).detach();
-  } catch (const std::system_error& e) {
-    promise->set_value(update_answer::Failed{e.what()});
-  }
+  auto started = start_worker("update check", [promise, source = std::move(source),
+                                               current = std::move(current_version)] {
+    auto body = fetch_latest_release(source);
+    if (!body) promise->set_value(update_answer::Failed{body.error()});
+    else promise->set_value(check_release(current, *body, source.releases_page));
+  });
+  if (!started) promise->set_value(update_answer::Failed{started.error()});
   return answer;
 }
 

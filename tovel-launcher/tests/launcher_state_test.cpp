@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -136,6 +139,7 @@ class LauncherState : public ::testing::Test {
     LauncherEnv env;
     env.clock = [this] { return now_; };
     env.desktop = desktop_;
+    env.graphics = graphics_;
     return std::make_unique<Launcher>(LauncherStart{data_, program_, problem, std::move(add), page}, env);
   }
   static fs::path image(unsigned v) { return dir_ / fmt::format("vol{}.iso", v + 1); }
@@ -159,6 +163,7 @@ class LauncherState : public ::testing::Test {
   static inline GcmnRow rows_[2];
   fs::path home_, data_, program_;
   std::shared_ptr<FakeDesktop> desktop_;
+  std::function<std::string()> graphics_;  // none: no graphics lookup
   LauncherClock::time_point now_ = LauncherClock::time_point{} + std::chrono::hours(5);
 };
 
@@ -423,6 +428,29 @@ TEST_F(LauncherState, UpdateOffersFollowTheSkippedVersion) {
   l->act(act(Tag::UpdateSkip), false);
   EXPECT_FALSE(l->update_offer());
   EXPECT_EQ(read_launcher_settings(data_).skip_version, "0.2.1");
+}
+
+TEST_F(LauncherState, TheBugReportNamesTheGraphicsAdapterOnceTheLookupAnswers) {
+  // The lookup waits until the test lets it answer, as a slow driver would.
+  std::promise<void> answer;
+  std::shared_future<void> allowed = answer.get_future().share();
+  std::atomic<int> calls = 0;
+  graphics_ = [allowed, &calls] {
+    ++calls;
+    allowed.wait();
+    return std::string("llvmpipe (OpenGL, Mesa 4.5 (Core Profile) Mesa 22.3.6)");
+  };
+  auto l = open(Page::Help);
+  l->poll();
+  EXPECT_EQ(l->report_facts().gpu, "(still being looked up)");
+  answer.set_value();
+  for (int i = 0; i < 400 && l->report_facts().gpu == "(still being looked up)"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    l->poll();
+  }
+  EXPECT_EQ(l->report_facts().gpu, "llvmpipe (OpenGL, Mesa 4.5 (Core Profile) Mesa 22.3.6)");
+  l->poll();
+  EXPECT_EQ(calls.load(), 1) << "the adapter is looked up once";
 }
 
 TEST_F(LauncherState, FoldersAreMadeAndOpenedAndUnbuiltPartsSaySo) {

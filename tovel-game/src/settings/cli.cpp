@@ -26,7 +26,7 @@ std::string setting_usage(const SettingDesc& d) {
       }
       std::string out;
       for (const SettingFlag& f : d.flags) {
-        if (f.tag != F::TakesWord) continue;
+        if (f.tag != F::Named) continue;
         for (const FlagWord& w : f.words) {
           if (!out.empty()) out += ", ";
           out += w.word;
@@ -46,16 +46,16 @@ std::string setting_usage(const SettingDesc& d) {
 std::string setting_value_form(const SettingDesc& d) {
   if (d.kind.tag == K::Toggle) return "on|off";
   for (const SettingFlag& f : d.flags)
-    if (f.tag == F::TakesValue) return std::string(f.metavar);
+    if (f.tag == F::Value) return std::string(f.metavar);
   return "N";
 }
 
 std::string flag_usage(const SettingFlag& f) {
   switch (f.tag) {
-    case F::SetTo: return std::string(f.name);
-    case F::TakesValue: return fmt::format("{} {}", f.name, f.metavar);
-    case F::TakesNumber: return fmt::format("{} [{}]", f.name, f.metavar);
-    case F::TakesWord: {
+    case F::Fixed: return std::string(f.name);
+    case F::Value: return fmt::format("{} {}", f.name, f.metavar);
+    case F::Optional: return fmt::format("{} [{}]", f.name, f.metavar);
+    case F::Named: {
       std::string words;
       for (const FlagWord& w : f.words) {
         if (!words.empty()) words += '|';
@@ -109,8 +109,8 @@ std::optional<std::expected<FlagSetting, std::string>> parse_setting_flag(std::s
 
   SettingValue value;
   switch (flag->tag) {
-    case F::SetTo: value = flag->value; break;
-    case F::TakesValue: {
+    case F::Fixed: value = flag->value; break;
+    case F::Value: {
       auto next = take();
       if (!next) return wants("nothing");
       auto v = desc->parse_text(*next);
@@ -118,7 +118,7 @@ std::optional<std::expected<FlagSetting, std::string>> parse_setting_flag(std::s
       value = *v;
       break;
     }
-    case F::TakesNumber: {
+    case F::Optional: {
       if (rest.empty() || rest.front().starts_with("--")) {
         value = flag->value;
         break;
@@ -131,7 +131,7 @@ std::optional<std::expected<FlagSetting, std::string>> parse_setting_flag(std::s
       value = *v;
       break;
     }
-    case F::TakesWord: {
+    case F::Named: {
       auto next = take();
       if (!next) return wants("nothing");
       std::string word = ascii_lower(*next);
@@ -141,7 +141,7 @@ std::optional<std::expected<FlagSetting, std::string>> parse_setting_flag(std::s
           hit = &w;
           break;
         }
-      if (!hit) return wants(*next);
+      if (!hit) return wants(word);
       value = hit->value;
       break;
     }

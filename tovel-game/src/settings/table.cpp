@@ -44,17 +44,17 @@ constexpr FlagWord kVoiceWords[] = {{"en", V::integer(1)},
                                     {"ja", V::integer(0)},
                                     {"japanese", V::integer(0)}};
 
-constexpr SettingFlag kFullscreenFlags[] = {{.tag = F::SetTo, .name = "--fullscreen", .value = V::boolean(true)},
-                                            {.tag = F::SetTo, .name = "--windowed", .value = V::boolean(false)}};
-constexpr SettingFlag kRenderScaleFlags[] = {{.tag = F::TakesValue, .name = "--render-scale", .metavar = "N"}};
-constexpr SettingFlag kHudScaleFlags[] = {{.tag = F::TakesValue, .name = "--hud-scale", .metavar = "N"}};
-constexpr SettingFlag kVsyncFlags[] = {{.tag = F::SetTo, .name = "--no-vsync", .value = V::boolean(false)}};
-constexpr SettingFlag kFpsCapFlags[] = {{.tag = F::TakesValue, .name = "--fps-cap", .metavar = "N"}};
-constexpr SettingFlag kDeflickerFlags[] = {{.tag = F::SetTo, .name = "--deflicker", .value = V::boolean(true)}};
-constexpr SettingFlag kVoiceFlags[] = {{.tag = F::TakesWord, .name = "--voice", .words = kVoiceWords}};
+constexpr SettingFlag kFullscreenFlags[] = {{.tag = F::Fixed, .name = "--fullscreen", .value = V::boolean(true)},
+                                            {.tag = F::Fixed, .name = "--windowed", .value = V::boolean(false)}};
+constexpr SettingFlag kRenderScaleFlags[] = {{.tag = F::Value, .name = "--render-scale", .metavar = "N"}};
+constexpr SettingFlag kHudScaleFlags[] = {{.tag = F::Value, .name = "--hud-scale", .metavar = "N"}};
+constexpr SettingFlag kVsyncFlags[] = {{.tag = F::Fixed, .name = "--no-vsync", .value = V::boolean(false)}};
+constexpr SettingFlag kFpsCapFlags[] = {{.tag = F::Value, .name = "--fps-cap", .metavar = "N"}};
+constexpr SettingFlag kDeflickerFlags[] = {{.tag = F::Fixed, .name = "--deflicker", .value = V::boolean(true)}};
+constexpr SettingFlag kVoiceFlags[] = {{.tag = F::Named, .name = "--voice", .words = kVoiceWords}};
 constexpr SettingFlag kDiscSpeedFlags[] = {
-    {.tag = F::TakesNumber, .name = "--dvd", .value = V::number(3.0), .metavar = "SPEED"},
-    {.tag = F::TakesNumber, .name = "--cdrom", .value = V::number(3.0), .metavar = "SPEED"}};
+    {.tag = F::Optional, .name = "--dvd", .value = V::number(3.0), .metavar = "SPEED"},
+    {.tag = F::Optional, .name = "--cdrom", .value = V::number(3.0), .metavar = "SPEED"}};
 
 constexpr Mirror word(std::uint16_t offset) { return Mirror{offset, W::Word}; }
 constexpr Mirror byte(std::uint16_t offset) { return Mirror{offset, W::Byte}; }

@@ -11,6 +11,7 @@
 #include "tovel/data/log.h"
 #include "tovel/game/gamepad.h"
 #include "tovel/game/settings.h"
+#include "tovel/gpu/adapter.h"
 #include "tovel/ui/frame.h"
 #include "close_signals.h"
 
@@ -128,7 +129,9 @@ LauncherWindow::~LauncherWindow() {
 }
 
 int run_launcher(LauncherStart start) {
-  auto opened = LauncherWindow::open(std::move(start), LauncherEnv{}, ui::WindowOptions{});
+  LauncherEnv env;
+  env.graphics = gpu::describe_graphics_adapter;
+  auto opened = LauncherWindow::open(std::move(start), std::move(env), ui::WindowOptions{});
   if (!opened) {
     kLog.error("the launcher's window could not open: {}", opened.error());
     fmt::print(stderr, "tovel-quodle: the launcher's window could not open: {}\n", opened.error());

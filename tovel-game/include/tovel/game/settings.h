@@ -79,12 +79,12 @@ struct FlagWord {
 };
 
 struct SettingFlag {
-  enum class Tag : std::uint8_t { SetTo, TakesValue, TakesNumber, TakesWord };
-  Tag tag = Tag::SetTo;
+  enum class Tag : std::uint8_t { Fixed, Value, Optional, Named };
+  Tag tag = Tag::Fixed;
   std::string_view name;
-  SettingValue value;            // SetTo, and TakesNumber when no number follows
-  std::string_view metavar;      // TakesValue and TakesNumber
-  std::span<const FlagWord> words;  // TakesWord
+  SettingValue value;            // Fixed, and Optional when no number follows
+  std::string_view metavar;      // Value and Optional
+  std::span<const FlagWord> words;  // Named
 };
 
 struct Mirror {

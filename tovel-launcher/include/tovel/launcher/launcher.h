@@ -58,6 +58,9 @@ struct LauncherEnv {
   std::filesystem::path removable_media = kRemovableMedia;
   // Where the check for a newer release asks; tests name a server of their own.
   UpdateSource updates = built_update_source();
+  // Describes the graphics adapter, on a worker thread started with the launcher; none:
+  // no lookup, and the bug report keeps saying the adapter is still being looked up.
+  std::function<std::string()> graphics;
 };
 
 
@@ -191,9 +194,9 @@ class Launcher {
   // A found disc is one of the remembered four.
   bool found_disc_added(const FoundDisc& disc) const;
   void keep_update(UpdateInfo info) { update_answer_ = std::move(info); }
-  // The bug report's facts, gathered now; the graphics adapter's text once it is known.
+  // The bug report's facts, gathered now; the graphics adapter's text once the lookup
+  // started with the launcher has answered.
   ReportFacts report_facts() const;
-  void keep_graphics(std::string text) { graphics_ = std::move(text); }
   // Copy: the report on the clipboard. RepoHost: the new-issue page carrying it.
   void copy_bug_report();
   void report_on_repository();
@@ -213,6 +216,7 @@ class Launcher {
   void poll_dialogs(bool& changed);
   void poll_finder(bool& changed);
   void poll_update(bool& changed);
+  void poll_graphics(bool& changed);
   void open_finder();
   void navigate_page(NavKey nav);
   void navigate_finder(NavKey nav);
@@ -231,6 +235,7 @@ class Launcher {
   Page current_page_ = Page::Library;
   std::optional<UpdateInfo> update_answer_;
   std::optional<std::future<UpdateAnswer>> update_check_;
+  std::optional<std::future<std::string>> graphics_lookup_;
   std::optional<std::string> graphics_;
   std::optional<Notice> notice_;
   NoticeTimer notice_timer_;
