@@ -1,5 +1,6 @@
-// The console rows the battle's records read. Members known only by their place are read
-// as signed; a file holds the same bytes either way, so the build compares widths only.
+// The console rows the battle's and the field UI's records read. Members known only by
+// their place are read as signed; a file holds the same bytes either way, so the build
+// compares widths only.
 #include "tovel/data/console_rows.h"
 
 namespace tovel::store {
@@ -26,6 +27,10 @@ const std::vector<ConsoleRow>& rows() {
     r.push_back({"qrEquipmentParam", {{"str", std::nullopt, "opt(list(text))"}}, false});
     r.push_back({"qrSkillParam", {{"str", std::nullopt, "opt(list(text))"}}, false});
     r.push_back({"qrItemParam", {{"str", std::nullopt, "opt(list(text))"}}, false});
+    // A message record: its value, its speaker's name and its three lines.
+    r.push_back({"qrEvMsgData", {{{}, 0, "u32"}, {{}, 4, "opt(text)"}, {"str", 8, "opt(list(text))"}}});
+    // What a food does to a Moggle's six stats.
+    r.push_back({"FOOD_PARAM", halves(6)});
     return r;
   }();
   return list;

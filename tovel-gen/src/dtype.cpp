@@ -603,6 +603,8 @@ Layout dwarf_row(std::string_view type, const std::vector<dtype::Override>& over
   return std::move(*layout);
 }
 
+Layout ev_msg_data_rows() { return dwarf_row("qrEvMsgData", {{"str", Layout::opt_ptr(form::PackedTexts{3})}}); }
+
 Layout named_rows(std::string row_type, std::string_view console_type, std::string doc) {
   return form::RowStruct::make(std::move(row_type), 0,
                                {RowMember{"name", 0, Layout::text()}, RowMember{"va", 4, Layout::int_of(IntKind::U32)},

@@ -8,6 +8,7 @@
 
 #include "manifest_groups.h"
 #include "tovel/gen/dtype.h"
+#include "tovel/gen/fieldui.h"
 #include "tovel/gen/sinit.h"
 #include "tovel/gen/volume.h"
 
@@ -102,8 +103,7 @@ std::vector<Group> build_groups() {
   g.push_back(declared("toppage", "TopPage",
                        "The top page's board (toppage.prg): its threads and posts, normal and parody, and its words."));
   g.push_back(declared("game", "Game", "`qrGame`'s own tables (main)."));
-  g.push_back(declared("fieldui", "FieldUi",
-                       "The field's menus (`qrMenuCtrl`, gcmn with main's texts): lists, help, the windows' words, the item lists."));
+  g.push_back(fieldui_group());
   g.push_back(declared("battle", "Battle",
                        "The battle's and menus' parameters (gcmn): skills, items, equipment, enemies, bosses, the party's AI."));
   g.push_back(declared("combat", "Combat",

@@ -8,6 +8,7 @@
 #include "manifest_programs.h"
 #include "record_shapes.h"
 #include "tovel/data/desktop_tables.h"
+#include "tovel/data/fieldui.h"
 #include "tovel/data/store.h"
 #include "tovel/data/title_tables.h"
 #include "tovel/gen/manifest.h"
@@ -26,6 +27,7 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<LoadDisp>(*manifest::find_group(**groups, "loaddisp"));
     test::expect_record_matches<DtMenu>(*manifest::find_group(**groups, "dtmenu"));
     test::expect_record_matches<Kanji>(*manifest::find_group(**groups, "kanji"));
+    test::expect_record_matches<FieldUi>(*manifest::find_group(**groups, "fieldui"));
   }).join();
 }
 

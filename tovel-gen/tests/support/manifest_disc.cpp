@@ -11,6 +11,7 @@
 #include "dwarf_builder.h"
 #include "elf_builder.h"
 #include "field_fixture.h"
+#include "fieldui_disc.h"
 #include "mips_encoder.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
@@ -164,6 +165,7 @@ Bytes debug_section() {
   auto s = d.structure(cu, "qrSynthetic", 8);
   d.member(s, "count", DwarfBuilder::fund(dwarf::ft::kInteger), 0);
   d.member(s, "size", DwarfBuilder::fund(dwarf::ft::kInteger), 4);
+  add_fieldui_types(d, cu);
   return d.build();
 }
 

@@ -68,6 +68,10 @@ namespace tovel::manifest {
 // which loads volume 1's DWARF before it declares any table.
 Layout dwarf_row(std::string_view type, const std::vector<dtype::Override>& overrides = {});
 
+// The rows of the message records, `qrEvMsgData`, whose `str` leads to three texts one
+// after another.
+Layout ev_msg_data_rows();
+
 // A size-0 row for a reader's result: `name` Text at 0, `va` U32 at 4 and `rows`, Rows of
 // the console type with no count of its own, at 8 (the reader supplies the rows).
 Layout named_rows(std::string row_type, std::string_view console_type, std::string doc);

@@ -42,7 +42,8 @@ struct Group {
   std::string type_name;  // the record type of the table store
   std::string doc;
   std::vector<GroupField> fields;
-  // False for a group whose fields are not declared yet: it has no table file to write.
+  // False for a group that has no table file to write yet: its fields are not declared,
+  // or not every one of them can be read.
   bool built = true;
 };
 
