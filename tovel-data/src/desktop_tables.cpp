@@ -8,5 +8,10 @@ const DtMenu& dtmenu(Volume volume) { return instance().group<DtMenu>(volume, Gr
 const DtMenu& dtmenu_current() { return instance().current<DtMenu>(Group::DtMenu, &DtMenu::read); }
 const Kanji& kanji(Volume volume) { return instance().group<Kanji>(volume, Group::Kanji, &Kanji::read); }
 const Kanji& kanji_current() { return instance().current<Kanji>(Group::Kanji, &Kanji::read); }
+const NameEntry& nameentry(Volume volume) {
+  return instance().group<NameEntry>(volume, Group::NameEntry, &NameEntry::read);
+}
+const NameEntry& nameentry_current() { return instance().current<NameEntry>(Group::NameEntry, &NameEntry::read); }
+const Game& game(Volume volume) { return instance().group<Game>(volume, Group::Game, &Game::read); }
 
 }  // namespace tovel::store

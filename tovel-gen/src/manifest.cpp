@@ -99,10 +99,10 @@ std::vector<Group> build_groups() {
   g.push_back(declared("stfroll", "StfRoll",
                        "Brackmoore's field staff roll (gcmn's staff roll tables, event 314's `ending_kanji`): its generators, "
                        "force fields, the comets' random ranges and its lines. None on the other volumes."));
-  g.push_back(declared("nameentry", "NameEntry", "The name entry's texts, the names it refuses and its grid of letters."));
+  g.push_back(nameentry_group());
   g.push_back(declared("toppage", "TopPage",
                        "The top page's board (toppage.prg): its threads and posts, normal and parody, and its words."));
-  g.push_back(declared("game", "Game", "`qrGame`'s own tables (main)."));
+  g.push_back(game_group());
   g.push_back(fieldui_group());
   g.push_back(declared("battle", "Battle",
                        "The battle's and menus' parameters (gcmn): skills, items, equipment, enemies, bosses, the party's AI."));

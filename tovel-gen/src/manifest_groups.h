@@ -27,5 +27,7 @@ inline Layout packed_ptr(std::uint32_t n) { return Layout::ptr(form::PackedTexts
 // The desktop's and the text drawer's groups.
 Group dtmenu_group();
 Group kanji_group();
+Group nameentry_group();
+Group game_group();
 
 }  // namespace tovel::manifest

@@ -46,7 +46,8 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
         {"registry", "Registry"}};
     ASSERT_EQ(list.size(), std::size(kNames));
     const std::map<std::string, std::size_t> kFieldCounts = {{"title", 17}, {"fonts", 3}, {"loaddisp", 3},
-                                                              {"dtmenu", 22}, {"kanji", 6}, {"fieldui", 156}};
+                                                              {"dtmenu", 22}, {"kanji", 6}, {"nameentry", 21}, {"game", 2},
+                                                              {"fieldui", 156}};
     std::size_t runtime = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Group& g = list[i];

@@ -6,6 +6,7 @@
 #include <deque>
 #include <thread>
 
+#include "group_files.h"
 #include "manifest_programs.h"
 #include "memory_image.h"
 #include "tovel/data/bytes.h"
@@ -18,50 +19,12 @@
 namespace tovel {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::encoded;
+using test::field_of;
+using test::Out;
+using test::Volumes;
+using test::with_groups;
 constexpr std::uint32_t kBase = 0x00200000;
-
-// A table file's bytes, spelled out.
-struct Out {
-  Bytes b;
-  Out& u8(std::uint8_t v) { return b.push_back(v), *this; }
-  Out& u16(std::uint16_t v) { return b.push_back(v & 0xFF), b.push_back(v >> 8), *this; }
-  Out& u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Out& text(std::string_view t) {
-    u32(static_cast<std::uint32_t>(t.size()));
-    b.insert(b.end(), t.begin(), t.end());
-    return *this;
-  }
-};
-
-// The field's value read at the address and encoded, or the read's message.
-std::expected<Bytes, std::string> encoded(const GroupField& field, const ProgramHandle& h, std::uint32_t address) {
-  auto v = layout::read(field.layout, h, address);
-  if (!v) return std::unexpected(v.error());
-  Bytes out;
-  if (auto e = layout::encode(field.layout, *v, out); !e) return std::unexpected(e.error());
-  return out;
-}
-
-// The groups of a thread that has volume 1's synthetic programs; f gets them.
-template <class F>
-void with_groups(F f) {
-  std::thread([&] {
-    test::insert_manifest_programs(Volume::from_index(0));
-    auto groups = manifest::groups();
-    ASSERT_TRUE(groups) << groups.error();
-    f(**groups);
-  }).join();
-}
-
-const GroupField& field_of(const std::vector<Group>& groups, std::string_view group, std::string_view name) {
-  for (const GroupField& f : manifest::find_group(groups, group)->fields)
-    if (f.name == name) return f;
-  fatal(fmt::format("no field {}.{}", group, name));
-}
 
 TEST(MenuGroups, MenuElementsWriteAbsentPartsAndClampTheirItems) {
   with_groups([](const std::vector<Group>& groups) {
@@ -127,36 +90,6 @@ TEST(MenuGroups, ANullPointerFailsThePointerFields) {
   });
 }
 
-// ---- The files of the synthetic volumes ---------------------------------------------
-
-// The group's file of the volume read by the store's record; the files stay loaded, as
-// the record's texts view into them.
-struct Volumes {
-  const std::vector<Group>& groups;
-  std::deque<store::LoadedGroup> kept;
-  template <class T>
-  const T& record(std::string_view group, Volume v) {
-    static const T kNone{};
-    auto bytes = layout::write_group(*manifest::find_group(groups, group), v);
-    EXPECT_TRUE(bytes) << bytes.error();
-    if (!bytes) return kNone;
-    auto loaded = store::decode_group<T>(*bytes, std::string(group), &T::read);
-    EXPECT_TRUE(loaded) << loaded.error();
-    if (!loaded) return kNone;
-    kept.push_back(std::move(*loaded));
-    return *static_cast<const T*>(kept.back().record);
-  }
-};
-
-std::uint64_t number_at(const Program& p, std::uint32_t address, unsigned n) {
-  auto b = p.read(address, n);
-  if (!b) return ~0ull;
-  std::uint64_t v = 0;
-  for (unsigned i = 0; i < n; ++i) v |= std::uint64_t{(*b)[i]} << (8 * i);
-  return v;
-}
-
-
 TEST(MenuGroups, EachVolumeKeepsItsOwnQuestionAndTrims) {
   std::thread([] {
     for (std::uint8_t v : {0, 1, 2}) test::insert_manifest_programs(Volume::from_index(v));
@@ -182,7 +115,7 @@ TEST(MenuGroups, EachVolumeKeepsItsOwnQuestionAndTrims) {
       ASSERT_EQ(kanji.english_font_ofs_s.size(), 128u);
       ASSERT_EQ(kanji.english_font_ofs_s_past.size(), 3u);
       for (std::uint32_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(static_cast<std::uint16_t>(kanji.english_font_ofs_s_past[k]), number_at(main, 0x002fb6f0 + s + 2 * k, 2));
+        EXPECT_EQ(static_cast<std::uint16_t>(kanji.english_font_ofs_s_past[k]), test::number_at(main, 0x002fb6f0 + s + 2 * k, 2));
         // The large table ends where the small one begins.
         EXPECT_EQ(kanji.english_font_ofs_l_past[k], kanji.english_font_ofs_s[k]);
       }
@@ -193,7 +126,7 @@ TEST(MenuGroups, EachVolumeKeepsItsOwnQuestionAndTrims) {
         EXPECT_TRUE(std::equal(entry->begin(), entry->end(), kanji.sprite_color_table[k].begin()));
       }
       ASSERT_EQ(kanji.alpha_blend_tbl.size(), 9u);
-      EXPECT_EQ(kanji.alpha_blend_tbl[8], number_at(main, 0x00348580 + s + 64, 8));
+      EXPECT_EQ(kanji.alpha_blend_tbl[8], test::number_at(main, 0x00348580 + s + 64, 8));
     }
   }).join();
 }

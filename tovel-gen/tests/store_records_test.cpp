@@ -27,6 +27,8 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<LoadDisp>(*manifest::find_group(**groups, "loaddisp"));
     test::expect_record_matches<DtMenu>(*manifest::find_group(**groups, "dtmenu"));
     test::expect_record_matches<Kanji>(*manifest::find_group(**groups, "kanji"));
+    test::expect_record_matches<NameEntry>(*manifest::find_group(**groups, "nameentry"));
+    test::expect_record_matches<Game>(*manifest::find_group(**groups, "game"));
     test::expect_record_matches<FieldUi>(*manifest::find_group(**groups, "fieldui"));
   }).join();
 }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "area_fixture.h"
+#include "desktop_code.h"
 #include "dwarf_builder.h"
 #include "elf_builder.h"
 #include "field_fixture.h"
@@ -33,10 +34,13 @@ constexpr std::uint32_t kDataArea = 0x00356000;      // main's pointer targets
 constexpr std::uint32_t kOverlayBase = 0x00378000;
 constexpr std::uint32_t kOverlayText = 0x40;          // bytes of code in each module
 constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer targets
-constexpr std::uint32_t kOverlayEnd = 0x00410000;
+constexpr std::uint32_t kOverlayEnd = 0x00470000;
 constexpr std::uint32_t kInitialiser = kCode + 0x100;  // __sinit_sdmng.cpp
 constexpr std::uint32_t kAreaCode = 0x800;              // qrGetEventAreaInfo__Fi, from kCode
 constexpr std::uint32_t kFieldCode = 0x1000;             // the field placement's routines, from kCode
+constexpr std::uint32_t kCheckName = 0x00418db0;          // desktop's name check
+constexpr std::uint32_t kMother = 0x00167900;              // qrThMother's pause, and MakePacketStr after it
+constexpr std::uint32_t kMakePacketStr = kMother + 0x80;
 
 // The message codes that have a message; every other word of saveSysMsg stays 0.
 constexpr std::uint32_t kMessageCodes[] = {0, 1, 2, 7, 63};
@@ -83,7 +87,7 @@ class Writer {
       const std::uint32_t n = std::get<form::Fixed>(b->length).n;
       r_.put(address, pattern_bytes(n, seed()));
     } else if (auto* rows = std::get_if<form::Rows>(&f)) {
-      const std::uint32_t n = std::get<form::Fixed>(rows->count).n;
+      const std::uint32_t n = row_count(rows->count);
       const std::uint32_t step = rows->stride.value_or(*rows->row->size());
       for (std::uint32_t i = 0; i < n; ++i) write(*rows->row, address + i * step);
     } else if (auto* k = std::get_if<form::Keyed>(&f)) {
@@ -97,6 +101,14 @@ class Writer {
   }
 
  private:
+  // A count the code gives is the disc's own; the others are the volume's.
+  std::uint32_t row_count(const form::Count& count) const {
+    if (auto* n = std::get_if<form::Fixed>(&count)) return n->n;
+    if (field_ == "forbidden") return forbidden_names(v_);
+    auto n = std::get<form::Computed>(count).count(ProgramHandle{nullptr, std::nullopt, v_.index()});
+    if (!n) fatal(n.error());
+    return *n;
+  }
   // The forms of the desktop's and the text drawer's groups.
   bool write_more(const Layout::Form& f, std::uint32_t address) {
     if (auto* i = std::get_if<form::Int>(&f)) {
@@ -206,7 +218,12 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   const std::uint32_t s = manifest_shift(v);
   // Whatever lies between the tables differs by volume, as a real volume's globals do.
   Region data{kData + s, pattern_bytes(kOverlayBase - kData, 900 + v.index()), kDataArea + s};
-  Region overlay{kOverlayBase + s, Bytes(kOverlayEnd - kOverlayBase, 0), kOverlayArea + s};
+  // Each module that holds tables has its own memory; the others a little data.
+  std::map<std::string, Region, std::less<>> modules;
+  const auto module = [&](const std::string& m) -> Region& {
+    return modules.try_emplace(m, Region{kOverlayBase + s, Bytes(kOverlayEnd - kOverlayBase, 0), kOverlayArea + s})
+        .first->second;
+  };
 
   // Every located field of the built groups, at its address moved by the shift.
   std::vector<Placed> placed;
@@ -214,7 +231,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     if (!g.built) continue;
     for (const GroupField& f : g.fields) {
       if (!f.address) continue;
-      Region& r = f.module ? overlay : data;
+      Region& r = f.module ? module(*f.module) : data;
       Writer(r, v, f.name).write(f.layout, *f.address + s);
       placed.push_back({fmt::format("{}_{}", g.name, f.name), *f.address + s, f.layout.size().value_or(4), f.module});
     }
@@ -225,7 +242,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   for (const Placed& p : placed) {
     if (taken >= noise.size()) break;
     const std::size_t n = std::min({kNoisePerField, noise.size() - taken, std::size_t{p.size}});
-    (p.module ? overlay : data).put(p.address, noise.subspan(taken, n));
+    (p.module ? module(*p.module) : data).put(p.address, noise.subspan(taken, n));
     taken += n;
   }
 
@@ -279,15 +296,30 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
         break;
       }
 
+  // The desktop's name check, with its loop over the refused names; qrThMother's pause.
+  module("desktop").put(kCheckName + s, words_of(check_name_code(static_cast<std::int16_t>(forbidden_names(v)))));
+  std::vector<std::uint32_t> pause_texts;
+  for (const char* t : {"P A U S E", "PRESS START BUTTON"}) {
+    const std::string text = fmt::format("{} v{}", t, v.index() + 1);
+    pause_texts.push_back(data.alloc(static_cast<std::uint32_t>(text.size() + 1)));
+    data.put(pause_texts.back(), ByteView(reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1));
+  }
+  Bytes mother = words_of(pause_code(kMakePacketStr + s, pause_texts));
+  mother.resize(kMakePacketStr - kMother, 0);
+  const Bytes make_packet = words_of({mips::jr(mips::kRa), mips::nop()});
+  mother.insert(mother.end(), make_packet.begin(), make_packet.end());
+
   ManifestPrograms out;
-  const Bytes overlay_data(overlay.bytes.begin() + overlay_header::kSize + kOverlayText, overlay.bytes.end());
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
   for (std::string_view m : volume::kModules) {
     Bytes text = words_of({mips::jr(mips::kRa), mips::nop()});
     text.resize(kOverlayText, 0);
     // demo holds the title's texts; the others a little data that differs by volume
     // (gcmn's bytes tell the volumes apart).
-    Bytes module_data = m == "demo" ? overlay_data : pattern_bytes(256, 500 + 10 * v.index() + m.size());
+    auto held = modules.find(m);
+    Bytes module_data = held != modules.end()
+                            ? Bytes(held->second.bytes.begin() + overlay_header::kSize + kOverlayText, held->second.bytes.end())
+                            : pattern_bytes(256, 500 + 10 * v.index() + m.size());
     auto file = overlay_bytes(fmt::format("{}.prg", m), kOverlayBase + s, text, module_data, 0x100);
     module_sizes[std::string(m)] = static_cast<std::uint32_t>(file.size());
     out.overlays.emplace_back(volume::module_path(m), std::move(file));
@@ -296,6 +328,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   ElfBuilder elf;
   const auto main = elf.add_section("main", kCode + s, code);
   const auto globals = elf.add_section(".data", kData + s, data.bytes, elf::kShfAlloc | elf::kShfWrite);
+  const auto mother_code = elf.add_section("mother", kMother + s, mother);
   std::map<std::string, std::uint16_t, std::less<>> module_sections;
   std::vector<std::uint16_t> prg;
   for (std::string_view m : volume::kModules) {
@@ -307,11 +340,15 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   elf.add_section(".debug", 0, debug_section(), 0);
   elf.add_segment({main});
   elf.add_segment({globals});
+  elf.add_segment({mother_code});
   elf.add_segment(prg);
   elf.set_entry(kCode + s);
   elf.add_symbol("entry", kCode + s, 8, main, elf::kSttFunc);
   elf.add_symbol("__sinit_sdmng.cpp", kInitialiser + s, static_cast<std::uint32_t>(init.size() * 4), main, elf::kSttFunc);
   elf.add_symbol("saveSysMsg", kSaveMessages + s, 256, globals, elf::kSttObject);
+  elf.add_symbol("_Main__10qrThMother", kMother + s, kMakePacketStr - kMother, mother_code, elf::kSttFunc);
+  elf.add_symbol("MakePacketStr__8qrSpriteFPci", kMakePacketStr + s, 8, mother_code, elf::kSttFunc);
+  elf.add_symbol("CheckName__Fv", kCheckName + s, 7 * 4, module_sections["desktop"], elf::kSttFunc);
   for (const Placed& p : placed)
     elf.add_symbol(p.name, p.address, p.size, p.module ? module_sections[*p.module] : globals, elf::kSttObject);
   for (const AreaSymbol& a : area_symbols)

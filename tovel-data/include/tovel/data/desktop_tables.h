@@ -1,6 +1,6 @@
 #pragma once
 // The records of the desktop's and the text drawer's groups and their store accessors:
-// the system menu, the drawer's trims, colours and blends.
+// the system menu, the drawer's trims, colours and blends, the name entry, qrGame's.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -67,12 +67,47 @@ using Rgba = std::array<std::uint8_t, 4>;
   X(std::vector<std::uint64_t>, alpha_blend_tbl)
 TOVEL_STORE_RECORD(Kanji, TOVEL_KANJI_MEMBERS);
 
+// The name entry's texts (the three names' prompts and resets, the question, the help
+// pages), the names it refuses, its menu, the kana and English grids with the three rows
+// before and after the English one, the default character name and the face panel's.
+#define TOVEL_NAMEENTRY_MEMBERS(X)                          \
+  X(std::string_view, yes)                                  \
+  X(std::string_view, no)                                   \
+  X(std::vector<std::vector<std::string_view>>, str_msg)    \
+  X(std::vector<std::string_view>, reset)                   \
+  X(std::string_view, enter)                                \
+  X(std::string_view, all_reset)                            \
+  X(std::vector<std::string_view>, err_name)                \
+  X(std::vector<std::string_view>, affirmation)             \
+  X(std::string_view, entry_name)                           \
+  X(std::string_view, entry_game_name)                      \
+  X(std::vector<std::vector<std::string_view>>, info)       \
+  X(std::vector<std::vector<std::string_view>>, name_info)  \
+  X(std::vector<std::string_view>, menu)                    \
+  X(std::vector<std::string_view>, forbidden)               \
+  X(std::vector<std::string_view>, hira_block)              \
+  X(std::vector<std::string_view>, eigo_block)              \
+  X(std::vector<std::string_view>, eigo_before)             \
+  X(std::vector<std::string_view>, eigo_past)               \
+  X(std::string_view, default_game_name)                    \
+  X(std::string_view, face_dashes)                          \
+  X(std::string_view, face_tex)
+TOVEL_STORE_RECORD(NameEntry, TOVEL_NAMEENTRY_MEMBERS);
+
+// qrGame's own tables: each town's server (a town's own index from Gleamrot on) and the
+// two pause texts shown with no controller.
+#define TOVEL_GAME_MEMBERS(X) X(std::vector<std::int32_t>, town_server) X(std::vector<std::string_view>, pause_texts)
+TOVEL_STORE_RECORD(Game, TOVEL_GAME_MEMBERS);
+
 namespace store {
 
 const DtMenu& dtmenu(Volume volume);
 const DtMenu& dtmenu_current();
 const Kanji& kanji(Volume volume);
 const Kanji& kanji_current();
+const NameEntry& nameentry(Volume volume);
+const NameEntry& nameentry_current();
+const Game& game(Volume volume);
 
 }  // namespace store
 }  // namespace tovel

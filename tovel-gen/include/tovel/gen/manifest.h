@@ -26,6 +26,8 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "loaddisp",
     "dtmenu",
     "kanji",
+    "nameentry",
+    "game",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)

@@ -1,0 +1,22 @@
+#pragma once
+// The readers, count functions and end tests of the desktop's and the text drawer's
+// groups: the name check's bound, the pause texts, the staff rolls' ends and the board's
+// thread rows.
+#include <cstdint>
+
+#include "tovel/gen/layout.h"
+
+namespace tovel::manifest {
+
+// The number of names `CheckName` (desktop 0x00418db0, carried) refuses: the 16-bit
+// immediate of the first slti among its first 256 words that a backward bne of v0
+// against zero follows. "CheckName at 0x{:08x}: no loop bound" without one.
+CountFn check_name_bound();
+
+// `qrThMother`'s two pause texts: in the function holding main 0x00167940 (carried), for
+// each call of `MakePacketStr__8qrSpriteFPci`, the text loaded into a1 (lui, then addiu
+// of a1 to itself) within the eight words before the call. Fails with "no function
+// starts at 0x{:08x}", "no MakePacketStr" or "qrThMother: {n} texts for its pause".
+CustomReader read_pause_texts();
+
+}  // namespace tovel::manifest

@@ -1,0 +1,84 @@
+// The desktop's readers. Each carries its volume-1 code address to the volume and looks
+// at the code there, so a volume whose routine moved still finds its tables.
+#include "tovel/gen/desktop_readers.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "tovel/gen/codescan.h"
+#include "tovel/gen/volume.h"
+
+namespace tovel::manifest {
+
+namespace {
+
+constexpr std::uint32_t kCheckName = 0x00418db0;
+constexpr std::uint32_t kCheckNameWords = 256;
+constexpr std::uint32_t kMotherPause = 0x00167940;
+constexpr std::string_view kMakePacketStr = "MakePacketStr__8qrSpriteFPci";
+constexpr std::uint32_t kOpSlti = 10;
+constexpr std::uint32_t kOpBne = 5;
+constexpr std::uint32_t kA1 = 5;
+constexpr std::uint32_t kV0 = 2;
+
+// The words from the address up to `count` or the end of what reads, whichever is first.
+std::vector<std::uint32_t> words_up_to(const ProgramHandle& h, std::uint32_t address, std::uint32_t count) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto w = h->read_u32(address + 4 * i);
+    if (!w) break;
+    out.push_back(*w);
+  }
+  return out;
+}
+
+}  // namespace
+
+CountFn check_name_bound() {
+  return CountFn([](const ProgramHandle& h) -> std::expected<std::uint32_t, std::string> {
+    auto at = codescan::carry(h, kCheckName);
+    if (!at) return std::unexpected(at.error());
+    const std::vector<std::uint32_t> code = words_up_to(h, *at, kCheckNameWords);
+    for (std::size_t i = 0; i + 1 < code.size(); ++i) {
+      const std::uint32_t slti = code[i], bne = code[i + 1];
+      const bool v0_against_zero = (mips::rs(bne) == kV0 && mips::rt(bne) == 0) || (mips::rs(bne) == 0 && mips::rt(bne) == kV0);
+      if (mips::opcode(slti) != kOpSlti || mips::opcode(bne) != kOpBne || !v0_against_zero || mips::simm(bne) >= 0)
+        continue;
+      // A bound below zero runs the loop over no name.
+      return static_cast<std::uint32_t>(std::max(mips::simm(slti), 0));
+    }
+    return std::unexpected(fmt::format("CheckName at 0x{:08x}: no loop bound", *at));
+  });
+}
+
+CustomReader read_pause_texts() {
+  return CustomReader([](const ProgramHandle& h) -> std::expected<Value, std::string> {
+    auto at = codescan::carry(h, kMotherPause);
+    if (!at) return std::unexpected(at.error());
+    auto hit = h->symbol_at(*at);
+    if (!hit || hit->symbol->type != 2) return std::unexpected(fmt::format("no function starts at 0x{:08x}", *at));
+    const Symbol* make = h->symbol(kMakePacketStr);
+    if (make == nullptr) return std::unexpected(std::string("no MakePacketStr"));
+    const std::uint32_t start = hit->symbol->value;
+    const std::vector<std::uint32_t> code = words_up_to(h, start, hit->symbol->size / 4);
+    Value::List texts;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      const std::uint32_t pc = start + static_cast<std::uint32_t>(4 * i);
+      if (!mips::is_jal(code[i]) || mips::jal_target(pc, code[i]) != make->value) continue;
+      // The last address a1 gets before the call is the one the call draws.
+      std::optional<std::uint32_t> text;
+      for (std::size_t k = i >= 8 ? i - 8 : 0; k + 1 < i; ++k)
+        if (mips::rt(code[k]) == kA1 && mips::rs(code[k + 1]) == kA1 && mips::rt(code[k + 1]) == kA1)
+          if (auto a = mips::lui_addiu(code[k], code[k + 1])) text = a;
+      if (!text) continue;
+      auto t = layout::read(Layout::text(), h, *text);
+      if (!t) return t;
+      texts.push_back(std::move(*t));
+    }
+    if (texts.size() != 2) return std::unexpected(fmt::format("qrThMother: {} texts for its pause", texts.size()));
+    return Value::list(std::move(texts));
+  });
+}
+
+}  // namespace tovel::manifest

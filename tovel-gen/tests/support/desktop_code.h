@@ -1,0 +1,22 @@
+#pragma once
+// The console routines the desktop's readers look into, as MIPS words: the name check's
+// loop over the refused names and qrThMother's pause drawing.
+#include <cstdint>
+#include <vector>
+
+#include "tovel/data/volume.h"
+
+namespace tovel::test {
+
+// How many names the synthetic volumes refuse: three more from Gleamrot on.
+constexpr std::uint32_t forbidden_names(Volume v) { return v.index() == 0 ? 8 : 11; }
+
+// CheckName: a loop over `names` names, its bound in a slti that a backward bne of v0
+// against zero follows.
+std::vector<std::uint32_t> check_name_code(std::int16_t names);
+
+// A function that draws each text through a call of MakePacketStr at
+// `make_packet`, loading its address into a1 with lui and addiu the words before.
+std::vector<std::uint32_t> pause_code(std::uint32_t make_packet, const std::vector<std::uint32_t>& texts);
+
+}  // namespace tovel::test
