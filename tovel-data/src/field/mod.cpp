@@ -88,8 +88,8 @@ Vec4 triangle_normal(const Vec4& a, const Vec4& b, const Vec4& c) {
           sub(mul(e1.x, e2.y), mul(e1.y, e2.x)), 0};
 }
 
-std::uint32_t ground_height(std::span<const std::uint32_t> heights, std::span<const std::uint8_t> levels,
-                            std::uint32_t x, std::uint32_t y) {
+std::optional<std::uint32_t> ground_hit(std::span<const std::uint32_t> heights, std::span<const std::uint8_t> levels,
+                                        std::uint32_t x, std::uint32_t y) {
   const std::int64_t cx = ps2f::to_i32(ps2f::div(x, kCell));
   const std::int64_t cy = ps2f::to_i32(ps2f::div(y, kCell));
   const std::int64_t level = (cx / 2) * 40 + cy / 2;
@@ -119,7 +119,12 @@ std::uint32_t ground_height(std::span<const std::uint32_t> heights, std::span<co
     const Vec4 p = Vec4::scale(Vec4::scale(dir, ps2f::neg(dt)), ps2f::div(kOne, denom));
     return ps2f::add(kTop, p.z);
   }
-  return kMissed;
+  return std::nullopt;
+}
+
+std::uint32_t ground_height(std::span<const std::uint32_t> heights, std::span<const std::uint8_t> levels,
+                            std::uint32_t x, std::uint32_t y) {
+  return ground_hit(heights, levels, x, y).value_or(kMissed);
 }
 
 std::uint32_t height_at_current(std::uint32_t x, std::uint32_t y) {

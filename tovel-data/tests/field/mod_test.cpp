@@ -58,7 +58,7 @@ struct Ground {
   float at(float x, float y) const { return real(field::ground_height(heights, levels, bits(x), bits(y))); }
 };
 
-TEST(GroundHeight, AnswersTheSpecialCells) {
+TEST(GroundHeight, AnswersTheLevelledAndMissedCells) {
   Ground g;
   for (std::size_t i = 0; i < g.heights.size(); ++i) g.heights[i] = bits(float(i % 7) * 10.0f);
   g.levels[3 * 40 + 5] = 1;  // covers points 6-7 by 10-11

@@ -34,7 +34,7 @@ struct FieldError {
 };
 
 // The glyph of a field-menu character code: bit 0x4 of the flags selects the first glyph
-// run, bits 0x8 and 0x10 the symbols; none for a code without a special glyph.
+// run, bits 0x8 and 0x10 the symbols; none for a code without a glyph of its own.
 std::optional<std::uint32_t> glyph_number(std::uint32_t flags, std::uint32_t code);
 
 namespace field {
@@ -52,6 +52,10 @@ ps2f::Vec4 triangle_normal(const ps2f::Vec4& a, const ps2f::Vec4& b, const ps2f:
 // x * 40 + y of 1200-unit cells); -1.0 when it meets neither triangle of its cell.
 std::uint32_t ground_height(std::span<const std::uint32_t> heights, std::span<const std::uint8_t> levels,
                             std::uint32_t x, std::uint32_t y);
+
+// The same, with none where ground_height answers -1.0.
+std::optional<std::uint32_t> ground_hit(std::span<const std::uint32_t> heights, std::span<const std::uint8_t> levels,
+                                        std::uint32_t x, std::uint32_t y);
 
 // ground_height on the flat field the characters stand on before a field exists.
 std::uint32_t height_at_current(std::uint32_t x, std::uint32_t y);
