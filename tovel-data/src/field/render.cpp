@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "field/members.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/qrs_objects.h"
 
@@ -136,13 +137,14 @@ std::vector<ClumpUse> object_clumps(const FieldTable& table, std::uint32_t field
 
 std::string field_qrs_name(const PerFieldType<std::optional<std::string_view>>& names, std::uint32_t field_type,
                            std::uint32_t n) {
-  return fmt::format("{}{}", names.at(field_type).value_or(""), std::uint64_t{n} + 1);
+  if (field_type >= kFieldTypes) fatal(fmt::format("field type {} has no QRS name", field_type));
+  return fmt::format("{}{}", names[field_type].value_or(""), std::uint64_t{n} + 1);
 }
 
 std::string field_qrs_name_alt(const PerFieldType<std::optional<std::string_view>>& names,
                                const PerFieldType<std::optional<std::string_view>>& alternative, bool wanted,
                                std::uint32_t field_type, std::uint32_t n) {
-  if (wanted && alternative.at(field_type)) return field_qrs_name(alternative, field_type, n);
+  if (wanted && field_type < kFieldTypes && alternative[field_type]) return field_qrs_name(alternative, field_type, n);
   return field_qrs_name(names, field_type, n);
 }
 
