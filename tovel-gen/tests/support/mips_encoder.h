@@ -84,6 +84,14 @@ constexpr std::uint32_t sqrt_s(std::uint32_t fd, std::uint32_t fs) {
 constexpr std::uint32_t hi(std::uint32_t address) { return ((address + 0x8000) >> 16) & 0xFFFF; }
 constexpr std::int32_t lo(std::uint32_t address) { return static_cast<std::int16_t>(address & 0xFFFF); }
 
+// The words as the little-endian bytes of a section.
+inline std::vector<std::uint8_t> code_bytes(const std::vector<std::uint32_t>& words) {
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t w : words)
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(w >> (8 * k)));
+  return out;
+}
+
 // lui rt, hi(address); addiu rt, rt, lo(address).
 inline void load_address(std::vector<std::uint32_t>& code, std::uint32_t rt, std::uint32_t address) {
   code.push_back(lui(rt, hi(address)));
