@@ -3,6 +3,8 @@
 // compares widths only.
 #include "tovel/data/console_rows.h"
 
+#include "console_rows_parts.h"
+
 namespace tovel::store {
 
 namespace {
@@ -31,6 +33,7 @@ const std::vector<ConsoleRow>& rows() {
     r.push_back({"qrEvMsgData", {{{}, 0, "u32"}, {{}, 4, "opt(text)"}, {"str", 8, "opt(list(text))"}}});
     // What a food does to a Moggle's six stats.
     r.push_back({"FOOD_PARAM", halves(6)});
+    add_desktop_rows(r);
     return r;
   }();
   return list;

@@ -13,5 +13,16 @@ const NameEntry& nameentry(Volume volume) {
 }
 const NameEntry& nameentry_current() { return instance().current<NameEntry>(Group::NameEntry, &NameEntry::read); }
 const Game& game(Volume volume) { return instance().group<Game>(volume, Group::Game, &Game::read); }
+const DesktopTables& desktop(Volume volume) {
+  return instance().group<DesktopTables>(volume, Group::Desktop, &DesktopTables::read);
+}
+const DesktopTables& desktop_current() {
+  return instance().current<DesktopTables>(Group::Desktop, &DesktopTables::read);
+}
+const StaffRoll& staffroll(Volume volume) {
+  return instance().group<StaffRoll>(volume, Group::StaffRoll, &StaffRoll::read);
+}
+const TopPage& toppage(Volume volume) { return instance().group<TopPage>(volume, Group::TopPage, &TopPage::read); }
+const TopPage& toppage_current() { return instance().current<TopPage>(Group::TopPage, &TopPage::read); }
 
 }  // namespace tovel::store

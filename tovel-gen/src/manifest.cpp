@@ -87,21 +87,18 @@ std::vector<Group> build_groups() {
   g.push_back(title_group());
   g.push_back(fonts_group());
   g.push_back(loaddisp_group());
-  g.push_back(declared("newgame", "NewGame",
-                       "What `qrSaveData::NewGame` copies from the disc: `charTbl` and the default trade lists."));
+  g.push_back(newgame_group());
   g.push_back(dtmenu_group());
-  g.push_back(declared("desktop", "Desktop", "The desktop's content tables (desktop.prg): wallpapers, music, movies, news."));
+  g.push_back(desktop_group());
   g.push_back(declared("mail", "Mail",
                        "The mailer's tables (desktop.prg): `MailTbl`, the replies `ReMail`, and their Parody Mode twins."));
   g.push_back(kanji_group());
-  g.push_back(declared("staffroll", "StaffRoll",
-                       "The staff roll's pages (desktop.prg `g_srDataGrp`), its scene file and its timings."));
+  g.push_back(staffroll_group());
   g.push_back(declared("stfroll", "StfRoll",
                        "Brackmoore's field staff roll (gcmn's staff roll tables, event 314's `ending_kanji`): its generators, "
                        "force fields, the comets' random ranges and its lines. None on the other volumes."));
   g.push_back(nameentry_group());
-  g.push_back(declared("toppage", "TopPage",
-                       "The top page's board (toppage.prg): its threads and posts, normal and parody, and its words."));
+  g.push_back(toppage_group());
   g.push_back(game_group());
   g.push_back(fieldui_group());
   g.push_back(declared("battle", "Battle",

@@ -29,5 +29,9 @@ Group dtmenu_group();
 Group kanji_group();
 Group nameentry_group();
 Group game_group();
+Group newgame_group();
+Group desktop_group();
+Group staffroll_group();
+Group toppage_group();
 
 }  // namespace tovel::manifest

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "tovel/data/fatal.h"
 #include "tovel/gen/codescan.h"
+#include "tovel/gen/dtype.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::manifest {
@@ -79,6 +81,41 @@ CustomReader read_pause_texts() {
     if (texts.size() != 2) return std::unexpected(fmt::format("qrThMother: {} texts for its pause", texts.size()));
     return Value::list(std::move(texts));
   });
+}
+
+}  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+RowEnd page_end() {
+  return RowEnd([](const Value& row) {
+    const auto& items = row.as_list();
+    return items.size() == 2 && items[0].is_none() && items[1].is_none();
+  });
+}
+
+Layout bbs_thread_row() {
+  Layout post = dwarf_row("qrBBSMsgList", {{"message", form::CountedTexts{static_cast<std::uint32_t>(-4)}},
+                                            {"maxLines", form::Omit{}}});
+  return dwarf_row("qrBBSThreadList", {{"msgList", form::CountedRows{std::move(post), 4}}, {"msgNum", form::Omit{}}});
+}
+
+Value empty_trade(const Layout& trade_row) {
+  const auto* trade = trade_row.as<form::RowStruct>();
+  if (trade == nullptr || trade->def->members.size() < 2) fatal("qrTradeList is not an item entry and a value");
+  const auto* item = trade->def->members[0].layout.as<form::RowStruct>();
+  if (item == nullptr || item->def->members.size() != 3) fatal("qrTradeList's item is not an id and two bytes");
+  Value::List entry;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto* n = item->def->members[k].layout.as<form::Int>();
+    if (n == nullptr) fatal("qrTradeList's item holds something other than numbers");
+    const std::uint64_t ones = ~std::uint64_t{0} >> (64 - 8 * width(n->kind));
+    entry.push_back(Value::integer(int_of_kind(k < 2 ? ones : 0, n->kind)));
+  }
+  Value::List out{Value::list(std::move(entry))};
+  for (std::size_t k = 1; k < trade->def->members.size(); ++k)
+    if (!trade->def->members[k].layout.is<form::Omit>()) out.push_back(Value::integer(0));
+  return Value::list(std::move(out));
 }
 
 }  // namespace tovel::manifest

@@ -8,6 +8,7 @@
 #include "manifest_programs.h"
 #include "record_shapes.h"
 #include "tovel/data/desktop_tables.h"
+#include "tovel/data/newgame.h"
 #include "tovel/data/fieldui.h"
 #include "tovel/data/store.h"
 #include "tovel/data/title_tables.h"
@@ -29,6 +30,10 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<Kanji>(*manifest::find_group(**groups, "kanji"));
     test::expect_record_matches<NameEntry>(*manifest::find_group(**groups, "nameentry"));
     test::expect_record_matches<Game>(*manifest::find_group(**groups, "game"));
+    test::expect_record_matches<NewGame>(*manifest::find_group(**groups, "newgame"));
+    test::expect_record_matches<DesktopTables>(*manifest::find_group(**groups, "desktop"));
+    test::expect_record_matches<StaffRoll>(*manifest::find_group(**groups, "staffroll"));
+    test::expect_record_matches<TopPage>(*manifest::find_group(**groups, "toppage"));
     test::expect_record_matches<FieldUi>(*manifest::find_group(**groups, "fieldui"));
   }).join();
 }

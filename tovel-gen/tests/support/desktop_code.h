@@ -1,12 +1,22 @@
 #pragma once
-// The console routines the desktop's readers look into, as MIPS words: the name check's
-// loop over the refused names and qrThMother's pause drawing.
+// The desktop's part of the synthetic discs: the console types its rows take from volume
+// 1's debugging information, and the routines its readers look into, as MIPS words (the
+// name check's loop over the refused names and qrThMother's pause drawing).
 #include <cstdint>
 #include <vector>
+
+#include "dwarf_builder.h"
 
 #include "tovel/data/volume.h"
 
 namespace tovel::test {
+
+// The rows of the new game's, the desktop's, the mailer's, the staff roll's and the top
+// page's tables: `qrSpcParamData` (220 bytes, with the element
+// block `qrCharParamElement` at 40), `qrTradeList` (an item entry and a value), the
+// wallpapers', music's, movies' and news' rows, the mails and replies, the staff roll's
+// pages and credits, the board's threads and posts, in a compile unit of their own.
+void add_desktop_types(DwarfBuilder& d);
 
 // How many names the synthetic volumes refuse: three more from Gleamrot on.
 constexpr std::uint32_t forbidden_names(Volume v) { return v.index() == 0 ? 8 : 11; }

@@ -42,6 +42,10 @@ constexpr std::uint32_t kCheckName = 0x00418db0;          // desktop's name chec
 constexpr std::uint32_t kMother = 0x00167900;              // qrThMother's pause, and MakePacketStr after it
 constexpr std::uint32_t kMakePacketStr = kMother + 0x80;
 
+// How many rows a list up to its end row, and a counted list, get before the end.
+constexpr std::uint32_t kRowsBeforeEnd = 3;
+constexpr std::uint32_t kCountedRows = 2;
+
 // The message codes that have a message; every other word of saveSysMsg stays 0.
 constexpr std::uint32_t kMessageCodes[] = {0, 1, 2, 7, 63};
 
@@ -89,7 +93,9 @@ class Writer {
     } else if (auto* rows = std::get_if<form::Rows>(&f)) {
       const std::uint32_t n = row_count(rows->count);
       const std::uint32_t step = rows->stride.value_or(*rows->row->size());
-      for (std::uint32_t i = 0; i < n; ++i) write(*rows->row, address + i * step);
+      const std::uint32_t written = rows->end ? kRowsBeforeEnd : n;
+      for (std::uint32_t i = 0; i < written; ++i) write(*rows->row, address + i * step);
+      if (rows->end) write_end(*rows->row, *rows->end, address + written * step);
     } else if (auto* k = std::get_if<form::Keyed>(&f)) {
       const std::uint32_t step = *k->element->size();
       for (std::uint32_t i = 0; i < k->keys.size(); ++i) write(*k->element, address + i * step);
@@ -137,6 +143,21 @@ class Writer {
       }
     } else if (auto* o = std::get_if<form::OptPtr>(&f)) {
       write(Layout::ptr(*o->target), address);
+    } else if (std::holds_alternative<form::Float>(f)) {
+      write(Layout::int_of(IntKind::U32), address);
+    } else if (std::holds_alternative<form::Omit>(f) || std::holds_alternative<form::Address>(f)) {
+      // Nothing of its own: an omitted member's bytes are another member's count.
+    } else if (auto* t = std::get_if<form::CountedTexts>(&f)) {
+      const std::uint32_t target = r_.alloc(64 * kCountedRows);
+      write(form::PackedTexts{kCountedRows}, target);
+      r_.put32(address, target);
+      r_.put32(address + t->count_offset, kCountedRows);
+    } else if (auto* c = std::get_if<form::CountedRows>(&f)) {
+      const std::uint32_t size = *c->row->size();
+      const std::uint32_t target = r_.alloc(size * kCountedRows);
+      for (std::uint32_t k = 0; k < kCountedRows; ++k) write(*c->row, target + k * size);
+      r_.put32(address, target);
+      r_.put32(address + static_cast<std::uint32_t>(c->count_offset), kCountedRows);
     } else if (auto* c = std::get_if<form::Custom>(&f)) {
       // A table with an entry per volume: this volume's entry points at its value.
       write(Layout::ptr(*c->result), address + 4 * v_.index());
@@ -144,6 +165,31 @@ class Writer {
       return false;
     }
     return true;
+  }
+  // The row that ends a list: every text "NULL" where the end test looks for that text,
+  // else every pointer NULL and every number 0.
+  void write_end(const Layout& row, const RowEnd& end, std::uint32_t address) {
+    const auto* s = row.as<form::RowStruct>();
+    if (s == nullptr) fatal(fmt::format("manifest disc: {} ends a list of rows that are not a struct", field_));
+    Value::List named, empty;
+    for (const RowMember& m : s->def->members) {
+      if (m.layout.is<form::Omit>()) continue;
+      const bool text = m.layout.is<form::OptPtr>() && m.layout.as<form::OptPtr>()->target->is<form::Text>();
+      const Value zero = m.layout.is<form::OptPtr>() || m.layout.is<form::CountedRows>() ? Value::none()
+                         : m.layout.is<form::CountedTexts>()                            ? Value::list({})
+                                                                                        : Value::integer(0);
+      named.push_back(text ? Value::text("NULL") : zero);
+      empty.push_back(zero);
+    }
+    r_.put(address, Bytes(s->def->size, 0));
+    if (end.start()(Value::list(std::move(empty)))) return;
+    if (!end.start()(Value::list(std::move(named)))) fatal(fmt::format("manifest disc: no end row for {}", field_));
+    for (const RowMember& m : s->def->members)
+      if (m.layout.is<form::OptPtr>() && m.layout.as<form::OptPtr>()->target->is<form::Text>()) {
+        const std::uint32_t at = r_.alloc(8);
+        r_.put(at, ByteView(reinterpret_cast<const std::uint8_t*>("NULL"), 5));
+        r_.put32(address + m.offset, at);
+      }
   }
   std::uint32_t target_size(const Layout& layout) const {
     if (auto* p = layout.as<form::PackedTexts>()) return 64 * p->count;
@@ -178,6 +224,7 @@ Bytes debug_section() {
   d.member(s, "count", DwarfBuilder::fund(dwarf::ft::kInteger), 0);
   d.member(s, "size", DwarfBuilder::fund(dwarf::ft::kInteger), 4);
   add_fieldui_types(d, cu);
+  add_desktop_types(d);
   return d.build();
 }
 
@@ -226,16 +273,22 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   };
 
   // Every located field of the built groups, at its address moved by the shift.
-  std::vector<Placed> placed;
-  for (const Group& g : *manifest_groups()) {
+  // Later groups first: where two tables overlap the earlier group's value is kept, as
+  // the title's texts lie in the last of Saltwhirl's characters.
+  const auto& all = *manifest_groups();
+  std::vector<std::vector<Placed>> by_group(all.size());
+  for (std::size_t i = all.size(); i-- > 0;) {
+    const Group& g = all[i];
     if (!g.built) continue;
     for (const GroupField& f : g.fields) {
       if (!f.address) continue;
       Region& r = f.module ? module(*f.module) : data;
       Writer(r, v, f.name).write(f.layout, *f.address + s);
-      placed.push_back({fmt::format("{}_{}", g.name, f.name), *f.address + s, f.layout.size().value_or(4), f.module});
+      by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), *f.address + s, f.layout.size().value_or(4), f.module});
     }
   }
+  std::vector<Placed> placed;
+  for (const auto& g : by_group) placed.insert(placed.end(), g.begin(), g.end());
 
   constexpr std::size_t kNoisePerField = 16;
   std::size_t taken = 0;

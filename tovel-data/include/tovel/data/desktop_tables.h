@@ -1,6 +1,7 @@
 #pragma once
 // The records of the desktop's and the text drawer's groups and their store accessors:
-// the system menu, the drawer's trims, colours and blends, the name entry, qrGame's.
+// the system menu, the drawer's trims, colours and blends, the name entry, qrGame's, the
+// desktop's content tables, its staff roll and the top page's board.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -99,6 +100,114 @@ TOVEL_STORE_RECORD(NameEntry, TOVEL_NAMEENTRY_MEMBERS);
 #define TOVEL_GAME_MEMBERS(X) X(std::vector<std::int32_t>, town_server) X(std::vector<std::string_view>, pause_texts)
 TOVEL_STORE_RECORD(Game, TOVEL_GAME_MEMBERS);
 
+// A wallpaper: its title, category, file, thumbnail and two-line comment.
+#define TOVEL_WALL_ROW_MEMBERS(X)                          \
+  X(std::optional<std::string_view>, title)                \
+  X(std::int32_t, category)                                \
+  X(std::optional<std::string_view>, file)                 \
+  X(std::optional<std::string_view>, thumb)                \
+  X(std::optional<std::vector<std::string_view>>, comment)
+TOVEL_STORE_RECORD(WallRow, TOVEL_WALL_ROW_MEMBERS);
+
+// A piece of the jukebox's music: its title, category, track and length, comment and flag.
+#define TOVEL_JUKEBOX_ROW_MEMBERS(X)                          \
+  X(std::optional<std::string_view>, title)                \
+  X(std::int32_t, category)                                \
+  X(std::int32_t, track)                                   \
+  X(std::int32_t, length)                                  \
+  X(std::optional<std::vector<std::string_view>>, comment) \
+  X(std::int32_t, flag)
+TOVEL_STORE_RECORD(JukeboxRow, TOVEL_JUKEBOX_ROW_MEMBERS);
+
+// A movie of the Audio screen: its name, comment and number.
+#define TOVEL_STREAM_ROW_MEMBERS(X)                        \
+  X(std::optional<std::string_view>, name)                 \
+  X(std::optional<std::vector<std::string_view>>, comment) \
+  X(std::int32_t, number)
+TOVEL_STORE_RECORD(StreamRow, TOVEL_STREAM_ROW_MEMBERS);
+
+// A news headline: two numbers, its title, head and page, and its kind.
+#define TOVEL_NEWS_ROW_MEMBERS(X)           \
+  X(std::int32_t, id)                       \
+  X(std::int32_t, date)                     \
+  X(std::optional<std::string_view>, title) \
+  X(std::optional<std::string_view>, head)  \
+  X(std::optional<std::string_view>, page)  \
+  X(std::int32_t, kind)
+TOVEL_STORE_RECORD(NewsRow, TOVEL_NEWS_ROW_MEMBERS);
+
+// The desktop's content tables (the `desktop` group's record; `Desktop` is the launcher's
+// system desktop): the wallpapers, music, movies (with the bounds that give
+// each its volume), the news, the mailer's and the Audio screen's words.
+#define TOVEL_DESKTOP_MEMBERS(X)                       \
+  X(std::vector<WallRow>, walls)                       \
+  X(std::vector<JukeboxRow>, waves)                       \
+  X(std::vector<StreamRow>, streams)                   \
+  X(std::vector<std::int32_t>, stream_volumes)         \
+  X(std::vector<NewsRow>, news)                        \
+  X(std::string_view, mail_yes)                        \
+  X(std::string_view, mail_no)                         \
+  X(std::string_view, mail_nores)                      \
+  X(std::string_view, mail_send_comp)                  \
+  X(std::string_view, mail_sel_remail)                 \
+  X(std::string_view, mail_send_mail)                  \
+  X(std::string_view, mail_newmail)                    \
+  X(std::vector<std::string_view>, mail_count)         \
+  X(std::string_view, audio_str_mode)                  \
+  X(std::string_view, audio_snd_mode)                  \
+  X(std::vector<std::string_view>, audio_lock)
+TOVEL_STORE_RECORD(DesktopTables, TOVEL_DESKTOP_MEMBERS);
+
+// A credit of a staff roll page: where it shows and its text.
+#define TOVEL_STAFF_CREDIT_MEMBERS(X) X(std::int32_t, x) X(std::int32_t, y) X(std::optional<std::string_view>, text)
+TOVEL_STORE_RECORD(StaffCredit, TOVEL_STAFF_CREDIT_MEMBERS);
+
+// A staff roll page: its credits (none for a picture alone) and its picture.
+#define TOVEL_STAFF_PAGE_MEMBERS(X) \
+  X(std::optional<std::vector<StaffCredit>>, credits) X(std::optional<std::string_view>, picture)
+TOVEL_STORE_RECORD(StaffPage, TOVEL_STAFF_PAGE_MEMBERS);
+
+// The desktop's staff roll: its pages, its scene file and its timings; all empty and 0
+// on Brackmoore, whose desktop has none.
+#define TOVEL_STAFFROLL_MEMBERS(X)  \
+  X(std::vector<StaffPage>, pages)  \
+  X(std::string_view, qrs)          \
+  X(std::int32_t, rnd_fadein)       \
+  X(std::int32_t, rnd_fadeout)      \
+  X(std::int32_t, bg_fix)           \
+  X(std::int32_t, bg_fadein)        \
+  X(std::int32_t, bg_fadeout)       \
+  X(std::int32_t, onlybg_fadein)    \
+  X(std::int32_t, onlybg_fadeout)   \
+  X(std::int32_t, onlybg_fix)
+TOVEL_STORE_RECORD(StaffRoll, TOVEL_STAFFROLL_MEMBERS);
+
+// A post of the top page's board, and a reply of the mailer, which the console lays out
+// alike: a number, two texts and the lines.
+#define TOVEL_BOARD_POST_MEMBERS(X)          \
+  X(std::int32_t, no)                        \
+  X(std::optional<std::string_view>, author) \
+  X(std::optional<std::string_view>, time)   \
+  X(std::vector<std::string_view>, lines)
+TOVEL_STORE_RECORD(BoardPost, TOVEL_BOARD_POST_MEMBERS);
+
+// A thread of the board: its title and its posts (none where the console has no list).
+#define TOVEL_BOARD_THREAD_MEMBERS(X) \
+  X(std::optional<std::string_view>, title) X(std::optional<std::vector<BoardPost>>, posts)
+TOVEL_STORE_RECORD(BoardThread, TOVEL_BOARD_THREAD_MEMBERS);
+
+// The top page's board, normal and parody, the idle animation by volume and its labels.
+#define TOVEL_TOPPAGE_MEMBERS(X)                \
+  X(std::vector<BoardThread>, threads)          \
+  X(std::vector<BoardThread>, threads_parody)   \
+  X(std::vector<std::string_view>, neutral)     \
+  X(std::string_view, new_msg)                  \
+  X(std::string_view, no_msg)                   \
+  X(std::string_view, author)                   \
+  X(std::string_view, time)                     \
+  X(std::string_view, player)
+TOVEL_STORE_RECORD(TopPage, TOVEL_TOPPAGE_MEMBERS);
+
 namespace store {
 
 const DtMenu& dtmenu(Volume volume);
@@ -108,6 +217,11 @@ const Kanji& kanji_current();
 const NameEntry& nameentry(Volume volume);
 const NameEntry& nameentry_current();
 const Game& game(Volume volume);
+const DesktopTables& desktop(Volume volume);
+const DesktopTables& desktop_current();
+const StaffRoll& staffroll(Volume volume);
+const TopPage& toppage(Volume volume);
+const TopPage& toppage_current();
 
 }  // namespace store
 }  // namespace tovel

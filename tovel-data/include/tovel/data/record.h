@@ -7,9 +7,10 @@
 //   TOVEL_STORE_RECORD(TownCard, TOVEL_TOWN_CARD)
 //
 // Reading rules by member type: std::string_view a text; the integer types their own
-// width; std::vector<T> a u32 count and the elements; std::optional<T> a presence byte
+// width; float its four bytes; std::vector<T> a u32 count and the elements; std::optional<T> a presence byte
 // and the value; std::array<T, N> N elements with no count; a record its members in order.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +52,13 @@ struct MemberRule<T> {
     else return static_cast<T>(r.u64());
   }
   static std::string shape() { return (std::is_signed_v<T> ? "i" : "u") + std::to_string(8 * sizeof(T)); }
+};
+
+// A single-precision float: the four bytes of its bits, as a table file holds them.
+template <>
+struct MemberRule<float> {
+  static float read(TableReader& r) { return std::bit_cast<float>(r.f32()); }
+  static std::string shape() { return "u32"; }
 };
 
 template <class T>

@@ -20,3 +20,19 @@ CountFn check_name_bound();
 CustomReader read_pause_texts();
 
 }  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+// A staff roll page ends the pages when its credits and its picture are both NULL.
+RowEnd page_end();
+
+// `qrBBSThreadList`'s row: its posts (`msgList`, counted by the word after the pointer)
+// as `qrBBSMsgList` rows, each post's lines counted by the word before them; `msgNum`
+// and `maxLines` are not written.
+Layout bbs_thread_row();
+
+// The empty trade slot of a `qrTradeList` row: an item entry of id -1, count -1 and 0
+// (each number the all-ones pattern of its width) and the value 0.
+Value empty_trade(const Layout& trade_row);
+
+}  // namespace tovel::manifest

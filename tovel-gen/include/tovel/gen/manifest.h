@@ -28,6 +28,10 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "kanji",
     "nameentry",
     "game",
+    "newgame",
+    "desktop",
+    "staffroll",
+    "toppage",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)

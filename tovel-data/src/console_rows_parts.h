@@ -1,0 +1,12 @@
+#pragma once
+// The console rows of the groups that keep theirs in a file of their own.
+#include <vector>
+
+#include "tovel/data/console_rows.h"
+
+namespace tovel::store {
+
+// The new game's, the desktop's, the mailer's, the staff roll's and the top page's rows.
+void add_desktop_rows(std::vector<ConsoleRow>& rows);
+
+}  // namespace tovel::store
