@@ -4,6 +4,7 @@
 // caches are per thread, so every making runs on a thread of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "manifest_disc.h"
 #include "tovel/build/port_data.h"
 #include "tovel/gen/manifest.h"
+#include "tovel/gen/placement/placement.h"
 #include "tovel/gen/source.h"
 
 namespace tovel::port {
@@ -22,10 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// The version while only the built groups and volume 1's area and field placements
-// exist, and the group files in the manifest's order.
+// The version while only the built groups and volume 1's placements whose generators
+// exist are made, and the group files in the manifest's order.
 std::string partial_version() {
-  return fmt::format("35+partial.{}", std::size(manifest::kBuiltGroups) + 2);
+  return fmt::format("35+partial.{}", std::size(manifest::kBuiltGroups) +
+                                          std::ranges::count_if(placement::PLACEMENTS, &placement::Placement::present));
 }
 std::vector<std::string> built_group_files() {
   std::vector<std::string> out;
@@ -89,7 +92,9 @@ TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
     // The placements follow the groups; on the stripped volumes none runs yet.
     std::vector<std::string> want{"TOVEL/VERSION"};
     for (const std::string& f : built_group_files()) want.push_back(f);
-    if (v == 0) want.insert(want.end(), {"TOVEL/TABLES/area.bin", "TOVEL/TABLES/field.bin"});
+    if (v == 0)
+      for (const placement::Placement& p : placement::PLACEMENTS)
+        if (p.present()) want.push_back(fmt::format("TOVEL/TABLES/{}.bin", p.name));
     EXPECT_EQ(paths, want);
     EXPECT_EQ(files->front().bytes, test::text_bytes(partial_version() + "\n"));
     EXPECT_EQ((*files)[2].bytes.size(), 4u + 7168 + 4 + 2048 + 4 + 17280);

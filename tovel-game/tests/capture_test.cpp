@@ -244,7 +244,7 @@ TEST_F(GameRunTest, WrongInputsEndWithTheirMessageAndCode) {
       {"an image without DATA.BIN", {"--iso", disc("nodata.iso"), "--mode", "test-card", "--shot", "x.png"}, 1,
        disc("nodata.iso") + ": not found: DATA/DATA.BIN"},
       {"a DATA.BIN that is no archive", {"--iso", disc("noarchive.iso"), "--mode", "test-card", "--shot", "x.png"},
-       1, "DATA.BIN: format: "},
+       1, "format: no gzip member at any 2048-byte sector of 5000 bytes"},
       {"a disc that is not known", {"--iso", disc("stranger.iso"), "--mode", "test-card", "--shot", "x.png"}, 1,
        disc("stranger.iso") + ": "},
       {"a texture file not in the archive", {"--iso", disc("card.iso"), "--mode", "test-card:nothere", "--shot",

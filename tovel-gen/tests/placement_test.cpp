@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "area_fixture.h"
 #include "manifest_programs.h"
+#include "sound_fixture.h"
+#include "tovel/data/sound.h"
 #include "tovel/data/area.h"
 #include "tovel/data/field.h"
 #include "tovel/data/table_reader.h"
@@ -74,7 +79,8 @@ TEST(Placement, ListsTheSixTablesInTheirOrder) {
   std::vector<std::string_view> names;
   for (const auto& p : placement::PLACEMENTS) names.push_back(p.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"area", "dungeon", "field", "setbl", "sound", "statics"}));
-  static_assert(placement::present("area"));
+  static_assert(placement::present("area") && placement::present("field") && placement::present("setbl") &&
+                placement::present("sound") && placement::present("statics"));
   static_assert(!placement::present("dungeon") && !placement::present("nothing"));
 }
 
@@ -163,35 +169,45 @@ TEST(Placement, MakesTheTablesOrFailsWhole) {
   }
 }
 
-// The synthetic series disc's volume 1 makes its area and field tables, which the store
-// reads back whole; every other placement is named missing.
-TEST(Placement, MakesTheAreaTableOfTheSyntheticVolumeOne) {
+// The synthetic series disc's volume 1 makes every table whose generator exists, each of
+// which the store reads back whole; the dungeon is named missing. DATA/DATA.BIN comes from
+// the disc, so the image is registered for volume 1.
+TEST(Placement, MakesTheTablesOfTheSyntheticVolumeOne) {
+  const Volume sal = Volume::from_index(0);
+  const auto dir = std::filesystem::path(TOVEL_TEST_TMP) / "placement";
+  std::filesystem::create_directories(dir);
+  const auto written = test::manifest_series_disc(sal).write(dir / "vol1.iso");
+  ASSERT_TRUE(written) << written.error();
+  const auto before = source::disc_path(sal);
+  source::set_disc(sal, dir / "vol1.iso");
   on_fresh_thread([] {
     test::insert_manifest_programs(Volume::from_index(0));
     const auto made = placement::make_tables(Volume::from_index(0));
     ASSERT_TRUE(made) << made.error();
-    ASSERT_EQ(made->files.size(), 2u);
-    EXPECT_EQ(made->files[0].path, "TOVEL/TABLES/area.bin");
-    EXPECT_EQ(made->files[1].path, "TOVEL/TABLES/field.bin");
-    EXPECT_EQ(made->missing, (std::vector<std::string_view>{"dungeon", "setbl", "sound", "statics"}));
+    std::vector<std::string> paths;
+    for (const auto& f : made->files) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"TOVEL/TABLES/area.bin", "TOVEL/TABLES/field.bin", "TOVEL/TABLES/setbl.bin",
+                                               "TOVEL/TABLES/sound.bin", "TOVEL/TABLES/statics.bin"}));
+    EXPECT_EQ(made->missing, (std::vector<std::string_view>{"dungeon"}));
+    ASSERT_EQ(made->files.size(), 5u);
 
-    const Blob& field_bytes = made->files[1].bytes;
-    store::TableReader fr(".murk//Saltwhirl's field", field_bytes);
-    const FieldTable field = FieldTable::read(fr);
-    EXPECT_EQ(fr.stop(), std::nullopt);
-    EXPECT_EQ(fr.position(), field_bytes.size());
-    EXPECT_EQ(field.back.aurora.size(), 6u);
-
-    const Blob& bytes = made->files[0].bytes;
-    store::TableReader r(".murk//Saltwhirl's area", bytes);
-    const AreaTable table = AreaTable::read(r);
-    EXPECT_EQ(r.stop(), std::nullopt);
-    EXPECT_EQ(r.position(), bytes.size());
+    const auto read_whole = [](const Blob& bytes, const char* name, auto read) {
+      store::TableReader r(fmt::format(".murk//Saltwhirl's {}", name), bytes);
+      auto table = read(r);
+      EXPECT_EQ(r.stop(), std::nullopt) << name;
+      EXPECT_EQ(r.position(), bytes.size()) << name;
+      return table;
+    };
+    const AreaTable area = read_whole(made->files[0].bytes, "area", &AreaTable::read);
     const test::AreaGlobals g = test::series_area_globals();
-    EXPECT_EQ(table.keywords.size(), 24u);
-    EXPECT_EQ(table.event_areas.size(), g.event_areas.size());
-    EXPECT_EQ(table.code_areas.size(), g.code_areas.size());
+    EXPECT_EQ(area.keywords.size(), 24u);
+    EXPECT_EQ(area.event_areas.size(), g.event_areas.size());
+    EXPECT_EQ(area.code_areas.size(), g.code_areas.size());
+    EXPECT_EQ(read_whole(made->files[1].bytes, "field", &FieldTable::read).back.aurora.size(), 6u);
+    EXPECT_EQ(read_whole(made->files[3].bytes, "sound", &SoundTable::read).commse[1], test::sound_fixture().commse[1]);
+    EXPECT_EQ(read_whole(made->files[4].bytes, "statics", &StaticsTable::read).models.size(), 4u);
   });
+  source::set_disc(sal, before.value_or(""));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "tovel/data/bytes.h"
 #include "tovel/gen/placement/area.h"
 #include "tovel/gen/placement/field.h"
+#include "tovel/gen/placement/sound.h"
+#include "tovel/gen/placement/statics.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::placement {
@@ -21,6 +23,16 @@ GeneratorResult run_area(std::uint8_t volume) { return run_placement(Volume::fro
 
 GeneratorResult run_field(std::uint8_t volume) {
   return run_placement(Volume::from_index(volume), [](std::uint8_t v) { return field::generate(v); });
+}
+
+GeneratorResult run_setbl(std::uint8_t volume) {
+  return run_placement(Volume::from_index(volume), &sound::generate_setbl);
+}
+
+GeneratorResult run_sound(std::uint8_t volume) { return run_placement(Volume::from_index(volume), &sound::generate); }
+
+GeneratorResult run_statics(std::uint8_t volume) {
+  return run_placement(Volume::from_index(volume), &statics::generate);
 }
 
 std::expected<Tables, std::string> make_tables(Volume volume) {

@@ -14,6 +14,8 @@
 #include "field_fixture.h"
 #include "fieldui_disc.h"
 #include "mips_encoder.h"
+#include "sound_fixture.h"
+#include "statics_fixture.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/gen/dtype.h"
@@ -259,6 +261,23 @@ Bytes words_of(const std::vector<std::uint32_t>& code) {
   return out;
 }
 
+// The sound and setbl globals at the region's next free addresses.
+std::vector<ImageSymbol> sound_image(Region& data) {
+  const auto add = [](GlobalsImage& g) {
+    add_sound_globals(g, sound_fixture());
+    add_setbl_globals(g, setbl_fixture());
+  };
+  GlobalsImage sizing(0);
+  add(sizing);
+  const auto size = static_cast<std::uint32_t>(sizing.build().bytes.size());
+  const std::uint32_t base = (data.alloc(size + 8) + 7) & ~7u;
+  GlobalsImage image(base);
+  add(image);
+  BuiltImage built = image.build();
+  data.put(base, built.bytes);
+  return built.symbols;
+}
+
 }  // namespace
 
 ManifestPrograms manifest_programs(Volume v, ByteView noise) {
@@ -337,6 +356,9 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     data.put(field_base, image.data);
     std::copy(image.code.begin(), image.code.end(), code.begin() + kFieldCode);
     for (const FieldSymbol& f : image.symbols) area_symbols.push_back({f.name, f.address, f.size, f.function});
+
+    // The sound and setbl tables, where gcmn and desktop both read them.
+    for (const ImageSymbol& i : sound_image(data)) area_symbols.push_back({i.name, i.address, i.size, i.function});
   }
 
   // A symbol's size stops at the next placed field of its module, so the symbol found
@@ -364,15 +386,26 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
 
   ManifestPrograms out;
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
+  // Volume 1's gcmn holds the statics tables and town code.
+  std::optional<StaticsImage> statics;
+  if (v.index() == 0) statics = statics_overlay(statics_fixture(), kOverlayBase + s);
   for (std::string_view m : volume::kModules) {
     Bytes text = words_of({mips::jr(mips::kRa), mips::nop()});
     text.resize(kOverlayText, 0);
     // demo holds the title's texts; the others a little data that differs by volume
     // (gcmn's bytes tell the volumes apart).
     auto held = modules.find(m);
-    Bytes module_data = held != modules.end()
-                            ? Bytes(held->second.bytes.begin() + overlay_header::kSize + kOverlayText, held->second.bytes.end())
-                            : pattern_bytes(256, 500 + 10 * v.index() + m.size());
+    // Volume 1's gcmn text is the statics code, its data the statics tables (put among the
+    // module's placed fields when it has some).
+    if (m == "gcmn" && statics) {
+      text = statics->text;
+      const auto data_start = statics->base + static_cast<std::uint32_t>(overlay_header::kSize + text.size());
+      if (held != modules.end()) held->second.put(data_start, statics->data);
+    }
+    const std::size_t data_at = overlay_header::kSize + text.size();
+    Bytes module_data = held != modules.end() ? Bytes(held->second.bytes.begin() + data_at, held->second.bytes.end())
+                        : m == "gcmn" && statics ? statics->data
+                                                 : pattern_bytes(256, 500 + 10 * v.index() + m.size());
     auto file = overlay_bytes(fmt::format("{}.prg", m), kOverlayBase + s, text, module_data, 0x100);
     module_sizes[std::string(m)] = static_cast<std::uint32_t>(file.size());
     out.overlays.emplace_back(volume::module_path(m), std::move(file));
@@ -404,6 +437,9 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   elf.add_symbol("CheckName__Fv", kCheckName + s, 7 * 4, module_sections["desktop"], elf::kSttFunc);
   for (const Placed& p : placed)
     elf.add_symbol(p.name, p.address, p.size, p.module ? module_sections[*p.module] : globals, elf::kSttObject);
+  if (statics)
+    for (const ImageSymbol& i : statics->symbols)
+      elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
   for (const AreaSymbol& a : area_symbols)
     elf.add_symbol(a.name, a.address, a.size, a.function ? main : globals, a.function ? elf::kSttFunc : elf::kSttObject);
   out.executable = elf.build();
@@ -428,7 +464,10 @@ IsoTree manifest_series_disc(Volume v, Bytes data_bin) {
   IsoTree tree;
   tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
   add_manifest_programs(tree, v);
-  tree.file("DATA/DATA.BIN", data_bin.empty() ? pattern_bytes(20000, 11, true) : std::move(data_bin));
+  // Volume 1's archive holds the QRS files its statics tables are matched against.
+  if (data_bin.empty())
+    data_bin = v.index() == 0 ? statics_archive(statics_members()) : pattern_bytes(20000, 11, true);
+  tree.file("DATA/DATA.BIN", std::move(data_bin));
   return tree;
 }
 

@@ -34,6 +34,9 @@ GeneratorResult run_placement(Volume volume, const Generator& generator);
 // The runners of the generators that exist: run_placement with the table's generator.
 GeneratorResult run_area(std::uint8_t volume);
 GeneratorResult run_field(std::uint8_t volume);
+GeneratorResult run_setbl(std::uint8_t volume);
+GeneratorResult run_sound(std::uint8_t volume);
+GeneratorResult run_statics(std::uint8_t volume);
 
 struct Placement {
   std::string_view name;
@@ -48,9 +51,9 @@ inline constexpr std::array<Placement, 6> PLACEMENTS = {{
     {"area", &run_area, true},
     {"dungeon"},
     {"field", &run_field, true},
-    {"setbl"},
-    {"sound"},
-    {"statics"},
+    {"setbl", &run_setbl, true},
+    {"sound", &run_sound, true},
+    {"statics", &run_statics, true},
 }};
 
 // Whether the placement of that name has its generator; false for any other name.
