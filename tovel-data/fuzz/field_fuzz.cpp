@@ -1,8 +1,8 @@
 // Builds a small field table and the generator's parameters from the input's first 256
 // bytes and reads the rest as the field's QRS file, then generates the field and its render
 // record. Table values run past the console's (extents of 40, empty lists, zero ranges)
-// so that every "field table" answer is reached; counts stay small enough that a run
-// ends within the generator's own attempt limits.
+// so that every "field table" answer is reached; counts and hill sizes stay small
+// enough that a run ends well within the generator's own attempt limits.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -46,8 +46,15 @@ FieldTable table_from(Bytes& in) {
   for (auto& d : t.divide) d = in.u8() % 40;
   t.percent = {{in.u8() % 12, 1 + in.u8() % 4, static_cast<std::int8_t>(in.u8())}};
   t.hills = {0x3F800000, 0x3F000000, 0x3F400000};
-  for (auto& c : t.large_hill) c = in.u8() % 4;
-  t.small_hill = {in.u8() % 16, in.u8() % 90, in.u8() % 16, in.u8() % 90};
+  for (auto& c : t.large_hill) c = in.u8() % 3;
+  // Hill rules: mostly sizes below 24, which always find room among four such hills;
+  // else a zero range or sizes reaching 80 for the table's errors. A rule whose sizes
+  // rarely fit keeps the console's 2^24 iterations, far beyond a fuzzer's patience.
+  for (std::size_t i = 0; i < 4; i += 2) {
+    const std::uint8_t rule = in.u8() % 8;
+    t.small_hill[i] = rule == 0 ? 0 : 1 + in.u8() % 8;
+    t.small_hill[i + 1] = rule == 1 ? 75 + in.u8() % 10 : in.u8() % 16;
+  }
   t.dist_sqrt = in.u8() & 1;
   for (std::size_t type = 0; type < kFieldTypes; ++type) {
     if (in.u8() & 1) t.fieldqrs[type] = "fld";

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "field/builder.h"
+#include "field/floats.h"
 #include "field/members.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
@@ -14,13 +15,11 @@ namespace tovel {
 namespace field {
 namespace {
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
 constexpr std::uint32_t kTwo = f32(2.0f), kThree = f32(3.0f), kMinusThree = f32(-3.0f), kTen = f32(10.0f);
 constexpr std::uint32_t kEventSite = f32(24600.0f);
 constexpr std::uint32_t kHillIterations = 0x1000000;
 constexpr int kHillAttempts = 100;
 
-constexpr bool zero_exponent(std::uint32_t a) { return (a & 0x7F800000u) == 0; }
 // A spline value stamped on the ground: below zero it is +0; a zero-exponent value stays.
 constexpr std::uint32_t ground_value(std::uint32_t v) {
   return !zero_exponent(v) && (v & 0x80000000u) ? 0 : v;
@@ -74,17 +73,27 @@ class Spline {
   std::size_t segment_ = 0;
 };
 
-// The heights of one hill: hill[j][k], j and k below size.
-std::vector<std::uint32_t> hill_heights(Builder& b, std::uint32_t size) {
+using ControlGrid = std::array<std::array<std::uint32_t, 5>, 5>;
+
+// The hill's 25 control values, drawn row by row: the outer values of each row and the
+// whole first and last rows below 128, the inner ones below 768.
+ControlGrid control_grid(Builder& b) {
+  ControlGrid grid{};
+  for (std::size_t i = 0; i < 5; ++i)
+    for (std::size_t k = 0; k < 5; ++k) {
+      const bool low = i == 0 || i == 4 || k == 0 || k == 4;
+      grid[i][k] = ps2f::from_i32(static_cast<std::int32_t>(b.draw() % (low ? 128u : 768u)));
+    }
+  return grid;
+}
+
+// The heights of one hill, hill[j][k] for j and k below size: a spline through each row
+// of the grid, then one through each column of those. They take no draws, so a hill
+// that finds no place is never evaluated.
+std::vector<std::uint32_t> hill_heights(const ControlGrid& grid, std::uint32_t size) {
   std::array<std::vector<std::uint32_t>, 5> rows;
   for (std::size_t i = 0; i < 5; ++i) {
-    const bool edge = i == 0 || i == 4;
-    std::array<std::uint32_t, 5> v{};
-    for (std::size_t k = 0; k < 5; ++k) {
-      const bool outer = k == 0 || k == 4;
-      v[k] = ps2f::from_i32(static_cast<std::int32_t>(b.draw() % (outer || edge ? 128u : 768u)));
-    }
-    Spline s(v, size);
+    Spline s(grid[i], size);
     for (std::uint32_t k = 0; k < size; ++k) rows[i].push_back(s.next());
   }
   std::vector<std::uint32_t> hill(std::size_t(size) * size);
@@ -96,15 +105,25 @@ std::vector<std::uint32_t> hill_heights(Builder& b, std::uint32_t size) {
   return hill;
 }
 
-// Whether any position the loop can draw for a hill of this size is free of hills. A
-// smaller hill fits wherever a larger one does, so the smallest drawable size decides.
-bool hill_fits(const Builder& b, std::uint32_t size) {
-  const std::uint32_t half = size / 2;
-  if (half == 0) return true;
-  const std::uint32_t last = (79 - size) / 2;
-  for (std::uint32_t x = 0; x <= last; ++x)
-    for (std::uint32_t y = 0; y <= last; ++y)
-      if (b.clear(b.f.mnt, x, y, half, half)) return true;
+// Whether any hill the loop can still draw fits: some size of the rule below 80 with a
+// position whose block is free of hills. A rule that can draw
+// a size of 80 or more answers yes, so that the loop reaches that size's own error.
+bool hill_possible(const Builder& b, std::uint32_t base, std::uint32_t range) {
+  if (std::uint64_t{base} + range > 80) return true;
+  // Hill cells below and left of each corner, so that a block is looked at in one step.
+  std::array<std::array<std::uint32_t, 41>, 41> below{};
+  for (std::size_t x = 0; x < 40; ++x)
+    for (std::size_t y = 0; y < 40; ++y)
+      below[x + 1][y + 1] = b.f.mnt[x * 40 + y] + below[x][y + 1] + below[x + 1][y] - below[x][y];
+  for (std::uint32_t size = base; size < base + range; ++size) {
+    const std::uint32_t half = size / 2;
+    if (half == 0) return true;
+    for (std::uint32_t x = 0; x < 80 - size; ++x)
+      for (std::uint32_t y = 0; y < 80 - size; ++y) {
+        const std::uint32_t x0 = x / 2, y0 = y / 2, x1 = x0 + half, y1 = y0 + half;
+        if (below[x1][y1] - below[x0][y1] - below[x1][y0] + below[x0][y0] == 0) return true;
+      }
+  }
   return false;
 }
 
@@ -115,15 +134,14 @@ Step<> hill_class_loop(Builder& b, const HillClass& c) {
   if (range == 0)
     return std::unexpected(FieldError::table(
         fmt::format("small_hill[{}] is 0 with {} hills to draw", c.range_member, c.count)));
-  // The sizes drawn run from base upwards; wrapping past 2^32 reaches size 0.
-  const std::uint32_t smallest = std::uint64_t{base} + range - 1 > 0xFFFFFFFFu ? 0 : base;
+  bool placed_since_check = true;
   auto remaining = static_cast<std::uint32_t>(c.count);
   for (std::uint32_t iteration = 1;; ++iteration) {
     const std::uint32_t size = base + b.draw() % range;
     if (size >= 80)
       return std::unexpected(FieldError::table(
           fmt::format("small_hill[{}] gives a hill of size {}", c.range_member + 1, size)));
-    const std::vector<std::uint32_t> hill = hill_heights(b, size);
+    const ControlGrid grid = control_grid(b);
     const std::uint32_t half = size / 2;
     bool placed = false;
     std::uint32_t x = 0, y = 0;
@@ -133,6 +151,7 @@ Step<> hill_class_loop(Builder& b, const HillClass& c) {
       placed = half == 0 || b.clear(b.f.mnt, x / 2, y / 2, half, half);
     }
     if (placed) {
+      const std::vector<std::uint32_t> hill = hill_heights(grid, size);
       for (std::uint32_t X = 0; X < size; ++X)
         for (std::uint32_t Y = 0; Y < size; ++Y) {
           const std::size_t point = ((2 * (x / 2) + X) % 80) * 80 + (2 * (y / 2) + Y) % 80;
@@ -140,11 +159,14 @@ Step<> hill_class_loop(Builder& b, const HillClass& c) {
           b.f.mnt[(x / 2 + X / 2) * 40 + (y / 2 + Y / 2)] = 1;
         }
       b.f.hills.push_back({x, y, size});
+      placed_since_check = true;
       if (--remaining == 0) return {};
-    } else if (!hill_fits(b, smallest)) {
+    } else if (placed_since_check) {
       // The console would go on dropping hills until its iteration limit: hills only
-      // ever add to the ground they block, so no later draw fits either.
-      return std::unexpected(FieldError::no_site("hill"));
+      // ever add to the ground they block, so once none fits, none ever does. Only a
+      // placed hill changes the answer, so it is looked at again only after one.
+      placed_since_check = false;
+      if (!hill_possible(b, base, range)) return std::unexpected(FieldError::no_site("hill"));
     }
     if (iteration == kHillIterations) return std::unexpected(FieldError::no_site("hill"));
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 
+#include "field/floats.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 
@@ -41,7 +42,6 @@ namespace {
 
 using ps2f::Vec4;
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
 constexpr std::uint32_t kOne = f32(1.0f);
 constexpr std::uint32_t kCell = f32(600.0f);
 constexpr std::uint32_t kTop = f32(2500.0f);
@@ -51,8 +51,6 @@ constexpr std::uint32_t kMissed = f32(-1.0f);
 // An inside-test value this small counts as on the edge, not outside it.
 constexpr std::uint32_t kEdgeTolerance = 0x3A831270;
 
-constexpr bool zero_exponent(std::uint32_t a) { return (a & 0x7F800000u) == 0; }
-constexpr bool negative(std::uint32_t a) { return !zero_exponent(a) && (a & 0x80000000u); }
 
 // Corner (x, y) of the grid: each coordinate wraps once by 80; an index still off the
 // grid reads 0.0.
@@ -101,7 +99,9 @@ std::optional<std::uint32_t> ground_hit(std::span<const std::uint32_t> heights, 
   };
   const std::uint32_t lx = local(x), ly = local(y);
   const Vec4 top{lx, ly, kTop, 0}, bottom{lx, ly, kBottom, 0};
-  const Vec4 dir = Vec4::normalize3(Vec4::sub(bottom, top));
+  // bottom - top: its x and y lanes cancel to +0 whatever the point, so the direction
+  // is the same for every query.
+  static const Vec4 dir = Vec4::normalize3(Vec4{0, 0, ps2f::sub(kBottom, kTop), 0});
   for (const auto& triangle : kTriangles) {
     std::array<Vec4, 3> v;
     for (std::size_t i = 0; i < 3; ++i) {

@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 
 #include "field/builder.h"
+#include "field/floats.h"
 #include "field/members.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::field {
 namespace {
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
 constexpr std::uint32_t kCellSize = f32(600.0f);
 constexpr std::uint32_t kSiteMiddle = f32(600.0f);
 constexpr std::uint32_t kSiteSize = f32(1200.0f);
@@ -22,13 +22,23 @@ constexpr std::uint32_t kStartDistance = f32(7000.0f);
 constexpr std::uint32_t kFlatSpread = f32(64.0f);
 constexpr std::uint32_t kLimit = 0x1000000;  // attempts of the steps that must succeed
 constexpr std::uint32_t kScatterFailures = 300;
-// After this many failed attempts a step looks whether any site could pass at all.
-constexpr std::uint32_t kHopelessAfter = 10000;
 
-constexpr bool zero_exponent(std::uint32_t a) { return (a & 0x7F800000u) == 0; }
-constexpr bool negative(std::uint32_t a) { return !zero_exponent(a) && (a & 0x80000000u); }
 
 constexpr std::uint32_t kLevelsFlag = 0x2, kSubLevelsFlag = 0x4, kFlatFlag = 0x8;
+
+// Which corners of a step's draws pass its test, decided before the step draws.
+struct SiteTable {
+  std::uint32_t ny = 0;
+  std::vector<bool> pass;
+  bool any = false;
+
+  template <class Test>
+  SiteTable(std::uint32_t nx, std::uint32_t ny_, Test&& test) : ny(ny_), pass(std::size_t(nx) * ny_) {
+    for (std::uint32_t x = 0; x < nx; ++x)
+      for (std::uint32_t y = 0; y < ny; ++y) any |= pass[std::size_t(x) * ny + y] = test(x, y);
+  }
+  bool at(std::uint32_t x, std::uint32_t y) const { return pass[std::size_t(x) * ny + y]; }
+};
 
 std::uint32_t square(std::uint32_t v) { return ps2f::mul(v, v); }
 
@@ -77,26 +87,21 @@ Step<> Builder::place_entrance(const FieldObject& info) {
     const bool near = negative(d) || zero_exponent(d) || ps2f::lt(d, kNear);
     return event == 14 ? near : !near;
   };
-  for (std::uint32_t attempt = 1;; ++attempt) {
+  // The test depends on the cell alone and nothing changes while the step draws, so it
+  // is made once per cell; when no cell passes, the console's 2^24 attempts all fail.
+  const SiteTable sites(40 - w, 40 - h, passes);
+  if (!sites.any) return std::unexpected(FieldError::no_site("dungeon entrance"));
+  for (std::uint32_t attempt = 0; attempt < kLimit; ++attempt) {
     const std::uint32_t x = draw() % (40 - w), y = draw() % (40 - h);
-    if (passes(x, y)) {
-      if (info.flags & kLevelsFlag) {
-        level_region(x, y, w, h);
-        set(f.check3, x, y, w, h);
-      }
-      const Object& o = place_object(ObjectKind::Entrance, 0, info, x, y, true);
-      f.dungeon_pos = {o.pos[0], o.pos[1], 0};
-      f.entrance = {x, y};
-      return {};
+    if (!sites.at(x, y)) continue;
+    if (info.flags & kLevelsFlag) {
+      level_region(x, y, w, h);
+      set(f.check3, x, y, w, h);
     }
-    if (attempt == kLimit) break;
-    // The test depends on the cell alone: when no cell passes, no later draw does.
-    if (attempt == kHopelessAfter) {
-      bool any = false;
-      for (std::uint32_t cx = 0; cx < 40 - w && !any; ++cx)
-        for (std::uint32_t cy = 0; cy < 40 - h && !any; ++cy) any = passes(cx, cy);
-      if (!any) break;
-    }
+    const Object& o = place_object(ObjectKind::Entrance, 0, info, x, y, true);
+    f.dungeon_pos = {o.pos[0], o.pos[1], 0};
+    f.entrance = {x, y};
+    return {};
   }
   return std::unexpected(FieldError::no_site("dungeon entrance"));
 }
@@ -105,23 +110,18 @@ Step<> Builder::place_lake(const ObjectList& list, std::string_view list_name) {
   if (list.empty()) return std::unexpected(FieldError::table(fmt::format("{}[{}] is empty", list_name, field_type())));
   const std::size_t index = draw() % list.size();
   if (auto size = extents(list[index], list_name, field_type(), index); !size) return std::unexpected(size.error());
-  auto passes = [&](std::uint32_t x, std::uint32_t y) { return clear(f.mnt, x, y, 3, 3) && clear(f.check, x, y, 3, 3); };
-  for (std::uint32_t attempt = 1;; ++attempt) {
+  const SiteTable sites(37, 37, [&](std::uint32_t x, std::uint32_t y) {
+    return clear(f.mnt, x, y, 3, 3) && clear(f.check, x, y, 3, 3);
+  });
+  if (!sites.any) return std::unexpected(FieldError::no_site("lake"));
+  for (std::uint32_t attempt = 0; attempt < kLimit; ++attempt) {
     const std::uint32_t x = draw() % 37, y = draw() % 37;
-    if (passes(x, y)) {
-      f.check3[(x + 1) * 40 + (y + 1)] = 1;
-      flatten(2 * x, 2 * y, 9, 9);
-      set(f.check, x, y, 3, 3);
-      place_object(ObjectKind::Lake, index, list[index], x + 1, y + 1, true);
-      return {};
-    }
-    if (attempt == kLimit) break;
-    if (attempt == kHopelessAfter) {
-      bool any = false;
-      for (std::uint32_t cx = 0; cx < 37 && !any; ++cx)
-        for (std::uint32_t cy = 0; cy < 37 && !any; ++cy) any = passes(cx, cy);
-      if (!any) break;
-    }
+    if (!sites.at(x, y)) continue;
+    f.check3[(x + 1) * 40 + (y + 1)] = 1;
+    flatten(2 * x, 2 * y, 9, 9);
+    set(f.check, x, y, 3, 3);
+    place_object(ObjectKind::Lake, index, list[index], x + 1, y + 1, true);
+    return {};
   }
   return std::unexpected(FieldError::no_site("lake"));
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "field/floats.h"
 #include "field/members.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
@@ -14,10 +15,10 @@ namespace {
 
 using ps2f::Mat4;
 using ps2f::Vec4;
+using field::f32;
+using field::zero_exponent;
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
 constexpr std::uint32_t kOne = f32(1.0f), kCell = f32(600.0f), kByte = f32(255.0f);
-constexpr bool zero_exponent(std::uint32_t a) { return (a & 0x7F800000u) == 0; }
 // The frame whose light the field is lit with, in the keyed lights' 1/256 frames.
 constexpr std::uint32_t kLightTime = 256;
 

@@ -304,5 +304,25 @@ TEST(FieldPlaceStart, TakesTheFirstLuckyBlockInYMajorOrder) {
   EXPECT_EQ(f.rng, r);
 }
 
+TEST(FieldPlaceSites, AnswersNoSiteAtOnceWhenNoCornerPasses) {
+  FieldTable t = expected_field_table();
+  const FieldObject gate{.name = "CLP_gate", .extent_a = 8, .extent_b = 8};
+  for (bool lake : {false, true}) {
+    SCOPED_TRACE(lake ? "lake" : "dungeon entrance");
+    Field f;
+    f.check.assign(3200, 0);
+    f.check3.assign(1600, 0);
+    f.map.assign(6400, 0);
+    f.mnt.assign(1600, 1);
+    f.mnt[39 * 40 + 39] = 0;  // free, but no corner's footprint lies in it alone
+    field::Builder b{t, f, {}, std::nullopt};
+    const ObjectList lakes{gate};
+    auto r = lake ? b.place_lake(lakes, "lake_objects") : b.place_entrance(gate);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), lake ? "no site for the lake" : "no site for the dungeon entrance");
+    EXPECT_EQ(f.rng.count, lake ? 1u : 0u);  // the lake has drawn its index
+  }
+}
+
 }  // namespace
 }  // namespace tovel
