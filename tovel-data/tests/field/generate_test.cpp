@@ -304,6 +304,17 @@ TEST(FieldPlaceStart, TakesTheFirstLuckyBlockInYMajorOrder) {
   EXPECT_EQ(f.rng, r);
 }
 
+TEST(FieldMap, AnswersTheGroundOrNoneAndLayerZero) {
+  auto f = Field::generate(expected_field_table(), {.seed = 21, .field_type = 3});
+  ASSERT_TRUE(f) << failure(f);
+  const std::uint32_t x = bits(1234.5f), y = bits(30000.0f);
+  EXPECT_EQ(FieldMap::height_at(*f, x, y), field::ground_height(f->map, f->check3, x, y));
+  EXPECT_EQ(FieldMap::height_at(*f, bits(-300.0f), y), std::nullopt);  // a local coordinate below 0
+  const auto layer = occupancy(*f);
+  ASSERT_EQ(layer.size(), 1600u);
+  EXPECT_EQ(layer.data(), f->check.data());
+}
+
 TEST(FieldPlaceSites, AnswersNoSiteAtOnceWhenNoCornerPasses) {
   FieldTable t = expected_field_table();
   const FieldObject gate{.name = "CLP_gate", .extent_a = 8, .extent_b = 8};
