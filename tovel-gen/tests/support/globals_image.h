@@ -15,17 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "area_fixture.h"
 #include "iso_builder.h"  // test::Bytes
 #include "tovel/data/bytes.h"
 
 namespace tovel::test {
 
-struct ImageSymbol {
-  std::string name;
-  std::uint32_t address = 0;
-  std::uint32_t size = 0;
-  bool function = false;
-};
+// A name, its address and size, and whether it is a function, as the area fixture's.
+using ImageSymbol = AreaSymbol;
 
 struct BuiltImage {
   std::uint32_t base = 0;

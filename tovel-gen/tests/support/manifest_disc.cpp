@@ -358,7 +358,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     for (const FieldSymbol& f : image.symbols) area_symbols.push_back({f.name, f.address, f.size, f.function});
 
     // The sound and setbl tables, where gcmn and desktop both read them.
-    for (const ImageSymbol& i : sound_image(data)) area_symbols.push_back({i.name, i.address, i.size, i.function});
+    for (ImageSymbol& i : sound_image(data)) area_symbols.push_back(std::move(i));
   }
 
   // A symbol's size stops at the next placed field of its module, so the symbol found

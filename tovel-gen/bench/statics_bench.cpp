@@ -1,0 +1,87 @@
+// The statics table inflates every member of DATA/DATA.BIN once per volume to read its
+// QRS names: on an archive of 200 MiB in 2,000 members it must take at most 1.2 times what
+// gzip -dc needs to inflate the same members, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "archive_builder.h"
+#include "iso_builder.h"
+#include "qrs_builder.h"
+#include "tovel/data/archive.h"
+#include "tovel/gen/placement/statics.h"
+
+namespace {
+
+using namespace tovel;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMembers = 2000;
+constexpr std::size_t kMemberBytes = 200u * 1024 * 1024 / kMembers;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The archive, and the same gzip members one after another for the peer.
+struct Corpus {
+  std::vector<std::uint8_t> archive, members;
+};
+
+const Corpus& corpus() {
+  static const Corpus kCorpus = [] {
+    Corpus c;
+    test::ArchiveBuilder archive;
+    for (std::size_t i = 0; i < kMembers; ++i) {
+      test::QrsBuilder q(fmt::format("member{:04}", i));
+      for (int o = 0; o < 8; ++o) q.object(fmt::format("OBJ_{}_{}", i % 50, o));
+      // Model data that compresses the way a scene's does, a few to one.
+      q.raw(test::pattern_bytes(kMemberBytes, static_cast<std::uint32_t>(i), true));
+      const auto bytes = q.build();
+      const std::string name = fmt::format("member{:04}.qrs", i);
+      archive.add(name, bytes);
+      const auto gz = test::gzip_member(name, bytes);
+      c.members.insert(c.members.end(), gz.begin(), gz.end());
+    }
+    c.archive = archive.build();
+    return c;
+  }();
+  return kCorpus;
+}
+
+void BM_MemberNamesVsGzip(benchmark::State& state) {
+  const Corpus& c = corpus();
+  const fs::path dir = fs::temp_directory_path() / fmt::format("tovel-statics-bench-{}", ::getpid());
+  fs::create_directories(dir);
+  test::write_file(dir / "members.gz", c.members);
+  const std::string cmd = fmt::format("gzip -dc '{}' > /dev/null", (dir / "members.gz").string());
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> bytes = c.archive;
+    auto t0 = Clock::now();
+    auto archive = Archive::open(std::move(bytes));
+    if (!archive) state.SkipWithError("the archive does not open");
+    auto names = statics::member_names(**archive);
+    benchmark::DoNotOptimize(names);
+    ours += since(t0);
+    if (names.size() != kMembers || !names.back().qrs) state.SkipWithError("a member was not read");
+    t0 = Clock::now();
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("gzip failed or is missing");
+    peer += since(t0);
+  }
+  const double n = double(state.iterations());
+  state.counters["ours_s"] = ours / n;
+  state.counters["gzip_s"] = peer / n;
+  state.counters["ours_vs_gzip"] = ours / peer;  // at most 1.2 is the target
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMembers * kMemberBytes));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_MemberNamesVsGzip)->Unit(benchmark::kSecond)->Iterations(3);
+
+}  // namespace
