@@ -50,6 +50,7 @@ class PortDataTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!test::tool_available("xorriso")) return;
     dir_ = test::scratch_dir("port_data");
+    test::use_manifest_finders(dir_);
     for (unsigned v = 0; v < 3; ++v) {
       const Volume vol = Volume::from_index(v);
       rows_[v] = test::manifest_disc_row(vol);

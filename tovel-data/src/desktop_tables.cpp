@@ -23,6 +23,7 @@ const StaffRoll& staffroll(Volume volume) {
   return instance().group<StaffRoll>(volume, Group::StaffRoll, &StaffRoll::read);
 }
 const TopPage& toppage(Volume volume) { return instance().group<TopPage>(volume, Group::TopPage, &TopPage::read); }
+const Mail& mail(Volume volume) { return instance().group<Mail>(volume, Group::Mail, &Mail::read); }
 const TopPage& toppage_current() { return instance().current<TopPage>(Group::TopPage, &TopPage::read); }
 
 }  // namespace tovel::store

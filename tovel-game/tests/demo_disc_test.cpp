@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "manifest_disc.h"
 #include "demo_disc.h"
 #include "game_run.h"
 #include "iso_builder.h"
@@ -34,6 +35,7 @@ TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
   TOVEL_NEED_TOOL("pngcheck");
   TOVEL_NEED_TOOL("webpinfo");
   const fs::path dir = test::scratch_dir("demo_disc");
+  test::use_manifest_finders(dir);
   const fs::path image = dir / "demo.iso";
   ASSERT_TRUE(test::write_demo_disc(image).has_value());
 

@@ -51,6 +51,7 @@ class WindowRun : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = test::scratch_dir("window_run");
+    test::use_manifest_finders(dir_);
     DataDir::set_root(dir_ / "data");
     gcmn_ = test::manifest_gcmn(Volume::from_index(0));
     rows_[0] = test::gcmn_row_for(Volume::from_index(0), gcmn_);

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "manifest_disc.h"
 #include "demo_disc.h"
 #include "tovel/data/datadir.h"
 #include "tovel/game/run.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   // The game's data folder for the image lives beside it, so nothing of the player's is
   // touched and a second run finds the port data it made the first time.
   tovel::DataDir::set_root(folder / "data");
+  // The synthetic disc answers the seams not ported yet itself.
+  tovel::test::use_manifest_finders(folder);
   // The table is a view: the row must outlive every read of it.
   static const std::array<tovel::GcmnRow, 1> known{tovel::test::demo_disc_row()};
   tovel::set_known_gcmn_for_tests(known);

@@ -90,8 +90,7 @@ std::vector<Group> build_groups() {
   g.push_back(newgame_group());
   g.push_back(dtmenu_group());
   g.push_back(desktop_group());
-  g.push_back(declared("mail", "Mail",
-                       "The mailer's tables (desktop.prg): `MailTbl`, the replies `ReMail`, and their Parody Mode twins."));
+  g.push_back(mail_group());
   g.push_back(kanji_group());
   g.push_back(staffroll_group());
   g.push_back(declared("stfroll", "StfRoll",

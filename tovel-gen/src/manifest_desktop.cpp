@@ -129,3 +129,32 @@ Group toppage_group() {
 }
 
 }  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+Group mail_group() {
+  const Layout sentence = form::CountedTexts{static_cast<std::uint32_t>(-4)};
+  const Layout mail = dwarf_row(
+      "qrMailData", {{"line", form::Omit{}}, {"sentence", sentence}, {"oneRes", form::Omit{}}, {"twoRes", form::Omit{}}});
+  const Layout remail = dwarf_row("qrReMailData", {{"line", form::Omit{}}, {"sentence", sentence}});
+  // The readers give their own row counts; the result layouts only write them.
+  const auto mails = [&](bool parody) { return Layout(form::Custom{read_mail_table(parody, mail), Layout::rows_fixed(mail, 0)}); };
+  const auto replies = [](bool parody) { return Layout(form::Custom{read_reply_slots(parody), Layout(form::OptHalfPairs{})}); };
+  const auto remails = [&](bool parody) {
+    return Layout(form::Custom{read_reply_table(parody, remail), Layout::rows_fixed(remail, 0)});
+  };
+  const auto found = [](std::string name, Layout layout, std::string doc) {
+    return GroupField{.layout = std::move(layout), .module = kDesktop, .name = std::move(name), .doc = std::move(doc)};
+  };
+  std::vector<GroupField> f;
+  f.push_back(at("mails", mails(false), kDesktop, 0x0041dfd0, "`MailTbl`: 326 mails, 375 from Gleamrot on."));
+  f.push_back(found("replies", replies(false), "Each mail's two replies, as rows of [`Mail::remails`]."));
+  f.push_back(found("remails", remails(false), "`ReMail`: the replies (294; 364 from Gleamrot on)."));
+  f.push_back(at("mails_parody", mails(true), kDesktop, 0x00425280, "`MailTblp`."));
+  f.push_back(found("replies_parody", replies(true), "`MailTblp`'s replies, as rows of `remails_parody`."));
+  f.push_back(found("remails_parody", remails(true), "`ReMailp`."));
+  return Group{"mail", "Mail", "The mailer's tables (desktop.prg): `MailTbl`, the replies `ReMail`, and their Parody Mode twins.",
+               std::move(f)};
+}
+
+}  // namespace tovel::manifest

@@ -33,5 +33,6 @@ Group newgame_group();
 Group desktop_group();
 Group staffroll_group();
 Group toppage_group();
+Group mail_group();
 
 }  // namespace tovel::manifest

@@ -9,6 +9,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/gen/codescan.h"
 #include "tovel/gen/dtype.h"
+#include "tovel/gen/sinit.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::manifest {
@@ -116,6 +117,47 @@ Value empty_trade(const Layout& trade_row) {
   for (std::size_t k = 1; k < trade->def->members.size(); ++k)
     if (!trade->def->members[k].layout.is<form::Omit>()) out.push_back(Value::integer(0));
   return Value::list(std::move(out));
+}
+
+}  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+namespace {
+
+constexpr std::uint32_t kMailTbl = 0x0041dfd0;
+constexpr std::uint32_t kMailTblParody = 0x00425280;
+
+}  // namespace
+
+CustomReader read_mail_table(bool parody, Layout row) {
+  return CustomReader([parody, row = std::move(row)](const ProgramHandle& h) -> std::expected<Value, std::string> {
+    auto tables = sinit::mail_tables(h.volume, parody);
+    if (!tables) return std::unexpected(tables.error());
+    auto at = codescan::carry(h, parody ? kMailTblParody : kMailTbl);
+    if (!at) return std::unexpected(at.error());
+    return layout::read(Layout::rows_fixed(row, static_cast<std::uint32_t>((*tables)->replies.size())), h, *at);
+  });
+}
+
+CustomReader read_reply_slots(bool parody) {
+  return CustomReader([parody](const ProgramHandle& h) -> std::expected<Value, std::string> {
+    auto tables = sinit::mail_tables(h.volume, parody);
+    if (!tables) return std::unexpected(tables.error());
+    Value::List slots;
+    slots.reserve((*tables)->replies.size());
+    for (auto [first, second] : (*tables)->replies)
+      slots.push_back(Value::list({Value::integer(first), Value::integer(second)}));
+    return Value::list(std::move(slots));
+  });
+}
+
+CustomReader read_reply_table(bool parody, Layout row) {
+  return CustomReader([parody, row = std::move(row)](const ProgramHandle& h) -> std::expected<Value, std::string> {
+    auto tables = sinit::mail_tables(h.volume, parody);
+    if (!tables) return std::unexpected(tables.error());
+    return layout::read(Layout::rows_fixed(row, (*tables)->reply_rows), h, (*tables)->reply_table);
+  });
 }
 
 }  // namespace tovel::manifest

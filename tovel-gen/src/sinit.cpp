@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "tovel/data/volume.h"
+#include "tovel/gen/seams.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::sinit {
@@ -92,6 +93,32 @@ std::expected<std::shared_ptr<const eemu::Machine>, std::string> mail_machine(st
   if (!m) return std::unexpected(fmt::format("{}: {}: {}", vol(volume), initialiser, m.error()));
   if (auto ran = run(*m, **program, volume, initialiser); !ran) return std::unexpected(ran.error());
   auto shared = std::make_shared<const eemu::Machine>(std::move(*m));
+  cache.emplace(key, shared);
+  return shared;
+}
+
+std::expected<std::shared_ptr<const MailTables>, std::string> mail_tables(std::uint8_t volume, bool parody) {
+  thread_local std::map<std::pair<std::uint8_t, bool>, std::shared_ptr<const MailTables>> cache;
+  const auto key = std::pair{volume, parody};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (auto ran = mail_machine(volume, parody); !ran) return std::unexpected(ran.error());
+  const std::string_view initialiser = parody ? "__sinit_mailtblp.cpp" : "__sinit_mailtbl.cpp";
+  const std::string_view seam_name = parody ? kMailTablesParodySeam : kMailTablesSeam;
+  auto answer = seam::find(seam_name, volume);
+  if (!answer) {
+    if (answer.error() == fmt::format("{}: {} is not ported yet", vol(volume), seam_name))
+      return std::unexpected(fmt::format("{}: {}: the mail tables' derivation is not ported yet", vol(volume), initialiser));
+    return std::unexpected(answer.error());
+  }
+  if (answer->size() < 2 || answer->size() % 2 != 0)
+    return std::unexpected(fmt::format("{}: {}: the derivation gave {} words, not an address, a count and two per mail",
+                                       vol(volume), initialiser, answer->size()));
+  auto tables = std::make_shared<MailTables>();
+  tables->reply_table = (*answer)[0];
+  tables->reply_rows = (*answer)[1];
+  for (std::size_t i = 2; i < answer->size(); i += 2)
+    tables->replies.emplace_back(static_cast<std::int32_t>((*answer)[i]), static_cast<std::int32_t>((*answer)[i + 1]));
+  std::shared_ptr<const MailTables> shared = std::move(tables);
   cache.emplace(key, shared);
   return shared;
 }

@@ -48,7 +48,7 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
     const std::map<std::string, std::size_t> kFieldCounts = {{"title", 17}, {"fonts", 3}, {"loaddisp", 3},
                                                               {"dtmenu", 22}, {"kanji", 6}, {"nameentry", 21}, {"game", 2},
                                                               {"newgame", 6}, {"desktop", 16}, {"staffroll", 10},
-                                                              {"toppage", 8},
+                                                              {"toppage", 8}, {"mail", 6},
                                                               {"fieldui", 156}};
     std::size_t runtime = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -34,6 +34,7 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<DesktopTables>(*manifest::find_group(**groups, "desktop"));
     test::expect_record_matches<StaffRoll>(*manifest::find_group(**groups, "staffroll"));
     test::expect_record_matches<TopPage>(*manifest::find_group(**groups, "toppage"));
+    test::expect_record_matches<Mail>(*manifest::find_group(**groups, "mail"));
     test::expect_record_matches<FieldUi>(*manifest::find_group(**groups, "fieldui"));
   }).join();
 }

@@ -106,6 +106,7 @@ class LauncherState : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!test::tool_available("xorriso")) return;
     dir_ = test::scratch_dir("launcher_state");
+    test::use_manifest_finders(dir_);
     std::ofstream known(dir_ / "known.txt");
     for (unsigned v = 0; v < 2; ++v) {
       Volume vol = Volume::from_index(v);

@@ -1,6 +1,8 @@
 #include "manifest_disc.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -21,6 +23,8 @@
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/elf.h"
 #include "tovel/gen/manifest.h"
+#include "tovel/gen/seams.h"
+#include "tovel/gen/sinit.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::test {
@@ -73,6 +77,10 @@ struct Region {
     return at;
   }
 };
+
+// Where the mail initialisers lie and leave their words.
+constexpr std::uint32_t kMailInitialisers = 0x00418e00;
+std::uint32_t mail_initialiser(Volume v, bool parody) { return kMailInitialisers + manifest_shift(v) + (parody ? 0x200 : 0); }
 
 // Writes seeded values for layouts into memory: what a real volume holds, in the forms
 // the manifest's built groups use.
@@ -160,6 +168,10 @@ class Writer {
       for (std::uint32_t k = 0; k < kCountedRows; ++k) write(*c->row, target + k * size);
       r_.put32(address, target);
       r_.put32(address + static_cast<std::uint32_t>(c->count_offset), kCountedRows);
+    } else if (auto* c = std::get_if<form::Custom>(&f); c && c->result->is<form::Rows>()) {
+      // Rows a reader counts itself: the disc's own number of them.
+      const auto& rows = *c->result->as<form::Rows>();
+      write(Layout::rows_fixed(*rows.row, static_cast<std::uint32_t>(mail_replies(field_ == "mails_parody").size())), address);
     } else if (auto* c = std::get_if<form::Custom>(&f)) {
       // A table with an entry per volume: this volume's entry points at its value.
       write(Layout::ptr(*c->result), address + 4 * v_.index());
@@ -280,6 +292,18 @@ std::vector<ImageSymbol> sound_image(Region& data) {
 
 }  // namespace
 
+namespace {
+
+// The rows of a mail reader's result, from the manifest's declaration.
+const Layout* mail_result_row(std::string_view field) {
+  for (const Group& g : *manifest_groups())
+    for (const GroupField& f : g.fields)
+      if (g.name == "mail" && f.name == field) return &*f.layout.as<form::Custom>()->result->as<form::Rows>()->row;
+  fatal(fmt::format("manifest disc: no mail.{}", field));
+}
+
+}  // namespace
+
 ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   const std::uint32_t s = manifest_shift(v);
   // Whatever lies between the tables differs by volume, as a real volume's globals do.
@@ -371,6 +395,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
         break;
       }
 
+  std::map<bool, std::uint32_t> mail_code_sizes;
+  std::string mail_answers;
   // The desktop's name check, with its loop over the refused names; qrThMother's pause.
   module("desktop").put(kCheckName + s, words_of(check_name_code(static_cast<std::int16_t>(forbidden_names(v)))));
   std::vector<std::uint32_t> pause_texts;
@@ -384,7 +410,34 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   const Bytes make_packet = words_of({mips::jr(mips::kRa), mips::nop()});
   mother.insert(mother.end(), make_packet.begin(), make_packet.end());
 
+  // The mail tables' initialisers: each leaves its reply slots, its reply table's
+  // address and row count, prepared as words, where the tests' derivation reads them.
+  for (bool parody : {false, true}) {
+    const Layout& remail = *mail_result_row("remails");
+    const std::uint32_t rows = mail_reply_rows(parody);
+    const std::uint32_t table = module("desktop").alloc(rows * *remail.size());
+    Writer(module("desktop"), v, parody ? "remails_parody" : "remails").write(Layout::rows_fixed(remail, rows), table);
+    std::vector<std::uint32_t> words{table, rows};
+    for (auto [a, b] : mail_replies(parody)) words.insert(words.end(), {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+    // The answer the derivation gives, canned for the built program's tests.
+    mail_answers += fmt::format("{} {}", parody ? sinit::kMailTablesParodySeam : sinit::kMailTablesSeam, v.index() + 1);
+    for (std::uint32_t w : words) mail_answers += fmt::format(" {:x}", w);
+    mail_answers += '\n';
+    words.insert(words.begin(), static_cast<std::uint32_t>(words.size()));
+    std::vector<std::uint32_t> code;
+    mips::load_address(code, mips::kV0, mail_words(v, parody));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      mips::load_address(code, mips::kV1, words[i]);
+      code.push_back(mips::sw(mips::kV1, static_cast<std::int32_t>(4 * i), mips::kV0));
+    }
+    code.push_back(mips::jr(mips::kRa));
+    code.push_back(mips::nop());
+    module("desktop").put(mail_initialiser(v, parody), words_of(code));
+    mail_code_sizes[parody] = static_cast<std::uint32_t>(4 * code.size());
+  }
+
   ManifestPrograms out;
+  out.finders = std::move(mail_answers);
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
   // Volume 1's gcmn holds the statics tables and town code.
   std::optional<StaticsImage> statics;
@@ -435,6 +488,9 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   elf.add_symbol("_Main__10qrThMother", kMother + s, kMakePacketStr - kMother, mother_code, elf::kSttFunc);
   elf.add_symbol("MakePacketStr__8qrSpriteFPci", kMakePacketStr + s, 8, mother_code, elf::kSttFunc);
   elf.add_symbol("CheckName__Fv", kCheckName + s, 7 * 4, module_sections["desktop"], elf::kSttFunc);
+  for (bool parody : {false, true})
+    elf.add_symbol(parody ? "__sinit_mailtblp.cpp" : "__sinit_mailtbl.cpp", mail_initialiser(v, parody),
+                   mail_code_sizes[parody], module_sections["desktop"], elf::kSttFunc);
   for (const Placed& p : placed)
     elf.add_symbol(p.name, p.address, p.size, p.module ? module_sections[*p.module] : globals, elf::kSttObject);
   if (statics)
@@ -469,6 +525,43 @@ IsoTree manifest_series_disc(Volume v, Bytes data_bin) {
     data_bin = v.index() == 0 ? statics_archive(statics_members()) : pattern_bytes(20000, 11, true);
   tree.file("DATA/DATA.BIN", std::move(data_bin));
   return tree;
+}
+
+std::uint32_t mail_words(Volume v, bool parody) { return 0x00419200 + manifest_shift(v) + (parody ? 0x100 : 0); }
+
+std::vector<std::pair<std::int32_t, std::int32_t>> mail_replies(bool parody) {
+  if (parody) return {{0, -1}, {1, 0}, {-1, -1}};
+  return {{0, 1}, {2, -1}, {-1, -1}, {1, 2}};
+}
+
+std::uint32_t mail_reply_rows(bool parody) { return parody ? 2 : 3; }
+
+void install_mail_derivation() {
+  for (bool parody : {false, true})
+    seam::install(std::string(parody ? sinit::kMailTablesParodySeam : sinit::kMailTablesSeam),
+                  [parody](std::uint8_t volume) -> std::expected<seam::Answer, std::string> {
+                    auto m = sinit::mail_machine(volume, parody);
+                    if (!m) return std::unexpected(m.error());
+                    const std::uint32_t at = mail_words(Volume::from_index(volume), parody);
+                    auto n = (*m)->read_u32(at);
+                    if (!n || *n > 64) return std::unexpected(std::string("no prepared mail words"));
+                    seam::Answer words;
+                    for (std::uint32_t i = 1; i <= *n; ++i) words.push_back(*(*m)->read_u32(at + 4 * i));
+                    return words;
+                  });
+}
+
+void use_manifest_finders(const std::filesystem::path& folder) {
+  install_mail_derivation();
+  const std::filesystem::path file = folder / "finders.txt";
+  std::ofstream(file, std::ios::binary) << manifest_finders();
+  setenv("TOVEL_TEST_FINDERS", file.c_str(), 1);
+}
+
+std::string manifest_finders() {
+  std::string out;
+  for (std::uint8_t v = 0; v < Volume::kCount; ++v) out += manifest_programs(Volume::from_index(v)).finders;
+  return out;
 }
 
 }  // namespace tovel::test

@@ -10,6 +10,7 @@
 //   tree.write(dir / "vol1.iso");
 //   known.push_back(tovel::test::manifest_disc_row(Volume::from_index(0)));
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr std::uint32_t manifest_shift(Volume v) { return 0x100u * v.index(); }
 struct ManifestPrograms {
   Bytes executable;
   std::vector<std::pair<std::string, Bytes>> overlays;
+  // The canned answers of the finders' seams for the volume (seam::install_canned).
+  std::string finders;
 };
 // `noise`, when given, overwrites the first bytes of every placed field in turn (the
 // fuzz target's way to spoil pointers, texts and fonts where the tables lie).
@@ -43,5 +46,20 @@ void add_manifest_programs(IsoTree& tree, Volume v);
 // The files of a disc of the series for the volume: SYSTEM.CNF, the executable, the
 // four overlays, and DATA/DATA.BIN (`data_bin`, or a small filler when empty).
 IsoTree manifest_series_disc(Volume v, Bytes data_bin = {});
+
+// The mail initialisers' results: where each leaves its prepared words (a count, the
+// reply table's address, its row count, two words per mail), the reply slots and the
+// reply table's rows.
+std::uint32_t mail_words(Volume v, bool parody);
+std::vector<std::pair<std::int32_t, std::int32_t>> mail_replies(bool parody);
+std::uint32_t mail_reply_rows(bool parody);
+// Installs the derivation of the mail tables that reads those words after the run.
+void install_mail_derivation();
+// The canned answers of every volume's synthetic disc, for the built program's tests.
+std::string manifest_finders();
+// What the synthetic discs' builds need of the seams not ported yet, in this process and
+// in the programs it starts: the mail derivation installed, and the canned answers in
+// `folder`/finders.txt named by TOVEL_TEST_FINDERS.
+void use_manifest_finders(const std::filesystem::path& folder);
 
 }  // namespace tovel::test

@@ -208,6 +208,32 @@ TOVEL_STORE_RECORD(BoardThread, TOVEL_BOARD_THREAD_MEMBERS);
   X(std::string_view, player)
 TOVEL_STORE_RECORD(TopPage, TOVEL_TOPPAGE_MEMBERS);
 
+// A mail: three numbers, its sender and subject, a number and its lines.
+#define TOVEL_MAIL_ROW_MEMBERS(X)             \
+  X(std::int32_t, id)                         \
+  X(std::int32_t, date)                       \
+  X(std::int32_t, flag)                       \
+  X(std::optional<std::string_view>, from)    \
+  X(std::optional<std::string_view>, subject) \
+  X(std::int32_t, kind)                       \
+  X(std::vector<std::string_view>, sentence)
+TOVEL_STORE_RECORD(MailRow, TOVEL_MAIL_ROW_MEMBERS);
+
+// A mail's two replies: rows of the same mode's replies, absent where it has none.
+#define TOVEL_MAIL_REPLIES_MEMBERS(X) X(std::optional<std::int16_t>, first) X(std::optional<std::int16_t>, second)
+TOVEL_STORE_RECORD(MailReplies, TOVEL_MAIL_REPLIES_MEMBERS);
+
+// The mailer's tables: the mails, each mail's replies and the replies' texts (laid out
+// as a board post), and their Parody Mode twins.
+#define TOVEL_MAIL_MEMBERS(X)                       \
+  X(std::vector<MailRow>, mails)                    \
+  X(std::vector<MailReplies>, replies)              \
+  X(std::vector<BoardPost>, remails)                \
+  X(std::vector<MailRow>, mails_parody)             \
+  X(std::vector<MailReplies>, replies_parody)       \
+  X(std::vector<BoardPost>, remails_parody)
+TOVEL_STORE_RECORD(Mail, TOVEL_MAIL_MEMBERS);
+
 namespace store {
 
 const DtMenu& dtmenu(Volume volume);
@@ -222,6 +248,7 @@ const DesktopTables& desktop_current();
 const StaffRoll& staffroll(Volume volume);
 const TopPage& toppage(Volume volume);
 const TopPage& toppage_current();
+const Mail& mail(Volume volume);
 
 }  // namespace store
 }  // namespace tovel

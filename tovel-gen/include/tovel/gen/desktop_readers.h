@@ -36,3 +36,15 @@ Layout bbs_thread_row();
 Value empty_trade(const Layout& trade_row);
 
 }  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+// The mails of `MailTbl` (desktop 0x0041dfd0), or `MailTblp` (0x00425280) in Parody
+// Mode, carried to the volume: as many rows as the mail initialiser left reply slots.
+CustomReader read_mail_table(bool parody, Layout row);
+// The initialiser's reply slots, one pair of Ints per mail.
+CustomReader read_reply_slots(bool parody);
+// The reply table's rows where the initialiser left it, as many as it says.
+CustomReader read_reply_table(bool parody, Layout row);
+
+}  // namespace tovel::manifest

@@ -32,6 +32,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "desktop",
     "staffroll",
     "toppage",
+    "mail",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tovel/eemu/machine.h"
 #include "tovel/gen/program.h"
@@ -48,5 +50,22 @@ std::expected<std::array<std::uint32_t, 64>, std::string> run_save_messages(cons
 // (`__sinit_mailtbl.cpp`, or `__sinit_mailtblp.cpp` for Parody Mode); made once per
 // (volume, mode) on each thread and shared. The mail readers take their tables from it.
 std::expected<std::shared_ptr<const eemu::Machine>, std::string> mail_machine(std::uint8_t volume, bool parody);
+
+// What the mail tables' initialiser leaves: each mail's two reply slots (a negative slot
+// is no reply), the reply table's address and its row count.
+struct MailTables {
+  std::vector<std::pair<std::int32_t, std::int32_t>> replies;
+  std::uint32_t reply_table = 0;
+  std::uint32_t reply_rows = 0;
+};
+// The seams that derive them from the machine after the run, for the normal tables and
+// for Parody Mode. An answer is the table's address, its row count, then two words per
+// mail; the default fails "{VOL}: __sinit_mailtbl.cpp: the mail tables' derivation is
+// not ported yet" (`__sinit_mailtblp.cpp` for Parody Mode).
+inline constexpr std::string_view kMailTablesSeam = "mail_tables";
+inline constexpr std::string_view kMailTablesParodySeam = "mail_tables_parody";
+// The run (`mail_machine`) and the derivation, once per (volume, mode) on each thread
+// and shared; a failure of either is passed on unchanged and kept nowhere.
+std::expected<std::shared_ptr<const MailTables>, std::string> mail_tables(std::uint8_t volume, bool parody);
 
 }  // namespace tovel::sinit
