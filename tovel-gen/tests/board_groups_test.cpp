@@ -124,36 +124,35 @@ TEST(BoardGroups, TheGridsRowsAndTheMessagesLists) {
 }
 
 TEST(BoardGroups, EachVolumeKeepsItsNamesItsTownsAndItsPause) {
-  std::thread([] {
-    for (std::uint8_t v : {0, 1}) test::insert_manifest_programs(Volume::from_index(v));
-    auto groups = manifest::groups();
-    ASSERT_TRUE(groups) << groups.error();
-    test::Volumes files{**groups, {}};
-    for (std::uint8_t index : {0, 1}) {
-      SCOPED_TRACE(int(index));
-      const Volume v = Volume::from_index(index);
-      const Program& main = **volume::program(index);
+  test::with_groups(
+      [](const std::vector<Group>& groups) {
+        test::Volumes files{groups, {}};
+        for (std::uint8_t index : {0, 1}) {
+          SCOPED_TRACE(int(index));
+          const Volume v = Volume::from_index(index);
+          const Program& main = **volume::program(index);
 
-      const NameEntry& names = files.record<NameEntry>("nameentry", v);
-      EXPECT_EQ(names.forbidden.size(), test::forbidden_names(v));
-      EXPECT_EQ(names.str_msg.size(), 3u);
-      EXPECT_EQ(names.info.size(), 5u);
-      EXPECT_EQ(names.eigo_block.size(), 18u);
-      EXPECT_EQ(names.eigo_before.size(), 3u);
-      EXPECT_EQ(names.face_tex, fmt::format("face_tex 0 v{}あ", index + 1));
+          const NameEntry& names = files.record<NameEntry>("nameentry", v);
+          EXPECT_EQ(names.forbidden.size(), test::forbidden_names(v));
+          EXPECT_EQ(names.str_msg.size(), 3u);
+          EXPECT_EQ(names.info.size(), 5u);
+          EXPECT_EQ(names.eigo_block.size(), 18u);
+          EXPECT_EQ(names.eigo_before.size(), 3u);
+          EXPECT_EQ(names.face_tex, fmt::format("face_tex 0 v{}あ", index + 1));
 
-      const Game& game = files.record<Game>("game", v);
-      ASSERT_EQ(game.town_server.size(), 8u);
-      for (std::uint32_t town = 0; town < 8; ++town) {
-        // Saltwhirl's table is read; the later volumes' towns are their own servers.
-        const auto read = static_cast<std::int32_t>(test::number_at(main, 0x00306dc0 + 4 * town, 4));
-        EXPECT_EQ(game.town_server[town], index == 0 ? read : static_cast<std::int32_t>(town));
-      }
-      EXPECT_EQ(game.pause_texts,
-                (std::vector<std::string_view>{fmt::format("P A U S E v{}", index + 1),
-                                               fmt::format("PRESS START BUTTON v{}", index + 1)}));
-    }
-  }).join();
+          const Game& game = files.record<Game>("game", v);
+          ASSERT_EQ(game.town_server.size(), 8u);
+          for (std::uint32_t town = 0; town < 8; ++town) {
+            // Saltwhirl's table is read; the later volumes' towns are their own servers.
+            const auto read = static_cast<std::int32_t>(test::number_at(main, 0x00306dc0 + 4 * town, 4));
+            EXPECT_EQ(game.town_server[town], index == 0 ? read : static_cast<std::int32_t>(town));
+          }
+          EXPECT_EQ(game.pause_texts,
+                    (std::vector<std::string_view>{fmt::format("P A U S E v{}", index + 1),
+                                                   fmt::format("PRESS START BUTTON v{}", index + 1)}));
+        }
+      },
+      {0, 1});
 }
 
 }  // namespace

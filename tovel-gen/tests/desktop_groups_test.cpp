@@ -141,54 +141,53 @@ TEST(DesktopGroups, BoardThreadsWithoutPostsAndPostsWithoutLines) {
 }
 
 TEST(DesktopGroups, EachVolumeWritesItsOwnCountsAndEntries) {
-  std::thread([] {
-    for (std::uint8_t v : {0, 1, 3}) test::insert_manifest_programs(Volume::from_index(v));
-    auto groups = manifest::groups();
-    ASSERT_TRUE(groups) << groups.error();
-    test::Volumes files{**groups, {}};
-    struct Case {
-      std::uint8_t volume;
-      std::size_t chars, spc, npc;
-    } cases[] = {{0, 18, 17, 48}, {1, 21, 20, 54}};
-    for (const Case& c : cases) {
-      SCOPED_TRACE(int(c.volume));
-      const Volume v = Volume::from_index(c.volume);
-      const std::uint32_t s = test::manifest_shift(v);
-      const NewGame& game = files.record<NewGame>("newgame", v);
-      EXPECT_EQ(game.chars.size(), c.chars);
-      EXPECT_EQ(game.spc_trade.size(), c.spc);
-      EXPECT_EQ(game.npc_trade.size(), c.npc);
-      EXPECT_EQ(game.tpc_trade.size(), 24u);
-      EXPECT_EQ(game.spc_name_list, 0x00387840 + s);
-      EXPECT_EQ(game.qrs_name_list, 0x00387600 + s);
-      ASSERT_TRUE(game.chars[0].field1);
-      EXPECT_EQ(*game.chars[0].field1, fmt::format("chars 0 v{}あ", c.volume + 1));
+  test::with_groups(
+      [](const std::vector<Group>& groups) {
+        test::Volumes files{groups, {}};
+        struct Case {
+          std::uint8_t volume;
+          std::size_t chars, spc, npc;
+        } cases[] = {{0, 18, 17, 48}, {1, 21, 20, 54}};
+        for (const Case& c : cases) {
+          SCOPED_TRACE(int(c.volume));
+          const Volume v = Volume::from_index(c.volume);
+          const std::uint32_t s = test::manifest_shift(v);
+          const NewGame& game = files.record<NewGame>("newgame", v);
+          EXPECT_EQ(game.chars.size(), c.chars);
+          EXPECT_EQ(game.spc_trade.size(), c.spc);
+          EXPECT_EQ(game.npc_trade.size(), c.npc);
+          EXPECT_EQ(game.tpc_trade.size(), 24u);
+          EXPECT_EQ(game.spc_name_list, 0x00387840 + s);
+          EXPECT_EQ(game.qrs_name_list, 0x00387600 + s);
+          ASSERT_TRUE(game.chars[0].field1);
+          EXPECT_EQ(*game.chars[0].field1, fmt::format("chars 0 v{}あ", c.volume + 1));
 
-      const DesktopTables& desk = files.record<DesktopTables>("desktop", v);
-      EXPECT_EQ(desk.walls.size(), 3u);
-      EXPECT_EQ(desk.news.size(), 3u);
-      ASSERT_TRUE(desk.streams[2].comment);
-      EXPECT_EQ(desk.streams[2].comment->size(), 2u);
-      EXPECT_EQ(desk.audio_lock.size(), 11u);
+          const DesktopTables& desk = files.record<DesktopTables>("desktop", v);
+          EXPECT_EQ(desk.walls.size(), 3u);
+          EXPECT_EQ(desk.news.size(), 3u);
+          ASSERT_TRUE(desk.streams[2].comment);
+          EXPECT_EQ(desk.streams[2].comment->size(), 2u);
+          EXPECT_EQ(desk.audio_lock.size(), 11u);
 
-      // The scene file is the volume's own entry of the table.
-      const StaffRoll& roll = files.record<StaffRoll>("staffroll", v);
-      EXPECT_EQ(roll.qrs, fmt::format("qrs 0 v{}あ", c.volume + 1));
-      ASSERT_EQ(roll.pages.size(), 3u);
-      ASSERT_TRUE(roll.pages[0].credits);
-      EXPECT_EQ(roll.pages[0].credits->size(), 2u);
+          // The scene file is the volume's own entry of the table.
+          const StaffRoll& roll = files.record<StaffRoll>("staffroll", v);
+          EXPECT_EQ(roll.qrs, fmt::format("qrs 0 v{}あ", c.volume + 1));
+          ASSERT_EQ(roll.pages.size(), 3u);
+          ASSERT_TRUE(roll.pages[0].credits);
+          EXPECT_EQ(roll.pages[0].credits->size(), 2u);
 
-      const TopPage& top = files.record<TopPage>("toppage", v);
-      ASSERT_EQ(top.threads.size(), 63u);
-      ASSERT_TRUE(top.threads[62].posts);
-      EXPECT_EQ((*top.threads[62].posts)[1].lines.size(), 2u);
-      EXPECT_EQ(top.player, fmt::format("player 0 v{}あ", c.volume + 1));
-    }
-    // Brackmoore's desktop has no staff roll: 40 bytes of zeros.
-    auto bra = layout::write_group(*manifest::find_group(**groups, "staffroll"), Volume::from_index(3));
-    ASSERT_TRUE(bra) << bra.error();
-    EXPECT_EQ(*bra, Bytes(40, 0));
-  }).join();
+          const TopPage& top = files.record<TopPage>("toppage", v);
+          ASSERT_EQ(top.threads.size(), 63u);
+          ASSERT_TRUE(top.threads[62].posts);
+          EXPECT_EQ((*top.threads[62].posts)[1].lines.size(), 2u);
+          EXPECT_EQ(top.player, fmt::format("player 0 v{}あ", c.volume + 1));
+        }
+        // Brackmoore's desktop has no staff roll: 40 bytes of zeros.
+        auto bra = layout::write_group(*manifest::find_group(groups, "staffroll"), Volume::from_index(3));
+        ASSERT_TRUE(bra) << bra.error();
+        EXPECT_EQ(*bra, Bytes(40, 0));
+      },
+      {0, 1, 3});
 }
 
 TEST(DesktopGroups, TheCurrentVolumesDesktopIsTheVolumesOwn) {

@@ -79,29 +79,28 @@ TEST(MailGroup, TheTablesAreRunAndDerivedOncePerVolumeAndMode) {
 }
 
 TEST(MailGroup, EachVolumeWritesItsMailsRepliesAndTheirParodyTwins) {
-  std::thread([] {
-    Derivation derivation;
-    for (std::uint8_t v : {0, 1}) test::insert_manifest_programs(Volume::from_index(v));
-    auto groups = manifest::groups();
-    ASSERT_TRUE(groups) << groups.error();
-    test::Volumes files{**groups, {}};
-    for (std::uint8_t index : {0, 1}) {
-      SCOPED_TRACE(int(index));
-      const Mail& mail = files.record<Mail>("mail", Volume::from_index(index));
-      ASSERT_EQ(mail.mails.size(), test::mail_replies(false).size());
-      ASSERT_EQ(mail.replies.size(), mail.mails.size());
-      EXPECT_EQ(mail.replies[0].second, 1);
-      EXPECT_FALSE(mail.replies[2].first);
-      EXPECT_EQ(mail.remails.size(), test::mail_reply_rows(false));
-      EXPECT_EQ(mail.mails[0].sentence.size(), 2u);
-      EXPECT_EQ(mail.remails[0].lines.size(), 2u);
-      EXPECT_EQ(mail.mails_parody.size(), test::mail_replies(true).size());
-      EXPECT_EQ(mail.remails_parody.size(), test::mail_reply_rows(true));
-      ASSERT_TRUE(mail.mails_parody[0].from);
-      EXPECT_TRUE(mail.mails_parody[0].from->starts_with("mails_parody ")) << *mail.mails_parody[0].from;
-      EXPECT_TRUE(mail.mails_parody[0].from->ends_with(fmt::format(" v{}", index + 1))) << *mail.mails_parody[0].from;
-    }
-  }).join();
+  Derivation derivation;
+  test::with_groups(
+      [](const std::vector<Group>& groups) {
+        test::Volumes files{groups, {}};
+        for (std::uint8_t index : {0, 1}) {
+          SCOPED_TRACE(int(index));
+          const Mail& mail = files.record<Mail>("mail", Volume::from_index(index));
+          ASSERT_EQ(mail.mails.size(), test::mail_replies(false).size());
+          ASSERT_EQ(mail.replies.size(), mail.mails.size());
+          EXPECT_EQ(mail.replies[0].second, 1);
+          EXPECT_FALSE(mail.replies[2].first);
+          EXPECT_EQ(mail.remails.size(), test::mail_reply_rows(false));
+          EXPECT_EQ(mail.mails[0].sentence.size(), 2u);
+          EXPECT_EQ(mail.remails[0].lines.size(), 2u);
+          EXPECT_EQ(mail.mails_parody.size(), test::mail_replies(true).size());
+          EXPECT_EQ(mail.remails_parody.size(), test::mail_reply_rows(true));
+          ASSERT_TRUE(mail.mails_parody[0].from);
+          EXPECT_TRUE(mail.mails_parody[0].from->starts_with("mails_parody ")) << *mail.mails_parody[0].from;
+          EXPECT_TRUE(mail.mails_parody[0].from->ends_with(fmt::format(" v{}", index + 1))) << *mail.mails_parody[0].from;
+        }
+      },
+      {0, 1});
 }
 
 }  // namespace

@@ -91,44 +91,43 @@ TEST(MenuGroups, ANullPointerFailsThePointerFields) {
 }
 
 TEST(MenuGroups, EachVolumeKeepsItsOwnQuestionAndTrims) {
-  std::thread([] {
-    for (std::uint8_t v : {0, 1, 2}) test::insert_manifest_programs(Volume::from_index(v));
-    auto groups = manifest::groups();
-    ASSERT_TRUE(groups) << groups.error();
-    Volumes files{**groups, {}};
-    for (std::uint8_t index : {0, 2}) {
-      SCOPED_TRACE(int(index));
-      const Volume v = Volume::from_index(index);
-      const std::uint32_t s = test::manifest_shift(v);
-      const Program& main = **volume::program(index);
+  test::with_groups(
+      [](const std::vector<Group>& groups) {
+        test::Volumes files{groups, {}};
+        for (std::uint8_t index : {0, 2}) {
+          SCOPED_TRACE(int(index));
+          const Volume v = Volume::from_index(index);
+          const std::uint32_t s = test::manifest_shift(v);
+          const Program& main = **volume::program(index);
 
-      // clearFlagStr's entry of the volume: the address itself on Saltwhirl, + 8 on Fernhold.
-      const DtMenu& menu = files.record<DtMenu>("dtmenu", v);
-      ASSERT_EQ(menu.clear_flag.size(), 3u);
-      EXPECT_EQ(menu.clear_flag[1], fmt::format("clear_flag 1 v{}", index + 1));
-      EXPECT_EQ(menu.elements.size(), 13u);
-      EXPECT_EQ(menu.help.size(), 4u);
-      EXPECT_EQ(menu.help[3].size(), 2u);
-      EXPECT_EQ(menu.time_max, fmt::format("time_max 0 v{}あ", index + 1));
+          // clearFlagStr's entry of the volume: the address itself on Saltwhirl, + 8 on Fernhold.
+          const DtMenu& menu = files.record<DtMenu>("dtmenu", v);
+          ASSERT_EQ(menu.clear_flag.size(), 3u);
+          EXPECT_EQ(menu.clear_flag[1], fmt::format("clear_flag 1 v{}", index + 1));
+          EXPECT_EQ(menu.elements.size(), 13u);
+          EXPECT_EQ(menu.help.size(), 4u);
+          EXPECT_EQ(menu.help[3].size(), 2u);
+          EXPECT_EQ(menu.time_max, fmt::format("time_max 0 v{}あ", index + 1));
 
-      const Kanji& kanji = files.record<Kanji>("kanji", v);
-      ASSERT_EQ(kanji.english_font_ofs_s.size(), 128u);
-      ASSERT_EQ(kanji.english_font_ofs_s_past.size(), 3u);
-      for (std::uint32_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(static_cast<std::uint16_t>(kanji.english_font_ofs_s_past[k]), test::number_at(main, 0x002fb6f0 + s + 2 * k, 2));
-        // The large table ends where the small one begins.
-        EXPECT_EQ(kanji.english_font_ofs_l_past[k], kanji.english_font_ofs_s[k]);
-      }
-      ASSERT_EQ(kanji.sprite_color_table.size(), 24u);
-      for (std::uint32_t k : {0u, 23u}) {
-        auto entry = main.read(0x002fb430 + s + 8 * k, 4);
-        ASSERT_TRUE(entry);
-        EXPECT_TRUE(std::equal(entry->begin(), entry->end(), kanji.sprite_color_table[k].begin()));
-      }
-      ASSERT_EQ(kanji.alpha_blend_tbl.size(), 9u);
-      EXPECT_EQ(kanji.alpha_blend_tbl[8], test::number_at(main, 0x00348580 + s + 64, 8));
-    }
-  }).join();
+          const Kanji& kanji = files.record<Kanji>("kanji", v);
+          ASSERT_EQ(kanji.english_font_ofs_s.size(), 128u);
+          ASSERT_EQ(kanji.english_font_ofs_s_past.size(), 3u);
+          for (std::uint32_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(static_cast<std::uint16_t>(kanji.english_font_ofs_s_past[k]), test::number_at(main, 0x002fb6f0 + s + 2 * k, 2));
+            // The large table ends where the small one begins.
+            EXPECT_EQ(kanji.english_font_ofs_l_past[k], kanji.english_font_ofs_s[k]);
+          }
+          ASSERT_EQ(kanji.sprite_color_table.size(), 24u);
+          for (std::uint32_t k : {0u, 23u}) {
+            auto entry = main.read(0x002fb430 + s + 8 * k, 4);
+            ASSERT_TRUE(entry);
+            EXPECT_TRUE(std::equal(entry->begin(), entry->end(), kanji.sprite_color_table[k].begin()));
+          }
+          ASSERT_EQ(kanji.alpha_blend_tbl.size(), 9u);
+          EXPECT_EQ(kanji.alpha_blend_tbl[8], test::number_at(main, 0x00348580 + s + 64, 8));
+        }
+      },
+      {0, 1, 2});
 }
 
 TEST(MenuGroups, AKanjiFileIsItsFieldsWithNothingBetween) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <expected>
 #include <string>
 #include <thread>
@@ -49,11 +50,12 @@ inline std::expected<Bytes, std::string> encoded(const GroupField& field, const 
   return out;
 }
 
-// The groups of a thread that has volume 1's synthetic programs; f gets them.
+// The groups of a thread that has these volumes' synthetic programs (volume 1's by
+// default); f gets them.
 template <class F>
-void with_groups(F f) {
+void with_groups(F f, std::initializer_list<std::uint8_t> volumes = {0}) {
   std::thread([&] {
-    insert_manifest_programs(Volume::from_index(0));
+    for (std::uint8_t v : volumes) insert_manifest_programs(Volume::from_index(v));
     auto groups = manifest::groups();
     ASSERT_TRUE(groups) << groups.error();
     f(**groups);
