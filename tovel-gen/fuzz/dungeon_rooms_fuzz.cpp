@@ -1,4 +1,4 @@
-// Random MakeFloor, MakeRoom, SetAllGim and SetClutList words, symbol sizes and data (the jump tables and
+// Random MakeFloor, MakeRoom, SetAllGim, SetClutList and the other dungeon routines' words, symbol sizes and data (the jump tables and
 // ROOM_INFO arrays the code points at): the room decoders follow whatever the code forms
 // and must fail with a message, never crash, hang or read past the routine's words.
 //
@@ -14,6 +14,7 @@
 #include "tovel/gen/placement/dungeon_clut.h"
 #include "tovel/gen/placement/dungeon_gimmicks.h"
 #include "tovel/gen/placement/dungeon_rooms.h"
+#include "tovel/gen/placement/dungeon_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 12) return 0;
@@ -23,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t code = std::min<std::size_t>(tovel::le::u32(data + 8), size - 12);
   image.code.assign(data + 12, data + 12 + code);
   image.data.assign(data + 12 + code, data + size);
-  // The same words as SetAllGim and SetClutList, for the walks over the names they build.
-  for (const char* name : {"SetAllGim__7DUNGEONFi", "SetClutList__7DUNGEONFPc"})
+  // The same words as the other routines, for the walks over the names and tables they
+  // build, and the globals they look for at the start of the data.
+  for (const char* name : {"SetAllGim__7DUNGEONFi", "SetClutList__7DUNGEONFPc", "SetDungeonTypeFromField__9WORLD_MANFv"})
     image.globals.push_back({name, tovel::test::FloorFixture::kCode, image.floor_size, true});
+  std::uint32_t global = tovel::test::FloorFixture::kData;
+  for (const char* name : {"saveData", "eventAreaInfo"}) image.globals.push_back({name, global += 4, 4, false});
   auto program = tovel::Program::load(tovel::test::floor_executable(std::move(image)));
   if (!program) return 0;
   if (auto rooms = tovel::dungeon::floor_rooms(*program)) {
@@ -38,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto init = tovel::dungeon::room_initialiser(*program); !init && init.error().empty()) std::abort();
   if (auto gim = tovel::dungeon::set_all_gim(*program); !gim && gim.error().empty()) std::abort();
   if (auto clut = tovel::dungeon::set_clut_list(*program); !clut && clut.error().empty()) std::abort();
+  if (auto flag = tovel::dungeon::save_flag(*program); !flag && flag.error().empty()) std::abort();
   (void)tovel::dungeon::is_identifier(std::string_view(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 64)));
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "tovel/gen/placement/dungeon_gimmicks.h"
 #include "tovel/gen/placement/dungeon_rooms.h"
+#include "tovel/gen/placement/dungeon_types.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::dungeon {
@@ -57,8 +58,12 @@ placement::GeneratorResult generate(std::uint8_t volume) {
   auto handle = volume::program(volume, "gcmn");
   if (!handle) volume::unloaded(handle.error());
   placement::Blob blob;
-  if (auto head = push_head(**handle, blob); !head) return std::unexpected(head.error());
-  return std::unexpected("the dungeon types and the sections after them are not ported yet");
+  const Program& program = **handle;
+  if (auto head = push_head(program, blob); !head) return std::unexpected(head.error());
+  auto flag = save_flag(program);
+  if (!flag) return std::unexpected(flag.error());
+  push_dungeon_types(*flag, blob);
+  return std::unexpected("the edited dungeons and the sections after them are not ported yet");
 }
 
 }  // namespace tovel::dungeon

@@ -172,7 +172,8 @@ FloorImage FloorFixture::image() {
 
 Bytes FloorFixture::executable() { return floor_executable(image()); }
 
-Bytes routine_executable(std::string_view name, const std::vector<std::uint32_t>& code, Bytes data) {
+Bytes routine_executable(std::string_view name, const std::vector<std::uint32_t>& code, Bytes data,
+                         const std::vector<FloorImage::Global>& globals) {
   Bytes text;
   for (std::uint32_t w : code) le::put32(text, w);
   ElfBuilder elf;
@@ -182,6 +183,8 @@ Bytes routine_executable(std::string_view name, const std::vector<std::uint32_t>
   elf.add_segment({d});
   elf.add_symbol(std::string(name), FloorFixture::kCode, 4 * static_cast<std::uint32_t>(code.size()), main,
                  elf::kSttFunc);
+  for (const FloorImage::Global& g : globals)
+    elf.add_symbol(g.name, g.address, g.size, g.function ? main : d, g.function ? elf::kSttFunc : elf::kSttObject);
   return elf.build();
 }
 

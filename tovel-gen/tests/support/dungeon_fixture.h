@@ -91,8 +91,9 @@ struct FloorFixture {
 };
 
 // One routine of these words at FloorFixture::kCode, named `name`, and the data at
-// FloorFixture::kData, for the decoders that read a single routine.
-Bytes routine_executable(std::string_view name, const std::vector<std::uint32_t>& code, Bytes data);
+// FloorFixture::kData, for the decoders that read a single routine, with the globals given.
+Bytes routine_executable(std::string_view name, const std::vector<std::uint32_t>& code, Bytes data,
+                         const std::vector<FloorImage::Global>& globals = {});
 
 // The executable of an image: its two sections with the two routines' symbols.
 Bytes floor_executable(FloorImage image);
