@@ -12,6 +12,10 @@
 #include "dungeon_fixture.h"
 #include "tovel/data/bytes.h"
 #include "tovel/gen/placement/dungeon_clut.h"
+#include "tovel/gen/placement/dungeon_doors.h"
+#include "tovel/gen/placement/dungeon_edit.h"
+#include "tovel/gen/placement/dungeon_floors.h"
+#include "tovel/gen/placement/dungeon_fog.h"
 #include "tovel/gen/placement/dungeon_gimmicks.h"
 #include "tovel/gen/placement/dungeon_rooms.h"
 #include "tovel/gen/placement/dungeon_types.h"
@@ -26,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   image.data.assign(data + 12 + code, data + size);
   // The same words as the other routines, for the walks over the names and tables they
   // build, and the globals they look for at the start of the data.
-  for (const char* name : {"SetAllGim__7DUNGEONFi", "SetClutList__7DUNGEONFPc", "SetDungeonTypeFromField__9WORLD_MANFv"})
+  for (const char* name : {"SetAllGim__7DUNGEONFi", "SetClutList__7DUNGEONFPc", "SetDungeonTypeFromField__9WORLD_MANFv",
+                           "__ct__7DUNGEONFi", "Generate__7DUNGEONFv", "SetDoor__7DUNGEONFii", "GetBG__9WORLD_MANFv"})
     image.globals.push_back({name, tovel::test::FloorFixture::kCode, image.floor_size, true});
   std::uint32_t global = tovel::test::FloorFixture::kData;
-  for (const char* name : {"saveData", "eventAreaInfo"}) image.globals.push_back({name, global += 4, 4, false});
+  for (const char* name : {"saveData", "eventAreaInfo", "EditDungeon"}) image.globals.push_back({name, global += 4, 4, false});
   auto program = tovel::Program::load(tovel::test::floor_executable(std::move(image)));
   if (!program) return 0;
   if (auto rooms = tovel::dungeon::floor_rooms(*program)) {
@@ -43,6 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto gim = tovel::dungeon::set_all_gim(*program); !gim && gim.error().empty()) std::abort();
   if (auto clut = tovel::dungeon::set_clut_list(*program); !clut && clut.error().empty()) std::abort();
   if (auto flag = tovel::dungeon::save_flag(*program); !flag && flag.error().empty()) std::abort();
+  tovel::placement::Blob blob;
+  if (auto edits = tovel::dungeon::edit_dungeons(*program)) {
+    auto pushed = tovel::dungeon::push_edit_dungeons(*program, *edits, blob);
+    if (!pushed && pushed.error().empty()) std::abort();
+  } else if (edits.error().empty()) {
+    std::abort();
+  }
+  if (auto floors = tovel::dungeon::floor_count(*program); !floors && floors.error().empty()) std::abort();
+  if (auto doors = tovel::dungeon::set_door(*program); !doors && doors.error().empty()) std::abort();
+  if (auto fog = tovel::dungeon::fog_blocks(*program)) {
+    auto pushed = tovel::dungeon::push_fog(*program, *fog, blob);
+    if (!pushed && pushed.error().empty()) std::abort();
+  } else if (fog.error().empty()) {
+    std::abort();
+  }
   (void)tovel::dungeon::is_identifier(std::string_view(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 64)));
   return 0;
 }

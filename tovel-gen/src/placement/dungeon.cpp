@@ -2,8 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "tovel/gen/placement/dungeon_clut.h"
+#include "tovel/gen/placement/dungeon_doors.h"
+#include "tovel/gen/placement/dungeon_edit.h"
+#include "tovel/gen/placement/dungeon_floors.h"
+#include "tovel/gen/placement/dungeon_fog.h"
 #include "tovel/gen/placement/dungeon_gimmicks.h"
 #include "tovel/gen/placement/dungeon_rooms.h"
+#include "tovel/gen/placement/dungeon_texclut.h"
 #include "tovel/gen/placement/dungeon_types.h"
 #include "tovel/gen/volume.h"
 
@@ -54,16 +60,43 @@ Result<void> push_head(const Program& program, placement::Blob& blob) {
   return {};
 }
 
-placement::GeneratorResult generate(std::uint8_t volume) {
-  auto handle = volume::program(volume, "gcmn");
-  if (!handle) volume::unloaded(handle.error());
-  placement::Blob blob;
-  const Program& program = **handle;
-  if (auto head = push_head(program, blob); !head) return std::unexpected(head.error());
+Result<void> push_tail(const Program& program, placement::Blob& blob) {
   auto flag = save_flag(program);
   if (!flag) return std::unexpected(flag.error());
   push_dungeon_types(*flag, blob);
-  return std::unexpected("the edited dungeons and the sections after them are not ported yet");
+
+  auto edits = edit_dungeons(program);
+  if (!edits) return std::unexpected(edits.error());
+  if (auto pushed = push_edit_dungeons(program, *edits, blob); !pushed) return pushed;
+
+  auto floors = floor_count(program);
+  if (!floors) return std::unexpected(floors.error());
+  push_floor_count(*floors, blob);
+
+  auto doors = set_door(program);
+  if (!doors) return std::unexpected(doors.error());
+  push_doors(*doors, blob);
+
+  auto cluts = set_clut_list(program);
+  if (!cluts) return std::unexpected(cluts.error());
+  push_clut_lists(*cluts, blob);
+
+  auto fog = fog_blocks(program);
+  if (!fog) return std::unexpected(fog.error());
+  return push_fog(program, *fog, blob);
+}
+
+placement::GeneratorResult generate(std::uint8_t volume) {
+  auto handle = volume::program(volume, "gcmn");
+  if (!handle) volume::unloaded(handle.error());
+  const Program& program = **handle;
+  placement::Blob blob;
+  if (auto head = push_head(program, blob); !head) return std::unexpected(head.error());
+  if (auto tail = push_tail(program, blob); !tail) return std::unexpected(tail.error());
+  auto colours = tex_clut(volume);
+  if (!colours) return std::unexpected(colours.error());
+  push_tex_cluts(*colours, blob);
+  return blob;
 }
 
 }  // namespace tovel::dungeon
