@@ -22,6 +22,7 @@
 #include "tovel/data/file_io.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/symbols.h"
+#include "tovel/gen/syms_driver.h"
 
 namespace tovel::build {
 
@@ -324,6 +325,8 @@ BuildResult build(const BuildOptions& options, const fs::path& scratch, BuildPro
   Store store{std::move(*writer)};
   const auto started = Clock::now();
 
+  // The stripped volumes' programs read their names from the carried list.
+  syms::install();
   for (const BuildDisc& d : discs) source::set_disc(d.volume, d.path);
   for (const BuildDisc& d : discs)
     if (!d.kept)

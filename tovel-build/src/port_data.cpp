@@ -10,6 +10,7 @@
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/placement/placement.h"
 #include "tovel/gen/source.h"
+#include "tovel/gen/syms_driver.h"
 
 namespace tovel::port {
 
@@ -113,6 +114,7 @@ std::expected<bool, std::string> make_port_folder(const std::filesystem::path& i
   // 5 to 8. The volume, registered for the program model, and its data made in memory.
   auto volume = source->volume();
   if (!volume) return failed(volume.error().display());
+  syms::install();
   register_disc(volume->index(), image);
   if (auto need = need_volume_one(*volume); !need) return failed(need.error());
   auto files = make_port_data(*source);

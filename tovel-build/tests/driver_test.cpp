@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "compiled_pair.h"
 #include "elf_builder.h"
 #include "folder_snapshot.h"
 #include "iso_builder.h"
@@ -20,6 +23,8 @@
 #include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/gen/elf.h"
+#include "tovel/gen/source.h"
+#include "tovel/gen/syms_driver.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::build {
@@ -399,6 +404,60 @@ TEST_F(Driver, SymbolsOnlyRunLeavesNoScratchPack) {
   ASSERT_TRUE(r) << failure(r);
   EXPECT_TRUE(sink.has_line(".murk//Gleamrot: no names (the carried names need Saltwhirl's disc in the build)"));
   EXPECT_FALSE(fs::exists(folder / "chunks.pak.part"));
+}
+
+// A symbols run over a compiled pair: volume 1 with symbols and a stripped volume 2 of the
+// same functions moved; the second's list is the one the symbol carrying makes.
+TEST_F(Driver, ASymbolsRunWritesTheCarriedListOfAStrippedVolume) {
+  if (!test::have_cross_compiler()) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::string_view(ci) == "true") FAIL() << "needs mipsel-linux-gnu-gcc";
+    GTEST_SKIP() << "needs mipsel-linux-gnu-gcc and mipsel-linux-gnu-strip";
+  }
+  const fs::path dir = test::scratch_dir("driver_pair");
+  auto pair = test::compile_pair(dir / "build", {.seed = 5, .main_functions = 60});
+  ASSERT_TRUE(pair) << pair.error();
+  const fs::path discs[] = {dir / "vol1.iso", dir / "vol2.iso"};
+  GcmnRow rows[2];
+  for (unsigned v = 0; v < 2; ++v) {
+    const test::VolumeFiles& files = v == 0 ? pair->volume1 : pair->twin;
+    ASSERT_TRUE(test::write_volume_disc(discs[v], files, Volume::from_index(v).serial()));
+    rows[v] = test::gcmn_row_for(Volume::from_index(v), files.modules.at("gcmn"));
+  }
+  set_known_gcmn_for_tests({rows, 2});
+  const fs::path folder = dir / "out";
+  Sink sink;
+  std::string report;
+  std::thread([&] {
+    BuildOptions o;
+    o.discs = {discs[0], discs[1]};
+    o.folder = folder;
+    o.symbols = folder / "syms";
+    o.port = &port_;
+    testing::internal::CaptureStderr();
+    auto r = build_in_folder(o, sink);
+    report = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r) << failure(r);
+  }).join();
+  EXPECT_TRUE(report.find("GLE:\nsection    src fns   exact   call  order  globals\nmain ") != std::string::npos)
+      << report;
+  std::string list;
+  std::thread([&] {
+    testing::internal::CaptureStderr();
+    auto text = syms::carried_list(1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(text) << text.error();
+    list = *text;
+  }).join();
+  for (auto v : Volume::all()) source::set_disc(v, {});
+  source::set_carried_list(nullptr);
+  const fs::path written = folder / "syms" / "SLUS_901.02.syms";
+  std::ifstream in(written, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), list);
+  const auto names = std::count(list.begin(), list.end(), '\n') - 2;
+  EXPECT_TRUE(sink.has_line(fmt::format("{} names of .murk//Gleamrot -> {}", names, written.string())));
 }
 
 TEST(DriverPaths, PortPathsAreTheTovelFolderInAnyCase) {

@@ -28,7 +28,8 @@ void index_layout(Program::Core& c) {
   for (std::size_t i = 0; i < c.sections.size(); ++i) {
     const auto& name = c.sections[i].name;
     if (name == "main" && c.main_section == 0) c.main_section = static_cast<std::uint16_t>(i);
-    if (name.size() > 4 && name.ends_with(".prg")) {
+    // Only the loaded sections: a relocation section is named after its target.
+    if (name.size() > 4 && name.ends_with(".prg") && (c.sections[i].flags & elf::kShfAlloc)) {
       c.overlay_sections.emplace(name.substr(0, name.size() - 4), static_cast<std::uint16_t>(i));
     }
   }

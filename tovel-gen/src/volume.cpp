@@ -1,5 +1,6 @@
 #include "tovel/gen/volume.h"
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
@@ -32,19 +33,30 @@ std::string upper(std::string_view text) {
 }
 
 std::expected<Entry, std::string> build_main(Volume vol) {
-  std::optional<std::string> carried;
-  if (vol.index() != 0) {
-    auto names = source::carried_names(vol);
-    if (!names) return std::unexpected(names.error());
-    carried = std::move(*names);
-  }
   auto bytes = source::read_executable(vol, vol.serial());
   if (!bytes) return std::unexpected(bytes.error());
-  auto program = carried ? Program::load(std::move(*bytes), *carried) : Program::load(std::move(*bytes));
+  auto own = Program::load(*bytes);
+  if (!own) return std::unexpected(own.error());
+  // A stripped volume's names are the carried list; an executable that kept its own
+  // symbol table (volume 1's, or a test disc's) reads that.
+  const bool stripped = std::none_of(own->symbols().begin(), own->symbols().end(),
+                                     [](const Symbol& s) { return !s.name.empty(); });
+  std::optional<std::string> carried;
+  if (vol.index() != 0 && stripped) {
+    auto names = source::carried_names(vol);
+    // The carried list fails with this volume's own load error, which names it already.
+    if (!names) {
+      const std::string prefix = fmt::format("{}: ", vol.upper());
+      const std::string& e = names.error();
+      return std::unexpected(e.starts_with(prefix) ? e.substr(prefix.size()) : e);
+    }
+    carried = std::move(*names);
+  }
+  auto program = carried ? Program::load(std::move(*bytes), *carried) : std::move(own);
   if (!program) return std::unexpected(program.error());
   Entry e;
   e.handle = {std::make_shared<const Program>(std::move(*program)), std::nullopt, vol.index()};
-  e.provisional = !carried && source::making_carried_names(vol);
+  e.provisional = !carried && stripped && source::making_carried_names(vol);
   return e;
 }
 

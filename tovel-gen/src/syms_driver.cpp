@@ -1,0 +1,167 @@
+#include "tovel/gen/syms_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "tovel/data/fatal.h"
+#include "tovel/data/log.h"
+#include "tovel/gen/source.h"
+#include "tovel/gen/syms.h"
+#include "tovel/gen/xfer_transfer.h"
+
+namespace tovel::syms {
+
+namespace {
+
+const log::Target kLog{"tovel_gen::syms"};
+
+// What one pass gets: the volume, the list as the step before left it, and the
+// transfer's rows; what it gives back: one or two counts.
+struct PassInput {
+  std::uint8_t volume;
+  std::vector<CarriedSymbol>& list;
+  std::span<const SectionCounts> rows;
+};
+struct PassCounts {
+  std::uint32_t first = 0, second = 0;
+};
+using PassFn = std::function<std::expected<PassCounts, std::string>(PassInput&)>;
+
+// A pass whose Part is still to come: the list stays as it is, its counts stay 0, and the
+// first run in the process says so.
+template <std::size_t Slot>
+PassFn not_built(std::string_view name) {
+  return [name](PassInput&) -> std::expected<PassCounts, std::string> {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) kLog.info("syms: the {} pass is not built yet", name);
+    return PassCounts{};
+  };
+}
+
+struct Step {
+  std::string_view name;
+  PassFn run;
+  // Where its counts go; the passes that run twice add both runs up.
+  std::uint32_t Counters::*first;
+  std::uint32_t Counters::*second = nullptr;
+};
+
+// Steps 3 to 16 in their fixed order; each takes the list as the one before left it.
+const std::vector<Step>& steps() {
+  static const std::vector<Step> table = {
+      {"callees", not_built<0>("callees"), &Counters::callees},
+      {"cross", not_built<1>("cross"), &Counters::cross},
+      {"code", not_built<2>("code"), &Counters::code},
+      {"content", not_built<3>("content"), &Counters::content},
+      {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
+      {"layout", not_built<5>("layout"), &Counters::layout, &Counters::layout_moved},
+      {"content", not_built<3>("content"), &Counters::content},
+      {"ref", not_built<6>("ref"), &Counters::ref},
+      {"prefix", not_built<7>("prefix"), &Counters::prefix},
+      {"late", not_built<8>("late"), &Counters::late},
+      {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
+      {"ctor", not_built<9>("ctor"), &Counters::ctor},
+      {"overload", not_built<10>("overload"), &Counters::overload},
+  };
+  return table;
+}
+
+// Whole lines straight to standard error, one write each, so that lines of other
+// threads never cut into them; standard output carries the build job's wire lines.
+void print_line(std::string_view line) {
+  std::string text = fmt::format("{}\n", line);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+void install() { source::set_carried_list(carried_list); }
+
+void sort_by_section(std::vector<CarriedSymbol>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const CarriedSymbol& a, const CarriedSymbol& b) {
+    if (a.section != b.section) return a.section < b.section;
+    return a.va < b.va;
+  });
+}
+
+std::string list_text(std::span<const CarriedSymbol> list) {
+  // The names' source is always volume 1, whichever volume carries them.
+  std::string out = fmt::format("# symbols carried from {} by tovel-gen syms\n", Volume::from_index(0).serial());
+  out += "# section\tva\tsize\ttype\tname\thow\n";
+  for (const CarriedSymbol& s : list)
+    out += fmt::format("{}\t{:08x}\t{}\t{}\t{}\t{}\n", s.section, s.va, s.size, s.type, s.name, s.how);
+  return out;
+}
+
+std::vector<std::string> report_lines(Volume volume, std::span<const SectionCounts> rows, const Counters& c) {
+  std::vector<std::string> out;
+  out.push_back(fmt::format("{}:", volume.upper()));
+  out.push_back(fmt::format("{:<9} {:>8} {:>7} {:>6} {:>6} {:>8}", "section", "src fns", "exact", "call", "order",
+                            "globals"));
+  for (const SectionCounts& r : rows)
+    out.push_back(fmt::format("{:<9} {:>8} {:>7} {:>6} {:>6} {:>8}", r.section, r.src_fns, r.exact, r.call, r.order,
+                              r.globals));
+  out.push_back(fmt::format("callees   {} order names moved to the one start whose calls agree", c.callees));
+  out.push_back(fmt::format("cross     {} globals by the order of the addresses built", c.cross));
+  out.push_back(fmt::format("code      {} of the data pass's globals moved where the code builds them", c.code));
+  out.push_back(fmt::format("pointer   {} globals ({} of the data pass's moved)", c.pointer, c.pointer_moved));
+  out.push_back(fmt::format("layout    {} globals ({} of the data pass's moved)", c.layout, c.layout_moved));
+  out.push_back(fmt::format("content   {} globals found by what they hold", c.content));
+  out.push_back(fmt::format("ref       {} functions named by the globals they build", c.ref));
+  out.push_back(fmt::format("prefix    {} functions named by their opening words", c.prefix));
+  out.push_back(fmt::format("late      {} functions the later passes' bodies call or point at", c.late));
+  out.push_back(fmt::format("ctor      {} static initialisers named from the overlays' constructor lists", c.ctor));
+  out.push_back(fmt::format("overload  {} pairs of overloads whose names the passes crossed", c.overload));
+  return out;
+}
+
+std::expected<std::vector<CarriedSymbol>, std::string> recover_names(std::uint8_t volume) {
+  // 1. Both volumes' programs, before any pass; they stay in this thread's cache.
+  if (auto loaded = volume::load(0); !loaded) return std::unexpected(loaded.error());
+  if (auto loaded = volume::load(volume); !loaded) return std::unexpected(loaded.error());
+  // 2. The transfer gives the first list and the report's table.
+  xfer::Transfer transfer = xfer::transfer(volume);
+  std::vector<CarriedSymbol> list = std::move(transfer.entries);
+  Counters counts;
+  // 3 to 16. The passes, the list sorted after the first (callees) and the last but one
+  // (ctor), as those passes leave it.
+  PassInput input{volume, list, transfer.rows};
+  for (const Step& step : steps()) {
+    auto got = step.run(input);
+    if (!got) return std::unexpected(got.error());
+    counts.*step.first += got->first;
+    if (step.second) counts.*step.second += got->second;
+    if (step.name == "callees" || step.name == "ctor") sort_by_section(list);
+  }
+  // 17. The report.
+  for (const std::string& line : report_lines(Volume::from_index(volume), transfer.rows, counts)) print_line(line);
+  return list;
+}
+
+std::expected<std::string, std::string> carried_list(std::uint8_t volume) {
+  if (volume < 1 || volume >= Volume::kCount) fatal(fmt::format("no carried list for volume index {}", volume));
+  auto list = recover_names(volume);
+  if (!list) return std::unexpected(list.error());
+  return list_text(*list);
+}
+
+ProgramHandle program_for_section(std::uint8_t volume, std::string_view section) {
+  std::string_view label = section == "main" || section == "gcmn" || section == "demo" ? section : known_section(section);
+  auto handle = label == "main" ? volume::program(volume) : volume::program(volume, label);
+  if (!handle) volume::unloaded(handle.error());
+  return std::move(*handle);
+}
+
+}  // namespace tovel::syms

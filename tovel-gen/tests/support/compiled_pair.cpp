@@ -1,0 +1,384 @@
+#include "compiled_pair.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "elf_builder.h"
+#include "iso_builder.h"
+#include "tovel/gen/program.h"
+
+namespace tovel::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kOverlayBase = 0x00400000;
+const char* const kModules[] = {"gcmn", "demo", "desktop", "toppage"};
+
+struct Global {
+  std::string name;
+  enum Kind { kWord, kHalf, kByte, kArray, kString, kFunctions } kind;
+  unsigned count = 1;
+};
+
+// The C source of one program. Every function takes and gives unsigned words, so that
+// any function can call any other; overlays call the main executable's functions too.
+class SourceWriter {
+ public:
+  SourceWriter(unsigned seed, std::string prefix, bool main, unsigned functions,
+               const std::vector<std::string>* main_functions, const std::vector<Global>* main_globals)
+      : rng_(seed), prefix_(std::move(prefix)), main_(main), count_(functions), main_functions_(main_functions),
+        main_globals_(main_globals) {}
+
+  std::string write() {
+    plan();
+    std::string out = "#ifdef TWIN\n#define PICK(a, b) (b)\n#else\n#define PICK(a, b) (a)\n#endif\n";
+    out += "typedef unsigned (*Fn)(unsigned, unsigned);\n";
+    if (main_functions_) {
+      for (const std::string& f : *main_functions_) out += fmt::format("unsigned {}(unsigned, unsigned);\n", f);
+      for (const Global& g : *main_globals_) out += declaration(g, true);
+    }
+    for (const auto& f : functions_) out += fmt::format("unsigned {}(unsigned, unsigned){};\n", f.name, f.asm_name);
+    out += "#ifdef TWIN\n";
+    for (int k = 0; k < 3; ++k) {
+      out += fmt::format("unsigned {}Inserted{}[{}] = {{{}}};\n", prefix_, k, 3 + k, 100 + k);
+      out += fmt::format("unsigned {}Ahead{}(unsigned a, unsigned b) {{ return a * {} + b * {} + {}Inserted{}[b % {}]; }}\n",
+                         prefix_, k, 7 + k, 11 + k, prefix_, k, 3 + k);
+    }
+    out += "#endif\n";
+    for (const Global& g : globals_) out += definition(g);
+    for (std::size_t k = 0; k < functions_.size(); ++k) {
+      // One pair of neighbours changes places in the twin.
+      if (k == swap_at_) {
+        out += "#ifdef TWIN\n" + functions_[k + 1].body + functions_[k].body + "#else\n" + functions_[k].body +
+               functions_[k + 1].body + "#endif\n";
+        ++k;
+        continue;
+      }
+      out += functions_[k].body;
+    }
+    if (main_) {
+      out += "void start(void) __attribute__((section(\".text.start\")));\nvoid start(void) {\n  unsigned x = 1;\n";
+      for (std::size_t k = 0; k < functions_.size(); k += 9) out += fmt::format("  x = {}(x, {});\n", functions_[k].name, k);
+      out += "  for (;;) x = x + 1;\n}\n";
+    }
+    return out;
+  }
+
+  const std::vector<Global>& globals() const { return globals_; }
+  std::vector<std::string> function_names() const {
+    std::vector<std::string> out;
+    for (const auto& f : functions_)
+      if (f.asm_name.empty()) out.push_back(f.name);
+    return out;
+  }
+
+ private:
+  struct Function {
+    std::string name, asm_name, body;
+  };
+
+  unsigned pick(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+  unsigned constant() { return 1 + pick(30000); }
+
+  std::string declaration(const Global& g, bool external) {
+    const char* ext = external ? "extern " : "";
+    switch (g.kind) {
+      case Global::kWord: return fmt::format("{}unsigned {};\n", ext, g.name);
+      case Global::kHalf: return fmt::format("{}unsigned short {};\n", ext, g.name);
+      case Global::kByte: return fmt::format("{}unsigned char {};\n", ext, g.name);
+      case Global::kArray: return fmt::format("{}unsigned {}[{}];\n", ext, g.name, g.count);
+      case Global::kString: return fmt::format("{}const char {}[{}];\n", ext, g.name, g.count);
+      case Global::kFunctions: return fmt::format("{}Fn const {}[{}];\n", ext, g.name, g.count);
+    }
+    return {};
+  }
+
+  std::string definition(const Global& g) {
+    switch (g.kind) {
+      case Global::kWord: return fmt::format("unsigned {} = {};\n", g.name, constant());
+      case Global::kHalf: return fmt::format("unsigned short {} = {};\n", g.name, constant());
+      case Global::kByte: return fmt::format("unsigned char {} = {};\n", g.name, pick(250) + 1);
+      case Global::kArray: {
+        std::string init;
+        for (unsigned k = 0; k < g.count; ++k) init += fmt::format("{}{}", k ? ", " : "", constant());
+        return fmt::format("unsigned {}[{}] = {{{}}};\n", g.name, g.count, init);
+      }
+      case Global::kString: {
+        std::string text = fmt::format("{} text {}", g.name, constant());
+        text.resize(g.count - 1, '.');
+        return fmt::format("const char {}[{}] = \"{}\";\n", g.name, g.count, text);
+      }
+      case Global::kFunctions: {
+        std::string init;
+        for (unsigned k = 0; k < g.count; ++k) init += fmt::format("{}{}", k ? ", " : "", table_targets_[g.name][k]);
+        return fmt::format("Fn const {}[{}] = {{{}}};\n", g.name, g.count, init);
+      }
+    }
+    return {};
+  }
+
+  const Global& some_global(Global::Kind kind) {
+    std::vector<const Global*> of;
+    for (const Global& g : globals_)
+      if (g.kind == kind) of.push_back(&g);
+    return *of[pick(static_cast<unsigned>(of.size()))];
+  }
+
+  std::string statement(std::size_t self, bool calls) {
+    switch (pick(calls ? 10 : 8)) {
+      case 0: return fmt::format("  x = x * {} + b;\n", constant());
+      case 1: return fmt::format("  x ^= {};\n", constant());
+      case 2: return fmt::format("  if (x > {}) x -= {}; else x += b;\n", constant(), constant());
+      case 3: return fmt::format("  for (i = 0; i < (a & 7); i++) x += i * {};\n", constant());
+      case 4: return fmt::format("  x += {};\n", some_global(Global::kWord).name);
+      case 5: {
+        const Global& g = some_global(Global::kArray);
+        return fmt::format("  {}[x % {}] = x + {};\n", g.name, g.count, constant());
+      }
+      case 6: {
+        const Global& g = pick(2) ? some_global(Global::kHalf) : some_global(Global::kByte);
+        return fmt::format("  x += {} * {};\n", g.name, constant());
+      }
+      case 7: {
+        const Global& g = some_global(Global::kString);
+        return fmt::format("  x += {}[b % {}];\n", g.name, g.count - 1);
+      }
+      default: return fmt::format("  x += {}(x, b + {});\n", callee(self), constant());
+    }
+  }
+
+  // A function other than `self`: mostly this program's, for overlays at times the main's.
+  std::string callee(std::size_t self) {
+    if (main_functions_ && pick(4) == 0) return (*main_functions_)[pick(static_cast<unsigned>(main_functions_->size()))];
+    std::size_t k = pick(static_cast<unsigned>(functions_.size()));
+    if (k == self) k = (k + 1) % functions_.size();
+    return functions_[k].name;
+  }
+
+  void plan() {
+    const unsigned n_globals = count_ / 2 + 6;
+    for (unsigned k = 0; k < n_globals; ++k) {
+      Global g{fmt::format("{}Var{}", prefix_, k), Global::kWord};
+      // The first of each kind, so that every statement finds one.
+      const unsigned kind = k < 5 ? k : pick(6);
+      g.kind = static_cast<Global::Kind>(kind == 5 ? 4 : kind);
+      if (g.kind == Global::kArray) g.count = 2 + pick(12);
+      if (g.kind == Global::kString) g.count = 8 + pick(24);
+      globals_.push_back(g);
+    }
+    for (unsigned k = 0; k < count_; ++k) functions_.push_back({fmt::format("{}Fn{}", prefix_, k), "", ""});
+    if (main_) {
+      // Overloads under old-style mangled names.
+      functions_[3].asm_name = " __asm__(\"Step__6PlayerFi\")", functions_[3].name = "Player_Step_i";
+      functions_[4].asm_name = " __asm__(\"Step__6PlayerFii\")", functions_[4].name = "Player_Step_ii";
+      functions_[5].asm_name = " __asm__(\"Draw__4MenuFUi\")", functions_[5].name = "Menu_Draw_ui";
+    }
+    swap_at_ = count_ / 2;
+    // Two pointer tables of three functions each, called through by a dispatcher, and
+    // the constructor list the module header points at.
+    for (int t = 0; t < 3; ++t) {
+      Global g{t < 2 ? fmt::format("{}Table{}", prefix_, t) : fmt::format("{}Ctors", prefix_), Global::kFunctions, 3};
+      for (int e = 0; e < 3; ++e) table_targets_[g.name].push_back(functions_[count_ - 1 - 3 * t - e].name);
+      globals_.push_back(g);
+    }
+    for (std::size_t k = 0; k < functions_.size(); ++k) {
+      Function& f = functions_[k];
+      std::string head = fmt::format("unsigned {}(unsigned a, unsigned b) {{\n", f.name);
+      std::string body;
+      const unsigned kind = k < 6 ? 1 : pick(20);
+      if (kind < 3) {  // a leaf too short to pair by its code
+        body = fmt::format("  return a + {};\n", constant());
+      } else if (kind == 3 && k + 1 < functions_.size()) {  // two bodies one normal form apart
+        const Global& g1 = some_global(Global::kWord);
+        const Global& g2 = some_global(Global::kWord);
+        const unsigned c = constant(), d = constant();
+        body = fmt::format("  return ({} + a) * {} + b * {};\n", g1.name, c, d);
+        functions_[k + 1].body = head_of(functions_[k + 1]) + fmt::format("  return ({} + a) * {} + b * {};\n}}\n",
+                                                                        g2.name, c, d);
+        f.body = head + body + "}\n";
+        ++k;
+        continue;
+      } else if (kind == 4) {  // a switch over eight cases
+        body = "  unsigned x = 0;\n  switch (a & 7) {\n";
+        for (int c = 0; c < 7; ++c) {
+          if (c % 2 == 0) {
+            body += fmt::format("    case {}: x = {}(b, {}); break;\n", c, callee(k), constant());
+          } else {
+            body += fmt::format("    case {}: x = b * {}; break;\n", c, constant());
+          }
+        }
+        body += "    default: x = b;\n  }\n  return x;\n";
+      } else if (kind == 5) {  // through a table of functions
+        const std::string table = fmt::format("{}Table{}", prefix_, pick(2));
+        body = fmt::format("  return {}[a % 3](a, b) + {};\n", table, constant());
+      } else {
+        body = "  unsigned x = a, i;\n";
+        const unsigned statements = 2 + pick(6);
+        const bool calls = kind >= 14;
+        for (unsigned s = 0; s < statements; ++s) body += statement(k, calls);
+        // A few bodies change in the twin: a constant, or a statement more.
+        if (pick(12) == 0) body += fmt::format("  x += PICK({}, {});\n", constant(), constant());
+        if (pick(12) == 0) body += fmt::format("#ifdef TWIN\n  x ^= {};\n#endif\n", constant());
+        body += "  (void)i;\n  return x;\n";
+      }
+      f.body = head + body + "}\n";
+    }
+  }
+
+  std::string head_of(const Function& f) { return fmt::format("unsigned {}(unsigned a, unsigned b) {{\n", f.name); }
+
+  std::mt19937 rng_;
+  std::string prefix_;
+  bool main_;
+  unsigned count_;
+  const std::vector<std::string>* main_functions_;
+  const std::vector<Global>* main_globals_;
+  std::vector<Global> globals_;
+  std::vector<Function> functions_;
+  std::map<std::string, std::vector<std::string>> table_targets_;
+  std::size_t swap_at_ = 0;
+};
+
+std::string linker_script() {
+  std::string s =
+      "ENTRY(start)\n"
+      "PHDRS { text PT_LOAD; gcmn PT_LOAD; demo PT_LOAD; desktop PT_LOAD; toppage PT_LOAD; }\n"
+      "SECTIONS {\n"
+      "  .reginfo 0 (INFO) : { *(.reginfo) } :NONE\n"
+      "  . = 0x00100000;\n"
+      "  main : { main.o(.text.start) main.o(.text*) main.o(.rodata*) main.o(.data*)\n"
+      "    _gp = ALIGN(16) + 0x7ff0;\n"
+      "    main.o(.sdata*) main.o(.sbss*) main.o(.scommon) } :text\n"
+      "  main.bss (NOLOAD) : { main.o(.bss*) main.o(COMMON) } :text\n"
+      "  OVERLAY 0x00400000 : NOCROSSREFS {\n";
+  // Each module's section keeps its first 64 bytes for the module header, so that the
+  // module file cut from it loads where the symbols say.
+  for (const char* m : kModules) {
+    s += fmt::format(
+        "    {0}.prg {{ . += 64; {0}.o(.text*) {0}_text_end = .; {0}.o(.rodata*) {0}.o(.data*) {0}.o(.sdata*)\n"
+        "      {0}.o(.sbss*) {0}.o(.bss*) {0}.o(COMMON) {0}.o(.scommon) . = ALIGN(16); }} :{0}\n",
+        m);
+  }
+  s += "  }\n  /DISCARD/ : { *(.comment) *(.pdr) *(.gnu.attributes) *(.MIPS.abiflags) *(.note*) *(.eh_frame*) }\n}\n";
+  return s;
+}
+
+std::expected<void, std::string> run(const fs::path& dir, const std::string& command) {
+  const fs::path log = dir / "tool.log";
+  std::string line = fmt::format("cd '{}' && {} > '{}' 2>&1", dir.string(), command, log.string());
+  if (std::system(line.c_str()) == 0) return {};
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  return std::unexpected(fmt::format("{} failed: {}", command, text.str()));
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(path.string() + ": cannot read");
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The module files: each overlay section less its 64 reserved bytes, its text up to the
+// linker's mark and its data after it, behind the header.
+std::expected<std::map<std::string, std::vector<std::uint8_t>>, std::string> cut_modules(
+    const std::vector<std::uint8_t>& elf) {
+  auto program = Program::load(elf);
+  if (!program) return std::unexpected(program.error());
+  std::map<std::string, std::vector<std::uint8_t>> out;
+  for (const char* m : kModules) {
+    auto bytes = program->section_bytes(fmt::format("{}.prg", m));
+    const Symbol* end = program->symbol(fmt::format("{}_text_end", m));
+    std::string prefix(m);
+    prefix[0] = static_cast<char>(prefix[0] - 32);
+    const Symbol* ctors = program->symbol(fmt::format("{}Ctors", prefix));
+    if (!bytes || !end || bytes->size() < 64) return std::unexpected(fmt::format("no section {}.prg", m));
+    const std::size_t text = end->value - kOverlayBase;
+    std::vector<std::uint8_t> t(bytes->begin() + 64, bytes->begin() + static_cast<std::ptrdiff_t>(text));
+    std::vector<std::uint8_t> d(bytes->begin() + static_cast<std::ptrdiff_t>(text), bytes->end());
+    const std::uint32_t ctor_start = ctors ? ctors->value : 0, ctor_end = ctors ? ctors->value + ctors->size : 0;
+    out[m] = overlay_bytes(fmt::format("{}.prg", m), kOverlayBase, t, d, 0, ctor_start, ctor_end);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool have_cross_compiler() {
+  return std::system("command -v mipsel-linux-gnu-gcc >/dev/null 2>&1 && command -v mipsel-linux-gnu-strip >/dev/null 2>&1") == 0;
+}
+
+std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const PairOptions& options) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  // The sources: the main executable first, whose functions and globals the overlays use.
+  SourceWriter main(options.seed, "Main", true, options.main_functions, nullptr, nullptr);
+  std::ofstream(dir / "main.c") << main.write();
+  const auto main_functions = main.function_names();
+  std::vector<Global> main_globals;
+  for (const Global& g : main.globals())
+    if (g.kind != Global::kFunctions) main_globals.push_back(g);
+  unsigned k = 1;
+  for (const char* m : kModules) {
+    std::string prefix(m);
+    prefix[0] = static_cast<char>(prefix[0] - 32);
+    SourceWriter overlay(options.seed * 31 + k++, prefix, false, options.main_functions / 3, &main_functions,
+                         &main_globals);
+    std::ofstream(dir / fmt::format("{}.c", m)) << overlay.write();
+  }
+  std::ofstream(dir / "layout.ld") << linker_script();
+
+  const std::string cc = "mipsel-linux-gnu-gcc -march=r5900 -msingle-float -O1 -mno-abicalls -fno-pic";
+  const std::string link =
+      "mipsel-linux-gnu-gcc -march=r5900 -msingle-float -nostdlib -Wl,-q -no-pie -static -Wl,--build-id=none "
+      "-Wl,-z,max-page-size=16 -T layout.ld main.o gcmn.o demo.o desktop.o toppage.o";
+  CompiledPair pair;
+  for (bool twin : {false, true}) {
+    const std::string defs = twin ? " -DTWIN" : "";
+    // Overlays reach no gp-relative data: gp points into the main executable's.
+    if (auto r = run(dir, fmt::format("{} -G8{} -c main.c -o main.o", cc, defs)); !r) return std::unexpected(r.error());
+    for (const char* m : kModules) {
+      if (auto r = run(dir, fmt::format("{} -G0{} -c {}.c -o {}.o", cc, defs, m, m)); !r) return std::unexpected(r.error());
+    }
+    const std::string out = twin ? "twin.elf" : "volume1.elf";
+    if (auto r = run(dir, fmt::format("{} -o {}", link, out)); !r) return std::unexpected(r.error());
+    auto elf = read_all(dir / out);
+    if (!elf) return std::unexpected(elf.error());
+    auto modules = cut_modules(*elf);
+    if (!modules) return std::unexpected(modules.error());
+    if (!twin) {
+      pair.volume1 = {std::move(*elf), std::move(*modules)};
+      continue;
+    }
+    pair.key = std::move(*elf);
+    pair.twin.modules = std::move(*modules);
+    if (auto r = run(dir, "mipsel-linux-gnu-strip --strip-all twin.elf -o twin.stripped.elf"); !r)
+      return std::unexpected(r.error());
+    auto stripped = read_all(dir / "twin.stripped.elf");
+    if (!stripped) return std::unexpected(stripped.error());
+    pair.twin.executable = std::move(*stripped);
+  }
+  return pair;
+}
+
+std::expected<void, std::string> write_volume_disc(const fs::path& image, const VolumeFiles& files,
+                                                   std::string_view serial) {
+  IsoTree tree;
+  tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", serial));
+  tree.file(std::string(serial), files.executable);
+  for (const auto& [module, bytes] : files.modules) {
+    std::string upper = module;
+    for (char& c : upper) c = static_cast<char>(c - 32);
+    tree.file(fmt::format("DATA/{}.PRG", upper), bytes);
+  }
+  return tree.write(image);
+}
+
+}  // namespace tovel::test

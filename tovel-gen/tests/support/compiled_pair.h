@@ -1,0 +1,47 @@
+#pragma once
+// A pair of compiled volumes for the symbol recovery: a seeded generator writes the C
+// sources of a small game over a main executable and the four overlays, and the cross
+// compiler builds them twice: volume 1 with symbols and relocations, and a "volume 2"
+// (-DTWIN) with functions and globals inserted ahead, a few objects in another order and
+// a few bodies edited, stripped as a disc ships. The unstripped twin is the answer key.
+//
+//   auto pair = tovel::test::compile_pair(dir, {.seed = 7});
+//   if (!pair) GTEST_SKIP() << pair.error();
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tovel::test {
+
+struct PairOptions {
+  unsigned seed = 1;
+  // Functions of the main executable; each overlay gets a third as many.
+  unsigned main_functions = 150;
+};
+
+// One volume's files: the executable and DATA/<MODULE>.PRG by module name.
+struct VolumeFiles {
+  std::vector<std::uint8_t> executable;
+  std::map<std::string, std::vector<std::uint8_t>> modules;
+};
+
+struct CompiledPair {
+  VolumeFiles volume1;  // with symbols
+  VolumeFiles twin;     // stripped
+  std::vector<std::uint8_t> key;  // the twin's executable before stripping
+};
+
+// Writes, compiles, links, cuts and strips in `dir`; the tool's output when a step fails.
+std::expected<CompiledPair, std::string> compile_pair(const std::filesystem::path& dir, const PairOptions& options);
+
+// Whether the cross compiler and strip are installed.
+bool have_cross_compiler();
+
+// A disc image holding the files under the volume's serial (and SYSTEM.CNF booting it).
+std::expected<void, std::string> write_volume_disc(const std::filesystem::path& image, const VolumeFiles& files,
+                                                   std::string_view serial);
+
+}  // namespace tovel::test

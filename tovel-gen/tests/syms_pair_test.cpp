@@ -1,0 +1,339 @@
+// The symbol carrying on a compiled pair: volume 1 with symbols and a stripped "volume 2"
+// of the same functions moved and slightly changed, on disc images registered as both.
+// The twin's unstripped executable is the answer key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "compiled_pair.h"
+#include "tovel/data/overlay.h"
+#include "tovel/gen/codescan.h"
+#include "tovel/gen/source.h"
+#include "tovel/gen/symbols.h"
+#include "tovel/gen/syms_driver.h"
+#include "tovel/gen/volume.h"
+#include "tovel/gen/xfer_exact.h"
+#include "tovel/gen/xfer_transfer.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kSections = {"main", "gcmn", "demo", "desktop", "toppage"};
+
+// This process's folder: the tests of one binary run as processes side by side.
+fs::path pair_dir() { return fs::path(TOVEL_TEST_TMP) / fmt::format("compiled_pair.{}", ::getpid()); }
+
+// Compiled once for the whole binary; an error text when a tool is missing or fails.
+struct Pair {
+  std::expected<test::CompiledPair, std::string> pair = std::unexpected("not compiled");
+  fs::path volume1, volume2;
+};
+
+const Pair& pair() {
+  static Pair p = [] {
+    Pair p;
+    if (!test::have_cross_compiler()) {
+      p.pair = std::unexpected("needs mipsel-linux-gnu-gcc and mipsel-linux-gnu-strip");
+      return p;
+    }
+    if (std::system("command -v xorriso >/dev/null 2>&1") != 0) {
+      p.pair = std::unexpected("needs xorriso");
+      return p;
+    }
+    const fs::path dir = pair_dir();
+    p.pair = test::compile_pair(dir / "build", {});
+    if (!p.pair) return p;
+    p.volume1 = dir / "volume1.iso";
+    p.volume2 = dir / "volume2.iso";
+    if (auto w = test::write_volume_disc(p.volume1, p.pair->volume1, Volume::from_index(0).serial()); !w)
+      p.pair = std::unexpected(w.error());
+    else if (auto w2 = test::write_volume_disc(p.volume2, p.pair->twin, Volume::from_index(1).serial()); !w2)
+      p.pair = std::unexpected(w2.error());
+    return p;
+  }();
+  return p;
+}
+
+#define NEED_PAIR()                                                           \
+  if (!pair().pair) {                                                         \
+    const char* ci = std::getenv("CI");                                       \
+    if (ci && std::string_view(ci) == "true") FAIL() << pair().pair.error();  \
+    GTEST_SKIP() << pair().pair.error();                                      \
+  }
+
+// Both discs registered and the carried list plugged in; all as found afterwards.
+struct Registered {
+  Registered() {
+    source::set_disc(Volume::from_index(0), pair().volume1);
+    source::set_disc(Volume::from_index(1), pair().volume2);
+    syms::install();
+  }
+  ~Registered() {
+    for (auto v : Volume::all()) source::set_disc(v, {});
+    source::set_carried_list(nullptr);
+  }
+};
+
+// The report's lines of what went to standard error, without the log's lines (the passes
+// not built yet say so once in the process).
+std::string report_of(const std::string& captured) {
+  std::string out;
+  for (std::size_t p = 0, q; p < captured.size(); p = q + 1) {
+    q = captured.find('\n', p);
+    if (q == std::string::npos) q = captured.size();
+    std::string line = captured.substr(p, q - p);
+    if (line.find("tovel_gen::syms") == std::string::npos) out += line + "\n";
+  }
+  return out;
+}
+
+template <class F>
+void on_fresh_thread(F f) {
+  std::thread t(f);
+  t.join();
+}
+
+// The answer key's program of a section, and its functions and globals by name.
+struct Key {
+  std::shared_ptr<const Program> program;
+  std::map<std::string, const Symbol*> functions, globals;
+};
+
+Key key_of(const std::string& section) {
+  Key k;
+  auto main = Program::load(pair().pair->key);
+  EXPECT_TRUE(main);
+  Program p = std::move(*main);
+  if (section != "main") {
+    auto module = OverlayModule::parse(pair().pair->twin.modules.at(section));
+    EXPECT_TRUE(module);
+    p = p.with_overlay(section, std::move(*module));
+  }
+  k.program = std::make_shared<const Program>(std::move(p));
+  const std::string module = section == "main" ? "" : section;
+  for (const Symbol& s : k.program->symbols()) {
+    if (s.module != module || s.name.empty()) continue;
+    if (s.type == 2 && s.size > 0) k.functions.emplace(s.name, &s);
+    if (s.type == 1) k.globals.emplace(s.name, &s);
+  }
+  return k;
+}
+
+TEST(SymsPair, DiscoversOnlyFunctionStartsAndEveryCalledFunction) {
+  NEED_PAIR();
+  for (const std::string& section : kSections) {
+    SCOPED_TRACE(section);
+    Key key = key_of(section);
+    auto stripped = Program::load(pair().pair->twin.executable);
+    ASSERT_TRUE(stripped);
+    Program t = std::move(*stripped);
+    if (section != "main") t = t.with_overlay(section, *OverlayModule::parse(pair().pair->twin.modules.at(section)));
+    auto code = xfer::read_program_code(std::make_shared<const Program>(std::move(t)));
+    ASSERT_TRUE(code);
+    auto starts = xfer::discover_functions(*code);
+    std::set<std::uint32_t> found(starts.begin(), starts.end()), key_starts;
+    for (const Symbol* s : xfer::function_symbols(*key.program)) key_starts.insert(s->value);
+    for (std::uint32_t s : starts) EXPECT_TRUE(key_starts.contains(s)) << fmt::format("0x{:08x}", s);
+    // Every function some jal reaches.
+    auto words = code->code();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (!mips::is_jal(words[i])) continue;
+      std::uint32_t target = mips::jal_target(code->start + 4 * static_cast<std::uint32_t>(i), words[i]);
+      if (target >= code->start && target < code->code_end) EXPECT_TRUE(found.contains(target));
+    }
+    EXPECT_GT(starts.size(), key.functions.size() / 2);
+  }
+}
+
+// The share of volume 1's names, present in the key, that the list puts where the key
+// has them; and the names it puts anywhere else.
+struct Figure {
+  std::size_t functions = 0, functions_right = 0, globals = 0, globals_right = 0, wrong = 0;
+};
+
+Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string& section) {
+  Figure f;
+  Key key = key_of(section);
+  auto v1 = volume::program(0, section == "main" ? std::nullopt : std::optional<std::string_view>(section));
+  EXPECT_TRUE(v1);
+  std::map<std::string, std::uint32_t> carried;
+  for (const auto& s : list) {
+    if (s.section != section) continue;
+    carried.emplace(s.name, s.va);
+    const auto& in_key = s.type == "FUNC" ? key.functions : key.globals;
+    auto k = in_key.find(s.name);
+    if (k == in_key.end() || k->second->value != s.va) {
+      ++f.wrong;
+      ADD_FAILURE() << fmt::format("{} {} at 0x{:08x} ({})", section, s.name, s.va, s.how);
+    }
+  }
+  const std::string module = section == "main" ? "" : section;
+  for (const Symbol& s : (*v1)->symbols()) {
+    if (s.module != module || s.name.empty()) continue;
+    const bool function = s.type == 2 && s.size > 0;
+    if (!function && s.type != 1) continue;
+    const auto& in_key = function ? key.functions : key.globals;
+    auto k = in_key.find(s.name);
+    if (k == in_key.end()) continue;
+    auto c = carried.find(s.name);
+    const bool right = c != carried.end() && c->second == k->second->value;
+    (function ? f.functions : f.globals) += 1;
+    (function ? f.functions_right : f.globals_right) += right ? 1 : 0;
+  }
+  return f;
+}
+
+TEST(SymsPair, CarriesNamesToTheKeysAddressesAndNoneWrong) {
+  NEED_PAIR();
+  Registered keep;
+  on_fresh_thread([] {
+    testing::internal::CaptureStderr();
+    auto list = syms::recover_names(1);
+    std::string report = report_of(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(list) << list.error();
+    EXPECT_TRUE(report.starts_with("GLE:\nsection    src fns   exact   call  order  globals\nmain ")) << report;
+    Figure total;
+    for (const std::string& section : kSections) {
+      Figure f = recovery(*list, section);
+      std::printf("recovered %-8s functions %zu of %zu, globals %zu of %zu, wrong %zu\n", section.c_str(),
+                  f.functions_right, f.functions, f.globals_right, f.globals, f.wrong);
+      total.functions += f.functions, total.functions_right += f.functions_right;
+      total.globals += f.globals, total.globals_right += f.globals_right, total.wrong += f.wrong;
+    }
+    std::printf("recovered in total: functions %zu of %zu, globals %zu of %zu\n", total.functions_right,
+                total.functions, total.globals_right, total.globals);
+    EXPECT_EQ(total.wrong, 0u);
+    // The floors sit a little under what this pair gave when they were set: 335 of 351
+    // functions (95 %) and 167 of 220 globals (76 %).
+    EXPECT_GE(total.functions_right * 100, total.functions * 93);
+    EXPECT_GE(total.globals_right * 100, total.globals * 72);
+  });
+}
+
+TEST(SymsPair, TheStagesAndTheTableAgree) {
+  NEED_PAIR();
+  Registered keep;
+  on_fresh_thread([] {
+    ASSERT_TRUE(volume::load(0));
+    ASSERT_TRUE(volume::load(1));
+    xfer::Transfer t = xfer::transfer(1);
+    ASSERT_EQ(t.rows.size(), 5u);
+    std::map<std::pair<std::string, std::string>, std::uint32_t> hows;
+    for (const auto& e : t.entries) ++hows[{e.section, e.how}];
+    auto count = [&](const std::string& section, const std::string& how) { return hows[{section, how}]; };
+    for (const auto& row : t.rows) {
+      SCOPED_TRACE(row.section);
+      EXPECT_EQ(row.exact, count(row.section, "exact"));
+      EXPECT_EQ(row.call, count(row.section, "call"));
+      EXPECT_EQ(row.order, count(row.section, "order"));
+      EXPECT_EQ(row.globals, count(row.section, "data"));
+      EXPECT_GT(row.exact, 0u);
+      EXPECT_GT(row.src_fns, row.exact);
+    }
+    // The leaves too short for exact code come out by calls, the edited bodies by order.
+    auto how_of = [&](std::string_view name) {
+      for (const auto& e : t.entries)
+        if (e.name == name) return e.how;
+      return std::string("none");
+    };
+    std::set<std::string> kinds;
+    for (const auto& e : t.entries) kinds.insert(e.how);
+    EXPECT_EQ(kinds, (std::set<std::string>{"exact", "call", "order", "data"}));
+    EXPECT_NE(how_of("MainFn10"), "none");
+  });
+}
+
+TEST(SymsPair, TheCarriedListIsTheVolumesSymbolList) {
+  NEED_PAIR();
+  Registered keep;
+  std::string first_list, first_report;
+  for (int run = 0; run < 2; ++run) {
+    on_fresh_thread([&] {
+      testing::internal::CaptureStderr();
+      auto listed = symbol_list(Volume::from_index(1));
+      std::string report = report_of(testing::internal::GetCapturedStderr());
+      ASSERT_TRUE(listed) << listed.error();
+      EXPECT_TRUE(listed->starts_with("# symbols carried from SLUS_901.01 by tovel-gen syms\n"
+                                      "# section\tva\tsize\ttype\tname\thow\ndemo\t004"));
+      // Every program of the volume answers a name of its own section.
+      for (const std::string& section : kSections) {
+        SCOPED_TRACE(section);
+        auto h = volume::program(1, section == "main" ? std::nullopt : std::optional<std::string_view>(section));
+        ASSERT_TRUE(h) << h.error();
+        std::string line_start = "\n" + section + "\t";
+        auto at = listed->find(line_start);
+        ASSERT_NE(at, std::string::npos);
+        auto fields = listed->substr(at + 1, listed->find('\n', at + 1) - at - 1);
+        std::vector<std::string> parts;
+        for (std::size_t p = 0, q; p <= fields.size(); p = q + 1) {
+          q = fields.find('\t', p);
+          if (q == std::string::npos) q = fields.size();
+          parts.push_back(fields.substr(p, q - p));
+        }
+        ASSERT_EQ(parts.size(), 6u);
+        const Symbol* s = (*h)->symbol(parts[4]);
+        ASSERT_TRUE(s) << parts[4];
+        EXPECT_EQ(fmt::format("{:08x}", s->value), parts[1]);
+      }
+      if (run == 0) {
+        first_list = *listed, first_report = report;
+      } else {
+        EXPECT_EQ(*listed, first_list);
+        EXPECT_EQ(report, first_report);
+      }
+    });
+  }
+  // The text is carried_list's, byte for byte.
+  on_fresh_thread([&] {
+    testing::internal::CaptureStderr();
+    auto text = syms::carried_list(1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, first_list);
+  });
+}
+
+TEST(SymsPair, AMissingOrBrokenStrippedDiscGivesTheLoadErrorAndNoReport) {
+  NEED_PAIR();
+  Registered keep;
+  const fs::path broken = pair_dir() / "broken.iso";
+  test::VolumeFiles files = pair().pair->twin;
+  files.executable = {'n', 'o', 't', ' ', 'e', 'l', 'f'};
+  ASSERT_TRUE(test::write_volume_disc(broken, files, Volume::from_index(1).serial()));
+  struct Case {
+    const char* name;
+    fs::path disc;
+    std::string starts;
+  } cases[] = {
+      {"no disc there", pair_dir() / "none.iso", "GLE: "},
+      {"no ELF", broken, "GLE: ELF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    source::set_disc(Volume::from_index(1), c.disc);
+    on_fresh_thread([&] {
+      for (int attempt = 0; attempt < 2; ++attempt) {  // nothing kept: the second tries again
+        testing::internal::CaptureStderr();
+        auto listed = symbol_list(Volume::from_index(1));
+        auto program = volume::program(1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_FALSE(listed);
+        EXPECT_TRUE(listed.error().starts_with(c.starts)) << listed.error();
+        ASSERT_FALSE(program);
+        EXPECT_EQ(program.error(), listed.error());
+      }
+    });
+  }
+}
+
+}  // namespace
+}  // namespace tovel
