@@ -1,6 +1,6 @@
 // Random bytes as the console's tables and code: the clip-name groups, a disc path, the
-// gift weigher's pattern at every word, the words past the enemy lists and the item icons
-// give a value or a message, never a crash.
+// gift weigher's pattern at every word, the words past the enemy lists, the item icons and
+// the part creators' table and code give a value or a message, never a crash.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "elf_builder.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
+#include "tovel/gen/part_creator.h"
 #include "tovel/gen/readers.h"
 #include "tovel/gen/volume.h"
 
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes under the enemy lists' table and the item icons' jump table.
   (void)manifest::read_enemy_list_ends()(handle("gcmn", 0x005da000, "gcmn"));
   (void)manifest::read_item_icons()(handle("main", 0x0034d000, std::nullopt));
+  // The creators' table at the image's 0x420th byte, names and code anywhere in it or out.
+  const ProgramHandle creators = handle("main", manifest::kPartCreators - 0x420, std::nullopt);
+  for (const char* name : {"str0710", "str0880", "str1070"}) (void)manifest::part_creator_code(creators, name);
   const std::uint32_t at = size >= 2 ? kBase + (le::u16(data) % kSize) : kBase;
   (void)manifest::read_disc_path(h, at);
   std::vector<std::uint32_t> words(kSize / 4);
