@@ -33,7 +33,8 @@ std::string partial_version() {
 std::vector<std::string> built_group_files() {
   std::vector<std::string> out;
   for (std::string_view g : {"title", "fonts", "loaddisp", "newgame", "dtmenu", "desktop", "mail", "kanji",
-                             "staffroll", "nameentry", "toppage", "game"})
+                             "staffroll", "nameentry", "toppage", "game", "fieldui", "battle", "combat", "stream",
+                             "effect", "world", "party_chat", "talk", "voice", "book", "race"})
     if (manifest::is_built(g)) out.push_back(fmt::format("TOVEL/TABLES/{}.bin", g));
   return out;
 }

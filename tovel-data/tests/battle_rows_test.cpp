@@ -61,14 +61,16 @@ void expect_row_reads_its_console_members(std::string_view type) {
   SCOPED_TRACE(type);
   const store::ConsoleRow* row = store::console_row(type);
   ASSERT_NE(row, nullptr);
-  EXPECT_TRUE(row->whole);
+  EXPECT_EQ(store::member_shape<Row>(), store::console_shape(*row));
   auto members = store::record_members<Row>();
-  ASSERT_EQ(members.size(), row->members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(members[i].second, row->members[i].shape);
-    if (!row->members[i].name.empty()) EXPECT_EQ(members[i].first, row->members[i].name);
+  std::size_t at = 0;
+  for (const store::ConsoleMember& m : row->members) {
+    if (store::console_shape(m).empty()) continue;
+    ASSERT_LT(at, members.size());
+    if (!m.name.empty()) EXPECT_EQ(members[at].first, m.name);
+    ++at;
   }
+  EXPECT_EQ(at, members.size());
 }
 
 TEST(BattleRows, RowTypesReadTheConsoleRowsMembers) {
@@ -76,16 +78,42 @@ TEST(BattleRows, RowTypesReadTheConsoleRowsMembers) {
   expect_row_reads_its_console_members<qrBattleEffect>("qrBattleEffect");
   expect_row_reads_its_console_members<qrLevelUpTbl>("qrLevelUpTbl");
   expect_row_reads_its_console_members<ItemEntry>("qrItemList");
+  expect_row_reads_its_console_members<qrSkillParam>("qrSkillParam");
+  expect_row_reads_its_console_members<qrItemParam>("qrItemParam");
+  expect_row_reads_its_console_members<qrEquipmentParam>("qrEquipmentParam");
+  expect_row_reads_its_console_members<qrEntry>("qrEntry");
+  expect_row_reads_its_console_members<qrBossParamData>("qrBossParamData");
+  expect_row_reads_its_console_members<qrEnemySkill>("qrEnemySkill");
+  expect_row_reads_its_console_members<qrEnemyTable>("qrEnemyTable");
+  expect_row_reads_its_console_members<qrGimmickTable>("qrGimmickTable");
+  expect_row_reads_its_console_members<qrNpcTable>("qrNpcTable");
+  expect_row_reads_its_console_members<qrEnemyList>("qrEnemyList");
+  expect_row_reads_its_console_members<qrEnemyRace>("qrEnemyRace");
+  expect_row_reads_its_console_members<qrAIParam>("qrAIParam");
   EXPECT_EQ(store::console_row("qrNothing"), nullptr);
   for (const store::ConsoleRow& row : store::console_rows()) {
     SCOPED_TRACE(row.type);
-    std::optional<std::uint32_t> last;
-    for (const store::ConsoleMember& m : row.members) {
-      if (!m.offset) continue;
-      if (last) EXPECT_GT(*m.offset, *last) << "members in offset order";
-      last = m.offset;
-    }
+    const store::ConsolePlace place = store::console_place(row);
+    for (std::size_t i = 1; i < place.offsets.size(); ++i) EXPECT_GT(place.offsets[i], place.offsets[i - 1]);
   }
+}
+
+// The sizes the tables' addresses leave for each row, and the places the game reads.
+TEST(BattleRows, ConsoleRowsFitBetweenTheirTables) {
+  struct Case {
+    std::string_view type;
+    std::uint32_t size;
+  } cases[] = {{"qrCharParamElement", 32}, {"qrBattleEffect", 10}, {"qrLevelUpTbl", 36}, {"qrItemList", 4},
+               {"qrItemParam", 20},        {"qrEquipmentParam", 72}, {"qrEnemyList", 8}, {"qrEnemyRace", 12},
+               {"qrAIParam", 36},          {"qrLandmark", 48},     {"ICONPOS", 36},     {"FIELDMAPICON", 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(store::console_place(*store::console_row(c.type)).size, c.size);
+  }
+  EXPECT_LE(store::console_place(*store::console_row("qrSkillParam")).size, 56u);
+  EXPECT_LE(store::console_place(*store::console_row("qrNpcTable")).size, 106u);
+  EXPECT_LE(store::console_place(*store::console_row("qrEnemyTable")).size, 531u);
+  EXPECT_EQ(store::console_shape(*store::console_row("qrEntry")), "{opt(text),opt(list(text)),text}");
 }
 
 }  // namespace

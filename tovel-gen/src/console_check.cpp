@@ -75,28 +75,26 @@ std::optional<std::string> check_row(const RowStructDef& def, const store::Conso
   std::vector<const RowMember*> read;
   for (const RowMember& m : def.members)
     if (!m.layout.is<form::Omit>()) read.push_back(&m);
+  std::size_t at = 0;  // the next member read
   for (std::size_t i = 0; i < row.members.size(); ++i) {
     const store::ConsoleMember& want = row.members[i];
+    const std::string want_shape = store::console_shape(want);
+    if (want_shape.empty()) continue;
     const std::string label = want.name.empty() ? fmt::format("member {}", i) : std::string(want.name);
-    const RowMember* got = nullptr;
-    if (row.whole) {
-      got = i < read.size() ? read[i] : nullptr;
-    } else {
-      for (const RowMember* m : read)
-        if (m->name == want.name) got = m;
-    }
-    const std::string store_side = side(want.name, want.shape, want.offset);
+    const RowMember* got = at < read.size() ? read[at] : nullptr;
+    ++at;
+    const std::string store_side = side(want.name, want_shape, want.offset);
     if (got == nullptr) return differs(def.type_name, label, "nothing", store_side);
     const std::string got_shape = shape(got->layout);
     const bool same = (want.name.empty() || got->name == want.name) && (!want.offset || got->offset == *want.offset) &&
-                      widths(got_shape) == widths(want.shape);
+                      widths(got_shape) == widths(want_shape);
     if (!same)
       return differs(def.type_name, label, side(want.name.empty() ? "" : got->name, got_shape,
                                                 want.offset ? std::optional(got->offset) : std::nullopt),
                      store_side);
   }
-  if (row.whole && read.size() > row.members.size()) {
-    const RowMember* extra = read[row.members.size()];
+  if (read.size() > at) {
+    const RowMember* extra = read[at];
     return differs(def.type_name, fmt::format("member {}", row.members.size()),
                    side(extra->name, shape(extra->layout), extra->offset), "nothing");
   }

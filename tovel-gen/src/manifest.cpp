@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "manifest_groups.h"
+#include "tovel/gen/battle_rows.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/fieldui.h"
 #include "tovel/gen/sinit.h"
@@ -100,8 +101,7 @@ std::vector<Group> build_groups() {
   g.push_back(toppage_group());
   g.push_back(game_group());
   g.push_back(fieldui_group());
-  g.push_back(declared("battle", "Battle",
-                       "The battle's and menus' parameters (gcmn): skills, items, equipment, enemies, bosses, the party's AI."));
+  g.push_back(battle_group());
   g.push_back(declared("combat", "Combat",
                        "What Coryl's, the members' and the ride's frames read besides the battle's parameters: their clips, "
                        "the following's constants, the bosses' patterns and clips."));

@@ -1,7 +1,7 @@
 // The battle group's shared rows over rows read from the debugging information.
 #include <gtest/gtest.h>
 
-#include "dwarf_builder.h"
+#include "console_dwarf.h"
 #include "elf_builder.h"
 #include "record_shapes.h"
 #include "tovel/data/battle_rows.h"
@@ -12,25 +12,11 @@
 namespace tovel {
 namespace {
 
-using test::DwarfBuilder;
 using Bytes = std::vector<std::uint8_t>;
 
-// qrCharParamElement (16 shorts), qrBattleEffect (5 shorts) and qrItemParam (an id and
-// its text pointer) in volume 1's model.
+// The table store's console rows as volume 1's model.
 void install_types() {
-  DwarfBuilder d;
-  auto cu = d.add(d.root(), dwarf::tag::kCompileUnit).name("param.c").id;
-  auto shorts = [&](const char* name, std::uint32_t n) {
-    auto s = d.structure(cu, name, 2 * n);
-    for (std::uint32_t k = 0; k < n; ++k)
-      d.member(s, "v" + std::to_string(k), DwarfBuilder::fund(dwarf::ft::kShort), 2 * k);
-  };
-  shorts("qrCharParamElement", 16);
-  shorts("qrBattleEffect", 5);
-  auto item = d.structure(cu, "qrItemParam", 8);
-  d.member(item, "id", DwarfBuilder::fund(dwarf::ft::kShort), 0);
-  d.member(item, "str", DwarfBuilder::fund(dwarf::ft::kChar, {dwarf::mod::kPointerTo}), 4);
-  auto model = dtype::TypeModel::parse(d.build());
+  auto model = dtype::TypeModel::parse(test::console_debug_section());
   ASSERT_TRUE(model) << model.error();
   dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
 }
@@ -69,7 +55,7 @@ TEST(BattleRowLayouts, EquipBeforeIsFiftyFourBytesOfTheSeventyTwo) {
 
 TEST(BattleRowLayouts, ItemRowsAndEntryOverrides) {
   install_types();
-  EXPECT_EQ(test::layout_shape(manifest::item_row()), "{i16,opt(list(text))}");
+  EXPECT_EQ(test::layout_shape(manifest::item_row()), store::member_shape<qrItemParam>());
   EXPECT_EQ(layout::check_console_rows(manifest::item_row()), std::nullopt);
   std::vector<std::string> paths;
   for (const auto& o : manifest::entry_overrides()) paths.push_back(o.path);

@@ -2,7 +2,11 @@
 // rows before a group file is written.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "console_dwarf.h"
 #include "dwarf_builder.h"
+#include "tovel/gen/battle_rows.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/group.h"
 #include "tovel/gen/layout.h"
@@ -22,6 +26,17 @@ std::vector<RowMember> effect_members() {
 
 Layout row(std::string type, std::vector<RowMember> members, std::uint32_t size = 0) {
   return form::RowStruct::make(std::move(type), size, std::move(members), "");
+}
+
+// The nested entry of an enemy's row with `anm` read as given (none: left out).
+Layout entry(std::optional<Layout> anm) {
+  std::vector<RowMember> m{{"func", 0, form::FuncName{"EntryFunc"}},
+                           {"ep", 4, form::Omit{}},
+                           {"qrsc", 8, form::Omit{}},
+                           {"qrsc2", 12, form::Omit{}}};
+  if (anm) m.push_back({"anm", 16, *anm});
+  m.push_back({"clut", 20, form::FixedText{30}});
+  return row("qrEntry", std::move(m), 52);
 }
 
 TEST(ConsoleCheck, DwarfRowsAgainstTheStoresRows) {
@@ -45,19 +60,16 @@ TEST(ConsoleCheck, DwarfRowsAgainstTheStoresRows) {
        head + "member 5: more u8 at 10 against nothing"},
       {"an omitted member is not read", changed([](auto& m) { m.insert(m.begin(), {"pad", 0, form::Omit{}}); }),
        std::nullopt},
-      {"a text pointer named as the store reads it",
-       row("qrSkillParam", {{"id", 0, i(IntKind::I16)}, {"str", 4, Layout::opt_ptr(form::PackedTexts{3})}}),
-       std::nullopt},
-      {"a text pointer of another shape",
-       row("qrSkillParam", {{"id", 0, i(IntKind::I16)}, {"str", 4, Layout::opt_ptr(Layout::text())}}),
-       "qrSkillParam in volume 1's DWARF differs from the table store's at str: str opt(text) against str "
-       "opt(list(text))"},
-      {"a text pointer missing", row("qrItemParam", {{"id", 0, i(IntKind::I16)}}),
-       "qrItemParam in volume 1's DWARF differs from the table store's at str: nothing against str opt(list(text))"},
+      {"the entry's pointers as the store reads them", entry(Layout::opt_ptr(form::TextSlots{16, 30})), std::nullopt},
+      {"a pointer of another shape", entry(Layout::opt_ptr(Layout::text())),
+       "qrEntry in volume 1's DWARF differs from the table store's at anm: anm opt(text) at 16 against anm "
+       "opt(list(text)) at 16"},
+      {"a pointer missing", entry(std::nullopt),
+       "qrEntry in volume 1's DWARF differs from the table store's at anm: clut text at 20 against anm "
+       "opt(list(text)) at 16"},
       {"a type the store has no row of", row("qrSomething", {{"x", 0, i(IntKind::U8)}}), std::nullopt},
       {"a nested row inside rows",
-       Layout::rows_fixed(row("qrEquipmentParam", {{"str", 0, Layout::opt_ptr(form::PackedTexts{3})},
-                                                   {"beff", 42, changed([](auto& m) { m.pop_back(); })}}),
+       Layout::rows_fixed(row("qrHolder", {{"x", 0, i(IntKind::U8)}, {"beff", 2, changed([](auto& m) { m.pop_back(); })}}),
                           3),
        head + "member 4: nothing against i16 at 8"},
   };
@@ -108,6 +120,33 @@ TEST(ConsoleCheck, AGroupWithADifferentRowWritesNothing) {
             "battle.effects (GLE): qrBattleEffect in volume 1's DWARF differs from the table store's at member 0: "
             "i32 at 0 against i16 at 0");
   EXPECT_FALSE(read);
+}
+
+// The battle group over volume 1's rows as the store has them, and with one member of
+// the AI's rows narrowed: only the first is written.
+TEST(ConsoleCheck, TheBattleGroupStopsOnARowThatDiffersByOneMember) {
+  std::thread([] {
+    const auto install = [](const test::ConsoleRowEdit& edit) {
+      auto model = dtype::TypeModel::parse(test::console_debug_section(edit));
+      ASSERT_TRUE(model) << model.error();
+      dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
+    };
+    install({});
+    for (const GroupField& f : manifest::battle_group().fields) {
+      SCOPED_TRACE(f.name);
+      EXPECT_EQ(layout::check_console_rows(f.layout), std::nullopt);
+    }
+    install([](store::ConsoleRow& r) {
+      if (r.type == "qrAIParam") r.members.back().console = "i16";
+    });
+    layout::ReadGroup reader = [](const ProgramHandle&, const Group&, std::uint8_t)
+        -> std::expected<layout::GroupValues, std::string> { return std::unexpected(std::string("read")); };
+    auto bytes = layout::write_group(manifest::battle_group(), Volume::from_index(0), reader);
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(),
+              "battle.ai_params (SAL): qrAIParam in volume 1's DWARF differs from the table store's at member 8: "
+              "i16 against i32");
+  }).join();
 }
 
 }  // namespace

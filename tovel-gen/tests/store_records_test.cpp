@@ -5,8 +5,11 @@
 
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "manifest_programs.h"
 #include "record_shapes.h"
+#include "tovel/data/battle_tables.h"
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/newgame.h"
 #include "tovel/data/fieldui.h"
@@ -36,6 +39,7 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<TopPage>(*manifest::find_group(**groups, "toppage"));
     test::expect_record_matches<Mail>(*manifest::find_group(**groups, "mail"));
     test::expect_record_matches<FieldUi>(*manifest::find_group(**groups, "fieldui"));
+    test::expect_record_matches<Battle>(*manifest::find_group(**groups, "battle"));
   }).join();
 }
 
@@ -85,6 +89,61 @@ TEST(StoreRecords, ReadTheWrittenFilesBack) {
     EXPECT_EQ(l.card[4].sub, "card 9 v2");
     EXPECT_EQ(l.symbol[4], "symbol 4 v2");
     EXPECT_EQ(l.server, "server 0 v2あ");
+  }).join();
+}
+
+// The battle file of each volume read back whole: the counts that differ by volume, the
+// entry kinds by name, the icons of the jump table and the rows read before a table.
+TEST(StoreRecords, TheBattleFileReadsBackOnBothVolumes) {
+  std::thread([] {
+    test::insert_manifest_programs(Volume::from_index(0));
+    test::insert_manifest_programs(Volume::from_index(1));
+    auto groups = manifest::groups();
+    ASSERT_TRUE(groups) << groups.error();
+    struct Case {
+      std::uint8_t volume;
+      std::size_t boss_skills, gimmicks, npcs, weapon1, weapon4, weapon6, level_up, spc_default_items;
+    } cases[] = {{0, 61, 45, 175, 82, 75, 76, 18, 18}, {1, 79, 46, 184, 83, 76, 77, 21, 21}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(int{c.volume});
+      const Volume v = Volume::from_index(c.volume);
+      auto bytes = layout::write_group(*manifest::find_group(**groups, "battle"), v);
+      ASSERT_TRUE(bytes) << bytes.error();
+      auto decoded = store::decode_group<Battle>(*bytes, "battle", &Battle::read);
+      ASSERT_TRUE(decoded) << decoded.error();
+      const Battle& b = *static_cast<const Battle*>(decoded->record);
+      EXPECT_EQ(b.skills.size(), 304u);
+      EXPECT_EQ(b.boss_skills.size(), c.boss_skills);
+      EXPECT_EQ(b.gimmicks.size(), c.gimmicks);
+      EXPECT_EQ(b.npcs.size(), c.npcs);
+      EXPECT_EQ(b.weapon1.size(), c.weapon1);
+      EXPECT_EQ(b.weapon4.size(), c.weapon4);
+      EXPECT_EQ(b.weapon6.size(), c.weapon6);
+      EXPECT_EQ(b.level_up.size(), c.level_up);
+      EXPECT_EQ(b.spc_default_items.size(), c.spc_default_items);
+      EXPECT_EQ(b.debuff_table_index.size(), c.level_up);
+      ASSERT_TRUE(b.skills[0].str);
+      EXPECT_EQ(b.skills[0].str->size(), 3u);
+      EXPECT_EQ((*b.skills[0].str)[0], fmt::format("skills 0 v{}あ", c.volume + 1));
+      ASSERT_TRUE(b.enemies[0].entry.func);
+      ASSERT_TRUE(b.enemies[0].skill.ski1.str);
+      ASSERT_EQ(b.enemy_list_ends.size(), 5u);
+      ASSERT_TRUE(b.enemy_lists[4][6].list);
+      // The last list's words reach up to qrEnemyListInfo itself.
+      EXPECT_EQ(b.enemy_list_ends[4][6].va + 4 * b.enemy_lists[4][6].list->size() + 4 * b.enemy_list_ends[4][6].fill.size(),
+                0x005da200u + test::manifest_shift(v));
+      EXPECT_TRUE(b.enemy_list_ends[0][0].fill.empty());
+      ASSERT_EQ(b.item_icons.size(), 16u);
+      EXPECT_EQ(b.item_icons[1], 10 + c.volume);
+      EXPECT_EQ(b.item_icons[3], 0);   // loads another register
+      EXPECT_EQ(b.item_icons[9], 0);   // loads nothing
+      EXPECT_EQ(b.item_icons[15], -32768);
+      EXPECT_EQ(b.player_default_items.size(), 24u);
+      // The 72 bytes before `weapon2` are `weapon1`'s row 81.
+      EXPECT_EQ(b.weapon2_before.price, b.weapon1[81].price);
+      EXPECT_EQ(b.weapon2_before.skill_id, b.weapon1[81].skill_id);
+      EXPECT_EQ(b.weapon2_before.elm.e15, b.weapon1[81].elm.e15);
+    }
   }).join();
 }
 

@@ -5,16 +5,17 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "area_fixture.h"
+#include "console_dwarf.h"
 #include "desktop_code.h"
 #include "dwarf_builder.h"
 #include "elf_builder.h"
 #include "field_fixture.h"
-#include "fieldui_disc.h"
 #include "mips_encoder.h"
 #include "sound_fixture.h"
 #include "statics_fixture.h"
@@ -33,7 +34,7 @@ namespace {
 
 // Volume 1's memory map of the synthetic program; later volumes add their shift.
 constexpr std::uint32_t kCode = 0x00100000;
-constexpr std::uint32_t kCodeSize = 0x7000;
+constexpr std::uint32_t kCodeSize = 0x8000;
 constexpr std::uint32_t kData = 0x002f2000;
 constexpr std::uint32_t kSaveMessages = 0x00354000;  // saveSysMsg, 64 words
 constexpr std::uint32_t kDataArea = 0x00356000;      // main's pointer targets
@@ -41,9 +42,16 @@ constexpr std::uint32_t kOverlayBase = 0x00378000;
 constexpr std::uint32_t kOverlayText = 0x40;          // bytes of code in each module
 constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer targets
 constexpr std::uint32_t kOverlayEnd = 0x00470000;
+constexpr std::uint32_t kGcmnArea = 0x004a0000;       // gcmn's pointer targets
+constexpr std::uint32_t kGcmnEnd = 0x006a0000;        // gcmn reaches past the battle's last table
+constexpr std::uint32_t kEnemyListInfo = 0x005da200;  // its lists lie just below it, as the linker put them
+constexpr std::uint32_t kEnemyListArea = kEnemyListInfo - 0x200;
+constexpr std::uint32_t kItemIconJumps = 0x0034d250;  // qrGetItemIcon's jump table
 constexpr std::uint32_t kInitialiser = kCode + 0x100;  // __sinit_sdmng.cpp
 constexpr std::uint32_t kAreaCode = 0x800;              // qrGetEventAreaInfo__Fi, from kCode
 constexpr std::uint32_t kFieldCode = 0x1000;             // the field placement's routines, from kCode
+constexpr std::uint32_t kEntryCode = 0x7000;             // the entry functions, 8 bytes each
+constexpr std::uint32_t kIconCode = 0x7100;              // qrGetItemIcon's cases, 8 bytes each
 constexpr std::uint32_t kCheckName = 0x00418db0;          // desktop's name check
 constexpr std::uint32_t kMother = 0x00167900;              // qrThMother's pause, and MakePacketStr after it
 constexpr std::uint32_t kMakePacketStr = kMother + 0x80;
@@ -51,6 +59,11 @@ constexpr std::uint32_t kMakePacketStr = kMother + 0x80;
 // How many rows a list up to its end row, and a counted list, get before the end.
 constexpr std::uint32_t kRowsBeforeEnd = 3;
 constexpr std::uint32_t kCountedRows = 2;
+
+// The entry functions the enemies', gimmicks' and people's rows point at.
+constexpr const char* kEntryFunctions[] = {"SmallMogglesu", "Dog",      "GimBox",    "GimCircle",
+                                           "GimEtc",        "GimFood",  "GimGate",   "GimIdol",
+                                           "GimPgFlag",     "GimSymbol", "RtownMerchant", "RtownPC"};
 
 // The message codes that have a message; every other word of saveSysMsg stays 0.
 constexpr std::uint32_t kMessageCodes[] = {0, 1, 2, 7, 63};
@@ -86,7 +99,22 @@ std::uint32_t mail_initialiser(Volume v, bool parody) { return kMailInitialisers
 // the manifest's built groups use.
 class Writer {
  public:
-  Writer(Region& region, Volume volume, std::string field) : r_(region), v_(volume), field_(std::move(field)) {}
+  Writer(Region& region, Volume volume, std::string field, std::vector<std::uint32_t> functions = {})
+      : r_(region), v_(volume), field_(std::move(field)), functions_(std::move(functions)) {}
+
+  // A count the code gives is the disc's own; the others are the volume's.
+  std::uint32_t row_count(const form::Count& count) const {
+    if (auto* n = std::get_if<form::Fixed>(&count)) return n->n;
+    if (field_ == "forbidden") return forbidden_names(v_);
+    auto n = std::get<form::Computed>(count).count(ProgramHandle{nullptr, std::nullopt, v_.index()});
+    if (!n) fatal(n.error());
+    return *n;
+  }
+  // The bytes the layout takes here, rows counted for the volume.
+  std::uint32_t extent(const Layout& layout) const {
+    if (auto* rows = layout.as<form::Rows>()) return row_count(rows->count) * rows->stride.value_or(*rows->row->size());
+    return layout.size().value_or(4);
+  }
 
   void write(const Layout& layout, std::uint32_t address) {
     const Layout::Form& f = layout.form();
@@ -94,9 +122,13 @@ class Writer {
       const std::string t = text();
       r_.put(address, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
     } else if (auto* p = std::get_if<form::Ptr>(&f)) {
-      const std::uint32_t target = r_.alloc(target_size(*p->target));
-      write(*p->target, target);
-      r_.put32(address, target);
+      pointer(*p->target, address);
+    } else if (auto* slots = std::get_if<form::TextSlots>(&f)) {
+      for (std::uint32_t i = 0; i < slots->count; ++i) slot(address + i * slots->stride);
+    } else if (std::holds_alternative<form::FixedText>(f)) {
+      slot(address);
+    } else if (std::holds_alternative<form::FuncName>(f)) {
+      r_.put32(address, functions_.at(count_++ % functions_.size()));
     } else if (auto* b = std::get_if<form::Bytes>(&f)) {
       const std::uint32_t n = std::get<form::Fixed>(b->length).n;
       r_.put(address, pattern_bytes(n, seed()));
@@ -117,14 +149,6 @@ class Writer {
   }
 
  private:
-  // A count the code gives is the disc's own; the others are the volume's.
-  std::uint32_t row_count(const form::Count& count) const {
-    if (auto* n = std::get_if<form::Fixed>(&count)) return n->n;
-    if (field_ == "forbidden") return forbidden_names(v_);
-    auto n = std::get<form::Computed>(count).count(ProgramHandle{nullptr, std::nullopt, v_.index()});
-    if (!n) fatal(n.error());
-    return *n;
-  }
   // The forms of the desktop's and the text drawer's groups.
   bool write_more(const Layout::Form& f, std::uint32_t address) {
     if (auto* i = std::get_if<form::Int>(&f)) {
@@ -205,8 +229,19 @@ class Writer {
         r_.put32(address + m.offset, at);
       }
   }
+  void pointer(const Layout& target, std::uint32_t address) {
+    const std::uint32_t at = r_.alloc(target_size(target));
+    write(target, at);
+    r_.put32(address, at);
+  }
+  // A short text in a slot of at least 16 bytes.
+  void slot(std::uint32_t address) {
+    const std::string t = fmt::format("s{}", count_++ % 1000);
+    r_.put(address, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
+  }
   std::uint32_t target_size(const Layout& layout) const {
     if (auto* p = layout.as<form::PackedTexts>()) return 64 * p->count;
+    if (auto* slots = layout.as<form::TextSlots>()) return slots->count * slots->stride;
     return std::max(layout.size().value_or(64), 64u);
   }
   std::uint32_t seed() const {
@@ -227,19 +262,13 @@ class Writer {
   Region& r_;
   Volume v_;
   std::string field_;
+  std::vector<std::uint32_t> functions_;
   unsigned count_ = 0;
 };
 
-// A DWARF 1 section with one struct, so volume 1's type model loads.
+// The table store's console rows, and the desktop's types, which its tests declare.
 Bytes debug_section() {
-  DwarfBuilder d;
-  auto cu = d.add(d.root(), dwarf::tag::kCompileUnit).name("synthetic.cpp").id;
-  auto s = d.structure(cu, "qrSynthetic", 8);
-  d.member(s, "count", DwarfBuilder::fund(dwarf::ft::kInteger), 0);
-  d.member(s, "size", DwarfBuilder::fund(dwarf::ft::kInteger), 4);
-  add_fieldui_types(d, cu);
-  add_desktop_types(d);
-  return d.build();
+  return console_debug_section({}, [](DwarfBuilder& d) { add_desktop_types(d); });
 }
 
 // The built groups of the manifest, taken on a thread of their own with the synthetic
@@ -264,7 +293,8 @@ struct Placed {
   std::string name;
   std::uint32_t address;
   std::uint32_t size;
-  std::optional<std::string> module;
+  Region* region;
+  std::optional<std::string> module;  // the overlay whose section holds the symbol
 };
 
 Bytes words_of(const std::vector<std::uint32_t>& code) {
@@ -308,12 +338,16 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   const std::uint32_t s = manifest_shift(v);
   // Whatever lies between the tables differs by volume, as a real volume's globals do.
   Region data{kData + s, pattern_bytes(kOverlayBase - kData, 900 + v.index()), kDataArea + s};
-  // Each module that holds tables has its own memory; the others a little data.
+  // Each module that holds tables has its own memory; the others a little data. gcmn
+  // reaches past the battle's last table.
   std::map<std::string, Region, std::less<>> modules;
   const auto module = [&](const std::string& m) -> Region& {
-    return modules.try_emplace(m, Region{kOverlayBase + s, Bytes(kOverlayEnd - kOverlayBase, 0), kOverlayArea + s})
-        .first->second;
+    const std::uint32_t end = m == "gcmn" ? kGcmnEnd : kOverlayEnd, area = m == "gcmn" ? kGcmnArea : kOverlayArea;
+    return modules.try_emplace(m, Region{kOverlayBase + s, Bytes(end - kOverlayBase, 0), area + s}).first->second;
   };
+  std::vector<std::uint32_t> functions;
+  for (std::size_t i = 0; i < std::size(kEntryFunctions); ++i)
+    functions.push_back(kCode + kEntryCode + 8 * static_cast<std::uint32_t>(i) + s);
 
   // Every located field of the built groups, at its address moved by the shift.
   // Later groups first: where two tables overlap the earlier group's value is kept, as
@@ -325,9 +359,18 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     if (!g.built) continue;
     for (const GroupField& f : g.fields) {
       if (!f.address) continue;
-      Region& r = f.module ? module(*f.module) : data;
-      Writer(r, v, f.name).write(f.layout, *f.address + s);
-      by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), *f.address + s, f.layout.size().value_or(4), f.module});
+      // A module's table below the overlays lies in main's globals, where it reads it.
+      const std::uint32_t address = *f.address + s;
+      const bool in_main = !f.module || address < kOverlayBase + s;
+      Region& r = in_main ? data : module(*f.module);
+      // qrEnemyListInfo's lists lie just below it, so the words after the last are few.
+      const std::uint32_t next = r.next;
+      if (address == kEnemyListInfo + s) r.next = kEnemyListArea + s;
+      Writer writer(r, v, f.name, functions);
+      writer.write(f.layout, address);
+      if (address == kEnemyListInfo + s) r.next = next;
+      by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), address, writer.extent(f.layout), &r,
+                             in_main ? std::nullopt : f.module});
     }
   }
   std::vector<Placed> placed;
@@ -338,7 +381,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   for (const Placed& p : placed) {
     if (taken >= noise.size()) break;
     const std::size_t n = std::min({kNoisePerField, noise.size() - taken, std::size_t{p.size}});
-    (p.module ? module(*p.module) : data).put(p.address, noise.subspan(taken, n));
+    p.region->put(p.address, noise.subspan(taken, n));
     taken += n;
   }
 
@@ -359,6 +402,20 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   Bytes code(kCodeSize, 0);
   le::store32(code.data(), mips::jr(mips::kRa));
   std::copy_n(words_of(init).begin(), init.size() * 4, code.begin() + (kInitialiser - kCode));
+  for (std::size_t i = 0; i < std::size(kEntryFunctions); ++i)
+    std::copy_n(words_of({mips::jr(mips::kRa), mips::nop()}).begin(), 8, code.begin() + kEntryCode + 8 * i);
+
+  // qrGetItemIcon's jump table: each case loads its icon into $v0, but for two that
+  // load nothing the reader takes (icon 0) and one whose icon reads as negative.
+  for (std::uint32_t c = 0; c < 16; ++c) {
+    const std::uint32_t at = kIconCode + 8 * c;
+    const std::uint32_t first = c == 3   ? mips::addiu(mips::kV1, mips::kZero, 7)
+                                : c == 9 ? mips::nop()
+                                : c == 15 ? mips::itype(9, mips::kZero, mips::kV0, 0x8000)
+                                          : mips::addiu(mips::kV0, mips::kZero, static_cast<std::int32_t>(10 * c + v.index()));
+    std::copy_n(words_of({first, mips::jr(mips::kRa)}).begin(), 8, code.begin() + at);
+    data.put32(kItemIconJumps + s + 4 * c, kCode + at + s);
+  }
 
   // Volume 1's area globals for the area placement; the stripped volumes would have them
   // only through the symbol recovery.
@@ -390,7 +447,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.address < b.address; });
   for (std::size_t i = 0; i < placed.size(); ++i)
     for (std::size_t j = i + 1; j < placed.size(); ++j)
-      if (placed[j].module == placed[i].module) {
+      if (placed[j].region == placed[i].region) {
         placed[i].size = std::min(placed[i].size, placed[j].address - placed[i].address);
         break;
       }
@@ -471,8 +528,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   std::map<std::string, std::uint16_t, std::less<>> module_sections;
   std::vector<std::uint16_t> prg;
   for (std::string_view m : volume::kModules) {
-    const auto sec = elf.add_section(fmt::format("{}.prg", m), kOverlayBase + s, Bytes(module_sizes[std::string(m)], 0),
-                                     elf::kShfAlloc | elf::kShfWrite);
+    // The modules' room only: what lies there comes from their files.
+    const auto sec = elf.add_bss(fmt::format("{}.prg", m), kOverlayBase + s, module_sizes[std::string(m)]);
     module_sections[std::string(m)] = sec;
     prg.push_back(sec);
   }
@@ -496,14 +553,27 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   if (statics)
     for (const ImageSymbol& i : statics->symbols)
       elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
+  for (std::size_t i = 0; i < std::size(kEntryFunctions); ++i)
+    elf.add_symbol(fmt::format("qrEntry{}__FP8qrEntryP", kEntryFunctions[i]), functions[i], 8, main, elf::kSttFunc);
+  elf.add_symbol("qrGetItemIcon_jumps", kItemIconJumps + s, 64, globals, elf::kSttObject);
   for (const AreaSymbol& a : area_symbols)
     elf.add_symbol(a.name, a.address, a.size, a.function ? main : globals, a.function ? elf::kSttFunc : elf::kSttObject);
   out.executable = elf.build();
   return out;
 }
 
+// The programs are megabytes and the same every time: made once per volume.
+const ManifestPrograms& made_programs(Volume v) {
+  static std::mutex mutex;
+  static std::map<std::uint8_t, ManifestPrograms> made;
+  std::lock_guard lock(mutex);
+  auto it = made.find(v.index());
+  if (it == made.end()) it = made.emplace(v.index(), manifest_programs(v)).first;
+  return it->second;
+}
+
 Bytes manifest_gcmn(Volume v) {
-  for (auto& [path, bytes] : manifest_programs(v).overlays)
+  for (const auto& [path, bytes] : made_programs(v).overlays)
     if (path == "DATA/GCMN.PRG") return bytes;
   fatal("manifest disc: no gcmn");
 }
@@ -511,9 +581,9 @@ Bytes manifest_gcmn(Volume v) {
 GcmnRow manifest_disc_row(Volume v) { return gcmn_row_for(v, manifest_gcmn(v)); }
 
 void add_manifest_programs(IsoTree& tree, Volume v) {
-  ManifestPrograms programs = manifest_programs(v);
-  tree.file(std::string(v.serial()), std::move(programs.executable));
-  for (auto& [path, bytes] : programs.overlays) tree.file(path, std::move(bytes));
+  const ManifestPrograms& programs = made_programs(v);
+  tree.file(std::string(v.serial()), programs.executable);
+  for (const auto& [path, bytes] : programs.overlays) tree.file(path, bytes);
 }
 
 IsoTree manifest_series_disc(Volume v, Bytes data_bin) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "tovel/data/record.h"
 
@@ -64,6 +65,77 @@ using EquipSkills = std::array<std::int16_t, 3>;
   X(EquipSkills, skill_id)            \
   X(std::int32_t, price)
 TOVEL_STORE_RECORD(EquipBefore, TOVEL_EQUIP_BEFORE_MEMBERS);
+
+// A skill's, item's or equipment's three texts (name first), absent for none.
+using PackedTexts = std::optional<std::vector<std::string_view>>;
+using Halves5 = std::array<std::int16_t, 5>;
+using Halves6 = std::array<std::int16_t, 6>;
+using Halves16 = std::array<std::int16_t, 16>;
+using Floats8 = std::array<float, 8>;
+
+// A skill: its texts, then its numbers as the console lays them out.
+#define TOVEL_SKILL_PARAM_MEMBERS(X)                                                          \
+  X(PackedTexts, str) X(Halves6, e1) X(std::uint32_t, e2) X(std::int32_t, e3) \
+  X(float, e4) X(float, e5) X(std::int16_t, e6) X(std::int16_t, e7) X(std::int32_t, e8)
+TOVEL_STORE_RECORD(qrSkillParam, TOVEL_SKILL_PARAM_MEMBERS);
+
+#define TOVEL_ITEM_PARAM_MEMBERS(X) \
+  X(PackedTexts, str) X(std::int32_t, e1) X(std::uint32_t, e2) X(std::uint32_t, e3) X(std::uint32_t, e4)
+TOVEL_STORE_RECORD(qrItemParam, TOVEL_ITEM_PARAM_MEMBERS);
+
+#define TOVEL_EQUIPMENT_PARAM_MEMBERS(X)                                                              \
+  X(std::uint32_t, e0) X(PackedTexts, str) X(std::int16_t, e2) X(qrCharParamElement, elm)             \
+  X(qrBattleEffect, beff) X(std::int16_t, e5) X(std::int16_t, e6) X(std::int16_t, level) X(EquipSkills, skill_id) \
+  X(std::int32_t, price) X(std::uint32_t, e10)
+TOVEL_STORE_RECORD(qrEquipmentParam, TOVEL_EQUIPMENT_PARAM_MEMBERS);
+
+// The entry of an enemy, gimmick or person: its kind, its clips and its palette.
+#define TOVEL_ENTRY_MEMBERS(X)          \
+  X(std::optional<EntryFunc>, func)     \
+  X(std::optional<std::vector<std::string_view>>, anm) \
+  X(std::string_view, clut)
+TOVEL_STORE_RECORD(qrEntry, TOVEL_ENTRY_MEMBERS);
+
+#define TOVEL_BOSS_PARAM_MEMBERS(X)                                                                        \
+  X(std::optional<std::string_view>, e0) X(Halves16, e1) X(std::uint32_t, e2)        \
+  X(std::uint32_t, e3) X(std::uint32_t, e4) X(std::int16_t, e5) X(std::int16_t, e6)                        \
+  X(Halves5, e7) X(std::int16_t, e8) X(std::uint32_t, e9) X(std::uint16_t, e10)      \
+  X(float, e11) X(float, e12)
+TOVEL_STORE_RECORD(qrBossParamData, TOVEL_BOSS_PARAM_MEMBERS);
+
+// An enemy's two attacks, two words and two skills.
+#define TOVEL_ENEMY_SKILL_MEMBERS(X) \
+  X(qrSkillParam, atc0) X(qrSkillParam, atc1) X(std::uint32_t, e2) X(std::uint32_t, e3) X(qrSkillParam, ski0) \
+  X(qrSkillParam, ski1)
+TOVEL_STORE_RECORD(qrEnemySkill, TOVEL_ENEMY_SKILL_MEMBERS);
+
+// An enemy: a boss's row, its skills, its entry and eight floats.
+#define TOVEL_ENEMY_TABLE_MEMBERS(X) \
+  X(qrBossParamData, e0) X(qrEnemySkill, skill) X(qrEntry, entry) X(Floats8, e3)
+TOVEL_STORE_RECORD(qrEnemyTable, TOVEL_ENEMY_TABLE_MEMBERS);
+
+// A gimmick and a town's person have the same members.
+#define TOVEL_PLACED_ENTRY_MEMBERS(X)                                                                 \
+  X(std::optional<std::string_view>, e0) X(qrEntry, entry) X(float, e2) X(float, e3) X(std::uint32_t, e4) \
+  X(std::uint32_t, e5) X(std::int32_t, e6) X(std::uint16_t, e7) X(std::uint16_t, e8) X(std::uint16_t, e9)
+TOVEL_STORE_RECORD(qrGimmickTable, TOVEL_PLACED_ENTRY_MEMBERS);
+TOVEL_STORE_RECORD(qrNpcTable, TOVEL_PLACED_ENTRY_MEMBERS);
+
+// The `enemyTbl` rows an area spawns for one server and type; absent for a NULL list.
+#define TOVEL_ENEMY_LIST_MEMBERS(X) X(std::optional<std::vector<std::int32_t>>, list)
+TOVEL_STORE_RECORD(qrEnemyList, TOVEL_ENEMY_LIST_MEMBERS);
+
+// A list's address and the words from its end up to the next list.
+#define TOVEL_ENEMY_LIST_END_MEMBERS(X) X(std::uint32_t, va) X(std::vector<std::int32_t>, fill)
+TOVEL_STORE_RECORD(EnemyListEnd, TOVEL_ENEMY_LIST_END_MEMBERS);
+
+#define TOVEL_ENEMY_RACE_MEMBERS(X) X(std::int32_t, e0) X(std::int32_t, e1)
+TOVEL_STORE_RECORD(qrEnemyRace, TOVEL_ENEMY_RACE_MEMBERS);
+
+#define TOVEL_AI_PARAM_MEMBERS(X)                                                                         \
+  X(float, e0) X(float, e1) X(float, e2) X(float, e3) X(float, e4) X(float, e5) X(std::int32_t, e6)       \
+  X(std::int32_t, e7) X(std::int32_t, e8)
+TOVEL_STORE_RECORD(qrAIParam, TOVEL_AI_PARAM_MEMBERS);
 
 namespace store {
 

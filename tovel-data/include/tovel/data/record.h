@@ -30,7 +30,7 @@ T read_member(TableReader& r) {
   return MemberRule<T>::read(r);
 }
 // What a member of the type is in a table file: "text", "u8" to "u64", "i8" to "i64",
-// "list(T)", "opt(T)", "arrayN(T)", "{a,b}" for a record.
+// "f32", "list(T)", "opt(T)", "arrayN(T)", "{a,b}" for a record.
 template <class T>
 std::string member_shape() {
   return MemberRule<T>::shape();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tovel/gen/dtype.h"
+#include "tovel/gen/group.h"
 #include "tovel/gen/layout.h"
 
 namespace tovel::manifest {
@@ -20,5 +21,11 @@ std::vector<dtype::Override> entry_overrides();
 Layout equip_before_row();
 // `EnemyListEnd` (8 bytes): a list's address and the words after it.
 Layout enemy_list_end_row();
+// DWARF row `qrSkillParam`, and `qrEquipmentParam`, with `str` = packed_texts_ptr().
+Layout skill_row();
+Layout equipment_row();
+
+// The `battle` group's 53 fields.
+Group battle_group();
 
 }  // namespace tovel::manifest

@@ -33,6 +33,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "staffroll",
     "toppage",
     "mail",
+    "battle",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)
