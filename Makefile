@@ -9,7 +9,7 @@ FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 GEN := -G Ninja
 
-.PHONY: run test fuzz deps release bench clean
+.PHONY: run test fuzz deps release bench build-times clean
 
 deps:
 	@bash scripts/install-deps
@@ -22,13 +22,16 @@ run: release
 	@bash scripts/main-job $(RELEASE)/app/tovel-quodle $(RELEASE)/tovel-game/tovel-demo-disc build/demo
 
 # Line tables are enough for the sanitizers' stack traces and compile much faster than
-# full debug information. The compiler cache is shared between clones of the tree.
+# full debug information; -Og keeps the code quick enough for the tests while the
+# sanitized build compiles about a quarter faster than at -O1. The compiler cache is
+# shared between clones of the tree.
+TEST_FLAGS := -Og -g1
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 test: deps
-	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=OFF
+	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" \
+	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=OFF
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -41,6 +44,12 @@ fuzz: deps
 	  -DTOVEL_FUZZ=ON -DTOVEL_TESTS=OFF -DTOVEL_BENCH=OFF
 	cmake --build $(FUZZ) -j $(JOBS) --target tovel-fuzzers
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) bash scripts/fuzz $(FUZZ)
+
+# A cold two-job test build with the compiler cache off, timed: wall and CPU time, the
+# slowest steps and each library's share; then the libraries once more without unity
+# batches, which shows a source that compiles only beside its batch neighbours.
+build-times: deps
+	TOVEL_TEST_FLAGS="$(TEST_FLAGS)" TOVEL_CHECK_PLAIN=1 bash scripts/build-times build/times
 
 bench: release
 	@for b in $(RELEASE)/tovel-*/tovel-*-bench; do echo "== $$b"; $$b; done

@@ -6,6 +6,18 @@
 #   tovel_bench(data SOURCES bench/a_bench.cpp)
 #   tovel_fuzz(data iso_fuzz SOURCES fuzz/iso_fuzz.cpp)
 
+# Sources compile in batches of this many (CMake's unity build): a test binary's files
+# share most of their headers and the templates those instantiate, so a batch compiles
+# them once. A batch's files are never edited together with others, so a change to one
+# recompiles only its batch.
+set(TOVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+option(TOVEL_UNITY "Compile sources in unity batches" ON)
+function(tovel_batches target)
+  if(TOVEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOVEL_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(tovel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   set(target tovel-${name})
@@ -14,6 +26,7 @@ function(tovel_library name)
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_definitions(${target} PRIVATE TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  tovel_batches(${target})
 endfunction()
 
 # Shared test builders of a library (ISO writer, ELF writer, fake archives ...), for its
@@ -29,6 +42,7 @@ function(tovel_testsupport name)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PUBLIC tovel-${name} GTest::gtest ${ARG_DEPS})
+  tovel_batches(${target})
 endfunction()
 
 function(tovel_tests name)
@@ -46,6 +60,7 @@ function(tovel_tests name)
     # A plain path, not a target reference, so a library's tests build without waiting
     # for the executable; ctest runs after the whole tree is built.
     TOVEL_PROGRAM="${PROJECT_BINARY_DIR}/app/tovel-quodle")
+  tovel_batches(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TOVEL_PROGRAM=${PROJECT_BINARY_DIR}/app/tovel-quodle")
 endfunction()

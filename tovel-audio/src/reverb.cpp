@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sample_math.h"
+
 namespace tovel::audio {
 
 const std::array<std::uint16_t, rvb::kCount> kReverbPreset{
@@ -9,12 +11,6 @@ const std::array<std::uint16_t, rvb::kCount> kReverbPreset{
     0x11BB, 0x14C2, 0x10BD, 0x11BC, 0x0DC1, 0x11C0, 0x0DC3, 0x0DC0, 0x09C1, 0x0BC4, 0x07C1,
     0x0A00, 0x06CD, 0x09C2, 0x05C1, 0x05C0, 0x041A, 0x0274, 0x013A, 0x8000, 0x8000,
 };
-
-namespace {
-
-std::int32_t clamp16(std::int32_t v) { return std::clamp(v, -32768, 32767); }
-
-}  // namespace
 
 std::int32_t resample_filter(const std::int32_t* h) {
   // Half-band: every odd tap but the centre is zero. The sum stays inside 32 bits for

@@ -5,13 +5,13 @@
 
 #include "tovel/data/adpcm.h"
 
+#include "sample_math.h"
+
 namespace tovel::audio {
 namespace {
 
 constexpr std::uint32_t kBlockSpan = 28 * 4096;  // pitch_counter steps in one block
 constexpr std::uint16_t kMaxPitch = 0x4000;      // at most four samples per frame
-
-std::int32_t clamp16(std::int32_t v) { return std::clamp(v, -32768, 32767); }
 
 struct Address {
   unsigned core;

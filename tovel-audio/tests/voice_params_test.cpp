@@ -117,7 +117,7 @@ TEST(VoiceParams, VelocityCurvesAtTheirEdges) {
 
 // A program, split block, sample set and sample that sound plainly: full volumes, centre
 // pan, no LFOs.
-struct Note {
+struct PlainNote {
   BankProgram program{.volume = 127, .pan = 64};
   SplitBlock split{.volume = 127, .pan = 64};
   SampleSet set{};
@@ -134,13 +134,13 @@ struct Note {
 TEST(VoiceParams, NoteVolumeWithCrossFadesAndExpression) {
   struct Case {
     const char* name;
-    void (*setup)(Note&);
+    void (*setup)(PlainNote&);
     std::uint32_t note_volume;
     std::uint16_t voice_volume;
   } kCases[] = {
       // 127^4 >> 14, then channel volume and expression 128 each.
-      {"full volumes", [](Note&) {}, 15877, 15877},
-      {"velocity 30 on a cross-fade from 20 up to 40", [](Note& n) {
+      {"full volumes", [](PlainNote&) {}, 15877, 15877},
+      {"velocity 30 on a cross-fade from 20 up to 40", [](PlainNote& n) {
          n.velocity = 30;
          n.sample.velocity_low = 0x80 | 20;
          n.sample.crossfade_velocity = 40;
@@ -148,25 +148,25 @@ TEST(VoiceParams, NoteVolumeWithCrossFadesAndExpression) {
          n.split.volume = 100;
          n.sample.volume = 90;
        }, (34328u * ((30u * 100 * 100 * 90) >> 14)) >> 16, 0},
-      {"key 75 on a cross-fade from 70 down to 80", [](Note& n) {
+      {"key 75 on a cross-fade from 70 down to 80", [](PlainNote& n) {
          n.key = 75;
          n.split.crossfade_key = 70;
          n.split.key_high = 0x80 | 80;
        }, (0x10000u * 6 / 11 * 15877) >> 16, 0},
-      {"a cross-fade without its bit is skipped", [](Note& n) {
+      {"a cross-fade without its bit is skipped", [](PlainNote& n) {
          n.velocity = 30;
          n.sample.velocity_low = 20;
          n.sample.crossfade_velocity = 40;
        }, (30u * 127 * 127 * 127) >> 14, 0},
-      {"a one-shot expression of 0 silences the note", [](Note& n) { n.channel.next_expression = 0; }, 15877, 0},
-      {"half expression and half volume", [](Note& n) {
+      {"a one-shot expression of 0 silences the note", [](PlainNote& n) { n.channel.next_expression = 0; }, 15877, 0},
+      {"half expression and half volume", [](PlainNote& n) {
          n.channel.expression = 64;
          n.channel.volume = 64;
        }, 15877, 15877 / 4},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Note n;
+    PlainNote n;
     c.setup(n);
     const VoiceParams p = n.build();
     EXPECT_EQ(p.note_volume, c.note_volume);
@@ -178,61 +178,61 @@ TEST(VoiceParams, NoteVolumeWithCrossFadesAndExpression) {
 TEST(VoiceParams, PanLaw) {
   struct Case {
     const char* name;
-    void (*setup)(Note&);
+    void (*setup)(PlainNote&);
     std::int32_t left, right;
     std::uint8_t phase;
   } kCases[] = {
-      {"centre", [](Note&) {}, 128, 128, 1},
-      {"channel pan fully left", [](Note& n) { n.channel.pan = -63; }, 128, 0, 1},
-      {"channel pan fully right", [](Note& n) { n.channel.pan = 63; }, 0, 128, 1},
-      {"one-shot pan 0 is fully left", [](Note& n) { n.channel.next_pan = 0; }, 128, 0, 1},
-      {"one-shot pan 1 is fully left", [](Note& n) { n.channel.next_pan = 1; }, 128, 0, 1},
-      {"one-shot pan 127 is fully right", [](Note& n) { n.channel.next_pan = 127; }, 0, 128, 1},
-      {"one-shot pan beats the channel's", [](Note& n) {
+      {"centre", [](PlainNote&) {}, 128, 128, 1},
+      {"channel pan fully left", [](PlainNote& n) { n.channel.pan = -63; }, 128, 0, 1},
+      {"channel pan fully right", [](PlainNote& n) { n.channel.pan = 63; }, 0, 128, 1},
+      {"one-shot pan 0 is fully left", [](PlainNote& n) { n.channel.next_pan = 0; }, 128, 0, 1},
+      {"one-shot pan 1 is fully left", [](PlainNote& n) { n.channel.next_pan = 1; }, 128, 0, 1},
+      {"one-shot pan 127 is fully right", [](PlainNote& n) { n.channel.next_pan = 127; }, 0, 128, 1},
+      {"one-shot pan beats the channel's", [](PlainNote& n) {
          n.channel.pan = 63;
          n.channel.next_pan = 64;
        }, 128, 128, 1},
-      {"a little right", [](Note& n) { n.channel.pan = 10; }, (127 - 74) * 128 / 63, 128, 1},
-      {"a little left", [](Note& n) { n.channel.pan = -10; }, 128, (54 * 128 - 128) / 63, 1},
-      {"normal mode clamps the base pan", [](Note& n) { n.sample.pan = 127; }, 0, 128, 1},
-      {"key-follow pan", [](Note& n) {
+      {"a little right", [](PlainNote& n) { n.channel.pan = 10; }, (127 - 74) * 128 / 63, 128, 1},
+      {"a little left", [](PlainNote& n) { n.channel.pan = -10; }, 128, (54 * 128 - 128) / 63, 1},
+      {"normal mode clamps the base pan", [](PlainNote& n) { n.sample.pan = 127; }, 0, 128, 1},
+      {"key-follow pan", [](PlainNote& n) {
          n.key = 72;
          n.split.key_follow_pan = 10;
          n.split.key_follow_pan_centre = 60;
        }, (127 - 74) * 128 / 63, 128, 1},
-      {"surround in front plays normally", [](Note& n) { n.program.attribute = 1; }, 128, 128, 1},
-      {"surround behind inverts the phase", [](Note& n) {
+      {"surround in front plays normally", [](PlainNote& n) { n.program.attribute = 1; }, 128, 128, 1},
+      {"surround behind inverts the phase", [](PlainNote& n) {
          n.program.attribute = 1;
          n.program.pan = 20;
          n.split.pan = 0;
          n.sample.pan = 0;
        }, (127 - 108) * 128 / 63, 128, 0},
-      {"surround past 127 mirrors and flips", [](Note& n) {
+      {"surround past 127 mirrors and flips", [](PlainNote& n) {
          n.program.attribute = 1;
          n.program.pan = 20;
          n.split.pan = 0;
          n.sample.pan = 0;
          n.channel.pan = 30;
        }, (127 - 118) * 128 / 63, 128, 1},
-      {"surround below 0 mirrors and flips", [](Note& n) {
+      {"surround below 0 mirrors and flips", [](PlainNote& n) {
          n.program.attribute = 1;
          n.program.pan = 0;
          n.split.pan = 0;
          n.sample.pan = -100;
          n.channel.pan = -40;
        }, 128, (13 * 128 - 128) / 63, 0},
-      {"mono", [](Note& n) {
+      {"mono", [](PlainNote& n) {
          n.mono = true;
          n.channel.pan = -63;
        }, 128, 128, 1},
-      {"mono keeps a surround program inverted", [](Note& n) {
+      {"mono keeps a surround program inverted", [](PlainNote& n) {
          n.mono = true;
          n.program.attribute = 1;
        }, 128, 128, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Note n;
+    PlainNote n;
     c.setup(n);
     const VoiceParams p = n.build();
     EXPECT_EQ(p.left_factor, c.left);
@@ -242,7 +242,7 @@ TEST(VoiceParams, PanLaw) {
 }
 
 TEST(VoiceParams, VolumePairWritesInvertedPhaseNegated) {
-  Note n;
+  PlainNote n;
   VoiceParams p = n.build();
   p.voice_volume = 0x2000;
   p.left_factor = 128;
@@ -270,7 +270,7 @@ TEST(VoiceParams, VolumePairWritesInvertedPhaseNegated) {
 }
 
 TEST(VoiceParams, PortamentoSweepsTowardTheKey) {
-  Note n;
+  PlainNote n;
   n.key = 72;
   n.channel.portamento_key = 60;
   n.channel.portamento_time = 100;
@@ -301,7 +301,7 @@ TEST(VoiceParams, PortamentoSweepsTowardTheKey) {
                 {"falling from above", 84, 100, 1536, 0x20C}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Note m;
+    PlainNote m;
     m.key = 72;
     m.channel.portamento_key = c.from;
     m.channel.portamento_time = c.time;
@@ -329,7 +329,7 @@ TEST(VoiceParams, BendFromTheOneShotOrTheChannel) {
                 {"noise is never bent", 4096, -1, kToneNoise, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Note n;
+    PlainNote n;
     n.split.bend_low = 128;
     n.split.bend_high = 256;
     n.channel.bend = c.bend;
@@ -406,7 +406,7 @@ TEST(Lfo, RandomWaveChangesOnlyOnAWrap) {
 }
 
 TEST(Lfo, DelayAndFadeInAtKeyOn) {
-  Note n;
+  PlainNote n;
   n.program.pitch_lfo_wave = Lfo::Square;
   n.program.pitch_lfo_start_phase = 0x80;  // the high half of the square
   n.program.pitch_lfo_cycle = 2;           // no movement at all
@@ -475,7 +475,7 @@ TEST(VoiceParams, LfoSetUpDrawsFromTheSharedSeed) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Note n;
+    PlainNote n;
     n.program.pitch_lfo_wave = c.pitch_wave;
     n.program.amp_lfo_wave = c.amp_wave;
     n.sample.lfo_attribute = c.attribute;
@@ -488,7 +488,7 @@ TEST(VoiceParams, LfoSetUpDrawsFromTheSharedSeed) {
   }
   // The phase: start phase 0x10 with random 0x80 and the first draw from 0x2CEE9D7,
   // whose top half is -20317: 4096 - 10158, brought into range.
-  Note n;
+  PlainNote n;
   n.program.pitch_lfo_wave = 1;
   n.program.pitch_lfo_start_phase = 0x10;
   n.program.pitch_lfo_phase_random = 0x80;
@@ -499,7 +499,7 @@ TEST(VoiceParams, LfoSetUpDrawsFromTheSharedSeed) {
 TEST(VoiceParams, ConstantLfoWithACycleOfTwoMilliseconds) {
   for (const std::uint16_t cycle : {0, 1, 2}) {
     SCOPED_TRACE(cycle);
-    Note n;
+    PlainNote n;
     n.program.pitch_lfo_wave = Lfo::RisingSaw;
     n.program.pitch_lfo_start_phase = 0x40;
     n.program.pitch_lfo_cycle = cycle;
@@ -511,7 +511,7 @@ TEST(VoiceParams, ConstantLfoWithACycleOfTwoMilliseconds) {
 }
 
 TEST(VoiceParams, DepthsFromVelocityKeyAndControllers) {
-  Note n;
+  PlainNote n;
   n.program.pitch_lfo_depth_positive = 1000;
   n.program.pitch_lfo_depth_negative = -32000;
   n.program.midi_pitch_depth_positive = 256;
@@ -536,7 +536,7 @@ TEST(VoiceParams, DepthsFromVelocityKeyAndControllers) {
 TEST(VoiceParams, ChannelControllersReachAVoice) {
   auto bank = std::make_shared<SceiBank>();
   bank->programs.push_back(BankProgram{.midi_pitch_depth_positive = 1000, .midi_amp_depth_positive = 100});
-  Note n;
+  PlainNote n;
   n.split.bend_high = 200;
   VoiceParams p =
       build_voice_params(bank, 0, n.program, n.split, n.set, n.sample, n.tone, n.key, n.velocity, n.channel, false, n.seed);

@@ -19,7 +19,7 @@ using qrs::Cursor;
 using ps2f::Mat4;
 using ps2f::Vec4;
 
-constexpr std::uint32_t kOne = 0x3F800000;
+using ps2f::kOne;
 constexpr std::uint32_t kAxisThreshold = 0x2D2FEBFE;
 
 template <class Key, class ReadValue>

@@ -12,7 +12,7 @@ namespace {
 using ps2f::Mat4;
 using ps2f::Vec4;
 
-constexpr std::uint32_t kOne = 0x3F800000;
+using ps2f::kOne;
 constexpr Mat3 kIdentity3{kOne, 0, 0, 0, kOne, 0, 0, 0, kOne};
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tovel/data/error.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tovel/data/bytes.h"
@@ -52,6 +53,10 @@ DataResult<ByteView> slice_at(ByteView bytes, std::size_t offset, std::size_t co
     return std::unexpected(past_end_error(count, offset, bytes.size()));
   }
   return bytes.subspan(offset, count);
+}
+
+bool all_zero(ByteView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 }  // namespace tovel

@@ -19,7 +19,9 @@ using ps2f::div;
 using ps2f::mul;
 using ps2f::sub;
 
-constexpr std::uint32_t kOne = 0x3F800000, k255 = 0x437F0000, kOneOver255 = 0x3B808081;
+using ps2f::k255;
+using ps2f::kOne;
+constexpr std::uint32_t kOneOver255 = 0x3B808081;
 constexpr std::uint32_t kPi = 0x40490FDB, k180 = 0x43340000;
 
 DataResult<ColourController> read_colour(anim::ControllerRead& r, std::uint32_t kind) {

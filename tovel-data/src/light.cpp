@@ -13,7 +13,9 @@ using ps2f::div;
 using ps2f::mul;
 using ps2f::sub;
 
-constexpr std::uint32_t kOne = 0x3F800000, kMinusOne = 0xBF800000, kFaint = 0x3C000000, k255 = 0x437F0000;
+using ps2f::k255;
+using ps2f::kOne;
+constexpr std::uint32_t kMinusOne = 0xBF800000, kFaint = 0x3C000000;
 const Vec4 kDown{0, 0, kMinusOne, 0};
 
 // |x| for the magnitude tests: a zero exponent counts as zero.

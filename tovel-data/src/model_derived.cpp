@@ -15,7 +15,7 @@ namespace {
 
 using ps2f::Vec4;
 
-constexpr std::uint32_t kOne = 0x3F800000;
+using ps2f::kOne;
 constexpr std::uint32_t kSamePlane = 0x3F7F0000;
 
 std::array<std::int64_t, 3> at(const ModelPart& p, std::uint32_t i) {

@@ -5,8 +5,6 @@
 namespace tovel::ps2f {
 namespace {
 
-constexpr std::uint32_t kOne = 0x3F800000;
-
 // A zero-exponent lane becomes +0; the matrices only ever hold clean zeros.
 constexpr std::uint32_t flush(std::uint32_t x) { return ((x >> 23) & 0xFF) ? x : 0; }
 constexpr std::uint32_t neg0(std::uint32_t x) { return ((x >> 23) & 0xFF) ? x ^ 0x80000000u : 0; }

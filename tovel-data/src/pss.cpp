@@ -27,10 +27,6 @@ bool is_start_code(ByteView b, std::size_t at) {
   return at + 4 <= b.size() && b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1;
 }
 
-bool all_zero(ByteView b) {
-  return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
-}
-
 struct Payload {
   ByteView bytes;
   bool video;

@@ -25,10 +25,6 @@ std::optional<std::size_t> flag_group_base(int group) {
   }
 }
 
-bool all_zero(ByteView bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
 // At most `limit` bytes of a Shift-JIS text, never ending inside a double-byte character.
 std::size_t fitting_length(ByteView text, std::size_t limit) {
   std::size_t n = 0;

@@ -8,7 +8,8 @@
 namespace tovel::shadow {
 namespace {
 
-constexpr std::uint32_t kOne = 0x3F800000, kPi = 0x40490FDB, k180 = 0x43340000;
+using ps2f::kOne;
+constexpr std::uint32_t kPi = 0x40490FDB, k180 = 0x43340000;
 constexpr std::uint32_t kTurnPerDegree = 0x43360B61, kPiOver32768 = 0x38C90FDB;
 
 constexpr std::uint32_t exponent(std::uint32_t x) { return (x >> 23) & 0xFF; }

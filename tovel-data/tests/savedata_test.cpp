@@ -19,10 +19,6 @@ Bytes at(const SaveData& save, std::size_t offset, std::size_t count) {
   return Bytes(b.begin(), b.end());
 }
 
-bool all_zero(ByteView b) {
-  return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
-}
-
 TEST(SaveData, ZeroedIsAllZeroWithNoDefaults) {
   SaveData save = SaveData::zeroed();
   EXPECT_EQ(save.bytes().size(), 36228u);

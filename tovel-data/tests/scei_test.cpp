@@ -15,7 +15,7 @@ namespace {
 
 using test::Bytes;
 
-std::shared_ptr<const SceiBank> parse_ok(const Bytes& bytes) {
+std::shared_ptr<const SceiBank> parse_bank_ok(const Bytes& bytes) {
   auto bank = SceiBank::parse(bytes);
   if (!bank) {
     ADD_FAILURE() << bank.error().display();
@@ -50,7 +50,7 @@ TEST(SceiBank, ReadsEveryListWithAbsentRecords) {
   desc.body_size = 0x12340;
 
   const auto written = test::write_bank(desc);
-  const auto bank = parse_ok(written.bytes);
+  const auto bank = parse_bank_ok(written.bytes);
   ASSERT_EQ(bank->programs.size(), 3u);
   EXPECT_EQ(bank->programs[0], test::as_written(*desc.programs[0]));
   EXPECT_EQ(bank->programs[1], std::nullopt);
@@ -69,13 +69,13 @@ TEST(SceiBank, ReadsEveryListWithAbsentRecords) {
 TEST(SceiBank, EmptyListsAndChunksWithoutRecords) {
   auto written = test::write_bank(test::BankSpec{.vags = {VagInfo{}}});
   EXPECT_EQ(written.prog, test::kNoRecord);
-  auto bank = parse_ok(written.bytes);
+  auto bank = parse_bank_ok(written.bytes);
   EXPECT_TRUE(bank->programs.empty());
   EXPECT_TRUE(bank->samples.empty());
   EXPECT_EQ(bank->vags.size(), 1u);
   // A chunk whose highest record number is -1 holds no records.
   le::store32(written.bytes.data() + written.vagi + 12, 0xFFFFFFFF);
-  EXPECT_TRUE(parse_ok(written.bytes)->vags.empty());
+  EXPECT_TRUE(parse_bank_ok(written.bytes)->vags.empty());
 }
 
 TEST(SceiBank, ReadsEveryFieldAtItsByte) {
@@ -92,7 +92,7 @@ TEST(SceiBank, ReadsEveryFieldAtItsByte) {
                     .samples = {pattern(42, 0xA0)},
                     .vags = {Bytes{0x78, 0x56, 0x34, 0x12, 0x44, 0xAC, 0x02, 0x99},
                              Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}}};
-  const auto bank = parse_ok(test::write_bank(raw).bytes);
+  const auto bank = parse_bank_ok(test::write_bank(raw).bytes);
 
   const BankProgram want_program{
       .split_offset = 36, .split_count = 1, .split_size = 20,
@@ -147,7 +147,7 @@ TEST(SceiBank, SplitBlocksAtTheirOffsetAndStride) {
   program.resize(40 + 48, 0);
   program[40] = 5;       // first block's sample set
   program[40 + 24] = 6;  // second block's
-  const auto bank = parse_ok(test::write_bank(test::RawBank{.programs = {program}}).bytes);
+  const auto bank = parse_bank_ok(test::write_bank(test::RawBank{.programs = {program}}).bytes);
   ASSERT_EQ(bank->programs.at(0)->split_blocks.size(), 2u);
   EXPECT_EQ(bank->programs[0]->split_blocks[0].sample_set, 5);
   EXPECT_EQ(bank->programs[0]->split_blocks[1].sample_set, 6);

@@ -10,6 +10,10 @@ namespace tovel::eemu::asm_ {
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
+// Where the hand-written routines and their data are placed.
+constexpr u32 kCode = 0x00100000;
+constexpr u32 kData = 0x00200000;
+
 constexpr u32 r_type(u32 op, u32 rs, u32 rt, u32 rd, u32 sa, u32 funct) {
   return (op << 26) | (rs << 21) | (rt << 16) | (rd << 11) | (sa << 6) | funct;
 }

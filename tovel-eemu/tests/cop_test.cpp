@@ -13,8 +13,6 @@ namespace {
 
 using namespace asm_;
 namespace f = tovel::ps2f;
-constexpr u32 kCode = 0x00100000;
-constexpr u32 kData = 0x00200000;
 
 // Operands that hit the console's rules: ordinary values, a zero-exponent pattern with a
 // fraction, both zeros, the largest magnitude, exponent 255 and a truncating pair.

@@ -14,7 +14,6 @@ namespace tovel::eemu {
 namespace {
 
 using namespace asm_;
-constexpr u32 kCode = 0x00100000;
 constexpr u64 kBudget = 100000;
 
 TEST(EeError, TextFormsNameTheVariantAndItsFieldsInDecimal) {

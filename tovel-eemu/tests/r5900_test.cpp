@@ -15,8 +15,6 @@ namespace tovel::eemu {
 namespace {
 
 using namespace asm_;
-constexpr u32 kCode = 0x00100000;
-constexpr u32 kData = 0x00200000;
 
 struct LaneCase {
   const char* name;

@@ -15,11 +15,10 @@
 #include "tovel/gs/png.h"
 #include "tovel/gs/renderer.h"
 #include "webp_anim.h"
+#include "game_log.h"
 
 namespace tovel {
 namespace {
-
-const log::Target kLog{"tovel_game"};
 
 void say(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

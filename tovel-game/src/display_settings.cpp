@@ -6,14 +6,9 @@
 #include "tovel/game/game_app.h"
 #include "tovel/game/settings_file.h"
 #include "tovel/gs/renderer.h"
+#include "game_log.h"
 
 namespace tovel {
-namespace {
-
-const log::Target kLog{"tovel_game"};
-
-}  // namespace
-
 void apply_display_setting(GameApp& app, SettingId id, SettingValue value) {
   app.settings.set(id, setting(id).coerce(value));
   app.display = app.settings.display_options();

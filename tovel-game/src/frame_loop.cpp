@@ -13,11 +13,11 @@
 #include "tovel/game/game_app.h"
 #include "tovel/gpu/gpu.h"
 #include "tovel/gs/renderer.h"
+#include "game_log.h"
 
 namespace tovel {
 namespace {
 
-const log::Target kLog{"tovel_game"};
 constexpr double kFieldRate = 59.94;
 
 }  // namespace

@@ -8,11 +8,10 @@
 #include <fmt/format.h>
 
 #include "tovel/data/log.h"
+#include "game_log.h"
 
 namespace tovel {
 namespace {
-
-const log::Target kLog{"tovel_game"};
 
 std::string text(bool b) { return b ? "true" : "false"; }
 template <class T>

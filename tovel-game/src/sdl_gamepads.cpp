@@ -7,11 +7,10 @@
 
 #include "tovel/data/datadir.h"
 #include "tovel/data/log.h"
+#include "game_log.h"
 
 namespace tovel {
 namespace {
-
-const log::Target kLog{"tovel_game"};
 
 float axis(SDL_GameController* c, SDL_GameControllerAxis a) {
   return float(SDL_GameControllerGetAxis(c, a)) / 32767.0f;

@@ -20,11 +20,10 @@
 #include "tovel/game/mode_select.h"
 #include "tovel/game/settings_file.h"
 #include "tovel/game/window.h"
+#include "game_log.h"
 
 namespace tovel {
 namespace {
-
-const log::Target kLog{"tovel_game"};
 
 void say(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

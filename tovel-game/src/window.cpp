@@ -17,11 +17,10 @@
 #include "tovel/game/game_app.h"
 #include "tovel/gpu/sdl_context.h"
 #include "tovel/gs/renderer.h"
+#include "game_log.h"
 
 namespace tovel {
 namespace {
-
-const log::Target kLog{"tovel_game"};
 
 class SdlWindow final : public AppWindow {
  public:

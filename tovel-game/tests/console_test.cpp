@@ -6,6 +6,7 @@
 
 #include "iso_builder.h"
 #include "tovel/game/console.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
@@ -17,10 +18,7 @@ void type(Console& c, std::string_view text) {
   for (char ch : text) c.key(0, std::string(1, ch), false);
 }
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::read_text;
 
 TEST(Console, EditsTheLine) {
   struct Case {

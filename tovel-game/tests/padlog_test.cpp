@@ -10,16 +10,14 @@
 #include "tovel/game/folder_copy.h"
 #include "tovel/game/mode.h"
 #include "tovel/game/padlog.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::read_text;
 
 std::map<std::string, std::string> files_below(const fs::path& folder) {
   std::map<std::string, std::string> out;

@@ -21,6 +21,7 @@
 #include "tovel/game/padlog.h"
 #include "tovel/game/mode.h"
 #include "tovel/game/run.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
@@ -31,10 +32,7 @@ using test::Bytes;
 using test::Picture;
 using test::read_png;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::read_text;
 
 using test::GameOutput;
 using test::play;

@@ -1,18 +1,10 @@
 #include "tovel/gpu/adapter.h"
 
-#include <epoxy/gl.h>
-
 #include <fmt/format.h>
 
+#include "gl_text.h"
+
 namespace tovel::gpu {
-namespace {
-
-std::string gl_text(GLenum name) {
-  const auto* text = reinterpret_cast<const char*>(glGetString(name));
-  return text ? std::string(text) : std::string("unknown");
-}
-
-}  // namespace
 
 std::string describe_context(const std::expected<std::unique_ptr<GlContext>, std::string>& context) {
   if (!context) return fmt::format("none found ({})", context.error());

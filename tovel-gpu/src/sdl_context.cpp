@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "gl_text.h"
+
 namespace tovel::gpu {
 namespace {
 
@@ -16,11 +18,6 @@ void* make_context(SDL_Window* window, bool robust) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION,
                       robust ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
   return SDL_GL_CreateContext(window);
-}
-
-std::string gl_text(GLenum name) {
-  const auto* s = reinterpret_cast<const char*>(glGetString(name));
-  return s ? std::string(s) : std::string("?");
 }
 
 }  // namespace

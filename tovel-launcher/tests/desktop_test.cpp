@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Puts scripts first on PATH and the session bus out of reach, as on a desktop
 // without a portal; both are restored afterwards.
-class Desktop : public ::testing::Test {
+class DesktopServices : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = test::scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -56,7 +56,7 @@ class Desktop : public ::testing::Test {
   std::optional<std::string> bus_;
 };
 
-TEST_F(Desktop, TheOpenerGetsTheTargetAsOneArgumentWithoutAShell) {
+TEST_F(DesktopServices, TheOpenerGetsTheTargetAsOneArgumentWithoutAShell) {
   auto out = dir_ / "args.txt";
   script("xdg-open", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + out.string() + "'\n");
   const std::string target = "/tmp/a folder; $(touch " + (dir_ / "pwned").string() + ") `x`";
@@ -66,7 +66,7 @@ TEST_F(Desktop, TheOpenerGetsTheTargetAsOneArgumentWithoutAShell) {
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
 }
 
-TEST_F(Desktop, WithoutAnOpenerOrADialogTheErrorSaysWhy) {
+TEST_F(DesktopServices, WithoutAnOpenerOrADialogTheErrorSaysWhy) {
   auto opened = open_with_system("/x");
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "xdg-open is not installed");
@@ -76,7 +76,7 @@ TEST_F(Desktop, WithoutAnOpenerOrADialogTheErrorSaysWhy) {
   EXPECT_TRUE(answer.error().ends_with("; zenity is not installed")) << answer.error();
 }
 
-TEST_F(Desktop, ZenityAnswersWhenThePortalDoesNot) {
+TEST_F(DesktopServices, ZenityAnswersWhenThePortalDoesNot) {
   auto out = dir_ / "args.txt";
   script("zenity", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + out.string() +
                        "'\nprintf '/a b/one.iso\\n/c/two.iso\\n'\n");

@@ -17,9 +17,12 @@
 #include "tovel/data/gcmn.h"
 #include "tovel/launcher/disc_finder.h"
 #include "tovel/launcher/launcher.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
+
+using test::read_text;
 
 namespace fs = std::filesystem;
 using Tag = LauncherAction::Tag;
@@ -259,12 +262,6 @@ TEST_F(FinderDiscs, FindsSeriesDiscsOnceInVolumeThenPathOrder) {
   EXPECT_FALSE(job.take()) << "the answer is taken once";
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST_F(FinderDiscs, GameModeOpensTheOverlayAndAFoundDiscIsAdded) {
   TOVEL_NEED_TOOL("xorriso");
@@ -286,7 +283,7 @@ TEST_F(FinderDiscs, GameModeOpensTheOverlayAndAFoundDiscIsAdded) {
   ASSERT_TRUE(l.finder());
   EXPECT_FALSE(l.finder_searching());
   ASSERT_EQ(l.finder()->found.size(), 3u);
-  EXPECT_NE(slurp(*l.log_path()).find("found 3 .murk disc(s)\n"), std::string::npos);
+  EXPECT_NE(read_text(*l.log_path()).find("found 3 .murk disc(s)\n"), std::string::npos);
   EXPECT_EQ(l.take_finder_scroll(), 0u);
 
   // The pad's keys move the selected row; A adds it and the overlay stays.

@@ -11,9 +11,12 @@
 #include "tovel/launcher/launcher_settings.h"
 #include "tovel/launcher/save_folder.h"
 #include "tovel/launcher/settings_copy.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
+
+using test::read_text;
 
 namespace fs = std::filesystem;
 
@@ -24,12 +27,6 @@ fs::path fresh(const std::string& name) {
   return dir;
 }
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void put(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -79,7 +76,7 @@ TEST(LauncherToml, ATextThatIsNotUtf8ReadsAsDefaults) {
 TEST(LauncherToml, DefaultsWriteOnlyTheHeader) {
   auto dir = fresh("defaults");
   ASSERT_TRUE(write_launcher_settings({}, dir));
-  EXPECT_EQ(slurp(DataDir::launcher_toml(dir)), std::string(kLauncherTomlHeader) + "\n");
+  EXPECT_EQ(read_text(DataDir::launcher_toml(dir)), std::string(kLauncherTomlHeader) + "\n");
   EXPECT_FALSE(fs::exists(DataDir::launcher_toml(dir).string() + ".part"));
 }
 
@@ -87,7 +84,7 @@ TEST(LauncherToml, WritesItsFixedFormAndReadsItBack) {
   auto dir = fresh("roundtrip") / "made";  // the data folder is created
   LauncherSettings s{"/home/p/my \"saves\"\\here", "0.2.0", false};
   ASSERT_TRUE(write_launcher_settings(s, dir));
-  EXPECT_EQ(slurp(DataDir::launcher_toml(dir)),
+  EXPECT_EQ(read_text(DataDir::launcher_toml(dir)),
             std::string(kLauncherTomlHeader) +
                 "\nsave_folder = \"/home/p/my \\\"saves\\\"\\\\here\"\ncheck_for_updates = false\n"
                 "skip_version = \"0.2.0\"\n");
@@ -98,7 +95,7 @@ TEST(LauncherToml, WritesItsFixedFormAndReadsItBack) {
 TEST(LauncherToml, RefusesValuesTheLineFormCannotCarry) {
   auto dir = fresh("refused");
   ASSERT_TRUE(write_launcher_settings({"/old", std::nullopt, true}, dir));
-  const std::string before = slurp(DataDir::launcher_toml(dir));
+  const std::string before = read_text(DataDir::launcher_toml(dir));
   struct Case {
     const char* name;
     LauncherSettings s;
@@ -113,7 +110,7 @@ TEST(LauncherToml, RefusesValuesTheLineFormCannotCarry) {
     auto w = write_launcher_settings(c.s, dir);
     ASSERT_FALSE(w);
     EXPECT_EQ(w.error(), c.error);
-    EXPECT_EQ(slurp(DataDir::launcher_toml(dir)), before);
+    EXPECT_EQ(read_text(DataDir::launcher_toml(dir)), before);
   }
 }
 

@@ -23,9 +23,12 @@
 #include "tovel/data/gcmn.h"
 #include "tovel/launcher/launcher.h"
 #include "tovel/launcher/page_items.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
+
+using test::read_text;
 
 namespace fs = std::filesystem;
 using test::Bytes;
@@ -47,12 +50,6 @@ struct FakeDesktop final : Desktop {
   void close_window() override { ++closed; }
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 LauncherAction act(Tag t) { return LauncherAction::plain(t); }
 
@@ -155,7 +152,7 @@ class LauncherState : public ::testing::Test {
     }
     ASSERT_FALSE(l.build_job()) << "the build did not end";
   }
-  std::string log(const Launcher& l) { return l.log_path() ? slurp(*l.log_path()) : ""; }
+  std::string log(const Launcher& l) { return l.log_path() ? read_text(*l.log_path()) : ""; }
   bool ready(const Launcher& l, unsigned v) {
     return std::holds_alternative<volume_state::Ready>(l.discs().volume_state(v));
   }
@@ -500,8 +497,8 @@ TEST_F(LauncherState, ASaveFolderChangeAsksWhenSavesAreAtStakeAndNeverOverwrites
   l->act(act(Tag::CopySaves), true);
   EXPECT_EQ(l->save_folder(), home_ / "empty saves");
   EXPECT_EQ(read_launcher_settings(data_).save_folder, home_ / "empty saves");
-  EXPECT_EQ(slurp(home_ / "empty saves" / "sub" / "more.bin"), "more");
-  EXPECT_EQ(slurp(old_saves / "card.bin"), "old card");  // the originals stay
+  EXPECT_EQ(read_text(home_ / "empty saves" / "sub" / "more.bin"), "more");
+  EXPECT_EQ(read_text(old_saves / "card.bin"), "old card");  // the originals stay
   EXPECT_EQ(l->focused(), act(Tag::ChangeSaves));
   EXPECT_NE(log(*l).find("copied 2 save file(s) to " + (home_ / "empty saves").string()), std::string::npos);
 
@@ -515,7 +512,7 @@ TEST_F(LauncherState, ASaveFolderChangeAsksWhenSavesAreAtStakeAndNeverOverwrites
   EXPECT_EQ(l->notice(), (Notice{"The saves could not be copied: the new folder already holds saves",
                                  NoticeKind::Failure}));
   EXPECT_FALSE(l->pending_save_folder());
-  EXPECT_EQ(slurp(old_saves / "card.bin"), "old card");
+  EXPECT_EQ(read_text(old_saves / "card.bin"), "old card");
   EXPECT_EQ(l->save_folder(), home_ / "empty saves");
 
   l->act(act(Tag::ResetSaves), false);
@@ -525,7 +522,7 @@ TEST_F(LauncherState, ASaveFolderChangeAsksWhenSavesAreAtStakeAndNeverOverwrites
   l->act(act(Tag::UseSaves), false);
   EXPECT_FALSE(read_launcher_settings(data_).save_folder);
   EXPECT_EQ(l->save_folder(), old_saves);
-  EXPECT_EQ(slurp(home_ / "empty saves" / "card.bin"), "played since");
+  EXPECT_EQ(read_text(home_ / "empty saves" / "card.bin"), "played since");
 
   // A place that cannot hold a folder gives the write check's words and changes nothing.
   std::ofstream(home_ / "a file") << "x";

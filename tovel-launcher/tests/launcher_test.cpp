@@ -32,7 +32,7 @@ std::vector<std::string> names(const std::vector<fs::path>& paths) {
   return out;
 }
 
-void touch(const fs::path& p) { std::ofstream(p).put('x'); }
+void touch_file(const fs::path& p) { std::ofstream(p).put('x'); }
 
 TEST(Logs, StampsInUtc) {
   EXPECT_EQ(log_stamp(0), "19700101-000000");
@@ -58,9 +58,9 @@ TEST(Logs, TwoLogsInOneSecondGetACounterAndKeepTheirOrder) {
 
 TEST(Logs, PruningKeepsTheTenLatestOfTheKind) {
   auto logs = fresh("prune");
-  for (int day = 10; day < 22; ++day) touch(logs / ("build-202401" + std::to_string(day) + "-080000.log"));
-  touch(logs / "game-20230101-000000.log");
-  touch(logs / "build-notes.txt");
+  for (int day = 10; day < 22; ++day) touch_file(logs / ("build-202401" + std::to_string(day) + "-080000.log"));
+  touch_file(logs / "game-20230101-000000.log");
+  touch_file(logs / "build-notes.txt");
   auto log = create_log_file_at(logs, LogKind::Build, 1714564799);
   ASSERT_TRUE(log);
   auto kept = names(list_logs(logs, LogKind::Build));
@@ -74,7 +74,7 @@ TEST(Logs, PruningKeepsTheTenLatestOfTheKind) {
 
 TEST(Logs, ALogsFolderThatCannotBeMadeIsAnError) {
   auto dir = fresh("blocked");
-  touch(dir / "logs");
+  touch_file(dir / "logs");
   EXPECT_FALSE(create_log_file(dir / "logs", LogKind::Game));
 }
 
@@ -98,7 +98,7 @@ TEST(Locks, HeldOnlyWhileAnotherProcessHoldsIt) {
 
 TEST(Locks, AFileThatCannotBeOpenedCountsAsFree) {
   auto dir = fresh("unopenable");
-  touch(dir / "data");  // the data folder is a file
+  touch_file(dir / "data");  // the data folder is a file
   EXPECT_FALSE(take_lock(dir / "data", LockKind::Build));
   EXPECT_FALSE(lock_held(dir / "data", LockKind::Build));
   fs::create_directories(dir / "d2" / "building.lock");  // the lock file is a folder
@@ -110,7 +110,7 @@ TEST(Locks, WriteCheckMakesTheFolderAndLeavesNothing) {
   EXPECT_FALSE(write_check(dir / "a" / "b"));
   EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
   EXPECT_TRUE(fs::is_empty(dir / "a" / "b"));
-  touch(dir / "file");
+  touch_file(dir / "file");
   auto err = write_check(dir / "file" / "x");
   ASSERT_TRUE(err);
   EXPECT_FALSE(err->empty());

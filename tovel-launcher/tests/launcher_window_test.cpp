@@ -24,6 +24,7 @@
 #include "tovel/launcher/launcher_window.h"
 #include "tovel/launcher/page_items.h"
 #include "tovel/ui/palette.h"
+#include "action_makers.h"
 
 namespace tovel {
 namespace {
@@ -60,8 +61,8 @@ Color blend(Color over, Color under, float alpha) {
   return {mix(over.r, under.r), mix(over.g, under.g), mix(over.b, under.b), 0xFF};
 }
 
-LauncherAction plain(Tag t) { return LauncherAction::plain(t); }
-LauncherAction vol(std::uint8_t v) { return LauncherAction::volume(Volume::from_index(v)); }
+using test::plain;
+using test::vol;
 
 // Every text under the element with the id, in paint order.
 std::vector<std::string> texts_under(const ui::Layout& layout, std::string_view id) {

@@ -9,6 +9,7 @@
 #include "tovel/launcher/launcher.h"
 #include "tovel/launcher/navigation.h"
 #include "tovel/launcher/page_items.h"
+#include "action_makers.h"
 
 namespace tovel {
 namespace {
@@ -17,8 +18,8 @@ namespace fs = std::filesystem;
 using Tag = LauncherAction::Tag;
 using std::chrono::milliseconds;
 
-LauncherAction plain(Tag t) { return LauncherAction::plain(t); }
-LauncherAction vol(std::uint8_t v) { return LauncherAction::volume(Volume::from_index(v)); }
+using test::plain;
+using test::vol;
 
 TEST(NavGrid, ClampAndStepSkipEmptyRows) {
   const std::vector<std::size_t> lengths = {0, 2, 0, 3, 1};

@@ -11,9 +11,12 @@
 
 #include "held_lock.h"
 #include "tovel/launcher/locks.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
+
+using test::read_text;
 
 namespace fs = std::filesystem;
 
@@ -22,10 +25,6 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class Program : public ::testing::Test {
  protected:
@@ -60,8 +59,8 @@ class Program : public ::testing::Test {
     waitpid(pid, &status, 0);
     Outcome r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = read_text(out);
+    r.err = read_text(err);
     fs::remove(out);
     fs::remove(err);
     return r;
@@ -173,7 +172,7 @@ TEST_F(Program, StartRunsTheGameAsAChildWithItsOutputInALog) {
   EXPECT_TRUE(r.out.starts_with(head)) << r.out;
   EXPECT_TRUE(r.out.ends_with("\n")) << r.out;
   EXPECT_NE(r.out, head + "0\n");
-  EXPECT_TRUE(slurp(files[0]).starts_with("tovel-game build ")) << slurp(files[0]);
+  EXPECT_TRUE(read_text(files[0]).starts_with("tovel-game build ")) << read_text(files[0]);
   EXPECT_TRUE(fs::exists(data_ / "playing.lock"));
 }
 

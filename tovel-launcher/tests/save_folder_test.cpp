@@ -12,18 +12,15 @@
 
 #include "iso_builder.h"
 #include "tovel/launcher/save_folder.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
 
+using test::read_text;
+
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Every entry below the folder, links not followed, as sorted relative names.
 std::vector<std::string> tree(const fs::path& root) {
@@ -92,13 +89,13 @@ TEST(SaveFolder, CopiesEveryFileAndLeavesLinksBehind) {
   ASSERT_TRUE(copied) << copied.error();
   EXPECT_EQ(*copied, 3u);  // folders and the link do not count
   EXPECT_EQ(tree(dir / "to"), (std::vector<std::string>{".hidden", "a.bin", "sub", "sub/b.bin"}));
-  EXPECT_EQ(slurp(dir / "to" / "sub" / "b.bin"), "bb");
+  EXPECT_EQ(read_text(dir / "to" / "sub" / "b.bin"), "bb");
   EXPECT_EQ(fs::status(dir / "to" / "a.bin").permissions(), fs::perms(0640));
   EXPECT_EQ(tree(dir / "from").size(), 5u);  // the originals stay
 
   auto again = copy_saves(dir / "from", dir / "to");
   EXPECT_EQ(again, std::unexpected(std::string("the new folder already holds saves")));
-  EXPECT_EQ(slurp(dir / "to" / "a.bin"), "aaa");
+  EXPECT_EQ(read_text(dir / "to" / "a.bin"), "aaa");
 }
 
 // A copy that fails part-way (here at a file-size limit, as a full disc would) leaves

@@ -20,9 +20,12 @@
 #include "tovel/launcher/page_items.h"
 #include "tovel/launcher/semver.h"
 #include "tovel/launcher/update_check.h"
+#include "folder_snapshot.h"
 
 namespace tovel {
 namespace {
+
+using test::read_text;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -187,25 +190,19 @@ TEST(UpdateCheck, AsksTheServerOnceWithItsHeadersAndKeepsToTheTimeLimit) {
   EXPECT_TRUE(describe(wait_for(std::move(pending))).starts_with("Failed: Operation timed out"));
 }
 
-struct QuietDesktop final : Desktop {
+struct OpenerDesktop final : Desktop {
   std::vector<std::string> opened;
   void open(const std::string& target) override { opened.push_back(target); }
   std::future<DialogAnswer> choose(ChooserKind) override { return {}; }
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The launcher starts the check, logs its answer, offers the release on the Library
 // page; Get opens its page, Skip hides it, also after a restart.
 TEST(UpdateCheck, TheLauncherOffersANewerReleaseUntilItIsSkipped) {
   LocalServer server(Answers{{"/latest", R"({"tag_name":"v0.1.5"})"}, {"/same", R"({"tag_name":"0.1.4"})"}});
   const fs::path data = test::scratch_dir("update_launcher");
-  auto desktop = std::make_shared<QuietDesktop>();
+  auto desktop = std::make_shared<OpenerDesktop>();
   auto open = [&](const char* path) {
     LauncherEnv env;
     env.desktop = desktop;
@@ -223,7 +220,7 @@ TEST(UpdateCheck, TheLauncherOffersANewerReleaseUntilItIsSkipped) {
   ASSERT_TRUE(l->update_offer());
   EXPECT_EQ(l->update_offer()->page, "https://x/releases/tag/v0.1.5");
   EXPECT_EQ(page_items(*l)[0], (PageItem{PageItem::UpdateNotice, 0}));
-  EXPECT_NE(slurp(*l->log_path()).find("update check: 0.1.5 is out (https://x/releases/tag/v0.1.5)\n"), std::string::npos);
+  EXPECT_NE(read_text(*l->log_path()).find("update check: 0.1.5 is out (https://x/releases/tag/v0.1.5)\n"), std::string::npos);
   l->act(LauncherAction::plain(LauncherAction::Tag::UpdateGet), false);
   EXPECT_EQ(desktop->opened, std::vector<std::string>{"https://x/releases/tag/v0.1.5"});
   l->act(LauncherAction::plain(LauncherAction::Tag::UpdateSkip), false);
@@ -235,10 +232,10 @@ TEST(UpdateCheck, TheLauncherOffersANewerReleaseUntilItIsSkipped) {
   EXPECT_FALSE(l->update_offer());  // skipped across the restart
   l = open("/same");
   settle(*l);
-  EXPECT_NE(slurp(*l->log_path()).find("update check: this is the newest version\n"), std::string::npos);
+  EXPECT_NE(read_text(*l->log_path()).find("update check: this is the newest version\n"), std::string::npos);
   l = open("/missing");
   settle(*l);
-  EXPECT_NE(slurp(*l->log_path()).find("update check failed: HTTP status 404"), std::string::npos);
+  EXPECT_NE(read_text(*l->log_path()).find("update check failed: HTTP status 404"), std::string::npos);
 
   // Off in the settings: no check at all.
   l->act(LauncherAction::plain(LauncherAction::Tag::UpdateCheck), false);

@@ -1,5 +1,8 @@
 #include "folder_snapshot.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace tovel::test {
 
 std::map<std::string, Bytes> snapshot(const std::filesystem::path& folder) {
@@ -15,6 +18,11 @@ bool has_part_file(const std::filesystem::path& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder, ec))
     if (e.path().extension() == ".part") return true;
   return false;
+}
+
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace tovel::test

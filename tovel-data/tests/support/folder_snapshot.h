@@ -12,5 +12,7 @@ namespace tovel::test {
 std::map<std::string, Bytes> snapshot(const std::filesystem::path& folder);
 // Whether any scratch file NAME.part was left in the folder.
 bool has_part_file(const std::filesystem::path& folder);
+// A file's whole text; empty when it cannot be read.
+std::string read_text(const std::filesystem::path& file);
 
 }  // namespace tovel::test

@@ -10,17 +10,14 @@
 #include "tovel/game/folder_copy.h"
 #include "tovel/game/mode.h"
 #include "tovel/data/utf8.h"
+#include "game_log.h"
+#include "path_failure.h"
 
 namespace tovel {
 namespace {
 
-const log::Target kLog{"tovel_game"};
 namespace fs = std::filesystem;
 constexpr std::size_t kBuffer = 8192;
-
-std::string failure(const fs::path& path, const std::error_code& ec) {
-  return fmt::format("{}: {}", path.string(), ec.message());
-}
 
 // ASCII and the other Unicode white-space characters, by their UTF-8 bytes.
 std::size_t space_at(std::string_view s, std::size_t i) {
@@ -104,40 +101,40 @@ std::expected<std::uint64_t, std::string> PadLog::start(const fs::path& path, st
   std::error_code ec;
   if (!path.parent_path().empty()) {
     fs::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(failure(path, ec));
+    if (ec) return std::unexpected(path_failure(path, ec));
   }
   auto buffer = std::make_unique<char[]>(kBuffer);
   auto file = std::make_unique<std::ofstream>();
   file->rdbuf()->pubsetbuf(buffer.get(), kBuffer);
   file->open(path, std::ios::binary | std::ios::trunc);
-  if (!*file) return std::unexpected(failure(path, std::error_code(errno, std::generic_category())));
+  if (!*file) return std::unexpected(path_failure(path, std::error_code(errno, std::generic_category())));
   *file << header << "\n";
   std::uint64_t pads = 0;
   for (const LogEntry& e : history_) {
     if (const auto* p = std::get_if<PadSample>(&e)) *file << fmt::format("{} kept | {} |\n", pads++, pad_part(*p));
     else *file << "console " << std::get<ConsoleEntry>(e).text << "\n";
   }
-  if (!*file) return std::unexpected(failure(path, std::error_code(EIO, std::generic_category())));
+  if (!*file) return std::unexpected(path_failure(path, std::error_code(EIO, std::generic_category())));
 
   const fs::path card = path.string() + ".card";
   const fs::file_status st = fs::symlink_status(card, ec);
   if (fs::exists(st) || fs::is_symlink(st)) {
     if (fs::is_directory(st)) fs::remove_all(card, ec);
     else fs::remove(card, ec);
-    if (ec) return std::unexpected(failure(path, ec));
+    if (ec) return std::unexpected(path_failure(path, ec));
   }
   for (const CardFile& f : card_) {
     const fs::path to = card / f.relative;
     fs::create_directories(to.parent_path(), ec);
-    if (ec) return std::unexpected(failure(path, ec));
+    if (ec) return std::unexpected(path_failure(path, ec));
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
-    if (!out) return std::unexpected(failure(path, std::error_code(errno ? errno : EIO, std::generic_category())));
+    if (!out) return std::unexpected(path_failure(path, std::error_code(errno ? errno : EIO, std::generic_category())));
   }
   fs::create_directories(card, ec);
-  if (ec) return std::unexpected(failure(path, ec));
+  if (ec) return std::unexpected(path_failure(path, ec));
   file->flush();
-  if (!*file) return std::unexpected(failure(path, std::error_code(EIO, std::generic_category())));
+  if (!*file) return std::unexpected(path_failure(path, std::error_code(EIO, std::generic_category())));
   buffer_ = std::move(buffer);
   file_ = std::move(file);
   path_ = path;
@@ -207,10 +204,10 @@ std::expected<std::optional<LogEntry>, BadLine> parse_pad_log_line(std::string_v
 
 std::expected<ReplayQueue, std::string> read_pad_log(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(failure(path, std::error_code(errno ? errno : ENOENT, std::generic_category())));
+  if (!in) return std::unexpected(path_failure(path, std::error_code(errno ? errno : ENOENT, std::generic_category())));
   std::ostringstream buf;
   buf << in.rdbuf();
-  if (in.bad()) return std::unexpected(failure(path, std::error_code(EIO, std::generic_category())));
+  if (in.bad()) return std::unexpected(path_failure(path, std::error_code(EIO, std::generic_category())));
   const std::string text = buf.str();
   if (!utf8::valid(text)) return std::unexpected(fmt::format("{}: stream did not contain valid UTF-8", path.string()));
   ReplayQueue queue;

@@ -49,6 +49,8 @@ DataResult<std::uint8_t> read_u8_at(ByteView bytes, std::size_t offset);
 DataResult<std::uint16_t> read_u16_at(ByteView bytes, std::size_t offset);
 DataResult<std::uint32_t> read_u32_at(ByteView bytes, std::size_t offset);
 DataResult<ByteView> slice_at(ByteView bytes, std::size_t offset, std::size_t count);
+// Whether every byte is zero (as an unused record or padding is).
+bool all_zero(ByteView bytes);
 
 // The Format error of a read that runs past the end, for readers that check by hand.
 DataError past_end_error(std::size_t wanted, std::size_t offset, std::size_t length);

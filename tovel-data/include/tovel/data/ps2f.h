@@ -18,6 +18,10 @@
 
 namespace tovel::ps2f {
 
+// Bit patterns of the constants the game's code loads most.
+inline constexpr std::uint32_t kOne = 0x3F800000u;
+inline constexpr std::uint32_t k255 = 0x437F0000u;
+
 namespace detail {
 
 inline constexpr std::uint32_t kSign = 0x80000000u;
