@@ -48,12 +48,13 @@ FieldTable table_from(Bytes& in) {
   t.hills = {0x3F800000, 0x3F000000, 0x3F400000};
   for (auto& c : t.large_hill) c = in.u8() % 3;
   // Hill rules: mostly sizes below 24, which always find room among four such hills;
-  // else a zero range or sizes reaching 80 for the table's errors. A rule whose sizes
-  // rarely fit keeps the console's 2^24 iterations, far beyond a fuzzer's patience.
+  // else a zero range or sizes of 80 and more for the table's errors. A rule whose sizes
+  // rarely fit (75 to 79 on an 80-cell ground) keeps the console's 2^24 iterations, far
+  // beyond a fuzzer's patience, so the error rule starts at 80.
   for (std::size_t i = 0; i < 4; i += 2) {
     const std::uint8_t rule = in.u8() % 8;
     t.small_hill[i] = rule == 0 ? 0 : 1 + in.u8() % 8;
-    t.small_hill[i + 1] = rule == 1 ? 75 + in.u8() % 10 : in.u8() % 16;
+    t.small_hill[i + 1] = rule == 1 ? 80 + in.u8() % 5 : in.u8() % 16;
   }
   t.dist_sqrt = in.u8() & 1;
   for (std::size_t type = 0; type < kFieldTypes; ++type) {
