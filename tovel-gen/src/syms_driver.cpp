@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <functional>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -72,19 +70,6 @@ const std::vector<Step>& steps() {
   return table;
 }
 
-// Whole lines straight to standard error, one write each, so that lines of other
-// threads never cut into them; standard output carries the build job's wire lines.
-void print_line(std::string_view line) {
-  std::string text = fmt::format("{}\n", line);
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 void install() { source::set_carried_list(carried_list); }
@@ -146,7 +131,7 @@ std::expected<std::vector<CarriedSymbol>, std::string> recover_names(std::uint8_
     if (step.name == "callees" || step.name == "ctor") sort_by_section(list);
   }
   // 17. The report.
-  for (const std::string& line : report_lines(Volume::from_index(volume), transfer.rows, counts)) print_line(line);
+  for (const std::string& line : report_lines(Volume::from_index(volume), transfer.rows, counts)) error_line(line);
   return list;
 }
 

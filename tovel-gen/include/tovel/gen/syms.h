@@ -157,4 +157,9 @@ class InsertionOrderedMap {
 // text stops the process: the callers only ever pass labels they took from a program.
 std::string_view known_section(std::string_view text);
 
+// One whole line straight to standard error in one write, so that lines of other threads
+// never cut into it: the recovery's reports have fixed texts, and standard output carries
+// the build job's wire lines.
+void error_line(std::string_view line);
+
 }  // namespace tovel::syms
