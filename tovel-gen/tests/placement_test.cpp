@@ -11,10 +11,12 @@
 #include <fmt/format.h>
 
 #include "area_fixture.h"
+#include "dungeon_volume.h"
 #include "manifest_programs.h"
 #include "sound_fixture.h"
 #include "tovel/data/sound.h"
 #include "tovel/data/area.h"
+#include "tovel/data/dungeon.h"
 #include "tovel/data/field.h"
 #include "tovel/data/table_reader.h"
 #include "tovel/gen/placement/area.h"
@@ -79,9 +81,9 @@ TEST(Placement, ListsTheSixTablesInTheirOrder) {
   std::vector<std::string_view> names;
   for (const auto& p : placement::PLACEMENTS) names.push_back(p.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"area", "dungeon", "field", "setbl", "sound", "statics"}));
-  static_assert(placement::present("area") && placement::present("field") && placement::present("setbl") &&
-                placement::present("sound") && placement::present("statics"));
-  static_assert(!placement::present("dungeon") && !placement::present("nothing"));
+  static_assert(placement::present("area") && placement::present("dungeon") && placement::present("field") &&
+                placement::present("setbl") && placement::present("sound") && placement::present("statics"));
+  static_assert(!placement::present("nothing"));
 }
 
 TEST(Placement, RunsTheGeneratorOnTheCachedPrograms) {
@@ -169,9 +171,8 @@ TEST(Placement, MakesTheTablesOrFailsWhole) {
   }
 }
 
-// The synthetic series disc's volume 1 makes every table whose generator exists, each of
-// which the store reads back whole; the dungeon is named missing. DATA/DATA.BIN comes from
-// the disc, so the image is registered for volume 1.
+// The synthetic series disc's volume 1 makes all six tables, each of which the store reads
+// back whole. DATA/DATA.BIN comes from the disc, so the image is registered for volume 1.
 TEST(Placement, MakesTheTablesOfTheSyntheticVolumeOne) {
   const Volume sal = Volume::from_index(0);
   const auto dir = std::filesystem::path(TOVEL_TEST_TMP) / "placement";
@@ -186,10 +187,11 @@ TEST(Placement, MakesTheTablesOfTheSyntheticVolumeOne) {
     ASSERT_TRUE(made) << made.error();
     std::vector<std::string> paths;
     for (const auto& f : made->files) paths.push_back(f.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"TOVEL/TABLES/area.bin", "TOVEL/TABLES/field.bin", "TOVEL/TABLES/setbl.bin",
+    EXPECT_EQ(paths, (std::vector<std::string>{"TOVEL/TABLES/area.bin", "TOVEL/TABLES/dungeon.bin",
+                                               "TOVEL/TABLES/field.bin", "TOVEL/TABLES/setbl.bin",
                                                "TOVEL/TABLES/sound.bin", "TOVEL/TABLES/statics.bin"}));
-    EXPECT_EQ(made->missing, (std::vector<std::string_view>{"dungeon"}));
-    ASSERT_EQ(made->files.size(), 5u);
+    EXPECT_TRUE(made->missing.empty());
+    ASSERT_EQ(made->files.size(), 6u);
 
     const auto read_whole = [](const Blob& bytes, const char* name, auto read) {
       store::TableReader r(fmt::format(".murk//Saltwhirl's {}", name), bytes);
@@ -203,9 +205,13 @@ TEST(Placement, MakesTheTablesOfTheSyntheticVolumeOne) {
     EXPECT_EQ(area.keywords.size(), 24u);
     EXPECT_EQ(area.event_areas.size(), g.event_areas.size());
     EXPECT_EQ(area.code_areas.size(), g.code_areas.size());
-    EXPECT_EQ(read_whole(made->files[1].bytes, "field", &FieldTable::read).back.aurora.size(), 6u);
-    EXPECT_EQ(read_whole(made->files[3].bytes, "sound", &SoundTable::read).commse[1], test::sound_fixture().commse[1]);
-    EXPECT_EQ(read_whole(made->files[4].bytes, "statics", &StaticsTable::read).models.size(), 4u);
+    const DungeonTable dungeon = read_whole(made->files[1].bytes, "dungeon", &DungeonTable::read);
+    EXPECT_EQ(dungeon.volume_num, static_cast<std::int32_t>(g.volume_num));
+    EXPECT_EQ(dungeon.door_name, "OBJ_door");
+    EXPECT_EQ(dungeon.tex_clut[0][5].first, test::tex_clut_table()[5]);
+    EXPECT_EQ(read_whole(made->files[2].bytes, "field", &FieldTable::read).back.aurora.size(), 6u);
+    EXPECT_EQ(read_whole(made->files[4].bytes, "sound", &SoundTable::read).commse[1], test::sound_fixture().commse[1]);
+    EXPECT_EQ(read_whole(made->files[5].bytes, "statics", &StaticsTable::read).models.size(), 4u);
   });
   source::set_disc(sal, before.value_or(""));
 }

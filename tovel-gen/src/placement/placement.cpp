@@ -4,6 +4,7 @@
 
 #include "tovel/data/bytes.h"
 #include "tovel/gen/placement/area.h"
+#include "tovel/gen/placement/dungeon.h"
 #include "tovel/gen/placement/field.h"
 #include "tovel/gen/placement/sound.h"
 #include "tovel/gen/placement/statics.h"
@@ -20,6 +21,10 @@ GeneratorResult run_placement(Volume volume, const Generator& generator) {
 }
 
 GeneratorResult run_area(std::uint8_t volume) { return run_placement(Volume::from_index(volume), &area::generate); }
+
+GeneratorResult run_dungeon(std::uint8_t volume) {
+  return run_placement(Volume::from_index(volume), &dungeon::generate);
+}
 
 GeneratorResult run_field(std::uint8_t volume) {
   return run_placement(Volume::from_index(volume), [](std::uint8_t v) { return field::generate(v); });

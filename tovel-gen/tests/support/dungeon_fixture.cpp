@@ -58,9 +58,11 @@ FloorFixture FloorFixture::standard() {
   return f;
 }
 
-FloorImage FloorFixture::image() {
+FloorImage FloorFixture::image() { return image(kCode, kData); }
+
+FloorImage FloorFixture::image(std::uint32_t code_base, std::uint32_t data_base) {
   using namespace mips;
-  Data d(kData);
+  Data d(data_base);
   info.clear();
   for (const Room& room : rooms) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tables;
@@ -105,7 +107,7 @@ FloorImage FloorFixture::image() {
     for (int c = 0; c < 10; ++c) d.u32(0);
   }
 
-  const std::uint32_t make_floor = kCode;
+  const std::uint32_t make_floor = code_base;
   std::vector<std::uint32_t> code;
   for (std::size_t s = 0; s < switches; ++s) {
     const std::uint32_t table = jump[s % 4];
@@ -152,16 +154,20 @@ FloorImage FloorFixture::image() {
                 : std::vector<std::uint32_t>{lui(kV0, hi(initialiser_table)), addiu(kV0, kV0, lo(initialiser_table)),
                                              nop(), ld(kA0, 0x20, kS0), jr(kRa), nop()};
   code.insert(code.end(), room_code.begin(), room_code.end());
-  const std::uint32_t gim_at = kCode + 4 * static_cast<std::uint32_t>(code.size());
-  for (std::uint32_t a : gimmick_at) code.insert(code.end(), {lui(kA1, hi(a)), addiu(kA1, kA1, lo(a)), jal(kCode), nop()});
+  const std::uint32_t gim_at = code_base + 4 * static_cast<std::uint32_t>(code.size());
+  for (std::uint32_t a : gimmick_at)
+    code.insert(code.end(), {lui(kA1, hi(a)), addiu(kA1, kA1, lo(a)), jal(code_base), nop()});
   code.insert(code.end(), {jr(kRa), nop()});
-  globals.push_back({"SetAllGim__7DUNGEONFi", gim_at, kCode + 4 * static_cast<std::uint32_t>(code.size()) - gim_at, true});
+  globals.push_back(
+      {"SetAllGim__7DUNGEONFi", gim_at, code_base + 4 * static_cast<std::uint32_t>(code.size()) - gim_at, true});
 
   FloorImage image;
   for (std::uint32_t w : code) le::put32(image.code, w);
   image.data = std::move(d.bytes());
   image.floor_size = floor_size;
-  image.make_room = make_room_at - kCode;
+  image.code_base = code_base;
+  image.data_base = data_base;
+  image.make_room = make_room_at - code_base;
   image.make_room_size = 4 * static_cast<std::uint32_t>(room_code.size());
   for (auto& g : globals)
     if (std::find(missing.begin(), missing.end(), g.name) == missing.end()) image.globals.push_back(std::move(g));

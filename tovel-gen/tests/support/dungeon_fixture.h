@@ -26,6 +26,7 @@ namespace tovel::test {
 struct FloorImage {
   Bytes code;
   Bytes data;
+  std::uint32_t code_base = 0, data_base = 0;
   std::uint32_t floor_size = 0;
   std::uint32_t make_room = 0;
   std::uint32_t make_room_size = 0;  // 0: up to the end of the code
@@ -85,6 +86,8 @@ struct FloorFixture {
   static FloorFixture standard();
   // The executable's bytes; the room arrays' addresses are in `info` after the call.
   FloorImage image();
+  // The same with the code and the data at addresses of the caller's.
+  FloorImage image(std::uint32_t code_base, std::uint32_t data_base);
   Bytes executable();
   std::vector<std::uint32_t> info;
   std::uint32_t initialiser_table = 0;

@@ -13,6 +13,7 @@
 #include "area_fixture.h"
 #include "console_dwarf.h"
 #include "desktop_code.h"
+#include "dungeon_volume.h"
 #include "dwarf_builder.h"
 #include "elf_builder.h"
 #include "field_fixture.h"
@@ -52,6 +53,7 @@ constexpr std::uint32_t kAreaCode = 0x800;              // qrGetEventAreaInfo__F
 constexpr std::uint32_t kFieldCode = 0x1000;             // the field placement's routines, from kCode
 constexpr std::uint32_t kEntryCode = 0x7000;             // the entry functions, 8 bytes each
 constexpr std::uint32_t kIconCode = 0x7100;              // qrGetItemIcon's cases, 8 bytes each
+constexpr std::uint32_t kTexClutCode = 0x7400;           // SetDungeonTexClut__9WORLD_MANFv, from kCode
 constexpr std::uint32_t kCheckName = 0x00418db0;          // desktop's name check
 constexpr std::uint32_t kMother = 0x00167900;              // qrThMother's pause, and MakePacketStr after it
 constexpr std::uint32_t kMakePacketStr = kMother + 0x80;
@@ -320,6 +322,41 @@ std::vector<ImageSymbol> sound_image(Region& data) {
   return built.symbols;
 }
 
+// SetDungeonTexClut in the main executable's code, its table and the `worldman` and
+// `game` globals at the data's next free addresses.
+std::vector<ImageSymbol> tex_clut_image(Region& data, Bytes& code) {
+  const std::uint32_t worldman = data.alloc(4), game = data.alloc(4), table = data.alloc(12);
+  const TexClutRoutine routine = tex_clut_routine(game, table);
+  data.put(table, routine.table);
+  const Bytes words = words_of(routine.code);
+  if (std::any_of(code.begin() + kTexClutCode, code.begin() + kTexClutCode + words.size(), [](std::uint8_t b) { return b; }))
+    fatal("manifest disc: SetDungeonTexClut would overwrite other code");
+  std::copy(words.begin(), words.end(), code.begin() + kTexClutCode);
+  const std::uint32_t at = kCode + kTexClutCode + (data.base - kData);
+  return {{"SetDungeonTexClut__9WORLD_MANFv", at, static_cast<std::uint32_t>(words.size()), true},
+          {"worldman", worldman, 4, false},
+          {"game", game, 4, false},
+          {"dungeonClutTypes", table, 12, false}};
+}
+
+// The dungeon's routines and globals in gcmn past everything placed there; volumeNum,
+// dungeonData and eventAreaInfo are the area's.
+std::vector<ImageSymbol> dungeon_image(Region& gcmn, const std::vector<Placed>& placed,
+                                       const std::vector<AreaSymbol>& main_symbols) {
+  std::uint32_t top = gcmn.next;
+  for (const Placed& p : placed)
+    if (p.region == &gcmn) top = std::max(top, p.address + p.size);
+  const std::uint32_t base = (top + 15) & ~15u;
+  DungeonVolume d = DungeonVolume::standard();
+  d.floor.missing = {"volumeNum", "dungeonData"};
+  for (const AreaSymbol& a : main_symbols)
+    if (a.name == "eventAreaInfo") d.external[a.name] = a.address;
+  DungeonImage image = d.image(base);
+  gcmn.put(base, image.bytes);
+  gcmn.next = base + static_cast<std::uint32_t>(image.bytes.size());
+  return std::move(image.symbols);
+}
+
 }  // namespace
 
 namespace {
@@ -420,6 +457,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   // Volume 1's area globals for the area placement; the stripped volumes would have them
   // only through the symbol recovery.
   std::vector<AreaSymbol> area_symbols;
+  std::vector<ImageSymbol> dungeon_symbols;
   if (v.index() == 0) {
     const AreaGlobals globals = series_area_globals();
     const auto size = static_cast<std::uint32_t>(area_image(globals, 0, 0).data.size());
@@ -440,6 +478,10 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
 
     // The sound and setbl tables, where gcmn and desktop both read them.
     for (ImageSymbol& i : sound_image(data)) area_symbols.push_back(std::move(i));
+
+    // The dungeon's routine of the main executable, and its globals.
+    for (ImageSymbol& i : tex_clut_image(data, code)) area_symbols.push_back(std::move(i));
+    dungeon_symbols = dungeon_image(module("gcmn"), placed, area_symbols);
   }
 
   // A symbol's size stops at the next placed field of its module, so the symbol found
@@ -550,6 +592,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
                    mail_code_sizes[parody], module_sections["desktop"], elf::kSttFunc);
   for (const Placed& p : placed)
     elf.add_symbol(p.name, p.address, p.size, p.module ? module_sections[*p.module] : globals, elf::kSttObject);
+  for (const ImageSymbol& i : dungeon_symbols)
+    elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
   if (statics)
     for (const ImageSymbol& i : statics->symbols)
       elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);

@@ -1,7 +1,6 @@
 #pragma once
-// The dungeon placement of a volume, read from the code and globals of its gcmn overlay.
-// Its fourteen sections are built; the table stays out of PLACEMENTS until the synthetic
-// volume-1 disc carries the routines and globals it reads.
+// The dungeon placement of a volume, read from the code and globals of its gcmn overlay
+// and, for the texture colour settings, from runs of a routine of its main executable.
 #include <cstdint>
 
 #include "tovel/gen/placement/dungeon_code.h"

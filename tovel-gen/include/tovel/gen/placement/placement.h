@@ -33,6 +33,7 @@ GeneratorResult run_placement(Volume volume, const Generator& generator);
 
 // The runners of the generators that exist: run_placement with the table's generator.
 GeneratorResult run_area(std::uint8_t volume);
+GeneratorResult run_dungeon(std::uint8_t volume);
 GeneratorResult run_field(std::uint8_t volume);
 GeneratorResult run_setbl(std::uint8_t volume);
 GeneratorResult run_sound(std::uint8_t volume);
@@ -49,7 +50,7 @@ struct Placement {
 
 inline constexpr std::array<Placement, 6> PLACEMENTS = {{
     {"area", &run_area, true},
-    {"dungeon"},
+    {"dungeon", &run_dungeon, true},
     {"field", &run_field, true},
     {"setbl", &run_setbl, true},
     {"sound", &run_sound, true},
