@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,10 @@
 namespace tovel::desktop {
 
 using Batch = std::vector<gs::GsItem>;
+
+struct KanjiFont;
+struct TextStyle;
+struct PlayerNames;
 
 struct Layer {
   std::vector<Batch> batches;
@@ -44,6 +49,14 @@ class Layers {
   void push(std::int16_t layer, Batch batch);
   void push_depth(std::int16_t layer, gs::GsItem item, float depth);
   void push_over(std::int16_t layer, Batch batch);
+
+  // Lays the text out (every glyph, or the first `count`: a typing effect) and, when it
+  // gives a quad, records the style's picture as the next text texture and pushes the
+  // quads as one batch sampling it. A text with no quad records nothing. (kanji.h)
+  void draw_text(const KanjiFont& font, TextStyle& style, std::int16_t layer, const Viewport& viewport,
+                 std::span<const std::uint8_t> text, const PlayerNames& names);
+  void draw_text_upto(const KanjiFont& font, TextStyle& style, std::int16_t layer, const Viewport& viewport,
+                      std::span<const std::uint8_t> text, const PlayerNames& names, std::uint32_t count);
 
   // Quads over the design space (or the rectangle's x, y, width and height) in the
   // colour blend_rgba(from, to, t, n).
