@@ -122,8 +122,16 @@ std::vector<std::pair<std::int16_t, std::uint64_t>> Layers::batch_counts() const
 }
 
 std::vector<gs::GsItem> Layers::take_frame() {
-  // The shadow set turns its filed shadows into items only once it has a light; the
-  // shadow volumes that need are not built yet, so a lit set adds nothing here.
+  // 1. Shadows: one record per target, each a batch of one at its layer. They are
+  // pushed last, so they come out first in their layer, over what lower layers drew.
+  auto shadow_items = shadows.take_items();
+  while (!shadow_items.empty()) {
+    auto [layer, item] = std::move(shadow_items.back());
+    shadow_items.pop_back();
+    Batch batch;
+    batch.push_back(std::move(item));
+    layers[layer].batches.push_back(std::move(batch));
+  }
   std::size_t total = 0;
   for (const auto& [number, layer] : layers) {
     for (const auto& b : layer.batches) total += b.size();

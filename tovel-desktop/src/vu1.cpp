@@ -1,0 +1,262 @@
+// The vector unit's shadow program: caps, silhouette sides and clipping of one filed
+// shadow, then the conversion into the renderer's triangles. The arithmetic is the
+// console's, because the volumes' edges decide which pixels count as shadowed.
+#include "tovel/desktop/vu1.h"
+
+#include <optional>
+
+#include "tovel/data/ps2f.h"
+#include "tovel/data/shadow.h"
+
+namespace tovel::desktop::vu1 {
+namespace {
+
+using ps2f::Mat4;
+using ps2f::Vec4;
+
+constexpr std::uint32_t kOne = 0x3F800000u;
+// Where the clipping stage keeps its buffers in the vector unit's memory.
+constexpr std::int64_t kInput = 505, kFront = 493, kBack = 499, kClipA = 520, kClipB = 505;
+
+using Polygon = std::vector<Vec4>;  // points before the divide by w
+
+bool negative(std::uint32_t a) { return (a & 0x80000000u) != 0; }
+
+std::optional<Vec4> vertex(const ShadowMesh& mesh, std::uint32_t index) {
+  if (index >= mesh.positions.size()) return std::nullopt;
+  const auto& p = mesh.positions[index];
+  return Vec4{shadow::itof12(p[0]), shadow::itof12(p[1]), shadow::itof12(p[2]), kOne};
+}
+
+// Pair B for a triangle turning one way on the target (a cross product of 0 or more),
+// pair A for the other.
+const RegisterPair& pick(const ShadowTransform& t, const Vec4& a, const Vec4& b, const Vec4& c) {
+  const std::uint32_t cross = shadow::cross2({ps2f::sub(b.x, a.x), ps2f::sub(b.y, a.y)},
+                                             {ps2f::sub(c.x, b.x), ps2f::sub(c.y, b.y)});
+  return ps2f::lt(cross, 0) ? t.pair_a : t.pair_b;
+}
+
+bool in_guard(const ShadowTransform& t, const Vec4& p) {
+  return ps2f::le(t.guard_lower.x, p.x) && ps2f::le(p.x, t.guard_upper.x) && ps2f::le(t.guard_lower.y, p.y) &&
+         ps2f::le(p.y, t.guard_upper.y) && ps2f::le(t.guard_lower.w, p.w) && ps2f::le(p.w, t.guard_upper.w);
+}
+
+Vertex words(const Vec4& p, std::uint32_t last) {
+  return {std::uint32_t(shadow::ftoi4(p.x)), std::uint32_t(shadow::ftoi4(p.y)), std::uint32_t(shadow::ftoi4(p.z)),
+          last};
+}
+
+Vec4 lerp(const Vec4& p, const Vec4& q, std::uint32_t s) {
+  Vec4 out;
+  for (int k = 0; k < 4; ++k) out[k] = ps2f::add(p[k], ps2f::mul(s, ps2f::sub(q[k], p[k])));
+  return out;
+}
+
+// A buffer of the clipping stage: each point placed writes its w at the next address.
+struct Buffer {
+  Polygon points;
+  std::int64_t base = 0;
+  void put(VuMemory& mem, const Vec4& p) {
+    mem.write(base + std::int64_t(points.size()), p.w);
+    points.push_back(p);
+  }
+};
+
+// Keeps the part of the polygon on the plane's inner side (a distance of 0 or more).
+Polygon clip_plane(VuMemory& mem, const ShadowTransform& t, int plane, const Polygon& in, std::int64_t base) {
+  Buffer out{{}, base};
+  out.points.reserve(in.size() + 2);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Vec4& p = in[i];
+    const Vec4& q = in[(i + 1) % in.size()];
+    const std::uint32_t dp = clip_distance(t, plane, p), dq = clip_distance(t, plane, q);
+    const bool p_in = !ps2f::lt(dp, 0), q_in = !ps2f::lt(dq, 0);
+    if (p_in) out.put(mem, p);
+    if (p_in != q_in) out.put(mem, lerp(p, q, ps2f::div(ps2f::neg(dp), ps2f::sub(dq, dp))));
+  }
+  return std::move(out.points);
+}
+
+void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& list, VolumeBatch& out) {
+  const Vec4& light = t.light_point;
+  const std::uint32_t lw = light.w;
+  for (const Polygon& poly : list) {
+    for (std::size_t i = 0; i < poly.size(); ++i) mem.write(kInput + std::int64_t(i), poly[i].w);
+    // 1. Split at the light point's depth: what lies behind it is pulled onto it.
+    Buffer front{{}, kFront}, back{{}, kBack};
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const Vec4& p = poly[i];
+      const Vec4& q = poly[(i + 1) % poly.size()];
+      const bool p_back = ps2f::lt(p.w, lw), q_back = ps2f::lt(q.w, lw);
+      if (p_back) back.put(mem, {p.x, p.y, light.z, light.w});
+      else front.put(mem, p);
+      if (p_back != q_back) {
+        const Vec4 x = lerp(p, q, ps2f::div(ps2f::sub(lw, p.w), ps2f::sub(q.w, p.w)));
+        front.put(mem, x);
+        back.put(mem, x);
+      }
+    }
+    // 2. Each part against the target's four sides, then 3. what is left.
+    for (Polygon* part : {&front.points, &back.points}) {
+      if (part->size() < 3) continue;
+      const Vec4 a = shadow::perspective_divide((*part)[0]), b = shadow::perspective_divide((*part)[1]),
+                 c = shadow::perspective_divide((*part)[2]);
+      const RegisterPair pair = pick(t, a, b, c);
+      out.emplace_back(RegisterHeader{pair});
+      Polygon kept = *part;
+      for (int plane = 0; plane < 4 && !kept.empty(); ++plane)
+        kept = clip_plane(mem, t, plane, kept, plane % 2 == 0 ? kClipA : kClipB);
+      if (kept.empty()) continue;
+      ClippedPolygon cp;
+      cp.pair = pair;
+      cp.vertices.reserve(kept.size());
+      for (std::size_t i = 0; i < kept.size(); ++i)
+        cp.vertices.push_back(words(shadow::perspective_divide(kept[i]), i < 2 ? kNoKick : kDraws));
+      out.emplace_back(std::move(cp));
+    }
+  }
+}
+
+void caps(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, VolumeBatch& out) {
+  for (std::size_t start = 0; start < mesh.faces.size(); start += kBatch) {
+    CapBatch batch;
+    std::vector<Polygon> clips;
+    const std::size_t end = std::min(mesh.faces.size(), start + kBatch);
+    for (std::size_t f = start; f < end; ++f) {
+      const auto& face = mesh.faces[f];
+      std::array<Vec4, 3> q;
+      bool whole = true;
+      // Faces that look away from the light make the far cap.
+      const bool moved = mem.read(VuMemory::kFacing + face.plane) == 0;
+      for (std::size_t k = 0; k < 3 && whole; ++k) {
+        auto p = vertex(mesh, face.vertices[k]);
+        if (!p) whole = false;
+        else q[k] = Mat4::apply(t.matrix, moved ? Vec4::add(*p, t.offset) : *p);
+      }
+      if (!whole) continue;
+      std::array<Vec4, 3> d;
+      for (std::size_t k = 0; k < 3; ++k) d[k] = shadow::perspective_divide(q[k]);
+      const bool inside = in_guard(t, d[0]) && in_guard(t, d[1]) && in_guard(t, d[2]);
+      batch.triangles.push_back({pick(t, d[0], d[1], d[2]),
+                                 {words(d[0], 0), words(d[1], 0), words(d[2], inside ? kDraws : kNoKick)}});
+      if (!inside) clips.push_back({q[0], q[1], q[2]});
+    }
+    out.emplace_back(std::move(batch));
+    clip(mem, t, clips, out);
+  }
+}
+
+void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, VolumeBatch& out) {
+  for (std::size_t start = 0; start < mesh.edges.size(); start += kBatch) {
+    SideBatch batch;
+    std::vector<Polygon> clips;
+    const std::size_t end = std::min(mesh.edges.size(), start + kBatch);
+    for (std::size_t e = start; e < end; ++e) {
+      const auto& edge = mesh.edges[e];
+      const std::uint32_t f1 = mem.read(VuMemory::kFacing + edge.plane);
+      const std::int64_t n = edge.shared == 1 ? std::int64_t(edge.other_plane) + VuMemory::kFacing
+                                              : VuMemory::kFacing - 1 - std::int64_t(edge.other_plane);
+      if (f1 == mem.read(n)) continue;
+      // Wound so that the quad faces out of the volume whichever side is lit.
+      auto va = vertex(mesh, f1 == 0 ? edge.second : edge.first);
+      auto vb = vertex(mesh, f1 == 0 ? edge.first : edge.second);
+      if (!va || !vb) continue;
+      const std::array<Vec4, 4> q = {Mat4::apply(t.matrix, *va), Mat4::apply(t.matrix, *vb),
+                                     Mat4::apply(t.matrix, Vec4::add(*va, t.offset)),
+                                     Mat4::apply(t.matrix, Vec4::add(*vb, t.offset))};
+      std::array<Vec4, 4> d;
+      bool inside = true;
+      for (std::size_t k = 0; k < 4; ++k) {
+        d[k] = shadow::perspective_divide(q[k]);
+        inside = inside && in_guard(t, d[k]);
+      }
+      const std::uint32_t last = inside ? kDraws : kNoKick;
+      batch.quads.push_back({{words(d[0], kNoKick), words(d[1], kNoKick), words(d[2], last), words(d[3], last)},
+                             pick(t, d[0], d[1], d[2])});
+      if (!inside) clips.push_back({q[0], q[1], q[3], q[2]});
+    }
+    out.emplace_back(std::move(batch));
+    clip(mem, t, clips, out);
+  }
+}
+
+}  // namespace
+
+std::uint32_t VuMemory::read(std::int64_t address) const {
+  if (address < kCarry) return 0;
+  if (address < kFacing) return carry_[std::size_t(address - kCarry)];
+  const auto i = std::uint64_t(address - kFacing);
+  return i < facing_.size() ? facing_[i] : 0;
+}
+
+void VuMemory::write(std::int64_t address, std::uint32_t word) {
+  if (address < kCarry) return;
+  if (address < kFacing) {
+    carry_[std::size_t(address - kCarry)] = word;
+    return;
+  }
+  const auto i = std::uint64_t(address - kFacing);
+  if (i < facing_.size()) facing_[i] = word;
+}
+
+std::uint32_t facing(const ps2f::Vec4& d, const std::array<std::int32_t, 3>& plane) {
+  const std::uint32_t nx = ps2f::from_i32(plane[0]), ny = ps2f::from_i32(plane[1]), nz = ps2f::from_i32(plane[2]);
+  const std::uint32_t v =
+      ps2f::add(ps2f::add(ps2f::mul(d.x, nx), ps2f::mul(d.z, nz)), ps2f::add(0, ps2f::mul(d.y, ny)));
+  return negative(v) ? 0x80u : 0u;
+}
+
+std::uint32_t clip_distance(const ShadowTransform& t, int plane, const ps2f::Vec4& p) {
+  switch (plane) {
+    case 0: return ps2f::sub(p.x, ps2f::mul(ps2f::neg(t.lower.x), p.w));
+    case 1: return ps2f::sub(ps2f::mul(t.upper.x, p.w), p.x);
+    case 2: return ps2f::sub(p.y, ps2f::mul(ps2f::neg(t.lower.y), p.w));
+    default: return ps2f::sub(ps2f::mul(t.upper.y, p.w), p.y);
+  }
+}
+
+VolumeBatch shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t) {
+  std::vector<std::uint32_t> faces;
+  faces.reserve(mesh.planes.size());
+  for (const auto& plane : mesh.planes) faces.push_back(facing(t.light_direction, plane));
+  VuMemory mem(std::move(faces));
+  VolumeBatch out;
+  caps(mesh, t, mem, out);
+  sides(mesh, t, mem, out);
+  return out;
+}
+
+void append_triangles(const VolumeBatch& volume, const ShadowTransform& t, std::uint64_t front,
+                      std::vector<gs::ShadowTriangle>& out) {
+  const auto ofx = std::int32_t(t.xyoffset & 0xFFFF), ofy = std::int32_t((t.xyoffset >> 32) & 0xFFFF);
+  auto draws = [](const Vertex& v) { return (v[3] & 0x8000u) == 0; };
+  auto add = [&](const Vertex& a, const Vertex& b, const Vertex& c, const RegisterPair& pair) {
+    gs::ShadowTriangle tri;
+    const std::array<const Vertex*, 3> corners{&a, &b, &c};
+    for (std::size_t k = 0; k < 3; ++k) {
+      tri.xy[2 * k] = std::int32_t((*corners[k])[0] & 0xFFFF) - ofx;
+      tri.xy[2 * k + 1] = std::int32_t((*corners[k])[1] & 0xFFFF) - ofy;
+      tri.z[k] = (*corners[k])[2];
+    }
+    tri.front = pair.value == front ? 1 : 0;
+    out.push_back(tri);
+  };
+  for (const auto& record : volume) {
+    if (const auto* cap = std::get_if<CapBatch>(&record)) {
+      for (const auto& tri : cap->triangles)
+        if (draws(tri.vertices[2])) add(tri.vertices[0], tri.vertices[1], tri.vertices[2], tri.pair);
+    } else if (const auto* side = std::get_if<SideBatch>(&record)) {
+      for (const auto& q : side->quads) {
+        const auto& v = q.vertices;
+        if (draws(v[2])) add(v[0], v[1], v[2], q.pair);
+        if (draws(v[3])) add(v[1], v[2], v[3], q.pair);
+      }
+    } else if (const auto* poly = std::get_if<ClippedPolygon>(&record)) {
+      const auto& v = poly->vertices;
+      for (std::size_t k = 2; k < v.size(); ++k)
+        if (draws(v[k])) add(v[0], v[k - 1], v[k], poly->pair);
+    }
+  }
+}
+
+}  // namespace tovel::desktop::vu1
