@@ -130,7 +130,7 @@ SoundTable SoundTable::read(TableReader& r) {
   return t;
 }
 
-SceneSound SoundTable::scene_sound(SoundScene scene) const {
+SceneSound SoundTable::scene_sound(BgmRequest scene) const {
   const SoundSet* set = nullptr;
   switch (scene.kind) {
     case 1: set = &desktop; break;

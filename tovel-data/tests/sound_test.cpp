@@ -110,7 +110,7 @@ TEST(SoundTable, SceneSoundPicksTheRowPairOfTheScenesSet) {
 
   const struct Case {
     const char* name;
-    SoundScene scene;
+    BgmRequest scene;
     std::optional<std::int32_t> volume;  // the chosen volume row's first value
   } cases[] = {
       {"field type 11 is the last field set", {3, 11, 0}, 11},

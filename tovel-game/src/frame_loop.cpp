@@ -92,6 +92,11 @@ void GameApp::open_quit_prompt() {
   held_keys.clear();
 }
 
+void GameApp::start_sound() {
+  if (mute) return;
+  if (auto started = start_audio(disc)) audio = std::make_unique<AudioSetup>(std::move(*started));
+}
+
 void GameApp::window_event(const AppEvent& event) {
   std::visit(
       [this](const auto& e) {
@@ -241,8 +246,10 @@ bool GameApp::step(std::optional<Pending>& pending, std::optional<std::filesyste
     if (const auto* a = std::get_if<request::Actuate>(&r)) rumble.actuate(a->small, a->power, a->ms);
   }
   boot_path = first_boot_path(requests);
-  drain_mode_requests(std::move(requests));
+  drain_mode_requests(std::move(requests), driver());
+  // A Boot ends the step without the frame's commit: the old driver goes with the disc.
   if (boot_path) return true;
+  if (audio) audio->driver.commit();
   if (renderer) keep_frame(pending, std::move(frame), mode->file_source());
   return false;
 }
@@ -263,14 +270,15 @@ void GameApp::prompt_step(std::optional<Pending>& pending) {
     ++frame_counter;
     pad_log.write_quit_prompt_line(frame_counter, sample, mode->status_text());
     gs::GsFrame frame = mode->step(pad);
-    drain_mode_requests(mode->take_requests());
+    drain_mode_requests(mode->take_requests(), driver());
+    if (audio) audio->driver.commit();
     std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture;
     if (renderer) {
       renderer->set_file_source(mode->file_source());
       renderer->draw(std::move(frame));
       picture.emplace(std::pair{renderer->targets().width, renderer->targets().height}, renderer->read_frame());
     }
-    quit_prompt->freeze(std::move(picture));
+    quit_prompt->freeze(std::move(picture), driver());
     return;
   }
   const QuitAnswer answer = quit_prompt->update(sample);
@@ -314,6 +322,9 @@ void GameApp::switch_disc(const std::filesystem::path& path) {
   mode = std::move(booted->mode);
   mode->set_hud_scale(display.hud_scale);
   disc = path;
+  // The old driver and its stream go; everything sounding restarts from nothing.
+  audio.reset();
+  start_sound();
   chooser = false;
   accumulator = 0;
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/audio/driver.h"
 #include "tovel/data/log.h"
 #include "game_log.h"
 
@@ -208,16 +209,62 @@ std::optional<std::filesystem::path> first_boot_path(const std::vector<ModeReque
   return std::nullopt;
 }
 
-void drain_mode_requests(std::vector<ModeRequest> requests) {
-  for (const ModeRequest& r : requests) {
+namespace {
+
+// The variant's name, as its text form begins.
+std::string request_name(const ModeRequest& r) {
+  std::string text = request_text(r);
+  return text.substr(0, text.find_first_of("( "));
+}
+
+// One driver operation per sound request; those whose operation is not built yet say so.
+void to_driver(ModeRequest& r, audio::SoundDriver& d) {
+  std::visit(
+      [&](auto& x) {
+        using R = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<R, request::Se>) d.se(x.n);
+        else if constexpr (std::is_same_v<R, request::SeNote>) d.se_note(x.n, x.note);
+        else if constexpr (std::is_same_v<R, request::Volumes>) {
+          d.volumes(x.main, x.se, x.bgm);
+          d.set_output(x.output);
+        } else if constexpr (std::is_same_v<R, request::MainVolume>) d.main_volume(x.value);
+        else if constexpr (std::is_same_v<R, request::PortVolume>) d.port_volume(x.port, x.volume);
+        else if constexpr (std::is_same_v<R, request::GameArea>) d.game_area(x.area);
+        else if constexpr (std::is_same_v<R, request::GameStart>) d.game_start();
+        else if constexpr (std::is_same_v<R, request::InBattle>) d.in_battle(x.on);
+        else if constexpr (std::is_same_v<R, request::HoldBgm>) d.hold_bgm();
+        else if constexpr (std::is_same_v<R, request::GameInterrupt>) d.game_interrupt();
+        else if constexpr (std::is_same_v<R, request::Voice> || std::is_same_v<R, request::VoiceStop> ||
+                           std::is_same_v<R, request::VoiceOptions> || std::is_same_v<R, request::SkillWords>)
+          d.voice_not_ported(request_name(r));
+        else d.not_built(request_name(r));
+      },
+      r);
+}
+
+}  // namespace
+
+void drain_mode_requests(std::vector<ModeRequest> requests, audio::SoundDriver* driver) {
+  for (ModeRequest& r : requests) {
     switch (request_tag(r)) {
-      // Logged without a driver: what a player would notice is missing.
-      case 0: case 2: case 4: case 5: case 9: case 10: case 11: case 21:
+      // The frame loop acted on these already.
+      case 1: case 20: case 24: break;
       // Never acted on here.
       case 19: case 43: case 44: case 45: case 46:
         kLog.debug("mode asks: {}", request_text(r));
         break;
-      default: break;
+      default:
+        if (driver) {
+          to_driver(r, *driver);
+          break;
+        }
+        // Without a driver: what a player would notice is missing is logged.
+        switch (request_tag(r)) {
+          case 0: case 2: case 4: case 5: case 9: case 10: case 11: case 21:
+            kLog.debug("mode asks: {}", request_text(r));
+            break;
+          default: break;
+        }
     }
   }
 }

@@ -46,14 +46,19 @@ gs::GsFrame copy_frame(const gs::GsFrame& f) {
   return out;
 }
 
-void QuitMenu::update(const SaveData& save, const PadFrame& pad) {
+void QuitMenu::update(const SaveData& save, const PadFrame& pad, std::vector<ModeRequest>& sounds) {
   if (closed_) return;
   const std::uint32_t confirm = save.u16_at(SaveData::kConfirmMask), cancel = save.u16_at(SaveData::kCancelMask);
-  if (pad.repeat & (pad::kUp | pad::kDown)) cursor_ = cursor_ == kQuitItem ? kBackItem : kQuitItem;
+  if (pad.repeat & (pad::kUp | pad::kDown)) {
+    cursor_ = cursor_ == kQuitItem ? kBackItem : kQuitItem;
+    sounds.emplace_back(request::Se{kCursorSe});
+  }
   if (confirm && (pad.pressed & confirm)) {
+    sounds.emplace_back(request::Se{kConfirmSe});
     if (cursor_ == kQuitItem) quit_chosen_ = true;
     else closed_ = true;
   } else if (cancel && (pad.pressed & cancel)) {
+    sounds.emplace_back(request::Se{kCancelSe});
     closed_ = true;
   }
 }
@@ -94,7 +99,10 @@ QuitPrompt::QuitPrompt(Volume volume, ArchiveRef archive, std::shared_ptr<const 
 }
 
 void QuitPrompt::freeze(
-    std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture) {
+    std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture,
+    audio::SoundDriver* driver) {
+  sound_.reset();
+  if (driver) sound_.emplace(driver->prompt_sound());
   gs::GsFrame frame;
   frame.width = 512, frame.height = 448;
   frame.clear_colour = 0x80000000u;
@@ -118,7 +126,12 @@ QuitAnswer QuitPrompt::update(PadSample sample) {
     sample.buttons |= save_.u16_at(SaveData::kConfirmMask);
   }
   stick_to_directions(pad_, sample);
-  menu_.update(save_, pad_);
+  std::vector<ModeRequest> sounds;
+  menu_.update(save_, pad_, sounds);
+  // Without a sound handle the menu runs silent.
+  if (sound_)
+    for (const ModeRequest& r : sounds)
+      if (const auto* se = std::get_if<request::Se>(&r)) sound_->play_se(se->n);
   if (menu_.quit_chosen()) return QuitAnswer::Quit;
   if (menu_.closed()) return QuitAnswer::Back;
   return QuitAnswer::Open;

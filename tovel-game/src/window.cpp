@@ -167,6 +167,9 @@ class EventLoop {
     if (auto* pads = dynamic_cast<SdlGamepads*>(app_.gamepads.get())) pads->handle(e);
     switch (e.type) {
       case SDL_QUIT: app_.window_event(app_event::CloseRequested{}); break;
+      case SDL_AUDIODEVICEREMOVED:
+        if (!e.adevice.iscapture && app_.audio && app_.audio->output) app_.audio->output->device_removed(e.adevice.which);
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: break;  // SDL_QUIT follows for our only window
@@ -247,6 +250,7 @@ int run_window(WindowRun run) {
   app->volume = game.volume;
   app->disc = game.options.disc;
   app->chooser = run.chooser;
+  app->start_sound();
   app->options = game.options;
   app->card = game.options.card;
   app->replay_queue = std::move(run.replay);

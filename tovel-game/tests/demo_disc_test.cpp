@@ -20,15 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A command's standard output and whether it exited 0.
-std::pair<bool, std::string> run(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return {false, out};
-  std::array<char, 512> buf{};
-  while (std::fgets(buf.data(), int(buf.size()), p)) out += buf.data();
-  return {pclose(p) == 0, out};
-}
+using test::run_command;
 
 TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
   TOVEL_NEED_TOOL("xorriso");
@@ -61,12 +53,12 @@ TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
   }
   set_known_gcmn_for_tests({});
 
-  auto [png_ok, png_out] = run("pngcheck '" + png.string() + "'");
+  auto [png_ok, png_out] = run_command("pngcheck '" + png.string() + "'");
   EXPECT_TRUE(png_ok) << png_out;
   // The encoder folds a frame that does not differ visibly from the one before into that
   // one's duration, so the file holds at most the frames given, and together they last
   // exactly as long as the captured ones at 59.94 frames a second.
-  auto [webp_ok, webp_out] = run("webpinfo '" + webp.string() + "'");
+  auto [webp_ok, webp_out] = run_command("webpinfo '" + webp.string() + "'");
   EXPECT_TRUE(webp_ok) << webp_out;
   EXPECT_NE(webp_out.find("No error detected."), std::string::npos) << webp_out;
   int frames = 0, total_ms = 0;

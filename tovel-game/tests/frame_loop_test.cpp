@@ -7,6 +7,7 @@
 #include "tovel/game/game_app.h"
 #include "tovel/gpu/gpu.h"
 #include "tovel/gs/renderer.h"
+#include "audio_fixture.h"
 
 namespace tovel {
 namespace {
@@ -364,6 +365,88 @@ TEST_F(FrameLoop, AFailedFirstSetUpEndsTheLoop) {
   fail_gpu = true;
   EXPECT_FALSE(with_gpu());
   EXPECT_TRUE(app.control.exit);
+}
+
+}  // namespace
+}  // namespace tovel
+
+namespace tovel {
+namespace {
+
+// The game's audio as the frame loop drives it: a driver over the synthetic sound data,
+// with no output stream.
+struct SoundApp {
+  test::AudioFixture fixture = test::audio_fixture();
+  std::unique_ptr<AudioSetup> setup() {
+    auto banks = SoundBanks::build(fixture.snddata, Volume::from_index(0), fixture.table);
+    auto driver = audio::SoundDriver::create(std::move(*banks));
+    return std::make_unique<AudioSetup>(AudioSetup{std::move(*driver), std::nullopt});
+  }
+};
+
+TEST_F(FrameLoop, EachStepEndsWithTheDriversCommitExceptABootsStep) {
+  SoundApp sound;
+  app.audio = sound.setup();
+  const auto shared = app.audio->driver.shared();
+  redraw_after(17ms);
+  EXPECT_EQ(shared->mutex.acquisitions(), 1u);  // the commit
+  mode->boot_at = 2;
+  app.boot = [](ModeOptions) -> std::expected<BootedGame, std::string> {
+    return BootedGame{nullptr, nullptr, std::make_unique<RecordingMode>(std::make_shared<Record>(), 1, "second"),
+                      Volume::from_index(0)};
+  };
+  redraw_after(17ms);
+  EXPECT_EQ(shared->mutex.acquisitions(), 1u);  // no commit: the old driver went with the disc
+  EXPECT_FALSE(app.audio);                      // second.iso has no sound
+  EXPECT_EQ(app.mode->status_text(), "second");
+}
+
+TEST_F(FrameLoop, ThePromptFreezesTheSoundAndPlaysTheMenuSounds) {
+  SoundApp sound;
+  app.audio = sound.setup();
+  audio::SoundState& state = app.audio->driver.shared()->state;
+  key(keycode::kEscape);
+  redraw_after(17ms);  // the freezing step takes the prompt's sound handle
+  EXPECT_EQ(state.freeze, 1u);
+  ASSERT_TRUE(state.prompt);
+  key(keycode::kDown);
+  redraw_after(17ms);
+  key(keycode::kDown, false);
+  const std::vector<std::uint8_t> row17{0xC0, 0, 0x90, 60, 100};
+  EXPECT_EQ(state.prompt_queue, row17);
+  EXPECT_TRUE(state.se_queue.empty());
+  key(keycode::kZ);  // Cross confirms "Back": row 18, and the handle goes with the prompt
+  redraw_after(17ms);
+  EXPECT_FALSE(app.quit_prompt.has_value());
+  EXPECT_EQ(state.prompt_queue.size(), 10u);
+  EXPECT_EQ(state.freeze, 0u);
+}
+
+TEST(QuitMenu, AsksForTheSystemMenusQuitSounds) {
+  SaveData save = SaveData::zeroed();
+  save.set_u16(SaveData::kConfirmMask, pad::kCross);
+  save.set_u16(SaveData::kCancelMask, pad::kCircle);
+  struct Case {
+    const char* name;
+    std::uint32_t repeat, pressed;
+    std::vector<ModeRequest> sounds;
+  } kCases[] = {
+      {"a cursor step", pad::kDown, 0, {request::Se{17}}},
+      {"confirm", 0, pad::kCross, {request::Se{18}}},
+      {"cancel", 0, pad::kCircle, {request::Se{19}}},
+      {"a step and confirm", pad::kUp, pad::kCross, {request::Se{17}, request::Se{18}}},
+      {"nothing", 0, pad::kSquare, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QuitMenu menu;
+    menu.open(QuitMenu::kQuitItem);
+    PadFrame pad;
+    pad.repeat = c.repeat, pad.pressed = c.pressed;
+    std::vector<ModeRequest> sounds;
+    menu.update(save, pad, sounds);
+    EXPECT_EQ(sounds, c.sounds);
+  }
 }
 
 }  // namespace

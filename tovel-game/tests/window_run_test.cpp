@@ -37,7 +37,7 @@ using test::read_text;
 using test::GameOutput;
 using test::play;
 
-std::map<std::string, Bytes> files_below(const fs::path& folder) {
+std::map<std::string, Bytes> file_bytes_below(const fs::path& folder) {
   std::map<std::string, Bytes> out;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
@@ -216,8 +216,8 @@ TEST_F(WindowRun, AReplayedPadLogGivesTheSameFramesAndTheSameCard) {
     ASSERT_EQ(x.width, 512u);
     EXPECT_EQ(x.rgba, y.rgba);
   }
-  EXPECT_EQ(files_below(dir_ / "replay.log.card-replay"), files_below(card));
-  EXPECT_EQ(files_below(dir_ / "replay.log.card"), files_below(card));
+  EXPECT_EQ(file_bytes_below(dir_ / "replay.log.card-replay"), file_bytes_below(card));
+  EXPECT_EQ(file_bytes_below(dir_ / "replay.log.card"), file_bytes_below(card));
 }
 
 TEST_F(WindowRun, ABrokenPadLogStopsTheStartWithItsLine) {

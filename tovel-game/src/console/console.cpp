@@ -1,5 +1,6 @@
 // The debug console's state, keys, history, completion and scrolling.
 #include "tovel/game/console.h"
+#include "text_trim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +16,6 @@ namespace tovel {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "tovel/game/settings_file.h"
+#include "text_trim.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,13 +27,6 @@ constexpr std::string_view kHeader =
     "# the game's Option menus and F11 change them; a setting left out takes its\n"
     "# default.\n";
 constexpr std::string_view kKeptHeading = "# Not tovel's, kept as they were.";
-
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // One line of the file as reading sees it.
 struct Line {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "settings/numbers.h"
+#include "text_trim.h"
 #include "tovel/data/fatal.h"
 #include "tovel/game/settings.h"
 
@@ -139,13 +140,6 @@ std::optional<std::size_t> choice_index(const SettingKind& k, SettingValue v) {
   for (std::size_t i = 0; i < k.choices.size(); ++i)
     if (k.choices[i].value == v) return i;
   return std::nullopt;
-}
-
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace

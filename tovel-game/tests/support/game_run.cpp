@@ -1,5 +1,8 @@
 #include "game_run.h"
 
+#include <array>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "tovel/game/run.h"
@@ -14,6 +17,15 @@ GameOutput play(std::vector<std::string> args) {
   r.out = testing::internal::GetCapturedStdout();
   r.err = testing::internal::GetCapturedStderr();
   return r;
+}
+
+std::pair<bool, std::string> run_command(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return {false, out};
+  std::array<char, 512> buf{};
+  while (std::fgets(buf.data(), int(buf.size()), p)) out += buf.data();
+  return {pclose(p) == 0, out};
 }
 
 }  // namespace tovel::test

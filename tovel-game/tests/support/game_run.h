@@ -1,6 +1,7 @@
 #pragma once
 // The game run in-process as its command line would run it, with what it printed.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovel::test {
@@ -11,5 +12,8 @@ struct GameOutput {
 };
 
 GameOutput play(std::vector<std::string> args);
+
+// A shell command's standard output and error, and whether it exited 0.
+std::pair<bool, std::string> run_command(const std::string& command);
 
 }  // namespace tovel::test

@@ -80,9 +80,10 @@ struct BgmRow {
   bool operator==(const BgmRow&) const = default;
 };
 
-// A scene whose music is asked for. Kinds: 1 desktop, 2 town, 3 field (of `field_type`
+// A scene whose music is asked for (a BGM request row without its last word; the game's
+// SqLoad target has another shape and lives with the audio engine). Kinds: 1 desktop, 2 town, 3 field (of `field_type`
 // 0 to 11), 4 dungeon, 5 event, 6 stream, 7 title; no kind asks for the top page.
-struct SoundScene {
+struct BgmRequest {
   std::int32_t kind = 0;
   std::int32_t field_type = 0;
   std::int32_t index = 0;
@@ -110,7 +111,7 @@ struct SoundTable {
   // The sequence row of the scene and the volume row beside it; not found for a kind or
   // field type that selects no set, an index past either list, or a row that names no
   // bank. Allocates nothing.
-  SceneSound scene_sound(SoundScene scene) const;
+  SceneSound scene_sound(BgmRequest scene) const;
 };
 
 // One distinct bank of SNDDATA.BIN, as the tables name it.

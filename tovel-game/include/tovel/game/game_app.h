@@ -19,6 +19,7 @@
 
 #include "tovel/data/archive.h"
 #include "tovel/data/volume.h"
+#include "tovel/game/audio_start.h"
 #include "tovel/game/boot.h"
 #include "tovel/game/console.h"
 #include "tovel/game/gamepad.h"
@@ -139,6 +140,8 @@ class GameApp {
   std::expected<GpuState, std::string> setup_gpu(const std::shared_ptr<AppWindow>& window);
   void apply_window_mode(AppWindow& window, bool fullscreen, bool console_open);
   void open_quit_prompt();
+  // The audio engine for the running disc, unless muted.
+  void start_sound();
   std::string title() const;
 
   // The running game.
@@ -150,6 +153,8 @@ class GameApp {
   ModeOptions options;
   std::optional<std::filesystem::path> card;
   bool mute = false;
+  // The audio engine of the disc: none when muted or when it could not start.
+  std::unique_ptr<AudioSetup> audio;
 
   // Window and GPU.
   std::optional<GpuState> gpu;
@@ -201,6 +206,7 @@ class GameApp {
   bool step(std::optional<Pending>& pending, std::optional<std::filesystem::path>& boot_path);
   void prompt_step(std::optional<Pending>& pending);
   void switch_disc(const std::filesystem::path& path);
+  audio::SoundDriver* driver() { return audio ? &audio->driver : nullptr; }
   void keep_frame(std::optional<Pending>& pending, gs::GsFrame frame, ArchiveRef source);
   void check_device();
   void present();

@@ -11,73 +11,14 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/audio/payloads.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel {
 
-struct Listener {
-  ps2f::Vec4 pos, view;
-  std::int32_t kind = 0;
-  bool operator==(const Listener&) const = default;
-};
-
-namespace pg_bgm {
-struct Init { bool operator==(const Init&) const = default; };
-struct End { std::int32_t value = 0; bool operator==(const End&) const = default; };
-struct Riding { bool on = false; bool operator==(const Riding&) const = default; };
-struct InitTown { bool operator==(const InitTown&) const = default; };
-struct RaceEnd { bool operator==(const RaceEnd&) const = default; };
-}  // namespace pg_bgm
-using PgBgmEvent = std::variant<pg_bgm::Init, pg_bgm::End, pg_bgm::Riding, pg_bgm::InitTown, pg_bgm::RaceEnd>;
-
-struct SceneInput {
-  std::optional<ps2f::Vec4> camera;
-  ps2f::Vec4 coryl;
-  std::int32_t block = 0;
-  std::optional<std::int32_t> town;
-  std::optional<ps2f::Vec4> breeder;
-  bool operator==(const SceneInput&) const = default;
-};
-
-namespace sound_scene {
-struct Toppage { bool operator==(const Toppage&) const = default; };
-struct Desktop { bool operator==(const Desktop&) const = default; };
-struct Title { bool operator==(const Title&) const = default; };
-struct Town { std::uint8_t town = 0; bool crisis = false; bool operator==(const Town&) const = default; };
-struct Field {
-  std::uint8_t field_type = 0, bg = 0;
-  bool hodrin = false;
-  bool operator==(const Field&) const = default;
-};
-struct Dungeon { std::uint8_t dungeon_type = 0; bool operator==(const Dungeon&) const = default; };
-struct Event {
-  std::uint16_t field = 0;
-  std::int32_t area_prev = 0;
-  bool operator==(const Event&) const = default;
-};
-}  // namespace sound_scene
-using SoundScene = std::variant<sound_scene::Toppage, sound_scene::Desktop, sound_scene::Title, sound_scene::Town,
-                                sound_scene::Field, sound_scene::Dungeon, sound_scene::Event>;
-
-struct BgmWorld {
-  bool scene_replaced = false;
-  std::int32_t town = 0;
-  bool crisis = false;
-  std::int32_t dt_bgm = 0;
-  bool operator==(const BgmWorld&) const = default;
-};
-
-struct StreamGame {
-  std::int32_t status = 0, field = 0;
-  bool operator==(const StreamGame&) const = default;
-};
-
-struct StrBgm {
-  std::int16_t sq = 0, sq2 = 0, time = 0;
-  std::uint16_t vol = 0;
-  std::int16_t cmd = 0;
-  bool operator==(const StrBgm&) const = default;
-};
+namespace audio {
+class SoundDriver;
+}
 
 struct Scene {
   std::int32_t area = 0, area_prev = 0, server = 0, town = 0, field = 0, dungeon = 0, floor = 0, block = 0,
@@ -159,10 +100,11 @@ std::string request_text(const ModeRequest& r);
 // The path of the first Boot in the list, or none.
 std::optional<std::filesystem::path> first_boot_path(const std::vector<ModeRequest>& requests);
 
-// Consumes a frame's requests when the game has no audio driver: the frame loop's own
-// kinds (Boot, DisplayOffset, Actuate) were handled before and pass silently; the
-// session's and the movie's kinds, and the sound kinds a player would miss, are logged
-// at debug level ("mode asks: {}"); other sounds are dropped without a word.
-void drain_mode_requests(std::vector<ModeRequest> requests);
+// Consumes a frame's requests: the frame loop's own kinds (Boot, DisplayOffset, Actuate)
+// were handled before and pass silently; the session's and the movie's kinds are logged
+// at debug level ("mode asks: {}"). Each sound request calls one operation of the driver;
+// without one, the sound kinds a player would miss are logged the same way and the
+// others are dropped without a word.
+void drain_mode_requests(std::vector<ModeRequest> requests, audio::SoundDriver* driver = nullptr);
 
 }  // namespace tovel

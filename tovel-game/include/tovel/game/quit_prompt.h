@@ -7,10 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "tovel/audio/driver.h"
 #include "tovel/data/archive.h"
 #include "tovel/data/savedata.h"
 #include "tovel/data/volume.h"
 #include "tovel/game/console.h"
+#include "tovel/game/mode_request.h"
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
 
@@ -22,12 +24,15 @@ const char* quit_answer_name(QuitAnswer a);
 // A small stand-in for the desktop's system menu in its quit-prompt mode, until the
 // desktop screens exist: two items, "Quit" (where the menu opens) and "Back", moved with
 // Up and Down, chosen with the save's confirm button, left with its cancel button. It
-// keeps the menu's flags: quit-prompt mode, quit chosen, and the closed state.
+// keeps the menu's flags: quit-prompt mode, quit chosen, and the closed state, and asks
+// for the system menu's quit-mode sounds: 17 on every cursor step, 18 on confirm, 19 on
+// cancel.
 class QuitMenu {
  public:
   static constexpr int kQuitItem = 6, kBackItem = 7;
+  static constexpr std::int32_t kCursorSe = 17, kConfirmSe = 18, kCancelSe = 19;
   void open(int cursor) { cursor_ = cursor, closed_ = false, quit_chosen_ = false, quit_prompt_ = true; }
-  void update(const SaveData& save, const PadFrame& pad);
+  void update(const SaveData& save, const PadFrame& pad, std::vector<ModeRequest>& sounds);
   // The menu's box, drawn over `frame` as one picture.
   void draw(gs::GsFrame& frame, const ConsoleFont* font, std::uint32_t divisor) const;
 
@@ -48,7 +53,10 @@ class QuitPrompt {
 
   // The first prompt step: the picture read back from the renderer (RGBA, rows top
   // first), or none without a renderer.
-  void freeze(std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture);
+  // With an audio driver the prompt takes its sound handle here, freezing the game's
+  // sound until the prompt goes; an earlier handle is let go.
+  void freeze(std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture,
+              audio::SoundDriver* driver = nullptr);
   QuitAnswer update(PadSample sample);
   gs::GsFrame draw(std::uint32_t divisor) const;
   gs::GsFrame frozen_frame() const;
@@ -65,6 +73,7 @@ class QuitPrompt {
   PadFrame pad_;
   Volume volume_;
   ArchiveRef archive_;
+  std::optional<audio::PromptSound> sound_;
 };
 
 // Copies a frame's texture records and draw items (a GsFrame cannot be copied as a whole:

@@ -1,0 +1,187 @@
+// The game's audio: the drain handing sound requests to the driver, and the engine
+// started for a synthetic disc on SDL's disk driver, whose capture file shows silence
+// before the request and the sine at its pitch after, as sox measures it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "game_run.h"
+#include "iso_builder.h"
+#include "sound_blob.h"
+#include "audio_fixture.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/data/store.h"
+#include "tovel/game/audio_start.h"
+#include "tovel/game/mode_request.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+audio::SoundDriver fixture_driver(const test::AudioFixture& f) {
+  auto banks = SoundBanks::build(f.snddata, Volume::from_index(0), f.table);
+  return std::move(*audio::SoundDriver::create(std::move(*banks)));
+}
+
+TEST(AudioDrain, CallsOneDriverOperationPerSoundRequest) {
+  const test::AudioFixture f = test::audio_fixture();
+  audio::SoundDriver driver = fixture_driver(f);
+  const audio::SoundState& s = driver.shared()->state;
+  std::vector<ModeRequest> list{request::Boot{"x.iso"}, request::DisplayOffset{1, 2}, request::Se{17},
+                                request::SeNote{3, 64},  request::Volumes{200, 128, 300, 0},
+                                request::Bgm{4},        request::PortVolume{1, 256},
+                                request::GameArea{9},   request::Movie{2},
+                                request::StreamPcm{std::vector<std::int16_t>(10, 1)}};
+  drain_mode_requests(std::move(list), &driver);
+  EXPECT_EQ(s.se_queue, (std::vector<std::uint8_t>{0xC0, 0, 0x90, 60, 100, 0xC0, 0, 0x90, 64, 100}));
+  EXPECT_EQ(s.driver.main_volume, 200);
+  EXPECT_EQ(s.driver.se_volume, 128);
+  EXPECT_EQ(s.driver.bgm_volume, 256);
+  EXPECT_EQ(s.driver.output_mode, 0);
+  EXPECT_EQ(s.hsyn.ports[1].volume, 256);
+  EXPECT_EQ(s.driver.game_area, 9);
+}
+
+class AudioStart : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = test::scratch_dir("audio_start");
+    const Volume v = Volume::from_index(0);
+    const test::Bytes gcmn = test::synthetic_gcmn(v);
+    rows_[0] = test::gcmn_row_for(v, gcmn);
+    set_known_gcmn_for_tests(rows_);
+    fixture_ = test::audio_fixture();
+    store::instance().set_byte_source([](Volume, store::Group g) -> store::GroupBytes {
+      if (g != store::Group::Sound) return std::unexpected(std::string("not in this test"));
+      return test::sound_blob(fixture_.table);
+    });
+    if (!test::tool_available("xorriso")) return;
+    test::IsoTree tree = test::series_disc("SLUS_901.01", gcmn);
+    tree.file("DATA/SNDDATA.BIN", fixture_.snddata);
+    ok_ = tree.write(dir_ / "sound.iso").has_value();
+    test::IsoTree bare = test::series_disc("SLUS_901.01", gcmn);
+    ok_ = ok_ && bare.write(dir_ / "silent.iso").has_value();
+  }
+  static void TearDownTestSuite() { set_known_gcmn_for_tests({}); }
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    ASSERT_TRUE(ok_);
+  }
+  static inline fs::path dir_;
+  static inline test::AudioFixture fixture_;
+  static inline bool ok_ = false;
+  static inline std::array<GcmnRow, 1> rows_;
+};
+
+TEST_F(AudioStart, EachFailureLeavesTheGameRunning) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto dummy = start_audio(dir_ / "sound.iso");
+  ASSERT_TRUE(dummy);
+  EXPECT_TRUE(dummy->output);
+  EXPECT_EQ(dummy->driver.disc_path, dir_ / "sound.iso");
+  dummy.reset();
+
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto unknown = start_audio(dir_ / "sound.iso");
+  ASSERT_TRUE(unknown);  // the driver is kept, silent
+  EXPECT_FALSE(unknown->output);
+
+  EXPECT_FALSE(start_audio(dir_ / "silent.iso"));  // no DATA/SNDDATA.BIN
+  EXPECT_FALSE(start_audio(dir_ / "missing.iso"));
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+struct Measured {
+  std::size_t first_sound = 0;  // frame
+  double hz = 0;
+  int peak = 0;
+};
+
+// The capture's first sounding frame, the frequency of its left channel from rising zero
+// crossings after it, and its peak.
+Measured measure(const std::vector<std::int16_t>& s) {
+  Measured m;
+  const std::size_t frames = s.size() / 2;
+  while (m.first_sound < frames && s[2 * m.first_sound] == 0 && s[2 * m.first_sound + 1] == 0) ++m.first_sound;
+  const std::size_t from = m.first_sound + 4800;  // past the attack
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (std::size_t k = from + 1; k < frames; ++k) {
+    m.peak = std::max(m.peak, std::abs(int(s[2 * k])));
+    const int a = s[2 * (k - 1)], b = s[2 * k];
+    if (a < 0 && b >= 0) {
+      const double at = double(k - 1) + double(-a) / double(b - a);
+      if (first < 0) first = at;
+      last = at, ++crossings;
+    }
+  }
+  if (crossings > 1) m.hz = 48000.0 * (crossings - 1) / (last - first);
+  return m;
+}
+
+double sox_value(const std::string& stat, std::string_view name) {
+  const auto at = stat.find(name);
+  if (at == std::string::npos) return -1;
+  return std::atof(stat.c_str() + stat.find(':', at) + 1);
+}
+
+TEST_F(AudioStart, TheDiskDriverHearsTheEffectAfterItsRequestOnly) {
+  const fs::path raw = dir_ / "capture.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  {
+    auto setup = start_audio(dir_ / "sound.iso");
+    ASSERT_TRUE(setup);
+    ASSERT_TRUE(setup->output);
+    EXPECT_EQ(setup->output->sample_rate(), 48000u);
+    EXPECT_EQ(setup->output->channels(), 2);
+    // Frames as the frame loop runs them: the drain, then the commit.
+    for (int frame = 0; frame < 120; ++frame) {
+      std::vector<ModeRequest> requests;
+      if (frame == 30) requests.push_back(request::Se{17});
+      drain_mode_requests(std::move(requests), &setup->driver);
+      setup->driver.commit();
+      std::this_thread::sleep_for(16ms);
+    }
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<std::int16_t> samples;
+  std::int16_t v;
+  while (in.read(reinterpret_cast<char*>(&v), 2)) samples.push_back(v);
+  ASSERT_GT(samples.size(), 2u * 48000);
+  const Measured m = measure(samples);
+  // Silent (exactly 0) for the first 30 frames at least, then the sine.
+  EXPECT_GT(m.first_sound, 20000u);
+  ASSERT_LT(m.first_sound + 9600, samples.size() / 2);
+  EXPECT_NEAR(m.hz, test::kSineHz, test::kSineHz * 0.01);
+  EXPECT_GT(m.peak, 1000);
+
+  if (!test::tool_available("sox")) {
+    TOVEL_NEED_TOOL("sox");
+    return;
+  }
+  const double start = double(m.first_sound + 4800) / 48000;
+  const std::string format = "sox -t raw -r 48000 -e signed -b 16 -c 2";
+  const std::string after =
+      test::run_command(fmt::format("{} '{}' -n trim {} remix 1 stat", format, raw.string(), start)).second;
+  EXPECT_NEAR(sox_value(after, "Rough   frequency"), test::kSineHz, test::kSineHz * 0.01) << after;
+  EXPECT_GT(sox_value(after, "Maximum amplitude"), 0.03) << after;
+  const std::string before = test::run_command(fmt::format("{} '{}' -n trim 0 {} stat", format, raw.string(),
+                                                           double(m.first_sound - 1) / 48000)).second;
+  EXPECT_EQ(sox_value(before, "Maximum amplitude"), 0.0) << before;
+  EXPECT_EQ(sox_value(before, "Minimum amplitude"), 0.0) << before;
+}
+
+}  // namespace
+}  // namespace tovel
