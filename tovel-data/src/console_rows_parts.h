@@ -8,5 +8,7 @@ namespace tovel::store {
 
 // The new game's, the desktop's, the mailer's, the staff roll's and the top page's rows.
 void add_desktop_rows(std::vector<ConsoleRow>& rows);
+// The particle system's generators and force fields.
+void add_effect_rows(std::vector<ConsoleRow>& rows);
 
 }  // namespace tovel::store

@@ -1,6 +1,7 @@
 // Random bytes as the desktop's code and tables: the name check's bound, the pause texts
 // and, with the bytes as the memory after the mail run and their first words as the
-// derivation's answer, the three mail readers give a value or a message, never a crash.
+// derivation's answer, the three mail readers give a value or a message, never a crash;
+// the same bytes as the staff roll's code and its marker text, its tables' search too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -61,5 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)manifest::read_mail_table(false, mail)(h);
   (void)manifest::read_reply_slots(false)(h);
   (void)manifest::read_reply_table(false, remail)(h);
+
+  // Brackmoore's staff roll: the marker text from the second byte on, the roll's thread
+  // and main as two functions over the bytes, its search from there.
+  test::MemoryImage roll(0x005c0000, kSize);
+  roll.put(0x005c0000, bytes);
+  roll.symbol("_Main__13qrThStaffRoll", 0x005c0000, 0x400, true);
+  for (std::uint32_t k = 0; k < 8; ++k) roll.symbol("step" + std::to_string(k), 0x005c0000 + 0x400 * k, 0x400, true);
+  seam::Answer marker;
+  for (std::size_t i = 0; i < 1 + bytes[2] % 4; ++i) marker.push_back(le::u32(&bytes[4 + 4 * i]));
+  seam::install(std::string(manifest::kStfRollMarkerSeam), [marker](std::uint8_t) { return marker; });
+  (void)manifest::read_stfroll(manifest::stfroll_lines(), 0x3c0)(roll.handle(3));
   return 0;
 }

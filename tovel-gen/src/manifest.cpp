@@ -94,9 +94,7 @@ std::vector<Group> build_groups() {
   g.push_back(mail_group());
   g.push_back(kanji_group());
   g.push_back(staffroll_group());
-  g.push_back(declared("stfroll", "StfRoll",
-                       "Brackmoore's field staff roll (gcmn's staff roll tables, event 314's `ending_kanji`): its generators, "
-                       "force fields, the comets' random ranges and its lines. None on the other volumes."));
+  g.push_back(stfroll_group());
   g.push_back(nameentry_group());
   g.push_back(toppage_group());
   g.push_back(game_group());

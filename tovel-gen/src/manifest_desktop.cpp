@@ -111,6 +111,39 @@ Group staffroll_group() {
                std::move(f)};
 }
 
+Group stfroll_group() {
+  const auto field = [](std::string name, std::uint32_t offset, Layout x, std::string doc) {
+    return GroupField{.layout = stfroll_field(offset, std::move(x)), .module = "gcmn", .name = std::move(name),
+                      .doc = std::move(doc)};
+  };
+  const auto list = [&](std::string name, std::uint32_t offset, Layout x, std::string doc) {
+    return before_brackmoore_empty(field(std::move(name), offset, std::move(x), std::move(doc)));
+  };
+  const auto address = [&](std::string name, std::uint32_t offset, std::string doc) {
+    return before_brackmoore_zero(field(std::move(name), offset, form::Address{}, std::move(doc)));
+  };
+  const auto floats = [] { return Layout::rows_fixed(form::Float{}, 6); };
+  std::vector<GroupField> f;
+  f.push_back(list("gens", 0x0, Layout::rows_fixed(dwarf_row("qrParticleGeneratorParam"), 9),
+                   "The nine generators (BRA gcmn 0x005cee00): 0 and 1 the two glows; 5 a comet's main generator, 4 its "
+                   "other, 2 and 3 started with it and left running; 6 and 7 phase 3's two at the ring's place; 8 the "
+                   "last comet's main."));
+  f.push_back(address("gens_va", 0x0, "Where the volume keeps them: their rows' identity, as the game's pointers to them."));
+  f.push_back(list("ffs", 0x200, Layout::rows_fixed(dwarf_row("qrParticleForceFieldParam"), 11),
+                   "The force fields after them (0x005cf000), 0x20 bytes each."));
+  f.push_back(address("ffs_va", 0x200, "Where the volume keeps them."));
+  f.push_back(list("rand_x", 0x360, floats(),
+                   "The comets' path points' x ranges (`qrRandF` of one picked by `abs(qrRand() % 6)`)."));
+  f.push_back(list("rand_y", 0x380, floats(), "Their y ranges for the first and third paths."));
+  f.push_back(list("rand_y2", 0x3a0, floats(), "Their y ranges for the second path."));
+  f.push_back(list("lines", 0x3c0, stfroll_lines(), "The credits (0x005cf1c0), through the row that ends them."));
+  f.push_back(list("end_lines", 0xe20, stfroll_lines(), "The last page's lines (0x005cfc20), through the row that ends them."));
+  return Group{"stfroll", "StfRoll",
+               "Brackmoore's field staff roll (gcmn's staff roll tables, event 314's `ending_kanji`): its generators, "
+               "force fields, the comets' random ranges and its lines. None on the other volumes.",
+               std::move(f)};
+}
+
 Group toppage_group() {
   std::vector<GroupField> f;
   f.push_back(at("threads", Layout::rows_fixed(bbs_thread_row(), 63), kTopPage, 0x00406450,

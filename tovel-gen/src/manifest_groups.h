@@ -32,7 +32,11 @@ Group game_group();
 Group newgame_group();
 Group desktop_group();
 Group staffroll_group();
+Group stfroll_group();
 Group toppage_group();
 Group mail_group();
+
+// The effects' group (226 fields).
+Group effect_group();
 
 }  // namespace tovel::manifest

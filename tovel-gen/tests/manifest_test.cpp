@@ -47,7 +47,7 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
     ASSERT_EQ(list.size(), std::size(kNames));
     const std::map<std::string, std::size_t> kFieldCounts = {{"title", 17}, {"fonts", 3}, {"loaddisp", 3},
                                                               {"dtmenu", 22}, {"kanji", 6}, {"nameentry", 21}, {"game", 2},
-                                                              {"newgame", 6}, {"desktop", 16}, {"staffroll", 10},
+                                                              {"newgame", 6}, {"desktop", 16}, {"staffroll", 10}, {"stfroll", 9},
                                                               {"toppage", 8}, {"mail", 6},
                                                               {"fieldui", 156}, {"battle", 53}};
     std::size_t runtime = 0;

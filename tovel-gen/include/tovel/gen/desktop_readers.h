@@ -3,7 +3,9 @@
 // groups: the name check's bound, the pause texts, the staff rolls' ends and the board's
 // thread rows.
 #include <cstdint>
+#include <string_view>
 
+#include "tovel/gen/group.h"
 #include "tovel/gen/layout.h"
 
 namespace tovel::manifest {
@@ -46,5 +48,30 @@ CustomReader read_mail_table(bool parody, Layout row);
 CustomReader read_reply_slots(bool parody);
 // The reply table's rows where the initialiser left it, as many as it says.
 CustomReader read_reply_table(bool parody, Layout row);
+
+}  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+// The seam that names Brackmoore's field staff roll: the marker text the staff roll's
+// thread loads, its bytes four to a word (little-endian, up to the first zero byte). Its
+// default fails "{VOL}: the staff roll's marker text is not ported yet".
+inline constexpr std::string_view kStfRollMarkerSeam = "stfroll_marker";
+
+// X at the staff roll's tables + `offset`: the tables' base is the first address that the
+// seventh call of the third call of the function naming the marker text builds in its
+// first 256 words. Fails with "no code names {text}", "the staff roll's thread makes
+// fewer than 3 calls", "the staff roll's main makes fewer than 7 calls" or
+// "0x{:08x} builds no table".
+CustomReader read_stfroll(Layout x, std::uint32_t offset);
+// A `stfroll` field: X read by `read_stfroll` at the offset, written as X.
+Layout stfroll_field(std::uint32_t offset, Layout x);
+// A staff roll line ends its list when it has no text; the end row is kept.
+RowEnd line_end();
+// `lines` and `end_lines`: `StfRollLine` rows through the one without a text.
+Layout stfroll_lines();
+// The field with a fixed value on volumes 1 to 3: Int 0, or an empty List.
+GroupField before_brackmoore_zero(GroupField field);
+GroupField before_brackmoore_empty(GroupField field);
 
 }  // namespace tovel::manifest

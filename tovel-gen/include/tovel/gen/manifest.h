@@ -31,6 +31,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "newgame",
     "desktop",
     "staffroll",
+    "stfroll",
     "toppage",
     "mail",
     "battle",
