@@ -27,7 +27,8 @@ using Bytes = std::vector<std::uint8_t>;
 // The version while only the built groups and volume 1's placements whose generators
 // exist are made, and the group files in the manifest's order.
 std::string partial_version() {
-  return fmt::format("35+partial.{}", std::size(manifest::kBuiltGroups) +
+  // A built group makes a table file only when the game loads it at run time.
+  return fmt::format("35+partial.{}", std::ranges::count_if(manifest::kBuiltGroups, &is_runtime_group) +
                                           std::ranges::count_if(placement::PLACEMENTS, &placement::Placement::present));
 }
 std::vector<std::string> built_group_files() {
