@@ -2,7 +2,8 @@
 // ROOM_INFO arrays the code points at): the room decoders follow whatever the code forms
 // and must fail with a message, never crash, hang or read past the routine's words.
 //
-// Input: u32 MakeFloor size, u32 MakeRoom offset, u32 code length, the code, then data.
+// Input: u32 MakeFloor size, u32 MakeRoom offset, u32 code length, the code, then data,
+// whose words 1 to 4 are where saveData, eventAreaInfo, EditDungeon and GetBG lie.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same words as the other routines, for the walks over the names and tables they
   // build, and the globals they look for at the start of the data.
   for (const char* name : {"SetAllGim__7DUNGEONFi", "SetClutList__7DUNGEONFPc", "SetDungeonTypeFromField__9WORLD_MANFv",
-                           "__ct__7DUNGEONFi", "Generate__7DUNGEONFv", "SetDoor__7DUNGEONFii", "GetBG__9WORLD_MANFv"})
+                           "__ct__7DUNGEONFi", "Generate__7DUNGEONFv", "SetDoor__7DUNGEONFii"})
     image.globals.push_back({name, tovel::test::FloorFixture::kCode, image.floor_size, true});
-  std::uint32_t global = tovel::test::FloorFixture::kData;
-  for (const char* name : {"saveData", "eventAreaInfo", "EditDungeon"}) image.globals.push_back({name, global += 4, 4, false});
+  // The globals they look for lie where the data's first words say, so that a seed can put
+  // them where its code builds them.
+  std::uint32_t k = 0;
+  for (const char* name : {"saveData", "eventAreaInfo", "EditDungeon", "GetBG__9WORLD_MANFv"}) {
+    const std::uint32_t at = 4 * ++k;
+    const bool function = k == 4;
+    image.globals.push_back({name,
+                             image.data.size() >= at + 4 ? tovel::le::u32(image.data.data() + at)
+                                                         : tovel::test::FloorFixture::kData + at,
+                             function ? 8u : 4u, function});
+  }
   auto program = tovel::Program::load(tovel::test::floor_executable(std::move(image)));
   if (!program) return 0;
   if (auto rooms = tovel::dungeon::floor_rooms(*program)) {
