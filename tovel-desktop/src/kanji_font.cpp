@@ -2,15 +2,40 @@
 // glyph, expansion, measurement and the number formatter.
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "kanji_text.h"
 #include "tovel/data/qrs.h"
 #include "tovel/data/qrs_texture.h"
+#include "tovel/data/store.h"
 #include "tovel/data/title_tables.h"
 #include "tovel/desktop/kanji.h"
 
 namespace tovel::desktop {
 
 using namespace kanji_text;
+
+namespace {
+
+// The store's text for a Fonts or Kanji group it cannot give, through its checked loader,
+// which keeps what it reads: a disc whose port data lacks the font is the load's error,
+// not a stop, so the console can keep its own font.
+template <class Group>
+std::optional<std::string> unreadable(store::Group g, Volume own) {
+  auto& s = store::instance();
+  if (auto current = s.current_checked<Group>(g, &Group::read); !current) return current.error();
+  if (auto mine = s.group_checked<Group>(own, g, &Group::read); !mine) return mine.error();
+  return std::nullopt;
+}
+
+std::optional<std::string> unreadable_tables(std::uint8_t volume) {
+  const auto own = Volume::try_index(volume);
+  if (!own) return fmt::format("the font's volume {}", volume);
+  if (auto missing = unreadable<Fonts>(store::Group::Fonts, *own)) return missing;
+  return unreadable<Kanji>(store::Group::Kanji, *own);
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> nul_padded_copy(TextBytes text) {
   const auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
@@ -80,6 +105,7 @@ DataResult<KanjiFont> KanjiFont::load(std::uint8_t volume, const Archive& archiv
   for (const auto& e : found->second.entries)
     palette.push_back(std::uint32_t{e[0]} | std::uint32_t{e[1]} << 8 | std::uint32_t{e[2]} << 16 |
                       std::uint32_t{e[3]} << 24);
+  if (auto missing = unreadable_tables(volume)) return std::unexpected(DataError::not_found(*missing));
   return load_tables(volume, std::move(palette));
 }
 

@@ -2,6 +2,9 @@
 // proportional classes packed by their trims and the rest of a band filled with the
 // space glyph's rows. Every write goes through one clipped store, so no font table and no
 // picture height can put a byte outside the picture or past its pixel row.
+#include <algorithm>
+#include <cstring>
+
 #include "kanji_text.h"
 #include "tovel/desktop/kanji.h"
 
@@ -17,13 +20,9 @@ struct Picture {
   std::int64_t rows;
 
   bool has_row(std::int64_t row) const { return row >= 0 && row < rows; }
-  // A byte of a row, or nothing when it lies outside.
-  std::uint8_t* at(std::int64_t row, std::int64_t byte) const {
-    if (!has_row(row) || byte < 0 || byte >= kRowBytes) return nullptr;
-    return &bytes[static_cast<std::size_t>(row * kRowBytes + byte)];
-  }
-  void put(std::int64_t row, std::int64_t byte, std::uint8_t value) const {
-    if (auto* p = at(row, byte)) *p = value;
+  // A pixel row's 64 bytes, or nothing when the row lies outside.
+  std::uint8_t* row(std::int64_t r) const {
+    return has_row(r) ? &bytes[static_cast<std::size_t>(r * kRowBytes)] : nullptr;
   }
 };
 
@@ -33,6 +32,9 @@ struct Bitmap {
 
   std::int64_t start(std::uint32_t g, std::int64_t r) const {
     return (g / 16) * glyph_row + r * pixel_row + (g % 16) * glyph_line;
+  }
+  bool holds(std::int64_t offset, std::int64_t n) const {
+    return offset >= 0 && n >= 0 && offset + n <= static_cast<std::int64_t>(bytes.size());
   }
   // Past the end the bitmap reads 0.
   std::uint8_t byte(std::int64_t offset) const {
@@ -63,19 +65,22 @@ class BandWriter {
       if (!band_inside(top)) return;
       const std::int64_t pen = cell_.width * k - v;
       const std::int64_t n = (cell_.width - t + 1) / 2;
-      for (std::int64_t r = 0; r < cell_.height; ++r) copy_at_pen(top - r, pen, bitmap_.start(g, r), n);
+      copy_at_pen(top, pen, g, n);
       return;
     }
     const std::int64_t cell_bytes = cell_.width / 2;
     const std::int64_t first = cell_bytes * k;
     const std::int64_t shift = t / 4;
     for (std::int64_t r = 0; r < cell_.height; ++r) {
-      const std::int64_t row = top - r, src = bitmap_.start(g, r);
-      if (shift > 0) {
-        for (std::int64_t b = 0; b < shift && b < cell_bytes; ++b) picture_.put(row, first + b, 0);
-        for (std::int64_t b = shift; b < cell_bytes; ++b) picture_.put(row, first + b, bitmap_.byte(src + b - shift));
-      } else {
-        for (std::int64_t b = 0; b < cell_bytes; ++b) picture_.put(row, first + b, bitmap_.byte(src + b - shift));
+      std::uint8_t* row = picture_.row(top - r);
+      if (!row) continue;
+      const std::int64_t src = bitmap_.start(g, r);
+      for (std::int64_t b = 0; b < cell_bytes; ++b) {
+        const std::int64_t at = first + b;
+        if (at < 0 || at >= kRowBytes) continue;
+        // A trim of 4 or more empties the cell's first bytes; a negative one takes the
+        // glyph's row from further in.
+        row[at] = shift > 0 && b < shift ? std::uint8_t{0} : bitmap_.byte(src + b - shift);
       }
     }
   }
@@ -86,30 +91,56 @@ class BandWriter {
     const std::int64_t top = band_top(j);
     if (!band_inside(top)) return;
     const std::int64_t from = pen <= 0 ? 0 : (pen + 1) / 2;
-    for (std::int64_t r = 0; r < cell_.height; ++r) {
-      const std::uint8_t space = bitmap_.byte(bitmap_.start(0, r));
-      for (std::int64_t b = from; b < kRowBytes; ++b) picture_.put(top - r, b, space);
-    }
+    if (from >= kRowBytes) return;
+    for (std::int64_t r = 0; r < cell_.height; ++r)
+      if (std::uint8_t* row = picture_.row(top - r))
+        std::memset(row + from, bitmap_.byte(bitmap_.start(0, r)), static_cast<std::size_t>(kRowBytes - from));
   }
 
  private:
   std::int64_t band_top(std::int64_t j) const { return offset_ + (bands_ - j) * cell_.height - 1; }
   bool band_inside(std::int64_t top) const { return picture_.has_row(top) && picture_.has_row(top - cell_.height + 1); }
 
-  // n glyph bytes to the row at pixel `pen`; at an odd pixel shifted by a nibble, the
-  // byte that takes the last pixel keeping nothing in its high nibble.
-  void copy_at_pen(std::int64_t row, std::int64_t pen, std::int64_t src, std::int64_t n) const {
+  // The first n bytes of each of glyph g's rows to the band whose top row is `top`, at
+  // pixel `pen`; at an odd pixel shifted by a nibble, the byte that takes the last pixel
+  // keeping nothing in its high nibble. The band lies inside the picture.
+  void copy_at_pen(std::int64_t top, std::int64_t pen, std::uint32_t g, std::int64_t n) const {
     if (n <= 0) return;
     const std::int64_t at = pen >= 0 ? pen / 2 : (pen - 1) / 2;
-    if ((pen & 1) == 0) {
-      for (std::int64_t b = 0; b < n; ++b) picture_.put(row, at + b, bitmap_.byte(src + b));
-      return;
+    const bool odd = (pen & 1) != 0;
+    // Only the bytes b with at + b inside the row are written: b from lo to hi - 1.
+    const std::int64_t lo = std::max<std::int64_t>(0, -at);
+    const std::int64_t hi = std::min<std::int64_t>(odd ? n + 1 : n, kRowBytes - at);
+    if (lo >= hi) return;
+    const std::int64_t first = bitmap_.start(g, 0), last = bitmap_.start(g, cell_.height - 1);
+    const bool whole = bitmap_.holds(first, n) && bitmap_.holds(last, n);
+    for (std::int64_t r = 0; r < cell_.height; ++r) {
+      std::uint8_t* row = picture_.row(top - r);
+      const std::int64_t src = first + r * bitmap_.pixel_row;
+      auto out = [&](std::int64_t b) -> std::uint8_t& { return row[static_cast<std::size_t>(at + b)]; };
+      if (whole) {
+        // The glyph lies wholly in the bitmap: the common case, copied straight.
+        const std::uint8_t* in = bitmap_.bytes.data() + src;
+        if (!odd) {
+          std::memcpy(&out(lo), in + lo, static_cast<std::size_t>(hi - lo));
+          continue;
+        }
+        if (lo == 0) out(0) = static_cast<std::uint8_t>((out(0) & 0x0F) | in[0] << 4);
+        for (std::int64_t b = std::max<std::int64_t>(lo, 1), end = std::min(hi, n); b < end; ++b)
+          out(b) = static_cast<std::uint8_t>(in[b - 1] >> 4 | in[b] << 4);
+        if (hi == n + 1) out(n) = static_cast<std::uint8_t>(in[n - 1] >> 4);
+        continue;
+      }
+      for (std::int64_t b = lo; b < hi; ++b) {
+        if (!odd) {
+          out(b) = bitmap_.byte(src + b);
+          continue;
+        }
+        const auto low = static_cast<std::uint8_t>(b == 0 ? out(0) & 0x0F : bitmap_.byte(src + b - 1) >> 4);
+        const auto high = static_cast<std::uint8_t>(b == n ? 0 : bitmap_.byte(src + b) << 4);
+        out(b) = static_cast<std::uint8_t>(low | high);
+      }
     }
-    if (auto* first = picture_.at(row, at)) *first = static_cast<std::uint8_t>((*first & 0x0F) | bitmap_.byte(src) << 4);
-    for (std::int64_t b = 1; b < n; ++b)
-      picture_.put(row, at + b,
-                   static_cast<std::uint8_t>(bitmap_.byte(src + b - 1) >> 4 | bitmap_.byte(src + b) << 4));
-    picture_.put(row, at + n, static_cast<std::uint8_t>(bitmap_.byte(src + n - 1) >> 4));
   }
 
   const KanjiFont& font_;

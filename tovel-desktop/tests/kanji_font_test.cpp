@@ -207,5 +207,22 @@ TEST(KanjiFont, LoadingFailsWithoutTheFileOrItsPalette) {
   EXPECT_FALSE(KanjiFont::load(0, **broken));
 }
 
+TEST(KanjiFont, LoadingWithoutTheGroupsIsAnErrorNotAStop) {
+  auto groups = font_groups();
+  groups.erase({2, store::Group::Kanji});
+  testing::StoreFiles files(groups);
+  test::QrsBuilder q("xasc00");
+  q.palette("xasc00", {{0, 0, 0, 0}});
+  auto archive = Archive::open(test::ArchiveBuilder().add("xasc00.qrs", q.build()).build());
+  ASSERT_TRUE(archive);
+  auto font = KanjiFont::load(2, **archive);
+  ASSERT_FALSE(font);
+  EXPECT_EQ(font.error().display(), "not found: not in this test");
+  auto past = KanjiFont::load(4, **archive);
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().display(), "not found: the font's volume 4");
+  EXPECT_TRUE(KanjiFont::load(0, **archive));
+}
+
 }  // namespace
 }  // namespace tovel::desktop

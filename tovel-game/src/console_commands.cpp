@@ -1,12 +1,16 @@
 #include "tovel/game/console_commands.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "game_log.h"
 #include "tovel/data/datadir.h"
+#include "tovel/data/disc_source.h"
+#include "tovel/desktop/kanji.h"
 #include "tovel/game/display_settings.h"
 #include "tovel/game/game_app.h"
 #include "tovel/game/numbers.h"
@@ -15,6 +19,36 @@
 
 namespace tovel {
 namespace {
+
+// The game font of the disc's volume, from the running archive.
+DataResult<desktop::KanjiFont> game_font(const std::filesystem::path& disc, const ArchiveRef& archive) {
+  auto source = DiscSource::open(disc);
+  if (!source) return std::unexpected(source.error());
+  auto volume = source->volume();
+  if (!volume) return std::unexpected(volume.error());
+  if (!archive) return std::unexpected(DataError::not_found("DATA/DATA.BIN"));
+  return desktop::KanjiFont::load(volume->index(), *archive);
+}
+
+// What the console reads of the game font: the ASCII glyphs, a width value (the trim) per
+// character and the palette.
+std::shared_ptr<const ConsoleFont> console_font_of(const desktop::KanjiFont& font) {
+  auto out = std::make_shared<ConsoleFont>();
+  for (std::uint8_t c = 32; c < 127; ++c) {
+    const auto glyph = font.glyph(c);
+    if (!glyph) continue;
+    auto& rows = out->glyphs[c - 32u];
+    for (std::size_t y = 0; y < 16; ++y) {
+      std::uint32_t row = 0;
+      for (std::size_t x = 0; x < 8; ++x) row |= std::uint32_t(glyph->pixels[y * 8 + x] & 0xF) << (4 * x);
+      rows[y] = row;
+    }
+    out->widths[c - 32u] = static_cast<std::uint8_t>(std::clamp<int>(glyph->trim, 0, 255));
+  }
+  for (std::uint32_t c : font.palette)
+    out->palette.push_back({std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16), std::uint8_t(c >> 24)});
+  return out;
+}
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -84,7 +118,11 @@ std::string memory_line(const std::filesystem::path& status_file) {
   return fmt::format("process: resident {:.0f} MB ({:.0f} MB anonymous), peak {:.0f} MB", *rss, *anon, *peak);
 }
 
-std::shared_ptr<const ConsoleFont> load_console_font(const std::filesystem::path&, const ArchiveRef&) {
+std::shared_ptr<const ConsoleFont> load_console_font(const std::filesystem::path& disc, const ArchiveRef& archive) {
+  auto font = game_font(disc, archive);
+  if (font) return console_font_of(*font);
+  // The console must stay readable on a disc whose port data lacks the font.
+  kLog.warn("the console's font: {}", font.error().display());
   return builtin_console_font();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 
 #include "archive_builder.h"
 #include "iso_builder.h"
+#include "qrs_builder.h"
 #include "manifest_disc.h"
 #include "game_run.h"
 #include "picture.h"
@@ -59,12 +61,22 @@ class WindowRun : public testing::Test {
     std::vector<test::QrsTexture> t;
     for (int i = 0; i < 10; ++i)
       t.push_back({"t" + std::to_string(i), 4, 4, {std::uint8_t(0x10 * i), 0x80, std::uint8_t(0x80 - 8 * i), 0x80}});
-    const Bytes archive = test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", t)).build();
-    test::IsoTree tree;
-    tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
-    test::add_manifest_programs(tree, Volume::from_index(0));
-    tree.file("DATA/DATA.BIN", archive);
-    ok_ = tree.write(dir_ / "card.iso").has_value();
+    const Bytes card = test::qrs_texture_file("xddesk01", t);
+    // The game font's palette: every index but 0 a dim orange, whose brightest channel
+    // (0x60) scales the console's colours.
+    test::QrsBuilder font("xasc00");
+    std::vector<test::QrsColour> palette(16, {0x60, 0x30, 0x10, 0x80});
+    palette[0] = {0, 0, 0, 0};
+    font.indexed4("xasc00", 3, 3, std::vector<std::uint8_t>(64, 1), palette);
+    auto disc = [&](const Bytes& archive, const char* name) {
+      test::IsoTree tree;
+      tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
+      test::add_manifest_programs(tree, Volume::from_index(0));
+      tree.file("DATA/DATA.BIN", archive);
+      return tree.write(dir_ / name).has_value();
+    };
+    ok_ = disc(test::ArchiveBuilder().add("xddesk01", card).build(), "card.iso") &&
+          disc(test::ArchiveBuilder().add("xddesk01", card).add("xasc00.qrs", font.build()).build(), "font.iso");
   }
   static void TearDownTestSuite() { set_known_gcmn_for_tests({}); }
 
@@ -79,16 +91,23 @@ class WindowRun : public testing::Test {
   static inline bool ok_ = false;
 };
 
-// Under Xvfb: F1, a typed command, Escape twice (the console closes, the prompt opens)
-// and Enter, which confirms Quit; screenshots of the screen in between.
-TEST_F(WindowRun, ShowsTheCardAndTheConsoleAndQuitsThroughThePrompt) {
+// What a window run under Xvfb shows and says: F1, a typed command, Escape twice (the
+// console closes, the prompt opens) and Enter, which confirms Quit; screenshots of the
+// screen in between.
+struct WindowShots {
+  fs::path home;
+  Picture card, console, prompt;
+  std::string out, err;
+};
+
+void run_in_window(const fs::path& iso, const fs::path& known, std::string_view name, WindowShots& shots) {
   for (const char* tool : {"xvfb-run", "xdotool", "ffmpeg"}) TOVEL_NEED_TOOL(tool);
   const char* env = std::getenv("TOVEL_PROGRAM");
   const fs::path built = env && *env ? env : TOVEL_PROGRAM;
   ASSERT_TRUE(fs::exists(built)) << built;
-  const fs::path home = test::scratch_dir("window_run_program");
+  const fs::path home = test::scratch_dir(std::string(name));
+  shots.home = home;
   fs::copy_file(built, home / "tovel-quodle", fs::copy_options::overwrite_existing);
-
   const std::string grab = "ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i \"$DISPLAY\" -frames:v 1";
   std::ofstream(home / "run.sh") << fmt::format(R"(
 cd "{home}"
@@ -121,8 +140,8 @@ xdotool keyup Return
 wait $pid
 echo $? > code.txt
 )",
-                                                fmt::arg("home", home.string()), fmt::arg("known", (dir_ / "known.txt").string()),
-                                                fmt::arg("iso", (dir_ / "card.iso").string()), fmt::arg("grab", grab));
+                                                fmt::arg("home", home.string()), fmt::arg("known", known.string()),
+                                                fmt::arg("iso", iso.string()), fmt::arg("grab", grab));
   const std::string command =
       fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' sh '{}' > '{}' 2>&1", (home / "run.sh").string(),
                   (home / "xvfb.txt").string());
@@ -131,27 +150,50 @@ echo $? > code.txt
   ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "out.txt") << read_text(home / "xvfb.txt");
   EXPECT_TRUE(read_text(home / "out.txt").starts_with("tovel-game build "));
 
-  // The 960 x 720 window sits in the middle of the screen, its 4:3 picture filling it.
-  const Picture card = read_png(home / "card.png"), console = read_png(home / "console.png"),
-                prompt = read_png(home / "prompt.png");
+  shots.out = read_text(home / "out.txt");
+  shots.err = read_text(home / "err.txt");
+  shots.card = read_png(home / "card.png");
+  shots.console = read_png(home / "console.png");
+  shots.prompt = read_png(home / "prompt.png");
+}
+
+// The window's pixel (x, y): the 960 x 720 window sits in the middle of the screen, its
+// 4:3 picture filling it.
+std::array<std::uint8_t, 3> window_pixel(const Picture& p, std::uint32_t x, std::uint32_t y) {
+  return p.at(160 + x, 152 + y);
+}
+
+// The console's rows over the top 288 window rows: how many pixels have the colour.
+int console_pixels(const Picture& p, const std::function<bool(std::array<std::uint8_t, 3>)>& has) {
+  int n = 0;
+  for (std::uint32_t y = 0; y < 288; ++y)
+    for (std::uint32_t x = 0; x < 940; ++x) n += has(window_pixel(p, x, y));
+  return n;
+}
+
+// Without the game font (no "xasc00" in the archive) the console says why once and
+// draws with its own.
+TEST_F(WindowRun, ShowsTheCardAndTheConsoleAndQuitsThroughThePrompt) {
+  WindowShots shots;
+  ASSERT_NO_FATAL_FAILURE(run_in_window(dir_ / "card.iso", dir_ / "known.txt", "window_run_program", shots));
+  const fs::path home = shots.home;
+  EXPECT_TRUE(shots.out.starts_with("tovel-game build "));
+  const std::string warning = "the console's font: not found: xasc00";
+  const auto first = shots.err.find(warning);
+  EXPECT_NE(first, std::string::npos) << shots.err;
+  EXPECT_EQ(shots.err.find(warning, first + 1), std::string::npos) << shots.err;
+  const Picture &card = shots.card, &console = shots.console, &prompt = shots.prompt;
   ASSERT_EQ(card.width, 1280u);
   ASSERT_EQ(console.width, 1280u);
   ASSERT_EQ(prompt.width, 1280u);
-  const std::uint32_t x0 = 160, y0 = 152;
-  auto window_pixel = [&](const Picture& p, std::uint32_t x, std::uint32_t y) { return p.at(x0 + x, y0 + y); };
   // The background blends from corner to corner, and the cells lie over it.
   EXPECT_NE(window_pixel(card, 10, 10), window_pixel(card, 950, 710));
   EXPECT_NE(window_pixel(card, 700, 600), (std::array<std::uint8_t, 3>{0, 0, 0}));
 
   // The console covers the top 288 rows: its echo of the command in the echo colour and
   // its answer in the output colour; below it the picture is as it was.
-  int echo = 0, answer = 0;
-  for (std::uint32_t y = 0; y < 288; ++y)
-    for (std::uint32_t x = 0; x < 940; ++x) {
-      const auto c = window_pixel(console, x, y);
-      echo += c[0] > 200 && c[1] > 170 && c[2] < 140;
-      answer += c[0] > 180 && c[0] == c[1] && c[1] == c[2];
-    }
+  const int echo = console_pixels(console, [](auto c) { return c[0] > 200 && c[1] > 170 && c[2] < 140; });
+  const int answer = console_pixels(console, [](auto c) { return c[0] > 180 && c[0] == c[1] && c[1] == c[2]; });
   EXPECT_GT(echo, 30) << "no \"> version\" line";
   EXPECT_GT(answer, 60) << "no answer line";
   EXPECT_EQ(window_pixel(console, 480, 600), window_pixel(card, 480, 600));
@@ -164,6 +206,34 @@ echo $? > code.txt
   EXPECT_NE(log.find("buttons 2000"), std::string::npos);
   EXPECT_NE(log.find("quit prompt |"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(home / "run.log.card"));
+}
+
+// With "xasc00" in the archive and the Fonts and Kanji groups in the port data, the
+// console and the quit prompt draw with the game font: every glyph pixel is the row's
+// colour scaled by the font palette's brightest channel, 0x60 of 255, and the bright
+// colours of the console's own font are gone.
+TEST_F(WindowRun, TheConsoleDrawsWithTheGamesFontAndPalette) {
+  WindowShots shots;
+  ASSERT_NO_FATAL_FAILURE(run_in_window(dir_ / "font.iso", dir_ / "known.txt", "window_run_font", shots));
+  EXPECT_EQ(shots.err.find("the console's font"), std::string::npos) << shots.err;
+  ASSERT_EQ(shots.console.width, 1280u);
+  auto near = [](std::array<std::uint8_t, 3> c, std::array<int, 3> want) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(int(c[i]) - want[i]) > 2) return false;
+    return true;
+  };
+  // The echo colour (255, 220, 120) and the output colour (216, 216, 216), times 0x60 / 255.
+  const int echo = console_pixels(shots.console, [&](auto c) { return near(c, {96, 82, 45}); });
+  const int answer = console_pixels(shots.console, [&](auto c) { return near(c, {81, 81, 81}); });
+  const int bright = console_pixels(shots.console, [](auto c) { return c[0] > 200 && c[1] > 170 && c[2] < 140; });
+  EXPECT_GT(echo, 30) << "no \"> version\" line in the game font";
+  EXPECT_GT(answer, 60) << "no answer line in the game font";
+  EXPECT_EQ(bright, 0);
+  // The quit prompt's title, white times 0x60 / 255, over its box.
+  int title = 0;
+  for (std::uint32_t y = 290; y < 330; ++y)
+    for (std::uint32_t x = 360; x < 600; ++x) title += near(window_pixel(shots.prompt, x, y), {96, 96, 96});
+  EXPECT_GT(title, 20) << "no quit prompt title in the game font";
 }
 
 class Status final : public Mode {

@@ -95,8 +95,9 @@ struct KanjiFont {
   // keeps for the process); an escape's index past its end stops the process.
   std::span<const Rgba> colours;
 
-  // "xasc00"'s palette and the volume's tables; the archive's and readers' errors, or
-  // NotFound "CLT_xasc00" when the file has no such palette.
+  // "xasc00"'s palette and the volume's tables; the archive's and readers' errors,
+  // NotFound "CLT_xasc00" when the file has no such palette, or NotFound with the store's
+  // text when it cannot give a Fonts or Kanji group.
   static DataResult<KanjiFont> load(std::uint8_t volume, const Archive& archive);
   // The tables of the Fonts and Kanji groups: the current volume's, with the glyph rows
   // and trims past the small tables' ends from the font's volume.

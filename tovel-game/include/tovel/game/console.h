@@ -31,7 +31,7 @@ struct ConsoleFont {
   }
 };
 
-// The console's own ASCII font (there is no font of the game's to draw with yet).
+// The console's own ASCII font, for a disc that gives no game font.
 std::shared_ptr<const ConsoleFont> builtin_console_font();
 
 struct OverlayImage {

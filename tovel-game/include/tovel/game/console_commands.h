@@ -23,8 +23,9 @@ std::string run_console_command(GameApp& app, std::string_view line);
 // The mode's help, then the game level's help lines and those of the console settings.
 std::string console_help_text(Mode& mode);
 
-// The console's font. The game's own font is not read yet: the console's built-in ASCII
-// font stands for it on every disc.
+// The font of the console and the quit prompt: the game font of the disc's volume
+// (KanjiFont::load from the archive). When it cannot be loaded the warning "the console's
+// font: {}" is logged and the console's built-in ASCII font stands for it.
 std::shared_ptr<const ConsoleFont> load_console_font(const std::filesystem::path& disc, const ArchiveRef& archive);
 
 // The build line, a line feed and the gamepad report (empty without gamepads).
