@@ -64,7 +64,9 @@ TEST(ShadowSet, SixteenStrengthsMakeFifteenBucketsAndTheLastJoinsTheNearest) {
     part.file({}, c.level);
     ASSERT_EQ(part.buckets.size(), 15u);
     for (std::size_t i = 0; i < part.buckets.size(); ++i) {
-      if (i > 0) EXPECT_GT(part.buckets[i - 1].level, part.buckets[i].level);
+      if (i > 0) {
+        EXPECT_GT(part.buckets[i - 1].level, part.buckets[i].level);
+      }
       EXPECT_EQ(part.buckets[i].draws.size(), part.buckets[i].level == c.joins ? 2u : 1u) << int(part.buckets[i].level);
     }
   }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 
 #include "frame_work.h"
@@ -275,8 +274,6 @@ gpu::CommandBuffer GsRenderer::record(GsFrame frame) {
       add_batch(*b, work);
     } else if (const auto* s = std::get_if<std::unique_ptr<GsShadow>>(&item)) {
       if (*s) {
-        static std::once_flag told;
-        std::call_once(told, [] { kLog.info("gs: shadow sets are not drawn yet; their place still ends the pass"); });
         work.shadow_draws.push_back(work.draws.size());
         work.shadows.push_back(s->get());
       }
@@ -408,8 +405,10 @@ gpu::CommandBuffer GsRenderer::encode(const GsFrame& frame, FrameWork& work) {
     pass.end();
     if (next_bound >= bounds.size()) break;
     const std::uint64_t at = bounds[next_bound++];
-    // Shadow sets are drawn by the shadow passes, which this renderer does not have yet;
-    // their place still ends the pass so the order of what follows is kept.
+    // The shadows darken what was drawn before them, and a copy made here sees them.
+    for (std::size_t i = 0; i < work.shadows.size(); ++i)
+      if (work.shadow_draws[i] == at)
+        draw_shadows(shadows_, *device_, *queue_, enc, targets_.frame_view, targets_.z_view, tw, th, s, *work.shadows[i]);
     for (std::size_t i = 0; i < work.copies.size(); ++i) {
       const CopyRequest& c = work.copies[i];
       if (c.draw != at) continue;

@@ -101,6 +101,7 @@ GsRenderer::GsRenderer(std::shared_ptr<gpu::Device> device, std::shared_ptr<gpu:
   const std::uint8_t texel[4] = {255, 255, 255, 255};
   queue_->write_texture(*white, 0, 0, 1, 1, texel, 4);
   white_ = TextureEntry::make(samplers_, texture_layout_, std::move(white), 1, 1);
+  shadows_ = ShadowPasses::make(*device_, gpu::TextureFormat::Rgba8Unorm);
   targets_ = make_targets(*device_, 512, 448);
   max_vertices_ = max_vertices_for(device_->limits());
   assets_.set_texture_limit(device_->limits().max_texture_dimension_2d);

@@ -322,7 +322,7 @@ TEST(GsTexture, FrameRectCutAtTheFrameEdgeKeepsItsPlaceInTheCopy) {
   r->set_render_scale(2);
   GsFrame frame = small_frame(8, 2);
   frame.items.emplace_back(sprite(0, 0, 4, 2, {255, 0, 0, 0x80}));
-  // A shadow set between them ends the pass too; it draws nothing yet.
+  // A shadow set between them ends the pass too; one of no size draws nothing.
   frame.items.emplace_back(std::make_unique<GsShadow>());
   // Two columns of the rectangle lie left of the frame: they stay transparent black.
   GsBatch copy = sprite(4, 0, 8, 2, {128, 128, 128, 128});

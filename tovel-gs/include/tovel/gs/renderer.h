@@ -21,6 +21,7 @@
 #include "tovel/gs/frame.h"
 #include "tovel/gs/pipeline.h"
 #include "tovel/gs/present.h"
+#include "tovel/gs/shadow.h"
 
 namespace tovel::gs {
 
@@ -207,6 +208,7 @@ class GsRenderer {
   std::shared_ptr<const gpu::PipelineLayout> layout_;
   std::shared_ptr<const gpu::BindGroupLayout> texture_layout_;
   std::unordered_map<PipelineKey, std::shared_ptr<gpu::RenderPipeline>, PipelineKeyHash> pipelines_;
+  ShadowPasses shadows_;
   std::unordered_map<TexKey, TextureEntry, TexKeyHash> textures_;
   std::unordered_set<TexKey, TexKeyHash> missing_;
   std::shared_ptr<std::atomic<bool>> lost_;
