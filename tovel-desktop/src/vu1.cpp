@@ -3,7 +3,6 @@
 // console's, because the volumes' edges decide which pixels count as shadowed.
 #include "tovel/desktop/vu1.h"
 
-#include <optional>
 
 #include "tovel/data/ps2f.h"
 #include "tovel/data/shadow.h"
@@ -22,11 +21,6 @@ using Polygon = std::vector<Vec4>;  // points before the divide by w
 
 bool negative(std::uint32_t a) { return (a & 0x80000000u) != 0; }
 
-std::optional<Vec4> vertex(const ShadowMesh& mesh, std::uint32_t index) {
-  if (index >= mesh.positions.size()) return std::nullopt;
-  const auto& p = mesh.positions[index];
-  return Vec4{shadow::itof12(p[0]), shadow::itof12(p[1]), shadow::itof12(p[2]), kOne};
-}
 
 // Pair B for a triangle turning one way on the target (a cross product of 0 or more),
 // pair A for the other.
@@ -45,6 +39,46 @@ Vertex words(const Vec4& p, std::uint32_t last) {
   return {std::uint32_t(shadow::ftoi4(p.x)), std::uint32_t(shadow::ftoi4(p.y)), std::uint32_t(shadow::ftoi4(p.z)),
           last};
 }
+
+// A mesh vertex taken through the shadow matrix, as it is or moved by the extrusion:
+// the point before the divide, after it, and the guard test. Every face and edge that
+// names the vertex gets the same values, so each is computed once per draw.
+struct Projected {
+  Vec4 q, d;
+  Vertex words{};  // X, Y, Z of d in 12.4 fixed point; the last word is the caller's
+  bool inside = false;
+
+  Vertex with(std::uint32_t last) const { return {words[0], words[1], words[2], last}; }
+};
+
+class Projections {
+ public:
+  Projections(const ShadowMesh& mesh, const ShadowTransform& t)
+      : mesh_(mesh), t_(t), done_(2 * mesh.positions.size(), 0), points_(2 * mesh.positions.size()) {}
+
+  // None for an index past the vertex list.
+  const Projected* at(std::uint32_t index, bool moved) {
+    if (index >= mesh_.positions.size()) return nullptr;
+    const std::size_t slot = 2 * std::size_t(index) + (moved ? 1 : 0);
+    Projected& p = points_[slot];
+    if (!done_[slot]) {
+      const auto& v = mesh_.positions[index];
+      const Vec4 object{shadow::itof12(v[0]), shadow::itof12(v[1]), shadow::itof12(v[2]), kOne};
+      p.q = Mat4::apply(t_.matrix, moved ? Vec4::add(object, t_.offset) : object);
+      p.d = shadow::perspective_divide(p.q);
+      p.inside = in_guard(t_, p.d);
+      p.words = words(p.d, 0);
+      done_[slot] = 1;
+    }
+    return &p;
+  }
+
+ private:
+  const ShadowMesh& mesh_;
+  const ShadowTransform& t_;
+  std::vector<std::uint8_t> done_;
+  std::vector<Projected> points_;
+};
 
 Vec4 lerp(const Vec4& p, const Vec4& q, std::uint32_t s) {
   Vec4 out;
@@ -117,38 +151,34 @@ void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& l
   }
 }
 
-void caps(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, VolumeBatch& out) {
+void caps(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, VolumeBatch& out) {
   for (std::size_t start = 0; start < mesh.faces.size(); start += kBatch) {
     CapBatch batch;
+    batch.triangles.reserve(kBatch);
     std::vector<Polygon> clips;
     const std::size_t end = std::min(mesh.faces.size(), start + kBatch);
     for (std::size_t f = start; f < end; ++f) {
       const auto& face = mesh.faces[f];
-      std::array<Vec4, 3> q;
-      bool whole = true;
       // Faces that look away from the light make the far cap.
       const bool moved = mem.read(VuMemory::kFacing + face.plane) == 0;
-      for (std::size_t k = 0; k < 3 && whole; ++k) {
-        auto p = vertex(mesh, face.vertices[k]);
-        if (!p) whole = false;
-        else q[k] = Mat4::apply(t.matrix, moved ? Vec4::add(*p, t.offset) : *p);
-      }
-      if (!whole) continue;
-      std::array<Vec4, 3> d;
-      for (std::size_t k = 0; k < 3; ++k) d[k] = shadow::perspective_divide(q[k]);
-      const bool inside = in_guard(t, d[0]) && in_guard(t, d[1]) && in_guard(t, d[2]);
-      batch.triangles.push_back({pick(t, d[0], d[1], d[2]),
-                                 {words(d[0], 0), words(d[1], 0), words(d[2], inside ? kDraws : kNoKick)}});
-      if (!inside) clips.push_back({q[0], q[1], q[2]});
+      const Projected* a = points.at(face.vertices[0], moved);
+      const Projected* b = points.at(face.vertices[1], moved);
+      const Projected* c = points.at(face.vertices[2], moved);
+      if (!a || !b || !c) continue;
+      const bool inside = a->inside && b->inside && c->inside;
+      batch.triangles.push_back(
+          {pick(t, a->d, b->d, c->d), {a->with(0), b->with(0), c->with(inside ? kDraws : kNoKick)}});
+      if (!inside) clips.push_back({a->q, b->q, c->q});
     }
     out.emplace_back(std::move(batch));
     clip(mem, t, clips, out);
   }
 }
 
-void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, VolumeBatch& out) {
+void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, VolumeBatch& out) {
   for (std::size_t start = 0; start < mesh.edges.size(); start += kBatch) {
     SideBatch batch;
+    batch.quads.reserve(kBatch);
     std::vector<Polygon> clips;
     const std::size_t end = std::min(mesh.edges.size(), start + kBatch);
     for (std::size_t e = start; e < end; ++e) {
@@ -158,22 +188,15 @@ void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Volu
                                               : VuMemory::kFacing - 1 - std::int64_t(edge.other_plane);
       if (f1 == mem.read(n)) continue;
       // Wound so that the quad faces out of the volume whichever side is lit.
-      auto va = vertex(mesh, f1 == 0 ? edge.second : edge.first);
-      auto vb = vertex(mesh, f1 == 0 ? edge.first : edge.second);
-      if (!va || !vb) continue;
-      const std::array<Vec4, 4> q = {Mat4::apply(t.matrix, *va), Mat4::apply(t.matrix, *vb),
-                                     Mat4::apply(t.matrix, Vec4::add(*va, t.offset)),
-                                     Mat4::apply(t.matrix, Vec4::add(*vb, t.offset))};
-      std::array<Vec4, 4> d;
-      bool inside = true;
-      for (std::size_t k = 0; k < 4; ++k) {
-        d[k] = shadow::perspective_divide(q[k]);
-        inside = inside && in_guard(t, d[k]);
-      }
+      const std::uint32_t ia = f1 == 0 ? edge.second : edge.first, ib = f1 == 0 ? edge.first : edge.second;
+      const std::array<const Projected*, 4> p = {points.at(ia, false), points.at(ib, false), points.at(ia, true),
+                                                 points.at(ib, true)};
+      if (!p[0] || !p[1]) continue;
+      const bool inside = p[0]->inside && p[1]->inside && p[2]->inside && p[3]->inside;
       const std::uint32_t last = inside ? kDraws : kNoKick;
-      batch.quads.push_back({{words(d[0], kNoKick), words(d[1], kNoKick), words(d[2], last), words(d[3], last)},
-                             pick(t, d[0], d[1], d[2])});
-      if (!inside) clips.push_back({q[0], q[1], q[3], q[2]});
+      batch.quads.push_back({{p[0]->with(kNoKick), p[1]->with(kNoKick), p[2]->with(last), p[3]->with(last)},
+                             pick(t, p[0]->d, p[1]->d, p[2]->d)});
+      if (!inside) clips.push_back({p[0]->q, p[1]->q, p[3]->q, p[2]->q});
     }
     out.emplace_back(std::move(batch));
     clip(mem, t, clips, out);
@@ -221,8 +244,9 @@ VolumeBatch shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t) {
   for (const auto& plane : mesh.planes) faces.push_back(facing(t.light_direction, plane));
   VuMemory mem(std::move(faces));
   VolumeBatch out;
-  caps(mesh, t, mem, out);
-  sides(mesh, t, mem, out);
+  Projections points(mesh, t);
+  caps(mesh, t, mem, points, out);
+  sides(mesh, t, mem, points, out);
   return out;
 }
 
@@ -230,16 +254,17 @@ void append_triangles(const VolumeBatch& volume, const ShadowTransform& t, std::
                       std::vector<gs::ShadowTriangle>& out) {
   const auto ofx = std::int32_t(t.xyoffset & 0xFFFF), ofy = std::int32_t((t.xyoffset >> 32) & 0xFFFF);
   auto draws = [](const Vertex& v) { return (v[3] & 0x8000u) == 0; };
+  std::size_t most = 0;
+  for (const auto& record : volume) {
+    if (const auto* cap = std::get_if<CapBatch>(&record)) most += cap->triangles.size();
+    else if (const auto* side = std::get_if<SideBatch>(&record)) most += 2 * side->quads.size();
+    else if (const auto* poly = std::get_if<ClippedPolygon>(&record)) most += poly->vertices.size();
+  }
+  out.reserve(out.size() + most);
+  auto x = [&](const Vertex& v) { return std::int32_t(v[0] & 0xFFFF) - ofx; };
+  auto y = [&](const Vertex& v) { return std::int32_t(v[1] & 0xFFFF) - ofy; };
   auto add = [&](const Vertex& a, const Vertex& b, const Vertex& c, const RegisterPair& pair) {
-    gs::ShadowTriangle tri;
-    const std::array<const Vertex*, 3> corners{&a, &b, &c};
-    for (std::size_t k = 0; k < 3; ++k) {
-      tri.xy[2 * k] = std::int32_t((*corners[k])[0] & 0xFFFF) - ofx;
-      tri.xy[2 * k + 1] = std::int32_t((*corners[k])[1] & 0xFFFF) - ofy;
-      tri.z[k] = (*corners[k])[2];
-    }
-    tri.front = pair.value == front ? 1 : 0;
-    out.push_back(tri);
+    out.push_back({{x(a), y(a), x(b), y(b), x(c), y(c)}, {a[2], b[2], c[2]}, std::uint8_t(pair.value == front)});
   };
   for (const auto& record : volume) {
     if (const auto* cap = std::get_if<CapBatch>(&record)) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "bench_renderer.h"
 #include "tovel/gs/renderer.h"
 
 namespace tovel::gs {
@@ -55,24 +56,11 @@ GsFrame copy_frame(const GsFrame& f) {
   return c;
 }
 
-GsRenderer& renderer() {
-  static std::optional<GsRenderer> r;
-  if (!r) {
-    auto made = GsRenderer::headless(GsAssets{});
-    if (!made) {
-      std::fprintf(stderr, "no headless renderer: %s\n", made.error().c_str());
-      std::exit(1);
-    }
-    r.emplace(std::move(*made));
-  }
-  return *r;
-}
-
 std::map<int, double> gs_frame_ms, plain_frame_ms;
 
 // Conversion and command recording (and the vertex write), without running the commands.
 void BM_ConvertAndRecord(benchmark::State& state) {
-  auto& r = renderer();
+  auto& r = bench_renderer();
   r.set_render_scale(std::uint32_t(state.range(0)));
   const GsFrame frame = synthetic_frame();
   r.draw(copy_frame(frame));  // targets and pipelines made
@@ -89,7 +77,7 @@ void BM_ConvertAndRecord(benchmark::State& state) {
 }
 
 void BM_GsFrame(benchmark::State& state) {
-  auto& r = renderer();
+  auto& r = bench_renderer();
   r.set_render_scale(std::uint32_t(state.range(0)));
   const GsFrame frame = synthetic_frame();
   r.draw(copy_frame(frame));
@@ -124,7 +112,7 @@ void main() { o_colour = v_colour / 255.0; }
 // The same triangles, converted once, drawn by a plain program in one draw per batch
 // into targets of the same size.
 void BM_PlainFrame(benchmark::State& state) {
-  auto& r = renderer();
+  auto& r = bench_renderer();
   const std::uint32_t s = std::uint32_t(state.range(0));
   auto& device = *r.device();
   const GsFrame frame = synthetic_frame();
