@@ -5,6 +5,7 @@
 
 #include "fieldui_code.h"
 #include "tovel/data/bytes.h"
+#include "tovel/data/volume.h"
 #include "tovel/gen/fieldui.h"
 #include "tovel/gen/seams.h"
 
@@ -51,7 +52,12 @@ CustomReader read_breeder_rows() {
 
 std::expected<RaceGetters, std::string> find_race_getters(const ProgramHandle& h) {
   auto answer = seam::find(kRaceGetterSeam, h.volume);
-  if (!answer) return std::unexpected(answer.error());
+  if (!answer) {
+    const std::string vol(Volume::from_index(h.volume).upper());
+    if (answer.error() == fmt::format("{}: {} is not ported yet", vol, kRaceGetterSeam))
+      return std::unexpected(fmt::format("{}: the Flag Race getter scan is not ported yet", vol));
+    return std::unexpected(answer.error());
+  }
   if (answer->size() != 2) return std::unexpected(fmt::format("{} Flag Race getters, want two", answer->size()));
   return RaceGetters{(*answer)[0], (*answer)[1]};
 }
@@ -62,7 +68,10 @@ CustomReader read_race_moggles() { return at_race_getter(&race_moggles, true); }
 std::expected<GiftTables, std::string> find_gift_weigher(std::span<const std::uint32_t> words) {
   std::optional<GiftTables> first;
   std::size_t found = 0;
+  // The routine begins with `lui $fp`: only those words are worth the whole match.
+  constexpr std::uint32_t kLuiFp = (mips::kOpLui << 26) | (30u << 16), kLuiRt = 0xFC1F0000u;
   for (std::size_t i = 0; i < words.size(); ++i) {
+    if ((words[i] & kLuiRt) != kLuiFp) continue;
     if (auto m = match_gift_weigher(words, i)) {
       if (found++ == 0) first = *m;
     }

@@ -13,10 +13,12 @@
 #include "area_fixture.h"
 #include "console_dwarf.h"
 #include "desktop_code.h"
+#include "disc_region.h"
 #include "dungeon_volume.h"
 #include "dwarf_builder.h"
 #include "elf_builder.h"
 #include "field_fixture.h"
+#include "fieldui_program.h"
 #include "mips_encoder.h"
 #include "sound_fixture.h"
 #include "statics_fixture.h"
@@ -24,6 +26,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/elf.h"
+#include "tovel/gen/fieldui.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/seams.h"
 #include "tovel/gen/sinit.h"
@@ -35,16 +38,18 @@ namespace {
 
 // Volume 1's memory map of the synthetic program; later volumes add their shift.
 constexpr std::uint32_t kCode = 0x00100000;
-constexpr std::uint32_t kCodeSize = 0x8000;
+constexpr std::uint32_t kCodeSize = kFieldUiCode + kFieldUiCodeSize;
 constexpr std::uint32_t kData = 0x002f2000;
 constexpr std::uint32_t kSaveMessages = 0x00354000;  // saveSysMsg, 64 words
 constexpr std::uint32_t kDataArea = 0x00356000;      // main's pointer targets
-constexpr std::uint32_t kOverlayBase = 0x00378000;
+constexpr std::uint32_t kOverlayBase = 0x003782c0;  // past the field UI's gcmn tables main's globals hold
 constexpr std::uint32_t kOverlayText = 0x40;          // bytes of code in each module
 constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer targets
 constexpr std::uint32_t kOverlayEnd = 0x00470000;
-constexpr std::uint32_t kGcmnArea = 0x004a0000;       // gcmn's pointer targets
-constexpr std::uint32_t kGcmnEnd = 0x006a0000;        // gcmn reaches past the battle's last table
+// gcmn's tables and the field UI's routines lie from 0x0052f980 to kFieldUiEnd; its
+// pointer targets lie past them, so no target of one group's table overwrites another's.
+constexpr std::uint32_t kGcmnArea = kFieldUiEnd;
+constexpr std::uint32_t kGcmnEnd = 0x00900000;
 constexpr std::uint32_t kEnemyListInfo = 0x005da200;  // its lists lie just below it, as the linker put them
 constexpr std::uint32_t kEnemyListArea = kEnemyListInfo - 0x200;
 constexpr std::uint32_t kItemIconJumps = 0x0034d250;  // qrGetItemIcon's jump table
@@ -69,29 +74,6 @@ constexpr const char* kEntryFunctions[] = {"SmallMogglesu", "Dog",      "GimBox"
 
 // The message codes that have a message; every other word of saveSysMsg stays 0.
 constexpr std::uint32_t kMessageCodes[] = {0, 1, 2, 7, 63};
-
-// A flat stretch of memory with a bump allocator for pointer targets.
-struct Region {
-  std::uint32_t base;
-  Bytes bytes;
-  std::uint32_t next;  // the allocator's next free address
-
-  void put(std::uint32_t address, ByteView data) {
-    if (address < base || address - base + data.size() > bytes.size())
-      fatal(fmt::format("manifest disc: 0x{:08x} is outside its region", address));
-    std::copy(data.begin(), data.end(), bytes.begin() + (address - base));
-  }
-  void put32(std::uint32_t address, std::uint32_t word) {
-    std::uint8_t w[4];
-    le::store32(w, word);
-    put(address, w);
-  }
-  std::uint32_t alloc(std::uint32_t size) {
-    const std::uint32_t at = next;
-    next = (next + size + 3) & ~3u;
-    return at;
-  }
-};
 
 // Where the mail initialisers lie and leave their words.
 constexpr std::uint32_t kMailInitialisers = 0x00418e00;
@@ -454,6 +436,9 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     data.put32(kItemIconJumps + s + 4 * c, kCode + at + s);
   }
 
+  // The field UI's routines, the tables they lead to and the rows its edge cases need.
+  FieldUiProgram fieldui = fieldui_program(v, data, module("gcmn"), code, kCode + s);
+
   // Volume 1's area globals for the area placement; the stripped volumes would have them
   // only through the symbol recovery.
   std::vector<AreaSymbol> area_symbols;
@@ -535,8 +520,14 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     mail_code_sizes[parody] = static_cast<std::uint32_t>(4 * code.size());
   }
 
+  // A table among the pointer targets would be overwritten by them, or they by it.
+  for (const Placed& p : placed)
+    if (p.address < p.region->next && p.address + p.size > p.region->area)
+      fatal(fmt::format("manifest disc: {} at 0x{:08x} lies among the pointer targets 0x{:08x} to 0x{:08x}", p.name,
+                        p.address, p.region->area, p.region->next));
+
   ManifestPrograms out;
-  out.finders = std::move(mail_answers);
+  out.finders = std::move(mail_answers) + fieldui.finders;
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
   // Volume 1's gcmn holds the statics tables and town code.
   std::optional<StaticsImage> statics;
@@ -575,11 +566,14 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     module_sections[std::string(m)] = sec;
     prg.push_back(sec);
   }
+  const auto voice = elf.add_section("voice", fieldui.voice_address, fieldui.voice_code);
   elf.add_section(".debug", 0, debug_section(), 0);
   elf.add_segment({main});
   elf.add_segment({globals});
   elf.add_segment({mother_code});
+  elf.add_segment({voice});
   elf.add_segment(prg);
+  elf.set_gp(fieldui.gp);
   elf.set_entry(kCode + s);
   elf.add_symbol("entry", kCode + s, 8, main, elf::kSttFunc);
   elf.add_symbol("__sinit_sdmng.cpp", kInitialiser + s, static_cast<std::uint32_t>(init.size() * 4), main, elf::kSttFunc);
@@ -600,6 +594,11 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   for (std::size_t i = 0; i < std::size(kEntryFunctions); ++i)
     elf.add_symbol(fmt::format("qrEntry{}__FP8qrEntryP", kEntryFunctions[i]), functions[i], 8, main, elf::kSttFunc);
   elf.add_symbol("qrGetItemIcon_jumps", kItemIconJumps + s, 64, globals, elf::kSttObject);
+  const ImageSymbol& vs = fieldui.voice_symbol;
+  elf.add_symbol(vs.name, vs.address, vs.size, voice, elf::kSttFunc);
+  for (const ImageSymbol& i : fieldui.gcmn)
+    elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
+  area_symbols.insert(area_symbols.end(), fieldui.main.begin(), fieldui.main.end());
   for (const AreaSymbol& a : area_symbols)
     elf.add_symbol(a.name, a.address, a.size, a.function ? main : globals, a.function ? elf::kSttFunc : elf::kSttObject);
   out.executable = elf.build();
@@ -665,8 +664,22 @@ void install_mail_derivation() {
                   });
 }
 
+void install_fieldui_finders() {
+  std::string lines;
+  for (std::uint8_t v = 0; v < Volume::kCount; ++v) {
+    std::string_view all = made_programs(Volume::from_index(v)).finders;
+    while (!all.empty()) {
+      const std::string_view line = all.substr(0, all.find('\n') + 1);
+      if (line.starts_with(fmt::format("{} ", manifest::kRaceGetterSeam))) lines += line;
+      all.remove_prefix(line.empty() ? all.size() : line.size());
+    }
+  }
+  if (auto installed = seam::install_canned(lines); !installed) fatal(installed.error());
+}
+
 void use_manifest_finders(const std::filesystem::path& folder) {
   install_mail_derivation();
+  install_fieldui_finders();
   const std::filesystem::path file = folder / "finders.txt";
   std::ofstream(file, std::ios::binary) << manifest_finders();
   setenv("TOVEL_TEST_FINDERS", file.c_str(), 1);
@@ -674,7 +687,7 @@ void use_manifest_finders(const std::filesystem::path& folder) {
 
 std::string manifest_finders() {
   std::string out;
-  for (std::uint8_t v = 0; v < Volume::kCount; ++v) out += manifest_programs(Volume::from_index(v)).finders;
+  for (std::uint8_t v = 0; v < Volume::kCount; ++v) out += made_programs(Volume::from_index(v)).finders;
   return out;
 }
 

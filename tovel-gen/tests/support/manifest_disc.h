@@ -55,11 +55,14 @@ std::vector<std::pair<std::int32_t, std::int32_t>> mail_replies(bool parody);
 std::uint32_t mail_reply_rows(bool parody);
 // Installs the derivation of the mail tables that reads those words after the run.
 void install_mail_derivation();
+// The field UI group's seams answered as every volume's synthetic disc would, in this
+// process (the Flag Race getters).
+void install_fieldui_finders();
 // The canned answers of every volume's synthetic disc, for the built program's tests.
 std::string manifest_finders();
 // What the synthetic discs' builds need of the seams not ported yet, in this process and
-// in the programs it starts: the mail derivation installed, and the canned answers in
-// `folder`/finders.txt named by TOVEL_TEST_FINDERS.
+// in the programs it starts: the mail derivation and the field UI's answers installed,
+// and the canned answers in `folder`/finders.txt named by TOVEL_TEST_FINDERS.
 void use_manifest_finders(const std::filesystem::path& folder);
 
 }  // namespace tovel::test

@@ -50,6 +50,7 @@ ProgramHandle MemoryImage::handle(std::uint8_t volume) const {
   for (const Symbol& s : symbols_)
     elf.add_symbol(s.name, s.address, s.size, sec, s.function ? elf::kSttFunc : elf::kSttObject);
   elf.add_segment({sec});
+  if (gp_) elf.set_gp(*gp_);
   auto p = Program::load(elf.build());
   if (!p) fatal(p.error());
   return ProgramHandle{std::make_shared<const Program>(std::move(*p)), std::nullopt, volume};

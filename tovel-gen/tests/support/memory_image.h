@@ -6,6 +6,8 @@
 //   m.put32(0x00200000, m.text("YES"));
 //   auto v = layout::read(layout, m.handle(), 0x00200000);
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,8 @@ class MemoryImage {
   // An executable whose one section "main" holds the image, with these symbols.
   ProgramHandle handle(std::uint8_t volume = 0) const;
   void symbol(std::string name, std::uint32_t address, std::uint32_t size, bool function = false);
+  // The program's $gp, for readers of gp-relative loads.
+  void gp(std::uint32_t value) { gp_ = value; }
 
  private:
   struct Symbol {
@@ -35,6 +39,7 @@ class MemoryImage {
   std::vector<std::uint8_t> bytes_;
   std::uint32_t next_;
   std::vector<Symbol> symbols_;
+  std::optional<std::uint32_t> gp_;
 };
 
 }  // namespace tovel::test

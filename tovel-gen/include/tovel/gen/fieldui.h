@@ -49,8 +49,9 @@ CustomReader read_gift_rates();
 // `qrCheckVoiceGrp`'s 17 cases: the constant each loads into $v0, -1 for any other case.
 CustomReader read_voice_groups();
 
-// The seam of the Flag Race getter scan: its answer is the two getters' tables.
-inline constexpr std::string_view kRaceGetterSeam = "the Flag Race getter scan";
+// The seam of the Flag Race getter scan: its answer is the two getters' tables. Until
+// it is ported, "{VOL}: the Flag Race getter scan is not ported yet".
+inline constexpr std::string_view kRaceGetterSeam = "race_getters";
 // The rankings' and the offered Moggles' table addresses, in that order.
 struct RaceGetters {
   std::uint32_t ranks = 0;

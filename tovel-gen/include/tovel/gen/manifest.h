@@ -34,6 +34,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "stfroll",
     "toppage",
     "mail",
+    "fieldui",
     "battle",
 };
 constexpr bool is_built(std::string_view name) {
