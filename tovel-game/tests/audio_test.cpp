@@ -18,6 +18,7 @@
 #include "tovel/data/gcmn.h"
 #include "tovel/data/store.h"
 #include "tovel/game/audio_start.h"
+#include "tovel/game/game_app.h"
 #include "tovel/game/mode_request.h"
 
 namespace tovel {
@@ -96,6 +97,20 @@ TEST_F(AudioStart, EachFailureLeavesTheGameRunning) {
 
   EXPECT_FALSE(start_audio(dir_ / "silent.iso"));  // no DATA/SNDDATA.BIN
   EXPECT_FALSE(start_audio(dir_ / "missing.iso"));
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST_F(AudioStart, MutedStartsNoAudioEngine) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  GameApp app;
+  app.disc = dir_ / "sound.iso";
+  app.mute = true;
+  app.start_sound();
+  EXPECT_FALSE(app.audio);
+  app.mute = false;
+  app.start_sound();
+  ASSERT_TRUE(app.audio);
+  EXPECT_TRUE(app.audio->output);
   unsetenv("SDL_AUDIODRIVER");
 }
 

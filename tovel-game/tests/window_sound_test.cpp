@@ -1,0 +1,120 @@
+// The built program heard under Xvfb through SDL's disk driver: a synthetic disc whose
+// DATA/SNDDATA.BIN holds the common SE bank with a test-encoded sine and whose port data's
+// sound table names it. The test card runs silent; Escape opens the quit prompt and Down
+// plays row 17, which sox measures in the capture; confirming Quit ends the run.
+#include <cstdlib>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "audio_fixture.h"
+#include "flat_textures.h"
+#include "folder_snapshot.h"
+#include "game_run.h"
+#include "iso_builder.h"
+#include "manifest_disc.h"
+#include "sound_blob.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+
+double sox_value(const std::string& stat, std::string_view name) {
+  const auto at = stat.find(name);
+  if (at == std::string::npos) return -1;
+  return std::atof(stat.c_str() + stat.find(':', at) + 1);
+}
+
+TEST(WindowSound, TheQuitPromptsCursorStepIsHeardAndNothingBeforeIt) {
+  for (const char* tool : {"xorriso", "xvfb-run", "xdotool", "sox"}) TOVEL_NEED_TOOL(tool);
+  const char* env = std::getenv("TOVEL_PROGRAM");
+  const fs::path built = env && *env ? env : TOVEL_PROGRAM;
+  ASSERT_TRUE(fs::exists(built)) << built;
+  const fs::path home = test::scratch_dir("window_sound");
+  fs::copy_file(built, home / "tovel-quodle", fs::copy_options::overwrite_existing);
+
+  // The disc; its port data is made by the program's first, headless run, and then its
+  // sound table is replaced by one that names the sine's bank.
+  test::use_manifest_finders(home);
+  const Volume v = Volume::from_index(0);
+  std::ofstream(home / "known.txt") << test::known_disc_line(test::manifest_disc_row(v));
+  const test::AudioFixture sound = test::audio_fixture();
+  // The test card's textures in DATA/DATA.BIN.
+  std::vector<test::QrsTexture> textures;
+  for (int i = 0; i < 10; ++i) textures.push_back({"t" + std::to_string(i), 4, 4, {std::uint8_t(0x10 * i), 0x80, 0x40, 0x80}});
+  test::IsoTree tree = test::manifest_series_disc(
+      v, test::ArchiveBuilder().add("xddesk01", test::qrs_texture_file("xddesk01", textures)).build());
+  tree.file("DATA/SNDDATA.BIN", sound.snddata);
+  const fs::path iso = home / "sound.iso";
+  ASSERT_TRUE(tree.write(iso));
+  const test::Bytes table = test::sound_blob(sound.table);
+  std::ofstream(home / "sound.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+  // The program keeps its data beside itself.
+  const fs::path tables = home / "tovel-quodle-data" / "data" / std::string(v.stem()) / "TABLES";
+
+  std::ofstream(home / "run.sh") << fmt::format(R"(
+cd "{home}"
+export TOVEL_TEST_KNOWN_DISCS="{home}/known.txt"
+./tovel-quodle --play --iso "{iso}" --mode test-card --frames 1 --shot first.png >first.txt 2>&1 || exit 4
+cp sound.bin "{tables}/sound.bin" || exit 5
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="{home}/out.raw"
+timeout 120 ./tovel-quodle --play --iso "{iso}" --mode test-card >out.txt 2>err.txt &
+pid=$!
+wid=$(timeout 60 xdotool search --sync --name "tovel - ") || {{ kill $pid; exit 3; }}
+xdotool windowfocus --sync $wid
+sleep 1.5
+xdotool key Escape
+sleep 1
+# Each key is held for a few frames, so a game step sees it.
+xdotool keydown Down
+sleep 0.2
+xdotool keyup Down
+sleep 1.2
+xdotool keydown Up
+sleep 0.2
+xdotool keyup Up
+sleep 0.3
+xdotool keydown Return
+sleep 0.3
+xdotool keyup Return
+wait $pid
+echo $? > code.txt
+)",
+                                                fmt::arg("home", home.string()), fmt::arg("iso", iso.string()),
+                                                fmt::arg("tables", tables.string()));
+  const std::string command = fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' sh '{}' > '{}' 2>&1",
+                                          (home / "run.sh").string(), (home / "xvfb.txt").string());
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_text(home / "xvfb.txt") << read_text(home / "first.txt")
+                                              << read_text(home / "err.txt");
+  ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "xvfb.txt");
+  EXPECT_EQ(read_text(home / "err.txt").find("no sound"), std::string::npos) << read_text(home / "err.txt");
+
+  // The capture: silent until the first sounding frame, which comes after the test
+  // card's second and a half; the sine from there.
+  std::ifstream in(home / "out.raw", std::ios::binary);
+  std::vector<std::int16_t> s;
+  std::int16_t x;
+  while (in.read(reinterpret_cast<char*>(&x), 2)) s.push_back(x);
+  std::size_t first = 0;
+  while (2 * first < s.size() && s[2 * first] == 0 && s[2 * first + 1] == 0) ++first;
+  ASSERT_LT(2 * (first + 24000), s.size()) << "no sound in " << s.size() / 2 << " frames";
+  EXPECT_GT(first, 48000u);
+
+  const std::string format = "sox -t raw -r 48000 -e signed -b 16 -c 2";
+  const auto [ok_after, after] = test::run_command(
+      fmt::format("{} '{}' -n trim {} 0.4 remix 1 stat", format, (home / "out.raw").string(), double(first + 2400) / 48000));
+  EXPECT_NEAR(sox_value(after, "Rough   frequency"), test::kSineHz, test::kSineHz * 0.01) << after;
+  EXPECT_GT(sox_value(after, "Maximum amplitude"), 0.03) << after;
+  const auto [ok_before, before] = test::run_command(
+      fmt::format("{} '{}' -n trim 0 {} stat", format, (home / "out.raw").string(), double(first - 1) / 48000));
+  EXPECT_EQ(sox_value(before, "Maximum amplitude"), 0.0) << before;
+  EXPECT_EQ(sox_value(before, "Minimum amplitude"), 0.0) << before;
+}
+
+}  // namespace
+}  // namespace tovel
