@@ -3,6 +3,7 @@
 // space glyph's rows. Every write goes through one clipped store, so no font table and no
 // picture height can put a byte outside the picture or past its pixel row.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "kanji_text.h"
@@ -14,6 +15,7 @@ namespace {
 using namespace kanji_text;
 
 constexpr std::int64_t kRowBytes = 64;
+static_assert(std::endian::native == std::endian::little, "glyph rows are moved as little-endian words");
 
 struct Picture {
   std::span<std::uint8_t> bytes;
@@ -114,12 +116,29 @@ class BandWriter {
     if (lo >= hi) return;
     const std::int64_t first = bitmap_.start(g, 0), last = bitmap_.start(g, cell_.height - 1);
     const bool whole = bitmap_.holds(first, n) && bitmap_.holds(last, n);
+    // The common case, a row of at most 7 bytes away from the row's end, goes as one
+    // little-endian word: the glyph's bytes shifted by the nibble, merged over the row.
+    const std::int64_t written = odd ? n + 1 : n;
+    const bool by_word = lo == 0 && hi == written && written <= 7 && at + 8 <= kRowBytes &&
+                         bitmap_.holds(first, 8) && bitmap_.holds(last, 8);
+    // The row bytes past the written ones, and the glyph's own n bytes (shifts below 64).
+    const std::uint64_t keep = by_word ? ~std::uint64_t{0} << (8 * written) : 0;
+    const std::uint64_t own = by_word ? ~(~std::uint64_t{0} << (8 * n)) : 0;
     for (std::int64_t r = 0; r < cell_.height; ++r) {
       std::uint8_t* row = picture_.row(top - r);
       const std::int64_t src = first + r * bitmap_.pixel_row;
       auto out = [&](std::int64_t b) -> std::uint8_t& { return row[static_cast<std::size_t>(at + b)]; };
+      if (by_word) {
+        std::uint64_t glyph = 0, under = 0;
+        std::memcpy(&glyph, bitmap_.bytes.data() + src, 8);
+        std::memcpy(&under, &out(0), 8);
+        glyph &= own;
+        if (odd) glyph = glyph << 4 | (under & 0x0Fu);
+        under = (under & keep) | (glyph & ~keep);
+        std::memcpy(&out(0), &under, 8);
+        continue;
+      }
       if (whole) {
-        // The glyph lies wholly in the bitmap: the common case, copied straight.
         const std::uint8_t* in = bitmap_.bytes.data() + src;
         if (!odd) {
           std::memcpy(&out(lo), in + lo, static_cast<std::size_t>(hi - lo));

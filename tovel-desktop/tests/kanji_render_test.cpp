@@ -116,6 +116,49 @@ TEST(KanjiRender, EscapesDrawNothing) {
   EXPECT_EQ(f.render_glyphs(text("%%"), 0, 16, picture), 1u);
 }
 
+// The renderer moves a glyph row as one word, as whole bytes, or byte by byte where the
+// bitmap ends within the row: the three give the same picture. Glyph 'A' is the last
+// glyph of a cut bitmap, so its rows end exactly at (or two bytes past) the bitmap's end.
+TEST(KanjiRender, EveryCopyOfAGlyphRowGivesTheSamePicture) {
+  struct Case {
+    std::uint8_t size_class;
+    std::size_t full_end;  // the end of 'A''s last row
+  } cases[] = {{0, 2 * 1024 + 15 * 64 + 4 + 4}, {2, 2 * 1920 + 19 * 96 + 6 + 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.size_class));
+    KanjiFont f = hand_font();
+    f.small_trims[33] = 1;
+    f.large_trims.assign(34, 0);
+    f.large_trims[33] = 3;
+    // Every row of 'A' different, so a row copied to the wrong place shows.
+    for (std::uint32_t r = 0; r < 20; ++r) {
+      const std::uint8_t v = static_cast<std::uint8_t>(0x10 * (r % 15 + 1) + r % 13 + 1);
+      if (r < 16) testing::fill_small(f, 33, r, r, {v, std::uint8_t(v ^ 0x5A), std::uint8_t(v + 3), std::uint8_t(v ^ 0xC3)});
+      testing::fill_large(f, 33, r, r, {v, std::uint8_t(v ^ 0x5A), std::uint8_t(v + 3), std::uint8_t(v ^ 0xC3), std::uint8_t(v + 7), std::uint8_t(v ^ 0x99)});
+    }
+    const Bytes line = text("A AA A  AAA A A");
+    auto render = [&](const KanjiFont& font) {
+      Bytes picture(8192, 0x33);
+      EXPECT_EQ(font.render_glyphs(line, c.size_class, 128, picture), line.size());
+      return picture;
+    };
+    const Bytes by_word = render(f);
+    auto bitmap_of = [](KanjiFont& font, std::uint8_t cls) -> Bytes& {
+      return cls == 0 ? font.small_glyphs : font.large_glyphs;
+    };
+    KanjiFont whole = f;
+    bitmap_of(whole, c.size_class).resize(c.full_end);
+    EXPECT_EQ(render(whole), by_word) << "whole bytes";
+    // Cut two bytes shorter, the last row's last two bytes read as 0: as a full bitmap
+    // whose 'A' has them 0.
+    KanjiFont cut = f, zeroed = f;
+    bitmap_of(cut, c.size_class).resize(c.full_end - 2);
+    bitmap_of(zeroed, c.size_class)[c.full_end - 1] = 0;
+    bitmap_of(zeroed, c.size_class)[c.full_end - 2] = 0;
+    EXPECT_EQ(render(cut), render(zeroed)) << "byte by byte";
+  }
+}
+
 // No table, trim or picture height puts a byte outside the picture: the picture sits in
 // a larger buffer whose guard bytes must stay as they were.
 TEST(KanjiRender, WritesOutsideThePictureAreDropped) {
