@@ -77,22 +77,8 @@ void BM_ConvertAndRecord(benchmark::State& state) {
 }
 
 void BM_GsFrame(benchmark::State& state) {
-  auto& r = bench_renderer();
-  r.set_render_scale(std::uint32_t(state.range(0)));
   const GsFrame frame = synthetic_frame();
-  r.draw(copy_frame(frame));
-  r.device()->wait_idle();
-  double total = 0;
-  for (auto _ : state) {
-    GsFrame f = copy_frame(frame);
-    const auto t0 = std::chrono::steady_clock::now();
-    r.draw(std::move(f));
-    r.device()->wait_idle();
-    const auto t1 = std::chrono::steady_clock::now();
-    total += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-  }
-  gs_frame_ms[int(state.range(0))] = total / double(state.iterations());
+  gs_frame_ms[int(state.range(0))] = time_frames(state, [&] { return copy_frame(frame); });
 }
 
 constexpr const char* kPassThrough = R"(

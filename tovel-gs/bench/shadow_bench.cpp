@@ -44,21 +44,7 @@ GsFrame shadow_bench_frame(bool shadowed) {
 std::map<int, double> shadowed_ms;
 
 double timed_frame_ms(benchmark::State& state, bool shadowed) {
-  auto& r = bench_renderer();
-  r.set_render_scale(std::uint32_t(state.range(0)));
-  r.draw(shadow_bench_frame(shadowed));
-  r.device()->wait_idle();
-  double total = 0;
-  for (auto _ : state) {
-    GsFrame f = shadow_bench_frame(shadowed);
-    const auto t0 = std::chrono::steady_clock::now();
-    r.draw(std::move(f));
-    r.device()->wait_idle();
-    const auto t1 = std::chrono::steady_clock::now();
-    total += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-  }
-  return total / double(state.iterations());
+  return time_frames(state, [&] { return shadow_bench_frame(shadowed); });
 }
 
 void BM_ShadowedFrame(benchmark::State& state) { shadowed_ms[int(state.range(0))] = timed_frame_ms(state, true); }
