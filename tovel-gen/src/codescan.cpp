@@ -90,4 +90,18 @@ std::expected<std::uint32_t, std::string> first_table(const ProgramHandle& h, st
   return std::unexpected(fmt::format("0x{:08x} builds no table", function));
 }
 
+std::expected<std::vector<std::int32_t>, std::string> case_constants(const ProgramHandle& h, std::uint32_t table,
+                                                                     std::uint32_t count, std::int32_t otherwise) {
+  auto cases = words(h, table, count);
+  if (!cases) return std::unexpected(cases.error());
+  std::vector<std::int32_t> out;
+  for (std::uint32_t at : *cases) {
+    auto first = h->read_u32(at);
+    if (!first) return std::unexpected(first.error());
+    const bool li_v0 = (*first & 0xFFFF0000u) == 0x24020000u;  // addiu $v0, $zero, n
+    out.push_back(li_v0 ? mips::simm(*first) : otherwise);
+  }
+  return out;
+}
+
 }  // namespace tovel::codescan

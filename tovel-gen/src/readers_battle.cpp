@@ -62,15 +62,11 @@ CustomReader read_item_icons() {
   return CustomReader([](const ProgramHandle& h) -> Read {
     auto table = codescan::carry(h, kIconJumps);
     if (!table) return std::unexpected(table.error());
-    auto cases = codescan::words(h, *table, kIconCases);
+    // A case that loads nothing the menu takes draws icon 0.
+    auto cases = codescan::case_constants(h, *table, kIconCases, 0);
     if (!cases) return std::unexpected(cases.error());
     Value::List icons;
-    for (std::uint32_t at : *cases) {
-      auto word = h->read_u32(at);
-      if (!word) return std::unexpected(word.error());
-      const bool li_v0 = (*word & 0xFFFF0000u) == 0x24020000u;  // addiu $v0, $zero, imm
-      icons.push_back(Value::integer(li_v0 ? mips::simm(*word) : 0));
-    }
+    for (std::int32_t icon : *cases) icons.push_back(Value::integer(icon));
     return Value::list(std::move(icons));
   });
 }

@@ -127,15 +127,10 @@ CustomReader read_voice_groups() {
     if (cases != kVoiceCases)
       return std::unexpected(fmt::format("qrCheckVoiceGrp at 0x{:08x} has {} cases", *function, cases));
     const std::uint32_t table = (mips::imm((*head)[4]) << 16) + static_cast<std::uint32_t>(mips::simm((*head)[5]));
-    auto targets = codescan::words(h, table, cases);
-    if (!targets) return std::unexpected(targets.error());
+    auto groups_of = codescan::case_constants(h, table, cases, -1);
+    if (!groups_of) return std::unexpected(groups_of.error());
     Value::List groups;
-    for (std::uint32_t target : *targets) {
-      auto first = h->read_u32(target);
-      if (!first) return std::unexpected(first.error());
-      const bool li_v0 = (*first & 0xFFFF0000u) == 0x24020000u;  // addiu $v0, $zero, n
-      groups.push_back(Value::integer(li_v0 ? mips::simm(*first) : -1));
-    }
+    for (std::int32_t g : *groups_of) groups.push_back(Value::integer(g));
     return Value::list(std::move(groups));
   });
 }

@@ -62,5 +62,10 @@ std::expected<std::vector<std::uint32_t>, std::string> prologue(const ProgramHan
 // The first table address a function builds within its first 64 words, up to jr ra, or
 // "0x{function:08x} builds no table".
 std::expected<std::uint32_t, std::string> first_table(const ProgramHandle& h, std::uint32_t function);
+// What each of a jump table's `count` cases loads into $v0 with its first word
+// (`li $v0, n`), `otherwise` for a case that begins otherwise; the read error of the
+// table or of a case.
+std::expected<std::vector<std::int32_t>, std::string> case_constants(const ProgramHandle& h, std::uint32_t table,
+                                                                     std::uint32_t count, std::int32_t otherwise);
 
 }  // namespace tovel::codescan
