@@ -15,6 +15,7 @@
 #include "tovel/gen/fieldui.h"
 #include "tovel/gen/locate.h"
 #include "tovel/gen/manifest.h"
+#include "tovel/gen/seams.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel {
@@ -168,6 +169,21 @@ TEST(FieldUiFile, ThePartyRaceGiftRecordAndVoiceTables) {
     EXPECT_EQ(u.voice_groups[16], 32 + v.index());
     EXPECT_EQ(u.drain_warn.size(), 34u);
   });
+}
+
+// A reader that fails stops the volume's file with the volume, the group and the field;
+// nothing is written.
+TEST(FieldUiFile, AReadersFailureNamesTheVolumeGroupAndField) {
+  std::thread([] {
+    test::insert_manifest_programs(Volume::from_index(0));
+    test::insert_manifest_programs(Volume::from_index(1));
+    seam::install(std::string(manifest::kRaceGetterSeam), nullptr);
+    auto groups = manifest::groups();
+    ASSERT_TRUE(groups) << groups.error();
+    auto file = layout::write_group(*manifest::find_group(**groups, "fieldui"), Volume::from_index(1));
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), "GLE: fieldui.race_ranks: the Flag Race getter scan is not ported yet");
+  }).join();
 }
 
 TEST(FieldUiFile, SkillHelpRowsByVolume) {
