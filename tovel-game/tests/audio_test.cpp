@@ -13,6 +13,7 @@
 
 #include "game_run.h"
 #include "iso_builder.h"
+#include "sound_capture.h"
 #include "sound_blob.h"
 #include "audio_fixture.h"
 #include "tovel/data/gcmn.h"
@@ -125,7 +126,7 @@ struct Measured {
 Measured measure(const std::vector<std::int16_t>& s) {
   Measured m;
   const std::size_t frames = s.size() / 2;
-  while (m.first_sound < frames && s[2 * m.first_sound] == 0 && s[2 * m.first_sound + 1] == 0) ++m.first_sound;
+  m.first_sound = test::first_sounding_frame(s);
   const std::size_t from = m.first_sound + 4800;  // past the attack
   double first = -1, last = -1;
   int crossings = 0;
@@ -140,12 +141,6 @@ Measured measure(const std::vector<std::int16_t>& s) {
   }
   if (crossings > 1) m.hz = 48000.0 * (crossings - 1) / (last - first);
   return m;
-}
-
-double sox_value(const std::string& stat, std::string_view name) {
-  const auto at = stat.find(name);
-  if (at == std::string::npos) return -1;
-  return std::atof(stat.c_str() + stat.find(':', at) + 1);
 }
 
 TEST_F(AudioStart, TheDiskDriverHearsTheEffectAfterItsRequestOnly) {
@@ -170,10 +165,7 @@ TEST_F(AudioStart, TheDiskDriverHearsTheEffectAfterItsRequestOnly) {
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
 
-  std::ifstream in(raw, std::ios::binary);
-  std::vector<std::int16_t> samples;
-  std::int16_t v;
-  while (in.read(reinterpret_cast<char*>(&v), 2)) samples.push_back(v);
+  const std::vector<std::int16_t> samples = test::read_capture(raw);
   ASSERT_GT(samples.size(), 2u * 48000);
   const Measured m = measure(samples);
   // Silent (exactly 0) for the first 30 frames at least, then the sine.
@@ -186,16 +178,12 @@ TEST_F(AudioStart, TheDiskDriverHearsTheEffectAfterItsRequestOnly) {
     TOVEL_NEED_TOOL("sox");
     return;
   }
-  const double start = double(m.first_sound + 4800) / 48000;
-  const std::string format = "sox -t raw -r 48000 -e signed -b 16 -c 2";
-  const std::string after =
-      test::run_command(fmt::format("{} '{}' -n trim {} remix 1 stat", format, raw.string(), start)).second;
-  EXPECT_NEAR(sox_value(after, "Rough   frequency"), test::kSineHz, test::kSineHz * 0.01) << after;
-  EXPECT_GT(sox_value(after, "Maximum amplitude"), 0.03) << after;
-  const std::string before = test::run_command(fmt::format("{} '{}' -n trim 0 {} stat", format, raw.string(),
-                                                           double(m.first_sound - 1) / 48000)).second;
-  EXPECT_EQ(sox_value(before, "Maximum amplitude"), 0.0) << before;
-  EXPECT_EQ(sox_value(before, "Minimum amplitude"), 0.0) << before;
+  const std::string after = test::sox_stat(raw, double(m.first_sound + 4800) / 48000);
+  EXPECT_NEAR(test::sox_value(after, "Rough   frequency"), test::kSineHz, test::kSineHz * 0.01) << after;
+  EXPECT_GT(test::sox_value(after, "Maximum amplitude"), 0.03) << after;
+  const std::string before = test::sox_stat(raw, 0, double(m.first_sound - 1) / 48000, false);
+  EXPECT_EQ(test::sox_value(before, "Maximum amplitude"), 0.0) << before;
+  EXPECT_EQ(test::sox_value(before, "Minimum amplitude"), 0.0) << before;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "game_run.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
+#include "sound_capture.h"
 #include "sound_blob.h"
 
 namespace tovel {
@@ -22,12 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::read_text;
-
-double sox_value(const std::string& stat, std::string_view name) {
-  const auto at = stat.find(name);
-  if (at == std::string::npos) return -1;
-  return std::atof(stat.c_str() + stat.find(':', at) + 1);
-}
 
 TEST(WindowSound, TheQuitPromptsCursorStepIsHeardAndNothingBeforeIt) {
   for (const char* tool : {"xorriso", "xvfb-run", "xdotool", "sox"}) TOVEL_NEED_TOOL(tool);
@@ -96,24 +91,18 @@ echo $? > code.txt
 
   // The capture: silent until the first sounding frame, which comes after the test
   // card's second and a half; the sine from there.
-  std::ifstream in(home / "out.raw", std::ios::binary);
-  std::vector<std::int16_t> s;
-  std::int16_t x;
-  while (in.read(reinterpret_cast<char*>(&x), 2)) s.push_back(x);
-  std::size_t first = 0;
-  while (2 * first < s.size() && s[2 * first] == 0 && s[2 * first + 1] == 0) ++first;
+  const fs::path raw = home / "out.raw";
+  const std::vector<std::int16_t> s = test::read_capture(raw);
+  const std::size_t first = test::first_sounding_frame(s);
   ASSERT_LT(2 * (first + 24000), s.size()) << "no sound in " << s.size() / 2 << " frames";
   EXPECT_GT(first, 48000u);
 
-  const std::string format = "sox -t raw -r 48000 -e signed -b 16 -c 2";
-  const auto [ok_after, after] = test::run_command(
-      fmt::format("{} '{}' -n trim {} 0.4 remix 1 stat", format, (home / "out.raw").string(), double(first + 2400) / 48000));
-  EXPECT_NEAR(sox_value(after, "Rough   frequency"), test::kSineHz, test::kSineHz * 0.01) << after;
-  EXPECT_GT(sox_value(after, "Maximum amplitude"), 0.03) << after;
-  const auto [ok_before, before] = test::run_command(
-      fmt::format("{} '{}' -n trim 0 {} stat", format, (home / "out.raw").string(), double(first - 1) / 48000));
-  EXPECT_EQ(sox_value(before, "Maximum amplitude"), 0.0) << before;
-  EXPECT_EQ(sox_value(before, "Minimum amplitude"), 0.0) << before;
+  const std::string after = test::sox_stat(raw, double(first + 2400) / 48000, 0.4);
+  EXPECT_NEAR(test::sox_value(after, "Rough   frequency"), test::kSineHz, test::kSineHz * 0.01) << after;
+  EXPECT_GT(test::sox_value(after, "Maximum amplitude"), 0.03) << after;
+  const std::string before = test::sox_stat(raw, 0, double(first - 1) / 48000, false);
+  EXPECT_EQ(test::sox_value(before, "Maximum amplitude"), 0.0) << before;
+  EXPECT_EQ(test::sox_value(before, "Minimum amplitude"), 0.0) << before;
 }
 
 }  // namespace
