@@ -106,9 +106,7 @@ std::vector<Group> build_groups() {
   g.push_back(declared("stream", "Stream",
                        "What the in-engine streams read (main): each stream's files, its music changes, the gate murk's files, "
                        "the subtitles, the stream effects' and the ending's tables."));
-  g.push_back(declared("effect", "Effect",
-                       "What the effects read: the effect files and rows, the particle system's tables, the spells', the "
-                       "hits' and the fly font's, the boss effects' generator rows."));
+  g.push_back(effect_group());
   g.push_back(declared("world", "World",
                        "What The Quarl's towns, fields and story read besides the battle's and the menus' tables."));
   g.push_back(declared("party_chat", "PartyChat", "The party members' chat lines (`qrAI::ChatMessage*`'s tables, gcmn)."));

@@ -11,6 +11,7 @@
 #include "record_shapes.h"
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/desktop_tables.h"
+#include "tovel/data/effect_tables.h"
 #include "tovel/data/newgame.h"
 #include "tovel/data/fieldui.h"
 #include "tovel/data/store.h"
@@ -40,6 +41,7 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<Mail>(*manifest::find_group(**groups, "mail"));
     test::expect_record_matches<FieldUi>(*manifest::find_group(**groups, "fieldui"));
     test::expect_record_matches<Battle>(*manifest::find_group(**groups, "battle"));
+    test::expect_record_matches<Effect>(*manifest::find_group(**groups, "effect"));
   }).join();
 }
 

@@ -62,6 +62,17 @@ constexpr std::uint32_t kTexClutCode = 0x7400;           // SetDungeonTexClut__9
 constexpr std::uint32_t kCheckName = 0x00418db0;          // desktop's name check
 constexpr std::uint32_t kMother = 0x00167900;              // qrThMother's pause, and MakePacketStr after it
 constexpr std::uint32_t kMakePacketStr = kMother + 0x80;
+// The effects' pointer targets, in a segment of their own so that their many texts take
+// nothing from the other groups' areas.
+constexpr std::uint32_t kEffectArea = 0x01000000;
+constexpr std::uint32_t kEffectAreaSize = 0x40000;
+constexpr std::uint32_t kParticleSetup = 0x001bf0f0;  // qrParticle::Setup, its cases after it
+constexpr std::uint32_t kThunderTimes = 0x0033fd40;   // the thunder's time lists
+constexpr std::uint32_t kThunderTable = 0x0033fdb0;   // tornadeThunderTbl
+constexpr std::uint32_t kZenthraDmg = 0x005f13d0;     // ZenthraDmgGenerator
+// From Fernhold on two more rows lie between ZenthraGenerator and ZenthraDmgGenerator.
+constexpr std::uint32_t zenthra_shift(Volume v) { return v.index() >= 2 ? 112 : 0; }
+std::uint32_t zenthra_rows(Volume v) { return (kZenthraDmg + zenthra_shift(v) - 0x005f0db0) / 56; }
 
 // How many rows a list up to its end row, and a counted list, get before the end.
 constexpr std::uint32_t kRowsBeforeEnd = 3;
@@ -83,13 +94,15 @@ std::uint32_t mail_initialiser(Volume v, bool parody) { return kMailInitialisers
 // the manifest's built groups use.
 class Writer {
  public:
-  Writer(Region& region, Volume volume, std::string field, std::vector<std::uint32_t> functions = {})
-      : r_(region), v_(volume), field_(std::move(field)), functions_(std::move(functions)) {}
+  Writer(Region& region, Volume volume, std::string field, std::vector<std::uint32_t> functions = {},
+         Region* targets = nullptr)
+      : r_(&region), targets_(targets), v_(volume), field_(std::move(field)), functions_(std::move(functions)) {}
 
   // A count the code gives is the disc's own; the others are the volume's.
   std::uint32_t row_count(const form::Count& count) const {
     if (auto* n = std::get_if<form::Fixed>(&count)) return n->n;
     if (field_ == "forbidden") return forbidden_names(v_);
+    if (field_ == "boss_zenthra") return zenthra_rows(v_);
     auto n = std::get<form::Computed>(count).count(ProgramHandle{nullptr, std::nullopt, v_.index()});
     if (!n) fatal(n.error());
     return *n;
@@ -104,7 +117,7 @@ class Writer {
     const Layout::Form& f = layout.form();
     if (std::holds_alternative<form::Text>(f)) {
       const std::string t = text();
-      r_.put(address, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
+      r_->put(address, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
     } else if (auto* p = std::get_if<form::Ptr>(&f)) {
       pointer(*p->target, address);
     } else if (auto* slots = std::get_if<form::TextSlots>(&f)) {
@@ -112,10 +125,10 @@ class Writer {
     } else if (std::holds_alternative<form::FixedText>(f)) {
       slot(address);
     } else if (std::holds_alternative<form::FuncName>(f)) {
-      r_.put32(address, functions_.at(count_++ % functions_.size()));
+      r_->put32(address, functions_.at(count_++ % functions_.size()));
     } else if (auto* b = std::get_if<form::Bytes>(&f)) {
       const std::uint32_t n = std::get<form::Fixed>(b->length).n;
-      r_.put(address, pattern_bytes(n, seed()));
+      r_->put(address, pattern_bytes(n, seed()));
     } else if (auto* rows = std::get_if<form::Rows>(&f)) {
       const std::uint32_t n = row_count(rows->count);
       const std::uint32_t step = rows->stride.value_or(*rows->row->size());
@@ -138,14 +151,14 @@ class Writer {
     if (auto* i = std::get_if<form::Int>(&f)) {
       std::uint8_t b[8];
       le::store64(b, seed() * 0x9E3779B97F4A7C15ull + count_++);
-      r_.put(address, ByteView(b, width(i->kind)));
+      r_->put(address, ByteView(b, width(i->kind)));
     } else if (auto* a = std::get_if<form::Array>(&f)) {
       for (std::uint32_t k = 0; k < a->n; ++k) write(*a->element, address + k * *a->element->size());
     } else if (auto* p = std::get_if<form::PackedTexts>(&f)) {
       std::uint32_t at = address;
       for (std::uint32_t k = 0; k < p->count; ++k) {
         const std::string t = text();
-        r_.put(at, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
+        r_->put(at, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
         at += static_cast<std::uint32_t>(t.size() + 1);
       }
     } else if (std::holds_alternative<form::TextChunks>(f)) {
@@ -154,10 +167,10 @@ class Writer {
       const std::uint32_t n = std::min<std::uint32_t>(3 + count_++ % 5, static_cast<std::uint32_t>(h->max));
       std::uint8_t b[2];
       le::store16(b, static_cast<std::uint16_t>(n));
-      r_.put(address, b);
+      r_->put(address, b);
       for (std::uint32_t k = 0; k < n; ++k) {
         le::store16(b, static_cast<std::uint16_t>(seed() + k));
-        r_.put(address + 2 + 2 * k, b);
+        r_->put(address + 2 + 2 * k, b);
       }
     } else if (auto* o = std::get_if<form::OptPtr>(&f)) {
       write(Layout::ptr(*o->target), address);
@@ -166,16 +179,16 @@ class Writer {
     } else if (std::holds_alternative<form::Omit>(f) || std::holds_alternative<form::Address>(f)) {
       // Nothing of its own: an omitted member's bytes are another member's count.
     } else if (auto* t = std::get_if<form::CountedTexts>(&f)) {
-      const std::uint32_t target = r_.alloc(64 * kCountedRows);
+      const std::uint32_t target = r_->alloc(64 * kCountedRows);
       write(form::PackedTexts{kCountedRows}, target);
-      r_.put32(address, target);
-      r_.put32(address + t->count_offset, kCountedRows);
+      r_->put32(address, target);
+      r_->put32(address + t->count_offset, kCountedRows);
     } else if (auto* c = std::get_if<form::CountedRows>(&f)) {
       const std::uint32_t size = *c->row->size();
-      const std::uint32_t target = r_.alloc(size * kCountedRows);
+      const std::uint32_t target = r_->alloc(size * kCountedRows);
       for (std::uint32_t k = 0; k < kCountedRows; ++k) write(*c->row, target + k * size);
-      r_.put32(address, target);
-      r_.put32(address + static_cast<std::uint32_t>(c->count_offset), kCountedRows);
+      r_->put32(address, target);
+      r_->put32(address + static_cast<std::uint32_t>(c->count_offset), kCountedRows);
     } else if (auto* c = std::get_if<form::Custom>(&f); c && c->result->is<form::Rows>()) {
       // Rows a reader counts itself: the disc's own number of them.
       const auto& rows = *c->result->as<form::Rows>();
@@ -199,29 +212,33 @@ class Writer {
       const bool text = m.layout.is<form::OptPtr>() && m.layout.as<form::OptPtr>()->target->is<form::Text>();
       const Value zero = m.layout.is<form::OptPtr>() || m.layout.is<form::CountedRows>() ? Value::none()
                          : m.layout.is<form::CountedTexts>()                            ? Value::list({})
+                         : m.layout.is<form::FixedText>()                               ? Value::text("")
                                                                                         : Value::integer(0);
       named.push_back(text ? Value::text("NULL") : zero);
       empty.push_back(zero);
     }
-    r_.put(address, Bytes(s->def->size, 0));
+    r_->put(address, Bytes(s->def->size, 0));
     if (end.start()(Value::list(std::move(empty)))) return;
     if (!end.start()(Value::list(std::move(named)))) fatal(fmt::format("manifest disc: no end row for {}", field_));
     for (const RowMember& m : s->def->members)
       if (m.layout.is<form::OptPtr>() && m.layout.as<form::OptPtr>()->target->is<form::Text>()) {
-        const std::uint32_t at = r_.alloc(8);
-        r_.put(at, ByteView(reinterpret_cast<const std::uint8_t*>("NULL"), 5));
-        r_.put32(address + m.offset, at);
+        const std::uint32_t at = r_->alloc(8);
+        r_->put(at, ByteView(reinterpret_cast<const std::uint8_t*>("NULL"), 5));
+        r_->put32(address + m.offset, at);
       }
   }
   void pointer(const Layout& target, std::uint32_t address) {
-    const std::uint32_t at = r_.alloc(target_size(target));
+    Region* table = r_;
+    if (targets_ != nullptr) r_ = targets_;
+    const std::uint32_t at = r_->alloc(target_size(target));
     write(target, at);
-    r_.put32(address, at);
+    r_ = table;
+    r_->put32(address, at);
   }
   // A short text in a slot of at least 16 bytes.
   void slot(std::uint32_t address) {
     const std::string t = fmt::format("s{}", count_++ % 1000);
-    r_.put(address, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
+    r_->put(address, ByteView(reinterpret_cast<const std::uint8_t*>(t.data()), t.size() + 1));
   }
   std::uint32_t target_size(const Layout& layout) const {
     if (auto* p = layout.as<form::PackedTexts>()) return 64 * p->count;
@@ -243,7 +260,8 @@ class Writer {
     return t;
   }
 
-  Region& r_;
+  Region* r_;
+  Region* targets_;  // where pointer targets go, when not beside the table
   Volume v_;
   std::string field_;
   std::vector<std::uint32_t> functions_;
@@ -364,6 +382,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     const std::uint32_t end = m == "gcmn" ? kGcmnEnd : kOverlayEnd, area = m == "gcmn" ? kGcmnArea : kOverlayArea;
     return modules.try_emplace(m, Region{kOverlayBase + s, Bytes(end - kOverlayBase, 0), area + s}).first->second;
   };
+  Region effect_area{kEffectArea + s, Bytes(kEffectAreaSize, 0), kEffectArea + s};
   std::vector<std::uint32_t> functions;
   for (std::size_t i = 0; i < std::size(kEntryFunctions); ++i)
     functions.push_back(kCode + kEntryCode + 8 * static_cast<std::uint32_t>(i) + s);
@@ -376,16 +395,19 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   for (std::size_t i = all.size(); i-- > 0;) {
     const Group& g = all[i];
     if (!g.built) continue;
+    const bool effect = g.name == "effect";
     for (const GroupField& f : g.fields) {
       if (!f.address) continue;
+      // The texture switch and the thunder's list starts are code and pointers, made below.
+      if (effect && (f.name == "tex_switch" || f.name == "thunder_offsets")) continue;
       // A module's table below the overlays lies in main's globals, where it reads it.
-      const std::uint32_t address = *f.address + s;
+      const std::uint32_t address = *f.address + s + (effect && f.name == "boss_zenthra_dmg" ? zenthra_shift(v) : 0);
       const bool in_main = !f.module || address < kOverlayBase + s;
       Region& r = in_main ? data : module(*f.module);
       // qrEnemyListInfo's lists lie just below it, so the words after the last are few.
       const std::uint32_t next = r.next;
       if (address == kEnemyListInfo + s) r.next = kEnemyListArea + s;
-      Writer writer(r, v, f.name, functions);
+      Writer writer(r, v, f.name, functions, effect ? &effect_area : nullptr);
       writer.write(f.layout, address);
       if (address == kEnemyListInfo + s) r.next = next;
       by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), address, writer.extent(f.layout), &r,
@@ -394,6 +416,30 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   }
   std::vector<Placed> placed;
   for (const auto& g : by_group) placed.insert(placed.end(), g.begin(), g.end());
+
+  // tornadeThunderTbl: each entry's list starts a pair further into the time lists.
+  for (std::uint32_t k = 0; k < 16; ++k) data.put32(kThunderTable + s + 4 * k, kThunderTimes + s + 2 * k);
+  placed.push_back({"effect_thunder_offsets", kThunderTable + s, 64, &data, std::nullopt});
+  // qrParticle::Setup's switch over four texture ids from 230 (one more each volume):
+  // cases that set the row first, copy the id, and set the flag first.
+  const std::uint32_t setup_at = kParticleSetup + s, cases_at = setup_at + 0x40;
+  const std::uint32_t jumps = effect_area.alloc(16);
+  const auto first = static_cast<std::uint16_t>(-(230 + static_cast<int>(v.index())));
+  std::vector<std::uint32_t> setup = {mips::addiu(mips::kSp, mips::kSp, -16), mips::itype(8, mips::kV1, mips::kA0, first),
+                                      mips::sltiu(mips::kAt, mips::kA0, 4),    mips::beq(mips::kAt, mips::kZero, 8),
+                                      mips::nop(),                               mips::lui(mips::kV0, mips::hi(jumps)),
+                                      mips::addiu(mips::kV0, mips::kV0, mips::lo(jumps)), mips::jr(mips::kRa), mips::nop()};
+  const std::uint32_t setup_size = static_cast<std::uint32_t>(4 * setup.size());
+  setup.resize(0x10, mips::nop());
+  const std::vector<std::uint32_t> cases[] = {
+      {mips::addiu(mips::kT0, mips::kZero, 101 + static_cast<std::int32_t>(v.index())), mips::addiu(mips::kT1, mips::kZero, 1)},
+      {mips::daddu(mips::kT0, mips::kV1, mips::kZero), mips::daddu(mips::kT1, mips::kZero, mips::kZero)},
+      {mips::addiu(mips::kT1, mips::kZero, 1), mips::addiu(mips::kT0, mips::kZero, 7)},
+      {mips::daddu(mips::kT1, mips::kZero, mips::kZero), mips::daddu(mips::kT0, mips::kV1, mips::kZero)}};
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    effect_area.put32(jumps + 4 * k, cases_at + 8 * k);
+    setup.insert(setup.end(), cases[k].begin(), cases[k].end());
+  }
 
   constexpr std::size_t kNoisePerField = 16;
   std::size_t taken = 0;
@@ -558,6 +604,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   const auto main = elf.add_section("main", kCode + s, code);
   const auto globals = elf.add_section(".data", kData + s, data.bytes, elf::kShfAlloc | elf::kShfWrite);
   const auto mother_code = elf.add_section("mother", kMother + s, mother);
+  const auto setup_code = elf.add_section("particle", setup_at, words_of(setup));
+  const auto effect_targets = elf.add_section(".effect", kEffectArea + s, effect_area.bytes, elf::kShfAlloc | elf::kShfWrite);
   std::map<std::string, std::uint16_t, std::less<>> module_sections;
   std::vector<std::uint16_t> prg;
   for (std::string_view m : volume::kModules) {
@@ -572,6 +620,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   elf.add_segment({globals});
   elf.add_segment({mother_code});
   elf.add_segment({voice});
+  elf.add_segment({setup_code});
+  elf.add_segment({effect_targets});
   elf.add_segment(prg);
   elf.set_gp(fieldui.gp);
   elf.set_entry(kCode + s);
@@ -580,6 +630,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   elf.add_symbol("saveSysMsg", kSaveMessages + s, 256, globals, elf::kSttObject);
   elf.add_symbol("_Main__10qrThMother", kMother + s, kMakePacketStr - kMother, mother_code, elf::kSttFunc);
   elf.add_symbol("MakePacketStr__8qrSpriteFPci", kMakePacketStr + s, 8, mother_code, elf::kSttFunc);
+  elf.add_symbol("Setup__10qrParticleFv", setup_at, setup_size, setup_code, elf::kSttFunc);
   elf.add_symbol("CheckName__Fv", kCheckName + s, 7 * 4, module_sections["desktop"], elf::kSttFunc);
   for (bool parody : {false, true})
     elf.add_symbol(parody ? "__sinit_mailtblp.cpp" : "__sinit_mailtbl.cpp", mail_initialiser(v, parody),

@@ -36,6 +36,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "mail",
     "fieldui",
     "battle",
+    "effect",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)

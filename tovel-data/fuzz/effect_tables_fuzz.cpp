@@ -1,0 +1,15 @@
+// Decodes arbitrary bytes as the effect group's table file through the store's checked
+// loader: a record or a message, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tovel/data/effect_tables.h"
+#include "tovel/data/store.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tovel;
+  const std::vector<std::uint8_t> bytes(data, data + size);
+  (void)store::decode_group<Effect>(bytes, "fuzz's effect", &Effect::read);
+  return 0;
+}
