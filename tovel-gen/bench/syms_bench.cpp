@@ -2,9 +2,11 @@
 // stage leans on: on pairs of 2,000-token sequences they must be at least 20 times faster
 // than python3's difflib on the same pairs, timed by python itself in the same run. And
 // the carried list of a compiled pair of about 10,000 functions must come in under 15
-// seconds on one core, each stage's time printed.
+// seconds on one core, each stage's time printed, and the carried labels of the same pair
+// under 10 seconds.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,11 +22,11 @@
 
 #include "compiled_pair.h"
 #include "tovel/data/volume.h"
+#include "tovel/gen/carry.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/syms_driver.h"
 #include "tovel/gen/volume.h"
 #include "tovel/gen/xfer_compare.h"
-#include "tovel/gen/xfer_transfer.h"
 
 namespace {
 
@@ -34,6 +36,25 @@ using Clock = std::chrono::steady_clock;
 using Words = std::vector<std::uint32_t>;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Standard error to /dev/null while it lives (the report and the code-wins lines are not
+// the benchmark's output); say() still reaches the real one.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  ~QuietStderr() {
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  void say(std::string_view text) const { (void)!::write(saved_, text.data(), text.size()); }
+
+ private:
+  int saved_;
+};
 
 fs::path scratch(std::string_view what) {
   fs::path dir = fs::temp_directory_path() / fmt::format("tovel-syms-bench-{}-{}", what, ::getpid());
@@ -128,7 +149,8 @@ void BM_MatchingBlocksVsDifflib(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchingBlocksVsDifflib)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A pair of about 10,000 functions: the main executable's and a third as many per overlay.
+// The carried list of a pair of about 10,000 functions (the main executable's and a third
+// as many per overlay), and then its carried labels, each under its target.
 constexpr unsigned kMainFunctions = 4286;
 
 void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
@@ -155,39 +177,36 @@ void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
   syms::install();
 
   for (auto _ : state) {
-    // Each run on a fresh thread, so that no program or code is kept from the one before;
-    // the stages as the driver runs them, then the whole list as a caller asks for it.
-    double load = 0, transfer = 0, whole = 0;
-    std::size_t names = 0;
+    // Each on a fresh thread, so that no program or code is kept from the one before: the
+    // carried list as the program model asks for it, its stages timed by the driver; then
+    // the labels once both volumes' programs are there, as the address map asks for them.
+    syms::StageTimes stages;
+    double whole = 0, labels = 0;
+    std::size_t ranges = 0;
     std::thread([&] {
-      auto t = Clock::now();
-      if (!volume::load(0) || !volume::load(1)) return;
-      load = since(t);
-      t = Clock::now();
-      const xfer::Transfer got = xfer::transfer(1);
-      transfer = since(t);
-      names = got.entries.size();
+      QuietStderr quiet;
+      const auto t = Clock::now();
+      auto list = source::carried_names(Volume::from_index(1));
+      whole = since(t);
+      stages = syms::last_stage_times();
+      if (!list || !*list) quiet.say(fmt::format("carried list: {}\n", list ? "none" : list.error()));
     }).join();
     std::thread([&] {
-      const int saved = ::dup(STDERR_FILENO);  // the report is not the benchmark's output
-      std::FILE* null = std::fopen("/dev/null", "w");
-      ::dup2(::fileno(null), STDERR_FILENO);
+      QuietStderr quiet;
+      if (!volume::load(0) || !volume::load(1)) return;
       const auto t = Clock::now();
-      auto list = syms::carried_list(1);
-      whole = since(t);
-      ::dup2(saved, STDERR_FILENO);
-      ::close(saved);
-      std::fclose(null);
-      if (!list) fmt::print(stderr, "carried_list: {}\n", list.error());
+      auto map = carry::carry_labels(1);
+      labels = since(t);
+      if (!map) quiet.say(fmt::format("carry_labels: {}\n", map.error()));
+      else ranges = map->size();
     }).join();
     state.SetIterationTime(whole);
-    state.counters["load_s"] = load;
-    state.counters["transfer_s"] = transfer;
-    state.counters["whole_s"] = whole;
-    state.counters["names"] = static_cast<double>(names);
-    fmt::print(stderr, "carried_list on {} KiB of programs: load {:.2f} s, transfer {:.2f} s ({} names), passes and "
-                       "report {:.2f} s, whole {:.2f} s (target under 15 s)\n",
-               code_bytes / 1024, load, transfer, names, std::max(0.0, whole - load - transfer), whole);
+    state.counters["list_s"] = whole;
+    state.counters["labels_s"] = labels;
+    fmt::print(stderr, "carried_list on {} KiB of programs: load {:.2f} s, transfer {:.2f} s, passes {:.2f} s, report "
+                       "{:.3f} s, whole {:.2f} s (target under 15 s)\n",
+               code_bytes / 1024, stages.load, stages.transfer, stages.passes, stages.report, whole);
+    fmt::print(stderr, "carry_labels: {} ranges in {:.2f} s (target under 10 s)\n", ranges, labels);
   }
   for (auto v : Volume::all()) source::set_disc(v, {});
   source::set_carried_list(nullptr);

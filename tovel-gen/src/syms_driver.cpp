@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
 #include "tovel/data/log.h"
+#include "tovel/gen/carry.h"
+#include "tovel/gen/locate.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/syms.h"
 #include "tovel/gen/xfer_transfer.h"
@@ -70,9 +73,32 @@ const std::vector<Step>& steps() {
   return table;
 }
 
+thread_local StageTimes stage_times;
+
+// Seconds since a point, and the point moved to now.
+double lap(std::chrono::steady_clock::time_point& since) {
+  const auto now = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(now - since).count();
+  since = now;
+  return seconds;
+}
+
+// A volume whose executable kept its own symbol table (a test disc's) needs no carrying:
+// its names answer every label, as before the map existed, and the font tables the last
+// step looks for are only the known discs'.
+std::expected<AddressMap, std::string> carried_map(std::uint8_t volume) {
+  auto handle = volume::program(volume);
+  if (!handle) return std::unexpected(handle.error());
+  if (handle->program->section_index(".symtab")) return AddressMap{};
+  return carry::carry_labels(volume);
+}
+
 }  // namespace
 
-void install() { source::set_carried_list(carried_list); }
+void install() {
+  source::set_carried_list(carried_list);
+  locate::set_address_maps(carried_map, [](std::uint8_t volume) { return carry::read_analysis(volume); });
+}
 
 void sort_by_section(std::vector<CarriedSymbol>& list) {
   std::stable_sort(list.begin(), list.end(), [](const CarriedSymbol& a, const CarriedSymbol& b) {
@@ -112,12 +138,18 @@ std::vector<std::string> report_lines(Volume volume, std::span<const SectionCoun
   return out;
 }
 
+const StageTimes& last_stage_times() { return stage_times; }
+
 std::expected<std::vector<CarriedSymbol>, std::string> recover_names(std::uint8_t volume) {
+  StageTimes times;
+  auto clock = std::chrono::steady_clock::now();
   // 1. Both volumes' programs, before any pass; they stay in this thread's cache.
   if (auto loaded = volume::load(0); !loaded) return std::unexpected(loaded.error());
   if (auto loaded = volume::load(volume); !loaded) return std::unexpected(loaded.error());
+  times.load = lap(clock);
   // 2. The transfer gives the first list and the report's table.
   xfer::Transfer transfer = xfer::transfer(volume);
+  times.transfer = lap(clock);
   std::vector<CarriedSymbol> list = std::move(transfer.entries);
   Counters counts;
   // 3 to 16. The passes, the list sorted after the first (callees) and the last but one
@@ -130,8 +162,11 @@ std::expected<std::vector<CarriedSymbol>, std::string> recover_names(std::uint8_
     if (step.second) counts.*step.second += got->second;
     if (step.name == "callees" || step.name == "ctor") sort_by_section(list);
   }
+  times.passes = lap(clock);
   // 17. The report.
   for (const std::string& line : report_lines(Volume::from_index(volume), transfer.rows, counts)) error_line(line);
+  times.report = lap(clock);
+  stage_times = times;
   return list;
 }
 

@@ -106,12 +106,17 @@ ProgramResult<ProgramCode> read_program_code(std::shared_ptr<const Program> prog
 
 std::shared_ptr<const ProgramCode> program_code(std::uint8_t volume, std::optional<std::string_view> module) {
   auto key = std::make_pair(volume, std::string(module.value_or("")));
-  if (auto it = codes.find(key); it != codes.end()) return it->second;
   auto handle = volume::program(volume, module);
   if (!handle) volume::unloaded(handle.error());
+  // The code read while the volume's carried list was being made holds the program
+  // without names; once the list exists the program model rebuilds the program, and the
+  // code must follow it, or every later step sees a volume without names.
+  if (auto it = codes.find(key); it != codes.end() && it->second->program == handle->program) return it->second;
   auto code = read_program_code(handle->program);
   if (!code) fatal(fmt::format("{}: its own span: {}", Volume::from_index(volume).upper(), code.error()));
-  return codes.emplace(key, std::make_shared<const ProgramCode>(std::move(*code))).first->second;
+  auto made = std::make_shared<const ProgramCode>(std::move(*code));
+  codes[key] = made;
+  return made;
 }
 
 std::vector<std::uint32_t> discover_functions(const ProgramCode& code) {

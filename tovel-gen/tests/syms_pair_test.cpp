@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "compiled_pair.h"
+#include "pair_fixture.h"
 #include "tovel/data/overlay.h"
 #include "tovel/gen/codescan.h"
 #include "tovel/gen/source.h"
@@ -26,62 +27,13 @@ namespace tovel {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::vector<std::string> kSections = {"main", "gcmn", "demo", "desktop", "toppage"};
-
-// This process's folder: the tests of one binary run as processes side by side.
-fs::path pair_dir() { return fs::path(TOVEL_TEST_TMP) / fmt::format("compiled_pair.{}", ::getpid()); }
-
-// Compiled once for the whole binary; an error text when a tool is missing or fails.
-struct Pair {
-  std::expected<test::CompiledPair, std::string> pair = std::unexpected("not compiled");
-  fs::path volume1, volume2;
-};
-
-const Pair& pair() {
-  static Pair p = [] {
-    Pair p;
-    if (!test::have_cross_compiler()) {
-      p.pair = std::unexpected("needs mipsel-linux-gnu-gcc and mipsel-linux-gnu-strip");
-      return p;
-    }
-    if (std::system("command -v xorriso >/dev/null 2>&1") != 0) {
-      p.pair = std::unexpected("needs xorriso");
-      return p;
-    }
-    const fs::path dir = pair_dir();
-    p.pair = test::compile_pair(dir / "build", {});
-    if (!p.pair) return p;
-    p.volume1 = dir / "volume1.iso";
-    p.volume2 = dir / "volume2.iso";
-    if (auto w = test::write_volume_disc(p.volume1, p.pair->volume1, Volume::from_index(0).serial()); !w)
-      p.pair = std::unexpected(w.error());
-    else if (auto w2 = test::write_volume_disc(p.volume2, p.pair->twin, Volume::from_index(1).serial()); !w2)
-      p.pair = std::unexpected(w2.error());
-    return p;
-  }();
-  return p;
-}
-
-#define NEED_PAIR()                                                           \
-  if (!pair().pair) {                                                         \
-    const char* ci = std::getenv("CI");                                       \
-    if (ci && std::string_view(ci) == "true") FAIL() << pair().pair.error();  \
-    GTEST_SKIP() << pair().pair.error();                                      \
-  }
-
-// Both discs registered and the carried list plugged in; all as found afterwards.
-struct Registered {
-  Registered() {
-    source::set_disc(Volume::from_index(0), pair().volume1);
-    source::set_disc(Volume::from_index(1), pair().volume2);
-    syms::install();
-  }
-  ~Registered() {
-    for (auto v : Volume::all()) source::set_disc(v, {});
-    source::set_carried_list(nullptr);
-  }
-};
+using test::key_of;
+using test::Key;
+using test::on_fresh_thread;
+using test::pair;
+using test::pair_dir;
+using Registered = test::RegisteredPair;
+const std::vector<std::string>& kSections = test::kPairSections;
 
 // The report's lines of what went to standard error, without the log's lines (the passes
 // not built yet say so once in the process).
@@ -96,37 +48,6 @@ std::string report_of(const std::string& captured) {
   return out;
 }
 
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread t(f);
-  t.join();
-}
-
-// The answer key's program of a section, and its functions and globals by name.
-struct Key {
-  std::shared_ptr<const Program> program;
-  std::map<std::string, const Symbol*> functions, globals;
-};
-
-Key key_of(const std::string& section) {
-  Key k;
-  auto main = Program::load(pair().pair->key);
-  EXPECT_TRUE(main);
-  Program p = std::move(*main);
-  if (section != "main") {
-    auto module = OverlayModule::parse(pair().pair->twin.modules.at(section));
-    EXPECT_TRUE(module);
-    p = p.with_overlay(section, std::move(*module));
-  }
-  k.program = std::make_shared<const Program>(std::move(p));
-  const std::string module = section == "main" ? "" : section;
-  for (const Symbol& s : k.program->symbols()) {
-    if (s.module != module || s.name.empty()) continue;
-    if (s.type == 2 && s.size > 0) k.functions.emplace(s.name, &s);
-    if (s.type == 1) k.globals.emplace(s.name, &s);
-  }
-  return k;
-}
 
 TEST(SymsPair, DiscoversOnlyFunctionStartsAndEveryCalledFunction) {
   NEED_PAIR();

@@ -52,6 +52,7 @@ class SourceWriter {
     }
     out += "#endif\n";
     for (const Global& g : globals_) out += definition(g);
+    if (main_) out += fonts() + text_tables();
     for (std::size_t k = 0; k < functions_.size(); ++k) {
       // One pair of neighbours changes places in the twin.
       if (k == swap_at_) {
@@ -231,6 +232,43 @@ class SourceWriter {
     }
   }
 
+  // The text drawer's two glyph tables, of bytes found nowhere else. Every word's top byte
+  // makes it a lui: the function discovery reads the main segment past its code, and
+  // random words there would read as branches into it.
+  std::string fonts() {
+    std::string out = "#if !defined(TWIN) || !defined(TWIN_NO_FONTS)\n";
+    for (auto [name, size] : {std::pair{"ef12x20", 13440u}, std::pair{"ef8x16", 7168u}}) {
+      out += fmt::format("const unsigned char {}[{}] = {{", name, size);
+      for (unsigned k = 0; k < size; ++k) out += fmt::format("{}{}", k ? "," : "", k % 4 == 3 ? 0x3C + pick(4) : pick(256));
+      out += "};\n";
+    }
+    return out + "#endif\n";
+  }
+
+  // Tables of pointers to texts: one of 6 texts, one of 15 with nulls among them, and two
+  // alike, whose copies only a carried neighbour tells apart. The twin adds a text ahead
+  // of them, so the texts move too.
+  std::string text_tables() {
+    std::string out = "#ifdef TWIN\nconst char MainTextAhead[] = \"a text only the twin has\";\n#endif\n";
+    auto table = [&](const std::string& name, unsigned count, unsigned salt, bool nulls) {
+      out += fmt::format("const char* const {}[{}] = {{", name, count);
+      for (unsigned k = 0; k < count; ++k) {
+        if (nulls && k % 4 == 3) {
+          out += "0, ";
+        } else {
+          out += fmt::format("\"{} line {} of {}\", ", name.substr(0, 8), k, salt);
+        }
+      }
+      out += "};\n";
+    };
+    table("MainTexts6", 6, 6, false);
+    table("MainTexts15", 20, 15, true);
+    table("MainTextsAlikeA", 8, 8, false);
+    out += "unsigned MainBetweenAlike[2] = {77, 88};\n";
+    table("MainTextsAlikeB", 8, 8, false);
+    return out;
+  }
+
   std::string head_of(const Function& f) { return fmt::format("unsigned {}(unsigned a, unsigned b) {{\n", f.name); }
 
   std::mt19937 rng_;
@@ -341,7 +379,7 @@ std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const
       "-Wl,-z,max-page-size=16 -T layout.ld main.o gcmn.o demo.o desktop.o toppage.o";
   CompiledPair pair;
   for (bool twin : {false, true}) {
-    const std::string defs = twin ? " -DTWIN" : "";
+    const std::string defs = twin ? (options.twin_fonts ? " -DTWIN" : " -DTWIN -DTWIN_NO_FONTS") : "";
     // Overlays reach no gp-relative data: gp points into the main executable's.
     if (auto r = run(dir, fmt::format("{} -G8{} -c main.c -o main.o", cc, defs)); !r) return std::unexpected(r.error());
     for (const char* m : kModules) {

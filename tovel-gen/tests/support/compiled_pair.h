@@ -20,6 +20,8 @@ struct PairOptions {
   unsigned seed = 1;
   // Functions of the main executable; each overlay gets a third as many.
   unsigned main_functions = 150;
+  // Whether the twin's main executable holds the two font tables volume 1's does.
+  bool twin_fonts = true;
 };
 
 // One volume's files: the executable and DATA/<MODULE>.PRG by module name.

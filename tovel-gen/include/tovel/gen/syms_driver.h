@@ -27,6 +27,13 @@ std::expected<std::string, std::string> carried_list(std::uint8_t volume);
 // Every step in order; prints the report and returns the list.
 std::expected<std::vector<CarriedSymbol>, std::string> recover_names(std::uint8_t volume);
 
+// How long the stages of this thread's last run of recover_names took, in seconds: the
+// two volumes' programs, the transfer, the passes and the report.
+struct StageTimes {
+  double load = 0, transfer = 0, passes = 0, report = 0;
+};
+const StageTimes& last_stage_times();
+
 // The volume's program for a section label; a label none of the five stops the process,
 // and so does a program that cannot be had (volume::unloaded).
 ProgramHandle program_for_section(std::uint8_t volume, std::string_view section);

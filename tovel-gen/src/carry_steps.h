@@ -1,0 +1,56 @@
+#pragma once
+// The steps of one carrying run over the volume's five programs, shared by the files that
+// make them: the names and built addresses (carry.cpp), the content and text-pointer
+// tables (carry_content.cpp) and the reference order (carry_order.cpp).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tovel/gen/carry.h"
+#include "tovel/gen/xfer_code.h"
+
+namespace tovel::carry::detail {
+
+// The five programs in their fixed order; a range records its module by this index.
+inline constexpr std::size_t kModuleCount = 5;
+std::optional<std::string_view> module_name(std::size_t index);
+
+// Where an overlay's addresses begin: a volume-1 global below it is the main executable's.
+inline constexpr std::uint32_t kOverlayAddresses = 0x400000;
+
+struct Run {
+  std::uint8_t volume = 0;
+  std::string vol;  // "GLE", "FER" or "BRA"
+  CarryMap map;
+};
+
+// Steps 3 and 4: plain data found byte for byte, tables of text pointers by their texts.
+void carry_content(Run& run);
+// Step 5: globals that paired functions reference in the same order.
+void carry_in_order(Run& run);
+
+// The bytes a program image holds: an overlay's text and data, or the main executable's
+// code segment as the file holds it.
+struct ImageSpan {
+  std::uint32_t start = 0;
+  std::uint32_t size = 0;
+  bool contains(std::uint32_t address) const { return address - start < size; }
+};
+ImageSpan image_span(const Program& program);
+// The span's bytes; an unreadable span stops with "{VOL}: its own span: {error}".
+std::vector<std::uint8_t> image_bytes(const Run& run, const Program& program);
+
+// The word runs of a function named the same in both volumes, cut from the two programs'
+// code; none when either lies outside its words or is empty.
+struct FunctionRuns {
+  std::span<const std::uint32_t> source, target;
+};
+std::optional<FunctionRuns> function_runs(const xfer::ProgramCode& source, const Symbol& s,
+                                          const xfer::ProgramCode& target, const Symbol& d);
+
+}  // namespace tovel::carry::detail

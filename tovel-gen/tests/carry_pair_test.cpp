@@ -1,0 +1,200 @@
+// The carrying of volume-1 addresses on the compiled pair: volume 1 with symbols and the
+// stripped twin registered as volume 2, the twin's unstripped executable the answer key.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "pair_fixture.h"
+#include "tovel/gen/carry.h"
+#include "tovel/gen/locate.h"
+#include "tovel/gen/volume.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::key_of;
+using test::kPairSections;
+using test::on_fresh_thread;
+
+// The share of the pair's table labels the map must carry right, a little under what the
+// pair gave when it was set: 197 of 227 (86 %).
+constexpr std::size_t kLabelFloor = 83;
+
+std::optional<std::string_view> module_of(const std::string& section) {
+  if (section == "main") return std::nullopt;
+  return std::string_view(section);
+}
+
+// The lines of what went to standard error that the carrying wrote, without the log's.
+std::vector<std::string> lines_of(const std::string& captured, std::string_view with) {
+  std::vector<std::string> out;
+  for (std::size_t p = 0, q; p < captured.size(); p = q + 1) {
+    q = captured.find('\n', p);
+    if (q == std::string::npos) q = captured.size();
+    std::string line = captured.substr(p, q - p);
+    if (line.find(with) != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
+struct LabelFigure {
+  std::size_t labels = 0, right = 0, wrong = 0;
+};
+
+// Of volume 1's globals in the section that the key has too: how many the map carries to
+// the key's address (and a byte inside them to the same offset there); and the ranges
+// whose start is a name of the key but whose target is not where the key has it.
+LabelFigure label_figure(const AddressMap& map, const std::string& section, std::uint32_t mi) {
+  LabelFigure f;
+  const test::Key key = key_of(section);
+  auto v1 = volume::program(0, module_of(section));
+  EXPECT_TRUE(v1);
+  const Program& p1 = **v1;
+  const std::string module = section == "main" ? "" : section;
+  for (const Symbol& s : p1.symbols()) {
+    if (s.module != module || s.name.empty() || s.type != 1 || s.size == 0) continue;
+    auto k = key.globals.find(s.name);
+    if (k == key.globals.end()) continue;
+    ++f.labels;
+    auto at = locate::map_address(map, mi, s.value);
+    auto inside = locate::map_address(map, mi, s.value + s.size - 1);
+    if (at == k->second->value && inside == k->second->value + s.size - 1) ++f.right;
+  }
+  for (const AddressRange& r : map) {
+    if (r.module != mi) continue;
+    auto hit = p1.symbol_at(r.start, 0);
+    if (!hit || hit->offset != 0 || hit->symbol->module != module) continue;
+    const auto& in_key = hit->symbol->type == 2 ? key.functions : key.globals;
+    auto k = in_key.find(hit->symbol->name);
+    if (k == in_key.end() || k->second->value == r.target) continue;
+    ++f.wrong;
+    ADD_FAILURE() << fmt::format("{} {} at {:08x} carried to {:08x}, the key has {:08x}", section,
+                                 hit->symbol->name, r.start, r.target, k->second->value);
+  }
+  return f;
+}
+
+TEST(CarryPair, CarriesTheTableLabelsToTheKeysAddressesAndNoneWrong) {
+  NEED_PAIR();
+  test::RegisteredPair keep;
+  on_fresh_thread([] {
+    testing::internal::CaptureStderr();
+    auto map = carry::carry_labels(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(map) << map.error();
+    EXPECT_TRUE(std::is_sorted(map->begin(), map->end()));
+    for (const std::string& line : lines_of(err, "the code wins")) std::printf("%s\n", line.c_str());
+    LabelFigure total;
+    for (std::uint32_t mi = 0; mi < kPairSections.size(); ++mi) {
+      const LabelFigure f = label_figure(*map, kPairSections[mi], mi);
+      std::printf("labels %-8s %zu of %zu at the key's address, wrong ranges %zu\n", kPairSections[mi].c_str(), f.right,
+                  f.labels, f.wrong);
+      total.labels += f.labels, total.right += f.right, total.wrong += f.wrong;
+    }
+    std::printf("labels in total: %zu of %zu\n", total.right, total.labels);
+    EXPECT_EQ(total.wrong, 0u);
+    EXPECT_GE(total.right * 100, total.labels * kLabelFloor);
+  });
+}
+
+TEST(CarryPair, TheFontTablesAreFoundByContent) {
+  NEED_PAIR();
+  test::RegisteredPair keep;
+  on_fresh_thread([] {
+    testing::internal::CaptureStderr();
+    auto map = carry::carry_labels(1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(map) << map.error();
+    const test::Key key = key_of("main");
+    auto v1 = volume::program(0);
+    ASSERT_TRUE(v1);
+    for (auto [name, length] : {std::pair{"ef12x20", 13440u}, std::pair{"ef8x16", 7168u}}) {
+      SCOPED_TRACE(name);
+      const Symbol* g = (*v1)->symbol(name);
+      ASSERT_TRUE(g);
+      auto range = std::find_if(map->begin(), map->end(),
+                                [&](const AddressRange& r) { return r.module == 0 && r.start == g->value; });
+      ASSERT_NE(range, map->end());
+      EXPECT_EQ(range->length, length);
+      EXPECT_EQ(range->target, key.globals.at(name)->value);
+    }
+  });
+}
+
+TEST(CarryPair, TranslateAnswersFromTheMapOnceInstalled) {
+  NEED_PAIR();
+  test::RegisteredPair keep;
+  on_fresh_thread([] {
+    testing::internal::CaptureStderr();
+    std::size_t checked = 0;
+    for (const std::string& section : kPairSections) {
+      SCOPED_TRACE(section);
+      const test::Key key = key_of(section);
+      auto v1 = volume::program(0, module_of(section));
+      ASSERT_TRUE(v1);
+      const std::string module = section == "main" ? "" : section;
+      for (const Symbol& s : (*v1)->symbols()) {
+        if (s.module != module || s.type != 1 || s.size == 0 || !key.globals.contains(s.name)) continue;
+        auto at = locate::translate(1, module_of(section), s.value);
+        ASSERT_TRUE(at) << at.error();
+        if (!*at) continue;
+        EXPECT_EQ(**at, key.globals.at(s.name)->value) << s.name;
+        ++checked;
+      }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(checked, 100u);
+  });
+}
+
+TEST(CarryPair, AMissingFontFailsTheRunAndNothingIsKept) {
+  NEED_PAIR();
+  const fs::path dir = test::pair_dir() / "no_fonts";
+  auto twin = test::compile_pair(dir / "build", {.twin_fonts = false});
+  ASSERT_TRUE(twin) << twin.error();
+  ASSERT_TRUE(test::write_volume_disc(dir / "volume2.iso", twin->twin, Volume::from_index(1).serial()));
+  test::RegisteredPair keep;
+  source::set_disc(Volume::from_index(1), dir / "volume2.iso");
+  on_fresh_thread([] {
+    testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 2; ++attempt) {  // nothing kept: the second tries again
+      auto map = locate::address_map(1);
+      ASSERT_FALSE(map);
+      EXPECT_EQ(map.error(), "GLE: ef12x20 not found by content");
+    }
+    testing::internal::GetCapturedStderr();
+  });
+}
+
+TEST(CarryPair, WithoutTheDiscTheMapComesFromTheDeveloperFile) {
+  NEED_PAIR();
+  test::RegisteredPair keep;
+  const fs::path root = test::pair_dir() / "developer";
+  fs::remove_all(root);
+  AddressMap carried;
+  on_fresh_thread([&] {
+    testing::internal::CaptureStderr();
+    auto written = carry::write_analysis(root, 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(lines_of(err, " -> "), std::vector<std::string>{"GLE -> " + carry::analysis_path(root, 1).string()});
+    auto map = carry::carry_labels(1);
+    ASSERT_TRUE(map);
+    carried = *map;
+  });
+  // No disc for volume 2 now: the developer file answers, read afresh on each request.
+  source::set_disc(Volume::from_index(1), {});
+  locate::set_address_maps(carry::carry_labels,
+                           [root](std::uint8_t v) { return carry::read_analysis(root, v); });
+  on_fresh_thread([&] {
+    auto map = locate::address_map(1);
+    ASSERT_TRUE(map) << map.error();
+    EXPECT_EQ(*map, carried);
+  });
+}
+
+}  // namespace
+}  // namespace tovel
