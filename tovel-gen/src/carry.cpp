@@ -54,9 +54,8 @@ std::uint16_t symbol_section(const Program& program, std::uint32_t symbol) {
   return 0;
 }
 
-// A volume-1 global, as the votes and the merge name it.
-using GlobalKey = std::tuple<std::string, std::uint32_t, std::uint32_t>;
-using Candidates = std::unordered_map<std::uint32_t, std::uint32_t>;
+using detail::Candidates;
+using detail::GlobalKey;
 
 // Whether an address lies in the volume's program as loaded, both ends excluded.
 bool inside_program(const Program& program, std::uint32_t b) {
@@ -105,14 +104,7 @@ std::map<GlobalKey, std::uint32_t> built_starts(const xfer::ProgramCode& s_code,
       ++(hit->offset == 0 ? at_start : inside)[{g.name, g.value, g.size}][*b - hit->offset];
     }
   }
-  std::map<GlobalKey, std::uint32_t> out;
-  auto resolve = [&](const GlobalKey& key, const Candidates& c) {
-    if (c.size() == 1) out.emplace(key, c.begin()->first);
-  };
-  for (const auto& [key, c] : at_start) resolve(key, c);
-  for (const auto& [key, c] : inside)
-    if (!at_start.contains(key)) resolve(key, c);
-  return out;
+  return detail::resolve_starts(at_start, inside);
 }
 
 // Step 3.4: the built starts over the names, the code winning a conflict unless the
@@ -177,6 +169,18 @@ namespace detail {
 std::optional<std::string_view> module_name(std::size_t index) {
   if (index == 0) return std::nullopt;
   return volume::kModules.at(index - 1);
+}
+
+std::map<GlobalKey, std::uint32_t> resolve_starts(const std::map<GlobalKey, Candidates>& at_start,
+                                                  const std::map<GlobalKey, Candidates>& inside) {
+  std::map<GlobalKey, std::uint32_t> out;
+  auto resolve = [&](const GlobalKey& key, const Candidates& c) {
+    if (c.size() == 1) out.emplace(key, c.begin()->first);
+  };
+  for (const auto& [key, c] : at_start) resolve(key, c);
+  for (const auto& [key, c] : inside)
+    if (!at_start.contains(key)) resolve(key, c);
+  return out;
 }
 
 std::optional<FunctionRuns> function_runs(const xfer::ProgramCode& source, const Symbol& s,

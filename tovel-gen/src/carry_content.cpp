@@ -197,13 +197,9 @@ std::optional<std::uint32_t> voted_base(const Run& run, const Program& pt, std::
       ++votes[it->second].second;
     }
   }
-  if (votes.empty()) return std::nullopt;
-  std::stable_sort(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  const std::uint32_t top = votes[0].second;
-  if (top < std::max<std::uint32_t>(static_cast<std::uint32_t>(texts.size() / 3), kVoteFloor)) return std::nullopt;
-  if (votes.size() > 1 && 2 * votes[1].second > top) return std::nullopt;
-  if (!table_at(run, pt, votes[0].first, t.elements, false)) return std::nullopt;
-  return votes[0].first;
+  auto top = vote_winner(std::move(votes), texts.size());
+  if (!top || !table_at(run, pt, *top, t.elements, false)) return std::nullopt;
+  return top;
 }
 
 // Step 4 for one module.
@@ -228,12 +224,7 @@ void carry_text_tables(Run& run, std::uint32_t mi, const std::unordered_map<std:
     }
     // Tables alike, or several places that hold it: the carried object nearest before
     // it says which.
-    if (bases.size() > 1 || alike.at(t.elements) > 1) {
-      auto after = run.map.lower_bound({mi, t.symbol->value});
-      if (after == run.map.begin() || std::prev(after)->first.first != mi) continue;
-      const auto& [key, value] = *std::prev(after);
-      std::erase_if(bases, [&](std::uint32_t b) { return b - value.target != t.symbol->value - key.second; });
-    }
+    if (bases.size() > 1 || alike.at(t.elements) > 1) bases = beside_neighbour(run.map, mi, t.symbol->value, bases);
     if (bases.size() != 1) continue;
     run.map[{mi, t.symbol->value}] = {t.symbol->size, bases[0]};
     claims[bases[0]].push_back(t.symbol->value);
@@ -245,6 +236,24 @@ void carry_text_tables(Run& run, std::uint32_t mi, const std::unordered_map<std:
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> vote_winner(std::vector<std::pair<std::uint32_t, std::uint32_t>> votes, std::size_t texts) {
+  if (votes.empty()) return std::nullopt;
+  std::stable_sort(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  const std::uint32_t top = votes[0].second;
+  if (top < std::max<std::uint32_t>(static_cast<std::uint32_t>(texts / 3), kVoteFloor)) return std::nullopt;
+  if (votes.size() > 1 && 2 * votes[1].second > top) return std::nullopt;
+  return votes[0].first;
+}
+
+std::vector<std::uint32_t> beside_neighbour(const CarryMap& map, std::uint32_t mi, std::uint32_t address,
+                                            std::vector<std::uint32_t> bases) {
+  auto after = map.lower_bound({mi, address});
+  if (after == map.begin() || std::prev(after)->first.first != mi) return {};
+  const auto& [key, value] = *std::prev(after);
+  std::erase_if(bases, [&](std::uint32_t b) { return b - value.target != address - key.second; });
+  return bases;
+}
 
 ImageSpan image_span(const Program& program) {
   if (const OverlayModule* overlay = program.overlay())

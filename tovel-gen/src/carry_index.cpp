@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include <string.h>
+
 #include "tovel/gen/carry.h"
 
 namespace tovel::carry {
@@ -12,6 +14,8 @@ namespace tovel::carry {
 namespace {
 
 constexpr std::size_t kWindow = 8;
+// A window at more than one place in this many is too common to check place by place.
+constexpr std::size_t kCommon = 64;
 
 std::uint64_t window_at(const std::uint8_t* p) {
   std::uint64_t w;
@@ -42,22 +46,17 @@ std::span<const std::uint32_t> ContentIndex::bucket(std::size_t b) const {
   return std::span<const std::uint32_t>(positions_).subspan(offsets_[b], offsets_[b + 1] - offsets_[b]);
 }
 
-std::optional<ContentIndex::Found> ContentIndex::find_short(std::span<const std::uint8_t> needle) const {
-  std::optional<Found> out;
-  if (needle.empty() || needle.size() > image_.size()) return out;
-  for (std::size_t p = 0; p + needle.size() <= image_.size(); ++p) {
-    if (std::memcmp(image_.data() + p, needle.data(), needle.size()) != 0) continue;
-    if (out) {
-      out->again = true;
-      break;
-    }
-    out = Found{p, false};
-  }
-  return out;
+std::optional<ContentIndex::Found> ContentIndex::find_plain(std::span<const std::uint8_t> needle) const {
+  if (needle.empty() || needle.size() > image_.size()) return std::nullopt;
+  const void* first = memmem(image_.data(), image_.size(), needle.data(), needle.size());
+  if (!first) return std::nullopt;
+  const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(first) - image_.data());
+  const void* again = memmem(image_.data() + at + 1, image_.size() - at - 1, needle.data(), needle.size());
+  return Found{at, again != nullptr};
 }
 
 std::optional<ContentIndex::Found> ContentIndex::find(std::span<const std::uint8_t> needle) const {
-  if (needle.size() < kWindow) return find_short(needle);
+  if (needle.size() < kWindow) return find_plain(needle);
   if (needle.size() > image_.size()) return std::nullopt;
   // The needle's window whose bucket holds the fewest places: every occurrence of the
   // needle has that window at the same distance from its start.
@@ -66,6 +65,9 @@ std::optional<ContentIndex::Found> ContentIndex::find(std::span<const std::uint8
     const std::size_t count = bucket(bucket_of(window_at(needle.data() + k))).size();
     if (count < best_count) best = k, best_count = count;
   }
+  // A needle of nothing but common windows (a run of zeros, say) has places everywhere:
+  // one scan of the image is cheaper than checking each.
+  if (best_count > image_.size() / kCommon) return find_plain(needle);
   std::optional<Found> out;
   std::size_t matches = 0;
   for (std::size_t p : bucket(bucket_of(window_at(needle.data() + best)))) {

@@ -4,10 +4,12 @@
 // tables (carry_content.cpp) and the reference order (carry_order.cpp).
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +46,24 @@ struct ImageSpan {
 ImageSpan image_span(const Program& program);
 // The span's bytes; an unreadable span stops with "{VOL}: its own span: {error}".
 std::vector<std::uint8_t> image_bytes(const Run& run, const Program& program);
+
+// Of a text table's votes (base, count, in the order first voted), the base the table is
+// taken at: the top count reaches a third of the table's `texts` non-empty texts and at
+// least 3, and twice the runner-up's count does not pass it.
+std::optional<std::uint32_t> vote_winner(std::vector<std::pair<std::uint32_t, std::uint32_t>> votes, std::size_t texts);
+// The bases that lie from the table at `address` as the nearest carried object of the
+// module before it lies from its own start; none without such an object.
+std::vector<std::uint32_t> beside_neighbour(const CarryMap& map, std::uint32_t mi, std::uint32_t address,
+                                            std::vector<std::uint32_t> bases);
+
+// A volume-1 global, as the built-address votes name it, and the starts its references
+// imply with their counts.
+using GlobalKey = std::tuple<std::string, std::uint32_t, std::uint32_t>;
+using Candidates = std::unordered_map<std::uint32_t, std::uint32_t>;
+// The start of every global whose votes name one: the references at its start when there
+// are any, else those inside it; a global with two starts is left out.
+std::map<GlobalKey, std::uint32_t> resolve_starts(const std::map<GlobalKey, Candidates>& at_start,
+                                                  const std::map<GlobalKey, Candidates>& inside);
 
 // The word runs of a function named the same in both volumes, cut from the two programs'
 // code; none when either lies outside its words or is empty.

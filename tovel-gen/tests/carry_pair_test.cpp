@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -193,6 +197,71 @@ TEST(CarryPair, WithoutTheDiscTheMapComesFromTheDeveloperFile) {
     auto map = locate::address_map(1);
     ASSERT_TRUE(map) << map.error();
     EXPECT_EQ(*map, carried);
+  });
+}
+
+// The key's executable with the symbols of these globals moved by 8 bytes: a volume that
+// names them where the code does not build them.
+std::vector<std::uint8_t> with_moved_symbols(std::vector<std::uint8_t> elf, const std::set<std::string>& names) {
+  auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(elf[at] | elf[at + 1] << 8); };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const std::uint32_t shoff = u32(0x20), shentsize = u16(0x2E), shnum = u16(0x30);
+  for (std::uint32_t i = 0; i < shnum; ++i) {
+    const std::size_t sh = shoff + i * shentsize;
+    if (u32(sh + 4) != 2) continue;  // the symbol table
+    const std::size_t strtab = shoff + u32(sh + 24) * shentsize;
+    const std::uint32_t names_at = u32(strtab + 16), off = u32(sh + 16), size = u32(sh + 20);
+    for (std::uint32_t at = off; at + 16 <= off + size; at += 16) {
+      const char* name = reinterpret_cast<const char*>(elf.data() + names_at + u32(at));
+      if (!names.contains(name)) continue;
+      const std::uint32_t value = u32(at + 4) + 8;
+      for (int b = 0; b < 4; ++b) elf[at + 4 + b] = static_cast<std::uint8_t>(value >> (8 * b));
+    }
+  }
+  return elf;
+}
+
+// Names the code uses: a word added in whole, and a text read at an index.
+std::pair<std::string, std::string> used_globals() {
+  std::ifstream in(test::pair_dir() / "build" / "main.c");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  std::smatch word, string;
+  std::regex_search(source, word, std::regex(R"(x \+= (MainVar\d+);)"));
+  std::regex_search(source, string, std::regex(R"(x \+= (MainVar\d+)\[b % )"));
+  return {word[1], string[1]};
+}
+
+TEST(CarryPair, TheCodeWinsOverANameWhereTheCodeBuildsItElsewhere) {
+  NEED_PAIR();
+  const auto [word, string] = used_globals();
+  ASSERT_FALSE(word.empty());
+  ASSERT_FALSE(string.empty());
+  const fs::path disc = test::pair_dir() / "moved_names.iso";
+  test::VolumeFiles files = test::pair().pair->twin;
+  files.executable = with_moved_symbols(test::pair().pair->key, {word, string});
+  ASSERT_TRUE(test::write_volume_disc(disc, files, Volume::from_index(1).serial()));
+  test::RegisteredPair keep;
+  source::set_disc(Volume::from_index(1), disc);
+  on_fresh_thread([&] {
+    const test::Key key = key_of("main");
+    std::set<std::string> want;
+    for (const std::string& name : {word, string}) {
+      const std::uint32_t b = key.globals.at(name)->value;
+      want.insert(fmt::format("GLE: {} named at {:08x}, built at {:08x}; the code wins", name, b + 8, b));
+    }
+    testing::internal::CaptureStderr();
+    auto map = carry::carry_labels(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(map) << map.error();
+    std::set<std::string> got;
+    for (const std::string& line : lines_of(err, "; the code wins"))
+      if (line.find(" in order;") == std::string::npos) got.insert(line);
+    EXPECT_EQ(got, want);
+    auto v1 = volume::program(0);
+    for (const std::string& name : {word, string})
+      EXPECT_EQ(locate::map_address(*map, 0, (*v1)->symbol(name)->value), key.globals.at(name)->value) << name;
   });
 }
 

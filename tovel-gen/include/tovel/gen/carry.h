@@ -95,7 +95,7 @@ class ContentIndex {
  private:
   std::span<const std::uint32_t> bucket(std::size_t b) const;
   std::size_t bucket_of(std::uint64_t window) const;
-  std::optional<Found> find_short(std::span<const std::uint8_t> needle) const;
+  std::optional<Found> find_plain(std::span<const std::uint8_t> needle) const;
 
   std::span<const std::uint8_t> image_;
   unsigned bits_ = 0;
