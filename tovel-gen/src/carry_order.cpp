@@ -3,6 +3,7 @@
 // global sits where it should, the globals at the other places are voted for; one whose
 // votes all agree is carried. Unlike the built-address step no instruction is paired, so
 // an edit that shifts code but keeps the references' order still tells.
+#include <functional>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -16,14 +17,7 @@ namespace tovel::carry::detail {
 
 namespace {
 
-// (module index, volume-1 address, size) of a global.
-using OrderKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
 using OrderVotes = syms::InsertionOrderedMap<OrderKey, std::unordered_map<std::uint32_t, std::uint32_t>>;
-
-struct Candidate {
-  OrderKey key;
-  std::uint32_t target = 0;
-};
 
 std::vector<std::uint32_t> references(std::span<const std::uint32_t> words, std::optional<std::uint32_t> gp) {
   std::vector<std::uint32_t> out;
@@ -44,27 +38,39 @@ bool same_global(const RelocIndex& relocs, const Program& sp, const Program& dp,
   return a && b && *a == *b;
 }
 
-// One function pair's candidates, or none when no carried global agrees or one is out of
-// place.
-std::optional<std::vector<Candidate>> pair_candidates(const Run& run, std::uint32_t mi, const RelocIndex& relocs,
-                                                      const xfer::ProgramCode& s_code, const xfer::ProgramCode& d_code,
-                                                      const FunctionRuns& runs) {
+// One function pair's candidates, cut from both programs' code.
+std::optional<std::vector<OrderCandidate>> pair_candidates(const Run& run, std::uint32_t mi, const RelocIndex& relocs,
+                                                           const xfer::ProgramCode& s_code,
+                                                           const xfer::ProgramCode& d_code, const FunctionRuns& runs) {
   const Program& sp = *s_code.program;
-  const std::vector<std::uint32_t> a_refs = references(runs.source, sp.gp());
-  const std::vector<std::uint32_t> b_refs = references(runs.target, d_code.program->gp());
+  const Program& dp = *d_code.program;
+  return order_candidates(
+      references(runs.source, sp.gp()), references(runs.target, dp.gp()), mi, run.map,
+      [&](std::uint32_t a) { return sp.symbol_at(a, 0); },
+      [&](const Symbol& g, std::uint32_t c, bool carried) { return same_global(relocs, sp, dp, g, c, carried); });
+}
+
+}  // namespace
+
+std::optional<std::vector<OrderCandidate>> order_candidates(std::span<const std::uint32_t> a_refs,
+                                                            std::span<const std::uint32_t> b_refs, std::uint32_t mi,
+                                                            const CarryMap& map, const GlobalAt& global_at,
+                                                            const SameGlobal& same) {
   if (a_refs.size() != b_refs.size() || a_refs.empty()) return std::nullopt;
   std::size_t agree = 0;
-  std::vector<Candidate> out;
+  std::vector<OrderCandidate> out;
   for (std::size_t k = 0; k < a_refs.size(); ++k) {
     const std::uint32_t a = a_refs[k], b = b_refs[k];
     if ((a & 0xFFFF) == 0 && (b & 0xFFFF) == 0) continue;
-    auto hit = sp.symbol_at(a, 0);
+    auto hit = global_at(a);
     if (!hit || hit->symbol->type != elf::kSttObject) continue;
     const Symbol& g = *hit->symbol;
     const std::uint32_t module = g.value >= kOverlayAddresses ? mi : 0;
+    // A name of the at sign is a compiler's local: it may have been carried wrong, and
+    // this step may move it.
     const bool at_sign = g.name.starts_with('@');
-    auto carried = run.map.find({module, g.value});
-    if (carried != run.map.end()) {
+    auto carried = map.find({module, g.value});
+    if (carried != map.end()) {
       if (carried->second.target + hit->offset == b) {
         agree += at_sign ? 0 : 1;
         continue;
@@ -72,14 +78,11 @@ std::optional<std::vector<Candidate>> pair_candidates(const Run& run, std::uint3
       if (!at_sign) return std::nullopt;
     }
     const std::uint32_t c = b - hit->offset;
-    if (same_global(relocs, sp, *d_code.program, g, c, carried != run.map.end()))
-      out.push_back({{module, g.value, g.size}, c});
+    if (same(g, c, carried != map.end())) out.push_back({{module, g.value, g.size}, c});
   }
   if (agree == 0) return std::nullopt;
   return out;
 }
-
-}  // namespace
 
 void carry_in_order(Run& run) {
   OrderVotes votes;
@@ -98,7 +101,7 @@ void carry_in_order(Run& run) {
       if (!runs) continue;
       auto candidates = pair_candidates(run, mi, *relocs, *s_code, *d_code, *runs);
       if (!candidates) continue;
-      for (const Candidate& c : *candidates) ++votes.get_or_insert_empty(c.key)[c.target];
+      for (const OrderCandidate& c : *candidates) ++votes.get_or_insert_empty(c.key)[c.target];
     }
   }
   votes.walk([&](const OrderKey& key, const std::unordered_map<std::uint32_t, std::uint32_t>& targets) {

@@ -4,6 +4,7 @@
 // tables (carry_content.cpp) and the reference order (carry_order.cpp).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -64,6 +65,23 @@ using Candidates = std::unordered_map<std::uint32_t, std::uint32_t>;
 // are any, else those inside it; a global with two starts is left out.
 std::map<GlobalKey, std::uint32_t> resolve_starts(const std::map<GlobalKey, Candidates>& at_start,
                                                   const std::map<GlobalKey, Candidates>& inside);
+
+// The reference order's candidates of one function pair, from the addresses its code
+// builds in both volumes (`a_refs` volume 1's): none when the lists differ in length, when
+// no carried global sits where it should, or when one (not of the at sign) sits elsewhere.
+using OrderKey = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;  // module, address, size
+struct OrderCandidate {
+  OrderKey key;
+  std::uint32_t target = 0;
+  bool operator==(const OrderCandidate&) const = default;
+};
+using GlobalAt = std::function<std::optional<SymbolHit>(std::uint32_t)>;
+// Whether volume 1's global is the one at the target: `carried` when the map has it.
+using SameGlobal = std::function<bool(const Symbol&, std::uint32_t, bool)>;
+std::optional<std::vector<OrderCandidate>> order_candidates(std::span<const std::uint32_t> a_refs,
+                                                            std::span<const std::uint32_t> b_refs, std::uint32_t mi,
+                                                            const CarryMap& map, const GlobalAt& global_at,
+                                                            const SameGlobal& same);
 
 // The word runs of a function named the same in both volumes, cut from the two programs'
 // code; none when either lies outside its words or is empty.

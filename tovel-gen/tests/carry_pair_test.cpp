@@ -24,7 +24,7 @@ using test::kPairSections;
 using test::on_fresh_thread;
 
 // The share of the pair's table labels the map must carry right, a little under what the
-// pair gave when it was set: 197 of 227 (86 %).
+// pair gave when it was set: 198 of 231 (85 %).
 constexpr std::size_t kLabelFloor = 83;
 
 std::optional<std::string_view> module_of(const std::string& section) {
@@ -262,6 +262,42 @@ TEST(CarryPair, TheCodeWinsOverANameWhereTheCodeBuildsItElsewhere) {
     auto v1 = volume::program(0);
     for (const std::string& name : {word, string})
       EXPECT_EQ(locate::map_address(*map, 0, (*v1)->symbol(name)->value), key.globals.at(name)->value) << name;
+  });
+}
+
+TEST(CarryPair, DataNoCodeReachesIsFoundByWhatItHolds) {
+  NEED_PAIR();
+  test::RegisteredPair keep;
+  on_fresh_thread([] {
+    testing::internal::CaptureStderr();
+    auto map = carry::carry_labels(1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(map) << map.error();
+    const test::Key key = key_of("main");
+    auto v1 = volume::program(0);
+    ASSERT_TRUE(v1);
+    struct Case {
+      const char* name;
+      bool carried;
+    } cases[] = {
+        {"MainDataOnce", true},       // plain data that occurs once
+        {"MainDataTwice", false},     // its bytes occur twice
+        {"MainZeros", false},         // all zeros
+        {"MainTexts6", true},         // six texts, found through them
+        {"MainTexts15", true},        // fifteen texts and five nulls
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Symbol* g = (*v1)->symbol(c.name);
+      ASSERT_TRUE(g);
+      auto at = locate::map_address(*map, 0, g->value);
+      if (!c.carried) {
+        EXPECT_FALSE(at);
+        continue;
+      }
+      ASSERT_TRUE(at);
+      EXPECT_EQ(*at, key.globals.at(c.name)->value);
+    }
   });
 }
 

@@ -73,5 +73,47 @@ TEST(CarrySteps, KeepsTheBasesBesideTheNearestCarriedObject) {
   }
 }
 
+TEST(CarrySteps, VotesInReferenceOrderOnlyBesideAnAgreeingGlobal) {
+  // Volume 1's globals: a carried one, two not carried, an at-sign one carried elsewhere.
+  const std::vector<Symbol> globals = {
+      {"carried", 0x1000, 8, 2, 1, ""}, {"table", 0x2000, 16, 2, 1, ""},  {"word", 0x3000, 4, 2, 1, ""},
+      {"@local", 0x4000, 4, 2, 1, ""},  {"code", 0x5000, 64, 2, 2, ""},  {"aligned", 0x60000, 4, 2, 1, ""},
+  };
+  const carry::CarryMap map = {{{0, 0x1000}, {8, 0x9000}}, {{0, 0x4000}, {4, 0xC000}}};
+  const carry::detail::GlobalAt at = [&](std::uint32_t a) -> std::optional<SymbolHit> {
+    for (const Symbol& g : globals)
+      if (a >= g.value && a - g.value < g.size) return SymbolHit{&g, a - g.value};
+    return std::nullopt;
+  };
+  const carry::detail::SameGlobal same = [](const Symbol& g, std::uint32_t, bool carried) {
+    return g.name != "word" || !carried;
+  };
+  using Refs = std::vector<std::uint32_t>;
+  using Out = std::optional<std::vector<carry::detail::OrderCandidate>>;
+  struct Case {
+    const char* name;
+    Refs a, b;
+    Out want;
+  } cases[] = {
+      {"the carried global agrees: the others are voted for, inside ones at their start", {0x1004, 0x2008, 0x3000},
+       {0x9004, 0xA008, 0xB000}, Out{{{{0, 0x2000, 16}, 0xA000}, {{0, 0x3000, 4}, 0xB000}}}},
+      {"unequal lengths", {0x1004, 0x2008}, {0x9004, 0xA008, 0xB000}, std::nullopt},
+      {"no carried global agrees", {0x2008, 0x3000}, {0xA008, 0xB000}, std::nullopt},
+      {"a carried global out of place drops the pair", {0x1004, 0x2008}, {0x9008, 0xA008}, std::nullopt},
+      {"an at-sign global out of place is voted for instead", {0x1000, 0x4000}, {0x9000, 0xD000},
+       Out{{{{0, 0x4000, 4}, 0xD000}}}},
+      {"an at-sign global in place counts for nothing", {0x4000, 0x2000}, {0xC000, 0xA000}, std::nullopt},
+      {"code and unknown addresses are passed over", {0x1000, 0x5000, 0x7000}, {0x9000, 0x1, 0x2},
+       Out{std::vector<carry::detail::OrderCandidate>{}}},
+      {"both addresses multiples of 0x10000 are skipped", {0x1000, 0x60000}, {0x9000, 0x70000},
+       Out{std::vector<carry::detail::OrderCandidate>{}}},
+      {"one multiple of 0x10000 is not", {0x1000, 0x60000}, {0x9000, 0x70004}, Out{{{{0, 0x60000, 4}, 0x70004}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(carry::detail::order_candidates(c.a, c.b, 0, map, at, same), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace tovel

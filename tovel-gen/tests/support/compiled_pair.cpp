@@ -246,8 +246,8 @@ class SourceWriter {
   }
 
   // Tables of pointers to texts: one of 6 texts, one of 15 with nulls among them, and two
-  // alike, whose copies only a carried neighbour tells apart. The twin adds a text ahead
-  // of them, so the texts move too.
+  // alike, whose copies only a carried neighbour tells apart; then plain data. The twin
+  // adds a text ahead of them, so the texts move too. No code reaches any of them.
   std::string text_tables() {
     std::string out = "#ifdef TWIN\nconst char MainTextAhead[] = \"a text only the twin has\";\n#endif\n";
     auto table = [&](const std::string& name, unsigned count, unsigned salt, bool nulls) {
@@ -266,6 +266,11 @@ class SourceWriter {
     table("MainTextsAlikeA", 8, 8, false);
     out += "unsigned MainBetweenAlike[2] = {77, 88};\n";
     table("MainTextsAlikeB", 8, 8, false);
+    // Plain data no code reaches: found once, found twice, and all zeros.
+    out += "const unsigned MainDataOnce[6] = {0x5EED0001, 0x5EED0002, 7, 0, 0x5EED0003, 9};\n";
+    out += "const unsigned MainDataTwice[3] = {0x7A110001, 0x7A110002, 0x7A110003};\n";
+    out += "const unsigned MainDataTwiceToo[3] = {0x7A110001, 0x7A110002, 0x7A110003};\n";
+    out += "const unsigned MainZeros[4] = {0, 0, 0, 0};\n";
     return out;
   }
 
