@@ -57,7 +57,10 @@ std::uint16_t symbol_section(const Program& program, std::uint32_t symbol) {
 using detail::Candidates;
 using detail::GlobalKey;
 
-// Whether an address lies in the volume's program as loaded, both ends excluded.
+}  // namespace
+
+namespace detail {
+
 bool inside_program(const Program& program, std::uint32_t b) {
   std::uint32_t lo = 0, hi = 0;
   if (const OverlayModule* overlay = program.overlay()) {
@@ -68,6 +71,22 @@ bool inside_program(const Program& program, std::uint32_t b) {
   }
   return b > lo && b < hi;
 }
+
+bool named_place_holds_more(std::uint32_t n, const RelocIndex& relocs, std::uint32_t l, const Program& source,
+                            const Program& target, std::uint32_t t, std::uint32_t b) {
+  const std::uint32_t c = std::min(n, kProfileBytes);
+  auto p = table_profile(c, relocs, l, source, l);
+  if (!p) return false;
+  const ProfileScore at_t = profile_score(c, relocs, l, *p, target, t);
+  const ProfileScore at_b = profile_score(c, relocs, l, *p, target, b);
+  return at_t.readable && at_b.readable && at_t.score > at_b.score;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::inside_program;
 
 // Step 3.2: every volume-1 name the volume's program has too.
 void carry_names(detail::Run& run, std::uint32_t mi, const SymbolIndex& ss, const SymbolIndex& ds,
@@ -126,17 +145,8 @@ void merge_built(detail::Run& run, std::uint32_t mi, std::optional<std::string_v
       continue;
     }
     const std::uint32_t t = it->second.target;
-    bool named_stays = false;
-    if (n % 4 == 0) {
-      const std::uint32_t c = std::min(n, kProfileBytes);
-      const auto relocs = relocated_words(module);
-      if (auto p = table_profile(c, *relocs, l, *s_code.program, l)) {
-        const ProfileScore at_t = profile_score(c, *relocs, l, *p, dp, t);
-        const ProfileScore at_b = profile_score(c, *relocs, l, *p, dp, b);
-        named_stays = at_t.readable && at_b.readable && at_t.score > at_b.score;
-      }
-    }
-    if (named_stays) continue;
+    if (n % 4 == 0 && detail::named_place_holds_more(n, *relocated_words(module), l, *s_code.program, dp, t, b))
+      continue;
     syms::error_line(fmt::format("{}: {} named at {:08x}, built at {:08x}; the code wins", run.vol, name, t, b));
     it->second = {n, b};
   }

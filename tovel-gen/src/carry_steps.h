@@ -83,6 +83,14 @@ std::optional<std::vector<OrderCandidate>> order_candidates(std::span<const std:
                                                             const CarryMap& map, const GlobalAt& global_at,
                                                             const SameGlobal& same);
 
+// Whether an address lies inside the volume's program as loaded (an overlay from its load
+// address to its bss's end, else the main segment in memory), both ends excluded.
+bool inside_program(const Program& program, std::uint32_t b);
+// Whether the named place t of an n-byte table holds more of volume 1's first 1024 bytes
+// at l than the built place b, both readable: only then does the name stay.
+bool named_place_holds_more(std::uint32_t n, const RelocIndex& relocs, std::uint32_t l, const Program& source,
+                            const Program& target, std::uint32_t t, std::uint32_t b);
+
 // The word runs of a function named the same in both volumes, cut from the two programs'
 // code; none when either lies outside its words or is empty.
 struct FunctionRuns {

@@ -104,30 +104,6 @@ TEST(CarryPair, CarriesTheTableLabelsToTheKeysAddressesAndNoneWrong) {
   });
 }
 
-TEST(CarryPair, TheFontTablesAreFoundByContent) {
-  NEED_PAIR();
-  test::RegisteredPair keep;
-  on_fresh_thread([] {
-    testing::internal::CaptureStderr();
-    auto map = carry::carry_labels(1);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(map) << map.error();
-    const test::Key key = key_of("main");
-    auto v1 = volume::program(0);
-    ASSERT_TRUE(v1);
-    for (auto [name, length] : {std::pair{"ef12x20", 13440u}, std::pair{"ef8x16", 7168u}}) {
-      SCOPED_TRACE(name);
-      const Symbol* g = (*v1)->symbol(name);
-      ASSERT_TRUE(g);
-      auto range = std::find_if(map->begin(), map->end(),
-                                [&](const AddressRange& r) { return r.module == 0 && r.start == g->value; });
-      ASSERT_NE(range, map->end());
-      EXPECT_EQ(range->length, length);
-      EXPECT_EQ(range->target, key.globals.at(name)->value);
-    }
-  });
-}
-
 TEST(CarryPair, TranslateAnswersFromTheMapOnceInstalled) {
   NEED_PAIR();
   test::RegisteredPair keep;
@@ -265,7 +241,7 @@ TEST(CarryPair, TheCodeWinsOverANameWhereTheCodeBuildsItElsewhere) {
   });
 }
 
-TEST(CarryPair, DataNoCodeReachesIsFoundByWhatItHolds) {
+TEST(CarryPair, TheFontsAndDataNoCodeReachesAreFoundByWhatTheyHold) {
   NEED_PAIR();
   test::RegisteredPair keep;
   on_fresh_thread([] {
@@ -279,7 +255,10 @@ TEST(CarryPair, DataNoCodeReachesIsFoundByWhatItHolds) {
     struct Case {
       const char* name;
       bool carried;
+      std::uint32_t length = 0;  // the range's, when the step fixes it
     } cases[] = {
+        {"ef12x20", true, 13440},     // the fonts, whatever their symbols' sizes
+        {"ef8x16", true, 7168},
         {"MainDataOnce", true},       // plain data that occurs once
         {"MainDataTwice", false},     // its bytes occur twice
         {"MainZeros", false},         // all zeros
@@ -290,13 +269,15 @@ TEST(CarryPair, DataNoCodeReachesIsFoundByWhatItHolds) {
       SCOPED_TRACE(c.name);
       const Symbol* g = (*v1)->symbol(c.name);
       ASSERT_TRUE(g);
-      auto at = locate::map_address(*map, 0, g->value);
+      auto range = std::find_if(map->begin(), map->end(),
+                                [&](const AddressRange& r) { return r.module == 0 && r.start == g->value; });
       if (!c.carried) {
-        EXPECT_FALSE(at);
+        EXPECT_TRUE(range == map->end());
         continue;
       }
-      ASSERT_TRUE(at);
-      EXPECT_EQ(*at, key.globals.at(c.name)->value);
+      ASSERT_NE(range, map->end());
+      EXPECT_EQ(range->target, key.globals.at(c.name)->value);
+      if (c.length) EXPECT_EQ(range->length, c.length);
     }
   });
 }

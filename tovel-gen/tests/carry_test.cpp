@@ -1,6 +1,8 @@
 // The carrying's pieces on small programs built in code, and the developer file.
 #include "tovel/gen/carry.h"
 
+#include "carry_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -330,6 +332,47 @@ TEST(CarryFile, AWriterKilledMidWriteLeavesTheOldFileOrNone) {
     if (read->size() == 1) EXPECT_EQ(*read, (AddressMap{{0, 1, 2, 3}}));
     else EXPECT_EQ(read->size(), 400000u);
   }
+}
+
+TEST(Carry, KeepsANamedPlaceOnlyWhenItHoldsMoreOfTheTable) {
+  // Volume 1: a 2048-byte table of counting words at kData. The volume: the table's first
+  // 1024 bytes at the built place b; at the named place t the whole table but its first
+  // word, which would win if all of it were compared. Then an 8-byte table's words.
+  Bytes v1(0x900, 0), v2(0x2000, 0);
+  auto put = [](Bytes& d, std::uint32_t off, std::uint32_t w) {
+    for (int k = 0; k < 4; ++k) d[off + k] = static_cast<std::uint8_t>(w >> (8 * k));
+  };
+  for (std::uint32_t k = 0; k < 512; ++k) put(v1, 4 * k, 0x1000 + k);
+  put(v1, 0x800, 0xAB), put(v1, 0x804, 0xCD);
+  const std::uint32_t b = 0x000, t = 0x1000;
+  for (std::uint32_t k = 0; k < 256; ++k) put(v2, b + 4 * k, 0x1000 + k);
+  for (std::uint32_t k = 0; k < 512; ++k) put(v2, t + 4 * k, k == 0 ? 0 : 0x1000 + k);
+  put(v2, 0x1800, 0xAB), put(v2, 0x1804, 0xCD), put(v2, 0x1900, 0xAB), put(v2, 0x1904, 0xCD);
+  put(v2, 0x1A00, 0xAB);
+  const Program source = data_program(v1, {});
+  const Program target = data_program(v2, {});
+  const carry::RelocIndex none;
+  struct Case {
+    const char* name;
+    std::uint32_t n, l, t, b;
+    bool stays;
+  } cases[] = {
+      {"a 2048-byte table is told by its first 1024 bytes", 2048, kData, kData + t, kData + b, false},
+      {"the named place holding more keeps the name", 2048, kData, kData + b, kData + t, true},
+      {"equal words at both places: the code wins", 8, kData + 0x800, kData + 0x1800, kData + 0x1900, false},
+      {"more at the named place of an 8-byte table", 8, kData + 0x800, kData + 0x1800, kData + 0x1A00, true},
+      {"a named place that does not read", 8, kData + 0x800, 0x7FFFFFF0, kData + 0x1A00, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(carry::detail::named_place_holds_more(c.n, none, c.l, source, target, c.t, c.b), c.stays);
+  }
+  // A built start outside the volume's program is never taken; its two ends neither.
+  const MainSegment main = target.main_segment();
+  EXPECT_TRUE(carry::detail::inside_program(target, main.vaddr + 4));
+  EXPECT_FALSE(carry::detail::inside_program(target, main.vaddr));
+  EXPECT_FALSE(carry::detail::inside_program(target, main.vaddr + main.memory_size));
+  EXPECT_FALSE(carry::detail::inside_program(target, 0x7FFFFFF0));
 }
 
 }  // namespace
