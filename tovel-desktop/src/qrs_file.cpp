@@ -22,7 +22,8 @@ MeshMaterial mesh_material(const model::ModelPart& part, const qrs::QrsObjects& 
   const qrs::Material& entry = it->second;
   m.material_value = std::bit_cast<float>(std::uint32_t(entry.kept[0]) | std::uint32_t(entry.kept[1]) << 8 |
                                           std::uint32_t(entry.kept[2]) << 16 | std::uint32_t(entry.kept[3]) << 24);
-  m.material_word = entry.value;
+  // The table's entry is (texture id, f32, i32): the two halves at +20 make the word.
+  m.material_word = std::int32_t(std::uint32_t(std::uint16_t(entry.a)) | std::uint32_t(std::uint16_t(entry.b)) << 16);
   for (const qrs::Texture& t : textures)
     if (t.id == entry.value) {
       m.texture_byte_a = std::uint8_t(t.format >> 24);

@@ -148,23 +148,8 @@ TEST(KanjiFont, NulPaddedCopy) {
   EXPECT_EQ(nul_padded_copy({}), (Bytes{0, 0, 0}));
 }
 
-// The tables of the current volume (0) and, past the small tables' ends, the font's
-// volume (2); the palette of "CLT_xasc00".
-std::map<std::pair<int, store::Group>, Bytes> font_groups() {
-  std::vector<Rgba> colours(24, Rgba{1, 2, 3, 4});
-  colours[6] = {0x80, 0x80, 0x00, 0x80};
-  std::map<std::pair<int, store::Group>, Bytes> files;
-  files[{0, store::Group::Fonts}] = testing::fonts_file(Bytes(7168, 0x11), Bytes(2048, 0x22), Bytes(1920, 0x33));
-  files[{2, store::Group::Fonts}] = testing::fonts_file(Bytes(7168, 0x44), Bytes(2048, 0x55), Bytes(1920, 0x66));
-  files[{0, store::Group::Kanji}] = testing::kanji_file(std::vector<std::int16_t>(128, 1), {2, 2, 2},
-                                                        std::vector<std::int16_t>(128, 3), {4, 4, 4}, colours);
-  files[{2, store::Group::Kanji}] = testing::kanji_file(std::vector<std::int16_t>(128, 5), {6, 6, 6},
-                                                        std::vector<std::int16_t>(128, 7), {8, 8, 8}, colours);
-  return files;
-}
-
 TEST(KanjiFont, LoadsFromTheArchiveAndTheGroups) {
-  testing::StoreFiles files(font_groups());
+  testing::StoreFiles files(testing::font_groups());
   test::QrsBuilder q("xasc00");
   q.indexed4("xasc00", 3, 3, std::vector<std::uint8_t>(64, 1), {{0, 0, 0, 0}, {0xF0, 0xE0, 0xD0, 0x80}});
   auto archive = Archive::open(test::ArchiveBuilder().add("xasc00.qrs", q.build()).build());
@@ -187,7 +172,7 @@ TEST(KanjiFont, LoadsFromTheArchiveAndTheGroups) {
 }
 
 TEST(KanjiFont, LoadingFailsWithoutTheFileOrItsPalette) {
-  testing::StoreFiles files(font_groups());
+  testing::StoreFiles files(testing::font_groups());
   test::QrsBuilder no_palette("xasc00");
   no_palette.indexed4("other", 3, 3, std::vector<std::uint8_t>(64, 1), {{0, 0, 0, 0}});
   auto without = Archive::open(test::ArchiveBuilder().add("xasc00.qrs", no_palette.build()).build());
@@ -208,7 +193,7 @@ TEST(KanjiFont, LoadingFailsWithoutTheFileOrItsPalette) {
 }
 
 TEST(KanjiFont, LoadingWithoutTheGroupsIsAnErrorNotAStop) {
-  auto groups = font_groups();
+  auto groups = testing::font_groups();
   groups.erase({2, store::Group::Kanji});
   testing::StoreFiles files(groups);
   test::QrsBuilder q("xasc00");

@@ -100,7 +100,7 @@ TEST(QrsFile, ObjectsAndModels) {
   EXPECT_EQ(info.materials[0].mesh_kind, 1);
   EXPECT_EQ(info.materials[0].material_id, mat);
   EXPECT_EQ(info.materials[0].material_value, 0.5f);
-  EXPECT_EQ(info.materials[0].material_word, tex);
+  EXPECT_EQ(info.materials[0].material_word, 0x00020001);
   EXPECT_EQ(info.materials[1], (MeshMaterial{0, 7, 1.0f, 0, 0, 0}));
   EXPECT_EQ(info.bounds.flag, 1u);
   EXPECT_EQ(info.bounds.points[0], (ps2f::Vec4{bits(0), bits(0), bits(-100), bits(1)}));
@@ -173,7 +173,9 @@ TEST(QrsFile, ShadowObjectParams) {
     SCOPED_TRACE(c.name);
     const auto got = shadow_object_params(*c.info, c.s);
     EXPECT_EQ(got.has_value(), c.found);
-    if (got) EXPECT_EQ(*got, (ps2f::Vec4{1, 2, 3, 4}));
+    if (got) {
+      EXPECT_EQ(*got, (ps2f::Vec4{1, 2, 3, 4}));
+    }
   }
 }
 

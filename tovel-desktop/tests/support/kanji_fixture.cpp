@@ -107,4 +107,19 @@ StoreFiles::~StoreFiles() {
       [](Volume v, store::Group g) { return store::instance().read_from_disc_or_dev(v, g); });
 }
 
+// The tables of the current volume (0) and, past the small tables' ends, the font's
+// volume (2); the palette of "CLT_xasc00".
+std::map<std::pair<int, store::Group>, Bytes> font_groups() {
+  std::vector<Rgba> colours(24, Rgba{1, 2, 3, 4});
+  colours[6] = {0x80, 0x80, 0x00, 0x80};
+  std::map<std::pair<int, store::Group>, Bytes> files;
+  files[{0, store::Group::Fonts}] = fonts_file(Bytes(7168, 0x11), Bytes(2048, 0x22), Bytes(1920, 0x33));
+  files[{2, store::Group::Fonts}] = fonts_file(Bytes(7168, 0x44), Bytes(2048, 0x55), Bytes(1920, 0x66));
+  files[{0, store::Group::Kanji}] = kanji_file(std::vector<std::int16_t>(128, 1), {2, 2, 2},
+                                                        std::vector<std::int16_t>(128, 3), {4, 4, 4}, colours);
+  files[{2, store::Group::Kanji}] = kanji_file(std::vector<std::int16_t>(128, 5), {6, 6, 6},
+                                                        std::vector<std::int16_t>(128, 7), {8, 8, 8}, colours);
+  return files;
+}
+
 }  // namespace tovel::desktop::testing

@@ -48,6 +48,10 @@ Bytes kanji_file(const std::vector<std::int16_t>& s, const std::vector<std::int1
                  const std::vector<Rgba>& colours);
 Bytes title_file(const std::vector<std::string_view>& mc_dir_names);
 
+// The tables of the current volume (0) and, past the small tables' ends, the font's
+// volume (2); the palette of "CLT_xasc00".
+std::map<std::pair<int, store::Group>, Bytes> font_groups();
+
 // Hands the files to the process's store, by (volume index, group); every read is counted
 // in `reads`. Volume 0 is registered, so it is the current volume.
 class StoreFiles {

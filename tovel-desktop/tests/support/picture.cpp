@@ -30,6 +30,17 @@ std::optional<Picture> draw_headless(gs::GsFrame frame) {
   return Picture{renderer->targets().width, renderer->targets().height, renderer->read_frame()};
 }
 
+std::optional<Picture> draw_headless(gs::GsFrame frame, const ArchiveRef& archive) {
+  auto made = gs::GsRenderer::headless(gs::GsAssets(archive));
+  if (!made) {
+    ADD_FAILURE() << "no headless renderer: " << made.error();
+    return std::nullopt;
+  }
+  made->set_render_scale(1);
+  made->draw(std::move(frame));
+  return Picture{made->targets().width, made->targets().height, made->read_frame()};
+}
+
 void write_if_failed(const Picture& picture, const std::filesystem::path& folder, std::string_view name) {
   if (!::testing::Test::HasFailure() || picture.width == 0) return;
   std::filesystem::create_directories(folder);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tovel/data/archive.h"
 #include "tovel/gs/frame.h"
 
 namespace tovel::desktop::testing {
@@ -26,6 +27,8 @@ struct Picture {
 // The frame drawn headless and read back; none (with a test failure saying why) when
 // no headless renderer can be made.
 std::optional<Picture> draw_headless(gs::GsFrame frame);
+// The same by a renderer of its own whose asset store reads the archive's files.
+std::optional<Picture> draw_headless(gs::GsFrame frame, const ArchiveRef& archive);
 
 // Writes the picture as NAME.png into the folder when the running test has failed.
 void write_if_failed(const Picture& picture, const std::filesystem::path& folder, std::string_view name);
