@@ -105,14 +105,25 @@ std::uint8_t AnimPlayer::step() {
   return r.ended ? 1 : 0;
 }
 
-Mat4 AnimPlayer::world(const StateMap& states, std::int32_t object, int depth) const {
+Mat4 AnimPlayer::world(const StateMap& states, WorldCache& done, std::int32_t object, int depth, bool& cut) const {
+  // A chain that ends before the walk's limit gives the same matrix from any depth, so it
+  // is kept for the objects below it; one cut by the limit is not.
+  if (const auto it = done.find(object); it != done.end()) return it->second;
   const auto it = states.find(object);
   const Mat4 local = it != states.end() ? it->second.matrix : Mat4::identity();
   const auto& parents = file->objects.parents;
   const auto p = parents.find(object);
-  if (p == parents.end() || p->second == 0 || p->second == object || depth >= kMaxParentDepth || states.empty())
-    return Mat4::mul(base, local);
-  return Mat4::mul(world(states, p->second, depth + 1), local);
+  Mat4 out;
+  if (depth >= kMaxParentDepth) {
+    cut = true;
+    out = Mat4::mul(base, local);
+  } else if (p == parents.end() || p->second == 0 || p->second == object || states.empty()) {
+    out = Mat4::mul(base, local);
+  } else {
+    out = Mat4::mul(world(states, done, p->second, depth + 1, cut), local);
+  }
+  if (!cut) done.emplace(object, out);
+  return out;
 }
 
 std::vector<PosedObject> AnimPlayer::render() const {
@@ -142,12 +153,14 @@ std::vector<PosedObject> AnimPlayer::render() const {
     if (states.contains(object)) entry(object).matrix = m;
   for (const auto& [object, shown] : visibility)
     if (states.contains(object)) entry(object).visible = shown;
+  WorldCache done;
   for (const std::int32_t object : order) {
     const std::int32_t mapped = anim::resolve_object(file->objects.pair_first, object);
     const auto model = file->first_model.find(mapped);
     const State& s = entry(object);
     if (model == file->first_model.end() || !s.visible) continue;
-    out.push_back({world(states, object, 0), mapped, model->second, std::bit_cast<float>(s.alpha)});
+    bool cut = false;
+    out.push_back({world(states, done, object, 0, cut), mapped, model->second, std::bit_cast<float>(s.alpha)});
   }
   return out;
 }

@@ -95,7 +95,8 @@ class AnimPlayer {
     bool visible = true;
   };
   using StateMap = std::unordered_map<std::int32_t, State>;
-  ps2f::Mat4 world(const StateMap& states, std::int32_t object, int depth) const;
+  using WorldCache = std::unordered_map<std::int32_t, ps2f::Mat4>;
+  ps2f::Mat4 world(const StateMap& states, WorldCache& done, std::int32_t object, int depth, bool& cut) const;
 };
 
 }  // namespace tovel::desktop
