@@ -1,4 +1,4 @@
-// Decodes arbitrary bytes as the effect group's table file through the store's checked
+// Decodes arbitrary bytes as the effect and stream groups' table files through the store's checked
 // loader: a record or a message, never a crash.
 #include <cstddef>
 #include <cstdint>
@@ -6,10 +6,12 @@
 
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/store.h"
+#include "tovel/data/stream_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovel;
   const std::vector<std::uint8_t> bytes(data, data + size);
   (void)store::decode_group<Effect>(bytes, "fuzz's effect", &Effect::read);
+  (void)store::decode_group<Stream>(bytes, "fuzz's stream", &Stream::read);
   return 0;
 }

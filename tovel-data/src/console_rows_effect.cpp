@@ -54,4 +54,23 @@ void add_effect_rows(std::vector<ConsoleRow>& r) {
   r.push_back(std::move(time));
 }
 
+void add_stream_rows(std::vector<ConsoleRow>& r) {
+  // A stream's file record: the file (NULL ends a list), then its numbers.
+  r.push_back({"STREAMDATA", {{{}, {}, "str"}, {{}, {}, "u32"}, {{}, {}, "u32"}, {{}, {}, "u16"}, {{}, {}, "u16"}, {{}, {}, "u32"}}});
+  ConsoleRow bgm{"QRSND_STR_BGM", {}};
+  kinds(bgm, "i16", 6);
+  r.push_back(std::move(bgm));
+  // A stream's music: its BGM changes, and its sound effects, which the file leaves out.
+  r.push_back({"qrSndStrTbl", {{"strbgm", {}, "ptr", "opt(list({i16,i16,i16,i16,i16,i16}))"}, {"strse", {}, "ptr", "-"}}});
+  r.push_back({"qrGateMurkOut", {{{}, {}, "i16"}, {{}, {}, "i16"}}});
+  ConsoleRow eff{"qrEffPartParam0580", {}};
+  kinds(eff, "f32", 18);
+  kinds(eff, "i32", 3);
+  r.push_back(std::move(eff));
+  ConsoleRow rock{"qrObjPartParam0580", {}};
+  kinds(rock, "f32", 10);
+  kinds(rock, "i32", 3);
+  r.push_back(std::move(rock));
+}
+
 }  // namespace tovel::store

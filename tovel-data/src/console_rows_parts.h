@@ -10,5 +10,7 @@ namespace tovel::store {
 void add_desktop_rows(std::vector<ConsoleRow>& rows);
 // The particle system's generators and force fields.
 void add_effect_rows(std::vector<ConsoleRow>& rows);
+// The streams' files and music, the gate's arrivals, the events' parameters.
+void add_stream_rows(std::vector<ConsoleRow>& rows);
 
 }  // namespace tovel::store

@@ -1,6 +1,8 @@
-// Random words as qrParticle::Setup's code and its jump table's cases, and as the
-// thunder's pointers and Zenthra's memory: the texture switch, the list starts and the
-// count give a value or a message, never a crash or a hang.
+// Random words as qrParticle::Setup's code and its jump table's cases, as the thunder's
+// pointers and Zenthra's memory, and as the part creators' table and code with the
+// memory the stream readers walk: the texture switch, the list starts, the count, the
+// creator lookup and the six stream readers give a value or a message, never a crash
+// or a hang.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,9 @@
 
 #include "memory_image.h"
 #include "tovel/gen/effect_readers.h"
+#include "tovel/gen/part_creator.h"
+#include "tovel/gen/stream_readers.h"
+#include "tovel/gen/volume.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovel;
@@ -27,5 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::MemoryImage zenthra(0x005f0000, kSize);
   zenthra.put(0x005f0000, bytes);
   (void)manifest::zenthra_generator_count()(zenthra.handle());
+
+  // The creators' table at 0x0034f420 and what its pointers reach, as Saltwhirl and as
+  // Gleamrot (whose _1070 parts are read).
+  test::MemoryImage streams(0x0034f000, kSize);
+  streams.put(0x0034f000, bytes);
+  streams.symbol("qrPartCreateTbl", 0x0034f420, 8);
+  volume::insert(streams.handle(0));
+  volume::insert(streams.handle(1));
+  for (std::uint8_t v : {0, 1}) {
+    const ProgramHandle h = streams.handle(v);
+    (void)manifest::part_creator_code(h, "str0710");
+    (void)manifest::read_opening_events()(h);
+    (void)manifest::read_opening_texts()(h);
+    (void)manifest::read_part_params_1070()(h);
+    (void)manifest::read_part_models_1070()(h);
+    (void)manifest::read_part_chunks_1070()(h);
+    (void)manifest::read_hit_rot_0880()(h);
+  }
   return 0;
 }

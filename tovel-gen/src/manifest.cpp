@@ -103,9 +103,7 @@ std::vector<Group> build_groups() {
   g.push_back(declared("combat", "Combat",
                        "What Coryl's, the members' and the ride's frames read besides the battle's parameters: their clips, "
                        "the following's constants, the bosses' patterns and clips."));
-  g.push_back(declared("stream", "Stream",
-                       "What the in-engine streams read (main): each stream's files, its music changes, the gate murk's files, "
-                       "the subtitles, the stream effects' and the ending's tables."));
+  g.push_back(stream_group());
   g.push_back(effect_group());
   g.push_back(declared("world", "World",
                        "What The Quarl's towns, fields and story read besides the battle's and the menus' tables."));

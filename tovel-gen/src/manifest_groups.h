@@ -38,5 +38,7 @@ Group mail_group();
 
 // The effects' group (226 fields).
 Group effect_group();
+// The in-engine streams' group (26 fields).
+Group stream_group();
 
 }  // namespace tovel::manifest

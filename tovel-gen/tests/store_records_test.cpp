@@ -12,6 +12,7 @@
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/effect_tables.h"
+#include "tovel/data/stream_tables.h"
 #include "tovel/data/newgame.h"
 #include "tovel/data/fieldui.h"
 #include "tovel/data/store.h"
@@ -42,6 +43,7 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<FieldUi>(*manifest::find_group(**groups, "fieldui"));
     test::expect_record_matches<Battle>(*manifest::find_group(**groups, "battle"));
     test::expect_record_matches<Effect>(*manifest::find_group(**groups, "effect"));
+    test::expect_record_matches<Stream>(*manifest::find_group(**groups, "stream"));
   }).join();
 }
 

@@ -73,6 +73,13 @@ constexpr std::uint32_t kZenthraDmg = 0x005f13d0;     // ZenthraDmgGenerator
 // From Fernhold on two more rows lie between ZenthraGenerator and ZenthraDmgGenerator.
 constexpr std::uint32_t zenthra_shift(Volume v) { return v.index() >= 2 ? 112 : 0; }
 std::uint32_t zenthra_rows(Volume v) { return (kZenthraDmg + zenthra_shift(v) - 0x005f0db0) / 56; }
+constexpr std::uint32_t kSubtitles[] = {0x003112f0, 0x00311510};  // evStrMsgTbl and its Parody Mode twin
+constexpr std::uint32_t kEnding = 0x0034eb60;                      // eventObjTbl_0580
+constexpr std::uint32_t kEndingTail = 0x0034f1f0;                  // eventObjTbl_0581
+constexpr std::uint32_t kPartCreators = 0x0034f420;
+constexpr std::uint32_t kLoadCards = 0x00311730;                   // townNameTbl, after evStrMsgTblp
+// From Gleamrot on the stream lists hold 140 entries, which would reach the arrivals.
+constexpr std::uint32_t gate_out_shift(Volume v) { return v.index() >= 1 ? 0x20 : 0; }
 
 // How many rows a list up to its end row, and a counted list, get before the end.
 constexpr std::uint32_t kRowsBeforeEnd = 3;
@@ -218,7 +225,27 @@ class Writer {
       empty.push_back(zero);
     }
     r_->put(address, Bytes(s->def->size, 0));
-    if (end.start()(Value::list(std::move(empty)))) return;
+    // The music's and the arrivals' lists end on a negative first number (the music's
+    // with a sixth of 5).
+    Value::List negative = empty;
+    if (!negative.empty() && negative[0].is_int()) negative[0] = Value::integer(-1);
+    if (negative.size() >= 6 && negative[5].is_int()) negative[5] = Value::integer(5);
+    if (end.start()(Value::list(empty))) return;
+    if (end.start()(Value::list(std::move(negative)))) {
+      std::vector<const RowMember*> read;
+      for (const RowMember& m : s->def->members)
+        if (!m.layout.is<form::Omit>()) read.push_back(&m);
+      const auto put = [&](const RowMember& m, std::uint64_t value) {
+        const auto* n = m.layout.as<form::Int>();
+        if (n == nullptr) fatal(fmt::format("manifest disc: {}'s end row is not numbers", field_));
+        std::uint8_t b[8];
+        le::store64(b, value);
+        r_->put(address + m.offset, ByteView(b, width(n->kind)));
+      };
+      put(*read[0], ~std::uint64_t{0});
+      if (read.size() >= 6) put(*read[5], 5);
+      return;
+    }
     if (!end.start()(Value::list(std::move(named)))) fatal(fmt::format("manifest disc: no end row for {}", field_));
     for (const RowMember& m : s->def->members)
       if (m.layout.is<form::OptPtr>() && m.layout.as<form::OptPtr>()->target->is<form::Text>()) {
@@ -243,6 +270,9 @@ class Writer {
   std::uint32_t target_size(const Layout& layout) const {
     if (auto* p = layout.as<form::PackedTexts>()) return 64 * p->count;
     if (auto* slots = layout.as<form::TextSlots>()) return slots->count * slots->stride;
+    // Rows up to an end row: the rows written before it and the end row itself.
+    if (auto* rows = layout.as<form::Rows>(); rows && rows->end && rows->row->size())
+      return std::max((kRowsBeforeEnd + 1) * *rows->row->size(), 64u);
     return std::max(layout.size().value_or(64), 64u);
   }
   std::uint32_t seed() const {
@@ -371,6 +401,57 @@ const Layout* mail_result_row(std::string_view field) {
 
 }  // namespace
 
+// What the stream readers walk: each stream's subtitles (a third of the streams without),
+// the ending's cues of every kind, and an empty part creators' table.
+void add_stream_walks(const Group& stream, Region& data, Region& targets, Volume v, std::vector<Placed>& placed) {
+  const std::uint32_t s = manifest_shift(v);
+  // The rows the readers take, from the manifest's own declaration.
+  const auto result_row = [&](std::string_view field) -> const Layout& {
+    for (const GroupField& f : stream.fields)
+      if (f.name == field) return *f.layout.as<form::Custom>()->result->as<form::Rows>()->row;
+    fatal(fmt::format("manifest disc: no stream.{}", field));
+  };
+  const Layout& record = *result_row("subtitles").as<form::OptPtr>()->target->as<form::Rows>()->row;
+  const auto& event = result_row("event_objs").as<form::RowStruct>()->def->members;
+  const std::uint32_t streams = v.index() == 0 ? 134 : 140;
+  for (std::uint32_t table : kSubtitles) {
+    const std::string name = table == kSubtitles[0] ? "subtitles" : "subtitles_parody";
+    // The Parody Mode table's last entries are the loading cards' words that follow it.
+    const std::uint32_t written = table == kSubtitles[0] ? streams : std::min(streams, (kLoadCards - table) / 4);
+    for (std::uint32_t j = 0; j < written; ++j) {
+      std::uint32_t at = 0;
+      if (j % 3 != 0) {
+        at = targets.alloc(36);
+        Writer records(targets, v, name);
+        for (std::uint32_t k = 0; k < 2; ++k) records.write(record, at + 12 * k);
+      }
+      data.put32(table + s + 4 * j, at);
+    }
+    placed.push_back({"stream_" + name, table + s, 4 * streams, &data, std::nullopt});
+  }
+  const std::uint32_t eff = targets.alloc(128), rock = targets.alloc(64), both = targets.alloc(8);
+  Writer(targets, v, "event_eff").write(*event[2].layout.as<form::OptPtr>()->target, eff);
+  Writer(targets, v, "event_rock").write(*event[3].layout.as<form::OptPtr>()->target, rock);
+  targets.put32(both, eff);
+  targets.put32(both + 4, rock);
+  const std::uint32_t params[] = {eff, rock, both, 0};
+  const auto entries = [&](std::uint32_t base, std::uint32_t n, std::uint32_t cue) {
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::string text = fmt::format("event {} v{}", cue + k, v.index() + 1);
+      const std::uint32_t name = k % 5 == 1 ? 0 : targets.alloc(static_cast<std::uint32_t>(text.size() + 1));
+      if (name != 0) targets.put(name, ByteView(reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1));
+      const std::uint32_t words[] = {cue + k, name, k % 4 == 3 ? 7 : k % 4, params[k % 4]};
+      for (std::uint32_t w = 0; w < 4; ++w) data.put32(base + 16 * k + 4 * w, words[w]);
+    }
+  };
+  entries(kEnding + s, (kEndingTail - kEnding) / 16, 580);
+  entries(kEndingTail + s, 6, 581);
+  placed.push_back({"stream_event_objs", kEnding + s, kEndingTail - kEnding, &data, std::nullopt});
+  placed.push_back({"eventObjTbl_0581", kEndingTail + s, 96, &data, std::nullopt});
+  data.put32(kPartCreators + s, 0);
+  placed.push_back({"qrPartCreateTbl", kPartCreators + s, 8, &data, std::nullopt});
+}
+
 ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   const std::uint32_t s = manifest_shift(v);
   // Whatever lies between the tables differs by volume, as a real volume's globals do.
@@ -395,19 +476,22 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   for (std::size_t i = all.size(); i-- > 0;) {
     const Group& g = all[i];
     if (!g.built) continue;
-    const bool effect = g.name == "effect";
+    const bool effect = g.name == "effect", stream = g.name == "stream";
     for (const GroupField& f : g.fields) {
       if (!f.address) continue;
       // The texture switch and the thunder's list starts are code and pointers, made below.
       if (effect && (f.name == "tex_switch" || f.name == "thunder_offsets")) continue;
+      // The subtitles and the ending's cues are walked by their readers, made below.
+      if (stream && f.layout.is<form::Custom>()) continue;
       // A module's table below the overlays lies in main's globals, where it reads it.
-      const std::uint32_t address = *f.address + s + (effect && f.name == "boss_zenthra_dmg" ? zenthra_shift(v) : 0);
+      const std::uint32_t address = *f.address + s + (effect && f.name == "boss_zenthra_dmg" ? zenthra_shift(v) : 0) +
+                                   (stream && f.name == "gate_out" ? gate_out_shift(v) : 0);
       const bool in_main = !f.module || address < kOverlayBase + s;
       Region& r = in_main ? data : module(*f.module);
       // qrEnemyListInfo's lists lie just below it, so the words after the last are few.
       const std::uint32_t next = r.next;
       if (address == kEnemyListInfo + s) r.next = kEnemyListArea + s;
-      Writer writer(r, v, f.name, functions, effect ? &effect_area : nullptr);
+      Writer writer(r, v, f.name, functions, effect || stream ? &effect_area : nullptr);
       writer.write(f.layout, address);
       if (address == kEnemyListInfo + s) r.next = next;
       by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), address, writer.extent(f.layout), &r,
@@ -420,6 +504,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   // tornadeThunderTbl: each entry's list starts a pair further into the time lists.
   for (std::uint32_t k = 0; k < 16; ++k) data.put32(kThunderTable + s + 4 * k, kThunderTimes + s + 2 * k);
   placed.push_back({"effect_thunder_offsets", kThunderTable + s, 64, &data, std::nullopt});
+  if (const Group* stream = manifest::find_group(all, "stream"); stream && stream->built)
+    add_stream_walks(*stream, data, effect_area, v, placed);
   // qrParticle::Setup's switch over four texture ids from 230 (one more each volume):
   // cases that set the row first, copy the id, and set the flag first.
   const std::uint32_t setup_at = kParticleSetup + s, cases_at = setup_at + 0x40;

@@ -37,6 +37,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "fieldui",
     "battle",
     "effect",
+    "stream",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)
