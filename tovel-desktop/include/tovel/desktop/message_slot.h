@@ -1,0 +1,67 @@
+#pragma once
+// An optional message box with what drawing it needs, as the desktop host, the top page
+// and the field UI keep one, and the narrow faces of the desktop and the area host that
+// open and step such boxes.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovel/data/savedata.h"
+#include "tovel/desktop/clut_texture.h"
+#include "tovel/desktop/kanji.h"
+#include "tovel/desktop/message.h"
+#include "tovel/desktop/save_context.h"
+#include "tovel/gs/frame.h"
+
+namespace tovel::desktop {
+
+struct MessageSlot {
+  KanjiFont font;
+  PlayerNames names;
+  std::vector<std::uint32_t> owner_list;  // kept for the slot's owner
+  std::optional<MessageBox> box;
+  std::optional<ClutTexture> picture;
+  std::uint8_t closing = 0;
+  std::int32_t close_timer = 0;  // frames
+  std::uint32_t confirm_mask = 0;
+  std::uint8_t owner_flag = 0;
+
+  static MessageSlot make(KanjiFont font, std::optional<ClutTexture> picture);
+  // Takes the save's names and confirm button; returns the button's mask. Also the
+  // `MessageBox::load_names` other screens name.
+  std::uint32_t load_names(const SaveContext& context);
+};
+
+// The player's confirm button as the save block keeps it.
+std::uint32_t confirm_mask_of(const SaveData& save);
+
+// The frame of a screen that shows only the slot's message.
+gs::GsFrame message_frame(MessageSlot& slot);
+
+// The desktop screens' message opener and the save context their names come from.
+class DesktopMessages {
+ public:
+  virtual ~DesktopMessages() = default;
+  virtual const SaveContext& save_context() const = 0;
+  virtual void open_message(std::uint8_t kind, std::uint32_t flags, OptText line0, std::span<const TextBytes> lines,
+                            std::int32_t count, const PlayerNames& names) = 0;
+};
+
+void open_desktop_message(DesktopMessages& desktop, std::uint8_t kind, std::uint32_t flags, OptText line0,
+                          std::span<const TextBytes> lines, std::int32_t count);
+
+// What the area host lends the event VM's message wait.
+class AreaMessages {
+ public:
+  virtual ~AreaMessages() = default;
+  virtual MessageBox& message_box() = 0;
+  virtual std::vector<MenuCode>& codes() = 0;
+  virtual const SaveData& save() const = 0;
+};
+
+// Steps the host's box with the request's edge bits (its second word) and repeat bits
+// (its fourth); a shorter request reads its missing words as 0.
+std::uint32_t message_step_for_event(AreaMessages& host, std::span<const std::uint32_t> request);
+
+}  // namespace tovel::desktop

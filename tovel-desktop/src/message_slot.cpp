@@ -1,0 +1,47 @@
+#include "tovel/desktop/message_slot.h"
+
+#include <utility>
+
+#include "tovel/desktop/layers.h"
+
+namespace tovel::desktop {
+
+MessageSlot MessageSlot::make(KanjiFont font, std::optional<ClutTexture> picture) {
+  MessageSlot slot{std::move(font), PlayerNames::make_default(), {}, std::nullopt, std::move(picture)};
+  return slot;
+}
+
+std::uint32_t confirm_mask_of(const SaveData& save) {
+  const auto b = save.bytes_at(SaveData::kConfirmMask, 2);
+  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8;
+}
+
+std::uint32_t MessageSlot::load_names(const SaveContext& context) {
+  names = PlayerNames::from_save(context);
+  confirm_mask = confirm_mask_of(*context.save);
+  return confirm_mask;
+}
+
+gs::GsFrame message_frame(MessageSlot& slot) {
+  Layers layers;
+  if (slot.box && !(slot.closing && slot.close_timer == 0)) {
+    if (slot.closing) --slot.close_timer;
+    const auto items = slot.box->update(1, slot.font.colours);
+    const PlayerNames names = slot.names;
+    MessageBox::draw(items, layers, slot.font, names, slot.picture ? &*slot.picture : nullptr);
+  }
+  return std::move(layers).into_frame();
+}
+
+void open_desktop_message(DesktopMessages& desktop, std::uint8_t kind, std::uint32_t flags, OptText line0,
+                          std::span<const TextBytes> lines, std::int32_t count) {
+  const PlayerNames names = PlayerNames::from_save(desktop.save_context());
+  desktop.open_message(kind, flags, line0, lines, count, names);
+}
+
+std::uint32_t message_step_for_event(AreaMessages& host, std::span<const std::uint32_t> request) {
+  auto word = [&](std::size_t i) { return i < request.size() ? request[i] : 0u; };
+  return host.message_box().step(word(1), word(3), confirm_mask_of(host.save()), host.codes());
+}
+
+}  // namespace tovel::desktop
