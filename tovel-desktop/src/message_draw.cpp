@@ -29,6 +29,26 @@ MessageText text_record(const std::vector<std::uint8_t>& text, std::uint64_t lin
   return {text, line, limit, x, y, c[0], c[1], c[2], std::uint8_t(level & 0xFF), std::uint8_t(centred ? 1 : 0)};
 }
 
+// One frame of a fade: in by 24 up to 128 (state 1, then 2 at the top), out by 28 down to
+// 0 (state 4, then 0); whether the piece is drawn this frame.
+bool fade_step(std::int16_t& state, std::int16_t& level, bool settle_shown) {
+  switch (state) {
+    case 1:
+      level = std::int16_t(level + 24);
+      if (level > 127) level = 128, state = 2;
+      return true;
+    case 2:
+      if (settle_shown) level = std::int16_t(std::clamp(level + 24, 0, 128));
+      return true;
+    case 4:
+      level = std::int16_t(level - 28);
+      if (level > 0) return true;
+      level = 0, state = 0;
+      return false;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void push_window_frame(std::vector<MessageItem>& items, std::int32_t columns, std::int32_t rows, std::uint8_t alpha,
@@ -121,41 +141,9 @@ std::vector<MessageItem> MessageBox::update(std::int32_t divisor, std::span<cons
     if (window_state == 1 || window_state == 2) window_state = 4, hold = kHoldNormal;
     text_state = 4;
   }
-  // 2. The window's fade.
-  bool window_drawn = false;
-  switch (window_state) {
-    case 1:
-      window_level = std::int16_t(window_level + 24);
-      if (window_level > 127) window_level = 128, window_state = 2;
-      window_drawn = true;
-      break;
-    case 2: window_drawn = true; break;
-    case 4:
-      window_level = std::int16_t(window_level - 28);
-      if (window_level <= 0) window_level = 0, window_state = 0;
-      else window_drawn = true;
-      break;
-    default: break;
-  }
-  // 3. The text's fade.
-  bool text_drawn = false;
-  switch (text_state) {
-    case 1:
-      text_level = std::int16_t(text_level + 24);
-      if (text_level > 127) text_level = 128, text_state = 2;
-      text_drawn = true;
-      break;
-    case 2:
-      text_level = std::int16_t(std::clamp(text_level + 24, 0, 128));
-      text_drawn = true;
-      break;
-    case 4:
-      text_level = std::int16_t(text_level - 28);
-      if (text_level <= 0) text_level = 0, text_state = 0;
-      else text_drawn = true;
-      break;
-    default: break;
-  }
+  // 2, 3. The fades; a shown text also settles back to full strength.
+  const bool window_drawn = fade_step(window_state, window_level, false);
+  const bool text_drawn = fade_step(text_state, text_level, true);
   // 4, 5. The frame.
   const auto alpha = std::uint8_t(std::clamp<std::int32_t>(window_level, 0, 255));
   const float x = position[0], y = position[1];

@@ -1,0 +1,112 @@
+// One frame of a screen with an open four-line question box and the whole noise effect
+// (eight strips, the echo and the flash): the box's update and draw, the noise items and
+// the collector's frame, against the 16.7 ms of a frame. The peer pushes the same items,
+// built beforehand, into a collector and takes its frame: what carrying them costs at all.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "tovel/desktop/layers.h"
+#include "tovel/desktop/message.h"
+#include "tovel/desktop/noise.h"
+
+namespace tovel::desktop {
+// Named apart from the other benchmarks', which share a unity batch with these.
+namespace message_bench {
+
+const std::vector<Rgba>& bench_colours() {
+  static const std::vector<Rgba> c(24, Rgba{0x40, 0x50, 0x60, 0x80});
+  return c;
+}
+
+KanjiFont bench_font() {
+  KanjiFont f;
+  f.small_glyphs.resize(9 * 1024);
+  f.large_glyphs.resize(9 * 1920);
+  for (std::size_t i = 0; i < f.large_glyphs.size(); ++i) f.large_glyphs[i] = std::uint8_t(i * 53 + 7);
+  for (int g = 0; g < 131; ++g) {
+    f.small_trims.push_back(std::int16_t(g % 3));
+    f.large_trims.push_back(std::int16_t(g % 4));
+  }
+  f.palette = {0, 0x80FFFFFFu};
+  f.colours = bench_colours();
+  return f;
+}
+
+struct Scene {
+  KanjiFont font = bench_font();
+  PlayerNames names = PlayerNames::make_default();
+  ClutTexture picture{"xwindow", 1, 2, 256};
+  MessageBox box;
+  LcgRandom random{5};
+  Noise noise = Noise::make(random);
+
+  Scene() {
+    const TextBytes choices[] = {text_bytes("Will you take the key to the old gate?"), text_bytes("Yes, #0 takes it."),
+                                 text_bytes("No, leave it where it lies.")};
+    box.ask(3 | MessageBox::kShowAll, text_bytes("The keeper of the gate speaks:"), choices, names);
+    for (int i = 0; i < 8; ++i) box.update(1, font.colours);
+  }
+  gs::GsFrame frame() {
+    Layers layers;
+    const auto items = box.update(1, font.colours);
+    MessageBox::draw(items, layers, font, names, &picture);
+    noise.start_all(1000, 1000, 1000, random);
+    layers.push(250, noise.draw());
+    return std::move(layers).into_frame();
+  }
+};
+
+double g_frame_ns = 0, g_peer_ns = 0;
+
+template <class Step>
+double ns_per_step(benchmark::State& state, Step step) {
+  std::chrono::steady_clock::duration total{};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    step();
+    total += std::chrono::steady_clock::now() - t0;
+  }
+  return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(state.iterations());
+}
+
+void BM_QuestionAndNoiseFrame(benchmark::State& state) {
+  Scene scene;
+  g_frame_ns = ns_per_step(state, [&] {
+    auto frame = scene.frame();
+    benchmark::DoNotOptimize(frame);
+  });
+  state.counters["us_per_frame"] = g_frame_ns / 1000.0;
+}
+BENCHMARK(BM_QuestionAndNoiseFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PrebuiltItemsFrame(benchmark::State& state) {
+  Scene scene;
+  const gs::GsFrame made = scene.frame();
+  g_peer_ns = ns_per_step(state, [&] {
+    Layers layers;
+    std::vector<gs::GsItem> copy;
+    for (const auto& item : made.items)
+      if (const auto* b = std::get_if<gs::GsBatch>(&item)) copy.push_back(*b);
+    layers.textures = made.file_textures;
+    layers.push(250, std::move(copy));
+    auto frame = std::move(layers).into_frame();
+    benchmark::DoNotOptimize(frame);
+  });
+  state.counters["us_per_frame"] = g_peer_ns / 1000.0;
+}
+BENCHMARK(BM_PrebuiltItemsFrame)->Unit(benchmark::kMicrosecond);
+
+// Runs after both, once: the ratio to the peer and the share of a 60 Hz frame.
+void BM_FrameRatio(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(g_frame_ns);
+  std::printf("question box and noise frame: %.2f us, prebuilt items: %.2f us, ratio %.2f, %.3f%% of 16.7 ms\n",
+              g_frame_ns / 1000, g_peer_ns / 1000, g_frame_ns / g_peer_ns, g_frame_ns / 167000.0);
+}
+BENCHMARK(BM_FrameRatio)->Iterations(1);
+
+}  // namespace message_bench
+}  // namespace tovel::desktop
