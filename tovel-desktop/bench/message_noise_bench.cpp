@@ -4,6 +4,7 @@
 // built beforehand, into a collector and takes its frame: what carrying them costs at all.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -17,27 +18,23 @@ namespace tovel::desktop {
 // Named apart from the other benchmarks', which share a unity batch with these.
 namespace message_bench {
 
-const std::vector<Rgba>& bench_colours() {
-  static const std::vector<Rgba> c(24, Rgba{0x40, 0x50, 0x60, 0x80});
-  return c;
-}
-
-KanjiFont bench_font() {
+// A font with glyph bytes that vary, so the renderer does its whole work.
+KanjiFont busy_font() {
+  static const std::vector<Rgba> colours(24, Rgba{0x40, 0x50, 0x60, 0x80});
   KanjiFont f;
-  f.small_glyphs.resize(9 * 1024);
+  f.small_glyphs.assign(9 * 1024, 0x11);
   f.large_glyphs.resize(9 * 1920);
-  for (std::size_t i = 0; i < f.large_glyphs.size(); ++i) f.large_glyphs[i] = std::uint8_t(i * 53 + 7);
-  for (int g = 0; g < 131; ++g) {
-    f.small_trims.push_back(std::int16_t(g % 3));
-    f.large_trims.push_back(std::int16_t(g % 4));
-  }
+  std::uint8_t v = 7;
+  for (auto& g : f.large_glyphs) g = v = std::uint8_t(v * 5 + 3);
+  f.small_trims.assign(131, 1);
+  f.large_trims.assign(131, 2);
   f.palette = {0, 0x80FFFFFFu};
-  f.colours = bench_colours();
+  f.colours = colours;
   return f;
 }
 
 struct Scene {
-  KanjiFont font = bench_font();
+  KanjiFont font = busy_font();
   PlayerNames names = PlayerNames::make_default();
   ClutTexture picture{"xwindow", 1, 2, 256};
   MessageBox box;
@@ -62,20 +59,18 @@ struct Scene {
 
 double g_frame_ns = 0, g_peer_ns = 0;
 
-template <class Step>
-double ns_per_step(benchmark::State& state, Step step) {
-  std::chrono::steady_clock::duration total{};
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    step();
-    total += std::chrono::steady_clock::now() - t0;
-  }
-  return std::chrono::duration<double, std::nano>(total).count() / static_cast<double>(state.iterations());
+// Nanoseconds a pass, the clock read around the whole loop.
+template <class Pass>
+double time_passes(benchmark::State& state, Pass pass) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) pass();
+  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+  return spent.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void BM_QuestionAndNoiseFrame(benchmark::State& state) {
   Scene scene;
-  g_frame_ns = ns_per_step(state, [&] {
+  g_frame_ns = time_passes(state, [&] {
     auto frame = scene.frame();
     benchmark::DoNotOptimize(frame);
   });
@@ -86,7 +81,7 @@ BENCHMARK(BM_QuestionAndNoiseFrame)->Unit(benchmark::kMicrosecond);
 void BM_PrebuiltItemsFrame(benchmark::State& state) {
   Scene scene;
   const gs::GsFrame made = scene.frame();
-  g_peer_ns = ns_per_step(state, [&] {
+  g_peer_ns = time_passes(state, [&] {
     Layers layers;
     std::vector<gs::GsItem> copy;
     for (const auto& item : made.items)

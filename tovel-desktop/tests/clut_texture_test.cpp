@@ -18,12 +18,12 @@ WindowFile window_file(std::uint8_t h_log2 = 5) {
   test::QrsBuilder q("xwindow");
   WindowFile w;
   w.other_palette = q.palette("other", {{1, 2, 3, 0x80}});
-  test::QrsTextureSpec spec;
-  spec.stem = "xwindo00";
-  spec.width_log2 = 3, spec.height_log2 = h_log2;
-  spec.levels = {std::vector<std::uint8_t>(8 * 32, 1)};
-  spec.palette = std::vector<test::QrsColour>(256, {0x10, 0x20, 0x30, 0x80});
-  std::tie(w.texture, w.palette) = q.texture(spec);
+  test::QrsTextureSpec desc;
+  desc.stem = "xwindo00";
+  desc.width_log2 = 3, desc.height_log2 = h_log2;
+  desc.levels = {std::vector<std::uint8_t>(8 * 32, 1)};
+  desc.palette = std::vector<test::QrsColour>(256, {0x10, 0x20, 0x30, 0x80});
+  std::tie(w.texture, w.palette) = q.texture(desc);
   auto archive = Archive::open(test::ArchiveBuilder().add("xwindow.qrs", q.build()).build());
   if (!archive) ADD_FAILURE() << archive.error().display();
   else w.archive = *archive;
