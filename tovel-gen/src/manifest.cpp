@@ -105,8 +105,7 @@ std::vector<Group> build_groups() {
                        "the following's constants, the bosses' patterns and clips."));
   g.push_back(stream_group());
   g.push_back(effect_group());
-  g.push_back(declared("world", "World",
-                       "What The Quarl's towns, fields and story read besides the battle's and the menus' tables."));
+  g.push_back(world_group());
   g.push_back(declared("party_chat", "PartyChat", "The party members' chat lines (`qrAI::ChatMessage*`'s tables, gcmn)."));
   g.push_back(declared("talk", "Talk",
                        "The records the talk pages reach through the addresses the game keeps (`npcTbl`, the save, `spcMsgTbl`)."));

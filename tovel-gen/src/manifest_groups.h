@@ -41,4 +41,7 @@ Group effect_group();
 // The in-engine streams' group (26 fields).
 Group stream_group();
 
+// What the towns, the fields and the story read besides the battle's and the menus' tables.
+Group world_group();
+
 }  // namespace tovel::manifest

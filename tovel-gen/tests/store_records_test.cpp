@@ -9,11 +9,13 @@
 
 #include "manifest_programs.h"
 #include "record_shapes.h"
+#include "world_disc.h"
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/stream_tables.h"
 #include "tovel/data/newgame.h"
+#include "tovel/data/world_tables.h"
 #include "tovel/data/fieldui.h"
 #include "tovel/data/store.h"
 #include "tovel/data/title_tables.h"
@@ -44,6 +46,7 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<Battle>(*manifest::find_group(**groups, "battle"));
     test::expect_record_matches<Effect>(*manifest::find_group(**groups, "effect"));
     test::expect_record_matches<Stream>(*manifest::find_group(**groups, "stream"));
+    test::expect_record_matches<World>(*manifest::find_group(**groups, "world"));
   }).join();
 }
 
@@ -147,6 +150,79 @@ TEST(StoreRecords, TheBattleFileReadsBackOnBothVolumes) {
       EXPECT_EQ(b.weapon2_before.price, b.weapon1[81].price);
       EXPECT_EQ(b.weapon2_before.skill_id, b.weapon1[81].skill_id);
       EXPECT_EQ(b.weapon2_before.elm.e15, b.weapon1[81].elm.e15);
+    }
+  }).join();
+}
+
+// The world file of each volume read back whole: the fields Saltwhirl does not read, the
+// counts that differ by volume, the navigation read by its own counts, the walking PCs'
+// tables the scan's answers name, the signs by symbol name and the icons by symbol size.
+TEST(StoreRecords, TheWorldFileReadsBackOnBothVolumes) {
+  std::thread([] {
+    test::install_manifest_finders();
+    test::insert_manifest_programs(Volume::from_index(0));
+    test::insert_manifest_programs(Volume::from_index(1));
+    auto groups = manifest::groups();
+    ASSERT_TRUE(groups) << groups.error();
+    struct Case {
+      std::uint8_t volume;
+      std::size_t level_str, sign_weapons, search_marks, search_dummies, walk_extra_rows;
+    } cases[] = {{0, 10, 0, 0, 0, 0}, {1, 15, 4, test::kSearchRows, test::kSearchDummies, 3}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(int{c.volume});
+      const Volume v = Volume::from_index(c.volume);
+      auto bytes = layout::write_group(*manifest::find_group(**groups, "world"), v);
+      ASSERT_TRUE(bytes) << bytes.error();
+      auto decoded = store::decode_group<World>(*bytes, "world", &World::read);
+      ASSERT_TRUE(decoded) << decoded.error();
+      const World& w = *static_cast<const World*>(decoded->record);
+      EXPECT_EQ(w.markers.size(), 33u);
+      EXPECT_EQ(w.markers[0], fmt::format("markers 0 v{}あ", c.volume + 1));
+      EXPECT_EQ(w.level_str.size(), c.level_str);
+      EXPECT_EQ(w.rtpc_weapon_names.size(), 98u);
+      EXPECT_EQ(w.sign_weapon_names.size(), c.sign_weapons);
+      EXPECT_EQ(w.search_marks.size(), c.search_marks);
+      EXPECT_EQ(w.search_dummies.size(), c.search_dummies);
+      EXPECT_EQ(w.walk_extra_rows.size(), c.walk_extra_rows);
+      // The file names stop at their NULL, and a clip group per name, seven clips for type 15.
+      ASSERT_EQ(w.rtpc_qrs_names.size(), test::world_file_types(v));
+      ASSERT_EQ(w.rtpc_anms.size(), test::world_file_types(v));
+      EXPECT_EQ(w.rtpc_anms[15].size(), 7u);
+      EXPECT_EQ(w.rtpc_anms[14].size(), 3u);
+      EXPECT_FALSE(w.rtpc_anms[0][2]);
+      EXPECT_EQ(w.tvpc_weapon_names.size(), test::world_tvpc_weapons(v));
+      // n + 1 landmarks per town, one for n below 1.
+      ASSERT_EQ(w.navi_landmarks.size(), 5u);
+      for (std::size_t t = 0; t < 5; ++t)
+        EXPECT_EQ(w.navi_landmarks[t].size(), test::kNaviMarks[t] < 1 ? 1u : test::kNaviMarks[t] + 1u) << t;
+      EXPECT_EQ(w.navi_marks, std::vector<std::int16_t>(std::begin(test::kNaviMarks), std::end(test::kNaviMarks)));
+      ASSERT_EQ(w.navi_lines.size(), 5u);
+      EXPECT_EQ(w.navi_lines[3].size(), 18u);
+      EXPECT_FALSE(w.navi_lines[3][1]);
+      ASSERT_TRUE(w.navi_lines[3][5]);
+      // Line 5 of town 3: a = 2, b = 0, so 2a + b + 4 = 8 bytes.
+      EXPECT_EQ(w.navi_lines[3][5]->size(), 8u);
+      ASSERT_EQ(w.town_icons.size(), 2u);
+      EXPECT_EQ(w.town_icons[0].name, "RT01ICONPOS");
+      EXPECT_EQ(w.town_icons[0].rows.size(), test::kTownSigns[0]);
+      EXPECT_EQ(w.town_icons[1].rows.size(), test::kTownSigns[1]);
+      for (const FieldIcons* icons : {&w.key_icons, &w.sub_icons, &w.base_icons, &w.tree_icons}) {
+        ASSERT_EQ(icons->size(), 11u);
+        EXPECT_FALSE((*icons)[0]);
+        ASSERT_TRUE((*icons)[2]);
+        EXPECT_TRUE((*icons)[2]->empty());  // no symbol starts at its pointer
+        ASSERT_TRUE((*icons)[4]);
+        EXPECT_EQ((*icons)[4]->size(), 2u);
+      }
+      if (c.volume != 0) {
+        ASSERT_TRUE(w.search_marks[0]);
+        EXPECT_EQ(w.search_marks[0]->size(), test::kSearchEntries);
+        EXPECT_FALSE(w.search_marks[2]);
+        ASSERT_TRUE(w.search_marks[4]);
+        EXPECT_EQ(w.search_marks[4]->size(), test::kSearchEntries);
+        EXPECT_EQ(w.walk_extra_rows, std::vector<std::int32_t>(std::begin(test::kWalkExtraRows), std::end(test::kWalkExtraRows)));
+        EXPECT_FALSE(w.sign_weapon_names[1]);
+      }
     }
   }).join();
 }

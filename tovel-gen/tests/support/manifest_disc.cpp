@@ -22,6 +22,7 @@
 #include "mips_encoder.h"
 #include "sound_fixture.h"
 #include "statics_fixture.h"
+#include "world_disc.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/gen/dtype.h"
@@ -42,7 +43,7 @@ constexpr std::uint32_t kCodeSize = kFieldUiCode + kFieldUiCodeSize;
 constexpr std::uint32_t kData = 0x002f2000;
 constexpr std::uint32_t kSaveMessages = 0x00354000;  // saveSysMsg, 64 words
 constexpr std::uint32_t kDataArea = 0x00356000;      // main's pointer targets
-constexpr std::uint32_t kOverlayBase = 0x003782c0;  // past the field UI's gcmn tables main's globals hold
+constexpr std::uint32_t kOverlayBase = 0x00378300;  // past the field UI's and the world's gcmn tables main's globals hold
 constexpr std::uint32_t kOverlayText = 0x40;          // bytes of code in each module
 constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer targets
 constexpr std::uint32_t kOverlayEnd = 0x00470000;
@@ -211,6 +212,11 @@ class Writer {
   // The row that ends a list: every text "NULL" where the end test looks for that text,
   // else every pointer NULL and every number 0.
   void write_end(const Layout& row, const RowEnd& end, std::uint32_t address) {
+    // A list of pointers up to its NULL one.
+    if (row.is<form::OptPtr>() && end.start()(Value::none())) {
+      r_.put32(address, 0);
+      return;
+    }
     const auto* s = row.as<form::RowStruct>();
     if (s == nullptr) fatal(fmt::format("manifest disc: {} ends a list of rows that are not a struct", field_));
     Value::List named, empty;
@@ -526,6 +532,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
     effect_area.put32(jumps + 4 * k, cases_at + 8 * k);
     setup.insert(setup.end(), cases[k].begin(), cases[k].end());
   }
+  // The world's tables its readers reach through others, after its located fields.
+  WorldTables world = write_world_tables(module("gcmn"), data, v, s);
 
   constexpr std::size_t kNoisePerField = 16;
   std::size_t taken = 0;
@@ -659,7 +667,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
                         p.address, p.region->area, p.region->next));
 
   ManifestPrograms out;
-  out.finders = std::move(mail_answers) + fieldui.finders;
+  out.finders = std::move(mail_answers) + fieldui.finders + world.finders;
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
   // Volume 1's gcmn holds the statics tables and town code.
   std::optional<StaticsImage> statics;
@@ -730,6 +738,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
       elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
   for (std::size_t i = 0; i < std::size(kEntryFunctions); ++i)
     elf.add_symbol(fmt::format("qrEntry{}__FP8qrEntryP", kEntryFunctions[i]), functions[i], 8, main, elf::kSttFunc);
+  for (const WorldSymbol& w : world.symbols)
+    elf.add_symbol(w.name, w.address, w.size, w.in_main ? globals : module_sections["gcmn"], elf::kSttObject);
   elf.add_symbol("qrGetItemIcon_jumps", kItemIconJumps + s, 64, globals, elf::kSttObject);
   const ImageSymbol& vs = fieldui.voice_symbol;
   elf.add_symbol(vs.name, vs.address, vs.size, voice, elf::kSttFunc);
@@ -812,6 +822,11 @@ void install_fieldui_finders() {
     }
   }
   if (auto installed = seam::install_canned(lines); !installed) fatal(installed.error());
+}
+
+void install_manifest_finders() {
+  if (auto installed = seam::install_canned(manifest_finders()); !installed) fatal(installed.error());
+  install_mail_derivation();
 }
 
 void use_manifest_finders(const std::filesystem::path& folder) {

@@ -60,6 +60,8 @@ void install_mail_derivation();
 void install_fieldui_finders();
 // The canned answers of every volume's synthetic disc, for the built program's tests.
 std::string manifest_finders();
+// The same in this process only: the canned answers installed, then the mail derivation.
+void install_manifest_finders();
 // What the synthetic discs' builds need of the seams not ported yet, in this process and
 // in the programs it starts: the mail derivation and the field UI's answers installed,
 // and the canned answers in `folder`/finders.txt named by TOVEL_TEST_FINDERS.

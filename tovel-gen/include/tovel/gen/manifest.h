@@ -38,6 +38,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "battle",
     "effect",
     "stream",
+    "world",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)

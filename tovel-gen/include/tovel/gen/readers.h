@@ -2,9 +2,11 @@
 // The readers, count functions and end tests that several table groups share. Each is a
 // closure over a program handle; none writes anything.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,5 +68,41 @@ namespace tovel::manifest {
 CustomReader read_enemy_list_ends();
 // `qrGetItemIcon`'s 16 cases: the icon each loads with `li $v0`, 0 for any other case.
 CustomReader read_item_icons();
+
+}  // namespace tovel::manifest
+
+namespace tovel::manifest {
+
+// The seam of the walking-PC code scan: for a volume, where the tables of the town PCs'
+// constructors and `qrRegisterRandomNpc` lie on it, 0 for a table the scan finds none of.
+inline constexpr std::string_view kWalkingPcSeam = "walking_pcs";
+struct WalkingPcTables {
+  std::uint32_t tvpc_weapons = 0;   // what `qrRtownPC::qrRtownPC` loads for the TV PCs
+  std::uint32_t sign_weapons = 0;   // the sign PCs' weapons
+  std::uint32_t search_marks = 0;   // the SEARCH PCs' `markPos` pointers
+  std::uint32_t search_rows = 0;    // how many SEARCH PC rows the pointers serve
+  std::uint32_t search_dummies = 0; // the SEARCH dummies' texts
+  std::uint32_t extra_rows = 0;     // `qrRegisterRandomNpc`'s rows past its fifty
+  std::uint32_t extra_count = 0;    // how many of them
+};
+// The scan's answer for the handle's volume: seven words in the order above. Until the
+// scan is ported, "{VOL}: the walking-PC code scan is not ported yet".
+std::expected<WalkingPcTables, std::string> find_walking_pc_tables(std::uint8_t volume);
+
+// Each town's landmarks, one past its last (`naviMarkTable` + `naviMapTownTable`).
+CustomReader read_navi_landmarks();
+// Each town's main lines (`naviMainLinesOfTownTable`), a line's length read from itself.
+CustomReader read_navi_lines();
+CustomReader read_tvpc_weapon_names();
+// The sign PCs' weapons: as many as the battle group's `npcs` has rows past 180.
+CustomReader read_sign_weapon_names();
+CustomReader read_search_marks();
+CustomReader read_search_dummies();
+CustomReader read_walk_extra_rows();
+// Volume 1's gcmn symbols ending in "ICONPOS", each read on the volume as its signs.
+CustomReader read_town_icons();
+// An icon table of 11 field types at a volume-1 gcmn address: each pointer's rows, as
+// many as the symbol starting there holds.
+CustomReader read_icon_table(std::uint32_t table);
 
 }  // namespace tovel::manifest
