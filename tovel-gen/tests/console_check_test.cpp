@@ -6,6 +6,7 @@
 
 #include "console_dwarf.h"
 #include "dwarf_builder.h"
+#include "manifest_groups.h"
 #include "tovel/gen/battle_rows.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/group.h"
@@ -146,6 +147,33 @@ TEST(ConsoleCheck, TheBattleGroupStopsOnARowThatDiffersByOneMember) {
     EXPECT_EQ(bytes.error(),
               "battle.ai_params (SAL): qrAIParam in volume 1's DWARF differs from the table store's at member 8: "
               "i16 against i32");
+  }).join();
+}
+
+// The world group over volume 1's rows as the store has them, and with one of the
+// landmark's bytes missing: only the first passes the check, and the second writes nothing.
+TEST(ConsoleCheck, TheWorldGroupStopsOnARowThatDiffersByOneMember) {
+  std::thread([] {
+    const auto install = [](const test::ConsoleRowEdit& edit) {
+      auto model = dtype::TypeModel::parse(test::console_debug_section(edit));
+      ASSERT_TRUE(model) << model.error();
+      dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
+    };
+    install({});
+    for (const GroupField& f : manifest::world_group().fields) {
+      SCOPED_TRACE(f.name);
+      EXPECT_EQ(layout::check_console_rows(f.layout), std::nullopt);
+    }
+    install([](store::ConsoleRow& r) {
+      if (r.type == "qrLandmark") r.members.back().console = "u8[15]";
+    });
+    layout::ReadGroup reader = [](const ProgramHandle&, const Group&, std::uint8_t)
+        -> std::expected<layout::GroupValues, std::string> { return std::unexpected(std::string("read")); };
+    auto bytes = layout::write_group(manifest::world_group(), Volume::from_index(0), reader);
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.error(),
+              "world.navi_landmarks (SAL): qrLandmark in volume 1's DWARF differs from the table store's at member 5: "
+              "array15(u8) against array16(u8)");
   }).join();
 }
 

@@ -830,8 +830,7 @@ void install_manifest_finders() {
 }
 
 void use_manifest_finders(const std::filesystem::path& folder) {
-  install_mail_derivation();
-  install_fieldui_finders();
+  install_manifest_finders();
   const std::filesystem::path file = folder / "finders.txt";
   std::ofstream(file, std::ios::binary) << manifest_finders();
   setenv("TOVEL_TEST_FINDERS", file.c_str(), 1);

@@ -63,8 +63,8 @@ std::string manifest_finders();
 // The same in this process only: the canned answers installed, then the mail derivation.
 void install_manifest_finders();
 // What the synthetic discs' builds need of the seams not ported yet, in this process and
-// in the programs it starts: the mail derivation and the field UI's answers installed,
-// and the canned answers in `folder`/finders.txt named by TOVEL_TEST_FINDERS.
+// in the programs it starts: install_manifest_finders, and the canned answers in
+// `folder`/finders.txt named by TOVEL_TEST_FINDERS.
 void use_manifest_finders(const std::filesystem::path& folder);
 
 }  // namespace tovel::test
