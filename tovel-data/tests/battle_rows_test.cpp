@@ -2,6 +2,7 @@
 // takes, and the row types held against the console row list.
 #include <gtest/gtest.h>
 
+#include "console_rows_check.h"
 #include "placement_builder.h"
 #include "tovel/data/battle_rows.h"
 #include "tovel/data/console_rows.h"
@@ -56,40 +57,23 @@ TEST(BattleRows, EquipBeforeTakesFiftyFourBytesWithoutACount) {
   EXPECT_EQ(row.price, -5);
 }
 
-template <class Row>
-void expect_row_reads_its_console_members(std::string_view type) {
-  SCOPED_TRACE(type);
-  const store::ConsoleRow* row = store::console_row(type);
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(store::member_shape<Row>(), store::console_shape(*row));
-  auto members = store::record_members<Row>();
-  std::size_t at = 0;
-  for (const store::ConsoleMember& m : row->members) {
-    if (store::console_shape(m).empty()) continue;
-    ASSERT_LT(at, members.size());
-    if (!m.name.empty()) EXPECT_EQ(members[at].first, m.name);
-    ++at;
-  }
-  EXPECT_EQ(at, members.size());
-}
-
 TEST(BattleRows, RowTypesReadTheConsoleRowsMembers) {
-  expect_row_reads_its_console_members<qrCharParamElement>("qrCharParamElement");
-  expect_row_reads_its_console_members<qrBattleEffect>("qrBattleEffect");
-  expect_row_reads_its_console_members<qrLevelUpTbl>("qrLevelUpTbl");
-  expect_row_reads_its_console_members<ItemEntry>("qrItemList");
-  expect_row_reads_its_console_members<qrSkillParam>("qrSkillParam");
-  expect_row_reads_its_console_members<qrItemParam>("qrItemParam");
-  expect_row_reads_its_console_members<qrEquipmentParam>("qrEquipmentParam");
-  expect_row_reads_its_console_members<qrEntry>("qrEntry");
-  expect_row_reads_its_console_members<qrBossParamData>("qrBossParamData");
-  expect_row_reads_its_console_members<qrEnemySkill>("qrEnemySkill");
-  expect_row_reads_its_console_members<qrEnemyTable>("qrEnemyTable");
-  expect_row_reads_its_console_members<qrGimmickTable>("qrGimmickTable");
-  expect_row_reads_its_console_members<qrNpcTable>("qrNpcTable");
-  expect_row_reads_its_console_members<qrEnemyList>("qrEnemyList");
-  expect_row_reads_its_console_members<qrEnemyRace>("qrEnemyRace");
-  expect_row_reads_its_console_members<qrAIParam>("qrAIParam");
+  test::expect_row_reads_its_console_members<qrCharParamElement>("qrCharParamElement");
+  test::expect_row_reads_its_console_members<qrBattleEffect>("qrBattleEffect");
+  test::expect_row_reads_its_console_members<qrLevelUpTbl>("qrLevelUpTbl");
+  test::expect_row_reads_its_console_members<ItemEntry>("qrItemList");
+  test::expect_row_reads_its_console_members<qrSkillParam>("qrSkillParam");
+  test::expect_row_reads_its_console_members<qrItemParam>("qrItemParam");
+  test::expect_row_reads_its_console_members<qrEquipmentParam>("qrEquipmentParam");
+  test::expect_row_reads_its_console_members<qrEntry>("qrEntry");
+  test::expect_row_reads_its_console_members<qrBossParamData>("qrBossParamData");
+  test::expect_row_reads_its_console_members<qrEnemySkill>("qrEnemySkill");
+  test::expect_row_reads_its_console_members<qrEnemyTable>("qrEnemyTable");
+  test::expect_row_reads_its_console_members<qrGimmickTable>("qrGimmickTable");
+  test::expect_row_reads_its_console_members<qrNpcTable>("qrNpcTable");
+  test::expect_row_reads_its_console_members<qrEnemyList>("qrEnemyList");
+  test::expect_row_reads_its_console_members<qrEnemyRace>("qrEnemyRace");
+  test::expect_row_reads_its_console_members<qrAIParam>("qrAIParam");
   EXPECT_EQ(store::console_row("qrNothing"), nullptr);
   for (const store::ConsoleRow& row : store::console_rows()) {
     SCOPED_TRACE(row.type);

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "console_rows_check.h"
 #include "placement_builder.h"
 #include "tovel/data/console_rows.h"
 #include "tovel/data/store.h"
@@ -48,18 +49,10 @@ TEST(WorldTables, SixFloatBlocksOfSixtyFourBytesAndNoCounts) {
   EXPECT_FALSE(store::decode_group<World>(short_file, "Saltwhirl's world", &World::read));
 }
 
-template <class Row>
-void expect_console_shape(std::string_view type) {
-  SCOPED_TRACE(type);
-  const store::ConsoleRow* row = store::console_row(type);
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(store::member_shape<Row>(), store::console_shape(*row));
-}
-
 TEST(WorldTables, RowTypesReadTheConsoleRowsMembers) {
-  expect_console_shape<qrLandmark>("qrLandmark");
-  expect_console_shape<ICONPOS>("ICONPOS");
-  expect_console_shape<FIELDMAPICON>("FIELDMAPICON");
+  test::expect_row_reads_its_console_members<qrLandmark>("qrLandmark");
+  test::expect_row_reads_its_console_members<ICONPOS>("ICONPOS");
+  test::expect_row_reads_its_console_members<FIELDMAPICON>("FIELDMAPICON");
   EXPECT_EQ(store::member_shape<TownIcons>(), "{text,u32,list({i32,i32,i32,i32,i32,i32,i32,i32,i32})}");
 }
 

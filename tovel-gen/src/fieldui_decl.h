@@ -10,6 +10,7 @@
 
 #include "tovel/data/volume.h"
 #include "tovel/gen/group.h"
+#include "tovel/gen/readers.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel::manifest::fieldui {
@@ -19,24 +20,10 @@ inline GroupField gcmn(std::string name, Layout layout, std::uint32_t address, s
                     .address = address};
 }
 
-// The reader's failure as the build shows it: "{VOL}: fieldui.{field}: {why}", so the
-// player's log says which table of which volume stopped the port data.
-inline CustomReader naming(std::string field, CustomReader reader) {
-  return CustomReader([field = std::move(field), reader = std::move(reader)](
-                          const ProgramHandle& h) -> std::expected<Value, std::string> {
-    auto v = reader(h);
-    if (v) return v;
-    const std::string vol(Volume::from_index(h.volume).upper());
-    std::string_view why = v.error();
-    if (why.starts_with(vol + ": ")) why.remove_prefix(vol.size() + 2);
-    return std::unexpected(fmt::format("{}: fieldui.{}: {}", vol, field, why));
-  });
-}
-
 // A field whose reader finds the table itself.
 inline GroupField found(std::string name, CustomReader reader, Layout result, std::string doc,
                         std::optional<std::string> module = "gcmn") {
-  reader = naming(name, std::move(reader));
+  reader = naming("fieldui", name, std::move(reader));
   return GroupField{.layout = form::Custom{std::move(reader), std::move(result)},
                     .module = std::move(module),
                     .name = std::move(name),

@@ -15,6 +15,18 @@
 
 namespace tovel::manifest {
 
+CustomReader naming(std::string group, std::string field, CustomReader reader) {
+  return CustomReader([where = std::move(group) + "." + std::move(field), reader = std::move(reader)](
+                          const ProgramHandle& h) -> std::expected<Value, std::string> {
+    auto v = reader(h);
+    if (v) return v;
+    const std::string vol(Volume::from_index(h.volume).upper());
+    std::string_view why = v.error();
+    if (why.starts_with(vol + ": ")) why.remove_prefix(vol.size() + 2);
+    return std::unexpected(fmt::format("{}: {}: {}", vol, where, why));
+  });
+}
+
 using Read = std::expected<Value, std::string>;
 
 RowEnd text_item_end(std::string t, std::size_t i) {

@@ -21,22 +21,9 @@ Layout opt_texts(std::uint32_t n) { return Layout::rows_fixed(opt_text(), n); }
 Layout listed(Layout row) { return Layout::rows_fixed(std::move(row), 0); }
 Layout vectors4() { return Layout::array(4, Layout::array(4, form::Float{})); }
 
-// A reader's failure names the volume, the group and the field it was reading.
-CustomReader in_field(std::string field, CustomReader reader) {
-  return CustomReader([field = std::move(field), reader = std::move(reader)](const ProgramHandle& h)
-                          -> std::expected<Value, std::string> {
-    auto v = reader(h);
-    if (v) return v;
-    const std::string vol(Volume::from_index(h.volume).upper());
-    std::string_view why = v.error();
-    if (why.starts_with(vol + ": ")) why.remove_prefix(vol.size() + 2);
-    return std::unexpected(fmt::format("{}: world.{}: {}", vol, field, why));
-  });
-}
-
 GroupField custom(std::string name, CustomReader reader, Layout result, std::string doc,
                   std::optional<std::string> module = kGcmn) {
-  return GroupField{.layout = form::Custom{in_field(name, std::move(reader)), std::move(result)},
+  return GroupField{.layout = form::Custom{naming("world", name, std::move(reader)), std::move(result)},
                     .module = std::move(module),
                     .name = std::move(name),
                     .doc = std::move(doc)};

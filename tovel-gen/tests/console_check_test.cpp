@@ -123,58 +123,49 @@ TEST(ConsoleCheck, AGroupWithADifferentRowWritesNothing) {
   EXPECT_FALSE(read);
 }
 
-// The battle group over volume 1's rows as the store has them, and with one member of
-// the AI's rows narrowed: only the first is written.
-TEST(ConsoleCheck, TheBattleGroupStopsOnARowThatDiffersByOneMember) {
-  std::thread([] {
-    const auto install = [](const test::ConsoleRowEdit& edit) {
-      auto model = dtype::TypeModel::parse(test::console_debug_section(edit));
+// A group over volume 1's rows as the store has them, each field clean; then with one
+// row edited: the group writes nothing and stops with the message.
+void expect_one_member_stops(Group (*make)(), const test::ConsoleRowEdit& edit, const std::string& stop) {
+  std::thread([&] {
+    const auto install = [](const test::ConsoleRowEdit& e) {
+      auto model = dtype::TypeModel::parse(test::console_debug_section(e));
       ASSERT_TRUE(model) << model.error();
       dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
     };
     install({});
-    for (const GroupField& f : manifest::battle_group().fields) {
+    for (const GroupField& f : make().fields) {
       SCOPED_TRACE(f.name);
       EXPECT_EQ(layout::check_console_rows(f.layout), std::nullopt);
     }
-    install([](store::ConsoleRow& r) {
-      if (r.type == "qrAIParam") r.members.back().console = "i16";
-    });
+    install(edit);
     layout::ReadGroup reader = [](const ProgramHandle&, const Group&, std::uint8_t)
         -> std::expected<layout::GroupValues, std::string> { return std::unexpected(std::string("read")); };
-    auto bytes = layout::write_group(manifest::battle_group(), Volume::from_index(0), reader);
+    auto bytes = layout::write_group(make(), Volume::from_index(0), reader);
     ASSERT_FALSE(bytes);
-    EXPECT_EQ(bytes.error(),
-              "battle.ai_params (SAL): qrAIParam in volume 1's DWARF differs from the table store's at member 8: "
-              "i16 against i32");
+    EXPECT_EQ(bytes.error(), stop);
   }).join();
 }
 
-// The world group over volume 1's rows as the store has them, and with one of the
-// landmark's bytes missing: only the first passes the check, and the second writes nothing.
+// The AI's rows with one member narrowed.
+TEST(ConsoleCheck, TheBattleGroupStopsOnARowThatDiffersByOneMember) {
+  expect_one_member_stops(
+      &manifest::battle_group,
+      [](store::ConsoleRow& r) {
+        if (r.type == "qrAIParam") r.members.back().console = "i16";
+      },
+      "battle.ai_params (SAL): qrAIParam in volume 1's DWARF differs from the table store's at member 8: i16 against "
+      "i32");
+}
+
+// A landmark with one of its bytes missing.
 TEST(ConsoleCheck, TheWorldGroupStopsOnARowThatDiffersByOneMember) {
-  std::thread([] {
-    const auto install = [](const test::ConsoleRowEdit& edit) {
-      auto model = dtype::TypeModel::parse(test::console_debug_section(edit));
-      ASSERT_TRUE(model) << model.error();
-      dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
-    };
-    install({});
-    for (const GroupField& f : manifest::world_group().fields) {
-      SCOPED_TRACE(f.name);
-      EXPECT_EQ(layout::check_console_rows(f.layout), std::nullopt);
-    }
-    install([](store::ConsoleRow& r) {
-      if (r.type == "qrLandmark") r.members.back().console = "u8[15]";
-    });
-    layout::ReadGroup reader = [](const ProgramHandle&, const Group&, std::uint8_t)
-        -> std::expected<layout::GroupValues, std::string> { return std::unexpected(std::string("read")); };
-    auto bytes = layout::write_group(manifest::world_group(), Volume::from_index(0), reader);
-    ASSERT_FALSE(bytes);
-    EXPECT_EQ(bytes.error(),
-              "world.navi_landmarks (SAL): qrLandmark in volume 1's DWARF differs from the table store's at member 5: "
-              "array15(u8) against array16(u8)");
-  }).join();
+  expect_one_member_stops(
+      &manifest::world_group,
+      [](store::ConsoleRow& r) {
+        if (r.type == "qrLandmark") r.members.back().console = "u8[15]";
+      },
+      "world.navi_landmarks (SAL): qrLandmark in volume 1's DWARF differs from the table store's at member 5: "
+      "array15(u8) against array16(u8)");
 }
 
 }  // namespace

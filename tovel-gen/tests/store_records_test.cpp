@@ -99,6 +99,22 @@ TEST(StoreRecords, ReadTheWrittenFilesBack) {
   }).join();
 }
 
+// The group's file of the volume, written and read back by the store's checked loader.
+template <class T>
+std::optional<store::LoadedGroup> written_back(const std::vector<Group>& groups, std::string_view name, Volume v) {
+  auto bytes = layout::write_group(*manifest::find_group(groups, name), v);
+  if (!bytes) {
+    ADD_FAILURE() << bytes.error();
+    return std::nullopt;
+  }
+  auto decoded = store::decode_group<T>(*bytes, std::string(name), &T::read);
+  if (!decoded) {
+    ADD_FAILURE() << decoded.error();
+    return std::nullopt;
+  }
+  return std::move(*decoded);
+}
+
 // The battle file of each volume read back whole: the counts that differ by volume, the
 // entry kinds by name, the icons of the jump table and the rows read before a table.
 TEST(StoreRecords, TheBattleFileReadsBackOnBothVolumes) {
@@ -114,11 +130,9 @@ TEST(StoreRecords, TheBattleFileReadsBackOnBothVolumes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(int{c.volume});
       const Volume v = Volume::from_index(c.volume);
-      auto bytes = layout::write_group(*manifest::find_group(**groups, "battle"), v);
-      ASSERT_TRUE(bytes) << bytes.error();
-      auto decoded = store::decode_group<Battle>(*bytes, "battle", &Battle::read);
-      ASSERT_TRUE(decoded) << decoded.error();
-      const Battle& b = *static_cast<const Battle*>(decoded->record);
+      auto loaded = written_back<Battle>(**groups, "battle", v);
+      ASSERT_TRUE(loaded);
+      const Battle& b = *static_cast<const Battle*>(loaded->record);
       EXPECT_EQ(b.skills.size(), 304u);
       EXPECT_EQ(b.boss_skills.size(), c.boss_skills);
       EXPECT_EQ(b.gimmicks.size(), c.gimmicks);
@@ -171,11 +185,9 @@ TEST(StoreRecords, TheWorldFileReadsBackOnBothVolumes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(int{c.volume});
       const Volume v = Volume::from_index(c.volume);
-      auto bytes = layout::write_group(*manifest::find_group(**groups, "world"), v);
-      ASSERT_TRUE(bytes) << bytes.error();
-      auto decoded = store::decode_group<World>(*bytes, "world", &World::read);
-      ASSERT_TRUE(decoded) << decoded.error();
-      const World& w = *static_cast<const World*>(decoded->record);
+      auto loaded = written_back<World>(**groups, "world", v);
+      ASSERT_TRUE(loaded);
+      const World& w = *static_cast<const World*>(loaded->record);
       EXPECT_EQ(w.markers.size(), 33u);
       EXPECT_EQ(w.markers[0], fmt::format("markers 0 v{}あ", c.volume + 1));
       EXPECT_EQ(w.level_str.size(), c.level_str);

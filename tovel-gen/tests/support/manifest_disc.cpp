@@ -214,7 +214,7 @@ class Writer {
   void write_end(const Layout& row, const RowEnd& end, std::uint32_t address) {
     // A list of pointers up to its NULL one.
     if (row.is<form::OptPtr>() && end.start()(Value::none())) {
-      r_.put32(address, 0);
+      r_->put32(address, 0);
       return;
     }
     const auto* s = row.as<form::RowStruct>();
@@ -333,6 +333,7 @@ struct Placed {
   std::uint32_t size;
   Region* region;
   std::optional<std::string> module;  // the overlay whose section holds the symbol
+  std::string group;
 };
 
 Bytes words_of(const std::vector<std::uint32_t>& code) {
@@ -458,7 +459,7 @@ void add_stream_walks(const Group& stream, Region& data, Region& targets, Volume
   placed.push_back({"qrPartCreateTbl", kPartCreators + s, 8, &data, std::nullopt});
 }
 
-ManifestPrograms manifest_programs(Volume v, ByteView noise) {
+ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups) {
   const std::uint32_t s = manifest_shift(v);
   // Whatever lies between the tables differs by volume, as a real volume's globals do.
   Region data{kData + s, pattern_bytes(kOverlayBase - kData, 900 + v.index()), kDataArea + s};
@@ -501,7 +502,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
       writer.write(f.layout, address);
       if (address == kEnemyListInfo + s) r.next = next;
       by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), address, writer.extent(f.layout), &r,
-                             in_main ? std::nullopt : f.module});
+                             in_main ? std::nullopt : f.module, g.name});
     }
   }
   std::vector<Placed> placed;
@@ -539,6 +540,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
   std::size_t taken = 0;
   for (const Placed& p : placed) {
     if (taken >= noise.size()) break;
+    if (!noise_groups.empty() && std::find(noise_groups.begin(), noise_groups.end(), p.group) == noise_groups.end())
+      continue;
     const std::size_t n = std::min({kNoisePerField, noise.size() - taken, std::size_t{p.size}});
     p.region->put(p.address, noise.subspan(taken, n));
     taken += n;
@@ -574,6 +577,11 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise) {
                                           : mips::addiu(mips::kV0, mips::kZero, static_cast<std::int32_t>(10 * c + v.index()));
     std::copy_n(words_of({first, mips::jr(mips::kRa)}).begin(), 8, code.begin() + at);
     data.put32(kItemIconJumps + s + 4 * c, kCode + at + s);
+  }
+  // What is left of the noise spoils the cases' code.
+  if (taken < noise.size()) {
+    const std::size_t n = std::min<std::size_t>(16 * 8, noise.size() - taken);
+    std::copy_n(noise.begin() + static_cast<std::ptrdiff_t>(taken), n, code.begin() + kIconCode);
   }
 
   // The field UI's routines, the tables they lead to and the rows its edge cases need.

@@ -33,8 +33,10 @@ struct ManifestPrograms {
   std::string finders;
 };
 // `noise`, when given, overwrites the first bytes of every placed field in turn (the
-// fuzz target's way to spoil pointers, texts and fonts where the tables lie).
-ManifestPrograms manifest_programs(Volume v, ByteView noise = {});
+// fuzz target's way to spoil pointers, texts and fonts where the tables lie), only the
+// fields of `noise_groups` when it names some; what is left of it then spoils the item
+// icons' case code.
+ManifestPrograms manifest_programs(Volume v, ByteView noise = {}, const std::vector<std::string>& noise_groups = {});
 
 // DATA/GCMN.PRG of the volume's synthetic disc, and the known-disc row matching it.
 Bytes manifest_gcmn(Volume v);

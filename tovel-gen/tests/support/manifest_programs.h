@@ -7,6 +7,6 @@ namespace tovel::test {
 
 // Volume v's five programs in this thread's cache, `noise` spread over its tables as
 // manifest_programs does.
-void insert_manifest_programs(Volume v, ByteView noise = {});
+void insert_manifest_programs(Volume v, ByteView noise = {}, const std::vector<std::string>& noise_groups = {});
 
 }  // namespace tovel::test

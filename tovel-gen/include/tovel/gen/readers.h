@@ -14,6 +14,11 @@
 
 namespace tovel::manifest {
 
+// The reader with its failure as the build shows it: "{VOL}: {group}.{field}: {why}" (the
+// reader's own leading "{VOL}: " dropped), so the log says which table of which volume
+// stopped the port data.
+CustomReader naming(std::string group, std::string field, CustomReader reader);
+
 // True when item i of a row is a text whose Shift-JIS bytes are t.
 RowEnd text_item_end(std::string t, std::size_t i);
 // True when the row, an integer, is -1.
