@@ -193,14 +193,16 @@ TEST(KanjiFont, LoadingFailsWithoutTheFileOrItsPalette) {
 }
 
 TEST(KanjiFont, LoadingWithoutTheGroupsIsAnErrorNotAStop) {
+  // A loaded group stays loaded for the process, so the missing Kanji group is volume
+  // 3's, which no other test reads: the suite can run in one process.
   auto groups = testing::font_groups();
-  groups.erase({2, store::Group::Kanji});
+  groups[{3, store::Group::Fonts}] = groups.at({2, store::Group::Fonts});
   testing::StoreFiles files(groups);
   test::QrsBuilder q("xasc00");
   q.palette("xasc00", {{0, 0, 0, 0}});
   auto archive = Archive::open(test::ArchiveBuilder().add("xasc00.qrs", q.build()).build());
   ASSERT_TRUE(archive);
-  auto font = KanjiFont::load(2, **archive);
+  auto font = KanjiFont::load(3, **archive);
   ASSERT_FALSE(font);
   EXPECT_EQ(font.error().display(), "not found: not in this test");
   auto past = KanjiFont::load(4, **archive);
