@@ -142,10 +142,7 @@ echo $? > code.txt
 )",
                                                 fmt::arg("home", home.string()), fmt::arg("known", known.string()),
                                                 fmt::arg("iso", iso.string()), fmt::arg("grab", grab));
-  const std::string command =
-      fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' sh '{}' > '{}' 2>&1", (home / "run.sh").string(),
-                  (home / "xvfb.txt").string());
-  const int status = std::system(command.c_str());
+  const int status = test::run_script_under_xvfb(home);
   ASSERT_EQ(status, 0) << read_text(home / "xvfb.txt") << read_text(home / "err.txt");
   ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "out.txt") << read_text(home / "xvfb.txt");
   EXPECT_TRUE(read_text(home / "out.txt").starts_with("tovel-game build "));

@@ -82,9 +82,7 @@ echo $? > code.txt
 )",
                                                 fmt::arg("home", home.string()), fmt::arg("iso", iso.string()),
                                                 fmt::arg("tables", tables.string()));
-  const std::string command = fmt::format("xvfb-run -a -s '-screen 0 1280x1024x24' sh '{}' > '{}' 2>&1",
-                                          (home / "run.sh").string(), (home / "xvfb.txt").string());
-  ASSERT_EQ(std::system(command.c_str()), 0) << read_text(home / "xvfb.txt") << read_text(home / "first.txt")
+  ASSERT_EQ(test::run_script_under_xvfb(home), 0) << read_text(home / "xvfb.txt") << read_text(home / "first.txt")
                                               << read_text(home / "err.txt");
   ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "xvfb.txt");
   EXPECT_EQ(read_text(home / "err.txt").find("no sound"), std::string::npos) << read_text(home / "err.txt");

@@ -1,5 +1,6 @@
 #pragma once
 // The game run in-process as its command line would run it, with what it printed.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,5 +16,9 @@ GameOutput play(std::vector<std::string> args);
 
 // A shell command's standard output and error, and whether it exited 0.
 std::pair<bool, std::string> run_command(const std::string& command);
+
+// Runs `home`/run.sh on a fresh virtual screen of 1280 x 1024, what the screen's wrapper
+// printed going to `home`/xvfb.txt; the shell's status.
+int run_script_under_xvfb(const std::filesystem::path& home);
 
 }  // namespace tovel::test
