@@ -18,6 +18,11 @@ constexpr std::uint16_t kUnset = 0xFFFF;
 constexpr int kNumberBytes = 5;
 // Loop jumps that one call follows before it leaves the rest to the next tick.
 constexpr int kJumpsPerCall = 16;
+// Music moves a few ticks per synthesizer tick (four at 120 beats a minute and 480 ticks
+// a beat). A file whose tempo gives a tick length of a few units would make one step run
+// hundreds of thousands of ticks and stall the audio thread; past this many, the rest of
+// the step's time is dropped and such a sequence simply plays slower.
+constexpr int kTicksPerStep = 256;
 
 bool is_set(std::uint16_t v) { return (v & 0x80) == 0; }
 
@@ -332,7 +337,11 @@ const SqMessages& SqSlot::step() {
       stop = true;
     } else {
       acc += step_time;
-      while (acc >= tick_len) {
+      for (int ticks = 0; acc >= tick_len; ++ticks) {
+        if (ticks == kTicksPerStep) {
+          acc = 0;
+          break;
+        }
         acc -= tick_len;
         tick += 1;
         if (!process(true)) {

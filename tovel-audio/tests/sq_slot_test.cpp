@@ -77,6 +77,20 @@ TEST(SqSlot, AdvancesAboutFourTicksAStepAtTheDefaultTempo) {
   EXPECT_EQ(sent(slot.step()), (std::vector<Sent>{{0, {0x90, 62, 100}}}));
 }
 
+TEST(SqSlot, ATickLengthOfAFewUnitsRunsAtMost256TicksAStep) {
+  test::SqEvents events;
+  for (int i = 0; i < 600; ++i) events.after(1).note_on(0, 60, 100);
+  auto slot = playing_slot(events);
+  // A tempo of a few microseconds a beat: a step would otherwise hold 533,376 ticks.
+  slot.tick_len = 1;
+  slot.step();
+  EXPECT_EQ(slot.tick, 256u);
+  EXPECT_EQ(slot.time_acc, 0u);
+  slot.step();
+  EXPECT_EQ(slot.tick, 512u);
+  EXPECT_TRUE(slot.playing());
+}
+
 TEST(SqSlot, SequencesEndOrStopAsTheirEventsSay) {
   struct Case {
     const char* name;
