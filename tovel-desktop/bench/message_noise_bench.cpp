@@ -95,11 +95,17 @@ void BM_PrebuiltItemsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PrebuiltItemsFrame)->Unit(benchmark::kMicrosecond);
 
-// Runs after both, once: the ratio to the peer and the share of a 60 Hz frame.
+// The frame's budget: a small share of the 16.7 ms, since a screen draws much more.
+constexpr double kGoalUs = 50;
+
+// Runs after both, once: the ratio to the peer and to the goal, and the share of a 60 Hz frame.
 void BM_FrameRatio(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(g_frame_ns);
-  std::printf("question box and noise frame: %.2f us, prebuilt items: %.2f us, ratio %.2f, %.3f%% of 16.7 ms\n",
-              g_frame_ns / 1000, g_peer_ns / 1000, g_frame_ns / g_peer_ns, g_frame_ns / 167000.0);
+  std::printf(
+      "question box and noise frame: %.2f us, prebuilt items: %.2f us, ratio %.2f; goal %.0f us, ratio to it %.2f; "
+      "%.3f%% of 16.7 ms\n",
+      g_frame_ns / 1000, g_peer_ns / 1000, g_frame_ns / g_peer_ns, kGoalUs, g_frame_ns / 1000 / kGoalUs,
+      g_frame_ns / 167000.0);
 }
 BENCHMARK(BM_FrameRatio)->Iterations(1);
 

@@ -1,7 +1,9 @@
 // Glyphs into the text picture: bands of glyph cells, the lowest screen row first, the
 // proportional classes packed by their trims and the rest of a band filled with the
-// space glyph's rows. Every write goes through one clipped store, so no font table and no
-// picture height can put a byte outside the picture or past its pixel row.
+// space glyph's rows. Every write is checked against the picture and its pixel row (the
+// word path once per glyph, for all its rows), so no font table and no picture height can
+// put a byte outside the picture or past its row. This runs for every line of every
+// screen each frame, hence the sizes' fixed strides and the word path.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -28,13 +30,14 @@ struct Picture {
   }
 };
 
+// A size's bitmap: 16 glyphs to a glyph row, fixed strides, so the row loops below are
+// unrolled for the size they serve.
+template <bool Large>
 struct Bitmap {
+  static constexpr std::int64_t kLine = Large ? 6 : 4, kPixelRow = Large ? 96 : 64, kGlyphRow = Large ? 1920 : 1024;
   std::span<const std::uint8_t> bytes;
-  std::int64_t glyph_line, pixel_row, glyph_row;  // bytes
 
-  std::int64_t start(std::uint32_t g, std::int64_t r) const {
-    return (g / 16) * glyph_row + r * pixel_row + (g % 16) * glyph_line;
-  }
+  static std::int64_t start(std::uint32_t g, std::int64_t r) { return (g / 16) * kGlyphRow + r * kPixelRow + (g % 16) * kLine; }
   bool holds(std::int64_t offset, std::int64_t n) const {
     return offset >= 0 && n >= 0 && offset + n <= static_cast<std::int64_t>(bytes.size());
   }
@@ -45,38 +48,41 @@ struct Bitmap {
   }
 };
 
+template <bool Large>
 class BandWriter {
+  static constexpr Cell kCell = Large ? kLarge : kSmall;
+  static constexpr std::int64_t kHeight = kCell.height;
+
  public:
-  BandWriter(const KanjiFont& font, std::uint8_t size_class, std::int32_t rows, std::span<std::uint8_t> picture)
-      : font_(font),
-        cell_(cell_of(size_class)),
-        large_(is_large(size_class)),
-        proportional_(is_proportional(size_class)),
-        bitmap_(large_ ? Bitmap{font.large_glyphs, 6, 96, 1920} : Bitmap{font.small_glyphs, 4, 64, 1024}),
+  BandWriter(const KanjiFont& font, bool proportional, std::int32_t rows, std::span<std::uint8_t> picture)
+      : trims_(Large ? font.large_trims : font.small_trims),
+        proportional_(proportional),
+        bitmap_{Large ? font.large_glyphs : font.small_glyphs},
         picture_{picture, static_cast<std::int64_t>(picture.size()) / kRowBytes},
-        bands_(rows / cell_.height),
-        offset_(large_ ? 8 : 0) {}
+        bands_(rows / kCell.height) {}
 
   std::int64_t bands() const { return bands_; }
+  // The trim table entry, 0 past its end (as KanjiFont::trim).
+  std::int32_t trim(std::uint32_t g) const { return g < trims_.size() ? trims_[g] : 0; }
 
-  // Places glyph g as glyph k of band j, the band's earlier trims summing to v.
-  void place(std::uint32_t g, std::int64_t j, std::int64_t k, std::int64_t v) const {
+  // Places glyph g, whose trim is t, as glyph k of band j, the band's earlier trims
+  // summing to v.
+  void place(std::uint32_t g, std::int32_t t, std::int64_t j, std::int64_t k, std::int64_t v) const {
     const std::int64_t top = band_top(j);
-    const std::int32_t t = font_.trim(g, large_);
     if (proportional_) {
       if (!band_inside(top)) return;
-      const std::int64_t pen = cell_.width * k - v;
-      const std::int64_t n = (cell_.width - t + 1) / 2;
+      const std::int64_t pen = kCell.width * k - v;
+      const std::int64_t n = (kCell.width - t + 1) / 2;
       copy_at_pen(top, pen, g, n);
       return;
     }
-    const std::int64_t cell_bytes = cell_.width / 2;
+    const std::int64_t cell_bytes = kCell.width / 2;
     const std::int64_t first = cell_bytes * k;
     const std::int64_t shift = t / 4;
-    for (std::int64_t r = 0; r < cell_.height; ++r) {
+    for (std::int64_t r = 0; r < kHeight; ++r) {
       std::uint8_t* row = picture_.row(top - r);
       if (!row) continue;
-      const std::int64_t src = bitmap_.start(g, r);
+      const std::int64_t src = Bitmap<Large>::start(g, r);
       for (std::int64_t b = 0; b < cell_bytes; ++b) {
         const std::int64_t at = first + b;
         if (at < 0 || at >= kRowBytes) continue;
@@ -94,14 +100,14 @@ class BandWriter {
     if (!band_inside(top)) return;
     const std::int64_t from = pen <= 0 ? 0 : (pen + 1) / 2;
     if (from >= kRowBytes) return;
-    for (std::int64_t r = 0; r < cell_.height; ++r)
-      if (std::uint8_t* row = picture_.row(top - r))
-        std::memset(row + from, bitmap_.byte(bitmap_.start(0, r)), static_cast<std::size_t>(kRowBytes - from));
+    for (std::int64_t r = 0; r < kHeight; ++r)
+      std::memset(picture_.row(top - r) + from, bitmap_.byte(Bitmap<Large>::start(0, r)),
+                  static_cast<std::size_t>(kRowBytes - from));
   }
 
  private:
-  std::int64_t band_top(std::int64_t j) const { return offset_ + (bands_ - j) * cell_.height - 1; }
-  bool band_inside(std::int64_t top) const { return picture_.has_row(top) && picture_.has_row(top - cell_.height + 1); }
+  std::int64_t band_top(std::int64_t j) const { return (Large ? 8 : 0) + (bands_ - j) * kHeight - 1; }
+  bool band_inside(std::int64_t top) const { return picture_.has_row(top) && picture_.has_row(top - kHeight + 1); }
 
   // The first n bytes of each of glyph g's rows to the band whose top row is `top`, at
   // pixel `pen`; at an odd pixel shifted by a nibble, the byte that takes the last pixel
@@ -114,30 +120,21 @@ class BandWriter {
     const std::int64_t lo = std::max<std::int64_t>(0, -at);
     const std::int64_t hi = std::min<std::int64_t>(odd ? n + 1 : n, kRowBytes - at);
     if (lo >= hi) return;
-    const std::int64_t first = bitmap_.start(g, 0), last = bitmap_.start(g, cell_.height - 1);
-    const bool whole = bitmap_.holds(first, n) && bitmap_.holds(last, n);
+    const std::int64_t first = Bitmap<Large>::start(g, 0), last = Bitmap<Large>::start(g, kHeight - 1);
     // The common case, a row of at most 7 bytes away from the row's end, goes as one
     // little-endian word: the glyph's bytes shifted by the nibble, merged over the row.
     const std::int64_t written = odd ? n + 1 : n;
-    const bool by_word = lo == 0 && hi == written && written <= 7 && at + 8 <= kRowBytes &&
-                         bitmap_.holds(first, 8) && bitmap_.holds(last, 8);
-    // The row bytes past the written ones, and the glyph's own n bytes (shifts below 64).
-    const std::uint64_t keep = by_word ? ~std::uint64_t{0} << (8 * written) : 0;
-    const std::uint64_t own = by_word ? ~(~std::uint64_t{0} << (8 * n)) : 0;
-    for (std::int64_t r = 0; r < cell_.height; ++r) {
+    if (lo == 0 && hi == written && written <= 7 && at + 8 <= kRowBytes && bitmap_.holds(first, 8) &&
+        bitmap_.holds(last, 8)) {
+      if (odd) copy_words<true>(top, at, first, n);
+      else copy_words<false>(top, at, first, n);
+      return;
+    }
+    const bool whole = bitmap_.holds(first, n) && bitmap_.holds(last, n);
+    for (std::int64_t r = 0; r < kHeight; ++r) {
       std::uint8_t* row = picture_.row(top - r);
-      const std::int64_t src = first + r * bitmap_.pixel_row;
+      const std::int64_t src = first + r * Bitmap<Large>::kPixelRow;
       auto out = [&](std::int64_t b) -> std::uint8_t& { return row[static_cast<std::size_t>(at + b)]; };
-      if (by_word) {
-        std::uint64_t glyph = 0, under = 0;
-        std::memcpy(&glyph, bitmap_.bytes.data() + src, 8);
-        std::memcpy(&under, &out(0), 8);
-        glyph &= own;
-        if (odd) glyph = glyph << 4 | (under & 0x0Fu);
-        under = (under & keep) | (glyph & ~keep);
-        std::memcpy(&out(0), &under, 8);
-        continue;
-      }
       if (whole) {
         const std::uint8_t* in = bitmap_.bytes.data() + src;
         if (!odd) {
@@ -162,22 +159,42 @@ class BandWriter {
     }
   }
 
-  const KanjiFont& font_;
-  const Cell& cell_;
-  bool large_, proportional_;
-  Bitmap bitmap_;
+  // The word path of copy_at_pen: every row of the glyph read and merged as one 8-byte
+  // word, n + odd bytes of it the glyph's (at most 7), the rest the row's own. The row
+  // offsets step by fixed strides, so nothing is checked per row: the caller has checked
+  // the band, the bitmap's first and last rows and the row's end.
+  template <bool Odd>
+  void copy_words(std::int64_t top, std::int64_t at, std::int64_t first, std::int64_t n) const {
+    const std::uint64_t keep = ~std::uint64_t{0} << (8 * (Odd ? n + 1 : n));
+    const std::uint64_t own = ~(~std::uint64_t{0} << (8 * n));
+    const std::uint8_t* in = bitmap_.bytes.data() + first;
+    std::uint8_t* const picture = picture_.bytes.data();
+    std::int64_t out = top * kRowBytes + at;
+    for (std::int64_t r = 0; r < kHeight; ++r, in += Bitmap<Large>::kPixelRow, out -= kRowBytes) {
+      std::uint64_t glyph = 0, under = 0;
+      std::memcpy(&glyph, in, 8);
+      std::memcpy(&under, picture + out, 8);
+      glyph &= own;
+      if constexpr (Odd) glyph = glyph << 4 | (under & 0x0Fu);
+      under = (under & keep) | (glyph & ~keep);
+      std::memcpy(picture + out, &under, 8);
+    }
+  }
+
+  std::span<const std::int16_t> trims_;
+  bool proportional_;
+  Bitmap<Large> bitmap_;
   Picture picture_;
-  std::int64_t bands_, offset_;
+  std::int64_t bands_;
 };
 
-}  // namespace
-
-std::uint64_t KanjiFont::render_glyphs(TextBytes expanded, std::uint8_t size_class, std::int32_t rows,
-                                       std::span<std::uint8_t> picture) const {
-  const BandWriter writer(*this, size_class, rows, picture);
+// The walk over the text's glyphs, bands filling one after another.
+template <bool Large>
+std::uint64_t render_with(const KanjiFont& font, TextBytes expanded, bool proportional, std::int32_t rows,
+                          std::span<std::uint8_t> picture) {
+  constexpr Cell kCell = Large ? kLarge : kSmall;
+  const BandWriter<Large> writer(font, proportional, rows, picture);
   if (writer.bands() <= 0) return 0;
-  const Cell& cell = cell_of(size_class);
-  const bool large = is_large(size_class);
   const auto p = nul_padded_copy(expanded);
   std::uint64_t count = 0;
   std::int64_t j = 0, k = 0, v = 0;
@@ -186,19 +203,29 @@ std::uint64_t KanjiFont::render_glyphs(TextBytes expanded, std::uint8_t size_cla
     if (e.kind == Kind::End) break;
     i = after(p, i, e);
     if (e.kind != Kind::Glyph) continue;
-    writer.place(e.glyph, j, k, v);
-    v += trim(e.glyph, large);
+    const std::int32_t t = writer.trim(e.glyph);
+    writer.place(e.glyph, t, j, k, v);
+    v += t;
     ++k;
     ++count;
-    if (k == cell.per_band) {
-      writer.fill_after(j, cell.width * k - v);
+    if (k == kCell.per_band) {
+      writer.fill_after(j, kCell.width * k - v);
       ++j;
       k = v = 0;
       if (j == writer.bands()) return count;
     }
   }
-  if (k > 0) writer.fill_after(j, cell.width * k - v);
+  if (k > 0) writer.fill_after(j, kCell.width * k - v);
   return count;
+}
+
+}  // namespace
+
+std::uint64_t KanjiFont::render_glyphs(TextBytes expanded, std::uint8_t size_class, std::int32_t rows,
+                                       std::span<std::uint8_t> picture) const {
+  const bool proportional = is_proportional(size_class);
+  return is_large(size_class) ? render_with<true>(*this, expanded, proportional, rows, picture)
+                              : render_with<false>(*this, expanded, proportional, rows, picture);
 }
 
 }  // namespace tovel::desktop
