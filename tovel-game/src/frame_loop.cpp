@@ -165,8 +165,8 @@ void GameApp::key_event(const app_event::KeyEvent& e) {
     if (e.pressed && !e.repeat) open_quit_prompt();
     return;
   }
-  if (e.pressed) held_keys.insert(k);
-  else if (!console.open) held_keys.erase(k);
+  if (e.pressed) held_keys.press(k);
+  else if (!console.open) held_keys.release(k);
 }
 
 void GameApp::check_device() {
@@ -221,7 +221,7 @@ void GameApp::redraw() {
 
 bool GameApp::step(std::optional<Pending>& pending, std::optional<std::filesystem::path>& boot_path) {
   std::string diagnostic;
-  PadSample sample = poll_input(held_keys, gamepads.get(), active_pad, pad_log.is_open() ? &diagnostic : nullptr);
+  PadSample sample = poll_input(held_keys.take(), gamepads.get(), active_pad, pad_log.is_open() ? &diagnostic : nullptr);
   for (const std::string& line : log::ConsoleLog::take()) console.print(line);
   if (console.open) sample = PadSample::neutral();
   ++last_steps;
@@ -255,7 +255,7 @@ bool GameApp::step(std::optional<Pending>& pending, std::optional<std::filesyste
 }
 
 void GameApp::prompt_step(std::optional<Pending>& pending) {
-  PadSample sample = poll_input(held_keys, gamepads.get(), active_pad, nullptr);
+  PadSample sample = poll_input(held_keys.take(), gamepads.get(), active_pad, nullptr);
   for (const std::string& line : log::ConsoleLog::take()) console.print(line);
   if (console.open) sample = PadSample::neutral();
   ++last_steps;

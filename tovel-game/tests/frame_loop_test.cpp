@@ -231,6 +231,21 @@ TEST_F(FrameLoop, ABootInTheSecondStepSwitchesTheModeAndRestartsTheClock) {
   EXPECT_EQ(app.mode->status_text(), "second");
 }
 
+// A key pressed and let go between two redraws, as on a frame slowed by the machine,
+// is held for the next step only; a key still down stays held.
+TEST_F(FrameLoop, ATapBetweenTwoRedrawsIsHeldForOneStep) {
+  key(keycode::kDown);
+  key(keycode::kDown, false);
+  key(keycode::kRight);
+  redraw_after(34ms);  // two steps
+  ASSERT_EQ(record->pads.size(), 2u);
+  EXPECT_EQ(record->pads[0].held, pad::kDown | pad::kRight);
+  EXPECT_EQ(record->pads[1].held, pad::kRight);
+  key(keycode::kRight, false);
+  redraw_after(17ms);
+  EXPECT_EQ(record->pads.back().held, 0u);
+}
+
 TEST_F(FrameLoop, TheConsoleTakesTheKeysAndTheModeGetsANeutralPad) {
   key(keycode::kRight);
   redraw_after(17ms);

@@ -66,6 +66,13 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 }  // namespace
 
+std::set<KeyCode> HeldKeys::take() {
+  std::set<KeyCode> seen = down_;
+  seen.insert(tapped_.begin(), tapped_.end());
+  tapped_.clear();
+  return seen;
+}
+
 std::optional<Key> pad_key(KeyCode code) {
   using namespace keycode;
   switch (code) {

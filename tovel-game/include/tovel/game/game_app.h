@@ -165,7 +165,7 @@ class GameApp {
 
   // Console, input, pad log.
   Console console{nullptr};
-  std::set<KeyCode> held_keys;
+  HeldKeys held_keys;
   std::unique_ptr<Gamepads> gamepads;
   std::optional<GamepadId> active_pad;
   std::unique_ptr<RumbleMotors> motors;

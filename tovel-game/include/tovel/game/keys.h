@@ -4,6 +4,7 @@
 // frame loop and the keyboard's share of the pad all speak these.
 #include <cstdint>
 #include <optional>
+#include <set>
 
 #include "tovel/input/pad.h"
 
@@ -21,5 +22,21 @@ inline constexpr KeyCode kA = 4, kC = 6, kE = 8, kI = 12, kJ = 13, kK = 14, kL =
 
 // The pad map's name for a key, or none for a key the pad does not read.
 std::optional<Key> pad_key(KeyCode code);
+
+// The keys a game step sees as held: those down now, and those pressed since the last
+// step even if already let go. A redraw handles its events before its steps, so a tap
+// shorter than one slow frame would otherwise never reach the game.
+class HeldKeys {
+ public:
+  void press(KeyCode k) { down_.insert(k), tapped_.insert(k); }
+  void release(KeyCode k) { down_.erase(k); }
+  void clear() { down_.clear(), tapped_.clear(); }
+  bool empty() const { return down_.empty() && tapped_.empty(); }
+  // What one step sees; the taps are used up by it.
+  std::set<KeyCode> take();
+
+ private:
+  std::set<KeyCode> down_, tapped_;
+};
 
 }  // namespace tovel
