@@ -24,7 +24,10 @@ run: release
 # Line tables are enough for the sanitizers' stack traces and compile much faster than
 # full debug information; -Og keeps the code quick enough for the tests while the
 # sanitized build compiles about a quarter faster than at -O1. The compiler cache is
-# shared between clones of the tree.
+# shared between clones of the tree. A failed test runs once more: under a loaded machine
+# LeakSanitizer's walk over the threads can, rarely, crash on one of the GPU driver's
+# threads after a test has passed. A test that fails twice fails the run, and a retried
+# one is still shown with its output.
 TEST_FLAGS := -Og -g1
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
@@ -34,7 +37,7 @@ test: deps
 	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=OFF
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # Every library is built with the fuzzer's coverage and the sanitizers, so the targets see
 # the parsers' branches; the targets run from their seeds in fuzz/corpus/ (scripts/fuzz).

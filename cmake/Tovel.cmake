@@ -52,7 +52,7 @@ function(tovel_tests name)
   endif()
   set(target tovel-${name}-tests)
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS} GTest::gtest GTest::gmock tovel-test-main)
+  target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
     TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}"
