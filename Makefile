@@ -24,10 +24,12 @@ run: release
 # Line tables are enough for the sanitizers' stack traces and compile much faster than
 # full debug information; -Og keeps the code quick enough for the tests while the
 # sanitized build compiles about a quarter faster than at -O1. The compiler cache is
-# shared between clones of the tree. A failed test runs once more: under a loaded machine
-# LeakSanitizer's walk over the threads can, rarely, crash on one of the GPU driver's
-# threads after a test has passed. A test that fails twice fails the run, and a retried
-# one is still shown with its output.
+# shared between clones of the tree. LeakSanitizer leaves thread-local storage out of its
+# roots: the sanitizer's record of the dynamic TLS that the GPU driver's libraries take can
+# hold a bogus range, depending on how the process is laid out, and its scan then crashes
+# after a passing test. Thread-local objects of the main thread are destroyed before the
+# check runs anyway. A failed test runs once more; one that fails twice fails the run, and
+# a retried one is still shown with its output.
 TEST_FLAGS := -Og -g1
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
@@ -36,7 +38,7 @@ test: deps
 	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" \
 	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=OFF
 	cmake --build $(TEST) -j $(JOBS)
-	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0:use_tls=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # Every library is built with the fuzzer's coverage and the sanitizers, so the targets see
