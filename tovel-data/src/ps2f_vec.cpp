@@ -2,6 +2,8 @@
 
 #include "tovel/data/ps2f.h"
 
+#include "ps2f_lanes.h"
+
 namespace tovel::ps2f {
 namespace {
 
@@ -16,24 +18,6 @@ Mat4 diag(const Vec4& s) {
   m[2].z = s.z;
   m[3].w = kOne;
   return m;
-}
-
-Mat4 rx(std::uint32_t angle) {
-  const SinCos sc = sin_cos(angle);
-  const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = neg0(sc.sin);
-  return Mat4{{Vec4{kOne, 0, 0, 0}, Vec4{0, c, s, 0}, Vec4{0, ns, c, 0}, Vec4{0, 0, 0, kOne}}};
-}
-
-Mat4 ry(std::uint32_t angle) {
-  const SinCos sc = sin_cos(angle);
-  const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = neg0(sc.sin);
-  return Mat4{{Vec4{c, 0, ns, 0}, Vec4{0, kOne, 0, 0}, Vec4{s, 0, c, 0}, Vec4{0, 0, 0, kOne}}};
-}
-
-Mat4 rz(std::uint32_t angle) {
-  const SinCos sc = sin_cos(angle);
-  const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = neg0(sc.sin);
-  return Mat4{{Vec4{c, s, 0, 0}, Vec4{ns, c, 0, 0}, Vec4{0, 0, kOne, 0}, Vec4{0, 0, 0, kOne}}};
 }
 
 }  // namespace
@@ -69,8 +53,11 @@ Vec4 Vec4::normalize3(const Vec4& v) {
 Mat4 Mat4::identity() { return diag(Vec4{kOne, kOne, kOne, kOne}); }
 
 Vec4 Mat4::apply(const Mat4& m, const Vec4& v) {
-  // Lanes named, not indexed: the animation and light readers build every key's matrices
-  // through here, and the indexed form kept the compiler from unrolling it.
+  // The animation and light readers build every key's matrices through here, and the
+  // shadow volumes every vertex: the four lanes go together, and only a product that
+  // needs a clamp or leaves add's fast range is worked out again lane by lane.
+  Vec4 out;
+  if (lanes::apply(m, v, out)) [[likely]] return out;
   auto lane = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     return ps2f::add(ps2f::add(ps2f::add(ps2f::mul(a, v.x), ps2f::mul(b, v.y)), ps2f::mul(c, v.z)),
                      ps2f::mul(d, v.w));
@@ -94,9 +81,72 @@ Mat4 Mat4::copy_rows(const Mat4& m) {
   return out;
 }
 
-Mat4 Mat4::rotate_x(const Mat4& m, std::uint32_t angle) { return mul(rx(angle), m); }
-Mat4 Mat4::rotate_y(const Mat4& m, std::uint32_t angle) { return mul(ry(angle), m); }
-Mat4 Mat4::rotate_z(const Mat4& m, std::uint32_t angle) { return mul(rz(angle), m); }
+// The rotations are mul(rx(angle), m) and its kin, every row a full product with the
+// rotation; the animation player builds three for every object every frame. Most of a
+// rotation's entries are +0 or 1.0, whose products are known without multiplying: 1.0 × a
+// is a, and 0 × a a zero of a's sign. A zero term then changes a lane only while the lane
+// is still zero (add's rule for two zeros), so the rows below keep only the cos and sin
+// terms and that rule, and give the full products' bits.
+namespace {
+
+// add(r, the zero mul(+0, a) gives).
+constexpr std::uint32_t plus_zero_of(std::uint32_t r, std::uint32_t a) {
+  return ((r >> 23) & 0xFF) ? r : (r & a & 0x80000000u);
+}
+// mul(1.0, a).
+constexpr std::uint32_t times_one(std::uint32_t a) { return ((a >> 23) & 0xFF) ? a : (a & 0x80000000u); }
+
+// A lane whose entries are 1.0 in one row, the one that meets the vector's lane vk, and
+// +0 in the others.
+constexpr std::uint32_t unit_lane(const Vec4& v, std::uint32_t vk) {
+  return ((vk >> 23) & 0xFF) ? vk : (v.x & v.y & v.z & v.w & 0x80000000u);
+}
+
+// A rotation about one axis turns lanes p and q (p < q) of each row: lane p takes
+// entries pp and qp from rows p and q, lane q entries pq and qq, and every other entry
+// of the rotation is +0 but the 1.0 of the lanes it leaves alone.
+struct Rotation {
+  int p, q;
+  std::uint32_t pp, qp, pq, qq;
+};
+
+// The entries from sin_cos of the angle, a zero exponent as +0: (c, ns, s, c) about x
+// and z, (c, s, ns, c) about y.
+[[gnu::always_inline]] inline Rotation rotation(int p, int q, std::uint32_t angle, bool about_y) {
+  const SinCos sc = sin_cos(angle);
+  const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = neg0(sc.sin);
+  return about_y ? Rotation{p, q, c, s, ns, c} : Rotation{p, q, c, ns, s, c};
+}
+
+// Inlined into each axis so that the lane numbers are constants there.
+[[gnu::always_inline]] inline Mat4 rotated(const Mat4& m, const Rotation& r) {
+  Mat4 out;
+  for (int i = 0; i < 4; ++i) {
+    const Vec4& v = m[i];
+    // The zero terms of the rows before q and after it, as the AND of the signs they
+    // carry (all ones for none).
+    std::uint32_t before = ~0u, after = ~0u;
+    for (int k = 0; k < 4; ++k) {
+      if (k == r.p || k == r.q) continue;
+      (k < r.q ? before : after) &= v[k];
+    }
+    auto lane = [&](std::uint32_t at_p, std::uint32_t at_q) {
+      const std::uint32_t first = plus_zero_of(ps2f::mul(at_p, v[r.p]), before);
+      return plus_zero_of(ps2f::add(first, ps2f::mul(at_q, v[r.q])), after);
+    };
+    Vec4& o = out[i];
+    for (int k = 0; k < 4; ++k) o[k] = unit_lane(v, v[k]);
+    o[r.p] = lane(r.pp, r.qp);
+    o[r.q] = lane(r.pq, r.qq);
+  }
+  return out;
+}
+
+}  // namespace
+
+Mat4 Mat4::rotate_x(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(1, 2, angle, false)); }
+Mat4 Mat4::rotate_y(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(0, 2, angle, true)); }
+Mat4 Mat4::rotate_z(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(0, 1, angle, false)); }
 
 Mat4 Mat4::rotate_zyx(const Mat4& m, const Vec4& angles) {
   return rotate_x(rotate_y(rotate_z(m, angles.z), angles.y), angles.x);

@@ -89,8 +89,9 @@ constexpr std::uint32_t add_numbers(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::uint32_t>(sum >> 29) | sign;
 }
 
-// Every pair: the zero-exponent rules, then the sum with its clamps.
-constexpr std::uint32_t add_general(std::uint32_t a, std::uint32_t b) {
+// Every pair: the zero-exponent rules, then the sum with its clamps. Kept out of line and
+// cold so that the inline fast path of add stays a few instructions at every caller.
+[[gnu::noinline, gnu::cold]] constexpr std::uint32_t add_general(std::uint32_t a, std::uint32_t b) {
   const bool za = exponent(a) == 0;
   if (exponent(b) == 0) return za ? (a & b & kSign) : a;
   if (za) return b;
@@ -109,6 +110,13 @@ constexpr std::uint32_t mul_numbers(std::uint32_t a, std::uint32_t b) {
   const int wide = static_cast<int>(n >> 47);  // the product has 47 or 48 bits
   const auto sig = static_cast<std::uint32_t>(n >> (23 + wide));
   return pack(sign, static_cast<int>(exponent(a) + exponent(b)) - 127 + wide, sig);
+}
+
+// Every pair of mul: the zero-exponent rule, then the product with its clamps; out of line
+// for the same reason as add_general.
+[[gnu::noinline, gnu::cold]] constexpr std::uint32_t mul_general(std::uint32_t a, std::uint32_t b) {
+  if (exponent(a) == 0 || exponent(b) == 0) return (a ^ b) & kSign;
+  return mul_numbers(a, b);
 }
 
 constexpr std::uint32_t div_numbers(std::uint32_t a, std::uint32_t b) {
@@ -135,11 +143,17 @@ inline std::uint64_t isqrt48(std::uint64_t x) {
 
 /// a + b. A zero-exponent operand returns the other unchanged; two zeros give a negative
 /// zero only when both signs are set; exact cancellation gives +0.
-constexpr std::uint32_t add(std::uint32_t a, std::uint32_t b) {
+[[gnu::always_inline]] constexpr std::uint32_t add(std::uint32_t a, std::uint32_t b) {
   // The common case is inline and short: operands in the middle range need no zero rule
   // and no clamp, and the sum's sign is the larger-magnitude operand's, chosen from the
   // operands so that it is ready before the addition is.
-  if (!detail::mid_range(a) || !detail::mid_range(b)) [[unlikely]] return detail::add_general(a, b);
+  // Zero operands are common in the matrices' unused lanes, so their rules stay inline
+  // too; only the clamping ranges go out of line.
+  if (!detail::mid_range(a) || !detail::mid_range(b)) [[unlikely]] {
+    const bool za = detail::exponent(a) == 0, zb = detail::exponent(b) == 0;
+    if (za || zb) return zb ? (za ? a & b & detail::kSign : a) : b;
+    return detail::add_general(a, b);
+  }
   const std::uint64_t wa = detail::widened(a);
   const std::uint64_t wb = detail::widened(b);
   const std::uint64_t sum = detail::double_sum(wa, wb);
@@ -149,12 +163,22 @@ constexpr std::uint32_t add(std::uint32_t a, std::uint32_t b) {
 }
 
 /// a - b, exactly add(a, b with its sign flipped), zero rules included.
-constexpr std::uint32_t sub(std::uint32_t a, std::uint32_t b) { return add(a, b ^ detail::kSign); }
+[[gnu::always_inline]] constexpr std::uint32_t sub(std::uint32_t a, std::uint32_t b) {
+  return add(a, b ^ detail::kSign);
+}
 
 /// a × b. A zero-exponent operand gives a zero with the sign of a XOR b.
-constexpr std::uint32_t mul(std::uint32_t a, std::uint32_t b) {
-  if (detail::exponent(a) == 0 || detail::exponent(b) == 0) return (a ^ b) & detail::kSign;
-  return detail::mul_numbers(a, b);
+[[gnu::always_inline]] constexpr std::uint32_t mul(std::uint32_t a, std::uint32_t b) {
+  // The common case is inline and short: two non-zero exponents whose product needs no
+  // clamp. `e` is the result's biased exponent plus 127; adding the significand, whose bit
+  // 23 is set, to the exponent one below puts the hidden bit where the exponent wants it.
+  const std::uint32_t ea = detail::exponent(a), eb = detail::exponent(b);
+  const std::uint64_t n = std::uint64_t{detail::significand(a)} * detail::significand(b);
+  const auto wide = static_cast<std::uint32_t>(n >> 47);  // the product has 47 or 48 bits
+  const std::uint32_t e = ea + eb + wide;
+  if (ea == 0 || eb == 0) return (a ^ b) & detail::kSign;
+  if (e - 128 >= 255) [[unlikely]] return detail::mul_general(a, b);
+  return ((a ^ b) & detail::kSign) + ((e - 128) << 23) + static_cast<std::uint32_t>(n >> (23 + wide));
 }
 
 /// a / b. A zero-exponent divisor gives the largest magnitude with the sign of a XOR b,

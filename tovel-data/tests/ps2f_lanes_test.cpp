@@ -1,0 +1,208 @@
+// The four-lane matrix product and the rotations' short rows against the full scalar
+// compositions they replace, bit for bit: special values, zeros of both signs, zero
+// exponents with fraction bits, exponent 255, absorbed operands, cancellations, clamps,
+// and every host rounding mode.
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "ps2f_lanes.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/data/ps2f_vec.h"
+
+namespace tovel::ps2f {
+namespace {
+
+constexpr std::uint32_t kSignBit = 0x80000000u;
+
+// Mat4::apply as the scalar operations define it.
+Vec4 apply_ref(const Mat4& m, const Vec4& v) {
+  auto lane = [&](int j) {
+    return add(add(add(mul(m[0][j], v.x), mul(m[1][j], v.y)), mul(m[2][j], v.z)), mul(m[3][j], v.w));
+  };
+  return {lane(0), lane(1), lane(2), lane(3)};
+}
+
+// mul(first, second) as rows of apply_ref.
+Mat4 mul_ref(const Mat4& first, const Mat4& second) {
+  Mat4 out;
+  for (int i = 0; i < 4; ++i) out[i] = apply_ref(first, second[i]);
+  return out;
+}
+
+// The rotation matrices themselves, as the console's library builds them.
+enum class Axis { X, Y, Z };
+Mat4 rotation_ref(Axis axis, std::uint32_t angle) {
+  const SinCos sc = sin_cos(angle);
+  auto flush = [](std::uint32_t x) { return ((x >> 23) & 0xFF) ? x : 0u; };
+  const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = ((sc.sin >> 23) & 0xFF) ? sc.sin ^ kSignBit : 0u;
+  switch (axis) {
+    case Axis::X: return Mat4{{Vec4{kOne, 0, 0, 0}, Vec4{0, c, s, 0}, Vec4{0, ns, c, 0}, Vec4{0, 0, 0, kOne}}};
+    case Axis::Y: return Mat4{{Vec4{c, 0, ns, 0}, Vec4{0, kOne, 0, 0}, Vec4{s, 0, c, 0}, Vec4{0, 0, 0, kOne}}};
+    default: return Mat4{{Vec4{c, s, 0, 0}, Vec4{ns, c, 0, 0}, Vec4{0, 0, kOne, 0}, Vec4{0, 0, 0, kOne}}};
+  }
+}
+
+// Lane values drawn the way matrices and points hold them, with the console's special
+// patterns mixed in: mostly moderate values, some exact zeros and ones, and now and then a
+// dirty zero, a tiny or huge value, exponent 255 or an extreme.
+std::uint32_t lane_value(std::mt19937& rng) {
+  const std::uint32_t sign = rng() & kSignBit, fraction = rng() & 0x7FFFFFu;
+  switch (rng() % 64) {
+    case 0: case 1: case 2: case 3: return sign;  // a clean zero
+    case 4: case 5: case 6: case 7: return sign | kOne;  // 1.0 or -1.0
+    case 8: return sign | fraction | (rng() % 2);  // a zero exponent, maybe dirty
+    case 9: return sign | ((1 + rng() % 30) << 23) | fraction;  // tiny: exponents 1 to 30
+    case 10: return sign | ((235 + rng() % 21) << 23) | fraction;  // huge: exponents 235 to 255
+    case 11: return sign | 0x7FFFFFFFu;
+    default: return sign | ((100 + rng() % 56) << 23) | fraction;  // exponents 100 to 155
+  }
+}
+
+// Ordinary values only: exponents 100 to 155 and clean zeros.
+std::uint32_t ordinary_value(std::mt19937& rng) {
+  const std::uint32_t sign = rng() & kSignBit;
+  if (rng() % 8 == 0) return sign;
+  return sign | ((100 + rng() % 56) << 23) | (rng() & 0x7FFFFFu);
+}
+
+template <typename Draw>
+Mat4 matrix(std::mt19937& rng, Draw draw) {
+  Mat4 m;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) m[i][j] = draw(rng);
+  return m;
+}
+
+template <typename Draw>
+Vec4 vector(std::mt19937& rng, Draw draw) {
+  return Vec4{draw(rng), draw(rng), draw(rng), draw(rng)};
+}
+
+TEST(Ps2fLanes, ApplyMatchesTheScalarProductOnEveryKindOfLane) {
+  std::mt19937 rng(4242);
+  int taken = 0;
+  const int kCases = 200000;
+  for (int i = 0; i < kCases; ++i) {
+    const Mat4 m = matrix(rng, lane_value);
+    const Vec4 v = vector(rng, lane_value);
+    const Vec4 want = apply_ref(m, v);
+    Vec4 got;
+    if (lanes::apply(m, v, got)) {
+      ++taken;
+      ASSERT_EQ(got, want) << i;
+    }
+    ASSERT_EQ(Mat4::apply(m, v), want) << i;
+  }
+  // About a quarter of these products hold no special value; the rest mostly go lane by
+  // lane, and both ways are checked.
+  EXPECT_GT(taken, kCases / 10);
+}
+
+TEST(Ps2fLanes, OrdinaryProductsTakeTheFourLanes) {
+  std::mt19937 rng(77);
+  int taken = 0;
+  const int kCases = 200000;
+  for (int i = 0; i < kCases; ++i) {
+    const Mat4 m = matrix(rng, ordinary_value);
+    const Vec4 v = vector(rng, ordinary_value);
+    Vec4 got;
+    if (lanes::apply(m, v, got)) {
+      ++taken;
+      ASSERT_EQ(got, apply_ref(m, v)) << i;
+    }
+  }
+  // Only a sum whose operands lie 29 or more binades apart, or leave the range, is
+  // flagged, and those are rare among ordinary values.
+  EXPECT_GT(taken, kCases * 9 / 10);
+}
+
+// Lanes chosen for one rule each: the products are the row's entries times 1.0 and so the
+// entries themselves, summed in order.
+TEST(Ps2fLanes, EachSumRuleInTheLanes) {
+  struct Case {
+    const char* name;
+    std::uint32_t p[4];
+    bool lanes;  // whether the four lanes take it
+  } kCases[] = {
+      {"plain sum", {0x3F800000, 0x40000000, 0x40400000, 0x40800000}, true},
+      {"exact cancellation is +0", {0x3F800000, 0xBF800000, 0, 0}, true},
+      {"two negative zeros stay negative", {kSignBit, kSignBit, kSignBit, kSignBit}, true},
+      {"a positive zero among negative ones gives +0", {kSignBit, 0, kSignBit, kSignBit}, true},
+      {"a zero term leaves a value alone", {0xBF800000, kSignBit, 0, kSignBit}, true},
+      {"a dirty zero goes lane by lane", {0x3F800000, 0x00000001, 0, 0}, false},
+      {"an absorbed operand of the other sign", {0x3F800000, 0xA0000000, 0, 0}, true},
+      {"an absorbed operand of the same sign", {0x3F800000, 0x20000000, 0, 0}, true},
+      {"29 binades apart", {0x3F800000, 0xB1000000, 0, 0}, true},
+      {"a sum reaching exponent 255 goes lane by lane", {0x7F000000, 0x7F000000, 0, 0}, false},
+      {"a sum past the largest magnitude clamps", {0x7F7FFFFF, 0x7F7FFFFF, 0x7F7FFFFF, 0x7F7FFFFF}, false},
+      {"exponent 255 goes lane by lane", {0x7F800000, 0x3F800000, 0, 0}, false},
+      {"an operand below exponent 24 goes lane by lane", {0x0B800000, 0x0B800001, 0, 0}, false},
+      {"cancellation to a small difference", {0x3F800001, 0xBF800000, 0x34000000, 0}, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Mat4 m;
+    for (int k = 0; k < 4; ++k) m[k].x = m[k].y = m[k].z = m[k].w = c.p[k];
+    const Vec4 v{kOne, kOne, kOne, kOne};
+    Vec4 got;
+    const bool took = lanes::apply(m, v, got);
+    EXPECT_EQ(took, c.lanes);
+    if (took) {
+      EXPECT_EQ(got, apply_ref(m, v));
+    }
+    EXPECT_EQ(Mat4::apply(m, v), apply_ref(m, v));
+  }
+}
+
+// The lanes use host double sums; like add, they must not depend on the host's rounding
+// direction or on flushing of denormals.
+TEST(Ps2fLanes, TheLanesIgnoreTheHostRoundingMode) {
+  std::mt19937 rng(9);
+  std::vector<std::pair<Mat4, Vec4>> inputs;
+  std::vector<Vec4> want;
+  for (int i = 0; i < 20000; ++i) {
+    inputs.emplace_back(matrix(rng, i % 2 ? lane_value : ordinary_value), vector(rng, lane_value));
+    want.push_back(apply_ref(inputs.back().first, inputs.back().second));
+  }
+  const unsigned saved_csr = _mm_getcsr();
+  for (unsigned round : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
+    for (unsigned flush : {0u, 0x8040u}) {
+      _mm_setcsr((saved_csr & ~(_MM_ROUND_MASK | 0x8040u)) | round | flush);
+      int wrong = 0;
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        Vec4 got;
+        if (lanes::apply(inputs[i].first, inputs[i].second, got) && !(got == want[i])) ++wrong;
+      }
+      _mm_setcsr(saved_csr);
+      EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;
+    }
+  }
+}
+
+TEST(Ps2fLanes, RotationsMatchTheFullProductWithTheRotation) {
+  struct Case {
+    const char* name;
+    Axis axis;
+    Mat4 (*rotate)(const Mat4&, std::uint32_t);
+  } kCases[] = {{"about x", Axis::X, &Mat4::rotate_x}, {"about y", Axis::Y, &Mat4::rotate_y}, {"about z", Axis::Z, &Mat4::rotate_z}};
+  const std::uint32_t fixed_angles[] = {0, kSignBit, 0x00000001, 0x3FC90FDB, 0xBFC90FDB, 0x40490FDB, 0x40490FDA,
+                                        0x3F000000, 0x33800000, 0x40600000, 0x7F800000};
+  std::mt19937 rng(31337);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 30000; ++i) {
+      const std::uint32_t angle = i < int(std::size(fixed_angles)) ? fixed_angles[i]
+                                  : i % 3 == 0                      ? lane_value(rng)
+                                                                    : (rng() & kSignBit) | ((110 + rng() % 18) << 23) | (rng() & 0x7FFFFFu);
+      const Mat4 m = matrix(rng, i % 2 ? lane_value : ordinary_value);
+      ASSERT_EQ(c.rotate(m, angle), mul_ref(rotation_ref(c.axis, angle), m)) << std::hex << angle << " " << std::dec << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovel::ps2f
