@@ -1,22 +1,28 @@
 #pragma once
 // Four lanes of console floats worked out together, for the matrix products that every
 // animated object and every shadow vertex goes through. A lane is held as a host double
-// of exactly the same value: products of two 24-bit significands are exact in a double,
-// and sums are exact or land where ps2f::add's analysis says, so truncating a double by
-// clearing its low 29 fraction bits gives the console's result. The lanes take no
-// branches. A lane that would need a clamp, an input the conversion cannot take, or a sum
-// outside the range where add's fast path holds only raises a flag, and the caller then
-// works the whole product out again through the scalar operations.
+// of exactly the same value. Products of two 24-bit significands are exact in a double;
+// a sum of two such values is exact unless they lie 29 or more binades apart, and an
+// exact result truncated by clearing its low 29 fraction bits is the console's. So the
+// lanes take no branches and need no rounding of their own: each sum checks that it was
+// exact, and the caller works the whole product out again through the scalar operations
+// when one was not, or when an input lies outside the range below.
 //
-// Results never depend on the host's rounding mode or denormal setting: the conversions
-// and products are exact and never denormal, sums follow add's argument, and the only
-// zero sums (two zero operands, an exact cancellation) are chosen by mask.
+// Inputs are zeros or magnitudes from 2^-50 to below 2^63 (exponents 77 to 189). Their
+// products then lie from 2^-100 to below 2^126 and every value is a multiple of 2^-123,
+// so a sum of four products, and every truncated step towards it, is zero or lies within
+// exponents 4 to 254: no clamp is ever needed, and every result is a float. The only
+// results that the host's rounding direction could change are the zero sums (two zeros,
+// an exact cancellation), whose signs round-to-nearest gives as add's rules do; in any
+// other direction the caller takes the scalar operations. Flushing of denormals never
+// matters: no value comes near the denormal range.
 #include <cstdint>
 
 #include "tovel/data/ps2f_vec.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace tovel::ps2f::lanes {
@@ -26,110 +32,114 @@ namespace tovel::ps2f::lanes {
 // Two lanes of doubles, or of flags (all ones where raised).
 using Pair = __m128d;
 
-inline Pair constant(std::uint64_t bits) { return _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(bits))); }
-inline Pair select(Pair mask, Pair yes, Pair no) { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); }
+// The zero sums' signs are add's only in the host's default rounding direction.
+inline bool rounds_to_nearest() { return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST; }
 
-// Flags the console patterns that are no exact double as a float: exponent 255 (the
-// host's infinities and NaNs) and zero-exponent patterns with fraction bits (denormals,
-// which the console reads as zero). Clean zeros and every other exponent convert exactly.
-inline __m128i unconvertible(__m128i a) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i e = _mm_and_si128(a, _mm_set1_epi32(0x7F800000));
-  const __m128i top = _mm_cmpeq_epi32(e, _mm_set1_epi32(0x7F800000));
-  const __m128i fraction = _mm_cmpeq_epi32(_mm_and_si128(a, _mm_set1_epi32(0x7FFFFF)), zero);
-  return _mm_or_si128(top, _mm_andnot_si128(fraction, _mm_cmpeq_epi32(e, zero)));
+inline Pair truncated(Pair x) {
+  return _mm_and_pd(x, _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(~((std::uint64_t{1} << 29) - 1)))));
 }
 
-// Four patterns as two pairs of doubles: lanes 0 and 1, then 2 and 3.
+// All ones in the 32-bit lanes whose pattern is a clean zero or has an exponent from 77 to
+// 189; zero-exponent patterns with fraction bits (read as zero by the console, but
+// denormals to the host), exponent 255 and the other extremes are left out.
+inline __m128i in_range(__m128i a) {
+  const __m128i magnitude = _mm_and_si128(a, _mm_set1_epi32(0x7FFFFFFF));
+  const __m128i zero = _mm_cmpeq_epi32(magnitude, _mm_setzero_si128());
+  const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32((77 << 23) - 1)),
+                                       _mm_cmplt_epi32(magnitude, _mm_set1_epi32(190 << 23)));
+  return _mm_or_si128(zero, inside);
+}
+
+// Four patterns as two pairs of doubles: lanes 0 and 1, then 2 and 3. Every pattern in
+// range converts exactly, a zero keeping its sign.
 struct Wide {
   Pair lo, hi;
 };
+
+inline Wide widen(const Vec4& v, __m128i& good) {
+  const __m128i a =
+      _mm_set_epi32(static_cast<int>(v.w), static_cast<int>(v.z), static_cast<int>(v.y), static_cast<int>(v.x));
+  good = _mm_and_si128(good, in_range(a));
+  const __m128 f = _mm_castsi128_ps(a);
+  return {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
+}
+
+// Two pairs of results back to patterns: every one is a float exactly.
+inline Vec4 narrow(Pair lo, Pair hi) {
+  alignas(16) std::uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi))));
+  return Vec4{lanes[0], lanes[1], lanes[2], lanes[3]};
+}
 
 // One pair from each of four vectors (rows, or a vector's lanes each in both halves).
 struct Four {
   Pair a, b, c, d;
 };
 
-inline Wide widen(__m128i a, __m128i& slow) {
-  slow = _mm_or_si128(slow, unconvertible(a));
-  const __m128 f = _mm_castsi128_ps(a);
-  return {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
-}
+// mul: exact, a zero giving a zero of the XOR sign.
+inline Pair mul(Pair x, Pair y) { return truncated(_mm_mul_pd(x, y)); }
 
-inline __m128i load(const Vec4& v) {
-  return _mm_set_epi32(static_cast<int>(v.w), static_cast<int>(v.z), static_cast<int>(v.y), static_cast<int>(v.x));
-}
-
-// Truncated doubles back to patterns: every one below 2^128 is a float exactly, and a
-// double zero keeps its sign. The callers flag exponent 255, which a float cannot hold.
-inline __m128i narrow(Pair lo, Pair hi) { return _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi))); }
-
-inline Pair magnitude(Pair x) { return _mm_and_pd(x, constant(0x7FFFFFFFFFFFFFFFull)); }
-inline Pair truncated(Pair x) { return _mm_and_pd(x, constant(~((std::uint64_t{1} << 29) - 1))); }
-
-// The console's smallest and largest magnitudes as limits: 2^-126 and 2^129 bound exponents
-// 1 to 255; 2^-103 and 2^128 bound add's fast range, exponents 24 to 254.
-inline constexpr std::uint64_t kLeast = std::uint64_t(1023 - 126) << 52, kBeyond = std::uint64_t(1023 + 129) << 52;
-inline constexpr std::uint64_t kFastLeast = std::uint64_t(1023 - 103) << 52, kFastBeyond = std::uint64_t(1023 + 128)
-                                                                                          << 52;
-
-// mul: a zero times anything is a zero of the XOR sign in every rounding mode, and any
-// other product is exact; flags a non-zero product outside exponents 1 to 255.
-inline Pair mul(Pair x, Pair y, Pair& slow) {
-  const Pair p = _mm_mul_pd(x, y);
-  const Pair a = magnitude(p);
-  const Pair under = _mm_and_pd(_mm_cmplt_pd(a, constant(kLeast)), _mm_cmpneq_pd(a, _mm_setzero_pd()));
-  slow = _mm_or_pd(slow, _mm_or_pd(under, _mm_cmpge_pd(a, constant(kBeyond))));
-  return truncated(p);
-}
-
-// add of lanes that are zeros or truncated values in the console range, as add's fast path
-// and zero rules do it: flags two non-zero lanes outside the fast range; an absorbed
-// operand comes back one unit smaller in magnitude when the signs differ; a zero sum is
-// the AND of the operands' signs, which is +0 for an exact cancellation and the zero rule
-// for two zeros; a zero operand gives the other one, which the double sum already is.
-inline Pair add(Pair x, Pair y, Pair& slow) {
-  const Pair ax = magnitude(x), ay = magnitude(y);
-  const Pair least = _mm_min_pd(ax, ay), most = _mm_max_pd(ax, ay);
-  const Pair both = _mm_cmpneq_pd(least, _mm_setzero_pd());
-  const Pair outside = _mm_or_pd(_mm_cmplt_pd(least, constant(kFastLeast)), _mm_cmpge_pd(most, constant(kFastBeyond)));
-  slow = _mm_or_pd(slow, _mm_and_pd(both, outside));
+// add: raises `inexact` unless the double sum is exact, which it is exactly when taking
+// either operand back out of it gives the other one.
+inline Pair add(Pair x, Pair y, Pair& inexact) {
   const Pair s = _mm_add_pd(x, y);
-  const Pair is_x = _mm_cmpeq_pd(s, x);
-  const Pair absorbed_mask = _mm_and_pd(both, _mm_or_pd(is_x, _mm_cmpeq_pd(s, y)));
-  const __m128i unit = _mm_slli_epi64(_mm_srli_epi64(_mm_castpd_si128(_mm_xor_pd(x, y)), 63), 29);
-  const Pair absorbed = _mm_castsi128_pd(_mm_sub_epi64(_mm_castpd_si128(select(is_x, x, y)), unit));
-  const Pair r = select(absorbed_mask, absorbed, truncated(s));
-  const Pair zero_sum = _mm_cmpeq_pd(s, _mm_setzero_pd());
-  return select(zero_sum, _mm_and_pd(_mm_and_pd(x, y), constant(0x8000000000000000ull)), r);
+  inexact = _mm_or_pd(inexact, _mm_or_pd(_mm_cmpneq_pd(_mm_sub_pd(s, x), y), _mm_cmpneq_pd(_mm_sub_pd(s, y), x)));
+  return truncated(s);
+}
+
+// Whether every input was in range and every sum exact. The input flags are four 32-bit
+// lanes, the sums' two 64-bit ones.
+inline bool all_exact(__m128i good, Pair inexact) {
+  return _mm_movemask_ps(_mm_castsi128_ps(good)) == 0xF && _mm_movemask_pd(inexact) == 0;
 }
 
 // Two lanes of Mat4::apply: `rows` holds those lanes of the four rows, `v` the vector's
 // lanes each in both halves.
-inline Pair apply_pair(const Four& rows, const Four& v, Pair& slow) {
-  const Pair p0 = mul(rows.a, v.a, slow), p1 = mul(rows.b, v.b, slow);
-  const Pair p2 = mul(rows.c, v.c, slow), p3 = mul(rows.d, v.d, slow);
-  return add(add(add(p0, p1, slow), p2, slow), p3, slow);
+inline Pair apply_pair(const Four& rows, const Four& v, Pair& inexact) {
+  const Pair p0 = mul(rows.a, v.a), p1 = mul(rows.b, v.b), p2 = mul(rows.c, v.c), p3 = mul(rows.d, v.d);
+  return add(add(add(p0, p1, inexact), p2, inexact), p3, inexact);
 }
 
-// The four lanes of Mat4::apply, or false when one of them needs the scalar operations.
+// The four lanes of Mat4::apply, or false when they need the scalar operations.
 inline bool apply(const Mat4& m, const Vec4& v, Vec4& out) {
-  __m128i bad = _mm_setzero_si128();
-  const Wide r0 = widen(load(m[0]), bad), r1 = widen(load(m[1]), bad);
-  const Wide r2 = widen(load(m[2]), bad), r3 = widen(load(m[3]), bad);
-  const Wide wv = widen(load(v), bad);
-  const Four lanes{_mm_unpacklo_pd(wv.lo, wv.lo), _mm_unpackhi_pd(wv.lo, wv.lo),
-                                  _mm_unpacklo_pd(wv.hi, wv.hi), _mm_unpackhi_pd(wv.hi, wv.hi)};
-  Pair slow = _mm_setzero_pd();
-  const Pair lo = apply_pair({r0.lo, r1.lo, r2.lo, r3.lo}, lanes, slow);
-  const Pair hi = apply_pair({r0.hi, r1.hi, r2.hi, r3.hi}, lanes, slow);
-  const Pair top = constant(kFastBeyond);
-  slow = _mm_or_pd(slow, _mm_or_pd(_mm_cmpge_pd(magnitude(lo), top), _mm_cmpge_pd(magnitude(hi), top)));
-  // The input flags are four 32-bit lanes, the others two 64-bit ones.
-  if ((_mm_movemask_ps(_mm_castsi128_ps(bad)) | _mm_movemask_pd(slow)) != 0) return false;
-  alignas(16) std::uint32_t lanes_out[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes_out), narrow(lo, hi));
-  out = Vec4{lanes_out[0], lanes_out[1], lanes_out[2], lanes_out[3]};
+  if (!rounds_to_nearest()) return false;
+  __m128i good = _mm_set1_epi32(-1);
+  const Wide r0 = widen(m[0], good), r1 = widen(m[1], good), r2 = widen(m[2], good), r3 = widen(m[3], good);
+  const Wide wv = widen(v, good);
+  const Four lanes{_mm_unpacklo_pd(wv.lo, wv.lo), _mm_unpackhi_pd(wv.lo, wv.lo), _mm_unpacklo_pd(wv.hi, wv.hi),
+                   _mm_unpackhi_pd(wv.hi, wv.hi)};
+  Pair inexact = _mm_setzero_pd();
+  const Pair lo = apply_pair({r0.lo, r1.lo, r2.lo, r3.lo}, lanes, inexact);
+  const Pair hi = apply_pair({r0.hi, r1.hi, r2.hi, r3.hi}, lanes, inexact);
+  if (!all_exact(good, inexact)) return false;
+  out = narrow(lo, hi);
+  return true;
+}
+
+// Two turned lanes of the four rows of a rotation about one axis, one row to a lane: for
+// each row, (at_p × its lane p, then its zero terms before lane q) + at_q × its lane q,
+// then its zero terms after lane q. `before` and `after` carry those zero terms as the AND
+// of their signs (only the sign bits are read); adding a zero of that sign is add's zero
+// rule, which round-to-nearest gives.
+inline bool turned_lanes(const Vec4& col_p, const Vec4& col_q, const Vec4& before, const Vec4& after,
+                         std::uint32_t at_p, std::uint32_t at_q, Vec4& out) {
+  if (!rounds_to_nearest()) return false;
+  __m128i good = _mm_set1_epi32(-1);
+  const Wide p = widen(col_p, good), q = widen(col_q, good);
+  const Wide k = widen(Vec4{at_p, at_q, 0, 0}, good);
+  const auto sign = [](const Vec4& v) {
+    return Vec4{v.x & 0x80000000u, v.y & 0x80000000u, v.z & 0x80000000u, v.w & 0x80000000u};
+  };
+  const Wide b = widen(sign(before), good), a = widen(sign(after), good);
+  const Pair kp = _mm_unpacklo_pd(k.lo, k.lo), kq = _mm_unpackhi_pd(k.lo, k.lo);
+  Pair inexact = _mm_setzero_pd();
+  auto half = [&](Pair lane_p, Pair lane_q, Pair zeros_before, Pair zeros_after) {
+    const Pair first = _mm_add_pd(mul(kp, lane_p), zeros_before);
+    return _mm_add_pd(add(first, mul(kq, lane_q), inexact), zeros_after);
+  };
+  const Pair lo = half(p.lo, q.lo, b.lo, a.lo), hi = half(p.hi, q.hi, b.hi, a.hi);
+  if (!all_exact(good, inexact)) return false;
+  out = narrow(lo, hi);
   return true;
 }
 
@@ -137,6 +147,10 @@ inline bool apply(const Mat4& m, const Vec4& v, Vec4& out) {
 
 // Hosts without the base vector instructions take the scalar operations.
 inline bool apply(const Mat4&, const Vec4&, Vec4&) { return false; }
+inline bool rounds_to_nearest() { return false; }
+inline bool turned_lanes(const Vec4&, const Vec4&, const Vec4&, const Vec4&, std::uint32_t, std::uint32_t, Vec4&) {
+  return false;
+}
 
 #endif
 

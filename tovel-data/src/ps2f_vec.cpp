@@ -93,8 +93,6 @@ namespace {
 constexpr std::uint32_t plus_zero_of(std::uint32_t r, std::uint32_t a) {
   return ((r >> 23) & 0xFF) ? r : (r & a & 0x80000000u);
 }
-// mul(1.0, a).
-constexpr std::uint32_t times_one(std::uint32_t a) { return ((a >> 23) & 0xFF) ? a : (a & 0x80000000u); }
 
 // A lane whose entries are 1.0 in one row, the one that meets the vector's lane vk, and
 // +0 in the others.
@@ -118,26 +116,39 @@ struct Rotation {
   return about_y ? Rotation{p, q, c, s, ns, c} : Rotation{p, q, c, ns, s, c};
 }
 
-// Inlined into each axis so that the lane numbers are constants there.
+// Inlined into each axis so that the lane numbers are constants there. The two turned
+// lanes of all four rows go through the vector lanes together when they can.
 [[gnu::always_inline]] inline Mat4 rotated(const Mat4& m, const Rotation& r) {
   Mat4 out;
+  Vec4 col_p, col_q, before, after;
   for (int i = 0; i < 4; ++i) {
     const Vec4& v = m[i];
     // The zero terms of the rows before q and after it, as the AND of the signs they
     // carry (all ones for none).
-    std::uint32_t before = ~0u, after = ~0u;
+    before[i] = after[i] = ~0u;
     for (int k = 0; k < 4; ++k) {
       if (k == r.p || k == r.q) continue;
-      (k < r.q ? before : after) &= v[k];
+      (k < r.q ? before[i] : after[i]) &= v[k];
     }
-    auto lane = [&](std::uint32_t at_p, std::uint32_t at_q) {
-      const std::uint32_t first = plus_zero_of(ps2f::mul(at_p, v[r.p]), before);
-      return plus_zero_of(ps2f::add(first, ps2f::mul(at_q, v[r.q])), after);
+    col_p[i] = v[r.p];
+    col_q[i] = v[r.q];
+    for (int k = 0; k < 4; ++k) out[i][k] = unit_lane(v, v[k]);
+  }
+  Vec4 lane_p, lane_q;
+  if (!lanes::turned_lanes(col_p, col_q, before, after, r.pp, r.qp, lane_p) ||
+      !lanes::turned_lanes(col_p, col_q, before, after, r.pq, r.qq, lane_q)) [[unlikely]] {
+    auto lane = [&](int i, std::uint32_t at_p, std::uint32_t at_q) {
+      const std::uint32_t first = plus_zero_of(ps2f::mul(at_p, col_p[i]), before[i]);
+      return plus_zero_of(ps2f::add(first, ps2f::mul(at_q, col_q[i])), after[i]);
     };
-    Vec4& o = out[i];
-    for (int k = 0; k < 4; ++k) o[k] = unit_lane(v, v[k]);
-    o[r.p] = lane(r.pp, r.qp);
-    o[r.q] = lane(r.pq, r.qq);
+    for (int i = 0; i < 4; ++i) {
+      lane_p[i] = lane(i, r.pp, r.qp);
+      lane_q[i] = lane(i, r.pq, r.qq);
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    out[i][r.p] = lane_p[i];
+    out[i][r.q] = lane_q[i];
   }
   return out;
 }

@@ -48,7 +48,7 @@ Mat4 rotation_ref(Axis axis, std::uint32_t angle) {
 
 // Lane values drawn the way matrices and points hold them, with the console's special
 // patterns mixed in: mostly moderate values, some exact zeros and ones, and now and then a
-// dirty zero, a tiny or huge value, exponent 255 or an extreme.
+// dirty zero, a tiny or huge value, exponent 255, an extreme or a wider spread.
 std::uint32_t lane_value(std::mt19937& rng) {
   const std::uint32_t sign = rng() & kSignBit, fraction = rng() & 0x7FFFFFu;
   switch (rng() % 64) {
@@ -58,15 +58,17 @@ std::uint32_t lane_value(std::mt19937& rng) {
     case 9: return sign | ((1 + rng() % 30) << 23) | fraction;  // tiny: exponents 1 to 30
     case 10: return sign | ((235 + rng() % 21) << 23) | fraction;  // huge: exponents 235 to 255
     case 11: return sign | 0x7FFFFFFFu;
-    default: return sign | ((100 + rng() % 56) << 23) | fraction;  // exponents 100 to 155
+    case 12: return sign | ((100 + rng() % 56) << 23) | fraction;  // exponents 100 to 155
+    default: return sign | ((117 + rng() % 21) << 23) | fraction;  // exponents 117 to 137
   }
 }
 
-// Ordinary values only: exponents 100 to 155 and clean zeros.
+// Ordinary values only: exponents 117 to 137 (from about a thousandth to a thousand) and
+// clean zeros.
 std::uint32_t ordinary_value(std::mt19937& rng) {
   const std::uint32_t sign = rng() & kSignBit;
   if (rng() % 8 == 0) return sign;
-  return sign | ((100 + rng() % 56) << 23) | (rng() & 0x7FFFFFu);
+  return sign | ((117 + rng() % 21) << 23) | (rng() & 0x7FFFFFu);
 }
 
 template <typename Draw>
@@ -115,13 +117,14 @@ TEST(Ps2fLanes, OrdinaryProductsTakeTheFourLanes) {
       ASSERT_EQ(got, apply_ref(m, v)) << i;
     }
   }
-  // Only a sum whose operands lie 29 or more binades apart, or leave the range, is
-  // flagged, and those are rare among ordinary values.
+  // Only a sum whose operands lie 29 or more binades apart goes lane by lane, and those
+  // are rare among ordinary values.
   EXPECT_GT(taken, kCases * 9 / 10);
 }
 
 // Lanes chosen for one rule each: the products are the row's entries times 1.0 and so the
-// entries themselves, summed in order.
+// entries themselves, summed in order. The four lanes take exact sums of inputs of
+// exponents 77 to 189 and zeros; everything else goes lane by lane.
 TEST(Ps2fLanes, EachSumRuleInTheLanes) {
   struct Case {
     const char* name;
@@ -133,15 +136,18 @@ TEST(Ps2fLanes, EachSumRuleInTheLanes) {
       {"two negative zeros stay negative", {kSignBit, kSignBit, kSignBit, kSignBit}, true},
       {"a positive zero among negative ones gives +0", {kSignBit, 0, kSignBit, kSignBit}, true},
       {"a zero term leaves a value alone", {0xBF800000, kSignBit, 0, kSignBit}, true},
-      {"a dirty zero goes lane by lane", {0x3F800000, 0x00000001, 0, 0}, false},
-      {"an absorbed operand of the other sign", {0x3F800000, 0xA0000000, 0, 0}, true},
-      {"an absorbed operand of the same sign", {0x3F800000, 0x20000000, 0, 0}, true},
-      {"29 binades apart", {0x3F800000, 0xB1000000, 0, 0}, true},
-      {"a sum reaching exponent 255 goes lane by lane", {0x7F000000, 0x7F000000, 0, 0}, false},
-      {"a sum past the largest magnitude clamps", {0x7F7FFFFF, 0x7F7FFFFF, 0x7F7FFFFF, 0x7F7FFFFF}, false},
-      {"exponent 255 goes lane by lane", {0x7F800000, 0x3F800000, 0, 0}, false},
-      {"an operand below exponent 24 goes lane by lane", {0x0B800000, 0x0B800001, 0, 0}, false},
+      {"29 binades apart, still exact", {0x3F800000, 0xB1000000, 0, 0}, true},
       {"cancellation to a small difference", {0x3F800001, 0xBF800000, 0x34000000, 0}, true},
+      {"the range's ends", {0x26800000, 0xA6800000, 0x5EFFFFFF, 0xDEFFFFFF}, true},
+      {"a sum the double cannot hold exactly", {0x3F800000, 0xB0000001, 0, 0}, false},
+      {"an absorbed operand of the other sign", {0x5E800000, 0xA6800001, 0, 0}, false},
+      {"an absorbed operand of the same sign", {0x5E800000, 0x26800001, 0, 0}, false},
+      {"a dirty zero", {0x3F800000, 0x00000001, 0, 0}, false},
+      {"below the range", {0x267FFFFF, 0x3F800000, 0, 0}, false},
+      {"above the range", {0x5F000000, 0x3F800000, 0, 0}, false},
+      {"a sum past the largest magnitude clamps", {0x7F7FFFFF, 0x7F7FFFFF, 0x7F7FFFFF, 0x7F7FFFFF}, false},
+      {"exponent 255", {0x7F800000, 0x3F800000, 0, 0}, false},
+      {"an operand below exponent 24", {0x0B800000, 0x0B800001, 0, 0}, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +165,7 @@ TEST(Ps2fLanes, EachSumRuleInTheLanes) {
 }
 
 // The lanes use host double sums; like add, they must not depend on the host's rounding
-// direction or on flushing of denormals.
+// direction or on flushing of denormals (away from round-to-nearest they step aside).
 TEST(Ps2fLanes, TheLanesIgnoreTheHostRoundingMode) {
   std::mt19937 rng(9);
   std::vector<std::pair<Mat4, Vec4>> inputs;
@@ -202,6 +208,28 @@ TEST(Ps2fLanes, RotationsMatchTheFullProductWithTheRotation) {
       ASSERT_EQ(c.rotate(m, angle), mul_ref(rotation_ref(c.axis, angle), m)) << std::hex << angle << " " << std::dec << i;
     }
   }
+}
+
+// The turned lanes of a rotation, for ordinary rows and angles: nearly all go through the
+// vector lanes, and those give the rows' scalar terms.
+TEST(Ps2fLanes, OrdinaryRotationsTakeTheFourLanes) {
+  std::mt19937 rng(5150);
+  auto plus_zero_of = [](std::uint32_t r, std::uint32_t a) { return ((r >> 23) & 0xFF) ? r : (r & a & kSignBit); };
+  int taken = 0;
+  const int kCases = 50000;
+  for (int i = 0; i < kCases; ++i) {
+    const Vec4 col_p = vector(rng, ordinary_value), col_q = vector(rng, ordinary_value);
+    const Vec4 before = vector(rng, ordinary_value), after = vector(rng, ordinary_value);
+    const std::uint32_t at_p = ordinary_value(rng), at_q = ordinary_value(rng);
+    Vec4 got;
+    if (!lanes::turned_lanes(col_p, col_q, before, after, at_p, at_q, got)) continue;
+    ++taken;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t first = plus_zero_of(mul(at_p, col_p[k]), before[k]);
+      ASSERT_EQ(got[k], plus_zero_of(add(first, mul(at_q, col_q[k])), after[k])) << i << " " << k;
+    }
+  }
+  EXPECT_GT(taken, kCases * 9 / 10);
 }
 
 }  // namespace
