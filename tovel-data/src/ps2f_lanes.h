@@ -143,6 +143,32 @@ inline bool turned_lanes(const Vec4& col_p, const Vec4& col_q, const Vec4& befor
   return true;
 }
 
+// The four polynomial terms of sin_cos, (c1 t) u, ((c2 t) u) u and so on, each lane
+// multiplied by u once more than the one before it (and by 1.0, which changes nothing,
+// where it is done). The constants lie between 2^-20 and 2^-2, so with |t| from 2^-8 to
+// below 2^8, or t zero, every product lies well inside the console's range and is exact
+// before truncation: no clamp, no rounding and no denormal can come in. False for any
+// other t.
+inline bool cos_terms(std::uint32_t t, std::uint32_t u, const std::uint32_t (&c)[4], std::uint32_t (&terms)[4]) {
+  const std::uint32_t e = (t >> 23) & 0xFF;
+  if ((t & 0x7FFFFFFFu) != 0 && (e < 119 || e > 134)) return false;
+  __m128i good = _mm_set1_epi32(-1);
+  const Wide k = widen(Vec4{c[0], c[1], c[2], c[3]}, good);
+  const Wide tu = widen(Vec4{t, u, kOne, 0}, good);
+  const Pair wt = _mm_unpacklo_pd(tu.lo, tu.lo), wu = _mm_unpackhi_pd(tu.lo, tu.lo);
+  const Pair one_u = _mm_shuffle_pd(tu.hi, tu.lo, 2);  // (1.0, u)
+  Pair lo = mul(mul(k.lo, wt), wu), hi = mul(mul(k.hi, wt), wu);
+  lo = mul(lo, one_u);
+  hi = mul(mul(mul(hi, wu), wu), one_u);
+  if (!all_exact(good, _mm_setzero_pd())) return false;
+  const Vec4 out = narrow(lo, hi);
+  terms[0] = out.x;
+  terms[1] = out.y;
+  terms[2] = out.z;
+  terms[3] = out.w;
+  return true;
+}
+
 #else
 
 // Hosts without the base vector instructions take the scalar operations.
@@ -151,6 +177,7 @@ inline bool rounds_to_nearest() { return false; }
 inline bool turned_lanes(const Vec4&, const Vec4&, const Vec4&, const Vec4&, std::uint32_t, std::uint32_t, Vec4&) {
   return false;
 }
+inline bool cos_terms(std::uint32_t, std::uint32_t, const std::uint32_t (&)[4], std::uint32_t (&)[4]) { return false; }
 
 #endif
 

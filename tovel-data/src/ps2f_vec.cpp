@@ -213,12 +213,15 @@ SinCos sin_cos(std::uint32_t x) {
   constexpr std::uint32_t c1 = 0xBE2AAAA4, c2 = 0x3C08873E, c3 = 0xB94FB21F, c4 = 0x362E9C14;
   const std::uint32_t t = ps2f::sub(kHalfPi, ps2f::abs(x));
   const std::uint32_t u = ps2f::mul(t, t);
-  const std::uint32_t p1 = ps2f::mul(ps2f::mul(c1, t), u);
-  const std::uint32_t p2 = ps2f::mul(ps2f::mul(ps2f::mul(c2, t), u), u);
-  const std::uint32_t p3 = ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(c3, t), u), u), u);
-  const std::uint32_t p4 =
-      ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(c4, t), u), u), u), u);
-  const std::uint32_t cos = ps2f::add(ps2f::add(ps2f::add(ps2f::add(t, p1), p2), p3), p4);
+  // The four terms go through the vector lanes together when t allows it.
+  std::uint32_t p[4];
+  if (!lanes::cos_terms(t, u, {c1, c2, c3, c4}, p)) [[unlikely]] {
+    p[0] = ps2f::mul(ps2f::mul(c1, t), u);
+    p[1] = ps2f::mul(ps2f::mul(ps2f::mul(c2, t), u), u);
+    p[2] = ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(c3, t), u), u), u);
+    p[3] = ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(c4, t), u), u), u), u);
+  }
+  const std::uint32_t cos = ps2f::add(ps2f::add(ps2f::add(ps2f::add(t, p[0]), p[1]), p[2]), p[3]);
   const std::uint32_t r = ps2f::sqrt(ps2f::sub(kOne, ps2f::mul(cos, cos)));
   const bool negative = ((x >> 23) & 0xFF) != 0 && (x & 0x80000000u) != 0;
   return {negative ? neg0(r) : flush(r), cos};

@@ -232,5 +232,38 @@ TEST(Ps2fLanes, OrdinaryRotationsTakeTheFourLanes) {
   EXPECT_GT(taken, kCases * 9 / 10);
 }
 
+// sin_cos as the vector unit's library defines it, every term through the scalar
+// operations.
+SinCos sin_cos_ref(std::uint32_t x) {
+  constexpr std::uint32_t kHalfPi = 0x3FC90FDB;
+  constexpr std::uint32_t c1 = 0xBE2AAAA4, c2 = 0x3C08873E, c3 = 0xB94FB21F, c4 = 0x362E9C14;
+  const std::uint32_t t = sub(kHalfPi, abs(x));
+  const std::uint32_t u = mul(t, t);
+  const std::uint32_t p1 = mul(mul(c1, t), u);
+  const std::uint32_t p2 = mul(mul(mul(c2, t), u), u);
+  const std::uint32_t p3 = mul(mul(mul(mul(c3, t), u), u), u);
+  const std::uint32_t p4 = mul(mul(mul(mul(mul(c4, t), u), u), u), u);
+  const std::uint32_t cos = add(add(add(add(t, p1), p2), p3), p4);
+  const std::uint32_t r = sqrt(sub(kOne, mul(cos, cos)));
+  const bool negative = ((x >> 23) & 0xFF) != 0 && (x & kSignBit) != 0;
+  const bool zero = ((r >> 23) & 0xFF) == 0;
+  return {zero ? 0u : negative ? r ^ kSignBit : r, cos};
+}
+
+TEST(Ps2fLanes, SinCosMatchesItsScalarTerms) {
+  std::mt19937 rng(8080);
+  // Every angle from -4 to 4 in steps of a few units, where the terms take the lanes, then
+  // random patterns of every kind, where most do not.
+  for (std::uint32_t a = 0; a < 0x40800000u; a += 997) {
+    for (std::uint32_t x : {a, a | kSignBit}) {
+      ASSERT_EQ(sin_cos(x), sin_cos_ref(x)) << std::hex << x;
+    }
+  }
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint32_t x = i % 2 ? lane_value(rng) : rng();
+    ASSERT_EQ(sin_cos(x), sin_cos_ref(x)) << std::hex << x;
+  }
+}
+
 }  // namespace
 }  // namespace tovel::ps2f
