@@ -169,6 +169,34 @@ inline bool cos_terms(std::uint32_t t, std::uint32_t u, const std::uint32_t (&c)
   return true;
 }
 
+inline Pair negated(Pair x) { return _mm_xor_pd(x, _mm_set1_pd(-0.0)); }
+
+// Flags the lanes that are neither zero nor within the console's exponents 1 to 254.
+inline Pair outside_console(Pair x) {
+  const Pair a = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+  const Pair tiny = _mm_and_pd(_mm_cmplt_pd(a, _mm_set1_pd(0x1p-126)), _mm_cmpneq_pd(a, _mm_setzero_pd()));
+  return _mm_or_pd(tiny, _mm_cmpge_pd(a, _mm_set1_pd(0x1p128)));
+}
+
+// cross2 of the steps from a to b and from b to c, each step a console sub:
+// (b.x - a.x)(c.y - b.y) - (c.x - b.x)(b.y - a.y). The steps of inputs in range are
+// multiples of 2^-73 below 2^64, so only the two products and their difference need a
+// range check besides the exact sums.
+inline bool turn(const Vec4& a, const Vec4& b, const Vec4& c, std::uint32_t& out) {
+  if (!rounds_to_nearest()) return false;
+  __m128i good = _mm_set1_epi32(-1);
+  const Wide to = widen(Vec4{b.x, b.y, c.x, c.y}, good), from = widen(Vec4{a.x, a.y, b.x, b.y}, good);
+  Pair inexact = _mm_setzero_pd();
+  const Pair first = add(to.lo, negated(from.lo), inexact), second = add(to.hi, negated(from.hi), inexact);
+  // (first.x, second.x) times (second.y, first.y).
+  const Pair m = mul(_mm_unpacklo_pd(first, second), _mm_unpackhi_pd(second, first));
+  const Pair d = add(m, negated(_mm_shuffle_pd(m, m, 1)), inexact);  // lane 0: m1 - m2
+  inexact = _mm_or_pd(inexact, _mm_or_pd(outside_console(m), outside_console(d)));
+  if (!all_exact(good, inexact)) return false;
+  out = narrow(d, d).x;
+  return true;
+}
+
 #else
 
 // Hosts without the base vector instructions take the scalar operations.
@@ -178,6 +206,7 @@ inline bool turned_lanes(const Vec4&, const Vec4&, const Vec4&, const Vec4&, std
   return false;
 }
 inline bool cos_terms(std::uint32_t, std::uint32_t, const std::uint32_t (&)[4], std::uint32_t (&)[4]) { return false; }
+inline bool turn(const Vec4&, const Vec4&, const Vec4&, std::uint32_t&) { return false; }
 
 #endif
 

@@ -5,6 +5,8 @@
 
 #include "tovel/data/ps2f.h"
 
+#include "ps2f_lanes.h"
+
 namespace tovel::shadow {
 namespace {
 
@@ -70,6 +72,12 @@ ps2f::Vec4 perspective_divide(const ps2f::Vec4& v) {
 
 std::uint32_t cross2(const std::array<std::uint32_t, 2>& a, const std::array<std::uint32_t, 2>& b) {
   return ps2f::sub(ps2f::mul(a[0], b[1]), ps2f::mul(b[0], a[1]));
+}
+
+std::uint32_t turn(const ps2f::Vec4& a, const ps2f::Vec4& b, const ps2f::Vec4& c) {
+  std::uint32_t out = 0;
+  if (ps2f::lanes::turn(a, b, c, out)) [[likely]] return out;
+  return cross2({ps2f::sub(b.x, a.x), ps2f::sub(b.y, a.y)}, {ps2f::sub(c.x, b.x), ps2f::sub(c.y, b.y)});
 }
 
 std::array<std::uint32_t, 3> rotation_of(const std::array<std::uint32_t, 3>& d) {

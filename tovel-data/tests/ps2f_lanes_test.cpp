@@ -12,6 +12,7 @@
 #include "ps2f_lanes.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/data/shadow.h"
 
 namespace tovel::ps2f {
 namespace {
@@ -263,6 +264,29 @@ TEST(Ps2fLanes, SinCosMatchesItsScalarTerms) {
     const std::uint32_t x = i % 2 ? lane_value(rng) : rng();
     ASSERT_EQ(sin_cos(x), sin_cos_ref(x)) << std::hex << x;
   }
+}
+
+TEST(Ps2fLanes, TurnMatchesItsScalarSteps) {
+  std::mt19937 rng(1999);
+  auto turn_ref = [](const Vec4& a, const Vec4& b, const Vec4& c) {
+    return shadow::cross2({sub(b.x, a.x), sub(b.y, a.y)}, {sub(c.x, b.x), sub(c.y, b.y)});
+  };
+  int taken = 0;
+  const int kCases = 200000;
+  for (int i = 0; i < kCases; ++i) {
+    auto draw = i % 2 ? lane_value : ordinary_value;
+    const Vec4 a = vector(rng, draw), b = vector(rng, draw);
+    // A third of the triangles have a repeated or mirrored corner, where steps cancel.
+    Vec4 c = vector(rng, draw);
+    if (i % 3 == 0) c = i % 6 == 0 ? a : Vec4{b.x ^ kSignBit, a.y, c.z, c.w};
+    std::uint32_t got = 0;
+    if (i % 2 == 0 && lanes::turn(a, b, c, got)) {
+      ++taken;
+      ASSERT_EQ(got, turn_ref(a, b, c)) << i;
+    }
+    ASSERT_EQ(shadow::turn(a, b, c), turn_ref(a, b, c)) << i;
+  }
+  EXPECT_GT(taken, kCases / 2 * 9 / 10);
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ bool negative(std::uint32_t a) { return (a & 0x80000000u) != 0; }
 // Pair B for a triangle turning one way on the target (a cross product of 0 or more),
 // pair A for the other.
 const RegisterPair& pick(const ShadowTransform& t, const Vec4& a, const Vec4& b, const Vec4& c) {
-  const std::uint32_t cross = shadow::cross2({ps2f::sub(b.x, a.x), ps2f::sub(b.y, a.y)},
-                                             {ps2f::sub(c.x, b.x), ps2f::sub(c.y, b.y)});
-  return ps2f::lt(cross, 0) ? t.pair_a : t.pair_b;
+  return ps2f::lt(shadow::turn(a, b, c), 0) ? t.pair_a : t.pair_b;
 }
 
 bool in_guard(const ShadowTransform& t, const Vec4& p) {

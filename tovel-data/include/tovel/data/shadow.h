@@ -46,6 +46,9 @@ std::uint32_t itof12(std::int32_t n);
 ps2f::Vec4 perspective_divide(const ps2f::Vec4& v);
 /// a.x·b.y − b.x·a.y.
 std::uint32_t cross2(const std::array<std::uint32_t, 2>& a, const std::array<std::uint32_t, 2>& b);
+/// cross2 of the steps from a to b and from b to c in x and y, each step a sub: which way
+/// a projected triangle turns, for every triangle of every shadow volume.
+std::uint32_t turn(const ps2f::Vec4& a, const ps2f::Vec4& b, const ps2f::Vec4& c);
 /// Degrees to radians, each (angle × pi) / 180.
 std::array<std::uint32_t, 3> rotation_of(const std::array<std::uint32_t, 3>& degrees);
 /// acc + v·s per lane; an acc lane with a zero exponent counts as +0.
