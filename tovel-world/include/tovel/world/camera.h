@@ -1,0 +1,100 @@
+#pragma once
+// The world's camera: it orbits the player at a distance and height the player can
+// change, glides back behind the player on request, and gives the view and the fixed
+// projection the frame is drawn with. Console floats and 16-bit angles (32768 is a half
+// turn), each angle also kept in radians.
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "tovel/battle/camera.h"
+#include "tovel/data/ps2f_vec.h"
+
+namespace tovel::world {
+
+// The battle camera's control record: eight (0, 255) pairs when made, then the eye and
+// target it answers while the world camera is in its mode 1. The battle camera grows it.
+struct BattleCameraControl {
+  std::array<std::pair<std::int32_t, std::int32_t>, 8> pairs = [] {
+    std::array<std::pair<std::int32_t, std::int32_t>, 8> p{};
+    p.fill({0, 255});
+    return p;
+  }();
+  ps2f::Vec4 eye;
+  ps2f::Vec4 target;
+};
+
+// The camera style the save block's byte 0x8429 names: the lock word, the style value
+// and the flag byte.
+struct CameraLock {
+  std::int32_t lock = 1;
+  std::int32_t style = 0;
+  std::uint8_t flag = 1;
+  friend bool operator==(const CameraLock&, const CameraLock&) = default;
+};
+
+// Save byte 0x8429: 1, 2 and 3 are the three styles; anything else the default.
+CameraLock camera_style(std::uint8_t value);
+
+// What the pad gives the follow camera for a frame.
+struct FollowPad {
+  std::uint16_t buttons = 0;
+  bool follow = false;
+  std::uint32_t follow_value = 0;
+};
+
+struct FollowCamera {
+  static constexpr std::uint16_t kRestPitch = 1512;
+  static constexpr std::uint32_t kRestDistance = 0x44728000u;  // 970.0
+
+  ps2f::Mat4 view;
+  ps2f::Mat4 view_projection;
+  BattleCameraControl battle_camera;
+  battle::Camera camera;
+  // 1 holds the pitch at kRestPitch.
+  std::int32_t lock = 0;
+  std::int32_t lock_style = 0;
+  std::uint8_t lock_flag = 0;
+  std::uint8_t invert_x = 0;
+  std::uint8_t invert_y = 0;
+  std::int16_t glide_yaw = 0;
+  bool gliding = false;
+  std::uint8_t glide_guard = 0;
+  std::uint8_t toggle_guard = 0;
+
+  // Behind a target raised by 120.0, at the rest pitch and distance; the yaw is the
+  // orientation's z (radians). A style byte of 0 means follow-behind (3).
+  static FollowCamera make(std::uint8_t volume, const ps2f::Vec4& target, const ps2f::Vec4& orientation,
+                           std::uint8_t style, const CameraLock& lock);
+};
+
+// The fixed projection every view is combined with.
+const ps2f::Mat4& fixed_projection();
+
+// The follow state's orbit: a distance of exactly -1.0 is the rest distance; distances
+// are kept within 280.0 to 1950.0, and pitches between a floor that rises with the
+// distance and 0x1FFF (or held at the rest pitch while locked).
+void set_follow_orbit(FollowCamera& camera, std::uint16_t yaw, std::uint16_t pitch, std::uint32_t distance);
+// The orbit behind the given yaw (radians) at the rest pitch and distance.
+void reset_follow(FollowCamera& camera, std::uint32_t yaw_radians);
+
+// Runs the battle camera's update on the control record each frame.
+class BattleCameraStep {
+ public:
+  virtual void update(FollowCamera& camera) = 0;
+
+ protected:
+  ~BattleCameraStep() = default;
+};
+
+// One frame of the follow camera: the force and toggle of the follow style, the start
+// and steps of the glide back behind the player (yaw radians), then the battle camera.
+// `out_style` receives the style a toggle switched to.
+void follow_update(FollowCamera& camera, const FollowPad& pad, std::uint32_t player_yaw, bool toggle_allowed,
+                   bool force, std::uint8_t& out_style, BattleCameraStep& battle);
+
+// Fills the view from the active state (the battle camera's eye and target in mode 1)
+// around the origin, and the view projection.
+void follow_view(FollowCamera& camera, const ps2f::Vec4& origin);
+
+}  // namespace tovel::world

@@ -1,0 +1,220 @@
+#pragma once
+// The running world of one area in a single record: world combat's state, the area, the
+// cast, the effect hooks, the party, the talk state, the camera, the event queue for the
+// area host and the save record with the save image. There is no entity store: every
+// part is a field here, and the world's code, world combat and the game reach the parts
+// through the record. Its fields keep the order and names the rest of the world uses.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tovel/data/archive.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/data/volume.h"
+#include "tovel/world/area.h"
+#include "tovel/world/camera.h"
+#include "tovel/world/cast.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/fx.h"
+#include "tovel/world/records.h"
+#include "tovel/world/save_record.h"
+#include "tovel/world/town.h"
+#include "tovel/world/world_parts.h"
+
+namespace tovel::world {
+
+struct LoadArgs;
+struct LoadFailure;
+class WorldNeighbours;
+
+struct PlayerModel {
+  std::shared_ptr<const combat::ModelRecord> record;
+  EntryAnchor entry_anchor;
+};
+
+struct PlacementRecord {
+  ps2f::Vec4 position;
+  std::int32_t id = 0;
+  std::int32_t angle = 0;
+  std::int32_t word = 0;
+};
+
+// The one-shot and held flag bytes of the world.
+struct WorldFlags {
+  std::uint8_t skip_entry_step = 0;
+  std::array<std::uint8_t, 2> halt{};
+  std::uint8_t talk_done = 0;
+  std::uint8_t party_free = 1;
+  std::uint8_t talk_prompt = 0;
+  std::uint8_t setup_hold = 0;
+  std::uint8_t setup_done = 0;
+  std::uint8_t dismount_wait = 0;
+  // 1 at the start of any area but a town: the area entry step runs once.
+  std::uint8_t combat_entry_flag = 0;
+  std::uint8_t area_once = 0;
+  std::uint8_t entry_camera_flag = 0;
+  std::uint8_t host_wait = 0;
+  std::uint8_t cast_signal = 0;
+};
+
+// A point of a screen polygon; a point with `skip` set closes no triangle.
+struct PolygonPoint {
+  ps2f::Vec4 position;
+  std::uint32_t colour = 0;
+  bool skip = false;
+};
+
+// An untextured list of triangles clipped to the 512 x 448 frame, drawn through the
+// camera's view projection.
+struct PolygonItem {
+  static constexpr std::array<std::int32_t, 4> kClip = {0, 0, 511, 447};
+  std::vector<PolygonPoint> vertices;
+  ps2f::Mat4 view_projection;
+};
+
+// What the town constructor is given; the other areas are assembled by the load.
+struct TownParts {
+  WorldSaveRecord save_record;
+  std::uint8_t volume = 0;
+  TownState place;
+  std::unique_ptr<Area> town;
+  PlayerModel model;
+  FollowCamera camera;
+  CombatState combat;
+  ArchiveRef assets;
+  std::vector<std::string> texts;
+  std::vector<std::string> chara_files;
+  EntryPlace entry_place;
+  std::vector<WorldEvent> events;
+  // The empty NPC cast the world starts with.
+  std::unique_ptr<Cast> cast;
+};
+
+class WorldState {
+ public:
+  CombatState combat;
+  PlayerModel player_model;
+  std::vector<WorldEvent> events;
+  TalkState talk;
+  std::vector<HostRequest> host_requests;
+  std::vector<FileEntry> entry_list_a;
+  std::vector<FileEntry> entry_list_b;
+  std::vector<PlacementRecord> placement_records;
+  std::vector<EffectNote> effect_notes;
+  std::vector<std::uint16_t> host_values;
+  // Shift-JIS names, by character row.
+  std::vector<std::string> texts;
+  std::vector<std::string> chara_files;
+  std::vector<std::uint64_t> party_orders;
+  std::optional<FxSnapshotPart> effect_snapshot;
+  WorldSaveRecord save_record;
+  PartyBlock party;
+  // 0 darken, 1 set-up, 2 run.
+  std::uint32_t step_phase = 0;
+  std::uint32_t step_count = 0;
+  AreaRecord area_record;
+  EventCamera event_camera;
+  std::unique_ptr<Area> area;
+  ArchiveRef assets;
+  std::unique_ptr<WorldFx> fx = std::make_unique<EmptyWorldFx>();
+  CastHolder cast;
+  TownState place;
+  ParkedFloors parked_floors;
+  std::array<std::uint8_t, 24> arena_values{};
+  std::unique_ptr<FileList> file_list;
+  // Enabled, menu-only, menu-only mode, prompt shown.
+  std::array<std::uint8_t, 4> talk_gates{1, 0, 0, 0};
+  FollowCamera camera;
+  std::int32_t event_id = -1;
+  std::uint32_t event_flags = 0;
+  EntryPlace entry_place;
+  std::uint32_t entry_object_count = 0;
+  std::uint32_t loaded_kind = 0;
+  std::optional<EntryObject> entry_object;
+  WorldFlags flags;
+  std::uint8_t volume = 0;
+  // 0 idle, 1 asked, 2 host working, 3 host done.
+  std::uint8_t host_handshake = 0;
+
+  WorldState() = default;
+  WorldState(WorldState&&) = default;
+  WorldState& operator=(WorldState&&) = default;
+
+  // The town constructor: the battle generator warmed from the record's counter with no
+  // steps, the given cast, and every list and flag at its start.
+  static WorldState make(TownParts parts);
+
+  // Builds the world of the area the place names (load.h).
+  static std::expected<WorldState, LoadFailure> load(WorldNeighbours& neighbours, LoadArgs args);
+
+  // Text n of the new-game tables; an empty text past the list.
+  std::string_view text(std::size_t n) const;
+
+  // The town state takes the record (the full form or a change by kind), then the host
+  // hears of it as world event 5.
+  void apply_town_change(const TownRecord& record);
+
+  // The set-up of the area entry step: the file lists, the town index, the encounter
+  // kind and, outside towns, the level.
+  static EntryParams entry_params(std::uint8_t volume, const AreaRecord& record, const TownState& place,
+                                  const FileList* files);
+
+  // Appends the notes of kind 2 and above, consuming the list.
+  void store_notes(std::vector<EffectNote> notes);
+
+  // The (id, slot) pairs of characters other than the player whose slot is leaving.
+  std::vector<SceneEntry> leaving_characters() const;
+
+  // The triangles of the point strip, or none when no triangle is left.
+  std::optional<PolygonItem> polygon_item(std::span<const PolygonPoint> points) const;
+};
+
+// The save record that outlives the world: a copy of the embedded one with the live
+// generator states, the area's own mark when it has one, and the area's own part. (The
+// record's field holds the name `save_record` inside the world, so the operation is
+// this function.)
+WorldSaveRecord save_record(const WorldState& world);
+
+// The world's classes of a field type t at rank a: 2 below 4 or above 10; 4 gives 3
+// (a < 6) or 4; 5 and 6 give 1; 7 gives 0; 8 gives 5 (a < 6) or 4; 9 gives 3 (a < 4),
+// 1 (a < 6) or 4; 10 gives 3 (a < 4), 5 (a < 6) or 4.
+std::int32_t world_display_class(std::uint32_t kind, std::int32_t level);
+
+// The entries whose kind is set and whose low five bits are 3 or 4.
+std::uint32_t count_kind_three_four(const FileHalf& entries);
+
+// The ambient systems' pick of entry objects for a request, with the battle generator
+// and the running entry count.
+using EntryPicker = std::function<EntryObject(const EntryRequest&, Mt19937&, std::uint32_t)>;
+
+// Registers the characters the file list's entries of kinds 0 to 2 name (while fewer
+// than five are registered) and stores each one's value; `counter` grows by the number
+// registered. With a request, answers the picker's entry objects.
+std::optional<EntryObject> merge_cast_entries(CastEntries& cast, const FileHalf& entries, Mt19937& rng,
+                                              std::uint32_t& counter, const EntryRequest* request,
+                                              const EntryPicker& pick);
+
+// A marker's dummy point in the area's scene file: its point and its 16-byte value.
+struct Marker {
+  ps2f::Vec4 point;
+  ps2f::Vec4 value;
+  friend bool operator==(const Marker&, const Marker&) = default;
+};
+// Finds marker n of a QRS file (the characters' marker lookup).
+using MarkerLookup = std::function<std::optional<Marker>(const QrsFile&, std::uint8_t volume, std::uint32_t n)>;
+
+// Marker n of the area's scene file; a named point of the area with the marker's name
+// (from `names`) gives its value instead.
+std::optional<Marker> find_marker(const Area& area, std::uint8_t volume, std::uint32_t n,
+                                  std::span<const std::string_view> names, const MarkerLookup& lookup);
+// The same with the volume's marker names of the world tables.
+std::optional<Marker> find_marker(const Area& area, std::uint8_t volume, std::uint32_t n, const MarkerLookup& lookup);
+
+}  // namespace tovel::world

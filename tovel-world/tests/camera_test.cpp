@@ -1,0 +1,188 @@
+#include "tovel/world/camera.h"
+
+#include <gtest/gtest.h>
+
+#include "tovel/data/ps2f.h"
+#include "tovel/world/chara/angle.h"
+#include "tovel/world/map/geometry.h"
+
+namespace tovel::world {
+namespace {
+
+constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+class NoBattleStep final : public BattleCameraStep {
+ public:
+  void update(FollowCamera&) override { ++runs; }
+  int runs = 0;
+};
+
+FollowCamera camera_at(std::uint32_t distance, std::int32_t lock = 0) {
+  FollowCamera c = FollowCamera::make(0, {0, 0, 0, ps2f::kOne}, {}, 0, {lock, 0, 0});
+  c.camera.states[0].distance = distance;
+  return c;
+}
+
+TEST(FollowCamera, StartsBehindTheRaisedTargetAtRest) {
+  const ps2f::Vec4 target{f32(100.0f), f32(200.0f), f32(10.0f), ps2f::kOne};
+  const FollowCamera c = FollowCamera::make(2, target, {}, 0, camera_style(2));
+  EXPECT_EQ(c.camera.mode, 1);
+  EXPECT_EQ(c.camera.volume, 2);
+  for (const battle::CameraState& s : c.camera.states) {
+    EXPECT_EQ(s.target.z, f32(130.0f));
+    EXPECT_EQ(s.pitch, FollowCamera::kRestPitch);
+    EXPECT_EQ(s.distance, FollowCamera::kRestDistance);
+    EXPECT_EQ(s.style, 3);
+    EXPECT_EQ(s.eye, map::orbit_offset(s.target, chara::world_angle_to_radians(1512), 0, FollowCamera::kRestDistance));
+  }
+  EXPECT_EQ(c.battle_camera.pairs[7], (std::pair<std::int32_t, std::int32_t>{0, 255}));
+  EXPECT_EQ(c.lock, 0);
+  EXPECT_EQ(c.lock_style, 2);
+}
+
+TEST(FollowCamera, AnOrbitKeepsItsDistanceWithinReach) {
+  struct Case {
+    float asked;
+    float want;
+  } kCases[] = {{-1.0f, 970.0f}, {100.0f, 280.0f}, {5000.0f, 1950.0f}, {0.0f, 280.0f}, {-300.0f, 280.0f},
+                {600.0f, 600.0f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.asked);
+    FollowCamera camera = camera_at(0);
+    set_follow_orbit(camera, 0x100, 0x600, f32(c.asked));
+    EXPECT_EQ(camera.camera.states[0].distance, f32(c.want));
+    EXPECT_EQ(camera.camera.states[0].yaw, 0x100);
+    EXPECT_EQ(camera.camera.states[0].yaw_radians, chara::world_angle_to_radians(0x100));
+  }
+}
+
+TEST(FollowCamera, AnOrbitsPitchHasAFloorThatRisesWithTheDistance) {
+  struct Case {
+    const char* name;
+    float distance;
+    std::uint16_t pitch;
+    std::int32_t lock;
+    std::uint16_t want;
+  } kCases[] = {
+      {"at 280 the floor is 0", 280.0f, 0, 0, 0},
+      {"at 1950 the floor is 896", 1950.0f, 0, 0, 896},
+      {"0x3000 is too steep", 970.0f, 0x3000, 0, 0x1FFF},
+      {"0x9000 is below the floor", 970.0f, 0x9000, 0, 370},
+      {"a lock holds the rest pitch", 970.0f, 0x3000, 1, 1512},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FollowCamera camera = camera_at(0, c.lock);
+    set_follow_orbit(camera, 0, c.pitch, f32(c.distance));
+    EXPECT_EQ(camera.camera.states[0].pitch, c.want);
+  }
+}
+
+TEST(FollowCamera, AGlideTurnsAQuarterOfTheWayAtMost) {
+  struct Case {
+    const char* name;
+    std::int16_t from;
+    std::int16_t to;
+    std::int16_t after;
+  } kCases[] = {
+      {"0x6000 away turns by 0x1400", 0, 0x6000, 0x1400},
+      {"0x200 away turns by 0x80", 0, 0x200, 0x80},
+      {"100 away steps by 32", 0, 100, 32},
+      {"-100 away steps by -32", 0, -100, -32},
+      {"within 32 it arrives", 0, 40, 40},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+    camera.camera.states[0].yaw = c.from;
+    camera.gliding = true;
+    camera.glide_yaw = c.to;
+    NoBattleStep battle;
+    std::uint8_t out = 0;
+    follow_update(camera, {}, 0, false, false, out, battle);
+    EXPECT_EQ(camera.camera.states[0].yaw, c.after);
+    EXPECT_EQ(battle.runs, 1);
+  }
+}
+
+TEST(FollowCamera, AGlideSnapsANearDistanceAndEndsAtRest) {
+  FollowCamera camera = camera_at(f32(967.0f));
+  camera.gliding = true;
+  camera.glide_yaw = 0;
+  camera.camera.states[0].yaw = 0;
+  camera.camera.states[0].pitch = 1500;
+  NoBattleStep battle;
+  std::uint8_t out = 0;
+  follow_update(camera, {}, 0, false, false, out, battle);
+  EXPECT_EQ(camera.camera.states[0].distance, FollowCamera::kRestDistance);
+  EXPECT_EQ(camera.camera.states[0].pitch, 1512);
+  EXPECT_FALSE(camera.gliding);
+}
+
+TEST(FollowCamera, TheGlideStartsBehindThePlayerOnItsButton) {
+  FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+  NoBattleStep battle;
+  std::uint8_t out = 0;
+  follow_update(camera, {.buttons = 0x4, .follow = true, .follow_value = 9}, chara::kPi, false, false, out, battle);
+  EXPECT_TRUE(camera.gliding);
+  EXPECT_EQ(camera.glide_yaw, static_cast<std::int16_t>(chara::world_radians_to_angle(chara::kPi)));
+  EXPECT_TRUE(camera.camera.states[0].follow);
+  EXPECT_EQ(camera.camera.states[0].follow_value, 9u);
+}
+
+TEST(FollowCamera, TheToggleSwitchesBetweenFreeAndFollowBehind) {
+  FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+  NoBattleStep battle;
+  std::uint8_t out = 0;
+  follow_update(camera, {.buttons = 0x1}, 0, true, false, out, battle);
+  EXPECT_EQ(out, 1);
+  EXPECT_EQ(camera.camera.states[0].style, 1);
+  follow_update(camera, {.buttons = 0x1}, 0, true, false, out, battle);
+  EXPECT_EQ(out, 3);
+  EXPECT_EQ(camera.camera.states[0].style, 3);
+}
+
+TEST(FollowCamera, TheViewIsTheFixedProjectionTimesTheLookAt) {
+  FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+  camera.camera.mode = 0;
+  const ps2f::Vec4 origin{f32(5.0f), f32(6.0f), 0, ps2f::kOne};
+  follow_view(camera, origin);
+  const battle::CameraState& s = camera.camera.states[0];
+  ps2f::Vec4 eye = s.eye, target = s.target;
+  eye.x = ps2f::add(ps2f::sub(eye.x, origin.x), origin.x);
+  eye.y = ps2f::add(ps2f::sub(eye.y, origin.y), origin.y);
+  target.x = ps2f::add(ps2f::sub(target.x, origin.x), origin.x);
+  target.y = ps2f::add(ps2f::sub(target.y, origin.y), origin.y);
+  EXPECT_EQ(camera.view, map::look_at_matrix(eye, target));
+  EXPECT_EQ(camera.view_projection, ps2f::Mat4::mul(fixed_projection(), camera.view));
+
+  const ps2f::Mat4& fixed = fixed_projection();
+  EXPECT_EQ(fixed[0], (ps2f::Vec4{0x441A827Au, 0, 0, 0}));
+  EXPECT_EQ(fixed[1], (ps2f::Vec4{0, 0x443442E3u, 0, 0}));
+  EXPECT_EQ(fixed[2], (ps2f::Vec4{0x45000000u, 0x44FFFFFFu, 0xC4FFE07Fu, 0x3F800000u}));
+  EXPECT_EQ(fixed[3], (ps2f::Vec4{0, 0, 0x4F00003Fu, 0}));
+  EXPECT_EQ(fixed[0].x, f32(618.0387f));
+  EXPECT_EQ(fixed[3].z, f32(2147499776.0f));
+}
+
+TEST(FollowCamera, ModeOneLooksThroughTheBattleCamera) {
+  FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+  camera.battle_camera.eye = {f32(10.0f), f32(0.0f), f32(50.0f), ps2f::kOne};
+  camera.battle_camera.target = {0, 0, 0, ps2f::kOne};
+  follow_view(camera, {});
+  EXPECT_EQ(camera.view, map::look_at_matrix(camera.battle_camera.eye, camera.battle_camera.target));
+}
+
+TEST(FollowCamera, TheSavedCameraStyleNamesLockStyleAndFlag) {
+  struct Case {
+    std::uint8_t value;
+    CameraLock want;
+  } kCases[] = {{0, {1, 0, 1}}, {1, {1, 1, 0}}, {2, {0, 2, 1}}, {3, {0, 3, 0}}, {4, {1, 0, 1}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.value));
+    EXPECT_EQ(camera_style(c.value), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::world
