@@ -95,7 +95,7 @@ AreaRecord field_record(WorldNeighbours& n, Volume volume, const AreaRecord& giv
   if (applies && save.u8_at(kSaveSpecialSwitch) == 0) record.special_value = special->special_value;
   record.override_level = applies ? special->override_level : 255;
   record.level_word = applies ? special->level_word : 0;
-  record.special_flag = special && special->flag != 0 ? 1 : 0;
+  record.special_flag = special && place.dungeon != 0 && special->flag != 0 ? 1 : 0;
   return record;
 }
 

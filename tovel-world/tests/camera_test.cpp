@@ -1,5 +1,8 @@
 #include "tovel/world/camera.h"
 
+#include <bit>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "tovel/data/ps2f.h"
@@ -14,6 +17,7 @@ constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
 class NoBattleStep final : public BattleCameraStep {
  public:
   void update(FollowCamera&) override { ++runs; }
+  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {7, 8}; }
   int runs = 0;
 };
 
@@ -165,12 +169,102 @@ TEST(FollowCamera, TheViewIsTheFixedProjectionTimesTheLookAt) {
   EXPECT_EQ(fixed[3].z, f32(2147499776.0f));
 }
 
-TEST(FollowCamera, ModeOneLooksThroughTheBattleCamera) {
+TEST(FollowCamera, EachModeLooksThroughItsState) {
+  struct Case {
+    std::uint8_t mode;
+    std::size_t state;
+  } kCases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+    camera.camera.mode = c.mode;
+    camera.camera.states[c.state].eye = {f32(10.0f), f32(0.0f), f32(50.0f), ps2f::kOne};
+    camera.camera.states[c.state].target = {0, 0, 0, ps2f::kOne};
+    follow_view(camera, {});
+    EXPECT_EQ(camera.view, map::look_at_matrix(camera.camera.states[c.state].eye, {0, 0, 0, ps2f::kOne}));
+  }
+}
+
+TEST(FollowCamera, TheManualOrbitTurnsByStickOrButtons) {
+  struct Case {
+    const char* name;
+    std::int32_t lock;
+    FollowPad pad;
+    std::int16_t yaw;
+    std::uint16_t pitch;
+  } kCases[] = {
+      {"no input keeps the orbit", 0, {}, 0, 1512},
+      // The console's sine of the float nearest a quarter turn is a hair short of 1.
+      {"a stick to the side turns the yaw back", 0, {.stick_angle = f32(1.5707964f), .stick_magnitude = f32(100.0f)},
+       -199, 1512},
+      {"a stick forward lowers the pitch", 0, {.stick_magnitude = f32(100.0f)}, 0, 1312},
+      {"locked, a light press turns nothing", 1, {.buttons = 0x8, .pressure_plus = 5}, 0, 1512},
+      {"locked, a press of 0 turns by 500", 1, {.buttons = 0x8}, 500, 1512},
+      {"locked, a heavy press turns more", 1, {.buttons = 0x4, .pressure_minus = 20}, -404, 1512},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FollowCamera camera = camera_at(FollowCamera::kRestDistance, c.lock);
+    follow_manual_orbit(camera, c.pad, 0);
+    const battle::CameraState& s = camera.camera.states[0];
+    EXPECT_EQ(s.yaw, c.yaw);
+    EXPECT_EQ(s.pitch, c.pitch);
+    EXPECT_EQ(s.eye, map::orbit_offset(s.target, s.pitch_radians, s.yaw_radians, s.distance));
+  }
+}
+
+TEST(FollowCamera, TheManualOrbitZoomsWithinReachAndWaitsForAGlide) {
   FollowCamera camera = camera_at(FollowCamera::kRestDistance);
-  camera.battle_camera.eye = {f32(10.0f), f32(0.0f), f32(50.0f), ps2f::kOne};
-  camera.battle_camera.target = {0, 0, 0, ps2f::kOne};
-  follow_view(camera, {});
-  EXPECT_EQ(camera.view, map::look_at_matrix(camera.battle_camera.eye, camera.battle_camera.target));
+  follow_manual_orbit(camera, {}, f32(5000.0f));
+  EXPECT_EQ(camera.camera.states[0].distance, f32(1950.0f));
+  camera.gliding = true;
+  follow_manual_orbit(camera, {}, f32(-5000.0f));
+  EXPECT_EQ(camera.camera.states[0].distance, f32(1950.0f));
+}
+
+TEST(FollowCamera, TheCombatOrbitKeepsItsPitchWithinTheBattleRange) {
+  struct Case {
+    const char* name;
+    std::uint32_t magnitude;
+    std::int32_t pitch;
+  } kCases[] = {{"a small tilt", f32(100.0f), 100}, {"too far up", f32(9000.0f), 7936}, {"too far down", f32(-9000.0f), -7936}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+    camera.camera.states[0].pitch_radians = 0;
+    camera.camera.states[0].yaw_radians = 0;
+    const ps2f::Vec4 target{0, 0, 0, ps2f::kOne};
+    combat_orbit(camera, {.stick_magnitude = c.magnitude}, target, false);
+    const battle::CameraState& s = camera.camera.states[0];
+    EXPECT_EQ(s.pitch_radians, chara::world_angle_to_radians(c.pitch));
+    EXPECT_EQ(s.pitch, FollowCamera::kRestPitch);
+  }
+  FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+  camera.camera.states[0].pitch_radians = 0;
+  camera.camera.states[0].yaw_radians = 0;
+  combat_orbit(camera, {.stick_magnitude = f32(100.0f)}, {}, true);
+  EXPECT_EQ(camera.camera.states[0].pitch_radians, 0u);
+  EXPECT_EQ(camera.camera.states[0].eye.y, ps2f::neg(f32(280.0f)));
+}
+
+TEST(FollowCamera, EventShotsTakeTheEventState) {
+  FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+  NoBattleStep battle;
+  event_shot_between(camera, {0, 0, f32(900.0f), ps2f::kOne}, {f32(100.0f), 0, 0, ps2f::kOne}, battle);
+  EXPECT_EQ(camera.camera.mode, 3);
+  const battle::CameraState& s = camera.camera.states[2];
+  EXPECT_EQ(s.target.z, f32(800.0f));
+  EXPECT_EQ(s.pitch_radians, 7u);
+  EXPECT_EQ(s.yaw_radians, 8u);
+  // Beside b, twelve degrees short of the line from a: 240 along the turned x axis.
+  EXPECT_NEAR(std::bit_cast<float>(s.eye.x), 100.0f + 240.0f * std::cos(-0.20944f), 0.05f);
+
+  event_shot_stored(camera, {.kind = 2, .point = {1, 2, 3, 4}, .eye = {5, 6, 7, 8}});
+  EXPECT_EQ(camera.camera.states[2].eye, (ps2f::Vec4{5, 6, 7, 8}));
+  EXPECT_EQ(camera.camera.states[2].target, (ps2f::Vec4{1, 2, 3, 4}));
+  event_shot_stored(camera, {.kind = 1, .point = {0, 0, 0, ps2f::kOne}, .pitch = f32(0.1309f), .yaw = f32(1.3708f)});
+  EXPECT_EQ(camera.camera.states[2].target.z, f32(100.0f));
+  EXPECT_NEAR(std::bit_cast<float>(camera.camera.states[2].eye.x), 500.0f, 0.05f);
 }
 
 TEST(FollowCamera, TheSavedCameraStyleNamesLockStyleAndFlag) {

@@ -26,10 +26,6 @@ LoadArgs args_for(std::int32_t kind, std::int8_t town = 0) {
   return args;
 }
 
-struct Setup {
-  std::function<void(FakeNeighbours&, LoadArgs&)> change;
-};
-
 TEST(WorldLoad, AFailedLoadAnswersItsErrorAndHandsTheRecordBack) {
   struct Case {
     const char* name;
@@ -343,7 +339,8 @@ TEST(WorldLoad, AFieldTakesTheSpecialAreaOfItsCode) {
     std::uint8_t switch_byte;
     std::int32_t value;
     std::int32_t override_level;
-  } kCases[] = {{"a code", 71, 0, 7, 40}, {"code 0", 0, 0, 9, 255}, {"the switch keeps the value", 71, 1, 9, 40}};
+    std::uint8_t flag;
+  } kCases[] = {{"a code", 71, 0, 7, 40, 1}, {"code 0", 0, 0, 9, 255, 0}, {"the switch keeps the value", 71, 1, 9, 40, 1}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     FakeNeighbours n;
@@ -357,7 +354,7 @@ TEST(WorldLoad, AFieldTakesTheSpecialAreaOfItsCode) {
     ASSERT_TRUE(world);
     EXPECT_EQ(world->area_record.special_value, c.value);
     EXPECT_EQ(world->area_record.override_level, c.override_level);
-    EXPECT_EQ(world->area_record.special_flag, 1);
+    EXPECT_EQ(world->area_record.special_flag, c.flag);
     EXPECT_EQ(world->area_record.code, c.code);
   }
 }

@@ -12,16 +12,14 @@
 
 namespace tovel::world {
 
-// The battle camera's control record: eight (0, 255) pairs when made, then the eye and
-// target it answers while the world camera is in its mode 1. The battle camera grows it.
+// The battle camera's control record: its eight effect slots, each made as time 0 and
+// priority -1 (0 and 255). The battle camera grows it with its running shake.
 struct BattleCameraControl {
   std::array<std::pair<std::int32_t, std::int32_t>, 8> pairs = [] {
     std::array<std::pair<std::int32_t, std::int32_t>, 8> p{};
     p.fill({0, 255});
     return p;
   }();
-  ps2f::Vec4 eye;
-  ps2f::Vec4 target;
 };
 
 // The camera style the save block's byte 0x8429 names: the lock word, the style value
@@ -36,11 +34,29 @@ struct CameraLock {
 // Save byte 0x8429: 1, 2 and 3 are the three styles; anything else the default.
 CameraLock camera_style(std::uint8_t value);
 
-// What the pad gives the follow camera for a frame.
+// What the pad gives the follow camera for a frame: held buttons, the pressures of the
+// two turn buttons (0x8 and 0x4), the stick's angle (radians) and magnitude (console
+// floats; a magnitude of zero is no deflection), and the follow request.
 struct FollowPad {
   std::uint16_t buttons = 0;
   bool follow = false;
   std::uint32_t follow_value = 0;
+  std::uint8_t pressure_plus = 0;
+  std::uint8_t pressure_minus = 0;
+  std::uint32_t stick_angle = 0;
+  std::uint32_t stick_magnitude = 0;
+};
+
+// A shot an event script stored: kind 1 is placed by its angles around its point,
+// any other kind gives its eye and target as they are.
+struct StoredShot {
+  std::int32_t kind = 0;
+  ps2f::Vec4 point;
+  ps2f::Vec4 eye;
+  // Radians.
+  std::uint32_t roll = 0;
+  std::uint32_t pitch = 0;
+  std::uint32_t yaw = 0;
 };
 
 struct FollowCamera {
@@ -78,10 +94,12 @@ void set_follow_orbit(FollowCamera& camera, std::uint16_t yaw, std::uint16_t pit
 // The orbit behind the given yaw (radians) at the rest pitch and distance.
 void reset_follow(FollowCamera& camera, std::uint32_t yaw_radians);
 
-// Runs the battle camera's update on the control record each frame.
+// The battle camera's part of the follow camera: its update of the control record each
+// frame, and its rule for the angles of a state from its eye and target (pitch, yaw).
 class BattleCameraStep {
  public:
   virtual void update(FollowCamera& camera) = 0;
+  virtual std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState& state) = 0;
 
  protected:
   ~BattleCameraStep() = default;
@@ -93,8 +111,22 @@ class BattleCameraStep {
 void follow_update(FollowCamera& camera, const FollowPad& pad, std::uint32_t player_yaw, bool toggle_allowed,
                    bool force, std::uint8_t& out_style, BattleCameraStep& battle);
 
-// Fills the view from the active state (the battle camera's eye and target in mode 1)
-// around the origin, and the view projection.
+// The player's own orbit while no glide runs: the zoom's change of distance (world
+// combat's zoom input), the stick or the turn buttons, the pitch floor, the eye.
+void follow_manual_orbit(FollowCamera& camera, const FollowPad& pad, std::uint32_t zoom);
+
+// World combat's orbit of the battle camera about a target at 280.0; a stored shot keeps
+// the stored angles.
+void combat_orbit(FollowCamera& camera, const FollowPad& pad, const ps2f::Vec4& target, bool stored_shot);
+
+// Event shots take the event state (mode 3): one looking from beside point b at point a,
+// or a stored one.
+void event_shot_between(FollowCamera& camera, ps2f::Vec4 a, ps2f::Vec4 b, BattleCameraStep& battle);
+void event_shot_stored(FollowCamera& camera, const StoredShot& shot);
+
+// Fills the view from the active state around the origin, and the view projection. In
+// mode 1 the battle camera looks along the follow state (its shake joins it when the
+// battle camera's effects are built).
 void follow_view(FollowCamera& camera, const ps2f::Vec4& origin);
 
 }  // namespace tovel::world
