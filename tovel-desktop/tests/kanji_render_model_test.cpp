@@ -56,41 +56,40 @@ std::uint64_t model_render(const KanjiFont& font, const Bytes& expanded, std::ui
     for (std::int64_t r = 0; r < cell.height; ++r)
       for (std::int64_t x = from; x < 128; ++x) picture.set(top_of(j) - r, x, bitmap.pixel(0, r, x & 1));
   };
+  // The glyphs in text order; glyph i is glyph i % G of band i / G, as far as the bands go.
   const Bytes p = nul_padded_copy(expanded);
-  std::uint64_t count = 0;
-  std::int64_t j = 0, k = 0, v = 0;
-  for (std::size_t i = 0;;) {
+  std::vector<std::uint32_t> glyphs;
+  for (std::size_t i = 0; p[i] != 0;) {
     const Element e = element_at(p, i);
-    if (e.kind == Kind::End) break;
     i = after(p, i, e);
-    if (e.kind != Kind::Glyph) continue;
-    const std::int64_t t = font.trim(e.glyph, large), top = top_of(j);
+    if (e.kind == Kind::Glyph) glyphs.push_back(e.glyph);
+  }
+  const auto shown = std::min<std::uint64_t>(glyphs.size(), std::uint64_t(bands) * cell.per_band);
+  std::int64_t v = 0;  // the trims of the band's earlier glyphs
+  for (std::uint64_t n = 0; n < shown; ++n) {
+    const std::uint32_t g = glyphs[n];
+    const std::int64_t j = std::int64_t(n / cell.per_band), k = std::int64_t(n % cell.per_band);
+    if (k == 0) v = 0;
+    const std::int64_t t = font.trim(g, large), top = top_of(j);
     if (proportional && inside(top)) {
       const std::int64_t pen = cell.width * k - v, pixels = 2 * ((cell.width - t + 1) / 2);
       for (std::int64_t r = 0; r < cell.height && pixels > 0; ++r) {
         // Only the pixels that land on the row: extreme trims give pixel counts in the thousands.
         for (std::int64_t q = std::max<std::int64_t>(0, -pen), end = std::min(pixels, 128 - pen); q < end; ++q)
-          picture.set(top - r, pen + q, bitmap.pixel(e.glyph, r, q));
+          picture.set(top - r, pen + q, bitmap.pixel(g, r, q));
         if (pen & 1) picture.set(top - r, pen + pixels, 0);
       }
     } else if (!proportional) {
       const std::int64_t shift = 2 * (t / 4);
       for (std::int64_t r = 0; r < cell.height; ++r)
         for (std::int64_t q = 0; q < cell.width; ++q)
-          picture.set(top - r, cell.width * k + q, shift > 0 && q < shift ? 0 : bitmap.pixel(e.glyph, r, q - shift));
+          picture.set(top - r, cell.width * k + q, shift > 0 && q < shift ? 0 : bitmap.pixel(g, r, q - shift));
     }
     v += t;
-    ++k;
-    ++count;
-    if (k == cell.per_band) {
-      fill(j, cell.width * k - v);
-      ++j;
-      k = v = 0;
-      if (j == bands) return count;
-    }
+    // A band is filled when it is full and when the text ends in it.
+    if (k + 1 == cell.per_band || n + 1 == shown) fill(j, cell.width * (k + 1) - v);
   }
-  if (k > 0) fill(j, cell.width * k - v);
-  return count;
+  return shown;
 }
 
 // Mostly small trims, some negative, some wider than a cell, a few extreme.
