@@ -62,17 +62,17 @@ struct Element {
 inline Element element_at(const std::vector<std::uint8_t>& p, std::size_t i) {
   const std::uint8_t b = p[i];
   if (b == 0) return {};
+  // Most of every text is plain ASCII, one glyph a byte: decided before the rarer kinds.
+  if (!is_lead(b) && b != '#' && b != '%') return {Kind::Glyph, 0, static_cast<std::uint32_t>(b - 32), 1};
   const std::uint8_t next = p[i + 1];
   if (b == '#') return {Kind::Escape, next, 0, 2};
   if (b == '%') {
     if (auto g = escape_glyph(next)) return {Kind::Glyph, 0, *g, 2};
     return {Kind::Skip, 0, 0, 2};
   }
-  if (is_lead(b)) {
-    if (auto letter = symbol_letter(b, next)) return {Kind::Glyph, 0, *escape_glyph(*letter), 2};
-    return {Kind::Glyph, 0, kUnderscore, 1};
-  }
-  return {Kind::Glyph, 0, static_cast<std::uint32_t>(b - 32), 1};
+  // A lead byte: one of the symbols, or the underscore for the byte alone.
+  if (auto letter = symbol_letter(b, next)) return {Kind::Glyph, 0, *escape_glyph(*letter), 2};
+  return {Kind::Glyph, 0, kUnderscore, 1};
 }
 
 // The next position: a NUL after a two-byte element's first byte ends the walk there, so
