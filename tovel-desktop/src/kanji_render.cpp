@@ -37,7 +37,9 @@ struct Bitmap {
   static constexpr std::int64_t kLine = Large ? 6 : 4, kPixelRow = Large ? 96 : 64, kGlyphRow = Large ? 1920 : 1024;
   std::span<const std::uint8_t> bytes;
 
-  static std::int64_t start(std::uint32_t g, std::int64_t r) { return (g / 16) * kGlyphRow + r * kPixelRow + (g % 16) * kLine; }
+  static std::int64_t start(std::uint32_t g, std::int64_t r) {
+    return (g / 16) * kGlyphRow + r * kPixelRow + (g % 16) * kLine;
+  }
   bool holds(std::int64_t offset, std::int64_t n) const {
     return offset >= 0 && n >= 0 && offset + n <= static_cast<std::int64_t>(bytes.size());
   }

@@ -31,7 +31,9 @@ struct PixelPicture {
 struct ModelBitmap {
   const Bytes& bytes;
   std::int64_t line, pixel_row, glyph_row;
-  std::uint8_t byte(std::int64_t at) const { return at >= 0 && at < std::int64_t(bytes.size()) ? bytes[std::size_t(at)] : 0; }
+  std::uint8_t byte(std::int64_t at) const {
+    return at >= 0 && at < std::int64_t(bytes.size()) ? bytes[std::size_t(at)] : 0;
+  }
   // Pixel p of glyph g's row r, reading on past the glyph's own bytes; 0 past the bitmap.
   std::uint8_t pixel(std::uint32_t g, std::int64_t r, std::int64_t p) const {
     const std::int64_t at = (g / 16) * glyph_row + r * pixel_row + (g % 16) * line + (p >> 1);
@@ -44,7 +46,8 @@ std::uint64_t model_render(const KanjiFont& font, const Bytes& expanded, std::ui
   using namespace kanji_text;
   const Cell& cell = cell_of(cls);
   const bool large = is_large(cls), proportional = is_proportional(cls);
-  const ModelBitmap bitmap = large ? ModelBitmap{font.large_glyphs, 6, 96, 1920} : ModelBitmap{font.small_glyphs, 4, 64, 1024};
+  const ModelBitmap bitmap =
+      large ? ModelBitmap{font.large_glyphs, 6, 96, 1920} : ModelBitmap{font.small_glyphs, 4, 64, 1024};
   PixelPicture picture{bytes};
   const std::int64_t bands = rows / cell.height, offset = large ? 8 : 0;
   if (bands <= 0) return 0;
@@ -102,8 +105,9 @@ std::int16_t random_trim(std::mt19937& rng) {
 }
 
 Bytes random_text(std::mt19937& rng) {
-  static constexpr std::string_view kPieces[] = {"a", "Q", " ", "~", "#Y", "#0", "%A", "%%", "%d", "\x81\xA2", "\x83\xB6",
-                                                 "\x88\x9F", "\x05", "\xFF"};
+  // Letters, escapes (names, colours, glyphs, none), symbols, other double bytes, lead bytes.
+  static constexpr std::string_view kPieces[] = {
+      "a", "Q", " ", "~", "#Y", "#0", "%A", "%%", "%d", "\x05", "\x81\xA2", "\x83\xB6", "\x88\x9F", "\xFF"};
   Bytes out;
   for (auto n = rng() % 70; n > 0; --n) {
     const auto piece = kPieces[rng() % std::size(kPieces)];

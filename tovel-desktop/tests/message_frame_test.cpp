@@ -107,7 +107,8 @@ void expect_probes(const testing::Picture& picture, const std::vector<Probe>& pr
   for (const auto& p : probes) {
     SCOPED_TRACE(p.name);
     const Px got = picture.at(p.x, p.y);
-    for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(got[ch], p.want[ch]) << fmt::format("channel {} at ({}, {})", ch, p.x, p.y);
+    for (int ch = 0; ch < 4; ++ch)
+      EXPECT_EQ(got[ch], p.want[ch]) << fmt::format("channel {} at ({}, {})", ch, p.x, p.y);
   }
 }
 
