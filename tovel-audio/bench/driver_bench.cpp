@@ -56,6 +56,7 @@ void BM_RenderOneSecond(benchmark::State& state) {
   std::vector<std::uint8_t> buffer(1024 * 2 * 2);
   SharedSound& shared = *busy.driver->shared();
   for (int i = 0; i < 50; ++i) fill_output(SampleFormat::I16, buffer, 2, shared, resampler);  // steady state
+  std::vector<StereoFrame> mixed(1024);
   double render = 0, hold_max = 0, hold_sum = 0, mix = 0;
   std::int64_t seconds = 0, buffers = 0, sink = 0, voices = 0;
   for (auto _ : state) {
@@ -69,7 +70,10 @@ void BM_RenderOneSecond(benchmark::State& state) {
       voices += std::int64_t(shared.state.hsyn.active[0].size() + shared.state.hsyn.active[1].size());
     }
     const double t1 = thread_seconds();
-    for (int f = 0; f < 47 * 1024; ++f) sink += shared.state.spu->mix_sample(0, 0).left;
+    for (int b = 0; b < 47; ++b) {
+      shared.state.spu->mix({}, mixed);
+      sink += mixed[0].left;
+    }
     const double t2 = thread_seconds();
     render += t1 - t0, mix += t2 - t1;
     state.SetIterationTime(t1 - t0);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "adpcm_encoder.h"
@@ -54,11 +55,18 @@ double thread_seconds() {
 void BM_MixOneSecond(benchmark::State& state) {
   const auto pitch = static_cast<std::uint16_t>(state.range(0));
   auto spu = busy_spu(pitch);
+  // As the output thread mixes: a device buffer of 1024 frames at a time.
+  const std::vector<StereoFrame> input(1024, StereoFrame{100, -100});
+  std::vector<StereoFrame> out(1024);
   std::int64_t sink = 0;
   double best = 1e9;
   for (auto _ : state) {
     const double t0 = thread_seconds();
-    for (int f = 0; f < kFramesPerSecond; ++f) sink += spu->mix_sample(100, -100).left;
+    for (int f = 0; f < kFramesPerSecond; f += 1024) {
+      const std::size_t n = std::min<std::size_t>(1024, std::size_t(kFramesPerSecond - f));
+      spu->mix(std::span(input).first(n), std::span(out).first(n));
+      sink += out[0].left;
+    }
     best = std::min(best, thread_seconds() - t0);
   }
   benchmark::DoNotOptimize(sink);

@@ -43,9 +43,10 @@ struct Synth {
 
 void BM_SynthTick(benchmark::State& state) {
   Synth s;
+  std::vector<StereoFrame> mixed(kFramesPerTick);
   for (int t = 0; t < 100; ++t) {  // into the steady state
     s.tick();
-    for (int f = 0; f < kFramesPerTick; ++f) s.spu->mix_sample(0, 0);
+    s.spu->mix({}, mixed);
   }
   double tick_time = 0, mix_time = 0;
   std::int64_t ticks = 0, sink = 0, voices = 0;
@@ -53,7 +54,8 @@ void BM_SynthTick(benchmark::State& state) {
     const double t0 = thread_seconds();
     s.tick();
     const double t1 = thread_seconds();
-    for (int f = 0; f < kFramesPerTick; ++f) sink += s.spu->mix_sample(0, 0).left;
+    s.spu->mix({}, mixed);
+    sink += mixed[0].left;
     const double t2 = thread_seconds();
     tick_time += t1 - t0;
     mix_time += t2 - t1;

@@ -1,6 +1,7 @@
 // The shared sound state on both threads: the render the output thread calls once per
 // device buffer, and the apply of a planned action list on the game thread.
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "tovel/audio/driver.h"
@@ -21,6 +22,19 @@ bool in_range(std::uint64_t value, std::uint64_t last, const char* what) {
   static std::atomic<bool> said{false};
   if (!said.exchange(true)) kDriverLog.warn("a sound table names {} {} (at most {}): skipped", what, value, last);
   return false;
+}
+
+// The frames a synthesizer's output is mixed in at a time, ticks allowing.
+constexpr std::size_t kMixRun = 256;
+
+// Called after the first frame's advance_clock: how many frames from it, at most `left`,
+// go by before the next tick, so that one mix can make them; the clock is moved past
+// the others.
+std::size_t take_run(std::uint64_t& clock, std::size_t left) {
+  const std::uint64_t quiet = clock < kTickPeriod ? (kTickPeriod - 1 - clock) / kTickStep : 0;
+  const std::size_t run = std::min<std::uint64_t>({left, kMixRun, 1 + quiet});
+  clock += (run - 1) * kTickStep;
+  return run;
 }
 
 }  // namespace
@@ -80,27 +94,46 @@ void SoundState::render(std::span<std::int16_t> buffer) {
   if (freeze > 0) {
     std::fill_n(buffer.begin(), frames * 2, std::int16_t{0});
   } else {
-    for (std::size_t f = 0; f < frames; ++f) {
+    std::array<StereoFrame, kMixRun> in, out;
+    for (std::size_t f = 0; f < frames;) {
       if (advance_clock(tick_clock)) main_tick();
-      const StereoFrame in = stream_next();
-      const StereoFrame out = spu->mix_sample(in.left, in.right);
-      buffer[2 * f] = out.left;
-      buffer[2 * f + 1] = out.right;
+      const std::size_t run = take_run(tick_clock, frames - f);
+      if (std::holds_alternative<std::monostate>(stream)) {
+        spu->mix({}, std::span(out).first(run));
+      } else {
+        // A stream that runs out zeroes the input gains in that frame; every later frame's
+        // input is silence, which any gain leaves silent, so the gains from before the run
+        // serve the whole run.
+        const std::uint16_t gain_left = spu->input_volume_left, gain_right = spu->input_volume_right;
+        for (std::size_t k = 0; k < run; ++k) in[k] = stream_next();
+        const std::uint16_t after_left = spu->input_volume_left, after_right = spu->input_volume_right;
+        spu->input_volume_left = gain_left, spu->input_volume_right = gain_right;
+        spu->mix(std::span(in).first(run), std::span(out).first(run));
+        spu->input_volume_left = after_left, spu->input_volume_right = after_right;
+      }
+      for (std::size_t k = 0; k < run; ++k, ++f) {
+        buffer[2 * f] = out[k].left;
+        buffer[2 * f + 1] = out[k].right;
+      }
     }
   }
   if (prompt && prompt_has_work()) render_prompt(buffer.first(frames * 2));
 }
 
 void SoundState::render_prompt(std::span<std::int16_t> buffer) {
-  for (std::size_t f = 0; f < buffer.size() / 2; ++f) {
+  std::array<StereoFrame, kMixRun> out;
+  for (std::size_t f = 0; f < buffer.size() / 2;) {
     if (advance_clock(prompt_clock)) {
       append_bytes(prompt->hsyn.ports[0].input, prompt_queue);
       prompt_queue.clear();
       prompt->hsyn.tick(*prompt->spu);
     }
-    const StereoFrame out = prompt->spu->mix_sample(0, 0);
-    buffer[2 * f] = saturate(std::int32_t{buffer[2 * f]} + out.left);
-    buffer[2 * f + 1] = saturate(std::int32_t{buffer[2 * f + 1]} + out.right);
+    const std::size_t run = take_run(prompt_clock, buffer.size() / 2 - f);
+    prompt->spu->mix({}, std::span(out).first(run));
+    for (std::size_t k = 0; k < run; ++k, ++f) {
+      buffer[2 * f] = saturate(std::int32_t{buffer[2 * f]} + out[k].left);
+      buffer[2 * f + 1] = saturate(std::int32_t{buffer[2 * f + 1]} + out[k].right);
+    }
   }
 }
 

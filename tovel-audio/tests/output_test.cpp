@@ -291,6 +291,56 @@ TEST(SoundState, TheGameResumesWhereItStoppedWhenThePromptGoes) {
   EXPECT_EQ(a, b);
 }
 
+// The render mixes the frames between two ticks in one go; one frame at a time it does
+// what it always did: tick, stream frame, mix. Both must come out the same, with the
+// stream running out (its gains drop to 0 in that frame) inside a run.
+TEST(SoundState, RenderingInRunsMatchesRenderingFrameByFrame) {
+  const struct Case {
+    const char* name;
+    std::size_t stream_frames;  // 0: no stream
+    bool loop;
+    bool prompt;
+  } kCases[] = {
+      {"no stream", 0, false, false},
+      {"a stream that runs out inside a run", 3333, false, false},
+      {"a looping stream", 1500, true, false},
+      {"a stream and a busy prompt", 2500, false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Engine whole, single;
+    std::optional<PromptSound> prompts[2];
+    std::size_t k = 0;
+    for (Engine* e : {&whole, &single}) {
+      SoundState& s = e->state();
+      if (c.stream_frames) {
+        StreamSamples stream{.samples = std::vector<std::int16_t>(2 * c.stream_frames), .loop = c.loop};
+        for (std::size_t n = 0; n < stream.samples.size(); ++n)
+          stream.samples[n] = std::int16_t(std::lround(12000 * std::sin(double(n) * 0.01)));
+        s.stream = std::move(stream);
+        s.spu->input_volume_left = 0x7FFF, s.spu->input_volume_right = 0x5000;
+      }
+      if (c.prompt) {
+        prompts[k].emplace(e->driver->prompt_sound());
+        prompts[k]->play_se(18);
+        s.freeze = 0;
+      }
+      ++k;
+    }
+    std::vector<std::int16_t> a(2 * 9000), b(2 * 9000), one(2);
+    for (std::size_t at = 0; at < a.size(); at += 2 * 1021)
+      whole.state().render(std::span(a).subspan(at, std::min<std::size_t>(2 * 1021, a.size() - at)));
+    for (std::size_t at = 0; at < b.size(); at += 2) {
+      single.state().render(one);
+      b[at] = one[0], b[at + 1] = one[1];
+    }
+    EXPECT_FALSE(silent(a));
+    ASSERT_EQ(a, b);
+    EXPECT_EQ(whole.state().spu->input_volume_left, single.state().spu->input_volume_left);
+    EXPECT_EQ(whole.state().tick_clock, single.state().tick_clock);
+  }
+}
+
 TEST(SoundState, MainAndPromptAddWithSaturation) {
   Engine e;
   // Both synthesizers at full scale: the loud sine on a loud bank, twice over.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,25 @@ struct SpuVoice {
   std::uint8_t dry_left = 0, dry_right = 0, wet_left = 0, wet_right = 0;
 };
 
+// The arithmetic of an envelope's rate fields.
+namespace envelope {
+// The step base of a rate field is shifted up for fast shifts; the counter increment
+// is shifted down for slow ones.
+constexpr std::int32_t rate_step(std::int32_t base, unsigned shift) { return base * (1 << (shift < 11 ? 11 - shift : 0)); }
+constexpr std::int32_t rate_increment(unsigned shift) { return 0x8000 >> (shift > 11 ? shift - 11 : 0); }
+// Near full level an exponential rise slows down, as the console's does.
+constexpr void slow_exponential_rise(unsigned shift, std::int32_t& step, std::int32_t& increment) {
+  if (shift < 10) {
+    step >>= 2;
+  } else if (shift == 10) {
+    step >>= 1;
+    increment = 0x4000;
+  } else {
+    increment = 0x2000 >> (shift - 11);
+  }
+}
+}  // namespace envelope
+
 struct StereoFrame {
   std::int16_t left = 0, right = 0;
   bool operator==(const StereoFrame&) const = default;
@@ -70,6 +90,14 @@ struct StereoFrame {
 // A volume register as a signed factor: bit 15 set is full level, otherwise twice the
 // value as a signed 16-bit number, so 0x4000 and above play with inverted phase.
 std::int32_t volume_factor(std::uint16_t reg);
+
+// A voice's block fetch: the block at its address decoded behind the last three samples
+// of the one before.
+void load_block(SpuVoice& v, const std::uint8_t* ram);
+// A voice whose pitch counter has passed its block's end moves on to the next block, or
+// at an end flag back to its loop address, where a block without the repeat flag
+// silences it.
+void cross_blocks(SpuVoice& v, const std::uint8_t* ram);
 
 // How the sequencer drives a sound processor.
 class SpuRegs {
@@ -102,6 +130,9 @@ class Spu final : public SpuRegs {
 
   // One output frame, given the external input's samples.
   StereoFrame mix_sample(std::int16_t input_left, std::int16_t input_right);
+  // out.size() frames, the same as that many mix_sample calls; `input` holds a frame of
+  // the external input for each, or is empty for a silent input.
+  void mix(std::span<const StereoFrame> input, std::span<StereoFrame> out);
 
   // A mode with bit 0 set rebuilds both reverb units first, cutting their tails.
   void set_reverb_mode(std::uint8_t mode);
@@ -116,8 +147,7 @@ class Spu final : public SpuRegs {
 
  private:
   void key_on(SpuVoice& v);
-  void load_block(SpuVoice& v);
-  StereoFrame voice_step(SpuVoice& v);
+  void mix_chunk(std::span<const StereoFrame> input, std::span<StereoFrame> out);
 };
 
 // A parameter-write sink: the sequencer runs its controller reset against it so that
