@@ -2,6 +2,7 @@
 // test encoder that catch nibble-order and sign faults no single block shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -59,6 +60,41 @@ TEST(Adpcm, DecodesBlocksWorkedOutByHand) {
     EXPECT_EQ(std::vector<std::int16_t>(out.begin(), out.begin() + std::ptrdiff_t(c.first.size())), c.first);
     EXPECT_EQ(history[0], out[27]);
     EXPECT_EQ(history[1], out[26]);
+  }
+}
+
+// The decoder's formula written out plainly in 64 bits, sample by sample.
+int plain_decode(const Block& b, History& h, std::array<std::int16_t, kBlockSamples>& out) {
+  static constexpr std::int64_t kC[16][2] = {{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}};
+  const std::int64_t* c = kC[std::min(b[0] >> 4, 4)];
+  const int shift = (b[0] & 0x0F) > 12 ? 9 : (b[0] & 0x0F);
+  int clamped = 0;
+  for (std::size_t i = 0; i < kBlockSamples; ++i) {
+    const int nibble = (b[2 + i / 2] >> (4 * (i % 2))) & 0x0F;
+    const std::int64_t scaled = std::int64_t(std::int16_t(nibble << 12)) >> shift;
+    std::int64_t s = scaled + ((c[0] * h[0] + c[1] * h[1] + 32) >> 6);
+    if (s < -32768 || s > 32767) ++clamped;
+    s = std::clamp<std::int64_t>(s, -32768, 32767);
+    h = {std::int32_t(s), h[0]};
+    out[i] = std::int16_t(s);
+  }
+  return clamped;
+}
+
+TEST(Adpcm, MatchesThePlainFormulaOnRandomBlocksAndHistories) {
+  std::mt19937 gen(2024);
+  for (int n = 0; n < 20000; ++n) {
+    Block b;
+    for (auto& x : b) x = std::uint8_t(gen());
+    // Mostly the 16-bit histories the decoder leaves, now and then any 32-bit value.
+    History h = n % 8 == 0 ? History{std::int32_t(gen()), std::int32_t(gen())}
+                           : History{std::int16_t(gen()), std::int16_t(gen())};
+    History want_h = h;
+    std::array<std::int16_t, kBlockSamples> got{}, want{};
+    const int want_clamped = plain_decode(b, want_h, want);
+    ASSERT_EQ(decode_block(b, h, got), want_clamped) << "block " << n;
+    ASSERT_EQ(got, want) << "block " << n;
+    ASSERT_EQ(h, want_h) << "block " << n;
   }
 }
 
