@@ -99,19 +99,92 @@ void end_phase(SpuVoice& v) {
   v.env_counter = 0;
 }
 
-// One frame's envelope step; true when the phase ended and the plan no longer holds.
-// The test for the phase's end runs every frame, step or no step.
-bool envelope_step(SpuVoice& v, const EnvelopePlan& p) {
-  const bool high = v.env_level > 0x6000;
-  v.env_counter += high ? p.increment_high : p.increment_low;
-  if (v.env_counter >= 0x8000) {
-    v.env_counter = 0;
+// One frame's envelope step on a level and counter held apart from the voice; true when
+// the phase has ended, which the voice's end_phase then carries out. The test for the
+// end runs every frame, step or no step.
+bool envelope_step(std::int32_t& level, std::int32_t& counter, const EnvelopePlan& p) {
+  const bool high = level > 0x6000;
+  counter += high ? p.increment_high : p.increment_low;
+  if (counter >= 0x8000) {
+    counter = 0;
     const std::int32_t step = high ? p.step_high : p.step_low;
-    v.env_level = std::clamp(v.env_level + (p.scaled ? (v.env_level * step) >> 15 : step), p.floor, p.ceiling);
+    level = std::clamp(level + (p.scaled ? (level * step) >> 15 : step), p.floor, p.ceiling);
   }
-  if (v.env_level < p.end_at_or_above && v.env_level > p.end_at_or_below) return false;
-  end_phase(v);
-  return true;
+  return !(level < p.end_at_or_above && level > p.end_at_or_below);
+}
+
+// The voice's interpolated sample at its pitch counter: four neighbours, each weighted
+// and cut to 15 bits on its own, as the console's voices do it.
+std::int32_t interpolate(const SpuVoice& v, std::uint32_t counter) {
+  const auto& g = kGaussianTable;
+  const std::uint32_t i = (counter >> 4) & 0xFF;
+  const std::int16_t* s = v.samples.data() + (counter >> 12);
+  return ((s[0] * g[255 - i]) >> 15) + ((s[1] * g[511 - i]) >> 15) + ((s[2] * g[256 + i]) >> 15) + ((s[3] * g[i]) >> 15);
+}
+
+template <bool kAudible>
+std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, std::size_t frames, std::int32_t* left,
+                            std::int32_t* right) {
+  const std::uint32_t pitch = std::min(v.pitch, kMaxPitch);
+  const std::int32_t factor_left = volume_factor(v.volume_left), factor_right = volume_factor(v.volume_right);
+  // The level before a frame's envelope step scales that frame's sample.
+  const auto put = [&](std::size_t f, std::int32_t interp, std::int32_t env) {
+    if constexpr (kAudible) {
+      const std::int32_t s = (interp * env) >> 15;
+      left[f] = static_cast<std::int16_t>((s * factor_left) >> 15);
+      right[f] = static_cast<std::int16_t>((s * factor_right) >> 15);
+    }
+  };
+  EnvelopePlan plan = plan_of(v);
+  std::size_t f = 0;
+  while (f < frames) {
+    if (v.phase == EnvelopePhase::Off) return f;
+    // The frames up to the one whose step passes the block's end keep to the current
+    // block, so their counters live in registers until then.
+    std::uint32_t counter = v.pitch_counter;
+    std::size_t inside = frames - f;
+    bool crosses = false;
+    if (counter >= kBlockSpan) {
+      inside = 0, crosses = true;
+    } else if (pitch != 0 && (kBlockSpan - 1 - counter) / pitch < inside) {
+      inside = (kBlockSpan - 1 - counter) / pitch, crosses = true;
+    }
+    std::int32_t level = v.env_level, env_counter = v.env_counter;
+    for (const std::size_t end = f + inside; f < end; ++f) {
+      const std::int32_t env = level;
+      const std::int32_t interp = kAudible && env != 0 ? interpolate(v, counter) : 0;
+      counter += pitch;
+      if (envelope_step(level, env_counter, plan)) {
+        v.env_level = level, v.env_counter = env_counter;
+        end_phase(v);
+        level = v.env_level, env_counter = v.env_counter;
+        plan = plan_of(v);
+        if (v.phase == EnvelopePhase::Off) {
+          v.pitch_counter = counter;
+          put(f, interp, env);
+          return f + 1;
+        }
+      }
+      put(f, interp, env);
+    }
+    v.pitch_counter = counter;
+    v.env_level = level, v.env_counter = env_counter;
+    if (!crosses) break;
+
+    // The frame that moves on to the next block; a voice whose block ended without a
+    // repeat goes Off in it and skips the envelope's step.
+    const std::int32_t env = v.env_level;
+    const std::int32_t interp = kAudible && env != 0 ? interpolate(v, v.pitch_counter) : 0;
+    v.pitch_counter += pitch;
+    cross_blocks(v, ram);
+    if (v.phase != EnvelopePhase::Off && envelope_step(v.env_level, v.env_counter, plan)) {
+      end_phase(v);
+      plan = plan_of(v);
+    }
+    put(f, interp, env);
+    ++f;
+  }
+  return frames;
 }
 
 }  // namespace
@@ -147,32 +220,8 @@ void cross_blocks(SpuVoice& v, const std::uint8_t* ram) {
 
 std::size_t render_voice(SpuVoice& v, const std::uint8_t* ram, std::size_t frames, bool audible, std::int32_t* left,
                          std::int32_t* right) {
-  const std::uint32_t pitch = std::min(v.pitch, kMaxPitch);
-  const std::int32_t factor_left = volume_factor(v.volume_left), factor_right = volume_factor(v.volume_right);
-  EnvelopePlan plan = plan_of(v);
-  const auto& g = kGaussianTable;
-  for (std::size_t f = 0; f < frames; ++f) {
-    if (v.phase == EnvelopePhase::Off) return f;
-    // The level before this frame's step scales this frame's sample.
-    const std::int32_t env = v.env_level;
-    std::int32_t interp = 0;
-    if (audible && env != 0) {
-      const std::uint32_t j = v.pitch_counter >> 12, i = (v.pitch_counter >> 4) & 0xFF;
-      const std::int16_t* s = v.samples.data() + j;
-      interp = ((s[0] * g[255 - i]) >> 15) + ((s[1] * g[511 - i]) >> 15) + ((s[2] * g[256 + i]) >> 15) +
-               ((s[3] * g[i]) >> 15);
-    }
-    v.pitch_counter += pitch;
-    // A voice whose block ended without a repeat this frame skips the envelope's step.
-    if (v.pitch_counter >= kBlockSpan) cross_blocks(v, ram);
-    if (v.phase != EnvelopePhase::Off && envelope_step(v, plan)) plan = plan_of(v);
-    if (audible) {
-      const std::int32_t s = (interp * env) >> 15;
-      left[f] = static_cast<std::int16_t>((s * factor_left) >> 15);
-      right[f] = static_cast<std::int16_t>((s * factor_right) >> 15);
-    }
-  }
-  return frames;
+  return audible ? render_voice_as<true>(v, ram, frames, left, right)
+                 : render_voice_as<false>(v, ram, frames, left, right);
 }
 
 }  // namespace tovel::audio
