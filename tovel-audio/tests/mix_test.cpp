@@ -1,7 +1,8 @@
 // The voice-by-voice mix against the frame-by-frame one it replaced, on sound processors
 // in random states: every voice phase and envelope setting, pitches past the cap, random
 // blocks and loop flags, sends, volumes and reverb modes, with register writes between
-// runs of random length. Output and voice state must agree exactly.
+// runs of random length. Output and voice state must agree exactly. The reference's reverb
+// units work out every ring address afresh and take no shortcut when silent.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,6 +79,10 @@ void randomize(Spu& spu, Bits& r) {
   fill_ram(spu, r);
   for (auto& v : spu.voices) randomize_voice(v, r);
   spu.set_reverb_mode(static_cast<std::uint8_t>(r.below(3)));
+  // Now and then a register set other than the game's, with taps anywhere in the ring.
+  for (auto& unit : spu.reverb)
+    if (r.one_in(3))
+      for (auto& reg : unit.regs) reg = r.u16();
   spu.master_volume_left = r.u16(), spu.master_volume_right = r.u16();
   spu.input_volume_left = r.u16(), spu.input_volume_right = r.u16();
   spu.core1_input_volume_left = r.u16(), spu.core1_input_volume_right = r.u16();
@@ -87,7 +92,7 @@ void randomize(Spu& spu, Bits& r) {
 void poke(Spu& a, Spu& b, Bits& r) {
   const unsigned core = r.below(2), n = r.below(24);
   const std::uint32_t mask = r.next() & r.next();
-  switch (r.below(6)) {
+  switch (r.below(7)) {
     case 0:
       for (Spu* s : {&a, &b}) s->write_bits(spu_address(core, 0, spureg::kKeyOn), mask);
       break;
@@ -110,6 +115,12 @@ void poke(Spu& a, Spu& b, Bits& r) {
     case 4: {
       const std::uint32_t at = r.address();
       for (Spu* s : {&a, &b}) s->write_address(spu_address(core, n, spureg::kStartAddress), at);
+      break;
+    }
+    case 5: {
+      const std::size_t unit = r.below(2), reg = r.below(rvb::kCount);
+      const std::uint16_t value = r.u16();
+      for (Spu* s : {&a, &b}) s->reverb[unit].regs[reg] = value;
       break;
     }
     default: {

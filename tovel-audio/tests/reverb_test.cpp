@@ -89,6 +89,37 @@ TEST(Reverb, GoldenOutputOfSeededNoise) {
   EXPECT_EQ(hash, 9058879808003935673ull) << std::hex << hash;
 }
 
+// process keeps the registers' ring offsets from frame to frame and skips the network
+// while nothing is stored and nothing comes in; process_uncached does neither. Random
+// register sets, changed now and then, stretches of silence, resets.
+TEST(Reverb, CachedOffsetsAndTheSilentShortcutChangeNothing) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    Noise noise{seed};
+    auto fast = std::make_unique<SpuReverb>(), slow = std::make_unique<SpuReverb>();
+    bool quiet = true;
+    for (int f = 0; f < 12000; ++f) {
+      const std::uint32_t pick = std::uint32_t(noise.next()) & 0xFFFF;
+      if (pick < 40) {
+        const std::size_t reg = pick % rvb::kCount;
+        const auto value = static_cast<std::uint16_t>(noise.next());
+        fast->regs[reg] = slow->regs[reg] = value;
+      } else if (pick < 42) {
+        fast->reset(), slow->reset();
+      } else if (pick < 400) {
+        quiet = !quiet;
+      }
+      const std::int32_t l = quiet ? 0 : noise.next() / 2, r = quiet ? 0 : noise.next() / 2;
+      const ReverbOut a = fast->process(l, r), b = slow->process_uncached(l, r);
+      ASSERT_EQ(a.left, b.left) << "frame " << f;
+      ASSERT_EQ(a.right, b.right) << "frame " << f;
+      ASSERT_EQ(fast->position, slow->position) << "frame " << f;
+      ASSERT_EQ(fast->phase, slow->phase) << "frame " << f;
+    }
+    EXPECT_TRUE(fast->work == slow->work);
+  }
+}
+
 // A voice that plays steady noise into core n's wet sends only.
 void noisy_wet_voice(Spu& spu, unsigned core) {
   Noise noise;

@@ -120,9 +120,9 @@ audio::StereoFrame mix_frame_by_frame(audio::Spu& spu, std::int16_t input_left, 
 
   audio::ReverbOut r0, r1;
   if (spu.reverb_mode != 0)
-    r0 = spu.reverb[0].process(frame_clamp16(sums[0].wet_left), frame_clamp16(sums[0].wet_right));
+    r0 = spu.reverb[0].process_uncached(frame_clamp16(sums[0].wet_left), frame_clamp16(sums[0].wet_right));
   if (spu.reverb_mode == 1)
-    r1 = spu.reverb[1].process(frame_clamp16(sums[1].wet_left), frame_clamp16(sums[1].wet_right));
+    r1 = spu.reverb[1].process_uncached(frame_clamp16(sums[1].wet_left), frame_clamp16(sums[1].wet_right));
 
   const std::int32_t c0l =
       frame_clamp16(sums[0].dry_left + r0.left + ((input_left * std::int32_t{spu.input_volume_left}) >> 15));

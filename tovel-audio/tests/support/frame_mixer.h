@@ -12,7 +12,8 @@
 
 namespace tovel::test {
 
-// One output frame of `spu` (its voices, RAM, volumes and reverb units).
+// One output frame of `spu` (its voices, RAM, volumes and reverb units, the latter
+// through SpuReverb::process_uncached).
 audio::StereoFrame mix_frame_by_frame(audio::Spu& spu, std::int16_t input_left, std::int16_t input_right);
 
 // Whether two voices hold the same state, field by field; `why` names the first that

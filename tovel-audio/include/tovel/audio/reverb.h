@@ -42,10 +42,14 @@ class SpuReverb {
 
   // One 48 kHz frame: the core's clamped wet sums in, the reverb's return out.
   ReverbOut process(std::int32_t wet_left, std::int32_t wet_right);
+  // The same frame with every ring address worked out afresh from the registers and no
+  // shortcut for a silent unit: what process is held to in the tests.
+  ReverbOut process_uncached(std::int32_t wet_left, std::int32_t wet_right);
 
   // The four comb taps of one side, given its four comb address registers.
   std::int32_t comb_sum(std::uint16_t comb1, std::uint16_t comb2, std::uint16_t comb3, std::uint16_t comb4) const;
 
+  // Written only by process and reset, which keep track of whether it holds anything.
   std::array<std::int16_t, kReverbWorkSamples> work{};
   std::array<std::uint16_t, rvb::kCount> regs{};
   std::uint32_t position = 0;
@@ -65,12 +69,27 @@ class SpuReverb {
   std::array<History, 2> down_{}, up_{};
   std::size_t head_ = 0;
 
+  // Every stored sample (ring and histories) is 0: true from a reset until a frame brings
+  // something in. Such a unit given silence returns silence and stores 0s, so only its
+  // positions need to move.
+  bool silent_ = true;
+  // Each register as a ring offset (4 x value, reduced to the ring), worked out again
+  // whenever the registers differ from the ones they were worked out for.
+  std::array<std::uint16_t, rvb::kCount> offsets_for_{};
+  std::array<std::int32_t, rvb::kCount> offsets_{};
+
+  struct ModuloCells;
+  struct CachedCells;
+
   static void push(History& h, std::size_t head, std::int32_t value);
   std::int16_t& at(std::int32_t offset);
   std::int16_t at(std::int32_t offset) const;
   std::int32_t gain(std::size_t reg) const { return static_cast<std::int16_t>(regs[reg]); }
   std::int32_t addr(std::size_t reg) const { return 4 * std::int32_t{regs[reg]}; }
-  ReverbOut step_24khz(std::int32_t dl, std::int32_t dr);
+  template <class Cells>
+  ReverbOut frame(std::int32_t wet_left, std::int32_t wet_right, Cells cells);
+  template <class Cells>
+  ReverbOut step_24khz(std::int32_t dl, std::int32_t dr, Cells cells);
 };
 
 }  // namespace tovel::audio
