@@ -46,17 +46,25 @@ int decode_wide(std::span<const std::uint8_t, kBlockBytes> block, unsigned filte
 
 // A history of 16-bit samples, which is every history the decoder leaves, in 32 bits
 // with the filter's coefficients fixed. The voices decode a block every few frames, so
-// this is on the output thread's path: the scaled nibble is folded into the sum before
-// the shift (adding a multiple of 64 there changes nothing after it), which leaves one
-// product, an add and a shift between one sample and the next.
+// this is on the output thread's path. The scaled nibbles, with the rounding, are worked
+// out first in a loop of their own, and each is folded into the sum before the shift
+// (adding a multiple of 64 there changes nothing after it), which leaves one product,
+// an add and a shift between one sample and the next.
 template <std::int32_t C1, std::int32_t C2>
 int decode_narrow(std::span<const std::uint8_t, kBlockBytes> block, unsigned shift, History& history,
                   std::span<std::int16_t, kBlockSamples> out) {
+  std::array<std::int32_t, kBlockSamples> nibbles;
+  for (std::size_t b = 0; b < kBlockSamples / 2; ++b) {
+    const std::uint8_t byte = block[2 + b];
+    const auto low = static_cast<std::int16_t>(static_cast<std::uint16_t>(byte << 12));
+    const auto high = static_cast<std::int16_t>(static_cast<std::uint16_t>((byte & 0xF0) << 8));
+    nibbles[2 * b] = (low >> shift) * 64 + 32;
+    nibbles[2 * b + 1] = (high >> shift) * 64 + 32;
+  }
   std::int32_t h0 = history[0], h1 = history[1];
   int clamped = 0;
   for (std::size_t i = 0; i < kBlockSamples; ++i) {
-    const std::int32_t rest = C2 * h1 + 32 + scaled_nibble(block, i, shift) * 64;
-    std::int32_t sample = (C1 * h0 + rest) >> 6;
+    std::int32_t sample = (C1 * h0 + C2 * h1 + nibbles[i]) >> 6;
     if (static_cast<std::uint32_t>(sample + 32768) > 0xFFFF) [[unlikely]] {
       sample = std::clamp(sample, -32768, 32767);
       ++clamped;
