@@ -1,8 +1,13 @@
 #include "voice_render.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tovel/data/adpcm.h"
 
@@ -113,13 +118,81 @@ bool envelope_step(std::int32_t& level, std::int32_t& counter, const EnvelopePla
   return !(level < p.end_at_or_above && level > p.end_at_or_below);
 }
 
-// The voice's interpolated sample at its pitch counter: four neighbours, each weighted
-// and cut to 15 bits on its own, as the console's voices do it.
-std::int32_t interpolate(const SpuVoice& v, std::uint32_t counter) {
+// The interpolation's four weights for each phase, in the order of the four samples
+// they weigh, so that one phase's weights sit side by side.
+std::array<std::array<std::int16_t, 4>, 256> gaussian_taps() {
   const auto& g = kGaussianTable;
-  const std::uint32_t i = (counter >> 4) & 0xFF;
+  std::array<std::array<std::int16_t, 4>, 256> taps;
+  for (std::size_t i = 0; i < 256; ++i) taps[i] = {g[255 - i], g[511 - i], g[256 + i], g[i]};
+  return taps;
+}
+const std::array<std::array<std::int16_t, 4>, 256> kGaussianTaps = gaussian_taps();
+
+// The voice's interpolated sample at its pitch counter: four neighbours, each weighted
+// and cut to 15 bits on its own, as the console's voices do it. With SSE2 the four
+// products are made side by side, whole (low and high halves), then cut and added.
+std::int32_t interpolate(const SpuVoice& v, std::uint32_t counter) {
+  const std::int16_t* w = kGaussianTaps[(counter >> 4) & 0xFF].data();
   const std::int16_t* s = v.samples.data() + (counter >> 12);
-  return ((s[0] * g[255 - i]) >> 15) + ((s[1] * g[511 - i]) >> 15) + ((s[2] * g[256 + i]) >> 15) + ((s[3] * g[i]) >> 15);
+#if defined(__SSE2__)
+  const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  const __m128i wv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w));
+  const __m128i p = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(sv, wv), _mm_mulhi_epi16(sv, wv)), 15);
+  const __m128i pairs = _mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
+#else
+  return ((s[0] * w[0]) >> 15) + ((s[1] * w[1]) >> 15) + ((s[2] * w[2]) >> 15) + ((s[3] * w[3]) >> 15);
+#endif
+}
+
+// The frames of one run inside a block go through in two passes: first the envelope,
+// which gives each frame's level (the level before its step scales its sample), then
+// the samples. At most this many frames a pass.
+constexpr std::size_t kEnvelopeRun = 256;
+
+// The envelope over up to `frames` frames into level[]; returns how many frames the
+// voice sounds: when its release ends, the frame in which it ends is the last.
+// The counter after `frames` frames of adding `increment`, each time it reaches 0x8000
+// put back to 0.
+std::int32_t counter_after(std::int32_t counter, std::int32_t increment, std::size_t frames) {
+  const std::int64_t c = counter, n = std::int64_t(frames);
+  if (n == 0) return counter;
+  if (increment == 0) return c >= 0x8000 ? 0 : counter;
+  if (c + increment * n < 0x8000) return std::int32_t(c + increment * n);
+  const std::int64_t first = std::max<std::int64_t>(1, (0x8000 - c + increment - 1) / increment);
+  const std::int64_t period = (0x8000 + increment - 1) / increment;
+  return std::int32_t((n - first) % period * increment);
+}
+
+std::size_t envelope_run(SpuVoice& v, EnvelopePlan& plan, std::int32_t* level, std::size_t frames) {
+  std::int32_t now = v.env_level, counter = v.env_counter;
+  // One level throughout when no step falls in the run, or when the step leaves the
+  // level where it is (held at its ceiling or floor, or a fall scaled from 0), as long
+  // as the phase does not end; only the counter moves.
+  if (now < plan.end_at_or_above && now > plan.end_at_or_below) {
+    const bool high = now > 0x6000;
+    const std::int32_t increment = high ? plan.increment_high : plan.increment_low;
+    const std::int32_t step = high ? plan.step_high : plan.step_low;
+    const std::int64_t next =
+        std::clamp<std::int64_t>(now + (plan.scaled ? (std::int64_t{now} * step) >> 15 : step), plan.floor, plan.ceiling);
+    if (next == now || counter + std::int64_t{increment} * std::int64_t(frames) < 0x8000) {
+      std::fill_n(level, frames, now);
+      v.env_counter = counter_after(counter, increment, frames);
+      return frames;
+    }
+  }
+  for (std::size_t k = 0; k < frames; ++k) {
+    level[k] = now;
+    if (envelope_step(now, counter, plan)) {
+      v.env_level = now, v.env_counter = counter;
+      end_phase(v);
+      now = v.env_level, counter = v.env_counter;
+      plan = plan_of(v);
+      if (v.phase == EnvelopePhase::Off) return k + 1;
+    }
+  }
+  v.env_level = now, v.env_counter = counter;
+  return frames;
 }
 
 template <bool kAudible>
@@ -127,7 +200,6 @@ std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, std::size_t fr
                             std::int32_t* right) {
   const std::uint32_t pitch = std::min(v.pitch, kMaxPitch);
   const std::int32_t factor_left = volume_factor(v.volume_left), factor_right = volume_factor(v.volume_right);
-  // The level before a frame's envelope step scales that frame's sample.
   const auto put = [&](std::size_t f, std::int32_t interp, std::int32_t env) {
     if constexpr (kAudible) {
       const std::int32_t s = (interp * env) >> 15;
@@ -136,40 +208,26 @@ std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, std::size_t fr
     }
   };
   EnvelopePlan plan = plan_of(v);
+  std::array<std::int32_t, kEnvelopeRun> level;
   std::size_t f = 0;
   while (f < frames) {
     if (v.phase == EnvelopePhase::Off) return f;
-    // The frames up to the one whose step passes the block's end keep to the current
-    // block, so their counters live in registers until then.
+    // The frames before the one whose step passes the block's end keep to the current
+    // block.
     std::uint32_t counter = v.pitch_counter;
-    std::size_t inside = frames - f;
+    std::size_t inside = std::min(frames - f, kEnvelopeRun);
     bool crosses = false;
     if (counter >= kBlockSpan) {
       inside = 0, crosses = true;
     } else if (pitch != 0 && (kBlockSpan - 1 - counter) / pitch < inside) {
       inside = (kBlockSpan - 1 - counter) / pitch, crosses = true;
     }
-    std::int32_t level = v.env_level, env_counter = v.env_counter;
-    for (const std::size_t end = f + inside; f < end; ++f) {
-      const std::int32_t env = level;
-      const std::int32_t interp = kAudible && env != 0 ? interpolate(v, counter) : 0;
-      counter += pitch;
-      if (envelope_step(level, env_counter, plan)) {
-        v.env_level = level, v.env_counter = env_counter;
-        end_phase(v);
-        level = v.env_level, env_counter = v.env_counter;
-        plan = plan_of(v);
-        if (v.phase == EnvelopePhase::Off) {
-          v.pitch_counter = counter;
-          put(f, interp, env);
-          return f + 1;
-        }
-      }
-      put(f, interp, env);
-    }
+    const std::size_t sounding = envelope_run(v, plan, level.data(), inside);
+    for (std::size_t k = 0; k < sounding; ++k, ++f, counter += pitch)
+      put(f, kAudible && level[k] != 0 ? interpolate(v, counter) : 0, level[k]);
     v.pitch_counter = counter;
-    v.env_level = level, v.env_counter = env_counter;
-    if (!crosses) break;
+    if (v.phase == EnvelopePhase::Off) return f;
+    if (!crosses) continue;
 
     // The frame that moves on to the next block; a voice whose block ended without a
     // repeat goes Off in it and skips the envelope's step.
