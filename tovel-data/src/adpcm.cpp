@@ -63,6 +63,7 @@ int decode_narrow(std::span<const std::uint8_t, kBlockBytes> block, unsigned shi
   }
   std::int32_t h0 = history[0], h1 = history[1];
   int clamped = 0;
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < kBlockSamples; ++i) {
     std::int32_t sample = (C1 * h0 + C2 * h1 + nibbles[i]) >> 6;
     if (static_cast<std::uint32_t>(sample + 32768) > 0xFFFF) [[unlikely]] {
