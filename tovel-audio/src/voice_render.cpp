@@ -159,6 +159,7 @@ std::int32_t counter_after(std::int32_t counter, std::int32_t increment, std::si
   if (n == 0) return counter;
   if (increment == 0) return c >= 0x8000 ? 0 : counter;
   if (c + increment * n < 0x8000) return std::int32_t(c + increment * n);
+  if (c >= 0 && increment >= 0x8000) return 0;  // a step every frame
   const std::int64_t first = std::max<std::int64_t>(1, (0x8000 - c + increment - 1) / increment);
   const std::int64_t period = (0x8000 + increment - 1) / increment;
   return std::int32_t((n - first) % period * increment);
