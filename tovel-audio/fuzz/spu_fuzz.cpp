@@ -4,13 +4,14 @@
 //
 // Input: one byte n, then n x 16 bytes copied into sound RAM at 0 and again at the top
 // of the RAM (so wrapping block addresses meet data), then 8-byte commands: op, address
-// (2 bytes), value (4 bytes), frames to mix after it.
+// (2 bytes), value (4 bytes), frames to mix after it (in one run).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tovel/audio/spu.h"
 
@@ -43,12 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         spu->master_volume_left = spu->master_volume_right = address;
         break;
     }
-    for (int f = 0; f < data[7] && budget > 0; ++f, --budget) {
-      (void)spu->mix_sample(static_cast<std::int16_t>(value), static_cast<std::int16_t>(value >> 16));
-      for (const auto& v : spu->voices) {
-        if (v.env_level < 0 || v.env_level > 0x7FFF) std::abort();
-        if (v.pitch_counter >= 28 * 4096) std::abort();
-      }
+    // The frames after a command in one run, as the output thread mixes them.
+    const int run = std::min<int>(data[7], budget);
+    budget -= run;
+    const StereoFrame in{static_cast<std::int16_t>(value), static_cast<std::int16_t>(value >> 16)};
+    const std::vector<StereoFrame> input(std::size_t(run), in);
+    std::vector<StereoFrame> out(static_cast<std::size_t>(run));
+    spu->mix(input, out);
+    for (const auto& v : spu->voices) {
+      if (v.env_level < 0 || v.env_level > 0x7FFF) std::abort();
+      if (v.pitch_counter >= 28 * 4096) std::abort();
     }
   }
   return 0;
