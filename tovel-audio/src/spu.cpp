@@ -163,6 +163,7 @@ void Spu::mix(std::span<const StereoFrame> input, std::span<StereoFrame> out) {
 
 void Spu::mix_chunk(std::span<const StereoFrame> input, std::span<StereoFrame> out) {
   const std::size_t frames = out.size();
+  blocks_.next_mix();
   std::array<CoreSums, 2> sums;
   for (CoreSums& s : sums)
     for (auto* a : {&s.dry_left, &s.dry_right, &s.wet_left, &s.wet_right}) std::fill_n(a->begin(), frames, 0);
@@ -175,7 +176,8 @@ void Spu::mix_chunk(std::span<const StereoFrame> input, std::span<StereoFrame> o
     if (v.phase == EnvelopePhase::Off) continue;
     const bool heard_left = (v.dry_left || v.wet_left) && volume_factor(v.volume_left) != 0;
     const bool heard_right = (v.dry_right || v.wet_right) && volume_factor(v.volume_right) != 0;
-    const std::size_t ran = render_voice(v, ram.data(), frames, heard_left || heard_right, left.data(), right.data());
+    const std::size_t ran =
+        render_voice(v, ram.data(), blocks_, frames, heard_left || heard_right, left.data(), right.data());
     CoreSums& s = sums[n / kVoicesPerCore];
     if (heard_left && v.dry_left) add_into(s.dry_left, left, ran);
     if (heard_left && v.wet_left) add_into(s.wet_left, left, ran);

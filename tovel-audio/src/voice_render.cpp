@@ -197,8 +197,8 @@ std::size_t envelope_run(SpuVoice& v, EnvelopePlan& plan, std::int32_t* level, s
 }
 
 template <bool kAudible>
-std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, std::size_t frames, std::int32_t* left,
-                            std::int32_t* right) {
+std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, BlockCache& blocks, std::size_t frames,
+                            std::int32_t* left, std::int32_t* right) {
   const std::uint32_t pitch = std::min(v.pitch, kMaxPitch);
   const std::int32_t factor_left = volume_factor(v.volume_left), factor_right = volume_factor(v.volume_right);
   const auto put = [&](std::size_t f, std::int32_t interp, std::int32_t env) {
@@ -235,7 +235,7 @@ std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, std::size_t fr
     const std::int32_t env = v.env_level;
     const std::int32_t interp = kAudible && env != 0 ? interpolate(v, v.pitch_counter) : 0;
     v.pitch_counter += pitch;
-    cross_blocks(v, ram);
+    cross_blocks(v, ram, &blocks);
     if (v.phase != EnvelopePhase::Off && envelope_step(v.env_level, v.env_counter, plan)) {
       end_phase(v);
       plan = plan_of(v);
@@ -248,18 +248,55 @@ std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, std::size_t fr
 
 }  // namespace
 
-void load_block(SpuVoice& v, const std::uint8_t* ram) {
+namespace {
+
+void decode_into(SpuVoice& v, const std::uint8_t* ram) {
   const std::span<const std::uint8_t, adpcm::kBlockBytes> block(ram + (v.address & kBlockAddressMask),
                                                                  adpcm::kBlockBytes);
   v.block_flags = block[1];
-  // The last three samples of the old block stay in front for the interpolation's taps;
-  // the new block is decoded straight in behind them.
-  std::copy_n(v.samples.begin() + 28, 3, v.samples.begin());
   adpcm::decode_block(block, v.adpcm_history,
                       std::span<std::int16_t, adpcm::kBlockSamples>(v.samples.data() + 3, adpcm::kBlockSamples));
 }
 
-void cross_blocks(SpuVoice& v, const std::uint8_t* ram) {
+constexpr std::size_t kCacheEntries = 1024;
+
+bool is_sample(std::int32_t x) { return x >= -32768 && x <= 32767; }
+
+}  // namespace
+
+BlockCache::BlockCache() : entries_(kCacheEntries) {}
+
+void BlockCache::decode(SpuVoice& v, const std::uint8_t* ram) {
+  const std::int32_t h0 = v.adpcm_history[0], h1 = v.adpcm_history[1];
+  // Only histories of 16-bit samples (every one the decoder leaves) fit the key.
+  if (!is_sample(h0) || !is_sample(h1)) return decode_into(v, ram);
+  const std::uint64_t key = std::uint64_t{v.address & kBlockAddressMask} | (std::uint64_t{std::uint16_t(h0)} << 21) |
+                            (std::uint64_t{std::uint16_t(h1)} << 37);
+  Entry& e = entries_[(key * 0x9E3779B97F4A7C15ull) >> 54];
+  if (e.generation == generation_ && e.key == key) {
+    std::copy(e.samples.begin(), e.samples.end(), v.samples.begin() + 3);
+    v.adpcm_history = e.history;
+    v.block_flags = e.flags;
+    return;
+  }
+  decode_into(v, ram);
+  e.key = key, e.generation = generation_;
+  std::copy_n(v.samples.begin() + 3, e.samples.size(), e.samples.begin());
+  e.history = v.adpcm_history;
+  e.flags = v.block_flags;
+}
+
+void load_block(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache) {
+  // The last three samples of the old block stay in front for the interpolation's taps;
+  // the new block is decoded straight in behind them.
+  std::copy_n(v.samples.begin() + 28, 3, v.samples.begin());
+  if (cache)
+    cache->decode(v, ram);
+  else
+    decode_into(v, ram);
+}
+
+void cross_blocks(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache) {
   while (v.pitch_counter >= kBlockSpan) {
     v.pitch_counter -= kBlockSpan;
     if (v.block_flags & adpcm::kFlagEnd) {
@@ -272,15 +309,15 @@ void cross_blocks(SpuVoice& v, const std::uint8_t* ram) {
     } else {
       v.address += 16;
     }
-    load_block(v, ram);
+    load_block(v, ram, cache);
     if (v.block_flags & adpcm::kFlagLoopStart) v.loop_address = v.address;
   }
 }
 
-std::size_t render_voice(SpuVoice& v, const std::uint8_t* ram, std::size_t frames, bool audible, std::int32_t* left,
-                         std::int32_t* right) {
-  return audible ? render_voice_as<true>(v, ram, frames, left, right)
-                 : render_voice_as<false>(v, ram, frames, left, right);
+std::size_t render_voice(SpuVoice& v, const std::uint8_t* ram, BlockCache& blocks, std::size_t frames, bool audible,
+                         std::int32_t* left, std::int32_t* right) {
+  return audible ? render_voice_as<true>(v, ram, blocks, frames, left, right)
+                 : render_voice_as<false>(v, ram, blocks, frames, left, right);
 }
 
 }  // namespace tovel::audio

@@ -18,7 +18,8 @@ inline constexpr std::uint16_t kMaxPitch = 0x4000;      // at most four samples 
 // Runs the voice for up to `frames` frames, stopping early at the frame after the one in
 // which it went Off; returns the frames it ran. When `audible`, left[f] and right[f]
 // receive its output of frame f; otherwise nothing is written and only its state moves.
-std::size_t render_voice(SpuVoice& v, const std::uint8_t* ram, std::size_t frames, bool audible, std::int32_t* left,
-                         std::int32_t* right);
+// Blocks come through the mix's cache.
+std::size_t render_voice(SpuVoice& v, const std::uint8_t* ram, BlockCache& blocks, std::size_t frames, bool audible,
+                         std::int32_t* left, std::int32_t* right);
 
 }  // namespace tovel::audio

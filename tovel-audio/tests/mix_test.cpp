@@ -1,8 +1,9 @@
 // The voice-by-voice mix against the frame-by-frame one it replaced, on sound processors
 // in random states: every voice phase and envelope setting, pitches past the cap, random
 // blocks and loop flags, sends, volumes and reverb modes, with register writes between
-// runs of random length. Output and voice state must agree exactly. The reference's reverb
-// units work out every ring address afresh and take no shortcut when silent.
+// runs of random length and changes to sound RAM between them. Output and voice state
+// must agree exactly. The reference's reverb units work out every ring address afresh
+// and take no shortcut when silent, and it decodes every block itself.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,6 +79,12 @@ void randomize_voice(SpuVoice& v, Bits& r) {
 void randomize(Spu& spu, Bits& r) {
   fill_ram(spu, r);
   for (auto& v : spu.voices) randomize_voice(v, r);
+  // Half the time the voices start from a few places only, so that key-ons make them
+  // decode the same blocks from the same histories.
+  if (r.one_in(2)) {
+    const std::uint32_t starts[3] = {r.address(), r.address(), r.address()};
+    for (auto& v : spu.voices) v.start_address = starts[r.below(3)];
+  }
   spu.set_reverb_mode(static_cast<std::uint8_t>(r.below(3)));
   // Now and then a register set other than the game's, with taps anywhere in the ring.
   for (auto& unit : spu.reverb)
@@ -92,7 +99,7 @@ void randomize(Spu& spu, Bits& r) {
 void poke(Spu& a, Spu& b, Bits& r) {
   const unsigned core = r.below(2), n = r.below(24);
   const std::uint32_t mask = r.next() & r.next();
-  switch (r.below(7)) {
+  switch (r.below(8)) {
     case 0:
       for (Spu* s : {&a, &b}) s->write_bits(spu_address(core, 0, spureg::kKeyOn), mask);
       break;
@@ -115,6 +122,12 @@ void poke(Spu& a, Spu& b, Bits& r) {
     case 4: {
       const std::uint32_t at = r.address();
       for (Spu* s : {&a, &b}) s->write_address(spu_address(core, n, spureg::kStartAddress), at);
+      break;
+    }
+    case 6: {
+      // A bank copied in between two buffers: blocks the voices already decoded change.
+      const std::uint32_t at = r.below(kLowBytes / 16 - 64) * 16;
+      for (std::uint32_t k = 0; k < 64 * 16; ++k) a.ram[at + k] = b.ram[at + k] = static_cast<std::uint8_t>(r.next());
       break;
     }
     case 5: {

@@ -91,13 +91,35 @@ struct StereoFrame {
 // value as a signed 16-bit number, so 0x4000 and above play with inverted phase.
 std::int32_t volume_factor(std::uint16_t reg);
 
+// Blocks decoded during one mix, by address and the history they were decoded from:
+// voices playing the same sample pass the same blocks, and sound RAM cannot change
+// while a mix runs, so a block decoded once serves every voice that reaches it with
+// the same history. next_mix forgets them all.
+class BlockCache {
+ public:
+  BlockCache();
+  void next_mix() { ++generation_; }
+  // The voice's block flags, samples 3 to 30 and history for the block at its address.
+  void decode(SpuVoice& v, const std::uint8_t* ram);
+
+ private:
+  struct Entry {
+    std::uint64_t key = 0, generation = 0;
+    std::array<std::int16_t, 28> samples{};
+    std::array<std::int32_t, 2> history{};
+    std::uint8_t flags = 0;
+  };
+  std::vector<Entry> entries_;  // direct-mapped by a hash of the key
+  std::uint64_t generation_ = 1;
+};
+
 // A voice's block fetch: the block at its address decoded behind the last three samples
-// of the one before.
-void load_block(SpuVoice& v, const std::uint8_t* ram);
+// of the one before, through `cache` when one is given.
+void load_block(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache = nullptr);
 // A voice whose pitch counter has passed its block's end moves on to the next block, or
 // at an end flag back to its loop address, where a block without the repeat flag
 // silences it.
-void cross_blocks(SpuVoice& v, const std::uint8_t* ram);
+void cross_blocks(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache = nullptr);
 
 // How the sequencer drives a sound processor.
 class SpuRegs {
@@ -146,6 +168,7 @@ class Spu final : public SpuRegs {
   std::uint8_t reverb_mode = 1;  // 0 none, 1 both cores, other values core 0 only
 
  private:
+  BlockCache blocks_;
   void key_on(SpuVoice& v);
   void mix_chunk(std::span<const StereoFrame> input, std::span<StereoFrame> out);
 };
