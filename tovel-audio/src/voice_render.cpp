@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <span>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -145,6 +146,22 @@ std::int32_t interpolate(const SpuVoice& v, std::uint32_t counter) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The interpolated samples at two pitch counters, the eight products side by side.
+std::pair<std::int32_t, std::int32_t> interpolate_pair(const SpuVoice& v, std::uint32_t c0, std::uint32_t c1) {
+  const auto load = [](const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i s = _mm_unpacklo_epi64(load(v.samples.data() + (c0 >> 12)), load(v.samples.data() + (c1 >> 12)));
+  const __m128i w = _mm_unpacklo_epi64(load(kGaussianTaps[(c0 >> 4) & 0xFF].data()),
+                                       load(kGaussianTaps[(c1 >> 4) & 0xFF].data()));
+  const __m128i lo = _mm_mullo_epi16(s, w), hi = _mm_mulhi_epi16(s, w);
+  const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15), p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15);
+  // [a0 + a2, b0 + b2, a1 + a3, b1 + b3], then the two halves added.
+  const __m128i t = _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
+  const __m128i sums = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 3, 2)));
+  return {_mm_cvtsi128_si32(sums), _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 1, 1, 1)))};
+}
+#endif
+
 // The frames of one run inside a block go through in two passes: first the envelope,
 // which gives each frame's level (the level before its step scales its sample), then
 // the samples. At most this many frames a pass.
@@ -224,7 +241,17 @@ std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, BlockCache& bl
       inside = (kBlockSpan - 1 - counter) / pitch, crosses = true;
     }
     const std::size_t sounding = envelope_run(v, plan, level.data(), inside);
-    for (std::size_t k = 0; k < sounding; ++k, ++f, counter += pitch)
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Two frames at a time: a level of 0 silences its frame whatever is interpolated.
+    if constexpr (kAudible)
+      for (; k + 1 < sounding; k += 2, f += 2, counter += 2 * pitch) {
+        const auto [first, second] = interpolate_pair(v, counter, counter + pitch);
+        put(f, first, level[k]);
+        put(f + 1, second, level[k + 1]);
+      }
+#endif
+    for (; k < sounding; ++k, ++f, counter += pitch)
       put(f, kAudible && level[k] != 0 ? interpolate(v, counter) : 0, level[k]);
     v.pitch_counter = counter;
     if (v.phase == EnvelopePhase::Off) return f;
