@@ -14,6 +14,7 @@
 #include "tovel/gen/locate.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/syms.h"
+#include "tovel/gen/syms_passes.h"
 #include "tovel/gen/xfer_transfer.h"
 
 namespace tovel::syms {
@@ -53,22 +54,37 @@ struct Step {
   std::uint32_t Counters::*second = nullptr;
 };
 
-// Steps 3 to 16 in their fixed order; each takes the list as the one before left it.
+// A pass that gives one count and cannot fail.
+template <class F>
+PassFn counting(F pass) {
+  return [pass](PassInput& in) -> std::expected<PassCounts, std::string> { return PassCounts{pass(in.volume, in.list)}; };
+}
+
+// Steps 3 to 16 in their fixed order; each takes the list as the one before left it. The
+// cross and code passes get maps of the list as it stands at their step, dropped after.
 const std::vector<Step>& steps() {
   static const std::vector<Step> table = {
-      {"callees", not_built<0>("callees"), &Counters::callees},
-      {"cross", not_built<1>("cross"), &Counters::cross},
-      {"code", not_built<2>("code"), &Counters::code},
+      {"callees", counting(callees_pass), &Counters::callees},
+      {"cross", counting([](std::uint8_t v, auto& list) { return cross_pass(v, list, cross_maps(list)); }),
+       &Counters::cross},
+      {"code", counting([](std::uint8_t v, auto& list) { return code_pass(v, list, code_maps(list)); }),
+       &Counters::code},
       {"content", not_built<3>("content"), &Counters::content},
       {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
       {"layout", not_built<5>("layout"), &Counters::layout, &Counters::layout_moved},
       {"content", not_built<3>("content"), &Counters::content},
-      {"ref", not_built<6>("ref"), &Counters::ref},
+      {"ref",
+       [](PassInput& in) -> std::expected<PassCounts, std::string> {
+         auto named = ref_pass(in.volume, in.list);
+         if (!named) return std::unexpected(named.error());
+         return PassCounts{*named};
+       },
+       &Counters::ref},
       {"prefix", not_built<7>("prefix"), &Counters::prefix},
       {"late", not_built<8>("late"), &Counters::late},
       {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
-      {"ctor", not_built<9>("ctor"), &Counters::ctor},
-      {"overload", not_built<10>("overload"), &Counters::overload},
+      {"ctor", counting(ctor_pass), &Counters::ctor},
+      {"overload", counting(overload_pass), &Counters::overload},
   };
   return table;
 }
@@ -152,15 +168,15 @@ std::expected<std::vector<CarriedSymbol>, std::string> recover_names(std::uint8_
   times.transfer = lap(clock);
   std::vector<CarriedSymbol> list = std::move(transfer.entries);
   Counters counts;
-  // 3 to 16. The passes, the list sorted after the first (callees) and the last but one
-  // (ctor), as those passes leave it.
+  // 3 to 16. The passes, the list sorted after the first (callees); the ctor pass sorts
+  // its own.
   PassInput input{volume, list, transfer.rows};
   for (const Step& step : steps()) {
     auto got = step.run(input);
     if (!got) return std::unexpected(got.error());
     counts.*step.first += got->first;
     if (step.second) counts.*step.second += got->second;
-    if (step.name == "callees" || step.name == "ctor") sort_by_section(list);
+    if (step.name == "callees") sort_by_section(list);
   }
   times.passes = lap(clock);
   // 17. The report.

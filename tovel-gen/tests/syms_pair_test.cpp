@@ -122,6 +122,7 @@ TEST(SymsPair, CarriesNamesToTheKeysAddressesAndNoneWrong) {
     std::string report = report_of(testing::internal::GetCapturedStderr());
     ASSERT_TRUE(list) << list.error();
     EXPECT_TRUE(report.starts_with("GLE:\nsection    src fns   exact   call  order  globals\nmain ")) << report;
+    std::printf("%s", report.c_str());
     Figure total;
     for (const std::string& section : kSections) {
       Figure f = recovery(*list, section);

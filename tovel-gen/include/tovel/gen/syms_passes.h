@@ -1,0 +1,57 @@
+#pragma once
+// The naming passes that follow the transfer, each a function of the stripped volume
+// (index 1 to 3) and the carried list as the step before left it. Each gives the list
+// back changed as its pass does and the count of the report's line.
+//
+//   std::uint32_t moved = tovel::syms::callees_pass(1, list);
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tovel/gen/carried.h"
+#include "tovel/gen/syms_shared.h"
+
+namespace tovel::syms {
+
+// "order" names whose calls disagree, moved to the one start between their neighbours
+// whose calls agree (how "callees"). The driver sorts the list afterwards.
+std::uint32_t callees_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
+
+// What the cross pass knows of the list before it runs.
+struct CrossMaps {
+  std::unordered_map<std::string, std::uint32_t> object_va;  // OBJECT name to va, the first entry's
+  std::unordered_set<SectionName, KeyHash<SectionName>> names;  // (section, name) of every entry
+  std::unordered_set<std::uint32_t> vas;                        // the va of every entry
+};
+CrossMaps cross_maps(std::span<const CarriedSymbol> list);
+// Globals named by the order of the addresses paired functions build; new "data" entries
+// appended.
+std::uint32_t cross_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list, CrossMaps maps);
+
+// What the code pass knows of the list before it runs.
+struct CodeMaps {
+  GlobalIndex globals;
+  std::unordered_set<std::pair<std::string, std::uint32_t>, KeyHash<std::pair<std::string, std::uint32_t>>> placed;
+};
+CodeMaps code_maps(std::span<const CarriedSymbol> list);
+// "data" globals moved where paired functions build them (how "code").
+std::uint32_t code_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list, const CodeMaps& maps);
+
+// Functions named by the globals and literals they build (how "ref"), appended; a failed
+// read of the stripped volume's data is the error.
+std::expected<std::uint32_t, std::string> ref_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
+
+// The overlays' static initialisers named from their constructor lists (how "ctor"); the
+// list comes back sorted by section and va.
+std::uint32_t ctor_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
+
+// Two overloads, one taking nothing, whose bodies contradict their names swap names (how
+// "overload"); the count is of pairs.
+std::uint32_t overload_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
+// The name up to and including the F that opens its argument list, or none.
+std::optional<std::string_view> overload_stem(std::string_view name);
+
+}  // namespace tovel::syms
