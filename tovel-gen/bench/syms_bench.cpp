@@ -2,8 +2,8 @@
 // stage leans on: on pairs of 2,000-token sequences they must be at least 20 times faster
 // than python3's difflib on the same pairs, timed by python itself in the same run. And
 // the carried list of a compiled pair of about 10,000 functions must come in under 15
-// seconds on one core, each stage's time printed, and the carried labels of the same pair
-// under 10 seconds.
+// seconds on one core, each stage's and each naming pass's time printed, and the carried
+// labels of the same pair under 10 seconds.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -207,6 +207,11 @@ void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
                        "{:.3f} s, whole {:.2f} s (target under 15 s)\n",
                code_bytes / 1024, stages.load, stages.transfer, stages.passes, stages.report, whole);
     fmt::print(stderr, "carry_labels: {} ranges in {:.2f} s (target under 10 s)\n", ranges, labels);
+    // Each naming pass beside the transfer it follows; those of issue 35 must stay under
+    // 2 s each.
+    for (const auto& [name, seconds] : stages.steps)
+      fmt::print(stderr, "  pass {:<9} {:.3f} s ({:.1f} % of the transfer's {:.2f} s)\n", name, seconds,
+                 stages.transfer > 0 ? 100 * seconds / stages.transfer : 0.0, stages.transfer);
   }
   for (auto v : Volume::all()) source::set_disc(v, {});
   source::set_carried_list(nullptr);

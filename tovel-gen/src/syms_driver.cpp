@@ -172,7 +172,9 @@ std::expected<std::vector<CarriedSymbol>, std::string> recover_names(std::uint8_
   // its own.
   PassInput input{volume, list, transfer.rows};
   for (const Step& step : steps()) {
+    auto step_clock = std::chrono::steady_clock::now();
     auto got = step.run(input);
+    times.steps.emplace_back(step.name, lap(step_clock));
     if (!got) return std::unexpected(got.error());
     counts.*step.first += got->first;
     if (step.second) counts.*step.second += got->second;

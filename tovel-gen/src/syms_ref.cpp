@@ -21,6 +21,9 @@ namespace {
 constexpr std::uint8_t kLo16 = 6, kGpRel16 = 7;
 constexpr std::uint32_t kLiteralRead = 256;
 constexpr std::size_t kShortestLiteral = 3;
+// How far a builder's place may stray between the volumes beyond a quarter of the
+// function: a few statements edited before it.
+constexpr std::uint32_t kOffsetSlack = 16;
 
 // An unnamed literal's text: a NUL at offset 3 or later, and nothing but printable bytes,
 // tab, line feed and carriage return before it.
@@ -36,9 +39,13 @@ std::optional<std::string> literal_text(std::span<const std::uint8_t> bytes) {
   return std::nullopt;
 }
 
-// What volume 1 says of one program: who builds each global, and the literals' texts.
+// Where in a function it first builds a global's address: its offset from the start.
+using FirstBuilt = std::map<std::string_view, std::uint32_t>;
+
+// What volume 1 says of one program: who builds each global (and where in the builder),
+// and the literals' texts.
 struct Builders {
-  std::unordered_map<std::string_view, std::set<std::string_view>> of;
+  std::unordered_map<std::string_view, FirstBuilt> of;
   InsertionOrderedMap<std::string, std::string> literals;
 };
 
@@ -62,7 +69,10 @@ Builders volume1_builders(const xfer::ProgramCode& source) {
       if (auto bytes = p.read(g.value, std::min(g.size, kLiteralRead)))
         if (auto text = literal_text(*bytes)) out.literals.insert(g.name, std::move(*text));
     }
-    if (const Symbol* f = holder(r.place)) out.of[g.name].insert(f->name);
+    if (const Symbol* f = holder(r.place)) {
+      auto [at, fresh] = out.of[g.name].try_emplace(f->name, r.place - f->value);
+      if (!fresh) at->second = std::min(at->second, r.place - f->value);
+    }
   }
   return out;
 }
@@ -106,8 +116,11 @@ std::expected<void, std::string> ref_program(std::uint8_t volume, std::optional<
   }
   Builders builders = volume1_builders(*source);
   std::unordered_set<std::string_view> section_names;
-  for (const Symbol* s : xfer::function_symbols(*source->program))
+  std::unordered_map<std::string_view, std::uint32_t> sizes;
+  for (const Symbol* s : xfer::function_symbols(*source->program)) {
+    sizes.emplace(s->name, s->size);
     if (s->value >= source->start && s->value < source->end) section_names.insert(s->name);
+  }
 
   // 2. The literals found once by their text in the stripped volume's data.
   StringIndex strings;
@@ -129,32 +142,40 @@ std::expected<void, std::string> ref_program(std::uint8_t volume, std::optional<
 
   // 3. Which target function builds each known global.
   const std::vector<std::uint32_t> starts = xfer::discover_functions(*target);
-  InsertionOrderedMap<std::string, std::set<std::uint32_t>> target_builders;
+  InsertionOrderedMap<std::string, std::map<std::uint32_t, std::uint32_t>> target_builders;
   for (const xfer::BuiltAddress& b : xfer::built_addresses(target->code(), tp.gp())) {
     auto g = known.find(b.address);
     if (g == known.end()) continue;
-    auto start = start_holding(starts, target->start + 4 * b.index);
-    if (start) target_builders.get_or_insert_empty(std::string(g->second)).insert(*start);
+    const std::uint32_t at = target->start + 4 * b.index;
+    if (auto start = start_holding(starts, at)) target_builders.get_or_insert_empty(std::string(g->second)).try_emplace(*start, at - *start);
   }
 
   // 4. One unnamed builder on each side: a vote.
   InsertionOrderedMap<std::string, std::map<std::uint32_t, std::uint32_t>> votes;
-  target_builders.walk([&](const std::string& g, const std::set<std::uint32_t>& starts_of) {
+  target_builders.walk([&](const std::string& g, const std::map<std::uint32_t, std::uint32_t>& starts_of) {
     auto v1 = builders.of.find(g);
     if (v1 == builders.of.end() || v1->second.empty()) return;
     std::set<std::uint32_t> k;
-    std::vector<std::string_view> u;
-    for (std::string_view f : v1->second) {
+    std::vector<std::pair<std::string_view, std::uint32_t>> u;
+    for (const auto& [f, offset] : v1->second) {
       if (auto n = named.find(f); n != named.end()) {
         k.insert(n->second);
       } else {
-        u.push_back(f);
+        u.emplace_back(f, offset);
       }
     }
-    std::vector<std::uint32_t> c;
-    for (std::uint32_t s : starts_of)
-      if (!k.contains(s) && !taken_starts.contains(s)) c.push_back(s);
-    if (u.size() == 1 && c.size() == 1) ++votes.get_or_insert_empty(std::string(u[0]))[c[0]];
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> c;
+    for (const auto& [s, offset] : starts_of)
+      if (!k.contains(s) && !taken_starts.contains(s)) c.emplace_back(s, offset);
+    if (u.size() != 1 || c.size() != 1) return;
+    // A start that discovery missed leaves the global's builder inside the function before
+    // it, far further from that start than volume 1's builder is from its own: such a
+    // vote would name the wrong function.
+    auto size = sizes.find(u[0].first);
+    if (size == sizes.end()) return;
+    const std::uint32_t from = u[0].second, to = c[0].second;
+    if ((from > to ? from - to : to - from) > size->second / 4 + kOffsetSlack) return;
+    ++votes.get_or_insert_empty(std::string(u[0].first))[c[0].first];
   });
 
   // 5. A name whose votes all name one start that no other name wants.

@@ -99,7 +99,8 @@ Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string&
   }
   const std::string module = section == "main" ? "" : section;
   for (const Symbol& s : (*v1)->symbols()) {
-    if (s.module != module || s.name.empty()) continue;
+    // The compiler's unnamed literals are no names to carry: the passes only read them.
+    if (s.module != module || s.name.empty() || s.name.starts_with('@')) continue;
     const bool function = s.type == 2 && s.size > 0;
     if (!function && s.type != 1) continue;
     const auto& in_key = function ? key.functions : key.globals;
@@ -123,6 +124,18 @@ TEST(SymsPair, CarriesNamesToTheKeysAddressesAndNoneWrong) {
     ASSERT_TRUE(list) << list.error();
     EXPECT_TRUE(report.starts_with("GLE:\nsection    src fns   exact   call  order  globals\nmain ")) << report;
     std::printf("%s", report.c_str());
+    // What the pair plants for the passes after the transfer: the only builder of an
+    // unnamed literal, two overloads the order stage crosses, the overlays' initialisers.
+    auto how_of = [&](std::string_view name) {
+      for (const auto& e : *list)
+        if (e.section == "main" && e.name == name) return e.how;
+      return std::string("none");
+    };
+    EXPECT_EQ(how_of("MainLiteralFn"), "ref");
+    EXPECT_EQ(how_of("Work__6PlayerFv"), "overload");
+    EXPECT_EQ(how_of("Work__6PlayerFi"), "overload");
+    for (const char* none : {"ref       0 ", "ctor      0 ", "overload  0 "})
+      EXPECT_EQ(report.find(none), std::string::npos) << none;
     Figure total;
     for (const std::string& section : kSections) {
       Figure f = recovery(*list, section);

@@ -54,6 +54,10 @@ class SourceWriter {
     for (const Global& g : globals_) out += definition(g);
     if (main_) out += fonts() + text_tables();
     for (std::size_t k = 0; k < functions_.size(); ++k) {
+      if (main_ && k == kPlantedAt) out += planted_overloads();
+      if (main_ && k == kLiteralAt) out += "#ifndef TWIN\n" + literal_builder() + "#endif\n";
+      if (main_ && k == kWidthAt) out += width_changed();
+      if (main_ && k + kLiteralFromEnd == functions_.size()) out += "#ifdef TWIN\n" + literal_builder() + "#endif\n";
       // One pair of neighbours changes places in the twin.
       if (k == swap_at_) {
         out += "#ifdef TWIN\n" + functions_[k + 1].body + functions_[k].body + "#else\n" + functions_[k].body +
@@ -72,6 +76,11 @@ class SourceWriter {
   }
 
   const std::vector<Global>& globals() const { return globals_; }
+
+  // The unnamed literal's symbol, renamed after compiling: C cannot spell the console
+  // compiler's "@" names.
+  static constexpr const char* kLiteral = "MainLiteral0";
+  static constexpr const char* kLiteralName = "@101";
   std::vector<std::string> function_names() const {
     std::vector<std::string> out;
     for (const auto& f : functions_)
@@ -274,6 +283,41 @@ class SourceWriter {
     return out;
   }
 
+  // Two overloads of a member, one taking nothing, alike but for the argument the other
+  // reads; nothing calls them, the twin edits a constant in both and puts them the other
+  // way round, so the order stage alone places them.
+  std::string planted_overloads() {
+    const unsigned c1 = constant(), c2 = constant(), c3 = constant(), c4 = constant();
+    auto body = [&](const char* c_name, bool reads) {
+      return fmt::format("unsigned {}(unsigned a, unsigned b) {{\n  unsigned x = a * {};\n  x ^= {};\n{}"
+                         "  x += MainVar0 * {};\n  return x + PICK({}, {});\n}}\n",
+                         c_name, c1, c2, reads ? "  x += b * 3;\n" : "  (void)b;\n", c3, c4, c4 + 1);
+    };
+    std::string decl = "unsigned Player_Work_v(unsigned, unsigned) __asm__(\"Work__6PlayerFv\");\n"
+                       "unsigned Player_Work_i(unsigned, unsigned) __asm__(\"Work__6PlayerFi\");\n";
+    const std::string v = body("Player_Work_v", false), i = body("Player_Work_i", true);
+    return decl + "#ifdef TWIN\n" + i + v + "#else\n" + v + i + "#endif\n";
+  }
+
+  // The only function that builds a literal's address, its body edited and moved far away
+  // in the twin: neither its code nor its place names it there, the literal's text does.
+  std::string literal_builder() {
+    return fmt::format("const char {}[] = \"a literal only one function builds\";\n"
+                       "unsigned MainLiteralFn(unsigned a, unsigned b) {{\n  unsigned x = a;\n"
+                       "  x += {}[b % 20];\n  x *= PICK(31, 37);\n  x ^= PICK(5, 9);\n  return x;\n}}\n",
+                       kLiteral, kLiteral);
+  }
+
+  // A global only one function reads, with a word load in volume 1 and a halfword load
+  // in the twin: the paired loads differ in opcode, so only the order of the addresses
+  // the two bodies build names it.
+  std::string width_changed() {
+    return fmt::format("unsigned MainWidthVar = {};\nunsigned MainWidthFn(unsigned a, unsigned b) {{\n"
+                       "  unsigned x = a * {} + b;\n  x ^= {};\n  x += PICK(MainWidthVar, (unsigned short)MainWidthVar);\n"
+                       "  return x * {};\n}}\n",
+                       constant(), constant(), constant(), constant());
+  }
+
   std::string head_of(const Function& f) { return fmt::format("unsigned {}(unsigned a, unsigned b) {{\n", f.name); }
 
   std::mt19937 rng_;
@@ -286,6 +330,7 @@ class SourceWriter {
   std::vector<Function> functions_;
   std::map<std::string, std::vector<std::string>> table_targets_;
   std::size_t swap_at_ = 0;
+  static constexpr std::size_t kPlantedAt = 20, kLiteralAt = 30, kWidthAt = 40, kLiteralFromEnd = 12;
 };
 
 std::string linker_script() {
@@ -354,7 +399,8 @@ std::expected<std::map<std::string, std::vector<std::uint8_t>>, std::string> cut
 }  // namespace
 
 bool have_cross_compiler() {
-  return std::system("command -v mipsel-linux-gnu-gcc >/dev/null 2>&1 && command -v mipsel-linux-gnu-strip >/dev/null 2>&1") == 0;
+  return std::system("command -v mipsel-linux-gnu-gcc >/dev/null 2>&1 && command -v mipsel-linux-gnu-strip >/dev/null 2>&1"
+                     " && command -v mipsel-linux-gnu-objcopy >/dev/null 2>&1") == 0;
 }
 
 std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const PairOptions& options) {
@@ -387,6 +433,10 @@ std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const
     const std::string defs = twin ? (options.twin_fonts ? " -DTWIN" : " -DTWIN -DTWIN_NO_FONTS") : "";
     // Overlays reach no gp-relative data: gp points into the main executable's.
     if (auto r = run(dir, fmt::format("{} -G8{} -c main.c -o main.o", cc, defs)); !r) return std::unexpected(r.error());
+    if (auto r = run(dir, fmt::format("mipsel-linux-gnu-objcopy --redefine-sym {}={} main.o", SourceWriter::kLiteral,
+                                      SourceWriter::kLiteralName));
+        !r)
+      return std::unexpected(r.error());
     for (const char* m : kModules) {
       if (auto r = run(dir, fmt::format("{} -G0{} -c {}.c -o {}.o", cc, defs, m, m)); !r) return std::unexpected(r.error());
     }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tovel/data/volume.h"
@@ -28,9 +29,11 @@ std::expected<std::string, std::string> carried_list(std::uint8_t volume);
 std::expected<std::vector<CarriedSymbol>, std::string> recover_names(std::uint8_t volume);
 
 // How long the stages of this thread's last run of recover_names took, in seconds: the
-// two volumes' programs, the transfer, the passes and the report.
+// two volumes' programs, the transfer, the passes and the report; and each pass's run,
+// by its report label, in the order they ran.
 struct StageTimes {
   double load = 0, transfer = 0, passes = 0, report = 0;
+  std::vector<std::pair<std::string_view, double>> steps;
 };
 const StageTimes& last_stage_times();
 
