@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "code_words.h"
 #include "elf_builder.h"
 #include "tovel/gen/syms_passes.h"
 #include "tovel/gen/syms_shared.h"
@@ -36,10 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t mask = word_at(rest), offset = word_at(rest + 4), length = word_at(rest + 8);
   const std::vector<std::uint8_t> block(rest + 12, rest + 12 + left);
 
-  xfer::ProgramCode code;
-  code.start = kBase;
-  for (std::size_t i = 0; i + 4 <= block.size(); i += 4) code.words.push_back(word_at(block.data() + i));
-  code.end = code.code_end = kBase + 4 * static_cast<std::uint32_t>(code.words.size());
+  std::vector<std::uint32_t> words;
+  for (std::size_t i = 0; i + 4 <= block.size(); i += 4) words.push_back(word_at(block.data() + i));
+  const xfer::ProgramCode code = test::code_at(kBase, std::move(words));
   (void)syms::reads_before_write(code, mask, kBase + offset, length);
   (void)syms::reads_before_write(code, mask, kBase + (offset & 0xFF) * 4, length & 0x3FF);
   for (std::uint32_t w : code.words) (void)syms::register_use(w);

@@ -79,19 +79,24 @@ std::unordered_map<std::string_view, Span> named_functions(std::span<const Carri
   return out;
 }
 
-// Calls f(symbol, source words, target words) for each volume-1 function of at least 24
-// bytes inside the source code that the section names, with both bodies inside their code.
+// Calls f(symbol, built, other) for each volume-1 function of at least 24 bytes inside
+// the source code that the section names, with both bodies inside their code: the
+// addresses each body builds, volume 1's and the stripped volume's.
 template <class F>
-void paired_functions(const xfer::ProgramCode& source, const xfer::ProgramCode& target,
-                      const std::unordered_map<std::string_view, Span>& named, F f) {
-  for (const Symbol* s : xfer::function_symbols(*source.program)) {
-    if (s->value < source.start || s->value >= source.end || s->size < kPairedSize) continue;
+void paired_functions(std::uint8_t volume, std::optional<std::string_view> module, std::string_view label,
+                      std::span<const CarriedSymbol> list, F f) {
+  const auto source = xfer::program_code(0, module);
+  const auto target = xfer::program_code(volume, module);
+  const auto named = named_functions(list, label);
+  const auto source_gp = source->program->gp(), target_gp = target->program->gp();
+  for (const Symbol* s : xfer::function_symbols(*source->program)) {
+    if (s->value < source->start || s->value >= source->end || s->size < kPairedSize) continue;
     auto t = named.find(s->name);
     if (t == named.end()) continue;
-    auto from = source.words_at(s->value, s->size / 4);
-    auto to = target.words_at(t->second.va, std::max<std::uint32_t>(1, t->second.size / 4));
+    auto from = source->words_at(s->value, s->size / 4);
+    auto to = target->words_at(t->second.va, std::max<std::uint32_t>(1, t->second.size / 4));
     if (!from || !to) continue;
-    f(*s, *from, *to);
+    f(*s, xfer::built_addresses(*from, source_gp), xfer::built_addresses(*to, target_gp));
   }
 }
 
@@ -106,14 +111,8 @@ std::optional<std::uint32_t> only_address(const Candidates& votes) {
 void cross_program(std::uint8_t volume, std::optional<std::string_view> module, std::string_view label,
                    std::span<const CarriedSymbol> list, const CrossMaps& maps,
                    InsertionOrderedMap<std::tuple<std::string, std::uint32_t, std::string>, Candidates>& votes) {
-  const auto source = xfer::program_code(0, module);
-  const auto target = xfer::program_code(volume, module);
-  const auto named = named_functions(list, label);
-  const ReferenceIndex refs = cross_references(*source, label);
-  const auto source_gp = source->program->gp(), target_gp = target->program->gp();
-  paired_functions(*source, *target, named, [&](const Symbol& s, auto from, auto to) {
-    const xfer::BuiltAddresses built = xfer::built_addresses(from, source_gp);
-    const xfer::BuiltAddresses other = xfer::built_addresses(to, target_gp);
+  const ReferenceIndex refs = cross_references(*xfer::program_code(0, module), label);
+  paired_functions(volume, module, label, list, [&](const Symbol& s, const auto& built, const auto& other) {
     std::vector<const Reached*> reached;
     reached.reserve(built.size());
     for (const xfer::BuiltAddress& b : built) {
@@ -156,14 +155,8 @@ void cross_program(std::uint8_t volume, std::optional<std::string_view> module, 
 void code_program(std::uint8_t volume, std::optional<std::string_view> module, std::string_view label,
                   std::span<const CarriedSymbol> list,
                   InsertionOrderedMap<SectionName, Candidates>& votes) {
-  const auto source = xfer::program_code(0, module);
-  const auto target = xfer::program_code(volume, module);
-  const auto named = named_functions(list, label);
-  const ReferenceIndex refs = own_references(*source, label);
-  const auto source_gp = source->program->gp(), target_gp = target->program->gp();
-  paired_functions(*source, *target, named, [&](const Symbol& s, auto from, auto to) {
-    const xfer::BuiltAddresses built = xfer::built_addresses(from, source_gp);
-    const xfer::BuiltAddresses other = xfer::built_addresses(to, target_gp);
+  const ReferenceIndex refs = own_references(*xfer::program_code(0, module), label);
+  paired_functions(volume, module, label, list, [&](const Symbol& s, const auto& built, const auto& other) {
     // Only bodies that build as many addresses pair them one to one.
     if (built.size() != other.size()) return;
     for (std::size_t k = 0; k < built.size(); ++k) {

@@ -25,20 +25,6 @@ constexpr std::size_t kShortestLiteral = 3;
 // function: a few statements edited before it.
 constexpr std::uint32_t kOffsetSlack = 16;
 
-// An unnamed literal's text: a NUL at offset 3 or later, and nothing but printable bytes,
-// tab, line feed and carriage return before it.
-std::optional<std::string> literal_text(std::span<const std::uint8_t> bytes) {
-  for (std::size_t p = 0; p < bytes.size(); ++p) {
-    const std::uint8_t b = bytes[p];
-    if (b == 0) {
-      if (p < kShortestLiteral) return std::nullopt;
-      return std::string(reinterpret_cast<const char*>(bytes.data()), p);
-    }
-    if (b < 0x20 && b != 9 && b != 10 && b != 13) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 // Where in a function it first builds a global's address: its offset from the start.
 using FirstBuilt = std::map<std::string_view, std::uint32_t>;
 
@@ -198,6 +184,18 @@ std::expected<void, std::string> ref_program(std::uint8_t volume, std::optional<
 }
 
 }  // namespace
+
+std::optional<std::string> literal_text(std::span<const std::uint8_t> bytes) {
+  for (std::size_t p = 0; p < bytes.size(); ++p) {
+    const std::uint8_t b = bytes[p];
+    if (b == 0) {
+      if (p < kShortestLiteral) return std::nullopt;
+      return std::string(reinterpret_cast<const char*>(bytes.data()), p);
+    }
+    if (b < 0x20 && b != 9 && b != 10 && b != 13) return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 std::expected<std::uint32_t, std::string> ref_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list) {
   std::vector<CarriedSymbol> made;

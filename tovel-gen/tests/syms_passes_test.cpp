@@ -182,10 +182,14 @@ TEST(SymsPasses, CrossNamesGlobalsBetweenKnownOnesWhereTheKeyHasThem) {
       EXPECT_GT(named, 0u);
       EXPECT_EQ(list.size(), before + named);
       expect_right(list, "data");
+      // The unnamed literal one named function builds is never voted.
+      for (std::size_t k = before; k < list.size(); ++k) EXPECT_FALSE(list[k].name.starts_with('@')) << list[k].name;
       // New entries come after the rest and never name a global twice.
       std::set<std::pair<std::string, std::string>> seen;
       for (const CarriedSymbol& s : list)
-        if (s.type == "OBJECT") EXPECT_TRUE(seen.emplace(s.section, s.name).second) << s.name;
+        if (s.type == "OBJECT") {
+          EXPECT_TRUE(seen.emplace(s.section, s.name).second) << s.name;
+        }
     }
     // A voted address that any entry holds, a function's included, is not used.
     std::vector<CarriedSymbol> list = without(3);
@@ -272,6 +276,27 @@ TEST(SymsPasses, RefNamesFunctionsByTheGlobalsOnlyTheyBuild) {
     ASSERT_TRUE(syms::ref_pass(1, squatted));
     EXPECT_FALSE(find(squatted, "main", f.name));
   });
+}
+
+TEST(SymsPasses, RefFindsLiteralsOfThreeOrMorePrintableBytes) {
+  auto bytes = [](std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+  struct Case {
+    const char* name;
+    std::string_view bytes;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"three characters", std::string_view("abc\0x", 5), "abc"},
+      {"two characters", std::string_view("ab\0xyz", 6), std::nullopt},
+      {"a control character", std::string_view("a\x01" "bc\0", 5), std::nullopt},
+      {"tab, line feed and carriage return", std::string_view("a\tb\n\r\0", 6), "a\tb\n\r"},
+      {"Shift-JIS bytes", std::string_view("\x82\xa0\x82\xa2\0", 5), "\x82\xa0\x82\xa2"},
+      {"no NUL in the bytes read", "abcdef", std::nullopt},
+      {"nothing read", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(syms::literal_text(bytes(c.bytes)), c.text);
+  }
 }
 
 TEST(SymsPasses, CtorNamesTheInitialisersOfEveryOverlay) {

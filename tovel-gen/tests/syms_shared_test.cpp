@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "code_words.h"
 #include "elf_builder.h"
 #include "mips_encoder.h"
 #include "tovel/gen/syms_shared.h"
@@ -31,13 +32,7 @@ Program program_of(std::vector<std::uint8_t> bytes, std::vector<std::uint32_t> g
   return std::move(*p);
 }
 
-xfer::ProgramCode code_of(std::vector<std::uint32_t> words) {
-  xfer::ProgramCode code;
-  code.start = kBase;
-  code.end = code.code_end = kBase + 4 * static_cast<std::uint32_t>(words.size());
-  code.words = std::move(words);
-  return code;
-}
+xfer::ProgramCode code_of(std::vector<std::uint32_t> words) { return test::code_at(kBase, std::move(words)); }
 
 TEST(SymsShared, StringIndexKeepsEveryRunAndEveryAddress) {
   auto bytes = [](std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "code_words.h"
 #include "mips_encoder.h"
 
 namespace tovel {
@@ -173,13 +174,7 @@ TEST(XferCompare, MatchingBlocksAgreeWithDifflib) {
 
 constexpr std::uint32_t kSource = 0x00100000, kTarget = 0x00200000;
 
-xfer::ProgramCode code_at(std::uint32_t start, Words words) {
-  xfer::ProgramCode code;
-  code.start = start;
-  code.end = code.code_end = start + 4 * static_cast<std::uint32_t>(words.size());
-  code.words = std::move(words);
-  return code;
-}
+using test::code_at;
 
 TEST(XferCompare, SimilarityOfAShortFunctionIsAllOrNothing) {
   // The source: one 4-word function. The target: the same code with another address, an

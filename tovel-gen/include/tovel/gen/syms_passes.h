@@ -6,6 +6,8 @@
 //   std::uint32_t moved = tovel::syms::callees_pass(1, list);
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,6 +45,9 @@ std::uint32_t code_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list, c
 // Functions named by the globals and literals they build (how "ref"), appended; a failed
 // read of the stripped volume's data is the error.
 std::expected<std::uint32_t, std::string> ref_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
+// An unnamed literal's text as the ref pass finds it again: the bytes before a NUL at
+// offset 3 or later, none of them a control byte but tab, line feed and carriage return.
+std::optional<std::string> literal_text(std::span<const std::uint8_t> bytes);
 
 // The overlays' static initialisers named from their constructor lists (how "ctor"); the
 // list comes back sorted by section and va.
