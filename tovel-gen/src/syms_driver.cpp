@@ -80,7 +80,14 @@ const std::vector<Step>& steps() {
          return PassCounts{*named};
        },
        &Counters::ref},
-      {"prefix", not_built<7>("prefix"), &Counters::prefix},
+      {"prefix",
+       [](PassInput& in) -> std::expected<PassCounts, std::string> {
+         std::vector<CarriedSymbol> made = prefix_pass(in.volume, in.list);
+         const auto count = static_cast<std::uint32_t>(made.size());
+         for (CarriedSymbol& m : made) in.list.push_back(std::move(m));
+         return PassCounts{count};
+       },
+       &Counters::prefix},
       {"late", not_built<8>("late"), &Counters::late},
       {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
       {"ctor", counting(ctor_pass), &Counters::ctor},

@@ -13,14 +13,6 @@ namespace {
 constexpr std::size_t kPrefix = 6;
 constexpr std::uint32_t kMinSize = 24;
 
-struct WordsHash {
-  std::size_t operator()(const std::vector<std::uint32_t>& w) const {
-    std::size_t h = w.size();
-    for (std::uint32_t x : w) h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h;
-  }
-};
-
 }  // namespace
 
 std::vector<const Symbol*> function_symbols(const Program& program) {

@@ -299,6 +299,50 @@ TEST(SymsPasses, RefFindsLiteralsOfThreeOrMorePrintableBytes) {
   }
 }
 
+TEST(SymsPasses, PrefixNamesFunctionsByAnOpeningOnlyTheyHave) {
+  NEED_PAIR();
+  StrippedPair keep;
+  on_fresh_thread([] {
+    // No function named: every opening of 24 words that one function of volume 1 and one
+    // start of the twin have names one, where the key has it.
+    std::vector<CarriedSymbol> list = key_list();
+    std::erase_if(list, [](const CarriedSymbol& s) { return s.type == "FUNC"; });
+    std::vector<CarriedSymbol> made = syms::prefix_pass(1, list);
+    ASSERT_FALSE(made.empty());
+    for (const CarriedSymbol& m : made) EXPECT_EQ(m.how, "prefix");
+    expect_right(made, "prefix");
+    // Only functions longer than 95 bytes have an opening.
+    auto v1 = volume::program(0);
+    ASSERT_TRUE(v1);
+    for (const CarriedSymbol& m : made) {
+      if (m.section != "main") continue;
+      const Symbol* s = (*v1)->symbol(m.name);
+      ASSERT_TRUE(s);
+      EXPECT_GT(s->size, 95u) << m.name;
+    }
+    const CarriedSymbol f = made.front();
+    struct Case {
+      const char* name;
+      CarriedSymbol extra;
+      bool named;
+    } cases[] = {
+        {"a name carried elsewhere", {f.name, f.section, "FUNC", "order", f.va + 0x1000, 8}, false},
+        {"a start carried under another name", {"Squatter", f.section, "FUNC", "exact", f.va, 8}, false},
+        {"a global at the start does not block", {"AGlobal", f.section, "OBJECT", "data", f.va, 8}, true},
+        {"a function of another section at the start", {"Squatter", f.section == "main" ? "gcmn" : "main", "FUNC",
+                                                         "exact", f.va, 8}, true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<CarriedSymbol> with = list;
+      with.push_back(c.extra);
+      const auto again = syms::prefix_pass(1, with);
+      const bool named = std::ranges::any_of(again, [&](const CarriedSymbol& m) { return m == f; });
+      EXPECT_EQ(named, c.named);
+    }
+  });
+}
+
 TEST(SymsPasses, CtorNamesTheInitialisersOfEveryOverlay) {
   NEED_PAIR();
   StrippedPair keep;

@@ -49,6 +49,10 @@ std::expected<std::uint32_t, std::string> ref_pass(std::uint8_t volume, std::vec
 // offset 3 or later, none of them a control byte but tab, line feed and carriage return.
 std::optional<std::string> literal_text(std::span<const std::uint8_t> bytes);
 
+// Functions named by an opening of 24 words that one volume-1 function of the section and
+// one start of the stripped volume have (how "prefix"); the new entries, for appending.
+std::vector<CarriedSymbol> prefix_pass(std::uint8_t volume, std::span<const CarriedSymbol> list);
+
 // The overlays' static initialisers named from their constructor lists (how "ctor"); the
 // list comes back sorted by section and va.
 std::uint32_t ctor_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);

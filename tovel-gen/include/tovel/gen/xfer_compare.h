@@ -20,6 +20,14 @@ namespace tovel::xfer {
 // A copy of the words with every address-dependent field cleared: immediates of address
 // forms through gp or a register that holds a lui's upper half, jump targets, lui halves.
 std::vector<std::uint32_t> normalise(std::span<const std::uint32_t> words);
+// Hashes a run of words, such as a normal form, for the maps keyed by code.
+struct WordsHash {
+  std::size_t operator()(const std::vector<std::uint32_t>& w) const {
+    std::size_t h = w.size();
+    for (std::uint32_t x : w) h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+  }
+};
 // One token per nonzero word: the operation alone, without registers or immediates.
 std::vector<std::uint32_t> shape_tokens(std::span<const std::uint32_t> words);
 
