@@ -88,7 +88,7 @@ const std::vector<Step>& steps() {
          return PassCounts{count};
        },
        &Counters::prefix},
-      {"late", not_built<8>("late"), &Counters::late},
+      {"late", counting(late_pass), &Counters::late},
       {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
       {"ctor", counting(ctor_pass), &Counters::ctor},
       {"overload", counting(overload_pass), &Counters::overload},

@@ -343,6 +343,44 @@ TEST(SymsPasses, PrefixNamesFunctionsByAnOpeningOnlyTheyHave) {
   });
 }
 
+TEST(SymsPasses, LateNamesWhatTheCarriedBodiesCallOrPointAt) {
+  NEED_PAIR();
+  StrippedPair keep;
+  on_fresh_thread([] {
+    // Every other function unnamed: the named ones' calls and pointers name them again,
+    // and those named in one round vote in the next.
+    auto without = [] {
+      std::vector<CarriedSymbol> list = key_list();
+      std::size_t k = 0;
+      std::erase_if(list, [&](const CarriedSymbol& s) { return s.type == "FUNC" && k++ % 2 == 0; });
+      return list;
+    };
+    std::vector<CarriedSymbol> list = without();
+    const std::size_t before = list.size();
+    const std::uint32_t named = syms::late_pass(1, list);
+    EXPECT_GT(named, 0u);
+    EXPECT_EQ(list.size(), before + named);
+    EXPECT_EQ(count_how(list, "call"), named);
+    expect_right(list, "call");
+    EXPECT_TRUE(std::ranges::is_sorted(list, [](const auto& a, const auto& b) {
+      return std::tie(a.section, a.va) < std::tie(b.section, b.va);
+    }));
+    const CarriedSymbol* f = nullptr;
+    for (const CarriedSymbol& s : list)
+      if (s.how == "call") f = &s;
+    ASSERT_TRUE(f);
+    // A name carried elsewhere, or a start carried under another name, stays as it is.
+    for (const CarriedSymbol& extra : {CarriedSymbol{f->name, f->section, "FUNC", "order", f->va + 0x1000, 8},
+                                       CarriedSymbol{"Squatter", f->section, "FUNC", "exact", f->va, 8}}) {
+      SCOPED_TRACE(extra.name);
+      std::vector<CarriedSymbol> with = without();
+      with.push_back(extra);
+      syms::late_pass(1, with);
+      EXPECT_FALSE(std::ranges::any_of(with, [&](const CarriedSymbol& s) { return s == *f; }));
+    }
+  });
+}
+
 TEST(SymsPasses, CtorNamesTheInitialisersOfEveryOverlay) {
   NEED_PAIR();
   StrippedPair keep;

@@ -53,6 +53,10 @@ std::optional<std::string> literal_text(std::span<const std::uint8_t> bytes);
 // one start of the stripped volume have (how "prefix"); the new entries, for appending.
 std::vector<CarriedSymbol> prefix_pass(std::uint8_t volume, std::span<const CarriedSymbol> list);
 
+// Functions the carried bodies call or build the address of, named when every vote agrees
+// (how "call"), for at most six rounds a module; the list comes back sorted.
+std::uint32_t late_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
+
 // The overlays' static initialisers named from their constructor lists (how "ctor"); the
 // list comes back sorted by section and va.
 std::uint32_t ctor_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
