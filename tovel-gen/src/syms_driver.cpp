@@ -60,6 +60,14 @@ PassFn counting(F pass) {
   return [pass](PassInput& in) -> std::expected<PassCounts, std::string> { return PassCounts{pass(in.volume, in.list)}; };
 }
 
+// The content pass's new entries go after the list; its failed read is the driver's.
+std::expected<PassCounts, std::string> content_step(PassInput& in) {
+  auto made = content_pass(in.volume, in.list);
+  if (!made) return std::unexpected(made.error());
+  for (CarriedSymbol& m : *made) in.list.push_back(std::move(m));
+  return PassCounts{static_cast<std::uint32_t>(made->size())};
+}
+
 // Steps 3 to 16 in their fixed order; each takes the list as the one before left it. The
 // cross and code passes get maps of the list as it stands at their step, dropped after.
 const std::vector<Step>& steps() {
@@ -69,10 +77,10 @@ const std::vector<Step>& steps() {
        &Counters::cross},
       {"code", counting([](std::uint8_t v, auto& list) { return code_pass(v, list, code_maps(list)); }),
        &Counters::code},
-      {"content", not_built<3>("content"), &Counters::content},
+      {"content", content_step, &Counters::content},
       {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
       {"layout", not_built<5>("layout"), &Counters::layout, &Counters::layout_moved},
-      {"content", not_built<3>("content"), &Counters::content},
+      {"content", content_step, &Counters::content},
       {"ref",
        [](PassInput& in) -> std::expected<PassCounts, std::string> {
          auto named = ref_pass(in.volume, in.list);

@@ -381,6 +381,54 @@ TEST(SymsPasses, LateNamesWhatTheCarriedBodiesCallOrPointAt) {
   });
 }
 
+TEST(SymsPasses, ContentFindsGlobalsByWhatTheyHold) {
+  NEED_PAIR();
+  StrippedPair keep;
+  on_fresh_thread([] {
+    // No global carried: the tables of texts, the plain data and the initialised words
+    // are found where the key has them, and no name or place is given twice.
+    std::vector<CarriedSymbol> list = key_list();
+    std::erase_if(list, [](const CarriedSymbol& s) { return s.type == "OBJECT"; });
+    auto made = syms::content_pass(1, list);
+    ASSERT_TRUE(made) << made.error();
+    ASSERT_FALSE(made->empty());
+    expect_right(*made, "content");
+    std::set<std::pair<std::string, std::string>> names;
+    std::set<std::pair<std::string, std::uint32_t>> places;
+    for (const CarriedSymbol& m : *made) {
+      EXPECT_TRUE(names.emplace(m.section, m.name).second) << m.name;
+      EXPECT_TRUE(places.emplace(m.section, m.va).second) << m.name;
+      EXPECT_GE(m.size, 8u);
+      EXPECT_FALSE(m.name.starts_with('@'));
+    }
+    auto found = [&](std::string_view name) {
+      return std::ranges::any_of(*made, [&](const CarriedSymbol& m) { return m.name == name; });
+    };
+    // The texts' tables and the data no code reaches; the data found twice is not.
+    EXPECT_TRUE(found("MainTexts6"));
+    EXPECT_TRUE(found("MainDataOnce"));
+    EXPECT_FALSE(found("MainDataTwice"));
+    EXPECT_FALSE(found("MainZeros"));
+    // A second run with the first's names places nothing again; a name or a place
+    // carried before blocks it.
+    std::vector<CarriedSymbol> grown = list;
+    grown.insert(grown.end(), made->begin(), made->end());
+    auto again = syms::content_pass(1, grown);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->empty());
+    const CarriedSymbol f = made->front();
+    for (const CarriedSymbol& extra : {CarriedSymbol{f.name, f.section, "OBJECT", "data", f.va + 0x100, 4},
+                                       CarriedSymbol{"Squatter", f.section, "FUNC", "exact", f.va, 4}}) {
+      SCOPED_TRACE(extra.name);
+      std::vector<CarriedSymbol> with = list;
+      with.push_back(extra);
+      auto blocked = syms::content_pass(1, with);
+      ASSERT_TRUE(blocked);
+      EXPECT_FALSE(std::ranges::any_of(*blocked, [&](const CarriedSymbol& m) { return m == f; }));
+    }
+  });
+}
+
 TEST(SymsPasses, CtorNamesTheInitialisersOfEveryOverlay) {
   NEED_PAIR();
   StrippedPair keep;

@@ -18,6 +18,11 @@
 
 namespace tovel::syms {
 
+// Globals found by what they hold (how "content"): the new entries, for appending, or a
+// failed read of the stripped volume's data.
+std::expected<std::vector<CarriedSymbol>, std::string> content_pass(std::uint8_t volume,
+                                                                     std::span<const CarriedSymbol> list);
+
 // "order" names whose calls disagree, moved to the one start between their neighbours
 // whose calls agree (how "callees"). The driver sorts the list afterwards.
 std::uint32_t callees_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
