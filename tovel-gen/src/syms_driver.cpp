@@ -79,7 +79,12 @@ const std::vector<Step>& steps() {
        &Counters::code},
       {"content", content_step, &Counters::content},
       {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
-      {"layout", not_built<5>("layout"), &Counters::layout, &Counters::layout_moved},
+      {"layout",
+       [](PassInput& in) -> std::expected<PassCounts, std::string> {
+         const LayoutResult r = layout_pass(in.volume, in.list);
+         return PassCounts{r.named, r.moved};
+       },
+       &Counters::layout, &Counters::layout_moved},
       {"content", content_step, &Counters::content},
       {"ref",
        [](PassInput& in) -> std::expected<PassCounts, std::string> {

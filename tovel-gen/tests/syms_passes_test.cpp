@@ -429,6 +429,78 @@ TEST(SymsPasses, ContentFindsGlobalsByWhatTheyHold) {
   });
 }
 
+TEST(SymsPasses, LayoutFillsTheRunsBetweenGlobalsShiftedAlike) {
+  NEED_PAIR();
+  StrippedPair keep;
+  on_fresh_thread([] {
+    // Every other global unnamed: the ones left are anchors, and what lies between two
+    // of one shift is placed by it.
+    std::vector<CarriedSymbol> list = key_list();
+    std::size_t k = 0;
+    std::erase_if(list, [&](const CarriedSymbol& s) { return s.type == "OBJECT" && k++ % 2 == 0; });
+    const std::size_t before = list.size();
+    const syms::LayoutResult r = syms::layout_pass(1, list);
+    EXPECT_GT(r.named, 0u);
+    EXPECT_EQ(r.moved, 0u);
+    EXPECT_EQ(list.size(), before + r.named);
+    expect_right(list, "layout");
+    EXPECT_TRUE(std::ranges::is_sorted(list, [](const auto& a, const auto& b) {
+      return std::tie(a.section, a.va) < std::tie(b.section, b.va);
+    }));
+  });
+}
+
+TEST(SymsPasses, LayoutSwapsTwoDataGlobalsThatFitEachOthersPlaces) {
+  NEED_PAIR();
+  StrippedPair keep;
+  on_fresh_thread([] {
+    // Two globals of main of one size, near each other, whose contents tell them apart.
+    test::Key key = key_of("main");
+    auto v1 = volume::program(0);
+    ASSERT_TRUE(v1);
+    syms::SimilarityContext ctx{1, {}};
+    for (const Relocation& r : (*v1)->relocations())
+      if (r.type == 2 && r.resolved && r.target != 0) ctx.pointer_places.emplace("main", r.place);
+    const Symbol *p = nullptr, *q = nullptr;
+    for (const auto& [pn, ps] : key.globals) {
+      for (const auto& [qn, qs] : key.globals) {
+        if (p || pn >= qn || ps->size != qs->size || ps->size < 8 || pn.starts_with('@')) continue;
+        if (std::llabs(std::int64_t{ps->value} - std::int64_t{qs->value}) > 1024) continue;
+        const Symbol* p1 = (*v1)->symbol(pn);
+        auto there = syms::data_similarity(ctx, "main", p1->value, p1->size, qs->value);
+        if (there && *there < 0.5) p = ps, q = qs;
+      }
+    }
+    ASSERT_TRUE(p && q);
+    // A byte compare for globals under 4 bytes: 1.0 where the key has them.
+    for (const auto& [name, g] : key.globals) {
+      if (g->size >= 4 || name.starts_with('@')) continue;
+      const Symbol* s = (*v1)->symbol(name);
+      EXPECT_EQ(syms::data_similarity(ctx, "main", s->value, s->size, g->value), 1.0) << name;
+    }
+    EXPECT_FALSE(syms::data_similarity(ctx, "main", p->value, p->size, -4));
+    auto swapped = [&](std::string how) {
+      std::vector<CarriedSymbol> list = key_list();
+      CarriedSymbol* a = find(list, "main", p->name);
+      CarriedSymbol* b = find(list, "main", q->name);
+      std::swap(a->va, b->va);
+      a->how = b->how = how;
+      return list;
+    };
+    std::vector<CarriedSymbol> data = swapped("data");
+    const syms::LayoutResult r = syms::layout_pass(1, data);
+    EXPECT_EQ(r.named, 0u);
+    EXPECT_EQ(r.moved, 2u);
+    EXPECT_EQ(*find(data, "main", p->name), (CarriedSymbol{p->name, "main", "OBJECT", "layout", p->value, p->size}));
+    EXPECT_EQ(find(data, "main", q->name)->va, q->value);
+    // Names of other hows are never swapped.
+    std::vector<CarriedSymbol> content = swapped("content");
+    const syms::LayoutResult none = syms::layout_pass(1, content);
+    EXPECT_EQ(none.moved, 0u);
+    EXPECT_EQ(find(content, "main", p->name)->va, q->value);
+  });
+}
+
 TEST(SymsPasses, CtorNamesTheInitialisersOfEveryOverlay) {
   NEED_PAIR();
   StrippedPair keep;

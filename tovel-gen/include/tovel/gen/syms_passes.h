@@ -23,6 +23,24 @@ namespace tovel::syms {
 std::expected<std::vector<CarriedSymbol>, std::string> content_pass(std::uint8_t volume,
                                                                      std::span<const CarriedSymbol> list);
 
+// What data_similarity needs beside the programs: the stripped volume and volume 1's
+// pointer words as (module, address).
+struct SimilarityContext {
+  std::uint8_t volume = 0;
+  std::unordered_set<std::pair<std::string, std::uint32_t>, KeyHash<std::pair<std::string, std::uint32_t>>>
+      pointer_places;
+};
+// The share of a volume-1 global's words (at a, n bytes) that the stripped address b
+// reproduces in section s; none where a read fails or b is no address.
+std::optional<double> data_similarity(const SimilarityContext& ctx, std::string_view s, std::uint32_t a,
+                                      std::uint32_t n, std::int64_t b);
+// Misplaced pairs of data-pass globals swapped, and runs between two globals shifted alike
+// placed (how "layout"); the list comes back sorted.
+struct LayoutResult {
+  std::uint32_t named = 0, moved = 0;
+};
+LayoutResult layout_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
+
 // "order" names whose calls disagree, moved to the one start between their neighbours
 // whose calls agree (how "callees"). The driver sorts the list afterwards.
 std::uint32_t callees_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
