@@ -68,6 +68,11 @@ std::expected<PassCounts, std::string> content_step(PassInput& in) {
   return PassCounts{static_cast<std::uint32_t>(made->size())};
 }
 
+std::expected<PassCounts, std::string> pointer_step(PassInput& in) {
+  const PointerResult r = pointer_pass(in.volume, in.list);
+  return PassCounts{r.named, r.moved};
+}
+
 // Steps 3 to 16 in their fixed order; each takes the list as the one before left it. The
 // cross and code passes get maps of the list as it stands at their step, dropped after.
 const std::vector<Step>& steps() {
@@ -78,7 +83,7 @@ const std::vector<Step>& steps() {
       {"code", counting([](std::uint8_t v, auto& list) { return code_pass(v, list, code_maps(list)); }),
        &Counters::code},
       {"content", content_step, &Counters::content},
-      {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
+      {"pointer", pointer_step, &Counters::pointer, &Counters::pointer_moved},
       {"layout",
        [](PassInput& in) -> std::expected<PassCounts, std::string> {
          const LayoutResult r = layout_pass(in.volume, in.list);
@@ -102,7 +107,7 @@ const std::vector<Step>& steps() {
        },
        &Counters::prefix},
       {"late", counting(late_pass), &Counters::late},
-      {"pointer", not_built<4>("pointer"), &Counters::pointer, &Counters::pointer_moved},
+      {"pointer", pointer_step, &Counters::pointer, &Counters::pointer_moved},
       {"ctor", counting(ctor_pass), &Counters::ctor},
       {"overload", counting(overload_pass), &Counters::overload},
   };

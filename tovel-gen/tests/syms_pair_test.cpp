@@ -125,7 +125,8 @@ TEST(SymsPair, CarriesNamesToTheKeysAddressesAndNoneWrong) {
     EXPECT_TRUE(report.starts_with("GLE:\nsection    src fns   exact   call  order  globals\nmain ")) << report;
     std::printf("%s", report.c_str());
     // What the pair plants for the passes after the transfer: the only builder of an
-    // unnamed literal, two overloads the order stage crosses, the overlays' initialisers.
+    // unnamed literal, two overloads the order stage crosses, the overlays' initialisers,
+    // a global read with another width, a holder and the global it points at.
     auto how_of = [&](std::string_view name) {
       for (const auto& e : *list)
         if (e.section == "main" && e.name == name) return e.how;
@@ -134,7 +135,10 @@ TEST(SymsPair, CarriesNamesToTheKeysAddressesAndNoneWrong) {
     EXPECT_EQ(how_of("MainLiteralFn"), "ref");
     EXPECT_EQ(how_of("Work__6PlayerFv"), "overload");
     EXPECT_EQ(how_of("Work__6PlayerFi"), "overload");
-    for (const char* none : {"ref       0 ", "ctor      0 ", "overload  0 "})
+    EXPECT_EQ(how_of("MainHolder"), "content");
+    EXPECT_EQ(how_of("MainPointee"), "pointer");
+    for (const char* none : {"cross     0 ", "content   0 ", "pointer   0 ", "layout    0 ", "ref       0 ",
+                             "ctor      0 ", "overload  0 "})
       EXPECT_EQ(report.find(none), std::string::npos) << none;
     Figure total;
     for (const std::string& section : kSections) {

@@ -501,6 +501,52 @@ TEST(SymsPasses, LayoutSwapsTwoDataGlobalsThatFitEachOthersPlaces) {
   });
 }
 
+TEST(SymsPasses, PointerNamesWhatACarriedHoldersPointerWordReaches) {
+  NEED_PAIR();
+  StrippedPair keep;
+  on_fresh_thread([] {
+    const test::Key key = key_of("main");
+    const Symbol& pointee = *key.globals.at("MainPointee");
+    auto without = [&](std::vector<std::string> names) {
+      std::vector<CarriedSymbol> list = key_list();
+      for (const std::string& n : names) erase(list, "main", n);
+      return list;
+    };
+    const CarriedSymbol right{"MainPointee", "main", "OBJECT", "pointer", pointee.value, pointee.size};
+    struct Case {
+      const char* name;
+      std::vector<CarriedSymbol> list;
+      std::vector<CarriedSymbol> extra;
+      std::uint32_t named, moved;
+      bool placed;
+    } cases[] = {
+        {"the holder carried, the pointee not", without({"MainPointee"}), {}, 1, 0, true},
+        {"no holder carried", without({"MainPointee", "MainHolder"}), {}, 0, 0, false},
+        {"a data-pass name elsewhere moves", without({"MainPointee"}),
+         {{"MainPointee", "main", "OBJECT", "data", pointee.value + 0x40, pointee.size}}, 1, 1, true},
+        {"a name of another how elsewhere stays", without({"MainPointee"}),
+         {{"MainPointee", "main", "OBJECT", "content", pointee.value + 0x40, pointee.size}}, 0, 0, false},
+        {"another pass's global at the place blocks", without({"MainPointee"}),
+         {{"Squatter", "main", "OBJECT", "exact", pointee.value, 4}}, 0, 0, false},
+        {"a data-pass global at the place is displaced", without({"MainPointee"}),
+         {{"Squatter", "main", "OBJECT", "data", pointee.value, 4}}, 1, 0, true},
+    };
+    for (auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<CarriedSymbol> list = c.list;
+      list.insert(list.end(), c.extra.begin(), c.extra.end());
+      const syms::PointerResult r = syms::pointer_pass(1, list);
+      EXPECT_EQ(r.named, c.named);
+      EXPECT_EQ(r.moved, c.moved);
+      EXPECT_EQ(std::ranges::count(list, right), c.placed ? 1 : 0);
+      if (c.placed) {
+        EXPECT_FALSE(find(list, "main", "Squatter"));
+        EXPECT_EQ(std::ranges::count_if(list, [](const CarriedSymbol& s) { return s.name == "MainPointee"; }), 1);
+      }
+    }
+  });
+}
+
 TEST(SymsPasses, CtorNamesTheInitialisersOfEveryOverlay) {
   NEED_PAIR();
   StrippedPair keep;

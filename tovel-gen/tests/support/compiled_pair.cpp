@@ -280,6 +280,11 @@ class SourceWriter {
     out += "const unsigned MainDataTwice[3] = {0x7A110001, 0x7A110002, 0x7A110003};\n";
     out += "const unsigned MainDataTwiceToo[3] = {0x7A110001, 0x7A110002, 0x7A110003};\n";
     out += "const unsigned MainZeros[4] = {0, 0, 0, 0};\n";
+    // A global only a pointer word of another global reaches: too plain to be found by
+    // what it holds, named through its holder once the holder is.
+    out += "unsigned MainPointee[2] = {5, 0};\n";
+    out += "struct MainHolderType { unsigned a; unsigned* p; unsigned b; };\n";
+    out += "struct MainHolderType MainHolder = {0x13572468, MainPointee, 0x24681357};\n";
     return out;
   }
 

@@ -41,6 +41,13 @@ struct LayoutResult {
 };
 LayoutResult layout_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
 
+// Globals named through the pointer words of carried globals that look like volume 1's
+// (how "pointer"), at most six sweeps; data-pass and pointer names can move.
+struct PointerResult {
+  std::uint32_t named = 0, moved = 0;
+};
+PointerResult pointer_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
+
 // "order" names whose calls disagree, moved to the one start between their neighbours
 // whose calls agree (how "callees"). The driver sorts the list afterwards.
 std::uint32_t callees_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list);
