@@ -18,7 +18,6 @@ namespace tovel::syms {
 
 namespace {
 
-constexpr std::uint8_t kWord32 = 2;
 constexpr std::uint32_t kSmallest = 8;
 
 struct Text {
@@ -133,7 +132,7 @@ std::expected<std::vector<CarriedSymbol>, std::string> content_pass(std::uint8_t
     // 2.3. Volume 1's pointer words; the stripped data as words and as texts.
     std::unordered_map<std::uint32_t, std::uint32_t> pointers;
     for (const Relocation& r : sp.relocations())
-      if (r.type == kWord32 && r.resolved && r.target != 0 && r.place >= slo && r.place < shi) pointers.emplace(r.place, r.target);
+      if (r.type == elf::kRMips32 && r.resolved && r.target != 0 && r.place >= slo && r.place < shi) pointers.emplace(r.place, r.target);
     TargetData data{&tp, tlo, {}, {}, {}};
     if (thi > tlo) {
       auto bytes = tp.read(tlo, thi - tlo);

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <functional>
 
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
-#include "tovel/data/log.h"
 #include "tovel/gen/carry.h"
 #include "tovel/gen/locate.h"
 #include "tovel/gen/source.h"
@@ -20,8 +18,6 @@
 namespace tovel::syms {
 
 namespace {
-
-const log::Target kLog{"tovel_gen::syms"};
 
 // What one pass gets: the volume, the list as the step before left it, and the
 // transfer's rows; what it gives back: one or two counts.
@@ -34,17 +30,6 @@ struct PassCounts {
   std::uint32_t first = 0, second = 0;
 };
 using PassFn = std::function<std::expected<PassCounts, std::string>(PassInput&)>;
-
-// A pass whose Part is still to come: the list stays as it is, its counts stay 0, and the
-// first run in the process says so.
-template <std::size_t Slot>
-PassFn not_built(std::string_view name) {
-  return [name](PassInput&) -> std::expected<PassCounts, std::string> {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) kLog.info("syms: the {} pass is not built yet", name);
-    return PassCounts{};
-  };
-}
 
 struct Step {
   std::string_view name;

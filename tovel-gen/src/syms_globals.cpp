@@ -14,7 +14,6 @@ namespace tovel::syms {
 
 namespace {
 
-constexpr std::uint8_t kLo16 = 6, kGpRel16 = 7;
 constexpr std::uint32_t kPairedSize = 24;
 
 // A volume-1 global an instruction completes the address of.
@@ -32,7 +31,7 @@ template <class F>
 void address_relocations(const xfer::ProgramCode& source, F f) {
   const Program& p = *source.program;
   for (const Relocation& r : p.relocations()) {
-    if (r.type != kLo16 && r.type != kGpRel16) continue;
+    if (r.type != elf::kRMipsLo16 && r.type != elf::kRMipsGprel16) continue;
     if (r.place < source.start || r.place >= source.end || r.symbol >= p.symbols().size()) continue;
     f(r, p.symbols()[r.symbol]);
   }

@@ -12,7 +12,6 @@ namespace tovel::syms {
 
 namespace {
 
-constexpr std::uint8_t kWord32 = 2;
 constexpr double kFits = 0.9;
 constexpr std::int64_t kSwapReach = 1024, kGapReach = 8192;
 constexpr std::uint32_t kTextRead = 64;
@@ -97,7 +96,7 @@ LayoutResult layout_pass(std::uint8_t volume, std::vector<CarriedSymbol>& list) 
   groups.walk([&](const std::string& m, const auto&) {
     ProgramHandle p = program_for_section(0, m);
     for (const Relocation& r : p->relocations())
-      if (r.type == kWord32 && r.resolved && r.target != 0) ctx.pointer_places.emplace(m, r.place);
+      if (r.type == elf::kRMips32 && r.resolved && r.target != 0) ctx.pointer_places.emplace(m, r.place);
   });
   const GlobalIndex index = global_index(list);
   std::unordered_map<SectionName, std::uint32_t, KeyHash<SectionName>> working;

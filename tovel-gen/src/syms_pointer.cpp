@@ -15,7 +15,6 @@ namespace tovel::syms {
 
 namespace {
 
-constexpr std::uint8_t kWord32 = 2;
 constexpr int kSweeps = 6;
 constexpr std::uint32_t kTextRead = 64;
 constexpr double kAgreeing = 0.95;
@@ -93,7 +92,7 @@ class Run {
       }
       const std::uint32_t vaddr = p->main_segment().vaddr, space = p->overlay_space().start;
       for (const Relocation& r : p->relocations()) {
-        if (!r.resolved || r.target == 0 || r.type != kWord32 || r.place < lo || r.place >= hi) continue;
+        if (!r.resolved || r.target == 0 || r.type != elf::kRMips32 || r.place < lo || r.place >= hi) continue;
         places_.emplace(std::string(section), r.place);
         std::string label = r.symbol < p->symbols().size() ? p->section_label(p->symbols()[r.symbol].section) : "";
         std::string target;

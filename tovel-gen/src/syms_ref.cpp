@@ -18,7 +18,6 @@ namespace tovel::syms {
 
 namespace {
 
-constexpr std::uint8_t kLo16 = 6, kGpRel16 = 7;
 constexpr std::uint32_t kLiteralRead = 256;
 constexpr std::size_t kShortestLiteral = 3;
 // How far a builder's place may stray between the volumes beyond a quarter of the
@@ -47,7 +46,7 @@ Builders volume1_builders(const xfer::ProgramCode& source) {
     return address - s->value < s->size ? s : nullptr;
   };
   for (const Relocation& r : p.relocations()) {
-    if (r.type != kLo16 && r.type != kGpRel16) continue;
+    if (r.type != elf::kRMipsLo16 && r.type != elf::kRMipsGprel16) continue;
     if (r.symbol >= p.symbols().size() || r.place < source.start || r.place >= source.end) continue;
     const Symbol& g = p.symbols()[r.symbol];
     if (g.type != 1) continue;

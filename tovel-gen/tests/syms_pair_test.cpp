@@ -35,8 +35,8 @@ using test::pair_dir;
 using Registered = test::RegisteredPair;
 const std::vector<std::string>& kSections = test::kPairSections;
 
-// The report's lines of what went to standard error, without the log's lines (the passes
-// not built yet say so once in the process).
+// The report's lines of what went to standard error, without the symbol carrying's log
+// lines.
 std::string report_of(const std::string& captured) {
   std::string out;
   for (std::size_t p = 0, q; p < captured.size(); p = q + 1) {

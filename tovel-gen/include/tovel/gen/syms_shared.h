@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tovel/gen/carried.h"
+#include "tovel/gen/elf.h"
 #include "tovel/gen/program.h"
 #include "tovel/gen/syms.h"
 #include "tovel/gen/xfer_code.h"
