@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "elf_builder.h"
+#include "volume_programs.h"
 #include "tovel/gen/syms_passes.h"
 #include "tovel/gen/volume.h"
 
@@ -42,15 +43,7 @@ void insert_volume(std::uint8_t volume, std::uint32_t shift, std::uint32_t chang
   elf.add_segment({gcmn});
   auto program = Program::load(elf.build());
   ASSERT_TRUE(program) << program.error();
-  volume::insert({std::make_shared<const Program>(*program), std::nullopt, volume});
-  for (std::string_view m : volume::kModules) {
-    auto overlay = OverlayModule::parse(test::overlay_bytes(fmt::format("{}.prg", m), kOverlay,
-                                                            std::vector<std::uint8_t>(16, 0),
-                                                            std::vector<std::uint8_t>(16, 0), 0));
-    ASSERT_TRUE(overlay);
-    volume::insert({std::make_shared<const Program>(program->with_overlay(std::string(m), std::move(*overlay))),
-                    std::string(m), volume});
-  }
+  test::insert_with_empty_overlays(volume, *program, kOverlay);
 }
 
 TEST(SymsPointer, TrustsAHolderWhoseWordsMostlyAgree) {
