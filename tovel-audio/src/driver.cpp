@@ -9,13 +9,6 @@
 #include "audio_log.h"
 
 namespace tovel::audio {
-DriverState::DriverState(std::shared_ptr<const VoiceTables> voice, std::uint8_t volume)
-    : voice_tables(std::move(voice)), volume_index(volume) {}
-
-// The music planning (sets, bindings, fades, crisis and voice triggers) comes with the
-// music control; until then a frame plans nothing.
-void DriverState::commit(const SoundTable&, std::vector<SoundAction>&) {}
-
 Synth make_synth(const LoadedBank& common) {
   Synth s{std::make_unique<Spu>(), Hsyn{}};
   copy_bank_body(*s.spu, kCommonBankBase, common.body);
@@ -26,24 +19,15 @@ Synth make_synth(const LoadedBank& common) {
   return s;
 }
 
-std::int32_t se_row_key(const SeRow& row) { return std::max<std::int32_t>(std::int8_t(row.bytes[3]), 0); }
-
-std::array<std::uint8_t, 5> se_start_bytes(const SeRow& row, std::int32_t key) {
-  // A channel past 15 would turn the status byte into another message; a valid table
-  // never holds one.
-  const std::uint8_t channel = row.bytes[2] & 0x0F;
-  return {std::uint8_t(0xC0 | channel), std::uint8_t(row.bytes[0] & 0x7F), std::uint8_t(0x90 | channel),
-          std::uint8_t(std::max(key, 0) & 0x7F), std::uint8_t(row.bytes[4] & 0x7F)};
-}
-
-std::expected<SoundDriver, std::string> SoundDriver::create(SoundBanks banks) {
+std::expected<SoundDriver, std::string> SoundDriver::create(SoundBanks banks,
+                                                           std::shared_ptr<const VoiceTables> voice) {
   auto common = banks.common_bank();
   if (!common) {
     if (common.error().kind() == DataError::Kind::NotFound) return std::unexpected(std::string("the common SE bank"));
     return std::unexpected(common.error().display());
   }
   const std::uint8_t volume = banks.volume().index();
-  SoundState state(make_synth(**common), nullptr, volume, banks.table(), *common);
+  SoundState state(make_synth(**common), std::move(voice), volume, banks.table(), *common);
   auto shared = std::make_shared<SharedSound>(std::move(state));
   return SoundDriver(std::move(banks), std::move(shared));
 }
@@ -148,14 +132,9 @@ void SoundDriver::game_interrupt() {
   shared_->state.driver.game_area_set = false;
 }
 
-void SoundDriver::not_built(std::string_view operation) {
-  kDriverLog.debug("{}: not built yet, the request is dropped", operation);
-}
-
-void SoundDriver::voice_not_ported(std::string_view operation) {
+void SoundDriver::say_no_voices() const {
   static std::atomic<bool> said{false};
-  if (!said.exchange(true)) kDriverLog.info("{}: the Voice group is not ported yet, so no voice plays", operation);
-  not_built(operation);
+  if (!said.exchange(true)) kDriverLog.info("Voice: the Voice group is not ported yet, so no voice plays");
 }
 
 PromptSound SoundDriver::prompt_sound() {

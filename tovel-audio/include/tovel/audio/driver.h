@@ -24,8 +24,10 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/audio/driver_state.h"
 #include "tovel/audio/hsyn.h"
 #include "tovel/audio/payloads.h"
+#include "tovel/audio/se_messages.h"
 #include "tovel/audio/seword.h"
 #include "tovel/audio/spu.h"
 #include "tovel/audio/sq_slot.h"
@@ -52,103 +54,6 @@ inline bool advance_clock(std::uint64_t& clock) {
 inline void append_bytes(std::vector<std::uint8_t>& to, std::span<const std::uint8_t> from) {
   to.insert(to.end(), from.begin(), from.end());
 }
-
-namespace action {
-struct QueueBytes { std::vector<std::uint8_t> bytes; };
-struct SetPortVolume { std::uint16_t volume = 0; std::uint64_t port = 0; };
-struct SetMasterVolume { std::uint16_t level = 0; };
-struct LoadBank { std::int32_t offset = 0; };
-struct SilenceAll {};
-struct SetOutput { std::int32_t output = 0; };
-struct SetEffect { std::uint8_t flags = 0; };
-struct BindSequence { std::uint64_t k = 0; };
-struct StartSlot { std::uint64_t k = 0; };
-struct StopSlot { std::uint64_t k = 0; };
-struct PlayVoice {
-  std::string path;
-  std::int32_t offset = 0, size = 0;
-  std::uint32_t volume = 0;  // two 16-bit halves, swapped into the stream volume pair
-};
-struct StopVoice {};
-struct SetSyncMode { std::int32_t mode = 0; };
-struct SyncSlots {};
-}  // namespace action
-using SoundAction =
-    std::variant<action::QueueBytes, action::SetPortVolume, action::SetMasterVolume, action::LoadBank,
-                 action::SilenceAll, action::SetOutput, action::SetEffect, action::BindSequence, action::StartSlot,
-                 action::StopSlot, action::PlayVoice, action::StopVoice, action::SetSyncMode, action::SyncSlots>;
-
-struct Fade {
-  std::int32_t step = 0, frames = 0, level = 0;
-  std::uint16_t target = 0;
-  std::uint8_t mode = 0;
-};
-
-struct Binding {
-  std::int32_t slot = 0, port = 0;
-  std::uint16_t base_volume = 0;
-};
-
-struct SkillWord {
-  std::int16_t char_id = 0, skill_id = 0;
-  std::uint8_t type_bit = 0;
-};
-
-struct VoiceClip {
-  std::int32_t offset = 0, size = 0;
-};
-
-// The voice archives' tables of a volume. Their group is not ported yet, so a driver
-// holds none and chooses no voice.
-struct VoiceTables;
-
-// The music and voice half of the driver's state, planned under the lock. Its fields
-// and their first values are here; the music planning that fills the action lists is
-// not built yet.
-struct DriverState {
-  DriverState(std::shared_ptr<const VoiceTables> voice, std::uint8_t volume);
-
-  // The per-frame plan: pending switches, fades, voices, changed volumes.
-  void commit(const SoundTable& tables, std::vector<SoundAction>& actions);
-
-  std::uint32_t pending = 0;
-  std::array<std::int32_t, 4> pending_row{};
-  std::int32_t pending_delay = 0;
-  std::array<SkillWord, 4> skill_words{};
-  std::shared_ptr<const VoiceTables> voice_tables;
-  std::uint64_t bgm_ports = 0;
-  std::array<std::uint16_t, 4> port_volume{256, 0, 0, 0};
-  std::array<Fade, 3> fades{};
-  std::int32_t voice_file = 0;
-  std::array<std::uint8_t, 8> tobj_ids{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  std::uint8_t voice_found = 0;
-  VoiceClip voice_clip;
-  struct Breeder {
-    std::int32_t valid = 0;
-    std::array<std::uint32_t, 4> pos{};
-  } scene_breeder;
-  std::int32_t main_volume = 256, se_volume = 256, bgm_volume = 256;
-  std::array<Binding, 3> bindings{Binding{0, 1, 0}, Binding{1, 2, 0}, Binding{2, 3, 0}};
-  std::array<std::int32_t, 3> slot_state{-1, -1, -1};
-  std::int32_t output_mode = 1;
-  std::int32_t bgm_kind = -1;
-  std::int32_t skill_word_count = 0;
-  std::int32_t game_area = 0;
-  std::uint32_t area_type = 0;
-  std::uint32_t tobj_id = 0;
-  std::int32_t scene_mode = 0;
-  std::array<std::uint8_t, 2> voice_cmd{};
-  bool bgm_volume_dirty = false, se_volume_dirty = false, main_volume_dirty = false, reverb_reset = false,
-       output_dirty = false, game_started = false, silence_all = false, english = false, parody = false,
-       voice_dirty = false, crisis_enabled = false, hold = false, bgm_ready = false, crisis_active = false,
-       bgm_blocked = false, in_battle = false, riding = false, town_init = false, tobj_ready = false,
-       tobj_on = false, scene_fade = false, game_area_set = false;
-  std::uint8_t volume_index = 0;
-  std::uint8_t game_over = 0;
-  std::array<std::int8_t, 21> talk_num{};
-  std::uint8_t world_kind = 0;
-  std::uint8_t world_mode = 0;
-};
 
 // Interleaved stereo samples pushed by the cut-scene and movie players.
 struct StreamSamples {
@@ -252,7 +157,9 @@ class SoundDriver {
  public:
   // Over the volume's banks, whose table outlives the driver: "the common SE bank" when
   // no bank is the table's common one, or the bank's own parse error.
-  static std::expected<SoundDriver, std::string> create(SoundBanks banks);
+  // The voice tables are the volume's `voice` group; without them no voice is chosen.
+  static std::expected<SoundDriver, std::string> create(SoundBanks banks,
+                                                        std::shared_ptr<const VoiceTables> voice = nullptr);
 
   // The operation protocol: plan under the lock, read the voices with it released,
   // apply under it again.
@@ -272,11 +179,47 @@ class SoundDriver {
   void in_battle(bool on);
   void hold_bgm();
   void game_interrupt();
-  // An operation whose planning is not built yet: one debug line naming it.
-  void not_built(std::string_view operation);
-  // A voice request: the voice archives' tables are not ported yet, so no clip is chosen;
+  void sq_play(std::int32_t k);
+  void sq_stop(std::int32_t k);
+  void sq_fade(std::int32_t seq, std::uint16_t volume, std::int32_t time, std::uint8_t mode);
+
+  // Positional and looping sound effects.
+  void se_3d(std::uint64_t n, const ps2f::Vec4& pos, std::optional<std::int8_t> note,
+             const std::optional<Listener>& ear);
+  void se_loop_on(std::uint64_t n, const ps2f::Vec4& pos, const std::optional<Listener>& ear);
+  void se_loop_off(std::uint64_t n, bool forget);
+  void tobj_se_loop_start();
+  void tobj_se_loop(const ps2f::Vec4& pos, std::uint32_t rate, const Listener& ear);
+
+  // Background music: BGM request rows, area sets, the world's rules.
+  void desktop_bgm(std::uint64_t n);
+  void bgm(std::uint64_t n);
+  void sq_load(const SoundScene& target);
+  void bgm_ctrl(const BgmWorld& world);
+  void pg_bgm(const PgBgmEvent& event);
+  void scene_sound(const SceneInput& input);
+  void sound_fade_out();
+  void sound_game_over();
+  void gate_murk_sound(std::int32_t state);
+  void all_sound_off();
+
+  // The stream slot. A BGM.BIN track is read from the disc before the lock is taken; its
+  // failures are the drain's to log.
+  std::expected<void, std::string> bgm_stream(std::uint64_t n);
+  void bgm_stream_stop();
+  void movie_audio(std::vector<std::int16_t> samples);
+  void movie_audio_stop();
+  void stream_pcm(std::vector<std::int16_t> samples);
+  void stream_bgm(const StrBgm& c);
+  void stream_music(std::uint64_t num, std::int32_t size, bool after, const StreamGame& game);
+
+  // Voices and skill words. Without the volume's voice tables none is chosen; that is
   // said once for the process.
-  void voice_not_ported(std::string_view operation);
+  void voice(std::int32_t event, std::int32_t msg);
+  void voice_stop();
+  void voice_options(bool english, bool parody, const std::array<std::int8_t, 21>& talk_num);
+  void skill_words(bool event_running, std::uint32_t char_type, std::int16_t char_id, std::int32_t sid,
+                   bool type_bit);
 
   PromptSound prompt_sound();
 
@@ -294,14 +237,12 @@ class SoundDriver {
   SoundDriver(SoundBanks banks, std::shared_ptr<SharedSound> shared);
   // The SE row n, when it exists and plays on this volume.
   const SeRow* playable_row(std::uint64_t n) const;
+  // Runs `change` on the driver state under the lock, for requests that only set fields.
+  void change(const std::function<void(DriverState&)>& change);
+  void say_no_voices() const;
 
   SoundBanks banks_;
   std::shared_ptr<SharedSound> shared_;
 };
-
-// The five bytes that start SE row `row` at `key` on port 0.
-std::array<std::uint8_t, 5> se_start_bytes(const SeRow& row, std::int32_t key);
-// The row's key as the row gives it (0 when 0 or negative).
-std::int32_t se_row_key(const SeRow& row);
 
 }  // namespace tovel::audio
