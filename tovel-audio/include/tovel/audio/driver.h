@@ -83,6 +83,9 @@ struct SoundState {
   // Applies a planned list; each PlayVoice takes the next of `buffers`. Lock held.
   void apply(const SoundBanks& banks, std::span<SoundAction> actions,
              std::vector<std::optional<std::vector<std::uint8_t>>> buffers);
+  // The stream slot's next stereo pair for the sound processor's input; an ended stream
+  // empties the slot and mutes the input.
+  StereoFrame stream_next();
 
   std::unique_ptr<Spu> spu;
   Hsyn hsyn;
@@ -103,7 +106,6 @@ struct SoundState {
 
  private:
   void main_tick();
-  StereoFrame stream_next();
   bool prompt_has_work() const;
   void render_prompt(std::span<std::int16_t> buffer);
   void silence_ports(bool reset_controllers);
