@@ -41,7 +41,6 @@ struct Music {
   }
 };
 
-ps2f::Vec4 at(std::int32_t x, std::int32_t y) { return {f32(x), f32(y), 0, 0}; }
 
 TEST(Music, BgmWithNothingLoadedSwitchesAtOnce) {
   Music m;
@@ -227,7 +226,7 @@ TEST(Music, TheTownAmbienceFollowsTheCameraHeight) {
     Music m;
     m.sq_load(sound_scene::Town{0, false});
     m.d.game_started = true;
-    const SceneInput in{.camera = at(c.x, c.y), .town = 0};
+    const SceneInput in{.camera = test::point(c.x, c.y), .town = 0};
     EXPECT_EQ(m.scene(in), "Queue(C2 01 FD 10 02 3C 00 7F 00 FD 00 02 3C 00 00 00)");
     EXPECT_EQ(m.scene(in), fmt::format("Queue(FD 01 02 3C 00 3C 00 FD 00 02 3C 00 {:02X} 00)", c.velocity));
   }
@@ -244,7 +243,7 @@ TEST(Music, TheEventCameraSwellsTowardsItsHeight) {
     m.sq_load(sound_scene::Event{15, 0});
     m.d.game_started = true;
     EXPECT_EQ(m.scene({.block = 0}), "Port(1=0) Start(0) Sync(0)");
-    EXPECT_EQ(m.scene({.camera = at(0, c.y), .block = 0}), c.plan);
+    EXPECT_EQ(m.scene({.camera = test::point(0, c.y), .block = 0}), c.plan);
   }
   Music m;
   m.sq_load(sound_scene::Event{15, 0});
@@ -266,11 +265,11 @@ TEST(Music, TheBreederRuleSwitchesLayersWithSlack) {
     m.sq_load(sound_scene::Town{1, false});
     EXPECT_EQ(m.d.world_mode, 3);
     m.d.game_started = true;
-    EXPECT_EQ(m.scene({.coryl = at(c.near_at, 0), .breeder = at(0, 0)}), c.near ? "Port(2=0) Start(1)" : "");
+    EXPECT_EQ(m.scene({.coryl = test::point(c.near_at, 0), .breeder = test::point(0, 0)}), c.near ? "Port(2=0) Start(1)" : "");
     EXPECT_EQ(m.d.scene_fade, c.near);
     if (!c.near) continue;
     // The stored place holds: a later breeder position is not taken.
-    EXPECT_EQ(m.scene({.coryl = at(c.back_at, 0), .breeder = at(5000, 0)}), c.back ? "Port(1=0) Start(0)" : "");
+    EXPECT_EQ(m.scene({.coryl = test::point(c.back_at, 0), .breeder = test::point(5000, 0)}), c.back ? "Port(1=0) Start(0)" : "");
     EXPECT_EQ(m.d.scene_fade, !c.back);
   }
 }

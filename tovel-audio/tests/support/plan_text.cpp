@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "audio_fixture.h"
+#include "tovel/data/ps2f.h"
 
 namespace tovel::test {
 
@@ -34,6 +35,8 @@ std::string plan_text(const audio::Plan& plan) {
   }
   return out;
 }
+
+ps2f::Vec4 point(std::int32_t x, std::int32_t y) { return {ps2f::from_i32(x), ps2f::from_i32(y), 0, 0}; }
 
 namespace {
 

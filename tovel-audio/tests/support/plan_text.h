@@ -10,6 +10,9 @@ namespace tovel::test {
 
 std::string plan_text(const audio::Plan& plan);
 
+// A position on the plane, x and y as console floats.
+ps2f::Vec4 point(std::int32_t x, std::int32_t y);
+
 // Desktop set 0 (bank 0x1000, two sequences, bindings 100, 90, 80 on slots 0 to 2 and
 // ports 1 to 3) and set 1 (bank 0x2000, three sequences); BGM rows 0 and 1 name them with
 // kind 0, row 2 names set 1 with kind 7. Field type 3's set 0 (bank 0x3000) and field
