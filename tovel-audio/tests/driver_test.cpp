@@ -7,34 +7,15 @@
 #include <fstream>
 
 #include "iso_builder.h"
-#include "audio_fixture.h"
+#include "test_driver.h"
 #include "tovel/audio/driver.h"
 
 namespace tovel::audio {
 namespace {
 
-struct Made {
-  test::AudioFixture fixture;
-  std::unique_ptr<SoundTable> table;
-  std::optional<SoundDriver> driver;
-};
-
-// The table is kept on the heap: the banks and the driver point into it.
-Made make_driver(const test::AudioFixtureDesc& desc = {}, unsigned volume = 0,
-                 const std::function<void(SoundTable&)>& edit = {}) {
-  Made m;
-  m.fixture = test::audio_fixture(desc);
-  m.table = std::make_unique<SoundTable>(m.fixture.table);
-  if (edit) edit(*m.table);
-  auto banks = SoundBanks::build(m.fixture.snddata, Volume::from_index(volume), *m.table);
-  EXPECT_TRUE(banks) << banks.error().display();
-  auto driver = SoundDriver::create(std::move(*banks));
-  EXPECT_TRUE(driver) << driver.error();
-  m.driver.emplace(std::move(*driver));
-  return m;
-}
-
-SoundState& state(SoundDriver& d) { return d.shared()->state; }
+using Made = test::MadeDriver;
+using test::make_driver;
+using test::state;
 
 TEST(SoundDriver, CopiesTheCommonBankAboveItsBaseAndSetsUpPortZero) {
   Made m = make_driver();
