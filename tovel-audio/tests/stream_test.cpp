@@ -147,29 +147,9 @@ TEST(Stream, ABadImageGivesTheDiscsOwnError) {
   EXPECT_NE(done.error().find("no primary volume descriptor at sector 16"), std::string::npos) << done.error();
 }
 
-// Archive 0 "VOICE/A.BIN", English archive 0 "VOICE/E.BIN"; events 0 to 99 with three
-// clips of event 0 (offsets 0x1000, 0x2000, 0x3000) and a parody table; field voice -5;
-// food; skill rows for 22 characters over 400 clips at offset 0x100 * index.
-std::shared_ptr<const VoiceTables> voice_tables() {
-  auto t = std::make_shared<VoiceTables>();
-  t->files = {"VOICE/A.BIN"};
-  t->files_e = {"VOICE/E.BIN"};
-  const VoiceTables::Clips event0{{0x1000, 0x8000}, {0x2000, 0x8000}, {0x3000, 0x8000}, {-1, 0}};
-  VoiceTables::Section section;
-  section.main = VoiceTables::Branch{0, {event0}, {}};
-  section.side = VoiceTables::Branch{0, {VoiceTables::Clips{{0x5000, 16}}}, {}};
-  section.parody = VoiceTables::Branch{0, {VoiceTables::Clips{{0x6000, 16}}}, {}};
-  t->events = {section};
-  t->field = {{-5, {0, {{0x7000, 4}}, {{0x7100, 4}}}, VoiceTables::Alt{2, 4, 3, 1, 0, {{0, 0}, {0, 0}, {0x7200, 4}, {0x7300, 4}}}}};
-  t->food = {0, {{0x8000, 2}}, {{0x8100, 2}}};
-  for (int c = 0; c < 22; ++c) t->skill.push_back({{"VOICE/S.BIN", 10}, {"VOICE/SE.BIN", 20}});
-  for (int i = 0; i < 400; ++i) t->skill_memory.push_back({0x100 * i, 0x40});
-  return t;
-}
-
 struct Voices {
   SoundTable table = test::music_table();
-  DriverState d{voice_tables(), 0};
+  DriverState d{test::voice_tables(), 0};
   std::string commit() {
     Plan p;
     d.commit(table, p);

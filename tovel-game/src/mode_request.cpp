@@ -216,49 +216,48 @@ void to_driver(ModeRequest& r, audio::SoundDriver& d) {
   std::visit(
       [&](auto& x) {
         using R = std::decay_t<decltype(x)>;
-        using namespace request;
-        if constexpr (std::is_same_v<R, Se>) d.se(x.n);
-        else if constexpr (std::is_same_v<R, SeNote>) d.se_note(x.n, x.note);
-        else if constexpr (std::is_same_v<R, Se3d>) d.se_3d(x.n, x.pos, x.note, x.ear);
-        else if constexpr (std::is_same_v<R, SeLoopOn>) d.se_loop_on(x.n, x.pos, x.ear);
-        else if constexpr (std::is_same_v<R, SeLoopOff>) d.se_loop_off(x.n, x.forget);
-        else if constexpr (std::is_same_v<R, SoundGameOver>) d.sound_game_over();
-        else if constexpr (std::is_same_v<R, TobjSeLoopStart>) d.tobj_se_loop_start();
-        else if constexpr (std::is_same_v<R, TobjSeLoop>) d.tobj_se_loop(x.pos, x.rate, x.ear);
-        else if constexpr (std::is_same_v<R, DesktopBgm>) d.desktop_bgm(x.n);
-        else if constexpr (std::is_same_v<R, Bgm>) d.bgm(x.n);
-        else if constexpr (std::is_same_v<R, SoundFadeOut>) d.sound_fade_out();
-        else if constexpr (std::is_same_v<R, BgmStream>) {
+        if constexpr (std::is_same_v<R, request::Se>) d.se(x.n);
+        else if constexpr (std::is_same_v<R, request::SeNote>) d.se_note(x.n, x.note);
+        else if constexpr (std::is_same_v<R, request::Se3d>) d.se_3d(x.n, x.pos, x.note, x.ear);
+        else if constexpr (std::is_same_v<R, request::SeLoopOn>) d.se_loop_on(x.n, x.pos, x.ear);
+        else if constexpr (std::is_same_v<R, request::SeLoopOff>) d.se_loop_off(x.n, x.forget);
+        else if constexpr (std::is_same_v<R, request::SoundGameOver>) d.sound_game_over();
+        else if constexpr (std::is_same_v<R, request::TobjSeLoopStart>) d.tobj_se_loop_start();
+        else if constexpr (std::is_same_v<R, request::TobjSeLoop>) d.tobj_se_loop(x.pos, x.rate, x.ear);
+        else if constexpr (std::is_same_v<R, request::DesktopBgm>) d.desktop_bgm(x.n);
+        else if constexpr (std::is_same_v<R, request::Bgm>) d.bgm(x.n);
+        else if constexpr (std::is_same_v<R, request::SoundFadeOut>) d.sound_fade_out();
+        else if constexpr (std::is_same_v<R, request::BgmStream>) {
           if (auto done = d.bgm_stream(x.track); !done) kLog.warn("BGM.BIN track {}: {}", x.track, done.error());
-        } else if constexpr (std::is_same_v<R, BgmStreamStop>) d.bgm_stream_stop();
-        else if constexpr (std::is_same_v<R, GateMurkSound>) d.gate_murk_sound(x.value);
-        else if constexpr (std::is_same_v<R, PgBgm>) d.pg_bgm(x.event);
-        else if constexpr (std::is_same_v<R, SkillWords>) d.skill_words(x.event_running, x.char_type, x.char_id, x.sid, x.type_bit);
-        else if constexpr (std::is_same_v<R, GameArea>) d.game_area(x.area);
-        else if constexpr (std::is_same_v<R, SceneSound>) d.scene_sound(x.input);
-        else if constexpr (std::is_same_v<R, Volumes>) {
+        } else if constexpr (std::is_same_v<R, request::BgmStreamStop>) d.bgm_stream_stop();
+        else if constexpr (std::is_same_v<R, request::GateMurkSound>) d.gate_murk_sound(x.value);
+        else if constexpr (std::is_same_v<R, request::PgBgm>) d.pg_bgm(x.event);
+        else if constexpr (std::is_same_v<R, request::SkillWords>) d.skill_words(x.event_running, x.char_type, x.char_id, x.sid, x.type_bit);
+        else if constexpr (std::is_same_v<R, request::GameArea>) d.game_area(x.area);
+        else if constexpr (std::is_same_v<R, request::SceneSound>) d.scene_sound(x.input);
+        else if constexpr (std::is_same_v<R, request::Volumes>) {
           d.volumes(x.main, x.se, x.bgm);
           d.set_output(x.output);
-        } else if constexpr (std::is_same_v<R, Voice>) d.voice(x.event, x.msg);
-        else if constexpr (std::is_same_v<R, VoiceStop>) d.voice_stop();
-        else if constexpr (std::is_same_v<R, VoiceOptions>) d.voice_options(x.english, x.parody, x.talk_num);
-        else if constexpr (std::is_same_v<R, SqLoad>) d.sq_load(x.scene);
-        else if constexpr (std::is_same_v<R, BgmCtrl>) d.bgm_ctrl(x.world);
-        else if constexpr (std::is_same_v<R, GameStart>) d.game_start();
-        else if constexpr (std::is_same_v<R, InBattle>) d.in_battle(x.on);
-        else if constexpr (std::is_same_v<R, SqPlay>) d.sq_play(x.seq);
-        else if constexpr (std::is_same_v<R, SqStop>) d.sq_stop(x.seq);
-        else if constexpr (std::is_same_v<R, SqFade>) d.sq_fade(x.seq, x.volume, x.time, x.mode);
-        else if constexpr (std::is_same_v<R, MainVolume>) d.main_volume(x.value);
-        else if constexpr (std::is_same_v<R, PortVolume>) d.port_volume(x.port, x.volume);
-        else if constexpr (std::is_same_v<R, HoldBgm>) d.hold_bgm();
-        else if constexpr (std::is_same_v<R, AllSoundOff>) d.all_sound_off();
-        else if constexpr (std::is_same_v<R, GameInterrupt>) d.game_interrupt();
-        else if constexpr (std::is_same_v<R, MovieAudio>) d.movie_audio(std::move(x.samples));
-        else if constexpr (std::is_same_v<R, MovieAudioStop>) d.movie_audio_stop();
-        else if constexpr (std::is_same_v<R, StreamPcm>) d.stream_pcm(std::move(x.samples));
-        else if constexpr (std::is_same_v<R, StreamMusic>) d.stream_music(x.num, x.size, x.after, x.game);
-        else if constexpr (std::is_same_v<R, StreamBgm>) d.stream_bgm(x.bgm);
+        } else if constexpr (std::is_same_v<R, request::Voice>) d.voice(x.event, x.msg);
+        else if constexpr (std::is_same_v<R, request::VoiceStop>) d.voice_stop();
+        else if constexpr (std::is_same_v<R, request::VoiceOptions>) d.voice_options(x.english, x.parody, x.talk_num);
+        else if constexpr (std::is_same_v<R, request::SqLoad>) d.sq_load(x.scene);
+        else if constexpr (std::is_same_v<R, request::BgmCtrl>) d.bgm_ctrl(x.world);
+        else if constexpr (std::is_same_v<R, request::GameStart>) d.game_start();
+        else if constexpr (std::is_same_v<R, request::InBattle>) d.in_battle(x.on);
+        else if constexpr (std::is_same_v<R, request::SqPlay>) d.sq_play(x.seq);
+        else if constexpr (std::is_same_v<R, request::SqStop>) d.sq_stop(x.seq);
+        else if constexpr (std::is_same_v<R, request::SqFade>) d.sq_fade(x.seq, x.volume, x.time, x.mode);
+        else if constexpr (std::is_same_v<R, request::MainVolume>) d.main_volume(x.value);
+        else if constexpr (std::is_same_v<R, request::PortVolume>) d.port_volume(x.port, x.volume);
+        else if constexpr (std::is_same_v<R, request::HoldBgm>) d.hold_bgm();
+        else if constexpr (std::is_same_v<R, request::AllSoundOff>) d.all_sound_off();
+        else if constexpr (std::is_same_v<R, request::GameInterrupt>) d.game_interrupt();
+        else if constexpr (std::is_same_v<R, request::MovieAudio>) d.movie_audio(std::move(x.samples));
+        else if constexpr (std::is_same_v<R, request::MovieAudioStop>) d.movie_audio_stop();
+        else if constexpr (std::is_same_v<R, request::StreamPcm>) d.stream_pcm(std::move(x.samples));
+        else if constexpr (std::is_same_v<R, request::StreamMusic>) d.stream_music(x.num, x.size, x.after, x.game);
+        else if constexpr (std::is_same_v<R, request::StreamBgm>) d.stream_bgm(x.bgm);
         // The frame loop's and the session's kinds never reach here.
       },
       r);

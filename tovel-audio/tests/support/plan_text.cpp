@@ -70,4 +70,21 @@ SoundTable music_table() {
   return t;
 }
 
+std::shared_ptr<const audio::VoiceTables> voice_tables() {
+  auto t = std::make_shared<audio::VoiceTables>();
+  t->files = {"VOICE/A.BIN"};
+  t->files_e = {"VOICE/E.BIN"};
+  const audio::VoiceTables::Clips event0{{0x1000, 0x8000}, {0x2000, 0x8000}, {0x3000, 0x8000}, {-1, 0}};
+  audio::VoiceTables::Section section;
+  section.main = audio::VoiceTables::Branch{0, {event0}, {}};
+  section.side = audio::VoiceTables::Branch{0, {audio::VoiceTables::Clips{{0x5000, 16}}}, {}};
+  section.parody = audio::VoiceTables::Branch{0, {audio::VoiceTables::Clips{{0x6000, 16}}}, {}};
+  t->events = {section};
+  t->field = {{-5, {0, {{0x7000, 4}}, {{0x7100, 4}}}, audio::VoiceTables::Alt{2, 4, 3, 1, 0, {{0, 0}, {0, 0}, {0x7200, 4}, {0x7300, 4}}}}};
+  t->food = {0, {{0x8000, 2}}, {{0x8100, 2}}};
+  for (int c = 0; c < 22; ++c) t->skill.push_back({{"VOICE/S.BIN", 10}, {"VOICE/SE.BIN", 20}});
+  for (int i = 0; i < 400; ++i) t->skill_memory.push_back({0x100 * i, 0x40});
+  return t;
+}
+
 }  // namespace tovel::test
