@@ -16,6 +16,7 @@
 #include "sound_capture.h"
 #include "sound_blob.h"
 #include "audio_fixture.h"
+#include "sq_builder.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/data/store.h"
 #include "tovel/game/audio_start.h"
@@ -60,7 +61,8 @@ class AudioStart : public testing::Test {
     const test::Bytes gcmn = test::synthetic_gcmn(v);
     rows_[0] = test::gcmn_row_for(v, gcmn);
     set_known_gcmn_for_tests(rows_);
-    fixture_ = test::audio_fixture();
+    fixture_ = test::audio_fixture({.music = {struck_notes(60), struck_notes(67)}});
+    fixture_.table.bgm = {BgmRow{0, std::int32_t(track_.size()), 1}};
     store::instance().set_byte_source([](Volume, store::Group g) -> store::GroupBytes {
       if (g != store::Group::Sound) return std::unexpected(std::string("not in this test"));
       return test::sound_blob(fixture_.table);
@@ -68,6 +70,7 @@ class AudioStart : public testing::Test {
     if (!test::tool_available("xorriso")) return;
     test::IsoTree tree = test::series_disc("SLUS_901.01", gcmn);
     tree.file("DATA/SNDDATA.BIN", fixture_.snddata);
+    tree.file("VOICE/BGM.BIN", track_);
     ok_ = tree.write(dir_ / "sound.iso").has_value();
     test::IsoTree bare = test::series_disc("SLUS_901.01", gcmn);
     ok_ = ok_ && bare.write(dir_ / "silent.iso").has_value();
@@ -77,7 +80,25 @@ class AudioStart : public testing::Test {
     TOVEL_NEED_TOOL("xorriso");
     ASSERT_TRUE(ok_);
   }
+  // A sequence striking one note of the sine's program every half beat for a minute and
+  // more, so that a slot started in step with another, past the first note, sounds too.
+  static test::Bytes struck_notes(std::uint8_t key) {
+    test::SqEvents e;
+    e.program(0, 0);
+    for (int i = 0; i < 300; ++i) e.note_on(0, key, 100).after(228).note_off(0, key).after(12);
+    return test::write_sq({e.end_of_track().bytes});
+  }
+  // A looping BGM.BIN track: 500 Hz for a second, the same sample on both sides.
+  static test::Bytes bgm_track() {
+    test::Bytes b;
+    for (int k = 0; k < 48000; ++k) {
+      const auto v = std::uint16_t(std::lround(8000 * std::sin(2 * M_PI * k / 96.0)));
+      for (int side = 0; side < 2; ++side) b.push_back(std::uint8_t(v)), b.push_back(std::uint8_t(v >> 8));
+    }
+    return b;
+  }
   static inline fs::path dir_;
+  static inline test::Bytes track_ = bgm_track();
   static inline test::AudioFixture fixture_;
   static inline bool ok_ = false;
   static inline std::array<GcmnRow, 1> rows_;
@@ -184,6 +205,79 @@ TEST_F(AudioStart, TheDiskDriverHearsTheEffectAfterItsRequestOnly) {
   const std::string before = test::sox_stat(raw, 0, double(m.first_sound - 1) / 48000, false);
   EXPECT_EQ(test::sox_value(before, "Maximum amplitude"), 0.0) << before;
   EXPECT_EQ(test::sox_value(before, "Minimum amplitude"), 0.0) << before;
+}
+
+// The capture's frequency by rising zero crossings of the left channel, per tenth of a
+// second from `from`: 0 where a tenth is silent.
+std::vector<double> tenths(const std::vector<std::int16_t>& s, std::size_t from) {
+  std::vector<double> out;
+  for (std::size_t at = from; 2 * (at + 4800) <= s.size(); at += 4800) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t k = at + 1; k < at + 4800; ++k) {
+      const int a = s[2 * (k - 1)], b = s[2 * k];
+      if (a < 0 && b >= 0) {
+        const double x = double(k - 1) + double(-a) / double(b - a);
+        if (first < 0) first = x;
+        last = x, ++crossings;
+      }
+    }
+    out.push_back(crossings > 4 ? 48000.0 * (crossings - 1) / (last - first) : 0);
+  }
+  return out;
+}
+
+// The index of the first tenth from `from` at `hz` within 1 %, or none.
+std::optional<std::size_t> first_at(const std::vector<double>& hz, double want, std::size_t from = 0) {
+  for (std::size_t i = from; i < hz.size(); ++i)
+    if (std::abs(hz[i] - want) < want * 0.01) return i;
+  return std::nullopt;
+}
+
+TEST_F(AudioStart, TheDiskDriverHearsTheMusicItsBattleVariantAndABgmTrack) {
+  const fs::path raw = dir_ / "music.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  {
+    auto setup = start_audio(dir_ / "sound.iso");
+    ASSERT_TRUE(setup);
+    ASSERT_TRUE(setup->output);
+    // Frames as the frame loop runs them: a field's music, a battle, then a streamed track
+    // with the music's ports shut.
+    for (int frame = 0; frame < 260; ++frame) {
+      std::vector<ModeRequest> requests;
+      if (frame == 10) {
+        requests.push_back(request::SqLoad{sound_scene::Field{0, 0, false}});
+        requests.push_back(request::GameStart{});
+        requests.push_back(request::BgmCtrl{BgmWorld{}});
+      }
+      if (frame == 80) requests.push_back(request::InBattle{true});
+      if (frame == 170) {
+        requests.push_back(request::PortVolume{1, 0});
+        requests.push_back(request::PortVolume{2, 0});
+        requests.push_back(request::BgmStream{0});
+      }
+      drain_mode_requests(std::move(requests), &setup->driver);
+      setup->driver.commit();
+      std::this_thread::sleep_for(16ms);
+    }
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  const std::vector<std::int16_t> samples = test::read_capture(raw);
+  const std::size_t first = test::first_sounding_frame(samples);
+  ASSERT_LT(first, samples.size() / 2);
+  const std::vector<double> hz = tenths(samples, first);
+  // The first sequence's note at the sine's own pitch, the battle sequence's a fifth up,
+  // then the track: in that order.
+  const auto music = first_at(hz, 1000);
+  ASSERT_TRUE(music) << fmt::format("{}", fmt::join(hz, " "));
+  const auto battle = first_at(hz, 1000 * std::pow(2.0, 7 / 12.0), *music);
+  ASSERT_TRUE(battle) << fmt::format("{}", fmt::join(hz, " "));
+  const auto track = first_at(hz, 500, *battle);
+  ASSERT_TRUE(track) << fmt::format("{}", fmt::join(hz, " "));
+  EXPECT_GE(*track - *music, 10u);
 }
 
 }  // namespace

@@ -9,9 +9,10 @@
 namespace tovel {
 namespace {
 
-using namespace mode_choice;
-
 TEST(ModeSelect, ReadsEveryModeText) {
+  // Inside the test only: the choices' names (TestCard) would clash with the modes' in
+  // the files compiled beside this one.
+  using namespace mode_choice;
   struct Case {
     const char* text;
     ModeChoice choice;

@@ -19,9 +19,10 @@ void put_at(std::vector<std::uint8_t>& file, std::size_t at, const std::vector<s
 
 std::size_t sector_after(std::size_t at) { return (at + 2047) / 2048 * 2048; }
 
-// The header at `at` and the body on the next sector after it; gives the header's size.
+// The header at `at`, the sequences after it and the body on the next sector after them;
+// gives the header's size.
 std::int32_t place(std::vector<std::uint8_t>& file, std::size_t at, const SceiBank& records,
-                   const std::vector<std::uint8_t>& body) {
+                   const std::vector<std::uint8_t>& body, const std::vector<std::vector<std::uint8_t>>& sequences = {}) {
   BankSpec desc;
   desc.programs = records.programs;
   desc.sample_sets = records.sample_sets;
@@ -30,7 +31,9 @@ std::int32_t place(std::vector<std::uint8_t>& file, std::size_t at, const SceiBa
   desc.body_size = std::uint32_t(body.size());
   const std::vector<std::uint8_t> header = write_bank(desc).bytes;
   put_at(file, at, header);
-  put_at(file, sector_after(at + header.size()), body);
+  std::size_t end = at + header.size();
+  for (const auto& sq : sequences) put_at(file, end, sq), end += sq.size();
+  put_at(file, sector_after(end), body);
   return std::int32_t(header.size());
 }
 
@@ -63,6 +66,19 @@ AudioFixture audio_fixture(const AudioFixtureDesc& desc) {
     const std::int32_t size = place(f.snddata, at, records, pattern_bytes(body, seed++));
     f.area_offsets.push_back(std::int32_t(at));
     f.table.desktop.sequences.push_back({.offset = std::int32_t(at), .header_size = size});
+  }
+  if (!desc.music.empty()) {
+    const std::size_t at = sector_after(f.snddata.size());
+    SequenceRow row{.offset = std::int32_t(at), .header_size = place(f.snddata, at, records, f.common_body, desc.music)};
+    for (std::size_t k = 0; k < desc.music.size() && k < 3; ++k) row.sequence_sizes[k] = std::int32_t(desc.music[k].size());
+    const VolumeRow volumes{{VolumeEntry{0, 1, 256}, VolumeEntry{1, 2, 256}, VolumeEntry{2, 3, 256}}};
+    for (SoundSet* set : {&f.table.desktop, &f.table.field[0]}) {
+      set->sequences.insert(set->sequences.begin(), row);
+      set->volumes.assign(set->sequences.size(), volumes);
+      set->play_types.assign(set->sequences.size(), 0);
+    }
+    f.table.wave.push_back(WaveRow{{1, 0, 0, 0}});
+    f.music_offset = row.offset;
   }
   for (int n = 0; n < 20; ++n) f.table.se.push_back(se_row(0, 0, 60, 100));
   return f;

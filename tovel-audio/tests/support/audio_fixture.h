@@ -24,6 +24,10 @@ struct AudioFixtureDesc {
   // Extra area banks after the common one, each a body of this many patterned bytes.
   std::vector<std::uint32_t> area_bodies;
   std::uint32_t area_base = 0x1000;  // commse[2]
+  // Sequence files of one more area bank on the sine, its set named by the desktop's and
+  // field type 0's set 0 (bindings on slots 0 to 2, ports 1 to 3, volume 256, play type
+  // 0) and by BGM row 0.
+  std::vector<std::vector<std::uint8_t>> music;
 };
 
 struct AudioFixture {
@@ -31,6 +35,7 @@ struct AudioFixture {
   SoundTable table;
   std::vector<std::uint8_t> common_body;
   std::vector<std::int32_t> area_offsets;  // of each area bank, in order
+  std::int32_t music_offset = -1;
 };
 
 AudioFixture audio_fixture(const AudioFixtureDesc& desc = {});
