@@ -78,41 +78,24 @@ void DriverState::cancel_switch() {
   fades[0] = fades[1] = {};
 }
 
-// In game a fade sends every other frame: port 1 on odd remaining counts, port 2 on even
-// ones, and between sends the port's record holds the unscaled level.
-void DriverState::run_fade_in_game(std::size_t k, Plan& plan) {
+// Fade k one frame on, acting on port k+1. In game a fade sends every other frame (port 1
+// on odd remaining counts, port 2 on even ones) and between sends the port's record holds
+// the unscaled level; out of the game it sends every frame.
+void DriverState::run_fade(std::size_t k, bool alternate, Plan& plan) {
   Fade& f = fades[k];
   if (f.mode == 0) return;
   const std::uint64_t port = k + 1;
   if (f.frames != 0) {
     f.level = std::clamp(f.level - f.step, 0, 0x10000);
     port_volume[port] = std::uint16_t(f.level >> 8);
-    const bool sends = (f.frames & 1) == (k == 0 ? 1 : 0);
-    if (sends) send_port(port, scaled(port_volume[port], bgm_volume), plan);
+    if (!alternate || (f.frames & 1) == (k == 0 ? 1 : 0)) send_port(port, scaled(port_volume[port], bgm_volume), plan);
     f.frames -= 1;
     return;
   }
   send_port(port, scaled(f.target, bgm_volume), plan);
-  if ((f.mode & 2) && f.step >= 0 && bgm_ports >= k + 1 && binding_plays(k)) {
-    plan.push_back(action::StopSlot{std::uint64_t(bindings[k].slot)});
-    fades[std::size_t(bindings[k].slot)] = {};
-    slot_state[k] = 0;
-  }
-  f.mode = 0;
-}
-
-void DriverState::run_fade_every_frame(std::size_t k, Plan& plan) {
-  Fade& f = fades[k];
-  if (f.mode == 0) return;
-  const std::uint64_t port = k + 1;
-  if (f.frames != 0) {
-    f.level = std::clamp(f.level - f.step, 0, 0x10000);
-    send_port(port, scaled(f.level >> 8, bgm_volume), plan);
-    f.frames -= 1;
-    return;
-  }
-  send_port(port, scaled(f.target, bgm_volume), plan);
-  if ((f.mode & 2) && f.step > 0 && k < bgm_ports && binding_plays(k)) {
+  // Out of the game a fade that never fell does not stop its slot.
+  const bool fell = alternate ? f.step >= 0 : f.step > 0;
+  if ((f.mode & 2) && fell && k < bgm_ports && binding_plays(k)) {
     plan.push_back(action::StopSlot{std::uint64_t(bindings[k].slot)});
     fades[std::size_t(bindings[k].slot)] = {};
     slot_state[k] = 0;
@@ -121,9 +104,9 @@ void DriverState::run_fade_every_frame(std::size_t k, Plan& plan) {
 }
 
 void DriverState::every_frame_fades(Plan& plan) {
-  run_fade_every_frame(0, plan);
-  if (bgm_ports >= 2) run_fade_every_frame(1, plan);
-  if (bgm_ports >= 3) run_fade_every_frame(2, plan);
+  run_fade(0, false, plan);
+  if (bgm_ports >= 2) run_fade(1, false, plan);
+  if (bgm_ports >= 3) run_fade(2, false, plan);
 }
 
 // The battle variant: both slots run in step, one fading out as the other fades in.
@@ -183,8 +166,8 @@ void DriverState::step(const SoundTable&, bool in_game, Plan& plan) {
   // 1. In game: the crisis crossfade, then fades 0 and 1 on alternate frames.
   if (in_game && !bgm_blocked && game_started) {
     crisis_crossfade(plan);
-    run_fade_in_game(0, plan);
-    if (bgm_ports >= 2) run_fade_in_game(1, plan);
+    run_fade(0, true, plan);
+    if (bgm_ports >= 2) run_fade(1, true, plan);
   }
   // 2. Out of the game every fade runs every frame.
   if (!game_started) every_frame_fades(plan);

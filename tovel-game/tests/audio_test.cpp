@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -164,29 +165,37 @@ Measured measure(const std::vector<std::int16_t>& s) {
   return m;
 }
 
-TEST_F(AudioStart, TheDiskDriverHearsTheEffectAfterItsRequestOnly) {
-  const fs::path raw = dir_ / "capture.raw";
+// The engine started on SDL's disk driver and `frames` frames run as the frame loop runs
+// them (the drain of the frame's requests, then the commit); the capture's samples.
+std::vector<std::int16_t> disk_capture(const fs::path& raw, int frames,
+                                  const std::function<void(int, std::vector<ModeRequest>&)>& requests_of) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   {
-    auto setup = start_audio(dir_ / "sound.iso");
-    ASSERT_TRUE(setup);
-    ASSERT_TRUE(setup->output);
-    EXPECT_EQ(setup->output->sample_rate(), 48000u);
-    EXPECT_EQ(setup->output->channels(), 2);
-    // Frames as the frame loop runs them: the drain, then the commit.
-    for (int frame = 0; frame < 120; ++frame) {
-      std::vector<ModeRequest> requests;
-      if (frame == 30) requests.push_back(request::Se{17});
-      drain_mode_requests(std::move(requests), &setup->driver);
-      setup->driver.commit();
-      std::this_thread::sleep_for(16ms);
+    auto setup = start_audio(raw.parent_path() / "sound.iso");
+    EXPECT_TRUE(setup && setup->output);
+    if (setup && setup->output) {
+      EXPECT_EQ(setup->output->sample_rate(), 48000u);
+      EXPECT_EQ(setup->output->channels(), 2);
+      for (int frame = 0; frame < frames; ++frame) {
+        std::vector<ModeRequest> requests;
+        requests_of(frame, requests);
+        drain_mode_requests(std::move(requests), &setup->driver);
+        setup->driver.commit();
+        std::this_thread::sleep_for(16ms);
+      }
     }
   }
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
+  return test::read_capture(raw);
+}
 
-  const std::vector<std::int16_t> samples = test::read_capture(raw);
+TEST_F(AudioStart, TheDiskDriverHearsTheEffectAfterItsRequestOnly) {
+  const fs::path raw = dir_ / "capture.raw";
+  const std::vector<std::int16_t> samples = disk_capture(raw, 120, [](int frame, std::vector<ModeRequest>& requests) {
+    if (frame == 30) requests.push_back(request::Se{17});
+  });
   ASSERT_GT(samples.size(), 2u * 48000);
   const Measured m = measure(samples);
   // Silent (exactly 0) for the first 30 frames at least, then the sine.
@@ -236,36 +245,20 @@ std::optional<std::size_t> first_at(const std::vector<double>& hz, double want, 
 
 TEST_F(AudioStart, TheDiskDriverHearsTheMusicItsBattleVariantAndABgmTrack) {
   const fs::path raw = dir_ / "music.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  {
-    auto setup = start_audio(dir_ / "sound.iso");
-    ASSERT_TRUE(setup);
-    ASSERT_TRUE(setup->output);
-    // Frames as the frame loop runs them: a field's music, a battle, then a streamed track
-    // with the music's ports shut.
-    for (int frame = 0; frame < 260; ++frame) {
-      std::vector<ModeRequest> requests;
-      if (frame == 10) {
-        requests.push_back(request::SqLoad{sound_scene::Field{0, 0, false}});
-        requests.push_back(request::GameStart{});
-        requests.push_back(request::BgmCtrl{BgmWorld{}});
-      }
-      if (frame == 80) requests.push_back(request::InBattle{true});
-      if (frame == 170) {
-        requests.push_back(request::PortVolume{1, 0});
-        requests.push_back(request::PortVolume{2, 0});
-        requests.push_back(request::BgmStream{0});
-      }
-      drain_mode_requests(std::move(requests), &setup->driver);
-      setup->driver.commit();
-      std::this_thread::sleep_for(16ms);
+  // A field's music, a battle, then a streamed track with the music's ports shut.
+  const std::vector<std::int16_t> samples = disk_capture(raw, 260, [](int frame, std::vector<ModeRequest>& requests) {
+    if (frame == 10) {
+      requests.push_back(request::SqLoad{sound_scene::Field{0, 0, false}});
+      requests.push_back(request::GameStart{});
+      requests.push_back(request::BgmCtrl{BgmWorld{}});
     }
-  }
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
-
-  const std::vector<std::int16_t> samples = test::read_capture(raw);
+    if (frame == 80) requests.push_back(request::InBattle{true});
+    if (frame == 170) {
+      requests.push_back(request::PortVolume{1, 0});
+      requests.push_back(request::PortVolume{2, 0});
+      requests.push_back(request::BgmStream{0});
+    }
+  });
   const std::size_t first = test::first_sounding_frame(samples);
   ASSERT_LT(first, samples.size() / 2);
   const std::vector<double> hz = tenths(samples, first);
