@@ -250,15 +250,20 @@ void DriverState::load_set(const SoundTable& tables, const WaveRow& row, bool in
   area_type = 1;
 }
 
+// Whatever plays stops and the row's set loads at once.
+void DriverState::load_at_once(const SoundTable& tables, const WaveRow& row, Plan& plan) {
+  cancel_switch();
+  bgm_blocked = true;
+  tobj_ready = false;
+  bgm_ready = false;
+  plan.push_back(action::SilenceAll{});
+  load_set(tables, row, false, plan);
+}
+
 void DriverState::request_bgm(const SoundTable& tables, const WaveRow& row, Plan& plan) {
   if (bgm_kind < 0) {
     // Nothing plays: switch at once.
-    cancel_switch();
-    bgm_blocked = true;
-    tobj_ready = false;
-    bgm_ready = false;
-    plan.push_back(action::SilenceAll{});
-    load_set(tables, row, false, plan);
+    load_at_once(tables, row, plan);
     start_binding(second_binding_kind(row.values[3]) ? 1 : 0, plan);
     return;
   }
@@ -270,12 +275,7 @@ void DriverState::request_bgm(const SoundTable& tables, const WaveRow& row, Plan
 }
 
 void DriverState::desktop_bgm(const SoundTable& tables, const WaveRow& row, Plan& plan) {
-  cancel_switch();
-  bgm_blocked = true;
-  tobj_ready = false;
-  bgm_ready = false;
-  plan.push_back(action::SilenceAll{});
-  load_set(tables, row, false, plan);
+  load_at_once(tables, row, plan);
   game_started = true;
   bgm_ctrl({.scene_replaced = false, .town = 0, .crisis = false, .dt_bgm = row.values[3]}, plan);
 }

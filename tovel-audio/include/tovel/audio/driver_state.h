@@ -215,6 +215,7 @@ struct DriverState {
   void bind_sequences(const SequenceRow& row, Plan& plan);
   void send_port(std::uint64_t port, std::uint16_t volume, Plan& plan);
   void cancel_switch();
+  void load_at_once(const SoundTable& tables, const WaveRow& row, Plan& plan);
   void run_fade(std::size_t k, bool alternate, Plan& plan);
   void every_frame_fades(Plan& plan);
   void crisis_crossfade(Plan& plan);
