@@ -137,6 +137,30 @@ TEST_F(BgmDisc, ATrackIsReadIntoTheSlotOrSaysWhyNot) {
   }
 }
 
+TEST_F(BgmDisc, ATrackIsHeardThroughTheStreamCoreAndMasterVolumesFrameForFrame) {
+  auto m = test::make_driver({}, 0, [](SoundTable& t) { t.bgm = {BgmRow{4, 11, 1}}; });
+  m.driver->disc_path = image_;
+  m.driver->volumes(256, 256, 160);
+  ASSERT_TRUE(m.driver->bgm_stream(0));
+  SoundState& s = test::state(*m.driver);
+  s.spu->master_volume_left = 0x2000;
+  s.spu->core1_input_volume_right = 0x1000;
+  std::vector<std::int16_t> out(2 * 8);
+  s.render(out);
+  const std::int16_t track[] = {0x0504, 0x0706, 0x0908, 0x0B0A};
+  const auto through = [](std::int32_t v, std::uint16_t stream, std::uint16_t core1, std::uint16_t master) {
+    const std::int32_t c0 = std::clamp((v * std::int32_t{stream}) >> 15, -32768, 32767);
+    const std::int32_t c1 = std::clamp((c0 * volume_factor(core1)) >> 15, -32768, 32767);
+    return std::int16_t((c1 * volume_factor(master)) >> 15);
+  };
+  const std::uint16_t stream = std::uint16_t((160 * 0x7FFF) >> 8);
+  for (std::size_t f = 0; f < 8; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(out[2 * f], through(track[2 * (f % 2)], stream, 0x3FFF, 0x2000));
+    EXPECT_EQ(out[2 * f + 1], through(track[2 * (f % 2) + 1], stream, 0x1000, 0x3FFF));
+  }
+}
+
 TEST(Stream, ABadImageGivesTheDiscsOwnError) {
   auto m = test::make_driver({}, 0, [](SoundTable& t) { t.bgm = {BgmRow{0, 8, 0}}; });
   const auto bare = test::scratch_dir("bgm_bare") / "bare.iso";
