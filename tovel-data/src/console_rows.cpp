@@ -101,6 +101,24 @@ const std::vector<ConsoleRow>& rows() {
     r.push_back({"qrLandmark", plain({"f32", "f32", "f32", "f32", "u32", "u8[16]"}), 48});
     r.push_back({"ICONPOS", run("i32", 9, 4)});
     r.push_back({"FIELDMAPICON", run("i32", 6, 4)});
+    // The enemies' blocks world combat hands to code written against the console's
+    // offsets. A weapon-trail row is known only to carry floats, 96 bytes a row.
+    r.push_back({"qrEnemyWpInfo", run("f32", 24, 4), 96});
+    r.push_back({"qrEnemyDustInfo", run("u8", 4, 1), 32});
+    for (M m : run("i16", 2, 2)) r.back().members.push_back({{}, 4 + *m.offset, m.console});
+    for (M m : run("f32", 6, 4)) r.back().members.push_back({{}, 8 + *m.offset, m.console});
+    // A breath's timing: bytes 8 to 15 are none of the row's.
+    r.push_back({"qrEnemyBrParam", run("i16", 4, 2), 64});
+    for (M m : run("f32", 12, 4)) r.back().members.push_back({{}, 16 + *m.offset, m.console});
+    r.push_back({"qrEnemyBrInfo",
+                 {{{}, 0, "i32"},
+                  {{}, 4, "i32"},
+                  {{}, 8, "str"},
+                  {{}, 12, "str"},
+                  {{}, 16, "str"},
+                  {"objp", 20, "ptr", "-"},
+                  {"qrsc", 24, "ptr", "-"}},
+                 28});
     return r;
   }();
   return list;

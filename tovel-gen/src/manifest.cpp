@@ -8,6 +8,7 @@
 
 #include "manifest_groups.h"
 #include "tovel/gen/battle_rows.h"
+#include "tovel/gen/combat_readers.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/fieldui.h"
 #include "tovel/gen/sinit.h"
@@ -100,9 +101,7 @@ std::vector<Group> build_groups() {
   g.push_back(game_group());
   g.push_back(fieldui_group());
   g.push_back(battle_group());
-  g.push_back(declared("combat", "Combat",
-                       "What Coryl's, the members' and the ride's frames read besides the battle's parameters: their clips, "
-                       "the following's constants, the bosses' patterns and clips."));
+  g.push_back(combat_group());
   g.push_back(stream_group());
   g.push_back(effect_group());
   g.push_back(world_group());

@@ -49,6 +49,7 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
                                                               {"dtmenu", 22}, {"kanji", 6}, {"nameentry", 21}, {"game", 2},
                                                               {"newgame", 6}, {"desktop", 16}, {"staffroll", 10}, {"stfroll", 9},
                                                               {"toppage", 8}, {"mail", 6},
+                                                              {"combat", 115},
                                                               {"fieldui", 156}, {"battle", 53}, {"effect", 226}, {"stream", 26}, {"world", 35}};
     std::size_t runtime = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "area_fixture.h"
+#include "combat_disc.h"
 #include "console_dwarf.h"
 #include "desktop_code.h"
 #include "disc_region.h"
@@ -49,7 +50,7 @@ constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer ta
 constexpr std::uint32_t kOverlayEnd = 0x00470000;
 // gcmn's tables and the field UI's routines lie from 0x0052f980 to kFieldUiEnd; its
 // pointer targets lie past them, so no target of one group's table overwrites another's.
-constexpr std::uint32_t kGcmnArea = kFieldUiEnd;
+constexpr std::uint32_t kGcmnArea = 0x006f1000;  // past kFieldUiEnd and Coryl's clips
 constexpr std::uint32_t kGcmnEnd = 0x00900000;
 constexpr std::uint32_t kEnemyListInfo = 0x005da200;  // its lists lie just below it, as the linker put them
 constexpr std::uint32_t kEnemyListArea = kEnemyListInfo - 0x200;
@@ -215,6 +216,12 @@ class Writer {
     // A list of pointers up to its NULL one.
     if (row.is<form::OptPtr>() && end.start()(Value::none())) {
       r_->put32(address, 0);
+      return;
+    }
+    // A script or act table up to its -1.
+    if (const auto* n = row.as<form::Int>(); n && end.start()(Value::integer(-1))) {
+      const std::uint8_t all_ones[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+      r_->put(address, ByteView(all_ones, width(n->kind)));
       return;
     }
     const auto* s = row.as<form::RowStruct>();
@@ -483,13 +490,15 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   for (std::size_t i = all.size(); i-- > 0;) {
     const Group& g = all[i];
     if (!g.built) continue;
-    const bool effect = g.name == "effect", stream = g.name == "stream";
+    const bool effect = g.name == "effect", stream = g.name == "stream", combat = g.name == "combat";
     for (const GroupField& f : g.fields) {
       if (!f.address) continue;
       // The texture switch and the thunder's list starts are code and pointers, made below.
       if (effect && (f.name == "tex_switch" || f.name == "thunder_offsets")) continue;
       // The subtitles and the ending's cues are walked by their readers, made below.
       if (stream && f.layout.is<form::Custom>()) continue;
+      // So are the combat group's tables behind code and symbols.
+      if (combat && f.layout.is<form::Custom>()) continue;
       // A module's table below the overlays lies in main's globals, where it reads it.
       const std::uint32_t address = *f.address + s + (effect && f.name == "boss_zenthra_dmg" ? zenthra_shift(v) : 0) +
                                    (stream && f.name == "gate_out" ? gate_out_shift(v) : 0);
@@ -586,6 +595,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
 
   // The field UI's routines, the tables they lead to and the rows its edge cases need.
   FieldUiProgram fieldui = fieldui_program(v, data, module("gcmn"), code, kCode + s);
+  // The combat group's tables behind code, globals and symbols.
+  CombatTables combat = write_combat_tables(module("gcmn"), data, v, s, fieldui.gp);
 
   // Volume 1's area globals for the area placement; the stripped volumes would have them
   // only through the symbol recovery.
@@ -675,7 +686,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
                         p.address, p.region->area, p.region->next));
 
   ManifestPrograms out;
-  out.finders = std::move(mail_answers) + fieldui.finders + world.finders;
+  out.finders = std::move(mail_answers) + fieldui.finders + world.finders + combat.finders;
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
   // Volume 1's gcmn holds the statics tables and town code.
   std::optional<StaticsImage> statics;
@@ -748,6 +759,9 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     elf.add_symbol(fmt::format("qrEntry{}__FP8qrEntryP", kEntryFunctions[i]), functions[i], 8, main, elf::kSttFunc);
   for (const WorldSymbol& w : world.symbols)
     elf.add_symbol(w.name, w.address, w.size, w.in_main ? globals : module_sections["gcmn"], elf::kSttObject);
+  for (const CombatSymbol& c : combat.symbols)
+    elf.add_symbol(c.name, c.address, c.size, c.in_main ? globals : module_sections["gcmn"],
+                   c.function ? elf::kSttFunc : elf::kSttObject);
   elf.add_symbol("qrGetItemIcon_jumps", kItemIconJumps + s, 64, globals, elf::kSttObject);
   const ImageSymbol& vs = fieldui.voice_symbol;
   elf.add_symbol(vs.name, vs.address, vs.size, voice, elf::kSttFunc);

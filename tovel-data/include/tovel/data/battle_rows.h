@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +54,9 @@ TOVEL_STORE_RECORD(qrLevelUpTbl, TOVEL_LEVEL_UP_MEMBERS);
 
 // A `qrItemList` row: a 16-bit value and two bytes.
 #define TOVEL_ITEM_ENTRY_MEMBERS(X) X(std::int16_t, e0) X(std::uint8_t, e1) X(std::uint8_t, e2)
-TOVEL_STORE_RECORD(ItemEntry, TOVEL_ITEM_ENTRY_MEMBERS);
+TOVEL_STORE_RECORD_WITH(ItemEntry, TOVEL_ITEM_ENTRY_MEMBERS,
+                        // Into a console-layout entry of at least 4 bytes.
+                        void write(std::span<std::uint8_t> dest) const;);
 
 // What an equipment row's numbers read as where there is no row (id -1: the bytes before
 // a table); 54 bytes in the file.

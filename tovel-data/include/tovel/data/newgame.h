@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +41,13 @@ namespace tovel {
   X(float, field20)                             \
   X(std::int16_t, field21)                      \
   X(std::int16_t, field22)
-TOVEL_STORE_RECORD(CharacterRow, TOVEL_CHARACTER_ROW_MEMBERS);
+TOVEL_STORE_RECORD_WITH(CharacterRow, TOVEL_CHARACTER_ROW_MEMBERS,
+                        // Fields 3 to 10 into the 220-byte record (36 bytes needed).
+                        void write_fields(std::span<std::uint8_t> record) const;
+                        // Field 13 at record + 40 (32 bytes needed).
+                        void write_block40(std::span<std::uint8_t> dest) const;
+                        // Fields 14 to 19 at record + 200 (12 bytes needed).
+                        void write_block200(std::span<std::uint8_t> dest) const;);
 
 // A trade slot: the item entry and a 32-bit value.
 #define TOVEL_TRADE_ENTRY_MEMBERS(X) X(ItemEntry, item) X(std::int32_t, value)

@@ -113,9 +113,12 @@ std::vector<std::pair<std::string, std::string>> record_members() {
 
 #define TOVEL_RECORD_MEMBER_(type, name) type name{};
 #define TOVEL_RECORD_VISIT_(type, name) f(#name, name);
-#define TOVEL_STORE_RECORD(Type, MEMBERS)                                                    \
+#define TOVEL_STORE_RECORD(Type, MEMBERS) TOVEL_STORE_RECORD_WITH(Type, MEMBERS, )
+// The same with more declarations inside the struct (a row writer of the console layout).
+#define TOVEL_STORE_RECORD_WITH(Type, MEMBERS, ...)                                          \
   struct Type {                                                                             \
     MEMBERS(TOVEL_RECORD_MEMBER_)                                                           \
+    __VA_ARGS__                                                                             \
     template <class F>                                                                      \
     void each(F&& f) {                                                                      \
       MEMBERS(TOVEL_RECORD_VISIT_)                                                          \

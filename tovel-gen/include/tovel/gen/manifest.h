@@ -36,6 +36,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "mail",
     "fieldui",
     "battle",
+    "combat",
     "effect",
     "stream",
     "world",
