@@ -143,11 +143,11 @@ CustomReader read_vorrakh_acts() {
       if (!p) return std::unexpected(p.error());
       Value::List words;
       bool last = false;
-      for (std::uint32_t k = 0; k < kVorrakhWords; ++k) {
+      // The word after the -1 is the table's last, even when the -1 is the 256th word.
+      for (std::uint32_t k = 0; k < kVorrakhWords || last; ++k) {
         auto w = h->read_u32(*p + 4 * k);
         if (!w) return std::unexpected(w.error());
         words.push_back(Value::integer(static_cast<std::int32_t>(*w)));
-        // The word after the -1 is the table's last: the boss reads it as the loop's end.
         if (last) break;
         last = *w == 0xFFFFFFFFu;
       }

@@ -43,6 +43,14 @@ TEST(ReadersCombat, VorrakhsTablesEndOneWordPastTheirMinusOne) {
   EXPECT_EQ(ints(v->as_list()[1]), (std::vector<std::int64_t>{-1, -1}));
   EXPECT_EQ(v->as_list()[2].as_list().size(), 256u);
 
+  // A -1 as the 256th word still takes the word after it.
+  m.put32(tables[2] + 4 * 255, 0xffffffff);
+  m.put32(tables[2] + 4 * 256, 77);
+  auto late = manifest::read_vorrakh_acts()(m.handle());
+  ASSERT_TRUE(late) << late.error();
+  ASSERT_EQ(late->as_list()[2].as_list().size(), 257u);
+  EXPECT_EQ(late->as_list()[2].as_list()[256], Value::integer(77));
+
   m.put32(0x005eb598 + 4, 0x00100000);
   auto unread = manifest::read_vorrakh_acts()(m.handle());
   ASSERT_FALSE(unread);

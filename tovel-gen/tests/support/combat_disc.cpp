@@ -109,14 +109,15 @@ struct Writer {
     code(kMobbleCode3 + s, step, "ListStepUp__13qrZenthraCoreFv");
   }
 
-  // Two pairs building a table, the second read; between them a pair on two registers.
+  // Two pairs building a table, the second read; after them a pair on two registers,
+  // which builds nothing.
   void built_table() {
     const std::uint32_t first = words({3, -1}), second = words({18, -1, 7, -1});
     Words w;
     mips::load_address(w, mips::kT0, first);
+    mips::load_address(w, mips::kV0, second);
     w.push_back(mips::lui(mips::kT1, mips::hi(first)));
     w.push_back(mips::addiu(kT2, kT3, mips::lo(first)));
-    mips::load_address(w, mips::kV0, second);
     w.insert(w.end(), {mips::jr(mips::kRa), mips::nop()});
     code(kBuiltTable + s, w, "SetPatternMode__10qrBoss08cFi");
   }
