@@ -45,6 +45,7 @@ struct Projected {
   Vec4 q, d;
   Vertex words{};  // X, Y, Z of d in 12.4 fixed point; the last word is the caller's
   bool inside = false;
+  bool done = false;
 
   Vertex with(std::uint32_t last) const { return {words[0], words[1], words[2], last}; }
 };
@@ -52,30 +53,39 @@ struct Projected {
 class Projections {
  public:
   Projections(const ShadowMesh& mesh, const ShadowTransform& t)
-      : mesh_(mesh), t_(t), done_(2 * mesh.positions.size(), 0), points_(2 * mesh.positions.size()) {}
+      : mesh_(mesh), t_(t), vertices_(mesh.positions.size()) {}
 
   // None for an index past the vertex list.
   const Projected* at(std::uint32_t index, bool moved) {
     if (index >= mesh_.positions.size()) return nullptr;
-    const std::size_t slot = 2 * std::size_t(index) + (moved ? 1 : 0);
-    Projected& p = points_[slot];
-    if (!done_[slot]) {
-      const auto& v = mesh_.positions[index];
-      const Vec4 object{shadow::itof12(v[0]), shadow::itof12(v[1]), shadow::itof12(v[2]), kOne};
-      p.q = Mat4::apply(t_.matrix, moved ? Vec4::add(object, t_.offset) : object);
+    Slot& v = vertices_[index];
+    Projected& p = moved ? v.moved : v.still;
+    if (!p.done) {
+      // Both forms start from the same position in object units: converted once.
+      if (!v.converted) {
+        const auto& m = mesh_.positions[index];
+        v.object = {shadow::itof12(m[0]), shadow::itof12(m[1]), shadow::itof12(m[2]), kOne};
+        v.converted = true;
+      }
+      p.q = Mat4::apply(t_.matrix, moved ? Vec4::add(v.object, t_.offset) : v.object);
       p.d = shadow::perspective_divide(p.q);
       p.inside = in_guard(t_, p.d);
       p.words = words(p.d, 0);
-      done_[slot] = 1;
+      p.done = true;
     }
     return &p;
   }
 
  private:
+  // One slot per mesh vertex, so that a draw allocates once for all its projections.
+  struct Slot {
+    Projected still, moved;
+    Vec4 object;
+    bool converted = false;
+  };
   const ShadowMesh& mesh_;
   const ShadowTransform& t_;
-  std::vector<std::uint8_t> done_;
-  std::vector<Projected> points_;
+  std::vector<Slot> vertices_;
 };
 
 Vec4 lerp(const Vec4& p, const Vec4& q, std::uint32_t s) {
@@ -241,7 +251,10 @@ VolumeBatch shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t) {
   faces.reserve(mesh.planes.size());
   for (const auto& plane : mesh.planes) faces.push_back(facing(t.light_direction, plane));
   VuMemory mem(std::move(faces));
+  // One record a batch when nothing needs clipping, the usual case: reserved up front so
+  // that the list is not regrown every frame.
   VolumeBatch out;
+  out.reserve((mesh.faces.size() + kBatch - 1) / kBatch + (mesh.edges.size() + kBatch - 1) / kBatch);
   Projections points(mesh, t);
   caps(mesh, t, mem, points, out);
   sides(mesh, t, mem, points, out);
