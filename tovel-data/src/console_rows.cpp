@@ -97,6 +97,7 @@ const std::vector<ConsoleRow>& rows() {
     add_desktop_rows(r);
     add_effect_rows(r);
     add_stream_rows(r);
+    add_voice_book_rows(r);
     r.push_back({"qrAIParam", plain({"f32", "f32", "f32", "f32", "f32", "f32", "i32", "i32", "i32"})});
     r.push_back({"qrLandmark", plain({"f32", "f32", "f32", "f32", "u32", "u8[16]"}), 48});
     r.push_back({"ICONPOS", run("i32", 9, 4)});

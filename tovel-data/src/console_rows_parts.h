@@ -12,5 +12,7 @@ void add_desktop_rows(std::vector<ConsoleRow>& rows);
 void add_effect_rows(std::vector<ConsoleRow>& rows);
 // The streams' files and music, the gate's arrivals, the events' parameters.
 void add_stream_rows(std::vector<ConsoleRow>& rows);
+// The voices' rows and the record books' rewards.
+void add_voice_book_rows(std::vector<ConsoleRow>& rows);
 
 }  // namespace tovel::store

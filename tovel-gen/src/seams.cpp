@@ -63,6 +63,15 @@ std::expected<Answer, std::string> find(std::string_view name, std::uint8_t volu
   return finder(volume);
 }
 
+std::expected<Answer, std::string> find_or_say(std::string_view name, std::string_view what, std::uint8_t volume) {
+  auto answer = find(name, volume);
+  if (answer) return answer;
+  const std::string_view vol = Volume::from_index(volume).upper();
+  if (answer.error() == fmt::format("{}: {} is not ported yet", vol, name))
+    return std::unexpected(fmt::format("{}: {} is not ported yet", vol, what));
+  return answer;
+}
+
 std::expected<void, std::string> install_canned(std::string_view text) {
   std::map<std::string, std::map<std::uint8_t, Answer>, std::less<>> canned;
   std::size_t n = 0;

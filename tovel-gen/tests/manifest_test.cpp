@@ -50,7 +50,8 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
                                                               {"newgame", 6}, {"desktop", 16}, {"staffroll", 10}, {"stfroll", 9},
                                                               {"toppage", 8}, {"mail", 6},
                                                               {"combat", 115},
-                                                              {"fieldui", 156}, {"battle", 53}, {"effect", 226}, {"stream", 26}, {"world", 35}};
+                                                              {"fieldui", 156}, {"battle", 53}, {"effect", 226}, {"stream", 26}, {"world", 35},
+                                                              {"voice", 7}};
     std::size_t runtime = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Group& g = list[i];

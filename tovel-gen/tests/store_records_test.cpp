@@ -16,6 +16,7 @@
 #include "tovel/data/stream_tables.h"
 #include "tovel/data/newgame.h"
 #include "tovel/data/world_tables.h"
+#include "tovel/data/voice_tables.h"
 #include "tovel/data/fieldui.h"
 #include "tovel/data/store.h"
 #include "tovel/data/title_tables.h"
@@ -47,6 +48,7 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<Effect>(*manifest::find_group(**groups, "effect"));
     test::expect_record_matches<Stream>(*manifest::find_group(**groups, "stream"));
     test::expect_record_matches<World>(*manifest::find_group(**groups, "world"));
+    test::expect_record_matches<Voice>(*manifest::find_group(**groups, "voice"));
   }).join();
 }
 

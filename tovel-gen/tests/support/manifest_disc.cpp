@@ -20,6 +20,7 @@
 #include "elf_builder.h"
 #include "field_fixture.h"
 #include "fieldui_program.h"
+#include "late_disc.h"
 #include "mips_encoder.h"
 #include "sound_fixture.h"
 #include "statics_fixture.h"
@@ -544,6 +545,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   }
   // The world's tables its readers reach through others, after its located fields.
   WorldTables world = write_world_tables(module("gcmn"), data, v, s);
+  LateTables late = write_late_tables(module("gcmn"), data, v, s);
 
   constexpr std::size_t kNoisePerField = 16;
   std::size_t taken = 0;
@@ -686,7 +688,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
                         p.address, p.region->area, p.region->next));
 
   ManifestPrograms out;
-  out.finders = std::move(mail_answers) + fieldui.finders + world.finders + combat.finders;
+  out.finders = std::move(mail_answers) + fieldui.finders + world.finders + combat.finders + late.finders;
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
   // Volume 1's gcmn holds the statics tables and town code.
   std::optional<StaticsImage> statics;
@@ -757,6 +759,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
       elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
   for (std::size_t i = 0; i < std::size(kEntryFunctions); ++i)
     elf.add_symbol(fmt::format("qrEntry{}__FP8qrEntryP", kEntryFunctions[i]), functions[i], 8, main, elf::kSttFunc);
+  world.symbols.insert(world.symbols.end(), late.symbols.begin(), late.symbols.end());
   for (const WorldSymbol& w : world.symbols)
     elf.add_symbol(w.name, w.address, w.size, w.in_main ? globals : module_sections["gcmn"], elf::kSttObject);
   for (const CombatSymbol& c : combat.symbols)

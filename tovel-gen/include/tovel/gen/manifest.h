@@ -40,6 +40,7 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "effect",
     "stream",
     "world",
+    "voice",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)

@@ -21,6 +21,10 @@ void install(std::string name, Finder finder);
 // The seam's answer for the volume (index 0 to 3).
 std::expected<Answer, std::string> find(std::string_view name, std::uint8_t volume);
 
+// The seam's answer, with its default failure saying what is not ported in the
+// reader's own words: "{VOL}: {what} is not ported yet".
+std::expected<Answer, std::string> find_or_say(std::string_view name, std::string_view what, std::uint8_t volume);
+
 // Canned answers, one a line: "{name} {volume 1-4} {value} ...", values in hexadecimal
 // with or without 0x; blank lines and lines starting with "#" are skipped. Each seam
 // named gets a finder that answers its volumes' lines and fails as the default on the

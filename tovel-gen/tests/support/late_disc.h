@@ -1,0 +1,31 @@
+#pragma once
+// The tables of the voice, party chat, book, race, registry and talk groups that their
+// readers reach through the code or other tables, written into a synthetic volume after
+// its located fields, with the seams' canned answers that name them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disc_region.h"
+#include "world_disc.h"
+#include "tovel/data/volume.h"
+
+namespace tovel::test {
+
+struct LateTables {
+  std::vector<WorldSymbol> symbols;
+  std::string finders;  // the seams' canned answers for the volume
+};
+
+// The voice files ending at their NULL (`evVoiceFile`) and at the next symbol
+// (`evVoiceFileE`): how many each volume has.
+constexpr std::uint32_t voice_files(Volume v) { return 4 + v.index(); }
+constexpr std::uint32_t voice_files_e(Volume v) { return 5 + v.index(); }
+// The field voice cases and the skill memory's rows.
+inline constexpr std::uint32_t kFieldVoiceCases = 3;
+inline constexpr std::uint32_t kSkillMemoryRows = 40;
+
+// gcmn's addresses are volume 1's plus `shift`; `main` is main's globals.
+LateTables write_late_tables(Region& gcmn, Region& main, Volume v, std::uint32_t shift);
+
+}  // namespace tovel::test
