@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "iso_builder.h"
+#include "quiet_progress.h"
 #include "tovel/build/chunk_writer.h"
 #include "tovel/build/driver.h"
 #include "tovel/data/gcmn.h"
@@ -49,12 +50,6 @@ test::Bytes corpus() {
   return out;
 }
 
-struct Quiet final : BuildProgress {
-  void line(std::string_view) override {}
-  void progress(const ProgressEvent&) override {}
-  bool cancel_requested() override { return false; }
-};
-
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 void BM_BuildVsZstd(benchmark::State& state) {
@@ -78,7 +73,7 @@ void BM_BuildVsZstd(benchmark::State& state) {
     BuildOptions o;
     o.discs = {dir / "disc.iso"};
     o.folder = dir / "game";
-    Quiet quiet;
+    QuietProgress quiet;
     auto t0 = Clock::now();
     if (!build_in_folder(o, quiet)) state.SkipWithError("the build failed");
     ours += since(t0);

@@ -12,6 +12,9 @@
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/fieldui.h"
 #include "tovel/gen/sinit.h"
+#include "tovel/gen/party_book.h"
+#include "tovel/gen/race_readers.h"
+#include "tovel/gen/talk_readers.h"
 #include "tovel/gen/voice_readers.h"
 #include "tovel/gen/volume.h"
 
@@ -106,13 +109,12 @@ std::vector<Group> build_groups() {
   g.push_back(stream_group());
   g.push_back(effect_group());
   g.push_back(world_group());
-  g.push_back(declared("party_chat", "PartyChat", "The party members' chat lines (`qrAI::ChatMessage*`'s tables, gcmn)."));
-  g.push_back(declared("talk", "Talk",
-                       "The records the talk pages reach through the addresses the game keeps (`npcTbl`, the save, `spcMsgTbl`)."));
+  g.push_back(party_chat_group());
+  g.push_back(talk_group());
   g.push_back(voice_group());
-  g.push_back(declared("book", "Book", "The Quenby Books (`BOOK`, gcmn book): the windows, the rewards and their texts."));
-  g.push_back(declared("race", "Race", "The Flag Race's tables (Gleamrot on; found through its code)."));
-  g.push_back(declared("registry", "Registry", "The Event NPC's Item List (menu 91; Gleamrot on; found through its code)."));
+  g.push_back(book_group());
+  g.push_back(race_group());
+  g.push_back(registry_group());
   return g;
 }
 

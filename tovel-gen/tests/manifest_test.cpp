@@ -51,7 +51,8 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
                                                               {"toppage", 8}, {"mail", 6},
                                                               {"combat", 115},
                                                               {"fieldui", 156}, {"battle", 53}, {"effect", 226}, {"stream", 26}, {"world", 35},
-                                                              {"voice", 7}};
+                                                              {"voice", 7}, {"party_chat", 86}, {"talk", 2}, {"book", 158},
+                                                              {"race", 28}, {"registry", 3}};
     std::size_t runtime = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Group& g = list[i];
@@ -75,7 +76,8 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
                                          [&](const auto& x) { return x.first == v; });
           EXPECT_TRUE(fixed || f.anchor || f.address || f.layout.is<form::Custom>()) << "volume " << int(v);
         }
-        EXPECT_FALSE(f.doc.empty());
+        // The chat entries and the remarks carry no doc of their own.
+        if (g.name != "party_chat") EXPECT_FALSE(f.doc.empty());
       }
     }
     EXPECT_EQ(runtime, 23u);

@@ -16,16 +16,7 @@ namespace {
 constexpr std::uint32_t kBase = 0x00619000, kSize = 0x4000;
 constexpr std::uint32_t kMarks = 0x00619408, kTowns = 0x00619420, kLines = 0x00619440;
 
-// Runs the body on a thread of its own with the table store's console rows as volume 1's types.
-template <class Body>
-void with_console_types(Body body) {
-  std::thread([&] {
-    auto model = dtype::TypeModel::parse(test::console_debug_section());
-    ASSERT_TRUE(model) << model.error();
-    dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
-    body();
-  }).join();
-}
+using test::with_console_types;
 
 TEST(ReadersWorld, LandmarksOnePastEachTownsLast) {
   with_console_types([] {

@@ -17,6 +17,10 @@
 #include "tovel/data/newgame.h"
 #include "tovel/data/world_tables.h"
 #include "tovel/data/voice_tables.h"
+#include "tovel/data/party_chat_tables.h"
+#include "tovel/data/talk_tables.h"
+#include "tovel/data/book_tables.h"
+#include "tovel/data/race_tables.h"
 #include "tovel/data/fieldui.h"
 #include "tovel/data/store.h"
 #include "tovel/data/title_tables.h"
@@ -49,6 +53,10 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<Stream>(*manifest::find_group(**groups, "stream"));
     test::expect_record_matches<World>(*manifest::find_group(**groups, "world"));
     test::expect_record_matches<Voice>(*manifest::find_group(**groups, "voice"));
+    test::expect_record_matches<PartyChat>(*manifest::find_group(**groups, "party_chat"));
+    test::expect_record_matches<Talk>(*manifest::find_group(**groups, "talk"));
+    test::expect_record_matches<Book>(*manifest::find_group(**groups, "book"));
+    test::expect_record_matches<Race>(*manifest::find_group(**groups, "race"));
   }).join();
 }
 

@@ -24,15 +24,7 @@ using test::Out;
 constexpr std::uint32_t kBase = 0x00300000, kSize = 0x10000;
 constexpr std::uint32_t kTable = manifest::kEvVoiceFile;
 
-template <class Body>
-void with_console_types(Body body) {
-  std::thread([&] {
-    auto model = dtype::TypeModel::parse(test::console_debug_section());
-    ASSERT_TRUE(model) << model.error();
-    dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
-    body();
-  }).join();
-}
+using test::with_console_types;
 
 const GroupField& voice_field(const Group& g, std::string_view name) {
   for (const GroupField& f : g.fields)
@@ -151,43 +143,41 @@ TEST(VoiceGroup, AnswersAreReadWhereTheyPointAndWrittenAsTheStoreReadsThem) {
 }
 
 TEST(VoiceGroup, EachVolumesFileReadsBackAsItsVoice) {
-  std::thread([] {
-    test::install_manifest_finders();
-    test::insert_manifest_programs(Volume::from_index(0));
-    test::insert_manifest_programs(Volume::from_index(1));
-    auto groups = manifest::groups();
-    ASSERT_TRUE(groups) << groups.error();
-    test::Volumes files{**groups, {}};
-    for (std::uint8_t index : {0, 1}) {
-      SCOPED_TRACE(int(index));
-      const Volume v = Volume::from_index(index);
-      const Voice& voice = files.record<Voice>("voice", v);
-      ASSERT_EQ(voice.files.size(), test::voice_files(v));
-      EXPECT_EQ(voice.files[0], "VOICE/EVVOL1.BIN");
-      ASSERT_EQ(voice.files_e.size(), test::voice_files_e(v));
-      EXPECT_EQ(voice.files_e.back(), fmt::format("VOICE_E/EVVOLE{}.BIN", test::voice_files_e(v)));
-      ASSERT_EQ(voice.events.size(), 4u);
-      // Branch 3 - the volume is absent: the fourth branch on Saltwhirl, the third later.
-      EXPECT_FALSE(index == 0 ? voice.events[1].main : voice.events[0].parody);
-      ASSERT_TRUE(voice.events[0].main);
-      EXPECT_EQ(voice.events[0].main->file, 10 * index);
-      EXPECT_TRUE(voice.events[0].main->en);
-      ASSERT_EQ(voice.events[0].main->jp.size(), 2u);
-      EXPECT_FALSE(voice.events[0].main->jp[1]);
-      ASSERT_EQ(voice.field.size(), test::kFieldVoiceCases);
-      EXPECT_EQ(voice.field[0].group, -2);
-      EXPECT_FALSE(voice.field[0].alt);
-      ASSERT_TRUE(voice.field[1].alt);
-      EXPECT_EQ(voice.field[1].alt->rows.size(), 3u);
-      EXPECT_EQ(voice.food.file, 7);
-      EXPECT_EQ(voice.food.jp.size(), 2u);
-      ASSERT_EQ(voice.skill.size(), manifest::skill_voice_rows(index));
-      EXPECT_FALSE(voice.skill[2].jp.file);
-      EXPECT_EQ(voice.skill[3].jp.file, "VOICE/SKILL3.BIN");
-      EXPECT_EQ(voice.skill[3].en.row0, 10);
-      EXPECT_EQ(voice.skill_memory.size(), test::kSkillMemoryRows);
-    }
-  }).join();
+  test::install_manifest_finders();
+  test::with_groups(
+      [](const std::vector<Group>& groups) {
+        test::Volumes files{groups, {}};
+        for (std::uint8_t index : {0, 1}) {
+          SCOPED_TRACE(int(index));
+          const Volume v = Volume::from_index(index);
+          const Voice& voice = files.record<Voice>("voice", v);
+          ASSERT_EQ(voice.files.size(), test::voice_files(v));
+          EXPECT_EQ(voice.files[0], "VOICE/EVVOL1.BIN");
+          ASSERT_EQ(voice.files_e.size(), test::voice_files_e(v));
+          EXPECT_EQ(voice.files_e.back(), fmt::format("VOICE_E/EVVOLE{}.BIN", test::voice_files_e(v)));
+          ASSERT_EQ(voice.events.size(), 4u);
+          // Branch 3 - the volume is absent: the fourth branch on Saltwhirl, the third later.
+          EXPECT_FALSE(index == 0 ? voice.events[1].main : voice.events[0].parody);
+          ASSERT_TRUE(voice.events[0].main);
+          EXPECT_EQ(voice.events[0].main->file, 10 * index);
+          EXPECT_TRUE(voice.events[0].main->en);
+          ASSERT_EQ(voice.events[0].main->jp.size(), 2u);
+          EXPECT_FALSE(voice.events[0].main->jp[1]);
+          ASSERT_EQ(voice.field.size(), test::kFieldVoiceCases);
+          EXPECT_EQ(voice.field[0].group, -2);
+          EXPECT_FALSE(voice.field[0].alt);
+          ASSERT_TRUE(voice.field[1].alt);
+          EXPECT_EQ(voice.field[1].alt->rows.size(), 3u);
+          EXPECT_EQ(voice.food.file, 7);
+          EXPECT_EQ(voice.food.jp.size(), 2u);
+          ASSERT_EQ(voice.skill.size(), manifest::skill_voice_rows(index));
+          EXPECT_FALSE(voice.skill[2].jp.file);
+          EXPECT_EQ(voice.skill[3].jp.file, "VOICE/SKILL3.BIN");
+          EXPECT_EQ(voice.skill[3].en.row0, 10);
+          EXPECT_EQ(voice.skill_memory.size(), test::kSkillMemoryRows);
+        }
+      },
+      {0, 1});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The built program building synthetic discs as a player would run it: --build-job and
 // its wire lines, --add-disc with --status, --build, cancel, and a build stopped hard
-// (SIGKILL, a file-size limit) leaving a folder the next build and --status handle.
+// (SIGKILL, a file-size limit) leaving a folder the next build and --status handle, and
+// every written table group read back from the containers and from a bare image's port
+// folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,10 +19,18 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "archive_builder.h"
 #include "folder_snapshot.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
+#include "qrs_builder.h"
+#include "table_files.h"
+#include "table_records.h"
+#include "tovel/build/port_data.h"
+#include "tovel/data/datadir.h"
+#include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
+#include "tovel/data/store.h"
 
 namespace tovel {
 namespace {
@@ -426,6 +436,76 @@ TEST_F(BuildProgram, ABrokenInvariantEndsTheJobWithItsFailedLine) {
   ASSERT_FALSE(r.lines.empty());
   EXPECT_EQ(r.lines.back(), "failed a build invariant broken for a test");
   EXPECT_EQ(snapshot(game_), before);
+}
+
+// Every written table group read back through a store, nothing left over, each member
+// what the synthetic programs give when this process writes the same group.
+void expect_tables_read_back(store::Store& s, Volume v, std::vector<std::string>* names = nullptr) {
+  for (const auto& [name, file] : test::synthetic_table_files(v)) {
+    SCOPED_TRACE(name);
+    if (names) names->push_back(name);
+    const test::TableRecord* record = test::table_record(name);
+    ASSERT_NE(record, nullptr) << "the store reads no record of " << name;
+    auto diff = record->differs(s, v, file);
+    EXPECT_FALSE(diff) << name << ": " << diff.value_or("");
+  }
+}
+
+TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
+  Run r = build_job({0, 1});
+  ASSERT_EQ(r.code, 0) << fmt::format("{}", fmt::join(r.lines, "\n"));
+  EXPECT_EQ(r.lines.back(), "done");
+  store::Store s(TOVEL_SOURCE_ROOT);
+  for (unsigned v = 0; v < 2; ++v) {
+    SCOPED_TRACE(v);
+    const Volume vol = Volume::from_index(v);
+    const fs::path container = game_ / fmt::format("{}.disc", vol.stem());
+    s.set_disc(vol, container);
+    std::vector<std::string> written;
+    expect_tables_read_back(s, vol, &written);
+    // The container's tables: the written groups in the manifest's order, then volume
+    // 1's placements; nothing for the staff roll of the field or the registry.
+    auto source = DiscSource::open(container);
+    ASSERT_TRUE(source) << source.error().display();
+    auto files = source->walk();
+    ASSERT_TRUE(files) << files.error().display();
+    std::vector<std::string> tables;
+    for (const DiscFile& f : *files)
+      if (f.path.starts_with("TOVEL/TABLES/") && f.path.ends_with(".bin")) tables.push_back(f.path.substr(13, f.path.size() - 17));
+    ASSERT_GE(tables.size(), written.size());
+    EXPECT_EQ(std::vector<std::string>(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(written.size())), written);
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), "stfroll") + std::count(tables.begin(), tables.end(), "registry"), 0);
+    auto version = source->read("TOVEL/VERSION");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(std::string(version->begin(), version->end()), port::data_version() + "\n");
+  }
+  auto stamp = test::read_file(game_ / "stamp.txt");
+  EXPECT_NE(std::string(stamp.begin(), stamp.end()).find(port::data_version()), std::string::npos);
+  Run status = run({"--status"});
+  ASSERT_GE(status.lines.size(), 2u);
+  EXPECT_EQ(status.lines[0], "Saltwhirl: Ready");
+  EXPECT_EQ(status.lines[1], "Gleamrot: Ready");
+}
+
+// The game started on the bare volume-1 image makes its port folder once; the store reads
+// the same groups from it.
+TEST_F(BuildProgram, AGameOnABareImageReadsEveryTableGroupFromItsPortFolder) {
+  // Volume 1's programs, and the test card's file in its archive.
+  test::IsoTree tree;
+  tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\n");
+  test::add_manifest_programs(tree, Volume::from_index(0));
+  tree.file("DATA/DATA.BIN", test::ArchiveBuilder().add("xddesk01.qrs", test::QrsBuilder("xddesk01").build()).build());
+  const fs::path iso = home_ / "bare.iso";
+  ASSERT_TRUE(tree.write(iso));
+  const fs::path shot = home_ / "card.png";
+  Run r = run({"--play", "--iso", iso.string(), "--mode", "test-card", "--shot", shot.string(), "--frames", "1"});
+  ASSERT_EQ(r.code, 0) << fmt::format("{}", fmt::join(r.lines, "\n")) << test::read_text(home_ / "stderr.txt");
+  ASSERT_TRUE(DataDir::set_root(data_));
+  store::Store s(TOVEL_SOURCE_ROOT);
+  s.set_disc(Volume::from_index(0), iso);
+  std::vector<std::string> written;
+  expect_tables_read_back(s, Volume::from_index(0), &written);
+  EXPECT_EQ(written.size(), test::table_records().size());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "tovel/data/fatal.h"
+#include "tovel/gen/dtype.h"
 
 namespace tovel::test {
 
@@ -72,6 +74,15 @@ std::vector<std::uint8_t> console_debug_section(const ConsoleRowEdit& edit,
   }
   if (more) more(d);
   return d.build();
+}
+
+void with_console_types(const std::function<void()>& body) {
+  std::thread([&] {
+    auto model = dtype::TypeModel::parse(console_debug_section());
+    if (!model) fatal(model.error());
+    dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
+    body();
+  }).join();
 }
 
 }  // namespace tovel::test

@@ -17,4 +17,8 @@ using ConsoleRowEdit = std::function<void(store::ConsoleRow&)>;
 std::vector<std::uint8_t> console_debug_section(const ConsoleRowEdit& edit = {},
                                                 const std::function<void(DwarfBuilder&)>& more = {});
 
+// Runs the body on a thread of its own with the console rows as volume 1's types, so the
+// caller's caches stay as they were.
+void with_console_types(const std::function<void()>& body);
+
 }  // namespace tovel::test

@@ -1,8 +1,17 @@
 #include "late_disc.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "iso_builder.h"
+#include "manifest_disc.h"
+#include "mips_encoder.h"
+#include "tovel/gen/manifest.h"
+#include "tovel/gen/party_book.h"
+#include "tovel/gen/race_readers.h"
+#include "tovel/gen/seams.h"
+#include "tovel/gen/talk_readers.h"
 #include "tovel/gen/voice_readers.h"
 
 namespace tovel::test {
@@ -10,6 +19,18 @@ namespace tovel::test {
 namespace {
 
 constexpr std::uint32_t kVoiceDataSize = 8;
+// The functions that say the party's later lines (gcmn).
+constexpr std::uint32_t kLineFunctions[] = {0x00590790, 0x00589410, 0x00585c70, 0x005857c0};
+// The finder's slot of each race field, in declaration order.
+constexpr std::size_t kRaceSlots[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                        14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 22, 23, 27};
+
+// A message record's row, from the talk group's own declaration.
+const Layout& message_record(const std::vector<Group>& groups) {
+  const Layout& records = *manifest::find_group(groups, "talk")->fields[0].layout.as<form::Custom>()->result;
+  const auto& members = records.as<form::Rows>()->row->as<form::RowStruct>()->def->members;
+  return *members[1].layout.as<form::Rows>()->row;
+}
 
 struct Writer {
   Region& gcmn;
@@ -31,6 +52,15 @@ struct Writer {
     const std::uint32_t at = main.alloc(n * kVoiceDataSize + 4);
     if (n > 0) main.put(at, pattern_bytes(n * kVoiceDataSize, seed + 17 * v.index()));
     return at;
+  }
+  // Code where nothing else was put.
+  void put_code(std::uint32_t at, const std::vector<std::uint32_t>& code) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      const std::uint32_t a = at + 4 * static_cast<std::uint32_t>(i);
+      if (a < gcmn.base || a + 4 > gcmn.base + gcmn.bytes.size() || le::u32(gcmn.bytes.data() + (a - gcmn.base)) != 0)
+        fatal(fmt::format("manifest disc: code at 0x{:08x} would overwrite a table", a));
+      gcmn.put32(a, code[i]);
+    }
   }
   std::uint32_t device_path(std::string_view dir, std::string_view file) {
     return main.texts({fmt::format("cdrom0:\\{}\\{}.BIN", dir, file)});
@@ -108,6 +138,112 @@ struct Writer {
     }
     answer(manifest::kSkillVoiceSeam, words);
   }
+  // The chat-message entries back to back from the table's start, in the volume's block
+  // size; every fifth line NULL.
+  void chat() {
+    const std::uint32_t start = manifest::kChatEntries[0].address + s;
+    for (std::size_t e = 0; e < manifest::kChatEntries.size(); ++e) {
+      const manifest::ChatEntry& entry = manifest::kChatEntries[e];
+      const std::uint32_t at = start + manifest::chat_offset(entry.address, v.index());
+      const std::uint32_t n = entry.blocks * manifest::chat_block_texts(v.index());
+      for (std::uint32_t i = 0; i < n; ++i)
+        gcmn.put32(at + 4 * i, i % 5 == 4 ? 0 : gcmn.texts({fmt::format("chat {} {} v{}", e, i, v.index() + 1)}));
+    }
+    symbol("chatMessageTbl", start, manifest::chat_offset(~0u, v.index()));
+  }
+
+  // The four functions that say the later lines, each with three unnamed callees that
+  // build a table of lines.
+  void code_lines() {
+    for (std::uint32_t function : kLineFunctions) {
+      const std::uint32_t at = function + s, callees = at + 0x20;
+      std::vector<std::uint32_t> code;
+      for (std::uint32_t k = 0; k < 3; ++k) code.insert(code.end(), {mips::jal(callees + 0x10 * k), mips::nop()});
+      code.insert(code.end(), {mips::jr(mips::kRa), mips::nop()});
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const std::uint32_t table = gcmn.alloc(4 * 22);
+        for (std::uint32_t i = 0; i < 22; ++i)
+          gcmn.put32(table + 4 * i, i == 3 ? 0 : gcmn.texts({fmt::format("line {:x} {} {} v{}", function, k, i, v.index() + 1)}));
+        code.insert(code.end(), {mips::lui(mips::kV0, mips::hi(table)), mips::addiu(mips::kV0, mips::kV0, mips::lo(table)),
+                                 mips::jr(mips::kRa), mips::nop()});
+      }
+      put_code(at, code);
+      symbol(fmt::format("ChatLineFunction_{:x}", function), at, 0x20);
+    }
+  }
+
+  // qrThBook adds the first cover's stream to its argument, after a decoy that adds to $a1.
+  void cover() {
+    const std::uint32_t at = manifest::kBookThread + s;
+    put_code(at, {mips::addiu(mips::kV1, mips::kA1, 5), mips::addiu(mips::kA1, mips::kA0, cover_stream(v)),
+                  mips::jr(mips::kRa), mips::nop()});
+    symbol("_Main__8qrThBookFPv", at, 16);
+  }
+
+  // From Gleamrot on, the race's tables and the Item List's where their finders say, with
+  // a town without markers and no palette for the first flag; the records their
+  // addresses keep.
+  void race() {
+    if (v.index() == 0) return;
+    const auto groups = synthetic_groups();
+    const Layout& record = message_record(*groups);
+    seam::Answer slots(28);
+    const Group& race = *manifest::find_group(*groups, "race");
+    for (std::size_t i = 0; i < race.fields.size(); ++i) {
+      const GroupField& f = race.fields[i];
+      const Layout& x = *f.layout.as<form::Custom>()->result;
+      std::uint32_t at = 0;
+      if (x.is<form::Address>()) {
+        const std::uint32_t n = f.name == "results_va" ? 9 : 1;
+        at = gcmn.alloc(12 * n);
+        write_seeded(gcmn, v, f.name, Layout::rows_fixed(record, n), at);
+      } else {
+        at = gcmn.alloc(256);
+        write_seeded(gcmn, v, f.name, x, at);
+      }
+      if (f.name == "flag_markers") gcmn.put32(at + 4 * kTownWithoutMarkers, 0);
+      if (f.name == "flag_cluts") gcmn.put32(at, 0);
+      slots[kRaceSlots[i]] = at;
+    }
+    answer(race::kFlagRaceSeam, slots);
+    seam::Answer items;
+    for (const GroupField& f : manifest::find_group(*groups, "registry")->fields) {
+      const Layout& x = *f.layout.as<form::Custom>()->result;
+      const std::uint32_t at = gcmn.alloc(x.is<form::Address>() ? 12 : 128);
+      write_seeded(gcmn, v, f.name, x.is<form::Address>() ? Layout::rows_fixed(record, 1) : x, at);
+      // The last group's last two pages do not exist.
+      if (f.name == "cats") gcmn.put(at + 3 * 24 + 16, Bytes(8, 0xFF));
+      items.push_back(at);
+    }
+    answer(race::kItemListSeam, items);
+  }
+
+  // The books' item tables lie as little as two rows apart: each gets the rows that fit
+  // before the next one and its -1 row, so no table's end is another's row.
+  void book_items() {
+    const Group& book = *manifest::find_group(*synthetic_groups(), "book");
+    std::vector<const GroupField*> items;
+    for (const GroupField& f : book.fields)
+      if (f.name.starts_with("items_")) items.push_back(&f);
+    std::sort(items.begin(), items.end(), [](const GroupField* a, const GroupField* b) { return *a->address < *b->address; });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::uint32_t at = *items[i]->address + s;
+      const std::uint32_t room = i + 1 < items.size() ? (*items[i + 1]->address - *items[i]->address) / 12 : 4;
+      const std::uint32_t n = std::min(3u, room - 1);
+      write_seeded(gcmn, v, items[i]->name, Layout::rows_fixed(*items[i]->layout.as<form::Rows>()->row, n), at);
+      gcmn.put(at + 12 * n, Bytes{0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0});
+    }
+  }
+
+  // The talk pages' own tables: a record array and a pointer table.
+  void talk() {
+    const auto groups = synthetic_groups();
+    const std::uint32_t records = gcmn.alloc(12 * kTalkRecords);
+    write_seeded(gcmn, v, "talk_records", Layout::rows_fixed(message_record(*groups), kTalkRecords), records);
+    const std::uint32_t words = gcmn.alloc(4 * kTalkWords);
+    gcmn.put(words, pattern_bytes(4 * kTalkWords, 77 + v.index()));
+    answer(talk::kTalkTableSeam, {1, words, kTalkWords, 0, records, kTalkRecords});
+  }
 };
 
 }  // namespace
@@ -118,6 +254,12 @@ LateTables write_late_tables(Region& gcmn, Region& main, Volume v, std::uint32_t
   w.event_voices();
   w.field_voices();
   w.skill_voices();
+  w.chat();
+  w.code_lines();
+  w.cover();
+  w.book_items();
+  w.race();
+  w.talk();
   return std::move(w.out);
 }
 

@@ -777,6 +777,12 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   return out;
 }
 
+void write_seeded(Region& region, Volume v, const std::string& field, const Layout& layout, std::uint32_t address) {
+  Writer(region, v, field).write(layout, address);
+}
+
+std::shared_ptr<const std::vector<Group>> synthetic_groups() { return manifest_groups(); }
+
 // The programs are megabytes and the same every time: made once per volume.
 const ManifestPrograms& made_programs(Volume v) {
   static std::mutex mutex;

@@ -41,6 +41,11 @@ inline constexpr std::string_view kBuiltGroups[] = {
     "stream",
     "world",
     "voice",
+    "party_chat",
+    "talk",
+    "book",
+    "race",
+    "registry",
 };
 constexpr bool is_built(std::string_view name) {
   for (std::string_view g : kBuiltGroups)

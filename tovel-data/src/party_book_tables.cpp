@@ -1,0 +1,12 @@
+#include "tovel/data/book_tables.h"
+#include "tovel/data/party_chat_tables.h"
+#include "tovel/data/store.h"
+
+namespace tovel::store {
+
+const PartyChat& party_chat(Volume volume) {
+  return instance().group<PartyChat>(volume, Group::PartyChat, &PartyChat::read);
+}
+const Book& book(Volume volume) { return instance().group<Book>(volume, Group::Book, &Book::read); }
+
+}  // namespace tovel::store
