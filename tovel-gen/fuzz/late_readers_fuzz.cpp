@@ -11,6 +11,7 @@
 #include "memory_image.h"
 #include "tovel/data/bytes.h"
 #include "tovel/gen/party_book.h"
+#include "tovel/gen/readers.h"
 #include "tovel/gen/voice_readers.h"
 #include "tovel/gen/volume.h"
 
