@@ -4,10 +4,11 @@
 // loaders of Battle and World: a file or a message, never a crash or a hang.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "manifest_disc.h"
-#include "manifest_programs.h"
+#include "spoiled_programs.h"
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/store.h"
@@ -25,14 +26,19 @@ void load(std::vector<std::uint8_t> bytes) {
   (void)store::decode_group<T>(std::move(bytes), "fuzz", &T::read);
 }
 
+// Made before the first input, whose time limit they would eat; volume 1 first, as the
+// manifest's groups load from its types.
+const fuzz::SpoiledPrograms* volumes[2] = {};
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  test::install_manifest_finders();
+  for (std::uint8_t i = 0; i < 2; ++i) volumes[i] = new fuzz::SpoiledPrograms(Volume::from_index(i));
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool installed = [] {
-    test::install_manifest_finders();
-    return true;
-  }();
-  (void)installed;
   load<Battle>({data, data + size});
   load<World>({data, data + size});
   if (size == 0) return 0;
@@ -40,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Volume v = Volume::from_index(data[0] % 2);
   const ByteView noise(data + 1, size - 1);
   const std::vector<std::string> groups_spoiled{"battle", "world"};
-  test::insert_manifest_programs(Volume::from_index(0), v.index() == 0 ? noise : ByteView{}, groups_spoiled);
-  if (v.index() != 0) test::insert_manifest_programs(v, noise, groups_spoiled);
+  volumes[0]->insert(v.index() == 0 ? noise : ByteView{}, groups_spoiled);
+  if (v.index() != 0) volumes[1]->insert(noise, groups_spoiled);
   locate::forget_read_groups();
   auto groups = manifest::groups();
   if (!groups) fatal(groups.error());

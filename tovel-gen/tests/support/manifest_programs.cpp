@@ -10,7 +10,10 @@
 namespace tovel::test {
 
 void insert_manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups) {
-  ManifestPrograms p = manifest_programs(v, noise, noise_groups);
+  insert_manifest_programs(v, manifest_programs(v, noise, noise_groups));
+}
+
+void insert_manifest_programs(Volume v, ManifestPrograms p) {
   auto main = Program::load(std::move(p.executable));
   if (!main) fatal(main.error());
   auto shared = std::make_shared<const Program>(std::move(*main));
