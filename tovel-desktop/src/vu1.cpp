@@ -45,48 +45,61 @@ struct Projected {
   Vec4 q, d;
   Vertex words{};  // X, Y, Z of d in 12.4 fixed point; the last word is the caller's
   bool inside = false;
-  bool done = false;
 
   Vertex with(std::uint32_t last) const { return {words[0], words[1], words[2], last}; }
 };
 
 class Projections {
  public:
-  Projections(const ShadowMesh& mesh, const ShadowTransform& t)
-      : mesh_(mesh), t_(t), vertices_(mesh.positions.size()) {}
+  // Every shadowed character builds its volume every frame, so the slots of a thread's
+  // draws are kept and only the marks of what is computed start again: no allocation
+  // and no clearing of a few dozen kilobytes per draw.
+  Projections(const ShadowMesh& mesh, const ShadowTransform& t) : mesh_(mesh), t_(t) {
+    const std::size_t n = mesh.positions.size();
+    if (kept_slots.size() < n) kept_slots.resize(n);
+    kept_marks.assign(n, 0);
+    slots_ = kept_slots.data();
+    marks_ = kept_marks.data();
+  }
 
   // None for an index past the vertex list.
   const Projected* at(std::uint32_t index, bool moved) {
     if (index >= mesh_.positions.size()) return nullptr;
-    Slot& v = vertices_[index];
+    Slot& v = slots_[index];
+    std::uint8_t& mark = marks_[index];
     Projected& p = moved ? v.moved : v.still;
-    if (!p.done) {
+    const std::uint8_t done = moved ? kMovedDone : kStillDone;
+    if (!(mark & done)) {
       // Both forms start from the same position in object units: converted once.
-      if (!v.converted) {
+      if (!(mark & kConverted)) {
         const auto& m = mesh_.positions[index];
         v.object = {shadow::itof12(m[0]), shadow::itof12(m[1]), shadow::itof12(m[2]), kOne};
-        v.converted = true;
       }
       p.q = Mat4::apply(t_.matrix, moved ? Vec4::add(v.object, t_.offset) : v.object);
       p.d = shadow::perspective_divide(p.q);
       p.inside = in_guard(t_, p.d);
       p.words = words(p.d, 0);
-      p.done = true;
+      mark |= done | kConverted;
     }
     return &p;
   }
 
  private:
-  // One slot per mesh vertex, so that a draw allocates once for all its projections.
+  static constexpr std::uint8_t kStillDone = 1, kMovedDone = 2, kConverted = 4;
   struct Slot {
     Projected still, moved;
     Vec4 object;
-    bool converted = false;
   };
   const ShadowMesh& mesh_;
   const ShadowTransform& t_;
-  std::vector<Slot> vertices_;
+  static thread_local std::vector<Slot> kept_slots;
+  static thread_local std::vector<std::uint8_t> kept_marks;
+  Slot* slots_ = nullptr;
+  std::uint8_t* marks_ = nullptr;
 };
+
+thread_local std::vector<Projections::Slot> Projections::kept_slots;
+thread_local std::vector<std::uint8_t> Projections::kept_marks;
 
 Vec4 lerp(const Vec4& p, const Vec4& q, std::uint32_t s) {
   Vec4 out;
