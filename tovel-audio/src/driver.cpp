@@ -134,7 +134,7 @@ void SoundDriver::game_interrupt() {
 
 void SoundDriver::say_no_voices() const {
   static std::atomic<bool> said{false};
-  if (!said.exchange(true)) kDriverLog.info("Voice: the Voice group is not ported yet, so no voice plays");
+  if (!said.exchange(true)) kDriverLog.info("Voice: the volume's voice tables could not be read, so no voice plays");
 }
 
 PromptSound SoundDriver::prompt_sound() {

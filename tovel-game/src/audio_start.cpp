@@ -1,6 +1,7 @@
 #include "tovel/game/audio_start.h"
 
 #include "tovel/data/disc_source.h"
+#include "tovel/audio/voice_group.h"
 #include "tovel/data/sound.h"
 #include "game_log.h"
 
@@ -35,8 +36,12 @@ std::optional<AudioSetup> start_audio(const std::filesystem::path& disc) {
     kLog.warn("no sound: {}", banks.error().display());
     return std::nullopt;
   }
+  // The voice tables, checked too: without them the game plays no voice, and nothing else
+  // is missing.
+  auto voice = store::instance().group_checked<Voice>(*volume, store::Group::Voice, &Voice::read);
+  if (!voice) kLog.info("no voices: {}", voice.error());
   // 2. Without sound data there is no driver; the drain drops the requests.
-  auto driver = audio::SoundDriver::create(std::move(*banks));
+  auto driver = audio::SoundDriver::create(std::move(*banks), voice ? audio::voice_tables_of(**voice) : nullptr);
   if (!driver) {
     kLog.warn("no sound: {}", driver.error());
     return std::nullopt;
