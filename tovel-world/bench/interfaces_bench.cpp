@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench_timing.h"
 #include "frame_cast.h"
 #include "tovel/world/cast.h"
 
@@ -18,6 +19,7 @@ using tovel::world::CastGuard;
 using tovel::world::CastHolder;
 using tovel::world::bench::Direct;
 using tovel::world::bench::make_frame_cast;
+using tovel::world::bench::time_ns;
 
 constexpr int kCalls = 4096;
 
@@ -38,14 +40,6 @@ std::int32_t slot_calls(Cast* cast) {
   std::int32_t sum = 0;
   for (int i = 0; i < kCalls; ++i) sum += peer->script_signal(nullptr, static_cast<std::uint64_t>(i));
   return sum;
-}
-
-template <class F>
-double time_ns(F&& body) {
-  const auto t0 = std::chrono::steady_clock::now();
-  body();
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
 
 void BM_FrameOfSlotCalls(benchmark::State& state) {

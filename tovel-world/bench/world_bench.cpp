@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_timing.h"
 #include "load_fakes.h"
 #include "tovel/world/load.h"
 #include "tovel/world/world.h"
@@ -16,14 +17,7 @@
 namespace {
 
 using namespace tovel::world;
-
-template <class F>
-double time_ns(F&& body) {
-  const auto t0 = std::chrono::steady_clock::now();
-  body();
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count();
-}
+using tovel::world::bench::time_ns;
 
 LoadArgs town_args() {
   LoadArgs args;

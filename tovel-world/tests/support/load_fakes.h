@@ -16,7 +16,7 @@ namespace tovel::world::testing {
 // and, for a field, its saved state; `tag` tells fakes apart (a parked floor's number).
 class RecordingArea : public Area {
  public:
-  RecordingArea(AreaType type, int tag) : type_(type), tag(tag) {}
+  RecordingArea(AreaType type, int tag) : tag(tag), type_(type) {}
 
   AreaType type_id() const override { return type_; }
   const AreaCommon& base() const override { return common; }
