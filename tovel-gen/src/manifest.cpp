@@ -83,11 +83,6 @@ Group loaddisp_group() {
                "The loading display's words (`qrLoadDisp`): the towns' cards, the servers' symbols.", std::move(f)};
 }
 
-// A group whose fields a later transcription declares.
-Group declared(std::string name, std::string type_name, std::string doc) {
-  return Group{std::move(name), std::move(type_name), std::move(doc), {}, false};
-}
-
 std::vector<Group> build_groups() {
   std::vector<Group> g;
   g.push_back(title_group());
