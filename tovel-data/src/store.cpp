@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "tovel/data/chunk_store.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/fatal.h"
 
@@ -38,6 +39,23 @@ std::expected<std::vector<std::uint8_t>, std::string> read_whole(const std::file
     out.insert(out.end(), block, block + n);
   }
   ::close(fd);
+  return out;
+}
+
+// The container's and its chunk store's device, inode, size and change time; none when
+// either is missing, which leaves the failure to the open.
+std::optional<std::array<std::uint64_t, 8>> identity(const std::filesystem::path& container) {
+  std::array<std::uint64_t, 8> out{};
+  const std::filesystem::path files[] = {container, container.parent_path() / ChunkStore::kFileName};
+  for (std::size_t i = 0; i < 2; ++i) {
+    struct stat st {};
+    if (::stat(files[i].c_str(), &st) != 0) return std::nullopt;
+    out[4 * i] = static_cast<std::uint64_t>(st.st_dev);
+    out[4 * i + 1] = static_cast<std::uint64_t>(st.st_ino);
+    out[4 * i + 2] = static_cast<std::uint64_t>(st.st_size);
+    out[4 * i + 3] =
+        static_cast<std::uint64_t>(st.st_ctim.tv_sec) * 1000000000u + static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
+  }
   return out;
 }
 
@@ -79,12 +97,31 @@ Store::Path Store::dev_tables_dir(Volume volume) const {
   return source_root_ / "work" / "data" / std::string(volume.stem()) / "TABLES";
 }
 
+// Opening a container parses its whole table of entries, which costs more than reading
+// a group; so a container stays open for the next group while its files are unchanged.
+// Groups of one store fill on several threads at once: the open source is shared under
+// a pointer, and its reads are positioned reads with their own state per call.
+DataResult<std::shared_ptr<const DiscSource>> Store::open_disc(Volume volume, const Path& path) const {
+  const auto files = identity(path);
+  std::lock_guard lock(opening_);
+  std::optional<Opened>& slot = opened_[volume.index()];
+  if (files && slot && slot->path == path && slot->files == *files) return slot->source;
+  slot.reset();
+  auto source = DiscSource::open(path);
+  if (!source) return std::unexpected(std::move(source.error()));
+  auto shared = std::make_shared<const DiscSource>(std::move(*source));
+  // An image is not kept: it opens cheaply, and its port folder is found anew at each
+  // open. Nor is a container whose files were not seen before the open.
+  if (files && shared->is_container()) slot = Opened{path, *files, shared};
+  return shared;
+}
+
 GroupBytes Store::read_from_disc_or_dev(Volume volume, Group group) const {
   const std::string inner = fmt::format("{}/{}", kTablesFolder, file_name(group));
   if (auto path = disc(volume)) {
-    auto source = DiscSource::open(*path);
+    auto source = open_disc(volume, *path);
     if (!source) return std::unexpected(fmt::format("{}: {}", path->string(), source.error().display()));
-    auto bytes = source->read(inner);
+    auto bytes = (*source)->read(inner);
     if (!bytes) return std::unexpected(fmt::format("{} {}: {}", path->string(), inner, bytes.error().display()));
     return std::move(*bytes);
   }

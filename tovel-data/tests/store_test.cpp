@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -237,6 +238,45 @@ TEST_F(StoreTest, ADiscThatGoesAwayStopsAndCachesNothing) {
   EXPECT_TRUE(gone.error().starts_with(disc.string() + ": ")) << gone.error();
   fs::rename(aside, disc);
   EXPECT_EQ(store_->group<Note>(vol(2), Group::Race, &Note::read).number, 9u);
+}
+
+// The container stays open between groups, yet a read after its files change sees the
+// change exactly as a fresh store would: a build's replacement, a removal, a broken file.
+TEST_F(StoreTest, AContainerKeptOpenIsReadAfreshOnceItsFilesChange) {
+  const auto next = test::write_container(root_ / "next", vol(3), {{"TOVEL/TABLES/book.bin", note_bytes(2, "new")}});
+  const auto replace = [&](const fs::path& disc) {
+    fs::rename(next.parent_path() / "chunks.pak", disc.parent_path() / "chunks.pak");
+    fs::rename(next, disc);
+  };
+  const auto remove = [](const fs::path& disc) { fs::remove(disc); };
+  const auto remove_chunks = [](const fs::path& disc) { fs::remove(disc.parent_path() / "chunks.pak"); };
+  const auto overwrite = [](const fs::path& disc) { test::write_file(disc, Bytes(1000, 0)); };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    bool readable;
+  } cases[] = {{"replaced", replace, true},
+               {"removed", remove, false},
+               {"chunks_removed", remove_chunks, false},
+               {"overwritten", overwrite, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = root_ / c.name;
+    const auto disc = test::write_container(folder, vol(3), {{"TOVEL/TABLES/book.bin", note_bytes(1, "old")},
+                                                             {"TOVEL/TABLES/race.bin", note_bytes(3, "race")}});
+    Store kept(root_);
+    kept.set_disc(vol(3), disc);
+    ASSERT_EQ(kept.read_group_bytes_checked(vol(3), Group::Race), note_bytes(3, "race"));
+    EXPECT_EQ(kept.read_group_bytes_checked(vol(3), Group::Book), note_bytes(1, "old"));
+    c.change(disc);
+    Store fresh(root_);
+    fresh.set_disc(vol(3), disc);
+    EXPECT_EQ(kept.read_group_bytes_checked(vol(3), Group::Book), fresh.read_group_bytes_checked(vol(3), Group::Book));
+    if (c.readable)
+      EXPECT_EQ(kept.read_group_bytes_checked(vol(3), Group::Book), note_bytes(2, "new"));
+    else
+      EXPECT_FALSE(kept.read_group_bytes_checked(vol(3), Group::Book));
+  }
 }
 
 TEST(StoreDeathTest, CurrentWithNothingStopsNamingTheFirstVolume) {

@@ -31,9 +31,14 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/error.h"
 #include "tovel/data/table_reader.h"
 #include "tovel/data/tables.h"
 #include "tovel/data/volume.h"
+
+namespace tovel {
+class DiscSource;
+}
 
 namespace tovel::store {
 
@@ -173,10 +178,21 @@ class Store {
   static const LoadedGroup* or_stop(std::expected<const LoadedGroup*, std::string> loaded);
   [[noreturn]] static void wrong_type();
 
+  // A registered container kept open between group reads, with what its two files were
+  // when it opened: a build replaces both by renames, and a changed file is opened anew.
+  struct Opened {
+    Path path;
+    std::array<std::uint64_t, 8> files{};  // device, inode, size and change time of each
+    std::shared_ptr<const DiscSource> source;
+  };
+  DataResult<std::shared_ptr<const DiscSource>> open_disc(Volume volume, const Path& path) const;
+
   Path source_root_;
   ByteSource source_;
-  mutable std::mutex registry_;  // the store's one lock: guards discs_ only
+  mutable std::mutex registry_;  // guards discs_ only
   std::array<std::optional<Path>, Volume::kCount> discs_;
+  mutable std::mutex opening_;  // guards opened_ only; never held with registry_
+  mutable std::array<std::optional<Opened>, Volume::kCount> opened_;
   std::array<std::array<Cell, Volume::kCount + 1>, kGroupCount> cells_;
 };
 
