@@ -3,9 +3,9 @@
 // console's, because the volumes' edges decide which pixels count as shadowed.
 #include "tovel/desktop/vu1.h"
 
-
 #include "tovel/data/ps2f.h"
 #include "tovel/data/shadow.h"
+#include "tovel/data/shadow_vertex.h"
 
 namespace tovel::desktop::vu1 {
 namespace {
@@ -13,24 +13,15 @@ namespace {
 using ps2f::Mat4;
 using ps2f::Vec4;
 
-constexpr std::uint32_t kOne = 0x3F800000u;
 // Where the clipping stage keeps its buffers in the vector unit's memory.
 constexpr std::int64_t kInput = 505, kFront = 493, kBack = 499, kClipA = 520, kClipB = 505;
 
 using Polygon = std::vector<Vec4>;  // points before the divide by w
 
-bool negative(std::uint32_t a) { return (a & 0x80000000u) != 0; }
-
-
 // Pair B for a triangle turning one way on the target (a cross product of 0 or more),
 // pair A for the other.
 const RegisterPair& pick(const ShadowTransform& t, const Vec4& a, const Vec4& b, const Vec4& c) {
   return ps2f::lt(shadow::turn(a, b, c), 0) ? t.pair_a : t.pair_b;
-}
-
-bool in_guard(const ShadowTransform& t, const Vec4& p) {
-  return ps2f::le(t.guard_lower.x, p.x) && ps2f::le(p.x, t.guard_upper.x) && ps2f::le(t.guard_lower.y, p.y) &&
-         ps2f::le(p.y, t.guard_upper.y) && ps2f::le(t.guard_lower.w, p.w) && ps2f::le(p.w, t.guard_upper.w);
 }
 
 Vertex words(const Vec4& p, std::uint32_t last) {
@@ -41,21 +32,25 @@ Vertex words(const Vec4& p, std::uint32_t last) {
 // A mesh vertex taken through the shadow matrix, as it is or moved by the extrusion:
 // the point before the divide, after it, and the guard test. Every face and edge that
 // names the vertex gets the same values, so each is computed once per draw.
-struct Projected {
-  Vec4 q, d;
+struct Projected : shadow::ShadowVertex {
   Vertex words{};  // X, Y, Z of d in 12.4 fixed point; the last word is the caller's
-  bool inside = false;
 
   Vertex with(std::uint32_t last) const { return {words[0], words[1], words[2], last}; }
 };
+
+// The same for three mesh vertices.
+const RegisterPair& pick(const ShadowTransform& t, const Projected& a, const Projected& b, const Projected& c) {
+  return shadow::turns_negative(a, b, c) ? t.pair_a : t.pair_b;
+}
 
 class Projections {
  public:
   // Every shadowed character builds its volume every frame, so the slots of a thread's
   // draws are kept and only the marks of what is computed start again: no allocation
   // and no clearing of a few dozen kilobytes per draw.
-  Projections(const ShadowMesh& mesh, const ShadowTransform& t) : mesh_(mesh), t_(t) {
-    const std::size_t n = mesh.positions.size();
+  Projections(const ShadowMesh& mesh, const ShadowTransform& t)
+      : mesh_(mesh), count_(mesh.positions.size()), projector_(t.matrix, t.offset, t.guard_lower, t.guard_upper) {
+    const std::size_t n = count_;
     if (kept_slots.size() < n) kept_slots.resize(n);
     kept_marks.assign(n, 0);
     slots_ = kept_slots.data();
@@ -64,34 +59,26 @@ class Projections {
 
   // None for an index past the vertex list.
   const Projected* at(std::uint32_t index, bool moved) {
-    if (index >= mesh_.positions.size()) return nullptr;
+    if (index >= count_) return nullptr;
     Slot& v = slots_[index];
-    std::uint8_t& mark = marks_[index];
     Projected& p = moved ? v.moved : v.still;
     const std::uint8_t done = moved ? kMovedDone : kStillDone;
-    if (!(mark & done)) {
-      // Both forms start from the same position in object units: converted once.
-      if (!(mark & kConverted)) {
-        const auto& m = mesh_.positions[index];
-        v.object = {shadow::itof12(m[0]), shadow::itof12(m[1]), shadow::itof12(m[2]), kOne};
-      }
-      p.q = Mat4::apply(t_.matrix, moved ? Vec4::add(v.object, t_.offset) : v.object);
-      p.d = shadow::perspective_divide(p.q);
-      p.inside = in_guard(t_, p.d);
-      p.words = words(p.d, 0);
-      mark |= done | kConverted;
+    if (!(marks_[index] & done)) [[unlikely]] {
+      static_cast<shadow::ShadowVertex&>(p) = projector_.project(mesh_.positions[index], moved);
+      p.words = {std::uint32_t(p.fixed[0]), std::uint32_t(p.fixed[1]), std::uint32_t(p.fixed[2]), 0};
+      marks_[index] |= done;
     }
     return &p;
   }
 
  private:
-  static constexpr std::uint8_t kStillDone = 1, kMovedDone = 2, kConverted = 4;
+  static constexpr std::uint8_t kStillDone = 1, kMovedDone = 2;
   struct Slot {
     Projected still, moved;
-    Vec4 object;
   };
   const ShadowMesh& mesh_;
-  const ShadowTransform& t_;
+  const std::size_t count_;
+  shadow::ShadowProjector projector_;
   static thread_local std::vector<Slot> kept_slots;
   static thread_local std::vector<std::uint8_t> kept_marks;
   Slot* slots_ = nullptr;
@@ -117,6 +104,38 @@ struct Buffer {
   }
 };
 
+// The records of one draw, written over those of the thread's earlier draws: a frame's
+// volumes reuse their batches' lists instead of allocating them again.
+class Records {
+ public:
+  explicit Records(VolumeBatch& list) : list_(list) {}
+
+  // The next record as an empty T; it stays valid until the next call.
+  template <class T>
+  T& next() {
+    if (used_ < list_.size()) {
+      VolumeRecord& r = list_[used_++];
+      if (T* kept = std::get_if<T>(&r)) {
+        empty(*kept);
+        return *kept;
+      }
+      return r.emplace<T>();
+    }
+    ++used_;
+    return std::get<T>(list_.emplace_back(std::in_place_type<T>));
+  }
+  std::span<const VolumeRecord> written() const { return {list_.data(), used_}; }
+
+ private:
+  static void empty(CapBatch& b) { b.triangles.clear(); }
+  static void empty(SideBatch& b) { b.quads.clear(); }
+  static void empty(RegisterHeader&) {}
+  static void empty(ClippedPolygon& p) { p.vertices.clear(); }
+
+  VolumeBatch& list_;
+  std::size_t used_ = 0;
+};
+
 // Keeps the part of the polygon on the plane's inner side (a distance of 0 or more).
 Polygon clip_plane(VuMemory& mem, const ShadowTransform& t, int plane, const Polygon& in, std::int64_t base) {
   Buffer out{{}, base};
@@ -132,7 +151,7 @@ Polygon clip_plane(VuMemory& mem, const ShadowTransform& t, int plane, const Pol
   return std::move(out.points);
 }
 
-void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& list, VolumeBatch& out) {
+void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& list, Records& out) {
   const Vec4& light = t.light_point;
   const std::uint32_t lw = light.w;
   for (const Polygon& poly : list) {
@@ -157,57 +176,64 @@ void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& l
       const Vec4 a = shadow::perspective_divide((*part)[0]), b = shadow::perspective_divide((*part)[1]),
                  c = shadow::perspective_divide((*part)[2]);
       const RegisterPair pair = pick(t, a, b, c);
-      out.emplace_back(RegisterHeader{pair});
+      out.next<RegisterHeader>().pair = pair;
       Polygon kept = *part;
       for (int plane = 0; plane < 4 && !kept.empty(); ++plane)
         kept = clip_plane(mem, t, plane, kept, plane % 2 == 0 ? kClipA : kClipB);
       if (kept.empty()) continue;
-      ClippedPolygon cp;
+      ClippedPolygon& cp = out.next<ClippedPolygon>();
       cp.pair = pair;
       cp.vertices.reserve(kept.size());
       for (std::size_t i = 0; i < kept.size(); ++i)
         cp.vertices.push_back(words(shadow::perspective_divide(kept[i]), i < 2 ? kNoKick : kDraws));
-      out.emplace_back(std::move(cp));
     }
   }
 }
 
-void caps(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, VolumeBatch& out) {
+// The polygons of a batch that need clipping, kept from batch to batch.
+thread_local std::vector<Polygon> kept_clips;
+
+void caps(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, Records& out) {
   for (std::size_t start = 0; start < mesh.faces.size(); start += kBatch) {
-    CapBatch batch;
-    batch.triangles.reserve(kBatch);
-    std::vector<Polygon> clips;
     const std::size_t end = std::min(mesh.faces.size(), start + kBatch);
+    CapBatch& batch = out.next<CapBatch>();
+    batch.triangles.reserve(kBatch);
+    std::vector<Polygon>& clips = kept_clips;
+    clips.clear();
+    const std::span<const std::uint32_t> facing = mem.facing_list();
     for (std::size_t f = start; f < end; ++f) {
       const auto& face = mesh.faces[f];
       // Faces that look away from the light make the far cap.
-      const bool moved = mem.read(VuMemory::kFacing + face.plane) == 0;
+      const bool moved = (face.plane < facing.size() ? facing[face.plane] : 0) == 0;
       const Projected* a = points.at(face.vertices[0], moved);
       const Projected* b = points.at(face.vertices[1], moved);
       const Projected* c = points.at(face.vertices[2], moved);
       if (!a || !b || !c) continue;
       const bool inside = a->inside && b->inside && c->inside;
       batch.triangles.push_back(
-          {pick(t, a->d, b->d, c->d), {a->with(0), b->with(0), c->with(inside ? kDraws : kNoKick)}});
+          {pick(t, *a, *b, *c), {a->with(0), b->with(0), c->with(inside ? kDraws : kNoKick)}});
       if (!inside) clips.push_back({a->q, b->q, c->q});
     }
-    out.emplace_back(std::move(batch));
     clip(mem, t, clips, out);
   }
 }
 
-void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, VolumeBatch& out) {
+void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, Records& out) {
   for (std::size_t start = 0; start < mesh.edges.size(); start += kBatch) {
-    SideBatch batch;
-    batch.quads.reserve(kBatch);
-    std::vector<Polygon> clips;
     const std::size_t end = std::min(mesh.edges.size(), start + kBatch);
+    SideBatch& batch = out.next<SideBatch>();
+    batch.quads.reserve(kBatch);
+    std::vector<Polygon>& clips = kept_clips;
+    clips.clear();
+    const std::span<const std::uint32_t> facing = mem.facing_list();
     for (std::size_t e = start; e < end; ++e) {
       const auto& edge = mesh.edges[e];
-      const std::uint32_t f1 = mem.read(VuMemory::kFacing + edge.plane);
-      const std::int64_t n = edge.shared == 1 ? std::int64_t(edge.other_plane) + VuMemory::kFacing
-                                              : VuMemory::kFacing - 1 - std::int64_t(edge.other_plane);
-      if (f1 == mem.read(n)) continue;
+      const std::uint32_t f1 = edge.plane < facing.size() ? facing[edge.plane] : 0;
+      // A shared edge's neighbour is a facing entry; another code reaches below the list,
+      // into the carry table or below it.
+      const std::uint32_t f2 = edge.shared == 1 ? (edge.other_plane < facing.size() ? facing[edge.other_plane] : 0)
+                                                : mem.read(VuMemory::kFacing - 1 - std::int64_t(edge.other_plane));
+      if (f1 == f2) continue;
       // Wound so that the quad faces out of the volume whichever side is lit.
       const std::uint32_t ia = f1 == 0 ? edge.second : edge.first, ib = f1 == 0 ? edge.first : edge.second;
       const std::array<const Projected*, 4> p = {points.at(ia, false), points.at(ib, false), points.at(ia, true),
@@ -216,10 +242,9 @@ void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Proj
       const bool inside = p[0]->inside && p[1]->inside && p[2]->inside && p[3]->inside;
       const std::uint32_t last = inside ? kDraws : kNoKick;
       batch.quads.push_back({{p[0]->with(kNoKick), p[1]->with(kNoKick), p[2]->with(last), p[3]->with(last)},
-                             pick(t, p[0]->d, p[1]->d, p[2]->d)});
+                             pick(t, *p[0], *p[1], *p[2])});
       if (!inside) clips.push_back({p[0]->q, p[1]->q, p[3]->q, p[2]->q});
     }
-    out.emplace_back(std::move(batch));
     clip(mem, t, clips, out);
   }
 }
@@ -244,10 +269,7 @@ void VuMemory::write(std::int64_t address, std::uint32_t word) {
 }
 
 std::uint32_t facing(const ps2f::Vec4& d, const std::array<std::int32_t, 3>& plane) {
-  const std::uint32_t nx = ps2f::from_i32(plane[0]), ny = ps2f::from_i32(plane[1]), nz = ps2f::from_i32(plane[2]);
-  const std::uint32_t v =
-      ps2f::add(ps2f::add(ps2f::mul(d.x, nx), ps2f::mul(d.z, nz)), ps2f::add(0, ps2f::mul(d.y, ny)));
-  return negative(v) ? 0x80u : 0u;
+  return shadow::facing_of(d, plane);
 }
 
 std::uint32_t clip_distance(const ShadowTransform& t, int plane, const ps2f::Vec4& p) {
@@ -259,22 +281,32 @@ std::uint32_t clip_distance(const ShadowTransform& t, int plane, const ps2f::Vec
   }
 }
 
-VolumeBatch shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t) {
-  std::vector<std::uint32_t> faces;
-  faces.reserve(mesh.planes.size());
-  for (const auto& plane : mesh.planes) faces.push_back(facing(t.light_direction, plane));
+std::span<const VolumeRecord> shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t, VolumeBatch& kept) {
+  std::vector<std::uint32_t> faces(mesh.planes.size());
+  shadow::facings(t.light_direction, mesh.planes, faces);
   VuMemory mem(std::move(faces));
-  // One record a batch when nothing needs clipping, the usual case: reserved up front so
-  // that the list is not regrown every frame.
-  VolumeBatch out;
-  out.reserve((mesh.faces.size() + kBatch - 1) / kBatch + (mesh.edges.size() + kBatch - 1) / kBatch);
+  // One record a batch when nothing needs clipping, the usual case.
+  kept.reserve((mesh.faces.size() + kBatch - 1) / kBatch + (mesh.edges.size() + kBatch - 1) / kBatch);
+  Records out(kept);
   Projections points(mesh, t);
   caps(mesh, t, mem, points, out);
   sides(mesh, t, mem, points, out);
+  return out.written();
+}
+
+VolumeBatch shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t) {
+  VolumeBatch out;
+  const std::size_t n = shadow_volume(mesh, t, out).size();
+  out.erase(out.begin() + std::ptrdiff_t(n), out.end());
   return out;
 }
 
 void append_triangles(const VolumeBatch& volume, const ShadowTransform& t, std::uint64_t front,
+                      std::vector<gs::ShadowTriangle>& out) {
+  append_triangles(std::span<const VolumeRecord>(volume), t, front, out);
+}
+
+void append_triangles(std::span<const VolumeRecord> volume, const ShadowTransform& t, std::uint64_t front,
                       std::vector<gs::ShadowTriangle>& out) {
   const auto ofx = std::int32_t(t.xyoffset & 0xFFFF), ofy = std::int32_t((t.xyoffset >> 32) & 0xFFFF);
   auto draws = [](const Vertex& v) { return (v[3] & 0x8000u) == 0; };

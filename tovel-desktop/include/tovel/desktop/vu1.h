@@ -7,6 +7,7 @@
 // the renderer's shadow triangles.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -58,6 +59,8 @@ class VuMemory {
   std::uint32_t read(std::int64_t address) const;
   void write(std::int64_t address, std::uint32_t word);
   std::size_t facing_count() const { return facing_.size(); }
+  // The facing entries as they stand: read(kFacing + i) for every i below facing_count().
+  std::span<const std::uint32_t> facing_list() const { return facing_; }
 
  private:
   std::array<std::uint32_t, kFacing - kCarry> carry_{};
@@ -74,10 +77,15 @@ std::uint32_t clip_distance(const ShadowTransform& t, int plane, const ps2f::Vec
 
 // The volume records of one draw, in the order the vector unit produced them.
 VolumeBatch shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t);
+// The same written over `kept`, whose records and lists are reused from draw to draw: the
+// draw's records are the first ones, as many as returned.
+std::span<const VolumeRecord> shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t, VolumeBatch& kept);
 
 // The draw's records as the renderer's triangles, appended to `out`; `front` is the
 // register value that marks a primitive counting up.
 void append_triangles(const VolumeBatch& volume, const ShadowTransform& t, std::uint64_t front,
+                      std::vector<gs::ShadowTriangle>& out);
+void append_triangles(std::span<const VolumeRecord> volume, const ShadowTransform& t, std::uint64_t front,
                       std::vector<gs::ShadowTriangle>& out);
 
 }  // namespace tovel::desktop::vu1
