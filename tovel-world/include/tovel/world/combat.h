@@ -4,11 +4,15 @@
 // counter, the world's own generator, the gimmicks and town encounters the load hands
 // in, and the scene's (character id, slot) list with each slot's status byte. World
 // combat keeps the rest of its state beside these when it lands.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "tovel/battle/scene.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/world/records.h"
 
@@ -25,10 +29,55 @@ struct ModelRecord;
 
 namespace tovel::world {
 
+// World combat's operations that the world calls (combat_ops.h).
+class CombatOps;
+
 struct SceneEntry {
   std::int32_t id = 0;
   std::uint64_t slot = 0;
   friend bool operator==(const SceneEntry&, const SceneEntry&) = default;
+};
+
+// The party's scene slots: three (present, slot) places, the three ids and the count.
+struct PartyRecord {
+  struct Place {
+    bool present = false;
+    battle::Slot slot = 0;
+  };
+  std::array<Place, 3> places{};
+  std::array<std::int32_t, 3> ids{-1, -1, -1};
+  std::int32_t count = 0;
+};
+
+// A member's party-AI record as the world reads it: its AI id and whether the AI holds
+// the member.
+struct MemberAi {
+  std::uint16_t ai_id = 0xFFFF;
+  std::uint8_t hold = 0;
+};
+
+// The world's own record of a character in the scene; the first byte is the flag the
+// sync records carry.
+struct MemberRecord {
+  std::uint8_t flag = 0;
+};
+
+// A status the talk host's frame hook applies once its frames have run out.
+struct StatusTimer {
+  bool active = false;
+  battle::Slot slot = 0;
+  std::array<std::int32_t, 2> value{};
+  std::int32_t count = 0;
+};
+
+// Whether the party is alert: 0 calm, 1 alert, 2 calming; the frames the state holds;
+// the range foes alert at (console float, negative: unlimited).
+struct AlertState {
+  static constexpr std::uint32_t kDefaultRange = 0x45098000u;  // 2200.0
+  std::int32_t state = 0;
+  std::int32_t hold = 0;
+  std::uint32_t range = kDefaultRange;
+  friend bool operator==(const AlertState&, const AlertState&) = default;
 };
 
 struct CombatState {
@@ -45,6 +94,23 @@ struct CombatState {
   WorldRandom world_random;
   Mt19937 mt;
   std::uint16_t mt_counter = 0;
+
+  battle::Scene scene;
+  std::optional<battle::Slot> player_slot;
+  std::map<battle::Slot, battle::FollowAi> follow;
+  std::map<battle::Slot, MemberAi> member_ai;
+  std::map<battle::Slot, MemberRecord> members;
+  std::vector<battle::Fighter> fighters;
+  PartyRecord party;
+  battle::PartyChains chains;
+  std::array<StatusTimer, 16> status_timers{};
+  AlertState alert;
+  // Set by the first run of the area entry step.
+  std::uint8_t entry_done = 0;
+  // The negation of the party hold.
+  std::uint8_t hold = 1;
+  // World combat's operations; none until world combat is installed (combat_ops).
+  std::shared_ptr<CombatOps> ops;
 
   // An empty scene and lists, an unseeded battle generator and the given world
   // generator state.

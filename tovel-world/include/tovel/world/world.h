@@ -33,6 +33,8 @@ namespace tovel::world {
 struct LoadArgs;
 struct LoadFailure;
 class WorldNeighbours;
+struct CombatContext;
+struct CombatInputs;
 
 struct PlayerModel {
   std::shared_ptr<const combat::ModelRecord> record;
@@ -174,6 +176,15 @@ class WorldState {
 
   // The triangles of the point strip, or none when no triangle is left.
   std::optional<PolygonItem> polygon_item(std::span<const PolygonPoint> points) const;
+
+  // What every caller of the combat context collects (combat_ops.h).
+  CombatInputs combat_inputs() const;
+  // World combat's record of the frame: the area's grid, point and room, the camera,
+  // the save image, the caller's 32 bytes and the inputs.
+  static CombatContext combat_context(Area& area, const FollowCamera& camera, SaveData& save,
+                                      const std::array<std::uint8_t, 32>& caller, const CombatInputs& inputs);
+  // Whether no member of the party's first two chains is busy.
+  bool party_idle() const;
 };
 
 // The save record that outlives the world: a copy of the embedded one with the live

@@ -1,0 +1,177 @@
+#pragma once
+// What the world asks of world combat beyond the fields of its state: the area entry
+// step, the boss's files and set-up, world actions, status effects, the flow's current
+// action and the party AI's messages. World combat installs its own operations in the
+// combat state; until it has, `NoCombatOps` answers as an area without any battle.
+// Also the record world combat's frame steps are handed (`CombatContext`) and the
+// world's questions about the party's chains.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tovel/battle/scene.h"
+#include "tovel/data/archive.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/data/savedata.h"
+#include "tovel/world/area.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/world_parts.h"
+
+namespace tovel::combat {
+// A boss's files: its QRS files, its effect set and its object lists.
+struct BossRecord;
+}  // namespace tovel::combat
+
+namespace tovel::world {
+
+class WorldState;
+class NpcCast;
+struct FollowCamera;
+struct PlacementRecord;
+
+// What the world hands world combat's steps each frame.
+struct CombatContext {
+  std::vector<std::uint8_t> grid;
+  AreaRecord area_record;
+  AreaCommon* common = nullptr;
+  const FollowCamera* camera = nullptr;
+  SaveData* save = nullptr;
+  std::array<std::uint8_t, 32> caller{};
+  TownState place;
+  // The area's point, or zero.
+  ps2f::Vec4 point;
+  std::array<std::uint32_t, 2> cleared{};
+  std::int32_t event_id = -1;
+  std::uint32_t event_flags = 0;
+  // The room rectangle's position and size, or zero.
+  std::array<std::int32_t, 2> room_position{};
+  std::int32_t room_size = 0;
+  std::uint8_t menu_only = 0;
+  std::uint8_t camera_flag = 0;
+  std::uint8_t has_target = 0;
+  std::uint8_t common_flag = 0;
+  std::uint8_t cleared_byte = 0;
+  std::uint8_t party_free = 0;
+};
+
+// What each caller of the combat context collects from the world.
+struct CombatInputs {
+  TownState place;
+  std::int32_t event_id = -1;
+  std::uint32_t event_flags = 0;
+  AreaRecord area_record;
+  std::uint8_t menu_only = 0;
+  bool has_target = false;
+  std::uint8_t party_free = 1;
+};
+
+// The boss fight's parameters, starting from the battle's defaults.
+struct BossParams {
+  std::array<std::uint64_t, 3> words{};
+  std::array<std::int32_t, 2> values{};
+  std::uint64_t one = 1;
+  std::array<std::int32_t, 2> pair{-1, 1};
+  std::uint64_t zero = 0;
+  // The seventh byte is 1.
+  std::uint64_t last = std::uint64_t{1} << 48;
+  // What the area entry step adds: the place kind, then the event id and its flag word.
+  std::array<std::int32_t, 3> added{};
+  friend bool operator==(const BossParams&, const BossParams&) = default;
+};
+BossParams boss_params_default();
+
+// What the entry step's own bookkeeping is given besides the world.
+struct CombatEntryContext {
+  NpcCast* npcs = nullptr;
+  std::uint8_t volume = 0;
+  std::int32_t kind = 0;
+  std::int32_t value = 0;
+  ps2f::Vec4 player;
+  std::unordered_map<std::uint64_t, std::uint64_t> bookkeeping;
+};
+
+// The lists the entry step sees and may change.
+struct CombatEntryLists {
+  std::vector<FileEntry> list_a;
+  std::vector<FileEntry> list_b;
+  std::vector<PlacementRecord>* placements = nullptr;
+};
+
+// What the entry objects decided: an entry point and a boss number, each optional.
+struct CombatEntryAnswer {
+  std::optional<std::array<std::int32_t, 2>> point;
+  std::optional<std::uint32_t> boss;
+};
+
+class CombatOps {
+ public:
+  virtual ~CombatOps() = default;
+
+  // Places the area's entry objects and encounters once: the first run sets the
+  // entry-done flag; while it is set the layouts are dropped and nothing is answered.
+  virtual CombatEntryAnswer combat_entry_step(WorldState& world, CombatContext& context, const EntryParams& params,
+                                              CombatEntryLists& lists, const EncounterLayout& layout,
+                                              CombatEntryContext& entry) {
+    (void)context; (void)params; (void)lists; (void)layout; (void)entry;
+    world_entry_done(world);
+    return {};
+  }
+  virtual std::expected<std::shared_ptr<const combat::BossRecord>, std::string> load_boss_files(
+      const ArchiveRef& assets, std::uint32_t boss, std::uint32_t boss_value, std::int32_t area_value) {
+    (void)assets; (void)boss; (void)boss_value; (void)area_value;
+    return std::unexpected(std::string("world combat is not ported yet"));
+  }
+  virtual void boss_setup(WorldState& world, std::shared_ptr<const combat::BossRecord> boss, const ps2f::Vec4& point,
+                          const BossArena& arena, const BossParams& params, FollowCamera& camera, bool flag) {
+    (void)world; (void)boss; (void)point; (void)arena; (void)params; (void)camera; (void)flag;
+  }
+  virtual void start_world_action(WorldState& world, battle::Slot actor, std::optional<battle::Slot> target,
+                                  std::int32_t value) {
+    (void)world; (void)actor; (void)target; (void)value;
+  }
+  virtual void apply_status_effect(WorldState& world, battle::Slot target, std::optional<battle::Slot> source,
+                                   std::uint32_t kind, std::array<std::int32_t, 2> value, AreaCommon& common,
+                                   const Bounds& bounds) {
+    (void)world; (void)target; (void)source; (void)kind; (void)value; (void)common; (void)bounds;
+  }
+  // The battle flow's action the slot carries out, 0 when none.
+  virtual std::uint32_t current_action(const WorldState& world, battle::Slot slot) const {
+    (void)world; (void)slot;
+    return 0;
+  }
+  // The party AI's message post: whether a member took it, -1 when it waits or no slot
+  // was free.
+  virtual std::int32_t post_party_message(WorldState& world, std::int32_t message, std::uint16_t sender,
+                                          std::int16_t receiver, std::int16_t value, std::uint16_t delay,
+                                          std::int32_t value2, std::uint64_t a, std::uint64_t b) {
+    (void)world; (void)message; (void)sender; (void)receiver; (void)value; (void)delay; (void)value2; (void)a; (void)b;
+    return -1;
+  }
+
+ protected:
+  // Marks the world's entry as done, as every entry step does on its first run.
+  static void world_entry_done(WorldState& world);
+};
+
+// The operations of an area without world combat.
+class NoCombatOps final : public CombatOps {};
+
+// The combat state's operations, or NoCombatOps when none are installed.
+CombatOps& combat_ops(const CombatState& combat);
+
+// The area bounds world combat and status effects work within: the area's own when it
+// has them, else 0 to 60000 on both axes in a dungeon (kind 2), else -24000 to 24000.
+Bounds combat_bounds(const AreaCommon& common, const TownState& place);
+
+// Whether no member of chain 0 or 1 stands on the cell.
+bool cell_free_of_party(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters,
+                        std::array<std::int32_t, 2> cell);
+// Whether no member of chain 0 or 1 is busy.
+bool party_idle(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters);
+
+}  // namespace tovel::world

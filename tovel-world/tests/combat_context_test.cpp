@@ -1,0 +1,215 @@
+#include "tovel/world/combat_ops.h"
+
+#include <gtest/gtest.h>
+
+#include "support/load_fakes.h"
+#include "tovel/world/story_map.h"
+#include "tovel/world/world.h"
+
+namespace tovel::world {
+namespace {
+
+using battle::ChainLink;
+using battle::Fighter;
+using battle::FighterRecord;
+
+// Chain 0: slots 0 (a live fighter) and 1 (boxed in its link); chain 1: slot 2; chain 2
+// (never asked): slot 3.
+struct ChainFixture {
+  battle::PartyChains chains;
+  std::vector<Fighter> fighters = std::vector<Fighter>(4);
+  ChainFixture() {
+    chains.heads[0] = {true, 0, 0};
+    chains.heads[1] = {true, 2, 5};
+    chains.heads[2] = {true, 3, 5};
+    chains.links = {{true, 1, 9, 2, {{10, 11}, 0, 0}}};
+    fighters[0] = {0, {{1, 2}, 0, 0}};
+    fighters[2] = {1, {{3, 4}, 0, 0}};
+    fighters[3] = {0, {{5, 6}, 1, 0}};
+  }
+};
+
+TEST(PartyChains, CellFreeOfPartyAsksChainsZeroAndOne) {
+  ChainFixture f;
+  struct Case {
+    const char* name;
+    std::array<std::int32_t, 2> cell;
+    bool free;
+  } kCases[] = {
+      {"a live fighter of chain 0", {1, 2}, false},
+      {"a record boxed in chain 0's link", {10, 11}, false},
+      {"chain 1's head", {3, 4}, false},
+      {"chain 2 is not asked", {5, 6}, true},
+      {"nobody there", {0, 0}, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cell_free_of_party(f.chains, f.fighters, c.cell), c.free);
+  }
+  // A vacant fighter entry whose link boxes nothing has no record at all.
+  f.fighters[0].tag = Fighter::kVacant;
+  EXPECT_TRUE(cell_free_of_party(f.chains, f.fighters, {1, 2}));
+}
+
+TEST(PartyChains, PartyIdleUntilAMemberOfTheFirstTwoChainsIsBusy) {
+  ChainFixture f;
+  // Slot 3 is busy but only in chain 2.
+  EXPECT_TRUE(party_idle(f.chains, f.fighters));
+  f.chains.links[0].boxed.busy = 1;
+  EXPECT_FALSE(party_idle(f.chains, f.fighters));
+  f.chains.links[0].boxed.busy = 0;
+  f.fighters[2].record.busy = 1;
+  WorldState world;
+  world.combat.chains = f.chains;
+  world.combat.fighters = f.fighters;
+  EXPECT_FALSE(world.party_idle());
+}
+
+// An area answering the combat context's questions and noting the room it was asked.
+class CombatArea final : public testing::RecordingArea {
+ public:
+  CombatArea() : RecordingArea(AreaType::Dungeon, 0) {}
+  std::optional<ps2f::Vec4> combat_point() const override { return point; }
+  std::vector<std::uint8_t> combat_grid() const override { return {1, 2, 3}; }
+  std::optional<RoomRect> room_bounds(std::int32_t room) const override {
+    asked_room = room;
+    return rect;
+  }
+  std::optional<ps2f::Vec4> point;
+  std::optional<RoomRect> rect;
+  mutable std::int32_t asked_room = -99;
+};
+
+TEST(CombatContext, TakesTheAreasAnswersAndTheInputsInOrder) {
+  CombatArea area;
+  area.common.flags = 0x101;
+  area.point = ps2f::Vec4{1, 2, 3, 4};
+  area.rect = RoomRect{5, 6, 7};
+  FollowCamera camera;
+  camera.lock_flag = 9;
+  SaveData save = SaveData::zeroed();
+  WorldState world;
+  world.place.room = 12;
+  world.event_id = 66;
+  world.event_flags = 3;
+  world.talk_gates = {1, 1, 0, 0};
+  world.talk.current = CharRef::npc(4);
+  world.flags.party_free = 0;
+  world.area_record.code = 77;
+  std::array<std::uint8_t, 32> caller{};
+  caller[31] = 0xAB;
+
+  const CombatContext c = WorldState::combat_context(area, camera, save, caller, world.combat_inputs());
+  EXPECT_EQ(area.asked_room, 12);
+  EXPECT_EQ(c.grid, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(c.area_record.code, 77);
+  EXPECT_EQ(c.common, &area.common);
+  EXPECT_EQ(c.camera, &camera);
+  EXPECT_EQ(c.save, &save);
+  EXPECT_EQ(c.caller[31], 0xAB);
+  EXPECT_EQ(c.place.room, 12);
+  EXPECT_EQ(c.point, (ps2f::Vec4{1, 2, 3, 4}));
+  EXPECT_EQ(c.event_id, 66);
+  EXPECT_EQ(c.event_flags, 3u);
+  EXPECT_EQ(c.room_position, (std::array<std::int32_t, 2>{5, 6}));
+  EXPECT_EQ(c.room_size, 7);
+  EXPECT_EQ(c.menu_only, 1);
+  EXPECT_EQ(c.camera_flag, 9);
+  EXPECT_EQ(c.has_target, 1);
+  EXPECT_EQ(c.common_flag, 1);
+  EXPECT_EQ(c.cleared_byte, 0);
+  EXPECT_EQ(c.party_free, 0);
+
+  // Without a point or a room both are zero.
+  area.point.reset();
+  area.rect.reset();
+  world.talk.current = CharRef::none();
+  const CombatContext d = WorldState::combat_context(area, camera, save, caller, world.combat_inputs());
+  EXPECT_EQ(d.point, ps2f::Vec4{});
+  EXPECT_EQ(d.room_size, 0);
+  EXPECT_EQ(d.has_target, 0);
+}
+
+TEST(CombatBounds, TheAreasOwnThenTheDungeonsThenTheWrap) {
+  AreaCommon own;
+  own.flags = 1;
+  own.bounds = {1, 2, 3, 4};
+  AreaCommon none;
+  TownState town, dungeon;
+  dungeon.kind = 2;
+  struct Case {
+    const char* name;
+    const AreaCommon* common;
+    const TownState* place;
+    Bounds bounds;
+  } kCases[] = {
+      {"own bounds win", &own, &dungeon, {1, 2, 3, 4}},
+      {"a dungeon spans 0 to 60000", &none, &dungeon, {0, 0, 0x476A6000u, 0x476A6000u}},
+      {"elsewhere -24000 to 24000", &none, &town, {0xC6BB8000u, 0xC6BB8000u, 0x46BB8000u, 0x46BB8000u}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(combat_bounds(*c.common, *c.place), c.bounds);
+  }
+}
+
+class RecordingUpdate final : public AmbientUpdate {
+ public:
+  void update(std::span<const SystemDescriptor> list, std::int32_t a, std::int32_t b) override {
+    lists.emplace_back(list.begin(), list.end());
+    values = {a, b};
+  }
+  std::vector<std::vector<SystemDescriptor>> lists;
+  std::array<std::int32_t, 2> values{};
+};
+
+TEST(StoryMap, SystemsUpdateTakesTheCurrentEntrysList) {
+  const std::vector<StoryMapEntry> entries = {
+      {{{1, 0}}, {}},
+      {{{2, 0}}, {{3, 1}}},
+  };
+  struct Case {
+    const char* name;
+    std::int32_t current;
+    bool force;
+    std::int32_t kind;
+  } kCases[] = {
+      {"no second list: the first", 0, false, 1},
+      {"a second list wins", 1, false, 3},
+      {"forced: the first", 1, true, 2},
+      {"a negative index is entry 0", -4, false, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<HostRequest> back;
+    StoryMapUpdate context{.entries = entries, .current = c.current, .counters = {5, 6}};
+    context.last_requests = {HostRequest{.kind = 3}};
+    context.handed_back = &back;
+    RecordingUpdate systems;
+    story_map_systems_update(context, systems, c.force, 7, 8);
+    ASSERT_EQ(systems.lists.size(), 1u);
+    EXPECT_EQ(systems.lists[0].front().kind, c.kind);
+    EXPECT_EQ(systems.values, (std::array<std::int32_t, 2>{7, 8}));
+    EXPECT_EQ(context.counters, (std::array<std::uint32_t, 2>{}));
+    EXPECT_EQ(back.size(), 1u);
+    EXPECT_TRUE(context.last_requests.empty());
+  }
+}
+
+TEST(StoryMap, SkyIsTheLastSkySystemOrNone) {
+  BossArena first, last;
+  first.mode = 0;
+  first.colour_a = {1, 1, 1, 1};
+  last.mode = 1;
+  last.colour_b = {2, 2, 2, 2};
+  const std::vector<StoryMapSystem> systems = {{36, first}, {36, last}, {4, {}}};
+  const BossArena sky = story_map_sky(systems);
+  EXPECT_EQ(sky.mode, 1);
+  EXPECT_EQ(sky.colour_b, (ps2f::Vec4{2, 2, 2, 2}));
+  const BossArena none = story_map_sky(std::span<const StoryMapSystem>(systems).last(1));
+  EXPECT_FALSE(none.present());
+  EXPECT_EQ(none.colour_a, ps2f::Vec4{});
+}
+
+}  // namespace
+}  // namespace tovel::world
