@@ -112,14 +112,17 @@ struct EntryParams {
   std::int32_t code = 0;
 };
 
-struct TalkCandidate {
+// A candidate within reach of the talk step: its reference, planar distance and bearing
+// (console floats), nearest first.
+struct NearbyEntry {
   CharRef ref;
   std::uint32_t distance = 0;
   std::uint32_t bearing = 0;
+  friend bool operator==(const NearbyEntry&, const NearbyEntry&) = default;
 };
 
 struct TalkState {
-  std::vector<TalkCandidate> nearby;
+  std::vector<NearbyEntry> nearby;
   CharRef current;
   CharRef previous;
   CharRef chosen;
