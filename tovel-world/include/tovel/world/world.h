@@ -23,6 +23,7 @@
 #include "tovel/world/cast.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/fx.h"
+#include "tovel/world/host_ops.h"
 #include "tovel/world/records.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
@@ -111,6 +112,8 @@ class WorldState {
   std::vector<PlacementRecord> placement_records;
   std::vector<EffectNote> effect_notes;
   std::vector<std::uint16_t> host_values;
+  // The hosts' flag bytes, registered list and gate states (host_ops.h).
+  HostFields host;
   // Shift-JIS names, by character row.
   std::vector<std::string> texts;
   std::vector<std::string> chara_files;
@@ -162,6 +165,53 @@ class WorldState {
   // The town state takes the record (the full form or a change by kind), then the host
   // hears of it as world event 5.
   void apply_town_change(const TownRecord& record);
+
+  // What the area host, the event host, the debug console and the session ask of the
+  // world between two steps (host_ops.cpp). References, indices and slots out of range
+  // answer none, false or an empty value; none of these reports an error.
+  // The scene slot of a member (by the (id, slot) list) or of a scene slot in range.
+  std::optional<std::uint64_t> resolve_char(const CharRef& ref) const;
+  // The reference becomes the pending arrival unless it names the pending one already;
+  // the one it replaces becomes the previous.
+  void set_pending_arrival(const CharRef& ref);
+  std::optional<std::uint64_t> pending_slot() const;
+  bool is_listed(std::int32_t id) const;
+  // The area's place code, with bit 31 set, into the query's place; unchanged without one.
+  void place_code(RequestQuery& query) const;
+  void change_town(std::int32_t kind, std::int32_t town);
+  // Back to kind 0 in the current town (town 0 when there is none).
+  void refresh_town();
+  // Applies the town change the area answers, if any.
+  void ask_town_change(std::int32_t value = 0);
+  // Whether the area accepted the room; the town state then takes it (and the host hears
+  // of it).
+  bool enter_room(std::int32_t row, std::int32_t column, const RoomCheck& room_free);
+  // Whether the gate of the town state's second value shows its murk (states 8 and 9);
+  // clears the entry camera flag unless the gate was entered from a town.
+  bool clear_gate_murk();
+  void set_area_mark(std::int32_t value);
+  void add_play_frames(std::int32_t frames);
+  EntryPlace entry_place_now() const;
+  bool town_change_pending() const;
+  void set_points(std::span<const PlacementRecord> points);
+  // Kept as 16-bit values.
+  void set_host_values(std::span<const std::int32_t> values);
+  void push_host_flag(std::uint8_t flag);
+  // Registers each entry's id and value while fewer than five are registered; the list
+  // is kept.
+  void register_cast(std::span<const CastListEntry> entries);
+  void set_fx(std::unique_ptr<WorldFx> hooks);
+  bool fx_query(std::int32_t value) const;
+  std::int32_t area_requests(RequestQuery& query);
+  // The cast's slots 12 to 15, each with the cast taken out.
+  bool cast_host_command(std::uint64_t packed);
+  std::int32_t cast_script_signal(std::uint64_t packed);
+  bool cast_racing();
+  NpcIds cast_npc_ids();
+  // Ends the world at area leave: a dungeon's leave records go back to it, then the area
+  // parks itself with the parked floors, and every owned part is released. Answers what
+  // the next load takes over.
+  KeptArea finish(const FinishLeave& leave = {});
 
   // The set-up of the area entry step: the file lists, the town index, the encounter
   // kind and, outside towns, the level.
