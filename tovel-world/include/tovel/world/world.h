@@ -25,6 +25,7 @@
 #include "tovel/world/fx.h"
 #include "tovel/world/host_ops.h"
 #include "tovel/world/records.h"
+#include "tovel/world/ride.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world_parts.h"
@@ -114,6 +115,9 @@ class WorldState {
   std::vector<std::uint16_t> host_values;
   // The hosts' flag bytes, registered list and gate states (host_ops.h).
   HostFields host;
+  // The ride on the Moggle and what it asks of its neighbours (ride.h).
+  RideState ride;
+  std::unique_ptr<RideServices> ride_services = std::make_unique<RideServices>();
   // Shift-JIS names, by character row.
   std::vector<std::string> texts;
   std::vector<std::string> chara_files;
@@ -212,6 +216,22 @@ class WorldState {
   // parks itself with the parked floors, and every owned part is released. Answers what
   // the next load takes over.
   KeptArea finish(const FinishLeave& leave = {});
+
+  // Riding (ride.cpp). The Moggle model of the kind, or "{file}: {error}" with the last
+  // Moggle kept.
+  std::expected<void, std::string> load_moggle(std::int32_t kind);
+  // Takes the registered characters out of the area for a ride.
+  void stow_party();
+  // The flag race's mount; whether the player now rides.
+  bool race_mount(std::int32_t kind);
+  // Takes the Moggle's collision entry out of the area.
+  void begin_dismount();
+  // Puts the party back around the player once a ride ends.
+  void restore_party();
+  // Drops the ride record and the Moggle, and clears the ride's flags.
+  void end_ride();
+  // The current town's three Moggle slots from the save image.
+  std::array<std::optional<std::int32_t>, 3> moggle_slots() const;
 
   // The set-up of the area entry step: the file lists, the town index, the encounter
   // kind and, outside towns, the level.

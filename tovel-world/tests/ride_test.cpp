@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "support/world_fakes.h"
+#include "tovel/world/world.h"
+
+namespace tovel::world {
+namespace {
+
+// Ride services over a recording collision list and request list; the character records
+// it hands out are the ones last written back.
+class RecordingRide final : public RideServices {
+ public:
+  std::vector<WorldChara> records;
+  std::vector<CollisionEntry> list;
+  std::vector<RideRequest> requests;
+  std::vector<PartyMessage> messages;
+  std::vector<std::string> log;
+  std::optional<std::string> load_error;
+  std::optional<PlayerPose> player;
+  int loads = 0;
+
+  std::string moggle_file_name(const combat::MoggleParams*, std::int32_t kind) override {
+    return fmt::format("moggle{}", kind);
+  }
+  std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> load_prop(const ArchiveRef&,
+                                                                                std::string_view file,
+                                                                                std::string_view object) override {
+    ++loads;
+    log.push_back(fmt::format("load {} {}", file, object));
+    if (load_error) return std::unexpected(*load_error);
+    return std::shared_ptr<const combat::ModelRecord>();
+  }
+  std::vector<WorldChara> chara_records(WorldState&) override {
+    log.push_back("records");
+    return records;
+  }
+  void unregister_collision(WorldState&, CollisionEntry& entry) override {
+    log.push_back(fmt::format("unregister {}", entry.owner));
+    if (!entry.registered) return;
+    entry.registered = 0;
+    remove_first(entry.owner);
+  }
+  void register_collision(WorldState&, CollisionEntry& entry) override {
+    log.push_back(fmt::format("register {}", entry.owner));
+    entry.registered = 1;
+    list.push_back(entry);
+  }
+  void remove_collision(WorldState&, std::int32_t owner) override {
+    log.push_back(fmt::format("remove {}", owner));
+    remove_first(owner);
+  }
+  void write_back(WorldState&, std::span<const WorldChara> written) override {
+    log.push_back("write back");
+    records.assign(written.begin(), written.end());
+  }
+  void refresh_follow(WorldState&) override { log.push_back("follow"); }
+  void recompute_party(WorldState&) override { log.push_back("party slots"); }
+  void queue_request(WorldState&, const RideRequest& request) override {
+    log.push_back(fmt::format("request slot {}", request.slot));
+    requests.push_back(request);
+  }
+  std::optional<PlayerPose> player_pose(WorldState&) override { return player; }
+  ps2f::Vec4 ride_placement(const combat::MoggleParams*, const ps2f::Vec4& position, const ps2f::Vec4&,
+                            std::uint32_t index) override {
+    return {position.x, position.y, position.z, index};
+  }
+  void set_party_params(WorldState&) override { log.push_back("party params"); }
+  void post_party_message(WorldState&, const PartyMessage& message) override {
+    log.push_back("message");
+    messages.push_back(message);
+  }
+  std::uint16_t player_member_id(WorldState&) override { return 3; }
+
+ private:
+  void remove_first(std::int32_t owner) {
+    const auto it = std::ranges::find(list, owner, &CollisionEntry::owner);
+    if (it != list.end()) list.erase(it);
+  }
+};
+
+struct RideWorld {
+  WorldState world;
+  RecordingRide* ride = nullptr;
+};
+
+// The player (slot 10), member 5 (slot 11) and member 6 without a collision entry (slot
+// 12) are registered; the player and member 5 stand in the area's collision list.
+RideWorld ride_world(std::int32_t kind = 1, std::uint8_t volume = 1) {
+  TownParts parts{.volume = volume, .town = std::make_unique<testing::BareArea>()};
+  RideWorld w{WorldState::make(std::move(parts))};
+  auto services = std::make_unique<RecordingRide>();
+  w.ride = services.get();
+  w.world.ride_services = std::move(services);
+  w.world.place.kind = kind;
+  w.world.combat.pairs = {{0, 10}, {5, 11}, {6, 12}};
+  auto& entries = w.world.party.cast_entries;
+  entries.entries[1] = {5, 1, 0};
+  entries.entries[2] = {6, 1, 0};
+  entries.count = 3;
+  w.ride->records = {
+      {.id = 0, .slot = 10, .collision = {0, 1, 1}, .has_collision = true},
+      {.id = 5, .slot = 11, .collision = {4107, 1, 1}, .has_collision = true},
+      {.id = 6, .slot = 12},
+  };
+  w.ride->list = {{0, 1, 1}, {4107, 1, 1}, {99, 1, 1}};
+  w.ride->player = PlayerPose{10, {1, 2, 3, 4}, {0, 0, 5, 0}};
+  return w;
+}
+
+std::vector<std::int32_t> owners(const std::vector<CollisionEntry>& list) {
+  std::vector<std::int32_t> out;
+  for (const auto& e : list) out.push_back(e.owner);
+  return out;
+}
+
+TEST(Ride, TheHostsMountAndDismountRunInItsOrder) {
+  RideWorld w = ride_world();
+  RecordingRide& r = *w.ride;
+
+  w.world.stow_party();
+  EXPECT_EQ(r.log, (std::vector<std::string>{"records", "unregister 0", "unregister 4107", "write back", "follow",
+                                             "party slots", "request slot 10", "request slot 11"}));
+  EXPECT_EQ(owners(r.list), (std::vector<std::int32_t>{99}));
+  EXPECT_EQ(r.requests, (std::vector<RideRequest>{{.slot = 10}, {.slot = 11}}));
+  EXPECT_EQ(r.requests[0].kind, 6);
+  EXPECT_EQ(r.requests[0].sub_kind, 24);
+  EXPECT_EQ(r.requests[0].value, 2);
+  EXPECT_EQ(w.world.ride.companion, 1);
+
+  ASSERT_TRUE(w.world.load_moggle(2));
+  EXPECT_EQ(w.world.ride.moggle_kind, 2);
+  EXPECT_EQ(w.world.ride.moggle_loaded, 1);
+  // World combat's ride begins: its record and the Moggle's own collision entry.
+  w.world.ride.riding = 1;
+  w.world.ride.ride_record = std::make_unique<RideRecord>();
+  w.world.ride.ride_record->registered = 1;
+  r.list.push_back({kMoggleOwner, 1, 1});
+  w.world.flags.dismount_wait = 1;
+
+  r.log.clear();
+  w.world.begin_dismount();
+  EXPECT_EQ(r.log, (std::vector<std::string>{"remove 65535"}));
+  EXPECT_EQ(owners(r.list), (std::vector<std::int32_t>{99}));
+  EXPECT_EQ(w.world.ride.ride_record->active, 0);
+  EXPECT_EQ(w.world.ride.ride_record->registered, 0);
+  EXPECT_EQ(w.world.ride.ride_transition, 1);
+  EXPECT_EQ(w.world.flags.dismount_wait, 0);
+
+  r.log.clear();
+  w.world.restore_party();
+  EXPECT_EQ(r.log, (std::vector<std::string>{"records", "register 0", "register 4107", "write back", "follow",
+                                             "party slots", "party params", "message"}));
+  EXPECT_EQ(owners(r.list), (std::vector<std::int32_t>{99, 0, 4107}));
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], (PartyMessage{.message = 0x1000E, .sender = 3, .receiver = -1, .value = 0, .delay = 15,
+                                         .second = -1}));
+  // The members stand around the player; the player keeps its own place.
+  EXPECT_EQ(r.records[1].position, (ps2f::Vec4{1, 2, 3, 4}));
+  EXPECT_EQ(r.records[1].placement, (ps2f::Vec4{1, 2, 3, 1}));
+  EXPECT_EQ(r.records[0].placement, ps2f::Vec4{});
+  EXPECT_EQ(w.world.ride.companion, 0);
+  EXPECT_EQ(w.world.ride.moggle_loaded, 0);
+
+  r.log.clear();
+  w.world.end_ride();
+  EXPECT_TRUE(r.log.empty());
+  EXPECT_FALSE(w.world.ride.ride_record);
+  EXPECT_FALSE(w.world.ride.moggle_model);
+  EXPECT_EQ(w.world.ride.riding, 0);
+  EXPECT_EQ(w.world.ride.ride_state, 0u);
+  EXPECT_EQ(w.world.ride.ride_transition, 0);
+}
+
+TEST(Ride, AMoggleThatFailsToLoadKeepsTheLastOne) {
+  RideWorld w = ride_world();
+  ASSERT_TRUE(w.world.load_moggle(1));
+  w.world.ride.counter = 9;
+  w.ride->load_error = "not found: moggle4";
+  const auto failed = w.world.load_moggle(4);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "moggle4: not found: moggle4");
+  EXPECT_EQ(w.world.ride.moggle_kind, 1);
+  EXPECT_EQ(w.world.ride.counter, 9u);
+  EXPECT_EQ(w.world.ride.moggle_loaded, 1);
+  EXPECT_EQ(w.ride->log.back(), "load moggle4 CMP_trall");
+}
+
+TEST(Ride, RaceMountsByPlaceAndVolume) {
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    std::uint8_t volume;
+    bool player_collision;
+    bool load_fails;
+    bool mounted;
+    std::size_t requests;
+  } kCases[] = {
+      {"a field in the first volume", 1, 0, true, false, true, 1},
+      {"a root town in a later volume", 0, 2, true, false, true, 1},
+      {"a root town in the first volume", 0, 0, true, false, false, 0},
+      {"a dungeon", 2, 1, true, false, false, 0},
+      {"a player without a collision entry", 1, 1, false, false, true, 0},
+      {"a Moggle that does not load", 1, 1, true, true, false, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RideWorld w = ride_world(c.kind, c.volume);
+    w.ride->records[0].has_collision = c.player_collision;
+    if (c.load_fails) w.ride->load_error = "broken";
+    w.world.ride.companion = 1;
+    w.world.ride.counter = 7;
+    EXPECT_EQ(w.world.race_mount(3), c.mounted);
+    EXPECT_EQ(w.ride->requests.size(), c.requests);
+    EXPECT_EQ(w.world.ride.riding, c.mounted ? 1 : 0);
+    EXPECT_EQ(w.world.ride.ride_state, c.mounted ? 1u : 0u);
+    EXPECT_EQ(w.world.ride.ride_transition, 0);
+    if (c.mounted) {
+      EXPECT_EQ(w.world.ride.ride_start, 1);
+      EXPECT_EQ(w.world.ride.moggle_loaded, 1);
+      EXPECT_EQ(w.ride->records[0].mounted, 1);
+      EXPECT_EQ(w.ride->records[0].listed, 0);
+      EXPECT_EQ(w.ride->records[1].listed, 1);
+      if (c.requests) {
+        EXPECT_EQ(w.ride->requests[0].slot, 10u);
+      }
+    } else if (!c.load_fails) {
+      // Refused: the Moggle just loaded is dropped again.
+      EXPECT_EQ(w.world.ride.moggle_loaded, 0);
+      EXPECT_EQ(w.world.ride.mode, 2);
+      EXPECT_EQ(w.world.ride.counter, 0u);
+      EXPECT_EQ(w.world.ride.companion, 0);
+      EXPECT_FALSE(w.world.ride.moggle_model);
+    } else {
+      EXPECT_EQ(w.world.ride.counter, 7u);
+      EXPECT_EQ(w.world.ride.companion, 1);
+    }
+  }
+
+  RideWorld busy = ride_world();
+  busy.world.ride.ride_state = 3;
+  EXPECT_FALSE(busy.world.race_mount(1));
+  EXPECT_EQ(busy.ride->loads, 0);
+  EXPECT_TRUE(busy.ride->log.empty());
+}
+
+TEST(Ride, WithoutARideRecordOnlyFlagsChange) {
+  RideWorld w = ride_world();
+  w.world.ride.riding = 1;
+  w.world.ride.moggle_loaded = 1;
+  w.world.begin_dismount();
+  EXPECT_EQ(w.world.ride.ride_transition, 1);
+  w.world.end_ride();
+  EXPECT_TRUE(w.ride->log.empty());
+  EXPECT_EQ(owners(w.ride->list), (std::vector<std::int32_t>{0, 4107, 99}));
+  EXPECT_EQ(w.world.ride.riding, 0);
+  EXPECT_EQ(w.world.ride.ride_transition, 0);
+  EXPECT_EQ(w.world.ride.moggle_loaded, 0);
+
+  // A Moggle entry that is not in the list takes nothing else out.
+  w.world.ride.ride_record = std::make_unique<RideRecord>();
+  w.world.ride.ride_record->registered = 1;
+  w.world.begin_dismount();
+  EXPECT_EQ(owners(w.ride->list), (std::vector<std::int32_t>{0, 4107, 99}));
+  // Restoring needs the player and a ride record.
+  w.ride->player.reset();
+  w.ride->log.clear();
+  w.world.restore_party();
+  EXPECT_TRUE(w.ride->log.empty());
+}
+
+TEST(Ride, TheTownsMoggleSlotsComeFromTheSaveImage) {
+  SaveData save = SaveData::zeroed();
+  for (std::size_t town = 1; town <= 4; ++town)
+    for (std::size_t place = 0; place < 3; ++place) save.set_u16(8610 + 24 * town + 2 * place, 1);
+  save.set_u16(8610 + 24 * 3 + 2 * 1, 0);
+  struct Case {
+    std::int32_t town, place, slot;
+  } kCases[] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 1, 3}, {2, 2, 4}, {3, 1, -1}, {3, 2, 6}, {4, 2, 8},
+                {0, 1, -1}, {5, 0, -146}, {4, 3, -1}, {-1, 0, -1}, {2, -1, -1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.town << "/" << c.place);
+    EXPECT_EQ(save_party_slot(save, c.town, c.place), c.slot);
+  }
+
+  RideWorld w = ride_world();
+  w.world.save_record.save = save;
+  w.world.place.row = 2;
+  EXPECT_EQ(w.world.moggle_slots(), (std::array<std::optional<std::int32_t>, 3>{0, 3, 4}));
+  w.world.place.row = 5;
+  EXPECT_EQ(w.world.moggle_slots(), (std::array<std::optional<std::int32_t>, 3>{}));
+}
+
+}  // namespace
+}  // namespace tovel::world
