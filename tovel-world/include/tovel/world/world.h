@@ -24,6 +24,7 @@
 #include "tovel/world/combat.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/host_ops.h"
+#include "tovel/world/pc_bridge.h"
 #include "tovel/world/records.h"
 #include "tovel/world/ride.h"
 #include "tovel/world/save_record.h"
@@ -118,6 +119,8 @@ class WorldState {
   // The ride on the Moggle and what it asks of its neighbours (ride.h).
   RideState ride;
   std::unique_ptr<RideServices> ride_services = std::make_unique<RideServices>();
+  // The event-party routines and the party motion the `pc` command reaches (pc_bridge.h).
+  std::unique_ptr<EventParty> event_party = std::make_unique<EventParty>();
   // Shift-JIS names, by character row.
   std::vector<std::string> texts;
   std::vector<std::string> chara_files;
@@ -232,6 +235,9 @@ class WorldState {
   void end_ride();
   // The current town's three Moggle slots from the save image.
   std::array<std::optional<std::int32_t>, 3> moggle_slots() const;
+
+  // The event command `pc` (pc_bridge.cpp); whether it is done.
+  bool run_pc_command(const PcCommand& command);
 
   // The set-up of the area entry step: the file lists, the town index, the encounter
   // kind and, outside towns, the level.

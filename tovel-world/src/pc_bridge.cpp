@@ -1,0 +1,109 @@
+// The event command `pc`, carried out in the world.
+#include "tovel/world/pc_bridge.h"
+
+#include <fmt/core.h>
+
+#include "tovel/world/world.h"
+
+namespace tovel::world {
+namespace {
+
+struct PcKindInfo {
+  std::string_view name;
+  std::array<std::string_view, 4> fields;
+  std::size_t count;
+};
+
+constexpr std::array<PcKindInfo, 16> kPcKinds = {{
+    {"Act", {"act"}, 1},
+    {"WalkPos", {"x", "y", "z", "run"}, 4},
+    {"WalkDir", {"rot", "dist"}, 2},
+    {"WalkMarker", {"marker"}, 1},
+    {"WalkChar", {"ty", "code", "rot", "dist"}, 4},
+    {"Mode", {"param"}, 1},
+    {"Command", {"on"}, 1},
+    {"PutMarker", {"marker"}, 1},
+    {"PartyPutMarker", {"marker"}, 1},
+    {"PartyPut", {"x", "y", "z"}, 3},
+    {"Put", {"x", "y", "z"}, 3},
+    {"Turn", {"dirc", "chg"}, 2},
+    {"Face", {"ty", "code", "chg"}, 3},
+    {"UseSkill", {"skill"}, 1},
+    {"Tint", {"r", "g", "b", "rate"}, 4},
+    {"TintOff", {}, 0},
+}};
+
+const PcKindInfo& pc_kind_info(PcKind kind) { return kPcKinds[static_cast<std::size_t>(kind) % kPcKinds.size()]; }
+
+// Whether the pending reference names the note's character: a scene slot by its slot, a
+// member by its id.
+bool pc_note_names(const CharRef& pending, const EventPartyNote& note) {
+  switch (pending.tag()) {
+    case CharTag::Scene: return note.slot && *note.slot == pending.slot();
+    case CharTag::Member: return note.id == pending.id();
+    default: return false;
+  }
+}
+
+}  // namespace
+
+EventPartyAnswer EventParty::run(WorldState&, const PcCommand&, const EventPartyCall&) { return {}; }
+bool EventParty::act(WorldState&, std::int16_t, std::int16_t, AreaCommon*) { return false; }
+void EventParty::mode(WorldState&, std::int16_t, std::int16_t) {}
+void EventParty::refresh_party(WorldState&) {}
+
+std::span<const std::string_view> pc_field_names(PcKind kind) {
+  const PcKindInfo& info = pc_kind_info(kind);
+  return {info.fields.data(), info.count};
+}
+
+std::string_view pc_kind_name(PcKind kind) { return pc_kind_info(kind).name; }
+
+std::string pc_command_text(const PcCommand& command) {
+  std::string out = fmt::format("{} pc={}", pc_kind_name(command.kind), command.pc);
+  const auto names = pc_field_names(command.kind);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // WalkPos keeps its run flag as a byte of its own.
+    const int value = command.kind == PcKind::WalkPos && i == 3 ? command.run : command.fields[i];
+    out += fmt::format(" {}={}", names[i], value);
+  }
+  return out;
+}
+
+bool WorldState::run_pc_command(const PcCommand& command) {
+  switch (command.kind) {
+    case PcKind::Act: {
+      const bool done = event_party->act(*this, command.pc, command.fields[0], area ? &area->base_edit() : nullptr);
+      event_party->refresh_party(*this);
+      return done;
+    }
+    case PcKind::Mode:
+      event_party->mode(*this, command.pc, command.fields[0]);
+      return true;
+    case PcKind::UseSkill:
+    case PcKind::Tint:
+    case PcKind::TintOff:
+      // Not carried out by the world; the host's trace shows them as not done.
+      return false;
+    default: break;
+  }
+
+  EventPartyCall call;
+  for (std::size_t i = 0; i < call.ids.size(); ++i) call.ids[i] = party.cast_entries.entries[i].id;
+  call.points = placement_records;
+  call.place = place.kind != 0 ? PcPlaceData::Town : PcPlaceData::FieldMarkers;
+  call.area = area ? &area->base_edit() : nullptr;
+  const EventPartyAnswer answer = event_party->run(*this, command, call);
+  for (const EventPartyNote& note : answer.notes) {
+    if (note.kind == EventPartyNote::kEnd) break;
+    if (note.kind != EventPartyNote::kArrived || talk.current.is_none()) continue;
+    // The walk the script waited for has arrived: the pending character is met.
+    if (pc_note_names(talk.current, note)) {
+      talk.previous = talk.current;
+      talk.current = CharRef::none();
+    }
+  }
+  return answer.done;
+}
+
+}  // namespace tovel::world
