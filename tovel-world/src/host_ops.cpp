@@ -10,7 +10,7 @@ namespace {
 
 // Two references name the same pending character: the same tag and, by tag, the same
 // slot, nothing more for the ride, the same number, or the same id.
-bool same_pending(const CharRef& a, const CharRef& b) {
+bool host_same_pending(const CharRef& a, const CharRef& b) {
   if (a.tag() != b.tag()) return false;
   switch (a.tag()) {
     case CharTag::Scene: return a.slot() == b.slot();
@@ -20,9 +20,9 @@ bool same_pending(const CharRef& a, const CharRef& b) {
   }
 }
 
-constexpr std::uint8_t kGateMurkA = 8;
-constexpr std::uint8_t kGateMurkB = 9;
-constexpr std::int32_t kAreaMarkStep = 13;
+constexpr std::uint8_t kHostGateMurkA = 8;
+constexpr std::uint8_t kHostGateMurkB = 9;
+constexpr std::int32_t kHostAreaMarkStep = 13;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ std::optional<std::uint64_t> WorldState::resolve_char(const CharRef& ref) const 
 }
 
 void WorldState::set_pending_arrival(const CharRef& ref) {
-  if (same_pending(ref, talk.current)) return;
+  if (host_same_pending(ref, talk.current)) return;
   talk.previous = talk.current;
   talk.current = ref;
 }
@@ -103,7 +103,7 @@ bool WorldState::clear_gate_murk() {
   bool murk = false;
   if (place.section <= 2) {
     const std::uint8_t state = host.gate_states[static_cast<std::size_t>(place.section < 0 ? 0 : place.section)];
-    murk = state == kGateMurkA || state == kGateMurkB;
+    murk = state == kHostGateMurkA || state == kHostGateMurkB;
   }
   // A dungeon gate showing its murk, or a field, entered straight from a town keeps the
   // entry camera running.
@@ -115,7 +115,7 @@ bool WorldState::clear_gate_murk() {
 void WorldState::set_area_mark(std::int32_t value) {
   AreaMark& mark = area && area->base().mark_flag == 1 ? area->base_edit().mark : save_record.area_mark;
   mark.value = value;
-  mark.count = static_cast<std::int32_t>(static_cast<std::uint32_t>(mark.count) + kAreaMarkStep);
+  mark.count = static_cast<std::int32_t>(static_cast<std::uint32_t>(mark.count) + kHostAreaMarkStep);
 }
 
 void WorldState::add_play_frames(std::int32_t frames) { place.add_frames(frames < 0 ? 0u : static_cast<std::uint32_t>(frames)); }

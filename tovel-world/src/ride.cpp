@@ -12,20 +12,20 @@
 namespace tovel::world {
 namespace {
 
-const log::Target kRideLog{"tovel_world::ride"};
+const log::Target kMountLog{"tovel_world::ride"};
 
-constexpr std::string_view kMoggleObject = "CMP_trall";
+constexpr std::string_view kMountMoggleObject = "CMP_trall";
 // The motion word of the fifth registered character when it comes back with the party.
-constexpr std::uint64_t kRideReturnMotion = 0xFFFF000000000000ull;
+constexpr std::uint64_t kMountReturnMotion = 0xFFFF000000000000ull;
 // The save image's party set-up slots: a 16-bit word per town and place.
-constexpr std::size_t kPartySlotWords = 8610;
+constexpr std::size_t kMountPartySlotWords = 8610;
 
-WorldChara* ride_record_of(std::vector<WorldChara>& records, std::int32_t id) {
+WorldChara* mount_record_of(std::vector<WorldChara>& records, std::int32_t id) {
   const auto it = std::ranges::find(records, id, &WorldChara::id);
   return it == records.end() ? nullptr : &*it;
 }
 
-std::optional<std::uint64_t> ride_slot_of(const WorldState& world, std::int32_t id) {
+std::optional<std::uint64_t> mount_slot_of(const WorldState& world, std::int32_t id) {
   const auto pair = std::ranges::find(world.combat.pairs, id, &SceneEntry::id);
   if (pair == world.combat.pairs.end()) return std::nullopt;
   return pair->slot;
@@ -33,47 +33,47 @@ std::optional<std::uint64_t> ride_slot_of(const WorldState& world, std::int32_t 
 
 }  // namespace
 
-std::shared_ptr<const combat::MoggleParams> RideServices::ride_params(std::uint8_t) { return nullptr; }
-std::string RideServices::moggle_file_name(const combat::MoggleParams*, std::int32_t) { return {}; }
-std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> RideServices::load_prop(const ArchiveRef&,
+std::shared_ptr<const combat::MoggleParams> MountServices::ride_params(std::uint8_t) { return nullptr; }
+std::string MountServices::moggle_file_name(const combat::MoggleParams*, std::int32_t) { return {}; }
+std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> MountServices::load_prop(const ArchiveRef&,
                                                                                             std::string_view,
                                                                                             std::string_view) {
   return std::unexpected(std::string("the Moggle's model is not ported yet"));
 }
-std::vector<WorldChara> RideServices::chara_records(WorldState& world) {
+std::vector<WorldChara> MountServices::chara_records(WorldState& world) {
   std::vector<WorldChara> out;
   for (const SceneEntry& pair : world.combat.pairs) out.push_back({.id = pair.id, .slot = pair.slot});
   return out;
 }
-void RideServices::unregister_collision(WorldState&, CollisionEntry& entry) { entry.registered = 0; }
-void RideServices::register_collision(WorldState&, CollisionEntry& entry) { entry.registered = 1; }
-void RideServices::remove_collision(WorldState&, std::int32_t) {}
-void RideServices::write_back(WorldState&, std::span<const WorldChara>) {}
-void RideServices::refresh_follow(WorldState&) {}
-void RideServices::recompute_party(WorldState&) {}
-void RideServices::queue_request(WorldState&, const RideRequest&) {}
-std::optional<PlayerPose> RideServices::player_pose(WorldState&) { return std::nullopt; }
-ps2f::Vec4 RideServices::ride_placement(const combat::MoggleParams*, const ps2f::Vec4& position, const ps2f::Vec4&,
+void MountServices::unregister_collision(WorldState&, CollisionEntry& entry) { entry.registered = 0; }
+void MountServices::register_collision(WorldState&, CollisionEntry& entry) { entry.registered = 1; }
+void MountServices::remove_collision(WorldState&, std::int32_t) {}
+void MountServices::write_back(WorldState&, std::span<const WorldChara>) {}
+void MountServices::refresh_follow(WorldState&) {}
+void MountServices::recompute_party(WorldState&) {}
+void MountServices::queue_request(WorldState&, const MountRequest&) {}
+std::optional<PlayerPose> MountServices::player_pose(WorldState&) { return std::nullopt; }
+ps2f::Vec4 MountServices::ride_placement(const combat::MoggleParams*, const ps2f::Vec4& position, const ps2f::Vec4&,
                                         std::uint32_t) {
   return position;
 }
-void RideServices::set_party_params(WorldState&) {}
-void RideServices::post_party_message(WorldState&, const PartyMessage&) {}
-std::uint16_t RideServices::player_member_id(WorldState&) { return 0xFFFF; }
+void MountServices::set_party_params(WorldState&) {}
+void MountServices::post_party_message(WorldState&, const PartyMessage&) {}
+std::uint16_t MountServices::player_member_id(WorldState&) { return 0xFFFF; }
 
 std::int32_t save_party_slot(const SaveData& save, std::int32_t town, std::int32_t place) {
   // A negative town or place has no slot either, rather than reading before the words.
   if (place > 2 || place < 0 || town <= 0) return -1;
   if (town > 4) return -146;
-  const std::size_t at = kPartySlotWords + 24 * static_cast<std::size_t>(town) + 2 * static_cast<std::size_t>(place);
+  const std::size_t at = kMountPartySlotWords + 24 * static_cast<std::size_t>(town) + 2 * static_cast<std::size_t>(place);
   if (save.u16_at(at) == 0) return -1;
   return place == 0 ? 0 : place + 2 * town - 2;
 }
 
 std::expected<void, std::string> WorldState::load_moggle(std::int32_t kind) {
-  auto params = ride_services->ride_params(volume);
-  const std::string file = ride_services->moggle_file_name(params.get(), kind);
-  auto model = ride_services->load_prop(assets, file, kMoggleObject);
+  auto params = mount_services->ride_params(volume);
+  const std::string file = mount_services->moggle_file_name(params.get(), kind);
+  auto model = mount_services->load_prop(assets, file, kMountMoggleObject);
   // The Moggle loaded before stays when the new one cannot be loaded.
   if (!model) return std::unexpected(fmt::format("{}: {}", file, model.error()));
   ride.moggle_params = std::move(params);
@@ -85,27 +85,27 @@ std::expected<void, std::string> WorldState::load_moggle(std::int32_t kind) {
 }
 
 void WorldState::stow_party() {
-  std::vector<WorldChara> records = ride_services->chara_records(*this);
+  std::vector<WorldChara> records = mount_services->chara_records(*this);
   std::vector<std::int32_t> stowed;
   for (const CastEntry& entry : party.cast_entries.entries) {
     if (entry.id < 0) continue;
-    WorldChara* record = ride_record_of(records, entry.id);
+    WorldChara* record = mount_record_of(records, entry.id);
     if (!record || !record->has_collision) continue;
-    if (record->collision.registered) ride_services->unregister_collision(*this, record->collision);
+    if (record->collision.registered) mount_services->unregister_collision(*this, record->collision);
     stowed.push_back(entry.id);
   }
-  ride_services->write_back(*this, records);
-  ride_services->refresh_follow(*this);
-  ride_services->recompute_party(*this);
+  mount_services->write_back(*this, records);
+  mount_services->refresh_follow(*this);
+  mount_services->recompute_party(*this);
   for (std::int32_t id : stowed)
-    if (const auto slot = ride_slot_of(*this, id)) ride_services->queue_request(*this, {.slot = *slot});
+    if (const auto slot = mount_slot_of(*this, id)) mount_services->queue_request(*this, {.slot = *slot});
   ride.companion = 1;
 }
 
 bool WorldState::race_mount(std::int32_t kind) {
   if (ride.ride_state != 0) return false;
   if (auto loaded = load_moggle(kind); !loaded) {
-    kRideLog.warn("the Moggle {}", loaded.error());
+    kMountLog.warn("the Moggle {}", loaded.error());
     return false;
   }
   // The first volume rides only in fields; the later ones in root towns too.
@@ -125,23 +125,23 @@ bool WorldState::race_mount(std::int32_t kind) {
   ride.riding = 1;
   ride.ride_state = 1;
   ride.ride_transition = 1;
-  std::vector<WorldChara> records = ride_services->chara_records(*this);
+  std::vector<WorldChara> records = mount_services->chara_records(*this);
   bool stowed = false;
-  if (WorldChara* player = ride_record_of(records, 0)) {
+  if (WorldChara* player = mount_record_of(records, 0)) {
     // The player leaves the scene's lists: the Moggle carries it now.
     player->mounted = 1;
     player->listed = 0;
     if (player->has_collision) {
-      ride_services->unregister_collision(*this, player->collision);
+      mount_services->unregister_collision(*this, player->collision);
       stowed = true;
     }
   }
-  ride_services->write_back(*this, records);
-  ride_services->refresh_follow(*this);
-  ride_services->recompute_party(*this);
+  mount_services->write_back(*this, records);
+  mount_services->refresh_follow(*this);
+  mount_services->recompute_party(*this);
   ride.ride_start = 1;
   if (stowed)
-    if (const auto slot = ride_slot_of(*this, 0)) ride_services->queue_request(*this, {.slot = *slot});
+    if (const auto slot = mount_slot_of(*this, 0)) mount_services->queue_request(*this, {.slot = *slot});
   ride.ride_transition = 0;
   return true;
 }
@@ -150,41 +150,41 @@ void WorldState::begin_dismount() {
   flags.dismount_wait = 0;
   ride.ride_transition = 1;
   if (!ride.ride_record) return;
-  RideRecord& record = *ride.ride_record;
+  MountRecord& record = *ride.ride_record;
   record.active = 0;
-  if (record.registered) ride_services->remove_collision(*this, kMoggleOwner);
+  if (record.registered) mount_services->remove_collision(*this, kMoggleOwner);
   record.registered = 0;
 }
 
 void WorldState::restore_party() {
-  const auto player = ride_services->player_pose(*this);
+  const auto player = mount_services->player_pose(*this);
   if (!player || !ride.ride_record) return;
-  std::vector<WorldChara> records = ride_services->chara_records(*this);
+  std::vector<WorldChara> records = mount_services->chara_records(*this);
   const auto& entries = party.cast_entries.entries;
   for (std::uint32_t index = 0; index < 4; ++index) {
     if (entries[index].id < 0) continue;
-    WorldChara* record = ride_record_of(records, entries[index].id);
+    WorldChara* record = mount_record_of(records, entries[index].id);
     if (!record) continue;
     if (record->has_collision && record->hidden == 0 && !record->collision.registered)
-      ride_services->register_collision(*this, record->collision);
+      mount_services->register_collision(*this, record->collision);
     if (record->id != 0) {
       record->position = player->position;
       record->placement =
-          ride_services->ride_placement(ride.moggle_params.get(), player->position, player->rotation, index);
+          mount_services->ride_placement(ride.moggle_params.get(), player->position, player->rotation, index);
     }
   }
   if (entries[4].id >= 0)
-    if (WorldChara* fifth = ride_record_of(records, entries[4].id); fifth && fifth->has_collision) {
-      fifth->motion = kRideReturnMotion;
+    if (WorldChara* fifth = mount_record_of(records, entries[4].id); fifth && fifth->has_collision) {
+      fifth->motion = kMountReturnMotion;
       fifth->mounted = 1;
       fifth->listed = 1;
     }
-  ride_services->write_back(*this, records);
-  ride_services->refresh_follow(*this);
-  ride_services->recompute_party(*this);
-  ride_services->set_party_params(*this);
-  ride_services->post_party_message(*this, {.message = kRideOverMessage,
-                                            .sender = ride_services->player_member_id(*this),
+  mount_services->write_back(*this, records);
+  mount_services->refresh_follow(*this);
+  mount_services->recompute_party(*this);
+  mount_services->set_party_params(*this);
+  mount_services->post_party_message(*this, {.message = kRideOverMessage,
+                                            .sender = mount_services->player_member_id(*this),
                                             .receiver = -1,
                                             .value = 0,
                                             .delay = kRideOverDelay,
@@ -195,7 +195,7 @@ void WorldState::restore_party() {
 
 void WorldState::end_ride() {
   if (auto record = std::move(ride.ride_record)) {
-    if (record->registered) ride_services->remove_collision(*this, kMoggleOwner);
+    if (record->registered) mount_services->remove_collision(*this, kMoggleOwner);
   }
   ride.moggle_params.reset();
   ride.moggle_model.reset();

@@ -50,7 +50,7 @@ PcWorld pc_world() {
   return w;
 }
 
-PcCommand pc(PcKind kind, std::int16_t who, std::array<std::int16_t, 4> fields = {}, std::uint8_t run = 0) {
+PcCommand pc_cmd(PcKind kind, std::int16_t who, std::array<std::int16_t, 4> fields = {}, std::uint8_t run = 0) {
   return {kind, who, fields, run};
 }
 
@@ -59,12 +59,12 @@ TEST(PcBridge, TheTextFormNamesTheKindAndItsFields) {
     PcCommand command;
     const char* text;
   } kCases[] = {
-      {pc(PcKind::WalkPos, 0, {10, -20, 30, 99}, 1), "WalkPos pc=0 x=10 y=-20 z=30 run=1"},
-      {pc(PcKind::WalkChar, -1, {2, 7, 16384, 300}), "WalkChar pc=-1 ty=2 code=7 rot=16384 dist=300"},
-      {pc(PcKind::Face, 5, {1, 4, 0}), "Face pc=5 ty=1 code=4 chg=0"},
-      {pc(PcKind::Tint, 0, {255, 128, 0, 8}), "Tint pc=0 r=255 g=128 b=0 rate=8"},
-      {pc(PcKind::TintOff, -2), "TintOff pc=-2"},
-      {pc(PcKind::PartyPutMarker, 0, {3}), "PartyPutMarker pc=0 marker=3"},
+      {pc_cmd(PcKind::WalkPos, 0, {10, -20, 30, 99}, 1), "WalkPos pc=0 x=10 y=-20 z=30 run=1"},
+      {pc_cmd(PcKind::WalkChar, -1, {2, 7, 16384, 300}), "WalkChar pc=-1 ty=2 code=7 rot=16384 dist=300"},
+      {pc_cmd(PcKind::Face, 5, {1, 4, 0}), "Face pc=5 ty=1 code=4 chg=0"},
+      {pc_cmd(PcKind::Tint, 0, {255, 128, 0, 8}), "Tint pc=0 r=255 g=128 b=0 rate=8"},
+      {pc_cmd(PcKind::TintOff, -2), "TintOff pc=-2"},
+      {pc_cmd(PcKind::PartyPutMarker, 0, {3}), "PartyPutMarker pc=0 marker=3"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -77,7 +77,7 @@ TEST(PcBridge, SkillsAndTintsAreNotDoneAndChangeNothing) {
     SCOPED_TRACE(std::string(pc_kind_name(kind)));
     PcWorld w = pc_world();
     w.world.talk.current = CharRef::member(5);
-    EXPECT_FALSE(w.world.run_pc_command(pc(kind, 0, {1, 2, 3, 4})));
+    EXPECT_FALSE(w.world.run_pc_command(pc_cmd(kind, 0, {1, 2, 3, 4})));
     EXPECT_TRUE(w.party->log.empty());
     EXPECT_EQ(w.world.talk.current.id(), 5);
     EXPECT_TRUE(w.world.talk.previous.is_none());
@@ -86,11 +86,11 @@ TEST(PcBridge, SkillsAndTintsAreNotDoneAndChangeNothing) {
 
 TEST(PcBridge, ModeIsAlwaysDoneAndActRefreshesTheParty) {
   PcWorld w = pc_world();
-  EXPECT_TRUE(w.world.run_pc_command(pc(PcKind::Mode, -1, {4})));
+  EXPECT_TRUE(w.world.run_pc_command(pc_cmd(PcKind::Mode, -1, {4})));
   w.party->act_done = false;
-  EXPECT_FALSE(w.world.run_pc_command(pc(PcKind::Act, 5, {12})));
+  EXPECT_FALSE(w.world.run_pc_command(pc_cmd(PcKind::Act, 5, {12})));
   w.party->act_done = true;
-  EXPECT_TRUE(w.world.run_pc_command(pc(PcKind::Act, 5, {13})));
+  EXPECT_TRUE(w.world.run_pc_command(pc_cmd(PcKind::Act, 5, {13})));
   EXPECT_EQ(w.party->log, (std::vector<std::string>{"mode -1 4", "act 5 12", "refresh", "act 5 13", "refresh"}));
 }
 
@@ -104,7 +104,7 @@ TEST(PcBridge, RoutinesGetTheRegisteredIdsThePointsAndThePlaceData) {
     PcWorld w = pc_world();
     w.world.place.kind = c.kind;
     w.party->answer.done = true;
-    EXPECT_TRUE(w.world.run_pc_command(pc(PcKind::PutMarker, 0, {3})));
+    EXPECT_TRUE(w.world.run_pc_command(pc_cmd(PcKind::PutMarker, 0, {3})));
     ASSERT_EQ(w.party->calls.size(), 1u);
     const EventPartyCall& call = w.party->calls[0];
     EXPECT_EQ(call.place, c.place);
@@ -135,7 +135,7 @@ TEST(PcBridge, AnArrivalNoteMeetsThePendingCharacterOnly) {
     w.world.talk.current = c.pending;
     w.world.talk.previous = CharRef::object(3);
     w.party->answer = {false, c.notes};
-    EXPECT_FALSE(w.world.run_pc_command(pc(PcKind::WalkMarker, 5, {2})));
+    EXPECT_FALSE(w.world.run_pc_command(pc_cmd(PcKind::WalkMarker, 5, {2})));
     if (c.met) {
       EXPECT_TRUE(w.world.talk.current.is_none());
       EXPECT_EQ(w.world.talk.previous.tag(), c.pending.tag());

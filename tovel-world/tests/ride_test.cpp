@@ -14,11 +14,11 @@ namespace {
 
 // Ride services over a recording collision list and request list; the character records
 // it hands out are the ones last written back.
-class RecordingRide final : public RideServices {
+class RecordingMount final : public MountServices {
  public:
   std::vector<WorldChara> records;
   std::vector<CollisionEntry> list;
-  std::vector<RideRequest> requests;
+  std::vector<MountRequest> requests;
   std::vector<PartyMessage> messages;
   std::vector<std::string> log;
   std::optional<std::string> load_error;
@@ -61,7 +61,7 @@ class RecordingRide final : public RideServices {
   }
   void refresh_follow(WorldState&) override { log.push_back("follow"); }
   void recompute_party(WorldState&) override { log.push_back("party slots"); }
-  void queue_request(WorldState&, const RideRequest& request) override {
+  void queue_request(WorldState&, const MountRequest& request) override {
     log.push_back(fmt::format("request slot {}", request.slot));
     requests.push_back(request);
   }
@@ -84,19 +84,19 @@ class RecordingRide final : public RideServices {
   }
 };
 
-struct RideWorld {
+struct MountWorld {
   WorldState world;
-  RecordingRide* ride = nullptr;
+  RecordingMount* ride = nullptr;
 };
 
 // The player (slot 10), member 5 (slot 11) and member 6 without a collision entry (slot
 // 12) are registered; the player and member 5 stand in the area's collision list.
-RideWorld ride_world(std::int32_t kind = 1, std::uint8_t volume = 1) {
+MountWorld mount_world(std::int32_t kind = 1, std::uint8_t volume = 1) {
   TownParts parts{.volume = volume, .town = std::make_unique<testing::BareArea>()};
-  RideWorld w{WorldState::make(std::move(parts))};
-  auto services = std::make_unique<RecordingRide>();
+  MountWorld w{WorldState::make(std::move(parts))};
+  auto services = std::make_unique<RecordingMount>();
   w.ride = services.get();
-  w.world.ride_services = std::move(services);
+  w.world.mount_services = std::move(services);
   w.world.place.kind = kind;
   w.world.combat.pairs = {{0, 10}, {5, 11}, {6, 12}};
   auto& entries = w.world.party.cast_entries;
@@ -113,21 +113,21 @@ RideWorld ride_world(std::int32_t kind = 1, std::uint8_t volume = 1) {
   return w;
 }
 
-std::vector<std::int32_t> owners(const std::vector<CollisionEntry>& list) {
+std::vector<std::int32_t> mount_owners(const std::vector<CollisionEntry>& list) {
   std::vector<std::int32_t> out;
   for (const auto& e : list) out.push_back(e.owner);
   return out;
 }
 
 TEST(Ride, TheHostsMountAndDismountRunInItsOrder) {
-  RideWorld w = ride_world();
-  RecordingRide& r = *w.ride;
+  MountWorld w = mount_world();
+  RecordingMount& r = *w.ride;
 
   w.world.stow_party();
   EXPECT_EQ(r.log, (std::vector<std::string>{"records", "unregister 0", "unregister 4107", "write back", "follow",
                                              "party slots", "request slot 10", "request slot 11"}));
-  EXPECT_EQ(owners(r.list), (std::vector<std::int32_t>{99}));
-  EXPECT_EQ(r.requests, (std::vector<RideRequest>{{.slot = 10}, {.slot = 11}}));
+  EXPECT_EQ(mount_owners(r.list), (std::vector<std::int32_t>{99}));
+  EXPECT_EQ(r.requests, (std::vector<MountRequest>{{.slot = 10}, {.slot = 11}}));
   EXPECT_EQ(r.requests[0].kind, 6);
   EXPECT_EQ(r.requests[0].sub_kind, 24);
   EXPECT_EQ(r.requests[0].value, 2);
@@ -138,7 +138,7 @@ TEST(Ride, TheHostsMountAndDismountRunInItsOrder) {
   EXPECT_EQ(w.world.ride.moggle_loaded, 1);
   // World combat's ride begins: its record and the Moggle's own collision entry.
   w.world.ride.riding = 1;
-  w.world.ride.ride_record = std::make_unique<RideRecord>();
+  w.world.ride.ride_record = std::make_unique<MountRecord>();
   w.world.ride.ride_record->registered = 1;
   r.list.push_back({kMoggleOwner, 1, 1});
   w.world.flags.dismount_wait = 1;
@@ -146,7 +146,7 @@ TEST(Ride, TheHostsMountAndDismountRunInItsOrder) {
   r.log.clear();
   w.world.begin_dismount();
   EXPECT_EQ(r.log, (std::vector<std::string>{"remove 65535"}));
-  EXPECT_EQ(owners(r.list), (std::vector<std::int32_t>{99}));
+  EXPECT_EQ(mount_owners(r.list), (std::vector<std::int32_t>{99}));
   EXPECT_EQ(w.world.ride.ride_record->active, 0);
   EXPECT_EQ(w.world.ride.ride_record->registered, 0);
   EXPECT_EQ(w.world.ride.ride_transition, 1);
@@ -156,7 +156,7 @@ TEST(Ride, TheHostsMountAndDismountRunInItsOrder) {
   w.world.restore_party();
   EXPECT_EQ(r.log, (std::vector<std::string>{"records", "register 0", "register 4107", "write back", "follow",
                                              "party slots", "party params", "message"}));
-  EXPECT_EQ(owners(r.list), (std::vector<std::int32_t>{99, 0, 4107}));
+  EXPECT_EQ(mount_owners(r.list), (std::vector<std::int32_t>{99, 0, 4107}));
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0], (PartyMessage{.message = 0x1000E, .sender = 3, .receiver = -1, .value = 0, .delay = 15,
                                          .second = -1}));
@@ -178,7 +178,7 @@ TEST(Ride, TheHostsMountAndDismountRunInItsOrder) {
 }
 
 TEST(Ride, AMoggleThatFailsToLoadKeepsTheLastOne) {
-  RideWorld w = ride_world();
+  MountWorld w = mount_world();
   ASSERT_TRUE(w.world.load_moggle(1));
   w.world.ride.counter = 9;
   w.ride->load_error = "not found: moggle4";
@@ -210,7 +210,7 @@ TEST(Ride, RaceMountsByPlaceAndVolume) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    RideWorld w = ride_world(c.kind, c.volume);
+    MountWorld w = mount_world(c.kind, c.volume);
     w.ride->records[0].has_collision = c.player_collision;
     if (c.load_fails) w.ride->load_error = "broken";
     w.world.ride.companion = 1;
@@ -242,7 +242,7 @@ TEST(Ride, RaceMountsByPlaceAndVolume) {
     }
   }
 
-  RideWorld busy = ride_world();
+  MountWorld busy = mount_world();
   busy.world.ride.ride_state = 3;
   EXPECT_FALSE(busy.world.race_mount(1));
   EXPECT_EQ(busy.ride->loads, 0);
@@ -250,23 +250,23 @@ TEST(Ride, RaceMountsByPlaceAndVolume) {
 }
 
 TEST(Ride, WithoutARideRecordOnlyFlagsChange) {
-  RideWorld w = ride_world();
+  MountWorld w = mount_world();
   w.world.ride.riding = 1;
   w.world.ride.moggle_loaded = 1;
   w.world.begin_dismount();
   EXPECT_EQ(w.world.ride.ride_transition, 1);
   w.world.end_ride();
   EXPECT_TRUE(w.ride->log.empty());
-  EXPECT_EQ(owners(w.ride->list), (std::vector<std::int32_t>{0, 4107, 99}));
+  EXPECT_EQ(mount_owners(w.ride->list), (std::vector<std::int32_t>{0, 4107, 99}));
   EXPECT_EQ(w.world.ride.riding, 0);
   EXPECT_EQ(w.world.ride.ride_transition, 0);
   EXPECT_EQ(w.world.ride.moggle_loaded, 0);
 
   // A Moggle entry that is not in the list takes nothing else out.
-  w.world.ride.ride_record = std::make_unique<RideRecord>();
+  w.world.ride.ride_record = std::make_unique<MountRecord>();
   w.world.ride.ride_record->registered = 1;
   w.world.begin_dismount();
-  EXPECT_EQ(owners(w.ride->list), (std::vector<std::int32_t>{0, 4107, 99}));
+  EXPECT_EQ(mount_owners(w.ride->list), (std::vector<std::int32_t>{0, 4107, 99}));
   // Restoring needs the player and a ride record.
   w.ride->player.reset();
   w.ride->log.clear();
@@ -288,7 +288,7 @@ TEST(Ride, TheTownsMoggleSlotsComeFromTheSaveImage) {
     EXPECT_EQ(save_party_slot(save, c.town, c.place), c.slot);
   }
 
-  RideWorld w = ride_world();
+  MountWorld w = mount_world();
   w.world.save_record.save = save;
   w.world.place.row = 2;
   EXPECT_EQ(w.world.moggle_slots(), (std::array<std::optional<std::int32_t>, 3>{0, 3, 4}));

@@ -4,7 +4,7 @@
 // their scene characters told to vanish) and put back around the player afterwards. The
 // area host drives the order (stow, load, ..., begin the dismount, restore, end); the
 // flag race mounts the player at once. What the ride needs of world combat, the battle
-// code and the characters goes through `RideServices`, whose defaults do nothing.
+// code and the characters goes through `MountServices`, whose defaults do nothing.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -60,7 +60,7 @@ struct WorldChara {
 };
 
 // The running ride as world combat keeps it.
-struct RideRecord {
+struct MountRecord {
   // Its collision entry is registered in the area's list.
   std::uint8_t registered = 0;
   // Cleared when the dismount begins.
@@ -70,12 +70,12 @@ struct RideRecord {
   ps2f::Vec4 position;
 };
 
-struct RideState {
+struct MountState {
   // The player rides (the area host reads it every frame).
   std::uint8_t riding = 0;
   // 0 no ride; 1 the race's mount; other values are world combat's.
   std::uint32_t ride_state = 0;
-  std::unique_ptr<RideRecord> ride_record;
+  std::unique_ptr<MountRecord> ride_record;
   std::shared_ptr<const combat::MoggleParams> moggle_params;
   std::shared_ptr<const combat::ModelRecord> moggle_model;
   std::int32_t moggle_kind = 0;
@@ -90,12 +90,12 @@ struct RideState {
 
 // A world request of world combat's list that riding queues: kind 6 with sub-kind 24 and
 // value 2 tells a character's scene body to vanish.
-struct RideRequest {
+struct MountRequest {
   std::uint8_t kind = 6;
   std::uint8_t sub_kind = 24;
   std::int64_t value = 2;
   std::uint64_t slot = 0;
-  friend bool operator==(const RideRequest&, const RideRequest&) = default;
+  friend bool operator==(const MountRequest&, const MountRequest&) = default;
 };
 
 // A party AI message: the message, its sender and receiver (-1 every member), a value,
@@ -119,9 +119,9 @@ struct PlayerPose {
   ps2f::Vec4 rotation;
 };
 
-class RideServices {
+class MountServices {
  public:
-  virtual ~RideServices() = default;
+  virtual ~MountServices() = default;
   // The battle tables' ride parameters of the volume.
   virtual std::shared_ptr<const combat::MoggleParams> ride_params(std::uint8_t volume);
   // The Moggle file of the kind; empty for a kind outside the list.
@@ -143,7 +143,7 @@ class RideServices {
   // The follow record of every (id, slot) pair, then the party's slots from `party_ids`.
   virtual void refresh_follow(WorldState& world);
   virtual void recompute_party(WorldState& world);
-  virtual void queue_request(WorldState& world, const RideRequest& request);
+  virtual void queue_request(WorldState& world, const MountRequest& request);
   virtual std::optional<PlayerPose> player_pose(WorldState& world);
   // Where party member `index` stands around the player after a ride.
   virtual ps2f::Vec4 ride_placement(const combat::MoggleParams* params, const ps2f::Vec4& position,

@@ -117,8 +117,8 @@ class WorldState {
   // The hosts' flag bytes, registered list and gate states (host_ops.h).
   HostFields host;
   // The ride on the Moggle and what it asks of its neighbours (ride.h).
-  RideState ride;
-  std::unique_ptr<RideServices> ride_services = std::make_unique<RideServices>();
+  MountState ride;
+  std::unique_ptr<MountServices> mount_services = std::make_unique<MountServices>();
   // The event-party routines and the party motion the `pc` command reaches (pc_bridge.h).
   std::unique_ptr<EventParty> event_party = std::make_unique<EventParty>();
   // Shift-JIS names, by character row.
