@@ -45,6 +45,29 @@ bool pc_note_names(const CharRef& pending, const EventPartyNote& note) {
   }
 }
 
+// Steps 1 to 4 of every routine call: the registered ids, a copy of the event points,
+// the place data and the area's common part.
+EventPartyCall pc_routine_call(WorldState& world) {
+  EventPartyCall call;
+  for (std::size_t i = 0; i < call.ids.size(); ++i) call.ids[i] = world.party.cast_entries.entries[i].id;
+  call.points = world.placement_records;
+  call.place = world.place.kind != 0 ? PcPlaceData::Town : PcPlaceData::FieldMarkers;
+  call.area = world.area ? &world.area->base_edit() : nullptr;
+  return call;
+}
+
+// A walk the script waited for has arrived: the pending character is met.
+void pc_meet_arrivals(WorldState& world, const std::vector<EventPartyNote>& notes) {
+  for (const EventPartyNote& note : notes) {
+    if (note.kind == EventPartyNote::kEnd) break;
+    if (note.kind != EventPartyNote::kArrived || world.talk.current.is_none()) continue;
+    if (pc_note_names(world.talk.current, note)) {
+      world.talk.previous = world.talk.current;
+      world.talk.current = CharRef::none();
+    }
+  }
+}
+
 }  // namespace
 
 EventPartyAnswer EventParty::run(WorldState&, const PcCommand&, const EventPartyCall&) { return {}; }
@@ -88,22 +111,21 @@ bool WorldState::run_pc_command(const PcCommand& command) {
     default: break;
   }
 
-  EventPartyCall call;
-  for (std::size_t i = 0; i < call.ids.size(); ++i) call.ids[i] = party.cast_entries.entries[i].id;
-  call.points = placement_records;
-  call.place = place.kind != 0 ? PcPlaceData::Town : PcPlaceData::FieldMarkers;
-  call.area = area ? &area->base_edit() : nullptr;
-  const EventPartyAnswer answer = event_party->run(*this, command, call);
-  for (const EventPartyNote& note : answer.notes) {
-    if (note.kind == EventPartyNote::kEnd) break;
-    if (note.kind != EventPartyNote::kArrived || talk.current.is_none()) continue;
-    // The walk the script waited for has arrived: the pending character is met.
-    if (pc_note_names(talk.current, note)) {
-      talk.previous = talk.current;
-      talk.current = CharRef::none();
-    }
-  }
+  const EventPartyAnswer answer = event_party->run(*this, command, pc_routine_call(*this));
+  pc_meet_arrivals(*this, answer.notes);
   return answer.done;
+}
+
+void WorldState::begin_ending_names() {
+  // The ending places the player at the origin, as a `pc` Put of character 0 would.
+  const PcCommand origin{PcKind::Put, 0, {0, 0, 0, 0}, 0};
+  const EventPartyAnswer answer = event_party->run(*this, origin, pc_routine_call(*this));
+  pc_meet_arrivals(*this, answer.notes);
+  const SaveData& save = save_record.save;
+  const auto character = save.character_name(), user = save.user_name();
+  EffectSetup setup;
+  setup.player_names = desktop::PlayerNames{{character.begin(), character.end()}, {user.begin(), user.end()}};
+  fx->set_pending(std::move(setup));
 }
 
 }  // namespace tovel::world

@@ -147,5 +147,29 @@ TEST(PcBridge, AnArrivalNoteMeetsThePendingCharacterOnly) {
   }
 }
 
+TEST(PcBridge, TheEndingPutsThePlayerAtTheOriginAndHandsOnTheNames) {
+  class PendingFx final : public WorldFx {
+   public:
+    void set_pending(EffectSetup setup) override { pending.push_back(std::move(setup)); }
+    std::vector<EffectSetup> pending;
+  };
+  PcWorld w = pc_world();
+  auto fx = std::make_unique<PendingFx>();
+  PendingFx* seen = fx.get();
+  w.world.set_fx(std::move(fx));
+  const std::string character = "Coryl", user = "Mika";
+  w.world.save_record.save.set_bytes(SaveData::kCharacterName, {reinterpret_cast<const std::uint8_t*>(character.data()), character.size()});
+  w.world.save_record.save.set_bytes(SaveData::kUserName, {reinterpret_cast<const std::uint8_t*>(user.data()), user.size()});
+  w.world.talk.current = CharRef::member(0);
+  w.party->answer = {true, {{6, 0, 4}}};
+  w.world.begin_ending_names();
+  EXPECT_EQ(w.party->log, (std::vector<std::string>{"run Put pc=0 x=0 y=0 z=0"}));
+  EXPECT_TRUE(w.world.talk.current.is_none());
+  ASSERT_EQ(seen->pending.size(), 1u);
+  ASSERT_TRUE(seen->pending[0].player_names);
+  EXPECT_EQ(seen->pending[0].player_names->character_name, std::vector<std::uint8_t>(character.begin(), character.end()));
+  EXPECT_EQ(seen->pending[0].player_names->user_name, std::vector<std::uint8_t>(user.begin(), user.end()));
+}
+
 }  // namespace
 }  // namespace tovel::world

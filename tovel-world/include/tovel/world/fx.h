@@ -9,6 +9,7 @@
 
 #include "tovel/battle/camera.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/desktop/save_context.h"
 #include "tovel/world/records.h"
 
 namespace tovel::world {
@@ -43,6 +44,8 @@ struct EffectNote {
 struct EffectSetup {
   std::vector<EffectRequest> effects;
   std::vector<EffectNote> notes;
+  // The names the ending's effects write, from the save image.
+  std::optional<desktop::PlayerNames> player_names;
 };
 
 // One entry of a finished job's result list (kind -1 ends a list).

@@ -238,6 +238,9 @@ class WorldState {
 
   // The event command `pc` (pc_bridge.cpp); whether it is done.
   bool run_pc_command(const PcCommand& command);
+  // The ending's names: the player put at the origin, then the save image's names handed
+  // to the effect hooks as the pending set-up.
+  void begin_ending_names();
 
   // The set-up of the area entry step: the file lists, the town index, the encounter
   // kind and, outside towns, the level.
