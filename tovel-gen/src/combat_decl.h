@@ -15,17 +15,11 @@
 
 namespace tovel::manifest::combat {
 
-inline constexpr const char* kGcmn = "gcmn";
 inline constexpr std::size_t kCombatFields = 115;
 
-inline Layout opt_text() { return Layout::opt_ptr(Layout::text()); }
-inline Layout opt_texts(std::uint32_t n) { return Layout::rows_fixed(opt_text(), n); }
 inline Layout fixed_texts(std::uint32_t n, std::uint32_t len) { return Layout::rows_fixed(form::FixedText{len}, n); }
 inline Layout i16s(std::uint32_t n) { return Layout::rows_fixed(i16(), n); }
 inline Layout i32s(std::uint32_t n) { return Layout::rows_fixed(i32(), n); }
-inline Layout floats(std::uint32_t n) { return Layout::rows_fixed(form::Float{}, n); }
-// A list whose count the reader gives.
-inline Layout listed(Layout row) { return Layout::rows_fixed(std::move(row), 0); }
 // i32 rows up to and with the first -1.
 inline Layout through_minus_one() { return Layout::rows_through(i32(), is_minus_one()); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "overloaded.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/sjis.h"
@@ -15,13 +16,6 @@ namespace {
 
 using Out = std::vector<std::uint8_t>;
 using Result = std::expected<void, std::string>;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // The low width bytes, stored at once rather than pushed one by one.
 void put_int(Out& out, Int128 v, unsigned width) {

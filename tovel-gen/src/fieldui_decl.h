@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "manifest_groups.h"
 #include "tovel/data/volume.h"
 #include "tovel/gen/group.h"
 #include "tovel/gen/readers.h"
@@ -48,10 +49,8 @@ inline GroupField from_gleamrot(GroupField f, Value on_saltwhirl) {
 
 inline Layout texts(std::uint32_t n) { return form::PackedTexts{n}; }
 inline Layout ptr_texts(std::uint32_t n) { return Layout::ptr(texts(n)); }
-inline Layout text_ptr() { return Layout::ptr(Layout::text()); }
 // Rows of pointers, each to n texts one after another: a page of lines a row.
 inline Layout pages(std::uint32_t rows, std::uint32_t n) { return Layout::rows_fixed(ptr_texts(n), rows); }
-inline Layout ints(IntKind kind, std::uint32_t rows) { return Layout::rows_fixed(Layout::int_of(kind), rows); }
 // Rows whose count is a on Saltwhirl and b on the later volumes.
 inline Layout rows_by_volume(Layout row, std::uint32_t a, std::uint32_t b) {
   return form::Rows{std::move(row), std::nullopt, form::Computed{count_by_volume(a, b)}, std::nullopt, 4096, false};

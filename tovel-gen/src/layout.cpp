@@ -5,17 +5,11 @@
 #include <algorithm>
 #include <array>
 
+#include "overloaded.h"
 #include "tovel/gen/volume.h"
 
 namespace tovel {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::optional<std::uint32_t> times(std::optional<std::uint32_t> size, std::uint32_t n) {
   if (!size) return std::nullopt;

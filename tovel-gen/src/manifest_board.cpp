@@ -6,7 +6,6 @@ namespace tovel::manifest {
 
 namespace {
 
-const std::optional<std::string> kDesktop = "desktop";
 
 GroupField anchored(std::string name, Layout layout, std::string anchor, std::int64_t offset, std::string doc) {
   return GroupField{.layout = std::move(layout),

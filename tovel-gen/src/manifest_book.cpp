@@ -18,8 +18,7 @@ namespace tovel::manifest {
 namespace {
 
 using Read = std::expected<Value, std::string>;
-constexpr const char* kGcmn = "gcmn";
-constexpr std::uint32_t kA0 = 4;
+using mips::kA0;
 // How far into qrThBook the cover's constant is looked for, when its symbol has no size.
 constexpr std::uint32_t kThreadWords = 4096;
 
@@ -120,7 +119,6 @@ constexpr Limit kLimits[] = {{"limits_1", 0x005d2870, 6}, {"limits_2", 0x005d289
                              {"limits_4", 0x005d28d8, 3}, {"limits_5", 0x005d28e8, 3}, {"limits_6", 0x005d2900, 9},
                              {"limits_7", 0x005d2930, 9}, {"limits_8", 0x005d2958, 3}};
 
-Layout opt_text() { return Layout::opt_ptr(Layout::text()); }
 
 GroupField symbol_at(const char* name, Layout layout, std::uint32_t address, const char* symbol) {
   return at(name, std::move(layout), kGcmn, address, fmt::format("`{}`", symbol));

@@ -16,7 +16,6 @@ namespace tovel::manifest {
 namespace {
 
 constexpr std::uint32_t kChatStart = 0x00651ae0;
-constexpr const char* kGcmn = "gcmn";
 
 // The entries' field names, in table order beside kChatEntries.
 constexpr const char* kChatNames[] = {

@@ -9,7 +9,6 @@ namespace tovel::manifest {
 
 namespace {
 
-const std::optional<std::string> kDesktop = "desktop";
 const std::optional<std::string> kTopPage = "toppage";
 
 Layout counted_rows(Layout row, std::uint32_t first, std::uint32_t later) {

@@ -10,11 +10,9 @@ namespace tovel::manifest {
 
 namespace {
 
-Layout floats(std::uint32_t n) { return Layout::rows_fixed(form::Float{}, n); }
 Layout float_rows(std::uint32_t n, std::uint32_t width, std::optional<std::uint32_t> stride = std::nullopt) {
   return Layout::rows_fixed(Layout::array(width, form::Float{}), n, stride);
 }
-Layout ints(IntKind kind, std::uint32_t n) { return Layout::rows_fixed(Layout::int_of(kind), n); }
 
 }  // namespace
 

@@ -19,10 +19,21 @@ inline GroupField at(std::string name, Layout layout, std::optional<std::string>
                     .address = address};
 }
 
+inline constexpr const char* kGcmn = "gcmn";
+inline const std::optional<std::string> kDesktop = "desktop";
+
 inline Layout text_ptr() { return Layout::ptr(Layout::text()); }
+inline Layout opt_text() { return Layout::opt_ptr(Layout::text()); }
+inline Layout opt_texts(std::uint32_t n) { return Layout::rows_fixed(opt_text(), n); }
 inline Layout i16() { return Layout::int_of(IntKind::I16); }
 inline Layout i32() { return Layout::int_of(IntKind::I32); }
+inline Layout ints(IntKind kind, std::uint32_t n) { return Layout::rows_fixed(Layout::int_of(kind), n); }
+inline Layout floats(std::uint32_t n) { return Layout::rows_fixed(form::Float{}, n); }
+// Rotations of three floats, a row every 16 bytes.
+inline Layout rotations(std::uint32_t n) { return Layout::rows_fixed(Layout::array(3, form::Float{}), n, 16); }
 inline Layout packed_ptr(std::uint32_t n) { return Layout::ptr(form::PackedTexts{n}); }
+// A list whose count the reader gives.
+inline Layout listed(Layout row) { return Layout::rows_fixed(std::move(row), 0); }
 
 // The desktop's and the text drawer's groups.
 Group dtmenu_group();

@@ -52,7 +52,6 @@ namespace tovel::manifest {
 namespace {
 
 using Read = std::expected<Value, std::string>;
-constexpr const char* kGcmn = "gcmn";
 
 // A field as the group declares it: its layout X and the finder's slot it is read at.
 struct Declared {

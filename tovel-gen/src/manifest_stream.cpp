@@ -20,7 +20,6 @@ GroupField found(std::string name, Layout layout, std::string doc) {
   return GroupField{.layout = std::move(layout), .name = std::move(name), .doc = std::move(doc)};
 }
 
-Layout rotations(std::uint32_t n) { return Layout::rows_fixed(Layout::array(3, form::Float{}), n, 16); }
 Layout three_floats() { return Layout::array(3, form::Float{}); }
 
 }  // namespace

@@ -11,13 +11,11 @@ namespace tovel::manifest {
 
 namespace {
 
-// A list whose count the reader gives.
-Layout listed(Layout row) { return Layout::rows_fixed(std::move(row), 0); }
 Layout row(std::string type, std::vector<RowMember> members, std::string doc) {
   return form::RowStruct::make(std::move(type), 0, std::move(members), std::move(doc));
 }
 
-GroupField custom(std::string name, CustomReader reader, Layout result, std::optional<std::string> module,
+GroupField voice_field(std::string name, CustomReader reader, Layout result, std::optional<std::string> module,
                   std::string doc) {
   return GroupField{.layout = form::Custom{naming("voice", name, std::move(reader)), std::move(result)},
                     .module = std::move(module),
@@ -59,20 +57,20 @@ Group voice_group() {
                            "A character's skill words, Japanese (`spcVoiceData`, `voiceData`) and English "
                            "(`spcVoiceDataE`, `voiceDataE`).");
   std::vector<GroupField> f;
-  f.push_back(custom("files", read_voice_files(kEvVoiceFile), listed(text_ptr()), std::nullopt,
+  f.push_back(voice_field("files", read_voice_files(kEvVoiceFile), listed(text_ptr()), std::nullopt,
                      "`evVoiceFile`: the voice files by `voiceFile`, as paths on the disc (`VOICE/EVVOL1.BIN`; the IOP "
                      "opens `cdrom0:\\VOICE\\EVVOL1.BIN`)."));
-  f.push_back(custom("files_e", read_voice_files(kEvVoiceFileE), listed(text_ptr()), std::nullopt,
+  f.push_back(voice_field("files_e", read_voice_files(kEvVoiceFileE), listed(text_ptr()), std::nullopt,
                      "`evVoiceFileE`: the same in `VOICE_E`; from Gleamrot on one more, `YSOLDEE.BIN` (20)."));
-  f.push_back(custom("events", read_event_voices(), Layout::rows_fixed(section, 4), std::nullopt,
+  f.push_back(voice_field("events", read_event_voices(), Layout::rows_fixed(section, 4), std::nullopt,
                      "`qrEvVoiceRequest`'s tables by `event / 100`, as the volume's code picks them."));
-  f.push_back(custom("field", read_field_voices(false), listed(field), "gcmn",
+  f.push_back(voice_field("field", read_field_voices(false), listed(field), "gcmn",
                      "`qrVoiceRequest`'s groups, the field's voices (the Moggles, the fountain, party members joining "
                      "and leaving, their talk and presents, the dogs, Brannoch), as the volume's code builds them."));
-  f.push_back(custom("food", read_field_voices(true), table, "gcmn", "`qrVoicePgFood`'s table: a Moggle food calling out."));
-  f.push_back(custom("skill", read_skill_voices(), listed(skill), "gcmn",
+  f.push_back(voice_field("food", read_field_voices(true), table, "gcmn", "`qrVoicePgFood`'s table: a Moggle food calling out."));
+  f.push_back(voice_field("skill", read_skill_voices(), listed(skill), "gcmn",
                      "`skillVoicePlay`'s tables by `charTbl` row (18 on Saltwhirl, 21 from Gleamrot on)."));
-  f.push_back(custom("skill_memory", read_skill_memory(), rows, "gcmn",
+  f.push_back(voice_field("skill_memory", read_skill_memory(), rows, "gcmn",
                      "The memory `skillVoicePlay` reads its rows from: every table and the rows within reach of them "
                      "(ids 0-303), as `VOICE_DATA`."));
   return Group{"voice", "Voice", "The event voices (sndlib, main): the voice files and `qrEvVoiceRequest`'s tables.",

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "overloaded.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/utf8.h"
@@ -17,13 +18,6 @@ namespace tovel {
 namespace {
 
 using Result = std::expected<Value, std::string>;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::uint32_t kTextMax = 65536;
 // Above this a bulk read of rows is not tried; they are read one by one.

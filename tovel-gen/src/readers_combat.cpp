@@ -32,7 +32,7 @@ constexpr std::uint32_t kCinemaFields = 32;
 constexpr std::uint32_t kCinemaSkills = 512;
 constexpr std::uint32_t kGameField = 0x24;  // `game.field`
 constexpr std::uint32_t kGameBytes = 256;
-constexpr std::uint32_t kGp = 28;
+using mips::kGp;
 
 std::string vol(std::uint8_t volume) { return std::string(Volume::from_index(volume).upper()); }
 

@@ -20,10 +20,7 @@ constexpr std::uint32_t kCheckName = 0x00418db0;
 constexpr std::uint32_t kCheckNameWords = 256;
 constexpr std::uint32_t kMotherPause = 0x00167940;
 constexpr std::string_view kMakePacketStr = "MakePacketStr__8qrSpriteFPci";
-constexpr std::uint32_t kOpSlti = 10;
-constexpr std::uint32_t kOpBne = 5;
-constexpr std::uint32_t kA1 = 5;
-constexpr std::uint32_t kV0 = 2;
+using mips::kOpSlti, mips::kOpBne, mips::kA1, mips::kV0;
 
 // The words from the address up to `count` or the end of what reads, whichever is first.
 std::vector<std::uint32_t> words_up_to(const ProgramHandle& h, std::uint32_t address, std::uint32_t count) {

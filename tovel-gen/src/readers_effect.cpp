@@ -22,8 +22,8 @@ constexpr std::uint32_t kZenthra = 0x005f0db0;
 constexpr std::uint32_t kZenthraDmg = 0x005f13d0;
 constexpr std::uint32_t kGeneratorBytes = 56;
 
-constexpr std::uint32_t kOpSpecial = 0, kOpAddi = 8, kOpSltiu = 11, kFunctDaddu = 0x2d;
-constexpr std::uint32_t kA0 = 4, kAt = 1;
+using mips::kOpSpecial, mips::kOpAddi, mips::kOpSltiu, mips::kA0, mips::kAt;
+constexpr std::uint32_t kFunctDaddu = 0x2d;
 
 const std::string kUnexpectedCode = "qrParticle::Setup's switch: unexpected code";
 const std::string kUnexpectedCase = "qrParticle::Setup's switch: unexpected case";

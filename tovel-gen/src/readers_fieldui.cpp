@@ -20,8 +20,7 @@ constexpr std::uint32_t kMoggleCallWarn = 0x00377e7c;      // gcmn `mogglesuCall
 constexpr std::uint32_t kMoggleFluteMenu = 0x0052f980;     // gcmn
 constexpr std::uint32_t kCheckVoiceGroup = 0x0017fff0;     // main `qrCheckVoiceGrp`
 constexpr std::uint32_t kVoiceCases = 17;                  // ids 141 to 157
-constexpr std::uint32_t kGp = 28;
-constexpr std::uint32_t kOpLw = 0x23;
+using mips::kGp, mips::kOpLw;
 
 CustomReader at_race_getter(Layout (*layout)(), bool moggles) {
   return CustomReader([layout, moggles](const ProgramHandle& h) -> Read {

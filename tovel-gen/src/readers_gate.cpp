@@ -15,8 +15,7 @@ using Read = std::expected<Value, std::string>;
 constexpr std::uint32_t kGateWarp = 0x0055df10;    // gcmn, the gate's warp
 constexpr std::uint32_t kEpitaphs = 0x0057aa80;    // gcmn, the epitaph pages' chooser
 constexpr std::string_view kOpen = "Open__9qrMessageFP11qrEvMsgDataPcii";
-constexpr std::uint32_t kA1 = 5;
-constexpr std::uint32_t kOpBeq = 0x04, kOpSlti = 0x0A, kOpSltiu = 0x0B, kOpLb = 0x20, kOpLbu = 0x24;
+using mips::kA1, mips::kOpBeq, mips::kOpSlti, mips::kOpSltiu, mips::kOpLb, mips::kOpLbu;
 // How far before qrMessage::Open the record's address may be built.
 constexpr std::size_t kRecordReach = 16;
 // How far after the item's number the branch on it may follow.

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "manifest_groups.h"
 #include "tovel/gen/codescan.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/part_creator.h"
@@ -30,7 +31,7 @@ constexpr std::uint32_t kJalEffectFile = 0x0c050eb4;  // jal 0x00143ad0, the eff
 constexpr std::uint32_t kOriPiLow = 0x34420fdb;       // ori $v0, $v0, 0x0fdb: pi's low half
 constexpr std::uint32_t kCtrlWords = 512;
 constexpr std::uint8_t kGleamrot = 1;
-constexpr std::uint32_t kV0 = 2, kV1 = 3, kA1 = 5;
+using mips::kV0, mips::kV1, mips::kA1;
 
 using Code = std::vector<std::uint32_t>;
 
@@ -50,7 +51,6 @@ std::optional<std::size_t> find_word(const Code& code, std::uint32_t word, std::
   return std::nullopt;
 }
 
-Layout rotations(std::uint32_t n) { return Layout::rows_fixed(Layout::array(3, form::Float{}), n, 16); }
 
 // What Func_str1070's code gives: its blocks' addresses and its creator's control function.
 struct Creator1070 {

@@ -31,7 +31,7 @@ constexpr std::uint32_t kFieldTypes = 11;
 // Rows of `npcTbl` before the sign PCs.
 constexpr std::size_t kFirstSignRow = 180;
 
-std::string vol(std::uint8_t volume) { return std::string(Volume::from_index(volume).upper()); }
+std::string vol_name(std::uint8_t volume) { return std::string(Volume::from_index(volume).upper()); }
 
 // A table of the scan, or the reader's message where the scan found none.
 std::expected<std::uint32_t, std::string> scanned(const ProgramHandle& h, std::uint32_t WalkingPcTables::*table,
@@ -47,13 +47,13 @@ std::expected<std::uint32_t, std::string> scanned(const ProgramHandle& h, std::u
 std::expected<WalkingPcTables, std::string> find_walking_pc_tables(std::uint8_t volume) {
   auto answer = seam::find(kWalkingPcSeam, volume);
   if (!answer) {
-    if (answer.error() == fmt::format("{}: {} is not ported yet", vol(volume), kWalkingPcSeam))
-      return std::unexpected(fmt::format("{}: the walking-PC code scan is not ported yet", vol(volume)));
+    if (answer.error() == fmt::format("{}: {} is not ported yet", vol_name(volume), kWalkingPcSeam))
+      return std::unexpected(fmt::format("{}: the walking-PC code scan is not ported yet", vol_name(volume)));
     return std::unexpected(answer.error());
   }
   const seam::Answer& w = *answer;
   if (w.size() != 7)
-    return std::unexpected(fmt::format("{}: the walking-PC code scan gave {} words, not 7", vol(volume), w.size()));
+    return std::unexpected(fmt::format("{}: the walking-PC code scan gave {} words, not 7", vol_name(volume), w.size()));
   return WalkingPcTables{w[0], w[1], w[2], w[3], w[4], w[5], w[6]};
 }
 

@@ -16,7 +16,7 @@ namespace tovel::syms {
 namespace {
 
 constexpr int kSweeps = 6;
-constexpr std::uint32_t kTextRead = 64;
+constexpr std::uint32_t kPointerTextRead = 64;
 constexpr double kAgreeing = 0.95;
 constexpr std::array<std::string_view, 5> kSections = {"main", "gcmn", "demo", "desktop", "toppage"};
 
@@ -169,7 +169,7 @@ class Run {
     auto r1 = region(*t1, s.target->value, *lowest_v1_);
     auto r2 = region(*ts, v, lowest_carried_.value_or(0));
     if (v == 0 || !r1 || !r2 || *r1 != *r2) return;
-    const std::uint32_t n = std::min(s.target->size, kTextRead);
+    const std::uint32_t n = std::min(s.target->size, kPointerTextRead);
     if (!places_.contains({s.target_section, s.target->value})) {
       auto here = t1->read(s.target->value, n);
       if (!here) return;

@@ -13,12 +13,8 @@ namespace tovel::manifest {
 
 namespace {
 
-constexpr const char* kGcmn = "gcmn";
 
-Layout opt_text() { return Layout::opt_ptr(Layout::text()); }
-Layout opt_texts(std::uint32_t n) { return Layout::rows_fixed(opt_text(), n); }
 // A list whose count the reader gives.
-Layout listed(Layout row) { return Layout::rows_fixed(std::move(row), 0); }
 Layout vectors4() { return Layout::array(4, Layout::array(4, form::Float{})); }
 
 GroupField custom(std::string name, CustomReader reader, Layout result, std::string doc,

@@ -29,7 +29,7 @@ constexpr std::array<std::uint8_t, 64> kOpcodes = [] {
   return t;
 }();
 
-constexpr std::uint32_t kGp = 28;
+using mips::kGp;
 
 }  // namespace
 

@@ -10,23 +10,23 @@ namespace tovel::xfer {
 
 namespace {
 
-enum : std::uint8_t { kForm = 1, kLoad = 2, kClearsRt = 4 };
+enum : std::uint8_t { kCompareForm = 1, kCompareLoad = 2, kClearsRt = 4 };
 
 // Address forms: the words whose immediate completes an address from a base register.
 // Loads into a general register replace what the register held; the other listed
 // opcodes write rt with something no lui gave.
-constexpr std::array<std::uint8_t, 64> kOpcodes = [] {
+constexpr std::array<std::uint8_t, 64> kAddressForms = [] {
   std::array<std::uint8_t, 64> t{};
-  for (unsigned op : {9, 13, 25, 26, 27, 30, 31, 49, 54, 55, 57, 62, 63}) t[op] |= kForm;
-  for (unsigned op = 32; op <= 46; ++op) t[op] |= kForm;
-  for (unsigned op : {26, 27, 30, 55}) t[op] |= kLoad | kClearsRt;
-  for (unsigned op = 32; op <= 39; ++op) t[op] |= kLoad | kClearsRt;
+  for (unsigned op : {9, 13, 25, 26, 27, 30, 31, 49, 54, 55, 57, 62, 63}) t[op] |= kCompareForm;
+  for (unsigned op = 32; op <= 46; ++op) t[op] |= kCompareForm;
+  for (unsigned op : {26, 27, 30, 55}) t[op] |= kCompareLoad | kClearsRt;
+  for (unsigned op = 32; op <= 39; ++op) t[op] |= kCompareLoad | kClearsRt;
   for (unsigned op = 8; op <= 14; ++op) t[op] |= kClearsRt;
   t[25] |= kClearsRt;
   return t;
 }();
 
-constexpr std::uint32_t kGp = 28;
+using mips::kGp;
 
 std::uint32_t rd(std::uint32_t w) { return (w >> 11) & 31; }
 
@@ -40,10 +40,10 @@ std::vector<std::uint32_t> normalise(std::span<const std::uint32_t> words) {
   auto set = [&](std::uint32_t r, bool on) { flags = on ? flags | (1u << r) : flags & ~(1u << r); };
   for (std::uint32_t w : words) {
     const std::uint32_t op = mips::opcode(w), rs = mips::rs(w), rt = mips::rt(w);
-    const std::uint8_t f = kOpcodes[op];
-    if ((f & kForm) && (rs == kGp || flagged(rs))) {
+    const std::uint8_t f = kAddressForms[op];
+    if ((f & kCompareForm) && (rs == kGp || flagged(rs))) {
       out.push_back(w & 0xFFFF0000u);
-      if (f & kLoad) set(rt, false);
+      if (f & kCompareLoad) set(rt, false);
       continue;
     }
     if (op == 2 || op == mips::kOpJal) {

@@ -9,6 +9,7 @@
 
 #include "area_fixture.h"
 #include "elf_builder.h"
+#include "fresh_thread.h"
 #include "mips_encoder.h"
 #include "placement_builder.h"
 #include "tovel/data/area.h"
@@ -21,11 +22,7 @@ namespace {
 using namespace test::mips;
 using test::AreaGlobals;
 
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread t(f);
-  t.join();
-}
+using test::on_fresh_thread;
 
 // Volume 1's main executable made of the globals, in a fresh thread's cache, and the
 // generator's answer for it.

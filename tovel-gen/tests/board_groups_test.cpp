@@ -24,9 +24,7 @@ using test::with_groups;
 constexpr std::uint32_t kCheckName = 0x00418db0;
 constexpr std::uint32_t kMother = 0x00167940;
 
-void put_words(test::MemoryImage& m, std::uint32_t at, const std::vector<std::uint32_t>& words) {
-  for (std::size_t i = 0; i < words.size(); ++i) m.put32(at + 4 * static_cast<std::uint32_t>(i), words[i]);
-}
+using test::put_words;
 
 TEST(BoardGroups, TheNameCheckGivesTheRefusedNamesCount) {
   using namespace test::mips;

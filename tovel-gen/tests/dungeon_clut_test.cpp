@@ -12,8 +12,6 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kS1 = 17, kS2 = 18;
-
 struct Clut {
   std::vector<std::vector<std::string>> arrays;
   // (register, value) loads before the calls, in code order.

@@ -12,7 +12,7 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kCode = test::FloorFixture::kCode, kData = test::FloorFixture::kData;
+constexpr std::uint32_t kCode = test::FloorFixture::kCode, kDungeonDoorsData = test::FloorFixture::kData;
 
 struct Door {
   std::string door = "OBJ_door*", gate = "OBJ_gate*";
@@ -28,7 +28,7 @@ struct Door {
 Program door_program(const Door& d) {
   test::Bytes data;
   const auto put = [&](const std::string& s) {
-    const auto at = kData + static_cast<std::uint32_t>(data.size());
+    const auto at = kDungeonDoorsData + static_cast<std::uint32_t>(data.size());
     data.insert(data.end(), s.begin(), s.end());
     data.push_back(0);
     while (data.size() % 4) data.push_back(0);
@@ -38,9 +38,9 @@ Program door_program(const Door& d) {
   std::vector<std::uint32_t> anm, extra;
   for (int t = 0; t < 10; ++t) anm.push_back(put(fmt::format("ANM_door{}", t)));
   for (const std::string& e : d.extra_obj) extra.push_back(put(e));
-  const auto pointer = kData + static_cast<std::uint32_t>(data.size());
+  const auto pointer = kDungeonDoorsData + static_cast<std::uint32_t>(data.size());
   le::put32(data, door);
-  const auto table = kData + static_cast<std::uint32_t>(data.size());
+  const auto table = kDungeonDoorsData + static_cast<std::uint32_t>(data.size());
   data.resize(data.size() + 40 + 64, 0);
 
   std::vector<std::uint32_t> code = {lui(kV0, hi(pointer)), lw(kA1, lo(pointer), kV0)};
@@ -60,7 +60,7 @@ Program door_program(const Door& d) {
   }
   code.insert(code.end(), {jr(kRa), nop()});
   if (d.type3) targets[3] = d.type3;
-  for (int t = 0; t < 10; ++t) le::store32(data.data() + (table - kData) + 4 * t, targets[t]);
+  for (int t = 0; t < 10; ++t) le::store32(data.data() + (table - kDungeonDoorsData) + 4 * t, targets[t]);
   auto p = Program::load(test::routine_executable("SetDoor__7DUNGEONFii", code, std::move(data)));
   if (!p) ADD_FAILURE() << p.error();
   return std::move(*p);

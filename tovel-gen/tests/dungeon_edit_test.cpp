@@ -12,8 +12,8 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kData = test::FloorFixture::kData;
-constexpr std::uint32_t kEdit = kData, kRooms = kData + 0x100, kOtherRooms = kData + 0x300, kSecond = kData + 0x600;
+constexpr std::uint32_t kDungeonEditData = test::FloorFixture::kData;
+constexpr std::uint32_t kEdit = kDungeonEditData, kRooms = kDungeonEditData + 0x100, kOtherRooms = kDungeonEditData + 0x300, kSecond = kDungeonEditData + 0x600;
 
 struct Edit {
   std::vector<std::array<std::uint32_t, 6>> rows;
@@ -36,8 +36,8 @@ Program edit_program(const Edit& e) {
     for (std::size_t k = 0; k < 6; ++k) le::store32(data.data() + 24 * r + 4 * k, e.rows[r][k]);
   for (std::uint32_t base : {kRooms, kOtherRooms})
     for (std::size_t r = 0; r < e.rooms.size(); ++r)
-      for (std::size_t k = 0; k < 19; ++k) le::store32(data.data() + (base - kData) + 76 * r + 4 * k, e.rooms[r][k]);
-  for (std::uint32_t k = 0; k < 16; ++k) le::store32(data.data() + (kSecond - kData) + 4 * k, 0x5000 + k);
+      for (std::size_t k = 0; k < 19; ++k) le::store32(data.data() + (base - kDungeonEditData) + 76 * r + 4 * k, e.rooms[r][k]);
+  for (std::uint32_t k = 0; k < 16; ++k) le::store32(data.data() + (kSecond - kDungeonEditData) + 4 * k, 0x5000 + k);
   std::vector<std::uint32_t> code;
   load_address(code, kA0, kEdit);
   for (std::size_t k = 1; k < e.bound_after; ++k) code.push_back(nop());

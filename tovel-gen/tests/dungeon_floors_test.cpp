@@ -12,8 +12,6 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kS1 = 17;
-
 // Generate at the start of the code, the constructor after it.
 Program floor_program(std::vector<std::uint32_t> generate, const std::vector<std::uint32_t>& constructor) {
   generate.insert(generate.end(), {jr(kRa), nop()});

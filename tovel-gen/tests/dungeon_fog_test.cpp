@@ -14,10 +14,10 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kCode = test::FloorFixture::kCode, kData = test::FloorFixture::kData;
-constexpr std::uint32_t kGetBg = kCode + 0x800;
+constexpr std::uint32_t kDungeonFogCode = test::FloorFixture::kCode, kDungeonFogData = test::FloorFixture::kData;
+constexpr std::uint32_t kGetBg = kDungeonFogCode + 0x800;
 // Six fog tables of 144 bytes; table k's words are 1000·k + i.
-constexpr std::uint32_t table(std::uint32_t k) { return kData + 0x100 * k; }
+constexpr std::uint32_t table(std::uint32_t k) { return kDungeonFogData + 0x100 * k; }
 
 enum class Slot { kPlain, kMinus4, kGetBg };
 

@@ -13,6 +13,7 @@
 
 #include "dungeon_fixture.h"
 #include "dungeon_volume.h"
+#include "fresh_thread.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/overlay.h"
@@ -103,11 +104,7 @@ void insert_volume(test::DungeonPrograms& programs) {
   volume::insert({std::make_shared<const Program>(shared->with_overlay("gcmn", std::move(*overlay))), "gcmn", 0});
 }
 
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread t(f);
-  t.join();
-}
+using test::on_fresh_thread;
 
 // What the fixture volume's blob holds, written out section by section from the fixture.
 placement::Blob expected_blob(test::DungeonVolume& d, const test::DungeonImage& image,

@@ -13,7 +13,7 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kData = test::FloorFixture::kData, kWorldMan = kData, kGame = kData + 4;
+constexpr std::uint32_t kDungeonTexclutData = test::FloorFixture::kData, kWorldMan = kDungeonTexclutData, kGame = kDungeonTexclutData + 4;
 
 Program clut_program(std::vector<std::uint32_t> code, std::vector<std::string> missing = {}) {
   std::vector<test::FloorImage::Global> globals;

@@ -12,8 +12,8 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kData = test::FloorFixture::kData;
-constexpr std::uint32_t kSave = kData + 0x100, kArea = kData + 0x40, kOther = kData + 0x80;
+constexpr std::uint32_t kDungeonTypesData = test::FloorFixture::kData;
+constexpr std::uint32_t kSave = kDungeonTypesData + 0x100, kArea = kDungeonTypesData + 0x40, kOther = kDungeonTypesData + 0x80;
 
 Program flag_program(const std::vector<std::uint32_t>& code) {
   auto p = Program::load(test::routine_executable("SetDungeonTypeFromField__9WORLD_MANFv", code,
@@ -26,7 +26,7 @@ Program flag_program(const std::vector<std::uint32_t>& code) {
 }
 
 // The reference to eventAreaInfo, then saveData's pointer loaded into $v1.
-std::vector<std::uint32_t> head() {
+std::vector<std::uint32_t> types_head() {
   std::vector<std::uint32_t> code;
   load_address(code, kA0, kArea);
   code.insert(code.end(), {lui(kV0, hi(kSave)), lw(kV1, lo(kSave), kV0)});
@@ -49,16 +49,16 @@ TEST(DungeonTypes, SaveFlagFromTheLoadThroughSaveData) {
   load_address(late, kA0, kArea);
   late.insert(late.end(), {lui(kV0, hi(kSave)), lw(kV1, lo(kSave), kV0), lbu(kV0, 0x1A2, kV1)});
   const std::vector<Case> cases = {
-      {"lbu 0x1A2", with(head(), {lbu(kV0, 0x1A2, kV1)}), {0x1A2, 0, 0}},
-      {"lb 0x1A3", with(head(), {lb(kV0, 0x1A3, kV1)}), {0x1A3, 0, 0}},
-      {"ld with lui 0x0100 and dsll32", with(head(), {ld(kV0, 0x48, kV1), nop(), lui(kA0, 0x0100), dsll32(kA0, kA0, 0)}),
+      {"lbu 0x1A2", with(types_head(), {lbu(kV0, 0x1A2, kV1)}), {0x1A2, 0, 0}},
+      {"lb 0x1A3", with(types_head(), {lb(kV0, 0x1A3, kV1)}), {0x1A3, 0, 0}},
+      {"ld with lui 0x0100 and dsll32", with(types_head(), {ld(kV0, 0x48, kV1), nop(), lui(kA0, 0x0100), dsll32(kA0, kA0, 0)}),
        {0x48, 1, 56}},
-      {"the mask five words on", with(head(), {ld(kV0, 0x48, kV1), nop(), nop(), nop(), nop(), lui(kA0, 1), dsll32(kA0, kA0, 0)}),
+      {"the mask five words on", with(types_head(), {ld(kV0, 0x48, kV1), nop(), nop(), nop(), nop(), lui(kA0, 1), dsll32(kA0, kA0, 0)}),
        {0x48, 1, 48}},
-      {"lui 0x8000", with(head(), {ld(kV0, 0x48, kV1), lui(kA0, 0x8000), dsll32(kA0, kA0, 0)}), {0x48, 1, 63}},
-      {"lui 0 gives bit 47", with(head(), {ld(kV0, 0x48, kV1), lui(kA0, 0), dsll32(kA0, kA0, 0)}), {0x48, 1, 47}},
+      {"lui 0x8000", with(types_head(), {ld(kV0, 0x48, kV1), lui(kA0, 0x8000), dsll32(kA0, kA0, 0)}), {0x48, 1, 63}},
+      {"lui 0 gives bit 47", with(types_head(), {ld(kV0, 0x48, kV1), lui(kA0, 0), dsll32(kA0, kA0, 0)}), {0x48, 1, 47}},
       {"an ld without its mask is passed over",
-       with(head(), {ld(kV0, 0x48, kV1), nop(), nop(), nop(), nop(), nop(), lui(kA0, 1), dsll32(kA0, kA0, 0), lbu(kV0, 0x20, kV1)}),
+       with(types_head(), {ld(kV0, 0x48, kV1), nop(), nop(), nop(), nop(), nop(), lui(kA0, 1), dsll32(kA0, kA0, 0), lbu(kV0, 0x20, kV1)}),
        {0x20, 0, 0}},
       {"loads before eventAreaInfo are not seen", with(late, {}), {0x1A2, 0, 0}},
   };
@@ -83,7 +83,7 @@ TEST(DungeonTypes, SaveFlagFailures) {
       {"through another global", with(other, {}), "SetDungeonTypeFromField: no save flag"},
       {"no eventAreaInfo", with({lui(kV0, hi(kSave)), lw(kV1, lo(kSave), kV0), lbu(kV0, 1, kV1)}, {}),
        "no eventAreaInfo"},
-      {"the mask's pair past the function", with(head(), {ld(kV0, 0x48, kV1)}), "SetDungeonTypeFromField: no save flag"},
+      {"the mask's pair past the function", with(types_head(), {ld(kV0, 0x48, kV1)}), "SetDungeonTypeFromField: no save flag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,7 +91,7 @@ TEST(DungeonTypes, SaveFlagFailures) {
     ASSERT_FALSE(flag);
     EXPECT_EQ(flag.error(), c.error);
   }
-  auto bare = Program::load(test::routine_executable("SetDungeonTypeFromField__9WORLD_MANFv", head(), test::Bytes(4, 0)));
+  auto bare = Program::load(test::routine_executable("SetDungeonTypeFromField__9WORLD_MANFv", types_head(), test::Bytes(4, 0)));
   ASSERT_TRUE(bare);
   EXPECT_EQ(dungeon::save_flag(*bare).error(), "no symbol saveData");
 }

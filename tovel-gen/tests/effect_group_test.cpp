@@ -24,9 +24,7 @@ using test::Out;
 
 constexpr std::uint32_t kSetup = 0x001bf0f0;
 
-void put_words(test::MemoryImage& m, std::uint32_t at, const std::vector<std::uint32_t>& words) {
-  for (std::size_t i = 0; i < words.size(); ++i) m.put32(at + 4 * static_cast<std::uint32_t>(i), words[i]);
-}
+using test::put_words;
 
 TEST(EffectGroup, DeclaresItsFieldsInTheFilesOrder) {
   test::with_groups([](const std::vector<Group>& groups) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "manifest_programs.h"
+#include "fresh_thread.h"
 #include "tovel/gen/manifest.h"
 
 namespace tovel {
@@ -13,10 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread(f).join();
-}
+using test::on_fresh_thread;
 
 const Group& fieldui() {
   auto groups = manifest::groups();

@@ -7,15 +7,14 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/gen/layout.h"
+#include "value_builders.h"
 
 namespace tovel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Value I(Int128 v) { return Value::integer(v); }
-Value T(std::string_view t) { return Value::text(t); }
-Value L(Value::List items) { return Value::list(std::move(items)); }
+using test::I, test::T, test::L;
 
 // The store's side: reads a value back by the layout, as its group readers do.
 class Decoder {

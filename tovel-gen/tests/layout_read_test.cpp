@@ -6,18 +6,17 @@
 #include "tovel/data/bytes.h"
 #include "tovel/gen/layout.h"
 #include "tovel/gen/volume.h"
+#include "value_builders.h"
 
 namespace tovel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t kBase = 0x00100000;
+constexpr std::uint32_t kLayoutReadBase = 0x00100000;
 
-Value I(Int128 v) { return Value::integer(v); }
-Value T(std::string_view t) { return Value::text(t); }
-Value L(Value::List items) { return Value::list(std::move(items)); }
+using test::I, test::T, test::L;
 
-// One data section at kBase; helpers place values at offsets.
+// One data section at kLayoutReadBase; helpers place values at offsets.
 struct Image {
   Bytes data = Bytes(0x400, 0);
   void u32(std::uint32_t off, std::uint32_t v) { le::store32(&data[off], v); }
@@ -30,9 +29,9 @@ struct Image {
 
 ProgramHandle handle_for(const Image& img, std::uint8_t volume = 0) {
   test::ElfBuilder elf;
-  auto sec = elf.add_section("main", kBase, img.data);
-  elf.add_symbol("qrEntryBoss__FPv", kBase + 0x300, 8, sec, elf::kSttFunc);
-  elf.add_symbol("", kBase + 0x308, 8, sec, elf::kSttFunc);
+  auto sec = elf.add_section("main", kLayoutReadBase, img.data);
+  elf.add_symbol("qrEntryBoss__FPv", kLayoutReadBase + 0x300, 8, sec, elf::kSttFunc);
+  elf.add_symbol("", kLayoutReadBase + 0x308, 8, sec, elf::kSttFunc);
   elf.add_segment({sec});
   auto p = Program::load(elf.build());
   if (!p) ADD_FAILURE() << p.error();
@@ -55,13 +54,13 @@ Image sample() {
   m.data[0x050] = 'x';
   m.data[0x051] = 0x01;  // a control byte: not text
   // 0x060: pointers
-  m.u32(0x060, kBase + 0x010);
+  m.u32(0x060, kLayoutReadBase + 0x010);
   m.u32(0x064, 0);
-  m.u32(0x068, kBase + 0x300);
-  m.u32(0x06c, kBase + 0x308);
-  m.u32(0x070, kBase + 0x304);
+  m.u32(0x068, kLayoutReadBase + 0x300);
+  m.u32(0x06c, kLayoutReadBase + 0x308);
+  m.u32(0x070, kLayoutReadBase + 0x304);
   // 0x080: counted texts: pointer, count
-  m.u32(0x080, kBase + 0x030);
+  m.u32(0x080, kLayoutReadBase + 0x030);
   m.u32(0x084, 2);
   m.u32(0x088, 0xFFFFFFFF);  // count -1
   // 0x090: half list, count 5 clamped to 3
@@ -75,7 +74,7 @@ Image sample() {
   m.u16(0x0a8, 0xFFFF);
   // 0x0b0: counted rows: count at -4
   m.u32(0x0ac, 2);
-  m.u32(0x0b0, kBase + 0x0a0);
+  m.u32(0x0b0, kLayoutReadBase + 0x0a0);
   // 0x0c0: bytes with a zeroed range
   for (int i = 0; i < 6; ++i) m.data[0x0c0 + i] = static_cast<std::uint8_t>(i + 1);
   // 0x100: text without a NUL up to the end of the image
@@ -114,7 +113,7 @@ TEST(LayoutRead, ReadsEveryForm) {
       {"bit field", form::BitField{4, 8, IntKind::U16}, 0x004, I(0x00)},
       {"high bits", form::BitField{12, 4, IntKind::U16}, 0x004, I(0xF)},
       {"float", form::Float{}, 0x008, I(0x3F800000)},
-      {"address", form::Address{}, 0x123, I(kBase + 0x123)},
+      {"address", form::Address{}, 0x123, I(kLayoutReadBase + 0x123)},
       {"text", Layout::text(), 0x010, T("Hello")},
       {"fixed text cut at NUL", form::FixedText{8}, 0x010, T("Hello")},
       {"fixed text without NUL", form::FixedText{3}, 0x010, T("Hel")},
@@ -151,7 +150,7 @@ TEST(LayoutRead, ReadsEveryForm) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto v = layout::read(c.layout, h, kBase + c.offset);
+    auto v = layout::read(c.layout, h, kLayoutReadBase + c.offset);
     ASSERT_TRUE(v) << v.error();
     EXPECT_EQ(*v, c.expected);
   }
@@ -166,18 +165,18 @@ TEST(LayoutRead, GivesEachReadError) {
     std::uint32_t address;
     std::string error;
   } cases[] = {
-      {"control byte", Layout::text(), kBase + 0x050, "0x00100050 is not text: x\x01"},
-      {"no NUL before the end of memory", Layout::text(), kBase + 0x3f0, "0x00100400 is not mapped"},
-      {"no NUL within a slot", form::TextSlots{1, 4}, kBase + 0x010, "no NUL within 0x4 of 0x00100010"},
-      {"unsized rows", unsized_rows, kBase, "an array of unsized rows"},
-      {"no terminator", form::Rows{row2(), {}, form::Fixed{0}, minus_one_row(), 2, false}, kBase + 0x0a0,
+      {"control byte", Layout::text(), kLayoutReadBase + 0x050, "0x00100050 is not text: x\x01"},
+      {"no NUL before the end of memory", Layout::text(), kLayoutReadBase + 0x3f0, "0x00100400 is not mapped"},
+      {"no NUL within a slot", form::TextSlots{1, 4}, kLayoutReadBase + 0x010, "no NUL within 0x4 of 0x00100010"},
+      {"unsized rows", unsized_rows, kLayoutReadBase, "an array of unsized rows"},
+      {"no terminator", form::Rows{row2(), {}, form::Fixed{0}, minus_one_row(), 2, false}, kLayoutReadBase + 0x0a0,
        "0x001000a0: no terminator row within 2"},
-      {"fixed array of unsized", Layout::array(2, Layout::text()), kBase, "a fixed array of unsized rows"},
-      {"keyed unsized", form::Keyed{{"a"}, "K", Layout::text()}, kBase, "keyed rows of no size"},
-      {"null ptr", Layout::ptr(Layout::text()), kBase + 0x064, "0x00100064: a NULL pointer where there must be one"},
-      {"unnamed function", form::FuncName{"E"}, kBase + 0x06c, "0x0010006c: 0x00100308 starts no named function"},
-      {"inside a function", form::FuncName{"E"}, kBase + 0x070, "0x00100070: 0x00100304 starts no named function"},
-      {"count function error", form::Rows{row2(), {}, form::Computed{fails()}}, kBase, "no count here"},
+      {"fixed array of unsized", Layout::array(2, Layout::text()), kLayoutReadBase, "a fixed array of unsized rows"},
+      {"keyed unsized", form::Keyed{{"a"}, "K", Layout::text()}, kLayoutReadBase, "keyed rows of no size"},
+      {"null ptr", Layout::ptr(Layout::text()), kLayoutReadBase + 0x064, "0x00100064: a NULL pointer where there must be one"},
+      {"unnamed function", form::FuncName{"E"}, kLayoutReadBase + 0x06c, "0x0010006c: 0x00100308 starts no named function"},
+      {"inside a function", form::FuncName{"E"}, kLayoutReadBase + 0x070, "0x00100070: 0x00100304 starts no named function"},
+      {"count function error", form::Rows{row2(), {}, form::Computed{fails()}}, kLayoutReadBase, "no count here"},
       {"custom error",
        form::Custom{CustomReader([](const ProgramHandle&) -> std::expected<Value, std::string> {
                       return std::unexpected(std::string("reader says no"));
@@ -185,7 +184,7 @@ TEST(LayoutRead, GivesEachReadError) {
                     Layout::text()},
        0, "reader says no"},
       {"unmapped", Layout::int_of(IntKind::U32), 0x00500000, "0x00500000 is not mapped"},
-      {"pointer into nothing", Layout::ptr(Layout::int_of(IntKind::U8)), kBase + 0x000, "0xffffff9c is not mapped"},
+      {"pointer into nothing", Layout::ptr(Layout::int_of(IntKind::U8)), kLayoutReadBase + 0x000, "0xffffff9c is not mapped"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,18 +198,18 @@ TEST(LayoutRead, NamesTheGimmickFlagEntryOnLaterVolumes) {
   Image m = sample();
   m.u32(0x100, 0x005fcb40);
   auto gle = handle_for(m, 1);
-  auto v = layout::read(form::FuncName{"E"}, gle, kBase + 0x100);
+  auto v = layout::read(form::FuncName{"E"}, gle, kLayoutReadBase + 0x100);
   ASSERT_TRUE(v) << v.error();
   EXPECT_EQ(*v, T("qrEntryGimPgFlag"));
   auto sal = handle_for(m, 0);
-  EXPECT_FALSE(layout::read(form::FuncName{"E"}, sal, kBase + 0x100));
+  EXPECT_FALSE(layout::read(form::FuncName{"E"}, sal, kLayoutReadBase + 0x100));
 }
 
 TEST(LayoutRead, ReadsATextEndingRightBeforeUnmappedMemory) {
   Image m = sample();
   m.data[0x3ff] = 0;
   auto h = handle_for(m);
-  auto v = read_cstr_within(h, kBase + 0x3f0, 0x10000);
+  auto v = read_cstr_within(h, kLayoutReadBase + 0x3f0, 0x10000);
   ASSERT_TRUE(v) << v.error();
   EXPECT_EQ(v->size(), 15u);
 }
@@ -219,7 +218,7 @@ TEST(LayoutRead, FallsBackToSingleRowsWhenABulkReadFails) {
   // Three rows of four bytes, of which the last lies past the image: the first two read
   // and the error names the third row's address.
   auto h = handle_for(sample());
-  auto v = layout::read(Layout::rows_fixed(Layout::int_of(IntKind::U32), 3), h, kBase + 0x3f8);
+  auto v = layout::read(Layout::rows_fixed(Layout::int_of(IntKind::U32), 3), h, kLayoutReadBase + 0x3f8);
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error(), "0x00100400 is not mapped");
 }
@@ -249,17 +248,17 @@ TEST(LayoutRead, ReadsTableRowsAsEachRowReadAlone) {
   for (std::uint32_t i = 0x100; i < 0x3f8; ++i) m.data[i] = static_cast<std::uint8_t>(i * 37 + 11);
   for (std::uint32_t row = 0; row < 5; ++row) {
     std::uint32_t at = 0x100 + row * 40;
-    m.u32(at + 12, row % 2 == 0 ? 0 : kBase + 0x010);
+    m.u32(at + 12, row % 2 == 0 ? 0 : kLayoutReadBase + 0x010);
     // Trailing zero counts are trimmed: none, some or all of them.
     for (std::uint32_t j = 4 - row % 5; j < 4; ++j) m.u16(at + 24 + 2 * j, 0);
   }
   auto h = handle_for(m);
   const Layout row = mixed_row();
-  auto table = layout::read(Layout::rows_fixed(row, 5), h, kBase + 0x100);
+  auto table = layout::read(Layout::rows_fixed(row, 5), h, kLayoutReadBase + 0x100);
   ASSERT_TRUE(table) << table.error();
   ASSERT_EQ(table->as_list().size(), 5u);
   for (std::uint32_t i = 0; i < 5; ++i) {
-    auto alone = layout::read(row, h, kBase + 0x100 + i * 40);
+    auto alone = layout::read(row, h, kLayoutReadBase + 0x100 + i * 40);
     ASSERT_TRUE(alone) << alone.error();
     EXPECT_EQ(table->as_list()[i], *alone) << "row " << i << ": " << table->as_list()[i].debug();
   }
@@ -283,7 +282,7 @@ TEST(LayoutRead, ReadsTableRowsAsEachRowReadAlone) {
   bad.u32(0x300 + 40 + 12, 0x00000001);
   auto hb = handle_for(bad);
   for (const Case& c : cases) {
-    auto v = layout::read(c.layout, hb, kBase + c.offset);
+    auto v = layout::read(c.layout, hb, kLayoutReadBase + c.offset);
     ASSERT_FALSE(v) << c.name;
     EXPECT_EQ(v.error(), c.error) << c.name;
   }
@@ -297,7 +296,7 @@ TEST(LayoutRead, ReadsLargeRowsWithTablesInside) {
     std::uint32_t at = 0x100 + row * 300;
     m.u32(at, 0xA0 + row);
     m.u32(at + 4, 2 + row);
-    m.u32(at + 8, kBase + 0x3c0 + 2 * row);
+    m.u32(at + 8, kLayoutReadBase + 0x3c0 + 2 * row);
     m.u32(at + 296, 0xB0 + row);
   }
   for (std::uint16_t i = 0; i < 4; ++i) m.u16(0x3c0 + 2 * i, static_cast<std::uint16_t>(10 + i));
@@ -310,29 +309,29 @@ TEST(LayoutRead, ReadsLargeRowsWithTablesInside) {
       "Big rows.");
   const Value want = L({L({I(0xA0), L({I(10), I(11)}), I(0xB0)}), L({I(0xA1), L({I(11), I(12), I(13)}), I(0xB1)})});
   for (int pass = 0; pass < 2; ++pass) {
-    auto table = layout::read(Layout::rows_fixed(big, 2), h, kBase + 0x100);
+    auto table = layout::read(Layout::rows_fixed(big, 2), h, kLayoutReadBase + 0x100);
     ASSERT_TRUE(table) << table.error();
     EXPECT_EQ(*table, want) << table->debug();
   }
-  auto alone = layout::read(big, h, kBase + 0x100 + 300);
+  auto alone = layout::read(big, h, kLayoutReadBase + 0x100 + 300);
   ASSERT_TRUE(alone) << alone.error();
   EXPECT_EQ(*alone, want.as_list()[1]);
   auto through = layout::read(Layout::rows_through(big, RowEnd([](const Value& row) {
                                                      return row.as_list()[0] == I(0xA1);
                                                    })),
-                              h, kBase + 0x100);
+                              h, kLayoutReadBase + 0x100);
   ASSERT_TRUE(through) << through.error();
   EXPECT_EQ(*through, want);
 }
 
 TEST(LayoutReadDeathTest, StopsOnInternalErrors) {
   auto h = handle_for(sample());
-  EXPECT_DEATH((void)layout::read(form::Omit{}, h, kBase), "an omitted member is not read");
-  EXPECT_DEATH((void)layout::read(form::OptTextLists{}, h, kBase), "read through a Custom");
-  EXPECT_DEATH((void)layout::read(form::OptHalfPairs{}, h, kBase), "read through a Custom");
-  EXPECT_DEATH((void)layout::read(form::TextChunks{0}, h, kBase + 0x10), "chunk size must be non-zero");
-  EXPECT_DEATH((void)layout::read(form::HalfList{-1}, h, kBase), "maximum");
-  EXPECT_DEATH((void)layout::read(form::Bytes{{{2, 9}}, form::Fixed{4}}, h, kBase), "past 4 bytes");
+  EXPECT_DEATH((void)layout::read(form::Omit{}, h, kLayoutReadBase), "an omitted member is not read");
+  EXPECT_DEATH((void)layout::read(form::OptTextLists{}, h, kLayoutReadBase), "read through a Custom");
+  EXPECT_DEATH((void)layout::read(form::OptHalfPairs{}, h, kLayoutReadBase), "read through a Custom");
+  EXPECT_DEATH((void)layout::read(form::TextChunks{0}, h, kLayoutReadBase + 0x10), "chunk size must be non-zero");
+  EXPECT_DEATH((void)layout::read(form::HalfList{-1}, h, kLayoutReadBase), "maximum");
+  EXPECT_DEATH((void)layout::read(form::Bytes{{{2, 9}}, form::Fixed{4}}, h, kLayoutReadBase), "past 4 bytes");
 }
 
 }  // namespace

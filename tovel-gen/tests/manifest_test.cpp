@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "elf_builder.h"
+#include "fresh_thread.h"
 #include "manifest_programs.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/sjis.h"
@@ -19,11 +20,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread t(f);
-  t.join();
-}
+using test::on_fresh_thread;
 
 const std::vector<Group>& groups_or_fail() {
   auto g = manifest::groups();

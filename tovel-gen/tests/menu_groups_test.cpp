@@ -24,23 +24,23 @@ using test::field_of;
 using test::Out;
 using test::Volumes;
 using test::with_groups;
-constexpr std::uint32_t kBase = 0x00200000;
+constexpr std::uint32_t kMenuGroupsBase = 0x00200000;
 
 TEST(MenuGroups, MenuElementsWriteAbsentPartsAndClampTheirItems) {
   with_groups([](const std::vector<Group>& groups) {
-    test::MemoryImage m(kBase, 0x2000);
+    test::MemoryImage m(kMenuGroupsBase, 0x2000);
     // Row 0: all three pointers NULL. Row 1: a name, a title and 20 items (16 kept).
     // Row 2: only data, whose count is negative. The other ten rows: NULL.
-    m.put32(kBase + 12, m.text("Sound"));
-    m.put32(kBase + 16, m.text("SOUND"));
-    const std::uint32_t many = kBase + 0x400, negative = kBase + 0x480;
+    m.put32(kMenuGroupsBase + 12, m.text("Sound"));
+    m.put32(kMenuGroupsBase + 16, m.text("SOUND"));
+    const std::uint32_t many = kMenuGroupsBase + 0x400, negative = kMenuGroupsBase + 0x480;
     m.put16(many, 0xfff0);
     m.put16(many + 2, 120);
     m.put16(many + 4, 20);
     for (std::uint16_t k = 0; k < 20; ++k) m.put16(many + 6 + 2 * k, k);
-    m.put32(kBase + 20, many);
+    m.put32(kMenuGroupsBase + 20, many);
     m.put16(negative + 4, 0xffff);
-    m.put32(kBase + 32, negative);
+    m.put32(kMenuGroupsBase + 32, negative);
 
     Out want;
     want.u32(13).u8(0).u8(0).u8(0);
@@ -48,7 +48,7 @@ TEST(MenuGroups, MenuElementsWriteAbsentPartsAndClampTheirItems) {
     for (std::uint16_t k = 0; k < 16; ++k) want.u16(k);
     want.u8(0).u8(0).u8(1).u16(0).u16(0).u32(0);
     for (int row = 3; row < 13; ++row) want.u8(0).u8(0).u8(0);
-    auto got = encoded(field_of(groups, "dtmenu", "elements"), m.handle(), kBase);
+    auto got = encoded(field_of(groups, "dtmenu", "elements"), m.handle(), kMenuGroupsBase);
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(*got, want.b);
   });
@@ -68,12 +68,12 @@ TEST(MenuGroups, TextChunksCutTheirTextEverySixteenBytes) {
     };
     for (const Case& k : cases) {
       SCOPED_TRACE(k.name);
-      test::MemoryImage m(kBase, 0x1000);
-      m.put32(kBase, m.text(k.text));
+      test::MemoryImage m(kMenuGroupsBase, 0x1000);
+      m.put32(kMenuGroupsBase, m.text(k.text));
       Out want;
       want.u32(static_cast<std::uint32_t>(k.pieces.size()));
       for (const std::string& p : k.pieces) want.text(p);
-      auto got = encoded(field_of(groups, "dtmenu", "dialog"), m.handle(), kBase);
+      auto got = encoded(field_of(groups, "dtmenu", "dialog"), m.handle(), kMenuGroupsBase);
       ASSERT_TRUE(got) << got.error();
       EXPECT_EQ(*got, want.b);
     }
@@ -82,10 +82,10 @@ TEST(MenuGroups, TextChunksCutTheirTextEverySixteenBytes) {
 
 TEST(MenuGroups, ANullPointerFailsThePointerFields) {
   with_groups([](const std::vector<Group>& groups) {
-    test::MemoryImage m(kBase, 0x1000);
+    test::MemoryImage m(kMenuGroupsBase, 0x1000);
     for (const char* name : {"dialog", "reset_info", "reset_info2", "help"}) {
       SCOPED_TRACE(name);
-      EXPECT_FALSE(encoded(field_of(groups, "dtmenu", name), m.handle(), kBase));
+      EXPECT_FALSE(encoded(field_of(groups, "dtmenu", name), m.handle(), kMenuGroupsBase));
     }
   });
 }

@@ -11,16 +11,16 @@ namespace {
 using namespace test::mips;
 using Code = std::vector<std::uint32_t>;
 
-constexpr std::uint32_t kBase = 0x00340000;
+constexpr std::uint32_t kPartCreatorBase = 0x00340000;
 constexpr std::uint32_t kImageSize = 0x20000;
 constexpr std::uint32_t kTable = manifest::kPartCreators;
-constexpr std::uint32_t kCode = 0x00344000;  // the creators' code, 0x100 bytes apart
+constexpr std::uint32_t kPartCreatorCode = 0x00344000;  // the creators' code, 0x100 bytes apart
 
 // A creators' table whose entry k names names[k] (a NUL-less 16-byte text when the
 // name is "<16>", a pointer outside the program when it is "<far>") and points at the
 // code placed for it, the table ended by a NULL name.
 struct Creators {
-  test::MemoryImage image{kBase, kImageSize};
+  test::MemoryImage image{kPartCreatorBase, kImageSize};
   std::uint32_t entries = 0;
 
   void add(std::string_view name, const Code& code) {
@@ -33,7 +33,7 @@ struct Creators {
     } else {
       name_at = image.text(name);
     }
-    const std::uint32_t function = kCode + 0x100 * entries;
+    const std::uint32_t function = kPartCreatorCode + 0x100 * entries;
     for (std::size_t i = 0; i < code.size(); ++i) image.put32(function + 4 * static_cast<std::uint32_t>(i), code[i]);
     image.put32(kTable + 8 * entries, name_at);
     image.put32(kTable + 8 * entries + 4, function);
@@ -105,13 +105,13 @@ TEST(PartCreator, PassesReadFailuresOn) {
   // Code running off the end of the program before jr ra drops what it gathered.
   Creators edge;
   edge.add("str0880", kBody);
-  edge.image.put32(kTable + 4, kBase + kImageSize - 8);
+  edge.image.put32(kTable + 4, kPartCreatorBase + kImageSize - 8);
   auto past = manifest::part_creator_code(edge.image.handle(), "str0880");
   ASSERT_FALSE(past);
   EXPECT_EQ(past.error(), "0x00360000 is not mapped");
 
   // A table with no end runs into the end of the program.
-  test::MemoryImage tail(kBase, kTable - kBase + 8);
+  test::MemoryImage tail(kPartCreatorBase, kTable - kPartCreatorBase + 8);
   tail.put32(kTable, 0x00340010);
   tail.put(0x00340010, {'s', 't', 'r', 0});
   auto open = manifest::part_creator_code(tail.handle(), "str0880");

@@ -21,15 +21,12 @@ namespace tovel {
 namespace {
 
 using test::Out;
-namespace mips = test::mips;
+// The encoder under a name of its own: the code scanners' tovel::mips is another.
+namespace enc = test::mips;
 
 using test::with_console_types;
 
-const GroupField& field_in(const Group& g, std::string_view name) {
-  for (const GroupField& f : g.fields)
-    if (f.name == name) return f;
-  fatal(fmt::format("no {}.{}", g.name, name));
-}
+using test::field_in;
 
 std::uint32_t rows_read(const Layout& layout, std::uint8_t volume) {
   test::MemoryImage m(0x00650000, 0x8000);
@@ -113,17 +110,17 @@ TEST(PartyChatGroup, LaterLinesAreTheTablesTheUnnamedCallsBuild) {
       test::MemoryImage m(kBase, 0x4000);
       std::vector<std::uint32_t> code;
       // A named callee first, which does not count.
-      code.insert(code.end(), {mips::jal(kUseItem + 0x200), mips::nop()});
-      for (std::uint32_t k = 0; k < c.calls; ++k) code.insert(code.end(), {mips::jal(kUseItem + 0x40 + 0x10 * k), mips::nop()});
-      code.push_back(mips::jr(mips::kRa));
+      code.insert(code.end(), {enc::jal(kUseItem + 0x200), enc::nop()});
+      for (std::uint32_t k = 0; k < c.calls; ++k) code.insert(code.end(), {enc::jal(kUseItem + 0x40 + 0x10 * k), enc::nop()});
+      code.push_back(enc::jr(enc::kRa));
       for (std::size_t i = 0; i < code.size(); ++i) m.put32(kUseItem + 4 * static_cast<std::uint32_t>(i), code[i]);
       m.symbol("UseItem__4qrAIFv", kUseItem, 4 * static_cast<std::uint32_t>(code.size()), true);
       m.symbol("named", kUseItem + 0x200, 8, true);
       for (std::uint32_t k = 0; k < 3; ++k) {
         const std::uint32_t table = 0x0058a000 + 0x100 * k, callee = kUseItem + 0x40 + 0x10 * k;
         m.put32(table, m.text(fmt::format("table {}", k)));
-        const std::uint32_t body[] = {c.builds ? mips::lui(mips::kV1, mips::hi(table)) : mips::nop(),
-                                      mips::addiu(mips::kV1, mips::kV1, mips::lo(table)), mips::jr(mips::kRa), 0};
+        const std::uint32_t body[] = {c.builds ? enc::lui(enc::kV1, enc::hi(table)) : enc::nop(),
+                                      enc::addiu(enc::kV1, enc::kV1, enc::lo(table)), enc::jr(enc::kRa), 0};
         for (std::uint32_t i = 0; i < 4; ++i) m.put32(callee + 4 * i, body[i]);
       }
       auto v = layout::read(field_in(g, c.name).layout, m.handle(), 0);
@@ -195,13 +192,13 @@ TEST(BookGroup, TheCoverStreamIsWhatQrThBookAddsToItsArgument) {
     bool symbol;
     std::expected<Value, std::string> want;
   } cases[] = {
-      {"Saltwhirl's", {mips::addiu(mips::kV1, mips::kA1, 5), mips::addiu(mips::kA1, mips::kA0, 112), mips::jr(mips::kRa)},
+      {"Saltwhirl's", {enc::addiu(enc::kV1, enc::kA1, 5), enc::addiu(enc::kA1, enc::kA0, 112), enc::jr(enc::kRa)},
        true, Value::integer(112)},
-      {"Gleamrot's", {mips::addiu(mips::kA1, mips::kA0, 118), mips::addiu(mips::kA2, mips::kA0, 3), mips::jr(mips::kRa)},
+      {"Gleamrot's", {enc::addiu(enc::kA1, enc::kA0, 118), enc::addiu(enc::kA2, enc::kA0, 3), enc::jr(enc::kRa)},
        true, Value::integer(118)},
-      {"after its return", {mips::jr(mips::kRa), mips::addiu(mips::kA1, mips::kA0, 118)}, true,
+      {"after its return", {enc::jr(enc::kRa), enc::addiu(enc::kA1, enc::kA0, 118)}, true,
        std::unexpected(std::string("qrThBook adds nothing to its argument"))},
-      {"without a symbol", {mips::addiu(mips::kA1, mips::kA0, 118)}, false,
+      {"without a symbol", {enc::addiu(enc::kA1, enc::kA0, 118)}, false,
        std::unexpected(fmt::format("no function starts at 0x{:08x}", kAt))},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 
 #include "area_fixture.h"
 #include "dungeon_volume.h"
+#include "fresh_thread.h"
 #include "manifest_programs.h"
 #include "sound_fixture.h"
 #include "tovel/data/sound.h"
@@ -29,11 +30,7 @@ namespace {
 using placement::Blob;
 using placement::GeneratorResult;
 
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread t(f);
-  t.join();
-}
+using test::on_fresh_thread;
 
 Blob bytes_of(std::string_view s) { return Blob(s.begin(), s.end()); }
 

@@ -13,7 +13,7 @@ namespace {
 using test::ElfBuilder;
 using test::words;
 
-constexpr std::uint32_t kMain = 0x00100000;
+constexpr std::uint32_t kProgramMain = 0x00100000;
 constexpr std::uint32_t kOverlay = 0x00400000;
 
 // A main section of code and data, a bss behind it in the same segment, and two
@@ -38,23 +38,23 @@ struct Sample {
     });
     for (char c : std::string_view("quodle\0", 7)) code.push_back(static_cast<std::uint8_t>(c));
     code.push_back(0);
-    main = elf.add_section("main", kMain, code, elf::kShfAlloc | elf::kShfExecinstr | elf::kShfWrite);
-    bss = elf.add_bss(".bss", kMain + 0x40, 0x40);
+    main = elf.add_section("main", kProgramMain, code, elf::kShfAlloc | elf::kShfExecinstr | elf::kShfWrite);
+    bss = elf.add_bss(".bss", kProgramMain + 0x40, 0x40);
     gcmn = elf.add_section("gcmn.prg", kOverlay, words({1, 2, 3, 4}), elf::kShfAlloc | elf::kShfWrite);
     demo = elf.add_section("demo.prg", kOverlay, words({5, 6}), elf::kShfAlloc | elf::kShfWrite);
     elf.add_segment({main, bss});
     elf.add_segment({gcmn});
     elf.add_segment({demo});
-    elf.set_entry(kMain);
-    elf.add_symbol("start", kMain, 16, main, elf::kSttFunc);             // 1
-    elf.add_symbol("leaf", kMain + 0x10, 8, main, elf::kSttFunc);        // 2
-    elf.add_symbol("leaf_alias", kMain + 0x10, 8, main, elf::kSttFunc);  // 3
-    elf.add_symbol("pointer", kMain + 0x20, 4, main, elf::kSttObject);   // 4
-    elf.add_symbol("text", kMain + 0x30, 7, main, elf::kSttObject);      // 5
-    elf.add_symbol("marker", kMain + 0x38, 0, main, elf::kSttNotype);    // 6
-    elf.add_symbol("scratch", kMain + 0x40, 0x40, bss, elf::kSttObject); // 7
+    elf.set_entry(kProgramMain);
+    elf.add_symbol("start", kProgramMain, 16, main, elf::kSttFunc);             // 1
+    elf.add_symbol("leaf", kProgramMain + 0x10, 8, main, elf::kSttFunc);        // 2
+    elf.add_symbol("leaf_alias", kProgramMain + 0x10, 8, main, elf::kSttFunc);  // 3
+    elf.add_symbol("pointer", kProgramMain + 0x20, 4, main, elf::kSttObject);   // 4
+    elf.add_symbol("text", kProgramMain + 0x30, 7, main, elf::kSttObject);      // 5
+    elf.add_symbol("marker", kProgramMain + 0x38, 0, main, elf::kSttNotype);    // 6
+    elf.add_symbol("scratch", kProgramMain + 0x40, 0x40, bss, elf::kSttObject); // 7
     elf.add_symbol("gcmn_table", kOverlay, 16, gcmn, elf::kSttObject);   // 8
-    elf.add_symbol("_gp", kMain + 0x8000, 0, main, elf::kSttNotype);     // 9
+    elf.add_symbol("_gp", kProgramMain + 0x8000, 0, main, elf::kSttNotype);     // 9
   }
   Program load() const {
     auto p = Program::load(elf.build());
@@ -79,7 +79,7 @@ TEST(Program, LaysOutSegmentsSectionsAndLabels) {
   EXPECT_EQ(p.overlay_section("demo"), s.demo);
   EXPECT_FALSE(p.overlay_section("desktop"));
   MainSegment m = p.main_segment();
-  EXPECT_EQ(m.vaddr, kMain);
+  EXPECT_EQ(m.vaddr, kProgramMain);
   EXPECT_EQ(m.file_size, 0x38u);
   EXPECT_EQ(m.memory_size, 0x80u);
   EXPECT_EQ(p.overlay_space().start, kOverlay);
@@ -96,7 +96,7 @@ TEST(Program, FindsSymbolsByNameAndAddress) {
   ASSERT_EQ(p.symbols().size(), 10u);  // the null symbol first, as relocations count
   EXPECT_EQ(p.symbols()[0].name, "");
   ASSERT_TRUE(p.symbol("leaf"));
-  EXPECT_EQ(p.symbol("leaf")->value, kMain + 0x10);
+  EXPECT_EQ(p.symbol("leaf")->value, kProgramMain + 0x10);
   EXPECT_FALSE(p.symbol("missing"));
 
   struct Case {
@@ -105,15 +105,15 @@ TEST(Program, FindsSymbolsByNameAndAddress) {
     const char* symbol;  // nullptr: nothing found
     std::uint32_t offset;
   } cases[] = {
-      {"start of a function", kMain, 0, "start", 0},
-      {"inside a function", kMain + 0xC, 0, "start", 0xC},
-      {"two at one address: the first in file order", kMain + 0x10, 0, "leaf", 0},
-      {"past every symbol's end without slack", kMain + 0x1C, 0, nullptr, 0},
-      {"past the end, within slack of the nearest", kMain + 0x1C, 0xC, "leaf", 0xC},
-      {"past the end, beyond the slack", kMain + 0x1C, 0xB, nullptr, 0},
-      {"a size-0 label at its own address", kMain + 0x38, 0, "marker", 0},
-      {"below every symbol", kMain - 4, 0x1000, nullptr, 0},
-      {"in bss", kMain + 0x7F, 0, "scratch", 0x3F},
+      {"start of a function", kProgramMain, 0, "start", 0},
+      {"inside a function", kProgramMain + 0xC, 0, "start", 0xC},
+      {"two at one address: the first in file order", kProgramMain + 0x10, 0, "leaf", 0},
+      {"past every symbol's end without slack", kProgramMain + 0x1C, 0, nullptr, 0},
+      {"past the end, within slack of the nearest", kProgramMain + 0x1C, 0xC, "leaf", 0xC},
+      {"past the end, beyond the slack", kProgramMain + 0x1C, 0xB, nullptr, 0},
+      {"a size-0 label at its own address", kProgramMain + 0x38, 0, "marker", 0},
+      {"below every symbol", kProgramMain - 4, 0x1000, nullptr, 0},
+      {"in bss", kProgramMain + 0x7F, 0, "scratch", 0x3F},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,16 +142,16 @@ TEST(Program, AModulesProgramFindsOnlyItsOwnOverlaySymbols) {
   EXPECT_FALSE(d.symbol_at(kOverlay + 12, 11));
   EXPECT_EQ(with_gcmn(p).symbol_at(kOverlay + 4)->symbol->name, "gcmn_table");
   // Main symbols stay visible to every program.
-  EXPECT_EQ(d.symbol_at(kMain + 4)->symbol->name, "start");
+  EXPECT_EQ(d.symbol_at(kProgramMain + 4)->symbol->name, "start");
 }
 
 TEST(Program, CarriedNamesKeepTheirModuleWithoutItsSection) {
   // A stripped file with no overlay sections at all: the modules' names lie over each
   // other and only their carried module tells them apart.
   test::ElfBuilder elf;
-  auto main = elf.add_section("main", kMain, words({0x03E00008, 0}));
+  auto main = elf.add_section("main", kProgramMain, words({0x03E00008, 0}));
   elf.add_segment({main});
-  elf.set_entry(kMain);
+  elf.set_entry(kProgramMain);
   elf.strip();
   std::string carried =
       "main\t00100000\t8\tFUNC\tstart\texact\n"
@@ -173,7 +173,7 @@ TEST(Program, CarriedNamesKeepTheirModuleWithoutItsSection) {
       {"demo", kOverlay + 0x44, &p->symbols()[2]},
       {"gcmn", kOverlay + 0x50, nullptr},  // demo's alone
       {"demo", kOverlay + 0x50, &p->symbols()[3]},
-      {"gcmn", kMain + 4, &p->symbols()[0]},
+      {"gcmn", kProgramMain + 4, &p->symbols()[0]},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.module << " 0x" << std::hex << c.address);
@@ -198,23 +198,23 @@ TEST(Program, OrdersSymbolsByAddressAndKeepsOneFunctionPerAddress) {
   std::vector<std::string> functions;
   for (auto pos : p.function_symbols()) functions.push_back(p.symbol_by_position(pos).name);
   EXPECT_EQ(functions, (std::vector<std::string>{"start", "leaf"}));
-  EXPECT_EQ(p.last_at_or_below(kMain + 0x14), 2u);
-  EXPECT_EQ(p.first_above(kMain + 0x14), 3u);
-  EXPECT_FALSE(p.last_at_or_below(kMain - 1));
+  EXPECT_EQ(p.last_at_or_below(kProgramMain + 0x14), 2u);
+  EXPECT_EQ(p.first_above(kProgramMain + 0x14), 3u);
+  EXPECT_FALSE(p.last_at_or_below(kProgramMain - 1));
   EXPECT_FALSE(p.first_above(0xFFFFFFFF));
 }
 
 TEST(Program, ReadsSegmentsBssAndTheLoadedOverlay) {
   Program p = Sample().load();
-  EXPECT_EQ(p.read_u32(kMain + 4), 0x3C040010u);
-  EXPECT_EQ(p.read_u32(kMain + 0x20), kMain + 0x30);
-  auto text = p.read_cstr(kMain + 0x30, 32);
+  EXPECT_EQ(p.read_u32(kProgramMain + 4), 0x3C040010u);
+  EXPECT_EQ(p.read_u32(kProgramMain + 0x20), kProgramMain + 0x30);
+  auto text = p.read_cstr(kProgramMain + 0x30, 32);
   ASSERT_TRUE(text);
   EXPECT_EQ(std::string(text->begin(), text->end()), "quodle");
-  auto cut = p.read_cstr(kMain + 0x30, 3);
+  auto cut = p.read_cstr(kProgramMain + 0x30, 3);
   EXPECT_EQ(std::string(cut->begin(), cut->end()), "quo");
   // Bytes past the file's end inside the segment's memory read as zero.
-  auto tail = p.read(kMain + 0x34, 8);
+  auto tail = p.read(kProgramMain + 0x34, 8);
   ASSERT_TRUE(tail);
   EXPECT_EQ(*tail, (std::vector<std::uint8_t>{'l', 'e', 0, 0, 0, 0, 0, 0}));
 
@@ -229,7 +229,7 @@ TEST(Program, ReadsSegmentsBssAndTheLoadedOverlay) {
   EXPECT_EQ(g.read_u32(kOverlay + 76), 0u);           // bss
   EXPECT_EQ(g.overlay()->ctor_start, kOverlay + 0x48);
   // The main segment reads the same through the overlay's program.
-  EXPECT_EQ(g.read_u32(kMain + 4), 0x3C040010u);
+  EXPECT_EQ(g.read_u32(kProgramMain + 4), 0x3C040010u);
 }
 
 TEST(Program, ReadFailuresNameTheAddress) {
@@ -241,12 +241,12 @@ TEST(Program, ReadFailuresNameTheAddress) {
     std::string error;
   } cases[] = {
       {&p, 0, 4, "0x00000000 is not mapped"},
-      {&p, kMain + 0x80, 4, "0x00100080 is not in a loaded segment"},  // between main and the overlays
+      {&p, kProgramMain + 0x80, 4, "0x00100080 is not in a loaded segment"},  // between main and the overlays
       {&p, 0x00500000, 4, "0x00500000 is not mapped"},
       {&p, kOverlay + 8, 4, "0x00400008, is overlay space; choose one with --overlay"},
-      {&p, kMain + 0x7E, 4, "0x00100080 is not in a loaded segment"},  // runs out of the segment
+      {&p, kProgramMain + 0x7E, 4, "0x00100080 is not in a loaded segment"},  // runs out of the segment
       {&p, 0xFFFFFFFE, 4, "0xfffffffe is not mapped"},
-      {&p, kMain, 0xFFFFFFFF, "0x00100080 is not in a loaded segment"},  // fails before allocating 4 GiB
+      {&p, kProgramMain, 0xFFFFFFFF, "0x00100080 is not in a loaded segment"},  // fails before allocating 4 GiB
       {&g, kOverlay + 16, 4, ""},  // overlay space past the module's image reads zero
   };
   for (const auto& c : cases) {
@@ -269,15 +269,15 @@ TEST(Program, ReadFailuresNameTheAddress) {
 
 TEST(Program, ResolvesRelocationTargets) {
   Sample s;
-  s.elf.add_relocation(s.main, kMain, elf::kRMips26, 2);
-  s.elf.add_relocation(s.main, kMain + 4, elf::kRMipsHi16, 5);
-  s.elf.add_relocation(s.main, kMain + 8, elf::kRMipsLo16, 5);
-  s.elf.add_relocation(s.main, kMain + 0xC, elf::kRMipsGprel16, 4);
-  s.elf.add_relocation(s.main, kMain + 0x20, elf::kRMips32, 5);
+  s.elf.add_relocation(s.main, kProgramMain, elf::kRMips26, 2);
+  s.elf.add_relocation(s.main, kProgramMain + 4, elf::kRMipsHi16, 5);
+  s.elf.add_relocation(s.main, kProgramMain + 8, elf::kRMipsLo16, 5);
+  s.elf.add_relocation(s.main, kProgramMain + 0xC, elf::kRMipsGprel16, 4);
+  s.elf.add_relocation(s.main, kProgramMain + 0x20, elf::kRMips32, 5);
   s.elf.add_relocation(s.gcmn, kOverlay, elf::kRMips32, 77);  // a symbol index past the table
-  s.elf.set_gp(kMain + 0x8010);
+  s.elf.set_gp(kProgramMain + 0x8010);
   Program p = s.load();
-  EXPECT_EQ(p.gp(), kMain + 0x8010);  // .reginfo before _gp
+  EXPECT_EQ(p.gp(), kProgramMain + 0x8010);  // .reginfo before _gp
 
   auto targets = [](const Program& prog) {
     std::vector<std::tuple<std::uint32_t, std::uint8_t, std::uint32_t, bool, std::uint32_t>> out;
@@ -286,11 +286,11 @@ TEST(Program, ResolvesRelocationTargets) {
   };
   using T = std::tuple<std::uint32_t, std::uint8_t, std::uint32_t, bool, std::uint32_t>;
   std::vector<T> main_only = {
-      T{kMain, 4, 2, true, kMain + 0x10},
-      T{kMain + 4, 5, 5, true, kMain + 0x30},
-      T{kMain + 8, 6, 5, true, kMain + 0x30},
-      T{kMain + 0xC, 7, 4, true, kMain + 0x20},  // gp - 0x7ff0
-      T{kMain + 0x20, 2, 5, true, kMain + 0x30},
+      T{kProgramMain, 4, 2, true, kProgramMain + 0x10},
+      T{kProgramMain + 4, 5, 5, true, kProgramMain + 0x30},
+      T{kProgramMain + 8, 6, 5, true, kProgramMain + 0x30},
+      T{kProgramMain + 0xC, 7, 4, true, kProgramMain + 0x20},  // gp - 0x7ff0
+      T{kProgramMain + 0x20, 2, 5, true, kProgramMain + 0x30},
   };
   EXPECT_EQ(targets(p), main_only);
   // With gcmn loaded, its section's relocations follow in section order.
@@ -312,15 +312,15 @@ TEST(Program, PairsHighHalvesWithTheirLowHalves) {
       0x8C450010,  // lw a1, 0x10(v0)
       0x3C060099,  // lui a2, 0x99: no low half follows
   });
-  auto main = elf.add_section("main", kMain, code);
+  auto main = elf.add_section("main", kProgramMain, code);
   elf.add_segment({main});
   auto a = elf.add_symbol("a", 0x00118000, 4, main, elf::kSttObject);
-  elf.add_relocation(main, kMain, elf::kRMipsHi16, a);
-  elf.add_relocation(main, kMain + 4, elf::kRMipsHi16, a);
-  elf.add_relocation(main, kMain + 8, elf::kRMipsLo16, a);
-  elf.add_relocation(main, kMain + 12, elf::kRMipsLo16, a);
-  elf.add_relocation(main, kMain + 16, elf::kRMipsHi16, a);
-  elf.add_relocation(main, kMain + 16, elf::kRMipsGprel16, a);  // no gp: unresolved
+  elf.add_relocation(main, kProgramMain, elf::kRMipsHi16, a);
+  elf.add_relocation(main, kProgramMain + 4, elf::kRMipsHi16, a);
+  elf.add_relocation(main, kProgramMain + 8, elf::kRMipsLo16, a);
+  elf.add_relocation(main, kProgramMain + 12, elf::kRMipsLo16, a);
+  elf.add_relocation(main, kProgramMain + 16, elf::kRMipsHi16, a);
+  elf.add_relocation(main, kProgramMain + 16, elf::kRMipsGprel16, a);  // no gp: unresolved
   auto p = Program::load(elf.build());
   ASSERT_TRUE(p) << p.error();
   const auto& r = p->relocations();
@@ -342,7 +342,7 @@ TEST(Program, ReadsCarriedNamesAsTheSymbolTable) {
   auto bare = Program::load(bytes);
   ASSERT_TRUE(bare) << bare.error();
   EXPECT_TRUE(bare->symbols().empty());
-  EXPECT_FALSE(bare->symbol_at(kMain));
+  EXPECT_FALSE(bare->symbol_at(kProgramMain));
 
   std::string carried =
       "# symbols carried from SLUS_901.01 by tovel-gen syms\n"
@@ -354,10 +354,10 @@ TEST(Program, ReadsCarriedNamesAsTheSymbolTable) {
   auto p = Program::load(bytes, carried);
   ASSERT_TRUE(p) << p.error();
   ASSERT_EQ(p->symbols().size(), 3u);
-  EXPECT_EQ(p->symbols()[0], (Symbol{"leaf", kMain + 0x10, 8, s.main, elf::kSttFunc}));
+  EXPECT_EQ(p->symbols()[0], (Symbol{"leaf", kProgramMain + 0x10, 8, s.main, elf::kSttFunc}));
   EXPECT_EQ(p->symbols()[1].section, s.gcmn);
   EXPECT_EQ(p->symbols()[2].section, elf::kShnAbs);  // no toppage.prg section in this file
-  EXPECT_EQ(p->symbol_at(kMain + 0x14)->symbol->name, "leaf");
+  EXPECT_EQ(p->symbol_at(kProgramMain + 0x14)->symbol->name, "leaf");
   EXPECT_EQ(p->function_symbols().size(), 1u);
 
   struct Case {

@@ -27,11 +27,7 @@ using test::Out;
 
 using test::with_console_types;
 
-const GroupField& field_in(const Group& g, std::string_view name) {
-  for (const GroupField& f : g.fields)
-    if (f.name == name) return f;
-  fatal(fmt::format("no {}.{}", g.name, name));
-}
+using test::field_in;
 
 TEST(RaceGroup, SaltwhirlsFileIsTwentyEightZeroWordsAndNoFinderRuns) {
   std::thread([] {

@@ -8,21 +8,22 @@
 #include "elf_builder.h"
 #include "tovel/gen/locate.h"
 #include "tovel/gen/volume.h"
+#include "value_builders.h"
 
 namespace tovel {
 namespace {
 
-constexpr std::uint32_t kBase = 0x00200000;
+constexpr std::uint32_t kReadGroupBase = 0x00200000;
 constexpr std::uint32_t kShift = 0x10;
 
-// Words w0 to w7 at kBase (+ kShift on volume 2), each under its own 8-byte symbol
+// Words w0 to w7 at kReadGroupBase (+ kShift on volume 2), each under its own 8-byte symbol
 // except the last two words, which no symbol covers.
 void insert_tiny(std::uint8_t volume, const std::vector<std::uint32_t>& words) {
   test::ElfBuilder elf;
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t w : words)
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-  const std::uint32_t base = kBase + (volume ? kShift : 0);
+  const std::uint32_t base = kReadGroupBase + (volume ? kShift : 0);
   auto main = elf.add_section("main", base, bytes);
   elf.set_entry(base);
   for (std::uint32_t i = 0; i + 2 < words.size(); i += 2)
@@ -34,8 +35,7 @@ void insert_tiny(std::uint8_t volume, const std::vector<std::uint32_t>& words) {
   for (auto m : volume::kModules) volume::insert({shared, std::string(m), volume});
 }
 
-Value I(Int128 v) { return Value::integer(v); }
-Value L(Value::List items) { return Value::list(std::move(items)); }
+using test::I, test::L;
 
 GroupField pair_at(std::uint32_t address) {
   return {.layout = Layout::rows_fixed(Layout::int_of(IntKind::U32), 2), .name = "pair", .address = address};
@@ -58,7 +58,7 @@ TEST(ReadGroup, LocatesEachFieldAsDeclared) {
           return offered;
         },
         nullptr);
-    const std::uint32_t v2 = kBase + kShift;
+    const std::uint32_t v2 = kReadGroupBase + kShift;
     struct Case {
       const char* name;
       std::uint8_t volume;
@@ -67,19 +67,19 @@ TEST(ReadGroup, LocatesEachFieldAsDeclared) {
       std::expected<Value, std::string> want;
       int asks = 0;
     } cases[] = {
-        {"volume 1 reads at the address", 0, pair_at(kBase), {}, L({I(1), I(2)})},
+        {"volume 1 reads at the address", 0, pair_at(kReadGroupBase), {}, L({I(1), I(2)})},
         {"a fixed value is not read", 0,
          {.layout = Layout::int_of(IntKind::U32), .name = "fixed", .address = 0, .fixed_values = {{0, I(7)}}}, {}, I(7)},
         {"a read failure at a known address", 0, pair_at(0x10),
          {}, std::unexpected(std::string("SAL: g.pair at 0x00000010: 0x00000010 is not mapped"))},
-        {"the carried address alone", 1, pair_at(kBase), {}, L({I(1), I(9)}), 1},
-        {"the candidate most like volume 1's", 1, pair_at(kBase), {v2 + 8}, L({I(1), I(2)}), 1},
-        {"a tie keeps the earlier candidate", 1, pair_at(kBase), {v2 + 16}, L({I(1), I(9)}), 1},
+        {"the carried address alone", 1, pair_at(kReadGroupBase), {}, L({I(1), I(9)}), 1},
+        {"the candidate most like volume 1's", 1, pair_at(kReadGroupBase), {v2 + 8}, L({I(1), I(2)}), 1},
+        {"a tie keeps the earlier candidate", 1, pair_at(kReadGroupBase), {v2 + 16}, L({I(1), I(9)}), 1},
         {"reads on: the carried address without the finders", 1,
-         {.layout = pair_at(kBase).layout, .name = "pair", .address = kBase, .reads_on = true}, {v2 + 8}, L({I(1), I(9)})},
-        {"nothing carries an address past the symbols", 1, pair_at(kBase + 24), {},
+         {.layout = pair_at(kReadGroupBase).layout, .name = "pair", .address = kReadGroupBase, .reads_on = true}, {v2 + 8}, L({I(1), I(9)})},
+        {"nothing carries an address past the symbols", 1, pair_at(kReadGroupBase + 24), {},
          std::unexpected(std::string("GLE: g.pair (Saltwhirl 0x00200018): not found: give it a finder")), 1},
-        {"every candidate fails", 1, pair_at(kBase + 24), {0x10, 0x20},
+        {"every candidate fails", 1, pair_at(kReadGroupBase + 24), {0x10, 0x20},
          std::unexpected(std::string("GLE: g.pair (Saltwhirl 0x00200018): 0x00000010: 0x00000010 is not mapped; "
                                      "0x00000020: 0x00000020 is not mapped")), 1},
     };
@@ -109,7 +109,7 @@ TEST(ReadGroup, AnchorsCachesAndFinderErrors) {
     insert_tiny(1, {0, 0, 0, 0x11, 0x22, 0, 0, 0});
     // An anchor 2 bytes before its field reads the bytes just before it on every volume.
     Group g{.name = "anchored",
-            .fields = {{.layout = Layout::int_of(IntKind::U32), .name = "a", .address = kBase + 16},
+            .fields = {{.layout = Layout::int_of(IntKind::U32), .name = "a", .address = kReadGroupBase + 16},
                        {.layout = Layout::int_of(IntKind::U32), .name = "b", .anchor = "a", .anchor_offset = -2}}};
     auto one = locate::read_group(g, Volume::from_index(0));
     ASSERT_TRUE(one) << one.error();
@@ -122,7 +122,7 @@ TEST(ReadGroup, AnchorsCachesAndFinderErrors) {
     EXPECT_EQ(locate::read_group(g, Volume::from_index(1))->get(), two->get());
 
     // Without finders a field with no candidate says so; a finder's error ends the read.
-    Group lost{.name = "lost", .fields = {pair_at(kBase + 24)}};
+    Group lost{.name = "lost", .fields = {pair_at(kReadGroupBase + 24)}};
     auto missing = locate::read_group(lost, Volume::from_index(1));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "GLE: lost.pair (Saltwhirl 0x00200018): not found: give it a finder (the locator's "

@@ -17,9 +17,7 @@ namespace {
 
 using Words = std::vector<std::uint32_t>;
 
-void put_words(test::MemoryImage& m, std::uint32_t at, const Words& w) {
-  for (std::size_t i = 0; i < w.size(); ++i) m.put32(at + 4 * static_cast<std::uint32_t>(i), w[i]);
-}
+using test::put_words;
 
 std::vector<std::int64_t> ints(const Value& v) {
   std::vector<std::int64_t> out;
@@ -58,12 +56,12 @@ TEST(ReadersCombat, VorrakhsTablesEndOneWordPastTheirMinusOne) {
 }
 
 constexpr std::uint32_t kMobbleBase = 0x004e0000, kMobbleCode = 0x004e3570, kGp = 0x004e8000;
-constexpr std::uint32_t kLists = 0x004e9000, kUnmapped = 0x00100000;
+constexpr std::uint32_t kReadersCombatLists = 0x004e9000, kUnmapped = 0x00100000;
 
 // Up to 17 pointers at P: `lists` to five halfwords each, then the word `after`.
 void mobble_pointers(test::MemoryImage& m, std::uint32_t p, std::uint32_t lists, std::uint32_t after) {
   for (std::uint32_t k = 0; k < lists; ++k) {
-    const std::uint32_t at = kLists + 0x10 * k + (p & 0xf00);
+    const std::uint32_t at = kReadersCombatLists + 0x10 * k + (p & 0xf00);
     for (std::uint32_t h = 0; h < 5; ++h) m.put16(at + 2 * h, static_cast<std::uint16_t>(h == 2 ? -1 : k + h));
     m.put32(p + 4 * k, at);
   }

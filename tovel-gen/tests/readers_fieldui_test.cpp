@@ -8,6 +8,7 @@
 #include "dwarf_builder.h"
 #include "elf_builder.h"
 #include "fieldui_disc.h"
+#include "fresh_thread.h"
 #include "mips_encoder.h"
 #include "tovel/data/bytes.h"
 #include "tovel/gen/dtype.h"
@@ -22,14 +23,14 @@ using Bytes = std::vector<std::uint8_t>;
 namespace m = test::mips;
 
 // One stretch of memory from `base` with function symbols, loaded as a program.
-struct Image {
+struct FieldUiImage {
   std::uint32_t base;
   Bytes mem;
   std::vector<std::pair<std::string, std::pair<std::uint32_t, std::uint32_t>>> functions;
   std::optional<std::uint32_t> gp;
   std::uint32_t next;
 
-  Image(std::uint32_t b, std::uint32_t size) : base(b), mem(size, 0), next(b + size / 2) {}
+  FieldUiImage(std::uint32_t b, std::uint32_t size) : base(b), mem(size, 0), next(b + size / 2) {}
   void words(std::uint32_t at, const test::Words& w) {
     for (std::size_t i = 0; i < w.size(); ++i) le::store32(&mem[at - base + 4 * i], w[i]);
   }
@@ -60,7 +61,7 @@ struct Image {
 };
 
 // The message records' DWARF row on this thread.
-void install_types() {
+void install_fieldui_types() {
   test::DwarfBuilder d;
   auto cu = d.add(d.root(), dwarf::tag::kCompileUnit).name("fieldui.cpp").id;
   test::add_fieldui_types(d, cu);
@@ -69,10 +70,7 @@ void install_types() {
   dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
 }
 
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread(f).join();
-}
+using test::on_fresh_thread;
 
 std::vector<std::string> texts_of(const Value& v) {
   std::vector<std::string> out;
@@ -84,7 +82,7 @@ constexpr std::uint32_t kWarp = 0x0055df10, kOpen = 0x0055e000;
 
 TEST(ReadersFieldUi, GateRefusalBuiltBeforeOpeningTheMessage) {
   on_fresh_thread([] {
-    install_types();
+    install_fieldui_types();
     struct Case {
       const char* name;
       test::GateWarp warp;
@@ -100,7 +98,7 @@ TEST(ReadersFieldUi, GateRefusalBuiltBeforeOpeningTheMessage) {
     };
     for (Case c : cases) {
       SCOPED_TRACE(c.name);
-      Image img(0x0055d000, 0x4000);
+      FieldUiImage img(0x0055d000, 0x4000);
       const std::uint32_t table = img.next;
       img.words(table, {31, 32, 40});
       img.next += 12;
@@ -133,7 +131,7 @@ TEST(ReadersFieldUi, GateRefusalBuiltBeforeOpeningTheMessage) {
       EXPECT_EQ(out[0], 1);
     }
     // No function there at all.
-    Image bare(0x0055d000, 0x4000);
+    FieldUiImage bare(0x0055d000, 0x4000);
     auto none = manifest::read_gate_refusal()(bare.handle());
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error(), "no function starts at 0x0055df10");
@@ -142,11 +140,11 @@ TEST(ReadersFieldUi, GateRefusalBuiltBeforeOpeningTheMessage) {
 
 TEST(ReadersFieldUi, StatusWindowIsTheSavesEightyEventStatusBytes) {
   on_fresh_thread([] {
-    install_types();
+    install_fieldui_types();
     // A byte load just outside the window is no flag test; the first and last inside are.
     for (auto [status, refuses] : {std::pair{-1, false}, {0, true}, {79, true}, {80, false}}) {
       SCOPED_TRACE(status);
-      Image img(0x0055d000, 0x4000);
+      FieldUiImage img(0x0055d000, 0x4000);
       test::Words w = test::gate_warp_code({.status = 0, .table = img.next, .count = 1, .record = img.next, .open = kOpen});
       w[2] = m::lb(m::kV0, manifest::kEventStatusFirst + status, m::kS0);
       img.function("qrGateWarp", kWarp, w);
@@ -161,7 +159,7 @@ TEST(ReadersFieldUi, StatusWindowIsTheSavesEightyEventStatusBytes) {
 
 TEST(ReadersFieldUi, EpitaphBranchOfItsItem) {
   constexpr std::uint32_t kChooser = 0x0057aa80;
-  Image img(0x0057a000, 0x4000);
+  FieldUiImage img(0x0057a000, 0x4000);
   const Layout pages = Layout::rows_fixed(Layout::ptr(form::PackedTexts{3}), 3);
   const std::uint32_t table = img.next;
   img.next += 12;
@@ -199,7 +197,7 @@ TEST(ReadersFieldUi, MoggleSelectThroughGp) {
                {"no $gp", false, kWarn + 4, "no $gp"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Image img(0x00370000, 0x1c0000);
+    FieldUiImage img(0x00370000, 0x1c0000);
     img.next = 0x00380000;
     img.words(kWarn + 4, {img.texts({"Which Moggle?", "Pick one."})});
     img.function("qrMoggleFlute", kFlute, test::moggle_flute_code(c.load, kGp));
@@ -219,7 +217,7 @@ TEST(ReadersFieldUi, MoggleSelectThroughGp) {
 }
 
 TEST(ReadersFieldUi, BreederRowsOnSaltwhirl) {
-  Image img(0x00377000, 0x2000);
+  FieldUiImage img(0x00377000, 0x2000);
   img.words(0x00377e24, {img.texts({"Feed", "Train", "Quit", "Flag Race", "Rankings"})});
   auto v = manifest::read_breeder_rows()(img.handle());
   ASSERT_TRUE(v) << v.error();
@@ -253,7 +251,7 @@ TEST(ReadersFieldUi, VoiceGroupsFromTheJumpTable) {
   constexpr std::uint32_t kCheck = 0x0017fff0, kTable = 0x00180400, kCases = 0x00180800;
   for (std::uint32_t cases : {17u, 16u}) {
     SCOPED_TRACE(cases);
-    Image img(0x0017f000, 0x2000);
+    FieldUiImage img(0x0017f000, 0x2000);
     img.function("qrCheckVoiceGrp__Fi", kCheck, test::voice_group_code(cases, kTable));
     // Case k loads k - 1 into $v0, but case 5 loads into $v1 and case 9 returns at once.
     for (std::uint32_t k = 0; k < 17; ++k) {

@@ -8,20 +8,21 @@
 #include "tovel/data/bytes.h"
 #include "tovel/gen/readers.h"
 #include "tovel/gen/volume.h"
+#include "value_builders.h"
 
 namespace tovel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t kBase = 0x005ed000;
-constexpr std::uint32_t kNames = 0x005ed900, kClips = 0x005edeb0;
+constexpr std::uint32_t kReadersSharedBase = 0x005ed000;
+constexpr std::uint32_t kReadersSharedNames = 0x005ed900, kClips = 0x005edeb0;
 constexpr std::uint32_t kTexts = 0x005ee000;  // the texts, 16 bytes apart
 
-Value T(std::string_view t) { return Value::text(t); }
+using test::T;
 
 ProgramHandle program(Bytes mem) {
   test::ElfBuilder elf;
-  auto sec = elf.add_section("gcmn", kBase, std::move(mem));
+  auto sec = elf.add_section("gcmn", kReadersSharedBase, std::move(mem));
   elf.add_segment({sec});
   auto p = Program::load(elf.build());
   if (!p) ADD_FAILURE() << p.error();
@@ -34,19 +35,19 @@ ProgramHandle clip_program(std::uint32_t types, std::uint32_t unclipped = 0) {
   Bytes mem(0x4000, 0);
   std::uint32_t text = kTexts;
   auto put_text = [&](std::string_view s) {
-    std::copy(s.begin(), s.end(), mem.begin() + (text - kBase));
+    std::copy(s.begin(), s.end(), mem.begin() + (text - kReadersSharedBase));
     text += 16;
     return text - 16;
   };
   std::uint32_t rows = 0x005ef000;
   for (std::uint32_t j = 0; j < types; ++j) {
-    le::store32(&mem[kNames - kBase + 4 * j], put_text(fmt::format("file{}", j)));
-    le::store32(&mem[kClips - kBase + 4 * j], rows);
+    le::store32(&mem[kReadersSharedNames - kReadersSharedBase + 4 * j], put_text(fmt::format("file{}", j)));
+    le::store32(&mem[kClips - kReadersSharedBase + 4 * j], rows);
     for (std::uint32_t k = 0; k < (j == 15 ? 7u : 3u); ++k, rows += 4)
-      if (!(j == 2 && k == 1)) le::store32(&mem[rows - kBase], put_text(fmt::format("{}.{}", j, k)));
+      if (!(j == 2 && k == 1)) le::store32(&mem[rows - kReadersSharedBase], put_text(fmt::format("{}.{}", j, k)));
   }
   for (std::uint32_t j = types; j < types + unclipped; ++j)
-    le::store32(&mem[kNames - kBase + 4 * j], put_text("unclipped"));
+    le::store32(&mem[kReadersSharedNames - kReadersSharedBase + 4 * j], put_text("unclipped"));
   return program(std::move(mem));
 }
 
@@ -94,7 +95,7 @@ TEST(ReadersShared, DiscPaths) {
     SCOPED_TRACE(c.text);
     Bytes mem(64, 0);
     std::copy(c.text.begin(), c.text.end(), mem.begin());
-    auto v = manifest::read_disc_path(program(std::move(mem)), kBase);
+    auto v = manifest::read_disc_path(program(std::move(mem)), kReadersSharedBase);
     ASSERT_TRUE(v) << v.error();
     EXPECT_EQ(*v, T(c.path));
   }

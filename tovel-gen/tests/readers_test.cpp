@@ -2,36 +2,32 @@
 #include <gtest/gtest.h>
 
 #include "elf_builder.h"
+#include "mips_encoder.h"
 #include "tovel/data/bytes.h"
 #include "tovel/gen/codescan.h"
 #include "tovel/gen/group.h"
 #include "tovel/gen/readers.h"
 #include "tovel/gen/volume.h"
+#include "value_builders.h"
 
 namespace tovel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint32_t kBase = 0x00200000;
+constexpr std::uint32_t kReadersBase = 0x00200000;
 
-Value I(Int128 v) { return Value::integer(v); }
-Value T(std::string_view t) { return Value::text(t); }
-Value L(Value::List items) { return Value::list(std::move(items)); }
+using test::I, test::T, test::L;
 
-constexpr std::uint32_t lui(std::uint32_t rt, std::uint32_t hi) { return (15u << 26) | (rt << 16) | hi; }
-constexpr std::uint32_t addiu(std::uint32_t rt, std::uint32_t rs, std::uint32_t lo) {
-  return (9u << 26) | (rs << 21) | (rt << 16) | (lo & 0xFFFF);
-}
-constexpr std::uint32_t jal(std::uint32_t target) { return (3u << 26) | ((target >> 2) & 0x03FFFFFF); }
+using test::mips::lui, test::mips::addiu, test::mips::jal;
 
-// Code at kBase: `caller` (0x000) calls a named and then an unnamed function; the
+// Code at kReadersBase: `caller` (0x000) calls a named and then an unnamed function; the
 // unnamed one (0x040) builds the table at 0x00208010 (lui 0x21, addiu -0x7ff0); `plain`
 // (0x080) returns without building one. Data at 0x8000.
 ProgramHandle program(std::uint8_t volume = 0) {
   Bytes mem(0x9000, 0);
   auto put = [&](std::uint32_t off, std::uint32_t w) { le::store32(&mem[off], w); };
-  put(0x000, jal(kBase + 0x080));
-  put(0x004, jal(kBase + 0x040));
+  put(0x000, jal(kReadersBase + 0x080));
+  put(0x004, jal(kReadersBase + 0x040));
   put(0x008, mips::kJrRa);
   put(0x040, lui(2, 0x0021));
   put(0x044, addiu(2, 2, 0x8010));
@@ -61,11 +57,11 @@ ProgramHandle program(std::uint8_t volume = 0) {
   put(0x8fe8, mips::kJrRa);
   put(0x8ffc, 5);  // an opcode at the end of memory, its operands past it
   test::ElfBuilder elf;
-  auto sec = elf.add_section("main", kBase, mem);
-  elf.add_symbol("caller", kBase, 0x10, sec, elf::kSttFunc);
-  elf.add_symbol("plain", kBase + 0x080, 4, sec, elf::kSttFunc);
-  elf.add_symbol("builder", kBase + 0x0c0, 0x14, sec, elf::kSttFunc);
-  elf.add_symbol("qrTable", kBase + 0x8000, 16, sec, elf::kSttObject);
+  auto sec = elf.add_section("main", kReadersBase, mem);
+  elf.add_symbol("caller", kReadersBase, 0x10, sec, elf::kSttFunc);
+  elf.add_symbol("plain", kReadersBase + 0x080, 4, sec, elf::kSttFunc);
+  elf.add_symbol("builder", kReadersBase + 0x0c0, 0x14, sec, elf::kSttFunc);
+  elf.add_symbol("qrTable", kReadersBase + 0x8000, 16, sec, elf::kSttObject);
   elf.add_segment({sec});
   auto p = Program::load(elf.build());
   if (!p) ADD_FAILURE() << p.error();
@@ -83,17 +79,17 @@ TEST(Readers, ReadWhatTheCodeBuilds) {
   } cases[] = {
       {"symbol rows", manifest::read_symbol_rows(words(2), "qrTable"), L({I(11), I(22)})},
       {"no symbol", manifest::read_symbol_rows(words(2), "qrNothing"), std::unexpected("no qrNothing")},
-      {"volume entry on Saltwhirl", manifest::read_volume_entry(words(1), kBase + 0x8004), L({I(22)})},
-      {"built table takes the last pair", manifest::read_built_table(words(1), kBase + 0x0c0), L({I(7)})},
-      {"built table at the segment's end", manifest::read_built_table(words(1), kBase + 0x8fe0), L({I(7)})},
-      {"built table missing", manifest::read_built_table(words(1), kBase + 0x080),
+      {"volume entry on Saltwhirl", manifest::read_volume_entry(words(1), kReadersBase + 0x8004), L({I(22)})},
+      {"built table takes the last pair", manifest::read_built_table(words(1), kReadersBase + 0x0c0), L({I(7)})},
+      {"built table at the segment's end", manifest::read_built_table(words(1), kReadersBase + 0x8fe0), L({I(7)})},
+      {"built table missing", manifest::read_built_table(words(1), kReadersBase + 0x080),
        std::unexpected("0x00200080 builds no table")},
-      {"code lines", manifest::read_code_lines(words(2), 0, kBase), L({I(7), I(-1)})},
-      {"too few unnamed calls", manifest::read_code_lines(words(1), 1, kBase),
+      {"code lines", manifest::read_code_lines(words(2), 0, kReadersBase), L({I(7), I(-1)})},
+      {"too few unnamed calls", manifest::read_code_lines(words(1), 1, kReadersBase),
        std::unexpected("0x00200000 makes 1 unnamed calls")},
-      {"no function there", manifest::read_code_lines(words(1), 0, kBase + 4),
+      {"no function there", manifest::read_code_lines(words(1), 0, kReadersBase + 4),
        std::unexpected("no function starts at 0x00200004")},
-      {"no calls at all", manifest::read_code_lines(words(1), 0, kBase + 0x0c0),
+      {"no calls at all", manifest::read_code_lines(words(1), 0, kReadersBase + 0x0c0),
        std::unexpected("0x002000c0 makes 0 unnamed calls")},
   };
   for (auto& c : cases) {
@@ -107,10 +103,10 @@ TEST(Readers, ReadWhatTheCodeBuilds) {
 
 TEST(Readers, FirstTableStopsAtTheReturn) {
   auto h = program();
-  EXPECT_EQ(codescan::first_table(h, kBase + 0x040), kBase + 0x8010);
-  EXPECT_EQ(codescan::first_table(h, kBase + 0x8fe0), kBase + 0x8010);  // 8 words before the end
-  EXPECT_EQ(codescan::first_table(h, kBase + 0x9000).error(), "0x00209000 is not mapped");
-  auto none = codescan::first_table(h, kBase + 0x080);
+  EXPECT_EQ(codescan::first_table(h, kReadersBase + 0x040), kReadersBase + 0x8010);
+  EXPECT_EQ(codescan::first_table(h, kReadersBase + 0x8fe0), kReadersBase + 0x8010);  // 8 words before the end
+  EXPECT_EQ(codescan::first_table(h, kReadersBase + 0x9000).error(), "0x00209000 is not mapped");
+  auto none = codescan::first_table(h, kReadersBase + 0x080);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "0x00200080 builds no table");
   EXPECT_EQ(codescan::not_found(2, 0x1234), "FER: find (Saltwhirl 0x00001234) not found: give it a finder");
@@ -121,19 +117,19 @@ TEST(Readers, EndTests) {
   auto ints = [&](RowEnd end, std::uint32_t at) {
     return layout::read(Layout::rows_until(Layout::int_of(IntKind::I32), std::move(end)), h, at);
   };
-  auto minus = ints(manifest::is_minus_one(), kBase + 0x8000);
+  auto minus = ints(manifest::is_minus_one(), kReadersBase + 0x8000);
   ASSERT_TRUE(minus) << minus.error();
   EXPECT_EQ(*minus, L({I(11), I(22), I(33), I(44), I(7)}));
 
   // The -1 right after opcode 5 is its operand, not the end.
   RowEnd script = manifest::pattern_end({{5, 2}});
-  auto rows = ints(script, kBase + 0x8100);
+  auto rows = ints(script, kReadersBase + 0x8100);
   ASSERT_TRUE(rows) << rows.error();
   EXPECT_EQ(*rows, L({I(5), I(-1), I(9)}));
   // A read that fails while operands are owed leaves no count behind: the next read of
   // the same layout ends at its first -1.
-  EXPECT_FALSE(ints(script, kBase + 0x8ffc));
-  auto after = ints(script, kBase + 0x8014);
+  EXPECT_FALSE(ints(script, kReadersBase + 0x8ffc));
+  auto after = ints(script, kReadersBase + 0x8014);
   ASSERT_TRUE(after) << after.error();
   EXPECT_EQ(*after, L({}));
 

@@ -13,14 +13,14 @@
 namespace tovel {
 namespace {
 
-constexpr std::uint32_t kBase = 0x00619000, kSize = 0x4000;
+constexpr std::uint32_t kReadersWorldBase = 0x00619000, kSize = 0x4000;
 constexpr std::uint32_t kMarks = 0x00619408, kTowns = 0x00619420, kLines = 0x00619440;
 
 using test::with_console_types;
 
 TEST(ReadersWorld, LandmarksOnePastEachTownsLast) {
   with_console_types([] {
-    test::MemoryImage m(kBase, kSize);
+    test::MemoryImage m(kReadersWorldBase, kSize);
     const std::int16_t marks[5] = {2, 0, -1, 3, -32768};
     for (std::uint32_t t = 0; t < 5; ++t) {
       m.put16(kMarks + 2 * t, static_cast<std::uint16_t>(marks[t]));
@@ -43,7 +43,7 @@ TEST(ReadersWorld, LandmarksOnePastEachTownsLast) {
 }
 
 TEST(ReadersWorld, MainLinesHoldTheirLengths) {
-  test::MemoryImage m(kBase, kSize);
+  test::MemoryImage m(kReadersWorldBase, kSize);
   const std::uint32_t lines[5] = {0x00619800, 0x00619840, 0x00619880, 0x006198c0, 0x00619940};
   const std::uint32_t counts[5] = {8, 10, 10, 18, 14};
   for (std::uint32_t t = 0; t < 5; ++t) m.put32(kLines + 4 * t, lines[t]);
@@ -79,7 +79,7 @@ void answer(std::vector<std::uint32_t> words) {
 }
 
 TEST(ReadersWorld, WalkingPcTablesWhereTheScanFindsThem) {
-  test::MemoryImage m(kBase, kSize);
+  test::MemoryImage m(kReadersWorldBase, kSize);
   const std::uint32_t tvpc = 0x00619100, sign = 0x00619200, marks = 0x00619300, dummies = 0x00619400,
                       extra = 0x00619500;
   for (std::uint32_t k = 0; k < 3; ++k) m.put32(tvpc + 4 * k, m.text("tvpc"));
@@ -151,7 +151,7 @@ TEST(ReadersWorld, WalkingPcTablesWhereTheScanFindsThem) {
 TEST(ReadersWorld, IconRowsAsManyAsTheirSymbolHolds) {
   with_console_types([] {
     constexpr std::uint32_t kTable = 0x00619680;
-    test::MemoryImage m(kBase, kSize);
+    test::MemoryImage m(kReadersWorldBase, kSize);
     m.symbol("FP_KEY_A", 0x00619800, 3 * 24);
     m.symbol("FP_KEY_B", 0x00619900, 30);  // a partial row is not read
     const std::uint32_t pointers[11] = {0, 0x00619800, 0x00619900, 0x00619808};

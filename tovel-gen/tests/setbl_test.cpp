@@ -20,16 +20,16 @@ using test::SetblGlobals;
 
 // The tables start 4 bytes past an 8-byte boundary, so that the set data after their
 // seven words needs no padding.
-constexpr std::uint32_t kBase = 0x00300004;
-constexpr std::uint32_t kStart = kBase + 28;
+constexpr std::uint32_t kSetblBase = 0x00300004;
+constexpr std::uint32_t kStart = kSetblBase + 28;
 
-struct Layout {
+struct SetblLayout {
   SetblGlobals globals = test::setbl_fixture();
   std::function<void(GlobalsImage&)> change = [](GlobalsImage&) {};
 };
 
-Program program_of(const Layout& layout, test::BuiltImage* built = nullptr) {
-  GlobalsImage image(kBase);
+Program setbl_program(const SetblLayout& layout, test::BuiltImage* built = nullptr) {
+  GlobalsImage image(kSetblBase);
   test::add_setbl_globals(image, layout.globals);
   layout.change(image);
   test::BuiltImage b = image.build();
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> fixture_blob() {
 }
 
 TEST(Setbl, WritesTheRowsAndTheTablesAsRowNumbers) {
-  const Program p = program_of({});
+  const Program p = setbl_program({});
   const auto made = sound::setbl_blob(p);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(*made, fixture_blob());
@@ -73,7 +73,7 @@ TEST(Setbl, WritesTheRowsAndTheTablesAsRowNumbers) {
 TEST(Setbl, FindsTheDataAndTheTablesExtents) {
   struct Case {
     const char* name;
-    Layout layout;
+    SetblLayout layout;
     std::vector<std::uint8_t> head;  // what the blob begins with (all of it, for a whole blob)
   };
   const auto whole = [](test::TableBytes b) { return b.bytes(); };
@@ -91,11 +91,11 @@ TEST(Setbl, FindsTheDataAndTheTablesExtents) {
        fixture_blob()},
       {"an end equal to the start writes no row",
        {.globals = {.parts = {{"spc0SeData", {}}, {"inuSeData", {}}}, .spc = {"", ""}, .enemy = {""}}},
-       whole(test::TableBytes().u32(kBase + 12).u32(0).u32(2).u8(0).u8(0).u32(1).u8(0).u16(0))},
+       whole(test::TableBytes().u32(kSetblBase + 12).u32(0).u32(2).u8(0).u8(0).u32(1).u8(0).u16(0))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto made = sound::setbl_blob(program_of(c.layout));
+    const auto made = sound::setbl_blob(setbl_program(c.layout));
     ASSERT_TRUE(made) << made.error();
     ASSERT_GE(made->size(), c.head.size());
     EXPECT_EQ(std::vector<std::uint8_t>(made->begin(), made->begin() + c.head.size()), c.head);
@@ -105,7 +105,7 @@ TEST(Setbl, FindsTheDataAndTheTablesExtents) {
 TEST(Setbl, FailsOnLayoutsItCannotRead) {
   struct Case {
     const char* name;
-    Layout layout;
+    SetblLayout layout;
     std::string error;
   };
   const auto spc = [](std::vector<std::string> targets) {
@@ -124,7 +124,7 @@ TEST(Setbl, FailsOnLayoutsItCannotRead) {
       {"a pointer between rows", {spc({"spc0SeData", "spc0SeData+4", "", ""})},
        fmt::format("spcSeTbl[1] = 0x{:08x} is not a row of setbl.cpp", kStart + 4)},
       {"a pointer below the start", {spc({"spc1SeData", "enemySeTbl", "", ""}), [](GlobalsImage& g) { g.unname("spc0SeData"); }},
-       fmt::format("spcSeTbl[1] = 0x{:08x} is not a row of setbl.cpp", kBase + 16)},
+       fmt::format("spcSeTbl[1] = 0x{:08x} is not a row of setbl.cpp", kSetblBase + 16)},
       {"a table past the data with nothing above it", {.globals = [] {
          SetblGlobals g = test::setbl_fixture();
          g.tables_after = true;
@@ -141,7 +141,7 @@ TEST(Setbl, FailsOnLayoutsItCannotRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto made = sound::setbl_blob(program_of(c.layout));
+    const auto made = sound::setbl_blob(setbl_program(c.layout));
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error(), c.error);
   }

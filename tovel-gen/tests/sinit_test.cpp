@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "elf_builder.h"
+#include "mips_encoder.h"
 #include "tovel/data/overlay.h"
 #include "tovel/gen/elf.h"
 #include "tovel/gen/program.h"
@@ -22,30 +23,23 @@ using test::words;
 using u32 = std::uint32_t;
 
 // The few instruction words these routines need.
-constexpr u32 i_type(u32 op, u32 rs, u32 rt, std::int32_t imm) {
-  return (op << 26) | (rs << 21) | (rt << 16) | (static_cast<u32>(imm) & 0xFFFF);
-}
-constexpr u32 addiu(u32 rt, u32 rs, std::int32_t imm) { return i_type(0x09, rs, rt, imm); }
-constexpr u32 lui(u32 rt, u32 imm) { return i_type(0x0F, 0, rt, static_cast<std::int32_t>(imm)); }
-constexpr u32 sw(u32 rt, std::int32_t off, u32 base) { return i_type(0x2B, base, rt, off); }
-constexpr u32 lw(u32 rt, std::int32_t off, u32 base) { return i_type(0x23, base, rt, off); }
-constexpr u32 jal(u32 target) { return (3u << 26) | ((target >> 2) & 0x03FFFFFF); }
+using test::mips::addiu, test::mips::lui, test::mips::sw, test::mips::lw, test::mips::jal;
 constexpr u32 kJrRa = 0x03E00008, kNop = 0, kSpin = 0x1000FFFF;  // beq $0, $0, . (a loop)
 constexpr u32 kReserved = 0xEC000000;                            // an opcode no MIPS has
 constexpr u32 move(u32 rd, u32 rs) { return (rs << 21) | (rd << 11) | 0x25; }
 enum : u32 { v0 = 2, a0 = 4, a1 = 5, a2 = 6, t0 = 8, t1 = 9, t2 = 10, gp = 28, sp = 29, ra = 31 };
 
-constexpr u32 kMain = 0x00100000;
+constexpr u32 kSinitMain = 0x00100000;
 constexpr u32 kStrcpy = 0x00100800, kMemset = 0x00100810, kStrlen = 0x00100820;
-constexpr u32 kTexts = 0x00180000;
-constexpr u32 kTable = 0x00190000;
-constexpr u32 kGp = kTable + 16;
+constexpr u32 kSinitTexts = 0x00180000;
+constexpr u32 kSinitTable = 0x00190000;
+constexpr u32 kSinitGp = kSinitTable + 16;
 
 // The initialiser of a well-behaved save manager: two pointers through gp, and a third,
 // the strcpy hook's result, through an absolute address.
 const std::vector<u32> kFills = {
-    addiu(sp, sp, -16), sw(ra, 0, sp), lui(t0, kTexts >> 16), sw(t0, -16, gp), addiu(t1, t0, 0x20), sw(t1, -8, gp),
-    addiu(a0, t0, 0x40), jal(kStrcpy), move(a1, t0), lui(t2, kTable >> 16), sw(v0, 252, t2), lw(ra, 0, sp), kJrRa,
+    addiu(sp, sp, -16), sw(ra, 0, sp), lui(t0, kSinitTexts >> 16), sw(t0, -16, gp), addiu(t1, t0, 0x20), sw(t1, -8, gp),
+    addiu(a0, t0, 0x40), jal(kStrcpy), move(a1, t0), lui(t2, kSinitTable >> 16), sw(v0, 252, t2), lw(ra, 0, sp), kJrRa,
     addiu(sp, sp, 16)};
 
 struct Parts {
@@ -62,21 +56,21 @@ Program save_program(const Parts& p = {}) {
   std::copy(p.initialiser.begin(), p.initialiser.end(), code.begin());
   std::vector<std::uint8_t> code_bytes;
   for (u32 w : code) code_bytes.insert(code_bytes.end(), {std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16), std::uint8_t(w >> 24)});
-  auto main = elf.add_section("main", kMain, code_bytes);
+  auto main = elf.add_section("main", kSinitMain, code_bytes);
   std::vector<std::uint8_t> texts(0x100, 0);
   const std::string hello = "Saved.";
   std::copy(hello.begin(), hello.end(), texts.begin());
-  auto data = elf.add_section(".data", kTexts, texts, elf::kShfAlloc | elf::kShfWrite);
-  auto table = elf.add_section(".sdata", kTable, std::vector<std::uint8_t>(256, 0xAA), elf::kShfAlloc | elf::kShfWrite);
+  auto data = elf.add_section(".data", kSinitTexts, texts, elf::kShfAlloc | elf::kShfWrite);
+  auto table = elf.add_section(".sdata", kSinitTable, std::vector<std::uint8_t>(256, 0xAA), elf::kShfAlloc | elf::kShfWrite);
   elf.add_segment({main});
   elf.add_segment({data});
   elf.add_segment({table});
-  elf.set_gp(kGp);
-  if (p.initialiser_symbol) elf.add_symbol("__sinit_sdmng.cpp", kMain, 4 * static_cast<u32>(p.initialiser.size()), main, elf::kSttFunc);
+  elf.set_gp(kSinitGp);
+  if (p.initialiser_symbol) elf.add_symbol("__sinit_sdmng.cpp", kSinitMain, 4 * static_cast<u32>(p.initialiser.size()), main, elf::kSttFunc);
   elf.add_symbol("strcpy", kStrcpy, 16, main, elf::kSttFunc);
   elf.add_symbol("memset", kMemset, 16, main, elf::kSttFunc);
   elf.add_symbol("strlen", kStrlen, 16, main, elf::kSttFunc);
-  if (p.table) elf.add_symbol("saveSysMsg", kTable, 256, table, elf::kSttObject);
+  if (p.table) elf.add_symbol("saveSysMsg", kSinitTable, 256, table, elf::kSttObject);
   auto program = Program::load(elf.build());
   EXPECT_TRUE(program) << program.error();
   return std::move(*program);
@@ -92,9 +86,9 @@ void on_own_thread(F f) {
 
 std::array<u32, 64> expected_messages() {
   std::array<u32, 64> w{};
-  w[0] = kTexts;
-  w[2] = kTexts + 0x20;
-  w[63] = kTexts + 0x40;
+  w[0] = kSinitTexts;
+  w[2] = kSinitTexts + 0x20;
+  w[63] = kSinitTexts + 0x40;
   return w;
 }
 
@@ -102,12 +96,12 @@ TEST(Sinit, MachineHoldsTheSegmentsGpAndHooks) {
   const Program program = save_program();
   auto m = sinit::machine(program);
   ASSERT_TRUE(m) << m.error();
-  EXPECT_EQ(*m->read_u32(kMain + 4), sw(ra, 0, sp));
-  EXPECT_EQ(m->ram()[kTexts], 'S');
-  EXPECT_EQ(*m->read_u32(kTable), 0xAAAAAAAAu);
-  EXPECT_EQ(m->gp(), kGp);
+  EXPECT_EQ(*m->read_u32(kSinitMain + 4), sw(ra, 0, sp));
+  EXPECT_EQ(m->ram()[kSinitTexts], 'S');
+  EXPECT_EQ(*m->read_u32(kSinitTable), 0xAAAAAAAAu);
+  EXPECT_EQ(m->gp(), kSinitGp);
   // strlen's own word would be a Bad instruction; the hook answers instead.
-  auto r = m->call(kStrlen, {kTexts}, 10);
+  auto r = m->call(kStrlen, {kSinitTexts}, 10);
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(*r, 6u);
 }
@@ -115,7 +109,7 @@ TEST(Sinit, MachineHoldsTheSegmentsGpAndHooks) {
 TEST(Sinit, MachineLoadsTheOverlayOverTheOverlaySpace) {
   constexpr u32 kOverlay = 0x00400000;
   test::ElfBuilder elf;
-  auto main = elf.add_section("main", kMain, words({kJrRa, kNop}));
+  auto main = elf.add_section("main", kSinitMain, words({kJrRa, kNop}));
   auto space = elf.add_section("desktop.prg", kOverlay, words({0x11111111, 0x22222222, 0x33333333}),
                                elf::kShfAlloc | elf::kShfWrite);
   elf.add_segment({main});
@@ -206,7 +200,7 @@ TEST(Sinit, MailInitialisersRunInTheDesktopProgramOncePerMode) {
     constexpr u32 kCode = kOverlay + 64;
     // __sinit_mailtbl.cpp stores 0x1234 at the module's data word; no Parody initialiser.
     test::ElfBuilder elf;
-    auto main = elf.add_section("main", kMain, words({kJrRa, kNop}));
+    auto main = elf.add_section("main", kSinitMain, words({kJrRa, kNop}));
     auto space = elf.add_section("desktop.prg", kOverlay, std::vector<std::uint8_t>(0x100, 0), elf::kShfAlloc | elf::kShfWrite);
     elf.add_segment({main});
     elf.add_segment({space});

@@ -23,7 +23,7 @@ using test::Bytes;
 using test::GlobalsImage;
 using test::SoundGlobals;
 
-constexpr std::uint32_t kBase = 0x00300000;
+constexpr std::uint32_t kSoundBase = 0x00300000;
 
 struct Built {
   Program program;
@@ -31,7 +31,7 @@ struct Built {
 };
 
 Built build(const SoundGlobals& g, const std::function<void(GlobalsImage&)>& change = {},
-            std::uint32_t base = kBase) {
+            std::uint32_t base = kSoundBase) {
   GlobalsImage image(base);
   test::add_sound_globals(image, g);
   if (change) change(image);
@@ -179,7 +179,7 @@ struct Pair {
   Program program, reference;
 };
 Pair pair_of(const std::function<void(GlobalsImage&)>& own, const std::function<void(GlobalsImage&)>& ref) {
-  GlobalsImage p(kBase), r(kBase + 0x1000);
+  GlobalsImage p(kSoundBase), r(kSoundBase + 0x1000);
   own(p);
   ref(r);
   auto pp = Program::load(test::image_executable(p.build()));
@@ -235,7 +235,7 @@ TEST(Sound, TakesPlayTypesForEverySequenceUpToTheNextGlobal) {
   } cases[] = {{"room for all five", 8, 5}, {"room for four", 4, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GlobalsImage g(kBase);
+    GlobalsImage g(kSoundBase);
     g.add("typeAplayType", Bytes{1, 2, 3}).leave(c.before_next - 3);
     g.add("next", Bytes(4, 9));
     auto p = Program::load(test::image_executable(g.build()));
@@ -257,7 +257,7 @@ TEST(Sound, ReadsAStrippedVolumeThroughItsCarriedNames) {
   two.groups[0].play_types = {1, 2, 3, 4, 5, 6};
   two.groups[0].sequences.resize(6, {{7, 7, 7, 7, 7, 7}});
   const Built v1 = build(one);
-  GlobalsImage image(kBase + 0x10000);
+  GlobalsImage image(kSoundBase + 0x10000);
   test::add_sound_globals(image, two);
   const test::BuiltImage v2 = image.build();
   const std::string carried = test::carried_lines(v2.symbols, ".data");

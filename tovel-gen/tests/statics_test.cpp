@@ -25,15 +25,15 @@ namespace {
 
 using test::StaticsGlobals;
 
-constexpr std::uint32_t kOverlay = 0x00378000;
+constexpr std::uint32_t kStaticsOverlay = 0x00378000;
 
-struct Fixture {
+struct StaticsFixture {
   test::StaticsImage image;
   Program program;
 };
 
-Fixture load(const StaticsGlobals& g) {
-  test::StaticsImage image = test::statics_overlay(g, kOverlay);
+StaticsFixture load(const StaticsGlobals& g) {
+  test::StaticsImage image = test::statics_overlay(g, kStaticsOverlay);
   test::StaticsProgram files = test::statics_program(image);
   auto main = Program::load(std::move(files.executable));
   if (!main) ADD_FAILURE() << main.error();
@@ -49,7 +49,7 @@ statics::DataBinReader archive_of(std::vector<test::StaticsMember> members) {
 // The fixture's table, written out: the symbol tables by name, then town05's table from
 // its code (town01's table has a symbol already); the classes sorted, town05's from its
 // code alone.
-std::vector<std::uint8_t> fixture_blob(const Fixture& f) {
+std::vector<std::uint8_t> fixture_blob(const StaticsFixture& f) {
   const auto& a = f.image.globals;
   test::StaticsBlob b;
   b.models = {
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> fixture_blob(const Fixture& f) {
 }
 
 TEST(Statics, WritesTheTableTheStoreReads) {
-  const Fixture f = load(test::statics_fixture());
+  const StaticsFixture f = load(test::statics_fixture());
   const auto made = statics::statics_blob(f.program, archive_of(test::statics_members()));
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(*made, fixture_blob(f));
@@ -86,7 +86,7 @@ TEST(Statics, WritesTheTableTheStoreReads) {
 }
 
 TEST(Statics, DecodesTheTownsWithoutASymbol) {
-  const Fixture f = load(test::statics_fixture());
+  const StaticsFixture f = load(test::statics_fixture());
   const auto towns = statics::town_tables(f.program);
   ASSERT_TRUE(towns) << towns.error();
   ASSERT_EQ(towns->size(), 2u);
@@ -173,7 +173,7 @@ TEST(Statics, FailsOnRowsItCannotWrite) {
 }
 
 TEST(Statics, ReadsTheArchiveOrFailsWithItsText) {
-  const Fixture f = load(test::statics_fixture());
+  const StaticsFixture f = load(test::statics_fixture());
   const auto not_archive = test::pattern_bytes(5000, 3);
   const auto failure = [&](statics::DataBinReader reader) {
     auto made = statics::statics_blob(f.program, reader);

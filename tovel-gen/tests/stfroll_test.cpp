@@ -16,12 +16,12 @@ namespace {
 
 using test::Out;
 
-constexpr std::uint32_t kBase = 0x005c0000;
-constexpr std::uint32_t kThread = kBase + 0x100;
-constexpr std::uint32_t kMain = kBase + 0x200;
-constexpr std::uint32_t kStubs = kBase + 0x400;
-constexpr std::uint32_t kSetup = kBase + 0x600;
-constexpr std::uint32_t kTables = kBase + 0x1000;
+constexpr std::uint32_t kStfrollBase = 0x005c0000;
+constexpr std::uint32_t kThread = kStfrollBase + 0x100;
+constexpr std::uint32_t kStfrollMain = kStfrollBase + 0x200;
+constexpr std::uint32_t kStubs = kStfrollBase + 0x400;
+constexpr std::uint32_t kStfrollSetup = kStfrollBase + 0x600;
+constexpr std::uint32_t kTables = kStfrollBase + 0x1000;
 constexpr std::string_view kMarker = "STAFF ROLL";
 
 // The seam's answer for a text: its bytes four to a word.
@@ -47,30 +47,28 @@ struct Roll {
   std::uint32_t pair_at = 12;  // the set-up's word that starts the table's pair
 };
 
-void put_words(test::MemoryImage& m, std::uint32_t at, const std::vector<std::uint32_t>& words) {
-  for (std::size_t i = 0; i < words.size(); ++i) m.put32(at + 4 * static_cast<std::uint32_t>(i), words[i]);
-}
+using test::put_words;
 
 test::MemoryImage roll_image(const Roll& r) {
   using namespace test::mips;
-  test::MemoryImage m(kBase, 0x4000);
+  test::MemoryImage m(kStfrollBase, 0x4000);
   const std::uint32_t text = r.text ? m.text(kMarker) : m.text("OTHER");
   std::vector<std::uint32_t> thread;
   if (r.named) load_address(thread, kA0, text);
   // A function called again is still one step of the thread.
   for (std::uint32_t k = 0; k < r.steps; ++k)
-    for (int twice = 0; twice < 2; ++twice) thread.insert(thread.end(), {jal(k + 1 == 3 ? kMain : kStubs + 8 * k), nop()});
+    for (int twice = 0; twice < 2; ++twice) thread.insert(thread.end(), {jal(k + 1 == 3 ? kStfrollMain : kStubs + 8 * k), nop()});
   thread.insert(thread.end(), {jr(kRa), nop()});
   put_words(m, kThread, thread);
   m.symbol("_Main__13qrThStaffRoll", kThread, static_cast<std::uint32_t>(4 * thread.size()), true);
   std::vector<std::uint32_t> main;
-  for (std::uint32_t k = 0; k < r.parts; ++k) main.insert(main.end(), {jal(k == 6 ? kSetup : kStubs + 0x40 + 8 * k), nop()});
+  for (std::uint32_t k = 0; k < r.parts; ++k) main.insert(main.end(), {jal(k == 6 ? kStfrollSetup : kStubs + 0x40 + 8 * k), nop()});
   main.insert(main.end(), {jr(kRa), nop()});
-  put_words(m, kMain, main);
-  m.symbol("Main__13qrThStaffRoll", kMain, static_cast<std::uint32_t>(4 * main.size()), true);
+  put_words(m, kStfrollMain, main);
+  m.symbol("Main__13qrThStaffRoll", kStfrollMain, static_cast<std::uint32_t>(4 * main.size()), true);
   std::vector<std::uint32_t> setup(r.pair_at, nop());
   load_address(setup, kV0, kTables);
-  put_words(m, kSetup, setup);
+  put_words(m, kStfrollSetup, setup);
   // The lines: two credits and the end row, then the last page's one line and its end.
   const std::uint32_t a = m.text("Director"), b = m.text("You");
   const std::uint32_t lines[][3] = {{0x3f800000, 0x40000000, a}, {0, 0x41000000, b}, {0, 0, 0}};
@@ -123,7 +121,7 @@ TEST(StfRoll, EachStepOfTheSearchSaysWhereItStopped) {
         {"a thread of two steps", {.steps = 2}, "the staff roll's thread makes fewer than 3 calls"},
         {"a main of six steps", {.parts = 6}, "the staff roll's main makes fewer than 7 calls"},
         {"the pair past the set-up's 256 words", {.pair_at = 256},
-         fmt::format("0x{:08x} builds no table", kSetup)},
+         fmt::format("0x{:08x} builds no table", kStfrollSetup)},
         {"the pair's second word is the 257th", {.pair_at = 255}, ""},
     };
     const MarkerSeam seam(kMarker);

@@ -22,22 +22,20 @@ using test::encoded;
 using test::field_of;
 using test::Out;
 
-constexpr std::uint32_t kBase = 0x0034e000;
+constexpr std::uint32_t kStreamGroupBase = 0x0034e000;
 constexpr std::uint32_t kCreators = 0x0034f420;
-constexpr std::uint32_t kCode = 0x0034f800;
+constexpr std::uint32_t kStreamGroupCode = 0x0034f800;
 
-void put_words(test::MemoryImage& m, std::uint32_t at, const std::vector<std::uint32_t>& words) {
-  for (std::size_t i = 0; i < words.size(); ++i) m.put32(at + 4 * static_cast<std::uint32_t>(i), words[i]);
-}
+using test::put_words;
 
 // An image whose creators' table holds one creator, `name`, with this code; the image
 // stands for Saltwhirl and Gleamrot both, so the table carries by its symbol.
 struct Creator {
-  test::MemoryImage m{kBase, 0x6000};
+  test::MemoryImage m{kStreamGroupBase, 0x6000};
   Creator(std::string_view name, const std::vector<std::uint32_t>& code) {
     m.put32(kCreators, m.text(name));
-    m.put32(kCreators + 4, kCode);
-    put_words(m, kCode, code);
+    m.put32(kCreators + 4, kStreamGroupCode);
+    put_words(m, kStreamGroupCode, code);
     m.symbol("qrPartCreateTbl", kCreators, 8);
   }
   // The handle of the volume, on a thread whose program cache holds the image as both.
@@ -58,7 +56,7 @@ std::uint32_t pair_words(std::vector<std::uint32_t>& code, std::uint32_t reg, st
 
 TEST(StreamGroup, TheOpeningsCuesAndTextsComeFromFuncStr0710) {
   using namespace test::mips;
-  constexpr std::uint32_t kTable = kBase + 0x2000;
+  constexpr std::uint32_t kTable = kStreamGroupBase + 0x2000;
   struct Case {
     const char* name;
     std::function<void(std::vector<std::uint32_t>&, test::MemoryImage&)> code;
@@ -98,7 +96,7 @@ TEST(StreamGroup, TheOpeningsCuesAndTextsComeFromFuncStr0710) {
     Creator creator("str0710", {});
     c.code(code, creator.m);
     code.insert(code.end(), {jr(kRa), nop()});
-    put_words(creator.m, kCode, code);
+    put_words(creator.m, kStreamGroupCode, code);
     // Two cues and the end cue; one without a name, one of a kind that starts nothing.
     const std::uint32_t words[][4] = {{700, creator.m.text("open"), 7, 0}, {710, 0, 9, 0}, {100000, 0, 3, 0}, {5, 0, 3, 0}};
     for (std::uint32_t k = 0; k < 4; ++k) put_words(creator.m, kTable + 16 * k, {words[k][0], words[k][1], words[k][2], words[k][3]});
@@ -137,8 +135,8 @@ TEST(StreamGroup, WithoutTheCreatorTheOpeningAndTheRotationsAreEmpty) {
 
 TEST(StreamGroup, Func_str1070sBlocksModelsAndChunks) {
   using namespace test::mips;
-  constexpr std::uint32_t kBlocks = kBase + 0x2000, kVtable = kBase + 0x2400, kCtrl = kBase + 0x2600;
-  constexpr std::uint32_t kModels = kBase + 0x2800, kChunks = kBase + 0x2a00;
+  constexpr std::uint32_t kBlocks = kStreamGroupBase + 0x2000, kVtable = kStreamGroupBase + 0x2400, kCtrl = kStreamGroupBase + 0x2600;
+  constexpr std::uint32_t kModels = kStreamGroupBase + 0x2800, kChunks = kStreamGroupBase + 0x2a00;
   struct Case {
     const char* name;
     bool made, vtable, ctrl_table, effect_file, chunks;
@@ -206,7 +204,7 @@ TEST(StreamGroup, Func_str1070sBlocksModelsAndChunks) {
 
 TEST(StreamGroup, Func_str0880sRotationsLieBesidePi) {
   using namespace test::mips;
-  constexpr std::uint32_t kTable = kBase + 0x2000;
+  constexpr std::uint32_t kTable = kStreamGroupBase + 0x2000;
   struct Case {
     const char* name;
     std::uint32_t words_before_pi;  // between the table's pair and pi's low half

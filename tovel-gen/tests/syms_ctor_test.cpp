@@ -13,20 +13,20 @@
 namespace tovel {
 namespace {
 
-constexpr std::uint32_t kBase = 0x00400000;
-constexpr std::uint32_t kText = kBase + 64;
+constexpr std::uint32_t kSymsCtorBase = 0x00400000;
+constexpr std::uint32_t kText = kSymsCtorBase + 64;
 constexpr std::uint32_t kTextSize = 0x200, kDataSize = 0x100;
-constexpr std::uint32_t kData = kText + kTextSize;
+constexpr std::uint32_t kSymsCtorData = kText + kTextSize;
 // Volume 1's six initialisers of 0x20 bytes at the text's start; a global in its data.
 constexpr std::uint32_t fn(int k) { return kText + 0x20 * static_cast<std::uint32_t>(k); }
-constexpr std::uint32_t kGlobal = kData + 0x80;
+constexpr std::uint32_t kGlobal = kSymsCtorData + 0x80;
 // The stripped volume has the same functions 0x40 bytes further on.
 constexpr std::uint32_t moved(int k) { return fn(k) + 0x40; }
 
 // One side's list: its words and where the header says it lies.
 struct List {
   std::vector<std::uint32_t> words;
-  std::uint32_t start = kData, end = 0;  // end 0: just past the words
+  std::uint32_t start = kSymsCtorData, end = 0;  // end 0: just past the words
 };
 
 // The volume's five programs: a main executable and the four overlays, gcmn with the
@@ -56,7 +56,7 @@ void insert_volume(std::uint8_t volume, const List& list) {
       }
     }
     auto overlay = OverlayModule::parse(
-        test::overlay_bytes(fmt::format("{}.prg", module), kBase, text, data, 0, start, end));
+        test::overlay_bytes(fmt::format("{}.prg", module), kSymsCtorBase, text, data, 0, start, end));
     ASSERT_TRUE(overlay);
     volume::insert({std::make_shared<const Program>(program->with_overlay(std::string(module), std::move(*overlay))),
                     std::string(module), volume});
@@ -78,15 +78,15 @@ TEST(SymsCtor, PairsTheListsPositionByPosition) {
       {"two equal stripped words give neither", {{fn(0), fn(1)}}, {{moved(3), moved(3)}}, {}},
       {"a list below its initialisers sizes all but the highest",
        {{fn(1), fn(2)}}, {{moved(1), moved(2)}, kText}, {}},
-      {"an empty list", {{}, kData, kData}, {{}, kData, kData}, {}},
-      {"an end below the start is an empty list", {{fn(0)}, kData, kData - 8}, {{moved(0)}, kData, kData - 8}, {}},
-      {"the source's end below its start, the target's not", {{fn(0)}, kData, kData - 8}, {{moved(0)}}, {}},
+      {"an empty list", {{}, kSymsCtorData, kSymsCtorData}, {{}, kSymsCtorData, kSymsCtorData}, {}},
+      {"an end below the start is an empty list", {{fn(0)}, kSymsCtorData, kSymsCtorData - 8}, {{moved(0)}, kSymsCtorData, kSymsCtorData - 8}, {}},
+      {"the source's end below its start, the target's not", {{fn(0)}, kSymsCtorData, kSymsCtorData - 8}, {{moved(0)}}, {}},
   };
   auto entry = [](int k, std::uint32_t size) {
     return syms::CarriedSymbol{fmt::format("Init{}__Fv", k), "gcmn", "FUNC", "ctor", moved(k), size};
   };
   for (int k = 0; k < 5; ++k) cases[1].want.push_back(entry(k, 0x20));
-  cases[1].want.push_back(entry(5, kData - moved(5)));
+  cases[1].want.push_back(entry(5, kSymsCtorData - moved(5)));
   cases[2].want = {entry(0, moved(1) - moved(0))};
   cases[4].want = {entry(1, 0x20)};
   for (const auto& c : cases) {

@@ -14,8 +14,8 @@
 namespace tovel {
 namespace {
 
-constexpr std::uint32_t kMain = 0x00100000;
-constexpr std::uint32_t kSize = 0x3000;
+constexpr std::uint32_t kSymsLayoutMain = 0x00100000;
+constexpr std::uint32_t kSymsLayoutSize = 0x3000;
 
 struct Global {
   std::string name;
@@ -32,10 +32,10 @@ std::vector<std::uint8_t> words(std::uint32_t first, std::uint32_t count) {
 
 // A main executable holding the bytes where they go; with names for volume 1.
 void insert_main(std::uint8_t volume, const std::vector<Global>& globals, bool named) {
-  std::vector<std::uint8_t> image(kSize, 0);
-  for (const Global& g : globals) std::copy(g.bytes.begin(), g.bytes.end(), image.begin() + (g.at - kMain));
+  std::vector<std::uint8_t> image(kSymsLayoutSize, 0);
+  for (const Global& g : globals) std::copy(g.bytes.begin(), g.bytes.end(), image.begin() + (g.at - kSymsLayoutMain));
   test::ElfBuilder elf;
-  const auto main = elf.add_section("main", kMain, std::move(image));
+  const auto main = elf.add_section("main", kSymsLayoutMain, std::move(image));
   if (named)
     for (const Global& g : globals)
       elf.add_symbol(g.name, g.at, static_cast<std::uint32_t>(g.bytes.size()), main, elf::kSttObject);
@@ -60,15 +60,15 @@ TEST(SymsLayout, SwapsTwoDataGlobalsOnlyWhenEachFitsTheOthersPlaceWell) {
     std::string how;
     bool swapped;
   } cases[] = {
-      {"shares 1.0 against 0 at their own places", kMain + 0x40, kMain + 0x60, words(0x1000, 4), words(0x2000, 4), 0,
+      {"shares 1.0 against 0 at their own places", kSymsLayoutMain + 0x40, kSymsLayoutMain + 0x60, words(0x1000, 4), words(0x2000, 4), 0,
        "data", true},
-      {"shares of 0.85 are not enough", kMain + 0x40, kMain + 0x100, words(0x1000, 20), words(0x2000, 20), 3, "data",
+      {"shares of 0.85 are not enough", kSymsLayoutMain + 0x40, kSymsLayoutMain + 0x100, words(0x1000, 20), words(0x2000, 20), 3, "data",
        false},
-      {"shares of 0.9 are", kMain + 0x40, kMain + 0x100, words(0x1000, 20), words(0x2000, 20), 2, "data", true},
-      {"1024 bytes apart may swap", kMain + 0x40, kMain + 0x440, words(0x1000, 4), words(0x2000, 4), 0, "data", true},
-      {"1025 bytes apart never", kMain + 0x40, kMain + 0x441, {1, 2, 3}, {4, 5, 6}, 0, "data", false},
-      {"three bytes compared bytewise", kMain + 0x40, kMain + 0x50, {1, 2, 3}, {4, 5, 6}, 0, "data", true},
-      {"names of another how stay", kMain + 0x40, kMain + 0x60, words(0x1000, 4), words(0x2000, 4), 0, "content",
+      {"shares of 0.9 are", kSymsLayoutMain + 0x40, kSymsLayoutMain + 0x100, words(0x1000, 20), words(0x2000, 20), 2, "data", true},
+      {"1024 bytes apart may swap", kSymsLayoutMain + 0x40, kSymsLayoutMain + 0x440, words(0x1000, 4), words(0x2000, 4), 0, "data", true},
+      {"1025 bytes apart never", kSymsLayoutMain + 0x40, kSymsLayoutMain + 0x441, {1, 2, 3}, {4, 5, 6}, 0, "data", false},
+      {"three bytes compared bytewise", kSymsLayoutMain + 0x40, kSymsLayoutMain + 0x50, {1, 2, 3}, {4, 5, 6}, 0, "data", true},
+      {"names of another how stay", kSymsLayoutMain + 0x40, kSymsLayoutMain + 0x60, words(0x1000, 4), words(0x2000, 4), 0, "content",
        false},
   };
   for (const auto& c : cases) {
@@ -99,7 +99,7 @@ TEST(SymsLayout, PlacesWhatLiesBetweenTwoGlobalsShiftedAlike) {
   // A and B carried where the stripped volume holds them, 0x20 bytes on; G between them
   // is placed by the same shift when the two are close enough and nothing else is there.
   constexpr std::uint32_t kShift = 0x20;
-  const std::uint32_t a = kMain + 0x40;
+  const std::uint32_t a = kSymsLayoutMain + 0x40;
   struct Case {
     const char* name;
     std::uint32_t b_after;  // bytes from A to B in volume 1

@@ -22,7 +22,7 @@ using syms::CarriedSymbol;
 using test::key_of;
 using test::on_fresh_thread;
 using test::pair;
-const std::vector<std::string>& kSections = test::kPairSections;
+const std::vector<std::string>& kSymsPassesSections = test::kPairSections;
 
 // Both discs registered without the carrying: the passes read volume 2's programs as the
 // stripped disc has them.
@@ -38,7 +38,7 @@ struct StrippedPair {
 
 // The answer key as a carried list: every function ("exact") and global ("data") of the
 // sections where the twin has it.
-std::vector<CarriedSymbol> key_list(const std::vector<std::string>& sections = kSections) {
+std::vector<CarriedSymbol> key_list(const std::vector<std::string>& sections = kSymsPassesSections) {
   std::vector<CarriedSymbol> out;
   for (const std::string& section : sections) {
     test::Key key = key_of(section);

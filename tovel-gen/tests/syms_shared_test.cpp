@@ -13,18 +13,18 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kBase = 0x00100000;
+constexpr std::uint32_t kSymsSharedBase = 0x00100000;
 
-// A main executable of these bytes at kBase, with one sized global of `main` per value.
-Program program_of(std::vector<std::uint8_t> bytes, std::vector<std::uint32_t> globals = {}) {
+// A main executable of these bytes at kSymsSharedBase, with one sized global of `main` per value.
+Program shared_program(std::vector<std::uint8_t> bytes, std::vector<std::uint32_t> globals = {}) {
   test::ElfBuilder elf;
-  const auto main = elf.add_section("main", kBase, std::move(bytes));
+  const auto main = elf.add_section("main", kSymsSharedBase, std::move(bytes));
   const auto other = elf.add_section("other", 0x00200000, std::vector<std::uint8_t>(16, 1));
   for (std::size_t k = 0; k < globals.size(); ++k)
     elf.add_symbol(fmt::format("g{}", k), globals[k], 4, main, elf::kSttObject);
-  elf.add_symbol("unsized", kBase, 0, main, elf::kSttObject);
+  elf.add_symbol("unsized", kSymsSharedBase, 0, main, elf::kSttObject);
   elf.add_symbol("elsewhere", 0x00200000, 4, other, elf::kSttObject);
-  elf.add_symbol("code", kBase, 8, main, elf::kSttFunc);
+  elf.add_symbol("code", kSymsSharedBase, 8, main, elf::kSttFunc);
   elf.add_segment({main});
   elf.add_segment({other});
   auto p = Program::load(elf.build());
@@ -32,7 +32,7 @@ Program program_of(std::vector<std::uint8_t> bytes, std::vector<std::uint32_t> g
   return std::move(*p);
 }
 
-xfer::ProgramCode code_of(std::vector<std::uint32_t> words) { return test::code_at(kBase, std::move(words)); }
+xfer::ProgramCode code_of(std::vector<std::uint32_t> words) { return test::code_at(kSymsSharedBase, std::move(words)); }
 
 TEST(SymsShared, StringIndexKeepsEveryRunAndEveryAddress) {
   auto bytes = [](std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
@@ -74,18 +74,18 @@ TEST(SymsShared, PrintableCstrTakesTextsOfUpTo255Bytes) {
     std::uint32_t at;
     std::optional<std::string> want;
   } cases[] = {
-      {"a zero first byte", padded({0, 'A'}), kBase, std::nullopt},
-      {"256 bytes without a zero", all_set, kBase, std::nullopt},
-      {"a control byte", padded({'A', 1, 'B', 0}), kBase, std::nullopt},
-      {"tab, line feed and carriage return pass", padded({'A', 9, 'B', 10, 13, 0}), kBase, "A\tB\n\r"},
-      {"Shift-JIS and 0x7F pass", padded({0x82, 0xA0, 0x7F, 0}), kBase, "\x82\xA0\x7F"},
-      {"255 bytes and the zero", padded(longest), kBase, std::string(255, '\x81')},
-      {"fewer than 256 bytes mapped", padded({'A', 0}), kBase + 300, std::nullopt},
+      {"a zero first byte", padded({0, 'A'}), kSymsSharedBase, std::nullopt},
+      {"256 bytes without a zero", all_set, kSymsSharedBase, std::nullopt},
+      {"a control byte", padded({'A', 1, 'B', 0}), kSymsSharedBase, std::nullopt},
+      {"tab, line feed and carriage return pass", padded({'A', 9, 'B', 10, 13, 0}), kSymsSharedBase, "A\tB\n\r"},
+      {"Shift-JIS and 0x7F pass", padded({0x82, 0xA0, 0x7F, 0}), kSymsSharedBase, "\x82\xA0\x7F"},
+      {"255 bytes and the zero", padded(longest), kSymsSharedBase, std::string(255, '\x81')},
+      {"fewer than 256 bytes mapped", padded({'A', 0}), kSymsSharedBase + 300, std::nullopt},
       {"nothing mapped", padded({'A', 0}), 0x00300000, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(syms::printable_cstr(program_of(c.bytes), c.at), c.want);
+    EXPECT_EQ(syms::printable_cstr(shared_program(c.bytes), c.at), c.want);
   }
 }
 
@@ -106,10 +106,10 @@ TEST(SymsShared, GlobalIndexKeepsAKeysFirstPlaceAndItsLastValues) {
 }
 
 TEST(SymsShared, LowestGlobalIsOfSizedObjectsOfMainOnly) {
-  const Program p = program_of(std::vector<std::uint8_t>(64, 0), {kBase + 0x20, kBase + 0x10});
-  EXPECT_EQ(syms::lowest_global(p, kBase + 0x30), kBase + 0x10);
-  EXPECT_EQ(syms::lowest_global(p, kBase + 0x08), kBase + 0x08);
-  EXPECT_EQ(syms::lowest_global(program_of(std::vector<std::uint8_t>(64, 0)), 0x00500000), 0x00500000u);
+  const Program p = shared_program(std::vector<std::uint8_t>(64, 0), {kSymsSharedBase + 0x20, kSymsSharedBase + 0x10});
+  EXPECT_EQ(syms::lowest_global(p, kSymsSharedBase + 0x30), kSymsSharedBase + 0x10);
+  EXPECT_EQ(syms::lowest_global(p, kSymsSharedBase + 0x08), kSymsSharedBase + 0x08);
+  EXPECT_EQ(syms::lowest_global(shared_program(std::vector<std::uint8_t>(64, 0)), 0x00500000), 0x00500000u);
 }
 
 TEST(SymsShared, ReadsBeforeWriteWalksTheRangeInOrder) {
@@ -121,21 +121,21 @@ TEST(SymsShared, ReadsBeforeWriteWalksTheRangeInOrder) {
     std::uint32_t mask, address, length;
     std::optional<bool> want;
   } cases[] = {
-      {"a1 read before any write", two, a0 | a1, kBase, 8, true},
-      {"a0 written first", two, a0, kBase, 8, false},
-      {"a length of 3 bytes", two, a0, kBase, 3, std::nullopt},
-      {"a range before the code", two, a0, kBase - 4, 8, std::nullopt},
-      {"a range past the last word", two, a0, kBase + 4, 8, std::nullopt},
-      {"reading and writing one register reads it", code_of({addiu(kA0, kA0, 1)}), a0, kBase, 4, true},
-      {"jal writes ra", code_of({jal(kBase), addu(kV0, kRa, kZero)}), syms::register_bit(kRa), kBase, 8, false},
-      {"a store reads both", code_of({sw(kA1, 0, kA0)}), a1, kBase, 4, true},
-      {"lwl merges into its target", code_of({mem(34, kA1, 0, kSp)}), a1, kBase, 4, true},
-      {"lw only writes its target", code_of({lw(kA1, 0, kSp)}), a1, kBase, 4, false},
-      {"mtc1 reads rt", code_of({mtc1(kA0, 2)}), a0, kBase, 4, true},
-      {"a shift reads rt only", code_of({sra(kV0, kA1, 2)}), a0 | a1, kBase, 4, true},
-      {"mfhi writes rd", code_of({rtype(0, 0, kA0, 0, 16), addu(kV0, kA0, kZero)}), a0, kBase, 8, false},
-      {"jr reads rs", code_of({jr(kA0)}), a0, kBase, 4, true},
-      {"the zero register is never counted", code_of({addu(kV0, kZero, kZero)}), 1, kBase, 4, false},
+      {"a1 read before any write", two, a0 | a1, kSymsSharedBase, 8, true},
+      {"a0 written first", two, a0, kSymsSharedBase, 8, false},
+      {"a length of 3 bytes", two, a0, kSymsSharedBase, 3, std::nullopt},
+      {"a range before the code", two, a0, kSymsSharedBase - 4, 8, std::nullopt},
+      {"a range past the last word", two, a0, kSymsSharedBase + 4, 8, std::nullopt},
+      {"reading and writing one register reads it", code_of({addiu(kA0, kA0, 1)}), a0, kSymsSharedBase, 4, true},
+      {"jal writes ra", code_of({jal(kSymsSharedBase), addu(kV0, kRa, kZero)}), syms::register_bit(kRa), kSymsSharedBase, 8, false},
+      {"a store reads both", code_of({sw(kA1, 0, kA0)}), a1, kSymsSharedBase, 4, true},
+      {"lwl merges into its target", code_of({mem(34, kA1, 0, kSp)}), a1, kSymsSharedBase, 4, true},
+      {"lw only writes its target", code_of({lw(kA1, 0, kSp)}), a1, kSymsSharedBase, 4, false},
+      {"mtc1 reads rt", code_of({mtc1(kA0, 2)}), a0, kSymsSharedBase, 4, true},
+      {"a shift reads rt only", code_of({sra(kV0, kA1, 2)}), a0 | a1, kSymsSharedBase, 4, true},
+      {"mfhi writes rd", code_of({rtype(0, 0, kA0, 0, 16), addu(kV0, kA0, kZero)}), a0, kSymsSharedBase, 8, false},
+      {"jr reads rs", code_of({jr(kA0)}), a0, kSymsSharedBase, 4, true},
+      {"the zero register is never counted", code_of({addu(kV0, kZero, kZero)}), 1, kSymsSharedBase, 4, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tovel/gen/value.h"
+#include "value_builders.h"
 
 namespace tovel {
 namespace {
 
-Value I(Int128 v) { return Value::integer(v); }
-Value L(Value::List items) { return Value::list(std::move(items)); }
+using test::I, test::L;
 
 TEST(Value, CopiesMovesAndAssignsEveryKind) {
   const Int128 big = static_cast<Int128>(-1) << 100;

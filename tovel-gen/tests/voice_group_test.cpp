@@ -21,8 +21,8 @@ namespace {
 
 using test::Out;
 
-constexpr std::uint32_t kBase = 0x00300000, kSize = 0x10000;
-constexpr std::uint32_t kTable = manifest::kEvVoiceFile;
+constexpr std::uint32_t kVoiceGroupBase = 0x00300000, kVoiceGroupSize = 0x10000;
+constexpr std::uint32_t kVoiceGroupTable = manifest::kEvVoiceFile;
 
 using test::with_console_types;
 
@@ -53,12 +53,12 @@ TEST(VoiceGroup, FileTablesEndAtANullTheNextSymbolOrSixtyFour) {
   } cases[] = {{"a NULL pointer", 2, 5, 2}, {"the next symbol", ~0u, 3, 3}, {"no symbol after it", ~0u, std::nullopt, 64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::MemoryImage m(kBase, kSize);
+    test::MemoryImage m(kVoiceGroupBase, kVoiceGroupSize);
     for (std::uint32_t k = 0; k < 70; ++k)
-      m.put32(kTable + 4 * k, k == c.null_at ? 0 : m.text(fmt::format("cdrom0:\\VOICE\\EV{}.BIN", k)));
-    m.symbol("evVoiceFile", kTable, 4);
-    if (c.next) m.symbol("after", kTable + 4 * *c.next, 4);
-    auto v = manifest::read_voice_files(kTable)(m.handle());
+      m.put32(kVoiceGroupTable + 4 * k, k == c.null_at ? 0 : m.text(fmt::format("cdrom0:\\VOICE\\EV{}.BIN", k)));
+    m.symbol("evVoiceFile", kVoiceGroupTable, 4);
+    if (c.next) m.symbol("after", kVoiceGroupTable + 4 * *c.next, 4);
+    auto v = manifest::read_voice_files(kVoiceGroupTable)(m.handle());
     ASSERT_TRUE(v) << v.error();
     ASSERT_EQ(v->as_list().size(), c.files);
     EXPECT_EQ(v->as_list()[1], Value::text("VOICE/EV1.BIN"));
@@ -69,7 +69,7 @@ TEST(VoiceGroup, FileTablesEndAtANullTheNextSymbolOrSixtyFour) {
 TEST(VoiceGroup, AnUnportedRequestShapeFailsNamingTheField) {
   with_console_types([] {
     const Group g = manifest::voice_group();
-    test::MemoryImage m(kBase, kSize);
+    test::MemoryImage m(kVoiceGroupBase, kVoiceGroupSize);
     struct Case {
       const char* field;
       const char* why;
@@ -90,13 +90,13 @@ TEST(VoiceGroup, AnUnportedRequestShapeFailsNamingTheField) {
 TEST(VoiceGroup, AnswersAreReadWhereTheyPointAndWrittenAsTheStoreReadsThem) {
   with_console_types([] {
     const Group g = manifest::voice_group();
-    test::MemoryImage m(kBase, kSize);
-    const std::uint32_t rows = kBase + 0x100;  // five VOICE_DATA rows: 10 + k, 20 + k
+    test::MemoryImage m(kVoiceGroupBase, kVoiceGroupSize);
+    const std::uint32_t rows = kVoiceGroupBase + 0x100;  // five VOICE_DATA rows: 10 + k, 20 + k
     for (std::uint32_t k = 0; k < 5; ++k) {
       m.put32(rows + 8 * k, 10 + k);
       m.put32(rows + 8 * k + 4, 20 + k);
     }
-    const std::uint32_t events = kBase + 0x200;  // two events: NULL, then row 1
+    const std::uint32_t events = kVoiceGroupBase + 0x200;  // two events: NULL, then row 1
     m.put32(events, 0);
     m.put32(events + 4, rows + 8);
     Answers answers;

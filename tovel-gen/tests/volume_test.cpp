@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "elf_builder.h"
+#include "fresh_thread.h"
 #include "tovel/data/bytes.h"
 #include "tovel/gen/elf.h"
 #include "tovel/gen/locate.h"
@@ -23,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::words;
 
-constexpr std::uint32_t kMain = 0x00100000;
-constexpr std::uint32_t kOverlay = 0x00400000;
+constexpr std::uint32_t kVolumeMain = 0x00100000;
+constexpr std::uint32_t kVolumeOverlay = 0x00400000;
 
 // The value of a call that must not fail.
 template <class T>
@@ -33,30 +34,26 @@ std::optional<T> ok(const std::expected<std::optional<T>, std::string>& r) {
   return r ? *r : std::nullopt;
 }
 
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread t(f);
-  t.join();
-}
+using test::on_fresh_thread;
 
 // An executable with a "main" section and the four overlay sections over each other,
 // each holding its module's text and data (two words, as overlay() makes them).
 std::vector<std::uint8_t> executable(std::uint32_t shift = 0) {
   test::ElfBuilder elf;
-  auto main = elf.add_section("main", kMain, words({0x03E00008, 0, 0x11111111, 0x22222222}));
+  auto main = elf.add_section("main", kVolumeMain, words({0x03E00008, 0, 0x11111111, 0x22222222}));
   elf.add_segment({main});
-  elf.set_entry(kMain);
+  elf.set_entry(kVolumeMain);
   for (auto m : volume::kModules) {
-    auto s = elf.add_section(std::string(m) + ".prg", kOverlay + 64, words({0, 0}), elf::kShfAlloc | elf::kShfWrite);
+    auto s = elf.add_section(std::string(m) + ".prg", kVolumeOverlay + 64, words({0, 0}), elf::kShfAlloc | elf::kShfWrite);
     elf.add_segment({s});
   }
-  elf.add_symbol("entry", kMain + shift, 8, main, elf::kSttFunc);
-  elf.add_symbol("words", kMain + 8 + shift, 8, main, elf::kSttObject);
+  elf.add_symbol("entry", kVolumeMain + shift, 8, main, elf::kSttFunc);
+  elf.add_symbol("words", kVolumeMain + 8 + shift, 8, main, elf::kSttObject);
   return elf.build();
 }
 
 std::vector<std::uint8_t> overlay(std::string_view module, std::uint32_t first_word) {
-  return test::overlay_bytes(std::string(module) + ".prg", kOverlay, words({first_word}), words({0}), 16);
+  return test::overlay_bytes(std::string(module) + ".prg", kVolumeOverlay, words({first_word}), words({0}), 16);
 }
 
 void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -115,7 +112,7 @@ TEST(Volume, LoadsFivePrograms) {
     EXPECT_EQ(main->program, volume::program(0)->program);  // one shared program
     EXPECT_FALSE(main->module);
     EXPECT_FALSE((*main)->overlay());
-    EXPECT_EQ((*main)->read_u32(kMain + 8), 0x11111111u);
+    EXPECT_EQ((*main)->read_u32(kVolumeMain + 8), 0x11111111u);
     for (auto m : volume::kModules) {
       SCOPED_TRACE(std::string(m));
       auto h = volume::program(0, m);
@@ -124,9 +121,9 @@ TEST(Volume, LoadsFivePrograms) {
       EXPECT_EQ(h->volume, 0);
       ASSERT_TRUE((*h)->overlay());
       EXPECT_EQ((*h)->overlay()->name, std::string(m) + ".prg");
-      EXPECT_EQ((*h)->read_u32(kOverlay + 64), 0xC0DE0000 + m.size());
+      EXPECT_EQ((*h)->read_u32(kVolumeOverlay + 64), 0xC0DE0000 + m.size());
       EXPECT_EQ((*h)->file().data(), (*main)->file().data());  // the ELF is not read again
-      EXPECT_EQ((*h)->symbol("words")->value, kMain + 8);
+      EXPECT_EQ((*h)->symbol("words")->value, kVolumeMain + 8);
     }
     EXPECT_EQ(volume::program(0, "bogus").error(), "SAL: no overlay module bogus");
   });
@@ -245,7 +242,7 @@ TEST(Source, StrippedProgramsTakeTheirNamesOnceTheListIsMade) {
   auto dir = fs::path(TOVEL_TEST_TMP) / "volume" / "stripped";
   fs::remove_all(dir);
   test::ElfBuilder elf;
-  auto main = elf.add_section("main", kMain, words({0x03E00008, 0, 7, 8}));
+  auto main = elf.add_section("main", kVolumeMain, words({0x03E00008, 0, 7, 8}));
   elf.add_segment({main});
   elf.strip();
   // A stripped volume read from a folder registered as its disc would need an image;
@@ -269,7 +266,7 @@ TEST(Source, StrippedProgramsTakeTheirNamesOnceTheListIsMade) {
     ASSERT_TRUE(seen_while_making);
     EXPECT_TRUE(seen_while_making->symbols().empty());
     ASSERT_TRUE((*p)->symbol("pair"));
-    EXPECT_EQ((*p)->symbol("pair")->value, kMain + 8);
+    EXPECT_EQ((*p)->symbol("pair")->value, kVolumeMain + 8);
     EXPECT_EQ(volume::program(1)->program, p->program);
     EXPECT_EQ(*symbol_list(Volume::from_index(1)), "# carried\nmain\t00100008\t8\tOBJECT\tpair\tdata\n");
   });
@@ -322,27 +319,27 @@ TEST(Locate, TranslatesThroughTheMapThenTheSymbolOfTheSameName) {
     volume::insert({std::make_shared<const Program>(std::move(*v2)), std::nullopt, 1});
     EXPECT_EQ(ok(locate::translate(0, std::nullopt, 0x12345678)), std::optional<std::uint32_t>(0x12345678));
     // Without producers nothing is carried by a map, but the names still carry.
-    EXPECT_EQ(ok(locate::translate(1, std::nullopt, kMain + 12)), std::optional<std::uint32_t>(kMain + 0x4C));
-    EXPECT_EQ(ok(locate::translate(1, std::nullopt, kMain + 0x20)), std::optional<std::uint32_t>());
-    EXPECT_EQ(locate::translate(1, "bogus", kMain).error(), "no overlay module bogus");
+    EXPECT_EQ(ok(locate::translate(1, std::nullopt, kVolumeMain + 12)), std::optional<std::uint32_t>(kVolumeMain + 0x4C));
+    EXPECT_EQ(ok(locate::translate(1, std::nullopt, kVolumeMain + 0x20)), std::optional<std::uint32_t>());
+    EXPECT_EQ(locate::translate(1, "bogus", kVolumeMain).error(), "no overlay module bogus");
   });
 
   int calls = 0;
   locate::set_address_maps(
       [&](std::uint8_t v) -> std::expected<AddressMap, std::string> {
         if (++calls == 1) return std::unexpected(fmt::format("volume {} not carried yet", v));
-        return AddressMap{{0, kMain, 4, 0x00200000}};
+        return AddressMap{{0, kVolumeMain, 4, 0x00200000}};
       },
       [](std::uint8_t) -> std::expected<AddressMap, std::string> {
-        return AddressMap{{0, kMain, 4, 0x00300000}};
+        return AddressMap{{0, kVolumeMain, 4, 0x00300000}};
       });
   on_fresh_thread([&] {
     // No disc registered: the developer file's map.
-    EXPECT_EQ(ok(locate::translate(1, std::nullopt, kMain + 2)), std::optional<std::uint32_t>(0x00300002));
+    EXPECT_EQ(ok(locate::translate(1, std::nullopt, kVolumeMain + 2)), std::optional<std::uint32_t>(0x00300002));
     source::set_disc(Volume::from_index(1), "/discs/gle.iso");
-    EXPECT_EQ(locate::translate(1, std::nullopt, kMain).error(), "volume 1 not carried yet");
-    EXPECT_EQ(ok(locate::translate(1, std::nullopt, kMain)), std::optional<std::uint32_t>(0x00200000));
-    EXPECT_EQ(*locate::address_map(1), (AddressMap{{0, kMain, 4, 0x00200000}}));
+    EXPECT_EQ(locate::translate(1, std::nullopt, kVolumeMain).error(), "volume 1 not carried yet");
+    EXPECT_EQ(ok(locate::translate(1, std::nullopt, kVolumeMain)), std::optional<std::uint32_t>(0x00200000));
+    EXPECT_EQ(*locate::address_map(1), (AddressMap{{0, kVolumeMain, 4, 0x00200000}}));
     EXPECT_EQ(calls, 2);  // kept once made, not when failed
   });
 }
@@ -353,23 +350,23 @@ TEST(Locate, CarriesANameSharedByTwoOverlaysWithinItsModule) {
   Registrations keep;
   on_fresh_thread([] {
     test::ElfBuilder elf;
-    auto main = elf.add_section("main", kMain, words({0x03E00008, 0}));
+    auto main = elf.add_section("main", kVolumeMain, words({0x03E00008, 0}));
     elf.add_segment({main});
-    elf.set_entry(kMain);
+    elf.set_entry(kVolumeMain);
     for (std::string_view m : {"gcmn", "demo"}) {
-      auto s = elf.add_section(std::string(m) + ".prg", kOverlay + 64, words({0, 0, 0, 0, 0, 0, 0, 0}),
+      auto s = elf.add_section(std::string(m) + ".prg", kVolumeOverlay + 64, words({0, 0, 0, 0, 0, 0, 0, 0}),
                                elf::kShfAlloc | elf::kShfWrite);
       elf.add_segment({s});
       // demo's list sits 16 bytes further in than gcmn's.
-      elf.add_symbol("s_list", kOverlay + (m == "gcmn" ? 64 : 80), 16, s, elf::kSttObject, elf::kStbLocal);
+      elf.add_symbol("s_list", kVolumeOverlay + (m == "gcmn" ? 64 : 80), 16, s, elf::kSttObject, elf::kStbLocal);
     }
     auto v1 = Program::load(elf.build());
     ASSERT_TRUE(v1) << v1.error();
 
     test::ElfBuilder bare;
-    auto bare_main = bare.add_section("main", kMain, words({0x03E00008, 0}));
+    auto bare_main = bare.add_section("main", kVolumeMain, words({0x03E00008, 0}));
     bare.add_segment({bare_main});
-    bare.set_entry(kMain);
+    bare.set_entry(kVolumeMain);
     bare.strip();
     auto v2 = Program::load(bare.build(), "gcmn\t00400100\t16\tOBJECT\ts_list\tdata\n"
                                           "demo\t00400200\t16\tOBJECT\ts_list\tdata\n");
@@ -378,14 +375,14 @@ TEST(Locate, CarriesANameSharedByTwoOverlaysWithinItsModule) {
       const Program& p = v == 0 ? *v1 : *v2;
       volume::insert({std::make_shared<const Program>(p), std::nullopt, v});
       for (std::string_view m : {"gcmn", "demo"}) {
-        auto overlay = OverlayModule::parse(test::overlay_bytes(std::string(m) + ".prg", kOverlay, words({0}), {}, 0));
+        auto overlay = OverlayModule::parse(test::overlay_bytes(std::string(m) + ".prg", kVolumeOverlay, words({0}), {}, 0));
         ASSERT_TRUE(overlay);
         volume::insert({std::make_shared<const Program>(p.with_overlay(std::string(m), std::move(*overlay))),
                         std::string(m), v});
       }
     }
-    EXPECT_EQ(ok(locate::translate(1, "gcmn", kOverlay + 64 + 4)), std::optional<std::uint32_t>(0x00400104));
-    EXPECT_EQ(ok(locate::translate(1, "demo", kOverlay + 80 + 4)), std::optional<std::uint32_t>(0x00400204));
+    EXPECT_EQ(ok(locate::translate(1, "gcmn", kVolumeOverlay + 64 + 4)), std::optional<std::uint32_t>(0x00400104));
+    EXPECT_EQ(ok(locate::translate(1, "demo", kVolumeOverlay + 80 + 4)), std::optional<std::uint32_t>(0x00400204));
   });
 }
 

@@ -10,19 +10,19 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::uint32_t kStart = 0x00100000;
+constexpr std::uint32_t kXferCodeStart = 0x00100000;
 constexpr std::uint32_t kFrame = 0x27BDFFE0;  // addiu sp, sp, -32
 
-xfer::ProgramCode code_of(std::vector<std::uint32_t> words, std::uint32_t data_words = 0) {
+xfer::ProgramCode xfer_code_of(std::vector<std::uint32_t> words, std::uint32_t data_words = 0) {
   xfer::ProgramCode code;
-  code.start = kStart;
-  code.code_end = kStart + 4 * static_cast<std::uint32_t>(words.size() - data_words);
-  code.end = kStart + 4 * static_cast<std::uint32_t>(words.size());
+  code.start = kXferCodeStart;
+  code.code_end = kXferCodeStart + 4 * static_cast<std::uint32_t>(words.size() - data_words);
+  code.end = kXferCodeStart + 4 * static_cast<std::uint32_t>(words.size());
   code.words = std::move(words);
   return code;
 }
 
-constexpr std::uint32_t at(std::uint32_t k) { return kStart + 4 * k; }
+constexpr std::uint32_t at(std::uint32_t k) { return kXferCodeStart + 4 * k; }
 
 TEST(XferDiscover, FindsTheStartsTheRulesGive) {
   struct Case {
@@ -68,7 +68,7 @@ TEST(XferDiscover, FindsTheStartsTheRulesGive) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(xfer::discover_functions(code_of(c.words, c.data_words)), c.want);
+    EXPECT_EQ(xfer::discover_functions(xfer_code_of(c.words, c.data_words)), c.want);
   }
 }
 
@@ -86,19 +86,19 @@ TEST(XferDiscover, ListsTheWordsAfterEveryPaddedB) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(xfer::starts_after_b(code_of(c.words)), c.want);
+    EXPECT_EQ(xfer::starts_after_b(xfer_code_of(c.words)), c.want);
   }
 }
 
 TEST(XferDiscover, RunsOfWordsStayInsideTheirRange) {
-  auto code = code_of({1, 2, 3, 4, 5}, 2);
+  auto code = xfer_code_of({1, 2, 3, 4, 5}, 2);
   EXPECT_EQ(code.code().size(), 3u);
   EXPECT_TRUE(code.code_at(at(1), 2));
   EXPECT_FALSE(code.code_at(at(1), 3));
   EXPECT_TRUE(code.words_at(at(1), 4));
   EXPECT_FALSE(code.words_at(at(1), 5));
   EXPECT_FALSE(code.words_at(at(1) + 2, 1));
-  EXPECT_FALSE(code.words_at(kStart - 4, 1));
+  EXPECT_FALSE(code.words_at(kXferCodeStart - 4, 1));
   EXPECT_EQ((*code.words_at(at(2), 2))[1], 4u);
 }
 

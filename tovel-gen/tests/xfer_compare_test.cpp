@@ -172,7 +172,7 @@ TEST(XferCompare, MatchingBlocksAgreeWithDifflib) {
   }
 }
 
-constexpr std::uint32_t kSource = 0x00100000, kTarget = 0x00200000;
+constexpr std::uint32_t kSource = 0x00100000, kXferCompareTarget = 0x00200000;
 
 using test::code_at;
 
@@ -186,8 +186,8 @@ TEST(XferCompare, SimilarityOfAShortFunctionIsAllOrNothing) {
   target_words.insert(target_words.end(), edited.begin(), edited.end());
   target_words.insert(target_words.end(), f.begin(), f.begin() + 2);
   target_words.insert(target_words.end(), {jr(kRa), nop()});
-  auto target = code_at(kTarget, target_words);
-  std::vector<std::uint32_t> starts = {kTarget, kTarget + 16, kTarget + 32, kTarget + 40};
+  auto target = code_at(kXferCompareTarget, target_words);
+  std::vector<std::uint32_t> starts = {kXferCompareTarget, kXferCompareTarget + 16, kXferCompareTarget + 32, kXferCompareTarget + 40};
   xfer::SimilarityContext c{source, {{kSource, 16}}, target, starts, starts};
   EXPECT_EQ(xfer::similarity(c, 0, 0), 1.0);
   EXPECT_EQ(xfer::similarity(c, 0, 1), 0.0);
@@ -204,8 +204,8 @@ TEST(XferCompare, SimilarityOfLongerFunctionsCountsSharedShapes) {
   auto source = code_at(kSource, f);
   Words tw = g;
   tw.insert(tw.end(), f.begin(), f.end());
-  auto target = code_at(kTarget, tw);
-  std::vector<std::uint32_t> starts = {kTarget, kTarget + 40};
+  auto target = code_at(kXferCompareTarget, tw);
+  std::vector<std::uint32_t> starts = {kXferCompareTarget, kXferCompareTarget + 40};
   xfer::SimilarityContext c{source, {{kSource, 40}, {kSource + 400, 40}}, target, starts, starts};
   EXPECT_DOUBLE_EQ(xfer::similarity(c, 0, 0), 18.0 / 20.0);
   EXPECT_EQ(xfer::similarity(c, 0, 1), 1.0);

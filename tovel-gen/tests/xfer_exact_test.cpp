@@ -14,10 +14,10 @@ namespace {
 using namespace test::mips;
 using Words = std::vector<std::uint32_t>;
 
-constexpr std::uint32_t kSource = 0x00100000, kTarget = 0x00200000;
-constexpr std::uint32_t kFrame = 0x27BDFFE0;  // addiu sp, sp, -32
+constexpr std::uint32_t kXferExactSource = 0x00100000, kXferExactTarget = 0x00200000;
+constexpr std::uint32_t kXferExactFrame = 0x27BDFFE0;  // addiu sp, sp, -32
 
-struct Sym {
+struct ExactSym {
   std::string name;
   std::uint32_t address, size;
   std::uint8_t type = elf::kSttFunc;
@@ -25,12 +25,12 @@ struct Sym {
 
 // A program of one "main" section holding the words, with the symbols given (none, as a
 // stripped disc, when the list is empty).
-xfer::ProgramCode program(std::uint32_t start, const Words& words, const std::vector<Sym>& symbols = {}) {
+xfer::ProgramCode program(std::uint32_t start, const Words& words, const std::vector<ExactSym>& symbols = {}) {
   test::ElfBuilder elf;
   auto main = elf.add_section("main", start, code_bytes(words));
   elf.add_segment({main});
   elf.set_entry(start);
-  for (const Sym& s : symbols) elf.add_symbol(s.name, s.address, s.size, main, s.type);
+  for (const ExactSym& s : symbols) elf.add_symbol(s.name, s.address, s.size, main, s.type);
   if (symbols.empty()) elf.strip();
   auto p = Program::load(elf.build());
   EXPECT_TRUE(p) << p.error();
@@ -41,7 +41,7 @@ xfer::ProgramCode program(std::uint32_t start, const Words& words, const std::ve
 
 // A body of `n` words unlike any other `seed`'s, ending in jr ra and its delay slot.
 Words body(std::uint32_t seed, std::size_t n) {
-  Words w = {kFrame};
+  Words w = {kXferExactFrame};
   while (w.size() + 2 < n) w.push_back(ori(kV0, kZero, (seed << 8) | static_cast<std::uint32_t>(w.size())));
   w.push_back(jr(kRa));
   w.push_back(nop());
@@ -95,13 +95,13 @@ TEST(XferExact, PairsOnlyCodeThatIsOneOfAKindOnBothSides) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Words sw, tw;
-    auto sa = lay_out(kSource, c.source, sw);
-    auto ta = lay_out(kTarget, c.target, tw);
-    std::vector<Sym> symbols;
+    auto sa = lay_out(kXferExactSource, c.source, sw);
+    auto ta = lay_out(kXferExactTarget, c.target, tw);
+    std::vector<ExactSym> symbols;
     for (std::size_t k = 0; k < sa.size(); ++k)
       symbols.push_back({"f" + std::to_string(k), sa[k], 4 * static_cast<std::uint32_t>(c.source[k].size())});
-    auto source = program(kSource, sw, symbols);
-    auto target = program(kTarget, tw);
+    auto source = program(kXferExactSource, sw, symbols);
+    auto target = program(kXferExactTarget, tw);
     std::vector<xfer::FunctionPair> want;
     for (auto [s, t] : c.want) {
       want.push_back({symbols[s].name, sa[s], symbols[s].size, 1, elf::kSttFunc, ta[t], symbols[s].size / 4});
@@ -112,31 +112,31 @@ TEST(XferExact, PairsOnlyCodeThatIsOneOfAKindOnBothSides) {
 
 TEST(XferExact, AStartTooCloseToTheEndIsNeverMatched) {
   // The target's last function has five words left: it is not indexed.
-  Words f = {kFrame, ori(kV0, kZero, 1), ori(kV0, kZero, 2), jr(kRa), nop(), ori(kV0, kZero, 3)};
+  Words f = {kXferExactFrame, ori(kV0, kZero, 1), ori(kV0, kZero, 2), jr(kRa), nop(), ori(kV0, kZero, 3)};
   Words sw = {jr(kRa), nop()}, tw = {jr(kRa), nop()};
   sw.insert(sw.end(), f.begin(), f.end());
   sw.insert(sw.end(), {jr(kRa), nop()});
   tw.insert(tw.end(), f.begin(), f.begin() + 5);
-  auto source = program(kSource, sw, {{"f", kSource + 8, 24}});
-  auto target = program(kTarget, tw);
+  auto source = program(kXferExactSource, sw, {{"f", kXferExactSource + 8, 24}});
+  auto target = program(kXferExactTarget, tw);
   EXPECT_TRUE(xfer::exact_pairs(source, target).empty());
 }
 
-// The switch tables: code at kSource, its table at kTable.
-constexpr std::uint32_t kTable = kSource + 0x100;
+// The switch tables: code at kXferExactSource, its table at kXferExactTable.
+constexpr std::uint32_t kXferExactTable = kXferExactSource + 0x100;
 
 std::vector<xfer::JumpTable> tables_of(Words code, const Words& table) {
   code.resize(0x100 / 4, 0);
   code.insert(code.end(), table.begin(), table.end());
-  auto p = program(kSource, code, {{"sw", kSource, 32}});
-  return xfer::jump_tables(*p.program, kSource, std::span(p.words).first(12));
+  auto p = program(kXferExactSource, code, {{"sw", kXferExactSource, 32}});
+  return xfer::jump_tables(*p.program, kXferExactSource, std::span(p.words).first(12));
 }
 
 TEST(XferVotes, ReadsSwitchTables) {
   using T = std::vector<xfer::JumpTable>;
-  const Words table = {kSource + 24, kSource + 40, 0x9999, kSource + 28};
+  const Words table = {kXferExactSource + 24, kXferExactSource + 40, 0x9999, kXferExactSource + 28};
   auto head = [](std::int32_t bound) {
-    Words w = {lui(kAt, hi(kTable)), addiu(kAt, kAt, lo(kTable))};
+    Words w = {lui(kAt, hi(kXferExactTable)), addiu(kAt, kAt, lo(kXferExactTable))};
     if (bound >= 0) w.insert(w.begin(), sltiu(kT0, kA0, bound));
     w.insert(w.end(), {jr(kT1), nop()});
     return w;
@@ -149,8 +149,8 @@ TEST(XferVotes, ReadsSwitchTables) {
       {"bounded: a word outside is an empty entry", head(4), {{6, 10, std::nullopt, 7}}},
       {"unbounded: the first word outside ends it", head(-1), {{6, 10}}},
       {"a bound of 0 lists an empty table", head(0), {{}}},
-      {"no addiu forms the table: none", {lui(kAt, hi(kTable)), lw(kAt, lo(kTable), kAt), jr(kT1), nop()}, {}},
-      {"jr ra is no switch", {lui(kAt, hi(kTable)), addiu(kAt, kAt, lo(kTable)), jr(kRa), nop()}, {}},
+      {"no addiu forms the table: none", {lui(kAt, hi(kXferExactTable)), lw(kAt, lo(kXferExactTable), kAt), jr(kT1), nop()}, {}},
+      {"jr ra is no switch", {lui(kAt, hi(kXferExactTable)), addiu(kAt, kAt, lo(kXferExactTable)), jr(kRa), nop()}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +185,7 @@ SwitchPair switch_pair(bool target_table = true) {
     if (!source) std::swap(cases[0], cases[1]);
     w.insert(w.end(), cases.begin(), cases.end());
     w.resize(52, 0);
-    std::vector<Sym> symbols;
+    std::vector<ExactSym> symbols;
     if (source) {
       symbols = {{"sw", at, 96},   {"X", x, 16},  {"Y", y, 16},
                  {"Z", z, 16},     {"arr", array, 32, elf::kSttObject},
@@ -193,8 +193,8 @@ SwitchPair switch_pair(bool target_table = true) {
     }
     return program(at, w, symbols);
   };
-  SwitchPair p{build(kSource, true), build(kTarget, false), {}};
-  p.pair = {"sw", kSource, 96, 1, elf::kSttFunc, kTarget, 24};
+  SwitchPair p{build(kXferExactSource, true), build(kXferExactTarget, false), {}};
+  p.pair = {"sw", kXferExactSource, 96, 1, elf::kSttFunc, kXferExactTarget, 24};
   return p;
 }
 
@@ -206,11 +206,11 @@ TEST(XferVotes, PairedInstructionsVoteForCalleesAndGlobals) {
   // X and Y come from the tables' cases, Z from the alignment (its case starts with a
   // branch), no vote from the jal 8 bytes into X; the array's vote names its start.
   // The alignment's pairs vote first, the cases' after them.
-  EXPECT_EQ(named(votes.callees), (std::vector<xfer::Unanimous>{{"Z", kSource + 128, 16, kTarget + 128},
-                                                              {"X", kSource + 96, 16, kTarget + 96},
-                                                              {"Y", kSource + 112, 16, kTarget + 112}}));
-  EXPECT_EQ(named(votes.globals), (std::vector<xfer::Unanimous>{{"arr", kSource + 160, 32, kTarget + 160},
-                                                              {"g", kSource + 192, 4, kTarget + 192}}));
+  EXPECT_EQ(named(votes.callees), (std::vector<xfer::Unanimous>{{"Z", kXferExactSource + 128, 16, kXferExactTarget + 128},
+                                                              {"X", kXferExactSource + 96, 16, kXferExactTarget + 96},
+                                                              {"Y", kXferExactSource + 112, 16, kXferExactTarget + 112}}));
+  EXPECT_EQ(named(votes.globals), (std::vector<xfer::Unanimous>{{"arr", kXferExactSource + 160, 32, kXferExactTarget + 160},
+                                                              {"g", kXferExactSource + 192, 4, kXferExactTarget + 192}}));
 }
 
 TEST(XferVotes, TablesOfDifferentCountsPairNoCase) {
@@ -219,8 +219,8 @@ TEST(XferVotes, TablesOfDifferentCountsPairNoCase) {
   auto votes = xfer::pair_votes(p.source, p.target, std::span(&p.pair, 1));
   auto callees = named(votes.callees);
   ASSERT_GE(callees.size(), 2u);
-  EXPECT_EQ(callees[0], (xfer::Unanimous{"X", kSource + 96, 16, kTarget + 112}));
-  EXPECT_EQ(callees[1], (xfer::Unanimous{"Y", kSource + 112, 16, kTarget + 96}));
+  EXPECT_EQ(callees[0], (xfer::Unanimous{"X", kXferExactSource + 96, 16, kXferExactTarget + 112}));
+  EXPECT_EQ(callees[1], (xfer::Unanimous{"Y", kXferExactSource + 112, 16, kXferExactTarget + 96}));
 }
 
 TEST(XferVotes, PairsOutsideTheWordsAreSkipped) {

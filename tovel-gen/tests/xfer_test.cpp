@@ -16,7 +16,7 @@ namespace {
 
 using namespace test::mips;
 using xfer::BuiltAddress;
-using Built = std::vector<BuiltAddress>;
+using BuiltList = std::vector<BuiltAddress>;
 
 TEST(Xfer, BuildsTheAddressesTheCodeForms) {
   constexpr std::uint32_t kHi = 0x0046;  // upper half 0x00460000
@@ -25,7 +25,7 @@ TEST(Xfer, BuildsTheAddressesTheCodeForms) {
     const char* name;
     std::vector<std::uint32_t> code;
     std::optional<std::uint32_t> gp;
-    Built want;
+    BuiltList want;
   } cases[] = {
       {"an empty run", {}, std::nullopt, {}},
       {"addiu into another register keeps the source's half",
@@ -77,7 +77,7 @@ TEST(Xfer, BuildsTheAddressesTheCodeForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto built = xfer::built_addresses(c.code, c.gp);
-    EXPECT_EQ(Built(built.begin(), built.end()), c.want);
+    EXPECT_EQ(BuiltList(built.begin(), built.end()), c.want);
     for (const BuiltAddress& e : c.want) EXPECT_EQ(built.at(e.index), e.address);
     for (std::size_t i = 0; i <= c.code.size(); ++i)
       if (std::none_of(c.want.begin(), c.want.end(), [&](const BuiltAddress& e) { return e.index == i; }))

@@ -15,8 +15,8 @@ namespace {
 using namespace test::mips;
 using Words = std::vector<std::uint32_t>;
 
-constexpr std::uint32_t kSource = 0x00100000, kTarget = 0x00200000;
-constexpr std::uint32_t kFrame = 0x27BDFFE0;  // addiu sp, sp, -32
+constexpr std::uint32_t kXferTransferSource = 0x00100000, kXferTransferTarget = 0x00200000;
+constexpr std::uint32_t kXferTransferFrame = 0x27BDFFE0;  // addiu sp, sp, -32
 
 xfer::ProgramCode bare(std::uint32_t start, Words words) {
   xfer::ProgramCode code;
@@ -41,18 +41,18 @@ Gap gap(std::size_t n, std::size_t m, std::function<std::optional<std::size_t>(s
   Words sw, tw;
   Gap g;
   for (std::size_t k = 0; k < n; ++k) {
-    g.functions.push_back({kSource + 4 * static_cast<std::uint32_t>(sw.size()), 16});
+    g.functions.push_back({kXferTransferSource + 4 * static_cast<std::uint32_t>(sw.size()), 16});
     Words f = short_function(static_cast<std::uint32_t>(k));
     sw.insert(sw.end(), f.begin(), f.end());
   }
   for (std::size_t t = 0; t < m; ++t) {
-    g.starts.push_back(kTarget + 4 * static_cast<std::uint32_t>(tw.size()));
+    g.starts.push_back(kXferTransferTarget + 4 * static_cast<std::uint32_t>(tw.size()));
     auto k = source_at(t);
     Words f = short_function(k ? static_cast<std::uint32_t>(*k) : 0x7000 + static_cast<std::uint32_t>(t));
     tw.insert(tw.end(), f.begin(), f.end());
   }
-  g.source = bare(kSource, sw);
-  g.target = bare(kTarget, tw);
+  g.source = bare(kXferTransferSource, sw);
+  g.target = bare(kXferTransferTarget, tw);
   return g;
 }
 
@@ -84,59 +84,59 @@ TEST(XferTransfer, TakesTheDiagonalOfEqualGapsBelowTheAlignedScore) {
   Words sw, tw;
   Gap g;
   for (std::uint32_t k = 0; k < 3; ++k) {
-    g.functions.push_back({kSource + 40 * k, 40});
-    g.starts.push_back(kTarget + 40 * k);
+    g.functions.push_back({kXferTransferSource + 40 * k, 40});
+    g.starts.push_back(kXferTransferTarget + 40 * k);
     Words s = shaped(0), t = shaped(5);  // half the shapes: 0.5
     sw.insert(sw.end(), s.begin(), s.end());
     tw.insert(tw.end(), t.begin(), t.end());
   }
-  g.source = bare(kSource, sw);
-  g.target = bare(kTarget, tw);
+  g.source = bare(kXferTransferSource, sw);
+  g.target = bare(kXferTransferTarget, tw);
   using P = std::vector<std::pair<std::size_t, std::size_t>>;
   EXPECT_EQ(order(g), (P{{0, 0}, {1, 1}, {2, 2}}));
   // One candidate more: no diagonal, and nothing reaches 0.65.
   tw.insert(tw.end(), {jr(kRa), nop()});
-  g.target = bare(kTarget, tw);
-  g.starts.push_back(kTarget + 120);
+  g.target = bare(kXferTransferTarget, tw);
+  g.starts.push_back(kXferTransferTarget + 120);
   EXPECT_TRUE(order(g).empty());
 }
 
 TEST(XferTransfer, AFunctionRunsToTheNextStartLessItsPadding) {
-  auto code = bare(kTarget, {addiu(kV0, kZero, 1), jr(kRa), nop(), nop(), kFrame, nop(), 0, 0});
-  std::vector<std::uint32_t> starts = {kTarget, kTarget + 16};
-  EXPECT_EQ(xfer::function_extent(code, starts, kTarget), 8u);
-  EXPECT_EQ(xfer::function_extent(code, starts, kTarget + 16), 4u);  // never below one word
-  auto lines = xfer::function_lines(code, starts, "demo", {{kTarget + 16, "f"}});
-  EXPECT_EQ(lines, (std::vector<syms::CarriedSymbol>{{"f", "demo", "FUNC", "call", kTarget + 16, 4}}));
+  auto code = bare(kXferTransferTarget, {addiu(kV0, kZero, 1), jr(kRa), nop(), nop(), kXferTransferFrame, nop(), 0, 0});
+  std::vector<std::uint32_t> starts = {kXferTransferTarget, kXferTransferTarget + 16};
+  EXPECT_EQ(xfer::function_extent(code, starts, kXferTransferTarget), 8u);
+  EXPECT_EQ(xfer::function_extent(code, starts, kXferTransferTarget + 16), 4u);  // never below one word
+  auto lines = xfer::function_lines(code, starts, "demo", {{kXferTransferTarget + 16, "f"}});
+  EXPECT_EQ(lines, (std::vector<syms::CarriedSymbol>{{"f", "demo", "FUNC", "call", kXferTransferTarget + 16, 4}}));
 }
 
 // One program in both volumes: A and C unique (exact), B edited between them (order), D
 // too short for exact but called by A (call), G read by A (a global). The target has a
 // function more in front and B's constant changed.
-struct Layout {
+struct TransferLayout {
   std::map<std::string, std::uint32_t> at;
   Words words;
 };
 
-Layout lay_out(std::uint32_t start, bool twin) {
+TransferLayout lay_out(std::uint32_t start, bool twin) {
   auto functions = [&](const std::map<std::string, std::uint32_t>& at) {
     std::vector<std::pair<std::string, Words>> f;
     f.push_back({"stub", {jr(kRa), nop()}});
-    if (twin) f.push_back({"new", {kFrame, ori(kV0, kZero, 0xEEEE), ori(kV0, kZero, 0xEEEF), ori(kV0, kZero, 1),
+    if (twin) f.push_back({"new", {kXferTransferFrame, ori(kV0, kZero, 0xEEEE), ori(kV0, kZero, 0xEEEF), ori(kV0, kZero, 1),
                                    ori(kV0, kZero, 2), ori(kV0, kZero, 3), jr(kRa), nop()}});
     auto g = at.count("G") ? at.at("G") : 0, d = at.count("D") ? at.at("D") : 0;
-    f.push_back({"A", {kFrame, ori(kV0, kZero, 0xA1), ori(kV0, kZero, 0xA2), jal(d), nop(), lui(kAt, hi(g)),
+    f.push_back({"A", {kXferTransferFrame, ori(kV0, kZero, 0xA1), ori(kV0, kZero, 0xA2), jal(d), nop(), lui(kAt, hi(g)),
                        lw(kV0, lo(g), kAt), ori(kV0, kZero, 0xA3), jr(kRa), nop()}});
-    f.push_back({"B", {kFrame, ori(kV0, kZero, twin ? 0xB9 : 0xB1), ori(kV0, kZero, 0xB2), ori(kV0, kZero, 0xB3),
+    f.push_back({"B", {kXferTransferFrame, ori(kV0, kZero, twin ? 0xB9 : 0xB1), ori(kV0, kZero, 0xB2), ori(kV0, kZero, 0xB3),
                        ori(kV0, kZero, 0xB4), ori(kV0, kZero, 0xB5), jr(kRa), nop()}});
-    f.push_back({"C", {kFrame, ori(kV0, kZero, 0xC1), ori(kV0, kZero, 0xC2), ori(kV0, kZero, 0xC3),
+    f.push_back({"C", {kXferTransferFrame, ori(kV0, kZero, 0xC1), ori(kV0, kZero, 0xC2), ori(kV0, kZero, 0xC3),
                        ori(kV0, kZero, 0xC4), ori(kV0, kZero, 0xC5), ori(kV0, kZero, 0xC6), ori(kV0, kZero, 0xC7),
                        jr(kRa), nop()}});
     f.push_back({"D", {ori(kV0, kZero, 0xD1), ori(kV0, kZero, 0xD2), ori(kV0, kZero, 0xD3), jr(kRa), nop()}});
     f.push_back({"G", {0x12345678}});
     return f;
   };
-  Layout l;
+  TransferLayout l;
   for (int pass = 0; pass < 2; ++pass) {
     l.words.clear();
     for (const auto& [name, words] : functions(l.at)) {
@@ -147,7 +147,7 @@ Layout lay_out(std::uint32_t start, bool twin) {
   return l;
 }
 
-xfer::ProgramCode program(std::uint32_t start, bool twin, Layout& l) {
+xfer::ProgramCode program(std::uint32_t start, bool twin, TransferLayout& l) {
   l = lay_out(start, twin);
   test::ElfBuilder elf;
   auto main = elf.add_section("main", start, code_bytes(l.words));
@@ -169,9 +169,9 @@ xfer::ProgramCode program(std::uint32_t start, bool twin, Layout& l) {
 }
 
 TEST(XferTransfer, NamesAProgramByExactCodeCallsAndOrder) {
-  Layout sl, tl;
-  auto source = program(kSource, false, sl);
-  auto target = program(kTarget, true, tl);
+  TransferLayout sl, tl;
+  auto source = program(kXferTransferSource, false, sl);
+  auto target = program(kXferTransferTarget, true, tl);
   xfer::Transfer out;
   xfer::transfer_program(source, target, "main", out);
   EXPECT_EQ(out.entries, (std::vector<syms::CarriedSymbol>{

@@ -14,12 +14,12 @@ namespace tovel::field {
 
 namespace {
 
-constexpr std::uint32_t kNameLimit = 64;
+constexpr std::uint32_t kInitNameLimit = 64;
 constexpr std::uint32_t kEffectStore = 0x6154;
 
 // The bytes at an address when they read, else none (candidates are searched, not required).
 std::optional<std::vector<std::uint8_t>> try_bytes(const Program& program, std::uint32_t address) {
-  auto bytes = program.read_cstr(address, kNameLimit);
+  auto bytes = program.read_cstr(address, kInitNameLimit);
   if (!bytes) return std::nullopt;
   return std::move(*bytes);
 }

@@ -4,39 +4,12 @@
 
 #include <fmt/format.h>
 
+#include "data_segment.h"
 #include "elf_builder.h"
 #include "mips_encoder.h"
 #include "tovel/gen/elf.h"
 
 namespace tovel::test {
-
-namespace {
-
-class Data {
- public:
-  explicit Data(std::uint32_t base) : base_(base) {}
-  std::uint32_t at() const { return base_ + static_cast<std::uint32_t>(bytes_.size()); }
-  void u32(std::uint32_t v) { le::put32(bytes_, v); }
-  void align() {
-    while (bytes_.size() % 4) bytes_.push_back(0);
-  }
-  std::uint32_t text(const std::optional<std::string>& s) {
-    if (!s) return 0;
-    const std::uint32_t a = at();
-    bytes_.insert(bytes_.end(), s->begin(), s->end());
-    bytes_.push_back(0);
-    align();
-    return a;
-  }
-  void zeros(std::uint32_t n) { bytes_.resize(bytes_.size() + n, 0); }
-  Bytes take() { return std::move(bytes_); }
-
- private:
-  std::uint32_t base_;
-  Bytes bytes_;
-};
-
-}  // namespace
 
 std::vector<std::uint32_t> event_area_switch(const std::vector<std::uint32_t>& rows) {
   using namespace mips;
@@ -57,7 +30,7 @@ AreaImage area_image(const AreaGlobals& g, std::uint32_t data_base, std::uint32_
   AreaImage out;
   out.data_base = data_base;
   out.code_base = code_base;
-  Data d(data_base);
+  DataSegment d(data_base);
   const auto keep = [&](std::string name, std::uint32_t address, std::uint32_t size, bool function = false) {
     if (std::find(g.missing.begin(), g.missing.end(), name) == g.missing.end())
       out.symbols.push_back({std::move(name), address, size, function});

@@ -27,9 +27,9 @@ constexpr const char* kEyeSymbols[] = {"boss08KillerEyeActTbl", "boss08DownnerEy
 constexpr std::int32_t kEyeScripts[3][4] = {{7, -1, 3, -1}, {2, -1, -1, 0}, {-1, 0, 0, 0}};
 
 using Words = std::vector<std::uint32_t>;
-constexpr std::uint32_t kT2 = 10, kT3 = 11;
+using mips::kT2, mips::kT3;
 
-struct Writer {
+struct CombatWriter {
   Region& gcmn;
   Region& main;
   Volume v;
@@ -194,7 +194,7 @@ struct Writer {
 }  // namespace
 
 CombatTables write_combat_tables(Region& gcmn, Region& main, Volume v, std::uint32_t shift, std::uint32_t gp) {
-  Writer w{gcmn, main, v, shift, gp, {}};
+  CombatWriter w{gcmn, main, v, shift, gp, {}};
   w.vorrakh();
   w.mobbles();
   w.built_table();

@@ -4,38 +4,12 @@
 
 #include <fmt/format.h>
 
+#include "data_segment.h"
 #include "elf_builder.h"
 #include "mips_encoder.h"
 #include "tovel/gen/elf.h"
 
 namespace tovel::test {
-
-namespace {
-
-class Data {
- public:
-  explicit Data(std::uint32_t base) : base_(base) {}
-  std::uint32_t at() const { return base_ + static_cast<std::uint32_t>(bytes_.size()); }
-  void u32(std::uint32_t v) { le::put32(bytes_, v); }
-  std::uint32_t text(const std::string& s) {
-    const std::uint32_t a = at();
-    bytes_.insert(bytes_.end(), s.begin(), s.end());
-    bytes_.push_back(0);
-    while (bytes_.size() % 4) bytes_.push_back(0);
-    return a;
-  }
-  void put(std::uint32_t address, std::uint32_t v) {
-    const std::size_t o = address - base_;
-    for (int i = 0; i < 4; ++i) bytes_[o + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-  Bytes& bytes() { return bytes_; }
-
- private:
-  std::uint32_t base_;
-  Bytes bytes_;
-};
-
-}  // namespace
 
 FloorFixture FloorFixture::standard() {
   FloorFixture f;
@@ -62,7 +36,7 @@ FloorImage FloorFixture::image() { return image(kCode, kData); }
 
 FloorImage FloorFixture::image(std::uint32_t code_base, std::uint32_t data_base) {
   using namespace mips;
-  Data d(data_base);
+  DataSegment d(data_base);
   info.clear();
   for (const Room& room : rooms) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tables;

@@ -13,7 +13,6 @@ namespace {
 
 using namespace mips;
 
-constexpr std::uint32_t kS1 = 17, kS2 = 18;
 constexpr std::uint32_t kFogTable = 144;
 
 Bytes words_bytes(const std::vector<std::uint32_t>& words) {

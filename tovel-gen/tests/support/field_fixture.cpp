@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "data_segment.h"
 #include "elf_builder.h"
 #include "mips_encoder.h"
 #include "tovel/gen/elf.h"
@@ -13,28 +14,6 @@ namespace {
 
 using namespace mips;
 using namespace field_code;
-
-constexpr std::uint32_t kS1 = 17, kS2 = 18, kS3 = 19, kT2 = 10, kT3 = 11, kT4 = 12, kT5 = 13, kT6 = 14, kT7 = 15;
-
-class Data {
- public:
-  explicit Data(std::uint32_t base) : base_(base) {}
-  std::uint32_t at() const { return base_ + static_cast<std::uint32_t>(bytes_.size()); }
-  void u32(std::uint32_t v) { le::put32(bytes_, v); }
-  std::uint32_t text(const std::optional<std::string>& s) {
-    if (!s) return 0;
-    const std::uint32_t a = at();
-    bytes_.insert(bytes_.end(), s->begin(), s->end());
-    bytes_.push_back(0);
-    while (bytes_.size() % 4) bytes_.push_back(0);
-    return a;
-  }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
- private:
-  std::uint32_t base_;
-  std::vector<std::uint8_t> bytes_;
-};
 
 // Code with labels: a branch names its target and is patched at the end.
 class Asm {
@@ -262,7 +241,7 @@ FieldGlobals field_fixture() {
 }
 
 FieldImage field_image(const FieldGlobals& g, std::uint32_t data_base, std::uint32_t code_base) {
-  Data d(data_base);
+  DataSegment d(data_base);
   std::vector<FieldSymbol> syms;
   const auto keep = [&](std::string name, std::uint32_t address, std::uint32_t size, bool function = false) {
     if (std::ranges::find(g.missing, name) == g.missing.end()) syms.push_back({std::move(name), address, size, function});

@@ -8,7 +8,7 @@ namespace tovel::test {
 
 namespace m = mips;
 
-constexpr std::uint32_t kT2 = 10, kFp = 30;
+using mips::kT2, mips::kFp;
 
 void add_fieldui_types(DwarfBuilder& d, DwarfBuilder::Id cu) {
   const auto text = DwarfBuilder::fund(dwarf::ft::kChar, {dwarf::mod::kPointerTo});

@@ -27,7 +27,7 @@ constexpr std::uint32_t kZenthraStatus = 0x00377e90;         // `zenthra_status`
 constexpr std::uint32_t kRecordStr = 0x00377e48;             // `record_str`
 constexpr std::uint32_t kGateWordList = 0x0033ed60;          // `gate_word_list_msg`, just after `helpStr`
 constexpr std::uint32_t kElements = 0x00651000;              // `elements`, 12 bytes a row
-constexpr std::uint32_t kGp = 0x00377ff0;
+constexpr std::uint32_t kFieldUiGp = 0x00377ff0;
 constexpr std::uint32_t kStatus = 7;                         // the flag the later gates test
 
 constexpr std::uint32_t u16(std::int32_t n) { return static_cast<std::uint16_t>(n); }
@@ -152,7 +152,7 @@ FieldUiProgram fieldui_program(Volume v, Region& data, Region& gcmn, Bytes& code
   const std::uint32_t s = manifest_shift(v);
   const bool later = v.index() > 0;
   FieldUiProgram out;
-  out.gp = kGp + s;
+  out.gp = kFieldUiGp + s;
 
   menu_list_edges(gcmn, s);
   record_window(data, s);

@@ -95,4 +95,11 @@ inline std::uint64_t number_at(const Program& p, std::uint32_t address, unsigned
   return v;
 }
 
+// The group's field of that name; a test naming a field the group lacks stops.
+inline const GroupField& field_in(const Group& g, std::string_view name) {
+  for (const GroupField& f : g.fields)
+    if (f.name == name) return f;
+  fatal(fmt::format("no {}.{}", g.name, name));
+}
+
 }  // namespace tovel::test

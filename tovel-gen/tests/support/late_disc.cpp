@@ -32,7 +32,7 @@ const Layout& message_record(const std::vector<Group>& groups) {
   return *members[1].layout.as<form::Rows>()->row;
 }
 
-struct Writer {
+struct LateWriter {
   Region& gcmn;
   Region& main;
   Volume v;
@@ -249,7 +249,7 @@ struct Writer {
 }  // namespace
 
 LateTables write_late_tables(Region& gcmn, Region& main, Volume v, std::uint32_t shift) {
-  Writer w{gcmn, main, v, shift, {}};
+  LateWriter w{gcmn, main, v, shift, {}};
   w.voice_files();
   w.event_voices();
   w.field_voices();

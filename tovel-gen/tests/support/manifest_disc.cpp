@@ -45,7 +45,7 @@ constexpr std::uint32_t kCodeSize = kFieldUiCode + kFieldUiCodeSize;
 constexpr std::uint32_t kData = 0x002f2000;
 constexpr std::uint32_t kSaveMessages = 0x00354000;  // saveSysMsg, 64 words
 constexpr std::uint32_t kDataArea = 0x00356000;      // main's pointer targets
-constexpr std::uint32_t kOverlayBase = 0x00378300;  // past the field UI's and the world's gcmn tables main's globals hold
+constexpr std::uint32_t kManifestOverlayBase = 0x00378300;  // past the field UI's and the world's gcmn tables main's globals hold
 constexpr std::uint32_t kOverlayText = 0x40;          // bytes of code in each module
 constexpr std::uint32_t kOverlayArea = 0x00390000;    // the modules' pointer targets
 constexpr std::uint32_t kOverlayEnd = 0x00470000;
@@ -102,9 +102,9 @@ std::uint32_t mail_initialiser(Volume v, bool parody) { return kMailInitialisers
 
 // Writes seeded values for layouts into memory: what a real volume holds, in the forms
 // the manifest's built groups use.
-class Writer {
+class ManifestWriter {
  public:
-  Writer(Region& region, Volume volume, std::string field, std::vector<std::uint32_t> functions = {},
+  ManifestWriter(Region& region, Volume volume, std::string field, std::vector<std::uint32_t> functions = {},
          Region* targets = nullptr)
       : r_(&region), targets_(targets), v_(volume), field_(std::move(field)), functions_(std::move(functions)) {}
 
@@ -437,7 +437,7 @@ void add_stream_walks(const Group& stream, Region& data, Region& targets, Volume
       std::uint32_t at = 0;
       if (j % 3 != 0) {
         at = targets.alloc(36);
-        Writer records(targets, v, name);
+        ManifestWriter records(targets, v, name);
         for (std::uint32_t k = 0; k < 2; ++k) records.write(record, at + 12 * k);
       }
       data.put32(table + s + 4 * j, at);
@@ -445,8 +445,8 @@ void add_stream_walks(const Group& stream, Region& data, Region& targets, Volume
     placed.push_back({"stream_" + name, table + s, 4 * streams, &data, std::nullopt});
   }
   const std::uint32_t eff = targets.alloc(128), rock = targets.alloc(64), both = targets.alloc(8);
-  Writer(targets, v, "event_eff").write(*event[2].layout.as<form::OptPtr>()->target, eff);
-  Writer(targets, v, "event_rock").write(*event[3].layout.as<form::OptPtr>()->target, rock);
+  ManifestWriter(targets, v, "event_eff").write(*event[2].layout.as<form::OptPtr>()->target, eff);
+  ManifestWriter(targets, v, "event_rock").write(*event[3].layout.as<form::OptPtr>()->target, rock);
   targets.put32(both, eff);
   targets.put32(both + 4, rock);
   const std::uint32_t params[] = {eff, rock, both, 0};
@@ -470,13 +470,13 @@ void add_stream_walks(const Group& stream, Region& data, Region& targets, Volume
 ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups) {
   const std::uint32_t s = manifest_shift(v);
   // Whatever lies between the tables differs by volume, as a real volume's globals do.
-  Region data{kData + s, pattern_bytes(kOverlayBase - kData, 900 + v.index()), kDataArea + s};
+  Region data{kData + s, pattern_bytes(kManifestOverlayBase - kData, 900 + v.index()), kDataArea + s};
   // Each module that holds tables has its own memory; the others a little data. gcmn
   // reaches past the battle's last table.
   std::map<std::string, Region, std::less<>> modules;
   const auto module = [&](const std::string& m) -> Region& {
     const std::uint32_t end = m == "gcmn" ? kGcmnEnd : kOverlayEnd, area = m == "gcmn" ? kGcmnArea : kOverlayArea;
-    return modules.try_emplace(m, Region{kOverlayBase + s, Bytes(end - kOverlayBase, 0), area + s}).first->second;
+    return modules.try_emplace(m, Region{kManifestOverlayBase + s, Bytes(end - kManifestOverlayBase, 0), area + s}).first->second;
   };
   Region effect_area{kEffectArea + s, Bytes(kEffectAreaSize, 0), kEffectArea + s};
   std::vector<std::uint32_t> functions;
@@ -503,12 +503,12 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
       // A module's table below the overlays lies in main's globals, where it reads it.
       const std::uint32_t address = *f.address + s + (effect && f.name == "boss_zenthra_dmg" ? zenthra_shift(v) : 0) +
                                    (stream && f.name == "gate_out" ? gate_out_shift(v) : 0);
-      const bool in_main = !f.module || address < kOverlayBase + s;
+      const bool in_main = !f.module || address < kManifestOverlayBase + s;
       Region& r = in_main ? data : module(*f.module);
       // qrEnemyListInfo's lists lie just below it, so the words after the last are few.
       const std::uint32_t next = r.next;
       if (address == kEnemyListInfo + s) r.next = kEnemyListArea + s;
-      Writer writer(r, v, f.name, functions, effect || stream ? &effect_area : nullptr);
+      ManifestWriter writer(r, v, f.name, functions, effect || stream ? &effect_area : nullptr);
       writer.write(f.layout, address);
       if (address == kEnemyListInfo + s) r.next = next;
       by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), address, writer.extent(f.layout), &r,
@@ -661,7 +661,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     const Layout& remail = *mail_result_row("remails");
     const std::uint32_t rows = mail_reply_rows(parody);
     const std::uint32_t table = module("desktop").alloc(rows * *remail.size());
-    Writer(module("desktop"), v, parody ? "remails_parody" : "remails").write(Layout::rows_fixed(remail, rows), table);
+    ManifestWriter(module("desktop"), v, parody ? "remails_parody" : "remails").write(Layout::rows_fixed(remail, rows), table);
     std::vector<std::uint32_t> words{table, rows};
     for (auto [a, b] : mail_replies(parody)) words.insert(words.end(), {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
     // The answer the derivation gives, canned for the built program's tests.
@@ -692,7 +692,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
   // Volume 1's gcmn holds the statics tables and town code.
   std::optional<StaticsImage> statics;
-  if (v.index() == 0) statics = statics_overlay(statics_fixture(), kOverlayBase + s);
+  if (v.index() == 0) statics = statics_overlay(statics_fixture(), kManifestOverlayBase + s);
   for (std::string_view m : volume::kModules) {
     Bytes text = words_of({mips::jr(mips::kRa), mips::nop()});
     text.resize(kOverlayText, 0);
@@ -710,7 +710,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     Bytes module_data = held != modules.end() ? Bytes(held->second.bytes.begin() + data_at, held->second.bytes.end())
                         : m == "gcmn" && statics ? statics->data
                                                  : pattern_bytes(256, 500 + 10 * v.index() + m.size());
-    auto file = overlay_bytes(fmt::format("{}.prg", m), kOverlayBase + s, text, module_data, 0x100);
+    auto file = overlay_bytes(fmt::format("{}.prg", m), kManifestOverlayBase + s, text, module_data, 0x100);
     module_sizes[std::string(m)] = static_cast<std::uint32_t>(file.size());
     out.overlays.emplace_back(volume::module_path(m), std::move(file));
   }
@@ -725,7 +725,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   std::vector<std::uint16_t> prg;
   for (std::string_view m : volume::kModules) {
     // The modules' room only: what lies there comes from their files.
-    const auto sec = elf.add_bss(fmt::format("{}.prg", m), kOverlayBase + s, module_sizes[std::string(m)]);
+    const auto sec = elf.add_bss(fmt::format("{}.prg", m), kManifestOverlayBase + s, module_sizes[std::string(m)]);
     module_sections[std::string(m)] = sec;
     prg.push_back(sec);
   }
@@ -778,7 +778,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
 }
 
 void write_seeded(Region& region, Volume v, const std::string& field, const Layout& layout, std::uint32_t address) {
-  Writer(region, v, field).write(layout, address);
+  ManifestWriter(region, v, field).write(layout, address);
 }
 
 std::shared_ptr<const std::vector<Group>> synthetic_groups() { return manifest_groups(); }

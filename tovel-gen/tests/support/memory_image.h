@@ -42,4 +42,9 @@ class MemoryImage {
   std::optional<std::uint32_t> gp_;
 };
 
+// The words one after another from the address.
+inline void put_words(MemoryImage& m, std::uint32_t at, const std::vector<std::uint32_t>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) m.put32(at + 4 * static_cast<std::uint32_t>(i), words[i]);
+}
+
 }  // namespace tovel::test

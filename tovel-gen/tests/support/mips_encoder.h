@@ -10,7 +10,8 @@
 namespace tovel::test::mips {
 
 inline constexpr std::uint32_t kZero = 0, kAt = 1, kV0 = 2, kV1 = 3, kA0 = 4, kA1 = 5, kA2 = 6, kA3 = 7, kT0 = 8,
-                               kT1 = 9, kS0 = 16, kT9 = 25, kGp = 28, kSp = 29, kRa = 31;
+                               kT1 = 9, kT2 = 10, kT3 = 11, kT4 = 12, kT5 = 13, kT6 = 14, kT7 = 15, kS0 = 16,
+                               kS1 = 17, kS2 = 18, kS3 = 19, kT9 = 25, kGp = 28, kSp = 29, kFp = 30, kRa = 31;
 
 constexpr std::uint32_t itype(std::uint32_t op, std::uint32_t rs, std::uint32_t rt, std::uint32_t imm) {
   return (op << 26) | ((rs & 31) << 21) | ((rt & 31) << 16) | (imm & 0xFFFF);

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "compiled_pair.h"
+#include "fresh_thread.h"
 #include "tovel/data/overlay.h"
 #include "tovel/data/volume.h"
 #include "tovel/gen/locate.h"
@@ -88,12 +89,6 @@ struct RegisteredPair {
     locate::set_address_maps(nullptr, nullptr);
   }
 };
-
-template <class F>
-void on_fresh_thread(F f) {
-  std::thread t(f);
-  t.join();
-}
 
 // The answer key's program of a section, and its functions and globals by name.
 struct Key {

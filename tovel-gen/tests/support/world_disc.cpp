@@ -17,7 +17,7 @@ constexpr std::uint32_t kQrsNames = 0x005ed900;
 constexpr std::uint32_t kClipTable = 0x005edeb0;
 constexpr std::uint32_t kLandmarkSize = 48, kIconPosSize = 36, kIconSize = 24;
 
-struct Writer {
+struct WorldWriter {
   Region& gcmn;
   Region& main;
   Volume v;
@@ -139,7 +139,7 @@ struct Writer {
 }  // namespace
 
 WorldTables write_world_tables(Region& gcmn, Region& main, Volume v, std::uint32_t shift) {
-  Writer w{gcmn, main, v, shift, {}};
+  WorldWriter w{gcmn, main, v, shift, {}};
   w.navigation();
   w.clips();
   w.walking_pcs();

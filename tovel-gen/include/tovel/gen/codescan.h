@@ -17,6 +17,10 @@ inline constexpr std::uint32_t kJrRa = 0x03e00008;
 inline constexpr std::uint32_t kOpJal = 3;
 inline constexpr std::uint32_t kOpAddiu = 9;
 inline constexpr std::uint32_t kOpLui = 15;
+// The registers and opcodes the readers name, by their numbers in the instruction word.
+inline constexpr std::uint32_t kAt = 1, kV0 = 2, kV1 = 3, kA0 = 4, kA1 = 5, kGp = 28;
+inline constexpr std::uint32_t kOpSpecial = 0, kOpBeq = 4, kOpBne = 5, kOpAddi = 8, kOpSlti = 10, kOpSltiu = 11,
+                               kOpLb = 0x20, kOpLw = 0x23, kOpLbu = 0x24;
 
 constexpr std::uint32_t opcode(std::uint32_t w) { return w >> 26; }
 constexpr std::uint32_t rs(std::uint32_t w) { return (w >> 21) & 31; }
