@@ -14,6 +14,8 @@ inline std::shared_ptr<const desktop::QrsFile> clip_model(std::initializer_list<
                                                            std::initializer_list<std::string_view> objects = {},
                                                            std::int32_t frames = 200) {
   auto file = std::make_shared<desktop::QrsFile>();
+  // Object id 0 links nothing, so the name table starts with an empty entry.
+  file->index.objects.push_back({"", 0});
   for (std::string_view name : clips) {
     anim::Anim a;
     a.frames = frames;
