@@ -4,6 +4,7 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/world.h"
 
