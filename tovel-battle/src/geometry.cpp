@@ -8,16 +8,16 @@
 namespace tovel::battle {
 namespace {
 
-constexpr std::uint32_t kPi = 0x40490FDBu;
-constexpr std::uint32_t kHalfPi = 0x3FC90FDBu;
-constexpr std::uint32_t kTwoPi = 0x40C90FDBu;
-constexpr std::uint32_t kUnits = 0x47000000u;  // 32768.0
-constexpr std::uint32_t kOne = 0x3F800000u;
-constexpr std::uint32_t kTwo = 0x40000000u;
+constexpr std::uint32_t kGeoPi = 0x40490FDBu;
+constexpr std::uint32_t kGeoHalfPi = 0x3FC90FDBu;
+constexpr std::uint32_t kGeoTwoPi = 0x40C90FDBu;
+constexpr std::uint32_t kGeoUnits = 0x47000000u;  // 32768.0
+constexpr std::uint32_t kGeoOne = 0x3F800000u;
+constexpr std::uint32_t kGeoTwo = 0x40000000u;
 
-std::uint32_t wrap_lane(std::uint32_t d, std::uint32_t lo, std::uint32_t hi, bool& moved) {
+std::uint32_t geo_wrap_lane(std::uint32_t d, std::uint32_t lo, std::uint32_t hi, bool& moved) {
   const std::uint32_t width = ps2f::sub(hi, lo);
-  const std::uint32_t centre = ps2f::div(ps2f::add(lo, hi), kTwo);
+  const std::uint32_t centre = ps2f::div(ps2f::add(lo, hi), kGeoTwo);
   const std::uint32_t low_half = ps2f::sub(lo, centre), high_half = ps2f::sub(hi, centre);
   if (ps2f::lt(d, low_half)) {
     moved = true;
@@ -30,7 +30,7 @@ std::uint32_t wrap_lane(std::uint32_t d, std::uint32_t lo, std::uint32_t hi, boo
   return d;
 }
 
-std::uint32_t bearing(const ps2f::Vec4& p, const ps2f::Vec4& q) {
+std::uint32_t geo_bearing(const ps2f::Vec4& p, const ps2f::Vec4& q) {
   return libm::atan2f(ps2f::sub(q.y, p.y), ps2f::sub(q.x, p.x));
 }
 
@@ -38,27 +38,27 @@ std::uint32_t bearing(const ps2f::Vec4& p, const ps2f::Vec4& q) {
 
 Wrapped wrap_offset(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec4& q) {
   Wrapped out;
-  out.offset.x = wrap_lane(ps2f::sub(q.x, p.x), bounds.x0, bounds.x1, out.wrapped);
-  out.offset.y = wrap_lane(ps2f::sub(q.y, p.y), bounds.y0, bounds.y1, out.wrapped);
+  out.offset.x = geo_wrap_lane(ps2f::sub(q.x, p.x), bounds.x0, bounds.x1, out.wrapped);
+  out.offset.y = geo_wrap_lane(ps2f::sub(q.y, p.y), bounds.y0, bounds.y1, out.wrapped);
   out.offset.z = q.z;
-  out.offset.w = kOne;
+  out.offset.w = kGeoOne;
   return out;
 }
 
 std::uint32_t heading(const ps2f::Vec4& p, const ps2f::Vec4& q) {
-  const std::uint32_t h = ps2f::add(bearing(p, q), kHalfPi);
-  if (ps2f::lt(kPi, h)) return ps2f::sub(h, kTwoPi);
-  if (ps2f::lt(h, ps2f::neg(kPi))) return ps2f::add(h, kTwoPi);
+  const std::uint32_t h = ps2f::add(geo_bearing(p, q), kGeoHalfPi);
+  if (ps2f::lt(kGeoPi, h)) return ps2f::sub(h, kGeoTwoPi);
+  if (ps2f::lt(h, ps2f::neg(kGeoPi))) return ps2f::add(h, kGeoTwoPi);
   return h;
 }
 
-std::int32_t radians_to_units(std::uint32_t radians) { return ps2f::to_i32(ps2f::div(ps2f::mul(radians, kUnits), kPi)); }
+std::int32_t radians_to_units(std::uint32_t radians) { return ps2f::to_i32(ps2f::div(ps2f::mul(radians, kGeoUnits), kGeoPi)); }
 
-std::uint32_t angle_to_radians(std::int32_t angle) { return ps2f::div(ps2f::mul(ps2f::from_i32(angle), kPi), kUnits); }
+std::uint32_t angle_to_radians(std::int32_t angle) { return ps2f::div(ps2f::mul(ps2f::from_i32(angle), kGeoPi), kGeoUnits); }
 
 bool within_arc(const ps2f::Vec4& x, const ps2f::Vec4& p, const ps2f::Vec4& q, std::uint16_t a) {
-  const std::uint32_t to_x = static_cast<std::uint32_t>(radians_to_units(bearing(p, x)));
-  const std::uint32_t to_q = static_cast<std::uint32_t>(radians_to_units(bearing(p, q)));
+  const std::uint32_t to_x = static_cast<std::uint32_t>(radians_to_units(geo_bearing(p, x)));
+  const std::uint32_t to_q = static_cast<std::uint32_t>(radians_to_units(geo_bearing(p, q)));
   const std::uint16_t g = static_cast<std::uint16_t>(a + to_x - to_q);
   return g > 0 && std::uint32_t(g) < 2u * a;
 }
@@ -84,7 +84,7 @@ std::uint32_t approach_factor(std::uint8_t sqrt_sel, const ps2f::Vec4& p, const 
       sqrt_sel, ps2f::add(ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy)), ps2f::mul(dz, dz)));
   constexpr std::uint32_t k8192 = 0x46000000u;
   const std::uint32_t l = ps2f::div(ps2f::sub(k8192, ps2f::from_i32(b)), k8192);
-  std::uint32_t t = ps2f::add(ps2f::mul(c, l), ps2f::mul(d, ps2f::sub(kOne, l)));
+  std::uint32_t t = ps2f::add(ps2f::mul(c, l), ps2f::mul(d, ps2f::sub(kGeoOne, l)));
   constexpr std::uint32_t k180 = 0x43340000u;
   if (ps2f::lt(t, k180)) t = k180;  // also every zero or negative t
   const std::uint32_t near = ps2f::mul(0x3F4CCCCDu, t);  // 0.8 t
@@ -95,7 +95,7 @@ std::uint32_t approach_factor(std::uint8_t sqrt_sel, const ps2f::Vec4& p, const 
     return ps2f::div(ps2f::sub(h, near), ps2f::sub(far, near));
   }
   flag = false;
-  if (!ps2f::lt(0, far_limit) || ps2f::le(h, far_limit)) return kOne;
+  if (!ps2f::lt(0, far_limit) || ps2f::le(h, far_limit)) return kGeoOne;
   const std::uint32_t over = ps2f::sub(h, far_limit);
   if (ps2f::lt(fade_length, over)) return 0;
   return ps2f::div(ps2f::sub(fade_length, over), fade_length);

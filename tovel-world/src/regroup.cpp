@@ -13,11 +13,11 @@ namespace {
 
 constexpr std::uint32_t kRideOne = 0x3F800000u;
 
-std::vector<SyncRecord> gather(WorldState& world, PartySync& sync) {
-  std::vector<SyncRecord> records;
+std::vector<PartySyncRecord> gather(WorldState& world, PartySync& sync) {
+  std::vector<PartySyncRecord> records;
   records.reserve(world.combat.pairs.size());
   for (const SceneEntry& e : world.combat.pairs) {
-    SyncRecord r = sync.sync_record(world, e.slot);
+    PartySyncRecord r = sync.sync_record(world, e.slot);
     r.id = e.id;
     r.slot = e.slot;
     records.push_back(r);
@@ -26,10 +26,10 @@ std::vector<SyncRecord> gather(WorldState& world, PartySync& sync) {
 }
 
 // Steps 4 to 6: the records into the scene, the follow records, the party record.
-std::int32_t settle(WorldState& world, PartySync& sync, const std::vector<SyncRecord>& records) {
-  for (const SyncRecord& r : records) sync.store_member_flag(world, r.slot, sync.sync_to_scene(world, r));
+std::int32_t settle(WorldState& world, PartySync& sync, const std::vector<PartySyncRecord>& records) {
+  for (const PartySyncRecord& r : records) sync.store_member_flag(world, r.slot, sync.sync_to_scene(world, r));
   for (const SceneEntry& e : world.combat.pairs) sync.follow_find(world, e.slot);
-  PartyRecord party;
+  RegroupedParty party;
   for (std::size_t i = 0; i < 3; ++i) {
     const std::int32_t id = world.party.party_ids[i];
     party.ids[i] = id;
@@ -59,7 +59,7 @@ RidePart ride_part(std::int32_t object, const ps2f::Vec4& position, const ps2f::
 }  // namespace
 
 std::int32_t regroup_party(WorldState& world, PartySync& sync, bool place, std::int32_t value) {
-  std::vector<SyncRecord> records = gather(world, sync);
+  std::vector<PartySyncRecord> records = gather(world, sync);
   if (world.area) {
     AreaCommon& common = world.area->base_edit();
     if (place) sync.place_present_members(world, records, common);
@@ -70,8 +70,8 @@ std::int32_t regroup_party(WorldState& world, PartySync& sync, bool place, std::
 
 std::int32_t place_and_regroup(WorldState& world, PartySync& sync, std::int32_t id, const ps2f::Vec4& position,
                                std::int32_t facing) {
-  std::vector<SyncRecord> records = gather(world, sync);
-  for (SyncRecord& r : records) {
+  std::vector<PartySyncRecord> records = gather(world, sync);
+  for (PartySyncRecord& r : records) {
     if (r.id != id) continue;
     r.position = position;
     if (r.kind_byte != 2) r.facing = facing;

@@ -18,31 +18,31 @@ class RecordingPartySync final : public PartySync {
  public:
   std::vector<std::string> calls;
   std::map<std::uint64_t, std::uint8_t> kind_bytes;
-  std::vector<SyncRecord> written;
+  std::vector<PartySyncRecord> written;
   std::map<std::uint64_t, std::uint8_t> member_flags;
-  PartyRecord record;
+  RegroupedParty record;
 
-  SyncRecord sync_record(WorldState&, std::uint64_t slot) override {
+  PartySyncRecord sync_record(WorldState&, std::uint64_t slot) override {
     calls.push_back(fmt::format("record {}", slot));
-    SyncRecord r;
+    PartySyncRecord r;
     r.facing = 5;
     r.kind_byte = kind_bytes[slot];
     return r;
   }
-  std::uint8_t sync_to_scene(WorldState&, const SyncRecord& r) override {
+  std::uint8_t sync_to_scene(WorldState&, const PartySyncRecord& r) override {
     calls.push_back(fmt::format("write {}", r.slot));
     written.push_back(r);
     return static_cast<std::uint8_t>(r.slot + 10);
   }
   void store_member_flag(WorldState&, std::uint64_t slot, std::uint8_t flag) override { member_flags[slot] = flag; }
   void follow_find(WorldState&, std::uint64_t slot) override { calls.push_back(fmt::format("follow {}", slot)); }
-  void place_present_members(WorldState&, std::vector<SyncRecord>& records, AreaCommon&) override {
+  void place_present_members(WorldState&, std::vector<PartySyncRecord>& records, AreaCommon&) override {
     calls.push_back(fmt::format("place members {}", records.size()));
   }
-  void place_cast_entries(WorldState&, std::vector<SyncRecord>& records, AreaCommon&, std::int32_t value) override {
+  void place_cast_entries(WorldState&, std::vector<PartySyncRecord>& records, AreaCommon&, std::int32_t value) override {
     calls.push_back(fmt::format("place entries {} {}", records.size(), value));
   }
-  PartyRecord& party_record(WorldState&) override { return record; }
+  RegroupedParty& party_record(WorldState&) override { return record; }
 };
 
 WorldState party_world() {
@@ -64,7 +64,7 @@ TEST(Regroup, PlacesThenWritesFollowsAndRebuildsThePartyRecord) {
         "write 0",  "write 3",  "write 4",  "follow 0", "follow 3", "follow 4"};
     EXPECT_EQ(sync.calls, calls);
     EXPECT_EQ(sync.member_flags, (std::map<std::uint64_t, std::uint8_t>{{0, 10}, {3, 13}, {4, 14}}));
-    PartyRecord want;
+    RegroupedParty want;
     want.slots = {{{1, 0}, {1, 4}, {0, 0}}};
     want.ids = {0, 9, -1};
     want.found = 2;
@@ -91,13 +91,13 @@ TEST(Regroup, PlacingOneCharacterSetsItsPositionFacingAndHeading) {
   place_and_regroup(world, sync, 7, at, 16384);
   place_and_regroup(world, sync, 9, at, 16384);
   ASSERT_EQ(sync.written.size(), 6u);
-  const SyncRecord& moved = sync.written[1];
+  const PartySyncRecord& moved = sync.written[1];
   EXPECT_EQ(moved.position, at);
   EXPECT_EQ(moved.facing, 16384);
   EXPECT_EQ(moved.heading, 0x3FC90FDBu);  // pi / 2 exactly as the console rounds it
   EXPECT_EQ(sync.written[0].position, ps2f::Vec4{});
   // A record of kind byte 2 keeps its facing but takes the heading.
-  const SyncRecord& kept = sync.written[5];
+  const PartySyncRecord& kept = sync.written[5];
   EXPECT_EQ(kept.facing, 5);
   EXPECT_EQ(kept.heading, 0x3FC90FDBu);
   EXPECT_TRUE(std::ranges::find(sync.calls, std::string("place members 3")) == sync.calls.end());

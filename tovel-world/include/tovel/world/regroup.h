@@ -22,7 +22,7 @@ class WorldState;
 struct AreaCommon;
 
 // One listed character's state as world combat gathers it from its scene slot.
-struct SyncRecord {
+struct PartySyncRecord {
   std::int32_t id = 0;
   std::uint64_t slot = 0;
   ps2f::Vec4 position;
@@ -37,28 +37,30 @@ struct SyncRecord {
   std::uint8_t listed = 0;
 };
 
-// The battle state's party record: the scene slots of party ids 0 to 2.
-struct PartyRecord {
+// The battle state's party record as the regroup rebuilds it: the scene slots of party
+// ids 0 to 2, which world combat stores as its own.
+struct RegroupedParty {
   std::array<std::pair<std::uint8_t, std::uint64_t>, 3> slots{};
   std::array<std::int32_t, 3> ids{-1, -1, -1};
   std::int32_t found = 0;
-  friend bool operator==(const PartyRecord&, const PartyRecord&) = default;
+  friend bool operator==(const RegroupedParty&, const RegroupedParty&) = default;
 };
 
 // What the regroup asks of world combat and the characters' party placement.
 class PartySync {
  public:
   virtual ~PartySync() = default;
-  virtual SyncRecord sync_record(WorldState& world, std::uint64_t slot) = 0;
+  virtual PartySyncRecord sync_record(WorldState& world, std::uint64_t slot) = 0;
   // The record written back into its slot; answers the member-record flag byte.
-  virtual std::uint8_t sync_to_scene(WorldState& world, const SyncRecord& record) = 0;
+  virtual std::uint8_t sync_to_scene(WorldState& world, const PartySyncRecord& record) = 0;
   // Stores the byte in the slot's member record, when the slot has one.
   virtual void store_member_flag(WorldState& world, std::uint64_t slot, std::uint8_t flag) = 0;
   virtual void follow_find(WorldState& world, std::uint64_t slot) = 0;
-  virtual void place_present_members(WorldState& world, std::vector<SyncRecord>& records, AreaCommon& common) = 0;
-  virtual void place_cast_entries(WorldState& world, std::vector<SyncRecord>& records, AreaCommon& common,
+  virtual void place_present_members(WorldState& world, std::vector<PartySyncRecord>& records, AreaCommon& common) = 0;
+  virtual void place_cast_entries(WorldState& world, std::vector<PartySyncRecord>& records, AreaCommon& common,
                                   std::int32_t value) = 0;
-  virtual PartyRecord& party_record(WorldState& world) = 0;
+  // Where world combat keeps the rebuilt party record.
+  virtual RegroupedParty& party_record(WorldState& world) = 0;
 };
 
 // Places the party (or the registered characters with `value`) and brings the scene and
