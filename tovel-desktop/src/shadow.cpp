@@ -175,17 +175,13 @@ std::optional<gs::GsShadow> ShadowPart::take_item(const std::array<float, 4>& re
   if (buckets.empty()) return std::nullopt;
   std::vector<ShadowBucket> taken = std::move(buckets);
   buckets.clear();
-  // Every shadowed character builds its volume every frame: a thread's draws reuse one
-  // list of volume records.
-  static thread_local vu1::VolumeBatch volume;
   gs::GsShadow out;
   out.shadows.reserve(taken.size());
   for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
     gs::ShadowPolys polys;
     polys.alpha = it->level;
     for (auto& draw : it->draws) {
-      vu1::append_triangles(vu1::shadow_volume(*draw.mesh, draw.transform, volume), draw.transform, front,
-                            polys.triangles);
+      vu1::append_volume_triangles(*draw.mesh, draw.transform, front, polys.triangles);
       draw.mesh.reset();
     }
     out.shadows.push_back(std::move(polys));

@@ -104,36 +104,87 @@ struct Buffer {
   }
 };
 
-// The records of one draw, written over those of the thread's earlier draws: a frame's
-// volumes reuse their batches' lists instead of allocating them again.
+// A primitive the renderer draws, from three vertices' words.
+gs::ShadowTriangle triangle_of(const Vertex& a, const Vertex& b, const Vertex& c, const RegisterPair& pair,
+                               std::uint64_t front, std::int32_t ofx, std::int32_t ofy) {
+  auto x = [&](const Vertex& v) { return std::int32_t(v[0] & 0xFFFF) - ofx; };
+  auto y = [&](const Vertex& v) { return std::int32_t(v[1] & 0xFFFF) - ofy; };
+  return {{x(a), y(a), x(b), y(b), x(c), y(c)}, {a[2], b[2], c[2]}, std::uint8_t(pair.value == front)};
+}
+
+// Where the program's output goes. Records keeps it as the vector unit wrote it; Triangles
+// keeps only what the renderer draws of it, in the same order, without the records.
 class Records {
  public:
-  explicit Records(VolumeBatch& list) : list_(list) {}
-
-  // The next record as an empty T; it stays valid until the next call.
-  template <class T>
-  T& next() {
-    if (used_ < list_.size()) {
-      VolumeRecord& r = list_[used_++];
-      if (T* kept = std::get_if<T>(&r)) {
-        empty(*kept);
-        return *kept;
-      }
-      return r.emplace<T>();
-    }
-    ++used_;
-    return std::get<T>(list_.emplace_back(std::in_place_type<T>));
+  explicit Records(VolumeBatch& out) : out_(out) {}
+  void begin_caps() {
+    caps_ = &std::get<CapBatch>(out_.emplace_back(std::in_place_type<CapBatch>)).triangles;
+    caps_->reserve(kBatch);
   }
-  std::span<const VolumeRecord> written() const { return {list_.data(), used_}; }
+  void cap(const RegisterPair& pair, const Projected& a, const Projected& b, const Projected& c, bool inside) {
+    caps_->push_back({pair, {a.with(0), b.with(0), c.with(inside ? kDraws : kNoKick)}});
+  }
+  void begin_sides() {
+    sides_ = &std::get<SideBatch>(out_.emplace_back(std::in_place_type<SideBatch>)).quads;
+    sides_->reserve(kBatch);
+  }
+  void side(const RegisterPair& pair, const std::array<const Projected*, 4>& p, bool inside) {
+    const std::uint32_t last = inside ? kDraws : kNoKick;
+    sides_->push_back({{p[0]->with(kNoKick), p[1]->with(kNoKick), p[2]->with(last), p[3]->with(last)}, pair});
+  }
+  void header(const RegisterPair& pair) { out_.emplace_back(RegisterHeader{pair}); }
+  void polygon(const RegisterPair& pair, const Polygon& kept) {
+    ClippedPolygon cp;
+    cp.pair = pair;
+    cp.vertices.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      cp.vertices.push_back(words(shadow::perspective_divide(kept[i]), i < 2 ? kNoKick : kDraws));
+    out_.emplace_back(std::move(cp));
+  }
 
  private:
-  static void empty(CapBatch& b) { b.triangles.clear(); }
-  static void empty(SideBatch& b) { b.quads.clear(); }
-  static void empty(RegisterHeader&) {}
-  static void empty(ClippedPolygon& p) { p.vertices.clear(); }
+  VolumeBatch& out_;
+  // The batch being filled; a later record may move it, but none comes before it is full.
+  std::vector<CapTriangle>* caps_ = nullptr;
+  std::vector<SideQuad>* sides_ = nullptr;
+};
 
-  VolumeBatch& list_;
-  std::size_t used_ = 0;
+// The drawing primitives: caps and sides whose last vertices kick, and the fans of the
+// clipped polygons past their first two vertices (see append_triangles).
+class Triangles {
+ public:
+  Triangles(const ShadowTransform& t, std::uint64_t front, std::vector<gs::ShadowTriangle>& out)
+      : out_(out), front_(front), ofx_(std::int32_t(t.xyoffset & 0xFFFF)),
+        ofy_(std::int32_t((t.xyoffset >> 32) & 0xFFFF)) {}
+  void begin_caps() {}
+  void cap(const RegisterPair& pair, const Projected& a, const Projected& b, const Projected& c, bool inside) {
+    if (inside) add(a.words, b.words, c.words, pair);
+  }
+  void begin_sides() {}
+  void side(const RegisterPair& pair, const std::array<const Projected*, 4>& p, bool inside) {
+    if (!inside) return;
+    add(p[0]->words, p[1]->words, p[2]->words, pair);
+    add(p[1]->words, p[2]->words, p[3]->words, pair);
+  }
+  void header(const RegisterPair&) {}
+  void polygon(const RegisterPair& pair, const Polygon& kept) {
+    std::array<Vertex, 2> first{};
+    Vertex last{};
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const Vertex v = words(shadow::perspective_divide(kept[i]), 0);
+      if (i >= 2) add(first[0], last, v, pair);
+      if (i < 2) first[i] = v;
+      last = v;
+    }
+  }
+
+ private:
+  void add(const Vertex& a, const Vertex& b, const Vertex& c, const RegisterPair& pair) {
+    out_.push_back(triangle_of(a, b, c, pair, front_, ofx_, ofy_));
+  }
+  std::vector<gs::ShadowTriangle>& out_;
+  std::uint64_t front_;
+  std::int32_t ofx_, ofy_;
 };
 
 // Keeps the part of the polygon on the plane's inner side (a distance of 0 or more).
@@ -151,7 +202,8 @@ Polygon clip_plane(VuMemory& mem, const ShadowTransform& t, int plane, const Pol
   return std::move(out.points);
 }
 
-void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& list, Records& out) {
+template <class Out>
+void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& list, Out& out) {
   const Vec4& light = t.light_point;
   const std::uint32_t lw = light.w;
   for (const Polygon& poly : list) {
@@ -176,16 +228,11 @@ void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& l
       const Vec4 a = shadow::perspective_divide((*part)[0]), b = shadow::perspective_divide((*part)[1]),
                  c = shadow::perspective_divide((*part)[2]);
       const RegisterPair pair = pick(t, a, b, c);
-      out.next<RegisterHeader>().pair = pair;
+      out.header(pair);
       Polygon kept = *part;
       for (int plane = 0; plane < 4 && !kept.empty(); ++plane)
         kept = clip_plane(mem, t, plane, kept, plane % 2 == 0 ? kClipA : kClipB);
-      if (kept.empty()) continue;
-      ClippedPolygon& cp = out.next<ClippedPolygon>();
-      cp.pair = pair;
-      cp.vertices.reserve(kept.size());
-      for (std::size_t i = 0; i < kept.size(); ++i)
-        cp.vertices.push_back(words(shadow::perspective_divide(kept[i]), i < 2 ? kNoKick : kDraws));
+      if (!kept.empty()) out.polygon(pair, kept);
     }
   }
 }
@@ -193,11 +240,11 @@ void clip(VuMemory& mem, const ShadowTransform& t, const std::vector<Polygon>& l
 // The polygons of a batch that need clipping, kept from batch to batch.
 thread_local std::vector<Polygon> kept_clips;
 
-void caps(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, Records& out) {
+template <class Out>
+void caps(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, Out& out) {
   for (std::size_t start = 0; start < mesh.faces.size(); start += kBatch) {
     const std::size_t end = std::min(mesh.faces.size(), start + kBatch);
-    CapBatch& batch = out.next<CapBatch>();
-    batch.triangles.reserve(kBatch);
+    out.begin_caps();
     std::vector<Polygon>& clips = kept_clips;
     clips.clear();
     const std::span<const std::uint32_t> facing = mem.facing_list();
@@ -210,19 +257,18 @@ void caps(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Proje
       const Projected* c = points.at(face.vertices[2], moved);
       if (!a || !b || !c) continue;
       const bool inside = a->inside && b->inside && c->inside;
-      batch.triangles.push_back(
-          {pick(t, *a, *b, *c), {a->with(0), b->with(0), c->with(inside ? kDraws : kNoKick)}});
+      out.cap(pick(t, *a, *b, *c), *a, *b, *c, inside);
       if (!inside) clips.push_back({a->q, b->q, c->q});
     }
     clip(mem, t, clips, out);
   }
 }
 
-void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, Records& out) {
+template <class Out>
+void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Projections& points, Out& out) {
   for (std::size_t start = 0; start < mesh.edges.size(); start += kBatch) {
     const std::size_t end = std::min(mesh.edges.size(), start + kBatch);
-    SideBatch& batch = out.next<SideBatch>();
-    batch.quads.reserve(kBatch);
+    out.begin_sides();
     std::vector<Polygon>& clips = kept_clips;
     clips.clear();
     const std::span<const std::uint32_t> facing = mem.facing_list();
@@ -240,13 +286,22 @@ void sides(const ShadowMesh& mesh, const ShadowTransform& t, VuMemory& mem, Proj
                                                  points.at(ib, true)};
       if (!p[0] || !p[1]) continue;
       const bool inside = p[0]->inside && p[1]->inside && p[2]->inside && p[3]->inside;
-      const std::uint32_t last = inside ? kDraws : kNoKick;
-      batch.quads.push_back({{p[0]->with(kNoKick), p[1]->with(kNoKick), p[2]->with(last), p[3]->with(last)},
-                             pick(t, *p[0], *p[1], *p[2])});
+      out.side(pick(t, *p[0], *p[1], *p[2]), p, inside);
       if (!inside) clips.push_back({p[0]->q, p[1]->q, p[3]->q, p[2]->q});
     }
     clip(mem, t, clips, out);
   }
+}
+
+// The program over one draw: the facing list, then the caps and the sides.
+template <class Out>
+void run_program(const ShadowMesh& mesh, const ShadowTransform& t, Out& out) {
+  std::vector<std::uint32_t> faces(mesh.planes.size());
+  shadow::facings(t.light_direction, mesh.planes, faces);
+  VuMemory mem(std::move(faces));
+  Projections points(mesh, t);
+  caps(mesh, t, mem, points, out);
+  sides(mesh, t, mem, points, out);
 }
 
 }  // namespace
@@ -281,32 +336,25 @@ std::uint32_t clip_distance(const ShadowTransform& t, int plane, const ps2f::Vec
   }
 }
 
-std::span<const VolumeRecord> shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t, VolumeBatch& kept) {
-  std::vector<std::uint32_t> faces(mesh.planes.size());
-  shadow::facings(t.light_direction, mesh.planes, faces);
-  VuMemory mem(std::move(faces));
-  // One record a batch when nothing needs clipping, the usual case.
-  kept.reserve((mesh.faces.size() + kBatch - 1) / kBatch + (mesh.edges.size() + kBatch - 1) / kBatch);
-  Records out(kept);
-  Projections points(mesh, t);
-  caps(mesh, t, mem, points, out);
-  sides(mesh, t, mem, points, out);
-  return out.written();
-}
-
 VolumeBatch shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t) {
   VolumeBatch out;
-  const std::size_t n = shadow_volume(mesh, t, out).size();
-  out.erase(out.begin() + std::ptrdiff_t(n), out.end());
+  // One record a batch when nothing needs clipping, the usual case.
+  out.reserve((mesh.faces.size() + kBatch - 1) / kBatch + (mesh.edges.size() + kBatch - 1) / kBatch);
+  Records records(out);
+  run_program(mesh, t, records);
   return out;
 }
 
-void append_triangles(const VolumeBatch& volume, const ShadowTransform& t, std::uint64_t front,
-                      std::vector<gs::ShadowTriangle>& out) {
-  append_triangles(std::span<const VolumeRecord>(volume), t, front, out);
+void append_volume_triangles(const ShadowMesh& mesh, const ShadowTransform& t, std::uint64_t front,
+                             std::vector<gs::ShadowTriangle>& out) {
+  // Room for every cap and a closed mesh's usual outline, so that the list is not regrown
+  // draw after draw.
+  out.reserve(out.size() + mesh.faces.size() + mesh.edges.size() / 8);
+  Triangles triangles(t, front, out);
+  run_program(mesh, t, triangles);
 }
 
-void append_triangles(std::span<const VolumeRecord> volume, const ShadowTransform& t, std::uint64_t front,
+void append_triangles(const VolumeBatch& volume, const ShadowTransform& t, std::uint64_t front,
                       std::vector<gs::ShadowTriangle>& out) {
   const auto ofx = std::int32_t(t.xyoffset & 0xFFFF), ofy = std::int32_t((t.xyoffset >> 32) & 0xFFFF);
   auto draws = [](const Vertex& v) { return (v[3] & 0x8000u) == 0; };
@@ -317,10 +365,8 @@ void append_triangles(std::span<const VolumeRecord> volume, const ShadowTransfor
     else if (const auto* poly = std::get_if<ClippedPolygon>(&record)) most += poly->vertices.size();
   }
   out.reserve(out.size() + most);
-  auto x = [&](const Vertex& v) { return std::int32_t(v[0] & 0xFFFF) - ofx; };
-  auto y = [&](const Vertex& v) { return std::int32_t(v[1] & 0xFFFF) - ofy; };
   auto add = [&](const Vertex& a, const Vertex& b, const Vertex& c, const RegisterPair& pair) {
-    out.push_back({{x(a), y(a), x(b), y(b), x(c), y(c)}, {a[2], b[2], c[2]}, std::uint8_t(pair.value == front)});
+    out.push_back(triangle_of(a, b, c, pair, front, ofx, ofy));
   };
   for (const auto& record : volume) {
     if (const auto* cap = std::get_if<CapBatch>(&record)) {

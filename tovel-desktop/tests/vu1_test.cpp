@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <random>
-#include <span>
 #include <string>
 
 #include "shadow_meshes.h"
@@ -257,36 +256,6 @@ TEST(ShadowVolume, AVertexPastTheVertexListDropsItsPrimitive) {
   EXPECT_EQ(quads(v), 1u);
 }
 
-// Every word of a draw's records, in order, with a tag for each kind of record.
-std::vector<std::uint64_t> record_words(std::span<const vu1::VolumeRecord> v) {
-  std::vector<std::uint64_t> out;
-  auto vertex = [&](const vu1::Vertex& x) { out.insert(out.end(), x.begin(), x.end()); };
-  auto pair = [&](const RegisterPair& p) { out.insert(out.end(), {p.word, p.value}); };
-  for (const auto& r : v) {
-    out.push_back(r.index());
-    if (const auto* c = std::get_if<vu1::CapBatch>(&r)) {
-      out.push_back(c->triangles.size());
-      for (const auto& t : c->triangles) {
-        pair(t.pair);
-        for (const auto& x : t.vertices) vertex(x);
-      }
-    } else if (const auto* s = std::get_if<vu1::SideBatch>(&r)) {
-      out.push_back(s->quads.size());
-      for (const auto& q : s->quads) {
-        pair(q.pair);
-        for (const auto& x : q.vertices) vertex(x);
-      }
-    } else if (const auto* h = std::get_if<vu1::RegisterHeader>(&r)) {
-      pair(h->pair);
-    } else if (const auto* c = std::get_if<vu1::ClippedPolygon>(&r)) {
-      pair(c->pair);
-      out.push_back(c->vertices.size());
-      for (const auto& x : c->vertices) vertex(x);
-    }
-  }
-  return out;
-}
-
 // A mesh of random corners, planes, faces and edges, some of whose indices point past
 // their lists or into the carry table.
 ShadowMesh random_mesh(std::mt19937& rng) {
@@ -297,7 +266,7 @@ ShadowMesh random_mesh(std::mt19937& rng) {
                            std::int16_t(int(rng() % 8193) - 4096)});
   for (std::uint32_t i = 0; i < np; ++i)
     m.planes.push_back({int(rng() % 8193) - 4096, int(rng() % 8193) - 4096, int(rng() % 8193) - 4096});
-  auto vertex = [&] { return rng() % 40 ? rng() % nv : nv + rng() % 3; };
+  auto vertex = [&] { return std::uint32_t(rng() % 40 ? rng() % nv : nv + rng() % 3); };
   for (std::uint32_t i = rng() % 80; i > 0; --i)
     m.faces.push_back({{vertex(), vertex(), vertex()}, std::uint16_t(rng() % (np + 2))});
   for (std::uint32_t i = rng() % 120; i > 0; --i) {
@@ -308,20 +277,26 @@ ShadowMesh random_mesh(std::mt19937& rng) {
   return m;
 }
 
-// A thread's draws write their records over those of its earlier draws; whatever those
-// held (more records, other kinds, clipped polygons), a draw's records are the ones a
-// fresh list gets.
-TEST(ShadowVolume, RecordsWrittenOverEarlierDrawsAreThoseOfAFreshList) {
+// The frame's path goes straight to the renderer's triangles; they are the ones the
+// records give, clipped polygons included, appended after what the list held.
+TEST(ShadowVolume, TrianglesWithoutTheRecordsAreTheRecordsTriangles) {
   std::mt19937 rng(4444);
-  vu1::VolumeBatch kept;
+  std::vector<gs::ShadowTriangle> direct, via_records;
   for (int draw = 0; draw < 200; ++draw) {
     const ShadowMesh m = random_mesh(rng);
     // Wide scales take corners past the guard box, so polygons are clipped.
     ShadowTransform t = flat_transform(float(1 + rng() % 4000) / 4.0f, float(rng() % 20));
     t.light_direction = {float_bits(float(int(rng() % 201) - 100)), float_bits(float(int(rng() % 201) - 100)),
                          float_bits(float(int(rng() % 201) - 100)), 0};
-    const auto reused = record_words(vu1::shadow_volume(m, t, kept));
-    ASSERT_EQ(reused, record_words(vu1::shadow_volume(m, t))) << draw;
+    if (draw % 3 == 0) t.pair_b.value = kFrontValue;
+    vu1::append_volume_triangles(m, t, kFrontValue, direct);
+    vu1::append_triangles(vu1::shadow_volume(m, t), t, kFrontValue, via_records);
+    ASSERT_EQ(direct.size(), via_records.size()) << draw;
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+      ASSERT_EQ(direct[i].xy, via_records[i].xy) << draw << " " << i;
+      ASSERT_EQ(direct[i].z, via_records[i].z) << draw << " " << i;
+      ASSERT_EQ(direct[i].front, via_records[i].front) << draw << " " << i;
+    }
   }
 }
 

@@ -7,7 +7,6 @@
 // the renderer's shadow triangles.
 #include <array>
 #include <cstdint>
-#include <span>
 #include <variant>
 #include <vector>
 
@@ -77,15 +76,15 @@ std::uint32_t clip_distance(const ShadowTransform& t, int plane, const ps2f::Vec
 
 // The volume records of one draw, in the order the vector unit produced them.
 VolumeBatch shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t);
-// The same written over `kept`, whose records and lists are reused from draw to draw: the
-// draw's records are the first ones, as many as returned.
-std::span<const VolumeRecord> shadow_volume(const ShadowMesh& mesh, const ShadowTransform& t, VolumeBatch& kept);
 
 // The draw's records as the renderer's triangles, appended to `out`; `front` is the
 // register value that marks a primitive counting up.
 void append_triangles(const VolumeBatch& volume, const ShadowTransform& t, std::uint64_t front,
                       std::vector<gs::ShadowTriangle>& out);
-void append_triangles(std::span<const VolumeRecord> volume, const ShadowTransform& t, std::uint64_t front,
-                      std::vector<gs::ShadowTriangle>& out);
+
+// append_triangles of shadow_volume, without building the records: what every frame's
+// shadowed characters go through.
+void append_volume_triangles(const ShadowMesh& mesh, const ShadowTransform& t, std::uint64_t front,
+                             std::vector<gs::ShadowTriangle>& out);
 
 }  // namespace tovel::desktop::vu1
