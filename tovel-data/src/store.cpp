@@ -44,12 +44,13 @@ std::expected<std::vector<std::uint8_t>, std::string> read_whole(const std::file
 
 // The container's and its chunk store's device, inode, size and change time; none when
 // either is missing, which leaves the failure to the open.
-std::optional<std::array<std::uint64_t, 8>> identity(const std::filesystem::path& container) {
+std::optional<std::array<std::uint64_t, 8>> identity(const std::filesystem::path& container,
+                                                     const std::filesystem::path& chunks) {
   std::array<std::uint64_t, 8> out{};
-  const std::filesystem::path files[] = {container, container.parent_path() / ChunkStore::kFileName};
+  const char* const files[] = {container.c_str(), chunks.c_str()};
   for (std::size_t i = 0; i < 2; ++i) {
     struct stat st {};
-    if (::stat(files[i].c_str(), &st) != 0) return std::nullopt;
+    if (::stat(files[i], &st) != 0) return std::nullopt;
     out[4 * i] = static_cast<std::uint64_t>(st.st_dev);
     out[4 * i + 1] = static_cast<std::uint64_t>(st.st_ino);
     out[4 * i + 2] = static_cast<std::uint64_t>(st.st_size);
@@ -73,13 +74,23 @@ Store::Store(Path source_root) : source_root_(std::move(source_root)) {
 Store::~Store() = default;
 
 void Store::set_disc(Volume volume, std::optional<Path> path) {
+  std::shared_ptr<const Registered> disc;
+  if (path) {
+    Path chunks = path->parent_path() / ChunkStore::kFileName;
+    disc = std::make_shared<const Registered>(Registered{std::move(*path), std::move(chunks)});
+  }
   std::lock_guard lock(registry_);
-  discs_[volume.index()] = std::move(path);
+  discs_[volume.index()] = std::move(disc);
+}
+
+std::shared_ptr<const Store::Registered> Store::registered(Volume volume) const {
+  std::lock_guard lock(registry_);
+  return discs_[volume.index()];
 }
 
 std::optional<Store::Path> Store::disc(Volume volume) const {
-  std::lock_guard lock(registry_);
-  return discs_[volume.index()];
+  if (auto disc = registered(volume)) return disc->path;
+  return std::nullopt;
 }
 
 Volume Store::current_volume(Group group) const {
@@ -101,28 +112,30 @@ Store::Path Store::dev_tables_dir(Volume volume) const {
 // a group; so a container stays open for the next group while its files are unchanged.
 // Groups of one store fill on several threads at once: the open source is shared under
 // a pointer, and its reads are positioned reads with their own state per call.
-DataResult<std::shared_ptr<const DiscSource>> Store::open_disc(Volume volume, const Path& path) const {
-  const auto files = identity(path);
+DataResult<std::shared_ptr<const DiscSource>> Store::open_disc(Volume volume,
+                                                               const std::shared_ptr<const Registered>& disc) const {
+  const auto files = identity(disc->path, disc->chunks);
   std::lock_guard lock(opening_);
   std::optional<Opened>& slot = opened_[volume.index()];
-  if (files && slot && slot->path == path && slot->files == *files) return slot->source;
+  if (files && slot && (slot->disc == disc || slot->disc->path == disc->path) && slot->files == *files)
+    return slot->source;
   slot.reset();
-  auto source = DiscSource::open(path);
+  auto source = DiscSource::open(disc->path);
   if (!source) return std::unexpected(std::move(source.error()));
   auto shared = std::make_shared<const DiscSource>(std::move(*source));
   // An image is not kept: it opens cheaply, and its port folder is found anew at each
   // open. Nor is a container whose files were not seen before the open.
-  if (files && shared->is_container()) slot = Opened{path, *files, shared};
+  if (files && shared->is_container()) slot = Opened{disc, *files, shared};
   return shared;
 }
 
 GroupBytes Store::read_from_disc_or_dev(Volume volume, Group group) const {
-  const std::string inner = fmt::format("{}/{}", kTablesFolder, file_name(group));
-  if (auto path = disc(volume)) {
-    auto source = open_disc(volume, *path);
-    if (!source) return std::unexpected(fmt::format("{}: {}", path->string(), source.error().display()));
+  if (auto disc = registered(volume)) {
+    const std::string inner = fmt::format("{}/{}.bin", kTablesFolder, group_name(group));
+    auto source = open_disc(volume, disc);
+    if (!source) return std::unexpected(fmt::format("{}: {}", disc->path.string(), source.error().display()));
     auto bytes = (*source)->read(inner);
-    if (!bytes) return std::unexpected(fmt::format("{} {}: {}", path->string(), inner, bytes.error().display()));
+    if (!bytes) return std::unexpected(fmt::format("{} {}: {}", disc->path.string(), inner, bytes.error().display()));
     return std::move(*bytes);
   }
   const Path file = dev_tables_dir(volume) / file_name(group);
@@ -156,8 +169,7 @@ std::expected<const LoadedGroup*, std::string> Store::fill(Group g, Volume volum
   if (const LoadedGroup* loaded = c.filled.load(std::memory_order_relaxed)) return loaded;
   auto bytes = read_group_bytes_checked(volume, g);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  const std::string context = fmt::format("{}'s {}", volume.title(), group_name(g));
-  auto loaded = decode(std::move(*bytes), context);
+  auto loaded = decode(std::move(*bytes), fmt::format("{}'s {}", volume.title(), group_name(g)));
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   c.owned = std::make_unique<LoadedGroup>(std::move(*loaded));
   c.filled.store(c.owned.get(), std::memory_order_release);

@@ -11,15 +11,9 @@ namespace {
 
 constexpr std::uint8_t kZeros[8] = {};
 
-// The offset of the first byte with its high bit set, eight bytes at a time: game texts
-// are mostly ASCII, and this keeps their check at memory speed.
+// The offset of the first byte with its high bit set.
 std::size_t ascii_prefix(const std::uint8_t* p, std::size_t n) {
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080ull) break;
-  }
   while (i < n && p[i] < 0x80) ++i;
   return i;
 }
@@ -41,20 +35,13 @@ std::string describe_invalid(std::string_view s) {
 
 }  // namespace
 
-std::string_view TableReader::text() {
-  const std::size_t at = position();
-  const std::uint32_t n = u32();
-  const std::uint8_t* p = take(n);
-  if (stopped()) [[unlikely]]
-    return {};
+std::string_view TableReader::checked_text(const std::uint8_t* at, const std::uint8_t* p, std::size_t n) {
   const std::string_view s(reinterpret_cast<const char*>(p), n);
   const std::size_t ascii = ascii_prefix(p, n);
-  if (ascii != n && !utf8::valid(s.substr(ascii))) [[unlikely]] {
-    cur_ = begin_ + at;
-    stop_at(fmt::format("{}: text not UTF-8: {}", context_, describe_invalid(s)));
-    return {};
-  }
-  return s;
+  if (utf8::valid(s.substr(ascii))) return s;
+  cur_ = at;
+  stop_at(fmt::format("{}: text not UTF-8: {}", context_, describe_invalid(s)));
+  return {};
 }
 
 const std::uint8_t* TableReader::ran_out(std::size_t n) {

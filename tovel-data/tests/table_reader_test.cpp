@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <functional>
+#include <optional>
 
 #include "placement_builder.h"
+#include "tovel/data/record.h"
 #include "tovel/data/store.h"
 
 namespace tovel::store {
@@ -93,6 +97,86 @@ TEST(TableReader, TextsViewTheBytesAndListsHoldExactlyTheirRows) {
   auto fixed = TableReader(std::string(kContext), TableBytes().u16(1).u16(2).u16(3).bytes())
                    .array<3>([](TableReader& r) { return r.u16(); });
   EXPECT_EQ(fixed, (std::array<std::uint16_t, 3>{1, 2, 3}));
+}
+
+// The record rules copy rows of numbers at once and build rows in place; each must give
+// what the reader's own row-by-row reading gives: the values, the stop and the position.
+template <class T, class RowByRow>
+void expect_as_row_by_row(const std::vector<std::uint8_t>& bytes, RowByRow row_by_row) {
+  TableReader fast(std::string(kContext), bytes), slow(std::string(kContext), bytes);
+  const T got = read_member<T>(fast);
+  const T want = row_by_row(slow);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(fast.stop(), slow.stop());
+  EXPECT_EQ(fast.position(), slow.position());
+}
+
+TEST(TableReader, RecordRulesReadAsRowByRow) {
+  using Halves = std::vector<std::int16_t>;
+  using Triples = std::vector<std::array<std::int16_t, 3>>;
+  using Floats = std::array<float, 3>;
+  using Packed = std::vector<std::optional<std::vector<std::string_view>>>;
+  const auto halves = [](TableReader& r) { return r.vec([](TableReader& r) { return r.i16(); }); };
+  const auto triples = [](TableReader& r) {
+    return r.vec([](TableReader& r) { return r.array<3>([](TableReader& r) { return r.i16(); }); });
+  };
+  const auto floats = [](TableReader& r) { return r.array<3>([](TableReader& r) { return std::bit_cast<float>(r.f32()); }); };
+  const auto packed = [](TableReader& r) {
+    return r.vec([](TableReader& r) {
+      return r.option([](TableReader& r) { return r.vec([](TableReader& r) { return r.text(); }); });
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> check;
+  } cases[] = {
+      {"numbers that all fit", [&] { expect_as_row_by_row<Halves>(TableBytes().u32(3).u16(1).u16(0xFFFF).u16(3).bytes(), halves); }},
+      {"numbers one byte short", [&] { expect_as_row_by_row<Halves>(TableBytes().u32(3).u16(1).u16(2).u8(3).bytes(), halves); }},
+      {"a count of 2^32-1", [&] { expect_as_row_by_row<Halves>(TableBytes().u32(0xFFFFFFFF).u16(7).bytes(), halves); }},
+      {"no numbers", [&] { expect_as_row_by_row<Halves>(TableBytes().u32(0).bytes(), halves); }},
+      {"fixed rows cut in the second", [&] {
+         expect_as_row_by_row<Triples>(TableBytes().u32(2).u16(1).u16(2).u16(3).u16(4).u16(5).bytes(), triples);
+       }},
+      {"floats cut in the third", [&] { expect_as_row_by_row<Floats>(TableBytes().u32(0x3F800000).u32(2).u16(0).bytes(), floats); }},
+      {"texts cut in the third row", [&] {
+         expect_as_row_by_row<Packed>(
+             TableBytes().u32(3).u8(1).u32(2).text("ab").text("cd").u8(0).u8(1).u32(1).u32(9).raw("xy").bytes(), packed);
+       }},
+      {"a row after a bad text", [&] {
+         expect_as_row_by_row<Packed>(TableBytes().u32(2).u8(1).u32(1).text("\xff").u8(0).bytes(), packed);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check();
+  }
+}
+
+TEST(TableReader, TextsAreCheckedToTheirLastByteOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string_view text;
+    std::optional<std::string> stop;
+  } cases[] = {
+      {"a short text at the very end", TableBytes().text("abc").bytes(), "abc", std::nullopt},
+      {"a short bad text at the very end", TableBytes().text("ab\x80").bytes(), "",
+       ".murk//Fernhold's battle: text not UTF-8: byte 0x80 at 2 cannot begin a character"},
+      {"a short text before high bytes", TableBytes().text("abcdefg").u32(0xFFFFFFFF).bytes(), "abcdefg", std::nullopt},
+      {"eight bytes before high bytes", TableBytes().text("abcdefgh").u32(0xFFFFFFFF).bytes(), "abcdefgh", std::nullopt},
+      {"a character in the last word", TableBytes().text("abcdefgh\xc3\xa9").bytes(), "abcdefgh\xc3\xa9", std::nullopt},
+      {"a bad byte in the last word", TableBytes().text("abcdefghij\xff").bytes(), "",
+       ".murk//Fernhold's battle: text not UTF-8: byte 0xff at 10 cannot begin a character"},
+      {"a bad byte in the first word", TableBytes().text("a\xff" "cdefghijkl").bytes(), "",
+       ".murk//Fernhold's battle: text not UTF-8: byte 0xff at 1 cannot begin a character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableReader r(std::string(kContext), c.bytes);
+    EXPECT_EQ(r.text(), c.text);
+    EXPECT_EQ(r.stop(), c.stop);
+    EXPECT_EQ(r.position(), c.stop ? 0u : 4 + c.text.size());
+  }
 }
 
 struct Two {

@@ -25,6 +25,16 @@ namespace tovel::store {
 template <class T>
 struct MemberRule;
 
+// Reads the member into `out`, as `out = read_member<T>(r)` would. A rule with a
+// `read_into` of its own fills the member where it stays: a record's rows, their records
+// and their lists are built in place, with no temporary moved in and destroyed.
+template <class T>
+void read_member_into(TableReader& r, T& out) {
+  if constexpr (requires { MemberRule<T>::read_into(r, out); })
+    MemberRule<T>::read_into(r, out);
+  else
+    out = MemberRule<T>::read(r);
+}
 template <class T>
 T read_member(TableReader& r) {
   return MemberRule<T>::read(r);
@@ -35,6 +45,15 @@ template <class T>
 std::string member_shape() {
   return MemberRule<T>::shape();
 }
+
+// A member whose file bytes are its bytes in memory: a number other than bool (whose
+// rule turns any nonzero byte into true), or a fixed array of them, on a little-endian
+// machine. Rows of such members are copied at once instead of number by number.
+template <class T>
+inline constexpr bool kFlatMember = std::endian::native == std::endian::little &&
+                                    ((std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_same_v<T, float>);
+template <class T, std::size_t N>
+inline constexpr bool kFlatMember<std::array<T, N>> = kFlatMember<T> && sizeof(std::array<T, N>) == N * sizeof(T);
 
 template <>
 struct MemberRule<std::string_view> {
@@ -63,19 +82,61 @@ struct MemberRule<float> {
 
 template <class T>
 struct MemberRule<std::vector<T>> {
-  static std::vector<T> read(TableReader& r) { return r.vec([](TableReader& r) { return read_member<T>(r); }); }
+  static std::vector<T> read(TableReader& r) {
+    std::vector<T> out;
+    read_into(r, out);
+    return out;
+  }
+  static void read_into(TableReader& r, std::vector<T>& out) {
+    out.clear();
+    const std::uint32_t count = r.u32();
+    if constexpr (kFlatMember<T>) {
+      if (count <= r.left() / sizeof(T)) {
+        out.resize(count);
+        r.copy_to(out.data(), std::size_t{count} * sizeof(T));
+        return;
+      }
+      // Too few bytes for them all: row by row, to stop where the first row that no
+      // longer fits begins.
+    }
+    r.rows_into(out, count, [](TableReader& r, T& row) { read_member_into(r, row); });
+  }
   static std::string shape() { return "list(" + member_shape<T>() + ")"; }
 };
 
 template <class T>
 struct MemberRule<std::optional<T>> {
-  static std::optional<T> read(TableReader& r) { return r.option([](TableReader& r) { return read_member<T>(r); }); }
+  static std::optional<T> read(TableReader& r) {
+    std::optional<T> out;
+    read_into(r, out);
+    return out;
+  }
+  static void read_into(TableReader& r, std::optional<T>& out) {
+    if (r.u8() == 0) {
+      out.reset();
+      return;
+    }
+    read_member_into(r, out.emplace());
+  }
   static std::string shape() { return "opt(" + member_shape<T>() + ")"; }
 };
 
 template <class T, std::size_t N>
 struct MemberRule<std::array<T, N>> {
-  static std::array<T, N> read(TableReader& r) { return r.array<N>([](TableReader& r) { return read_member<T>(r); }); }
+  static std::array<T, N> read(TableReader& r) {
+    std::array<T, N> out{};
+    read_into(r, out);
+    return out;
+  }
+  static void read_into(TableReader& r, std::array<T, N>& out) {
+    if constexpr (kFlatMember<T>) {
+      if (N * sizeof(T) <= r.left()) {
+        r.copy_to(out.data(), N * sizeof(T));
+        return;
+      }
+    }
+    for (T& v : out) read_member_into(r, v);
+  }
   static std::string shape() { return "array" + std::to_string(N) + "(" + member_shape<T>() + ")"; }
 };
 
@@ -85,8 +146,11 @@ template <class T>
 struct MemberRule<T> {
   static T read(TableReader& r) {
     T t{};
-    t.each([&](const char*, auto& member) { member = read_member<std::remove_cvref_t<decltype(member)>>(r); });
+    read_into(r, t);
     return t;
+  }
+  static void read_into(TableReader& r, T& t) {
+    t.each([&](const char*, auto& member) { read_member_into(r, member); });
   }
   static std::string shape() {
     std::string out = "{";

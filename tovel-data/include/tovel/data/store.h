@@ -73,14 +73,14 @@ struct LoadedGroup {
 // The loader's steps after the bytes are read: the reader over them with the context
 // "{title}'s {group}", the kept stop, the leftover check.
 template <class T>
-std::expected<LoadedGroup, std::string> decode_group(std::vector<std::uint8_t> bytes, const std::string& context,
+std::expected<LoadedGroup, std::string> decode_group(std::vector<std::uint8_t> bytes, std::string context,
                                                      GroupReader<T> read) {
   bytes.shrink_to_fit();
-  TableReader reader(context, bytes);
+  TableReader reader(std::move(context), bytes);
   T value = read(reader);
   if (reader.stop()) return std::unexpected(*reader.stop());
   if (reader.position() != bytes.size())
-    return std::unexpected(fmt::format("{}: {} bytes left over", context, bytes.size() - reader.position()));
+    return std::unexpected(fmt::format("{}: {} bytes left over", reader.context(), bytes.size() - reader.position()));
   auto owner = std::make_shared<const T>(std::move(value));
   const void* record = owner.get();
   // Moving the vector keeps its buffer, so the record's texts still view into it.
@@ -90,7 +90,7 @@ std::expected<LoadedGroup, std::string> decode_group(std::vector<std::uint8_t> b
 class Store {
  public:
   using Path = std::filesystem::path;
-  using Decode = std::function<std::expected<LoadedGroup, std::string>(std::vector<std::uint8_t>, const std::string&)>;
+  using Decode = std::function<std::expected<LoadedGroup, std::string>(std::vector<std::uint8_t>, std::string)>;
 
   // A store whose development folders lie under `source_root`/work/data.
   explicit Store(Path source_root);
@@ -156,8 +156,8 @@ class Store {
 
   template <class T>
   static Decode decoder(GroupReader<T> read) {
-    return [read](std::vector<std::uint8_t> bytes, const std::string& context) {
-      return decode_group<T>(std::move(bytes), context, read);
+    return [read](std::vector<std::uint8_t> bytes, std::string context) {
+      return decode_group<T>(std::move(bytes), std::move(context), read);
     };
   }
   template <class T>
@@ -178,19 +178,27 @@ class Store {
   static const LoadedGroup* or_stop(std::expected<const LoadedGroup*, std::string> loaded);
   [[noreturn]] static void wrong_type();
 
+  // A registered disc and the chunk store a container of it reads from, named once: each
+  // group's read checks both files, and builds no path to do it.
+  struct Registered {
+    Path path;
+    Path chunks;
+  };
   // A registered container kept open between group reads, with what its two files were
   // when it opened: a build replaces both by renames, and a changed file is opened anew.
   struct Opened {
-    Path path;
+    std::shared_ptr<const Registered> disc;
     std::array<std::uint64_t, 8> files{};  // device, inode, size and change time of each
     std::shared_ptr<const DiscSource> source;
   };
-  DataResult<std::shared_ptr<const DiscSource>> open_disc(Volume volume, const Path& path) const;
+  std::shared_ptr<const Registered> registered(Volume volume) const;
+  DataResult<std::shared_ptr<const DiscSource>> open_disc(Volume volume,
+                                                         const std::shared_ptr<const Registered>& disc) const;
 
   Path source_root_;
   ByteSource source_;
   mutable std::mutex registry_;  // guards discs_ only
-  std::array<std::optional<Path>, Volume::kCount> discs_;
+  std::array<std::shared_ptr<const Registered>, Volume::kCount> discs_;
   mutable std::mutex opening_;  // guards opened_ only; never held with registry_
   mutable std::array<std::optional<Opened>, Volume::kCount> opened_;
   std::array<std::array<Cell, Volume::kCount + 1>, kGroupCount> cells_;
