@@ -14,12 +14,12 @@ namespace {
 
 using chara::RaceRequest;
 using world::testing::race_archive;
-using world::testing::RaceFileSpec;
+using world::testing::RaceFileSet;
 
 std::uint32_t race_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-RaceHudAssetsRef race_assets(const RaceFileSpec& spec = {}) {
-  auto assets = load_race_hud_assets(*race_archive(spec));
+RaceHudAssetsRef race_assets(const RaceFileSet& file_set = {}) {
+  auto assets = load_race_hud_assets(*race_archive(file_set));
   if (!assets) ADD_FAILURE() << assets.error().display();
   return assets ? *assets : nullptr;
 }
@@ -45,7 +45,7 @@ TEST(RaceHud, StartsWithTheCountdownAndTheCupIdleAndFourEmptySlots) {
   EXPECT_EQ(hud.marker, -1);
   EXPECT_EQ(hud.lap_flags, (std::array<std::int8_t, 3>{-1, -1, -1}));
 
-  RaceFileSpec bare;
+  RaceFileSet bare;
   bare.text_anims = {};
   const RaceHud without = RaceHud::make(race_assets(bare), 0, 1);
   EXPECT_FALSE(without.slots[kCountdown]);
@@ -55,18 +55,18 @@ TEST(RaceHud, StartsWithTheCountdownAndTheCupIdleAndFourEmptySlots) {
 TEST(RaceHud, AssetsThatFailToLoadGiveTheLoadersError) {
   struct Case {
     const char* name;
-    std::function<void(RaceFileSpec&)> change;
+    std::function<void(RaceFileSet&)> change;
     bool not_found;
     std::string text;
   } kCases[] = {
-      {"no cup file", [](RaceFileSpec& s) { s.cup_file = false; }, true, "xp_cup"},
-      {"no last flag icon", [](RaceFileSpec& s) { s.textures.pop_back(); }, true, "TEX_xpflag04"},
+      {"no cup file", [](RaceFileSet& s) { s.cup_file = false; }, true, "xp_cup"},
+      {"no last flag icon", [](RaceFileSet& s) { s.textures.pop_back(); }, true, "TEX_xpflag04"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    RaceFileSpec spec;
-    c.change(spec);
-    auto assets = load_race_hud_assets(*race_archive(spec));
+    RaceFileSet file_set;
+    c.change(file_set);
+    auto assets = load_race_hud_assets(*race_archive(file_set));
     ASSERT_FALSE(assets);
     EXPECT_EQ(assets.error().is_not_found(), c.not_found);
     EXPECT_NE(assets.error().text().find(c.text), std::string::npos) << assets.error().text();
@@ -314,7 +314,7 @@ TEST(RaceFlags, AFailingLoadOrSwapGivesItsError) {
   ASSERT_FALSE(missing_texture);
   EXPECT_EQ(missing_texture.error(), "TEX_flagmissing");
 
-  RaceFileSpec no_flag;
+  RaceFileSet no_flag;
   no_flag.flag_file = false;
   const auto no_file = build_race_flag(*race_archive(no_flag), f.tables(), *area, 0, 0);
   ASSERT_FALSE(no_file);

@@ -41,15 +41,15 @@ std::vector<std::uint8_t> race_flag_file() {
 
 }  // namespace
 
-ArchiveRef race_archive(const RaceFileSpec& spec) {
+ArchiveRef race_archive(const RaceFileSet& file_set) {
   test::ArchiveBuilder b;
-  const auto text = race_anim_file("xp_text", spec.text_anims, spec.textures);
+  const auto text = race_anim_file("xp_text", file_set.text_anims, file_set.textures);
   b.add("xp_text.qrs", text);
-  if (spec.cup_file) {
-    const auto cup = race_anim_file("xp_cup", spec.cup_anims, {});
+  if (file_set.cup_file) {
+    const auto cup = race_anim_file("xp_cup", file_set.cup_anims, {});
     b.add("xp_cup.qrs", cup);
   }
-  if (spec.flag_file) {
+  if (file_set.flag_file) {
     const auto flag = race_flag_file();
     b.add("xp_flag.qrs", flag);
   }

@@ -10,7 +10,7 @@
 
 namespace tovel::world::testing {
 
-struct RaceFileSpec {
+struct RaceFileSet {
   // Animations of "xp_text" and "xp_cup".
   std::vector<std::string> text_anims{"ANM_xp_count_a", "ANM_xp_out_a", "ANM_xp_over_a"};
   std::vector<std::string> cup_anims{"ANM_xpchnut0", "ANM_xpcup1", "ANM_xpplace1"};
@@ -20,7 +20,7 @@ struct RaceFileSpec {
   bool flag_file = true;
 };
 
-ArchiveRef race_archive(const RaceFileSpec& spec = {});
+ArchiveRef race_archive(const RaceFileSet& file_set = {});
 
 // An area file with dummy points "DMY_flag{k}_{v}" at (1000 k + 100 v, 50, 7).
 desktop::QrsFileRef race_area_file();
