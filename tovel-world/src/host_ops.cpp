@@ -34,7 +34,7 @@ std::optional<std::uint64_t> WorldState::resolve_char(const CharRef& ref) const 
       return pair->slot;
     }
     case CharTag::Scene:
-      if (ref.slot() < combat.slot_status.size()) return ref.slot();
+      if (ref.slot() < combat.scene.slot_count()) return ref.slot();
       return std::nullopt;
     default: return std::nullopt;
   }

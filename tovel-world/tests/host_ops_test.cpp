@@ -74,6 +74,7 @@ HostWorld host_world(AreaType type = AreaType::Town) {
   HostWorld w{WorldState::make(std::move(parts)), raw};
   w.world.combat.pairs = {{0, 4}, {7, 2}};
   w.world.combat.slot_status.assign(6, 0);
+  w.world.combat.scene.slots.resize(6);
   return w;
 }
 

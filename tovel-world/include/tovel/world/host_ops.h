@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+#include "tovel/battle/scene.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/world/combat.h"
+
 namespace tovel::world {
 
 class WorldState;
@@ -37,6 +41,22 @@ struct CastListEntry {
   std::int16_t word = 0;
   std::int16_t value = 0;
   friend bool operator==(const CastListEntry&, const CastListEntry&) = default;
+};
+
+// The player as the host's camera and heads-up display see it: the reference position
+// (its scene position once it has a follow record, else the world's fallback) and its
+// follow and member records when it has them.
+struct PlayerView {
+  ps2f::Vec4 position;
+  std::optional<battle::FollowAi> follow;
+  std::optional<MemberRecord> member;
+};
+
+// The event host's record of a skill the player waits to use: whether it waits, and the
+// action it starts.
+struct SkillProgress {
+  std::int32_t waiting = 0;
+  std::int32_t action = 0;
 };
 
 struct HostFields {

@@ -220,6 +220,29 @@ class WorldState {
   // the next load takes over.
   KeptArea finish(const FinishLeave& leave = {});
 
+  // The characters and the player (host_player.cpp). Members and slots are there when
+  // the scene lists them; NPCs and objects when the cast's record says so; the ride
+  // while its record is.
+  bool chara_present(const CharRef& ref);
+  bool code_present(std::uint32_t code);
+  // Whether the pending character's slot stands idle (state word 0).
+  bool pending_idle() const;
+  // A member's or slot's character id, an object's number; none for the rest.
+  std::optional<std::uint16_t> chara_number(const CharRef& ref) const;
+  ps2f::Vec4 player_reference() const;
+  PlayerView player_view() const;
+  // The player's scene position and its follow record's rotation (made when missing).
+  void move_player_to(const ps2f::Vec4& position, const ps2f::Vec4& rotation);
+  // The AI id of the player's member; 0xFFFF without one.
+  std::uint16_t player_member_id() const;
+  // A party AI message from the player to every member, after 30 frames.
+  void post_player_message(std::int32_t message);
+  // A world action of the player against a scene slot (none when out of range).
+  void start_player_action(std::int32_t target, std::int32_t skill);
+  // Once the player's last action has ended: its next one against the pending character
+  // when the save image's action word shares a bit with the mask.
+  void player_skill_step(std::uint32_t mask, SkillProgress& progress);
+
   // Riding (ride.cpp). The Moggle model of the kind, or "{file}: {error}" with the last
   // Moggle kept.
   std::expected<void, std::string> load_moggle(std::int32_t kind);
