@@ -112,4 +112,14 @@ void WorldState::player_skill_step(std::uint32_t mask, SkillProgress& progress) 
   }
 }
 
+bool WorldState::group_has(std::int32_t group, std::uint32_t flag_bits, std::int16_t id) const {
+  if (group < 0) return false;
+  for (const battle::Slot slot : battle::party_chain(combat.chains, 2 * static_cast<std::size_t>(group))) {
+    // A chain slot past the scene's count is a broken invariant of world combat.
+    const battle::CharaParams& params = combat.scene.at(slot).params;
+    if ((params.flags & flag_bits) != 0 && params.chara_id == id) return true;
+  }
+  return false;
+}
+
 }  // namespace tovel::world

@@ -193,5 +193,34 @@ TEST(HostPlayer, TheSkillStepWaitsForTheLastActionAndTheMask) {
   }
 }
 
+TEST(HostPlayer, AGroupHasAFlaggedMemberOfItsChain) {
+  PlayerWorld w = player_world();
+  battle::PartyChains& chains = w.world.combat.chains;
+  chains.heads[2] = {.present = true, .slot = 1, .next = 0};
+  chains.links = {{.linked = true, .slot = 2, .next = 1}, {.linked = false, .slot = 3}};
+  w.world.combat.scene.slots[1].params.flags = 0x10;
+  w.world.combat.scene.slots[2].params.flags = 0x30;
+  w.world.combat.scene.slots[3].params.flags = 0x30;
+  struct Case {
+    const char* name;
+    std::int32_t group;
+    std::uint32_t bits;
+    std::int16_t id;
+    bool has;
+  } kCases[] = {
+      {"the chain's head", 1, 0x10, 0, true},
+      {"a follower", 1, 0x20, 5, true},
+      {"the head without the bit", 1, 0x20, 0, false},
+      {"an unlinked slot", 1, 0x20, 7, false},
+      {"group 0's empty chain", 0, 0x10, 0, false},
+      {"a group past the chains", 2, 0x10, 0, false},
+      {"a negative group", -1, 0x10, 0, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(w.world.group_has(c.group, c.bits, c.id), c.has);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::world

@@ -242,6 +242,9 @@ class WorldState {
   // Once the player's last action has ended: its next one against the pending character
   // when the save image's action word shares a bit with the mask.
   void player_skill_step(std::uint32_t mask, SkillProgress& progress);
+  // Whether a member of the party chain of group 2 x group has the character id and
+  // shares a bit with the flags in its parameter flags.
+  bool group_has(std::int32_t group, std::uint32_t flag_bits, std::int16_t id) const;
 
   // Riding (ride.cpp). The Moggle model of the kind, or "{file}: {error}" with the last
   // Moggle kept.
