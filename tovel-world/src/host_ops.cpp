@@ -192,7 +192,7 @@ NpcIds WorldState::cast_npc_ids() {
 KeptArea WorldState::finish(const FinishLeave& leave) {
   KeptArea kept;
   if (area) {
-    if (area->is_dungeon() && leave.combat) {
+    if (area->is_dungeon() && combat.entry_done != 0 && leave.combat) {
       const bool unchanged = place.kind == place.previous_kind && place.place == place.previous_place &&
                              place.dungeon == place.previous_dungeon && place.section == place.previous_section;
       if (auto records = leave.combat(*this, unchanged))

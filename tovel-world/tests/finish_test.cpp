@@ -63,6 +63,7 @@ TEST(AreaLeave, ADungeonsFloorsAreParkedAndTakenUpAgain) {
   ASSERT_TRUE(first) << first.error().error;
   auto* floor0 = static_cast<ParkingDungeon*>(first->area.get());
   EXPECT_EQ(floor0->tag, 20);
+  first->combat.entry_done = 1;
   KeptArea kept = first->finish(leave);
   EXPECT_EQ(floor0->restored, 1);
   ASSERT_TRUE(std::holds_alternative<ParkedFloors>(kept));
@@ -75,6 +76,7 @@ TEST(AreaLeave, ADungeonsFloorsAreParkedAndTakenUpAgain) {
   EXPECT_EQ(second->parked_floors.floors[0].get(), floor0);
   // The room the party left floor 0 from, which the dungeon keeps as the key.
   second->parked_floors.key = 6;
+  second->combat.entry_done = 1;
   kept = second->finish(leave);
   EXPECT_EQ(leaves, 2);
 

@@ -373,12 +373,15 @@ TEST(HostOps, FinishHandsALeavingDungeonItsRecordsThenParksIt) {
     std::vector<std::string> log;
     std::vector<bool> unchanged;
     bool parked;
+    std::uint8_t entry_done = 1;
   } kCases[] = {
       {"a dungeon whose entry step ran", AreaType::Dungeon, true, true, false,
        {"restore_floor", "park key 9 - - -"}, {true}, true},
       {"a dungeon left for another place", AreaType::Dungeon, true, true, true,
        {"restore_floor", "park key 9 - - -"}, {false}, true},
-      {"a dungeon before its entry step", AreaType::Dungeon, true, false, false, {"park key 9 - - -"}, {true}, true},
+      {"a dungeon world combat answers nothing for", AreaType::Dungeon, true, false, false,
+       {"park key 9 - - -"}, {true}, true},
+      {"a dungeon before its entry step", AreaType::Dungeon, true, true, false, {"park key 9 - - -"}, {}, true, 0},
       {"a town asks world combat nothing", AreaType::Town, false, true, false, {"park key 9 - - -"}, {}, false},
   };
   for (const auto& c : kCases) {
@@ -389,6 +392,7 @@ TEST(HostOps, FinishHandsALeavingDungeonItsRecordsThenParksIt) {
     w.world.parked_floors.key = 9;
     w.world.place = {};
     if (c.changed_place) w.world.place.previous_section = 4;
+    w.world.combat.entry_done = c.entry_done;
     std::vector<bool> unchanged;
     FinishLeave leave{[&](WorldState&, bool same) -> std::optional<DungeonLeave> {
       unchanged.push_back(same);
