@@ -122,4 +122,20 @@ bool WorldState::group_has(std::int32_t group, std::uint32_t flag_bits, std::int
   return false;
 }
 
+void WorldState::toggle_entry_object() {
+  host.toggle = 1;
+  const auto slot = resolve_char(talk.current);
+  if (!slot) return;
+  if (*slot < combat.fighters.size() && combat.fighters[*slot].tag != battle::Fighter::kVacant) {
+    combat.fighters[*slot].record.word = 0;
+    return;
+  }
+  for (battle::ChainLink& link : combat.chains.links) {
+    if (link.slot == *slot && link.tag > 1) {
+      link.boxed.word = 0;
+      return;
+    }
+  }
+}
+
 }  // namespace tovel::world

@@ -222,5 +222,35 @@ TEST(HostPlayer, AGroupHasAFlaggedMemberOfItsChain) {
   }
 }
 
+TEST(HostPlayer, TheEntryObjectsToggleClearsItsFightersWord) {
+  struct Case {
+    const char* name;
+    CharRef current;
+    bool live;
+    std::uint8_t link_tag;
+    std::uint32_t live_word, boxed_word;
+  } kCases[] = {
+      {"a live fighter", CharRef::member(5), true, 2, 0, 7},
+      {"a boxed record", CharRef::member(5), false, 2, 7, 0},
+      {"a link that keeps no record", CharRef::member(5), false, 1, 7, 7},
+      {"no pending character", CharRef::none(), true, 2, 7, 7},
+      {"a member not in the scene", CharRef::member(9), true, 2, 7, 7},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PlayerWorld w = player_world();
+    CombatState& combat = w.world.combat;
+    combat.fighters.resize(4);
+    combat.fighters[2].tag = c.live ? 0 : battle::Fighter::kVacant;
+    combat.fighters[2].record.word = 7;
+    combat.chains.links = {{.linked = true, .slot = 2, .tag = c.link_tag, .boxed = {.word = 7}}};
+    w.world.talk.current = c.current;
+    w.world.toggle_entry_object();
+    EXPECT_EQ(w.world.host.toggle, 1);
+    EXPECT_EQ(combat.fighters[2].record.word, c.live_word);
+    EXPECT_EQ(combat.chains.links[0].boxed.word, c.boxed_word);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::world

@@ -64,6 +64,8 @@ struct HostFields {
   std::vector<CastListEntry> registered;
   // By the town state's second value (below 0 the first); 8 and 9 are the murk states.
   std::array<std::uint8_t, 3> gate_states{};
+  // The first byte of the record the entry object's toggle writes.
+  std::uint8_t toggle = 0;
 };
 
 }  // namespace tovel::world

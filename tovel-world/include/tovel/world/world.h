@@ -245,6 +245,9 @@ class WorldState {
   // Whether a member of the party chain of group 2 x group has the character id and
   // shares a bit with the flags in its parameter flags.
   bool group_has(std::int32_t group, std::uint32_t flag_bits, std::int16_t id) const;
+  // Toggles the pending character's fighter: the toggle byte becomes 1 and, when the
+  // character is in the scene, its fighter record's word (live, else boxed) is cleared.
+  void toggle_entry_object();
 
   // Riding (ride.cpp). The Moggle model of the kind, or "{file}: {error}" with the last
   // Moggle kept.
