@@ -59,9 +59,10 @@ CombatInputs WorldState::combat_inputs() const {
 }
 
 CombatContext WorldState::combat_context(Area& area, const FollowCamera& camera, SaveData& save,
-                                         const std::array<std::uint8_t, 32>& caller, const CombatInputs& inputs) {
+                                         const std::array<std::uint8_t, 32>& caller, const CombatInputs& inputs,
+                                         std::vector<std::uint8_t> grid) {
   const std::optional<ps2f::Vec4> point = area.combat_point();
-  std::vector<std::uint8_t> grid = area.combat_grid();
+  area.combat_grid(grid);
   const std::optional<RoomRect> room = area.room_bounds(inputs.place.room);
   AreaCommon& common = area.base_edit();
   CombatContext context;

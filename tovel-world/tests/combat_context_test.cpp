@@ -70,7 +70,7 @@ class CombatArea final : public testing::RecordingArea {
  public:
   CombatArea() : RecordingArea(AreaType::Dungeon, 0) {}
   std::optional<ps2f::Vec4> combat_point() const override { return point; }
-  std::vector<std::uint8_t> combat_grid() const override { return {1, 2, 3}; }
+  void combat_grid(std::vector<std::uint8_t>& grid) const override { grid = {1, 2, 3}; }
   std::optional<RoomRect> room_bounds(std::int32_t room) const override {
     asked_room = room;
     return rect;

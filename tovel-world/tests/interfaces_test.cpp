@@ -90,7 +90,11 @@ TEST(Interfaces, AreaSlotsAnswerTheirDefaults) {
       {AreaSlot::RoomEvent, "room_event", [](Area& a) { a.room_event(1, 2); }},
       {AreaSlot::RoomReset, "room_reset", [](Area& a) { a.room_reset(); }},
       {AreaSlot::CombatPoint, "combat_point", [](Area& a) { EXPECT_EQ(a.combat_point(), std::nullopt); }},
-      {AreaSlot::CombatGrid, "combat_grid", [](Area& a) { EXPECT_TRUE(a.combat_grid().empty()); }},
+      {AreaSlot::CombatGrid, "combat_grid", [](Area& a) {
+         std::vector<std::uint8_t> grid{1};
+         a.combat_grid(grid);
+         EXPECT_TRUE(grid.empty());
+       }},
       {AreaSlot::RoomBounds, "room_bounds", [](Area& a) { EXPECT_EQ(a.room_bounds(3), std::nullopt); }},
       {AreaSlot::EncounterLayout, "encounter_layout", [](Area& a) {
          const EncounterLayout layout = a.encounter_layout({});

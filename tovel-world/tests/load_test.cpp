@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame_fakes.h"
 #include "support/load_fakes.h"
 #include "tovel/data/log.h"
 
@@ -264,7 +265,7 @@ TEST(WorldLoad, ThePlayerModelFallsBackWhenMemberZeroNamesNone) {
 }
 
 TEST(WorldLoad, AnAreaWhoseMapFailsWarnsAndLoads) {
-  log::install(*log::Filter::parse("warn"));
+  testing::capture_warnings();
   (void)log::ConsoleLog::take();
   struct Case {
     const char* name;

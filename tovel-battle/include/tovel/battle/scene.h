@@ -45,6 +45,8 @@ struct Chara {
   std::int8_t placement_mode = 0;
   std::int32_t value = 0;
   std::uint8_t byte_value = 0;
+  // Positive while the character still stands (with state 0 or 5).
+  std::int16_t counter = 0;
   // A console float the talk step carries with the player.
   std::uint32_t talk_value = 0;
   ps2f::Vec4 offset;

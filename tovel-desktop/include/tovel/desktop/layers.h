@@ -37,6 +37,22 @@ inline const gs::Blend& blend_mode(std::uint64_t mode) { return blend_modes[mode
 // The colour t/n of the way from `from` to `to`, channel by channel; n = 0 gives from.
 std::uint32_t blend_rgba(std::uint32_t from, std::uint32_t to, std::uint32_t t, std::uint32_t n);
 
+// What a 3-D world's frame view is made of: its camera matrix, the projection, the GS
+// screen rectangle (x0, y0, x1, y1), the screen origin and the near and far planes.
+struct WorldViewData {
+  ps2f::Mat4 camera;
+  ps2f::Mat4 projection;
+  std::array<float, 4> screen{};
+  float origin_x = 0, origin_y = 0;
+  float near = 8.0f, far = 1048576.0f;
+};
+
+// The view and shadow part of a collector.
+struct WorldViewPart {
+  View view;
+  ShadowSet shadows;
+};
+
 class Layers {
  public:
   static constexpr std::int16_t kFrontLayer = 240;
@@ -72,6 +88,12 @@ class Layers {
                           std::uint32_t n) {
     fade_screen_over(layer, from, to, t, n);
   }
+
+  // The view part of a world's frame: the data copied in, the shadow light set and
+  // enabled, the shade values at 128 and 1000.0, everything else at its default.
+  static WorldViewPart world_view(const std::array<float, 4>& shadow_light, const WorldViewData& data);
+  // Replaces the view and shadow part; the shadows filed before are dropped.
+  void set_view_part(WorldViewPart part);
 
   // Takes the camera into the view, keeping the view's parameters; none does nothing.
   void set_camera(const std::optional<ViewCamera>& camera);

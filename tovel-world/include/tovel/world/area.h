@@ -26,6 +26,10 @@ namespace tovel {
 class QrsFile;
 }
 
+namespace tovel::desktop {
+class Layers;
+}
+
 namespace tovel::battle {
 // What a battle in this area is set up from, made by the area for the battle code.
 struct BattleSetup;
@@ -51,6 +55,12 @@ struct NamedPoint {
   ps2f::Vec4 value;
 };
 
+// A light of the area: a kind (0 the sun, whose direction casts the shadows) and x, y, z.
+struct AreaLight {
+  std::uint32_t kind = 0;
+  ps2f::Vec4 position;
+};
+
 // The part every area state begins with.
 struct AreaCommon {
   // The point the entry was made at (x, y as console floats).
@@ -64,6 +74,8 @@ struct AreaCommon {
   // With `mark_flag` 1 the area's own mark goes into the save record.
   std::int32_t mark_flag = 0;
   AreaMark mark;
+  std::vector<AreaLight> lights;
+  FogBlock fog;
 };
 
 // Slot 3: where the party enters, for the place and the entry's camera mode and kind
@@ -93,6 +105,14 @@ struct AreaFrame {
   // Kind 3: a positioned sound effect.
   std::vector<HostRequest> requests;
   std::uint8_t arrived = 0;
+
+  // The world's part of the frame: the frame's draw collector, the screen matrix, the
+  // town value, the option bit, the one-shot byte and whether the party stands idle.
+  desktop::Layers* layers = nullptr;
+  ps2f::Mat4 screen;
+  std::int32_t town_value = 0;
+  std::uint8_t option_bit = 0;
+  std::uint8_t once = 0;
 };
 
 // Slot 10: the area's music and request query of the host.
@@ -234,8 +254,9 @@ class Area {
   virtual void room_event(std::int32_t row, std::int32_t column) { (void)row; (void)column; }
   virtual void room_reset() {}
   virtual std::optional<ps2f::Vec4> combat_point() const { return std::nullopt; }
-  // A byte grid for world combat: rows of 256 bytes.
-  virtual std::vector<std::uint8_t> combat_grid() const { return {}; }
+  // A byte grid for world combat, rows of 256 bytes, written over `grid` (the caller's one
+  // buffer, so asking each frame allocates nothing); empty by default.
+  virtual void combat_grid(std::vector<std::uint8_t>& grid) const { grid.clear(); }
   virtual std::optional<RoomRect> room_bounds(std::int32_t room) const { (void)room; return std::nullopt; }
   virtual EncounterLayout encounter_layout(const LayoutContext& context) { (void)context; return {}; }
   virtual bool is_dungeon() const { return false; }

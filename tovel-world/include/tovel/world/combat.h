@@ -15,6 +15,7 @@
 #include "tovel/battle/scene.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/world/records.h"
+#include "tovel/world/scene.h"
 
 namespace tovel::combat {
 // What `load_area_combat` reads: the battle tables and the party's battle records.
@@ -26,6 +27,10 @@ struct TownEncounters;
 // The player character's loaded body and hand props.
 struct ModelRecord;
 }  // namespace tovel::combat
+
+namespace tovel::battle {
+struct SavedChara;
+}  // namespace tovel::battle
 
 namespace tovel::world {
 
@@ -54,12 +59,6 @@ struct PartyRecord {
 struct MemberAi {
   std::uint16_t ai_id = 0xFFFF;
   std::uint8_t hold = 0;
-};
-
-// The world's own record of a character in the scene; the first byte is the flag the
-// sync records carry.
-struct MemberRecord {
-  std::uint8_t flag = 0;
 };
 
 // A status the talk host's frame hook applies once its frames have run out.
@@ -111,6 +110,28 @@ struct CombatState {
   std::uint8_t hold = 1;
   // World combat's operations; none until world combat is installed (combat_ops).
   std::shared_ptr<CombatOps> ops;
+  // What the world's frame reads and writes beside them (scene.h).
+  std::vector<BattleLogRecord> battle_log;
+  std::uint32_t entry_value = 0;
+  std::optional<RideParams> focus_point;
+  std::optional<BossFight> boss;
+  std::vector<std::vector<TrailQuad>> trails;
+  std::vector<SlashGroup> slashes;
+  std::vector<PendingSymbol> pending_symbols;
+  std::vector<EffectRequest> pending_effects;
+  std::vector<EffectNote> pending_notes;
+  std::optional<SpecialChara> special;
+  std::vector<WorldRequest> requests;
+  std::uint8_t area_request = 0;
+  std::uint8_t ride_start = 0;
+  // The rideable creature's record is loaded.
+  std::uint8_t has_creature = 0;
+  std::uint8_t stop = 0;
+  std::uint8_t one_shot = 0;
+  CameraPreset camera_preset;
+  std::uint32_t camera_start = 0;
+  // Null: absent.
+  std::array<std::shared_ptr<const battle::SavedChara>, 18> chara_states{};
 
   // An empty scene and lists, an unseeded battle generator and the given world
   // generator state.

@@ -19,7 +19,9 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/area.h"
+#include "tovel/world/camera.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/frame_ops.h"
 #include "tovel/world/world_parts.h"
 
 namespace tovel::combat {
@@ -57,6 +59,8 @@ struct CombatContext {
   std::uint8_t common_flag = 0;
   std::uint8_t cleared_byte = 0;
   std::uint8_t party_free = 0;
+  // The one-shot combat entry flag, handed to the characters' step.
+  std::uint8_t entry_flag = 0;
 };
 
 // What each caller of the combat context collects from the world.
@@ -152,6 +156,38 @@ class CombatOps {
     (void)world; (void)message; (void)sender; (void)receiver; (void)value; (void)delay; (void)value2; (void)a; (void)b;
     return -1;
   }
+
+  // The frame's steps and the scene's entries (frame_ops.h; defaults in frame_ops.cpp).
+  virtual void combat_step_events(WorldState& world, AreaCommon& area, const Bounds& bounds);
+  virtual SyncRecord chara_sync_record(WorldState& world, battle::Slot slot, std::uint8_t member_flag);
+  // Answers the member-record flag to store.
+  virtual std::uint8_t sync_chara_to_scene(WorldState& world, const SyncRecord& record);
+  virtual void follow_find(WorldState& world, battle::Slot slot);
+  virtual void town_combat_step(WorldState& world, battle::Slot slot, AreaCommon& area);
+  virtual FrameResult combat_step_characters(WorldState& world, const CombatContext& context);
+  virtual void combat_step_actions(WorldState& world, const CombatContext& context, EffectHostView& view,
+                                   const FrameResult& result);
+  virtual void combat_step_late(WorldState& world, const CombatContext& context, EffectHostView& view);
+  // Whether the whole party is down.
+  virtual bool all_down(const WorldState& world) const;
+  virtual BattleCameraStep& battle_camera();
+  // The status application with its pending records; by default the status alone.
+  virtual void apply_party_status(WorldState& world, const StatusCall& call, AreaCommon& area);
+  virtual void enter_player_chara(WorldState& world, const PlayerEntry& entry);
+  virtual void enter_member_chara(WorldState& world, const MemberEntry& entry);
+  virtual std::vector<ActionNote> party_order(WorldState& world, const PartyOrder& order);
+  // The encounter removal of kinds 5 and 6: the removed slot, when one was removed.
+  virtual std::optional<battle::Slot> remove_encounter(WorldState& world, std::int16_t kind, std::int16_t value);
+  // A battle command's flow request and the stage's answer; none when it did not start.
+  virtual std::optional<std::int32_t> flow_request(WorldState& world, battle::Slot actor, battle::Slot target,
+                                                   const BattleCommand& command);
+  virtual void sync_member(WorldState& world, battle::Slot slot, AreaCommon& area, std::int32_t value,
+                           bool all_down);
+  // The hold's work on one member: its motion cleared and its parameters stored.
+  virtual void hold_member(WorldState& world, battle::Slot slot);
+  virtual void refresh_party_entries(WorldState& world);
+  virtual void set_party_params(WorldState& world, bool restore);
+  virtual void write_room_bounds(WorldState& world, battle::Slot slot, const RoomRect& rect);
 
  protected:
   // Marks the world's entry as done, as every entry step does on its first run.

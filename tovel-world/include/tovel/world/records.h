@@ -96,6 +96,13 @@ class CharRef {
   std::uint64_t payload_ = 0;
 };
 
+// A point of a screen polygon; a point with `skip` set closes no triangle.
+struct PolygonPoint {
+  ps2f::Vec4 position;
+  std::uint32_t colour = 0;
+  bool skip = false;
+};
+
 // The world's own generator: each draw steps the state as a 64-bit linear congruence and
 // answers bits 32 to 62 of the new state. Its state is kept in the save record.
 struct WorldRandom {

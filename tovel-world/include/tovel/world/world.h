@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tovel/data/archive.h"
@@ -22,6 +23,7 @@
 #include "tovel/world/camera.h"
 #include "tovel/world/cast.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/combat_ops.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/host_ops.h"
 #include "tovel/world/pc_bridge.h"
@@ -30,6 +32,10 @@
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world_parts.h"
+
+namespace tovel::desktop {
+class Layers;
+}
 
 namespace tovel::world {
 
@@ -69,19 +75,20 @@ struct WorldFlags {
   std::uint8_t cast_signal = 0;
 };
 
-// A point of a screen polygon; a point with `skip` set closes no triangle.
-struct PolygonPoint {
-  ps2f::Vec4 position;
-  std::uint32_t colour = 0;
-  bool skip = false;
-};
-
 // An untextured list of triangles clipped to the 512 x 448 frame, drawn through the
 // camera's view projection.
 struct PolygonItem {
   static constexpr std::array<std::int32_t, 4> kClip = {0, 0, 511, 447};
   std::vector<PolygonPoint> vertices;
   ps2f::Mat4 view_projection;
+};
+
+// The area host's input record of one frame: the pad, the target-cycling byte and what
+// the pad gives the follow camera.
+struct FrameInput {
+  PadFrame pad;
+  std::uint8_t cycle = 0;
+  FollowPad follow;
 };
 
 // What the town constructor is given; the other areas are assembled by the load.
@@ -154,6 +161,14 @@ class WorldState {
   std::uint8_t volume = 0;
   // 0 idle, 1 asked, 2 host working, 3 host done.
   std::uint8_t host_handshake = 0;
+  // The characters' operations the frame calls (frame_ops.h); world combat's are the
+  // combat state's (combat_ops).
+  std::unique_ptr<CharaServices> chara = std::make_unique<CharaServices>();
+  // The one combat grid every combat context of a frame refills, so no context allocates.
+  std::vector<std::uint8_t> combat_grid;
+  // The value byte of the last area event 0, and the option byte whose bit 0 areas read.
+  std::uint8_t last_hold = 0;
+  std::uint8_t option_byte = 0;
 
   WorldState() = default;
   WorldState(WorldState&&) = default;
@@ -289,10 +304,51 @@ class WorldState {
   CombatInputs combat_inputs() const;
   // World combat's record of the frame: the area's grid, point and room, the camera,
   // the save image, the caller's 32 bytes and the inputs.
+  // `grid` is the buffer the area's grid is written over (the world keeps one, so a
+  // frame's contexts allocate no grid); it moves into the context.
   static CombatContext combat_context(Area& area, const FollowCamera& camera, SaveData& save,
-                                      const std::array<std::uint8_t, 32>& caller, const CombatInputs& inputs);
+                                      const std::array<std::uint8_t, 32>& caller, const CombatInputs& inputs,
+                                      std::vector<std::uint8_t> grid = {});
   // Whether no member of the party's first two chains is busy.
   bool party_idle() const;
+
+  // The area host's one call a frame: the darkening, the set-up behind the black screen,
+  // the brightening, and from then on the update (step.cpp). `host` is handed to the
+  // cast's update untouched.
+  void step(const FrameInput& input, desktop::Layers& layers, FadeHost* host);
+  // The frame's update in its fixed order (update.cpp); `area_pass` false leaves the
+  // area's update, effect requests and area events out.
+  void update(const FrameInput& input, desktop::Layers& layers, bool area_pass, FadeHost* host);
+  // The drawing half of the update (update_draw.cpp).
+  void draw_frame(desktop::Layers& layers);
+  // The entry set-up behind the black screen (step_setup.cpp).
+  void run_setup();
+
+  // Party membership, status effects and battle commands (party.cpp).
+  // The area's bounds by the one rule (combat_bounds); the default window without an area.
+  Bounds wrap_bounds() const;
+  // The party's scene slots from `party_ids` and the (id, slot) list.
+  void recompute_party_record();
+  // The party motion's operation, the write-back of what it handed back, the follow
+  // records and the party's slots; answers the operation's answer.
+  std::int32_t refresh_party(PartyMotion op, std::int32_t arg);
+  // The place taken (0 to 2), or -1.
+  std::int32_t add_party_member(std::uint16_t id);
+  // A character id, -1 or -2 for the second or third place, -3 for both.
+  void remove_party_member(std::int32_t code);
+  void drop_lost_members();
+  // -1 when no place or no registered entry is free, else 0.
+  std::int32_t invite_member(std::uint16_t id);
+  void remove_character(std::int16_t kind, std::int16_t value);
+  void set_party_hold(bool hold);
+  void apply_status(std::uint64_t target, std::optional<std::uint64_t> source, std::uint32_t kind,
+                    std::uint32_t value);
+  void apply_status_to_player(std::uint64_t target, std::uint32_t kind);
+  void apply_status_at(const CharRef& ref, std::uint32_t kind, std::uint32_t value);
+  void apply_status_all();
+  // (handled, value).
+  std::pair<bool, std::int32_t> perform_battle_command(const BattleCommand& command, std::uint64_t actor,
+                                                       std::uint64_t target);
 };
 
 // The save record that outlives the world: a copy of the embedded one with the live

@@ -28,6 +28,8 @@ struct CastEntry {
   std::int32_t id = -1;
   std::uint8_t mode = 0;
   std::int32_t value = 0;
+  // Set while the character is marked as one of the party's registered members.
+  std::uint8_t marked = 0;
   friend bool operator==(const CastEntry&, const CastEntry&) = default;
 };
 

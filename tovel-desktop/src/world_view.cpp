@@ -1,0 +1,25 @@
+#include "tovel/desktop/layers.h"
+
+namespace tovel::desktop {
+
+WorldViewPart Layers::world_view(const std::array<float, 4>& shadow_light, const WorldViewData& data) {
+  WorldViewPart part;
+  part.view = View::from_matrix(data.camera);
+  part.view.params.centre_x = (data.screen[0] + data.screen[2]) * 0.5f;
+  part.view.params.centre_y = (data.screen[1] + data.screen[3]) * 0.5f;
+  part.view.params.near = data.near;
+  part.view.params.far = data.far;
+  part.shadows.light_direction = shadow_light;
+  part.shadows.light_present = 1;
+  part.shadows.enabled = 1;
+  part.shadows.level = 128;
+  part.shadows.far_scale = 1000.0f;
+  return part;
+}
+
+void Layers::set_view_part(WorldViewPart part) {
+  view = part.view;
+  shadows = std::move(part.shadows);
+}
+
+}  // namespace tovel::desktop

@@ -1,0 +1,163 @@
+#pragma once
+// What the world's frame hands world combat and asks of the characters: the records of
+// the frame steps, the scene's entries, the party motion and the battle commands, and
+// the characters' operations (the event camera, the party motion, the members' bodies
+// and every draw of a body). Every operation has a default that does nothing (or answers
+// none), so a world runs whole with the defaults; the game installs the real
+// subsystems, and tests install recording fakes.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tovel/data/archive.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/world/area.h"
+#include "tovel/world/camera.h"
+#include "tovel/world/records.h"
+#include "tovel/world/scene.h"
+
+namespace tovel::desktop {
+class Layers;
+}
+
+namespace tovel::world {
+
+class WorldState;
+
+// The characters' step answers tag 2 when no actions run this frame.
+struct FrameResult {
+  std::uint8_t tag = 2;
+};
+
+// One character's state gathered for a write-back.
+struct SyncRecord {
+  std::uint64_t slot = 0;
+  std::uint8_t member_flag = 1;
+  std::uint8_t listed = 0;
+};
+
+// A status application of the battle code.
+struct StatusCall {
+  std::uint64_t target = 0;
+  std::optional<std::uint64_t> source;
+  std::uint32_t kind = 0;
+  std::array<std::int32_t, 2> value{};
+  Bounds bounds;
+};
+
+struct PlayerEntry {
+  ps2f::Vec4 position;
+  std::uint32_t facing = 0;
+  bool camera_flag = false;
+  std::int32_t value = 0;
+  std::int32_t mode = 1;
+  std::optional<std::pair<std::int32_t, std::int32_t>> anchor;
+  std::int32_t kind = 0;
+};
+
+// A loaded member body: the file it came from and the weapon hung on its hands.
+struct PropModel {
+  std::string file;
+  std::string object;
+  std::optional<std::pair<std::string, std::uint32_t>> hands;
+};
+
+struct MemberEntry {
+  std::int32_t id = 0;
+  ps2f::Vec4 position;
+  std::uint32_t facing = 0;
+  std::int32_t value = 0;
+  std::int32_t mode = 0;
+  std::shared_ptr<PropModel> model;
+  std::int32_t kind = 0;
+  std::uint32_t index = 0;
+};
+
+// A queued party order: member selector, value and mode (bits 16-31, 32-47, 48-63).
+struct PartyOrder {
+  std::uint16_t selector = 0;
+  std::uint16_t value = 0;
+  std::uint16_t mode = 0;
+  ps2f::Vec4 reference;
+  std::array<std::int32_t, 5> ids{};
+  std::vector<std::uint32_t> markers;
+};
+
+// A battle note coming back from an event-party call; kind 6 is an arrival.
+struct ActionNote {
+  std::uint8_t kind = 0xFF;
+  std::int32_t id = -1;
+  std::optional<std::uint64_t> slot;
+};
+
+// The battle code's command to the world: a kind 0 to 38 and its fields.
+struct BattleCommand {
+  std::uint8_t kind = 0;
+  std::uint8_t skip = 0;
+  std::uint8_t flag = 0;
+  std::uint8_t byte = 0;
+  std::uint16_t half = 0;
+  // Words 3 to 6: subject selector, explicit subject, source selector, explicit source.
+  std::array<std::uint32_t, 8> words{};
+  std::array<std::int32_t, 2> values{};
+  ps2f::Vec4 position;
+};
+
+enum class PartyMotion : std::uint8_t { Add, Remove, Check, Place };
+
+// A draw's fog: the area's colour and the alpha ramp between its near and far distances.
+struct FogOverride {
+  std::uint32_t colour = 0;
+  std::uint32_t slope = 0, offset = 0, near_alpha = 0, far_alpha = 0;
+  friend bool operator==(const FogOverride&, const FogOverride&) = default;
+};
+
+// What the world draws through the characters and the boss code: a body, a posed model,
+// model nodes and the rest, by `what`, with the inputs the world computed for it.
+struct BodyDraw {
+  enum What : std::uint8_t {
+    Body, PosedModel, ModelNodes, SpcBody, Kind0Body, Kind1Body, PosedChara, HeldItem, Creature, Kind4Body,
+    AnimDrawIn, BossPicture, Wave
+  };
+  // The light set chosen for the draw.
+  enum Lights : std::uint8_t { NoLights, FrameLights, Kind2Lights, Kind3to5Lights, Kind6Lights };
+  What what = Body;
+  std::int16_t layer = 0;
+  std::uint64_t slot = 0;
+  std::uint32_t object = 0;
+  std::uint32_t file = 0;
+  std::optional<std::uint32_t> colour;
+  std::optional<FogOverride> fog;
+  Lights lights = NoLights;
+  ps2f::Mat4 matrix;
+  std::uint32_t scale = 0x3F800000u;
+  std::vector<std::uint32_t> nodes;
+  bool node_hide = false;
+  std::int32_t value = 0;
+};
+
+class CharaServices {
+ public:
+  virtual ~CharaServices() = default;
+  virtual void event_camera_step(WorldState& world, const FollowPad& pad, std::array<std::uint16_t, 2> options);
+  virtual void release_cast_entry(WorldState& world, std::size_t index, std::int32_t mode);
+  virtual void mark_party_present(WorldState& world);
+  // The party motion's operation with its argument; the slots whose records it handed
+  // back go through the scene's write-back. `answer` takes the operation's answer.
+  virtual std::vector<std::uint64_t> party_motion(WorldState& world, PartyMotion op, std::int32_t arg,
+                                                  std::int32_t& answer);
+  virtual std::expected<std::shared_ptr<PropModel>, std::string> load_prop(const ArchiveRef& assets,
+                                                                           const std::string& file,
+                                                                           const std::string& object);
+  virtual std::optional<std::pair<std::string, std::uint32_t>> member_model_name(const WorldState& world,
+                                                                                 std::int32_t id);
+  virtual void attach_hands(PropModel& model, const ArchiveRef& assets, const std::string& file,
+                            std::uint32_t weapon_class);
+  virtual void draw(WorldState& world, const BodyDraw& draw, desktop::Layers& layers);
+};
+
+}  // namespace tovel::world

@@ -1,0 +1,188 @@
+#pragma once
+// The parts of world combat's state that the world's own frame reads and writes: the
+// battle scene's slots as far as the world looks into them, the player slot, the follow
+// and member records keyed by slot, the party's slots, the battle log, the boss fight's
+// drawing lists, the weapon trails and the lists the world drains into the effect host.
+// World combat fills them; the world only reads them in the order of its frame.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/world/area.h"
+#include "tovel/world/cast.h"
+#include "tovel/world/fx.h"
+#include "tovel/world/records.h"
+
+namespace tovel::desktop {
+class QrsFile;
+}
+
+namespace tovel::world {
+
+// A screen polygon hung on a member (a held banner, a trail).
+struct MemberAttachment {
+  std::vector<PolygonPoint> points;
+  float depth = 0;
+};
+
+// The world's own record of a character in the scene, and what its drawing reads.
+struct MemberRecord {
+  // The member-record flag the sync records carry (the record's first byte).
+  std::uint8_t flag = 0;
+  std::uint32_t kind = 0;
+  std::uint32_t sub_id = 0;
+  // Kind 0 is drawn while this is not 0.
+  std::uint32_t draw_value = 0;
+  std::uint8_t model_flag = 0;
+  // Bit 18 hides the body's nodes.
+  std::uint32_t draw_flags = 0;
+  std::array<std::uint32_t, 2> shades{};
+  std::array<std::uint32_t, 2> values{};
+  // 2: nothing is held.
+  std::uint8_t held_item = 2;
+  std::uint8_t shade_byte = 128;
+  // The light query value of kind 6.
+  std::int32_t extra = 0;
+  std::uint8_t has_body = 0;
+  std::uint32_t colour = 0xFFFFFFFFu;
+  ps2f::Mat4 body_matrix;
+  std::vector<MemberAttachment> attachments;
+  static constexpr std::uint32_t kNodeHide = 1u << 18;
+};
+
+struct BattleLogRecord {
+  std::uint8_t kind = 0;
+  // The payload's byte 16.
+  std::uint8_t code = 0;
+};
+
+// A world request of world combat's list: a kind and its payload.
+struct WorldRequest {
+  std::uint8_t kind = 0;
+  std::int64_t value = 0;
+  std::uint64_t slot = 0;
+  ps2f::Vec4 position;
+  friend bool operator==(const WorldRequest&, const WorldRequest&) = default;
+};
+
+// A pending symbol effect: where, the owner's word, its type and value.
+struct PendingSymbol {
+  ps2f::Vec4 position;
+  std::uint64_t word = 0;
+  std::uint16_t type = 0;
+  std::uint32_t value = 0;
+};
+
+struct TrailVertex {
+  ps2f::Vec4 position;
+  std::uint32_t colour = 0;
+};
+using TrailQuad = std::array<TrailVertex, 4>;
+
+// A segment of a slash line, or a section of a ribbon.
+struct SlashSection {
+  std::array<ps2f::Vec4, 2> points{};
+  std::array<std::uint32_t, 2> colours{};
+  std::uint8_t visible = 1;
+};
+struct SlashGroup {
+  std::vector<SlashSection> segments;
+  std::vector<SlashSection> ribbon;
+};
+
+// The special character's two bodies.
+struct SpecialBody {
+  std::uint8_t visible = 0;
+  std::array<std::uint32_t, 2> shades{};
+};
+struct SpecialChara {
+  std::array<SpecialBody, 2> bodies{};
+};
+
+// The boss's loaded files and lists.
+struct BossData {
+  std::vector<std::shared_ptr<const desktop::QrsFile>> files;
+  // Per object of the first file, the node list its body draws; none without a table.
+  std::optional<std::map<std::uint32_t, std::vector<std::uint32_t>>> node_lists;
+  std::vector<std::vector<std::uint32_t>> object_lists;
+};
+
+struct BossInstance {
+  std::uint32_t kind = 0;
+  std::uint32_t object = 0;
+  std::uint32_t file = 0;
+  ps2f::Vec4 translation, rotation, scale;
+  std::uint32_t colour = 0xFFFFFFFFu;
+  // A percent, a console float.
+  std::uint32_t transparency = 0;
+};
+
+struct BossObject {
+  std::uint8_t kind = 0;
+  std::uint8_t flag = 0;
+  std::uint16_t layer = 0;
+  std::uint32_t object = 0;
+  ps2f::Mat4 matrix;
+  std::uint32_t scale = 0x3F800000u;
+  std::uint8_t colour_flag = 0;
+  std::uint32_t colour = 0;
+  std::array<std::uint8_t, 2> draw{};
+  std::uint64_t slot = 0;
+  std::int32_t value = 0;
+};
+
+struct WaveObject {
+  std::uint32_t matrix_type = 0;
+  std::int32_t value = 0;
+  std::array<ps2f::Vec4, 2> vectors{};
+  std::uint32_t draw_value = 0;
+};
+
+struct BossFill {
+  std::int32_t flag = 0;
+  std::uint32_t size = 0, angle = 0, colour = 0;
+};
+
+struct BossPolygon {
+  std::vector<PolygonPoint> points;
+  float depth = 0;
+};
+
+// A pending notice for the area, 16 bytes with the tag first.
+struct AreaNotice {
+  std::uint8_t tag = 0;
+  std::uint8_t byte = 0;
+  std::array<std::uint8_t, 14> rest{};
+};
+
+struct BossFight {
+  std::shared_ptr<const BossData> data;
+  std::array<std::uint8_t, 24> block{};
+  BossArena arena;
+  std::uint8_t notice_flag = 0;
+  std::vector<std::uint8_t> pending_bytes;
+  std::vector<AreaNotice> pending_notices;
+  BossFill fill;
+  std::uint8_t model_hide = 0;
+  std::uint8_t flash = 0;
+  // The 2-D animation: shown while bit 0 is set, on its layer.
+  std::optional<std::uint32_t> anim_show;
+  std::int16_t anim_layer = 0;
+  std::vector<BossInstance> instances;
+  std::vector<BossObject> objects;
+  std::vector<WaveObject> waves;
+  BossPolygon polygon;
+};
+
+// The entry camera's preset: its name and the shared file when it loaded.
+struct CameraPreset {
+  std::string name;
+  std::shared_ptr<const desktop::QrsFile> file;
+};
+
+}  // namespace tovel::world

@@ -1,0 +1,72 @@
+#include "tovel/world/combat_ops.h"
+#include "tovel/world/world.h"
+
+namespace tovel::world {
+namespace {
+
+// The battle camera of a world without world combat: the control record stays as it is.
+class StillBattleCamera final : public BattleCameraStep {
+ public:
+  void update(FollowCamera&) override {}
+  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
+};
+
+}  // namespace
+
+void CombatOps::combat_step_events(WorldState&, AreaCommon&, const Bounds&) {}
+SyncRecord CombatOps::chara_sync_record(WorldState&, battle::Slot slot, std::uint8_t member_flag) {
+  return {slot, member_flag, 0};
+}
+std::uint8_t CombatOps::sync_chara_to_scene(WorldState&, const SyncRecord& record) { return record.member_flag; }
+void CombatOps::follow_find(WorldState&, std::uint64_t) {}
+void CombatOps::town_combat_step(WorldState&, std::uint64_t, AreaCommon&) {}
+FrameResult CombatOps::combat_step_characters(WorldState&, const CombatContext&) { return {}; }
+void CombatOps::combat_step_actions(WorldState&, const CombatContext&, EffectHostView&, const FrameResult&) {}
+void CombatOps::combat_step_late(WorldState&, const CombatContext&, EffectHostView&) {}
+bool CombatOps::all_down(const WorldState&) const { return false; }
+BattleCameraStep& CombatOps::battle_camera() {
+  static StillBattleCamera still;
+  return still;
+}
+void CombatOps::apply_party_status(WorldState& world, const StatusCall& call, AreaCommon& area) {
+  apply_status_effect(world, call.target, call.source, call.kind, call.value, area, call.bounds);
+}
+void CombatOps::enter_player_chara(WorldState&, const PlayerEntry&) {}
+void CombatOps::enter_member_chara(WorldState&, const MemberEntry&) {}
+std::vector<ActionNote> CombatOps::party_order(WorldState&, const PartyOrder&) { return {}; }
+std::optional<std::uint64_t> CombatOps::remove_encounter(WorldState&, std::int16_t, std::int16_t) {
+  return std::nullopt;
+}
+std::optional<std::int32_t> CombatOps::flow_request(WorldState&, std::uint64_t, std::uint64_t,
+                                                      const BattleCommand&) {
+  return std::nullopt;
+}
+void CombatOps::sync_member(WorldState&, std::uint64_t, AreaCommon&, std::int32_t, bool) {}
+void CombatOps::hold_member(WorldState&, std::uint64_t) {}
+void CombatOps::refresh_party_entries(WorldState&) {}
+void CombatOps::set_party_params(WorldState&, bool) {}
+void CombatOps::write_room_bounds(WorldState&, std::uint64_t, const RoomRect&) {}
+
+void CharaServices::event_camera_step(WorldState&, const FollowPad&, std::array<std::uint16_t, 2>) {}
+void CharaServices::release_cast_entry(WorldState&, std::size_t, std::int32_t) {}
+void CharaServices::mark_party_present(WorldState&) {}
+std::vector<std::uint64_t> CharaServices::party_motion(WorldState&, PartyMotion, std::int32_t, std::int32_t& answer) {
+  answer = -1;
+  return {};
+}
+std::expected<std::shared_ptr<PropModel>, std::string> CharaServices::load_prop(const ArchiveRef&,
+                                                                                const std::string& file,
+                                                                                const std::string&) {
+  return std::unexpected(file + ": the characters' bodies are not ported yet");
+}
+std::optional<std::pair<std::string, std::uint32_t>> CharaServices::member_model_name(const WorldState&,
+                                                                                      std::int32_t) {
+  return std::nullopt;
+}
+void CharaServices::attach_hands(PropModel& model, const ArchiveRef&, const std::string& file,
+                                 std::uint32_t weapon_class) {
+  model.hands = std::pair{file, weapon_class};
+}
+void CharaServices::draw(WorldState&, const BodyDraw&, desktop::Layers&) {}
+
+}  // namespace tovel::world

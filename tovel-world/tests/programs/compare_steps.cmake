@@ -1,0 +1,15 @@
+# Runs the world's headless harness twice, in two processes, and checks that both runs
+# print the kept lines byte for byte.
+execute_process(COMMAND ${PROGRAM} --frames 300 OUTPUT_VARIABLE first RESULT_VARIABLE first_rc)
+execute_process(COMMAND ${PROGRAM} --frames 300 OUTPUT_VARIABLE second RESULT_VARIABLE second_rc)
+if(NOT first_rc EQUAL 0 OR NOT second_rc EQUAL 0)
+  message(FATAL_ERROR "tovel-world-steps failed: ${first_rc} ${second_rc}")
+endif()
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "two runs of tovel-world-steps differ")
+endif()
+file(READ ${GOLDEN} kept)
+if(NOT first STREQUAL kept)
+  file(WRITE ${OUT} "${first}")
+  message(FATAL_ERROR "tovel-world-steps differs from ${GOLDEN}; this run's lines are in ${OUT}")
+endif()

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <variant>
+
+#include "frame_fakes.h"
+#include "tovel/data/log.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/desktop/qrs_file.h"
+
+namespace tovel::world {
+namespace {
+
+using testing::FrameWorld;
+
+constexpr std::uint32_t kOne = 0x3F800000u;
+constexpr std::uint32_t kCentre = 0x45000000u;  // 2048.0: the middle of the GS screen
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+ps2f::Vec4 at(float x, float y) { return {bits(x), bits(y), kOne, kOne}; }
+
+// A world whose camera maps a point straight to GS units (x 16), so 2048 is the centre.
+FrameWorld drawing_world() {
+  FrameWorld f;
+  f.world.camera.view_projection = ps2f::Mat4::identity();
+  return f;
+}
+
+desktop::Layers draw(FrameWorld& f) {
+  desktop::Layers layers;
+  f.world.draw_frame(layers);
+  return layers;
+}
+
+const gs::GsBatch& batch_of(const gs::GsItem& item) { return std::get<gs::GsBatch>(item); }
+
+TEST(WorldDraw, TrailQuadsGoInOnePushThenTheLineAndRibbonBatches) {
+  FrameWorld f = drawing_world();
+  const auto quad = [](float x) {
+    TrailQuad q;
+    for (std::size_t i = 0; i < 4; ++i) q[i] = {at(x + static_cast<float>(i), 2048), 0x80102030u + static_cast<std::uint32_t>(i)};
+    return q;
+  };
+  f.world.combat.trails = {{quad(2048), quad(0)}, {quad(2050)}};
+  SlashGroup group;
+  group.segments = {{{at(2048, 2048), at(2058, 2048)}, {1, 2}, 1}, {{at(2048, 2048), at(2058, 2048)}, {1, 2}, 0}};
+  group.ribbon = {{{at(2048, 2048), at(2048, 2050)}, {3, 4}, 0}, {{at(2050, 2048), at(2050, 2050)}, {5, 6}, 0}};
+  f.world.combat.slashes = {group};
+  const desktop::Layers layers = draw(f);
+  const auto& batches = layers.layers.at(30).batches;
+  ASSERT_EQ(batches.size(), 2u);
+  ASSERT_EQ(batches[0].size(), 2u) << "the quad off the screen is left out";
+  const gs::GsBatch& first = batch_of(batches[0][0]);
+  ASSERT_EQ(first.vertices.size(), 4u);
+  EXPECT_EQ(first.vertices[0].x, 256.0f);
+  EXPECT_EQ(first.vertices[0].y, 224.0f);
+  EXPECT_EQ(first.vertices[0].z, 16u);
+  EXPECT_EQ(first.vertices[3].rgba, (std::array<std::uint8_t, 4>{0x33, 0x20, 0x10, 0x80}));
+  EXPECT_EQ(first.prim, 2);
+  EXPECT_EQ(first.scissor, (std::array<std::uint16_t, 4>{0, 511, 0, 447}));
+  ASSERT_EQ(batches[1].size(), 2u);
+  const gs::GsBatch& line = batch_of(batches[1][0]);
+  ASSERT_EQ(line.vertices.size(), 6u) << "the hidden segment makes no triangles";
+  // A segment along x has its normal along y, half a pixel long.
+  EXPECT_EQ(line.vertices[0].y - line.vertices[1].y, 1.0f);
+  EXPECT_EQ(line.vertices[0].rgba[0], 1);
+  EXPECT_EQ(line.vertices[2].rgba[0], 2);
+  EXPECT_EQ(line.prim, 1);
+  EXPECT_EQ(batch_of(batches[1][1]).vertices.size(), 6u) << "two strip triangles of four ribbon vertices";
+}
+
+TEST(WorldDraw, ASegmentOfNoLengthStillHasANormal) {
+  FrameWorld f = drawing_world();
+  SlashGroup group;
+  group.segments = {{{at(2048, 2048), at(2048, 2048)}, {1, 1}, 1}, {{at(2048, 2048), at(2048, 2048)}, {1, 1}, 1}};
+  f.world.combat.slashes = {group};
+  const desktop::Layers layers = draw(f);
+  const gs::GsBatch& line = batch_of(layers.layers.at(30).batches.at(0).at(0));
+  ASSERT_EQ(line.vertices.size(), 12u);
+  for (const gs::GsVertex& v : line.vertices) {
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+    EXPECT_EQ(v.x, 256.0f);
+  }
+}
+
+TEST(WorldDraw, TheBossFillFlashPictureAndPolygonTakeTheirLayers) {
+  FrameWorld f = drawing_world();
+  BossFight boss;
+  boss.fill = {1, kOne, 0, 0x80402010u};
+  boss.flash = 1;
+  boss.polygon = {{{at(2048, 2048), 1}, {at(2050, 2048), 2}, {at(2048, 2050), 3}}, 7.5f};
+  f.world.combat.boss = boss;
+  const desktop::Layers layers = draw(f);
+  ASSERT_EQ(layers.layers.at(200).batches.size(), 1u);
+  ASSERT_EQ(layers.layers.at(200).batches[0].size(), 1u);
+  const gs::GsBatch& flash = batch_of(layers.layers.at(1).batches.at(0).at(0));
+  EXPECT_EQ(flash.prim, 0);
+  EXPECT_EQ(flash.vertices.at(1).x, 512.0f);
+  EXPECT_EQ(flash.vertices.at(1).y, 384.0f);
+  EXPECT_EQ(flash.vertices[0].rgba, (std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0x80}));
+  const auto& depth = layers.layers.at(20).depth_items;
+  ASSERT_EQ(depth.size(), 1u);
+  EXPECT_EQ(depth[0].first, 7.5f);
+  EXPECT_EQ(batch_of(depth[0].second).vertices.size(), 3u);
+  EXPECT_TRUE(std::ranges::any_of(f.chara->draws, [](const BodyDraw& d) {
+    return d.what == BodyDraw::BossPicture && d.layer == 241;
+  }));
+}
+
+TEST(WorldDraw, TransparencyBecomesTheOverridesAlpha) {
+  struct Case {
+    const char* name;
+    std::uint32_t colour;
+    float percent;
+    std::optional<std::uint32_t> want;
+  } cases[] = {
+      {"percent 0", 0x102030, 0.0f, std::nullopt},
+      {"no colour", 0xFFFFFFFFu, 50.0f, std::nullopt},
+      {"percent 100", 0x102030, 100.0f, 0x10203000u},
+      {"percent -50", 0x102030, -50.0f, 0x102030FFu},
+      {"percent 50", 0x102030, 50.0f, 0x1020307Fu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameWorld f = drawing_world();
+    BossFight boss;
+    auto data = std::make_shared<BossData>();
+    data->files = {nullptr};
+    boss.data = data;
+    boss.instances = {{.kind = 1, .colour = c.colour, .transparency = bits(c.percent)}};
+    f.world.combat.boss = boss;
+    draw(f);
+    const auto body = std::ranges::find(f.chara->draws, BodyDraw::Body, &BodyDraw::what);
+    ASSERT_NE(body, f.chara->draws.end());
+    EXPECT_EQ(body->colour, c.want);
+    EXPECT_EQ(body->layer, 20);
+  }
+}
+
+TEST(WorldDraw, ABossObjectPastItsFilesObjectsIsSkippedAndToldOnce) {
+  testing::capture_warnings();
+  log::ConsoleLog::take();
+  FrameWorld f = drawing_world();
+  BossFight boss;
+  auto data = std::make_shared<BossData>();
+  data->files = {desktop::QrsFile::empty()};
+  boss.data = data;
+  boss.instances = {{.kind = 0, .object = 5}, {.kind = 0, .object = 6}};
+  f.world.combat.boss = boss;
+  draw(f);
+  draw(f);
+  EXPECT_TRUE(std::ranges::none_of(f.chara->draws, [](const BodyDraw& d) { return d.what == BodyDraw::Body; }));
+  const auto lines = log::ConsoleLog::take();
+  EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& l) { return l.find("boss model object") != l.npos; }),
+            1);
+}
+
+TEST(WorldDraw, KindsZeroAndOneAreDrawnFirstThenTheRestInSlotOrder) {
+  FrameWorld f = drawing_world();
+  auto& members = f.world.combat.members;
+  members[0] = {.kind = 6, .model_flag = 1};
+  members[1] = {.kind = 0, .draw_value = 1, .draw_flags = MemberRecord::kNodeHide};
+  members[2] = {.kind = 4, .sub_id = 20, .model_flag = 1};
+  members[3] = {.kind = 1};
+  members[4] = {.kind = 0, .draw_value = 0};
+  members[5] = {.kind = 2, .model_flag = 1, .held_item = 0};
+  draw(f);
+  std::vector<std::pair<std::uint64_t, BodyDraw::What>> order;
+  for (const BodyDraw& d : f.chara->draws) order.emplace_back(d.slot, d.what);
+  const std::vector<std::pair<std::uint64_t, BodyDraw::What>> want = {
+      {1, BodyDraw::Kind0Body}, {3, BodyDraw::Kind1Body},  {0, BodyDraw::Body},
+      {2, BodyDraw::Body},      {5, BodyDraw::PosedChara}, {5, BodyDraw::HeldItem},
+  };
+  EXPECT_EQ(order, want);
+  EXPECT_TRUE(f.chara->draws[0].node_hide);
+  EXPECT_EQ(f.chara->draws[2].layer, 10);
+  EXPECT_EQ(f.chara->draws[3].layer, 30);
+  EXPECT_EQ(f.chara->draws[2].lights, BodyDraw::Kind6Lights);
+}
+
+TEST(WorldDraw, TheShadowLightIsTheAreasFirstSun) {
+  FrameWorld f = drawing_world();
+  desktop::Layers none = draw(f);
+  EXPECT_EQ(none.shadows.light_direction, (std::array<float, 4>{0, 0, -1, 0}));
+  EXPECT_EQ(none.shadows.enabled, 1);
+  f.area->common.lights = {{1, at(9, 9)}, {0, {bits(1), bits(2), bits(3), bits(4)}}};
+  desktop::Layers sun = draw(f);
+  EXPECT_EQ(sun.shadows.light_direction, (std::array<float, 4>{1, 2, 3, 0}));
+}
+
+TEST(WorldDraw, AttachmentsAreLeftOutWhileTheEntryStepIsSkipped) {
+  for (const std::uint8_t skip : {0, 1}) {
+    SCOPED_TRACE(skip);
+    FrameWorld f = drawing_world();
+    MemberRecord record{.kind = 1};
+    record.attachments = {{{{at(2048, 2048)}, {at(2050, 2048)}, {at(2048, 2050)}}, 3.0f}};
+    f.world.combat.members[0] = record;
+    f.world.flags.skip_entry_step = skip;
+    const desktop::Layers layers = draw(f);
+    const auto layer = layers.layers.find(20);
+    EXPECT_EQ(layer != layers.layers.end() && !layer->second.depth_items.empty(), skip == 0);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::world
