@@ -174,8 +174,9 @@ void WorldState::draw_frame(desktop::Layers& layers) {
     const FogBlock& fog = common->fog;
     FogOverride o;
     o.colour = fog.colour;
-    o.near_alpha = ps2f::from_i32(transparency_alpha(ps2f::from_i32(static_cast<std::int32_t>(fog.near_percent))));
-    o.far_alpha = ps2f::from_i32(transparency_alpha(ps2f::from_i32(static_cast<std::int32_t>(fog.far_percent))));
+    // The block's distances and percents are console floats, as a model's transparency is.
+    o.near_alpha = ps2f::from_i32(transparency_alpha(fog.near_percent));
+    o.far_alpha = ps2f::from_i32(transparency_alpha(fog.far_percent));
     o.slope = ps2f::div(ps2f::sub(o.far_alpha, o.near_alpha), ps2f::sub(fog.far, fog.near));
     o.offset = ps2f::sub(o.near_alpha, ps2f::mul(fog.near, o.slope));
     return o;

@@ -181,6 +181,27 @@ TEST(WorldDraw, KindsZeroAndOneAreDrawnFirstThenTheRestInSlotOrder) {
   EXPECT_EQ(f.chara->draws[2].lights, BodyDraw::Kind6Lights);
 }
 
+TEST(WorldDraw, TheAreasFogRampsTheAlphaBetweenItsDistances) {
+  FrameWorld f = drawing_world();
+  f.area->common.fog = {1, bits(100.0f), bits(200.0f), bits(0.0f), bits(100.0f), 0x102030};
+  f.world.combat.members[0] = {.kind = 2, .model_flag = 1};
+  f.world.combat.members[1] = {.kind = 3};
+  draw(f);
+  ASSERT_EQ(f.chara->draws.size(), 1u) << "it holds nothing, and no creature is loaded";
+  const std::optional<FogOverride>& fog = f.chara->draws[0].fog;
+  ASSERT_TRUE(fog);
+  EXPECT_EQ(fog->colour, 0x102030u);
+  // 100 x 2.55 in console floats is just below 255, and truncates.
+  EXPECT_EQ(std::bit_cast<float>(fog->near_alpha), 254.0f);
+  EXPECT_EQ(std::bit_cast<float>(fog->far_alpha), 0.0f);
+  EXPECT_NEAR(std::bit_cast<float>(fog->slope), -2.54f, 1e-5f);
+  EXPECT_NEAR(std::bit_cast<float>(fog->offset), 508.0f, 1e-3f);
+  f.world.combat.has_creature = 1;
+  f.chara->draws.clear();
+  draw(f);
+  EXPECT_EQ(f.chara->draws.back().what, BodyDraw::Creature);
+}
+
 TEST(WorldDraw, TheShadowLightIsTheAreasFirstSun) {
   FrameWorld f = drawing_world();
   desktop::Layers none = draw(f);
