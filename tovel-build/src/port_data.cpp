@@ -28,8 +28,11 @@ class Production final : public PortData {
 
 using manifest::is_built;
 
-// The event scripts have no maker yet; a placement counts once its generator exists.
-constexpr std::array<Maker, 30> kMakers = {{
+// The event scripts have no maker yet; a placement counts once its generator exists. The
+// last maker stores no file of its own: the placements made on the stripped volumes 2 to
+// 4 as well, whose carried names they look their symbols up in. A build made while they
+// ran on volume 1 alone counts one maker fewer, so it is made again.
+constexpr std::array<Maker, 31> kMakers = {{
     {"events", false},
     {"title", is_built("title")},         {"fonts", is_built("fonts")},       {"loaddisp", is_built("loaddisp")},
     {"newgame", is_built("newgame")},     {"dtmenu", is_built("dtmenu")},     {"desktop", is_built("desktop")},
@@ -42,6 +45,7 @@ constexpr std::array<Maker, 30> kMakers = {{
     {"area", placement::present("area")},       {"dungeon", placement::present("dungeon")},
     {"field", placement::present("field")},     {"setbl", placement::present("setbl")},
     {"sound", placement::present("sound")},     {"statics", placement::present("statics")},
+    {"stripped placements", true},
 }};
 
 std::string os_text(const std::error_code& ec) { return ec.message(); }

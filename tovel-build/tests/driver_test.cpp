@@ -441,6 +441,9 @@ TEST_F(Driver, ASymbolsRunWritesTheCarriedListOfAStrippedVolume) {
   }).join();
   EXPECT_TRUE(report.find("GLE:\nsection    src fns   exact   call  order  globals\nmain ") != std::string::npos)
       << report;
+  for (const char* line : {"callees   ", "cross     ", "code      ", "pointer   ", "layout    ", "content   ",
+                           "ref       ", "prefix    ", "late      ", "ctor      ", "overload  "})
+    EXPECT_NE(report.find(fmt::format("\n{}", line)), std::string::npos) << line;
   std::string list;
   std::thread([&] {
     testing::internal::CaptureStderr();

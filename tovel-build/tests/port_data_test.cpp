@@ -24,12 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// The version while only the built groups and volume 1's placements whose generators
-// exist are made, and the group files in the manifest's order.
+// The version while only the built groups and the placements whose generators exist are
+// made (on every volume: one maker more), and the group files in the manifest's order.
 std::string partial_version() {
   // A built group makes a table file only when the game loads it at run time.
   return fmt::format("35+partial.{}", std::ranges::count_if(manifest::kBuiltGroups, &is_runtime_group) +
-                                          std::ranges::count_if(placement::PLACEMENTS, &placement::Placement::present));
+                                          std::ranges::count_if(placement::PLACEMENTS, &placement::Placement::present) + 1);
 }
 std::vector<std::string> built_group_files() {
   std::vector<std::string> out;
@@ -79,7 +79,8 @@ class PortDataTest : public ::testing::Test {
 };
 
 TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
-  EXPECT_EQ(makers().size(), 30u);
+  EXPECT_EQ(makers().size(), 31u);
+  EXPECT_NE(data_version(), "35+partial.29");  // the version of builds whose volumes 2 to 4 had no placements
   EXPECT_EQ(data_version(), partial_version());
   for (unsigned v : {0u, 1u}) {
     SCOPED_TRACE(v);
@@ -92,12 +93,11 @@ TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
     ASSERT_TRUE(files) << files.error();
     std::vector<std::string> paths;
     for (const PortEntry& e : *files) paths.push_back(e.path);
-    // The placements follow the groups; on the stripped volumes none runs yet.
+    // The placements follow the groups, on volume 2 as on volume 1.
     std::vector<std::string> want{"TOVEL/VERSION"};
     for (const std::string& f : built_group_files()) want.push_back(f);
-    if (v == 0)
-      for (const placement::Placement& p : placement::PLACEMENTS)
-        if (p.present()) want.push_back(fmt::format("TOVEL/TABLES/{}.bin", p.name));
+    for (const placement::Placement& p : placement::PLACEMENTS)
+      if (p.present()) want.push_back(fmt::format("TOVEL/TABLES/{}.bin", p.name));
     EXPECT_EQ(paths, want);
     EXPECT_EQ(files->front().bytes, test::text_bytes(partial_version() + "\n"));
     EXPECT_EQ((*files)[2].bytes.size(), 4u + 7168 + 4 + 2048 + 4 + 17280);

@@ -157,60 +157,60 @@ TEST(Placement, MakesTheTablesOrFailsWhole) {
   const auto failed = placement::make_tables(Volume::from_index(0), bad);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "setbl: no symbol sndTable");
-
-  // The stripped volumes run nothing until their names can be recovered.
-  for (unsigned v = 1; v < 4; ++v) {
-    SCOPED_TRACE(v);
-    const auto stripped = placement::make_tables(Volume::from_index(v));
-    ASSERT_TRUE(stripped);
-    EXPECT_TRUE(stripped->files.empty());
-    EXPECT_EQ(stripped->missing.size(), 6u);
-  }
 }
 
-// The synthetic series disc's volume 1 makes all six tables, each of which the store reads
-// back whole. DATA/DATA.BIN comes from the disc, so the image is registered for volume 1.
-TEST(Placement, MakesTheTablesOfTheSyntheticVolumeOne) {
-  const Volume sal = Volume::from_index(0);
+// Each synthetic series disc makes all six tables, each of which the store reads back
+// whole. DATA/DATA.BIN comes from the disc, so the image is registered for its volume; the
+// stripped volumes' generators read volume 1's programs beside their own.
+TEST(Placement, MakesTheTablesOfEverySyntheticVolume) {
   const auto dir = std::filesystem::path(TOVEL_TEST_TMP) / "placement";
   std::filesystem::create_directories(dir);
-  const auto written = test::manifest_series_disc(sal).write(dir / "vol1.iso");
-  ASSERT_TRUE(written) << written.error();
-  const auto before = source::disc_path(sal);
-  source::set_disc(sal, dir / "vol1.iso");
-  on_fresh_thread([] {
-    test::insert_manifest_programs(Volume::from_index(0));
-    const auto made = placement::make_tables(Volume::from_index(0));
-    ASSERT_TRUE(made) << made.error();
-    std::vector<std::string> paths;
-    for (const auto& f : made->files) paths.push_back(f.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"TOVEL/TABLES/area.bin", "TOVEL/TABLES/dungeon.bin",
-                                               "TOVEL/TABLES/field.bin", "TOVEL/TABLES/setbl.bin",
-                                               "TOVEL/TABLES/sound.bin", "TOVEL/TABLES/statics.bin"}));
-    EXPECT_TRUE(made->missing.empty());
-    ASSERT_EQ(made->files.size(), 6u);
+  std::vector<std::optional<std::filesystem::path>> before;
+  for (Volume v : Volume::all()) {
+    const auto image = dir / fmt::format("vol{}.iso", v.index() + 1);
+    const auto written = test::manifest_series_disc(v).write(image);
+    ASSERT_TRUE(written) << written.error();
+    before.push_back(source::disc_path(v));
+    source::set_disc(v, image);
+  }
+  for (Volume vol : Volume::all()) {
+    SCOPED_TRACE(vol.upper());
+    on_fresh_thread([vol] {
+      test::insert_manifest_programs(Volume::from_index(0));
+      test::insert_manifest_programs(vol);
+      const auto made = placement::make_tables(vol);
+      ASSERT_TRUE(made) << made.error();
+      std::vector<std::string> paths;
+      for (const auto& f : made->files) paths.push_back(f.path);
+      EXPECT_EQ(paths, (std::vector<std::string>{"TOVEL/TABLES/area.bin", "TOVEL/TABLES/dungeon.bin",
+                                                 "TOVEL/TABLES/field.bin", "TOVEL/TABLES/setbl.bin",
+                                                 "TOVEL/TABLES/sound.bin", "TOVEL/TABLES/statics.bin"}));
+      EXPECT_TRUE(made->missing.empty());
+      ASSERT_EQ(made->files.size(), 6u);
 
-    const auto read_whole = [](const Blob& bytes, const char* name, auto read) {
-      store::TableReader r(fmt::format(".murk//Saltwhirl's {}", name), bytes);
-      auto table = read(r);
-      EXPECT_EQ(r.stop(), std::nullopt) << name;
-      EXPECT_EQ(r.position(), bytes.size()) << name;
-      return table;
-    };
-    const AreaTable area = read_whole(made->files[0].bytes, "area", &AreaTable::read);
-    const test::AreaGlobals g = test::series_area_globals();
-    EXPECT_EQ(area.keywords.size(), 24u);
-    EXPECT_EQ(area.event_areas.size(), g.event_areas.size());
-    EXPECT_EQ(area.code_areas.size(), g.code_areas.size());
-    const DungeonTable dungeon = read_whole(made->files[1].bytes, "dungeon", &DungeonTable::read);
-    EXPECT_EQ(dungeon.volume_num, static_cast<std::int32_t>(g.volume_num));
-    EXPECT_EQ(dungeon.door_name, "OBJ_door");
-    EXPECT_EQ(dungeon.tex_clut[0][5].first, test::tex_clut_table()[5]);
-    EXPECT_EQ(read_whole(made->files[2].bytes, "field", &FieldTable::read).back.aurora.size(), 6u);
-    EXPECT_EQ(read_whole(made->files[4].bytes, "sound", &SoundTable::read).commse[1], test::sound_fixture().commse[1]);
-    EXPECT_EQ(read_whole(made->files[5].bytes, "statics", &StaticsTable::read).models.size(), 4u);
-  });
-  source::set_disc(sal, before.value_or(""));
+      const auto read_whole = [vol](const Blob& bytes, const char* name, auto read) {
+        store::TableReader r(fmt::format("{}'s {}", vol.title(), name), bytes);
+        auto table = read(r);
+        EXPECT_EQ(r.stop(), std::nullopt) << name;
+        EXPECT_EQ(r.position(), bytes.size()) << name;
+        return table;
+      };
+      const AreaTable area = read_whole(made->files[0].bytes, "area", &AreaTable::read);
+      const test::AreaGlobals g = test::series_area_globals();
+      EXPECT_EQ(area.keywords.size(), 24u);
+      EXPECT_EQ(area.event_areas.size(), g.event_areas.size());
+      EXPECT_EQ(area.code_areas.size(), g.code_areas.size());
+      const DungeonTable dungeon = read_whole(made->files[1].bytes, "dungeon", &DungeonTable::read);
+      EXPECT_EQ(dungeon.volume_num, vol.index() + 1);
+      EXPECT_EQ(dungeon.door_name, "OBJ_door");
+      EXPECT_EQ(dungeon.tex_clut[0][5].first, test::tex_clut_table()[5]);
+      EXPECT_EQ(read_whole(made->files[2].bytes, "field", &FieldTable::read).back.aurora.size(), 6u);
+      EXPECT_EQ(read_whole(made->files[4].bytes, "sound", &SoundTable::read).commse[1],
+                test::sound_fixture().commse[1]);
+      EXPECT_EQ(read_whole(made->files[5].bytes, "statics", &StaticsTable::read).models.size(), 4u);
+    });
+  }
+  for (Volume v : Volume::all()) source::set_disc(v, before[v.index()].value_or(""));
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "pair_fixture.h"
 #include "tovel/data/overlay.h"
 #include "tovel/gen/codescan.h"
+#include "tovel/gen/locate.h"
+#include "tovel/gen/placement/area.h"
+#include "tovel/gen/placement/placement.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/symbols.h"
 #include "tovel/gen/syms_driver.h"
@@ -81,9 +84,10 @@ struct Figure {
   std::size_t functions = 0, functions_right = 0, globals = 0, globals_right = 0, wrong = 0;
 };
 
-Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string& section) {
+Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string& section,
+                const test::CompiledPair& twin = *pair().pair) {
   Figure f;
-  Key key = key_of(section);
+  Key key = key_of(section, twin);
   auto v1 = volume::program(0, section == "main" ? std::nullopt : std::optional<std::string_view>(section));
   EXPECT_TRUE(v1);
   std::map<std::string, std::uint32_t> carried;
@@ -114,47 +118,123 @@ Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string&
   return f;
 }
 
-TEST(SymsPair, CarriesNamesToTheKeysAddressesAndNoneWrong) {
+// The whole driver on the twins of volumes 2, 3 and 4, each compiled from the same
+// sources with its own edits: every name where that twin's key has it, the recovery
+// floors met, and a second run giving the same list and report byte for byte.
+TEST(SymsPair, CarriesEveryTwinsNamesToItsKeysAddressesAndNoneWrong) {
+  NEED_PAIR();
+  for (std::uint8_t v : {2, 3})
+    ASSERT_TRUE(test::twin_of(v).pair) << test::twin_of(v).pair.error();
+  Registered keep(true);
+  for (std::uint8_t volume = 1; volume < 4; ++volume) {
+    const Volume vol = Volume::from_index(volume);
+    const std::string upper(vol.upper());
+    SCOPED_TRACE(upper);
+    std::string first_list, first_report;
+    for (int run = 0; run < 2; ++run) {
+      on_fresh_thread([&] {
+        testing::internal::CaptureStderr();
+        auto list = syms::recover_names(volume);
+        std::string report = report_of(testing::internal::GetCapturedStderr());
+        ASSERT_TRUE(list) << list.error();
+        const std::string text = syms::list_text(*list);
+        if (run == 1) {
+          EXPECT_EQ(text, first_list);
+          EXPECT_EQ(report, first_report);
+          return;
+        }
+        first_list = text, first_report = report;
+        EXPECT_TRUE(report.starts_with(fmt::format("{}:\nsection    src fns   exact   call  order  globals\nmain ",
+                                                   vol.upper())))
+            << report;
+        std::printf("%s", report.c_str());
+        // All eleven lines, the passes that run twice with the sums of both runs.
+        for (const char* line : {"callees   ", "cross     ", "code      ", "pointer   ", "layout    ", "content   ",
+                                 "ref       ", "prefix    ", "late      ", "ctor      ", "overload  "})
+          EXPECT_NE(report.find(fmt::format("\n{}", line)), std::string::npos) << line;
+        // What the pair plants for the passes after the transfer: the only builder of an
+        // unnamed literal, two overloads the order stage crosses, a holder and the global
+        // it points at, and the area placement's globals found by what they hold.
+        auto how_of = [&](std::string_view name) {
+          for (const auto& e : *list)
+            if (e.section == "main" && e.name == name) return e.how;
+          return std::string("none");
+        };
+        EXPECT_EQ(how_of("MainLiteralFn"), "ref");
+        EXPECT_EQ(how_of("Work__6PlayerFv"), "overload");
+        EXPECT_EQ(how_of("Work__6PlayerFi"), "overload");
+        EXPECT_EQ(how_of("MainHolder"), "content");
+        EXPECT_EQ(how_of("MainPointee"), "pointer");
+        for (const char* name : {"word_a1", "word_c4", "dungeonData", "eventAreaInfo", "eventAreaInfoNum", "volumeNum",
+                                 "qrGetEventAreaInfo__Fi"})
+          EXPECT_NE(how_of(name), "none") << name;
+        for (const char* none : {"cross     0 ", "content   0 ", "pointer   0 ", "layout    0 ", "ref       0 ",
+                                 "ctor      0 ", "overload  0 "})
+          EXPECT_EQ(report.find(none), std::string::npos) << none;
+        Figure total;
+        for (const std::string& section : kSections) {
+          Figure f = recovery(*list, section, *test::twin_of(volume).pair);
+          std::printf("%s recovered %-8s functions %zu of %zu, globals %zu of %zu, wrong %zu\n", upper.c_str(),
+                      section.c_str(), f.functions_right, f.functions, f.globals_right, f.globals, f.wrong);
+          total.functions += f.functions, total.functions_right += f.functions_right;
+          total.globals += f.globals, total.globals_right += f.globals_right, total.wrong += f.wrong;
+        }
+        std::printf("%s recovered in total: functions %zu of %zu, globals %zu of %zu\n", upper.c_str(),
+                    total.functions_right, total.functions, total.globals_right, total.globals);
+        EXPECT_EQ(total.wrong, 0u);
+        // The floors sit a little under what every twin gave with all the passes when
+        // they were set: 344 or 345 of 357 functions (96 %) and 233 of 251 globals (92 %),
+        // well over the transfer and the first naming passes alone (72 % of the globals).
+        EXPECT_GE(total.functions_right * 100, total.functions * 95);
+        EXPECT_GE(total.globals_right * 100, total.globals * 90);
+      });
+    }
+  }
+}
+
+// The whole chain on the pair's discs: the stripped volume's programs carry the names, its
+// address map carries the area placement's labels where the key has them, and the area
+// placement made from the twin is volume 1's but for the volume's number, its last word.
+TEST(SymsPair, TheChainGivesTheStrippedVolumeVolumeOnesAreaTable) {
   NEED_PAIR();
   Registered keep;
   on_fresh_thread([] {
     testing::internal::CaptureStderr();
-    auto list = syms::recover_names(1);
-    std::string report = report_of(testing::internal::GetCapturedStderr());
-    ASSERT_TRUE(list) << list.error();
-    EXPECT_TRUE(report.starts_with("GLE:\nsection    src fns   exact   call  order  globals\nmain ")) << report;
-    std::printf("%s", report.c_str());
-    // What the pair plants for the passes after the transfer: the only builder of an
-    // unnamed literal, two overloads the order stage crosses, the overlays' initialisers,
-    // a global read with another width, a holder and the global it points at.
-    auto how_of = [&](std::string_view name) {
-      for (const auto& e : *list)
-        if (e.section == "main" && e.name == name) return e.how;
-      return std::string("none");
-    };
-    EXPECT_EQ(how_of("MainLiteralFn"), "ref");
-    EXPECT_EQ(how_of("Work__6PlayerFv"), "overload");
-    EXPECT_EQ(how_of("Work__6PlayerFi"), "overload");
-    EXPECT_EQ(how_of("MainHolder"), "content");
-    EXPECT_EQ(how_of("MainPointee"), "pointer");
-    for (const char* none : {"cross     0 ", "content   0 ", "pointer   0 ", "layout    0 ", "ref       0 ",
-                             "ctor      0 ", "overload  0 "})
-      EXPECT_EQ(report.find(none), std::string::npos) << none;
-    Figure total;
-    for (const std::string& section : kSections) {
-      Figure f = recovery(*list, section);
-      std::printf("recovered %-8s functions %zu of %zu, globals %zu of %zu, wrong %zu\n", section.c_str(),
-                  f.functions_right, f.functions, f.globals_right, f.globals, f.wrong);
-      total.functions += f.functions, total.functions_right += f.functions_right;
-      total.globals += f.globals, total.globals_right += f.globals_right, total.wrong += f.wrong;
+    const auto loaded = volume::load(1);
+    auto map = locate::address_map(1);
+    const auto there = placement::run_placement(Volume::from_index(1), &area::generate);
+    const auto here = placement::run_placement(Volume::from_index(0), &area::generate);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded) << loaded.error();
+    ASSERT_TRUE(map) << map.error();
+    const Key key = key_of("main");
+    auto v1 = volume::program(0);
+    auto v2 = volume::program(1);
+    ASSERT_TRUE(v1 && v2);
+    std::vector<std::string> labels = {"dungeonData", "eventAreaInfo", "eventAreaInfoNum", "volumeNum",
+                                       "qrGetEventAreaInfo__Fi"};
+    for (int digit = 1; digit <= 4; ++digit)
+      for (char letter : {'a', 'b', 'c'}) labels.push_back(fmt::format("word_{}{}", letter, digit));
+    for (const std::string& label : labels) {
+      SCOPED_TRACE(label);
+      const Symbol* named = (*v2)->symbol(label);
+      const Symbol* original = (*v1)->symbol(label);
+      ASSERT_TRUE(named && original);
+      const auto& in_key = named->type == 2 ? key.functions : key.globals;
+      ASSERT_TRUE(in_key.contains(label));
+      EXPECT_EQ(named->value, in_key.at(label)->value);
+      EXPECT_EQ(named->size, original->size);
+      if (named->type != 2) EXPECT_EQ(locate::map_address(*map, 0, original->value), in_key.at(label)->value);
     }
-    std::printf("recovered in total: functions %zu of %zu, globals %zu of %zu\n", total.functions_right,
-                total.functions, total.globals_right, total.globals);
-    EXPECT_EQ(total.wrong, 0u);
-    // The floors sit a little under what this pair gave when they were set: 335 of 351
-    // functions (95 %) and 167 of 220 globals (76 %).
-    EXPECT_GE(total.functions_right * 100, total.functions * 93);
-    EXPECT_GE(total.globals_right * 100, total.globals * 72);
+    ASSERT_TRUE(here) << here.error();
+    ASSERT_TRUE(there) << there.error();
+    ASSERT_TRUE(*here && *there);
+    const placement::Blob& a = **here;
+    const placement::Blob& b = **there;
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(std::equal(a.begin(), a.end() - 4, b.begin()));
+    EXPECT_EQ(placement::Blob(a.end() - 4, a.end()), (placement::Blob{1, 0, 0, 0}));
+    EXPECT_EQ(placement::Blob(b.end() - 4, b.end()), (placement::Blob{2, 0, 0, 0}));
   });
 }
 

@@ -429,6 +429,23 @@ TEST(SymsPasses, ContentFindsGlobalsByWhatTheyHold) {
   });
 }
 
+// The stripped main range starts at the lowest carried global: one carried below the
+// executable makes that read fail, which ends the pass with the read's message, the
+// volume's short form in front; the same list fails the same way again.
+TEST(SymsPasses, ContentEndsWithAFailedReadOfTheStrippedData) {
+  NEED_PAIR();
+  StrippedPair keep;
+  on_fresh_thread([] {
+    std::vector<CarriedSymbol> list = key_list();
+    list.push_back({"BelowTheProgram", "main", "OBJECT", "data", 0x000ff000, 16});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto made = syms::content_pass(1, list);
+      ASSERT_FALSE(made);
+      EXPECT_TRUE(made.error().starts_with("GLE: 0x000ff000 ")) << made.error();
+    }
+  });
+}
+
 TEST(SymsPasses, LayoutFillsTheRunsBetweenGlobalsShiftedAlike) {
   NEED_PAIR();
   StrippedPair keep;

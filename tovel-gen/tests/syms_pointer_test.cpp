@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -72,6 +74,110 @@ TEST(SymsPointer, TrustsAHolderWhoseWordsMostlyAgree) {
       EXPECT_EQ(std::count(list.begin(), list.end(), want), c.named ? 1 : 0);
     }).join();
   }
+}
+
+// Globals of volume 1 at their places, each a run of words, some of them pointers to
+// another global's start; the stripped volume's words at places of its own.
+struct PointerGlobal {
+  std::string name;
+  std::uint32_t at;  // offset in main
+  std::vector<std::uint32_t> words;
+  // The word that points at a global's start, by that global's name; none for plain words.
+  std::optional<std::string> points_at = std::nullopt;
+};
+
+void insert_pointer_globals(std::uint8_t volume, const std::vector<PointerGlobal>& globals,
+                            const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& stripped = {}) {
+  std::vector<std::uint8_t> image(0x400, 0);
+  const auto address_of = [&](const std::string& name) {
+    for (const PointerGlobal& g : globals)
+      if (g.name == name) return kMain + g.at;
+    ADD_FAILURE() << name;
+    return kMain;
+  };
+  for (const PointerGlobal& g : globals)
+    for (std::size_t k = 0; k < g.words.size(); ++k)
+      put(image, kMain + g.at + 4 * static_cast<std::uint32_t>(k),
+          k == 0 && g.points_at ? address_of(*g.points_at) : g.words[k]);
+  for (const auto& [at, words] : stripped)
+    for (std::size_t k = 0; k < words.size(); ++k) put(image, kMain + at + 4 * static_cast<std::uint32_t>(k), words[k]);
+  test::ElfBuilder elf;
+  const auto main = elf.add_section("main", kMain, std::move(image));
+  const auto gcmn = elf.add_section("gcmn.prg", kOverlay, std::vector<std::uint8_t>(0x40, 0));
+  if (volume == 0) {
+    std::map<std::string, std::uint32_t> symbols;
+    for (const PointerGlobal& g : globals)
+      symbols[g.name] = elf.add_symbol(g.name, kMain + g.at, 4 * static_cast<std::uint32_t>(g.words.size()), main,
+                                       elf::kSttObject);
+    for (const PointerGlobal& g : globals)
+      if (g.points_at) elf.add_relocation(main, kMain + g.at, elf::kRMips32, symbols.at(*g.points_at));
+  } else {
+    elf.strip();
+  }
+  elf.add_segment({main});
+  elf.add_segment({gcmn});
+  auto program = Program::load(elf.build());
+  ASSERT_TRUE(program) << program.error();
+  test::insert_with_empty_overlays(volume, *program, kOverlay);
+}
+
+// A chain of eight globals, each pointing at the next: each sweep names one more, and the
+// sixth sweep is the last.
+TEST(SymsPointer, SweepsSixTimesAtMost) {
+  std::thread([] {
+    std::vector<PointerGlobal> chain;
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      PointerGlobal g{fmt::format("Link{}", k), 0x40 + 0x10 * k, {0, 0x7000 + k}};
+      if (k < 7) g.points_at = fmt::format("Link{}", k + 1);
+      else g.words = {7, 8};
+      chain.push_back(g);
+    }
+    insert_pointer_globals(0, chain);
+    std::vector<PointerGlobal> moved = chain;
+    for (PointerGlobal& g : moved) g.at += kShift;
+    insert_pointer_globals(1, moved);
+    std::vector<syms::CarriedSymbol> list = {{"Link0", "main", "OBJECT", "content", kMain + 0x40 + kShift, 8}};
+    const syms::PointerResult r = syms::pointer_pass(1, list);
+    EXPECT_EQ(r.named, 6u);
+    EXPECT_EQ(r.moved, 0u);
+    std::vector<std::string> named;
+    for (const syms::CarriedSymbol& e : list) {
+      if (e.how != "pointer") continue;
+      named.push_back(e.name);
+      EXPECT_EQ(e.va, kMain + 0x40 + 0x10 * static_cast<std::uint32_t>(e.name.back() - '0') + kShift) << e.name;
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"Link1", "Link2", "Link3", "Link4", "Link5", "Link6"}));
+  }).join();
+}
+
+// A data-pass global carried to a copy of itself: trusted there once, its pointer there
+// moves its target; moved to its true place by its own holder, its pointer from there
+// moves the target again. Each move counts, the names once each.
+TEST(SymsPointer, AGlobalMovedTwiceCountsTwice) {
+  std::thread([] {
+    const std::vector<PointerGlobal> v1 = {
+        {"Holder", 0x40, {0, 0x1111}, "Middle"},
+        {"Middle", 0x80, {0, 0x2222}, "Target"},
+        {"Target", 0xC0, {7, 8}},
+    };
+    insert_pointer_globals(0, v1);
+    // The true copies 0x20 on, and at 0x140 a copy of Middle pointing at a copy of Target.
+    const std::uint32_t decoy = kMain + 0x140, decoy_target = kMain + 0x180;
+    insert_pointer_globals(1, {}, {{0x60, {kMain + 0xA0, 0x1111}}, {0xA0, {kMain + 0xE0, 0x2222}}, {0xE0, {7, 8}},
+                                   {0x140, {decoy_target, 0x2222}}, {0x180, {7, 8}}});
+    std::vector<syms::CarriedSymbol> list = {{"Holder", "main", "OBJECT", "content", kMain + 0x60, 8},
+                                             {"Middle", "main", "OBJECT", "data", decoy, 8},
+                                             {"Target", "main", "OBJECT", "data", kMain + 0x1C0, 8}};
+    const syms::PointerResult r = syms::pointer_pass(1, list);
+    EXPECT_EQ(r.named, 2u);
+    EXPECT_EQ(r.moved, 3u);
+    const std::vector<syms::CarriedSymbol> want = {
+        {"Holder", "main", "OBJECT", "content", kMain + 0x60, 8},
+        {"Middle", "main", "OBJECT", "pointer", kMain + 0xA0, 8},
+        {"Target", "main", "OBJECT", "pointer", kMain + 0xE0, 8},
+    };
+    EXPECT_EQ(list, want);
+  }).join();
 }
 
 }  // namespace

@@ -463,8 +463,9 @@ TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
     s.set_disc(vol, container);
     std::vector<std::string> written;
     expect_tables_read_back(s, vol, &written);
-    // The container's tables: the written groups in the manifest's order, then volume
-    // 1's placements; nothing for the staff roll of the field or the registry.
+    // The container's tables: the written groups in the manifest's order, then the six
+    // placements, on volume 2 as on volume 1; nothing for the staff roll of the field or
+    // the registry.
     auto source = DiscSource::open(container);
     ASSERT_TRUE(source) << source.error().display();
     auto files = source->walk();
@@ -474,6 +475,8 @@ TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
       if (f.path.starts_with("TOVEL/TABLES/") && f.path.ends_with(".bin")) tables.push_back(f.path.substr(13, f.path.size() - 17));
     ASSERT_GE(tables.size(), written.size());
     EXPECT_EQ(std::vector<std::string>(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(written.size())), written);
+    EXPECT_EQ(std::vector<std::string>(tables.begin() + static_cast<std::ptrdiff_t>(written.size()), tables.end()),
+              (std::vector<std::string>{"area", "dungeon", "field", "setbl", "sound", "statics"}));
     EXPECT_EQ(std::count(tables.begin(), tables.end(), "stfroll") + std::count(tables.begin(), tables.end(), "registry"), 0);
     auto version = source->read("TOVEL/VERSION");
     ASSERT_TRUE(version);

@@ -40,14 +40,7 @@ GeneratorResult run_statics(std::uint8_t volume) {
   return run_placement(Volume::from_index(volume), &statics::generate);
 }
 
-std::expected<Tables, std::string> make_tables(Volume volume) {
-  if (volume.index() != 0) {
-    Tables none;
-    for (const Placement& p : PLACEMENTS) none.missing.push_back(p.name);
-    return none;
-  }
-  return make_tables(volume, PLACEMENTS);
-}
+std::expected<Tables, std::string> make_tables(Volume volume) { return make_tables(volume, PLACEMENTS); }
 
 std::expected<Tables, std::string> make_tables(Volume volume, std::span<const Placement> placements) {
   Tables out;

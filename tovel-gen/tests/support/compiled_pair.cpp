@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "area_fixture.h"
 #include "elf_builder.h"
 #include "iso_builder.h"
 #include "tovel/gen/program.h"
@@ -37,22 +38,25 @@ class SourceWriter {
 
   std::string write() {
     plan();
-    std::string out = "#ifdef TWIN\n#define PICK(a, b) (b)\n#else\n#define PICK(a, b) (a)\n#endif\n";
+    // TWIN_VOLUME is the twin's volume, 2 to 4: volume 2's edits are the ones every twin
+    // makes, the later volumes move each edited constant a little further.
+    std::string out = "#ifdef TWIN\n#define PICK(a, b) ((b) + (TWIN_VOLUME - 2))\n#else\n#define PICK(a, b) (a)\n#endif\n";
     out += "typedef unsigned (*Fn)(unsigned, unsigned);\n";
     if (main_functions_) {
       for (const std::string& f : *main_functions_) out += fmt::format("unsigned {}(unsigned, unsigned);\n", f);
       for (const Global& g : *main_globals_) out += declaration(g, true);
     }
     for (const auto& f : functions_) out += fmt::format("unsigned {}(unsigned, unsigned){};\n", f.name, f.asm_name);
-    out += "#ifdef TWIN\n";
-    for (int k = 0; k < 3; ++k) {
+    // Each twin inserts functions and globals ahead, a later volume more of them.
+    for (int k = 0; k < 5; ++k) {
+      out += k < 3 ? "#ifdef TWIN\n" : fmt::format("#if defined(TWIN) && TWIN_VOLUME >= {}\n", k);
       out += fmt::format("unsigned {}Inserted{}[{}] = {{{}}};\n", prefix_, k, 3 + k, 100 + k);
       out += fmt::format("unsigned {}Ahead{}(unsigned a, unsigned b) {{ return a * {} + b * {} + {}Inserted{}[b % {}]; }}\n",
                          prefix_, k, 7 + k, 11 + k, prefix_, k, 3 + k);
+      out += "#endif\n";
     }
-    out += "#endif\n";
     for (const Global& g : globals_) out += definition(g);
-    if (main_) out += fonts() + text_tables();
+    if (main_) out += fonts() + text_tables() + area_globals();
     for (std::size_t k = 0; k < functions_.size(); ++k) {
       if (main_ && k == kPlantedAt) out += planted_overloads();
       if (main_ && k == kLiteralAt) out += "#ifndef TWIN\n" + literal_builder() + "#endif\n";
@@ -234,7 +238,11 @@ class SourceWriter {
         for (unsigned s = 0; s < statements; ++s) body += statement(k, calls);
         // A few bodies change in the twin: a constant, or a statement more.
         if (pick(12) == 0) body += fmt::format("  x += PICK({}, {});\n", constant(), constant());
-        if (pick(12) == 0) body += fmt::format("#ifdef TWIN\n  x ^= {};\n#endif\n", constant());
+        // Volume 2 takes every statement added; volumes 3 and 4 each leave some out and
+        // add others of their own.
+        if (pick(12) == 0)
+          body += fmt::format("#if defined(TWIN) && TWIN_VOLUME != {}\n  x ^= {};\n#endif\n", 3 + k % 2, constant());
+        if (k % 11 == 5) body += fmt::format("#if defined(TWIN) && TWIN_VOLUME == {}\n  x -= {};\n#endif\n", 3 + k % 2, 17 * k + 5);
         body += "  (void)i;\n  return x;\n";
       }
       f.body = head + body + "}\n";
@@ -321,6 +329,58 @@ class SourceWriter {
                        "  unsigned x = a * {} + b;\n  x ^= {};\n  x += PICK(MainWidthVar, (unsigned short)MainWidthVar);\n"
                        "  return x * {};\n}}\n",
                        constant(), constant(), constant(), constant());
+  }
+
+  // The area placement's globals as the fixture kit has them: twelve keyword lists,
+  // dungeonData, the listed event areas, rows only the switch function names, the count
+  // and the volume's number, which a function reads with the switch's answer. The switch
+  // is written as the console compiled it: a `li v1` per case and the row's address in v0.
+  std::string area_globals() {
+    const AreaGlobals g = series_area_globals();
+    const auto text = [](const std::optional<std::string>& t) { return t ? fmt::format("\"{}\"", *t) : std::string("0"); };
+    const auto words = [](const auto& w) {
+      std::string out;
+      for (std::size_t k = 0; k < w.size(); ++k) out += fmt::format("{}{}", k ? ", " : "", w[k]);
+      return out;
+    };
+    std::string out = "struct AreaKeyword { const char* name; unsigned words[11]; };\n"
+                      "struct AreaEvent { unsigned first; const char* names[3]; unsigned words[17]; };\n";
+    for (int digit = 1; digit <= 4; ++digit)
+      for (char letter : {'a', 'b', 'c'}) {
+        const auto& list = g.lists[3 * (digit - 1) + (letter - 'a')];
+        out += fmt::format("struct AreaKeyword word_{}{}[{}] = {{", letter, digit, list.size());
+        for (const auto& k : list) out += fmt::format("{{{}, {{{}}}}}, ", text(k.name), words(k.words));
+        out += "};\n";
+      }
+    out += fmt::format("unsigned dungeonData[22] = {{{}}};\n", words(g.dungeon_data));
+    const auto events = [&](const char* name, const std::vector<AreaGlobals::EventArea>& rows) {
+      out += fmt::format("struct AreaEvent {}[{}] = {{", name, rows.size());
+      for (const auto& r : rows)
+        out += fmt::format("{{{}, {{{}, {}, {}}}, {{{}}}}}, ", r.first, text(r.names[0]), text(r.names[1]),
+                           text(r.names[2]), words(r.words));
+      out += "};\n";
+    };
+    events("eventAreaInfo", g.event_areas);
+    events("MainAreaCodeRows", g.code_areas);
+    out += fmt::format("unsigned eventAreaInfoNum = {};\n", g.event_areas.size());
+    out += "#ifdef TWIN\nunsigned volumeNum = TWIN_VOLUME;\n#else\nunsigned volumeNum = 1;\n#endif\n";
+    std::string cases;
+    for (std::size_t k = 0; k < g.code_areas.size(); ++k)
+      cases += fmt::format("  addiu $3, $0, {0}\n  bne $4, $3, 1{0}f\n  lui $2, %hi(MainAreaCodeRows + {1})\n"
+                           "  jr $31\n  addiu $2, $2, %lo(MainAreaCodeRows + {1})\n1{0}:\n",
+                           k, 84 * k);
+    out += "__asm__(\".pushsection .text\\n.globl qrGetEventAreaInfo__Fi\\n.type qrGetEventAreaInfo__Fi, @function\\n"
+           ".set noreorder\\nqrGetEventAreaInfo__Fi:\\n";
+    for (std::size_t p = 0, q; p < cases.size(); p = q + 1) {
+      q = cases.find('\n', p);
+      out += cases.substr(p, q - p) + "\\n";
+    }
+    out += "  jr $31\\n  addu $2, $0, $0\\n.set reorder\\n"
+           ".size qrGetEventAreaInfo__Fi, . - qrGetEventAreaInfo__Fi\\n.popsection\\n\");\n";
+    out += "unsigned qrGetEventAreaInfo__Fi(unsigned);\n"
+           "unsigned MainAreaInfo(unsigned a, unsigned b) {\n"
+           "  return qrGetEventAreaInfo__Fi(a & 1) + volumeNum * b + eventAreaInfoNum;\n}\n";
+    return out;
   }
 
   std::string head_of(const Function& f) { return fmt::format("unsigned {}(unsigned a, unsigned b) {{\n", f.name); }
@@ -435,7 +495,9 @@ std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const
       "-Wl,-z,max-page-size=16 -T layout.ld main.o gcmn.o demo.o desktop.o toppage.o";
   CompiledPair pair;
   for (bool twin : {false, true}) {
-    const std::string defs = twin ? (options.twin_fonts ? " -DTWIN" : " -DTWIN -DTWIN_NO_FONTS") : "";
+    const std::string defs =
+        twin ? fmt::format(" -DTWIN -DTWIN_VOLUME={}{}", options.twin_volume + 1, options.twin_fonts ? "" : " -DTWIN_NO_FONTS")
+             : "";
     // Overlays reach no gp-relative data: gp points into the main executable's.
     if (auto r = run(dir, fmt::format("{} -G8{} -c main.c -o main.o", cc, defs)); !r) return std::unexpected(r.error());
     if (auto r = run(dir, fmt::format("mipsel-linux-gnu-objcopy --redefine-sym {}={} main.o", SourceWriter::kLiteral,

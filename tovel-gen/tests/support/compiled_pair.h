@@ -4,6 +4,7 @@
 // compiler builds them twice: volume 1 with symbols and relocations, and a "volume 2"
 // (-DTWIN) with functions and globals inserted ahead, a few objects in another order and
 // a few bodies edited, stripped as a disc ships. The unstripped twin is the answer key.
+// The main executable holds the area placement's globals and its switch function too.
 //
 //   auto pair = tovel::test::compile_pair(dir, {.seed = 7});
 //   if (!pair) GTEST_SKIP() << pair.error();
@@ -22,6 +23,9 @@ struct PairOptions {
   unsigned main_functions = 150;
   // Whether the twin's main executable holds the two font tables volume 1's does.
   bool twin_fonts = true;
+  // The volume index the twin stands for, 1 to 3: each has its own edits of the same
+  // sources (constants, statements, functions inserted ahead), volume 1 none.
+  unsigned twin_volume = 1;
 };
 
 // One volume's files: the executable and DATA/<MODULE>.PRG by module name.

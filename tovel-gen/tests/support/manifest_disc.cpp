@@ -600,14 +600,15 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   // The combat group's tables behind code, globals and symbols.
   CombatTables combat = write_combat_tables(module("gcmn"), data, v, s, fieldui.gp);
 
-  // Volume 1's area globals for the area placement; the stripped volumes would have them
-  // only through the symbol recovery.
+  // The placements' globals and routines, on every volume: the six tables are made from
+  // each. Only the area's volumeNum tells the volumes apart.
   std::vector<AreaSymbol> area_symbols;
   std::vector<ImageSymbol> dungeon_symbols;
-  if (v.index() == 0) {
-    const AreaGlobals globals = series_area_globals();
+  {
+    AreaGlobals globals = series_area_globals();
+    globals.volume_num = v.index() + 1u;
     const auto size = static_cast<std::uint32_t>(area_image(globals, 0, 0).data.size());
-    AreaImage area = area_image(globals, data.alloc(size), kCode + kAreaCode);
+    AreaImage area = area_image(globals, data.alloc(size), kCode + s + kAreaCode);
     data.put(area.data_base, area.data);
     std::copy(area.code.begin(), area.code.end(), code.begin() + kAreaCode);
     area_symbols = std::move(area.symbols);
@@ -615,9 +616,9 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     // The field placement's globals and routines; volumeNum is the area's.
     FieldGlobals field = field_fixture();
     field.missing = {"volumeNum"};
-    const auto field_size = static_cast<std::uint32_t>(field_image(field, 0, kCode + kFieldCode).data.size());
+    const auto field_size = static_cast<std::uint32_t>(field_image(field, 0, kCode + s + kFieldCode).data.size());
     const std::uint32_t field_base = data.alloc(field_size);
-    FieldImage image = field_image(field, field_base, kCode + kFieldCode);
+    FieldImage image = field_image(field, field_base, kCode + s + kFieldCode);
     data.put(field_base, image.data);
     std::copy(image.code.begin(), image.code.end(), code.begin() + kFieldCode);
     for (const FieldSymbol& f : image.symbols) area_symbols.push_back({f.name, f.address, f.size, f.function});
@@ -690,25 +691,24 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   ManifestPrograms out;
   out.finders = std::move(mail_answers) + fieldui.finders + world.finders + combat.finders + late.finders;
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
-  // Volume 1's gcmn holds the statics tables and town code.
-  std::optional<StaticsImage> statics;
-  if (v.index() == 0) statics = statics_overlay(statics_fixture(), kManifestOverlayBase + s);
+  // gcmn holds the statics tables and town code.
+  const StaticsImage statics = statics_overlay(statics_fixture(), kManifestOverlayBase + s);
   for (std::string_view m : volume::kModules) {
     Bytes text = words_of({mips::jr(mips::kRa), mips::nop()});
     text.resize(kOverlayText, 0);
     // demo holds the title's texts; the others a little data that differs by volume
     // (gcmn's bytes tell the volumes apart).
     auto held = modules.find(m);
-    // Volume 1's gcmn text is the statics code, its data the statics tables (put among the
+    // gcmn's text is the statics code, its data the statics tables (put among the
     // module's placed fields when it has some).
-    if (m == "gcmn" && statics) {
-      text = statics->text;
-      const auto data_start = statics->base + static_cast<std::uint32_t>(overlay_header::kSize + text.size());
-      if (held != modules.end()) held->second.put(data_start, statics->data);
+    if (m == "gcmn") {
+      text = statics.text;
+      const auto data_start = statics.base + static_cast<std::uint32_t>(overlay_header::kSize + text.size());
+      if (held != modules.end()) held->second.put(data_start, statics.data);
     }
     const std::size_t data_at = overlay_header::kSize + text.size();
     Bytes module_data = held != modules.end() ? Bytes(held->second.bytes.begin() + data_at, held->second.bytes.end())
-                        : m == "gcmn" && statics ? statics->data
+                        : m == "gcmn"            ? statics.data
                                                  : pattern_bytes(256, 500 + 10 * v.index() + m.size());
     auto file = overlay_bytes(fmt::format("{}.prg", m), kManifestOverlayBase + s, text, module_data, 0x100);
     module_sizes[std::string(m)] = static_cast<std::uint32_t>(file.size());
@@ -754,9 +754,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     elf.add_symbol(p.name, p.address, p.size, p.module ? module_sections[*p.module] : globals, elf::kSttObject);
   for (const ImageSymbol& i : dungeon_symbols)
     elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
-  if (statics)
-    for (const ImageSymbol& i : statics->symbols)
-      elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
+  for (const ImageSymbol& i : statics.symbols)
+    elf.add_symbol(i.name, i.address, i.size, module_sections["gcmn"], i.function ? elf::kSttFunc : elf::kSttObject);
   for (std::size_t i = 0; i < std::size(kEntryFunctions); ++i)
     elf.add_symbol(fmt::format("qrEntry{}__FP8qrEntryP", kEntryFunctions[i]), functions[i], 8, main, elf::kSttFunc);
   world.symbols.insert(world.symbols.end(), late.symbols.begin(), late.symbols.end());
@@ -811,9 +810,8 @@ IsoTree manifest_series_disc(Volume v, Bytes data_bin) {
   IsoTree tree;
   tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
   add_manifest_programs(tree, v);
-  // Volume 1's archive holds the QRS files its statics tables are matched against.
-  if (data_bin.empty())
-    data_bin = v.index() == 0 ? statics_archive(statics_members()) : pattern_bytes(20000, 11, true);
+  // The archive holds the QRS files the statics tables are matched against.
+  if (data_bin.empty()) data_bin = statics_archive(statics_members());
   tree.file("DATA/DATA.BIN", std::move(data_bin));
   return tree;
 }

@@ -69,6 +69,34 @@ inline const PairDiscs& pair() {
   return p;
 }
 
+// The twins of volumes 3 and 4 (index 2 and 3), each from the same sources with its own
+// edits, on a disc under that volume's serial; compiled the first time one is asked for.
+// Index 1 is pair()'s twin.
+struct TwinDisc {
+  std::expected<CompiledPair, std::string> pair = std::unexpected("not compiled");
+  std::filesystem::path disc;
+};
+inline const TwinDisc& twin_of(std::uint8_t volume) {
+  static std::map<std::uint8_t, TwinDisc> made;
+  auto it = made.find(volume);
+  if (it != made.end()) return it->second;
+  TwinDisc t;
+  if (!pair().pair) {
+    t.pair = std::unexpected(pair().pair.error());
+  } else if (volume == 1) {
+    t.pair = *pair().pair;
+    t.disc = pair().volume2;
+  } else {
+    const std::filesystem::path dir = pair_dir() / fmt::format("twin{}", volume + 1);
+    t.pair = compile_pair(dir / "build", {.twin_volume = volume});
+    t.disc = dir / fmt::format("volume{}.iso", volume + 1);
+    if (t.pair)
+      if (auto w = write_volume_disc(t.disc, t.pair->twin, Volume::from_index(volume).serial()); !w)
+        t.pair = std::unexpected(w.error());
+  }
+  return made.emplace(volume, std::move(t)).first->second;
+}
+
 #define NEED_PAIR()                                                                 \
   if (!::tovel::test::pair().pair) {                                                \
     const char* ci = std::getenv("CI");                                             \
@@ -76,11 +104,14 @@ inline const PairDiscs& pair() {
     GTEST_SKIP() << ::tovel::test::pair().pair.error();                             \
   }
 
-// Both discs registered and the carrying plugged in; all as found afterwards.
+// Both discs registered and the carrying plugged in; all as found afterwards. With
+// `every_twin`, the twins of volumes 3 and 4 too.
 struct RegisteredPair {
-  RegisteredPair() {
+  explicit RegisteredPair(bool every_twin = false) {
     source::set_disc(Volume::from_index(0), pair().volume1);
     source::set_disc(Volume::from_index(1), pair().volume2);
+    if (every_twin)
+      for (std::uint8_t v : {2, 3}) source::set_disc(Volume::from_index(v), twin_of(v).disc);
     syms::install();
   }
   ~RegisteredPair() {
@@ -96,13 +127,13 @@ struct Key {
   std::map<std::string, const Symbol*> functions, globals;
 };
 
-inline Key key_of(const std::string& section) {
+inline Key key_of(const std::string& section, const CompiledPair& twin = *pair().pair) {
   Key k;
-  auto main = Program::load(pair().pair->key);
+  auto main = Program::load(twin.key);
   EXPECT_TRUE(main);
   Program p = std::move(*main);
   if (section != "main") {
-    auto module = OverlayModule::parse(pair().pair->twin.modules.at(section));
+    auto module = OverlayModule::parse(twin.twin.modules.at(section));
     EXPECT_TRUE(module);
     p = p.with_overlay(section, std::move(*module));
   }

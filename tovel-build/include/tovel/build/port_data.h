@@ -39,8 +39,9 @@ struct Maker {
   std::string_view name;
   bool built;
 };
-// The 30 makers in the order their files are stored: "events", the 23 written table
-// groups in the manifest's order, then the six placements.
+// The 31 makers: "events", the 23 written table groups in the manifest's order and the
+// six placements, in the order their files are stored, then "stripped placements", the
+// placements run on volumes 2 to 4 too, which stores no file of its own.
 std::span<const Maker> makers();
 // "35" once all makers exist, else "35+partial.{n}" with n the number that exist: the
 // text of TOVEL/VERSION (with a line feed) and of the stamp's data line. A program with

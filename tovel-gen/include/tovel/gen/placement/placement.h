@@ -76,9 +76,8 @@ struct Tables {
 };
 
 // The volume's placement files: each present entry in order gives a file or none; the
-// first failure ends the walk with "{name}: {message}" and no file at all. The stripped
-// volumes 2 to 4 run none yet (their names come only from the symbol recovery), so every
-// placement is missing there.
+// first failure ends the walk with "{name}: {message}" and no file at all. On volumes 2
+// to 4 the generators read the carried names of the volume's programs.
 std::expected<Tables, std::string> make_tables(Volume volume);
 // The same walk over a list of the caller's.
 std::expected<Tables, std::string> make_tables(Volume volume, std::span<const Placement> placements);
