@@ -159,21 +159,24 @@ TEST(Placement, MakesTheTablesOrFailsWhole) {
   EXPECT_EQ(failed.error(), "setbl: no symbol sndTable");
 }
 
-// Each synthetic series disc makes all six tables, each of which the store reads back
-// whole. DATA/DATA.BIN comes from the disc, so the image is registered for its volume; the
-// stripped volumes' generators read volume 1's programs beside their own.
-TEST(Placement, MakesTheTablesOfEverySyntheticVolume) {
+// A synthetic series disc makes all six tables, each of which the store reads back
+// whole: volume 1's, and volume 4's, whose addresses lie furthest from volume 1's (the
+// builds of the launcher's tests make volume 2's). DATA/DATA.BIN comes from the disc, so
+// the image is registered for its volume; volume 4's generators read volume 1's programs
+// beside its own.
+TEST(Placement, MakesTheTablesOfTheSyntheticVolumesOneAndFour) {
+  const Volume kVolumes[] = {Volume::from_index(0), Volume::from_index(3)};
   const auto dir = std::filesystem::path(TOVEL_TEST_TMP) / "placement";
   std::filesystem::create_directories(dir);
   std::vector<std::optional<std::filesystem::path>> before;
-  for (Volume v : Volume::all()) {
+  for (Volume v : kVolumes) {
     const auto image = dir / fmt::format("vol{}.iso", v.index() + 1);
     const auto written = test::manifest_series_disc(v).write(image);
     ASSERT_TRUE(written) << written.error();
     before.push_back(source::disc_path(v));
     source::set_disc(v, image);
   }
-  for (Volume vol : Volume::all()) {
+  for (Volume vol : kVolumes) {
     SCOPED_TRACE(vol.upper());
     on_fresh_thread([vol] {
       test::insert_manifest_programs(Volume::from_index(0));
@@ -210,7 +213,7 @@ TEST(Placement, MakesTheTablesOfEverySyntheticVolume) {
       EXPECT_EQ(read_whole(made->files[5].bytes, "statics", &StaticsTable::read).models.size(), 4u);
     });
   }
-  for (Volume v : Volume::all()) source::set_disc(v, before[v.index()].value_or(""));
+  for (std::size_t k = 0; k < std::size(kVolumes); ++k) source::set_disc(kVolumes[k], before[k].value_or(""));
 }
 
 }  // namespace
