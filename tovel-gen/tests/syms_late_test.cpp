@@ -4,7 +4,6 @@
 
 #include <thread>
 
-#include "elf_builder.h"
 #include "mips_encoder.h"
 #include "volume_programs.h"
 #include "tovel/gen/syms_passes.h"
@@ -16,7 +15,7 @@ namespace {
 using namespace test::mips;
 
 constexpr std::uint32_t kLateMain = 0x00100000, kLateOverlay = 0x00400000, kLateTwinShift = 0x40;
-constexpr std::uint32_t kEntryWords = 10, kTargetWords = 6;
+constexpr std::uint32_t kLateEntryWords = 10, kLateTargetWords = 6;
 
 struct LateLayout {
   std::uint32_t builder = 0, builder_words = 0;
@@ -26,10 +25,10 @@ struct LateLayout {
 // The entry calls the builder and the three targets; the builder forms the addresses of
 // the first `built` targets, each with a lui and an addiu.
 std::vector<std::uint32_t> late_code(std::uint32_t base, int built, LateLayout& at) {
-  at.builder = base + 4 * kEntryWords;
+  at.builder = base + 4 * kLateEntryWords;
   at.builder_words = 2 * static_cast<std::uint32_t>(built) + 2;
   for (int k = 0; k < 3; ++k)
-    at.targets[k] = at.builder + 4 * at.builder_words + 4 * kTargetWords * static_cast<std::uint32_t>(k);
+    at.targets[k] = at.builder + 4 * at.builder_words + 4 * kLateTargetWords * static_cast<std::uint32_t>(k);
   std::vector<std::uint32_t> w{jal(at.builder), nop()};
   for (std::uint32_t t : at.targets) w.push_back(jal(t)), w.push_back(nop());
   w.push_back(jr(kRa)), w.push_back(nop());
@@ -39,7 +38,7 @@ std::vector<std::uint32_t> late_code(std::uint32_t base, int built, LateLayout& 
   }
   w.push_back(jr(kRa)), w.push_back(nop());
   for (int k = 0; k < 3; ++k) {
-    for (std::uint32_t i = 0; i + 2 < kTargetWords; ++i)
+    for (std::uint32_t i = 0; i + 2 < kLateTargetWords; ++i)
       w.push_back(addiu(kV0, kA0, static_cast<std::int32_t>(100 * k + static_cast<int>(i) + 1)));
     w.push_back(jr(kRa)), w.push_back(nop());
   }
@@ -51,23 +50,11 @@ LateLayout insert_late_volume(std::uint8_t volume, int built) {
   LateLayout at;
   std::vector<std::uint32_t> words(volume == 0 ? 0 : kLateTwinShift / 4, 0);
   for (std::uint32_t w : late_code(base, built, at)) words.push_back(w);
-  test::ElfBuilder elf;
-  const auto main = elf.add_section("main", kLateMain, test::mips::code_bytes(words));
-  const auto gcmn = elf.add_section("gcmn.prg", kLateOverlay, std::vector<std::uint8_t>(0x40, 0));
-  if (volume == 0) {
-    elf.add_symbol("start", kLateMain, 4 * kEntryWords, main, elf::kSttFunc);
-    elf.add_symbol("Builder", at.builder, 4 * at.builder_words, main, elf::kSttFunc);
-    const char* names[] = {"First", "Second", "Third"};
-    for (int k = 0; k < 3; ++k) elf.add_symbol(names[k], at.targets[k], 4 * kTargetWords, main, elf::kSttFunc);
-  } else {
-    elf.strip();
-  }
-  elf.set_entry(base);
-  elf.add_segment({main});
-  elf.add_segment({gcmn});
-  auto program = Program::load(elf.build());
-  EXPECT_TRUE(program) << program.error();
-  if (program) test::insert_with_empty_overlays(volume, *program, kLateOverlay);
+  std::vector<test::CodeFunction> functions = {{"start", kLateMain, 4 * kLateEntryWords},
+                                               {"Builder", at.builder, 4 * at.builder_words}};
+  const char* names[] = {"First", "Second", "Third"};
+  for (int k = 0; k < 3; ++k) functions.push_back({names[k], at.targets[k], 4 * kLateTargetWords});
+  test::insert_code_volume(volume, kLateMain, words, base, functions, kLateOverlay);
   return at;
 }
 

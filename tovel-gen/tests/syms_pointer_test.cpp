@@ -25,19 +25,41 @@ void put(std::vector<std::uint8_t>& b, std::uint32_t at, std::uint32_t w) {
   for (int k = 0; k < 4; ++k) b[at - kSymsPointerMain + k] = static_cast<std::uint8_t>(w >> (8 * k));
 }
 
-// The five programs of a volume: the holder's words, the target's, an overlay space.
-void insert_volume(std::uint8_t volume, std::uint32_t shift, std::uint32_t changed, std::uint32_t replacement) {
-  std::vector<std::uint8_t> image(0x200, 0);
-  put(image, kHolder + shift, kTarget + shift);
-  for (std::uint32_t k = 0; k < kPlainWords; ++k) put(image, kHolder + shift + 4 + 4 * k, k < changed ? replacement : 0x5000 + k);
-  put(image, kTarget + shift, 7), put(image, kTarget + shift + 4, 8);
+// Globals of volume 1 at their places, each a run of words, some of them pointers to
+// another global's start; the stripped volume's words at places of its own.
+struct PointerGlobal {
+  std::string name;
+  std::uint32_t at;  // offset in main
+  std::vector<std::uint32_t> words;
+  // The word that points at a global's start, by that global's name; none for plain words.
+  std::optional<std::string> points_at = std::nullopt;
+};
+
+void insert_pointer_globals(std::uint8_t volume, const std::vector<PointerGlobal>& globals,
+                            const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& stripped = {}) {
+  std::vector<std::uint8_t> image(0x400, 0);
+  const auto address_of = [&](const std::string& name) {
+    for (const PointerGlobal& g : globals)
+      if (g.name == name) return kSymsPointerMain + g.at;
+    ADD_FAILURE() << name;
+    return kSymsPointerMain;
+  };
+  for (const PointerGlobal& g : globals)
+    for (std::size_t k = 0; k < g.words.size(); ++k)
+      put(image, kSymsPointerMain + g.at + 4 * static_cast<std::uint32_t>(k),
+          k == 0 && g.points_at ? address_of(*g.points_at) : g.words[k]);
+  for (const auto& [at, words] : stripped)
+    for (std::size_t k = 0; k < words.size(); ++k) put(image, kSymsPointerMain + at + 4 * static_cast<std::uint32_t>(k), words[k]);
   test::ElfBuilder elf;
   const auto main = elf.add_section("main", kSymsPointerMain, std::move(image));
   const auto gcmn = elf.add_section("gcmn.prg", kSymsPointerOverlay, std::vector<std::uint8_t>(0x40, 0));
   if (volume == 0) {
-    const auto target = elf.add_symbol("Target", kTarget, 8, main, elf::kSttObject);
-    elf.add_symbol("Holder", kHolder, 4 + 4 * kPlainWords, main, elf::kSttObject);
-    elf.add_relocation(main, kHolder, elf::kRMips32, target);
+    std::map<std::string, std::uint32_t> symbols;
+    for (const PointerGlobal& g : globals)
+      symbols[g.name] = elf.add_symbol(g.name, kSymsPointerMain + g.at, 4 * static_cast<std::uint32_t>(g.words.size()), main,
+                                       elf::kSttObject);
+    for (const PointerGlobal& g : globals)
+      if (g.points_at) elf.add_relocation(main, kSymsPointerMain + g.at, elf::kRMips32, symbols.at(*g.points_at));
   } else {
     elf.strip();
   }
@@ -46,6 +68,18 @@ void insert_volume(std::uint8_t volume, std::uint32_t shift, std::uint32_t chang
   auto program = Program::load(elf.build());
   ASSERT_TRUE(program) << program.error();
   test::insert_with_empty_overlays(volume, *program, kSymsPointerOverlay);
+}
+
+// The five programs of a volume: the holder's words, the target's, an overlay space.
+void insert_volume(std::uint8_t volume, std::uint32_t shift, std::uint32_t changed, std::uint32_t replacement) {
+  std::vector<std::uint32_t> holder{0};
+  for (std::uint32_t k = 0; k < kPlainWords; ++k) holder.push_back(k < changed ? replacement : 0x5000 + k);
+  if (volume == 0) {
+    insert_pointer_globals(0, {{"Holder", kHolder - kSymsPointerMain, holder, "Target"}, {"Target", kTarget - kSymsPointerMain, {7, 8}}});
+    return;
+  }
+  holder[0] = kTarget + shift;
+  insert_pointer_globals(volume, {}, {{kHolder - kSymsPointerMain + shift, holder}, {kTarget - kSymsPointerMain + shift, {7, 8}}});
 }
 
 TEST(SymsPointer, TrustsAHolderWhoseWordsMostlyAgree) {
@@ -76,51 +110,6 @@ TEST(SymsPointer, TrustsAHolderWhoseWordsMostlyAgree) {
   }
 }
 
-// Globals of volume 1 at their places, each a run of words, some of them pointers to
-// another global's start; the stripped volume's words at places of its own.
-struct PointerGlobal {
-  std::string name;
-  std::uint32_t at;  // offset in main
-  std::vector<std::uint32_t> words;
-  // The word that points at a global's start, by that global's name; none for plain words.
-  std::optional<std::string> points_at = std::nullopt;
-};
-
-void insert_pointer_globals(std::uint8_t volume, const std::vector<PointerGlobal>& globals,
-                            const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& stripped = {}) {
-  std::vector<std::uint8_t> image(0x400, 0);
-  const auto address_of = [&](const std::string& name) {
-    for (const PointerGlobal& g : globals)
-      if (g.name == name) return kMain + g.at;
-    ADD_FAILURE() << name;
-    return kMain;
-  };
-  for (const PointerGlobal& g : globals)
-    for (std::size_t k = 0; k < g.words.size(); ++k)
-      put(image, kMain + g.at + 4 * static_cast<std::uint32_t>(k),
-          k == 0 && g.points_at ? address_of(*g.points_at) : g.words[k]);
-  for (const auto& [at, words] : stripped)
-    for (std::size_t k = 0; k < words.size(); ++k) put(image, kMain + at + 4 * static_cast<std::uint32_t>(k), words[k]);
-  test::ElfBuilder elf;
-  const auto main = elf.add_section("main", kMain, std::move(image));
-  const auto gcmn = elf.add_section("gcmn.prg", kOverlay, std::vector<std::uint8_t>(0x40, 0));
-  if (volume == 0) {
-    std::map<std::string, std::uint32_t> symbols;
-    for (const PointerGlobal& g : globals)
-      symbols[g.name] = elf.add_symbol(g.name, kMain + g.at, 4 * static_cast<std::uint32_t>(g.words.size()), main,
-                                       elf::kSttObject);
-    for (const PointerGlobal& g : globals)
-      if (g.points_at) elf.add_relocation(main, kMain + g.at, elf::kRMips32, symbols.at(*g.points_at));
-  } else {
-    elf.strip();
-  }
-  elf.add_segment({main});
-  elf.add_segment({gcmn});
-  auto program = Program::load(elf.build());
-  ASSERT_TRUE(program) << program.error();
-  test::insert_with_empty_overlays(volume, *program, kOverlay);
-}
-
 // A chain of eight globals, each pointing at the next: each sweep names one more, and the
 // sixth sweep is the last.
 TEST(SymsPointer, SweepsSixTimesAtMost) {
@@ -134,9 +123,9 @@ TEST(SymsPointer, SweepsSixTimesAtMost) {
     }
     insert_pointer_globals(0, chain);
     std::vector<PointerGlobal> moved = chain;
-    for (PointerGlobal& g : moved) g.at += kShift;
+    for (PointerGlobal& g : moved) g.at += kSymsPointerShift;
     insert_pointer_globals(1, moved);
-    std::vector<syms::CarriedSymbol> list = {{"Link0", "main", "OBJECT", "content", kMain + 0x40 + kShift, 8}};
+    std::vector<syms::CarriedSymbol> list = {{"Link0", "main", "OBJECT", "content", kSymsPointerMain + 0x40 + kSymsPointerShift, 8}};
     const syms::PointerResult r = syms::pointer_pass(1, list);
     EXPECT_EQ(r.named, 6u);
     EXPECT_EQ(r.moved, 0u);
@@ -144,7 +133,7 @@ TEST(SymsPointer, SweepsSixTimesAtMost) {
     for (const syms::CarriedSymbol& e : list) {
       if (e.how != "pointer") continue;
       named.push_back(e.name);
-      EXPECT_EQ(e.va, kMain + 0x40 + 0x10 * static_cast<std::uint32_t>(e.name.back() - '0') + kShift) << e.name;
+      EXPECT_EQ(e.va, kSymsPointerMain + 0x40 + 0x10 * static_cast<std::uint32_t>(e.name.back() - '0') + kSymsPointerShift) << e.name;
     }
     EXPECT_EQ(named, (std::vector<std::string>{"Link1", "Link2", "Link3", "Link4", "Link5", "Link6"}));
   }).join();
@@ -162,19 +151,19 @@ TEST(SymsPointer, AGlobalMovedTwiceCountsTwice) {
     };
     insert_pointer_globals(0, v1);
     // The true copies 0x20 on, and at 0x140 a copy of Middle pointing at a copy of Target.
-    const std::uint32_t decoy = kMain + 0x140, decoy_target = kMain + 0x180;
-    insert_pointer_globals(1, {}, {{0x60, {kMain + 0xA0, 0x1111}}, {0xA0, {kMain + 0xE0, 0x2222}}, {0xE0, {7, 8}},
+    const std::uint32_t decoy = kSymsPointerMain + 0x140, decoy_target = kSymsPointerMain + 0x180;
+    insert_pointer_globals(1, {}, {{0x60, {kSymsPointerMain + 0xA0, 0x1111}}, {0xA0, {kSymsPointerMain + 0xE0, 0x2222}}, {0xE0, {7, 8}},
                                    {0x140, {decoy_target, 0x2222}}, {0x180, {7, 8}}});
-    std::vector<syms::CarriedSymbol> list = {{"Holder", "main", "OBJECT", "content", kMain + 0x60, 8},
+    std::vector<syms::CarriedSymbol> list = {{"Holder", "main", "OBJECT", "content", kSymsPointerMain + 0x60, 8},
                                              {"Middle", "main", "OBJECT", "data", decoy, 8},
-                                             {"Target", "main", "OBJECT", "data", kMain + 0x1C0, 8}};
+                                             {"Target", "main", "OBJECT", "data", kSymsPointerMain + 0x1C0, 8}};
     const syms::PointerResult r = syms::pointer_pass(1, list);
     EXPECT_EQ(r.named, 2u);
     EXPECT_EQ(r.moved, 3u);
     const std::vector<syms::CarriedSymbol> want = {
-        {"Holder", "main", "OBJECT", "content", kMain + 0x60, 8},
-        {"Middle", "main", "OBJECT", "pointer", kMain + 0xA0, 8},
-        {"Target", "main", "OBJECT", "pointer", kMain + 0xE0, 8},
+        {"Holder", "main", "OBJECT", "content", kSymsPointerMain + 0x60, 8},
+        {"Middle", "main", "OBJECT", "pointer", kSymsPointerMain + 0xA0, 8},
+        {"Target", "main", "OBJECT", "pointer", kSymsPointerMain + 0xE0, 8},
     };
     EXPECT_EQ(list, want);
   }).join();

@@ -48,25 +48,10 @@ void insert_volume(std::uint8_t volume, std::uint32_t g_size) {
   const std::uint32_t base = volume == 0 ? kSymsPrefixMain : kSymsPrefixMain + kTwinShift;
   std::vector<std::uint32_t> words(volume == 0 ? 0 : kTwinShift / 4, 0);
   for (std::uint32_t w : code(base)) words.push_back(w);
-  test::ElfBuilder elf;
-  std::vector<std::uint8_t> bytes;
-  for (std::uint32_t w : words)
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
-  const auto main = elf.add_section("main", kSymsPrefixMain, std::move(bytes));
-  const auto gcmn = elf.add_section("gcmn.prg", kSymsPrefixOverlay, std::vector<std::uint8_t>(0x40, 0));
-  if (volume == 0) {
-    elf.add_symbol("start", kSymsPrefixMain, 4 * kStartWords, main, elf::kSttFunc);
-    const char* names[] = {"Plain", "SizedByItsSymbol", "LoopsToItsStart", "BranchesBefore"};
-    for (int k = 0; k < 4; ++k) elf.add_symbol(names[k], fn(base, k), k == 1 ? g_size : 4 * kFunctionWords, main, elf::kSttFunc);
-  } else {
-    elf.strip();
-  }
-  elf.set_entry(base);
-  elf.add_segment({main});
-  elf.add_segment({gcmn});
-  auto program = Program::load(elf.build());
-  ASSERT_TRUE(program) << program.error();
-  test::insert_with_empty_overlays(volume, *program, kSymsPrefixOverlay);
+  std::vector<test::CodeFunction> functions = {{"start", kSymsPrefixMain, 4 * kStartWords}};
+  const char* names[] = {"Plain", "SizedByItsSymbol", "LoopsToItsStart", "BranchesBefore"};
+  for (int k = 0; k < 4; ++k) functions.push_back({names[k], fn(base, k), k == 1 ? g_size : 4 * kFunctionWords});
+  test::insert_code_volume(volume, kSymsPrefixMain, words, base, functions, kSymsPrefixOverlay);
 }
 
 TEST(SymsPrefix, NamesFunctionsOfAtLeast96BytesWithoutABranchBeforeTheirStart) {
