@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/data/rng.h"
 #include "tovel/desktop/ps2f32.h"
 
 namespace tovel::desktop {
@@ -32,10 +33,7 @@ void count_down(std::int32_t& t) { t = t >= 2 ? t - 1 : 0; }
 
 }  // namespace
 
-std::int32_t LcgRandom::next() {
-  state_ = state_ * 6364136223846793005ull + 1;
-  return std::int32_t((state_ >> 32) & 0x7FFFFFFF);
-}
+std::int32_t LcgRandom::next() { return static_cast<std::int32_t>(lcg64_next(state_)); }
 
 ClippedViewport ClippedViewport::noise_screen() { return {Viewport::full_screen(), 1792, 1824, 2304, 2272}; }
 

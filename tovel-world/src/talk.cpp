@@ -156,17 +156,23 @@ std::optional<CharRef> chosen_if_same(const CharRef& chosen, const CharRef& curr
 }
 
 void sort_by_distance(const Talker& talker, std::span<TalkCandidate> candidates, std::vector<std::size_t>& order) {
-  order.clear();
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    TalkCandidate& c = candidates[i];
+  for (TalkCandidate& c : candidates) {
     const std::uint32_t dx = f::sub(c.offset.x, talker.origin_x);
     const std::uint32_t dy = f::sub(c.offset.y, talker.origin_y);
     c.distance = planar_distance(talker.volume, dx, dy);
     c.bearing = libm::atan2f(dy, dx);
-    if (!f::le(c.distance, kNearLimit)) continue;
+  }
+  order_by_distance(candidates, order);
+}
+
+void order_by_distance(std::span<const TalkCandidate> candidates, std::vector<std::size_t>& order) {
+  order.clear();
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const std::uint32_t d = candidates[i].distance;
+    if (!f::le(d, kNearLimit)) continue;
     // Before the first kept candidate that is strictly farther: equals keep list order.
     auto at = order.end();
-    while (at != order.begin() && f::lt(c.distance, candidates[*(at - 1)].distance)) --at;
+    while (at != order.begin() && f::lt(d, candidates[*(at - 1)].distance)) --at;
     order.insert(at, i);
   }
 }
@@ -218,8 +224,8 @@ std::optional<std::size_t> pick_target(const Talker& talker, const TalkContext& 
   }
   const std::size_t total = scratch.front.size() + scratch.side.size();
   if (mode == 2 && total > 0) {
-    index = index + 1;
-    if (static_cast<std::size_t>(index) >= total || index < 0) index = 0;
+    const std::int64_t next = std::int64_t{index} + 1;
+    index = next < 0 || static_cast<std::uint64_t>(next) >= total ? 0 : static_cast<std::int32_t>(next);
   }
   struct Pass {
     const std::vector<std::size_t>* list;

@@ -292,7 +292,7 @@ TEST(TalkStep, AnAlertHoldsSixtyFramesAndCalmsThroughStateTwo) {
 }
 
 TEST(TalkStep, APressOnAFoeStartsAnActionOnlyAtActionStateZero) {
-  for (std::uint32_t action : {0u, 1u}) {
+  for (std::int32_t action : {0, 1}) {
     SCOPED_TRACE(action);
     StepFixture f;
     f.list = {candidate_at(CharRef::scene(3), 100, 0, kFoe)};

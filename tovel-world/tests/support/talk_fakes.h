@@ -19,12 +19,12 @@ class FakeTalkHost : public TalkHost {
     asked.push_back(menu);
     return menu < 0 || !banned.contains(menu);
   }
-  std::uint32_t player_action_state() override { return action_state; }
+  std::int32_t player_action_state() const override { return action_state; }
   void act_on(const CharRef& target) override { acted.push_back(target); }
   void frame_hook() override { ++hooks; }
 
   std::set<std::int32_t> banned;
-  std::uint32_t action_state = 0;
+  std::int32_t action_state = 0;
   std::vector<std::int32_t> asked;
   std::vector<CharRef> acted;
   int hooks = 0;

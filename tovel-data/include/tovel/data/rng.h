@@ -26,4 +26,12 @@ struct Rng {
   bool operator==(const Rng&) const = default;
 };
 
+// The 64-bit generator the running world and the desktop screens draw from: the state
+// steps as x * 6364136223846793005 + 1 (wrapping) and each draw answers bits 32 to 62 of
+// the new state, a non-negative 31-bit number.
+constexpr std::uint32_t lcg64_next(std::uint64_t& state) {
+  state = state * 6364136223846793005ull + 1;
+  return static_cast<std::uint32_t>(state >> 32) & 0x7FFFFFFFu;
+}
+
 }  // namespace tovel

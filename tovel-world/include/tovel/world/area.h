@@ -76,6 +76,9 @@ struct AreaCommon {
   AreaMark mark;
   std::vector<AreaLight> lights;
   FogBlock fog;
+  // Where the area entry step's entry objects put the party: a tag (1 when set) and two
+  // values.
+  std::array<std::int32_t, 3> entry_point{};
 };
 
 // Slot 3: where the party enters, for the place and the entry's camera mode and kind

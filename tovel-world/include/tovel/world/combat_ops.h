@@ -143,6 +143,11 @@ class CombatOps {
                                    const Bounds& bounds) {
     (void)world; (void)target; (void)source; (void)kind; (void)value; (void)common; (void)bounds;
   }
+  // The shared combat data's boss value.
+  virtual std::uint32_t boss_value(const WorldState& world) const {
+    (void)world;
+    return 0;
+  }
   // The battle flow's action the slot carries out, 0 when none.
   virtual std::uint32_t current_action(const WorldState& world, battle::Slot slot) const {
     (void)world; (void)slot;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/data/rng.h"
 
 namespace tovel::world {
 
@@ -107,10 +108,7 @@ struct PolygonPoint {
 // answers bits 32 to 62 of the new state. Its state is kept in the save record.
 struct WorldRandom {
   std::uint64_t state = 0;
-  std::uint32_t next() {
-    state = state * 6364136223846793005ull + 1;
-    return static_cast<std::uint32_t>(state >> 32) & 0x7FFFFFFFu;
-  }
+  std::uint32_t next() { return lcg64_next(state); }
 };
 
 }  // namespace tovel::world

@@ -5,12 +5,15 @@
 // it. Console floats throughout; distances take the volume's square root.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/world/cast.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/hosts.h"
 #include "tovel/world/records.h"
 #include "tovel/world/world_parts.h"
 
@@ -116,24 +119,22 @@ struct TalkOutcome {
   std::uint8_t engaged = 2;
 };
 
-// The world's answers to the talk step.
-class TalkHost {
- public:
-  virtual bool menu_allowed(std::int32_t menu) = 0;
-  virtual std::uint32_t player_action_state() = 0;
-  virtual void act_on(const CharRef& target) = 0;
-  virtual void frame_hook() = 0;
-
- protected:
-  ~TalkHost() = default;
-};
-
 // A candidate of one of the three side groups (0 party, 1 foes, 2 others).
 struct SideEntry {
   std::uint64_t index = 0;
   std::uint32_t flags = 0;
   std::int32_t group = 0;
 };
+
+// A talk block: targets of the group with the flag bit set are blocked.
+struct TalkBlock {
+  std::uint8_t bit = 0;
+  std::uint8_t byte = 0;
+  std::uint16_t group = 0;
+};
+
+// The npcTbl number of an NPC id, from the characters' table rows.
+using NpcNumberLookup = std::function<std::int32_t(std::uint8_t volume, std::int32_t id)>;
 
 // The step's per-frame lists, kept between frames so a running world allocates nothing
 // once they have grown.
@@ -143,6 +144,7 @@ struct TalkScratch {
   std::vector<std::size_t> front;
   std::vector<std::size_t> side;
   std::vector<SideEntry> groups;
+  std::vector<TalkTarget> cast_targets;
   TalkScratch() {
     front.reserve(16);
     side.reserve(16);
@@ -156,6 +158,8 @@ void talk_step(TalkOutcome& outcome, TalkState& state, const Talker& talker, std
 // Fills each candidate's distance and bearing and answers the indices of those within
 // 3000.0, nearest first; equal distances keep list order.
 void sort_by_distance(const Talker& talker, std::span<TalkCandidate> candidates, std::vector<std::size_t>& order);
+// The ordering alone, over distances already filled in.
+void order_by_distance(std::span<const TalkCandidate> candidates, std::vector<std::size_t>& order);
 void nearby_list(std::span<const std::size_t> order, std::span<const TalkCandidate> candidates,
                  std::vector<NearbyEntry>& nearby);
 

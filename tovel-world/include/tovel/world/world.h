@@ -30,12 +30,16 @@
 #include "tovel/world/records.h"
 #include "tovel/world/ride.h"
 #include "tovel/world/save_record.h"
+#include "tovel/world/talk.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world_parts.h"
 
 namespace tovel::desktop {
 class Layers;
 }
+namespace tovel::chara {
+struct LightSet;
+}  // namespace tovel::chara
 
 namespace tovel::world {
 
@@ -44,6 +48,10 @@ struct LoadFailure;
 class WorldNeighbours;
 struct CombatContext;
 struct CombatInputs;
+// The frame's light sets (lights.h).
+struct LightSnapshot;
+struct AreaLights;
+struct WorldLights;
 
 struct PlayerModel {
   std::shared_ptr<const combat::ModelRecord> record;
@@ -169,6 +177,15 @@ class WorldState {
   // The value byte of the last area event 0, and the option byte whose bit 0 areas read.
   std::uint8_t last_hold = 0;
   std::uint8_t option_byte = 0;
+
+  // The talk lookup's rules and lists: the field-UI menus banned (ids below 64, by bit),
+  // the first menu the talk step asked this frame, the talk blocks, the npcTbl numbers,
+  // and the per-frame lists kept so a running world allocates nothing.
+  std::uint64_t menu_ban = 0;
+  std::int32_t first_menu = -1;
+  std::vector<TalkBlock> talk_blocks;
+  NpcNumberLookup npc_number;
+  TalkScratch talk_scratch;
 
   WorldState() = default;
   WorldState(WorldState&&) = default;
@@ -349,6 +366,27 @@ class WorldState {
   // (handled, value).
   std::pair<bool, std::int32_t> perform_battle_command(const BattleCommand& command, std::uint64_t actor,
                                                        std::uint64_t target);
+  // Once a frame: gathers the player, the candidates and the party, runs the talk step
+  // and turns its outcome into the engaged flag, the halt bytes and host requests. The
+  // cast is the world's, taken out by the caller.
+  void talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& cast);
+
+  // Once per world: world combat places the area's entry objects and encounters, the
+  // cast hears of the entry, a boss is set up, and the room events run. The input is
+  // the frame's 32 bytes the combat context carries; the cast is taken out by the caller.
+  void area_entry_step(const std::array<std::uint8_t, 32>& input, Cast& cast);
+
+  // The frame's light set: none when the snapshot adds nothing, so the area's own set
+  // is drawn unchanged; otherwise the area's lights with the snapshot's in front.
+  static std::optional<chara::LightSet> lights_for(const LightSnapshot& snapshot, const AreaLights& area);
+  // The sets of a member of kind 2 and of kinds 3 to 5, by the member's key (its own
+  // light entry is the focus; a key the member map lacks is a broken invariant), and the
+  // cast's, with the default entry.
+  static std::optional<chara::LightSet> lights_kind2(const WorldLights& lights, std::uint64_t key,
+                                                     const AreaLights& area);
+  static std::optional<chara::LightSet> lights_kind3to5(const WorldLights& lights, std::uint64_t key,
+                                                        const AreaLights& area);
+  static std::optional<chara::LightSet> cast_lights(const WorldLights& lights, const AreaLights& area);
 };
 
 // The save record that outlives the world: a copy of the embedded one with the live

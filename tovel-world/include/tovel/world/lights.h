@@ -1,0 +1,60 @@
+#pragma once
+// The frame's light sets: the area's lights with the point lights the frame's
+// characters, effects and pieces carry put in front of them.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "tovel/data/light.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/world/chara/light_set.h"
+
+namespace tovel::world {
+
+// A point light a frame object carries: its colour word, intensity and radii.
+struct CarriedLight {
+  ps2f::Vec4 position;
+  std::uint32_t colour = 0;
+  std::uint32_t intensity = 0;
+  std::uint32_t inner = 0;
+  std::uint32_t outer = 0;
+  std::uint32_t outer_squared = 0;
+};
+
+// A light of the point-light map: white-ish (0x7FFF), reaching 1000.0.
+struct PointLightEntry {
+  ps2f::Vec4 position;
+  std::uint32_t intensity = 0;
+};
+
+// What one light set is built from.
+struct LightSnapshot {
+  std::vector<light::Light> first;
+  std::vector<light::Light> second;
+  std::optional<CarriedLight> focus;
+  std::map<std::uint64_t, PointLightEntry> points;
+  // The further maps, in map order.
+  std::array<std::map<std::uint64_t, CarriedLight>, 3> carried;
+};
+
+struct AreaLights {
+  std::vector<light::Light> lights;
+  chara::AmbientPart ambient;
+};
+
+// The members' own light entries and the frame's maps the three variants assemble a
+// snapshot from.
+struct WorldLights {
+  std::map<std::uint64_t, CarriedLight> members;
+  CarriedLight default_member;
+  std::map<std::uint64_t, PointLightEntry> points;
+  std::array<std::map<std::uint64_t, CarriedLight>, 3> carried;
+};
+
+// A point light (kind 3) of a colour word at weight 1.0.
+light::Light point_light(const ps2f::Vec4& position, std::uint32_t colour, std::uint32_t intensity, std::uint32_t inner,
+                         std::uint32_t outer, std::uint32_t outer_squared);
+
+}  // namespace tovel::world

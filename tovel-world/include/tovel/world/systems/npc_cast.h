@@ -1,0 +1,41 @@
+#pragma once
+// The town's non-player cast as the world reads it: its NPC entries, each an entry kind
+// and the NPC's record. The ambient systems grow it with the NPCs' bodies and update.
+#include <cstdint>
+#include <vector>
+
+#include "tovel/world/cast.h"
+
+namespace tovel::world {
+
+struct NpcRecord {
+  std::int32_t id = 0;
+  std::uint16_t group = 0;
+  // The NPC number; 0 when the record names none.
+  std::int32_t number = 0;
+};
+
+struct NpcEntry {
+  // 0 a placed NPC; 2 and 3 carry no number of their own.
+  std::int32_t kind = 0;
+  NpcRecord record;
+};
+
+class NpcCast : public Cast {
+ public:
+  CastType type_id() const override { return CastType::Npc; }
+  const NpcCast* npcs() const override { return this; }
+  NpcCast* npcs_edit() override { return this; }
+
+  // The entry whose NPC has the id, or none.
+  const NpcEntry* find_npc(std::int32_t id) const {
+    for (const NpcEntry& e : entries) {
+      if (e.record.id == id) return &e;
+    }
+    return nullptr;
+  }
+
+  std::vector<NpcEntry> entries;
+};
+
+}  // namespace tovel::world

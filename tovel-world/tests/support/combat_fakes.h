@@ -1,0 +1,72 @@
+#pragma once
+// World combat's operations as a recording stand-in: it notes every call and answers
+// what the test set up.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tovel/world/combat_ops.h"
+#include "tovel/world/world.h"
+
+namespace tovel::world::testing {
+
+class RecordingCombatOps : public CombatOps {
+ public:
+  struct StatusApplied {
+    battle::Slot target;
+    std::uint32_t kind;
+    std::array<std::int32_t, 2> value;
+    Bounds bounds;
+  };
+  struct BossSet {
+    ps2f::Vec4 point;
+    BossArena arena;
+    BossParams params;
+    bool flag;
+  };
+
+  CombatEntryAnswer combat_entry_step(WorldState& world, CombatContext& context, const EntryParams& params,
+                                      CombatEntryLists& lists, const EncounterLayout& layout,
+                                      CombatEntryContext& entry) override {
+    (void)context; (void)layout;
+    ++entry_steps;
+    entry_player = entry.player;
+    entry_params = params;
+    world_entry_done(world);
+    if (edit_lists) edit_lists(lists);
+    return answer;
+  }
+  std::expected<std::shared_ptr<const combat::BossRecord>, std::string> load_boss_files(
+      const ArchiveRef&, std::uint32_t boss, std::uint32_t, std::int32_t) override {
+    boss_loads.push_back(boss);
+    if (boss_error) return std::unexpected(*boss_error);
+    return std::shared_ptr<const combat::BossRecord>();
+  }
+  void boss_setup(WorldState&, std::shared_ptr<const combat::BossRecord>, const ps2f::Vec4& point,
+                  const BossArena& arena, const BossParams& params, FollowCamera&, bool flag) override {
+    bosses.push_back({point, arena, params, flag});
+  }
+  void start_world_action(WorldState&, battle::Slot actor, std::optional<battle::Slot> target,
+                          std::int32_t) override {
+    actions.emplace_back(actor, target);
+  }
+  void apply_status_effect(WorldState&, battle::Slot target, std::optional<battle::Slot>, std::uint32_t kind,
+                           std::array<std::int32_t, 2> value, AreaCommon&, const Bounds& bounds) override {
+    statuses.push_back({target, kind, value, bounds});
+  }
+  std::uint32_t current_action(const WorldState&, battle::Slot) const override { return action; }
+
+  CombatEntryAnswer answer;
+  std::function<void(CombatEntryLists&)> edit_lists;
+  std::optional<std::string> boss_error;
+  std::uint32_t action = 0;
+  int entry_steps = 0;
+  ps2f::Vec4 entry_player;
+  EntryParams entry_params;
+  std::vector<std::uint32_t> boss_loads;
+  std::vector<BossSet> bosses;
+  std::vector<std::pair<battle::Slot, std::optional<battle::Slot>>> actions;
+  std::vector<StatusApplied> statuses;
+};
+
+}  // namespace tovel::world::testing
