@@ -11,9 +11,9 @@ namespace {
 namespace f = tovel::ps2f;
 
 constexpr std::uint32_t kNearLimit = 0x453B8000u;   // 3000.0
-constexpr std::uint32_t kHalfPi = 0x3FC90FDBu;
-constexpr std::uint32_t kPi = 0x40490FDBu;
-constexpr std::uint32_t kTwoPi = 0x40C90FDBu;
+constexpr std::uint32_t kTalkHalfPi = 0x3FC90FDBu;
+constexpr std::uint32_t kTalkPi = 0x40490FDBu;
+constexpr std::uint32_t kTalkTwoPi = 0x40C90FDBu;
 constexpr std::uint32_t kClose = 0x42700000u;       // 60.0
 constexpr std::uint32_t kFar = 0x43960000u;         // 300.0
 constexpr std::uint32_t kFarAlert = 0x43160000u;    // 150.0
@@ -32,7 +32,7 @@ constexpr std::int32_t kAlertHold = 60;
 constexpr std::int16_t kQuietEvent = 66;
 constexpr std::uint8_t kCycleRise = 64;
 
-bool negative(std::uint32_t v) { return f::lt(v, 0); }
+bool talk_negative(std::uint32_t v) { return f::lt(v, 0); }
 
 std::uint32_t planar_distance(std::uint8_t volume, std::uint32_t dx, std::uint32_t dy) {
   const ps2f::Vec4 d{dx, dy, 0, 0};
@@ -45,18 +45,18 @@ std::uint32_t reach_sum(std::uint32_t r, const Talker& talker, const TalkCandida
 
 // The candidate's angle off the talker's heading, in (-pi, pi].
 std::uint32_t off_heading(const Talker& talker, const TalkCandidate& c) {
-  std::uint32_t a = f::sub(f::add(kHalfPi, c.bearing), talker.heading());
-  if (f::lt(kPi, a)) {
-    a = f::sub(a, kTwoPi);
-  } else if (f::lt(a, f::neg(kPi))) {
-    a = f::add(a, kTwoPi);
+  std::uint32_t a = f::sub(f::add(kTalkHalfPi, c.bearing), talker.heading());
+  if (f::lt(kTalkPi, a)) {
+    a = f::sub(a, kTalkTwoPi);
+  } else if (f::lt(a, f::neg(kTalkPi))) {
+    a = f::add(a, kTalkTwoPi);
   }
   return a;
 }
 
 bool in_area_band(std::int32_t area_value) { return area_value >= 1 && area_value <= 12; }
 
-bool accepted(const TalkCandidate& c, bool strict) {
+bool talk_accepted(const TalkCandidate& c, bool strict) {
   if ((c.flags & kServiceBits) == 0) return true;
   if (strict) return false;
   const bool idle = std::ranges::all_of(c.busy, [](std::uint16_t w) { return w == 0; });
@@ -219,7 +219,7 @@ std::optional<std::size_t> pick_target(const Talker& talker, const TalkContext& 
     const TalkCandidate& c = candidates[i];
     if (c.state != 0) continue;
     const std::int32_t r = reach(talker, c, camera_free, alerted);
-    if (r == 0 || !accepted(c, strict)) continue;
+    if (r == 0 || !talk_accepted(c, strict)) continue;
     (r == 1 ? scratch.front : scratch.side).push_back(i);
   }
   const std::size_t total = scratch.front.size() + scratch.side.size();
@@ -304,7 +304,7 @@ bool foe_in_range(const TalkPartyEntry& member, std::span<const TalkCandidate> c
     const TalkCandidate& c = candidates[i];
     if ((c.flags & kTalkPartyBits) || !(c.flags & kTalkFoeBits)) continue;
     if (member.relation == 1 && member.index == i) continue;
-    if (negative(range)) return true;
+    if (talk_negative(range)) return true;
     const std::uint32_t d =
         planar_distance(volume, f::sub(c.offset.x, member.offset.x), f::sub(c.offset.y, member.offset.y));
     if (f::lt(d, range)) return true;
@@ -315,7 +315,7 @@ bool foe_in_range(const TalkPartyEntry& member, std::span<const TalkCandidate> c
 std::int32_t alert_level(const Talker& talker, const TalkContext& context, std::span<const TalkCandidate> candidates,
                          std::int32_t area_value, std::uint32_t range, TalkScratch& scratch) {
   (void)scratch;
-  if (negative(range) && (in_area_band(area_value) || range == kUnlimitedAlert)) return 1;
+  if (talk_negative(range) && (in_area_band(area_value) || range == kUnlimitedAlert)) return 1;
   for (const TalkPartyEntry& e : context.party) {
     if (e.relation != -1 && foe_in_range(e, candidates, range, talker.volume)) return 1;
   }

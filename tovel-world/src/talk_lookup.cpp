@@ -11,19 +11,19 @@
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kOne = 0x3F800000u;
+constexpr std::uint32_t kTalkOne = 0x3F800000u;
 constexpr std::uint16_t kDefaultKeys[4] = {0x0040, 0x0010, 0x0080, 0x0800};
 constexpr std::size_t kKeyConfig = 0x8404;
 constexpr std::uint32_t kStatusTimerKind = 7;
 
-ps2f::Vec4 offset_from(const ps2f::Vec4& p, const ps2f::Vec4& player) {
-  return {ps2f::sub(p.x, player.x), ps2f::sub(p.y, player.y), ps2f::sub(p.z, player.z), kOne};
+ps2f::Vec4 talk_offset_from(const ps2f::Vec4& p, const ps2f::Vec4& player) {
+  return {ps2f::sub(p.x, player.x), ps2f::sub(p.y, player.y), ps2f::sub(p.z, player.z), kTalkOne};
 }
 
 TalkCandidate scene_candidate(const battle::Chara& c, CharRef who, const ps2f::Vec4& player) {
   TalkCandidate t;
   t.who = who;
-  t.offset = offset_from(c.position, player);
+  t.offset = talk_offset_from(c.position, player);
   t.flags = c.params.flags;
   t.radius = c.radius;
   t.group = static_cast<std::uint16_t>(c.group);
@@ -42,7 +42,7 @@ CharRef cast_ref(const TalkTarget& target) {
   }
 }
 
-std::optional<battle::Slot> member_slot(const CombatState& combat, std::int32_t id) {
+std::optional<battle::Slot> talk_member_slot(const CombatState& combat, std::int32_t id) {
   const auto it = std::ranges::find(combat.pairs, id, &SceneEntry::id);
   if (it == combat.pairs.end()) return std::nullopt;
   return it->slot;
@@ -53,7 +53,7 @@ std::optional<std::uint16_t> target_group(const WorldState& world, const CharRef
   const battle::Scene& scene = world.combat.scene;
   switch (target.tag()) {
     case CharTag::Member:
-      if (const auto slot = member_slot(world.combat, target.id())) {
+      if (const auto slot = talk_member_slot(world.combat, target.id())) {
         return static_cast<std::uint16_t>(scene.at(*slot).group);
       }
       return std::nullopt;
@@ -143,7 +143,7 @@ void WorldTalkHost::act_on(const CharRef& target) {
   if (!player) return;
   std::optional<battle::Slot> slot;
   if (target.tag() == CharTag::Member) {
-    slot = member_slot(world_.combat, target.id());
+    slot = talk_member_slot(world_.combat, target.id());
   } else if (target.tag() == CharTag::Scene) {
     (void)world_.combat.scene.at(target.slot());
     slot = target.slot();
@@ -186,7 +186,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   // 2.
   Talker talker;
   talker.carried = player.talk_value;
-  talker.carried_float = kOne;
+  talker.carried_float = kTalkOne;
   if (const auto f = combat.follow.find(player_slot); f != combat.follow.end()) talker.facing = f->second.rotation;
   talker.radius = player.params.talk_radius;
   talker.volume = volume;
@@ -236,7 +236,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
 
   // 5.
   TalkContext context;
-  const ps2f::Vec4 own{0, 0, talker.carried, kOne};
+  const ps2f::Vec4 own{0, 0, talker.carried, kTalkOne};
   for (std::size_t i = 0; i < 3; ++i) {
     const PartyRecord::Place& p = combat.party.places[i];
     TalkPartyEntry& e = context.party[i];
@@ -248,7 +248,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
       continue;
     }
     e.relation = 2;
-    e.offset = offset_from(c.position, position);
+    e.offset = talk_offset_from(c.position, position);
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       if (candidates[k].who.tag() == CharTag::Member && candidates[k].group == static_cast<std::uint16_t>(c.group)) {
         e.relation = 1;
