@@ -27,21 +27,24 @@ std::vector<PartySyncRecord> gather(WorldState& world, PartySync& sync) {
 
 // Steps 4 to 6: the records into the scene, the follow records, the party record.
 std::int32_t settle(WorldState& world, PartySync& sync, const std::vector<PartySyncRecord>& records) {
-  for (const PartySyncRecord& r : records) sync.store_member_flag(world, r.slot, sync.sync_to_scene(world, r));
+  for (const PartySyncRecord& r : records) {
+    const std::uint8_t flag = sync.sync_to_scene(world, r);
+    if (const auto it = world.combat.members.find(r.slot); it != world.combat.members.end()) it->second.flag = flag;
+  }
   for (const SceneEntry& e : world.combat.pairs) sync.follow_find(world, e.slot);
-  RegroupedParty party;
+  PartyRecord party;
   for (std::size_t i = 0; i < 3; ++i) {
     const std::int32_t id = world.party.party_ids[i];
     party.ids[i] = id;
     if (id < 0) continue;
     for (const SceneEntry& e : world.combat.pairs) {
       if (e.id != id) continue;
-      party.slots[i] = {1, e.slot};
-      ++party.found;
+      party.places[i] = {true, e.slot};
+      ++party.count;
       break;
     }
   }
-  sync.party_record(world) = party;
+  world.combat.party = party;
   return world.party.party_ids[0];
 }
 
@@ -81,15 +84,16 @@ std::int32_t place_and_regroup(WorldState& world, PartySync& sync, std::int32_t 
   return settle(world, sync, records);
 }
 
-std::vector<std::pair<std::uint16_t, std::uint64_t>> party_slots_in_range(std::span<const std::uint32_t> side_flags,
+std::vector<std::pair<std::uint16_t, std::uint64_t>> party_slots_in_range(const battle::Scene& scene,
                                                                           std::span<const std::uint16_t> values,
                                                                           std::uint64_t first, std::uint64_t end,
                                                                           std::optional<std::uint64_t> excluded) {
   std::vector<std::pair<std::uint16_t, std::uint64_t>> out;
   for (std::uint64_t slot = first; slot < end; ++slot) {
-    if (slot >= side_flags.size() || slot >= values.size())
-      fatal(fmt::format("party slot {} past the scene's {} slots", slot, std::min(side_flags.size(), values.size())));
-    if ((side_flags[slot] & 7u) != 0 && slot != excluded) out.emplace_back(values[slot], slot);
+    if (slot >= scene.slot_count() || slot >= values.size())
+      fatal(fmt::format("party slot {} past the scene's {} slots", slot, std::min(scene.slot_count(), values.size())));
+    if ((scene.slots[slot].side_flags & battle::kPartySides) != 0 && slot != excluded)
+      out.emplace_back(values[slot], slot);
   }
   return out;
 }

@@ -19,8 +19,6 @@ class RecordingPartySync final : public PartySync {
   std::vector<std::string> calls;
   std::map<std::uint64_t, std::uint8_t> kind_bytes;
   std::vector<PartySyncRecord> written;
-  std::map<std::uint64_t, std::uint8_t> member_flags;
-  RegroupedParty record;
 
   PartySyncRecord sync_record(WorldState&, std::uint64_t slot) override {
     calls.push_back(fmt::format("record {}", slot));
@@ -34,7 +32,6 @@ class RecordingPartySync final : public PartySync {
     written.push_back(r);
     return static_cast<std::uint8_t>(r.slot + 10);
   }
-  void store_member_flag(WorldState&, std::uint64_t slot, std::uint8_t flag) override { member_flags[slot] = flag; }
   void follow_find(WorldState&, std::uint64_t slot) override { calls.push_back(fmt::format("follow {}", slot)); }
   void place_present_members(WorldState&, std::vector<PartySyncRecord>& records, AreaCommon&) override {
     calls.push_back(fmt::format("place members {}", records.size()));
@@ -42,13 +39,15 @@ class RecordingPartySync final : public PartySync {
   void place_cast_entries(WorldState&, std::vector<PartySyncRecord>& records, AreaCommon&, std::int32_t value) override {
     calls.push_back(fmt::format("place entries {} {}", records.size(), value));
   }
-  RegroupedParty& party_record(WorldState&) override { return record; }
 };
 
 WorldState party_world() {
   WorldState world;
   world.area = std::make_unique<testing::BareArea>(AreaType::Field);
   world.combat.pairs = {{0, 0}, {7, 3}, {9, 4}};
+  // Slot 4 has no member record.
+  world.combat.members[0] = {};
+  world.combat.members[3] = {};
   return world;
 }
 
@@ -63,12 +62,17 @@ TEST(Regroup, PlacesThenWritesFollowsAndRebuildsThePartyRecord) {
         "record 0", "record 3", "record 4", place ? "place members 3" : "place entries 3 6",
         "write 0",  "write 3",  "write 4",  "follow 0", "follow 3", "follow 4"};
     EXPECT_EQ(sync.calls, calls);
-    EXPECT_EQ(sync.member_flags, (std::map<std::uint64_t, std::uint8_t>{{0, 10}, {3, 13}, {4, 14}}));
-    RegroupedParty want;
-    want.slots = {{{1, 0}, {1, 4}, {0, 0}}};
-    want.ids = {0, 9, -1};
-    want.found = 2;
-    EXPECT_EQ(sync.record, want);
+    ASSERT_EQ(world.combat.members.size(), 2u);
+    EXPECT_EQ(world.combat.members[0].flag, 10);
+    EXPECT_EQ(world.combat.members[3].flag, 13);
+    const PartyRecord& party = world.combat.party;
+    EXPECT_EQ(party.ids, (std::array<std::int32_t, 3>{0, 9, -1}));
+    EXPECT_EQ(party.count, 2);
+    EXPECT_TRUE(party.places[0].present);
+    EXPECT_EQ(party.places[0].slot, 0u);
+    EXPECT_TRUE(party.places[1].present);
+    EXPECT_EQ(party.places[1].slot, 4u);
+    EXPECT_FALSE(party.places[2].present);
   }
 }
 
@@ -76,11 +80,12 @@ TEST(Regroup, APartyOfNegativeIdsFindsNoMember) {
   WorldState world = party_world();
   world.party.party_ids = {-1, -1, -1};
   RecordingPartySync sync;
-  sync.record.found = 3;
+  world.combat.party.count = 3;
+  world.combat.party.places[0] = {true, 3};
   EXPECT_EQ(regroup_party(world, sync, true, 0), -1);
-  EXPECT_EQ(sync.record.found, 0);
-  EXPECT_EQ(sync.record.ids, (std::array<std::int32_t, 3>{-1, -1, -1}));
-  EXPECT_EQ(sync.record.slots[0].first, 0);
+  EXPECT_EQ(world.combat.party.count, 0);
+  EXPECT_EQ(world.combat.party.ids, (std::array<std::int32_t, 3>{-1, -1, -1}));
+  EXPECT_FALSE(world.combat.party.places[0].present);
 }
 
 TEST(Regroup, PlacingOneCharacterSetsItsPositionFacingAndHeading) {
@@ -104,8 +109,9 @@ TEST(Regroup, PlacingOneCharacterSetsItsPositionFacingAndHeading) {
 }
 
 TEST(Regroup, PartySlotsOfARangeSkipFoesAndTheExcludedSlot) {
-  const std::vector<std::uint32_t> sides = {1, 0x20, 2, 4, 0, 1};
-  const std::vector<std::uint16_t> values = {10, 11, 12, 13, 14, 15};
+  battle::Scene sides;
+  for (std::uint32_t flags : {1u, 0x20u, 2u, 4u, 0u, 1u}) sides.slots.push_back(battle::Chara{.side_flags = flags});
+  const std::vector<std::uint16_t> values = {10, 11, 12, 13, 14, 15, 16};
   using Slots = std::vector<std::pair<std::uint16_t, std::uint64_t>>;
   EXPECT_EQ(party_slots_in_range(sides, values, 0, 6, 3), (Slots{{10, 0}, {12, 2}, {15, 5}}));
   EXPECT_EQ(party_slots_in_range(sides, values, 2, 4, std::nullopt), (Slots{{12, 2}, {13, 3}}));

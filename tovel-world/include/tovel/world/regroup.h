@@ -12,6 +12,7 @@
 
 #include "tovel/battle/camera.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/battle/scene.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/npc.h"
@@ -37,15 +38,6 @@ struct PartySyncRecord {
   std::uint8_t listed = 0;
 };
 
-// The battle state's party record as the regroup rebuilds it: the scene slots of party
-// ids 0 to 2, which world combat stores as its own.
-struct RegroupedParty {
-  std::array<std::pair<std::uint8_t, std::uint64_t>, 3> slots{};
-  std::array<std::int32_t, 3> ids{-1, -1, -1};
-  std::int32_t found = 0;
-  friend bool operator==(const RegroupedParty&, const RegroupedParty&) = default;
-};
-
 // What the regroup asks of world combat and the characters' party placement.
 class PartySync {
  public:
@@ -53,26 +45,23 @@ class PartySync {
   virtual PartySyncRecord sync_record(WorldState& world, std::uint64_t slot) = 0;
   // The record written back into its slot; answers the member-record flag byte.
   virtual std::uint8_t sync_to_scene(WorldState& world, const PartySyncRecord& record) = 0;
-  // Stores the byte in the slot's member record, when the slot has one.
-  virtual void store_member_flag(WorldState& world, std::uint64_t slot, std::uint8_t flag) = 0;
+  // The slot's follow record made fresh from its scene slot.
   virtual void follow_find(WorldState& world, std::uint64_t slot) = 0;
   virtual void place_present_members(WorldState& world, std::vector<PartySyncRecord>& records, AreaCommon& common) = 0;
   virtual void place_cast_entries(WorldState& world, std::vector<PartySyncRecord>& records, AreaCommon& common,
                                   std::int32_t value) = 0;
-  // Where world combat keeps the rebuilt party record.
-  virtual RegroupedParty& party_record(WorldState& world) = 0;
 };
 
-// Places the party (or the registered characters with `value`) and brings the scene and
-// the party record in line; answers party id 0.
+// Places the party (or the registered characters with `value`) and brings the scene, the
+// member records and the battle state's party record in line; answers party id 0.
 std::int32_t regroup_party(WorldState& world, PartySync& sync, bool place, std::int32_t value);
 // Puts character `id` at the position with the facing (a 16-bit angle) and regroups.
 std::int32_t place_and_regroup(WorldState& world, PartySync& sync, std::int32_t id, const ps2f::Vec4& position,
                                std::int32_t facing);
 
 // (value, slot) of every party-side slot of [first, end) but the excluded one. A slot
-// past either list stops the process.
-std::vector<std::pair<std::uint16_t, std::uint64_t>> party_slots_in_range(std::span<const std::uint32_t> side_flags,
+// past the scene or the value list stops the process.
+std::vector<std::pair<std::uint16_t, std::uint64_t>> party_slots_in_range(const battle::Scene& scene,
                                                                           std::span<const std::uint16_t> values,
                                                                           std::uint64_t first, std::uint64_t end,
                                                                           std::optional<std::uint64_t> excluded);
