@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_timing.h"
 #include "hit_fakes.h"
 #include "npc_fixtures.h"
@@ -22,17 +23,6 @@
 #include "tovel/world/systems/geometry.h"
 #include "tovel/world/walking_pc.h"
 
-namespace {
-std::atomic<std::int64_t> npc_bench_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  npc_bench_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -106,9 +96,9 @@ void BM_NpcWalkerFrame(benchmark::State& state) {
   double frame_ns = 0, peer_ns = 0;
   std::int64_t frames = 0, allocations = 0;
   for (auto _ : state) {
-    const std::int64_t before = npc_bench_allocations.load();
+    const std::int64_t before = tovel::world::bench::allocations();
     frame_ns += time_ns([&] { town.frame(); });
-    allocations += npc_bench_allocations.load() - before;
+    allocations += tovel::world::bench::allocations() - before;
     peer_ns += time_ns([&] { benchmark::DoNotOptimize(town.peer()); });
     ++frames;
     state.SetIterationTime((frame_ns + peer_ns) * 1e-9 / static_cast<double>(frames));

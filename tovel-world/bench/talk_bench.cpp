@@ -16,27 +16,13 @@
 #include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_timing.h"
 #include "load_fakes.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/world.h"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> allocations{0};
-
-}  // namespace
-
-// Counts the allocations made while a lookup is timed.
-void* operator new(std::size_t n) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -105,17 +91,17 @@ void BM_TalkLookup(benchmark::State& state) {
   for (int i = 0; i < 4; ++i) world.talk_lookup(0, 0, crowd);
   world.host_requests.reserve(16);
   std::size_t frames = 0;
-  allocations = 0;
+  std::int64_t allocations = 0;
   for (auto _ : state) {
     world.host_requests.clear();
     cycle ^= 0x80;
-    counting = true;
+    const std::int64_t before = tovel::world::bench::allocations();
     world.talk_lookup(0, cycle, crowd);
-    counting = false;
+    allocations += tovel::world::bench::allocations() - before;
     ++frames;
   }
   state.counters["candidates"] = static_cast<double>(world.talk_scratch.candidates.size());
-  state.counters["allocs"] = static_cast<double>(allocations.load()) / static_cast<double>(frames);
+  state.counters["allocs"] = static_cast<double>(allocations) / static_cast<double>(frames);
 }
 BENCHMARK(BM_TalkLookup)->Unit(benchmark::kMicrosecond);
 
