@@ -476,6 +476,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   std::map<std::string, Region, std::less<>> modules;
   const auto module = [&](const std::string& m) -> Region& {
     const std::uint32_t end = m == "gcmn" ? kGcmnEnd : kOverlayEnd, area = m == "gcmn" ? kGcmnArea : kOverlayArea;
+    // Looked up first: a module's memory is megabytes, made once and not again for each table.
+    if (auto it = modules.find(m); it != modules.end()) return it->second;
     return modules.try_emplace(m, Region{kManifestOverlayBase + s, Bytes(end - kManifestOverlayBase, 0), area + s}).first->second;
   };
   Region effect_area{kEffectArea + s, Bytes(kEffectAreaSize, 0), kEffectArea + s};
