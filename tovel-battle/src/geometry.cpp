@@ -30,6 +30,21 @@ std::uint32_t geo_wrap_lane(std::uint32_t d, std::uint32_t lo, std::uint32_t hi,
   return d;
 }
 
+std::uint32_t geo_into_lane(std::uint32_t p, std::uint32_t o, std::uint32_t lo, std::uint32_t hi, bool& moved) {
+  const std::uint32_t width = ps2f::sub(hi, lo);
+  const std::uint32_t centre = ps2f::div(ps2f::add(lo, hi), kGeoTwo);
+  const std::uint32_t low_half = ps2f::sub(lo, centre), high_half = ps2f::sub(hi, centre);
+  const std::uint32_t sum = ps2f::add(p, o);
+  if (ps2f::lt(p, centre)) {
+    if (!ps2f::lt(high_half, o)) return sum;
+    moved = true;
+    return ps2f::sub(sum, width);
+  }
+  if (!ps2f::lt(o, low_half)) return sum;
+  moved = true;
+  return ps2f::add(sum, width);
+}
+
 std::uint32_t geo_bearing(const ps2f::Vec4& p, const ps2f::Vec4& q) {
   return libm::atan2f(ps2f::sub(q.y, p.y), ps2f::sub(q.x, p.x));
 }
@@ -41,6 +56,15 @@ Wrapped wrap_offset(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::V
   out.offset.x = geo_wrap_lane(ps2f::sub(q.x, p.x), bounds.x0, bounds.x1, out.wrapped);
   out.offset.y = geo_wrap_lane(ps2f::sub(q.y, p.y), bounds.y0, bounds.y1, out.wrapped);
   out.offset.z = q.z;
+  out.offset.w = kGeoOne;
+  return out;
+}
+
+Wrapped wrap_into(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec4& o) {
+  Wrapped out;
+  out.offset.x = geo_into_lane(p.x, o.x, bounds.x0, bounds.x1, out.wrapped);
+  out.offset.y = geo_into_lane(p.y, o.y, bounds.y0, bounds.y1, out.wrapped);
+  out.offset.z = o.z;
   out.offset.w = kGeoOne;
   return out;
 }

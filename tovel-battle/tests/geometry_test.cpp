@@ -40,6 +40,37 @@ TEST(BattleGeometry, OffsetsWrapBeyondHalfTheBounds) {
   }
 }
 
+TEST(BattleGeometry, PointsWrapBackIntoTheBoundsOnlyWhenTheOffsetReachesAcross) {
+  // The bounds of a dungeon: 0 to 60000, the centre 30000, half a width 30000.
+  const WrapBounds b{gbits(0.0f), gbits(0.0f), gbits(60000.0f), gbits(60000.0f)};
+  struct Case {
+    const char* name;
+    float px, ox;
+    float x;
+    bool moved;
+  } cases[] = {
+      {"below the centre, a short step", 1000, 500, 1500, false},
+      {"below the centre, exactly half a width", 1000, 30000, 31000, false},
+      {"below the centre, beyond half a width", 1000, 30001, -28999, true},
+      {"at the centre, a step back", 30000, -30001, 59999, true},
+      {"at the centre, exactly half a width back", 30000, -30000, 0, false},
+      {"above the centre, far forward stays", 50000, 30001, 80001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Wrapped w = wrap_into(b, gpoint(c.px, 10), gpoint(c.ox, 5, 7));
+    EXPECT_EQ(gfloat(w.offset.x), c.x);
+    EXPECT_EQ(gfloat(w.offset.y), 15.0f);
+    EXPECT_EQ(w.wrapped, c.moved);
+    EXPECT_EQ(w.offset.z, gbits(7.0f));
+    EXPECT_EQ(w.offset.w, gbits(1.0f));
+  }
+  // y wraps by the height alike.
+  const Wrapped y = wrap_into(b, gpoint(0, 40000), gpoint(0, -30001));
+  EXPECT_EQ(gfloat(y.offset.y), 69999.0f);
+  EXPECT_TRUE(y.wrapped);
+}
+
 TEST(BattleGeometry, ArcsAreOpenAtTheirEdges) {
   struct Case {
     float x, y;

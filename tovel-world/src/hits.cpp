@@ -3,14 +3,20 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/angle.h"
 
+namespace tovel::chara {
+
+void unregister_collision(HitSet& hits, HitEntry& entry) {
+  if (!entry.registered) return;
+  entry.registered = 0;
+  hits.remove_hit(entry.id);
+}
+
+}  // namespace tovel::chara
+
 namespace tovel::world {
 namespace {
 
-void leave_hit_set(HitView& view, chara::HitSet& hits) {
-  if (!view.entry.registered) return;
-  view.entry.registered = 0;
-  hits.remove_hit(view.entry.id);
-}
+void leave_hit_set(HitView& view, chara::HitSet& hits) { chara::unregister_collision(hits, view.entry); }
 
 }  // namespace
 

@@ -25,13 +25,29 @@ class RecordingHitSet final : public chara::HitSet {
   std::uint32_t ground_answer = 2;
   std::vector<chara::HitEntry> entries;
   std::vector<Call> calls;
+  // What sweep answers, and each sweep's segment, mask and mode.
+  chara::SweepHit sweep_answer;
+  struct Sweep {
+    ps2f::Vec4 from, to;
+    std::uint32_t mask = 0, mode = 0;
+  };
+  std::vector<Sweep> sweeps;
+  // The probes ground_at saw.
+  std::vector<chara::GroundProbe> probes;
 
   std::uint8_t selector() const override { return selector_byte; }
   std::uint32_t move_point(const ps2f::Vec4& p, std::uint32_t mask) override {
     calls.push_back({"move", static_cast<std::int32_t>(mask), p.z});
     return ground_z.value_or(p.z);
   }
-  std::uint32_t ground_at(chara::GroundProbe&) override { return ground_answer; }
+  std::uint32_t ground_at(chara::GroundProbe& probe) override {
+    probes.push_back(probe);
+    return ground_answer;
+  }
+  chara::SweepHit sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, std::uint32_t mode) override {
+    sweeps.push_back({from, to, mask, mode});
+    return sweep_answer;
+  }
   void add_hit(const chara::HitEntry& entry) override {
     calls.push_back({"add", entry.id, entry.position.z});
     entries.push_back(entry);

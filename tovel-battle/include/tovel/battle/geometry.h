@@ -22,6 +22,10 @@ struct Wrapped {
 // q - p, x and y moved by a width when beyond half of it; z is q's, w 1.0.
 Wrapped wrap_offset(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec4& q);
 
+// p + o with z from o and w 1.0, brought back by a width where p lies on one side of
+// the centre and o reaches past half the width toward the other.
+Wrapped wrap_into(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec4& o);
+
 // atan2(q.y - p.y, q.x - p.x) + pi/2 in radians, brought into -pi..pi by one turn.
 std::uint32_t heading(const ps2f::Vec4& p, const ps2f::Vec4& q);
 

@@ -36,6 +36,15 @@ struct GroundProbe {
   std::uint8_t has_height = 1;
 };
 
+// A segment swept through the hit meshes: whether it hit, the first contact and that
+// triangle's attribute.
+struct SweepHit {
+  bool hit = false;
+  ps2f::Vec4 point;
+  std::uint32_t attribute = 0;
+  friend bool operator==(const SweepHit&, const SweepHit&) = default;
+};
+
 class HitSet {
  public:
   virtual ~HitSet() = default;
@@ -50,7 +59,16 @@ class HitSet {
   virtual void add_hit(const HitEntry& entry) = 0;
   // Removes the first entry with the id; nothing when none has it.
   virtual void remove_hit(std::int32_t id) = 0;
+  // The segment through the meshes matching the mask; the contacts stay in the set.
+  virtual SweepHit sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, std::uint32_t mode) {
+    (void)from; (void)to; (void)mask; (void)mode;
+    return {};
+  }
 };
+
+// A registered entry leaves the set's list (the first with its id) and is marked so;
+// an unregistered one changes nothing.
+void unregister_collision(HitSet& hits, HitEntry& entry);
 
 // A walker's view of the player, kept fresh by the walker's view step.
 struct WalkerView {
