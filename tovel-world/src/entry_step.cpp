@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "tovel/data/log.h"
 #include "tovel/world/combat_ops.h"
@@ -49,10 +50,12 @@ void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast
   // 6, 7.
   CombatEntryContext entry{.npcs = cast.npcs_edit(), .volume = volume, .kind = place.kind, .value = place.dungeon,
                            .player = player};
-  CombatContext context = combat_context(*area, camera, save_record.save, input, inputs);
+  // The context refills the world's one grid buffer and hands it back.
+  CombatContext context = combat_context(*area, camera, save_record.save, input, inputs, std::move(combat_grid));
 
   // 8.
   const CombatEntryAnswer answer = ops.combat_entry_step(*this, context, params, lists, layout, entry);
+  combat_grid = std::move(context.grid);
 
   // 9.
   if (answer.point) {

@@ -47,6 +47,11 @@ light::Light point_light(const ps2f::Vec4& position, std::uint32_t colour, std::
   return l;
 }
 
+LightSnapshot member_light_snapshot(const WorldLights& world, std::uint64_t key) {
+  const auto it = world.members.find(key);
+  return frame_snapshot(world, it == world.members.end() ? world.default_member : it->second);
+}
+
 std::optional<chara::LightSet> WorldState::lights_for(const LightSnapshot& snapshot, const AreaLights& area) {
   // 1.
   const bool carried = std::ranges::any_of(snapshot.carried, [](const auto& m) { return !m.empty(); });

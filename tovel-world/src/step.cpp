@@ -1,7 +1,7 @@
 // The area host's one call a frame: darken for ten frames, set the entry up behind the
 // black screen once the host has answered, then brighten over ten frames while the world
 // runs. The phases let an area be entered again without building a new world.
-#include "frame_seams.h"
+#include "frame_detail.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/world/world.h"
 
@@ -60,7 +60,7 @@ void WorldState::step(const FrameInput& input, desktop::Layers& layers, FadeHost
       if (c == 0) {
         if (!flags.skip_entry_step) {
           CastGuard guard(cast);
-          frame_seam::area_entry_step(*this, input, guard.cast());
+          if (area) area_entry_step(frame_detail::caller_bytes(input), guard.cast());
         }
       } else {
         update(input, layers, c != 1, host);

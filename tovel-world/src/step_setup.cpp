@@ -8,7 +8,7 @@
 
 #include <fmt/core.h>
 
-#include "frame_seams.h"
+#include "frame_detail.h"
 #include "tovel/data/log.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/camera_rows.h"

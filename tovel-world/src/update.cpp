@@ -8,7 +8,7 @@
 
 #include <fmt/core.h>
 
-#include "frame_seams.h"
+#include "frame_detail.h"
 #include "tovel/data/fatal.h"
 #include "tovel/world/world.h"
 
@@ -51,6 +51,14 @@ ps2f::Vec4 player_position(const WorldState& world) {
   return world.entry_place.position;
 }
 
+std::array<std::uint8_t, 32> caller_bytes(const FrameInput& input) {
+  std::array<std::uint8_t, 32> bytes{};
+  const std::uint32_t words[] = {input.pad.held, input.pad.pressed, input.pad.released, input.pad.repeat};
+  for (std::size_t i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(words[i / 4] >> (8 * (i % 4)));
+  bytes[16] = input.cycle;
+  return bytes;
+}
+
 }  // namespace frame_detail
 
 namespace {
@@ -79,17 +87,9 @@ class FrameContext {
   CombatContext context_;
 };
 
-// The input record's 32 bytes as world combat reads them: the held buttons first.
-std::array<std::uint8_t, 32> caller_bytes(const FrameInput& input) {
-  std::array<std::uint8_t, 32> bytes{};
-  const std::uint32_t words[] = {input.pad.held, input.pad.pressed, input.pad.released, input.pad.repeat};
-  for (std::size_t i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(words[i / 4] >> (8 * (i % 4)));
-  bytes[16] = input.cycle;
-  return bytes;
-}
-
 }  // namespace
 
+using frame_detail::caller_bytes;
 using frame_detail::player_has_records;
 using frame_detail::player_position;
 
@@ -105,7 +105,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     // 2. Talk lookup.
     if (talked == 0) {
       CastGuard guard(cast);
-      frame_seam::talk_lookup(*this, input.pad.held, input.cycle, guard.cast());
+      talk_lookup(input.pad.held, input.cycle, guard.cast());
     }
     // 3. Event camera.
     {
@@ -160,12 +160,12 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
       recompute_party_record();
     }
     // 7. Frame snapshot.
-    effect_snapshot = frame_seam::effect_snapshot(*this);
+    effect_snapshot = world::effect_snapshot(*this);
     // 8 to 14 run with the cast taken out.
     {
       CastGuard guard(cast);
       // 8. Area entry step.
-      frame_seam::area_entry_step(*this, input, guard.cast());
+      if (area) area_entry_step(caller, guard.cast());
       // 9. Focus point.
       combat.focus_point = guard.cast().focus_point();
       // 10. Combat inputs and the boss's arena.

@@ -7,7 +7,7 @@
 #include <bit>
 #include <cmath>
 
-#include "frame_seams.h"
+#include "frame_detail.h"
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/layers.h"
@@ -96,13 +96,15 @@ void WorldState::draw_frame(desktop::Layers& layers) {
   const AreaCommon* common = area ? &area->base() : nullptr;
   const ps2f::Mat4& vp = camera.view_projection;
   // D1. Frame view, with the shadows cast from the area's first sun.
-  std::array<float, 4> light{0, 0, -1, 0};
+  std::array<float, 4> shadow{0, 0, -1, 0};
   if (common) {
-    const auto sun = std::ranges::find(common->lights, 0u, &AreaLight::kind);
-    if (sun != common->lights.end()) light = {f32(sun->position.x), f32(sun->position.y), f32(sun->position.z), 0};
+    const auto sun = std::ranges::find(common->lights, std::uint32_t{light::Directional}, &light::Light::kind);
+    if (sun != common->lights.end()) {
+      shadow = {f32(sun->direction.x), f32(sun->direction.y), f32(sun->direction.z), 0};
+    }
   }
   desktop::WorldViewData view{vp, fixed_projection(), {1792, 1824, 2304, 2272}, 1792, 1824, 8.0f, 1048576.0f};
-  layers.set_view_part(desktop::Layers::world_view(light, view));
+  layers.set_view_part(desktop::Layers::world_view(shadow, view));
   ps2f::Mat4 screen = vp;
   for (auto& row : screen.rows) {
     row.x = ps2f::sub(row.x, ps2f::mul(kScreenX, row.w));
@@ -315,14 +317,18 @@ void WorldState::draw_frame(desktop::Layers& layers) {
     }
   }
 
-  // D13. The frame's snapshot for the light sets.
-  if (!effect_snapshot) effect_snapshot = frame_seam::effect_snapshot(*this);
+  // D13. The frame's light set, from the frame's snapshot. The members' and the cast's
+  // queries read world combat's light maps afresh.
+  if (!effect_snapshot) effect_snapshot = world::effect_snapshot(*this);
+  const AreaLights area_lights = common ? area_light_data(*common) : AreaLights{};
+  const std::optional<chara::LightSet> frame_lights = lights_for(*effect_snapshot, area_lights);
+  const WorldLights& sources = combat.lights;
   // D14. Special character.
   if (combat.special) {
     for (const SpecialBody& body : combat.special->bodies) {
       if (body.visible != 1) continue;
-      chara->draw(*this, BodyDraw{.what = BodyDraw::SpcBody, .layer = kBodyLayer, .lights = BodyDraw::FrameLights,
-                                  .matrix = screen},
+      chara->draw(*this, BodyDraw{.what = BodyDraw::SpcBody, .layer = kBodyLayer, .lit = true,
+                                  .lights = frame_lights, .matrix = screen},
                   layers);
     }
   }
@@ -336,22 +342,33 @@ void WorldState::draw_frame(desktop::Layers& layers) {
     d.slot = slot;
     d.matrix = screen;
     d.node_hide = (m->draw_flags & MemberRecord::kNodeHide) != 0;
+    // Each member's light set is chosen before its draw is.
+    d.lit = true;
+    switch (m->kind) {
+      case 0:
+      case 1: d.lights = frame_lights; break;
+      case 2: d.lights = lights_kind2(sources, slot, area_lights); break;
+      case 3:
+      case 4:
+      case 5: d.lights = lights_kind3to5(sources, slot, area_lights); break;
+      case 6:
+        d.lights = lights_for(member_light_snapshot(sources, static_cast<std::uint64_t>(m->extra)), area_lights);
+        break;
+      default: break;
+    }
     switch (m->kind) {
       case 0:
         if (m->draw_value == 0) continue;
         d.what = BodyDraw::Kind0Body;
-        d.lights = BodyDraw::FrameLights;
         break;
       case 1:
       case 5:
         d.what = BodyDraw::Kind1Body;
-        d.lights = m->kind == 1 ? BodyDraw::FrameLights : BodyDraw::Kind3to5Lights;
         break;
       case 2:
         if (!m->model_flag) continue;
         d.what = BodyDraw::PosedChara;
         d.layer = kBodyLayer;
-        d.lights = BodyDraw::Kind2Lights;
         d.fog = fog_override();
         chara->draw(*this, d, layers);
         if (m->held_item == 2) continue;
@@ -362,21 +379,18 @@ void WorldState::draw_frame(desktop::Layers& layers) {
         if (fx->suppresses_mount_draw() || !combat.has_creature) continue;
         d.what = BodyDraw::Creature;
         d.layer = kModelLayer;
-        d.lights = BodyDraw::Kind3to5Lights;
         d.fog = fog_override();
         break;
       case 4:
         if (!m->model_flag) continue;
         d.what = m->sub_id == 20 ? BodyDraw::Body : BodyDraw::Kind4Body;
         d.layer = m->sub_id == 20 ? kTrailLayer : 0;
-        d.lights = BodyDraw::Kind3to5Lights;
         break;
       case 6:
         if (!m->model_flag) continue;
         d.what = BodyDraw::Body;
         d.layer = kBodyLayer;
         d.matrix = m->body_matrix;
-        d.lights = BodyDraw::Kind6Lights;
         d.value = m->extra;
         if (m->colour != kNoColour) d.colour = m->colour;
         break;
@@ -397,7 +411,8 @@ void WorldState::draw_frame(desktop::Layers& layers) {
     }
   }
   // D17. Cast.
-  CastDraw cast_draw{this, &screen};
+  const std::optional<chara::LightSet> cast_set = cast_lights(sources, area_lights);
+  CastDraw cast_draw{this, &screen, cast_set ? &*cast_set : nullptr};
   cast.get().draw(cast_draw);
   // D18. Effect layer.
   fx->draw_effect_layer(FxDraw{combat.player_slot, &camera.camera, wrap_bounds()});

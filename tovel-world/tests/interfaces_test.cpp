@@ -138,7 +138,7 @@ TEST(Interfaces, AreaSlotsAnswerTheirDefaults) {
 
 class CountingLights final : public LightSink {
  public:
-  void add(const Light&) override { ++added; }
+  void add(const light::Light&) override { ++added; }
   int added = 0;
 };
 

@@ -167,6 +167,8 @@ TEST(WorldDraw, KindsZeroAndOneAreDrawnFirstThenTheRestInSlotOrder) {
   members[3] = {.kind = 1};
   members[4] = {.kind = 0, .draw_value = 0};
   members[5] = {.kind = 2, .model_flag = 1, .held_item = 0};
+  // World combat keeps a light of its own for every member of kinds 2 to 5.
+  for (const std::uint64_t slot : {2, 5}) f.world.combat.lights.members[slot] = {};
   draw(f);
   std::vector<std::pair<std::uint64_t, BodyDraw::What>> order;
   for (const BodyDraw& d : f.chara->draws) order.emplace_back(d.slot, d.what);
@@ -178,7 +180,7 @@ TEST(WorldDraw, KindsZeroAndOneAreDrawnFirstThenTheRestInSlotOrder) {
   EXPECT_TRUE(f.chara->draws[0].node_hide);
   EXPECT_EQ(f.chara->draws[2].layer, 10);
   EXPECT_EQ(f.chara->draws[3].layer, 30);
-  EXPECT_EQ(f.chara->draws[2].lights, BodyDraw::Kind6Lights);
+  EXPECT_TRUE(std::ranges::all_of(f.chara->draws, &BodyDraw::lit));
 }
 
 TEST(WorldDraw, TheAreasFogRampsTheAlphaBetweenItsDistances) {
@@ -186,6 +188,7 @@ TEST(WorldDraw, TheAreasFogRampsTheAlphaBetweenItsDistances) {
   f.area->common.fog = {1, bits(100.0f), bits(200.0f), bits(0.0f), bits(100.0f), 0x102030};
   f.world.combat.members[0] = {.kind = 2, .model_flag = 1};
   f.world.combat.members[1] = {.kind = 3};
+  f.world.combat.lights.members = {{0, {}}, {1, {}}};
   draw(f);
   ASSERT_EQ(f.chara->draws.size(), 1u) << "it holds nothing, and no creature is loaded";
   const std::optional<FogOverride>& fog = f.chara->draws[0].fog;
@@ -200,6 +203,103 @@ TEST(WorldDraw, TheAreasFogRampsTheAlphaBetweenItsDistances) {
   f.chara->draws.clear();
   draw(f);
   EXPECT_EQ(f.chara->draws.back().what, BodyDraw::Creature);
+}
+
+std::vector<std::uint32_t> intensities(const std::optional<chara::LightSet>& set) {
+  std::vector<std::uint32_t> out;
+  if (set) {
+    for (const light::Light& l : set->lights) out.push_back(l.intensity);
+  }
+  return out;
+}
+
+light::Light lit_by(std::uint32_t intensity) {
+  light::Light l;
+  l.intensity = intensity;
+  return l;
+}
+
+// A cast whose bodies carry one light and that keeps the light set it is drawn with.
+class LitCast final : public Cast {
+ public:
+  CastType type_id() const override { return CastType::Npc; }
+  void effect_bodies(LightSink& lights) override {
+    if (carries) lights.add(lit_by(33));
+  }
+  void draw(CastDraw& d) override {
+    drawn = true;
+    if (d.lights) seen = *d.lights;
+  }
+  bool carries = true;
+  bool drawn = false;
+  std::optional<chara::LightSet> seen;
+};
+
+class LitFx final : public WorldFx {
+ public:
+  std::optional<FxSnapshotPart> snapshot_part() const override { return FxSnapshotPart{{lit_by(44)}}; }
+};
+
+TEST(WorldDraw, EachDrawCarriesTheLightSetOfItsKind) {
+  struct Case {
+    const char* name;
+    bool sources;
+    std::vector<std::uint32_t> frame, kind2, kind6, cast;
+  } kCases[] = {
+      // Nothing adds a light: every draw is lit by the area's own set as it is.
+      {"no sources", false, {}, {8, 77}, {9, 77}, {4, 77}},
+      // The frame's set: the boss part's point light, the area's, the cast's, the effect
+      // host's; the members and the cast put their own entry in front of the maps.
+      {"sources", true, {5, 77, 33, 44}, {8, 5, 77}, {9, 5, 77}, {4, 5, 77}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FrameWorld f = drawing_world();
+    f.area->common.lights = {lit_by(77)};
+    auto cast = std::make_unique<LitCast>();
+    LitCast* seen = cast.get();
+    cast->carries = c.sources;
+    f.world.cast.put(std::move(cast));
+    if (c.sources) {
+      f.world.fx = std::make_unique<LitFx>();
+      f.world.combat.lights.points[1] = {{}, 5};
+    }
+    WorldLights& lights = f.world.combat.lights;
+    lights.members[1] = {.intensity = 8};
+    lights.members[7] = {.intensity = 9};
+    lights.default_member = {.intensity = 4};
+    f.world.combat.members[0] = {.kind = 0, .draw_value = 1};
+    f.world.combat.members[1] = {.kind = 2, .model_flag = 1};
+    f.world.combat.members[2] = {.kind = 6, .model_flag = 1, .extra = 7};
+    draw(f);
+    ASSERT_EQ(f.chara->draws.size(), 3u);
+    EXPECT_TRUE(f.chara->draws[0].lit);
+    EXPECT_EQ(f.chara->draws[0].lights.has_value(), c.sources);
+    EXPECT_EQ(intensities(f.chara->draws[0].lights), c.frame);
+    EXPECT_EQ(intensities(f.chara->draws[1].lights), c.kind2);
+    EXPECT_EQ(intensities(f.chara->draws[2].lights), c.kind6);
+    EXPECT_TRUE(seen->drawn);
+    EXPECT_EQ(intensities(seen->seen), c.cast);
+  }
+}
+
+TEST(WorldDraw, TheFrameSetTakesTheSnapshotTheUpdateStored) {
+  FrameWorld f = drawing_world();
+  f.world.combat.members[0] = {.kind = 0, .draw_value = 1};
+  LightSnapshot stored;
+  stored.first = {lit_by(12)};
+  f.world.effect_snapshot = stored;
+  // World combat's maps changed after the snapshot; the frame's set does not see it.
+  f.world.combat.lights.points[1] = {{}, 5};
+  draw(f);
+  ASSERT_EQ(f.chara->draws.size(), 1u);
+  EXPECT_EQ(intensities(f.chara->draws[0].lights), (std::vector<std::uint32_t>{12}));
+}
+
+TEST(WorldDraw, AMemberOfKindTwoWithoutItsOwnLightIsABrokenInvariant) {
+  FrameWorld f = drawing_world();
+  f.world.combat.members[0] = {.kind = 2, .model_flag = 1};
+  EXPECT_DEATH(draw(f), "unwrap");
 }
 
 TEST(WorldDraw, TheShadowLightIsTheAreasFirstSun) {

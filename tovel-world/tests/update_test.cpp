@@ -34,6 +34,7 @@ TEST(WorldUpdate, RunsItsStepsInTheFixedOrder) {
 
   update_once(f);
   const CallLog want = {
+      "cast.talk_targets",
       "chara.event_camera_step",
       "combat.step_events",
       "combat.sync_record 0",
@@ -44,6 +45,7 @@ TEST(WorldUpdate, RunsItsStepsInTheFixedOrder) {
       "combat.follow_find 0",
       "combat.follow_find 1",
       "combat.town_combat_step 1",
+      "cast.on_entry",
       "cast.focus_point",
       "area.boss_arena",
       "combat.step_characters free=1",
@@ -185,11 +187,10 @@ TEST(WorldUpdate, EveryCombatContextRefillsTheOneGrid) {
   FrameWorld f;
   f.add_chara(0);
   update_once(f);
+  EXPECT_EQ(f.area->grids, 4) << "the entry step's, the characters' step, the actions and the late step";
   const std::uint8_t* grid = f.world.combat_grid.data();
-  const int asked = f.area->grids;
   update_once(f);
-  EXPECT_EQ(f.area->grids, 2 * asked);
-  EXPECT_EQ(asked, 3) << "the characters' step, the actions and the late step";
+  EXPECT_EQ(f.area->grids, 7) << "the entry step runs once a world";
   EXPECT_EQ(f.world.combat_grid.data(), grid);
   EXPECT_EQ(f.world.combat_grid.size(), 65536u);
 }

@@ -17,6 +17,7 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/savedata.h"
 #include "tovel/data/volume.h"
+#include "tovel/world/chara/light_set.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/records.h"
 #include "tovel/world/save_record.h"
@@ -55,12 +56,6 @@ struct NamedPoint {
   ps2f::Vec4 value;
 };
 
-// A light of the area: a kind (0 the sun, whose direction casts the shadows) and x, y, z.
-struct AreaLight {
-  std::uint32_t kind = 0;
-  ps2f::Vec4 position;
-};
-
 // The part every area state begins with.
 struct AreaCommon {
   // The point the entry was made at (x, y as console floats).
@@ -74,7 +69,10 @@ struct AreaCommon {
   // With `mark_flag` 1 the area's own mark goes into the save record.
   std::int32_t mark_flag = 0;
   AreaMark mark;
-  std::vector<AreaLight> lights;
+  // The area's lights (the first directional one is the sun, whose direction casts the
+  // shadows) and its ambient record: the light set its bodies are lit with.
+  std::vector<light::Light> lights;
+  chara::AmbientPart ambient;
   FogBlock fog;
   // Where the area entry step's entry objects put the party: a tag (1 when set) and two
   // values.

@@ -17,8 +17,11 @@
 #include "tovel/input/pad.h"
 #include "tovel/world/records.h"
 
-namespace tovel {
+namespace tovel::light {
 struct Light;
+}
+namespace tovel::chara {
+struct LightSet;
 }
 
 namespace tovel::world {
@@ -92,7 +95,7 @@ struct CastUpdate {
 // Slot 7: the frame's extra lights the cast adds (a race town's gate lights).
 class LightSink {
  public:
-  virtual void add(const Light& light) = 0;
+  virtual void add(const light::Light& light) = 0;
 
  protected:
   ~LightSink() = default;
@@ -114,6 +117,8 @@ struct RideParams {
 struct CastDraw {
   WorldState* world = nullptr;
   const ps2f::Mat4* view = nullptr;
+  // The cast's light set; none when the frame adds no light to the area's own set.
+  const chara::LightSet* lights = nullptr;
 };
 
 // Slot 15's Moggle part: the first of the two references that names a Moggle of the cast.

@@ -14,6 +14,7 @@
 
 #include "tovel/battle/scene.h"
 #include "tovel/data/mt19937.h"
+#include "tovel/world/lights.h"
 #include "tovel/world/records.h"
 #include "tovel/world/scene.h"
 
@@ -121,6 +122,9 @@ struct CombatState {
   std::vector<EffectRequest> pending_effects;
   std::vector<EffectNote> pending_notes;
   std::optional<SpecialChara> special;
+  // The light sources of the frame: each member's own light, the boss parts' point
+  // lights and the three maps of lights the frame's objects carry.
+  WorldLights lights;
   std::vector<WorldRequest> requests;
   std::uint8_t area_request = 0;
   std::uint8_t ride_start = 0;

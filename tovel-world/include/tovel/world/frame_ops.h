@@ -17,6 +17,7 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/area.h"
 #include "tovel/world/camera.h"
+#include "tovel/world/chara/light_set.h"
 #include "tovel/world/records.h"
 #include "tovel/world/scene.h"
 
@@ -123,8 +124,6 @@ struct BodyDraw {
     Body, PosedModel, ModelNodes, SpcBody, Kind0Body, Kind1Body, PosedChara, HeldItem, Creature, Kind4Body,
     AnimDrawIn, BossPicture, Wave
   };
-  // The light set chosen for the draw.
-  enum Lights : std::uint8_t { NoLights, FrameLights, Kind2Lights, Kind3to5Lights, Kind6Lights };
   What what = Body;
   std::int16_t layer = 0;
   std::uint64_t slot = 0;
@@ -132,7 +131,10 @@ struct BodyDraw {
   std::uint32_t file = 0;
   std::optional<std::uint32_t> colour;
   std::optional<FogOverride> fog;
-  Lights lights = NoLights;
+  // A lit draw carries its light set; a lit draw without one is lit by the area's own
+  // set as it is, since the frame added no light to it.
+  bool lit = false;
+  std::optional<chara::LightSet> lights;
   ps2f::Mat4 matrix;
   std::uint32_t scale = 0x3F800000u;
   std::vector<std::uint32_t> nodes;

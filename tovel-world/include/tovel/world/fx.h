@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tovel/battle/camera.h"
+#include "tovel/data/light.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/world/records.h"
@@ -59,7 +60,7 @@ struct EffectResult {
 
 // The effect host's share of the world's effect snapshot.
 struct FxSnapshotPart {
-  std::vector<std::uint32_t> entries;
+  std::vector<light::Light> lights;
 };
 
 // What the effect drawing sees: the acting character, the camera and the wrap window

@@ -13,6 +13,9 @@
 
 namespace tovel::world {
 
+class WorldState;
+struct AreaCommon;
+
 // A point light a frame object carries: its colour word, intensity and radii.
 struct CarriedLight {
   ps2f::Vec4 position;
@@ -56,5 +59,17 @@ struct WorldLights {
 // A point light (kind 3) of a colour word at weight 1.0.
 light::Light point_light(const ps2f::Vec4& position, std::uint32_t colour, std::uint32_t intensity, std::uint32_t inner,
                          std::uint32_t outer, std::uint32_t outer_squared);
+
+// The area's light data: its own lights and ambient record.
+AreaLights area_light_data(const AreaCommon& common);
+
+// A member's light query by key: its own entry as the focus (the default entry when the
+// map has none for the key), with copies of the frame's maps.
+LightSnapshot member_light_snapshot(const WorldLights& lights, std::uint64_t key);
+
+// The snapshot the frame's light set and the effect host start from: the lights the
+// cast's bodies carry, the effect host's, and copies of world combat's point-light map
+// and its three maps of carried lights.
+LightSnapshot effect_snapshot(WorldState& world);
 
 }  // namespace tovel::world

@@ -26,6 +26,7 @@
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/host_ops.h"
+#include "tovel/world/lights.h"
 #include "tovel/world/pc_bridge.h"
 #include "tovel/world/records.h"
 #include "tovel/world/ride.h"
@@ -37,9 +38,6 @@
 namespace tovel::desktop {
 class Layers;
 }
-namespace tovel::chara {
-struct LightSet;
-}  // namespace tovel::chara
 
 namespace tovel::world {
 
@@ -48,10 +46,6 @@ struct LoadFailure;
 class WorldNeighbours;
 struct CombatContext;
 struct CombatInputs;
-// The frame's light sets (lights.h).
-struct LightSnapshot;
-struct AreaLights;
-struct WorldLights;
 
 struct PlayerModel {
   std::shared_ptr<const combat::ModelRecord> record;
@@ -140,7 +134,8 @@ class WorldState {
   std::vector<std::string> texts;
   std::vector<std::string> chara_files;
   std::vector<std::uint64_t> party_orders;
-  std::optional<FxSnapshotPart> effect_snapshot;
+  // The frame's snapshot of the light sources, for the effect host and the light sets.
+  std::optional<LightSnapshot> effect_snapshot;
   WorldSaveRecord save_record;
   PartyBlock party;
   // 0 darken, 1 set-up, 2 run.

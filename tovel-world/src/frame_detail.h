@@ -1,22 +1,17 @@
 #pragma once
-// The world's own steps that the frame calls but that are built beside it: the talk
-// lookup, the area entry step and the frame snapshot. Each is reached through one
-// function here, so the frame's order stays in one place while they grow.
+// What the frame's step, update and drawing share: the player's records, the input's
+// bytes as world combat reads them and the boss draws' colour arithmetic.
+#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "tovel/gs/frame.h"
 #include "tovel/world/world.h"
 
-namespace tovel::world::frame_seam {
-
-void talk_lookup(WorldState& world, std::uint32_t buttons, std::uint8_t cycle, Cast& cast);
-void area_entry_step(WorldState& world, const FrameInput& input, Cast& cast);
-FxSnapshotPart effect_snapshot(const WorldState& world);
-
-}  // namespace tovel::world::frame_seam
-
 namespace tovel::world::frame_detail {
+
+// The input record's 32 bytes as world combat reads them: the held buttons first.
+std::array<std::uint8_t, 32> caller_bytes(const FrameInput& input);
 
 // The player slot is set, inside the scene and has its follow record.
 bool player_has_records(const WorldState& world);
