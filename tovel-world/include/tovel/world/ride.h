@@ -56,6 +56,8 @@ struct WorldChara {
   ps2f::Vec4 position;
   ps2f::Vec4 placement;
   std::uint64_t motion = 0;
+  // The display byte the event script's `trans` sets.
+  std::uint8_t display = 0;
   friend bool operator==(const WorldChara&, const WorldChara&) = default;
 };
 

@@ -49,6 +49,8 @@ struct MemberRecord {
   // The light query value of kind 6.
   std::int32_t extra = 0;
   std::uint8_t has_body = 0;
+  // The display byte the event script's `trans` sets.
+  std::uint8_t display = 0;
   std::uint32_t colour = 0xFFFFFFFFu;
   ps2f::Mat4 body_matrix;
   std::vector<MemberAttachment> attachments;

@@ -32,6 +32,7 @@
 #include "tovel/world/ride.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/talk.h"
+#include "tovel/world/host_commands.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world_parts.h"
 
@@ -169,6 +170,9 @@ class WorldState {
   std::unique_ptr<CharaServices> chara = std::make_unique<CharaServices>();
   // The one combat grid every combat context of a frame refills, so no context allocates.
   std::vector<std::uint8_t> combat_grid;
+  // What the hosts' commands on the characters ask of world combat, the characters and
+  // the ambient systems (host_commands.h).
+  std::unique_ptr<HostCommandServices> command_services = std::make_unique<HostCommandServices>();
   // The value byte of the last area event 0, and the option byte whose bit 0 areas read.
   std::uint8_t last_hold = 0;
   std::uint8_t option_byte = 0;
@@ -298,6 +302,35 @@ class WorldState {
   // to the effect hooks as the pending set-up.
   void begin_ending_names();
 
+  // The hosts' commands on the characters (host_commands.cpp, host_command_party.cpp).
+  // An event script's NPC command; whether it is done. `markers` finds a town's markers.
+  bool run_npc_command(const NpcCommand& command, const MarkerLookup& markers);
+  // The event camera's command with the player's records, the place and the volume.
+  bool camera_command(const CameraCommand& command, const MarkerLookup& markers);
+  // A stored shot of the NPC, from its look point or, for an NPC of flag 8, from the
+  // server's camera points (index 1 to 4); whether the NPC was found.
+  bool camera_toward_npc(const CharRef& ref, std::int32_t index);
+  // A stored shot from the player to the previous pending character; whether it stands.
+  bool camera_toward_arrival();
+  // The placements of the listed characters 0 to 17 with a member record, kept in the
+  // party's saved states.
+  void keep_placements();
+  // The hold cleared, and every listed character with a kept placement put back at it.
+  void release_party_hold();
+  // The character's hit view struck, then written back; whether the id was listed.
+  bool strike_character(std::int32_t id);
+  // Field-UI requests 49 (world combat's member sync with the value) and 50 (the
+  // member's mode).
+  void sync_member_now(std::int32_t kind, std::uint64_t slot, std::int32_t value);
+  // Every foe of the id put at the position; mode 1 also resets its AI with the value.
+  void enemy_put(std::int16_t id, const ps2f::Vec4& position, std::int32_t mode, std::int32_t value);
+  // The display value of a registered character (kind 2), an NPC (3, 4) or a foe (5,
+  // 6); whether one was found.
+  bool trans(std::int32_t kind, std::int32_t code, std::int32_t value);
+  // Steps 3 to 5 of the party's refresh: the records written back into their slots, the
+  // follow records and the party's slots.
+  void write_back_party(std::span<const WorldChara> records);
+
   // The set-up of the area entry step: the file lists, the town index, the encounter
   // kind and, outside towns, the level.
   static EntryParams entry_params(std::uint8_t volume, const AreaRecord& record, const TownState& place,
@@ -408,15 +441,6 @@ using EntryPicker = std::function<EntryObject(const EntryRequest&, Mt19937&, std
 std::optional<EntryObject> merge_cast_entries(CastEntries& cast, const FileHalf& entries, Mt19937& rng,
                                               std::uint32_t& counter, const EntryRequest* request,
                                               const EntryPicker& pick);
-
-// A marker's dummy point in the area's scene file: its point and its 16-byte value.
-struct Marker {
-  ps2f::Vec4 point;
-  ps2f::Vec4 value;
-  friend bool operator==(const Marker&, const Marker&) = default;
-};
-// Finds marker n of a QRS file (the characters' marker lookup).
-using MarkerLookup = std::function<std::optional<Marker>(const QrsFile&, std::uint8_t volume, std::uint32_t n)>;
 
 // Marker n of the area's scene file; a named point of the area with the marker's name
 // (from `names`) gives its value instead.

@@ -13,6 +13,16 @@ struct NpcRecord {
   std::uint16_t group = 0;
   // The NPC number; 0 when the record names none.
   std::int32_t number = 0;
+  // The hosts' commands find NPCs 29 and 158 by flag 16 and the others by flag 8; a
+  // camera shot of an NPC with flag 8 takes the server's camera points.
+  std::uint32_t flags = 0;
+  ps2f::Vec4 position;
+  // Radians.
+  std::uint32_t facing = 0;
+  // Where a camera shot of the NPC looks from.
+  ps2f::Vec4 look;
+  // The display value the event script's `trans` sets.
+  std::int32_t display = 0;
 };
 
 struct NpcEntry {
