@@ -28,6 +28,8 @@ struct CharaParams {
   // The radius the character talks at (console float).
   std::uint32_t talk_radius = 0;
   std::string name;
+  // The two values the host's party display shows beside the id and the flags.
+  std::array<std::int32_t, 2> display_values{};
 };
 
 struct Chara {

@@ -56,10 +56,12 @@ struct PartyRecord {
 };
 
 // A member's party-AI record as the world reads it: its AI id and whether the AI holds
-// the member.
+// the member; whether the AI runs, and the value the area host hands it.
 struct MemberAi {
   std::uint16_t ai_id = 0xFFFF;
   std::uint8_t hold = 0;
+  std::uint8_t active = 0;
+  std::int32_t host_value = 0;
 };
 
 // A status the talk host's frame hook applies once its frames have run out.

@@ -13,6 +13,7 @@
 #include "tovel/battle/scene.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/host_services.h"
 
 namespace tovel::world {
 

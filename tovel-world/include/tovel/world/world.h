@@ -131,6 +131,8 @@ class WorldState {
   std::unique_ptr<MountServices> mount_services = std::make_unique<MountServices>();
   // The event-party routines and the party motion the `pc` command reaches (pc_bridge.h).
   std::unique_ptr<EventParty> event_party = std::make_unique<EventParty>();
+  // The neighbours the hosts' party, camera and file-list operations reach (host_services.h).
+  std::unique_ptr<HostServices> host_services = std::make_unique<HostServices>();
   // Shift-JIS names, by character row.
   std::vector<std::string> texts;
   std::vector<std::string> chara_files;
@@ -295,6 +297,34 @@ class WorldState {
   void end_ride();
   // The current town's three Moggle slots from the save image.
   std::array<std::optional<std::int32_t>, 3> moggle_slots() const;
+
+  // The hosts' file lists and the pending characters (host_lists.cpp). A cue of kind 23
+  // for world combat's effects where the pending character stands; none without one.
+  void remove_trap();
+  std::vector<WorldChara> take_pending_characters();
+  // Keeps the list and rebuilds the area's gimmicks and entry objects from it.
+  void reload_file_list(const FileList& list);
+  // Keeps the list and rebuilds the town's gimmick set: the characters it registers and
+  // the entry objects picked for the town.
+  void set_file_list(const FileList& list);
+  // Rebuilds the gimmicks from the kept list outside towns; the host's lists are dropped.
+  void rebuild_gimmicks(std::vector<FileEntry> list_a, std::vector<FileEntry> list_b,
+                        std::vector<PlacementRecord> points);
+  // The hosts' party and camera requests (host_party.cpp). Whether the party is idle and
+  // no active, unheld member of chain 2 carries the parameter flag 0x10.
+  bool chain_unflagged() const;
+  // A timed shake of the battle camera, with the world's generator for its phase.
+  void start_timed_action(std::int32_t priority, std::int32_t strength, std::int32_t time, std::int32_t mode);
+  // The drain skill of the player against a scene slot; a taken target leaves the scene's
+  // lists. Empty without a player or a slot in range.
+  DrainAnswer player_drain(std::int32_t target, std::int32_t value);
+  std::vector<std::int32_t> player_actions(std::int32_t first, std::int32_t second);
+  PartyDisplay party_display();
+  // Value i into the AI record of member i of chain 1, where it has one.
+  void set_member_values(std::span<const std::int32_t> values);
+  // The talk lookup ahead of the update, once the world runs past its first frame and
+  // the entry step is not held; the update then leaves it out.
+  void host_talk_step(const FrameInput& input);
 
   // The event command `pc` (pc_bridge.cpp); whether it is done.
   bool run_pc_command(const PcCommand& command);

@@ -1,0 +1,128 @@
+// The world's answers to its hosts about file lists and waiting characters: the trap cue
+// at the pending character, world combat's pending characters, and the gimmicks and
+// entry objects rebuilt whenever the host hands in a new file list.
+#include "tovel/world/host_services.h"
+
+#include "tovel/world/world.h"
+
+namespace tovel::world {
+namespace {
+
+// The effect cue world combat plays where a trap is taken away.
+constexpr std::uint8_t kHostListsCueRequest = 3;
+constexpr std::int64_t kHostListsTrapCue = 23;
+// The later volumes place nothing from a file list in the areas of this code.
+constexpr std::int32_t kHostListsNoEntriesCode = 126;
+
+// Where the pending character stands: its scene slot's position, the cast's answer for
+// an NPC or object, the ride's Moggle; none for anything unresolved.
+std::optional<ps2f::Vec4> host_lists_pending_position(WorldState& world) {
+  const CharRef ref = world.talk.current;
+  switch (ref.tag()) {
+    case CharTag::Member:
+    case CharTag::Scene: {
+      const auto slot = world.resolve_char(ref);
+      if (!slot) return std::nullopt;
+      // A listed member whose slot lies past the scene is a broken invariant.
+      return world.combat.scene.at(*slot).position;
+    }
+    case CharTag::Npc:
+    case CharTag::Object: {
+      const FoundChara found = world.cast.get().find({&world, ref});
+      if (!found.found()) return std::nullopt;
+      return found.position;
+    }
+    case CharTag::Ride:
+      if (!world.ride.ride_record) return std::nullopt;
+      return world.ride.ride_record->position;
+    default: return std::nullopt;
+  }
+}
+
+void host_lists_reload(WorldState& world, const EntryParams& params, GimmickData data) {
+  auto gimmicks = world.host_services->reload_gimmicks(world, params, data);
+  if (!gimmicks) return;
+  world.combat.gimmicks = std::move(gimmicks->record);
+  world.combat.gimmick_value = world.combat.gimmicks ? gimmicks->value : 0;
+}
+
+}  // namespace
+
+void HostServices::camera_effect_request(BattleCameraControl& effects, const TimedAction& action,
+                                         WorldRandom& random) {
+  (void)effects; (void)action; (void)random;
+}
+
+DrainAnswer HostServices::drain_step(WorldState& world, battle::Slot player, battle::Slot target,
+                                     std::int32_t value) {
+  (void)world; (void)player; (void)target; (void)value;
+  return {};
+}
+
+std::vector<std::int32_t> HostServices::player_action_list(WorldState& world, battle::Slot player,
+                                                           std::array<std::int32_t, 2> values) {
+  (void)world; (void)player; (void)values;
+  return {};
+}
+
+std::optional<Gimmicks> HostServices::reload_gimmicks(WorldState& world, const EntryParams& params,
+                                                      GimmickData data) {
+  (void)world; (void)params; (void)data;
+  return std::nullopt;
+}
+
+std::optional<EntryRequest> HostServices::town_entry_request(const WorldState& world, std::int32_t town_index) {
+  (void)world; (void)town_index;
+  return std::nullopt;
+}
+
+EntryObject HostServices::pick_entry_objects(const EntryRequest& request, Mt19937& rng, std::uint32_t counter) {
+  (void)request; (void)rng; (void)counter;
+  EntryObject none;
+  none.ids.fill(-1);
+  return none;
+}
+
+std::vector<WorldChara> HostServices::take_pending_characters(WorldState& world) {
+  (void)world;
+  return {};
+}
+
+void WorldState::remove_trap() {
+  const auto position = host_lists_pending_position(*this);
+  if (!position) return;
+  combat.requests.push_back({.kind = kHostListsCueRequest, .value = kHostListsTrapCue, .position = *position});
+}
+
+std::vector<WorldChara> WorldState::take_pending_characters() { return host_services->take_pending_characters(*this); }
+
+void WorldState::reload_file_list(const FileList& list) {
+  file_list = std::make_unique<FileList>(list);
+  const EntryParams params = entry_params(volume, area_record, place, file_list.get());
+  if (volume == 0 || params.code != kHostListsNoEntriesCode) entry_object_count += count_kind_three_four(list.halves[0]);
+  // The place kind chooses the data set world combat reloads: a field or dungeon takes
+  // the town's, a town the field's.
+  host_lists_reload(*this, params, place.kind != 0 ? GimmickData::Town : GimmickData::Field);
+}
+
+void WorldState::set_file_list(const FileList& list) {
+  file_list = std::make_unique<FileList>(list);
+  const std::optional<EntryRequest> request = host_services->town_entry_request(*this, row_of(place.place));
+  const EntryPicker pick = [this](const EntryRequest& r, Mt19937& rng, std::uint32_t counter) {
+    return host_services->pick_entry_objects(r, rng, counter);
+  };
+  auto picked = merge_cast_entries(party.cast_entries, list.halves[0], combat.mt, entry_object_count,
+                                   request ? &*request : nullptr, pick);
+  // Without a request of its town nothing is picked, and the last pick stays.
+  if (picked) entry_object = *picked;
+}
+
+void WorldState::rebuild_gimmicks(std::vector<FileEntry> list_a, std::vector<FileEntry> list_b,
+                                  std::vector<PlacementRecord> points) {
+  // The host hands its lists over; nothing of them is kept.
+  (void)list_a; (void)list_b; (void)points;
+  if (place.kind == 0 || !file_list) return;
+  host_lists_reload(*this, entry_params(volume, area_record, place, file_list.get()), GimmickData::Town);
+}
+
+}  // namespace tovel::world
