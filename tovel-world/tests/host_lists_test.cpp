@@ -10,7 +10,7 @@ namespace {
 using testing::RecordingHostServices;
 
 // A cast whose NPC 40 stands at (7, 8, 9) and knows no object.
-class TrapCast final : public Cast {
+class HostTrapCast final : public Cast {
  public:
   CastType type_id() const override { return CastType::Npc; }
   FoundChara find(const CastFind& query) const override {
@@ -23,16 +23,16 @@ class TrapCast final : public Cast {
   }
 };
 
-struct ListsWorld {
+struct HostListsWorld {
   WorldState world;
   RecordingHostServices* services = nullptr;
 };
 
 // A town world with member 5 in slot 1 at (1, 2, 3) and slot 2 at (4, 5, 6).
-ListsWorld lists_world() {
+HostListsWorld host_lists_world() {
   TownParts parts{.volume = 0, .town = std::make_unique<testing::BareArea>()};
-  parts.cast = std::make_unique<TrapCast>();
-  ListsWorld w{WorldState::make(std::move(parts))};
+  parts.cast = std::make_unique<HostTrapCast>();
+  HostListsWorld w{WorldState::make(std::move(parts))};
   w.services = &testing::install_host_services(w.world);
   CombatState& c = w.world.combat;
   c.scene.slots.resize(3);
@@ -42,7 +42,7 @@ ListsWorld lists_world() {
   return w;
 }
 
-FileHalf lists_half(std::initializer_list<FileEntry> entries) {
+FileHalf host_lists_half(std::initializer_list<FileEntry> entries) {
   FileHalf half;
   std::size_t i = 0;
   for (const FileEntry& e : entries) half[i++] = e;
@@ -50,7 +50,7 @@ FileHalf lists_half(std::initializer_list<FileEntry> entries) {
 }
 
 // A stand-in gimmick record: only its identity is ever compared.
-std::shared_ptr<const combat::GimmickRecord> lists_gimmicks(const int& tag) {
+std::shared_ptr<const combat::GimmickRecord> host_lists_gimmicks(const int& tag) {
   return {std::make_shared<int>(0), reinterpret_cast<const combat::GimmickRecord*>(&tag)};
 }
 
@@ -74,7 +74,7 @@ TEST(HostLists, RemoveTrapCuesWhereThePendingCharacterStands) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ListsWorld w = lists_world();
+    HostListsWorld w = host_lists_world();
     w.world.talk.current = c.pending;
     if (c.ride) {
       w.world.ride.ride_record = std::make_unique<MountRecord>();
@@ -90,11 +90,18 @@ TEST(HostLists, RemoveTrapCuesWhereThePendingCharacterStands) {
   }
 }
 
+TEST(HostListsDeath, APendingMemberListedPastTheSceneStopsTheProcess) {
+  HostListsWorld w = host_lists_world();
+  w.world.combat.pairs.push_back({8, 9});
+  w.world.talk.current = CharRef::member(8);
+  EXPECT_DEATH(w.world.remove_trap(), "scene slot 9");
+}
+
 TEST(HostLists, ReloadFileListKeepsTheListCountsItsEntriesAndReloadsTheGimmicks) {
   // Two entries of kinds 3 and 4 (0x0023 counts by its low five bits, 0x0025 does not).
   FileList list;
-  list.halves[0] = lists_half({{0x0023, 1, 0, 0}, {0x0004, 2, 0, 0}, {0x0025, 3, 0, 0}, {0x0001, 4, 0, 0}});
-  list.halves[1] = lists_half({{0x0000, 9, 0, 0}});
+  list.halves[0] = host_lists_half({{0x0023, 1, 0, 0}, {0x0004, 2, 0, 0}, {0x0025, 3, 0, 0}, {0x0001, 4, 0, 0}});
+  list.halves[1] = host_lists_half({{0x0000, 9, 0, 0}});
   struct Case {
     const char* name;
     std::uint8_t volume;
@@ -112,12 +119,12 @@ TEST(HostLists, ReloadFileListKeepsTheListCountsItsEntriesAndReloadsTheGimmicks)
   static const int kNew = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ListsWorld w = lists_world();
+    HostListsWorld w = host_lists_world();
     w.world.volume = c.volume;
     w.world.place.kind = c.kind;
     w.world.place.dungeon = c.code;
     w.world.entry_object_count = 10;
-    w.services->reload_answer = Gimmicks{lists_gimmicks(kNew), 77};
+    w.services->reload_answer = Gimmicks{host_lists_gimmicks(kNew), 77};
     w.world.reload_file_list(list);
     ASSERT_TRUE(w.world.file_list);
     EXPECT_EQ(w.world.file_list->halves, list.halves);
@@ -126,7 +133,7 @@ TEST(HostLists, ReloadFileListKeepsTheListCountsItsEntriesAndReloadsTheGimmicks)
     EXPECT_EQ(w.services->reloads[0].data, c.data);
     EXPECT_EQ(w.services->reloads[0].params.lists, list.halves);
     EXPECT_EQ(w.services->reloads[0].params.code, c.code);
-    EXPECT_EQ(w.world.combat.gimmicks.get(), lists_gimmicks(kNew).get());
+    EXPECT_EQ(w.world.combat.gimmicks.get(), host_lists_gimmicks(kNew).get());
     EXPECT_EQ(w.world.combat.gimmick_value, 77);
   }
 }
@@ -144,8 +151,8 @@ TEST(HostLists, AReloadWithoutANewRecordKeepsTheLoadedGimmicks) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ListsWorld w = lists_world();
-    w.world.combat.gimmicks = lists_gimmicks(kOld);
+    HostListsWorld w = host_lists_world();
+    w.world.combat.gimmicks = host_lists_gimmicks(kOld);
     w.world.combat.gimmick_value = 5;
     w.services->reload_answer = c.answer;
     w.world.reload_file_list(FileList{});
@@ -157,7 +164,7 @@ TEST(HostLists, AReloadWithoutANewRecordKeepsTheLoadedGimmicks) {
 TEST(HostLists, SetFileListRegistersItsCharactersAndPicksTheTownsEntryObjects) {
   FileList list;
   // Characters 12 and 13 (kinds 0 and 2); kind 3 is no character.
-  list.halves[0] = lists_half({{0x0000, 12, 0, 4}, {0x0003, 99, 0, 0}, {0x0002, 13, 0, 6}});
+  list.halves[0] = host_lists_half({{0x0000, 12, 0, 4}, {0x0003, 99, 0, 0}, {0x0002, 13, 0, 6}});
   EntryObject earlier;
   earlier.ids.fill(3);
   EntryObject picked;
@@ -176,7 +183,7 @@ TEST(HostLists, SetFileListRegistersItsCharactersAndPicksTheTownsEntryObjects) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ListsWorld w = lists_world();
+    HostListsWorld w = host_lists_world();
     w.world.place.place = c.town;
     w.world.entry_object = earlier;
     w.world.entry_object_count = 20;
@@ -201,7 +208,7 @@ TEST(HostLists, SetFileListRegistersItsCharactersAndPicksTheTownsEntryObjects) {
 
 TEST(HostLists, RebuildGimmicksReloadsFromTheKeptListOutsideTowns) {
   FileList list;
-  list.halves[1] = lists_half({{0x0005, 8, 0, 0}});
+  list.halves[1] = host_lists_half({{0x0005, 8, 0, 0}});
   struct Case {
     const char* name;
     std::int32_t kind;
@@ -215,7 +222,7 @@ TEST(HostLists, RebuildGimmicksReloadsFromTheKeptListOutsideTowns) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ListsWorld w = lists_world();
+    HostListsWorld w = host_lists_world();
     w.world.place.kind = c.kind;
     if (c.kept) w.world.file_list = std::make_unique<FileList>(list);
     w.world.rebuild_gimmicks({FileEntry{}}, {FileEntry{}}, {PlacementRecord{}});
@@ -229,7 +236,7 @@ TEST(HostLists, RebuildGimmicksReloadsFromTheKeptListOutsideTowns) {
 }
 
 TEST(HostLists, PendingCharactersAreTakenOnceAsWorldCharacterRecords) {
-  ListsWorld w = lists_world();
+  HostListsWorld w = host_lists_world();
   w.services->pending = {WorldChara{.id = 3, .slot = 2}, WorldChara{.id = 4, .slot = 1}};
   const std::vector<WorldChara> first = w.world.take_pending_characters();
   ASSERT_EQ(first.size(), 2u);
@@ -244,7 +251,7 @@ TEST(HostLists, WithoutNeighboursTheOperationsChangeOnlyTheWorldsOwnRecords) {
   WorldState world = WorldState::make(std::move(parts));
   world.place.kind = 1;
   FileList list;
-  list.halves[0] = lists_half({{0x0003, 1, 0, 0}, {0x0001, 7, 0, 2}});
+  list.halves[0] = host_lists_half({{0x0003, 1, 0, 0}, {0x0001, 7, 0, 2}});
   world.reload_file_list(list);
   world.set_file_list(list);
   world.rebuild_gimmicks({}, {}, {});

@@ -11,9 +11,9 @@ using testing::RecordingHostServices;
 
 // A cast that fills the first flag marker and notes whether it was taken out of its world
 // while it did.
-class DisplayCast final : public Cast {
+class HostDisplayCast final : public Cast {
  public:
-  explicit DisplayCast(WorldState** world) : world_(world) {}
+  explicit HostDisplayCast(WorldState** world) : world_(world) {}
   CastType type_id() const override { return CastType::FlagRace; }
   void display_list(FlagMarkers& markers) override {
     markers.slots[0] = {1, {5, 6, 7, 1}, 9};
@@ -30,15 +30,15 @@ class DisplayCast final : public Cast {
   WorldState** world_;
 };
 
-struct PartyWorld {
+struct HostPartyWorld {
   WorldState world;
   RecordingHostServices* services = nullptr;
-  DisplayCast* cast = nullptr;
+  HostDisplayCast* cast = nullptr;
   WorldState* self = nullptr;
 };
 
 // Appends a chain for the group through the given slots, its links after those there.
-void party_chain_of(battle::PartyChains& chains, std::size_t group, std::initializer_list<battle::Slot> slots) {
+void host_party_chain_of(battle::PartyChains& chains, std::size_t group, std::initializer_list<battle::Slot> slots) {
   auto it = slots.begin();
   chains.heads[group] = {true, *it, chains.links.size()};
   for (++it; it != slots.end(); ++it) {
@@ -50,10 +50,10 @@ void party_chain_of(battle::PartyChains& chains, std::size_t group, std::initial
 
 // The player in slot 0, members in slots 1 to 5 of the scene's party list; chain 0 is the
 // player, chain 1 slots 1 and 2 and 3, chain 2 slots 4 and 5.
-std::unique_ptr<PartyWorld> party_world() {
-  auto w = std::make_unique<PartyWorld>();
+std::unique_ptr<HostPartyWorld> host_party_world() {
+  auto w = std::make_unique<HostPartyWorld>();
   TownParts parts{.volume = 0, .town = std::make_unique<testing::BareArea>()};
-  auto cast = std::make_unique<DisplayCast>(&w->self);
+  auto cast = std::make_unique<HostDisplayCast>(&w->self);
   w->cast = cast.get();
   parts.cast = std::move(cast);
   w->world = WorldState::make(std::move(parts));
@@ -69,9 +69,9 @@ std::unique_ptr<PartyWorld> party_world() {
     c.scene.party.push_back(s);
   }
   c.player_slot = 0;
-  party_chain_of(c.chains, 0, {0});
-  party_chain_of(c.chains, 1, {1, 2, 3});
-  party_chain_of(c.chains, 2, {4, 5});
+  host_party_chain_of(c.chains, 0, {0});
+  host_party_chain_of(c.chains, 1, {1, 2, 3});
+  host_party_chain_of(c.chains, 2, {4, 5});
   return w;
 }
 
@@ -94,7 +94,7 @@ TEST(HostParty, ChainUnflaggedWantsAnIdlePartyAndNoActiveMemberOfChainTwoFlagged
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto w = party_world();
+    auto w = host_party_world();
     CombatState& combat = w->world.combat;
     combat.fighters.resize(6);
     combat.fighters[0].tag = 0;
@@ -106,8 +106,26 @@ TEST(HostParty, ChainUnflaggedWantsAnIdlePartyAndNoActiveMemberOfChainTwoFlagged
   }
 }
 
+TEST(HostPartyDeath, AChainSlotPastTheSceneStopsTheProcess) {
+  struct Case {
+    const char* name;
+    std::size_t group;
+  } kCases[] = {{"chain 1 for the display", 1}, {"chain 2 for the condition", 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto w = host_party_world();
+    host_party_chain_of(w->world.combat.chains, c.group, {8});
+    w->world.combat.member_ai[8] = MemberAi{.active = 1};
+    if (c.group == 1) {
+      EXPECT_DEATH((void)w->world.party_display(), "scene slot 8");
+    } else {
+      EXPECT_DEATH((void)w->world.chain_unflagged(), "scene slot 8");
+    }
+  }
+}
+
 TEST(HostParty, ATimedActionShakesTheBattleCameraWithTheWorldsGenerator) {
-  auto w = party_world();
+  auto w = host_party_world();
   w->world.combat.world_random.state = 1234;
   w->world.start_timed_action(2, 17, 30, 2);
   ASSERT_EQ(w->services->timed.size(), 1u);
@@ -139,7 +157,7 @@ TEST(HostParty, PlayerDrainTakesTheTargetOutOfTheSceneOnlyWhenTheDrainSaysSo) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto w = party_world();
+    auto w = host_party_world();
     if (!c.player) w->world.combat.player_slot.reset();
     w->services->drain_answer = c.answer;
     const DrainAnswer answer = w->world.player_drain(c.target, 4);
@@ -153,7 +171,7 @@ TEST(HostParty, PlayerDrainTakesTheTargetOutOfTheSceneOnlyWhenTheDrainSaysSo) {
 }
 
 TEST(HostParty, PlayerActionsAskWorldCombatForThePlayersSlot) {
-  auto w = party_world();
+  auto w = host_party_world();
   w->services->actions = {5, 8};
   w->world.combat.player_slot = 2;
   EXPECT_EQ(w->world.player_actions(7, -1), (std::vector<std::int32_t>{5, 8}));
@@ -164,7 +182,7 @@ TEST(HostParty, PlayerActionsAskWorldCombatForThePlayersSlot) {
 }
 
 TEST(HostParty, PartyDisplayShowsTheCastsFlagsAndChainsOneAndTwo) {
-  auto w = party_world();
+  auto w = host_party_world();
   const PartyDisplay display = w->world.party_display();
   EXPECT_TRUE(w->cast->taken_out);
   EXPECT_EQ(display.markers.slots[0].present, 1);
@@ -190,7 +208,7 @@ TEST(HostParty, SetMemberValuesWritesChainOnesAiRecordsInOrder) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto w = party_world();
+    auto w = host_party_world();
     CombatState& combat = w->world.combat;
     // Slot 2, the second member, has no AI record; chain 2's slot 4 has one.
     combat.member_ai[1] = {};
@@ -220,7 +238,7 @@ TEST(HostParty, TheHostsTalkStepRunsOnlyPastTheFirstRunningFrame) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto w = party_world();
+    auto w = host_party_world();
     w->world.step_phase = c.phase;
     w->world.step_count = c.count;
     w->world.flags.skip_entry_step = c.skip;
