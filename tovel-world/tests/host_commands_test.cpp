@@ -108,6 +108,14 @@ struct CommandWorld {
     f.world.cast.put(std::move(cast));
   }
   NpcRecord& npc(std::size_t i) { return npcs->entries[i].record; }
+  // A character of the scene's foe chain with its side flags and id.
+  std::uint64_t add_foe(std::int16_t id, std::uint32_t sides = 0x20) {
+    const std::uint64_t slot = f.add_chara(id, 3);
+    f.world.combat.scene.slots[slot].side_flags = sides;
+    f.world.combat.scene.slots[slot].params.chara_id = id;
+    f.world.combat.scene.foes.push_back(slot);
+    return slot;
+  }
 };
 
 TEST(HostCommands, NpcCommandsTheBodyRefusesChangeTheRecord) {
@@ -144,11 +152,8 @@ TEST(HostCommands, TheNpcsBodyTakesTheCommandWithItsPoints) {
   CommandWorld w;
   w.commands->takes = true;
   // A foe of id 12 to face.
-  const std::uint64_t foe = w.f.add_chara(12, 3);
-  w.f.world.combat.scene.slots[foe].side_flags = 0x20;
-  w.f.world.combat.scene.slots[foe].params.chara_id = 12;
+  const std::uint64_t foe = w.add_foe(12);
   w.f.world.combat.scene.slots[foe].position = point(100, 100);
-  w.f.world.combat.scene.foes = {foe};
   EXPECT_TRUE(w.f.world.run_npc_command({NpcCommandKind::Face, 7, {5, 12, 0, 0}}, {}));
   EXPECT_EQ(w.f.log, (CallLog{"actor 7 kind=8"}));
   EXPECT_EQ(w.commands->seen_target, point(100, 100));
@@ -317,10 +322,7 @@ TEST(HostCommands, EnemyPutMovesEveryFoeOfTheIdAndResetsItsAiInModeOne) {
       bool ai;
     } foes[] = {{0x20, 7, true}, {0x40, 7, false}, {0x01, 7, true}, {0x20, 8, true}};
     for (const Foe& foe : foes) {
-      const std::uint64_t slot = w.f.add_chara(foe.id, 3);
-      w.f.world.combat.scene.slots[slot].side_flags = foe.sides;
-      w.f.world.combat.scene.slots[slot].params.chara_id = foe.id;
-      w.f.world.combat.scene.foes.push_back(slot);
+      const std::uint64_t slot = w.add_foe(foe.id, foe.sides);
       if (foe.ai) w.f.world.combat.member_ai[slot] = {};
     }
     w.f.world.enemy_put(7, point(50, 60), mode, 9);
@@ -358,10 +360,7 @@ TEST(HostCommands, TransSetsTheDisplayValueOfAMemberAnNpcOrAFoe) {
     CommandWorld w;
     w.f.add_chara(0);
     w.f.add_chara(4, 1);
-    const std::uint64_t foe = w.f.add_chara(12, 3);
-    w.f.world.combat.scene.slots[foe].side_flags = 0x20;
-    w.f.world.combat.scene.slots[foe].params.chara_id = 12;
-    w.f.world.combat.scene.foes = {foe};
+    const std::uint64_t foe = w.add_foe(12);
     w.f.world.party.party_ids = {0, 4, -1};
     w.f.world.party.member_count = 2;
     w.f.world.party.cast_entries.entries[1] = {.id = 4};
