@@ -45,30 +45,6 @@ std::optional<NpcMarker> command_marker(const WorldState& world, std::int32_t ma
   return NpcMarker{found->point, std::nullopt};
 }
 
-// Where a referenced character stands: a member or a scene slot in the scene, an NPC or
-// object as the cast finds it, the ride at its record; none when it is not there.
-std::optional<ps2f::Vec4> command_chara_position(WorldState& world, const CharRef& ref) {
-  switch (ref.tag()) {
-    case CharTag::Member:
-    case CharTag::Scene: {
-      const std::optional<std::uint64_t> slot = world.resolve_char(ref);
-      if (!slot || *slot >= world.combat.scene.slot_count()) return std::nullopt;
-      return world.combat.scene.at(*slot).position;
-    }
-    case CharTag::Npc:
-    case CharTag::Object: {
-      CastGuard guard(world.cast);
-      const FoundChara found = guard.cast().find(CastFind{&world, ref});
-      if (!found.found()) return std::nullopt;
-      return found.position;
-    }
-    case CharTag::Ride:
-      if (!world.ride.ride_record) return std::nullopt;
-      return world.ride.ride_record->position;
-    default: return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::vector<std::string_view> HostCommandServices::marker_names(std::uint8_t volume) {
@@ -186,7 +162,7 @@ bool WorldState::camera_toward_npc(const CharRef& ref, std::int32_t index) {
 }
 
 bool WorldState::camera_toward_arrival() {
-  const std::optional<ps2f::Vec4> arrived = command_chara_position(*this, talk.previous);
+  const std::optional<ps2f::Vec4> arrived = position_of(talk.previous);
   if (!arrived) return false;
   event_shot_stored(camera, StoredShot{.point = *arrived, .eye = player_reference()});
   return true;

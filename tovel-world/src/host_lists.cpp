@@ -14,31 +14,6 @@ constexpr std::int64_t kHostListsTrapCue = 23;
 // The later volumes place nothing from a file list in the areas of this code.
 constexpr std::int32_t kHostListsNoEntriesCode = 126;
 
-// Where the pending character stands: its scene slot's position, the cast's answer for
-// an NPC or object, the ride's Moggle; none for anything unresolved.
-std::optional<ps2f::Vec4> host_lists_pending_position(WorldState& world) {
-  const CharRef ref = world.talk.current;
-  switch (ref.tag()) {
-    case CharTag::Member:
-    case CharTag::Scene: {
-      const auto slot = world.resolve_char(ref);
-      if (!slot) return std::nullopt;
-      // A listed member whose slot lies past the scene is a broken invariant.
-      return world.combat.scene.at(*slot).position;
-    }
-    case CharTag::Npc:
-    case CharTag::Object: {
-      const FoundChara found = world.cast.get().find({&world, ref});
-      if (!found.found()) return std::nullopt;
-      return found.position;
-    }
-    case CharTag::Ride:
-      if (!world.ride.ride_record) return std::nullopt;
-      return world.ride.ride_record->position;
-    default: return std::nullopt;
-  }
-}
-
 void host_lists_reload(WorldState& world, const EntryParams& params, GimmickData data) {
   auto gimmicks = world.host_services->reload_gimmicks(world, params, data);
   if (!gimmicks) return;
@@ -88,8 +63,31 @@ std::vector<WorldChara> HostServices::take_pending_characters(WorldState& world)
   return {};
 }
 
+std::optional<ps2f::Vec4> WorldState::position_of(const CharRef& ref) {
+  switch (ref.tag()) {
+    case CharTag::Member:
+    case CharTag::Scene: {
+      const auto slot = resolve_char(ref);
+      if (!slot) return std::nullopt;
+      // A listed member whose slot lies past the scene is a broken invariant.
+      return combat.scene.at(*slot).position;
+    }
+    case CharTag::Npc:
+    case CharTag::Object: {
+      CastGuard guard(cast);
+      const FoundChara found = guard.cast().find({this, ref});
+      if (!found.found()) return std::nullopt;
+      return found.position;
+    }
+    case CharTag::Ride:
+      if (!ride.ride_record) return std::nullopt;
+      return ride.ride_record->position;
+    default: return std::nullopt;
+  }
+}
+
 void WorldState::remove_trap() {
-  const auto position = host_lists_pending_position(*this);
+  const auto position = position_of(talk.current);
   if (!position) return;
   combat.requests.push_back({.kind = kHostListsCueRequest, .value = kHostListsTrapCue, .position = *position});
 }

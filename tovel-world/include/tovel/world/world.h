@@ -298,8 +298,11 @@ class WorldState {
   // The current town's three Moggle slots from the save image.
   std::array<std::optional<std::int32_t>, 3> moggle_slots() const;
 
-  // The hosts' file lists and the pending characters (host_lists.cpp). A cue of kind 23
-  // for world combat's effects where the pending character stands; none without one.
+  // The hosts' file lists and the pending characters (host_lists.cpp). Where the
+  // character stands: its scene slot's position, the cast's answer for an NPC or object,
+  // the ride's Moggle; none when unresolved.
+  std::optional<ps2f::Vec4> position_of(const CharRef& ref);
+  // A cue of kind 23 for world combat's effects where the pending character stands.
   void remove_trap();
   std::vector<WorldChara> take_pending_characters();
   // Keeps the list and rebuilds the area's gimmicks and entry objects from it.
