@@ -29,6 +29,7 @@ LightSnapshot effect_snapshot(WorldState& world) {
   if (std::optional<FxSnapshotPart> part = world.fx->snapshot_part()) snapshot.second = std::move(part->lights);
   snapshot.points = world.combat.lights.points;
   snapshot.carried = world.combat.lights.carried;
+  if (world.combat.boss) snapshot.boss = world.combat.boss->status;
   return snapshot;
 }
 

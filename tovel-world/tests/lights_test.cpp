@@ -6,7 +6,7 @@
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kOne = 0x3F800000u;
+constexpr std::uint32_t kLightTestOne = 0x3F800000u;
 
 AreaLights one_area_light() {
   AreaLights area;
@@ -33,8 +33,8 @@ TEST(LightSets, APointLightEntryLeadsWithOuterRadius1000) {
   EXPECT_EQ(p.outer, 0x447A0000u);
   EXPECT_EQ(p.limit, 0x49742400u);
   EXPECT_EQ(p.inner, 0u);
-  EXPECT_EQ(p.position, (ps2f::Vec4{1, 2, 3, kOne}));
-  EXPECT_EQ(p.colour, light::colour_vec4(0x7FFF, kOne));
+  EXPECT_EQ(p.position, (ps2f::Vec4{1, 2, 3, kLightTestOne}));
+  EXPECT_EQ(p.colour, light::colour_vec4(0x7FFF, kLightTestOne));
   EXPECT_EQ(p.intensity, 42u);
   EXPECT_EQ(p.switch_byte, 1);
   EXPECT_EQ(set->lights[1].intensity, 77u);

@@ -32,6 +32,16 @@ struct PointLightEntry {
   std::uint32_t intensity = 0;
 };
 
+// What a running boss fight shows the effect host each frame: its centre matrix, its
+// position, a value and its three state bytes.
+struct BossStatus {
+  ps2f::Mat4 centre;
+  ps2f::Vec4 position;
+  std::uint32_t value = 0;
+  std::array<std::uint8_t, 3> state{};
+  friend bool operator==(const BossStatus&, const BossStatus&) = default;
+};
+
 // What one light set is built from.
 struct LightSnapshot {
   std::vector<light::Light> first;
@@ -40,6 +50,9 @@ struct LightSnapshot {
   std::map<std::uint64_t, PointLightEntry> points;
   // The further maps, in map order.
   std::array<std::map<std::uint64_t, CarriedLight>, 3> carried;
+  // For the effect host alone (the light sets do not read it): the running boss fight's
+  // status, none (the console's mode 2) without a fight.
+  std::optional<BossStatus> boss;
 };
 
 struct AreaLights {
@@ -68,8 +81,8 @@ AreaLights area_light_data(const AreaCommon& common);
 LightSnapshot member_light_snapshot(const WorldLights& lights, std::uint64_t key);
 
 // The snapshot the frame's light set and the effect host start from: the lights the
-// cast's bodies carry, the effect host's, and copies of world combat's point-light map
-// and its three maps of carried lights.
+// cast's bodies carry, the effect host's, copies of world combat's point-light map and
+// its three maps of carried lights, and a running boss fight's status.
 LightSnapshot effect_snapshot(WorldState& world);
 
 }  // namespace tovel::world

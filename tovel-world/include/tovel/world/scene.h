@@ -16,6 +16,7 @@
 #include "tovel/world/area.h"
 #include "tovel/world/cast.h"
 #include "tovel/world/fx.h"
+#include "tovel/world/lights.h"
 #include "tovel/world/records.h"
 
 namespace tovel::desktop {
@@ -164,6 +165,8 @@ struct AreaNotice {
 
 struct BossFight {
   std::shared_ptr<const BossData> data;
+  // What the frame's snapshot shows the effect host of the fight.
+  BossStatus status;
   std::array<std::uint8_t, 24> block{};
   BossArena arena;
   std::uint8_t notice_flag = 0;
