@@ -2,6 +2,8 @@
 #include <utility>
 
 #include "tovel/data/log.h"
+#include "tovel/data/volume.h"
+#include "tovel/world/cast_row.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/world.h"
@@ -47,9 +49,17 @@ void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast
     player = combat.scene.at(*combat.player_slot).position;
   }
 
-  // 6, 7.
+  // 6, 7. The entries of kinds 3 and 4 start their characters through the callback.
+  const std::uint8_t rows_volume = volume;
+  const CastRowEffect place_chara{
+      .cast = cast.npcs_edit(),
+      .rows = [rows_volume](std::int32_t n) { return chara_row(Volume::from_index(rows_volume), n); },
+      .starter = chara->row_starter(),
+      .volume = volume,
+      .a = place.kind,
+      .b = place.dungeon};
   CombatEntryContext entry{.npcs = cast.npcs_edit(), .volume = volume, .kind = place.kind, .value = place.dungeon,
-                           .player = player};
+                           .player = player, .place_chara = &place_chara};
   // The context refills the world's one grid buffer and hands it back.
   CombatContext context = combat_context(*area, camera, save_record.save, input, inputs, std::move(combat_grid));
 

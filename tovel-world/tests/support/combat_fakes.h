@@ -34,6 +34,7 @@ class RecordingCombatOps : public CombatOps {
     entry_params = params;
     world_entry_done(world);
     if (edit_lists) edit_lists(lists);
+    if (use_entry) use_entry(entry);
     return answer;
   }
   std::expected<std::shared_ptr<const combat::BossRecord>, std::string> load_boss_files(
@@ -58,6 +59,7 @@ class RecordingCombatOps : public CombatOps {
 
   CombatEntryAnswer answer;
   std::function<void(CombatEntryLists&)> edit_lists;
+  std::function<void(CombatEntryContext&)> use_entry;
   std::optional<std::string> boss_error;
   std::uint32_t action = 0;
   int entry_steps = 0;

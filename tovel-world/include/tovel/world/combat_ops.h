@@ -33,6 +33,7 @@ namespace tovel::world {
 
 class WorldState;
 class NpcCast;
+struct CastRowEffect;
 struct FollowCamera;
 struct PlacementRecord;
 
@@ -97,6 +98,8 @@ struct CombatEntryContext {
   std::int32_t value = 0;
   ps2f::Vec4 player;
   std::unordered_map<std::uint64_t, std::uint64_t> bookkeeping;
+  // The callback for the entries of kinds 3 and 4 (cast_row.h).
+  const CastRowEffect* place_chara = nullptr;
 };
 
 // The lists the entry step sees and may change.

@@ -24,6 +24,9 @@
 namespace tovel::desktop {
 class Layers;
 }
+namespace tovel::chara {
+class RowStarter;
+}
 
 namespace tovel::world {
 
@@ -160,6 +163,9 @@ class CharaServices {
   virtual void attach_hands(PropModel& model, const ArchiveRef& assets, const std::string& file,
                             std::uint32_t weapon_class);
   virtual void draw(WorldState& world, const BodyDraw& draw, desktop::Layers& layers);
+  // Who starts the walking party characters of an area's entries; none until the
+  // characters are installed.
+  virtual chara::RowStarter* row_starter() { return nullptr; }
 };
 
 }  // namespace tovel::world

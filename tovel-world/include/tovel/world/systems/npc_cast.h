@@ -2,9 +2,11 @@
 // The town's non-player cast as the world reads it: its NPC entries, each an entry kind
 // and the NPC's record. The ambient systems grow it with the NPCs' bodies and update.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tovel/world/cast.h"
+#include "tovel/world/chara/walking_pcs.h"
 
 namespace tovel::world {
 
@@ -46,6 +48,8 @@ class NpcCast : public Cast {
   }
 
   std::vector<NpcEntry> entries;
+  // The town's walking-PC state, made the first time an entry starts a walking PC.
+  std::unique_ptr<chara::WalkingPcsState> walking_pcs;
 };
 
 }  // namespace tovel::world
