@@ -69,6 +69,16 @@ Wrapped wrap_into(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec
   return out;
 }
 
+Wrapped wrap_near(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec4& q) {
+  return wrap_into(bounds, p, wrap_offset(bounds, p, q).offset);
+}
+
+std::uint32_t distance_2d(std::uint8_t sqrt_sel, const ps2f::Vec4& p, const ps2f::Vec4& q) {
+  const std::uint32_t dx = ps2f::sub(q.x, p.x), dy = ps2f::sub(q.y, p.y);
+  // The console added a zero z term; it changes no bit but is kept in the order.
+  return libm::sqrtf_sel(sqrt_sel, ps2f::add(ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy)), ps2f::mul(0, 0)));
+}
+
 std::uint32_t heading(const ps2f::Vec4& p, const ps2f::Vec4& q) {
   const std::uint32_t h = ps2f::add(geo_bearing(p, q), kGeoHalfPi);
   if (ps2f::lt(kGeoPi, h)) return ps2f::sub(h, kGeoTwoPi);

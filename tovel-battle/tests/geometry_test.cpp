@@ -71,6 +71,23 @@ TEST(BattleGeometry, PointsWrapBackIntoTheBoundsOnlyWhenTheOffsetReachesAcross) 
   EXPECT_TRUE(y.wrapped);
 }
 
+TEST(BattleGeometry, PointsComeNextToAReferenceAcrossTheSeam) {
+  const WrapBounds b{gbits(-24000.0f), gbits(-24000.0f), gbits(24000.0f), gbits(24000.0f)};
+  // Across the seam a point comes next to the reference, outside the bounds if need be.
+  const Wrapped near = wrap_near(b, gpoint(23000, -23500), gpoint(-23000, 23500, 4));
+  EXPECT_EQ(gfloat(near.offset.x), 25000.0f);
+  EXPECT_EQ(gfloat(near.offset.y), -24500.0f);
+  EXPECT_EQ(near.offset.z, gbits(4.0f));
+  EXPECT_EQ(near.offset.w, gbits(1.0f));
+  EXPECT_EQ(gfloat(wrap_near(b, gpoint(10, 10), gpoint(-10, 30)).offset.x), -10.0f);
+}
+
+TEST(BattleGeometry, PlanarDistancesLeaveHeightOut) {
+  EXPECT_EQ(gfloat(distance_2d(0, gpoint(0, 0, 50), gpoint(3, 4, 900))), 5.0f);
+  EXPECT_EQ(gfloat(distance_2d(2, gpoint(-1, -1), gpoint(5, 7))), 10.0f);
+  EXPECT_EQ(distance_2d(3, gpoint(6, 6, 1), gpoint(6, 6, 2)), 0u);
+}
+
 TEST(BattleGeometry, ArcsAreOpenAtTheirEdges) {
   struct Case {
     float x, y;

@@ -63,10 +63,13 @@ std::optional<std::pair<std::string, std::uint32_t>> CharaServices::member_model
                                                                                       std::int32_t) {
   return std::nullopt;
 }
-void CharaServices::attach_hands(PropModel& model, const ArchiveRef&, const std::string& file,
+bool CharaServices::attach_hands(PropModel& model, const ArchiveRef&, const std::string& file,
                                  std::uint32_t weapon_class) {
   model.hands = std::pair{file, weapon_class};
+  return true;
 }
+void CharaServices::rebuild_player_props(WorldState&) {}
+void CharaServices::attach_arms(WorldState&, std::uint64_t) {}
 void CharaServices::draw(WorldState&, const BodyDraw&, desktop::Layers&) {}
 
 }  // namespace tovel::world

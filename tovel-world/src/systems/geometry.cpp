@@ -1,6 +1,7 @@
 #include "tovel/world/systems/geometry.h"
 
 #include "tovel/data/ps2f.h"
+#include "tovel/world/chara/screen.h"
 
 namespace tovel::systems {
 namespace {
@@ -16,10 +17,34 @@ std::uint32_t wrapped(std::uint32_t a, std::uint32_t b) {
   return d;
 }
 
+// The GS picture's origin in 12.4 fixed point, and the window each mode tests against:
+// x relative to the origin, y as it stands.
+constexpr std::uint32_t kGsOriginX = 0x46E00000u;  // 28672.0
+constexpr std::int32_t kGsOriginY = 29184;
+constexpr std::int32_t kGsDepthMax = 0x0FFFFFFE;
+struct GsWindow {
+  std::int32_t x0, x1, y0, y1;
+};
+constexpr GsWindow kGsGuardWindow{-2047, 10239, 28673, 36863};
+constexpr GsWindow kGsPictureWindow{-319, 8511, 28929, 36607};
+
 }  // namespace
 
 ps2f::Vec4 wrap_delta(const ps2f::Vec4& a, const ps2f::Vec4& b) {
   return {wrapped(a.x, b.x), wrapped(a.y, b.y), a.z, kOne};
+}
+
+GsProjection project_to_gs(const ps2f::Mat4& view, const ps2f::Vec4& point, const ps2f::Vec4& offset,
+                           std::uint32_t window_mode) {
+  const ps2f::Vec4 at{ps2f::add(point.x, offset.x), ps2f::add(point.y, offset.y), ps2f::add(point.z, offset.z), kOne};
+  const chara::GsPoint gs = chara::gs_transform_point(view, at);
+  if (gs.z < 1 || gs.z > kGsDepthMax) return {};
+  // x went through a float on the console; y stays an integer (wrapping as it did).
+  const std::int32_t dx = ps2f::to_i32(ps2f::sub(ps2f::from_i32(gs.x), kGsOriginX));
+  const std::int32_t dy = static_cast<std::int32_t>(static_cast<std::uint32_t>(gs.y) - std::uint32_t{kGsOriginY});
+  const GsWindow& w = window_mode == 0 ? kGsGuardWindow : kGsPictureWindow;
+  const bool inside = dx >= w.x0 && dx <= w.x1 && gs.y >= w.y0 && gs.y <= w.y1;
+  return {true, dx / 16, dy / 16, static_cast<std::uint8_t>(inside ? 1 : 2)};
 }
 
 }  // namespace tovel::systems

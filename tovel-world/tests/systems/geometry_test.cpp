@@ -36,5 +36,36 @@ TEST(WrapDelta, TakesTheShortWayRoundOnlyBeyondHalfThePeriod) {
   }
 }
 
+// Through the identity a point's pixel is (x - 1792, y - 1824) and its depth word 16 z.
+TEST(ProjectToGs, PixelsWindowsAndTheDepthsRange) {
+  const ps2f::Mat4 identity = ps2f::Mat4::identity();
+  const ps2f::Vec4 none{0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    float x, y, z;
+    std::uint32_t mode;
+    GsProjection answer;
+  } kCases[] = {
+      {"inside both windows", 1802, 1844, 5, 0, {true, 10, 20, 1}},
+      {"inside the visible picture", 1802, 1844, 5, 1, {true, 10, 20, 1}},
+      {"left of the picture, inside the guard band", 1762, 1844, 5, 0, {true, -30, 20, 1}},
+      {"left of the picture", 1762, 1844, 5, 1, {true, -30, 20, 2}},
+      {"past the guard band", 2432, 1844, 5, 0, {true, 640, 20, 2}},
+      {"above the guard band", 1802, 1616, 5, 0, {true, 10, -208, 2}},
+      {"pixels truncate toward zero", 1790.9375f, 1822.9375f, 5, 0, {true, -1, -1, 1}},
+      {"the nearest depth there is", 1802, 1844, 0.0625f, 0, {true, 10, 20, 1}},
+      {"a depth of 0 is behind the camera", 1802, 1844, 0, 0, {}},
+      {"a negative depth too", 1802, 1844, -1, 1, {}},
+      {"a depth past 0x0FFFFFFE", 1802, 1844, 16777216.0f, 0, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(project_to_gs(identity, {f(c.x), f(c.y), f(c.z), f(1.0f)}, none, c.mode), c.answer);
+  }
+  // The offset is added before the projection and the point's own w is not read.
+  EXPECT_EQ(project_to_gs(identity, {f(1792), f(1824), 0, f(9.0f)}, {f(10), f(20), f(5), 0}, 0),
+            (GsProjection{true, 10, 20, 1}));
+}
+
 }  // namespace
 }  // namespace tovel::systems

@@ -25,6 +25,10 @@ Wrapped wrap_offset(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::V
 // p + o with z from o and w 1.0, brought back by a width where p lies on one side of
 // the centre and o reaches past half the width toward the other.
 Wrapped wrap_into(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec4& o);
+// q brought next to p: wrap_into(p, wrap_offset(p, q)).
+Wrapped wrap_near(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec4& q);
+// The planar distance from p to q, the square root the selector chooses.
+std::uint32_t distance_2d(std::uint8_t sqrt_sel, const ps2f::Vec4& p, const ps2f::Vec4& q);
 
 // atan2(q.y - p.y, q.x - p.x) + pi/2 in radians, brought into -pi..pi by one turn.
 std::uint32_t heading(const ps2f::Vec4& p, const ps2f::Vec4& q);

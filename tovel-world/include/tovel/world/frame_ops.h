@@ -160,8 +160,13 @@ class CharaServices {
                                                                            const std::string& object);
   virtual std::optional<std::pair<std::string, std::uint32_t>> member_model_name(const WorldState& world,
                                                                                  std::int32_t id);
-  virtual void attach_hands(PropModel& model, const ArchiveRef& assets, const std::string& file,
+  // Whether the weapon file loaded (a failed load attaches nothing).
+  virtual bool attach_hands(PropModel& model, const ArchiveRef& assets, const std::string& file,
                             std::uint32_t weapon_class);
+  // A member's redress (host_members.cpp): the player's props made again for its
+  // equipment, and a posed member's weapon models hung on its pose's hands.
+  virtual void rebuild_player_props(WorldState& world);
+  virtual void attach_arms(WorldState& world, std::uint64_t slot);
   virtual void draw(WorldState& world, const BodyDraw& draw, desktop::Layers& layers);
   // Who starts the walking party characters of an area's entries; none until the
   // characters are installed.

@@ -25,6 +25,8 @@ class QrsFile;
 
 namespace tovel::world {
 
+struct PropModel;
+
 // A screen polygon hung on a member (a held banner, a trail).
 struct MemberAttachment {
   std::vector<PolygonPoint> points;
@@ -55,6 +57,13 @@ struct MemberRecord {
   std::uint32_t colour = 0xFFFFFFFFu;
   ps2f::Mat4 body_matrix;
   std::vector<MemberAttachment> attachments;
+  // What the hosts change (host_members.cpp): the member's shared model record (its body
+  // with the weapon on its hands), whether it is posed, and the two fields and the value
+  // the event host sets.
+  std::shared_ptr<const PropModel> model;
+  bool posed = false;
+  std::array<std::int16_t, 2> host_fields{};
+  std::int32_t host_value = 0;
   static constexpr std::uint32_t kNodeHide = 1u << 18;
 };
 

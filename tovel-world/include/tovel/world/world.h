@@ -26,6 +26,7 @@
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/host_ops.h"
+#include "tovel/world/host_views.h"
 #include "tovel/world/lights.h"
 #include "tovel/world/pc_bridge.h"
 #include "tovel/world/records.h"
@@ -126,6 +127,9 @@ class WorldState {
   std::vector<std::uint16_t> host_values;
   // The hosts' flag bytes, registered list and gate states (host_ops.h).
   HostFields host;
+  // The characters' display records by character id, which the field UI copies
+  // (host_views.h).
+  std::vector<MemberDisplay> member_displays;
   // The ride on the Moggle and what it asks of its neighbours (ride.h).
   MountState ride;
   std::unique_ptr<MountServices> mount_services = std::make_unique<MountServices>();
@@ -281,6 +285,33 @@ class WorldState {
   // Toggles the pending character's fighter: the toggle byte becomes 1 and, when the
   // character is in the scene, its fighter record's word (live, else boxed) is cleared.
   void toggle_entry_object();
+
+  // The characters on screen and the pending arrival (host_views.cpp). A member, slot or
+  // the ride stands wrapped next to the player; none without a view.
+  std::optional<CharView> view_of(const CharRef& ref);
+  // The label's point, 0.9 of the height up.
+  std::optional<ScreenPoint> screen_point(const CharRef& ref);
+  // The point `factor` (a console float) of the height up, through the window mode; a
+  // zero record without a view.
+  systems::GsProjection screen_point_at(const CharRef& ref, std::uint32_t factor, std::uint32_t window_mode);
+  // The target marker of the slot's character; none past the slot count.
+  std::optional<HudPlacement> hud_placement(std::uint64_t slot) const;
+  std::optional<NameLabel> name_label(const CharRef& ref);
+  std::optional<ArrivalInfo> arrival_info();
+  // A reference's position (reference_position) with the effect host's objects.
+  std::optional<ps2f::Vec4> reference_point(std::int32_t kind, std::int16_t value, const ObjectSource& objects = {}) const;
+  // The planar distance from the player's reference point to the point brought next to it.
+  std::uint32_t player_distance(const ps2f::Vec4& point) const;
+  // The members' models and display records (host_members.cpp). A member's model for its
+  // equipment: the player's props are made again first; a member whose weapon loads gets
+  // a copy of its model with the weapon on its hands (and on its pose's).
+  void redress_member(std::int32_t id, std::int32_t slot);
+  // The party's members' models; the first place's only with bit 0 of the flags.
+  std::vector<MemberModel> member_models(std::uint32_t flags) const;
+  // A copy of the display record of the slot's character, playing its seventh clip; none
+  // unless the slot has a party-AI record.
+  std::optional<MemberDisplay> member_record(std::uint64_t slot) const;
+  void set_member_fields(std::int32_t id, std::int16_t first, std::int16_t second, std::int32_t value);
 
   // Riding (ride.cpp). The Moggle model of the kind, or "{file}: {error}" with the last
   // Moggle kept.
