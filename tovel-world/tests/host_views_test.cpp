@@ -167,6 +167,15 @@ TEST(HostViews, TheTargetMarkerOfASlot) {
   EXPECT_NEAR(static_cast<std::int16_t>(p->top_angle), hv_angle(120 - 62, -99 - 15), 2);
   EXPECT_EQ(p->marker, 1u);
 
+  // A character across the seam is placed where it stands next to the player: its arrow
+  // lies left of and below the centre, not the other way round.
+  const auto across = world.hud_placement(3);
+  ASSERT_TRUE(across);
+  const double a = std::atan2(25000.25 - 1924.25, 25000.25 - 1792.0) + M_PI / 2;
+  EXPECT_NEAR(across->marker_x, 256.0 - 384.0 * std::sin(a), 1.0);
+  EXPECT_NEAR(across->marker_y, 256.0 - 384.0 * std::cos(a), 1.0);
+  EXPECT_LT(across->marker_x, 0);
+
   EXPECT_EQ(world.hud_placement(7), std::nullopt);
   EXPECT_EQ(world.hud_placement(~0ull), std::nullopt);
 }
