@@ -12,7 +12,6 @@ constexpr std::uint32_t kGeoPi = 0x40490FDBu;
 constexpr std::uint32_t kGeoHalfPi = 0x3FC90FDBu;
 constexpr std::uint32_t kGeoTwoPi = 0x40C90FDBu;
 constexpr std::uint32_t kGeoUnits = 0x47000000u;  // 32768.0
-constexpr std::uint32_t kGeoOne = 0x3F800000u;
 constexpr std::uint32_t kGeoTwo = 0x40000000u;
 
 std::uint32_t geo_wrap_lane(std::uint32_t d, std::uint32_t lo, std::uint32_t hi, bool& moved) {
@@ -56,7 +55,7 @@ Wrapped wrap_offset(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::V
   out.offset.x = geo_wrap_lane(ps2f::sub(q.x, p.x), bounds.x0, bounds.x1, out.wrapped);
   out.offset.y = geo_wrap_lane(ps2f::sub(q.y, p.y), bounds.y0, bounds.y1, out.wrapped);
   out.offset.z = q.z;
-  out.offset.w = kGeoOne;
+  out.offset.w = ps2f::kOne;
   return out;
 }
 
@@ -65,7 +64,7 @@ Wrapped wrap_into(const WrapBounds& bounds, const ps2f::Vec4& p, const ps2f::Vec
   out.offset.x = geo_into_lane(p.x, o.x, bounds.x0, bounds.x1, out.wrapped);
   out.offset.y = geo_into_lane(p.y, o.y, bounds.y0, bounds.y1, out.wrapped);
   out.offset.z = o.z;
-  out.offset.w = kGeoOne;
+  out.offset.w = ps2f::kOne;
   return out;
 }
 
@@ -118,7 +117,7 @@ std::uint32_t approach_factor(std::uint8_t sqrt_sel, const ps2f::Vec4& p, const 
       sqrt_sel, ps2f::add(ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy)), ps2f::mul(dz, dz)));
   constexpr std::uint32_t k8192 = 0x46000000u;
   const std::uint32_t l = ps2f::div(ps2f::sub(k8192, ps2f::from_i32(b)), k8192);
-  std::uint32_t t = ps2f::add(ps2f::mul(c, l), ps2f::mul(d, ps2f::sub(kGeoOne, l)));
+  std::uint32_t t = ps2f::add(ps2f::mul(c, l), ps2f::mul(d, ps2f::sub(ps2f::kOne, l)));
   constexpr std::uint32_t k180 = 0x43340000u;
   if (ps2f::lt(t, k180)) t = k180;  // also every zero or negative t
   const std::uint32_t near = ps2f::mul(0x3F4CCCCDu, t);  // 0.8 t
@@ -129,7 +128,7 @@ std::uint32_t approach_factor(std::uint8_t sqrt_sel, const ps2f::Vec4& p, const 
     return ps2f::div(ps2f::sub(h, near), ps2f::sub(far, near));
   }
   flag = false;
-  if (!ps2f::lt(0, far_limit) || ps2f::le(h, far_limit)) return kGeoOne;
+  if (!ps2f::lt(0, far_limit) || ps2f::le(h, far_limit)) return ps2f::kOne;
   const std::uint32_t over = ps2f::sub(h, far_limit);
   if (ps2f::lt(fade_length, over)) return 0;
   return ps2f::div(ps2f::sub(fade_length, over), fade_length);

@@ -65,12 +65,6 @@ bool small_normal(const std::array<std::int32_t, 3>& n) {
   return small(n[0]) && small(n[1]) && small(n[2]);
 }
 
-// ftoi4 of a lane in range: ×16 is exact, and below 2^31 the host's truncating
-// conversion is the console's.
-std::int32_t fixed_lane(double v, std::uint32_t pattern) {
-  const double s = v * 16.0;
-  return std::fabs(s) < 0x1p31 ? std::int32_t(s) : ftoi4(pattern);
-}
 #endif
 
 }  // namespace

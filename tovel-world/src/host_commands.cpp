@@ -15,7 +15,6 @@
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kCommandOne = 0x3F800000u;
 constexpr std::uint32_t kCommandTen = 0x41200000u;
 // The script's point list: an NPC command searches only its first fifteen points.
 constexpr std::size_t kCommandPoints = 15;
@@ -34,7 +33,7 @@ std::optional<NpcMarker> command_marker(const WorldState& world, std::int32_t ma
     for (std::size_t i = 0; i < n; ++i) {
       if (points[i].id != marker) continue;
       const ps2f::Vec4& p = points[i].position;
-      return NpcMarker{{p.x, p.y, p.z, kCommandOne}, points[i].angle};
+      return NpcMarker{{p.x, p.y, p.z, ps2f::kOne}, points[i].angle};
     }
     return std::nullopt;
   }
@@ -111,7 +110,7 @@ bool WorldState::run_npc_command(const NpcCommand& command, const MarkerLookup& 
   switch (command.kind) {
     case Put:
       record.position = {ps2f::mul(ps2f::from_i32(v[0]), kCommandTen), ps2f::mul(ps2f::from_i32(v[1]), kCommandTen),
-                         ps2f::mul(ps2f::from_i32(v[2]), kCommandTen), kCommandOne};
+                         ps2f::mul(ps2f::from_i32(v[2]), kCommandTen), ps2f::kOne};
       return true;
     case Turn:
       if (v[1] != 0) return false;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "tovel/data/fatal.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kLightOne = 0x3F800000u;
 constexpr std::uint32_t kMapColour = 0x7FFF;
 constexpr std::uint32_t kMapOuter = 0x447A0000u;          // 1000.0
 constexpr std::uint32_t kMapOuterSquared = 0x49742400u;   // 1000000.0
@@ -40,8 +40,8 @@ light::Light point_light(const ps2f::Vec4& position, std::uint32_t colour, std::
   l.inner = inner;
   l.outer = outer;
   l.limit = outer_squared;
-  l.position = {position.x, position.y, position.z, kLightOne};
-  l.colour = light::colour_vec4(colour, kLightOne);
+  l.position = {position.x, position.y, position.z, ps2f::kOne};
+  l.colour = light::colour_vec4(colour, ps2f::kOne);
   l.intensity = intensity;
   l.switch_byte = 1;
   return l;

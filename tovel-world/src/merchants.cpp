@@ -14,7 +14,6 @@
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kMerchantOne = 0x3F800000u;
 constexpr std::uint32_t kMerchantWeightStep = 0x3CA3D70Au;  // 0.02
 constexpr std::uint32_t kMerchantNear = 0x458FC000u;        // 4600.0
 constexpr std::uint32_t kMerchantRadius = 0x420C0000u;      // 35.0
@@ -130,7 +129,7 @@ Made<NpcWalker> build_merchant(const NpcRow& row, QrsShare model, const Merchant
   w.reaction_clip = std::string(clips.reaction);
   w.model = std::move(model);
   w.clip = {idle, 0, 256, 0};
-  w.weight = kMerchantOne;
+  w.weight = ps2f::kOne;
   w.npc_number = row.npc_number;
   w.keep_mode = true;
   w.notes.reserve(8);
@@ -165,7 +164,7 @@ Made<NpcWalker> make_merchant_at_origin(const ModelLoader& load, const NpcRow& r
   Made<QrsShare> model = load(name_before_dot(row.texts[3]));
   if (!model) return std::unexpected(std::move(model.error()));
   if (!*model || !(*model)->object_index("CMP_trall")) return std::unexpected(std::string("CMP_trall"));
-  Made<NpcWalker> w = build_merchant(row, std::move(*model), {{0, 0, 0, kMerchantOne}, {}}, {}, site);
+  Made<NpcWalker> w = build_merchant(row, std::move(*model), {{0, 0, 0, ps2f::kOne}, {}}, {}, site);
   if (w && placement) w->placement = *placement;
   return w;
 }
@@ -182,8 +181,8 @@ bool merchant_act_step(NpcWalker& w) {
         w.step = 2;
       } else if (w.step == 2) {
         w.weight = ps2f::add(w.weight, kMerchantWeightStep);
-        if (ps2f::lt(kMerchantOne, w.weight)) {
-          w.weight = kMerchantOne;
+        if (ps2f::lt(ps2f::kOne, w.weight)) {
+          w.weight = ps2f::kOne;
           w.frames = 0;
           w.mode = 2;
         }
@@ -192,7 +191,7 @@ bool merchant_act_step(NpcWalker& w) {
     case 4:
     case 5:  // fade out: gone (5) or left standing unseen (4)
       if (w.step == 0) {
-        w.weight = kMerchantOne;
+        w.weight = ps2f::kOne;
         w.talkable = false;
         w.notes.push_back(NpcNote::Start);
         w.frames = 0;
@@ -209,12 +208,12 @@ bool merchant_act_step(NpcWalker& w) {
       if (w.step == 0) w.weight = 0;
       return false;
     case 7:
-      w.weight = kMerchantOne;
+      w.weight = ps2f::kOne;
       w.mode = 2;
       return false;
     case -5:  // react
       if (w.step == 0) {
-        w.weight = kMerchantOne;
+        w.weight = ps2f::kOne;
         to_reaction(w);
         w.clip.speed = 384;
         w.notes.push_back(NpcNote::ActionBegun);
@@ -236,7 +235,7 @@ bool merchant_act_step(NpcWalker& w) {
       return false;
     default:
       if (w.step == 0) {
-        w.weight = kMerchantOne;
+        w.weight = ps2f::kOne;
         to_idle(w);
         w.step = 1;
       }
@@ -275,7 +274,7 @@ bool merchant_dismiss_step(NpcWalker& w) {
     if (w.keep_mode) return merchant_idle_step(w);
     w.mode = 3;
     w.step = 1;
-    w.weight = kMerchantOne;
+    w.weight = ps2f::kOne;
     to_idle(w);
     return false;
   }

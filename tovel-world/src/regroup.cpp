@@ -11,7 +11,6 @@
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kRideOne = 0x3F800000u;
 
 std::vector<PartySyncRecord> gather(WorldState& world, PartySync& sync) {
   std::vector<PartySyncRecord> records;
@@ -54,7 +53,7 @@ RidePart ride_part(std::int32_t object, const ps2f::Vec4& position, const ps2f::
   part.position = position;
   part.direction = direction;
   // (1, 95), (120, 120), (0, 1), (1, 1).
-  part.values = {kRideOne, 0x42BE0000u, 0x42F00000u, 0x42F00000u, 0, kRideOne, kRideOne, kRideOne};
+  part.values = {ps2f::kOne, 0x42BE0000u, 0x42F00000u, 0x42F00000u, 0, ps2f::kOne, ps2f::kOne, ps2f::kOne};
   part.words = {0x100, 0x40000001, 7, -1};
   return part;
 }
@@ -133,7 +132,7 @@ CameraAnswer camera_approach(const CameraContext& context, const ps2f::Vec4& poi
   const battle::CameraState& preset = context.camera.selected();
   bool flag = preset.style == 1 || !d;
   const ps2f::Vec4 off = battle::wrap_offset(context.bounds, preset.eye, point).offset;
-  const ps2f::Vec4 near_point{ps2f::add(preset.eye.x, off.x), ps2f::add(preset.eye.y, off.y), point.z, kRideOne};
+  const ps2f::Vec4 near_point{ps2f::add(preset.eye.x, off.x), ps2f::add(preset.eye.y, off.y), point.z, ps2f::kOne};
   const bool wide = context.distance_switch != 0;
   const std::uint32_t f = battle::approach_factor(
       context.camera.volume, preset.eye, near_point, static_cast<std::uint16_t>(preset.yaw), a, b,

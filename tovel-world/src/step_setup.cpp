@@ -10,6 +10,7 @@
 
 #include "frame_detail.h"
 #include "tovel/data/log.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/camera_rows.h"
 #include "tovel/world/systems/field_types.h"
@@ -32,7 +33,6 @@ constexpr std::uint32_t kShortCamera = 150;
 constexpr std::uint32_t kLongCamera = 65535;
 constexpr std::size_t kStatesKept = 25887;
 constexpr std::size_t kAnchorOff = 26481;
-constexpr std::uint32_t kOneF = 0x3F800000u;
 constexpr std::uint8_t kArrival = 6;
 constexpr std::uint32_t kSetUpStage = 6;
 
@@ -141,7 +141,7 @@ void WorldState::run_setup() {
       if (std::ranges::find(combat.pairs, id, &SceneEntry::id) != combat.pairs.end() || !has_file(id)) continue;
       std::shared_ptr<PropModel> model = load_member(id, "registered character");
       if (!model) continue;
-      ops.enter_member_chara(*this, {id, {0, 0, 0, kOneF}, 0, cast_entry.value,
+      ops.enter_member_chara(*this, {id, {0, 0, 0, ps2f::kOne}, 0, cast_entry.value,
                                                placement_mode(cast_entry.mode),
                                                std::move(model), k, i});
     }

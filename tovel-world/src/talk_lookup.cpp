@@ -11,13 +11,12 @@
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kTalkOne = 0x3F800000u;
 constexpr std::uint16_t kDefaultKeys[4] = {0x0040, 0x0010, 0x0080, 0x0800};
 constexpr std::size_t kKeyConfig = 0x8404;
 constexpr std::uint32_t kStatusTimerKind = 7;
 
 ps2f::Vec4 talk_offset_from(const ps2f::Vec4& p, const ps2f::Vec4& player) {
-  return {ps2f::sub(p.x, player.x), ps2f::sub(p.y, player.y), ps2f::sub(p.z, player.z), kTalkOne};
+  return {ps2f::sub(p.x, player.x), ps2f::sub(p.y, player.y), ps2f::sub(p.z, player.z), ps2f::kOne};
 }
 
 TalkCandidate scene_candidate(const battle::Chara& c, CharRef who, const ps2f::Vec4& player) {
@@ -186,7 +185,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   // 2.
   Talker talker;
   talker.carried = player.talk_value;
-  talker.carried_float = kTalkOne;
+  talker.carried_float = ps2f::kOne;
   if (const auto f = combat.follow.find(player_slot); f != combat.follow.end()) talker.facing = f->second.rotation;
   talker.radius = player.params.talk_radius;
   talker.volume = volume;
@@ -236,7 +235,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
 
   // 5.
   TalkContext context;
-  const ps2f::Vec4 own{0, 0, talker.carried, kTalkOne};
+  const ps2f::Vec4 own{0, 0, talker.carried, ps2f::kOne};
   for (std::size_t i = 0; i < 3; ++i) {
     const PartyRecord::Place& p = combat.party.places[i];
     TalkPartyEntry& e = context.party[i];

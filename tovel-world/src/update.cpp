@@ -10,6 +10,7 @@
 
 #include "frame_detail.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -21,7 +22,6 @@ constexpr std::size_t kCameraStyle = 0x8431;
 constexpr std::uint8_t kLogKind = 1;
 constexpr std::uint8_t kLogCode = 41;
 constexpr std::uint32_t kLogStage = 7;
-constexpr std::uint32_t kOne = 0x3F800000u;
 
 // A room check of the area request: the request asks the area, not the party's rooms.
 class AnyRoomFree final : public RoomCheck {
@@ -241,7 +241,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     // 17. Effect requests: the area's, the pending symbols, world combat's.
     std::vector<EffectRequest> requests = std::move(frame.effect_requests);
     for (const PendingSymbol& symbol : combat.pending_symbols) {
-      requests.push_back({"xgsymbol", "EFF_x008", symbol.position, kOne});
+      requests.push_back({"xgsymbol", "EFF_x008", symbol.position, ps2f::kOne});
     }
     requests.insert(requests.end(), combat.pending_effects.begin(), combat.pending_effects.end());
     combat.pending_symbols.clear();

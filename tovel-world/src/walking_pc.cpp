@@ -10,7 +10,6 @@
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kPcOne = 0x3F800000u;
 constexpr std::uint32_t kPcTen = 0x41200000u;
 constexpr std::uint32_t kPcStandOff = 0x43480000u;  // 200.0
 constexpr std::uint32_t kPcRadius = 0x420C0000u;    // 35.0
@@ -68,8 +67,8 @@ Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settin
                                              static_cast<std::uint8_t>(word >> 16),
                                              static_cast<std::uint8_t>(word >> 24)};
   const std::int32_t p = static_cast<std::int8_t>(bytes[0]);
-  ps2f::Vec4 position = town_point(town, p).value_or(ps2f::Vec4{0, 0, 0, kPcOne});
-  ps2f::Vec4 rotation{0, 0, 0, kPcOne};
+  ps2f::Vec4 position = town_point(town, p).value_or(ps2f::Vec4{0, 0, 0, ps2f::kOne});
+  ps2f::Vec4 rotation{0, 0, 0, ps2f::kOne};
   if (given) {
     position = given->position;
     rotation = given->rotation;
@@ -104,7 +103,7 @@ Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settin
   pc.holder = loaded.file;
   pc.position = position;
   pc.rotation = rotation;
-  pc.settings_pair = {settings.pair[0], settings.pair[1], 0, kPcOne, kPcOne, kPcOne};
+  pc.settings_pair = {settings.pair[0], settings.pair[1], 0, ps2f::kOne, ps2f::kOne, ps2f::kOne};
   pc.names = std::move(names);
   pc.pairs = loaded.pairs;
   pc.name = loaded.name;
@@ -182,14 +181,14 @@ bool walking_pc_command(WalkingPc& pc, const ActorCommand& command, const std::o
       return true;
     case 1:
       go({ps2f::mul(ps2f::from_i32(v[0]), kPcTen), ps2f::mul(ps2f::from_i32(v[1]), kPcTen),
-          ps2f::mul(ps2f::from_i32(v[2]), kPcTen), kPcOne});
+          ps2f::mul(ps2f::from_i32(v[2]), kPcTen), ps2f::kOne});
       return true;
     case 2:
       go(point_at(pc.position, v[0], v[1]));
       return true;
     case 3:
       if (!point) return false;
-      go({point->x, point->y, point->z, kPcOne});
+      go({point->x, point->y, point->z, ps2f::kOne});
       return true;
     case 4:
       if (!other) return false;

@@ -82,7 +82,9 @@ TEST(Support, ReferencePositions) {
     SCOPED_TRACE(c.name);
     const auto p = reference_position(c.kind, c.id, world, {});
     EXPECT_EQ(p.has_value(), c.x.has_value());
-    if (p && c.x) EXPECT_EQ(p->x, *c.x);
+    if (p && c.x) {
+      EXPECT_EQ(p->x, *c.x);
+    }
   }
 }
 

@@ -354,7 +354,9 @@ TEST(TalkStep, FieldMenusAndTheirOrder) {
     f.host.banned = c.banned;
     const TalkOutcome out = f.step();
     EXPECT_EQ(out.kind, c.kind);
-    if (c.kind == 5) EXPECT_EQ(out.code, c.code);
+    if (c.kind == 5) {
+      EXPECT_EQ(out.code, c.code);
+    }
   }
 }
 

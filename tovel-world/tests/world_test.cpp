@@ -259,7 +259,9 @@ TEST(WorldState, ATownChangeTakesTheRecordAndTellsTheHost) {
     EXPECT_EQ(world.place.place, c.town);
     EXPECT_EQ(world.save_record.save.i8_at(TownState::kSaveTown), c.town);
     ASSERT_EQ(world.events.size(), c.events);
-    if (c.events) EXPECT_EQ(world.events[0].tag, WorldEvent::kPlaceChanged);
+    if (c.events) {
+      EXPECT_EQ(world.events[0].tag, WorldEvent::kPlaceChanged);
+    }
   }
 }
 

@@ -7,7 +7,6 @@
 namespace tovel::chara {
 namespace {
 
-constexpr std::uint32_t kOneF = 0x3F800000u;
 constexpr std::uint32_t kSixteen = 0x41800000u;
 constexpr std::int64_t kCentre = 0x8000;
 
@@ -21,7 +20,7 @@ bool near_centre(std::int32_t v, std::int64_t reach) { return std::llabs(std::in
 
 GsPoint gs_transform_point(const ps2f::Mat4& matrix, const ps2f::Vec4& point) {
   const ps2f::Vec4 v = ps2f::Mat4::apply(matrix, point);
-  const std::uint32_t inv = ps2f::div(kOneF, v.w);
+  const std::uint32_t inv = ps2f::div(ps2f::kOne, v.w);
   return {fixed(v.x, inv), fixed(v.y, inv), fixed(v.z, inv), inv};
 }
 

@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint32_t kHalfPeriod = 0x46BB8000u;  // 24000.0
 constexpr std::uint32_t kPeriod = 0x473B8000u;      // 48000.0
-constexpr std::uint32_t kOne = 0x3F800000u;
 
 std::uint32_t wrapped(std::uint32_t a, std::uint32_t b) {
   const std::uint32_t d = ps2f::sub(a, b);
@@ -31,12 +30,12 @@ constexpr GsWindow kGsPictureWindow{-319, 8511, 28929, 36607};
 }  // namespace
 
 ps2f::Vec4 wrap_delta(const ps2f::Vec4& a, const ps2f::Vec4& b) {
-  return {wrapped(a.x, b.x), wrapped(a.y, b.y), a.z, kOne};
+  return {wrapped(a.x, b.x), wrapped(a.y, b.y), a.z, ps2f::kOne};
 }
 
 GsProjection project_to_gs(const ps2f::Mat4& view, const ps2f::Vec4& point, const ps2f::Vec4& offset,
                            std::uint32_t window_mode) {
-  const ps2f::Vec4 at{ps2f::add(point.x, offset.x), ps2f::add(point.y, offset.y), ps2f::add(point.z, offset.z), kOne};
+  const ps2f::Vec4 at{ps2f::add(point.x, offset.x), ps2f::add(point.y, offset.y), ps2f::add(point.z, offset.z), ps2f::kOne};
   const chara::GsPoint gs = chara::gs_transform_point(view, at);
   if (gs.z < 1 || gs.z > kGsDepthMax) return {};
   // x went through a float on the console; y stays an integer (wrapping as it did).
