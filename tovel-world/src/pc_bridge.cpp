@@ -51,7 +51,7 @@ EventPartyCall pc_routine_call(WorldState& world) {
   EventPartyCall call;
   for (std::size_t i = 0; i < call.ids.size(); ++i) call.ids[i] = world.party.cast_entries.entries[i].id;
   call.points = world.placement_records;
-  call.place = world.place.kind != 0 ? PcPlaceData::Town : PcPlaceData::FieldMarkers;
+  call.place = world.place.kind != 0 ? PcPlaceData::Placements : PcPlaceData::MarkerTable;
   call.area = world.area ? &world.area->base_edit() : nullptr;
   return call;
 }

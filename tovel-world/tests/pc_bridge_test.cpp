@@ -96,11 +96,17 @@ TEST(PcBridge, ModeIsAlwaysDoneAndActRefreshesTheParty) {
 
 TEST(PcBridge, RoutinesGetTheRegisteredIdsThePointsAndThePlaceData) {
   struct Case {
+    const char* name;
     std::int32_t kind;
     PcPlaceData place;
-  } kCases[] = {{0, PcPlaceData::FieldMarkers}, {1, PcPlaceData::Town}, {2, PcPlaceData::Town}};
+  } kCases[] = {
+      {"a town looks in the volume's marker table", 0, PcPlaceData::MarkerTable},
+      {"a field takes the placement data", 1, PcPlaceData::Placements},
+      {"a dungeon takes the placement data", 2, PcPlaceData::Placements},
+      {"any kind but 0 takes the placement data", -1, PcPlaceData::Placements},
+  };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.name);
     PcWorld w = pc_world();
     w.world.place.kind = c.kind;
     w.party->answer.done = true;

@@ -38,9 +38,11 @@ std::string_view pc_kind_name(PcKind kind);
 // The command's text form as the event host traces it: "WalkPos pc=0 x=1 y=2 z=3 run=1".
 std::string pc_command_text(const PcCommand& command);
 
-// Where the routines look markers up: the town's placement data, or outside towns the
-// field's marker table of the volume's world tables.
-enum class PcPlaceData : std::uint8_t { Town, FieldMarkers };
+// Where the routines look markers up. The place kind says: in a town (kind 0) markers
+// come from the marker table of the volume's world tables, as a town's marker search
+// finds them; in a field or dungeon (any other kind) from the placement data, the
+// points the area host placed the area's entries at.
+enum class PcPlaceData : std::uint8_t { Placements, MarkerTable };
 
 // A note an event-party routine hands back; kind 6 says the character's walk or
 // placement is complete, 0xFF ends a list.
@@ -62,7 +64,7 @@ struct EventPartyCall {
   // The five registered characters' ids, for the party's slots.
   std::array<std::int32_t, 5> ids{};
   std::vector<PlacementRecord> points;
-  PcPlaceData place = PcPlaceData::FieldMarkers;
+  PcPlaceData place = PcPlaceData::MarkerTable;
   AreaCommon* area = nullptr;
 };
 
