@@ -316,10 +316,12 @@ void event_shot_stored(FollowCamera& camera, const StoredShot& shot) {
   s.yaw_radians = yaw;
 }
 
-void follow_view(FollowCamera& camera, const ps2f::Vec4& origin) {
+void follow_view(FollowCamera& camera, const ps2f::Vec4& origin, BattleCameraStep& battle) {
   const battle::CameraState& s = active_state(camera.camera);
-  ps2f::Vec4 eye = s.eye;
-  ps2f::Vec4 target = s.target;
+  EyeTarget view{s.eye, s.target};
+  if (camera.camera.mode == 1) view = battle.camera_effect_view(camera.battle_camera, camera.camera.volume, view);
+  ps2f::Vec4 eye = view.eye;
+  ps2f::Vec4 target = view.target;
   eye.x = shifted_toward_origin(eye.x, origin.x);
   eye.y = shifted_toward_origin(eye.y, origin.y);
   target.x = shifted_toward_origin(target.x, origin.x);

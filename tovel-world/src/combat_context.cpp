@@ -42,6 +42,10 @@ bool cell_free_of_party(const battle::PartyChains& chains, const std::vector<bat
   return !any_chain_member(chains, fighters, [&](const battle::FighterRecord& r) { return r.cell == cell; });
 }
 
+bool PartyRoomCheck::free(std::int32_t row, std::int32_t column) const {
+  return cell_free_of_party(chains_, fighters_, {row, column});
+}
+
 bool party_idle(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters) {
   return !any_chain_member(chains, fighters, [](const battle::FighterRecord& r) { return r.busy != 0; });
 }

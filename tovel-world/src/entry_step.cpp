@@ -28,8 +28,8 @@ std::size_t room_event_count(const CombatEntryLists& lists) {
 }  // namespace
 
 void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast& cast) {
-  // 1. Once per world.
-  if (combat.entry_done) return;
+  // 1. Once per world, and only with an area to enter.
+  if (combat.entry_done || !area) return;
   CombatOps& ops = combat_ops(combat);
 
   // 2, 3. The step sees and may change copies of the lists.

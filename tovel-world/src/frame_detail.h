@@ -22,6 +22,11 @@ ps2f::Vec4 player_position(const WorldState& world);
 std::uint8_t transparency_alpha(std::uint32_t percent);
 // A boss model's colour override: none for the colour -1 or a transparency of zero.
 std::optional<std::uint32_t> colour_override(std::uint32_t colour, std::uint32_t percent);
+// The view projection with the screen origin (1792, 1824) taken out: what model and
+// object draws and the area's frame are handed.
+ps2f::Mat4 screen_matrix(const ps2f::Mat4& view_projection);
+// What the effect layer and the particles are drawn with.
+FxDraw effect_draw(const WorldState& world, desktop::Layers& layers);
 // The screen polygon's triangles through its camera as one untextured list.
 gs::GsItem polygon_gs_item(const PolygonItem& item);
 

@@ -74,7 +74,7 @@ void WorldState::ask_town_change(std::int32_t value) {
 
 bool WorldState::enter_room(std::int32_t row, std::int32_t column, const RoomCheck& room_free) {
   if (!area || row < 0 || column < 0) return false;
-  RoomContext context{place, room_free, save_record.save, parked_floors.key, combat.world_random,
+  RoomContext context{place, room_free, save_record.save, parked_floors.key, combat.mt,
                       entry_place.position};
   if (!area->enter_room(row, column, context)) return false;
 

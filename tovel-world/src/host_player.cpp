@@ -2,6 +2,7 @@
 // what a character's number is, where the player stands, and the player's messages and
 // actions started by the hosts.
 #include "tovel/world/combat_ops.h"
+#include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -51,6 +52,13 @@ std::optional<std::uint16_t> WorldState::chara_number(const CharRef& ref) const 
       const auto slot = resolve_char(ref);
       if (!slot || *slot >= combat.scene.slot_count()) return std::nullopt;
       return static_cast<std::uint16_t>(combat.scene.at(*slot).params.chara_id);
+    }
+    case CharTag::Npc: {
+      // Read in place: the cast's NPC part answers without the world.
+      const NpcCast* npcs = cast.get().npcs();
+      const NpcEntry* entry = npcs ? npcs->find_npc(ref.id()) : nullptr;
+      if (!entry) return std::nullopt;
+      return static_cast<std::uint16_t>(entry->record.number);
     }
     case CharTag::Object: return static_cast<std::uint16_t>(ref.number());
     default: return std::nullopt;

@@ -60,7 +60,7 @@ bool talk_accepted(const TalkCandidate& c, bool strict) {
   if ((c.flags & kServiceBits) == 0) return true;
   if (strict) return false;
   const bool idle = std::ranges::all_of(c.busy, [](std::uint16_t w) { return w == 0; });
-  const std::uint16_t code = c.action_code();
+  const std::uint16_t code = c.action_code;
   return idle && !((c.flags & 0x4u) && code >= 12 && code <= 14);
 }
 

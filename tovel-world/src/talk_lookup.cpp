@@ -27,7 +27,8 @@ TalkCandidate scene_candidate(const battle::Chara& c, CharRef who, const ps2f::V
   t.radius = c.radius;
   t.group = static_cast<std::uint16_t>(c.group);
   t.state = c.state;
-  t.busy = {c.action_words[0], c.action_words[1], c.action_words[2], c.motion};
+  t.busy = {c.action_words[0], c.action_words[1], c.action_words[2], 0};
+  t.action_code = c.motion;
   return t;
 }
 
@@ -175,8 +176,8 @@ void WorldTalkHost::frame_hook() {
 }
 
 void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& cast) {
-  // 1.
-  if (!combat.player_slot) return;
+  // 1. Without a player or an area there is nobody to talk for.
+  if (!combat.player_slot || !area) return;
   const battle::Slot player_slot = *combat.player_slot;
   const battle::Scene& scene = combat.scene;
   battle::Chara& player = combat.scene.at(player_slot);
@@ -210,6 +211,10 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
     c.offset = t.offset;
     c.flags = t.flags;
     c.radius = t.radius;
+    c.group = t.group;
+    c.state = t.state;
+    c.busy = t.busy;
+    c.action_code = t.action_code;
     candidates.push_back(c);
   }
   talk_scratch.cast_targets = std::move(targets.list);

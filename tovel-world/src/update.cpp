@@ -11,6 +11,7 @@
 #include "frame_detail.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/support.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -23,11 +24,26 @@ constexpr std::uint8_t kLogKind = 1;
 constexpr std::uint8_t kLogCode = 41;
 constexpr std::uint32_t kLogStage = 7;
 
-// A room check of the area request: the request asks the area, not the party's rooms.
-class AnyRoomFree final : public RoomCheck {
- public:
-  bool free(std::int32_t, std::int32_t) const override { return true; }
-};
+constexpr std::uint32_t kSymbolKind = 1;
+constexpr std::uint32_t kSymbolStart = 256;
+constexpr std::uint16_t kSymbolCount = 20;
+constexpr std::uint32_t kNoteKind = 1;
+
+// World combat's pending symbol as the effect host starts it.
+EffectRequest symbol_request(const PendingSymbol& symbol) {
+  EffectRequest r;
+  r.lead[EffectRequest::kLeadFlags] = kSymbolStart;
+  r.kind = kSymbolKind;
+  r.value = symbol.value;
+  r.file = "xgsymbol";
+  r.object = "EFF_x008";
+  r.position = symbol.position;
+  r.word = symbol.word;
+  r.scale = ps2f::kOne;
+  r.type = symbol.type;
+  r.count = kSymbolCount;
+  return r;
+}
 
 // A slot past the scene's slots is a broken invariant of world combat.
 void check_slot(const WorldState& world, std::uint64_t slot) {
@@ -90,6 +106,8 @@ class FrameContext {
 }  // namespace
 
 using frame_detail::caller_bytes;
+using frame_detail::effect_draw;
+using frame_detail::screen_matrix;
 using frame_detail::player_has_records;
 using frame_detail::player_position;
 
@@ -211,46 +229,57 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
         notices.insert(notices.end(), boss.pending_notices.begin(), boss.pending_notices.end());
         boss.pending_bytes.clear();
         boss.pending_notices.clear();
-        for (const AreaNotice& notice : notices) area->boss_notice({notice.tag, notice.byte});
+        for (const AreaNotice& notice : notices) {
+          BossNotice n{notice.tag, notice.byte, {}};
+          n.payload[0] = notice.tag;
+          n.payload[1] = notice.byte;
+          std::ranges::copy(notice.rest, n.payload.begin() + 2);
+          area->boss_notice(n);
+        }
       }
       // 14. The guard puts the cast back.
     }
     // 15. Area request.
     if (std::exchange(combat.area_request, 0) && area) {
-      AnyRoomFree rooms;
-      RoomContext room{place, rooms, save_record.save, parked_floors.key, combat.world_random, player_position(*this)};
+      const PartyRoomCheck rooms(combat.chains, combat.fighters);
+      RoomContext room{place, rooms, save_record.save, parked_floors.key, combat.mt, player_position(*this)};
       if (std::optional<TownRecord> change = area->combat_request(room)) apply_town_change(*change);
     }
   }
 
-  // D1 to D18.
+  // The view follows the camera's active state as the frame left it (in mode 1 the
+  // battle camera's shaken eye and target), around the player, also while the entry step
+  // is held; then D1 to D18 draw through it.
+  follow_view(camera, player_position(*this), ops.battle_camera());
   draw_frame(layers);
 
   if (area_pass && area) {
     // 16. Area update.
-    AreaFrame frame{camera.camera, save_record.save, player_position(*this)};
+    AreaFrame frame{camera.camera, save_record.save, player_position(*this), combat.mt};
     frame.step = simulating;
     frame.event_flags = event_flags & 1u;
     frame.layers = &layers;
-    frame.screen = camera.view_projection;
+    frame.screen = screen_matrix(camera.view_projection);
+    frame.party = {&combat.chains, &combat.fighters, WorldValueOf{this}};
     frame.town_value = place.previous_kind;
     frame.option_bit = option_byte & 1u;
     frame.once = simulating ? std::exchange(flags.area_once, 0) : 0;
+    frame.party_idle = party_idle();
     area->update(frame);
     flags.combat_entry_flag |= frame.arrived;
     // 17. Effect requests: the area's, the pending symbols, world combat's.
-    std::vector<EffectRequest> requests = std::move(frame.effect_requests);
-    for (const PendingSymbol& symbol : combat.pending_symbols) {
-      requests.push_back({"xgsymbol", "EFF_x008", symbol.position, ps2f::kOne});
-    }
+    std::vector<EffectRequest>& requests = frame.effect_requests;
+    for (const PendingSymbol& symbol : combat.pending_symbols) requests.push_back(symbol_request(symbol));
     requests.insert(requests.end(), combat.pending_effects.begin(), combat.pending_effects.end());
     combat.pending_symbols.clear();
     combat.pending_effects.clear();
-    fx->start_effects(FxStart{std::move(requests), &camera.camera});
-    // 18. Effect notes.
+    fx->start_effects(FxStart{requests, &camera.camera, &layers});
+    // 18. Effect notes: world combat's notes are of kind 1, their 48 bytes as written.
     if (simulating) {
       for (const EffectNote& note : combat.pending_notes) {
-        frame.effect_notes.push_back({1, note.value, note.position});
+        EffectNote copy = note;
+        copy.kind = kNoteKind;
+        frame.effect_notes.push_back(copy);
       }
       fx->queue_effect_notes(frame.effect_notes);
     }
@@ -284,7 +313,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     ops.combat_step_late(*this, context.get(), fx->effect_host());
   }
   // 22. Particles.
-  fx->draw_particles(FxDraw{combat.player_slot, &camera.camera, wrap_bounds()});
+  fx->draw_particles(effect_draw(*this, layers));
 }
 
 }  // namespace tovel::world

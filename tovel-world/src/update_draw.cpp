@@ -77,6 +77,26 @@ std::optional<std::uint32_t> colour_override(std::uint32_t colour, std::uint32_t
   return (colour << 8) | transparency_alpha(percent);
 }
 
+// The view projection with the screen origin taken out of every row.
+ps2f::Mat4 screen_matrix(const ps2f::Mat4& view_projection) {
+  ps2f::Mat4 screen = view_projection;
+  for (auto& row : screen.rows) {
+    row.x = ps2f::sub(row.x, ps2f::mul(kScreenX, row.w));
+    row.y = ps2f::sub(row.y, ps2f::mul(kScreenY, row.w));
+  }
+  return screen;
+}
+
+FxDraw effect_draw(const WorldState& world, desktop::Layers& layers) {
+  return {.player_slot = world.combat.player_slot,
+          .scene = &world.combat.scene,
+          .party = &world.combat.chains,
+          .members = &world.combat.members,
+          .camera = &world.camera.camera,
+          .wrap = world.wrap_bounds(),
+          .layers = &layers};
+}
+
 // The triangles of a screen polygon through the camera, one untextured list.
 gs::GsItem polygon_gs_item(const PolygonItem& item) {
   gs::GsBatch batch = world_batch(0x101);
@@ -89,7 +109,9 @@ gs::GsItem polygon_gs_item(const PolygonItem& item) {
 }  // namespace frame_detail
 
 using frame_detail::colour_override;
+using frame_detail::effect_draw;
 using frame_detail::polygon_gs_item;
+using frame_detail::screen_matrix;
 using frame_detail::transparency_alpha;
 
 void WorldState::draw_frame(desktop::Layers& layers) {
@@ -105,11 +127,7 @@ void WorldState::draw_frame(desktop::Layers& layers) {
   }
   desktop::WorldViewData view{vp, fixed_projection(), {1792, 1824, 2304, 2272}, 1792, 1824, 8.0f, 1048576.0f};
   layers.set_view_part(desktop::Layers::world_view(shadow, view));
-  ps2f::Mat4 screen = vp;
-  for (auto& row : screen.rows) {
-    row.x = ps2f::sub(row.x, ps2f::mul(kScreenX, row.w));
-    row.y = ps2f::sub(row.y, ps2f::mul(kScreenY, row.w));
-  }
+  const ps2f::Mat4 screen = screen_matrix(vp);
   // D2. Fog.
   if (common) fx->set_fog(common->fog);
 
@@ -410,12 +428,15 @@ void WorldState::draw_frame(desktop::Layers& layers) {
       }
     }
   }
-  // D17. Cast.
-  const std::optional<chara::LightSet> cast_set = cast_lights(sources, area_lights);
-  CastDraw cast_draw{this, &screen, cast_set ? &*cast_set : nullptr};
-  cast.get().draw(cast_draw);
+  // D17. Cast, taken out of the world while it draws with it.
+  {
+    const std::optional<chara::LightSet> cast_set = cast_lights(sources, area_lights);
+    CastGuard guard(cast);
+    CastDraw cast_draw{this, &screen, cast_set ? &*cast_set : nullptr, &layers};
+    guard.cast().draw(cast_draw);
+  }
   // D18. Effect layer.
-  fx->draw_effect_layer(FxDraw{combat.player_slot, &camera.camera, wrap_bounds()});
+  fx->draw_effect_layer(effect_draw(*this, layers));
 }
 
 }  // namespace tovel::world

@@ -150,7 +150,8 @@ TEST(FollowCamera, TheViewIsTheFixedProjectionTimesTheLookAt) {
   FollowCamera camera = camera_at(FollowCamera::kRestDistance);
   camera.camera.mode = 0;
   const ps2f::Vec4 origin{f32(5.0f), f32(6.0f), 0, ps2f::kOne};
-  follow_view(camera, origin);
+  NoBattleStep battle;
+  follow_view(camera, origin, battle);
   const battle::CameraState& s = camera.camera.states[0];
   ps2f::Vec4 eye = s.eye, target = s.target;
   eye.x = ps2f::add(ps2f::sub(eye.x, origin.x), origin.x);
@@ -180,9 +181,65 @@ TEST(FollowCamera, EachModeLooksThroughItsState) {
     camera.camera.mode = c.mode;
     camera.camera.states[c.state].eye = {f32(10.0f), f32(0.0f), f32(50.0f), ps2f::kOne};
     camera.camera.states[c.state].target = {0, 0, 0, ps2f::kOne};
-    follow_view(camera, {});
+    NoBattleStep battle;
+    follow_view(camera, {}, battle);
     EXPECT_EQ(camera.view, map::look_at_matrix(camera.camera.states[c.state].eye, {0, 0, 0, ps2f::kOne}));
   }
+}
+
+// A battle camera whose effect view lifts the eye and target by its shake.
+class ShakingBattleStep final : public BattleCameraStep {
+ public:
+  void update(FollowCamera&) override {}
+  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
+  EyeTarget camera_effect_view(const BattleCameraControl& control, std::uint8_t precision,
+                               const EyeTarget& view) override {
+    ++asked;
+    seen_control = control.pairs[0];
+    seen_precision = precision;
+    EyeTarget shaken = view;
+    shaken.eye.z = ps2f::add(shaken.eye.z, f32(4.0f));
+    shaken.target.z = ps2f::add(shaken.target.z, f32(4.0f));
+    return shaken;
+  }
+  int asked = 0;
+  std::pair<std::int32_t, std::int32_t> seen_control{};
+  std::uint8_t seen_precision = 0;
+};
+
+TEST(FollowCamera, OnlyTheBattleCameraModeLooksThroughTheEffectView) {
+  struct Case {
+    std::uint8_t mode;
+    bool shaken;
+  } kCases[] = {{0, false}, {1, true}, {2, false}, {3, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+    camera.camera.mode = c.mode;
+    camera.camera.volume = 2;
+    camera.battle_camera.pairs[0] = {3, 9};
+    const battle::CameraState& s = c.mode <= 1 ? camera.camera.states[0] : camera.camera.states[c.mode - 1];
+    ShakingBattleStep battle;
+    follow_view(camera, {}, battle);
+    ps2f::Vec4 eye = s.eye, target = s.target;
+    if (c.shaken) {
+      eye.z = ps2f::add(eye.z, f32(4.0f));
+      target.z = ps2f::add(target.z, f32(4.0f));
+    }
+    EXPECT_EQ(battle.asked, c.shaken ? 1 : 0);
+    EXPECT_EQ(camera.view, map::look_at_matrix(eye, target));
+    EXPECT_EQ(camera.view_projection, ps2f::Mat4::mul(fixed_projection(), camera.view));
+    if (c.shaken) {
+      EXPECT_EQ(battle.seen_control, (std::pair<std::int32_t, std::int32_t>{3, 9}));
+      EXPECT_EQ(battle.seen_precision, 2);
+    }
+  }
+}
+
+TEST(FollowCamera, TheDefaultEffectViewIsTheFollowState) {
+  NoBattleStep battle;
+  const EyeTarget view{{1, 2, 3, 4}, {5, 6, 7, 8}};
+  EXPECT_EQ(battle.camera_effect_view(BattleCameraControl{}, 0, view), view);
 }
 
 TEST(FollowCamera, TheManualOrbitTurnsByStickOrButtons) {

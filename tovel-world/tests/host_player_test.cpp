@@ -5,6 +5,7 @@
 
 #include "support/world_fakes.h"
 #include "tovel/world/combat_ops.h"
+#include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -128,6 +129,31 @@ TEST(HostPlayer, NumbersAndThePendingCharactersState) {
   EXPECT_TRUE(w.world.pending_idle());
   w.world.combat.scene.slots[2].state = 5;
   EXPECT_FALSE(w.world.pending_idle());
+}
+
+TEST(HostPlayer, AnNpcsNumberComesFromTheCastsNpcPart) {
+  struct Case {
+    const char* name;
+    bool npc_cast;
+    std::int32_t id;
+    std::optional<std::uint16_t> number;
+  } kCases[] = {
+      {"a listed NPC answers its record's number", true, 41, 812},
+      {"an NPC the cast does not list answers none", true, 42, std::nullopt},
+      {"a cast without NPCs answers none", false, 41, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PlayerWorld w = player_world();
+    if (c.npc_cast) {
+      auto cast = std::make_unique<NpcCast>();
+      cast->entries.push_back({0, {.id = 41, .number = 812}});
+      w.world.cast.put(std::move(cast));
+    } else {
+      w.world.cast.put(std::make_unique<FindingCast>());
+    }
+    EXPECT_EQ(w.world.chara_number(CharRef::npc(c.id)), c.number);
+  }
 }
 
 TEST(HostPlayer, ThePlayersReferencePositionAndItsMove) {

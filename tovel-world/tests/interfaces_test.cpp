@@ -44,7 +44,7 @@ struct AreaFixture {
   battle::Camera camera;
   FixedRoomCheck free_rooms{true};
   std::uint32_t parked_key = 5;
-  WorldRandom random{42};
+  Mt19937 random;
   RoomContext room() { return {place, free_rooms, save, parked_key, random, {}}; }
 };
 
@@ -61,7 +61,7 @@ TEST(Interfaces, AreaSlotsAnswerTheirDefaults) {
       {AreaSlot::PlaceCode, "place_code", [](Area& a) { EXPECT_EQ(a.place_code(), std::nullopt); }},
       {AreaSlot::Save, "save", [](Area& a) { WorldSaveRecord r; a.save(r); EXPECT_EQ(r, WorldSaveRecord{}); }},
       {AreaSlot::Update, "update", [&](Area& a) {
-         AreaFrame frame{fx.camera, fx.save};
+         AreaFrame frame{fx.camera, fx.save, {}, fx.random};
          a.update(frame);
          EXPECT_TRUE(frame.events.empty());
        }},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "synthetic_area.h"
 
@@ -9,10 +11,80 @@ namespace {
 
 using testing::SyntheticWorld;
 
+using testing::FrameHash;
+using testing::HashPart;
+
 TEST(SyntheticArea, TwoRunsHashEveryFrameAlike) {
-  const std::vector<std::uint64_t> a = testing::step_synthetic(60);
+  const std::vector<FrameHash> a = testing::step_synthetic(60);
   EXPECT_EQ(a, testing::step_synthetic(60));
-  EXPECT_EQ(std::ranges::adjacent_find(a), a.end()) << "the count alone moves the hash each frame";
+}
+
+// Whether the part's hash on frame n differs from the frame before.
+bool changed(const std::vector<FrameHash>& run, std::size_t n, HashPart part) {
+  const auto i = static_cast<std::size_t>(part);
+  return n > 0 && run[n].parts[i] != run[n - 1].parts[i];
+}
+
+TEST(SyntheticArea, EveryHashedComponentChangesOverTheKeptRun) {
+  const std::vector<FrameHash> run = testing::step_synthetic(300);
+  for (std::size_t i = 0; i < testing::kHashParts; ++i) {
+    SCOPED_TRACE(testing::kHashPartNames[i]);
+    bool moved = false;
+    for (std::size_t n = 1; n < run.size(); ++n) moved = moved || changed(run, n, static_cast<HashPart>(i));
+    EXPECT_TRUE(moved) << "a component the kept lines never see change guards nothing";
+  }
+}
+
+TEST(SyntheticArea, TheScriptsActionsShowOnTheirFrames) {
+  const std::vector<FrameHash> run = testing::step_synthetic(140);
+  struct Case {
+    const char* name;
+    std::size_t frame;
+    HashPart part;
+    bool changes;
+  } kCases[] = {
+      {"the talk press asks the host for the talk", 30, HashPart::Requests, true},
+      {"the talk press sets the engaged bit", 30, HashPart::Scene, true},
+      {"the talk press makes the talk busy", 30, HashPart::Talk, true},
+      {"the stick orbits the view", 51, HashPart::Camera, true},
+      {"the zoom brings the view nearer", 63, HashPart::Camera, true},
+      {"the view rests between the zoom and the glide", 67, HashPart::Camera, false},
+      {"the glide turns the camera back", 71, HashPart::Camera, true},
+      {"the members walk", 41, HashPart::Scene, true},
+      {"nobody moves after the walk", 47, HashPart::Scene, false},
+      {"the area request on the dungeon floor draws from the battle generator", 60, HashPart::Generators, true},
+      {"no draw without a request", 61, HashPart::Generators, false},
+      {"the effects start", 90, HashPart::Effects, true},
+      {"the way down to the dungeon floor", 45, HashPart::Place, true},
+      {"the party takes its places at the set-up", 11, HashPart::Party, true},
+      {"the phase stays while the world runs", 100, HashPart::Step, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(changed(run, c.frame, c.part), c.changes);
+  }
+}
+
+TEST(SyntheticArea, AMismatchNamesTheDifferingComponents) {
+  const std::vector<FrameHash> run = testing::step_synthetic(2);
+  FrameHash other = run[1];
+  other.parts[static_cast<std::size_t>(HashPart::Camera)] ^= 1;
+  other.parts[static_cast<std::size_t>(HashPart::Layers)] ^= 1;
+  const std::string kept = testing::frame_line(1, run[1]);
+  struct Case {
+    const char* name;
+    std::string now;
+    std::vector<std::string> parts;
+  } kCases[] = {
+      {"the same line", kept, {}},
+      {"two components", testing::frame_line(1, other), {"camera", "layers"}},
+      {"another frame", testing::frame_line(2, run[1]), {"the frame number"}},
+      {"a line of the old form", "frame 1 0123456789abcdef", {"the line's form"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(testing::differing_parts(kept, c.now), c.parts);
+  }
 }
 
 TEST(SyntheticArea, ItsEventsReachTheHostOnTheirFrames) {
@@ -20,7 +92,7 @@ TEST(SyntheticArea, ItsEventsReachTheHostOnTheirFrames) {
   std::vector<std::pair<std::uint32_t, WorldEvent>> seen;
   for (std::uint32_t n = 0; n < 40; ++n) {
     desktop::Layers layers;
-    s.world.step(FrameInput{}, layers, nullptr);
+    s.step(n, layers);
     for (const WorldEvent& e : s.world.events) seen.emplace_back(n, e);
     s.world.events.clear();
   }

@@ -56,12 +56,49 @@ struct LookupFixture {
   void frame(std::uint32_t buttons = 0) { world.talk_lookup(buttons, 0, cast); }
 };
 
-TEST(TalkLookup, NothingHappensWithoutAPlayer) {
+TEST(TalkLookup, NothingHappensWithoutAPlayerOrAnArea) {
+  struct Case {
+    const char* name;
+    bool player;
+    bool area;
+  } kCases[] = {{"no player", false, true}, {"no area", true, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LookupFixture f;
+    if (!c.player) f.world.combat.player_slot.reset();
+    if (!c.area) f.world.area.reset();
+    f.frame(0x40);
+    EXPECT_EQ(f.cast.asked, 0);
+    EXPECT_TRUE(f.world.host_requests.empty());
+  }
+}
+
+TEST(TalkLookup, TheCastsCandidatesKeepWhatTheFilterReads) {
   LookupFixture f;
-  f.world.combat.player_slot.reset();
-  f.frame(0x40);
-  EXPECT_EQ(f.cast.asked, 0);
-  EXPECT_TRUE(f.world.host_requests.empty());
+  TalkTarget t;
+  t.kind = static_cast<std::uint16_t>(CharTag::Npc);
+  t.id = 12;
+  t.offset = {fbits(80.0f), 0, 0, fbits(1.0f)};
+  t.flags = 0x08;
+  t.radius = fbits(3.0f);
+  t.group = 17;
+  t.state = 2;
+  t.busy = {1, 2, 3, 4};
+  t.action_code = 13;
+  f.cast.offered.push_back(t);
+  f.frame();
+  const auto& candidates = f.world.talk_scratch.candidates;
+  ASSERT_EQ(candidates.size(), 1u);
+  const TalkCandidate& c = candidates[0];
+  EXPECT_EQ(c.who.tag(), CharTag::Npc);
+  EXPECT_EQ(c.who.id(), 12);
+  EXPECT_EQ(c.flags, 0x08u);
+  EXPECT_EQ(c.radius, fbits(3.0f));
+  EXPECT_EQ(c.group, 17);
+  EXPECT_EQ(c.state, 2);
+  EXPECT_EQ(c.busy, (std::array<std::uint16_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(c.action_code, 13);
+  EXPECT_TRUE(f.world.talk.current.is_none()) << "a candidate in state 2 is never picked";
 }
 
 TEST(TalkLookup, ThePlayerIsNeverACandidate) {

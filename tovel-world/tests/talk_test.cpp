@@ -144,20 +144,25 @@ TEST(Talk, TheAcceptanceFilter) {
     const char* name;
     std::uint32_t flags;
     std::array<std::uint16_t, 4> busy;
+    std::uint16_t action_code;
     std::int32_t area_value;
     bool picked;
   } kCases[] = {
-      {"service bits, idle", 0x08, {}, 0, true},
-      {"service bits, busy", 0x08, {0, 1, 0, 0}, 0, false},
-      {"bit 2 with action code 13", 0x04, {0, 0, 0, 13}, 0, false},
-      {"service bits in areas 1 to 12", 0x08, {}, 5, false},
-      {"no service bits in areas 1 to 12", 0x100, {}, 5, true},
+      {"service bits, idle", 0x08, {}, 0, 0, true},
+      {"service bits, busy", 0x08, {0, 1, 0, 0}, 0, 0, false},
+      {"service bits, the last busy word set", 0x08, {0, 0, 0, 1}, 0, 0, false},
+      {"bit 2 with action code 13", 0x04, {}, 13, 0, false},
+      {"bit 2 with action code 15", 0x04, {}, 15, 0, true},
+      {"action code 13 without bit 2", 0x08, {}, 13, 0, true},
+      {"service bits in areas 1 to 12", 0x08, {}, 0, 5, false},
+      {"no service bits in areas 1 to 12", 0x100, {}, 0, 5, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     PickFixture f;
     f.list = {candidate_at(CharRef::npc(1), 100, 0, c.flags)};
     f.list[0].busy = c.busy;
+    f.list[0].action_code = c.action_code;
     f.sort();
     std::int32_t index = 0;
     const auto i = pick_target(f.talker, f.context, f.list, f.order, 0, index, false, false, c.area_value, f.scratch);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "frame_fakes.h"
+#include "world_fakes.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/desktop/layers.h"
 
 namespace tovel::world {
@@ -15,6 +17,13 @@ void update_once(FrameWorld& f, bool area_pass = true) {
   desktop::Layers layers;
   f.world.update(FrameInput{}, layers, area_pass, nullptr);
 }
+
+// The battle camera of a world without world combat.
+class NoBattleView final : public BattleCameraStep {
+ public:
+  void update(FollowCamera&) override {}
+  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
+};
 
 int count(const CallLog& log, std::string_view call) { return static_cast<int>(std::ranges::count(log, call)); }
 
@@ -181,6 +190,231 @@ TEST(WorldUpdate, TheAreaRequestChangesTheTownAndTellsTheHost) {
   f.log.clear();
   update_once(f);
   EXPECT_EQ(count(f.log, "area.combat_request"), 0) << "the flag is one-shot";
+}
+
+// Puts a party head on chain 0 standing on the cell, busy or not.
+void party_on_cell(FrameWorld& f, std::array<std::int32_t, 2> cell, bool busy) {
+  f.world.combat.chains.heads[0] = {true, 0, 0};
+  f.world.combat.fighters = {{0, {cell, static_cast<std::uint8_t>(busy ? 1 : 0), 0}}};
+}
+
+TEST(WorldUpdate, TheAreaRequestDrawsFromTheBattleGeneratorAndAsksWhereThePartyStands) {
+  struct Case {
+    const char* name;
+    std::array<std::int32_t, 2> party_cell;
+    bool free;
+  } kCases[] = {
+      {"the party stands on the asked cell", {4, 7}, false},
+      {"the party stands elsewhere", {4, 8}, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FrameWorld f;
+    f.add_chara(0);
+    party_on_cell(f, c.party_cell, false);
+    f.world.combat.area_request = 1;
+    f.world.combat.world_random.state = 99;
+    f.area->asked_cell = {4, 7};
+    f.area->request_draws = true;
+    Mt19937 expected = f.world.combat.mt;
+    update_once(f, false);
+    ASSERT_TRUE(f.area->seen_request);
+    EXPECT_EQ(f.area->seen_request->random, &f.world.combat.mt);
+    EXPECT_EQ(f.area->seen_request->room_free, c.free);
+    EXPECT_EQ(f.area->seen_request->draw, expected.genrand());
+    EXPECT_EQ(f.world.combat.mt, expected) << "the draw moved the battle generator";
+    EXPECT_EQ(f.world.combat.world_random.state, 99u) << "the world's own generator is left alone";
+  }
+}
+
+TEST(WorldUpdate, ARoomChangeOfTheHostDrawsFromTheBattleGeneratorToo) {
+  FrameWorld f;
+  testing::FixedRoomCheck free(true);
+  EXPECT_TRUE(f.world.enter_room(1, 2, free));
+  ASSERT_TRUE(f.area->seen_request);
+  EXPECT_EQ(f.area->seen_request->random, &f.world.combat.mt);
+}
+
+TEST(WorldUpdate, TheAreaSeesTheWholeFrameContext) {
+  struct Case {
+    const char* name;
+    bool skip;
+    bool busy;
+    std::array<std::int32_t, 2> party_cell;
+  } kCases[] = {
+      {"a simulated frame with an idle party on the cell", false, false, {3, 3}},
+      {"a held entry step with a busy party elsewhere", true, true, {3, 4}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FrameWorld f;
+    f.add_chara(0);
+    party_on_cell(f, c.party_cell, c.busy);
+    f.world.flags.skip_entry_step = c.skip ? 1 : 0;
+    f.area->asked_cell = {3, 3};
+    f.world.camera.camera.mode = 0;
+    desktop::Layers layers;
+    f.world.update(FrameInput{}, layers, true, nullptr);
+    ASSERT_TRUE(f.area->seen_frame);
+    const auto& seen = *f.area->seen_frame;
+    EXPECT_EQ(seen.random, &f.world.combat.mt);
+    EXPECT_EQ(seen.layers, &layers);
+    EXPECT_EQ(seen.chains, &f.world.combat.chains);
+    EXPECT_EQ(seen.fighters, &f.world.combat.fighters);
+    EXPECT_EQ(seen.value_of_cell, (c.party_cell != std::array<std::int32_t, 2>{3, 3}));
+    EXPECT_EQ(seen.step, !c.skip) << "simulating";
+    EXPECT_EQ(seen.party_idle, !c.busy);
+    const ps2f::Mat4& vp = f.world.camera.view_projection;
+    EXPECT_EQ(seen.screen[0].x, ps2f::sub(vp[0].x, ps2f::mul(0x44E00000u, vp[0].w)));
+    EXPECT_EQ(seen.screen[2].y, ps2f::sub(vp[2].y, ps2f::mul(0x44E40000u, vp[2].w)));
+    EXPECT_EQ(seen.screen[1].z, vp[1].z);
+  }
+}
+
+TEST(WorldUpdate, ThePendingSymbolsAndNotesGoOutWhole) {
+  FrameWorld f;
+  f.add_chara(0);
+  const ps2f::Vec4 at{1, 2, 3, ps2f::kOne};
+  f.world.combat.pending_symbols.push_back({at, 0x1122334455667788ull, 0x99, 0xABCD});
+  EffectRequest own;
+  own.kind = 4;
+  own.file = "xeffect";
+  own.lead[0] = 5;
+  f.world.combat.pending_effects.push_back(own);
+  f.world.combat.pending_notes.push_back({9, 0x77, at, {1, 2, 3, 4, 5, 6, 7}});
+  desktop::Layers layers;
+  f.world.update(FrameInput{}, layers, true, nullptr);
+
+  EffectRequest symbol;
+  symbol.lead[10] = 256;
+  symbol.kind = 1;
+  symbol.value = 0xABCD;
+  symbol.file = "xgsymbol";
+  symbol.object = "EFF_x008";
+  symbol.position = at;
+  symbol.word = 0x1122334455667788ull;
+  symbol.scale = ps2f::kOne;
+  symbol.type = 0x99;
+  symbol.count = 20;
+  EXPECT_EQ(f.fx->started, (std::vector<EffectRequest>{symbol, own}));
+  EXPECT_EQ(f.fx->start_layers, &layers);
+  EXPECT_EQ(f.fx->queued, (std::vector<EffectNote>{{1, 0x77, at, {1, 2, 3, 4, 5, 6, 7}}}))
+      << "a note of kind 1 with the 48 bytes world combat wrote";
+}
+
+TEST(WorldUpdate, TheEffectDrawsAndTheCastGetTheFramesCollector) {
+  FrameWorld f;
+  const std::uint64_t player = f.add_chara(0);
+  desktop::Layers layers;
+  f.world.update(FrameInput{}, layers, true, nullptr);
+  for (const auto* draw : {&f.fx->effect_layer, &f.fx->particles}) {
+    ASSERT_TRUE(draw->has_value());
+    const FxDraw& d = **draw;
+    EXPECT_EQ(d.player_slot, player);
+    EXPECT_EQ(d.scene, &f.world.combat.scene);
+    EXPECT_EQ(d.party, &f.world.combat.chains);
+    EXPECT_EQ(d.members, &f.world.combat.members);
+    EXPECT_EQ(d.camera, &f.world.camera.camera);
+    EXPECT_EQ(d.wrap, f.world.wrap_bounds());
+    EXPECT_EQ(d.layers, &layers);
+  }
+  EXPECT_EQ(f.cast->drawn_into, &layers);
+  EXPECT_TRUE(f.cast->taken_out_while_drawing);
+  EXPECT_EQ(&f.world.cast.get(), f.cast) << "and put back after";
+}
+
+TEST(WorldUpdate, TheBossNoticesCarryTheirWholeSixteenBytes) {
+  FrameWorld f;
+  f.add_chara(0);
+  f.world.combat.boss = BossFight{};
+  f.world.combat.boss->notice_flag = 1;
+  f.world.combat.boss->pending_bytes = {0x42};
+  AreaNotice own{.tag = 3, .byte = 4};
+  own.rest = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  f.world.combat.boss->pending_notices = {own};
+  update_once(f);
+  ASSERT_EQ(f.area->notices.size(), 3u);
+  struct Case {
+    std::int32_t kind, value;
+    std::array<std::uint8_t, 16> payload;
+  } kCases[] = {
+      {2, 0, {2}},
+      {1, 0x42, {1, 0x42}},
+      {3, 4, {3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+  };
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(f.area->notices[i].kind, kCases[i].kind);
+    EXPECT_EQ(f.area->notices[i].value, kCases[i].value);
+    EXPECT_EQ(f.area->notices[i].payload, kCases[i].payload);
+  }
+}
+
+// A battle camera whose effect view moves the eye up by 50.0.
+class LiftingBattleCamera final : public BattleCameraStep {
+ public:
+  void update(FollowCamera&) override {}
+  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
+  EyeTarget camera_effect_view(const BattleCameraControl&, std::uint8_t, const EyeTarget& view) override {
+    EyeTarget v = view;
+    v.eye.z = ps2f::add(v.eye.z, 0x42480000u);
+    return v;
+  }
+};
+class LiftingCombat final : public testing::RecordingCombat {
+ public:
+  using RecordingCombat::RecordingCombat;
+  BattleCameraStep& battle_camera() override { return lifting; }
+  LiftingBattleCamera lifting;
+};
+
+TEST(WorldUpdate, TheViewMovesWithTheCameraAndTheBattleCamerasEffectView) {
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+    bool skip;
+    bool lifted;
+  } kCases[] = {
+      {"the battle camera mode looks through its effect view", 1, false, true},
+      {"the first state looks as it is", 0, false, false},
+      {"a held entry step still follows the camera", 1, true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FrameWorld f;
+    testing::CallLog log;
+    f.world.combat.ops = std::make_shared<LiftingCombat>(log);
+    f.world.camera = FollowCamera::make(0, {0, 0, 0, ps2f::kOne}, {}, 0, {});
+    f.world.camera.camera.mode = c.mode;
+    f.world.flags.skip_entry_step = c.skip ? 1 : 0;
+    update_once(f);
+    const battle::CameraState& s = f.world.camera.camera.states[0];
+    ps2f::Vec4 eye = s.eye;
+    if (c.lifted) eye.z = ps2f::add(eye.z, 0x42480000u);
+    FollowCamera want = f.world.camera;
+    NoBattleView none;
+    want.camera.states[0].eye = eye;
+    want.camera.mode = 0;
+    follow_view(want, f.world.entry_place.position, none);
+    EXPECT_EQ(f.world.camera.view, want.view);
+    EXPECT_EQ(f.world.camera.view_projection, want.view_projection);
+  }
+}
+
+TEST(WorldUpdate, AWorldWithoutAnAreaRunsItsFramesAndAreaSteps) {
+  FrameWorld f;
+  f.add_chara(0);
+  f.world.area.reset();
+  f.world.combat.area_request = 1;
+  f.world.flags.talk_done = 0;
+  update_once(f);
+  update_once(f, false);
+  f.world.area_entry_step({}, f.world.cast.get());
+  EXPECT_EQ(f.world.combat.entry_done, 0) << "no entry without an area";
+  f.world.host_talk_step(FrameInput{});
+  EXPECT_EQ(count(f.log, "cast.talk_targets"), 0);
+  EXPECT_EQ(count(f.log, "area.update"), 0);
+  EXPECT_EQ(count(f.log, "fx.draw_particles"), 2);
 }
 
 TEST(WorldUpdate, EveryCombatContextRefillsTheOneGrid) {

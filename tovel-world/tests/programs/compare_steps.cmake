@@ -1,5 +1,6 @@
 # Runs the world's headless harness twice, in two processes, and checks that both runs
-# print the kept lines byte for byte.
+# print the same lines byte for byte; then checks the run against the kept lines, which
+# names the first differing frame and its components.
 execute_process(COMMAND ${PROGRAM} --frames 300 OUTPUT_VARIABLE first RESULT_VARIABLE first_rc)
 execute_process(COMMAND ${PROGRAM} --frames 300 OUTPUT_VARIABLE second RESULT_VARIABLE second_rc)
 if(NOT first_rc EQUAL 0 OR NOT second_rc EQUAL 0)
@@ -8,8 +9,8 @@ endif()
 if(NOT first STREQUAL second)
   message(FATAL_ERROR "two runs of tovel-world-steps differ")
 endif()
-file(READ ${GOLDEN} kept)
-if(NOT first STREQUAL kept)
+execute_process(COMMAND ${PROGRAM} --frames 300 --check ${GOLDEN} ERROR_VARIABLE why RESULT_VARIABLE check_rc)
+if(NOT check_rc EQUAL 0)
   file(WRITE ${OUT} "${first}")
-  message(FATAL_ERROR "tovel-world-steps differs from ${GOLDEN}; this run's lines are in ${OUT}")
+  message(FATAL_ERROR "tovel-world-steps differs from ${GOLDEN}:\n${why}this run's lines are in ${OUT}")
 endif()

@@ -143,15 +143,27 @@ void RecordingChara::draw(WorldState&, const BodyDraw& draw, desktop::Layers&) {
 
 void RecordingFrameArea::update(AreaFrame& frame) {
   log_.push_back("area.update");
+  SeenFrame seen{&frame.random, frame.layers, frame.screen, frame.party.chains, frame.party.fighters,
+                 std::nullopt,   frame.step,   frame.party_idle};
+  if (frame.party.value_of) seen.value_of_cell = frame.party.value_of(asked_cell);
+  seen_frame = seen;
   for (const auto& [at, event] : events) {
     if (at == updates) frame.events.push_back(event);
   }
   frame.arrived = output_flag;
   ++updates;
 }
-std::optional<TownRecord> RecordingFrameArea::combat_request(RoomContext&) {
+std::optional<TownRecord> RecordingFrameArea::combat_request(RoomContext& context) {
   log_.push_back("area.combat_request");
+  SeenRequest seen{&context.random, context.room_free.free(asked_cell[0], asked_cell[1]), 0};
+  if (request_draws) seen.draw = context.random.next_u32();
+  seen_request = seen;
   return request;
+}
+bool RecordingFrameArea::enter_room(std::int32_t row, std::int32_t column, RoomContext& context) {
+  log_.push_back(fmt::format("area.enter_room {} {}", row, column));
+  seen_request = SeenRequest{&context.random, context.room_free.free(asked_cell[0], asked_cell[1]), 0};
+  return true;
 }
 void RecordingFrameArea::combat_grid(std::vector<std::uint8_t>& grid) const {
   ++grids;
@@ -160,6 +172,7 @@ void RecordingFrameArea::combat_grid(std::vector<std::uint8_t>& grid) const {
 std::optional<RoomRect> RecordingFrameArea::room_bounds(std::int32_t) const { return room; }
 void RecordingFrameArea::boss_notice(const BossNotice& notice) {
   log_.push_back(fmt::format("area.boss_notice {} {}", notice.kind, notice.value));
+  notices.push_back(notice);
 }
 BossArena RecordingFrameArea::boss_arena() const {
   log_.push_back("area.boss_arena");
@@ -169,6 +182,11 @@ BossArena RecordingFrameArea::boss_arena() const {
 void RecordingFrameCast::talk_targets(TalkTargets& targets) {
   log_.push_back("cast.talk_targets");
   for (int i = 0; i < candidates_; ++i) targets.list.push_back({.kind = 3, .id = 100 + i});
+}
+void RecordingFrameCast::draw(CastDraw& draw) {
+  log_.push_back("cast.draw");
+  drawn_into = draw.layers;
+  taken_out_while_drawing = draw.world != nullptr && &draw.world->cast.get() != this;
 }
 std::optional<RideParams> RecordingFrameCast::focus_point() const {
   log_.push_back("cast.focus_point");
@@ -185,7 +203,8 @@ void RecordingFrameCast::actor_command(WorldState*, const CharRef& ref, std::int
 
 void RecordingFx::start_effects(const FxStart& start) {
   log_.push_back(fmt::format("fx.start_effects {}", start.requests.size()));
-  started = start.requests;
+  started.assign(start.requests.begin(), start.requests.end());
+  start_layers = start.layers;
 }
 void RecordingFx::queue_effect_notes(std::vector<EffectNote> notes) {
   log_.push_back(fmt::format("fx.queue_effect_notes {}", notes.size()));

@@ -105,15 +105,43 @@ class RecordingFrameArea : public Area {
   void update(AreaFrame& frame) override;
   std::shared_ptr<const QrsFile> scene_file() const override { return nullptr; }
   std::optional<TownRecord> combat_request(RoomContext& context) override;
+  // Accepts every room, noting what it was handed as a request.
+  bool enter_room(std::int32_t row, std::int32_t column, RoomContext& context) override;
   void combat_grid(std::vector<std::uint8_t>& grid) const override;
   std::optional<RoomRect> room_bounds(std::int32_t room) const override;
   void boss_notice(const BossNotice& notice) override;
   BossArena boss_arena() const override;
 
+  // What the last frame of the area was handed beside the world's record.
+  struct SeenFrame {
+    Rand* random = nullptr;
+    desktop::Layers* layers = nullptr;
+    ps2f::Mat4 screen;
+    const battle::PartyChains* chains = nullptr;
+    const std::vector<battle::Fighter>* fighters = nullptr;
+    std::optional<bool> value_of_cell;
+    bool step = false;
+    bool party_idle = false;
+  };
+  // What the last area request was handed: its generator, and the room check's answer
+  // for `asked_cell`.
+  struct SeenRequest {
+    Rand* random = nullptr;
+    bool room_free = false;
+    std::uint32_t draw = 0;
+  };
+
   AreaCommon common;
   // Area events by the update call (0 the first) they come with.
   std::vector<std::pair<int, WorldEvent>> events;
   std::optional<TownRecord> request;
+  // The cell the update and the request ask the party's lookup about; the request also
+  // draws once from its generator when `request_draws` is set.
+  std::array<std::int32_t, 2> asked_cell{};
+  bool request_draws = false;
+  std::optional<SeenFrame> seen_frame;
+  std::optional<SeenRequest> seen_request;
+  std::vector<BossNotice> notices;
   std::optional<RoomRect> room;
   std::uint8_t output_flag = 0;
   int updates = 0;
@@ -132,12 +160,15 @@ class RecordingFrameCast : public Cast {
   void on_entry(WorldState*) override { log_.push_back("cast.on_entry"); }
   void update(CastUpdate&) override { log_.push_back("cast.update"); }
   std::optional<RideParams> focus_point() const override;
-  void draw(CastDraw&) override { log_.push_back("cast.draw"); }
+  void draw(CastDraw& draw) override;
   bool add_party_member(WorldState*, std::int32_t id) override;
   void actor_command(WorldState*, const CharRef& ref, std::int32_t command, std::int32_t value) override;
 
   bool consent = true;
   int consent_asked = 0;
+  // The last drawing's collector, and whether the world held the stand-in meanwhile.
+  desktop::Layers* drawn_into = nullptr;
+  bool taken_out_while_drawing = false;
 
  private:
   CallLog& log_;
@@ -148,13 +179,22 @@ class RecordingFx : public WorldFx {
  public:
   explicit RecordingFx(CallLog& log) : log_(log) {}
   void set_fog(const FogBlock&) override { log_.push_back("fx.set_fog"); }
-  void draw_effect_layer(const FxDraw&) override { log_.push_back("fx.draw_effect_layer"); }
-  void draw_particles(const FxDraw&) override { log_.push_back("fx.draw_particles"); }
+  void draw_effect_layer(const FxDraw& draw) override {
+    log_.push_back("fx.draw_effect_layer");
+    effect_layer = draw;
+  }
+  void draw_particles(const FxDraw& draw) override {
+    log_.push_back("fx.draw_particles");
+    particles = draw;
+  }
   void start_effects(const FxStart& start) override;
   void queue_effect_notes(std::vector<EffectNote> notes) override;
 
   std::vector<EffectRequest> started;
   std::vector<EffectNote> queued;
+  desktop::Layers* start_layers = nullptr;
+  std::optional<FxDraw> effect_layer;
+  std::optional<FxDraw> particles;
 
  private:
   CallLog& log_;

@@ -4,12 +4,21 @@
 #include <string_view>
 #include <variant>
 
+#include <fmt/core.h>
+
+#include "tovel/data/ps2f.h"
+
 namespace tovel::world::testing {
 namespace {
 
 constexpr std::uint32_t kOneF = 0x3F800000u;
 constexpr std::uint32_t kCentreF = 0x45000000u;  // 2048.0
 constexpr std::uint32_t kEdgeF = 0x46BB8000u;    // 24000.0
+constexpr std::uint32_t kTalkButton = 0x0040;
+constexpr std::uint16_t kGlideButton = 0x4;
+constexpr std::uint16_t kToggleButton = 0x1;
+// Where the party's chain head stands: a room the dungeon requests may draw.
+constexpr std::array<std::int32_t, 2> kPartyCell = {1, 2};
 
 class Fnv {
  public:
@@ -43,13 +52,40 @@ class Fnv {
     u64(r.slot());
   }
   std::uint64_t value() const { return hash_; }
+  // The hash so far, and a fresh start for the next component.
+  std::uint64_t take() {
+    const std::uint64_t v = hash_;
+    hash_ = kStart;
+    return v;
+  }
 
  private:
   void le(std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
   }
-  std::uint64_t hash_ = 0xCBF29CE484222325ull;
+  static constexpr std::uint64_t kStart = 0xCBF29CE484222325ull;
+  std::uint64_t hash_ = kStart;
 };
+
+void hash_request(Fnv& h, const EffectRequest& r) {
+  for (std::uint32_t w : r.lead) h.u32(w);
+  h.u32(r.kind);
+  h.u32(r.value);
+  h.text(r.file);
+  h.text(r.object);
+  h.vec(r.position);
+  h.u64(r.word);
+  h.u32(r.scale);
+  h.u16(r.type);
+  h.u16(r.count);
+}
+
+void hash_note(Fnv& h, const EffectNote& n) {
+  h.u32(n.kind);
+  h.u32(n.value);
+  h.vec(n.position);
+  for (std::uint32_t w : n.words) h.u32(w);
+}
 
 void hash_item(Fnv& h, const gs::GsItem& item) {
   h.u32(static_cast<std::uint32_t>(item.index()));
@@ -74,6 +110,29 @@ void hash_item(Fnv& h, const gs::GsItem& item) {
 
 }  // namespace
 
+ScriptFrame script_frame(std::uint32_t n) {
+  ScriptFrame f;
+  // A talk press held three frames: the first opens the menu with the target in front.
+  if (n >= 30 && n <= 32) f.input.pad.held = kTalkButton;
+  f.walk = n >= 40 && n < 45;
+  // World combat orbits the camera from frame 50 on: the stick turns it about the player
+  // for ten frames, the zoom brings it nearer for three; otherwise the orbit only places
+  // the eye (and leaves it while the glide runs).
+  if (n >= 50 && n < 100) f.orbit = FollowPad{};
+  if (n >= 50 && n < 60) {
+    f.orbit->stick_angle = std::bit_cast<std::uint32_t>(1.5707964f);
+    f.orbit->stick_magnitude = std::bit_cast<std::uint32_t>(100.0f);
+  }
+  if (n >= 62 && n < 65) f.zoom = std::bit_cast<std::uint32_t>(-125.25f);
+  // The glide back behind the player, then the follow style toggled.
+  if (n == 70) f.input.follow.buttons = kGlideButton;
+  if (n == 110) f.input.follow.buttons = kToggleButton;
+  // Area requests once the party is down on the dungeon floor.
+  f.area_request = n == 60 || n == 130;
+  f.effects = n == 90;
+  return f;
+}
+
 SyntheticArea::SyntheticArea(CallLog& log) : RecordingFrameArea(log) {
   common.flags = 1;
   common.bounds = {0, 0, kEdgeF, kEdgeF};
@@ -84,15 +143,84 @@ SyntheticArea::SyntheticArea(CallLog& log) : RecordingFrameArea(log) {
       {10, {.tag = 1, .byte = 2, .half = 3, .first = 4, .second = 5}},
       {15, {.tag = 3, .byte = 6}},
       {20, {.tag = 2, .first = 0, .second = 3}},
+      // Into dungeon 5, then onto its first section's floor.
+      {30, {.tag = 2, .first = 1, .second = 5}},
+      {31, {.tag = 2, .first = 2, .second = 1}},
   };
   request = TownRecord::by_kind(0, 2);
 }
 
+std::optional<TownRecord> SyntheticArea::combat_request(RoomContext& context) {
+  if (context.place.kind != 2) return RecordingFrameArea::combat_request(context);
+  // On the dungeon floor the room comes from the battle generator, unless the party
+  // stands on it.
+  const std::uint32_t draw = context.random.next_u32();
+  const std::int32_t row = static_cast<std::int32_t>(draw % 3);
+  const std::int32_t column = static_cast<std::int32_t>((draw >> 8) % 5);
+  if (!context.room_free.free(row, column)) return std::nullopt;
+  return TownRecord{TownRecord::kFull, TownRecord::kKeep, TownRecord::kKeep, TownRecord::kKeep,
+                    TownRecord::kKeep, row, column};
+}
+
+void SyntheticCast::talk_targets(TalkTargets& targets) {
+  RecordingFrameCast::talk_targets(targets);
+  // Straight ahead of a player facing +x (the heading's quarter turn), 100 to 140 away,
+  // each opening the talk menu.
+  std::int32_t k = 0;
+  for (TalkTarget& t : targets.list) {
+    t.offset = {0, std::bit_cast<std::uint32_t>(-100.0f - 20.0f * static_cast<float>(k++)), 0, kOneF};
+    t.flags = 0x08;
+    t.group = static_cast<std::uint16_t>(k);
+  }
+}
+
+FrameResult SyntheticCombat::combat_step_characters(WorldState& world, const CombatContext& context) {
+  const FrameResult result = RecordingCombat::combat_step_characters(world, context);
+  CombatState& c = world.combat;
+  // The party is listed, the player first, and its head stands on chain 0.
+  c.scene.party.clear();
+  for (const SceneEntry& pair : c.pairs) c.scene.party.push_back(pair.slot);
+  if (c.player_slot) {
+    c.chains.heads[0] = {true, *c.player_slot, 0};
+    c.fighters.resize(c.scene.slot_count());
+    c.fighters[*c.player_slot] = {0, {kPartyCell, 0, 0}};
+  }
+  // The members walk along x.
+  for (const SceneEntry& pair : c.pairs) {
+    if (pair.id == 0 || !frame_.walk) continue;
+    ps2f::Vec4& p = c.scene.slots[pair.slot].position;
+    p.x = ps2f::add(p.x, kOneF);
+  }
+  if (frame_.orbit) follow_manual_orbit(world.camera, *frame_.orbit, frame_.zoom);
+  if (frame_.area_request) c.area_request = 1;
+  if (frame_.effects) {
+    const ps2f::Vec4 at{kCentreF, kCentreF, kOneF, kOneF};
+    c.pending_symbols.push_back({at, 0x0102030405060708ull, 0x0A0B, 0x0C0D0E0Fu});
+    EffectRequest own;
+    own.lead = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    own.kind = 2;
+    own.value = 3;
+    own.file = "xeffect";
+    own.object = "EFF_x001";
+    own.position = at;
+    own.word = 12;
+    own.scale = kOneF;
+    own.type = 13;
+    own.count = 14;
+    c.pending_effects.push_back(own);
+    c.pending_notes.push_back({9, 0x11, at, {1, 2, 3, 4, 5, 6, 7}});
+  }
+  return result;
+}
+
 SyntheticWorld::SyntheticWorld() {
-  world.combat.ops = std::make_shared<RecordingCombat>(log);
+  world.combat.ops = std::make_shared<SyntheticCombat>(log, frame);
   world.chara = std::make_unique<RecordingChara>(log);
   world.area = std::make_unique<SyntheticArea>(log);
   world.cast.put(std::make_unique<SyntheticCast>(log));
+  auto hooks = std::make_unique<RecordingFx>(log);
+  fx = hooks.get();
+  world.fx = std::move(hooks);
   world.party = PartyBlock::fresh();
   world.party.party_ids = {0, 1, 2};
   world.party.cast_entries.entries[1] = {1, 1, 10};
@@ -102,7 +230,7 @@ SyntheticWorld::SyntheticWorld() {
   world.chara_files = {"cwdhsw02", "cwpcnm01", "cwpcbl02"};
   world.entry_place.position = {kCentreF, kCentreF, 0, kOneF};
   world.entry_place.members = {ps2f::Vec4{kCentreF, 0, 0, kOneF}, ps2f::Vec4{0, kCentreF, 0, kOneF}, {}};
-  world.camera.view_projection = ps2f::Mat4::identity();
+  world.camera = FollowCamera::make(0, world.entry_place.position, {}, 0, {0, 0, 0});
   world.combat.world_random.state = 0x1234;
   world.combat.area_request = 1;
   TrailQuad quad;
@@ -110,26 +238,43 @@ SyntheticWorld::SyntheticWorld() {
   world.combat.trails = {{quad}};
 }
 
-std::uint64_t world_hash(const WorldState& world, const desktop::Layers& layers) {
+void SyntheticWorld::step(std::uint32_t n, desktop::Layers& layers) {
+  frame = script_frame(n);
+  world.step(frame.input, layers, nullptr);
+}
+
+std::uint64_t FrameHash::whole() const {
   Fnv h;
-  h.bytes(world.save_record.save.bytes());
-  const TownState& p = world.place;
-  for (std::int32_t v : p.counters) h.u32(static_cast<std::uint32_t>(v));
-  for (std::int32_t v : {p.kind, p.previous_kind, p.row, p.place, p.dungeon, p.section, p.floor, p.room,
-                         p.previous_row, p.previous_place, p.previous_dungeon, p.previous_section, p.previous_floor,
-                         p.previous_room}) {
-    h.u32(static_cast<std::uint32_t>(v));
+  for (std::uint64_t p : parts) h.u64(p);
+  return h.value();
+}
+
+FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
+  const WorldState& world = s.world;
+  FrameHash out;
+  Fnv h;
+  auto part = [&](HashPart p) { out.parts[static_cast<std::size_t>(p)] = h.take(); };
+
+  h.mat(world.camera.view);
+  h.mat(world.camera.view_projection);
+  for (const battle::CameraState& state : world.camera.camera.states) {
+    h.vec(state.eye);
+    h.vec(state.target);
+    h.u16(static_cast<std::uint16_t>(state.yaw));
+    h.u16(state.pitch);
+    h.u32(state.distance);
+    h.u32(static_cast<std::uint32_t>(state.style));
   }
-  h.u32(world.step_phase);
-  h.u32(world.step_count);
-  h.u64(world.events.size());
-  for (const WorldEvent& e : world.events) {
-    h.byte(e.tag);
-    h.byte(e.byte);
-    h.u16(e.half);
-    h.u32(e.first);
-    h.u32(e.second);
-  }
+  h.byte(world.camera.camera.mode);
+  h.byte(world.camera.gliding);
+  part(HashPart::Camera);
+
+  h.u64(world.combat.world_random.state);
+  for (std::uint32_t w : world.combat.mt.words()) h.u32(w);
+  h.u32(static_cast<std::uint32_t>(world.combat.mt.index()));
+  h.u16(world.combat.mt_counter);
+  part(HashPart::Generators);
+
   h.u64(world.host_requests.size());
   for (const HostRequest& r : world.host_requests) {
     h.u16(r.kind);
@@ -138,8 +283,27 @@ std::uint64_t world_hash(const WorldState& world, const desktop::Layers& layers)
     h.u64(r.first);
     h.u64(r.second);
   }
-  h.mat(world.camera.view);
-  h.mat(world.camera.view_projection);
+  part(HashPart::Requests);
+
+  const battle::Scene& scene = world.combat.scene;
+  h.u64(scene.slots.size());
+  for (const battle::Chara& c : scene.slots) {
+    h.vec(c.position);
+    h.u32(c.status);
+    h.u16(c.state);
+    h.u32(c.side_flags);
+  }
+  for (const auto* list : {&scene.party, &scene.foes, &scene.others}) {
+    h.u64(list->size());
+    for (battle::Slot slot : *list) h.u64(slot);
+  }
+  // std::map keeps the follow records in slot order.
+  for (const auto& [slot, follow] : world.combat.follow) {
+    h.u64(slot);
+    h.vec(follow.rotation);
+  }
+  part(HashPart::Scene);
+
   const TalkState& t = world.talk;
   h.u64(t.nearby.size());
   for (const NearbyEntry& c : t.nearby) {
@@ -156,9 +320,32 @@ std::uint64_t world_hash(const WorldState& world, const desktop::Layers& layers)
   h.u32(static_cast<std::uint32_t>(t.cooldown));
   for (bool b : {t.acting, t.busy, t.active, t.suspended, t.clear_pending}) h.byte(b);
   h.byte(t.last_cycle_value);
-  h.u64(world.combat.world_random.state);
-  for (std::uint32_t w : world.combat.mt.words()) h.u32(w);
-  h.u32(static_cast<std::uint32_t>(world.combat.mt.index()));
+  part(HashPart::Talk);
+
+  h.u64(world.combat.pairs.size());
+  for (const SceneEntry& pair : world.combat.pairs) {
+    h.u32(static_cast<std::uint32_t>(pair.id));
+    h.u64(pair.slot);
+  }
+  for (const PartyRecord::Place& p : world.combat.party.places) {
+    h.byte(p.present);
+    h.u64(p.slot);
+  }
+  h.u32(static_cast<std::uint32_t>(world.combat.party.count));
+  for (std::int32_t id : world.party.party_ids) h.u32(static_cast<std::uint32_t>(id));
+  h.u32(static_cast<std::uint32_t>(world.party.shared_entry));
+  for (const battle::ChainHead& head : world.combat.chains.heads) {
+    h.byte(head.present);
+    h.u64(head.slot);
+  }
+  for (const battle::Fighter& f : world.combat.fighters) {
+    h.byte(f.tag);
+    h.u32(static_cast<std::uint32_t>(f.record.cell[0]));
+    h.u32(static_cast<std::uint32_t>(f.record.cell[1]));
+    h.byte(f.record.busy);
+  }
+  part(HashPart::Party);
+
   // std::map keeps the layers in ascending order.
   for (const auto& [number, layer] : layers.layers) {
     h.u16(static_cast<std::uint16_t>(number));
@@ -179,23 +366,92 @@ std::uint64_t world_hash(const WorldState& world, const desktop::Layers& layers)
     }
   }
   for (float f : layers.shadows.light_direction) h.f32(f);
-  return h.value();
+  part(HashPart::Layers);
+
+  h.u64(world.events.size());
+  for (const WorldEvent& e : world.events) {
+    h.byte(e.tag);
+    h.byte(e.byte);
+    h.u16(e.half);
+    h.u32(e.first);
+    h.u32(e.second);
+  }
+  part(HashPart::Events);
+
+  h.bytes(world.save_record.save.bytes());
+  const TownState& p = world.place;
+  for (std::int32_t v : p.counters) h.u32(static_cast<std::uint32_t>(v));
+  for (std::int32_t v : {p.kind, p.previous_kind, p.row, p.place, p.dungeon, p.section, p.floor, p.room,
+                         p.previous_row, p.previous_place, p.previous_dungeon, p.previous_section, p.previous_floor,
+                         p.previous_room}) {
+    h.u32(static_cast<std::uint32_t>(v));
+  }
+  part(HashPart::Place);
+
+  h.u64(s.fx->started.size());
+  for (const EffectRequest& r : s.fx->started) hash_request(h, r);
+  h.u64(s.fx->queued.size());
+  for (const EffectNote& n : s.fx->queued) hash_note(h, n);
+  part(HashPart::Effects);
+
+  // The phase, not the frames spent in it: a frame on which nothing moves hashes alike.
+  h.u32(world.step_phase);
+  part(HashPart::Step);
+  return out;
 }
 
-std::vector<std::uint64_t> step_synthetic(std::uint32_t frames) {
+std::vector<FrameHash> step_synthetic(std::uint32_t frames) {
   SyntheticWorld s;
-  std::vector<std::uint64_t> hashes;
+  std::vector<FrameHash> hashes;
   hashes.reserve(frames);
   for (std::uint32_t n = 0; n < frames; ++n) {
     desktop::Layers layers;
-    s.world.step(FrameInput{}, layers, nullptr);
-    hashes.push_back(world_hash(s.world, layers));
+    s.step(n, layers);
+    hashes.push_back(world_hash(s, layers));
     // The host takes the queue each frame, as the area host does.
     s.world.events.clear();
     s.world.host_requests.clear();
     s.log.clear();
   }
   return hashes;
+}
+
+namespace {
+
+std::uint32_t folded(std::uint64_t v) { return static_cast<std::uint32_t>(v ^ (v >> 32)); }
+
+// The words of a kept line, split at spaces.
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  while (!line.empty()) {
+    const std::size_t space = line.find(' ');
+    if (space != 0) out.push_back(line.substr(0, space));
+    if (space == std::string_view::npos) break;
+    line.remove_prefix(space + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string frame_line(std::uint32_t n, const FrameHash& hash) {
+  std::string line = fmt::format("frame {} {:016x}", n, hash.whole());
+  for (std::size_t i = 0; i < kHashParts; ++i) line += fmt::format(" {}={:08x}", kHashPartNames[i], folded(hash.parts[i]));
+  return line;
+}
+
+std::vector<std::string> differing_parts(std::string_view kept, std::string_view now) {
+  const std::vector<std::string_view> a = words(kept), b = words(now);
+  if (a.size() != 3 + kHashParts || b.size() != a.size() || a[0] != "frame" || b[0] != "frame") {
+    return {"the line's form"};
+  }
+  if (a[1] != b[1]) return {"the frame number"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < kHashParts; ++i) {
+    if (a[3 + i] != b[3 + i]) out.emplace_back(kHashPartNames[i]);
+  }
+  if (out.empty() && a[2] != b[2]) out.emplace_back("the whole hash");
+  return out;
 }
 
 }  // namespace tovel::world::testing

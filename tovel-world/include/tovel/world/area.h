@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "tovel/battle/camera.h"
+#include "tovel/battle/scene.h"
 #include "tovel/data/archive.h"
+#include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/savedata.h"
 #include "tovel/data/volume.h"
@@ -87,14 +90,25 @@ struct EntryContext {
   std::int32_t entry_kind = 0;
 };
 
+// The party as an area's frame sees it: the battle state's chains and fighter records,
+// and the world's lookup of a cell the party stands on.
+struct AreaParty {
+  const battle::PartyChains* chains = nullptr;
+  const std::vector<battle::Fighter>* fighters = nullptr;
+  // Whether no member of the party's first two chains stands on the cell.
+  std::function<bool(std::array<std::int32_t, 2>)> value_of;
+};
+
 // Slot 7: one frame of the area. The world fills the inputs; the area appends its
-// events (tags 0 to 3), effect requests, notes and host requests. The 2-D toolkit's
-// draw collector joins it when areas draw.
+// events (tags 0 to 3), effect requests, notes and host requests.
 struct AreaFrame {
   const battle::Camera& camera;
   SaveData& save;
   ps2f::Vec4 view_position;
-  // Set on frames on which the world advances; otherwise the area only draws.
+  // The world's battle generator: an area's draws and a load's come from one sequence.
+  Rand& random;
+  // Set on frames on which the world advances (`skip_entry_step` clear); otherwise the
+  // area only draws.
   bool step = false;
   // Bit 0 of the running event's flag word.
   std::uint32_t event_flags = 0;
@@ -108,12 +122,15 @@ struct AreaFrame {
   std::uint8_t arrived = 0;
 
   // The world's part of the frame: the frame's draw collector, the screen matrix, the
-  // town value, the option bit, the one-shot byte and whether the party stands idle.
+  // party, the town value, the option bit, the one-shot byte and whether the party stands
+  // idle (no member of its first two chains busy).
   desktop::Layers* layers = nullptr;
   ps2f::Mat4 screen;
+  AreaParty party;
   std::int32_t town_value = 0;
   std::uint8_t option_bit = 0;
   std::uint8_t once = 0;
+  bool party_idle = true;
 };
 
 // Slot 10: the area's music and request query of the host.
@@ -133,6 +150,19 @@ class RoomCheck {
   ~RoomCheck() = default;
 };
 
+// The room check of the world's room operations: a room (row, column) is free when no
+// member of the party's first two chains stands on that cell.
+class PartyRoomCheck final : public RoomCheck {
+ public:
+  PartyRoomCheck(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters)
+      : chains_(chains), fighters_(fighters) {}
+  bool free(std::int32_t row, std::int32_t column) const override;
+
+ private:
+  const battle::PartyChains& chains_;
+  const std::vector<battle::Fighter>& fighters_;
+};
+
 // Slots 11, 13 and 14: the room operations of a dungeon and the field's exit.
 struct RoomContext {
   const TownState& place;
@@ -140,7 +170,8 @@ struct RoomContext {
   SaveData& save;
   // The parked floors' key: the room at which a re-entry returns to the first floor.
   std::uint32_t& parked_key;
-  WorldRandom& random;
+  // The world's battle generator, the one a load's floor refresh draws from.
+  Rand& random;
   ps2f::Vec4 player;
 };
 
@@ -162,9 +193,12 @@ struct EncounterLayout {
   std::int32_t second = -1;
 };
 
+// A notice of the boss fight for the area: its tag and byte, and the whole 16 bytes it
+// came as (the tag first, the byte second).
 struct BossNotice {
   std::int32_t kind = 13;
   std::int32_t value = 0;
+  std::array<std::uint8_t, 16> payload{};
 };
 
 // The sky colours a boss fight takes from the area; mode 2 means none.
@@ -194,10 +228,11 @@ struct MapLoad {
   Volume volume;
 };
 
-// Slot 29: one frame of the area map (the 2-D toolkit's layers join it when drawn).
+// Slot 29: one frame of the area map, drawn into the frame's draw collector.
 struct MapFrame {
   Volume volume;
   std::uint8_t mode = 0;
+  desktop::Layers* layers = nullptr;
 };
 
 // Slot 30: the event entries of a fixed place.

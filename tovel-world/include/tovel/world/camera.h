@@ -94,12 +94,28 @@ void set_follow_orbit(FollowCamera& camera, std::uint16_t yaw, std::uint16_t pit
 // The orbit behind the given yaw (radians) at the rest pitch and distance.
 void reset_follow(FollowCamera& camera, std::uint32_t yaw_radians);
 
+// An eye and a target.
+struct EyeTarget {
+  ps2f::Vec4 eye;
+  ps2f::Vec4 target;
+  friend bool operator==(const EyeTarget&, const EyeTarget&) = default;
+};
+
 // The battle camera's part of the follow camera: its update of the control record each
-// frame, and its rule for the angles of a state from its eye and target (pitch, yaw).
+// frame, its rule for the angles of a state from its eye and target (pitch, yaw), and
+// the eye and target its running shake moves the view to.
 class BattleCameraStep {
  public:
   virtual void update(FollowCamera& camera) = 0;
   virtual std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState& state) = 0;
+  // The shaken eye and target of the control record for an eye and target, with the
+  // camera's square-root precision. Until the battle camera's effects are built they are
+  // the eye and target given.
+  virtual EyeTarget camera_effect_view(const BattleCameraControl& control, std::uint8_t precision,
+                                       const EyeTarget& view) {
+    (void)control; (void)precision;
+    return view;
+  }
 
  protected:
   ~BattleCameraStep() = default;
@@ -125,8 +141,7 @@ void event_shot_between(FollowCamera& camera, ps2f::Vec4 a, ps2f::Vec4 b, Battle
 void event_shot_stored(FollowCamera& camera, const StoredShot& shot);
 
 // Fills the view from the active state around the origin, and the view projection. In
-// mode 1 the battle camera looks along the follow state (its shake joins it when the
-// battle camera's effects are built).
-void follow_view(FollowCamera& camera, const ps2f::Vec4& origin);
+// mode 1 the battle camera's effect view of the follow state gives the eye and target.
+void follow_view(FollowCamera& camera, const ps2f::Vec4& origin, BattleCameraStep& battle);
 
 }  // namespace tovel::world

@@ -24,6 +24,10 @@ namespace tovel::chara {
 struct LightSet;
 }
 
+namespace tovel::desktop {
+class Layers;
+}
+
 namespace tovel::world {
 
 class WorldState;
@@ -55,7 +59,9 @@ struct FoundChara {
   bool found() const { return tag != kAbsent; }
 };
 
-// One character the player could talk to, at its wrapped offset from the player.
+// One character the player could talk to, at its wrapped offset from the player, with
+// what the talk step's filter reads of it: its group, its state word (anything but 0
+// makes it unselectable), its four busy words and its action code.
 struct TalkTarget {
   std::uint16_t kind = 0;
   std::uint16_t sub_kind = 0;
@@ -64,6 +70,10 @@ struct TalkTarget {
   std::int32_t angle = 0;
   std::uint32_t radius = 0;
   std::uint32_t flags = 0;
+  std::uint16_t group = 0;
+  std::uint16_t state = 0;
+  std::array<std::uint16_t, 4> busy{};
+  std::uint16_t action_code = 0;
 };
 
 // Slot 4: the cast appends its candidates for the player at `player`.
@@ -112,13 +122,13 @@ struct RideParams {
   friend bool operator==(const RideParams&, const RideParams&) = default;
 };
 
-// Slot 9: the cast's drawing (the 2-D toolkit's layers and the area lights join it when
-// bodies are drawn).
+// Slot 9: the cast's drawing into the frame's draw collector.
 struct CastDraw {
   WorldState* world = nullptr;
   const ps2f::Mat4* view = nullptr;
   // The cast's light set; none when the frame adds no light to the area's own set.
   const chara::LightSet* lights = nullptr;
+  desktop::Layers* layers = nullptr;
 };
 
 // Slot 15's Moggle part: the first of the two references that names a Moggle of the cast.

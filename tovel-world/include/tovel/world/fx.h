@@ -1,19 +1,29 @@
 #pragma once
 // The world's hooks into the game's effect host, and the view of that host world combat
 // calls. The world holds the empty hooks until the game's area set-up installs its own.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tovel/battle/camera.h"
+#include "tovel/battle/scene.h"
 #include "tovel/data/light.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/world/records.h"
 
+namespace tovel::desktop {
+class Layers;
+}
+
 namespace tovel::world {
+
+struct MemberRecord;
 
 // A state record of the effect world, made and read by the game's effect host.
 struct EffectsState;
@@ -26,19 +36,36 @@ struct FogBlock {
   friend bool operator==(const FogBlock&, const FogBlock&) = default;
 };
 
-// A named effect object of a named effect file, started at a point and scale.
+// A named effect object of a named effect file, started at a point and scale: the
+// 128-byte request the effect host dispatches. `lead` is the block the request begins
+// with; its eleventh word carries the start flags (256 for the world's symbols).
 struct EffectRequest {
+  static constexpr std::size_t kLeadFlags = 10;
+  std::array<std::uint32_t, 11> lead{};
+  std::uint32_t kind = 0;
+  // The owner's value (a symbol's u32).
+  std::uint32_t value = 0;
   std::string file;
   std::string object;
   ps2f::Vec4 position;
+  // The owner's word (a symbol's u64).
+  std::uint64_t word = 0;
   std::uint32_t scale = 0;
+  // The owner's type (a symbol's u16) and the request's count.
+  std::uint16_t type = 0;
+  std::uint16_t count = 0;
+  friend bool operator==(const EffectRequest&, const EffectRequest&) = default;
 };
 
-// A note of the frame for the effect host; notes of kinds 0 and 1 are not kept.
+// A note of the frame for the effect host, 52 bytes: its kind, then the 48 bytes world
+// combat wrote (its value, its point and seven further words the host reads); notes of
+// kinds 0 and 1 are not kept.
 struct EffectNote {
   std::uint32_t kind = 0;
   std::uint32_t value = 0;
   ps2f::Vec4 position;
+  std::array<std::uint32_t, 7> words{};
+  friend bool operator==(const EffectNote&, const EffectNote&) = default;
 };
 
 // An effect set-up: what a pending job starts with.
@@ -63,18 +90,25 @@ struct FxSnapshotPart {
   std::vector<light::Light> lights;
 };
 
-// What the effect drawing sees: the acting character, the camera and the wrap window
-// (the battle scene, the party and the draw collector join it when effects draw).
+// What the effect drawing sees: the acting character, the battle scene, the party's
+// chains, the members' records, the camera, the wrap window and the frame's draw
+// collector.
 struct FxDraw {
   std::optional<std::size_t> player_slot;
+  const battle::Scene* scene = nullptr;
+  const battle::PartyChains* party = nullptr;
+  const std::map<battle::Slot, MemberRecord>* members = nullptr;
   const battle::Camera* camera = nullptr;
   Bounds wrap;
+  desktop::Layers* layers = nullptr;
 };
 
-// The frame's effect requests with the camera their views are built from.
+// The frame's effect requests with the camera their views are built from and the
+// frame's draw collector.
 struct FxStart {
-  std::vector<EffectRequest> requests;
+  std::span<const EffectRequest> requests;
   const battle::Camera* camera = nullptr;
+  desktop::Layers* layers = nullptr;
 };
 
 struct SpellStart {

@@ -37,9 +37,10 @@ struct TalkCandidate {
   std::uint16_t group = 0;
   // Anything but 0 makes the candidate unselectable.
   std::uint16_t state = 0;
-  // The three action words and, last, the action code.
+  // The busy words (a scene character's three action words, then 0) and, last, the
+  // action code (its motion).
   std::array<std::uint16_t, 4> busy{};
-  std::uint16_t action_code() const { return busy[3]; }
+  std::uint16_t action_code = 0;
 };
 
 // The player as the talk step sees it.

@@ -264,7 +264,8 @@ class WorldState {
   bool code_present(std::uint32_t code);
   // Whether the pending character's slot stands idle (state word 0).
   bool pending_idle() const;
-  // A member's or slot's character id, an object's number; none for the rest.
+  // A member's or slot's character id, an NPC's number in the cast's NPC part, an
+  // object's number; none for the ride and what cannot be resolved.
   std::optional<std::uint16_t> chara_number(const CharRef& ref) const;
   ps2f::Vec4 player_reference() const;
   PlayerView player_view() const;
