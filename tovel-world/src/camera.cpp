@@ -326,8 +326,11 @@ void follow_view(FollowCamera& camera, const ps2f::Vec4& origin, BattleCameraSte
   eye.y = shifted_toward_origin(eye.y, origin.y);
   target.x = shifted_toward_origin(target.x, origin.x);
   target.y = shifted_toward_origin(target.y, origin.y);
+  const EyeTarget from{eye, target};
+  if (camera.viewed == from) return;
   camera.view = map::look_at_matrix(eye, target);
   camera.view_projection = ps2f::Mat4::mul(fixed_projection(), camera.view);
+  camera.viewed = from;
 }
 
 }  // namespace tovel::world

@@ -251,7 +251,8 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
   // battle camera's shaken eye and target), around the player, also while the entry step
   // is held; then D1 to D18 draw through it.
   follow_view(camera, player_position(*this), ops.battle_camera());
-  draw_frame(layers);
+  const ps2f::Mat4 screen = screen_matrix(camera.view_projection);
+  draw_frame(layers, screen);
 
   if (area_pass && area) {
     // 16. Area update.
@@ -259,7 +260,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     frame.step = simulating;
     frame.event_flags = event_flags & 1u;
     frame.layers = &layers;
-    frame.screen = screen_matrix(camera.view_projection);
+    frame.screen = screen;
     frame.party = {&combat.chains, &combat.fighters, WorldValueOf{this}};
     frame.town_value = place.previous_kind;
     frame.option_bit = option_byte & 1u;

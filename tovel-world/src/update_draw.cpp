@@ -114,7 +114,9 @@ using frame_detail::polygon_gs_item;
 using frame_detail::screen_matrix;
 using frame_detail::transparency_alpha;
 
-void WorldState::draw_frame(desktop::Layers& layers) {
+void WorldState::draw_frame(desktop::Layers& layers) { draw_frame(layers, screen_matrix(camera.view_projection)); }
+
+void WorldState::draw_frame(desktop::Layers& layers, const ps2f::Mat4& screen) {
   const AreaCommon* common = area ? &area->base() : nullptr;
   const ps2f::Mat4& vp = camera.view_projection;
   // D1. Frame view, with the shadows cast from the area's first sun.
@@ -127,7 +129,6 @@ void WorldState::draw_frame(desktop::Layers& layers) {
   }
   desktop::WorldViewData view{vp, fixed_projection(), {1792, 1824, 2304, 2272}, 1792, 1824, 8.0f, 1048576.0f};
   layers.set_view_part(desktop::Layers::world_view(shadow, view));
-  const ps2f::Mat4 screen = screen_matrix(vp);
   // D2. Fog.
   if (common) fx->set_fog(common->fog);
 

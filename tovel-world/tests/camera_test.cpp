@@ -236,6 +236,28 @@ TEST(FollowCamera, OnlyTheBattleCameraModeLooksThroughTheEffectView) {
   }
 }
 
+TEST(FollowCamera, TheViewIsMadeAgainOnlyWhenTheEyeOrTargetMoved) {
+  FollowCamera camera = camera_at(FollowCamera::kRestDistance);
+  camera.camera.mode = 0;
+  NoBattleStep battle;
+  follow_view(camera, {}, battle);
+  const ps2f::Mat4 first = camera.view;
+  follow_view(camera, {}, battle);
+  EXPECT_EQ(camera.view, first);
+  struct Case {
+    const char* name;
+    bool eye;
+  } kCases[] = {{"the eye moved", true}, {"the target moved", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    battle::CameraState& s = camera.camera.states[0];
+    (c.eye ? s.eye : s.target).z = ps2f::add((c.eye ? s.eye : s.target).z, f32(10.0f));
+    follow_view(camera, {}, battle);
+    EXPECT_EQ(camera.view, map::look_at_matrix(s.eye, s.target));
+    EXPECT_EQ(camera.view_projection, ps2f::Mat4::mul(fixed_projection(), camera.view));
+  }
+}
+
 TEST(FollowCamera, TheDefaultEffectViewIsTheFollowState) {
   NoBattleStep battle;
   const EyeTarget view{{1, 2, 3, 4}, {5, 6, 7, 8}};

@@ -5,6 +5,7 @@
 // turn), each angle also kept in radians.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "tovel/battle/camera.h"
@@ -59,6 +60,13 @@ struct StoredShot {
   std::uint32_t yaw = 0;
 };
 
+// An eye and a target.
+struct EyeTarget {
+  ps2f::Vec4 eye;
+  ps2f::Vec4 target;
+  friend bool operator==(const EyeTarget&, const EyeTarget&) = default;
+};
+
 struct FollowCamera {
   static constexpr std::uint16_t kRestPitch = 1512;
   static constexpr std::uint32_t kRestDistance = 0x44728000u;  // 970.0
@@ -77,6 +85,9 @@ struct FollowCamera {
   bool gliding = false;
   std::uint8_t glide_guard = 0;
   std::uint8_t toggle_guard = 0;
+  // The eye and target (around the origin) the view was last made from: the view is
+  // theirs alone, so a camera that has not moved keeps it instead of making it again.
+  std::optional<EyeTarget> viewed;
 
   // Behind a target raised by 120.0, at the rest pitch and distance; the yaw is the
   // orientation's z (radians). A style byte of 0 means follow-behind (3).
@@ -93,13 +104,6 @@ const ps2f::Mat4& fixed_projection();
 void set_follow_orbit(FollowCamera& camera, std::uint16_t yaw, std::uint16_t pitch, std::uint32_t distance);
 // The orbit behind the given yaw (radians) at the rest pitch and distance.
 void reset_follow(FollowCamera& camera, std::uint32_t yaw_radians);
-
-// An eye and a target.
-struct EyeTarget {
-  ps2f::Vec4 eye;
-  ps2f::Vec4 target;
-  friend bool operator==(const EyeTarget&, const EyeTarget&) = default;
-};
 
 // The battle camera's part of the follow camera: its update of the control record each
 // frame, its rule for the angles of a state from its eye and target (pitch, yaw), and

@@ -61,8 +61,10 @@ struct FoundChara {
 
 // One character the player could talk to, at its wrapped offset from the player, with
 // what the talk step's filter reads of it: its group, its state word (anything but 0
-// makes it unselectable), its four busy words and its action code.
-struct TalkTarget {
+// makes it unselectable), its four busy words and its action code. Kept to a multiple
+// of eight bytes: casts fill the per-frame list by value, and the copies of a 52-byte
+// record stalled on their own stores.
+struct alignas(8) TalkTarget {
   std::uint16_t kind = 0;
   std::uint16_t sub_kind = 0;
   std::int32_t id = 0;

@@ -431,6 +431,9 @@ class WorldState {
   void update(const FrameInput& input, desktop::Layers& layers, bool area_pass, FadeHost* host);
   // The drawing half of the update (update_draw.cpp).
   void draw_frame(desktop::Layers& layers);
+  // The same with the frame's screen matrix (the view projection with the screen origin
+  // taken out) already made, as the update hands it on to the area too.
+  void draw_frame(desktop::Layers& layers, const ps2f::Mat4& screen);
   // The entry set-up behind the black screen (step_setup.cpp).
   void run_setup();
 
