@@ -18,13 +18,6 @@ void update_once(FrameWorld& f, bool area_pass = true) {
   f.world.update(FrameInput{}, layers, area_pass, nullptr);
 }
 
-// The battle camera of a world without world combat.
-class NoBattleView final : public BattleCameraStep {
- public:
-  void update(FollowCamera&) override {}
-  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
-};
-
 int count(const CallLog& log, std::string_view call) { return static_cast<int>(std::ranges::count(log, call)); }
 
 TEST(WorldUpdate, RunsItsStepsInTheFixedOrder) {
@@ -350,22 +343,11 @@ TEST(WorldUpdate, TheBossNoticesCarryTheirWholeSixteenBytes) {
   }
 }
 
-// A battle camera whose effect view moves the eye up by 50.0.
-class LiftingBattleCamera final : public BattleCameraStep {
- public:
-  void update(FollowCamera&) override {}
-  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
-  EyeTarget camera_effect_view(const BattleCameraControl&, std::uint8_t, const EyeTarget& view) override {
-    EyeTarget v = view;
-    v.eye.z = ps2f::add(v.eye.z, 0x42480000u);
-    return v;
-  }
-};
 class LiftingCombat final : public testing::RecordingCombat {
  public:
   using RecordingCombat::RecordingCombat;
   BattleCameraStep& battle_camera() override { return lifting; }
-  LiftingBattleCamera lifting;
+  testing::LiftingBattleCamera lifting{0x42480000u};
 };
 
 TEST(WorldUpdate, TheViewMovesWithTheCameraAndTheBattleCamerasEffectView) {
@@ -392,7 +374,7 @@ TEST(WorldUpdate, TheViewMovesWithTheCameraAndTheBattleCamerasEffectView) {
     ps2f::Vec4 eye = s.eye;
     if (c.lifted) eye.z = ps2f::add(eye.z, 0x42480000u);
     FollowCamera want = f.world.camera;
-    NoBattleView none;
+    testing::LiftingBattleCamera none;
     want.camera.states[0].eye = eye;
     want.camera.mode = 0;
     follow_view(want, f.world.entry_place.position, none);

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "tovel/data/log.h"
+#include "tovel/data/ps2f.h"
 
 namespace tovel::world::testing {
 
@@ -98,6 +99,13 @@ void RecordingCombat::set_party_params(WorldState&, bool restore) {
 }
 void RecordingCombat::write_room_bounds(WorldState&, std::uint64_t slot, const RoomRect& rect) {
   log_.push_back(fmt::format("combat.room_bounds {} {} {} {}", slot, rect.x, rect.y, rect.size));
+}
+
+EyeTarget LiftingBattleCamera::camera_effect_view(const BattleCameraControl&, std::uint8_t, const EyeTarget& view) {
+  if (lift_ == 0) return view;
+  EyeTarget v = view;
+  v.eye.z = ps2f::add(v.eye.z, lift_);
+  return v;
 }
 
 void RecordingChara::event_camera_step(WorldState&, const FollowPad&, std::array<std::uint16_t, 2> options) {

@@ -65,6 +65,20 @@ class RecordingCombat : public CombatOps {
   CallLog& log_;
 };
 
+// A battle camera that leaves its record alone; its effect view raises the eye by
+// `lift` (a console float; 0 leaves the view as it is).
+class LiftingBattleCamera final : public BattleCameraStep {
+ public:
+  explicit LiftingBattleCamera(std::uint32_t lift = 0) : lift_(lift) {}
+  void update(FollowCamera&) override {}
+  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
+  EyeTarget camera_effect_view(const BattleCameraControl& control, std::uint8_t precision,
+                               const EyeTarget& view) override;
+
+ private:
+  std::uint32_t lift_;
+};
+
 class RecordingChara : public CharaServices {
  public:
   explicit RecordingChara(CallLog& log) : log_(log) {}
