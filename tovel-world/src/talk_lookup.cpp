@@ -206,7 +206,8 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   targets.list.clear();
   cast.talk_targets(targets);
   for (const TalkTarget& t : targets.list) {
-    TalkCandidate c;
+    // Filled in place: the list is refilled every frame.
+    TalkCandidate& c = candidates.emplace_back();
     c.who = cast_ref(t);
     c.offset = t.offset;
     c.flags = t.flags;
@@ -215,7 +216,6 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
     c.state = t.state;
     c.busy = t.busy;
     c.action_code = t.action_code;
-    candidates.push_back(c);
   }
   talk_scratch.cast_targets = std::move(targets.list);
 
