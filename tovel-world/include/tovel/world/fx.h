@@ -104,7 +104,7 @@ struct FxDraw {
 };
 
 // The frame's effect requests with the camera their views are built from and the
-// frame's draw collector.
+// frame's draw collector; the requests are the frame's list, seen for the call only.
 struct FxStart {
   std::span<const EffectRequest> requests;
   const battle::Camera* camera = nullptr;
