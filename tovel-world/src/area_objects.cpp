@@ -4,8 +4,22 @@
 
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/hit.h"
 
 namespace tovel::world {
+
+Made<std::unique_ptr<chara::HitSet>> ObjectServices::hit_set(const QrsShare& file, std::uint8_t sqrt_sel,
+                                                             const ps2f::Mat4& placement) {
+  std::vector<hit::HitMesh> placed;
+  if (file) {
+    auto meshes = hit::HitFile::read(sqrt_sel, file->index);
+    if (!meshes) return std::unexpected(std::move(meshes.error()));
+    placed.reserve(meshes->size());
+    for (std::size_t i = 0; i < meshes->size(); ++i)
+      placed.push_back(hit::place_mesh((*meshes)[i], placement, 0, 0, static_cast<std::int32_t>(i)));
+  }
+  return std::make_unique<hit::HitSet>(hit::HitSet::make(sqrt_sel, std::move(placed)));
+}
 
 Made<HitObject> load_hit_object(const CachedLoader& load, ObjectServices& services, std::uint8_t sqrt_sel,
                                 std::string_view file, std::string_view object, std::span<const std::string> clips,

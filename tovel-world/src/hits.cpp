@@ -3,20 +3,10 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/angle.h"
 
-namespace tovel::chara {
-
-void unregister_collision(HitSet& hits, HitEntry& entry) {
-  if (!entry.registered) return;
-  entry.registered = 0;
-  hits.remove_hit(entry.id);
-}
-
-}  // namespace tovel::chara
-
 namespace tovel::world {
 namespace {
 
-void leave_hit_set(HitView& view, chara::HitSet& hits) { chara::unregister_collision(hits, view.entry); }
+void leave_hit_set(HitView& view, chara::HitSet& hits) { hits.remove_body(view.entry); }
 
 }  // namespace
 
@@ -38,10 +28,7 @@ void hit_view_apply(HitView& view, std::uint32_t flags, chara::HitSet& hits) {
   }
   if ((flags & hit_flag::kRise) != 0) {
     view.state = 2;
-    if (view.kind == 0 && !view.entry.registered) {
-      view.entry.registered = 1;
-      hits.add_hit(view.entry);
-    }
+    if (view.kind == 0) hits.add_body(view.entry);
   }
   if ((flags & hit_flag::kDown) != 0) {
     view.state = 14;

@@ -110,11 +110,10 @@ Made<NpcWalker> build_merchant(const NpcRow& row, QrsShare model, const Merchant
   // 4. The hit entry.
   w.hit.position = w.position;
   w.hit.radius = kMerchantRadius;
-  w.hit.height = kMerchantHeight;
-  w.hit.kind = site.volume == 0 ? 2u : 16u;
+  w.hit.centre_height = kMerchantHeight;
+  w.hit.class_bits = site.volume == 0 ? 2u : 16u;
   w.hit.id = row.npc_number + 128;
-  w.hit.registered = 1;
-  site.hits.add_hit(w.hit);
+  site.hits.add_body(w.hit);
   // 5. Settle again and take the rest over.
   w.position.z = site.hits.move_point(w.position, chara::kWalkMask);
   w.offset = systems::wrap_delta(w.position, site.player);
@@ -326,8 +325,8 @@ NpcPoseResult npc_pose_update(NpcWalker& w, const NpcFrame& frame) {
   }
   // 4. The ground under it.
   if (controlled) {
-    w.probe.position = w.position;
-    w.on_ground = (frame.hits.ground_at(w.probe) & 2u) != 0 ? 1 : 0;
+    w.hit.position = w.position;
+    w.on_ground = (frame.hits.ground_at(w.hit) & 2u) != 0 ? 1 : 0;
     w.ground_frames = w.on_ground ? w.ground_frames + 1 : 0;
   }
   // 5. Animate it while near and seen.
@@ -355,10 +354,7 @@ NpcPoseResult npc_pose_update(NpcWalker& w, const NpcFrame& frame) {
 NpcPoseResult npc_walker_frame(NpcWalker& w, const NpcFrame& frame) {
   frame.steps.view_step(w.view, w.volume, w.position, w.heading, frame.player);
   const NpcPoseResult r = npc_pose_update(w, frame);
-  if (w.hidden && w.hit.registered) {
-    w.hit.registered = 0;
-    frame.hits.remove_hit(w.hit.id);
-  }
+  if (w.hidden) frame.hits.remove_body(w.hit);
   return r;
 }
 

@@ -10,15 +10,15 @@ SurfaceHit MeshSweepQuery::operator()(const SurfaceQueryRecord& motion) const {
 }
 
 void stage_move(StageRecord& stage, chara::HitSet& hits) {
-  // The probe stands where the character stood when the move began.
-  stage.probe.position = stage.point;
-  stage.ground = hits.ground_at(stage.probe);
+  // The body is pushed where the character stood when the move began.
+  stage.entry.position = stage.point;
+  stage.ground = hits.ground_at(stage.entry);
   // The motion ends on the ground under its end, unless the meshes stop it first.
   ps2f::Vec4 end = stage.target;
   end.z = hits.move_point(end, stage.mask);
-  const chara::SweepHit hit = hits.sweep(stage.point, end, stage.mask, stage.mode);
+  const chara::SweepHit hit = hits.sweep(stage.point, end, stage.mask, stage.mode != 0);
   stage.point = hit.hit ? hit.point : end;
-  chara::unregister_collision(hits, stage.entry);
+  hits.remove_body(stage.entry);
 }
 
 ps2f::Vec4 stage_wrap_into(const StageRecord& stage, const ps2f::Vec4& point) {

@@ -95,10 +95,10 @@ Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settin
   pc.anim.current = *start;
   pc.hit.position = placed;
   pc.hit.radius = kPcRadius;
-  pc.hit.height = kPcHeight;
-  pc.hit.link_a = 0x40000001;
-  pc.hit.link_b = -1;
-  pc.hit.kind = hits.selector() != 0 ? 8u : 2u;
+  pc.hit.centre_height = kPcHeight;
+  pc.hit.mesh_mask = 0x40000001;
+  pc.hit.body_mask = 0xFFFFFFFFu;
+  pc.hit.class_bits = hits.selector() != 0 ? 8u : 2u;
   pc.hit.id = serial;
   pc.holder = loaded.file;
   pc.position = position;
@@ -158,8 +158,7 @@ Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settin
 
   // 9. Registered, grounded again, and measured from the reference.
   pc.position_copy = pc.position;
-  pc.hit.registered = 1;
-  hits.add_hit(pc.hit);
+  hits.add_body(pc.hit);
   pc.position.z = hits.move_point(pc.position, chara::kWalkMask);
   pc.position_copy.z = pc.position.z;
   pc.offset = systems::wrap_delta(pc.position, reference);

@@ -116,11 +116,11 @@ TEST(Merchants, BuildingRegistersTheHitEntryBetweenTwoSettles) {
     const chara::HitEntry& e = rig.hits.entries[0];
     EXPECT_EQ(e.id, 138);
     EXPECT_EQ(e.radius, mbits(35.0f));
-    EXPECT_EQ(e.height, mbits(120.0f));
-    EXPECT_EQ(e.kind, volume == 0 ? 2u : 16u);
+    EXPECT_EQ(e.centre_height, mbits(120.0f));
+    EXPECT_EQ(e.class_bits, volume == 0 ? 2u : 16u);
     EXPECT_EQ(e.registered, 1);
-    EXPECT_EQ(e.link_a, -1);
-    EXPECT_EQ(e.link_b, -1);
+    EXPECT_EQ(e.mesh_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(e.body_mask, 0xFFFFFFFFu);
     EXPECT_EQ(e.position.z, mbits(12.0f));
     ASSERT_EQ(rig.hits.calls.size(), 3u);
     EXPECT_EQ(rig.hits.calls[0].what, "move");

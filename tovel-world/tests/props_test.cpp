@@ -44,8 +44,7 @@ TEST(HitViews, AStruckViewLeavesTheHitSet) {
     view.hit_byte = 1;
     view.last = 1;
     view.entry.id = 42;
-    view.entry.registered = 1;
-    hits.add_hit(view.entry);
+    hits.add_body(view.entry);
     hit_view_struck(view, hits);
     EXPECT_EQ(view.previous, c.previous);
     EXPECT_EQ(view.state, c.struck ? HitView::kStruck : c.state);

@@ -72,7 +72,7 @@ TEST(SupportHits, AStageMoveGroundsItsEndSweepsToItAndLeavesTheHitSet) {
     stage.entry.id = 4103;
     stage.entry.registered = c.registered ? 1 : 0;
     stage_move(stage, hits);
-    // The probe stood at the start, and its answer is kept.
+    // The body was pushed at the start, and the answer is kept.
     ASSERT_EQ(hits.probes.size(), 1u);
     EXPECT_EQ(hits.probes[0].position, hpoint(10, 10, 1));
     EXPECT_EQ(stage.ground, 3u);

@@ -181,8 +181,8 @@ TEST(WalkingPcs, SerialsCountFrom256AndEveryPcIsRegistered) {
     auto pc = rig.load(NoPlacement{});
     ASSERT_TRUE(pc);
     EXPECT_EQ(pc->hit.id, serial);
-    EXPECT_EQ(pc->hit.kind, 8u);
-    EXPECT_EQ(pc->hit.link_a, 0x40000001);
+    EXPECT_EQ(pc->hit.class_bits, 8u);
+    EXPECT_EQ(pc->hit.mesh_mask, 0x40000001u);
     EXPECT_EQ(pc->hit.registered, 1);
     EXPECT_EQ(pc->anim.current, 2);  // ANM_start, the list's third name
     EXPECT_EQ(pc->anim.word, 256u);
@@ -191,7 +191,7 @@ TEST(WalkingPcs, SerialsCountFrom256AndEveryPcIsRegistered) {
   ASSERT_EQ(rig.hits.entries.size(), 3u);
   EXPECT_EQ(rig.hits.registrations().front(), (RecordingHitSet::Call{"add", 256, 0}));
   rig.hits.selector_byte = 0;
-  EXPECT_EQ(rig.load(NoPlacement{})->hit.kind, 2u);
+  EXPECT_EQ(rig.load(NoPlacement{})->hit.class_bits, 2u);
 }
 
 TEST(WalkingPcs, AFileWithoutAStartAnimationIsLeftOutUncounted) {

@@ -288,6 +288,24 @@ QrsBuilder& QrsBuilder::shadow(std::int32_t object, std::int32_t value) {
   return chunk(0x1900, std::move(body));
 }
 
+QrsBuilder& QrsBuilder::hit(std::int32_t first, std::int32_t second, const std::vector<QrsHitGroup>& groups,
+                            std::optional<std::uint16_t> count) {
+  std::vector<std::uint8_t> body;
+  le::put32(body, std::uint32_t(first));
+  le::put32(body, std::uint32_t(second));
+  le::put32(body, count.value_or(static_cast<std::uint16_t>(groups.size())));
+  le::put32(body, 0);
+  for (const QrsHitGroup& g : groups) {
+    const auto n = g.vertices.value_or(static_cast<std::uint32_t>(3 * g.triangles.size()));
+    le::put32(body, n);
+    le::put32(body, std::uint32_t(g.attribute));
+    for (const auto& t : g.triangles)
+      for (float v : t) le::put32(body, std::bit_cast<std::uint32_t>(v));
+    body.resize(body.size() + 36 * g.triangles.size());
+  }
+  return chunk(0x0B00, std::move(body));
+}
+
 std::vector<std::uint8_t> QrsBuilder::model_body(std::int32_t id, const QrsModelSpec& m) const {
   // Blocks are padded on the absolute file offset; every header and name entry is whole
   // words, so the chunk list's own offset decides the padding.

@@ -110,6 +110,14 @@ struct QrsModelSpec {
   std::vector<QrsModelPart> parts;
 };
 
+// One group of a hit chunk: its vertex count (three per triangle unless given), its
+// surface attribute and its triangles, nine floats each.
+struct QrsHitGroup {
+  std::optional<std::uint32_t> vertices;
+  std::int32_t attribute = 0;
+  std::vector<std::array<float, 9>> triangles;
+};
+
 class QrsBuilder {
  public:
   explicit QrsBuilder(std::string name = "test", std::uint16_t version = 0x96);
@@ -139,6 +147,10 @@ class QrsBuilder {
   // An animation chunk; `words` overrides the sub-chunk area's length word.
   QrsBuilder& anim(const AnimBuilder& a, std::optional<std::uint32_t> words = std::nullopt);
   QrsBuilder& shadow(std::int32_t object, std::int32_t value);
+  // A hit chunk (0x0B00): the two ids, the group count (the groups' unless given) and the
+  // groups, each triangle block followed by as many zero records.
+  QrsBuilder& hit(std::int32_t first, std::int32_t second, const std::vector<QrsHitGroup>& groups,
+                  std::optional<std::uint16_t> count = std::nullopt);
   // A model chunk under its object name; returns the model id.
   std::int32_t model(const QrsModelSpec& desc);
   // The bytes a model chunk of `desc` holds after its 8-byte header, for tests that cut them.

@@ -1,6 +1,7 @@
 #pragma once
-// Stand-ins for the characters' hit set and walker steps: one that records every call
-// and answers set heights, and one that does nothing, for benchmarks.
+// Stand-ins for the area's hit set and the walker steps, for tests that only record:
+// one that records every call and answers set heights, and one that does nothing, for
+// benchmarks.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,30 +33,35 @@ class RecordingHitSet final : public chara::HitSet {
     std::uint32_t mask = 0, mode = 0;
   };
   std::vector<Sweep> sweeps;
-  // The probes ground_at saw.
-  std::vector<chara::GroundProbe> probes;
+  // The bodies ground_at saw.
+  std::vector<chara::HitEntry> probes;
 
   std::uint8_t selector() const override { return selector_byte; }
   std::uint32_t move_point(const ps2f::Vec4& p, std::uint32_t mask) override {
     calls.push_back({"move", static_cast<std::int32_t>(mask), p.z});
     return ground_z.value_or(p.z);
   }
-  std::uint32_t ground_at(chara::GroundProbe& probe) override {
-    probes.push_back(probe);
+  std::uint32_t ground_at(chara::HitEntry& body) override {
+    probes.push_back(body);
     return ground_answer;
   }
-  chara::SweepHit sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, std::uint32_t mode) override {
-    sweeps.push_back({from, to, mask, mode});
+  chara::SweepHit sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, bool all_bits) override {
+    sweeps.push_back({from, to, mask, all_bits ? 1u : 0u});
     return sweep_answer;
   }
-  void add_hit(const chara::HitEntry& entry) override {
-    calls.push_back({"add", entry.id, entry.position.z});
-    entries.push_back(entry);
+  // Registering and unregistering test and set the body's flag as the real set does.
+  void add_body(chara::HitEntry& body) override {
+    if (body.registered) return;
+    body.registered = 1;
+    calls.push_back({"add", body.id, body.position.z});
+    entries.push_back(body);
   }
-  void remove_hit(std::int32_t id) override {
-    calls.push_back({"remove", id, 0});
+  void remove_body(chara::HitEntry& body) override {
+    if (!body.registered) return;
+    body.registered = 0;
+    calls.push_back({"remove", body.id, 0});
     for (auto it = entries.begin(); it != entries.end(); ++it)
-      if (it->id == id) {
+      if (it->id == body.id) {
         entries.erase(it);
         return;
       }
@@ -73,9 +79,10 @@ class QuietHitSet final : public chara::HitSet {
  public:
   std::uint8_t selector() const override { return 0; }
   std::uint32_t move_point(const ps2f::Vec4& p, std::uint32_t) override { return p.z; }
-  std::uint32_t ground_at(chara::GroundProbe&) override { return 2; }
-  void add_hit(const chara::HitEntry&) override {}
-  void remove_hit(std::int32_t) override {}
+  std::uint32_t ground_at(chara::HitEntry&) override { return 2; }
+  void add_body(chara::HitEntry& body) override { body.registered = 1; }
+  void remove_body(chara::HitEntry& body) override { body.registered = 0; }
+  chara::SweepHit sweep(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t, bool) override { return {}; }
 };
 
 // Walker steps that count their calls and answer a set fade byte.

@@ -32,7 +32,7 @@ class ObjectServices {
                                                                std::uint8_t sqrt_sel) = 0;
   // The file's hit meshes in a hit set placed by the matrix; the hit reader's error.
   virtual Made<std::unique_ptr<chara::HitSet>> hit_set(const QrsShare& file, std::uint8_t sqrt_sel,
-                                                       const ps2f::Mat4& placement) = 0;
+                                                       const ps2f::Mat4& placement);
   // The u16 of the first marker chunk of the named object; none without one.
   virtual std::optional<std::uint16_t> dummy_chunk_word(const QrsShare& file, std::string_view object) = 0;
 };

@@ -1,7 +1,6 @@
 #pragma once
 // A battle character's stage record as the world's support routines read it: where the
-// character stands and where its motion of the frame ends, its ground probe and its
-// collision entry, and the bounds its area wraps at. World combat keeps one per
+// character stands and where its motion of the frame ends, its collision body, and the bounds its area wraps at. World combat keeps one per
 // character.
 #include <cstdint>
 
@@ -15,11 +14,12 @@ struct StageRecord {
   battle::WrapBounds bounds;
   ps2f::Vec4 point;
   ps2f::Vec4 target;
-  chara::GroundProbe probe;
   chara::HitEntry entry;
   std::uint32_t mask = chara::kWalkMask;
+  // Non-zero: the sweep's triangles match all of the mask's bits, else any.
   std::uint32_t mode = 0;
-  // The hit set's answer for the probe at the last move (bit 0 met, bit 1 ground).
+  // The hit set's push-out answer for the body at the last move (bit 0 bodies, bit 1
+  // meshes).
   std::uint32_t ground = 0;
 };
 

@@ -113,7 +113,6 @@ struct NpcWalker {
   ps2f::Vec4 position;
   // Position minus the player's, x and y wrapped.
   ps2f::Vec4 offset;
-  chara::GroundProbe probe;
   std::uint8_t on_ground = 0;
   std::int32_t ground_frames = 0;
   // Radians.

@@ -1,8 +1,8 @@
 #pragma once
-// What the world asks of the characters' hit set and of their walker steps: settling a
-// point on the hit meshes, probing the ground under a character, and the list of hit
-// entries every hittable character registers in; a walker's view and camera-fade steps.
-// The characters' own hit set implements these; tests hand in recording ones.
+// What the world asks of the area's hit set and of the walkers' steps: settling a point
+// on the hit meshes, pushing a character's body out of the others and the walls, the
+// bodies every hittable character registers, and a walker's view and camera-fade steps.
+// The hit set of tovel/world/hit.h implements the first; tests hand in recording ones.
 #include <cstdint>
 
 #include "tovel/battle/camera.h"
@@ -13,34 +13,33 @@ namespace tovel::chara {
 // The attribute mask walking characters settle on.
 inline constexpr std::uint32_t kWalkMask = 0x20000002u;
 
-// One registered hittable character in the hit set's list.
+// A moving body of the hit set: a character or object that the other bodies and the
+// meshes push out. Its owner keeps it; the set keeps a copy while it is registered.
 struct HitEntry {
   ps2f::Vec4 position;
-  std::uint64_t zero_a = 0, zero_b = 0;
-  std::uint32_t radius = 0, height = 0;
-  std::int32_t link_a = -1, link_b = -1;
-  std::uint32_t kind = 0;
-  std::uint32_t zero = 0;
+  // The horizontal push ground_at works out.
+  ps2f::Vec4 push;
+  // Console floats: the sphere's radius and how far above the position its centre lies.
+  std::uint32_t radius = 0, centre_height = 0;
+  // The triangle attribute bits it collides with (0: no mesh test), and which other
+  // bodies' class bits push it.
+  std::uint32_t mesh_mask = 0xFFFFFFFFu, body_mask = 0xFFFFFFFFu;
+  // What this body is, for the other bodies' masks.
+  std::uint32_t class_bits = 0;
+  // The ground attributes ground_at found.
+  std::uint32_t result_attributes = 0;
   std::int32_t id = 0;
   std::uint8_t registered = 0;
-  std::uint8_t tag = 0;
+  std::uint8_t flag = 0;
   friend bool operator==(const HitEntry&, const HitEntry&) = default;
 };
 
-// A character's ground probe: where it stands, and what the hit set found there.
-struct GroundProbe {
-  ps2f::Vec4 position;
-  ps2f::Vec4 ground;
-  std::uint32_t attributes = 0;
-  std::uint8_t collides = 0;
-  std::uint8_t has_height = 1;
-};
-
-// A segment swept through the hit meshes: whether it hit, the first contact and that
-// triangle's attribute.
+// A segment swept through the hit meshes: whether it hit, the first contact, how far
+// from the start it lies, and that triangle's attribute.
 struct SweepHit {
   bool hit = false;
   ps2f::Vec4 point;
+  std::uint32_t distance = 0;
   std::uint32_t attribute = 0;
   friend bool operator==(const SweepHit&, const SweepHit&) = default;
 };
@@ -50,25 +49,20 @@ class HitSet {
   virtual ~HitSet() = default;
   // The square-root selector the set's triangles were built with (the volume byte).
   virtual std::uint8_t selector() const = 0;
-  // The ground height under the point through the meshes matching the mask; the point's
-  // own z when nothing is hit.
+  // The ground height under the point through the meshes matching all of the mask's
+  // bits; the area's ground or the point's own z when nothing is hit.
   virtual std::uint32_t move_point(const ps2f::Vec4& point, std::uint32_t mask) = 0;
-  // Bit 0: met another entry; bit 1: ground found under a probe with a height.
-  virtual std::uint32_t ground_at(GroundProbe& probe) = 0;
-  // Appends a copy to the list of hit entries.
-  virtual void add_hit(const HitEntry& entry) = 0;
-  // Removes the first entry with the id; nothing when none has it.
-  virtual void remove_hit(std::int32_t id) = 0;
-  // The segment through the meshes matching the mask; the contacts stay in the set.
-  virtual SweepHit sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, std::uint32_t mode) {
-    (void)from; (void)to; (void)mask; (void)mode;
-    return {};
-  }
+  // Pushes the body out of the other bodies and the meshes into its push: 0 untouched,
+  // 1 by bodies, 2 by meshes, 3 both.
+  virtual std::uint32_t ground_at(HitEntry& body) = 0;
+  // Registers the body (a copy joins the list) unless it is registered already.
+  virtual void add_body(HitEntry& body) = 0;
+  // Unregisters a registered body: the first listed one with its id leaves the list.
+  virtual void remove_body(HitEntry& body) = 0;
+  // The segment through the meshes matching the mask (all its bits, or any); the
+  // contacts stay in the set.
+  virtual SweepHit sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, bool all_bits) = 0;
 };
-
-// A registered entry leaves the set's list (the first with its id) and is marked so;
-// an unregistered one changes nothing.
-void unregister_collision(HitSet& hits, HitEntry& entry);
 
 // A walker's view of the player, kept fresh by the walker's view step.
 struct WalkerView {
