@@ -21,7 +21,7 @@ bool near_centre(std::int32_t v, std::int64_t reach) { return std::llabs(std::in
 GsPoint gs_transform_point(const ps2f::Mat4& matrix, const ps2f::Vec4& point) {
   const ps2f::Vec4 v = ps2f::Mat4::apply(matrix, point);
   const std::uint32_t inv = ps2f::div(ps2f::kOne, v.w);
-  return {fixed(v.x, inv), fixed(v.y, inv), fixed(v.z, inv), inv};
+  return {fixed(v.x, inv), fixed(v.y, inv), fixed(v.z, inv), ps2f::to_i32(ps2f::mul(v.w, kSixteen))};
 }
 
 bool segment_on_screen(const GsPoint& a, const GsPoint& b, bool enabled) {

@@ -59,7 +59,7 @@ TEST(CameraGeometry, TheEyeMovesTheLastRow) {
 
 TEST(WorldAngles, TurnBetweenRadiansAndSixteenBitUnits) {
   EXPECT_EQ(chara::world_radians_to_angle(0), 0);
-  EXPECT_EQ(chara::world_radians_to_angle(chara::kPi), 32768);
+  EXPECT_EQ(chara::world_radians_to_angle(chara::kPi), -32768);  // 32768 comes round the circle
   EXPECT_EQ(chara::world_angle_to_radians(-32768), chara::kPi | 0x80000000u);
   EXPECT_EQ(chara::world_angle_to_radians(16384), ps2f::div(ps2f::mul(bits(16384.0f), chara::kPi), bits(32768.0f)));
 }

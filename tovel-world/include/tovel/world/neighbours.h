@@ -18,6 +18,7 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/savedata.h"
 #include "tovel/data/volume.h"
+#include "tovel/world/chara/angle.h"
 #include "tovel/world/area.h"
 #include "tovel/world/cast.h"
 #include "tovel/world/combat.h"
@@ -141,8 +142,12 @@ class WorldNeighbours {
   virtual Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef& assets, std::uint8_t volume) = 0;
   virtual std::unique_ptr<Cast> npc_cast() = 0;
   virtual std::unique_ptr<Cast> flag_race(std::shared_ptr<const chara::RaceGate> gate, std::unique_ptr<Cast> npcs) = 0;
+  // The start camera's three points around an entry (facing as a 16-bit angle).
   virtual std::array<ps2f::Vec4, 3> start_camera(std::int32_t kind, const ps2f::Vec4& position,
-                                                 std::uint32_t facing) = 0;
+                                                 std::uint32_t facing) {
+    return chara::start_camera(kind, position,
+                               chara::world_angle_to_radians(static_cast<std::int16_t>(facing & 0xFFFFu)));
+  }
   virtual std::optional<std::string> member_model_name(const combat::CombatSetup* shared, const SaveData& save) = 0;
 
   // World combat's set-up.

@@ -10,10 +10,10 @@
 namespace tovel::chara {
 
 // x, y and z of the point times the matrix, each times 1 / w and 16.0, truncated
-// (saturating); then 1 / w as a console float.
+// (saturating); then w itself times 16.0, truncated.
 struct GsPoint {
   std::int32_t x = 0, y = 0, z = 0;
-  std::uint32_t inv_w = 0;
+  std::int32_t w = 0;
 };
 GsPoint gs_transform_point(const ps2f::Mat4& matrix, const ps2f::Vec4& point);
 
