@@ -1,5 +1,7 @@
 // Hit chunks into hit meshes: each triangle's plane, edges, bounds and surface class
 // worked out once at load, so the per-frame queries only compare and multiply.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "tovel/data/error.h"
@@ -42,10 +44,14 @@ void widen(Bounds& b, const HitTri& t) {
 }
 
 // A bounds-checked reader whose every failure is the one sentence with the field's offset.
+// A chunk's groups are read up to the chunk's own end: groups that ran on through the
+// chunks after it would read the same bytes again for every chunk before them, and a
+// file of many small chunks would then hold far more triangles than it has bytes.
 struct HitReader {
   std::span<const std::uint8_t> bytes;
+  std::uint64_t end = 0;
   std::expected<std::uint32_t, std::string> u32(std::uint64_t at) const {
-    if (at > bytes.size() || bytes.size() - at < 4) return std::unexpected(fmt::format("Hit chunk runs past the end at 0x{:x}", at));
+    if (at > end || end - at < 4) return std::unexpected(fmt::format("Hit chunk runs past the end at 0x{:x}", at));
     const std::size_t i = static_cast<std::size_t>(at);
     return std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 | std::uint32_t{bytes[i + 2]} << 16 |
            std::uint32_t{bytes[i + 3]} << 24;
@@ -77,7 +83,7 @@ std::expected<HitMesh, std::string> read_chunk(const HitReader& r, std::uint64_t
     HIT_READ(attribute, r.u32(g + 4));
     const std::uint64_t t = std::uint64_t{n} / 3;
     // Reserve only what the data can hold: a huge count fails at its first missing vertex.
-    if (g + 8 + 36 * t <= r.bytes.size()) tris.reserve(tris.size() + static_cast<std::size_t>(t));
+    if (g + 8 + 36 * t <= r.end) tris.reserve(tris.size() + static_cast<std::size_t>(t));
     for (std::uint64_t k = 0; k < t; ++k) {
       std::array<std::uint32_t, 9> v{};
       for (std::size_t j = 0; j < 9; ++j) {
@@ -134,13 +140,13 @@ HitTri HitTri::make(std::span<const std::uint32_t, 9> v, std::uint8_t sqrt_sel, 
 }
 
 std::expected<std::vector<HitMesh>, std::string> HitFile::read(std::uint8_t sqrt_sel, const qrs::QrsIndex& file) {
-  const HitReader r{file.bytes};
   std::vector<HitMesh> out;
   for (const qrs::QrsChunk& c : qrs::scan_chunks(file).chunks) {
     // A stream chunk ends the model data; what follows it is never collision.
     if (c.in_stream || c.type() == qrs::chunk::kStream) break;
     if (c.type() != kHitChunk) continue;
     bool has_groups = false;
+    const HitReader r{file.bytes, std::min<std::uint64_t>(c.end, file.bytes.size())};
     auto mesh = read_chunk(r, c.offset, sqrt_sel, has_groups);
     if (!mesh) return std::unexpected(std::move(mesh.error()));
     if (has_groups) out.push_back(std::move(*mesh));

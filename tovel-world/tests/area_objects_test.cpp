@@ -5,6 +5,10 @@
 
 #include "hit_fakes.h"
 #include "npc_fixtures.h"
+#include "qrs_builder.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/area_objects.h"
 
 namespace tovel::chara {
@@ -151,6 +155,42 @@ TEST(AreaObjects, TheHitSetSurfaceSweepsAndTheEmptyOneHitsNothing) {
   const EmptySurface empty;
   EXPECT_FALSE(empty.sweep(motion).hit);
   EXPECT_FALSE(empty.at({}).hit);
+}
+
+// Services that leave the hit set to the default: the file's hit meshes, placed.
+class PlainObjects final : public ObjectServices {
+ public:
+  Made<std::shared_ptr<const chara::Body>> object_body(const QrsShare&, std::int32_t, std::span<const std::string>,
+                                                       std::uint8_t) override {
+    return std::shared_ptr<const chara::Body>{};
+  }
+  std::optional<std::uint16_t> dummy_chunk_word(const QrsShare&, std::string_view) override { return std::nullopt; }
+};
+
+TEST(AreaObjects, TheHitSetHoldsTheFilesMeshesPlacedByTheMatrix) {
+  test::QrsBuilder q;
+  q.hit(1, 2, {{{}, 0x10, {{{0, 0, 0, 64, 0, 0, 0, 64, 0}}}}});
+  auto file = desktop::QrsFile::parse("prop", q.build());
+  ASSERT_TRUE(file);
+  PlainObjects services;
+  const ps2f::Mat4 placement = ps2f::Mat4::from_translation({obits(1000.0f), obits(2000.0f), obits(50.0f), ps2f::kOne});
+  auto made = services.hit_set(*file, 2, placement);
+  ASSERT_TRUE(made) << made.error();
+  auto* set = dynamic_cast<hit::HitSet*>(made->get());
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->meshes().size(), 1u);
+  EXPECT_EQ(set->meshes()[0].placed, 1u);
+  EXPECT_EQ(set->selector(), 2);
+  const std::uint32_t ground = (*made)->move_point({obits(1010.0f), obits(2010.0f), obits(60.0f), ps2f::kOne}, 0x10);
+  EXPECT_NEAR(std::bit_cast<float>(ground), 50.0f, 1e-3f);
+
+  test::QrsBuilder broken;
+  broken.chunk(hit::kHitChunk, test::words({1, 2}));
+  auto bad = desktop::QrsFile::parse("prop", broken.build());
+  ASSERT_TRUE(bad);
+  const auto failed = services.hit_set(*bad, 0, placement);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("Hit chunk runs past the end at 0x"));
 }
 
 }  // namespace

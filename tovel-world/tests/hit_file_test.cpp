@@ -1,5 +1,9 @@
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -228,6 +232,53 @@ TEST(HitFile, APlacedCopySharesTheTrianglesAndTakesTheKey) {
   EXPECT_EQ(placed.key, (3 << 20) | (2 << 4) | 1);
   EXPECT_EQ(placed.first_id, 5);
   EXPECT_EQ(placed.bounds, mesh.bounds);
+}
+
+}  // namespace
+}  // namespace tovel::hit
+
+namespace tovel::hit {
+namespace {
+
+// The fuzzer's seeds are builder output the reader takes; TOVEL_WRITE_FUZZ_SEEDS=1 writes
+// them afresh.
+TEST(HitFile, TheFuzzSeedsReadCleanly) {
+  const std::filesystem::path dir = TOVEL_SOURCE_ROOT "/tovel-world/fuzz/corpus/hit_file_fuzz";
+  if (std::getenv("TOVEL_WRITE_FUZZ_SEEDS")) {
+    struct Seed {
+      const char* name;
+      std::function<void(test::QrsBuilder&)> build;
+    };
+    const Seed seeds[] = {
+        {"one_floor", [](test::QrsBuilder& q) { q.hit(1, 2, {{{}, 0x10, {kUp}}}); }},
+        {"groups", [](test::QrsBuilder& q) { q.hit(3, 4, {{7u, 5, {kUp, kUp2}}, {2u, 0, {}}, {{}, 9, {kVertical, kDown}}}); }},
+        {"two_chunks_and_a_stream",
+         [](test::QrsBuilder& q) {
+           q.object("HIT_a");
+           q.hit(1, 2, {{{}, 0, {kUp}}}).shadow(1, 2).hit(5, 6, {{{}, 1, {kDown}}}).chunk(0x0005, test::words({0}));
+           q.hit(7, 8, {{{}, 0, {kUp}}});
+         }},
+    };
+    std::filesystem::create_directories(dir);
+    for (const Seed& s : seeds) {
+      test::QrsBuilder q;
+      s.build(q);
+      const std::vector<std::uint8_t> bytes = q.build();
+      std::ofstream(dir / s.name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto meshes = HitFile::read(0, indexed(std::move(bytes)));
+    ASSERT_TRUE(meshes) << meshes.error();
+    EXPECT_FALSE(meshes->empty());
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ struct HitMesh {
 struct HitFile {
   // The hit meshes of a model file in chunk order: every hit chunk before the file's first
   // stream chunk that names at least one group. "Hit chunk runs past the end at 0x..."
-  // when a field would be read past the end of the data; nothing is kept then.
+  // when a field would be read past the end of its chunk; nothing is kept then.
   static std::expected<std::vector<HitMesh>, std::string> read(std::uint8_t sqrt_sel, const qrs::QrsIndex& file);
 };
 
@@ -184,7 +184,6 @@ class HitSet final : public chara::HitSet {
   HitRecord last_hit_;
   std::uint32_t wrap_ = 0;
   std::uint32_t wrap_min_x_ = 0, wrap_min_y_ = 0, wrap_max_x_ = 0, wrap_max_y_ = 0;
-  std::uint32_t unused_ = 0;
   std::uint32_t ground_mode_ = 0;
   std::uint32_t ground_bits_ = 0;
   std::uint32_t hit_total_ = 0;
