@@ -3,6 +3,7 @@
 // box test per mesh and per triangle comes before any plane arithmetic, and the contacts
 // go into a fixed list of 32 so that no query allocates.
 #include <algorithm>
+#include <optional>
 
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
@@ -62,6 +63,21 @@ ps2f::Vec4 lane_max(const ps2f::Vec4& a, const ps2f::Vec4& b) {
 }
 
 std::uint32_t squared(const ps2f::Vec4& v) { return ps2f::Vec4::dot3(v, v); }
+
+// Visits, in order, the triangles of a mesh whose attribute matches and whose bounds meet
+// the box (in the mesh's space); a mesh whose bounds miss it is skipped whole.
+template <class Visit>
+void each_candidate(const HitMesh& mesh, const ps2f::Vec4& lo, const ps2f::Vec4& hi, std::uint32_t mask,
+                    bool all_bits, Visit&& visit) {
+  if (!mesh.tris || aabb_disjoint(lo, hi, box_min(mesh.bounds), box_max(mesh.bounds))) return;
+  const std::vector<HitTri>& tris = *mesh.tris;
+  for (std::size_t i = 0; i < tris.size(); ++i) {
+    const HitTri& t = tris[i];
+    if (!attribute_matches(t.attribute, mask, all_bits)) continue;
+    if (aabb_disjoint(lo, hi, box_min(t), box_max(t))) continue;
+    visit(i, t);
+  }
+}
 
 struct Contact {
   bool found = false;
@@ -194,27 +210,21 @@ chara::SweepHit HitSet::sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std:
   for (const HitMesh& mesh : meshes_) {
     const ps2f::Vec4 a = to_mesh(mesh, from), b = to_mesh(mesh, to);
     const ps2f::Vec4 lo = lane_min(a, b), hi = lane_max(a, b);
-    if (aabb_disjoint(lo, hi, box_min(mesh.bounds), box_max(mesh.bounds))) continue;
-    const ps2f::Vec4 dir = ps2f::Vec4::normalize3(ps2f::Vec4::sub(b, a));
-    if (!mesh.tris) continue;
-    const std::vector<HitTri>& tris = *mesh.tris;
-    for (std::size_t i = 0; i < tris.size(); ++i) {
-      const HitTri& t = tris[i];
-      if (!attribute_matches(t.attribute, mask, all_bits)) continue;
-      if (aabb_disjoint(lo, hi, box_min(t), box_max(t))) continue;
+    std::optional<ps2f::Vec4> direction;
+    each_candidate(mesh, lo, hi, mask, all_bits, [&](std::size_t i, const HitTri& t) {
       const std::uint32_t s0 = ps2f::add(t.d, ps2f::Vec4::dot3(t.normal, a));
       const std::uint32_t s1 = ps2f::add(t.d, ps2f::Vec4::dot3(t.normal, b));
       // Only a segment from the front side to the back side (or onto the plane) hits.
-      if (negative(s0) || ps2f::lt(0, s1)) continue;
+      if (negative(s0) || ps2f::lt(0, s1)) return;
+      if (!direction) direction = ps2f::Vec4::normalize3(ps2f::Vec4::sub(b, a));
+      const ps2f::Vec4& dir = *direction;
       const std::uint32_t den = ps2f::Vec4::dot3(t.normal, dir);
-      if (is_zero(den)) continue;
-      bool inside = true;
-      for (std::size_t k = 0; k < 3 && inside; ++k) {
+      if (is_zero(den)) return;
+      for (std::size_t k = 0; k < 3; ++k) {
         const std::uint32_t side =
             ps2f::Vec4::dot3(ps2f::Vec4::cross(t.edge[k], dir), ps2f::Vec4::sub(a, t.p[k]));
-        if (ps2f::lt(side, kEdgeSlack)) inside = false;
+        if (ps2f::lt(side, kEdgeSlack)) return;
       }
-      if (!inside) continue;
       const ps2f::Vec4 q =
           ps2f::Vec4::scale_xyz(ps2f::Vec4::scale_xyz(dir, ps2f::neg(s0)), ps2f::div(ps2f::kOne, den));
       HitRecord r;
@@ -226,7 +236,7 @@ chara::SweepHit HitSet::sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std:
       r.distance = libm::sqrtf_sel(precision_, squared(q));
       r.attribute = t.attribute;
       record(r);
-    }
+    });
   }
   settle_last_hit();
   if (hit_total_ == 0) return {};
@@ -267,17 +277,11 @@ bool HitSet::push_sphere(ps2f::Vec4& position, const ps2f::Vec4& centre, std::ui
   for (const HitMesh& mesh : meshes_) {
     const ps2f::Vec4 c = to_mesh(mesh, centre);
     const ps2f::Vec4 lo = ps2f::Vec4::sub(c, reach), hi = ps2f::Vec4::add(c, reach);
-    if (aabb_disjoint(lo, hi, box_min(mesh.bounds), box_max(mesh.bounds))) continue;
-    if (!mesh.tris) continue;
-    const std::vector<HitTri>& tris = *mesh.tris;
-    for (std::size_t i = 0; i < tris.size(); ++i) {
-      const HitTri& t = tris[i];
-      if (!attribute_matches(t.attribute, mask, all_bits)) continue;
-      if (aabb_disjoint(lo, hi, box_min(t), box_max(t))) continue;
+    each_candidate(mesh, lo, hi, mask, all_bits, [&](std::size_t i, const HitTri& t) {
       const std::uint32_t s = ps2f::add(t.d, ps2f::Vec4::dot3(t.normal, c));
-      if (negative(s) || ps2f::lt(radius, s)) continue;
+      if (negative(s) || ps2f::lt(radius, s)) return;
       const Contact contact = sphere_contact(t, c, radius, s, precision_);
-      if (!contact.found) continue;
+      if (!contact.found) return;
       HitRecord r;
       r.point = point_to_world(mesh, contact.point);
       r.point.w = ps2f::kOne;
@@ -289,7 +293,7 @@ bool HitSet::push_sphere(ps2f::Vec4& position, const ps2f::Vec4& centre, std::ui
       r.feature = contact.feature;
       r.attribute = t.attribute;
       record(r);
-    }
+    });
   }
   if (hit_total_ != 0) {
     settle_last_hit();
