@@ -62,6 +62,16 @@ TEST(GaussianTable, HasTheConsolesAnchorsAndSumsToUnity) {
   for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(g[32 * k], anchors[k]) << 32 * k;
   EXPECT_EQ(g[255], 4807);
   EXPECT_EQ(g[511], 22963);
+  // Between the anchors the weights are the console's too, not a curve through them:
+  // a few of them, then every entry at once.
+  struct Entry {
+    std::size_t at;
+    std::int16_t weight;
+  } kBetween[] = {{23, 1}, {100, 179}, {200, 2067}, {270, 5817}, {300, 8150}, {400, 17396}, {500, 22897}};
+  for (const Entry& e : kBetween) EXPECT_EQ(g[e.at], e.weight) << e.at;
+  std::uint64_t hash = 1469598103934665603ull;
+  for (const std::int16_t w : g) hash = (hash ^ static_cast<std::uint16_t>(w)) * 1099511628211ull;
+  EXPECT_EQ(hash, 5195938500465158581ull);
   for (int i = 0; i < 256; ++i) {
     const int sum = g[255 - i] + g[511 - i] + g[256 + i] + g[i];
     EXPECT_GE(sum, 32639) << "phase " << i;
@@ -331,6 +341,63 @@ TEST(Spu, PlaysAnEncodedSampleAsComputedByHand) {
   // The rest of the loop, several times over, for a person to listen to.
   for (int n = 0; n < 48000; ++n) frames.push_back(spu->mix_sample(0, 0));
   EXPECT_TRUE(test::write_wav(std::string(TOVEL_TEST_TMP) + "/spu_encoded_voice.wav", frames));
+}
+
+// The interpolation of a whole voice against the formula worked in the test: a loud,
+// busy sample decoded once into one long run, each frame's four neighbours and their
+// weights taken straight from the table, at pitches that land on every phase, cross
+// blocks in the middle of a frame's step, and hit the four-sample cap.
+TEST(Spu, RendersAVoiceAtEachPitchAsTheTableGives) {
+  std::vector<std::int16_t> noise(28 * 48);
+  std::uint32_t seed = 0x1234567;
+  for (auto& x : noise) x = static_cast<std::int16_t>((seed = seed * 1664525u + 1013904223u) >> 16);
+  const auto blocks = test::encode_adpcm(noise, test::AdpcmEnd::None);
+  const auto decoded = test::decode_adpcm(blocks);
+  // Sample k of the run, with the silence before the first block a key-on starts from.
+  const auto at = [&](std::int64_t k) -> std::int32_t { return k < 0 ? 0 : decoded.at(std::size_t(k)); };
+  const auto& g = kGaussianTable;
+
+  struct Case {
+    const char* name;
+    std::uint16_t pitch;
+    std::uint16_t volume;
+  } kCases[] = {
+      {"a sixteenth of the rate", 0x0100, 0x3FFF},     {"an odd step through every phase", 0x0123, 0x3FFF},
+      {"the normal rate", 0x1000, 0x2000},             {"just under the normal rate", 0x0FFF, 0x3FFF},
+      {"a third faster", 0x1555, 0x1234},              {"an inverted volume", 0x2AAB, 0x4000},
+      {"just under the cap", 0x3FFF, 0x3FFF},          {"the cap", 0x4000, 0x3FFF},
+      {"past the cap plays as the cap", 0x7000, 0x3FFF},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto spu = std::make_unique<Spu>();
+    put(*spu, 0x8000, blocks);
+    spu->set_reverb_mode(0);
+    spu->master_volume_left = spu->master_volume_right = 0x8000;
+    start_voice(*spu, 1, 9, 0x8000, c.pitch);
+    spu->write_param(spu_address(1, 9, spureg::kVolumeLeft), c.volume);
+    spu->write_bits(spu_address(1, 0, spureg::kDryLeft), 1u << 9);
+    spu->write_bits(spu_address(1, 0, spureg::kDryRight), 1u << 9);
+    const std::int32_t left_factor = volume_factor(c.volume);
+
+    const std::uint64_t step = std::min<std::uint16_t>(c.pitch, 0x4000);
+    std::uint64_t position = 0;  // in 1/4096 samples from the first sample of the run
+    for (std::uint32_t n = 0; n < 300 && (position >> 12) < decoded.size(); ++n, position += step) {
+      // The window's four taps end at the sample under the position: the block's first
+      // taps reach three samples back, into the block before.
+      const std::int64_t j = std::int64_t(position >> 12) - 3;
+      const std::uint32_t i = (position >> 4) & 0xFF;
+      const std::int32_t interp = ((at(j) * g[255 - i]) >> 15) + ((at(j + 1) * g[511 - i]) >> 15) +
+                                  ((at(j + 2) * g[256 + i]) >> 15) + ((at(j + 3) * g[i]) >> 15);
+      const std::int32_t env = std::min<std::int32_t>(14336 * std::int32_t(n), 0x7FFF);
+      const std::int32_t v = (interp * env) >> 15;
+      const std::int32_t left = (v * left_factor) >> 15, right = (v * 0x7FFE) >> 15;
+      // Core 1's voices meet only its master volume on the way out.
+      const auto through = [](std::int32_t x) { return (x * 0x7FFF) >> 15; };
+      ASSERT_EQ(spu->mix_sample(0, 0), (StereoFrame{std::int16_t(through(left)), std::int16_t(through(right))}))
+          << "frame " << n << " at sample " << (position >> 12) << " phase " << i;
+    }
+  }
 }
 
 TEST(Spu, RegisterRecorderKeepsEveryWriteAndTheLastValue) {

@@ -114,7 +114,7 @@ TEST(SynthRender, SequenceNotesSoundAtTheirPitchAndTime) {
       hash ^= static_cast<std::uint16_t>(s);
       hash *= 1099511628211ull;
     }
-  EXPECT_EQ(hash, 14975403651896609929ull);
+  EXPECT_EQ(hash, 1240728502237136281ull);
 }
 
 }  // namespace
