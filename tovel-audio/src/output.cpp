@@ -40,49 +40,55 @@ struct Format<double> {
   static double of(float x) { return sample_f64(x); }
 };
 
+// The device's buffer may not be aligned for T, so each sample goes in as bytes; this
+// also keeps the callback from needing a buffer of its own.
 template <class T>
-void put_frame(T* out, std::uint16_t channels, float left, float right) {
+void store(std::uint8_t* out, std::size_t sample, T value) {
+  std::memcpy(out + sample * sizeof(T), &value, sizeof(T));
+}
+
+template <class T>
+void put_frame(std::uint8_t* out, std::size_t first, std::uint16_t channels, float left, float right) {
   if (channels == 1) {
-    out[0] = Format<T>::of((left + right) * 0.5f);
+    store<T>(out, first, Format<T>::of((left + right) * 0.5f));
     return;
   }
-  out[0] = Format<T>::of(left);
-  out[1] = Format<T>::of(right);
+  store<T>(out, first, Format<T>::of(left));
+  store<T>(out, first + 1, Format<T>::of(right));
 }
 
 template <class T>
 void fill(std::span<std::uint8_t> bytes, std::uint16_t channels, SharedSound& shared, Resampler& r) {
-  // The device's buffer may not be aligned for T; it is filled through a local copy.
   const std::size_t samples = bytes.size() / sizeof(T);
-  std::vector<T> out(samples, Format<T>::kSilence);
+  for (std::size_t i = 0; i < samples; ++i) store<T>(bytes.data(), i, Format<T>::kSilence);
   const std::size_t frames = channels == 0 ? 0 : samples / channels;
-  {
-    SoundLock lock(shared.mutex);
-    constexpr float kScale = 1.0f / 32768.0f;
-    if (r.device_rate == kRate) {
-      r.scratch.assign(2 * frames, 0);
-      shared.state.render(r.scratch);
-      for (std::size_t i = 0; i < frames; ++i)
-        put_frame(out.data() + i * channels, channels, float(r.scratch[2 * i]) * kScale,
-                  float(r.scratch[2 * i + 1]) * kScale);
-    } else {
-      std::int16_t one[2];
-      for (std::size_t i = 0; i < frames; ++i) {
-        while (r.phase >= r.device_rate) {
-          r.phase -= r.device_rate;
-          r.previous = r.next;
-          shared.state.render(one);
-          r.next = {one[0], one[1]};
-        }
-        const float t = float(r.phase) / float(r.device_rate);
-        const float pl = float(r.previous.left) * kScale, pr = float(r.previous.right) * kScale;
-        const float nl = float(r.next.left) * kScale, nr = float(r.next.right) * kScale;
-        put_frame(out.data() + i * channels, channels, pl + (nl - pl) * t, pr + (nr - pr) * t);
-        r.phase += kRate;
+  SoundLock lock(shared.mutex);
+  constexpr float kScale = 1.0f / 32768.0f;
+  if (r.device_rate == kRate) {
+    // The scratch buffer only grows: after the first buffer of a size, none allocates.
+    if (r.scratch.size() < 2 * frames) r.scratch.resize(2 * frames);
+    const std::span<std::int16_t> rendered(r.scratch.data(), 2 * frames);
+    std::fill(rendered.begin(), rendered.end(), std::int16_t{0});
+    shared.state.render(rendered);
+    for (std::size_t i = 0; i < frames; ++i)
+      put_frame<T>(bytes.data(), i * channels, channels, float(rendered[2 * i]) * kScale,
+                   float(rendered[2 * i + 1]) * kScale);
+  } else {
+    std::int16_t one[2];
+    for (std::size_t i = 0; i < frames; ++i) {
+      while (r.phase >= r.device_rate) {
+        r.phase -= r.device_rate;
+        r.previous = r.next;
+        shared.state.render(one);
+        r.next = {one[0], one[1]};
       }
+      const float t = float(r.phase) / float(r.device_rate);
+      const float pl = float(r.previous.left) * kScale, pr = float(r.previous.right) * kScale;
+      const float nl = float(r.next.left) * kScale, nr = float(r.next.right) * kScale;
+      put_frame<T>(bytes.data(), i * channels, channels, pl + (nl - pl) * t, pr + (nr - pr) * t);
+      r.phase += kRate;
     }
   }
-  std::memcpy(bytes.data(), out.data(), samples * sizeof(T));
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fake_output.h"
+#include "allocation_count.h"
 #include "audio_fixture.h"
+#include "fake_output.h"
 #include "tovel/audio/output.h"
 
 namespace tovel::audio {
@@ -224,6 +225,41 @@ TEST(AudioOutput, ResamplesLinearlyOneFrameBehind) {
       EXPECT_EQ(got[0], 0.0f);
       EXPECT_FLOAT_EQ(got[2 * 301], (float(ref[2 * 148]) / 32768.0f + float(ref[2 * 149]) / 32768.0f) * 0.5f);
     }
+  }
+}
+
+// The output thread must not wait on the heap: after the first buffer (which may size
+// the callback's scratch and start the queued notes' voices) a thousand more allocate
+// nothing, whatever the format, channel count or rate.
+TEST(AudioOutput, CallbacksAllocateNothingOnceWarm) {
+  using F = SampleFormat;
+  struct Case {
+    const char* name;
+    DeviceConfig config;
+    std::size_t sample_bytes;
+    std::size_t frames;  // per buffer
+  } kCases[] = {
+      {"48 kHz i16 stereo", {48000, 2, F::I16, "i16"}, 2, 512},
+      {"48 kHz f32 in six channels", {48000, 6, F::F32, "f32"}, 4, 256},
+      {"48 kHz u16 mono", {48000, 1, F::U16, "u16"}, 2, 512},
+      {"44.1 kHz i32, resampled", {44100, 2, F::I32, "i32"}, 4, 441},
+      {"96 kHz f64, resampled", {96000, 2, F::F64, "f64"}, 8, 1024},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    PromptSound prompt = e.driver->prompt_sound();
+    prompt.play_se(18);
+    e.state().freeze = 0;  // both synthesizers render
+    FakeHost host({.config = c.config});
+    auto out = AudioOutput::start(e.driver->shared(), host);
+    ASSERT_TRUE(out) << out.error();
+    std::vector<std::uint8_t> device(c.frames * c.config.channels * c.sample_bytes);
+    host.pull_into(device);
+    const std::int64_t before = test::allocations();
+    for (int n = 0; n < 1000; ++n) host.pull_into(device);
+    EXPECT_EQ(test::allocations() - before, 0);
+    EXPECT_TRUE(std::ranges::any_of(e.state().spu->voices, [](const SpuVoice& v) { return v.phase != EnvelopePhase::Off; }));
   }
 }
 

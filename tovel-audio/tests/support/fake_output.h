@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ class FakeHost final : public audio::OutputHost {
     std::memcpy(out.data(), bytes.data(), bytes.size());
     return out;
   }
+  // One device buffer straight through the callback into bytes the test owns, as the
+  // layer hands over its own.
+  void pull_into(std::span<std::uint8_t> bytes) { (*data_)(bytes); }
   void raise_error(const std::string& text) { (*error_)(text); }
 
  private:
