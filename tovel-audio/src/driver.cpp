@@ -85,7 +85,8 @@ void SoundDriver::volumes(std::int32_t main, std::int32_t se, std::int32_t bgm) 
 void SoundDriver::set_output(std::int32_t output) {
   SoundLock lock(shared_->mutex);
   DriverState& d = shared_->state.driver;
-  if ((output == 0 || output == 1) && output != d.output_mode) d.output_mode = output, d.output_dirty = true;
+  // Negative values are stored too; only 2 and above are ignored.
+  if (output < 2 && output != d.output_mode) d.output_mode = output, d.output_dirty = true;
 }
 
 void SoundDriver::main_volume(std::int32_t value) {

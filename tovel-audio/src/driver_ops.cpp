@@ -23,7 +23,7 @@ void SoundDriver::se_3d(std::uint64_t n, const ps2f::Vec4& pos, std::optional<st
   if (!heard) return;
   const std::int32_t velocity = std::min<std::int32_t>(*heard, std::int8_t(row->bytes[4]));
   if (velocity < 0) return;
-  const std::int32_t key = note ? *note : se_row_key(*row);
+  const std::int32_t key = note ? *note : se_voice_key(*row);
   append_bytes(shared_->state.se_queue, positional_start_bytes(*row, key, 0, velocity, pan_and_rear(pos, ear)));
 }
 
@@ -37,7 +37,7 @@ void SoundDriver::se_loop_on(std::uint64_t n, const ps2f::Vec4& pos, const std::
       if (const auto heard = distance_velocity(*row, pos, ear, 5500, s.driver.volume_index)) {
         const PanRear where = pan_and_rear(pos, ear);
         if (const auto id = s.driver.take_loop_id()) {
-          append_bytes(s.se_queue, positional_start_bytes(*row, se_row_key(*row), *id, *heard, where));
+          append_bytes(s.se_queue, positional_start_bytes(*row, se_voice_key(*row), *id, *heard, where));
           handle = *id;
         }
       }
@@ -54,7 +54,8 @@ void SoundDriver::se_loop_off(std::uint64_t n, bool forget) {
     if (const SeRow* row = playable_row(n)) {
       if (se_loop <= 7) s.driver.tobj_ids[se_loop] = 0xFF;
       const std::uint8_t ch = row->bytes[2] & 0x0F;
-      append_bytes(s.se_queue, std::array<std::uint8_t, 7>{0xFD, 0x10, ch, std::uint8_t(se_row_key(*row)),
+      // The key the loop was started on, or the key-off would miss it.
+      append_bytes(s.se_queue, std::array<std::uint8_t, 7>{0xFD, 0x10, ch, se_voice_key(*row),
                                                            std::uint8_t(se_loop), 0x00, 0x00});
     }
   }

@@ -13,11 +13,15 @@ namespace {
 // Controller values 0..127 onto the synthesizer's 0..128.
 std::int32_t rescale(std::uint32_t v) { return static_cast<std::int32_t>(((v & 0x1FF) * 33027u >> 15) & 0xFF); }
 
-// A pan controller's offset: -63 for the two lowest values, as the library reads them.
+// A pan controller's offset, kept as a signed byte: -63 for the two lowest values and
+// for those past 191, as the library reads them. Data bytes with bit 7 set get through
+// the parser, so a channel's pan can lie past 63.
 std::int32_t pan_controller(std::uint8_t v) {
-  const std::int32_t q = (v >= 2 && v <= 191) ? static_cast<std::int8_t>(v - 64) : -63;
-  return std::min(q, 63);
+  return (v >= 2 && v <= 191) ? static_cast<std::int8_t>(v - 64) : -63;
 }
+
+// A voice's own pan message is held to the right edge.
+std::int32_t voice_pan(std::uint8_t v) { return std::min(pan_controller(v), 63); }
 
 constexpr std::size_t kF9Length = 5, kFdLength = 7;
 
@@ -137,7 +141,7 @@ void Hsyn::per_voice_message(unsigned port, std::span<const std::uint8_t, 7> m, 
         p.expression_used = rescale(a);
         update_channel_voice(p, c, "volume", mono);
       } else if (kind == 1) {
-        apply_pan(p, pan_controller(a), mono);
+        apply_pan(p, voice_pan(a), mono);
       } else {
         HsynChannel bent = c;
         bent.bend = static_cast<std::int16_t>(a + b * 128 - 8192);

@@ -22,6 +22,8 @@ std::int32_t turn(std::uint32_t r) {
 
 std::int32_t se_row_key(const SeRow& row) { return std::max<std::int32_t>(std::int8_t(row.bytes[3]), 0); }
 
+std::uint8_t se_voice_key(const SeRow& row) { return row.bytes[3] & 0x7F; }
+
 std::array<std::uint8_t, 5> se_start_bytes(const SeRow& row, std::int32_t key) {
   // A channel past 15 would turn the status byte into another message; a valid table
   // never holds one.

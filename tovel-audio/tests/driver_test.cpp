@@ -225,6 +225,11 @@ TEST(SoundDriver, PlainSettingsStoreWhatChanged) {
   d.set_output(0);
   EXPECT_EQ(s.output_mode, 0);
   EXPECT_TRUE(s.output_dirty);
+  // Any value below 2 counts, a negative one too.
+  d.set_output(-3);
+  EXPECT_EQ(s.output_mode, -3);
+  d.set_output(7);
+  EXPECT_EQ(s.output_mode, -3);
 
   d.volumes(256, 128, 128);
   d.port_volume(0, 999);

@@ -242,6 +242,18 @@ const VoiceCase kVoiceCases[] = {
        EXPECT_EQ(b.bend_offset, 8191 * 256 / 8192);
        EXPECT_EQ(h.ports[1].channels[0].bend, 0);  // the channel keeps its own
      }},
+    {"a per-voice pan past 63 is held at the right edge",
+     [](Hsyn& h, test::RecordingRegs& regs) {
+       h.note_on(1, 0, 60, 100, 7, regs);
+       h.note_on(1, 0, 64, 100, 8, regs);
+       const std::uint8_t m[] = {0xFD, 0x01, 0x00, 60, 7, 0xA0, 0, 0xFD, 0x01, 0x00, 64, 8, 0x7F, 0};
+       h.parse_port(1, m, regs);
+       const VoiceParams& past = *h.voices[23].params;
+       const VoiceParams& edge = *h.voices[47].params;
+       EXPECT_EQ(past.left_factor, edge.left_factor);
+       EXPECT_EQ(past.right_factor, edge.right_factor);
+       EXPECT_NE(edge.left_factor, edge.right_factor);
+     }},
     {"a channel controller reaches the channel's voices",
      [](Hsyn& h, test::RecordingRegs& regs) {
        test::select_program(h, 1, 1);

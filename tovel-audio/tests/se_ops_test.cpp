@@ -2,6 +2,8 @@
 // loop ids they share, and the distance, pan and rear arithmetic.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "plan_text.h"
@@ -103,6 +105,35 @@ TEST(SeOps, LoopsShareEightIdsAndStopByTheirHandle) {
   EXPECT_EQ(queued(d), "");
   d.se_loop_off(0, false);
   EXPECT_EQ(queued(d), "");
+}
+
+// A row's negative key: the plain effect plays it as 0, the positional and looping ones
+// by its low seven bits, and the loop's key-off names the key it was started on.
+TEST(SeOps, ANegativeRowKeyIsClampedOnlyByThePlainEffect) {
+  struct Case {
+    const char* name;
+    std::int8_t key;
+    std::function<void(SoundDriver&)> request;
+    const char* bytes;
+  } kCases[] = {
+      {"Se at -2", -2, [](SoundDriver& d) { d.se(0); }, "C2 01 92 00 64"},
+      {"Se3d at -2", -2, [](SoundDriver& d) { d.se_3d(0, test::point(0, 0), {}, {}); },
+       "C2 01 F9 01 02 3F 00 FD 10 02 7E 00 64 00"},
+      {"Se3d at -128", -128, [](SoundDriver& d) { d.se_3d(0, test::point(0, 0), {}, {}); },
+       "C2 01 F9 01 02 3F 00 FD 10 02 00 00 64 00"},
+      {"SeLoopOn and SeLoopOff at -2", -2,
+       [](SoundDriver& d) {
+         d.se_loop_on(0, test::point(0, 0), {});
+         d.se_loop_off(0, true);
+       },
+       "C2 01 F9 01 02 3F 00 FD 10 02 7E 00 7F 00 FD 10 02 7E 00 00 00"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto m = test::make_driver({}, 0, [&](SoundTable& t) { t.se.assign(45, test::se_row(1, 2, c.key, 100)); });
+    c.request(*m.driver);
+    EXPECT_EQ(queued(*m.driver), c.bytes);
+  }
 }
 
 TEST(SeOps, TheObjectLoopStartsOnceAndFollowsItsSource) {

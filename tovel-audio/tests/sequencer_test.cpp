@@ -70,6 +70,17 @@ const ByteCase kByteCases[] = {
        EXPECT_EQ(f.channel(2).pan, 0);
        EXPECT_EQ(f.channel(3).pan, 63);
      }},
+    // Data bytes with bit 7 set reach the controller: the channel keeps what it got,
+    // uncapped, as a signed byte.
+    {"controller 10 from 128 to 191 stores up to 127, beyond it -63",
+     {0xB0, 0x0A, 0x02, 0xB1, 0x0A, 0x80, 0xB2, 0x0A, 0xBF, 0xB3, 0x0A, 0xC0, 0xB4, 0x0A, 0xFF},
+     [](Fixture& f) {
+       EXPECT_EQ(f.channel(0).pan, -62);
+       EXPECT_EQ(f.channel(1).pan, 64);
+       EXPECT_EQ(f.channel(2).pan, 127);
+       EXPECT_EQ(f.channel(3).pan, -63);
+       EXPECT_EQ(f.channel(4).pan, -63);
+     }},
     {"reset all controllers restores every controller",
      {0xB0, 0x07, 0x10, 0xB0, 0x0B, 0x10, 0xB0, 0x01, 0x10, 0xB0, 0x02, 0x10, 0xB0, 0x0A, 0x10, 0xE0, 0x00, 0x10,
       0xB0, 0x40, 0x7F, 0xB0, 0x41, 0x7F, 0xB0, 0x79, 0x00},

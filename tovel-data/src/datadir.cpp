@@ -63,6 +63,12 @@ bool DataDir::set_root(const Path& folder) {
   return true;
 }
 
+void DataDir::clear_root_for_tests() {
+  auto& s = root_state();
+  std::lock_guard lock(s.mutex);
+  s.root.reset();
+}
+
 std::optional<DataDir::Path> DataDir::root() {
   {
     auto& s = root_state();

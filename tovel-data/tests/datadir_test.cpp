@@ -79,7 +79,8 @@ TEST(DataDir, PlacesTheDataFolderBesideTheProgramOrItsAppImage) {
   }
 }
 
-// The root is fixed once per process, so these run in child processes of their own.
+// The root is fixed once per process, so these run in child processes of their own,
+// each forgetting the root an earlier test of this program may have set.
 TEST(DataDir, RootFallsBackThroughTheEnvironmentUntilOneIsSet) {
   struct Case {
     const char* name;
@@ -98,6 +99,7 @@ TEST(DataDir, RootFallsBackThroughTheEnvironmentUntilOneIsSet) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
+          DataDir::clear_root_for_tests();
           EnvScope env;
           env.set("TOVEL_HOME", c.tovel_home);
           env.set("XDG_DATA_HOME", c.xdg);
@@ -114,6 +116,7 @@ TEST(DataDir, RootFallsBackThroughTheEnvironmentUntilOneIsSet) {
 TEST(DataDir, OnlyTheFirstSetRootCounts) {
   EXPECT_EXIT(
       {
+        DataDir::clear_root_for_tests();
         setenv("TOVEL_HOME", "/elsewhere", 1);
         bool first = DataDir::set_root("/data");
         bool second = DataDir::set_root("/other");

@@ -24,8 +24,11 @@ constexpr std::uint32_t f32(std::int32_t v) { return ps2f::from_i32(v); }
 // The town's ambience loop and the object loop of the SE table.
 inline constexpr std::size_t kTownAmbienceRow = 42, kObjectLoopRow = 44;
 
-// The row's key as the row gives it (0 when 0 or negative).
+// The row's key as a plain sound effect plays it (0 when 0 or negative).
 std::int32_t se_row_key(const SeRow& row);
+// The row's key as the positional and looping effects' voice messages carry it: its low
+// seven bits, so a negative key plays as the note those bits name rather than as 0.
+std::uint8_t se_voice_key(const SeRow& row);
 // The five bytes that start SE row `row` at `key` on port 0.
 std::array<std::uint8_t, 5> se_start_bytes(const SeRow& row, std::int32_t key);
 

@@ -22,6 +22,9 @@ class DataDir {
 
   // Makes `folder` the root for the rest of the process; only the first call counts.
   static bool set_root(const Path& folder);
+  // For tests only: forgets the root set, so a test that needs the environment's root,
+  // or its own first set_root, gets it whatever ran before it in the process.
+  static void clear_root_for_tests();
   // The root: the one set, else TOVEL_HOME, else $XDG_DATA_HOME/tovel-quodle, else
   // $HOME/.local/share/tovel-quodle; none when nothing resolves.
   static std::optional<Path> root();
