@@ -1,6 +1,6 @@
 // The output thread's work: one second of SoundState::render through the output
 // callback, 1024 frames a buffer, with 48 voices busy, reverb on, three sequence slots
-// playing, the ticks, and a busy prompt synthesizer beside the game's. Goal: at most 4 %
+// playing, the ticks, and a busy prompt synthesizer beside the game's. Goal: at most 2 %
 // of one core. The peer in the same run is the sound processor's mix alone for the same
 // second. Also the lock's hold per buffer, and the game thread's apply of a LoadBank that
 // copies 2 MiB (goal under 1 ms) against a plain copy of the same bytes.
@@ -82,7 +82,7 @@ void BM_RenderOneSecond(benchmark::State& state) {
   benchmark::DoNotOptimize(sink);
   const double per_second = render / double(seconds) * 48000.0 / (47 * 1024), per_mix = mix / double(seconds);
   std::printf("render of one second (48 voices, reverb, three slots, ticks, busy prompt): %.1f ms CPU = %.2f %% of "
-              "one core (goal 4 %%); the mix alone %.1f ms, render/mix = %.2f; lock held per 1024-frame buffer: "
+              "one core (goal 2 %%); the mix alone %.1f ms, render/mix = %.2f; lock held per 1024-frame buffer: "
               "%.0f us on average, %.0f us at most; %.1f voices sounding on average\n",
               per_second * 1e3, per_second * 100, per_mix * 1e3, per_second / (per_mix * 48000.0 / (47 * 1024)),
               hold_sum / double(buffers) * 1e6, hold_max * 1e6, double(voices) / double(buffers));

@@ -11,6 +11,7 @@
 #endif
 
 #include "tovel/data/adpcm.h"
+#include "tovel/data/fatal.h"
 
 namespace tovel::audio {
 namespace {
@@ -132,9 +133,9 @@ const std::array<std::array<std::int16_t, 4>, 256> kGaussianTaps = gaussian_taps
 // The voice's interpolated sample at its pitch counter: four neighbours, each weighted
 // and cut to 15 bits on its own, as the console's voices do it. With SSE2 the four
 // products are made side by side, whole (low and high halves), then cut and added.
-std::int32_t interpolate(const SpuVoice& v, std::uint32_t counter) {
+std::int32_t interpolate(const std::int16_t* samples, std::uint32_t counter) {
   const std::int16_t* w = kGaussianTaps[(counter >> 4) & 0xFF].data();
-  const std::int16_t* s = v.samples.data() + (counter >> 12);
+  const std::int16_t* s = samples + (counter >> 12);
 #if defined(__SSE2__)
   const __m128i sv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
   const __m128i wv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w));
@@ -148,9 +149,9 @@ std::int32_t interpolate(const SpuVoice& v, std::uint32_t counter) {
 
 #if defined(__SSE2__)
 // The interpolated samples at two pitch counters, the eight products side by side.
-std::pair<std::int32_t, std::int32_t> interpolate_pair(const SpuVoice& v, std::uint32_t c0, std::uint32_t c1) {
+std::pair<std::int32_t, std::int32_t> interpolate_pair(const std::int16_t* samples, std::uint32_t c0, std::uint32_t c1) {
   const auto load = [](const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-  const __m128i s = _mm_unpacklo_epi64(load(v.samples.data() + (c0 >> 12)), load(v.samples.data() + (c1 >> 12)));
+  const __m128i s = _mm_unpacklo_epi64(load(samples + (c0 >> 12)), load(samples + (c1 >> 12)));
   const __m128i w = _mm_unpacklo_epi64(load(kGaussianTaps[(c0 >> 4) & 0xFF].data()),
                                        load(kGaussianTaps[(c1 >> 4) & 0xFF].data()));
   const __m128i lo = _mm_mullo_epi16(s, w), hi = _mm_mulhi_epi16(s, w);
@@ -161,11 +162,6 @@ std::pair<std::int32_t, std::int32_t> interpolate_pair(const SpuVoice& v, std::u
   return {_mm_cvtsi128_si32(sums), _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 1, 1, 1)))};
 }
 #endif
-
-// The frames of one run inside a block go through in two passes: first the envelope,
-// which gives each frame's level (the level before its step scales its sample), then
-// the samples. At most this many frames a pass.
-constexpr std::size_t kEnvelopeRun = 256;
 
 // The envelope over up to `frames` frames into level[]; returns how many frames the
 // voice sounds: when its release ends, the frame in which it ends is the last.
@@ -213,77 +209,176 @@ std::size_t envelope_run(SpuVoice& v, EnvelopePlan& plan, std::int32_t* level, s
   return frames;
 }
 
+void decode_into(std::uint32_t address, const std::uint8_t* ram, adpcm::History& history, std::int16_t* out) {
+  const std::span<const std::uint8_t, adpcm::kBlockBytes> block(ram + (address & kBlockAddressMask),
+                                                                 adpcm::kBlockBytes);
+  adpcm::decode_block(block, history, std::span<std::int16_t, adpcm::kBlockSamples>(out, adpcm::kBlockSamples));
+}
+
+// The most blocks a voice can pass in one run: at four samples a frame, a new block
+// every seven frames.
+constexpr std::size_t kMaxCrossings = (kBlockSpan - 1 + kRunFrames * kMaxPitch) / kBlockSpan;
+
+// Where a voice stands in sound RAM after a block advance.
+struct BlockPlace {
+  std::uint32_t address = 0, loop_address = 0;
+  adpcm::History history{};  // after the block
+  std::uint8_t flags = 0, end_flag = 0;
+  bool off = false;  // the finished block ended the sample without a repeat
+};
+
+// The blocks one run of a voice goes through, decoded one after another behind the
+// three samples the voice holds from the block before its own, so that the four samples
+// of every frame lie at its position in one array; and the voice's place after each
+// advance, to keep the one it reached.
+struct RunBlocks {
+  std::array<std::int16_t, 31 + 28 * kMaxCrossings> samples;
+  std::array<BlockPlace, kMaxCrossings + 1> places;  // [0]: where the voice started
+  std::array<std::size_t, kMaxCrossings + 1> frame;  // [m]: the frame that enters block m
+  std::size_t crossings = 0;
+  std::uint32_t pitch = 0;
+};
+
+// The voice's block advances through the `frames` frames that start at its counter, as
+// frame-by-frame stepping makes them, up to and including one that ends the sample. Only
+// the blocks' flags are read here; the samples are decoded afterwards.
+void walk_blocks(const SpuVoice& v, const std::uint8_t* ram, std::size_t frames, RunBlocks& run) {
+  if (v.pitch_counter >= kBlockSpan) tovel::fatal("a voice's pitch counter lies past its block");
+  run.pitch = std::min(v.pitch, kMaxPitch);
+  std::copy(v.samples.begin(), v.samples.end(), run.samples.begin());
+  run.places[0] = {v.address, v.loop_address, v.adpcm_history, v.block_flags, v.end_flag, false};
+  run.crossings = 0;
+  if (run.pitch == 0) return;
+  // The place is kept in registers and written out field by field: the next block's
+  // address waits on this one's flags, and a whole-place copy read back at once from
+  // fields just written would stall on every block.
+  std::uint32_t address = v.address, loop_address = v.loop_address;
+  std::uint8_t flags = v.block_flags, end_flag = v.end_flag;
+  const std::uint32_t pitch = run.pitch;
+  const std::uint64_t end = std::uint64_t{v.pitch_counter} + std::uint64_t{pitch} * frames;
+  // The frame whose step takes the counter to the start of block m is steps - 1, where
+  // steps * pitch - short_by is the distance there; each block adds its span, which is
+  // whole * pitch + part, so two divisions serve the whole run.
+  const std::uint32_t whole = kBlockSpan / pitch, part = kBlockSpan % pitch;
+  std::uint32_t steps = (kBlockSpan - v.pitch_counter + pitch - 1) / pitch;
+  std::uint32_t short_by = steps * pitch - (kBlockSpan - v.pitch_counter);
+  for (std::size_t m = 1; m * kBlockSpan <= end; ++m) {
+    if (m > 1) {
+      if (part > short_by) {
+        steps += whole + 1;
+        short_by = pitch - (part - short_by);
+      } else {
+        steps += whole;
+        short_by -= part;
+      }
+    }
+    run.frame[m] = steps - 1;
+    bool off = false;
+    if (flags & adpcm::kFlagEnd) {
+      end_flag = 1;
+      address = loop_address;
+      off = !(flags & adpcm::kFlagRepeat);
+    } else {
+      address += 16;
+    }
+    flags = ram[(address & kBlockAddressMask) + 1];
+    if (flags & adpcm::kFlagLoopStart) loop_address = address;
+    BlockPlace& place = run.places[m];
+    place.address = address, place.loop_address = loop_address;
+    place.flags = flags, place.end_flag = end_flag, place.off = off;
+    run.crossings = m;
+    if (off) return;
+  }
+}
+
+// The walked blocks of several voices decoded: block m of every voice that has one side
+// by side, each from the history its block m - 1 left, the ones decoded earlier in this
+// mix from the cache.
+void decode_runs(std::span<RunBlocks> runs, const std::uint8_t* ram, BlockCache& blocks) {
+  for (std::size_t m = 1;; ++m) {
+    std::array<adpcm::BlockJob, adpcm::kJobsAtOnce> jobs;
+    std::array<adpcm::History, adpcm::kJobsAtOnce> before;
+    std::array<std::uint32_t, adpcm::kJobsAtOnce> address;
+    std::size_t n = 0;
+    bool any = false;
+    for (RunBlocks& run : runs) {
+      if (m > run.crossings) continue;
+      any = true;
+      BlockPlace& place = run.places[m];
+      place.history = run.places[m - 1].history;
+      std::int16_t* out = run.samples.data() + 28 * m + 3;
+      if (blocks.find(place.address, place.history, out)) continue;
+      before[n] = place.history, address[n] = place.address;
+      jobs[n++] = {ram + (place.address & kBlockAddressMask), &place.history, out};
+    }
+    if (!any) return;
+    adpcm::decode_blocks(std::span(jobs).first(n));
+    for (std::size_t k = 0; k < n; ++k) blocks.keep(address[k], before[k], *jobs[k].history, jobs[k].out);
+  }
+}
+
+// The rest of a run, its blocks decoded: the envelope, the samples, and the voice left
+// where the run took it. Returns the frames the voice sounded.
 template <bool kAudible>
-std::size_t render_voice_as(SpuVoice& v, const std::uint8_t* ram, BlockCache& blocks, std::size_t frames,
-                            std::int32_t* left, std::int32_t* right) {
-  const std::uint32_t pitch = std::min(v.pitch, kMaxPitch);
-  const std::int32_t factor_left = volume_factor(v.volume_left), factor_right = volume_factor(v.volume_right);
-  const auto put = [&](std::size_t f, std::int32_t interp, std::int32_t env) {
-    if constexpr (kAudible) {
-      const std::int32_t s = (interp * env) >> 15;
+std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, std::int32_t* left,
+                       std::int32_t* right) {
+  const std::uint32_t pitch = run.pitch, start = v.pitch_counter;
+
+  // 1. The envelope. An advance that ends the sample turns the voice Off in its frame,
+  // before that frame's envelope step, which then does not happen; the envelope may
+  // also end the voice sooner.
+  std::array<std::int32_t, kRunFrames> level;
+  EnvelopePlan plan = plan_of(v);
+  std::size_t sounding;
+  if (run.crossings != 0 && run.places[run.crossings].off) {
+    const std::size_t last = run.frame[run.crossings];
+    sounding = envelope_run(v, plan, level.data(), last);
+    if (sounding == last && v.phase != EnvelopePhase::Off) {
+      level[last] = v.env_level;
+      sounding = last + 1;
+      v.phase = EnvelopePhase::Off;
+      v.env_level = 0;
+    }
+  } else {
+    sounding = envelope_run(v, plan, level.data(), frames);
+  }
+
+  // 2. The samples from the run's one array: a level of 0 silences its frame whatever
+  // is interpolated.
+  if constexpr (kAudible) {
+    const std::int32_t factor_left = volume_factor(v.volume_left), factor_right = volume_factor(v.volume_right);
+    const auto put = [&](std::size_t f, std::int32_t interp) {
+      const std::int32_t s = (interp * level[f]) >> 15;
       left[f] = static_cast<std::int16_t>((s * factor_left) >> 15);
       right[f] = static_cast<std::int16_t>((s * factor_right) >> 15);
-    }
-  };
-  EnvelopePlan plan = plan_of(v);
-  std::array<std::int32_t, kEnvelopeRun> level;
-  std::size_t f = 0;
-  while (f < frames) {
-    if (v.phase == EnvelopePhase::Off) return f;
-    // The frames before the one whose step passes the block's end keep to the current
-    // block.
-    std::uint32_t counter = v.pitch_counter;
-    std::size_t inside = std::min(frames - f, kEnvelopeRun);
-    bool crosses = false;
-    if (counter >= kBlockSpan) {
-      inside = 0, crosses = true;
-    } else if (pitch != 0 && (kBlockSpan - 1 - counter) / pitch < inside) {
-      inside = (kBlockSpan - 1 - counter) / pitch, crosses = true;
-    }
-    const std::size_t sounding = envelope_run(v, plan, level.data(), inside);
-    std::size_t k = 0;
+    };
+    const std::int16_t* samples = run.samples.data();
+    std::uint32_t counter = start;
+    std::size_t f = 0;
 #if defined(__SSE2__)
-    // Two frames at a time: a level of 0 silences its frame whatever is interpolated.
-    if constexpr (kAudible)
-      for (; k + 1 < sounding; k += 2, f += 2, counter += 2 * pitch) {
-        const auto [first, second] = interpolate_pair(v, counter, counter + pitch);
-        put(f, first, level[k]);
-        put(f + 1, second, level[k + 1]);
-      }
-#endif
-    for (; k < sounding; ++k, ++f, counter += pitch)
-      put(f, kAudible && level[k] != 0 ? interpolate(v, counter) : 0, level[k]);
-    v.pitch_counter = counter;
-    if (v.phase == EnvelopePhase::Off) return f;
-    if (!crosses) continue;
-
-    // The frame that moves on to the next block; a voice whose block ended without a
-    // repeat goes Off in it and skips the envelope's step.
-    const std::int32_t env = v.env_level;
-    const std::int32_t interp = kAudible && env != 0 ? interpolate(v, v.pitch_counter) : 0;
-    v.pitch_counter += pitch;
-    cross_blocks(v, ram, &blocks);
-    if (v.phase != EnvelopePhase::Off && envelope_step(v.env_level, v.env_counter, plan)) {
-      end_phase(v);
-      plan = plan_of(v);
+    for (; f + 1 < sounding; f += 2, counter += 2 * pitch) {
+      const auto [first, second] = interpolate_pair(samples, counter, counter + pitch);
+      put(f, first);
+      put(f + 1, second);
     }
-    put(f, interp, env);
-    ++f;
+#endif
+    for (; f < sounding; ++f, counter += pitch) put(f, interpolate(samples, counter));
   }
-  return frames;
+
+  // 3. The voice keeps the last block it entered, with the three samples before it.
+  std::size_t m = run.crossings;
+  while (m > 0 && run.frame[m] >= sounding) --m;
+  const BlockPlace& at = run.places[m];
+  v.address = at.address, v.loop_address = at.loop_address, v.adpcm_history = at.history;
+  v.block_flags = at.flags, v.end_flag = at.end_flag;
+  std::copy_n(run.samples.begin() + 28 * m, v.samples.size(), v.samples.begin());
+  v.pitch_counter = std::uint32_t(start + std::uint64_t{pitch} * sounding - m * kBlockSpan);
+  return sounding;
 }
 
 }  // namespace
 
 namespace {
-
-void decode_into(SpuVoice& v, const std::uint8_t* ram) {
-  const std::span<const std::uint8_t, adpcm::kBlockBytes> block(ram + (v.address & kBlockAddressMask),
-                                                                 adpcm::kBlockBytes);
-  v.block_flags = block[1];
-  adpcm::decode_block(block, v.adpcm_history,
-                      std::span<std::int16_t, adpcm::kBlockSamples>(v.samples.data() + 3, adpcm::kBlockSamples));
-}
 
 constexpr std::size_t kCacheEntries = 1024;
 
@@ -293,34 +388,42 @@ bool is_sample(std::int32_t x) { return x >= -32768 && x <= 32767; }
 
 BlockCache::BlockCache() : entries_(kCacheEntries) {}
 
-void BlockCache::decode(SpuVoice& v, const std::uint8_t* ram) {
-  const std::int32_t h0 = v.adpcm_history[0], h1 = v.adpcm_history[1];
+BlockCache::Entry* BlockCache::slot(std::uint32_t address, const History& history, std::uint64_t& key) {
   // Only histories of 16-bit samples (every one the decoder leaves) fit the key.
-  if (!is_sample(h0) || !is_sample(h1)) return decode_into(v, ram);
-  const std::uint64_t key = std::uint64_t{v.address & kBlockAddressMask} | (std::uint64_t{std::uint16_t(h0)} << 21) |
-                            (std::uint64_t{std::uint16_t(h1)} << 37);
-  Entry& e = entries_[(key * 0x9E3779B97F4A7C15ull) >> 54];
-  if (e.generation == generation_ && e.key == key) {
-    std::copy(e.samples.begin(), e.samples.end(), v.samples.begin() + 3);
-    v.adpcm_history = e.history;
-    v.block_flags = e.flags;
-    return;
-  }
-  decode_into(v, ram);
-  e.key = key, e.generation = generation_;
-  std::copy_n(v.samples.begin() + 3, e.samples.size(), e.samples.begin());
-  e.history = v.adpcm_history;
-  e.flags = v.block_flags;
+  if (!is_sample(history[0]) || !is_sample(history[1])) return nullptr;
+  key = std::uint64_t{address & kBlockAddressMask} | (std::uint64_t{std::uint16_t(history[0])} << 21) |
+        (std::uint64_t{std::uint16_t(history[1])} << 37);
+  return &entries_[(key * 0x9E3779B97F4A7C15ull) >> 54];
+}
+
+bool BlockCache::find(std::uint32_t address, History& history, std::int16_t* out) {
+  std::uint64_t key = 0;
+  const Entry* e = slot(address, history, key);
+  if (!e || e->generation != generation_ || e->key != key) return false;
+  std::copy(e->samples.begin(), e->samples.end(), out);
+  history = e->history;
+  return true;
+}
+
+void BlockCache::keep(std::uint32_t address, const History& before, const History& after, const std::int16_t* samples) {
+  std::uint64_t key = 0;
+  Entry* e = slot(address, before, key);
+  if (!e) return;
+  e->key = key, e->generation = generation_;
+  std::copy_n(samples, e->samples.size(), e->samples.begin());
+  e->history = after;
 }
 
 void load_block(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache) {
   // The last three samples of the old block stay in front for the interpolation's taps;
   // the new block is decoded straight in behind them.
   std::copy_n(v.samples.begin() + 28, 3, v.samples.begin());
-  if (cache)
-    cache->decode(v, ram);
-  else
-    decode_into(v, ram);
+  std::int16_t* out = v.samples.data() + 3;
+  v.block_flags = ram[(v.address & kBlockAddressMask) + 1];
+  if (cache && cache->find(v.address, v.adpcm_history, out)) return;
+  const adpcm::History before = v.adpcm_history;
+  decode_into(v.address, ram, v.adpcm_history, out);
+  if (cache) cache->keep(v.address, before, v.adpcm_history, out);
 }
 
 void cross_blocks(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache) {
@@ -341,10 +444,19 @@ void cross_blocks(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache) {
   }
 }
 
-std::size_t render_voice(SpuVoice& v, const std::uint8_t* ram, BlockCache& blocks, std::size_t frames, bool audible,
-                         std::int32_t* left, std::int32_t* right) {
-  return audible ? render_voice_as<true>(v, ram, blocks, frames, left, right)
-                 : render_voice_as<false>(v, ram, blocks, frames, left, right);
+void render_voices(std::span<VoiceRun> voices, const std::uint8_t* ram, BlockCache& blocks, std::size_t frames) {
+  if (frames > kRunFrames) tovel::fatal("a voice run longer than its buffers");
+  std::array<RunBlocks, adpcm::kJobsAtOnce> runs;
+  for (std::size_t at = 0; at < voices.size(); at += runs.size()) {
+    const std::span<VoiceRun> group = voices.subspan(at, std::min(runs.size(), voices.size() - at));
+    for (std::size_t k = 0; k < group.size(); ++k) walk_blocks(*group[k].voice, ram, frames, runs[k]);
+    decode_runs(std::span(runs).first(group.size()), ram, blocks);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      VoiceRun& r = group[k];
+      r.ran = r.audible ? finish_run<true>(*r.voice, runs[k], frames, r.left, r.right)
+                        : finish_run<false>(*r.voice, runs[k], frames, r.left, r.right);
+    }
+  }
 }
 
 }  // namespace tovel::audio

@@ -98,6 +98,32 @@ TEST(Adpcm, MatchesThePlainFormulaOnRandomBlocksAndHistories) {
   }
 }
 
+// Several streams' blocks at once come out as each decoded alone: any number of jobs,
+// narrow and wide histories mixed, every filter and shift.
+TEST(Adpcm, DecodesSeveralBlocksSideBySideAsOneByOne) {
+  std::mt19937 gen(77);
+  for (int n = 0; n < 3000; ++n) {
+    const std::size_t count = gen() % 20;
+    std::vector<Block> blocks(count);
+    std::vector<History> histories(count), want_histories(count);
+    std::vector<std::array<std::int16_t, kBlockSamples>> got(count), want(count);
+    std::vector<BlockJob> jobs;
+    for (std::size_t k = 0; k < count; ++k) {
+      for (auto& x : blocks[k]) x = std::uint8_t(gen());
+      histories[k] = gen() % 6 == 0 ? History{std::int32_t(gen()), std::int32_t(gen())}
+                                    : History{std::int16_t(gen()), std::int16_t(gen())};
+      want_histories[k] = histories[k];
+      decode_block(blocks[k], want_histories[k], want[k]);
+      jobs.push_back({blocks[k].data(), &histories[k], got[k].data()});
+    }
+    decode_blocks(jobs);
+    for (std::size_t k = 0; k < count; ++k) {
+      ASSERT_EQ(got[k], want[k]) << "round " << n << ", job " << k << " of " << count;
+      ASSERT_EQ(histories[k], want_histories[k]) << "round " << n << ", job " << k << " of " << count;
+    }
+  }
+}
+
 TEST(Adpcm, CarriesHistoryIntoTheNextBlock) {
   // The first block ends on 8192 then 4096; the second predicts from them.
   const Block first = block(0x00, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x12});

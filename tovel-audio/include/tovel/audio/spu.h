@@ -97,19 +97,25 @@ std::int32_t volume_factor(std::uint16_t reg);
 // the same history. next_mix forgets them all.
 class BlockCache {
  public:
+  using History = std::array<std::int32_t, 2>;
   BlockCache();
   void next_mix() { ++generation_; }
-  // The voice's block flags, samples 3 to 30 and history for the block at its address.
-  void decode(SpuVoice& v, const std::uint8_t* ram);
+  // A block at `address` decoded from `history` earlier in this mix: its 28 samples
+  // into out[] and `history` moved on past it. False when there is none.
+  bool find(std::uint32_t address, History& history, std::int16_t* out);
+  // Keeps a block decoded from `before`, which it left at `after`.
+  void keep(std::uint32_t address, const History& before, const History& after, const std::int16_t* samples);
 
  private:
   struct Entry {
     std::uint64_t key = 0, generation = 0;
     std::array<std::int16_t, 28> samples{};
-    std::array<std::int32_t, 2> history{};
-    std::uint8_t flags = 0;
+    History history{};
   };
-  std::vector<Entry> entries_;  // direct-mapped by a hash of the key
+  // The entry a block and history map to (direct-mapped by a hash of the key), or none
+  // for a history the key cannot hold.
+  Entry* slot(std::uint32_t address, const History& history, std::uint64_t& key);
+  std::vector<Entry> entries_;
   std::uint64_t generation_ = 1;
 };
 

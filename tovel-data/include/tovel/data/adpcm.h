@@ -24,4 +24,18 @@ using History = std::array<std::int32_t, 2>;
 int decode_block(std::span<const std::uint8_t, kBlockBytes> block, History& history,
                  std::span<std::int16_t, kBlockSamples> out);
 
+// One block of one of several independent streams (the sound processor's voices): its
+// bytes, the stream's history, which is updated, and where its 28 samples go.
+struct BlockJob {
+  const std::uint8_t* block = nullptr;  // 16 bytes
+  History* history = nullptr;
+  std::int16_t* out = nullptr;  // 28 samples
+};
+inline constexpr std::size_t kJobsAtOnce = 8;
+
+// Each job decoded exactly as decode_block decodes it. One block's samples each wait on
+// the one before, so a lone block is slow however few steps it takes; the blocks of
+// different streams go side by side, kJobsAtOnce at a time.
+void decode_blocks(std::span<const BlockJob> jobs);
+
 }  // namespace tovel::adpcm
