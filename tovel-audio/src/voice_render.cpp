@@ -148,18 +148,41 @@ std::int32_t interpolate(const std::int16_t* samples, std::uint32_t counter) {
 }
 
 #if defined(__SSE2__)
-// The interpolated samples at two pitch counters, the eight products side by side.
-std::pair<std::int32_t, std::int32_t> interpolate_pair(const std::int16_t* samples, std::uint32_t c0, std::uint32_t c1) {
+// Four frames at once: the interpolated samples at four pitch counters, scaled by their
+// levels and the two volume factors into left[] and right[]. Every value on the way fits
+// 16 bits (the four weights' magnitudes add to under 32648, levels and factors are 16-bit),
+// so each product is a low and high 16-bit multiply, cut to 15 bits on its own as the
+// console cuts it.
+void put_four(const std::int16_t* samples, std::uint32_t counter, std::uint32_t pitch, const std::int32_t* level,
+              __m128i factor_left, __m128i factor_right, std::int32_t* left, std::int32_t* right) {
   const auto load = [](const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-  const __m128i s = _mm_unpacklo_epi64(load(samples + (c0 >> 12)), load(samples + (c1 >> 12)));
-  const __m128i w = _mm_unpacklo_epi64(load(kGaussianTaps[(c0 >> 4) & 0xFF].data()),
-                                       load(kGaussianTaps[(c1 >> 4) & 0xFF].data()));
-  const __m128i lo = _mm_mullo_epi16(s, w), hi = _mm_mulhi_epi16(s, w);
-  const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15), p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15);
-  // [a0 + a2, b0 + b2, a1 + a3, b1 + b3], then the two halves added.
-  const __m128i t = _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
-  const __m128i sums = _mm_add_epi32(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 3, 2)));
-  return {_mm_cvtsi128_si32(sums), _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 1, 1, 1)))};
+  const auto products = [](__m128i a, __m128i b, __m128i& first, __m128i& second) {
+    const __m128i lo = _mm_mullo_epi16(a, b), hi = _mm_mulhi_epi16(a, b);
+    first = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15);
+    second = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15);
+  };
+  const std::uint32_t c[4] = {counter, counter + pitch, counter + 2 * pitch, counter + 3 * pitch};
+  __m128i p[4];
+  for (std::size_t h = 0; h < 2; ++h) {
+    const __m128i s = _mm_unpacklo_epi64(load(samples + (c[2 * h] >> 12)), load(samples + (c[2 * h + 1] >> 12)));
+    const __m128i w = _mm_unpacklo_epi64(load(kGaussianTaps[(c[2 * h] >> 4) & 0xFF].data()),
+                                         load(kGaussianTaps[(c[2 * h + 1] >> 4) & 0xFF].data()));
+    products(s, w, p[2 * h], p[2 * h + 1]);
+  }
+  // Each frame's four products added: [a0 + a2, b0 + b2, a1 + a3, b1 + b3] per pair, then
+  // the halves of the two pairs.
+  const __m128i u01 = _mm_add_epi32(_mm_unpacklo_epi32(p[0], p[1]), _mm_unpackhi_epi32(p[0], p[1]));
+  const __m128i u23 = _mm_add_epi32(_mm_unpacklo_epi32(p[2], p[3]), _mm_unpackhi_epi32(p[2], p[3]));
+  const __m128i interp = _mm_add_epi32(_mm_unpacklo_epi64(u01, u23), _mm_unpackhi_epi64(u01, u23));
+  const __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(level));
+  __m128i v, unused;
+  products(_mm_packs_epi32(interp, interp), _mm_packs_epi32(levels, levels), v, unused);
+  const __m128i v16 = _mm_packs_epi32(v, v);
+  __m128i l, r;
+  products(v16, factor_left, l, unused);
+  products(v16, factor_right, r, unused);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(left), l);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(right), r);
 }
 #endif
 
@@ -220,11 +243,13 @@ void decode_into(std::uint32_t address, const std::uint8_t* ram, adpcm::History&
 constexpr std::size_t kMaxCrossings = (kBlockSpan - 1 + kRunFrames * kMaxPitch) / kBlockSpan;
 
 // Where a voice stands in sound RAM after a block advance.
+// Left without initial values: a run's places are all written before they are read, and
+// clearing a few thousand bytes for every run would cost more than the walk.
 struct BlockPlace {
-  std::uint32_t address = 0, loop_address = 0;
-  adpcm::History history{};  // after the block
-  std::uint8_t flags = 0, end_flag = 0;
-  bool off = false;  // the finished block ended the sample without a repeat
+  std::uint32_t address, loop_address;
+  adpcm::History history;  // after the block
+  std::uint8_t flags, end_flag;
+  bool off;  // the finished block ended the sample without a repeat
 };
 
 // The blocks one run of a voice goes through, decoded one after another behind the
@@ -235,8 +260,8 @@ struct RunBlocks {
   std::array<std::int16_t, 31 + 28 * kMaxCrossings> samples;
   std::array<BlockPlace, kMaxCrossings + 1> places;  // [0]: where the voice started
   std::array<std::size_t, kMaxCrossings + 1> frame;  // [m]: the frame that enters block m
-  std::size_t crossings = 0;
-  std::uint32_t pitch = 0;
+  std::size_t crossings;
+  std::uint32_t pitch;
 };
 
 // The voice's block advances through the `frames` frames that start at its counter, as
@@ -356,11 +381,9 @@ std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, st
     std::uint32_t counter = start;
     std::size_t f = 0;
 #if defined(__SSE2__)
-    for (; f + 1 < sounding; f += 2, counter += 2 * pitch) {
-      const auto [first, second] = interpolate_pair(samples, counter, counter + pitch);
-      put(f, first);
-      put(f + 1, second);
-    }
+    const __m128i left16 = _mm_set1_epi16(std::int16_t(factor_left)), right16 = _mm_set1_epi16(std::int16_t(factor_right));
+    for (; f + 3 < sounding; f += 4, counter += 4 * pitch)
+      put_four(samples, counter, pitch, level.data() + f, left16, right16, left + f, right + f);
 #endif
     for (; f < sounding; ++f, counter += pitch) put(f, interpolate(samples, counter));
   }
@@ -380,7 +403,7 @@ std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, st
 
 namespace {
 
-constexpr std::size_t kCacheEntries = 1024;
+constexpr std::size_t kCacheEntries = 256;
 
 bool is_sample(std::int32_t x) { return x >= -32768 && x <= 32767; }
 
@@ -393,7 +416,7 @@ BlockCache::Entry* BlockCache::slot(std::uint32_t address, const History& histor
   if (!is_sample(history[0]) || !is_sample(history[1])) return nullptr;
   key = std::uint64_t{address & kBlockAddressMask} | (std::uint64_t{std::uint16_t(history[0])} << 21) |
         (std::uint64_t{std::uint16_t(history[1])} << 37);
-  return &entries_[(key * 0x9E3779B97F4A7C15ull) >> 54];
+  return &entries_[(key * 0x9E3779B97F4A7C15ull) >> 56];
 }
 
 bool BlockCache::find(std::uint32_t address, History& history, std::int16_t* out) {

@@ -120,77 +120,88 @@ inline __attribute__((always_inline)) void transpose8(__m128i r[8]) {
   r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// Up to eight blocks whose histories are 16-bit samples, one in each lane. A sample is
-// ((c1 * h0 + c2 * h1 + 32) >> 6) + the scaled nibble, saturated to 16 bits: the sum of
-// the two products is one multiply-add of the (h0, h1) and (c1, c2) pairs, and the
-// saturation is the pack that gives the eight lanes' samples side by side.
+// Up to 8 x kGroups blocks whose histories are 16-bit samples, one in each lane. A
+// sample is ((c1 * h0 + c2 * h1 + 32) >> 6) + the scaled nibble, saturated to 16 bits:
+// the sum of the two products is one multiply-add of the (h0, h1) and (c1, c2) pairs,
+// and the saturation is the pack that gives eight lanes' samples side by side. Each
+// group of eight is a chain of its own, so the groups' steps overlap.
+template <std::size_t kGroups>
 void decode_lanes(const BlockJob* jobs, std::size_t count) {
+  constexpr std::size_t kLanes = 8 * kGroups;
   static constexpr std::uint8_t kSilent[kBlockBytes] = {};
-  std::array<std::int32_t, 8> pairs{}, coefficients{};
-  // nibbles[k]: lane k's 28 scaled nibbles (and 4 unused); then, transposed, nibbles[i]
-  // for i < 8 in 8-sample rows: row r of block b holds sample 8b + r of every lane.
-  alignas(16) std::array<std::array<std::int16_t, 32>, 8> nibbles;
-  for (std::size_t k = 0; k < 8; ++k) {
+  alignas(16) std::array<std::int32_t, kLanes> pairs{}, coefficients{};
+  // lanes[k]: lane k's 28 scaled nibbles (and 4 unused), later its 28 samples.
+  alignas(16) std::array<std::array<std::int16_t, 32>, kLanes> lanes;
+  for (std::size_t k = 0; k < kLanes; ++k) {
     const std::uint8_t* block = k < count ? jobs[k].block : kSilent;
     const unsigned filter = std::min(block[0] >> 4, 4);
     unsigned shift = block[0] & 0x0F;
     if (shift > 12) shift = 9;  // as decode_block reads the unused shifts
     coefficients[k] = (kCoefficients[filter][0] & 0xFFFF) | (kCoefficients[filter][1] << 16);
-    if (k < count)
-      pairs[k] = ((*jobs[k].history)[0] & 0xFFFF) | ((*jobs[k].history)[1] << 16);
+    if (k < count) pairs[k] = ((*jobs[k].history)[0] & 0xFFFF) | ((*jobs[k].history)[1] << 16);
     const __m128i bytes = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), 2);
     const __m128i low = _mm_and_si128(bytes, _mm_set1_epi8(0x0F));
     const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
-    // Nibble n sits in the top four bits of a 16-bit word, then shifts down arithmetically.
+    // Each nibble goes to the top four bits of a 16-bit word, then shifts down
+    // arithmetically.
     const __m128i in_order[2] = {_mm_unpacklo_epi8(low, high), _mm_unpackhi_epi8(low, high)};
     const __m128i count_bits = _mm_cvtsi32_si128(int(shift));
     for (std::size_t h = 0; h < 2; ++h) {
       const __m128i lo = _mm_slli_epi16(_mm_unpacklo_epi8(_mm_setzero_si128(), in_order[h]), 4);
       const __m128i hi = _mm_slli_epi16(_mm_unpackhi_epi8(_mm_setzero_si128(), in_order[h]), 4);
-      _mm_store_si128(reinterpret_cast<__m128i*>(&nibbles[k][16 * h]), _mm_sra_epi16(lo, count_bits));
-      _mm_store_si128(reinterpret_cast<__m128i*>(&nibbles[k][16 * h + 8]), _mm_sra_epi16(hi, count_bits));
+      _mm_store_si128(reinterpret_cast<__m128i*>(&lanes[k][16 * h]), _mm_sra_epi16(lo, count_bits));
+      _mm_store_si128(reinterpret_cast<__m128i*>(&lanes[k][16 * h + 8]), _mm_sra_epi16(hi, count_bits));
     }
   }
-  // Sample-major: rows[i] holds sample i of the eight lanes.
-  __m128i rows[32];
-  for (std::size_t b = 0; b < 4; ++b) {
-    __m128i r[8];
-    for (std::size_t k = 0; k < 8; ++k) r[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(&nibbles[k][8 * b]));
-    transpose8(r);
-    for (std::size_t k = 0; k < 8; ++k) rows[8 * b + k] = r[k];
-  }
+  // Sample-major: rows[g][i] holds sample i of group g's eight lanes.
+  __m128i rows[kGroups][32];
+  for (std::size_t g = 0; g < kGroups; ++g)
+    for (std::size_t b = 0; b < 4; ++b) {
+      __m128i r[8];
+      for (std::size_t k = 0; k < 8; ++k)
+        r[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(&lanes[8 * g + k][8 * b]));
+      transpose8(r);
+      for (std::size_t k = 0; k < 8; ++k) rows[g][8 * b + k] = r[k];
+    }
 
-  __m128i history_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pairs[0]));
-  __m128i history_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pairs[4]));
-  const __m128i c_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&coefficients[0]));
-  const __m128i c_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&coefficients[4]));
+  __m128i history[2 * kGroups], c[2 * kGroups];
+  for (std::size_t q = 0; q < 2 * kGroups; ++q) {
+    history[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(&pairs[4 * q]));
+    c[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(&coefficients[4 * q]));
+  }
   const __m128i round = _mm_set1_epi32(32), zero = _mm_setzero_si128();
   for (std::size_t i = 0; i < kBlockSamples; ++i) {
-    const __m128i n = rows[i];
-    const __m128i n_low = _mm_srai_epi32(_mm_unpacklo_epi16(n, n), 16);
-    const __m128i n_high = _mm_srai_epi32(_mm_unpackhi_epi16(n, n), 16);
-    const __m128i s_low =
-        _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(history_low, c_low), round), 6), n_low);
-    const __m128i s_high =
-        _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(history_high, c_high), round), 6), n_high);
-    const __m128i samples = _mm_packs_epi32(s_low, s_high);
-    rows[i] = samples;
-    // (h0, h1) becomes (the new sample, h0).
-    history_low = _mm_or_si128(_mm_slli_epi32(history_low, 16), _mm_unpacklo_epi16(samples, zero));
-    history_high = _mm_or_si128(_mm_slli_epi32(history_high, 16), _mm_unpackhi_epi16(samples, zero));
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      const __m128i n = rows[g][i];
+      __m128i& h_low = history[2 * g];
+      __m128i& h_high = history[2 * g + 1];
+      const __m128i n_low = _mm_srai_epi32(_mm_unpacklo_epi16(n, n), 16);
+      const __m128i n_high = _mm_srai_epi32(_mm_unpackhi_epi16(n, n), 16);
+      const __m128i s_low =
+          _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(h_low, c[2 * g]), round), 6), n_low);
+      const __m128i s_high =
+          _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(h_high, c[2 * g + 1]), round), 6), n_high);
+      const __m128i samples = _mm_packs_epi32(s_low, s_high);
+      rows[g][i] = samples;
+      // (h0, h1) becomes (the new sample, h0).
+      h_low = _mm_or_si128(_mm_slli_epi32(h_low, 16), _mm_unpacklo_epi16(samples, zero));
+      h_high = _mm_or_si128(_mm_slli_epi32(h_high, 16), _mm_unpackhi_epi16(samples, zero));
+    }
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&pairs[0]), history_low);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&pairs[4]), history_high);
+  for (std::size_t q = 0; q < 2 * kGroups; ++q)
+    _mm_store_si128(reinterpret_cast<__m128i*>(&pairs[4 * q]), history[q]);
 
   // Back to lane-major, each lane's 28 samples out.
-  for (std::size_t b = 0; b < 4; ++b) {
-    __m128i r[8];
-    for (std::size_t k = 0; k < 8; ++k) r[k] = rows[8 * b + k];
-    transpose8(r);
-    for (std::size_t k = 0; k < 8; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(&nibbles[k][8 * b]), r[k]);
-  }
+  for (std::size_t g = 0; g < kGroups; ++g)
+    for (std::size_t b = 0; b < 4; ++b) {
+      __m128i r[8];
+      for (std::size_t k = 0; k < 8; ++k) r[k] = rows[g][8 * b + k];
+      transpose8(r);
+      for (std::size_t k = 0; k < 8; ++k)
+        _mm_store_si128(reinterpret_cast<__m128i*>(&lanes[8 * g + k][8 * b]), r[k]);
+    }
   for (std::size_t k = 0; k < count; ++k) {
-    std::copy_n(nibbles[k].begin(), kBlockSamples, jobs[k].out);
+    std::copy_n(lanes[k].begin(), kBlockSamples, jobs[k].out);
     *jobs[k].history = {std::int16_t(pairs[k] & 0xFFFF), std::int16_t(std::uint32_t(pairs[k]) >> 16)};
   }
 }
@@ -199,28 +210,32 @@ void decode_lanes(const BlockJob* jobs, std::size_t count) {
 #endif
 
 void decode_blocks(std::span<const BlockJob> jobs) {
-  // Jobs whose history is not of 16-bit samples are decoded alone.
+  // Jobs whose history is not of 16-bit samples are decoded alone, and so is a lone one.
+  const auto alone = [](const BlockJob& job) {
+    decode_block(std::span<const std::uint8_t, kBlockBytes>(job.block, kBlockBytes), *job.history,
+                 std::span<std::int16_t, kBlockSamples>(job.out, kBlockSamples));
+  };
   std::array<BlockJob, kJobsAtOnce> narrow;
   std::size_t n = 0;
   for (const BlockJob& job : jobs) {
-    const bool fits = is_sample((*job.history)[0]) && is_sample((*job.history)[1]);
-#if defined(__SSE2__)
-    if (fits) {
-      narrow[n++] = job;
-      if (n == narrow.size()) decode_lanes(narrow.data(), n), n = 0;
+    if (!is_sample((*job.history)[0]) || !is_sample((*job.history)[1])) {
+      alone(job);
       continue;
     }
+    narrow[n++] = job;
+#if defined(__SSE2__)
+    if (n == narrow.size()) decode_lanes<kJobsAtOnce / 8>(narrow.data(), n), n = 0;
+#else
+    alone(job), n = 0;
 #endif
-    (void)fits;
-    decode_block(std::span<const std::uint8_t, kBlockBytes>(job.block, kBlockBytes), *job.history,
-                 std::span<std::int16_t, kBlockSamples>(job.out, kBlockSamples));
   }
 #if defined(__SSE2__)
   if (n == 1) {
-    decode_block(std::span<const std::uint8_t, kBlockBytes>(narrow[0].block, kBlockBytes), *narrow[0].history,
-                 std::span<std::int16_t, kBlockSamples>(narrow[0].out, kBlockSamples));
+    alone(narrow[0]);
+  } else if (n > 8) {
+    decode_lanes<2>(narrow.data(), n);
   } else if (n > 1) {
-    decode_lanes(narrow.data(), n);
+    decode_lanes<1>(narrow.data(), n);
   }
 #endif
 }

@@ -31,7 +31,7 @@ struct BlockJob {
   History* history = nullptr;
   std::int16_t* out = nullptr;  // 28 samples
 };
-inline constexpr std::size_t kJobsAtOnce = 8;
+inline constexpr std::size_t kJobsAtOnce = 16;
 
 // Each job decoded exactly as decode_block decodes it. One block's samples each wait on
 // the one before, so a lone block is slow however few steps it takes; the blocks of
