@@ -152,6 +152,40 @@ TEST(TableReader, RecordRulesReadAsRowByRow) {
   }
 }
 
+// A group record with options, read as the group loaders read theirs.
+#define TOVEL_PRESENCE_MEMBERS(X) X(std::optional<std::uint32_t>, number) X(std::optional<std::string_view>, name)
+TOVEL_STORE_RECORD(PresenceRecord, TOVEL_PRESENCE_MEMBERS);
+
+// Any nonzero presence byte says the value follows, in a record's member as in a row.
+TEST(TableReader, ARecordsPresenceByteIsPresentWhenNotZero) {
+  struct Case {
+    const char* name;
+    std::uint8_t number_byte, name_byte;
+    std::optional<std::uint32_t> number;
+    std::optional<std::string_view> text;
+  } cases[] = {
+      {"both present with 1", 1, 1, 77u, "kept"},
+      {"both present with 2", 2, 2, 77u, "kept"},
+      {"present with 0xFF, absent with 0", 0xFF, 0, 77u, std::nullopt},
+      {"absent, then present with 2", 0, 2, std::nullopt, "kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableBytes bytes;
+    bytes.u8(c.number_byte);
+    if (c.number_byte) bytes.u32(77);
+    bytes.u8(c.name_byte);
+    if (c.name_byte) bytes.text("kept");
+    const std::vector<std::uint8_t> file = bytes.bytes();
+    TableReader r(std::string(kContext), file);
+    const PresenceRecord record = PresenceRecord::read(r);
+    EXPECT_EQ(r.stop(), std::nullopt);
+    EXPECT_EQ(r.position(), file.size());
+    EXPECT_EQ(record.number, c.number);
+    EXPECT_EQ(record.name, c.text);
+  }
+}
+
 TEST(TableReader, TextsAreCheckedToTheirLastByteOnly) {
   struct Case {
     const char* name;
