@@ -1,7 +1,10 @@
 #include "tovel/build/port_data.h"
 
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <span>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -49,6 +52,21 @@ constexpr std::array<Maker, 31> kMakers = {{
 }};
 
 std::string os_text(const std::error_code& ec) { return ec.message(); }
+
+// The bytes in a file created or truncated, flushed and closed; the error text of the call
+// that failed, taken at once, before anything else can change errno.
+std::expected<void, std::string> write_whole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const auto failed = [] { return std::unexpected(std::generic_category().message(errno)); };
+  struct Close {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Close> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return failed();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return failed();
+  if (std::fflush(file.get()) != 0) return failed();
+  if (std::fclose(file.release()) != 0) return failed();
+  return {};
+}
 
 }  // namespace
 
@@ -134,12 +152,7 @@ std::expected<bool, std::string> make_port_folder(const std::filesystem::path& i
     if (ec) return failed(os_text(ec));
     fs::path part = target;
     part.replace_extension("part");
-    {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(it->bytes.data()), static_cast<std::streamsize>(it->bytes.size()));
-      out.flush();
-      if (!out) return failed(fmt::format("{}: {}", part.string(), std::generic_category().message(errno)));
-    }
+    if (auto written = write_whole(part, it->bytes); !written) return failed(written.error());
     fs::rename(part, target, ec);
     if (ec) return failed(os_text(ec));
   }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -152,6 +154,16 @@ TEST_F(PortDataTest, FailuresNameTheImageAndLeaveNoVersion) {
   ASSERT_FALSE(mismatched);
   EXPECT_TRUE(mismatched.error().starts_with(image(1).string() + ": ")) << mismatched.error();
   EXPECT_FALSE(fs::exists(folder(1) / "VERSION"));
+
+  // A write that fails names the image and the failing call's own error, and VERSION,
+  // stored last, is not stored.
+  fs::create_directories(folder(0) / "VERSION.part");
+  auto unwritable = make(image(0));
+  ASSERT_FALSE(unwritable);
+  EXPECT_EQ(unwritable.error(), image(0).string() + ": " + std::generic_category().message(EISDIR));
+  EXPECT_FALSE(fs::exists(folder(0) / "VERSION"));
+  EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / "title.bin"));
+  fs::remove_all(folder(0) / "VERSION.part");
 
   // No data folder: no port folder to keep the data in.
   unsetenv("TOVEL_HOME");
