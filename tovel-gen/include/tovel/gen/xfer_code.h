@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct ProgramCode {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::uint32_t code_end = 0;
+  // [first, last) of every data object the program names inside [start, code_end),
+  // ascending: volume 1's objects, a stripped volume's carried ones once it has them.
+  // Their words are no instructions, whatever they decode as.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> data;
 
   // The `count` words at the address when they all lie within [start, end), or within
   // [start, code_end) for code_at; none for an address off the word grid.
@@ -43,7 +48,11 @@ std::shared_ptr<const ProgramCode> program_code(std::uint8_t volume, std::option
 // The same record made from a program at hand, uncached; the text of a failed read.
 ProgramResult<ProgramCode> read_program_code(std::shared_ptr<const Program> program);
 
-// Function starts, ascending, each once.
+// Function starts, ascending, each once. A start found after a return is dropped again
+// when the function before it reaches it: a branch of the code, a switch's table (a jump
+// whose index is bounded, or whose entries all lie in the jumping function) or a loop of
+// its own that branches back above it. Words of data objects count as no branches, and
+// neither does a branch that passes a called function on its way.
 std::vector<std::uint32_t> discover_functions(const ProgramCode& code);
 // The first nonzero word after every unconditional b and at least one padding word, in
 // code order.
