@@ -1,6 +1,8 @@
 // Globals found by what they hold: each sized global of volume 1 described word by word
-// (its values, which words are pointers, and the texts they reach), carried to the one
-// place of the stripped volume's data where the same description holds.
+// (its values, which words are pointers, the texts they reach and the carried addresses
+// of the functions they name), carried to the one place of the stripped volume's data
+// where the same description holds.
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +12,7 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/data/volume.h"
+#include "tovel/gen/elf.h"
 #include "tovel/gen/syms_driver.h"
 #include "tovel/gen/syms_passes.h"
 #include "tovel/gen/volume.h"
@@ -96,9 +99,11 @@ std::expected<std::vector<CarriedSymbol>, std::string> content_pass(std::uint8_t
   // 1. What the list carries.
   std::set<std::pair<std::string, std::string>> names;
   std::set<std::pair<std::string, std::uint32_t>> used;
+  std::map<std::pair<std::string, std::string>, std::uint32_t> functions;
   std::optional<std::uint32_t> lowest_carried;
   for (const CarriedSymbol& s : list) {
     names.emplace(s.section, s.name);
+    if (s.type == "FUNC") functions.emplace(std::pair{s.section, s.name}, s.va);
     used.emplace(s.section, s.va);
     if (s.section == "main" && s.type == "OBJECT" && (!lowest_carried || s.va < *lowest_carried)) lowest_carried = s.va;
   }
@@ -159,7 +164,16 @@ std::expected<std::vector<CarriedSymbol>, std::string> content_pass(std::uint8_t
       for (std::uint32_t k = 0; k < s.size / 4; ++k) {
         const std::uint32_t at = s.value + 4 * k;
         if (auto p = pointers.find(at); p != pointers.end()) {
-          if (auto text = printable_cstr(sp, p->second)) {
+          // A pointer to a function the list carries holds that function's carried
+          // address: a table of handlers or constructors is known by whom it names.
+          auto hit = sp.symbol_at(p->second);
+          auto carried = hit && hit->offset == 0 && hit->symbol->type == elf::kSttFunc
+                             ? functions.find({hit->symbol->module.empty() ? "main" : hit->symbol->module, hit->symbol->name})
+                             : functions.end();
+          if (carried != functions.end()) {
+            c.signature.push_back(Word{carried->second});
+            c.score += 2;
+          } else if (auto text = printable_cstr(sp, p->second)) {
             c.signature.push_back(Text{std::move(*text)});
             c.score += 2;
           } else {
