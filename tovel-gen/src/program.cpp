@@ -244,6 +244,7 @@ std::optional<std::size_t> Program::first_above(std::uint32_t address) const {
   const auto& list = core_->by_address;
   auto it = std::upper_bound(list.begin(), list.end(), address,
                              [&](std::uint32_t a, std::uint32_t i) { return a < core_->symbols[i].value; });
+  while (it != list.end() && !sees(core_->symbols[*it])) ++it;
   if (it == list.end()) return std::nullopt;
   return static_cast<std::size_t>(it - list.begin());
 }
@@ -254,10 +255,7 @@ std::optional<SymbolHit> Program::symbol_at(std::uint32_t address, std::uint32_t
   auto last = last_at_or_below(address);
   if (!last) return std::nullopt;
   // The overlays' symbols lie over each other: a module's program sees only its own.
-  auto eligible = [&](std::size_t pos) {
-    const Symbol& s = symbol_by_position(pos);
-    return !module_ || s.module.empty() || s.module == *module_;
-  };
+  auto eligible = [&](std::size_t pos) { return sees(symbol_by_position(pos)); };
   auto holds = [&](std::size_t pos) {
     const Symbol& s = symbol_by_position(pos);
     return address - s.value < s.size && eligible(pos);

@@ -131,6 +131,8 @@ TEST(Program, FindsSymbolsByNameAndAddress) {
 TEST(Program, AModulesProgramFindsOnlyItsOwnOverlaySymbols) {
   Sample s;
   s.elf.add_symbol("demo_words", kOverlay, 8, s.demo, elf::kSttObject);  // after gcmn_table
+  s.elf.add_symbol("demo_late", kOverlay + 0x20, 4, s.demo, elf::kSttObject);
+  s.elf.add_symbol("gcmn_late", kOverlay + 0x30, 4, s.gcmn, elf::kSttObject);
   Program p = s.load();
   auto demo = OverlayModule::parse(test::overlay_bytes("demo.prg", kOverlay, words({1}), {}, 0));
   ASSERT_TRUE(demo);
@@ -143,6 +145,15 @@ TEST(Program, AModulesProgramFindsOnlyItsOwnOverlaySymbols) {
   EXPECT_EQ(with_gcmn(p).symbol_at(kOverlay + 4)->symbol->name, "gcmn_table");
   // Main symbols stay visible to every program.
   EXPECT_EQ(d.symbol_at(kProgramMain + 4)->symbol->name, "start");
+  // The symbol after an address is the module's own next one.
+  const auto after = [](const Program& program, std::uint32_t address) {
+    auto position = program.first_above(address);
+    return position ? program.symbol_by_position(*position).name : std::string("none");
+  };
+  EXPECT_EQ(after(d, kOverlay), "demo_late");
+  EXPECT_EQ(after(with_gcmn(p), kOverlay), "gcmn_late");
+  EXPECT_EQ(after(d, kOverlay + 0x20), "none");
+  EXPECT_EQ(after(p, kOverlay), "demo_late");  // the executable alone sees every module
 }
 
 TEST(Program, CarriedNamesKeepTheirModuleWithoutItsSection) {

@@ -32,9 +32,9 @@ struct StaticsFixture {
   Program program;
 };
 
-StaticsFixture load(const StaticsGlobals& g) {
+StaticsFixture load(const StaticsGlobals& g, bool demo_over_towns = false) {
   test::StaticsImage image = test::statics_overlay(g, kStaticsOverlay);
-  test::StaticsProgram files = test::statics_program(image);
+  test::StaticsProgram files = test::statics_program(image, demo_over_towns);
   auto main = Program::load(std::move(files.executable));
   if (!main) ADD_FAILURE() << main.error();
   auto overlay = OverlayModule::parse(std::move(files.overlay));
@@ -86,14 +86,23 @@ TEST(Statics, WritesTheTableTheStoreReads) {
 }
 
 TEST(Statics, DecodesTheTownsWithoutASymbol) {
-  const StaticsFixture f = load(test::statics_fixture());
-  const auto towns = statics::town_tables(f.program);
-  ASSERT_TRUE(towns) << towns.error();
-  ASSERT_EQ(towns->size(), 2u);
-  EXPECT_EQ((*towns)[0], (statics::TownTable{"ROOTTOWN05", "town05", "RT_MODELTABLE05", f.image.town_infos[0], 2,
-                                             f.image.town_starts[0], f.image.town_calls[0]}));
-  EXPECT_EQ((*towns)[1].class_name, "ROOTTOWN01");
-  EXPECT_EQ((*towns)[1].model_count, 1u);
+  // Another overlay's function over the town code is no function of gcmn's: the overlays
+  // share one base.
+  for (bool demo_over_towns : {false, true}) {
+    SCOPED_TRACE(demo_over_towns ? "demo's function over the towns" : "gcmn alone");
+    const StaticsFixture f = load(test::statics_fixture(), demo_over_towns);
+    ASSERT_EQ(f.program.symbol("DemoOverTheTowns") != nullptr, demo_over_towns);
+    const auto towns = statics::town_tables(f.program);
+    ASSERT_TRUE(towns) << towns.error();
+    ASSERT_EQ(towns->size(), 2u);
+    EXPECT_EQ((*towns)[0], (statics::TownTable{"ROOTTOWN05", "town05", "RT_MODELTABLE05", f.image.town_infos[0], 2,
+                                               f.image.town_starts[0], f.image.town_calls[0]}));
+    EXPECT_EQ((*towns)[1].class_name, "ROOTTOWN01");
+    EXPECT_EQ((*towns)[1].model_count, 1u);
+    const auto classes = statics::class_streams(f.program);
+    ASSERT_TRUE(classes) << classes.error();
+    EXPECT_EQ(classes->size(), 3u);
+  }
 
   struct Case {
     const char* name;

@@ -97,9 +97,11 @@ Result<std::vector<TownTable>> town_tables(const Program& program) {
   const std::size_t n = code->words.size();
   const std::uint32_t text_end = overlay->text_start() + (overlay->text_size & ~3u);
 
+  // The overlays share one base: another module's functions over these addresses say
+  // nothing of this code.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> functions;
   for (const Symbol& s : program.symbols())
-    if (s.type == elf::kSttFunc) functions.emplace_back(s.value, std::max<std::uint32_t>(s.size, 4));
+    if (s.type == elf::kSttFunc && program.sees(s)) functions.emplace_back(s.value, std::max<std::uint32_t>(s.size, 4));
   const auto in_function = [&](std::uint32_t a) {
     return std::any_of(functions.begin(), functions.end(),
                        [&](const auto& f) { return a >= f.first && a - f.first < f.second; });
@@ -165,7 +167,7 @@ Result<std::vector<ClassStreams>> class_streams(const Program& program, std::spa
   // 2. The constructors' own look-ups, each name once in the order first met.
   std::vector<ClassStreams> out;
   for (const Symbol& s : program.symbols()) {
-    if (s.type != elf::kSttFunc) continue;
+    if (s.type != elf::kSttFunc || !program.sees(s)) continue;
     const std::string_view cls = constructed_class(s.name);
     if (cls.empty()) continue;
     auto code = code_at(program, s.value, s.size);

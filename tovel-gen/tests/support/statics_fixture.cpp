@@ -194,7 +194,7 @@ StaticsImage statics_overlay(const StaticsGlobals& g, std::uint32_t base) {
   return out;
 }
 
-StaticsProgram statics_program(const StaticsImage& image) {
+StaticsProgram statics_program(const StaticsImage& image, bool demo_over_towns) {
   constexpr std::uint32_t kCode = 0x00100000;
   StaticsProgram out;
   out.overlay = overlay_bytes("gcmn.prg", image.base, image.text, image.data, 0x40);
@@ -203,6 +203,12 @@ StaticsProgram statics_program(const StaticsImage& image) {
   const auto gcmn = elf.add_section("gcmn.prg", image.base, Bytes(out.overlay.size() + 0x40, 0), elf::kShfAlloc | elf::kShfWrite);
   elf.add_segment({main});
   elf.add_segment({gcmn});
+  if (demo_over_towns) {
+    const auto demo = elf.add_section("demo.prg", image.base, Bytes(out.overlay.size() + 0x40, 0),
+                                      elf::kShfAlloc | elf::kShfWrite);
+    elf.add_symbol("DemoOverTheTowns", image.base + 0x40, static_cast<std::uint32_t>(image.text.size()), demo,
+                   elf::kSttFunc);
+  }
   elf.set_entry(kCode);
   elf.add_symbol("entry", kCode, 8, main, elf::kSttFunc);
   for (const ImageSymbol& s : image.symbols)

@@ -69,11 +69,13 @@ struct StaticsImage {
 };
 StaticsImage statics_overlay(const StaticsGlobals& globals, std::uint32_t base);
 
-// A volume-1 executable with a gcmn.prg section for the image, and the overlay file.
+// A volume-1 executable with a gcmn.prg section for the image, and the overlay file. With
+// `demo_over_towns`, a demo.prg section at the same base too, as the overlays share one,
+// whose one function symbol covers the whole of gcmn's text.
 struct StaticsProgram {
   Bytes executable, overlay;
 };
-StaticsProgram statics_program(const StaticsImage& image);
+StaticsProgram statics_program(const StaticsImage& image, bool demo_over_towns = false);
 
 // Archive members: a name and the object names of its QRS file; a member whose name list
 // is none holds bytes that are no QRS file.

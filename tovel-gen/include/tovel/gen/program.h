@@ -157,9 +157,13 @@ class Program {
   // symbols(). The null, section and file symbols and undefined ones are left out.
   std::span<const std::uint32_t> by_address() const;
   const Symbol& symbol_by_position(std::size_t position) const;
-  // Positions in by_address().
+  // Positions in by_address(). first_above passes over the symbols of other overlays:
+  // the overlays lie over each other, and a module's program sees only its own.
   std::optional<std::size_t> last_at_or_below(std::uint32_t address) const;
   std::optional<std::size_t> first_above(std::uint32_t address) const;
+  // Whether the symbol is the main executable's or of the loaded module (every symbol, for
+  // the main executable's program).
+  bool sees(const Symbol& s) const { return !module_ || s.module.empty() || s.module == *module_; }
   // FUNC symbols of nonzero size, one per address (the first in address order wins),
   // ascending, as positions in by_address().
   std::span<const std::size_t> function_symbols() const;
