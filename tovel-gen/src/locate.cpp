@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/fatal.h"
 #include "tovel/data/volume.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/volume.h"
@@ -79,7 +80,8 @@ std::expected<std::optional<std::uint32_t>, std::string> translate(std::uint8_t 
                                                                     std::uint32_t address) {
   if (volume == 0) return address;
   auto index = volume::module_index(module);
-  if (!index) return std::unexpected(fmt::format("no overlay module {}", *module));
+  // The manifest names only the four modules: another name is a declaration's fault.
+  if (!index) fatal(fmt::format("locate::translate: no overlay module {}", *module));
   auto map = address_map(volume);
   if (!map) return std::unexpected(map.error());
   if (auto carried = map_address(*map, *index, address)) return carried;

@@ -132,8 +132,10 @@ std::expected<layout::GroupValues, std::string> read_group(const ProgramHandle&,
     }
 
     if (!field.address) {
-      // 6. A Custom reader finds its data itself.
+      // 6. A Custom reader finds its data itself. A failure it has not named already
+      // names the field as one at a known address does, that address being 0.
       auto v = layout::read(field.layout, *handle, 0);
+      if (!v && !v.error().starts_with(fmt::format("{}: {}.{}", vol, group.name, field.name))) v = at(0);
       if (!v) return std::unexpected(v.error());
       values.push_back(std::move(*v));
       continue;

@@ -18,11 +18,12 @@ namespace {
 Layout vectors4() { return Layout::array(4, Layout::array(4, form::Float{})); }
 
 GroupField custom(std::string name, CustomReader reader, Layout result, std::string doc,
-                  std::optional<std::string> module = kGcmn) {
+                  std::optional<std::string> module = kGcmn, std::optional<std::uint32_t> address = std::nullopt) {
   return GroupField{.layout = form::Custom{naming("world", name, std::move(reader)), std::move(result)},
                     .module = std::move(module),
                     .name = std::move(name),
-                    .doc = std::move(doc)};
+                    .doc = std::move(doc),
+                    .address = address};
 }
 
 // A table read from Gleamrot on; Saltwhirl has none, so its value there is an empty list.
@@ -47,10 +48,12 @@ Group world_group() {
   table("navi_marks", Layout::rows_fixed(i16(), 5), 0x00619408, "`naviMarkTable`: each town's landmarks.");
   f.push_back(custom("navi_landmarks", read_navi_landmarks(), listed(listed(dwarf_row("qrLandmark"))),
                      "`naviMapTownTable`: each town's landmarks, one past its last as `qrNaviGetLandmarkPos` reads (the "
-                     "next town's first)."));
+                     "next town's first).",
+                     kGcmn, 0x00619420));
   f.push_back(custom("navi_lines", read_navi_lines(),
                      listed(listed(Layout::opt_ptr(listed(Layout::int_of(IntKind::U8))))),
-                     "`naviMainLinesOfTownTable`: each town's main lines (`unsigned char` runs), by line number."));
+                     "`naviMainLinesOfTownTable`: each town's main lines (`unsigned char` runs), by line number.",
+                     kGcmn, 0x00619440));
   table("navi_points", opt_texts(8), 0x00653c80, "`naviPointNameTable`: the dummies of the points the party walks to.");
   table("rtpc_qrs_names", Layout::texts_to_null(), 0x005ed900,
         "`rtpcQrsName`: the files by `qrsType`, up to its null (49; 50 from Gleamrot on).");

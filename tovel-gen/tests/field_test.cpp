@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "field_blob.h"
 #include "field_fixture.h"
@@ -35,18 +38,28 @@ std::string failure(const FieldGlobals& g) {
   return out ? std::string("no failure") : out.error();
 }
 
-// The message, where "0x{:08x}" in the expected one stands for any eight hex digits (a
-// row's address, which the fixture's layout decides).
-void expect_message(const std::string& got, const std::string& expected) {
-  const auto cut = expected.find("0x{:08x}");
-  if (cut == std::string::npos) {
+// The message, where "0x{:08x}" in the expected one stands for the address of the row or
+// the array it names, which `where` reads from the fixture's program.
+using Where = std::function<std::uint32_t(const Program&)>;
+void expect_message(const std::string& got, const std::string& expected, const FieldGlobals& g, const Where& where) {
+  if (expected.find("0x{:08x}") == std::string::npos) {
     EXPECT_EQ(got, expected);
     return;
   }
-  EXPECT_EQ(got.substr(0, cut + 2), expected.substr(0, cut + 2));
-  EXPECT_EQ(got.size(), expected.size() + 2);
-  EXPECT_EQ(got.substr(cut + 10), expected.substr(cut + 8));
+  ASSERT_TRUE(where) << "a message with an address needs where it is";
+  EXPECT_EQ(got, fmt::format(fmt::runtime(expected), where(load(g))));
 }
+
+// Where the k-th pair of a table of (pointer, count) pairs points, plus `offset` bytes.
+Where pointed(const char* table, std::uint32_t k, std::uint32_t offset = 0) {
+  return [=](const Program& p) {
+    const Symbol* s = p.symbol(table);
+    if (!s) return std::uint32_t{0};
+    auto pointer = p.read_u32(s->value + 8 * k);
+    return pointer ? *pointer + offset : 0;
+  };
+}
+constexpr std::uint32_t kObjectRow = 28, kBackgroundRow = 52;
 
 // The fixture's table through the store's blob writer.
 std::vector<std::uint8_t> expected_blob(const FieldGlobals& g) {
@@ -133,19 +146,23 @@ TEST(FieldPlacement, TablesAndRowsFailWithTheirMessages) {
     const char* what;
     std::function<void(FieldGlobals&)> change;
     std::string message;
+    Where where = {};
   };
+  // Array 0 is the one EnterObjTABLE's first pair points at.
   const std::vector<Case> cases = {
       {"twelve fieldqrs", [](FieldGlobals& g) { g.fieldqrs.push_back("X"); }, "fieldqrs has 12 entries"},
       {"array with two counts",
        [](FieldGlobals& g) { g.tables[3][2] = {0, 3}; },
-       "SubObjTABLE[2]: 0x{:08x} read with 2 and 3 rows"},
+       "SubObjTABLE[2]: 0x{:08x} read with 2 and 3 rows", pointed("SubObjTABLE", 2)},
       {"negative count", [](FieldGlobals& g) { g.tables[2][0] = {0, -1}; }, "KeyObjTABLE[0]: -1 rows"},
-      {"type 4", [](FieldGlobals& g) { g.arrays[0][1].type = 4; }, "the object row at 0x{:08x}: type 4 is not 0-3"},
+      {"type 4", [](FieldGlobals& g) { g.arrays[0][1].type = 4; }, "the object row at 0x{:08x}: type 4 is not 0-3",
+       pointed("EnterObjTABLE", 0, kObjectRow)},
       {"rotflag 256", [](FieldGlobals& g) { g.arrays[0][0].rotflag = 256; },
-       "the object row at 0x{:08x}: rotflag 256 does not fit a u8"},
+       "the object row at 0x{:08x}: rotflag 256 does not fit a u8", pointed("EnterObjTABLE", 0)},
       {"negative size", [](FieldGlobals& g) { g.arrays[0][0].size_b = 0x80000000; },
-       "the object row at 0x{:08x}: size -2147483648"},
-      {"null name", [](FieldGlobals& g) { g.arrays[0][0].second.reset(); }, "the object row at 0x{:08x}: a NULL name"},
+       "the object row at 0x{:08x}: size -2147483648", pointed("EnterObjTABLE", 0)},
+      {"null name", [](FieldGlobals& g) { g.arrays[0][0].second.reset(); }, "the object row at 0x{:08x}: a NULL name",
+       pointed("EnterObjTABLE", 0)},
       {"null mesh name", [](FieldGlobals& g) { g.small_mesh[1] = {"a"}; g.missing = {"SmallMeshName"}; },
        "no symbol SmallMeshName"},
       {"no volumeNum", [](FieldGlobals& g) { g.missing = {"volumeNum"}; }, "no symbol volumeNum"},
@@ -155,7 +172,7 @@ TEST(FieldPlacement, TablesAndRowsFailWithTheirMessages) {
     SCOPED_TRACE(c.what);
     FieldGlobals g = test::field_fixture();
     c.change(g);
-    expect_message(failure(g), c.message);
+    expect_message(failure(g), c.message, g, c.where);
   }
 }
 
@@ -396,19 +413,20 @@ TEST(FieldBackgrounds, Cases) {
     const char* what;
     std::function<void(FieldGlobals&)> change;
     std::string message;
+    Where where = {};
   };
   const std::vector<Case> cases = {
       {"null backqrs", [](FieldGlobals& g) { g.backqrs[6].reset(); }, "backqrs: a NULL name"},
       {"11 and 10", [](FieldGlobals& g) { g.backqrs2.pop_back(); }, "backqrs has 11 entries, backqrs2 10"},
       {"null sixth pointer", [](FieldGlobals& g) { g.bgtbl2[3][1].names[5].reset(); },
-       "the background row at 0x{:08x}: a NULL name"},
+       "the background row at 0x{:08x}: a NULL name", pointed("BGTBL2", 3, kBackgroundRow)},
       {"null mat name", [](FieldGlobals& g) { g.missing = {"BgMatName2"}; }, "no symbol BgMatName2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FieldGlobals g = test::field_fixture();
     c.change(g);
-    expect_message(failure(g), c.message);
+    expect_message(failure(g), c.message, g, c.where);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "elf_builder.h"
+#include "tovel/gen/desktop_readers.h"
+#include "tovel/gen/readers.h"
 #include "tovel/gen/locate.h"
 #include "tovel/gen/volume.h"
 #include "value_builders.h"
@@ -41,6 +43,13 @@ GroupField pair_at(std::uint32_t address) {
   return {.layout = Layout::rows_fixed(Layout::int_of(IntKind::U32), 2), .name = "pair", .address = address};
 }
 
+CustomReader failing(std::string why) {
+  return CustomReader([why](const ProgramHandle&) -> std::expected<Value, std::string> { return std::unexpected(why); });
+}
+GroupField custom(std::string name, CustomReader reader) {
+  return {.layout = form::Custom{std::move(reader), Layout::int_of(IntKind::U32)}, .name = std::move(name)};
+}
+
 struct Finders {
   ~Finders() { locate::set_code_finders(nullptr, nullptr); }
 };
@@ -72,6 +81,11 @@ TEST(ReadGroup, LocatesEachFieldAsDeclared) {
          {.layout = Layout::int_of(IntKind::U32), .name = "fixed", .address = 0, .fixed_values = {{0, I(7)}}}, {}, I(7)},
         {"a read failure at a known address", 0, pair_at(0x10),
          {}, std::unexpected(std::string("SAL: g.pair at 0x00000010: 0x00000010 is not mapped"))},
+        {"a custom reader's failure, at the address 0", 0, custom("plain", failing("no table here")), {},
+         std::unexpected(std::string("SAL: g.plain at 0x00000000: no table here"))},
+        {"a custom reader that names its field already", 0,
+         custom("named", manifest::naming("g", "named", failing("no table here"))), {},
+         std::unexpected(std::string("SAL: g.named: no table here"))},
         {"the carried address alone", 1, pair_at(kReadGroupBase), {}, L({I(1), I(9)}), 1},
         {"the candidate most like volume 1's", 1, pair_at(kReadGroupBase), {v2 + 8}, L({I(1), I(2)}), 1},
         {"a tie keeps the earlier candidate", 1, pair_at(kReadGroupBase), {v2 + 16}, L({I(1), I(9)}), 1},
@@ -99,6 +113,19 @@ TEST(ReadGroup, LocatesEachFieldAsDeclared) {
       }
       EXPECT_EQ(asked, c.asks);
     }
+  }).join();
+}
+
+// The build's read of the game group on a volume 1 without the pause's function: the
+// whole text names the volume, the group, the field and the address 0.
+TEST(ReadGroup, ACustomReadersFailureNamesItsField) {
+  std::thread([] {
+    insert_tiny(0, {1, 2, 3, 4, 5, 6, 7, 8});
+    locate::forget_read_groups();
+    Group game{.name = "game", .fields = {custom("pause_texts", manifest::read_pause_texts())}};
+    auto got = locate::read_group(game, Volume::from_index(0));
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "SAL: game.pause_texts at 0x00000000: no function starts at 0x00167940");
   }).join();
 }
 

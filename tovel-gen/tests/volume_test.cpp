@@ -321,8 +321,8 @@ TEST(Locate, TranslatesThroughTheMapThenTheSymbolOfTheSameName) {
     // Without producers nothing is carried by a map, but the names still carry.
     EXPECT_EQ(ok(locate::translate(1, std::nullopt, kVolumeMain + 12)), std::optional<std::uint32_t>(kVolumeMain + 0x4C));
     EXPECT_EQ(ok(locate::translate(1, std::nullopt, kVolumeMain + 0x20)), std::optional<std::uint32_t>());
-    EXPECT_EQ(locate::translate(1, "bogus", kVolumeMain).error(), "no overlay module bogus");
   });
+  EXPECT_DEATH((void)locate::translate(1, "bogus", kVolumeMain), "locate::translate: no overlay module bogus");
 
   int calls = 0;
   locate::set_address_maps(

@@ -45,6 +45,7 @@ std::optional<std::uint32_t> map_address(const AddressMap& map, std::uint32_t mo
 // The volume's address of a volume-1 address of a module: itself on volume 1; else
 // through the map, then through the symbol of the same name; none when neither carries
 // it. Callers turn none into "{VOL}: find (Saltwhirl 0x{:08x}) not found: give it a finder".
+// A module other than the four overlays is a broken invariant and stops the process.
 std::expected<std::optional<std::uint32_t>, std::string> translate(
     std::uint8_t volume, std::optional<std::string_view> module, std::uint32_t address);
 
