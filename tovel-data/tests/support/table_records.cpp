@@ -46,7 +46,7 @@ using G = store::Group;
 const TableRecord kRecords[] = {
     record<Title, G::Title>("title"),          record<Fonts, G::Fonts>("fonts"),
     record<LoadDisp, G::LoadDisp>("loaddisp"), record<NewGame, G::NewGame>("newgame"),
-    record<DtMenu, G::DtMenu>("dtmenu"),       record<DesktopTables, G::Desktop>("desktop"),
+    record<DtMenu, G::DtMenu>("dtmenu"),       record<Desktop, G::Desktop>("desktop"),
     record<Mail, G::Mail>("mail"),             record<Kanji, G::Kanji>("kanji"),
     record<StaffRoll, G::StaffRoll>("staffroll"), record<NameEntry, G::NameEntry>("nameentry"),
     record<TopPage, G::TopPage>("toppage"),    record<Game, G::Game>("game"),

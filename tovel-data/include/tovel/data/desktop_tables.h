@@ -156,7 +156,7 @@ TOVEL_STORE_RECORD(NewsRow, TOVEL_NEWS_ROW_MEMBERS);
   X(std::string_view, audio_str_mode)                  \
   X(std::string_view, audio_snd_mode)                  \
   X(std::vector<std::string_view>, audio_lock)
-TOVEL_STORE_RECORD(DesktopTables, TOVEL_DESKTOP_MEMBERS);
+TOVEL_STORE_RECORD(Desktop, TOVEL_DESKTOP_MEMBERS);
 
 // A credit of a staff roll page: where it shows and its text.
 #define TOVEL_STAFF_CREDIT_MEMBERS(X) X(std::int32_t, x) X(std::int32_t, y) X(std::optional<std::string_view>, text)
@@ -243,8 +243,8 @@ const Kanji& kanji_current();
 const NameEntry& nameentry(Volume volume);
 const NameEntry& nameentry_current();
 const Game& game(Volume volume);
-const DesktopTables& desktop(Volume volume);
-const DesktopTables& desktop_current();
+const Desktop& desktop(Volume volume);
+const Desktop& desktop_current();
 const StaffRoll& staffroll(Volume volume);
 const TopPage& toppage(Volume volume);
 const TopPage& toppage_current();
