@@ -251,7 +251,8 @@ TEST(CarryPair, TheFontsAndDataNoCodeReachesAreFoundByWhatTheyHold) {
     ASSERT_TRUE(map) << map.error();
     const test::Key key = key_of("main");
     auto v1 = volume::program(0);
-    ASSERT_TRUE(v1);
+    auto v2 = volume::program(1);
+    ASSERT_TRUE(v1 && v2);
     struct Case {
       const char* name;
       bool carried;
@@ -271,7 +272,9 @@ TEST(CarryPair, TheFontsAndDataNoCodeReachesAreFoundByWhatTheyHold) {
       ASSERT_TRUE(g);
       auto range = std::find_if(map->begin(), map->end(),
                                 [&](const AddressRange& r) { return r.module == 0 && r.start == g->value; });
-      if (!c.carried) {
+      // Data its bytes cannot place gets no range by content; once the carried list names
+      // it from its neighbours, its range is the named one, where the key has it.
+      if (!c.carried && !(*v2)->symbol(c.name)) {
         EXPECT_TRUE(range == map->end());
         continue;
       }

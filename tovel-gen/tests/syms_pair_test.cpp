@@ -3,8 +3,10 @@
 // The twin's unstripped executable is the answer key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -52,6 +54,10 @@ std::string report_of(const std::string& captured) {
 }
 
 
+// What the discovery finds of the key's functions in every section, in percent: the one
+// it misses begins the section, where no call and no return shows it.
+constexpr std::size_t kDiscoveredShare = 95;
+
 TEST(SymsPair, DiscoversOnlyFunctionStartsAndEveryCalledFunction) {
   NEED_PAIR();
   for (const std::string& section : kSections) {
@@ -74,7 +80,14 @@ TEST(SymsPair, DiscoversOnlyFunctionStartsAndEveryCalledFunction) {
       std::uint32_t target = mips::jal_target(code->start + 4 * static_cast<std::uint32_t>(i), words[i]);
       if (target >= code->start && target < code->code_end) EXPECT_TRUE(found.contains(target));
     }
-    EXPECT_GT(starts.size(), key.functions.size() / 2);
+    // The share of the key's functions the discovery finds, with no start that is none.
+    std::set<std::uint32_t> own;
+    for (const auto& [name, symbol] : key.functions)
+      if (symbol->value >= code->start && symbol->value < code->code_end) own.insert(symbol->value);
+    std::size_t hit = 0;
+    for (std::uint32_t s : own) hit += found.contains(s) ? 1 : 0;
+    std::printf("%-8s discovered %zu of the key's %zu functions\n", section.c_str(), hit, own.size());
+    EXPECT_GE(hit * 100, own.size() * kDiscoveredShare);
   }
 }
 
@@ -84,8 +97,9 @@ struct Figure {
   std::size_t functions = 0, functions_right = 0, globals = 0, globals_right = 0, wrong = 0;
 };
 
+// Each wrong name fails the test, or with `strict` false is only printed.
 Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string& section,
-                const test::CompiledPair& twin = *pair().pair) {
+                const test::CompiledPair& twin = *pair().pair, bool strict = true) {
   Figure f;
   Key key = key_of(section, twin);
   auto v1 = volume::program(0, section == "main" ? std::nullopt : std::optional<std::string_view>(section));
@@ -98,7 +112,9 @@ Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string&
     auto k = in_key.find(s.name);
     if (k == in_key.end() || k->second->value != s.va) {
       ++f.wrong;
-      ADD_FAILURE() << fmt::format("{} {} at 0x{:08x} ({})", section, s.name, s.va, s.how);
+      const std::string wrong = fmt::format("{} {} at 0x{:08x} ({})", section, s.name, s.va, s.how);
+      if (strict) ADD_FAILURE() << wrong;
+      else std::printf("wrong: %s\n", wrong.c_str());
     }
   }
   const std::string module = section == "main" ? "" : section;
@@ -182,13 +198,80 @@ TEST(SymsPair, CarriesEveryTwinsNamesToItsKeysAddressesAndNoneWrong) {
         std::printf("%s recovered in total: functions %zu of %zu, globals %zu of %zu\n", upper.c_str(),
                     total.functions_right, total.functions, total.globals_right, total.globals);
         EXPECT_EQ(total.wrong, 0u);
-        // The floors sit a little under what every twin gave with all the passes when
-        // they were set: 344 or 345 of 357 functions (96 %) and 233 of 251 globals (92 %),
-        // well over the transfer and the first naming passes alone (72 % of the globals).
-        EXPECT_GE(total.functions_right * 100, total.functions * 95);
-        EXPECT_GE(total.globals_right * 100, total.globals * 90);
+        // The floors sit a little under what every twin gives with all the passes: 362
+        // of 363 functions and 252 of 253 globals (only `start`, which nothing calls,
+        // and a table of data nothing reaches stay unnamed), well over the transfer and
+        // the first naming passes alone (72 % of the globals).
+        EXPECT_GE(total.functions_right * 100, total.functions * 98);
+        EXPECT_GE(total.globals_right * 100, total.globals * 98);
       });
     }
+  }
+}
+
+// The recovery on twins built with other flags than volume 1's: sibling calls on both
+// sides turn the dispatcher's call into a jump through a register, -O2 changes nearly
+// every body. At volume 1's own flags and with sibling calls no name goes anywhere the
+// key does not have it, nearly every name is carried, and no handler only a table
+// reaches is lost. At -O2 the share and the wrong names are printed: the order stage
+// names two swapped neighbours the other way round and the paired bodies' globals miss
+// three, since no body there is volume 1's exactly.
+TEST(SymsPair, RecoversTwinsBuiltWithOtherFlagsWithoutAWrongName) {
+  NEED_PAIR();
+  struct Case {
+    const char* name;
+    std::optional<test::PairOptions> options;  // none: the pair every test shares
+    bool floors;                               // no wrong name, at least 98 % of the names
+    bool handlers;                             // every handler where the key has it
+  } cases[] = {
+      {"volume 1's own flags", std::nullopt, true, true},
+      {"sibling calls on both sides", test::PairOptions{.sibling_calls = true}, true, true},
+      {"the twin at -O2", test::PairOptions{.twin_level = 2}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::expected<test::CompiledPair, std::string> made = pair().pair;
+    fs::path one = pair().volume1, two = pair().volume2;
+    if (c.options) {
+      const fs::path dir = pair_dir() / fmt::format("flags{}", &c - cases);
+      made = test::compile_pair(dir / "build", *c.options);
+      ASSERT_TRUE(made) << made.error();
+      one = dir / "volume1.iso", two = dir / "volume2.iso";
+      ASSERT_TRUE(test::write_volume_disc(one, made->volume1, Volume::from_index(0).serial()));
+      ASSERT_TRUE(test::write_volume_disc(two, made->twin, Volume::from_index(1).serial()));
+    }
+    Registered keep;
+    source::set_disc(Volume::from_index(0), one);
+    source::set_disc(Volume::from_index(1), two);
+    on_fresh_thread([&] {
+      testing::internal::CaptureStderr();
+      auto list = syms::recover_names(1);
+      testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(list) << list.error();
+      Figure total;
+      for (const std::string& section : kSections) {
+        Figure f = recovery(*list, section, *made, c.floors);
+        total.functions += f.functions, total.functions_right += f.functions_right;
+        total.globals += f.globals, total.globals_right += f.globals_right, total.wrong += f.wrong;
+      }
+      std::printf("%s: functions %zu of %zu (%.1f %%), globals %zu of %zu (%.1f %%), wrong %zu\n", c.name,
+                  total.functions_right, total.functions, 100.0 * total.functions_right / total.functions,
+                  total.globals_right, total.globals, 100.0 * total.globals_right / total.globals, total.wrong);
+      std::fflush(stdout);
+      if (c.floors) {
+        EXPECT_EQ(total.wrong, 0u);
+        EXPECT_GE(total.functions_right * 100, total.functions * 98);
+        EXPECT_GE(total.globals_right * 100, total.globals * 98);
+      }
+      if (!c.handlers) return;
+      const Key key = key_of("main", *made);
+      for (const std::string& handler : test::kPairHandlers) {
+        auto carried = std::find_if(list->begin(), list->end(),
+                                    [&](const syms::CarriedSymbol& e) { return e.section == "main" && e.name == handler; });
+        ASSERT_NE(carried, list->end()) << handler;
+        EXPECT_EQ(carried->va, key.functions.at(handler)->value) << handler;
+      }
+    });
   }
 }
 

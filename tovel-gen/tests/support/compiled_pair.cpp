@@ -56,7 +56,12 @@ class SourceWriter {
       out += "#endif\n";
     }
     for (const Global& g : globals_) out += definition(g);
-    if (main_) out += fonts() + text_tables() + area_globals();
+    if (main_) {
+      out += branch_words();
+      out += fonts();
+      out += text_tables() + area_globals();
+      out += dispatcher();
+    }
     for (std::size_t k = 0; k < functions_.size(); ++k) {
       if (main_ && k == kPlantedAt) out += planted_overloads();
       if (main_ && k == kLiteralAt) out += "#ifndef TWIN\n" + literal_builder() + "#endif\n";
@@ -74,6 +79,7 @@ class SourceWriter {
     if (main_) {
       out += "void start(void) __attribute__((section(\".text.start\")));\nvoid start(void) {\n  unsigned x = 1;\n";
       for (std::size_t k = 0; k < functions_.size(); k += 9) out += fmt::format("  x = {}(x, {});\n", functions_[k].name, k);
+      out += "  x = MainDispatch(x, 3);\n";
       out += "  for (;;) x = x + 1;\n}\n";
     }
     return out;
@@ -249,6 +255,33 @@ class SourceWriter {
     }
   }
 
+  // A table of words the linked program's branches to function starts fill in
+  // (patch_branch_words): data, read-only, just after the code.
+  std::string branch_words() {
+    return fmt::format("const unsigned {}[{}] = {{1}};\n", kBranchWords, kBranchTargets.size());
+  }
+
+  // Five handlers only a table reaches, and the dispatcher that calls one of them through
+  // it, in tail position: with sibling calls the call is a jump through a register.
+  std::string dispatcher() {
+    std::string out;
+    for (std::size_t k = 0; k < kPairHandlers.size(); ++k)
+      out += fmt::format("unsigned {}(unsigned a, unsigned b) {{\n  unsigned x = a * {} + b;\n  x ^= {};\n"
+                         "  x += MainVar0 * {};\n  return x ^ {};\n}}\n",
+                         kPairHandlers[k], constant(), constant(), constant(), 100 + k);
+    out += "Fn const MainHandlers[5] = {";
+    for (std::size_t k = 0; k < kPairHandlers.size(); ++k) out += fmt::format("{}{}", k ? ", " : "", kPairHandlers[k]);
+    out += "};\nunsigned MainDispatch(unsigned a, unsigned b) { return MainHandlers[a % 5](a, b); }\n";
+    return out;
+  }
+
+ public:
+  static constexpr const char* kBranchWords = "MainBranchWords";
+  static inline const std::vector<std::string> kBranchTargets = {"MainHandler0", "MainHandler1", "MainHandler2",
+                                                                 "MainHandler3", "MainHandler4", "Work__6PlayerFv",
+                                                                 "Work__6PlayerFi"};
+
+ private:
   // The text drawer's two glyph tables, of bytes found nowhere else. Every word's top byte
   // makes it a lui: the function discovery reads the main segment past its code, and
   // random words there would read as branches into it.
@@ -438,6 +471,37 @@ std::expected<std::vector<std::uint8_t>, std::string> read_all(const fs::path& p
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The linked executable's table of branch words: each word a beq or bne whose target is
+// one of the functions, as the word would branch if it were code (those within reach).
+std::expected<void, std::string> patch_branch_words(std::vector<std::uint8_t>& elf) {
+  auto program = Program::load(elf);
+  if (!program) return std::unexpected(program.error());
+  const Symbol* table = program->symbol(SourceWriter::kBranchWords);
+  if (!table) return std::unexpected(fmt::format("no {}", SourceWriter::kBranchWords));
+  const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(elf[at] | (elf[at + 1] << 8)); };
+  const auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  // The file offset of the table: the loaded segment that holds it.
+  std::optional<std::size_t> offset;
+  for (std::uint32_t k = 0, phoff = u32(0x1C); k < u16(0x2C); ++k) {
+    const std::size_t ph = phoff + std::size_t{k} * u16(0x2A);
+    const std::uint32_t file = u32(ph + 4), vaddr = u32(ph + 8), size = u32(ph + 16);
+    if (u32(ph) == 1 && table->value >= vaddr && table->value - vaddr < size) offset = file + (table->value - vaddr);
+  }
+  if (!offset) return std::unexpected("the branch words lie in no loaded segment");
+  for (std::size_t k = 0; k < SourceWriter::kBranchTargets.size(); ++k) {
+    const Symbol* target = program->symbol(SourceWriter::kBranchTargets[k]);
+    if (!target) return std::unexpected(fmt::format("no {}", SourceWriter::kBranchTargets[k]));
+    const std::uint32_t pc = table->value + 4 * static_cast<std::uint32_t>(k);
+    const auto distance = static_cast<std::int64_t>(target->value) - (std::int64_t{pc} + 4);
+    // A pair of many functions puts some out of a branch's reach: their words stay data.
+    if (distance < -0x20000 || distance >= 0x20000) continue;
+    // beq zero, zero and bne a0, zero by turns.
+    const std::uint32_t word = (k % 2 ? 0x14800000u : 0x10000000u) | (static_cast<std::uint32_t>(distance >> 2) & 0xFFFF);
+    for (int b = 0; b < 4; ++b) elf[*offset + 4 * k + b] = static_cast<std::uint8_t>(word >> (8 * b));
+  }
+  return {};
+}
+
 // The module files: each overlay section less its 64 reserved bytes, its text up to the
 // linker's mark and its data after it, behind the header.
 std::expected<std::map<std::string, std::vector<std::uint8_t>>, std::string> cut_modules(
@@ -489,28 +553,33 @@ std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const
   }
   std::ofstream(dir / "layout.ld") << linker_script();
 
-  const std::string cc = "mipsel-linux-gnu-gcc -march=r5900 -msingle-float -O1 -mno-abicalls -fno-pic";
+  const std::string sibling = options.sibling_calls ? " -foptimize-sibling-calls" : "";
+  const std::string cc = "mipsel-linux-gnu-gcc -march=r5900 -msingle-float -mno-abicalls -fno-pic";
   const std::string link =
       "mipsel-linux-gnu-gcc -march=r5900 -msingle-float -nostdlib -Wl,-q -no-pie -static -Wl,--build-id=none "
       "-Wl,-z,max-page-size=16 -T layout.ld main.o gcmn.o demo.o desktop.o toppage.o";
   CompiledPair pair;
   for (bool twin : {false, true}) {
+    const std::string flags = fmt::format("{} -O{}{}", cc, twin ? options.twin_level : 1, sibling);
     const std::string defs =
         twin ? fmt::format(" -DTWIN -DTWIN_VOLUME={}{}", options.twin_volume + 1, options.twin_fonts ? "" : " -DTWIN_NO_FONTS")
              : "";
     // Overlays reach no gp-relative data: gp points into the main executable's.
-    if (auto r = run(dir, fmt::format("{} -G8{} -c main.c -o main.o", cc, defs)); !r) return std::unexpected(r.error());
+    if (auto r = run(dir, fmt::format("{} -G8{} -c main.c -o main.o", flags, defs)); !r) return std::unexpected(r.error());
     if (auto r = run(dir, fmt::format("mipsel-linux-gnu-objcopy --redefine-sym {}={} main.o", SourceWriter::kLiteral,
                                       SourceWriter::kLiteralName));
         !r)
       return std::unexpected(r.error());
     for (const char* m : kModules) {
-      if (auto r = run(dir, fmt::format("{} -G0{} -c {}.c -o {}.o", cc, defs, m, m)); !r) return std::unexpected(r.error());
+      if (auto r = run(dir, fmt::format("{} -G0{} -c {}.c -o {}.o", flags, defs, m, m)); !r) return std::unexpected(r.error());
     }
     const std::string out = twin ? "twin.elf" : "volume1.elf";
     if (auto r = run(dir, fmt::format("{} -o {}", link, out)); !r) return std::unexpected(r.error());
     auto elf = read_all(dir / out);
     if (!elf) return std::unexpected(elf.error());
+    if (auto patched = patch_branch_words(*elf); !patched) return std::unexpected(patched.error());
+    std::ofstream(dir / out, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(elf->data()), static_cast<std::streamsize>(elf->size()));
     auto modules = cut_modules(*elf);
     if (!modules) return std::unexpected(modules.error());
     if (!twin) {

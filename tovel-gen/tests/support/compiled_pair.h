@@ -4,7 +4,9 @@
 // compiler builds them twice: volume 1 with symbols and relocations, and a "volume 2"
 // (-DTWIN) with functions and globals inserted ahead, a few objects in another order and
 // a few bodies edited, stripped as a disc ships. The unstripped twin is the answer key.
-// The main executable holds the area placement's globals and its switch function too.
+// The main executable holds the area placement's globals and its switch function too, a
+// dispatcher that calls one of five handlers through a table, and a table of data whose
+// words decode as branches to function starts (the handlers' and two others').
 //
 //   auto pair = tovel::test::compile_pair(dir, {.seed = 7});
 //   if (!pair) GTEST_SKIP() << pair.error();
@@ -26,6 +28,11 @@ struct PairOptions {
   // The volume index the twin stands for, 1 to 3: each has its own edits of the same
   // sources (constants, statements, functions inserted ahead), volume 1 none.
   unsigned twin_volume = 1;
+  // The twin's optimisation level: 1 as volume 1 was built, or 2.
+  unsigned twin_level = 1;
+  // Sibling calls (-foptimize-sibling-calls) on both sides: a call in tail position
+  // becomes a jump, through a register where the callee comes from a table.
+  bool sibling_calls = false;
 };
 
 // One volume's files: the executable and DATA/<MODULE>.PRG by module name.
@@ -33,6 +40,10 @@ struct VolumeFiles {
   std::vector<std::uint8_t> executable;
   std::map<std::string, std::vector<std::uint8_t>> modules;
 };
+
+// The functions the main executable's table of branch-like words points at.
+inline const std::vector<std::string> kPairHandlers = {"MainHandler0", "MainHandler1", "MainHandler2", "MainHandler3",
+                                                      "MainHandler4"};
 
 struct CompiledPair {
   VolumeFiles volume1;  // with symbols
