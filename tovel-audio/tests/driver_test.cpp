@@ -67,7 +67,7 @@ TEST(SoundDriver, AnAreaBankIsCutAtTheEndOfSoundRam) {
     const auto& body = s.area_bank->body;
     const auto& ram = s.spu->ram;
     const std::uint64_t at = std::uint64_t{kAreaBankBase} + c.base;
-    if (c.written) EXPECT_TRUE(std::equal(body.begin(), body.begin() + std::ptrdiff_t(c.written), ram.begin() + std::ptrdiff_t(at)));
+    if (c.written) { EXPECT_TRUE(std::equal(body.begin(), body.begin() + std::ptrdiff_t(c.written), ram.begin() + std::ptrdiff_t(at))); }
     EXPECT_TRUE(std::all_of(ram.begin(), ram.begin() + kCommonBankBase, [](std::uint8_t b) { return b == 0; }));
     EXPECT_EQ(ram.size(), kSpuRamBytes);
   }
@@ -131,7 +131,7 @@ TEST_F(VoiceDisc, ReadsWholeSectorsAndNeverLessThan0x8000Bytes) {
     SCOPED_TRACE(c.name);
     auto bytes = m.driver->read_region({"VOICE/VOICE.BIN", c.offset, c.size, 0});
     ASSERT_EQ(bytes.has_value(), c.length.has_value());
-    if (c.length) EXPECT_EQ(bytes->size(), *c.length);
+    if (c.length) { EXPECT_EQ(bytes->size(), *c.length); }
   }
   EXPECT_FALSE(m.driver->read_region({"VOICE/NONE.BIN", 0, 1, 0}));
   m.driver->disc_path = bare_;

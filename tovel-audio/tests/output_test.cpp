@@ -91,7 +91,7 @@ TEST(AudioOutput, FailuresAreTheLayersText) {
     auto out = AudioOutput::start(e.driver->shared(), host);
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error(), c.error);
-    if (host.built()) EXPECT_FALSE(host.built()->playing);
+    if (host.built()) { EXPECT_FALSE(host.built()->playing); }
   }
 }
 

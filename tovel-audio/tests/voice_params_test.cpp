@@ -170,8 +170,9 @@ TEST(VoiceParams, NoteVolumeWithCrossFadesAndExpression) {
     c.setup(n);
     const VoiceParams p = n.build();
     EXPECT_EQ(p.note_volume, c.note_volume);
-    if (c.voice_volume != 0 || std::string_view(c.name).find("silences") != std::string_view::npos)
+    if (c.voice_volume != 0 || std::string_view(c.name).find("silences") != std::string_view::npos) {
       EXPECT_EQ(p.voice_volume, c.voice_volume);
+    }
   }
 }
 
@@ -284,7 +285,7 @@ TEST(VoiceParams, PortamentoSweepsTowardTheKey) {
   while (p.sweep_offset < 0) {
     step_portamento(p);
     ++ticks;
-    if (p.sweep_offset < 0) ASSERT_EQ(p.sweep_offset, -1536 + ticks * step);
+    if (p.sweep_offset < 0) { ASSERT_EQ(p.sweep_offset, -1536 + ticks * step); }
   }
   EXPECT_EQ(ticks, (1536 + step - 1) / step);
   EXPECT_EQ(p.sweep_flags, 0x208u);

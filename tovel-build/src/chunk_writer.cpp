@@ -26,6 +26,11 @@ std::string os_failure(const std::filesystem::path& path, int error_number) {
   return fmt::format("{}: {}", path.string(), std::strerror(error_number));
 }
 
+}  // namespace
+
+// The writer's state holds these, so they have the linkage of the state itself.
+namespace batches {
+
 struct DigestHash {
   std::size_t operator()(const Digest& d) const {
     std::size_t h;
@@ -84,7 +89,11 @@ struct Flight {
   ~Flight() { join(); }
 };
 
-}  // namespace
+}  // namespace batches
+
+using batches::DigestHash;
+using batches::Flight;
+using batches::Pending;
 
 struct ChunkWriter::State {
   std::filesystem::path path;

@@ -48,7 +48,7 @@ TEST(FastCdc, ChunkSizesStayInBounds) {
       EXPECT_EQ(chunks[i].data(), c.bytes.data() + total);
       total += chunks[i].size();
       EXPECT_LE(chunks[i].size(), fastcdc::kMaxSize);
-      if (i + 1 < chunks.size()) EXPECT_GE(chunks[i].size(), fastcdc::kMinSize);
+      if (i + 1 < chunks.size()) { EXPECT_GE(chunks[i].size(), fastcdc::kMinSize); }
     }
     EXPECT_EQ(total, c.bytes.size());
   }

@@ -159,8 +159,8 @@ TEST_F(ContainerRoundTrip, RepeatedBytesAreStoredOnce) {
   for (std::size_t i = 0; i < converted_.entries.size(); ++i) {
     if (converted_.entries[i].path == "COPY/ONE.BIN") one = converted_.numbers[i];
     if (converted_.entries[i].path == "COPY/TWO.BIN") two = converted_.numbers[i];
-    if (converted_.entries[i].path == "EMPTY.BIN") EXPECT_TRUE(converted_.entries[i].chunks.empty());
-    if (converted_.entries[i].path == "SMALL.BIN") EXPECT_EQ(converted_.entries[i].chunks.size(), 1u);
+    if (converted_.entries[i].path == "EMPTY.BIN") { EXPECT_TRUE(converted_.entries[i].chunks.empty()); }
+    if (converted_.entries[i].path == "SMALL.BIN") { EXPECT_EQ(converted_.entries[i].chunks.size(), 1u); }
   }
   ASSERT_FALSE(one.empty());
   EXPECT_EQ(one, two);

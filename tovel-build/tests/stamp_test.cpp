@@ -67,7 +67,7 @@ TEST(Stamp, ReadsTheDataVersionAsANumberOrAPartialCount) {
     SCOPED_TRACE(c.value);
     auto s = parse(fmt::format("data = {}\npack = 2\n", c.value));
     EXPECT_EQ(s.has_value(), c.data.has_value());
-    if (s && c.data) EXPECT_EQ(s->data, *c.data);
+    if (s && c.data) { EXPECT_EQ(s->data, *c.data); }
   }
 }
 

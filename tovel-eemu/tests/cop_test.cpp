@@ -126,9 +126,6 @@ struct Vec4 {
   u32 x, y, z, w;
   bool operator==(const Vec4&) const = default;
 };
-Vec4 vec_of(const Quad& q) {
-  return {static_cast<u32>(q.lo), static_cast<u32>(q.lo >> 32), static_cast<u32>(q.hi), static_cast<u32>(q.hi >> 32)};
-}
 void PrintTo(const Vec4& v, std::ostream* os) { *os << fmt::format("({:08x} {:08x} {:08x} {:08x})", v.x, v.y, v.z, v.w); }
 
 TEST(Cop2, MacroInstructionsComputeThroughPs2f) {

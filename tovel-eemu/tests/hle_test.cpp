@@ -61,8 +61,8 @@ TEST(Hle, ServesEveryRoutineWithTheLibrarysResult) {
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(*r, c.want);
     EXPECT_EQ(m.executed(), 1u);
-    if (!c.out.empty()) EXPECT_EQ(get_string(m, kA), c.out);
-    if (c.routine == Hle::Memset) EXPECT_EQ(get_string(m, kA), "zzzdef");
+    if (!c.out.empty()) { EXPECT_EQ(get_string(m, kA), c.out); }
+    if (c.routine == Hle::Memset) { EXPECT_EQ(get_string(m, kA), "zzzdef"); }
   }
 }
 

@@ -49,7 +49,7 @@ TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     // The data folder can be set once a process: when another test of this binary set it
     // first, the first run may find the port data already made there.
-    if (pass == 1) EXPECT_EQ(r.out.find("the port's data made from the disc (once)"), std::string::npos) << r.out;
+    if (pass == 1) { EXPECT_EQ(r.out.find("the port's data made from the disc (once)"), std::string::npos) << r.out; }
   }
   set_known_gcmn_for_tests({});
 

@@ -280,7 +280,7 @@ TEST(CarryPair, TheFontsAndDataNoCodeReachesAreFoundByWhatTheyHold) {
       }
       ASSERT_NE(range, map->end());
       EXPECT_EQ(range->target, key.globals.at(c.name)->value);
-      if (c.length) EXPECT_EQ(range->length, c.length);
+      if (c.length) { EXPECT_EQ(range->length, c.length); }
     }
   });
 }

@@ -145,7 +145,7 @@ TEST(FieldUiFile, ThePartyRaceGiftRecordAndVoiceTables) {
     EXPECT_EQ(u.breeder_str.size(), later ? 5u : 3u);
     EXPECT_EQ(u.breeder_str[0], fmt::format("Feed v{}", v.index() + 1));
     for (const char* name : {"race_ranks", "race_moggles", "gift_wants", "gift_bands", "gift_rates"})
-      if (!later) EXPECT_EQ(b.by_name.at(name), Bytes(4, 0)) << name;
+      if (!later) { EXPECT_EQ(b.by_name.at(name), Bytes(4, 0)) << name; }
     if (later) {
       ASSERT_EQ(u.race_ranks.size(), 4u);
       EXPECT_EQ(u.race_ranks[1][2].name, "racer 5 v2");

@@ -65,7 +65,7 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
       for (const GroupField& f : g.fields) {
         SCOPED_TRACE(f.name);
         EXPECT_TRUE(earlier.insert(f.name).second) << "a second field of that name";
-        if (f.anchor) EXPECT_TRUE(earlier.contains(*f.anchor)) << "anchored to a later field";
+        if (f.anchor) { EXPECT_TRUE(earlier.contains(*f.anchor)) << "anchored to a later field"; }
         EXPECT_TRUE(volume::module_index(f.module));
         // Every field is reachable on every volume: fixed, anchored, placed or found.
         for (std::uint8_t v = 0; v < 4; ++v) {
@@ -74,7 +74,7 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
           EXPECT_TRUE(fixed || f.anchor || f.address || f.layout.is<form::Custom>()) << "volume " << int(v);
         }
         // The chat entries and the remarks carry no doc of their own.
-        if (g.name != "party_chat") EXPECT_FALSE(f.doc.empty());
+        if (g.name != "party_chat") { EXPECT_FALSE(f.doc.empty()); }
       }
     }
     EXPECT_EQ(runtime, 23u);

@@ -193,7 +193,7 @@ TEST(Program, CarriedNamesKeepTheirModuleWithoutItsSection) {
     Program m = p->with_overlay(c.module, std::move(*module));
     auto hit = m.symbol_at(c.address);
     ASSERT_EQ(hit.has_value(), c.symbol != nullptr);
-    if (hit) EXPECT_EQ(hit->symbol, c.symbol);
+    if (hit) { EXPECT_EQ(hit->symbol, c.symbol); }
     EXPECT_EQ(m.symbol("s_list", c.module), &p->symbols()[std::string_view(c.module) == "gcmn" ? 1 : 2]);
   }
   EXPECT_EQ(p->symbol("start", ""), &p->symbols()[0]);

@@ -163,7 +163,7 @@ TEST(RaceTalkGroups, EachVolumesFilesReadBack) {
           for (std::size_t i = 0; i < talk.records.size(); ++i) {
             const MsgRecords& r = talk.records[i];
             EXPECT_EQ(r.records.size(), r.addresses.size());
-            if (i > 0) EXPECT_LT(talk.records[i - 1].va, r.va);
+            if (i > 0) { EXPECT_LT(talk.records[i - 1].va, r.va); }
             nine += r.records.size() == 9 ? 1 : 0;
           }
           EXPECT_EQ(nine, index == 0 ? 0u : 1u);

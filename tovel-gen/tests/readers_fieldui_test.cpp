@@ -152,7 +152,7 @@ TEST(ReadersFieldUi, StatusWindowIsTheSavesEightyEventStatusBytes) {
       auto v = manifest::read_gate_refusal()(img.handle());
       ASSERT_TRUE(v) << v.error();
       EXPECT_EQ(!v->is_none(), refuses);
-      if (refuses) EXPECT_EQ(v->as_list()[0], Value::integer(status));
+      if (refuses) { EXPECT_EQ(v->as_list()[0], Value::integer(status)); }
     }
   });
 }

@@ -154,7 +154,7 @@ TEST(ReadersShared, GiftWeigherBoundaries) {
     auto w = weigher(c.at, c.back, c.gap, c.step);
     auto found = manifest::match_gift_weigher(w, c.at);
     EXPECT_EQ(found.has_value(), c.found);
-    if (found && c.found) EXPECT_EQ(*found, tables);
+    if (found && c.found) { EXPECT_EQ(*found, tables); }
     EXPECT_FALSE(manifest::match_gift_weigher(w, c.at + 1));
   }
   auto w = weigher(30, 3, 1, 20);

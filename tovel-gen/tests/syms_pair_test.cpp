@@ -78,7 +78,7 @@ TEST(SymsPair, DiscoversOnlyFunctionStartsAndEveryCalledFunction) {
     for (std::size_t i = 0; i < words.size(); ++i) {
       if (!mips::is_jal(words[i])) continue;
       std::uint32_t target = mips::jal_target(code->start + 4 * static_cast<std::uint32_t>(i), words[i]);
-      if (target >= code->start && target < code->code_end) EXPECT_TRUE(found.contains(target));
+      if (target >= code->start && target < code->code_end) { EXPECT_TRUE(found.contains(target)); }
     }
     // The share of the key's functions the discovery finds, with no start that is none.
     std::set<std::uint32_t> own;
@@ -307,7 +307,7 @@ TEST(SymsPair, TheChainGivesTheStrippedVolumeVolumeOnesAreaTable) {
       ASSERT_TRUE(in_key.contains(label));
       EXPECT_EQ(named->value, in_key.at(label)->value);
       EXPECT_EQ(named->size, original->size);
-      if (named->type != 2) EXPECT_EQ(locate::map_address(*map, 0, original->value), in_key.at(label)->value);
+      if (named->type != 2) { EXPECT_EQ(locate::map_address(*map, 0, original->value), in_key.at(label)->value); }
     }
     ASSERT_TRUE(here) << here.error();
     ASSERT_TRUE(there) << there.error();

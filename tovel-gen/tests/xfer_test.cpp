@@ -80,8 +80,9 @@ TEST(Xfer, BuildsTheAddressesTheCodeForms) {
     EXPECT_EQ(BuiltList(built.begin(), built.end()), c.want);
     for (const BuiltAddress& e : c.want) EXPECT_EQ(built.at(e.index), e.address);
     for (std::size_t i = 0; i <= c.code.size(); ++i)
-      if (std::none_of(c.want.begin(), c.want.end(), [&](const BuiltAddress& e) { return e.index == i; }))
+      if (std::none_of(c.want.begin(), c.want.end(), [&](const BuiltAddress& e) { return e.index == i; })) {
         EXPECT_EQ(built.at(i), std::nullopt) << i;
+      }
   }
 }
 

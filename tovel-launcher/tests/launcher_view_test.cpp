@@ -77,8 +77,8 @@ TEST(FinderTexts, LookedInListsTheFoldersAsThePlayerReadsThem) {
 // A name's bytes that are not UTF-8 reach the font as U+FFFD, one per broken part; the
 // home folder and user name are still replaced, even when they are not UTF-8 themselves.
 TEST(FinderTexts, BytesThatAreNotUtf8ShowAsTheReplacementCharacter) {
-  ScopedEnv home("HOME", "/home/d\xE9ck");
-  ScopedEnv user("USER", "d\xE9ck");
+  ScopedEnv home("HOME", "/home/d\xE9" "ck");
+  ScopedEnv user("USER", "d\xE9" "ck");
   struct Case {
     const char* name;
     const char* path;
@@ -88,8 +88,8 @@ TEST(FinderTexts, BytesThatAreNotUtf8ShowAsTheReplacementCharacter) {
       {"two stray bytes", "/srv/\xFF\xFE/x.iso", "/srv/\xEF\xBF\xBD\xEF\xBF\xBD/x.iso"},
       {"cut sequence at the end", "/srv/x\xE2\x80", "/srv/x\xEF\xBF\xBD"},
       {"UTF-8 kept", "/srv/caf\xC3\xA9.iso", "/srv/caf\xC3\xA9.iso"},
-      {"home not UTF-8", "/home/d\xE9ck/Downloads/a.iso", "~/Downloads/a.iso"},
-      {"user not UTF-8", "/run/media/d\xE9ck/SD", "/run/media/<user>/SD"},
+      {"home not UTF-8", "/home/d\xE9" "ck/Downloads/a.iso", "~/Downloads/a.iso"},
+      {"user not UTF-8", "/run/media/d\xE9" "ck/SD", "/run/media/<user>/SD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -298,8 +298,8 @@ TEST_P(LauncherWindowTest, DrawsTheLibraryPageWithItsFrameSidebarCardsAndNotice)
     ui::Rect r = rect(b.id);
     EXPECT_FLOAT_EQ(r.x, b.want.x);
     EXPECT_FLOAT_EQ(r.w, b.want.w);
-    if (b.want.y >= 0) EXPECT_FLOAT_EQ(r.y, b.want.y);
-    if (b.want.h >= 0) EXPECT_FLOAT_EQ(r.h, b.want.h);
+    if (b.want.y >= 0) { EXPECT_FLOAT_EQ(r.y, b.want.y); }
+    if (b.want.h >= 0) { EXPECT_FLOAT_EQ(r.h, b.want.h); }
   }
   ui::Rect cards[4];
   for (std::uint8_t v = 0; v < 4; ++v) {
@@ -307,7 +307,7 @@ TEST_P(LauncherWindowTest, DrawsTheLibraryPageWithItsFrameSidebarCardsAndNotice)
     EXPECT_FLOAT_EQ(cards[v].h, 86);
     EXPECT_FLOAT_EQ(cards[v].x, 211 + 24);
     EXPECT_FLOAT_EQ(cards[v].right(), 1179 - 24);
-    if (v > 0) EXPECT_FLOAT_EQ(cards[v].y, cards[v - 1].bottom() + 12);
+    if (v > 0) { EXPECT_FLOAT_EQ(cards[v].y, cards[v - 1].bottom() + 12); }
   }
   ui::Rect notice = rect("notice");
   EXPECT_LT(notice.bottom(), cards[0].y);
@@ -371,7 +371,7 @@ TEST_P(LauncherWindowTest, KeysMoveTheFocusThroughTheLibraryAndActivate) {
     EXPECT_EQ(l().focused(), s.focus);
     EXPECT_TRUE(l().focus_shown());
     expect_focus_border(s.id);
-    if (s.focus.tag() == Tag::Volume) EXPECT_EQ(layout().nodes[std::size_t(layout().find(fmt::format("row-{}", s.focus.payload() + 1)))].element->style.border_color, pal_focus);
+    if (s.focus.tag() == Tag::Volume) { EXPECT_EQ(layout().nodes[std::size_t(layout().find(fmt::format("row-{}", s.focus.payload() + 1)))].element->style.border_color, pal_focus); }
   }
   // Enter on a card without a disc asks for one, on "Scan a folder" for a folder.
   key(SDLK_RETURN);

@@ -82,7 +82,7 @@ TEST(AreaEntryStep, RoomEventsAreCountedFromTheListsTheStepLeft) {
     };
     f.run();
     EXPECT_EQ(f.room->events.size(), c.events);
-    if (c.events) EXPECT_EQ(f.room->events[0], (std::pair<std::int32_t, std::int32_t>{c.row, c.column}));
+    if (c.events) { EXPECT_EQ(f.room->events[0], (std::pair<std::int32_t, std::int32_t>{c.row, c.column})); }
     // The world's own lists are untouched.
     EXPECT_EQ(f.world.entry_list_a.size(), 2u);
     EXPECT_TRUE(f.world.entry_list_b.empty());

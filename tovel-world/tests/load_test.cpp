@@ -209,7 +209,7 @@ TEST(WorldLoad, AParkedFloorGoesBackToItsFirstFloorOnlyWhenEveryConditionHolds) 
     ASSERT_TRUE(world) << world.error().error;
     const auto& area = static_cast<RecordingArea&>(*world->area);
     EXPECT_EQ(area.reentered.has_value(), c.back);
-    if (c.back) EXPECT_EQ(*area.reentered, c.room);
+    if (c.back) { EXPECT_EQ(*area.reentered, c.room); }
   }
 }
 

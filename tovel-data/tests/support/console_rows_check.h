@@ -21,7 +21,7 @@ void expect_row_reads_its_console_members(std::string_view type) {
   for (const store::ConsoleMember& m : row->members) {
     if (store::console_shape(m).empty()) continue;
     ASSERT_LT(at, members.size());
-    if (!m.name.empty()) EXPECT_EQ(members[at].first, m.name);
+    if (!m.name.empty()) { EXPECT_EQ(members[at].first, m.name); }
     ++at;
   }
   EXPECT_EQ(at, members.size());

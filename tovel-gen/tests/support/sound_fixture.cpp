@@ -73,7 +73,10 @@ SoundGlobals sound_fixture() {
   g.commse = {0x0800, 0x2000, 0x10000};
   const std::string keys[] = {"A", "C", "E", "G", "I", "K", "M", "O", "hodrini"};
   std::uint32_t seed = 1;
-  for (const std::string& k : keys) g.field_sets[k] = seeded_set(seed++, 1 + seed % 3);
+  for (const std::string& k : keys) {
+    g.field_sets[k] = seeded_set(seed, 1 + seed % 3);
+    ++seed;
+  }
   // Twelve entries over nine sets: a set may serve several field types.
   g.field = {"A", "C", "E", "G", "I", "K", "M", "O", "hodrini", "A", "E", "hodrini"};
   for (std::size_t i = 0; i < g.groups.size(); ++i) g.groups[i] = seeded_set(20 + static_cast<std::uint32_t>(i), 2 + i % 2);
