@@ -61,6 +61,11 @@ std::optional<DiscRecord> DiscCheck::record() const {
   return std::nullopt;
 }
 
+std::string DiscCheck::reason() const {
+  if (auto d = get<Damaged>()) return d->reason;
+  return {};
+}
+
 std::string DiscCheck::fmt() const {
   struct Sentence {
     std::string operator()(const Disc& d) const {

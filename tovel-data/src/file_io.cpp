@@ -1,6 +1,7 @@
 #include "tovel/data/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,9 @@ std::expected<void, FileFailure> write_replacing(const std::filesystem::path& ta
     ::unlink(part.c_str());
     return std::unexpected(FileFailure{named, error_number});
   };
+  // The new file takes the old one's permissions: a file the player made read-only stays so.
+  if (struct stat old {}; ::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+    return fail(errno, part);
   for (std::size_t done = 0; done < bytes.size();) {
     ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (w < 0) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "settings/numbers.h"
+#include "tovel/data/utf8.h"
 #include "tovel/game/numbers.h"
 
 namespace tovel {
@@ -41,6 +42,13 @@ std::optional<float> parse_quality(const std::string& text) {
   return q;
 }
 
+// The options whose value is a path: the system's bytes, which need not be text.
+bool takes_path(std::string_view arg) {
+  for (std::string_view o : {"--iso", "--game", "--card", "--pad-log", "--replay", "--import-card", "--webp", "--shot"})
+    if (arg == o) return true;
+  return false;
+}
+
 }  // namespace
 
 std::expected<ArgsOutcome, std::string> parse_game_args(std::span<const std::string> all) {
@@ -54,6 +62,11 @@ std::expected<ArgsOutcome, std::string> parse_game_args(std::span<const std::str
   };
   while (!rest.empty()) {
     const std::string arg = *take();
+    // Everything but a path is text. The argument after a text option is either its value
+    // or the next option, so checking it here holds either way.
+    if (!utf8::valid(arg)) return std::unexpected(fmt::format("{} is not text", utf8::lossy(arg)));
+    if (!takes_path(arg) && !rest.empty() && !utf8::valid(rest.front()))
+      return std::unexpected(fmt::format("{} is not text", utf8::lossy(rest.front())));
     if (auto flag = parse_setting_flag(arg, rest)) {
       if (!*flag) return std::unexpected((*flag).error());
       a.overrides.set((*flag)->id, (*flag)->value);

@@ -53,9 +53,10 @@ std::expected<Role, std::string> parse_role(const std::vector<std::string>& args
     if (args.size() < 2) return std::unexpected("--build-job wants the build's folder");
     return role::BuildJob{args[1], std::vector<std::string>(args.begin() + 2, args.end())};
   }
+  // The game's own reading tells its paths, taken as bytes, from its text arguments.
+  if (!args.empty() && args[0] == "--play") return role::Play{std::vector<std::string>(args.begin() + 1, args.end())};
   for (const std::string& a : args)
     if (!utf8::valid(a)) return std::unexpected(fmt::format("{} is not text", utf8::lossy(a)));
-  if (!args.empty() && args[0] == "--play") return role::Play{std::vector<std::string>(args.begin() + 1, args.end())};
 
   std::vector<std::string> add;
   Page page = Page::Library;

@@ -151,12 +151,46 @@ TEST(GameArgs, ErrorsEndTheReading) {
       {"webp quality below 0", {"--webp-quality", "-1"}, "--webp-quality wants a number from 0 to 100, not -1"},
       {"webp quality infinite", {"--webp-quality", "inf"}, "--webp-quality wants a number from 0 to 100, not inf"},
       {"webp quality nan", {"--webp-quality", "nan"}, "--webp-quality wants a number from 0 to 100, not nan"},
+      {"a mode that is not text", {"--mode", "world:\xff"}, "world:\xEF\xBF\xBD is not text"},
+      {"an option that is not text", {"--mute", "--m\xc3"}, "--m\xEF\xBF\xBD is not text"},
+      {"a volume that is not text", {"--volume", "\xe9"}, "\xEF\xBF\xBD is not text"},
+      {"a settings value that is not text", {"--render-scale", "2\xff"}, "2\xEF\xBF\xBD is not text"},
+      {"after a bare --shot", {"--shot", "--\xff"}, "--\xEF\xBF\xBD is not text"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto r = parse_game_args(c.args);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+// A data folder whose path is not text still plays: the paths are the system's bytes.
+TEST(GameArgs, PathsAreTakenAsBytes) {
+  const std::string odd = "/data/caf\xe9/";
+  EXPECT_EQ(parsed({"--iso", odd + "a.iso"}).iso, std::filesystem::path(odd + "a.iso"));
+  struct OptionalCase {
+    const char* name;
+    Args args;
+    std::optional<std::filesystem::path> GameArgs::*member;
+  } kOptional[] = {
+      {"--game", {"--game", odd + "game"}, &GameArgs::game},
+      {"--card", {"--card", odd + "memcard/slot1"}, &GameArgs::card},
+      {"--pad-log", {"--pad-log", odd + "pads"}, &GameArgs::pad_log},
+      {"--replay", {"--replay", odd + "pads"}, &GameArgs::replay},
+      {"--import-card", {"--import-card", odd + "card.ps2"}, &GameArgs::import_card},
+      {"--webp", {"--webp", odd + "run.webp"}, &GameArgs::webp},
+      {"--shot", {"--shot", odd + "shot.png"}, &GameArgs::shot},
+  };
+  for (const OptionalCase& c : kOptional) {
+    SCOPED_TRACE(c.name);
+    Args args = c.args;
+    args.push_back("--mute");  // a text option after the path still reads
+    auto r = parse_game_args(args);
+    ASSERT_TRUE(r) << r.error();
+    const GameArgs& a = std::get<GameArgs>(*r);
+    EXPECT_EQ(a.*c.member, std::filesystem::path(c.args[1]));
+    EXPECT_TRUE(a.mute);
   }
 }
 

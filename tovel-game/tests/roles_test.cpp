@@ -53,6 +53,8 @@ TEST(Roles, ReadsEachCommandLine) {
       {{"--play", "--iso", "x", "--help"}, "Play [--iso,x,--help]"},
       {{"--build-job", "/f", "a.iso", "b.iso"}, "BuildJob /f [a.iso,b.iso]"},
       {{"--build-job", "/f\xff", "\xfe.iso"}, "BuildJob /f\xff [\xfe.iso]"},
+      // The game tells its paths from its text itself.
+      {{"--play", "--game", "/d\xe9" "ta/game"}, "Play [--game,/d\xe9" "ta/game]"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.role);
@@ -86,7 +88,7 @@ TEST(Roles, StopsAtTheFirstBadArgument) {
       {{"--Status"}, "unknown argument --Status (--help lists them)"},
       {{"--status", "caf\xc3"}, "caf\xEF\xBF\xBD is not text"},
       {{"--help", "a\xff\xfe" "b"}, "a\xEF\xBF\xBD\xEF\xBF\xBD" "b is not text"},
-      {{"--play", "\xe2\x82"}, "\xEF\xBF\xBD is not text"},  // one truncated sequence, one mark
+      {{"--status", "\xe2\x82"}, "\xEF\xBF\xBD is not text"},  // one truncated sequence, one mark
       {{"\xed\xa0\x80"}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD is not text"},  // a surrogate
   };
   for (auto& c : cases) {

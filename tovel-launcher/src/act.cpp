@@ -178,7 +178,10 @@ void Launcher::change_setting(LauncherAction action, SettingChangeKind change) {
     bool next = change == SettingChangeKind::Switch ? !now : change == SettingChangeKind::Next;
     if (next == now) return;
     launcher_settings_.check_for_updates = next;
-    save_launcher_settings();
+    if (auto written = write_launcher_settings(launcher_settings_, data_dir_); !written) {
+      launcher_settings_.check_for_updates = now;  // the switch shows what the file holds
+      set_notice(fmt::format("The setting could not be saved: {}", written.error()), NoticeKind::Failure);
+    }
     return;
   }
   if (action.tag() != Tag::Setting || game_runs()) return;
@@ -223,9 +226,11 @@ void Launcher::confirm_reset(SettingsGroup group) {
       done = settings_.clear_page(group.page());
     }
   } else if (group == SettingsGroup::updates()) {
+    const LauncherSettings before = launcher_settings_;
     launcher_settings_.check_for_updates = true;
     launcher_settings_.skip_version.reset();
     done = write_launcher_settings(launcher_settings_, data_dir_);
+    if (!done) launcher_settings_ = before;
   } else {
     return;
   }

@@ -1,5 +1,8 @@
 #include "tovel/launcher/disc_list.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 #include "tovel/data/datadir.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/pack.h"
+#include "tovel/data/utf8.h"
 
 namespace tovel {
 
@@ -57,13 +61,16 @@ std::string debug_quoted(std::string_view text) {
   return out + "\"";
 }
 
+// Only a path that is not there (or is no file) is a moved disc: one in a folder the
+// system will not show is unreadable, and the check says why.
 SlotCheck check_slot(const fs::path& path, std::uint8_t v) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return {SlotCheck::Kind::Missing, {}, {}};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno == ENOENT || errno == ENOTDIR)
+    return {SlotCheck::Kind::Missing, {}, {}, {}};
   disc::DiscCheck check = disc::identify(path);
   auto record = check.record();
-  if (record && record->volume.index() == v) return {SlotCheck::Kind::Good, *record, {}};
-  return {SlotCheck::Kind::Bad, {}, check.fmt()};
+  if (record && record->volume.index() == v) return {SlotCheck::Kind::Good, *record, {}, {}};
+  return {SlotCheck::Kind::Bad, {}, check.fmt(), check.reason()};
 }
 
 }  // namespace
@@ -71,7 +78,9 @@ SlotCheck check_slot(const fs::path& path, std::uint8_t v) {
 std::string state_label(const VolumeState& state) {
   return std::visit(Overload{
                         [](const volume_state::NoDisc&) -> std::string { return "No disc"; },
-                        [](const volume_state::Moved&) -> std::string { return "Disc moved"; },
+                        [](const volume_state::Moved& m) -> std::string {
+                          return m.unreadable ? "Disc unreadable" : "Disc moved";
+                        },
                         [](const volume_state::WantsSaltwhirl&) -> std::string { return "Needs Saltwhirl's disc too"; },
                         [](const volume_state::ReadyToBuild&) -> std::string { return "Not built yet"; },
                         [](const volume_state::NeedsRebuild& n) -> std::string {
@@ -85,7 +94,9 @@ std::string state_label(const VolumeState& state) {
 std::string state_debug_text(const VolumeState& state) {
   return std::visit(Overload{
                         [](const volume_state::NoDisc&) -> std::string { return "NoDisc"; },
-                        [](const volume_state::Moved& m) { return fmt::format("Moved({})", debug_quoted(m.path.string())); },
+                        [](const volume_state::Moved& m) {
+                          return fmt::format("{}({})", m.unreadable ? "Unreadable" : "Moved", debug_quoted(m.path.string()));
+                        },
                         [](const volume_state::WantsSaltwhirl&) -> std::string { return "WantsSaltwhirl"; },
                         [](const volume_state::ReadyToBuild&) -> std::string { return "ReadyToBuild"; },
                         [](const volume_state::NeedsRebuild& n) {
@@ -120,12 +131,16 @@ DiscList DiscList::load(const fs::path& data) {
   std::ifstream in(DataDir::discs_txt(data), std::ios::binary);
   std::string text;
   if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!is_utf8(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) text.clear();
   std::string_view rest = text;
-  while (!rest.empty()) {
+  for (std::size_t number = 1; !rest.empty(); ++number) {
     auto nl = rest.find('\n');
     std::string_view line = trim(rest.substr(0, nl));
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    // One line that is not text costs that line, not every disc the file remembers.
+    if (!utf8::valid(line)) {
+      list.notes_.push_back(fmt::format("discs.txt: line {} is not text and is left out: {}", number, utf8::lossy(line)));
+      continue;
+    }
     if (line.empty() || line.front() == '#') continue;
     auto sp = line.find(' ');
     if (sp == std::string_view::npos) continue;
@@ -143,19 +158,19 @@ DiscList::Added DiscList::add(const fs::path& image) {
   disc::DiscCheck check = disc::identify(image);
   std::string message = check.fmt();
   auto record = check.record();
-  if (!record) return {message, 255};
+  if (!record) return {message, 255, check.reason()};
   std::error_code ec;
   fs::path resolved = fs::canonical(image, ec);
   if (ec) resolved = image;
   const std::uint8_t v = record->volume.index();
-  slots_[v] = DiscSlot{resolved, SlotCheck{SlotCheck::Kind::Good, *record, {}}};
+  slots_[v] = DiscSlot{resolved, SlotCheck{SlotCheck::Kind::Good, *record, {}, {}}};
   fs::create_directories(data_, ec);
   if (!ec) {
     std::string text = file_text();
     (void)build::replace_file(DataDir::discs_txt(data_),
                               ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
-  return {message, v};
+  return {message, v, {}};
 }
 
 std::string DiscList::file_text() const {
@@ -182,7 +197,7 @@ VolumeState DiscList::volume_state(std::uint8_t v) const {
       if (v != 0 && !built_[0] && !good(0)) return volume_state::WantsSaltwhirl{};
       return volume_state::ReadyToBuild{};
     }
-    return volume_state::Moved{*slots_[v].path};
+    return volume_state::Moved{*slots_[v].path, !slots_[v].check.reason.empty()};
   }
   const Volume volume = Volume::from_index(v);
   if (!stamp::current(stamp_, volume, std::nullopt)) return volume_state::NeedsRebuild{false};

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "tovel/data/utf8.h"
 #include "tovel/data/volume.h"
 #include "tovel/game/run.h"
 #include "tovel/launcher/build_job.h"
@@ -17,6 +19,7 @@
 #include "tovel/launcher/game_child.h"
 #include "tovel/launcher/launcher_settings.h"
 #include "tovel/launcher/known_discs_hook.h"
+#include "tovel/launcher/launcher.h"
 #include "tovel/launcher/launcher_window.h"
 #include "tovel/launcher/locks.h"
 
@@ -33,12 +36,51 @@ std::optional<UniqueFd> hold_lock(const std::filesystem::path& data, LockKind ki
   return file;
 }
 
+// The line under a verdict that says why, when the check knows.
+void print_reason(std::string_view reason) {
+  if (!reason.empty()) fmt::print("  {}\n", utf8::lossy(reason));
+}
+
+// The last error the game logged, which says why it ended; empty when it logged none.
+std::string last_logged_error(const std::filesystem::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    // "TIME ERROR TARGET: MESSAGE"
+    const auto level = line.find(" ERROR ");
+    if (level == std::string::npos || line.find(' ') != level) continue;
+    const auto colon = line.find(": ", level);
+    if (colon != std::string::npos) last = line.substr(colon + 2);
+  }
+  return utf8::lossy(last);
+}
+
 // The build child started and watched from the terminal, its progress printed every
-// five seconds.
+// five seconds. The remembered discs it cannot use are named first, with why.
 int run_terminal_build(const DiscList& discs, const ProgramPlace& place) {
+  bool any_built = false;
+  for (Volume v : Volume::all()) {
+    const DiscSlot& slot = discs.slot(v.index());
+    any_built = any_built || state_is_built(discs.volume_state(v.index()));
+    if (!slot.path || slot.check.kind == SlotCheck::Kind::Good) continue;
+    const std::string path = utf8::lossy(slot.path->string());
+    if (slot.check.kind == SlotCheck::Kind::Missing) {
+      fmt::print("{}: {}: not found\n", v.short_title(), path);
+    } else {
+      fmt::print("{}: {}: {}\n", v.short_title(), path, slot.check.message);
+      print_reason(slot.check.reason);
+    }
+  }
   auto plan = discs.rebuild_plan();
   auto* rebuild = std::get_if<rebuild_plan::Rebuild>(&plan);
   const std::vector<std::filesystem::path> images = rebuild ? rebuild->discs : discs.build_arguments();
+  std::fflush(stdout);
+  // A build with no disc only remakes what the build folder holds; with nothing there
+  // either, no child is worth starting.
+  if (images.empty() && !any_built) {
+    say("nothing to build: no usable disc is remembered (--add-disc ISO adds one)");
+    return 1;
+  }
   auto job = BuildJob::start(place.program, place.data, images);
   if (!job) {
     say(fmt::format("the build could not start: {}", job.error()));
@@ -47,13 +89,17 @@ int run_terminal_build(const DiscList& discs, const ProgramPlace& place) {
   fmt::print("build log: {}\n", job->log().string());
   std::fflush(stdout);
   const auto volumes = Volume::all();
+  // The end is noticed at once; the progress is printed every five seconds.
+  auto next_progress = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (true) {
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (auto outcome = job->finished()) {
       fmt::print("build: {}\n", outcome->debug_text());
       std::fflush(stdout);
       return outcome->kind == BuildOutcome::Kind::Done ? 0 : 1;
     }
+    if (std::chrono::steady_clock::now() < next_progress) continue;
+    next_progress += std::chrono::seconds(5);
     std::string line;
     for (const std::string& part : progress_lines({volumes.begin(), volumes.end()}, job->snapshot()))
       line += (line.empty() ? "" : "; ") + part;
@@ -78,13 +124,17 @@ int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
     }
   }
   DiscList discs = DiscList::load(place.data);
+  for (const std::string& note : discs.load_notes()) say(note);
   for (const std::string& image : t.add) {
     auto added = discs.add(image);
     fmt::print("{}: {}\n", image, added.message);
+    print_reason(added.reason);
   }
   if (t.status) {
-    for (Volume v : Volume::all())
+    for (Volume v : Volume::all()) {
       fmt::print("{}: {}\n", v.short_title(), state_debug_text(discs.volume_state(v.index())));
+      print_reason(discs.slot(v.index()).check.reason);
+    }
     fmt::print("auto rebuild: {}\n", plan_debug_text(discs.rebuild_plan()));
   }
   std::fflush(stdout);
@@ -110,6 +160,7 @@ int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
   }
   if (*status == 0) return 0;
   fmt::print("{} closed: {}\n", volume.short_title(), exit_status_text(*status));
+  print_reason(last_logged_error(game->log));
   return 1;
 }
 

@@ -55,6 +55,8 @@ std::vector<PageItem> page_items(const Launcher& l) {
       push(items, PageItem::DbListSwitch);
       break;
     case Page::Settings:
+      // A setting that could not be saved says so where it was changed.
+      if (l.notice()) push(items, PageItem::StatusNotice);
       push(items, PageItem::SettingsIntro);
       for (std::uint8_t g = 0; g < 4; ++g) {
         push(items, PageItem::GroupHeader, g);
@@ -191,7 +193,9 @@ std::string volume_detail(const Launcher& l, std::uint8_t v) {
     case SlotCheck::Kind::Good: return fmt::format("{} - {}", slot.check.record.serial, utf8::lossy(slot.path->string()));
     case SlotCheck::Kind::Missing:
       return fmt::format("{} - not found: {}", volume.serial(), utf8::lossy(slot.path->string()));
-    case SlotCheck::Kind::Bad: return utf8::lossy(slot.check.message);
+    case SlotCheck::Kind::Bad:
+      if (slot.check.reason.empty()) return utf8::lossy(slot.check.message);
+      return utf8::lossy(fmt::format("{} ({})", slot.check.message, slot.check.reason));
   }
   return {};
 }

@@ -9,6 +9,7 @@
 
 #include "tovel/data/datadir.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/utf8.h"
 #include "tovel/data/volume.h"
 #include "tovel/launcher/locks.h"
 #include "worker.h"
@@ -44,6 +45,7 @@ Launcher::Launcher(LauncherStart start, LauncherEnv env)
     }
   }
   discs_ = DiscList::load(data_dir_);
+  for (const std::string& note : discs_.load_notes()) write_log(note);
   settings_ = SettingsEditor::load(DataDir::settings_toml(data_dir_));
   launcher_settings_ = read_launcher_settings(data_dir_);
   if (lock_held(data_dir_, LockKind::Play)) game_ = game_run::Earlier{};
@@ -53,8 +55,10 @@ Launcher::Launcher(LauncherStart start, LauncherEnv env)
   write_log(fmt::format("gamepads: {}", pad_ ? "read" : "not available"));
   if (!data_dir_problem_) {
     if (!lock_held(data_dir_, LockKind::Build)) remove_part_files(DataDir::game(data_dir_));
-    for (Volume v : Volume::all())
+    for (Volume v : Volume::all()) {
       write_log(fmt::format("{}: {}", v.short_title(), launcher_state_text(discs_.volume_state(v.index()))));
+      if (const std::string& why = discs_.slot(v.index()).check.reason; !why.empty()) write_log(fmt::format("  {}", why));
+    }
     if (!game_runs())
       auto_rebuild();
     else
@@ -90,7 +94,9 @@ void Launcher::write_log(std::string_view line) {
   }
 }
 
-void Launcher::set_notice(std::string text, NoticeKind kind) { notice_ = Notice{std::move(text), kind}; }
+void Launcher::set_notice(std::string text, NoticeKind kind, std::string detail) {
+  notice_ = Notice{std::move(text), kind, std::move(detail)};
+}
 
 void Launcher::redraw() { env_.desktop->redraw(); }
 
@@ -141,10 +147,17 @@ void Launcher::start_game(std::uint8_t volume) {
 
 void Launcher::add_discs(const std::vector<std::filesystem::path>& paths) {
   std::vector<std::string> messages;
+  std::string detail;
   bool failed = false;
   for (const auto& path : paths) {
     auto added = discs_.add(path);
     write_log(fmt::format("{}: {}", path.string(), added.message));
+    if (!added.reason.empty()) {
+      write_log(fmt::format("  {}", added.reason));
+      // With one image the reason speaks for itself; with several it names its image.
+      std::string why = paths.size() == 1 ? added.reason : fmt::format("{}: {}", path.filename().string(), added.reason);
+      detail += (detail.empty() ? "" : "; ") + why;
+    }
     messages.push_back(added.message);
     if (added.volume == 255) failed = true;
   }
@@ -167,7 +180,7 @@ void Launcher::add_discs(const std::vector<std::filesystem::path>& paths) {
   if (!messages.empty()) {
     std::string text = messages[0];
     for (std::size_t i = 1; i < messages.size(); ++i) text += " " + messages[i];
-    set_notice(std::move(text), failed ? NoticeKind::Failure : NoticeKind::Done);
+    set_notice(std::move(text), failed ? NoticeKind::Failure : NoticeKind::Done, utf8::lossy(detail));
   }
   redraw();
 }

@@ -93,8 +93,9 @@ std::expected<LogFile, std::string> create_log_file(const std::filesystem::path&
 std::expected<LogFile, std::string> create_log_file_at(const std::filesystem::path& logs, LogKind kind,
                                                        std::int64_t seconds) {
   std::error_code ec;
+  // The player learns which folder refused, not only the system's word for it.
   std::filesystem::create_directories(logs, ec);
-  if (ec) return std::unexpected(ec.message());
+  if (ec) return std::unexpected(fmt::format("{}: {}", utf8::lossy(logs.string()), ec.message()));
   std::string stamp = log_stamp(seconds);
   std::string_view name = log_kind_name(kind);
   // A new log's counter goes past every log of the same second, also one whose
@@ -112,7 +113,7 @@ std::expected<LogFile, std::string> create_log_file_at(const std::filesystem::pa
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return std::unexpected(std::string(std::strerror(errno)));
+      return std::unexpected(fmt::format("{}: {}", utf8::lossy(logs.string()), std::strerror(errno)));
     }
     auto all = list_logs(logs, kind);
     for (std::size_t i = 0; i + kKept < all.size(); ++i) std::filesystem::remove(all[i], ec);

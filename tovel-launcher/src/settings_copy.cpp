@@ -41,9 +41,13 @@ std::expected<void, std::string> SettingsEditor::set(std::size_t index, SettingV
   const SettingDesc& d = desc_of(index);
   SettingValue v = d.coerce(value);
   if (values_.stored(d.id) && v == values_.get(d.id)) return {};
+  const Settings before = values_;
   values_.set(d.id, v);
   SettingChange change{d.id, v};
-  return save(path_, std::span(&change, 1));
+  auto saved = save(path_, std::span(&change, 1));
+  // The page shows what the file holds: a value that could not be written goes again.
+  if (!saved) values_ = before;
+  return saved;
 }
 
 std::expected<void, std::string> SettingsEditor::step(std::size_t index, bool forward) {
@@ -55,9 +59,12 @@ std::expected<void, std::string> SettingsEditor::step(std::size_t index, bool fo
 }
 
 std::expected<void, std::string> SettingsEditor::clear_page(SettingPage page) {
+  const Settings before = values_;
   std::vector<SettingChange> changes;
   for (SettingId id : values_.reset_page(page)) changes.emplace_back(id, std::nullopt);
-  return save(path_, changes);
+  auto saved = save(path_, changes);
+  if (!saved) values_ = before;
+  return saved;
 }
 
 }  // namespace tovel

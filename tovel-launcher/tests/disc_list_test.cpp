@@ -40,6 +40,55 @@ TEST(DiscList, ReadsTheFileByItsRules) {
   EXPECT_EQ(test::read_file(DataDir::discs_txt(data)), before);
 }
 
+// A line that is not text costs that line alone; the next write keeps every other disc.
+TEST(DiscList, ALineThatIsNotTextIsLeftOutAndNamed) {
+  auto data = test::scratch_dir("disc_list_not_text");
+  std::ofstream(DataDir::discs_txt(data), std::ios::binary) << "# comment\n1 /caf\xe9.iso\n2 /b.iso\n4 /d\xff.iso\n";
+  DiscList list = DiscList::load(data);
+  EXPECT_EQ(list.load_notes(), (std::vector<std::string>{
+                                   "discs.txt: line 2 is not text and is left out: 1 /caf\xEF\xBF\xBD.iso",
+                                   "discs.txt: line 4 is not text and is left out: 4 /d\xEF\xBF\xBD.iso",
+                               }));
+  EXPECT_EQ(list.slot(0).path, std::nullopt);
+  EXPECT_EQ(list.slot(1).path, fs::path("/b.iso"));
+  EXPECT_EQ(list.file_text(), "# The disc images tovel-quodle was given: volume, then path.\n2 /b.iso\n");
+}
+
+// Only an image that is not there has moved; one the check cannot read says why.
+TEST(DiscList, AnUnreadableImageIsNotAMovedOne) {
+  auto data = test::scratch_dir("disc_list_unreadable");
+  test::RawIso raw(20);
+  raw.descriptor(test::RawIso::record(std::string_view("\0", 1), 18, 2048, true));
+  raw.bytes().resize(18 * 2048);
+  raw.write(data / "cut.iso");
+  fs::create_symlink(data / "loop.iso", data / "loop.iso");  // no user follows it, root neither
+  std::ofstream(DataDir::discs_txt(data)) << "1 " << (data / "cut.iso").string() << "\n2 "
+                                          << (data / "loop.iso").string() << "\n3 " << (data / "none.iso").string()
+                                          << "\n4 " << data.string() << "\n";
+  DiscList list = DiscList::load(data);
+  struct Case {
+    std::uint8_t volume;
+    std::string debug, label, reason;
+  } cases[] = {
+      {0, "Unreadable(\"" + (data / "cut.iso").string() + "\")", "Disc unreadable",
+       "the image is 36864 bytes; its file system says 40960"},
+      {1, "Unreadable(\"" + (data / "loop.iso").string() + "\")", "Disc unreadable", "Too many levels of symbolic links"},
+      {2, "Moved(\"" + (data / "none.iso").string() + "\")", "Disc moved", ""},
+      {3, "Moved(\"" + data.string() + "\")", "Disc moved", ""},  // a folder is no image
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.debug);
+    EXPECT_EQ(state_debug_text(list.volume_state(c.volume)), c.debug);
+    EXPECT_EQ(state_label(list.volume_state(c.volume)), c.label);
+    EXPECT_EQ(list.slot(c.volume).check.reason, c.reason);
+    EXPECT_EQ(list.slot(c.volume).check.kind, c.reason.empty() ? SlotCheck::Kind::Missing : SlotCheck::Kind::Bad);
+  }
+  auto added = list.add(data / "cut.iso");
+  EXPECT_EQ(added.volume, 255);
+  EXPECT_EQ(added.message, "The image looks damaged or incomplete.");
+  EXPECT_EQ(added.reason, "the image is 36864 bytes; its file system says 40960");
+}
+
 TEST(DiscList, PlansDebugForms) {
   EXPECT_EQ(plan_debug_text(rebuild_plan::Rebuild{{"/a.iso", "/b.iso"}}), "Start([\"/a.iso\", \"/b.iso\"])");
   EXPECT_EQ(plan_debug_text(rebuild_plan::Blocked{{0, 3}}), "Waiting([Sal, Bra])");

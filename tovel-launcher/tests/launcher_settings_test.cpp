@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "tovel/launcher/launcher_settings.h"
 #include "tovel/launcher/save_folder.h"
 #include "tovel/launcher/settings_copy.h"
+#include "file_size_limit.h"
 #include "folder_snapshot.h"
 
 namespace tovel {
@@ -120,7 +122,19 @@ TEST(LauncherToml, AWriteThatFailsSaysWhyAndKeepsTheOldFile) {
   auto w = write_launcher_settings({}, dir / "data");
   ASSERT_FALSE(w);
   EXPECT_FALSE(w.error().empty());
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: folder permissions do not stop writes";
+  // A write that stops half way, for root too: the old file stays whole, no scratch file.
+  auto full = fresh("too-large");
+  ASSERT_TRUE(write_launcher_settings({"/kept", std::nullopt, true}, full));
+  {
+    test::FileSizeLimit limit(8);
+    auto cut = write_launcher_settings({}, full);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "File too large");
+  }
+  EXPECT_EQ(read_launcher_settings(full).save_folder, fs::path("/kept"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator{}), 1);
+  // A folder that refuses new files (root passes folder permissions, so only others see it).
+  if (::geteuid() == 0) return;
   auto ro = fresh("read-only");
   ASSERT_TRUE(write_launcher_settings({"/kept", std::nullopt, true}, ro));
   ::chmod(ro.c_str(), 0555);
@@ -190,13 +204,51 @@ TEST(SettingsCopy, ThePageTestIgnoresTheWindowSizeAndClearingWritesTheFile) {
   EXPECT_TRUE(loaded->stored(SettingId::Voice));
 }
 
-TEST(SettingsCopy, AFailedWriteKeepsTheValueInMemory) {
+// The copy shows what the file holds: a change that cannot be written goes again.
+TEST(SettingsCopy, AFailedWriteKeepsWhatTheFileHolds) {
   auto dir = fresh("copy-blocked");
   put(dir / "data", "x");
-  auto e = SettingsEditor::load(dir / "data" / "settings.toml");
-  auto w = e.set(std::size_t(SettingId::Deflicker), SettingValue::boolean(true));
+  auto blocked = SettingsEditor::load(dir / "data" / "settings.toml");
+  auto w = blocked.set(std::size_t(SettingId::Deflicker), SettingValue::boolean(true));
   EXPECT_FALSE(w);
-  EXPECT_EQ(e.get(std::size_t(SettingId::Deflicker)), SettingValue::boolean(true));
+  EXPECT_EQ(blocked.get(std::size_t(SettingId::Deflicker)), setting(SettingId::Deflicker).default_value);
+  EXPECT_FALSE(blocked.values().stored(SettingId::Deflicker));
+
+  const auto path = DataDir::settings_toml(dir);
+  put(path, "deflicker = true\nhud_scale = 0.75\n");
+  auto e = SettingsEditor::load(path);
+  const Settings stored = e.values();
+  struct Case {
+    const char* name;
+    std::function<std::expected<void, std::string>()> change;
+  } cases[] = {
+      {"set", [&] { return e.set(std::size_t(SettingId::Deflicker), SettingValue::boolean(false)); }},
+      {"step", [&] { return e.step(std::size_t(SettingId::HudScale), true); }},
+      {"clear the page", [&] { return e.clear_page(SettingPage::Display); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FileSizeLimit limit(8);
+    auto written = c.change();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "File too large");
+    EXPECT_EQ(e.values(), stored);
+    EXPECT_EQ(read_text(path), "deflicker = true\nhud_scale = 0.75\n");
+  }
+}
+
+// A settings.toml the player made read-only stays read-only when a change replaces it.
+TEST(SettingsCopy, AReplacedFileKeepsItsMode) {
+  auto dir = fresh("copy-mode");
+  const auto path = DataDir::settings_toml(dir);
+  put(path, "deflicker = true\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  auto e = SettingsEditor::load(path);
+  ASSERT_TRUE(e.set(std::size_t(SettingId::Deflicker), SettingValue::boolean(false)));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_FALSE(load_settings(path)->get(SettingId::Deflicker).as_bool());
 }
 
 TEST(SaveFolder, OnlyVisibleEntriesCountAsSaves) {

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "file_size_limit.h"
 #include "held_lock.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
@@ -411,6 +412,48 @@ TEST_F(LauncherState, ResetsAskOnlyWhenThereIsSomethingToReset) {
   l->act(LauncherAction::confirm_reset(SettingsGroup::updates()), false);
   EXPECT_EQ(l->notice(), (Notice{"Updates is back to its defaults.", NoticeKind::Done}));
   EXPECT_TRUE(read_launcher_settings(data_).check_for_updates);
+}
+
+// The Settings page never shows a value that was not saved: the control goes back and the
+// page says why.
+TEST_F(LauncherState, ASettingThatCannotBeSavedSaysWhyAndShowsTheStoredValue) {
+  const std::size_t deflicker = std::size_t(SettingId::Deflicker);
+  const std::size_t hud = std::size_t(SettingId::HudScale);
+  struct Case {
+    const char* name;
+    std::function<void(Launcher&)> change;
+    std::string notice;
+  } cases[] = {
+      {"a switch", [](Launcher& l) { l.change_setting(LauncherAction::setting(SettingId::Deflicker), SettingChangeKind::Switch); },
+       "The setting could not be saved: File too large"},
+      {"a step", [](Launcher& l) { l.change_setting(LauncherAction::setting(SettingId::HudScale), SettingChangeKind::Next); },
+       "The setting could not be saved: File too large"},
+      {"a picked value", [deflicker](Launcher& l) { l.pick_setting_value(deflicker, SettingValue::boolean(true)); },
+       "The setting could not be saved: File too large"},
+      {"the update switch", [](Launcher& l) { l.act(act(Tag::UpdateCheck), false); },
+       "The setting could not be saved: File too large"},
+      {"a reset", [](Launcher& l) { l.act(LauncherAction::confirm_reset(SettingsGroup::game(SettingPage::Display)), false); },
+       "Display could not be reset: File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(DataDir::settings_toml(data_)) << "hud_scale = 0.75\n";
+    fs::remove(DataDir::launcher_toml(data_));
+    auto l = open(Page::Settings);
+    const SettingValue shown_deflicker = l->game_settings().get(deflicker), shown_hud = l->game_settings().get(hud);
+    {
+      test::FileSizeLimit limit(4);
+      c.change(*l);
+    }
+    ASSERT_TRUE(l->notice());
+    EXPECT_EQ(*l->notice(), (Notice{c.notice, NoticeKind::Failure}));
+    EXPECT_EQ(page_items(*l).front(), (PageItem{PageItem::StatusNotice, 0}));
+    EXPECT_EQ(l->game_settings().get(deflicker), shown_deflicker);
+    EXPECT_EQ(l->game_settings().get(hud), shown_hud);
+    EXPECT_TRUE(l->launcher_settings().check_for_updates);
+    EXPECT_EQ(read_text(DataDir::settings_toml(data_)), "hud_scale = 0.75\n");
+    EXPECT_FALSE(fs::exists(DataDir::launcher_toml(data_)));
+  }
 }
 
 TEST_F(LauncherState, UpdateOffersFollowTheSkippedVersion) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "held_lock.h"
+#include "iso_builder.h"
 #include "tovel/launcher/locks.h"
 #include "folder_snapshot.h"
 
@@ -174,6 +175,88 @@ TEST_F(Program, StartRunsTheGameAsAChildWithItsOutputInALog) {
   EXPECT_NE(r.out, head + "0\n");
   EXPECT_TRUE(read_text(files[0]).starts_with("tovel-game build ")) << read_text(files[0]);
   EXPECT_TRUE(fs::exists(data_ / "playing.lock"));
+}
+
+// Every failure a player can cause in the terminal modes says what is wrong and where.
+TEST_F(Program, TerminalFailuresSayWhatIsWrongAndWhere) {
+  // An image cut short: its descriptor counts 20 sectors, the file holds 18.
+  test::RawIso raw(20);
+  raw.descriptor(test::RawIso::record(std::string_view("\0", 1), 18, 2048, true));
+  raw.bytes().resize(18 * 2048);
+  const std::string cut = (dir_ / "cut.iso").string(), none = (dir_ / "none.iso").string();
+  raw.write(cut);
+  const std::string damaged = "The image looks damaged or incomplete.\n";
+  const std::string sizes = "  the image is 36864 bytes; its file system says 40960\n";
+  const std::string others = "Gleamrot: NoDisc\nFernhold: NoDisc\nBrackmoore: NoDisc\nauto rebuild: Nothing\n";
+  struct Case {
+    const char* name;
+    std::string discs_txt;  // empty: no file
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;
+  } cases[] = {
+      {"an image cut short", "", {"--add-disc", cut, "--status"}, 0,
+       cut + ": " + damaged + sizes + "Saltwhirl: NoDisc\n" + others, ""},
+      {"an image that is not there", "", {"--add-disc", none, "--status"}, 0,
+       none + ": " + damaged + "  No such file or directory\nSaltwhirl: NoDisc\n" + others, ""},
+      {"a remembered image cut short", "1 " + cut + "\n", {"--status"}, 0,
+       "Saltwhirl: Unreadable(\"" + cut + "\")\n" + sizes + others, ""},
+      {"a line that is not text", "1 /caf\xe9.iso\n", {"--status"}, 0, "Saltwhirl: NoDisc\n" + others,
+       "tovel-quodle: discs.txt: line 1 is not text and is left out: 1 /caf\xEF\xBF\xBD.iso\n"},
+      {"a build with no usable disc", "1 " + cut + "\n3 " + none + "\n", {"--build"}, 1,
+       "Saltwhirl: " + cut + ": " + damaged + sizes + "Fernhold: " + none + ": not found\n",
+       "tovel-quodle: nothing to build: no usable disc is remembered (--add-disc ISO adds one)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data_);
+    if (!c.discs_txt.empty()) {
+      fs::create_directories(data_);
+      std::ofstream(data_ / "discs.txt", std::ios::binary) << c.discs_txt;
+    }
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(data_ / "logs")) << "no child was started";
+  }
+}
+
+// A game that cannot start or ends at once says why, the folder that refused included.
+TEST_F(Program, AStartThatFailsSaysWhy) {
+  // Nothing built: the game's own reason follows its exit status.
+  Outcome r = run({"--start", "1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "");
+  const auto game_line = r.out.find('\n');
+  ASSERT_TRUE(r.out.starts_with("game log: ")) << r.out;
+  EXPECT_EQ(r.out.substr(game_line + 1),
+            "Saltwhirl closed: exit status: 1\n  " + (data_ / "game").string() + ": no build there (tovel-build makes one)\n");
+
+  // A file where the logs folder should be: root cannot pass that either.
+  fs::remove_all(data_ / "logs");
+  std::ofstream(data_ / "logs") << "x";
+  Outcome refused = run({"--start", "1"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.err.starts_with("tovel-quodle: Saltwhirl could not start: " + (data_ / "logs").string() + ": "))
+      << refused.err;
+}
+
+// The launcher hands the game its folders as the system's bytes: a data folder under a
+// path that is not text plays like any other.
+TEST_F(Program, ADataFolderWhosePathIsNotTextPlays) {
+  const fs::path odd = dir_ / "caf\xe9";
+  fs::create_directories(odd);
+  fs::copy_file(program_, odd / "tovel-quodle");
+  program_ = odd / "tovel-quodle";
+  Outcome r = run({"--start", "1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out.find("is not text"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nSaltwhirl closed: exit status: 1\n  " + (dir_ / "caf\xEF\xBF\xBD").string() +
+                      "/tovel-quodle-data/game: no build there (tovel-build makes one)\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(Program, FollowsAnAppImageToItsFile) {

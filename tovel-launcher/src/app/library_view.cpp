@@ -141,7 +141,14 @@ Element notice_bar(const Notice& notice) {
       .gap(rem(0.75))
       .padding_xy(rem(1), rem(0.5))
       .child(ui::div().size(px(6), px(22)).flex_none().radius(rem(0.25)).bg(notice_colour(notice.kind)))
-      .child(ui::text(notice.text).text_size(15));
+      .child(notice.detail.empty()
+                 ? ui::text(notice.text).text_size(15)
+                 : ui::div()
+                       .column()
+                       .gap(rem(0.25))
+                       .min_w(px(0))
+                       .child(ui::text(notice.text).text_size(15))
+                       .child(ui::text(notice.detail).text_size(12).text_color(pal::kTextDim)));
 }
 
 Element volume_card(Launcher& l, std::uint8_t v) {

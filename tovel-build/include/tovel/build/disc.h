@@ -50,6 +50,9 @@ class DiscCheck {
 
   // The sentence shown to the player.
   std::string fmt() const;
+  // Why a damaged image was judged so (the system's error, the sizes that disagree ...),
+  // for the logs and the line under the sentence; empty for every other verdict.
+  std::string reason() const;
   bool operator==(const DiscCheck&) const = default;
 
  private:

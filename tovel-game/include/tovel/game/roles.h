@@ -15,6 +15,7 @@ enum class Page : std::uint8_t { Library = 0, Database = 1, Settings = 2, Help =
 
 namespace role {
 
+// The game's arguments as they came: its paths need not be text (the game checks the rest).
 struct Play {
   std::vector<std::string> args;
 };

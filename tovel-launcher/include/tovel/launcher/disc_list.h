@@ -20,6 +20,7 @@ struct SlotCheck {
   Kind kind = Kind::Missing;
   disc::DiscRecord record;  // Good
   std::string message;      // Bad: the check's own sentence
+  std::string reason;       // Bad: why a damaged or unreadable image was judged so, else empty
 };
 
 struct DiscSlot {
@@ -29,8 +30,10 @@ struct DiscSlot {
 
 namespace volume_state {
 struct NoDisc {};
+// The listed image is not there, not this volume's, or (unreadable) cannot be read as a disc.
 struct Moved {
   std::filesystem::path path;
+  bool unreadable = false;
 };
 struct WantsSaltwhirl {};
 struct ReadyToBuild {};
@@ -44,7 +47,7 @@ using VolumeState = std::variant<volume_state::NoDisc, volume_state::Moved, volu
                                  volume_state::ReadyToBuild, volume_state::NeedsRebuild, volume_state::Ready>;
 // The Library page's label: "No disc", "Disc moved", "Not built yet", ...
 std::string state_label(const VolumeState& state);
-// The terminal's form: "NoDisc", "Moved(\"/a.iso\")", "NeedsRebuild(true)", ...
+// The terminal's form: "NoDisc", "Moved(\"/a.iso\")", "Unreadable(\"/a.iso\")", "NeedsRebuild(true)", ...
 std::string state_debug_text(const VolumeState& state);
 
 namespace rebuild_plan {
@@ -67,6 +70,7 @@ class DiscList {
   struct Added {
     std::string message;
     std::uint8_t volume = 255;  // 255: not taken
+    std::string reason;         // why a damaged image was judged so, else empty
   };
   Added add(const std::filesystem::path& image);
   void refresh_built();
@@ -77,6 +81,8 @@ class DiscList {
   std::vector<std::filesystem::path> build_arguments() const;
   RebuildPlan rebuild_plan() const;
   std::string volume_line(std::uint8_t v) const;
+  // What loading left out, one log line each ("discs.txt line 3 is not text ...").
+  const std::vector<std::string>& load_notes() const { return notes_; }
 
   const DiscSlot& slot(std::uint8_t v) const { return slots_[v]; }
   // The file's text for the slots as they are.
@@ -89,6 +95,7 @@ class DiscList {
   std::array<DiscSlot, 4> slots_{};
   std::optional<stamp::Stamp> stamp_;
   std::array<bool, 4> built_{};
+  std::vector<std::string> notes_;
 };
 
 }  // namespace tovel

@@ -111,7 +111,7 @@ class Launcher {
   void auto_rebuild();
   void game_ended();
   void set_page(Page page);
-  void set_notice(std::string text, NoticeKind kind);
+  void set_notice(std::string text, NoticeKind kind, std::string detail = {});
   // A line of the launcher's own log file, when it has one.
   void write_log(std::string_view line);
   void change_setting(LauncherAction action, SettingChangeKind change);

@@ -13,6 +13,9 @@ enum class NoticeKind : std::uint8_t { Done = 0, Info = 1, Failure = 2 };
 struct Notice {
   std::string text;
   NoticeKind kind = NoticeKind::Done;
+  // A smaller line under the text with the why behind it (a damaged image's sizes, the
+  // system's error), empty when there is none.
+  std::string detail;
   bool operator==(const Notice&) const = default;
 };
 

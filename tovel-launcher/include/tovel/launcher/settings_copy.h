@@ -26,11 +26,12 @@ class SettingsEditor {
   bool page_untouched(SettingPage page) const;
 
   // Coerces the value to the setting; stores it and writes that key unless it is already
-  // stored with an equal value. The value stays stored when the write fails.
+  // stored with an equal value. When the write fails the copy keeps what the file holds.
   std::expected<void, std::string> set(std::size_t index, SettingValue value);
   // One step of the setting's choices or range; nothing happens at the end of it.
   std::expected<void, std::string> step(std::size_t index, bool forward);
-  // Every listed setting of the page loses its stored value, written to the file at once.
+  // Every listed setting of the page loses its stored value, written to the file at once;
+  // a failed write leaves them stored.
   std::expected<void, std::string> clear_page(SettingPage page);
 
  private:
