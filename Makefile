@@ -7,7 +7,9 @@ RELEASE := build/release
 TEST := build/test
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
-GEN := -G Ninja
+# CI sets WERROR=ON: a warning then fails the build like an error.
+WERROR ?= OFF
+GEN := -G Ninja -DTOVEL_WERROR=$(WERROR)
 
 .PHONY: run test fuzz deps release bench build-times clean
 
