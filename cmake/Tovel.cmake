@@ -18,33 +18,30 @@ function(tovel_batches target)
   endif()
 endfunction()
 
-# Precompiled headers: every library of a test build shares one of the standard library and
-# fmt, every test program and test builder one that adds GoogleTest, so a cold build parses
-# them twice instead of in every batch. A compiler cache cannot keep objects made with a
-# precompiled header, so they are on by default only where no cache is used (CI's cold
-# builds, scripts/build-times), and only with gcc, which accepts one header made once for
-# targets whose own definitions differ.
+# A precompiled header of the standard library and fmt, shared by every library of a test
+# build, so a cold build parses them once instead of in every batch (a batch compiles about
+# 7% faster). The test programs do not use one: their sanitized code, not GoogleTest's
+# headers, is what they spend their time on, and one made with GoogleTest measured no
+# faster. A compiler cache cannot keep objects made with a precompiled header, so it is on
+# by default only where no cache is used (CI's cold builds, scripts/build-times), and only
+# with gcc, which accepts one header made once for targets whose own definitions differ.
 set(tovel_pch_default OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NOT CCACHE_PROGRAM OR "$ENV{CCACHE_DISABLE}"))
   set(tovel_pch_default ON)
 endif()
-option(TOVEL_PCH "Precompiled headers for the libraries and tests of a test build" ${tovel_pch_default})
+option(TOVEL_PCH "A precompiled header for the libraries of a test build" ${tovel_pch_default})
 set(tovel_pch_std <algorithm> <array> <cstdint> <cstring> <expected> <filesystem> <functional> <map>
     <memory> <optional> <span> <string> <string_view> <unordered_map> <variant> <vector> <fmt/format.h>)
-function(tovel_use_pch target kind)
+function(tovel_use_pch target)
   if(NOT TOVEL_PCH OR NOT TOVEL_TESTS)
     return()
   endif()
-  set(anchor tovel-${kind}-pch)
+  set(anchor tovel-lib-pch)
   if(NOT TARGET ${anchor})
     file(WRITE ${PROJECT_BINARY_DIR}/${anchor}.cpp "// the precompiled header's own translation unit\n")
     add_library(${anchor} STATIC ${PROJECT_BINARY_DIR}/${anchor}.cpp)
     target_link_libraries(${anchor} PRIVATE fmt::fmt)
     target_precompile_headers(${anchor} PRIVATE ${tovel_pch_std})
-    if(kind STREQUAL "test")
-      target_link_libraries(${anchor} PRIVATE GTest::gtest GTest::gmock)
-      target_precompile_headers(${anchor} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${anchor})
 endfunction()
@@ -58,7 +55,7 @@ function(tovel_library name)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_definitions(${target} PRIVATE TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
   tovel_batches(${target})
-  tovel_use_pch(${target} lib)
+  tovel_use_pch(${target})
 endfunction()
 
 # Shared test builders of a library (ISO writer, ELF writer, fake archives ...), for its
@@ -75,7 +72,6 @@ function(tovel_testsupport name)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PUBLIC tovel-${name} GTest::gtest ${ARG_DEPS})
   tovel_batches(${target})
-  tovel_use_pch(${target} test)
 endfunction()
 
 function(tovel_tests name)
@@ -94,7 +90,6 @@ function(tovel_tests name)
     # for the executable; ctest runs after the whole tree is built.
     TOVEL_PROGRAM="${PROJECT_BINARY_DIR}/app/tovel-quodle")
   tovel_batches(${target})
-  tovel_use_pch(${target} test)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TOVEL_PROGRAM=${PROJECT_BINARY_DIR}/app/tovel-quodle")
 endfunction()

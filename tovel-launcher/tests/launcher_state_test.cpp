@@ -219,6 +219,12 @@ TEST_F(LauncherState, AddingDiscsTellsWhatEachPathWas) {
   EXPECT_FALSE(m->build_job());
   EXPECT_NE(log(*m).find((dir_ / "missing.iso").string() + ": "), std::string::npos);
   EXPECT_EQ(m->discs().slot(0).path, std::nullopt);
+  // The reason behind a damaged verdict is the notice's detail line, named by its image
+  // when there are several, and logged under the verdict.
+  EXPECT_EQ(m->notice()->detail, "missing.iso: No such file or directory");
+  EXPECT_NE(log(*m).find("The image looks damaged or incomplete.\n  No such file or directory\n"), std::string::npos);
+  m->add_discs({dir_ / "missing.iso"});
+  EXPECT_EQ(*m->notice(), (Notice{"The image looks damaged or incomplete.", NoticeKind::Failure, "No such file or directory"}));
 }
 
 TEST_F(LauncherState, AGoodDiscBuildsAndTheGameIsReady) {
