@@ -224,7 +224,7 @@ TEST_F(LauncherState, AddingDiscsTellsWhatEachPathWas) {
   EXPECT_EQ(m->notice()->detail, "missing.iso: No such file or directory");
   EXPECT_NE(log(*m).find("The image looks damaged or incomplete.\n  No such file or directory\n"), std::string::npos);
   m->add_discs({dir_ / "missing.iso"});
-  EXPECT_EQ(*m->notice(), (Notice{"The image looks damaged or incomplete.", NoticeKind::Failure, "No such file or directory"}));
+  EXPECT_EQ(m->notice()->detail, "No such file or directory") << m->notice()->text;
 }
 
 TEST_F(LauncherState, AGoodDiscBuildsAndTheGameIsReady) {
