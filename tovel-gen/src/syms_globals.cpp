@@ -135,18 +135,18 @@ void cross_program(std::uint8_t volume, std::optional<std::string_view> module, 
       }
     }
     anchors.emplace_back(static_cast<std::ptrdiff_t>(src.size()), static_cast<std::ptrdiff_t>(dst.size()));
-    // Between anchors of equal gaps, position by position.
+    // The one address between two anchors on both sides. Two or more between the same
+    // anchors leave open which is which: a twin built with other flags may build them in
+    // another order, and position by position would name each where its neighbour lies.
     for (std::size_t k = 0; k + 1 < anchors.size(); ++k) {
       const auto [a, b] = anchors[k];
       const auto [c, d] = anchors[k + 1];
-      if (c - a < 2 || c - a != d - b) continue;
-      for (std::ptrdiff_t t = 1; t < c - a; ++t) {
-        const Reached* g = reached[static_cast<std::size_t>(a + t)];
-        if (!g || maps.object_va.contains(std::string(g->name))) continue;
-        const std::uint32_t at =
-            dst[static_cast<std::size_t>(b + t)].address + g->value - src[static_cast<std::size_t>(a + t)].address;
-        ++votes.get_or_insert_empty({std::string(g->name), g->size, std::string(g->module)})[at];
-      }
+      if (c - a != 2 || d - b != 2) continue;
+      const std::size_t i = static_cast<std::size_t>(a + 1), j = static_cast<std::size_t>(b + 1);
+      const Reached* g = reached[i];
+      if (!g || maps.object_va.contains(std::string(g->name))) continue;
+      const std::uint32_t at = dst[j].address + g->value - src[i].address;
+      ++votes.get_or_insert_empty({std::string(g->name), g->size, std::string(g->module)})[at];
     }
   });
 }

@@ -100,7 +100,22 @@ std::vector<syms::CarriedSymbol> function_lines(const ProgramCode& target, std::
   return out;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> order_gap(SimilarityContext& c) {
+namespace {
+
+// A pair stands only when neither side looks more like anything else in the gap: a twin
+// built with other flags may swap neighbours, and an order that keeps them as they stand
+// would then name both the other way round. Bodies alike to the word leave only the
+// order to go by, and keep it. A candidate already named is nobody's rival.
+bool unrivalled(SimilarityContext& c, std::size_t i, std::size_t j, const std::vector<bool>& named) {
+  const double s = similarity(c, i, j);
+  for (std::size_t k = 0; k < c.candidates.size(); ++k)
+    if (k != j && !(k < named.size() && named[k]) && similarity(c, i, k) > s) return false;
+  for (std::size_t k = 0; k < c.functions.size(); ++k)
+    if (k != i && similarity(c, k, j) > s) return false;
+  return true;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> order_gap_unchecked(SimilarityContext& c) {
   const std::size_t n = c.functions.size(), m = c.candidates.size();
   std::vector<std::pair<std::size_t, std::size_t>> out;
   if (n == 0 || m == 0 || n * m > kGapPairs) return out;
@@ -136,6 +151,33 @@ std::vector<std::pair<std::size_t, std::size_t>> order_gap(SimilarityContext& c)
       ++j;
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> order_gap(SimilarityContext& c, const std::vector<bool>& named) {
+  using Pair = std::pair<std::size_t, std::size_t>;
+  std::vector<Pair> out = order_gap_unchecked(c), refused;
+  std::erase_if(out, [&](const Pair& p) {
+    const bool rivalled = !unrivalled(c, p.first, p.second, named);
+    if (rivalled) refused.push_back(p);
+    return rivalled;
+  });
+  // A source refused for a rival goes to that rival instead when each is the other's
+  // best and they look alike by the aligned score: swapped neighbours keep their names.
+  std::vector<bool> used(c.candidates.size(), false);
+  for (const Pair& p : out) used[p.second] = true;
+  for (const auto& [i, j] : refused) {
+    for (std::size_t k = 0; k < c.candidates.size(); ++k) {
+      if (used[k] || (k < named.size() && named[k]) || similarity(c, i, k) < kAligned) continue;
+      if (!unrivalled(c, i, k, named)) continue;
+      out.emplace_back(i, k);
+      used[k] = true;
+      break;
+    }
+  }
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -207,7 +249,9 @@ void transfer_program(const ProgramCode& source, const ProgramCode& target, std:
       if (first == last || from == to) continue;
       SimilarityContext context{source, {}, target, {from, to}, starts};
       for (auto s = first; s != last; ++s) context.functions.push_back({(*s)->value, (*s)->size});
-      for (const auto& [i, j] : order_gap(context)) placed.emplace_back(*(first + i), context.candidates[j]);
+      std::vector<bool> settled;
+      for (std::uint32_t t : context.candidates) settled.push_back(named.contains(t));
+      for (const auto& [i, j] : order_gap(context, settled)) placed.emplace_back(*(first + i), context.candidates[j]);
     }
     for (const auto& [s, t] : placed) {
       if (named.contains(t) || taken.contains(s->name)) continue;

@@ -97,9 +97,9 @@ struct Figure {
   std::size_t functions = 0, functions_right = 0, globals = 0, globals_right = 0, wrong = 0;
 };
 
-// Each wrong name fails the test, or with `strict` false is only printed.
+// Each wrong name fails the test.
 Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string& section,
-                const test::CompiledPair& twin = *pair().pair, bool strict = true) {
+                const test::CompiledPair& twin = *pair().pair) {
   Figure f;
   Key key = key_of(section, twin);
   auto v1 = volume::program(0, section == "main" ? std::nullopt : std::optional<std::string_view>(section));
@@ -112,9 +112,7 @@ Figure recovery(const std::vector<syms::CarriedSymbol>& list, const std::string&
     auto k = in_key.find(s.name);
     if (k == in_key.end() || k->second->value != s.va) {
       ++f.wrong;
-      const std::string wrong = fmt::format("{} {} at 0x{:08x} ({})", section, s.name, s.va, s.how);
-      if (strict) ADD_FAILURE() << wrong;
-      else std::printf("wrong: %s\n", wrong.c_str());
+      ADD_FAILURE() << fmt::format("{} {} at 0x{:08x} ({})", section, s.name, s.va, s.how);
     }
   }
   const std::string module = section == "main" ? "" : section;
@@ -211,17 +209,16 @@ TEST(SymsPair, CarriesEveryTwinsNamesToItsKeysAddressesAndNoneWrong) {
 
 // The recovery on twins built with other flags than volume 1's: sibling calls on both
 // sides turn the dispatcher's call into a jump through a register, -O2 changes nearly
-// every body. At volume 1's own flags and with sibling calls no name goes anywhere the
-// key does not have it, nearly every name is carried, and no handler only a table
-// reaches is lost. At -O2 the share and the wrong names are printed: the order stage
-// names two swapped neighbours the other way round and the paired bodies' globals miss
-// three, since no body there is volume 1's exactly.
+// every body and the order of what each builds. On every twin no name goes anywhere the
+// key does not have it. At volume 1's own flags and with sibling calls nearly every name
+// is carried and no handler only a table reaches is lost; at -O2 fewer are, and the share
+// is printed.
 TEST(SymsPair, RecoversTwinsBuiltWithOtherFlagsWithoutAWrongName) {
   NEED_PAIR();
   struct Case {
     const char* name;
     std::optional<test::PairOptions> options;  // none: the pair every test shares
-    bool floors;                               // no wrong name, at least 98 % of the names
+    bool floors;                               // at least 98 % of the names
     bool handlers;                             // every handler where the key has it
   } cases[] = {
       {"volume 1's own flags", std::nullopt, true, true},
@@ -250,7 +247,7 @@ TEST(SymsPair, RecoversTwinsBuiltWithOtherFlagsWithoutAWrongName) {
       ASSERT_TRUE(list) << list.error();
       Figure total;
       for (const std::string& section : kSections) {
-        Figure f = recovery(*list, section, *made, c.floors);
+        Figure f = recovery(*list, section, *made);
         total.functions += f.functions, total.functions_right += f.functions_right;
         total.globals += f.globals, total.globals_right += f.globals_right, total.wrong += f.wrong;
       }
@@ -258,8 +255,8 @@ TEST(SymsPair, RecoversTwinsBuiltWithOtherFlagsWithoutAWrongName) {
                   total.functions_right, total.functions, 100.0 * total.functions_right / total.functions,
                   total.globals_right, total.globals, 100.0 * total.globals_right / total.globals, total.wrong);
       std::fflush(stdout);
+      EXPECT_EQ(total.wrong, 0u);
       if (c.floors) {
-        EXPECT_EQ(total.wrong, 0u);
         EXPECT_GE(total.functions_right * 100, total.functions * 98);
         EXPECT_GE(total.globals_right * 100, total.globals * 98);
       }

@@ -101,6 +101,29 @@ TEST(XferTransfer, TakesTheDiagonalOfEqualGapsBelowTheAlignedScore) {
   EXPECT_TRUE(order(g).empty());
 }
 
+// Two neighbours that changed places: the order would keep them as they stand, each
+// looks more like the other's place, and they go there. A candidate already named
+// rivals nothing, and only what looks more like another candidate moves.
+TEST(XferTransfer, SwappedNeighboursGoWhereTheyLookAlike) {
+  Words sw, tw;
+  Gap g;
+  const Words a = shaped(0), b = shaped(3);  // 0.7 to each other
+  for (const Words* w : {&a, &b}) {
+    g.functions.push_back({kXferTransferSource + 4 * static_cast<std::uint32_t>(sw.size()), 40});
+    sw.insert(sw.end(), w->begin(), w->end());
+  }
+  for (const Words* w : {&b, &a}) {
+    g.starts.push_back(kXferTransferTarget + 4 * static_cast<std::uint32_t>(tw.size()));
+    tw.insert(tw.end(), w->begin(), w->end());
+  }
+  g.source = bare(kXferTransferSource, sw);
+  g.target = bare(kXferTransferTarget, tw);
+  using P = std::vector<std::pair<std::size_t, std::size_t>>;
+  EXPECT_EQ(order(g), (P{{0, 1}, {1, 0}}));
+  xfer::SimilarityContext c{g.source, g.functions, g.target, g.starts, g.starts};
+  EXPECT_EQ(xfer::order_gap(c, {true, false}), (P{{0, 1}}));
+}
+
 TEST(XferTransfer, AFunctionRunsToTheNextStartLessItsPadding) {
   auto code = bare(kXferTransferTarget, {addiu(kV0, kZero, 1), jr(kRa), nop(), nop(), kXferTransferFrame, nop(), 0, 0});
   std::vector<std::uint32_t> starts = {kXferTransferTarget, kXferTransferTarget + 16};

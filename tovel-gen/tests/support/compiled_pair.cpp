@@ -329,15 +329,16 @@ class SourceWriter {
     return out;
   }
 
-  // Two overloads of a member, one taking nothing, alike but for the argument the other
-  // reads; nothing calls them, the twin edits a constant in both and puts them the other
-  // way round, so the order stage alone places them.
+  // Two overloads of a member, one taking nothing, alike in every word's shape: where the
+  // other reads its argument, the one taking nothing reads the object. Nothing calls
+  // them, the twin edits a constant in both and puts them the other way round, so the
+  // order stage alone places them, and only the order tells them apart there.
   std::string planted_overloads() {
     const unsigned c1 = constant(), c2 = constant(), c3 = constant(), c4 = constant();
     auto body = [&](const char* c_name, bool reads) {
       return fmt::format("unsigned {}(unsigned a, unsigned b) {{\n  unsigned x = a * {};\n  x ^= {};\n{}"
                          "  x += MainVar0 * {};\n  return x + PICK({}, {});\n}}\n",
-                         c_name, c1, c2, reads ? "  x += b * 3;\n" : "  (void)b;\n", c3, c4, c4 + 1);
+                         c_name, c1, c2, reads ? "  x += b * 3;\n" : "  x += a * 3;\n  (void)b;\n", c3, c4, c4 + 1);
     };
     std::string decl = "unsigned Player_Work_v(unsigned, unsigned) __asm__(\"Work__6PlayerFv\");\n"
                        "unsigned Player_Work_i(unsigned, unsigned) __asm__(\"Work__6PlayerFi\");\n";

@@ -46,7 +46,11 @@ std::vector<syms::CarriedSymbol> function_lines(const ProgramCode& target, std::
 std::uint32_t function_extent(const ProgramCode& target, std::span<const std::uint32_t> starts, std::uint32_t at);
 
 // The order stage inside one gap between anchors: which source goes to which candidate,
-// as (functions index, candidates index); nothing when the gap's pairs exceed 4000.
-std::vector<std::pair<std::size_t, std::size_t>> order_gap(SimilarityContext& context);
+// as (functions index, candidates index); nothing when the gap's pairs exceed 4000. A
+// pair is dropped when its source looks more like another candidate than its own, or its
+// candidate more like another source; `named` marks the candidates already named, which
+// rival nothing.
+std::vector<std::pair<std::size_t, std::size_t>> order_gap(SimilarityContext& context,
+                                                           const std::vector<bool>& named = {});
 
 }  // namespace tovel::xfer
