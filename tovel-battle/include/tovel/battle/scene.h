@@ -1,59 +1,17 @@
 #pragma once
-// The battle scene as the world reads and writes it: the character slots with the fields
-// world code touches, the three index lists that hold the slots in the scene, the
-// follow records, and the party's chains with the member records they lead to. The
-// battle core keeps the rest of each record beside these fields when it lands.
+// The battle scene as the world reads and writes it: the character slots, the three index
+// lists that hold the slots in the scene, the follow records, and the party's chains with
+// the member records they lead to.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tovel/battle/chara.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle {
-
-using Slot = std::uint64_t;
-
-// Side flags: bits 0 to 2 the party's sides, bits 5 to 7 the foes'.
-inline constexpr std::uint32_t kPartySides = 0x07;
-inline constexpr std::uint32_t kFoeSides = 0xE0;
-
-// A character's parameters as the world reads them.
-struct CharaParams {
-  std::int16_t chara_id = 0;
-  // Talk flags: sides in bits 0 to 2 and 5 to 7, the kinds of interaction above them.
-  std::uint32_t flags = 0;
-  std::uint32_t height = 0;
-  // The radius the character talks at (console float).
-  std::uint32_t talk_radius = 0;
-  std::string name;
-  // The two values the host's party display shows beside the id and the flags.
-  std::array<std::int32_t, 2> display_values{};
-};
-
-struct Chara {
-  std::optional<Slot> target;
-  std::uint32_t side_flags = 0;
-  std::uint32_t radius = 0;
-  std::int16_t group = 0;
-  ps2f::Vec4 position;
-  // Bit 0: engaged.
-  std::uint32_t status = 0;
-  // 0 active; 5 a state that does not count as down; others down or struck.
-  std::uint16_t state = 0;
-  std::array<std::uint16_t, 3> action_words{};
-  std::uint16_t motion = 0;
-  std::int8_t placement_mode = 0;
-  std::int32_t value = 0;
-  std::uint8_t byte_value = 0;
-  // Positive while the character still stands (with state 0 or 5).
-  std::int16_t counter = 0;
-  // A console float the talk step carries with the player.
-  std::uint32_t talk_value = 0;
-  ps2f::Vec4 offset;
-  CharaParams params;
-};
 
 // The scene: its slots and the lists of listed slots (party, foes, others).
 struct Scene {

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "battle_kit.h"
+#include "iso_builder.h"
+#include "tovel/battle/tables.h"
+
+namespace tovel::battle {
+namespace {
+
+EnemyEntry enemy(std::uint32_t flags, std::int32_t kind_source, std::uint64_t block) {
+  EnemyEntry e;
+  e.row.head.flags = flags;
+  e.row.head.kind_source = kind_source;
+  e.kind_block.a = block;
+  return e;
+}
+
+TEST(BattleTables, EnemiesMarkedForItTakeAnotherRowsKindBlock) {
+  TableSources s = testkit::sources();
+  s.enemies = {enemy(0x40, 2, 100), enemy(0x40, -1, 101), enemy(0x20, 0, 102), enemy(0x40, 7, 103),
+               enemy(0x41, 2, 104), enemy(0x40, 8, 105),  enemy(0x40, 99, 106), enemy(0x40, 3, 107)};
+  const Tables t = testkit::tables(std::move(s));
+  struct Case {
+    const char* name;
+    std::size_t row;
+    std::uint64_t block;
+  } cases[] = {
+      {"a valid source", 0, 102},
+      {"a negative source", 1, 101},
+      {"not marked", 2, 102},
+      {"row 3 takes row 7's", 3, 107},
+      {"0x41 is not marked", 4, 104},
+      {"past the end", 5, 105},
+      {"far past the end", 6, 106},
+      {"row 7 copies row 3's new block back", 7, 107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(t.enemies[c.row].kind_block.a, c.block);
+  }
+}
+
+TEST(BattleTablesDeathTest, FixedTablesOfTheWrongSizeStopTheBuildInOrder) {
+  struct Case {
+    const char* message;
+    void (*spoil)(TableSources&);
+  } cases[] = {
+      {"exp_calc's size", [](TableSources& s) { s.exp_calc.pop_back(); s.erosion.clear(); }},
+      {"drain_erosion's size", [](TableSources& s) { s.drain_erosion.push_back({}); s.erosion.clear(); }},
+      {"erosion's size", [](TableSources& s) { s.erosion.clear(); s.debuff_priority.clear(); }},
+      {"debuff_priority's size", [](TableSources& s) { s.debuff_priority.clear(); s.buff_priority.clear(); }},
+      {"buff_priority's size", [](TableSources& s) { s.buff_priority.push_back({}); s.debuff_skill_ability.clear(); }},
+      {"debuff_skill_ability's size", [](TableSources& s) { s.debuff_skill_ability.clear(); s.buff_skill_attribute.clear(); }},
+      {"debuff_skill_attribute's size", [](TableSources& s) { s.debuff_skill_attribute.clear(); s.buff_skill_ability.clear(); }},
+      {"buff_skill_ability's size", [](TableSources& s) { s.buff_skill_ability.push_back(0); s.buff_skill_attribute.clear(); }},
+      {"buff_skill_attribute's size", [](TableSources& s) { s.buff_skill_attribute.resize(7); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TableSources s = testkit::sources();
+    c.spoil(s);
+    EXPECT_DEATH(Tables::build(std::move(s), 0), c.message);
+  }
+}
+
+TEST(BattleTables, RowsAreFoundByIndexOrNotAtAll) {
+  const Tables t = testkit::tables();
+  EXPECT_EQ(t.equip_row(t.head, -1), nullptr);
+  EXPECT_EQ(t.equip_row(t.head, 3), nullptr);
+  EXPECT_EQ(t.equip_row(t.head, 1)->bonus[0], 600);
+  EXPECT_EQ(t.weapon_row(6, 0), nullptr);
+  EXPECT_EQ(t.weapon_row(5, 2)->bonus[0], 70);
+  EXPECT_EQ(t.level_up_row(2), nullptr);
+  EXPECT_EQ(t.skill(304), nullptr);
+  EXPECT_EQ(t.skill(181)->tail_value(0), 30);
+  EXPECT_EQ(t.skill(163)->six_value(5), -60);
+  // The characters come through their 220-byte form.
+  ASSERT_EQ(t.chars.size(), 3u);
+  EXPECT_EQ(t.chars[2].second, testkit::sample_param(2));
+  EXPECT_EQ(t.races, (std::vector<std::int32_t>{0, 3, 5}));
+  EXPECT_EQ(t.race_sizes, (std::vector<std::int32_t>{3, 2, 4}));
+  EXPECT_EQ(t.chat.blank, Bytes{0x20});
+  EXPECT_TRUE(t.chat.keyed.empty());
+}
+
+TEST(BattleTables, StoreRowsBecomeBattleRows) {
+  Battle b;
+  qrBossParamData boss;
+  boss.e0 = "Boss";
+  boss.e1[3] = 33;
+  boss.e5 = 900;
+  boss.e6 = 40;
+  boss.e7 = {1, 2, 3, 4, 5};
+  boss.e8 = 64;
+  boss.e10 = 3;
+  b.bosses = {boss};
+  qrEquipmentParam helm;
+  helm.str = std::vector<std::string_view>{"Helm", "a helm"};
+  helm.elm.e8 = 12;
+  helm.beff.e2 = 9;
+  helm.price = 250;
+  b.head = {helm};
+  qrSkillParam skill;
+  skill.str = std::vector<std::string_view>{"Fire"};
+  skill.e1 = {1, 2, 3, 4, -5, 6};
+  skill.e6 = -30;
+  skill.e7 = 20;
+  b.skills = {skill};
+  NewGame n;
+  CharacterRow row;
+  row.field1 = "Coryl";
+  row.field5 = 7;
+  row.field11 = 321;
+  row.field13.e0 = 44;
+  row.field14 = 2;
+  row.field21 = 3;
+  n.chars = {row};
+  const TableSources s = sources_from_store(b, n);
+  ASSERT_EQ(s.bosses.size(), 1u);
+  EXPECT_EQ(s.bosses[0].name, (Bytes{'B', 'o', 's', 's'}));
+  EXPECT_EQ(s.bosses[0].base[3], 33);
+  EXPECT_EQ(s.bosses[0].max_hp, 900);
+  EXPECT_EQ(s.bosses[0].guard[4], 5);
+  EXPECT_EQ(s.bosses[0].protect_max, 64);
+  EXPECT_EQ(s.bosses[0].immunity, 3);
+  EXPECT_EQ(s.head[0].bonus[8], 12);
+  EXPECT_EQ(s.head[0].guard[2], 9);
+  EXPECT_EQ(s.head[0].price, 250u);
+  EXPECT_EQ(s.head[0].texts.size(), 1u);
+  EXPECT_EQ(s.skills[0].six_value(4), -5);
+  EXPECT_EQ(s.skills[0].tail_value(0), -30);
+  EXPECT_EQ(s.skills[0].tail_value(1), 20);
+  ASSERT_EQ(s.chars.size(), 1u);
+  const Param p = Param::from_bytes(s.chars[0].second);
+  EXPECT_EQ(p.head.level, 7);
+  EXPECT_EQ(p.max_hp, 321);
+  EXPECT_EQ(p.base[0], 44);
+  EXPECT_EQ(p.equip_head, 2);
+  EXPECT_EQ(p.weapon_class, 3);
+}
+
+TEST(BattleTables, AnUnidentifiedDiscGivesItsErrorUnchanged) {
+  TOVEL_NEED_TOOL("xorriso");
+  const auto dir = test::scratch_dir("battle_tables");
+  test::IsoTree tree;
+  tree.text("README.TXT", "no game here");
+  ASSERT_TRUE(tree.write(dir / "blank.iso"));
+  auto source = DiscSource::open(dir / "blank.iso");
+  ASSERT_TRUE(source) << source.error().display();
+  auto again = DiscSource::open(dir / "blank.iso");
+  const DataResult<Volume> volume = again->volume();
+  ASSERT_FALSE(volume);
+  const DataResult<Tables> tables = Tables::for_source(*source);
+  ASSERT_FALSE(tables);
+  EXPECT_EQ(tables.error(), volume.error());
+  const DataResult<AreaBattleLists> lists = area_battle_lists(*source, testkit::tables());
+  ASSERT_FALSE(lists);
+  EXPECT_EQ(lists.error(), volume.error());
+}
+
+}  // namespace
+}  // namespace tovel::battle
