@@ -14,7 +14,7 @@ using namespace tovel::battle;
 
 const Tables& tables() {
   static const Tables t = [] {
-    TableSources s;
+    TableSources s = TableSources::blank();
     s.skills.resize(304);
     s.head.resize(2);
     s.body.resize(2);
@@ -25,15 +25,6 @@ const Tables& tables() {
     s.head[1].guard = {5, 5, 5, 5, 5};
     s.level_up.resize(2);
     s.level_up[1].fill(700);
-    s.exp_calc.resize(21);
-    s.drain_erosion.resize(5);
-    s.erosion.resize(16);
-    s.debuff_priority.resize(3);
-    s.buff_priority.resize(3);
-    s.debuff_skill_ability.resize(6);
-    s.debuff_skill_attribute.resize(6);
-    s.buff_skill_ability.resize(6);
-    s.buff_skill_attribute.resize(6);
     return Tables::build(std::move(s), 0);
   }();
   return t;

@@ -161,26 +161,28 @@ std::int16_t SkillRow::tail_value(std::size_t i) const {
   return static_cast<std::int16_t>(le::u16(tail.data() + 2 * i));
 }
 
+TableSources TableSources::blank() {
+  TableSources s;
+  s.exp_calc.resize(21);
+  s.drain_erosion.resize(5);
+  s.erosion.resize(16);
+  s.debuff_priority.resize(3);
+  s.buff_priority.resize(3);
+  for (auto* list : {&s.debuff_skill_ability, &s.debuff_skill_attribute, &s.buff_skill_ability, &s.buff_skill_attribute}) {
+    list->resize(6);
+  }
+  return s;
+}
+
 Tables Tables::build(TableSources s, std::uint8_t volume) {
   Tables t;
   // 1. The characters' records, through their 220-byte form.
   for (auto& [name, bytes] : s.chars) t.chars.emplace_back(std::move(name), Param::from_bytes(bytes));
-  // 2. Level-up rows and skills.
-  t.level_up = std::move(s.level_up);
-  t.skills = std::move(s.skills);
-  t.boss_skills = std::move(s.boss_skills);
-  // 3. Enemies, then the kind fix-up.
-  t.enemies = std::move(s.enemies);
+  // 2. to 4. The row lists as they come (level-up, skills, enemies, bosses, items,
+  // equipment, default items, AI and shop lists), then the enemies' kind fix-up.
+  static_cast<TableRows&>(t) = std::move(static_cast<TableRows&>(s));
   fix_up_kinds(t.enemies);
-  // 4. Bosses, items and equipment.
-  t.bosses = std::move(s.bosses);
-  t.items = std::move(s.items);
-  t.head = std::move(s.head);
-  t.body = std::move(s.body);
-  t.arm = std::move(s.arm);
-  t.leg = std::move(s.leg);
-  t.weapons = std::move(s.weapons);
-  // 5. The fixed-size tables in their order, the lists copied between them.
+  // 5. The fixed-size tables in their order, the races between them.
   t.exp_calc = fixed<21>(s.exp_calc, "exp_calc");
   t.drain_erosion = fixed<5>(s.drain_erosion, "drain_erosion");
   for (const qrEnemyRace& r : s.races) {
@@ -189,20 +191,13 @@ Tables Tables::build(TableSources s, std::uint8_t volume) {
   }
   check_races(t.races, t.race_sizes);
   t.erosion = fixed<16>(s.erosion, "erosion");
-  t.spc_default_items = std::move(s.spc_default_items);
   t.debuff_priority = fixed<3>(s.debuff_priority, "debuff_priority");
-  t.player_default_items = std::move(s.player_default_items);
   t.buff_priority = fixed<3>(s.buff_priority, "buff_priority");
-  t.player_default_important = std::move(s.player_default_important);
   t.debuff_skill_ability = fixed<6>(s.debuff_skill_ability, "debuff_skill_ability");
-  t.ai_params = std::move(s.ai_params);
   t.debuff_skill_attribute = fixed<6>(s.debuff_skill_attribute, "debuff_skill_attribute");
   t.buff_skill_ability = fixed<6>(s.buff_skill_ability, "buff_skill_ability");
   t.buff_skill_attribute = fixed<6>(s.buff_skill_attribute, "buff_skill_attribute");
-  t.debuff_table_index = std::move(s.debuff_table_index);
-  // 6. The menus' shop lists, the chat tables (empty until their group is read) and the
-  // volume.
-  t.shop_lists = std::move(s.shop_lists);
+  // 6. The chat tables stay empty until their group is read; the volume last.
   t.volume = volume;
   return t;
 }

@@ -240,6 +240,16 @@ TEST(BattleChara, AbsentCharactersLevelInTheSaveImage) {
   EXPECT_EQ(std::get<LevelUp>(log.events[0]), (LevelUp{1, 12}));
   level_up_absent(tables, save, party, false);
   EXPECT_EQ(log.events.size(), 1u);
+
+  // With both absent, each levels and the events come in character order.
+  log.events.clear();
+  for (std::uint32_t pc = 1; pc < 3; ++pc) {
+    Param p = sample_param(pc);
+    p.head.exp = static_cast<std::uint16_t>(1000 * (pc + 1));
+    p.store(save, pc);
+  }
+  level_up_absent(tables, save, PartyPlaces{{{0, std::nullopt}, {-1, std::nullopt}, {-1, std::nullopt}}}, true);
+  EXPECT_EQ(log.events, (std::vector<PlayEvent>{LevelUp{1, 12}, LevelUp{0, 13}}));
 }
 
 TEST(BattleChara, TheWaveAnimationIsLookedUpByName) {

@@ -27,7 +27,7 @@ std::string who(const Who& w) {
 }  // namespace
 
 TableSources sources() {
-  TableSources s;
+  TableSources s = TableSources::blank();
   s.skills.resize(304);
   for (std::size_t id = 156; id < s.skills.size(); ++id) {
     SkillRow& r = s.skills[id];
@@ -53,15 +53,7 @@ TableSources sources() {
   row[17] = 10;
   s.level_up = {row, row};
   for (std::uint32_t pc = 0; pc < 3; ++pc) s.chars.emplace_back(Bytes{'p', static_cast<std::uint8_t>('0' + pc)}, sample_param(pc).to_bytes());
-  for (std::int16_t i = 0; i < 21; ++i) s.exp_calc.push_back(static_cast<std::int16_t>(10 * i));
-  s.drain_erosion.resize(5);
-  s.erosion.resize(16);
-  s.debuff_priority.resize(3);
-  s.buff_priority.resize(3);
-  s.debuff_skill_ability.resize(6);
-  s.debuff_skill_attribute.resize(6);
-  s.buff_skill_ability.resize(6);
-  s.buff_skill_attribute.resize(6);
+  for (std::size_t i = 0; i < 21; ++i) s.exp_calc[i] = static_cast<std::int16_t>(10 * i);
   s.races = {{0, 3}, {3, 2}, {5, 4}};
   return s;
 }

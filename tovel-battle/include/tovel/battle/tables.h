@@ -101,50 +101,45 @@ struct ChatTables {
   Bytes blank{0x20};
 };
 
-// The rows a build starts from: what the three store groups give, already in the
-// battle's row records. Tests make them in code.
-struct TableSources {
+// The row lists a build copies as they come.
+struct TableRows {
   std::vector<SkillRow> skills, boss_skills;
   std::vector<EnemyEntry> enemies;
   std::vector<FoeRow> bosses;
   std::array<std::vector<ItemRow>, 6> items;
   std::vector<EquipRow> head, body, arm, leg;
   std::array<std::vector<EquipRow>, 6> weapons;
-  // Each character's name and 220-byte record.
-  std::vector<std::pair<Bytes, std::array<std::uint8_t, Param::kBytes>>> chars;
   std::vector<LevelUpRow> level_up;
-  std::vector<qrEnemyRace> races;
   std::vector<std::vector<ItemEntry>> spc_default_items;
   std::vector<ItemEntry> player_default_items, player_default_important;
   std::vector<std::array<std::uint8_t, 36>> ai_params;
   std::array<std::vector<std::vector<std::array<std::uint8_t, 4>>>, 6> shop_lists;
   std::vector<std::uint8_t> debuff_table_index;
+};
+
+// The rows a build starts from: what the three store groups give, already in the
+// battle's row records. Tests make them in code.
+struct TableSources : TableRows {
+  // Each character's name and 220-byte record.
+  std::vector<std::pair<Bytes, std::array<std::uint8_t, Param::kBytes>>> chars;
+  std::vector<qrEnemyRace> races;
   std::vector<std::array<std::uint8_t, 64>> drain_erosion;
   std::vector<std::int32_t> erosion;
   std::vector<std::int16_t> debuff_skill_ability, debuff_skill_attribute, buff_skill_ability, buff_skill_attribute;
   std::vector<std::int16_t> exp_calc;
   std::vector<std::array<std::uint8_t, 18>> debuff_priority;
   std::vector<std::array<std::uint8_t, 10>> buff_priority;
+
+  // No rows, and every fixed-size table at its length, of zeros.
+  static TableSources blank();
 };
 
-struct Tables {
-  std::vector<SkillRow> skills, boss_skills;
-  std::vector<EnemyEntry> enemies;
-  std::vector<FoeRow> bosses;
-  std::array<std::vector<ItemRow>, 6> items;
-  std::vector<EquipRow> head, body, arm, leg;
-  std::array<std::vector<EquipRow>, 6> weapons;
+struct Tables : TableRows {
   std::vector<std::pair<Bytes, Param>> chars;
-  std::vector<LevelUpRow> level_up;
   // The enemy row that opens each race group, and each group's size.
   std::vector<std::int32_t> races;
   std::vector<std::int32_t> race_sizes;
-  std::vector<std::vector<ItemEntry>> spc_default_items;
-  std::vector<ItemEntry> player_default_items, player_default_important;
-  std::vector<std::array<std::uint8_t, 36>> ai_params;
-  std::array<std::vector<std::vector<std::array<std::uint8_t, 4>>>, 6> shop_lists;
   ChatTables chat;
-  std::vector<std::uint8_t> debuff_table_index;
   std::array<std::array<std::uint8_t, 64>, 5> drain_erosion{};
   std::array<std::int32_t, 16> erosion{};
   std::array<std::int16_t, 6> debuff_skill_ability{}, debuff_skill_attribute{}, buff_skill_ability{},
