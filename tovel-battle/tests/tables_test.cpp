@@ -3,6 +3,7 @@
 #include "battle_kit.h"
 #include "iso_builder.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/log.h"
 
 namespace tovel::battle {
 namespace {
@@ -137,6 +138,33 @@ TEST(BattleTables, StoreRowsBecomeBattleRows) {
   EXPECT_EQ(p.base[0], 44);
   EXPECT_EQ(p.equip_head, 2);
   EXPECT_EQ(p.weapon_class, 3);
+}
+
+TEST(BattleTables, RacesWhoseFirstRowsAreNotTheRunningTotalsAreLoggedOnce) {
+  log::install(*log::Filter::parse("warn"));
+  (void)log::ConsoleLog::take();
+  struct Case {
+    const char* name;
+    std::vector<qrEnemyRace> races;
+    std::size_t lines;
+  } cases[] = {
+      {"running totals", {{0, 3}, {3, 2}, {5, 4}}, 0},
+      {"no races", {}, 0},
+      {"two rows off", {{0, 3}, {4, 2}, {9, 4}}, 1},
+      {"a first row past 0", {{1, 3}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableSources s = testkit::sources();
+    s.races = c.races;
+    const Tables t = testkit::tables(std::move(s));
+    EXPECT_EQ(t.races.size(), c.races.size());
+    const std::vector<std::string> lines = log::ConsoleLog::take();
+    ASSERT_EQ(lines.size(), c.lines);
+    if (c.lines) {
+      EXPECT_NE(lines[0].find("races: first rows and sizes disagree"), std::string::npos) << lines[0];
+    }
+  }
 }
 
 TEST(BattleTables, AnUnidentifiedDiscGivesItsErrorUnchanged) {
