@@ -120,7 +120,6 @@ struct NearbyEntry {
   CharRef ref;
   std::uint32_t distance = 0;
   std::uint32_t bearing = 0;
-  friend bool operator==(const NearbyEntry&, const NearbyEntry&) = default;
 };
 
 struct TalkState {
