@@ -17,13 +17,20 @@ int digit_value(char ch, unsigned radix) {
 }
 
 // Digits in one pass, each step checked against the limit, so no text of any length wraps.
+// Up to 15 digits of either radix stay below 2^60 and need no check.
 std::optional<std::uint64_t> magnitude(std::string_view digits, unsigned radix, std::uint64_t limit) {
   if (digits.empty()) return std::nullopt;
   std::uint64_t v = 0;
+  const bool checked = digits.size() > 15;
   for (const char ch : digits) {
     const int d = digit_value(ch, radix);
-    if (d < 0 || v > (limit - static_cast<std::uint64_t>(d)) / radix) return std::nullopt;
-    v = v * radix + static_cast<std::uint64_t>(d);
+    if (d < 0) return std::nullopt;
+    if (!checked) {
+      v = v * radix + static_cast<std::uint64_t>(d);
+    } else if (__builtin_mul_overflow(v, radix, &v) || __builtin_add_overflow(v, static_cast<std::uint64_t>(d), &v) ||
+               v > limit) {
+      return std::nullopt;
+    }
   }
   return v;
 }
@@ -41,7 +48,31 @@ std::optional<std::int64_t> hexadecimal(std::string_view text) {
   return negative ? static_cast<std::int64_t>(0 - *m) : static_cast<std::int64_t>(*m);
 }
 
+// Keys and keywords are a few bytes long: a byte loop after the length beats a call.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 std::optional<std::uint16_t> word_of(std::string_view text) {
+  // Most values are a few decimal digits: read them at once; anything else goes the long way.
+  const std::size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
+  if (text.size() > sign && text.size() - sign <= 5) {
+    std::int32_t v = 0;
+    bool digits = true;
+    for (std::size_t i = sign; i < text.size() && digits; ++i) {
+      const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      digits = d < 10;
+      v = v * 10 + static_cast<std::int32_t>(d % 10);
+    }
+    if (digits) {
+      if (sign) v = -v;
+      if (v < -32768 || v > 32767) return std::nullopt;
+      return static_cast<std::uint16_t>(v);
+    }
+  }
   const auto n = parse_script_int(text);
   if (!n || *n < -32768 || *n > 32767) return std::nullopt;
   return static_cast<std::uint16_t>(*n);
@@ -52,11 +83,11 @@ std::expected<Record, std::string> read_fields(Record r, std::string_view keywor
                                                const FieldLookup& fields) {
   for (std::size_t j = 0; j < keys.size(); ++j) {
     const std::string_view key = keys[j];
-    const auto value = fields.get(key);
+    const auto value = fields.find(key);
     if (!value) return std::unexpected(std::string(keyword) + ": missing " + std::string(key) + "=");
-    const auto word = key == kComparisonKey ? parse_comparison(*value).transform([](Comparison c) { return c.word; })
+    const auto word = same_bytes(key, kComparisonKey) ? parse_comparison(*value).transform([](Comparison c) { return c.word; })
                                             : word_of(*value);
-    if (!word) return std::unexpected(std::string(keyword) + ": bad value " + std::string(key) + "=" + *value);
+    if (!word) return std::unexpected(std::string(keyword) + ": bad value " + std::string(key) + "=" + std::string(*value));
     r.words[j] = *word;
   }
   return r;
@@ -67,7 +98,7 @@ void write_fields(std::span<const std::string_view> keys, std::span<const std::u
     out += ' ';
     out += keys[j];
     out += '=';
-    if (keys[j] == kComparisonKey) write_comparison(Comparison::from_word(words[j]), out);
+    if (same_bytes(keys[j], kComparisonKey)) write_comparison(Comparison::from_word(words[j]), out);
     else write_word(words[j], out);
   }
 }
@@ -88,26 +119,31 @@ std::expected<Record, std::string> read_line(std::span<const std::string_view> w
   const std::string_view keyword = words.front();
   const auto id = family.by_keyword(keyword);
   if (!id) return std::unexpected(std::string(family.unknown) + std::string(keyword));
-  const auto rest = words.subspan(1);
-  for (const auto word : rest)
-    if (word.find('=') == std::string_view::npos)
-      return std::unexpected("expected name=value, got " + std::string(word));
-  // A pair that passes names a key of the record not named before, so the record's key
-  // count bounds them.
+  // Every word is split before any key is checked, so a word without "=" is reported even
+  // after a key the record does not have. A pair that passes names a key of the record not
+  // named before, so the record's key count bounds them.
   const auto keys = family.keys(*id);
   std::array<FieldPair, kMaxInstructionWords> pairs;
   std::array<bool, kMaxInstructionWords> seen{};
   std::size_t count = 0;
-  for (const auto word : rest) {
+  std::optional<std::string> key_error;
+  for (const auto word : words.subspan(1)) {
     const std::size_t eq = word.find('=');
+    if (eq == std::string_view::npos) return std::unexpected("expected name=value, got " + std::string(word));
+    if (key_error) continue;
     const FieldPair pair{word.substr(0, eq), word.substr(eq + 1)};
     std::size_t j = 0;
-    while (j < keys.size() && keys[j] != pair.key) ++j;
-    if (j == keys.size()) return std::unexpected(std::string(keyword) + " has no field " + std::string(pair.key));
-    if (seen[j]) return std::unexpected(std::string(keyword) + ": " + std::string(pair.key) + " given twice");
-    seen[j] = true;
-    pairs[count++] = pair;
+    while (j < keys.size() && !same_bytes(keys[j], pair.key)) ++j;
+    if (j == keys.size()) {
+      key_error = std::string(keyword) + " has no field " + std::string(pair.key);
+    } else if (seen[j]) {
+      key_error = std::string(keyword) + ": " + std::string(pair.key) + " given twice";
+    } else {
+      seen[j] = true;
+      pairs[count++] = pair;
+    }
   }
+  if (key_error) return std::unexpected(std::move(*key_error));
   return family.read(*id, FieldLookup(std::span(pairs).first(count)));
 }
 
@@ -161,10 +197,14 @@ void write_comparison(Comparison c, std::string& out) {
   }
 }
 
-std::optional<std::string> FieldLookup::get(std::string_view key) const {
+std::optional<std::string_view> FieldLookup::find(std::string_view key) const {
   for (const auto& p : pairs_)
-    if (p.key == key) return std::string(p.value);
+    if (same_bytes(p.key, key)) return p.value;
   return std::nullopt;
+}
+
+std::optional<std::string> FieldLookup::get(std::string_view key) const {
+  return find(key).transform([](std::string_view v) { return std::string(v); });
 }
 
 std::expected<ScriptCondition, std::string> parse_condition_fields(std::uint16_t kind, const FieldLookup& fields) {

@@ -258,33 +258,46 @@ static_assert(rows_in_order(), "a row stands out of its place or its word count 
 // Settings are condition kinds 1 to 10 under their own ids.
 constexpr std::size_t kFirstSettingKind = 1;
 
-// Keywords sorted by length, then bytes: a word is compared only with keywords as long
-// as itself, whole.
+// An open-addressed hash of the keywords: the line reader looks one up for every line of a
+// script file, and a word is compared whole with at most the few keywords of its slot run.
 class KeywordIndex {
  public:
   template <typename Rows>
   explicit KeywordIndex(const Rows& rows) {
-    std::uint16_t id = 0;
-    for (const auto& r : rows) entries_.push_back({r.keyword, id++});
-    std::ranges::sort(entries_, less);
+    slots_.fill(kEmpty);
+    for (const auto& r : rows) {
+      std::size_t slot = hash(r.keyword) & kMask;
+      while (slots_[slot] != kEmpty) slot = (slot + 1) & kMask;
+      slots_[slot] = static_cast<std::uint16_t>(keywords_.size());
+      keywords_.push_back(r.keyword);
+    }
   }
 
   std::optional<std::uint16_t> find(std::string_view word) const {
-    const auto it = std::ranges::lower_bound(entries_, Entry{word, 0}, less);
-    if (it == entries_.end() || it->keyword != word) return std::nullopt;
-    return it->id;
+    for (std::size_t slot = hash(word) & kMask;; slot = (slot + 1) & kMask) {
+      const std::uint16_t id = slots_[slot];
+      if (id == kEmpty) return std::nullopt;
+      if (keywords_[id] == word) return id;
+    }
   }
 
  private:
-  struct Entry {
-    std::string_view keyword;
-    std::uint16_t id;
-  };
-  static bool less(const Entry& a, const Entry& b) {
-    if (a.keyword.size() != b.keyword.size()) return a.keyword.size() < b.keyword.size();
-    return a.keyword < b.keyword;
+  // Three times the largest table, so runs stay short and an empty slot always ends one;
+  // small enough to stay in the first-level cache beside the line being read.
+  static constexpr std::size_t kSize = 512, kMask = kSize - 1;
+  static_assert(kSize >= 3 * kInstructionTypes);
+  static constexpr std::uint16_t kEmpty = 0xFFFF;
+  // The length and five of its bytes tell the keywords apart well enough, and cost no
+  // walk over the word.
+  static std::size_t hash(std::string_view w) {
+    if (w.empty()) return 0;
+    const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<std::uint8_t>(w[i])); };
+    const std::size_t n = w.size();
+    return n * 0x9E37u ^ at(0) * 0x2F1u ^ at(n / 2) * 0x1B3u ^ at(n - 1) * 0x65u ^ at(n > 1 ? 1 : 0) * 0x3Bu ^
+           at(n > 2 ? n - 2 : 0) * 0xBu;
   }
-  std::vector<Entry> entries_;
+  std::array<std::uint16_t, kSize> slots_;
+  std::vector<std::string_view> keywords_;
 };
 
 }  // namespace

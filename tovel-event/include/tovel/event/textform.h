@@ -41,6 +41,8 @@ class FieldLookup {
   explicit FieldLookup(std::span<const FieldPair> pairs) : pairs_(pairs) {}
   // A copy of the value text of the first pair with this key, byte for byte.
   std::optional<std::string> get(std::string_view key) const;
+  // The same value text as a view into the line, for the field readers of this library.
+  std::optional<std::string_view> find(std::string_view key) const;
 
  private:
   std::span<const FieldPair> pairs_;
