@@ -4,6 +4,7 @@
 // after "0x" in hexadecimal, a `comp` field also "eq", "ge" or "le"; every key is
 // required. Reading a line and writing the record back gives the line's canonical form:
 // keys in table order, one blank between words, values in decimal.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -79,42 +80,31 @@ std::expected<ScriptInstruction, std::string> parse_instruction_line(std::span<c
 namespace tovel::event::detail {
 
 // A record's text goes out in one piece: width and alignment asked of it are ignored.
+template <typename Record, void (*Write)(const Record&, std::string&)>
 struct WholeTextFormatter {
   constexpr auto parse(fmt::format_parse_context& ctx) {
     auto it = ctx.begin();
     while (it != ctx.end() && *it != '}') ++it;
     return it;
   }
+  template <class Ctx>
+  auto format(const Record& r, Ctx& ctx) const {
+    std::string text;
+    Write(r, text);
+    return std::copy(text.begin(), text.end(), ctx.out());
+  }
 };
 
 }  // namespace tovel::event::detail
 
 template <>
-struct fmt::formatter<tovel::event::ScriptCondition> : tovel::event::detail::WholeTextFormatter {
-  template <class Ctx>
-  auto format(const tovel::event::ScriptCondition& c, Ctx& ctx) const {
-    std::string text;
-    tovel::event::format_condition(c, text);
-    return std::copy(text.begin(), text.end(), ctx.out());
-  }
-};
+struct fmt::formatter<tovel::event::ScriptCondition>
+    : tovel::event::detail::WholeTextFormatter<tovel::event::ScriptCondition, tovel::event::format_condition> {};
 
 template <>
-struct fmt::formatter<tovel::event::ScriptSetting> : tovel::event::detail::WholeTextFormatter {
-  template <class Ctx>
-  auto format(const tovel::event::ScriptSetting& s, Ctx& ctx) const {
-    std::string text;
-    tovel::event::format_setting(s, text);
-    return std::copy(text.begin(), text.end(), ctx.out());
-  }
-};
+struct fmt::formatter<tovel::event::ScriptSetting>
+    : tovel::event::detail::WholeTextFormatter<tovel::event::ScriptSetting, tovel::event::format_setting> {};
 
 template <>
-struct fmt::formatter<tovel::event::ScriptInstruction> : tovel::event::detail::WholeTextFormatter {
-  template <class Ctx>
-  auto format(const tovel::event::ScriptInstruction& i, Ctx& ctx) const {
-    std::string text;
-    tovel::event::format_instruction(i, text);
-    return std::copy(text.begin(), text.end(), ctx.out());
-  }
-};
+struct fmt::formatter<tovel::event::ScriptInstruction>
+    : tovel::event::detail::WholeTextFormatter<tovel::event::ScriptInstruction, tovel::event::format_instruction> {};
