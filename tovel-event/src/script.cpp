@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tovel/data/fatal.h"
+
 namespace tovel::event {
 namespace {
 
@@ -18,7 +20,16 @@ std::span<const std::uint16_t> first(const Words& words, std::optional<std::size
   return std::span(words).first(std::min(count.value_or(words.size()), words.size()));
 }
 
+template <typename Words>
+Comparison comparison_at(const Words& words, std::size_t j) {
+  if (j >= words.size()) fatal("a comparison asked past a record's words");
+  return Comparison::from_word(words[j]);
+}
+
 }  // namespace
+
+Comparison ScriptCondition::comparison(std::size_t j) const { return comparison_at(words, j); }
+Comparison ScriptSetting::comparison(std::size_t j) const { return comparison_at(words, j); }
 
 std::span<const std::uint16_t> ScriptCondition::fields() const { return first(words, condition_word_count(kind)); }
 std::span<const std::uint16_t> ScriptSetting::fields() const { return first(words, setting_word_count(id)); }

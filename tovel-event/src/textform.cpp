@@ -85,9 +85,11 @@ std::expected<Record, std::string> read_fields(Record r, std::string_view keywor
     const std::string_view key = keys[j];
     const auto value = fields.find(key);
     if (!value) return std::unexpected(std::string(keyword) + ": missing " + std::string(key) + "=");
-    const auto word = same_bytes(key, kComparisonKey) ? parse_comparison(*value).transform([](Comparison c) { return c.word; })
-                                            : word_of(*value);
-    if (!word) return std::unexpected(std::string(keyword) + ": bad value " + std::string(key) + "=" + std::string(*value));
+    const auto word = same_bytes(key, kComparisonKey)
+                          ? parse_comparison(*value).transform([](Comparison c) { return c.word; })
+                          : word_of(*value);
+    if (!word)
+      return std::unexpected(std::string(keyword) + ": bad value " + std::string(key) + "=" + std::string(*value));
     r.words[j] = *word;
   }
   return r;

@@ -37,7 +37,7 @@ struct ScriptCondition {
   // The words the kind has, in key order.
   std::span<const std::uint16_t> fields() const;
   // Field j read as a comparison (meaningful where key j is `comp`).
-  Comparison comparison(std::size_t j) const { return Comparison::from_word(words.at(j)); }
+  Comparison comparison(std::size_t j) const;
   friend bool operator==(const ScriptCondition& a, const ScriptCondition& b);
 };
 
@@ -47,7 +47,7 @@ struct ScriptSetting {
   std::array<std::uint16_t, kMaxConditionWords> words{};
 
   std::span<const std::uint16_t> fields() const;
-  Comparison comparison(std::size_t j) const { return Comparison::from_word(words.at(j)); }
+  Comparison comparison(std::size_t j) const;
   friend bool operator==(const ScriptSetting& a, const ScriptSetting& b);
 };
 
