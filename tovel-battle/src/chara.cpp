@@ -111,7 +111,7 @@ const CharaHead& Chara::head() const {
 
 CharaHead& Chara::head() { return const_cast<CharaHead&>(std::as_const(*this).head()); }
 
-const ParamBlock& Chara::params_block() const {
+const ParamBlock& Chara::params() const {
   if (const Param* p = member()) return p->current;
   if (const FoeRecord* f = foe()) return f->shared.read().current;
   return std::get<InlineRecord>(source).block;

@@ -291,7 +291,7 @@ bool condition_roll(const Chara& target, std::int32_t skill, bool listed, Rand& 
   } else {
     return true;
   }
-  const std::int32_t r = target.params_block()[resist];
+  const std::int32_t r = target.params()[resist];
   if (r > 999) return false;
   const auto draw = static_cast<std::int32_t>(rand.next_u32());
   return signed_remainder(draw, 1000) + 100 >= r;

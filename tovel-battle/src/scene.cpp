@@ -40,7 +40,7 @@ bool Scene::contains(Slot slot) const {
 
 bool Scene::delist(Slot slot) {
   if (!contains(slot)) return false;
-  std::vector<Slot>& list = list_of(*this, at(slot).side_flags);
+  std::vector<Slot>& list = list_of(*this, at(slot).head().flags);
   const auto it = std::ranges::find(list, slot);
   if (it == list.end()) return false;
   list.erase(it);

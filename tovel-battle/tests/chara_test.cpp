@@ -20,11 +20,11 @@ TEST(BattleChara, NewSlotsStartFromTheirRecords) {
   EXPECT_EQ(m.lifetime, 1u);
   EXPECT_EQ(m.speed, ps2f::kOne);
   EXPECT_EQ(m.pos.w, ps2f::kOne);
-  EXPECT_EQ(m.params_block(), m.member()->current);
+  EXPECT_EQ(m.params(), m.member()->current);
 
   const Chara f = Chara::new_foe(testkit::sample_foe(0x20));
   EXPECT_EQ(f.foe()->shared.state, SharedState::Here);
-  EXPECT_EQ(f.params_block(), testkit::sample_foe(0x20).base);
+  EXPECT_EQ(f.params(), testkit::sample_foe(0x20).base);
   EXPECT_EQ(f.foe()->shared.data.mods, ParamBlock{});
   EXPECT_EQ(f.hp, 800);
   EXPECT_EQ(f.max_sp, 60);
@@ -32,16 +32,42 @@ TEST(BattleChara, NewSlotsStartFromTheirRecords) {
   // A copy owns its source whole.
   Chara copy = f;
   copy.foe()->shared.write().current[0] = 1;
-  EXPECT_EQ(f.params_block()[0], 50);
+  EXPECT_EQ(f.params()[0], 50);
 
   Chara inl = Chara::new_inline(CharaHead{.flags = 0x100}, ParamBlock{});
   EXPECT_FALSE(inl.mods_for_write().has_value());
 }
 
+TEST(BattleChara, ThePlacementModeIsTheLowThreeBitsOfThePartyBitsSigned) {
+  struct Case {
+    const char* name;
+    std::uint32_t party_bits;
+    std::int32_t mode;
+  } kCases[] = {
+      {"zero", 0x0, 0},         {"one keeps the entry", 0x1, 1}, {"three is the largest", 0x3, 3},
+      {"four reads -4", 0x4, -4}, {"seven reads -1", 0x7, -1},       {"higher bits do not count", 0xFFFFFFF9u, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Chara slot;
+    slot.party_bits = c.party_bits;
+    EXPECT_EQ(slot.placement_mode(), c.mode);
+    // Writing the mode back changes no other bit.
+    slot.set_placement_mode(c.mode);
+    EXPECT_EQ(slot.party_bits, c.party_bits);
+  }
+  Chara slot;
+  slot.party_bits = 0x120;
+  slot.set_placement_mode(-2);
+  EXPECT_EQ(slot.party_bits, 0x126u);
+  slot.set_placement_mode(9);
+  EXPECT_EQ(slot.party_bits, 0x121u) << "only the low three bits of the mode are kept";
+}
+
 TEST(BattleCharaDeathTest, AFoeHeldElsewhereCannotBeRead) {
   Chara f = Chara::new_foe(testkit::sample_foe(0x80));
   f.foe()->shared.state = SharedState::Elsewhere;
-  EXPECT_DEATH((void)f.params_block(), "a shared param read without Scene::lend");
+  EXPECT_DEATH((void)f.params(), "a shared param read without Scene::lend");
   EXPECT_DEATH((void)f.mods_for_write(), "a shared param written without Scene::lend");
 }
 

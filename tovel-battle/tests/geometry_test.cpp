@@ -24,7 +24,7 @@ TEST(BattleGeometry, HeadingsTurnAQuarterFromTheMathsAngle) {
 }
 
 TEST(BattleGeometry, OffsetsWrapBeyondHalfTheBounds) {
-  const WrapBounds b{gbits(-24000.0f), gbits(-24000.0f), gbits(24000.0f), gbits(24000.0f)};
+  const FieldBounds b{gbits(-24000.0f), gbits(-24000.0f), gbits(24000.0f), gbits(24000.0f)};
   struct Case {
     float px, qx;
     float dx;
@@ -42,7 +42,7 @@ TEST(BattleGeometry, OffsetsWrapBeyondHalfTheBounds) {
 
 TEST(BattleGeometry, PointsWrapBackIntoTheBoundsOnlyWhenTheOffsetReachesAcross) {
   // The bounds of a dungeon: 0 to 60000, the centre 30000, half a width 30000.
-  const WrapBounds b{gbits(0.0f), gbits(0.0f), gbits(60000.0f), gbits(60000.0f)};
+  const FieldBounds b{gbits(0.0f), gbits(0.0f), gbits(60000.0f), gbits(60000.0f)};
   struct Case {
     const char* name;
     float px, ox;
@@ -72,7 +72,7 @@ TEST(BattleGeometry, PointsWrapBackIntoTheBoundsOnlyWhenTheOffsetReachesAcross) 
 }
 
 TEST(BattleGeometry, PointsComeNextToAReferenceAcrossTheSeam) {
-  const WrapBounds b{gbits(-24000.0f), gbits(-24000.0f), gbits(24000.0f), gbits(24000.0f)};
+  const FieldBounds b{gbits(-24000.0f), gbits(-24000.0f), gbits(24000.0f), gbits(24000.0f)};
   // Across the seam a point comes next to the reference, outside the bounds if need be.
   const Wrapped near = wrap_near(b, gpoint(23000, -23500), gpoint(-23000, 23500, 4));
   EXPECT_EQ(gfloat(near.offset.x), 25000.0f);

@@ -59,9 +59,9 @@ TEST(BattleRefresh, FoesTakeTheirRowNeverBelowZero) {
   foe.max_hp = 3;
   Notes notes;
   refresh_params(kit_tables(), foe, 4, true, FrameInfo{}, notes);
-  EXPECT_EQ(foe.params_block()[2], 0);
-  EXPECT_EQ(foe.params_block()[3], 32767);
-  EXPECT_EQ(foe.params_block()[0], 50);
+  EXPECT_EQ(foe.params()[2], 0);
+  EXPECT_EQ(foe.params()[3], 32767);
+  EXPECT_EQ(foe.params()[0], 50);
   EXPECT_EQ(foe.max_hp, 800);
   // The foe guards, positive words only.
   EXPECT_EQ(foe.guard, (std::array<std::int16_t, 5>{5, 0, 0, 7, 1}));

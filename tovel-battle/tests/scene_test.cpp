@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "battle_kit.h"
+
 namespace tovel::battle {
 namespace {
 
@@ -47,14 +49,13 @@ TEST(MemberRecord, TheLiveFighterWinsOverTheBoxedRecord) {
 }
 
 TEST(Scene, DelistTakesTheSlotFromTheListItsSidesChoose) {
-  Scene scene;
-  scene.slots.resize(3);
-  scene.slots[0].side_flags = 0x01;
-  scene.slots[1].side_flags = 0x20;
-  scene.slots[2].side_flags = 0x100;
-  scene.party = {0};
-  scene.foes = {1};
-  scene.others = {2};
+  Scene scene = testkit::SceneBuilder{}
+                    .inline_slot({.flags = 0x01})
+                    .inline_slot({.flags = 0x20})
+                    .inline_slot({.flags = 0x100})
+                    .build();
+  // The head's flags choose the list, whatever the other words of the slot hold.
+  scene.slots[1].party_bits = 0x01;
   EXPECT_TRUE(scene.delist(1));
   EXPECT_TRUE(scene.foes.empty());
   EXPECT_FALSE(scene.contains(1));

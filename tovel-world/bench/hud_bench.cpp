@@ -40,10 +40,11 @@ WorldState hud_world() {
   for (std::size_t i = 0; i < kHudSlots; ++i) {
     battle::Chara& chara = c.scene.slots[i];
     const float x = i == 7 ? -23800.0f : 1792.0f + 40.0f * static_cast<float>(i);
-    chara.position = {hud_bits(x), hud_bits(2400.0f + 35.0f * static_cast<float>(i)), hud_bits(15.0f), hud_bits(1.0f)};
-    chara.params.chara_id = static_cast<std::int16_t>(i);
-    chara.params.height = hud_bits(100.0f + static_cast<float>(i));
-    chara.side_flags = i < 4 ? 1u : 0x20u;
+    chara.pos = {hud_bits(x), hud_bits(2400.0f + 35.0f * static_cast<float>(i)), hud_bits(15.0f), hud_bits(1.0f)};
+    battle::CharaHead& head = chara.head();
+    head.char_id = static_cast<std::int16_t>(i);
+    head.word24 = static_cast<std::int32_t>(hud_bits(100.0f + static_cast<float>(i)));
+    head.flags = i < 4 ? 1u : 0x20u;
     (i < 4 ? c.scene.party : c.scene.foes).push_back(i);
     c.pairs.push_back({static_cast<std::int32_t>(i), i});
   }
@@ -88,7 +89,7 @@ void BM_HudPlacementAgainstBareProjection(benchmark::State& state) {
       for (int r = 0; r < kRounds; ++r) {
         for (std::size_t slot = 0; slot < kHudSlots; ++slot) {
           const battle::Chara& c = world.combat.scene.slots[slot];
-          benchmark::DoNotOptimize(hud_bare(world.camera.view_projection, c.position, c.params.height,
+          benchmark::DoNotOptimize(hud_bare(world.camera.view_projection, c.pos, static_cast<std::uint32_t>(c.head().word24),
                                             static_cast<std::uint32_t>(slot) << 20));
         }
       }

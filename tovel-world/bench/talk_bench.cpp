@@ -67,12 +67,10 @@ WorldState busy_world() {
   for (std::size_t i = 0; i < 8; ++i) {
     battle::Chara& c = scene.slots[i];
     const bool party = i < 3;
-    c.side_flags = party ? 0x01 : 0x20;
-    c.params.flags = c.side_flags;
-    c.params.chara_id = static_cast<std::int16_t>(i);
-    c.group = static_cast<std::int16_t>(party ? 0 : 1);
+    c.head().flags = party ? 0x01 : 0x20;
+    c.head().char_id = static_cast<std::int16_t>(i);
     const float r = 150.0f * static_cast<float>(i);
-    c.position = {fbits(r), fbits(0.5f * r), 0, fbits(1.0f)};
+    c.pos = {fbits(r), fbits(0.5f * r), 0, fbits(1.0f)};
     (party ? scene.party : scene.foes).push_back(i);
   }
   world.combat.player_slot = 0;

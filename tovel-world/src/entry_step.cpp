@@ -46,7 +46,7 @@ void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast
   const ArchiveRef archive = assets;
   ps2f::Vec4 player = entry_place.position;
   if (combat.player_slot && combat.follow.contains(*combat.player_slot)) {
-    player = combat.scene.at(*combat.player_slot).position;
+    player = combat.scene.at(*combat.player_slot).pos;
   }
 
   // 6, 7. The entries of kinds 3 and 4 start their characters through the callback.

@@ -23,7 +23,7 @@ std::optional<ps2f::Vec4> WorldCameraServices::chara_position(std::int32_t kind,
   for (const auto* list : {&scene.party, &scene.foes, &scene.others}) {
     for (battle::Slot slot : *list) {
       const battle::Chara& c = scene.at(slot);
-      if ((c.side_flags & (1u << kind)) && c.params.chara_id == code) return c.position;
+      if ((c.head().flags & (1u << kind)) && c.head().char_id == code) return c.pos;
     }
   }
   return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<ps2f::Vec4> WorldCameraServices::chara_position(std::int32_t kind,
 ps2f::Vec4 WorldCameraServices::player_position() {
   const auto& slot = world_.combat.player_slot;
   if (!slot) return fallback_;
-  return world_.combat.scene.at(*slot).position;
+  return world_.combat.scene.at(*slot).pos;
 }
 
 std::optional<ps2f::Vec4> WorldCameraServices::marker_point(std::int32_t marker) {

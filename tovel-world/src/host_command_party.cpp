@@ -22,7 +22,7 @@ bool kept_chara_id(std::int32_t id) { return id >= 0 && id < kKeptCharas; }
 battle::Chara* first_foe_of(WorldState& world, std::int32_t id) {
   for (battle::Slot slot : world.combat.scene.foes) {
     battle::Chara& c = world.combat.scene.at(slot);
-    if ((c.side_flags & kPutFoeSides) && c.params.chara_id == id) return &c;
+    if ((c.head().flags & kPutFoeSides) && c.head().char_id == id) return &c;
   }
   return nullptr;
 }
@@ -79,8 +79,8 @@ void WorldState::sync_member_now(std::int32_t kind, std::uint64_t slot, std::int
 void WorldState::enemy_put(std::int16_t id, const ps2f::Vec4& position, std::int32_t mode, std::int32_t value) {
   for (battle::Slot slot : combat.scene.foes) {
     battle::Chara& c = combat.scene.at(slot);
-    if (!(c.side_flags & kPutFoeSides) || c.params.chara_id != id) continue;
-    c.position = position;
+    if (!(c.head().flags & kPutFoeSides) || c.head().char_id != id) continue;
+    c.pos = position;
     if (mode == 1 && combat.member_ai.contains(slot)) command_services->reset_member_ai(*this, slot, value);
   }
 }

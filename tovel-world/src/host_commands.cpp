@@ -118,7 +118,7 @@ bool WorldState::run_npc_command(const NpcCommand& command, const MarkerLookup& 
       return true;
     case Face:
       if (v[2] != 0 || !target) return false;
-      record.facing = battle::angle_to_radians(battle::radians_to_units(battle::heading(record.position, *target)));
+      record.facing = battle::angle_to_radians(battle::radians_to_angle(battle::heading(record.position, *target)));
       return true;
     case PutMarker:
       if (!marker) return false;

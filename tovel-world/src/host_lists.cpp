@@ -70,7 +70,7 @@ std::optional<ps2f::Vec4> WorldState::position_of(const CharRef& ref) {
       const auto slot = resolve_char(ref);
       if (!slot) return std::nullopt;
       // A listed member whose slot lies past the scene is a broken invariant.
-      return combat.scene.at(*slot).position;
+      return combat.scene.at(*slot).pos;
     }
     case CharTag::Npc:
     case CharTag::Object: {

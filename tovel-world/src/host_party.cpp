@@ -22,7 +22,7 @@ bool WorldState::chain_unflagged() const {
     const auto ai = combat.member_ai.find(slot);
     if (ai == combat.member_ai.end() || ai->second.active == 0 || ai->second.hold != 0) continue;
     // A chain slot past the scene is a broken invariant of world combat.
-    if ((combat.scene.at(slot).params.flags & kHostPartyWaitFlag) != 0) return false;
+    if ((combat.scene.at(slot).head().flags & kHostPartyWaitFlag) != 0) return false;
   }
   return true;
 }
@@ -53,8 +53,9 @@ PartyDisplay WorldState::party_display() {
   }
   for (const std::size_t group : {std::size_t{1}, std::size_t{2}}) {
     for (const battle::Slot slot : battle::party_chain(combat.chains, group)) {
-      const battle::CharaParams& params = combat.scene.at(slot).params;
-      display.members.push_back({params.chara_id, params.display_values, params.flags});
+      // The two values the host shows are the head's level and experience.
+      const battle::CharaHead& head = combat.scene.at(slot).head();
+      display.members.push_back({head.char_id, {head.level, head.exp}, head.flags});
     }
   }
   return display;

@@ -51,7 +51,7 @@ std::optional<std::uint16_t> WorldState::chara_number(const CharRef& ref) const 
     case CharTag::Scene: {
       const auto slot = resolve_char(ref);
       if (!slot || *slot >= combat.scene.slot_count()) return std::nullopt;
-      return static_cast<std::uint16_t>(combat.scene.at(*slot).params.chara_id);
+      return static_cast<std::uint16_t>(combat.scene.at(*slot).head().char_id);
     }
     case CharTag::Npc: {
       // Read in place: the cast's NPC part answers without the world.
@@ -68,7 +68,7 @@ std::optional<std::uint16_t> WorldState::chara_number(const CharRef& ref) const 
 ps2f::Vec4 WorldState::player_reference() const {
   if (combat.player_slot && combat.follow.contains(*combat.player_slot) &&
       *combat.player_slot < combat.scene.slot_count())
-    return combat.scene.at(*combat.player_slot).position;
+    return combat.scene.at(*combat.player_slot).pos;
   return entry_place.position;
 }
 
@@ -84,7 +84,7 @@ PlayerView WorldState::player_view() const {
 void WorldState::move_player_to(const ps2f::Vec4& position, const ps2f::Vec4& rotation) {
   if (!combat.player_slot || *combat.player_slot >= combat.scene.slot_count()) return;
   const battle::Slot slot = *combat.player_slot;
-  combat.scene.at(slot).position = position;
+  combat.scene.at(slot).pos = position;
   combat.follow[slot].rotation = rotation;
 }
 
@@ -124,8 +124,8 @@ bool WorldState::group_has(std::int32_t group, std::uint32_t flag_bits, std::int
   if (group < 0) return false;
   for (const battle::Slot slot : battle::party_chain(combat.chains, 2 * static_cast<std::size_t>(group))) {
     // A chain slot past the scene's count is a broken invariant of world combat.
-    const battle::CharaParams& params = combat.scene.at(slot).params;
-    if ((params.flags & flag_bits) != 0 && params.chara_id == id) return true;
+    const battle::CharaHead& head = combat.scene.at(slot).head();
+    if ((head.flags & flag_bits) != 0 && head.char_id == id) return true;
   }
   return false;
 }

@@ -6,7 +6,6 @@
 #include "tovel/battle/geometry.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
-#include "tovel/data/sjis.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/world.h"
 
@@ -28,7 +27,7 @@ constexpr std::uint32_t kViewFirstRecords = 29832;
 constexpr std::uint32_t kViewLaterRecords = 31340;
 constexpr std::int32_t kViewFirstRecordCount = 18;
 
-battle::WrapBounds view_wrap_bounds(const Bounds& b) { return {b.x0, b.y0, b.x1, b.y1}; }
+battle::FieldBounds view_wrap_bounds(const Bounds& b) { return {b.x0, b.y0, b.x1, b.y1}; }
 
 ps2f::Vec4 view_raised(std::uint32_t rise) { return {0, 0, rise, 0}; }
 
@@ -66,8 +65,8 @@ std::optional<CharView> WorldState::view_of(const CharRef& ref) {
       if (!slot) return std::nullopt;
       // A listed slot past the scene's count is a broken invariant of world combat.
       const battle::Chara& chara = combat.scene.at(*slot);
-      position = chara.position;
-      height = chara.params.height;
+      position = chara.pos;
+      height = static_cast<std::uint32_t>(chara.head().word24);
       break;
     }
     case CharTag::Ride:
@@ -102,8 +101,9 @@ std::optional<HudPlacement> WorldState::hud_placement(std::uint64_t slot) const 
   const battle::Chara& chara = combat.scene.at(slot);
   const ps2f::Vec4 player = player_reference();
   // 1. The character next to the player.
-  const ps2f::Vec4 at = battle::wrap_near(view_wrap_bounds(wrap_bounds()), player, chara.position).offset;
-  const std::uint32_t height = chara.params.height;
+  const ps2f::Vec4 at = battle::wrap_near(view_wrap_bounds(wrap_bounds()), player, chara.pos).offset;
+  // The head's size word holds the character's height as a float.
+  const auto height = static_cast<std::uint32_t>(chara.head().word24);
   const ps2f::Mat4& vp = camera.view_projection;
   HudPlacement out;
   // 2 to 4. The marker point at half the height, the point above the head in the visible
@@ -124,8 +124,8 @@ std::optional<HudPlacement> WorldState::hud_placement(std::uint64_t slot) const 
   out.head_angle = view_screen_angle(mid, head);
   out.top_angle = view_screen_angle(mid, top);
   // 7. A party character's marker is the (id, slot) entry of its id; its own slot's wins.
-  if (chara.side_flags & battle::kPartySides) {
-    const std::int32_t id = chara.params.chara_id;
+  if (chara.head().flags & battle::kPartySides) {
+    const std::int32_t id = chara.head().char_id;
     for (std::size_t i = 0; i < combat.pairs.size(); ++i) {
       if (combat.pairs[i].id != id) continue;
       if (!out.marker) out.marker = static_cast<std::uint32_t>(i);
@@ -150,14 +150,14 @@ std::optional<NameLabel> WorldState::name_label(const CharRef& ref) {
         const std::uint32_t base = id < kViewFirstRecordCount ? kViewFirstRecords : kViewLaterRecords;
         label.save_offset = base + kViewRecordSize * static_cast<std::uint32_t>(id);
       }
-      if (const auto slot = resolve_char(ref)) label.flags = combat.scene.at(*slot).params.flags;
+      if (const auto slot = resolve_char(ref)) label.flags = combat.scene.at(*slot).head().flags;
       break;
     }
     case CharTag::Scene: {
-      const battle::CharaParams& params = combat.scene.at(ref.slot()).params;
-      const std::vector<std::uint8_t> sjis = sjis::encode(params.name);
-      label.name.assign(sjis.begin(), sjis.end());
-      label.flags = params.flags;
+      // A foe's name is the console's own bytes; a slot without one shows none.
+      const battle::CharaHead& head = combat.scene.at(ref.slot()).head();
+      if (head.name) label.name.assign(head.name->begin(), head.name->end());
+      label.flags = head.flags;
       break;
     }
     case CharTag::Npc:

@@ -179,7 +179,7 @@ void WorldState::apply_status_all() {
       for (const SceneEntry& other : pairs) {
         if (other.slot == pair.slot || other.slot >= combat.scene.slot_count()) continue;
         const battle::Chara& c = combat.scene.slots[other.slot];
-        if (c.counter > 0 || c.state == 0 || c.state == 5) {
+        if (c.hp > 0 || c.state == 0 || c.state == 5) {
           source = other.slot;
           break;
         }
@@ -223,8 +223,8 @@ std::pair<bool, std::int32_t> WorldState::perform_battle_command(const BattleCom
     case 28: {
       const auto who = subject();
       battle::Chara* c = who ? chara_at(*who) : nullptr;
-      if (c && command.kind == 18) c->value = command.values[0];
-      if (c && command.kind == 28) c->byte_value = command.byte;
+      if (c && command.kind == 18) c->look = command.values[0];
+      if (c && command.kind == 28) c->no_loss = command.byte;
       return {true, 0};
     }
     case 24:
@@ -239,13 +239,13 @@ std::pair<bool, std::int32_t> WorldState::perform_battle_command(const BattleCom
       return {true, 0};
     case 32:
       if (combat.player_slot) {
-        if (battle::Chara* c = chara_at(*combat.player_slot)) set_bit0(c->status, command.flag != 0);
+        if (battle::Chara* c = chara_at(*combat.player_slot)) set_bit0(c->motion_flags, command.flag != 0);
       }
       return {true, 0};
     case 38: {
       const auto who = subject();
       if (who && combat.player_slot == who) {
-        if (battle::Chara* c = chara_at(*who)) set_bit0(c->status, command.byte != 0);
+        if (battle::Chara* c = chara_at(*who)) set_bit0(c->motion_flags, command.byte != 0);
       }
       return {true, 0};
     }

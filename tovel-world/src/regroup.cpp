@@ -91,7 +91,7 @@ std::vector<std::pair<std::uint16_t, std::uint64_t>> party_slots_in_range(const 
   for (std::uint64_t slot = first; slot < end; ++slot) {
     if (slot >= scene.slot_count() || slot >= values.size())
       fatal(fmt::format("party slot {} past the scene's {} slots", slot, std::min(scene.slot_count(), values.size())));
-    if ((scene.slots[slot].side_flags & battle::kPartySides) != 0 && slot != excluded)
+    if ((scene.slots[slot].head().flags & battle::kPartySides) != 0 && slot != excluded)
       out.emplace_back(values[slot], slot);
   }
   return out;

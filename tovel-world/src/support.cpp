@@ -14,7 +14,7 @@ const log::Target kSupportLog{"tovel_world::support"};
 constexpr std::int32_t kTroubleMessage = 0x10011;
 
 std::optional<ps2f::Vec4> slot_position(const WorldState& world, battle::Slot slot) {
-  return world.combat.scene.at(slot).position;
+  return world.combat.scene.at(slot).pos;
 }
 
 std::optional<battle::Slot> pair_slot(const WorldState& world, std::int32_t id) {
@@ -69,7 +69,7 @@ std::optional<ps2f::Vec4> reference_position(std::int32_t kind, std::int16_t id,
     case 6:
       for (battle::Slot slot : combat.scene.foes) {
         const battle::Chara& c = combat.scene.at(slot);
-        if ((c.side_flags & 0x60u) && c.params.chara_id == id) return c.position;
+        if ((c.head().flags & 0x60u) && c.head().char_id == id) return c.pos;
       }
       return std::nullopt;
     default: return std::nullopt;

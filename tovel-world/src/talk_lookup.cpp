@@ -19,16 +19,20 @@ ps2f::Vec4 talk_offset_from(const ps2f::Vec4& p, const ps2f::Vec4& player) {
   return {ps2f::sub(p.x, player.x), ps2f::sub(p.y, player.y), ps2f::sub(p.z, player.z), ps2f::kOne};
 }
 
+// A scene character's group is its head's row id; its busy words are the command it is
+// carrying out (code, flags and the clip-end flag).
+std::uint16_t talk_group(const battle::Chara& c) { return static_cast<std::uint16_t>(c.head().char_id); }
+
 TalkCandidate scene_candidate(const battle::Chara& c, CharRef who, const ps2f::Vec4& player) {
   TalkCandidate t;
   t.who = who;
-  t.offset = talk_offset_from(c.position, player);
-  t.flags = c.params.flags;
-  t.radius = c.radius;
-  t.group = static_cast<std::uint16_t>(c.group);
+  t.offset = talk_offset_from(c.pos, player);
+  t.flags = c.head().flags;
+  t.radius = c.head().body_radius;
+  t.group = talk_group(c);
   t.state = c.state;
-  t.busy = {c.action_words[0], c.action_words[1], c.action_words[2], 0};
-  t.action_code = c.motion;
+  t.busy = {static_cast<std::uint16_t>(c.skill), c.skill_mode, c.clip_ended, 0};
+  t.action_code = static_cast<std::uint16_t>(c.motion);
   return t;
 }
 
@@ -54,10 +58,10 @@ std::optional<std::uint16_t> target_group(const WorldState& world, const CharRef
   switch (target.tag()) {
     case CharTag::Member:
       if (const auto slot = talk_member_slot(world.combat, target.id())) {
-        return static_cast<std::uint16_t>(scene.at(*slot).group);
+        return talk_group(scene.at(*slot));
       }
       return std::nullopt;
-    case CharTag::Scene: return static_cast<std::uint16_t>(scene.at(target.slot()).group);
+    case CharTag::Scene: return talk_group(scene.at(target.slot()));
     case CharTag::Npc:
       if (npcs != nullptr) {
         if (const NpcEntry* e = npcs->find_npc(target.id())) return e->record.group;
@@ -181,14 +185,15 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   const battle::Slot player_slot = *combat.player_slot;
   const battle::Scene& scene = combat.scene;
   battle::Chara& player = combat.scene.at(player_slot);
-  const ps2f::Vec4 position = player.position;
+  const ps2f::Vec4 position = player.pos;
 
   // 2.
   Talker talker;
-  talker.carried = player.talk_value;
+  // The value the talker carries is the slot's 32-bit value word (its look).
+  talker.carried = static_cast<std::uint32_t>(player.look);
   talker.carried_float = ps2f::kOne;
   if (const auto f = combat.follow.find(player_slot); f != combat.follow.end()) talker.facing = f->second.rotation;
-  talker.radius = player.params.talk_radius;
+  talker.radius = player.head().body_radius;
   talker.volume = volume;
 
   // 3. The party's members, the foes and the others, then the cast's.
@@ -197,7 +202,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   for (battle::Slot slot : scene.party) {
     const battle::Chara& c = scene.at(slot);
     if (slot == player_slot) continue;
-    candidates.push_back(scene_candidate(c, CharRef::member(c.params.chara_id), position));
+    candidates.push_back(scene_candidate(c, CharRef::member(c.head().char_id), position));
   }
   for (const auto* list : {&scene.foes, &scene.others}) {
     for (battle::Slot slot : *list) candidates.push_back(scene_candidate(scene.at(slot), CharRef::scene(slot), position));
@@ -252,9 +257,9 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
       continue;
     }
     e.relation = 2;
-    e.offset = talk_offset_from(c.position, position);
+    e.offset = talk_offset_from(c.pos, position);
     for (std::size_t k = 0; k < candidates.size(); ++k) {
-      if (candidates[k].who.tag() == CharTag::Member && candidates[k].group == static_cast<std::uint16_t>(c.group)) {
+      if (candidates[k].who.tag() == CharTag::Member && candidates[k].group == talk_group(c)) {
         e.relation = 1;
         e.index = k;
         break;
@@ -264,13 +269,13 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   context.member_count = combat.party.count;
   const auto listed = std::ranges::find(scene.party, player_slot);
   context.player.index = static_cast<std::uint64_t>(listed - scene.party.begin());
-  context.player.side_flags = player.side_flags;
-  context.player.group = player.group;
+  context.player.side_flags = player.head().flags;
+  context.player.group = player.head().char_id;
   context.player.state = player.state;
-  context.player.action_a = player.action_words[0];
-  context.player.action_b = player.action_words[1];
-  context.player.action_c = player.action_words[2];
-  context.player.motion = player.motion;
+  context.player.action_a = player.skill;
+  context.player.action_b = player.skill_mode;
+  context.player.action_c = player.clip_ended;
+  context.player.motion = static_cast<std::uint16_t>(player.motion);
   context.in_party_list = listed != scene.party.end() ? 1 : 0;
   if (const auto ai = combat.member_ai.find(player_slot); ai != combat.member_ai.end()) {
     context.member_ai_hold = ai->second.hold;
@@ -290,7 +295,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
 
   // 7.
   battle::Chara& me = combat.scene.at(player_slot);
-  if (outcome.engaged != 2) me.status = (me.status & ~1u) | (outcome.engaged & 1u);
+  if (outcome.engaged != 2) me.motion_flags = (me.motion_flags & ~1u) | (outcome.engaged & 1u);
   if (talk_gates[3] && outcome.prompt == 0) host_requests.push_back({.kind = talk_request::kPromptGone});
   switch (outcome.kind) {
     case TalkOutcome::kNothing:
@@ -298,7 +303,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
     case TalkOutcome::kFieldMenu: host_requests.push_back({.kind = talk_request::kFieldMenu, .half = outcome.code}); break;
     case TalkOutcome::kPartyDown:
       flags.halt = {1, 1};
-      me.status |= 1u;
+      me.motion_flags |= 1u;
       break;
     default:
       if (outcome.kind <= 4) queue_target(*this, outcome, cast.npcs());

@@ -63,7 +63,7 @@ bool player_has_records(const WorldState& world) {
 }
 
 ps2f::Vec4 player_position(const WorldState& world) {
-  if (player_has_records(world)) return world.combat.scene.slots[*world.combat.player_slot].position;
+  if (player_has_records(world)) return world.combat.scene.slots[*world.combat.player_slot].pos;
   return world.entry_place.position;
 }
 
@@ -163,7 +163,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
       const auto& entries = party.cast_entries.entries;
       const auto entry = std::ranges::find(entries, leaving.id, &CastEntry::id);
       if (entry != entries.end()) {
-        const std::int32_t mode = combat.scene.slots[leaving.slot].placement_mode;
+        const std::int32_t mode = combat.scene.slots[leaving.slot].placement_mode();
         chara->release_cast_entry(*this, static_cast<std::size_t>(entry - entries.begin()), mode);
       }
       for (const SyncRecord& record : records) {

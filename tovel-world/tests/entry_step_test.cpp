@@ -124,7 +124,7 @@ TEST(AreaEntryStep, TheBossStandsAtItsPointOrThePlayerOrTheEntryPlace) {
     f.room->point = c.boss_point;
     if (c.player) {
       f.world.combat.scene.slots.resize(1);
-      f.world.combat.scene.slots[0].position = {2, 2, 2, 2};
+      f.world.combat.scene.slots[0].pos = {2, 2, 2, 2};
       f.world.combat.player_slot = 0;
       f.world.combat.follow[0] = {};
     }

@@ -111,8 +111,8 @@ struct CommandWorld {
   // A character of the scene's foe chain with its side flags and id.
   std::uint64_t add_foe(std::int16_t id, std::uint32_t sides = 0x20) {
     const std::uint64_t slot = f.add_chara(id, 3);
-    f.world.combat.scene.slots[slot].side_flags = sides;
-    f.world.combat.scene.slots[slot].params.chara_id = id;
+    f.world.combat.scene.slots[slot].head().flags = sides;
+    f.world.combat.scene.slots[slot].head().char_id = id;
     f.world.combat.scene.foes.push_back(slot);
     return slot;
   }
@@ -153,7 +153,7 @@ TEST(HostCommands, TheNpcsBodyTakesTheCommandWithItsPoints) {
   w.commands->takes = true;
   // A foe of id 12 to face.
   const std::uint64_t foe = w.add_foe(12);
-  w.f.world.combat.scene.slots[foe].position = point(100, 100);
+  w.f.world.combat.scene.slots[foe].pos = point(100, 100);
   EXPECT_TRUE(w.f.world.run_npc_command({NpcCommandKind::Face, 7, {5, 12, 0, 0}}, {}));
   EXPECT_EQ(w.f.log, (CallLog{"actor 7 kind=8"}));
   EXPECT_EQ(w.commands->seen_target, point(100, 100));
@@ -163,7 +163,7 @@ TEST(HostCommands, TheNpcsBodyTakesTheCommandWithItsPoints) {
   // Refused, a face with no change time turns the record toward the foe at once.
   w.commands->takes = false;
   EXPECT_TRUE(w.f.world.run_npc_command({NpcCommandKind::Face, 7, {5, 12, 0, 0}}, {}));
-  EXPECT_EQ(w.npc(0).facing, battle::angle_to_radians(battle::radians_to_units(
+  EXPECT_EQ(w.npc(0).facing, battle::angle_to_radians(battle::radians_to_angle(
                                  battle::heading(point(100, 0), point(100, 100)))));
   EXPECT_FALSE(w.f.world.run_npc_command({NpcCommandKind::Face, 7, {5, 13, 0, 0}}, {})) << "no such foe";
 }
@@ -232,9 +232,9 @@ TEST(HostCommands, StoredShotsTowardAnNpcAndTowardTheArrival) {
   EXPECT_FALSE(w.f.world.camera_toward_npc(CharRef::member(0), 1));
 
   const std::uint64_t player = w.f.add_chara(0);
-  w.f.world.combat.scene.slots[player].position = point(8, 8);
+  w.f.world.combat.scene.slots[player].pos = point(8, 8);
   const std::uint64_t other = w.f.add_chara(4, 1);
-  w.f.world.combat.scene.slots[other].position = point(9, 9);
+  w.f.world.combat.scene.slots[other].pos = point(9, 9);
   EXPECT_FALSE(w.f.world.camera_toward_arrival()) << "nobody arrived yet";
   w.f.world.talk.previous = CharRef::scene(other);
   EXPECT_TRUE(w.f.world.camera_toward_arrival());
@@ -244,7 +244,7 @@ TEST(HostCommands, StoredShotsTowardAnNpcAndTowardTheArrival) {
 TEST(HostCommands, TheCameraCommandSeesThePlayerThePlaceAndTheVolumeWithTheCastOut) {
   CommandWorld w;
   const std::uint64_t player = w.f.add_chara(0);
-  w.f.world.combat.scene.slots[player].position = point(8, 8);
+  w.f.world.combat.scene.slots[player].pos = point(8, 8);
   w.f.world.place.kind = 2;
   w.f.world.volume = 1;
   EXPECT_FALSE(w.f.world.camera_command({.kind = 4}, {}));
@@ -325,12 +325,14 @@ TEST(HostCommands, EnemyPutMovesEveryFoeOfTheIdAndResetsItsAiInModeOne) {
       const std::uint64_t slot = w.add_foe(foe.id, foe.sides);
       if (foe.ai) w.f.world.combat.member_ai[slot] = {};
     }
+    // Slots it leaves alone keep a new slot's place.
+    const ps2f::Vec4 unmoved = battle::Chara{}.pos;
     w.f.world.enemy_put(7, point(50, 60), mode, 9);
     const auto& slots = w.f.world.combat.scene.slots;
-    EXPECT_EQ(slots[0].position, point(50, 60));
-    EXPECT_EQ(slots[1].position, point(50, 60));
-    EXPECT_EQ(slots[2].position, ps2f::Vec4{}) << "a party side is no foe";
-    EXPECT_EQ(slots[3].position, ps2f::Vec4{});
+    EXPECT_EQ(slots[0].pos, point(50, 60));
+    EXPECT_EQ(slots[1].pos, point(50, 60));
+    EXPECT_EQ(slots[2].pos, unmoved) << "a party side is no foe";
+    EXPECT_EQ(slots[3].pos, unmoved);
     EXPECT_EQ(w.f.log, mode == 1 ? CallLog{"reset_ai 0 9"} : CallLog{});
   }
 }

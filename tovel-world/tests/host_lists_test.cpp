@@ -36,8 +36,8 @@ HostListsWorld host_lists_world() {
   w.services = &testing::install_host_services(w.world);
   CombatState& c = w.world.combat;
   c.scene.slots.resize(3);
-  c.scene.slots[1].position = {1, 2, 3, 1};
-  c.scene.slots[2].position = {4, 5, 6, 1};
+  c.scene.slots[1].pos = {1, 2, 3, 1};
+  c.scene.slots[2].pos = {4, 5, 6, 1};
   c.pairs = {{5, 1}};
   return w;
 }

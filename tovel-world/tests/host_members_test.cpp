@@ -59,7 +59,7 @@ MembersWorld members_world() {
   c.scene.party = {1, 2, 3, 4};
   c.pairs = {{0, 1}, {5, 2}, {7, 3}, {9, 4}};
   const std::int16_t ids[] = {0, 0, 5, 7, 9};
-  for (std::size_t i = 0; i < 5; ++i) c.scene.slots[i].params.chara_id = ids[i];
+  for (std::size_t i = 0; i < 5; ++i) c.scene.slots[i].head().char_id = ids[i];
   c.player_slot = 1;
   c.members[1].model = w.player_model;
   c.members[1].posed = true;

@@ -62,10 +62,11 @@ std::unique_ptr<HostPartyWorld> host_party_world() {
   CombatState& c = w->world.combat;
   c.scene.slots.resize(6);
   for (battle::Slot s = 0; s < 6; ++s) {
-    c.scene.slots[s].side_flags = 0x01;
-    c.scene.slots[s].params.chara_id = static_cast<std::int16_t>(10 + s);
-    c.scene.slots[s].params.display_values = {static_cast<std::int32_t>(100 + s), static_cast<std::int32_t>(200 + s)};
-    c.scene.slots[s].params.flags = 0x1000 + static_cast<std::uint32_t>(s);
+    battle::CharaHead& head = c.scene.slots[s].head();
+    head.char_id = static_cast<std::int16_t>(10 + s);
+    head.level = static_cast<std::int16_t>(100 + s);
+    head.exp = static_cast<std::uint16_t>(200 + s);
+    head.flags = 0x1000 + static_cast<std::uint32_t>(s);
     c.scene.party.push_back(s);
   }
   c.player_slot = 0;
@@ -101,7 +102,7 @@ TEST(HostParty, ChainUnflaggedWantsAnIdlePartyAndNoActiveMemberOfChainTwoFlagged
     combat.fighters[0].record.busy = c.busy_leader ? 1 : 0;
     combat.member_ai[4] = MemberAi{.active = 1};
     if (c.has_ai) combat.member_ai[5] = MemberAi{.hold = c.hold, .active = c.active};
-    combat.scene.slots[5].params.flags = c.flags;
+    combat.scene.slots[5].head().flags = c.flags;
     EXPECT_EQ(w->world.chain_unflagged(), c.unflagged);
   }
 }

@@ -73,10 +73,10 @@ PlayerWorld player_world() {
   c.slot_status.assign(4, 0);
   c.scene.party = {1, 2};
   c.pairs = {{0, 1}, {5, 2}, {7, 3}};
-  c.scene.slots[1].params.chara_id = 0;
-  c.scene.slots[2].params.chara_id = 5;
-  c.scene.slots[3].params.chara_id = 7;
-  c.scene.slots[1].position = {10, 20, 30, 40};
+  c.scene.slots[1].head().char_id = 0;
+  c.scene.slots[2].head().char_id = 5;
+  c.scene.slots[3].head().char_id = 7;
+  c.scene.slots[1].pos = {10, 20, 30, 40};
   c.player_slot = 1;
   c.follow[1] = {};
   c.member_ai[1].ai_id = 4;
@@ -165,14 +165,14 @@ TEST(HostPlayer, ThePlayersReferencePositionAndItsMove) {
   EXPECT_FALSE(w.world.player_view().follow);
 
   w.world.move_player_to({5, 6, 7, 8}, {0, 0, 9, 0});
-  EXPECT_EQ(w.world.combat.scene.slots[1].position, (ps2f::Vec4{5, 6, 7, 8}));
+  EXPECT_EQ(w.world.combat.scene.slots[1].pos, (ps2f::Vec4{5, 6, 7, 8}));
   ASSERT_TRUE(w.world.combat.follow.contains(1));
   EXPECT_EQ(w.world.combat.follow[1].rotation, (ps2f::Vec4{0, 0, 9, 0}));
   EXPECT_EQ(w.world.player_reference(), (ps2f::Vec4{5, 6, 7, 8}));
 
   w.world.combat.player_slot.reset();
   w.world.move_player_to({0, 0, 0, 0}, {});
-  EXPECT_EQ(w.world.combat.scene.slots[1].position, (ps2f::Vec4{5, 6, 7, 8}));
+  EXPECT_EQ(w.world.combat.scene.slots[1].pos, (ps2f::Vec4{5, 6, 7, 8}));
 }
 
 TEST(HostPlayer, MessagesAndActionsNeedAPlayer) {
@@ -224,9 +224,9 @@ TEST(HostPlayer, AGroupHasAFlaggedMemberOfItsChain) {
   battle::PartyChains& chains = w.world.combat.chains;
   chains.heads[2] = {.present = true, .slot = 1, .next = 0};
   chains.links = {{.linked = true, .slot = 2, .next = 1}, {.linked = false, .slot = 3}};
-  w.world.combat.scene.slots[1].params.flags = 0x10;
-  w.world.combat.scene.slots[2].params.flags = 0x30;
-  w.world.combat.scene.slots[3].params.flags = 0x30;
+  w.world.combat.scene.slots[1].head().flags = 0x10;
+  w.world.combat.scene.slots[2].head().flags = 0x30;
+  w.world.combat.scene.slots[3].head().flags = 0x30;
   struct Case {
     const char* name;
     std::int32_t group;

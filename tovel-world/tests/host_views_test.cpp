@@ -65,24 +65,24 @@ WorldState hv_world() {
     std::int16_t id;
     ps2f::Vec4 at;
     float height;
-    std::uint32_t sides;
+    // The side bits choose the lists; the others are the talk label's flags.
     std::uint32_t flags;
-  } slots[] = {{0, {}, 0, 0, 0},
-               {0, hv_point(1792, 1924.25f, 10), 110, 1, 0x11},
-               {5, hv_point(1812.25f, 1924.25f, 40), 100, 1, 0x2001},
-               {7, hv_point(-22999.75f, -22999.75f, 40), 80, 1, 0x3},
-               {5, hv_point(1700, 1924, 40), 90, 0x20, 0x20},
-               {20, hv_point(1792, 1900, 10), 100, 2, 0x2},
-               {6, hv_point(1792, 1924, -500), 100, 1, 0x1}};
+  } slots[] = {{0, {}, 0, 0},
+               {0, hv_point(1792, 1924.25f, 10), 110, 0x11},
+               {5, hv_point(1812.25f, 1924.25f, 40), 100, 0x2001},
+               {7, hv_point(-22999.75f, -22999.75f, 40), 80, 0x3},
+               {5, hv_point(1700, 1924, 40), 90, 0x20},
+               {20, hv_point(1792, 1900, 10), 100, 0x2},
+               {6, hv_point(1792, 1924, -500), 100, 0x1}};
   for (std::size_t i = 0; i < c.scene.slots.size(); ++i) {
     battle::Chara& chara = c.scene.slots[i];
-    chara.params.chara_id = slots[i].id;
-    chara.position = slots[i].at;
-    chara.params.height = hv_f(slots[i].height);
-    chara.side_flags = slots[i].sides;
-    chara.params.flags = slots[i].flags;
+    chara.head().char_id = slots[i].id;
+    chara.pos = slots[i].at;
+    chara.head().word24 = static_cast<std::int32_t>(hv_f(slots[i].height));
+    chara.head().flags = slots[i].flags;
   }
-  c.scene.slots[3].params.name = "\u30ed\u30a4";  // two katakana
+  // Two katakana, in the console's own bytes.
+  c.scene.slots[3].head().name = std::vector<std::uint8_t>{0x83, 0x8D, 0x83, 0x43};
   c.player_slot = 1;
   c.follow[1] = {};
   world.camera.view_projection = hv_level_camera();
@@ -226,7 +226,7 @@ TEST(HostViews, PartyMarkersAndPointsOffThePicture) {
     EXPECT_EQ(world.hud_placement(c.slot)->marker, c.marker);
   }
   world.combat.pairs = {{5, 4}, {5, 6}, {7, 3}};
-  world.combat.scene.slots[6].params.chara_id = 5;
+  world.combat.scene.slots[6].head().char_id = 5;
   // Its own entry wins over an earlier one of its id.
   EXPECT_EQ(world.hud_placement(6)->marker, 1u);
   // Without an entry of its own, the first of its id.

@@ -273,7 +273,7 @@ TEST(Merchants, ReactAndTurnSwitchToTheReactionClip) {
   EXPECT_GT(turn.clip.time, 0x77FFu);
   npc_walker_frame(turn, rig.frame());  // mode 0 goes back to the idle clip
   EXPECT_EQ(turn.clip.index, 0);
-  EXPECT_NEAR(battle::radians_to_units(turn.heading), 8192, 16);
+  EXPECT_NEAR(battle::radians_to_angle(turn.heading), 8192, 16);
 }
 
 TEST(Merchants, OtherNumbersOfLaterVolumesTakeNoControlOrProbe) {

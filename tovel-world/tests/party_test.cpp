@@ -159,7 +159,7 @@ TEST(Party, StatusForEveryoneHitsThePlayerFromTheFirstStandingOther) {
   const std::uint64_t fallen = f.add_chara(3);
   const std::uint64_t standing = f.add_chara(4);
   f.world.combat.scene.slots[fallen].state = 2;
-  f.world.combat.scene.slots[standing].counter = 5;
+  f.world.combat.scene.slots[standing].hp = 5;
   f.world.combat.scene.slots[standing].state = 2;
   f.world.apply_status_all();
   ASSERT_EQ(f.combat->statuses.size(), 3u);
@@ -231,14 +231,14 @@ TEST(Party, EachBattleCommandKindDoesItsRow) {
     EXPECT_EQ(f.world.combat.requests.size(), c.requests);
     const auto& charas = f.world.combat.scene.slots;
     EXPECT_EQ(f.world.combat.stop, c.command.kind == 6 ? 1 : 0);
-    EXPECT_EQ(charas[1].value, c.command.kind == 18 ? 42 : 0) << "the actor is the subject by default";
-    EXPECT_EQ(charas[1].byte_value, c.command.kind == 28 ? 9 : 0);
-    EXPECT_EQ(charas[0].status & 1u, c.command.kind == 32 ? 1u : 0u);
+    EXPECT_EQ(charas[1].look, c.command.kind == 18 ? 42 : 0) << "the actor is the subject by default";
+    EXPECT_EQ(charas[1].no_loss, c.command.kind == 28 ? 9 : 0);
+    EXPECT_EQ(charas[0].motion_flags & 1u, c.command.kind == 32 ? 1u : 0u);
   }
   FrameWorld f;
   const std::uint64_t player = f.add_chara(0);
   f.world.perform_battle_command({.kind = 38, .byte = 1}, player, 2);
-  EXPECT_EQ(f.world.combat.scene.slots[player].status & 1u, 1u);
+  EXPECT_EQ(f.world.combat.scene.slots[player].motion_flags & 1u, 1u);
   f.world.perform_battle_command({.kind = 4, .words = {0, 0, 0, 2, 3}}, 1, 2);
   EXPECT_EQ(f.world.combat.requests.at(0), (WorldRequest{.kind = 16, .value = 1, .slot = 3}));
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <map>
 
+#include "battle_kit.h"
 #include "npc_fixtures.h"
 #include "tovel/world/regroup.h"
 #include "tovel/world/world.h"
@@ -109,8 +110,9 @@ TEST(Regroup, PlacingOneCharacterSetsItsPositionFacingAndHeading) {
 }
 
 TEST(Regroup, PartySlotsOfARangeSkipFoesAndTheExcludedSlot) {
-  battle::Scene sides;
-  for (std::uint32_t flags : {1u, 0x20u, 2u, 4u, 0u, 1u}) sides.slots.push_back(battle::Chara{.side_flags = flags});
+  battle::testkit::SceneBuilder builder;
+  for (std::uint32_t flags : {1u, 0x20u, 2u, 4u, 0u, 1u}) builder.inline_slot({.flags = flags});
+  const battle::Scene sides = builder.build();
   const std::vector<std::uint16_t> values = {10, 11, 12, 13, 14, 15, 16};
   using Slots = std::vector<std::pair<std::uint16_t, std::uint64_t>>;
   EXPECT_EQ(party_slots_in_range(sides, values, 0, 6, 3), (Slots{{10, 0}, {12, 2}, {15, 5}}));
@@ -170,7 +172,7 @@ battle::Camera looking_east() {
 
 TEST(CameraTests, TheArcFollowsThePresetOfTheModeByte) {
   battle::Camera camera = looking_east();
-  const battle::WrapBounds bounds{rbits(-24000), rbits(-24000), rbits(24000), rbits(24000)};
+  const battle::FieldBounds bounds{rbits(-24000), rbits(-24000), rbits(24000), rbits(24000)};
   struct Case {
     std::uint8_t mode;
     float x, y;
@@ -187,7 +189,7 @@ TEST(CameraTests, TheArcFollowsThePresetOfTheModeByte) {
 
 TEST(CameraTests, ApproachScalesTheFactorAndTellsWhetherItMoves) {
   const battle::Camera camera = looking_east();
-  const battle::WrapBounds bounds{rbits(-24000), rbits(-24000), rbits(24000), rbits(24000)};
+  const battle::FieldBounds bounds{rbits(-24000), rbits(-24000), rbits(24000), rbits(24000)};
   // 4384 from the eye: 384 past the far limit of 4000 over a fade of 400.
   const ps2f::Vec4 far{rbits(4384), 0, 0, rbits(1)};
   const CameraAnswer a = camera_approach({camera, bounds, 0}, far, rbits(180), rbits(180), rbits(1.0f), true);

@@ -59,11 +59,11 @@ TEST(Support, ReferencePositions) {
   WorldState world;
   auto& scene = world.combat.scene;
   scene.slots.resize(3);
-  scene.slots[0].position = {1, 0, 0, 0};
-  scene.slots[1].position = {2, 0, 0, 0};
-  scene.slots[2].position = {3, 0, 0, 0};
-  scene.slots[2].side_flags = 0x40;
-  scene.slots[2].params.chara_id = 44;
+  scene.slots[0].pos = {1, 0, 0, 0};
+  scene.slots[1].pos = {2, 0, 0, 0};
+  scene.slots[2].pos = {3, 0, 0, 0};
+  scene.slots[2].head().flags = 0x40;
+  scene.slots[2].head().char_id = 44;
   scene.foes = {2};
   world.combat.pairs = {{0, 0}, {12, 1}};
   world.combat.party.places = {{{true, 0}, {true, 1}, {false, 0}}};

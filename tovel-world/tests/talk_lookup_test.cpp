@@ -36,8 +36,8 @@ struct LookupFixture {
     world.combat.ops = ops;
     auto& scene = world.combat.scene;
     scene.slots.resize(4);
-    scene.slots[0].side_flags = 0x01;
-    scene.slots[0].params.chara_id = 0;
+    scene.slots[0].head().flags = 0x01;
+    scene.slots[0].head().char_id = 0;
     scene.party = {0};
     world.combat.player_slot = 0;
     world.combat.follow[0].rotation.z = fbits(1.5707963f);
@@ -101,13 +101,55 @@ TEST(TalkLookup, TheCastsCandidatesKeepWhatTheFilterReads) {
   EXPECT_TRUE(f.world.talk.current.is_none()) << "a candidate in state 2 is never picked";
 }
 
+TEST(TalkLookup, AScenesCandidateReadsItsHeadAndTheCommandItCarriesOut) {
+  struct Case {
+    const char* name;
+    std::int16_t skill;
+    std::uint16_t skill_mode;
+    std::uint16_t clip_ended;
+    std::int16_t motion;
+  } kCases[] = {
+      {"idle", 0, 0, 0, 2},
+      {"a skill started the second way", 31, 9, 0, 7},
+      {"a clip that has ended", 4, 1, 1, 14},
+      {"a negative command code", -1, 0, 0, -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LookupFixture f;
+    battle::Chara foe = battle::Chara::new_foe({.head = {.flags = 0x40, .body_radius = fbits(12.5f), .char_id = 33}});
+    foe.pos = {fbits(300.0f), fbits(-40.0f), fbits(5.0f), fbits(1.0f)};
+    foe.state = 4;
+    foe.skill = c.skill;
+    foe.skill_mode = c.skill_mode;
+    foe.clip_ended = c.clip_ended;
+    foe.motion = c.motion;
+    auto& scene = f.world.combat.scene;
+    scene.slots[0].pos = {fbits(100.0f), fbits(10.0f), 0, fbits(1.0f)};
+    scene.slots[2] = std::move(foe);
+    scene.foes = {2};
+    f.frame();
+    const auto& candidates = f.world.talk_scratch.candidates;
+    ASSERT_EQ(candidates.size(), 1u);
+    const TalkCandidate& t = candidates[0];
+    EXPECT_EQ(t.who.slot(), 2u);
+    EXPECT_EQ(t.offset, (ps2f::Vec4{fbits(200.0f), fbits(-50.0f), fbits(5.0f), fbits(1.0f)}));
+    EXPECT_EQ(t.flags, 0x40u);
+    EXPECT_EQ(t.radius, fbits(12.5f));
+    EXPECT_EQ(t.group, 33);
+    EXPECT_EQ(t.state, 4);
+    EXPECT_EQ(t.busy, (std::array<std::uint16_t, 4>{static_cast<std::uint16_t>(c.skill), c.skill_mode, c.clip_ended, 0}));
+    EXPECT_EQ(t.action_code, static_cast<std::uint16_t>(c.motion));
+  }
+}
+
 TEST(TalkLookup, ThePlayerIsNeverACandidate) {
   LookupFixture f;
   // The player's slot is listed twice and a member stands beside it.
   f.world.combat.scene.party = {0, 1, 0};
-  f.world.combat.scene.slots[1].side_flags = 0x01;
-  f.world.combat.scene.slots[1].params.chara_id = 7;
-  f.world.combat.scene.slots[1].position = {fbits(100.0f), 0, 0, 0};
+  f.world.combat.scene.slots[1].head().flags = 0x01;
+  f.world.combat.scene.slots[1].head().char_id = 7;
+  f.world.combat.scene.slots[1].pos = {fbits(100.0f), 0, 0, 0};
   f.frame();
   const auto& candidates = f.world.talk_scratch.candidates;
   ASSERT_EQ(candidates.size(), 1u);
@@ -198,7 +240,7 @@ TEST(TalkLookup, OutcomesBecomeHostRequests) {
     ASSERT_EQ(f.world.host_requests.size(), 1u);
     EXPECT_EQ(f.world.host_requests[0], c.request);
     // The talk engages the player.
-    EXPECT_EQ(f.world.combat.scene.slots[0].status & 1u, 1u);
+    EXPECT_EQ(f.world.combat.scene.slots[0].motion_flags & 1u, 1u);
   }
 }
 
@@ -216,16 +258,15 @@ TEST(TalkLookup, ADownedPartyHaltsTheWorldWhateverTheEngagedValue) {
   f.world.combat.scene.slots[0].state = 3;
   f.frame();
   EXPECT_EQ(f.world.flags.halt, (std::array<std::uint8_t, 2>{1, 1}));
-  EXPECT_EQ(f.world.combat.scene.slots[0].status & 1u, 1u);
+  EXPECT_EQ(f.world.combat.scene.slots[0].motion_flags & 1u, 1u);
   EXPECT_TRUE(f.world.talk.suspended);
 }
 
 TEST(TalkLookup, AnActionAgainstAFoeStartsThroughWorldCombat) {
   LookupFixture f;
   auto& scene = f.world.combat.scene;
-  scene.slots[2].side_flags = 0x20;
-  scene.slots[2].params.flags = 0x20;
-  scene.slots[2].position = {fbits(100.0f), 0, 0, 0};
+  scene.slots[2].head().flags = 0x20;
+  scene.slots[2].pos = {fbits(100.0f), 0, 0, 0};
   scene.foes = {2};
   f.frame();
   ASSERT_EQ(f.world.talk.current.slot(), 2u);
@@ -310,7 +351,7 @@ TEST(EventCamera, MarkerPointSearchesTheFirstFifteenPlacementRecords) {
 
 TEST(EventCamera, PlayerPositionAndAimFallBackWithoutAPlayer) {
   LookupFixture f;
-  f.world.combat.scene.slots[0].position = {1, 2, 3, 4};
+  f.world.combat.scene.slots[0].pos = {1, 2, 3, 4};
   f.world.entry_place.facing = 0x4000;
   WorldCameraServices cam(f.world, {}, ps2f::Vec4{9, 9, 9, 9});
   EXPECT_EQ(cam.player_position(), (ps2f::Vec4{1, 2, 3, 4}));

@@ -25,7 +25,7 @@ TEST(WorldUpdate, RunsItsStepsInTheFixedOrder) {
   f.add_chara(0);
   const std::uint64_t leaving = f.add_chara(3, 1);
   f.world.combat.slot_status[leaving] = CombatState::kLeaving;
-  f.world.combat.scene.slots[leaving].placement_mode = 1;
+  f.world.combat.scene.slots[leaving].set_placement_mode(1);
   f.world.party.cast_entries.entries[2] = {3};
   f.world.event_camera.mode = 1;
   f.world.combat.area_request = 1;

@@ -118,14 +118,13 @@ SceneBuilder& SceneBuilder::inline_slot(CharaHead head, ParamBlock block) {
 }
 
 SceneBuilder& SceneBuilder::slot(Chara chara) {
-  const std::uint32_t sides = chara.side_flags;
+  const std::uint32_t sides = chara.head().flags;
   return add(std::move(chara), sides);
 }
 
 Chara& SceneBuilder::last() { return scene_.slots.back(); }
 
 SceneBuilder& SceneBuilder::add(Chara chara, std::uint32_t sides) {
-  chara.side_flags = sides;
   const Slot slot = scene_.slots.size();
   scene_.slots.push_back(std::move(chara));
   if (sides & kPartyBits) scene_.party.push_back(slot);

@@ -32,7 +32,7 @@ class SceneBuilder {
   SceneBuilder& member(Param param);
   SceneBuilder& foe(FoeRow row);
   SceneBuilder& inline_slot(CharaHead head, ParamBlock block = {});
-  // A slot made by hand, listed by its world side flags.
+  // A slot made by hand, listed by its head's side flags.
   SceneBuilder& slot(Chara chara);
   // The last slot added, for setting fields.
   Chara& last();

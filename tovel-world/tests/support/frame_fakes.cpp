@@ -51,7 +51,9 @@ void RecordingCombat::place(WorldState& world, std::int32_t id, const ps2f::Vec4
   if (!place_entries) return;
   const std::uint64_t slot = world.combat.scene.slot_count();
   world.combat.slot_status.push_back(0);
-  world.combat.scene.slots.push_back({.position = position});
+  battle::Chara chara;
+  chara.pos = position;
+  world.combat.scene.slots.push_back(std::move(chara));
   world.combat.pairs.push_back({id, slot});
   world.combat.follow[slot] = {};
   world.combat.members[slot] = {.flag = 1, .kind = id == 0 ? 0u : 1u};

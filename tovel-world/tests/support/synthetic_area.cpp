@@ -188,7 +188,7 @@ FrameResult SyntheticCombat::combat_step_characters(WorldState& world, const Com
   // The members walk along x.
   for (const SceneEntry& pair : c.pairs) {
     if (pair.id == 0 || !frame_.walk) continue;
-    ps2f::Vec4& p = c.scene.slots[pair.slot].position;
+    ps2f::Vec4& p = c.scene.slots[pair.slot].pos;
     p.x = ps2f::add(p.x, kOneF);
   }
   if (frame_.orbit) follow_manual_orbit(world.camera, *frame_.orbit, frame_.zoom);
@@ -288,10 +288,10 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
   const battle::Scene& scene = world.combat.scene;
   h.u64(scene.slots.size());
   for (const battle::Chara& c : scene.slots) {
-    h.vec(c.position);
-    h.u32(c.status);
+    h.vec(c.pos);
+    h.u32(c.motion_flags);
     h.u16(c.state);
-    h.u32(c.side_flags);
+    h.u32(c.head().flags);
   }
   for (const auto* list : {&scene.party, &scene.foes, &scene.others}) {
     h.u64(list->size());

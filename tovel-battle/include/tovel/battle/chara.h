@@ -39,16 +39,6 @@ struct InlineRecord {
 // The source tags are the console's: 0 member, 1 foe, 2 inline.
 using CharaSource = std::variant<Param, FoeRecord, InlineRecord>;
 
-// The parameters world code reads under its own names until it reads the head.
-struct CharaParams {
-  std::int16_t chara_id = 0;
-  std::uint32_t flags = 0;
-  std::uint32_t height = 0;
-  std::uint32_t talk_radius = 0;
-  std::string name;
-  std::array<std::int32_t, 2> display_values{};
-};
-
 struct Chara {
   std::optional<Slot> target;
   std::optional<Slot> cause;
@@ -75,6 +65,8 @@ struct Chara {
   std::uint32_t down_aux = 0;
   std::uint32_t down_clock = 0;
   std::uint32_t down_level = 0;
+  // 7 and 8 flinch, 9 down, 2 neutral; the talk step reads it as the motion code.
+  std::int16_t motion = 0;
   std::int16_t motion_sub = 0;
   std::int16_t motion_arg = 0;
   std::uint8_t react_flags = 0;
@@ -100,23 +92,6 @@ struct Chara {
   std::uint8_t no_loss = 0;
   std::uint8_t ai = 0;
 
-  // World code's names for the fields it reads, kept beside the real ones until it reads
-  // those (the head's flags, body_radius, pos, party_bits and the head's id and name).
-  std::uint32_t side_flags = 0;
-  std::uint32_t radius = 0;
-  std::int16_t group = 0;
-  ps2f::Vec4 position;
-  std::uint32_t status = 0;
-  std::array<std::uint16_t, 3> action_words{};
-  std::uint16_t motion = 0;
-  std::int8_t placement_mode = 0;
-  std::int32_t value = 0;
-  std::uint8_t byte_value = 0;
-  std::int16_t counter = 0;
-  std::uint32_t talk_value = 0;
-  ps2f::Vec4 offset;
-  CharaParams params;
-
   static Chara new_member(Param param);
   static Chara new_foe(FoeRow row);
   static Chara new_inline(CharaHead head, ParamBlock block);
@@ -132,10 +107,19 @@ struct Chara {
   const CharaHead& head() const;
   CharaHead& head();
   std::uint32_t flags() const { return head().flags; }
+  // The member's mode: the low three bits of party_bits read as a signed number (mode 1
+  // keeps a registered character's entry).
+  std::int32_t placement_mode() const {
+    const auto low = static_cast<std::int32_t>(party_bits & 7u);
+    return low >= 4 ? low - 8 : low;
+  }
+  void set_placement_mode(std::int32_t mode) {
+    party_bits = (party_bits & ~7u) | (static_cast<std::uint32_t>(mode) & 7u);
+  }
   bool drain_heal_blocked() const { return (drain_heal_bits & 0x02) != 0; }
 
   // The parameter block to read; a foe's values held elsewhere stop the process.
-  const ParamBlock& params_block() const;
+  const ParamBlock& params() const;
   // The modifiers and their timers to write; none for an inline slot.
   struct Mods {
     ParamBlock* mods = nullptr;

@@ -22,8 +22,6 @@ using Slot = std::uint64_t;
 struct FieldBounds {
   std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
-// World code's name for the bounds.
-using WrapBounds = FieldBounds;
 
 struct Wrapped {
   ps2f::Vec4 offset;
@@ -34,8 +32,6 @@ struct Wrapped {
 std::uint32_t angle_to_radians(std::int32_t angle);
 // ((pi + r) * 32768 / pi) - 32768, truncated and saturated; callers keep the low 16 bits.
 std::int32_t radians_to_angle(std::uint32_t radians);
-// World code's older name of radians_to_angle.
-inline std::int32_t radians_to_units(std::uint32_t radians) { return radians_to_angle(radians); }
 // A console float to an unsigned integer, as the console's conversion sequence does it.
 std::uint32_t float_to_uint(std::uint32_t x);
 // a - 2 pi when above pi, then + 2 pi when below -pi.

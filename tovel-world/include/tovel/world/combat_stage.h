@@ -11,7 +11,7 @@
 namespace tovel::world {
 
 struct StageRecord {
-  battle::WrapBounds bounds;
+  battle::FieldBounds bounds;
   ps2f::Vec4 point;
   ps2f::Vec4 target;
   chara::HitEntry entry;

@@ -109,7 +109,7 @@ std::optional<CombatRide> build_combat_ride(std::int32_t kind, const ps2f::Vec4&
 
 struct CameraContext {
   const battle::Camera& camera;
-  battle::WrapBounds bounds;
+  battle::FieldBounds bounds;
   // Not 0: the far distances 7000 and 600 instead of 4000 and 400.
   std::uint32_t distance_switch = 0;
 };

@@ -21,7 +21,7 @@ ps2f::Vec4 orbit_offset(const ps2f::Vec4& base, std::uint32_t pitch, std::uint32
 ps2f::Mat4 look_at_matrix(const ps2f::Vec4& eye, const ps2f::Vec4& target);
 
 // {x0, y0, x1, y1}: the rectangle whose width and height the world repeats with.
-using Box = battle::WrapBounds;
+using Box = battle::FieldBounds;
 
 // pos - ref, x and y moved by one width (height) when beyond half of it; z is pos's own
 // height, w 1.0. One correction only: 2.5 widths stay 1.5 out.
