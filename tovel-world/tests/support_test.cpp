@@ -58,12 +58,11 @@ TEST(Support, WorldValueAndMemberRecordAskTheWorld) {
 TEST(Support, ReferencePositions) {
   WorldState world;
   auto& scene = world.combat.scene;
-  scene.slots.resize(3);
+  scene.slots.resize(2);
+  scene.slots.push_back(battle::Chara::new_foe({.head = {.flags = 0x40, .char_id = 44}}));
   scene.slots[0].pos = {1, 0, 0, 0};
   scene.slots[1].pos = {2, 0, 0, 0};
   scene.slots[2].pos = {3, 0, 0, 0};
-  scene.slots[2].head().flags = 0x40;
-  scene.slots[2].head().char_id = 44;
   scene.foes = {2};
   world.combat.pairs = {{0, 0}, {12, 1}};
   world.combat.party.places = {{{true, 0}, {true, 1}, {false, 0}}};
