@@ -60,6 +60,10 @@ Bytes first_text(const PackedTexts& texts) {
   return sjis::encode((*texts)[0]);
 }
 
+// Between its element values and its tail the store's skill row has four words, two
+// integers then two floats; a fight reads six there (a block of four whose second is the
+// float reach, then the SP cost and the flags). Which word is which cannot be told, so
+// the block, the SP cost, the flags, the motion name and the parts stay zero and empty.
 SkillRow skill_row(const qrSkillParam& r) {
   SkillRow s;
   s.name = first_text(r.str);
@@ -71,6 +75,8 @@ SkillRow skill_row(const qrSkillParam& r) {
   return s;
 }
 
+// Of the head the store's row holds only the name: its flags, kind source, radius and
+// numbers read as zeros, so on the store's rows no enemy takes another's kind block.
 FoeRow foe_row(const qrBossParamData& r) {
   FoeRow f;
   f.name = text_bytes(r.e0);
@@ -88,6 +94,8 @@ FoeRow foe_row(const qrBossParamData& r) {
   return f;
 }
 
+// The row's two unsigned words stand at its start and its end; nothing says which is the
+// four-character code and which the rating, so both stay 0.
 EquipRow equip_row(const qrEquipmentParam& r) {
   EquipRow e;
   e.name = first_text(r.str);
@@ -110,9 +118,11 @@ std::vector<EquipRow> equip_rows(const std::vector<qrEquipmentParam>& rows) {
   return out;
 }
 
+// The store's item row after its texts: the skill the item starts, then its price. Of the
+// two words after them nothing says which is the four-character code, so it stays 0.
 std::vector<ItemRow> item_rows(const std::vector<qrItemParam>& rows) {
   std::vector<ItemRow> out;
-  for (const auto& r : rows) out.push_back({.name = first_text(r.str), .skill = r.e1});
+  for (const auto& r : rows) out.push_back({.name = first_text(r.str), .price = r.e2, .skill = r.e1});
   return out;
 }
 

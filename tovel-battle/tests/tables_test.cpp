@@ -140,6 +140,72 @@ TEST(BattleTables, StoreRowsBecomeBattleRows) {
   EXPECT_EQ(p.weapon_class, 3);
 }
 
+qrItemParam store_item(std::uint32_t price) {
+  qrItemParam i;
+  i.e1 = 7;
+  i.e2 = price;
+  i.e3 = 0xAAAA;
+  i.e4 = 0xBBBB;
+  return i;
+}
+
+// What the store's rows carry reaches the battle's rows; what they do not place stays
+// zero however the store's words are set.
+TEST(BattleTables, StoreRowsCarryItemPricesAndLeaveUnplacedFieldsAtZero) {
+  Battle b;
+  b.item_r = {store_item(10)};
+  b.item_d = {store_item(20)};
+  b.item_u = {store_item(30)};
+  b.item_x = {store_item(40)};
+  b.item_t = {store_item(50)};
+  b.item_e = {store_item(0xFFFFFFFF)};
+  qrSkillParam skill;
+  skill.e2 = 0x10001;
+  skill.e3 = 12;
+  skill.e4 = 150.0f;
+  skill.e5 = 2.5f;
+  b.skills = {skill};
+  qrEnemyTable foe;
+  foe.skill.ski1 = skill;
+  b.enemies = {foe};
+  qrEquipmentParam helm;
+  helm.e0 = 0x31303048;
+  helm.e10 = 5;
+  b.head = {helm};
+  const TableSources s = sources_from_store(b, NewGame{});
+  ASSERT_EQ(s.enemies.size(), 1u);
+  const SkillRow& row = s.skills.at(0);
+  const Bytes block(row.block.begin(), row.block.end());
+  struct Case {
+    const char* name;
+    std::uint64_t got, want;
+  } cases[] = {
+      {"item_r's price", s.items[0].at(0).price, 10},
+      {"item_d's price", s.items[1].at(0).price, 20},
+      {"item_u's price", s.items[2].at(0).price, 30},
+      {"item_x's price", s.items[3].at(0).price, 40},
+      {"item_t's price", s.items[4].at(0).price, 50},
+      {"item_e's price, every bit", s.items[5].at(0).price, 0xFFFFFFFF},
+      {"an item's skill", static_cast<std::uint32_t>(s.items[0][0].skill), 7},
+      {"an item's code, not placed", s.items[0][0].code, 0},
+      {"an item's fourth word, not placed", s.items[0][0].word, 0},
+      {"a skill's flags, not placed", row.flags, 0},
+      {"a skill's SP cost, not placed", static_cast<std::uint32_t>(row.sp_cost), 0},
+      {"a skill's reach, not placed", row.range(), 0},
+      {"an enemy skill's flags, not placed", s.enemies[0].skills[3].flags, 0},
+      {"an equipment code, not placed", s.head.at(0).code, 0},
+      {"an equipment rating, not placed", s.head.at(0).rating, 0},
+      {"a foe's flags, not placed", s.enemies[0].row.head.flags, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.got, c.want);
+  }
+  EXPECT_EQ(block, Bytes(16, 0));
+  EXPECT_TRUE(row.motion_name.empty());
+  EXPECT_TRUE(row.parts.empty());
+}
+
 TEST(BattleTables, RacesWhoseFirstRowsAreNotTheRunningTotalsAreLoggedOnce) {
   log::install(*log::Filter::parse("warn"));
   (void)log::ConsoleLog::take();

@@ -40,9 +40,14 @@ const std::vector<ConsoleRow>& rows() {
     r.push_back({"qrLevelUpTbl", run("i16", 18, 2)});
     // An item-list entry: a 16-bit value and two bytes.
     r.push_back({"qrItemList", {{{}, 0, "i16"}, {{}, 2, "u8"}, {{}, 3, "u8"}}});
+    // A skill: its texts, its six element values, four words and its tail (two halves and
+    // a word). The rows lie 56 bytes apart in the table, so the console's row has more
+    // than these; the four words are left unnamed until its debugging information says
+    // which is which.
     r.push_back({"qrSkillParam", {{"str", 0, "str", kPackedTexts}}});
     for (std::string_view c : {"i16[6]", "u32", "i32", "f32", "f32", "i16", "i16", "i32"})
       r.back().members.push_back({{}, std::nullopt, c});
+    // An item: its texts, the skill it starts, its price and two words.
     r.push_back({"qrItemParam", {{"str", 0, "str", kPackedTexts}}});
     for (std::string_view c : {"i32", "u32", "u32", "u32"}) r.back().members.push_back({{}, std::nullopt, c});
     // The numbers an equipment row shares with what lies before a table (EquipBefore).
