@@ -1,6 +1,8 @@
 // The battle group's shared rows over rows read from the debugging information.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "console_dwarf.h"
 #include "elf_builder.h"
 #include "record_shapes.h"
@@ -21,6 +23,26 @@ void install_types() {
   dtype::install(std::make_shared<const dtype::TypeModel>(std::move(*model)));
 }
 
+// The table file's bytes of a row whose console bytes start gcmn's data at 0x00600000.
+Bytes file_bytes(const Layout& layout, const Bytes& row) {
+  Bytes mem(0x100, 0);
+  std::copy(row.begin(), row.end(), mem.begin());
+  test::ElfBuilder elf;
+  auto sec = elf.add_section("gcmn", 0x00600000, mem);
+  elf.add_segment({sec});
+  auto p = Program::load(elf.build());
+  EXPECT_TRUE(p) << p.error();
+  if (!p) return {};
+  ProgramHandle h{std::make_shared<const Program>(std::move(*p)), "gcmn", 0};
+  auto v = layout::read(layout, h, 0x00600000);
+  EXPECT_TRUE(v) << v.error();
+  Bytes out;
+  if (v) {
+    EXPECT_TRUE(layout::encode(layout, *v, out));
+  }
+  return out;
+}
+
 TEST(BattleRowLayouts, EquipBeforeIsFiftyFourBytesOfTheSeventyTwo) {
   install_types();
   const Layout row = manifest::equip_before_row();
@@ -29,18 +51,9 @@ TEST(BattleRowLayouts, EquipBeforeIsFiftyFourBytesOfTheSeventyTwo) {
   EXPECT_EQ(layout::check_console_rows(row), std::nullopt);
 
   // 72 bytes of i at byte i; the row reads 10..52, 56..64 and 64..68.
-  Bytes mem(0x100, 0);
+  Bytes mem(72, 0);
   for (std::uint32_t i = 0; i < 72; ++i) mem[i] = static_cast<std::uint8_t>(i);
-  test::ElfBuilder elf;
-  auto sec = elf.add_section("gcmn", 0x00600000, mem);
-  elf.add_segment({sec});
-  auto p = Program::load(elf.build());
-  ASSERT_TRUE(p) << p.error();
-  ProgramHandle h{std::make_shared<const Program>(std::move(*p)), "gcmn", 0};
-  auto v = layout::read(row, h, 0x00600000);
-  ASSERT_TRUE(v) << v.error();
-  Bytes out;
-  ASSERT_TRUE(layout::encode(row, *v, out));
+  const Bytes out = file_bytes(row, mem);
   Bytes want;
   for (std::uint32_t i = 10; i < 52; ++i) want.push_back(static_cast<std::uint8_t>(i));
   for (std::uint32_t i = 56; i < 68; ++i) want.push_back(static_cast<std::uint8_t>(i));
@@ -66,6 +79,65 @@ TEST(BattleRowLayouts, ItemRowsAndEntryOverrides) {
   ASSERT_TRUE(layout::encode(manifest::enemy_list_end_row(),
                              Value::list({Value::integer(0x005da000), Value::list({Value::integer(-1)})}), out));
   EXPECT_EQ(out, (Bytes{0x00, 0xa0, 0x5d, 0x00, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+}
+
+// Console bytes of a row, read through its layout, written to the file and read back by
+// the store: each word lands in the member at its place in the console row.
+template <class Row>
+Row through_the_file(const Layout& layout, const Bytes& row) {
+  const Bytes out = file_bytes(layout, row);
+  store::TableReader r("Saltwhirl's battle", out);
+  Row back = Row::read(r);
+  EXPECT_FALSE(r.stopped()) << *r.stop();
+  EXPECT_EQ(r.position(), out.size());
+  return back;
+}
+
+TEST(BattleRowLayouts, SkillAndItemWordsKeepTheirPlacesThroughTheFile) {
+  install_types();
+  // A skill with no texts: six element values, then words at 16 and 20, floats at 24 and
+  // 28, and the tail: halves at 32 and 34, a word at 36.
+  Bytes skill(40, 0);
+  for (std::uint32_t g = 0; g < 6; ++g) le::store16(&skill[4 + 2 * g], static_cast<std::uint16_t>(g + 1));
+  le::store32(&skill[16], 0x80010002);
+  le::store32(&skill[20], 0xFFFFFFF6);
+  le::store32(&skill[24], std::bit_cast<std::uint32_t>(150.0f));
+  le::store32(&skill[28], std::bit_cast<std::uint32_t>(-2.5f));
+  le::store16(&skill[32], 0xFFE2);
+  le::store16(&skill[34], 20);
+  le::store32(&skill[36], 3);
+  const qrSkillParam s = through_the_file<qrSkillParam>(manifest::skill_row(), skill);
+  // An item with no texts: the skill it starts at 4, its price at 8, two words after.
+  Bytes item(20, 0);
+  le::store32(&item[4], 0xFFFFFFFF);
+  le::store32(&item[8], 2500);
+  le::store32(&item[12], 0x31303045);
+  le::store32(&item[16], 0x00C0FFEE);
+  const qrItemParam i = through_the_file<qrItemParam>(manifest::item_row(), item);
+  struct Case {
+    const char* name;
+    std::uint64_t got, want;
+  } cases[] = {
+      {"the skill's first element value", static_cast<std::uint16_t>(s.e1[0]), 1},
+      {"the skill's sixth element value", static_cast<std::uint16_t>(s.e1[5]), 6},
+      {"the word at 16, every bit", s.e2, 0x80010002},
+      {"a negative word at 20", static_cast<std::uint32_t>(s.e3), 0xFFFFFFF6},
+      {"the float at 24, bit for bit", std::bit_cast<std::uint32_t>(s.e4), std::bit_cast<std::uint32_t>(150.0f)},
+      {"a negative float at 28, bit for bit", std::bit_cast<std::uint32_t>(s.e5), std::bit_cast<std::uint32_t>(-2.5f)},
+      {"a negative half at 32", static_cast<std::uint16_t>(s.e6), 0xFFE2},
+      {"the half at 34", static_cast<std::uint16_t>(s.e7), 20},
+      {"the tail's word", static_cast<std::uint32_t>(s.e8), 3},
+      {"the item's skill, none", static_cast<std::uint32_t>(i.e1), 0xFFFFFFFF},
+      {"the item's price", i.e2, 2500},
+      {"the item's third word", i.e3, 0x31303045},
+      {"the item's fourth word", i.e4, 0x00C0FFEE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.got, c.want);
+  }
+  EXPECT_FALSE(s.str.has_value());
+  EXPECT_FALSE(i.str.has_value());
 }
 
 }  // namespace
