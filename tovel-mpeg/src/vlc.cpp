@@ -172,19 +172,32 @@ std::vector<Code> motion_codes() {
 
 }  // namespace
 
+std::vector<Code> table_codes(std::size_t index) {
+  auto list = [](std::span<const Code> codes) { return std::vector<Code>(codes.begin(), codes.end()); };
+  switch (index) {
+    case 0: return list(kIncrement);
+    case 1: return list(kTypeI);
+    case 2: return list(kTypeP);
+    case 3: return list(kTypeB);
+    case 4: return list(kPattern);
+    case 5: return motion_codes();
+    case 6: return list(kDcLuminance);
+    case 7: return list(kDcChrominance);
+    case 8: return dct_codes(kDctZeroShort, false);
+    case 9: return dct_codes(kDctOneShort, true);
+    default: fatal("no code table of that number");
+  }
+}
+
 const CodeTables& CodeTables::get() {
   static const CodeTables tables = [] {
     CodeTables t;
-    t.macroblock_address_increment = VlcTable::build(kIncrement);
-    t.macroblock_type_i = VlcTable::build(kTypeI);
-    t.macroblock_type_p = VlcTable::build(kTypeP);
-    t.macroblock_type_b = VlcTable::build(kTypeB);
-    t.coded_block_pattern = VlcTable::build(kPattern);
-    t.motion_code = VlcTable::build(motion_codes());
-    t.dct_dc_size_luminance = VlcTable::build(kDcLuminance);
-    t.dct_dc_size_chrominance = VlcTable::build(kDcChrominance);
-    t.dct_zero = VlcTable::build(dct_codes(kDctZeroShort, false));
-    t.dct_one = VlcTable::build(dct_codes(kDctOneShort, true));
+    VlcTable* order[kCodeTableCount] = {&t.macroblock_address_increment, &t.macroblock_type_i,
+                                        &t.macroblock_type_p,            &t.macroblock_type_b,
+                                        &t.coded_block_pattern,          &t.motion_code,
+                                        &t.dct_dc_size_luminance,        &t.dct_dc_size_chrominance,
+                                        &t.dct_zero,                     &t.dct_one};
+    for (std::size_t i = 0; i < kCodeTableCount; ++i) *order[i] = VlcTable::build(table_codes(i));
     return t;
   }();
   return tables;

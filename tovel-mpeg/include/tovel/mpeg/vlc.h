@@ -92,6 +92,10 @@ inline constexpr std::int32_t kIncrementStuffing = 257;
 inline constexpr std::int32_t kDctEscape = -2;
 inline constexpr std::int32_t kDctEndOfBlock = -1;
 
+// The code lists the ten tables are built from, in the order of CodeTables' members.
+inline constexpr std::size_t kCodeTableCount = 10;
+std::vector<Code> table_codes(std::size_t index);
+
 struct CodeTables {
   VlcTable macroblock_address_increment;
   VlcTable macroblock_type_i;
