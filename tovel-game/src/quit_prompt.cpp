@@ -7,20 +7,9 @@ namespace {
 
 constexpr std::int32_t kFrozenPicture = 1, kMenuPicture = 2;
 
-gs::GsVertex corner(float x, float y, float u, float v) {
-  gs::GsVertex out;
-  out.x = x, out.y = y, out.u = u, out.v = v;
-  out.rgba = {0x80, 0x80, 0x80, 0x80};
-  return out;
-}
-
 gs::GsBatch sprite(std::int32_t picture, float x0, float y0, float x1, float y1, float w, float h, bool blend) {
-  gs::GsBatch b;
-  b.prim = 0;
-  b.texture = gs::texref::Picture{picture};
-  b.tcc = 1;
+  gs::GsBatch b = gs::picture_sprite(picture, x0, y0, x1, y1, w, h);
   if (blend) b.blend = gs::Blend{};
-  b.vertices = {corner(x0, y0, 0.5f, 0.5f), corner(x1, y1, w + 0.5f, h + 0.5f)};
   return b;
 }
 

@@ -89,6 +89,21 @@ std::uint64_t hash_file_texture(const GsFileTexture& t) {
   return h.finish();
 }
 
+GsBatch picture_sprite(std::int32_t picture, float x0, float y0, float x1, float y1, float w, float h) {
+  auto corner = [](float x, float y, float u, float v) {
+    GsVertex out;
+    out.x = x, out.y = y, out.u = u, out.v = v;
+    out.rgba = {0x80, 0x80, 0x80, 0x80};
+    return out;
+  };
+  GsBatch b;
+  b.prim = 0;
+  b.texture = texref::Picture{picture};
+  b.tcc = 1;
+  b.vertices = {corner(x0, y0, 0.5f, 0.5f), corner(x1, y1, w + 0.5f, h + 0.5f)};
+  return b;
+}
+
 bool GsFrame::uses_previous_frame() const {
   for (const auto& item : items)
     if (const auto* b = std::get_if<GsBatch>(&item))

@@ -189,6 +189,11 @@ struct GsFrame {
   bool uses_previous_frame() const;
 };
 
+// A w x h picture of the frame's texture records drawn as one sprite from (x0, y0) to
+// (x1, y1), texel centres at the corners and the colour at full strength: how the movie
+// player and the quit prompt's frozen picture cover the screen.
+GsBatch picture_sprite(std::int32_t picture, float x0, float y0, float x1, float y1, float w, float h);
+
 // The draw parameter word every GPU vertex carries to the GS program.
 namespace param {
 inline constexpr std::uint32_t kTfxMask = 0x3, kTcc = 1u << 2, kTextured = 1u << 3, kAlphaTest = 1u << 4;
