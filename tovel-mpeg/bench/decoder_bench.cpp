@@ -2,10 +2,12 @@
 // start of the run, against ffmpeg's own single-threaded decoder on the same file (its
 // user time). A movie needs a picture every 33 ms (two game frames); the player's
 // counter "pictures_per_s" should stay above 300 and the decoder within 4x of ffmpeg
-// ("vs_ffmpeg" is our pictures a second over ffmpeg's).
+// ("vs_ffmpeg" is our pictures a second over ffmpeg's, both in processor time; the rates
+// are per processor second, so a loaded machine does not skew them).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -73,10 +75,12 @@ void BM_DecoderNextPicture(benchmark::State& state) {
   const auto& bytes = stream();
   if (bytes.empty()) state.SkipWithError("no stream (is ffmpeg installed?)");
   std::int64_t pictures = 0;
+  double cpu_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     mpeg::Decoder decoder(bytes);
     state.ResumeTiming();
+    const std::clock_t start = std::clock();
     if (!decoder.read_headers()) state.SkipWithError("no headers");
     for (;;) {
       auto p = decoder.next_picture();
@@ -85,12 +89,13 @@ void BM_DecoderNextPicture(benchmark::State& state) {
       benchmark::DoNotOptimize((*p)->y.data());
       ++pictures;
     }
+    cpu_seconds += double(std::clock() - start) / CLOCKS_PER_SEC;
   }
   state.counters["pictures_per_s"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(pictures);
   if (ffmpeg_seconds() > 0) state.counters["ffmpeg_pictures_per_s"] = kPictures / ffmpeg_seconds();
-  state.counters["vs_ffmpeg"] =
-      benchmark::Counter(double(pictures) * ffmpeg_seconds() / kPictures, benchmark::Counter::kIsRate);
+  // Processor time on both sides, as ffmpeg's user time is.
+  if (cpu_seconds > 0) state.counters["vs_ffmpeg"] = double(pictures) / cpu_seconds * ffmpeg_seconds() / kPictures;
 }
 BENCHMARK(BM_DecoderNextPicture)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
