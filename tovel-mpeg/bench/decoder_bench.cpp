@@ -10,7 +10,6 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "iso_builder.h"
@@ -54,10 +53,7 @@ double ffmpeg_seconds() {
     stream();
     const std::string command = "ffmpeg -nostdin -threads 1 -benchmark -i '" + (folder() / "big.m2v").string() +
                                 "' -f null - 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+    const std::string out = test::command_output(command);
     const auto at = out.find("utime=");
     return at == std::string::npos ? 0.0 : std::atof(out.c_str() + at + 6);
   }();

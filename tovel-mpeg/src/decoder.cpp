@@ -20,6 +20,14 @@ constexpr unsigned kPictureCodingExtensionId = 8;
 
 bool is_slice(std::uint8_t code) { return code >= 0x01 && code <= kLastSlice; }
 
+// A header may give 16383 x 16383, about 400 MB a picture with five alive at once: the
+// size is refused before any plane is allocated.
+Result<void> check_size(std::uint32_t width, std::uint32_t height) {
+  if (width > kMaxWidth || height > kMaxHeight)
+    return error(fmt::format("a picture of {}x{} is larger than {}x{}", width, height, kMaxWidth, kMaxHeight));
+  return {};
+}
+
 // 64 matrix values in scan order, placed at their raster positions.
 void read_matrix(BitReader& bits, std::array<std::uint8_t, 64>& matrix) {
   for (std::size_t n = 0; n < 64; ++n) matrix[kScan[0][n]] = static_cast<std::uint8_t>(bits.read(8));
@@ -105,8 +113,7 @@ Result<void> Decoder::sequence_header(BitReader bits) {
   if (next.load_non_intra_quantiser_matrix) read_matrix(bits, next.non_intra_matrix);
 
   if (bits.past_end() || width == 0 || height == 0) return error("short sequence header");
-  if (width > kMaxWidth || height > kMaxHeight)
-    return error(fmt::format("a picture of {}x{} is larger than {}x{}", width, height, kMaxWidth, kMaxHeight));
+  if (auto r = check_size(width, height); !r) return r;
   for (const auto* matrix : {&next.intra_matrix, &next.non_intra_matrix})
     for (const std::uint8_t v : *matrix)
       if (v == 0) return error("a zero in a quantiser matrix");
@@ -138,8 +145,7 @@ Result<void> Decoder::sequence_extension(BitReader bits) {
   next.frame_rate_extension_d = static_cast<std::uint8_t>(bits.read(5));
   next.has_extension = 1;
   // The extension's size bits can make a picture as large as the header's limit refuses.
-  if (width > kMaxWidth || height > kMaxHeight)
-    return error(fmt::format("a picture of {}x{} is larger than {}x{}", width, height, kMaxWidth, kMaxHeight));
+  if (auto r = check_size(width, height); !r) return r;
   next.width = static_cast<std::uint16_t>(width);
   next.height = static_cast<std::uint16_t>(height);
   sequence_ = next;

@@ -50,6 +50,8 @@ std::vector<std::uint8_t> payload(std::string_view bits) {
 // Luminance sample (x, 0) of macroblock `mb` in row 0.
 int luma(const Picture& p, std::size_t mb, std::size_t x = 0) { return p.y[16 * mb + x]; }
 
+std::uint8_t type_of(char letter) { return letter == 'I' ? test::kI : letter == 'P' ? test::kP : test::kB; }
+
 constexpr const char* kQuant = "00001" "0";  // quantiser_scale_code 1, no extra slice bits
 
 TEST(Macroblocks, AddressesSkipsAndVectorsLandWhereTheStreamSays) {
@@ -175,7 +177,7 @@ TEST(Macroblocks, PicturesLeaveInDisplayOrder) {
   const std::string intra = std::string(kQuant) + "1" + test::flat_intra_mb("1");
   test::Bytes s = test::sequence(16, 16);
   for (std::uint32_t i = 0; order[i]; ++i) {
-    const std::uint8_t type = order[i] == 'I' ? test::kI : order[i] == 'P' ? test::kP : test::kB;
+    const std::uint8_t type = type_of(order[i]);
     test::append(s, test::picture(type, i));
     test::append(s, test::slice(0, type == test::kI ? intra : type == test::kP ? skip_all : both));
   }
@@ -203,8 +205,7 @@ TEST(Macroblocks, APredictedPictureNeedsItsReferences) {
     SCOPED_TRACE(c.name);
     test::Bytes s = test::sequence(16, 16);
     for (std::uint32_t i = 0; c.order[i]; ++i) {
-      const std::uint8_t type = c.order[i] == 'I' ? test::kI : c.order[i] == 'P' ? test::kP : test::kB;
-      test::append(s, test::picture(type, i));
+      test::append(s, test::picture(type_of(c.order[i]), i));
       test::append(s, test::slice(0, intra));
     }
     Decoder decoder(s);

@@ -61,9 +61,15 @@ void Md5::block(const std::uint8_t* p) {
 }
 
 void Md5::add(std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) {
-    buffer_[length_ % 64] = byte;
-    ++length_;
+  std::size_t i = 0;
+  // Whole blocks straight from the input once the buffer is empty.
+  for (; i < bytes.size() && length_ % 64 != 0; ++i) {
+    buffer_[length_++ % 64] = bytes[i];
+    if (length_ % 64 == 0) block(buffer_);
+  }
+  for (; i + 64 <= bytes.size(); i += 64, length_ += 64) block(bytes.data() + i);
+  for (; i < bytes.size(); ++i) {
+    buffer_[length_++ % 64] = bytes[i];
     if (length_ % 64 == 0) block(buffer_);
   }
 }

@@ -11,9 +11,7 @@
 #include "md5.h"
 
 namespace tovel::test {
-namespace {
-
-std::string run_capture(const std::string& command) {
+std::string command_output(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string out;
   if (!pipe) return out;
@@ -21,8 +19,6 @@ std::string run_capture(const std::string& command) {
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
   return out;
 }
-
-}  // namespace
 
 std::expected<Bytes, std::string> encode_stream(const std::filesystem::path& dir, const std::string& name,
                                                 const StreamSpec& spec) {
@@ -47,7 +43,7 @@ std::expected<Bytes, std::string> encode_stream(const std::filesystem::path& dir
 }
 
 std::vector<std::string> peer_md5s(const std::filesystem::path& stream) {
-  const std::string out = run_capture(fmt::format(
+  const std::string out = command_output(fmt::format(
       "ffmpeg -v error -nostdin -threads 1 -idct simple -i '{}' -f framemd5 -pix_fmt yuv420p - 2>/dev/null",
       stream.string()));
   std::vector<std::string> md5s;

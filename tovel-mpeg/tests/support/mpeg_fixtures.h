@@ -26,6 +26,8 @@ struct StreamSpec {
   std::string codec = "mpeg2video";
 };
 
+// What a shell command prints on standard output.
+std::string command_output(const std::string& command);
 // Writes dir/<name>.m2v and returns its bytes, or ffmpeg's complaint.
 std::expected<Bytes, std::string> encode_stream(const std::filesystem::path& dir, const std::string& name,
                                                 const StreamSpec& spec);
