@@ -88,7 +88,7 @@ struct RunLevel {
 };
 
 // The codes both coefficient tables share: every row of table zero from twelve bits on,
-// except those table one gives shorter codes (marked in kOnlyZero).
+// except those table one gives shorter codes (only_in_zero).
 constexpr RunLevel kDctLong[] = {
     {"000000011101", 0, 8},    {"000000011000", 0, 9},    {"000000010011", 0, 10},   {"000000010000", 0, 11},
     {"000000011011", 1, 5},    {"000000010100", 2, 4},    {"000000011100", 3, 3},    {"000000010010", 4, 3},

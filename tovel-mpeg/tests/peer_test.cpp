@@ -61,7 +61,7 @@ TEST(PeerDecode, EveryPictureHashesAsFfmpegDecodesIt) {
   for (int n = 0; n < 64; ++n) inter += fmt::format("{}{}", n ? "," : "", 16 + (n * 3) % 17);
   struct Case {
     const char* name;
-    test::StreamSpec spec;
+    test::EncodeOptions options;
     std::function<void(Bytes&)> edit;
   } cases[] = {
       {"base", {.args = "-bf 0 -g 12 -q:v 4", .end_code = false}, {}},
@@ -83,7 +83,7 @@ TEST(PeerDecode, EveryPictureHashesAsFfmpegDecodesIt) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto stream = test::encode_stream(dir, c.name, c.spec);
+    auto stream = test::encode_stream(dir, c.name, c.options);
     ASSERT_TRUE(stream) << stream.error();
     if (c.edit) {
       c.edit(*stream);

@@ -24,12 +24,12 @@ void every_coding_extension(Bytes& s, const std::function<void(std::size_t)>& ed
 TEST(Refusals, EachFormOutsideTheSubsetGivesItsSentence) {
   TOVEL_NEED_TOOL("ffmpeg");
   const auto dir = test::scratch_dir("mpeg-refusals");
-  const test::StreamSpec plain{.args = "-bf 0 -g 4 -q:v 5", .pictures = 6};
+  const test::EncodeOptions plain{.args = "-bf 0 -g 4 -q:v 5", .pictures = 6};
   std::string matrix = "8";
   for (int n = 1; n < 64; ++n) matrix += fmt::format(",{}", 16 + n % 20);
   struct Case {
     const char* name;
-    test::StreamSpec spec;
+    test::EncodeOptions options;
     std::function<void(Bytes&)> edit;
     std::string error;
   } cases[] = {
@@ -71,7 +71,7 @@ TEST(Refusals, EachFormOutsideTheSubsetGivesItsSentence) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto stream = test::encode_stream(dir, c.name, c.spec);
+    auto stream = test::encode_stream(dir, c.name, c.options);
     ASSERT_TRUE(stream) << stream.error();
     if (c.edit) c.edit(*stream);
     const auto decoded = test::picture_md5s(*stream);

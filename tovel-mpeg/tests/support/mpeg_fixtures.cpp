@@ -21,14 +21,14 @@ std::string command_output(const std::string& command) {
 }
 
 std::expected<Bytes, std::string> encode_stream(const std::filesystem::path& dir, const std::string& name,
-                                                const StreamSpec& spec) {
+                                                const EncodeOptions& options) {
   const auto path = dir / (name + ".m2v");
   const auto log = dir / (name + ".log");
-  const std::string format = spec.codec == "mpeg1video" ? "mpeg1video" : "mpeg2video";
+  const std::string format = options.codec == "mpeg1video" ? "mpeg1video" : "mpeg2video";
   const std::string command = fmt::format(
       "ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size={}:rate=25 -frames:v {} -pix_fmt {} -c:v {} {} "
       "-f {} '{}' 2>'{}'",
-      spec.size, spec.pictures, spec.pix_fmt, spec.codec, spec.args, format, path.string(), log.string());
+      options.size, options.pictures, options.pix_fmt, options.codec, options.args, format, path.string(), log.string());
   if (std::system(command.c_str()) != 0) {
     const Bytes text = read_file(log);
     return std::unexpected(command + ": " + std::string(text.begin(), text.end()));
@@ -36,8 +36,8 @@ std::expected<Bytes, std::string> encode_stream(const std::filesystem::path& dir
   Bytes bytes = read_file(path);
   const Bytes end{0x00, 0x00, 0x01, 0xB7};
   const bool has_end = bytes.size() >= 4 && std::equal(end.begin(), end.end(), bytes.end() - 4);
-  if (has_end && !spec.end_code) bytes.resize(bytes.size() - 4);
-  if (!has_end && spec.end_code) bytes.insert(bytes.end(), end.begin(), end.end());
+  if (has_end && !options.end_code) bytes.resize(bytes.size() - 4);
+  if (!has_end && options.end_code) bytes.insert(bytes.end(), end.begin(), end.end());
   write_file(path, bytes);
   return bytes;
 }

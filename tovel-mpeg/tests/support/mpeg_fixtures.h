@@ -17,7 +17,7 @@ namespace tovel::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct StreamSpec {
+struct EncodeOptions {
   std::string args;             // encoder options, after "-c:v mpeg2video"
   std::string size = "320x240";
   int pictures = 16;
@@ -30,7 +30,7 @@ struct StreamSpec {
 std::string command_output(const std::string& command);
 // Writes dir/<name>.m2v and returns its bytes, or ffmpeg's complaint.
 std::expected<Bytes, std::string> encode_stream(const std::filesystem::path& dir, const std::string& name,
-                                                const StreamSpec& spec);
+                                                const EncodeOptions& options);
 // The md5 column of ffmpeg's framemd5 of a stream file, one line per picture.
 std::vector<std::string> peer_md5s(const std::filesystem::path& stream);
 // The MD5 of a picture's cropped Y, U and V planes, as framemd5 computes it.
