@@ -4,14 +4,10 @@
 
 #include "tovel/battle/scene.h"
 #include "tovel/data/fatal.h"
+#include "tovel/events/journal.h"
 
 namespace tovel::battle {
 namespace {
-
-PlayEventSink& play_event_sink() {
-  static PlayEventSink sink;
-  return sink;
-}
 
 constexpr LevelUpRow kNoRow{};
 
@@ -52,7 +48,8 @@ int gain_levels(const Tables& tables, Param& p, std::int16_t* hp, std::int16_t* 
 
 void report_level(const CharaHead& head) {
   if (head.char_id >= 0 && head.char_id <= 255 && head.level >= 0 && head.level <= 255) {
-    push_play_event(LevelUp{static_cast<std::uint8_t>(head.char_id), static_cast<std::uint8_t>(head.level)});
+    events::emit_event(
+        events::LevelUp{static_cast<std::uint8_t>(head.char_id), static_cast<std::uint8_t>(head.level)});
   }
 }
 
@@ -252,16 +249,6 @@ void level_up_absent(const Tables& tables, SaveData& save, const PartyPlaces& pa
     p.store(save, pc);
     if (gained >= 1) report_level(p.head);
   }
-}
-
-void push_play_event(const PlayEvent& event) {
-  if (play_event_sink()) play_event_sink()(event);
-}
-
-PlayEventSink set_play_event_sink(PlayEventSink sink) {
-  PlayEventSink old = std::move(play_event_sink());
-  play_event_sink() = std::move(sink);
-  return old;
 }
 
 WaveAnimRequest wave_anim_request(const AnimLookup& lookup, const ps2f::Vec4& place) {

@@ -158,11 +158,13 @@ TEST(BattleChara, LevelsRiseWhileExperienceLasts) {
     EXPECT_EQ(slot.member()->base[0], c.base0);
     EXPECT_EQ(slot.max_hp, c.max_hp);
     EXPECT_EQ(slot.hp, c.hp_after);
+    const std::vector<events::Event> raised = log.take();
     if (c.gained > 0) {
-      ASSERT_EQ(log.events.size(), 1u);
-      EXPECT_EQ(std::get<LevelUp>(log.events[0]), (LevelUp{1, static_cast<std::uint8_t>(c.level_after)}));
+      ASSERT_EQ(raised.size(), 1u);
+      EXPECT_EQ(std::get<events::LevelUp>(raised[0]),
+                (events::LevelUp{1, static_cast<std::uint8_t>(c.level_after)}));
     } else {
-      EXPECT_TRUE(log.events.empty());
+      EXPECT_TRUE(raised.empty());
     }
   }
 }
@@ -262,20 +264,20 @@ TEST(BattleChara, AbsentCharactersLevelInTheSaveImage) {
   EXPECT_EQ(Param::load(save, 2).head.level, 10);
   EXPECT_EQ(Param::load(save, 1).head.level, 12);
   EXPECT_EQ(Param::load(save, 1).max_hp, 10150);
-  ASSERT_EQ(log.events.size(), 1u);
-  EXPECT_EQ(std::get<LevelUp>(log.events[0]), (LevelUp{1, 12}));
+  const std::vector<events::Event> raised = log.take();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(std::get<events::LevelUp>(raised[0]), (events::LevelUp{1, 12}));
   level_up_absent(tables, save, party, false);
-  EXPECT_EQ(log.events.size(), 1u);
+  EXPECT_TRUE(log.take().empty());
 
   // With both absent, each levels and the events come in character order.
-  log.events.clear();
   for (std::uint32_t pc = 1; pc < 3; ++pc) {
     Param p = sample_param(pc);
     p.head.exp = static_cast<std::uint16_t>(1000 * (pc + 1));
     p.store(save, pc);
   }
   level_up_absent(tables, save, PartyPlaces{{{0, std::nullopt}, {-1, std::nullopt}, {-1, std::nullopt}}}, true);
-  EXPECT_EQ(log.events, (std::vector<PlayEvent>{LevelUp{1, 12}, LevelUp{0, 13}}));
+  EXPECT_EQ(log.take(), (std::vector<events::Event>{events::LevelUp{1, 12}, events::LevelUp{0, 13}}));
 }
 
 TEST(BattleChara, TheWaveAnimationIsLookedUpByName) {

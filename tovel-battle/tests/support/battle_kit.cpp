@@ -197,10 +197,4 @@ std::string transcript(const Notes& notes) {
   return out;
 }
 
-PlayEventLog::PlayEventLog() {
-  previous_ = set_play_event_sink([this](const PlayEvent& e) { events.push_back(e); });
-}
-
-PlayEventLog::~PlayEventLog() { set_play_event_sink(std::move(previous_)); }
-
 }  // namespace tovel::battle::testkit

@@ -11,6 +11,7 @@
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
 #include "tovel/data/mt19937.h"
+#include "recording_sink.h"
 
 namespace tovel::battle::testkit {
 
@@ -61,15 +62,8 @@ class ScriptedRand final : public Rand {
 std::string transcript(const Notes& notes);
 std::string describe(const BattleNote& note);
 
-// Records the play events while it lives.
-class PlayEventLog {
- public:
-  PlayEventLog();
-  ~PlayEventLog();
-  std::vector<PlayEvent> events;
-
- private:
-  PlayEventSink previous_;
-};
+// Collects the play events raised while it lives, as a session's frame does; `take`
+// gives those raised since the last take.
+using PlayEventLog = events::testkit::EventLog;
 
 }  // namespace tovel::battle::testkit

@@ -166,19 +166,6 @@ std::vector<Award> award_experience(const Tables& tables, Scene& scene, const Pa
                                     std::int32_t foe_level, std::uint32_t draw);
 void level_up_absent(const Tables& tables, SaveData& save, const PartyPlaces& party, bool enabled);
 
-// The journal's events of the battle.
-struct LevelUp {
-  std::uint8_t character = 0;
-  std::uint8_t level = 0;
-  bool operator==(const LevelUp&) const = default;
-};
-using PlayEvent = std::variant<LevelUp>;
-using PlayEventSink = std::function<void(const PlayEvent&)>;
-// Hands an event to the installed sink; without one events are dropped.
-void push_play_event(const PlayEvent& event);
-// Installs a sink (empty to drop); answers the one it replaces.
-PlayEventSink set_play_event_sink(PlayEventSink sink);
-
 // A request to play the wave animation at a place with the value 512.
 struct WaveAnimRequest {
   std::uint32_t anim = 0;
