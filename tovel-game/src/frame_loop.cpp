@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/datadir.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/log.h"
 #include "tovel/game/console_commands.h"
@@ -321,12 +322,22 @@ void GameApp::switch_disc(const std::filesystem::path& path) {
   // The renderer's store was reset to the new disc above; the booted store is not needed.
   mode = std::move(booted->mode);
   mode->set_hud_scale(display.hud_scale);
+  install_journal(*this);
   disc = path;
   // The old driver and its stream go; everything sounding restarts from nothing.
   audio.reset();
   start_sound();
   chooser = false;
   accumulator = 0;
+}
+
+void install_journal(GameApp& app) {
+  const std::optional<std::filesystem::path> root = DataDir::root();
+  std::error_code ec;
+  if (!app.mode || !root || !std::filesystem::is_directory(*root, ec)) return;
+  events::JournalSinks* sinks = app.mode->journal_sinks();
+  if (!sinks) return;
+  sinks->push_back(std::make_unique<events::Journal>(events::Journal::open(DataDir::recent_jsonl(*root), app.volume)));
 }
 
 void GameApp::present() {

@@ -262,6 +262,7 @@ int run_window(WindowRun run) {
   app->gs_assets = game.assets ? std::move(game.assets) : std::make_unique<gs::GsAssets>(game.archive);
   app->make_surface = make_sdl_surface;
   app->mode->set_hud_scale(app->display.hud_scale);
+  install_journal(*app);
   if (auto root = DataDir::root()) {
     std::error_code ec;
     if (std::filesystem::is_directory(*root, ec)) app->console.load_history(DataDir::console_history(*root));

@@ -3,11 +3,19 @@
 // quit prompt keys, and the GPU's replacement after a loss.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "tovel/data/datadir.h"
+#include "tovel/events/journal.h"
 #include "tovel/game/console_commands.h"
 #include "tovel/game/game_app.h"
 #include "tovel/gpu/gpu.h"
 #include "tovel/gs/renderer.h"
 #include "audio_fixture.h"
+#include "iso_builder.h"
 
 namespace tovel {
 namespace {
@@ -462,6 +470,150 @@ TEST(QuitMenu, AsksForTheSystemMenusQuitSounds) {
     menu.update(save, pad, sounds);
     EXPECT_EQ(sounds, c.sounds);
   }
+}
+
+// A mode that keeps a journal as the session does: each step collects what it raises and
+// feeds its sinks with its own frame counter, which counts on from `first`.
+class JournalMode final : public Mode {
+ public:
+  JournalMode(std::uint32_t first, std::uint32_t emit_at) : frame_(first), emit_at_(emit_at) {}
+  gs::GsFrame step(const PadFrame&) override {
+    ++frame_;
+    ++steps;
+    events::CollectionGuard guard = events::begin_collection(holder.sinks);
+    if (frame_ == emit_at_) events::emit_event(events::GotItem{events::Item{3, 42}, 1, events::ItemSource::Chest});
+    events::feed_journal(holder, frame_, events::finish_collection(std::move(guard)), Volume::from_index(0), nullptr);
+    return {};
+  }
+  std::string status_text() const override { return "journal"; }
+  std::string console_command(std::string_view) override { return std::string(kNoConsoleCommands); }
+  events::JournalSinks* journal_sinks() override { return &holder.sinks; }
+
+  events::SinkHolder holder;
+  int steps = 0;
+
+ private:
+  std::uint32_t frame_, emit_at_;
+};
+
+// The data folder's root for one test: set at the start, forgotten at the end, with the
+// variables it is otherwise found from cleared while the test runs.
+class DataRootFor {
+ public:
+  explicit DataRootFor(std::optional<std::filesystem::path> root) {
+    for (const char* name : {"TOVEL_HOME", "XDG_DATA_HOME", "HOME"}) {
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+      unsetenv(name);
+    }
+    DataDir::clear_root_for_tests();
+    if (root) DataDir::set_root(*root);
+  }
+  ~DataRootFor() {
+    DataDir::clear_root_for_tests();
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+std::string file_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+events::Journal* journal_of(Mode& mode, std::size_t i = 0) {
+  events::JournalSinks* sinks = mode.journal_sinks();
+  if (!sinks || sinks->size() <= i) return nullptr;
+  return dynamic_cast<events::Journal*>((*sinks)[i].get());
+}
+
+TEST_F(FrameLoop, AModesJournalHoldsOneLinePerEventOfItsFrames) {
+  const std::filesystem::path root = test::scratch_dir("journal_root");
+  std::string text;
+  {
+    DataRootFor data(root);
+    auto owned = std::make_unique<JournalMode>(5002, 5012);
+    JournalMode* journaled = owned.get();
+    app.mode = std::move(owned);
+    install_journal(app);
+    events::Journal* journal = journal_of(*app.mode);
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->path(), DataDir::recent_jsonl(root));
+    journal->set_clock([] { return std::uint64_t{1718000000}; });
+
+    // Ten frames, one step a redraw; only the last raises an event.
+    for (int i = 0; i < 10; ++i) redraw_after(17ms);
+    ASSERT_EQ(journaled->steps, 10);
+    text = file_text(DataDir::recent_jsonl(root));
+  }
+  const std::string line =
+      R"({"volume":"Sal","at":5012,"time":1718000000,"event":{"kind":"GotItem","item":{"category":3,"id":42},"n":1,"from":"Chest"}})";
+  EXPECT_EQ(text, line + "\n");
+
+  // Another JSON reader takes every line and writes it back compact, byte for byte.
+  TOVEL_NEED_TOOL("python3");
+  std::ofstream(root / "compact.py") << "import json, sys\n"
+                                        "for line in open(sys.argv[1], encoding='utf-8'):\n"
+                                        "    print(json.dumps(json.loads(line), separators=(',', ':')))\n";
+  const std::string command =
+      fmt::format("python3 '{}' '{}'", (root / "compact.py").string(), DataDir::recent_jsonl(root).string());
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string echoed;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) echoed.append(buf, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(echoed, text);
+}
+
+TEST_F(FrameLoop, OnlyAModeWithSinksGetsAJournalAndOnlyInADataFolder) {
+  const std::filesystem::path dir = test::scratch_dir("journal_install");
+  std::ofstream(dir / "a-file") << "x";
+  const struct Case {
+    const char* name;
+    std::optional<std::filesystem::path> root;
+    bool sinks;
+    std::size_t installed;
+  } cases[] = {
+      {"a data folder and a mode with sinks", dir, true, 1},
+      {"a data folder not made yet", dir / "not-yet", true, 0},
+      {"a data folder that is a file", dir / "a-file", true, 0},
+      {"no data folder at all", std::nullopt, true, 0},
+      {"a mode without sinks", dir, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataRootFor data(c.root);
+    if (c.sinks) app.mode = std::make_unique<JournalMode>(0, 0);
+    else app.mode = std::make_unique<RecordingMode>(record, 1, "plain");
+    install_journal(app);
+    if (c.sinks) {
+      EXPECT_EQ(app.mode->journal_sinks()->size(), c.installed);
+    }
+    // Opening creates nothing.
+    EXPECT_FALSE(std::filesystem::exists(dir / "recent.jsonl"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "not-yet"));
+  }
+}
+
+TEST_F(FrameLoop, ADiscSwitchGivesTheNewModeAJournalOfTheNewVolume) {
+  const std::filesystem::path root = test::scratch_dir("journal_switch");
+  DataRootFor data(root);
+  mode->boot_at = 1;
+  app.boot = [](ModeOptions) -> std::expected<BootedGame, std::string> {
+    BootedGame g;
+    g.mode = std::make_unique<JournalMode>(0, 0);
+    g.volume = Volume::from_index(2);
+    return g;
+  };
+  redraw_after(17ms);
+  ASSERT_EQ(app.mode->status_text(), "journal");
+  events::Journal* journal = journal_of(*app.mode);
+  ASSERT_NE(journal, nullptr);
+  EXPECT_EQ(journal->volume(), Volume::from_index(2));
+  EXPECT_EQ(journal->path(), DataDir::recent_jsonl(root));
+  EXPECT_EQ(app.mode->journal_sinks()->size(), 1u);
 }
 
 }  // namespace

@@ -216,4 +216,9 @@ class GameApp {
 // volume chooser runs.
 std::string window_title(bool chooser, Volume volume);
 
+// Opens the play journal of the running volume in the data folder for the running mode
+// and adds it to the mode's sinks; nothing when the data folder is unknown or not a
+// folder, or when the mode keeps no journal. Never fails.
+void install_journal(GameApp& app);
+
 }  // namespace tovel

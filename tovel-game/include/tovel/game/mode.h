@@ -13,13 +13,12 @@
 
 #include "tovel/data/archive.h"
 #include "tovel/data/savedata.h"
+#include "tovel/events/journal.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
 
 namespace tovel {
-
-class JournalSink;
 
 class Mode {
  public:
@@ -42,7 +41,9 @@ class Mode {
   // A named action of a press schedule; false when the mode does not know it now.
   virtual bool press_action(std::string_view) { return false; }
   virtual std::string console_command(std::string_view line) = 0;
-  virtual std::vector<std::unique_ptr<JournalSink>>* journal_sinks() { return nullptr; }
+  // The mode's journal sinks, to which install_journal adds the journal; none for a mode
+  // that keeps no journal.
+  virtual events::JournalSinks* journal_sinks() { return nullptr; }
   // The running game's own vibration option, when it holds one.
   virtual std::optional<bool> vibration() const { return std::nullopt; }
   // A mode that ends by itself, so a capture may stop at its end.
