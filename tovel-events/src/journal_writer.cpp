@@ -90,16 +90,19 @@ void Journal::write(std::uint64_t) {
   // not grow in memory for the rest of the game.
   const std::string lines = std::exchange(pending_, {});
 
-  // 2. The data folder and any folder above it.
+  // 2, 3. The file, and the data folder and any folder above it when they are missing:
+  // asked for only when the open says so, which saves every frame a look at the folder.
+  constexpr int kAppend = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  Fd fd(::open(path_.c_str(), kAppend, 0666));
   const std::filesystem::path parent = path_.parent_path();
-  if (!parent.empty()) {
+  if (!fd && errno == ENOENT && !parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return warn(ec.message());
+    fd = Fd(::open(path_.c_str(), kAppend, 0666));
   }
-  // 3, 4. One append of the whole frame.
-  Fd fd(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (!fd) return warn(system_words(errno));
+  // 4. One append of the whole frame.
   if (!write_all(fd.get(), lines.data(), lines.size())) return warn(system_words(errno));
   // 5. Only lines that reached the file count.
   lines_ += count_line_feeds(lines);
@@ -116,7 +119,6 @@ void Journal::trim() {
   if (!in) return warn(system_words(errno));
   std::string text;
   if (!read_from(in.get(), 0, UINT64_MAX, text)) return warn(system_words(errno));
-  in.close();
   if (!utf8::valid(text)) return warn("not UTF-8 text");
 
   const KeptLines kept = keep_last_lines(text, keep_);
@@ -130,6 +132,11 @@ void Journal::trim() {
   }
   if (::rename(scratch.c_str(), path_.c_str()) != 0) return warn(system_words(errno));
   lines_ = kept.count;
+  // The last close of the replaced file is left to a thread of its own: its pages may
+  // still be on their way to the disk (the file system starts writing a file when it is
+  // renamed over another), and that close waits for them, for milliseconds of a frame
+  // when the disk is busy. The previous closer ended long ago; it is joined here.
+  closer_ = std::jthread([old = std::move(in)]() mutable { old.close(); });
 }
 
 void Journal::warn(const std::string& cause) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tovel/data/savedata.h"
@@ -134,6 +135,8 @@ class Journal final : public JournalSink {
   bool failed_ = false;
   Volume volume_;
   WallClock clock_ = system_seconds;
+  // Closes the file the last trim replaced.
+  std::jthread closer_;
 };
 
 // --- The reader ----------------------------------------------------------------------
