@@ -50,6 +50,13 @@ Event event_of(std::uint64_t at) {
   return GotItem{Item{static_cast<std::uint8_t>(at % 16), static_cast<std::uint16_t>(at)}, 1, ItemSource::Chest};
 }
 
+// The lines of frames 1 to `count`, as the journal writes them.
+std::string journal_lines(std::uint64_t count) {
+  std::string out;
+  for (std::uint64_t at = 1; at <= count; ++at) out += write_entry(Entry{Volume{}, at, 1718000000, event_of(at)}) + "\n";
+  return out;
+}
+
 void plain_append(const fs::path& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
@@ -61,7 +68,7 @@ void BM_TenThousandFramesAgainstPlainAppend(benchmark::State& state) {
   const fs::path path = bench_dir() / "recent.jsonl";
   const fs::path peer_path = bench_dir() / "peer.jsonl";
   const EventContext context{};
-  double ours = 0, peer = 0, worst = 0, trimming = 0;
+  double ours = 0, peer = 0, worst = 0, peer_worst = 0, trimming = 0;
   std::uint64_t frames = 0, trims = 0;
   for (auto _ : state) {
     fs::remove(path);
@@ -79,7 +86,9 @@ void BM_TenThousandFramesAgainstPlainAppend(benchmark::State& state) {
       if (journal.lines() < before) trimming += one, ++trims;
       round += one;
       worst = std::max(worst, one);
-      peer += time_ns([&] { plain_append(peer_path, bytes); });
+      const double plain = time_ns([&] { plain_append(peer_path, bytes); });
+      peer += plain;
+      peer_worst = std::max(peer_worst, plain);
     }
     ours += round;
     frames += kFrames;
@@ -88,7 +97,9 @@ void BM_TenThousandFramesAgainstPlainAppend(benchmark::State& state) {
   state.counters["frame_us"] = ours * 1e-3 / static_cast<double>(frames);
   state.counters["peer_us"] = peer * 1e-3 / static_cast<double>(frames);
   state.counters["ratio"] = ours / peer;
+  // A busy disk stalls single appends of either for milliseconds.
   state.counters["worst_frame_ms"] = worst * 1e-6;
+  state.counters["peer_worst_ms"] = peer_worst * 1e-6;
   state.counters["trim_frame_ms"] = trims ? trimming * 1e-6 / static_cast<double>(trims) : 0;
   state.counters["other_frame_us"] = (ours - trimming) * 1e-3 / static_cast<double>(frames - trims);
   state.SetLabel(bench_dir().string());
@@ -97,8 +108,7 @@ BENCHMARK(BM_TenThousandFramesAgainstPlainAppend)->UseManualTime()->Iterations(5
 
 void BM_TrimOf2501LinesTo2000(benchmark::State& state) {
   const fs::path path = bench_dir() / "trim.jsonl";
-  std::string lines;
-  for (std::uint64_t at = 1; at <= 2500; ++at) lines += write_entry(Entry{Volume{}, at, 1718000000, event_of(at)}) + "\n";
+  const std::string lines = journal_lines(2500);
   double ours = 0, peer = 0;
   std::int64_t rounds = 0;
   for (auto _ : state) {
@@ -121,8 +131,7 @@ BENCHMARK(BM_TrimOf2501LinesTo2000)->UseManualTime()->Unit(benchmark::kMilliseco
 
 void BM_PollOfAnUnchangedFile(benchmark::State& state) {
   const fs::path path = bench_dir() / "poll.jsonl";
-  std::string lines;
-  for (std::uint64_t at = 1; at <= 2000; ++at) lines += write_entry(Entry{Volume{}, at, 1718000000, event_of(at)}) + "\n";
+  const std::string lines = journal_lines(2000);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << lines;
   JournalReader reader(path);
   read_journal(reader);
