@@ -18,6 +18,7 @@
 // matters: no value comes near the denormal range.
 #include <cstdint>
 
+#include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 
 #if defined(__SSE2__)

@@ -1,0 +1,53 @@
+#pragma once
+// The battle's rules that the codex and the record book share with the battle itself:
+// the volume's enemy lists as the console executable lays them out, and the run of foe
+// kinds an area's encounter group reads out of them. Volume 1 reads on past a list's end
+// into whatever words follow it, so a list keeps those words and its console address.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovel/data/battle_tables.h"
+#include "tovel/data/volume.h"
+
+namespace tovel::battle_rules {
+
+// One list of foe kinds: its words, the words after it up to the next list, and the
+// console address of its first word.
+struct EnemyListGroup {
+  std::vector<std::uint32_t> words;
+  std::vector<std::uint32_t> following;
+  std::int32_t address = 0;
+  bool operator==(const EnemyListGroup&) const = default;
+};
+
+// The seven groups (area types) of one enemy-list row (a server).
+using EnemyList = std::array<EnemyListGroup, 7>;
+
+// The word at an index of a group, found the way the console finds it: by its address,
+// in the first group of any row whose address lies at or below it and whose words or
+// following words reach it. None for a row or group out of range, or an address that
+// no group reaches.
+std::optional<std::uint32_t> enemy_list_word(std::span<const EnemyList> lists, std::int32_t row, std::int32_t group,
+                                             std::int32_t index);
+
+// A group's words; none for a row or group out of range.
+std::optional<std::vector<std::uint32_t>> enemy_list_group(std::span<const EnemyList> lists, std::int32_t row,
+                                                           std::int32_t group);
+
+// The count foe kinds an encounter group gives from its start word. Volumes 2 to 4 keep
+// the run inside the group (moving its start back); volume 1 (index 0) repeats the
+// group's last word, and a start at or past the end reads the following words. The run
+// ends early at the first index that reaches no word; out-of-range arguments give none.
+std::vector<std::uint32_t> encounter_foes(std::uint8_t volume_index, std::span<const EnemyList> lists,
+                                          std::int32_t row, std::int32_t group, std::int32_t start,
+                                          std::int32_t count);
+
+// Rows of the two store lists paired by index, as many as the shorter has.
+std::vector<EnemyList> paired_rows(std::span<const EnemyLists> lists, std::span<const EnemyListEnds> ends);
+// The volume's enemy lists from the table store.
+std::vector<EnemyList> paired_rows(Volume volume);
+
+}  // namespace tovel::battle_rules

@@ -1,0 +1,91 @@
+#include "tovel/data/battle_rules.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tovel::battle_rules {
+namespace {
+
+constexpr std::int32_t kGroups = 7;
+
+const EnemyListGroup* group_at(std::span<const EnemyList> lists, std::int32_t row, std::int32_t group) {
+  if (row < 0 || static_cast<std::size_t>(row) >= lists.size() || group < 0 || group >= kGroups) return nullptr;
+  return &lists[static_cast<std::size_t>(row)][static_cast<std::size_t>(group)];
+}
+
+std::vector<std::uint32_t> as_words(std::span<const std::int32_t> words) {
+  std::vector<std::uint32_t> out;
+  out.reserve(words.size());
+  for (const std::int32_t w : words) out.push_back(static_cast<std::uint32_t>(w));
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> enemy_list_word(std::span<const EnemyList> lists, std::int32_t row, std::int32_t group,
+                                             std::int32_t index) {
+  const EnemyListGroup* start = group_at(lists, row, group);
+  if (start == nullptr) return std::nullopt;
+  // The console adds in 32 bits, so an index before the list wraps as it did there.
+  const std::uint32_t address = static_cast<std::uint32_t>(start->address) + 4u * static_cast<std::uint32_t>(index);
+  for (const EnemyList& list : lists) {
+    for (const EnemyListGroup& g : list) {
+      const auto base = static_cast<std::uint32_t>(g.address);
+      if (base > address) continue;
+      const std::uint64_t e = (address - base) / 4u;
+      if (e < g.words.size()) return g.words[e];
+      if (e - g.words.size() < g.following.size()) return g.following[e - g.words.size()];
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint32_t>> enemy_list_group(std::span<const EnemyList> lists, std::int32_t row,
+                                                           std::int32_t group) {
+  const EnemyListGroup* g = group_at(lists, row, group);
+  if (g == nullptr) return std::nullopt;
+  return g->words;
+}
+
+std::vector<std::uint32_t> encounter_foes(std::uint8_t volume_index, std::span<const EnemyList> lists,
+                                          std::int32_t row, std::int32_t group, std::int32_t start,
+                                          std::int32_t count) {
+  std::vector<std::uint32_t> out;
+  const EnemyListGroup* g = group_at(lists, row, group);
+  if (g == nullptr || count <= 0) return out;
+  const auto n = static_cast<std::int64_t>(g->words.size());
+  std::int64_t idx = start;
+  if (volume_index != 0 && std::int64_t{start} + count > n) idx = n - count;
+  for (std::int32_t i = 0; i < count; ++i) {
+    // An index outside 32 bits reaches no word the console could have read.
+    if (idx < std::numeric_limits<std::int32_t>::min() || idx > std::numeric_limits<std::int32_t>::max()) break;
+    const auto word = enemy_list_word(lists, row, group, static_cast<std::int32_t>(idx));
+    if (!word) break;
+    out.push_back(*word);
+    // Volume 1 stays on the group's last word rather than stepping off it.
+    if (volume_index != 0 || idx + 1 != n) ++idx;
+  }
+  return out;
+}
+
+std::vector<EnemyList> paired_rows(std::span<const EnemyLists> lists, std::span<const EnemyListEnds> ends) {
+  const std::size_t n = std::min(lists.size(), ends.size());
+  std::vector<EnemyList> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t g = 0; g < out[i].size(); ++g) {
+      EnemyListGroup& group = out[i][g];
+      // A NULL list has no words, only its place among the others.
+      if (lists[i][g].list) group.words = as_words(*lists[i][g].list);
+      group.following = as_words(ends[i][g].fill);
+      group.address = static_cast<std::int32_t>(ends[i][g].va);
+    }
+  }
+  return out;
+}
+
+std::vector<EnemyList> paired_rows(Volume volume) {
+  const Battle& battle = store::battle(volume);
+  return paired_rows(battle.enemy_lists, battle.enemy_list_ends);
+}
+
+}  // namespace tovel::battle_rules
