@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tovel/battle/chara.h"
+#include "tovel/battle/party_ai.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle {
@@ -27,16 +28,6 @@ struct Scene {
   bool contains(Slot slot) const;
   // Takes the slot out of the list its side flags choose; whether it was listed.
   bool delist(Slot slot);
-};
-
-// A character's follow record.
-struct FollowAi {
-  std::optional<Slot> target;
-  // Radians; the third lane is the heading.
-  ps2f::Vec4 rotation;
-  std::uint16_t value = 0;
-  std::array<std::uint8_t, 4> flags{};
-  bool collision_registered = false;
 };
 
 // One member's record in the party: the cell it stands on and whether it is busy.

@@ -1,0 +1,169 @@
+#pragma once
+// What an area can spawn: the foe kinds its encounter table marks (with the one 24-entry
+// id array that the encounter list and the model list both write, as on the console),
+// the volume's gimmick rows and enemy lists, and the three chains of entries an area
+// keeps for its foes, magic circles and field objects.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "tovel/battle/boxed.h"
+#include "tovel/battle/entry_placement.h"
+#include "tovel/battle/tables.h"
+#include "tovel/data/battle_rules.h"
+#include "tovel/data/mt19937.h"
+
+namespace tovel::battle {
+
+struct EncounterTable {
+  static constexpr std::size_t kKinds = 303;
+  static constexpr std::size_t kIds = 24;
+  // Where the model list starts inside ids.
+  static constexpr std::size_t kModelStart = 8;
+
+  std::vector<std::int32_t> marks = std::vector<std::int32_t>(kKinds, 0);
+  std::array<std::int32_t, kIds> ids = filled_ids();
+  // Both counts go on counting past the array.
+  std::int32_t id_count = 0;
+  std::int32_t model_count = 0;
+  std::uint32_t mode = 3;
+
+  bool operator==(const EncounterTable&) const = default;
+
+  // Marks a foe kind, appends it to the encounter list and its model kind to the model
+  // list. A kind that names no foe record is a broken invariant.
+  void mark_kind(const Tables& tables, std::int32_t kind);
+  // A kind for an open placement from one draw.
+  std::int32_t draw_kind(std::uint32_t draw) const;
+
+ private:
+  static constexpr std::array<std::int32_t, kIds> filled_ids() {
+    std::array<std::int32_t, kIds> a{};
+    a.fill(-1);
+    return a;
+  }
+  void add_model(std::int32_t kind);
+};
+
+// An area's description of what it puts and where its magic circles stand.
+struct AreaEncounters {
+  // Bits 0-15 the kind code, 16-31 the foe kind, the rest the placement's.
+  std::vector<std::uint64_t> puts;
+  // Bits 0-15 a flag, 16-31 the foe kind.
+  std::vector<std::uint64_t> circles;
+  std::uint8_t random_group = 0;
+  std::int32_t list_row = 0;
+  std::int32_t list_group = 0;
+  std::int32_t list_start = 0;
+  std::int32_t area_number = 0;
+};
+
+namespace entry {
+
+// Resets the table and marks the kinds the area can produce.
+void mark_area_foes(EncounterTable& table, const Tables& tables, std::span<const battle_rules::EnemyList> lists,
+                    const AreaEncounters& area);
+// How many foes one placement of the kind spawns, from fresh draws.
+std::int32_t foe_group_size(const Tables& tables, std::int32_t kind, Rand& random);
+
+}  // namespace entry
+
+// A foe kind's fields the encounter rules read.
+struct FoeKind {
+  // 64: the kind has a linked kind.
+  std::uint32_t link = 0;
+  std::int32_t linked = -1;
+  std::int32_t group_max = 0;
+};
+// The kind's fields; none past the foe records.
+std::optional<FoeKind> foe_kind(const Tables& tables, std::int32_t kind);
+
+// A field gimmick's row: its model name, its entry, its further fields and its group
+// size (the number of objects one placement of the kind spawns).
+struct GimmickRow {
+  Bytes model;
+  std::optional<EntryFunc> func;
+  std::vector<Bytes> clips;
+  Bytes clut;
+  std::array<std::uint32_t, 2> place{};
+  std::array<std::uint32_t, 2> words{};
+  std::int32_t group_size = 0;
+  std::array<std::uint16_t, 3> halves{};
+  bool operator==(const GimmickRow&) const = default;
+};
+GimmickRow gimmick_row(const qrGimmickTable& row);
+
+struct GimmickTable {
+  std::vector<GimmickRow> gimmicks;
+  std::vector<battle_rules::EnemyList> enemy_lists;
+  std::uint8_t volume = 0;
+
+  // The volume's table from the table store's battle group.
+  static GimmickTable build(Volume volume);
+  // From the group's rows.
+  static GimmickTable build(const Battle& battle, std::uint8_t volume);
+  // A row's group size; 0 past the rows.
+  std::int32_t group_size(std::int32_t kind) const;
+};
+
+// The boxed states of the chains' circles and objects arrive with their code; until
+// then they carry the fields every entry has.
+struct EntryBoxState {
+  EntryPlacement placement;
+  std::int32_t id = 0;
+  // The byte the party's idle test reads and the word the talk's toggle clears.
+  std::uint8_t busy = 0;
+  std::uint32_t toggle = 0;
+  bool operator==(const EntryBoxState&) const = default;
+};
+
+// An entry beside its slot: empty, a foe (its state is the slot's enemy state), a magic
+// circle or an object (boxed).
+struct EmptyEntry {
+  bool operator==(const EmptyEntry&) const = default;
+};
+struct FoeEntry {
+  bool operator==(const FoeEntry&) const = default;
+};
+struct CircleEntry {
+  Box<EntryBoxState> state;
+  bool operator==(const CircleEntry&) const = default;
+};
+struct ObjectEntry {
+  Box<EntryBoxState> state;
+  bool operator==(const ObjectEntry&) const = default;
+};
+using Entry = std::variant<EmptyEntry, FoeEntry, CircleEntry, ObjectEntry>;
+
+// An area's entries in three chains of scene slots: 0 foes, 1 magic circles, 2 objects.
+struct EntryChains {
+  struct Chain {
+    std::optional<Slot> head;
+    std::optional<Slot> tail;
+    std::int32_t count = 0;
+    bool operator==(const Chain&) const = default;
+  };
+  struct Node {
+    std::optional<Slot> prev;
+    std::optional<Slot> next;
+    bool operator==(const Node&) const = default;
+  };
+
+  std::array<Chain, 3> chains{};
+  // By scene slot.
+  std::vector<Node> nodes;
+  std::vector<Entry> entries;
+  // Area kind, the id for that kind, two further words.
+  std::array<std::int32_t, 4> key{};
+
+  bool operator==(const EntryChains&) const = default;
+  // The boxed state of a circle or object entry; none for other entries or slots past
+  // the list.
+  const EntryBoxState* boxed(Slot slot) const;
+  EntryBoxState* boxed(Slot slot);
+};
+
+}  // namespace tovel::battle

@@ -1,0 +1,30 @@
+#pragma once
+// Small operations many battle callers share: the walk of an entry chain, the name of a
+// slot's character and the expansion of a party-chat line.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovel/battle/entry.h"
+#include "tovel/battle/scene.h"
+#include "tovel/battle/tables.h"
+#include "tovel/data/savedata.h"
+
+namespace tovel::battle {
+
+
+// The chain's slots from head to tail; a broken link stops the walk after as many slots
+// as there are nodes.
+std::vector<Slot> party_chain(const EntryChains& chains, std::size_t chain);
+
+// The character's name as Shift-JIS bytes: the player's from the save image, a party
+// character's from the tables, empty for anything else.
+Bytes chara_name(const Tables& tables, const SaveData& save, const Scene& scene, Slot slot);
+
+// A chat line with "#0", "#1" (else the first name), "#a" and "#b" (else the filler)
+// filled in; any other "#" ends the line, and so does reaching 79 bytes.
+Bytes chat_expand(ByteView line, ByteView text0, std::optional<ByteView> text1, std::optional<ByteView> text_a,
+                  std::optional<ByteView> text_b, ByteView filler);
+
+}  // namespace tovel::battle
