@@ -4,8 +4,10 @@
 // the member records they lead to.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tovel/battle/chara.h"
@@ -14,7 +16,9 @@
 
 namespace tovel::battle {
 
-// The scene: its slots and the lists of listed slots (party, foes, others).
+// The scene: its slots and the lists of listed slots (party, foes, others). Slots are
+// only appended, so an index names one character for the area's whole life; a slot in no
+// list is out of the battle.
 struct Scene {
   std::vector<Chara> slots;
   std::vector<Slot> party;
@@ -25,10 +29,95 @@ struct Scene {
   // The slot's character; a slot past the count is a broken invariant of the lists.
   Chara& at(Slot slot);
   const Chara& at(Slot slot) const;
+  // Appends the slot; list 0 party, 1 foes, 2 others, anything else none. Its index.
+  Slot push(Chara chara, std::uint8_t list);
+  // Whether a list holds the index; false past the slots too.
   bool contains(Slot slot) const;
+  // The party list for side bits 1 or 2, else the foe list for bits 5 to 7, else none.
+  std::optional<std::vector<Slot>> members_of(std::uint8_t mask) const;
+  // Puts the slot into the list its side flags choose, unless a list holds it already.
+  bool enlist(Slot slot);
   // Takes the slot out of the list its side flags choose; whether it was listed.
   bool delist(Slot slot);
+
+  // Where the slot's current parameters are, following one redirection of a part that
+  // shares its owner's block, with the source tag of the slot asked about.
+  struct ParamView {
+    const ParamBlock* block = nullptr;
+    std::size_t tag = 0;
+  };
+  ParamView param(Slot slot) const;
+  // The modifier block and the block after it; none for an inline slot.
+  struct StatBlocks {
+    const ParamBlock* mods = nullptr;
+    const std::array<std::int16_t, 16>* third = nullptr;
+  };
+  std::optional<StatBlocks> stat_block(Slot slot) const;
+  // The foe values reached; none when that slot is no foe.
+  const FoeStats* shared_param(Slot slot) const;
+  FoeStats* shared_param_write(Slot slot);
+
+  // The slot with its shared block readable: for a part whose owner is another foe, a
+  // copy holding a copy of the owner's values; otherwise the slot itself.
+  class LentView {
+   public:
+    static LentView of(const Chara& slot) {
+      LentView v;
+      v.slot_ = &slot;
+      return v;
+    }
+    static LentView owning(Chara copy) {
+      LentView v;
+      v.copy_ = std::move(copy);
+      return v;
+    }
+    const Chara& get() const { return copy_ ? *copy_ : *slot_; }
+    const Chara* operator->() const { return &get(); }
+    bool copied() const { return copy_.has_value(); }
+
+   private:
+    const Chara* slot_ = nullptr;
+    std::optional<Chara> copy_;
+  };
+  LentView lent_copy(Slot slot) const;
+
+  // Runs f on the slot with its shared block moved in from its owner for the call, and
+  // moved back (with f's changes) afterwards; the owner stands redirected meanwhile.
+  template <class F>
+  decltype(auto) lend(Slot slot, F&& f) {
+    const std::optional<Slot> owner = begin_lend(slot);
+    struct Back {
+      Scene* scene;
+      Slot slot;
+      std::optional<Slot> owner;
+      ~Back() {
+        if (owner) scene->end_lend(slot, *owner);
+      }
+    } back{this, slot, owner};
+    return std::forward<F>(f)(at(slot));
+  }
+
+ private:
+  // The owner whose block moved into the slot, or none when nothing moved.
+  std::optional<Slot> begin_lend(Slot slot);
+  void end_lend(Slot slot, Slot owner);
+  // The slot the values of a slot are found in: a part's owner, else the slot.
+  Slot reached(Slot slot) const;
 };
+
+// What the end of an action is given besides the slots: its optional target, the
+// acting slot, its skill and its action byte.
+struct ActionEnd {
+  std::optional<Slot> target;
+  Slot actor = 0;
+  std::int32_t skill = -1;
+  std::int8_t action = 0;
+};
+// One slot's step when its skill's action ends: 0, 1, or 2 for nothing done.
+using SkillEnd = std::function<std::int32_t(Chara&)>;
+// The end of an action: the skill's end on the acting slot, then its SP cost and the
+// clip-end test on the slot it was aimed at. Whether the action is finished.
+bool end_of_action(std::vector<Chara>& slots, const Tables& tables, const ActionEnd& end, const SkillEnd& skill_end);
 
 // One member's record in the party: the cell it stands on and whether it is busy.
 struct FighterRecord {
