@@ -187,26 +187,4 @@ bool end_of_action(std::vector<Chara>& slots, const Tables& tables, const Action
   return true;
 }
 
-std::vector<Slot> party_chain(const PartyChains& chains, std::size_t group) {
-  std::vector<Slot> out;
-  if (group >= chains.heads.size() || !chains.heads[group].present) return out;
-  out.push_back(chains.heads[group].slot);
-  std::uint64_t next = chains.heads[group].next;
-  // A chain visits each link at most once, so a looped table cannot hold the frame.
-  for (std::size_t steps = 0; steps < chains.links.size(); ++steps) {
-    if (next >= chains.links.size() || !chains.links[next].linked) break;
-    out.push_back(chains.links[next].slot);
-    next = chains.links[next].next;
-  }
-  return out;
-}
-
-const FighterRecord* member_record(const PartyChains& chains, const std::vector<Fighter>& fighters, Slot slot) {
-  if (slot < fighters.size() && fighters[slot].tag != Fighter::kVacant) return &fighters[slot].record;
-  for (const ChainLink& link : chains.links) {
-    if (link.slot == slot && link.tag > 1) return &link.boxed;
-  }
-  return nullptr;
-}
-
 }  // namespace tovel::battle

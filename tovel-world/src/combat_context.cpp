@@ -8,13 +8,28 @@ constexpr std::uint32_t kDungeonMax = 0x476A6000u;   // 60000.0
 constexpr std::uint32_t kWrapMin = 0xC6BB8000u;      // -24000.0
 constexpr std::uint32_t kWrapMax = 0x46BB8000u;      // 24000.0
 
+// A chain member's record: its cell, and whether it is busy.
+struct ChainMember {
+  std::array<std::int32_t, 2> cell{};
+  std::uint8_t busy = 0;
+};
+
+// The member record of a chain slot: the live enemy state, else the state boxed in its
+// entry; none when neither holds one.
+std::optional<ChainMember> member_record(const battle::EntryChains& chains,
+                                         const std::vector<battle::EnemyState>& states, battle::Slot slot) {
+  if (slot < states.size() && states[slot].present()) return ChainMember{states[slot].placement.cell, states[slot].busy};
+  if (const battle::EntryBoxState* boxed = chains.boxed(slot)) return ChainMember{boxed->placement.cell, boxed->busy};
+  return std::nullopt;
+}
+
 // Whether any member of chains 0 and 1 has a record the test picks.
 template <class Test>
-bool any_chain_member(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters, Test test) {
+bool any_chain_member(const battle::EntryChains& chains, const std::vector<battle::EnemyState>& states, Test test) {
   for (std::size_t group = 0; group < 2; ++group) {
     for (battle::Slot slot : battle::party_chain(chains, group)) {
-      const battle::FighterRecord* record = battle::member_record(chains, fighters, slot);
-      if (record != nullptr && test(*record)) return true;
+      const std::optional<ChainMember> record = member_record(chains, states, slot);
+      if (record && test(*record)) return true;
     }
   }
   return false;
@@ -37,20 +52,20 @@ Bounds combat_bounds(const AreaCommon& common, const TownState& place) {
   return {kWrapMin, kWrapMin, kWrapMax, kWrapMax};
 }
 
-bool cell_free_of_party(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters,
+bool cell_free_of_party(const battle::EntryChains& chains, const std::vector<battle::EnemyState>& states,
                         std::array<std::int32_t, 2> cell) {
-  return !any_chain_member(chains, fighters, [&](const battle::FighterRecord& r) { return r.cell == cell; });
+  return !any_chain_member(chains, states, [&](const ChainMember& r) { return r.cell == cell; });
 }
 
 bool PartyRoomCheck::free(std::int32_t row, std::int32_t column) const {
   return cell_free_of_party(chains_, fighters_, {row, column});
 }
 
-bool party_idle(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters) {
-  return !any_chain_member(chains, fighters, [](const battle::FighterRecord& r) { return r.busy != 0; });
+bool party_idle(const battle::EntryChains& chains, const std::vector<battle::EnemyState>& states) {
+  return !any_chain_member(chains, states, [](const ChainMember& r) { return r.busy != 0; });
 }
 
-bool WorldState::party_idle() const { return world::party_idle(combat.chains, combat.fighters); }
+bool WorldState::party_idle() const { return world::party_idle(combat.entry_chains, combat.enemy_states); }
 
 CombatInputs WorldState::combat_inputs() const {
   return {.place = place,

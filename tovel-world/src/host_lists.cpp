@@ -24,7 +24,7 @@ void host_lists_reload(WorldState& world, const EntryParams& params, GimmickData
 }  // namespace
 
 void HostServices::camera_effect_request(BattleCameraControl& effects, const TimedAction& action,
-                                         WorldRandom& random) {
+                                         Lcg64& random) {
   (void)effects; (void)action; (void)random;
 }
 

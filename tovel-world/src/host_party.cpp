@@ -18,9 +18,9 @@ constexpr std::uint32_t kHostPartyRunning = 2;
 
 bool WorldState::chain_unflagged() const {
   if (!party_idle()) return false;
-  for (const battle::Slot slot : battle::party_chain(combat.chains, 2)) {
-    const auto ai = combat.member_ai.find(slot);
-    if (ai == combat.member_ai.end() || ai->second.active == 0 || ai->second.hold != 0) continue;
+  for (const battle::Slot slot : battle::party_chain(combat.entry_chains, 2)) {
+    const auto ai = combat.party_ai.member_ai.find(slot);
+    if (ai == combat.party_ai.member_ai.end() || ai->second.active == 0 || ai->second.hold != 0) continue;
     // A chain slot past the scene is a broken invariant of world combat.
     if ((combat.scene.at(slot).head().flags & kHostPartyWaitFlag) != 0) return false;
   }
@@ -52,7 +52,7 @@ PartyDisplay WorldState::party_display() {
     guard.cast().display_list(display.markers);
   }
   for (const std::size_t group : {std::size_t{1}, std::size_t{2}}) {
-    for (const battle::Slot slot : battle::party_chain(combat.chains, group)) {
+    for (const battle::Slot slot : battle::party_chain(combat.entry_chains, group)) {
       // The two values the host shows are the head's level and experience.
       const battle::CharaHead& head = combat.scene.at(slot).head();
       display.members.push_back({head.char_id, {head.level, head.exp}, head.flags});
@@ -62,9 +62,9 @@ PartyDisplay WorldState::party_display() {
 }
 
 void WorldState::set_member_values(std::span<const std::int32_t> values) {
-  const std::vector<battle::Slot> members = battle::party_chain(combat.chains, 1);
+  const std::vector<battle::Slot> members = battle::party_chain(combat.entry_chains, 1);
   for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
-    if (const auto ai = combat.member_ai.find(members[i]); ai != combat.member_ai.end())
+    if (const auto ai = combat.party_ai.member_ai.find(members[i]); ai != combat.party_ai.member_ai.end())
       ai->second.host_value = values[i];
   }
 }

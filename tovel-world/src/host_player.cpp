@@ -66,7 +66,7 @@ std::optional<std::uint16_t> WorldState::chara_number(const CharRef& ref) const 
 }
 
 ps2f::Vec4 WorldState::player_reference() const {
-  if (combat.player_slot && combat.follow.contains(*combat.player_slot) &&
+  if (combat.player_slot && combat.party_ai.follow.contains(*combat.player_slot) &&
       *combat.player_slot < combat.scene.slot_count())
     return combat.scene.at(*combat.player_slot).pos;
   return entry_place.position;
@@ -75,7 +75,7 @@ ps2f::Vec4 WorldState::player_reference() const {
 PlayerView WorldState::player_view() const {
   PlayerView view{player_reference(), std::nullopt, std::nullopt};
   if (combat.player_slot) {
-    if (const auto f = combat.follow.find(*combat.player_slot); f != combat.follow.end()) view.follow = f->second;
+    if (const auto f = combat.party_ai.follow.find(*combat.player_slot); f != combat.party_ai.follow.end()) view.follow = f->second;
     if (const auto m = combat.members.find(*combat.player_slot); m != combat.members.end()) view.member = m->second;
   }
   return view;
@@ -85,13 +85,13 @@ void WorldState::move_player_to(const ps2f::Vec4& position, const ps2f::Vec4& ro
   if (!combat.player_slot || *combat.player_slot >= combat.scene.slot_count()) return;
   const battle::Slot slot = *combat.player_slot;
   combat.scene.at(slot).pos = position;
-  combat.follow[slot].rotation = rotation;
+  combat.party_ai.follow[slot].rotation = rotation;
 }
 
 std::uint16_t WorldState::player_member_id() const {
   if (!combat.player_slot) return 0xFFFF;
-  const auto ai = combat.member_ai.find(*combat.player_slot);
-  return ai == combat.member_ai.end() ? 0xFFFF : ai->second.ai_id;
+  const auto ai = combat.party_ai.member_ai.find(*combat.player_slot);
+  return ai == combat.party_ai.member_ai.end() ? 0xFFFF : ai->second.ai_id;
 }
 
 void WorldState::post_player_message(std::int32_t message) {
@@ -122,7 +122,7 @@ void WorldState::player_skill_step(std::uint32_t mask, SkillProgress& progress) 
 
 bool WorldState::group_has(std::int32_t group, std::uint32_t flag_bits, std::int16_t id) const {
   if (group < 0) return false;
-  for (const battle::Slot slot : battle::party_chain(combat.chains, 2 * static_cast<std::size_t>(group))) {
+  for (const battle::Slot slot : battle::party_chain(combat.entry_chains, 2 * static_cast<std::size_t>(group))) {
     // A chain slot past the scene's count is a broken invariant of world combat.
     const battle::CharaHead& head = combat.scene.at(slot).head();
     if ((head.flags & flag_bits) != 0 && head.char_id == id) return true;
@@ -134,16 +134,11 @@ void WorldState::toggle_entry_object() {
   host.toggle = 1;
   const auto slot = resolve_char(talk.current);
   if (!slot) return;
-  if (*slot < combat.fighters.size() && combat.fighters[*slot].tag != battle::Fighter::kVacant) {
-    combat.fighters[*slot].record.word = 0;
+  if (*slot < combat.enemy_states.size() && combat.enemy_states[*slot].present()) {
+    combat.enemy_states[*slot].toggle = 0;
     return;
   }
-  for (battle::ChainLink& link : combat.chains.links) {
-    if (link.slot == *slot && link.tag > 1) {
-      link.boxed.word = 0;
-      return;
-    }
-  }
+  if (battle::EntryBoxState* boxed = combat.entry_chains.boxed(*slot)) boxed->toggle = 0;
 }
 
 }  // namespace tovel::world

@@ -110,7 +110,7 @@ Made<EnemyBody> build_enemy_body(const CachedLoader& load, std::span<const Enemy
 }
 
 void restock_on_entry(RestockSides& sides, std::int32_t kind, SaveData& save, std::uint8_t volume,
-                      std::int32_t value, WorldRandom& random) {
+                      std::int32_t value, Lcg64& random) {
   if (kind == 2) sides.battle(save, volume);
   if (kind == 1 || kind == 2) sides.world(save, volume, value, random);
 }

@@ -59,7 +59,7 @@ namespace frame_detail {
 // The player's records exist: the slot is set, in the scene and followed.
 bool player_has_records(const WorldState& world) {
   const auto& slot = world.combat.player_slot;
-  return slot && *slot < world.combat.scene.slot_count() && world.combat.follow.contains(*slot);
+  return slot && *slot < world.combat.scene.slot_count() && world.combat.party_ai.follow.contains(*slot);
 }
 
 ps2f::Vec4 player_position(const WorldState& world) {
@@ -145,7 +145,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     // 5. Camera control: the follow camera turns behind the player.
     {
       std::uint32_t yaw = entry_place.facing;
-      if (player_has_records(*this)) yaw = combat.follow.at(*combat.player_slot).rotation.z;
+      if (player_has_records(*this)) yaw = combat.party_ai.follow.at(*combat.player_slot).rotation.z;
       std::uint8_t style = save_record.save.u8_at(kCameraStyle);
       follow_update(camera, input.follow, yaw, true, ops.all_down(*this), style,
                     ops.battle_camera());
@@ -241,7 +241,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     }
     // 15. Area request.
     if (std::exchange(combat.area_request, 0) && area) {
-      const PartyRoomCheck rooms(combat.chains, combat.fighters);
+      const PartyRoomCheck rooms(combat.entry_chains, combat.enemy_states);
       RoomContext room{place, rooms, save_record.save, parked_floors.key, combat.mt, player_position(*this)};
       if (std::optional<TownRecord> change = area->combat_request(room)) apply_town_change(*change);
     }
@@ -261,7 +261,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     frame.event_flags = event_flags & 1u;
     frame.layers = &layers;
     frame.screen = screen;
-    frame.party = {&combat.chains, &combat.fighters, WorldValueOf{this}};
+    frame.party = {&combat.entry_chains, &combat.enemy_states, WorldValueOf{this}};
     frame.town_value = place.previous_kind;
     frame.option_bit = option_byte & 1u;
     frame.once = simulating ? std::exchange(flags.area_once, 0) : 0;

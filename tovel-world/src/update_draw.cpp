@@ -90,7 +90,7 @@ ps2f::Mat4 screen_matrix(const ps2f::Mat4& view_projection) {
 FxDraw effect_draw(const WorldState& world, desktop::Layers& layers) {
   return {.player_slot = world.combat.player_slot,
           .scene = &world.combat.scene,
-          .party = &world.combat.chains,
+          .party = &world.combat.entry_chains,
           .members = &world.combat.members,
           .camera = &world.camera.camera,
           .wrap = world.wrap_bounds(),

@@ -9,23 +9,39 @@
 namespace tovel::world {
 namespace {
 
-using battle::ChainLink;
-using battle::Fighter;
-using battle::FighterRecord;
+// An enemy state that is (tag 0 or 1) or is not (tag 2) there, on a cell.
+battle::EnemyState state_on(std::uint8_t tag, std::array<std::int32_t, 2> cell, std::uint8_t busy = 0) {
+  battle::EnemyState s;
+  s.tag = tag;
+  s.placement.cell = cell;
+  s.busy = busy;
+  return s;
+}
 
-// Chain 0: slots 0 (a live fighter) and 1 (boxed in its link); chain 1: slot 2; chain 2
-// (never asked): slot 3.
+// An entry whose state is boxed in the chains.
+battle::Entry boxed_on(std::array<std::int32_t, 2> cell) {
+  battle::EntryBoxState box;
+  box.placement.cell = cell;
+  return battle::CircleEntry{battle::Box<battle::EntryBoxState>(box)};
+}
+
+// Chain 0: slots 0 (a live enemy state) and 1 (boxed in its entry); chain 1: slot 2;
+// chain 2 (never asked): slot 3.
 struct ChainFixture {
-  battle::PartyChains chains;
-  std::vector<Fighter> fighters = std::vector<Fighter>(4);
+  battle::EntryChains chains;
+  std::vector<battle::EnemyState> states = std::vector<battle::EnemyState>(4);
   ChainFixture() {
-    chains.heads[0] = {true, 0, 0};
-    chains.heads[1] = {true, 2, 5};
-    chains.heads[2] = {true, 3, 5};
-    chains.links = {{true, 1, 9, 2, {{10, 11}, 0, 0}}};
-    fighters[0] = {0, {{1, 2}, 0, 0}};
-    fighters[2] = {1, {{3, 4}, 0, 0}};
-    fighters[3] = {0, {{5, 6}, 1, 0}};
+    chains.nodes.resize(4);
+    chains.entries.resize(4);
+    chains.chains[0] = {0, 1, 2};
+    chains.nodes[0].next = 1;
+    chains.nodes[1].prev = 0;
+    chains.chains[1] = {2, 2, 1};
+    chains.chains[2] = {3, 3, 1};
+    chains.entries[1] = boxed_on({10, 11});
+    states[0] = state_on(0, {1, 2});
+    states[2] = state_on(1, {3, 4});
+    states[3] = state_on(0, {5, 6}, 1);
   }
 };
 
@@ -36,32 +52,42 @@ TEST(PartyChains, CellFreeOfPartyAsksChainsZeroAndOne) {
     std::array<std::int32_t, 2> cell;
     bool free;
   } kCases[] = {
-      {"a live fighter of chain 0", {1, 2}, false},
-      {"a record boxed in chain 0's link", {10, 11}, false},
+      {"a live enemy state of chain 0", {1, 2}, false},
+      {"a state boxed in chain 0's entry", {10, 11}, false},
       {"chain 1's head", {3, 4}, false},
       {"chain 2 is not asked", {5, 6}, true},
       {"nobody there", {0, 0}, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(cell_free_of_party(f.chains, f.fighters, c.cell), c.free);
+    EXPECT_EQ(cell_free_of_party(f.chains, f.states, c.cell), c.free);
   }
-  // A vacant fighter entry whose link boxes nothing has no record at all.
-  f.fighters[0].tag = Fighter::kVacant;
-  EXPECT_TRUE(cell_free_of_party(f.chains, f.fighters, {1, 2}));
+  // An empty enemy state whose entry boxes nothing has no record at all.
+  f.states[0].tag = battle::EnemyState::kEmpty;
+  EXPECT_TRUE(cell_free_of_party(f.chains, f.states, {1, 2}));
+  // The live state wins over a state boxed at the same slot.
+  f.states[0].tag = 0;
+  f.chains.entries[0] = boxed_on({7, 7});
+  EXPECT_FALSE(cell_free_of_party(f.chains, f.states, {1, 2}));
+  EXPECT_TRUE(cell_free_of_party(f.chains, f.states, {7, 7}));
+  f.states[0].tag = battle::EnemyState::kEmpty;
+  EXPECT_FALSE(cell_free_of_party(f.chains, f.states, {7, 7}));
+  // A foe entry keeps no boxed state.
+  f.chains.entries[0] = battle::FoeEntry{};
+  EXPECT_TRUE(cell_free_of_party(f.chains, f.states, {7, 7}));
 }
 
 TEST(PartyChains, PartyIdleUntilAMemberOfTheFirstTwoChainsIsBusy) {
   ChainFixture f;
   // Slot 3 is busy but only in chain 2.
-  EXPECT_TRUE(party_idle(f.chains, f.fighters));
-  f.chains.links[0].boxed.busy = 1;
-  EXPECT_FALSE(party_idle(f.chains, f.fighters));
-  f.chains.links[0].boxed.busy = 0;
-  f.fighters[2].record.busy = 1;
+  EXPECT_TRUE(party_idle(f.chains, f.states));
+  f.chains.boxed(1)->busy = 1;
+  EXPECT_FALSE(party_idle(f.chains, f.states));
+  f.chains.boxed(1)->busy = 0;
+  f.states[2].busy = 1;
   WorldState world;
-  world.combat.chains = f.chains;
-  world.combat.fighters = f.fighters;
+  world.combat.entry_chains = f.chains;
+  world.combat.enemy_states = f.states;
   EXPECT_FALSE(world.party_idle());
 }
 

@@ -37,15 +37,18 @@ struct HostPartyWorld {
   WorldState* self = nullptr;
 };
 
-// Appends a chain for the group through the given slots, its links after those there.
-void host_party_chain_of(battle::PartyChains& chains, std::size_t group, std::initializer_list<battle::Slot> slots) {
-  auto it = slots.begin();
-  chains.heads[group] = {true, *it, chains.links.size()};
-  for (++it; it != slots.end(); ++it) {
-    const std::uint64_t here = chains.links.size();
-    chains.links.push_back({true, *it, here + 1});
+// Links a chain for the group through the given slots, in order.
+void host_party_chain_of(battle::EntryChains& chains, std::size_t group, std::initializer_list<battle::Slot> slots) {
+  for (const battle::Slot slot : slots) {
+    if (slot >= chains.nodes.size()) chains.nodes.resize(slot + 1);
   }
-  chains.links.push_back({false, 0, 0});
+  std::optional<battle::Slot> prev;
+  for (const battle::Slot slot : slots) {
+    if (prev) chains.nodes[*prev].next = slot;
+    chains.nodes[slot].prev = prev;
+    prev = slot;
+  }
+  chains.chains[group] = {*slots.begin(), prev, static_cast<std::int32_t>(slots.size())};
 }
 
 // The player in slot 0, members in slots 1 to 5 of the scene's party list; chain 0 is the
@@ -70,9 +73,9 @@ std::unique_ptr<HostPartyWorld> host_party_world() {
     c.scene.party.push_back(s);
   }
   c.player_slot = 0;
-  host_party_chain_of(c.chains, 0, {0});
-  host_party_chain_of(c.chains, 1, {1, 2, 3});
-  host_party_chain_of(c.chains, 2, {4, 5});
+  host_party_chain_of(c.entry_chains, 0, {0});
+  host_party_chain_of(c.entry_chains, 1, {1, 2, 3});
+  host_party_chain_of(c.entry_chains, 2, {4, 5});
   return w;
 }
 
@@ -97,11 +100,11 @@ TEST(HostParty, ChainUnflaggedWantsAnIdlePartyAndNoActiveMemberOfChainTwoFlagged
     SCOPED_TRACE(c.name);
     auto w = host_party_world();
     CombatState& combat = w->world.combat;
-    combat.fighters.resize(6);
-    combat.fighters[0].tag = 0;
-    combat.fighters[0].record.busy = c.busy_leader ? 1 : 0;
-    combat.member_ai[4] = MemberAi{.active = 1};
-    if (c.has_ai) combat.member_ai[5] = MemberAi{.hold = c.hold, .active = c.active};
+    combat.enemy_states.resize(6);
+    combat.enemy_states[0].tag = 0;
+    combat.enemy_states[0].busy = c.busy_leader ? 1 : 0;
+    combat.party_ai.member_ai[4] = battle::MemberAi{.active = 1};
+    if (c.has_ai) combat.party_ai.member_ai[5] = battle::MemberAi{.hold = c.hold, .active = c.active};
     combat.scene.slots[5].head().flags = c.flags;
     EXPECT_EQ(w->world.chain_unflagged(), c.unflagged);
   }
@@ -115,8 +118,8 @@ TEST(HostPartyDeath, AChainSlotPastTheSceneStopsTheProcess) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto w = host_party_world();
-    host_party_chain_of(w->world.combat.chains, c.group, {8});
-    w->world.combat.member_ai[8] = MemberAi{.active = 1};
+    host_party_chain_of(w->world.combat.entry_chains, c.group, {8});
+    w->world.combat.party_ai.member_ai[8] = battle::MemberAi{.active = 1};
     if (c.group == 1) {
       EXPECT_DEATH((void)w->world.party_display(), "scene slot 8");
     } else {
@@ -212,14 +215,14 @@ TEST(HostParty, SetMemberValuesWritesChainOnesAiRecordsInOrder) {
     auto w = host_party_world();
     CombatState& combat = w->world.combat;
     // Slot 2, the second member, has no AI record; chain 2's slot 4 has one.
-    combat.member_ai[1] = {};
-    combat.member_ai[3] = {};
-    combat.member_ai[4] = {};
+    combat.party_ai.member_ai[1] = {};
+    combat.party_ai.member_ai[3] = {};
+    combat.party_ai.member_ai[4] = {};
     w->world.set_member_values(c.values);
-    EXPECT_EQ(combat.member_ai[1].host_value, c.written[0]);
-    EXPECT_EQ(combat.member_ai[3].host_value, c.written[1]);
-    EXPECT_FALSE(combat.member_ai.contains(2));
-    EXPECT_EQ(combat.member_ai[4].host_value, 0);
+    EXPECT_EQ(combat.party_ai.member_ai[1].host_value, c.written[0]);
+    EXPECT_EQ(combat.party_ai.member_ai[3].host_value, c.written[1]);
+    EXPECT_FALSE(combat.party_ai.member_ai.contains(2));
+    EXPECT_EQ(combat.party_ai.member_ai[4].host_value, 0);
   }
 }
 

@@ -78,8 +78,8 @@ PlayerWorld player_world() {
   c.scene.slots[3].head().char_id = 7;
   c.scene.slots[1].pos = {10, 20, 30, 40};
   c.player_slot = 1;
-  c.follow[1] = {};
-  c.member_ai[1].ai_id = 4;
+  c.party_ai.follow[1] = {};
+  c.party_ai.member_ai[1].ai_id = 4;
   w.world.entry_place.position = {1, 1, 1, 1};
   return w;
 }
@@ -160,14 +160,14 @@ TEST(HostPlayer, ThePlayersReferencePositionAndItsMove) {
   PlayerWorld w = player_world();
   EXPECT_EQ(w.world.player_reference(), (ps2f::Vec4{10, 20, 30, 40}));
   EXPECT_TRUE(w.world.player_view().follow);
-  w.world.combat.follow.clear();
+  w.world.combat.party_ai.follow.clear();
   EXPECT_EQ(w.world.player_reference(), (ps2f::Vec4{1, 1, 1, 1}));
   EXPECT_FALSE(w.world.player_view().follow);
 
   w.world.move_player_to({5, 6, 7, 8}, {0, 0, 9, 0});
   EXPECT_EQ(w.world.combat.scene.slots[1].pos, (ps2f::Vec4{5, 6, 7, 8}));
-  ASSERT_TRUE(w.world.combat.follow.contains(1));
-  EXPECT_EQ(w.world.combat.follow[1].rotation, (ps2f::Vec4{0, 0, 9, 0}));
+  ASSERT_TRUE(w.world.combat.party_ai.follow.contains(1));
+  EXPECT_EQ(w.world.combat.party_ai.follow[1].rotation, (ps2f::Vec4{0, 0, 9, 0}));
   EXPECT_EQ(w.world.player_reference(), (ps2f::Vec4{5, 6, 7, 8}));
 
   w.world.combat.player_slot.reset();
@@ -221,9 +221,11 @@ TEST(HostPlayer, TheSkillStepWaitsForTheLastActionAndTheMask) {
 
 TEST(HostPlayer, AGroupHasAFlaggedMemberOfItsChain) {
   PlayerWorld w = player_world();
-  battle::PartyChains& chains = w.world.combat.chains;
-  chains.heads[2] = {.present = true, .slot = 1, .next = 0};
-  chains.links = {{.linked = true, .slot = 2, .next = 1}, {.linked = false, .slot = 3}};
+  battle::EntryChains& chains = w.world.combat.entry_chains;
+  chains.nodes.resize(4);
+  chains.chains[2] = {1, 2, 2};
+  chains.nodes[1].next = 2;
+  chains.nodes[2].prev = 1;
   w.world.combat.scene.slots[1].head().flags = 0x10;
   w.world.combat.scene.slots[2].head().flags = 0x30;
   w.world.combat.scene.slots[3].head().flags = 0x30;
@@ -266,15 +268,21 @@ TEST(HostPlayer, TheEntryObjectsToggleClearsItsFightersWord) {
     SCOPED_TRACE(c.name);
     PlayerWorld w = player_world();
     CombatState& combat = w.world.combat;
-    combat.fighters.resize(4);
-    combat.fighters[2].tag = c.live ? 0 : battle::Fighter::kVacant;
-    combat.fighters[2].record.word = 7;
-    combat.chains.links = {{.linked = true, .slot = 2, .tag = c.link_tag, .boxed = {.word = 7}}};
+    combat.enemy_states.resize(4);
+    combat.enemy_states[2].tag = c.live ? 0 : battle::EnemyState::kEmpty;
+    combat.enemy_states[2].toggle = 7;
+    // An entry of tag 2 or above (a magic circle, an object) boxes its state.
+    combat.entry_chains.entries.resize(4);
+    battle::EntryBoxState box;
+    box.toggle = 7;
+    if (c.link_tag > 1) combat.entry_chains.entries[2] = battle::CircleEntry{battle::Box<battle::EntryBoxState>(box)};
+    else combat.entry_chains.entries[2] = battle::FoeEntry{};
     w.world.talk.current = c.current;
     w.world.toggle_entry_object();
     EXPECT_EQ(w.world.host.toggle, 1);
-    EXPECT_EQ(combat.fighters[2].record.word, c.live_word);
-    EXPECT_EQ(combat.chains.links[0].boxed.word, c.boxed_word);
+    EXPECT_EQ(combat.enemy_states[2].toggle, c.live_word);
+    const battle::EntryBoxState* boxed = combat.entry_chains.boxed(2);
+    EXPECT_EQ(boxed ? boxed->toggle : 7u, c.boxed_word);
   }
 }
 

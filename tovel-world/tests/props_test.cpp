@@ -184,7 +184,7 @@ class RecordingRestock final : public RestockSides {
  public:
   std::vector<std::string> calls;
   void battle(SaveData&, std::uint8_t volume) override { calls.push_back(fmt::format("battle {}", volume)); }
-  void world(SaveData&, std::uint8_t volume, std::int32_t value, WorldRandom&) override {
+  void world(SaveData&, std::uint8_t volume, std::int32_t value, Lcg64&) override {
     calls.push_back(fmt::format("world {} {}", volume, value));
   }
 };
@@ -198,7 +198,7 @@ TEST(Restock, KindsChooseTheSidesInOrder) {
     SCOPED_TRACE(c.kind);
     RecordingRestock sides;
     SaveData save = SaveData::zeroed();
-    WorldRandom random;
+    Lcg64 random;
     restock_on_entry(sides, c.kind, save, 2, 7, random);
     EXPECT_EQ(sides.calls, c.calls);
   }

@@ -66,8 +66,8 @@ TEST(CharRef, EventCodesOfEveryKind) {
   EXPECT_EQ(CharRef::none().event_code(), std::nullopt);
 }
 
-TEST(WorldRandom, DrawsBitsThirtyTwoToSixtyTwoOfTheNextState) {
-  WorldRandom random{0};
+TEST(Lcg64, DrawsBitsThirtyTwoToSixtyTwoOfTheNextState) {
+  Lcg64 random{0};
   // State 1 after the first step: bits 32 up are 0.
   EXPECT_EQ(random.next(), 0u);
   EXPECT_EQ(random.state, 1u);

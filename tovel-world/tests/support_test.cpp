@@ -38,7 +38,7 @@ TEST(Support, NextRandomIsTheWorldsGenerator) {
   const NextRandom next{&state};
   EXPECT_EQ(next(), 0u);
   EXPECT_EQ(state, 1u);
-  WorldRandom world{0};
+  Lcg64 world{0};
   std::uint64_t again = 0;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(world.next(), lcg64_next(again));
   EXPECT_EQ(world.state, again);
@@ -46,8 +46,10 @@ TEST(Support, NextRandomIsTheWorldsGenerator) {
 
 TEST(Support, WorldValueAndMemberRecordAskTheWorld) {
   WorldState world;
-  world.combat.chains.heads[0] = {true, 0, 0};
-  world.combat.fighters = {{0, {{3, 4}, 0, 0}}};
+  world.combat.entry_chains.chains[0].head = 0;
+  world.combat.enemy_states.resize(1);
+  world.combat.enemy_states[0].tag = 0;
+  world.combat.enemy_states[0].placement.cell = {3, 4};
   world.combat.members[2] = {5};
   EXPECT_FALSE(WorldValueOf{&world}({3, 4}));
   EXPECT_TRUE(WorldValueOf{&world}({4, 3}));

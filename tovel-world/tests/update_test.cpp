@@ -187,8 +187,11 @@ TEST(WorldUpdate, TheAreaRequestChangesTheTownAndTellsTheHost) {
 
 // Puts a party head on chain 0 standing on the cell, busy or not.
 void party_on_cell(FrameWorld& f, std::array<std::int32_t, 2> cell, bool busy) {
-  f.world.combat.chains.heads[0] = {true, 0, 0};
-  f.world.combat.fighters = {{0, {cell, static_cast<std::uint8_t>(busy ? 1 : 0), 0}}};
+  f.world.combat.entry_chains.chains[0].head = 0;
+  f.world.combat.enemy_states.resize(1);
+  f.world.combat.enemy_states[0].tag = 0;
+  f.world.combat.enemy_states[0].placement.cell = cell;
+  f.world.combat.enemy_states[0].busy = busy ? 1 : 0;
 }
 
 TEST(WorldUpdate, TheAreaRequestDrawsFromTheBattleGeneratorAndAsksWhereThePartyStands) {
@@ -252,8 +255,8 @@ TEST(WorldUpdate, TheAreaSeesTheWholeFrameContext) {
     const auto& seen = *f.area->seen_frame;
     EXPECT_EQ(seen.random, &f.world.combat.mt);
     EXPECT_EQ(seen.layers, &layers);
-    EXPECT_EQ(seen.chains, &f.world.combat.chains);
-    EXPECT_EQ(seen.fighters, &f.world.combat.fighters);
+    EXPECT_EQ(seen.chains, &f.world.combat.entry_chains);
+    EXPECT_EQ(seen.fighters, &f.world.combat.enemy_states);
     EXPECT_EQ(seen.value_of_cell, (c.party_cell != std::array<std::int32_t, 2>{3, 3}));
     EXPECT_EQ(seen.step, !c.skip) << "simulating";
     EXPECT_EQ(seen.party_idle, !c.busy);
@@ -305,7 +308,7 @@ TEST(WorldUpdate, TheEffectDrawsAndTheCastGetTheFramesCollector) {
     const FxDraw& d = **draw;
     EXPECT_EQ(d.player_slot, player);
     EXPECT_EQ(d.scene, &f.world.combat.scene);
-    EXPECT_EQ(d.party, &f.world.combat.chains);
+    EXPECT_EQ(d.party, &f.world.combat.entry_chains);
     EXPECT_EQ(d.members, &f.world.combat.members);
     EXPECT_EQ(d.camera, &f.world.camera.camera);
     EXPECT_EQ(d.wrap, f.world.wrap_bounds());

@@ -131,8 +131,8 @@ class RecordingFrameArea : public Area {
     Rand* random = nullptr;
     desktop::Layers* layers = nullptr;
     ps2f::Mat4 screen;
-    const battle::PartyChains* chains = nullptr;
-    const std::vector<battle::Fighter>* fighters = nullptr;
+    const battle::EntryChains* chains = nullptr;
+    const std::vector<battle::EnemyState>* fighters = nullptr;
     std::optional<bool> value_of_cell;
     bool step = false;
     bool party_idle = false;

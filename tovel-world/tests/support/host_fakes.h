@@ -21,7 +21,7 @@ class RecordingHostServices final : public HostServices {
     GimmickData data;
   };
 
-  void camera_effect_request(BattleCameraControl& effects, const TimedAction& action, WorldRandom& random) override {
+  void camera_effect_request(BattleCameraControl& effects, const TimedAction& action, Lcg64& random) override {
     timed.push_back(action);
     effect_slots = &effects;
     // The phase a mode-2 shake would draw: the world's generator moves on.

@@ -181,9 +181,12 @@ FrameResult SyntheticCombat::combat_step_characters(WorldState& world, const Com
   c.scene.party.clear();
   for (const SceneEntry& pair : c.pairs) c.scene.party.push_back(pair.slot);
   if (c.player_slot) {
-    c.chains.heads[0] = {true, *c.player_slot, 0};
-    c.fighters.resize(c.scene.slot_count());
-    c.fighters[*c.player_slot] = {0, {kPartyCell, 0, 0}};
+    c.entry_chains.chains[0] = {*c.player_slot, *c.player_slot, 1};
+    c.entry_chains.nodes.resize(c.scene.slot_count());
+    c.enemy_states.resize(c.scene.slot_count());
+    battle::EnemyState& head = c.enemy_states[*c.player_slot];
+    head.tag = 0;
+    head.placement.cell = kPartyCell;
   }
   // The members walk along x.
   for (const SceneEntry& pair : c.pairs) {
@@ -298,7 +301,7 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
     for (battle::Slot slot : *list) h.u64(slot);
   }
   // std::map keeps the follow records in slot order.
-  for (const auto& [slot, follow] : world.combat.follow) {
+  for (const auto& [slot, follow] : world.combat.party_ai.follow) {
     h.u64(slot);
     h.vec(follow.rotation);
   }
@@ -334,15 +337,15 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
   h.u32(static_cast<std::uint32_t>(world.combat.party.count));
   for (std::int32_t id : world.party.party_ids) h.u32(static_cast<std::uint32_t>(id));
   h.u32(static_cast<std::uint32_t>(world.party.shared_entry));
-  for (const battle::ChainHead& head : world.combat.chains.heads) {
-    h.byte(head.present);
-    h.u64(head.slot);
+  for (const battle::EntryChains::Chain& chain : world.combat.entry_chains.chains) {
+    h.byte(chain.head.has_value());
+    h.u64(chain.head.value_or(0));
   }
-  for (const battle::Fighter& f : world.combat.fighters) {
+  for (const battle::EnemyState& f : world.combat.enemy_states) {
     h.byte(f.tag);
-    h.u32(static_cast<std::uint32_t>(f.record.cell[0]));
-    h.u32(static_cast<std::uint32_t>(f.record.cell[1]));
-    h.byte(f.record.busy);
+    h.u32(static_cast<std::uint32_t>(f.placement.cell[0]));
+    h.u32(static_cast<std::uint32_t>(f.placement.cell[1]));
+    h.byte(f.busy);
   }
   part(HashPart::Party);
 

@@ -23,8 +23,8 @@ struct EntryPlacement {
   // A foe kind or an object kind; -1 draws one.
   std::int32_t kind = -1;
   std::array<std::int32_t, 4> key{};
-  // The grid cell the entry stands on (column, row); -1 for none.
-  std::array<std::int32_t, 2> cell{-1, -1};
+  // The grid cell the entry stands on (column, row); a spawn without one gives -1.
+  std::array<std::int32_t, 2> cell{};
   std::int32_t group_word = 0;
   std::int32_t ground = -1;
   bool operator==(const EntryPlacement&) const = default;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "tovel/battle/camera.h"
+#include "tovel/battle/enemy_motion.h"
+#include "tovel/battle/entry.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/archive.h"
 #include "tovel/data/mt19937.h"
@@ -93,8 +95,8 @@ struct EntryContext {
 // The party as an area's frame sees it: the battle state's chains and fighter records,
 // and the world's lookup of a cell the party stands on.
 struct AreaParty {
-  const battle::PartyChains* chains = nullptr;
-  const std::vector<battle::Fighter>* fighters = nullptr;
+  const battle::EntryChains* chains = nullptr;
+  const std::vector<battle::EnemyState>* fighters = nullptr;
   // Whether no member of the party's first two chains stands on the cell.
   std::function<bool(std::array<std::int32_t, 2>)> value_of;
 };
@@ -154,13 +156,13 @@ class RoomCheck {
 // member of the party's first two chains stands on that cell.
 class PartyRoomCheck final : public RoomCheck {
  public:
-  PartyRoomCheck(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters)
+  PartyRoomCheck(const battle::EntryChains& chains, const std::vector<battle::EnemyState>& fighters)
       : chains_(chains), fighters_(fighters) {}
   bool free(std::int32_t row, std::int32_t column) const override;
 
  private:
-  const battle::PartyChains& chains_;
-  const std::vector<battle::Fighter>& fighters_;
+  const battle::EntryChains& chains_;
+  const std::vector<battle::EnemyState>& fighters_;
 };
 
 // Slots 11, 13 and 14: the room operations of a dungeon and the field's exit.

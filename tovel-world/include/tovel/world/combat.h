@@ -1,26 +1,42 @@
 #pragma once
-// The part of world combat's state that the world itself reads and writes: the shared
-// combat data the area's battles are set up from, the battle generator with its step
-// counter, the world's own generator, the gimmicks and town encounters the load hands
-// in, and the scene's (character id, slot) list with each slot's status byte. World
-// combat keeps the rest of its state beside these when it lands.
+// World combat's state of one loaded area, kept from load to leave: the party AI, the
+// fighting party, the entry chains, the player slot, the scene and its enemy states, the
+// area's encounter table, the member records, the battle's lists and maps, the shared
+// combat data, the running actions, the two random generators and the talk state, in the
+// order world combat lays them out. The world's own frame fields follow them.
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "tovel/battle/cell.h"
+#include "tovel/battle/enemy_motion.h"
+#include "tovel/battle/entry.h"
+#include "tovel/battle/flow.h"
+#include "tovel/battle/note.h"
+#include "tovel/battle/party.h"
+#include "tovel/battle/party_ai.h"
 #include "tovel/battle/scene.h"
+#include "tovel/battle/tables.h"
+#include "tovel/data/lcg64.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/world/lights.h"
 #include "tovel/world/records.h"
 #include "tovel/world/scene.h"
 
 namespace tovel::combat {
-// What `load_area_combat` reads: the battle tables and the party's battle records.
-struct CombatSetup;
+// What `load_area_combat` builds once per area: the battle tables first, the volume's
+// gimmick table, and the volume last. The player's and the members' battle data join
+// it with the area's combat set-up.
+struct CombatSetup {
+  battle::Tables tables;
+  battle::GimmickTable gimmicks;
+  std::uint8_t volume = 0;
+};
 // The gimmick bodies, entry circle and gimmick models of an area.
 struct GimmickRecord;
 // A town's encounter set-up.
@@ -30,6 +46,7 @@ struct ModelRecord;
 }  // namespace tovel::combat
 
 namespace tovel::battle {
+// A character's condition state kept aside while it leaves the party; opaque here.
 struct SavedChara;
 }  // namespace tovel::battle
 
@@ -55,15 +72,6 @@ struct PartyRecord {
   std::int32_t count = 0;
 };
 
-// A member's party-AI record as the world reads it: its AI id and whether the AI holds
-// the member; whether the AI runs, and the value the area host hands it.
-struct MemberAi {
-  std::uint16_t ai_id = 0xFFFF;
-  std::uint8_t hold = 0;
-  std::uint8_t active = 0;
-  std::int32_t host_value = 0;
-};
-
 // A status the talk host's frame hook applies once its frames have run out.
 struct StatusTimer {
   bool active = false;
@@ -82,31 +90,191 @@ struct AlertState {
   friend bool operator==(const AlertState&, const AlertState&) = default;
 };
 
+// One record of the combat event list handed to the game's effect host: a tag, then the
+// tag's fields (tag 10: the slot's condition look with its state byte).
+struct CombatEvent {
+  std::uint8_t tag = 0;
+  std::uint8_t state = 0;
+  std::int32_t look = 0;
+  battle::Slot slot = 0;
+  friend bool operator==(const CombatEvent&, const CombatEvent&) = default;
+};
+
+// What a slot's condition upkeep and the enemy AI hand back; kind 2 cleared the slot's
+// conditions.
+struct ConditionChange {
+  std::uint16_t kind = 0;
+  friend bool operator==(const ConditionChange&, const ConditionChange&) = default;
+};
+
+// The dungeon's navigation grid: a byte and a 16-bit value for each of 256 x 256 cells
+// (column + 256 * row), then its counters and point list.
+struct NavGrid {
+  static constexpr std::size_t kCells = 256 * 256;
+  std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(kCells, 0);
+  std::vector<std::uint16_t> values = std::vector<std::uint16_t>(kCells, 0);
+  std::uint32_t value = 0;
+  std::vector<ps2f::Vec4> points;
+  std::array<std::uint32_t, 2> words{};
+};
+
+// A boss encounter: its id (-1 none), the boss's slot, whether it finished (bit 0), the
+// boss's data and its tint override.
+struct BossEncounter {
+  std::int64_t id = -1;
+  battle::Slot slot = 0;
+  std::uint8_t finished = 0;
+  std::shared_ptr<const void> data;
+  std::optional<std::uint32_t> tint;
+};
+
+// What the character step writes of the player's world data for the action step (the
+// player view).
+struct PlayerFrame {
+  ps2f::Vec4 position;
+  ps2f::Vec4 facing;
+  std::array<std::uint32_t, 4> words{};
+  std::array<std::uint8_t, 4> bytes{};
+};
+
+// The ride: its frame counter, the boxed ride record, the pending mount, a target whose
+// mode byte is 2, and the ready, world-ride and ride-active bytes.
+struct RideGroup {
+  std::uint32_t frames = 0;
+  battle::Box<std::vector<std::uint8_t>> record;
+  std::array<std::shared_ptr<const void>, 2> mount;
+  std::optional<battle::Slot> target;
+  std::uint8_t ready = 0;
+  std::uint8_t world_ride = 0;
+  std::uint8_t active = 0;
+};
+
+// The battle-mode tracker's record.
+struct ModeTracker {
+  std::int32_t mode = 0;
+  std::uint16_t previous = 0;
+  std::int16_t countdown = 60;
+  std::int32_t result = 0;
+  friend bool operator==(const ModeTracker&, const ModeTracker&) = default;
+};
+
 struct CombatState {
   // Bit value 4 of a slot's status byte: the character is leaving the area.
   static constexpr std::uint8_t kLeaving = 4;
 
-  std::shared_ptr<const combat::CombatSetup> shared;
+  // 1. The party AI: its board, members and the member and follow records by slot.
+  battle::PartyAi party_ai;
+  // 2. The fighting party.
+  PartyRecord party;
+  // 3. The entry chains: foes, magic circles, objects.
+  battle::EntryChains entry_chains;
+  // 4. The player's slot; every step does nothing without it.
+  std::optional<battle::Slot> player_slot;
+  // 5. Statuses waiting their frames.
+  std::array<StatusTimer, 16> status_timers{};
+  // 6. The scene.
+  battle::Scene scene;
+  // 7. The foes' states by slot; tag 2 marks a slot without one.
+  std::vector<battle::EnemyState> enemy_states;
+  // 8. The navigation grid.
+  NavGrid grid;
+  // 9. The area's encounter table.
+  battle::EncounterTable encounter;
+  // 10. The party's (character id, slot) pairs, searched front to back.
   std::vector<SceneEntry> pairs;
+  // 11. The party's parameter copies.
+  std::vector<std::pair<std::int32_t, battle::Param>> party_params;
+  // 12. The member holder: cast entries, prop and gimmick records, a value, and each
+  // battle character's world-side record by slot.
+  std::vector<std::uint64_t> cast_entries;
+  std::vector<std::uint64_t> prop_records;
+  std::vector<std::uint64_t> gimmick_records;
+  std::uint32_t holder_value = 2;
+  std::map<battle::Slot, MemberRecord> members;
+  // 13. The combat events of the frame.
+  std::vector<CombatEvent> events;
+  // 14. Working lists: notes waiting for the drain, a further list, the record lists
+  // entry events add each frame, the breaths' effects, hits and map with its counters,
+  // and a list emptied by every character step.
+  battle::Notes waiting_notes;
+  std::vector<std::uint64_t> further_notes;
+  std::vector<std::vector<std::uint64_t>> entry_records;
+  std::vector<std::uint64_t> breath_effects;
+  std::vector<std::uint64_t> breath_hits;
+  std::map<std::pair<battle::Slot, std::uint32_t>, std::uint64_t> breaths;
+  std::array<std::uint32_t, 2> breath_counters{};
+  std::vector<std::array<std::vector<std::uint64_t>, 2>> step_pairs;
+  // 15. The player's hold inputs (0 hold, else release), the last step's foes, the
+  // snapshot map and the kind-34 records.
+  std::vector<std::uint8_t> control_inputs;
+  std::vector<battle::Slot> last_foes;
+  std::map<battle::Slot, std::vector<std::uint64_t>> snapshots;
+  std::vector<std::uint64_t> kind34_records;
+  // 16. A record handed to the player's battle control.
+  std::optional<std::vector<std::uint8_t>> control_record;
+  // 17. The boss encounter.
+  BossEncounter boss_fight;
+  // 18. Two values and the party parameter overrides of characters 0 to 17 (null:
+  // absent).
+  std::uint32_t override_value = 0;
+  std::uint64_t override_word = 0;
+  std::array<std::shared_ptr<const battle::SavedChara>, 18> chara_states{};
+  // 19. The player view.
+  PlayerFrame player_frame;
+  // 20. The ride.
+  RideGroup ride;
+  // 21. The shared combat data.
+  std::shared_ptr<const combat::CombatSetup> shared;
+  // 22. The further maps, the world matrices by slot and the condition looks by slot.
+  std::map<battle::Slot, std::uint64_t> map_a, map_b;
+  std::map<battle::Slot, ps2f::Mat4> matrices;
+  std::uint32_t map_value = 0;
+  std::array<std::uint64_t, 2> map_words{};
+  std::map<battle::Slot, std::uint32_t> looks;
+  // 23. The running actions behind their borrow, a value and a byte.
+  battle::CheckedCell<battle::Flow> flow;
+  std::uint32_t flow_value = 0;
+  std::uint8_t flow_byte = 1;
+  // 24. The combat random state, handed to battle code as its random source.
+  Lcg64 world_random;
+  // 25. The handed-over index of the event list, the effect outputs, three maps the
+  // entry events fill for drawing, and the drain request.
+  std::uint64_t handed_over = 0;
+  std::vector<std::uint64_t> effect_outputs;
+  std::array<std::map<battle::Slot, std::uint64_t>, 3> draw_maps;
+  std::uint8_t drain_request = 0;
+  std::array<std::uint32_t, 2> drain_values{};
+  // 26.
+  std::uint32_t word_26 = 0x0100FFFF;
+  // 27.
+  std::array<ps2f::Vec4, 5> vectors_27 = unit_vectors();
+  // 28.
+  std::array<std::uint32_t, 4> zeroes_28{};
+  std::uint32_t word_28 = 0x100;
+  std::uint8_t byte_28 = 2;
+  // 29. The battle-mode tracker.
+  ModeTracker mode_tracker;
+  // 30. The second generator (boss code, dust and breath) and its step counter.
+  Mt19937 mt;
+  std::uint16_t mt_counter = 0;
+  // 31. The talk state: the alert's mode, value and range; the sway-off word; a value
+  // and the world counter; the player-control bytes.
+  AlertState alert;
+  std::uint32_t sway_off = 0x0100003F;
+  std::uint16_t talk_value = 0;
+  std::uint16_t world_counter = 0;
+  std::uint8_t control_pending = 0;
+  std::uint8_t player_acted = 0;
+  std::uint8_t control_spare = 0;
+  std::uint8_t tint_copy = 1;
+  std::uint8_t camera_flag = 0;
+
+  // World core's fields beside them.
   // The status byte of each scene slot.
   std::vector<std::uint8_t> slot_status;
   std::shared_ptr<const combat::GimmickRecord> gimmicks;
   std::uint16_t gimmick_value = 0;
   std::shared_ptr<const combat::TownEncounters> encounters;
-  WorldRandom world_random;
-  Mt19937 mt;
-  std::uint16_t mt_counter = 0;
-
-  battle::Scene scene;
-  std::optional<battle::Slot> player_slot;
-  std::map<battle::Slot, battle::FollowAi> follow;
-  std::map<battle::Slot, MemberAi> member_ai;
-  std::map<battle::Slot, MemberRecord> members;
-  std::vector<battle::Fighter> fighters;
-  PartyRecord party;
-  battle::PartyChains chains;
-  std::array<StatusTimer, 16> status_timers{};
-  AlertState alert;
   // Set by the first run of the area entry step.
   std::uint8_t entry_done = 0;
   // The negation of the party hold.
@@ -136,17 +304,49 @@ struct CombatState {
   std::uint8_t one_shot = 0;
   CameraPreset camera_preset;
   std::uint32_t camera_start = 0;
-  // Null: absent.
-  std::array<std::shared_ptr<const battle::SavedChara>, 18> chara_states{};
 
-  // An empty scene and lists, an unseeded battle generator and the given world
-  // generator state.
-  static CombatState make(std::shared_ptr<const combat::CombatSetup> shared, std::uint64_t world_random) {
-    CombatState state;
-    state.shared = std::move(shared);
-    state.world_random.state = world_random;
-    return state;
+  // Every group empty, the shared data taken over and the seed as the combat random
+  // state (world core gives towns 1, other areas a value of their load).
+  static CombatState make(std::shared_ptr<const combat::CombatSetup> shared, std::uint64_t seed);
+
+ private:
+  static std::array<ps2f::Vec4, 5> unit_vectors() {
+    std::array<ps2f::Vec4, 5> v{};
+    for (auto& x : v) x.w = ps2f::kOne;
+    return v;
   }
 };
+
+// The slot of the first pair with the id; none when no pair has it.
+std::optional<battle::Slot> scene_slot_of(const CombatState& state, std::int32_t id);
+
+// Five ids resolved to their slots (a negative or unlisted id to none), with the party.
+struct PartySlots {
+  std::array<std::optional<battle::Slot>, 5> slots{};
+  PartyRecord party;
+  std::array<std::int32_t, 5> ids{};
+  static PartySlots from_ids(const CombatState& state, const std::array<std::int32_t, 5>& ids);
+};
+
+// The foes of chain 0 in link order, then the boss while its fight runs, it has not
+// finished and the scene lists its slot.
+std::vector<battle::Slot> active_party_slots(const CombatState& state);
+
+// The player's slot with its follow record, its member record (none without one) and
+// whether the scene lists it; none without a player slot inside the scene that has a
+// follow record.
+struct PlayerRecords {
+  battle::Chara* chara = nullptr;
+  battle::FollowAi* follow = nullptr;
+  battle::Slot slot = 0;
+  MemberRecord* member = nullptr;
+  bool listed = false;
+};
+std::optional<PlayerRecords> player_records(CombatState& state);
+
+// At the first change that cleared the slot's conditions, the slot's condition look is
+// dropped with an event of tag 10 (state 2, look -1); later changes are not looked at.
+void queue_look_clear(const std::map<battle::Slot, std::uint32_t>& looks, std::vector<CombatEvent>& events,
+                      battle::Slot slot, std::span<const ConditionChange> changes);
 
 }  // namespace tovel::world

@@ -213,9 +213,9 @@ CombatOps& combat_ops(const CombatState& combat);
 Bounds combat_bounds(const AreaCommon& common, const TownState& place);
 
 // Whether no member of chain 0 or 1 stands on the cell.
-bool cell_free_of_party(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters,
+bool cell_free_of_party(const battle::EntryChains& chains, const std::vector<battle::EnemyState>& states,
                         std::array<std::int32_t, 2> cell);
 // Whether no member of chain 0 or 1 is busy.
-bool party_idle(const battle::PartyChains& chains, const std::vector<battle::Fighter>& fighters);
+bool party_idle(const battle::EntryChains& chains, const std::vector<battle::EnemyState>& states);
 
 }  // namespace tovel::world

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tovel/battle/camera.h"
+#include "tovel/battle/enemy_motion.h"
+#include "tovel/battle/entry.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/light.h"
 #include "tovel/data/ps2f_vec.h"
@@ -96,7 +98,7 @@ struct FxSnapshotPart {
 struct FxDraw {
   std::optional<std::size_t> player_slot;
   const battle::Scene* scene = nullptr;
-  const battle::PartyChains* party = nullptr;
+  const battle::EntryChains* party = nullptr;
   const std::map<battle::Slot, MemberRecord>* members = nullptr;
   const battle::Camera* camera = nullptr;
   Bounds wrap;

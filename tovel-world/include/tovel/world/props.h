@@ -78,11 +78,11 @@ class RestockSides {
  public:
   virtual ~RestockSides() = default;
   virtual void battle(SaveData& save, std::uint8_t volume) = 0;
-  virtual void world(SaveData& save, std::uint8_t volume, std::int32_t value, WorldRandom& random) = 0;
+  virtual void world(SaveData& save, std::uint8_t volume, std::int32_t value, Lcg64& random) = 0;
 };
 // Kind 0 nothing, 1 the world's side, 2 the battle's side and then the world's.
 void restock_on_entry(RestockSides& sides, std::int32_t kind, SaveData& save, std::uint8_t volume,
-                      std::int32_t value, WorldRandom& random);
+                      std::int32_t value, Lcg64& random);
 
 // The record's derived values again for code letter c (0 none) and its special area.
 AreaRecord area_record_rebase(const AreaRecord& from, std::int32_t code, const std::optional<SpecialArea>& special,

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/data/lcg64.h"
 #include "tovel/data/rng.h"
 
 namespace tovel::world {
@@ -102,13 +103,6 @@ struct PolygonPoint {
   ps2f::Vec4 position;
   std::uint32_t colour = 0;
   bool skip = false;
-};
-
-// The world's own generator: each draw steps the state as a 64-bit linear congruence and
-// answers bits 32 to 62 of the new state. Its state is kept in the save record.
-struct WorldRandom {
-  std::uint64_t state = 0;
-  std::uint32_t next() { return lcg64_next(state); }
 };
 
 }  // namespace tovel::world
