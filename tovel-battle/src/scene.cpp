@@ -10,7 +10,7 @@
 namespace tovel::battle {
 namespace {
 
-std::vector<Slot>& list_of(Scene& scene, std::uint32_t sides) {
+SlotList& list_of(Scene& scene, std::uint32_t sides) {
   if (sides & kPartySides) return scene.party;
   if (sides & kFoeSides) return scene.foes;
   return scene.others;
@@ -25,6 +25,34 @@ void check_slot(const Scene& scene, Slot slot) {
 }
 
 }  // namespace
+
+void SlotList::push_back(Slot slot) {
+  items_.push_back(slot);
+  if (slot >= kCounted) {
+    ++far_;
+    return;
+  }
+  if (slot >= counts_.size()) counts_.resize(slot + 1, 0);
+  ++counts_[slot];
+}
+
+SlotList::const_iterator SlotList::erase(const_iterator at) {
+  const Slot slot = *at;
+  if (slot >= kCounted) --far_;
+  else --counts_[slot];
+  return items_.erase(at);
+}
+
+void SlotList::clear() {
+  items_.clear();
+  counts_.clear();
+  far_ = 0;
+}
+
+bool SlotList::holds(Slot slot) const {
+  if (slot < counts_.size()) return counts_[slot] != 0;
+  return far_ != 0 && slot >= kCounted && std::ranges::find(items_, slot) != items_.end();
+}
 
 Chara& Scene::at(Slot slot) {
   check_slot(*this, slot);
@@ -45,19 +73,16 @@ Slot Scene::push(Chara chara, std::uint8_t list) {
   return slot;
 }
 
-bool Scene::contains(Slot slot) const {
-  return std::ranges::find(party, slot) != party.end() || std::ranges::find(foes, slot) != foes.end() ||
-         std::ranges::find(others, slot) != others.end();
-}
+bool Scene::contains(Slot slot) const { return party.holds(slot) || foes.holds(slot) || others.holds(slot); }
 
 std::optional<std::vector<Slot>> Scene::members_of(std::uint8_t mask) const {
-  if ((mask & 0x06) != 0) return party;
-  if ((mask & kFoeBits) != 0) return foes;
+  if ((mask & 0x06) != 0) return party.items();
+  if ((mask & kFoeBits) != 0) return foes.items();
   return std::nullopt;
 }
 
 bool Scene::enlist(Slot slot) {
-  std::vector<Slot>& list = list_of(*this, at(slot).head().flags);
+  SlotList& list = list_of(*this, at(slot).head().flags);
   if (contains(slot)) return false;
   list.push_back(slot);
   return true;
@@ -65,7 +90,7 @@ bool Scene::enlist(Slot slot) {
 
 bool Scene::delist(Slot slot) {
   if (!contains(slot)) return false;
-  std::vector<Slot>& list = list_of(*this, at(slot).head().flags);
+  SlotList& list = list_of(*this, at(slot).head().flags);
   const auto it = std::ranges::find(list, slot);
   if (it == list.end()) return false;
   list.erase(it);

@@ -87,6 +87,31 @@ TEST(Scene, PushListsTheSlotByItsListKind) {
   EXPECT_FALSE(s.contains(~Slot{0}));
 }
 
+TEST(SlotList, HoldsWhatItsOperationsLeftInIt) {
+  SlotList list = {4, 2, 4};
+  const Slot far = Slot{1} << 40;
+  struct Step {
+    const char* name;
+    std::function<void(SlotList&)> change;
+    std::vector<Slot> items;
+    std::vector<Slot> held, not_held;
+  } kSteps[] = {
+      {"a duplicate counts twice", [](SlotList&) {}, {4, 2, 4}, {2, 4}, {0, 3, 5, far}},
+      {"erasing one copy keeps the other", [](SlotList& l) { l.erase(l.begin()); }, {2, 4}, {2, 4}, {0}},
+      {"a slot far past any scene", [&](SlotList& l) { l.push_back(far); }, {2, 4, far}, {far, 4}, {far + 1, 3}},
+      {"erasing it", [](SlotList& l) { l.erase(l.end() - 1); }, {2, 4}, {2}, {far}},
+      {"assigning replaces every slot", [](SlotList& l) { l = {7}; }, {7}, {7}, {2, 4}},
+      {"clearing", [](SlotList& l) { l.clear(); }, {}, {}, {7, 0}},
+  };
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.name);
+    step.change(list);
+    EXPECT_EQ(list, step.items);
+    for (const Slot s : step.held) EXPECT_TRUE(list.holds(s)) << s;
+    for (const Slot s : step.not_held) EXPECT_FALSE(list.holds(s)) << s;
+  }
+}
+
 TEST(Scene, MembersOfChoosesAListBySideMask) {
   Scene s;
   s.push(Chara::new_member(testkit::sample_param(0)), 0);

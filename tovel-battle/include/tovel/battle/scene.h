@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,14 +15,65 @@
 
 namespace tovel::battle {
 
+// One of the scene's index lists: its slots in joining order, with a count per slot kept
+// beside them, so that asking whether the list holds a slot (asked before nearly every
+// slot access) costs one load instead of a walk of the list. Slots change only through
+// the list's own operations, which keep the counts.
+class SlotList {
+ public:
+  using value_type = Slot;
+  using const_iterator = std::vector<Slot>::const_iterator;
+  using iterator = const_iterator;
+
+  SlotList() = default;
+  SlotList(std::initializer_list<Slot> slots) { assign(slots.begin(), slots.end()); }
+  explicit SlotList(const std::vector<Slot>& slots) { assign(slots.begin(), slots.end()); }
+  SlotList& operator=(std::initializer_list<Slot> slots) {
+    assign(slots.begin(), slots.end());
+    return *this;
+  }
+  SlotList& operator=(const std::vector<Slot>& slots) {
+    assign(slots.begin(), slots.end());
+    return *this;
+  }
+
+  void push_back(Slot slot);
+  const_iterator erase(const_iterator at);
+  void clear();
+  bool holds(Slot slot) const;
+
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  Slot operator[](std::size_t i) const { return items_[i]; }
+  const std::vector<Slot>& items() const { return items_; }
+
+  friend bool operator==(const SlotList& a, const SlotList& b) { return a.items_ == b.items_; }
+  friend bool operator==(const SlotList& a, const std::vector<Slot>& b) { return a.items_ == b; }
+
+ private:
+  // Slots below this are counted directly; a larger one (never a real slot) is looked for.
+  static constexpr Slot kCounted = 1 << 16;
+  template <class It>
+  void assign(It first, It last) {
+    clear();
+    for (; first != last; ++first) push_back(*first);
+  }
+
+  std::vector<Slot> items_;
+  std::vector<std::uint32_t> counts_;
+  std::size_t far_ = 0;
+};
+
 // The scene: its slots and the lists of listed slots (party, foes, others). Slots are
 // only appended, so an index names one character for the area's whole life; a slot in no
 // list is out of the battle.
 struct Scene {
   std::vector<Chara> slots;
-  std::vector<Slot> party;
-  std::vector<Slot> foes;
-  std::vector<Slot> others;
+  SlotList party;
+  SlotList foes;
+  SlotList others;
 
   std::size_t slot_count() const { return slots.size(); }
   // The slot's character; a slot past the count is a broken invariant of the lists.
