@@ -6,23 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
-#include <chrono>
 #include <cmath>
 
 #include "battle_kit.h"
+#include "wall_timer.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/refresh.h"
 
 namespace tovel::battle {
 namespace {
 
-template <class F>
-double time_ns(F&& body) {
-  const auto t0 = std::chrono::steady_clock::now();
-  body();
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count();
-}
+using tovel::bench::time_ns;
 
 std::vector<Chara> fight() {
   std::vector<Chara> slots;

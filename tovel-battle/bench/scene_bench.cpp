@@ -5,9 +5,8 @@
 // is our time over the peer's).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "battle_kit.h"
+#include "wall_timer.h"
 #include "tovel/battle/scene.h"
 
 namespace tovel::battle {
@@ -16,13 +15,7 @@ namespace {
 constexpr int kContains = 5000;
 constexpr int kLends = 200;
 
-template <class F>
-double time_ns(F&& body) {
-  const auto t0 = std::chrono::steady_clock::now();
-  body();
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count();
-}
+using tovel::bench::time_ns;
 
 Scene forty_slots() {
   Scene s;

@@ -1,15 +1,9 @@
 #pragma once
 // Wall time of one call, for the benchmarks that set their own counters beside the peer's.
-#include <chrono>
+#include "wall_timer.h"
 
 namespace tovel::world::bench {
 
-template <class F>
-double time_ns(F&& body) {
-  const auto t0 = std::chrono::steady_clock::now();
-  body();
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count();
-}
+using tovel::bench::time_ns;
 
 }  // namespace tovel::world::bench

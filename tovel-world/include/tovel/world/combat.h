@@ -306,7 +306,7 @@ struct CombatState {
   std::uint32_t camera_start = 0;
 
   // Every group empty, the shared data taken over and the seed as the combat random
-  // state (world core gives towns 1, other areas a value of their load).
+  // state (world core hands over the generator state its save record keeps).
   static CombatState make(std::shared_ptr<const combat::CombatSetup> shared, std::uint64_t seed);
 
  private:
