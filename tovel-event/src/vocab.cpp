@@ -1,8 +1,9 @@
 #include "tovel/event/vocab.h"
 
 #include <algorithm>
-#include <vector>
 
+#include "keyword_lookup.h"
+#include "short_text.h"
 #include "tovel/data/fatal.h"
 
 namespace tovel::event {
@@ -258,26 +259,30 @@ static_assert(rows_in_order(), "a row stands out of its place or its word count 
 // Settings are condition kinds 1 to 10 under their own ids.
 constexpr std::size_t kFirstSettingKind = 1;
 
-// An open-addressed hash of the keywords: the line reader looks one up for every line of a
-// script file, and a word is compared whole with at most the few keywords of its slot run.
+// An open-addressed hash of the keywords, built at compile time: the line reader looks one
+// up for every line of a script file, and a word is compared whole with at most the few
+// keywords of its slot run.
+template <std::size_t N>
 class KeywordIndex {
  public:
   template <typename Rows>
-  explicit KeywordIndex(const Rows& rows) {
+  constexpr explicit KeywordIndex(const Rows& rows) {
     slots_.fill(kEmpty);
+    std::uint16_t id = 0;
     for (const auto& r : rows) {
       std::size_t slot = hash(r.keyword) & kMask;
       while (slots_[slot] != kEmpty) slot = (slot + 1) & kMask;
-      slots_[slot] = static_cast<std::uint16_t>(keywords_.size());
-      keywords_.push_back(r.keyword);
+      slots_[slot] = id;
+      keywords_[id++] = r.keyword;
     }
   }
 
-  std::optional<std::uint16_t> find(std::string_view word) const {
+  // The row of the word, or -1.
+  int find(std::string_view word) const {
     for (std::size_t slot = hash(word) & kMask;; slot = (slot + 1) & kMask) {
       const std::uint16_t id = slots_[slot];
-      if (id == kEmpty) return std::nullopt;
-      if (keywords_[id] == word) return id;
+      if (id == kEmpty) return -1;
+      if (detail::same_bytes(keywords_[id], word)) return id;
     }
   }
 
@@ -285,20 +290,24 @@ class KeywordIndex {
   // Three times the largest table, so runs stay short and an empty slot always ends one;
   // small enough to stay in the first-level cache beside the line being read.
   static constexpr std::size_t kSize = 512, kMask = kSize - 1;
-  static_assert(kSize >= 3 * kInstructionTypes);
+  static_assert(kSize >= 3 * N);
   static constexpr std::uint16_t kEmpty = 0xFFFF;
   // The length and five of its bytes tell the keywords apart well enough, and cost no
   // walk over the word.
-  static std::size_t hash(std::string_view w) {
+  static constexpr std::size_t hash(std::string_view w) {
     if (w.empty()) return 0;
     const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<std::uint8_t>(w[i])); };
     const std::size_t n = w.size();
     return n * 0x9E37u ^ at(0) * 0x2F1u ^ at(n / 2) * 0x1B3u ^ at(n - 1) * 0x65u ^ at(n > 1 ? 1 : 0) * 0x3Bu ^
            at(n > 2 ? n - 2 : 0) * 0xBu;
   }
-  std::array<std::uint16_t, kSize> slots_;
-  std::vector<std::string_view> keywords_;
+  std::array<std::uint16_t, kSize> slots_{};
+  std::array<std::string_view, N> keywords_{};
 };
+
+constexpr KeywordIndex<kInstructionTypes> kInstructionIndex(kInstructions);
+constexpr KeywordIndex<kConditionKinds> kConditionIndex(kConditions);
+constexpr KeywordIndex<kSettingIds> kSettingIndex{std::span(kConditions).subspan(kFirstSettingKind, kSettingIds)};
 
 }  // namespace
 
@@ -331,17 +340,27 @@ std::optional<std::size_t> setting_word_count(std::uint16_t id) {
   return setting_rows()[id].words;
 }
 
+namespace detail {
+int instruction_type_of(std::string_view word) { return kInstructionIndex.find(word); }
+int condition_kind_of(std::string_view word) { return kConditionIndex.find(word); }
+int setting_id_of(std::string_view word) { return kSettingIndex.find(word); }
+}  // namespace detail
+
+namespace {
+std::optional<std::uint16_t> row_number(int row) {
+  if (row < 0) return std::nullopt;
+  return static_cast<std::uint16_t>(row);
+}
+}  // namespace
+
 std::optional<std::uint16_t> instruction_type_by_keyword(std::string_view word) {
-  static const KeywordIndex index(kInstructions);
-  return index.find(word);
+  return row_number(detail::instruction_type_of(word));
 }
 std::optional<std::uint16_t> condition_kind_by_keyword(std::string_view word) {
-  static const KeywordIndex index(kConditions);
-  return index.find(word);
+  return row_number(detail::condition_kind_of(word));
 }
 std::optional<std::uint16_t> setting_id_by_keyword(std::string_view word) {
-  static const KeywordIndex index(setting_rows());
-  return index.find(word);
+  return row_number(detail::setting_id_of(word));
 }
 
 std::string_view instruction_keyword(std::uint16_t type) {

@@ -30,9 +30,12 @@ inline void split_words(std::string_view line, std::vector<std::string_view>& wo
 }
 
 inline std::expected<LineRecord, std::string> read_line(std::span<const std::string_view> words) {
-  auto as_record = [](auto r) -> std::expected<LineRecord, std::string> {
-    if (!r) return std::unexpected(r.error());
-    return LineRecord(*r);
+  // The record goes straight into the answer rather than through a variant of its own.
+  auto as_record = [](auto r) {
+    std::expected<LineRecord, std::string> line;
+    if (r) line->template emplace<typename decltype(r)::value_type>(*r);
+    else line = std::unexpected(std::move(r.error()));
+    return line;
   };
   if (!words.empty() && words.front() == "if") return as_record(parse_condition_line(words.subspan(1)));
   if (!words.empty() && words.front() == "set") return as_record(parse_setting_line(words.subspan(1)));
