@@ -1,14 +1,15 @@
 // The canonical line of every keyword, repeated to a file's worth of lines, read through
 // the line steps and the field readers and written back, against the peer in the same
-// iteration: the same lines only split, into their keyword and words and each word at its
-// first "=". The "ratio" counter is the whole read and write over that split, and
-// "ratio_to_words" over the split into words alone; the script file's reader goes through
-// these steps for every line of a volume's scripts.
+// iteration: the same lines only split into their keyword and key=value words. The
+// "ratio" counter is the whole read and write over that split; "ratio_to_pairs" is over a
+// second peer that also splits each word at its first "=" into a key and a value. The
+// script file's reader goes through these steps for every line of a volume's scripts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "script_records.h"
@@ -25,8 +26,7 @@ std::vector<std::string> file_lines() {
   return lines;
 }
 
-// The peer's pairs: each word after the keyword split at its first "=", as the line steps
-// split it before they look at any key.
+// The second peer's pairs: each word after the keyword split at its first "=".
 std::size_t split_pairs(std::span<const std::string_view> words, std::vector<tovel::event::FieldPair>& pairs) {
   pairs.clear();
   for (const auto word : words.subspan(words.empty() ? 0 : 1)) {
@@ -49,7 +49,7 @@ void BM_ReadAndWriteLines(benchmark::State& state) {
   pairs.reserve(16);
   std::string out;
   out.reserve(128);
-  double words_ns = 0, split_ns = 0, full_ns = 0;
+  double words_ns = 0, pairs_ns = 0, full_ns = 0;
   std::size_t done = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -68,27 +68,31 @@ void BM_ReadAndWriteLines(benchmark::State& state) {
     const auto t2 = std::chrono::steady_clock::now();
     for (const auto& line : lines) {
       test::split_words(line, words);
-      const auto record = test::read_line(words);
-      if (!record) state.SkipWithError(record.error().c_str());
-      out.clear();
-      test::write_line(*record, out);
-      count += out.size();
+      test::visit_line(words, [&]<typename Read>(const Read& read) {
+        if constexpr (std::is_same_v<Read, std::string>) {
+          state.SkipWithError(read.c_str());
+        } else {
+          out.clear();
+          test::write_line(read, out);
+          count += out.size();
+        }
+      });
     }
     benchmark::DoNotOptimize(count);
     const auto t3 = std::chrono::steady_clock::now();
     state.SetIterationTime(elapsed_ns(t2, t3) * 1e-9);
     words_ns += elapsed_ns(t0, t1);
-    split_ns += elapsed_ns(t1, t2);
+    pairs_ns += elapsed_ns(t1, t2);
     full_ns += elapsed_ns(t2, t3);
     done += lines.size();
   }
   const double n = static_cast<double>(done);
   state.counters["words_ns_per_line"] = words_ns / n;
-  state.counters["split_ns_per_line"] = split_ns / n;
+  state.counters["pairs_ns_per_line"] = pairs_ns / n;
   state.counters["read_write_ns_per_line"] = full_ns / n;
   state.counters["file_ms"] = full_ns / n * kLines * 1e-6;
-  state.counters["ratio"] = full_ns / split_ns;
-  state.counters["ratio_to_words"] = full_ns / words_ns;
+  state.counters["ratio"] = full_ns / words_ns;
+  state.counters["ratio_to_pairs"] = full_ns / pairs_ns;
 }
 BENCHMARK(BM_ReadAndWriteLines)->UseManualTime()->Unit(benchmark::kMillisecond);
 

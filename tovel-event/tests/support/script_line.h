@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,30 +31,38 @@ inline void split_words(std::string_view line, std::vector<std::string_view>& wo
   }
 }
 
-inline std::expected<LineRecord, std::string> read_line(std::span<const std::string_view> words) {
-  // The record goes straight into the answer rather than through a variant of its own.
-  auto as_record = [](auto r) {
-    std::expected<LineRecord, std::string> line;
-    if (r) line->template emplace<typename decltype(r)::value_type>(*r);
-    else line = std::unexpected(std::move(r.error()));
-    return line;
+// Reads a line's words and hands `done` the record it names, or the error text: a
+// ScriptCondition, ScriptSetting or ScriptInstruction, or a std::string.
+template <typename Done>
+decltype(auto) visit_line(std::span<const std::string_view> words, Done&& done) {
+  auto hand_over = [&](auto r) -> decltype(auto) {
+    if (!r) return done(std::move(r.error()));
+    return done(*r);
   };
-  if (!words.empty() && words.front() == "if") return as_record(parse_condition_line(words.subspan(1)));
-  if (!words.empty() && words.front() == "set") return as_record(parse_setting_line(words.subspan(1)));
-  return as_record(parse_instruction_line(words));
+  if (!words.empty() && words.front() == "if") return hand_over(parse_condition_line(words.subspan(1)));
+  if (!words.empty() && words.front() == "set") return hand_over(parse_setting_line(words.subspan(1)));
+  return hand_over(parse_instruction_line(words));
+}
+
+inline std::expected<LineRecord, std::string> read_line(std::span<const std::string_view> words) {
+  return visit_line(words, []<typename Read>(Read read) -> std::expected<LineRecord, std::string> {
+    if constexpr (std::is_same_v<Read, std::string>) return std::unexpected(std::move(read));
+    else return LineRecord(read);
+  });
 }
 
 // Appends the record's line, with its "if " or "set " in front.
+inline void write_line(const ScriptCondition& c, std::string& out) {
+  out += "if ";
+  format_condition(c, out);
+}
+inline void write_line(const ScriptSetting& s, std::string& out) {
+  out += "set ";
+  format_setting(s, out);
+}
+inline void write_line(const ScriptInstruction& i, std::string& out) { format_instruction(i, out); }
 inline void write_line(const LineRecord& record, std::string& out) {
-  if (const auto* c = std::get_if<ScriptCondition>(&record)) {
-    out += "if ";
-    format_condition(*c, out);
-  } else if (const auto* s = std::get_if<ScriptSetting>(&record)) {
-    out += "set ";
-    format_setting(*s, out);
-  } else {
-    format_instruction(std::get<ScriptInstruction>(record), out);
-  }
+  std::visit([&](const auto& r) { write_line(r, out); }, record);
 }
 
 }  // namespace tovel::event::test
