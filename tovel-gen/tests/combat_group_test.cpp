@@ -30,7 +30,7 @@ namespace {
 template <class Body>
 void on_volumes(Body body) {
   std::thread([&] {
-    test::install_manifest_finders();
+    const test::ManifestFinders finders;
     for (std::uint8_t v = 0; v < 3; ++v) test::insert_manifest_programs(Volume::from_index(v));
     auto groups = manifest::groups();
     ASSERT_TRUE(groups) << groups.error();
@@ -238,7 +238,6 @@ TEST(CombatGroup, SaltwhirlNeverAsksForTheRidesSearch) {
     auto later = locate::read_group(g, Volume::from_index(1));
     ASSERT_TRUE(later) << later.error();
     EXPECT_EQ(asked, 6);  // each field runs the search once
-    test::install_manifest_finders();
   });
 }
 
@@ -249,7 +248,6 @@ TEST(CombatGroup, WithoutTheFinderGleamrotStopsNamingTheField) {
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error(), "GLE: combat.ride_seek_types: the ride's search finder is not ported yet");
     EXPECT_TRUE(layout::write_group(g, Volume::from_index(0)));
-    test::install_manifest_finders();
   });
 }
 

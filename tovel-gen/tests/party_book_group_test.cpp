@@ -211,7 +211,7 @@ TEST(BookGroup, TheCoverStreamIsWhatQrThBookAddsToItsArgument) {
 }
 
 TEST(PartyBookGroups, EachVolumesFilesReadBack) {
-  test::install_manifest_finders();
+  const test::ManifestFinders finders;
   test::with_groups(
       [](const std::vector<Group>& groups) {
         test::Volumes files{groups, {}};

@@ -133,7 +133,7 @@ TEST(RaceGroup, WithoutTheScanTheRaceFailsNamingTheField) {
 }
 
 TEST(RaceTalkGroups, EachVolumesFilesReadBack) {
-  test::install_manifest_finders();
+  const test::ManifestFinders finders;
   test::with_groups(
       [](const std::vector<Group>& groups) {
         test::Volumes files{groups, {}};

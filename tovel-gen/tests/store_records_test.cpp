@@ -183,7 +183,7 @@ TEST(StoreRecords, TheBattleFileReadsBackOnBothVolumes) {
 // tables the scan's answers name, the signs by symbol name and the icons by symbol size.
 TEST(StoreRecords, TheWorldFileReadsBackOnBothVolumes) {
   std::thread([] {
-    test::install_manifest_finders();
+    const test::ManifestFinders finders;
     test::insert_manifest_programs(Volume::from_index(0));
     test::insert_manifest_programs(Volume::from_index(1));
     auto groups = manifest::groups();

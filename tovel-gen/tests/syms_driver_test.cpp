@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "tovel/gen/locate.h"
 #include "tovel/gen/source.h"
 
 namespace tovel {
@@ -68,7 +69,11 @@ TEST(SymsDriver, VolumeOneNeverReachesTheDriver) {
     ASSERT_TRUE(names);
     EXPECT_FALSE(*names);
   }).join();
+  // Both of the driver's hooks go again: the locator's address maps left behind would carry
+  // every later test's synthetic volumes through the driver, and write their analysis
+  // into the source tree.
   source::set_carried_list(nullptr);
+  locate::set_address_maps(nullptr, nullptr);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(VoiceGroup, AnswersAreReadWhereTheyPointAndWrittenAsTheStoreReadsThem) {
 }
 
 TEST(VoiceGroup, EachVolumesFileReadsBackAsItsVoice) {
-  test::install_manifest_finders();
+  const test::ManifestFinders finders;
   test::with_groups(
       [](const std::vector<Group>& groups) {
         test::Volumes files{groups, {}};

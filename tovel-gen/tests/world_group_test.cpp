@@ -23,7 +23,7 @@ std::size_t field_index(const Group& g, std::string_view name) {
 
 TEST(WorldGroup, SaltwhirlTakesFourEmptyListsAndAsksTheScanOnce) {
   std::thread([] {
-    test::install_manifest_finders();
+    const test::ManifestFinders finders;
     test::insert_manifest_programs(Volume::from_index(0));
     // The scan's answer for volume 1 from the canned ones, counting the askers.
     auto canned = seam::find(manifest::kWalkingPcSeam, 0);
@@ -47,7 +47,6 @@ TEST(WorldGroup, SaltwhirlTakesFourEmptyListsAndAsksTheScanOnce) {
     EXPECT_EQ(asked, 1);  // only the TV PCs' weapons, which Saltwhirl has
     auto bytes = layout::write_group(world, Volume::from_index(0));
     ASSERT_TRUE(bytes) << bytes.error();
-    test::install_manifest_finders();
   }).join();
 }
 
@@ -60,7 +59,6 @@ TEST(WorldGroup, WithoutTheScanTheBuildStopsNamingTheField) {
     auto bytes = layout::write_group(*manifest::find_group(**groups, "world"), Volume::from_index(0));
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error(), "SAL: world.tvpc_weapon_names: the walking-PC code scan is not ported yet");
-    test::install_manifest_finders();
   }).join();
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -858,6 +859,21 @@ void install_fieldui_finders() {
 void install_manifest_finders() {
   if (auto installed = seam::install_canned(manifest_finders()); !installed) fatal(installed.error());
   install_mail_derivation();
+}
+
+ManifestFinders::ManifestFinders() { install_manifest_finders(); }
+
+ManifestFinders::~ManifestFinders() {
+  std::set<std::string> names = {std::string(sinit::kMailTablesSeam), std::string(sinit::kMailTablesParodySeam)};
+  const std::string text = manifest_finders();
+  std::string_view all = text;
+  while (!all.empty()) {
+    const std::string_view line = all.substr(0, all.find('\n'));
+    all.remove_prefix(std::min(all.size(), line.size() + 1));
+    const std::string_view name = line.substr(0, line.find(' '));
+    if (!name.empty() && !name.starts_with('#')) names.emplace(name);
+  }
+  for (const std::string& name : names) seam::install(name, nullptr);
 }
 
 void use_manifest_finders(const std::filesystem::path& folder) {

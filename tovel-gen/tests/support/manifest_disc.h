@@ -64,6 +64,15 @@ void install_fieldui_finders();
 std::string manifest_finders();
 // The same in this process only: the canned answers installed, then the mail derivation.
 void install_manifest_finders();
+// install_manifest_finders for a scope: every seam it answers goes back to its default
+// when the scope ends, so no later test in the process meets the synthetic discs' answers.
+class ManifestFinders {
+ public:
+  ManifestFinders();
+  ~ManifestFinders();
+  ManifestFinders(const ManifestFinders&) = delete;
+  ManifestFinders& operator=(const ManifestFinders&) = delete;
+};
 // What the synthetic discs' builds need of the seams not ported yet, in this process and
 // in the programs it starts: install_manifest_finders, and the canned answers in
 // `folder`/finders.txt named by TOVEL_TEST_FINDERS.
