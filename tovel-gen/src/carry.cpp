@@ -35,12 +35,6 @@ constexpr Font kFonts[] = {{"ef12x20", 13440}, {"ef8x16", 7168}};
 
 thread_local std::map<std::string, std::shared_ptr<const RelocIndex>> reloc_indexes;
 
-ProgramHandle program_of(std::uint8_t volume, std::optional<std::string_view> module) {
-  auto handle = volume::program(volume, module);
-  if (!handle) volume::unloaded(handle.error());
-  return std::move(*handle);
-}
-
 // The section index of the ELF symbol a relocation names; 0 for an index outside the
 // table (or a file without one).
 std::uint16_t symbol_section(const Program& program, std::uint32_t symbol) {
@@ -56,6 +50,7 @@ std::uint16_t symbol_section(const Program& program, std::uint32_t symbol) {
 
 using detail::Candidates;
 using detail::GlobalKey;
+using detail::program_of;
 
 }  // namespace
 
@@ -179,6 +174,12 @@ namespace detail {
 std::optional<std::string_view> module_name(std::size_t index) {
   if (index == 0) return std::nullopt;
   return volume::kModules.at(index - 1);
+}
+
+ProgramHandle program_of(std::uint8_t volume, std::optional<std::string_view> module) {
+  auto handle = volume::program(volume, module);
+  if (!handle) volume::unloaded(handle.error());
+  return std::move(*handle);
 }
 
 std::map<GlobalKey, std::uint32_t> resolve_starts(const std::map<GlobalKey, Candidates>& at_start,

@@ -23,12 +23,6 @@ constexpr std::size_t kVoteTexts = 6;
 constexpr std::uint32_t kVoteFloor = 3;
 constexpr std::size_t kTextBytes = 8;  // a table's texts together, below which they say too little
 
-ProgramHandle program_of(std::uint8_t volume, std::optional<std::string_view> module) {
-  auto handle = volume::program(volume, module);
-  if (!handle) volume::unloaded(handle.error());
-  return std::move(*handle);
-}
-
 // One word of a table of text pointers: null, or the module whose text it points at and
 // the text.
 struct Pointer {

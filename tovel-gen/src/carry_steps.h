@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tovel/gen/carry.h"
+#include "tovel/gen/volume.h"
 #include "tovel/gen/xfer_code.h"
 
 namespace tovel::carry::detail {
@@ -22,6 +23,9 @@ namespace tovel::carry::detail {
 // The five programs in their fixed order; a range records its module by this index.
 inline constexpr std::size_t kModuleCount = 5;
 std::optional<std::string_view> module_name(std::size_t index);
+// The program of (volume, module) from the thread's cache; one not loaded stops the
+// process, as every step runs after carry_labels loaded both volumes.
+ProgramHandle program_of(std::uint8_t volume, std::optional<std::string_view> module);
 
 // Where an overlay's addresses begin: a volume-1 global below it is the main executable's.
 inline constexpr std::uint32_t kOverlayAddresses = 0x400000;
