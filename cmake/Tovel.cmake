@@ -105,32 +105,60 @@ function(tovel_bench name)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 endfunction()
 
-# libFuzzer targets: built only in a clang configuration with TOVEL_FUZZ=ON. Seeds live in
-# fuzz/corpus/<fuzzer>/ and a dictionary, where the format has magic words, in
-# fuzz/<fuzzer>.dict; scripts/fuzz looks for both when it runs.
+# libFuzzer targets: built only in a clang configuration with TOVEL_FUZZ=ON. A target links
+# its library's parsers (tovel_fuzz_parsers) where the folder names them, else the whole
+# library. Seeds live in fuzz/corpus/<fuzzer>/ and a dictionary, where the format has
+# magic words, in fuzz/<fuzzer>.dict; scripts/fuzz looks for both when it runs.
 function(tovel_fuzz name fuzzer)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT TOVEL_FUZZ)
     return()
   endif()
   set(target tovel-${name}-${fuzzer})
+  set(library tovel-${name})
+  if(TARGET tovel-${name}-parsers)
+    set(library tovel-${name}-parsers)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS})
+  target_link_libraries(${target} PRIVATE ${library} ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY TOVEL_FUZZ_TARGETS ${target})
   set_property(GLOBAL APPEND PROPERTY TOVEL_FUZZ_LINES
     "${target} $<TARGET_FILE:${target}> ${CMAKE_CURRENT_SOURCE_DIR}/fuzz ${fuzzer}")
+endfunction()
+
+# The few sources of a library that its fuzz targets parse with, as a library of their own
+# in a fuzz build: the targets link it instead of the whole library, so the fuzz build
+# compiles neither the rest of the library nor what only the rest needs. SOURCES are
+# paths or globs under the folder; DEPS are what those sources need, PRIVATE_DEPS as for
+# the library.
+function(tovel_fuzz_parsers name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT TOVEL_FUZZ OR NOT ARG_SOURCES)
+    return()
+  endif()
+  set(here ${CMAKE_CURRENT_SOURCE_DIR})
+  list(TRANSFORM ARG_SOURCES PREPEND ${here}/)
+  file(GLOB srcs CONFIGURE_DEPENDS ${ARG_SOURCES})
+  set(target tovel-${name}-parsers)
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${here}/include PRIVATE ${here}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_compile_definitions(${target} PRIVATE TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  tovel_batches(${target})
 endfunction()
 
 # A library folder laid out the usual way, declared in one call: src/**.cpp make the
 # library, tests/support/*.cpp its test builders (tovel-NAME-testsupport), the other
 # tests/**.cpp its one test binary, bench/*.cpp its benchmark binary and each
 # fuzz/*.cpp a libFuzzer target. New files are picked up without editing CMake.
+# FUZZ_SOURCES and FUZZ_DEPS name the fuzz targets' parsers (tovel_fuzz_parsers).
 #
 #   tovel_folder(data DEPS fmt::fmt PRIVATE_DEPS ZLIB::ZLIB TEST_DEPS ... BENCH_DEPS ...)
+#   tovel_folder(game DEPS ... FUZZ_SOURCES src/roles.cpp src/settings/*.cpp FUZZ_DEPS tovel-data)
 function(tovel_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;BENCH_DEPS;FUZZ_SOURCES;FUZZ_DEPS" ${ARGN})
   set(here ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${here}/src/*.cpp ${here}/src/*.c)
   if(NOT srcs)
@@ -157,6 +185,7 @@ function(tovel_folder name)
     tovel_bench(${name} SOURCES ${benches} DEPS ${support_target} ${ARG_BENCH_DEPS})
   endif()
 
+  tovel_fuzz_parsers(${name} SOURCES ${ARG_FUZZ_SOURCES} DEPS ${ARG_FUZZ_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
   file(GLOB fuzzers CONFIGURE_DEPENDS ${here}/fuzz/*.cpp)
   foreach(f IN LISTS fuzzers)
     get_filename_component(stem ${f} NAME_WE)
