@@ -90,8 +90,35 @@ function(tovel_tests name)
     # for the executable; ctest runs after the whole tree is built.
     TOVEL_PROGRAM="${PROJECT_BINARY_DIR}/app/tovel-quodle")
   tovel_batches(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TOVEL_PROGRAM=${PROJECT_BINARY_DIR}/app/tovel-quodle")
+  set(environment "TOVEL_PROGRAM=${PROJECT_BINARY_DIR}/app/tovel-quodle")
+  if(TOVEL_TEST_PER_SUITE)
+    tovel_suite_tests(${target} "${environment}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+endfunction()
+
+# ctest runs each test suite of a test program in one process, not each test in a process
+# of its own: a sanitized test program takes about 0.3 s to start and end, which 1700 tests
+# paid one by one, and a suite's shared fixture (SetUpTestSuite: synthetic discs, their
+# images) is then made once for the suite. The tests are written to run together, as a
+# developer runs a program with --gtest_filter. A suite's time limit covers all its tests.
+option(TOVEL_TEST_PER_SUITE "One ctest test per test suite" ON)
+set(TOVEL_SUITE_TIMEOUT 1800 CACHE STRING "Seconds a test suite may run")
+set(tovel_suite_script ${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
+function(tovel_suite_tests target environment)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${list_file}
+      -DENVIRONMENT=${environment} -DTIMEOUT=${TOVEL_SUITE_TIMEOUT} -P ${tovel_suite_script}
+    BYPRODUCTS ${list_file}
+    VERBATIM)
+  # A program that is not built yet shows as one failing test instead of none.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\n"
+    "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 function(tovel_bench name)
