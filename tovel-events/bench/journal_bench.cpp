@@ -15,6 +15,7 @@
 
 #include "tovel/data/datadir.h"
 #include "tovel/events/journal.h"
+#include "wall_timer.h"
 
 namespace tovel::events {
 namespace {
@@ -23,13 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kFrames = 10000;
 
-template <class F>
-double time_ns(F&& body) {
-  const auto t0 = std::chrono::steady_clock::now();
-  body();
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count();
-}
+using bench::time_ns;
 
 // A folder beside the journal's own, so both run on the data folder's file system; the
 // temporary folder when there is no data folder.
