@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes(data, data + size);
   (void)store::decode_group<NewGame>(bytes, "fuzz's newgame", &NewGame::read);
   (void)store::decode_group<DtMenu>(bytes, "fuzz's dtmenu", &DtMenu::read);
-  (void)store::decode_group<Desktop>(bytes, "fuzz's desktop", &Desktop::read);
+  (void)store::decode_group<DesktopTables>(bytes, "fuzz's desktop", &DesktopTables::read);
   (void)store::decode_group<Mail>(bytes, "fuzz's mail", &Mail::read);
   (void)store::decode_group<Kanji>(bytes, "fuzz's kanji", &Kanji::read);
   (void)store::decode_group<StaffRoll>(bytes, "fuzz's staffroll", &StaffRoll::read);

@@ -13,11 +13,11 @@ const NameEntry& nameentry(Volume volume) {
 }
 const NameEntry& nameentry_current() { return instance().current<NameEntry>(Group::NameEntry, &NameEntry::read); }
 const Game& game(Volume volume) { return instance().group<Game>(volume, Group::Game, &Game::read); }
-const Desktop& desktop(Volume volume) {
-  return instance().group<Desktop>(volume, Group::Desktop, &Desktop::read);
+const DesktopTables& desktop(Volume volume) {
+  return instance().group<DesktopTables>(volume, Group::Desktop, &DesktopTables::read);
 }
-const Desktop& desktop_current() {
-  return instance().current<Desktop>(Group::Desktop, &Desktop::read);
+const DesktopTables& desktop_current() {
+  return instance().current<DesktopTables>(Group::Desktop, &DesktopTables::read);
 }
 const StaffRoll& staffroll(Volume volume) {
   return instance().group<StaffRoll>(volume, Group::StaffRoll, &StaffRoll::read);

@@ -162,7 +162,7 @@ TEST(DesktopGroups, EachVolumeWritesItsOwnCountsAndEntries) {
           ASSERT_TRUE(game.chars[0].field1);
           EXPECT_EQ(*game.chars[0].field1, fmt::format("chars 0 v{}あ", c.volume + 1));
 
-          const Desktop& desk = files.record<Desktop>("desktop", v);
+          const DesktopTables& desk = files.record<DesktopTables>("desktop", v);
           EXPECT_EQ(desk.walls.size(), 3u);
           EXPECT_EQ(desk.news.size(), 3u);
           ASSERT_TRUE(desk.streams[2].comment);
@@ -206,9 +206,9 @@ TEST(DesktopGroups, TheCurrentVolumesDesktopIsTheVolumesOwn) {
     return std::unexpected(std::string("not in this test"));
   });
   s.set_disc(Volume::from_index(1), "/nonexistent/vol2.iso");
-  const Desktop& current = s.current<Desktop>(store::Group::Desktop, &Desktop::read);
-  const Desktop& own =
-      s.group<Desktop>(Volume::from_index(1), store::Group::Desktop, &Desktop::read);
+  const DesktopTables& current = s.current<DesktopTables>(store::Group::Desktop, &DesktopTables::read);
+  const DesktopTables& own =
+      s.group<DesktopTables>(Volume::from_index(1), store::Group::Desktop, &DesktopTables::read);
   EXPECT_EQ(current.mail_newmail, own.mail_newmail);
   EXPECT_EQ(current.walls.size(), own.walls.size());
   EXPECT_EQ(current.audio_lock, own.audio_lock);

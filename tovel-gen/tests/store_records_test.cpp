@@ -43,7 +43,7 @@ TEST(StoreRecords, EveryMemberReadsWhatItsFieldWrites) {
     test::expect_record_matches<NameEntry>(*manifest::find_group(**groups, "nameentry"));
     test::expect_record_matches<Game>(*manifest::find_group(**groups, "game"));
     test::expect_record_matches<NewGame>(*manifest::find_group(**groups, "newgame"));
-    test::expect_record_matches<Desktop>(*manifest::find_group(**groups, "desktop"));
+    test::expect_record_matches<DesktopTables>(*manifest::find_group(**groups, "desktop"));
     test::expect_record_matches<StaffRoll>(*manifest::find_group(**groups, "staffroll"));
     test::expect_record_matches<TopPage>(*manifest::find_group(**groups, "toppage"));
     test::expect_record_matches<Mail>(*manifest::find_group(**groups, "mail"));

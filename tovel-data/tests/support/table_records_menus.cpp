@@ -10,7 +10,7 @@ std::span<const TableRecord> menus() {
     record<LoadDisp, G::LoadDisp>("loaddisp"),
     record<NewGame, G::NewGame>("newgame"),
     record<DtMenu, G::DtMenu>("dtmenu"),
-    record<Desktop, G::Desktop>("desktop"),
+    record<DesktopTables, G::Desktop>("desktop"),
   };
   return kRecords;
 }

@@ -136,9 +136,11 @@ TOVEL_STORE_RECORD(StreamRow, TOVEL_STREAM_ROW_MEMBERS);
   X(std::int32_t, kind)
 TOVEL_STORE_RECORD(NewsRow, TOVEL_NEWS_ROW_MEMBERS);
 
-// The desktop's content tables (the `desktop` group's record; `Desktop` is the launcher's
-// system desktop): the wallpapers, music, movies (with the bounds that give
-// each its volume), the news, the mailer's and the Audio screen's words.
+// The desktop's content tables (the `desktop` group's record): the wallpapers, music,
+// movies (with the bounds that give each its volume), the news, the mailer's and the
+// Audio screen's words. Not `Desktop`: that is the launcher's system desktop, and two
+// types of one name in one program share one destructor, so this record's lists would
+// never be freed.
 #define TOVEL_DESKTOP_MEMBERS(X)                       \
   X(std::vector<WallRow>, walls)                       \
   X(std::vector<JukeboxRow>, waves)                       \
@@ -156,7 +158,7 @@ TOVEL_STORE_RECORD(NewsRow, TOVEL_NEWS_ROW_MEMBERS);
   X(std::string_view, audio_str_mode)                  \
   X(std::string_view, audio_snd_mode)                  \
   X(std::vector<std::string_view>, audio_lock)
-TOVEL_STORE_RECORD(Desktop, TOVEL_DESKTOP_MEMBERS);
+TOVEL_STORE_RECORD(DesktopTables, TOVEL_DESKTOP_MEMBERS);
 
 // A credit of a staff roll page: where it shows and its text.
 #define TOVEL_STAFF_CREDIT_MEMBERS(X) X(std::int32_t, x) X(std::int32_t, y) X(std::optional<std::string_view>, text)
@@ -243,8 +245,8 @@ const Kanji& kanji_current();
 const NameEntry& nameentry(Volume volume);
 const NameEntry& nameentry_current();
 const Game& game(Volume volume);
-const Desktop& desktop(Volume volume);
-const Desktop& desktop_current();
+const DesktopTables& desktop(Volume volume);
+const DesktopTables& desktop_current();
 const StaffRoll& staffroll(Volume volume);
 const TopPage& toppage(Volume volume);
 const TopPage& toppage_current();
