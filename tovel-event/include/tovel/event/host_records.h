@@ -175,13 +175,15 @@ std::string debug_text(const EnemyPlace& place);
 
 namespace detail {
 
-// The spec of every record's formatter: empty, or "x"/"X" for hexadecimal integers.
+// The spec of every record's formatter: "x" or "X" for hexadecimal integers; anything
+// else in it (a width, an alignment) is ignored, since the form is fixed.
 struct RecordFormatter {
   char hex = 0;
   constexpr auto parse(fmt::format_parse_context& ctx) {
     auto it = ctx.begin();
-    if (it != ctx.end() && (*it == 'x' || *it == 'X')) hex = *it++;
-    if (it != ctx.end() && *it != '}') throw fmt::format_error("a request record takes only x or X");
+    for (; it != ctx.end() && *it != '}'; ++it) {
+      if (*it == 'x' || *it == 'X') hex = *it;
+    }
     return it;
   }
 };
