@@ -6,6 +6,7 @@
 //   against a plain copy of the list's bytes out of the image and back.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -37,23 +38,31 @@ template <class Host>
   return sum;
 }
 
+// Times `calls` runs of ours and of the peer in each iteration and sets the per-call
+// counters and their ratio.
+template <class Ours, class Peer>
+void paired(benchmark::State& state, int calls, const char* ours_name, Ours&& ours, const char* peer_name, Peer&& peer) {
+  double ours_ns = 0, peer_ns = 0;
+  std::int64_t done = 0;
+  for (auto _ : state) {
+    ours_ns += time_ns(ours);
+    peer_ns += time_ns(peer);
+    done += calls;
+    state.SetIterationTime((ours_ns + peer_ns) * 1e-9 / static_cast<double>(done / calls));
+  }
+  state.counters[ours_name] = ours_ns / static_cast<double>(done);
+  state.counters[peer_name] = peer_ns / static_cast<double>(done);
+  state.counters["ratio"] = ours_ns / peer_ns;
+}
+
 void BM_ReportedDefaultAgainstOverride(benchmark::State& state) {
   BareHost bare;
   PartyHost own;
   (void)bare.party();  // the one report; every later call only finds the name
-  double default_ns = 0, override_ns = 0;
-  std::int64_t done = 0;
-  for (auto _ : state) {
-    std::int32_t sum = 0;
-    default_ns += time_ns([&] { sum += party_calls(bare); });
-    override_ns += time_ns([&] { sum += party_calls(own); });
-    benchmark::DoNotOptimize(sum);
-    done += kCalls;
-    state.SetIterationTime((default_ns + override_ns) * 1e-9 / static_cast<double>(done / kCalls));
-  }
-  state.counters["default_ns"] = default_ns / static_cast<double>(done);
-  state.counters["override_ns"] = override_ns / static_cast<double>(done);
-  state.counters["ratio"] = default_ns / override_ns;
+  std::int32_t sum = 0;
+  paired(
+      state, kCalls, "default_ns", [&] { sum += party_calls(bare); }, "override_ns", [&] { sum += party_calls(own); });
+  benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_ReportedDefaultAgainstOverride)->UseManualTime();
 
@@ -71,32 +80,26 @@ SaveData full_inventory(std::size_t at) {
 
 void BM_AddToAFullInventoryAgainstACopy(benchmark::State& state) {
   const std::size_t at = tovel::items::character_list(3)->offset;
-  SaveData fresh = full_inventory(at);
-  SaveData save = fresh;
-  SaveData copy = fresh;
-  double add_ns = 0, copy_ns = 0;
-  std::int64_t done = 0;
+  SaveData save = full_inventory(at);
+  SaveData copy = save;
   constexpr int kAdds = 256;
-  for (auto _ : state) {
-    save = fresh;
-    add_ns += time_ns([&] {
-      for (int i = 0; i < kAdds; ++i) tovel::event::state::add_item(save, 3, 10, 5, 1);
-    });
-    copy_ns += time_ns([&] {
-      for (int i = 0; i < kAdds; ++i) {
-        std::array<std::uint8_t, 160> bytes;
-        const auto view = copy.bytes_at(at, bytes.size());
-        std::copy(view.begin(), view.end(), bytes.begin());
-        benchmark::DoNotOptimize(bytes.data());
-        copy.set_bytes(at, bytes);
-      }
-    });
-    done += kAdds;
-    state.SetIterationTime((add_ns + copy_ns) * 1e-9 / static_cast<double>(done / kAdds));
-  }
-  state.counters["add_ns"] = add_ns / static_cast<double>(done);
-  state.counters["copy_ns"] = copy_ns / static_cast<double>(done);
-  state.counters["ratio"] = add_ns / copy_ns;
+  // The first add sorts the list; every later one rebuilds a sorted full list, which moves
+  // each slot all the same.
+  paired(
+      state, kAdds, "add_ns",
+      [&] {
+        for (int i = 0; i < kAdds; ++i) tovel::event::state::add_item(save, 3, 10, 5, 1);
+      },
+      "copy_ns",
+      [&] {
+        for (int i = 0; i < kAdds; ++i) {
+          std::array<std::uint8_t, 160> bytes;
+          const auto view = copy.bytes_at(at, bytes.size());
+          std::copy(view.begin(), view.end(), bytes.begin());
+          benchmark::DoNotOptimize(bytes.data());
+          copy.set_bytes(at, bytes);
+        }
+      });
 }
 BENCHMARK(BM_AddToAFullInventoryAgainstACopy)->UseManualTime();
 
