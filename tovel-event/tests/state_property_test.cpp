@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -188,12 +189,19 @@ Ranges one_operation(SaveData& s, Draw& d) {
 }
 
 // The first byte an operation changed outside its ranges, or none.
-std::optional<std::size_t> stray_write(const SaveData& before, const SaveData& after, const Ranges& owned) {
-  const ByteView a = before.bytes(), b = after.bytes();
-  for (auto [p, q] = std::ranges::mismatch(a, b); p != a.end(); std::tie(p, q) = std::mismatch(p + 1, a.end(), q + 1)) {
-    const auto i = static_cast<std::size_t>(p - a.begin());
-    const bool inside = std::ranges::any_of(owned, [&](const Range& r) { return i >= r.begin && i < r.end; });
-    if (!inside) return i;
+// The first byte an operation changed outside its ranges, or none. The gaps between the
+// ranges are compared whole, which keeps a sanitized run short.
+std::optional<std::size_t> stray_write(ByteView a, ByteView b, Ranges owned) {
+  std::ranges::sort(owned, {}, &Range::begin);
+  std::size_t from = 0;
+  owned.push_back({a.size(), a.size()});
+  for (const Range& r : owned) {
+    if (r.begin > from && std::memcmp(a.data() + from, b.data() + from, r.begin - from) != 0) {
+      for (std::size_t i = from;; ++i) {
+        if (a[i] != b[i]) return i;
+      }
+    }
+    from = std::max(from, r.end);
   }
   return std::nullopt;
 }
@@ -205,10 +213,11 @@ TEST(EventStateProperty, NoOperationWritesOutsideItsFields) {
     Draw d(0x86u);
     SaveData s = SaveData::zeroed();
     for (std::size_t i = 0; i < SaveData::kSize; i += 8) s.set_u64(i < SaveData::kSize - 8 ? i : SaveData::kSize - 8, d.bits());
+    std::vector<std::uint8_t> before(SaveData::kSize);
     for (int step = 0; step < 5000; ++step) {
-      const SaveData before = s;
+      std::ranges::copy(s.bytes(), before.begin());
       const Ranges owned = one_operation(s, d);
-      if (const auto at = stray_write(before, s, owned)) {
+      if (const auto at = stray_write(before, s.bytes(), owned)) {
         fmt::print(stderr, "STRAY: step {} changed byte {}\n", step, *at);
         std::fflush(stderr);
         std::_Exit(1);
