@@ -175,7 +175,7 @@ std::string debug_text(const EnemyPlace& place);
 
 namespace detail {
 
-// The spec of every record's formatter: "x" or "X" for hexadecimal integers; anything
+// The format field of every record's formatter: "x" or "X" for hexadecimal integers; anything
 // else in it (a width, an alignment) is ignored, since the form is fixed.
 struct RecordFormatter {
   char hex = 0;
