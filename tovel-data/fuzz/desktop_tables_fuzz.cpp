@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)store::decode_group<DtMenu>(bytes, "fuzz's dtmenu", &DtMenu::read);
   (void)store::decode_group<DesktopTables>(bytes, "fuzz's desktop", &DesktopTables::read);
   (void)store::decode_group<Mail>(bytes, "fuzz's mail", &Mail::read);
-  (void)store::decode_group<Kanji>(bytes, "fuzz's kanji", &Kanji::read);
+  (void)store::decode_group<Kanji>(bytes, "fuzz's kanji", &Kanji::read_checked);
   (void)store::decode_group<StaffRoll>(bytes, "fuzz's staffroll", &StaffRoll::read);
   (void)store::decode_group<NameEntry>(bytes, "fuzz's nameentry", &NameEntry::read);
   (void)store::decode_group<TopPage>(bytes, "fuzz's toppage", &TopPage::read);

@@ -1,13 +1,27 @@
 #include "tovel/data/desktop_tables.h"
 
+#include <fmt/format.h>
+
 #include "tovel/data/store.h"
+
+namespace tovel {
+
+Kanji Kanji::read_checked(store::TableReader& r) {
+  Kanji k = read(r);
+  if (!r.stopped() && k.sprite_color_table.size() != kSpriteColours)
+    r.fail(fmt::format("kanji: sprite_color_table has {} colours, wants {}", k.sprite_color_table.size(),
+                       kSpriteColours));
+  return k;
+}
+
+}  // namespace tovel
 
 namespace tovel::store {
 
 const DtMenu& dtmenu(Volume volume) { return instance().group<DtMenu>(volume, Group::DtMenu, &DtMenu::read); }
 const DtMenu& dtmenu_current() { return instance().current<DtMenu>(Group::DtMenu, &DtMenu::read); }
-const Kanji& kanji(Volume volume) { return instance().group<Kanji>(volume, Group::Kanji, &Kanji::read); }
-const Kanji& kanji_current() { return instance().current<Kanji>(Group::Kanji, &Kanji::read); }
+const Kanji& kanji(Volume volume) { return instance().group<Kanji>(volume, Group::Kanji, &Kanji::read_checked); }
+const Kanji& kanji_current() { return instance().current<Kanji>(Group::Kanji, &Kanji::read_checked); }
 const NameEntry& nameentry(Volume volume) {
   return instance().group<NameEntry>(volume, Group::NameEntry, &NameEntry::read);
 }

@@ -55,6 +55,7 @@ TOVEL_STORE_RECORD(DtMenu, TOVEL_DTMENU_MEMBERS);
 
 // A sprite colour's four bytes in memory order.
 using Rgba = std::array<std::uint8_t, 4>;
+inline constexpr std::size_t kSpriteColours = 24;
 
 // What the text drawer and the sprites draw with: the ASCII glyphs' trims for text kinds
 // 0 and 1 and for 2 and 3, each with the three halfwords past its end, the 24 sprite
@@ -66,7 +67,10 @@ using Rgba = std::array<std::uint8_t, 4>;
   X(std::vector<std::int16_t>, english_font_ofs_l_past)            \
   X(std::vector<Rgba>, sprite_color_table)                         \
   X(std::vector<std::uint64_t>, alpha_blend_tbl)
-TOVEL_STORE_RECORD(Kanji, TOVEL_KANJI_MEMBERS);
+TOVEL_STORE_RECORD_WITH(Kanji, TOVEL_KANJI_MEMBERS,
+                        // read, and a table of other than 24 colours refused: screens
+                        // index it up to entry 23 in the middle of a game.
+                        static Kanji read_checked(::tovel::store::TableReader& r););
 
 // The name entry's texts (the three names' prompts and resets, the question, the help
 // pages), the names it refuses, its menu, the kana and English grids with the three rows
