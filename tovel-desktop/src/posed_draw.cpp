@@ -15,16 +15,17 @@ constexpr float kLeast = 0.0078125f;      // 1/128: anything fainter is not draw
 constexpr float kOpaque = 0.9921875f;     // 127/128: treated as fully opaque
 constexpr std::uint8_t kFogDensity = 25;
 
-void draw_all(const AnimPlayer& player, Layers& layers, std::int16_t layer, const View& given, std::uint8_t depth_test) {
+}  // namespace
+
+void draw_posed_player(Layers& layers, std::int16_t layer, const View& given, const AnimPlayer& player,
+                       std::uint8_t depth_test, const PosedDrawOptions& options) {
   if (!player.file) return;
   View view = given;
   if (player.camera) view = View::from_camera(given.params, *player.camera);
   const MaterialAnim materials = material_anim(player);
   for (const PosedObject& o : player.render())
-    draw_posed_object(layers, layer, view, *player.file, o, materials, player.alpha, depth_test);
+    draw_posed_object(layers, layer, view, *player.file, o, materials, player.alpha, depth_test, options);
 }
-
-}  // namespace
 
 MaterialAnim material_anim(const AnimPlayer& player) {
   MaterialAnim out;
@@ -55,12 +56,14 @@ std::unique_ptr<gs::ModelDraw> model_draw_item(const PosedDrawContext& c, std::v
   d->far_limit = 1000.0f;
   d->tcc = 1, d->bilinear = 1, d->tfx = 0;
   if (c.fog) d->fog = std::array<std::uint8_t, 4>{kFogDensity, (*c.fog)[0], (*c.fog)[1], (*c.fog)[2]};
+  d->light = c.light;
   d->cull = 1;
   return d;
 }
 
 void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, const QrsFile& file,
-                       const PosedObject& object, const MaterialAnim& materials, float alpha, std::uint8_t depth_test) {
+                       const PosedObject& object, const MaterialAnim& materials, float alpha, std::uint8_t depth_test,
+                       const PosedDrawOptions& options) {
   const float a = alpha * object.alpha;
   if (a < kLeast || file.models.empty()) return;
   const auto found = file.models.find(object.model);
@@ -84,7 +87,8 @@ void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, con
     (solid ? opaque : translucent).push_back(part);
   }
 
-  PosedDrawContext c{&file, &object, view.transform(object.world), &info, depth_test, layers.model_fog};
+  PosedDrawContext c{&file, &object, view.transform(object.world), &info, depth_test, layers.model_fog, std::nullopt};
+  if (options.light) c.light = options.light(info, object.world);
   if (!opaque.empty()) {
     Batch batch;
     batch.emplace_back(model_draw_item(c, std::move(opaque)));
@@ -93,7 +97,10 @@ void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, con
   if (!translucent.empty()) {
     float depth = 0;
     const gs::Mat4& m = c.matrix;
-    if (info.bounds.flag & 1) {
+    if (options.depth_at_origin) {
+      depth = view.depth(std::array<float, 3>{F::value(object.world[3].x), F::value(object.world[3].y),
+                                              F::value(object.world[3].z)});
+    } else if (info.bounds.flag & 1) {
       const ps2f::Vec4& p = info.bounds.points[2];
       const float x = F::value(p.x), y = F::value(p.y), z = F::value(p.z);
       auto lane = [&](int j) { return ((x * m[std::size_t(j)] + y * m[std::size_t(4 + j)]) + z * m[std::size_t(8 + j)]) + m[std::size_t(12 + j)]; };
@@ -105,10 +112,10 @@ void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, con
   }
 }
 
-void AnimPlayer::draw(Layers& layers) const { draw_all(*this, layers, kPosedLayer, layers.view, 1); }
+void AnimPlayer::draw(Layers& layers) const { draw_posed_player(layers, kPosedLayer, layers.view, *this, 1, {}); }
 
 void AnimPlayer::draw_in(Layers& layers, std::int16_t layer, const View& view) const {
-  draw_all(*this, layers, layer, view, depth_test);
+  draw_posed_player(layers, layer, view, *this, depth_test, {});
 }
 
 }  // namespace tovel::desktop
