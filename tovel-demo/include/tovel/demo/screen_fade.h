@@ -65,6 +65,7 @@ struct ScreenFade {
   void clear(int layer);
 
   bool idle() const;
+  friend bool operator==(const ScreenFade&, const ScreenFade&) = default;
 };
 
 // A colour word with its coverage byte cleared.
