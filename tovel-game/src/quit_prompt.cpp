@@ -27,8 +27,16 @@ const char* quit_answer_name(QuitAnswer a) {
 gs::GsFrame copy_frame(const gs::GsFrame& f) {
   gs::GsFrame out;
   out.file_textures = f.file_textures;
-  for (const gs::GsItem& item : f.items)
-    if (const auto* b = std::get_if<gs::GsBatch>(&item)) out.items.emplace_back(*b);
+  out.items.reserve(f.items.size());
+  for (const gs::GsItem& item : f.items) {
+    if (const auto* b = std::get_if<gs::GsBatch>(&item)) {
+      out.items.emplace_back(*b);
+    } else if (const auto* m = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item)) {
+      if (*m) out.items.emplace_back(std::make_unique<gs::ModelDraw>(**m));
+    } else if (const auto* s = std::get_if<std::unique_ptr<gs::GsShadow>>(&item)) {
+      if (*s) out.items.emplace_back(std::make_unique<gs::GsShadow>(**s));
+    }
+  }
   out.clear_colour = f.clear_colour;
   out.width = f.width, out.height = f.height;
   out.no_merge = f.no_merge;

@@ -76,8 +76,8 @@ class QuitPrompt {
   std::optional<audio::PromptSound> sound_;
 };
 
-// Copies a frame's texture records and draw items (a GsFrame cannot be copied as a whole:
-// it may own models).
+// Copies a frame's texture records and every draw item, the models and shadows it owns
+// included (a GsFrame cannot be copied as a whole: it owns them through pointers).
 gs::GsFrame copy_frame(const gs::GsFrame& frame);
 
 }  // namespace tovel

@@ -1,0 +1,248 @@
+#include "tovel/game/session.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "session_log.h"
+#include "tovel/data/disc_source.h"
+#include "tovel/data/fatal.h"
+
+namespace tovel {
+namespace {
+
+using session_detail::kSessionLog;
+
+constexpr std::size_t kVibrationByte = 0x8426 + 2;
+constexpr std::size_t kCodeGFlagByte = 23495;
+
+SetupFailure not_built(std::string_view what, std::optional<desktop::SaveContext> save, EventMachineBox events) {
+  return {fmt::format("{} is not built yet", what), std::move(save), std::move(events)};
+}
+
+std::uint8_t volume_of(const std::filesystem::path& path) {
+  auto source = open_disc_source(path);
+  if (!source) return 0;
+  auto volume = source->volume();
+  return volume ? volume->index() : 0;
+}
+
+// A value below -1 in a place record keeps the current one, so it never differs.
+bool differs(std::int32_t asked, std::int32_t current) { return asked >= -1 && asked != current; }
+
+std::string place_key_text(const std::array<std::int32_t, 6>& key) {
+  return fmt::format("ChangeScene([{}])", fmt::join(key, ", "));
+}
+
+}  // namespace
+
+// --- The scene maker until the scene records exist ------------------------------------
+
+SetupResult SceneMaker::title(Session&, bool) { return std::unexpected(not_built("the title scene", {}, {})); }
+SetupResult SceneMaker::desktop(Session&, desktop::SaveContext save, EventMachineBox events) {
+  return std::unexpected(not_built("the desktop scene", std::move(save), std::move(events)));
+}
+SetupResult SceneMaker::top_page(Session&, desktop::SaveContext save, EventMachineBox events) {
+  return std::unexpected(not_built("the top page scene", std::move(save), std::move(events)));
+}
+SetupResult SceneMaker::enter_area(Session&, desktop::SaveContext save, EventMachineBox events, std::uint32_t, bool) {
+  return std::unexpected(not_built("the area scene", std::move(save), std::move(events)));
+}
+SetupResult SceneMaker::change_place(Session&, SceneBox area, PlaceRequest) {
+  LeftScene left = area->leave();
+  return std::unexpected(not_built("the area scene", std::move(left.save), std::move(left.events)));
+}
+void SceneMaker::prepare_gate_place(Session&, SceneRecord&, desktop::SaveContext&) {}
+
+// --- Places ---------------------------------------------------------------------------
+
+world::TownState town_state_of(const Scene& s) {
+  world::TownState t;
+  t.kind = s.area, t.previous_kind = s.area_prev, t.row = s.server, t.place = s.town, t.dungeon = s.field;
+  t.section = s.dungeon, t.floor = s.floor, t.room = s.block;
+  t.previous_row = s.server_prev, t.previous_place = s.town_prev, t.previous_dungeon = s.field_prev;
+  t.previous_section = s.dungeon_prev, t.previous_floor = s.floor_prev, t.previous_room = s.block_prev;
+  t.counters = s.game_cnt;
+  return t;
+}
+
+Scene scene_of(const world::TownState& t) {
+  Scene s;
+  s.area = t.kind, s.area_prev = t.previous_kind, s.server = t.row, s.town = t.place, s.field = t.dungeon;
+  s.dungeon = t.section, s.floor = t.floor, s.block = t.room;
+  s.server_prev = t.previous_row, s.town_prev = t.previous_place, s.field_prev = t.previous_dungeon;
+  s.dungeon_prev = t.previous_section, s.floor_prev = t.previous_floor, s.block_prev = t.previous_room;
+  s.game_cnt = t.counters;
+  return s;
+}
+
+// --- New game -------------------------------------------------------------------------
+
+std::int32_t new_game_server(const SaveData& save) {
+  static constexpr std::array<std::int32_t, 8> kServers{0, 1, 2, 3, 4, 0, 1, 2};
+  return kServers[std::min<std::size_t>(save.u8_at(world::TownState::kSaveTown), 7)];
+}
+
+std::uint32_t new_game_seed(const AreaTable& table, std::uint32_t frame, const SaveData& save) {
+  const bool code_g = (save.u8_at(kCodeGFlagByte) >> 6) & 1;
+  return table.random_area(frame + 3, new_game_server(save), code_g);
+}
+
+void setup_new_game(const std::filesystem::path& source_path, desktop::SaveContext& save, std::uint32_t frame) {
+  // 1. The new game's blocks start clean: the 48 bytes and the word after the seed pair,
+  //    and each character record's first word.
+  save.block_a.fill(0);
+  for (auto& record : save.characters) std::fill_n(record.begin(), 4, std::uint8_t{0});
+  // 2. The volume names the keyword table.
+  auto source = open_disc_source(source_path);
+  if (!source) return kSessionLog.warn("qrSetupNewGame: {}", source.error());
+  auto volume = source->volume();
+  if (!volume) return kSessionLog.warn("qrSetupNewGame: {}", volume.error());
+  auto table = store::area_checked(*volume);
+  if (!table) return kSessionLog.warn("qrSetupNewGame: {}", table.error());
+  // 3, 4. The first area's words, picked from the frame; the step counter starts again.
+  if (save.save) save.words[2] = new_game_seed(**table, frame, *save.save);
+  // 5. The party of a new game comes with the field interface's own set-up.
+  static bool said = false;
+  if (!std::exchange(said, true)) kSessionLog.warn("qrSetupNewGame: not built yet");
+}
+
+// --- The session ----------------------------------------------------------------------
+
+Session::Session(SessionInputs inputs, std::unique_ptr<SceneMaker> maker)
+    : maker_(maker ? std::move(maker) : std::make_unique<SceneMaker>()) {
+  s_.volume = volume_of(inputs.source_path);
+  s_.journal.pending.emplace_back(events::VolumeStarted{Volume::from_index(s_.volume)});
+  s_.source_path = std::move(inputs.source_path);
+  s_.archive = std::move(inputs.archive);
+  s_.events_on = inputs.events_on;
+  s_.card_folder = std::move(inputs.card_folder);
+  s_.desktop_option = inputs.desktop_option;
+  // A new game stands in town kind 0 with every other value none.
+  s_.place.previous_kind = -1;
+}
+
+std::expected<std::unique_ptr<Session>, std::string> Session::start_in_scene(
+    SessionInputs inputs, desktop::SaveContext save, EventMachineBox events, std::uint64_t start_kind,
+    std::optional<AreaStart> start, std::unique_ptr<SceneMaker> maker) {
+  inputs.events_on = true, inputs.desktop_option = 0;
+  auto session = std::make_unique<Session>(std::move(inputs), std::move(maker));
+  if (auto r = session->enter_first_scene(std::move(save), std::move(events), start_kind, std::move(start)); !r)
+    return std::unexpected(std::move(r.error()));
+  return session;
+}
+
+std::expected<std::unique_ptr<Session>, std::string> Session::start_in_area(
+    SessionInputs inputs, desktop::SaveContext save, EventMachineBox events, CarriedRecord gate_area,
+    world::TownState place, std::unique_ptr<SceneMaker> maker) {
+  inputs.events_on = false, inputs.desktop_option = 0;
+  auto session = std::make_unique<Session>(std::move(inputs), std::move(maker));
+  AreaStart start{nullptr, std::move(gate_area), place};
+  if (auto r = session->enter_first_scene(std::move(save), std::move(events), 2, std::move(start)); !r)
+    return std::unexpected(std::move(r.error()));
+  return session;
+}
+
+std::expected<void, std::string> Session::enter_first_scene(desktop::SaveContext save, EventMachineBox events,
+                                                            std::uint64_t start_kind,
+                                                            std::optional<AreaStart> start) {
+  s_.past_title = true;
+  SetupResult r;
+  if (start_kind == 0) {
+    r = enter_desktop(std::move(save), std::move(events), 1);
+  } else if (start_kind == 1) {
+    r = maker_->top_page(*this, std::move(save), std::move(events));
+  } else {
+    if (!start) return std::unexpected(std::string("an area start needs its place"));
+    setup_new_game(s_.source_path, save, s_.frame);
+    s_.pending_area = std::pair{start->place.kind, start->place.place};
+    s_.place = start->place;
+    s_.gate_area = std::move(start->gate_area);
+    s_.member_memory = std::move(start->member_memory);
+    r = enter_area_with_loading(std::move(save), std::move(events), 0);
+  }
+  if (!r) return std::unexpected(std::move(r.error().error));
+  s_.scene = std::move(*r);
+  return {};
+}
+
+gs::GsFrame Session::step(const PadFrame& pad) {
+  auto collection = events::begin_collection(s_.journal.sinks);
+  gs::GsFrame frame = tick(pad);
+  std::vector<events::Event> collected = events::finish_collection(std::move(collection));
+  const SaveData* save = s_.scene ? s_.scene->scene_save() : nullptr;
+  events::feed_journal(s_.journal, s_.frame, std::move(collected), Volume::from_index(s_.volume), save);
+  return frame;
+}
+
+std::vector<ModeRequest> Session::take_requests() { return std::exchange(s_.requests, {}); }
+
+std::uint32_t Session::frame_divisor() const { return s_.scene ? s_.scene->frame_divisor() : 1; }
+
+ArchiveRef Session::file_source() const { return s_.scene ? s_.scene->file_source() : nullptr; }
+
+std::string Session::status_text() const { return s_.scene ? s_.scene->status_text() : std::string(); }
+
+bool Session::press_action(std::string_view name) {
+  // Only an area knows the press schedule's place actions, "gateout" and "gofield".
+  if (scene_kind() != SceneKind::Area || name.size() != 7) return false;
+  return s_.scene->press_action(name);
+}
+
+std::string Session::console_command(std::string_view) { return std::string(kNoConsoleCommands); }
+
+std::optional<bool> Session::vibration() const {
+  const SaveData* save = s_.scene ? s_.scene->scene_save() : nullptr;
+  if (!save) return std::nullopt;
+  return save->u8_at(kVibrationByte) != 0;
+}
+
+std::optional<SaveData> Session::snapshot() const {
+  const SaveData* save = s_.scene ? s_.scene->scene_save() : nullptr;
+  if (!save) return std::nullopt;
+  return *save;
+}
+
+void Session::count_play_time() {
+  const SceneKind kind = scene_kind();
+  const std::uint32_t c = s_.scene ? s_.scene->frame_divisor() : 1;
+  // The title's demo image is not the player's game: it does not count.
+  SaveData* save = s_.scene && kind != SceneKind::Title ? s_.scene->scene_save() : nullptr;
+  if (save) {
+    const std::uint32_t sum = save->play_time() + c;
+    const auto cap = static_cast<std::uint32_t>(world::TownState::kCounterCap);
+    save->set_u32(SaveData::kPlayTime, static_cast<std::int32_t>(sum) > world::TownState::kCounterCap ? cap : sum);
+  }
+  // During a change of place the area's world is on its way out; the session's place
+  // counts.
+  if (kind == SceneKind::Area && !s_.place_change.active && s_.scene->add_play_frames(c)) return;
+  s_.place.add_frames(c);
+}
+
+SetupResult Session::enter_desktop(desktop::SaveContext save, EventMachineBox events, std::uint32_t divisor) {
+  SetupResult r = maker_->desktop(*this, std::move(save), std::move(events));
+  if (r && (*r)->in_setup()) (*r)->set_frame_rate_override(std::max<std::uint32_t>(divisor, 1));
+  return r;
+}
+
+void Session::begin_place_change(const PlaceRequest& place) {
+  if (s_.place_change.active) return;
+  bool different = true;
+  if (place.kind != PlaceRequest::kWords) {
+    const auto& v = place.values;
+    if (v[0] == 0 && static_cast<std::uint32_t>(v[1]) >= 6) {
+      // The port has the root towns 0 to 5 only; say so once for each place asked.
+      if (s_.last_place_key == v) return;
+      kSessionLog.warn("{}: not a Root Town the port has", place_key_text(v));
+      s_.last_place_key = v;
+      return;
+    }
+    different = differs(v[0], s_.place.kind) || differs(v[1], s_.place.place) || differs(v[2], s_.place.dungeon) ||
+                differs(v[3], s_.place.section);
+  }
+  s_.place_request = place;
+  s_.place_change = {true, 0};
+  s_.requests.emplace_back(request::GameInterrupt{});
+  if (different) s_.requests.emplace_back(request::SoundFadeOut{});
+}
+
+}  // namespace tovel
