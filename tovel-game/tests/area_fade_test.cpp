@@ -2,6 +2,8 @@
 // and copies of frames that keep every kind of item.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tovel/game/area.h"
 #include "tovel/game/quit_prompt.h"
 
@@ -191,6 +193,39 @@ TEST(CopyFrame, KeepsBatchesModelsAndShadows) {
   EXPECT_EQ(copy.file_textures, frame.file_textures);
   EXPECT_EQ(copy.clear_colour, 0x123456u);
   EXPECT_EQ(copy.no_merge, 1);
+}
+
+TEST(CopyFrame, IntoAKeptFrameOfAnyShapeGivesTheSameCopy) {
+  gs::GsFrame source;
+  source.items.emplace_back(batch_at(1, 2));
+  auto model = std::make_unique<gs::ModelDraw>();
+  model->model = 9;
+  source.items.emplace_back(std::move(model));
+  source.items.emplace_back(std::unique_ptr<gs::GsShadow>{});  // an empty box is not copied
+  source.items.emplace_back(batch_at(3, 4));
+  struct Case {
+    const char* name;
+    std::function<gs::GsFrame()> kept;
+  } kCases[] = {
+      {"empty", [] { return gs::GsFrame{}; }},
+      {"longer, of other kinds", [] {
+         gs::GsFrame f;
+         f.items.emplace_back(std::make_unique<gs::GsShadow>());
+         f.items.emplace_back(batch_at(9, 9));
+         for (int i = 0; i < 5; ++i) f.items.emplace_back(batch_at(8, 8));
+         return f;
+       }},
+      {"the same shape", [&] { return copy_frame(source); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    gs::GsFrame kept = c.kept();
+    copy_frame_into(kept, source);
+    ASSERT_EQ(kept.items.size(), 3u);
+    EXPECT_EQ(std::get<gs::GsBatch>(kept.items[0]).vertices[0].x, 1.0f);
+    EXPECT_EQ(std::get<std::unique_ptr<gs::ModelDraw>>(kept.items[1])->model, 9u);
+    EXPECT_EQ(std::get<gs::GsBatch>(kept.items[2]).vertices[1].y, 24.0f);
+  }
 }
 
 }  // namespace

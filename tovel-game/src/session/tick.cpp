@@ -21,6 +21,12 @@ void append(gs::GsFrame& frame, gs::GsFrame&& over) {
   for (gs::GsItem& item : over.items) frame.items.push_back(std::move(item));
 }
 
+// The pictures kept every frame are refreshed in place.
+void keep_copy(std::optional<gs::GsFrame>& kept, const gs::GsFrame& frame) {
+  if (kept) copy_frame_into(*kept, frame);
+  else kept = copy_frame(frame);
+}
+
 }  // namespace
 
 gs::GsFrame Session::tick(const PadFrame& pad) {
@@ -83,7 +89,7 @@ gs::GsFrame Session::tick(const PadFrame& pad) {
   if (s_.place_change.active) {
     run_place_change(frame);
   } else if (scene_kind() == SceneKind::Area) {
-    s_.held_frame = copy_frame(frame);
+    keep_copy(s_.held_frame, frame);
   } else {
     s_.held_frame.reset();
   }
@@ -93,7 +99,7 @@ gs::GsFrame Session::tick(const PadFrame& pad) {
   if (s_.settings_path) sync_settings();
   // 14. The picture a pause would freeze.
   if (s_.scene && s_.scene->pausable() && !s_.place_change.active && !s_.pending_switch)
-    s_.frozen_frame = copy_frame(frame);
+    keep_copy(s_.frozen_frame, frame);
   else
     s_.frozen_frame.reset();
   return frame;

@@ -79,5 +79,7 @@ class QuitPrompt {
 // Copies a frame's texture records and every draw item, the models and shadows it owns
 // included (a GsFrame cannot be copied as a whole: it owns them through pointers).
 gs::GsFrame copy_frame(const gs::GsFrame& frame);
+// The same into a frame kept from before, reusing its items' storage where it can.
+void copy_frame_into(gs::GsFrame& into, const gs::GsFrame& frame);
 
 }  // namespace tovel

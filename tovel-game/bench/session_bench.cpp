@@ -1,0 +1,112 @@
+// The session's own work per frame over an area scene that does nothing but hand back a
+// 5,000-item frame: the frame's order, the held and frozen copies kept for a change of
+// place and a pause, and the loading display drawn over the picture. Its peer, in the
+// same run, is two bare copy_frame calls of the same frame; the ratio is printed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "kanji_fixture.h"
+#include "tovel/game/quit_prompt.h"
+#include "tovel/game/session.h"
+
+namespace tovel {
+namespace {
+
+gs::GsFrame big_frame() {
+  gs::GsFrame f;
+  for (int i = 0; i < 5000; ++i) {
+    if (i % 100 == 7) {
+      auto m = std::make_unique<gs::ModelDraw>();
+      m->file = "xmodel";
+      m->nodes.assign(12, gs::Mat4{});
+      m->parts.resize(6);
+      f.items.emplace_back(std::move(m));
+    } else if (i % 100 == 8) {
+      auto s = std::make_unique<gs::GsShadow>();
+      s->points.assign(16, {1.0f, 2.0f});
+      s->shadows.resize(1);
+      s->shadows[0].triangles.resize(8);
+      f.items.emplace_back(std::move(s));
+    } else {
+      gs::GsBatch b;
+      b.vertices.assign(6, gs::GsVertex{float(i % 512), float(i % 448)});
+      f.items.emplace_back(std::move(b));
+    }
+  }
+  return f;
+}
+
+// Hands back the frame it is given before each step; nothing else.
+class StillArea final : public SceneRecord {
+ public:
+  SceneKind kind() const override { return SceneKind::Area; }
+  gs::GsFrame step(const PadFrame&) override { return std::move(next); }
+  std::uint32_t frame_divisor() const override { return 2; }
+  std::string status_text() const override { return "still"; }
+  bool pausable() const override { return true; }
+  LeftScene leave() override { return {}; }
+  gs::GsFrame next;
+};
+
+LoadingDisplay display() {
+  LoadingDisplay d;
+  d.font = desktop::testing::blank_font();
+  d.title = desktop::ClutTexture{"xdl_tit", 1, 2, 256};
+  d.level = 64;
+  for (float y : {168.0f, 196.0f}) d.lines.push_back({std::vector<std::uint8_t>(12, 'A'), 7, 200, y});
+  d.lines.push_back({{'D'}, 2, 364, 40});
+  d.lines.push_back({std::vector<std::uint8_t>(6, 'S'), 2, 388, 40});
+  return d;
+}
+
+double session_us = 0, peer_us = 0;
+
+// Both in one run, interleaved, so the machine's load is shared; the ratio printed.
+void BM_SessionAgainstTwoCopies(benchmark::State& state) {
+  Session session(SessionInputs{"/nonexistent/disc.iso"});
+  auto area = std::make_unique<StillArea>();
+  StillArea& scene = *area;
+  session.state().scene = std::move(area);
+  const gs::GsFrame source = big_frame();
+  double s_total = 0, p_total = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    scene.next = copy_frame(source);
+    session.state().loading = display();
+    auto t0 = std::chrono::steady_clock::now();
+    gs::GsFrame out = session.step(PadFrame{});
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(out.items.data());
+    (void)session.take_requests();
+    { gs::GsFrame drop = std::move(out); }
+    auto t2 = std::chrono::steady_clock::now();
+    gs::GsFrame a = copy_frame(source), b = copy_frame(source);
+    auto t3 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(a.items.data());
+    benchmark::DoNotOptimize(b.items.data());
+    s_total += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    p_total += std::chrono::duration<double, std::micro>(t3 - t2).count();
+    ++n;
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  session_us = s_total / double(n), peer_us = p_total / double(n);
+  state.counters["session_us"] = session_us;
+  state.counters["two_copies_us"] = peer_us;
+  state.counters["ratio"] = session_us / peer_us;
+}
+BENCHMARK(BM_SessionAgainstTwoCopies)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tovel
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (tovel::peer_us > 0)
+    std::printf("session frame %.1f us against two bare copy_frames %.1f us: ratio %.2f (budget 500 us)\n",
+                tovel::session_us, tovel::peer_us, tovel::session_us / tovel::peer_us);
+  return 0;
+}
