@@ -6,31 +6,6 @@
 namespace tovel {
 namespace {
 
-using demo::FadeLayer;
-
-std::int16_t wrap_add(std::int16_t v, int d) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v) + d); }
-
-void advance(FadeLayer& l) {
-  l.counter = wrap_add(l.counter, 1);
-  if (l.counter <= l.length) return;
-  if (l.flags & FadeLayer::kEnd) {
-    l.flags = 0;
-  } else if (l.flags & FadeLayer::kReverse) {
-    // Faded in: now back out to the same colour without its alpha, then gone.
-    l.flags = static_cast<std::uint16_t>((l.flags & ~(FadeLayer::kEnd | FadeLayer::kReverse)) | FadeLayer::kEnd);
-    l.counter = 0, l.length = l.back_length;
-    l.from = l.to, l.to = l.to & 0x00FFFFFFu;
-  } else if (l.flags & FadeLayer::kHold) {
-    // Faded in: hold the colour, then fade back as above.
-    l.flags = static_cast<std::uint16_t>((l.flags & ~(FadeLayer::kEnd | FadeLayer::kReverse | FadeLayer::kHold)) |
-                                         FadeLayer::kReverse);
-    l.counter = 0, l.length = l.hold_length;
-    l.from = l.to;
-  } else {
-    l.counter = l.length;  // a plain fade stays on its end colour
-  }
-}
-
 std::uint16_t scissor_edge(float v) { return v > 0.0f ? static_cast<std::uint16_t>(std::min(v, 65535.0f)) : 0; }
 
 void narrow(std::array<std::uint16_t, 4>& scissor, const SqueezeRect& s) {
@@ -55,12 +30,11 @@ void scale_rows(gs::Mat4& m, float sx, float sy, float x0, float y0) {
 
 void draw_fade_layers(FadeRecord& record, desktop::Layers& layers, std::int16_t layer) {
   if (record.freeze != 0) return;
-  for (const FadeLayer& l : record.fade.layers)
-    if (l.flags & FadeLayer::kActive)
-      layers.fade_screen(layer, l.from, l.to, static_cast<std::uint32_t>(std::max<std::int16_t>(l.counter, 0)),
-                         static_cast<std::uint32_t>(l.length < 2 ? 1 : l.length));
-  for (FadeLayer& l : record.fade.layers)
-    if (l.flags & FadeLayer::kActive) advance(l);
+  // The fade's own step draws and advances exactly as every other owner's fade does; only
+  // the layer number and the freeze word are the scene's.
+  for (const demo::FadeDraw& d : record.fade.step())
+    layers.fade_screen(layer, d.from, d.to, static_cast<std::uint32_t>(std::max<std::int16_t>(d.counter, 0)),
+                       static_cast<std::uint32_t>(d.length < 2 ? 1 : d.length));
 }
 
 void squeeze_item(gs::GsItem& item, const SqueezeRect& s) {
