@@ -49,6 +49,13 @@ using TeachInput = std::array<std::uint8_t, 3>;
 
 inline constexpr std::uint32_t kFarthest = 0x7F7FFFFF;  // the largest finite float
 
+// Where the player is: area kind (0 town, 1 field, 2 dungeon), the server of its gate,
+// then town, field, dungeon, floor and block.
+struct Place {
+  std::int32_t kind = 0, server = 0, town = 0, field = 0, dungeon = 0, floor = 0, block = 0;
+  bool operator==(const Place&) const = default;
+};
+
 class EventHost {
  public:
   // --- Commands ---
@@ -144,6 +151,8 @@ class EventHost {
   }
   bool enemy_pp(i16 /*type*/, i16 /*enemy*/) { return report_not_ported("enemy_pp"), false; }
   PartyAnswer party() { return report_not_ported("party"), PartyAnswer{}; }
+  Place place() { return report_not_ported("place"), Place{}; }
+  std::int32_t game_status() { return report_not_ported("game_status"), 0; }
   void item_get_menu_end() { report_not_ported("item_get_menu_end"); }
 
   // --- Calls that are no loss to a host without them: nothing is reported ---
@@ -175,6 +184,12 @@ class RecordingHost : public EventHost {
   std::uint32_t phase = 0;
   // Each line also goes to standard error as it is recorded.
   bool echo = false;
+  // What the host answers for the player's place and the game's status.
+  Place where{};
+  std::int32_t status = 5;
+
+  Place place() const { return where; }
+  std::int32_t game_status() const { return status; }
 
   void info_lines(std::span<const std::string> text) { record(fmt::format("info_lines {}", text.size())); }
   void change_area(std::int32_t a, std::int32_t b) { record(fmt::format("change_area {} {}", a, b)); }
