@@ -5,7 +5,7 @@
 #include "vm_driver.h"
 
 namespace tovel::event {
-namespace {
+namespace step_cases {
 
 using test::block;
 using test::cond;
@@ -13,8 +13,8 @@ using test::event;
 using test::ins;
 using test::VmDriver;
 
-constexpr std::uint64_t kEnded = std::uint64_t{1} << 63;
-constexpr std::uint64_t kDone = std::uint64_t{1} << 62;
+using test::kDone;
+using test::kEnded;
 
 void set_word(VmDriver& d, std::uint32_t n, std::uint64_t w) { state::set_event_word(d.host.save, n, w); }
 
@@ -238,5 +238,5 @@ TEST(EventVm, LateMembersKeepTheirTimeInTheLateTable) {
   EXPECT_EQ(d.host.save.u32_at(35204 + 4 * 19), 2u);
 }
 
-}  // namespace
+}  // namespace step_cases
 }  // namespace tovel::event

@@ -19,6 +19,9 @@
 
 namespace tovel::event::test {
 
+inline constexpr std::uint64_t kEnded = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t kDone = std::uint64_t{1} << 62;
+
 // The recording host with scripted query answers. Each queue is read one answer per call;
 // an empty queue gives the standing answer beside it. With `record_queries` each query
 // also records a line "? name args".
