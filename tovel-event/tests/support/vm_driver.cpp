@@ -40,12 +40,18 @@ std::array<std::uint16_t, kMaxInstructionWords> words_of(std::initializer_list<s
 
 }  // namespace
 
-void ScriptedHost::add(std::string line) { lines.push_back(std::move(line)); }
+void ScriptedHost::add(std::string line) {
+  ++calls;
+  lines.push_back(std::move(line));
+}
 
-#define TOVEL_QUERY(text)        \
-  do {                           \
-    ++calls;                     \
-    if (record_queries) add(text); \
+#define TOVEL_QUERY(text)   \
+  do {                      \
+    if (record_queries) {   \
+      add(text);            \
+    } else {                \
+      ++calls;              \
+    }                       \
   } while (0)
 
 std::int32_t ScriptedHost::message_check() {
@@ -147,7 +153,6 @@ bool ScriptedHost::name_entry_step() {
   return next_of(entries_done, true);
 }
 bool ScriptedHost::hodrin_colour(i16 code) {
-  ++calls;
   add(fmt::format("hodrin_colour {}", code));
   return next_of(colours, false);
 }
@@ -161,6 +166,14 @@ std::int32_t ScriptedHost::game_status() {
 }
 void ScriptedHost::pause_block(bool on) { add(fmt::format("pause_block {}", on)); }
 void ScriptedHost::play_pass_done() { add("play_pass_done"); }
+void ScriptedHost::remove_trap() { add("remove_trap"); }
+void ScriptedHost::remove_trap_done() { add("remove_trap_done"); }
+void ScriptedHost::player_skill_step() { add("player_skill_step"); }
+void ScriptedHost::staff_roll_sleep() { add("staff_roll_sleep"); }
+void ScriptedHost::staff_roll_done() { add("staff_roll_done"); }
+void ScriptedHost::bgm_control() { add("bgm_control"); }
+void ScriptedHost::desktop_menu_open() { add("desktop_menu_open"); }
+void ScriptedHost::item_get_menu_end() { add("item_get_menu_end"); }
 
 #undef TOVEL_QUERY
 

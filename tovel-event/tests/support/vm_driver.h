@@ -86,6 +86,15 @@ class ScriptedHost : public RecordingHost {
   }
   void pause_block(bool on);
   void play_pass_done();
+  // Commands the recording host leaves to their defaults; the tests read them as lines.
+  void remove_trap();
+  void remove_trap_done();
+  void player_skill_step();
+  void staff_roll_sleep();
+  void staff_roll_done();
+  void bgm_control();
+  void desktop_menu_open();
+  void item_get_menu_end();
 
   // A line of the test's own (a query's answer, a no-report call).
   void add(std::string line);
