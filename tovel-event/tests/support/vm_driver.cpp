@@ -56,6 +56,7 @@ void ScriptedHost::add(std::string line) {
 
 std::int32_t ScriptedHost::message_check() {
   TOVEL_QUERY("? message_check");
+  if (frame < answer_frame) return 0;
   return next_of(checks, check_answer);
 }
 std::optional<std::int32_t> ScriptedHost::field_menu() {
@@ -226,6 +227,7 @@ std::vector<std::string> VmDriver::take_lines() {
 }
 
 std::string VmDriver::step() {
+  host.frame = vm.frame + 1;
   vm.step(host);
   std::string out = fmt::format("frame {} phase {}\n", vm.frame, vm.state.phase);
   for (const std::string& line : take_lines()) out += fmt::format("  {}\n", line);

@@ -34,6 +34,9 @@ class ScriptedHost : public RecordingHost {
 
   std::deque<std::int32_t> checks;  // message_check
   std::int32_t check_answer = 1;
+  // message_check answers 0 in the frames before this one (the driver keeps `frame`).
+  std::uint64_t answer_frame = 0;
+  std::uint64_t frame = 0;
   std::deque<std::optional<std::int32_t>> menus;  // field_menu
   std::optional<std::int32_t> menu;
   std::array<std::int32_t, 7> busy_calls{};  // busy answers true this many calls per task
