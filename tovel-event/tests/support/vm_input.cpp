@@ -1,0 +1,218 @@
+#include "vm_input.h"
+
+#include <optional>
+
+namespace tovel::event::test {
+namespace {
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  bool done() const { return at_ >= bytes_.size(); }
+  std::uint8_t u8() { return done() ? 0 : bytes_[at_++]; }
+  std::uint16_t u16() {
+    const std::uint16_t lo = u8();
+    return static_cast<std::uint16_t>(lo | (u8() << 8));
+  }
+  std::vector<std::uint16_t> words(std::optional<std::size_t> count) {
+    std::vector<std::uint16_t> out;
+    for (std::size_t k = 0; k < count.value_or(0); ++k) out.push_back(u16());
+    return out;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t w) {
+  out.push_back(static_cast<std::uint8_t>(w & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(w >> 8));
+}
+
+template <class Record>
+void put_record(std::vector<std::uint8_t>& out, std::uint8_t tag, std::uint16_t kind, const Record& r) {
+  out.push_back(tag);
+  out.push_back(static_cast<std::uint8_t>(kind));
+  for (std::uint16_t w : r.fields()) put16(out, w);
+}
+
+}  // namespace
+
+std::int32_t phase_of(std::uint8_t index) {
+  constexpr std::int32_t kPhases[] = {-1, 0, 2, 4, 5};
+  return kPhases[index % 5];
+}
+
+VmInput decode_vm_input(std::span<const std::uint8_t> bytes) {
+  Reader in(bytes);
+  VmInput v;
+  v.volume = in.u8() & 3;
+  v.phase = in.u8() % 5;
+  v.answer = in.u8();
+  v.menu = in.u8();
+  v.busy = in.u8();
+  v.flags = in.u8();
+  v.rate = in.u8();
+  for (std::int8_t& s : v.party) s = static_cast<std::int8_t>(in.u8());
+  v.answer_frame = in.u8();
+  for (std::int8_t& p : v.place) p = static_cast<std::int8_t>(in.u8());
+
+  auto current_event = [&]() -> ScriptEvent& {
+    if (v.events.empty()) v.events.push_back(event(52, {}));
+    return v.events.back();
+  };
+  auto current_block = [&]() -> ScriptBlock& {
+    ScriptEvent& e = current_event();
+    if (e.blocks.empty()) e.blocks.emplace_back();
+    return e.blocks.back();
+  };
+  while (!in.done()) {
+    const std::uint8_t tag = in.u8() % 7;
+    switch (tag) {
+      case 0: v.events.push_back(event(static_cast<std::uint16_t>(in.u16() % 512), {})); break;
+      case 1: current_event().blocks.emplace_back(); break;
+      case 2:
+      case 3: {
+        const std::uint8_t kind = in.u8();
+        const auto c = decode_condition(kind, in.words(condition_word_count(kind)));
+        if (!c) break;
+        if (tag == 2) {
+          current_event().conditions.push_back(*c);
+        } else {
+          current_block().conditions.push_back(*c);
+        }
+        break;
+      }
+      case 4: {
+        const std::uint8_t id = in.u8();
+        if (const auto s = decode_setting(id, in.words(setting_word_count(id)))) current_block().settings.push_back(*s);
+        break;
+      }
+      case 5: {
+        const std::uint8_t type = in.u8();
+        if (const auto i = decode_instruction(type, in.words(instruction_word_count(type)))) {
+          current_block().instructions.push_back(*i);
+        }
+        break;
+      }
+      default: current_event().messages.push_back(make_message(in.u8(), std::nullopt, std::vector<std::string>{"line"}));
+    }
+  }
+  return v;
+}
+
+
+std::vector<std::uint8_t> encode_vm_input(const VmInput& v) {
+  std::vector<std::uint8_t> out = {v.volume, v.phase, v.answer, v.menu, v.busy, v.flags, v.rate};
+  for (std::int8_t s : v.party) out.push_back(static_cast<std::uint8_t>(s));
+  out.push_back(v.answer_frame);
+  for (std::int8_t p : v.place) out.push_back(static_cast<std::uint8_t>(p));
+  for (const ScriptEvent& e : v.events) {
+    out.push_back(0);
+    put16(out, e.number);
+    for (const ScriptCondition& c : e.conditions) put_record(out, 2, c.kind, c);
+    for (const ScriptMessage& m : e.messages) out.push_back(6), out.push_back(static_cast<std::uint8_t>(m.mode));
+    for (const ScriptBlock& b : e.blocks) {
+      out.push_back(1);
+      for (const ScriptSetting& s : b.settings) put_record(out, 4, s.id, s);
+      for (const ScriptCondition& c : b.conditions) put_record(out, 3, c.kind, c);
+      for (const ScriptInstruction& i : b.instructions) put_record(out, 5, i.type, i);
+    }
+  }
+  return out;
+}
+
+VmDriver drive(const VmInput& v) {
+  VmDriver d(v.events, v.volume);
+  ScriptedHost& h = d.host;
+  h.check_answer = v.flags & 0x80 ? 0 : v.answer;
+  if (v.menu) h.menu = v.menu - 1;
+  h.busy_calls.fill(v.busy);
+  h.over = v.flags & 1, h.held = v.flags & 2, h.spc = v.flags & 4, h.entry = v.flags & 8;
+  h.boss_there = v.flags & 16, h.pad = v.flags & 32, h.alive = !(v.flags & 64);
+  h.rate = v.rate;
+  for (std::size_t k = 0; k < 3; ++k) h.members.slots[k] = v.party[k];
+  h.answer_frame = v.answer_frame;
+  h.where = Place{v.place[0], v.place[6], v.place[1], v.place[2], v.place[3], v.place[4], v.place[5]};
+  d.vm.state.phase = phase_of(v.phase);
+  return d;
+}
+
+std::vector<NamedInput> seed_inputs() {
+  std::vector<NamedInput> out;
+  auto add = [&](std::string name, VmInput v) { out.push_back({std::move(name), std::move(v)}); };
+  {
+    VmInput v;
+    v.answer = 2, v.answer_frame = 30;
+    ScriptEvent e = event(52, {block({ins(5, {0})}), block({ins(0, {-1})}, {cond(15, {0, 2})}),
+                               block({ins(1, {20})}, {cond(15, {0, 1})})});
+    e.messages.push_back(make_message(3, std::nullopt, std::vector<std::string>{"line"}));
+    v.events = {e};
+    add("road_of_a_message", v);
+  }
+  {
+    VmInput v;
+    v.volume = 3;
+    v.events = {event(52, {block({ins(146)})})};
+    add("staff_roll_last_volume", v);
+  }
+  {
+    VmInput v;
+    v.events = {event(52, {block({ins(3), ins(1, {30}), ins(4, {3})})})};
+    add("repeatable_set_block_30", v);
+  }
+  {
+    VmInput v;
+    v.flags = 0x80;  // never answered
+    v.menu = 41;
+    v.busy = 255;
+    v.events = {event(52, {block({ins(5, {0}), ins(9, {3}), ins(114, {3})})}),
+                event(53, {block({ins(4, {32767})})})};
+    add("waits_that_never_end", v);
+  }
+  {
+    VmInput v;
+    v.volume = 1;
+    std::vector<ScriptEvent> events;
+    for (std::uint16_t n : {406, 407, 408, 410, 411}) events.push_back(event(n, {block({ins(0, {-1})})}));
+    v.events = events;
+    add("common_events", v);
+  }
+  {
+    VmInput v;
+    std::vector<ScriptBlock> blocks;
+    for (int b = 0; b < 70; ++b) blocks.push_back(block({ins(2, {70})}));
+    v.events = {event(52, blocks)};
+    add("seventy_blocks", v);
+  }
+  {
+    VmInput v;
+    v.place = {0, 3, 0, 0, 0, 0, 0};
+    v.events = {event(52, {block({ins(1, {10})}, {}, {setting(5, {3})}), block({ins(1, {11})}, {cond(13, {-1, 0})}),
+                           block({ins(0, {-2})}, {cond(22, {-1}), cond(14, {1, 3, 1})})},
+                      {cond(38, {1, 1})})};
+    add("settings_and_conditions", v);
+  }
+  {
+    VmInput v;
+    v.phase = 1;  // a set-up pass
+    ScriptEvent e = event(60, {block({ins(7, {0}), ins(8, {1}), ins(38), ins(36), ins(6)}),
+                               block({ins(79, {4}), ins(89, {7}), ins(93, {0, 1, 2, 3})}),
+                               block({ins(122), ins(123), ins(136, {7}), ins(149, {5})}),
+                               block({ins(152), ins(155), ins(156), ins(168)})});
+    e.messages.push_back(make_message(0, std::nullopt, std::vector<std::string>{"line"}));
+    v.events = {e};
+    add("message_family", v);
+  }
+  {
+    VmInput v;
+    v.phase = 3;
+    v.party = {0, 3, 19};
+    v.events = {event(52, {block({ins(0, {7}), ins(1, {-1}), ins(2, {256})}), block({ins(10, {1, 2, 3, 4})})})};
+    add("flow_and_unbuilt", v);
+  }
+  return out;
+}
+
+}  // namespace tovel::event::test

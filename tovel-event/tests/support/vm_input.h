@@ -1,0 +1,51 @@
+#pragma once
+// A volume's events and the host's scripted answers as bytes: the fuzz target's input,
+// the committed seeds (the tests' own scripts) and the soak's random scripts.
+//
+// Header, one byte each: volume, phase (-1, 0, 2, 4 or 5 by the byte mod 5), message
+// answer, open menu (0 none, else the byte - 1), busy calls per task, flags (game over,
+// time held, spc present, entry present, boss, pad, target gone, never answered), frame
+// rate, the three party slots (signed), the answer's first frame, and the place (kind,
+// town, field, dungeon, floor, block, server; signed). Then records, each a tag byte mod
+// 7 and its payload: 0 an event (u16 number), 1 a block, 2 a start condition and 3 a block
+// condition (kind byte, then its words), 4 a setting (id byte, words), 5 an instruction
+// (type byte, words), 6 a message record (mode byte). Words are u16 little-endian, as many
+// as the record's keys; a record whose kind does not exist takes no words and is dropped.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tovel/event/script.h"
+#include "vm_driver.h"
+
+namespace tovel::event::test {
+
+struct VmInput {
+  std::uint8_t volume = 0;
+  std::uint8_t phase = 4;  // index into -1, 0, 2, 4, 5
+  std::uint8_t answer = 1;
+  std::uint8_t menu = 0;
+  std::uint8_t busy = 0;
+  std::uint8_t flags = 0;
+  std::uint8_t rate = 2;
+  std::array<std::int8_t, 3> party{0, -1, -1};
+  std::uint8_t answer_frame = 0;
+  std::array<std::int8_t, 7> place{};
+  std::vector<ScriptEvent> events;
+};
+
+VmInput decode_vm_input(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encode_vm_input(const VmInput& input);
+// A driver over the input's events with its host answering as the header says.
+VmDriver drive(const VmInput& input);
+std::int32_t phase_of(std::uint8_t index);
+
+struct NamedInput {
+  std::string name;
+  VmInput input;
+};
+// The tests' scripts that seed the fuzz target.
+std::vector<NamedInput> seed_inputs();
+
+}  // namespace tovel::event::test
