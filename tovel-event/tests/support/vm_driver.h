@@ -124,6 +124,11 @@ class VmDriver {
   std::string run(int frames);
   // The host lines recorded since the last call.
   std::vector<std::string> take_lines();
+  // Drops the recorded lines, for a long run that reads none of them.
+  void forget_lines() {
+    host.lines.clear();
+    seen_ = 0;
+  }
   // A hash of the save image and everything the machine keeps.
   std::uint64_t state_hash() const;
   std::uint64_t word(std::uint32_t n) const { return state::event_word(host.save, n); }
