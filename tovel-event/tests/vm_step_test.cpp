@@ -240,3 +240,43 @@ TEST(EventVm, LateMembersKeepTheirTimeInTheLateTable) {
 
 }  // namespace step_cases
 }  // namespace tovel::event
+
+namespace tovel::event {
+namespace work_state_cases {
+
+using test::VmDriver;
+
+TEST(EventVmWork, PositionsAndSetPointsAreFoundByNumber) {
+  VmDriver d({}, 0);
+  for (std::int32_t k = 0; k < 17; ++k) d.vm.store_position(1, 2, k % 8, 10, 20, 30, 40);
+  const EventState& s = d.vm.state;
+  EXPECT_EQ(s.positions[15].posnum, 7) << "sixteen slots, the seventeenth store ignored";
+  const PositionSlot* p = s.position(3);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p, &s.positions[3]) << "the first slot with the number";
+  EXPECT_EQ(*p, (PositionSlot{10, 20, 30, 0x3F800000u, 3, 40, 1, 2}));
+  EXPECT_EQ(s.position(-1), nullptr) << "a free slot's number is never found";
+  EXPECT_EQ(s.position(9), nullptr);
+
+  d.vm.state.set_points[4] = {12, 5, 6};
+  d.vm.state.set_points[9] = {12, 7, 8};
+  EXPECT_EQ(d.vm.state.set_point_room(12), (RoomPoint{5, 6}));
+  EXPECT_EQ(d.vm.state.set_point_room(-1), std::nullopt);
+  d.vm.reset_state();
+  EXPECT_EQ(d.vm.state, EventState{});
+  EXPECT_EQ(d.vm.state.phase, -1);
+  EXPECT_EQ(d.vm.state.area_code_now, (std::array<std::int16_t, 3>{-1, -1, -1}));
+}
+
+TEST(EventVmWork, ANewMachineIsIdleWithNothingKept) {
+  VmDriver d({}, 2);
+  EXPECT_EQ(d.vm.cursor.mode, VmMode::Idle);
+  EXPECT_EQ(d.vm.frame, 0u);
+  EXPECT_TRUE(d.vm.problems.empty());
+  EXPECT_FALSE(d.vm.trace.has_value());
+  EXPECT_EQ(d.vm.state.current_settings, BlockSettings{});
+  EXPECT_GE(d.vm.step_budget(), 1000u);
+}
+
+}  // namespace work_state_cases
+}  // namespace tovel::event

@@ -31,12 +31,11 @@ bool EventVm::execute(Host& host, int mode, std::uint32_t event, std::uint64_t b
                       const ScriptInstruction& instruction, InstructionRun& run, std::uint8_t& mark_done) {
   const std::uint16_t type = instruction.type;
   if (type >= kInstructionTypes) return false;
-  const Family family = family_of(type);
-  if (!family_built(family)) {
+  if (mode == 1 && inert_at_once(type)) return false;
+  if (!family_built(family_of(type))) {
     report_not_built(type);
     return false;
   }
-  if (mode == 1 && inert_at_once(type)) return false;
   const auto w = [&](std::size_t j) { return static_cast<std::int16_t>(instruction.words[j]); };
   SaveData& save = host.save;
   switch (type) {
