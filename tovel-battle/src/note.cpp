@@ -65,4 +65,12 @@ void resolve_me(BattleNote& n, Slot acting) {
   }
 }
 
+void resolve_subjects(BattleNote& n, Slot me, Slot target) {
+  NoteSubjects s = subjects(n);
+  for (std::size_t i = 0; i < s.count; ++i) {
+    if (s.who[i]->tag == Who::Me) *s.who[i] = Who::chara(me);
+    else if (s.who[i]->tag == Who::Target) *s.who[i] = Who::chara(target);
+  }
+}
+
 }  // namespace tovel::battle

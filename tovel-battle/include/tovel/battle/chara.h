@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/battle/boss.h"
+#include "tovel/battle/boxed.h"
 #include "tovel/battle/param.h"
 #include "tovel/battle/tables.h"
 #include "tovel/data/ps2f.h"
@@ -24,11 +26,11 @@ struct Scene;
 inline constexpr std::uint32_t kPartySides = kPartyBits;
 inline constexpr std::uint32_t kFoeSides = kFoeBits;
 
-// A foe's record: its row, its lendable values and (on a boss's main slot) the boss body
-// that arrives with the bosses.
+// A foe's record: its row, its lendable values and, on a boss's main slot, the boss body.
 struct FoeRecord {
   FoeRow row;
   SharedParam shared;
+  Box<Boss> boss;
 };
 
 struct InlineRecord {

@@ -18,6 +18,9 @@ struct RunningAction {
   // A signed byte the end-of-action step reads.
   std::int8_t action = 0;
   std::uint16_t value = 0;
+  // Carried across the hits its effects land: 0 plain, 1 the bonus hit still to come,
+  // -1 once it has landed, anything else doubles the aimed-at target's hits.
+  std::int16_t hit_counter = 0;
   bool operator==(const RunningAction&) const = default;
 };
 

@@ -110,5 +110,8 @@ std::size_t subject_count(std::size_t kind);
 // Gives every subject that names the acting slot that slot, as the battle code does
 // before a note leaves it.
 void resolve_me(BattleNote& n, Slot acting);
+// Gives every subject that names the acting slot `me`, and every one that names its
+// target `target`, as a hit's notes name the attacker and the defender.
+void resolve_subjects(BattleNote& n, Slot me, Slot target);
 
 }  // namespace tovel::battle
