@@ -50,11 +50,11 @@ void BM_EstimatesAgainstABossAndResolvedBlows(benchmark::State& state) {
   std::int64_t rounds = 0, allocations = 0;
   std::uint64_t sink = 0;
   for (auto _ : state) {
-    const std::int64_t before = bench::allocations();
+    const std::int64_t before = tovel::bench::allocations();
     estimate_ns += time_ns([&] {
       for (int i = 0; i < kEstimates; ++i) sink += skill_hit(f.tables, f.attacker, f.boss, 190 + i, true, true, {0, 1});
     });
-    allocations += bench::allocations() - before;
+    allocations += tovel::bench::allocations() - before;
     blow_ns += time_ns([&] {
       for (int i = 0; i < kBlows; ++i) {
         notes.clear();

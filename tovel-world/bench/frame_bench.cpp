@@ -67,7 +67,7 @@ void BM_RunningFrameAgainstGridCopy(benchmark::State& state) {
   double frame_ns = 0, copy_ns = 0;
   std::int64_t frames = 0, allocations = 0;
   for (auto _ : state) {
-    const std::int64_t before = tovel::world::bench::allocations();
+    const std::int64_t before = tovel::bench::allocations();
     frame_ns += time_ns([&] {
       for (int i = 0; i < kRounds; ++i) {
         tovel::desktop::Layers layers;
@@ -75,7 +75,7 @@ void BM_RunningFrameAgainstGridCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(layers);
       }
     });
-    allocations += tovel::world::bench::allocations() - before;
+    allocations += tovel::bench::allocations() - before;
     copy_ns += time_ns([&] {
       for (int i = 0; i < kRounds; ++i) {
         std::memcpy(copy.data(), grid.data(), kGridBytes);

@@ -78,13 +78,13 @@ void BM_HudPlacementAgainstBareProjection(benchmark::State& state) {
   double hud_ns = 0, peer_ns = 0;
   std::int64_t calls = 0, allocations = 0;
   for (auto _ : state) {
-    const std::int64_t before = tovel::world::bench::allocations();
+    const std::int64_t before = tovel::bench::allocations();
     hud_ns += time_ns([&] {
       for (int r = 0; r < kRounds; ++r) {
         for (std::uint64_t slot = 0; slot < kHudSlots; ++slot) benchmark::DoNotOptimize(world.hud_placement(slot));
       }
     });
-    allocations += tovel::world::bench::allocations() - before;
+    allocations += tovel::bench::allocations() - before;
     peer_ns += time_ns([&] {
       for (int r = 0; r < kRounds; ++r) {
         for (std::size_t slot = 0; slot < kHudSlots; ++slot) {

@@ -96,9 +96,9 @@ void BM_NpcWalkerFrame(benchmark::State& state) {
   double frame_ns = 0, peer_ns = 0;
   std::int64_t frames = 0, allocations = 0;
   for (auto _ : state) {
-    const std::int64_t before = tovel::world::bench::allocations();
+    const std::int64_t before = tovel::bench::allocations();
     frame_ns += time_ns([&] { town.frame(); });
-    allocations += tovel::world::bench::allocations() - before;
+    allocations += tovel::bench::allocations() - before;
     peer_ns += time_ns([&] { benchmark::DoNotOptimize(town.peer()); });
     ++frames;
     state.SetIterationTime((frame_ns + peer_ns) * 1e-9 / static_cast<double>(frames));

@@ -93,9 +93,9 @@ void BM_TalkLookup(benchmark::State& state) {
   for (auto _ : state) {
     world.host_requests.clear();
     cycle ^= 0x80;
-    const std::int64_t before = tovel::world::bench::allocations();
+    const std::int64_t before = tovel::bench::allocations();
     world.talk_lookup(0, cycle, crowd);
-    allocations += tovel::world::bench::allocations() - before;
+    allocations += tovel::bench::allocations() - before;
     ++frames;
   }
   state.counters["candidates"] = static_cast<double>(world.talk_scratch.candidates.size());
