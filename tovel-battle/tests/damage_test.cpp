@@ -11,7 +11,7 @@ namespace tovel::battle {
 namespace {
 
 using testkit::at_xy;
-using testkit::SkillSpec;
+using testkit::SkillShape;
 
 constexpr std::uint32_t kRange500 = 0x43FA0000u;
 constexpr std::uint32_t kRange150 = 0x43160000u;
@@ -35,7 +35,7 @@ Scene field() {
 
 struct Case {
   const char* name;
-  SkillSpec skill;
+  SkillShape skill;
   std::vector<std::uint32_t> draws;
   std::uint32_t hits;
   const char* notes;
@@ -122,7 +122,7 @@ TEST(BattleDamage, AStrikeHitsItsTargetOrEveryoneOfItsSidesInRange) {
 TEST(BattleDamage, ASubjectHitTakesItsCentreAndSideMask) {
   struct SubjectCase {
     const char* name;
-    SkillSpec skill;
+    SkillShape skill;
     std::uint8_t mask;
     std::vector<std::uint32_t> draws;
     std::uint32_t hits;
@@ -162,7 +162,7 @@ TEST(BattleDamage, ASubjectHitTakesItsCentreAndSideMask) {
 TEST(BattleDamage, APointHitReachesEveryoneInRangeWithoutAChosenTarget) {
   struct PointCase {
     const char* name;
-    SkillSpec skill;
+    SkillShape skill;
     std::vector<std::uint32_t> draws;
     std::uint32_t hits;
     const char* notes;

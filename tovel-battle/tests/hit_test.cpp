@@ -13,12 +13,12 @@
 namespace tovel::battle {
 namespace {
 
-using testkit::SkillSpec;
+using testkit::SkillShape;
 
 // One blow by a fresh attacker and defender, tuned by the case.
 struct Blow {
   const char* name;
-  std::function<void(Chara& attacker, Chara& defender, SkillSpec& skill)> setup;
+  std::function<void(Chara& attacker, Chara& defender, SkillShape& skill)> setup;
   std::vector<std::uint32_t> draws;
   HitOutcome expect;
   const char* notes = "";
@@ -45,90 +45,90 @@ HitOutcome unrolled(std::int32_t hit_value, std::int32_t damage) {
   return o;
 }
 
-void none(Chara&, Chara&, SkillSpec&) {}
+void none(Chara&, Chara&, SkillShape&) {}
 
 TEST(BattleHit, ResolvesEachBlowAsTheConsoleDid) {
   const Tables tables = testkit::tables();
   const Blow kCases[] = {
       {"a roll of 4 misses", none, {4}, hit(4, 4, -1)},
-      {"a roll of 95 hits whatever the evasion", [](Chara&, Chara& d, SkillSpec&) { d.foe()->shared.data.current[3] = 999; },
+      {"a roll of 95 hits whatever the evasion", [](Chara&, Chara& d, SkillShape&) { d.foe()->shared.data.current[3] = 999; },
        {95}, hit(95, 100, 144)},
       {"accuracy 100, evasion 30 and roll 40 miss with 48", none, {40}, hit(40, 48, -1)},
       {"roll 60 hits with 68", none, {60}, hit(60, 68, 97)},
       {"a draw with the top bit set rolls negative and misses", none, {0xFFFFFF00u}, hit(-54, -54, -1)},
-      {"defence 0 counts as 1", [](Chara&, Chara& d, SkillSpec&) { d.foe()->shared.data.current[1] = 0; }, {95},
+      {"defence 0 counts as 1", [](Chara&, Chara& d, SkillShape&) { d.foe()->shared.data.current[1] = 0; }, {95},
        hit(95, 100, 7200)},
-      {"defence 1 counts as 1", [](Chara&, Chara& d, SkillSpec&) { d.foe()->shared.data.current[1] = 1; }, {95},
+      {"defence 1 counts as 1", [](Chara&, Chara& d, SkillShape&) { d.foe()->shared.data.current[1] = 1; }, {95},
        hit(95, 100, 7200)},
-      {"a negative defence counts as 1", [](Chara&, Chara& d, SkillSpec&) { d.foe()->shared.data.current[1] = -5; },
+      {"a negative defence counts as 1", [](Chara&, Chara& d, SkillShape&) { d.foe()->shared.data.current[1] = -5; },
        {95}, hit(95, 100, 7200)},
       {"an attack below 2 counts as 1",
-       [](Chara& a, Chara&, SkillSpec& s) {
+       [](Chara& a, Chara&, SkillShape& s) {
          a.member()->current[0] = -50;
          s.power = 0;
        },
        {95}, hit(95, 100, 1)},
       {"a total above 9999 is cut to 9999, then Critical doubles it",
-       [](Chara& a, Chara&, SkillSpec& s) {
+       [](Chara& a, Chara&, SkillShape& s) {
          a.member()->current[0] = 999;
          s.power = 1;
          a.guard[2] = 50;
        },
        {95, 50}, hit(95, 100, 19998), "Critical on=target\n"},
       {"a Critical draw above the chance leaves the cap",
-       [](Chara& a, Chara&, SkillSpec& s) {
+       [](Chara& a, Chara&, SkillShape& s) {
          a.member()->current[0] = 999;
          s.power = 1;
          a.guard[2] = 50;
        },
        {95, 51}, hit(95, 100, 9999)},
-      {"Death raises the blow to three quarters of the hp", [](Chara& a, Chara&, SkillSpec&) { a.guard[3] = 100; },
+      {"Death raises the blow to three quarters of the hp", [](Chara& a, Chara&, SkillShape&) { a.guard[3] = 100; },
        {95, 7}, hit(95, 100, 600), "Dying on=target\n"},
       {"Death leaves a blow above three quarters alone",
-       [](Chara& a, Chara& d, SkillSpec&) {
+       [](Chara& a, Chara& d, SkillShape&) {
          a.guard[3] = 100;
          d.hp = 100;
        },
        {95, 7}, hit(95, 100, 144)},
-      {"Death draws nothing against a boss", [](Chara& a, Chara& d, SkillSpec&) {
+      {"Death draws nothing against a boss", [](Chara& a, Chara& d, SkillShape&) {
          a.guard[3] = 100;
          d.head().flags = 0x80;
        },
        {95}, hit(95, 100, 144)},
       {"Death draws nothing when the defender does not allow it",
-       [](Chara& a, Chara& d, SkillSpec&) {
+       [](Chara& a, Chara& d, SkillShape&) {
          a.guard[3] = 100;
          d.lifetime = 0;
        },
        {95}, hit(95, 100, 144)},
-      {"Life drain gives the attacker half the blow", [](Chara& a, Chara&, SkillSpec&) { a.guard[0] = 100; }, {95, 0},
+      {"Life drain gives the attacker half the blow", [](Chara& a, Chara&, SkillShape&) { a.guard[0] = 100; }, {95, 0},
        hit(95, 100, 144),
        "Affect kind=9 amount=72 skill=0 extra=0 on=me by=target\nDrainCtrl kind=0 a=5 b=5 from=me to=target\n"},
       {"Life drain takes at most the defender's hp",
-       [](Chara& a, Chara& d, SkillSpec&) {
+       [](Chara& a, Chara& d, SkillShape&) {
          a.guard[0] = 100;
          d.hp = 9;
        },
        {95, 0}, hit(95, 100, 144),
        "Affect kind=9 amount=5 skill=0 extra=0 on=me by=target\nDrainCtrl kind=0 a=5 b=5 from=me to=target\n"},
       {"Skill drain takes half the blow, at most the defender's sp",
-       [](Chara& a, Chara& d, SkillSpec&) {
+       [](Chara& a, Chara& d, SkillShape&) {
          a.guard[1] = 100;
          d.sp = 60;
        },
        {95, 3}, hit(95, 100, 144),
        "Affect kind=10 amount=60 skill=0 extra=0 on=me by=target\nAffect kind=4 amount=60 skill=0 extra=0 on=target "
        "by=me\nDrainCtrl kind=1 a=5 b=5 from=me to=target\n"},
-      {"No damage needs a chance on the defender too", [](Chara& a, Chara&, SkillSpec&) { a.guard[4] = 100; }, {95},
+      {"No damage needs a chance on the defender too", [](Chara& a, Chara&, SkillShape&) { a.guard[4] = 100; }, {95},
        hit(95, 100, 144)},
       {"No damage takes the whole blow",
-       [](Chara& a, Chara& d, SkillSpec&) {
+       [](Chara& a, Chara& d, SkillShape&) {
          a.guard[4] = 100;
          d.guard[4] = 1;
        },
        {95, 99}, hit(95, 100, 0), "NoDamage on=target\n"},
       {"every ability in its order",
-       [](Chara& a, Chara& d, SkillSpec&) {
+       [](Chara& a, Chara& d, SkillShape&) {
          a.guard = {100, 100, 100, 100, 100};
          d.guard[4] = 1;
          d.sp = 1000;
@@ -138,22 +138,22 @@ TEST(BattleHit, ResolvesEachBlowAsTheConsoleDid) {
        "kind=0 a=5 b=5 from=me to=target\nAffect kind=10 amount=300 skill=0 extra=0 on=me by=target\nAffect kind=4 "
        "amount=300 skill=0 extra=0 on=target by=me\nDrainCtrl kind=1 a=5 b=5 from=me to=target\nNoDamage on=target\n"},
       {"a magic skill rolls no ability",
-       [](Chara& a, Chara&, SkillSpec& s) {
+       [](Chara& a, Chara&, SkillShape& s) {
          a.guard = {100, 100, 100, 100, 100};
          s.flags = 0x02;
        },
        {95}, hit(95, 100, 144)},
       {"a skill that costs SP rolls no ability",
-       [](Chara& a, Chara&, SkillSpec& s) {
+       [](Chara& a, Chara&, SkillShape& s) {
          a.guard = {100, 100, 100, 100, 100};
          s.sp_cost = 3;
        },
        {95}, hit(95, 100, 144)},
-      {"a sure hit draws nothing", [](Chara& a, Chara&, SkillSpec&) { a.guard = {100, 100, 100, 100, 100}; }, {},
+      {"a sure hit draws nothing", [](Chara& a, Chara&, SkillShape&) { a.guard = {100, 100, 100, 100, 100}; }, {},
        unrolled(100, 144), "", HitType::Sure},
-      {"a given unrolled roll draws nothing", [](Chara& a, Chara&, SkillSpec&) { a.guard = {100, 100, 100, 100, 100}; },
+      {"a given unrolled roll draws nothing", [](Chara& a, Chara&, SkillShape&) { a.guard = {100, 100, 100, 100, 100}; },
        {}, unrolled(68, 97), "", HitType::GivenUnrolled, 60},
-      {"a given rolled roll goes on to the abilities", [](Chara& a, Chara&, SkillSpec&) { a.guard[2] = 100; }, {0},
+      {"a given rolled roll goes on to the abilities", [](Chara& a, Chara&, SkillShape&) { a.guard[2] = 100; }, {0},
        [] {
          HitOutcome o = hit(0, 68, 194);
          o.rolled = 0;
@@ -161,24 +161,24 @@ TEST(BattleHit, ResolvesEachBlowAsTheConsoleDid) {
        }(),
        "Critical on=target\n", HitType::Given, 60},
       {"an inactive call resolves nothing", none, {}, HitOutcome{}, "", HitType::Rolled, 0, false},
-      {"a withdrawn defender is not hit", [](Chara&, Chara& d, SkillSpec&) { d.state = 1; }, {}, HitOutcome{}},
-      {"a withdrawn attacker still strikes", [](Chara& a, Chara&, SkillSpec&) { a.state = 1; }, {95},
+      {"a withdrawn defender is not hit", [](Chara&, Chara& d, SkillShape&) { d.state = 1; }, {}, HitOutcome{}},
+      {"a withdrawn attacker still strikes", [](Chara& a, Chara&, SkillShape&) { a.state = 1; }, {95},
        hit(95, 100, 144)},
-      {"an attacker in a hit sequence does not", [](Chara& a, Chara&, SkillSpec&) { a.state = 2; }, {}, HitOutcome{}},
-      {"a defender of no side is not hit", [](Chara&, Chara& d, SkillSpec&) { d.head().flags = 0; }, {95},
+      {"an attacker in a hit sequence does not", [](Chara& a, Chara&, SkillShape&) { a.state = 2; }, {}, HitOutcome{}},
+      {"a defender of no side is not hit", [](Chara&, Chara& d, SkillShape&) { d.head().flags = 0; }, {95},
        [] {
          HitOutcome o = hit(95, 0, -1);
          o.tested = 0;
          return o;
        }()},
-      {"a skill of neither kind does nothing", [](Chara&, Chara&, SkillSpec& s) { s.flags = 0x04; }, {95},
+      {"a skill of neither kind does nothing", [](Chara&, Chara&, SkillShape& s) { s.flags = 0x04; }, {95},
        [] {
          HitOutcome o = hit(95, 0, -1);
          o.tested = 0;
          return o;
        }()},
       {"an attacker with no battle values always hits for the skill's power",
-       [](Chara& a, Chara&, SkillSpec&) { a.guard = {100, 100, 100, 100, 100}; }, {0},
+       [](Chara& a, Chara&, SkillShape&) { a.guard = {100, 100, 100, 100, 100}; }, {0},
        [] {
          HitOutcome o = hit(0, 100, 4);
          o.rolled = 1;
@@ -186,45 +186,45 @@ TEST(BattleHit, ResolvesEachBlowAsTheConsoleDid) {
        }(),
        "", HitType::Rolled, 0, true, ps2f::kOne, true},
       {"an element immunity says so",
-       [](Chara&, Chara& d, SkillSpec& s) {
+       [](Chara&, Chara& d, SkillShape& s) {
          d.foe()->row.immunity = 0x04;
          s.flags = 0x05;
        },
        {95}, hit(95, 100, 0), "AttributeGuard on=target by=me\n"},
-      {"a physical immunity is silent", [](Chara&, Chara& d, SkillSpec&) { d.foe()->row.immunity = 0x01; }, {95},
+      {"a physical immunity is silent", [](Chara&, Chara& d, SkillShape&) { d.foe()->row.immunity = 0x01; }, {95},
        hit(95, 100, 0)},
       {"an immunity on an unrolled hit is silent",
-       [](Chara&, Chara& d, SkillSpec& s) {
+       [](Chara&, Chara& d, SkillShape& s) {
          d.foe()->row.immunity = 0x04;
          s.flags = 0x05;
        },
        {}, unrolled(100, 0), "", HitType::Sure},
       {"a lowered parameter lifts its immunity",
-       [](Chara&, Chara& d, SkillSpec&) {
+       [](Chara&, Chara& d, SkillShape&) {
          d.foe()->row.immunity = 0x01;
          d.foe()->shared.data.current[1] = 49;
        },
        {95}, hit(95, 100, 146)},
-      {"an immunity the skill does not meet does not act", [](Chara&, Chara& d, SkillSpec&) { d.foe()->row.immunity = 0x02; },
+      {"an immunity the skill does not meet does not act", [](Chara&, Chara& d, SkillShape&) { d.foe()->row.immunity = 0x02; },
        {95}, hit(95, 100, 144)},
       {"a party defender has no immunity",
-       [](Chara&, Chara& d, SkillSpec&) {
+       [](Chara&, Chara& d, SkillShape&) {
          d.head().flags = 0x21;
          d.foe()->row.immunity = 0x01;
        },
        {95}, hit(95, 100, 144)},
       {"an element part adds to the blow",
-       [](Chara& a, Chara& d, SkillSpec& s) {
+       [](Chara& a, Chara& d, SkillShape& s) {
          s.flags = 0x11;
          s.elements[2] = 50;
          a.member()->current[10] = 950;
          d.foe()->shared.data.current[10] = 40;
        },
        {95}, hit(95, 100, 1394)},
-      {"an element power of 0 adds nothing", [](Chara&, Chara&, SkillSpec& s) { s.flags = 0x11; }, {95},
+      {"an element power of 0 adds nothing", [](Chara&, Chara&, SkillShape& s) { s.flags = 0x11; }, {95},
        hit(95, 100, 144)},
       {"a resistance of 999 turns a tenth of the part back",
-       [](Chara& a, Chara& d, SkillSpec& s) {
+       [](Chara& a, Chara& d, SkillShape& s) {
          s.flags = 0x11;
          s.elements[2] = 50;
          a.member()->current[10] = 950;
@@ -232,13 +232,13 @@ TEST(BattleHit, ResolvesEachBlowAsTheConsoleDid) {
        },
        {95}, hit(95, 100, 194, 5), "RecoveryReq amount=5 on=target\n"},
       {"a resistance of 999 turns back at least 1",
-       [](Chara&, Chara& d, SkillSpec& s) {
+       [](Chara&, Chara& d, SkillShape& s) {
          s.flags = 0x11;
          d.foe()->shared.data.current[10] = 999;
        },
        {95}, hit(95, 100, 144, 1), "RecoveryReq amount=1 on=target\n"},
       {"an unrolled hit keeps its absorb but says nothing",
-       [](Chara&, Chara& d, SkillSpec& s) {
+       [](Chara&, Chara& d, SkillShape& s) {
          s.flags = 0x11;
          d.foe()->shared.data.current[10] = 999;
        },
@@ -248,19 +248,19 @@ TEST(BattleHit, ResolvesEachBlowAsTheConsoleDid) {
          return o;
        }(),
        "", HitType::Sure},
-      {"the rate scales the total", [](Chara&, Chara&, SkillSpec& s) { s.rate = 50; }, {95}, hit(95, 100, 72)},
-      {"the multiplier scales after the rate", [](Chara&, Chara&, SkillSpec& s) { s.rate = 50; }, {95},
+      {"the rate scales the total", [](Chara&, Chara&, SkillShape& s) { s.rate = 50; }, {95}, hit(95, 100, 72)},
+      {"the multiplier scales after the rate", [](Chara&, Chara&, SkillShape& s) { s.rate = 50; }, {95},
        hit(95, 100, 36), "", HitType::Rolled, 0, true, kHalf},
-      {"the accuracy bonus counts", [](Chara&, Chara&, SkillSpec& s) { s.bonus = -200; }, {60}, hit(60, 48, -1)},
+      {"the accuracy bonus counts", [](Chara&, Chara&, SkillShape& s) { s.bonus = -200; }, {60}, hit(60, 48, -1)},
   };
   for (const Blow& c : kCases) {
     SCOPED_TRACE(c.name);
     Chara attacker = c.inline_attacker ? Chara::new_inline(CharaHead{}, testkit::fighter_block())
                                        : testkit::member_fighter(0x01, 1);
     Chara defender = testkit::foe_fighter(0x20);
-    SkillSpec spec;
-    c.setup(attacker, defender, spec);
-    const SkillRow skill = testkit::skill_row(spec);
+    SkillShape shape;
+    c.setup(attacker, defender, shape);
+    const SkillRow skill = testkit::skill_row(shape);
     testkit::ScriptedRand rand(c.draws);
     Notes notes;
     const HitOutcome out = resolve_hit(tables, attacker, defender, skill, c.multiplier, c.type, c.given, c.active,
@@ -294,11 +294,11 @@ TEST(BattleHit, OnTheFirstVolumeTheRowsWholeFlagWordIsTheMask) {
       Chara attacker = testkit::member_fighter(0x01, 1);
       Chara defender = testkit::foe_fighter(0x20);
       defender.foe()->row.immunity = c.immunity;
-      SkillSpec spec;
-      spec.flags = c.skill;
+      SkillShape shape;
+      shape.flags = c.skill;
       testkit::ScriptedRand rand({95});
       Notes notes;
-      const HitOutcome out = resolve_hit(tables, attacker, defender, testkit::skill_row(spec), ps2f::kOne,
+      const HitOutcome out = resolve_hit(tables, attacker, defender, testkit::skill_row(shape), ps2f::kOne,
                                          HitType::Rolled, 0, true, false, rand, HitOptions{}, notes);
       EXPECT_EQ(out.damage, volume == 0 ? c.first_damage : c.later_damage);
       EXPECT_EQ(testkit::transcript(notes), volume == 0 ? c.first_notes : c.later_notes);
@@ -348,47 +348,47 @@ TEST(BattleHit, AProtectGaugeFillsAndBreaksOnTheNextSurvivedBlow) {
 TEST(BattleHit, AProtectGaugeAppliesOnlyWhereItsRulesSay) {
   struct Case {
     const char* name;
-    std::function<void(Chara& attacker, Chara& defender, SkillSpec& skill, HitOptions& options)> setup;
+    std::function<void(Chara& attacker, Chara& defender, SkillShape& skill, HitOptions& options)> setup;
     std::uint32_t filled;
     std::int32_t amount;
     std::int16_t gauge;
     const char* notes;
     std::size_t events = 0;
   } kCases[] = {
-      {"an ordinary foe of rank 1", [](Chara&, Chara&, SkillSpec&, HitOptions&) {}, 1, 144, 101, ""},
+      {"an ordinary foe of rank 1", [](Chara&, Chara&, SkillShape&, HitOptions&) {}, 1, 144, 101, ""},
       {"a boss fills by a fifth more and breaks at once",
-       [](Chara&, Chara& d, SkillSpec&, HitOptions&) { d.head().flags = 0x80; }, 1, 180, 0,
+       [](Chara&, Chara& d, SkillShape&, HitOptions&) { d.head().flags = 0x80; }, 1, 180, 0,
        "Protect broken=0 kind=2 on=target\nSetProtect state=0 on=target\n", 1},
       {"a boss broken by the player character says so",
-       [](Chara& a, Chara& d, SkillSpec&, HitOptions&) {
+       [](Chara& a, Chara& d, SkillShape&, HitOptions&) {
          d.head().flags = 0x80;
          a.head().char_id = 0;
        },
        1, 180, 0, "Protect broken=0 kind=1 on=target\nSetProtect state=0 on=target\n", 1},
       {"a boss below its maximum keeps filling",
-       [](Chara&, Chara& d, SkillSpec&, HitOptions&) {
+       [](Chara&, Chara& d, SkillShape&, HitOptions&) {
          d.head().flags = 0x80;
          d.foe()->row.protect_max = 1000;
        },
        1, 180, 180, ""},
-      {"a foe of rank 0 has none", [](Chara&, Chara& d, SkillSpec&, HitOptions&) { d.head().char_id = 3; }, 0, 0, 0, ""},
-      {"a row past every group is its own rank", [](Chara&, Chara& d, SkillSpec&, HitOptions&) { d.head().char_id = 40; },
+      {"a foe of rank 0 has none", [](Chara&, Chara& d, SkillShape&, HitOptions&) { d.head().char_id = 3; }, 0, 0, 0, ""},
+      {"a row past every group is its own rank", [](Chara&, Chara& d, SkillShape&, HitOptions&) { d.head().char_id = 40; },
        1, 144, 101, ""},
-      {"a foe without a gauge has none", [](Chara&, Chara& d, SkillSpec&, HitOptions&) { d.foe()->row.protect_max = -1; },
+      {"a foe without a gauge has none", [](Chara&, Chara& d, SkillShape&, HitOptions&) { d.foe()->row.protect_max = -1; },
        0, 0, 0, ""},
-      {"a negative gauge takes nothing", [](Chara&, Chara& d, SkillSpec&, HitOptions&) { d.foe()->shared.data.protect = -3; },
+      {"a negative gauge takes nothing", [](Chara&, Chara& d, SkillShape&, HitOptions&) { d.foe()->shared.data.protect = -3; },
        0, 0, -3, ""},
-      {"a quiet party attacker fills none", [](Chara& a, Chara&, SkillSpec&, HitOptions&) { a.no_loss = 1; }, 0, 0, 0, ""},
-      {"the caller's no-gauge word", [](Chara&, Chara&, SkillSpec&, HitOptions& o) { o.no_gauge = 1; }, 0, 0, 0, ""},
-      {"a stage the caller does not enable", [](Chara&, Chara&, SkillSpec&, HitOptions& o) { o.gauge = 0; }, 0, 0, 0, ""},
+      {"a quiet party attacker fills none", [](Chara& a, Chara&, SkillShape&, HitOptions&) { a.no_loss = 1; }, 0, 0, 0, ""},
+      {"the caller's no-gauge word", [](Chara&, Chara&, SkillShape&, HitOptions& o) { o.no_gauge = 1; }, 0, 0, 0, ""},
+      {"a stage the caller does not enable", [](Chara&, Chara&, SkillShape&, HitOptions& o) { o.gauge = 0; }, 0, 0, 0, ""},
       {"an immunity that does not act fills by 0",
-       [](Chara&, Chara& d, SkillSpec& s, HitOptions&) {
+       [](Chara&, Chara& d, SkillShape& s, HitOptions&) {
          d.foe()->row.immunity = 0x02;
          s.flags = 0x03;
        },
        1, 0, 0, ""},
       {"the magic protect defence for a magic skill",
-       [](Chara&, Chara& d, SkillSpec& s, HitOptions&) {
+       [](Chara&, Chara& d, SkillShape& s, HitOptions&) {
          s.flags = 0x02;
          d.foe()->row.spare = {50, 0, 1, 0};
        },
@@ -404,12 +404,12 @@ TEST(BattleHit, AProtectGaugeAppliesOnlyWhereItsRulesSay) {
       Chara defender = testkit::foe_fighter(0x20);
       // A blow that kills: an ordinary foe's full gauge stays full.
       defender.hp = 100;
-      SkillSpec spec;
+      SkillShape shape;
       HitOptions options{0, 1};
-      c.setup(attacker, defender, spec, options);
+      c.setup(attacker, defender, shape, options);
       testkit::ScriptedRand rand({95});
       Notes notes;
-      const HitOutcome out = resolve_hit(tables, attacker, defender, testkit::skill_row(spec), ps2f::kOne,
+      const HitOutcome out = resolve_hit(tables, attacker, defender, testkit::skill_row(shape), ps2f::kOne,
                                          HitType::Rolled, 0, true, false, rand, options, notes);
       EXPECT_EQ(out.gauge_filled, c.filled);
       EXPECT_EQ(out.gauge_amount, c.amount);
@@ -477,15 +477,15 @@ TEST(BattleHit, EveryEdgeValueResolvesWithoutOverflow) {
         defender.sp = e16;
         defender.max_hp = f16;
         defender.guard[4] = 1;
-        SkillSpec spec;
-        spec.flags = 0xFD;
-        spec.power = e16;
-        spec.rate = f16;
-        spec.bonus = e16;
-        spec.elements.fill(f16);
+        SkillShape shape;
+        shape.flags = 0xFD;
+        shape.power = e16;
+        shape.rate = f16;
+        shape.bonus = e16;
+        shape.elements.fill(f16);
         Notes notes;
         testkit::PlayEventLog log;
-        const HitOutcome out = resolve_hit(tables, attacker, defender, testkit::skill_row(spec), m, HitType::Given, e,
+        const HitOutcome out = resolve_hit(tables, attacker, defender, testkit::skill_row(shape), m, HitType::Given, e,
                                            true, true, rand, HitOptions{0, 1}, notes);
         // At most Critical's doubled cap, or three quarters of the largest hp by Death.
         EXPECT_LE(out.damage, 24575);
@@ -545,16 +545,16 @@ TEST(BattleHit, MagicSkillsStrikeByTheirGroup) {
 }
 
 // The tables with the case's skill at index `at`.
-Tables tables_with(const SkillSpec& spec, std::size_t at) {
+Tables tables_with(const SkillShape& shape, std::size_t at) {
   Tables t = testkit::tables();
-  t.skills[at] = testkit::skill_row(spec);
+  t.skills[at] = testkit::skill_row(shape);
   return t;
 }
 
 TEST(BattleSkillHit, PredictsTheDamageWithItsElementBitsAndHitCounts) {
   struct Case {
     const char* name;
-    SkillSpec skill;
+    SkillShape skill;
     std::int32_t index = 10;
     std::function<void(Chara& attacker, Chara& defender)> setup = [](Chara&, Chara&) {};
     std::uint64_t expect = 0;

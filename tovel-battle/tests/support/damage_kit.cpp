@@ -6,24 +6,24 @@
 
 namespace tovel::battle::testkit {
 
-SkillRow skill_row(const SkillSpec& spec) {
+SkillRow skill_row(const SkillShape& shape) {
   SkillRow r;
-  r.flags = spec.flags;
-  r.sp_cost = spec.sp_cost;
+  r.flags = shape.flags;
+  r.sp_cost = shape.sp_cost;
   r.value_a = 0;
   r.value_b = 0;
   for (std::size_t g = 0; g < 6; ++g) {
-    const auto v = static_cast<std::uint16_t>(spec.elements[g]);
+    const auto v = static_cast<std::uint16_t>(shape.elements[g]);
     if (g < 4) r.value_a |= std::uint64_t{v} << (16 * g);
     else r.value_b |= std::uint32_t{v} << (16 * (g - 4));
   }
-  const std::array<std::int16_t, 3> tail = {spec.power, spec.bonus, spec.rate};
+  const std::array<std::int16_t, 3> tail = {shape.power, shape.bonus, shape.rate};
   for (std::size_t i = 0; i < tail.size(); ++i) {
     const auto v = static_cast<std::uint16_t>(tail[i]);
     r.tail[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
     r.tail[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
   }
-  for (std::size_t i = 0; i < 4; ++i) r.block[4 + i] = static_cast<std::uint8_t>(spec.range >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) r.block[4 + i] = static_cast<std::uint8_t>(shape.range >> (8 * i));
   return r;
 }
 

@@ -11,7 +11,7 @@
 namespace tovel::battle::testkit {
 
 // A skill as the hit code reads it.
-struct SkillSpec {
+struct SkillShape {
   std::uint32_t flags = 0x01;
   std::int16_t power = 20;
   std::int16_t bonus = 0;
@@ -21,7 +21,7 @@ struct SkillSpec {
   std::uint32_t range = 0;
   std::int32_t sp_cost = 0;
 };
-SkillRow skill_row(const SkillSpec& spec);
+SkillRow skill_row(const SkillShape& shape);
 
 // Attack 100, defence 50, accuracy 100 and evasion 30 for both kinds, elements 0: a
 // plain blow of power 20 at hit 100 does 120 * 120 / 100 = 144.
