@@ -1,6 +1,8 @@
 #include "tovel/data/sjis.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <numeric>
 
 namespace tovel::sjis {
@@ -92,6 +94,60 @@ std::vector<std::uint8_t> encode(std::string_view utf8) {
     }
   }
   return out;
+}
+
+namespace {
+
+// Every two-byte code's character (0 for none), built on first use: the encoder's pairs
+// and the duplicated codes together are the whole index.
+const std::array<char32_t, 65536>& double_byte_characters() {
+  static const auto chars = [] {
+    auto out = std::make_unique<std::array<char32_t, 65536>>();
+    out->fill(0);
+    for (const Pair& p : table())
+      if (p.code >= 0x100) (*out)[p.code] = p.character;
+    for (const Pair& p : duplicate_codes()) (*out)[p.code] = p.character;
+    return out;
+  }();
+  return *chars;
+}
+
+bool is_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+}  // namespace
+
+Decoded whatwg_decode_next(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {std::nullopt, 0};
+  const std::uint8_t lead = bytes[0];
+  if (lead <= 0x80) return {char32_t{lead}, 1};
+  if (lead >= 0xA1 && lead <= 0xDF) return {char32_t{0xFF61u + lead - 0xA1u}, 1};
+  if (!is_lead(lead) || bytes.size() < 2) return {std::nullopt, 1};
+  const std::uint8_t trail = bytes[1];
+  if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)) {
+    const unsigned pointer = (lead - (lead < 0xA0 ? 0x81u : 0xC1u)) * 188u + trail - (trail < 0x7F ? 0x40u : 0x41u);
+    // The user-defined rows map to the private-use area.
+    if (pointer >= 8836 && pointer <= 10715) return {char32_t{0xE000u + pointer - 8836u}, 2};
+    if (const char32_t c = double_byte_characters()[(unsigned{lead} << 8) | trail]; c != 0) return {c, 2};
+  }
+  return {std::nullopt, static_cast<std::uint8_t>(trail < 0x80 ? 1 : 2)};
+}
+
+std::u32string whatwg_decode(std::span<const std::uint8_t> bytes) {
+  std::u32string out;
+  while (!bytes.empty()) {
+    const Decoded d = whatwg_decode_next(bytes);
+    out.push_back(d.character.value_or(U'\uFFFD'));
+    bytes = bytes.subspan(d.used);
+  }
+  return out;
+}
+
+std::optional<std::uint16_t> whatwg_encode(char32_t character) {
+  if (character <= 0x80) return static_cast<std::uint16_t>(character);
+  if (character == 0xA5) return std::uint16_t{0x5C};
+  if (character == 0x203E) return std::uint16_t{0x7E};
+  if (character == 0x2212) character = 0xFF0D;
+  return code_of(character);
 }
 
 }  // namespace tovel::sjis

@@ -3,13 +3,9 @@
 // single instructions).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include <fmt/format.h>
 
+#include "mips_assembler.h"
 #include "mips_encoder.h"
 
 namespace tovel {
@@ -17,36 +13,8 @@ namespace {
 
 using namespace test::mips;
 
-std::vector<std::uint32_t> assemble(const std::string& source, std::string& error) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / fmt::format("tovel-encoder-{}", ::getpid());
-  fs::create_directories(dir);
-  std::ofstream(dir / "in.s") << ".set noreorder\n.set noat\n.text\n" << source;
-  const std::string cmd = fmt::format(
-      "mipsel-linux-gnu-as -march=r5900 -mabi=o64 {0}/in.s -o {0}/in.o 2>{0}/err && "
-      "mipsel-linux-gnu-objcopy -O binary -j .text {0}/in.o {0}/out.bin 2>>{0}/err",
-      dir.string());
-  std::vector<std::uint32_t> out;
-  if (std::system(cmd.c_str()) != 0) {
-    std::ifstream e(dir / "err");
-    error.assign(std::istreambuf_iterator<char>(e), {});
-  } else {
-    std::ifstream in(dir / "out.bin", std::ios::binary);
-    std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
-    for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
-      out.push_back(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | std::uint32_t(b[i + 3]) << 24);
-  }
-  fs::remove_all(dir);
-  return out;
-}
-
 TEST(MipsEncoder, AgreesWithTheAssembler) {
-  if (std::system("command -v mipsel-linux-gnu-as >/dev/null 2>&1 && command -v mipsel-linux-gnu-objcopy "
-                  ">/dev/null 2>&1") != 0) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::string_view(ci) == "true") FAIL() << "needs mipsel-linux-gnu-as";
-    GTEST_SKIP() << "needs mipsel-linux-gnu-as (binutils-mipsel-linux-gnu)";
-  }
+  TOVEL_NEED_ASSEMBLER();
   struct Case {
     const char* text;
     std::uint32_t word;
@@ -79,6 +47,7 @@ TEST(MipsEncoder, AgreesWithTheAssembler) {
       {"jalr $ra, $t9", jalr(kRa, kT9)},
       {"addu $v0, $a0, $a1", addu(kV0, kA0, kA1)},
       {"daddu $v0, $a0, $zero", daddu(kV0, kA0, kZero)},
+      {"sll $v0, $a1, 2", sll(kV0, kA1, 2)},
       {"sra $v0, $a0, 3", sra(kV0, kA0, 3)},
       {"dsll32 $v0, $a0, 0", dsll32(kV0, kA0, 0)},
       {"mtc1 $a0, $f12", mtc1(kA0, 12)},
@@ -88,7 +57,7 @@ TEST(MipsEncoder, AgreesWithTheAssembler) {
   std::string source;
   for (const Case& c : cases) source += fmt::format("{}\n", c.text);
   std::string error;
-  const auto words = assemble(source, error);
+  const auto words = test::assemble(source, error);
   // The section is padded to its alignment with nops.
   ASSERT_GE(words.size(), std::size(cases)) << error;
   for (std::size_t i = std::size(cases); i < words.size(); ++i) EXPECT_EQ(words[i], 0u);

@@ -69,6 +69,7 @@ constexpr std::uint32_t rtype(std::uint32_t rs, std::uint32_t rt, std::uint32_t 
 }
 constexpr std::uint32_t addu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt) { return rtype(rs, rt, rd, 0, 33); }
 constexpr std::uint32_t daddu(std::uint32_t rd, std::uint32_t rs, std::uint32_t rt) { return rtype(rs, rt, rd, 0, 45); }
+constexpr std::uint32_t sll(std::uint32_t rd, std::uint32_t rt, std::uint32_t sa) { return rtype(0, rt, rd, sa, 0); }
 constexpr std::uint32_t sra(std::uint32_t rd, std::uint32_t rt, std::uint32_t sa) { return rtype(0, rt, rd, sa, 3); }
 constexpr std::uint32_t dsll32(std::uint32_t rd, std::uint32_t rt, std::uint32_t sa) { return rtype(0, rt, rd, sa, 60); }
 constexpr std::uint32_t jalr(std::uint32_t rd, std::uint32_t rs) { return rtype(rs, 0, rd, 0, 9); }

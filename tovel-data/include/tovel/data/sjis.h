@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,5 +37,24 @@ std::optional<char32_t> character_of(std::uint16_t code);
 // everything else through the table, "?" for a character it lacks (and for each byte
 // that is not UTF-8). Never fails.
 std::vector<std::uint8_t> encode(std::string_view utf8);
+
+// Shift_JIS exactly as the WHATWG Encoding Standard defines it, for the event-script text
+// file, whose texts must read back to the very bytes they were printed from. Unlike the
+// game's conversion above, a code without a character is an error here, and the
+// duplicated codes decode to their characters.
+
+// One step of the decoder over the start of `bytes`: the character, or none for an error,
+// and how many bytes the step took. A lead byte before an ASCII byte that does not make a
+// code takes only itself, so the ASCII byte decodes on its own next.
+struct Decoded {
+  std::optional<char32_t> character;
+  std::uint8_t used = 0;
+};
+Decoded whatwg_decode_next(std::span<const std::uint8_t> bytes);
+// The whole byte string, each error as U+FFFD.
+std::u32string whatwg_decode(std::span<const std::uint8_t> bytes);
+// The one or two bytes of a character (below 256 a single byte, else the lead byte in the
+// high half), or none when Shift_JIS has no code for it.
+std::optional<std::uint16_t> whatwg_encode(char32_t character);
 
 }  // namespace tovel::sjis

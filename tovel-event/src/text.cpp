@@ -1,0 +1,475 @@
+#include "tovel/event/text.h"
+
+#include <fmt/format.h>
+
+#include "tovel/data/sjis.h"
+#include "tovel/event/textform.h"
+
+namespace tovel::event {
+namespace text {
+namespace {
+
+constexpr std::string_view kExpectedEvent = "expected event NUMBER [label=\"...\"]";
+
+// The code point of the UTF-8 sequence at `i` and its length; a byte that starts no valid
+// sequence is U+FFFD on its own. The loader hands over checked UTF-8 only, but the reader
+// must not trust that.
+char32_t next_utf8(std::string_view s, std::size_t i, std::size_t& length) {
+  const auto b0 = static_cast<std::uint8_t>(s[i]);
+  length = 1;
+  if (b0 < 0x80) return b0;
+  std::size_t extra;
+  char32_t cp;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    extra = 1, cp = b0 & 0x1Fu, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    extra = 2, cp = b0 & 0x0Fu, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    extra = 3, cp = b0 & 0x07u, min = 0x10000;
+  } else {
+    return 0xFFFD;
+  }
+  if (i + extra >= s.size()) return 0xFFFD;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const auto b = static_cast<std::uint8_t>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  length = extra + 1;
+  return cp;
+}
+
+void put_utf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool is_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+void put_escape(std::uint8_t b, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[b >> 4];
+  out += kHex[b & 15];
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The byte of the characters after "\x": two hex digits, one, or "+" and one.
+std::optional<std::uint8_t> escaped_byte(std::string_view taken) {
+  if (taken.size() == 2 && taken[0] == '+') taken.remove_prefix(1);
+  if (taken.empty() || taken.size() > 2) return std::nullopt;
+  int v = 0;
+  for (const char c : taken) {
+    const int d = hex_digit(c);
+    if (d < 0) return std::nullopt;
+    v = v * 16 + d;
+  }
+  return static_cast<std::uint8_t>(v);
+}
+
+TextError error_at(std::string message, const Line* line) { return {std::move(message), line ? line->number : 0}; }
+
+bool is_single(const Line& line, std::string_view word) { return line.tokens.size() == 1 && line.tokens[0] == word; }
+
+// The lines in order; a step that needs a line past the last gets none and reports line 0.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const Line> lines) : lines_(lines) {}
+  const Line* peek() const { return at_ < lines_.size() ? &lines_[at_] : nullptr; }
+  const Line* next() { return at_ < lines_.size() ? &lines_[at_++] : nullptr; }
+
+ private:
+  std::span<const Line> lines_;
+  std::size_t at_ = 0;
+};
+
+using Step = std::expected<void, TextError>;
+
+Step parse_body(Cursor& cursor, ScriptEvent& event) {
+  while (true) {
+    const Line* line = cursor.next();
+    if (!line) return std::unexpected(error_at("no end", nullptr));
+    const auto tokens = line->tokens;
+    const std::string_view first = tokens[0];
+    if (is_single(*line, "end")) return {};
+    if (first == "block") {
+      if (tokens.size() >= 3) return std::unexpected(error_at("block takes at most its index", line));
+      if (tokens.size() == 2) {
+        const auto n = parse_script_int(tokens[1]);
+        if (!n) return std::unexpected(error_at(fmt::format("bad block index {}", tokens[1]), line));
+        if (*n < 0 || static_cast<std::uint64_t>(*n) != event.blocks.size())
+          return std::unexpected(error_at(fmt::format("block {} is block {}", *n, event.blocks.size()), line));
+      }
+      event.blocks.emplace_back();
+      continue;
+    }
+    ScriptBlock* block = event.blocks.empty() ? nullptr : &event.blocks.back();
+    if (first == "if") {
+      if (block && !block->instructions.empty())
+        return std::unexpected(error_at("if after an instruction", line));
+      auto condition = parse_condition_line(tokens.subspan(1));
+      if (!condition) return std::unexpected(error_at(std::move(condition.error()), line));
+      (block ? block->conditions : event.conditions).push_back(*condition);
+      continue;
+    }
+    if (!block) return std::unexpected(error_at(fmt::format("{} before the first block", first), line));
+    if (first == "set") {
+      if (!block->conditions.empty() || !block->instructions.empty())
+        return std::unexpected(error_at("set after if or an instruction", line));
+      auto setting = parse_setting_line(tokens.subspan(1));
+      if (!setting) return std::unexpected(error_at(std::move(setting.error()), line));
+      block->settings.push_back(*setting);
+      continue;
+    }
+    auto instruction = parse_instruction_line(tokens);
+    if (!instruction) return std::unexpected(error_at(std::move(instruction.error()), line));
+    block->instructions.push_back(*instruction);
+  }
+}
+
+// One record line: index, then mode=, name= and up to three quoted lines in any order.
+std::expected<ScriptMessage, std::string> parse_record(std::span<const std::string_view> tokens, std::size_t index) {
+  const auto given = parse_script_int(tokens[0]);
+  if (!given) return std::unexpected(fmt::format("expected a record index, got {}", tokens[0]));
+  if (*given < 0 || static_cast<std::uint64_t>(*given) != index)
+    return std::unexpected(fmt::format("record {} is record {}", *given, index));
+  ScriptMessage record;
+  bool has_mode = false;
+  for (const std::string_view token : tokens.subspan(1)) {
+    if (token.starts_with("mode=")) {
+      const std::string_view value = token.substr(5);
+      const auto mode = parse_script_int(value);
+      if (!mode) return std::unexpected(fmt::format("bad mode {}", value));
+      if (*mode > 4294967295LL) return std::unexpected(std::string("number too large to fit in target type"));
+      if (*mode < -2147483648LL) return std::unexpected(std::string("number too small to fit in target type"));
+      record.mode = static_cast<std::uint32_t>(*mode);
+      has_mode = true;
+    } else if (token.starts_with("name=")) {
+      if (record.name || !record.lines.empty())
+        return std::unexpected(std::string("name= comes once, before the lines"));
+      auto name = unquote(token.substr(5));
+      if (!name) return std::unexpected(std::move(name.error()));
+      record.name = std::move(*name);
+    } else if (token.starts_with('"')) {
+      if (record.lines.size() == 3) return std::unexpected(std::string("at most three lines"));
+      auto text = unquote(token);
+      if (!text) return std::unexpected(std::move(text.error()));
+      record.lines.push_back(std::move(*text));
+    } else {
+      return std::unexpected(fmt::format("unexpected {}", token));
+    }
+  }
+  if (!has_mode) return std::unexpected(std::string("missing mode="));
+  return record;
+}
+
+Step parse_messages(Cursor& cursor, std::vector<ScriptMessage>& records) {
+  while (true) {
+    const Line* line = cursor.next();
+    if (!line) return std::unexpected(error_at("no end", nullptr));
+    if (is_single(*line, "end")) return {};
+    auto record = parse_record(line->tokens, records.size());
+    if (!record) return std::unexpected(error_at(std::move(record.error()), line));
+    records.push_back(std::move(*record));
+  }
+}
+
+std::expected<ScriptEvent, TextError> parse_event(Cursor& cursor) {
+  ScriptEvent event;
+  const Line* header = cursor.next();
+  const auto tokens = header->tokens;
+  if (tokens.size() < 2 || tokens.size() > 3 || tokens[0] != "event")
+    return std::unexpected(error_at(std::string(kExpectedEvent), header));
+  const auto number = parse_script_int(tokens[1]);
+  if (!number || *number < 0 || *number > 65535)
+    return std::unexpected(error_at(fmt::format("bad event number {}", tokens[1]), header));
+  event.number = static_cast<std::uint16_t>(*number);
+  if (tokens.size() == 3) {
+    if (!tokens[2].starts_with("label="))
+      return std::unexpected(error_at(fmt::format("unexpected {}", tokens[2]), header));
+    auto label = unquote(tokens[2].substr(6));
+    if (!label) return std::unexpected(error_at(std::move(label.error()), header));
+    event.label = std::move(*label);
+  }
+  const Line* open = cursor.next();
+  if (!open || !is_single(*open, "open")) return std::unexpected(error_at("expected open", open));
+  if (auto body = parse_body(cursor, event); !body) return std::unexpected(std::move(body.error()));
+  // Each section once while its list is empty; an empty section may come again.
+  while (const Line* line = cursor.peek()) {
+    std::vector<ScriptMessage>* records = nullptr;
+    if (is_single(*line, "messages") && event.messages.empty()) records = &event.messages;
+    else if (is_single(*line, "parody") && event.parody.empty()) records = &event.parody;
+    if (!records) break;
+    cursor.next();
+    if (auto section = parse_messages(cursor, *records); !section) return std::unexpected(std::move(section.error()));
+  }
+  return event;
+}
+
+void print_records(std::string_view title, const std::vector<ScriptMessage>& records, std::string& out) {
+  if (records.empty()) return;
+  out += title;
+  out += '\n';
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const ScriptMessage& r = records[i];
+    if (r.mode <= 9) fmt::format_to(std::back_inserter(out), "  {} mode={}", i, r.mode);
+    else fmt::format_to(std::back_inserter(out), "  {} mode=0x{:x}", i, r.mode);
+    if (r.name) {
+      out += " name=";
+      quote(*r.name, out);
+    }
+    for (const std::string& line : r.lines) {
+      out += ' ';
+      quote(line, out);
+    }
+    out += '\n';
+  }
+  out += "end\n";
+}
+
+}  // namespace
+
+std::expected<Lexed, TextError> lex(std::string_view utf8) {
+  Lexed out;
+  struct Extent {
+    std::uint32_t number;
+    std::size_t first, count;
+  };
+  std::vector<Extent> extents;
+  std::uint32_t number = 0;
+  std::size_t start = 0;
+  while (start < utf8.size()) {
+    std::size_t end = utf8.find('\n', start);
+    const std::size_t next = end == std::string_view::npos ? utf8.size() : end + 1;
+    if (end == std::string_view::npos) end = utf8.size();
+    std::string_view line = utf8.substr(start, end - start);
+    start = next;
+    ++number;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+
+    const std::size_t first = out.tokens.size();
+    std::size_t token = std::string_view::npos;  // where the open token began
+    bool quoted = false;
+    auto close = [&](std::size_t at) {
+      if (token != std::string_view::npos) out.tokens.push_back(line.substr(token, at - token));
+      token = std::string_view::npos;
+    };
+    std::size_t i = 0;
+    while (i < line.size()) {
+      const char c = line[i];
+      if (quoted) {
+        // The bytes of a multi-byte character are never a quote or a backslash.
+        if (c == '\\') {
+          if (i + 1 >= line.size()) break;
+          i += 2;
+        } else {
+          quoted = c != '"';
+          ++i;
+        }
+        continue;
+      }
+      std::size_t length = 1;
+      const char32_t cp = static_cast<std::uint8_t>(c) < 0x80 ? static_cast<char32_t>(c) : next_utf8(line, i, length);
+      if (is_space(cp)) {
+        close(i);
+      } else if (cp == '#') {
+        break;
+      } else {
+        if (token == std::string_view::npos) token = i;
+        quoted = cp == '"';
+      }
+      i += length;
+    }
+    if (quoted) return std::unexpected(TextError{"unterminated string", number});
+    close(i < line.size() ? i : line.size());
+    if (out.tokens.size() > first) extents.push_back({number, first, out.tokens.size() - first});
+  }
+  out.lines.reserve(extents.size());
+  for (const Extent& e : extents)
+    out.lines.push_back({e.number, std::span<const std::string_view>(out.tokens).subspan(e.first, e.count)});
+  return out;
+}
+
+std::expected<std::vector<ScriptEvent>, TextError> parse(std::string_view utf8) {
+  auto lexed = lex(utf8);
+  if (!lexed) return std::unexpected(std::move(lexed.error()));
+  Cursor cursor(lexed->lines);
+  std::vector<ScriptEvent> events;
+  while (cursor.peek()) {
+    auto event = parse_event(cursor);
+    if (!event) return std::unexpected(std::move(event.error()));
+    events.push_back(std::move(*event));
+  }
+  return events;
+}
+
+std::expected<std::string, std::string> unquote(std::string_view token) {
+  if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+    return std::unexpected(fmt::format("not a quoted string: {}", token));
+  const std::string_view inner = token.substr(1, token.size() - 2);
+  std::string bytes;
+  bytes.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size();) {
+    const auto c = static_cast<std::uint8_t>(inner[i]);
+    if (c == '\\') {
+      if (i + 1 >= inner.size()) return std::unexpected(std::string("bad escape \\"));
+      const char e = inner[i + 1];
+      if (e == '"' || e == '\\') {
+        bytes += e;
+        i += 2;
+      } else if (e == 'x') {
+        // Two characters are taken whatever they are, so "\xAZ" names both.
+        std::size_t at = i + 2;
+        for (int k = 0; k < 2 && at < inner.size(); ++k) {
+          std::size_t length;
+          next_utf8(inner, at, length);
+          at += length;
+        }
+        const std::string_view taken = inner.substr(i + 2, at - (i + 2));
+        const auto byte = escaped_byte(taken);
+        if (!byte) return std::unexpected(fmt::format("bad escape \\x{}", taken));
+        bytes += static_cast<char>(*byte);
+        i = at;
+      } else {
+        std::size_t length;
+        next_utf8(inner, i + 1, length);
+        return std::unexpected(fmt::format("bad escape \\{}", inner.substr(i + 1, length)));
+      }
+      continue;
+    }
+    if (c >= 0x20 && c <= 0x7E) {
+      bytes += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    const char32_t cp = next_utf8(inner, i, length);
+    const auto code = sjis::whatwg_encode(cp);
+    if (!code) {
+      std::string shown;
+      put_utf8(cp, shown);
+      return std::unexpected(fmt::format("{} has no Shift-JIS code", shown));
+    }
+    if (*code >= 0x100) bytes += static_cast<char>(*code >> 8);
+    bytes += static_cast<char>(*code & 0xFF);
+    i += length;
+  }
+  return bytes;
+}
+
+std::optional<char32_t> sjis_char(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > 2) return std::nullopt;
+  const sjis::Decoded d = sjis::whatwg_decode_next(bytes);
+  if (!d.character || d.used != bytes.size()) return std::nullopt;
+  const char32_t c = *d.character;
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
+  const std::uint16_t code = bytes.size() == 1 ? bytes[0] : static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+  if (sjis::whatwg_encode(c) != code) return std::nullopt;
+  return c;
+}
+
+void quote(std::string_view text, std::string& out) {
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  out += '"';
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::uint8_t b = bytes[i];
+    if (b == 0x22 || b == 0x5C) {
+      out += '\\';
+      out += static_cast<char>(b);
+      ++i;
+    } else if (b >= 0x20 && b <= 0x7E) {
+      out += static_cast<char>(b);
+      ++i;
+    } else if (is_lead(b) && i + 1 < bytes.size()) {
+      // Both bytes go together either way, so a lead byte never swallows the quote of a
+      // later character differently on reading.
+      if (const auto c = sjis_char(bytes.subspan(i, 2))) {
+        put_utf8(*c, out);
+      } else {
+        put_escape(b, out);
+        put_escape(bytes[i + 1], out);
+      }
+      i += 2;
+    } else if (b >= 0xA1 && b <= 0xDF) {
+      if (const auto c = sjis_char(bytes.subspan(i, 1))) put_utf8(*c, out);
+      else put_escape(b, out);
+      ++i;
+    } else {
+      put_escape(b, out);
+      ++i;
+    }
+  }
+  out += '"';
+}
+
+std::string print_event(const ScriptEvent& event) {
+  std::string out;
+  fmt::format_to(std::back_inserter(out), "event {} label=", event.number);
+  quote(event.label, out);
+  out += "\nopen\n";
+  for (const ScriptCondition& c : event.conditions) {
+    out += "  if ";
+    format_condition(c, out);
+    out += '\n';
+  }
+  for (std::size_t i = 0; i < event.blocks.size(); ++i) {
+    const ScriptBlock& block = event.blocks[i];
+    fmt::format_to(std::back_inserter(out), "block {}\n", i);
+    for (const ScriptSetting& s : block.settings) {
+      out += "  set ";
+      format_setting(s, out);
+      out += '\n';
+    }
+    for (const ScriptCondition& c : block.conditions) {
+      out += "  if ";
+      format_condition(c, out);
+      out += '\n';
+    }
+    for (const ScriptInstruction& in : block.instructions) {
+      out += "  ";
+      format_instruction(in, out);
+      out += '\n';
+    }
+  }
+  out += "end\n";
+  print_records("messages", event.messages, out);
+  print_records("parody", event.parody, out);
+  return out;
+}
+
+}  // namespace text
+
+std::string write_script_text(std::string_view title, std::string_view serial, std::span<const ScriptEvent> events) {
+  std::string out = fmt::format("# {} {}: the event scripts and messages, read from the disc by tovel-build.\n", title,
+                                serial);
+  for (const ScriptEvent& event : events) out += text::print_event(event);
+  return out;
+}
+
+}  // namespace tovel::event
