@@ -83,7 +83,7 @@ BENCHMARK(BM_PrintScriptFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_LocateTables(benchmark::State& state) {
   using namespace tovel::event::official;
   // About a million words of other code before the interpreter.
-  static const auto fixture = tovel::test::interpreter_fixture({.filler_words = (4u << 20) / 4 - 512});
+  static const auto fixture = tovel::test::interpreter_fixture({.data_base = 0x01000000, .filler_words = (4u << 20) / 4 - 512});
   static const auto elf = BootElf::parse(fixture.elf);
   if (!elf) {
     state.SkipWithError(elf.error().c_str());

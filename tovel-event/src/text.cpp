@@ -1,5 +1,8 @@
 #include "tovel/event/text.h"
 
+#include <algorithm>
+#include <array>
+
 #include <fmt/format.h>
 
 #include "tovel/data/sjis.h"
@@ -97,16 +100,126 @@ TextError error_at(std::string message, const Line* line) { return {std::move(me
 
 bool is_single(const Line& line, std::string_view word) { return line.tokens.size() == 1 && line.tokens[0] == word; }
 
-// The lines in order; a step that needs a line past the last gets none and reports line 0.
-class Cursor {
+// The text's lines, numbered from 1, without their line feed and a carriage return
+// before it.
+class Lines {
  public:
-  explicit Cursor(std::span<const Line> lines) : lines_(lines) {}
-  const Line* peek() const { return at_ < lines_.size() ? &lines_[at_] : nullptr; }
-  const Line* next() { return at_ < lines_.size() ? &lines_[at_++] : nullptr; }
+  struct Text {
+    std::uint32_t number;
+    std::string_view text;
+  };
+  explicit Lines(std::string_view utf8) : rest_(utf8) {}
+  std::optional<Text> next() {
+    if (at_ >= rest_.size()) return std::nullopt;
+    std::size_t end = rest_.find('\n', at_);
+    const std::size_t after = end == std::string_view::npos ? rest_.size() : end + 1;
+    if (end == std::string_view::npos) end = rest_.size();
+    std::string_view line = rest_.substr(at_, end - at_);
+    at_ = after;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return Text{++number_, line};
+  }
 
  private:
-  std::span<const Line> lines_;
+  std::string_view rest_;
   std::size_t at_ = 0;
+  std::uint32_t number_ = 0;
+};
+
+// A line's tokens into `tokens`: blanks end a token, `#` ends the line outside a quoted
+// run, a quoted run keeps blanks, `#` and escaped quotes. False when the line ends inside
+// a quoted run.
+bool tokens_of(std::string_view line, std::vector<std::string_view>& tokens) {
+  // What each byte can do to a token: most bytes only extend it.
+  enum : std::uint8_t { kPlain, kBlank, kComment, kQuote, kWide };
+  static constexpr auto kClass = [] {
+    std::array<std::uint8_t, 256> c{};
+    for (int b = 0x09; b <= 0x0D; ++b) c[b] = kBlank;
+    c[' '] = kBlank;
+    c['#'] = kComment;
+    c['"'] = kQuote;
+    for (int b = 0x80; b < 0x100; ++b) c[b] = kWide;
+    return c;
+  }();
+  const auto class_at = [&](std::size_t i) { return kClass[static_cast<std::uint8_t>(line[i])]; };
+  tokens.clear();
+  std::size_t token = std::string_view::npos;  // where the open token began
+  auto open = [&](std::size_t at) {
+    if (token == std::string_view::npos) token = at;
+  };
+  auto close = [&](std::size_t at) {
+    if (token != std::string_view::npos) tokens.push_back(line.substr(token, at - token));
+    token = std::string_view::npos;
+  };
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n) {
+    switch (class_at(i)) {
+      case kPlain:
+        open(i);
+        do ++i;
+        while (i < n && class_at(i) == kPlain);
+        break;
+      case kBlank:
+        close(i);
+        ++i;
+        break;
+      case kComment:
+        close(i);
+        return true;
+      case kQuote:
+        // A quoted run: to the next quote that no backslash takes. The bytes of a
+        // multi-byte character are never a quote or a backslash.
+        open(i);
+        for (++i;; ++i) {
+          while (i < n && line[i] != '"' && line[i] != '\\') ++i;
+          if (i >= n) return false;
+          if (line[i] == '"') break;
+          if (++i >= n) return false;
+        }
+        ++i;
+        break;
+      default: {
+        std::size_t length;
+        if (is_space(next_utf8(line, i, length))) close(i);
+        else open(i);
+        i += length;
+      }
+    }
+  }
+  close(n);
+  return true;
+}
+
+// The lines that hold tokens, one at a time and cut as they are reached, so the tokens of
+// a whole file are never held at once; a step that needs a line past the last gets none
+// and reports line 0. A line stays valid until the next one is taken.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view utf8) : lines_(utf8) {}
+  const Line* peek() {
+    while (!loaded_) {
+      const auto text = lines_.next();
+      if (!text) return nullptr;
+      // The first pass found every line's quotes closed.
+      tokens_of(text->text, tokens_);
+      if (tokens_.empty()) continue;
+      line_ = {text->number, tokens_};
+      loaded_ = true;
+    }
+    return &line_;
+  }
+  const Line* next() {
+    const Line* line = peek();
+    loaded_ = false;
+    return line;
+  }
+
+ private:
+  Lines lines_;
+  std::vector<std::string_view> tokens_;
+  Line line_;
+  bool loaded_ = false;
 };
 
 using Step = std::expected<void, TextError>;
@@ -262,53 +375,13 @@ std::expected<Lexed, TextError> lex(std::string_view utf8) {
     std::size_t first, count;
   };
   std::vector<Extent> extents;
-  std::uint32_t number = 0;
-  std::size_t start = 0;
-  while (start < utf8.size()) {
-    std::size_t end = utf8.find('\n', start);
-    const std::size_t next = end == std::string_view::npos ? utf8.size() : end + 1;
-    if (end == std::string_view::npos) end = utf8.size();
-    std::string_view line = utf8.substr(start, end - start);
-    start = next;
-    ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-
-    const std::size_t first = out.tokens.size();
-    std::size_t token = std::string_view::npos;  // where the open token began
-    bool quoted = false;
-    auto close = [&](std::size_t at) {
-      if (token != std::string_view::npos) out.tokens.push_back(line.substr(token, at - token));
-      token = std::string_view::npos;
-    };
-    std::size_t i = 0;
-    while (i < line.size()) {
-      const char c = line[i];
-      if (quoted) {
-        // The bytes of a multi-byte character are never a quote or a backslash.
-        if (c == '\\') {
-          if (i + 1 >= line.size()) break;
-          i += 2;
-        } else {
-          quoted = c != '"';
-          ++i;
-        }
-        continue;
-      }
-      std::size_t length = 1;
-      const char32_t cp = static_cast<std::uint8_t>(c) < 0x80 ? static_cast<char32_t>(c) : next_utf8(line, i, length);
-      if (is_space(cp)) {
-        close(i);
-      } else if (cp == '#') {
-        break;
-      } else {
-        if (token == std::string_view::npos) token = i;
-        quoted = cp == '"';
-      }
-      i += length;
-    }
-    if (quoted) return std::unexpected(TextError{"unterminated string", number});
-    close(i < line.size() ? i : line.size());
-    if (out.tokens.size() > first) extents.push_back({number, first, out.tokens.size() - first});
+  Lines lines(utf8);
+  std::vector<std::string_view> tokens;
+  while (const auto line = lines.next()) {
+    if (!tokens_of(line->text, tokens)) return std::unexpected(TextError{"unterminated string", line->number});
+    if (tokens.empty()) continue;
+    extents.push_back({line->number, out.tokens.size(), tokens.size()});
+    out.tokens.insert(out.tokens.end(), tokens.begin(), tokens.end());
   }
   out.lines.reserve(extents.size());
   for (const Extent& e : extents)
@@ -317,9 +390,15 @@ std::expected<Lexed, TextError> lex(std::string_view utf8) {
 }
 
 std::expected<std::vector<ScriptEvent>, TextError> parse(std::string_view utf8) {
-  auto lexed = lex(utf8);
-  if (!lexed) return std::unexpected(std::move(lexed.error()));
-  Cursor cursor(lexed->lines);
+  // Every line is cut into tokens before anything is read, so an unterminated string is
+  // the error wherever it stands; the reading then cuts each line again as it goes.
+  {
+    Lines lines(utf8);
+    std::vector<std::string_view> tokens;
+    while (const auto line = lines.next())
+      if (!tokens_of(line->text, tokens)) return std::unexpected(TextError{"unterminated string", line->number});
+  }
+  Cursor cursor(utf8);
   std::vector<ScriptEvent> events;
   while (cursor.peek()) {
     auto event = parse_event(cursor);

@@ -278,6 +278,42 @@ TEST(Text, UnquoteRefusesWhatIsNoLiteral) {
   }
 }
 
+TEST(Text, LinesCutIntoTokens) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<std::uint32_t, std::vector<std::string_view>>> lines;
+  } cases[] = {
+      {"blanks and tabs", "a  b\tc\n", {{1, {"a", "b", "c"}}}},
+      {"empty and comment lines dropped", "\n# x\n  \n a\n", {{4, {"a"}}}},
+      {"comment inside a token", "ab#cd ef\n", {{1, {"ab"}}}},
+      {"quoted run in the middle", "x=\"a b # c\"y z", {{1, {"x=\"a b # c\"y", "z"}}}},
+      {"escaped quote stays inside", "\"a\\\" b\" c", {{1, {"\"a\\\" b\"", "c"}}}},
+      {"carriage return before the line feed", "a\r\nb\r", {{1, {"a"}}, {2, {"b"}}}},
+      {"a carriage return inside a line", "a\rb\n", {{1, {"a", "b"}}}},
+      {"wide blanks", "a\xe3\x80\x80" "b\xc2\x85" "c\xe2\x80\xaf" "d\xe2\x81\x9f" "e",
+       {{1, {"a", "b", "c", "d", "e"}}}},
+      {"other wide characters", "\xe4\xba\x9c\xe2\x80\x8b", {{1, {"\xe4\xba\x9c\xe2\x80\x8b"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lexed = text::lex(c.text);
+    ASSERT_TRUE(lexed);
+    ASSERT_EQ(lexed->lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(lexed->lines[i].number, c.lines[i].first);
+      EXPECT_EQ(std::vector<std::string_view>(lexed->lines[i].tokens.begin(), lexed->lines[i].tokens.end()),
+                c.lines[i].second);
+    }
+  }
+  const auto open = text::lex("a\n\"b\n");
+  ASSERT_FALSE(open);
+  EXPECT_EQ(open.error(), (text::TextError{"unterminated string", 2}));
+  const auto backslash = text::lex("\"b\\");
+  ASSERT_FALSE(backslash);
+  EXPECT_EQ(backslash.error().line, 1u);
+}
+
 TEST(Text, ScriptFileStartsWithItsVolume) {
   const auto events = test::generated_events(2);
   const std::string file = write_script_text("The Title", "SLPS-12345", events);
