@@ -1,5 +1,6 @@
 #include "tovel/data/sjis.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,47 @@ TEST(Sjis, LooksUpBothWays) {
   EXPECT_EQ(sjis::code_of(U'A'), std::nullopt);
   EXPECT_EQ(sjis::character_of(0xED40), std::nullopt);
   EXPECT_EQ(sjis::character_of(0xFFFF), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovel
+
+namespace tovel {
+namespace {
+
+TEST(Sjis, WhatwgDecoderStepsAsTheStandardSays) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<char32_t> character;
+    std::uint8_t used;
+  } cases[] = {
+      {"ASCII", {0x41, 0x42}, U'A', 1},
+      {"backslash is itself", {0x5C}, U'\\', 1},
+      {"0x80", {0x80}, char32_t{0x80}, 1},
+      {"half-width kana", {0xB1}, char32_t{0xFF71}, 1},
+      {"0xA0", {0xA0}, std::nullopt, 1},
+      {"0xFD", {0xFD, 0x40}, std::nullopt, 1},
+      {"kanji", {0x88, 0x9F}, char32_t{0x4E9C}, 2},
+      {"trail byte that is a backslash", {0x83, 0x5C}, char32_t{0x30BD}, 2},
+      {"duplicated code", {0xED, 0x40}, char32_t{0x7E8A}, 2},
+      {"user-defined row", {0xF0, 0x40}, char32_t{0xE000}, 2},
+      {"last user-defined code", {0xF9, 0xFC}, char32_t{0xE000 + 10715 - 8836}, 2},
+      {"lead byte alone", {0x81}, std::nullopt, 1},
+      {"lead before an ASCII byte", {0x81, 0x20}, std::nullopt, 1},
+      {"lead before an unmapped ASCII trail", {0x85, 0x40}, std::nullopt, 1},
+      {"lead before an unmapped high trail", {0x85, 0x9F}, std::nullopt, 2},
+      {"lead before 0xFD", {0x81, 0xFD}, std::nullopt, 2},
+      {"nothing", {}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sjis::Decoded d = sjis::whatwg_decode_next(c.bytes);
+    EXPECT_EQ(d.character, c.character);
+    EXPECT_EQ(d.used, c.used);
+  }
+  const std::vector<std::uint8_t> mixed = {0x41, 0x81, 0x20, 0x88, 0x9F, 0x81};
+  EXPECT_EQ(sjis::whatwg_decode(mixed), (std::u32string{U'A', 0xFFFD, U' ', 0x4E9C, 0xFFFD}));
 }
 
 }  // namespace

@@ -35,7 +35,21 @@ const std::string& file_text() {
 
 std::size_t line_feeds(const std::string& text) { return static_cast<std::size_t>(std::ranges::count(text, '\n')); }
 
-void report(benchmark::State& state, double work_ms, double scan_ms, std::size_t bytes) {
+// Times `work` and, just before it in each iteration, `scan`; the iteration's time is the
+// work's.
+template <typename Scan, typename Work>
+void time_against_scan(benchmark::State& state, std::size_t bytes, Scan scan, Work work) {
+  double work_ms = 0, scan_ms = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    scan();
+    const auto t1 = Clock::now();
+    work();
+    const auto t2 = Clock::now();
+    scan_ms += ms(t0, t1);
+    work_ms += ms(t1, t2);
+    state.SetIterationTime(ms(t1, t2) * 1e-3);
+  }
   const double n = static_cast<double>(state.iterations());
   state.counters["ms"] = work_ms / n;
   state.counters["scan_ms"] = scan_ms / n;
@@ -45,45 +59,32 @@ void report(benchmark::State& state, double work_ms, double scan_ms, std::size_t
 
 void BM_ParseScriptFile(benchmark::State& state) {
   const std::string& text = file_text();
-  double work = 0, scan = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(line_feeds(text));
-    const auto t1 = Clock::now();
-    auto read = tovel::event::text::parse(text);
-    if (!read) state.SkipWithError(read.error().message.c_str());
-    benchmark::DoNotOptimize(read);
-    const auto t2 = Clock::now();
-    scan += ms(t0, t1);
-    work += ms(t1, t2);
-    state.SetIterationTime(ms(t1, t2) * 1e-3);
-  }
-  report(state, work, scan, text.size());
+  time_against_scan(
+      state, text.size(), [&] { benchmark::DoNotOptimize(line_feeds(text)); },
+      [&] {
+        auto read = tovel::event::text::parse(text);
+        if (!read) state.SkipWithError(read.error().message.c_str());
+        benchmark::DoNotOptimize(read);
+      });
 }
 BENCHMARK(BM_ParseScriptFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PrintScriptFile(benchmark::State& state) {
   const std::string& text = file_text();
-  double work = 0, scan = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(line_feeds(text));
-    const auto t1 = Clock::now();
-    std::string printed = tovel::event::write_script_text("Volume One", "SLPS-00000", events());
-    benchmark::DoNotOptimize(printed);
-    const auto t2 = Clock::now();
-    scan += ms(t0, t1);
-    work += ms(t1, t2);
-    state.SetIterationTime(ms(t1, t2) * 1e-3);
-  }
-  report(state, work, scan, text.size());
+  time_against_scan(
+      state, text.size(), [&] { benchmark::DoNotOptimize(line_feeds(text)); },
+      [&] {
+        std::string printed = tovel::event::write_script_text("Volume One", "SLPS-00000", events());
+        benchmark::DoNotOptimize(printed);
+      });
 }
 BENCHMARK(BM_PrintScriptFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LocateTables(benchmark::State& state) {
   using namespace tovel::event::official;
   // About a million words of other code before the interpreter.
-  static const auto fixture = tovel::test::interpreter_fixture({.data_base = 0x01000000, .filler_words = (4u << 20) / 4 - 512});
+  static const auto fixture =
+      tovel::test::interpreter_fixture({.data_base = 0x01000000, .filler_words = (4u << 20) / 4 - 512});
   static const auto elf = BootElf::parse(fixture.elf);
   if (!elf) {
     state.SkipWithError(elf.error().c_str());
@@ -91,23 +92,19 @@ void BM_LocateTables(benchmark::State& state) {
   }
   const auto& segment = elf->segments().front();
   const std::span<const std::uint8_t> code(fixture.elf.data() + segment.file_offset, segment.file_size);
-  double work = 0, scan = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    std::uint32_t sum = 0;
-    for (std::size_t k = 0; k + 4 <= code.size(); k += 4)
-      sum += code[k] | code[k + 1] << 8 | code[k + 2] << 16 | static_cast<std::uint32_t>(code[k + 3]) << 24;
-    benchmark::DoNotOptimize(sum);
-    const auto t1 = Clock::now();
-    auto tables = locate_event_tables(*elf);
-    if (!tables) state.SkipWithError(tables.error().c_str());
-    benchmark::DoNotOptimize(tables);
-    const auto t2 = Clock::now();
-    scan += ms(t0, t1);
-    work += ms(t1, t2);
-    state.SetIterationTime(ms(t1, t2) * 1e-3);
-  }
-  report(state, work, scan, code.size());
+  time_against_scan(
+      state, code.size(),
+      [&] {
+        std::uint32_t sum = 0;
+        for (std::size_t k = 0; k + 4 <= code.size(); k += 4)
+          sum += code[k] | code[k + 1] << 8 | code[k + 2] << 16 | static_cast<std::uint32_t>(code[k + 3]) << 24;
+        benchmark::DoNotOptimize(sum);
+      },
+      [&] {
+        auto tables = locate_event_tables(*elf);
+        if (!tables) state.SkipWithError(tables.error().c_str());
+        benchmark::DoNotOptimize(tables);
+      });
 }
 BENCHMARK(BM_LocateTables)->UseManualTime()->Unit(benchmark::kMillisecond);
 

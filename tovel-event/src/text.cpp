@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "tovel/data/sjis.h"
+#include "tovel/data/utf8.h"
 #include "tovel/event/textform.h"
 
 namespace tovel::event {
@@ -14,54 +15,7 @@ namespace {
 
 constexpr std::string_view kExpectedEvent = "expected event NUMBER [label=\"...\"]";
 
-// The code point of the UTF-8 sequence at `i` and its length; a byte that starts no valid
-// sequence is U+FFFD on its own. The loader hands over checked UTF-8 only, but the reader
-// must not trust that.
-char32_t next_utf8(std::string_view s, std::size_t i, std::size_t& length) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  length = 1;
-  if (b0 < 0x80) return b0;
-  std::size_t extra;
-  char32_t cp;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    extra = 1, cp = b0 & 0x1Fu, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    extra = 2, cp = b0 & 0x0Fu, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    extra = 3, cp = b0 & 0x07u, min = 0x10000;
-  } else {
-    return 0xFFFD;
-  }
-  if (i + extra >= s.size()) return 0xFFFD;
-  for (std::size_t k = 1; k <= extra; ++k) {
-    const auto b = static_cast<std::uint8_t>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
-  length = extra + 1;
-  return cp;
-}
-
-void put_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
+// The blanks that end a token: ASCII's and the rest of Unicode's white space.
 bool is_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
@@ -181,7 +135,7 @@ bool tokens_of(std::string_view line, std::vector<std::string_view>& tokens) {
         break;
       default: {
         std::size_t length;
-        if (is_space(next_utf8(line, i, length))) close(i);
+        if (is_space(utf8::decode_at(line, i, length))) close(i);
         else open(i);
         i += length;
       }
@@ -427,7 +381,7 @@ std::expected<std::string, std::string> unquote(std::string_view token) {
         std::size_t at = i + 2;
         for (int k = 0; k < 2 && at < inner.size(); ++k) {
           std::size_t length;
-          next_utf8(inner, at, length);
+          utf8::decode_at(inner, at, length);
           at += length;
         }
         const std::string_view taken = inner.substr(i + 2, at - (i + 2));
@@ -437,7 +391,7 @@ std::expected<std::string, std::string> unquote(std::string_view token) {
         i = at;
       } else {
         std::size_t length;
-        next_utf8(inner, i + 1, length);
+        utf8::decode_at(inner, i + 1, length);
         return std::unexpected(fmt::format("bad escape \\{}", inner.substr(i + 1, length)));
       }
       continue;
@@ -447,12 +401,14 @@ std::expected<std::string, std::string> unquote(std::string_view token) {
       ++i;
       continue;
     }
+    // The loader hands over checked UTF-8 only; a byte that starts no well-formed
+    // sequence reads as U+FFFD, which has no code.
     std::size_t length;
-    const char32_t cp = next_utf8(inner, i, length);
+    const char32_t cp = utf8::decode_at(inner, i, length);
     const auto code = sjis::whatwg_encode(cp);
     if (!code) {
       std::string shown;
-      put_utf8(cp, shown);
+      utf8::append(cp, shown);
       return std::unexpected(fmt::format("{} has no Shift-JIS code", shown));
     }
     if (*code >= 0x100) bytes += static_cast<char>(*code >> 8);
@@ -489,14 +445,14 @@ void quote(std::string_view text, std::string& out) {
       // Both bytes go together either way, so a lead byte never swallows the quote of a
       // later character differently on reading.
       if (const auto c = sjis_char(bytes.subspan(i, 2))) {
-        put_utf8(*c, out);
+        utf8::append(*c, out);
       } else {
         put_escape(b, out);
         put_escape(bytes[i + 1], out);
       }
       i += 2;
     } else if (b >= 0xA1 && b <= 0xDF) {
-      if (const auto c = sjis_char(bytes.subspan(i, 1))) put_utf8(*c, out);
+      if (const auto c = sjis_char(bytes.subspan(i, 1))) utf8::append(*c, out);
       else put_escape(b, out);
       ++i;
     } else {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "elf_builder.h"
 #include "interpreter_fixture.h"
 #include "mips_assembler.h"
+#include "mips_encoder.h"
 
 namespace tovel::event::official {
 namespace {
@@ -15,6 +17,12 @@ using tovel::test::InterpreterOptions;
 
 EventTables expected_tables(const tovel::test::InterpreterAddresses& x) {
   return {x.execute, x.jump_table, x.cases, x.check_open, x.event_table, x.messages_first, x.messages_second, x.variant};
+}
+
+std::expected<EventTables, std::string> locate_in(const tovel::test::InterpreterFixture& fixture) {
+  const auto elf = BootElf::parse(fixture.elf);
+  if (!elf) return std::unexpected("the fixture is no ELF: " + elf.error());
+  return locate_event_tables(*elf);
 }
 
 TEST(Locate, FindsTheTablesOfEachInterpreter) {
@@ -39,9 +47,7 @@ TEST(Locate, FindsTheTablesOfEachInterpreter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto fixture = tovel::test::interpreter_fixture(c.options);
-    const auto elf = BootElf::parse(fixture.elf);
-    ASSERT_TRUE(elf) << elf.error();
-    const auto tables = locate_event_tables(*elf);
+    const auto tables = locate_in(fixture);
     ASSERT_TRUE(tables) << tables.error();
     EXPECT_EQ(*tables, expected_tables(fixture.expected));
   }
@@ -72,10 +78,7 @@ TEST(Locate, EachFailureHasItsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto fixture = tovel::test::interpreter_fixture(c.options);
-    const auto elf = BootElf::parse(fixture.elf);
-    ASSERT_TRUE(elf) << elf.error();
-    const auto tables = locate_event_tables(*elf);
+    const auto tables = locate_in(tovel::test::interpreter_fixture(c.options));
     ASSERT_FALSE(tables);
     EXPECT_EQ(tables.error(), c.error);
   }
@@ -102,6 +105,30 @@ TEST(Locate, DispatchesAreFoundWhereverTheyStand) {
   EXPECT_EQ(loads.front().value, fixture.expected.jump_table);
   EXPECT_TRUE(address_loads(*elf, fixture.expected.execute, fixture.expected.execute).empty());
   EXPECT_TRUE(address_loads(*elf, 0x0FFFFFF0, 0x10000010).empty());
+}
+
+TEST(Locate, AddressScansPassZeroMemoryAtOnce) {
+  // Code, a gigabyte of memory without file bytes, and more code right after it: the
+  // registers known before the zeros still build addresses after them.
+  using namespace tovel::test::mips;
+  tovel::test::ElfBuilder builder;
+  constexpr std::uint32_t kBase = 0x00100000, kZeros = 0x40000000;
+  const auto first = builder.add_section(".text", kBase, code_bytes({lui(kA0, 0x0030), addiu(kA1, kA0, 16)}));
+  const auto bss = builder.add_bss(".bss", kBase + 8, kZeros);
+  const auto second = builder.add_section(".text2", kBase + 8 + kZeros, code_bytes({addiu(kA2, kA0, 32), nop()}));
+  builder.add_segment({first, bss});
+  builder.add_segment({second});
+  const auto elf = BootElf::parse(builder.build());
+  ASSERT_TRUE(elf) << elf.error();
+  EXPECT_EQ(elf->zero_run(kBase + 8), kZeros);
+  EXPECT_EQ(elf->zero_run(kBase + 4), 0u);
+  EXPECT_EQ(elf->zero_run(kBase + 8 + kZeros), 0u);
+  EXPECT_EQ(elf->zero_run(0x10), 0u);
+  const auto loads = address_loads(*elf, kBase, 0xFFFFFFFF);
+  EXPECT_EQ(loads, (std::vector<AddressLoad>{{kBase + 4, 0x00300010}, {kBase + 8 + kZeros, 0x00300020}}));
+  // A scan that starts inside the zeros, or one word before their end.
+  EXPECT_EQ(address_loads(*elf, kBase + 12, 0xFFFFFFFF), std::vector<AddressLoad>{});
+  EXPECT_EQ(address_loads(*elf, kBase + 4 + kZeros, kBase + 16 + kZeros), std::vector<AddressLoad>{});
 }
 
 TEST(Locate, FixtureCodeIsWhatTheAssemblerMakes) {

@@ -79,6 +79,13 @@ std::optional<std::uint32_t> BootElf::read_u32(std::uint32_t address) const {
   return le::u32(b->data());
 }
 
+std::uint64_t BootElf::zero_run(std::uint32_t address) const {
+  const LoadSegment* s = segment_at(segments_, address);
+  if (!s) return 0;
+  const std::uint64_t offset = std::uint64_t{address} - s->address;
+  return offset < s->file_size ? 0 : std::uint64_t{s->memory_size} - offset;
+}
+
 std::optional<std::string> BootElf::read_cstr(std::uint32_t address, std::uint32_t n) const {
   std::string out;
   for (std::uint64_t k = 0; k < n; ++k) {

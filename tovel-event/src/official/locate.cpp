@@ -112,6 +112,12 @@ std::vector<AddressLoad> address_loads(const BootElf& elf, std::uint32_t start, 
   std::array<std::optional<std::uint32_t>, 32> known{};
   std::vector<AddressLoad> out;
   for (std::uint64_t at = start; at < end; at += 4) {
+    // Words that only memory size gives are zeros, neither lui nor addiu: a segment of
+    // a gigabyte of them is passed at once rather than word by word.
+    if (const std::uint64_t zeros = elf.zero_run(static_cast<std::uint32_t>(at)); zeros >= 8) {
+      at += (zeros & ~std::uint64_t{3}) - 4;
+      continue;
+    }
     const auto w = elf.read_u32(static_cast<std::uint32_t>(at));
     if (!w) break;
     if (op(*w) == kLui) {

@@ -48,6 +48,10 @@ class BootElf {
   // Every whole word of the file part of every executable segment, in segment order.
   std::vector<CodeWord> code_words() const;
 
+  // How many bytes from the address on read as zeros because they lie past the file
+  // part of the segment that holds them (0 inside a file part or outside every segment).
+  std::uint64_t zero_run(std::uint32_t address) const;
+
   std::span<const LoadSegment> segments() const { return segments_; }
 
  private:
