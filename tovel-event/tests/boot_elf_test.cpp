@@ -170,5 +170,20 @@ TEST(BootElf, ReadsFollowConsoleAddresses) {
   }
 }
 
+TEST(BootElf, CodeWordsStopAtTheConsolesMemory) {
+  // One 8 KiB code segment listed 65535 times over, as entries of size 0 allow.
+  tovel::test::ElfBuilder builder;
+  builder.add_section(".text", 0x00100000, Bytes(8192, 0x11));
+  Bytes file = builder.build();
+  le::store16(&file[42], 0);
+  le::store16(&file[44], 0xFFFF);
+  const auto elf = BootElf::parse(file);
+  ASSERT_TRUE(elf) << elf.error();
+  EXPECT_EQ(elf->segments().size(), 0xFFFFu);
+  const auto code = elf->code_words();
+  EXPECT_EQ(code.size(), (32u << 20) / 4);
+  EXPECT_EQ(code.back().address, 0x00100000u + 8192 - 4);
+}
+
 }  // namespace
 }  // namespace tovel::event::official

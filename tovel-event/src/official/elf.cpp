@@ -122,12 +122,18 @@ std::vector<std::uint32_t> BootElf::read_words(std::uint32_t base, std::uint16_t
 }
 
 std::vector<CodeWord> BootElf::code_words() const {
+  // The console's main memory is 32 MiB, so no boot executable has more code than that;
+  // the words past that many are left out, so a file that lists one segment thousands of
+  // times cannot fill the memory here.
+  constexpr std::size_t kMostWords = (32u << 20) / 4;
   std::vector<CodeWord> out;
   for (const LoadSegment& s : segments_) {
     if (!s.executable) continue;
     const std::uint8_t* file = bytes_.data() + s.file_offset;
-    for (std::uint32_t k = 0; k + 4 <= s.file_size; k += 4)
+    for (std::uint32_t k = 0; k + 4 <= s.file_size; k += 4) {
+      if (out.size() == kMostWords) return out;
       out.push_back({static_cast<std::uint32_t>(s.address + k), le::u32(file + k)});
+    }
   }
   return out;
 }

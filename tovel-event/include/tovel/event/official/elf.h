@@ -45,7 +45,8 @@ class BootElf {
                                                                   std::uint16_t hi) const;
   // The u32 at base + 4i for each i in lo..hi, 0 where it cannot be read.
   std::vector<std::uint32_t> read_words(std::uint32_t base, std::uint16_t lo, std::uint16_t hi) const;
-  // Every whole word of the file part of every executable segment, in segment order.
+  // Every whole word of the file part of every executable segment, in segment order; at
+  // most the 32 MiB of the console's memory.
   std::vector<CodeWord> code_words() const;
 
   // How many bytes from the address on read as zeros because they lie past the file
