@@ -126,7 +126,11 @@ std::vector<CodeWord> BootElf::code_words() const {
   // the words past that many are left out, so a file that lists one segment thousands of
   // times cannot fill the memory here.
   constexpr std::size_t kMostWords = (32u << 20) / 4;
+  std::size_t total = 0;
+  for (const LoadSegment& s : segments_)
+    if (s.executable) total = std::min(total + s.file_size / 4, kMostWords);
   std::vector<CodeWord> out;
+  out.reserve(total);
   for (const LoadSegment& s : segments_) {
     if (!s.executable) continue;
     const std::uint8_t* file = bytes_.data() + s.file_offset;
