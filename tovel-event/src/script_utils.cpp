@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tovel/event/vm/vm.h"
+
 namespace tovel::event {
 namespace {
 
@@ -19,13 +21,9 @@ ScriptInstruction mail(std::uint16_t number) {
 
 }  // namespace
 
+// The event machine's own comparison, so scenes and machine can never disagree.
 bool comp_holds(std::uint16_t kind, std::int32_t current, std::int32_t wanted) {
-  switch (kind) {
-    case 0: return current == wanted;
-    case 1: return current >= wanted;
-    case 2: return current <= wanted;
-    default: return false;
-  }
+  return compare_by(kind, current, wanted);
 }
 
 void patch_desktop_mail(std::vector<ScriptEvent>& events, std::uint8_t volume) {

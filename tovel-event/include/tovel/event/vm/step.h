@@ -139,7 +139,7 @@ void EventVm::scan(Host& host) {
   const std::uint8_t volume = scripts->volume() < 4 ? scripts->volume() : 3;
   for (;;) {
     if (cursor.range < 5 && volume != 0 && state.phase < 0) cursor.range = 5, cursor.scan = -1;
-    Range range = kCommon;
+    vm_detail::Range range = kCommon;
     if (cursor.range < 5) {
       range = kRanges[volume][cursor.range];
     } else if (cursor.scan == -1) {
