@@ -206,7 +206,7 @@ void MessageBox::set_answerable() {
 std::uint32_t MessageBox::fire(std::vector<MenuCode>& codes) {
   delay = -1, answer_state = 0;
   if (kind() > 3) return 0;
-  codes.push_back({kCodeSound, kSoundAnswer});
+  codes.push_back({.code = kCodeSound, .a = kSoundAnswer});
   switch (kind()) {
     case 0: close(); return 1;
     case 1: return 0;
@@ -238,7 +238,7 @@ std::uint32_t MessageBox::step(std::uint32_t edges, std::uint32_t repeat, std::u
   }
   if (!ready) return 0;
   if (edges & confirm_mask) {
-    codes.push_back({kCodeConfirm, 0});
+    codes.push_back({.code = kCodeConfirm});
     if (answer_state != 0) {
       delay = 2;
     } else {
@@ -251,11 +251,11 @@ std::uint32_t MessageBox::step(std::uint32_t edges, std::uint32_t repeat, std::u
     set_answerable();
     if (kind() == 3) {
       if (repeat & kPadUp) {
-        codes.push_back({kCodeSound, kSoundCursor});
+        codes.push_back({.code = kCodeSound, .a = kSoundCursor});
         cursor = std::int16_t(cursor - 1 < 0 ? 1 : cursor - 1);
       }
       if (repeat & kPadDown) {
-        codes.push_back({kCodeSound, kSoundCursor});
+        codes.push_back({.code = kCodeSound, .a = kSoundCursor});
         cursor = std::int16_t(cursor + 1 >= 2 ? 0 : cursor + 1);
       }
     }

@@ -11,6 +11,50 @@ MessageSlot MessageSlot::make(KanjiFont font, std::optional<ClutTexture> picture
   return slot;
 }
 
+DataResult<MessageSlot> MessageSlot::load(const DiscSource& disc, const Archive& archive,
+                                          const SaveContext& context) {
+  auto volume = disc.volume();
+  if (!volume) return std::unexpected(volume.error());
+  auto font = KanjiFont::load(volume->index(), archive);
+  if (!font) return std::unexpected(font.error());
+  auto picture = ClutTexture::window_frame(archive);
+  MessageSlot slot = make(std::move(*font), picture ? std::optional(std::move(*picture)) : std::nullopt);
+  slot.load_names(context);
+  return slot;
+}
+
+void MessageSlot::open(std::uint8_t k, std::uint32_t flags, OptText text, std::span<const TextBytes> lines) {
+  MessageBox fresh;
+  if (k == 1 || k == 2) {
+    auto line = [&](std::size_t i) -> OptText {
+      if (i >= lines.size() || lines[i].empty()) return std::nullopt;
+      return lines[i];
+    };
+    fresh.say({line(0), line(1), line(2), std::nullopt}, names);
+    if (k == 2) fresh.window_state = 0, fresh.window_level = 0;
+  } else {
+    auto row = [&](std::size_t i) -> OptText { return i < lines.size() ? OptText(lines[i]) : OptText(TextBytes{}); };
+    fresh.tell_keep(flags, text, {row(0), row(1), row(2)}, names);
+  }
+  box = std::move(fresh);
+  kind = k;
+  closing = 0;
+}
+
+std::uint32_t MessageSlot::answer(std::uint32_t pressed, std::uint32_t repeat) {
+  if (!box) return 1;
+  const std::uint32_t result = box->step(pressed, repeat, confirm_mask, codes);
+  if (result == 0 || closing) return result;
+  closing = 1;
+  close_timer = kind == 0 ? 15 : 8;
+  return result;
+}
+
+void MessageSlot::close() {
+  box.reset();
+  closing = 0;
+}
+
 std::uint32_t confirm_mask_of(const SaveData& save) {
   const auto b = save.bytes_at(SaveData::kConfirmMask, 2);
   return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8;

@@ -79,7 +79,7 @@ TEST(MessageSlot, TheEventWaitStepsTheHostsBoxWithTheRequestsWords) {
   EXPECT_EQ(message_step_for_event(area, confirm), 0u);
   EXPECT_EQ(message_step_for_event(area, idle), 0u);
   EXPECT_EQ(message_step_for_event(area, std::span<const std::uint32_t>{}), 1u);  // short: zeros
-  EXPECT_EQ(area.list, (std::vector<MenuCode>{{kCodeConfirm, 0}, {kCodeSound, kSoundAnswer}}));
+  EXPECT_EQ(area.list, (std::vector<MenuCode>{{.code = kCodeConfirm}, {.code = kCodeSound, .a = kSoundAnswer}}));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(MessageBox, IgnoresThePadForNineStepsAfterAnyOpener) {
     MessageBox box;
     c.open(box);
     EXPECT_TRUE(step_n(box, 9, kConfirm).empty());
-    EXPECT_EQ(step_n(box, 1, kConfirm), (std::vector<MenuCode>{{kCodeConfirm, 0}}));
+    EXPECT_EQ(step_n(box, 1, kConfirm), (std::vector<MenuCode>{{.code = kCodeConfirm}}));
   }
 }
 
@@ -64,7 +64,7 @@ TEST(MessageBox, AConfirmWhileRevealingShowsEveryLineAndTheNextAnswers) {
   EXPECT_EQ(box.step(kConfirm, 0, kConfirm, codes), 0u);
   EXPECT_EQ(box.step(0, 0, kConfirm, codes), 0u);
   EXPECT_EQ(box.step(0, 0, kConfirm, codes), 1u);
-  EXPECT_EQ(codes, (std::vector<MenuCode>{{kCodeConfirm, 0}, {kCodeConfirm, 0}, {kCodeSound, kSoundAnswer}}));
+  EXPECT_EQ(codes, (std::vector<MenuCode>{{.code = kCodeConfirm}, {.code = kCodeConfirm}, {.code = kCodeSound, .a = kSoundAnswer}}));
   EXPECT_EQ(box.text_state, 4);
   EXPECT_EQ(box.window_state, 4);
 
@@ -72,7 +72,7 @@ TEST(MessageBox, AConfirmWhileRevealingShowsEveryLineAndTheNextAnswers) {
   for (int i = 0; i < 3; ++i) {
     codes.clear();
     EXPECT_EQ(box.step(0, 0, kConfirm, codes), 1u);
-    EXPECT_EQ(codes, (std::vector<MenuCode>{{kCodeSound, kSoundAnswer}}));
+    EXPECT_EQ(codes, (std::vector<MenuCode>{{.code = kCodeSound, .a = kSoundAnswer}}));
   }
   box.tell(0, kHello, {}, kNames);
   codes.clear();
@@ -126,7 +126,7 @@ TEST(MessageBox, AQuestionsCursorWrapsWithUpAndDown) {
     const auto codes = step_n(box, 1, 0, c.bits);
     EXPECT_EQ(box.cursor, c.to);
     EXPECT_EQ(box.answer_state, 4);
-    EXPECT_EQ(codes, std::vector<MenuCode>(c.sounds, {kCodeSound, kSoundCursor}));
+    EXPECT_EQ(codes, std::vector<MenuCode>(c.sounds, {.code = kCodeSound, .a = kSoundCursor}));
   }
 }
 

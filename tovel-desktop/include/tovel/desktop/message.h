@@ -27,11 +27,16 @@ class Layers;
 using OptText = std::optional<TextBytes>;
 using OwnedText = std::optional<std::vector<std::uint8_t>>;
 
-// An entry of the code list that step appends to: code 0 asks for sound `value`, code 11
-// (no value) tells that the confirm button was pressed.
+// An entry of the code list that screens append to and their owners drain: a code, a
+// byte argument and up to three wider ones, filled in the order the code lists them.
+// Code 0 asks for sound `a`; code 11 (no arguments) tells that the confirm button was
+// pressed; code 255 ends a list.
 struct MenuCode {
   std::uint8_t code = 0;
-  std::uint32_t value = 0;
+  std::uint8_t flag = 0;
+  std::uint32_t a = 0;
+  std::uint64_t b = 0;
+  std::uint32_t c = 0;
   bool operator==(const MenuCode&) const = default;
 };
 
@@ -102,6 +107,8 @@ struct MessageBox {
   bool narrow_indent = false;
 
   std::uint8_t kind() const { return std::uint8_t(flags & 0xFF); }
+  // Starts the window's closing fade (when it is opening or open) and the text's.
+  void close();
 
   // Bottom window, a list of lines 1 to 3 (an empty entry counts as absent).
   void ask(std::uint32_t flags, OptText line0, std::span<const TextBytes> choices, const PlayerNames& names);
@@ -136,7 +143,6 @@ struct MessageBox {
   void rearm() { lockout = 10, delay = 0; }
   void keep_bottom();
   void keep_top();
-  void close();
   void set_answerable();
   std::uint32_t fire(std::vector<MenuCode>& codes);
   void push_bottom_texts(std::vector<MessageItem>& items, std::span<const Rgba> colours);

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "tovel/data/archive.h"
+#include "tovel/data/disc_source.h"
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/clut_texture.h"
 #include "tovel/desktop/kanji.h"
@@ -16,18 +18,29 @@
 
 namespace tovel::desktop {
 
+// Message kinds: 0 the bottom window with a text and three rows, 1 the top window with
+// up to three lines, 2 the same with its frame hidden so only the lines fade in.
 struct MessageSlot {
   KanjiFont font;
   PlayerNames names;
-  std::vector<std::uint32_t> owner_list;  // kept for the slot's owner
+  std::vector<MenuCode> codes;  // what the window's input appends; the holder drains it
   std::optional<MessageBox> box;
   std::optional<ClutTexture> picture;
   std::uint8_t closing = 0;
   std::int32_t close_timer = 0;  // frames
   std::uint32_t confirm_mask = 0;
-  std::uint8_t owner_flag = 0;
+  std::uint8_t kind = 0;
 
   static MessageSlot make(KanjiFont font, std::optional<ClutTexture> picture);
+  // The volume's font, the window picture (drawn without one when it does not load) and
+  // the save's names and confirm button.
+  static DataResult<MessageSlot> load(const DiscSource& disc, const Archive& archive, const SaveContext& context);
+
+  // Opens a message, replacing any open one.
+  void open(std::uint8_t kind, std::uint32_t flags, OptText text, std::span<const TextBytes> lines);
+  // 1 with no message, else the window's answer to this frame's pad (0 while waiting).
+  std::uint32_t answer(std::uint32_t pressed, std::uint32_t repeat);
+  void close();
   // Takes the save's names and confirm button; returns the button's mask. Also the
   // `MessageBox::load_names` other screens name.
   std::uint32_t load_names(const SaveContext& context);

@@ -41,6 +41,13 @@ struct SaveContext {
   std::array<std::uint8_t, 140> block_b{};
   std::uint32_t last_word = 0xFFFF;
 
+  // The lock mask (a set bit n refuses the screens' element n) is the first word; the id
+  // of the first element the player picked (-1: none yet) is the low half of the last.
+  std::uint64_t lock_mask() const { return words[0]; }
+  void set_lock_mask(std::uint64_t mask) { words[0] = mask; }
+  std::int16_t trigger_id() const { return static_cast<std::int16_t>(last_word & 0xFFFF); }
+  void set_trigger_id(std::int16_t id) { last_word = static_cast<std::uint16_t>(id); }
+
   // A fresh save block whose character name is "Coryl".
   static SaveContext new_game(const NewSaveTexts& texts);
   // The context over a given block, taken over.

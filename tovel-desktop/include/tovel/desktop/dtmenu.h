@@ -1,0 +1,160 @@
+#pragma once
+// The system menu the desktop-style screens share: pages described by the volume's
+// DtMenu table, on which the player edits the save image's options in place, answers
+// the reset and quit questions and sees event messages. It never acts on the game: it
+// appends MenuCode records its owner drains and exposes a few fields the owner reads.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "tovel/data/desktop_tables.h"
+#include "tovel/data/error.h"
+#include "tovel/desktop/clut_texture.h"
+#include "tovel/desktop/kanji.h"
+#include "tovel/desktop/message.h"
+#include "tovel/desktop/save_context.h"
+
+namespace tovel::desktop {
+
+// Each text encoded, then cut to its first 16 bytes or padded with blanks to 16; the
+// cells concatenated. The cut counts bytes, so it may split a two-byte character.
+std::vector<std::uint8_t> names_padded16(std::span<const std::string_view> texts);
+
+struct DtMenuPage {
+  std::vector<std::uint8_t> name, title;
+  std::vector<std::int16_t> items;  // the page each row leads to
+  std::int16_t disp = 0, width = 0, count = 0, cursor = 0;
+  std::int16_t parent = -1;
+  std::int16_t value = 0;
+  std::int16_t pos_x = 0, pos_y = 0;
+  std::int16_t slot_cursor = 0, port_cursor = 0, last_step = 0;
+};
+
+// The save image's option block.
+namespace menu_save {
+inline constexpr std::size_t kScreenX = 33818, kScreenY = 33820;
+inline constexpr std::size_t kLevel0 = 33822, kLevel2 = 33824, kLevel1 = 33826, kSoundSwitch = 33828;
+inline constexpr std::size_t kVibration = 33832, kController = 33833, kVoice = 33836, kMessageWindow = 33840;
+}  // namespace menu_save
+
+inline constexpr std::uint8_t kCodeReset = 3, kCodeScreenOffset = 7, kCodeSoundLevels = 8, kCodeVibration = 9,
+                              kCodeController = 10, kCodeEnd = 255;
+inline constexpr std::uint32_t kSoundMenuOpen = 16, kSoundMenuCancel = 19, kSoundTitleConfirm = 4,
+                               kSoundTitleCancel = 7, kSoundRefused = 20;
+inline constexpr std::uint32_t kPadStart = 0x0800, kPadLeft = 0x8000, kPadRight = 0x2000;
+
+// What the owner hands the menu each frame.
+struct DtMenuInput {
+  PlayerNames names;
+  SaveContext& context;
+  std::vector<MenuCode>& codes;
+  std::uint32_t pressed = 0, repeat = 0;
+  std::uint8_t open_allowed = 1;
+  // Left to the save pages' owners; none sets it yet.
+  std::uint8_t notice_pause_off = 0;
+};
+
+struct DtMenuTrail {
+  struct Bar {
+    std::int16_t alpha = 0;
+    float width = 0, x = 0, y = 0;
+  };
+  std::array<Bar, 12> bars{};
+  std::uint32_t current = 0;
+  std::array<std::array<float, 2>, 6> pointers{};
+  void clear() {
+    for (Bar& b : bars) b.alpha = 0;
+    current = 0;
+  }
+};
+
+struct DtMenuDim {
+  std::uint32_t flag = 0, colour = 0, target = 0, step = 0, steps = 0;
+  void start() { *this = {1, 0, 0x60000000, 0, 6}; }
+  void restart_towards_clear();
+  bool finished() const { return step >= steps; }
+};
+
+class DtMenuScreen {
+ public:
+  static constexpr std::size_t kPages = 14;
+  static constexpr std::int16_t kEventPage = 7, kConfirmPage = 6, kNoHandlerPage = 12;
+
+  // Builds the menu from a DtMenu table; a table short of what the pages need is a
+  // DataError "DtMenu.{} has {} entries, the menu needs {}".
+  static DataResult<DtMenuScreen> make(const DtMenu& table, std::uint8_t volume, std::optional<ClutTexture> frame,
+                                       std::optional<ClutTexture> keyboard);
+  // The same over the running volume's table.
+  static DataResult<DtMenuScreen> load(std::uint8_t volume, std::optional<ClutTexture> frame,
+                                       std::optional<ClutTexture> keyboard);
+
+  void update(DtMenuInput& input);
+  // The window openness and the dimming step, which update waits on; draw runs it first.
+  void advance_animations();
+  // Opens an event message in the menu's own window, asking for page 7 when closed.
+  void open_message(std::uint8_t kind, std::uint32_t flags, OptText text, std::span<const TextBytes> lines,
+                    const PlayerNames& names);
+
+  // The page the title sequence asks for: current when it is settled, else 12.
+  std::int16_t effective_page() const { return current == target ? current : kNoHandlerPage; }
+  bool fully_closed() const { return current == -1 && target == -1 && window == 0 && requested < 0; }
+
+  std::vector<DtMenuPage> pages;
+  std::vector<std::uint8_t> answers, reset_text;
+  std::array<std::vector<std::uint8_t>, 2> reset_lines;
+  std::vector<std::uint8_t> on_off, voices, sounds, controllers, buttons, sticks, cameras;
+  std::array<std::array<std::vector<std::uint8_t>, 2>, 3> option_lines;
+  std::array<std::array<std::vector<std::uint8_t>, 2>, 4> help_lines;
+  std::array<std::vector<std::uint8_t>, 2> screen_labels;
+  std::vector<std::uint8_t> record, colon, lv, time_max;
+  std::optional<std::vector<std::uint8_t>> page_text;
+  MessageBox message;
+  std::optional<ClutTexture> frame_picture, keyboard_picture;
+  std::array<std::int16_t, 4> sound_levels{};
+  std::uint64_t option_index = 0;
+  DtMenuTrail trail;
+  std::int32_t trail_row = -2;
+  DtMenuDim dim;
+  std::uint32_t frame_param = 1;
+  std::uint8_t pending = 0, pending_delay = 0;
+  std::int16_t current = -1, target = -1, window = 0, requested = -1;
+  std::uint16_t phase = 0, counter = 0, panel = 0, openness = 0, sound_mode = 1, message_mode = 0;
+  std::uint8_t freeze_set = 0, freeze = 0, released = 0, open_blocked = 0, title_mode = 0, quit_mode = 0,
+               quit_confirmed = 0, volume = 0, controller = 0, save_flag = 0;
+  bool wants_keyboard = false;
+
+ private:
+  DtMenuScreen() = default;
+  DtMenuPage& page() { return pages[std::size_t(current)]; }
+  bool page_exists(std::int32_t index) const { return index >= 0 && std::size_t(index) < pages.size(); }
+
+  void open_requested(std::int16_t index, std::vector<MenuCode>& codes);
+  void run_pending(DtMenuInput& input);
+  void closed_handler(DtMenuInput& input);
+  void list_handler(DtMenuInput& input);
+  void controller_page(DtMenuInput& input);
+  void option_switch(DtMenuInput& input);
+  void screen_position(DtMenuInput& input);
+  void sound_page(DtMenuInput& input);
+  void confirmation(DtMenuInput& input);
+  void event_page(DtMenuInput& input);
+  void save_pages(DtMenuInput& input);
+
+  void cursor_step(DtMenuInput& input);
+  void sound(DtMenuInput& input, std::uint32_t n) { input.codes.push_back({.code = kCodeSound, .a = n}); }
+  void confirm_sound(DtMenuInput& input) { sound(input, title_mode & 1 ? kSoundTitleConfirm : kSoundAnswer); }
+  void cancel_sound(DtMenuInput& input) { sound(input, title_mode & 1 ? kSoundTitleCancel : kSoundMenuCancel); }
+  void reset_trail(std::int32_t row = -1) { trail_row = row, trail.clear(); }
+  void back_to_parent();
+  void close_menu();
+  void show_help(const PlayerNames& names);
+  void say_lines(std::span<const std::vector<std::uint8_t>> lines, const PlayerNames& names, bool hold);
+  bool refused_page(std::int32_t index, DtMenuInput& input);
+  bool logged_refusal_ = false;
+};
+
+}  // namespace tovel::desktop

@@ -1,0 +1,392 @@
+#include "tovel/desktop/dtmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kanji_fixture.h"
+
+namespace tovel::desktop {
+namespace {
+
+using testing::kNames;
+using testing::text;
+
+constexpr std::uint16_t kConfirm = 0x0020, kCancel = 0x0040;
+
+// The menu's table: page 0 leads to the option pages and the reset question.
+struct MenuTable {
+  std::vector<std::vector<std::string_view>> info{{"On line"}, {"Off line"}};
+  std::vector<std::vector<std::string_view>> help{{"h0a", "h0b"}, {"h1a", "h1b"}, {"h2a", "h2b"}, {"h3a", "h3b"}};
+  DtMenu table;
+  MenuTable() {
+    table.elements.resize(13);
+    table.elements[0] = {"Menu", "SYSTEM", MenuData{7, 8, {2, 3, 4, 5, 10, 11, 6}}};
+    const char* names[] = {"", "Title", "Controller", "Vibration", "Screen", "Sound", "Reset",
+                           "Event",  "Save", "Slots",  "Voice",     "Window"};
+    for (std::size_t i = 1; i < 12; ++i) table.elements[i].name = names[i];
+    table.elements[2].data = MenuData{7, 6, {}};
+    table.elements[6].data = MenuData{11, 6, {0, 0}};  // two answers
+    table.dialog = {"Yes", "No"};
+    table.reset_info = "Reset the game?";
+    table.reset_info2 = {"Really reset?", "Unsaved data is lost."};
+    table.on_off = {"On", "Off"};
+    table.voice = {"Voice A", "Voice B"};
+    table.sound = {"Music", "Voices", "Effects", "Output", "Stereo", "Mono"};
+    table.ctrl = {"Type A", "Type B", "Type C", "Type D"};
+    table.vibration_info = info;
+    table.voice_info = info;
+    table.strwin_info = info;
+    table.help = help;
+    table.screen_x = "X";
+    table.screen_y = "Y";
+  }
+};
+
+struct MenuRun {
+  DtMenuScreen menu;
+  SaveContext context = SaveContext::make_default();
+  std::vector<MenuCode> codes;
+  explicit MenuRun(const DtMenu& table) : menu(*DtMenuScreen::make(table, 0, std::nullopt, std::nullopt)) {
+    context.save->set_u16(SaveData::kConfirmMask, kConfirm);
+    context.save->set_u16(SaveData::kCancelMask, kCancel);
+  }
+  void frame(std::uint32_t pressed = 0, std::uint32_t repeat = 0) {
+    DtMenuInput input{kNames, context, codes, pressed, repeat};
+    menu.update(input);
+    menu.advance_animations();
+  }
+  void idle(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Opens a page as an owner does and lets its window open.
+  void open(std::int16_t page) {
+    menu.requested = page;
+    idle(12);
+    codes.clear();
+  }
+  std::vector<std::uint32_t> sounds() const {
+    std::vector<std::uint32_t> out;
+    for (const MenuCode& c : codes)
+      if (c.code == kCodeSound) out.push_back(c.a);
+    return out;
+  }
+  std::size_t count(std::uint8_t code) const {
+    return std::size_t(std::count_if(codes.begin(), codes.end(), [&](const MenuCode& c) { return c.code == code; }));
+  }
+};
+
+const MenuTable kTable;
+
+TEST(NamesPadded16, CutsOrPadsEachTextToSixteenBytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> texts;
+    std::string expected;
+  } kCases[] = {
+      {"nothing", {}, ""},
+      {"a short text", {"ABC"}, "ABC" + std::string(13, ' ')},
+      {"a long text", {"ABCDEFGHIJKLMNOPQRST"}, "ABCDEFGHIJKLMNOP"},
+      {"two texts", {"A", "B"}, "A" + std::string(15, ' ') + "B" + std::string(15, ' ')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(names_padded16(c.texts), text(c.expected));
+  }
+  // The cut counts bytes: a two-byte character at byte 16 loses its second byte.
+  const auto cut = names_padded16(std::vector<std::string_view>{"ABCDEFGHIJKLMNO\xe3\x81\x82"});
+  ASSERT_EQ(cut.size(), 16u);
+  EXPECT_EQ(cut[15], 0x82);  // the first byte of the hiragana's two
+}
+
+TEST(DtMenuScreen, ATableShortOfTheMenusNeedsIsRefusedWithItsShortage) {
+  struct Case {
+    const char* name;
+    void (*damage)(DtMenu&);
+    const char* error;
+  } kCases[] = {
+      {"one answer", [](DtMenu& t) { t.dialog.resize(1); }, "DtMenu.dialog has 1 entries, the menu needs 2"},
+      {"one reset line", [](DtMenu& t) { t.reset_info2.resize(1); },
+       "DtMenu.reset_info2 has 1 entries, the menu needs 2"},
+      {"three helps", [](DtMenu& t) { t.help.resize(3); }, "DtMenu.help has 3 entries, the menu needs 4"},
+      {"an empty voice entry", [](DtMenu& t) { t.voice_info[1].clear(); },
+       "DtMenu.voice_info has 1 entries, the menu needs 2"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MenuTable fixture;
+    c.damage(fixture.table);
+    auto made = DtMenuScreen::make(fixture.table, 0, std::nullopt, std::nullopt);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().text(), c.error);
+  }
+}
+
+TEST(DtMenuScreen, IsBuiltClosedWithFourteenPages) {
+  MenuRun run(kTable.table);
+  const DtMenuScreen& m = run.menu;
+  EXPECT_EQ(m.pages.size(), 14u);
+  EXPECT_EQ(m.pages[0].items, (std::vector<std::int16_t>{2, 3, 4, 5, 10, 11, 6}));
+  EXPECT_EQ(m.pages[0].count, 7);
+  EXPECT_EQ(m.pages[13].count, 0);
+  EXPECT_EQ(m.answers.size(), 32u);
+  EXPECT_TRUE(m.fully_closed());
+  EXPECT_EQ(m.frame_param, 1u);
+  EXPECT_EQ(m.sound_mode, 1);
+  EXPECT_EQ(m.trail_row, -2);
+}
+
+TEST(DtMenuScreen, StartOpensPageZeroUnlessTheLockMaskForbidsIt) {
+  struct Case {
+    const char* name;
+    std::uint64_t lock;
+    std::int16_t trigger_before, trigger_after;
+    bool opens;
+  } kCases[] = {
+      {"free", 0, -1, 11, true},
+      {"bit 11", 1ull << 11, -1, 11, false},
+      {"bit 28", 1ull << 28, -1, 11, false},
+      {"an earlier pick kept", 1ull << 11, 3, 3, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MenuRun run(kTable.table);
+    run.context.set_lock_mask(c.lock);
+    run.context.set_trigger_id(c.trigger_before);
+    run.frame(kPadStart);
+    EXPECT_EQ(run.context.trigger_id(), c.trigger_after);
+    EXPECT_EQ(run.menu.current, c.opens ? 0 : -1);
+    EXPECT_EQ(run.sounds(), c.opens ? std::vector<std::uint32_t>{kSoundMenuOpen} : std::vector<std::uint32_t>{});
+    EXPECT_EQ(run.menu.freeze, c.opens ? 1 : 0);
+  }
+}
+
+TEST(DtMenuScreen, TheWindowOpensInElevenFramesAndClosesAfterTheUndimming) {
+  MenuRun run(kTable.table);
+  run.frame(kPadStart);
+  EXPECT_EQ(run.menu.openness, 12);
+  std::vector<std::uint16_t> seen;
+  for (int i = 0; i < 10; ++i) run.frame(), seen.push_back(run.menu.openness);
+  EXPECT_EQ(seen, (std::vector<std::uint16_t>{24, 36, 48, 60, 72, 84, 96, 108, 120, 128}));
+  EXPECT_EQ(run.menu.window, 2);
+  EXPECT_EQ(run.menu.dim.flag, 1u);
+  run.codes.clear();
+  run.frame(kCancel);  // cancel on page 0: no parent, so the whole menu goes after the undimming
+  EXPECT_EQ(run.sounds(), std::vector<std::uint32_t>{kSoundMenuCancel});
+  EXPECT_EQ(run.menu.dim.target, 0u);
+  run.idle(30);
+  EXPECT_TRUE(run.menu.fully_closed());
+  EXPECT_EQ(run.menu.freeze, 0);
+  EXPECT_EQ(run.menu.freeze_set, 0);
+  EXPECT_EQ(run.menu.dim.flag, 0u);
+}
+
+TEST(DtMenuScreen, AnItemLeadingPastTheHandledPagesIsRefusedOnce) {
+  MenuTable fixture;
+  fixture.table.elements[0].data->items = {13, 2};
+  MenuRun run(fixture.table);
+  run.frame(kPadStart);
+  run.idle(12);
+  run.codes.clear();
+  run.frame(kConfirm);
+  run.frame(kConfirm);
+  EXPECT_EQ(run.sounds(), (std::vector<std::uint32_t>{kSoundRefused, kSoundRefused}));
+  EXPECT_EQ(run.menu.current, 0);
+  EXPECT_EQ(run.menu.target, 0);
+  run.codes.clear();
+  run.frame(0, kPadDown);
+  run.frame(kConfirm);  // the next item still works
+  EXPECT_EQ(run.sounds(), (std::vector<std::uint32_t>{kSoundCursor, kSoundAnswer}));
+  EXPECT_EQ(run.menu.target, 2);
+  run.idle(12);
+  EXPECT_EQ(run.menu.current, 2);
+  EXPECT_EQ(run.menu.pages[2].parent, 0);
+}
+
+TEST(DtMenuScreen, TheControllerPageSavesTheTypeAndShowsItsHelpLow) {
+  MenuRun run(kTable.table);
+  run.context.save->set_u8(menu_save::kController, 1);
+  run.open(2);
+  EXPECT_EQ(run.menu.pages[2].value, 1);
+  EXPECT_EQ(run.menu.pages[2].count, 4);
+  EXPECT_EQ(run.menu.message.position, (std::array<float, 2>{39, 444}));
+  EXPECT_EQ(run.menu.message.lines[0], text("h1a"));
+  run.frame(0, kPadDown);
+  run.frame(kConfirm);
+  EXPECT_EQ(run.context.save->u8_at(menu_save::kController), 2);
+  EXPECT_EQ(run.codes.back(), (MenuCode{.code = kCodeController, .a = 2}));
+  EXPECT_EQ(run.menu.message.lines[0], text("h2a"));
+  EXPECT_EQ(run.menu.message.position, (std::array<float, 2>{39, 444}));
+  run.frame(kCancel);
+  run.idle(14);
+  EXPECT_EQ(run.menu.target, -1);  // opened by the owner: no parent
+}
+
+TEST(DtMenuScreen, TheOptionSwitchesStartOnTheSavedAnswerAndSaveTheChosenOne) {
+  struct Case {
+    const char* name;
+    std::int16_t page;
+    std::size_t offset;
+    std::uint8_t saved;
+    std::int16_t cursor;
+    std::uint64_t index;
+    std::uint8_t after_first;  // the byte once the first answer is confirmed
+    bool vibration_code;
+  } kCases[] = {
+      {"vibration on", 3, menu_save::kVibration, 1, 0, 0, 1, true},
+      {"vibration off", 3, menu_save::kVibration, 0, 1, 1, 1, true},
+      {"voice A", 10, menu_save::kVoice, 1, 0, 0, 1, false},
+      {"voice byte 2", 10, menu_save::kVoice, 2, 1, 2, 1, false},
+      {"message window off", 11, menu_save::kMessageWindow, 0, 1, 1, 1, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MenuRun run(kTable.table);
+    run.context.save->set_u8(c.offset, c.saved);
+    run.open(c.page);
+    EXPECT_EQ(run.menu.pages[std::size_t(c.page)].cursor, c.cursor);
+    EXPECT_EQ(run.menu.option_index, c.index);
+    EXPECT_EQ(run.menu.message.lines[0], text(c.cursor == 0 ? "On line" : "Off line"));
+    if (c.cursor != 0) run.frame(0, kPadUp);
+    run.frame(kConfirm);
+    EXPECT_EQ(run.context.save->u8_at(c.offset), c.after_first);
+    EXPECT_EQ(run.count(kCodeVibration), c.vibration_code ? 1u : 0u);
+    if (c.vibration_code) {
+      EXPECT_EQ(run.codes.back(), (MenuCode{.code = kCodeVibration, .flag = 1}));
+    }
+    EXPECT_EQ(run.menu.option_index, 0u);
+  }
+}
+
+TEST(DtMenuScreen, TheScreenOffsetMovesWhileHeldStopsAtItsEdgeAndIsSentEveryFrame) {
+  MenuRun run(kTable.table);
+  run.context.save->set_u16(menu_save::kScreenX, 45);
+  run.open(4);
+  const int frames = 5;
+  for (int i = 0; i < frames; ++i) run.frame(0, kPadRight);
+  EXPECT_EQ(run.context.save->i16_at(menu_save::kScreenX), 48);
+  EXPECT_EQ(run.count(kCodeScreenOffset), std::size_t(frames));
+  EXPECT_EQ(run.codes.back(), (MenuCode{.code = kCodeScreenOffset, .a = 48, .b = 0}));
+  run.codes.clear();
+  run.frame(0, kPadUp | kPadLeft);
+  EXPECT_EQ(run.sounds(), (std::vector<std::uint32_t>{kSoundCursor, kSoundCursor}));
+  EXPECT_EQ(run.codes.back(), (MenuCode{.code = kCodeScreenOffset, .a = 45, .b = std::uint32_t(-1)}));
+  run.codes.clear();
+  run.frame();
+  EXPECT_EQ(run.count(kCodeScreenOffset), 1u);  // unmoved, still sent
+}
+
+TEST(DtMenuScreen, SoundLevelsMoveInStepsOfEightAndStopAtTheirLimits) {
+  MenuRun run(kTable.table);
+  run.context.save->set_u16(menu_save::kLevel0, 256);
+  run.context.save->set_u16(menu_save::kLevel1, 64);
+  run.context.save->set_u16(menu_save::kLevel2, 0);
+  run.context.save->set_u16(menu_save::kSoundSwitch, 1);
+  run.open(5);
+  EXPECT_EQ(run.menu.sound_levels, (std::array<std::int16_t, 4>{32, 8, 0, 1}));
+  struct Case {
+    const char* name;
+    std::int16_t row;
+    std::uint32_t repeat;
+    bool changes;
+  } kCases[] = {
+      {"row 0 at the top", 0, kPadRight, false},
+      {"row 0 down", 0, kPadLeft, true},
+      {"row 2 at the bottom", 2, kPadLeft, false},
+      {"row 3 at its limit", 3, kPadRight, false},
+      {"row 3 off", 3, kPadLeft, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    run.menu.pages[5].cursor = c.row;
+    run.codes.clear();
+    run.frame(0, c.repeat);
+    EXPECT_EQ(run.count(kCodeSoundLevels), c.changes ? 1u : 0u);
+    EXPECT_EQ(run.sounds().size(), c.changes ? 1u : 0u);
+  }
+  EXPECT_EQ(run.context.save->u16_at(menu_save::kLevel0), 248);
+  EXPECT_EQ(run.context.save->u16_at(menu_save::kSoundSwitch), 0);
+  EXPECT_EQ(run.codes.back(),
+            (MenuCode{.code = kCodeSoundLevels, .a = 248, .b = 64, .c = 0}));
+  EXPECT_EQ(run.menu.sound_mode, 0);
+}
+
+TEST(DtMenuScreen, TheResetQuestionAskedTwiceSendsTheModeChangeAndGoesInert) {
+  MenuRun run(kTable.table);
+  run.open(6);
+  EXPECT_EQ(run.menu.pages[6].cursor, 1);
+  EXPECT_EQ(run.menu.message.lines[0], text("Reset the game?"));
+  run.frame(0, kPadUp);
+  run.frame(kConfirm);
+  run.idle(12);
+  EXPECT_EQ(run.menu.phase, 3);
+  EXPECT_EQ(run.menu.message.lines[1], text("Unsaved data is lost."));
+  EXPECT_EQ(run.menu.pages[6].cursor, 1);
+  run.frame(0, kPadUp);
+  run.frame(kConfirm);
+  EXPECT_EQ(run.codes.back(), (MenuCode{.code = kCodeReset, .a = 1, .b = 7}));
+  run.codes.clear();
+  run.frame(kConfirm);
+  run.frame(kCancel, kPadUp);
+  EXPECT_TRUE(run.codes.empty());
+  EXPECT_EQ(run.menu.phase, 4);
+}
+
+TEST(DtMenuScreen, QuitModeAsksItsTwoLinesAndConfirmsOnTheFirstAnswer) {
+  MenuRun run(kTable.table);
+  run.menu.quit_mode = 1;
+  run.open(6);
+  EXPECT_EQ(run.menu.message.lines[0], text("#YQuit#W and close the game."));
+  EXPECT_EQ(run.menu.message.lines[1], text("#YData not saved will be lost.#W"));
+  run.frame(0, kPadUp);
+  run.frame(kConfirm);
+  EXPECT_EQ(run.menu.quit_confirmed, 1);
+  EXPECT_EQ(run.sounds(), (std::vector<std::uint32_t>{kSoundCursor, kSoundAnswer}));
+  run.idle(12);
+  EXPECT_EQ(run.menu.current, -1);
+}
+
+TEST(DtMenuScreen, TitleModeUsesItsOwnSoundsAndOpensSilently) {
+  MenuRun run(kTable.table);
+  run.menu.title_mode = 1;
+  run.menu.requested = 6;
+  run.frame();
+  EXPECT_TRUE(run.codes.empty());
+  EXPECT_EQ(run.menu.freeze, 0);
+  run.idle(12);
+  run.frame(kCancel);
+  EXPECT_EQ(run.sounds(), std::vector<std::uint32_t>{kSoundTitleCancel});
+  run.open(6);
+  run.frame(kConfirm);
+  EXPECT_EQ(run.sounds(), std::vector<std::uint32_t>{kSoundTitleConfirm});
+}
+
+TEST(DtMenuScreen, OpenMessageOpensTheEventPageOnlyWhenClosed) {
+  MenuRun run(kTable.table);
+  const auto line = text("Hello");
+  const TextBytes lines[] = {line};
+  run.menu.open_message(1, 0, std::nullopt, lines, kNames);
+  EXPECT_EQ(run.menu.requested, DtMenuScreen::kEventPage);
+  run.frame();
+  EXPECT_TRUE(run.codes.empty());  // page 7 opens without a sound
+  EXPECT_EQ(run.menu.dim.flag, 1u);
+  EXPECT_EQ(run.menu.window, 0);
+  run.menu.open_message(0, 0, std::nullopt, lines, kNames);
+  EXPECT_EQ(run.menu.requested, -1);
+  run.menu.released = 1;
+  run.idle(12);
+  EXPECT_TRUE(run.menu.fully_closed());
+}
+
+TEST(DtMenuScreen, TheSavePagesSayTheyAreNotBuiltAndGoBack) {
+  MenuRun run(kTable.table);
+  run.open(9);
+  EXPECT_EQ(run.menu.message.lines[0], text("The save screen is not built yet."));
+  run.frame(kConfirm);
+  EXPECT_EQ(run.menu.save_flag, 0);
+  run.idle(12);
+  EXPECT_EQ(run.menu.current, -1);
+}
+
+}  // namespace
+}  // namespace tovel::desktop
