@@ -37,6 +37,88 @@ TEST(MessageSlot, ItsFrameCountsTheCloseTimerDownAndThenStopsDrawing) {
   EXPECT_TRUE(message_frame(slot).items.empty());
 }
 
+// A slot whose window answers at once: the names are known and the confirm button is 0x20.
+MessageSlot answering_slot() {
+  MessageSlot slot = MessageSlot::make(testing::blank_font(), std::nullopt);
+  slot.confirm_mask = 0x20;
+  return slot;
+}
+
+// Steps the slot until its window takes input, confirms, and returns the first answer
+// (the window answers a few steps after the press).
+std::uint32_t confirm_once(MessageSlot& slot) {
+  for (int i = 0; i < 12; ++i)
+    if (slot.answer(0, 0) != 0) return 99;
+  if (slot.answer(0x20, 0) != 0) return 98;
+  for (int i = 0; i < 4; ++i)
+    if (const std::uint32_t a = slot.answer(0, 0); a != 0) return a;
+  return 0;
+}
+
+TEST(MessageSlot, OpensAnswersAndClosesAsEachKindSays) {
+  const auto one = text("one"), two = text("two"), three = text("three"), four = text("four"), none = text("");
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::vector<TextBytes> lines;
+    std::int32_t timer;
+    std::array<bool, 4> shown;  // which of the window's four lines hold text
+  } kCases[] = {
+      {"kind 0 with one row", 0, {one}, 15, {false, true, true, true}},
+      {"kind 1 with four lines", 1, {one, two, three, four}, 8, {true, true, true, false}},
+      {"kind 1 with an empty second line", 1, {one, none, three}, 8, {true, false, true, false}},
+      {"kind 2", 2, {one}, 8, {true, false, false, false}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MessageSlot slot = answering_slot();
+    EXPECT_EQ(slot.answer(0, 0), 1u);  // nothing open: a wait ends at once
+    slot.open(c.kind, MessageBox::kShowAll, std::nullopt, c.lines);
+    ASSERT_TRUE(slot.box);
+    EXPECT_EQ(slot.kind, c.kind);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(slot.box->lines[i].has_value(), c.shown[i]) << i;
+    if (c.kind == 0) {
+      // The missing rows are empty texts, not absent ones.
+      EXPECT_EQ(slot.box->lines[2], std::optional(std::vector<std::uint8_t>{}));
+    }
+    if (c.kind == 2) {
+      EXPECT_EQ(slot.box->window_state, 0);
+    }
+    EXPECT_EQ(confirm_once(slot), 1u);
+    EXPECT_EQ(slot.closing, 1);
+    EXPECT_EQ(slot.close_timer, c.timer);
+    slot.close_timer = 3;
+    EXPECT_EQ(slot.answer(0, 0), slot.answer(0, 0));  // the same answer, the timer left alone
+    EXPECT_EQ(slot.close_timer, 3);
+    int draws = 0;
+    slot.close_timer = c.timer;
+    while (slot.close_timer > 0 && draws < 40) message_frame(slot), ++draws;
+    EXPECT_EQ(draws, c.timer);
+    EXPECT_TRUE(message_frame(slot).items.empty());
+    EXPECT_TRUE(slot.box);  // hidden, still held until closed
+    slot.close();
+    EXPECT_FALSE(slot.box);
+    EXPECT_EQ(slot.answer(0, 0), 1u);
+  }
+}
+
+TEST(MessageSlot, OpeningOverAClosingMessageReplacesIt) {
+  MessageSlot slot = answering_slot();
+  const auto first = text("first"), second = text("second");
+  slot.open(1, 0, std::nullopt, std::vector<TextBytes>{first});
+  ASSERT_EQ(confirm_once(slot), 1u);
+  ASSERT_EQ(slot.closing, 1);
+  slot.open(1, 0, std::nullopt, std::vector<TextBytes>{second});
+  EXPECT_EQ(slot.closing, 0);
+  EXPECT_EQ(slot.close_timer, 8);  // kept: only an answer sets it
+  EXPECT_EQ(slot.box->lines[0], text("second"));
+  EXPECT_EQ(slot.answer(0, 0), 0u);
+  slot.close();
+  slot.close();  // on an empty slot it changes nothing
+  EXPECT_FALSE(slot.box);
+  EXPECT_EQ(slot.closing, 0);
+}
+
 struct FakeDesktop : DesktopMessages {
   SaveContext context = SaveContext::make_default();
   std::vector<std::uint8_t> opened_with;  // the character name handed over
