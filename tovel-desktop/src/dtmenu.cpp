@@ -106,7 +106,7 @@ DataResult<DtMenuScreen> DtMenuScreen::load(std::uint8_t volume, std::optional<C
   return make(store::dtmenu_current(), volume, std::move(frame), std::move(keyboard));
 }
 
-void DtMenuScreen::advance_animations() {
+void DtMenuScreen::advance_window() {
   switch (window) {
     case 0: openness = 0; break;
     case 1:
@@ -120,7 +120,6 @@ void DtMenuScreen::advance_animations() {
       break;
     default: break;
   }
-  if (dim.flag == 1 && dim.step < dim.steps) ++dim.step;
 }
 
 void DtMenuScreen::open_message(std::uint8_t kind, std::uint32_t flags, OptText text,

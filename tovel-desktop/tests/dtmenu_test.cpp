@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kanji_fixture.h"
+#include "tovel/desktop/layers.h"
 
 namespace tovel::desktop {
 namespace {
@@ -386,6 +387,90 @@ TEST(DtMenuScreen, TheSavePagesSayTheyAreNotBuiltAndGoBack) {
   EXPECT_EQ(run.menu.save_flag, 0);
   run.idle(12);
   EXPECT_EQ(run.menu.current, -1);
+}
+
+}  // namespace
+}  // namespace tovel::desktop
+
+namespace tovel::desktop {
+namespace {
+
+// One line per record: "cell N at (x, y) w x h alpha A" or "text "..." at (x, y) colour R alpha A".
+std::string dump(const std::vector<MessageItem>& items) {
+  std::string out;
+  for (const MessageItem& item : items) {
+    if (const auto* c = std::get_if<MessageCell>(&item)) {
+      out += fmt::format("cell {} at ({}, {}) {} x {} alpha {}\n", c->cell, c->x, c->y, c->width, c->height, c->alpha);
+    } else if (const auto* t = std::get_if<MessageText>(&item)) {
+      out += fmt::format("text \"{}\" at ({}, {}) red {} alpha {}\n", std::string(t->text.begin(), t->text.end()),
+                         t->x, t->y, t->red, t->alpha);
+    }
+  }
+  return out;
+}
+
+TEST(DtMenuDrawing, TheConfirmationWindowShowsItsFrameAndAnswers) {
+  MenuRun run(kTable.table);
+  run.menu.frame_picture = ClutTexture{"xwindow", 1, 2, 256};
+  run.open(6);
+  const std::string expected =
+      "cell 2 at (200, 248) 14 x 16 alpha 128\n"
+      "cell 6 at (214, 248) 84 x 16 alpha 128\n"
+      "cell 3 at (298, 248) 14 x 16 alpha 128\n"
+      "cell 8 at (200, 264) 14 x 36 alpha 128\n"
+      "cell 1 at (214, 264) 84 x 36 alpha 128\n"
+      "cell 9 at (298, 264) 14 x 36 alpha 128\n"
+      "cell 4 at (200, 300) 14 x 16 alpha 128\n"
+      "cell 7 at (214, 300) 84 x 16 alpha 128\n"
+      "cell 5 at (298, 300) 14 x 16 alpha 128\n"
+      "text \"Yes             \" at (214, 264) red 7 alpha 128\n"
+      "text \"No              \" at (214, 284) red 7 alpha 128\n";
+  EXPECT_EQ(dump(run.menu.draw_list(testing::test_colours())), expected);
+  // Without a frame picture the rows still show.
+  run.menu.frame_picture.reset();
+  EXPECT_EQ(dump(run.menu.draw_list(testing::test_colours())),
+            "text \"Yes             \" at (214, 264) red 7 alpha 128\n"
+            "text \"No              \" at (214, 284) red 7 alpha 128\n");
+}
+
+TEST(DtMenuDrawing, TheOptionPanelMarksTheAnswerInForce) {
+  MenuRun run(kTable.table);
+  run.context.save->set_u8(menu_save::kVibration, 0);
+  run.open(3);
+  run.menu.openness = 0;  // the panel shows without the page window
+  EXPECT_EQ(dump(run.menu.draw_list(testing::test_colours())),
+            "text \"On              \" at (214, 264) red 7 alpha 0\n"
+            "text \"Off             \" at (214, 284) red 6 alpha 0\n");
+}
+
+TEST(DtMenuDrawing, TheDimBlendsTowardsItsTargetBySteps) {
+  struct Case {
+    std::uint32_t step, colour;
+  } kCases[] = {{0, 0}, {3, 0x30000000}, {6, 0x60000000}, {9, 0x60000000}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.step);
+    DtMenuDim dim;
+    dim.start();
+    dim.step = c.step;
+    dim.restart_towards_clear();
+    EXPECT_EQ(dim.colour, c.colour);
+    EXPECT_EQ(dim.target, 0u);
+    EXPECT_EQ(dim.step, 0u);
+  }
+}
+
+TEST(DtMenuDrawing, DrawingAddsTheWindowAndTheDimAndAdvancesThem) {
+  MenuRun run(kTable.table);
+  run.menu.frame_picture = ClutTexture{"xwindow", 1, 2, 256};
+  KanjiFont font = testing::blank_font();
+  run.menu.requested = 0;
+  run.frame();
+  for (int i = 0; i < 3; ++i) {
+    Layers layers;
+    run.menu.draw(layers, font, kNames, 1);
+    EXPECT_FALSE(std::move(layers).into_frame().items.empty());
+  }
+  EXPECT_EQ(run.menu.dim.step, 4u);  // the frame's own advance, then three draws
 }
 
 }  // namespace

@@ -93,8 +93,17 @@ class DtMenuScreen {
                                        std::optional<ClutTexture> keyboard);
 
   void update(DtMenuInput& input);
-  // The window openness and the dimming step, which update waits on; draw runs it first.
-  void advance_animations();
+  // Adds the menu's picture to the owner's layers (frame parameter 1 at 60 frames a
+  // second, 2 at 30) and advances the window openness and the dimming on which update
+  // waits.
+  void draw(Layers& layers, const KanjiFont& font, const PlayerNames& names, std::uint32_t frame_param);
+  // The same two animations without a picture, for an owner that draws nothing.
+  void advance_animations() {
+    advance_window();
+    if (dim.flag == 1 && dim.step < dim.steps) ++dim.step;
+  }
+  // This frame's frames and rows, in the message window's records.
+  std::vector<MessageItem> draw_list(std::span<const Rgba> colours) const;
   // Opens an event message in the menu's own window, asking for page 7 when closed.
   void open_message(std::uint8_t kind, std::uint32_t flags, OptText text, std::span<const TextBytes> lines,
                     const PlayerNames& names);
@@ -143,6 +152,11 @@ class DtMenuScreen {
   void confirmation(DtMenuInput& input);
   void event_page(DtMenuInput& input);
   void save_pages(DtMenuInput& input);
+  void advance_window();
+  void push_text(std::vector<MessageItem>& items, std::span<const std::uint8_t> text, float x, float y,
+                 std::uint8_t colour, std::span<const Rgba> colours) const;
+  void push_rows(std::vector<MessageItem>& items, std::span<const Rgba> colours, float x, float y0, float step,
+                 std::int16_t count, std::int16_t marked) const;
 
   void cursor_step(DtMenuInput& input);
   void sound(DtMenuInput& input, std::uint32_t n) { input.codes.push_back({.code = kCodeSound, .a = n}); }
