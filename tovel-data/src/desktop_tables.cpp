@@ -20,6 +20,9 @@ namespace tovel::store {
 
 const DtMenu& dtmenu(Volume volume) { return instance().group<DtMenu>(volume, Group::DtMenu, &DtMenu::read); }
 const DtMenu& dtmenu_current() { return instance().current<DtMenu>(Group::DtMenu, &DtMenu::read); }
+std::expected<const DtMenu*, std::string> dtmenu_checked(Volume volume) {
+  return instance().group_checked<DtMenu>(volume, Group::DtMenu, &DtMenu::read);
+}
 const Kanji& kanji(Volume volume) { return instance().group<Kanji>(volume, Group::Kanji, &Kanji::read_checked); }
 const Kanji& kanji_current() { return instance().current<Kanji>(Group::Kanji, &Kanji::read_checked); }
 const NameEntry& nameentry(Volume volume) {

@@ -12,22 +12,22 @@ namespace {
 
 constexpr log::Target kMenuLog{"tovel_desktop::dtmenu"};
 
-std::vector<std::uint8_t> encoded(std::string_view text) { return sjis::encode(text); }
+std::vector<std::uint8_t> menu_encoded(std::string_view text) { return sjis::encode(text); }
 
-DataError shortage(std::string_view field, std::size_t has, std::size_t needs) {
+DataError menu_shortage(std::string_view field, std::size_t has, std::size_t needs) {
   return DataError::format(fmt::format("DtMenu.{} has {} entries, the menu needs {}", field, has, needs));
 }
 
 // The first line of entries 0 and 1 of an on/off explanation.
-DataResult<std::array<std::vector<std::uint8_t>, 2>> first_lines(std::string_view field,
+DataResult<std::array<std::vector<std::uint8_t>, 2>> menu_first_lines(std::string_view field,
                                                                   const std::vector<std::vector<std::string_view>>& e) {
   std::size_t usable = 0;
   while (usable < e.size() && usable < 2 && !e[usable].empty()) ++usable;
-  if (usable < 2) return std::unexpected(shortage(field, usable, 2));
-  return std::array<std::vector<std::uint8_t>, 2>{encoded(e[0][0]), encoded(e[1][0])};
+  if (usable < 2) return std::unexpected(menu_shortage(field, usable, 2));
+  return std::array<std::vector<std::uint8_t>, 2>{menu_encoded(e[0][0]), menu_encoded(e[1][0])};
 }
 
-std::uint8_t save_u8(const SaveContext& c, std::size_t at) { return c.save->u8_at(at); }
+std::uint8_t menu_save_u8(const SaveContext& c, std::size_t at) { return c.save->u8_at(at); }
 
 }  // namespace
 
@@ -49,16 +49,16 @@ void DtMenuDim::restart_towards_clear() {
 
 DataResult<DtMenuScreen> DtMenuScreen::make(const DtMenu& table, std::uint8_t volume,
                                             std::optional<ClutTexture> frame, std::optional<ClutTexture> keyboard) {
-  if (table.dialog.size() < 2) return std::unexpected(shortage("dialog", table.dialog.size(), 2));
-  if (table.reset_info2.size() < 2) return std::unexpected(shortage("reset_info2", table.reset_info2.size(), 2));
+  if (table.dialog.size() < 2) return std::unexpected(menu_shortage("dialog", table.dialog.size(), 2));
+  if (table.reset_info2.size() < 2) return std::unexpected(menu_shortage("reset_info2", table.reset_info2.size(), 2));
   std::size_t helps = 0;
   while (helps < table.help.size() && helps < 4 && table.help[helps].size() >= 2) ++helps;
-  if (helps < 4) return std::unexpected(shortage("help", helps, 4));
-  auto vibration = first_lines("vibration_info", table.vibration_info);
+  if (helps < 4) return std::unexpected(menu_shortage("help", helps, 4));
+  auto vibration = menu_first_lines("vibration_info", table.vibration_info);
   if (!vibration) return std::unexpected(vibration.error());
-  auto voice = first_lines("voice_info", table.voice_info);
+  auto voice = menu_first_lines("voice_info", table.voice_info);
   if (!voice) return std::unexpected(voice.error());
-  auto strwin = first_lines("strwin_info", table.strwin_info);
+  auto strwin = menu_first_lines("strwin_info", table.strwin_info);
   if (!strwin) return std::unexpected(strwin.error());
 
   DtMenuScreen m;
@@ -66,8 +66,8 @@ DataResult<DtMenuScreen> DtMenuScreen::make(const DtMenu& table, std::uint8_t vo
   for (const MenuElement& e : table.elements) {
     if (m.pages.size() == kPages) break;
     DtMenuPage p;
-    if (e.name) p.name = encoded(*e.name);
-    if (e.title) p.title = encoded(*e.title);
+    if (e.name) p.name = menu_encoded(*e.name);
+    if (e.title) p.title = menu_encoded(*e.title);
     if (e.data) {
       p.items = e.data->items;
       p.disp = e.data->disp, p.width = e.data->width;
@@ -79,8 +79,8 @@ DataResult<DtMenuScreen> DtMenuScreen::make(const DtMenu& table, std::uint8_t vo
   m.pages.resize(kPages);
   // 2. Every text the pages show, in the game's encoding.
   m.answers = names_padded16(table.dialog);
-  m.reset_text = encoded(table.reset_info);
-  m.reset_lines = {encoded(table.reset_info2[0]), encoded(table.reset_info2[1])};
+  m.reset_text = menu_encoded(table.reset_info);
+  m.reset_lines = {menu_encoded(table.reset_info2[0]), menu_encoded(table.reset_info2[1])};
   m.on_off = names_padded16(table.on_off);
   m.voices = names_padded16(table.voice);
   m.sounds = names_padded16(table.sound);
@@ -89,12 +89,14 @@ DataResult<DtMenuScreen> DtMenuScreen::make(const DtMenu& table, std::uint8_t vo
   m.sticks = names_padded16(table.ctrl_mov);
   m.cameras = names_padded16(table.ctrl_cam);
   m.option_lines = {std::move(*vibration), std::move(*voice), std::move(*strwin)};
-  for (std::size_t t = 0; t < 4; ++t) m.help_lines[t] = {encoded(table.help[t][0]), encoded(table.help[t][1])};
-  m.screen_labels = {encoded(table.screen_x), encoded(table.screen_y)};
+  for (std::size_t t = 0; t < 4; ++t) m.help_lines[t] = {menu_encoded(table.help[t][0]), menu_encoded(table.help[t][1])};
+  m.screen_labels = {menu_encoded(table.screen_x), menu_encoded(table.screen_y)};
+  for (std::size_t i = 0; i < 3 && i < table.clear_flag.size(); ++i)
+    m.save_question_lines[i] = menu_encoded(table.clear_flag[i]);
   m.record = names_padded16(table.record);
-  m.colon = encoded(table.colon);
-  m.lv = encoded(table.lv);
-  m.time_max = encoded(table.time_max);
+  m.colon = menu_encoded(table.colon);
+  m.lv = menu_encoded(table.lv);
+  m.time_max = menu_encoded(table.time_max);
   m.volume = volume;
   m.frame_picture = std::move(frame);
   m.keyboard_picture = std::move(keyboard);
@@ -103,7 +105,11 @@ DataResult<DtMenuScreen> DtMenuScreen::make(const DtMenu& table, std::uint8_t vo
 
 DataResult<DtMenuScreen> DtMenuScreen::load(std::uint8_t volume, std::optional<ClutTexture> frame,
                                             std::optional<ClutTexture> keyboard) {
-  return make(store::dtmenu_current(), volume, std::move(frame), std::move(keyboard));
+  const auto v = Volume::try_index(volume);
+  if (!v) return std::unexpected(DataError::format(fmt::format("volume index {} is not a volume", volume)));
+  auto table = store::dtmenu_checked(*v);
+  if (!table) return std::unexpected(DataError::format(std::move(table.error())));
+  return make(**table, volume, std::move(frame), std::move(keyboard));
 }
 
 void DtMenuScreen::advance_window() {
@@ -198,7 +204,7 @@ void DtMenuScreen::run_pending(DtMenuInput& input) {
     case 1: pending = 0, freeze_set = 0; break;
     case 2:
       pending = 0, freeze_set = 0;
-      save_pages(input);
+      show_save_question(input.names);
       break;
     case 3:
       pending = 0, window = 1, panel = 1;
@@ -321,7 +327,7 @@ void DtMenuScreen::controller_page(DtMenuInput& input) {
     case 0:
       panel = 0, window = 3;
       page_text = controllers;
-      controller = save_u8(input.context, menu_save::kController);
+      controller = menu_save_u8(input.context, menu_save::kController);
       p.cursor = p.value = std::int16_t(std::min<std::uint8_t>(controller, 3));
       p.width = 6, p.count = 4;
       phase = 1;
@@ -363,7 +369,7 @@ void DtMenuScreen::option_switch(DtMenuInput& input) {
   };
   if (phase == 0) {
     page_text = current == 10 ? voices : on_off;
-    const std::uint8_t saved = save_u8(input.context, at);
+    const std::uint8_t saved = menu_save_u8(input.context, at);
     p.cursor = voice ? (saved == 1 ? 0 : 1) : (saved == 0 ? 1 : 0);
     p.width = 6, p.count = 2;
     say_row(true);
@@ -381,7 +387,7 @@ void DtMenuScreen::option_switch(DtMenuInput& input) {
     if (current == 3) input.codes.push_back({.code = kCodeVibration, .flag = on});
     say_row(false);
   }
-  const std::uint8_t saved = save_u8(input.context, at);
+  const std::uint8_t saved = menu_save_u8(input.context, at);
   option_index = voice ? (saved == 1 ? 0 : saved == 0 ? 1 : 2) : (saved == 0 ? 1 : 0);
 }
 
@@ -458,8 +464,8 @@ void DtMenuScreen::confirmation(DtMenuInput& input) {
       page_text = answers;
       p.cursor = 1, counter = 0;
       if (quit_mode) {
-        const std::vector<std::uint8_t> lines[] = {encoded("#YQuit#W and close the game."),
-                                                   encoded("#YData not saved will be lost.#W")};
+        const std::vector<std::uint8_t> lines[] = {menu_encoded("#YQuit#W and close the game."),
+                                                   menu_encoded("#YData not saved will be lost.#W")};
         say_lines(lines, input.names, true);
       } else {
         say_lines(std::span(&reset_text, 1), input.names, true);

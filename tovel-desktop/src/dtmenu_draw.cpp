@@ -8,9 +8,9 @@
 namespace tovel::desktop {
 namespace {
 
-constexpr std::uint8_t kRowColour = 7, kChosenColour = 6, kTitleCursorColour = 20;
+constexpr std::uint8_t kMenuRowColour = 7, kMenuChosenColour = 6, kMenuTitleCursorColour = 20;
 
-std::span<const std::uint8_t> cell_of(const std::vector<std::uint8_t>& cells, std::size_t index) {
+std::span<const std::uint8_t> menu_cell(const std::vector<std::uint8_t>& cells, std::size_t index) {
   const std::size_t at = index * 16;
   if (at >= cells.size()) return {};
   return std::span(cells).subspan(at, std::min<std::size_t>(16, cells.size() - at));
@@ -35,10 +35,10 @@ void DtMenuScreen::push_rows(std::vector<MessageItem>& items, std::span<const Rg
   if (!page_text) return;
   const std::int16_t cursor = page_exists(current) ? pages[std::size_t(current)].cursor : 0;
   for (std::int16_t r = 0; r < count; ++r) {
-    std::uint8_t colour = kRowColour;
-    if (title_mode && r == cursor) colour = kTitleCursorColour;
-    else if (!title_mode && r == marked) colour = kChosenColour;
-    push_text(items, cell_of(*page_text, std::size_t(r)), x, y0 + step * float(r), colour, colours);
+    std::uint8_t colour = kMenuRowColour;
+    if (title_mode && r == cursor) colour = kMenuTitleCursorColour;
+    else if (!title_mode && r == marked) colour = kMenuChosenColour;
+    push_text(items, menu_cell(*page_text, std::size_t(r)), x, y0 + step * float(r), colour, colours);
   }
 }
 
@@ -64,19 +64,19 @@ std::vector<MessageItem> DtMenuScreen::draw_list(std::span<const Rgba> colours) 
         break;
       case 4: {
         frame(6, 2, 200, 188);
-        push_text(items, screen_labels[0], 216, 204, kRowColour, colours);
-        push_text(items, format_number(p.pos_x / 3 - 16, 4, 1), 252, 204, kRowColour, colours);
-        push_text(items, screen_labels[1], 216, 224, kRowColour, colours);
-        push_text(items, format_number(p.pos_y - 16, 4, 1), 252, 224, kRowColour, colours);
+        push_text(items, screen_labels[0], 216, 204, kMenuRowColour, colours);
+        push_text(items, format_number(p.pos_x / 3 - 16, 4, 1), 252, 204, kMenuRowColour, colours);
+        push_text(items, screen_labels[1], 216, 224, kMenuRowColour, colours);
+        push_text(items, format_number(p.pos_y - 16, 4, 1), 252, 224, kMenuRowColour, colours);
         break;
       }
       case 5: {
         frame(12, 10, 152, 96);
         const float ys[] = {116, 166, 216};
-        for (std::size_t r = 0; r < 3; ++r) push_text(items, cell_of(sounds, r), 166, ys[r], kRowColour, colours);
-        push_text(items, cell_of(sounds, 3), 166, 264, kRowColour, colours);
-        push_text(items, cell_of(sounds, 4), 178, 280, sound_mode == 0 ? 22 : 16, colours);
-        push_text(items, cell_of(sounds, 5), 250, 280, sound_mode == 1 ? 22 : 16, colours);
+        for (std::size_t r = 0; r < 3; ++r) push_text(items, menu_cell(sounds, r), 166, ys[r], kMenuRowColour, colours);
+        push_text(items, menu_cell(sounds, 3), 166, 264, kMenuRowColour, colours);
+        push_text(items, menu_cell(sounds, 4), 178, 280, sound_mode == 0 ? 22 : 16, colours);
+        push_text(items, menu_cell(sounds, 5), 250, 280, sound_mode == 1 ? 22 : 16, colours);
         break;
       }
       default: break;

@@ -28,6 +28,7 @@ struct MenuTable {
     for (std::size_t i = 1; i < 12; ++i) table.elements[i].name = names[i];
     table.elements[2].data = MenuData{7, 6, {}};
     table.elements[6].data = MenuData{11, 6, {0, 0}};  // two answers
+    table.elements[8].data = MenuData{11, 6, {0, 0}};
     table.dialog = {"Yes", "No"};
     table.reset_info = "Reset the game?";
     table.reset_info2 = {"Really reset?", "Unsaved data is lost."};
@@ -41,6 +42,11 @@ struct MenuTable {
     table.help = help;
     table.screen_x = "X";
     table.screen_y = "Y";
+    table.clear_flag = {"Save now?", "Second line.", "Third line."};
+    table.record = {"slot 1", "slot 2", "Unused", "Data", "MEMORY CARD"};
+    table.colon = ":";
+    table.lv = "LV";
+    table.time_max = "999:59:59";
   }
 };
 
@@ -379,14 +385,45 @@ TEST(DtMenuScreen, OpenMessageOpensTheEventPageOnlyWhenClosed) {
   EXPECT_TRUE(run.menu.fully_closed());
 }
 
-TEST(DtMenuScreen, TheSavePagesSayTheyAreNotBuiltAndGoBack) {
-  MenuRun run(kTable.table);
-  run.open(9);
-  EXPECT_EQ(run.menu.message.lines[0], text("The save screen is not built yet."));
-  run.frame(kConfirm);
-  EXPECT_EQ(run.menu.save_flag, 0);
-  run.idle(12);
-  EXPECT_EQ(run.menu.current, -1);
+TEST(DtMenuScreen, TheSaveQuestionAsksItsThreeLinesAndLeadsToTheSaveScreen) {
+  struct Case {
+    const char* name;
+    std::uint32_t pressed, repeat;
+    std::int16_t target;
+    std::uint8_t pending;
+    std::vector<std::uint32_t> sounds;
+  } kCases[] = {
+      {"cancel", kCancel, 0, -1, 2, {kSoundMenuCancel}},
+      {"the second answer", kConfirm, kPadDown, -1, 2, {kSoundCursor, kSoundAnswer}},
+      {"the first answer", kConfirm, 0, 9, 0, {kSoundAnswer}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MenuRun run(kTable.table);
+    run.open(8);
+    EXPECT_EQ(run.menu.pages[8].cursor, 0);
+    EXPECT_EQ(run.menu.message.lines[0], text("Save now?"));
+    EXPECT_EQ(run.menu.message.lines[2], text("Third line."));
+    EXPECT_EQ(run.menu.message.position, MessageBox::kTop);
+    run.frame(c.pressed, c.repeat);
+    EXPECT_EQ(run.sounds(), c.sounds);
+    EXPECT_EQ(run.menu.target, c.target);
+    EXPECT_EQ(run.menu.pending, c.pending);
+    if (c.pending == 2) {
+      // The next update clears the freeze and shows the question once more.
+      run.menu.message = {};
+      run.frame();
+      EXPECT_EQ(run.menu.freeze_set, 0);
+      EXPECT_EQ(run.menu.message.lines[1], text("Second line."));
+    } else {
+      EXPECT_EQ(run.menu.pages[9].parent, 8);
+      // With no card step machine handed in, page 9 closes at once.
+      run.idle(12);
+      EXPECT_EQ(run.menu.save_flag, 0);
+      run.idle(12);
+      EXPECT_TRUE(run.menu.fully_closed());
+    }
+  }
 }
 
 }  // namespace

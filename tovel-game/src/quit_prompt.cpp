@@ -2,10 +2,36 @@
 
 #include <algorithm>
 
+#include "tovel/data/log.h"
+#include "tovel/desktop/clut_texture.h"
+#include "tovel/desktop/dtmenu.h"
+#include "tovel/desktop/kanji.h"
+#include "tovel/desktop/layers.h"
+
 namespace tovel {
 namespace {
 
 constexpr std::int32_t kFrozenPicture = 1, kMenuPicture = 2;
+constexpr log::Target kPromptLog{"tovel_game::quit_prompt"};
+
+// Appends a frame drawn on its own, its pictures renumbered past the ones `into` holds.
+void append_frame(gs::GsFrame& into, const gs::GsFrame& from) {
+  std::int32_t offset = 0;
+  for (const gs::GsFileTexture& t : into.file_textures) offset = std::max(offset, t.id + 1);
+  for (gs::GsFileTexture t : from.file_textures) {
+    t.id += offset;
+    into.file_textures.push_back(std::move(t));
+  }
+  const gs::GsFrame copy = copy_frame(from);
+  for (const gs::GsItem& item : copy.items) {
+    if (const auto* b = std::get_if<gs::GsBatch>(&item)) {
+      gs::GsBatch batch = *b;
+      if (batch.texture)
+        if (auto* p = std::get_if<gs::texref::Picture>(&*batch.texture)) p->id += offset;
+      into.items.emplace_back(std::move(batch));
+    }
+  }
+}
 
 gs::GsBatch sprite(std::int32_t picture, float x0, float y0, float x1, float y1, float w, float h, bool blend) {
   gs::GsBatch b = gs::picture_sprite(picture, x0, y0, x1, y1, w, h);
@@ -108,6 +134,19 @@ void QuitMenu::draw(gs::GsFrame& frame, const ConsoleFont* font, std::uint32_t) 
   frame.items.emplace_back(sprite(kMenuPicture, x0, y0, x0 + kW, y0 + kH, float(kW), float(kH), true));
 }
 
+struct QuitPrompt::SystemMenu {
+  desktop::DtMenuScreen menu;
+  desktop::KanjiFont font;
+  desktop::SaveContext context;
+  gs::GsFrame frame;  // the menu's picture of the last update
+};
+
+QuitPrompt::QuitPrompt(QuitPrompt&&) noexcept = default;
+QuitPrompt& QuitPrompt::operator=(QuitPrompt&&) noexcept = default;
+QuitPrompt::~QuitPrompt() = default;
+
+const desktop::DtMenuScreen* QuitPrompt::system_menu() const { return system_menu_ ? &system_menu_->menu : nullptr; }
+
 QuitPrompt::QuitPrompt(Volume volume, ArchiveRef archive, std::shared_ptr<const ConsoleFont> font,
                        std::optional<SaveData> snapshot)
     : font_(std::move(font)), save_(snapshot ? std::move(*snapshot) : SaveData::zeroed()), volume_(volume),
@@ -117,6 +156,23 @@ QuitPrompt::QuitPrompt(Volume volume, ArchiveRef archive, std::shared_ptr<const 
     save_.set_u16(SaveData::kCancelMask, pad::kCircle);
   }
   menu_.open(QuitMenu::kQuitItem);
+  if (!archive_) return;
+  auto kanji = desktop::KanjiFont::load(volume.index(), *archive_);
+  if (!kanji) {
+    kPromptLog.info("the quit prompt keeps its stand-in: the game font: {}", kanji.error().display());
+    return;
+  }
+  auto frame = desktop::ClutTexture::window_frame(*archive_);
+  auto made = desktop::DtMenuScreen::load(volume.index(), frame ? std::optional(std::move(*frame)) : std::nullopt,
+                                          std::nullopt);
+  if (!made) {
+    kPromptLog.info("the quit prompt keeps its stand-in: {}", made.error().display());
+    return;
+  }
+  system_menu_ = std::make_unique<SystemMenu>(SystemMenu{
+      std::move(*made), std::move(*kanji), desktop::SaveContext::from_data(std::make_unique<SaveData>(save_)), {}});
+  system_menu_->menu.quit_mode = 1;
+  system_menu_->menu.requested = desktop::DtMenuScreen::kConfirmPage;
 }
 
 void QuitPrompt::freeze(
@@ -147,6 +203,7 @@ QuitAnswer QuitPrompt::update(PadSample sample) {
     sample.buttons |= save_.u16_at(SaveData::kConfirmMask);
   }
   stick_to_directions(pad_, sample);
+  if (system_menu_) return update_system_menu();
   std::vector<ModeRequest> sounds;
   menu_.update(save_, pad_, sounds);
   // Without a sound handle the menu runs silent.
@@ -158,9 +215,28 @@ QuitAnswer QuitPrompt::update(PadSample sample) {
   return QuitAnswer::Open;
 }
 
+QuitAnswer QuitPrompt::update_system_menu() {
+  SystemMenu& s = *system_menu_;
+  std::vector<desktop::MenuCode> codes;
+  const desktop::PlayerNames names = desktop::PlayerNames::from_save(s.context);
+  desktop::DtMenuInput input{names, s.context, codes, pad_.pressed, pad_.repeat};
+  s.menu.update(input);
+  // The menu's animations advance as it draws, once an update.
+  desktop::Layers layers;
+  s.menu.draw(layers, s.font, names, 1);
+  s.frame = std::move(layers).into_frame();
+  if (sound_)
+    for (const desktop::MenuCode& c : codes)
+      if (c.code == desktop::kCodeSound) sound_->play_se(std::int64_t(c.a));
+  if (s.menu.quit_confirmed) return QuitAnswer::Quit;
+  if (s.menu.fully_closed()) return QuitAnswer::Back;
+  return QuitAnswer::Open;
+}
+
 gs::GsFrame QuitPrompt::draw(std::uint32_t divisor) const {
   gs::GsFrame frame = frozen_ ? copy_frame(*frozen_) : gs::GsFrame{};
-  menu_.draw(frame, font_.get(), divisor);
+  if (system_menu_) append_frame(frame, system_menu_->frame);
+  else menu_.draw(frame, font_.get(), divisor);
   return frame;
 }
 

@@ -68,6 +68,10 @@ class WindowRun : public testing::Test {
     std::vector<test::QrsColour> palette(16, {0x60, 0x30, 0x10, 0x80});
     palette[0] = {0, 0, 0, 0};
     font.indexed4("xasc00", 3, 3, std::vector<std::uint8_t>(64, 1), palette);
+    // The system menu's window picture: one dim blue over all of it.
+    test::QrsBuilder window("xwindow");
+    window.indexed8("xwindo00", 8, 8, std::vector<std::uint8_t>(256 * 256, 1),
+                    std::vector<test::QrsColour>(256, {0x10, 0x20, 0x60, 0x80}));
     auto disc = [&](const Bytes& archive, const char* name) {
       test::IsoTree tree;
       tree.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n");
@@ -76,7 +80,12 @@ class WindowRun : public testing::Test {
       return tree.write(dir_ / name).has_value();
     };
     ok_ = disc(test::ArchiveBuilder().add("xddesk01", card).build(), "card.iso") &&
-          disc(test::ArchiveBuilder().add("xddesk01", card).add("xasc00.qrs", font.build()).build(), "font.iso");
+          disc(test::ArchiveBuilder()
+                   .add("xddesk01", card)
+                   .add("xasc00.qrs", font.build())
+                   .add("xwindow.qrs", window.build())
+                   .build(),
+               "font.iso");
   }
   static void TearDownTestSuite() { set_known_gcmn_for_tests({}); }
 
@@ -93,14 +102,16 @@ class WindowRun : public testing::Test {
 
 // What a window run under Xvfb shows and says: F1, a typed command, Escape twice (the
 // console closes, the prompt opens) and Enter, which confirms Quit; screenshots of the
-// screen in between.
+// screen in between. The system menu's prompt opens on its second answer, so with it
+// Down comes before Enter.
 struct WindowShots {
   fs::path home;
   Picture card, console, prompt;
   std::string out, err;
 };
 
-void run_in_window(const fs::path& iso, const fs::path& known, std::string_view name, WindowShots& shots) {
+void run_in_window(const fs::path& iso, const fs::path& known, std::string_view name, WindowShots& shots,
+                   bool down_first = false) {
   for (const char* tool : {"xvfb-run", "xdotool", "ffmpeg"}) TOVEL_NEED_TOOL(tool);
   const char* env = std::getenv("TOVEL_PROGRAM");
   const fs::path built = env && *env ? env : TOVEL_PROGRAM;
@@ -134,6 +145,7 @@ sleep 0.3
 xdotool key Escape
 sleep 0.8
 {grab} prompt.png
+{down}
 xdotool keydown Return
 sleep 0.3
 xdotool keyup Return
@@ -141,7 +153,8 @@ wait $pid
 echo $? > code.txt
 )",
                                                 fmt::arg("home", home.string()), fmt::arg("known", known.string()),
-                                                fmt::arg("iso", iso.string()), fmt::arg("grab", grab));
+                                                fmt::arg("iso", iso.string()), fmt::arg("grab", grab),
+                                                fmt::arg("down", down_first ? "xdotool keydown Down\nsleep 0.1\nxdotool keyup Down\nsleep 0.3" : ""));
   const int status = test::run_script_under_xvfb(home);
   ASSERT_EQ(status, 0) << read_text(home / "xvfb.txt") << read_text(home / "err.txt");
   ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "out.txt") << read_text(home / "xvfb.txt");
@@ -211,7 +224,7 @@ TEST_F(WindowRun, ShowsTheCardAndTheConsoleAndQuitsThroughThePrompt) {
 // colours of the console's own font are gone.
 TEST_F(WindowRun, TheConsoleDrawsWithTheGamesFontAndPalette) {
   WindowShots shots;
-  ASSERT_NO_FATAL_FAILURE(run_in_window(dir_ / "font.iso", dir_ / "known.txt", "window_run_font", shots));
+  ASSERT_NO_FATAL_FAILURE(run_in_window(dir_ / "font.iso", dir_ / "known.txt", "window_run_font", shots, true));
   EXPECT_EQ(shots.err.find("the console's font"), std::string::npos) << shots.err;
   ASSERT_EQ(shots.console.width, 1280u);
   auto near = [](std::array<std::uint8_t, 3> c, std::array<int, 3> want) {

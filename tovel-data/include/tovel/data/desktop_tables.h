@@ -4,7 +4,9 @@
 // desktop's content tables, its staff roll and the top page's board.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -244,6 +246,8 @@ namespace store {
 
 const DtMenu& dtmenu(Volume volume);
 const DtMenu& dtmenu_current();
+// The same, or why the group does not load, for owners that fall back without it.
+std::expected<const DtMenu*, std::string> dtmenu_checked(Volume volume);
 const Kanji& kanji(Volume volume);
 const Kanji& kanji_current();
 const NameEntry& nameentry(Volume volume);

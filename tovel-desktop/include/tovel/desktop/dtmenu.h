@@ -88,7 +88,7 @@ class DtMenuScreen {
   // DataError "DtMenu.{} has {} entries, the menu needs {}".
   static DataResult<DtMenuScreen> make(const DtMenu& table, std::uint8_t volume, std::optional<ClutTexture> frame,
                                        std::optional<ClutTexture> keyboard);
-  // The same over the running volume's table.
+  // The same over the volume's own table.
   static DataResult<DtMenuScreen> load(std::uint8_t volume, std::optional<ClutTexture> frame,
                                        std::optional<ClutTexture> keyboard);
 
@@ -119,6 +119,8 @@ class DtMenuScreen {
   std::array<std::array<std::vector<std::uint8_t>, 2>, 3> option_lines;
   std::array<std::array<std::vector<std::uint8_t>, 2>, 4> help_lines;
   std::array<std::vector<std::uint8_t>, 2> screen_labels;
+  // The save pages' texts: the volume's save question and the slot list's words.
+  std::array<std::vector<std::uint8_t>, 3> save_question_lines;
   std::vector<std::uint8_t> record, colon, lv, time_max;
   std::optional<std::vector<std::uint8_t>> page_text;
   MessageBox message;
@@ -152,6 +154,10 @@ class DtMenuScreen {
   void confirmation(DtMenuInput& input);
   void event_page(DtMenuInput& input);
   void save_pages(DtMenuInput& input);
+  void save_question(DtMenuInput& input);
+  void save_page_update(DtMenuInput& input);
+  void close_save_page(std::uint8_t after);
+  void show_save_question(const PlayerNames& names);
   void advance_window();
   void push_text(std::vector<MessageItem>& items, std::span<const std::uint8_t> text, float x, float y,
                  std::uint8_t colour, std::span<const Rgba> colours) const;
@@ -168,7 +174,7 @@ class DtMenuScreen {
   void show_help(const PlayerNames& names);
   void say_lines(std::span<const std::vector<std::uint8_t>> lines, const PlayerNames& names, bool hold);
   bool refused_page(std::int32_t index, DtMenuInput& input);
-  bool logged_refusal_ = false;
+  bool logged_refusal_ = false, logged_save_screen_ = false;
 };
 
 }  // namespace tovel::desktop

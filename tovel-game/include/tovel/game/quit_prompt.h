@@ -16,13 +16,17 @@
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
 
+namespace tovel::desktop {
+class DtMenuScreen;
+}  // namespace tovel::desktop
+
 namespace tovel {
 
 enum class QuitAnswer : std::uint8_t { Open, Quit, Back };
 const char* quit_answer_name(QuitAnswer a);
 
-// A small stand-in for the desktop's system menu in its quit-prompt mode, until the
-// desktop screens exist: two items, "Quit" (where the menu opens) and "Back", moved with
+// The stand-in for the desktop's system menu in its quit-prompt mode, for a disc whose
+// port data lacks the menu's table or the game font: two items, "Quit" (where the menu opens) and "Back", moved with
 // Up and Down, chosen with the save's confirm button, left with its cancel button. It
 // keeps the menu's flags: quit-prompt mode, quit chosen, and the closed state, and asks
 // for the system menu's quit-mode sounds: 17 on every cursor step, 18 on confirm, 19 on
@@ -46,10 +50,16 @@ class QuitMenu {
   bool closed_ = true, quit_chosen_ = false, quit_prompt_ = false;
 };
 
+// The prompt is the desktop's system menu in quit mode, opened on its confirmation page
+// with the cursor on the second answer; without the menu's table or the game font it
+// falls back to QuitMenu.
 class QuitPrompt {
  public:
   QuitPrompt(Volume volume, ArchiveRef archive, std::shared_ptr<const ConsoleFont> font,
              std::optional<SaveData> snapshot);
+  QuitPrompt(QuitPrompt&&) noexcept;
+  QuitPrompt& operator=(QuitPrompt&&) noexcept;
+  ~QuitPrompt();
 
   // The first prompt step: the picture read back from the renderer (RGBA, rows top
   // first), or none without a renderer.
@@ -64,9 +74,15 @@ class QuitPrompt {
   bool frozen() const { return frozen_.has_value(); }
   const SaveData& save() const { return save_; }
   const QuitMenu& menu() const { return menu_; }
+  // The system menu, when the prompt could build it.
+  const desktop::DtMenuScreen* system_menu() const;
 
  private:
+  struct SystemMenu;  // the menu with its font and save context
+  QuitAnswer update_system_menu();
+
   QuitMenu menu_;
+  std::unique_ptr<SystemMenu> system_menu_;
   std::shared_ptr<const ConsoleFont> font_;
   SaveData save_;
   std::optional<gs::GsFrame> frozen_;
