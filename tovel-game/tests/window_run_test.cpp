@@ -68,7 +68,8 @@ class WindowRun : public testing::Test {
     std::vector<test::QrsColour> palette(16, {0x60, 0x30, 0x10, 0x80});
     palette[0] = {0, 0, 0, 0};
     font.indexed4("xasc00", 3, 3, std::vector<std::uint8_t>(64, 1), palette);
-    // The system menu's window picture: one dim blue over all of it.
+    // The system menu's window picture: one dim blue over all of it. The port data's
+    // system menu table has a single answer, so the quit prompt keeps its stand-in.
     test::QrsBuilder window("xwindow");
     window.indexed8("xwindo00", 8, 8, std::vector<std::uint8_t>(256 * 256, 1),
                     std::vector<test::QrsColour>(256, {0x10, 0x20, 0x60, 0x80}));
@@ -102,16 +103,14 @@ class WindowRun : public testing::Test {
 
 // What a window run under Xvfb shows and says: F1, a typed command, Escape twice (the
 // console closes, the prompt opens) and Enter, which confirms Quit; screenshots of the
-// screen in between. The system menu's prompt opens on its second answer, so with it
-// Down comes before Enter.
+// screen in between.
 struct WindowShots {
   fs::path home;
   Picture card, console, prompt;
   std::string out, err;
 };
 
-void run_in_window(const fs::path& iso, const fs::path& known, std::string_view name, WindowShots& shots,
-                   bool down_first = false) {
+void run_in_window(const fs::path& iso, const fs::path& known, std::string_view name, WindowShots& shots) {
   for (const char* tool : {"xvfb-run", "xdotool", "ffmpeg"}) TOVEL_NEED_TOOL(tool);
   const char* env = std::getenv("TOVEL_PROGRAM");
   const fs::path built = env && *env ? env : TOVEL_PROGRAM;
@@ -145,7 +144,6 @@ sleep 0.3
 xdotool key Escape
 sleep 0.8
 {grab} prompt.png
-{down}
 xdotool keydown Return
 sleep 0.3
 xdotool keyup Return
@@ -153,8 +151,7 @@ wait $pid
 echo $? > code.txt
 )",
                                                 fmt::arg("home", home.string()), fmt::arg("known", known.string()),
-                                                fmt::arg("iso", iso.string()), fmt::arg("grab", grab),
-                                                fmt::arg("down", down_first ? "xdotool keydown Down\nsleep 0.1\nxdotool keyup Down\nsleep 0.3" : ""));
+                                                fmt::arg("iso", iso.string()), fmt::arg("grab", grab));
   const int status = test::run_script_under_xvfb(home);
   ASSERT_EQ(status, 0) << read_text(home / "xvfb.txt") << read_text(home / "err.txt");
   ASSERT_EQ(read_text(home / "code.txt"), "0\n") << read_text(home / "err.txt") << read_text(home / "out.txt") << read_text(home / "xvfb.txt");
@@ -224,7 +221,7 @@ TEST_F(WindowRun, ShowsTheCardAndTheConsoleAndQuitsThroughThePrompt) {
 // colours of the console's own font are gone.
 TEST_F(WindowRun, TheConsoleDrawsWithTheGamesFontAndPalette) {
   WindowShots shots;
-  ASSERT_NO_FATAL_FAILURE(run_in_window(dir_ / "font.iso", dir_ / "known.txt", "window_run_font", shots, true));
+  ASSERT_NO_FATAL_FAILURE(run_in_window(dir_ / "font.iso", dir_ / "known.txt", "window_run_font", shots));
   EXPECT_EQ(shots.err.find("the console's font"), std::string::npos) << shots.err;
   ASSERT_EQ(shots.console.width, 1280u);
   auto near = [](std::array<std::uint8_t, 3> c, std::array<int, 3> want) {
