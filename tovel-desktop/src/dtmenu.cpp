@@ -6,6 +6,7 @@
 #include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/desktop/message_slot.h"
 
 namespace tovel::desktop {
 namespace {
@@ -131,17 +132,7 @@ void DtMenuScreen::advance_window() {
 void DtMenuScreen::open_message(std::uint8_t kind, std::uint32_t flags, OptText text,
                                 std::span<const TextBytes> lines, const PlayerNames& names) {
   if (current == -1) requested = kEventPage;
-  auto entry = [&](std::size_t i) -> OptText {
-    if (i >= lines.size() || lines[i].empty()) return std::nullopt;
-    return lines[i];
-  };
-  if (kind != 0) {
-    message.say({entry(0), entry(1), entry(2), std::nullopt}, names);
-    if (kind == 2) message.window_state = 0, message.window_level = 0;
-  } else {
-    auto row = [&](std::size_t i) -> OptText { return i < lines.size() ? OptText(lines[i]) : OptText(TextBytes{}); };
-    message.tell_keep(flags, text, {row(0), row(1), row(2)}, names);
-  }
+  open_event_message(message, kind, flags, text, lines, names);
 }
 
 // ---- update ----

@@ -102,9 +102,23 @@ std::vector<MessageItem> DtMenuScreen::draw_list(std::span<const Rgba> colours) 
   return items;
 }
 
+void DtMenuScreen::step_trail() {
+  // Bars and pointers are kept by the rules of each page's window; their cells are not
+  // drawn yet.
+  if (!page_exists(current)) return;
+  const DtMenuPage& p = pages[std::size_t(current)];
+  if (panel != 0 && !title_mode && (current == 3 || current == 10 || current == 11)) {
+    trail.step(trail_row, p.cursor, 200, float(264 + 20 * p.cursor), p.width, openness, frame_param);
+  } else if (openness != 0 && (p.disp == 7 || p.disp == 11)) {
+    const float x = p.disp == 7 ? 179 : 200, y0 = p.disp == 7 ? 152 : 264;
+    trail.step(trail_row, p.cursor, x, y0 + float(20 * p.cursor), p.width, openness, frame_param);
+  }
+}
+
 void DtMenuScreen::draw(Layers& layers, const KanjiFont& font, const PlayerNames& names, std::uint32_t param) {
   frame_param = param;
   advance_window();
+  step_trail();
   const std::vector<MessageItem> own = draw_list(font.colours);
   const ClutTexture* picture = frame_picture ? &*frame_picture : nullptr;
   const auto boxed = message.update(std::int32_t(std::clamp<std::uint32_t>(param, 1, 2)), font.colours);

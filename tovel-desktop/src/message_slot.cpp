@@ -23,19 +23,26 @@ DataResult<MessageSlot> MessageSlot::load(const DiscSource& disc, const Archive&
   return slot;
 }
 
-void MessageSlot::open(std::uint8_t k, std::uint32_t flags, OptText text, std::span<const TextBytes> lines) {
-  MessageBox fresh;
-  if (k == 1 || k == 2) {
+void open_event_message(MessageBox& box, std::uint8_t kind, std::uint32_t flags, OptText text,
+                        std::span<const TextBytes> lines, const PlayerNames& names) {
+  if (kind == 1 || kind == 2) {
+    // An empty line, or one past the list, is no line; a fourth is not shown.
     auto line = [&](std::size_t i) -> OptText {
       if (i >= lines.size() || lines[i].empty()) return std::nullopt;
       return lines[i];
     };
-    fresh.say({line(0), line(1), line(2), std::nullopt}, names);
-    if (k == 2) fresh.window_state = 0, fresh.window_level = 0;
+    box.say({line(0), line(1), line(2), std::nullopt}, names);
+    if (kind == 2) box.window_state = 0, box.window_level = 0;
   } else {
+    // A row past the list is an empty row.
     auto row = [&](std::size_t i) -> OptText { return i < lines.size() ? OptText(lines[i]) : OptText(TextBytes{}); };
-    fresh.tell_keep(flags, text, {row(0), row(1), row(2)}, names);
+    box.tell_keep(flags, text, {row(0), row(1), row(2)}, names);
   }
+}
+
+void MessageSlot::open(std::uint8_t k, std::uint32_t flags, OptText text, std::span<const TextBytes> lines) {
+  MessageBox fresh;
+  open_event_message(fresh, k, flags, text, lines, names);
   box = std::move(fresh);
   kind = k;
   closing = 0;

@@ -512,3 +512,42 @@ TEST(DtMenuDrawing, DrawingAddsTheWindowAndTheDimAndAdvancesThem) {
 
 }  // namespace
 }  // namespace tovel::desktop
+
+namespace tovel::desktop {
+namespace {
+
+TEST(DtMenuTrail, ANewRowTakesTheFaintestBarAndThePointersCloseIn) {
+  struct Case {
+    const char* name;
+    std::uint32_t frame_param;
+    std::int16_t alpha_after_two;  // the old bar once the row has moved, two frames on
+  } kCases[] = {{"60 frames a second", 1, 128 - 8 - 7}, {"30 frames a second", 2, 128 - 16 - 14}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DtMenuTrail trail;
+    std::int32_t seen = -2;
+    trail.step(seen, 0, 100, 200, 6, 128, c.frame_param);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(trail.current, 0u);
+    EXPECT_EQ(trail.bars[0].width, 70.0f);
+    EXPECT_EQ(trail.bars[0].x, 106.0f);
+    EXPECT_EQ(trail.bars[0].y, 198.0f);
+    // The current bar of 128 loses max(((128 - 32) / 16) / (3 - K), 1).
+    EXPECT_EQ(trail.bars[0].alpha, c.frame_param == 1 ? 128 - 3 : 128 - 6);
+    const float snapped = 200 - 18;
+    EXPECT_GT(trail.pointers[5][1], snapped);  // moved from the snap towards the target
+    trail.bars[0].alpha = 128;
+    trail.step(seen, 1, 100, 220, 6, 128, c.frame_param);
+    EXPECT_EQ(trail.current, 1u);
+    trail.step(seen, 1, 100, 220, 6, 128, c.frame_param);
+    EXPECT_EQ(trail.bars[0].alpha, c.alpha_after_two);
+  }
+  // No bar is brighter than the window.
+  DtMenuTrail dim;
+  std::int32_t seen = -1;
+  dim.step(seen, 0, 0, 0, 4, 24, 1);
+  EXPECT_EQ(dim.bars[0].alpha, 24);
+}
+
+}  // namespace
+}  // namespace tovel::desktop

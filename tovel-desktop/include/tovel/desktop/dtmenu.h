@@ -70,6 +70,11 @@ struct DtMenuTrail {
     for (Bar& b : bars) b.alpha = 0;
     current = 0;
   }
+  // One frame of the trail at the cursor row `row` of a window `columns` cells wide, the
+  // row's text at (x, y); `row_seen` is the menu's trail row (-2 snaps the pointers, -1
+  // starts a bar at the next row drawn).
+  void step(std::int32_t& row_seen, std::int32_t row, float x, float y, std::int32_t columns, std::uint16_t openness,
+            std::uint32_t frame_param);
 };
 
 struct DtMenuDim {
@@ -159,6 +164,7 @@ class DtMenuScreen {
   void close_save_page(std::uint8_t after);
   void show_save_question(const PlayerNames& names);
   void advance_window();
+  void step_trail();
   void push_text(std::vector<MessageItem>& items, std::span<const std::uint8_t> text, float x, float y,
                  std::uint8_t colour, std::span<const Rgba> colours) const;
   void push_rows(std::vector<MessageItem>& items, std::span<const Rgba> colours, float x, float y0, float step,

@@ -46,6 +46,11 @@ struct MessageSlot {
   std::uint32_t load_names(const SaveContext& context);
 };
 
+// Opens an event message of a kind in a box: kinds 1 and 2 show up to three lines in the
+// top window (2 with its frame hidden), kind 0 the text and three rows at the bottom.
+void open_event_message(MessageBox& box, std::uint8_t kind, std::uint32_t flags, OptText text,
+                        std::span<const TextBytes> lines, const PlayerNames& names);
+
 // The player's confirm button as the save block keeps it.
 std::uint32_t confirm_mask_of(const SaveData& save);
 
