@@ -90,7 +90,8 @@ DataResult<DtMenuScreen> DtMenuScreen::make(const DtMenu& table, std::uint8_t vo
   m.sticks = names_padded16(table.ctrl_mov);
   m.cameras = names_padded16(table.ctrl_cam);
   m.option_lines = {std::move(*vibration), std::move(*voice), std::move(*strwin)};
-  for (std::size_t t = 0; t < 4; ++t) m.help_lines[t] = {menu_encoded(table.help[t][0]), menu_encoded(table.help[t][1])};
+  for (std::size_t t = 0; t < 4; ++t)
+    m.help_lines[t] = {menu_encoded(table.help[t][0]), menu_encoded(table.help[t][1])};
   m.screen_labels = {menu_encoded(table.screen_x), menu_encoded(table.screen_y)};
   for (std::size_t i = 0; i < 3 && i < table.clear_flag.size(); ++i)
     m.save_question_lines[i] = menu_encoded(table.clear_flag[i]);
@@ -414,8 +415,9 @@ void DtMenuScreen::sound_page(DtMenuInput& input) {
   auto& save = *input.context.save;
   if (phase == 0) {
     panel = 1, p.count = 4;
-    sound_levels = {std::int16_t(save.u16_at(menu_save::kLevel0) / 8), std::int16_t(save.u16_at(menu_save::kLevel1) / 8),
-                    std::int16_t(save.u16_at(menu_save::kLevel2) / 8), std::int16_t(save.u16_at(menu_save::kSoundSwitch))};
+    const auto eighth = [&](std::size_t at) { return std::int16_t(save.u16_at(at) / 8); };
+    sound_levels = {eighth(menu_save::kLevel0), eighth(menu_save::kLevel1), eighth(menu_save::kLevel2),
+                    std::int16_t(save.u16_at(menu_save::kSoundSwitch))};
     sound_mode = save.u16_at(menu_save::kSoundSwitch);
     phase = 1;
     return;

@@ -64,7 +64,8 @@ TEST(MessageBox, AConfirmWhileRevealingShowsEveryLineAndTheNextAnswers) {
   EXPECT_EQ(box.step(kConfirm, 0, kConfirm, codes), 0u);
   EXPECT_EQ(box.step(0, 0, kConfirm, codes), 0u);
   EXPECT_EQ(box.step(0, 0, kConfirm, codes), 1u);
-  EXPECT_EQ(codes, (std::vector<MenuCode>{{.code = kCodeConfirm}, {.code = kCodeConfirm}, {.code = kCodeSound, .a = kSoundAnswer}}));
+  EXPECT_EQ(codes, (std::vector<MenuCode>{
+                       {.code = kCodeConfirm}, {.code = kCodeConfirm}, {.code = kCodeSound, .a = kSoundAnswer}}));
   EXPECT_EQ(box.text_state, 4);
   EXPECT_EQ(box.window_state, 4);
 
