@@ -340,17 +340,30 @@ TEST(DtMenuScreen, TheResetQuestionAskedTwiceSendsTheModeChangeAndGoesInert) {
 }
 
 TEST(DtMenuScreen, QuitModeAsksItsTwoLinesAndConfirmsOnTheFirstAnswer) {
-  MenuRun run(kTable.table);
-  run.menu.quit_mode = 1;
-  run.open(6);
-  EXPECT_EQ(run.menu.message.lines[0], text("#YQuit#W and close the game."));
-  EXPECT_EQ(run.menu.message.lines[1], text("#YData not saved will be lost.#W"));
-  run.frame(0, kPadUp);
-  run.frame(kConfirm);
-  EXPECT_EQ(run.menu.quit_confirmed, 1);
-  EXPECT_EQ(run.sounds(), (std::vector<std::uint32_t>{kSoundCursor, kSoundAnswer}));
-  run.idle(12);
-  EXPECT_EQ(run.menu.current, -1);
+  struct Case {
+    const char* name;
+    std::uint32_t repeat, pressed;
+    std::uint8_t confirmed;
+    std::vector<std::uint32_t> sounds;
+  } kCases[] = {
+      {"the first answer", kPadDown, kConfirm, 1, {kSoundCursor, kSoundAnswer}},
+      {"the second answer", 0, kConfirm, 0, {kSoundAnswer}},
+      {"cancel", 0, kCancel, 0, {kSoundMenuCancel}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MenuRun run(kTable.table);
+    run.menu.quit_mode = 1;
+    run.open(6);
+    EXPECT_EQ(run.menu.message.lines[0], text("#YQuit#W and close the game."));
+    EXPECT_EQ(run.menu.message.lines[1], text("#YData not saved will be lost.#W"));
+    if (c.repeat) run.frame(0, c.repeat);
+    run.frame(c.pressed);
+    EXPECT_EQ(run.menu.quit_confirmed, c.confirmed);
+    EXPECT_EQ(run.sounds(), c.sounds);
+    run.idle(12);
+    EXPECT_TRUE(run.menu.fully_closed());  // the prompt's owner answers "back" from here
+  }
 }
 
 TEST(DtMenuScreen, TitleModeUsesItsOwnSoundsAndOpensSilently) {
