@@ -286,7 +286,7 @@ TEST(EventExec, StateOnlyModeAppliesAtOnce) {
 
 TEST(EventExec, UnbuiltFamiliesAnswerDone) {
   VmDriver d({}, 0);
-  for (std::uint16_t type : {10, 21, 12, 78, 102, 166}) {
+  for (std::uint16_t type : {21, 12, 163, 17}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(run_instruction(d, ins(type)).calls, 1);
   }

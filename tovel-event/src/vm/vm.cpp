@@ -1,7 +1,7 @@
 #include "tovel/event/vm/vm.h"
 
 #include "tovel/data/log.h"
-#include "tovel/data/ps2f.h"
+#include "tovel/event/vm/work.h"
 
 namespace tovel::event {
 namespace {
@@ -99,11 +99,7 @@ void EventVm::apply_setting(const ScriptSetting& s) {
 
 void EventVm::store_position(std::uint16_t floor, std::uint16_t block, std::int32_t posnum, std::uint32_t x,
                              std::uint32_t y, std::uint32_t z, std::uint32_t angle) {
-  for (PositionSlot& p : state.positions) {
-    if (p.posnum >= 0) continue;
-    p = PositionSlot{x, y, z, ps2f::kOne, posnum, angle, floor, block};
-    return;
-  }
+  add_place(state, {x, y, z}, posnum, angle, floor, block);
 }
 
 }  // namespace tovel::event

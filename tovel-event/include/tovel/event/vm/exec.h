@@ -7,6 +7,9 @@
 
 #include "tovel/event/host.h"
 #include "tovel/event/state.h"
+#include "tovel/event/vm/desktop.h"
+#include "tovel/event/vm/lists.h"
+#include "tovel/event/vm/party.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/event/vm/waits.h"
 
@@ -32,9 +35,13 @@ bool EventVm::execute(Host& host, int mode, std::uint32_t event, std::uint64_t b
   const std::uint16_t type = instruction.type;
   if (type >= kInstructionTypes) return false;
   if (mode == 1 && inert_at_once(type)) return false;
-  if (!family_built(family_of(type))) {
-    report_not_built(type);
-    return false;
+  switch (family_of(type)) {
+    case Family::Lists: lists_family(*this, host, event, block, instruction); return false;
+    case Family::Party: party_family(*this, host, mode, instruction); return false;
+    case Family::Desktop: return desktop_family(*this, host, mode, event, instruction, run);
+    case Family::Flow:
+    case Family::Messages: break;
+    default: report_not_built(type); return false;
   }
   const auto w = [&](std::size_t j) { return static_cast<std::int16_t>(instruction.words[j]); };
   SaveData& save = host.save;

@@ -78,12 +78,20 @@ struct Answer {
   bool operator==(const Answer&) const = default;
 };
 
+// A slot of the area's character list; key 3 or 4 (as 16 bits) marks a busy one.
+struct BusySlot {
+  std::int32_t key = -1;
+  std::int16_t value = -1;
+  bool operator==(const BusySlot&) const = default;
+};
+
 struct RoomPoint {
   std::uint16_t floor = 0, block = 0;
   bool operator==(const RoomPoint&) const = default;
 };
 
 inline constexpr std::size_t kListSlots = 16;
+inline constexpr std::size_t kBusySlots = 32;
 
 struct EventState {
   std::array<TargetSlot, kListSlots> targets{};
@@ -96,6 +104,8 @@ struct EventState {
   std::uint32_t npc_registration = 0;
   std::int32_t npc_value = 0;
   TalkTarget talk{};
+  std::array<BusySlot, kBusySlots> busy_slots{};
+  std::uint32_t busy_total = 0;  // raised by count_busy_slots
 
   std::uint32_t operated = 0;
   std::int16_t operate_now = -1;
