@@ -165,6 +165,11 @@ std::int32_t ScriptedHost::game_status() {
   TOVEL_QUERY("? game_status");
   return status;
 }
+bool ScriptedHost::add_spc_item(i16 member, i16 kind, i16 id, i16 count) {
+  TOVEL_QUERY(fmt::format("? add_spc_item {} {} {} {}", member, kind, id, count));
+  return spc_item;
+}
+void ScriptedHost::moggle_mail() { add("moggle_mail"); }
 void ScriptedHost::pause_block(bool on) { add(fmt::format("pause_block {}", on)); }
 void ScriptedHost::play_pass_done() { add("play_pass_done"); }
 void ScriptedHost::remove_trap() { add("remove_trap"); }

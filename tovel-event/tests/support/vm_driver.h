@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "tovel/event/host.h"
 #include "tovel/event/script.h"
 #include "tovel/event/vm/step.h"
@@ -55,6 +57,7 @@ class ScriptedHost : public RecordingHost {
   std::deque<bool> entries_done;  // name_entry_step
   std::deque<bool> colours;  // hodrin_colour
   std::uint32_t reloads = 0;
+  bool spc_item = false;  // add_spc_item: the host takes the item itself
 
   std::int32_t message_check();
   std::optional<std::int32_t> field_menu();
@@ -88,6 +91,15 @@ class ScriptedHost : public RecordingHost {
     add("reload_file_list");
   }
   void pause_block(bool on);
+  bool add_spc_item(i16 member, i16 kind, i16 id, i16 count);
+  // A line with the number of filled slots of the table handed over.
+  template <class Positions>
+  void set_positions(const Positions& table) {
+    std::size_t filled = 0;
+    for (const auto& p : table) filled += p.posnum >= 0 ? 1 : 0;
+    add(fmt::format("set_positions {}", filled));
+  }
+  void moggle_mail();
   void play_pass_done();
   // Commands the recording host leaves to their defaults; the tests read them as lines.
   void remove_trap();
