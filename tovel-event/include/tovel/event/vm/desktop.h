@@ -27,14 +27,14 @@ inline std::uint8_t mail_state(const SaveData& s, std::int16_t mail) {
   return state::byte_in(s, kMailStates, kMailCount, mail).value_or(0);
 }
 // A mail's delivery: in a frame only a mail not yet received arrives; applied at once it
-// arrives read.
+// arrives read. A mail removed and sent again takes its state back though its number is
+// still listed; the list never holds a number twice.
 inline void deliver(SaveData& s, int mode, std::int16_t mail) {
   if (mail < 0) return;
-  if (mode == 1) {
-    s.put_mail(mail, kMailRead);
-  } else if (mail_state(s, mail) == 0) {
-    s.put_mail(mail, kMailArrived);
-  }
+  if (mode != 1 && mail_state(s, mail) != 0) return;
+  const std::uint8_t arrived = mode == 1 ? kMailRead : kMailArrived;
+  state::write_byte_in(s, kMailStates, kMailCount, mail, arrived);
+  s.put_mail(mail, arrived);
 }
 // A mail that only arrives while the clear count has not passed the event's hundred.
 inline void deliver_by_volume(SaveData& s, int mode, std::uint32_t event, std::int16_t mail) {
