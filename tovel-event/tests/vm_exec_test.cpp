@@ -286,7 +286,7 @@ TEST(EventExec, StateOnlyModeAppliesAtOnce) {
 
 TEST(EventExec, UnbuiltFamiliesAnswerDone) {
   VmDriver d({}, 0);
-  for (std::uint16_t type : {21, 12, 163, 17}) {
+  for (std::uint16_t type : {21, 163, 134, 157}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(run_instruction(d, ins(type)).calls, 1);
   }

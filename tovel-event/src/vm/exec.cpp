@@ -81,7 +81,7 @@ Family family_of(std::uint16_t type) {
 
 bool inert_at_once(std::uint16_t type) { return type < kInstructionTypes && family_tables().inert[type]; }
 
-bool family_built(Family family) { return family != Family::Actors && family != Family::Scene; }
+bool family_built(Family family) { return family != Family::Actors; }
 
 void report_not_built(std::uint16_t type) {
   if (type >= kInstructionTypes || g_reported[type].exchange(true)) return;

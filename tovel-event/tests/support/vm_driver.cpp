@@ -170,6 +170,9 @@ bool ScriptedHost::add_spc_item(i16 member, i16 kind, i16 id, i16 count) {
   return spc_item;
 }
 void ScriptedHost::moggle_mail() { add("moggle_mail"); }
+void ScriptedHost::fade(i16 count, i16 alpha, bool more, bool later) {
+  add(fmt::format("fade {} {} more={} later={}", count, alpha, more, later));
+}
 void ScriptedHost::pause_block(bool on) { add(fmt::format("pause_block {}", on)); }
 void ScriptedHost::play_pass_done() { add("play_pass_done"); }
 void ScriptedHost::remove_trap() { add("remove_trap"); }

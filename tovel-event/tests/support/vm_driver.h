@@ -100,6 +100,8 @@ class ScriptedHost : public RecordingHost {
     add(fmt::format("set_positions {}", filled));
   }
   void moggle_mail();
+  // With the later-volume flag, which the recording host's line leaves out.
+  void fade(i16 count, i16 alpha, bool more, bool later);
   void play_pass_done();
   // Commands the recording host leaves to their defaults; the tests read them as lines.
   void remove_trap();

@@ -10,6 +10,7 @@
 #include "tovel/event/vm/desktop.h"
 #include "tovel/event/vm/lists.h"
 #include "tovel/event/vm/party.h"
+#include "tovel/event/vm/scene.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/event/vm/waits.h"
 
@@ -38,6 +39,7 @@ bool EventVm::execute(Host& host, int mode, std::uint32_t event, std::uint64_t b
   switch (family_of(type)) {
     case Family::Lists: lists_family(*this, host, event, block, instruction); return false;
     case Family::Party: party_family(*this, host, mode, instruction); return false;
+    case Family::Scene: scene_family(*this, host, instruction); return false;
     case Family::Desktop: return desktop_family(*this, host, mode, event, instruction, run);
     case Family::Flow:
     case Family::Messages: break;
