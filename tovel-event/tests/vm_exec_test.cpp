@@ -145,7 +145,7 @@ TEST(EventWaits, CallByCall) {
        {"2: message_open event=52 msg=0 Info Field", "7: message_close"}},
       {"lesson 3 with the default input", ins(38), {}, 0, plain, 46,
        {"1: message_open event=52 msg=11 Teach(3) Setup", "46: message_close"}},
-      {"lesson 1 with the camera", ins(36), {}, 5, [](VmDriver& d) { d.host.camera = 1; }, 151,
+      {"lesson 1 with the camera", ins(36), {}, 5, [](VmDriver& d) { d.host.camera_kind = 1; }, 151,
        {"1: message_open event=52 msg=55 Teach(1) Field", "151: message_close"}},
       {"lesson 2 without its input", ins(37), {}, 5, [](VmDriver& d) { d.host.input = {1, 0, 1}; }, -1,
        {"1: message_open event=52 msg=9 Teach(2) Field"}},
@@ -284,9 +284,9 @@ TEST(EventExec, StateOnlyModeAppliesAtOnce) {
   }
 }
 
-TEST(EventExec, UnbuiltFamiliesAnswerDone) {
+TEST(EventExec, HostCommandsAnswerDone) {
   VmDriver d({}, 0);
-  for (std::uint16_t type : {21, 163, 134, 157}) {
+  for (std::uint16_t type : {21, 163, 134, 157, 12, 10, 78, 102}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(run_instruction(d, ins(type)).calls, 1);
   }

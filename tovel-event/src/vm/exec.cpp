@@ -1,18 +1,14 @@
 #include "tovel/event/vm/exec.h"
 
 #include <array>
-#include <atomic>
 #include <initializer_list>
 #include <utility>
 
 #include "tovel/data/fatal.h"
-#include "tovel/data/log.h"
 #include "tovel/event/vocab.h"
 
 namespace tovel::event {
 namespace {
-
-const log::Target kVmLog{"tovel_event::vm"};
 
 using Span = std::pair<std::uint16_t, std::uint16_t>;  // first and last type, inclusive
 
@@ -70,8 +66,6 @@ const FamilyTables& family_tables() {
   return t;
 }
 
-std::array<std::atomic<bool>, kInstructionTypes> g_reported{};
-
 }  // namespace
 
 Family family_of(std::uint16_t type) {
@@ -80,12 +74,5 @@ Family family_of(std::uint16_t type) {
 }
 
 bool inert_at_once(std::uint16_t type) { return type < kInstructionTypes && family_tables().inert[type]; }
-
-bool family_built(Family family) { return family != Family::Actors; }
-
-void report_not_built(std::uint16_t type) {
-  if (type >= kInstructionTypes || g_reported[type].exchange(true)) return;
-  kVmLog.warn("event instruction {} is not built yet", instruction_keyword(type));
-}
 
 }  // namespace tovel::event

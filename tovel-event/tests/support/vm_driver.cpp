@@ -98,7 +98,7 @@ TeachInput ScriptedHost::teach_input() {
 }
 std::int32_t ScriptedHost::camera_type() {
   TOVEL_QUERY("? camera_type");
-  return camera;
+  return camera_kind;
 }
 std::optional<StoryAreaEntry> ScriptedHost::story_area(i16 code) {
   TOVEL_QUERY(fmt::format("? story_area {}", code));

@@ -47,7 +47,7 @@ class ScriptedHost : public RecordingHost {
   std::int32_t rate = 0;
   bool over = false, held = false;
   TeachInput input{1, 1, 1};
-  std::int32_t camera = 0;
+  std::int32_t camera_kind = 0;  // camera_type
   std::map<std::int16_t, StoryAreaEntry> story_areas;
   std::optional<MarkerPlace> marker_answer;
   std::uint32_t distance = kFarthest;

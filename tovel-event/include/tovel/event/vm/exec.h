@@ -7,6 +7,7 @@
 
 #include "tovel/event/host.h"
 #include "tovel/event/state.h"
+#include "tovel/event/vm/actors.h"
 #include "tovel/event/vm/desktop.h"
 #include "tovel/event/vm/lists.h"
 #include "tovel/event/vm/party.h"
@@ -23,10 +24,6 @@ enum class Family : std::uint8_t { Flow, Messages, Lists, Actors, Scene, Party, 
 Family family_of(std::uint16_t type);
 // Whether the type is done at once, changing nothing, when an event is applied at once.
 bool inert_at_once(std::uint16_t type);
-// Whether the type's family is carried out yet; the others are done at once after one
-// line in the log per keyword.
-bool family_built(Family family);
-void report_not_built(std::uint16_t type);
 
 inline constexpr const char* kSetBlockProblem = "set_block with a bit of 30 or more stores to address 0";
 
@@ -40,10 +37,10 @@ bool EventVm::execute(Host& host, int mode, std::uint32_t event, std::uint64_t b
     case Family::Lists: lists_family(*this, host, event, block, instruction); return false;
     case Family::Party: party_family(*this, host, mode, instruction); return false;
     case Family::Scene: scene_family(*this, host, instruction); return false;
+    case Family::Actors: actors_family(host, instruction); return false;
     case Family::Desktop: return desktop_family(*this, host, mode, event, instruction, run);
     case Family::Flow:
     case Family::Messages: break;
-    default: report_not_built(type); return false;
   }
   const auto w = [&](std::size_t j) { return static_cast<std::int16_t>(instruction.words[j]); };
   SaveData& save = host.save;
