@@ -13,9 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tovel/data/savedata.h"
 #include "tovel/event/script.h"
 
 namespace tovel::event {
+
+struct StoryContext;
 
 // A game value v against a script operand x by a comparison's raw word: 0 equal, 1 at
 // least, 2 at most; any other word never holds.
@@ -216,6 +219,13 @@ class EventVm {
   bool execute(Host& host, int mode, std::uint32_t event, std::uint64_t block, const ScriptInstruction& instruction,
                InstructionRun& run, std::uint8_t& mark_done);
 
+  // --- Events applied to the save image without being played (vm/state_only.h) ---
+  template <class Host>
+  void run_state_only(Host& host, std::uint32_t event);
+  template <class Host>
+  void carry_earlier_volumes(std::uint8_t volume, Host& host);
+  void apply_event_state(std::uint32_t event, const StoryContext& story);
+
  private:
   template <class Host>
   bool settings_hold(Host& host, std::uint32_t event);
@@ -229,6 +239,8 @@ class EventVm {
   void scan(Host& host);
   template <class Host>
   void pass_end(Host& host);
+  template <class Host>
+  void state_only_blocks(Host& host, std::uint32_t event);
   template <class Host>
   bool waits_family(Host& host, int mode, std::uint32_t event, const ScriptInstruction& instruction,
                     InstructionRun& run);
