@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a volume's events and the host's answers, and steps the event
 // machine 300 frames. No step may take more work than the script's instructions and a
-// thousand host calls, and the problem list and the trace stay under their caps.
+// thousand host calls, and the problem list and the trace stay under their caps. An input
+// marked state-only applies its events to the save image instead, which must return.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovel::event;
   const test::VmInput input = test::decode_vm_input(std::span(data, size));
+  if (input.state_only) {
+    test::run_state_only_input(input);
+    return 0;
+  }
   std::uint64_t instructions = 0;
   for (const ScriptEvent& e : input.events) {
     for (const ScriptBlock& b : e.blocks) instructions += b.instructions.size();

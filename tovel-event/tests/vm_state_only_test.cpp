@@ -9,6 +9,7 @@
 #include "tovel/event/vm/state_only.h"
 #include "vm_diff.h"
 #include "vm_driver.h"
+#include "vm_input.h"
 
 namespace tovel::event {
 namespace state_only_cases {
@@ -189,6 +190,15 @@ TEST(EventStateOnly, VolumeFourNewGameGolden) {
   std::stringstream golden;
   golden << in.rdbuf();
   EXPECT_EQ(first, golden.str());
+}
+
+TEST(EventStateOnly, EverySeedRunsStateOnlyTheSameTwice) {
+  for (auto s : test::seed_inputs()) {
+    SCOPED_TRACE(s.name);
+    s.input.state_only = true;
+    const std::uint64_t first = test::run_state_only_input(s.input);
+    EXPECT_EQ(test::run_state_only_input(s.input), first);
+  }
 }
 
 }  // namespace state_only_cases

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "tovel/event/vm/state_only.h"
+
 namespace tovel::event::test {
 namespace {
 
@@ -47,7 +49,9 @@ std::int32_t phase_of(std::uint8_t index) {
 VmInput decode_vm_input(std::span<const std::uint8_t> bytes) {
   Reader in(bytes);
   VmInput v;
-  v.volume = in.u8() & 3;
+  const std::uint8_t volume = in.u8();
+  v.volume = volume & 3;
+  v.state_only = (volume & 0x80) != 0;
   v.phase = in.u8() % 5;
   v.answer = in.u8();
   v.menu = in.u8();
@@ -104,7 +108,8 @@ VmInput decode_vm_input(std::span<const std::uint8_t> bytes) {
 
 
 std::vector<std::uint8_t> encode_vm_input(const VmInput& v) {
-  std::vector<std::uint8_t> out = {v.volume, v.phase, v.answer, v.menu, v.busy, v.flags, v.rate};
+  const auto volume = static_cast<std::uint8_t>(v.volume | (v.state_only ? 0x80 : 0));
+  std::vector<std::uint8_t> out = {volume, v.phase, v.answer, v.menu, v.busy, v.flags, v.rate};
   for (std::int8_t s : v.party) out.push_back(static_cast<std::uint8_t>(s));
   out.push_back(v.answer_frame);
   for (std::int8_t p : v.place) out.push_back(static_cast<std::uint8_t>(p));
@@ -130,6 +135,7 @@ VmDriver drive(const VmInput& v) {
   if (v.menu) h.menu = v.menu - 1;
   h.busy_calls.fill(v.busy);
   h.over = v.flags & 1, h.held = v.flags & 2, h.spc = v.flags & 4, h.entry = v.flags & 8;
+  h.spc_item = v.flags & 4;
   h.boss_there = v.flags & 16, h.pad = v.flags & 32, h.alive = !(v.flags & 64);
   h.rate = v.rate;
   for (std::size_t k = 0; k < 3; ++k) h.members.slots[k] = v.party[k];
@@ -137,6 +143,19 @@ VmDriver drive(const VmInput& v) {
   h.where = Place{v.place[0], v.place[6], v.place[1], v.place[2], v.place[3], v.place[4], v.place[5]};
   d.vm.state.phase = phase_of(v.phase);
   return d;
+}
+
+std::uint64_t run_state_only_input(const VmInput& v) {
+  VmDriver d = drive(v);
+  d.vm.carry_earlier_volumes(static_cast<std::uint8_t>(v.phase % 4 + 1), d.host);
+  StoryAreaTable areas;
+  StoryAreaRecord r;
+  r.kind = v.place[0];
+  r.entry.server = v.place[6];
+  r.entry.key_items[0] = {static_cast<std::uint16_t>(v.place[1]), static_cast<std::uint8_t>(v.place[2])};
+  areas[v.place[3]] = r;
+  for (const ScriptEvent& e : v.events) d.vm.apply_event_state(e.number, StoryContext{d.host.save, areas});
+  return d.state_hash();
 }
 
 std::vector<NamedInput> seed_inputs() {
@@ -211,6 +230,71 @@ std::vector<NamedInput> seed_inputs() {
     v.party = {0, 3, 19};
     v.events = {event(52, {block({ins(0, {7}), ins(1, {-1}), ins(2, {256})}), block({ins(10, {1, 2, 3, 4})})})};
     add("flow_and_unbuilt", v);
+  }
+  {
+    VmInput v;
+    v.phase = 3;
+    v.events = {event(52, {block({ins(10, {1, 2, 3, 4}), ins(11, {1, 2, 3, 4}), ins(13, {5, 1}), ins(14, {-1, 0}),
+                                  ins(15, {1, 5}), ins(16, {1, 5}), ins(19, {3, 0}), ins(20, {3, 0})}),
+                           block({ins(117, {1, 2, 7, 16384, 100, 0, -5}), ins(73, {3, 7}), ins(116, {5, 6, 9}),
+                                  ins(119), ins(120), ins(142), ins(143, {2, 11}), ins(164, {20, 1}),
+                                  ins(165, {-1, 0}), ins(131, {9})})})};
+    add("lists_family", v);
+  }
+  {
+    VmInput v;
+    v.phase = 3;
+    std::vector<ScriptInstruction> list;
+    for (std::uint16_t t : {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 39, 40, 41, 42, 43, 44, 45, 46,
+                            47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69,
+                            70, 71, 72, 134, 135, 157, 158, 163}) {
+      list.push_back(ins(t, {1, -1, 2, -2, 3, -3, 4, -4}));
+    }
+    v.events = {event(52, {block(list)})};
+    add("actors_family", v);
+  }
+  {
+    VmInput v;
+    v.phase = 3;
+    v.events = {event(52, {block({ins(12, {1, 2}), ins(17), ins(18), ins(74, {1, 2, 3}), ins(75, {1, 2, 3}),
+                                  ins(76, {1}), ins(77, {1}), ins(96), ins(97), ins(98), ins(99, {3}), ins(113, {2}),
+                                  ins(118, {4}), ins(121), ins(132, {1, 2}), ins(133), ins(144, {30, 128}),
+                                  ins(145, {30, 128}), ins(150), ins(151), ins(153, {7}), ins(159, {1, 2, 3, 4}),
+                                  ins(160, {1, 2}), ins(161, {1, 2}), ins(162), ins(130, {1, 2})}),
+                           block({ins(100, {1, 2, 3, 4, 5, 6})}), block({ins(101, {5})}), block({ins(127)})})};
+    add("scene_family", v);
+  }
+  {
+    VmInput v;
+    v.phase = 3;
+    v.flags = 4;  // the host takes items itself
+    v.events = {event(52, {block({ins(78, {3}), ins(80, {2}), ins(81, {3}), ins(82, {2}), ins(83), ins(84),
+                                  ins(85, {5}), ins(86, {5}), ins(87), ins(88, {12}), ins(90, {12}), ins(91, {12}),
+                                  ins(92, {3, 2, 40, 1}), ins(94, {0, 15, 7, 1}), ins(95, {0, -5})}),
+                           block({ins(115, {1}), ins(124, {9}), ins(125, {3}), ins(126), ins(128, {1, 2, 3, 4}),
+                                  ins(129, {1, 2, 3, 4}), ins(137, {4, 200}), ins(138, {4, 1}), ins(139, {4, 1}),
+                                  ins(140, {40}), ins(141, {1, 9}), ins(147), ins(148, {2, 300}), ins(154, {2})})})};
+    add("party_family", v);
+  }
+  {
+    VmInput v;
+    v.phase = 3;
+    v.events = {event(250, {block({ins(102, {95}), ins(103, {40}), ins(104, {2, 5}), ins(105, {2, 5}),
+                                   ins(106, {2, 5}), ins(107, {40}), ins(108, {12}), ins(109, {7, 3}),
+                                   ins(110, {40}), ins(111, {5}), ins(112, {5}), ins(167)}),
+                            block({ins(166, {2, 5})})})};
+    add("desktop_family", v);
+  }
+  {
+    VmInput v;
+    v.state_only = true;
+    v.volume = 3;
+    v.phase = 3;  // carried into volume 4
+    v.place = {0, 7, 1, 12, 0, 0, 2};
+    v.events = {event(5, {block({ins(137, {1, 7}), ins(0, {-1})}), block({ins(3), ins(1, {40})}), block({})}),
+                event(120, {block({ins(115, {0}), ins(90, {12}), ins(124, {12}), ins(93, {0, 15, 7, 1})})}),
+                event(150, {block({ins(108, {12}), ins(107, {3}), ins(166, {0, 96}), ins(21, {1, 2, 3})})})};
+    add("state_only_runs", v);
   }
   return out;
 }

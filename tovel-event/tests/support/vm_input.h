@@ -2,7 +2,8 @@
 // A volume's events and the host's scripted answers as bytes: the fuzz target's input,
 // the committed seeds (the tests' own scripts) and the soak's random scripts.
 //
-// Header, one byte each: volume, phase (-1, 0, 2, 4 or 5 by the byte mod 5), message
+// Header, one byte each: volume (its top bit: apply the events state-only instead of
+// stepping the machine), phase (-1, 0, 2, 4 or 5 by the byte mod 5), message
 // answer, open menu (0 none, else the byte - 1), busy calls per task, flags (game over,
 // time held, spc present, entry present, boss, pad, target gone, never answered), frame
 // rate, the three party slots (signed), the answer's first frame, and the place (kind,
@@ -23,6 +24,7 @@ namespace tovel::event::test {
 
 struct VmInput {
   std::uint8_t volume = 0;
+  bool state_only = false;
   std::uint8_t phase = 4;  // index into -1, 0, 2, 4, 5
   std::uint8_t answer = 1;
   std::uint8_t menu = 0;
@@ -40,6 +42,10 @@ std::vector<std::uint8_t> encode_vm_input(const VmInput& input);
 // A driver over the input's events with its host answering as the header says.
 VmDriver drive(const VmInput& input);
 std::int32_t phase_of(std::uint8_t index);
+// The state-only runs over the input: the carry-over into the volume the phase byte names
+// (1 to 4), then every event applied as a story start would, over a story table built from
+// the place bytes. Answers the save image's changes as a hash.
+std::uint64_t run_state_only_input(const VmInput& input);
 
 struct NamedInput {
   std::string name;
