@@ -2,8 +2,6 @@
 // scripted host and compares the host's lines and the save image byte by byte.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "tovel/event/vm/exec.h"
 #include "vm_diff.h"
 #include "vm_driver.h"
@@ -15,8 +13,8 @@ using test::ins;
 using test::run_instructions;
 using test::VmDriver;
 
-using Prepare = std::function<void(VmDriver&)>;
-using Lines = std::vector<std::string>;
+using test::Lines;
+using test::Prepare;
 constexpr const char* kSomeChange = "*";
 
 struct Case {

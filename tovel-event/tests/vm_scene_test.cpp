@@ -2,8 +2,6 @@
 // stop the machine.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "tovel/event/vm/exec.h"
 #include "vm_diff.h"
 #include "vm_driver.h"
@@ -15,7 +13,7 @@ using test::ins;
 using test::run_instructions;
 using test::VmDriver;
 
-using Lines = std::vector<std::string>;
+using test::Lines;
 
 struct Case {
   const char* name;

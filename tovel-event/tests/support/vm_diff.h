@@ -2,6 +2,7 @@
 // What a run changed, printed for a table row to compare: the save image byte by byte and
 // the machine's event state slot by slot.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ std::string save_diff(const SaveData& before, const SaveData& after);
 // "name[slot]=fields" for each changed slot, "name=value" for each changed word, joined by
 // spaces; "" when none changed.
 std::string work_diff(const EventState& before, const EventState& after);
+
+// A table row's set-up of the driver before its instructions run, and its host lines.
+using Prepare = std::function<void(VmDriver&)>;
+using Lines = std::vector<std::string>;
 
 // A list of instructions run one after another, each called until it is done (at most
 // `limit` calls), as block `block` of event `event` would run them.
