@@ -50,7 +50,7 @@ std::vector<ScriptEvent> carried_events() {
 void BM_CarryVolumeFourAgainstWordWalk(benchmark::State& state) {
   const std::vector<ScriptEvent> events = carried_events();
   test::VmDriver d(events, 3);
-  const SaveData fresh = d.host.save;
+  const tovel::SaveData fresh = d.host.save;
   std::uint64_t sink = 0;
   double ours_ns = 0, peer_ns = 0;
   std::int64_t runs = 0;
