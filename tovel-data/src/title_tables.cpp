@@ -10,6 +10,9 @@ namespace tovel {
 namespace store {
 
 const Title& title(Volume volume) { return instance().group<Title>(volume, Group::Title, &Title::read); }
+std::expected<const Title*, std::string> title_checked(Volume volume) {
+  return instance().group_checked<Title>(volume, Group::Title, &Title::read);
+}
 const Title& title_current() { return instance().current<Title>(Group::Title, &Title::read); }
 const Fonts& fonts(Volume volume) { return instance().group<Fonts>(volume, Group::Fonts, &Fonts::read); }
 const Fonts& fonts_current() { return instance().current<Fonts>(Group::Fonts, &Fonts::read); }

@@ -93,10 +93,7 @@ TEST(DesktopMail, DeliveryPutsMail511WithStateFour) {
 }
 
 TEST(CardAccess, FolderNamesDropOneLeadingSlash) {
-  testing::StoreFiles files({{{0, store::Group::Title}, testing::title_file({"/ABC", "/X", "/Y", "/Z"})},
-                             {{1, store::Group::Title}, testing::title_file({"/p", "//ABC", "", ""})},
-                             {{2, store::Group::Title}, testing::title_file({"", "", "ABC", ""})},
-                             {{3, store::Group::Title}, testing::title_file({"", "", ""})}});
+  testing::StoreFiles files(testing::card_title_groups());
   const std::vector<std::uint8_t> volumes{0, 1, 2, 3, 7};
   const auto names = card_dir_names(volumes);
   EXPECT_EQ(names, (std::vector<std::string_view>{"ABC", "/ABC", "ABC", "", ""}));
@@ -115,13 +112,13 @@ TEST(CardAccess, NoCardAnswersEveryQuestionAsAbsent) {
   const Bytes data(336, 1);
   for (std::uint32_t index : {0u, 1u}) {
     SCOPED_TRACE(index);
-    EXPECT_EQ(card.status(index), CardAccess::kNoCard);
-    EXPECT_FALSE(card.read_file(index));
-    EXPECT_FALSE(card.write_file(index, data));
+    EXPECT_EQ(card.card_state(index), CardAccess::kNoCard);
+    EXPECT_FALSE(card.read_directory(index, 1));
+    EXPECT_FALSE(card.write_directory(index, data));
     EXPECT_FALSE(card.write_slot(index, 3, data));
-    EXPECT_FALSE(card.present(index));
-    EXPECT_FALSE(card.create_folder(index));
-    EXPECT_FALSE(card.read_slot(index, 3, 36228));
+    EXPECT_FALSE(card.check_card(index));
+    EXPECT_FALSE(card.create_save_folder(index));
+    EXPECT_FALSE(card.read_slot(index, 3, 1, 36228));
   }
 }
 

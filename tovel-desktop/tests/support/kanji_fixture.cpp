@@ -90,6 +90,13 @@ Bytes title_file(const std::vector<std::string_view>& mc_dir_names) {
   return f.out;
 }
 
+std::map<std::pair<int, store::Group>, Bytes> card_title_groups() {
+  return {{{0, store::Group::Title}, title_file({"/ABC", "/X", "/Y", "/Z"})},
+          {{1, store::Group::Title}, title_file({"/p", "//ABC", "", ""})},
+          {{2, store::Group::Title}, title_file({"", "", "ABC", ""})},
+          {{3, store::Group::Title}, title_file({"", "", ""})}};
+}
+
 StoreFiles::StoreFiles(std::map<std::pair<int, store::Group>, Bytes> files) {
   auto reads = reads_;
   store::instance().set_byte_source([files = std::move(files), reads](Volume v, store::Group g) -> store::GroupBytes {

@@ -47,6 +47,10 @@ Bytes kanji_file(const std::vector<std::int16_t>& s, const std::vector<std::int1
                  const std::vector<std::int16_t>& l, const std::vector<std::int16_t>& l_past,
                  const std::vector<Rgba>& colours);
 Bytes title_file(const std::vector<std::string_view>& mc_dir_names);
+// The four volumes' Title groups of the card tests (the store keeps a group it read for
+// the process, so every test that reads them reads these): volume 1 names "/ABC", volume
+// 2 "//ABC", volume 3 "ABC" and volume 4 no folder of its own.
+std::map<std::pair<int, store::Group>, Bytes> card_title_groups();
 
 // The tables of the current volume (0) and, past the small tables' ends, the font's
 // volume (2); the palette of "CLT_xasc00".

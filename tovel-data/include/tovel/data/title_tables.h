@@ -2,7 +2,9 @@
 // The records of the title's, the fonts' and the loading display's groups, their store
 // accessors, the loading display's getters and the texts a fresh save is made from.
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +61,9 @@ TOVEL_STORE_RECORD(LoadDisp, TOVEL_LOADDISP_MEMBERS);
 namespace store {
 
 const Title& title(Volume volume);
+// The same, with the stop's text as a failure (nothing cached then): for callers that
+// ask about a volume the build may lack.
+std::expected<const Title*, std::string> title_checked(Volume volume);
 const Title& title_current();
 const Fonts& fonts(Volume volume);
 const Fonts& fonts_current();

@@ -11,40 +11,45 @@
 
 namespace tovel::desktop {
 
-// The seven operations in the desktop's slot order.
+// The seven operations in the desktop's slot order. A port is 0 or 1; a volume number is
+// the volume index + 1, as the console game counts its save folders.
 class CardAccess {
  public:
-  static constexpr std::uint8_t kFolderExists = 0, kNoCard = 1, kNoFolder = 5;
-  static constexpr std::size_t kCardFileBytes = 336;
+  static constexpr std::uint8_t kReady = 0, kNoCard = 1, kNoFolder = 5;
+  static constexpr std::size_t kDirectoryBytes = 336;
 
   virtual ~CardAccess() = default;
-  // 0: kFolderExists, kNoCard or kNoFolder.
-  virtual std::uint8_t status(std::uint32_t card) = 0;
-  // 1: the card's 336-byte file (at most that many bytes kept).
-  virtual std::optional<std::vector<std::uint8_t>> read_file(std::uint32_t card) = 0;
-  // 2.
-  virtual bool write_file(std::uint32_t card, std::span<const std::uint8_t> bytes) = 0;
-  // 3: save slot 0 to 11.
-  virtual bool write_slot(std::uint32_t card, std::uint32_t slot, std::span<const std::uint8_t> bytes) = 0;
-  // 4: card 0 or 1.
-  virtual bool present(std::uint32_t card) = 0;
-  // 5: the save folder with its twelve empty slot files and a zeroed 336-byte file.
-  virtual bool create_folder(std::uint32_t card) = 0;
-  // 6: a slot's bytes when it holds at least `min_length`.
-  virtual std::optional<std::vector<std::uint8_t>> read_slot(std::uint32_t card, std::uint32_t slot,
-                                                             std::size_t min_length) = 0;
+  // 0: kReady, kNoCard, kNoFolder or a further state 2 to 4.
+  virtual std::uint8_t card_state(std::uint32_t port) = 0;
+  // 1: the directory file of that volume (a host may give any length).
+  virtual std::optional<std::vector<std::uint8_t>> read_directory(std::uint32_t port, std::uint32_t volume_number) = 0;
+  // 2: the running volume's 336 directory bytes.
+  virtual bool write_directory(std::uint32_t port, std::span<const std::uint8_t> directory) = 0;
+  // 3: a slot file (0 to 11) of the running volume.
+  virtual bool write_slot(std::uint32_t port, std::uint32_t slot, std::span<const std::uint8_t> bytes) = 0;
+  // 4.
+  virtual bool check_card(std::uint32_t port) = 0;
+  // 5: the running volume's save folder with its twelve empty slot files and a zeroed
+  // directory file.
+  virtual bool create_save_folder(std::uint32_t port) = 0;
+  // 6: a slot file of that volume when it holds at least `min_length` bytes.
+  virtual std::optional<std::vector<std::uint8_t>> read_slot(std::uint32_t port, std::uint32_t slot,
+                                                             std::uint32_t volume_number, std::size_t min_length) = 0;
 };
 
 // The access of a desktop that was never given a card: no state, nothing to release.
 class NoCard final : public CardAccess {
  public:
-  std::uint8_t status(std::uint32_t) override { return kNoCard; }
-  std::optional<std::vector<std::uint8_t>> read_file(std::uint32_t) override { return std::nullopt; }
-  bool write_file(std::uint32_t, std::span<const std::uint8_t>) override { return false; }
+  std::uint8_t card_state(std::uint32_t) override { return kNoCard; }
+  std::optional<std::vector<std::uint8_t>> read_directory(std::uint32_t, std::uint32_t) override {
+    return std::nullopt;
+  }
+  bool write_directory(std::uint32_t, std::span<const std::uint8_t>) override { return false; }
   bool write_slot(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>) override { return false; }
-  bool present(std::uint32_t) override { return false; }
-  bool create_folder(std::uint32_t) override { return false; }
-  std::optional<std::vector<std::uint8_t>> read_slot(std::uint32_t, std::uint32_t, std::size_t) override {
+  bool check_card(std::uint32_t) override { return false; }
+  bool create_save_folder(std::uint32_t) override { return false; }
+  std::optional<std::vector<std::uint8_t>> read_slot(std::uint32_t, std::uint32_t, std::uint32_t,
+                                                     std::size_t) override {
     return std::nullopt;
   }
 };
