@@ -309,10 +309,6 @@ std::expected<ImportResult, std::string> import(const fs::path& source, const fs
                                                 const std::array<std::string, 4>& names) {
   const Backup backup(card_folder);
   ImportResult result;
-  for (unsigned v = 0; v < names.size(); ++v)
-    if (names[v].empty())
-      result.notes.push_back(
-          fmt::format("{} is not in the build; its saves stay where they are", Volume::from_index(v).title()));
 
   auto slots = source_slots(source);
   if (!slots) return std::unexpected(slots.error());
@@ -339,7 +335,13 @@ std::expected<ImportResult, std::string> import(const fs::path& source, const fs
     std::vector<const Slot*> of_volume;
     for (const Slot& s : *slots)
       if (slot_volume(s.bytes.size(), volume) == v) of_volume.push_back(&s);
-    if (of_volume.empty() || names[v].empty()) continue;
+    if (of_volume.empty()) continue;
+    if (names[v].empty()) {
+      // Without the volume's tables its folder is unknown; its slots are left where they are.
+      result.notes.push_back(
+          fmt::format("{} is not in the build; its saves stay where they are", Volume::from_index(v).title()));
+      continue;
+    }
     auto imported = import_slots(v, names[v], of_volume, card_folder, backup);
     if (!imported) return std::unexpected(imported.error());
     result.folders.push_back(std::move(*imported));

@@ -238,13 +238,16 @@ TEST(CardImport, SaysWhatItCannotImport) {
   ASSERT_FALSE(not_a_card);
   EXPECT_TRUE(not_a_card.error().starts_with((other / "readme.txt").string() + ": ")) << not_a_card.error();
 
-  // A volume the build lacks is named in the result instead of being looked for.
+  // Slots of a volume the build lacks stay where they are, and the result says so.
   const std::array<std::string, 4> three{"SAVEONE", "SAVETWO", "", "SAVEFOUR"};
-  put_file(other / "SAVEFOUR" / "f", Bytes(1, 1));
-  auto partial = import(other, card, std::nullopt, three);
+  const fs::path slots = fresh("other-slots");
+  put_file(slots / "dmdata01", slot_file(36228, 1, "a"));
+  put_file(slots / "dmdata02", slot_file(34096, 2, "b"));
+  auto partial = import(slots, card, 2, three);
   ASSERT_TRUE(partial) << partial.error();
-  EXPECT_EQ(partial->describe(), "SAVEFOUR (1 files), "
+  EXPECT_EQ(partial->describe(), "SAVEONE (1 files), "
                                  ".murk//Fernhold is not in the build; its saves stay where they are");
+  EXPECT_FALSE(fs::exists(card / "SAVETHREE"));
 }
 
 TEST(CardImport, CopiesTheSaveFoldersOfACardImage) {

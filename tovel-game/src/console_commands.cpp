@@ -10,6 +10,7 @@
 #include "game_log.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/disc_source.h"
+#include "tovel/desktop/card.h"
 #include "tovel/desktop/kanji.h"
 #include "tovel/game/display_settings.h"
 #include "tovel/game/game_app.h"
@@ -172,7 +173,9 @@ std::string run_console_command(GameApp& app, std::string_view line) {
     if (path.empty())
       return "import_card PATH: a PCSX2 card (.ps2), folder card, exported save directory or dmdataNN slot file";
     if (!app.card) return "no memory card (--no-card)";
-    return "import_card: the memory-card import is not built yet";
+    auto imported = desktop::card::import(path, *app.card, static_cast<std::uint8_t>(app.volume.index()));
+    if (!imported) return imported.error();
+    return fmt::format("imported into {}: {}", app.card->string(), imported->describe());
   }
 
   app.pad_log.record_console(line);

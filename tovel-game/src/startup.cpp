@@ -14,6 +14,7 @@
 #include "tovel/data/log.h"
 #include "tovel/data/pack.h"
 #include "tovel/data/store.h"
+#include "tovel/desktop/card.h"
 #include "tovel/game/capture.h"
 #include "tovel/game/game_args.h"
 #include "tovel/game/logging.h"
@@ -44,7 +45,8 @@ std::expected<DiscChoice, int> choose_disc(const GameArgs& args) {
   if (!build && !args.iso_given) {
     if (auto dir = DataDir::game_dir(); dir && !pack::discs_in(*dir).empty()) build = dir;
   }
-  if (args.volume && !build) {
+  // With --import-card, --volume places a slot file and picks no disc.
+  if (args.volume && !build && !args.import_card) {
     kLog.error("--volume picks a disc of a build: give --game DIR, or build one with tovel-build");
     return std::unexpected(2);
   }
@@ -61,6 +63,13 @@ std::expected<DiscChoice, int> choose_disc(const GameArgs& args) {
     return std::unexpected(1);
   }
   DiscChoice out;
+  if (args.import_card) {
+    // The import reads every volume of the build.
+    for (const auto& s : slots)
+      if (s) out.registered.push_back(*s);
+    out.disc = out.registered.front();
+    return out;
+  }
   if (args.volume) {
     if (!slots[args.volume->index()]) {
       kLog.error("{}: the build has no {}", build->string(), args.volume->title());
@@ -84,6 +93,40 @@ std::expected<DiscChoice, int> choose_disc(const GameArgs& args) {
     out.registered = {out.disc};
   }
   return out;
+}
+
+// Step 8: the discs given are registered, their port data made once and their tables
+// handed to the store; an exit code when a disc cannot be played.
+std::optional<int> prepare_discs(const std::vector<Path>& discs) {
+  // Every image given is the program model's disc of its volume, so a later volume's
+  // data finds Saltwhirl's executable; then each bare image's data is made once.
+  for (const Path& path : discs) {
+    auto source = DiscSource::open(path);
+    if (!source) continue;
+    if (auto volume = source->volume()) port::register_disc(volume->index(), path);
+  }
+  for (const Path& path : discs) {
+    auto made = port::make_port_folder(path);
+    if (!made) {
+      kLog.error("{}", made.error());
+      return 1;
+    }
+    if (*made) say(fmt::format("{}: the port's data made from the disc (once)\n", path.string()));
+    auto source = DiscSource::open(path);
+    if (!source || !source->port_version(port::data_version())) {
+      kLog.error("{}: no port data of version {} (a build made before it): run tovel-build again", path.string(),
+                 port::data_version());
+      return 1;
+    }
+  }
+  // The table store reads each registered volume's generated tables from its disc; a
+  // disc whose volume cannot be told is simply not registered.
+  for (const Path& path : discs) {
+    auto source = DiscSource::open(path);
+    if (!source) continue;
+    if (auto volume = source->volume()) store::set_disc(*volume, path);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -116,38 +159,23 @@ int game_main(std::span<const std::string> argv) {
       kLog.error("--import-card: no memory card (--no-card)");
       return 2;
     }
-    kLog.error("--import-card: the memory-card import is not built yet");
-    return 1;
+    // The import reads each volume's save-folder name from that volume's tables; no
+    // disc is played.
+    std::vector<Path> discs = choice->registered;
+    std::erase(discs, Path());
+    if (auto failed = prepare_discs(discs)) return *failed;
+    std::optional<std::uint8_t> volume;
+    if (args.volume) volume = static_cast<std::uint8_t>(args.volume->index());
+    auto imported = desktop::card::import(*args.import_card, *card, volume);
+    if (!imported) {
+      kLog.error("{}", imported.error());
+      return 1;
+    }
+    say(fmt::format("imported into {}: {}\n", card->string(), imported->describe()));
+    return 0;
   }
 
-  // Every image given is the program model's disc of its volume, so a later volume's
-  // data finds Saltwhirl's executable; then each bare image's data is made once.
-  for (const Path& path : choice->registered) {
-    auto source = DiscSource::open(path);
-    if (!source) continue;
-    if (auto volume = source->volume()) port::register_disc(volume->index(), path);
-  }
-  for (const Path& path : choice->registered) {
-    auto made = port::make_port_folder(path);
-    if (!made) {
-      kLog.error("{}", made.error());
-      return 1;
-    }
-    if (*made) say(fmt::format("{}: the port's data made from the disc (once)\n", path.string()));
-    auto source = DiscSource::open(path);
-    if (!source || !source->port_version(port::data_version())) {
-      kLog.error("{}: no port data of version {} (a build made before it): run tovel-build again", path.string(),
-                 port::data_version());
-      return 1;
-    }
-  }
-  // The table store reads each registered volume's generated tables from its disc; a
-  // disc whose volume cannot be told is simply not registered.
-  for (const Path& path : choice->registered) {
-    auto source = DiscSource::open(path);
-    if (!source) continue;
-    if (auto volume = source->volume()) store::set_disc(*volume, path);
-  }
+  if (auto failed = prepare_discs(choice->registered)) return *failed;
 
   const Path& disc = choice->disc;
   auto source = DiscSource::open(disc);

@@ -18,7 +18,11 @@
 #include "qrs_builder.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/store.h"
+#include "tovel/desktop/card.h"
+#include "tovel/desktop/savesys.h"
 #include "tovel/game/capture.h"
+#include "tovel/game/console_commands.h"
+#include "tovel/game/game_app.h"
 #include "tovel/game/run.h"
 
 namespace tovel {
@@ -270,6 +274,71 @@ TEST_F(GameRunTest, WrongInputsEndWithTheirMessageAndCode) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+TEST_F(GameRunTest, ImportCardAnswersOnStandardOutputOrLogsItsError) {
+  const fs::path card = dir_ / "import-card", source = dir_ / "import-source", slots = dir_ / "import-slots";
+  fs::create_directories(source);
+  fs::create_directories(slots);
+  std::ofstream(source / "readme.txt") << "not a save";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;  // a part of each
+  } cases[] = {
+      {"no card", {"--iso", disc("card.iso"), "--no-card", "--import-card", source.string()}, 2, "",
+       "--import-card: no memory card (--no-card)"},
+      {"a missing source", {"--iso", disc("card.iso"), "--card", card.string(), "--import-card",
+       (source / "none.ps2").string()}, 1, "", (source / "none.ps2").string() + ": No such file or directory"},
+      {"nothing to import", {"--iso", disc("card.iso"), "--card", card.string(), "--import-card", source.string()}, 1,
+       "", source.string() + ": no .murk save directory ("},
+      {"a slot of no volume", {"--iso", disc("card.iso"), "--card", card.string(), "--import-card",
+       (slots / "dmdata02").string()}, 1, "", "a slot of 0x3e8 bytes is no .murk save"},
+  };
+  std::ofstream(slots / "dmdata02", std::ios::binary) << std::string(1000, 'x');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameOutput r = play(c.args);
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("texture"), std::string::npos) << "no mode ran";
+  }
+
+  // A volume-1 slot lands in the disc's save folder, and the save machine loads it from there.
+  std::string slot(34096, '\0');
+  for (std::size_t k = 24; k < slot.size(); ++k) slot[k] = char(k * 5);
+  slot.replace(0, 4, "Kite");
+  slot[desktop::kLevelByte] = 12, slot[desktop::kVolumeCounterByte] = 0, slot[desktop::kParodyByte] = 0;
+  slot.replace(SaveData::kPlayTime, 4, std::string("\x10\x0e\x00\x00", 4));
+  std::ofstream(slots / "dmdata04", std::ios::binary) << slot;
+  GameOutput r = play({"--iso", disc("card.iso"), "--card", card.string(), "--import-card", (slots / "dmdata04").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("imported into " + card.string() + ": SYN1-VOL1-0 (1 files)\n"), std::string::npos) << r.out;
+  desktop::FolderCard folder({card, std::nullopt}, 0);
+  desktop::SaveSys sys;
+  sys.mode = desktop::SaveSys::kModeLoad;
+  sys.start(0);
+  SaveData save = SaveData::zeroed();
+  sys.update_title(folder, save);
+  ASSERT_EQ(sys.step, 1u);
+  ASSERT_EQ(sys.entry(3).used, 1) << "the imported record validates";
+  EXPECT_EQ(sys.entry(3).play_time, 3600u);
+  sys.slot = 3, sys.request = 8, sys.step = 4;
+  sys.update_title(folder, save);
+  EXPECT_EQ(sys.step, 0x2017u);
+  EXPECT_EQ(save.bytes()[0], 'K');
+
+  // The console's import_card answers the same, for the running volume.
+  GameApp app;
+  app.volume = Volume::from_index(0);
+  EXPECT_EQ(run_console_command(app, "import_card " + (slots / "dmdata04").string()), "no memory card (--no-card)");
+  app.card = dir_ / "console-card";
+  EXPECT_EQ(run_console_command(app, "import_card " + (slots / "dmdata02").string()),
+            "a slot of 0x3e8 bytes is no .murk save");
+  EXPECT_EQ(run_console_command(app, "import_card  " + (slots / "dmdata04").string()),
+            "imported into " + app.card->string() + ": SYN1-VOL1-0 (1 files)");
 }
 
 TEST_F(GameRunTest, PortDataIsMadeOnceAndHelpTouchesNoDisc) {

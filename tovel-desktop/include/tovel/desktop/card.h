@@ -82,7 +82,7 @@ struct Imported {
 
 struct ImportResult {
   std::vector<Imported> folders;  // in the order written
-  std::vector<std::string> notes;  // the volumes the build lacks, whose saves were not looked for
+  std::vector<std::string> notes;  // the volumes the build lacks whose slots were found and left
   // "{} ({} files)" per folder, then the notes, joined by ", ".
   std::string describe() const;
 };
