@@ -76,7 +76,12 @@ class AudioStart : public testing::Test {
     test::IsoTree bare = test::series_disc("SLUS_901.01", gcmn);
     ok_ = ok_ && bare.write(dir_ / "silent.iso").has_value();
   }
-  static void TearDownTestSuite() { set_known_gcmn_for_tests({}); }
+  // The store reads the discs' tables again, so the suites after this one find them.
+  static void TearDownTestSuite() {
+    set_known_gcmn_for_tests({});
+    store::instance().set_byte_source(
+        [](Volume v, store::Group g) { return store::instance().read_from_disc_or_dev(v, g); });
+  }
   void SetUp() override {
     TOVEL_NEED_TOOL("xorriso");
     ASSERT_TRUE(ok_);
