@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 
 #include <fmt/format.h>
 
 #include "card_builder.h"
+#include "card_kit.h"
 #include "folder_snapshot.h"
 #include "kanji_fixture.h"
 #include "tovel/desktop/card.h"
@@ -25,22 +25,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::array<std::string, 4> kImportNames{"SAVEONE", "SAVETWO", "SAVETHREE", "SAVEFOUR"};
 
-fs::path fresh(const std::string& name) {
-  const fs::path p = fs::path(TOVEL_TEST_TMP) / "import" / name;
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
-
-void put_file(const fs::path& p, const Bytes& b) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+fs::path fresh(const std::string& name) { return testing::fresh_folder(fs::path(TOVEL_TEST_TMP) / "import", name); }
+using testing::file_bytes;
+using testing::put_file;
 
 // A slot file of `n` bytes holding a plausible save: name, level, counter, play time.
 Bytes slot_file(std::size_t n, std::uint8_t seed, std::string_view name) {

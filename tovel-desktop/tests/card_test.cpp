@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
+#include "card_kit.h"
 #include "folder_snapshot.h"
 #include "kanji_fixture.h"
 #include "tovel/data/store.h"
@@ -24,22 +24,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::array<std::string, 4> kFolderNames{"VOLONE", "VOLTWO", "VOLTHREE", "VOLFOUR"};
 
-fs::path fresh_folder(const std::string& name) {
-  const fs::path p = fs::path(TOVEL_TEST_TMP) / "card" / name;
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
-
-void write(const fs::path& p, const Bytes& b) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+fs::path fresh_folder(const std::string& name) { return testing::fresh_folder(fs::path(TOVEL_TEST_TMP) / "card", name); }
+void write(const fs::path& p, const Bytes& b) { testing::put_file(p, b); }
+Bytes read(const fs::path& p) { return testing::file_bytes(p); }
 
 FolderCard card_of(const fs::path& folder, std::uint8_t volume) { return FolderCard({folder, std::nullopt}, volume, kFolderNames); }
 
