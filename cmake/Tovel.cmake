@@ -58,6 +58,21 @@ function(tovel_library name)
   tovel_use_pch(${target})
 endfunction()
 
+# The tests' own code, and their builders, leave out four of UBSan's checks and ASan's
+# checks of stack variables used after their scope in a sanitized build: those were about
+# two fifths of what a test batch cost to compile, the compiler emitting checks at nearly
+# every pointer use and every temporary of GoogleTest's assertions. A null or out-of-object
+# access in a test still stops under AddressSanitizer (a fault, a red zone), and a
+# misaligned read is no fault on this machine. The libraries under test keep every check,
+# and the tests keep the rest: arithmetic, shifts, bounds, and ASan's heap, stack and
+# global red zones.
+function(tovel_test_checks target)
+  if(TOVEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr,null,alignment,object-size
+                                             -fno-sanitize-address-use-after-scope)
+  endif()
+endfunction()
+
 # Shared test builders of a library (ISO writer, ELF writer, fake archives ...), for its
 # own tests and for the tests of libraries above it.
 function(tovel_testsupport name)
@@ -72,6 +87,7 @@ function(tovel_testsupport name)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PUBLIC tovel-${name} GTest::gtest ${ARG_DEPS})
   tovel_batches(${target})
+  tovel_test_checks(${target})
 endfunction()
 
 function(tovel_tests name)
@@ -90,6 +106,7 @@ function(tovel_tests name)
     # for the executable; ctest runs after the whole tree is built.
     TOVEL_PROGRAM="${PROJECT_BINARY_DIR}/app/tovel-quodle")
   tovel_batches(${target})
+  tovel_test_checks(${target})
   set(environment "TOVEL_PROGRAM=${PROJECT_BINARY_DIR}/app/tovel-quodle")
   if(TOVEL_TEST_PER_SUITE)
     tovel_suite_tests(${target} "${environment}")
@@ -106,11 +123,15 @@ endfunction()
 option(TOVEL_TEST_PER_SUITE "One ctest test per test suite" ON)
 set(TOVEL_SUITE_TIMEOUT 1800 CACHE STRING "Seconds a test suite may run")
 set(tovel_suite_script ${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
+# How long the slow suites take (scripts/suite-seconds writes it from a run), so that ctest
+# starts them first.
+set(tovel_suite_seconds ${CMAKE_CURRENT_LIST_DIR}/suite-seconds.txt)
 function(tovel_suite_tests target environment)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${list_file}
-      -DENVIRONMENT=${environment} -DTIMEOUT=${TOVEL_SUITE_TIMEOUT} -P ${tovel_suite_script}
+      -DENVIRONMENT=${environment} -DTIMEOUT=${TOVEL_SUITE_TIMEOUT} -DSECONDS=${tovel_suite_seconds}
+      -P ${tovel_suite_script}
     BYPRODUCTS ${list_file}
     VERBATIM)
   # A program that is not built yet shows as one failing test instead of none.
