@@ -330,17 +330,21 @@ TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
   struct Case {
     const char* at;         // the line at which the build is killed
     bool old_build_intact;  // else the folder must ask for a rebuild
+    bool build_again;       // else the next case is killed over what this one left
   } cases[] = {
-      {"progress 1 files", true},
-      {"progress 2 port-data", true},
-      {"say 2 disc(s): ", false},  // pack and containers replaced, the stamp says so
-      {"say .murk//Saltwhirl: every file reads back", false},
+      // The kill before the replace leaves the old build and a scratch pack; the next
+      // case's job starts over both, and the build after it heals what the two left.
+      {"progress 1 files", true, false},
+      {"progress 2 port-data", true, true},
+      {"say 2 disc(s): ", false, true},  // pack and containers replaced, the stamp says so
+      {"say .murk//Saltwhirl: every file reads back", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
-    // Each case starts from the build the one before made again; its pack may lay
-    // chunks out in another order, since workers finish in any order.
-    const auto before = snapshot(game_);
+    // Each case starts from the build the one before left or made again; its pack may
+    // lay chunks out in another order, since workers finish in any order.
+    auto before = snapshot(game_);
+    before.erase("chunks.pak.part");
     kill_at(c.at);
     Run status = run({"--status"});
     ASSERT_GE(status.lines.size(), 2u);
@@ -354,6 +358,7 @@ TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
       EXPECT_EQ(status.lines.back(), fmt::format("auto rebuild: Start([\"{}\", \"{}\"])",
                                                   fs::canonical(image(0)).string(), fs::canonical(image(1)).string()));
     }
+    if (!c.build_again) continue;
     // The next build makes it whole again, and every file reads back.
     Run next = build_job({0, 1});
     EXPECT_EQ(next.code, 0) << next.lines.back();
