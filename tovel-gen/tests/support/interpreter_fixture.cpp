@@ -199,12 +199,20 @@ InterpreterFixture interpreter_fixture(const InterpreterOptions& o) {
   std::vector<std::uint32_t> data = jumps;
   data.resize((event_table - o.data_base) / 4 + 16, 0);
   data.resize((messages[1] - o.data_base) / 4 + 10, 0);
+  auto put_pages = [&](std::uint32_t table, const std::array<std::uint32_t, 10>& pages) {
+    std::copy(pages.begin(), pages.end(), data.begin() + (table - o.data_base) / 4);
+  };
+  put_pages(event_table, o.event_pages);
+  put_pages(messages[0], o.message_pages_first);
+  put_pages(messages[1], o.message_pages_second);
 
   ElfBuilder elf;
   const auto text = elf.add_section(".text", o.code_base, code_bytes(f.code));
   const auto rodata = elf.add_section(".rodata", o.data_base, code_bytes(data), elf::kShfAlloc | elf::kShfWrite);
   elf.add_segment({text});
   elf.add_segment({rodata});
+  if (!o.scripts.empty())
+    elf.add_segment({elf.add_section(".scripts", o.scripts_address, o.scripts, elf::kShfAlloc | elf::kShfWrite)});
   elf.strip();
   f.elf = elf.build();
 

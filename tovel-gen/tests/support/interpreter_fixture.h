@@ -8,6 +8,7 @@
 //
 //   auto fixture = tovel::test::interpreter_fixture({.cases = 169});
 //   // fixture.elf is the file; fixture.expected the addresses the locator must find.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +52,13 @@ struct InterpreterOptions {
   std::vector<CallSite> callers = {CallSite{}};
   // The callers come first in the code, before any filler (with code_base 0, below 256).
   bool callers_first = false;
+  // Page addresses for eventTbl and the two message tables, and a data segment of its
+  // own at scripts_address holding what they point at (none when empty).
+  std::array<std::uint32_t, 10> event_pages{};
+  std::array<std::uint32_t, 10> message_pages_first{};
+  std::array<std::uint32_t, 10> message_pages_second{};
+  std::uint32_t scripts_address = 0x00400000;
+  std::vector<std::uint8_t> scripts;
 };
 
 // What a locator must find in the fixture.
