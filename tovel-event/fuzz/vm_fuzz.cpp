@@ -1,7 +1,9 @@
 // Reads arbitrary bytes as a volume's events and the host's answers, and steps the event
-// machine 300 frames. No step may take more work than the script's instructions and a
-// thousand host calls, and the problem list and the trace stay under their caps. An input
-// marked state-only applies its events to the save image instead, which must return.
+// machine 300 frames; inputs that start "EVBC" carry one event as console bytecode, which
+// goes through the decoder first. No step may take more work than the script's
+// instructions and a thousand host calls, and the problem list and the trace stay under
+// their caps. An input marked state-only applies its events to the save image instead,
+// which must return.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovel::event;
-  const test::VmInput input = test::decode_vm_input(std::span(data, size));
+  const std::span bytes(data, size);
+  const test::VmInput input = test::is_bytecode_input(bytes) ? test::decode_vm_bytecode(bytes) : test::decode_vm_input(bytes);
   if (input.state_only) {
     test::run_state_only_input(input);
     return 0;

@@ -38,7 +38,10 @@ TEST(VmSeeds, AreTheTestsScriptsAndReadBack) {
     names.insert(s.name);
   }
   std::set<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(kRoot)) files.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(kRoot)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("bytecode_")) files.insert(name);  // the bytecode form's own seeds
+  }
   EXPECT_EQ(files, names);
 }
 

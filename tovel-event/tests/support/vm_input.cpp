@@ -1,7 +1,9 @@
 #include "vm_input.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "tovel/event/official/bytecode.h"
 #include "tovel/event/vm/state_only.h"
 
 namespace tovel::event::test {
@@ -296,6 +298,50 @@ std::vector<NamedInput> seed_inputs() {
                 event(150, {block({ins(108, {12}), ins(107, {3}), ins(166, {0, 96}), ins(21, {1, 2, 3})})})};
     add("state_only_runs", v);
   }
+  return out;
+}
+
+bool is_bytecode_input(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kBytecodeMagic.size() &&
+         std::equal(kBytecodeMagic.begin(), kBytecodeMagic.end(), bytes.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+VmInput decode_vm_bytecode(std::span<const std::uint8_t> bytes) {
+  bytes = bytes.subspan(std::min(bytes.size(), kBytecodeMagic.size()));
+  constexpr std::size_t kHeader = 18;
+  const std::size_t header = std::min(bytes.size(), kHeader);
+  VmInput v = decode_vm_input(bytes.first(header));
+  v.events.clear();
+  bytes = bytes.subspan(header);
+  std::vector<std::uint16_t> words(bytes.size() / 2);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  if (words.empty()) return v;
+  const std::uint16_t number = words.front() % 512;
+  const auto decoded = official::decode_event(v.volume, std::span(words).subspan(1));
+  if (!decoded) return v;
+  ScriptEvent e;
+  e.number = number;
+  e.conditions = decoded->conditions;
+  e.blocks = decoded->blocks;
+  v.events.push_back(std::move(e));
+  return v;
+}
+
+std::vector<std::uint8_t> encode_vm_bytecode(const VmInput& header, std::uint16_t number,
+                                             std::span<const std::uint16_t> words) {
+  VmInput bare = header;
+  bare.events.clear();
+  std::vector<std::uint8_t> out(kBytecodeMagic.begin(), kBytecodeMagic.end());
+  const auto head = encode_vm_input(bare);
+  out.insert(out.end(), head.begin(), head.end());
+  auto u16 = [&](std::uint16_t w) {
+    out.push_back(static_cast<std::uint8_t>(w));
+    out.push_back(static_cast<std::uint8_t>(w >> 8));
+  };
+  u16(number);
+  for (const std::uint16_t w : words) u16(w);
   return out;
 }
 

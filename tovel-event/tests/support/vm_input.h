@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tovel/event/script.h"
@@ -38,6 +39,15 @@ struct VmInput {
 };
 
 VmInput decode_vm_input(std::span<const std::uint8_t> bytes);
+
+// The bytecode form: "EVBC", the header above, a u16 event number, then the event's
+// console bytecode (u16 words) decoded for the volume byte's executable code. An event
+// that does not decode leaves the list empty.
+inline constexpr std::string_view kBytecodeMagic = "EVBC";
+bool is_bytecode_input(std::span<const std::uint8_t> bytes);
+VmInput decode_vm_bytecode(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encode_vm_bytecode(const VmInput& header, std::uint16_t number,
+                                             std::span<const std::uint16_t> words);
 std::vector<std::uint8_t> encode_vm_input(const VmInput& input);
 // A driver over the input's events with its host answering as the header says.
 VmDriver drive(const VmInput& input);
