@@ -1,17 +1,25 @@
 // Script loading runs once per volume, before play: a file of 500 generated events read
-// and printed, and the table locator over a 4 MiB executable whose interpreter stands
-// near its end. Each is timed beside a plain scan of the same bytes in the same
+// and printed, the table locator over a 4 MiB executable whose interpreter stands near
+// its end, the decoder over 500 events of bytecode and messages, and the loader from a
+// printed file and from its cache. Each is timed beside a plain scan of the same bytes in the same
 // iteration (counting the file's line feeds; summing the executable's code words), and
 // "ratio" is the work over that scan.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "container_builder.h"
 #include "event_lists.h"
 #include "interpreter_fixture.h"
+#include "iso_builder.h"
+#include "script_image.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/event/load.h"
+#include "tovel/event/official/bytecode.h"
 #include "tovel/event/official/locate.h"
 #include "tovel/event/text.h"
 
@@ -107,5 +115,118 @@ void BM_LocateTables(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_LocateTables)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 500 events numbered 0 to 499 as an executable of volume code 2 holds them, with the
+// interpreter the locator finds.
+struct VolumeImage {
+  std::vector<tovel::event::ScriptEvent> events;
+  std::vector<std::uint8_t> elf;
+  std::size_t code_bytes = 0;
+};
+
+const VolumeImage& volume_image() {
+  static const VolumeImage image = [] {
+    VolumeImage v;
+    v.events = tovel::test::as_console_holds(2, tovel::event::test::generated_events(500));
+    for (std::size_t i = 0; i < v.events.size(); ++i) v.events[i].number = static_cast<std::uint16_t>(i);
+    std::vector<tovel::test::ImageEvent> list;
+    for (const auto& e : v.events) {
+      list.push_back(tovel::test::image_event(2, e));
+      v.code_bytes += 2 * list.back().words.size();
+    }
+    const auto script = tovel::test::script_image(0x00500000, list);
+    v.elf = tovel::test::interpreter_fixture(tovel::test::in_fixture({.cases = 170, .case_169_returns = true}, script)).elf;
+    return v;
+  }();
+  return image;
+}
+
+void BM_DecodeOfficialScripts(benchmark::State& state) {
+  using namespace tovel::event::official;
+  const VolumeImage& v = volume_image();
+  const auto elf = BootElf::parse(v.elf);
+  const auto check = elf ? decode_official_scripts(*elf) : std::unexpected(elf.error());
+  if (!check || *check != v.events) {
+    state.SkipWithError("the image does not decode to its events");
+    return;
+  }
+  const std::span<const std::uint8_t> bytes(v.elf);
+  time_against_scan(
+      state, v.elf.size(),
+      [&] {
+        // A plain sum of the file's 16-bit words.
+        std::uint32_t sum = 0;
+        for (std::size_t k = 0; k + 2 <= bytes.size(); k += 2) sum += bytes[k] | bytes[k + 1] << 8;
+        benchmark::DoNotOptimize(sum);
+      },
+      [&] {
+        auto events = decode_official_scripts(*elf);
+        if (!events) state.SkipWithError(events.error().c_str());
+        benchmark::DoNotOptimize(events);
+      });
+  state.counters["code_MB"] = static_cast<double>(v.code_bytes) / 1e6;
+}
+BENCHMARK(BM_DecodeOfficialScripts)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A container of volume 1 with the printed file of the same 500 events.
+struct LoadFixture {
+  std::filesystem::path container;
+  tovel::GcmnRow row{};
+  std::string text;
+};
+
+const LoadFixture& load_fixture() {
+  static const LoadFixture f = [] {
+    LoadFixture l;
+    const auto volume = tovel::Volume::from_index(0);
+    const auto gcmn = tovel::test::synthetic_gcmn(volume);
+    l.row = tovel::test::gcmn_row_for(volume, gcmn);
+    l.text = tovel::event::print_scripts_file(volume, volume_image().events);
+    const auto dir = tovel::test::scratch_dir_in(std::filesystem::temp_directory_path(), "tovel_evs_bench");
+    l.container = tovel::test::write_container(
+        dir, volume, {{"DATA/GCMN.PRG", gcmn}, {"TOVEL/EVENTS.EVS", {l.text.begin(), l.text.end()}}});
+    return l;
+  }();
+  return f;
+}
+
+void BM_LoadScriptsFromFile(benchmark::State& state) {
+  const LoadFixture& f = load_fixture();
+  const auto back = tovel::event::text::parse(f.text);
+  if (!back || *back != volume_image().events) {
+    state.SkipWithError("the printed file does not read back to its events");
+    return;
+  }
+  tovel::set_known_gcmn_for_tests({&f.row, 1});
+  auto source = tovel::DiscSource::open(f.container);
+  if (!source || !source->volume()) {
+    state.SkipWithError("the container does not open");
+    return;
+  }
+  time_against_scan(
+      state, f.text.size(), [&] { benchmark::DoNotOptimize(line_feeds(f.text)); },
+      [&] {
+        tovel::event::forget_loaded_scripts_for_tests();
+        auto scripts = tovel::event::load_scripts(*source);
+        if (!scripts) state.SkipWithError(tovel::event::describe(scripts.error()).c_str());
+        benchmark::DoNotOptimize(scripts);
+      });
+}
+BENCHMARK(BM_LoadScriptsFromFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadScriptsCached(benchmark::State& state) {
+  const LoadFixture& f = load_fixture();
+  tovel::set_known_gcmn_for_tests({&f.row, 1});
+  auto source = tovel::DiscSource::open(f.container);
+  if (!source || !tovel::event::load_scripts(*source)) {
+    state.SkipWithError("the container does not load");
+    return;
+  }
+  for (auto _ : state) {
+    auto scripts = tovel::event::load_scripts(*source);
+    benchmark::DoNotOptimize(scripts);
+  }
+}
+BENCHMARK(BM_LoadScriptsCached)->Unit(benchmark::kNanosecond);
 
 }  // namespace

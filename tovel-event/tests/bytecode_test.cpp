@@ -222,6 +222,23 @@ TEST(BytecodeTables, GapsCutsAndShortListsFollowTheTables) {
   EXPECT_TRUE(read_message_list(*elf, bounds, 0, 0x00100000).empty());         // no table there
 }
 
+TEST(BytecodeTables, AListStopsAtAThousandAndTwentyFourRecords) {
+  const ScriptMessage hello = make_message(1, "Ann", std::vector<std::string>{"Hi"});
+  struct Case {
+    std::size_t records, read;
+  } const kCases[] = {{256, 256}, {1024, 1024}, {1100, 1024}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.records);
+    std::vector<tovel::test::ImageEvent> events = {
+        {.number = 0, .words = {0, 0xFFFF}, .messages = std::vector<ScriptMessage>(c.records, hello)},
+        {.number = 1, .words = {0, 0xFFFF}, .messages = {hello}}};
+    const auto got = decode_image(events);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->at(0).messages.size(), c.read);
+    EXPECT_EQ(got->at(1).messages, std::vector<ScriptMessage>{hello});
+  }
+}
+
 TEST(BytecodeTables, TheFirstEventThatDoesNotDecodeFailsTheExecutable) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -18,12 +19,15 @@ constexpr std::uint32_t kPages = 10;
 constexpr std::uint32_t kEntries = 50;
 constexpr std::uint64_t kCodeSpan = 0x10000;
 constexpr std::uint64_t kListSpan = 3072;
+// Four times the room of a list without a bound above it: a far bound (or none in a
+// huge zero-filled segment) cannot make one list of millions of records.
+constexpr std::uint32_t kMaxRecords = 1024;
 constexpr std::uint64_t kAddressCap = std::uint64_t{1} << 32;
 constexpr std::uint32_t kLabelBytes = 512;
 constexpr std::uint32_t kNameBytes = 128;
 constexpr std::uint32_t kLineBytes = 256;
 // A string passed over on the way to a later line; real lines are far shorter.
-constexpr std::uint32_t kSkipBytes = 4096;
+constexpr std::uint32_t kSkipBytes = 1024;
 
 std::unexpected<DecodeError> fail(std::string message, std::size_t index) {
   return std::unexpected(DecodeError{std::move(message), index});
@@ -244,20 +248,26 @@ std::vector<std::uint32_t> collect_message_bounds(const BootElf& elf, std::uint3
   return bounds;
 }
 
-std::vector<ScriptMessage> read_message_list(const BootElf& elf, std::span<const std::uint32_t> bounds,
-                                             std::uint16_t number, std::uint32_t table) {
+namespace {
+
+// The list address of event n in the table; none for a failed read or a zero.
+std::optional<std::uint32_t> list_address(const BootElf& elf, std::uint16_t number, std::uint32_t table) {
   const std::uint64_t page_at = std::uint64_t{table} + std::uint64_t{number / kEntries} * 4;
-  if (page_at + 4 > kAddressCap) return {};
+  if (page_at + 4 > kAddressCap) return std::nullopt;
   const auto page = elf.read_u32(static_cast<std::uint32_t>(page_at));
-  if (!page || *page == 0) return {};
+  if (!page || *page == 0) return std::nullopt;
   const std::uint64_t list_at = std::uint64_t{*page} + std::uint64_t{number % kEntries} * 4;
-  if (list_at + 4 > kAddressCap) return {};
+  if (list_at + 4 > kAddressCap) return std::nullopt;
   const auto list = elf.read_u32(static_cast<std::uint32_t>(list_at));
-  if (!list || *list == 0) return {};
-  const auto end = end_bound(bounds, *list, kListSpan);
+  if (!list || *list == 0) return std::nullopt;
+  return *list;
+}
+
+std::vector<ScriptMessage> read_list_at(const BootElf& elf, std::span<const std::uint32_t> bounds, std::uint32_t list) {
+  const auto end = end_bound(bounds, list, kListSpan);
   if (!end) return {};
-  std::uint32_t count = (*end - *list) / 12;
-  auto record = [&](std::uint32_t i) { return elf.read(*list + 12 * i, 12); };
+  std::uint32_t count = std::min((*end - list) / 12, kMaxRecords);
+  auto record = [&](std::uint32_t i) { return elf.read(list + 12 * i, 12); };
   while (count > 0) {
     const auto last = record(count - 1);
     if (last && std::any_of(last->begin(), last->end(), [](std::uint8_t b) { return b != 0; })) break;
@@ -271,9 +281,27 @@ std::vector<ScriptMessage> read_message_list(const BootElf& elf, std::span<const
   return out;
 }
 
+}  // namespace
+
+std::vector<ScriptMessage> read_message_list(const BootElf& elf, std::span<const std::uint32_t> bounds,
+                                             std::uint16_t number, std::uint32_t table) {
+  const auto list = list_address(elf, number, table);
+  return list ? read_list_at(elf, bounds, *list) : std::vector<ScriptMessage>{};
+}
+
 std::expected<std::vector<ScriptEvent>, std::string> decode_scripts(const BootElf& elf, const EventTables& tables) {
   const auto bounds = collect_message_bounds(elf, tables.messages_first, tables.messages_second);
   const auto table = read_event_table(elf, tables.event_table);
+  // Lists are read once each, however many events name one: the bounds keep lists
+  // apart, so the records read in all stay within the memory the lists cover.
+  std::map<std::uint32_t, std::vector<ScriptMessage>> read;
+  auto lists = [&](std::uint16_t number, std::uint32_t message_table) {
+    const auto list = list_address(elf, number, message_table);
+    if (!list) return std::vector<ScriptMessage>{};
+    auto [at, fresh] = read.try_emplace(*list);
+    if (fresh) at->second = read_list_at(elf, bounds, *list);
+    return at->second;
+  };
   std::vector<ScriptEvent> out;
   out.reserve(table.size());
   for (const TableEvent& e : table) {
@@ -285,8 +313,8 @@ std::expected<std::vector<ScriptEvent>, std::string> decode_scripts(const BootEl
     event.label = e.label;
     event.conditions = std::move(decoded->conditions);
     event.blocks = std::move(decoded->blocks);
-    event.messages = read_message_list(elf, bounds, e.number, tables.messages_first);
-    event.parody = read_message_list(elf, bounds, e.number, tables.messages_second);
+    event.messages = lists(e.number, tables.messages_first);
+    event.parody = lists(e.number, tables.messages_second);
     out.push_back(std::move(event));
   }
   return out;
