@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 
 #include <fmt/format.h>
@@ -215,18 +216,38 @@ std::vector<TableEvent> read_event_table(const BootElf& elf, std::uint32_t table
   std::sort(bounds.begin(), bounds.end());
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
 
+  // Code is read once an address, however many entries name it: the bounds keep the
+  // code of distinct addresses apart, so all reads together stay within the memory held.
+  std::map<std::uint32_t, std::optional<std::vector<std::uint16_t>>> code_at;
+  auto code_words = [&](std::uint32_t code) -> const std::optional<std::vector<std::uint16_t>>& {
+    auto [at, fresh] = code_at.try_emplace(code);
+    if (!fresh) return at->second;
+    const auto end = end_bound(bounds, code, kCodeSpan);
+    if (!end) return at->second;
+    const auto bytes = elf.read(code, *end - code);
+    if (!bytes) return at->second;
+    // Whole words only; trailing zero words are dropped before any word is made, eight
+    // bytes at a time, since code read up to a far bound is mostly zeros.
+    std::size_t used = bytes->size() & ~std::size_t{1};
+    while (used >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, bytes->data() + used - 8, 8);
+      if (chunk != 0) break;
+      used -= 8;
+    }
+    while (used > 0 && (*bytes)[used - 1] == 0) --used;
+    std::vector<std::uint16_t> words((used + 1) / 2);
+    for (std::size_t i = 0; i < words.size(); ++i)
+      words[i] = static_cast<std::uint16_t>((*bytes)[2 * i] | (*bytes)[2 * i + 1] << 8);
+    at->second = std::move(words);
+    return at->second;
+  };
   std::vector<TableEvent> out;
   out.reserve(entries.size());
   for (const Entry& e : entries) {
-    const auto end = end_bound(bounds, e.code, kCodeSpan);
-    if (!end) continue;
-    const auto bytes = elf.read(e.code, *end - e.code);
-    if (!bytes) continue;
-    TableEvent event{e.number, e.code, {}, {}};
-    event.words.resize(bytes->size() / 2);
-    for (std::size_t i = 0; i < event.words.size(); ++i)
-      event.words[i] = static_cast<std::uint16_t>((*bytes)[2 * i] | (*bytes)[2 * i + 1] << 8);
-    while (!event.words.empty() && event.words.back() == 0) event.words.pop_back();
+    const auto& words = code_words(e.code);
+    if (!words) continue;
+    TableEvent event{e.number, e.code, {}, *words};
     if (e.label != 0) event.label = read_text(elf, e.label, kLabelBytes);
     out.push_back(std::move(event));
   }

@@ -60,8 +60,10 @@ std::optional<std::vector<std::uint8_t>> BootElf::read(std::uint32_t address, st
     const std::uint64_t offset = at - s->address;
     const std::uint64_t take = std::min<std::uint64_t>(s->memory_size - offset, wanted);
     // Only the file part holds bytes; parse() checked that part against the file.
-    for (std::uint64_t k = offset; k < offset + take; ++k)
-      out.push_back(k < s->file_size ? bytes_[s->file_offset + k] : 0);
+    const std::uint64_t held = offset < s->file_size ? std::min<std::uint64_t>(s->file_size - offset, take) : 0;
+    const auto from = bytes_.begin() + static_cast<std::ptrdiff_t>(s->file_offset + offset);
+    out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(held));
+    out.resize(out.size() + (take - held), 0);
     at += take;
     wanted -= take;
   }
