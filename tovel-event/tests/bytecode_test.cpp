@@ -222,11 +222,11 @@ TEST(BytecodeTables, GapsCutsAndShortListsFollowTheTables) {
   EXPECT_TRUE(read_message_list(*elf, bounds, 0, 0x00100000).empty());         // no table there
 }
 
-TEST(BytecodeTables, AListStopsAtAThousandAndTwentyFourRecords) {
+TEST(BytecodeTables, AListStopsAtTwoHundredAndFiftySixRecords) {
   const ScriptMessage hello = make_message(1, "Ann", std::vector<std::string>{"Hi"});
   struct Case {
     std::size_t records, read;
-  } const kCases[] = {{256, 256}, {1024, 1024}, {1100, 1024}};
+  } const kCases[] = {{255, 255}, {256, 256}, {300, 256}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.records);
     std::vector<tovel::test::ImageEvent> events = {
@@ -285,6 +285,24 @@ TEST(BytecodeTables, EndsNearTheTopOfMemoryDoNotWrap) {
   EXPECT_TRUE(read_event_table(*elf, 0x00200000).empty());
   const auto bounds = collect_message_bounds(*elf, 0x00200000 + 40, 0x00200000 + 80);
   EXPECT_TRUE(read_message_list(*elf, bounds, 0, 0x00200000 + 40).empty());
+}
+
+TEST(BytecodeTables, CodeStopsAt64KiBBeforeAFarBound) {
+  // The event table lies far above the code, which runs on with words that are not zero.
+  std::vector<std::uint8_t> tables(400 + 40, 0), code(0x30000, 0x11);
+  auto put = [](std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
+  };
+  put(tables, 0, 0x00800000 + 40);  // page 0, right after the table
+  put(tables, 40, 0x00300000);      // event 0's code
+  tovel::test::ElfBuilder b;
+  b.add_segment({b.add_section(".code", 0x00300000, code, tovel::elf::kShfAlloc)});
+  b.add_segment({b.add_section(".tables", 0x00800000, tables, tovel::elf::kShfAlloc)});
+  const auto elf = BootElf::parse(b.build());
+  ASSERT_TRUE(elf) << elf.error();
+  const auto table = read_event_table(*elf, 0x00800000);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].words.size(), 0x8000u);
 }
 
 TEST(BytecodeOfficial, LocatesTheTablesThenDecodes) {

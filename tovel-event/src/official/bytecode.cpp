@@ -20,9 +20,10 @@ constexpr std::uint32_t kPages = 10;
 constexpr std::uint32_t kEntries = 50;
 constexpr std::uint64_t kCodeSpan = 0x10000;
 constexpr std::uint64_t kListSpan = 3072;
-// Four times the room of a list without a bound above it: a far bound (or none in a
-// huge zero-filled segment) cannot make one list of millions of records.
-constexpr std::uint32_t kMaxRecords = 1024;
+// The room of a list without a bound above it: a far bound (or a huge zero-filled
+// segment) cannot make one list of millions of records, nor 1000 lists that name one
+// place a gigabyte of copies.
+constexpr std::uint32_t kMaxRecords = 256;
 constexpr std::uint64_t kAddressCap = std::uint64_t{1} << 32;
 constexpr std::uint32_t kLabelBytes = 512;
 constexpr std::uint32_t kNameBytes = 128;
@@ -222,9 +223,12 @@ std::vector<TableEvent> read_event_table(const BootElf& elf, std::uint32_t table
   auto code_words = [&](std::uint32_t code) -> const std::optional<std::vector<std::uint16_t>>& {
     auto [at, fresh] = code_at.try_emplace(code);
     if (!fresh) return at->second;
-    const auto end = end_bound(bounds, code, kCodeSpan);
-    if (!end) return at->second;
-    const auto bytes = elf.read(code, *end - code);
+    // A far bound above reads no further than the span: the code of one event never
+    // comes near 64 KiB, and a bound gigabytes away would make one read of gigabytes.
+    const auto bound = end_bound(bounds, code, kCodeSpan);
+    if (!bound) return at->second;
+    const std::uint64_t end = std::min<std::uint64_t>(*bound, std::uint64_t{code} + kCodeSpan);
+    const auto bytes = elf.read(code, static_cast<std::uint32_t>(end - code));
     if (!bytes) return at->second;
     // Whole words only; trailing zero words are dropped before any word is made, eight
     // bytes at a time, since code read up to a far bound is mostly zeros.
