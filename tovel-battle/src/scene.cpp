@@ -16,7 +16,7 @@ SlotList& list_of(Scene& scene, std::uint32_t sides) {
   return scene.others;
 }
 
-constexpr char kSharedRead[] = "a shared param read without Scene::lend";
+constexpr char kUnlentRead[] = "a shared param read without Scene::lend";
 
 void check_slot(const Scene& scene, Slot slot) {
   if (slot >= scene.slots.size()) {
@@ -111,7 +111,7 @@ Scene::ParamView Scene::param(Slot slot) const {
   if (const Param* m = asked.member()) return {&m->current, tag};
   if (asked.foe() != nullptr) {
     const FoeRecord* owner = at(reached(slot)).foe();
-    if (owner == nullptr) tovel::fatal(kSharedRead);
+    if (owner == nullptr) tovel::fatal(kUnlentRead);
     return {&owner->shared.read().current, tag};
   }
   return {&std::get<InlineRecord>(asked.source).block, tag};
@@ -122,7 +122,7 @@ std::optional<Scene::StatBlocks> Scene::stat_block(Slot slot) const {
   if (const Param* m = asked.member()) return StatBlocks{&m->mods, &m->mod_timers};
   if (asked.foe() == nullptr) return std::nullopt;
   const FoeRecord* owner = at(reached(slot)).foe();
-  if (owner == nullptr) tovel::fatal(kSharedRead);
+  if (owner == nullptr) tovel::fatal(kUnlentRead);
   const FoeStats& stats = owner->shared.read();
   return StatBlocks{&stats.mods, &stats.mod_timers};
 }

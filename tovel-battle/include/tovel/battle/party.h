@@ -1,6 +1,7 @@
 #pragma once
-// Small operations many battle callers share: the walk of an entry chain, the name of a
-// slot's character and the expansion of a party-chat line.
+// The fighting party's record and small operations many battle callers share: the walk
+// of an entry chain, the name of a slot's character and the expansion of a chat line.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,6 +14,14 @@
 
 namespace tovel::battle {
 
+// The fighting party: the scene slots of its members, the character ids of its three
+// positions and how many members fight (riv everi keeps the count).
+struct Party {
+  std::array<std::optional<Slot>, 3> members;
+  std::array<std::uint32_t, 3> ids{};
+  std::uint32_t count = 0;
+  bool operator==(const Party&) const = default;
+};
 
 // The chain's slots from head to tail; a broken link stops the walk after as many slots
 // as there are nodes.
