@@ -17,12 +17,6 @@ constexpr std::uint8_t kPartyMask = 0x06;
 
 bool has_range(const SkillRow& skill) { return ps2f::lt(0, skill.range()); }
 
-// From the third volume on, a foe's area skill aimed at any foe reaches every foe.
-std::uint8_t widened(const Tables& tables, std::uint8_t mask) {
-  if (tables.volume >= 2 && (mask & kFoeBits) && !(mask & kPartyMask)) return kFoeBits;
-  return mask;
-}
-
 // The note every blow leaves: its damage (-1 for a miss) on the slot hit, by the attacker.
 void note_damage(Notes& notes, Slot on, Slot by, std::int32_t damage, std::int32_t skill_index) {
   notes.push_back(note::Affect{
@@ -65,9 +59,7 @@ std::uint32_t each_in_range(const Tables& tables, const Scene& scene, std::uint8
   if (!list) return 0;
   std::uint32_t visited = 0;
   for (const Slot m : *list) {
-    const Chara& c = scene.at(m);
-    if (!(c.flags() & mask) || c.state != 0) continue;
-    if (!ps2f::le(edge_distance(tables.volume, c, centre.x, centre.y), range)) continue;
+    if (!skill_in_range(tables, scene.at(m), mask, range, centre)) continue;
     ++visited;
     f(m);
   }
@@ -140,7 +132,7 @@ std::uint32_t strike_damage(const Tables& tables, Scene& scene, Slot attacker, S
   if (!scene.contains(attacker) || scene.at(attacker).state > 1 || !scene.contains(target)) return 0;
   if (tables.volume == 0 && scene.at(target).state != 0) return 0;
   // 2. The target's sides.
-  const auto mask = widened(tables, static_cast<std::uint8_t>(scene.at(target).flags()));
+  const auto mask = widened_mask(tables, static_cast<std::uint8_t>(scene.at(target).flags()));
   // 3. The target alone.
   if (!has_range(skill)) {
     if (scene.at(target).state != 0) return 0;
@@ -166,7 +158,7 @@ std::uint32_t subject_damage(const Tables& tables, Scene& scene, Slot attacker, 
   // 3. Everyone of the mask's sides around the centre, the caller's centre moved to the
   // attacker for a skill centred on its user.
   if (hit.skill.flags & kCentredOnUser) centre = scene.at(attacker).center;
-  return strike_area(tables, scene, attacker, target, centre, widened(tables, side_mask), hit.skill, hit.counter,
+  return strike_area(tables, scene, attacker, target, centre, widened_mask(tables, side_mask), hit.skill, hit.counter,
                      hit.skill_index, hit.rand, hit.options, hit.notes);
 }
 
@@ -179,11 +171,28 @@ std::uint32_t point_damage(const Tables& tables, Scene& scene, Slot attacker, ps
   if (skill.flags & kCentredOnUser) centre = scene.at(attacker).center;
   // 3. Everyone in range, with no chosen target.
   const std::uint32_t multiplier = (skill.flags & kOthersHalved) ? kHalf : ps2f::kOne;
-  return each_in_range(tables, scene, widened(tables, side_mask), centre, skill.range(), [&](Slot m) {
+  return each_in_range(tables, scene, widened_mask(tables, side_mask), centre, skill.range(), [&](Slot m) {
     const HitOutcome out =
         hit_one(tables, scene, attacker, m, skill, multiplier, HitType::Rolled, 100, rand, options, notes);
     note_damage(notes, m, attacker, out.damage, skill_index);
   });
+}
+
+std::uint8_t widened_mask(const Tables& tables, std::uint8_t mask) {
+  if (tables.volume >= 2 && (mask & kFoeBits) && !(mask & kPartyMask)) return kFoeBits;
+  return mask;
+}
+
+bool skill_in_range(const Tables& tables, const Chara& c, std::uint8_t mask, std::uint32_t radius, ps2f::Vec4 centre) {
+  if (!(c.flags() & mask) || c.state != 0) return false;
+  return ps2f::le(edge_distance(tables.volume, c, centre.x, centre.y), radius);
+}
+
+std::vector<Slot> skill_targets_in_range(const Tables& tables, const Scene& scene, std::uint8_t mask,
+                                         std::uint32_t radius, ps2f::Vec4 centre) {
+  std::vector<Slot> out;
+  each_in_range(tables, scene, mask, centre, radius, [&](Slot m) { out.push_back(m); });
+  return out;
 }
 
 std::uint32_t edge_distance(std::uint8_t sqrt_sel, const Chara& chara, std::uint32_t x, std::uint32_t y) {

@@ -113,4 +113,13 @@ std::uint32_t point_damage(const Tables& tables, Scene& scene, Slot attacker, ps
 // The planar distance from the character's point to (x, y) less its radius.
 std::uint32_t edge_distance(std::uint8_t sqrt_sel, const Chara& chara, std::uint32_t x, std::uint32_t y);
 
+// From the third volume on, an area aimed at any foe without a party bit reaches every foe.
+std::uint8_t widened_mask(const Tables& tables, std::uint8_t mask);
+// Whether an area of that radius around the centre reaches the slot: it shares a side of
+// the mask, is active and stands within the radius of its edge.
+bool skill_in_range(const Tables& tables, const Chara& c, std::uint8_t mask, std::uint32_t radius, ps2f::Vec4 centre);
+// The slots of the mask's list an area reaches, in list order.
+std::vector<Slot> skill_targets_in_range(const Tables& tables, const Scene& scene, std::uint8_t mask,
+                                         std::uint32_t radius, ps2f::Vec4 centre);
+
 }  // namespace tovel::battle
