@@ -17,7 +17,7 @@ constexpr std::uint32_t kSupportKinds = 0x1C00;
 constexpr std::uint32_t kAroundActor = 0x2000;
 constexpr std::uint8_t kSpenders = 0x05;
 
-const SkillRow* row_of(const std::vector<SkillRow>& skills, std::int32_t skill) {
+const SkillRow* skill_row_at(const std::vector<SkillRow>& skills, std::int32_t skill) {
   if (skill < 0 || static_cast<std::size_t>(skill) >= skills.size()) return nullptr;
   return &skills[static_cast<std::size_t>(skill)];
 }
@@ -89,7 +89,7 @@ std::int32_t heal_amount(const Scene& scene, Slot healed, std::int32_t skill, st
 
 std::int32_t skill_target_kind(const std::vector<SkillRow>& skills, std::int32_t skill) {
   if (skill == kBasicAttack) return 0;
-  const SkillRow* row = row_of(skills, skill);
+  const SkillRow* row = skill_row_at(skills, skill);
   if (row == nullptr) return -1;
   const std::uint32_t f = row->flags;
   if ((f & 1) != 0) return (f & kSupportKinds) != 0 ? 0 : -1;
@@ -106,7 +106,7 @@ std::optional<SkillStart> start(const std::vector<SkillRow>& skills, Scene& scen
                                 std::int32_t skill, std::uint8_t type, bool reset_basic, Rand& rand) {
   // Skill 0 starts nothing and touches nothing, not even a reset asked for.
   if (skill == 0) return std::nullopt;
-  const SkillRow* row = row_of(skills, skill);
+  const SkillRow* row = skill_row_at(skills, skill);
   const std::uint32_t flags = row ? row->flags : 0;
   const bool free_at_start = (flags & kFreeAtStart) != 0;
   const bool own = type == kOwnStart || type == kItemStart;
@@ -157,7 +157,7 @@ bool hit_one(const Tables& tables, Scene& scene, Slot slot, std::int32_t skill, 
 
 std::uint32_t hit_targets(const Tables& tables, Scene& scene, std::optional<Slot>, Slot target, std::int32_t skill,
                           std::uint8_t type, bool no_roll, Rand& rand, FlowFrameOut& out) {
-  const SkillRow* row = row_of(tables.skills, skill);
+  const SkillRow* row = skill_row_at(tables.skills, skill);
   if (row == nullptr) return 0;
   if (!has_area(*row)) return hit_one(tables, scene, target, skill, type, no_roll, rand, out) ? 1 : 0;
   const Chara& t = scene.at(target);
@@ -170,7 +170,7 @@ std::uint32_t hit_targets(const Tables& tables, Scene& scene, std::optional<Slot
 
 std::uint32_t mark_targets(const Tables& tables, const Scene& scene, std::int32_t skill, Slot actor, Slot target,
                            Notes& notes) {
-  const SkillRow* row = row_of(tables.skills, skill);
+  const SkillRow* row = skill_row_at(tables.skills, skill);
   if (row == nullptr || !has_area(*row)) {
     notes.push_back(note::Affect{kEventMark, {}, Who::chara(target), Who::chara(actor)});
     return 1;
@@ -181,7 +181,7 @@ std::uint32_t mark_targets(const Tables& tables, const Scene& scene, std::int32_
 
 std::uint32_t mark_around(const Tables& tables, const Scene& scene, std::int32_t skill, Slot actor,
                           std::uint32_t side_flags, ps2f::Vec4 point, Notes& notes) {
-  const SkillRow* row = row_of(tables.skills, skill);
+  const SkillRow* row = skill_row_at(tables.skills, skill);
   if (row == nullptr || !has_area(*row)) return 0;
   return mark_area(tables, scene, *row, actor, static_cast<std::uint8_t>(side_flags),
                    centre_of(scene, *row, actor, point), notes);
@@ -190,7 +190,7 @@ std::uint32_t mark_around(const Tables& tables, const Scene& scene, std::int32_t
 void heal_targets(const Tables& tables, const Scene& scene, Slot actor, Slot target, std::int32_t skill,
                   std::int32_t amount, Notes& notes) {
   if (!scene.contains(actor) || scene.at(actor).state != 0) return;
-  const SkillRow* row = row_of(tables.skills, skill);
+  const SkillRow* row = skill_row_at(tables.skills, skill);
   if (row == nullptr) return;
   auto heal = [&](Slot healed) {
     const auto x = static_cast<std::int16_t>(heal_amount(scene, healed, skill, amount));
