@@ -151,11 +151,8 @@ class CombatOps {
     (void)world;
     return 0;
   }
-  // The battle flow's action the slot carries out, 0 when none.
-  virtual std::uint32_t current_action(const WorldState& world, battle::Slot slot) const {
-    (void)world; (void)slot;
-    return 0;
-  }
+  // The battle flow's action the slot carries out, 0 when none (or outside a fight).
+  virtual std::uint32_t current_action(const WorldState& world, battle::Slot slot) const;
   // The party AI's message post: whether a member took it, -1 when it waits or no slot
   // was free.
   virtual std::int32_t post_party_message(WorldState& world, std::int32_t message, std::uint16_t sender,
