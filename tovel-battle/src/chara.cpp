@@ -172,6 +172,13 @@ void Param::set_level(const Tables& tables, std::int16_t level) {
   head.level = level;
 }
 
+std::int32_t highest_element(std::uint32_t flags) {
+  for (std::int32_t e = 7; e >= 2; --e) {
+    if (flags & (1u << e)) return e;
+  }
+  return -1;
+}
+
 std::int32_t dominant_element(const Chara& slot, bool opposite) {
   const ParamBlock* base = nullptr;
   if (const Param* p = slot.member(); p && (p->head.flags & 0x04)) base = &p->base;

@@ -106,13 +106,6 @@ std::int32_t weapon_hits(const Chara& attacker, std::uint32_t flags) {
 }
 
 // The skill's element by its highest element bit, -1 for none.
-std::int32_t highest_element(std::uint32_t flags) {
-  for (std::int32_t e = 7; e >= 2; --e) {
-    if (flags & (1u << e)) return e;
-  }
-  return -1;
-}
-
 }  // namespace
 
 namespace detail {

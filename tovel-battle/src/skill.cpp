@@ -28,14 +28,6 @@ bool has_area(const SkillRow& row) { return ps2f::lt(0, row.range()); }
 
 std::uint8_t sides(const Chara& c) { return static_cast<std::uint8_t>(c.flags()); }
 
-// The skill's element by its highest element bit; 0 for none.
-std::int32_t highest_element(std::uint32_t flags) {
-  for (std::int32_t e = 7; e >= 2; --e) {
-    if ((flags >> e & 1u) != 0) return e;
-  }
-  return 0;
-}
-
 // The element bonus: a foe target whose opposite element is the skill's, one draw in
 // about three in four.
 bool roll_element(const Scene& scene, Slot target, std::uint32_t flags, Rand& rand) {
@@ -48,7 +40,7 @@ bool roll_element(const Scene& scene, Slot target, std::uint32_t flags, Rand& ra
     if ((flags & 2) != 0 && (foe->row.immunity & 2) != 0 && now[5] >= base[5]) return false;
   }
   const std::int32_t element = highest_element(flags);
-  if (element == 0 || element != dominant_element(t.get(), true)) return false;
+  if (element < 0 || element != dominant_element(t.get(), true)) return false;
   const std::int32_t draw = static_cast<std::int32_t>(rand.next_u32()) >> 3;
   return draw % 100 <= 49;
 }

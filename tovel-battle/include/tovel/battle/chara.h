@@ -140,6 +140,8 @@ struct Chara {
 std::int32_t dominant_element(const Chara& slot, bool opposite);
 // The element of a skill's flags by its lowest element bit; 0 for none.
 std::int32_t element_of_flags(std::uint32_t flags);
+// The element of a skill's flags by its highest element bit; -1 for none.
+std::int32_t highest_element(std::uint32_t flags);
 
 // (1, boss number), (0 or 1 by the foe bit 0x80, char_id) or (2, char_id). The boss body
 // that names a boss number arrives with the bosses, so foes answer by their head here.
