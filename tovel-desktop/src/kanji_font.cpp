@@ -218,4 +218,33 @@ std::uint32_t KanjiFont::width_of(TextBytes text, std::uint8_t size_class, const
   }
 }
 
+TextSize KanjiFont::measure(TextBytes expanded, std::int32_t x, std::uint32_t line_width,
+                             std::span<std::uint8_t> glyph_buffer, std::uint8_t size_class) const {
+  const auto rows = static_cast<std::int32_t>(std::min<std::size_t>(glyph_buffer.size() / 64, 1u << 20));
+  render_glyphs(expanded, size_class, rows, glyph_buffer);
+  const Cell& cell = cell_of(size_class);
+  const auto p = nul_padded_copy(expanded);
+  TextSize size;
+  std::int64_t pen = x, in_line = 0;
+  const auto end_line = [&] {
+    size.width = std::max(size.width, static_cast<std::uint32_t>(std::clamp<std::int64_t>(pen, 0, line_width)));
+  };
+  for (std::size_t i = 0;;) {
+    const Element e = element_at(p, i);
+    if (e.kind == Kind::End) break;
+    i = after(p, i, e);
+    // The same elements the renderer places: escapes and "%" escapes that draw nothing
+    // take no cell of the picture.
+    if (e.kind != Kind::Glyph) continue;
+    if (in_line == 0) ++size.lines;
+    pen += advance(e.glyph, size_class);
+    if (++in_line == cell.per_band) {
+      end_line();
+      pen = in_line = 0;
+    }
+  }
+  if (in_line > 0) end_line();
+  return size;
+}
+
 }  // namespace tovel::desktop

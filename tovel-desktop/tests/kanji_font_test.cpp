@@ -102,6 +102,38 @@ TEST(KanjiFont, NamesCountWithTheirOwnEscapesOneLevelDeep) {
   EXPECT_EQ(quads.size(), 2u);
 }
 
+// Lines of one band each and the widest line's advance; the picture is the renderer's.
+TEST(KanjiFont, MeasureCountsBandsAndTheWidestLine) {
+  const KanjiFont f = testing::blank_font();  // every advance 8 (class 0), 12 (class 2)
+  const Bytes sixteen(16, 'a'), seventeen(17, 'a');
+  struct Case {
+    const char* name;
+    Bytes text;
+    std::int32_t x;
+    std::uint32_t line_width;
+    std::uint8_t size_class;
+    TextSize want;
+  } kCases[] = {
+      {"nothing", {}, 0, 128, 0, {0, 0}},
+      {"two glyphs", text("AB"), 0, 128, 0, {1, 16}},
+      {"from x", text("AB"), 10, 128, 0, {1, 26}},
+      {"escapes take no cell", text("#GA%xB#W"), 0, 128, 0, {1, 16}},
+      {"a full band", sixteen, 0, 128, 0, {1, 128}},
+      {"the seventeenth glyph starts a line", seventeen, 0, 128, 0, {2, 128}},
+      {"a line is cut at the width", sixteen, 8, 128, 0, {1, 128}},
+      {"a narrow width", text("ABCD"), 0, 20, 0, {1, 20}},
+      {"the later line may be the widest", seventeen, -125, 128, 0, {2, 8}},
+      {"ten large glyphs a line", Bytes(11, 'a'), 0, 200, 2, {2, 120}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> picture(8192, 0xEE), rendered(8192, 0xEE);
+    EXPECT_EQ(f.measure(c.text, c.x, c.line_width, picture, c.size_class), c.want);
+    f.render_glyphs(c.text, c.size_class, 128, rendered);
+    EXPECT_EQ(picture, rendered);
+  }
+}
+
 TEST(KanjiFont, FormatNumber) {
   struct Case {
     std::int32_t value;

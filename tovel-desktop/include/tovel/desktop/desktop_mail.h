@@ -23,12 +23,14 @@ struct MailReply {
 };
 
 struct MailEntry {
-  ByteString subject;  // Shift-JIS
-  ByteString sender;
+  ByteString subject;  // Shift-JIS: the first text, in the list's right-hand column
+  ByteString sender;   // the second text, in its left-hand column
   std::vector<ByteString> lines;  // may hold the font's colour escapes
   std::optional<MailReply> first_reply, second_reply;
   std::int32_t number = 0;
-  std::array<std::int32_t, 3> values{};  // the Mail group row's values after the number
+  // The Mail group row's values after the number: kind (1: it takes a reply), read
+  // value, photo number.
+  std::array<std::int32_t, 3> values{};
   bool operator==(const MailEntry&) const = default;
 };
 

@@ -80,6 +80,13 @@ struct TextQuad {
   bool operator==(const TextQuad&) const = default;
 };
 
+// What a text takes when it is laid out in lines of one picture band each.
+struct TextSize {
+  std::uint32_t lines = 0;  // bands filled: 16 glyphs a line (10 in the large classes)
+  std::uint32_t width = 0;  // the widest line's advance in design pixels
+  bool operator==(const TextSize&) const = default;
+};
+
 struct KanjiFont {
   struct Glyph {
     std::array<std::uint8_t, 128> pixels{};  // 16 rows of 8 palette indices, top first
@@ -114,6 +121,11 @@ struct KanjiFont {
   // dropped); the glyphs rendered.
   std::uint64_t render_glyphs(TextBytes expanded, std::uint8_t size_class, std::int32_t rows,
                               std::span<std::uint8_t> picture) const;
+  // Renders an expanded text into `glyph_buffer` (64 bytes a pixel row, as a style's) and
+  // measures it: its first line starts at pen x, every line is cut at `line_width`, so a
+  // screen can cut the picture into cells of one line each and size the window around it.
+  TextSize measure(TextBytes expanded, std::int32_t x, std::uint32_t line_width, std::span<std::uint8_t> glyph_buffer,
+                   std::uint8_t size_class = 0) const;
   // Renders the text into the style's picture and lays out its first `limit` glyphs (every
   // glyph when the limit's top bit is set) as quads from the style's pen.
   std::vector<TextQuad> layout(TextStyle& style, TextBytes text, std::uint32_t limit, const Viewport& viewport,
