@@ -55,7 +55,7 @@ WorldState hud_world() {
   m[2] = {hud_bits(0.5f), hud_bits(-1.0f), 0, 0};
   m[3] = {0, hud_bits(1900.0f), hud_bits(-2000.0f), hud_bits(1.0f)};
   world.camera.view_projection = m;
-  world.camera.camera.states[0].yaw_radians = hud_bits(0.3f);
+  world.camera.camera.presets[0].yaw_radians = hud_bits(0.3f);
   return world;
 }
 

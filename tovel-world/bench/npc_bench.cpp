@@ -42,8 +42,8 @@ struct TownFrame {
   ps2f::Vec4 player{0, 0, 0, nbits(1.0f)};
 
   TownFrame() {
-    camera.states[0].eye = {nbits(-300.0f), 0, nbits(200.0f), nbits(1.0f)};
-    camera.states[0].target = {nbits(300.0f), 0, 0, nbits(1.0f)};
+    camera.presets[0].eye = {nbits(-300.0f), 0, nbits(200.0f), nbits(1.0f)};
+    camera.presets[0].target = {nbits(300.0f), 0, 0, nbits(1.0f)};
     const auto model = testing::clip_model({"ANM_ctr1nut0", "ANM_ctr1act0", "ANM_ctr1act2", "ANM_ctr2nut0",
                                             "ANM_ctr2act0", "ANM_ctr2act2"},
                                            {"CMP_trall"});

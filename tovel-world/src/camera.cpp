@@ -36,11 +36,11 @@ constexpr std::uint8_t kFree = 1;
 
 // The state the mode steers: the follow state in modes 0 and 1.
 battle::CameraState& active_state(battle::Camera& c) {
-  switch (c.mode) {
+  switch (c.selector) {
     case 0:
-    case 1: return c.states[0];
-    case 2: return c.states[1];
-    default: return c.states[2];
+    case 1: return c.presets[0];
+    case 2: return c.presets[1];
+    default: return c.presets[2];
   }
 }
 
@@ -118,7 +118,7 @@ FollowCamera FollowCamera::make(std::uint8_t volume, const ps2f::Vec4& target, c
   const auto yaw = static_cast<std::int16_t>(chara::world_radians_to_angle(orientation.z));
   const std::uint32_t pitch_radians = chara::world_angle_to_radians(kRestPitch);
   const ps2f::Vec4 eye = map::orbit_offset(raised, pitch_radians, orientation.z, kRestDistance);
-  for (battle::CameraState& s : c.camera.states) {
+  for (battle::CameraState& s : c.camera.presets) {
     s.eye = eye;
     s.target = raised;
     s.pitch_radians = pitch_radians;
@@ -130,8 +130,8 @@ FollowCamera FollowCamera::make(std::uint8_t volume, const ps2f::Vec4& target, c
     s.follow_value = 0;
     s.follow = false;
   }
-  c.camera.mode = 1;
-  c.camera.volume = volume;
+  c.camera.selector = 1;
+  c.camera.sqrt_selector = volume;
   c.lock = lock.lock;
   c.lock_style = lock.style;
   c.lock_flag = lock.flag;
@@ -141,7 +141,7 @@ FollowCamera FollowCamera::make(std::uint8_t volume, const ps2f::Vec4& target, c
 void set_follow_orbit(FollowCamera& camera, std::uint16_t yaw, std::uint16_t pitch, std::uint32_t distance) {
   const std::uint32_t d = within_reach(distance == kAskRest ? FollowCamera::kRestDistance : distance);
   pitch = camera.lock != 0 ? FollowCamera::kRestPitch : above_pitch_floor(below_straight_up(pitch), d);
-  battle::CameraState& s = camera.camera.states[0];
+  battle::CameraState& s = camera.camera.presets[0];
   set_yaw(s, static_cast<std::int16_t>(yaw));
   set_pitch(s, pitch);
   s.distance = d;
@@ -155,7 +155,7 @@ void reset_follow(FollowCamera& camera, std::uint32_t yaw_radians) {
 void follow_update(FollowCamera& camera, const FollowPad& pad, std::uint32_t player_yaw, bool toggle_allowed,
                    bool force, std::uint8_t& out_style, BattleCameraStep& battle) {
   battle::CameraState& s = active_state(camera.camera);
-  const std::uint8_t mode = camera.camera.mode;
+  const std::uint8_t mode = camera.camera.selector;
   bool steer = true;
   if (force) {
     if (mode == 1 && s.style == kFree) {
@@ -217,7 +217,7 @@ void follow_update(FollowCamera& camera, const FollowPad& pad, std::uint32_t pla
 
 void follow_manual_orbit(FollowCamera& camera, const FollowPad& pad, std::uint32_t zoom) {
   if (camera.gliding) return;
-  battle::CameraState& s = camera.camera.states[0];
+  battle::CameraState& s = camera.camera.presets[0];
   s.distance = within_reach(ps2f::add(s.distance, zoom));
   if ((pad.buttons & 0xF000u) == 0 && !pad.follow) s.follow = false;
 
@@ -243,8 +243,8 @@ void follow_manual_orbit(FollowCamera& camera, const FollowPad& pad, std::uint32
 }
 
 void combat_orbit(FollowCamera& camera, const FollowPad& pad, const ps2f::Vec4& target, bool stored_shot) {
-  if (camera.camera.mode != 1) return;
-  battle::CameraState& s = camera.camera.states[0];
+  if (camera.camera.selector != 1) return;
+  battle::CameraState& s = camera.camera.presets[0];
   std::uint32_t yaw_radians = s.yaw_radians;
   std::uint32_t pitch_radians = s.pitch_radians;
   if (!stored_shot) {
@@ -278,24 +278,24 @@ void combat_orbit(FollowCamera& camera, const FollowPad& pad, const ps2f::Vec4& 
 }
 
 void event_shot_between(FollowCamera& camera, ps2f::Vec4 a, ps2f::Vec4 b, BattleCameraStep& battle) {
-  camera.camera.mode = 3;
+  camera.camera.selector = 3;
   a.z = ps2f::add(a.z, kHundred);
   if (ps2f::lt(a.z, 0)) a.z = 0;
   if (ps2f::lt(kShotCeiling, a.z)) a.z = kShotCeiling;
   b.z = ps2f::add(b.z, kHundred);
   std::uint32_t angle = ps2f::sub(libm::atan2f(ps2f::sub(b.y, a.y), ps2f::sub(b.x, a.x)), kShotTurn);
   if (ps2f::lt(angle, ps2f::neg(chara::kPi))) angle = ps2f::add(angle, kTwoPi);
-  battle::CameraState& s = camera.camera.states[2];
+  battle::CameraState& s = camera.camera.presets[2];
   s.target = a;
   s.eye = ps2f::Mat4::apply(ps2f::Mat4::from_rt_xyz(b, {0, 0, angle, 0}), {kShotReach, 0, 0, ps2f::kOne});
-  const auto [pitch, yaw] = battle.angles(s);
+  const auto [pitch, yaw] = battle.angles(camera.camera, camera.camera.selector);
   s.pitch_radians = pitch;
   s.yaw_radians = yaw;
 }
 
 void event_shot_stored(FollowCamera& camera, const StoredShot& shot) {
-  camera.camera.mode = 3;
-  battle::CameraState& s = camera.camera.states[2];
+  camera.camera.selector = 3;
+  battle::CameraState& s = camera.camera.presets[2];
   if (shot.kind != 1) {
     s.target = shot.point;
     s.eye = shot.eye;
@@ -319,7 +319,9 @@ void event_shot_stored(FollowCamera& camera, const StoredShot& shot) {
 void follow_view(FollowCamera& camera, const ps2f::Vec4& origin, BattleCameraStep& battle) {
   const battle::CameraState& s = active_state(camera.camera);
   EyeTarget view{s.eye, s.target};
-  if (camera.camera.mode == 1) view = battle.camera_effect_view(camera.battle_camera, camera.camera.volume, view);
+  if (camera.camera.selector == 1) {
+    view = battle.camera_effect_view(camera.battle_camera, camera.camera.sqrt_selector, view);
+  }
   ps2f::Vec4 eye = view.eye;
   ps2f::Vec4 target = view.target;
   eye.x = shifted_toward_origin(eye.x, origin.x);

@@ -4,11 +4,21 @@
 namespace tovel::world {
 namespace {
 
-// The battle camera of a world without world combat: the control record stays as it is.
-class StillBattleCamera final : public BattleCameraStep {
+// The battle camera's own step: its shakes run once a frame and move the follow view, and
+// a preset's angles come from its eye and target.
+class ShakingBattleCamera final : public BattleCameraStep {
  public:
-  void update(FollowCamera&) override {}
-  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
+  void update(FollowCamera& camera) override { camera.battle_camera.update(); }
+  std::pair<std::uint32_t, std::uint32_t> angles(const battle::Camera& camera, std::uint8_t selector) override {
+    const ps2f::Vec4 a = camera.preset_angles(selector, 0, 0);
+    return {a.x, a.z};
+  }
+  EyeTarget camera_effect_view(const battle::CameraShake& shake, std::uint8_t sqrt_selector,
+                               const EyeTarget& view) override {
+    const battle::CameraView v =
+        battle::Camera::follow_view(shake.rotation, shake.offset, sqrt_selector, view.eye, view.target);
+    return {v.eye, v.target};
+  }
 };
 
 }  // namespace
@@ -25,8 +35,8 @@ void CombatOps::combat_step_actions(WorldState&, const CombatContext&, EffectHos
 void CombatOps::combat_step_late(WorldState&, const CombatContext&, EffectHostView&) {}
 bool CombatOps::all_down(const WorldState&) const { return false; }
 BattleCameraStep& CombatOps::battle_camera() {
-  static StillBattleCamera still;
-  return still;
+  static ShakingBattleCamera shaking;
+  return shaking;
 }
 void CombatOps::apply_party_status(WorldState& world, const StatusCall& call, AreaCommon& area) {
   apply_status_effect(world, call.target, call.source, call.kind, call.value, area, call.bounds);

@@ -23,9 +23,10 @@ void host_lists_reload(WorldState& world, const EntryParams& params, GimmickData
 
 }  // namespace
 
-void HostServices::camera_effect_request(BattleCameraControl& effects, const TimedAction& action,
+void HostServices::camera_effect_request(battle::CameraShake& effects, const TimedAction& action,
                                          Lcg64& random) {
-  (void)effects; (void)action; (void)random;
+  // The action's strength is the shake's kind.
+  effects.request(action.priority, action.strength, action.time, action.mode, random);
 }
 
 DrainAnswer HostServices::drain_step(WorldState& world, battle::Slot player, battle::Slot target,

@@ -34,9 +34,9 @@ ps2f::Vec4 view_raised(std::uint32_t rise) { return {0, 0, rise, 0}; }
 // The camera record the world's camera mode looks through: 3 the event record, 2 the
 // second, any other mode the first.
 const battle::CameraState& view_camera_record(const battle::Camera& camera) {
-  if (camera.mode == 3) return camera.states[2];
-  if (camera.mode == 2) return camera.states[1];
-  return camera.states[0];
+  if (camera.selector == 3) return camera.presets[2];
+  if (camera.selector == 2) return camera.presets[1];
+  return camera.presets[0];
 }
 
 // The 16-bit screen angle of the line from a to b.

@@ -135,7 +135,7 @@ CameraAnswer camera_approach(const CameraContext& context, const ps2f::Vec4& poi
   const ps2f::Vec4 near_point{ps2f::add(preset.eye.x, off.x), ps2f::add(preset.eye.y, off.y), point.z, ps2f::kOne};
   const bool wide = context.distance_switch != 0;
   const std::uint32_t f = battle::approach_factor(
-      context.camera.volume, preset.eye, near_point, static_cast<std::uint16_t>(preset.yaw), a, b,
+      context.camera.sqrt_selector, preset.eye, near_point, static_cast<std::uint16_t>(preset.yaw), a, b,
       wide ? 0x45DAC000u : 0x457A0000u, wide ? 0x44160000u : 0x43C80000u, flag);
   const std::uint32_t h = ps2f::mul(c, f);
   const bool visible = ps2f::order_key(h) > 0 && ps2f::lt(0x3D4CCCCCu, h);

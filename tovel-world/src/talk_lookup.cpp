@@ -231,8 +231,9 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   const std::int32_t floor = std::max(place.section, 0);
   input.entry_byte = floor <= 2 ? area_record.floors[static_cast<std::size_t>(floor)] : 0;
   input.cycle_value = cycle;
-  const std::size_t state_index = camera.camera.mode <= 1 ? 0 : std::min<std::size_t>(camera.camera.mode - 1, 2);
-  input.camera_free = camera.camera.states[state_index].style == 1 ? 1 : 0;
+  const std::uint8_t selector = camera.camera.selector;
+  const std::size_t state_index = selector <= 1 ? 0 : std::min<std::size_t>(selector - 1, 2);
+  input.camera_free = camera.camera.presets[state_index].style == 1 ? 1 : 0;
   for (std::size_t i = 0; i < 4; ++i) {
     std::uint16_t word = save_record.save.u16_at(kKeyConfig + 2 * i);
     if (word == 0) word = kDefaultKeys[i];

@@ -134,7 +134,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
         if (a == 0) a = 8;
         if (b == 0) b = 2;
         if (event_camera.mode == 1) {
-          camera.camera.mode = 3;
+          camera.camera.selector = 3;
           event_camera.mode = 2;
         }
         chara->event_camera_step(*this, input.follow, {a, b});
@@ -293,7 +293,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
       switch (event.tag) {
         case 0:
           last_hold = event.byte;
-          if (event.byte & 1u) event_camera.saved_mode = camera.camera.mode;
+          if (event.byte & 1u) event_camera.saved_mode = camera.camera.selector;
           set_party_hold(event.byte != 0);
           events.push_back(event);
           break;

@@ -220,8 +220,8 @@ TEST(HostCommands, StoredShotsTowardAnNpcAndTowardTheArrival) {
   w.npc(1).position = point(3, 3);
   w.npc(1).look = point(4, 4);
   const auto shot_of = [&](ps2f::Vec4 target, ps2f::Vec4 eye) {
-    const auto& s = w.f.world.camera.camera.states[2];
-    return w.f.world.camera.camera.mode == 3 && s.target == target && s.eye == eye;
+    const auto& s = w.f.world.camera.camera.presets[2];
+    return w.f.world.camera.camera.selector == 3 && s.target == target && s.eye == eye;
   };
   EXPECT_TRUE(w.f.world.camera_toward_npc(CharRef::npc(29), 2));
   EXPECT_TRUE(shot_of(point(3, 3), point(4, 4))) << "from its look point to the NPC";

@@ -200,8 +200,8 @@ TEST(HostViews, TheMarkersArrowTurnsWithTheCameraRecordOfTheMode) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     WorldState world = hv_world();
-    world.camera.camera.mode = c.mode;
-    for (std::size_t i = 0; i < 3; ++i) world.camera.camera.states[i].yaw_radians = c.yaws[i];
+    world.camera.camera.selector = c.mode;
+    for (std::size_t i = 0; i < 3; ++i) world.camera.camera.presets[i].yaw_radians = c.yaws[i];
     const auto p = world.hud_placement(2);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->marker_x, c.x);

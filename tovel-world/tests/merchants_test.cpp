@@ -38,8 +38,8 @@ struct MerchantRig {
   battle::Camera camera;
   MerchantRig() {
     // Looking along +x past the player at the origin.
-    camera.states[0].eye = {mbits(-100.0f), 0, 0, mbits(1.0f)};
-    camera.states[0].target = {mbits(100.0f), 0, 0, mbits(1.0f)};
+    camera.presets[0].eye = {mbits(-100.0f), 0, 0, mbits(1.0f)};
+    camera.presets[0].target = {mbits(100.0f), 0, 0, mbits(1.0f)};
   }
   MerchantSite site(std::uint8_t volume = 1, std::int32_t set = 1) {
     return {hits, set, {0, 0, 0, mbits(1.0f)}, volume};

@@ -163,10 +163,10 @@ TEST(CombatRides, AreBuiltOnlyWhenTheFirstObjectIsThere) {
 
 battle::Camera looking_east() {
   battle::Camera camera;
-  camera.states[0].eye = {0, 0, 0, rbits(1)};
-  camera.states[0].target = {rbits(100), 0, 0, rbits(1)};
-  camera.states[1].eye = {0, 0, 0, rbits(1)};
-  camera.states[1].target = {0, rbits(100), 0, rbits(1)};
+  camera.presets[0].eye = {0, 0, 0, rbits(1)};
+  camera.presets[0].target = {rbits(100), 0, 0, rbits(1)};
+  camera.presets[1].eye = {0, 0, 0, rbits(1)};
+  camera.presets[1].target = {0, rbits(100), 0, rbits(1)};
   return camera;
 }
 
@@ -182,7 +182,7 @@ TEST(CameraTests, TheArcFollowsThePresetOfTheModeByte) {
                {0, -47000, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::pair{c.mode, c.x}));
-    camera.mode = c.mode;
+    camera.selector = c.mode;
     EXPECT_EQ(in_camera_arc({camera, bounds, 0}, {rbits(c.x), rbits(c.y), 0, rbits(1)}, 0x2000), c.inside);
   }
 }

@@ -68,7 +68,7 @@ TEST(WorldUpdate, RunsItsStepsInTheFixedOrder) {
   };
   EXPECT_EQ(f.log, want);
   EXPECT_EQ(f.world.event_camera.mode, 2);
-  EXPECT_EQ(f.world.camera.camera.mode, 3);
+  EXPECT_EQ(f.world.camera.camera.selector, 3);
   EXPECT_EQ(f.world.combat.members[leaving].flag, 2);
   EXPECT_EQ(f.world.combat.area_request, 0);
   EXPECT_EQ(f.world.combat.boss->notice_flag, 0);
@@ -121,7 +121,7 @@ TEST(WorldUpdate, TheEventCameraGetsTheCameraOptionsWithTheirDefaults) {
     update_once(f);
     ASSERT_EQ(f.chara->camera_options.size(), 1u);
     EXPECT_EQ(f.chara->camera_options[0], c.want);
-    EXPECT_EQ(f.world.camera.camera.mode, 0) << "a running event camera leaves the camera's mode";
+    EXPECT_EQ(f.world.camera.camera.selector, 0) << "a running event camera leaves the camera's mode";
   }
 }
 
@@ -153,7 +153,7 @@ TEST(WorldUpdate, ThePartyIsCountedAgainWhenTheCharactersStepChangesIt) {
 TEST(WorldUpdate, AreaEventsEndAtTheFirstTagAboveThree) {
   FrameWorld f;
   f.add_chara(0);
-  f.world.camera.camera.mode = 1;
+  f.world.camera.camera.selector = 1;
   f.area->events = {
       {0, {.tag = 0, .byte = 1, .half = 2, .first = 3, .second = 4}},
       {0, {.tag = 2, .first = 1, .second = 6}},
@@ -248,7 +248,7 @@ TEST(WorldUpdate, TheAreaSeesTheWholeFrameContext) {
     party_on_cell(f, c.party_cell, c.busy);
     f.world.flags.skip_entry_step = c.skip ? 1 : 0;
     f.area->asked_cell = {3, 3};
-    f.world.camera.camera.mode = 0;
+    f.world.camera.camera.selector = 0;
     desktop::Layers layers;
     f.world.update(FrameInput{}, layers, true, nullptr);
     ASSERT_TRUE(f.area->seen_frame);
@@ -370,16 +370,16 @@ TEST(WorldUpdate, TheViewMovesWithTheCameraAndTheBattleCamerasEffectView) {
     testing::CallLog log;
     f.world.combat.ops = std::make_shared<LiftingCombat>(log);
     f.world.camera = FollowCamera::make(0, {0, 0, 0, ps2f::kOne}, {}, 0, {});
-    f.world.camera.camera.mode = c.mode;
+    f.world.camera.camera.selector = c.mode;
     f.world.flags.skip_entry_step = c.skip ? 1 : 0;
     update_once(f);
-    const battle::CameraState& s = f.world.camera.camera.states[0];
+    const battle::CameraState& s = f.world.camera.camera.presets[0];
     ps2f::Vec4 eye = s.eye;
     if (c.lifted) eye.z = ps2f::add(eye.z, 0x42480000u);
     FollowCamera want = f.world.camera;
     testing::LiftingBattleCamera none;
-    want.camera.states[0].eye = eye;
-    want.camera.mode = 0;
+    want.camera.presets[0].eye = eye;
+    want.camera.selector = 0;
     follow_view(want, f.world.entry_place.position, none);
     EXPECT_EQ(f.world.camera.view, want.view);
     EXPECT_EQ(f.world.camera.view_projection, want.view_projection);

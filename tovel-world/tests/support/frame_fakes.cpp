@@ -103,7 +103,7 @@ void RecordingCombat::write_room_bounds(WorldState&, std::uint64_t slot, const R
   log_.push_back(fmt::format("combat.room_bounds {} {} {} {}", slot, rect.x, rect.y, rect.size));
 }
 
-EyeTarget LiftingBattleCamera::camera_effect_view(const BattleCameraControl&, std::uint8_t, const EyeTarget& view) {
+EyeTarget LiftingBattleCamera::camera_effect_view(const battle::CameraShake&, std::uint8_t, const EyeTarget& view) {
   if (lift_ == 0) return view;
   EyeTarget v = view;
   v.eye.z = ps2f::add(v.eye.z, lift_);

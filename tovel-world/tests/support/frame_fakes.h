@@ -71,8 +71,8 @@ class LiftingBattleCamera final : public BattleCameraStep {
  public:
   explicit LiftingBattleCamera(std::uint32_t lift = 0) : lift_(lift) {}
   void update(FollowCamera&) override {}
-  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
-  EyeTarget camera_effect_view(const BattleCameraControl& control, std::uint8_t precision,
+  std::pair<std::uint32_t, std::uint32_t> angles(const battle::Camera&, std::uint8_t) override { return {0, 0}; }
+  EyeTarget camera_effect_view(const battle::CameraShake& control, std::uint8_t precision,
                                const EyeTarget& view) override;
 
  private:

@@ -21,7 +21,7 @@ class RecordingHostServices final : public HostServices {
     GimmickData data;
   };
 
-  void camera_effect_request(BattleCameraControl& effects, const TimedAction& action, Lcg64& random) override {
+  void camera_effect_request(battle::CameraShake& effects, const TimedAction& action, Lcg64& random) override {
     timed.push_back(action);
     effect_slots = &effects;
     // The phase a mode-2 shake would draw: the world's generator moves on.
@@ -54,7 +54,7 @@ class RecordingHostServices final : public HostServices {
   }
 
   std::vector<TimedAction> timed;
-  const BattleCameraControl* effect_slots = nullptr;
+  const battle::CameraShake* effect_slots = nullptr;
   std::vector<Drain> drains;
   DrainAnswer drain_answer;
   std::vector<std::array<std::int32_t, 3>> action_queries;

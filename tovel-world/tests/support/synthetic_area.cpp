@@ -260,7 +260,7 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
 
   h.mat(world.camera.view);
   h.mat(world.camera.view_projection);
-  for (const battle::CameraState& state : world.camera.camera.states) {
+  for (const battle::CameraState& state : world.camera.camera.presets) {
     h.vec(state.eye);
     h.vec(state.target);
     h.u16(static_cast<std::uint16_t>(state.yaw));
@@ -268,7 +268,7 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
     h.u32(state.distance);
     h.u32(static_cast<std::uint32_t>(state.style));
   }
-  h.byte(world.camera.camera.mode);
+  h.byte(world.camera.camera.selector);
   h.byte(world.camera.gliding);
   part(HashPart::Camera);
 

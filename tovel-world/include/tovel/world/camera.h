@@ -13,16 +13,6 @@
 
 namespace tovel::world {
 
-// The battle camera's control record: its eight effect slots, each made as time 0 and
-// priority -1 (0 and 255). The battle camera grows it with its running shake.
-struct BattleCameraControl {
-  std::array<std::pair<std::int32_t, std::int32_t>, 8> pairs = [] {
-    std::array<std::pair<std::int32_t, std::int32_t>, 8> p{};
-    p.fill({0, 255});
-    return p;
-  }();
-};
-
 // The camera style the save block's byte 0x8429 names: the lock word, the style value
 // and the flag byte.
 struct CameraLock {
@@ -73,7 +63,7 @@ struct FollowCamera {
 
   ps2f::Mat4 view;
   ps2f::Mat4 view_projection;
-  BattleCameraControl battle_camera;
+  battle::CameraShake battle_camera;
   battle::Camera camera;
   // 1 holds the pitch at kRestPitch.
   std::int32_t lock = 0;
@@ -105,19 +95,18 @@ void set_follow_orbit(FollowCamera& camera, std::uint16_t yaw, std::uint16_t pit
 // The orbit behind the given yaw (radians) at the rest pitch and distance.
 void reset_follow(FollowCamera& camera, std::uint32_t yaw_radians);
 
-// The battle camera's part of the follow camera: its update of the control record each
-// frame, its rule for the angles of a state from its eye and target (pitch, yaw), and
-// the eye and target its running shake moves the view to.
+// The battle camera's part of the follow camera: its step of the shakes each frame, the
+// angles of the preset a selector chooses from its eye and target (pitch, yaw), and the
+// eye and target its running shake moves the view to.
 class BattleCameraStep {
  public:
   virtual void update(FollowCamera& camera) = 0;
-  virtual std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState& state) = 0;
-  // The shaken eye and target of the control record for an eye and target, with the
-  // camera's square-root precision. Until the battle camera's effects are built they are
-  // the eye and target given.
-  virtual EyeTarget camera_effect_view(const BattleCameraControl& control, std::uint8_t precision,
+  virtual std::pair<std::uint32_t, std::uint32_t> angles(const battle::Camera& camera, std::uint8_t selector) = 0;
+  // The shaken eye and target for an eye and target, with the camera's square-root
+  // selector. A step without shakes answers the eye and target given.
+  virtual EyeTarget camera_effect_view(const battle::CameraShake& shake, std::uint8_t sqrt_selector,
                                        const EyeTarget& view) {
-    (void)control; (void)precision;
+    (void)shake; (void)sqrt_selector;
     return view;
   }
 

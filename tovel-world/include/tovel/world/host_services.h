@@ -66,7 +66,7 @@ class HostServices {
   virtual ~HostServices() = default;
   // The battle camera takes the timed effect into its effect slots (or refuses it),
   // drawing a random phase from `random` when the mode asks for one.
-  virtual void camera_effect_request(BattleCameraControl& effects, const TimedAction& action, Lcg64& random);
+  virtual void camera_effect_request(battle::CameraShake& effects, const TimedAction& action, Lcg64& random);
   // The drain skill's step of the player against the target with the skill value.
   virtual DrainAnswer drain_step(WorldState& world, battle::Slot player, battle::Slot target, std::int32_t value);
   // World combat's list of the actions the player may take now; world combat reads the
