@@ -1,4 +1,8 @@
+#include <algorithm>
+
+#include "tovel/data/ps2f.h"
 #include "tovel/world/combat_ops.h"
+#include "tovel/world/talk_host.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -57,7 +61,20 @@ void CombatOps::refresh_party_entries(WorldState&) {}
 void CombatOps::set_party_params(WorldState&, bool) {}
 void CombatOps::write_room_bounds(WorldState&, std::uint64_t, const RoomRect&) {}
 
-void CharaServices::event_camera_step(WorldState&, const FollowPad&, std::array<std::uint16_t, 2>) {}
+// The frame of the event camera: the pad's zoom buttons are the save block's choice
+// (`options`). The pad carries no pressure for the zoom-out button, so it reads as an
+// unpressured press.
+void CharaServices::event_camera_step(WorldState& world, const FollowPad& pad, std::array<std::uint16_t, 2> options) {
+  const std::int32_t amount = std::clamp(ps2f::to_i32(pad.stick_magnitude), 0, 255);
+  const EventCameraPad ev{.buttons = pad.buttons,
+                          .stick_angle = pad.stick_angle,
+                          .stick_amount = static_cast<std::uint8_t>(amount),
+                          .pressure = {pad.pressure_minus, pad.pressure_plus, 0},
+                          .zoom_in = options[0],
+                          .zoom_out = options[1]};
+  WorldCameraServices services(world, {}, world.player_reference());
+  world.event_camera.update(world.camera, ev, services, combat_ops(world.combat).battle_camera());
+}
 void CharaServices::release_cast_entry(WorldState&, std::size_t, std::int32_t) {}
 void CharaServices::mark_party_present(WorldState&) {}
 std::vector<std::uint64_t> CharaServices::party_motion(WorldState&, PartyMotion, std::int32_t, std::int32_t& answer) {

@@ -64,10 +64,9 @@ bool HostCommandServices::npc_actor_command(WorldState&, NpcEntry&, const ActorC
                                             const std::optional<ps2f::Vec4>&, const std::optional<ps2f::Vec4>&) {
   return false;
 }
-// Without the characters' event camera a script's camera command has nothing to wait for.
-bool HostCommandServices::camera_command(EventCamera&, FollowCamera&, const CameraCommand&, const CameraCommandView&,
-                                         EventCameraServices&) {
-  return true;
+bool HostCommandServices::camera_command(EventCamera& state, FollowCamera& camera, const CameraCommand& command,
+                                         const CameraCommandView&, EventCameraServices& services) {
+  return state.apply_command(command, camera, services);
 }
 std::shared_ptr<const battle::SavedChara> HostCommandServices::keep_placement(WorldState&, battle::Slot) {
   return nullptr;

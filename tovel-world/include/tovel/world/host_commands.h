@@ -64,10 +64,12 @@ struct NpcMarker {
   std::optional<std::int32_t> angle;
 };
 
-// An event script's `camera` command as the event host read it: its kind and values.
+// An event script's `camera` command as the event host read it: its kind (0 to 17), its
+// flag and values.
 struct CameraCommand {
   std::int32_t kind = 0;
   std::array<std::int32_t, 8> values{};
+  std::uint8_t flag = 0;
 };
 
 // What the event camera's command sees of the world besides its own state.

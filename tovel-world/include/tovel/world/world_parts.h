@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "tovel/world/camera/evcam.h"
 #include "tovel/world/records.h"
 
 namespace tovel::battle {
@@ -137,13 +138,6 @@ struct TalkState {
   bool suspended = false;
   bool clear_pending = false;
   std::uint8_t last_cycle_value = 0;
-};
-
-// The event camera's state (the characters' event camera grows it): the saved camera
-// mode, and its own mode (0 none, 1 requested, 2 running).
-struct EventCamera {
-  std::uint8_t saved_mode = 0;
-  std::uint8_t mode = 0;
 };
 
 // The optional anchor handed to the player's entry.
