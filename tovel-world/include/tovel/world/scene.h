@@ -15,6 +15,7 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/area.h"
 #include "tovel/world/cast.h"
+#include "tovel/world/combat/fade.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/lights.h"
 #include "tovel/world/records.h"
@@ -64,6 +65,11 @@ struct MemberRecord {
   bool posed = false;
   std::array<std::int16_t, 2> host_fields{};
   std::int32_t host_value = 0;
+  // World combat's marks of the frame, cleared before the combat characters step.
+  std::array<std::int32_t, 2> frame_marks{};
+  std::uint8_t frame_flag = 0;
+  std::int32_t frame_value = 0;
+  std::optional<std::uint8_t> frame_tag;
   static constexpr std::uint32_t kNodeHide = 1u << 18;
 };
 
@@ -191,6 +197,8 @@ struct BossFight {
   std::vector<BossObject> objects;
   std::vector<WaveObject> waves;
   BossPolygon polygon;
+  // The flashes and the like that fade out (combat/fade.h).
+  std::vector<FadingObject> fading;
 };
 
 // The entry camera's preset: its name and the shared file when it loaded.
