@@ -315,6 +315,8 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
   }
   // 22. Particles.
   fx->draw_particles(effect_draw(*this, layers));
+  // 23. The letterbox moves on every frame, simulated or not.
+  letterbox_frame = letterbox_step(letterbox);
 }
 
 }  // namespace tovel::world

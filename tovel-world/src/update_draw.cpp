@@ -438,6 +438,8 @@ void WorldState::draw_frame(desktop::Layers& layers, const ps2f::Mat4& screen) {
   }
   // D18. Effect layer.
   fx->draw_effect_layer(effect_draw(*this, layers));
+  // D19. The letterbox over everything; an idle one draws nothing.
+  layers.push(Letterbox::kLayer, letterbox_draw(letterbox_frame, letterbox.picture));
 }
 
 }  // namespace tovel::world

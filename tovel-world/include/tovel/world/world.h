@@ -32,6 +32,7 @@
 #include "tovel/world/records.h"
 #include "tovel/world/ride.h"
 #include "tovel/world/save_record.h"
+#include "tovel/world/screen/letterbox.h"
 #include "tovel/world/talk.h"
 #include "tovel/world/host_commands.h"
 #include "tovel/world/town.h"
@@ -150,6 +151,10 @@ class WorldState {
   std::uint32_t step_count = 0;
   AreaRecord area_record;
   EventCamera event_camera;
+  // The boss fight's letterbox (world combat writes its state) and what its last step
+  // showed, which the frame draws.
+  Letterbox letterbox;
+  LetterboxFrame letterbox_frame;
   std::unique_ptr<Area> area;
   ArchiveRef assets;
   std::unique_ptr<WorldFx> fx = std::make_unique<EmptyWorldFx>();
