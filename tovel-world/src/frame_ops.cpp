@@ -73,7 +73,7 @@ void CharaServices::event_camera_step(WorldState& world, const FollowPad& pad, s
                           .zoom_in = options[0],
                           .zoom_out = options[1]};
   WorldCameraServices services(world, {}, world.player_reference());
-  world.event_camera.update(world.camera, ev, services, combat_ops(world.combat).battle_camera());
+  world.event_camera.update(world.camera, ev, services);
 }
 void CharaServices::release_cast_entry(WorldState&, std::size_t, std::int32_t) {}
 void CharaServices::mark_party_present(WorldState&) {}

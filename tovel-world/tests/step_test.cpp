@@ -215,6 +215,9 @@ TEST(WorldStep, TheEntryCameraPresetAndStart) {
   EXPECT_EQ(chara::camera_row_for_code(true, 1, 0, false, 0, 99, 1), (chara::CameraRow{true, -1}));
   EXPECT_EQ(chara::camera_row_for_code(true, 0, 0, true, 0, 108, 1), (chara::CameraRow{true, 26}));
   EXPECT_EQ(chara::camera_row_for_code(true, 0, 0, true, 0, 108, 3), chara::CameraRow{});
+  EXPECT_EQ(chara::camera_row_for_code(false, 1, 0, false, 0, 19, 1), (chara::CameraRow{true, 0}));
+  EXPECT_EQ(chara::camera_row_for_code(false, 1, 0, false, 0, 16, 1), (chara::CameraRow{true, 5}));
+  EXPECT_EQ(chara::camera_row_for_code(true, 1, 0, false, 0, 107, 1), (chara::CameraRow{true, -1}));
 }
 
 TEST(WorldStep, TheCharacterStatesAreClearedOnAFreshEntryElseCopied) {

@@ -177,9 +177,32 @@ std::uint32_t zoom_step(std::uint8_t pressure) {
 }
 
 battle::CameraState& selected_preset(battle::Camera& camera) {
-  if (camera.mode < 2) return camera.states[0];
-  if (camera.mode == 2) return camera.states[1];
-  return camera.states[2];
+  return const_cast<battle::CameraState&>(camera.preset_of(camera.selector));
+}
+
+std::array<Vec4, 6> lens_flare_points(const Vec4& light, const battle::Camera& camera) {
+  // 1, 2. The view's angles: the stored ones, or the alternate set for a free preset.
+  const battle::CameraState& preset = camera.selected();
+  const Vec4 angles = preset.style == 1 ? camera.angles_at_alt(1, {}) : camera.angles_at(1, {});
+  // 3. A point 2500 ahead along the line of view, raised by 500.
+  const ps2f::Mat4 m = ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), angles);
+  Vec4 p = Vec4::add(ps2f::Mat4::apply(m, {0, 0xC51C4000u, 0, preset.target.w}), preset.eye);  // -2500.0
+  p.z = ps2f::add(p.z, 0x43FA0000u);                                                          // 500.0
+  // 4. The line's far end: a fifth of the way back past that point, low on the screen.
+  constexpr std::uint32_t kBack = 0xBE4CCCCDu;  // -0.2
+  Vec4 q = Vec4::sub(light, p);
+  q.x = ps2f::mul(q.x, kBack);
+  q.y = ps2f::mul(q.y, kBack);
+  q.z = 0;
+  Vec4 far = Vec4::add(q, p);
+  far.z = 0xC3480000u;  // -200.0
+  // 5. The six elements along the line from the light.
+  const Vec4 d = Vec4::sub(far, light);
+  constexpr std::array<std::uint32_t, 6> kAlong{0x3E4CCCCDu, 0x3E99999Au, 0x3F000000u,
+                                                0x3F0CCCCDu, 0x3F400000u, 0x3F4CCCCDu};
+  std::array<Vec4, 6> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = Vec4::add(light, Vec4::scale(d, kAlong[i]));
+  return out;
 }
 
 }  // namespace tovel::world

@@ -221,13 +221,13 @@ bool EventCamera::apply_command(const CameraCommand& command, FollowCamera& came
       target_distance = drive_tens(a[5]);
       break;
     case 16:
-      camera.camera.mode = 1;
+      camera.camera.selector = 1;
       camera.lock_flag = 0;
       mode = 0;
       break;
     case 17:
       // Handed back with the follow orbit behind the player, at rest pitch and distance.
-      camera.camera.mode = saved_mode;
+      camera.camera.selector = saved_mode;
       camera.lock_flag = 0;
       reset_follow(camera, services.aim_point().z);
       mode = 0;
@@ -237,13 +237,12 @@ bool EventCamera::apply_command(const CameraCommand& command, FollowCamera& came
   return true;
 }
 
-void EventCamera::update(FollowCamera& camera, const EventCameraPad& pad, EventCameraServices& services,
-                         BattleCameraStep& battle) {
+void EventCamera::update(FollowCamera& camera, const EventCameraPad& pad, EventCameraServices& services) {
   battle::CameraState& preset = selected_preset(camera.camera);
   const auto aim = [&] {
-    const auto [p, y] = battle.angles(preset);
-    preset.pitch_radians = p;
-    preset.yaw_radians = y;
+    const ps2f::Vec4 angles = camera.camera.angles_at(camera.camera.selector, preset.angles());
+    preset.pitch_radians = angles.x;
+    preset.yaw_radians = angles.z;
   };
   // 1. The paths, straight or through their points; a path at rest shows its end.
   if (look_mode == kStraight || look_mode == kCurve) {

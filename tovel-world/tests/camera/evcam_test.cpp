@@ -37,17 +37,10 @@ class EvFakeServices final : public EventCameraServices {
   std::uint32_t heading = 0;
 };
 
-class EvNoAngles final : public BattleCameraStep {
- public:
-  void update(FollowCamera&) override {}
-  std::pair<std::uint32_t, std::uint32_t> angles(const battle::CameraState&) override { return {0, 0}; }
-};
-
 struct EvRig {
   EventCamera ev;
   FollowCamera camera;
   EvFakeServices services;
-  EvNoAngles battle;
   EventCameraPad pad;
 
   void command(std::int32_t kind, std::array<std::int32_t, 8> values = {}, std::uint8_t flag = 0) {
@@ -55,10 +48,10 @@ struct EvRig {
   }
   void frame() {
     if (ev.mode == EventCamera::kRequested) {
-      camera.camera.mode = 3;
+      camera.camera.selector = 3;
       ev.mode = EventCamera::kRunning;
     }
-    ev.update(camera, pad, services, battle);
+    ev.update(camera, pad, services);
   }
 };
 
@@ -393,12 +386,12 @@ TEST(EventCameraCommands, EndsGiveTheCameraBack) {
     r.command(7, {1000, 0, 50});
     r.frame();
     r.camera.lock_flag = 1;
-    r.camera.camera.states[0].distance = ev_bits(400.0f);
+    r.camera.camera.presets[0].distance = ev_bits(400.0f);
     r.command(c.kind);
     EXPECT_EQ(r.ev.mode, 0);
-    EXPECT_EQ(r.camera.camera.mode, c.selector);
+    EXPECT_EQ(r.camera.camera.selector, c.selector);
     EXPECT_EQ(r.camera.lock_flag, 0);
-    const battle::CameraState& follow = r.camera.camera.states[0];
+    const battle::CameraState& follow = r.camera.camera.presets[0];
     if (c.kind == 17) {
       EXPECT_EQ(follow.pitch, FollowCamera::kRestPitch);
       EXPECT_EQ(follow.distance, FollowCamera::kRestDistance);
@@ -439,6 +432,43 @@ TEST(EventCamera, ZoomStepFollowsThePressure) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(static_cast<int>(c.pressure));
     EXPECT_EQ(zoom_step(c.pressure), ev_bits(c.want));
+  }
+}
+
+TEST(EventCamera, LensFlareElementsLieOnOneLineTowardsALowPoint) {
+  struct Case {
+    const char* name;
+    float eye_z;
+    std::uint8_t selector;
+    std::int32_t style;
+  } kCases[] = {{"the event preset", 300.0f, 3, 0}, {"a high follow camera", 2500.0f, 0, 3},
+                {"a free preset's alternate angles", 80.0f, 0, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    battle::Camera camera;
+    camera.selector = c.selector;
+    battle::CameraState& preset = selected_preset(camera);
+    preset.eye = ev_point(100.0f, -400.0f, c.eye_z);
+    preset.target = ev_point(120.0f, 0.0f, 0.0f);
+    preset.style = c.style;
+    camera.presets[0].pitch_radians = ev_bits(1.2f);
+    camera.presets[0].yaw_radians = ev_bits(0.3f);
+    camera.presets[0].spare[1] = {ev_bits(0.9f), 0, ev_bits(-0.4f), 0};
+    const Vec4 light = ev_point(900.0f, 3000.0f, 1500.0f);
+    const std::array<Vec4, 6> e = lens_flare_points(light, camera);
+    const float fractions[] = {0.2f, 0.3f, 0.5f, 0.55f, 0.75f, 0.8f};
+    // The line's far end, found back from the last element.
+    const float far_x = ev_float(light.x) + (ev_float(e[5].x) - ev_float(light.x)) / 0.8f;
+    const float far_z = ev_float(light.z) + (ev_float(e[5].z) - ev_float(light.z)) / 0.8f;
+    EXPECT_NEAR(far_z, -200.0f, 0.05f) << "whatever the camera's height";
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(ev_float(e[i].x), ev_float(light.x) + fractions[i] * (far_x - ev_float(light.x)), 0.05f);
+      EXPECT_NEAR(ev_float(e[i].z), ev_float(light.z) + fractions[i] * (-200.0f - ev_float(light.z)), 0.05f);
+      if (i > 0) {
+        EXPECT_LT(ev_float(e[i].z), ev_float(e[i - 1].z)) << "in the order of the fractions";
+      }
+    }
   }
 }
 

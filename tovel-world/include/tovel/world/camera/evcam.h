@@ -16,7 +16,6 @@ namespace tovel::world {
 struct CameraCommand;
 struct FollowCamera;
 class EventCameraServices;
-class BattleCameraStep;
 
 // One of the event camera's two paths: a straight move from `start` to `end`, or a curve
 // through `points`. The console packed the mode and the speed kind into one word and the
@@ -116,8 +115,7 @@ struct EventCamera {
   bool apply_command(const CameraCommand& command, FollowCamera& camera, EventCameraServices& services);
   // One frame while the event camera runs: the paths, or the look point and the orbit,
   // written into the camera's selected preset with its angles.
-  void update(FollowCamera& camera, const EventCameraPad& pad, EventCameraServices& services,
-              BattleCameraStep& battle);
+  void update(FollowCamera& camera, const EventCameraPad& pad, EventCameraServices& services);
 };
 
 // Control point i of path p, with the console's reading of indices past the array: -1 to
@@ -126,5 +124,10 @@ ps2f::Vec4 path_point(const std::array<CameraPath, 2>& paths, std::size_t p, std
 
 // The camera preset the selector chooses: 0 and 1 the first, 2 the second, else the third.
 battle::CameraState& selected_preset(battle::Camera& camera);
+
+// The six elements of a lens flare for a light, seen through the camera's selected
+// preset: on one line from the light towards a point low on the screen, at 0.2, 0.3, 0.5,
+// 0.55, 0.75 and 0.8 of the way.
+std::array<ps2f::Vec4, 6> lens_flare_points(const ps2f::Vec4& light, const battle::Camera& camera);
 
 }  // namespace tovel::world
