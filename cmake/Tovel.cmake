@@ -180,7 +180,8 @@ endfunction()
 # in a fuzz build: the targets link it instead of the whole library, so the fuzz build
 # compiles neither the rest of the library nor what only the rest needs. SOURCES are
 # paths or globs under the folder; DEPS are what those sources need, PRIVATE_DEPS as for
-# the library.
+# the library. A library of the tree named in DEPS that has parsers of its own is linked
+# through them, so one folder's parsers do not bring back the whole of another.
 function(tovel_fuzz_parsers name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT TOVEL_FUZZ OR NOT ARG_SOURCES)
@@ -189,10 +190,17 @@ function(tovel_fuzz_parsers name)
   set(here ${CMAKE_CURRENT_SOURCE_DIR})
   list(TRANSFORM ARG_SOURCES PREPEND ${here}/)
   file(GLOB srcs CONFIGURE_DEPENDS ${ARG_SOURCES})
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^tovel-[a-z0-9]+$")
+      set(dep "$<IF:$<TARGET_EXISTS:${dep}-parsers>,${dep}-parsers,${dep}>")
+    endif()
+    list(APPEND deps "${dep}")
+  endforeach()
   set(target tovel-${name}-parsers)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${here}/include PRIVATE ${here}/src)
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_link_libraries(${target} PUBLIC ${deps} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_definitions(${target} PRIVATE TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
   tovel_batches(${target})
 endfunction()

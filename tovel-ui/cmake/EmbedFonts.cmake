@@ -14,3 +14,6 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/embedded_fonts.S.in ${embedded} @ONLY)
 set_source_files_properties(${embedded} PROPERTIES
   OBJECT_DEPENDS "${TOVEL_FONT_REGULAR};${TOVEL_FONT_SEMIBOLD}")
 target_sources(tovel-ui PRIVATE ${embedded})
+if(TARGET tovel-ui-parsers)
+  target_sources(tovel-ui-parsers PRIVATE ${embedded})
+endif()
