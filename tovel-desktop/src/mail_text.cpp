@@ -16,6 +16,12 @@ std::uint32_t desktop_colour(const DesktopContext& context, std::size_t index) {
   return std::uint32_t(c[0]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[2]) << 16 | std::uint32_t(c[3]) << 24;
 }
 
+std::vector<std::uint8_t> with_green(TextBytes text) {
+  std::vector<std::uint8_t> out{'#', 'G'};
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
 namespace {
 
 void draw_styled(DesktopContext& context, std::int16_t layer, const Viewport& viewport, TextBytes text,

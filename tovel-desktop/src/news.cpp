@@ -16,18 +16,12 @@ using F = Ps2F32;
 constexpr std::int16_t kNewsLayer = 127;
 constexpr std::int32_t kNewsRows = 12;
 
-std::vector<std::uint8_t> bytes_of(const std::optional<std::string_view>& s) {
+std::vector<std::uint8_t> news_bytes(const std::optional<std::string_view>& s) {
   if (!s) return {};
   return {s->begin(), s->end()};
 }
 
-std::vector<std::uint8_t> with_green(std::span<const std::uint8_t> text) {
-  std::vector<std::uint8_t> out{'#', 'G'};
-  out.insert(out.end(), text.begin(), text.end());
-  return out;
-}
-
-float row_y(std::int32_t r) { return F::add(5.0f, F::mul(16.5f, F::from_i32(r))); }
+float news_row_y(std::int32_t r) { return F::add(5.0f, F::mul(16.5f, F::from_i32(r))); }
 
 }  // namespace
 
@@ -36,8 +30,8 @@ NewsScreen NewsScreen::make(const DesktopTables& tables, const DesktopAssets& fi
   for (const NewsRow& row : tables.news) {
     NewsItem item;
     if (row.title) item.title = sjis::encode(*row.title);
-    item.file = bytes_of(row.head);
-    item.object = bytes_of(row.page);
+    item.file = news_bytes(row.head);
+    item.object = news_bytes(row.page);
     item.number = row.id, item.read = row.date, item.height = row.kind;
     s.read_values.push_back(item.read);
     s.items.push_back(std::move(item));
@@ -250,7 +244,7 @@ void NewsScreen::draw_list(DesktopContext& context) {
   float cursor_y = 3.0f;
   for (std::int32_t r = 0; r < kNewsRows && top + r < count; ++r) {
     const std::size_t i = shown[static_cast<std::size_t>(top + r)];
-    const float y = row_y(r);
+    const float y = news_row_y(r);
     if (top + r == cursor) {
       draw_desktop_text(context, kNewsLayer, vp, with_green(items[i].title), 0, 44, y);
       cursor_y = float(F::to_i32(y) + 3);

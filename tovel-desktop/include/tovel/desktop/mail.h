@@ -29,6 +29,8 @@ void draw_desktop_text_alpha(DesktopContext& context, std::int16_t layer, const 
 // The same in a given colour (r in bits 0-7 up to b in 16-23) with alpha byte 128.
 void draw_desktop_text_colour(DesktopContext& context, std::int16_t layer, const Viewport& viewport,
                               TextBytes text, std::uint8_t flag, float x, float y, std::uint32_t rgb);
+// The text behind the green escape "#G", as a cursor row shows it.
+std::vector<std::uint8_t> with_green(TextBytes text);
 // Colour entry `index` of the font's table as a text colour word; a table too short for it
 // stops the process, naming the table.
 std::uint32_t desktop_colour(const DesktopContext& context, std::size_t index);
