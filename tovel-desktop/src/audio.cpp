@@ -173,7 +173,7 @@ void AudioScreen::step_mode_menu(DesktopContext& context, const PadState& pad) {
   }
   if (pad.pressed & confirm_mask(context.ctx)) {
     if (movie && parody) {
-      context.codes.push_back({.code = kCodeSound, .a = kSoundRefused});
+      context.codes.push_back({.code = kCodeSound, .a = kSoundRefusal});
       return;
     }
     cursor = top = 0;

@@ -117,7 +117,7 @@ TEST(AudioScreen, TheModeMenuRefusesMoviesInParodyMode) {
     bool parody;
     std::uint32_t state, sound;
   } kCases[] = {{"normal", false, AudioScreen::kMovieList, kSoundConfirm},
-                {"parody", true, AudioScreen::kModeMenu, kSoundRefused}};
+                {"parody", true, AudioScreen::kModeMenu, kSoundRefusal}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     AudioRun run(audio_tables(5), 4, c.parody);

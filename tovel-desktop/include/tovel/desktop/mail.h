@@ -15,7 +15,7 @@ namespace tovel::desktop {
 
 // Sounds the applications ask the desktop for.
 inline constexpr std::uint32_t kSoundConfirm = 4, kSoundMailList = 5, kSoundStep = 6, kSoundBack = 7,
-                               kSoundReplySent = 15, kSoundRefused = 20, kSoundChime = 74;
+                               kSoundReplySent = 15, kSoundRefusal = 20, kSoundChime = 74;
 // The desktop text's colour: entry 7 of the sprite colour table.
 inline constexpr std::size_t kDesktopTextColour = 7;
 
