@@ -6,7 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "tovel/data/desktop_tables.h"
+#include "tovel/desktop/anm.h"
 #include "tovel/desktop/desktop.h"
+#include "tovel/desktop/desktop_mail.h"
 #include "tovel/desktop/kanji.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/desktop/sprite.h"
@@ -68,5 +71,92 @@ struct KeyRepeat {
 // The confirm and cancel masks the save keeps.
 std::uint32_t confirm_mask(const SaveContext& ctx);
 std::uint32_t cancel_mask(const SaveContext& ctx);
+
+inline constexpr std::size_t kMailStates = 8804, kMailOrder = 9316, kMailIds = 512;
+
+// A rectangle of the window space (448 lines) that a window viewport shows.
+struct WindowRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  Viewport viewport() const;
+};
+
+class MailScreen {
+ public:
+  static constexpr std::int32_t kOpening = 0, kList = 1, kPlainMail = 2, kReplyMail = 3, kClosing = 4;
+  static constexpr std::int32_t kPageShow = 5, kPageRead = 6, kPageLeave = 7;
+  // The reply flow's stages.
+  static constexpr std::int32_t kReading = 1, kChoiceOpening = 2, kChoosing = 3, kReplyPage = 4, kConfirmBox = 5,
+                                kFlowEnd = 6;
+
+  struct Texts {
+    std::vector<std::uint8_t> yes, no, nores, send_comp, sel_remail, send_mail, newmail;
+    std::vector<std::vector<std::uint8_t>> count;
+  };
+
+  std::vector<MailEntry> entries;  // by mail id, 512
+  std::vector<std::pair<std::int32_t, std::int32_t>> flags;  // (kind, read value) by id
+  std::vector<std::int32_t> list;  // ids, the last delivered first
+  std::size_t entry_count = 0;
+  Texts texts;
+  std::int32_t cursor = 0, top = 0, first_line = 0, reply_line = 0;
+  std::int16_t unread = 0;
+  std::int32_t state = kOpening, page_state = kPageShow, flow = kReading, reply_choice = 0, yes_no = 0, gate = 0;
+  std::int32_t fade_alpha = 0, leave_frames = 0;
+  std::int32_t open_mail = 0;  // the id being read
+  KeyRepeat repeat;
+  bool armed = false, sent = false, high_id_logged = false;
+  float pulse = 1.0f;
+  bool pulse_growing = true;
+  bool photo_shown = false;
+  std::int32_t photo = 0;
+  std::array<std::uint32_t, 4> photo_position{};
+  std::optional<Sprite> list_sheet, window_sheet;
+  WindowRect window{90, 270, 224, 80};
+  AnimPlayer photo_anim;
+  QrsFileRef desk;
+  std::int32_t notice_frames = 0;
+  std::uint8_t notice_alpha = 0;
+
+  // The mails of the volume's tables (Parody Mode's when the save has it on), the mail
+  // texts of its Desktop group and the desktop's sheet.
+  static MailScreen make(const Mail& mail, const DesktopTables& desktop, const DesktopAssets& files,
+                         const SaveData& save);
+  static MailScreen load(const DesktopAssets& files, const SaveData& save);
+
+  // The delivered mails, the last first; true when one arrived since the last look.
+  bool load_list(SaveData& save);
+  void open(std::array<Viewport, 3>& viewports);
+  std::int32_t step(DesktopContext& context, const PadState& pad);
+  void draw(DesktopContext& context);
+  void select_photo();
+  // The new-mail notice in the alpha the desktop gives it; the frames it has been shown.
+  std::int32_t draw_new_mail(DesktopContext& context);
+  // The list's count line: the unread count in the table's words.
+  std::vector<std::uint8_t> count_line() const;
+  // The list's scroll thumb for that many lines: y and height.
+  static std::pair<float, float> scroll_thumb(std::int32_t lines, std::int32_t first, bool at_end);
+
+ private:
+  bool confirm_pressed(const DesktopContext& context, const PadState& pad) const;
+  void step_list(DesktopContext& context, const PadState& pad);
+  void step_plain(DesktopContext& context, const PadState& pad);
+  void step_reply_mail(DesktopContext& context, const PadState& pad);
+  void step_reply(DesktopContext& context, const PadState& pad);
+  void reply_choice_box(DesktopContext& context, const PadState& pad);
+  void close_reply();
+  void mark_read(std::int32_t id);
+  void scroll_step(DesktopContext& context, const PadState& pad, std::int32_t& first, std::size_t lines);
+  bool choice_step(DesktopContext& context, const PadState& pad, std::int32_t& choice, std::int32_t count);
+  void draw_scroll_bar(DesktopContext& context, std::int32_t lines, std::int32_t first, bool at_end);
+  void draw_list(DesktopContext& context);
+  void draw_page(DesktopContext& context);
+  void draw_reply_page(DesktopContext& context);
+  void draw_choice(DesktopContext& context);
+  void draw_reply_box(DesktopContext& context);
+  void draw_sent(DesktopContext& context);
+  void draw_window_frame(const WindowRect& rect, std::uint8_t alpha);
+  void set_window(DesktopContext& context, const WindowRect& rect);
+  const MailReply* chosen_reply() const;
+};
 
 }  // namespace tovel::desktop
