@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_kit.h"
+#include "kanji_fixture.h"
 
 namespace tovel::desktop {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app_kit.h"
+#include "kanji_fixture.h"
 
 namespace tovel::desktop {
 namespace {

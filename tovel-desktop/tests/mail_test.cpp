@@ -206,6 +206,17 @@ TEST(MailScreen, TheCursorWrapsWithTheLastFourteenShown) {
   EXPECT_EQ(run.screen->top, 0);
 }
 
+TEST(MailScreen, AFullOrderListOfTheWholeTableOpens) {
+  std::vector<std::pair<int, std::uint8_t>> delivered;
+  for (int i = 0; i < 512; ++i) delivered.emplace_back(i, std::uint8_t(i % 3 == 0 ? 2 : 4));
+  MailRun run(511, delivered);
+  EXPECT_EQ(run.screen->list.size(), 511u);  // the table's length bounds the walk
+  for (int i = 0; i < 3; ++i) run.frame();
+  run.press(kPadUp);
+  EXPECT_EQ(run.screen->cursor, 510);
+  EXPECT_EQ(run.screen->top, 497);
+}
+
 TEST(MailScreen, AMissingPhotoModelDrawsNothing) {
   MailRun run(4, {{0, 2}});
   run.frame();

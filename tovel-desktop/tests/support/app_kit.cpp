@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <iostream>
 #include <variant>
 
 #include "archive_builder.h"
 #include "kanji_fixture.h"
 #include "qrs_builder.h"
+#include "tovel/data/file_io.h"
+#include "tovel/gs/png.h"
 #include "tovel/desktop/content.h"
 
 namespace tovel::desktop::testing {
@@ -71,6 +75,24 @@ std::string item_line(const gs::GsItem& item) {
 }
 
 }  // namespace
+
+std::string layer_summary(const Layers& layers) {
+  std::string out;
+  for (const auto& [number, layer] : layers.layers) {
+    std::size_t items = 0;
+    for (const Batch& b : layer.batches) items += b.size();
+    out += fmt::format("{}: {} batches, {} items\n", number, layer.batches.size(), items);
+  }
+  return out;
+}
+
+void keep_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba,
+              const std::string& folder, const std::string& name) {
+  std::filesystem::create_directories(folder);
+  const auto path = std::filesystem::path(folder) / (name + ".png");
+  if (auto written = write_replacing(path, gs::encode_png(width, height, rgba)); !written)
+    std::cerr << "no picture " << path.string() << ": " << written.error().with_path() << "\n";
+}
 
 std::string dump_layers(const Layers& layers) {
   std::string out;

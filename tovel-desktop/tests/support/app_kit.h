@@ -41,6 +41,15 @@ inline PadState repeating(std::uint32_t bits) { return PadState{.held = bits, .r
 inline PadState released(std::uint32_t bits) { return PadState{.released = bits}; }
 inline PadState held(std::uint32_t bits) { return PadState{.held = bits}; }
 
+// Counts per layer: "127: 3 batches, 9 items", one line a layer, for golden dumps that
+// survive small layout changes.
+std::string layer_summary(const Layers& layers);
+
+// Writes the picture (RGBA rows, top first) as NAME.png into the folder, for a person to
+// look at; a failure to write is reported on standard error only.
+void keep_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba,
+              const std::string& folder, const std::string& name);
+
 // One line per item of the frame's layers: layer, batch and the item's kind, position
 // and colour, for small golden dumps.
 std::string dump_layers(const Layers& layers);
