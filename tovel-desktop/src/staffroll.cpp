@@ -204,28 +204,17 @@ void StaffRollPlayer::emit_row(std::size_t r, bool with_random) {
   events.push_back(std::move(e));
 }
 
-void StaffRollPlayer::emit_credits(std::size_t r) {
+void StaffRollPlayer::emit_credit_lines(std::size_t r, bool shadow) {
+  // A shadow lies one design unit right and down, half as opaque, in the shadow colour.
   const StaffRow& row = rows[r];
   for (const StaffCreditLine& c : row.credits) {
     RollEvent e;
     e.kind = RollEvent::Text;
     e.text = up_to_nul(c.text);
-    e.x = F::sub(c.x, 262.0f), e.y = c.y;
-    e.alpha = row.alpha;
-    e.row = static_cast<std::int32_t>(r);
-    events.push_back(std::move(e));
-  }
-}
-
-void StaffRollPlayer::emit_shadows(std::size_t r) {
-  const StaffRow& row = rows[r];
-  for (const StaffCreditLine& c : row.credits) {
-    RollEvent e;
-    e.kind = RollEvent::Text;
-    e.text = up_to_nul(c.text);
-    e.x = F::sub(c.x, 261.0f), e.y = F::add(c.y, 1.0f);
-    e.alpha = F::mul(0.5f, row.second_alpha);
-    e.selector = 1;
+    e.x = F::sub(c.x, shadow ? 261.0f : 262.0f);
+    e.y = shadow ? F::add(c.y, 1.0f) : c.y;
+    e.alpha = shadow ? F::mul(0.5f, row.second_alpha) : row.alpha;
+    e.selector = shadow ? 1 : 0;
     e.row = static_cast<std::int32_t>(r);
     events.push_back(std::move(e));
   }
@@ -297,11 +286,11 @@ void StaffRollPlayer::step_fade() {
   const float text = text_alpha, second = second_alpha;
   for (std::size_t r = 0; r < kStaffRows; ++r) {
     rows[r].alpha = 1.0f;
-    emit_credits(r);
+    emit_credit_lines(r, false);
     rows[r].alpha = text;
     emit_row(r, false);
     rows[r].second_alpha = second;
-    emit_shadows(r);
+    emit_credit_lines(r, true);
   }
   push_quad(second, -192.0f, 384.0f, 512);
   if (text == 0 && second == 1.0f) {
@@ -330,9 +319,9 @@ void StaffRollPlayer::step_hold() {
   }
   for (std::size_t r = 0; r < kStaffRows; ++r) {
     rows[r].alpha = text_alpha;
-    emit_credits(r);
+    emit_credit_lines(r, false);
     rows[r].second_alpha = second_alpha;
-    emit_shadows(r);
+    emit_credit_lines(r, true);
   }
   push_quad(second_alpha, -192.0f, 384.0f, 512);
 }

@@ -40,11 +40,8 @@ void mail_frames(AppRig& rig) {
   MailScreen s = MailScreen::make(mail, desktop, rig.files, *rig.ctx.save);
   s.load_list(*rig.ctx.save);
   s.open(rig.viewports);
-  for (int f = 0; f < 2; ++f) {
-    DesktopContext c = rig.context();
-    s.step(c, {});
-    s.draw(c);
-  }
+  rig.frame_of(s);
+  rig.frame_of(s);
 }
 
 void news_frames(AppRig& rig) {
@@ -53,11 +50,8 @@ void news_frames(AppRig& rig) {
   for (int i = 0; i < 3; ++i) rig.ctx.save->set_u8(kNewsStates + std::size_t(i), i == 0 ? 3 : 1);
   NewsScreen s = NewsScreen::make(t, rig.files);
   s.fill_list(*rig.ctx.save);
-  for (int f = 0; f < 2; ++f) {
-    DesktopContext c = rig.context();
-    s.step(c, {});
-    s.draw(c);
-  }
+  rig.frame_of(s);
+  rig.frame_of(s);
 }
 
 void access_frames(AppRig& rig) {
@@ -66,11 +60,8 @@ void access_frames(AppRig& rig) {
   AccessScreen s = AccessScreen::make(t, rig.files);
   s.build_list(*rig.ctx.save);
   s.open(rig.viewports, *rig.ctx.save);
-  for (int f = 0; f < 2; ++f) {
-    DesktopContext c = rig.context();
-    s.step(c, {});
-    s.draw(c);
-  }
+  rig.frame_of(s);
+  rig.frame_of(s);
 }
 
 void audio_frames(AppRig& rig) {
@@ -82,11 +73,8 @@ void audio_frames(AppRig& rig) {
   s.build_lists(rig.ctx);
   DesktopContext open = rig.context();
   s.open(open);
-  for (int f = 0; f < 2; ++f) {
-    DesktopContext c = rig.context();
-    s.step(c, {});
-    s.draw(c);
-  }
+  rig.frame_of(s);
+  rig.frame_of(s);
 }
 
 void data_frames(AppRig& rig) {
@@ -96,11 +84,8 @@ void data_frames(AppRig& rig) {
   DataScreen s = DataScreen::make(title, rig.files);
   DesktopContext open = rig.context();
   s.open(open);
-  for (int f = 0; f < 2; ++f) {
-    DesktopContext c = rig.context();
-    s.step(c, {});
-    s.draw(c);
-  }
+  rig.frame_of(s);
+  rig.frame_of(s);
 }
 
 void roll_frames(AppRig& rig) {

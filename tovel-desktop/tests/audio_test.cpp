@@ -47,11 +47,7 @@ struct AudioRun {
   }
   AudioScreen make(const DesktopTables& t) { return *AudioScreen::make(t, rig.files, rig.ctx); }
   std::int32_t frame(const PadState& pad = {}) {
-    DesktopContext c = rig.context();
-    const std::int32_t r = screen.step(c, pad);
-    if (r != -1) screen.draw(c);
-    ++rig.frame;
-    return r;
+    return rig.frame_of(screen, pad);
   }
 };
 

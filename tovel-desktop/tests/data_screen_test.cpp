@@ -49,11 +49,7 @@ struct DataRun {
   }
   std::int32_t frame(const PadState& pad = {}) {
     screen.service(*rig.ctx.save);
-    DesktopContext c = rig.context();
-    const std::int32_t r = screen.step(c, pad);
-    if (r != -1) screen.draw(c);
-    ++rig.frame;
-    return r;
+    return rig.frame_of(screen, pad);
   }
   // Frames with an idle pad until the screen waits for the player: a notice, a question,
   // the slot list or the ports.

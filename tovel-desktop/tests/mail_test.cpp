@@ -62,11 +62,7 @@ struct MailRun {
     screen->open(rig.viewports);
   }
   std::int32_t frame(const PadState& pad = {}) {
-    DesktopContext c = rig.context();
-    const std::int32_t r = screen->step(c, pad);
-    if (r != -1) screen->draw(c);
-    ++rig.frame;
-    return r;
+    return rig.frame_of(*screen, pad);
   }
   // A press, then a frame with nothing held.
   void press(std::uint32_t bits) {

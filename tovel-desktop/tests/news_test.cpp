@@ -32,11 +32,7 @@ struct NewsRun {
     screen.fill_list(*rig.ctx.save);
   }
   std::int32_t frame(const PadState& pad = {}) {
-    DesktopContext c = rig.context();
-    const std::int32_t r = screen.step(c, pad);
-    if (r != -1) screen.draw(c);
-    ++rig.frame;
-    return r;
+    return rig.frame_of(screen, pad);
   }
 };
 

@@ -34,6 +34,17 @@ struct AppRig {
   // The sound numbers of the code list, and the bytes of its code-4 records.
   std::vector<std::uint32_t> sounds() const;
   std::vector<std::uint8_t> permissions() const;
+
+  // One frame of an application as the desktop runs it: its step, and its draw unless the
+  // step closed it; the frame counter then advances.
+  template <class App>
+  std::int32_t frame_of(App& app, const PadState& pad = {}) {
+    DesktopContext c = context();
+    const std::int32_t r = app.step(c, pad);
+    if (r != -1) app.draw(c);
+    ++frame;
+    return r;
+  }
 };
 
 inline PadState pressed(std::uint32_t bits) { return PadState{.held = bits, .pressed = bits}; }

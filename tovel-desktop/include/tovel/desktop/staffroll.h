@@ -82,8 +82,8 @@ class StaffRollPlayer {
   void step_hold();
   void step_picture();
   void emit_row(std::size_t r, bool with_random);
-  void emit_credits(std::size_t r);
-  void emit_shadows(std::size_t r);
+  // The row's credits, or their shadows.
+  void emit_credit_lines(std::size_t r, bool shadow);
   void push_quad(float alpha, float y, float height, std::int32_t tex_height);
   void push_zoom(RollEvent::Kind kind = RollEvent::Zoom);
   std::uint8_t random_character();
