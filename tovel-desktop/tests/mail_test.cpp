@@ -220,6 +220,34 @@ TEST(MailScreen, AMissingPhotoModelDrawsNothing) {
   for (const auto& [number, layer] : run.rig.layers.layers) EXPECT_NE(number, 126);
 }
 
+TEST(MailScreen, ThePhotoModelOfTheMailIsPosed) {
+  struct Case {
+    const char* name;
+    std::int32_t photo;
+    bool drawn;
+  } kCases[] = {{"photo 0 is CMP_xddphot1", 0, true}, {"a photo the file lacks", 1, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AppRig rig;
+    // The desktop's file with one photo model of one opaque mesh.
+    auto desk = std::make_shared<QrsFile>();
+    desk->name = "xddesk01";
+    desk->index.objects = {{"TEX_xddcurs1", 0}, {"CMP_xddphot1", 0}};
+    desk->first_model[1] = 9;
+    desk->models[9].materials = {MeshMaterial{}};
+    rig.files.desk = desk;
+    MailTables tables(1);
+    tables.mail.mails[0].kind = c.photo;
+    rig.ctx.save->put_mail(0, 2);
+    MailScreen screen = MailScreen::make(tables.mail, tables.desktop, rig.files, *rig.ctx.save);
+    screen.load_list(*rig.ctx.save);
+    screen.open(rig.viewports);
+    rig.frame_of(screen);
+    EXPECT_EQ(screen.photo, c.photo);
+    EXPECT_EQ(rig.layers.layers.contains(126), c.drawn);
+  }
+}
+
 TEST(MailScreen, TheNewMailNoticeCountsItsFrames) {
   MailRun run(4, {{0, 1}});
   run.screen->notice_alpha = 64;
