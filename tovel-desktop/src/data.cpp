@@ -31,9 +31,9 @@ DataScreen DataScreen::make(const Title& title, const DesktopAssets& files) {
       continue;
     }
     std::vector<std::vector<std::uint8_t>> lines;
-    for (std::string_view piece : *message) {
-      if (piece.empty()) break;
-      lines.push_back(sjis::encode(piece));
+    for (std::string_view text : *message) {
+      if (text.empty()) break;
+      lines.push_back(sjis::encode(text));
     }
     s.messages.emplace_back(std::move(lines));
   }

@@ -72,7 +72,8 @@ struct KeyRepeat {
 std::uint32_t confirm_mask(const SaveContext& ctx);
 std::uint32_t cancel_mask(const SaveContext& ctx);
 
-inline constexpr std::size_t kMailStates = 8804, kMailOrder = 9316, kMailIds = 512;
+inline constexpr std::size_t kMailStates = SaveData::kMailStates, kMailOrder = SaveData::kMailOrder,
+                              kMailIds = SaveData::kMailCount;
 
 // A rectangle of the window space (448 lines) that a window viewport shows.
 struct WindowRect {
