@@ -1,5 +1,8 @@
 #include "tovel/world/systems/geometry.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/screen.h"
 
@@ -43,7 +46,20 @@ GsProjection project_to_gs(const ps2f::Mat4& view, const ps2f::Vec4& point, cons
   const std::int32_t dy = static_cast<std::int32_t>(static_cast<std::uint32_t>(gs.y) - std::uint32_t{kGsOriginY});
   const GsWindow& w = window_mode == 0 ? kGsGuardWindow : kGsPictureWindow;
   const bool inside = dx >= w.x0 && dx <= w.x1 && gs.y >= w.y0 && gs.y <= w.y1;
-  return {true, dx / 16, dy / 16, static_cast<std::uint8_t>(inside ? 1 : 2)};
+  // Outside the guard band a point only counts as off screen; outside the picture it is
+  // a point to draw at the edge.
+  const std::uint8_t outside = window_mode == 0 ? 0 : 2;
+  return {true, dx / 16, dy / 16, inside ? std::uint8_t{1} : outside};
+}
+
+std::uint32_t pack_colour(float red, float green, float blue) {
+  const auto channel = [](float v) {
+    const float limited = std::min(v, 255.0f);
+    // The console's cut saturates; a NaN or a huge negative lands on the lowest integer.
+    const std::int32_t cut = limited >= -2147483648.0f ? static_cast<std::int32_t>(limited) : INT32_MIN;
+    return static_cast<std::uint32_t>(cut) & 0xFFu;
+  };
+  return channel(red) | channel(green) << 8 | channel(blue) << 16;
 }
 
 }  // namespace tovel::systems

@@ -1,7 +1,7 @@
 #pragma once
 // Geometry the ambient systems share with the rest of the world: the world repeats
-// every 48000 units in x and y, so differences are taken the short way round; and a
-// world point's pixel on the 512 x 448 picture.
+// every 48000 units in x and y, so differences are taken the short way round; a world
+// point's pixel on the 512 x 448 picture; and a light's colour packed for the GS.
 #include <cstdint>
 
 #include "tovel/data/ps2f_vec.h"
@@ -13,7 +13,7 @@ namespace tovel::systems {
 ps2f::Vec4 wrap_delta(const ps2f::Vec4& a, const ps2f::Vec4& b);
 
 // A projected point: whether it lies in front of the camera, its pixel (x, y) and its
-// window class (1 inside the window, 2 outside; 0 only when the projection failed).
+// window class: 1 inside the window; outside it 0 for the guard band, 2 for the picture.
 struct GsProjection {
   bool ok = false;
   std::int32_t x = 0, y = 0;
@@ -25,5 +25,10 @@ struct GsProjection {
 // band, any other mode the visible picture.
 GsProjection project_to_gs(const ps2f::Mat4& view, const ps2f::Vec4& point, const ps2f::Vec4& offset,
                            std::uint32_t window_mode);
+
+// Red in bits 0 to 7, green 8 to 15, blue 16 to 23: each component limited to 255.0,
+// cut to an integer and kept to its low 8 bits, as the console packed them (so a
+// negative component wraps rather than clamping to 0).
+std::uint32_t pack_colour(float red, float green, float blue);
 
 }  // namespace tovel::systems
