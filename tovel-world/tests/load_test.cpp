@@ -332,6 +332,36 @@ TEST(WorldLoad, AFieldRestoresItsKeptStateOrTheFreshOne) {
   EXPECT_EQ(FieldSave::fresh().state[1].w, 0x3F000000u);
 }
 
+// The area's ambient systems come back from the record: a field with its weather block,
+// a dungeon with the values only.
+TEST(WorldLoad, TheAreasSystemsAreRestoredFromTheRecord) {
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    std::int32_t tag;
+    std::uint32_t roll;
+  } kCases[] = {
+      {"a field with a kept block", 1, 1, 0x41},
+      {"a field takes the fresh block", 1, 0, 750},
+      {"a dungeon keeps the built thunder", 2, 1, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeNeighbours n;
+    n.area_systems.entries.push_back({21, systems::RoomWater{}});
+    n.area_systems.entries.push_back({16, systems::ThunderFields{std::nullopt, 3, 0, 0}});
+    LoadArgs args = args_for(c.kind);
+    args.save_record.system_values[19] = -4;
+    args.save_record.field_state_tag = c.tag;
+    args.save_record.field_state[0].z = 0x41;
+    auto world = WorldState::load(n, std::move(args));
+    ASSERT_TRUE(world) << world.error().error;
+    const auto& entries = static_cast<RecordingArea&>(*world->area).systems.entries;
+    EXPECT_EQ(std::get<systems::RoomWater>(entries[0].state).saved, -4);
+    EXPECT_EQ(std::get<systems::ThunderFields>(entries[1].state).roll, static_cast<std::int32_t>(c.roll));
+  }
+}
+
 TEST(WorldLoad, AFieldTakesTheSpecialAreaOfItsCode) {
   SpecialArea special{.flag = 1, .override_level = 40, .level_word = 3, .special_value = 7};
   struct Case {

@@ -1,5 +1,7 @@
 #include "load_fakes.h"
 
+#include "tovel/data/fatal.h"
+
 namespace tovel::world::testing {
 
 void RecordingArea::save(WorldSaveRecord& record) {
@@ -12,6 +14,7 @@ void RecordingArea::save(WorldSaveRecord& record) {
 std::unique_ptr<Area> FakeNeighbours::make(AreaType type, int tag) {
   auto area = std::make_unique<RecordingArea>(type, tag);
   area->map_error = map_error;
+  area->systems = area_systems;
   built = area.get();
   return area;
 }
@@ -36,9 +39,18 @@ Built<std::unique_ptr<Area>> FakeNeighbours::field(const ArchiveRef&, std::uint8
   return make(AreaType::Field, 2);
 }
 
-void FakeNeighbours::restore_field(Area& field, std::span<const std::int32_t>, const FieldSave& state) {
+namespace {
+// The record's 35 values as `Systems::restore` reads them.
+systems::RestoreSource restored(std::span<const std::int32_t> values, const FieldSave* weather) {
+  if (values.size() < systems::kSavedValues) tovel::fatal("a save record without its 35 system values");
+  return {values.first<systems::kSavedValues>(), nullptr, weather};
+}
+}  // namespace
+
+void FakeNeighbours::restore_field(Area& field, std::span<const std::int32_t> values, const FieldSave& state) {
   calls.push_back("restore_field");
   static_cast<RecordingArea&>(field).field_state = state;
+  systems::restore_area_systems(field, restored(values, &state));
 }
 
 Built<std::unique_ptr<Area>> FakeNeighbours::dungeon(const ArchiveRef&, std::uint8_t, const AreaRecord&,
@@ -58,8 +70,9 @@ void FakeNeighbours::refresh_dungeon_systems(Area& dungeon, Mt19937&) {
   ++static_cast<RecordingArea&>(dungeon).systems_refreshed;
 }
 
-void FakeNeighbours::restore_systems(Area& area, std::span<const std::int32_t>) {
+void FakeNeighbours::restore_systems(Area& area, std::span<const std::int32_t> values) {
   ++static_cast<RecordingArea&>(area).systems_restored;
+  systems::restore_area_systems(area, restored(values, nullptr));
 }
 
 Built<std::unique_ptr<Area>> FakeNeighbours::town(const TownBuild& build) {

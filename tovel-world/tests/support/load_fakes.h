@@ -9,12 +9,14 @@
 
 #include "tovel/world/load.h"
 #include "tovel/world/neighbours.h"
+#include "tovel/world/systems/mod.h"
 
 namespace tovel::world::testing {
 
 // An area that keeps what the load did to it: its map load, the entry it was told of
 // and, for a field, its saved state; `tag` tells fakes apart (a parked floor's number).
-class RecordingArea : public Area {
+// Its ambient systems are the ones the neighbours were given, restored as a load does.
+class RecordingArea : public Area, public systems::SystemsOwner {
  public:
   RecordingArea(AreaType type, int tag) : tag(tag), type_(type) {}
 
@@ -30,6 +32,7 @@ class RecordingArea : public Area {
   void save(WorldSaveRecord& record) override;
   void update(AreaFrame&) override {}
   std::shared_ptr<const QrsFile> scene_file() const override { return scene; }
+  systems::Systems& ambient_systems() override { return systems; }
   std::expected<void, std::string> load_map(const MapLoad&) override {
     ++map_loads;
     if (map_error) return std::unexpected(*map_error);
@@ -48,6 +51,7 @@ class RecordingArea : public Area {
   bool resumed = false;
   int systems_restored = 0;
   int systems_refreshed = 0;
+  systems::Systems systems;
 
  private:
   AreaType type_;
@@ -64,6 +68,8 @@ class FakeNeighbours : public WorldNeighbours {
   std::optional<std::string> member_model = std::string("cwpcnm01");
   std::optional<SpecialArea> special;
   std::optional<std::string> map_error;
+  // The ambient systems every built area starts with.
+  systems::Systems area_systems;
   std::vector<CharacterName> rows = {{"Alba", "cwpcnm01"}, {std::nullopt, std::nullopt}};
   TownEntry town_point{{0x44000000u, 0x44800000u, 0, 0x3F800000u}, 0x4000};
 

@@ -20,6 +20,7 @@
 #include "tovel/data/archive.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/data/rng.h"
 #include "tovel/data/savedata.h"
 #include "tovel/data/volume.h"
 #include "tovel/world/chara/light_set.h"
@@ -82,6 +83,8 @@ struct AreaCommon {
   // Where the area entry step's entry objects put the party: a tag (1 when set) and two
   // values.
   std::array<std::int32_t, 3> entry_point{};
+  // The area's own generator, where it has one: its ambient systems draw from it.
+  std::optional<Rng> rng;
 };
 
 // Slot 3: where the party enters, for the place and the entry's camera mode and kind

@@ -1,0 +1,451 @@
+#pragma once
+// The ambient systems of an area: rain, snow, birds, skies, dungeon pieces and the rest.
+// A system is a kind number and an owned state; every operation switches on the kind and
+// skips the kinds it does not serve. The area builds its systems from its type's static
+// descriptor lists, walks a static schedule once a frame, collects the draw commands and
+// requests they publish, passes room and story events on, and saves and restores the
+// few values that outlive the area.
+//
+// The kinds built and stepped here are the framework's own (7, 13, 18, 21 to 24, 26, 27,
+// 31 to 34) and the ones whose values a save keeps; every other kind is an inert stand-in
+// until its own module arrives: it has no state, every pass skips it and it draws nothing.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/data/rng.h"
+#include "tovel/data/savedata.h"
+#include "tovel/world/fx.h"
+
+namespace tovel {
+class QrsFile;
+struct Field;
+namespace anim {
+struct Anim;
+}
+}  // namespace tovel
+
+namespace tovel::battle {
+class Camera;
+}
+
+namespace tovel::world {
+class Area;
+struct FieldSave;
+}  // namespace tovel::world
+
+namespace tovel::systems {
+
+struct FieldTypeInfo;
+
+inline constexpr std::uint64_t kSystemKinds = 39;
+inline constexpr std::size_t kSavedValues = 35;
+
+template <class T>
+using Built = std::expected<T, std::string>;
+
+// The names of the 39 kinds, for messages.
+std::string_view kind_name(std::uint64_t kind);
+
+// ---- Parameter records ----------------------------------------------------------------
+// Most kinds' parameters are constant records of the console program that only a disc
+// could tell; a descriptor without one builds the inert stand-in. These are the records
+// the framework itself reads.
+
+// Kind 4: the value slot the water keeps its one saved value in.
+struct WaterParams {
+  std::uint64_t slot = 0;
+};
+// Kind 2: where the scroll phases go in a save: 0 plain values from `at`, 1 the pair
+// area from pair `at`, 2 not saved.
+struct ScrollParams {
+  std::uint64_t save_mode = 2;
+  std::uint64_t at = 0;
+};
+// Kind 1: which of the animated objects ride on the lift source when a stage is entered.
+struct RideParams {
+  std::vector<std::uint64_t> objects;
+};
+// Kind 36: the record its counter counts against: no limit when `first` is 2 or `count`
+// is 0.
+struct CountParams {
+  std::uint32_t first = 0;
+  std::int32_t count = 0;
+};
+// Kind 8: the clip of its animation file it plays, and the speed (8.8 frames).
+struct ClipParams {
+  std::uint64_t clip = 0;
+  std::uint32_t speed = 256;
+};
+using ParamRecord = std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams>;
+
+// One element of a static descriptor list: the kind (0 to 38) and its parameter record,
+// or none.
+struct SystemDesc {
+  std::uint64_t kind = 0;
+  const ParamRecord* params = nullptr;
+};
+
+// ---- States ---------------------------------------------------------------------------
+
+// A stand-in, or a kind without state (32).
+struct Inert {};
+// Kind 7: the height the statics of a story stage ride at.
+struct LiftSource {
+  const ParamRecord* params = nullptr;
+  std::uint32_t value = 0;  // f32
+  std::uint8_t rising = 0;
+};
+// Kind 13: 32 bytes of weather.
+struct WeatherState {
+  std::array<std::uint8_t, 32> bytes{};
+};
+// Kind 27: 12 bytes of zone.
+struct ZoneSwitch {
+  std::array<std::uint8_t, 12> bytes{};
+};
+// Kind 31: the probed save bit and the FieldUi value beside it.
+struct SaveBitProbe {
+  std::uint32_t zero = 0;
+  std::uint32_t field_ui = 0;
+  std::uint8_t bit = 0;
+};
+// Kind 33: a switch the story flips; its command asks for layer 30 while off.
+struct StorySwitch {
+  std::uint8_t on = 0;
+};
+// Kind 34.
+struct Counter {
+  std::uint32_t a = 0, b = 1, c = 0;
+};
+// Kind 18: the field's layout objects.
+struct LayoutObjects {
+  std::vector<ps2f::Vec4> positions;
+};
+// The dungeon's shared model set, which kinds 21 to 24 and 26 hold on to.
+struct DungeonModelSet {
+  std::shared_ptr<const QrsFile> rooms;
+  std::shared_ptr<const QrsFile> second;
+  std::string effect_group;
+  std::uint8_t colour_variant = 0;
+};
+// Kinds 22, 23, 24 and 26 as the framework builds them: their lists start empty.
+struct DungeonSystem {
+  std::shared_ptr<const DungeonModelSet> dungeon;
+};
+// Kind 21: its one saved value.
+struct RoomWater {
+  const ParamRecord* params = nullptr;
+  std::shared_ptr<const DungeonModelSet> dungeon;
+  std::int32_t saved = 0;
+};
+// Kind 8: a clip player on an animation file.
+struct ClipPlayer {
+  std::shared_ptr<const std::vector<anim::Anim>> clips;
+  std::uint64_t clip = 0;
+  std::uint32_t time = 0, previous = 0;
+  std::uint32_t speed = 256;
+};
+// Kind 1: the placed animated objects a lift carries.
+struct RidingObject {
+  ps2f::Vec4 offset;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+};
+struct AnimatedObjects {
+  const ParamRecord* params = nullptr;
+  std::vector<RidingObject> objects;
+};
+// Kind 35: the backdrop's frame byte the story sets.
+struct Backdrop {
+  std::uint8_t value = 0;
+};
+// Kind 36: the stage counter the story raises.
+struct StageObjects {
+  const ParamRecord* params = nullptr;
+  std::int32_t counter = 0;
+};
+
+// What the saved kinds keep of their state for a save.
+// Kind 2: the scroll phases (f32 patterns).
+struct ScrollPhases {
+  const ParamRecord* params = nullptr;
+  std::vector<std::uint32_t> phases;
+};
+// Kind 4: the water's value.
+struct WaterValue {
+  const ParamRecord* params = nullptr;
+  std::int32_t saved = 0;
+};
+// Kind 15: the water surface's 64-bit value.
+struct SurfaceValue {
+  std::uint64_t value = 0;
+};
+// Kind 16: the rain's thunder fields.
+struct ThunderFields {
+  std::optional<std::uint32_t> flash;
+  std::int32_t roll = 0, echo = 0;
+  std::uint8_t echo_pending = 0;
+};
+// Kind 19: the TOBJ's two words, in their order in its state.
+struct TobjWords {
+  std::array<std::uint64_t, 2> words{};
+};
+// Kind 25: the lake sky's value.
+struct LakeSkyValue {
+  std::int32_t saved = 0;
+};
+
+using SystemState =
+    std::variant<Inert, LiftSource, WeatherState, ZoneSwitch, SaveBitProbe, StorySwitch, Counter, LayoutObjects,
+                 DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
+                 WaterValue, SurfaceValue, ThunderFields, TobjWords, LakeSkyValue>;
+
+struct SystemEntry {
+  std::uint64_t kind = 0;
+  SystemState state;
+};
+
+// ---- Schedules ------------------------------------------------------------------------
+
+// The 24-byte message a schedule step hands a kind's update: byte 0 the operation.
+struct UpdateMessage {
+  std::array<std::uint8_t, 24> bytes{};
+  static constexpr std::uint8_t kStep = 0, kDrawOnly = 7;
+  constexpr std::uint8_t operation() const { return bytes[0]; }
+  constexpr std::uint64_t u64_at(std::size_t at) const {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 8; ++i) v |= std::uint64_t{bytes[at + i]} << (8 * i);
+    return v;
+  }
+  friend constexpr bool operator==(const UpdateMessage&, const UpdateMessage&) = default;
+};
+// A message of the operation with bytes 1 and 2 and the u64 words at 8 and 16.
+constexpr UpdateMessage message(std::uint8_t operation, std::uint8_t b1 = 0, std::uint8_t b2 = 0,
+                                std::uint64_t at8 = 0, std::uint64_t at16 = 0) {
+  UpdateMessage m;
+  m.bytes[0] = operation;
+  m.bytes[1] = b1;
+  m.bytes[2] = b2;
+  for (std::size_t i = 0; i < 8; ++i) {
+    m.bytes[8 + i] = static_cast<std::uint8_t>(at8 >> (8 * i));
+    m.bytes[16 + i] = static_cast<std::uint8_t>(at16 >> (8 * i));
+  }
+  return m;
+}
+
+// A step of a static schedule: run a kind with a message, a separator, or a nested list.
+struct ScheduleStep {
+  static constexpr std::uint8_t kRun = 0, kSeparator = 1, kNested = 2;
+  std::uint8_t tag = kRun;
+  std::uint8_t kind = 0;
+  UpdateMessage message;
+  std::span<const ScheduleStep> nested;
+};
+constexpr ScheduleStep run(std::uint8_t kind, UpdateMessage m = {}) { return {ScheduleStep::kRun, kind, m, {}}; }
+constexpr ScheduleStep separator() { return {ScheduleStep::kSeparator, 0, {}, {}}; }
+constexpr ScheduleStep nested(std::span<const ScheduleStep> steps) { return {ScheduleStep::kNested, 0, {}, steps}; }
+
+// ---- Frames ---------------------------------------------------------------------------
+
+// An element of the frame's draw-command list. Code 0xFFFF is a separator.
+struct DrawCommand {
+  static constexpr std::uint16_t kSeparator = 0xFFFF;
+  std::uint16_t code = 0;
+  std::uint16_t argument = 0;
+  std::uint64_t index = 0;
+  std::array<std::uint32_t, 4> payload{};
+  std::uint8_t kind = 0;
+  friend bool operator==(const DrawCommand&, const DrawCommand&) = default;
+};
+
+// The room object a dungeon's frame carries.
+struct RoomObject {
+  std::uint32_t tag = 0;
+  std::uint64_t reference = 0;
+  std::uint8_t value = 0;
+};
+// The frame's view as the systems read it.
+struct FrameView {
+  std::optional<RoomObject> room;
+  const battle::Camera* camera = nullptr;
+  const ps2f::Mat4* view = nullptr;
+  std::array<std::uint8_t, 16> frame_data{};
+  std::array<std::uint8_t, 2> area_bytes{};
+};
+
+// What every update gets besides its state and message. The lists belong to the area and
+// are reused from frame to frame; `rng` is the area's generator where it has one.
+struct FrameContext {
+  world::Area* area = nullptr;
+  const FrameView* view = nullptr;
+  std::vector<DrawCommand>* commands = nullptr;
+  std::vector<world::EffectNote>* requests = nullptr;
+  std::uint64_t a = 0, b = 0;
+  Rng* rng = nullptr;
+};
+
+// Appends a draw command of the kind to the frame's list.
+void push_draw(FrameContext& frame, std::uint8_t kind, std::uint16_t code, std::uint16_t argument, std::uint64_t index,
+               const std::array<std::uint32_t, 4>& payload = {});
+
+// The other systems of a call: the area's entries without the one that runs, read in list
+// order without copying anything.
+class OtherSystems {
+ public:
+  OtherSystems(std::span<SystemEntry> entries, std::size_t skip) : entries_(entries), skip_(skip) {}
+  // The first other entry of the kind, or none.
+  SystemEntry* first_of(std::uint64_t kind) const;
+  std::size_t size() const { return entries_.size() - (skip_ < entries_.size() ? 1 : 0); }
+  SystemEntry& operator[](std::size_t i) const { return entries_[i < skip_ ? i : i + 1]; }
+
+ private:
+  std::span<SystemEntry> entries_;
+  std::size_t skip_;
+};
+
+// ---- Building -------------------------------------------------------------------------
+
+// A story stage's view of the save: its name pattern, the save image and an index.
+struct StoryStageView {
+  std::string pattern;
+  const SaveData* save = nullptr;
+  std::int32_t index = 0;
+};
+
+// The field's parameters and the four values it supplies.
+struct FieldValues {
+  std::uint32_t field_type = 0, weather = 0, ground = 0, object = 0;
+  std::array<std::uint32_t, 4> values{};
+};
+
+// What every builder gets besides its descriptor.
+struct BuildContext {
+  std::optional<StoryStageView> stage;
+  std::shared_ptr<const QrsFile> scene;
+  Rng rng;
+  std::vector<world::EffectNote> requests;
+  // Present only while a field builds.
+  const FieldTypeInfo* field_type = nullptr;
+  const Field* layout = nullptr;
+  std::optional<FieldValues> field;
+  std::shared_ptr<const DungeonModelSet> dungeon;
+  std::uint8_t alternate = 0;
+  std::uint8_t data_volume = 0, volume = 0;
+  // The FieldUi value of the running volume the save-bit probe keeps. Only a disc gives
+  // it; 0 until then.
+  std::uint32_t field_ui = 0;
+};
+
+// One system from its descriptor. A builder's error ends the area's systems build.
+Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& context);
+
+// ---- Events and saves -----------------------------------------------------------------
+
+struct StoryEvent {
+  std::uint8_t tag = 0;
+  std::uint8_t value = 0;
+};
+struct StoryContext {};
+struct RoomEventContext {
+  Rng* rng = nullptr;
+  std::int32_t floor = 0, current_floor = 0;
+};
+// A piece the pieces' hit resolution names.
+struct PieceHit {
+  std::uint64_t owner = 0;
+  std::uint64_t part = 0;
+};
+
+// What a save writes and a load reads: the 35 values, and the story map's pair area or
+// the field's weather block where the area has one.
+struct SaveTarget {
+  std::span<std::int32_t, kSavedValues> values;
+  std::array<std::uint8_t, 56>* pairs = nullptr;
+  world::FieldSave* weather = nullptr;
+};
+struct RestoreSource {
+  std::span<const std::int32_t, kSavedValues> values;
+  const std::array<std::uint8_t, 56>* pairs = nullptr;
+  const world::FieldSave* weather = nullptr;
+};
+
+class Systems {
+ public:
+  std::vector<SystemEntry> entries;
+  // How many leading entries belong to the current story stage.
+  std::size_t stage_count = 0;
+
+  static Built<Systems> from_descs(std::span<const SystemDesc> descs, BuildContext& context);
+  // Appends; the entries built before an error stay.
+  Built<void> build(std::span<const SystemDesc> descs, BuildContext& context);
+  // The new stage's systems take the old stage's place; an error keeps the old stage.
+  Built<void> replace_stage(std::span<const SystemDesc> descs, BuildContext& context);
+
+  void update(std::span<const ScheduleStep> schedule, FrameContext& frame);
+  // The walk itself: each run step whose kind the area has calls `run` (entry, message,
+  // the other systems) on the first entry of that kind, each separator `separate`.
+  template <class Run, class Separate>
+  void walk(std::span<const ScheduleStep> schedule, Run&& run, Separate&& separate);
+  void link_stage(const FrameView& view);
+  void room_event(std::uint8_t filter, std::uint8_t phase, RoomEventContext& room);
+  std::vector<PieceHit> pieces_query(std::uint8_t kind, std::uint64_t a, std::uint64_t b) const;
+  void story_event(const StoryEvent& event, StoryContext& context);
+
+  void save(const SaveTarget& target) const;
+  void restore(const RestoreSource& source);
+
+  // The first entry of the kind (its low byte compared, as the schedule does), or none.
+  const SystemEntry* find(std::uint8_t kind) const;
+};
+
+template <class Run, class Separate>
+void Systems::walk(std::span<const ScheduleStep> schedule, Run&& run, Separate&& separate) {
+  for (const ScheduleStep& step : schedule) {
+    if (step.tag == ScheduleStep::kRun) {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if ((entries[i].kind & 0xFF) != step.kind) continue;
+        run(entries[i], step.message, OtherSystems(entries, i));
+        break;
+      }
+    } else if (step.tag == ScheduleStep::kSeparator) {
+      separate();
+    } else {
+      walk(step.nested, run, separate);
+    }
+  }
+}
+
+// How an area runs its systems on a frame. Towns walk their one schedule, the others the
+// full schedule on frames the world steps them and the draw-only one otherwise. Every
+// area empties its draw-command list first, except a field on a draw-only frame: it walks
+// into `scratch` and keeps drawing what its last running frame published.
+struct AreaSchedules {
+  std::span<const ScheduleStep> full;
+  std::span<const ScheduleStep> draw_only;
+  bool keeps_last_commands = false;
+};
+void run_area_frame(Systems& systems, const AreaSchedules& schedules, bool step, FrameContext& frame,
+                    std::vector<DrawCommand>& scratch);
+
+// The interface through which a load reaches an area's systems: an area that has
+// ambient systems answers them.
+class SystemsOwner {
+ public:
+  virtual Systems& ambient_systems() = 0;
+
+ protected:
+  ~SystemsOwner() = default;
+};
+
+// `Systems::restore` over the area's systems; an area without systems has none to take.
+void restore_area_systems(world::Area& area, const RestoreSource& source);
+
+}  // namespace tovel::systems

@@ -1,0 +1,458 @@
+#include "tovel/world/systems/mod.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include <fmt/core.h>
+
+#include "tovel/data/anim.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/log.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/world/area.h"
+#include "tovel/world/neighbours.h"
+#include "tovel/world/systems/field_types.h"
+
+namespace tovel::systems {
+namespace {
+
+const log::Target kSystemsLog{"tovel_world::systems"};
+
+constexpr std::array<std::string_view, kSystemKinds> kNames = {
+    "statics objects",       "statics animated objects", "scrolls",
+    "sky",                   "water",                    "town smoke",
+    "lens flare",            "lift source",              "animated field object",
+    "field fireflies",       "area fireflies",           "snow and embers",
+    "field smoke",           "weather state",            "field air objects",
+    "field water surface",   "rain",                     "thunder",
+    "field layout objects",  "TOBJ",                     "birds",
+    "room water",            "sparks",                   "room lights",
+    "pieces",                "lake sky",                 "leaves",
+    "zone switch",           "marker animation",         "stage effect",
+    "effect points",         "save-bit probe",           "marker",
+    "story switch",          "counter",                  "backdrop animation",
+    "stage objects",         "rocks",                    "hit stage objects",
+};
+
+// Each stand-in says once per run that it does nothing yet, so a log shows which kinds a
+// session met without repeating itself every area.
+std::array<std::atomic<bool>, kSystemKinds> g_told{};
+
+SystemEntry stand_in(std::uint64_t kind) {
+  if (!g_told[kind].exchange(true)) {
+    kSystemsLog.info("ambient system {} ({}) is not ported yet: its parameters come from the console program", kind,
+                     kNames[kind]);
+  }
+  return {kind, Inert{}};
+}
+
+// The message a field-only builder ends the build with outside a field, and a
+// dungeon-only one outside a dungeon. The fireflies, the area fireflies and the lake sky
+// also stand in story maps and lake dungeons, so what they need is their own builders'
+// to say.
+std::string_view field_only(std::uint64_t kind) {
+  switch (kind) {
+    case 11: return "a field's snow";
+    case 16: return "a field's rain";
+    case 17: return "a field's thunder";
+    case 19: return "a field's TOBJ";
+    case 20: return "a field's BIRD";
+    default: return {};
+  }
+}
+std::string_view dungeon_only(std::uint64_t kind) {
+  switch (kind) {
+    case 21: return "a dungeon's water";
+    case 22: return "a dungeon's sparks";
+    case 23: return "a dungeon's room lights";
+    case 24: return "a dungeon's pieces";
+    case 26: return "a dungeon's leaves";
+    default: return {};
+  }
+}
+
+template <class P>
+const P* params_of(const ParamRecord* record) {
+  return record ? std::get_if<P>(record) : nullptr;
+}
+
+std::uint8_t probe_bit(const BuildContext& c) {
+  if (!c.stage || !c.stage->save) return 0;
+  const auto n = static_cast<std::size_t>(std::clamp(c.stage->index, 0, 4));
+  return (c.stage->save->u32_at(0x504C + 20 * n) & 0x800u) != 0 ? 1 : 0;
+}
+
+void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame, OtherSystems others) {
+  (void)others;
+  if (m.operation() != UpdateMessage::kStep) return;
+  switch (entry.kind) {
+    case 8:
+      if (auto* clip = std::get_if<ClipPlayer>(&entry.state); clip && clip->clips) {
+        if (clip->clip >= clip->clips->size()) {
+          fatal(fmt::format("an animated field object's clip {} is past the file's {} clips", clip->clip,
+                            clip->clips->size()));
+        }
+        const anim::AdvanceResult r = (*clip->clips)[clip->clip].advance(clip->time, clip->speed);
+        if (r.moved) {
+          clip->previous = clip->time;
+          clip->time = r.time;
+        }
+        push_draw(frame, 8, 6, 0, 0);
+      }
+      break;
+    case 33:
+      if (const auto* s = std::get_if<StorySwitch>(&entry.state)) {
+        // The command is the statics' (kind 0): layer 30 while the switch is off.
+        push_draw(frame, 0, 3, s->on == 0 ? 30 : 0, 5);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Where a scrolls system's phase k goes in the pair area: byte offset of its i32.
+std::size_t pair_byte(std::uint64_t at, std::size_t k) { return static_cast<std::size_t>((at + k / 2) * 8 + (k % 2) * 4); }
+
+void put_i32(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+std::uint32_t get_i32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+// The 68-byte weather block as the field keeps it: 16 words of state, then the value.
+using Block = std::array<std::uint8_t, 68>;
+Block block_of(const world::FieldSave& save) {
+  Block b{};
+  for (std::size_t i = 0; i < 16; ++i) put_i32(b, i * 4, save.state[i / 4][static_cast<int>(i % 4)]);
+  put_i32(b, 64, static_cast<std::uint32_t>(save.value));
+  return b;
+}
+void store_block(world::FieldSave& save, const Block& b) {
+  for (std::size_t i = 0; i < 16; ++i) save.state[i / 4][static_cast<int>(i % 4)] = get_i32(b, i * 4);
+  save.value = static_cast<std::int32_t>(get_i32(b, 64));
+}
+void put_u64(std::span<std::uint8_t> bytes, std::size_t at, std::uint64_t v) { std::memcpy(bytes.data() + at, &v, 8); }
+std::uint64_t get_u64(std::span<const std::uint8_t> bytes, std::size_t at) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, bytes.data() + at, 8);
+  return v;
+}
+
+std::size_t value_slot(std::uint64_t slot) {
+  if (slot >= kSavedValues) fatal(fmt::format("a water's save slot {} is past the {} values", slot, kSavedValues));
+  return static_cast<std::size_t>(slot);
+}
+
+void save_scrolls(const ScrollPhases& s, const SaveTarget& t) {
+  const auto* p = params_of<ScrollParams>(s.params);
+  if (!p) return;
+  if (p->save_mode == 0) {
+    if (p->at + s.phases.size() > kSavedValues) {
+      fatal(fmt::format("scroll phases {} to {} are past the {} values", p->at, p->at + s.phases.size(), kSavedValues));
+    }
+    for (std::size_t k = 0; k < s.phases.size(); ++k) t.values[p->at + k] = static_cast<std::int32_t>(s.phases[k]);
+  } else if (p->save_mode == 1 && t.pairs) {
+    for (std::size_t k = 0; k < s.phases.size(); ++k) {
+      if (p->at + k / 2 > 6) fatal(fmt::format("scroll phase {} is past the 7 pairs", k));
+      put_i32(*t.pairs, pair_byte(p->at, k), s.phases[k]);
+    }
+  }
+}
+
+void restore_scrolls(ScrollPhases& s, const RestoreSource& r) {
+  const auto* p = params_of<ScrollParams>(s.params);
+  if (!p) return;
+  if (p->save_mode == 0) {
+    if (p->at + s.phases.size() > kSavedValues) {
+      fatal(fmt::format("scroll phases {} to {} are past the {} values", p->at, p->at + s.phases.size(), kSavedValues));
+    }
+    for (std::size_t k = 0; k < s.phases.size(); ++k) s.phases[k] = static_cast<std::uint32_t>(r.values[p->at + k]);
+  } else if (p->save_mode == 1 && r.pairs) {
+    for (std::size_t k = 0; k < s.phases.size(); ++k) {
+      s.phases[k] = p->at + k / 2 > 6 ? 0 : get_i32(*r.pairs, pair_byte(p->at, k));
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view kind_name(std::uint64_t kind) { return kind < kSystemKinds ? kNames[kind] : "unknown"; }
+
+void push_draw(FrameContext& frame, std::uint8_t kind, std::uint16_t code, std::uint16_t argument, std::uint64_t index,
+               const std::array<std::uint32_t, 4>& payload) {
+  frame.commands->push_back({code, argument, index, payload, kind});
+}
+
+SystemEntry* OtherSystems::first_of(std::uint64_t kind) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i != skip_ && entries_[i].kind == kind) return &entries_[i];
+  }
+  return nullptr;
+}
+
+Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
+  const std::uint64_t k = desc.kind;
+  if (k >= kSystemKinds) fatal(fmt::format("ambient system kind {} is past the {} kinds", k, kSystemKinds));
+  if (const auto text = field_only(k); !text.empty() && !c.field) return std::unexpected(std::string(text));
+  if (const auto text = dungeon_only(k); !text.empty() && !c.dungeon) return std::unexpected(std::string(text));
+  switch (k) {
+    case 1:
+      if (desc.params) return SystemEntry{k, AnimatedObjects{desc.params, {}}};
+      return stand_in(k);
+    case 2:
+      if (desc.params) return SystemEntry{k, ScrollPhases{desc.params, {}}};
+      return stand_in(k);
+    case 4:
+      if (const auto* p = params_of<WaterParams>(desc.params)) {
+        (void)value_slot(p->slot);
+        return SystemEntry{k, WaterValue{desc.params, 0}};
+      }
+      return stand_in(k);
+    case 7: return SystemEntry{k, LiftSource{desc.params, 0, 0}};
+    case 13: return SystemEntry{k, WeatherState{}};
+    // The layout objects come from the field builder's generated layout; until it hands
+    // them over the list stays empty, as it is for a field without a layout.
+    case 18: return SystemEntry{k, LayoutObjects{}};
+    case 21: return SystemEntry{k, RoomWater{desc.params, c.dungeon, 0}};
+    case 22:
+    case 23:
+    case 24:
+    case 26: return SystemEntry{k, DungeonSystem{c.dungeon}};
+    case 27: return SystemEntry{k, ZoneSwitch{}};
+    case 31: return SystemEntry{k, SaveBitProbe{0, c.field_ui, probe_bit(c)}};
+    case 32: return SystemEntry{k, Inert{}};
+    case 33: return SystemEntry{k, StorySwitch{}};
+    case 34: return SystemEntry{k, Counter{}};
+    case 36:
+      if (desc.params) return SystemEntry{k, StageObjects{desc.params, 0}};
+      return stand_in(k);
+    default: return stand_in(k);
+  }
+}
+
+Built<Systems> Systems::from_descs(std::span<const SystemDesc> descs, BuildContext& context) {
+  Systems systems;
+  if (auto built = systems.build(descs, context); !built) return std::unexpected(std::move(built.error()));
+  return systems;
+}
+
+Built<void> Systems::build(std::span<const SystemDesc> descs, BuildContext& context) {
+  entries.reserve(entries.size() + descs.size());
+  for (const SystemDesc& d : descs) {
+    auto entry = build_system(d, context);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    entries.push_back(std::move(*entry));
+  }
+  return {};
+}
+
+Built<void> Systems::replace_stage(std::span<const SystemDesc> descs, BuildContext& context) {
+  auto stage = from_descs(descs, context);
+  if (!stage) return std::unexpected(std::move(stage.error()));
+  const auto old = static_cast<std::ptrdiff_t>(std::min(stage_count, entries.size()));
+  entries.erase(entries.begin(), entries.begin() + old);
+  entries.insert(entries.begin(), std::make_move_iterator(stage->entries.begin()),
+                 std::make_move_iterator(stage->entries.end()));
+  stage_count = stage->entries.size();
+  return {};
+}
+
+const SystemEntry* Systems::find(std::uint8_t kind) const {
+  for (const SystemEntry& e : entries) {
+    if ((e.kind & 0xFF) == kind) return &e;
+  }
+  return nullptr;
+}
+
+void Systems::update(std::span<const ScheduleStep> schedule, FrameContext& frame) {
+  walk(
+      schedule,
+      [&](SystemEntry& entry, const UpdateMessage& m, OtherSystems others) { step_entry(entry, m, frame, others); },
+      [&] { push_draw(frame, 0, DrawCommand::kSeparator, 0, 0); });
+}
+
+void run_area_frame(Systems& systems, const AreaSchedules& schedules, bool step, FrameContext& frame,
+                    std::vector<DrawCommand>& scratch) {
+  if (!step && schedules.keeps_last_commands) {
+    std::vector<DrawCommand>* kept = frame.commands;
+    scratch.clear();
+    frame.commands = &scratch;
+    systems.update(schedules.draw_only, frame);
+    frame.commands = kept;
+    return;
+  }
+  frame.commands->clear();
+  systems.update(step ? schedules.full : schedules.draw_only, frame);
+}
+
+void Systems::link_stage(const FrameView& view) {
+  (void)view;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const OtherSystems others(entries, i);
+    if (entries[i].kind != 1) continue;
+    auto* objects = std::get_if<AnimatedObjects>(&entries[i].state);
+    const auto* ride = objects ? params_of<RideParams>(objects->params) : nullptr;
+    const SystemEntry* source = others.first_of(7);
+    const auto* lift = source ? std::get_if<LiftSource>(&source->state) : nullptr;
+    if (!ride || !lift) continue;
+    for (const std::uint64_t index : ride->objects) {
+      if (index >= objects->objects.size()) continue;
+      RidingObject& o = objects->objects[static_cast<std::size_t>(index)];
+      o.offset = {0, 0, lift->value, 0};
+      o.matrix = ps2f::Mat4::from_rotation_translation(o.offset, {});
+    }
+  }
+}
+
+void Systems::room_event(std::uint8_t filter, std::uint8_t phase, RoomEventContext& room) {
+  // Kinds 10, 21, 22, 23, 24 and 26 take the event (filter 255 reaching every entry);
+  // their room links arrive with their modules, so no built entry acts on it yet.
+  (void)filter;
+  (void)phase;
+  (void)room;
+}
+
+std::vector<PieceHit> Systems::pieces_query(std::uint8_t kind, std::uint64_t a, std::uint64_t b) const {
+  (void)a;
+  (void)b;
+  const SystemEntry* e = find(kind);
+  if (!e || e->kind != 24) return {};
+  // The pieces' hit resolution arrives with the pieces themselves; the built pieces have
+  // placed nothing to hit.
+  return {};
+}
+
+void Systems::story_event(const StoryEvent& event, StoryContext& context) {
+  (void)context;
+  for (SystemEntry& e : entries) {
+    if (event.tag == 0 && e.kind == 33) {
+      if (auto* s = std::get_if<StorySwitch>(&e.state)) s->on ^= 1;
+    } else if (event.tag == 1 && e.kind == 35) {
+      if (auto* s = std::get_if<Backdrop>(&e.state)) s->value = event.value;
+    } else if (event.tag == 2 && e.kind == 36) {
+      // The story raises the stage's counter up to the record's count; a record of mode
+      // 2, or one without a count, is not counted by the story.
+      auto* s = std::get_if<StageObjects>(&e.state);
+      const auto* p = s ? params_of<CountParams>(s->params) : nullptr;
+      if (p && p->first != 2 && p->count != 0) s->counter = std::min(s->counter + 1, p->count);
+    }
+  }
+}
+
+void Systems::save(const SaveTarget& t) const {
+  std::optional<Block> block;
+  if (t.weather) block = block_of(*t.weather);
+  for (const SystemEntry& e : entries) {
+    const SystemState& s = e.state;
+    switch (e.kind) {
+      case 2:
+        if (const auto* p = std::get_if<ScrollPhases>(&s)) save_scrolls(*p, t);
+        break;
+      case 4:
+        if (const auto* w = std::get_if<WaterValue>(&s)) {
+          if (const auto* p = params_of<WaterParams>(w->params)) t.values[value_slot(p->slot)] = w->saved;
+        }
+        break;
+      case 15:
+        if (const auto* v = std::get_if<SurfaceValue>(&s)) {
+          t.values[22] = static_cast<std::int32_t>(v->value & 0xFFFFFFFFu);
+          t.values[23] = static_cast<std::int32_t>(v->value >> 32);
+        }
+        break;
+      case 21:
+        if (const auto* w = std::get_if<RoomWater>(&s)) t.values[19] = w->saved;
+        break;
+      case 25:
+        if (const auto* v = std::get_if<LakeSkyValue>(&s)) t.values[20] = v->saved;
+        break;
+      case 16:
+        if (const auto* th = std::get_if<ThunderFields>(&s); th && block) {
+          put_i32(*block, 0, th->flash ? 1 : 0);
+          put_i32(*block, 4, th->flash.value_or(0));
+          put_i32(*block, 8, static_cast<std::uint32_t>(th->roll));
+          put_i32(*block, 12, static_cast<std::uint32_t>(th->echo));
+          put_i32(*block, 16, th->echo_pending ? 1 : 0);
+        }
+        break;
+      case 13:
+        // The weather state goes in with its last 16 bytes first.
+        if (const auto* w = std::get_if<WeatherState>(&s); w && block) {
+          std::memcpy(block->data() + 20, w->bytes.data() + 16, 16);
+          std::memcpy(block->data() + 36, w->bytes.data(), 16);
+        }
+        break;
+      case 19:
+        if (const auto* w = std::get_if<TobjWords>(&s); w && block) {
+          put_u64(*block, 52, w->words[1]);
+          put_u64(*block, 60, w->words[0]);
+        }
+        break;
+      default: break;
+    }
+  }
+  if (block) store_block(*t.weather, *block);
+}
+
+void Systems::restore(const RestoreSource& r) {
+  std::optional<Block> block;
+  if (r.weather) block = block_of(*r.weather);
+  for (SystemEntry& e : entries) {
+    SystemState& s = e.state;
+    switch (e.kind) {
+      case 2:
+        if (auto* p = std::get_if<ScrollPhases>(&s)) restore_scrolls(*p, r);
+        break;
+      case 4:
+        if (auto* w = std::get_if<WaterValue>(&s)) {
+          if (const auto* p = params_of<WaterParams>(w->params)) w->saved = r.values[value_slot(p->slot)];
+        }
+        break;
+      case 15:
+        if (auto* v = std::get_if<SurfaceValue>(&s)) {
+          v->value = std::uint64_t{static_cast<std::uint32_t>(r.values[22])} |
+                     std::uint64_t{static_cast<std::uint32_t>(r.values[23])} << 32;
+        }
+        break;
+      case 21:
+        if (auto* w = std::get_if<RoomWater>(&s)) w->saved = r.values[19];
+        break;
+      case 25:
+        if (auto* v = std::get_if<LakeSkyValue>(&s)) v->saved = r.values[20];
+        break;
+      case 16:
+        if (auto* th = std::get_if<ThunderFields>(&s); th && block) {
+          th->flash = get_i32(*block, 0) != 0 ? std::optional(get_i32(*block, 4)) : std::nullopt;
+          th->roll = static_cast<std::int32_t>(get_i32(*block, 8));
+          th->echo = static_cast<std::int32_t>(get_i32(*block, 12));
+          th->echo_pending = get_i32(*block, 16) != 0 ? 1 : 0;
+        }
+        break;
+      case 13:
+        // Only 20 of the 32 bytes come back; the rest restart at 0, 0.5 and 0.
+        if (auto* w = std::get_if<WeatherState>(&s); w && block) {
+          std::memcpy(w->bytes.data(), block->data() + 36, 16);
+          std::memcpy(w->bytes.data() + 16, block->data() + 20, 4);
+          put_i32(w->bytes, 20, 0);
+          put_i32(w->bytes, 24, 0x3F000000u);
+          put_i32(w->bytes, 28, 0);
+        }
+        break;
+      case 19:
+        if (auto* w = std::get_if<TobjWords>(&s); w && block) {
+          w->words[0] = get_u64(*block, 60);
+          w->words[1] = get_u64(*block, 52);
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void restore_area_systems(world::Area& area, const RestoreSource& source) {
+  if (auto* owner = dynamic_cast<SystemsOwner*>(&area)) owner->ambient_systems().restore(source);
+}
+
+}  // namespace tovel::systems
