@@ -349,7 +349,7 @@ TEST(WorldLoad, TheAreasSystemsAreRestoredFromTheRecord) {
     SCOPED_TRACE(c.name);
     FakeNeighbours n;
     n.area_systems.entries.push_back({21, systems::RoomWater{}});
-    n.area_systems.entries.push_back({16, systems::ThunderFields{std::nullopt, 3, 0, 0}});
+    n.area_systems.entries.push_back({16, systems::RainState{{std::nullopt, 3, 0, 0}, {}}});
     LoadArgs args = args_for(c.kind);
     args.save_record.system_values[19] = -4;
     args.save_record.field_state_tag = c.tag;
@@ -358,7 +358,7 @@ TEST(WorldLoad, TheAreasSystemsAreRestoredFromTheRecord) {
     ASSERT_TRUE(world) << world.error().error;
     const auto& entries = static_cast<RecordingArea&>(*world->area).systems.entries;
     EXPECT_EQ(std::get<systems::RoomWater>(entries[0].state).saved, -4);
-    EXPECT_EQ(std::get<systems::ThunderFields>(entries[1].state).roll, static_cast<std::int32_t>(c.roll));
+    EXPECT_EQ(std::get<systems::RainState>(entries[1].state).thunder.roll, static_cast<std::int32_t>(c.roll));
   }
 }
 

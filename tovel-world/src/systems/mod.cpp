@@ -217,8 +217,8 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     // them over the list stays empty, as it is for a field without a layout.
     case 18: return SystemEntry{k, LayoutObjects{}};
     case 21: return SystemEntry{k, RoomWater{desc.params, c.dungeon, 0}};
-    case 22:
-    case 23:
+    case 22: return SystemEntry{k, Sparks{c.dungeon, {}, std::nullopt}};
+    case 23: return SystemEntry{k, RoomLights{c.dungeon, {}}};
     case 24:
     case 26: return SystemEntry{k, DungeonSystem{c.dungeon}};
     case 27: return SystemEntry{k, ZoneSwitch{}};
@@ -369,7 +369,8 @@ void Systems::save(const SaveTarget& t) const {
         if (const auto* v = std::get_if<LakeSkyValue>(&s)) t.values[20] = v->saved;
         break;
       case 16:
-        if (const auto* th = std::get_if<ThunderFields>(&s); th && block) {
+        if (const auto* rain = std::get_if<RainState>(&s); rain && block) {
+          const ThunderFields* th = &rain->thunder;
           put_i32(*block, 0, th->flash ? 1 : 0);
           put_i32(*block, 4, th->flash.value_or(0));
           put_i32(*block, 8, static_cast<std::uint32_t>(th->roll));
@@ -423,7 +424,8 @@ void Systems::restore(const RestoreSource& r) {
         if (auto* v = std::get_if<LakeSkyValue>(&s)) v->saved = r.values[20];
         break;
       case 16:
-        if (auto* th = std::get_if<ThunderFields>(&s); th && block) {
+        if (auto* rain = std::get_if<RainState>(&s); rain && block) {
+          ThunderFields* th = &rain->thunder;
           th->flash = get_i32(*block, 0) != 0 ? std::optional(get_i32(*block, 4)) : std::nullopt;
           th->roll = static_cast<std::int32_t>(get_i32(*block, 8));
           th->echo = static_cast<std::int32_t>(get_i32(*block, 12));

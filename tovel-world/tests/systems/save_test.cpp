@@ -35,7 +35,7 @@ const ParamRecord kPhasesInPair5{ScrollParams{1, 5}};
 // A field and a story map's worth of saved kinds.
 Systems saved_systems() {
   Systems s;
-  s.entries.push_back({16, ThunderFields{std::nullopt, 640, 12, 1}});
+  s.entries.push_back({16, RainState{{std::nullopt, 640, 12, 1}, {}}});
   s.entries.push_back({13, counting_weather()});
   s.entries.push_back({19, TobjWords{{0x1111222233334444ull, 0x5555666677778888ull}}});
   s.entries.push_back({4, WaterValue{&kWater7, -9}});
@@ -114,7 +114,7 @@ TEST(SystemsSave, TheFieldsBlockKeepsWhatNoSystemWrites) {
 
 TEST(SystemsSave, ThunderFieldsWithAFlashCountdown) {
   Systems s;
-  s.entries.push_back({16, ThunderFields{33u, 0, 0, 0}});
+  s.entries.push_back({16, RainState{{33u, 0, 0, 0}, {}}});
   Values values{};
   world::FieldSave block;
   set_word(block, 4, 5);
@@ -126,7 +126,7 @@ TEST(SystemsSave, ThunderFieldsWithAFlashCountdown) {
   set_word(block, 0, 7);
   set_word(block, 4, 9);
   s.restore({values, nullptr, &block});
-  const auto& t = std::get<ThunderFields>(s.entries[0].state);
+  const auto& t = std::get<RainState>(s.entries[0].state).thunder;
   EXPECT_EQ(t.flash, std::optional<std::uint32_t>(33));
   EXPECT_EQ(t.echo_pending, 1);
 }
@@ -139,7 +139,7 @@ TEST(SystemsSave, RestoresWhatWasSaved) {
   saved.save({values, &pairs, &block});
 
   Systems back;
-  back.entries.push_back({16, ThunderFields{5u, 1, 1, 0}});
+  back.entries.push_back({16, RainState{{5u, 1, 1, 0}, {}}});
   back.entries.push_back({13, WeatherState{}});
   back.entries.push_back({19, TobjWords{}});
   back.entries.push_back({4, WaterValue{&kWater7, 0}});
@@ -150,7 +150,7 @@ TEST(SystemsSave, RestoresWhatWasSaved) {
   back.entries.push_back({2, ScrollPhases{&kPhasesInPair5, {0, 0, 0}}});
   back.restore({values, &pairs, &block});
 
-  const auto& t = std::get<ThunderFields>(back.entries[0].state);
+  const auto& t = std::get<RainState>(back.entries[0].state).thunder;
   EXPECT_EQ(t.flash, std::nullopt);
   EXPECT_EQ(t.roll, 640);
   EXPECT_EQ(t.echo, 12);
@@ -172,14 +172,14 @@ TEST(SystemsSave, RestoresWhatWasSaved) {
 
 TEST(SystemsSave, WithoutABlockTheWeatherKindsKeepTheirBuiltValues) {
   Systems s;
-  s.entries.push_back({16, ThunderFields{5u, 1, 2, 1}});
+  s.entries.push_back({16, RainState{{5u, 1, 2, 1}, {}}});
   s.entries.push_back({13, counting_weather()});
   s.entries.push_back({19, TobjWords{{1, 2}}});
   s.entries.push_back({2, ScrollPhases{&kPhasesInPair5, {saved_bits(1.0f)}}});
   Values values{};
   values.fill(-1);
   s.restore({values, nullptr, nullptr});
-  EXPECT_EQ(std::get<ThunderFields>(s.entries[0].state).flash, std::optional<std::uint32_t>(5));
+  EXPECT_EQ(std::get<RainState>(s.entries[0].state).thunder.flash, std::optional<std::uint32_t>(5));
   EXPECT_EQ(std::get<WeatherState>(s.entries[1].state).bytes, counting_weather().bytes);
   EXPECT_EQ(std::get<TobjWords>(s.entries[2].state).words, (std::array<std::uint64_t, 2>{1, 2}));
   // Pair-area phases stay without a pair area.

@@ -26,7 +26,6 @@
 #include "tovel/world/fx.h"
 
 namespace tovel {
-class QrsFile;
 struct Field;
 namespace anim {
 struct Anim;
@@ -35,6 +34,10 @@ struct Anim;
 
 namespace tovel::battle {
 class Camera;
+}
+
+namespace tovel::desktop {
+class QrsFile;
 }
 
 namespace tovel::world {
@@ -132,14 +135,80 @@ struct LayoutObjects {
 };
 // The dungeon's shared model set, which kinds 21 to 24 and 26 hold on to.
 struct DungeonModelSet {
-  std::shared_ptr<const QrsFile> rooms;
-  std::shared_ptr<const QrsFile> second;
+  std::shared_ptr<const desktop::QrsFile> rooms;
+  std::shared_ptr<const desktop::QrsFile> second;
   std::string effect_group;
   std::uint8_t colour_variant = 0;
 };
-// Kinds 22, 23, 24 and 26 as the framework builds them: their lists start empty.
+// Kinds 24 and 26 as the framework builds them: their lists start empty.
 struct DungeonSystem {
   std::shared_ptr<const DungeonModelSet> dungeon;
+};
+
+// The 128-byte effect-draw request the effect systems publish and their draw items copy:
+// an effect of a group drawn at a point with its scales, frame and length.
+struct EffectAttachment {
+  std::uint32_t flag = 0;
+  std::array<std::uint32_t, 4> words{};
+  friend bool operator==(const EffectAttachment&, const EffectAttachment&) = default;
+};
+struct EffectDraw {
+  std::optional<EffectAttachment> attachment;
+  std::array<std::uint8_t, 2> flags{};
+  std::string group;
+  std::string name;
+  ps2f::Vec4 position;
+  std::uint32_t scale_x = 0, scale_y = 0;  // f32
+  std::uint32_t scale_z = 0;               // f32, the third scale
+  std::uint16_t frame = 0;
+  std::uint16_t length = 0;
+  friend bool operator==(const EffectDraw&, const EffectDraw&) = default;
+};
+// Kinds 10 and 11: the requests of the frame's last pass.
+struct EffectRequests {
+  std::vector<EffectDraw> requests;
+};
+
+// Kind 22: the sparks placed in the room.
+struct Spark {
+  ps2f::Vec4 position;
+  std::uint32_t value = 0;  // f32, the third scale
+};
+struct Sparks {
+  std::shared_ptr<const DungeonModelSet> dungeon;
+  std::vector<Spark> sparks;
+  std::optional<EffectAttachment> attachment;
+};
+// Kind 23: the room's light records, two lights each.
+struct RoomLight {
+  ps2f::Vec4 position;
+  std::uint16_t frame = 0;
+};
+struct RoomLightRecord {
+  std::string effect;
+  std::array<RoomLight, 2> lights;
+};
+struct RoomLights {
+  std::shared_ptr<const DungeonModelSet> dungeon;
+  std::vector<RoomLightRecord> records;
+};
+
+// Kind 0: the placed statics objects of the area's model file.
+struct StaticsRecord {
+  ps2f::Vec4 position;
+  std::uint32_t object = 0;
+  std::uint8_t type = 0;
+};
+struct StaticsObjects {
+  std::shared_ptr<const desktop::QrsFile> file;
+  std::vector<StaticsRecord> records;
+  // The descriptor's draw layer by record type, and whether it draws unlit.
+  std::vector<std::int16_t> layers;
+  bool unlit = false;
+};
+// Kind 6: what the flare's elements are drawn from.
+struct LensFlare {
+  std::string effect_file;
 };
 // Kind 21: its one saved value.
 struct RoomWater {
@@ -188,11 +257,15 @@ struct WaterValue {
 struct SurfaceValue {
   std::uint64_t value = 0;
 };
-// Kind 16: the rain's thunder fields.
+// Kind 16: the rain's thunder fields and its requests.
 struct ThunderFields {
   std::optional<std::uint32_t> flash;
   std::int32_t roll = 0, echo = 0;
   std::uint8_t echo_pending = 0;
+};
+struct RainState {
+  ThunderFields thunder;
+  std::vector<EffectDraw> requests;
 };
 // Kind 19: the TOBJ's two words, in their order in its state.
 struct TobjWords {
@@ -206,7 +279,8 @@ struct LakeSkyValue {
 using SystemState =
     std::variant<Inert, LiftSource, WeatherState, ZoneSwitch, SaveBitProbe, StorySwitch, Counter, LayoutObjects,
                  DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
-                 WaterValue, SurfaceValue, ThunderFields, TobjWords, LakeSkyValue>;
+                 WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
+                 StaticsObjects, LensFlare>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
@@ -272,9 +346,15 @@ struct RoomObject {
   std::uint64_t reference = 0;
   std::uint8_t value = 0;
 };
+// The frame's light values that lit models carry.
+struct FrameLight {
+  std::array<std::uint32_t, 4> values{};
+  std::uint64_t word = 0;
+};
 // The frame's view as the systems read it.
 struct FrameView {
   std::optional<RoomObject> room;
+  FrameLight light;
   const battle::Camera* camera = nullptr;
   const ps2f::Mat4* view = nullptr;
   std::array<std::uint8_t, 16> frame_data{};
@@ -329,7 +409,7 @@ struct FieldValues {
 // What every builder gets besides its descriptor.
 struct BuildContext {
   std::optional<StoryStageView> stage;
-  std::shared_ptr<const QrsFile> scene;
+  std::shared_ptr<const desktop::QrsFile> scene;
   Rng rng;
   std::vector<world::EffectNote> requests;
   // Present only while a field builds.

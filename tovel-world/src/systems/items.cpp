@@ -1,0 +1,123 @@
+#include "tovel/world/systems/items.h"
+
+#include <array>
+#include <string_view>
+
+namespace tovel::systems {
+namespace {
+
+constexpr std::uint32_t kOne = 0x3F800000u;
+constexpr std::uint32_t kHalf = 0x3F000000u;
+constexpr std::uint16_t kLength = 20;
+
+// The lens flare's six elements, outermost first.
+constexpr std::array<std::string_view, 6> kFlareElements = {"EFF_sflenz_2", "EFF_sflenz_3", "EFF_sflenz_4",
+                                                             "EFF_sflenz_5", "EFF_sflenz_6", "EFF_sflenz_1"};
+
+ps2f::Vec4 point_of(const DrawCommand& c) { return {c.payload[0], c.payload[1], c.payload[2], c.payload[3]}; }
+
+EffectDraw effect(std::string_view group, std::string_view name, const ps2f::Vec4& at) {
+  EffectDraw e;
+  e.group = group;
+  e.name = name;
+  e.position = at;
+  e.scale_x = e.scale_y = e.scale_z = kOne;
+  e.length = kLength;
+  return e;
+}
+
+std::optional<DrawEntry> statics_item(const DrawCommand& c, const StaticsObjects& s, const FrameContext& frame) {
+  if (c.code < 1 || c.code > 3 || c.index >= s.records.size()) return std::nullopt;
+  const StaticsRecord& r = s.records[static_cast<std::size_t>(c.index)];
+  ModelItem item;
+  if (c.code == 3) {
+    item.layer = static_cast<std::int16_t>(c.argument);
+  } else {
+    if (r.type >= s.layers.size()) return std::nullopt;
+    item.layer = s.layers[r.type];
+  }
+  if (c.code != 2 && !s.unlit && frame.view) {
+    item.light = {1, frame.view->light.values, frame.view->light.word};
+  }
+  item.file = s.file;
+  item.objects = {r.object};
+  item.matrix = ps2f::Mat4::from_translation(r.position);
+  return item;
+}
+
+std::optional<DrawEntry> request_copy(const DrawCommand& c, const std::vector<EffectDraw>& requests) {
+  if (c.code != 9 || c.index >= requests.size()) return std::nullopt;
+  return EffectItem{requests[static_cast<std::size_t>(c.index)]};
+}
+
+std::string_view group_of(const std::shared_ptr<const DungeonModelSet>& dungeon) {
+  return dungeon ? std::string_view(dungeon->effect_group) : std::string_view();
+}
+
+}  // namespace
+
+std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& systems, const FrameContext& frame) {
+  if (c.code == DrawCommand::kSeparator) return std::nullopt;
+  const SystemEntry* entry = nullptr;
+  for (const SystemEntry& e : systems.entries) {
+    if (e.kind == c.kind) {
+      entry = &e;
+      break;
+    }
+  }
+  if (!entry) return std::nullopt;
+  const SystemState& s = entry->state;
+  switch (entry->kind) {
+    case 0:
+      if (const auto* statics = std::get_if<StaticsObjects>(&s)) return statics_item(c, *statics, frame);
+      return std::nullopt;
+    case 6:
+      if (const auto* flare = std::get_if<LensFlare>(&s); flare && c.code == 8 && c.index < kFlareElements.size()) {
+        return EffectItem{effect(flare->effect_file, kFlareElements[static_cast<std::size_t>(c.index)], point_of(c))};
+      }
+      return std::nullopt;
+    case 10:
+    case 11:
+      if (const auto* r = std::get_if<EffectRequests>(&s)) return request_copy(c, r->requests);
+      return std::nullopt;
+    case 16:
+      if (const auto* r = std::get_if<RainState>(&s)) return request_copy(c, r->requests);
+      return std::nullopt;
+    case 22:
+      if (const auto* sp = std::get_if<Sparks>(&s); sp && c.code == 9 && c.index < sp->sparks.size()) {
+        const Spark& spark = sp->sparks[static_cast<std::size_t>(c.index)];
+        EffectDraw e = effect(group_of(sp->dungeon), "EFF_o_spark_s0_", spark.position);
+        e.attachment = sp->attachment;
+        e.flags = {0, 1};
+        e.scale_x = e.scale_y = kHalf;
+        e.scale_z = spark.value;
+        return EffectItem{std::move(e)};
+      }
+      return std::nullopt;
+    case 23:
+      if (const auto* rl = std::get_if<RoomLights>(&s); rl && c.code == 9 && c.index / 2 < rl->records.size()) {
+        // Each record holds two lights: an even index draws the first, an odd the second.
+        const RoomLightRecord& record = rl->records[static_cast<std::size_t>(c.index / 2)];
+        const RoomLight& light = record.lights[static_cast<std::size_t>(c.index % 2)];
+        EffectDraw e = effect(group_of(rl->dungeon), record.effect, light.position);
+        e.flags = {static_cast<std::uint8_t>(c.index % 2), 1};
+        e.frame = light.frame;
+        return EffectItem{std::move(e)};
+      }
+      return std::nullopt;
+    default:
+      // The skies, posed models, the smoke and the kinds with their own item makers draw
+      // once their modules arrive; the rest have nothing to draw.
+      return std::nullopt;
+  }
+}
+
+void collect_draw_items(std::span<const DrawCommand> commands, const Systems& systems, const FrameContext& frame,
+                        std::vector<DrawEntry>& items) {
+  items.clear();
+  for (const DrawCommand& c : commands) {
+    if (auto item = make_draw_item(c, systems, frame)) items.push_back(std::move(*item));
+  }
+}
+
+}  // namespace tovel::systems
