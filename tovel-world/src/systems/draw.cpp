@@ -1,0 +1,104 @@
+#include "tovel/world/systems/draw.h"
+
+#include <algorithm>
+#include <array>
+
+#include "tovel/data/ps2f.h"
+#include "tovel/desktop/ps2f32.h"
+
+namespace tovel::systems {
+namespace {
+
+constexpr float kLeast = 0.0078125f;   // 1/128: anything fainter is not drawn
+constexpr float kOpaque = 0.9921875f;  // 127/128: drawn as fully opaque
+
+struct Split {
+  std::vector<gs::ModelPart> opaque, translucent;
+};
+
+// The parts from the last to the first, as the posed-object draw walks them; the part's
+// alpha is the host's single-precision product, as the console's was.
+Split split_parts(const desktop::ModelInfo& info, const ModelInstance& instance, bool threshold) {
+  Split out;
+  for (std::size_t i = info.materials.size(); i-- > 0;) {
+    const desktop::MeshMaterial& m = info.materials[i];
+    float a = m.material_value * instance.alpha;
+    if (a < kLeast) continue;
+    const bool solid = !(m.texture_byte_b & 0x8) && a >= kOpaque && !threshold;
+    if (solid) a = 1.0f;
+    gs::ModelPart part;
+    part.object = static_cast<std::uint32_t>(i);
+    part.alpha_scale = a;
+    part.wrap = (m.texture_byte_b & 0x10) ? gs::Wrap::Clamp : gs::Wrap::Repeat;
+    if (m.mesh_kind == 1 && instance.texture_anim) {
+      if (const auto it = instance.texture_anim->find(m.material_id); it != instance.texture_anim->end()) {
+        part.uv_offset = it->second;
+      }
+    }
+    part.alpha = static_cast<std::uint8_t>(std::clamp(static_cast<float>(m.texture_byte_a) * a, 0.0f, 255.0f));
+    (solid ? out.opaque : out.translucent).push_back(part);
+  }
+  return out;
+}
+
+}  // namespace
+
+void draw_model_nodes(desktop::Layers& layers, std::int16_t layer, const desktop::View& view,
+                      const ModelInstance& instance, std::shared_ptr<const gs::ModelOverlay> overlay,
+                      std::uint64_t blend_mode, bool force, bool opacity) {
+  if (instance.alpha < kLeast || !instance.file) return;
+  const auto found = instance.file->models.find(instance.model);
+  if (found == instance.file->models.end()) return;
+  const desktop::ModelInfo& info = found->second;
+  // The model's own threshold is the one the posed-object draw reads: blended models
+  // never draw opaque.
+  const bool threshold = force ? opacity : info.kind != 0;
+  Split parts = split_parts(info, instance, threshold);
+  if (parts.opaque.empty() && parts.translucent.empty()) return;
+
+  const desktop::PosedObject object{instance.matrix, 0, instance.model, instance.alpha};
+  const desktop::PosedDrawContext context{instance.file,  &object,      view.transform(instance.matrix), &info,
+                                          instance.depth_test, layers.model_fog, instance.light};
+  const std::uint64_t preset = instance.blend_override && *instance.blend_override <= 8 ? *instance.blend_override
+                                                                                        : blend_mode & 3;
+  auto item = [&](std::vector<gs::ModelPart> list) {
+    auto d = desktop::model_draw_item(context, std::move(list));
+    d->blend = desktop::blend_modes[preset];
+    d->nodes = instance.nodes;
+    d->overlay = overlay;
+    return d;
+  };
+  if (!parts.opaque.empty()) {
+    desktop::Batch batch;
+    batch.emplace_back(item(std::move(parts.opaque)));
+    layers.push(layer, std::move(batch));
+  }
+  if (!parts.translucent.empty()) {
+    using F = desktop::Ps2F32;
+    const ps2f::Vec4& at = instance.matrix.rows[3];
+    const float depth = view.depth(std::array<float, 3>{F::value(at.x), F::value(at.y), F::value(at.z)});
+    layers.push_depth(layer, item(std::move(parts.translucent)), depth);
+  }
+}
+
+ps2f::Mat4 to_gs_screen_matrix(const ps2f::Mat4& matrix) {
+  const ps2f::Mat4 screen = ps2f::Mat4::from_translation({0xC4E00000u, 0xC4E40000u, 0, ps2f::kOne});  // -1792, -1824
+  return ps2f::Mat4::mul(screen, matrix);
+}
+
+std::vector<NodeMatrix> collect_node_matrices(std::span<const NodePlacement> objects, const ModelNodes& model) {
+  std::vector<NodeMatrix> out;
+  if (model.node_flags.empty()) return out;
+  for (const NodePlacement& o : objects) {
+    const auto listed = model.object_nodes.find(o.object);
+    if (listed == model.object_nodes.end()) continue;
+    for (const std::int32_t node : listed->second) {
+      const auto flags = model.node_flags.find(node);
+      if (flags != model.node_flags.end() && (flags->second & 0x600u) == 0x600u) continue;
+      out.push_back({node, o.matrix});
+    }
+  }
+  return out;
+}
+
+}  // namespace tovel::systems
