@@ -6,7 +6,9 @@
 
 #include <fmt/core.h>
 
+#include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/systems/tables.h"
 
 namespace tovel::world::testing {
 namespace {
@@ -148,6 +150,19 @@ SyntheticArea::SyntheticArea(CallLog& log) : RecordingFrameArea(log) {
       {31, {.tag = 2, .first = 2, .second = 1}},
   };
   request = TownRecord::by_kind(0, 2);
+  systems::BuildContext context;
+  auto built = systems::Systems::from_descs(systems::town_record(1, 0)->descs, context);
+  if (!built) tovel::fatal(built.error());
+  systems = std::move(*built);
+}
+
+void SyntheticArea::update(AreaFrame& frame) {
+  RecordingFrameArea::update(frame);
+  const systems::TownSystemsRecord* town = systems::town_record(1, 0);
+  const systems::FrameView view{.camera = &frame.camera, .view = &frame.screen};
+  systems::FrameContext context{this, &view, &commands, &frame.effect_notes, 0, 0,
+                                common.rng ? &*common.rng : nullptr};
+  systems::run_area_frame(systems, {town->schedule, town->schedule, false}, frame.step, context, scratch);
 }
 
 std::optional<TownRecord> SyntheticArea::combat_request(RoomContext& context) {
@@ -369,6 +384,19 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
     }
   }
   for (float f : layers.shadows.light_direction) h.f32(f);
+  if (const auto* area = dynamic_cast<const SyntheticArea*>(world.area.get())) {
+    h.u64(area->commands.size());
+    for (const systems::DrawCommand& c : area->commands) {
+      h.u16(c.code);
+      h.u16(c.argument);
+      h.u64(c.index);
+      for (std::uint32_t w : c.payload) h.u32(w);
+      h.byte(c.kind);
+    }
+    h.byte(area->common.rng.has_value());
+    h.u32(area->common.rng ? area->common.rng->seed : 0);
+    h.u32(area->common.rng ? area->common.rng->count : 0);
+  }
   part(HashPart::Layers);
 
   h.u64(world.events.size());

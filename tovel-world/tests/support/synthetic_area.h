@@ -3,7 +3,8 @@
 // fixed script, with a hash of the world per frame and per component. The components
 // cover the camera matrices, both generators, the host requests, what the frame writes
 // into the scene's characters (the engaged bit among it), the talk state, the party,
-// the frame's draw items, the event queue, the place with the save image, the effect
+// the frame's draw items (the area's ambient draw commands and generator among them),
+// the event queue, the place with the save image, the effect
 // requests and notes started, and the step's phase; nothing depends on an address, a
 // container's order, a clock or the step's frame counter, so two runs in two processes
 // print the same lines and a frame on which nothing moved hashes as the one before. A
@@ -18,6 +19,7 @@
 
 #include "frame_fakes.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/world/systems/mod.h"
 
 namespace tovel::world::testing {
 
@@ -41,11 +43,15 @@ ScriptFrame script_frame(std::uint32_t n);
 // frames of its update (tags 0, 1 and 3, a town change of tag 2 and later the way down
 // to a dungeon floor) and answers to the area requests the world raises: in the town a
 // change by kind; on the dungeon floor a room drawn from the request's generator when
-// the party does not stand on it.
+// the party does not stand on it. Its ambient systems are town 1's, walked every update.
 class SyntheticArea : public RecordingFrameArea {
  public:
   explicit SyntheticArea(CallLog& log);
   std::optional<TownRecord> combat_request(RoomContext& context) override;
+  void update(AreaFrame& frame) override;
+
+  systems::Systems systems;
+  std::vector<systems::DrawCommand> commands, scratch;
 };
 
 // A cast offering talk candidates; the harness's three stand in front of the player and
