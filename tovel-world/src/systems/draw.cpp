@@ -20,6 +20,15 @@ struct Split {
 // alpha is the host's single-precision product, as the console's was.
 Split split_parts(const desktop::ModelInfo& info, const ModelInstance& instance, bool threshold) {
   Split out;
+  // Each list is sized once: a frame draws thousands of instances.
+  std::size_t solid_count = 0, faint_count = 0;
+  for (const desktop::MeshMaterial& m : info.materials) {
+    const float a = m.material_value * instance.alpha;
+    if (a < kLeast) continue;
+    ++(!(m.texture_byte_b & 0x8) && a >= kOpaque && !threshold ? solid_count : faint_count);
+  }
+  out.opaque.reserve(solid_count);
+  out.translucent.reserve(faint_count);
   for (std::size_t i = info.materials.size(); i-- > 0;) {
     const desktop::MeshMaterial& m = info.materials[i];
     float a = m.material_value * instance.alpha;

@@ -40,7 +40,7 @@ std::optional<DrawEntry> statics_item(const DrawCommand& c, const StaticsObjects
     item.light = {1, frame.view->light.values, frame.view->light.word};
   }
   item.file = s.file;
-  item.objects = {r.object};
+  item.objects = r.object;
   item.matrix = ps2f::Mat4::from_translation(r.position);
   return item;
 }

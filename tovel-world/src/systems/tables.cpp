@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tovel::systems {
 namespace {
@@ -262,5 +263,12 @@ const StoryMapRecord* story_map_record(std::int32_t code, std::uint8_t volume) {
 std::span<const StoryMapRecord> story_map_records() { return kStoryMaps; }
 
 bool town_kind_known(std::uint64_t kind) { return std::ranges::find(kTownKinds, kind) != kTownKinds.end(); }
+
+Built<TownSystems> build_town_systems(const TownSystemsRecord& record, BuildContext& context) {
+  auto systems = Systems::from_descs(record.descs, context);
+  if (!systems) return std::unexpected(std::move(systems.error()));
+  const bool other = std::ranges::any_of(record.descs, [](const SystemDesc& d) { return !town_kind_known(d.kind); });
+  return TownSystems{std::move(*systems), other};
+}
 
 }  // namespace tovel::systems

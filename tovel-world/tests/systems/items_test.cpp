@@ -145,7 +145,7 @@ TEST(DrawItems, StaticsCodesChooseLayerAndLight) {
     const auto& m = std::get<ModelItem>(*item);
     EXPECT_EQ(m.layer, c.layer);
     EXPECT_EQ(m.light, c.light);
-    EXPECT_EQ(m.objects, std::vector<std::uint32_t>{c.object});
+    EXPECT_EQ(std::get<std::uint32_t>(m.objects), c.object);
     EXPECT_EQ(m.none, -1);
   }
   // A descriptor that switches lighting off draws code 1 unlit too; the matrix places

@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "systems_fixtures.h"
 #include "tovel/world/systems/tables.h"
 
 namespace tovel::systems {
@@ -20,29 +21,18 @@ std::vector<std::uint64_t> kinds_of(const Systems& s) {
   return out;
 }
 
-// What each kind of area hands its builders: a field its record and parameters, a
-// dungeon its model set (and, for the lake dungeons, the field type it stands in).
-BuildContext field_context(const FieldTypeInfo* type) {
-  BuildContext c;
-  c.field_type = type;
-  c.field = FieldValues{};
-  return c;
-}
+using testing::field_context;
+
+// A dungeon hands its builders its model set.
 BuildContext dungeon_context() {
   BuildContext c;
   c.dungeon = std::make_shared<DungeonModelSet>();
   return c;
 }
 
-// A field builds list A, a variant, then list B.
 Built<Systems> build_field(std::uint32_t type) {
-  const FieldTypeInfo* info = field_type_info(type);
-  BuildContext c = field_context(info);
-  auto s = Systems::from_descs(info->list_a, c);
-  if (!s) return s;
-  if (auto b = s->build(info->variants[0], c); !b) return std::unexpected(b.error());
-  if (auto b = s->build(info->list_b, c); !b) return std::unexpected(b.error());
-  return s;
+  BuildContext c = field_context(field_type_info(type));
+  return testing::field_systems(type, c);
 }
 
 TEST(Systems, EveryFieldTypeBuildsItsListsWithStandIns) {
@@ -97,14 +87,18 @@ TEST(Systems, EveryDungeonTownAndStoryMapBuilds) {
   }
   EXPECT_EQ(dungeon_type_info(10), nullptr);
 
+  // Towns 1 to 4 hold the smoke, the marker animation or the stage effect, which mark
+  // them as holding other kinds.
+  const std::array<bool, 6> other = {false, true, true, true, true, false};
   for (std::int32_t town = 0; town < 6; ++town) {
     SCOPED_TRACE(fmt::format("town {}", town));
     const TownSystemsRecord* r = town_record(town, 3);
     ASSERT_NE(r, nullptr);
     BuildContext c;
-    auto s = Systems::from_descs(r->descs, c);
+    auto s = build_town_systems(*r, c);
     ASSERT_TRUE(s) << s.error();
-    EXPECT_EQ(s->entries.size(), r->descs.size());
+    EXPECT_EQ(s->systems.entries.size(), r->descs.size());
+    EXPECT_EQ(s->other_kinds, other[static_cast<std::size_t>(town)]);
   }
   EXPECT_EQ(town_record(5, 2), nullptr);
   EXPECT_NE(town_record(4, 0), nullptr);

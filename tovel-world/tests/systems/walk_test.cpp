@@ -1,6 +1,7 @@
 // Whole areas' systems walked frame after frame: the same build walks the same way.
 #include <gtest/gtest.h>
 
+#include "systems_fixtures.h"
 #include "tovel/world/systems/tables.h"
 
 namespace tovel::systems {
@@ -38,15 +39,11 @@ std::uint64_t walk_hash(const std::vector<DrawCommand>& commands, const std::vec
 
 Walker field0() {
   const FieldTypeInfo* info = field_type_info(0);
-  BuildContext c;
-  c.field_type = info;
-  c.field = FieldValues{};
+  BuildContext c = testing::field_context(info);
   c.rng = Rng{1234, 0};
-  Walker w{*Systems::from_descs(info->list_a, c), {info->full, info->draw_only, true}, std::nullopt};
-  EXPECT_TRUE(w.systems.build(info->variants[1], c));
-  EXPECT_TRUE(w.systems.build(info->list_b, c));
-  w.rng = c.rng;
-  return w;
+  auto built = testing::field_systems(0, c, 1);
+  EXPECT_TRUE(built);
+  return {std::move(*built), {info->full, info->draw_only, true}, c.rng};
 }
 Walker dungeon0() {
   const DungeonTypeInfo* info = dungeon_type_info(0);

@@ -35,7 +35,8 @@ struct ModelItem {
   std::shared_ptr<const desktop::QrsFile> file;
   ModelLight light;
   std::int64_t none = -1;
-  std::vector<std::uint32_t> objects;
+  // One object index, or a list the system's state holds.
+  std::variant<std::uint32_t, std::span<const std::uint32_t>> objects;
   ps2f::Mat4 matrix = ps2f::Mat4::identity();
   std::optional<ItemPose> pose;
   // The sky's view values; 0 for every other model.

@@ -59,4 +59,12 @@ std::span<const StoryMapRecord> story_map_records();
 // The kinds a town may hold without marking itself as holding others.
 bool town_kind_known(std::uint64_t kind);
 
+// A town's systems as its construction builds them, and whether its list holds a kind
+// outside the known set.
+struct TownSystems {
+  Systems systems;
+  bool other_kinds = false;
+};
+Built<TownSystems> build_town_systems(const TownSystemsRecord& record, BuildContext& context);
+
 }  // namespace tovel::systems

@@ -1,0 +1,167 @@
+// The ambient systems run every frame of every area. A field's full schedule over 20
+// systems, with the frame's 50 draw commands turned into items, must stay under 5 us and
+// allocate nothing once its lists have grown; the peer in the same run copies the same 50
+// effect requests the items carry. And 2,000 instances of a six-part model go through
+// the model drawing into the layers in under a millisecond of one core; the peer is the
+// posed-object draw on the same instances.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <vector>
+
+#include "alloc_count.h"
+#include "bench_timing.h"
+#include "systems_fixtures.h"
+#include "tovel/desktop/posed_draw.h"
+#include "tovel/world/systems/draw.h"
+#include "tovel/world/systems/items.h"
+#include "tovel/world/systems/tables.h"
+
+namespace {
+
+using namespace tovel;
+using namespace tovel::systems;
+using tovel::world::bench::time_ns;
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+EffectDraw request(int i) {
+  EffectDraw e;
+  e.group = "field_eff";
+  e.name = "EFF_sfprain1";
+  e.position = {bits(float(i)), bits(2.0f), bits(3.0f), bits(1.0f)};
+  e.length = 20;
+  return e;
+}
+
+// Field type 0's eleven systems, the rain, snow and flare with what they publish, and
+// nine more stand-ins: 20 in all.
+Systems field_systems() {
+  BuildContext c = testing::field_context(field_type_info(0));
+  Systems s = *testing::field_systems(0, c);
+  std::vector<EffectDraw> requests;
+  for (int i = 0; i < 16; ++i) requests.push_back(request(i));
+  for (SystemEntry& e : s.entries) {
+    if (e.kind == 16) e.state = RainState{{}, requests};
+    if (e.kind == 11) e.state = EffectRequests{requests};
+    if (e.kind == 6) e.state = LensFlare{"sflare"};
+  }
+  for (const std::uint64_t k : {12, 18, 9, 20, 5, 29, 30, 37, 38}) s.entries.push_back({k, Inert{}});
+  return s;
+}
+
+// What the rain, the snow and the flare publish in a frame: 16 + 16 + 6 commands, and
+// twelve separators.
+std::vector<DrawCommand> frame_commands() {
+  std::vector<DrawCommand> out;
+  for (std::uint64_t i = 0; i < 16; ++i) out.push_back({9, 0, i, {}, 16});
+  for (std::uint64_t i = 0; i < 16; ++i) out.push_back({9, 0, i, {}, 11});
+  for (std::uint64_t i = 0; i < 6; ++i) out.push_back({8, 0, i, {bits(1.0f), 0, 0, bits(1.0f)}, 6});
+  for (int i = 0; i < 12; ++i) out.push_back({DrawCommand::kSeparator, 0, 0, {}, 0});
+  return out;
+}
+
+void BM_FieldSystemsFrame(benchmark::State& state) {
+  Systems systems = field_systems();
+  const FieldTypeInfo* info = field_type_info(0);
+  const AreaSchedules schedules{info->full, info->draw_only, true};
+  const std::vector<DrawCommand> published = frame_commands();
+  std::vector<DrawCommand> commands, scratch;
+  std::vector<world::EffectNote> notes;
+  std::vector<DrawEntry> items;
+  std::vector<EffectDraw> copies;
+  FrameView view;
+  Rng rng{7, 0};
+  FrameContext frame{nullptr, &view, &commands, &notes, 0, 0, &rng};
+  const std::vector<EffectDraw>& requests = std::get<EffectRequests>(systems.entries[0].state).requests;
+  auto walk = [&] {
+    run_area_frame(systems, schedules, true, frame, scratch);
+    commands.insert(commands.end(), published.begin(), published.end());
+    collect_draw_items(commands, systems, frame, items);
+    return items.size();
+  };
+  auto peer = [&] {
+    copies.clear();
+    for (int round = 0; round < 3; ++round) copies.insert(copies.end(), requests.begin(), requests.end());
+    return copies.size();
+  };
+  benchmark::DoNotOptimize(walk());
+  benchmark::DoNotOptimize(peer());
+  double walk_ns = 0, peer_ns = 0;
+  std::int64_t frames = 0, allocations = 0;
+  for (auto _ : state) {
+    const std::int64_t before = tovel::bench::allocations();
+    walk_ns += time_ns([&] { benchmark::DoNotOptimize(walk()); });
+    allocations += tovel::bench::allocations() - before;
+    peer_ns += time_ns([&] { benchmark::DoNotOptimize(peer()); });
+    ++frames;
+    state.SetIterationTime((walk_ns + peer_ns) * 1e-9 / static_cast<double>(frames));
+  }
+  state.counters["frame_us"] = walk_ns / static_cast<double>(frames) * 1e-3;
+  state.counters["copy_us"] = peer_ns / static_cast<double>(frames) * 1e-3;
+  state.counters["ratio"] = walk_ns / peer_ns;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.counters["items"] = static_cast<double>(items.size());
+}
+BENCHMARK(BM_FieldSystemsFrame)->UseManualTime();
+
+desktop::QrsFile six_part_file() {
+  desktop::QrsFile file;
+  file.name = "bmodel";
+  desktop::ModelInfo info;
+  for (int i = 0; i < 6; ++i) {
+    desktop::MeshMaterial m;
+    m.mesh_kind = i % 2;
+    m.material_id = i;
+    m.material_value = i < 4 ? 1.0f : 0.5f;  // four opaque parts, two translucent
+    m.texture_byte_a = 128;
+    info.materials.push_back(m);
+  }
+  file.models[1] = info;
+  return file;
+}
+
+void BM_DrawModelNodes(benchmark::State& state) {
+  const desktop::QrsFile file = six_part_file();
+  std::vector<ps2f::Mat4> placements;
+  for (int i = 0; i < 2000; ++i) {
+    placements.push_back(ps2f::Mat4::from_translation(
+        {bits(float(i % 50) * 20.0f - 500.0f), bits(float(i / 50) * 20.0f - 400.0f), bits(-900.0f), 0}));
+  }
+  const desktop::MaterialAnim scroll = {{1, {3, 4}}};
+  auto ours = [&] {
+    desktop::Layers layers;
+    ModelInstance instance;
+    instance.file = &file;
+    instance.model = 1;
+    instance.texture_anim = &scroll;
+    for (const ps2f::Mat4& m : placements) {
+      instance.matrix = m;
+      draw_model_nodes(layers, 50, layers.view, instance);
+    }
+    return layers.layers.size();
+  };
+  auto posed = [&] {
+    desktop::Layers layers;
+    for (const ps2f::Mat4& m : placements) {
+      const desktop::PosedObject object{m, 0, 1, 1.0f};
+      desktop::draw_posed_object(layers, 50, layers.view, file, object, scroll, 1.0f, 1);
+    }
+    return layers.layers.size();
+  };
+  benchmark::DoNotOptimize(ours());
+  double ours_ns = 0, posed_ns = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    ours_ns += time_ns([&] { benchmark::DoNotOptimize(ours()); });
+    posed_ns += time_ns([&] { benchmark::DoNotOptimize(posed()); });
+    ++rounds;
+    state.SetIterationTime((ours_ns + posed_ns) * 1e-9 / static_cast<double>(rounds));
+  }
+  state.counters["draw_model_nodes_ms"] = ours_ns / static_cast<double>(rounds) * 1e-6;
+  state.counters["draw_posed_object_ms"] = posed_ns / static_cast<double>(rounds) * 1e-6;
+  state.counters["ratio"] = ours_ns / posed_ns;
+}
+BENCHMARK(BM_DrawModelNodes)->UseManualTime();
+
+}  // namespace
