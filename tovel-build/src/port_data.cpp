@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/event/load.h"
 #include "tovel/gen/group.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/placement/placement.h"
@@ -31,12 +32,12 @@ class Production final : public PortData {
 
 using manifest::is_built;
 
-// The event scripts have no maker yet; a placement counts once its generator exists. The
-// last maker stores no file of its own: the placements made on the stripped volumes 2 to
-// 4 as well, whose carried names they look their symbols up in. A build made while they
-// ran on volume 1 alone counts one maker fewer, so it is made again.
+// A placement counts once its generator exists. The last maker stores no file of its own:
+// the placements made on the stripped volumes 2 to 4 as well, whose carried names they look
+// their symbols up in. A build made while they ran on volume 1 alone counts one maker
+// fewer, so it is made again.
 constexpr std::array<Maker, 31> kMakers = {{
-    {"events", false},
+    {"events", true},
     {"title", is_built("title")},         {"fonts", is_built("fonts")},       {"loaddisp", is_built("loaddisp")},
     {"newgame", is_built("newgame")},     {"dtmenu", is_built("dtmenu")},     {"desktop", is_built("desktop")},
     {"mail", is_built("mail")},           {"kanji", is_built("kanji")},       {"staffroll", is_built("staffroll")},
@@ -99,9 +100,14 @@ std::expected<void, std::string> need_volume_one(Volume volume) {
 std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSource& source) {
   auto volume = source.volume();
   if (!volume) return std::unexpected(volume.error().display());
+  // The event scripts, decoded from the boot executable before any table is made: a disc
+  // whose scripts do not decode has no port data, so its old build stays.
+  auto events = event::official_scripts(source);
+  if (!events) return std::unexpected(fmt::format("{}'s scripts: {}", volume->title(), events.error()));
   const std::string version = data_version() + "\n";
-  std::vector<PortEntry> out{{"TOVEL/VERSION", std::vector<std::uint8_t>(version.begin(), version.end())}};
-  // The event scripts come next once their maker exists.
+  const std::string scripts = event::print_scripts_file(*volume, *events);
+  std::vector<PortEntry> out{{"TOVEL/VERSION", std::vector<std::uint8_t>(version.begin(), version.end())},
+                             {std::string(event::kScriptsFile), std::vector<std::uint8_t>(scripts.begin(), scripts.end())}};
 
   // The table groups in the manifest's order; a group not built yet has no file.
   auto groups = manifest::groups();

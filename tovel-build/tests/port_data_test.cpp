@@ -15,7 +15,11 @@
 #include "container_builder.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
+#include "interpreter_fixture.h"
+#include "script_layout.h"
 #include "tovel/build/port_data.h"
+#include "tovel/event/load.h"
+#include "tovel/event/text.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/placement/placement.h"
 #include "tovel/gen/source.h"
@@ -26,12 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// The version while only the built groups and the placements whose generators exist are
-// made (on every volume: one maker more), and the group files in the manifest's order.
-std::string partial_version() {
+// The version: "35" once every maker is built (the event scripts, the run-time groups,
+// the placements whose generators exist, and those run on every volume), else the count.
+std::string expected_version() {
   // A built group makes a table file only when the game loads it at run time.
-  return fmt::format("35+partial.{}", std::ranges::count_if(manifest::kBuiltGroups, &is_runtime_group) +
-                                          std::ranges::count_if(placement::PLACEMENTS, &placement::Placement::present) + 1);
+  const auto built = 1 + std::ranges::count_if(manifest::kBuiltGroups, &is_runtime_group) +
+                     std::ranges::count_if(placement::PLACEMENTS, &placement::Placement::present) + 1;
+  return built == 31 ? std::string("35") : fmt::format("35+partial.{}", built);
 }
 std::vector<std::string> built_group_files() {
   std::vector<std::string> out;
@@ -83,26 +88,85 @@ class PortDataTest : public ::testing::Test {
 TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
   EXPECT_EQ(makers().size(), 31u);
   EXPECT_NE(data_version(), "35+partial.29");  // the version of builds whose volumes 2 to 4 had no placements
-  EXPECT_EQ(data_version(), partial_version());
-  for (unsigned v : {0u, 1u}) {
+  EXPECT_NE(data_version(), "35+partial.30");  // the version of builds without the event scripts
+  EXPECT_EQ(data_version(), "35");
+  EXPECT_EQ(data_version(), expected_version());
+  for (unsigned v : {0u, 1u, 2u}) {
     SCOPED_TRACE(v);
+    const Volume vol = Volume::from_index(v);
+    std::expected<std::vector<event::ScriptEvent>, std::string> decoded = std::unexpected("not read");
     auto files = on_fresh_thread([&] {
       register_disc(0, image(0));
       register_disc(static_cast<std::uint8_t>(v), image(v));
       auto source = DiscSource::open(image(v));
-      return source ? make_port_data(*source) : std::unexpected(source.error().display());
+      if (!source) return std::expected<std::vector<PortEntry>, std::string>(std::unexpected(source.error().display()));
+      decoded = event::official_scripts(*source);
+      return make_port_data(*source);
     });
     ASSERT_TRUE(files) << files.error();
     std::vector<std::string> paths;
     for (const PortEntry& e : *files) paths.push_back(e.path);
-    // The placements follow the groups, on volume 2 as on volume 1.
-    std::vector<std::string> want{"TOVEL/VERSION"};
+    // The event scripts come right after VERSION: the printed form of exactly what the
+    // boot executable decodes to, opening with the volume's header line.
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->size(), 4u);
+    ASSERT_GE(files->size(), 2u);
+    const std::string evs((*files)[1].bytes.begin(), (*files)[1].bytes.end());
+    EXPECT_TRUE(evs.starts_with(fmt::format("# {} {}: the event scripts and messages, read from the disc by tovel-build.\n",
+                                            vol.title(), vol.serial())))
+        << evs.substr(0, 200);
+    EXPECT_EQ(evs, event::print_scripts_file(vol, *decoded));
+    auto parsed = event::text::parse(evs);
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    EXPECT_EQ(*parsed, *decoded);
+    // The placements follow the groups, on volumes 2 and 3 as on volume 1.
+    std::vector<std::string> want{"TOVEL/VERSION", "TOVEL/EVENTS.EVS"};
     for (const std::string& f : built_group_files()) want.push_back(f);
     for (const placement::Placement& p : placement::PLACEMENTS)
       if (p.present()) want.push_back(fmt::format("TOVEL/TABLES/{}.bin", p.name));
     EXPECT_EQ(paths, want);
-    EXPECT_EQ(files->front().bytes, test::text_bytes(partial_version() + "\n"));
-    EXPECT_EQ((*files)[2].bytes.size(), 4u + 7168 + 4 + 2048 + 4 + 17280);
+    EXPECT_EQ(files->front().bytes, test::text_bytes(expected_version() + "\n"));
+    EXPECT_EQ((*files)[3].bytes.size(), 4u + 7168 + 4 + 2048 + 4 + 17280);  // fonts
+  }
+}
+
+// A disc whose boot executable gives no scripts has no port data, whatever its tables
+// would be: the error names the volume's scripts and says why, at the word for bytecode.
+TEST_F(PortDataTest, ScriptsThatDoNotDecodeEndThePortData) {
+  const test::ScriptImage bad = test::lay_out_scripts(0x00500000, std::vector<test::LaidEvent>{{.number = 0, .words = {0, 0, 170, 0, 0xFFFF}}});
+  const test::InterpreterFixture fixture = test::interpreter_fixture(test::in_fixture({}, bad));
+  struct Case {
+    const char* name;
+    std::string file, text;  // what replaces the disc's file
+    Bytes bytes;
+    std::string want;
+  } cases[] = {
+      {"no BOOT2 line", "SYSTEM.CNF", "BOOT = cdrom0:\\SLUS_901.01;1\r\nVER = 1.00\r\n", {},
+       ".murk//Saltwhirl's scripts: SYSTEM.CNF has no BOOT2"},
+      {"no boot executable", "SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_999.99;1\r\n", {},
+       ".murk//Saltwhirl's scripts: SLUS_999.99"},  // a read's error goes in as its text
+      {"not an ELF", "SLUS_901.01", "", test::pattern_bytes(4096, 3),
+       ".murk//Saltwhirl's scripts: not a 32-bit little-endian ELF"},
+      {"no interpreter", "SLUS_901.01", "", test::interpreter_fixture({.check_open_bound = 40}).elf,
+       ".murk//Saltwhirl's scripts: 0 candidates for CheckOpen"},
+      {"an event that does not decode", "SLUS_901.01", "", fixture.elf,
+       fmt::format(".murk//Saltwhirl's scripts: event 0 at 0x{:08x}: at short 2 (+0x4): instruction 170 has no case",
+                   bad.code_addresses[0])},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::IsoTree tree = test::manifest_series_disc(Volume::from_index(0));
+    if (c.bytes.empty()) tree.text(c.file, c.text);
+    else tree.file(c.file, c.bytes);
+    const fs::path iso = home_ / "broken.iso";
+    ASSERT_TRUE(tree.write(iso));
+    auto files = on_fresh_thread([&] {
+      register_disc(0, image(0));
+      auto source = DiscSource::open(iso);
+      return source ? make_port_data(*source) : std::unexpected(source.error().display());
+    });
+    ASSERT_FALSE(files);
+    EXPECT_EQ(files.error(), c.want);
   }
 }
 
@@ -113,7 +177,7 @@ TEST_F(PortDataTest, MakesTheFolderOnceAndAgainForAnotherVersion) {
   auto first = make(image(0));
   ASSERT_TRUE(first) << first.error();
   EXPECT_TRUE(*first);
-  EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes(partial_version() + "\n"));
+  EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes(expected_version() + "\n"));
   for (const char* table : {"title", "fonts", "loaddisp"}) EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / fmt::format("{}.bin", table)));
   EXPECT_FALSE(fs::exists(folder(0) / "TABLES" / "title.part"));
   EXPECT_EQ(make(image(0)), false);  // current: nothing made
@@ -126,7 +190,7 @@ TEST_F(PortDataTest, MakesTheFolderOnceAndAgainForAnotherVersion) {
     else fs::remove(folder(0) / "VERSION");
     EXPECT_EQ(make(image(0)), true);
     EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / "fonts.bin"));
-    EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes(partial_version() + "\n"));
+    EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes(expected_version() + "\n"));
   }
 
   // A converted container holds its own data.

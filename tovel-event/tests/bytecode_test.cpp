@@ -12,6 +12,7 @@
 #include "elf_builder.h"
 #include "event_lists.h"
 #include "interpreter_fixture.h"
+#include "manifest_disc.h"
 #include "script_image.h"
 #include "tovel/event/text.h"
 #include "tovel/event/vocab.h"
@@ -330,6 +331,54 @@ TEST(BytecodeOfficial, LocatesTheTablesThenDecodes) {
   const auto elf = BootElf::parse(lost.elf);
   ASSERT_TRUE(elf);
   EXPECT_EQ(decode_official_scripts(*elf).error(), locate_event_tables(*elf).error());
+}
+
+// Every synthetic disc's boot executable carries an interpreter numbered for its volume
+// and events that use what that numbering holds: opcode 99 everywhere (the silent noise on
+// volume 1, the noise with its level after), the moggle's mail from volume 2 on.
+TEST(BytecodeOfficial, EachSyntheticDiscsExecutableDecodesItsEvents) {
+  for (const Volume v : Volume::all()) {
+    SCOPED_TRACE(v.index());
+    const auto elf = BootElf::parse(tovel::test::manifest_programs(v).executable);
+    ASSERT_TRUE(elf) << elf.error();
+    const auto tables = locate_event_tables(*elf);
+    ASSERT_TRUE(tables) << tables.error();
+    EXPECT_EQ(tables->variant, v.index());
+    const auto got = decode_official_scripts(*elf);
+    ASSERT_TRUE(got) << got.error();
+    std::vector<std::uint16_t> numbers;
+    for (const ScriptEvent& e : *got) numbers.push_back(e.number);
+    EXPECT_EQ(numbers, (std::vector<std::uint16_t>{0, 7, 51, static_cast<std::uint16_t>(241 + v.index())}));
+    std::size_t noise = 0, mail = 0;
+    for (const ScriptEvent& e : *got)
+      for (const ScriptBlock& b : e.blocks)
+        for (const ScriptInstruction& i : b.instructions) {
+          noise += i.type == (v.index() == 0 ? 98 : 99);
+          mail += i.type == 167;
+          EXPECT_NE(i.type, v.index() == 0 ? 99 : 98);
+        }
+    EXPECT_EQ(noise, 5u);
+    EXPECT_EQ(mail, v.index() == 0 ? 0u : 2u);
+    const ScriptEvent& opening = got->front();
+    EXPECT_EQ(opening.label, fmt::format("opening v{}", v.index() + 1));
+    ASSERT_EQ(opening.blocks.size(), 2u);
+    EXPECT_EQ(opening.blocks[0].settings.size(), 2u);
+    EXPECT_EQ(opening.blocks[0].conditions.size(), 1u);
+    EXPECT_EQ(opening.conditions.size(), 1u);
+    ASSERT_EQ(opening.messages.size(), 3u);
+    EXPECT_EQ(opening.messages[0].name, "Moggle");
+    EXPECT_EQ(opening.messages[0].lines,
+              (std::vector<std::string>{fmt::format("Welcome to volume {}.", v.index() + 1), "The second line."}));
+    EXPECT_EQ(opening.messages[1].name, std::nullopt);
+    // Lines are held as the disc's Shift-JIS bytes.
+    EXPECT_EQ(opening.messages[2].lines, (std::vector<std::string>{"Hm\x81\x40hm", "", "third"}));
+    EXPECT_EQ(opening.parody.size(), 1u);
+    EXPECT_EQ(got->at(1).blocks.size(), 3u);
+    EXPECT_TRUE(got->at(1).messages.empty());
+    EXPECT_TRUE(got->at(2).label.empty());
+    EXPECT_EQ(got->at(3).parody.size(), 1u);
+    EXPECT_TRUE(got->at(3).messages.empty());
+  }
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
 #pragma once
-// A volume's events as the console executable lays them out: bytecode words (made from
-// records, or given by hand), the page tables and the message lists, placed in one data
-// region. Put into a file of its own (script_elf) or into the interpreter fixture's
-// executable (in_fixture), it is what the bytecode decoder reads.
+// A volume's events as records laid out the way the console executable holds them
+// (script_layout.h): bytecode words made from records, or given by hand. Put into a file
+// of its own (script_elf) or into the interpreter fixture's executable (in_fixture), it is
+// what the bytecode decoder reads.
 //
 //   auto image = tovel::test::script_image(0x00500000, {{.number = 3, .words = {0, 0xFFFF}}});
 //   auto elf = tovel::test::script_elf(image);   // tables at image.tables
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "interpreter_fixture.h"
+#include "script_layout.h"
 #include "tovel/event/official/locate.h"
 #include "tovel/event/script.h"
 
@@ -27,15 +25,6 @@ struct ImageEvent {
   std::vector<event::ScriptMessage> parody;
 };
 
-struct ScriptImage {
-  std::uint32_t base = 0;
-  std::vector<std::uint8_t> data;
-  std::array<std::uint32_t, 10> event_pages{};
-  std::array<std::uint32_t, 10> first_pages{};
-  std::array<std::uint32_t, 10> second_pages{};
-  std::vector<std::uint32_t> code_addresses;  // per event, in the order given
-};
-
 // The events as an executable of that volume code can hold them: instructions without an
 // opcode there left out, message lines that packed strings would misread left out, and
 // all-zero records at a list's end dropped.
@@ -46,15 +35,11 @@ std::vector<std::uint16_t> encode_event(std::uint8_t volume_code, const event::S
 // The event as laid out, with its words encoded.
 ImageEvent image_event(std::uint8_t volume_code, const event::ScriptEvent& e);
 
-// Code, labels, strings and lists from `base` on, in the order given, with 64 KiB of zeros
-// after the last code so that no read of it meets the end.
+// lay_out_scripts of the events with their messages as the executable holds them.
 ScriptImage script_image(std::uint32_t base, std::span<const ImageEvent> events);
 
 // A file holding the image and, at `tables`, the three tables (events, messages, parody).
 std::vector<std::uint8_t> script_elf(const ScriptImage& image, std::uint32_t tables = 0x00200000);
 event::official::EventTables image_tables(std::uint32_t tables = 0x00200000, std::uint8_t variant = 0);
-
-// The interpreter fixture's options with the image in its executable.
-InterpreterOptions in_fixture(InterpreterOptions options, const ScriptImage& image);
 
 }  // namespace tovel::test

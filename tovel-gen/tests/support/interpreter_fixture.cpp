@@ -196,7 +196,8 @@ InterpreterFixture interpreter_fixture(const InterpreterOptions& o) {
   std::vector<std::uint32_t> jumps(o.cases, other_case);
   if (o.cases > 6) jumps[6] = message_case;
   if (o.case_169_returns && o.cases > 169) jumps[169] = execute;
-  std::vector<std::uint32_t> data = jumps;
+  std::vector<std::uint32_t>& data = f.data;
+  data = jumps;
   data.resize((event_table - o.data_base) / 4 + 16, 0);
   data.resize((messages[1] - o.data_base) / 4 + 10, 0);
   auto put_pages = [&](std::uint32_t table, const std::array<std::uint32_t, 10>& pages) {

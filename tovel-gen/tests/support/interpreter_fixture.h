@@ -76,7 +76,8 @@ struct InterpreterAddresses {
 
 struct InterpreterFixture {
   std::vector<std::uint8_t> elf;
-  std::vector<std::uint32_t> code;  // the executable segment's words
+  std::vector<std::uint32_t> code;  // the executable segment's words, at code_base
+  std::vector<std::uint32_t> data;  // the jump table and the three tables, at data_base
   std::string listing;              // the same code as assembler source, one line a word
   InterpreterAddresses expected;
 };

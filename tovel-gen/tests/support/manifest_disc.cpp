@@ -22,6 +22,7 @@
 #include "field_fixture.h"
 #include "fieldui_program.h"
 #include "late_disc.h"
+#include "manifest_scripts.h"
 #include "mips_encoder.h"
 #include "sound_fixture.h"
 #include "statics_fixture.h"
@@ -70,6 +71,8 @@ constexpr std::uint32_t kMakePacketStr = kMother + 0x80;
 // nothing from the other groups' areas.
 constexpr std::uint32_t kEffectArea = 0x01000000;
 constexpr std::uint32_t kEffectAreaSize = 0x40000;
+// The event interpreter, its tables and the event scripts, in memory of their own.
+constexpr std::uint32_t kInterpreter = 0x01100000;
 constexpr std::uint32_t kParticleSetup = 0x001bf0f0;  // qrParticle::Setup, its cases after it
 constexpr std::uint32_t kThunderTimes = 0x0033fd40;   // the thunder's time lists
 constexpr std::uint32_t kThunderTable = 0x0033fdb0;   // tornadeThunderTbl
@@ -733,6 +736,21 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     prg.push_back(sec);
   }
   const auto voice = elf.add_section("voice", fieldui.voice_address, fieldui.voice_code);
+  // The event interpreter's code, tables and scripts, clear of every other part of memory.
+  const ManifestInterpreter interpreter = manifest_interpreter(v, kInterpreter + s);
+  const std::pair<std::uint32_t, std::size_t> taken_memory[] = {
+      {kCode + s, code.size()},         {kData + s, data.bytes.size()},
+      {kMother + s, mother.size()},     {setup_at, 4 * setup.size()},
+      {kEffectArea + s, kEffectAreaSize}, {kManifestOverlayBase + s, kGcmnEnd - kManifestOverlayBase},
+      {fieldui.voice_address, fieldui.voice_code.size()}};
+  for (const auto& [at, size] : taken_memory)
+    if (at < interpreter.end && interpreter.base < at + size)
+      fatal(fmt::format("manifest disc: the event interpreter at 0x{:08x} meets memory at 0x{:08x}", interpreter.base, at));
+  const InterpreterOptions& io = interpreter.options;
+  const auto execute = elf.add_section("interpreter", io.code_base, code_bytes(interpreter.fixture.code));
+  const auto event_tables = elf.add_section(".event_tables", io.data_base, code_bytes(interpreter.fixture.data),
+                                            elf::kShfAlloc | elf::kShfWrite);
+  const auto scripts = elf.add_section(".scripts", io.scripts_address, io.scripts, elf::kShfAlloc | elf::kShfWrite);
   elf.add_section(".debug", 0, debug_section(), 0);
   elf.add_segment({main});
   elf.add_segment({globals});
@@ -741,6 +759,9 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   elf.add_segment({setup_code});
   elf.add_segment({effect_targets});
   elf.add_segment(prg);
+  elf.add_segment({execute});
+  elf.add_segment({event_tables});
+  elf.add_segment({scripts});
   elf.set_gp(fieldui.gp);
   elf.set_entry(kCode + s);
   elf.add_symbol("entry", kCode + s, 8, main, elf::kSttFunc);

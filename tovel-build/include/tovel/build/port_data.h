@@ -51,8 +51,9 @@ const std::string& data_version();
 const PortData& production();
 
 std::expected<void, std::string> need_volume_one(Volume volume);
-// VERSION, then the built makers' files in order; a missing maker is skipped. The first
-// failing group ends it with that group's text unchanged.
+// VERSION, EVENTS.EVS, then the built makers' files in order; a missing maker is skipped.
+// Scripts that do not decode end it with "{title}'s scripts: {why}", the first failing
+// group with that group's text unchanged.
 std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSource& source);
 
 // Registers the image as the disc of the volume (index 0 to 3) for the program model.
