@@ -31,6 +31,7 @@
 #include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/data/store.h"
+#include "tovel/event/load.h"
 
 namespace tovel {
 namespace {
@@ -493,6 +494,58 @@ TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
   ASSERT_GE(status.lines.size(), 2u);
   EXPECT_EQ(status.lines[0], "Saltwhirl: Ready");
   EXPECT_EQ(status.lines[1], "Gleamrot: Ready");
+}
+
+// Each container holds its volume's event scripts as text, decoded from the image's boot
+// executable; the loader reads exactly those events from it, once: a second call, with the
+// pack cut to nothing, hands back the same shared list.
+TEST_F(BuildProgram, TheContainersHoldTheEventScriptsTheLoaderReadsOnce) {
+  Run r = build_job({0, 1});
+  ASSERT_EQ(r.code, 0) << fmt::format("{}", fmt::join(r.lines, "\n"));
+  // Both volumes current, at data version 35.
+  EXPECT_EQ(port::data_version(), "35");
+  auto stamp = test::read_file(game_ / "stamp.txt");
+  EXPECT_NE(std::string(stamp.begin(), stamp.end()).find("\ndata = 35\n"), std::string::npos);
+  Run status = run({"--add-disc", image(0).string(), "--add-disc", image(1).string(), "--status"});
+  ASSERT_GE(status.lines.size(), 4u);
+  EXPECT_EQ(status.lines[2], "Saltwhirl: Ready");
+  EXPECT_EQ(status.lines[3], "Gleamrot: Ready");
+  event::forget_loaded_scripts_for_tests();
+  struct Case {
+    unsigned volume;
+    const char* header;
+  } cases[] = {
+      {0, "# .murk//Saltwhirl SLUS_901.01: the event scripts and messages, read from the disc by tovel-build.\n"},
+      {1, "# .murk//Gleamrot SLUS_901.02: the event scripts and messages, read from the disc by tovel-build.\n"},
+  };
+  std::vector<std::pair<DiscSource, event::VolumeScripts>> loaded;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.volume);
+    const Volume vol = Volume::from_index(c.volume);
+    auto source = DiscSource::open(game_ / fmt::format("{}.disc", vol.stem()));
+    ASSERT_TRUE(source) << source.error().display();
+    auto file = source->read(event::kScriptsFile);
+    ASSERT_TRUE(file) << file.error().display();
+    EXPECT_TRUE(std::string(file->begin(), file->end()).starts_with(c.header));
+    auto disc = DiscSource::open(image(c.volume));
+    ASSERT_TRUE(disc) << disc.error().display();
+    auto decoded = event::official_scripts(*disc);
+    ASSERT_TRUE(decoded) << decoded.error();
+    auto scripts = event::load_scripts(*source);
+    ASSERT_TRUE(scripts) << event::describe(scripts.error());
+    EXPECT_EQ(**scripts, *decoded);
+    EXPECT_FALSE((*scripts)->empty());
+    loaded.emplace_back(std::move(*source), std::move(*scripts));
+  }
+  // Any read of a container would fail now; the loaded lists are kept.
+  fs::resize_file(game_ / "chunks.pak", 0);
+  for (auto& [source, first] : loaded) {
+    EXPECT_FALSE(source.read(event::kScriptsFile));
+    auto again = event::load_scripts(source);
+    ASSERT_TRUE(again) << event::describe(again.error());
+    EXPECT_EQ(again->get(), first.get());
+  }
+  event::forget_loaded_scripts_for_tests();
 }
 
 // The game started on the bare volume-1 image makes its port folder once; the store reads
