@@ -180,6 +180,14 @@ TEST_F(PortDataTest, MakesTheFolderOnceAndAgainForAnotherVersion) {
   EXPECT_EQ(test::read_file(folder(0) / "VERSION"), test::text_bytes(expected_version() + "\n"));
   for (const char* table : {"title", "fonts", "loaddisp"}) EXPECT_TRUE(fs::exists(folder(0) / "TABLES" / fmt::format("{}.bin", table)));
   EXPECT_FALSE(fs::exists(folder(0) / "TABLES" / "title.part"));
+  // The scripts lie beside VERSION, stored whole under their "part" name first.
+  auto disc = DiscSource::open_image(image(0));
+  ASSERT_TRUE(disc);
+  auto events = event::official_scripts(*disc);
+  ASSERT_TRUE(events) << events.error();
+  const Bytes evs = test::read_file(folder(0) / "EVENTS.EVS");
+  EXPECT_EQ(std::string(evs.begin(), evs.end()), event::print_scripts_file(Volume::from_index(0), *events));
+  EXPECT_FALSE(fs::exists(folder(0) / "EVENTS.part"));
   EXPECT_EQ(make(image(0)), false);  // current: nothing made
 
   // Another count of makers, or no VERSION at all: made again in full.

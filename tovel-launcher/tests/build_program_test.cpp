@@ -290,6 +290,10 @@ TEST_F(BuildProgram, BadImagesBuildNothing) {
   Bytes cut = test::read_file(image(0));
   cut.resize(cut.size() / 3);
   test::write_file(home_ / "cut.iso", cut);
+  // A disc whose boot executable gives no event scripts has no port data.
+  test::IsoTree mute = test::manifest_series_disc(Volume::from_index(0));
+  mute.file("SLUS_901.01", test::pattern_bytes(4096, 5));
+  ASSERT_TRUE(mute.write(home_ / "mute.iso"));
   struct Case {
     std::vector<std::string> images;
     std::string want;
@@ -297,6 +301,8 @@ TEST_F(BuildProgram, BadImagesBuildNothing) {
       {{(home_ / "noise.iso").string()},
        fmt::format("failed {}: format: no primary volume descriptor at sector 16", (home_ / "noise.iso").string())},
       {{(home_ / "cut.iso").string()}, fmt::format("failed {}: ", (home_ / "cut.iso").string())},
+      {{(home_ / "mute.iso").string()},
+       fmt::format("failed {}: .murk//Saltwhirl's scripts: not a 32-bit little-endian ELF", (home_ / "mute.iso").string())},
       {{image(1).string(), image(1).string()},
        fmt::format("failed {} and {} are both .murk//Gleamrot", image(1).string(), image(1).string())},
   };
