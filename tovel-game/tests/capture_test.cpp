@@ -103,6 +103,8 @@ class GameRunTest : public testing::Test {
   static void SetUpTestSuite() {
     dir_ = test::scratch_dir("game_run");
     test::use_manifest_finders(dir_);
+    // The root is set once per process; a suite that ran before keeps its own otherwise.
+    DataDir::clear_root_for_tests();
     DataDir::set_root(dir_ / "data");
     gcmn_ = test::manifest_gcmn(Volume::from_index(0));
     rows_[0] = test::gcmn_row_for(Volume::from_index(0), gcmn_);
