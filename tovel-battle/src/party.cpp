@@ -1,5 +1,9 @@
 #include "tovel/battle/party.h"
 
+#include <fmt/format.h>
+
+#include "tovel/data/fatal.h"
+
 namespace tovel::battle {
 namespace {
 
@@ -13,7 +17,41 @@ void copy_text(Bytes& out, ByteView text) {
   }
 }
 
+// The states that do not count as down.
+constexpr std::uint16_t kActiveState = 0;
+constexpr std::uint16_t kRevivingState = 5;
+
 }  // namespace
+
+bool Party::all_down(const Scene& scene) const {
+  std::uint32_t down = 0;
+  for (const std::optional<Slot>& m : members) {
+    if (!m) continue;
+    const std::uint16_t state = scene.at(*m).state;
+    if (state != kActiveState && state != kRevivingState) ++down;
+  }
+  return down == count;
+}
+
+std::int32_t Party::position_of(std::uint16_t char_id) const {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (ids[i] == std::uint32_t{char_id}) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::uint8_t EntryGround::cell_attr(std::uint32_t row, std::uint32_t column) const {
+  const std::span<const std::uint8_t> cells = occupancy(field_);
+  const std::uint64_t index = std::uint64_t{row} * kSide + column;
+  if (index >= cells.size()) {
+    tovel::fatal(fmt::format("attribute cell {} past the field's {} cells", index, cells.size()));
+  }
+  return cells[static_cast<std::size_t>(index)];
+}
+
+std::optional<std::uint32_t> EntryGround::height_at(std::uint32_t x, std::uint32_t y) const {
+  return FieldMap::height_at(field_, x, y);
+}
 
 std::vector<Slot> party_chain(const EntryChains& chains, std::size_t chain) {
   std::vector<Slot> out;

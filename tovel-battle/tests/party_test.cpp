@@ -116,5 +116,73 @@ TEST(ChatExpand, FillsTheNamesAndCutsTheLine) {
   }
 }
 
+TEST(Party, AllDownCountsPresentMembersNeitherActiveNorReviving) {
+  testkit::SceneBuilder b;
+  for (int i = 0; i < 4; ++i) b.member(Param{});
+  struct Case {
+    const char* name;
+    std::array<std::optional<Slot>, 3> members;
+    std::array<std::uint16_t, 4> states;
+    std::uint32_t count;
+    bool want;
+  } kCases[] = {
+      {"two down and one reviving", {0, 1, 2}, {3, 3, 5, 0}, 3, false},
+      {"two down and one reviving, counted two", {0, 1, 2}, {3, 3, 5, 0}, 2, true},
+      {"all three down", {0, 1, 2}, {1, 2, 3, 0}, 3, true},
+      {"one active", {0, 1, 2}, {1, 0, 3, 0}, 3, false},
+      {"count 0, nobody present", {std::nullopt, std::nullopt, std::nullopt}, {0, 0, 0, 0}, 0, true},
+      {"count 0, an active member", {3, std::nullopt, std::nullopt}, {0, 0, 0, 0}, 0, true},
+      {"count 0, a downed member", {3, std::nullopt, std::nullopt}, {0, 0, 0, 4}, 0, false},
+      {"a gap in the members", {0, std::nullopt, 2}, {4, 0, 4, 0}, 2, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene scene = b.build();
+    for (std::size_t i = 0; i < c.states.size(); ++i) scene.at(i).state = c.states[i];
+    const Party party{c.members, {}, c.count};
+    EXPECT_EQ(party.all_down(scene), c.want);
+  }
+}
+
+TEST(Party, AllDownStopsOnAMemberPastTheScene) {
+  testkit::SceneBuilder b;
+  b.member(Param{});
+  const Scene scene = b.build();
+  const Party party{{0, 4, std::nullopt}, {}, 2};
+  EXPECT_DEATH((void)party.all_down(scene), "scene slot 4");
+}
+
+TEST(Party, PositionOfAnswersTheFirstListedPosition) {
+  const Party party{{}, {7, 0xFFFF, 7}, 3};
+  struct Case {
+    std::uint16_t id;
+    std::int32_t want;
+  } kCases[] = {{7, 0}, {0xFFFF, 1}, {0, -1}, {8, -1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(party.position_of(c.id), c.want);
+  }
+  const Party wide{{}, {0x10007, 0, 0}, 1};
+  EXPECT_EQ(wide.position_of(7), -1) << "ids compare as 32-bit values";
+  EXPECT_EQ(wide.position_of(0), 1);
+}
+
+TEST(EntryGround, CellAttrReadsTheFirstLayerRowMajor) {
+  Field field;
+  field.check.resize(2 * 1600);
+  for (std::size_t i = 0; i < field.check.size(); ++i) field.check[i] = static_cast<std::uint8_t>(i * 7);
+  const EntryGround ground(field);
+  struct Case {
+    std::uint32_t row, column;
+    std::size_t index;
+  } kCases[] = {{0, 0, 0}, {0, 39, 39}, {1, 0, 40}, {39, 39, 1599}, {12, 5, 485}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(ground.cell_attr(c.row, c.column), static_cast<std::uint8_t>(c.index * 7));
+  }
+  EXPECT_DEATH((void)ground.cell_attr(40, 0), "attribute cell 1600 past the field's 1600 cells");
+  EXPECT_DEATH((void)ground.cell_attr(0xFFFFFFFFu, 0), "past the field's 1600 cells");
+}
+
 }  // namespace
 }  // namespace tovel::battle

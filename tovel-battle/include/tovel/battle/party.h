@@ -10,6 +10,7 @@
 #include "tovel/battle/entry.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/field/generate.h"
 #include "tovel/data/savedata.h"
 
 namespace tovel::battle {
@@ -21,6 +22,27 @@ struct Party {
   std::array<std::uint32_t, 3> ids{};
   std::uint32_t count = 0;
   bool operator==(const Party&) const = default;
+
+  // The whole party is down when as many present members as it counts are neither
+  // active (state 0) nor reviving (state 5). A member past the scene stops the program.
+  bool all_down(const Scene& scene) const;
+  // The first position (0 to 2) whose id is the character's, else -1.
+  std::int32_t position_of(std::uint16_t char_id) const;
+};
+
+// The ground of a field as the encounter entry code asks about it.
+class EntryGround {
+ public:
+  static constexpr std::uint32_t kSide = 40;
+  explicit EntryGround(const Field& field) : field_(field) {}
+  // Byte r * 40 + c of the field's 40 x 40 attribute map; an index past it stops the
+  // program.
+  std::uint8_t cell_attr(std::uint32_t row, std::uint32_t column) const;
+  // The field map's ground height there; none where the ground was missed.
+  std::optional<std::uint32_t> height_at(std::uint32_t x, std::uint32_t y) const;
+
+ private:
+  const Field& field_;
 };
 
 // The chain's slots from head to tail; a broken link stops the walk after as many slots
