@@ -66,14 +66,14 @@ TEST(FollowAi, GetOrInsertMakesTheDefaultRecordOnce) {
 
 TEST(PartyAi, MemberIdAndItemByteWithoutARecord) {
   PartyAi ai;
-  ai.member_ai[2].ai_id = 7;
-  ai.member_ai[2].item = 3;
+  ai.member_ais[2].id = 7;
+  ai.member_ais[2].item = 3;
   EXPECT_EQ(ai.member_id(2), 7);
   EXPECT_EQ(ai.member_id(5), 0xFFFF);
   EXPECT_EQ(ai.item_byte(2), 3);
   EXPECT_EQ(ai.item_byte(5), 0);
-  EXPECT_EQ(ai.messages[0].sender, -1);
-  EXPECT_EQ(ai.messages[15].receiver, -1);
+  EXPECT_EQ(ai.board[0].sender, -1);
+  EXPECT_EQ(ai.board[15].recipient, -1);
 }
 
 }  // namespace

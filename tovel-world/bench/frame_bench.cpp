@@ -46,7 +46,7 @@ WorldState running_town() {
     world.combat.slot_status.push_back(0);
     world.combat.scene.slots.push_back({});
     world.combat.pairs.push_back({static_cast<std::int32_t>(slot), slot});
-    world.combat.party_ai.follow[slot] = {};
+    world.combat.party_ai.follow_ais[slot] = {};
     world.combat.members[slot] = {.flag = 1, .kind = slot < 3 ? 0u : 1u, .draw_value = 1};
   }
   world.combat.player_slot = 0;

@@ -49,7 +49,7 @@ WorldState hud_world() {
     c.pairs.push_back({static_cast<std::int32_t>(i), i});
   }
   c.player_slot = 0;
-  c.party_ai.follow[0] = {};
+  c.party_ai.follow_ais[0] = {};
   ps2f::Mat4 m = ps2f::Mat4::identity();
   m[1] = {0, 0, hud_bits(1.0f), 0};
   m[2] = {hud_bits(0.5f), hud_bits(-1.0f), 0, 0};

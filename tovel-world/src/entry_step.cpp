@@ -45,7 +45,7 @@ void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast
   const CombatInputs inputs = combat_inputs();
   const ArchiveRef archive = assets;
   ps2f::Vec4 player = entry_place.position;
-  if (combat.player_slot && combat.party_ai.follow.contains(*combat.player_slot)) {
+  if (combat.player_slot && combat.party_ai.follow_ais.contains(*combat.player_slot)) {
     player = combat.scene.at(*combat.player_slot).pos;
   }
 

@@ -54,8 +54,8 @@ std::optional<ps2f::Vec4> WorldCameraServices::marker_point(std::int32_t marker)
 ps2f::Vec4 WorldCameraServices::aim_point() {
   const auto& slot = world_.combat.player_slot;
   if (slot) {
-    const auto f = world_.combat.party_ai.follow.find(*slot);
-    if (f != world_.combat.party_ai.follow.end()) return f->second.rotation;
+    const auto f = world_.combat.party_ai.follow_ais.find(*slot);
+    if (f != world_.combat.party_ai.follow_ais.end()) return f->second.rotation;
   }
   const auto facing = static_cast<std::int32_t>(static_cast<std::int16_t>(world_.entry_place.facing & 0xFFFFu));
   return {0, 0, chara::world_angle_to_radians(facing), 0};

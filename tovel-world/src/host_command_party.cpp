@@ -81,7 +81,7 @@ void WorldState::enemy_put(std::int16_t id, const ps2f::Vec4& position, std::int
     battle::Chara& c = combat.scene.at(slot);
     if (!(c.head().flags & kPutFoeSides) || c.head().char_id != id) continue;
     c.pos = position;
-    if (mode == 1 && combat.party_ai.member_ai.contains(slot)) command_services->reset_member_ai(*this, slot, value);
+    if (mode == 1 && combat.party_ai.member_ais.contains(slot)) command_services->reset_member_ai(*this, slot, value);
   }
 }
 

@@ -55,7 +55,7 @@ std::vector<MemberModel> WorldState::member_models(std::uint32_t flags) const {
 }
 
 std::optional<MemberDisplay> WorldState::member_record(std::uint64_t slot) const {
-  if (!combat.party_ai.member_ai.contains(slot) || slot >= combat.scene.slot_count()) return std::nullopt;
+  if (!combat.party_ai.member_ais.contains(slot) || slot >= combat.scene.slot_count()) return std::nullopt;
   const std::int16_t id = combat.scene.at(slot).head().char_id;
   const auto display = std::ranges::find(member_displays, id, &MemberDisplay::chara_id);
   if (display == member_displays.end()) return std::nullopt;

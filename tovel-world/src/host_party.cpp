@@ -19,8 +19,8 @@ constexpr std::uint32_t kHostPartyRunning = 2;
 bool WorldState::chain_unflagged() const {
   if (!party_idle()) return false;
   for (const battle::Slot slot : battle::party_chain(combat.entry_chains, 2)) {
-    const auto ai = combat.party_ai.member_ai.find(slot);
-    if (ai == combat.party_ai.member_ai.end() || ai->second.active == 0 || ai->second.hold != 0) continue;
+    const auto ai = combat.party_ai.member_ais.find(slot);
+    if (ai == combat.party_ai.member_ais.end() || ai->second.active == 0 || ai->second.hold != 0) continue;
     // A chain slot past the scene is a broken invariant of world combat.
     if ((combat.scene.at(slot).head().flags & kHostPartyWaitFlag) != 0) return false;
   }
@@ -64,7 +64,7 @@ PartyDisplay WorldState::party_display() {
 void WorldState::set_member_values(std::span<const std::int32_t> values) {
   const std::vector<battle::Slot> members = battle::party_chain(combat.entry_chains, 1);
   for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
-    if (const auto ai = combat.party_ai.member_ai.find(members[i]); ai != combat.party_ai.member_ai.end())
+    if (const auto ai = combat.party_ai.member_ais.find(members[i]); ai != combat.party_ai.member_ais.end())
       ai->second.host_value = values[i];
   }
 }

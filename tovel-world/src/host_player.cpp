@@ -66,7 +66,7 @@ std::optional<std::uint16_t> WorldState::chara_number(const CharRef& ref) const 
 }
 
 ps2f::Vec4 WorldState::player_reference() const {
-  if (combat.player_slot && combat.party_ai.follow.contains(*combat.player_slot) &&
+  if (combat.player_slot && combat.party_ai.follow_ais.contains(*combat.player_slot) &&
       *combat.player_slot < combat.scene.slot_count())
     return combat.scene.at(*combat.player_slot).pos;
   return entry_place.position;
@@ -75,7 +75,7 @@ ps2f::Vec4 WorldState::player_reference() const {
 PlayerView WorldState::player_view() const {
   PlayerView view{player_reference(), std::nullopt, std::nullopt};
   if (combat.player_slot) {
-    if (const auto f = combat.party_ai.follow.find(*combat.player_slot); f != combat.party_ai.follow.end()) view.follow = f->second;
+    if (const auto f = combat.party_ai.follow_ais.find(*combat.player_slot); f != combat.party_ai.follow_ais.end()) view.follow = f->second;
     if (const auto m = combat.members.find(*combat.player_slot); m != combat.members.end()) view.member = m->second;
   }
   return view;
@@ -85,13 +85,13 @@ void WorldState::move_player_to(const ps2f::Vec4& position, const ps2f::Vec4& ro
   if (!combat.player_slot || *combat.player_slot >= combat.scene.slot_count()) return;
   const battle::Slot slot = *combat.player_slot;
   combat.scene.at(slot).pos = position;
-  combat.party_ai.follow[slot].rotation = rotation;
+  combat.party_ai.follow_ais[slot].rotation = rotation;
 }
 
 std::uint16_t WorldState::player_member_id() const {
   if (!combat.player_slot) return 0xFFFF;
-  const auto ai = combat.party_ai.member_ai.find(*combat.player_slot);
-  return ai == combat.party_ai.member_ai.end() ? 0xFFFF : ai->second.ai_id;
+  const auto ai = combat.party_ai.member_ais.find(*combat.player_slot);
+  return ai == combat.party_ai.member_ais.end() ? 0xFFFF : ai->second.id;
 }
 
 void WorldState::post_player_message(std::int32_t message) {

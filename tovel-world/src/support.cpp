@@ -88,8 +88,8 @@ bool notify_party(WorldState& world, std::int32_t id, std::int32_t value) {
   for (std::size_t i = 0; i < 3; ++i) {
     const auto& place = combat.party.places[i];
     if (!place.present || ids[i] == id) continue;
-    const auto ai = combat.party_ai.member_ai.find(place.slot);
-    const std::uint16_t member = ai != combat.party_ai.member_ai.end() ? ai->second.ai_id : 0xFFFF;
+    const auto ai = combat.party_ai.member_ais.find(place.slot);
+    const std::uint16_t member = ai != combat.party_ai.member_ais.end() ? ai->second.id : 0xFFFF;
     combat_ops(combat).post_party_message(world, kTroubleMessage, member, static_cast<std::int16_t>(member), -1, 30,
                                           1, *slot, 0);
     posted = true;

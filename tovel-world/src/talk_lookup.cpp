@@ -192,7 +192,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   // The value the talker carries is the slot's 32-bit value word (its look).
   talker.carried = static_cast<std::uint32_t>(player.look);
   talker.carried_float = ps2f::kOne;
-  if (const auto f = combat.party_ai.follow.find(player_slot); f != combat.party_ai.follow.end()) talker.facing = f->second.rotation;
+  if (const auto f = combat.party_ai.follow_ais.find(player_slot); f != combat.party_ai.follow_ais.end()) talker.facing = f->second.rotation;
   talker.radius = player.head().body_radius;
   talker.volume = volume;
 
@@ -278,7 +278,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   context.player.action_c = player.clip_ended;
   context.player.motion = static_cast<std::uint16_t>(player.motion);
   context.in_party_list = listed != scene.party.end() ? 1 : 0;
-  if (const auto ai = combat.party_ai.member_ai.find(player_slot); ai != combat.party_ai.member_ai.end()) {
+  if (const auto ai = combat.party_ai.member_ais.find(player_slot); ai != combat.party_ai.member_ais.end()) {
     context.member_ai_hold = ai->second.hold;
   }
   context.event_id = static_cast<std::int16_t>(event_id);

@@ -59,7 +59,7 @@ namespace frame_detail {
 // The player's records exist: the slot is set, in the scene and followed.
 bool player_has_records(const WorldState& world) {
   const auto& slot = world.combat.player_slot;
-  return slot && *slot < world.combat.scene.slot_count() && world.combat.party_ai.follow.contains(*slot);
+  return slot && *slot < world.combat.scene.slot_count() && world.combat.party_ai.follow_ais.contains(*slot);
 }
 
 ps2f::Vec4 player_position(const WorldState& world) {
@@ -145,7 +145,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     // 5. Camera control: the follow camera turns behind the player.
     {
       std::uint32_t yaw = entry_place.facing;
-      if (player_has_records(*this)) yaw = combat.party_ai.follow.at(*combat.player_slot).rotation.z;
+      if (player_has_records(*this)) yaw = combat.party_ai.follow_ais.at(*combat.player_slot).rotation.z;
       std::uint8_t style = save_record.save.u8_at(kCameraStyle);
       follow_update(camera, input.follow, yaw, true, ops.all_down(*this), style,
                     ops.battle_camera());

@@ -19,9 +19,9 @@ TEST(CombatState, MakeBuildsEveryGroupEmptyWithItsDefaults) {
     const char* name;
     bool holds;
   } kCases[] = {
-      {"1: no message, member or record", s.party_ai.messages[0].sender == -1 && s.party_ai.history[15].receiver == -1 &&
-                                              !s.party_ai.members[4] && s.party_ai.member_ai.empty() &&
-                                              s.party_ai.follow.empty()},
+      {"1: no message, member or record", s.party_ai.board[0].sender == -1 && s.party_ai.history[15].recipient == -1 &&
+                                              !s.party_ai.members[4] && s.party_ai.member_ais.empty() &&
+                                              s.party_ai.follow_ais.empty()},
       {"2: no party", s.party.ids == std::array<std::int32_t, 3>{-1, -1, -1} && s.party.count == 0 &&
                           !s.party.places[0].present},
       {"3: three empty chains", s.entry_chains == battle::EntryChains{} && !s.entry_chains.chains[2].head},
@@ -119,11 +119,11 @@ TEST(CombatState, PlayerRecordsNeedASlotInsideTheSceneWithAFollowRecord) {
   EXPECT_EQ(player_records(s), std::nullopt);
   s.scene.push(battle::Chara::new_member(battle::Param{}), 3);
   s.player_slot = 1;
-  s.party_ai.follow[1] = {};
+  s.party_ai.follow_ais[1] = {};
   EXPECT_EQ(player_records(s), std::nullopt);
   s.player_slot = 0;
   EXPECT_EQ(player_records(s), std::nullopt);
-  s.party_ai.follow[0].act = 4;
+  s.party_ai.follow_ais[0].act = 4;
   auto r = player_records(s);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->follow->act, 4);

@@ -126,7 +126,7 @@ TEST(AreaEntryStep, TheBossStandsAtItsPointOrThePlayerOrTheEntryPlace) {
       f.world.combat.scene.slots.resize(1);
       f.world.combat.scene.slots[0].pos = {2, 2, 2, 2};
       f.world.combat.player_slot = 0;
-      f.world.combat.party_ai.follow[0] = {};
+      f.world.combat.party_ai.follow_ais[0] = {};
     }
     f.world.event_id = 12;
     f.world.event_flags = 34;

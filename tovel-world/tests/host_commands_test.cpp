@@ -324,7 +324,7 @@ TEST(HostCommands, EnemyPutMovesEveryFoeOfTheIdAndResetsItsAiInModeOne) {
     } foes[] = {{0x20, 7, true}, {0x40, 7, false}, {0x01, 7, true}, {0x20, 8, true}};
     for (const Foe& foe : foes) {
       const std::uint64_t slot = w.add_foe(foe.id, foe.sides);
-      if (foe.ai) w.f.world.combat.party_ai.member_ai[slot] = {};
+      if (foe.ai) w.f.world.combat.party_ai.member_ais[slot] = {};
     }
     // Slots it leaves alone keep a new slot's place.
     const ps2f::Vec4 unmoved = battle::Chara{}.pos;

@@ -146,10 +146,10 @@ TEST(HostMembers, TheDisplayRecordOfASlotsCharacterPlaysItsSeventhClip) {
   display.body.main = testing::clip_model({"ANM_a", "ANM_cwm1run0"});
   display.body.clips = {"1", "2", "3", "4", "5", "6", "ANM_cwm1run0"};
   w.world.member_displays = {MemberDisplay{.chara_id = 7}, display};
-  w.world.combat.party_ai.member_ai[2] = {};
-  w.world.combat.party_ai.member_ai[3] = {};
-  w.world.combat.party_ai.member_ai[4] = {};
-  w.world.combat.party_ai.member_ai[9] = {};
+  w.world.combat.party_ai.member_ais[2] = {};
+  w.world.combat.party_ai.member_ais[3] = {};
+  w.world.combat.party_ai.member_ais[4] = {};
+  w.world.combat.party_ai.member_ais[9] = {};
 
   const auto record = w.world.member_record(2);
   ASSERT_TRUE(record);

@@ -103,8 +103,8 @@ TEST(HostParty, ChainUnflaggedWantsAnIdlePartyAndNoActiveMemberOfChainTwoFlagged
     combat.enemy_states.resize(6);
     combat.enemy_states[0].tag = 0;
     combat.enemy_states[0].busy = c.busy_leader ? 1 : 0;
-    combat.party_ai.member_ai[4] = battle::MemberAi{.active = 1};
-    if (c.has_ai) combat.party_ai.member_ai[5] = battle::MemberAi{.hold = c.hold, .active = c.active};
+    combat.party_ai.member_ais[4] = battle::MemberAi{.active = 1};
+    if (c.has_ai) combat.party_ai.member_ais[5] = battle::MemberAi{.hold = c.hold, .active = c.active};
     combat.scene.slots[5].head().flags = c.flags;
     EXPECT_EQ(w->world.chain_unflagged(), c.unflagged);
   }
@@ -119,7 +119,7 @@ TEST(HostPartyDeath, AChainSlotPastTheSceneStopsTheProcess) {
     SCOPED_TRACE(c.name);
     auto w = host_party_world();
     host_party_chain_of(w->world.combat.entry_chains, c.group, {8});
-    w->world.combat.party_ai.member_ai[8] = battle::MemberAi{.active = 1};
+    w->world.combat.party_ai.member_ais[8] = battle::MemberAi{.active = 1};
     if (c.group == 1) {
       EXPECT_DEATH((void)w->world.party_display(), "scene slot 8");
     } else {
@@ -215,14 +215,14 @@ TEST(HostParty, SetMemberValuesWritesChainOnesAiRecordsInOrder) {
     auto w = host_party_world();
     CombatState& combat = w->world.combat;
     // Slot 2, the second member, has no AI record; chain 2's slot 4 has one.
-    combat.party_ai.member_ai[1] = {};
-    combat.party_ai.member_ai[3] = {};
-    combat.party_ai.member_ai[4] = {};
+    combat.party_ai.member_ais[1] = {};
+    combat.party_ai.member_ais[3] = {};
+    combat.party_ai.member_ais[4] = {};
     w->world.set_member_values(c.values);
-    EXPECT_EQ(combat.party_ai.member_ai[1].host_value, c.written[0]);
-    EXPECT_EQ(combat.party_ai.member_ai[3].host_value, c.written[1]);
-    EXPECT_FALSE(combat.party_ai.member_ai.contains(2));
-    EXPECT_EQ(combat.party_ai.member_ai[4].host_value, 0);
+    EXPECT_EQ(combat.party_ai.member_ais[1].host_value, c.written[0]);
+    EXPECT_EQ(combat.party_ai.member_ais[3].host_value, c.written[1]);
+    EXPECT_FALSE(combat.party_ai.member_ais.contains(2));
+    EXPECT_EQ(combat.party_ai.member_ais[4].host_value, 0);
   }
 }
 

@@ -78,8 +78,8 @@ PlayerWorld player_world() {
   c.scene.slots[3].head().char_id = 7;
   c.scene.slots[1].pos = {10, 20, 30, 40};
   c.player_slot = 1;
-  c.party_ai.follow[1] = {};
-  c.party_ai.member_ai[1].ai_id = 4;
+  c.party_ai.follow_ais[1] = {};
+  c.party_ai.member_ais[1].id = 4;
   w.world.entry_place.position = {1, 1, 1, 1};
   return w;
 }
@@ -160,14 +160,14 @@ TEST(HostPlayer, ThePlayersReferencePositionAndItsMove) {
   PlayerWorld w = player_world();
   EXPECT_EQ(w.world.player_reference(), (ps2f::Vec4{10, 20, 30, 40}));
   EXPECT_TRUE(w.world.player_view().follow);
-  w.world.combat.party_ai.follow.clear();
+  w.world.combat.party_ai.follow_ais.clear();
   EXPECT_EQ(w.world.player_reference(), (ps2f::Vec4{1, 1, 1, 1}));
   EXPECT_FALSE(w.world.player_view().follow);
 
   w.world.move_player_to({5, 6, 7, 8}, {0, 0, 9, 0});
   EXPECT_EQ(w.world.combat.scene.slots[1].pos, (ps2f::Vec4{5, 6, 7, 8}));
-  ASSERT_TRUE(w.world.combat.party_ai.follow.contains(1));
-  EXPECT_EQ(w.world.combat.party_ai.follow[1].rotation, (ps2f::Vec4{0, 0, 9, 0}));
+  ASSERT_TRUE(w.world.combat.party_ai.follow_ais.contains(1));
+  EXPECT_EQ(w.world.combat.party_ai.follow_ais[1].rotation, (ps2f::Vec4{0, 0, 9, 0}));
   EXPECT_EQ(w.world.player_reference(), (ps2f::Vec4{5, 6, 7, 8}));
 
   w.world.combat.player_slot.reset();

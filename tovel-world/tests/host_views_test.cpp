@@ -84,7 +84,7 @@ WorldState hv_world() {
   // Two katakana, in the console's own bytes.
   c.scene.slots[3].head().name = std::vector<std::uint8_t>{0x83, 0x8D, 0x83, 0x43};
   c.player_slot = 1;
-  c.party_ai.follow[1] = {};
+  c.party_ai.follow_ais[1] = {};
   world.camera.view_projection = hv_level_camera();
   world.texts = {"t0", "t1", "t2", "t3", "t4", "\x83\x8A\x83\x93"};
   return world;
@@ -327,7 +327,7 @@ TEST(HostViews, ReferencePointsAndThePlayersDistance) {
     EXPECT_EQ(world.player_distance(c.point), hv_f(c.distance));
   }
   // Without a follow record the player stands at the world's fallback point.
-  world.combat.party_ai.follow.clear();
+  world.combat.party_ai.follow_ais.clear();
   world.entry_place.position = hv_point(0, 0, 0);
   EXPECT_EQ(world.player_distance(hv_point(6, 8, 0)), hv_f(10));
 }

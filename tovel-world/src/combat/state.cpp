@@ -36,8 +36,8 @@ std::vector<battle::Slot> active_party_slots(const CombatState& state) {
 std::optional<PlayerRecords> player_records(CombatState& state) {
   if (!state.player_slot || *state.player_slot >= state.scene.slot_count()) return std::nullopt;
   const battle::Slot slot = *state.player_slot;
-  const auto follow = state.party_ai.follow.find(slot);
-  if (follow == state.party_ai.follow.end()) return std::nullopt;
+  const auto follow = state.party_ai.follow_ais.find(slot);
+  if (follow == state.party_ai.follow_ais.end()) return std::nullopt;
   const auto member = state.members.find(slot);
   return PlayerRecords{&state.scene.at(slot), &follow->second, slot,
                        member == state.members.end() ? nullptr : &member->second, state.scene.contains(slot)};

@@ -55,7 +55,7 @@ void RecordingCombat::place(WorldState& world, std::int32_t id, const ps2f::Vec4
   chara.pos = position;
   world.combat.scene.slots.push_back(std::move(chara));
   world.combat.pairs.push_back({id, slot});
-  world.combat.party_ai.follow[slot] = {};
+  world.combat.party_ai.follow_ais[slot] = {};
   world.combat.members[slot] = {.flag = 1, .kind = id == 0 ? 0u : 1u};
   if (id == 0) world.combat.player_slot = slot;
 }
@@ -245,7 +245,7 @@ std::uint64_t FrameWorld::add_chara(std::int32_t id, std::uint32_t kind) {
   world.combat.slot_status.push_back(0);
   world.combat.scene.slots.push_back({});
   world.combat.pairs.push_back({id, slot});
-  world.combat.party_ai.follow[slot] = {};
+  world.combat.party_ai.follow_ais[slot] = {};
   world.combat.members[slot] = {.flag = 1, .kind = kind};
   if (id == 0) world.combat.player_slot = slot;
   return slot;

@@ -316,7 +316,7 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
     for (battle::Slot slot : *list) h.u64(slot);
   }
   // std::map keeps the follow records in slot order.
-  for (const auto& [slot, follow] : world.combat.party_ai.follow) {
+  for (const auto& [slot, follow] : world.combat.party_ai.follow_ais) {
     h.u64(slot);
     h.vec(follow.rotation);
   }

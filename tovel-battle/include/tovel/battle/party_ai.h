@@ -6,33 +6,35 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "tovel/battle/param.h"
+#include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle {
 
-// A note's subject in a message: tag 0 and 1 unset, 2 a slot, 3 none.
-struct MessageSubject {
-  std::uint32_t tag = 3;
-  Slot slot = 0;
-  bool operator==(const MessageSubject&) const = default;
-};
-
-// One message entry; a free entry has no sender and no receiver (-1 both).
-struct PartyMessage {
-  MessageSubject subject;
-  std::uint16_t kind = 0;
-  std::uint16_t kind_word = 0;
+// A message of the party AI's board, and the record of its history and of the members'
+// inboxes. The board does not read the kind (category in the high 16 bits, a code or a
+// member id in the low); posters and readers agree on it.
+struct BoardMessage {
+  static constexpr std::uint32_t kNoKind = 0xFFFFFFFFu;
+  // The character the message concerns.
+  std::optional<Slot> about;
+  std::uint32_t kind = kNoKind;
   std::int32_t value = 0;
-  std::int32_t due = 0;
-  std::uint8_t busy = 0;
+  // The board's frame at which it is delivered.
+  std::uint32_t due = 0;
+  std::uint16_t in_use = 0;
+  // Member ids; -1 no sender, and a recipient of -1 is every registered member.
   std::int16_t sender = -1;
-  // -1: every member.
-  std::int16_t receiver = -1;
-  std::int16_t spare = 0;
-  bool operator==(const PartyMessage&) const = default;
+  std::int16_t recipient = -1;
+  // Nonzero: the message goes to the front of the inboxes.
+  std::int16_t front = 0;
+  bool operator==(const BoardMessage&) const = default;
+
+  std::uint32_t category() const { return kind >> 16; }
 };
 
 // A member's turn toward an angle, restarted by the stage.
@@ -44,10 +46,47 @@ struct TurnBlock {
   bool operator==(const TurnBlock&) const = default;
 };
 
-// A member's AI record. World code reads its AI id, whether the AI holds the member,
-// whether the AI runs, and the value the area host hands it.
+// A member's AI record: its board inbox, the decision code's clocks and targets, and
+// what world code reads (its id, whether the AI holds the member, whether the AI runs, the
+// value the area host hands it, the event-party commands' fields).
 struct MemberAi {
-  std::uint16_t ai_id = 0xFFFF;
+  static constexpr std::size_t kInbox = 10;
+  static constexpr std::uint16_t kNoId = 0xFFFF;
+
+  std::optional<Slot> target;
+  std::optional<Slot> target2;
+  std::optional<Slot> target3;
+  // A ring of kInbox entries from inbox_front to inbox_back.
+  std::array<BoardMessage, kInbox> inbox{};
+  // Set by registration.
+  std::uint16_t id = kNoId;
+  std::int16_t inbox_limit = 0;
+  std::int16_t inbox_count = 0;
+  std::int16_t inbox_front = 0;
+  std::int16_t inbox_back = 0;
+  // Party chat's two texts.
+  std::vector<std::uint8_t> line;
+  std::vector<std::uint8_t> line2;
+  // The row of the AI parameter table, and the member's scene slot.
+  std::size_t ai_class = 0;
+  std::size_t slot = 0;
+  std::int16_t order = 0;
+  std::int16_t order_now = 0;
+  // Party chat's countdown to the arrival remark.
+  std::int16_t arrival_clock = 0;
+  // The decision clock; the random start staggers the members.
+  std::int32_t tick = 0;
+  // Party chat's counters.
+  std::int8_t hit_talk = 0;
+  std::int8_t hurt_talk = 0;
+  std::int16_t request = -1;
+  std::int16_t request_arg = -1;
+  // 1 while the event-party commands keep the member out of chat.
+  std::uint8_t chat_off = 0;
+  // A cure is wanted now.
+  std::uint8_t urgent = 0;
+  std::int32_t decision_count = 0;
+
   std::uint8_t hold = 0;
   std::uint8_t active = 0;
   std::int32_t host_value = 0;
@@ -60,7 +99,7 @@ struct MemberAi {
   std::int16_t move_mode = 0;
   std::uint8_t move_pending = 0;
   std::int16_t target_slot = 0;
-  ps2f::Vec4 target;
+  ps2f::Vec4 target_point;
   std::int16_t target_heading = 0;
   std::int16_t turn_rate = 0;
   std::uint64_t follow_key = 0;
@@ -76,6 +115,14 @@ struct MemberAi {
   std::uint8_t item = 0;
   std::array<std::int16_t, 2> thresholds{};
   bool operator==(const MemberAi&) const = default;
+
+  // A new record for a member placed in `slot`: two draws, the first for the decision
+  // clock, the second for party chat's counters.
+  static MemberAi make(Slot slot, std::size_t ai_class, std::int16_t order, std::int16_t arrival_clock, Rand& random);
+  // Into the inbox ring; false when there was no room (a front-push then drops the newest
+  // entry and is written all the same).
+  bool push_back(const BoardMessage& m);
+  bool push_front(const BoardMessage& m);
 };
 
 // The character hit volume a follow record registers.
@@ -111,21 +158,74 @@ struct FollowAi {
   static FollowAi& get_or_insert(std::map<Slot, FollowAi>& map, Slot slot);
 };
 
+// The party AI's shared state: the message board, the history of delivered messages,
+// the register of up to five AI members, and the members' AI and follow records by slot.
 struct PartyAi {
   static constexpr std::size_t kMessages = 16;
   static constexpr std::size_t kMembers = 5;
+  static constexpr std::int32_t kWholeHistory = -1;
 
-  std::array<PartyMessage, kMessages> messages{};
-  std::array<PartyMessage, kMessages> history{};
-  std::uint32_t frame = 0;
+  std::array<BoardMessage, kMessages> board{};
+  std::array<BoardMessage, kMessages> history{};
   std::array<std::optional<Slot>, kMembers> members{};
-  std::map<Slot, MemberAi> member_ai;
-  std::map<Slot, FollowAi> follow;
+  std::uint32_t now = 0;
+  std::int16_t member_count = 0;
+  std::int16_t history_next = 0;
+  std::int16_t next_id = 0;
+  // The target searches' candidates.
+  std::vector<std::optional<Slot>> scratch;
+  std::int32_t choice = -1;
+  std::int32_t support_helper_item = -1;
+  std::int32_t heal_helper_item = -1;
+  std::map<Slot, MemberAi> member_ais;
+  std::map<Slot, FollowAi> follow_ais;
 
+  // Claims the first free board slot (cleared to no subject, value 0, no sender or
+  // recipient, back of the inbox); none when all are taken.
+  std::optional<std::size_t> free_message_slot();
+  // Posts a message due `delay` frames from now and tries it at once: -1 when the board
+  // is full or the message waits, else the delivery's answer.
+  std::int32_t post(std::uint32_t kind, std::int16_t sender, std::int16_t recipient, std::int16_t front,
+                    std::uint16_t delay, std::int32_t value, std::optional<Slot> about);
+  std::int32_t post_short(std::uint32_t kind, std::int32_t value, std::int16_t sender, std::int16_t recipient,
+                          std::uint16_t delay);
+  // 1 delivered, 0 addressed to nobody present, -1 not due yet (it stays) or from an
+  // unregistered sender (it is dropped). An index past the board stops the program.
+  std::int32_t deliver(std::size_t index);
+  // One frame: the counter moves on and every message due now is delivered.
+  void step();
+  // Takes every message of the kind off the board, from and to the given ids (-1 any).
+  void cancel(std::uint32_t kind, std::int16_t sender, std::int16_t recipient);
+  bool category_pending_for(std::uint32_t category, std::int16_t recipient) const;
+  bool kind7_pending() const;
+
+  // History searches, newest first, back to messages due `window` frames ago; a window of
+  // -1 searches all 16 entries in index order. The index of the entry found.
+  std::optional<std::size_t> recent_kind(std::uint32_t kind, std::int32_t window) const;
+  std::optional<std::size_t> recent_message(std::uint32_t kind, std::int32_t value, std::int32_t window,
+                                            std::optional<Slot> about) const;
+  // A message of the category with the value on the board or in the history.
+  bool category_value_seen(std::uint32_t category, std::int32_t value, std::int32_t window) const;
+
+  // Registers the slot's AI record at the first free place with a fresh id (15 bits,
+  // skipping ids in use); 0xFFFF when five are registered.
+  std::uint16_t add_member(Slot slot);
+  void remove_member(std::uint16_t id);
+  std::optional<std::size_t> member_place(std::uint16_t id) const;
   // The slot's member id, 0xFFFF without an AI record.
   std::uint16_t member_id(Slot slot) const;
+  // The slots whose records keep them out of chat, in slot order.
+  std::vector<Slot> chat_off_members() const;
+  // Stops the program when the slot has no AI record.
+  void clear_urgent(Slot slot);
   // The byte a slot's AI record keeps for item use, 0 without one.
   std::uint8_t item_byte(Slot slot) const;
+
+ private:
+  const MemberAi* registered(std::size_t place) const;
+  MemberAi* registered(std::size_t place);
+  template <typename Match>
+  std::optional<std::size_t> search_history(std::int32_t window, Match match) const;
 };
 
 }  // namespace tovel::battle
