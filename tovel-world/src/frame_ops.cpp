@@ -38,6 +38,13 @@ FrameResult CombatOps::combat_step_characters(WorldState&, const CombatContext&)
 void CombatOps::combat_step_actions(WorldState&, const CombatContext&, EffectHostView&, const FrameResult&) {}
 void CombatOps::combat_step_late(WorldState&, const CombatContext&, EffectHostView&) {}
 bool CombatOps::all_down(const WorldState&) const { return false; }
+std::int32_t CombatOps::post_party_message(WorldState& world, std::int32_t message, std::uint16_t sender,
+                                           std::int16_t receiver, std::int16_t value, std::uint16_t delay,
+                                           std::int32_t value2, std::uint64_t a, std::uint64_t b) {
+  const std::optional<battle::Slot> about = a == 1 ? std::optional<battle::Slot>(b) : std::nullopt;
+  return world.combat.party_ai.post(static_cast<std::uint32_t>(message), static_cast<std::int16_t>(sender), receiver,
+                                    value, delay, value2, about);
+}
 BattleCameraStep& CombatOps::battle_camera() {
   static ShakingBattleCamera shaking;
   return shaking;

@@ -58,8 +58,13 @@ ps2f::Vec4 MountServices::ride_placement(const combat::MoggleParams*, const ps2f
   return position;
 }
 void MountServices::set_party_params(WorldState&) {}
-void MountServices::post_party_message(WorldState&, const PartyMessage&) {}
-std::uint16_t MountServices::player_member_id(WorldState&) { return 0xFFFF; }
+void MountServices::post_party_message(WorldState& world, const PartyMessage& m) {
+  const std::optional<battle::Slot> about =
+      m.first_word == 1 ? std::optional<battle::Slot>(m.second_word) : std::nullopt;
+  (void)world.combat.party_ai.post(static_cast<std::uint32_t>(m.message), static_cast<std::int16_t>(m.sender),
+                                   m.receiver, m.value, m.delay, m.second, about);
+}
+std::uint16_t MountServices::player_member_id(WorldState& world) { return world.player_member_id(); }
 
 std::int32_t save_party_slot(const SaveData& save, std::int32_t town, std::int32_t place) {
   // A negative town or place has no slot either, rather than reading before the words.

@@ -154,13 +154,11 @@ class CombatOps {
   // The battle flow's action the slot carries out, 0 when none (or outside a fight).
   virtual std::uint32_t current_action(const WorldState& world, battle::Slot slot) const;
   // The party AI's message post: whether a member took it, -1 when it waits or no slot
-  // was free.
+  // was free. `value` is the front flag, `value2` the message's value, and (a, b) its
+  // subject: tag 1 and a slot, or none.
   virtual std::int32_t post_party_message(WorldState& world, std::int32_t message, std::uint16_t sender,
                                           std::int16_t receiver, std::int16_t value, std::uint16_t delay,
-                                          std::int32_t value2, std::uint64_t a, std::uint64_t b) {
-    (void)world; (void)message; (void)sender; (void)receiver; (void)value; (void)delay; (void)value2; (void)a; (void)b;
-    return -1;
-  }
+                                          std::int32_t value2, std::uint64_t a, std::uint64_t b);
 
   // The frame's steps and the scene's entries (frame_ops.h; defaults in frame_ops.cpp).
   virtual void combat_step_events(WorldState& world, AreaCommon& area, const Bounds& bounds);
