@@ -19,7 +19,7 @@ std::int16_t count_down(std::int16_t t) { return clamp16(std::int32_t{t} - 1, IN
 // A tick's amount: the share of a maximum, at least 1.
 std::int16_t share(std::int16_t max, std::int32_t d) { return static_cast<std::int16_t>(std::max(max / d, 1)); }
 
-note::Affect affect(std::uint16_t kind, std::int16_t amount, std::int16_t skill, Who on, Who by) {
+note::Affect affect_note(std::uint16_t kind, std::int16_t amount, std::int16_t skill, Who on, Who by) {
   return {kind, {amount, skill, 0}, on, by};
 }
 
@@ -200,24 +200,24 @@ void tick_conditions(Chara& c, Slot self, const FrameInfo& frame, Notes& notes) 
   // 3. Regeneration every 60th frame of its timer.
   if (c.hp_regen_timer != 0) {
     c.hp_regen_timer = count_down(c.hp_regen_timer);
-    if (c.hp_regen_timer % 60 == 0) notes.push_back(affect(9, share(c.max_hp, 50), 0, on, on));
+    if (c.hp_regen_timer % 60 == 0) notes.push_back(affect_note(9, share(c.max_hp, 50), 0, on, on));
   }
   // 4. Poison every 90th frame, only while the gate is open.
   if (c.poison_timer != 0 && frame.poison_gate == -1) {
     c.poison_timer = count_down(c.poison_timer);
     const bool spared = party_side(c) && (c.no_loss & 1);
-    if (c.poison_timer % 90 == 0 && !spared) notes.push_back(affect(3, share(c.max_hp, 100), 0, on, on));
+    if (c.poison_timer % 90 == 0 && !spared) notes.push_back(affect_note(3, share(c.max_hp, 100), 0, on, on));
   }
   // 5. Natural SP, held back while SP drains.
   if (c.sp_drain_timer == 0) regenerate_sp(c, frame);
   // 6. and 7. SP regeneration and SP drain.
   if (c.sp_regen_timer != 0) {
     c.sp_regen_timer = count_down(c.sp_regen_timer);
-    if (c.sp_regen_timer % 60 == 0) notes.push_back(affect(10, share(c.max_sp, 50), 0, on, on));
+    if (c.sp_regen_timer % 60 == 0) notes.push_back(affect_note(10, share(c.max_sp, 50), 0, on, on));
   }
   if (c.sp_drain_timer != 0) {
     c.sp_drain_timer = count_down(c.sp_drain_timer);
-    if (c.sp_drain_timer % 90 == 0) notes.push_back(affect(4, share(c.max_sp, 100), 0, on, on));
+    if (c.sp_drain_timer % 90 == 0) notes.push_back(affect_note(4, share(c.max_sp, 100), 0, on, on));
   }
 }
 
@@ -245,7 +245,7 @@ void apply_condition(const Tables& tables, Chara& c, Slot self, std::int32_t s, 
   if (const auto* t = std::ranges::find(kTimerSkills, s, &TimerSkill::skill); t != std::end(kTimerSkills)) {
     std::int16_t& timer = c.*(t->timer);
     if (t->refuses_running && timer > 0) {
-      notes.push_back(affect(3, -1, static_cast<std::int16_t>(s), on, Who::me()));
+      notes.push_back(affect_note(3, -1, static_cast<std::int16_t>(s), on, Who::me()));
       return;
     }
     timer = party ? t->party : t->foe;
@@ -278,7 +278,7 @@ void apply_condition(const Tables& tables, Chara& c, Slot self, std::int32_t s, 
   }
   c.look = look;
   const bool assists = (s >= 175 && s <= 177) || (s >= 181 && s <= 192) || (s >= 296 && s <= 303);
-  notes.push_back(affect(assists ? 17 : 18, 0, static_cast<std::int16_t>(s), on, Who::me()));
+  notes.push_back(affect_note(assists ? 17 : 18, 0, static_cast<std::int16_t>(s), on, Who::me()));
 }
 
 bool condition_roll(const Chara& target, std::int32_t skill, bool listed, Rand& rand) {
@@ -319,7 +319,7 @@ int recover(Chara& c, Slot self, std::int32_t code, std::uint16_t blocking, bool
       cleared += clear_debuffs(c, {4, 5, 6});
       notes.push_back(note::Sanity{on});
     }
-    if (cleared > 0) notes.push_back(affect(16, 0, static_cast<std::int16_t>(code), on, Who::me()));
+    if (cleared > 0) notes.push_back(affect_note(16, 0, static_cast<std::int16_t>(code), on, Who::me()));
     return 1;
   }
   // Other codes leave the modifier to the caller; only an inline slot resurrects here.
@@ -327,7 +327,7 @@ int recover(Chara& c, Slot self, std::int32_t code, std::uint16_t blocking, bool
   c.hp = c.max_hp;
   c.sp = 0;
   notes.push_back(note::Resurrect{on});
-  notes.push_back(affect(20, 0, kResurrect, on, Who::me()));
+  notes.push_back(affect_note(20, 0, kResurrect, on, Who::me()));
   return 1;
 }
 
