@@ -111,4 +111,19 @@ void insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrd
   }
 }
 
+void take(SaveData& save, const ItemList& list, std::int16_t kind, std::int16_t id, std::int16_t amount) {
+  for (std::size_t j = 0; j < list.capacity; ++j) {
+    const std::size_t at = list.offset + kSlotSize * j;
+    Slot slot = read_slot(save, at);
+    if (!slot.holds(kind, id)) continue;
+    if (amount >= slot.count) {
+      slot = kFreeSlot;
+    } else {
+      slot.count = static_cast<std::int8_t>(slot.count - amount);
+    }
+    write_slot(save, at, slot);
+    return;
+  }
+}
+
 }  // namespace tovel::items

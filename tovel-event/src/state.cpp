@@ -192,19 +192,7 @@ void take_item(SaveData& save, std::int16_t member, std::int16_t kind, std::int1
     return;
   }
   if (member < 0 || member > kLastMember) return;
-  const items::ItemList list = *items::character_list(member);
-  for (std::size_t j = 0; j < list.capacity; ++j) {
-    const std::size_t at = list.offset + items::kSlotSize * j;
-    items::Slot slot = items::read_slot(save, at);
-    if (!slot.holds(kind, id)) continue;
-    if (count >= slot.count) {
-      slot = items::kFreeSlot;
-    } else {
-      slot.count = static_cast<std::int8_t>(slot.count - count);
-    }
-    items::write_slot(save, at, slot);
-    return;
-  }
+  items::take(save, *items::character_list(member), kind, id, count);
 }
 
 void learn_skill(SaveData& save, std::int16_t member, std::int16_t skill) {

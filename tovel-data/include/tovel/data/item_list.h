@@ -77,4 +77,8 @@ void write_slot(SaveData& save, std::size_t offset, Slot slot);
 void insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrder> order, std::int16_t kind,
                    std::int16_t id, std::int16_t amount);
 
+// Takes `amount` of (kind, id) from the first slot holding it: the count drops when the
+// amount is below it, else the slot is cleared. Nothing happens when no slot holds it.
+void take(SaveData& save, const ItemList& list, std::int16_t kind, std::int16_t id, std::int16_t amount);
+
 }  // namespace tovel::items
