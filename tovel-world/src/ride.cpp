@@ -33,7 +33,9 @@ std::optional<std::uint64_t> mount_slot_of(const WorldState& world, std::int32_t
 
 }  // namespace
 
-std::shared_ptr<const combat::MoggleParams> MountServices::ride_params(std::uint8_t) { return nullptr; }
+std::shared_ptr<const combat::MoggleParams> MountServices::ride_params(std::uint8_t volume) {
+  return std::make_shared<const combat::MoggleParams>(battle::RideTables::load(volume));
+}
 std::string MountServices::moggle_file_name(const combat::MoggleParams*, std::int32_t) { return {}; }
 std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> MountServices::load_prop(const ArchiveRef&,
                                                                                             std::string_view,

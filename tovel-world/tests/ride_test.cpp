@@ -25,6 +25,13 @@ class RecordingMount final : public MountServices {
   std::optional<PlayerPose> player;
   int loads = 0;
 
+  // The ride tables of a group made in code: a test world has no table store.
+  std::shared_ptr<const combat::MoggleParams> ride_params(std::uint8_t volume) override {
+    Combat group;
+    group.ride_files = {"moggle0", "moggle1"};
+    group.ride_angles = {1, 2, 3, 4, 5};
+    return std::make_shared<const combat::MoggleParams>(battle::RideTables::from(group, volume));
+  }
   std::string moggle_file_name(const combat::MoggleParams*, std::int32_t kind) override {
     return fmt::format("moggle{}", kind);
   }

@@ -14,14 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tovel/battle/ride.h"
 #include "tovel/data/archive.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/savedata.h"
 
 namespace tovel::combat {
-// The ride parameters of a volume, built from its battle tables: the Moggle model files
-// by kind and the ride's placement angles among them.
-struct MoggleParams;
+// The ride parameters of a volume, the battle's ride tables: the Moggle model files by
+// kind and the ride's placement angles among them.
+using MoggleParams = battle::RideTables;
 struct ModelRecord;
 }  // namespace tovel::combat
 

@@ -1,0 +1,119 @@
+// A save image from a memory card and a list of item operations on it: counting, adding,
+// removing, the item box, taking and the members' restock. No crash, no endless loop,
+// and no byte outside the areas the operation may change is touched.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tovel/battle/items.h"
+
+namespace {
+
+using tovel::ByteView;
+using tovel::SaveData;
+using tovel::battle::Param;
+namespace items = tovel::battle::items;
+
+constexpr std::size_t kOpBytes = 8;
+
+const items::ItemTables& tables() {
+  static const items::ItemTables t = [] {
+    items::ItemTables s;
+    s.volume = 1;
+    std::copy(tovel::items::kKindOrder.begin(), tovel::items::kKindOrder.end(), s.order.begin());
+    for (std::size_t c = 0; c < s.prices.size(); ++c) {
+      for (std::uint32_t id = 0; id < 40; ++id) s.prices[c].push_back((id * 37 + static_cast<std::uint32_t>(c)) % 900);
+    }
+    s.restock.resize(31);
+    for (std::size_t c = 0; c < s.restock.size(); ++c) {
+      for (std::int16_t k = 0; k < 10; ++k) {
+        s.restock[c].push_back({static_cast<std::int16_t>(k * 3 + static_cast<std::int16_t>(c)),
+                                static_cast<std::uint8_t>(k == 9 ? 0xFF : 10 + k % 6), static_cast<std::uint8_t>(k + 1)});
+      }
+    }
+    return s;
+  }();
+  return t;
+}
+
+struct Range {
+  std::size_t from, to;
+};
+
+void allow_list(std::vector<Range>& ranges, std::int32_t character) {
+  if (const auto l = tovel::items::character_list(character)) ranges.push_back({l->offset, l->offset + 160});
+}
+
+// Every byte of the image outside the ranges is as it was.
+void check(const SaveData& before, const SaveData& after, const std::vector<Range>& ranges) {
+  const ByteView a = before.bytes(), b = after.bytes();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    const bool allowed = std::ranges::any_of(ranges, [i](const Range& r) { return i >= r.from && i < r.to; });
+    if (!allowed) {
+      std::fprintf(stderr, "byte %zu changed outside the operation's areas\n", i);
+      std::abort();
+    }
+  }
+}
+
+std::int16_t i16_at(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> image(SaveData::kSize, 0);
+  std::copy_n(data, std::min(size, image.size()), image.begin());
+  auto loaded = SaveData::from_bytes(image);
+  if (!loaded) return 0;
+  SaveData save = *loaded;
+  const std::size_t ops = size > image.size() ? (size - image.size()) / kOpBytes : 0;
+  for (std::size_t k = 0; k < ops && k < 64; ++k) {
+    const std::uint8_t* op = data + image.size() + k * kOpBytes;
+    const std::int32_t character = static_cast<std::int8_t>(op[1]);
+    const auto category = static_cast<std::int16_t>(static_cast<std::int8_t>(op[2]));
+    const std::int16_t id = i16_at(op + 3);
+    const std::int16_t amount = i16_at(op + 5);
+    const SaveData before = save;
+    std::vector<Range> ranges;
+    const bool key = character == 0 && category == 15;
+    if (key && id >= 0) ranges.push_back({3324 + static_cast<std::size_t>(id), 3325 + static_cast<std::size_t>(id)});
+    if (!key) allow_list(ranges, character);
+    const Range box{2928, 2928 + 396};
+    switch (op[0] % 9) {
+      case 0: (void)items::count(save, character, category, id); break;
+      case 1: (void)items::free_slot(save, character); break;
+      case 2: items::add(save, tables().order, character, category, id, amount); break;
+      case 3: items::remove(save, character, category, id, amount); break;
+      case 4: (void)items::stock_count(save, category, id); break;
+      case 5:
+        items::stock_add(save, tables().order, category, id, amount);
+        ranges = {box};
+        break;
+      case 6:
+        items::stock_remove(save, category, id, amount);
+        ranges = {box};
+        break;
+      case 7:
+        if (const auto l = tovel::items::character_list(character)) tovel::items::take(save, *l, category, id, amount);
+        ranges.clear();
+        allow_list(ranges, character);
+        break;
+      default:
+        items::restock_members(save, tables());
+        ranges.clear();
+        for (std::int32_t c = 0; c <= 30; ++c) allow_list(ranges, c);
+        for (std::size_t c = 0; c <= Param::kLastPc; ++c) {
+          const std::size_t at = (c < 18 ? Param::kFirstRun : Param::kSecondRun) + Param::kBytes * c + 20;
+          ranges.push_back({at, at + 4});
+        }
+        ranges.push_back({3324, 34096});
+        break;
+    }
+    check(before, save, ranges);
+  }
+  return 0;
+}
