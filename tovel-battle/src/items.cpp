@@ -54,12 +54,12 @@ std::int32_t first_free(const SaveData& save, const ItemList& list) {
   return -1;
 }
 
-// The character's battle record; none for a character whose record lies past the image.
+// The gold word of the character's battle record; none for a character without a
+// record (past the last party character the records would run past the image).
 std::optional<std::size_t> gold_offset(std::int32_t character) {
+  if (character < 0 || static_cast<std::size_t>(character) > Param::kLastPc) return std::nullopt;
   const auto c = static_cast<std::size_t>(character);
-  const std::size_t at = (character < 18 ? Param::kFirstRun : Param::kSecondRun) + Param::kBytes * c + kGoldInRecord;
-  if (at + 4 > SaveData::kSize) return std::nullopt;
-  return at;
+  return (character < 18 ? Param::kFirstRun : Param::kSecondRun) + Param::kBytes * c + kGoldInRecord;
 }
 
 // Sold first: usable items a member always keeps and its own gift.

@@ -327,5 +327,31 @@ TEST(Items, TheGoldIsCappedAndProtectedItemsAreKept) {
   EXPECT_EQ(count(save, 1, 14, 10), 1);
 }
 
+TEST(Items, RestockPassesCharactersWithoutARecordAndKeyItemsItCannotSell) {
+  ItemTables t = priced();
+  t.restock.assign(23, {{2, 10, 1}});
+  // The player buys nothing back: a purchase would rebuild its list without the key item.
+  t.restock[0] = {{2, 0xFF, 1}};
+  SaveData save = blank_save();
+  save.set_u32(8736, (1u << 22) | 1u);
+  save.set_u32(8740, (1u << 22) | 1u);
+  // Character 22 has a list but no battle record: its "gold" would lie at 36200.
+  save.set_u32(36200, 77);
+  // The player holds 21 entries, one of them a key item its list should not keep.
+  const auto base = tovel::items::character_list(0)->offset;
+  for (std::size_t j = 0; j < 20; ++j) {
+    tovel::items::write_slot(save, base + 4 * j, Slot{static_cast<std::int16_t>(j), 11, 1});
+  }
+  tovel::items::write_slot(save, base + 4 * 20, Slot{3, 15, 1});
+  restock_members(save, t);
+  EXPECT_EQ(save.u32_at(36200), 77u);
+  EXPECT_EQ(count(save, 22, 10, 2), 0);
+  // The key item, the cheapest and last, cannot leave the list: it is passed over and the
+  // next cheapest goes instead.
+  EXPECT_EQ(tovel::items::read_slot(save, base + 4 * 20), (Slot{3, 15, 1}));
+  EXPECT_EQ(count(save, 0, 11, 19), 0);
+  EXPECT_EQ(count(save, 0, 11, 18), 1);
+}
+
 }  // namespace
 }  // namespace tovel::battle::items
