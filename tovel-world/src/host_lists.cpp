@@ -31,8 +31,10 @@ void HostServices::camera_effect_request(battle::CameraShake& effects, const Tim
 
 DrainAnswer HostServices::drain_step(WorldState& world, battle::Slot player, battle::Slot target,
                                      std::int32_t value) {
-  (void)world; (void)player; (void)target; (void)value;
-  return {};
+  CombatState& combat = world.combat;
+  if (!combat.shared) return {};
+  return battle::drain::hit(combat.shared->tables, combat.scene, world.save_record.save, player, target, value,
+                            combat.world_random);
 }
 
 std::vector<std::int32_t> HostServices::player_action_list(WorldState& world, battle::Slot player,

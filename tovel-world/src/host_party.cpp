@@ -36,7 +36,7 @@ DrainAnswer WorldState::player_drain(std::int32_t target, std::int32_t value) {
   if (!combat.player_slot || target < 0 || static_cast<std::uint64_t>(target) >= combat.scene.slot_count()) return {};
   const auto slot = static_cast<battle::Slot>(target);
   const DrainAnswer answer = host_services->drain_step(*this, *combat.player_slot, slot, value);
-  if (answer.taken != 0) combat.scene.delist(slot);
+  if (answer.not_boss != 0) combat.scene.delist(slot);
   return answer;
 }
 

@@ -141,10 +141,11 @@ TEST(HostParty, ATimedActionShakesTheBattleCameraWithTheWorldsGenerator) {
 TEST(HostParty, PlayerDrainTakesTheTargetOutOfTheSceneOnlyWhenTheDrainSaysSo) {
   DrainAnswer took;
   took.count = 2;
-  took.words[0] = 0xAB;
-  took.taken = 1;
+  took.results[0] = 0xAB;
+  took.taint = 40;
+  took.not_boss = 1;
   DrainAnswer kept = took;
-  kept.taken = 0;
+  kept.not_boss = 0;
   struct Case {
     const char* name;
     bool player;

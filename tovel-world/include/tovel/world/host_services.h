@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "tovel/battle/drain.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/world/camera.h"
@@ -33,15 +34,9 @@ struct TimedAction {
   friend bool operator==(const TimedAction&, const TimedAction&) = default;
 };
 
-// The drain skill's answer: the count of results and up to 17 result words for the
-// field UI, and whether the drain took its target.
-struct DrainAnswer {
-  static constexpr std::size_t kWords = 17;
-  std::int32_t count = 0;
-  std::array<std::uint32_t, kWords> words{};
-  std::uint8_t taken = 0;
-  friend bool operator==(const DrainAnswer&, const DrainAnswer&) = default;
-};
+// The drain skill's answer: the rolled results for the field UI, the user's new taint and
+// whether the target leaves the fight (every target but a boss).
+using DrainAnswer = battle::DrainResult;
 
 // Where a file-list reload takes the area's gimmick data from.
 enum class GimmickData : std::uint8_t { Field, Town };
@@ -67,7 +62,8 @@ class HostServices {
   // The battle camera takes the timed effect into its effect slots (or refuses it),
   // drawing a random phase from `random` when the mode asks for one.
   virtual void camera_effect_request(battle::CameraShake& effects, const TimedAction& action, Lcg64& random);
-  // The drain skill's step of the player against the target with the skill value.
+  // The drain skill's step of the player against the target with the skill value (the
+  // drain's kind); by default the battle's drain over world combat's scene.
   virtual DrainAnswer drain_step(WorldState& world, battle::Slot player, battle::Slot target, std::int32_t value);
   // World combat's list of the actions the player may take now; world combat reads the
   // save image's option flag itself.
