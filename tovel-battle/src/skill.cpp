@@ -1,6 +1,7 @@
 #include "tovel/battle/skill.h"
 
 #include <algorithm>
+#include <array>
 
 #include "tovel/battle/affect.h"
 #include "tovel/battle/damage.h"
@@ -78,6 +79,37 @@ std::int32_t heal_amount(const Scene& scene, Slot healed, std::int32_t skill, st
 }
 
 }  // namespace
+
+std::vector<WeaponGlow> weapon_glow_requests(const std::vector<SkillRow>& skills, const Chara& slot,
+                                             WeaponGlowState& state, std::int32_t skill) {
+  const SkillRow* row = skill_row_at(skills, skill);
+  const std::uint32_t flags = row ? row->flags : 0;
+  if (skill != kBasicAttack && ((flags & 1) == 0 || (flags & kSupportKinds) == 0)) return {};
+  // The element's effect, by the lowest element bit; the sign bit glows as the last one.
+  constexpr std::array<std::uint32_t, 7> kGlowBits = {0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x80000000u};
+  constexpr std::array<std::uint32_t, 7> kGlowEffects = {40, 41, 42, 43, 44, 45, 45};
+  std::uint32_t effect = 0;
+  for (std::size_t i = 0; i < kGlowBits.size() && effect == 0; ++i) {
+    if ((flags & kGlowBits[i]) != 0) effect = kGlowEffects[i];
+  }
+  if (effect == 0) {
+    if (skill == kBasicAttack) state.effect = 0;
+    return {};
+  }
+  const Param* member = slot.member();
+  if (state.effect != 0 || member == nullptr) return {};
+  std::vector<WeaponGlow> out;
+  if (member->weapon_class == 0) {
+    // The first weapon list is carried in pairs: each weapon glows at its own point.
+    out = {{effect, 0, 2}, {effect, 1, 3}};
+  } else if (member->weapon_class <= 5) {
+    out = {{effect, 0, 1}};
+  } else {
+    return {};
+  }
+  state.effect = effect;
+  return out;
+}
 
 std::int32_t skill_target_kind(const std::vector<SkillRow>& skills, std::int32_t skill) {
   if (skill == kBasicAttack) return 0;

@@ -214,6 +214,16 @@ TEST(BattleRefresh, TheMainRefreshShowsConditionsWhenAsked) {
   EXPECT_EQ(slot.guard, (std::array<std::int16_t, 5>{6, 0, 3, 0, 1}));
 }
 
+TEST(BattleRefresh, AFightStartsWithTheDefaultFrameData) {
+  const FrameInfo info = FrameInfo::defaults();
+  EXPECT_EQ(info.regen_mode, 1u);
+  EXPECT_EQ(info.frame, 0u);
+  EXPECT_EQ(info.poison_gate, -1);
+  EXPECT_EQ(info.show_conditions, 1);
+  EXPECT_EQ(info.regen_fast, 0);
+  EXPECT_EQ(info.second_flag, 1);
+}
+
 TEST(BattleRefreshDeathTest, AFoeHeldElsewhereStops) {
   Chara foe = Chara::new_foe(sample_foe(0x20));
   foe.foe()->shared.state = SharedState::Elsewhere;

@@ -229,6 +229,62 @@ TEST(BattleSkillEffects, AResistedConditionIsListedAndLeavesTheSlot) {
   }
 }
 
+TEST(BattleSkillEffects, SupportSkillsAskForTheirWeaponGlowOnce) {
+  // Skill 30 a support skill of the fire element (0x10), 31 one with the sign bit and the
+  // lowest element 0x08, 32 a support skill without element, 33 elemental but no support
+  // kind, 34 support for self only (no 0x1C00).
+  std::vector<SkillRow> skills = rows();
+  skills[1] = testkit::skill_row({.flags = 0x02});
+  skills[30] = testkit::skill_row({.flags = 0x411});
+  skills[31] = testkit::skill_row({.flags = 0x80000889u});
+  skills[32] = testkit::skill_row({.flags = 0x801});
+  skills[33] = testkit::skill_row({.flags = 0x12});
+  skills[34] = testkit::skill_row({.flags = 0x11});
+  skills[35] = testkit::skill_row({.flags = 0x80001001u});
+  using G = WeaponGlow;
+  struct Case {
+    const char* name;
+    std::int32_t skill;
+    std::uint32_t skill1_flags;
+    std::uint16_t weapon_class;
+    bool member;
+    std::uint32_t lit;
+    std::vector<G> glows;
+    std::uint32_t lit_after;
+  } kCases[] = {
+      {"a fire support skill lights one weapon", 30, 0x02, 3, true, 0, {{42, 0, 1}}, 42},
+      {"the first weapon list lights both weapons", 30, 0x02, 0, true, 0, {{42, 0, 2}, {42, 1, 3}}, 42},
+      {"the last weapon list lights one", 30, 0x02, 5, true, 0, {{42, 0, 1}}, 42},
+      {"a weapon list past the sixth lights nothing", 30, 0x02, 6, true, 0, {}, 0},
+      {"the lowest element bit wins", 31, 0x02, 1, true, 0, {{41, 0, 1}}, 41},
+      {"the sign bit alone is the last element", 35, 0x02, 1, true, 0, {{45, 0, 1}}, 45},
+      {"a glow already lit asks for nothing", 30, 0x02, 1, true, 44, {}, 44},
+      {"a foe asks for nothing", 30, 0x02, 1, false, 0, {}, 0},
+      {"a support skill without element asks for nothing", 32, 0x02, 1, true, 7, {}, 7},
+      {"an elemental attack is no support skill", 33, 0x02, 1, true, 0, {}, 0},
+      {"support for oneself is no glow", 34, 0x02, 1, true, 0, {}, 0},
+      {"a skill past the rows asks for nothing", 400, 0x02, 1, true, 7, {}, 7},
+      {"a plain basic attack puts the glow out", 1, 0x02, 1, true, 42, {}, 0},
+      {"an elemental basic attack glows without the support test", 1, 0x22, 1, true, 0, {{43, 0, 1}}, 43},
+      {"an elemental basic attack keeps a lit glow", 1, 0x22, 1, true, 42, {}, 42},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    skills[1].flags = k.skill1_flags;
+    Chara slot = k.member ? testkit::member_fighter(0x01, 0) : testkit::foe_fighter(0x20);
+    if (Param* p = slot.member()) p->weapon_class = k.weapon_class;
+    WeaponGlowState state{k.lit};
+    EXPECT_EQ(weapon_glow_requests(skills, slot, state, k.skill), k.glows);
+    EXPECT_EQ(state.effect, k.lit_after);
+  }
+  // Without a row of skill 1 the basic attack has no element: the glow goes out.
+  const std::vector<SkillRow> one_row(1, testkit::skill_row({.flags = 0x22}));
+  const Chara member = testkit::member_fighter(0x01, 0);
+  WeaponGlowState state{42};
+  EXPECT_TRUE(weapon_glow_requests(one_row, member, state, 1).empty());
+  EXPECT_EQ(state.effect, 0u);
+}
+
 }  // namespace skill_cases
 }  // namespace
 }  // namespace tovel::battle

@@ -19,6 +19,14 @@ struct FrameInfo {
   // Nonzero asks for a DispCondition note after a main refresh.
   std::int32_t show_conditions = 0;
   std::uint8_t regen_fast = 0;
+  // A flag byte riv everi keeps beside regen_fast; the battle reads nothing from it.
+  std::uint8_t second_flag = 0;
+
+  // What a fight starts with: slow regeneration, poison running, conditions shown.
+  static FrameInfo defaults() {
+    return {.regen_mode = 1, .frame = 0, .poison_gate = -1, .show_conditions = 1, .regen_fast = 0,
+            .second_flag = 1};
+  }
 };
 
 // Rebuilds the parameters of `c` (slot `self`); `quiet` marks an extra refresh, which runs

@@ -51,6 +51,27 @@ struct FlowFrameOut {
   std::uint8_t attack_class = 255;
 };
 
+// One weapon effect a skill asks world combat for: the effect (40 to 45 by element), the
+// weapon (0 or 1) and the attachment point (1 to 3). Twelve bytes, as the note carries it.
+struct WeaponGlow {
+  std::uint32_t effect = 0;
+  std::uint32_t weapon = 0;
+  std::uint32_t attachment = 0;
+  bool operator==(const WeaponGlow&) const = default;
+};
+
+// A slot's weapon glow: the effect it asked for, 0 while none glows. A glow is asked for
+// once; a plain basic attack puts it out.
+struct WeaponGlowState {
+  std::uint32_t effect = 0;
+  bool operator==(const WeaponGlowState&) const = default;
+};
+
+// The weapon effects a support skill (or an element-bearing basic attack) asks for on a
+// member's weapons; none for other slots, skills without an element, or a glow already lit.
+std::vector<WeaponGlow> weapon_glow_requests(const std::vector<SkillRow>& skills, const Chara& slot,
+                                             WeaponGlowState& state, std::int32_t skill);
+
 // -1, 0 (basic or support for others), 1, 2, -2 or 3 by the skill's kind bits.
 std::int32_t skill_target_kind(const std::vector<SkillRow>& skills, std::int32_t skill);
 
