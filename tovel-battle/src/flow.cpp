@@ -4,6 +4,7 @@
 
 #include "tovel/battle/affect.h"
 #include "tovel/battle/damage.h"
+#include "tovel/battle/geometry.h"
 #include "tovel/battle/refresh.h"
 #include "tovel/data/ps2f.h"
 
@@ -19,6 +20,8 @@ constexpr std::int16_t kHealFrame = 75;
 constexpr std::int16_t kSupportFrames = 450;
 // -1.0: the gap a member's hit replaces with its default.
 constexpr std::uint32_t kNoGap = 0xBF800000u;
+// 450.0: the player's swing reaches this far past the target's edge.
+constexpr std::uint32_t kPlayerReach = 0x43E10000u;
 
 const SkillRow* action_row(const Tables& tables, std::int32_t skill) { return tables.skill(skill); }
 
@@ -361,17 +364,23 @@ std::uint8_t attack_class(std::int32_t skill) {
   return 255;
 }
 
-void basic_hit(const Tables& tables, Scene& scene, Slot attacker, std::uint32_t reach, std::uint32_t default_gap,
-               Rand& rand, Notes& notes) {
+namespace {
+
+// The target of a basic hit: listed, active and not at 0 HP.
+std::optional<Slot> basic_target(const Scene& scene, Slot attacker) {
   const Chara& a = scene.at(attacker);
-  if (!a.target || !scene.contains(*a.target)) return;
-  const Slot t = *a.target;
-  if (scene.at(t).state != 0 || scene.at(t).hp == 0) return;
-  std::uint32_t gap = ps2f::sub(edge_distance(tables.volume, scene.at(t), a.center.x, a.center.y), a.head().body_radius);
-  if (gap == kNoGap) gap = default_gap;
-  const std::int16_t skill = a.skill;
+  if (!a.target || !scene.contains(*a.target)) return std::nullopt;
+  const Chara& t = scene.at(*a.target);
+  if (t.state != 0 || t.hp == 0) return std::nullopt;
+  return a.target;
+}
+
+// A basic hit that reached (or missed) its target: the damage of the attacker's current
+// skill as an HP loss, -1 for a miss, and the member's chat on a foe.
+void land_basic(const Tables& tables, Scene& scene, Slot attacker, Slot t, bool missed, Rand& rand, Notes& notes) {
+  const std::int16_t skill = scene.at(attacker).skill;
   const Who on = Who::chara(t), by = Who::chara(attacker);
-  if (ps2f::lt(reach, gap)) {
+  if (missed) {
     notes.push_back(note::Affect{kHpLoss, {-1, skill, 0}, on, by});
     return;
   }
@@ -382,6 +391,29 @@ void basic_hit(const Tables& tables, Scene& scene, Slot attacker, std::uint32_t 
   if (scene.at(attacker).ai != 0 && scene.at(t).flags() >= 32) {
     notes.push_back(note::ChatAttack{hit.damage, skill, by, on});
   }
+}
+
+}  // namespace
+
+void basic_hit(const Tables& tables, Scene& scene, Slot attacker, std::uint32_t reach, std::uint32_t default_gap,
+               Rand& rand, Notes& notes) {
+  const std::optional<Slot> t = basic_target(scene, attacker);
+  if (!t) return;
+  const Chara& a = scene.at(attacker);
+  std::uint32_t gap = ps2f::sub(edge_distance(tables.volume, scene.at(*t), a.center.x, a.center.y), a.head().body_radius);
+  if (gap == kNoGap) gap = default_gap;
+  land_basic(tables, scene, attacker, *t, ps2f::lt(reach, gap), rand, notes);
+}
+
+std::optional<std::int32_t> player_hit(const Tables& tables, Scene& scene, Slot player, Rand& rand, Notes& notes) {
+  const std::optional<Slot> t = basic_target(scene, player);
+  if (!t) return std::nullopt;
+  const Chara& target = scene.at(*t);
+  // The player's swing is measured from where he stands to the target's edge.
+  const std::uint32_t gap =
+      ps2f::sub(distance_2d(tables.volume, scene.at(player).pos, target.pos), target.head().body_radius);
+  land_basic(tables, scene, player, *t, ps2f::lt(kPlayerReach, gap), rand, notes);
+  return float_to_int(gap);
 }
 
 }  // namespace tovel::battle

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <bit>
 #include <functional>
 #include <optional>
 #include <string>
@@ -278,6 +279,82 @@ TEST(BattleFlow, AStartEndsTheActorsBasicAttacks) {
   EXPECT_EQ(flow.actions[1].id, 1u);
   EXPECT_EQ(scene.at(kActor).target, std::nullopt);
   EXPECT_FALSE(flow.start(tables, scene, kActor, 1, kFoe, 0, kOwnStart, rand));
+}
+
+TEST(BattleFlow, BasicHitsLandWithinReachAndMissBeyondIt) {
+  constexpr std::uint32_t kReach200 = 0x43480000u, kReach50 = 0x42480000u, kGap1000 = 0x447A0000u;
+  const std::uint32_t radius60 = std::bit_cast<std::uint32_t>(60.0f);
+  enum Who : std::uint8_t { Member, Player };
+  struct Case {
+    const char* name;
+    Who who;
+    std::uint32_t reach;
+    std::function<void(Scene&)> setup;
+    std::vector<std::uint32_t> draws;
+    const char* notes;
+    std::optional<std::int32_t> distance = std::nullopt;
+  } kCases[] = {
+      {"a member within reach strikes its current skill", Member, kReach200, nullptr, {95},
+       "Affect kind=1 amount=144 skill=1 extra=0 on=#1 by=#0\n"},
+      {"a member out of reach misses without a draw", Member, kReach50, nullptr, {},
+       "Affect kind=1 amount=-1 skill=1 extra=0 on=#1 by=#0\n"},
+      {"a gap of exactly -1 takes the default", Member, kReach200,
+       [](Scene& s) {
+         s.at(kActor).head().body_radius = ps2f::kOne;
+         s.at(kFoe).center = at_xy(0, 0);
+       },
+       {}, "Affect kind=1 amount=-1 skill=1 extra=0 on=#1 by=#0\n"},
+      {"a member with its chat flag talks of the blow", Member, kReach200, [](Scene& s) { s.at(kActor).ai = 3; },
+       {95},
+       "Affect kind=1 amount=144 skill=1 extra=0 on=#1 by=#0\n"
+       "ChatAttack dmg=144 sid=1 ai=#0 on=#1\n"},
+      {"a down target is not hit", Member, kReach200, [](Scene& s) { s.at(kFoe).state = 2; }, {}, ""},
+      {"a target at 0 HP is not hit", Member, kReach200, [](Scene& s) { s.at(kFoe).hp = 0; }, {}, ""},
+      {"an unlisted target is not hit", Member, kReach200, [](Scene& s) { s.delist(kFoe); }, {}, ""},
+      {"nobody aimed at, nothing hit", Member, kReach200, [](Scene& s) { s.at(kActor).target.reset(); }, {}, ""},
+      {"the player strikes within 450", Player, 0, nullptr, {95},
+       "Affect kind=1 amount=144 skill=1 extra=0 on=#1 by=#0\n", 100},
+      {"the player reaches exactly 450", Player, 0, [](Scene& s) { s.at(kFoe).pos = at_xy(450, 0); }, {95},
+       "Affect kind=1 amount=144 skill=1 extra=0 on=#1 by=#0\n", 450},
+      {"the player misses past 450", Player, 0, [](Scene& s) { s.at(kFoe).pos = at_xy(451, 0); }, {},
+       "Affect kind=1 amount=-1 skill=1 extra=0 on=#1 by=#0\n", 451},
+      {"the player measures to the target's edge from the positions, not the centres", Player, 0,
+       [radius60](Scene& s) {
+         s.at(kFoe).pos = at_xy(300, 400);
+         s.at(kFoe).center = at_xy(9000, 0);
+         s.at(kFoe).head().body_radius = radius60;
+       },
+       {95}, "Affect kind=1 amount=144 skill=1 extra=0 on=#1 by=#0\n", 440},
+      {"inside the target's edge the distance is negative", Player, 0,
+       [radius60](Scene& s) {
+         s.at(kFoe).pos = at_xy(10, 0);
+         s.at(kFoe).head().body_radius = radius60;
+       },
+       {95}, "Affect kind=1 amount=144 skill=1 extra=0 on=#1 by=#0\n", -50},
+      {"a distance below 1 reads as 0", Player, 0, [](Scene& s) { s.at(kFoe).pos = at_xy(0.5f, 0); }, {95},
+       "Affect kind=1 amount=144 skill=1 extra=0 on=#1 by=#0\n", 0},
+      {"the player without a target hits nothing and measures nothing", Player, 0,
+       [](Scene& s) { s.at(kActor).target.reset(); }, {}, ""},
+  };
+  const Tables tables = flow_tables();
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Scene scene = field();
+    scene.at(kActor).target = kFoe;
+    scene.at(kActor).skill = 1;
+    scene.at(kActor).pos = at_xy(0, 0);
+    // A foe without a gauge: the blows write only their own notes.
+    scene.at(kFoe).foe()->shared.write().protect = -1;
+    if (k.setup) k.setup(scene);
+    testkit::ScriptedRand rand(k.draws);
+    Notes notes;
+    if (k.who == Member) {
+      basic_hit(tables, scene, kActor, k.reach, kGap1000, rand, notes);
+    } else {
+      EXPECT_EQ(player_hit(tables, scene, kActor, rand, notes), k.distance);
+    }
+    EXPECT_EQ(testkit::transcript(notes), k.notes);
+  }
 }
 
 }  // namespace flow_cases

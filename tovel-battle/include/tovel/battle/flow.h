@@ -2,7 +2,7 @@
 // The running actions of a fight: each is started once through the skill start, then run
 // once a frame, following its actor and target, reading the actor's motion events and
 // landing the skill's effect on a hit event, at once or after a fixed number of frames.
-// Also the members' basic hit with its reach test.
+// Also the members' and the player's basic hits with their reach tests.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -112,5 +112,8 @@ std::uint8_t attack_class(std::int32_t skill);
 // stands in for a gap of exactly -1.0.
 void basic_hit(const Tables& tables, Scene& scene, Slot attacker, std::uint32_t reach, std::uint32_t default_gap,
                Rand& rand, Notes& notes);
+// The player character's hit on his target, reaching 450.0 from his position to the
+// target's edge: the distance as an integer, or none when there was no target to hit.
+std::optional<std::int32_t> player_hit(const Tables& tables, Scene& scene, Slot player, Rand& rand, Notes& notes);
 
 }  // namespace tovel::battle
