@@ -111,17 +111,15 @@ HitOutcome hit_one(const Tables& tables, Scene& scene, Slot attacker, Slot targe
     if (const FoeRecord* f = c.foe(); f && f->shared.state != SharedState::Here) return std::nullopt;
     return c.params();
   });
-  // 3. The blow on the lent target.
-  Notes fresh;
+  // 3. The blow on the lent target, its notes written straight after the caller's (a list
+  // of their own would cost an allocation a blow).
+  const std::size_t first = notes.size();
   const HitOutcome out = scene.lend(target, [&](Chara& defender) {
     return detail::resolve(tables, scene.at(attacker), params ? &*params : nullptr, defender, &defender, skill,
-                           multiplier, type, given_roll, active, attacker == target, rand, options, fresh);
+                           multiplier, type, given_roll, active, attacker == target, rand, options, notes);
   });
-  // 4. The notes name the two slots.
-  for (BattleNote& n : fresh) {
-    resolve_subjects(n, attacker, target);
-    notes.push_back(std::move(n));
-  }
+  // 4. The blow's notes name the two slots.
+  for (std::size_t i = first; i < notes.size(); ++i) resolve_subjects(notes[i], attacker, target);
   return out;
 }
 
