@@ -5,6 +5,7 @@
 
 #include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
+#include "tovel/data/title_tables.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/message_slot.h"
 
@@ -111,7 +112,10 @@ DataResult<DtMenuScreen> DtMenuScreen::load(std::uint8_t volume, std::optional<C
   if (!v) return std::unexpected(DataError::format(fmt::format("volume index {} is not a volume", volume)));
   auto table = store::dtmenu_checked(*v);
   if (!table) return std::unexpected(DataError::format(std::move(table.error())));
-  return make(**table, volume, std::move(frame), std::move(keyboard));
+  auto menu = make(**table, volume, std::move(frame), std::move(keyboard));
+  // Without the Title group the save page shows no messages; everything else works.
+  if (auto title = store::title_checked(*v); menu && title) menu->save_messages = save_messages_from((*title)->save_sys_msg);
+  return menu;
 }
 
 void DtMenuScreen::advance_window() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kanji_fixture.h"
+#include "recording_card.h"
 #include "tovel/desktop/layers.h"
 
 namespace tovel::desktop {
@@ -560,6 +561,178 @@ TEST(DtMenuTrail, ANewRowTakesTheFaintestBarAndThePointersCloseIn) {
   std::int32_t seen = -1;
   dim.step(seen, 0, 0, 0, 4, 24, 1);
   EXPECT_EQ(dim.bars[0].alpha, 24);
+}
+
+}  // namespace
+}  // namespace tovel::desktop
+
+namespace tovel::desktop {
+namespace {
+
+// The save screen over a card in memory, run as the desktop runs it: the menu's update,
+// then the step machine while the page holds it (save flag 2) and it is active.
+struct SaveRun {
+  MenuRun run{kTable.table};
+  SaveSys sys;
+  testing::RecordingCard card;
+  explicit SaveRun(bool folder = true) {
+    std::vector<std::optional<std::vector<std::string_view>>> table(64);
+    for (std::uint32_t m : {13u, 25u, 28u, 30u, 38u, 50u, 51u}) table[m] = std::vector<std::string_view>{names_[m]};
+    run.menu.save_messages = save_messages_from(table);
+    if (folder) card.directories[1] = testing::RecordingCard::Bytes(kDirectoryBytes, 0);
+    // Page 8's first answer leads here.
+    run.open(8);
+    frame(kConfirm);
+  }
+  void frame(std::uint32_t pressed = 0, std::uint32_t repeat = 0) {
+    DtMenuInput input{kNames, run.context, run.codes, pressed, repeat};
+    input.save_sys = &sys;
+    run.menu.update(input);
+    run.menu.advance_animations();
+    if (run.menu.save_flag == 1) run.menu.save_flag = 2;
+    if (run.menu.save_flag == 2 && sys.active == 1) sys.update(card, *run.context.save);
+  }
+  // Idle frames until the page reaches the phase (at most 40).
+  void until_phase(std::uint16_t phase) {
+    for (int i = 0; i < 40 && run.menu.phase != phase; ++i) frame();
+    ASSERT_EQ(run.menu.phase, phase);
+  }
+  // Idle frames until the machine shows the step (at most 40), then until the page's
+  // counter and window let it act.
+  void until_step(std::uint32_t step) {
+    for (int i = 0; i < 40 && sys.step != step; ++i) frame();
+    ASSERT_EQ(sys.step, step);
+    for (int i = 0; i < 40 && (run.menu.counter != 0 || run.menu.window == 3); ++i) frame();
+    frame();
+  }
+  std::size_t sounds_of(std::uint32_t n) const {
+    const auto s = run.sounds();
+    return std::size_t(std::count(s.begin(), s.end(), n));
+  }
+  std::size_t calls_of(std::string_view call) const {
+    return std::size_t(std::count(card.calls.begin(), card.calls.end(), call));
+  }
+  std::map<std::uint32_t, std::string> names_{{13, "ports"}, {25, "slots"},   {28, "saved"},  {30, "save here?"},
+                                              {38, "made"},  {50, "no folder"}, {51, "make it?"}};
+};
+
+TEST(DtMenuSave, CancellingThePortListLeavesThePageWithTheMachineStopped) {
+  SaveRun s;
+  s.until_phase(2);
+  EXPECT_EQ(s.sys.active, 1);
+  EXPECT_EQ(s.run.menu.save_flag, 2);
+  EXPECT_EQ(s.run.menu.panel, 1);
+  EXPECT_EQ(s.run.menu.pages[9].count, 2);
+  EXPECT_EQ(s.sys.step, 13u);
+  EXPECT_EQ(s.sys.request, 2u);
+  // Message 13 is told at the bottom over the port list.
+  EXPECT_EQ(s.run.menu.message.lines[0], text("ports"));
+  EXPECT_EQ(s.run.menu.message.mode, MessageBox::kModeBottom);
+  s.run.codes.clear();
+  s.frame(kCancel);
+  EXPECT_EQ(s.run.sounds(), std::vector<std::uint32_t>{kSoundMenuCancel});
+  EXPECT_EQ(s.run.menu.phase, 100);
+  s.frame();
+  EXPECT_EQ(s.sys.active, 0);
+  EXPECT_EQ(s.run.menu.save_flag, 0);
+  for (int i = 0; i < 30 && !s.run.menu.fully_closed(); ++i) s.frame();
+  EXPECT_TRUE(s.run.menu.fully_closed());
+  EXPECT_EQ(s.run.menu.panel, 0);
+  EXPECT_TRUE(s.card.calls.empty());
+}
+
+TEST(DtMenuSave, AnEmptySlotAsksWithTheCursorOnNoAndYesSavesWithOneChime) {
+  struct Case {
+    const char* name;
+    bool yes;
+  } kCases[] = {{"no returns to the slots", false}, {"yes saves", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SaveRun s;
+    s.until_phase(2);
+    s.frame(0, kPadDown);  // port 1 has no card; back up to port 0
+    s.frame(0, kPadUp);
+    EXPECT_EQ(s.run.menu.pages[9].port_cursor, 0);
+    s.frame(kConfirm);
+    EXPECT_EQ(s.calls_of("read_directory 0 1"), 1u) << fmt::format("{}", fmt::join(s.card.calls, ", "));
+    s.until_phase(5);
+    s.until_step(25);
+    EXPECT_EQ(s.run.menu.panel, 2);
+    EXPECT_EQ(s.run.menu.pages[9].count, 12);
+    s.frame(0, kPadDown);
+    s.frame(kConfirm);
+    EXPECT_EQ(s.sys.slot, 1);
+    s.until_step(SaveSys::kQuestion + 30);
+    EXPECT_EQ(s.run.menu.pages[9].cursor, 1);
+    EXPECT_EQ(s.run.menu.page_text, s.run.menu.answers);
+    EXPECT_EQ(s.run.menu.message.lines[0], text("save here?"));
+    EXPECT_EQ(s.run.menu.message.position, MessageBox::kTop);
+    if (c.yes) s.frame(0, kPadUp);
+    s.run.codes.clear();
+    s.frame(kConfirm);
+    for (int i = 0; i < 30; ++i) s.frame();
+    if (!c.yes) {
+      EXPECT_EQ(s.run.menu.phase, 5);
+      EXPECT_EQ(s.sys.step, 25u);
+      EXPECT_EQ(s.calls_of("write_slot 0 1 34096"), 0u);
+      continue;
+    }
+    EXPECT_EQ(s.sys.step, SaveSys::kNotice + 28);
+    EXPECT_EQ(s.calls_of("write_slot 0 1 34096"), 1u);
+    EXPECT_EQ(s.sounds_of(74), 1u);
+    EXPECT_EQ(s.run.menu.message.lines[0], text("saved"));
+    EXPECT_EQ(s.run.menu.message_mode, 1);
+    EXPECT_EQ(s.run.menu.slots[1].used, 1);
+    // Dismissed, the notice leads back to the slot list.
+    s.frame(kConfirm);
+    s.until_phase(5);
+    EXPECT_EQ(s.sounds_of(74), 1u);
+  }
+}
+
+TEST(DtMenuSave, ACardWithoutTheFolderOffersToMakeItThenReadsTheDirectoryAgain) {
+  SaveRun s(false);
+  s.until_phase(2);
+  s.frame(kConfirm);
+  s.until_step(SaveSys::kNotice + 50);
+  EXPECT_EQ(s.run.menu.message.lines[0], text("no folder"));
+  s.frame(kConfirm);
+  s.until_step(SaveSys::kQuestion + 51);
+  EXPECT_EQ(s.run.menu.pages[9].cursor, 1);
+  s.frame(0, kPadUp);
+  s.frame(kConfirm);
+  s.until_step(SaveSys::kNotice + 38);
+  EXPECT_EQ(s.calls_of("create_save_folder 0"), 1u);
+  EXPECT_EQ(s.sounds_of(74), 1u);
+  s.frame(kConfirm);
+  s.until_phase(5);
+  EXPECT_EQ(s.calls_of("read_directory 0 1"), 2u);
+  EXPECT_EQ(s.sys.port, 0u);
+}
+
+TEST(DtMenuSave, InputIsIgnoredForTenUpdatesAfterAnAnswer) {
+  SaveRun s(false);
+  s.until_phase(2);
+  s.frame(kConfirm);
+  s.until_step(SaveSys::kNotice + 50);
+  s.frame(kConfirm);  // the answer
+  ASSERT_EQ(s.sys.step, SaveSys::kQuestion + 51);
+  for (int i = 0; i < 10; ++i) {
+    s.frame(kConfirm);
+    EXPECT_EQ(s.sys.step, SaveSys::kQuestion + 51) << "update " << i + 1;
+  }
+  s.frame(kConfirm);
+  EXPECT_NE(s.sys.step, SaveSys::kQuestion + 51);
+}
+
+TEST(DtMenuSave, SaveMessagesKeepFourLinesAndNoneWhereTheTableHasNone) {
+  using Lines = std::vector<std::string_view>;
+  const auto got = save_messages_from({std::nullopt, Lines{"a", "b", "c", "d", "e"}, Lines{"x"}});
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_FALSE(got[0]);
+  EXPECT_EQ((*got[1])[3], text("d"));
+  EXPECT_EQ((*got[2])[0], text("x"));
+  EXPECT_TRUE((*got[2])[1].empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tovel/desktop/kanji.h"
 #include "tovel/desktop/message.h"
 #include "tovel/desktop/save_context.h"
+#include "tovel/desktop/savesys.h"
 
 namespace tovel::desktop {
 
@@ -54,9 +55,18 @@ struct DtMenuInput {
   std::vector<MenuCode>& codes;
   std::uint32_t pressed = 0, repeat = 0;
   std::uint8_t open_allowed = 1;
-  // Left to the save pages' owners; none sets it yet.
+  // Set by an owner whose later-volume saves need no pause after the saved chime; none
+  // sets it yet.
   std::uint8_t notice_pause_off = 0;
+  // The owner's card step machine, which the save page drives; without one the save page
+  // closes at once. The owner runs it each frame while `save_flag` is 2 and it is active.
+  SaveSys* save_sys = nullptr;
 };
+
+// The card step machine's messages by number, each up to four lines in Shift-JIS; none
+// where the table has no entry.
+using SaveMessages = std::vector<std::optional<std::array<std::vector<std::uint8_t>, 4>>>;
+SaveMessages save_messages_from(const std::vector<std::optional<std::vector<std::string_view>>>& table);
 
 struct DtMenuTrail {
   struct Bar {
@@ -127,6 +137,10 @@ class DtMenuScreen {
   // The save pages' texts: the volume's save question and the slot list's words.
   std::array<std::vector<std::uint8_t>, 3> save_question_lines;
   std::vector<std::uint8_t> record, colon, lv, time_max;
+  // The Title group's save messages (load reads them; make leaves none).
+  SaveMessages save_messages;
+  // The step machine's twelve records, as the last update of the save page saw them.
+  std::array<SlotInfo, kSlots> slots{};
   std::optional<std::vector<std::uint8_t>> page_text;
   MessageBox message;
   std::optional<ClutTexture> frame_picture, keyboard_picture;
@@ -163,6 +177,11 @@ class DtMenuScreen {
   void save_page_update(DtMenuInput& input);
   void close_save_page(std::uint8_t after);
   void show_save_question(const PlayerNames& names);
+  void show_top(const std::array<OptText, 4>& lines, const PlayerNames& names);
+  void save_phase(DtMenuInput& input, SaveSys& sys);
+  // The save page's counter was 0 when this update began and nothing has set it since.
+  bool save_quiet() const { return save_idle_ && counter == 0; }
+  void save_message(DtMenuInput& input, SaveSys& sys);
   void advance_window();
   void step_trail();
   void push_text(std::vector<MessageItem>& items, std::span<const std::uint8_t> text, float x, float y,
@@ -180,7 +199,7 @@ class DtMenuScreen {
   void show_help(const PlayerNames& names);
   void say_lines(std::span<const std::vector<std::uint8_t>> lines, const PlayerNames& names, bool hold);
   bool refused_page(std::int32_t index, DtMenuInput& input);
-  bool logged_refusal_ = false, logged_save_screen_ = false;
+  bool logged_refusal_ = false, save_idle_ = false;
 };
 
 }  // namespace tovel::desktop
