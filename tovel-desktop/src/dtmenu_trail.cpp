@@ -54,4 +54,21 @@ void DtMenuTrail::step(std::int32_t& row_seen, std::int32_t row, float x, float 
                  F::add(pointers[0][1], F::div(F::sub(ty, pointers[0][1]), lead))};
 }
 
+void DtMenuTrail::cells(std::vector<DtMenuCell>& out, std::uint16_t openness) const {
+  for (const Bar& b : bars) {
+    if (b.alpha == 0) continue;
+    const auto a = std::uint8_t(std::clamp<std::int16_t>(b.alpha, 0, 255));
+    out.push_back({3, 0x8000, b.x, b.y, 16, 20, a});
+    out.push_back({3, 0x8001, Ps2F32::add(b.x, 16), b.y, b.width, 20, a});
+    out.push_back({3, 0x8002, Ps2F32::add(Ps2F32::add(b.x, 16), b.width), b.y, 16, 20, a});
+  }
+  const std::uint16_t full = std::min<std::uint16_t>(openness, 255);
+  for (std::size_t p = pointers.size(); p-- > 0;) {
+    const std::uint16_t cap = p == 0 ? full : std::uint16_t(8 * (6 - p));
+    const auto grey = std::uint16_t(0x58 + 8 * (5 - p));
+    out.push_back({16, std::uint16_t(grey << 8 | 0x0A), pointers[p][0], pointers[p][1], 20, 20,
+                   std::uint8_t(std::min(cap, full))});
+  }
+}
+
 }  // namespace tovel::desktop

@@ -191,7 +191,8 @@ void MessageBox::draw(std::span<const MessageItem> items, Layers& layers, const 
       sprite->cell_w = std::int32_t(cell->grid.cell_w), sprite->cell_h = std::int32_t(cell->grid.cell_h);
       sprite->grid_u = std::int32_t(cell->grid.u), sprite->grid_v = std::int32_t(cell->grid.v);
       sprite->columns = std::int32_t(cell->grid.columns);
-      sprite->red = sprite->green = sprite->blue = 128;
+      sprite->red = cell->rgb[0], sprite->green = cell->rgb[1], sprite->blue = cell->rgb[2];
+      sprite->flip_x = cell->flip_x, sprite->flip_y = cell->flip_y;
       sprite->alpha = cell->alpha;
       sprite->draw_cell(cell->cell, viewport);
     } else if (const auto* text = std::get_if<MessageText>(&item)) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kanji_fixture.h"
+#include "menu_fixture.h"
 #include "recording_card.h"
 #include "tovel/desktop/layers.h"
 
@@ -12,77 +13,11 @@ namespace tovel::desktop {
 namespace {
 
 using testing::kNames;
+using testing::kCancel;
+using testing::kConfirm;
+using testing::MenuRun;
+using testing::MenuTable;
 using testing::text;
-
-constexpr std::uint16_t kConfirm = 0x0020, kCancel = 0x0040;
-
-// The menu's table: page 0 leads to the option pages and the reset question.
-struct MenuTable {
-  std::vector<std::vector<std::string_view>> info{{"On line"}, {"Off line"}};
-  std::vector<std::vector<std::string_view>> help{{"h0a", "h0b"}, {"h1a", "h1b"}, {"h2a", "h2b"}, {"h3a", "h3b"}};
-  DtMenu table;
-  MenuTable() {
-    table.elements.resize(13);
-    table.elements[0] = {"Menu", "SYSTEM", MenuData{7, 8, {2, 3, 4, 5, 10, 11, 6}}};
-    const char* names[] = {"", "Title", "Controller", "Vibration", "Screen", "Sound", "Reset",
-                           "Event",  "Save", "Slots",  "Voice",     "Window"};
-    for (std::size_t i = 1; i < 12; ++i) table.elements[i].name = names[i];
-    table.elements[2].data = MenuData{7, 6, {}};
-    table.elements[6].data = MenuData{11, 6, {0, 0}};  // two answers
-    table.elements[8].data = MenuData{11, 6, {0, 0}};
-    table.dialog = {"Yes", "No"};
-    table.reset_info = "Reset the game?";
-    table.reset_info2 = {"Really reset?", "Unsaved data is lost."};
-    table.on_off = {"On", "Off"};
-    table.voice = {"Voice A", "Voice B"};
-    table.sound = {"Music", "Voices", "Effects", "Output", "Stereo", "Mono"};
-    table.ctrl = {"Type A", "Type B", "Type C", "Type D"};
-    table.vibration_info = info;
-    table.voice_info = info;
-    table.strwin_info = info;
-    table.help = help;
-    table.screen_x = "X";
-    table.screen_y = "Y";
-    table.clear_flag = {"Save now?", "Second line.", "Third line."};
-    table.record = {"slot 1", "slot 2", "Unused", "Data", "MEMORY CARD"};
-    table.colon = ":";
-    table.lv = "LV";
-    table.time_max = "999:59:59";
-  }
-};
-
-struct MenuRun {
-  DtMenuScreen menu;
-  SaveContext context = SaveContext::make_default();
-  std::vector<MenuCode> codes;
-  explicit MenuRun(const DtMenu& table) : menu(*DtMenuScreen::make(table, 0, std::nullopt, std::nullopt)) {
-    context.save->set_u16(SaveData::kConfirmMask, kConfirm);
-    context.save->set_u16(SaveData::kCancelMask, kCancel);
-  }
-  void frame(std::uint32_t pressed = 0, std::uint32_t repeat = 0) {
-    DtMenuInput input{kNames, context, codes, pressed, repeat};
-    menu.update(input);
-    menu.advance_animations();
-  }
-  void idle(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  // Opens a page as an owner does and lets its window open.
-  void open(std::int16_t page) {
-    menu.requested = page;
-    idle(12);
-    codes.clear();
-  }
-  std::vector<std::uint32_t> sounds() const {
-    std::vector<std::uint32_t> out;
-    for (const MenuCode& c : codes)
-      if (c.code == kCodeSound) out.push_back(c.a);
-    return out;
-  }
-  std::size_t count(std::uint8_t code) const {
-    return std::size_t(std::count_if(codes.begin(), codes.end(), [&](const MenuCode& c) { return c.code == code; }));
-  }
-};
 
 const MenuTable kTable;
 
@@ -733,6 +668,177 @@ TEST(DtMenuSave, SaveMessagesKeepFourLinesAndNoneWhereTheTableHasNone) {
   EXPECT_EQ((*got[1])[3], text("d"));
   EXPECT_EQ((*got[2])[0], text("x"));
   EXPECT_TRUE((*got[2])[1].empty());
+}
+
+}  // namespace
+}  // namespace tovel::desktop
+
+namespace tovel::desktop {
+namespace {
+
+// A menu showing page 9's panel, fully open.
+MenuRun save_panel(std::uint16_t panel) {
+  MenuRun run(kTable.table);
+  run.menu.current = run.menu.target = 9;
+  run.menu.panel = panel;
+  run.menu.openness = 128;
+  DtMenuPage& p = run.menu.pages[9];
+  p.disp = 4, p.width = panel == 1 ? 11 : 24, p.count = panel == 1 ? 2 : 12;
+  return run;
+}
+
+SlotInfo used_slot(std::string_view name, std::uint8_t level, std::uint32_t frames) {
+  SlotInfo s;
+  s.used = 1, s.level = level, s.play_time = frames;
+  std::copy(name.begin(), name.end(), s.name.begin());
+  return s;
+}
+
+// The texts of one row: "x text colour".
+std::string row_dump(const std::vector<MessageItem>& items, float y) {
+  std::string out;
+  for (const MessageItem& item : items)
+    if (const auto* t = std::get_if<MessageText>(&item); t && t->y == y)
+      out += fmt::format("{} \"{}\" {}\n", t->x, std::string(t->text.begin(), t->text.end()), t->red);
+  return out;
+}
+
+TEST(DtMenuDrawing, TheSlotListShowsNumbersNamesLevelsAndPlayTimes) {
+  MenuRun run = save_panel(2);
+  auto& slots = run.menu.slots;
+  slots[0] = used_slot("Coryl", 7, 3 * 216000 + 4 * 3600 + 5 * 60);
+  slots[2] = used_slot("Ann", 12, kMaxPlayTime);
+  slots[2].volume_counter = 1;  // a later volume's save
+  slots[3] = used_slot("Bo", 1, 59);
+  slots[3].parody = 1;
+  slots[11] = used_slot("Seventeen bytes..", 99, 0);
+  const auto items = run.menu.draw_list(testing::test_colours());
+  struct Case {
+    const char* name;
+    float y;
+    std::string want;
+  } kCases[] = {
+      {"a used slot", 96,
+       "88 \" 1\" 7\n112 \":\" 7\n130 \"Coryl           \" 7\n256 \"LV\" 7\n280 \"7\" 7\n312 \"  3\" 7\n"
+       "348 \":\" 7\n360 \"04\" 7\n384 \":\" 7\n396 \"05\" 7\n"},
+      {"an empty slot", 116, "88 \" 2\" 7\n112 \":\" 7\n130 \"Unused          \" 7\n"},
+      {"a later volume's save at the longest time", 136,
+       "88 \" 3\" 6\n112 \":\" 6\n130 \"Ann             \" 6\n256 \"LV\" 6\n280 \"12\" 6\n312 \"999:59:59\" 6\n"},
+      {"a parody save", 156,
+       "88 \" 4\" 18\n112 \":\" 18\n130 \"Bo              \" 18\n256 \"LV\" 18\n280 \"1\" 18\n312 \"  0\" 18\n"
+       "348 \":\" 18\n360 \"00\" 18\n384 \":\" 18\n396 \"00\" 18\n"},
+      {"the twelfth, its name cut to 16", 316,
+       "88 \"12\" 7\n112 \":\" 7\n130 \"Seventeen bytes.\" 7\n256 \"LV\" 7\n280 \"99\" 7\n312 \"  0\" 7\n"
+       "348 \":\" 7\n360 \"00\" 7\n384 \":\" 7\n396 \"00\" 7\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(row_dump(items, c.y), c.want);
+  }
+}
+
+TEST(DtMenuDrawing, ThePortListShowsTheCardLabelBesideEachPort) {
+  MenuRun run = save_panel(1);
+  run.menu.frame_picture = ClutTexture{"xwindow", 1, 2, 256};
+  const auto items = run.menu.draw_list(testing::test_colours());
+  EXPECT_EQ(row_dump(items, 152), "193 \"MEMORY CARD     \" 7\n289 \"slot 1          \" 7\n");
+  EXPECT_EQ(row_dump(items, 172), "193 \"MEMORY CARD     \" 7\n289 \"slot 2          \" 7\n");
+  // The frame around the ports takes colour entry 7.
+  const auto* corner = std::get_if<MessageCell>(&items.front());
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->x, 179);
+  EXPECT_EQ(corner->y, 136);
+  const Rgba seven = testing::test_colours()[7];
+  EXPECT_EQ(corner->rgb, (std::array<std::uint8_t, 3>{seven[0], seven[1], seven[2]}));
+}
+
+std::string cell_dump(const std::vector<DtMenuCell>& cells, std::uint8_t entry) {
+  std::string out;
+  for (const DtMenuCell& c : cells)
+    if (c.entry == entry)
+      out += fmt::format("{:04x} ({}, {}) {}x{} a{} c{} f{}\n", c.cell, c.x, c.y, c.width, c.height, c.alpha,
+                         c.colour ? int(*c.colour) : -1, c.flags);
+  return out;
+}
+
+TEST(DtMenuDrawing, TheSoundPanelsSlidersFollowTheLevels) {
+  MenuRun run(kTable.table);
+  run.context.save->set_u16(menu_save::kLevel0, 0);
+  run.context.save->set_u16(menu_save::kLevel1, 256);
+  run.context.save->set_u16(menu_save::kLevel2, 128);
+  run.open(5);
+  const auto cells = run.menu.cell_list();
+  // Row 0 at level 0 and row 1 (the second level) at 32; its knob rides at the fill's end.
+  const std::string rows = cell_dump(cells, kFrameEntry);
+  EXPECT_NE(rows.find("800b (178, 132) 14x16 a128 c-1 f0\n800c (192, 132) 112x16"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("801d (179, 138) 14x16"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("801d (309, 188) 14x16"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("801d (244, 238) 14x16"), std::string::npos) << rows;
+  EXPECT_EQ(cell_dump(cells, 1),
+            "8000 (184, 136) 0x8 a128 c22 f0\n8000 (184, 186) 130x8 a128 c22 f0\n8000 (184, 236) 65x8 a128 c22 f0\n");
+}
+
+TEST(DtMenuDrawing, TheControllerBracketsMirrorByType) {
+  struct Case {
+    std::uint8_t type;
+    std::string want;
+  } kCases[] = {
+      {0, "800e (165, 60) 14x16 a128 c-1 f32\n8020 (165, 76) 14x16 a128 c-1 f32\n"
+          "800e (355, 60) 14x16 a128 c-1 f0\n8020 (355, 76) 14x16 a128 c-1 f0\n"},
+      {3, "8020 (345, 286) 14x16 a128 c-1 f96\n800e (345, 302) 14x16 a128 c-1 f96\n"
+          "8020 (375, 286) 14x16 a128 c-1 f64\n800e (375, 302) 14x16 a128 c-1 f64\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(int(c.type));
+    MenuRun run(kTable.table);
+    run.context.save->set_u8(menu_save::kController, c.type);
+    run.open(2);
+    run.idle(2);
+    EXPECT_EQ(cell_dump(run.menu.cell_list(), kFrameEntry), c.want);
+    EXPECT_EQ(cell_dump(run.menu.cell_list(), 2), "8000 (47, 316) 24x24 a128 c-1 f0\n8001 (359, 316) 24x24 a128 c-1 f0\n");
+  }
+}
+
+TEST(DtMenuDrawing, ATitledWindowCarriesItsTagAndTheTrailFollowsTheCursor) {
+  MenuRun run(kTable.table);
+  run.menu.frame_picture = ClutTexture{"xwindow", 1, 2, 256};
+  run.open(0);
+  KanjiFont font = testing::blank_font();
+  Layers layers;
+  run.menu.draw(layers, font, kNames, 1);
+  const auto cells = run.menu.cell_list();
+  // "SYSTEM": two lead cells, the six letters, two end cells, 9 apart from (173, 128).
+  EXPECT_EQ(cell_dump(cells, 28),
+            "801a (173, 128) 9x16 a128 c7 f0\n8026 (182, 128) 9x16 a128 c7 f0\n"
+            "8012 (191, 128) 9x16 a128 c7 f0\n8018 (200, 128) 9x16 a128 c7 f0\n"
+            "8012 (209, 128) 9x16 a128 c7 f0\n8013 (218, 128) 9x16 a128 c7 f0\n"
+            "8004 (227, 128) 9x16 a128 c7 f0\n800c (236, 128) 9x16 a128 c7 f0\n"
+            "8026 (245, 128) 9x16 a128 c7 f0\n801b (254, 128) 9x16 a128 c7 f0\n");
+  // A new bar at the cursor row starts at 128 and pulses down by 3 in its first frame;
+  // the six pointers follow, the last first.
+  const std::string trail = cell_dump(cells, 3);
+  EXPECT_EQ(trail.substr(0, trail.find('\n')), "8000 (185, 150) 16x20 a125 c-1 f0");
+  const std::string pointers = cell_dump(cells, 16);
+  EXPECT_EQ(std::count(pointers.begin(), pointers.end(), '\n'), 6);
+  EXPECT_EQ(pointers.substr(0, 5), "580a ");
+  EXPECT_NE(pointers.find("800a "), std::string::npos);
+}
+
+TEST(DtMenuDrawing, TheScreenGuidesBlinkWithTheCounter) {
+  struct Case {
+    std::uint16_t counter;
+    std::uint8_t alpha;
+  } kCases[] = {{0, 16}, {7, 75}, {30, 128}, {53, 75}, {59, 24}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.counter);
+    MenuRun run(kTable.table);
+    run.open(4);
+    run.menu.counter = c.counter;
+    const auto guides = run.menu.guide_list();
+    ASSERT_EQ(guides.size(), 12u);
+    EXPECT_EQ(guides[0], (DtMenuRect{0, 0, 10, 80, c.alpha}));
+    EXPECT_EQ(guides[11], (DtMenuRect{336, 219, 48, 10, c.alpha}));
+  }
 }
 
 }  // namespace

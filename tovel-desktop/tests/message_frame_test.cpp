@@ -9,7 +9,7 @@
 #include "archive_builder.h"
 #include "kanji_fixture.h"
 #include "picture.h"
-#include "qrs_builder.h"
+#include "window_picture.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/message.h"
 
@@ -17,49 +17,10 @@ namespace tovel::desktop {
 namespace {
 
 using testing::Px;
-
-// Palette index of each cell of the frame picture: frame-grid cell c is 1 + c, header
-// cell c is 100 + c; texels no cell samples are index 0.
-constexpr std::uint8_t frame_index(std::uint8_t cell) { return std::uint8_t(1 + cell); }
-constexpr std::uint8_t header_index(std::uint8_t cell) { return std::uint8_t(100 + cell); }
-
-std::array<std::uint8_t, 3> index_colour(std::uint8_t i) {
-  if (i == 0) return {0xFF, 0x00, 0xFF};
-  return {i, std::uint8_t(255 - i), std::uint8_t((i * 41) & 0xFF)};
-}
-
-// "xwindow": a 256 x 128 picture whose cells are each one palette index. Cell rows are
-// counted from the picture's far end, so grid row r of a grid whose origin lies v texels
-// in covers the stored rows 128 - v - 16 (r + 1) to 128 - v - 16 r.
-ArchiveRef window_archive() {
-  constexpr int kWidth = 256, kHeight = 128;
-  std::vector<std::uint8_t> texels(kWidth * kHeight, 0);
-  auto paint = [&](const CellGrid& grid, std::uint8_t cell, std::uint8_t index) {
-    const int col = cell % int(grid.columns), row = cell / int(grid.columns);
-    const int u0 = int(grid.u / 16) + col * int(grid.cell_w);
-    const int top = kHeight - int(grid.v / 16) - int(grid.cell_h) * (row + 1);
-    for (int v = top; v < top + int(grid.cell_h); ++v)
-      for (int u = u0; u < u0 + int(grid.cell_w); ++u) texels[std::size_t(v * kWidth + u)] = index;
-  };
-  for (std::uint8_t c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 24}) paint(kFrameGrid, c, frame_index(c));
-  for (std::uint8_t c = 1; c <= 6; ++c) paint(kHeaderGrid, c, header_index(c));
-  test::QrsBuilder q("xwindow");
-  test::QrsTextureSpec desc;
-  desc.stem = "xwindo00";
-  desc.width_log2 = 8, desc.height_log2 = 7;
-  desc.levels = {texels};
-  for (int i = 0; i < 256; ++i) {
-    const auto c = index_colour(std::uint8_t(i));
-    desc.palette.push_back({c[0], c[1], c[2], 0x80});
-  }
-  q.texture(desc);
-  auto archive = Archive::open(test::ArchiveBuilder().add("xwindow.qrs", q.build()).build());
-  if (!archive) {
-    ADD_FAILURE() << archive.error().display();
-    return nullptr;
-  }
-  return *archive;
-}
+using testing::frame_index;
+using testing::header_index;
+using testing::index_colour;
+using testing::window_archive;
 
 // Large 'H' a solid block of palette index 1 (white), so a line of "HHHH" is one run of
 // its text colour.

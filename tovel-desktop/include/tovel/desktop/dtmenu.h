@@ -68,6 +68,31 @@ struct DtMenuInput {
 using SaveMessages = std::vector<std::optional<std::array<std::vector<std::uint8_t>, 4>>>;
 SaveMessages save_messages_from(const std::vector<std::optional<std::vector<std::string_view>>>& table);
 
+// A cell of the toolkit's fixed sprite table as the menu places it: the table entry, the
+// cell (low byte) with its grey level (high byte, 0x80 full), the rectangle, the alpha, a
+// colour-table entry (none: the grey level) and the mirror flags (bit 5 across, bit 6 up
+// and down).
+struct DtMenuCell {
+  std::uint8_t entry = 0;
+  std::uint16_t cell = 0;
+  float x = 0, y = 0, width = 0, height = 0;
+  std::uint8_t alpha = 0;
+  std::optional<std::uint8_t> colour;
+  std::uint8_t flags = 0;
+  bool operator==(const DtMenuCell&) const = default;
+};
+
+// A flat rectangle added onto the picture in colour 10: the screen-position guides.
+struct DtMenuRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  std::uint8_t alpha = 0;
+  bool operator==(const DtMenuRect&) const = default;
+};
+
+// The entry of the fixed sprite table whose cells the window-frame picture's 14 x 16 grid
+// gives: frames, sliders and brackets.
+inline constexpr std::uint8_t kFrameEntry = 18;
+
 struct DtMenuTrail {
   struct Bar {
     std::int16_t alpha = 0;
@@ -85,6 +110,8 @@ struct DtMenuTrail {
   // starts a bar at the next row drawn).
   void step(std::int32_t& row_seen, std::int32_t row, float x, float y, std::int32_t columns, std::uint16_t openness,
             std::uint32_t frame_param);
+  // The bars still lit and the six pointers, the last pointer first.
+  void cells(std::vector<DtMenuCell>& out, std::uint16_t openness) const;
 };
 
 struct DtMenuDim {
@@ -117,8 +144,13 @@ class DtMenuScreen {
     advance_window();
     if (dim.flag == 1 && dim.step < dim.steps) ++dim.step;
   }
-  // This frame's frames and rows, in the message window's records.
+  // This frame's frames, rows and texts, and the cells of the frame grid, in the message
+  // window's records.
   std::vector<MessageItem> draw_list(std::span<const Rgba> colours) const;
+  // Every fixed-table cell of this frame: the trail, title tags, icons, sliders, brackets.
+  std::vector<DtMenuCell> cell_list() const;
+  // The screen-position page's twelve guides while it shows its panel.
+  std::vector<DtMenuRect> guide_list() const;
   // Opens an event message in the menu's own window, asking for page 7 when closed.
   void open_message(std::uint8_t kind, std::uint32_t flags, OptText text, std::span<const TextBytes> lines,
                     const PlayerNames& names);
@@ -188,6 +220,12 @@ class DtMenuScreen {
                  std::uint8_t colour, std::span<const Rgba> colours) const;
   void push_rows(std::vector<MessageItem>& items, std::span<const Rgba> colours, float x, float y0, float step,
                  std::int16_t count, std::int16_t marked) const;
+  void push_save_panel(std::vector<MessageItem>& items, std::span<const Rgba> colours) const;
+  void push_controller_labels(std::vector<MessageItem>& items, std::span<const Rgba> colours) const;
+  void push_panel_cells(std::vector<DtMenuCell>& cells) const;
+  void push_title_tag(std::vector<DtMenuCell>& cells, std::span<const std::uint8_t> title, float x, float y) const;
+  void draw_guides(Layers& layers, std::span<const Rgba> colours) const;
+  void draw_keyboard(Layers& layers) const;
 
   void cursor_step(DtMenuInput& input);
   void sound(DtMenuInput& input, std::uint32_t n) { input.codes.push_back({.code = kCodeSound, .a = n}); }
@@ -200,6 +238,8 @@ class DtMenuScreen {
   void say_lines(std::span<const std::vector<std::uint8_t>> lines, const PlayerNames& names, bool hold);
   bool refused_page(std::int32_t index, DtMenuInput& input);
   bool logged_refusal_ = false, save_idle_ = false;
+  // The trail ran in this frame's drawing, so its cells are drawn.
+  bool trail_shown_ = false;
 };
 
 }  // namespace tovel::desktop

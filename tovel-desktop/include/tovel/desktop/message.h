@@ -57,6 +57,8 @@ struct MessageCell {
   CellGrid grid;
   std::uint8_t cell = 0;
   std::uint8_t alpha = 0;
+  std::array<std::uint8_t, 3> rgb{0x80, 0x80, 0x80};
+  bool flip_x = false, flip_y = false;
   bool operator==(const MessageCell&) const = default;
 };
 
