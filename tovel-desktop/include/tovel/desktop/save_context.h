@@ -41,8 +41,12 @@ struct SaveContext {
   std::array<std::uint8_t, 140> block_b{};
   std::uint32_t last_word = 0xFFFF;
 
-  // The lock mask (a set bit n refuses the screens' element n) is the first word; the id
-  // of the first element the player picked (-1: none yet) is the low half of the last.
+  // The lock mask (a set bit n refuses the screens' element n) is the first word, the
+  // 64-bit event word the event host writes back each frame (0 in a new context); the id
+  // of the first element the player picked (-1: none yet) is the 16-bit event word at the
+  // end, which a new context starts at all ones. The first part (`state`, `state_block`)
+  // is a scene's own and may be absent when a scene hands the context on, so neither
+  // lives there.
   std::uint64_t lock_mask() const { return words[0]; }
   void set_lock_mask(std::uint64_t mask) { words[0] = mask; }
   std::int16_t trigger_id() const { return static_cast<std::int16_t>(last_word & 0xFFFF); }
