@@ -4,13 +4,14 @@
 // message_noise_bench.cpp measured in the same run, and against its goal of 0.2 ms.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "menu_fixture.h"
 #include "tovel/desktop/dtmenu.h"
 #include "tovel/desktop/layers.h"
+#include "wall_timer.h"
 
 namespace tovel::desktop {
 namespace message_bench {
@@ -66,12 +67,13 @@ void open_slot_list(Menu& m) {
 
 double g_page_zero_ns = 0, g_slots_ns = 0;
 
+// Nanoseconds a pass, the clock read around the whole loop.
 template <class Pass>
 double time_passes(benchmark::State& state, Pass pass) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) pass();
-  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double spent = bench::time_ns([&] {
+    for (auto _ : state) pass();
+  });
+  return spent / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 void BM_SystemMenuPageZeroFrame(benchmark::State& state) {

@@ -182,16 +182,29 @@ std::vector<TextQuad> KanjiFont::layout(TextStyle& style, TextBytes text, std::u
   return line.finish();
 }
 
-gs::GsFileTexture LayerText::make(const TextStyle& style, std::int32_t index, const KanjiFont& font) {
+namespace {
+
+gs::GsFileTexture layer_text(const TextStyle& style, std::int32_t index, const KanjiFont& font,
+                             std::vector<std::uint8_t> data) {
   gs::GsFileTexture t;
   t.id = index;
   t.width = 128;
   t.height = static_cast<std::uint16_t>(style.text_rows);
   t.format = gs::PixelFormat::Indexed4;
-  t.data = style.glyph_buffer;
+  t.data = std::move(data);
   t.palette.reserve(font.palette.size());
   for (std::uint32_t c : font.palette) t.palette.push_back(rgba_bytes(c));
   return t;
+}
+
+}  // namespace
+
+gs::GsFileTexture LayerText::make(const TextStyle& style, std::int32_t index, const KanjiFont& font) {
+  return layer_text(style, index, font, style.glyph_buffer);
+}
+
+gs::GsFileTexture LayerText::make(TextStyle&& style, std::int32_t index, const KanjiFont& font) {
+  return layer_text(style, index, font, std::move(style.glyph_buffer));
 }
 
 gs::GsItem text_quad_item(const TextQuad& q, std::uint64_t scissor, std::int32_t index, const gs::Blend& blend) {
@@ -212,7 +225,22 @@ void Layers::draw_text_upto(const KanjiFont& font, TextStyle& style, std::int16_
   if (quads.empty()) return;
   const auto index = static_cast<std::int32_t>(textures.size());
   textures.push_back(LayerText::make(style, index, font));
-  const gs::Blend& blend = blend_mode(style.blend_mode);
+  push_text_quads(quads, viewport, index, style.blend_mode, layer);
+}
+
+void Layers::draw_text_once(const KanjiFont& font, TextStyle&& style, std::int16_t layer, const Viewport& viewport,
+                            TextBytes text, const PlayerNames& names, std::uint32_t count) {
+  const auto quads = font.layout(style, text, count, viewport, names);
+  if (quads.empty()) return;
+  const auto index = static_cast<std::int32_t>(textures.size());
+  const std::uint64_t mode = style.blend_mode;
+  textures.push_back(LayerText::make(std::move(style), index, font));
+  push_text_quads(quads, viewport, index, mode, layer);
+}
+
+void Layers::push_text_quads(const std::vector<TextQuad>& quads, const Viewport& viewport, std::int32_t index,
+                             std::uint64_t blend_index, std::int16_t layer) {
+  const gs::Blend& blend = blend_mode(blend_index);
   Batch batch;
   batch.reserve(quads.size());
   for (const TextQuad& q : quads) batch.push_back(text_quad_item(q, viewport.scissor, index, blend));
@@ -225,7 +253,7 @@ void draw_text_at(const TextContext& context, std::int16_t layer, const Viewport
   style.colour = colour;
   style.x = x;
   style.y = y;
-  context.layers.draw_text(context.font, style, layer, viewport, text, context.names);
+  context.layers.draw_text_once(context.font, std::move(style), layer, viewport, text, context.names, 0xFFFFFFFFu);
 }
 
 }  // namespace tovel::desktop

@@ -207,7 +207,7 @@ void MessageBox::draw(std::span<const MessageItem> items, Layers& layers, const 
         tx = float(whole - width / 2);
       }
       style.x = tx, style.y = text->y;
-      layers.draw_text_upto(font, style, kMessageLayer, viewport, text->text, names, text->limit);
+      layers.draw_text_once(font, std::move(style), kMessageLayer, viewport, text->text, names, text->limit);
     } else if (sprite) {
       sprite->flush(layers);
     }

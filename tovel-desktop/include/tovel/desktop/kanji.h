@@ -143,6 +143,8 @@ struct KanjiFont {
 // texture with the font's palette, its id the text's place in the Layers' list.
 struct LayerText {
   static gs::GsFileTexture make(const TextStyle& style, std::int32_t index, const KanjiFont& font);
+  // The same, the style's picture moved in (the style keeps an empty one).
+  static gs::GsFileTexture make(TextStyle&& style, std::int32_t index, const KanjiFont& font);
 };
 
 // The sprite of one quad, sampling the frame's text picture `index`.

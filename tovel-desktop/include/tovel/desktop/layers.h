@@ -22,6 +22,7 @@ using Batch = std::vector<gs::GsItem>;
 
 struct KanjiFont;
 struct TextStyle;
+struct TextQuad;
 struct PlayerNames;
 
 struct Layer {
@@ -73,6 +74,10 @@ class Layers {
                  std::span<const std::uint8_t> text, const PlayerNames& names);
   void draw_text_upto(const KanjiFont& font, TextStyle& style, std::int16_t layer, const Viewport& viewport,
                       std::span<const std::uint8_t> text, const PlayerNames& names, std::uint32_t count);
+  // The same for a style drawn once: its picture moves into the frame instead of a copy,
+  // which is most of the cost of a short text (screens draw a hundred a frame).
+  void draw_text_once(const KanjiFont& font, TextStyle&& style, std::int16_t layer, const Viewport& viewport,
+                      std::span<const std::uint8_t> text, const PlayerNames& names, std::uint32_t count);
 
   // Quads over the design space (or the rectangle's x, y, width and height) in the
   // colour blend_rgba(from, to, t, n).
@@ -112,6 +117,10 @@ class Layers {
   std::vector<gs::GsFileTexture> textures;
   std::optional<std::array<std::uint8_t, 3>> model_fog;
   View view;
+
+ private:
+  void push_text_quads(const std::vector<TextQuad>& quads, const Viewport& viewport, std::int32_t index,
+                       std::uint64_t blend_index, std::int16_t layer);
 };
 
 // The fade quad over a design-space rectangle, as a one-item batch.
