@@ -36,7 +36,7 @@ std::uint32_t fb(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 class FlatWorld final : public BattleWorld {
  public:
-  ps2f::Vec4 to_frame(const ps2f::Vec4& p) const override { return p; }
+  ps2f::Vec4 near_point(const ps2f::Vec4& p) const override { return p; }
 };
 
 struct Frame {

@@ -98,7 +98,7 @@ ps2f::Vec4 Camera::angles_at_alt(std::uint8_t s, const ps2f::Vec4& v) const {
 
 bool Camera::in_view(const BattleWorld& world, const ps2f::Vec4& point) const {
   const CameraState& p = selected();
-  const ps2f::Vec4 fp = world.to_frame(point), fe = world.to_frame(p.eye), ft = world.to_frame(p.target);
+  const ps2f::Vec4 fp = world.near_point(point), fe = world.near_point(p.eye), ft = world.near_point(p.target);
   const auto a = static_cast<std::uint32_t>(
       radians_to_angle(libm::atan2f(ps2f::sub(fp.y, fe.y), ps2f::sub(fp.x, fe.x))));
   const auto b = static_cast<std::uint32_t>(

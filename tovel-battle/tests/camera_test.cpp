@@ -26,7 +26,7 @@ ps2f::Vec4 at(float x, float y, float z) { return {f32(x), f32(y), f32(z), ps2f:
 // The battle frame is the world's own, except for the points it was told to move.
 class MovingWorld final : public BattleWorld {
  public:
-  ps2f::Vec4 to_frame(const ps2f::Vec4& p) const override {
+  ps2f::Vec4 near_point(const ps2f::Vec4& p) const override {
     const auto it = moved.find(std::tuple{p.x, p.y, p.z});
     return it == moved.end() ? p : it->second;
   }
