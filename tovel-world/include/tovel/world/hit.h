@@ -164,6 +164,8 @@ class HitSet final : public chara::HitSet {
   const HitRecord& last_hit() const { return last_hit_; }
   std::uint32_t body_class_bits() const { return body_class_bits_; }
   std::span<const chara::HitEntry> bodies() const { return bodies_; }
+  // Writes over a listed body in its place.
+  void set_body(std::size_t index, const chara::HitEntry& body) { bodies_[index] = body; }
   std::span<const HitMesh> meshes() const { return meshes_; }
   std::uint32_t scroll_x() const { return scroll_x_; }
   std::uint32_t scroll_y() const { return scroll_y_; }

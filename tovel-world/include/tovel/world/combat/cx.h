@@ -1,0 +1,129 @@
+#pragma once
+// The battle context: what world combat hands battle code for one call. It is built from
+// the area's combat state and the world's view of the frame, borrows everything it refers
+// to for the call and owns only its own lists, which die with it. Through it battle code
+// asks where a point lies on the wrapping field, how high the ground is, what a ray hits,
+// registers its characters' hit volumes and asks about the camera.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovel/battle/battle_world.h"
+#include "tovel/battle/camera.h"
+#include "tovel/battle/geometry.h"
+#include "tovel/battle/note.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/combat_ops.h"
+
+namespace tovel::hit {
+class HitSet;
+}  // namespace tovel::hit
+
+namespace tovel::world {
+
+// What the world shows world combat of the frame: the frame context, the area's hit
+// meshes (none: nothing is hit) and whether the area's free flag is up.
+struct WorldView {
+  const CombatContext* context = nullptr;
+  hit::HitSet* hits = nullptr;
+  const battle::Camera* camera = nullptr;
+  // The wrap box, as combat_bounds gives it.
+  battle::FieldBounds bounds;
+  std::uint8_t area_flag = 0;
+  std::uint8_t free_flag = 1;
+  std::int32_t place_kind = 0;
+};
+
+// The bounds' four corners as the wrap box.
+battle::FieldBounds wrap_box(const Bounds& bounds);
+
+// An action request battle code posts: its optional target (tag and slot), the actor, the
+// skill index, whether it starts at once and whether it may hit.
+struct ActionRequest {
+  std::optional<std::pair<std::uint32_t, battle::Slot>> target;
+  battle::Slot actor = 0;
+  std::uint32_t skill = 0;
+  std::uint8_t immediate = 0;
+  std::uint8_t hit = 0;
+  friend bool operator==(const ActionRequest&, const ActionRequest&) = default;
+};
+
+class CombatCx final : public battle::EntryWorld,
+                       public battle::MemberWorld,
+                       public battle::Stage,
+                       public battle::AiWorld {
+ public:
+  // The context of one call. `entry` copies the frame view's bytes and flags (the entry
+  // bridges); the other bridges see them zero and the state's cached free flag.
+  static CombatCx make(CombatState& state, const WorldView& view, bool entry);
+
+  // The fields in the order world combat lays them out.
+  std::optional<battle::Slot> player_slot;
+  std::vector<std::uint8_t> area_bytes;
+  std::vector<battle::Slot> rethink_slots;
+  std::vector<ActionRequest> spare;
+  std::vector<std::int32_t> skill_flag_counts;
+  battle::Notes notes;
+  std::vector<const battle::MemberAi*> ai_members;
+  CombatState* state = nullptr;
+  hit::HitSet* hits = nullptr;
+  const battle::Camera* camera = nullptr;
+  const SaveData* save = nullptr;
+  std::array<std::uint8_t, 32> entry_info{};
+  battle::FieldBounds bounds;
+  ps2f::Vec4 wrap_origin{0, 0, 0, 0x3F800000u};
+  ps2f::Vec4 actor_position{0, 0, 0, 0x3F800000u};
+  const NavGrid* navi = nullptr;
+  std::uint64_t reserved = 0;
+  std::int32_t town_kind = 0;
+  std::array<std::uint8_t, 12> member_pair{};
+  std::uint16_t motion_word = 0;
+  std::uint8_t area_flag = 0;
+  std::uint8_t party_down = 0;
+  std::uint8_t reserved_byte = 0;
+  std::uint8_t free_flag = 0;
+
+  // The base.
+  ps2f::Vec4 near_point(const ps2f::Vec4& point) const override;
+  ps2f::Vec4 wrap_point(const ps2f::Vec4& offset) const override;
+  std::uint32_t ground_height(const ps2f::Vec4& point, std::uint32_t mask) override;
+  std::uint32_t ground_kind() override;
+  std::uint32_t ray_distance(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, bool flag) override;
+  void set_volume(battle::Slot slot, battle::HitVolume& volume, bool on) override;
+  void update_volume(battle::Slot slot, const battle::HitVolume& volume) override;
+  bool in_camera_arc(const ps2f::Vec4& point, std::uint16_t angle) override;
+  std::uint32_t camera_approach(const ps2f::Vec4& point, std::uint32_t a, std::uint32_t b, std::uint32_t far,
+                                std::uint32_t near) override;
+  bool is_ai_member(const battle::MemberAi& member) const override;
+
+  // The entry extension.
+  bool on_screen(const ps2f::Vec4& point) override;
+
+  // The member extension.
+  std::array<std::uint8_t, kFlagRecord> flag_record() const override { return member_pair; }
+  std::span<const std::uint8_t> queued_bytes() const override { return area_bytes; }
+  ps2f::Vec4 route_point(std::uint16_t index) const override;
+  ps2f::Vec4 route_node(std::int32_t index) const override;
+
+  // The stage and the AI world; commands that act come with the stage's own operations.
+  std::uint32_t act(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
+  std::uint32_t act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
+  battle::Bytes chara_name(battle::Slot slot) const override;
+  std::uint32_t member_value(std::size_t index) const override;
+  std::uint32_t request(const battle::StageCommand& command, const battle::FrameInfo& frame) override {
+    return act(command, frame);
+  }
+  ps2f::Vec4 wrap_near(const ps2f::Vec4& point) const override { return near_point(point); }
+  std::uint32_t chat_request(const battle::StageCommand& command, const battle::FrameInfo& frame) override {
+    return act_in_frame(command, frame);
+  }
+  std::uint32_t skill_flag_count(std::size_t index) const override { return member_value(index); }
+
+  // The id the slot's volume goes under.
+  std::uint32_t volume_id(battle::Slot slot) const;
+};
+
+}  // namespace tovel::world

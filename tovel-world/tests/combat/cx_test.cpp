@@ -1,0 +1,228 @@
+#include "tovel/world/combat/cx.h"
+
+#include <bit>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "hit_fixtures.h"
+#include "tovel/data/ps2f.h"
+
+namespace tovel::world {
+namespace cx_test {
+
+using hit::testing::floor_square;
+using hit::testing::pt;
+using hit::testing::set_of;
+
+constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+constexpr ps2f::Vec4 kOrigin{0, 0, 0, ps2f::kOne};
+const battle::FieldBounds kBox{f32(0), f32(0), f32(1000), f32(800)};
+
+// A combat state with `slots` members, the player in `player` when given.
+CombatState state_of(std::size_t slots, std::optional<battle::Slot> player, ps2f::Vec4 at = pt(100, 100, 0)) {
+  CombatState s = CombatState::make(std::make_shared<combat::CombatSetup>(), 1);
+  for (std::size_t i = 0; i < slots; ++i) s.scene.push(battle::Chara::new_member(battle::Param{}), 3);
+  if (player) {
+    s.player_slot = player;
+    s.scene.at(*player).pos = at;
+  }
+  return s;
+}
+
+WorldView view_of(hit::HitSet* hits = nullptr, const battle::Camera* camera = nullptr) {
+  WorldView v;
+  v.hits = hits;
+  v.camera = camera;
+  v.bounds = kBox;
+  return v;
+}
+
+TEST(CombatCx, TheContextStartsFromTheStateWithItsOwnListsEmpty) {
+  CombatState s = state_of(3, 1, pt(40, 50, 6));
+  s.party_ai.members[0] = 2;
+  s.party_ai.members[1] = 0;  // no record: not listed
+  s.party_ai.member_ais[2] = battle::MemberAi{};
+  s.tint_copy = 0;
+  CombatContext context;
+  context.caller[0] = 9;
+  WorldView v = view_of();
+  v.context = &context;
+  v.area_flag = 1;
+  v.free_flag = 1;
+
+  const CombatCx plain = CombatCx::make(s, v, false);
+  EXPECT_EQ(plain.player_slot, std::optional<battle::Slot>{1});
+  EXPECT_EQ(plain.wrap_origin, pt(40, 50, 6));
+  EXPECT_EQ(plain.actor_position, pt(40, 50, 6));
+  EXPECT_EQ(plain.skill_flag_counts, (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_TRUE(plain.area_bytes.empty() && plain.rethink_slots.empty() && plain.spare.empty() && plain.notes.empty());
+  ASSERT_EQ(plain.ai_members.size(), 1u);
+  EXPECT_TRUE(plain.is_ai_member(s.party_ai.member_ais[2]));
+  EXPECT_FALSE(plain.is_ai_member(battle::MemberAi{}));
+  EXPECT_EQ(plain.entry_info[0], 0);
+  EXPECT_EQ(plain.area_flag, 0);
+  EXPECT_EQ(plain.free_flag, 0);  // the state's cached flag
+  EXPECT_EQ(plain.navi, nullptr);
+  // The party's rule: as many down as it counts, so a party of none is all down.
+  EXPECT_EQ(plain.party_down, 1);
+
+  const CombatCx entry = CombatCx::make(s, v, true);
+  EXPECT_EQ(entry.entry_info[0], 9);
+  EXPECT_EQ(entry.area_flag, 1);
+  EXPECT_EQ(entry.free_flag, 1);
+
+  const CombatCx none = CombatCx::make(*std::make_unique<CombatState>(state_of(2, std::nullopt)), v, false);
+  EXPECT_EQ(none.wrap_origin, kOrigin);
+  EXPECT_EQ(none.actor_position, kOrigin);
+  EXPECT_EQ(none.member_value(1), 0u);
+  EXPECT_EQ(none.member_value(2), 0u);
+}
+
+TEST(CombatCx, PointsGoTheShortWayAcrossTheBoxAndComeBackNearTheReference) {
+  struct Case {
+    const char* name;
+    std::optional<battle::Slot> player;
+    ps2f::Vec4 reference, point, offset, back;
+  } const kCases[] = {
+      {"inside half the box", 0, pt(100, 100, 0), pt(300, 200, 5), pt(200, 100, 5), pt(300, 200, 5)},
+      {"across the right edge", 0, pt(100, 100, 0), pt(900, 100, 5), pt(-200, 0, 5), pt(-100, 100, 5)},
+      {"across the top edge", 0, pt(100, 700, 0), pt(100, 50, -2), pt(0, 150, -2), pt(100, 850, -2)},
+      {"no player: from the origin", std::nullopt, kOrigin, pt(950, 10, 1), pt(-50, 10, 1), pt(-50, 10, 1)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CombatState s = state_of(1, c.player, c.reference);
+    const CombatCx cx = CombatCx::make(s, view_of(), false);
+    EXPECT_EQ(cx.near_point(c.point), c.offset);
+    EXPECT_EQ(cx.wrap_point(cx.near_point(c.point)), c.back);
+    EXPECT_EQ(cx.wrap_near(c.point), c.offset);
+    EXPECT_EQ(static_cast<const battle::Stage&>(cx).near_point(c.point), c.offset);
+  }
+}
+
+TEST(CombatCx, GroundAndRaysAskTheAreasMeshes) {
+  hit::HitSet hits = set_of(floor_square(64, 10, 0x101010));
+  CombatState s = state_of(1, 0);
+  CombatCx cx = CombatCx::make(s, view_of(&hits), false);
+  hit::HitSet peer = set_of(floor_square(64, 10, 0x101010));
+  EXPECT_EQ(cx.ground_height(pt(3, 4, 50), 0), peer.move_point(pt(3, 4, 50), 0));
+  EXPECT_EQ(cx.ground_kind(), hits.ground_attributes());
+  // Straight down onto the floor; beside the floor nothing is hit.
+  const chara::SweepHit down = peer.sweep(pt(3, 4, 50), pt(3, 4, -50), 0x20000000u, true);
+  ASSERT_TRUE(down.hit);
+  EXPECT_EQ(cx.ray_distance(pt(3, 4, 50), pt(3, 4, -50), 0x20000000u, true), down.distance);
+  EXPECT_EQ(cx.ground_kind(), peer.ground_attributes());
+  EXPECT_EQ(cx.ray_distance(pt(300, 4, 50), pt(300, 4, -50), 0x20000000u, true), f32(-1.0f));
+  EXPECT_EQ(cx.ground_kind(), hits.ground_attributes());
+
+  CombatCx bare = CombatCx::make(s, view_of(), false);
+  EXPECT_EQ(bare.ray_distance(pt(3, 4, 50), pt(3, 4, -50), 0, false), f32(-1.0f));
+  EXPECT_EQ(bare.ground_height(pt(3, 4, 50), 0), f32(50));
+  EXPECT_EQ(bare.ground_kind(), 0u);
+}
+
+TEST(CombatCx, VolumesRegisterOnceUnderTheirIdsAndUpdateInPlace) {
+  hit::HitSet hits = set_of({});
+  CombatState s = state_of(3, 0);
+  CombatCx cx = CombatCx::make(s, view_of(&hits), false);
+  battle::HitVolume v;
+  v.words = {1, 2, 3, 4, 5};
+  v.a = pt(1, 2, 3);
+  v.b = pt(4, 5, 6);
+  v.ground = 7;
+
+  cx.set_volume(2, v, true);
+  cx.set_volume(2, v, true);
+  ASSERT_EQ(hits.bodies().size(), 1u);
+  const chara::HitEntry& e = hits.bodies()[0];
+  EXPECT_EQ(e.position, pt(1, 2, 3));
+  EXPECT_EQ(e.push, pt(4, 5, 6));
+  // Fourth, fifth, second, first, then the third.
+  EXPECT_EQ((std::array{e.radius, e.centre_height, e.mesh_mask, e.body_mask, e.class_bits}),
+            (std::array<std::uint32_t, 5>{4, 5, 2, 1, 3}));
+  EXPECT_EQ(e.result_attributes, 7u);
+  EXPECT_EQ(e.id, 4098);
+  EXPECT_EQ(e.registered, 1);
+  EXPECT_EQ(e.flag, 0);
+  EXPECT_EQ(v.registered, 1);
+
+  battle::HitVolume player = v;
+  player.registered = 0;
+  cx.set_volume(0, player, true);
+  ASSERT_EQ(hits.bodies().size(), 2u);
+  EXPECT_EQ(hits.bodies()[1].id, 0);
+
+  v.ground = 99;
+  cx.update_volume(2, v);
+  EXPECT_EQ(hits.bodies()[0].result_attributes, 99u);
+  cx.update_volume(1, v);  // nobody listed under 4097
+  EXPECT_EQ(hits.bodies().size(), 2u);
+
+  battle::HitVolume unregistered;
+  cx.set_volume(1, unregistered, false);
+  EXPECT_EQ(hits.bodies().size(), 2u);
+  cx.set_volume(2, v, false);
+  cx.set_volume(2, v, false);
+  ASSERT_EQ(hits.bodies().size(), 1u);
+  EXPECT_EQ(hits.bodies()[0].id, 0);
+  EXPECT_EQ(v.registered, 0);
+}
+
+TEST(CombatCx, RoutePointsAndNodesAnswerTheirDefaultsOutsideTheList) {
+  CombatState s = state_of(1, 0);
+  CombatCx none = CombatCx::make(s, view_of(), false);
+  EXPECT_EQ(none.route_point(0), kOrigin);
+  EXPECT_EQ(none.route_node(0), kOrigin);
+  s.grid.points = {pt(1, 1, 1), pt(2, 2, 2)};
+  s.grid.points.resize(0x8001, pt(3, 3, 3));
+  const CombatCx cx = CombatCx::make(s, view_of(), false);
+  struct Case {
+    std::int32_t index;
+    ps2f::Vec4 point, node;
+  } const kCases[] = {
+      {0, pt(1, 1, 1), pt(1, 1, 1)},
+      {1, pt(2, 2, 2), pt(2, 2, 2)},
+      {0x8000, kOrigin, pt(3, 3, 3)},  // bit 15 set: the default even within the list
+      {0x8001, kOrigin, ps2f::Vec4{}},
+      {-1, kOrigin, ps2f::Vec4{}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(cx.route_point(static_cast<std::uint16_t>(c.index)), c.point);
+    EXPECT_EQ(cx.route_node(c.index), c.node);
+  }
+}
+
+TEST(CombatCx, TheCameraSeesWhatLiesInItsArcAndNearItsEye) {
+  battle::Camera camera;
+  camera.presets[0].eye = pt(0, 0, 0);
+  camera.presets[0].target = pt(0, 100, 0);
+  CombatState s = state_of(1, 0, pt(0, 0, 0));
+  WorldView wide = view_of(nullptr, &camera);
+  wide.bounds = {f32(-24000), f32(-24000), f32(24000), f32(24000)};
+  CombatCx cx = CombatCx::make(s, wide, false);
+  struct Case {
+    const char* name;
+    ps2f::Vec4 point;
+    bool arc, screen;
+  } const kCases[] = {
+      {"ahead and near", pt(0, 500, 0), true, true},
+      {"ahead, just inside 2000", pt(0, 1999, 0), true, true},
+      {"ahead, at 2000", pt(0, 2000, 0), true, false},
+      {"behind", pt(0, -500, 0), false, false},
+      {"far to the side", pt(500, 10, 0), false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cx.in_camera_arc(c.point, 0x3000), c.arc);
+    EXPECT_EQ(cx.on_screen(c.point), c.screen);
+  }
+  CombatCx blind = CombatCx::make(s, view_of(), false);
+  EXPECT_FALSE(blind.in_camera_arc(pt(0, 500, 0), 0x3000));
+  EXPECT_FALSE(blind.on_screen(pt(0, 500, 0)));
+  EXPECT_EQ(blind.camera_approach(pt(0, 500, 0), 1, 2, 3, 4), 0u);
+}
+
+}  // namespace cx_test
+}  // namespace tovel::world
