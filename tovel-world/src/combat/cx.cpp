@@ -166,8 +166,62 @@ ps2f::Vec4 CombatCx::route_node(std::int32_t index) const {
   return navi->points[static_cast<std::size_t>(index)];
 }
 
-std::uint32_t CombatCx::act(const battle::StageCommand&, const battle::FrameInfo&) { return 0; }
-std::uint32_t CombatCx::act_in_frame(const battle::StageCommand&, const battle::FrameInfo&) { return 0; }
+std::optional<std::size_t> CombatCx::start_action(const battle::StageCommand& c) {
+  if (!state->shared) return std::nullopt;
+  auto flow = state->flow.borrow_mut();
+  const auto started = flow->start(state->shared->tables, state->scene, c.slot, static_cast<std::uint32_t>(c.words[0]),
+                                   c.words[1], static_cast<std::int32_t>(c.value), 0, state->world_random);
+  if (!started) return std::nullopt;
+  return started->first;
+}
+
+std::uint32_t CombatCx::act(const battle::StageCommand& c, const battle::FrameInfo&) {
+  switch (c.kind) {
+    case 0:
+      start_action(c);
+      return 0;
+    case 16:
+      return ray_distance(c.from, c.to, c.word, false);
+    case 21: {
+      battle::FollowAi& follow = state->party_ai.follow_ais[c.slot];
+      if ((follow.volume.registered & 1) == 0 && hits) {
+        chara::HitEntry e = entry_of(follow.volume, volume_id(c.slot), 0);
+        hits->add_body(e);
+      }
+      follow.volume.registered = 1;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::uint32_t CombatCx::act_in_frame(const battle::StageCommand& c, const battle::FrameInfo& frame) {
+  return act(c, frame);
+}
+
+void CombatCx::post_command(battle::Slot slot, const battle::PostedCommand& command, const battle::FrameInfo&) {
+  const battle::StageCommand& c = command.head;
+  switch (c.kind) {
+    case 10:
+      start_action(c);
+      return;
+    case 24:
+    case 25: {
+      ActionRequest r;
+      if (c.words[0] != 0) r.target = std::pair{static_cast<std::uint32_t>(c.words[0]), c.words[1]};
+      r.actor = slot;
+      r.skill = c.word;
+      r.immediate = c.kind == 24 ? 1 : 0;
+      r.hit = c.kind == 24 && r.target && state->scene.contains(slot) && state->scene.contains(r.target->second) ? 1 : 0;
+      spare.push_back(r);
+      return;
+    }
+    default:
+      state->events.push_back(CombatEvent{.tag = 4, .slot = slot});
+      return;
+  }
+}
 
 battle::Bytes CombatCx::chara_name(battle::Slot slot) const {
   if (!state || !state->shared || !save || !state->scene.contains(slot)) return {};

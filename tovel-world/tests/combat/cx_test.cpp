@@ -22,7 +22,7 @@ const battle::FieldBounds kBox{f32(0), f32(0), f32(1000), f32(800)};
 // A combat state with `slots` members, the player in `player` when given.
 CombatState state_of(std::size_t slots, std::optional<battle::Slot> player, ps2f::Vec4 at = pt(100, 100, 0)) {
   CombatState s = CombatState::make(std::make_shared<combat::CombatSetup>(), 1);
-  for (std::size_t i = 0; i < slots; ++i) s.scene.push(battle::Chara::new_member(battle::Param{}), 3);
+  for (std::size_t i = 0; i < slots; ++i) s.scene.push(battle::Chara::new_member(battle::Param{}), 0);
   if (player) {
     s.player_slot = player;
     s.scene.at(*player).pos = at;
@@ -222,6 +222,124 @@ TEST(CombatCx, TheCameraSeesWhatLiesInItsArcAndNearItsEye) {
   EXPECT_FALSE(blind.in_camera_arc(pt(0, 500, 0), 0x3000));
   EXPECT_FALSE(blind.on_screen(pt(0, 500, 0)));
   EXPECT_EQ(blind.camera_approach(pt(0, 500, 0), 1, 2, 3, 4), 0u);
+}
+
+}  // namespace cx_test
+}  // namespace tovel::world
+
+namespace tovel::world {
+namespace cx_test {
+
+TEST(CombatCxStage, KindsThatDoNothingAnswerZeroAndRaysAnswerTheirDistance) {
+  hit::HitSet hits = set_of(floor_square(64, 10, 0x101010));
+  CombatState s = state_of(2, 0);
+  CombatCx cx = CombatCx::make(s, view_of(&hits), false);
+  battle::StageCommand c;
+  for (const std::uint16_t kind : {2, 3, 9, 12, 14, 17, 22, 40}) {
+    SCOPED_TRACE(kind);
+    c.kind = kind;
+    c.slot = 1;
+    EXPECT_EQ(cx.act(c, battle::FrameInfo::defaults()), 0u);
+  }
+  EXPECT_TRUE(s.events.empty());
+  EXPECT_TRUE(hits.bodies().empty());
+
+  c.kind = 16;
+  c.from = pt(300, 4, 50);
+  c.to = pt(300, 4, -50);
+  c.word = 0x20000000u;
+  EXPECT_EQ(cx.act(c, battle::FrameInfo::defaults()), f32(-1.0f));
+  c.from = pt(3, 4, 50);
+  c.to = pt(3, 4, -50);
+  EXPECT_NE(cx.act(c, battle::FrameInfo::defaults()), f32(-1.0f));
+}
+
+TEST(CombatCxStage, KindTwentyOneRegistersTheSlotsVolumeOnce) {
+  hit::HitSet hits = set_of({});
+  CombatState s = state_of(3, 0);
+  s.party_ai.follow_ais[2].volume.ground = 5;
+  CombatCx cx = CombatCx::make(s, view_of(&hits), false);
+  battle::StageCommand c;
+  c.kind = 21;
+  for (const battle::Slot slot : {2, 2, 0, 1}) {
+    c.slot = slot;
+    EXPECT_EQ(cx.act(c, battle::FrameInfo::defaults()), 0u);
+  }
+  ASSERT_EQ(hits.bodies().size(), 3u);
+  EXPECT_EQ(hits.bodies()[0].id, 4098);
+  EXPECT_EQ(hits.bodies()[0].result_attributes, 5u);
+  EXPECT_EQ(hits.bodies()[1].id, 0);  // the player, its record inserted with its defaults
+  EXPECT_EQ(hits.bodies()[2].id, 4097);
+  EXPECT_EQ(s.party_ai.follow_ais.at(1).volume.registered, 1);
+}
+
+TEST(CombatCxStage, PostedActionRequestsJoinThePairListAndTheRestBecomeEvents) {
+  struct Case {
+    const char* name;
+    std::uint16_t kind;
+    battle::Slot actor;
+    std::uint64_t tag, target;
+    ActionRequest expected;
+  } const kCases[] = {
+      {"24 with a target in the scene", 24, 1, 1, 2, {std::pair{1u, battle::Slot{2}}, 1, 77, 1, 1}},
+      {"24 with a target past the scene", 24, 1, 1, 9, {std::pair{1u, battle::Slot{9}}, 1, 77, 1, 0}},
+      {"24 from an actor past the scene", 24, 7, 1, 2, {std::pair{1u, battle::Slot{2}}, 7, 77, 1, 0}},
+      {"24 with an unlisted target", 24, 1, 1, 3, {std::pair{1u, battle::Slot{3}}, 1, 77, 1, 0}},
+      {"24 without a target", 24, 1, 0, 2, {std::nullopt, 1, 77, 1, 0}},
+      {"25 never hits", 25, 1, 1, 2, {std::pair{1u, battle::Slot{2}}, 1, 77, 0, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CombatState s = state_of(3, 0);
+    s.scene.push(battle::Chara::new_member(battle::Param{}), 3);  // slot 3, in no list
+    CombatCx cx = CombatCx::make(s, view_of(), true);
+    battle::PostedCommand command;
+    command.head.kind = c.kind;
+    command.head.word = 77;
+    command.head.words = {c.tag, c.target, 0, 0};
+    cx.post_command(c.actor, command, battle::FrameInfo::defaults());
+    ASSERT_EQ(cx.spare.size(), 1u);
+    EXPECT_EQ(cx.spare[0], c.expected);
+    EXPECT_TRUE(s.events.empty());
+  }
+  CombatState s = state_of(3, 0);
+  CombatCx cx = CombatCx::make(s, view_of(), true);
+  battle::PostedCommand other;
+  other.head.kind = 33;
+  cx.post_command(2, other, battle::FrameInfo::defaults());
+  EXPECT_TRUE(cx.spare.empty());
+  EXPECT_EQ(s.events, (std::vector<CombatEvent>{{.tag = 4, .slot = 2}}));
+}
+
+TEST(CombatCxBridges, EachBridgeHandsItsRoutineAFreshContextAndItsAnswer) {
+  CombatState s = state_of(2, 1, pt(7, 8, 9));
+  CombatContext context;
+  context.caller[3] = 5;
+  WorldView v = view_of();
+  v.context = &context;
+  EXPECT_EQ(with_battle_cx(s, v, [](CombatCx& cx) { return cx.near_point(pt(7, 8, 9)); }), pt(0, 0, 9));
+  EXPECT_EQ(with_entry_cx(s, v, [](battle::EntryWorld&, CombatCx& cx) { return cx.entry_info[3]; }), 5);
+  EXPECT_EQ(with_battle_cx(s, v, [](CombatCx& cx) { return cx.entry_info[3]; }), 0);
+  const std::uint32_t first = Lcg64(s.world_random).next();
+  EXPECT_EQ(with_ai_cx(s, v, [](battle::AiWorld&, Rand& rand) { return rand.next_u32(); }), first);
+}
+
+TEST(CombatCxDeathTest, ANestedBorrowOfTheRunningActionsStops) {
+  CombatState s = state_of(2, 0);
+  CombatCx cx = CombatCx::make(s, view_of(), false);
+  battle::StageCommand c;
+  c.kind = 0;
+  auto held = s.flow.borrow_mut();
+  EXPECT_DEATH(cx.act(c, battle::FrameInfo::defaults()), "already borrowed");
+  battle::PostedCommand posted;
+  posted.head.kind = 10;
+  EXPECT_DEATH(cx.post_command(0, posted, battle::FrameInfo::defaults()), "already borrowed");
+}
+
+TEST(CombatCxDeathTest, APlayerSlotPastTheSceneStops) {
+  CombatState s = state_of(2, std::nullopt);
+  s.player_slot = 5;
+  EXPECT_DEATH(CombatCx::make(s, view_of(), false), "scene slot 5 past the scene.s 2 slots");
 }
 
 }  // namespace cx_test

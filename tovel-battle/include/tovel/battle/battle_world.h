@@ -48,8 +48,9 @@ struct RouteStep {
 };
 
 // A command a battle character's control hands its stage: a kind and the kind's payload.
-// Kind 1 reads `word64` and `vector`; kind 16 its two points; the others the value, the
-// word, the slot and the further words.
+// Kind 1 reads `word64` and `vector`; kind 16 its two points and the word as the hit
+// mask; the others the value (a skill for the action kinds), the word, the slot and the
+// further words, of which the first two are a target's flag or tag and its slot.
 struct StageCommand {
   std::uint16_t kind = 0;
   std::uint16_t value = 0;
@@ -112,7 +113,7 @@ class BattleWorld {
 };
 
 // The base with the entry step's two operations (19, 20).
-class EntryWorld : public BattleWorld {
+class EntryWorld : public virtual BattleWorld {
  public:
   // 19: within 0x3000 of the camera's view and nearer than 2000.0 to its eye.
   virtual bool on_screen(const ps2f::Vec4& /*point*/) { return false; }
@@ -124,7 +125,7 @@ class EntryWorld : public BattleWorld {
 };
 
 // The base with the character step's five operations (19 to 23).
-class MemberWorld : public BattleWorld {
+class MemberWorld : public virtual BattleWorld {
  public:
   static constexpr std::size_t kFlagRecord = 12;
   // 19: the context's flag record.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "tovel/battle/battle_world.h"
@@ -101,6 +102,7 @@ class CombatCx final : public battle::EntryWorld,
 
   // The entry extension.
   bool on_screen(const ps2f::Vec4& point) override;
+  void post_command(battle::Slot slot, const battle::PostedCommand& command, const battle::FrameInfo& frame) override;
 
   // The member extension.
   std::array<std::uint8_t, kFlagRecord> flag_record() const override { return member_pair; }
@@ -124,6 +126,31 @@ class CombatCx final : public battle::EntryWorld,
 
   // The id the slot's volume goes under.
   std::uint32_t volume_id(battle::Slot slot) const;
+
+ private:
+  // Starts the command's skill for its slot with the running actions borrowed for the
+  // start alone; the action's index, none when nothing started.
+  std::optional<std::size_t> start_action(const battle::StageCommand& command);
 };
+
+// Runs `routine` with a battle context built for the call and hands back its answer; the
+// context and its lists are gone when it returns.
+template <class Routine>
+decltype(auto) with_battle_cx(CombatState& state, const WorldView& view, Routine&& routine) {
+  CombatCx cx = CombatCx::make(state, view, false);
+  return std::forward<Routine>(routine)(cx);
+}
+// The same for the entry routines, which see the frame view's bytes and flags.
+template <class Routine>
+decltype(auto) with_entry_cx(CombatState& state, const WorldView& view, Routine&& routine) {
+  CombatCx cx = CombatCx::make(state, view, true);
+  return std::forward<Routine>(routine)(static_cast<battle::EntryWorld&>(cx), cx);
+}
+// The same for party chat and the party AI, which see the AI world.
+template <class Routine>
+decltype(auto) with_ai_cx(CombatState& state, const WorldView& view, Routine&& routine) {
+  CombatCx cx = CombatCx::make(state, view, false);
+  return std::forward<Routine>(routine)(static_cast<battle::AiWorld&>(cx), state.world_random);
+}
 
 }  // namespace tovel::world
