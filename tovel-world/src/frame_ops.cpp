@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "tovel/data/ps2f.h"
+#include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/talk_host.h"
 #include "tovel/world/world.h"
@@ -62,7 +63,9 @@ std::optional<std::int32_t> CombatOps::flow_request(WorldState&, std::uint64_t, 
                                                       const BattleCommand&) {
   return std::nullopt;
 }
-void CombatOps::sync_member(WorldState&, std::uint64_t, AreaCommon&, std::int32_t, bool) {}
+void CombatOps::sync_member(WorldState& world, std::uint64_t slot, AreaCommon&, std::int32_t value, bool held) {
+  sync_member_state(world, slot, value, held);
+}
 void CombatOps::hold_member(WorldState&, std::uint64_t) {}
 void CombatOps::refresh_party_entries(WorldState&) {}
 void CombatOps::set_party_params(WorldState&, bool) {}

@@ -8,6 +8,7 @@
 #include "tovel/battle/geometry.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/world_tables.h"
+#include "tovel/world/combat/member_sync.h"
 #include "tovel/world/support.h"
 #include "tovel/world/talk_host.h"
 #include "tovel/world/world.h"
@@ -73,7 +74,9 @@ std::shared_ptr<const battle::SavedChara> HostCommandServices::keep_placement(Wo
 }
 void HostCommandServices::restore_placement(WorldState&, WorldChara&, const battle::SavedChara&) {}
 void HostCommandServices::strike(WorldState&, WorldChara&) {}
-void HostCommandServices::set_member_mode(WorldState&, battle::Slot, std::uint16_t) {}
+void HostCommandServices::set_member_mode(WorldState& world, battle::Slot slot, std::uint16_t value) {
+  set_member_state(world, slot, value);
+}
 void HostCommandServices::reset_member_ai(WorldState&, battle::Slot, std::int32_t) {}
 
 NpcEntry* find_flagged_npc(NpcCast* cast, std::int32_t id) {
