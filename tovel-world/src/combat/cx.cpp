@@ -100,12 +100,15 @@ std::uint32_t CombatCx::volume_id(battle::Slot slot) const {
   return battle::volume_id(slot, player_slot && *player_slot == slot);
 }
 
+void CombatCx::register_volume(battle::Slot slot, const battle::HitVolume& volume) {
+  if (!hits) return;
+  chara::HitEntry e = entry_of(volume, volume_id(slot), 0);
+  hits->add_body(e);
+}
+
 void CombatCx::set_volume(battle::Slot slot, battle::HitVolume& volume, bool on) {
   if (on) {
-    if (volume.registered == 0 && hits) {
-      chara::HitEntry e = entry_of(volume, volume_id(slot), 0);
-      hits->add_body(e);
-    }
+    if (volume.registered == 0) register_volume(slot, volume);
     volume.registered = 1;
   } else {
     if (volume.registered != 0 && hits) {
@@ -184,10 +187,7 @@ std::uint32_t CombatCx::act(const battle::StageCommand& c, const battle::FrameIn
       return ray_distance(c.from, c.to, c.word, false);
     case 21: {
       battle::FollowAi& follow = state->party_ai.follow_ais[c.slot];
-      if ((follow.volume.registered & 1) == 0 && hits) {
-        chara::HitEntry e = entry_of(follow.volume, volume_id(c.slot), 0);
-        hits->add_body(e);
-      }
+      if ((follow.volume.registered & 1) == 0) register_volume(c.slot, follow.volume);
       follow.volume.registered = 1;
       return 0;
     }

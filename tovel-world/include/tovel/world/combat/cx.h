@@ -128,6 +128,8 @@ class CombatCx final : public battle::EntryWorld,
   std::uint32_t volume_id(battle::Slot slot) const;
 
  private:
+  // Appends the volume to the meshes' bodies under the slot's id, active.
+  void register_volume(battle::Slot slot, const battle::HitVolume& volume);
   // Starts the command's skill for its slot with the running actions borrowed for the
   // start alone; the action's index, none when nothing started.
   std::optional<std::size_t> start_action(const battle::StageCommand& command);
