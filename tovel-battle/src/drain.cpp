@@ -4,6 +4,7 @@
 
 #include "tovel/battle/chara.h"
 #include "tovel/battle/damage.h"
+#include "tovel/battle/geometry.h"
 #include "tovel/battle/refresh.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
