@@ -26,12 +26,7 @@ Who by_of(const Chara& c) { return c.cause ? Who::chara(*c.cause) : Who::target(
 
 // The party position of a character id: the first of the party's ids that equals it.
 std::int32_t position_of(const Party* party, std::int16_t char_id) {
-  if (party == nullptr) return -1;
-  const std::uint32_t id = static_cast<std::uint16_t>(char_id);
-  for (std::size_t i = 0; i < party->ids.size(); ++i) {
-    if (party->ids[i] == id) return static_cast<std::int32_t>(i);
-  }
-  return -1;
+  return party == nullptr ? -1 : party->position_of(static_cast<std::uint16_t>(char_id));
 }
 
 // A magic skill: a row of the list whose kind bits say so.

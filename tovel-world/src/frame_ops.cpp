@@ -38,7 +38,9 @@ void CombatOps::town_combat_step(WorldState&, std::uint64_t, AreaCommon&) {}
 FrameResult CombatOps::combat_step_characters(WorldState&, const CombatContext&) { return {}; }
 void CombatOps::combat_step_actions(WorldState&, const CombatContext&, EffectHostView&, const FrameResult&) {}
 void CombatOps::combat_step_late(WorldState&, const CombatContext&, EffectHostView&) {}
-bool CombatOps::all_down(const WorldState&) const { return false; }
+bool CombatOps::all_down(const WorldState& world) const {
+  return world.combat.party.all_down(world.combat.scene);
+}
 std::int32_t CombatOps::post_party_message(WorldState& world, std::int32_t message, std::uint16_t sender,
                                            std::int16_t receiver, std::int16_t value, std::uint16_t delay,
                                            std::int32_t value2, std::uint64_t a, std::uint64_t b) {

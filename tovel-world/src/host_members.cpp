@@ -44,12 +44,12 @@ void WorldState::redress_member(std::int32_t id, std::int32_t slot) {
 
 std::vector<MemberModel> WorldState::member_models(std::uint32_t flags) const {
   std::vector<MemberModel> models;
-  for (std::size_t k = (flags & 1u) ? 0 : 1; k < combat.party.places.size(); ++k) {
-    const PartyRecord::Place& place = combat.party.places[k];
-    if (!place.present) continue;
-    const auto member = combat.members.find(place.slot);
+  for (std::size_t k = (flags & 1u) ? 0 : 1; k < combat.party.members.size(); ++k) {
+    const std::optional<battle::Slot>& place = combat.party.members[k];
+    if (!place) continue;
+    const auto member = combat.members.find(*place);
     if (member == combat.members.end() || !member->second.model) continue;
-    models.push_back({combat.party.ids[k], member->second.model});
+    models.push_back({static_cast<std::int32_t>(combat.party.ids[k]), member->second.model});
   }
   return models;
 }

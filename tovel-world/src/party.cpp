@@ -31,14 +31,14 @@ Bounds WorldState::wrap_bounds() const {
 }
 
 void WorldState::recompute_party_record() {
-  PartyRecord record;
+  battle::Party record = battle::Party::none();
   for (std::size_t k = 0; k < 3; ++k) {
     const std::int32_t id = party.party_ids[k];
-    record.ids[k] = id;
+    record.ids[k] = static_cast<std::uint32_t>(id);
     if (id < 0) continue;
     const auto pair = std::ranges::find(combat.pairs, id, &SceneEntry::id);
     if (pair == combat.pairs.end()) continue;
-    record.places[k] = {true, pair->slot};
+    record.members[k] = pair->slot;
     ++record.count;
   }
   combat.party = record;

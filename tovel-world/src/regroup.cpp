@@ -31,19 +31,7 @@ std::int32_t settle(WorldState& world, PartySync& sync, const std::vector<PartyS
     if (const auto it = world.combat.members.find(r.slot); it != world.combat.members.end()) it->second.flag = flag;
   }
   for (const SceneEntry& e : world.combat.pairs) sync.follow_find(world, e.slot);
-  PartyRecord party;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::int32_t id = world.party.party_ids[i];
-    party.ids[i] = id;
-    if (id < 0) continue;
-    for (const SceneEntry& e : world.combat.pairs) {
-      if (e.id != id) continue;
-      party.places[i] = {true, e.slot};
-      ++party.count;
-      break;
-    }
-  }
-  world.combat.party = party;
+  world.recompute_party_record();
   return world.party.party_ids[0];
 }
 

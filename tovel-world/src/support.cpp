@@ -54,9 +54,9 @@ std::optional<ps2f::Vec4> reference_position(std::int32_t kind, std::int16_t id,
       if (id < 0) {
         // -1 and -2 the party's second and third places, -3 its first.
         if (id < -3) return std::nullopt;
-        const auto& place = combat.party.places[static_cast<std::size_t>((-id) % 3)];
-        if (!place.present) return std::nullopt;
-        return slot_position(world, place.slot);
+        const auto& place = combat.party.members[static_cast<std::size_t>((-id) % 3)];
+        if (!place) return std::nullopt;
+        return slot_position(world, *place);
       }
       const auto& cast = world.party.cast_entries.entries;
       if (std::ranges::find(cast, std::int32_t{id}, &CastEntry::id) == cast.end()) return std::nullopt;
@@ -81,14 +81,15 @@ bool notify_party(WorldState& world, std::int32_t id, std::int32_t value) {
   const CombatState& combat = world.combat;
   if (combat.party.count != 3) return false;
   const auto& ids = combat.party.ids;
-  if (std::ranges::find(ids, id) == ids.end()) return false;
+  const auto wide = static_cast<std::uint32_t>(id);
+  if (std::ranges::find(ids, wide) == ids.end()) return false;
   const auto slot = pair_slot(world, id);
   if (!slot) return false;
   bool posted = false;
   for (std::size_t i = 0; i < 3; ++i) {
-    const auto& place = combat.party.places[i];
-    if (!place.present || ids[i] == id) continue;
-    const auto ai = combat.party_ai.member_ais.find(place.slot);
+    const auto& place = combat.party.members[i];
+    if (!place || ids[i] == wide) continue;
+    const auto ai = combat.party_ai.member_ais.find(*place);
     const std::uint16_t member = ai != combat.party_ai.member_ais.end() ? ai->second.id : 0xFFFF;
     combat_ops(combat).post_party_message(world, kTroubleMessage, member, static_cast<std::int16_t>(member), -1, 30,
                                           1, *slot, 0);

@@ -248,12 +248,12 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   TalkContext context;
   const ps2f::Vec4 own{0, 0, talker.carried, ps2f::kOne};
   for (std::size_t i = 0; i < 3; ++i) {
-    const PartyRecord::Place& p = combat.party.places[i];
+    const std::optional<battle::Slot>& p = combat.party.members[i];
     TalkPartyEntry& e = context.party[i];
-    if (!p.present) continue;
-    const battle::Chara& c = scene.at(p.slot);
+    if (!p) continue;
+    const battle::Chara& c = scene.at(*p);
     e.state = c.state;
-    if (p.slot == player_slot) {
+    if (*p == player_slot) {
       e = {0, 0, own, c.state};
       continue;
     }

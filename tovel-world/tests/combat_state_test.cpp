@@ -22,8 +22,8 @@ TEST(CombatState, MakeBuildsEveryGroupEmptyWithItsDefaults) {
       {"1: no message, member or record", s.party_ai.board[0].sender == -1 && s.party_ai.history[15].recipient == -1 &&
                                               !s.party_ai.members[4] && s.party_ai.member_ais.empty() &&
                                               s.party_ai.follow_ais.empty()},
-      {"2: no party", s.party.ids == std::array<std::int32_t, 3>{-1, -1, -1} && s.party.count == 0 &&
-                          !s.party.places[0].present},
+      {"2: no party", s.party == battle::Party::none() && s.party.ids[0] == battle::Party::kNoId &&
+                          !s.party.members[0]},
       {"3: three empty chains", s.entry_chains == battle::EntryChains{} && !s.entry_chains.chains[2].head},
       {"4: no player slot", !s.player_slot},
       {"5: sixteen idle timers", s.status_timers.size() == 16 && !s.status_timers[15].active},

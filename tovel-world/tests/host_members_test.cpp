@@ -66,8 +66,8 @@ MembersWorld members_world() {
   c.members[2].model = w.member_model;
   c.members[2].posed = true;
   c.members[3] = {};
-  c.party.places = {{{true, 1}, {true, 2}, {false, 3}}};
-  c.party.ids = {0, 5, -1};
+  c.party.members = {1, 2, std::nullopt};
+  c.party.ids = {0, 5, battle::Party::kNoId};
   return w;
 }
 
@@ -133,10 +133,10 @@ TEST(HostMembers, ThePartysModelsWithTheFirstPlaceOnlyByTheFlag) {
   EXPECT_EQ(with[0].model, w.player_model);
 
   // A present place whose member has no model record of its own is left out.
-  w.world.combat.party.places[2] = {true, 3};
+  w.world.combat.party.members[2] = 3;
   w.world.combat.party.ids[2] = 7;
   EXPECT_EQ(ids_of(w.world.member_models(1)), (std::vector<std::int32_t>{0, 5}));
-  w.world.combat.party.places[1].present = false;
+  w.world.combat.party.members[1].reset();
   EXPECT_EQ(ids_of(w.world.member_models(1)), (std::vector<std::int32_t>{0}));
 }
 

@@ -1,5 +1,6 @@
 // World combat's default answers for the party AI's board: the posts of world combat and
-// of the ride reach the members' inboxes, and the player's member id is its record's.
+// of the ride reach the members' inboxes, and the player's member id is its record's. The
+// fighting party's record answers whether the whole party is down.
 #include <gtest/gtest.h>
 
 #include "tovel/world/combat_ops.h"
@@ -55,6 +56,33 @@ TEST(PartyBoard, TheRideOverMessageComesFromThePlayersMemberId) {
   EXPECT_EQ(waiting.due, 15u);
   EXPECT_EQ(waiting.value, -1);
   EXPECT_FALSE(waiting.about);
+}
+
+TEST(WorldParty, AllDownAnswersTheFightingPartysRecord) {
+  struct Case {
+    const char* name;
+    std::array<std::optional<battle::Slot>, 3> members;
+    std::array<std::uint16_t, 3> states;
+    std::uint32_t count;
+    bool down;
+  } kCases[] = {
+      {"no party counted", {std::nullopt, std::nullopt, std::nullopt}, {0, 0, 0}, 0, true},
+      {"the player stands", {0, std::nullopt, std::nullopt}, {0, 0, 0}, 1, false},
+      {"the player down, a member reviving", {0, 2, std::nullopt}, {3, 0, 5}, 2, false},
+      {"the player and a member down", {0, 2, std::nullopt}, {3, 0, 4}, 2, true},
+      {"three down", {0, 1, 2}, {1, 2, 3}, 3, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WorldState world;
+    world.combat.scene.slots.resize(3);
+    for (std::size_t i = 0; i < c.states.size(); ++i) world.combat.scene.at(i).state = c.states[i];
+    world.combat.party = {c.members, {0, 4, battle::Party::kNoId}, c.count};
+    const CombatOps ops;
+    EXPECT_EQ(ops.all_down(world), c.down);
+  }
+  WorldState fresh;
+  EXPECT_TRUE(CombatOps{}.all_down(fresh)) << "a world before its party is placed counts none";
 }
 
 }  // namespace

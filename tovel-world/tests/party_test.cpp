@@ -61,11 +61,10 @@ TEST(Party, ARefreshWritesBackWhatTheMotionHandedBackThenFollowsAndRecounts) {
   };
   EXPECT_EQ(f.log, want);
   EXPECT_EQ(f.world.combat.members[member].flag, 2) << "the write-back's answer is stored";
-  EXPECT_EQ(f.world.combat.party.count, 2);
-  EXPECT_EQ(f.world.combat.party.places[0].slot, player);
-  EXPECT_EQ(f.world.combat.party.places[1].slot, member);
-  EXPECT_TRUE(f.world.combat.party.places[1].present);
-  EXPECT_FALSE(f.world.combat.party.places[2].present);
+  EXPECT_EQ(f.world.combat.party.count, 2u);
+  EXPECT_EQ(f.world.combat.party.members[0], std::optional<battle::Slot>{player});
+  EXPECT_EQ(f.world.combat.party.members[1], std::optional<battle::Slot>{member});
+  EXPECT_FALSE(f.world.combat.party.members[2].has_value());
 }
 
 TEST(Party, RemovingWithMinusThreeEmptiesBothPlaces) {
@@ -82,7 +81,7 @@ TEST(Party, RemovingWithMinusThreeEmptiesBothPlaces) {
     f.world.party.party_ids = {0, 3, 4};
     f.world.remove_party_member(c.code);
     EXPECT_EQ(f.world.party.party_ids, c.left);
-    EXPECT_EQ(f.world.combat.party.count, 1 + (c.left[1] >= 0) + (c.left[2] >= 0));
+    EXPECT_EQ(f.world.combat.party.count, 1u + (c.left[1] >= 0) + (c.left[2] >= 0));
   }
 }
 

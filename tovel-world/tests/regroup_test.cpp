@@ -66,14 +66,12 @@ TEST(Regroup, PlacesThenWritesFollowsAndRebuildsThePartyRecord) {
     ASSERT_EQ(world.combat.members.size(), 2u);
     EXPECT_EQ(world.combat.members[0].flag, 10);
     EXPECT_EQ(world.combat.members[3].flag, 13);
-    const PartyRecord& party = world.combat.party;
-    EXPECT_EQ(party.ids, (std::array<std::int32_t, 3>{0, 9, -1}));
-    EXPECT_EQ(party.count, 2);
-    EXPECT_TRUE(party.places[0].present);
-    EXPECT_EQ(party.places[0].slot, 0u);
-    EXPECT_TRUE(party.places[1].present);
-    EXPECT_EQ(party.places[1].slot, 4u);
-    EXPECT_FALSE(party.places[2].present);
+    const battle::Party& party = world.combat.party;
+    EXPECT_EQ(party.ids, (std::array<std::uint32_t, 3>{0, 9, battle::Party::kNoId}));
+    EXPECT_EQ(party.count, 2u);
+    EXPECT_EQ(party.members[0], std::optional<battle::Slot>{0});
+    EXPECT_EQ(party.members[1], std::optional<battle::Slot>{4});
+    EXPECT_FALSE(party.members[2].has_value());
   }
 }
 
@@ -82,11 +80,11 @@ TEST(Regroup, APartyOfNegativeIdsFindsNoMember) {
   world.party.party_ids = {-1, -1, -1};
   RecordingPartySync sync;
   world.combat.party.count = 3;
-  world.combat.party.places[0] = {true, 3};
+  world.combat.party.members[0] = 3;
   EXPECT_EQ(regroup_party(world, sync, true, 0), -1);
-  EXPECT_EQ(world.combat.party.count, 0);
-  EXPECT_EQ(world.combat.party.ids, (std::array<std::int32_t, 3>{-1, -1, -1}));
-  EXPECT_FALSE(world.combat.party.places[0].present);
+  EXPECT_EQ(world.combat.party.count, 0u);
+  EXPECT_EQ(world.combat.party.ids, battle::Party::none().ids);
+  EXPECT_FALSE(world.combat.party.members[0].has_value());
 }
 
 TEST(Regroup, PlacingOneCharacterSetsItsPositionFacingAndHeading) {

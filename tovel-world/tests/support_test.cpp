@@ -67,7 +67,7 @@ TEST(Support, ReferencePositions) {
   scene.slots[2].pos = {3, 0, 0, 0};
   scene.foes = {2};
   world.combat.pairs = {{0, 0}, {12, 1}};
-  world.combat.party.places = {{{true, 0}, {true, 1}, {false, 0}}};
+  world.combat.party.members = {0, 1, std::nullopt};
   world.party.cast_entries.entries[1] = {12, 0, 0};
   struct Case {
     const char* name;
@@ -94,7 +94,7 @@ TEST(Support, NotifyPartyPostsToTheOtherMembersOfAFullParty) {
   auto ops = std::make_shared<testing::RecordingCombatOps>();
   world.combat.ops = ops;
   world.combat.pairs = {{0, 0}, {5, 1}, {6, 2}};
-  world.combat.party = {{{{true, 0}, {true, 1}, {true, 2}}}, {0, 5, 6}, 3};
+  world.combat.party = {{0, 1, 2}, {0, 5, 6}, 3};
   EXPECT_TRUE(notify_party(world, 5, 0));
   EXPECT_FALSE(notify_party(world, 9, 0));
   world.combat.party.count = 2;

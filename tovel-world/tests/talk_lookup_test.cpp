@@ -41,7 +41,7 @@ struct LookupFixture {
     scene.party = {0};
     world.combat.player_slot = 0;
     world.combat.party_ai.follow_ais[0].rotation.z = fbits(1.5707963f);
-    world.combat.party.places[0] = {true, 0};
+    world.combat.party.members[0] = 0;
     world.combat.party.count = 1;
     world.talk.settle = 5;
   }

@@ -146,8 +146,8 @@ TEST(WorldUpdate, ThePartyIsCountedAgainWhenTheCharactersStepChangesIt) {
   f.combat->on_characters = [](WorldState& world) { world.party.party_ids[1] = 5; };
   update_once(f);
   EXPECT_EQ(f.world.party.shared_entry, 77);
-  EXPECT_EQ(f.world.combat.party.count, 2);
-  EXPECT_EQ(f.world.combat.party.places[1].slot, member);
+  EXPECT_EQ(f.world.combat.party.count, 2u);
+  EXPECT_EQ(f.world.combat.party.members[1], std::optional<battle::Slot>{member});
 }
 
 TEST(WorldUpdate, AreaEventsEndAtTheFirstTagAboveThree) {

@@ -17,17 +17,6 @@ constexpr std::uint32_t kScreenReach = 0x44FA0000u;  // 2000.0
 constexpr std::uint16_t kScreenArc = 0x3000;
 constexpr ps2f::Vec4 kOrigin{0, 0, 0, ps2f::kOne};
 
-// The world's party record as the battle's party, for its all-down rule.
-battle::Party battle_party(const PartyRecord& record) {
-  battle::Party party;
-  for (std::size_t i = 0; i < record.places.size(); ++i) {
-    if (record.places[i].present) party.members[i] = record.places[i].slot;
-    party.ids[i] = static_cast<std::uint32_t>(record.ids[i]);
-  }
-  party.count = static_cast<std::uint32_t>(std::max(record.count, 0));
-  return party;
-}
-
 // The registered entry of a volume: the vectors, the words (fourth, fifth, second,
 // first), the third, the ground kind, the id and the active bytes.
 chara::HitEntry entry_of(const battle::HitVolume& v, std::uint32_t id, std::uint8_t active) {
@@ -71,7 +60,7 @@ CombatCx CombatCx::make(CombatState& state, const WorldView& view, bool entry) {
   if (!state.grid.points.empty()) cx.navi = &state.grid;
   cx.town_kind = view.place_kind;
   cx.area_flag = entry ? view.area_flag : 0;
-  cx.party_down = battle_party(state.party).all_down(state.scene) ? 1 : 0;
+  cx.party_down = state.party.all_down(state.scene) ? 1 : 0;
   cx.free_flag = entry ? view.free_flag : state.tint_copy;
   return cx;
 }

@@ -345,9 +345,9 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
     h.u32(static_cast<std::uint32_t>(pair.id));
     h.u64(pair.slot);
   }
-  for (const PartyRecord::Place& p : world.combat.party.places) {
-    h.byte(p.present);
-    h.u64(p.slot);
+  for (const std::optional<battle::Slot>& p : world.combat.party.members) {
+    h.byte(p.has_value());
+    h.u64(p.value_or(0));
   }
   h.u32(static_cast<std::uint32_t>(world.combat.party.count));
   for (std::int32_t id : world.party.party_ids) h.u32(static_cast<std::uint32_t>(id));

@@ -18,10 +18,15 @@ namespace tovel::battle {
 // The fighting party: the scene slots of its members, the character ids of its three
 // positions and how many members fight (riv everi keeps the count).
 struct Party {
+  // The id of an empty position.
+  static constexpr std::uint32_t kNoId = 0xFFFFFFFFu;
   std::array<std::optional<Slot>, 3> members;
   std::array<std::uint32_t, 3> ids{};
   std::uint32_t count = 0;
   bool operator==(const Party&) const = default;
+
+  // No member present and every position's id empty.
+  static constexpr Party none() { return {{}, {kNoId, kNoId, kNoId}, 0}; }
 
   // The whole party is down when as many present members as it counts are neither
   // active (state 0) nor reviving (state 5). A member past the scene stops the program.

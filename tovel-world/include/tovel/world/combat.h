@@ -61,17 +61,6 @@ struct SceneEntry {
   friend bool operator==(const SceneEntry&, const SceneEntry&) = default;
 };
 
-// The party's scene slots: three (present, slot) places, the three ids and the count.
-struct PartyRecord {
-  struct Place {
-    bool present = false;
-    battle::Slot slot = 0;
-  };
-  std::array<Place, 3> places{};
-  std::array<std::int32_t, 3> ids{-1, -1, -1};
-  std::int32_t count = 0;
-};
-
 // A status the talk host's frame hook applies once its frames have run out.
 struct StatusTimer {
   bool active = false;
@@ -164,8 +153,9 @@ struct CombatState {
 
   // 1. The party AI: its board, members and the member and follow records by slot.
   battle::PartyAi party_ai;
-  // 2. The fighting party.
-  PartyRecord party;
+  // 2. The fighting party: its members' scene slots, the character ids of its three
+  // positions (an empty one `Party::kNoId`) and the members counted.
+  battle::Party party = battle::Party::none();
   // 3. The entry chains: foes, magic circles, objects.
   battle::EntryChains entry_chains;
   // 4. The player's slot; every step does nothing without it.
@@ -323,7 +313,7 @@ std::optional<battle::Slot> scene_slot_of(const CombatState& state, std::int32_t
 // Five ids resolved to their slots (a negative or unlisted id to none), with the party.
 struct PartySlots {
   std::array<std::optional<battle::Slot>, 5> slots{};
-  PartyRecord party;
+  battle::Party party = battle::Party::none();
   std::array<std::int32_t, 5> ids{};
   static PartySlots from_ids(const CombatState& state, const std::array<std::int32_t, 5>& ids);
 };
