@@ -20,8 +20,22 @@ std::size_t ring_at(std::int16_t i) { return static_cast<std::size_t>(i) % Membe
 }  // namespace
 
 FollowAi& FollowAi::get_or_insert(std::map<Slot, FollowAi>& map, Slot slot) {
-  // The one place a follow record is made: the defaults live in the record itself.
+  // The defaults live in the record itself.
   return map.try_emplace(slot).first->second;
+}
+
+FollowAi& FollowAi::entry(PartyAi& party_ai, Slot slot) { return get_or_insert(party_ai.follow_ais, slot); }
+
+FollowAi& FollowAi::halt(PartyAi& party_ai, Slot slot) {
+  FollowAi& f = entry(party_ai, slot);
+  f.moving = 0;
+  return f;
+}
+
+std::uint32_t FollowAi::motion_bits(std::uint32_t flags) const {
+  const auto bit = [](std::uint8_t on, std::uint32_t mask) { return on != 0 ? mask : 0u; };
+  flags &= ~(kMovingBit | kStoppedBit | kRunningBit | kLitBit);
+  return flags | bit(moving, kMovingBit) | bit(stopped, kStoppedBit) | bit(running, kRunningBit) | bit(lit, kLitBit);
 }
 
 MemberAi MemberAi::make(Slot slot, std::size_t ai_class, std::int16_t order, std::int16_t arrival_clock,

@@ -56,11 +56,13 @@ TEST(FollowAi, GetOrInsertMakesTheDefaultRecordOnce) {
   FollowAi& made = FollowAi::get_or_insert(map, 4);
   EXPECT_EQ(made.route, (std::array<std::int32_t, 2>{-1, -1}));
   EXPECT_EQ(made.scales, (std::array<std::uint32_t, 2>{0, 0x3F800000u}));
+  EXPECT_EQ(made.fade_shown, 0x3F800000u);
+  EXPECT_EQ(made.fade_base, 0x3F800000u);
   EXPECT_EQ(made.volume.b, (ps2f::Vec4{0, 0, 0, 0x3F800000u}));
-  EXPECT_EQ(made.rotation, ps2f::Vec4{});
+  EXPECT_EQ(made.rot, ps2f::Vec4{});
   EXPECT_FALSE(made.target);
-  made.act = 9;
-  EXPECT_EQ(FollowAi::get_or_insert(map, 4).act, 9);
+  made.follow_state = 9;
+  EXPECT_EQ(FollowAi::get_or_insert(map, 4).follow_state, 9);
   EXPECT_EQ(map.size(), 1u);
 }
 

@@ -176,3 +176,175 @@ TEST(Fellow, AffectNotesRunInPlaceAndOthersAreCopied) {
 
 }  // namespace
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+// Three plain slots for the follow records.
+Scene follow_scene() {
+  testkit::SceneBuilder b;
+  for (int i = 0; i < 3; ++i) b.member(Param{});
+  return b.build();
+}
+
+TEST(FellowFollow, FindMirrorsTheSlotIntoItsRecord) {
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    std::array<std::uint8_t, 4> want;  // moving, running, lit, stopped
+  } kCases[] = {
+      {"no bits", 0x0, {0, 0, 0, 0}},
+      {"bit 3 moves", 0x08, {1, 0, 0, 0}},
+      {"bit 4 stops", 0x10, {0, 0, 0, 1}},
+      {"bit 5 runs", 0x20, {0, 1, 0, 0}},
+      {"bit 6 lights", 0x40, {0, 0, 1, 0}},
+      {"all four", 0x78, {1, 1, 1, 1}},
+      {"other bits only", 0xFFFFFF87u, {0, 0, 0, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene scene = follow_scene();
+    scene.at(1).motion_flags = c.flags;
+    scene.at(1).motion = 17;
+    scene.at(1).target = 2;
+    PartyAi ai;
+    FollowAi::entry(ai, 1).speed = 0x40000000u;
+    FollowAi::entry(ai, 1).moving = 1;
+    const FollowAi& f = FollowAi::find(scene, ai, 1);
+    EXPECT_EQ((std::array<std::uint8_t, 4>{f.moving, f.running, f.lit, f.stopped}), c.want);
+    EXPECT_EQ(f.follow_state, 17);
+    EXPECT_EQ(f.target, std::optional<Slot>{2});
+    EXPECT_EQ(f.speed, 0x40000000u) << "the rest of the record stays";
+    EXPECT_EQ(ai.follow_ais.size(), 1u);
+  }
+  PartyAi fresh;
+  Scene scene = follow_scene();
+  const FollowAi& made = FollowAi::find(scene, fresh, 0);
+  EXPECT_EQ(made.fade_shown, ps2f::kOne) << "made with its defaults";
+  EXPECT_FALSE(made.target);
+  EXPECT_DEATH((void)FollowAi::find(scene, fresh, 3), "scene slot 3");
+}
+
+TEST(FellowFollow, TheRecordCopiesBackIntoItsSlot) {
+  struct Case {
+    const char* name;
+    std::array<std::uint8_t, 4> bytes;  // moving, running, lit, stopped
+    std::uint32_t before;
+    std::uint32_t after;
+    bool member;
+    std::int16_t msg_id;
+  } kCases[] = {
+      {"all set over none", {1, 1, 1, 1}, 0x80000001u, 0x80000079u, true, 6},
+      {"all clear over all", {0, 0, 0, 0}, 0xFFFFFFFFu, 0xFFFFFF87u, true, 6},
+      {"moving and lit", {1, 0, 1, 0}, 0x30, 0x48, false, -1},
+      {"running and stopped", {0, 1, 0, 1}, 0x48, 0x30, false, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene scene = follow_scene();
+    scene.at(2).motion_flags = c.before;
+    PartyAi ai;
+    if (c.member) ai.member_ais[2].id = 6;
+    FollowAi& f = FollowAi::entry(ai, 2);
+    f.moving = c.bytes[0];
+    f.running = c.bytes[1];
+    f.lit = c.bytes[2];
+    f.stopped = c.bytes[3];
+    f.follow_state = 23;
+    f.target = 0;
+    f.up_copy = 0;
+    sync_follow_to_chara(scene, ai, 2);
+    const Chara& chara = scene.at(2);
+    EXPECT_EQ(chara.motion_flags, c.after);
+    EXPECT_EQ(chara.motion, 23);
+    EXPECT_EQ(chara.target, std::optional<Slot>{0});
+    EXPECT_EQ(chara.up, 0);
+    EXPECT_EQ(chara.msg_id, c.msg_id);
+  }
+  Scene scene = follow_scene();
+  scene.at(1).motion_flags = 0x08;
+  const Chara before = scene.at(1);
+  PartyAi none;
+  sync_follow_to_chara(scene, none, 1);
+  EXPECT_EQ(scene.at(1).motion_flags, before.motion_flags) << "nothing without a record";
+  EXPECT_EQ(scene.at(1).msg_id, before.msg_id);
+  EXPECT_TRUE(none.follow_ais.empty());
+}
+
+TEST(FellowFollow, HaltStopsOnlyTheMoving) {
+  PartyAi ai;
+  FollowAi& f = FollowAi::entry(ai, 4);
+  f.moving = 1;
+  f.running = 1;
+  EXPECT_EQ(&FollowAi::halt(ai, 4), &f);
+  EXPECT_EQ(f.moving, 0);
+  EXPECT_EQ(f.running, 1);
+  const FollowAi& made = FollowAi::halt(ai, 5);
+  EXPECT_EQ(made.moving, 0);
+  EXPECT_EQ(ai.follow_ais.size(), 2u);
+}
+
+TEST(FellowFollow, FacingGoesToTheMemberOfTheSlotAndTheHeading) {
+  struct Case {
+    const char* name;
+    std::int16_t angle;
+    std::uint32_t heading;
+  } kCases[] = {
+      {"a quarter turn", 16384, 0x3FC90FDBu},
+      {"a half turn back", -32768, 0xC0490FDBu},
+      {"straight on", 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyAi ai;
+    // Keyed by 1 but placed in slot 3: the member of slot 3 is it, not the one keyed 3.
+    ai.member_ais[1].slot = 3;
+    ai.member_ais[3].slot = 7;
+    set_member_facing(ai, 3, c.angle);
+    EXPECT_EQ(ai.member_ais[1].facing_angle, c.angle);
+    EXPECT_EQ(ai.member_ais[3].facing_angle, 0);
+    EXPECT_EQ(ai.follow_ais.at(3).rot.z, c.heading);
+    set_member_facing(ai, 7 + 1, c.angle);
+    EXPECT_EQ(ai.follow_ais.at(8).rot.z, c.heading) << "a slot without a member still turns";
+    ai.member_ais[1].slot = 9;
+    set_member_facing(ai, 3, 5);
+    EXPECT_EQ(ai.member_ais[3].facing_angle, 5) << "else the one keyed by the slot";
+  }
+}
+
+// A member's motion that notes the requests it is handed.
+class NotingMotion final : public follow::MemberMotion {
+ public:
+  std::int32_t request(const follow::MemberRequest& r, Scene&, PartyAi&, std::int32_t a, std::int32_t b) override {
+    seen.push_back(r);
+    values = {a, b};
+    return 40 + static_cast<std::int32_t>(r.kind);
+  }
+  std::vector<follow::MemberRequest> seen;
+  std::array<std::int32_t, 2> values{};
+};
+
+TEST(FellowFollow, DispatchKeepsTheFollowKindsAndPassesTheRest) {
+  struct Case {
+    std::uint32_t kind;
+    std::int32_t answer;
+    bool passed;
+  } kCases[] = {{0, 40, true}, {1, 41, true}, {2, 0, false}, {3, 0, false},
+                {4, 0, false}, {5, 0, false}, {6, 46, true}, {9, 49, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    Scene scene = follow_scene();
+    PartyAi ai;
+    NotingMotion motion;
+    const follow::MemberRequest request{c.kind, {7, 8, 9}};
+    EXPECT_EQ(follow::dispatch(motion, request, scene, ai, 11, 12), c.answer);
+    ASSERT_EQ(motion.seen.size(), c.passed ? 1u : 0u);
+    if (c.passed) {
+      EXPECT_EQ(motion.seen[0], request);
+      EXPECT_EQ(motion.values, (std::array<std::int32_t, 2>{11, 12}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovel::battle

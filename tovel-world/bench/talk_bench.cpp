@@ -74,7 +74,7 @@ WorldState busy_world() {
     (party ? scene.party : scene.foes).push_back(i);
   }
   world.combat.player_slot = 0;
-  world.combat.party_ai.follow_ais[0].rotation.z = fbits(1.5707963f);
+  world.combat.party_ai.follow_ais[0].rot.z = fbits(1.5707963f);
   for (std::size_t i = 0; i < 3; ++i) world.combat.party.members[i] = i;
   world.combat.party.count = 3;
   world.talk.settle = 5;

@@ -55,7 +55,7 @@ ps2f::Vec4 WorldCameraServices::aim_point() {
   const auto& slot = world_.combat.player_slot;
   if (slot) {
     const auto f = world_.combat.party_ai.follow_ais.find(*slot);
-    if (f != world_.combat.party_ai.follow_ais.end()) return f->second.rotation;
+    if (f != world_.combat.party_ai.follow_ais.end()) return f->second.rot;
   }
   const auto facing = static_cast<std::int32_t>(static_cast<std::int16_t>(world_.entry_place.facing & 0xFFFFu));
   return {0, 0, chara::world_angle_to_radians(facing), 0};

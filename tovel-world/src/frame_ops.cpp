@@ -33,7 +33,9 @@ SyncRecord CombatOps::chara_sync_record(WorldState&, battle::Slot slot, std::uin
   return {slot, member_flag, 0};
 }
 std::uint8_t CombatOps::sync_chara_to_scene(WorldState&, const SyncRecord& record) { return record.member_flag; }
-void CombatOps::follow_find(WorldState&, std::uint64_t) {}
+void CombatOps::follow_find(WorldState& world, std::uint64_t slot) {
+  battle::FollowAi::find(world.combat.scene, world.combat.party_ai, slot);
+}
 void CombatOps::town_combat_step(WorldState&, std::uint64_t, AreaCommon&) {}
 FrameResult CombatOps::combat_step_characters(WorldState&, const CombatContext&) { return {}; }
 void CombatOps::combat_step_actions(WorldState&, const CombatContext&, EffectHostView&, const FrameResult&) {}

@@ -85,7 +85,7 @@ void WorldState::move_player_to(const ps2f::Vec4& position, const ps2f::Vec4& ro
   if (!combat.player_slot || *combat.player_slot >= combat.scene.slot_count()) return;
   const battle::Slot slot = *combat.player_slot;
   combat.scene.at(slot).pos = position;
-  combat.party_ai.follow_ais[slot].rotation = rotation;
+  battle::FollowAi::entry(combat.party_ai, slot).rot = rotation;
 }
 
 std::uint16_t WorldState::player_member_id() const {

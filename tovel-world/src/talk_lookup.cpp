@@ -192,7 +192,7 @@ void WorldState::talk_lookup(std::uint32_t buttons, std::uint8_t cycle, Cast& ca
   // The value the talker carries is the slot's 32-bit value word (its look).
   talker.carried = static_cast<std::uint32_t>(player.look);
   talker.carried_float = ps2f::kOne;
-  if (const auto f = combat.party_ai.follow_ais.find(player_slot); f != combat.party_ai.follow_ais.end()) talker.facing = f->second.rotation;
+  if (const auto f = combat.party_ai.follow_ais.find(player_slot); f != combat.party_ai.follow_ais.end()) talker.facing = f->second.rot;
   talker.radius = player.head().body_radius;
   talker.volume = volume;
 

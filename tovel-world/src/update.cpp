@@ -145,7 +145,7 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
     // 5. Camera control: the follow camera turns behind the player.
     {
       std::uint32_t yaw = entry_place.facing;
-      if (player_has_records(*this)) yaw = combat.party_ai.follow_ais.at(*combat.player_slot).rotation.z;
+      if (player_has_records(*this)) yaw = combat.party_ai.follow_ais.at(*combat.player_slot).rot.z;
       std::uint8_t style = save_record.save.u8_at(kCameraStyle);
       follow_update(camera, input.follow, yaw, true, ops.all_down(*this), style,
                     ops.battle_camera());

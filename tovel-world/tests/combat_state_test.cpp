@@ -123,10 +123,10 @@ TEST(CombatState, PlayerRecordsNeedASlotInsideTheSceneWithAFollowRecord) {
   EXPECT_EQ(player_records(s), std::nullopt);
   s.player_slot = 0;
   EXPECT_EQ(player_records(s), std::nullopt);
-  s.party_ai.follow_ais[0].act = 4;
+  s.party_ai.follow_ais[0].follow_state = 4;
   auto r = player_records(s);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->follow->act, 4);
+  EXPECT_EQ(r->follow->follow_state, 4);
   EXPECT_EQ(r->member, nullptr);
   EXPECT_FALSE(r->listed);
   s.members[0].flag = 9;

@@ -167,7 +167,7 @@ TEST(HostPlayer, ThePlayersReferencePositionAndItsMove) {
   w.world.move_player_to({5, 6, 7, 8}, {0, 0, 9, 0});
   EXPECT_EQ(w.world.combat.scene.slots[1].pos, (ps2f::Vec4{5, 6, 7, 8}));
   ASSERT_TRUE(w.world.combat.party_ai.follow_ais.contains(1));
-  EXPECT_EQ(w.world.combat.party_ai.follow_ais[1].rotation, (ps2f::Vec4{0, 0, 9, 0}));
+  EXPECT_EQ(w.world.combat.party_ai.follow_ais[1].rot, (ps2f::Vec4{0, 0, 9, 0}));
   EXPECT_EQ(w.world.player_reference(), (ps2f::Vec4{5, 6, 7, 8}));
 
   w.world.combat.player_slot.reset();

@@ -85,5 +85,27 @@ TEST(WorldParty, AllDownAnswersTheFightingPartysRecord) {
   EXPECT_TRUE(CombatOps{}.all_down(fresh)) << "a world before its party is placed counts none";
 }
 
+TEST(WorldParty, FollowFindMirrorsTheSlotIntoItsFollowRecord) {
+  WorldState world;
+  world.combat.scene.slots.resize(2);
+  battle::Chara& c = world.combat.scene.at(1);
+  c.motion = 5;
+  c.motion_flags = 0x28;
+  c.target = 0;
+  CombatOps ops;
+  ops.follow_find(world, 1);
+  ASSERT_EQ(world.combat.party_ai.follow_ais.size(), 1u);
+  const battle::FollowAi& f = world.combat.party_ai.follow_ais.at(1);
+  EXPECT_EQ(f.follow_state, 5);
+  EXPECT_EQ(f.target, std::optional<battle::Slot>{0});
+  EXPECT_EQ((std::array<std::uint8_t, 4>{f.moving, f.running, f.lit, f.stopped}),
+            (std::array<std::uint8_t, 4>{1, 1, 0, 0}));
+  c.motion_flags = 0x10;
+  ops.follow_find(world, 1);
+  EXPECT_EQ(world.combat.party_ai.follow_ais.at(1).stopped, 1);
+  EXPECT_EQ(world.combat.party_ai.follow_ais.at(1).moving, 0);
+  EXPECT_EQ(world.combat.party_ai.follow_ais.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tovel::world

@@ -40,7 +40,7 @@ struct LookupFixture {
     scene.slots[0].head().char_id = 0;
     scene.party = {0};
     world.combat.player_slot = 0;
-    world.combat.party_ai.follow_ais[0].rotation.z = fbits(1.5707963f);
+    world.combat.party_ai.follow_ais[0].rot.z = fbits(1.5707963f);
     world.combat.party.members[0] = 0;
     world.combat.party.count = 1;
     world.talk.settle = 5;

@@ -175,7 +175,7 @@ std::uint32_t CombatCx::act(const battle::StageCommand& c, const battle::FrameIn
     case 16:
       return ray_distance(c.from, c.to, c.word, false);
     case 21: {
-      battle::FollowAi& follow = state->party_ai.follow_ais[c.slot];
+      battle::FollowAi& follow = battle::FollowAi::entry(state->party_ai, c.slot);
       if ((follow.volume.registered & 1) == 0) register_volume(c.slot, follow.volume);
       follow.volume.registered = 1;
       return 0;

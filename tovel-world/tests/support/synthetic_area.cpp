@@ -318,7 +318,7 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
   // std::map keeps the follow records in slot order.
   for (const auto& [slot, follow] : world.combat.party_ai.follow_ais) {
     h.u64(slot);
-    h.vec(follow.rotation);
+    h.vec(follow.rot);
   }
   part(HashPart::Scene);
 

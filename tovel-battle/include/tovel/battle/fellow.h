@@ -1,15 +1,54 @@
 #pragma once
-// The battle's shared services around the party's notes: the runner that carries out the
-// queued Affect notes of an action step.
+// The battle's shared services around the party: the copies between a slot and its follow
+// record, the members' facing, the follow-mode dispatch of a member's motion requests, and
+// the runner that carries out the queued Affect notes of an action step.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "tovel/battle/affect.h"
 #include "tovel/battle/note.h"
+#include "tovel/battle/party_ai.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
 #include "tovel/data/mt19937.h"
 
 namespace tovel::battle {
+
+// The follow record's copy back into its slot: `motion` and `target` from the record, bits
+// 3 to 6 of `motion_flags` from its four bytes (other bits kept), `up` from `up_copy` and
+// `msg_id` the slot's member id (-1 without a member record). Nothing without a record.
+void sync_follow_to_chara(Scene& scene, const PartyAi& party_ai, Slot slot);
+
+// The member record whose `slot` is the slot (the first by key), else the one keyed by
+// it, faces the angle (angle units); the slot's follow record (made when missing) takes
+// the angle in radians as its heading.
+void set_member_facing(PartyAi& party_ai, Slot slot, std::int16_t angle);
+
+namespace follow {
+
+// A motion request of a party member: its kind and three values.
+struct MemberRequest {
+  std::uint32_t kind = 0;
+  std::array<std::int32_t, 3> values{};
+  bool operator==(const MemberRequest&) const = default;
+};
+
+// The member's own motion object that the follow dispatch wraps: its first operation
+// takes the requests the follow modes do not.
+class MemberMotion {
+ public:
+  virtual ~MemberMotion() = default;
+  virtual std::int32_t request(const MemberRequest& request, Scene& scene, PartyAi& party_ai, std::int32_t a,
+                               std::int32_t b) = 0;
+};
+
+// Kinds 2 to 5 are the follow modes' and answer 0 (the modes have no moves yet); any
+// other kind goes to the wrapped motion's first operation, whose answer it returns.
+std::int32_t dispatch(MemberMotion& motion, const MemberRequest& request, Scene& scene, PartyAi& party_ai,
+                      std::int32_t a, std::int32_t b);
+
+}  // namespace follow
 
 // Copies the queued notes up to the list's end marker, and after each Affect note on a
 // slot inserts the notes its effect raises (caused by `by` when that is a slot). An

@@ -135,27 +135,74 @@ struct HitVolume {
   bool operator==(const HitVolume&) const = default;
 };
 
-// A slot's follow record, mirrored from the slot whenever battle code touches it.
+struct Scene;
+struct PartyAi;
+
+// A slot's follow record, mirrored from the slot whenever battle code touches it: the
+// member's motion from frame to frame.
 struct FollowAi {
+  // The bits of the slot's `motion_flags` the four motion bytes mirror.
+  static constexpr std::uint32_t kMovingBit = 1u << 3;
+  static constexpr std::uint32_t kStoppedBit = 1u << 4;
+  static constexpr std::uint32_t kRunningBit = 1u << 5;
+  static constexpr std::uint32_t kLitBit = 1u << 6;
+
   std::optional<Slot> target;
-  // The follow head; radians, the third lane the facing.
-  ps2f::Vec4 rotation;
+  // The follow head; console floats, the third lane the heading in radians (0 along -y).
+  ps2f::Vec4 rot;
+  // Per frame: vx, vy, vz, 1.0.
+  ps2f::Vec4 velocity;
   std::uint16_t value = 0;
-  // Walk, speed override and two more.
-  std::array<std::uint8_t, 4> flags{};
   bool collision_registered = false;
-  std::array<std::uint32_t, 2> fade{};
+  // The member's collision body as the hit set registers it.
   HitVolume volume;
+  std::uint8_t up_copy = 0;
+  // Console floats: the distance moved a frame, the gap last measured, the running
+  // speed, the stick's strength.
+  std::uint32_t speed = 0;
+  std::int32_t clock = 0;
+  std::uint32_t last_gap = 0;
+  // Nonzero lets the member's order be changed at once.
+  std::int32_t order_gate = 0;
+  std::int32_t move_frames = 0;
+  std::uint32_t run_speed = 0;
+  std::uint32_t stick = 0;
+  std::uint32_t contact = 0;
+  // The slot's fade value as shown and its base (console floats).
+  std::uint32_t fade_shown = ps2f::kOne;
+  std::uint32_t fade_base = ps2f::kOne;
   std::array<std::int32_t, 2> route{-1, -1};
   std::array<std::uint32_t, 2> scales{0, ps2f::kOne};
   std::array<std::int16_t, 2> follow_values{};
   // 2 when a member is brought back under event control.
   std::int16_t mode = 0;
-  std::uint16_t act = 0;
+  // A copy of the slot's `motion`.
+  std::int16_t follow_state = 0;
+  std::int16_t still_frames = 0;
+  std::int16_t hold_frames = 0;
+  std::int16_t act_clock = 0;
+  std::int16_t idle_frames = 0;
+  std::int16_t clock_pause = 0;
+  // Mirrors of `motion_flags` bits 3, 5, 6 and 4.
+  std::uint8_t moving = 0;
+  std::uint8_t running = 0;
+  std::uint8_t lit = 0;
+  std::uint8_t stopped = 0;
   bool operator==(const FollowAi&) const = default;
 
-  // The slot's record, inserted with the defaults when the map has none.
+  // The slot's record, inserted with the defaults when the map has none: the one place a
+  // follow record is made.
   static FollowAi& get_or_insert(std::map<Slot, FollowAi>& map, Slot slot);
+  // The slot's record in the party AI's map, made when missing.
+  static FollowAi& entry(PartyAi& party_ai, Slot slot);
+  // The slot's record (made when missing) with the slot's target, motion and four motion
+  // bits copied in; a slot past the scene stops the program.
+  static FollowAi& find(const Scene& scene, PartyAi& party_ai, Slot slot);
+  // The slot's record (made when missing), no longer moving.
+  static FollowAi& halt(PartyAi& party_ai, Slot slot);
+
+  // The slot's motion flags with bits 3, 4, 5 and 6 rebuilt from the four bytes.
+  std::uint32_t motion_bits(std::uint32_t flags) const;
 };
 
 // The party AI's shared state: the message board, the history of delivered messages,
