@@ -252,6 +252,7 @@ std::uint16_t PartyAi::add_member(Slot slot) {
   ai.inbox_count = ai.inbox_front = ai.inbox_back = 0;
   next_id = static_cast<std::int16_t>((id + 1) & kBoardIdMask);
   ++member_count;
+  ++id_count;
   return ai.id;
 }
 

@@ -173,7 +173,9 @@ TEST(PartyAiBoard, MembersRegisterAtFreePlacesWithIdsThatWrapAndSkip) {
   EXPECT_EQ(ai.add_member(4), 1) << "32767 and 0 are taken";
   EXPECT_EQ(ai.add_member(5), 2);
   EXPECT_EQ(ai.member_count, 5);
+  EXPECT_EQ(ai.id_count, 5);
   EXPECT_EQ(ai.add_member(6), 0xFFFF);
+  EXPECT_EQ(ai.id_count, 5) << "a refused member takes no id";
   EXPECT_EQ(ai.member_ais.count(6), 0u);
   EXPECT_EQ(ai.member_place(0), std::optional<std::size_t>{2});
   ai.remove_member(32767);
@@ -183,10 +185,35 @@ TEST(PartyAiBoard, MembersRegisterAtFreePlacesWithIdsThatWrapAndSkip) {
   ai.remove_member(999);
   EXPECT_EQ(ai.member_count, 4);
   EXPECT_EQ(ai.add_member(7), 3);
+  EXPECT_EQ(ai.id_count, 6) << "ids given, not members held";
   EXPECT_EQ(ai.members[1], Slot{7});
   const MemberAi& m = ai.member_ais.at(7);
   EXPECT_EQ(m.inbox_limit, 10);
   EXPECT_EQ(m.inbox_count, 0);
+}
+
+TEST(PartyAiBoard, NewRecordsStartWithNothingDecided) {
+  const PartyAi ai;
+  EXPECT_EQ(ai.party_block, 0);
+  EXPECT_EQ(ai.request_slot, -1);
+  EXPECT_EQ(ai.id_count, 0);
+  ScriptedRand rand({0u, 0u});
+  const MemberAi m = MemberAi::make(2, 1, 0, 0, rand);
+  EXPECT_FALSE(m.order_target);
+  EXPECT_FALSE(m.order_target_2);
+  struct Case {
+    const char* name;
+    std::int64_t value;
+  } kCases[] = {
+      {"mode", m.mode},           {"previous_mode", m.previous_mode}, {"decision_count", m.decision_count},
+      {"target_gap", m.target_gap}, {"tactic", m.tactic},             {"command", m.command},
+      {"host_turn", m.host_turn}, {"cooldown", m.cooldown},           {"returning", m.returning},
+      {"control_state", m.control_state},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.value, 0);
+  }
 }
 
 TEST(PartyAiBoard, ANewMemberRecordTakesTwoDraws) {

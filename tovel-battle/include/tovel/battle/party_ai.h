@@ -54,8 +54,9 @@ struct MemberAi {
   static constexpr std::uint16_t kNoId = 0xFFFF;
 
   std::optional<Slot> target;
-  std::optional<Slot> target2;
-  std::optional<Slot> target3;
+  // The targets of the party's orders.
+  std::optional<Slot> order_target;
+  std::optional<Slot> order_target_2;
   // A ring of kInbox entries from inbox_front to inbox_back.
   std::array<BoardMessage, kInbox> inbox{};
   // Set by registration.
@@ -86,6 +87,40 @@ struct MemberAi {
   // A cure is wanted now.
   std::uint8_t urgent = 0;
   std::int32_t decision_count = 0;
+  // The member decision's state: its mode and the one before, the command's argument,
+  // the gaps to the leader and the target and the heading to it (console floats), the
+  // tactic and command wanted and taken, the skill cast and the command's frames.
+  std::int32_t mode = 0;
+  std::int32_t previous_mode = 0;
+  std::int32_t command_arg = 0;
+  std::uint32_t leader_gap = 0;
+  std::uint32_t target_gap = 0;
+  std::uint32_t target_heading = 0;
+  std::int16_t wanted_tactic = 0;
+  std::int16_t tactic = 0;
+  std::int16_t command = 0;
+  std::int16_t wanted_command = 0;
+  std::int16_t cast_skill = 0;
+  std::int16_t command_frames = 0;
+  // The turn the host is asked for, and the decision's clocks and holds.
+  std::int32_t host_turn = 0;
+  std::int16_t hold_angle = 0;
+  std::int16_t engage_frames = 0;
+  std::int16_t search_pause = 0;
+  std::int16_t cooldown = 0;
+  std::int16_t last_body = 0;
+  std::int16_t regrouped = 0;
+  std::int16_t steer_hold = 0;
+  // The decision's flag bytes.
+  std::uint8_t wants_host_turn = 0;
+  std::uint8_t returning = 0;
+  std::uint8_t holding = 0;
+  std::uint8_t released = 0;
+  std::uint8_t stay_back = 0;
+  std::uint8_t quiet_turn = 0;
+  std::uint8_t target_set = 0;
+  std::uint8_t command_state = 0;
+  std::uint8_t control_state = 0;
 
   std::uint8_t hold = 0;
   std::uint8_t active = 0;
@@ -100,7 +135,7 @@ struct MemberAi {
   std::uint8_t move_pending = 0;
   std::int16_t target_slot = 0;
   ps2f::Vec4 target_point;
-  std::int16_t target_heading = 0;
+  std::int16_t event_heading = 0;
   std::int16_t turn_rate = 0;
   std::uint64_t follow_key = 0;
   // The row chosen for reach and its range.
@@ -219,6 +254,12 @@ struct PartyAi {
   std::int16_t member_count = 0;
   std::int16_t history_next = 0;
   std::int16_t next_id = 0;
+  // Every id handed out so far.
+  std::int16_t id_count = 0;
+  // 0 free, else the character id of the member that used the party item.
+  std::int32_t party_block = 0;
+  // The party's pending request, -1 none.
+  std::int32_t request_slot = -1;
   // The target searches' candidates.
   std::vector<std::optional<Slot>> scratch;
   std::int32_t choice = -1;
