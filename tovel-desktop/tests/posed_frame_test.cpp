@@ -46,15 +46,6 @@ std::vector<std::uint8_t> cube_file() {
   return q.build();
 }
 
-// The frame pixel of a model point through the full matrix; none behind the camera.
-std::optional<std::pair<float, float>> projected(const gs::Mat4& m, float x, float y, float z) {
-  const float X = x * m[0] + y * m[4] + z * m[8] + m[12];
-  const float Y = x * m[1] + y * m[5] + z * m[9] + m[13];
-  const float W = x * m[3] + y * m[7] + z * m[11] + m[15];
-  if (!(W > 0)) return std::nullopt;
-  return std::pair{X / W, Y / W};
-}
-
 TEST(PosedFrame, TheCubeCoversItsProjectionAtTwoTimes) {
   auto archive = Archive::open(test::ArchiveBuilder().add("xposed.qrs", cube_file()).build());
   ASSERT_TRUE(archive);
@@ -73,8 +64,8 @@ TEST(PosedFrame, TheCubeCoversItsProjectionAtTwoTimes) {
     player.draw(layers);
     ASSERT_EQ(layers.layers[kPosedLayer].batches.size(), 1u);
     const gs::Mat4 m = layers.view.transform(posed[0].world);
-    const auto centre = projected(m, 0, 0, -kHalf);
-    const auto corner = projected(m, kHalf, kHalf, -kHalf);
+    const auto centre = testing::projected(m, 0, 0, -kHalf);
+    const auto corner = testing::projected(m, kHalf, kHalf, -kHalf);
     ASSERT_TRUE(centre && corner);
     if (first_x) {
       EXPECT_GT(centre->first, *first_x + 10);  // frame 3's key moved it right

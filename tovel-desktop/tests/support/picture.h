@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tovel/data/archive.h"
@@ -29,6 +30,16 @@ struct Picture {
 std::optional<Picture> draw_headless(gs::GsFrame frame);
 // The same by a renderer of its own whose asset store reads the archive's files.
 std::optional<Picture> draw_headless(gs::GsFrame frame, const ArchiveRef& archive);
+
+// The frame pixel of a model point through a full matrix (row vector times matrix, then
+// the divide); none behind the camera.
+inline std::optional<std::pair<float, float>> projected(const gs::Mat4& m, float x, float y, float z) {
+  const float X = x * m[0] + y * m[4] + z * m[8] + m[12];
+  const float Y = x * m[1] + y * m[5] + z * m[9] + m[13];
+  const float W = x * m[3] + y * m[7] + z * m[11] + m[15];
+  if (!(W > 0)) return std::nullopt;
+  return std::pair{X / W, Y / W};
+}
 
 // Writes the picture as NAME.png into the folder when the running test has failed.
 void write_if_failed(const Picture& picture, const std::filesystem::path& folder, std::string_view name);

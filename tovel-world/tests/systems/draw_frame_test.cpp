@@ -38,14 +38,6 @@ std::vector<std::uint8_t> two_block_file() {
   return q.build();
 }
 
-std::optional<std::pair<float, float>> pixel_of(const gs::Mat4& m, float x, float y, float z) {
-  const float X = x * m[0] + y * m[4] + z * m[8] + m[12];
-  const float Y = x * m[1] + y * m[5] + z * m[9] + m[13];
-  const float W = x * m[3] + y * m[7] + z * m[11] + m[15];
-  if (!(W > 0)) return std::nullopt;
-  return std::pair{X / W, Y / W};
-}
-
 TEST(DrawModelNodesFrame, AnOpaqueAndATranslucentPartCoverTheirProjections) {
   auto archive = Archive::open(test::ArchiveBuilder().add("xblocks.qrs", two_block_file()).build());
   ASSERT_TRUE(archive);
@@ -69,8 +61,9 @@ TEST(DrawModelNodesFrame, AnOpaqueAndATranslucentPartCoverTheirProjections) {
   ASSERT_EQ(layers.layers[50].depth_items.size(), 1u);
 
   const gs::Mat4 m = layers.view.transform(instance.matrix);
-  const auto red = pixel_of(m, -60, 0, -kSide), blue = pixel_of(m, 60, 0, -kSide);
-  const auto gap = pixel_of(m, 0, 0, -kSide), edge = pixel_of(m, 60 + kSide, 0, -kSide);
+  using desktop::testing::projected;
+  const auto red = projected(m, -60, 0, -kSide), blue = projected(m, 60, 0, -kSide);
+  const auto gap = projected(m, 0, 0, -kSide), edge = projected(m, 60 + kSide, 0, -kSide);
   ASSERT_TRUE(red && blue && gap && edge);
   const float half = edge->first - blue->first;
   auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), *archive);
