@@ -60,6 +60,9 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
   std::uint32_t pc = start;
   std::uint32_t npc = start + 4;
   std::uint32_t hook_target = 0;
+  // Set only by a jump to a hooked address: a program's own jump to the gate's address
+  // (a register holding 0xFFFFFFF4) is a fetch outside the RAM like any other.
+  bool gate_armed = false;
   std::uint64_t count = 0;
   const auto& hooks = m_.hooks_;
   const std::uint8_t* const code_ram = ram_;
@@ -70,6 +73,7 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
       for (const auto& h : hooks) {
         if (h.address == target) {
           hook_target = target;
+          gate_armed = true;
           return kHookGate;
         }
       }
@@ -92,7 +96,8 @@ EeResult<std::uint32_t> Interpreter::run(std::uint32_t start, std::uint64_t budg
     // One test for both an address outside the RAM and a misaligned one.
     if ((cur & ~(Machine::kRamSize - 4)) != 0) [[unlikely]] {
       if (cur == Machine::kReturnSentinel) return finish(count, std::nullopt);
-      if (cur == kHookGate) {
+      if (cur == kHookGate && gate_armed) {
+        gate_armed = false;
         if (count >= budget) return finish(count, EeError::limit_at(budget, hook_target));
         ++count;
         const Hle routine = std::find_if(hooks.begin(), hooks.end(), [&](const auto& h) {

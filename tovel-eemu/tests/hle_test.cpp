@@ -88,6 +88,26 @@ TEST(Hle, ReachedThroughJalJalrAndATailJump) {
   EXPECT_EQ(*r, 5u);
 }
 
+// A jump of the program's own to the address the hooks are served from is a fetch outside
+// the RAM, whether a hook was called before or not (a fuzzed program reached it).
+TEST(Hle, AJumpToTheHookGatesAddressIsAFetchOutsideTheRam) {
+  constexpr u32 kGate = 0xFFFFFFF4u;
+  constexpr u32 kCaller = 0x00100000;
+  for (const bool called_first : {false, true}) {
+    SCOPED_TRACE(called_first ? "after a hooked call" : "with no hook called");
+    Machine m;
+    m.hook(kHookAt, Hle::Strlen);
+    put_string(m, kA, "four");
+    std::vector<u32> code;
+    if (called_first) code = {addiu(sp, sp, -16), sw(ra, 0, sp), jal(kHookAt), kNop, lw(ra, 0, sp), addiu(sp, sp, 16)};
+    for (const u32 w : {lui(t0, kGate >> 16), ori(t0, t0, kGate & 0xFFFF), jr(t0), kNop}) code.push_back(w);
+    place(m, kCaller, code);
+    const auto r = m.call(kCaller, {kA}, 1000);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), EeError::read(kGate, 4)) << r.error().text();
+  }
+}
+
 TEST(Hle, StaysInsideTheRam) {
   constexpr u32 kEnd = Machine::kRamSize;
   struct Case {
