@@ -5,9 +5,16 @@
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
+#include "tovel/data/savedata.h"
 #include "tovel/data/volume.h"
 
 namespace tovel::battle {
+namespace {
+
+// The party set-up words: one u16 a position, 24 bytes a set-up.
+constexpr std::size_t kPartySlotWords = 8610;
+
+}  // namespace
 
 RideTables RideTables::from(const Combat& combat, std::uint8_t volume) {
   RideTables t;
@@ -31,5 +38,14 @@ RideTables RideTables::from(const Combat& combat, std::uint8_t volume) {
 }
 
 RideTables RideTables::load(std::uint8_t volume) { return from(store::combat(Volume::from_index(volume)), volume); }
+
+std::int32_t save_party_slot(const SaveData& save, std::uint32_t set, std::int32_t position) {
+  // A negative position has no slot either, rather than reading a word before the set's.
+  if (position > 2 || position < 0 || set == 0) return -1;
+  if (set > 4) return -146;
+  const std::size_t at = kPartySlotWords + 24 * static_cast<std::size_t>(set) + 2 * static_cast<std::size_t>(position);
+  if (save.u16_at(at) == 0) return -1;
+  return position == 0 ? 0 : position + 2 * static_cast<std::int32_t>(set) - 2;
+}
 
 }  // namespace tovel::battle

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tovel/data/savedata.h"
+
 namespace tovel::battle {
 namespace {
 
@@ -50,6 +52,23 @@ TEST(RideTables, TheSearchComesFromTheSecondVolumeOn) {
 TEST(RideTables, FewerThanFiveAnglesStopTheProgram) {
   const Combat group = ride_group(4);
   EXPECT_DEATH((void)RideTables::from(group, 1), "ride angles: index 5 past the list's length 4");
+}
+
+TEST(RideTables, ThePartySetUpSlotsComeFromTheSaveImage) {
+  SaveData save = SaveData::zeroed();
+  for (std::size_t set = 1; set <= 4; ++set)
+    for (std::size_t position = 0; position < 3; ++position) save.set_u16(8610 + 24 * set + 2 * position, 1);
+  save.set_u16(8610 + 24 * 3 + 2 * 1, 0);
+  // A negative set is a large unsigned one (-146); a negative position reads nothing (-1).
+  struct Case {
+    std::int32_t set, position, slot;
+  } kCases[] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 1, 3}, {2, 2, 4},   {3, 1, -1},   {3, 2, 6},
+                {4, 2, 8}, {0, 1, -1}, {0, 0, -1}, {5, 0, -146}, {5, 2, -146}, {4, 3, -1}, {-1, 0, -146},
+                {2, -1, -1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.set << "/" << c.position);
+    EXPECT_EQ(save_party_slot(save, static_cast<std::uint32_t>(c.set), c.position), c.slot);
+  }
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ constexpr std::string_view kMountMoggleObject = "CMP_trall";
 // The motion word of the fifth registered character when it comes back with the party.
 constexpr std::uint64_t kMountReturnMotion = 0xFFFF000000000000ull;
 // The save image's party set-up slots: a 16-bit word per town and place.
-constexpr std::size_t kMountPartySlotWords = 8610;
 
 WorldChara* mount_record_of(std::vector<WorldChara>& records, std::int32_t id) {
   const auto it = std::ranges::find(records, id, &WorldChara::id);
@@ -67,15 +66,6 @@ void MountServices::post_party_message(WorldState& world, const PartyMessage& m)
                                    m.receiver, m.value, m.delay, m.second, about);
 }
 std::uint16_t MountServices::player_member_id(WorldState& world) { return world.player_member_id(); }
-
-std::int32_t save_party_slot(const SaveData& save, std::int32_t town, std::int32_t place) {
-  // A negative town or place has no slot either, rather than reading before the words.
-  if (place > 2 || place < 0 || town <= 0) return -1;
-  if (town > 4) return -146;
-  const std::size_t at = kMountPartySlotWords + 24 * static_cast<std::size_t>(town) + 2 * static_cast<std::size_t>(place);
-  if (save.u16_at(at) == 0) return -1;
-  return place == 0 ? 0 : place + 2 * town - 2;
-}
 
 std::expected<void, std::string> WorldState::load_moggle(std::int32_t kind) {
   auto params = mount_services->ride_params(volume);
@@ -215,7 +205,7 @@ void WorldState::end_ride() {
 std::array<std::optional<std::int32_t>, 3> WorldState::moggle_slots() const {
   std::array<std::optional<std::int32_t>, 3> out;
   for (std::int32_t k = 0; k < 3; ++k) {
-    const std::int32_t slot = save_party_slot(save_record.save, place.row, k);
+    const std::int32_t slot = battle::save_party_slot(save_record.save, static_cast<std::uint32_t>(place.row), k);
     if (slot >= 0) out[static_cast<std::size_t>(k)] = slot;
   }
   return out;

@@ -286,15 +286,6 @@ TEST(Ride, TheTownsMoggleSlotsComeFromTheSaveImage) {
   for (std::size_t town = 1; town <= 4; ++town)
     for (std::size_t place = 0; place < 3; ++place) save.set_u16(8610 + 24 * town + 2 * place, 1);
   save.set_u16(8610 + 24 * 3 + 2 * 1, 0);
-  struct Case {
-    std::int32_t town, place, slot;
-  } kCases[] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 2}, {2, 1, 3}, {2, 2, 4}, {3, 1, -1}, {3, 2, 6}, {4, 2, 8},
-                {0, 1, -1}, {5, 0, -146}, {4, 3, -1}, {-1, 0, -1}, {2, -1, -1}};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << c.town << "/" << c.place);
-    EXPECT_EQ(save_party_slot(save, c.town, c.place), c.slot);
-  }
-
   MountWorld w = mount_world();
   w.world.save_record.save = save;
   w.world.place.row = 2;

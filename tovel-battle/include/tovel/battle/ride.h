@@ -11,6 +11,10 @@
 
 #include "tovel/data/combat_tables.h"
 
+namespace tovel {
+class SaveData;
+}
+
 namespace tovel::battle {
 
 // The Moggle's search: what each kind looks for (0 foods, 1 the dungeon, 2 portals), how
@@ -32,5 +36,10 @@ struct RideTables {
   static RideTables from(const Combat& combat, std::uint8_t volume);
   static RideTables load(std::uint8_t volume);
 };
+
+// The party set-up slot of set-up `set` (1 to 4) and position `position` (0 to 2) in the
+// save image: -1 for no slot, -146 for a set above 4 (a negative set, taken as unsigned,
+// is one). The town's Moggle pens and the field menus ask it.
+std::int32_t save_party_slot(const SaveData& save, std::uint32_t set, std::int32_t position);
 
 }  // namespace tovel::battle

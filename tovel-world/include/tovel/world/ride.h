@@ -158,8 +158,4 @@ class MountServices {
   virtual std::uint16_t player_member_id(WorldState& world);
 };
 
-// The party set-up slot of town index `town` and place `place` (0 to 2) in the save
-// image: -1 for no slot, -146 for a town above 4.
-std::int32_t save_party_slot(const SaveData& save, std::int32_t town, std::int32_t place);
-
 }  // namespace tovel::world
