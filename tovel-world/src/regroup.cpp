@@ -1,5 +1,7 @@
 #include "tovel/world/regroup.h"
 
+#include <bit>
+
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
@@ -83,6 +85,24 @@ std::vector<std::pair<std::uint16_t, std::uint64_t>> party_slots_in_range(const 
       out.emplace_back(values[slot], slot);
   }
   return out;
+}
+
+std::string TableRideServices::ride_object_name(std::uint16_t index) {
+  return std::string(battle::ride::anim_name(*tables_, static_cast<std::int16_t>(index)));
+}
+
+std::string TableRideServices::ride_object_name_for_kind(std::uint16_t index, std::int32_t kind) {
+  return battle::ride::layer_name(*tables_, index, kind);
+}
+
+RideState TableRideServices::start_ride(std::int32_t kind, const ps2f::Vec4& position, const ps2f::Vec4& direction,
+                                        const QrsShare&, RidePart&, RidePart*, Rand& random) {
+  return {.kind = kind,
+          .position = position,
+          .direction = direction,
+          .value = std::bit_cast<std::int32_t>(battle::ride::charge_range(*tables_, kind)),
+          .size = battle::ride::line_height(*tables_),
+          .draw = random.next_u32() >> 3};
 }
 
 std::optional<CombatRide> build_combat_ride(std::int32_t kind, const ps2f::Vec4& position,

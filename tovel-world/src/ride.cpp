@@ -35,7 +35,9 @@ std::optional<std::uint64_t> mount_slot_of(const WorldState& world, std::int32_t
 std::shared_ptr<const combat::MoggleParams> MountServices::ride_params(std::uint8_t volume) {
   return std::make_shared<const combat::MoggleParams>(battle::RideTables::load(volume));
 }
-std::string MountServices::moggle_file_name(const combat::MoggleParams*, std::int32_t) { return {}; }
+std::string MountServices::moggle_file_name(const combat::MoggleParams* params, std::int32_t kind) {
+  return params ? std::string(battle::ride::model_name(*params, kind)) : std::string();
+}
 std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> MountServices::load_prop(const ArchiveRef&,
                                                                                             std::string_view,
                                                                                             std::string_view) {
@@ -54,9 +56,10 @@ void MountServices::refresh_follow(WorldState&) {}
 void MountServices::recompute_party(WorldState&) {}
 void MountServices::queue_request(WorldState&, const MountRequest&) {}
 std::optional<PlayerPose> MountServices::player_pose(WorldState&) { return std::nullopt; }
-ps2f::Vec4 MountServices::ride_placement(const combat::MoggleParams*, const ps2f::Vec4& position, const ps2f::Vec4&,
-                                        std::uint32_t) {
-  return position;
+ps2f::Vec4 MountServices::ride_placement(const combat::MoggleParams* params, const ps2f::Vec4& position,
+                                        const ps2f::Vec4& rotation, std::uint32_t index) {
+  // The party stands around the player at the ride tables' angles from its heading.
+  return params ? battle::ride::side_point(position, params->angles, rotation.z, index) : position;
 }
 void MountServices::set_party_params(WorldState&) {}
 void MountServices::post_party_message(WorldState& world, const PartyMessage& m) {

@@ -159,6 +159,40 @@ TEST(CombatRides, AreBuiltOnlyWhenTheFirstObjectIsThere) {
   EXPECT_EQ(services.started, 2);
 }
 
+TEST(CombatRides, TheTableServicesAnswerFromTheRideTables) {
+  Combat group;
+  group.ride_anims = {"RIDE_st0", "RIDE_id0", "CMP_ride0"};
+  group.ride_anims_pg = {"a", "b", "CMP_rid0s"};
+  group.ride_angles = {0, 0, 0, 0, 0};
+  group.ride_seek_types = {0, 1};
+  group.ride_seek_ranges = {250.0f, 900.0f};
+  struct Case {
+    std::uint8_t volume;
+    std::int32_t kind;
+    const char* second;
+    float range, size;
+  } kCases[] = {{0, 0, "CMP_rid0s", 0.0f, 100.0f}, {1, 1, "CMP_rid2s", 900.0f, 125.0f},
+                {2, 5, "CMP_rid6s", 250.0f, 125.0f}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.volume));
+    TableRideServices services(std::make_shared<const battle::RideTables>(battle::RideTables::from(group, c.volume)));
+    EXPECT_EQ(services.ride_object_name(2), "CMP_ride0");
+    EXPECT_EQ(services.ride_object_name(0xFFFF), "");
+    EXPECT_EQ(services.ride_object_name_for_kind(2, c.kind), c.second);
+    EXPECT_EQ(services.ride_object_name_for_kind(0x8002, c.kind), "");
+    EXPECT_EQ(services.flag_byte(), c.volume);
+    battle::testkit::ScriptedRand rng({0x80u});
+    RidePart first;
+    const RideState state = services.start_ride(c.kind, {1, 2, 3, 4}, {5, 6, 7, 8}, {}, first, nullptr, rng);
+    EXPECT_EQ(state.kind, c.kind);
+    EXPECT_EQ(state.position, (ps2f::Vec4{1, 2, 3, 4}));
+    EXPECT_EQ(state.direction, (ps2f::Vec4{5, 6, 7, 8}));
+    EXPECT_EQ(state.value, std::bit_cast<std::int32_t>(c.range));
+    EXPECT_EQ(state.size, std::bit_cast<std::uint32_t>(c.size));
+    EXPECT_EQ(state.draw, 0x10u);
+  }
+}
+
 battle::Camera looking_east() {
   battle::Camera camera;
   camera.presets[0].eye = {0, 0, 0, rbits(1)};

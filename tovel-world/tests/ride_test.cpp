@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -288,10 +289,75 @@ TEST(Ride, TheTownsMoggleSlotsComeFromTheSaveImage) {
   save.set_u16(8610 + 24 * 3 + 2 * 1, 0);
   MountWorld w = mount_world();
   w.world.save_record.save = save;
-  w.world.place.row = 2;
-  EXPECT_EQ(w.world.moggle_slots(), (std::array<std::optional<std::int32_t>, 3>{0, 3, 4}));
-  w.world.place.row = 5;
-  EXPECT_EQ(w.world.moggle_slots(), (std::array<std::optional<std::int32_t>, 3>{}));
+  using Slots = std::array<std::optional<std::int32_t>, 3>;
+  // Set 0 has no slots, and a set above 4 (-146) none either.
+  const Slots kSlots[] = {{}, {0, 1, 2}, {0, 3, 4}, {0, std::nullopt, 6}, {0, 7, 8}, {}};
+  for (std::int32_t row = 0; row <= 5; ++row) {
+    SCOPED_TRACE(row);
+    w.world.place.row = row;
+    EXPECT_EQ(w.world.moggle_slots(), kSlots[row]);
+  }
+}
+
+// Only what a test world lacks is faked: the table store's ride tables, the model's
+// loading and the characters. The file name and the party's places are the world's own.
+class TableMount final : public MountServices {
+ public:
+  std::vector<WorldChara> records;
+  std::vector<std::string> files;
+  std::optional<PlayerPose> player;
+
+  std::shared_ptr<const combat::MoggleParams> ride_params(std::uint8_t volume) override {
+    Combat group;
+    group.ride_files = {"moggle0", "moggle1"};
+    group.ride_angles = {0, 0x4000, -0x4000, 0x2000, 0x6000};
+    return std::make_shared<const combat::MoggleParams>(battle::RideTables::from(group, volume));
+  }
+  std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> load_prop(const ArchiveRef&,
+                                                                                std::string_view file,
+                                                                                std::string_view) override {
+    files.emplace_back(file);
+    return std::shared_ptr<const combat::ModelRecord>();
+  }
+  std::vector<WorldChara> chara_records(WorldState&) override { return records; }
+  void write_back(WorldState&, std::span<const WorldChara> written) override {
+    records.assign(written.begin(), written.end());
+  }
+  std::optional<PlayerPose> player_pose(WorldState&) override { return player; }
+};
+
+TEST(Ride, TheMoggleFileAndThePartysPlacesComeFromTheRideTables) {
+  TownParts parts{.volume = 1, .town = std::make_unique<testing::BareArea>()};
+  WorldState world = WorldState::make(std::move(parts));
+  auto owned = std::make_unique<TableMount>();
+  TableMount& mount = *owned;
+  world.mount_services = std::move(owned);
+  world.combat.pairs = {{0, 10}, {5, 11}, {6, 12}};
+  world.party.cast_entries.entries[1] = {5, 1, 0};
+  world.party.cast_entries.entries[2] = {6, 1, 0};
+  world.party.cast_entries.count = 3;
+  mount.records = {{.id = 0, .slot = 10}, {.id = 5, .slot = 11}, {.id = 6, .slot = 12}};
+  const ps2f::Vec4 at{std::bit_cast<std::uint32_t>(500.0f), std::bit_cast<std::uint32_t>(-20.0f),
+                      std::bit_cast<std::uint32_t>(8.0f), ps2f::kOne};
+  const std::uint32_t heading = std::bit_cast<std::uint32_t>(1.25f);
+  mount.player = PlayerPose{10, at, {0, 0, heading, 0}};
+
+  ASSERT_TRUE(world.load_moggle(1));
+  EXPECT_EQ(mount.files, (std::vector<std::string>{"moggle1"}));
+  // A kind past the file list names no file.
+  ASSERT_TRUE(world.load_moggle(2));
+  EXPECT_EQ(mount.files.back(), "");
+  ASSERT_TRUE(world.load_moggle(1));
+
+  world.ride.ride_record = std::make_unique<MountRecord>();
+  world.restore_party();
+  const auto& angles = world.ride.moggle_params->angles;
+  EXPECT_EQ(mount.records[1].placement, battle::ride::side_point(at, angles, heading, 1));
+  EXPECT_EQ(mount.records[2].placement, battle::ride::side_point(at, angles, heading, 2));
+  EXPECT_NE(mount.records[1].placement, mount.records[2].placement);
+  EXPECT_EQ(mount.records[1].position, at);
+  // The default without tables leaves the member at the player's position.
+  EXPECT_EQ(world.mount_services->MountServices::ride_placement(nullptr, at, {}, 1), at);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // built for a battle, and the two camera tests of what the player sees.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "tovel/battle/camera.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/battle/ride.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f_vec.h"
@@ -100,6 +102,23 @@ class RideServices {
   virtual RideState start_ride(std::int32_t kind, const ps2f::Vec4& position, const ps2f::Vec4& direction,
                                const QrsShare& file, RidePart& first, RidePart* second, Rand& random) = 0;
   virtual std::uint8_t flag_byte() const = 0;
+};
+
+// The battle ride over the volume's ride tables: the first object is a clip of the
+// tables' first list, the second one of the digit list, the flag the version byte. Its
+// start keeps what the world needs of the Moggle's start: the kind, the points, the
+// charge range's bits, the line tests' lift and the frame counter's draw.
+class TableRideServices final : public RideServices {
+ public:
+  explicit TableRideServices(std::shared_ptr<const battle::RideTables> tables) : tables_(std::move(tables)) {}
+  std::string ride_object_name(std::uint16_t index) override;
+  std::string ride_object_name_for_kind(std::uint16_t index, std::int32_t kind) override;
+  RideState start_ride(std::int32_t kind, const ps2f::Vec4& position, const ps2f::Vec4& direction,
+                       const QrsShare& file, RidePart& first, RidePart* second, Rand& random) override;
+  std::uint8_t flag_byte() const override { return tables_->volume; }
+
+ private:
+  std::shared_ptr<const battle::RideTables> tables_;
 };
 
 // None when the ride's first object is not in its file.

@@ -127,7 +127,8 @@ class MountServices {
   virtual ~MountServices() = default;
   // The battle tables' ride parameters of the volume.
   virtual std::shared_ptr<const combat::MoggleParams> ride_params(std::uint8_t volume);
-  // The Moggle file of the kind; empty for a kind outside the list.
+  // The Moggle file of the kind (the ride tables' model name); empty for a kind outside
+  // the list.
   virtual std::string moggle_file_name(const combat::MoggleParams* params, std::int32_t kind);
   virtual std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> load_prop(const ArchiveRef& assets,
                                                                                         std::string_view file,
@@ -148,7 +149,8 @@ class MountServices {
   virtual void recompute_party(WorldState& world);
   virtual void queue_request(WorldState& world, const MountRequest& request);
   virtual std::optional<PlayerPose> player_pose(WorldState& world);
-  // Where party member `index` stands around the player after a ride.
+  // Where party member `index` stands around the player after a ride: the ride tables'
+  // side point, the player's own position without tables.
   virtual ps2f::Vec4 ride_placement(const combat::MoggleParams* params, const ps2f::Vec4& position,
                                     const ps2f::Vec4& rotation, std::uint32_t index);
   // The party's parameters applied with the combat context and the saved states.
