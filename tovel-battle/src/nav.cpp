@@ -11,17 +11,24 @@ namespace tovel::battle {
 namespace {
 
 constexpr std::int64_t kSide = NavGrid::kSide;
-constexpr std::int64_t kLastCell = NavGrid::kCells - 1;
 constexpr std::uint32_t kHeightWindow = 0x43968000u;  // 301.0
 constexpr std::uint32_t kFarAway = 0x461C4000u;       // 10000.0
 constexpr std::uint32_t kPi = 0x40490FDBu;
 constexpr std::uint32_t kSpinStep = 0x3E75C28Fu;  // 0.24
 
-// A map cell is open when any bit but the one of value 4 is set; an index outside the
-// grid or past the map is closed.
-bool open_at(std::span<const std::uint8_t> map, std::int64_t p) {
-  return p >= 0 && p <= kLastCell && static_cast<std::uint64_t>(p) < map.size() &&
-         (map[static_cast<std::size_t>(p)] & ~0x04u) != 0;
+// A map cell is open when any bit but the one of value 4 is set.
+constexpr bool open_cell(std::uint8_t b) { return (b & ~0x04u) != 0; }
+
+// One map row as 0 or 1 a cell, with a closed cell either side: the neighbour tests then
+// need no edge cases and the row's loop no branches. A row outside the grid is all
+// closed, and so is a map cell past the map.
+using OpenRow = std::array<std::uint8_t, NavGrid::kSide + 2>;
+void open_row(OpenRow& out, std::span<const std::uint8_t> map, std::int64_t r) {
+  out.fill(0);
+  if (r < 0 || r >= kSide) return;
+  const auto base = static_cast<std::size_t>(r) * NavGrid::kSide;
+  const std::size_t end = std::min(NavGrid::kSide, map.size() > base ? map.size() - base : 0);
+  for (std::size_t c = 0; c < end; ++c) out[c + 1] = open_cell(map[base + c]) ? 1 : 0;
 }
 
 }  // namespace
@@ -35,29 +42,29 @@ void refresh(NavGrid& grid, std::int32_t mode, const NavWorld& world) {
   const std::span<const std::uint8_t> map = world.walk_map();
   if (square.size <= 0) return;
   if (grid.walk.size() < NavGrid::kCells) grid.walk.resize(NavGrid::kCells, 0);
-  // Only the square's part inside the 256 x 256 grid is visited. A column past 255 would
-  // otherwise name a cell of the next row, which would then hear of a left neighbour it
-  // does not have; and a huge square costs what the grid holds, not what it claims.
-  const std::int64_t r0 = square.row, c0 = square.column;
-  const std::int64_t first_row = std::max<std::int64_t>(r0, 0), first_column = std::max<std::int64_t>(c0, 0);
-  const std::int64_t last_row = std::min(r0 + square.size - 1, kSide - 1);
-  const std::int64_t last_column = std::min(c0 + square.size - 1, kSide - 1);
-  const auto each_cell = [&](auto&& visit) {
-    for (std::int64_t r = first_row; r <= last_row; ++r)
-      for (std::int64_t c = first_column; c <= last_column; ++c) visit(r, c, r * kSide + c);
-  };
-  // 3. The square is cleared.
-  each_cell([&](std::int64_t, std::int64_t, std::int64_t p) { grid.walk[static_cast<std::size_t>(p)] = 0; });
-  // 4. Each open cell learns which neighbours are open.
-  each_cell([&](std::int64_t r, std::int64_t c, std::int64_t p) {
-    if (!open_at(map, p)) return;
-    std::uint8_t bits = 0;
-    if (c > 0 && open_at(map, p - 1)) bits |= 1;
-    if (r <= 254 && open_at(map, p + kSide)) bits |= 2;
-    if (c <= 254 && open_at(map, p + 1)) bits |= 4;
-    if (r > 0 && open_at(map, p - kSide)) bits |= 8;
-    grid.walk[static_cast<std::size_t>(p)] = bits;
-  });
+  // 3.-4. Only the square's part inside the 256 x 256 grid is visited. A column past 255
+  // would otherwise name a cell of the next row, which would then hear of a left
+  // neighbour it does not have; and a huge square costs what the grid holds, not what it
+  // claims. Every visited cell is cleared and, when open, given its open neighbours.
+  const std::int64_t r0 = std::max<std::int64_t>(square.row, 0), c0 = std::max<std::int64_t>(square.column, 0);
+  const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{square.row} + square.size - 1, kSide - 1);
+  const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{square.column} + square.size - 1, kSide - 1);
+  if (r0 <= r1 && c0 <= c1) {
+    std::array<OpenRow, 3> rows;
+    open_row(rows[0], map, r0 - 1);
+    open_row(rows[1], map, r0);
+    for (std::int64_t r = r0; r <= r1; ++r) {
+      const OpenRow& above = rows[static_cast<std::size_t>(r - r0) % 3];
+      const OpenRow& here = rows[static_cast<std::size_t>(r - r0 + 1) % 3];
+      OpenRow& below = rows[static_cast<std::size_t>(r - r0 + 2) % 3];
+      open_row(below, map, r + 1);
+      std::uint8_t* out = grid.walk.data() + static_cast<std::size_t>(r) * NavGrid::kSide;
+      for (auto c = static_cast<std::size_t>(c0); c <= static_cast<std::size_t>(c1); ++c) {
+        const auto bits = static_cast<std::uint8_t>(here[c] | below[c + 1] << 1 | here[c + 2] << 2 | above[c + 1] << 3);
+        out[c] = here[c + 1] ? bits : 0;
+      }
+    }
+  }
   // 5.
   grid.available = 1;
 }
