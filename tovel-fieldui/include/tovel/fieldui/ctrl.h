@@ -1,0 +1,167 @@
+#pragma once
+// The menu controller: the words the field menus keep between frames, the lists, the
+// field UI's save record (its generator, card access and card step), the control
+// sequence's queue, the random source and the fade layers. A fresh one is made when the
+// field UI is built and whenever the running world re-enters its field state.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "tovel/data/mt19937.h"
+#include "tovel/demo/screen_fade.h"
+#include "tovel/desktop/card_access.h"
+#include "tovel/desktop/message.h"
+#include "tovel/desktop/savesys.h"
+#include "tovel/fieldui/events.h"
+#include "tovel/fieldui/lists.h"
+#include "tovel/fieldui/render.h"
+
+namespace tovel::fieldui {
+
+struct FieldUiState;
+struct FieldUiFrame;
+struct PersonalData;
+
+// A command of a control sequence: a text command (an owned text with its further
+// bytes) or a tag with one 64-bit argument and a 32-bit number.
+struct ControlCommand {
+  std::uint8_t tag = 0;
+  std::uint64_t e = 0;
+  std::int32_t n = 0;
+  std::optional<Bytes> text;
+  bool operator==(const ControlCommand&) const = default;
+};
+using ControlCommands = std::vector<ControlCommand>;
+
+// The control sequence's queue word: no sequence, the item-use marker (the use's
+// commands have not arrived), or an open first-in first-out queue.
+struct NoSequence {
+  bool operator==(const NoSequence&) const = default;
+};
+struct ItemUseMarker {
+  bool operator==(const ItemUseMarker&) const = default;
+};
+using ControlQueue = std::variant<NoSequence, ItemUseMarker, std::deque<ControlCommand>>;
+
+// The field UI's random source: a boxed generator, or a plain 64-bit value that mirrors
+// the running world's.
+using RandomSource = std::variant<std::unique_ptr<Rand>, std::uint64_t>;
+// The next unsigned 31-bit number of the source: the generator's next draw, or the plain
+// value stepped as the world steps it.
+std::uint32_t field_rand(RandomSource& source);
+
+// The party's chat lines: four slots of 48 bytes, each with its speaker and how long it
+// still shows.
+struct ChatLine {
+  std::int32_t speaker = -1;
+  std::int32_t counter = 0;
+  std::array<std::uint8_t, 48> text{};
+  bool operator==(const ChatLine&) const = default;
+};
+struct ChatLines {
+  std::array<ChatLine, 4> slots{};
+  // Stores a line for the speaker; the balloons' module gives it its body.
+  void set(std::int32_t speaker, std::span<const std::uint8_t> text);
+};
+
+// The talk machinery's leftover request; kind 2 is none.
+struct TalkRequest {
+  std::uint8_t kind = 2;
+  std::array<std::uint8_t, 15> bytes{};
+  bool operator==(const TalkRequest&) const = default;
+};
+
+// The open record book, as the book module implements it: one frame step that answers
+// its sprite batches.
+class RecordBook {
+ public:
+  virtual ~RecordBook() = default;
+  virtual DrawList step(FieldUiState& state, FieldUiFrame& frame) = 0;
+};
+
+struct MenuController {
+  // The save record.
+  std::uint8_t own_generator = 0;  // 0: the world's generator is lent in and out
+  std::unique_ptr<Mt19937> generator = std::make_unique<Mt19937>();
+  std::unique_ptr<desktop::CardAccess> card = std::make_unique<desktop::NoCard>();
+  desktop::SaveSys save_sys;
+  std::uint8_t card_busy = 0;
+  std::int32_t card_setting_a = 0, card_setting_b = 0;
+
+  std::vector<MenuList> lists;
+  std::vector<std::uint32_t> book_words;
+
+  std::int32_t talk_kind = 0, talk_id = 0, talk_tagged = 0;
+  std::array<std::int32_t, 17> drain_results;
+  std::int64_t drain_count = 0;
+  ChatLines chat;
+  desktop::MessageBox box;
+  ControlQueue queue = NoSequence{};
+  std::uint8_t end_mode = 0;
+  TalkRequest talk_request;
+  RandomSource random = std::uint64_t{1};
+  demo::ScreenFade fade;
+  std::unique_ptr<RecordBook> book;
+  std::array<std::int32_t, 4> party_rows{-1, -1, -1, -1};
+
+  // The menu words.
+  MenuId current = kNoMenu, requested = kNoMenu;
+  std::int16_t window_state = 0;  // 0 closed, 1 opening, 2 open, 3 closing
+  std::int16_t allow_state = 1;   // 0 while menus are banned, 3 while held
+  std::int16_t cover_state = 0;
+  std::int16_t dim_state = 1;
+  std::int16_t gauge_state = 0;
+  std::uint16_t open_request = 0xFFFF;  // negative as i16: none; bit 12: without the sound
+  std::int16_t open_request_arg = 0;    // 1 when a host or the event program asked
+  std::int16_t hold = 0;
+  std::int16_t phase = 0, sub_phase = 0;
+  std::int16_t host_open = 0;
+  std::int16_t lock_on = 0;
+  std::int16_t menu_ban = 0, ban_override = 0, target_ban = 0;
+  std::int16_t noise = 0;
+  std::int16_t occupied_pens = 0;
+  // What the open menu keeps between frames.
+  std::int16_t step = 0, sub_counter = 0;
+  std::array<std::int16_t, 2> sub_lists{};
+  std::int16_t window_transition = 0;
+  std::array<std::int16_t, 2> menu_windows{};
+
+  // The update driver's own: the step it carries out next frame, whether a party view
+  // has been seen, and this frame's sprite batches.
+  std::optional<MenuStep> pending;
+  // The way a key item's fade hands on to the key item menu's leave.
+  std::optional<std::uint8_t> leave_way;
+  bool started = false;
+  DrawList batches;
+
+  MenuController() { drain_results.fill(-1); }
+
+  // The open menu id the world is told: the current id when no switch is pending, else
+  // the record count minus one; -1 when idle.
+  std::int32_t open_menu_id() const;
+  bool idle() const { return open_menu_id() == -1; }
+};
+
+// A fresh record from the personal data's templates, with the given random source: no
+// card, an unseeded generator, no book.
+MenuController make_menu_controller(const PersonalData& personal, RandomSource random);
+// Carries what the menus keep across a reset (the lists and the book words) from the old
+// record into the fresh one.
+void transfer_menu_controller(MenuController& fresh, MenuController& old);
+
+// The frame's controller step: the update driver's work for one frame.
+void update_driver(FieldUiState& state, FieldUiFrame& frame);
+// The menus' update and draw: the handlers of the open menu.
+std::optional<MenuStep> menu_update_dispatch(FieldUiState& state, FieldUiFrame& frame);
+void display_pass(FieldUiState& state, FieldUiFrame& frame);
+// Carries out a step the update driver took.
+std::optional<MenuStep> run_menu_step(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step);
+// The control sequence's step, run once from a resumed item use.
+std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame);
+
+}  // namespace tovel::fieldui

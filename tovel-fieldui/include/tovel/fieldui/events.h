@@ -1,0 +1,40 @@
+#pragma once
+// What a field UI frame hands the area host, and the work a menu leaves for the next
+// frame. The events carry the kinds this state's own entry points push; the menus' own
+// payloads join them with the menus.
+#include <array>
+#include <cstdint>
+
+namespace tovel::fieldui {
+
+// Kinds the state itself pushes.
+namespace event_kind {
+inline constexpr std::uint64_t kSound = 2, kPause = 5, kResume = 6, kHold = 8, kConfirm = 9, kMenuOpen = 11, kFade = 23;
+}
+
+struct FieldUiEvent {
+  std::uint64_t kind = 0;
+  std::int32_t a = 0;  // the kind's first number or byte
+  std::int32_t b = 0;
+  bool operator==(const FieldUiEvent&) const = default;
+};
+
+// A menu's leftover work: twelve payload bytes (byte 0 the tag: 9 to 25 are step kinds 0
+// to 16, 0 to 8 a record of step kind 9), the completion flag and the reset byte.
+struct MenuStep {
+  static constexpr std::uint8_t kFirstTag = 9;
+  static constexpr std::uint8_t kFade = 10;  // the fade's continuation
+
+  std::array<std::uint8_t, 12> payload{};
+  std::uint8_t complete = 0;
+  std::uint8_t reset = 0;
+
+  // A step of that kind with the 64-bit word at bytes 4 to 11.
+  static MenuStep make(std::uint8_t kind, std::uint64_t word = 0, std::uint8_t b1 = 0);
+  std::uint8_t kind() const { return payload[0] >= kFirstTag ? std::uint8_t(payload[0] - kFirstTag) : 9; }
+  std::uint8_t b1() const { return payload[1]; }
+  std::uint64_t word() const;
+  bool operator==(const MenuStep&) const = default;
+};
+
+}  // namespace tovel::fieldui

@@ -1,0 +1,141 @@
+#pragma once
+// What every menu handler, the display pass and the book step receive besides the state:
+// a copy of the area host's view of the running world this frame, and the frame's
+// context (pad, game context, personal data, font, event list). The menus read the world
+// only through it and act on it only through events, so they run without it.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tovel/fieldui/events.h"
+#include "tovel/input/pad.h"
+
+namespace tovel::desktop {
+struct KanjiFont;
+struct SaveContext;
+}  // namespace tovel::desktop
+
+namespace tovel::fieldui {
+
+struct PersonalData;
+using Bytes = std::vector<std::uint8_t>;
+
+// The area host's summary of a character.
+struct CharaView {
+  Bytes name;                    // Shift-JIS; the save's character name for the player
+  std::uint32_t condition = 0;   // 0 is fit
+  std::int32_t reference = 0;    // top byte the class, low 24 bits a number
+  std::int32_t kind_mask = 0;    // bits 5 to 7: an enemy
+  float distance = 0;            // from the player
+  std::int32_t kind_number = 0;  // 1 shows a gauge
+  float radius = 0;
+  std::int16_t drain_ready = 0;  // a countdown; not 0 while it can be drained
+  std::uint8_t shown = 0;
+  bool operator==(const CharaView&) const = default;
+};
+
+// A character that speaks a chat line and where it stands on screen.
+struct Speaker {
+  std::int32_t on_screen = 0;
+  std::int32_t x = 0, y = 0;
+  std::int32_t reference = 0;
+  std::uint8_t flags = 0;
+  bool operator==(const Speaker&) const = default;
+};
+
+// The cast's answer about the creature the list window faces.
+struct CreatureRecord {
+  std::int32_t reference = 0;  // class 5
+  std::int32_t character = 0;  // a character row; from 154 on the grown creature
+  std::uint32_t alternative_mood = 0;
+  std::int16_t state = 0;  // 4 its special state
+  std::int16_t alternative_flag = 0;
+  std::uint8_t reaction = 0;
+  std::int8_t mood = 0;
+  std::uint8_t no_gift = 0;
+  std::uint8_t feed = 0;
+  std::uint8_t call = 0;
+  bool operator==(const CreatureRecord&) const = default;
+};
+
+// A keyword triple's condition that the running event program sets: code and mode, both
+// -1 while no program is loaded.
+struct GateCondition {
+  std::int16_t code = -1;
+  std::int16_t mode = -1;
+  bool operator==(const GateCondition&) const = default;
+};
+
+// The area host's input record: the running world as the field UI may see it this frame.
+struct HostInput {
+  std::vector<Speaker> speakers;
+  std::vector<CharaView> characters;
+  std::vector<CharaView> others;
+  std::vector<std::pair<std::int32_t, std::int32_t>> members;  // (number, value), at most 5
+  std::array<std::optional<CharaView>, 3> party;               // party-row order, the player first
+  std::optional<CharaView> subject;
+  std::optional<CharaView> previous_subject;
+  std::int32_t place_kind = 0;  // 0 town, 1 field, 2 dungeon
+  std::int32_t town_number = 0;
+  std::int32_t area_number = -1;  // -1 in a town
+  std::int32_t room = -1;
+  std::int32_t town_index = 0;
+  std::int32_t encounter = 0;  // 0 none, 1 engaged, 2 just after
+  std::int32_t encounter_countdown = 0;
+  std::int32_t time_out_of_town = 0;
+  std::int32_t area_rank = 0;
+  std::int32_t area_value = 0;
+  std::array<GateCondition, 16> gate_conditions{};
+  std::int32_t area_step = 0;
+  std::optional<CreatureRecord> creature;
+  std::array<std::int32_t, 3> party_rows{-1, -1, -1};
+  std::int32_t battle_action = 0;
+  std::int32_t event_word = 0;
+  std::int32_t boss_word = -1;  // -1: no boss encounter
+  std::int32_t area_kind = 2;
+  std::int32_t area_id = 0;
+  std::uint16_t race_time = 0;
+  std::uint8_t race_phase = 0;
+  std::uint8_t race_placing = 0;
+  std::uint8_t race_mode = 2;  // 2: no flag race
+  bool player_condition = false;
+  bool player_busy = false;
+  bool world_hold = false;
+  bool riding = false;
+  bool creature_call_pending = false;
+  bool host_operation_pending = false;
+  bool party_down = false;
+
+  bool operator==(const HostInput&) const = default;
+};
+
+// The area kind the box item tables read, from the area record's type and value.
+std::int32_t area_kind(std::int32_t type, std::int32_t value);
+// The town index of a town number: 0 to 4 through 0, 1, 2, 3, 4, 0, 1, 2 (7 and above as 7).
+std::int32_t town_index(std::int32_t town_number);
+
+struct FieldUiFrame {
+  // A copy of the host's record; the context stays empty for the caller.
+  static FieldUiFrame build(const HostInput& input);
+
+  HostInput world;
+
+  // The context, filled by the state for every run and refilled before a resumed item
+  // use; a saved frame keeps only the world and the two subjects.
+  std::optional<CharaView> subject;
+  std::optional<CharaView> previous_subject;
+  const PadFrame* pad = nullptr;
+  desktop::SaveContext* context = nullptr;
+  const PersonalData* personal = nullptr;
+  const desktop::KanjiFont* font = nullptr;
+  std::vector<FieldUiEvent>* events = nullptr;
+  std::int32_t frame_counter = 0;
+  std::int32_t cursor_mode = 2;
+
+  // Appends to the frame's event list.
+  void push(FieldUiEvent event) const { events->push_back(event); }
+};
+
+}  // namespace tovel::fieldui

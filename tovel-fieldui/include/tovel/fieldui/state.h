@@ -1,0 +1,147 @@
+#pragma once
+// The field UI of one area: the menu controller, the personal data, the textures and the
+// font, the two message windows, the frame's output lists, the saved frame, the open
+// book and the banner. The area host builds one when it enters an area, steps it once a
+// frame through the entry points below in its fixed order, and drops it with the area.
+//
+//   auto ui = FieldUiState::make(source, archive);       // errors as values
+//   ui->run_and_render(pad, input, context, value, frame_counter, &layers);
+//   for (const FieldUiEvent& e : ui->events) ...;  ui->events.clear();
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tovel/data/archive.h"
+#include "tovel/data/disc_source.h"
+#include "tovel/desktop/kanji.h"
+#include "tovel/desktop/message_slot.h"
+#include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/ctrl.h"
+#include "tovel/fieldui/frame.h"
+#include "tovel/fieldui/menus/personal.h"
+#include "tovel/fieldui/render.h"
+
+namespace tovel::desktop {
+class Layers;
+}
+
+namespace tovel::fieldui {
+
+// The banner the world asks for: its sprites with their pen, two frame counters, a
+// scale and two style words.
+struct Banner {
+  DrawList sprites;
+  std::uint32_t colour = 0x80808000;
+  std::int32_t counter_a = 90, counter_b = 90;
+  std::int32_t alpha = 0;
+  float scale = 2.0f;
+  std::int32_t style_a = 0, style_b = 0;
+};
+
+// One of the running world's menu requests of a frame.
+struct WorldMenuRequest {
+  static constexpr std::uint16_t kEnd = 0xFFFF;
+  std::uint16_t kind = 0;
+  std::uint16_t menu_or_arg = 0;  // kind 6: the entry byte; kind 9: the menu
+  std::int32_t first_id = 0, second_id = 0;
+  std::uint16_t menu = 0;  // kinds 0 to 4
+};
+
+struct FieldUiState {
+  MenuController ctrl;
+  PersonalData personal;
+  TextureSet textures;
+  desktop::KanjiFont font;
+  std::vector<FieldUiEvent> events;
+  DrawList draw;
+  desktop::MessageSlot slot;
+  std::optional<FieldUiFrame> saved;
+  std::optional<Banner> banner;
+  float render_scale = 1.0f;
+  bool slot_mode = false;
+  std::uint8_t volume = 0;
+
+  // Identifies the volume, sets up the personal data, loads the scripts (events 2 to 4
+  // fill the help maps), the optional "xdhmurk", the font and the textures. The first
+  // failure comes back as its sentence; nothing is kept of a failed build.
+  static std::expected<std::unique_ptr<FieldUiState>, std::string> make(const DiscSource& source,
+                                                                      const Archive& archive);
+  // The same with the volume's scripts already at hand.
+  static std::expected<std::unique_ptr<FieldUiState>, std::string> make_with(const DiscSource& source,
+                                                                           const Archive& archive,
+                                                                           const event::ScriptSet& scripts);
+  // Assembles a state from its parts: the controller from the personal data with the
+  // plain random value 1, then the rest; the volume byte last.
+  static std::unique_ptr<FieldUiState> construct(PersonalData personal, TextureSet textures,
+                                                 desktop::KanjiFont font, std::uint8_t volume);
+
+  void set_card_access(std::unique_ptr<desktop::CardAccess> card);
+
+  // The area host's frame, in its order.
+  void set_slot_mode(bool on);
+  // The flags packed into the world's input word: bit 0 idle and no request for menu 74,
+  // bit 8 menu ban, bit 16 ban override, bit 24 lock-on.
+  std::uint32_t world_flags() const;
+  std::int32_t open_menu_id() const { return ctrl.open_menu_id(); }
+  // The world's menu requests up to a kind 0xFFFF or the list's end; `first_entry` is the
+  // world's first-entry word, which menu 21 asks for.
+  void world_requests(std::span<const WorldMenuRequest> requests, std::int32_t first_entry);
+  void reset(desktop::SaveContext& context, std::uint64_t& value, std::span<const std::int32_t, 3> rows, bool in_town,
+             std::int32_t town_index);
+  // One frame; `value` is the world's 64-bit random value, lent beside the context.
+  void run(const PadFrame& pad, const HostInput& input, desktop::SaveContext& context, std::uint64_t& value,
+           std::int32_t frame_counter);
+  void run_and_render(const PadFrame& pad, const HostInput& input, desktop::SaveContext& context,
+                      std::uint64_t& value, std::int32_t frame_counter, desktop::Layers* layers);
+  // The event message window over the area's frame while slot mode is on and the slot
+  // holds a window; its result codes go to the event list first.
+  std::optional<gs::GsFrame> event_message_frame();
+  // Message window result codes as events: code 0 a sound, 11 the confirm, 255 the end.
+  void push_codes(std::span<const desktop::MenuCode> codes);
+  void resume_item_use(ControlCommands commands, const PadFrame& pad, desktop::SaveContext& context,
+                       std::uint64_t& value, std::int32_t frame_counter, desktop::Layers* layers);
+
+  // Random state in and out around the menus: the plain value from the context's value,
+  // and, with the own-generator flag 0, the context's generator.
+  void lend_in(const desktop::SaveContext& context, std::uint64_t value);
+  void lend_out(desktop::SaveContext& context, std::uint64_t& value) const;
+
+  // Other entry points.
+  void flash();
+  void set_drain_results(std::span<const std::int32_t> values, std::int64_t count);
+  void start_banner(std::int32_t kind, std::int32_t a, std::int32_t b);
+  void chat_line(std::int32_t speaker, std::span<const std::uint8_t> text);
+  std::vector<std::int32_t> chat_speakers() const;
+  MenuListSnapshot snapshot_lists() const;
+  void restore_lists(const MenuListSnapshot& snapshot);
+
+  // The event host's methods.
+  void menu_ban(bool on);
+  void open_menu(std::uint16_t id);
+  void item_get_menu();
+  void target_forbid(std::int16_t value);
+  void noise(std::int16_t value);
+  void play_pass_done();
+
+  // The fade's continuation (a step of kind 10) with the step's payload.
+  std::optional<MenuStep> fade_step(FieldUiFrame& frame, const MenuStep& step);
+  // The key item menu's close: a fade step of sub-kind 3 whose flag tells whether the hold
+  // flag was set.
+  std::optional<MenuStep> close_key_item(FieldUiFrame& frame);
+
+  // The frame context of this state for a frame.
+  void fill_context(FieldUiFrame& frame, const PadFrame& pad, desktop::SaveContext& context,
+                    std::int32_t frame_counter);
+};
+
+// Byte 26481: party rows of 0 stay 0 while it is set (else they read as row 18).
+bool party_row_flag(const SaveData& save);
+// Byte 33835: the strong start.
+bool strong_start(const SaveData& save);
+
+}  // namespace tovel::fieldui

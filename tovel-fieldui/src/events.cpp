@@ -1,0 +1,19 @@
+#include "tovel/fieldui/events.h"
+
+namespace tovel::fieldui {
+
+MenuStep MenuStep::make(std::uint8_t kind, std::uint64_t word, std::uint8_t b1) {
+  MenuStep s;
+  s.payload[0] = static_cast<std::uint8_t>(kFirstTag + kind);
+  s.payload[1] = b1;
+  for (int i = 0; i < 8; ++i) s.payload[4 + i] = static_cast<std::uint8_t>(word >> (8 * i));
+  return s;
+}
+
+std::uint64_t MenuStep::word() const {
+  std::uint64_t w = 0;
+  for (int i = 0; i < 8; ++i) w |= std::uint64_t{payload[4 + i]} << (8 * i);
+  return w;
+}
+
+}  // namespace tovel::fieldui

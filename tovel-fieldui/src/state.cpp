@@ -1,0 +1,68 @@
+// Building the field UI of an area: each step's failure comes back at once as its
+// sentence, and the state is assembled only when every part is there.
+#include "tovel/fieldui/state.h"
+
+#include <fmt/format.h>
+
+#include "tovel/event/load.h"
+
+namespace tovel::fieldui {
+
+namespace {
+constexpr std::size_t kPartyRowFlag = 26481;
+constexpr std::size_t kStrongStart = 33835;
+}  // namespace
+
+bool party_row_flag(const SaveData& save) { return save.u8_at(kPartyRowFlag) != 0; }
+bool strong_start(const SaveData& save) { return save.u8_at(kStrongStart) != 0; }
+
+std::expected<std::unique_ptr<FieldUiState>, std::string> FieldUiState::make(const DiscSource& source,
+                                                                           const Archive& archive) {
+  // The volume first: the scripts and the tables are both the volume's.
+  auto volume = source.volume();
+  if (!volume) return std::unexpected(volume.error().display());
+  auto scripts = event::load_scripts(source);
+  if (!scripts) return std::unexpected("the event scripts: " + event::describe(scripts.error()));
+  const event::ScriptSet set(**scripts, static_cast<std::uint8_t>(volume->index()));
+  return make_with(source, archive, set);
+}
+
+std::expected<std::unique_ptr<FieldUiState>, std::string> FieldUiState::make_with(const DiscSource& source,
+                                                                                const Archive& archive,
+                                                                                const event::ScriptSet& scripts) {
+  auto volume = source.volume();
+  if (!volume) return std::unexpected(volume.error().display());
+  const auto index = static_cast<std::int32_t>(volume->index());
+  PersonalData personal = personal_set_up(index);
+  if (auto lines = personal_event_lines(personal, scripts); !lines) return std::unexpected(lines.error());
+  // The murk screen's scene is only in the areas that show it.
+  if (auto murk = desktop::QrsFile::load(archive, "xdhmurk")) {
+    personal.murk_scene = std::move(*murk);
+  } else if (!murk.error().is_not_found()) {
+    return std::unexpected(murk.error().display());
+  }
+  auto font = desktop::KanjiFont::load(static_cast<std::uint8_t>(index), archive);
+  if (!font) return std::unexpected(font.error().display());
+  const FieldUi& group = store::fieldui(*volume);
+  std::optional<std::pair<std::string, std::string>> picture;
+  if (!group.control_file.empty() && !group.control_tex.empty())
+    picture.emplace(std::string(group.control_file), std::string(group.control_tex));
+  TextureSet textures = TextureSet::load(archive, personal.faces, std::move(picture));
+  return construct(std::move(personal), std::move(textures), std::move(*font), static_cast<std::uint8_t>(index));
+}
+
+std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, TextureSet textures,
+                                                      desktop::KanjiFont font, std::uint8_t volume) {
+  auto state = std::make_unique<FieldUiState>();
+  state->ctrl = make_menu_controller(personal, std::uint64_t{1});
+  state->personal = std::move(personal);
+  state->textures = std::move(textures);
+  state->slot = desktop::MessageSlot::make(font, state->textures.window_frame);
+  state->font = std::move(font);
+  state->volume = volume;
+  return state;
+}
+
+void FieldUiState::set_card_access(std::unique_ptr<desktop::CardAccess> card) { ctrl.card = std::move(card); }
+
+}  // namespace tovel::fieldui

@@ -1,0 +1,155 @@
+// One field UI frame, the reset on the world's return to its field state, and the item
+// use resumed with the commands the world produced.
+#include <algorithm>
+
+#include "tovel/battle/ride.h"
+#include "tovel/fieldui/state.h"
+
+namespace tovel::fieldui {
+
+void FieldUiState::lend_in(const desktop::SaveContext& context, std::uint64_t value) {
+  if (auto* plain = std::get_if<std::uint64_t>(&ctrl.random)) *plain = value;
+  // A menu that draws advances the world's generator exactly as a direct draw would.
+  if (ctrl.own_generator == 0) ctrl.generator->set_state(context.rng.words(), context.rng.index());
+}
+
+void FieldUiState::lend_out(desktop::SaveContext& context, std::uint64_t& value) const {
+  if (const auto* plain = std::get_if<std::uint64_t>(&ctrl.random)) value = *plain;
+  if (ctrl.own_generator == 0) context.rng.set_state(ctrl.generator->words(), ctrl.generator->index());
+}
+
+void FieldUiState::fill_context(FieldUiFrame& frame, const PadFrame& pad, desktop::SaveContext& context,
+                                std::int32_t frame_counter) {
+  frame.pad = &pad;
+  frame.context = &context;
+  frame.personal = &personal;
+  frame.font = &font;
+  frame.events = &events;
+  frame.frame_counter = frame_counter;
+  frame.cursor_mode = 2;
+}
+
+namespace {
+
+// A frame kept past its run holds nothing of the caller's: its context is refilled when
+// the item use resumes.
+void forget_context(FieldUiFrame& frame) {
+  frame.pad = nullptr;
+  frame.context = nullptr;
+  frame.personal = nullptr;
+  frame.font = nullptr;
+  frame.events = nullptr;
+}
+
+// The banner's step, until the sprite module draws it: it shows for its frame counter
+// and then ends, with no sprites of its own.
+bool banner_step(Banner& banner) {
+  if (banner.counter_a <= 0) return false;
+  --banner.counter_a;
+  return banner.counter_a > 0;
+}
+
+}  // namespace
+
+void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::SaveContext& context,
+                       std::uint64_t& value, std::int32_t frame_counter) {
+  // 1. The record menu's card operation runs on its own once started.
+  if (ctrl.card_busy == 1) ctrl.save_sys.update(*ctrl.card, *context.save);
+  // 2. The world's random state in.
+  lend_in(context, value);
+  // 3. A fresh frame from the host's record.
+  FieldUiFrame frame = FieldUiFrame::build(input);
+  frame.subject = input.subject;
+  frame.previous_subject = input.previous_subject;
+  fill_context(frame, pad, context, frame_counter);
+  // 4. The controller's step; its batches replace the draw list.
+  update_driver(*this, frame);
+  draw.clear();
+  std::swap(draw, ctrl.batches);
+  // 5. The open book's step: a book its own step puts into the slot is dropped.
+  if (ctrl.book) {
+    std::unique_ptr<RecordBook> book = std::move(ctrl.book);
+    DrawList pages = book->step(*this, frame);
+    draw.insert(draw.end(), pages.begin(), pages.end());
+    ctrl.book = std::move(book);
+  }
+  // 6. The random state back to the world.
+  lend_out(context, value);
+  // 7. A frame that ends with an item use waiting is kept for the use's resumption.
+  saved.reset();
+  if (std::holds_alternative<ItemUseMarker>(ctrl.queue)) {
+    forget_context(frame);
+    saved = std::move(frame);
+  }
+  // 8. The banner, drawn in front of everything else.
+  if (banner) {
+    if (banner_step(*banner)) {
+      if (!banner->sprites.empty()) {
+        draw.insert(draw.begin(), banner->sprites.begin(), banner->sprites.end());
+        banner->sprites.clear();
+      }
+    } else {
+      banner.reset();
+    }
+  }
+}
+
+void FieldUiState::run_and_render(const PadFrame& pad, const HostInput& input, desktop::SaveContext& context,
+                                  std::uint64_t& value, std::int32_t frame_counter, desktop::Layers*) {
+  run(pad, input, context, value, frame_counter);
+  // The renderer draws the draw list with the sprite records; there are none yet.
+}
+
+void FieldUiState::reset(desktop::SaveContext& context, std::uint64_t& value, std::span<const std::int32_t, 3> rows,
+                         bool in_town, std::int32_t town_index) {
+  // 1. The random source goes to the fresh record; a plain value is the world's own.
+  RandomSource random = std::exchange(ctrl.random, std::uint64_t{1});
+  if (std::holds_alternative<std::uint64_t>(random)) random = value;
+  // 2. The fresh record, with what the menus keep carried over.
+  MenuController fresh = make_menu_controller(personal, std::move(random));
+  transfer_menu_controller(fresh, ctrl);
+  ctrl = std::move(fresh);
+  // 3. The breeder counts the town's occupied pens (later volumes only).
+  ctrl.occupied_pens = 0;
+  if (in_town && personal.volume != 0) {
+    for (std::int32_t pen = 0; pen < 3; ++pen)
+      if (battle::save_party_slot(*context.save, static_cast<std::uint32_t>(town_index), pen) >= 0)
+        ++ctrl.occupied_pens;
+  }
+  // 4.
+  draw.clear();
+  saved.reset();
+  // 5.
+  if (const auto* plain = std::get_if<std::uint64_t>(&ctrl.random)) value = *plain;
+  // 6. A row 0 names the first character only while byte 26481 is set; else row 18.
+  const bool keep_zero = party_row_flag(*context.save);
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (rows[i] < 0) continue;
+    ctrl.party_rows[i] = rows[i] == 0 && !keep_zero ? 18 : rows[i];
+  }
+}
+
+void FieldUiState::resume_item_use(ControlCommands commands, const PadFrame& pad, desktop::SaveContext& context,
+                                   std::uint64_t& value, std::int32_t frame_counter, desktop::Layers*) {
+  // 1. Without a waiting frame the commands have no use to belong to.
+  if (!saved) return;
+  FieldUiFrame frame = std::move(*saved);
+  saved.reset();
+  // 2.
+  if (std::holds_alternative<ItemUseMarker>(ctrl.queue))
+    ctrl.queue = std::deque<ControlCommand>(std::make_move_iterator(commands.begin()),
+                                            std::make_move_iterator(commands.end()));
+  // 3. The saved frame keeps its two list window subjects.
+  lend_in(context, value);
+  fill_context(frame, pad, context, frame_counter);
+  // 4.
+  if (auto step = control_step(*this, frame)) ctrl.pending = step;
+  if (ctrl.talk_request.kind == 2) display_pass(*this, frame);
+  // 5.
+  draw.clear();
+  std::swap(draw, ctrl.batches);
+  // 6.
+  lend_out(context, value);
+}
+
+}  // namespace tovel::fieldui

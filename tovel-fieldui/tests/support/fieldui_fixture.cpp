@@ -1,0 +1,263 @@
+#include "fieldui_fixture.h"
+
+#include <map>
+#include <mutex>
+
+#include "archive_builder.h"
+#include "container_builder.h"
+#include "iso_builder.h"
+#include "kanji_fixture.h"
+#include "qrs_builder.h"
+#include "record_writer.h"
+#include "table_files.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/data/store.h"
+#include "tovel/event/load.h"
+
+namespace tovel::fieldui::testing {
+
+namespace {
+
+using Texts = fieldui::Texts;
+
+FieldUi make_fieldui() {
+  FieldUi f;
+  f.elements = {
+      {.name = "Top", .title = "Menu", .data = FieldMenuData{.disp = 4, .width = 10, .items = {3, 4}}},
+      {.name = "Items", .title = std::nullopt, .data = FieldMenuData{.disp = 5, .width = 8, .items = {}}},
+      {.name = std::nullopt, .title = std::nullopt, .data = std::nullopt},
+      {.name = "Talk", .title = "Who", .data = FieldMenuData{.disp = 6, .width = 12, .items = {0}}},
+  };
+  f.personal_help = {{"one"}, {"two", "lines"}};
+  f.option_help = {{"a", "b", "c"}};
+  f.help = {"Help", std::nullopt};
+  f.dead_info = "down";
+  f.new_mail = "mail";
+  f.zenthra_status = {"p0", "p1"};
+  f.cheat_hp = "99999";
+  f.panel_flash = {1, 2, 3, 4, 5};
+  f.faces = {{.file = "xface01", .texture = "TEX_xface01"}, {.file = std::nullopt, .texture = std::nullopt}};
+  f.target_info = {"aim"};
+  f.virus_col = {fieldui::VirusColours{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+  f.gt_new_colours = {7, 8};  // not three: zeros
+  f.party_in_info = {{"in", "party"}, {"full"}};
+  f.get_item_str = {"Got ", "b", "c", "d", "e", "f"};  // six: no suffix
+  f.status_up = {"increased by ", "decreased by ", "STR"};
+  f.install_warn = {"w1", "w2"};
+  f.epitaph_00 = {{"page one"}, {"page two", "more"}};
+  f.epitaph_m0 = {{"m"}};
+  f.item_box_list = {{1, 2}, {3}};
+  f.breeder_str = {"b0", "b1", "b2"};
+  f.breeding_help = {{"no food"}, {"feed", "how", "many", "extra"}};
+  f.race_str.rankings = {"Rankings"};
+  f.race_ranks = {fieldui::RaceRanks{RaceRank{"Ann", 100, 1}, RaceRank{"Bo", 200, 2}, RaceRank{"Cy", 300, 3}}};
+  f.category_order.assign(15, fieldui::CategoryRows{10, 40});
+  f.murk_info = {"murk"};
+  f.murk_bar = "bar";
+  f.drain_warn = {"dw"};
+  f.drain_evolution = {{"e0", "e1"}};
+  f.gate_refusal = GateRefusal{.status = 7, .areas = {3, 4}, .msg = {.value = 9, .name = "Gate", .str = Texts{"no"}}};
+  return f;
+}
+
+Battle make_battle() {
+  Battle b;
+  b.exp_calc.resize(21);
+  b.drain_erosion.resize(5);
+  b.erosion.resize(16);
+  b.debuff_priority.resize(3);
+  b.buff_priority.resize(3);
+  for (auto* list : {&b.debuff_skill_ability, &b.debuff_skill_attribute, &b.buff_skill_ability,
+                     &b.buff_skill_attribute})
+    list->resize(6);
+  b.npcs.resize(2);
+  b.npcs[0].e0 = "Townsman";
+  b.item_icons.assign(16, 3);
+  b.item_pages = {1, 2, 3};  // not five: zeros
+  return b;
+}
+
+NewGame make_newgame() {
+  NewGame n;
+  n.chars.resize(2);
+  n.chars[0].field1 = "Coryl";
+  n.chars[1].field1 = "Wren";
+  TownTrades t{};
+  t[0][0] = {.e0 = 5, .e1 = 10, .e2 = 1};
+  t[2][0] = {.e0 = -1, .e1 = 0x80, .e2 = 0};
+  n.tpc_trade = {t};
+  return n;
+}
+
+DtMenu make_dtmenu() {
+  DtMenu d;
+  d.dialog = {"Yes", "No"};
+  return d;
+}
+
+std::shared_ptr<const battle::Tables> small_tables() {
+  static const auto tables = std::make_shared<const battle::Tables>(
+      battle::Tables::build(battle::sources_from_store(small_battle(), small_newgame()), kSmallVolume));
+  return tables;
+}
+
+std::vector<std::uint8_t> picture(const std::string& file, std::initializer_list<const char*> stems) {
+  tovel::test::QrsBuilder q(file);
+  for (const char* stem : stems)
+    q.indexed8(stem, 3, 3, std::vector<std::uint8_t>(64, 1), {{0, 0, 0, 0}, {200, 180, 40, 0x80}});
+  return q.build();
+}
+
+using Files = std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>>;
+
+Files small_files() {
+  Files files;
+  files[{kSmallVolume, store::Group::FieldUi}] = test::record_bytes(small_fieldui());
+  files[{kSmallVolume, store::Group::DtMenu}] = test::record_bytes(small_dtmenu());
+  files[{kSmallVolume, store::Group::Battle}] = test::record_bytes(small_battle());
+  files[{kSmallVolume, store::Group::NewGame}] = test::record_bytes(small_newgame());
+  for (auto& [key, bytes] : desktop::testing::font_groups()) {
+    files[key] = bytes;
+    if (key.first == 0) files[{kSmallVolume, key.second}] = bytes;
+  }
+  return files;
+}
+
+}  // namespace
+
+const FieldUi& small_fieldui() {
+  static const FieldUi f = make_fieldui();
+  return f;
+}
+const DtMenu& small_dtmenu() {
+  static const DtMenu d = make_dtmenu();
+  return d;
+}
+const Battle& small_battle() {
+  static const Battle b = make_battle();
+  return b;
+}
+const NewGame& small_newgame() {
+  static const NewGame n = make_newgame();
+  return n;
+}
+
+PersonalSources small_sources() {
+  return {small_fieldui(), small_dtmenu(), small_battle(), small_newgame(), small_tables()};
+}
+
+PersonalData small_personal(std::int32_t volume) { return personal_set_up(small_sources(), volume); }
+
+std::unique_ptr<FieldUiState> small_state(std::int32_t volume) {
+  return FieldUiState::construct(small_personal(volume), TextureSet{}, desktop::testing::blank_font(),
+                                 static_cast<std::uint8_t>(volume));
+}
+
+ArchiveRef field_archive(ArchiveOptions options) {
+  tovel::test::ArchiveBuilder b;
+  if (options.font) {
+    tovel::test::QrsBuilder q("xasc00");
+    q.indexed8("xasc00", 3, 3, std::vector<std::uint8_t>(64, 1), {{0, 0, 0, 0}, {255, 255, 255, 0x80}});
+    b.add("xasc00", q.build());
+  }
+  b.add("xwindow", picture("xwindow", {"xwindo00", "xicon00", "xwindo01"}));
+  b.add("xwin_bg", picture("xwin_bg", {"xwin_bg0"}));
+  b.add("xwin_vir", picture("xwin_vir", {"xwin_vir"}));
+  b.add("str8800e", picture("str8800e", {"x800bac1"}));
+  b.add("xface01", picture("xface01", {"xface01"}));
+  if (options.broken_murk) {
+    b.add("xdhmurk", std::string_view("not a scene file"));
+  } else if (options.murk) {
+    b.add("xdhmurk", picture("xdhmurk", {"xdhroma1"}));
+  }
+  return *Archive::open(b.build());
+}
+
+std::vector<event::ScriptEvent> help_events(std::initializer_list<std::uint16_t> numbers) {
+  std::vector<event::ScriptEvent> events;
+  for (std::uint16_t n : numbers) {
+    event::ScriptEvent e;
+    e.number = n;
+    e.label = "help" + std::to_string(n);
+    e.messages = {event::make_message(1, std::string("Guide"), std::vector<std::string>{"event " + std::to_string(n)})};
+    e.parody = {event::make_message(2, std::nullopt, std::vector<std::string>{"twin " + std::to_string(n)})};
+    events.push_back(std::move(e));
+  }
+  return events;
+}
+
+void use_field_store() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static const Files files = small_files();
+    static Files first;
+    static std::once_flag first_once;
+    store::instance().set_byte_source([](Volume v, store::Group g) -> store::GroupBytes {
+      if (v.index() == 0)
+        std::call_once(first_once, [] {
+          for (auto& [name, bytes] : test::synthetic_table_files(Volume::from_index(0)))
+            if (auto group = store::group_by_name(name)) first[{0, *group}] = std::move(bytes);
+        });
+      const Files& from = v.index() == 0 ? first : files;
+      auto it = from.find({static_cast<int>(v.index()), g});
+      if (it == from.end()) return std::unexpected(std::string("not in this test"));
+      return it->second;
+    });
+    store::instance().set_disc(Volume::from_index(kSmallVolume), "/nonexistent/volume2.iso");
+    static std::vector<std::uint8_t> gcmn[2] = {tovel::test::synthetic_gcmn(Volume::from_index(0)),
+                                                tovel::test::synthetic_gcmn(Volume::from_index(1))};
+    static GcmnRow rows[2] = {tovel::test::gcmn_row_for(Volume::from_index(0), gcmn[0]),
+                              tovel::test::gcmn_row_for(Volume::from_index(1), gcmn[1])};
+    set_known_gcmn_for_tests({rows, 2});
+  });
+}
+
+std::filesystem::path field_disc(const std::string& name, Volume volume, std::span<const event::ScriptEvent> events) {
+  const std::string printed = event::print_scripts_file(volume, events);
+  tovel::test::ContainerFiles files = {
+      {"DATA/GCMN.PRG", tovel::test::synthetic_gcmn(volume)},
+      {std::string(event::kScriptsFile), std::vector<std::uint8_t>(printed.begin(), printed.end())}};
+  return tovel::test::write_container(tovel::test::scratch_dir(name), volume, files);
+}
+
+HostInput town_input() {
+  HostInput in;
+  in.party[0] = CharaView{.name = {'C', 'o', 'r', 'y', 'l'}, .reference = 0x1000000, .kind_mask = 1, .shown = 1};
+  in.party_rows = {0, -1, -1};
+  in.place_kind = 0;
+  in.town_number = 1;
+  in.town_index = 1;
+  return in;
+}
+
+std::uint64_t controller_hash(const FieldUiState& state) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](std::int64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= static_cast<std::uint8_t>(v >> (8 * i));
+      h *= 1099511628211ull;
+    }
+  };
+  const MenuController& c = state.ctrl;
+  for (std::int64_t v : {std::int64_t{c.current}, std::int64_t{c.requested}, std::int64_t{c.window_state},
+                         std::int64_t{c.allow_state}, std::int64_t{c.cover_state}, std::int64_t{c.dim_state},
+                         std::int64_t{c.open_request}, std::int64_t{c.open_request_arg}, std::int64_t{c.hold},
+                         std::int64_t{c.phase}, std::int64_t{c.sub_phase}, std::int64_t{c.step},
+                         std::int64_t{c.host_open}, std::int64_t{c.lock_on}, std::int64_t{c.menu_ban},
+                         std::int64_t{c.target_ban}, std::int64_t{c.noise}, std::int64_t{c.occupied_pens},
+                         std::int64_t{c.talk_kind}, std::int64_t{c.talk_tagged}, c.drain_count,
+                         std::int64_t(c.queue.index()), std::int64_t{c.end_mode}, std::int64_t{c.started}})
+    mix(v);
+  for (std::int32_t r : c.party_rows) mix(r);
+  for (std::int32_t d : c.drain_results) mix(d);
+  for (const MenuList& l : c.lists) mix(l.parent), mix(l.cursor_row), mix(l.first_row);
+  mix(c.pending ? std::int64_t(c.pending->word()) ^ c.pending->payload[0] : -1);
+  mix(state.banner ? state.banner->counter_a * 100 + state.banner->style_a : -1);
+  for (const demo::FadeLayer& f : c.fade.layers) mix(f.flags), mix(f.counter);
+  if (const auto* plain = std::get_if<std::uint64_t>(&c.random)) mix(static_cast<std::int64_t>(*plain));
+  mix(static_cast<std::int64_t>(state.events.size()));
+  mix(state.saved.has_value());
+  return h;
+}
+
+}  // namespace tovel::fieldui::testing

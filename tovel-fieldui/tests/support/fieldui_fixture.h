@@ -1,0 +1,61 @@
+#pragma once
+// A field UI to test: small table groups built in code (every list the personal set-up
+// needs, a few menu rows and texts a person can follow), the archive of the field UI's
+// files, a converted disc with events 2 to 4, and the process's store serving the
+// second volume (index 1) from these groups and, when asked, the first from the
+// synthetic programs' files.
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tovel/data/archive.h"
+#include "tovel/data/volume.h"
+#include "tovel/event/script.h"
+#include "tovel/fieldui/state.h"
+
+namespace tovel::fieldui::testing {
+
+// The volume index the code-built groups are served as.
+inline constexpr std::uint8_t kSmallVolume = 1;
+
+const FieldUi& small_fieldui();
+const DtMenu& small_dtmenu();
+const Battle& small_battle();
+const NewGame& small_newgame();
+PersonalSources small_sources();
+// The personal data of the small groups for a volume index (0 has no race texts).
+PersonalData small_personal(std::int32_t volume = kSmallVolume);
+// A state from the small personal data with a blank font and no textures.
+std::unique_ptr<FieldUiState> small_state(std::int32_t volume = kSmallVolume);
+
+// "xasc00", "xwindow", "xwin_bg", "xwin_vir", "str8800e", the face "xface01" and
+// "xdhmurk"; the options leave out or break the murk screen and leave out the font.
+struct ArchiveOptions {
+  bool murk = true;
+  bool broken_murk = false;
+  bool font = true;
+};
+ArchiveRef field_archive(ArchiveOptions options = {});
+
+// Events with those numbers, each with a message and a parody record naming it.
+std::vector<event::ScriptEvent> help_events(std::initializer_list<std::uint16_t> numbers);
+
+// Serves the store's groups for these tests, once per process; the first volume's
+// synthetic files are made on its first read.
+void use_field_store();
+// A converted container of the volume holding the scripts file of the events; the
+// volume identifies only after use_field_store.
+std::filesystem::path field_disc(const std::string& name, Volume volume, std::span<const event::ScriptEvent> events);
+
+// The host's record of a town with the player in party row 0.
+HostInput town_input();
+
+// A hash of the controller's words, the queue, the lists' cursors, the drain results
+// and the banner: what the steps program prints a frame.
+std::uint64_t controller_hash(const FieldUiState& state);
+
+}  // namespace tovel::fieldui::testing
