@@ -76,7 +76,9 @@ MenuController make_menu_controller(const PersonalData& personal, RandomSource r
 void transfer_menu_controller(MenuController& fresh, MenuController& old) {
   fresh.lists = std::move(old.lists);
   fresh.book_words = std::move(old.book_words);
-  // The host installs its card access once at area entry; a reset must not lose it.
+  // A reset keeps the open book, and the card access the host installs once at area
+  // entry: saving must still work after the world re-enters its field state.
+  fresh.book = std::move(old.book);
   fresh.card = std::move(old.card);
   fresh.card_setting_a = old.card_setting_a;
   fresh.card_setting_b = old.card_setting_b;
@@ -110,7 +112,13 @@ void update_driver(FieldUiState& state, FieldUiFrame& frame) {
 
 std::optional<MenuStep> menu_update_dispatch(FieldUiState&, FieldUiFrame&) { return std::nullopt; }
 
-void display_pass(FieldUiState&, FieldUiFrame&) {}
+// Until the menus' drawing lands the pass only steps the screen fade, so fades end, and
+// draws each layer's value as a screen rectangle.
+void display_pass(FieldUiState& state, FieldUiFrame&) {
+  for (const demo::FadeDraw& d : state.ctrl.fade.step())
+    state.ctrl.batches.push_back(
+        {.kind = DrawKind::ScreenRect, .from = d.from, .to = d.to, .step = d.counter, .steps = d.length});
+}
 
 std::optional<MenuStep> run_menu_step(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step) {
   if (step.kind() == MenuStep::kFade) return state.fade_step(frame, step);

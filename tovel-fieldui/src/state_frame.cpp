@@ -104,6 +104,7 @@ void FieldUiState::reset(desktop::SaveContext& context, std::uint64_t& value, st
                          bool in_town, std::int32_t town_index) {
   // 1. The random source goes to the fresh record; a plain value is the world's own.
   RandomSource random = std::exchange(ctrl.random, std::uint64_t{1});
+  const std::array<std::int32_t, 4> kept_rows = ctrl.party_rows;
   if (std::holds_alternative<std::uint64_t>(random)) random = value;
   // 2. The fresh record, with what the menus keep carried over.
   MenuController fresh = make_menu_controller(personal, std::move(random));
@@ -123,6 +124,7 @@ void FieldUiState::reset(desktop::SaveContext& context, std::uint64_t& value, st
   if (const auto* plain = std::get_if<std::uint64_t>(&ctrl.random)) value = *plain;
   // 6. A row 0 names the first character only while byte 26481 is set; else row 18.
   const bool keep_zero = party_row_flag(*context.save);
+  ctrl.party_rows = kept_rows;
   for (std::size_t i = 0; i < 3; ++i) {
     if (rows[i] < 0) continue;
     ctrl.party_rows[i] = rows[i] == 0 && !keep_zero ? 18 : rows[i];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "record_compare.h"
+#include "tovel/data/battle_rows.h"
 
 namespace tovel::test {
 
@@ -30,6 +31,8 @@ void member(std::vector<std::uint8_t>& out, const T& v) {
     out.push_back(v ? 1 : 0);
   } else if constexpr (std::is_integral_v<T>) {
     number(out, static_cast<std::uint64_t>(v), sizeof(T));
+  } else if constexpr (std::is_same_v<T, EntryFunc>) {
+    member(out, entry_func_name(v));  // the store reads an entry's kind by its name
   } else if constexpr (std::is_same_v<T, std::string_view>) {
     number(out, v.size(), 4);
     out.insert(out.end(), v.begin(), v.end());

@@ -7,6 +7,7 @@
 #include "container_builder.h"
 #include "iso_builder.h"
 #include "kanji_fixture.h"
+#include "manifest_disc.h"
 #include "qrs_builder.h"
 #include "record_writer.h"
 #include "table_files.h"
@@ -195,6 +196,7 @@ void use_field_store() {
     store::instance().set_byte_source([](Volume v, store::Group g) -> store::GroupBytes {
       if (v.index() == 0)
         std::call_once(first_once, [] {
+          tovel::test::install_manifest_finders();
           for (auto& [name, bytes] : test::synthetic_table_files(Volume::from_index(0)))
             if (auto group = store::group_by_name(name)) first[{0, *group}] = std::move(bytes);
         });
@@ -212,12 +214,23 @@ void use_field_store() {
   });
 }
 
-std::filesystem::path field_disc(const std::string& name, Volume volume, std::span<const event::ScriptEvent> events) {
+std::filesystem::path field_disc(const std::filesystem::path& folder, Volume volume,
+                                 std::span<const event::ScriptEvent> events) {
   const std::string printed = event::print_scripts_file(volume, events);
   tovel::test::ContainerFiles files = {
       {"DATA/GCMN.PRG", tovel::test::synthetic_gcmn(volume)},
       {std::string(event::kScriptsFile), std::vector<std::uint8_t>(printed.begin(), printed.end())}};
-  return tovel::test::write_container(tovel::test::scratch_dir(name), volume, files);
+  return tovel::test::write_container(folder, volume, files);
+}
+
+std::unique_ptr<RecordBook> marking_book() {
+  struct MarkingBook final : RecordBook {
+    DrawList step(FieldUiState& state, FieldUiFrame&) override {
+      state.ctrl.queue = ItemUseMarker{};
+      return {};
+    }
+  };
+  return std::make_unique<MarkingBook>();
 }
 
 HostInput town_input() {

@@ -47,9 +47,14 @@ std::vector<event::ScriptEvent> help_events(std::initializer_list<std::uint16_t>
 // Serves the store's groups for these tests, once per process; the first volume's
 // synthetic files are made on its first read.
 void use_field_store();
-// A converted container of the volume holding the scripts file of the events; the
-// volume identifies only after use_field_store.
-std::filesystem::path field_disc(const std::string& name, Volume volume, std::span<const event::ScriptEvent> events);
+// A converted container in the folder of the volume holding the scripts file of the
+// events; the volume identifies only after use_field_store.
+std::filesystem::path field_disc(const std::filesystem::path& folder, Volume volume,
+                                 std::span<const event::ScriptEvent> events);
+
+// A book whose step marks the control sequence as waiting for an item use's commands,
+// as an item menu does after the update driver ran.
+std::unique_ptr<RecordBook> marking_book();
 
 // The host's record of a town with the player in party row 0.
 HostInput town_input();

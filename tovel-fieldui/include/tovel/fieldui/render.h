@@ -36,11 +36,16 @@ struct TextureSet {
   std::size_t loaded() const;
 };
 
-// One entry of the draw list. The sprite and text records come with the sprite module;
-// an entry here carries the sheet that picks its texture and layer and its record count.
+// One entry of the draw list, by what it draws. The sprite and text records come with
+// the sprite module; an entry here carries the sheet that picks a sprite batch's texture
+// and layer and its record count, or a screen rectangle's two colours and its step.
+enum class DrawKind : std::uint8_t { Sprites, Text, MessageBox, LaidText, ScreenRect, Animation, Prebuilt };
 struct DrawEntry {
+  DrawKind kind = DrawKind::Sprites;
   std::int32_t sheet = 0;
   std::uint32_t records = 0;
+  std::uint32_t from = 0, to = 0;       // a screen rectangle's colours
+  std::int32_t step = 0, steps = 0;     // and its position between them
   bool operator==(const DrawEntry&) const = default;
 };
 using DrawList = std::vector<DrawEntry>;
