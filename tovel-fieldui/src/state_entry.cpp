@@ -229,6 +229,12 @@ std::optional<MenuStep> FieldUiState::fade_step(FieldUiFrame& frame, const MenuS
   }
 }
 
+void FieldUiState::say_key_item(std::span<const Bytes> pieces, const desktop::SaveContext& context) {
+  std::array<desktop::OptText, 4> texts{};
+  for (std::size_t i = 0; i < 2 && i < pieces.size(); ++i) texts[i] = desktop::TextBytes(pieces[i]);
+  ctrl.box.say_hold(texts, desktop::PlayerNames::from_save(context));
+}
+
 std::optional<MenuStep> FieldUiState::close_key_item(FieldUiFrame& frame) {
   const bool held = ctrl.hold != 0;
   ctrl.requested = kNoMenu;

@@ -372,6 +372,42 @@ TEST(FieldUiFade, SubKindsStepTheFadeAndFinish) {
   }
 }
 
+TEST(FieldUiKeyItem, ItsTextHoldsTheOwnBoxAndItsCloseHandsTheHoldToTheFade) {
+  Rig rig;
+  FieldUiState& s = *rig.state;
+  const Bytes pieces[] = {{'K', 'e', 'y'}, {'i', 't', 'e', 'm'}, {'x'}};
+  s.say_key_item(pieces, rig.context);
+  EXPECT_EQ(s.ctrl.box.lines[0], (Bytes{'K', 'e', 'y'}));
+  EXPECT_EQ(s.ctrl.box.lines[1], (Bytes{'i', 't', 'e', 'm'}));
+  EXPECT_FALSE(s.ctrl.box.lines[2]);
+  FieldUiFrame frame = FieldUiFrame::build(rig.input);
+  s.fill_context(frame, rig.pad, rig.context, 0);
+  struct Case {
+    std::int16_t hold;
+    std::size_t events;
+  } kCases[] = {{0, 0}, {1, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.hold);
+    s.events.clear();
+    s.ctrl.hold = c.hold;
+    s.ctrl.requested = 4;
+    const auto step = s.close_key_item(frame);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->kind(), MenuStep::kFade);
+    EXPECT_EQ(step->word() & 0xFF, 3u);
+    EXPECT_EQ(step->b1(), c.hold);
+    EXPECT_EQ(s.ctrl.requested, kNoMenu);
+    EXPECT_EQ(s.ctrl.window_state, 3);
+    EXPECT_EQ(s.ctrl.cover_state, 3);
+    EXPECT_EQ(s.events.size(), c.events);
+    // The fade's sub-kind 3 then releases the hold it was told of.
+    s.events.clear();
+    EXPECT_FALSE(s.fade_step(frame, *step));
+    EXPECT_EQ(s.ctrl.hold, 0);
+    EXPECT_EQ(s.events.size(), c.hold == 1 ? 2u : 0u);
+  }
+}
+
 TEST(FieldUiFade, AFadeRunsItsTenStepsThenSetsTheMenusPhase) {
   Rig rig;
   FieldUiState& s = *rig.state;

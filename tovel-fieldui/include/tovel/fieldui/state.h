@@ -130,6 +130,9 @@ struct FieldUiState {
 
   // The fade's continuation (a step of kind 10) with the step's payload.
   std::optional<MenuStep> fade_step(FieldUiFrame& frame, const MenuStep& step);
+  // The key item menu's text (one or two pieces) in the own box, held until confirmed,
+  // with the names of the frame's save image.
+  void say_key_item(std::span<const Bytes> pieces, const desktop::SaveContext& context);
   // The key item menu's close: a fade step of sub-kind 3 whose flag tells whether the hold
   // flag was set.
   std::optional<MenuStep> close_key_item(FieldUiFrame& frame);
