@@ -284,4 +284,17 @@ std::expected<const AreaTable*, std::string> area_checked(Volume volume) {
 
 }  // namespace store
 
+std::int32_t area_kind(std::int32_t type, std::int32_t value) {
+  switch (type) {
+    case 4: return value < 6 ? 3 : 4;
+    case 5:
+    case 6: return 1;
+    case 7: return 0;
+    case 8: return value < 6 ? 5 : 4;
+    case 9: return value < 4 ? 3 : value < 6 ? 1 : 4;
+    case 10: return value < 4 ? 3 : value < 6 ? 5 : 4;
+    default: return 2;
+  }
+}
+
 }  // namespace tovel

@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "tovel/data/area.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/world_tables.h"
 
@@ -69,16 +70,7 @@ void WorldState::apply_town_change(const TownRecord& record) {
 }
 
 std::int32_t world_display_class(std::uint32_t kind, std::int32_t level) {
-  switch (kind) {
-    case 4: return level < 6 ? 3 : 4;
-    case 5:
-    case 6: return 1;
-    case 7: return 0;
-    case 8: return level < 6 ? 5 : 4;
-    case 9: return level < 4 ? 3 : level < 6 ? 1 : 4;
-    case 10: return level < 4 ? 3 : level < 6 ? 5 : 4;
-    default: return 2;
-  }
+  return kind > 10 ? 2 : tovel::area_kind(static_cast<std::int32_t>(kind), level);
 }
 
 EntryParams WorldState::entry_params(std::uint8_t volume, const AreaRecord& record, const TownState& place,

@@ -148,4 +148,8 @@ std::expected<const AreaTable*, std::string> area_checked(Volume volume);
 
 }  // namespace store
 
+// The kind of area an area record's type and value make (0 to 5): what the world's
+// encounters and the field UI's box tables are chosen by.
+std::int32_t area_kind(std::int32_t type, std::int32_t value);
+
 }  // namespace tovel
