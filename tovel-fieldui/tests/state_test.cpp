@@ -47,6 +47,9 @@ TEST(FieldUiReset, PartyRowsOfZeroReadAsRowEighteenUnlessTheSaveSaysOtherwise) {
   }
   // A row of -1 keeps what an earlier reset stored.
   Rig rig;
+  EXPECT_FALSE(strong_start(*rig.context.save));
+  rig.context.save->set_u8(33835, 1);
+  EXPECT_TRUE(strong_start(*rig.context.save));
   rig.reset({4, 5, 6});
   rig.reset({-1, 7, -1});
   EXPECT_EQ(rig.state->ctrl.party_rows, (std::array<std::int32_t, 4>{4, 7, 6, -1}));
