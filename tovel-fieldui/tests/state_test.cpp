@@ -118,7 +118,13 @@ TEST(FieldUiSlotMode, TurningItOffClosesTheSlotOnlyWhenItWasOn) {
   EXPECT_TRUE(s.slot.box);
   EXPECT_FALSE(s.event_message_frame());
   s.set_slot_mode(true);
+  // The slot's result codes reach the event list before its frame: a sound, the confirm,
+  // and nothing past the end code.
+  s.slot.codes = {{.code = desktop::kCodeSound, .a = 17}, {.code = desktop::kCodeConfirm}, {.code = 4, .a = 1},
+                  {.code = 255}, {.code = desktop::kCodeSound, .a = 3}};
   EXPECT_TRUE(s.event_message_frame());
+  EXPECT_EQ(s.events, (std::vector<FieldUiEvent>{{event_kind::kSound, 17}, {event_kind::kConfirm}}));
+  EXPECT_TRUE(s.slot.codes.empty());
   s.set_slot_mode(false);
   EXPECT_FALSE(s.slot.box);
 }
