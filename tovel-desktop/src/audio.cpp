@@ -324,9 +324,11 @@ void AudioScreen::draw(DesktopContext& context) {
 }
 
 void AudioScreen::draw_fade(Layers& layers) {
-  if (!fade.flag) return;
+  if (fade.flag != 1) return;
   layers.fade_screen(240, fade.from, fade.to, std::uint32_t(fade.counter), std::uint32_t(kFadeFrames));
-  if (++fade.counter > kFadeFrames) fade.flag = 0;
+  if (fade.counter < kFadeFrames + 1) ++fade.counter;
+  // A fade to black stays while the movie plays; the fade back ends after its 30 frames.
+  if (fade.to == 0 && fade.counter > kFadeFrames) fade.flag = 0;
 }
 
 }  // namespace tovel::desktop

@@ -51,4 +51,11 @@ DataResult<ClutTexture> ClutTexture::load_lowercase(const Archive& archive, std:
   return load_from(archive, std::move(lower), texture_name, std::nullopt);
 }
 
+std::optional<ClutTexture> ClutTexture::load_all(const Archive& archive, std::string_view file,
+                                                 std::string_view picture_name) {
+  auto loaded = load_lowercase(archive, file, picture_name);
+  if (!loaded) return std::nullopt;
+  return std::move(*loaded);
+}
+
 }  // namespace tovel::desktop

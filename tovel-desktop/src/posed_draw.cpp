@@ -57,6 +57,7 @@ std::unique_ptr<gs::ModelDraw> model_draw_item(const PosedDrawContext& c, std::v
   d->tcc = 1, d->bilinear = 1, d->tfx = 0;
   if (c.fog) d->fog = std::array<std::uint8_t, 4>{kFogDensity, (*c.fog)[0], (*c.fog)[1], (*c.fog)[2]};
   d->light = c.light;
+  d->colour = c.colour;
   d->cull = 1;
   return d;
 }
@@ -87,7 +88,8 @@ void draw_posed_object(Layers& layers, std::int16_t layer, const View& view, con
     (solid ? opaque : translucent).push_back(part);
   }
 
-  PosedDrawContext c{&file, &object, view.transform(object.world), &info, depth_test, layers.model_fog, std::nullopt};
+  PosedDrawContext c{&file,     &object,     view.transform(object.world), &info, depth_test, layers.model_fog,
+                     std::nullopt, layers.model_colour};
   if (options.light) c.light = options.light(info, object.world);
   if (!opaque.empty()) {
     Batch batch;

@@ -121,6 +121,12 @@ void GsRenderer::add_model(const ModelDraw& d, FrameWork& work) {
         for (const auto& p : *blended) vertices.push_back(packed_vertex(p));
       }
     std::vector<std::array<std::uint8_t, 4>> colours;
+    if (d.colour) {
+      const std::size_t n = std::max({o.colours.size(), o.vertices.size(), o.influences.size()});
+      colours = o.colours;
+      colours.resize(n, {128, 128, 128, 128});
+      for (auto& c : colours) c[0] = (*d.colour)[0], c[1] = (*d.colour)[1], c[2] = (*d.colour)[2];
+    }
     if (d.overlay) {
       if (!d.overlay->positions_z.empty()) {
         if (vertices.empty()) vertices = o.vertices;
@@ -128,7 +134,7 @@ void GsRenderer::add_model(const ModelDraw& d, FrameWork& work) {
                         [&](std::uint32_t v, std::int16_t z) { vertices[v].z = z; });
       }
       if (!d.overlay->colours.empty()) {
-        colours = o.colours;
+        if (colours.empty()) colours = o.colours;
         apply_overrides(d.overlay->colours, part.object, colours.size(), [&](std::uint32_t v, const auto& c) {
           colours[v][0] = c[0], colours[v][1] = c[1], colours[v][2] = c[2];
         });

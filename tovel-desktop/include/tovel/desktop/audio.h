@@ -76,7 +76,8 @@ class AudioScreen {
   void open(DesktopContext& context);
   std::int32_t step(DesktopContext& context, const PadState& pad);
   void draw(DesktopContext& context);
-  // The desktop's part: the fade at layer 240, advanced a frame; done after 30.
+  // The desktop's part: the fade at layer 240, advanced a frame; a fade to clear ends
+  // after 30, a fade to a colour holds it.
   void draw_fade(Layers& layers);
 
  private:

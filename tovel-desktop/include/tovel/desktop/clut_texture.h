@@ -31,6 +31,12 @@ struct ClutTexture {
   static DataResult<ClutTexture> load_lowercase(const Archive& archive, std::string_view file,
                                                 std::string_view texture_name);
 
+  // A picture a screen names by its object alone: the picture of that name in the file
+  // (its name lower-cased) with its own palette; none when the file, a reader or the name
+  // fails, so a screen whose picture is missing draws without it.
+  static std::optional<ClutTexture> load_all(const Archive& archive, std::string_view file,
+                                             std::string_view picture_name);
+
   gs::TexRef tex_ref() const { return gs::texref::Named{file, texture, palette}; }
 };
 

@@ -116,6 +116,8 @@ class Layers {
   std::map<std::int16_t, Layer> layers;
   std::vector<gs::GsFileTexture> textures;
   std::optional<std::array<std::uint8_t, 3>> model_fog;
+  // While set, every posed object drawn takes this R, G, B in place of its vertex colours.
+  std::optional<std::array<std::uint8_t, 3>> model_colour;
   View view;
 
  private:

@@ -26,6 +26,7 @@ struct PosedDrawContext {
   std::uint8_t depth_test = 1;  // ZTST is this plus one
   std::optional<std::array<std::uint8_t, 3>> fog;
   std::optional<gs::LightSet> light;  // copied into the draw; none leaves vertex colours
+  std::optional<std::array<std::uint8_t, 3>> colour;  // the collector's colour override
 };
 
 // What a caller changes of the posed-object draw: a light set per model from its world

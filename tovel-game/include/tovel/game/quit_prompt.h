@@ -13,6 +13,7 @@
 #include "tovel/data/volume.h"
 #include "tovel/game/console.h"
 #include "tovel/game/mode_request.h"
+#include "tovel/desktop/frame_copy.h"
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
 
@@ -92,10 +93,8 @@ class QuitPrompt {
   std::optional<audio::PromptSound> sound_;
 };
 
-// Copies a frame's texture records and every draw item, the models and shadows it owns
-// included (a GsFrame cannot be copied as a whole: it owns them through pointers).
-gs::GsFrame copy_frame(const gs::GsFrame& frame);
-// The same into a frame kept from before, reusing its items' storage where it can.
-void copy_frame_into(gs::GsFrame& into, const gs::GsFrame& frame);
+// The frame copies the game's scenes keep (tovel/desktop/frame_copy.h).
+using desktop::copy_frame;
+using desktop::copy_frame_into;
 
 }  // namespace tovel

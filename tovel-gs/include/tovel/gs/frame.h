@@ -157,6 +157,8 @@ struct ModelDraw {
   std::uint8_t tcc = 0, bilinear = 0, tfx = 0;
   std::optional<std::array<std::uint8_t, 4>> fog;
   std::uint8_t cull = 1;
+  // Every vertex's R, G and B replaced (a screen's highlight); a lit draw keeps its light.
+  std::optional<std::array<std::uint8_t, 3>> colour;
 };
 
 struct ShadowTriangle {
