@@ -22,9 +22,11 @@ gs::GsFrame DesktopState::update(const PadState& pad) {
   if (no_count) no_count = 0;
   else frame_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(frame_counter) + 1u);
 
-  // 2. The save screen's hand-shake: the card work runs while the menu waits on it.
+  // 2. The save screen's hand-shake: the card work runs while the menu waits on it, and
+  // while the data application is open, whose saves would otherwise never reach the card.
   if (menu.save_flag == 1) menu.save_flag = 2;
-  if (menu.save_flag == 2 && data.sys.active == 1 && data.card && data.sys.poll(*data.card))
+  const bool data_open = state == kAppOpen && app == 5;
+  if ((menu.save_flag == 2 || data_open) && data.sys.active == 1 && data.card && data.sys.poll(*data.card))
     data.sys.process(*data.card, *ctx.save);
 
   // 3. The system menu.

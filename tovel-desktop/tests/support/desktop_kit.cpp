@@ -1,0 +1,279 @@
+#include "desktop_kit.h"
+
+#include <fmt/format.h>
+
+#include <bit>
+#include <string>
+
+#include "archive_builder.h"
+#include "menu_fixture.h"
+#include "qrs_builder.h"
+#include "record_writer.h"
+#include "recording_card.h"
+#include "tovel/data/fatal.h"
+#include "tovel/desktop/audio.h"
+#include "tovel/desktop/news.h"
+
+namespace tovel::desktop::testing {
+namespace {
+
+using test::AnimBuilder;
+using test::QrsBuilder;
+using test::QrsColour;
+
+// The eye of the camera clip, in front of everything at z 96000; the new-item markers
+// stand 6000 in front of it beside the column of icons.
+constexpr float kEyeX = -13500, kEyeY = 6800, kEyeZ = 96000;
+constexpr float kFront = 90000;
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+test::QrsModelPart box(std::int16_t h, QrsColour colour) {
+  test::QrsModelPart p;
+  for (const auto& v : std::initializer_list<std::array<std::int16_t, 3>>{
+           {std::int16_t(-h), std::int16_t(-h), std::int16_t(-h)}, {h, std::int16_t(-h), std::int16_t(-h)},
+           {std::int16_t(-h), h, std::int16_t(-h)}, {h, h, std::int16_t(-h)},
+           {std::int16_t(-h), std::int16_t(-h), h}, {h, std::int16_t(-h), h},
+           {std::int16_t(-h), h, h}, {h, h, h}})
+    p.positions.push_back(v);
+  p.normals = {{0, 0, -64, 1}, {0, 0, -64, 1}, {0, 0, -64, 0}, {0, 0, -64, 0},
+               {0, 0, 64, 1},  {0, 0, 64, 1},  {0, 0, 64, 0},  {0, 0, 64, 0}};
+  p.colours.assign(8, colour);
+  p.uvs.assign(8, 0);
+  return p;
+}
+
+// A camera key child: key id, flags, then the eight values.
+std::vector<std::uint8_t> camera_key(const std::vector<float>& values) {
+  std::vector<std::uint32_t> w{7, 0};
+  for (float v : values) w.push_back(bits(v));
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t v : w)
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+  return out;
+}
+
+// One clip of one box: it stands at `from` on frame 1 and at `to` on the last frame.
+struct Clip {
+  std::string name;
+  std::int32_t frames;
+  std::array<float, 3> from, to;
+  std::int16_t half;
+  QrsColour colour;
+};
+
+std::int32_t add_clip(QrsBuilder& q, const Clip& c, std::map<std::string, std::int32_t>& models) {
+  const std::int32_t anm = q.object(c.name);
+  const std::int32_t obj = q.object("OBJ_" + c.name.substr(4));
+  const std::string model_name = fmt::format("MDL_{}_{}_{}_{}", c.half, c.colour[0], c.colour[1], c.colour[2]);
+  std::int32_t model;
+  if (const auto it = models.find(model_name); it != models.end()) {
+    model = it->second;
+  } else {
+    model = q.model({model_name, 4096.0f, 0, 0, 0, {box(c.half, c.colour)}});
+    models.emplace(model_name, model);
+  }
+  q.chunk(0x0100, test::words({std::uint32_t(obj), 0, std::uint32_t(model), 0}));
+  const auto xform = [](const std::array<float, 3>& at) {
+    return std::array<float, 11>{at[0], at[1], at[2], 0, 0, 0, 1, 1, 1, 1, 1};
+  };
+  AnimBuilder a(anm, c.frames);
+  a.frame(1).stepped(obj, xform(c.from));
+  if (c.frames > 2) a.frame(std::uint32_t(c.frames - 1)).stepped(obj, xform(c.to));
+  if (c.name == "ANM_xddcamer") a.frame(1).sub(0x0502, camera_key({kEyeX, kEyeY, kEyeZ, 0, 0, 0, 0, 45}));
+  q.anim(a);
+  return model;
+}
+
+// A point of the picture relative to the eye's line, at a depth in front of it.
+std::array<float, 3> at(float dx, float dy, float depth) { return {kEyeX + dx, kEyeY + dy, kEyeZ - depth}; }
+
+// Model ids by model name, and by clip.
+std::map<std::string, std::int32_t>& desk_models() {
+  static std::map<std::string, std::int32_t> models;
+  return models;
+}
+std::map<std::string, std::int32_t>& clip_models() {
+  static std::map<std::string, std::int32_t> models;
+  return models;
+}
+
+std::vector<std::uint8_t> desk_bytes() {
+  QrsBuilder q("xddesk01");
+  q.indexed8("xddcurs1", 6, 6, std::vector<std::uint8_t>(64 * 64, 1), {{0, 0, 0, 0}, {200, 180, 40, 0x80}});
+  std::map<std::string, std::int32_t>& models = desk_models();
+  models.clear();
+  std::vector<Clip> clips;
+  const auto grey = [](std::uint8_t v) { return QrsColour{v, v, v, 0x80}; };
+  clips.push_back({"ANM_xddcamer", 2, at(0, 0, 6000), at(0, 0, 6000), 10, grey(10)});
+  clips.push_back({"ANM_xddback0", 2, at(0, 0, 12000), at(0, 0, 12000), 1800, {20, 30, 90, 0x80}});
+  clips.push_back({"ANM_xddtunne", 30, at(-2400, -2000, 11000), at(2400, -2000, 11000), 200, {40, 120, 160, 0x80}});
+  clips.push_back({"ANM_xddwave0", 24, at(-2400, -2300, 11000), at(2400, -2300, 11000), 150, {40, 160, 120, 0x80}});
+  clips.push_back({"ANM_xddrainb", 36, at(2400, 2000, 11000), at(-2400, 2000, 11000), 150, {160, 60, 160, 0x80}});
+  for (int k = 0; k < 6; ++k) {
+    const float y = 1700 - 650.0f * float(k);
+    clips.push_back({fmt::format("ANM_xddroll{}", k + 1), 20, at(-2200, y, 6000), at(-2200, y, 6000), 220, grey(90)});
+    clips.push_back({fmt::format("ANM_xddsele{}", k + 1), 20, at(-2300, y, 6000), at(-2100, y, 6000), 260,
+                     {230, 200, 40, 0x80}});
+  }
+  for (int i = 0; i < 6; ++i) {
+    const auto v = std::uint8_t(60 + 30 * i);
+    clips.push_back({fmt::format("ANM_xddr_in{}", i + 1), kSlideFrames, at(2400, 0, 7000), at(1000, 0, 7000), 700,
+                     {v, 40, 40, 0x80}});
+    clips.push_back({fmt::format("ANM_xddl_in{}", i + 1), kSlideFrames, at(-400, 0, 7000), at(1000, 0, 7000), 700,
+                     {40, v, 40, 0x80}});
+    clips.push_back({fmt::format("ANM_xddr_ou{}", i + 1), kSlideFrames, at(1000, 0, 7200), at(2600, 0, 7200), 650,
+                     {v, 40, v, 0x80}});
+    clips.push_back({fmt::format("ANM_xddl_ou{}", i + 1), kSlideFrames, at(1000, 0, 7200), at(-600, 0, 7200), 650,
+                     {40, v, v, 0x80}});
+    clips.push_back({fmt::format("ANM_xddfade{}", i + 1), kSlideFrames, at(1000, -1700, 6500), at(1000, -1700, 6500),
+                     250, {v, v, 40, 0x80}});
+    clips.push_back({fmt::format("ANM_xddlogo{}", i + 1), 16, at(1000, 1900, 6500), at(1000, 1900, 6500), 250,
+                     {250, v, 20, 0x80}});
+  }
+  clips.push_back({"ANM_xddesk01", kOpeningFrames, at(-1500, 0, 7000), at(1500, 0, 7000), 900, {200, 40, 200, 0x80}});
+  clips.push_back({"ANM_xddpage2", 40, at(1000, 0, 6800), at(1000, 100, 6800), 750, {230, 230, 230, 0x80}});
+  clips.push_back({"ANM_xddphot0", 10, at(0, 0, 6800), at(0, 0, 6800), 100, grey(50)});
+  for (int v = 0; v < 4; ++v)
+    clips.push_back({fmt::format("ANM_xddpage3_{}", v + 1), 40, at(1000, 0, 6800), at(1000, -100, 6800), 750,
+                     {std::uint8_t(100 + 40 * v), 230, 230, 0x80}});
+  clips.push_back({"ANM_xddpage4", 40, at(1000, 0, 6800), at(1100, 0, 6800), 750, {230, 150, 60, 0x80}});
+  clips.push_back({"ANM_xddpage5", 40, at(1000, 0, 6800), at(900, 0, 6800), 750, {60, 150, 230, 0x80}});
+  clips.push_back({"ANM_xddpage6", 40, at(1000, 0, 6800), at(1000, 0, 6800), 750, {150, 230, 60, 0x80}});
+  for (int i = 0; i < 3; ++i)
+    clips.push_back({fmt::format("ANM_xddsel6{}", i), 10, at(1000, -900, 6600), at(1000, -900, 6600), 120, grey(200)});
+  // The marker's own clip stands at the origin: the shell places it beside its icon.
+  clips.push_back({"ANM_xddnew0", 2, {0, 0, 0}, {0, 0, 0}, 160, {255, 255, 255, 0x80}});
+  clips.push_back({"ANM_xddback1", 2, at(0, 0, 12000), at(0, 0, 12000), 1800, grey(70)});
+  for (const Clip& c : clips) clip_models()[c.name] = add_clip(q, c, models);
+  return q.build();
+}
+
+std::vector<std::uint8_t> wall_bytes(const std::string& stem, QrsColour colour) {
+  QrsBuilder q(stem);
+  q.object("ANM_none");  // object 0 names no animation
+  std::map<std::string, std::int32_t> models;
+  (void)add_clip(q, {"ANM_" + stem, 40, at(2000, 1500, 11500), at(2200, 1500, 11500), 900, colour}, models);
+  return q.build();
+}
+
+std::vector<std::uint8_t> picture_bytes(const std::string& stem, const std::string& texture, std::uint8_t log2,
+                                        bool palette_of_its_own) {
+  QrsBuilder q(stem);
+  const std::size_t n = std::size_t{1} << (2 * log2);
+  if (palette_of_its_own)
+    q.indexed8(texture, log2, log2, std::vector<std::uint8_t>(n, 1), {{0, 0, 0, 0}, {90, 90, 110, 0x80}});
+  else
+    q.indexed8(texture, log2, log2, std::vector<std::uint8_t>(n, 1), {{0, 0, 0, 0}, {180, 180, 180, 0x80}});
+  return q.build();
+}
+
+}  // namespace
+
+std::int32_t clip_model(const std::string& clip) {
+  if (clip_models().empty()) (void)desk_bytes();
+  return clip_models().at(clip);
+}
+
+ArchiveRef desktop_archive() {
+  test::ArchiveBuilder b;
+  b.add("xddesk01", desk_bytes());
+  b.add("xwall01", wall_bytes("xwall01", {230, 120, 40, 0x80}));
+  b.add("xwall02", wall_bytes("xwall02", {40, 200, 80, 0x80}));
+  b.add("xwindow", picture_bytes("xwindow", "xwindo00", 7, true));
+  b.add("xcontrol", picture_bytes("xcontrol", "xcontrol", 6, false));
+  b.add("xstaff", picture_bytes("xstaff", "staff1", 6, false));
+  auto archive = Archive::open(b.build());
+  if (!archive) fatal("the synthetic desktop's archive does not open");
+  return *archive;
+}
+
+std::map<std::pair<int, store::Group>, Bytes> desktop_groups() {
+  DesktopTables d;
+  d.walls = {WallRow{"Evening", 0, "xwall01", "ANM_xwall01", {{"An evening", "sky"}}},
+             WallRow{"Meadow", 1, "XWALL02", "ANM_xwall02", {{"A meadow", "in spring"}}},
+             WallRow{"Lost", 2, "xwall09", "ANM_xwall09", {{"Never", "shipped"}}}};
+  d.waves = {JukeboxRow{"Theme", 0, 0, 0, {{"The theme"}}, 3}, JukeboxRow{"Town", 0, 1, 0, {{"A town"}}, 4}};
+  d.streams = {StreamRow{"Opening", {{"The opening"}}, 100}};
+  d.stream_volumes = {1};
+  d.news = {NewsRow{0, 0, "Headline", "XNEWS", "TEX_news", 206}, NewsRow{1, 0, "Old news", "XNEWS", "TEX_news", 206}};
+  d.mail_yes = "Yes", d.mail_no = "No", d.mail_nores = "No reply", d.mail_send_comp = "Sent";
+  d.mail_sel_remail = "Reply?", d.mail_send_mail = "Send?", d.mail_newmail = "New mail!";
+  d.mail_count = {"You have ", " new mail", "No new mail", " new mails"};
+  d.audio_snd_mode = "Sound", d.audio_str_mode = "Movie";
+  d.audio_lock = std::vector<std::string_view>(11, "help");
+
+  Mail m;
+  for (int i = 0; i < 3; ++i) {
+    m.mails.push_back(MailRow{i, 0, 0, "From a friend", "Hello", 0, {"How are you?", "Write back."}});
+    m.replies.push_back(MailReplies{});
+  }
+  m.remails = {BoardPost{0, "me", "now", {"Fine."}}};
+  m.mails_parody = m.mails, m.replies_parody = m.replies, m.remails_parody = m.remails;
+
+  StaffRoll roll;
+  roll.pages = {StaffPage{std::vector<StaffCredit>{{-1, -1, "THE DESKTOP"}}, "TEX_staff1"},
+                StaffPage{std::nullopt, "TEX_missing"}};
+  roll.qrs = "XSTAFF";
+  roll.rnd_fadein = 22, roll.rnd_fadeout = 4, roll.bg_fix = 3, roll.bg_fadein = 4, roll.bg_fadeout = 4;
+  roll.onlybg_fadein = 2, roll.onlybg_fadeout = 2, roll.onlybg_fix = 3;
+
+  std::map<std::pair<int, store::Group>, Bytes> files = card_title_groups();
+  files[{kKitVolume, store::Group::Desktop}] = test::record_bytes(d);
+  files[{kKitVolume, store::Group::Mail}] = test::record_bytes(m);
+  files[{kKitVolume, store::Group::DtMenu}] = test::record_bytes(MenuTable().table);
+  files[{kKitVolume, store::Group::StaffRoll}] = test::record_bytes(roll);
+  return files;
+}
+
+SaveContext desktop_save() {
+  SaveContext ctx = SaveContext::make_default();
+  SaveData& s = *ctx.save;
+  s.set_u16(SaveData::kConfirmMask, kKitConfirm);
+  s.set_u16(SaveData::kCancelMask, kKitCancel);
+  s.put_mail(0, 1);
+  s.put_mail(1, 1);
+  s.set_u8(kNewsStates, 1);
+  s.set_u8(kNewsStates + 1, 3);
+  s.set_u32(SaveData::kWallBits, 0x7);
+  s.set_u8(kMusicByte, 3);
+  return ctx;
+}
+
+DesktopAssets desktop_files(const ArchiveRef& archive) {
+  // The kit's archive has no game font: the blank one draws nothing but lays text out.
+  DesktopAssets a;
+  a.archive = archive;
+  auto desk = QrsFile::load(*archive, "xddesk01");
+  if (!desk) fatal("the synthetic desktop's xddesk01 does not load");
+  a.desk = *desk;
+  a.font = blank_font();
+  a.volume = kKitVolume;
+  return a;
+}
+
+DesktopRig::DesktopRig(std::optional<SaveContext> ctx) {
+  auto made = DesktopState::make(desktop_files(archive), ctx ? std::move(*ctx) : desktop_save());
+  if (!made) fatal(fmt::format("the synthetic desktop does not build: {}", made.error().error.display()));
+  desk = std::move(*made);
+}
+
+gs::GsFrame DesktopRig::frame(const PadState& pad) {
+  gs::GsFrame f = desk->update(pad);
+  codes = std::move(desk->codes);
+  desk->codes.clear();
+  return f;
+}
+
+void DesktopRig::until_input() {
+  for (int i = 0; i < 200 && !(desk->state == DesktopState::kIcons && desk->shell.input_enabled == 1); ++i) frame();
+}
+
+std::vector<std::uint32_t> DesktopRig::sounds() const {
+  std::vector<std::uint32_t> out;
+  for (const MenuCode& c : codes)
+    if (c.code == kCodeSound) out.push_back(c.a);
+  return out;
+}
+
+}  // namespace tovel::desktop::testing

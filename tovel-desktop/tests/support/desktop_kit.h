@@ -1,0 +1,68 @@
+#pragma once
+// A whole synthetic desktop for the tests of its main update, its headless program and
+// its benchmark: an archive whose "xddesk01" holds every animation of the shell as a
+// one-object clip of a coloured box (the camera clip places the eye in front of them),
+// two wallpaper files, "xwindow", "xcontrol" and the staff roll's pictures; the tables
+// of volume index 1 through the store; a new save with two delivered mails.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kanji_fixture.h"
+#include "tovel/data/archive.h"
+#include "tovel/desktop/desktop_state.h"
+
+namespace tovel::desktop::testing {
+
+inline constexpr std::uint8_t kKitVolume = 1;
+inline constexpr std::uint32_t kKitConfirm = 0x0040, kKitCancel = 0x0020;
+inline constexpr std::uint32_t kKitStart = 0x0800, kKitSelect = 0x0100;
+// Frames of the kit's clips.
+inline constexpr std::int32_t kOpeningFrames = 90, kSlideFrames = 12;
+// The model id in "xddesk01" of a clip's box ("ANM_xddnew0": the new-item marker's).
+std::int32_t clip_model(const std::string& clip);
+
+// Wallpaper rows: 0 "xwall01", 1 "xwall02", 2 "xwall09", a file the archive lacks.
+ArchiveRef desktop_archive();
+// The Desktop, Mail, Title, DtMenu and StaffRoll groups of volume index 1.
+std::map<std::pair<int, store::Group>, Bytes> desktop_groups();
+// A new save: confirm and cancel buttons, mails 0 and 1 delivered, news 0 new and news 1
+// seen, the three wallpapers unlocked, desktop music 3.
+SaveContext desktop_save();
+// The desktop's files over the archive with the blank font.
+DesktopAssets desktop_files(const ArchiveRef& archive);
+
+// A desktop built over the kit, run frame by frame.
+struct DesktopRig {
+  StoreFiles store{desktop_groups()};
+  ArchiveRef archive = desktop_archive();
+  std::unique_ptr<DesktopState> desk;
+
+  explicit DesktopRig(std::optional<SaveContext> ctx = std::nullopt);
+  // One update; the codes it left are kept in `codes` (the desktop's list is emptied, as
+  // the scene takes it).
+  gs::GsFrame frame(const PadState& pad = {});
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Frames until the icons take input (at most 200).
+  void until_input();
+  std::vector<MenuCode> codes;
+  std::vector<std::uint32_t> sounds() const;
+};
+
+// The synthetic desktop run on its script for `frames` frames; one line a frame, "frame
+// {n} {hash} state=.. shell=.. codes=.. save=.. items=..", each part in 8 hexadecimal
+// digits. The frames named in `keep` are handed to `kept` with their number.
+std::vector<std::string> desktop_steps(std::uint32_t frames, const std::vector<std::uint32_t>& keep,
+                                       const std::function<void(std::uint32_t, gs::GsFrame, const ArchiveRef&)>& kept);
+// Frame n's pad of the script: the opening skipped, icons moved, mail read, data saved,
+// a wallpaper chosen, the menu opened and closed, then the way out.
+PadState script_pad(std::uint32_t n);
+
+}  // namespace tovel::desktop::testing
