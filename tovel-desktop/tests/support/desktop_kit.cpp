@@ -62,17 +62,11 @@ struct Clip {
   QrsColour colour;
 };
 
-std::int32_t add_clip(QrsBuilder& q, const Clip& c, std::map<std::string, std::int32_t>& models) {
+std::int32_t add_clip(QrsBuilder& q, const Clip& c) {
   const std::int32_t anm = q.object(c.name);
   const std::int32_t obj = q.object("OBJ_" + c.name.substr(4));
-  const std::string model_name = fmt::format("MDL_{}_{}_{}_{}", c.half, c.colour[0], c.colour[1], c.colour[2]);
-  std::int32_t model;
-  if (const auto it = models.find(model_name); it != models.end()) {
-    model = it->second;
-  } else {
-    model = q.model({model_name, 4096.0f, 0, 0, 0, {box(c.half, c.colour)}});
-    models.emplace(model_name, model);
-  }
+  // A model of its own: a file's objects do not share one.
+  const std::int32_t model = q.model({"MDL_" + c.name.substr(4), 4096.0f, 0, 0, 0, {box(c.half, c.colour)}});
   q.chunk(0x0100, test::words({std::uint32_t(obj), 0, std::uint32_t(model), 0}));
   const auto xform = [](const std::array<float, 3>& at) {
     return std::array<float, 11>{at[0], at[1], at[2], 0, 0, 0, 1, 1, 1, 1, 1};
@@ -88,11 +82,7 @@ std::int32_t add_clip(QrsBuilder& q, const Clip& c, std::map<std::string, std::i
 // A point of the picture relative to the eye's line, at a depth in front of it.
 std::array<float, 3> at(float dx, float dy, float depth) { return {kEyeX + dx, kEyeY + dy, kEyeZ - depth}; }
 
-// Model ids by model name, and by clip.
-std::map<std::string, std::int32_t>& desk_models() {
-  static std::map<std::string, std::int32_t> models;
-  return models;
-}
+// Model ids by clip.
 std::map<std::string, std::int32_t>& clip_models() {
   static std::map<std::string, std::int32_t> models;
   return models;
@@ -101,8 +91,6 @@ std::map<std::string, std::int32_t>& clip_models() {
 std::vector<std::uint8_t> desk_bytes() {
   QrsBuilder q("xddesk01");
   q.indexed8("xddcurs1", 6, 6, std::vector<std::uint8_t>(64 * 64, 1), {{0, 0, 0, 0}, {200, 180, 40, 0x80}});
-  std::map<std::string, std::int32_t>& models = desk_models();
-  models.clear();
   std::vector<Clip> clips;
   const auto grey = [](std::uint8_t v) { return QrsColour{v, v, v, 0x80}; };
   clips.push_back({"ANM_xddcamer", 2, at(0, 0, 6000), at(0, 0, 6000), 10, grey(10)});
@@ -111,9 +99,9 @@ std::vector<std::uint8_t> desk_bytes() {
   clips.push_back({"ANM_xddwave0", 24, at(-2400, -2300, 11000), at(2400, -2300, 11000), 150, {40, 160, 120, 0x80}});
   clips.push_back({"ANM_xddrainb", 36, at(2400, 2000, 11000), at(-2400, 2000, 11000), 150, {160, 60, 160, 0x80}});
   for (int k = 0; k < 6; ++k) {
-    const float y = 1700 - 650.0f * float(k);
-    clips.push_back({fmt::format("ANM_xddroll{}", k + 1), 20, at(-2200, y, 6000), at(-2200, y, 6000), 220, grey(90)});
-    clips.push_back({fmt::format("ANM_xddsele{}", k + 1), 20, at(-2300, y, 6000), at(-2100, y, 6000), 260,
+    const float y = 1500 - 600.0f * float(k);
+    clips.push_back({fmt::format("ANM_xddroll{}", k + 1), 20, at(-1400, y, 6000), at(-1400, y, 6000), 200, grey(90)});
+    clips.push_back({fmt::format("ANM_xddsele{}", k + 1), 20, at(-1500, y, 6000), at(-1300, y, 6000), 240,
                      {230, 200, 40, 0x80}});
   }
   for (int i = 0; i < 6; ++i) {
@@ -145,15 +133,14 @@ std::vector<std::uint8_t> desk_bytes() {
   // The marker's own clip stands at the origin: the shell places it beside its icon.
   clips.push_back({"ANM_xddnew0", 2, {0, 0, 0}, {0, 0, 0}, 160, {255, 255, 255, 0x80}});
   clips.push_back({"ANM_xddback1", 2, at(0, 0, 12000), at(0, 0, 12000), 1800, grey(70)});
-  for (const Clip& c : clips) clip_models()[c.name] = add_clip(q, c, models);
+  for (const Clip& c : clips) clip_models()[c.name] = add_clip(q, c);
   return q.build();
 }
 
 std::vector<std::uint8_t> wall_bytes(const std::string& stem, QrsColour colour) {
   QrsBuilder q(stem);
   q.object("ANM_none");  // object 0 names no animation
-  std::map<std::string, std::int32_t> models;
-  (void)add_clip(q, {"ANM_" + stem, 40, at(2000, 1500, 11500), at(2200, 1500, 11500), 900, colour}, models);
+  (void)add_clip(q, {"ANM_" + stem, 40, at(2000, 1500, 11500), at(2200, 1500, 11500), 900, colour});
   return q.build();
 }
 

@@ -61,6 +61,9 @@ struct DesktopRig {
 // digits. The frames named in `keep` are handed to `kept` with their number.
 std::vector<std::string> desktop_steps(std::uint32_t frames, const std::vector<std::uint32_t>& keep,
                                        const std::function<void(std::uint32_t, gs::GsFrame, const ArchiveRef&)>& kept);
+// The script's frames as lines of the desktop's and its applications' states, to follow
+// what a script change does.
+std::vector<std::string> desktop_trace(std::uint32_t frames);
 // Frame n's pad of the script: the opening skipped, icons moved, mail read, data saved,
 // a wallpaper chosen, the menu opened and closed, then the way out.
 PadState script_pad(std::uint32_t n);
