@@ -25,15 +25,7 @@ void object_chunk(QrsBuilder& q, std::int32_t id, std::int32_t parent, std::int3
   q.chunk(0x0100, test::words({std::uint32_t(id), std::uint32_t(parent), std::uint32_t(model), 0}));
 }
 
-// A camera key child: key id, flags, then the values whose flag bits are clear.
-std::vector<std::uint8_t> camera_key(std::uint32_t flags, const std::vector<float>& values) {
-  std::vector<std::uint32_t> w{7, flags};
-  for (float v : values) w.push_back(bits(v));
-  std::vector<std::uint8_t> out;
-  for (std::uint32_t v : w)
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-  return out;
-}
+using test::ctl::camera_key;
 
 // Ten frames; an event on the box at frames 0 and every frame 1 to 9 when asked; looping
 // unless told otherwise.

@@ -181,6 +181,14 @@ Bytes colour(std::uint32_t word) {
   return out;
 }
 
+Bytes camera_key(std::uint32_t flags, const std::vector<float>& values) {
+  Bytes out;
+  le::put32(out, 7);
+  le::put32(out, flags);
+  for (float v : values) le::put32(out, std::bit_cast<std::uint32_t>(v));
+  return out;
+}
+
 Bytes colour_keys(const std::vector<ColourKey>& keys) {
   Bytes out;
   le::put32(out, std::uint32_t(keys.size()));

@@ -53,6 +53,9 @@ Bytes vec3(std::array<float, 3> value);  // also a constant rotation, in degrees
 Bytes vec3_keys(const std::vector<Key3>& keys);
 Bytes colour(std::uint32_t word);
 Bytes colour_keys(const std::vector<ColourKey>& keys);
+// A camera key child of a frame chunk (sub-chunk 0x0502): key id 7, the flags, then the
+// values given (a key leaves out those whose flag bits are set).
+Bytes camera_key(std::uint32_t flags, const std::vector<float>& values);
 }  // namespace ctl
 
 // The sub-chunks of one animation chunk, in the order they are added.

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <bit>
 #include <string>
 
 #include "archive_builder.h"
@@ -26,7 +25,6 @@ using test::QrsColour;
 constexpr float kEyeX = -13500, kEyeY = 6800, kEyeZ = 96000;
 constexpr float kFront = 90000;
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 test::QrsModelPart box(std::int16_t h, QrsColour colour) {
   test::QrsModelPart p;
@@ -41,16 +39,6 @@ test::QrsModelPart box(std::int16_t h, QrsColour colour) {
   p.colours.assign(8, colour);
   p.uvs.assign(8, 0);
   return p;
-}
-
-// A camera key child: key id, flags, then the eight values.
-std::vector<std::uint8_t> camera_key(const std::vector<float>& values) {
-  std::vector<std::uint32_t> w{7, 0};
-  for (float v : values) w.push_back(bits(v));
-  std::vector<std::uint8_t> out;
-  for (std::uint32_t v : w)
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-  return out;
 }
 
 // One clip of one box: it stands at `from` on frame 1 and at `to` on the last frame.
@@ -74,7 +62,7 @@ std::int32_t add_clip(QrsBuilder& q, const Clip& c) {
   AnimBuilder a(anm, c.frames);
   a.frame(1).stepped(obj, xform(c.from));
   if (c.frames > 2) a.frame(std::uint32_t(c.frames - 1)).stepped(obj, xform(c.to));
-  if (c.name == "ANM_xddcamer") a.frame(1).sub(0x0502, camera_key({kEyeX, kEyeY, kEyeZ, 0, 0, 0, 0, 45}));
+  if (c.name == "ANM_xddcamer") a.frame(1).sub(0x0502, test::ctl::camera_key(0, {kEyeX, kEyeY, kEyeZ, 0, 0, 0, 0, 45}));
   q.anim(a);
   return model;
 }
