@@ -25,7 +25,7 @@ gs::GsFrame DesktopState::update(const PadState& pad) {
   // 2. The save screen's hand-shake: the card work runs while the menu waits on it, and
   // while the data application is open, whose saves would otherwise never reach the card.
   if (menu.save_flag == 1) menu.save_flag = 2;
-  const bool data_open = state == kAppOpen && app == 5;
+  const bool data_open = state == kAppOpen && app == kData;
   if ((menu.save_flag == 2 || data_open) && data.sys.active == 1 && data.card && data.sys.poll(*data.card))
     data.sys.process(*data.card, *ctx.save);
 
@@ -171,7 +171,6 @@ void DesktopState::icons(Layers& layers, const PadState& pad) {
     return;
   }
   shell.plain = 0;
-  Layers& l = layers;
   switch (t) {
     case kMail:
       mail.open(viewports);
@@ -186,7 +185,7 @@ void DesktopState::icons(Layers& layers, const PadState& pad) {
       sound(kSoundAppOpened);
       break;
     case kAudio: {
-      DesktopContext c = context(l);
+      DesktopContext c = context(layers);
       audio.open(c);
       sound(kSoundAppOpened);
       break;
@@ -194,7 +193,7 @@ void DesktopState::icons(Layers& layers, const PadState& pad) {
     default: {
       codes.push_back({.code = kCodeMenuPermission, .flag = 0});
       sound(kSoundAppOpened);
-      DesktopContext c = context(l);
+      DesktopContext c = context(layers);
       data.open(c);
       break;
     }
