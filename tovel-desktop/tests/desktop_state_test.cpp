@@ -160,6 +160,21 @@ TEST(DesktopState, SelectTogglesThePlainBackgroundWhichSlidesAtOnceAndShowsThePl
   EXPECT_EQ(d.shell.cursor, 2);  // no move while picked
 }
 
+TEST(DesktopState, ACursorOutsideTheSlideTableDrawsNothingAndNeverFinishes) {
+  DesktopRig rig;
+  rig.until_input();
+  DesktopShell& shell = rig.desk->shell;
+  for (const std::int32_t cursor : {8, 9, 1000, -1}) {
+    SCOPED_TRACE(cursor);
+    shell.cursor = cursor;
+    shell.players[shell_player::kPageIn].speed = 256;
+    Layers layers;
+    EXPECT_FALSE(shell.slide(layers));
+    EXPECT_TRUE(layers.layers.empty());
+    EXPECT_EQ(shell.players[shell_player::kPageIn].speed, 768u);
+  }
+}
+
 TEST(DesktopState, OpeningAnApplicationStepsItAtOnceAndEndsTheNotice) {
   DesktopRig rig;
   rig.until_input();
