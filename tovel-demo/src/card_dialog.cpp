@@ -133,6 +133,7 @@ void CardDialog::question(const CardPad& in, SaveSys& sys, DemoRequests& request
 }
 
 std::int32_t CardDialog::step(const CardDraw& draw, const CardPad& in, SaveSys& sys, DemoRequests& requests) {
+  drawn.clear();
   cursor_step(in, requests);
   switch (state) {
     case kStateCards: card_choice(draw, sys); return answer == -1 ? -1 : 0;
@@ -159,9 +160,9 @@ void CardDialog::card_choice(const CardDraw& draw, SaveSys& sys) {
       const Bytes& slot = r == 0 ? t.slot1 : t.slot2;
       const Bytes none;
       const Bytes& mark = lit ? t.highlight : none;
-      draw_card_text(std::int16_t(layer), draw.layers, draw.texts, float(card_x - 7), row - float(pitch),
+      put_text(draw.layers, draw.texts, float(card_x - 7), row - float(pitch),
                      kTextColour, join_bytes({mark, t.memorycard}));
-      draw_card_text(std::int16_t(layer), draw.layers, draw.texts, float(card_x), row, kTextColour,
+      put_text(draw.layers, draw.texts, float(card_x), row, kTextColour,
                      join_bytes({mark, slot}));
     }
   }
@@ -285,6 +286,7 @@ void CardDialog::slot_work(const CardDraw& draw, const CardPad& in, SaveSys& sys
 }
 
 std::int32_t CardDialog::boot_step(TitleFrame& frame) {
+  drawn.clear();
   confirm_only = frame.save_sys.volume == 3;
   switch (boot_state) {
     case 0:

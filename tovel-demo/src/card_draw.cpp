@@ -54,6 +54,13 @@ void draw_card_text(std::int16_t layer, desktop::Layers& layers, const TitleText
                         text, x, y);
 }
 
+void CardDialog::put_text(desktop::Layers& layers, const TitleTexts* texts, float x, float y, std::size_t colour,
+                          std::span<const std::uint8_t> text) {
+  if (!texts) return;
+  drawn.push_back({Bytes(text.begin(), text.end()), x, y, colour});
+  draw_card_text(std::int16_t(layer), layers, texts, x, y, colour, text);
+}
+
 std::pair<Bytes, std::size_t> volume_label(const TitleTexts& t, std::span<const std::uint8_t> number,
                                            std::uint8_t volume) {
   return {join_bytes({t.data, number, kBlanks, t.vol, desktop::format_number(volume, 1, 0), t.clear}),
@@ -121,7 +128,7 @@ void CardDialog::draw_messages(const CardDraw& draw, std::uint32_t status, int m
     const std::size_t most = mode == 0 ? 4 : 5;
     for (const Bytes& line : *draw.texts->messages[code]) {
       if (lines == most) break;
-      draw_card_text(std::int16_t(layer), draw.layers, draw.texts, float(message_x),
+      put_text(draw.layers, draw.texts, float(message_x),
                      float(message_y + lines * pitch), kTextColour, line);
       ++lines;
     }
@@ -134,10 +141,10 @@ void CardDialog::draw_choice(const CardDraw& draw, std::uint16_t which, int mode
   const std::uint32_t yes_line = std::uint32_t(2 * mode + 3), no_line = std::uint32_t(2 * mode + 4);
   if (draw.texts) {
     const TitleTexts& t = *draw.texts;
-    draw_card_text(std::int16_t(layer), draw.layers, draw.texts, float(message_x),
+    put_text(draw.layers, draw.texts, float(message_x),
                    float(message_y + yes_line * pitch), kTextColour,
                    join_bytes({which == 1 ? t.highlight : kNone, t.yes}));
-    draw_card_text(std::int16_t(layer), draw.layers, draw.texts, float(message_x),
+    put_text(draw.layers, draw.texts, float(message_x),
                    float(message_y + no_line * pitch), kTextColour,
                    join_bytes({which == 0 ? t.highlight : kNone, t.no}));
   }
@@ -151,7 +158,7 @@ void CardDialog::draw_slot_list(const CardDraw& draw, std::uint32_t status) {
   if (draw.texts) {
     const TitleTexts& t = *draw.texts;
     for (std::int32_t g = 0; g < 12; ++g)
-      draw_card_text(std::int16_t(layer), draw.layers, draw.texts, float(list_x),
+      put_text(draw.layers, draw.texts, float(list_x),
                      float(list_y + std::uint32_t(g) * pitch), kTextColour,
                      join_bytes({g == cursor ? t.highlight : kNone, t.data, two_digits(g + 1)}));
   }
@@ -176,7 +183,7 @@ void CardDialog::draw_slot_info(desktop::Layers& layers, const TitleTexts* texts
     first = volume_label(t, num, e.volume_counter);
   }
   const auto line = [&](std::uint32_t n, std::size_t colour, std::span<const std::uint8_t> text) {
-    draw_card_text(std::int16_t(layer), layers, texts, float(summary_x), float(summary_y + n * pitch), colour, text);
+    put_text(layers, texts, float(summary_x), float(summary_y + n * pitch), colour, text);
   };
   if (first && e.used != 0) {
     std::size_t name_end = 0;

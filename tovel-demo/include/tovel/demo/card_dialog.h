@@ -38,6 +38,14 @@ struct CardPad {
   std::uint32_t confirm = 0, cancel = 0;
 };
 
+// One text a dialog drew: what a text dump of the frame shows.
+struct CardText {
+  Bytes text;
+  float x = 0, y = 0;
+  std::size_t colour = 0;
+  bool operator==(const CardText&) const = default;
+};
+
 namespace card_sound {
 inline constexpr std::uint32_t kConfirm = 4, kCancel = 7, kMove = 6, kLoaded = 74;
 }
@@ -75,6 +83,8 @@ struct CardDialog {
   std::int32_t boot_outcome = 0;
   // The flags the last cursor step read before it cleared them: the frame's silence.
   std::uint32_t flags_seen = 0;
+  // The texts of the dialog's last frame, in drawing order (none without texts).
+  std::vector<CardText> drawn;
 
   static CardDialog load_dialog();
   static CardDialog import_dialog();
@@ -102,6 +112,8 @@ struct CardDialog {
                       std::uint64_t slot, std::int32_t number);
 
  private:
+  void put_text(desktop::Layers& layers, const TitleTexts* texts, float x, float y, std::size_t colour,
+                std::span<const std::uint8_t> text);
   void start_card_work(desktop::SaveSys& sys) const;
   void back_to_cards(desktop::SaveSys& sys);
   void question(const CardPad& pad, desktop::SaveSys& sys, DemoRequests& requests);
