@@ -8,10 +8,8 @@
 #include "tovel/data/fatal.h"
 
 namespace tovel::demo::testing {
-namespace {
-
 // The two faces a cube shows face on, -z and +z, as two strips.
-test::QrsModelPart cube(std::uint8_t grey) {
+test::QrsModelPart cube_part(std::uint8_t grey) {
   test::QrsModelPart p;
   const std::int16_t h = kCubeHalf;
   for (const auto& v : std::initializer_list<std::array<std::int16_t, 3>>{
@@ -24,8 +22,6 @@ test::QrsModelPart cube(std::uint8_t grey) {
   return p;
 }
 
-}  // namespace
-
 PosedScene posed_scene(const std::vector<PosedCube>& cubes) {
   test::QrsBuilder q("xcubes");
   q.object("ANM_none");  // id 0 names no object
@@ -36,7 +32,7 @@ PosedScene posed_scene(const std::vector<PosedCube>& cubes) {
   for (std::size_t i = 0; i < cubes.size(); ++i) {
     const PosedCube& c = cubes[i];
     const std::int32_t box = q.object(fmt::format("OBJ_cube{}", i));
-    const std::int32_t model = q.model({fmt::format("MDL_cube{}", i), 4096.0f, 0, 0, 0, {cube(c.grey)}});
+    const std::int32_t model = q.model({fmt::format("MDL_cube{}", i), 4096.0f, 0, 0, 0, {cube_part(c.grey)}});
     q.chunk(0x0100, test::words({std::uint32_t(box), 0, std::uint32_t(model), 0}));
     a.stepped(box, {c.x, c.y, c.z, 0, 0, 0, 1, 1, 1, c.alpha, 1});
     scene.models.push_back(model);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "qrs_builder.h"
 #include "tovel/data/archive.h"
 #include "tovel/desktop/anm.h"
 #include "tovel/desktop/qrs_file.h"
@@ -28,6 +29,9 @@ struct PosedScene {
   // A player bound to the file's animation, stepped onto its key.
   desktop::AnimPlayer player() const;
 };
+
+// A cube model's one part: the faces toward -z and +z, vertices of one grey.
+test::QrsModelPart cube_part(std::uint8_t grey);
 
 PosedScene posed_scene(const std::vector<PosedCube>& cubes);
 

@@ -5,6 +5,7 @@
 
 #include "archive_builder.h"
 #include "kanji_fixture.h"
+#include "posed_scene.h"
 #include "qrs_builder.h"
 #include "tovel/data/fatal.h"
 #include "tovel/desktop/qrs_file.h"
@@ -34,6 +35,10 @@ desktop::QrsFileRef desktop_file(const std::set<std::string>& without) {
   std::vector<std::int32_t> icon_objects, menu_objects;
   for (int i = 0; i < 5; ++i) icon_objects.push_back(q.object(fmt::format("OBJ_dam_ico_{}0_", i)));
   for (int i = 0; i < 5; ++i) menu_objects.push_back(q.object(fmt::format("OBJ_dam_men_{}0_", i)));
+  // One cube that every animation poses, so a drawn player leaves a model item.
+  const std::int32_t box = q.object("OBJ_cube");
+  const std::int32_t model = q.model({"MDL_cube", 4096.0f, 0, 0, 0, {cube_part(0x80)}});
+  q.chunk(0x0100, test::words({std::uint32_t(box), 0, std::uint32_t(model), 0}));
   std::vector<std::string> names{"ANM_xdtcam00"};
   for (const std::string_view s : kShortNames)
     if (!without.contains(std::string(s))) names.push_back(fmt::format("ANM_xdt_{}", s));
@@ -45,6 +50,7 @@ desktop::QrsFileRef desktop_file(const std::set<std::string>& without) {
       a.controller(icon_objects[std::size_t(i)], 1, {test::ctl::vec3({x, 10, 0})});
       a.controller(menu_objects[std::size_t(i)], 1, {test::ctl::vec3({x, -10, 0})});
     }
+    a.controller(box, 1, {test::ctl::vec3({0, 0, -600})});
     q.anim(a);
   }
   return parsed("xdesktop", q.build());
@@ -154,7 +160,7 @@ TitleRig::TitleRig(std::uint16_t volume, desktop::QrsFileRef file, bool with_tex
 void TitleRig::card_watch() {
   if (sys.request != 16) {
     armed = 0;
-    if (sys.active) sys.update_title(card, save);
+    if (sys.active) sys.update_title(*access, save);
     return;
   }
   if (sys.step == 1) return;
@@ -163,10 +169,10 @@ void TitleRig::card_watch() {
     return;
   }
   if (--countdown != 0) return;
-  const std::uint8_t first = card.card_state(0);
+  const std::uint8_t first = access->card_state(0);
   const auto failed = [](std::uint8_t a) { return a == 1 || a == 2 || a == 4; };
   std::uint8_t second = first;
-  if (failed(first)) second = card.card_state(1);
+  if (failed(first)) second = access->card_state(1);
   if (failed(second)) {
     sys.step = first == 4 || second == 4 ? 0x8029 : 0x8028;
     countdown = 3;

@@ -29,7 +29,8 @@ inline constexpr std::int32_t kBack3Frames = 40;
 
 // Every ANM_xdt_ animation the desktop names (short names, "ne02"), three frames long
 // ("ou00" kBack3Frames), except those left out; each poses the ten path objects, icon
-// object i at (100 i, 10, 0) and menu object i at (100 i, -10, 0).
+// object i at (100 i, 10, 0) and menu object i at (100 i, -10, 0), and a cube model in
+// front of the camera, so every drawn player leaves a model item.
 desktop::QrsFileRef desktop_file(const std::set<std::string>& without = {});
 
 // The title pictures: the cursor sheet "xgtcur00" (its TEX_ and CLT_ objects unless left
@@ -81,6 +82,8 @@ struct TitleRig {
   std::vector<std::uint32_t> sounds() const;
 
   RamCard card{RamCard::kDefaultSlotSize};
+  // What the save system and the card watch use: the RamCard unless a test swaps it.
+  desktop::CardAccess* access = &card;
   SaveData save = SaveData::zeroed();
   desktop::SaveSys sys;
   ScreenFade fade;

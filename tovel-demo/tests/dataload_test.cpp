@@ -1,0 +1,235 @@
+// The card dialogs over a RamCard and the save system: the cursor step, the slot
+// summaries as Shift-JIS, a load and an import through the desktop, the format path of
+// an unformatted card and the boot check with and without a question.
+#include <gtest/gtest.h>
+
+#include "title_kit.h"
+#include "tovel/input/pad.h"
+
+namespace tovel::demo {
+namespace {
+
+using testing::kCancel;
+using testing::kConfirm;
+using testing::TitleRig;
+
+Bytes b(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::vector<std::uint32_t> sounds_of(const DemoRequests& requests) {
+  std::vector<std::uint32_t> out;
+  for (const DemoRequest& r : requests)
+    if (const auto* se = std::get_if<request::Se>(&r)) out.push_back(se->sound);
+  return out;
+}
+
+TEST(CardDialog, TheCursorStepWrapsMovesTheChoiceAndAnswers) {
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    std::int16_t cursor, max;
+    std::uint16_t choice;
+    std::uint32_t pressed;
+    std::uint8_t confirm_only;
+    std::int16_t want_cursor;
+    std::uint16_t want_choice;
+    std::int32_t want_answer;
+    std::vector<std::uint32_t> sounds;
+  } cases[] = {
+      {"Up from slot 1 wraps to slot 12", 0, 0, 11, 0, pad::kUp, 0, 11, 0, 0, {6}},
+      {"Down from slot 12 wraps to slot 1", 0, 11, 11, 0, pad::kDown, 0, 0, 0, 0, {6}},
+      {"Down from the second card wraps to the first", 0, 1, 1, 0, pad::kDown, 0, 0, 0, 0, {6}},
+      {"Up from the first card wraps to the second", 0, 0, 1, 0, pad::kUp, 0, 1, 0, 0, {6}},
+      {"Up and Down on one frame count as Up", 0, 5, 11, 0, pad::kUp | pad::kDown, 0, 4, 0, 0, {6}},
+      {"in a question Up toggles No to Yes", 2, 3, 11, 0, pad::kUp, 0, 3, 1, 0, {6}},
+      {"in a question Down toggles No to Yes", 2, 3, 11, 0, pad::kDown, 0, 3, 1, 0, {6}},
+      {"in a question Up toggles Yes to No", 2, 3, 11, 1, pad::kUp, 0, 3, 0, 0, {6}},
+      {"in a question both buttons count as Up", 2, 3, 11, 1, pad::kUp | pad::kDown, 0, 3, 0, 0, {6}},
+      {"a locked list does not move", 0x10, 3, 11, 0, pad::kDown, 0, 3, 0, 0, {}},
+      {"a locked question still moves", 0x12, 3, 11, 0, pad::kDown, 0, 3, 1, 0, {6}},
+      {"no move sound", 8, 3, 11, 0, pad::kDown, 0, 4, 0, 0, {}},
+      {"confirm", 0, 3, 11, 0, kConfirm, 0, 3, 0, 1, {4}},
+      {"confirm without its sound", 4, 3, 11, 0, kConfirm, 0, 3, 0, 1, {}},
+      {"cancel", 0, 3, 11, 0, kCancel, 0, 3, 0, -1, {7}},
+      {"cancel of a confirm-only dialog is silent", 0, 3, 11, 0, kCancel, 1, 3, 0, -1, {}},
+      {"answers ignored", 1, 3, 11, 0, kConfirm, 0, 3, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardDialog d = CardDialog::load_dialog();
+    d.flags = c.flags, d.cursor = c.cursor, d.list_max = c.max, d.choice = c.choice, d.confirm_only = c.confirm_only;
+    DemoRequests requests;
+    PadFrame p;
+    p.pressed = c.pressed;
+    EXPECT_EQ(d.cursor_step({p, kConfirm, kCancel}, requests), c.want_choice);
+    EXPECT_EQ(d.cursor, c.want_cursor);
+    EXPECT_EQ(d.choice, c.want_choice);
+    EXPECT_EQ(d.answer, c.want_answer);
+    EXPECT_EQ(d.flags, 0u);
+    EXPECT_EQ(sounds_of(requests), c.sounds);
+  }
+}
+
+TEST(CardDialog, HoldingDownOnTheSlotListRepeatsAndAReleaseKeepsTheCount) {
+  CardDialog d = CardDialog::load_dialog();
+  d.list_max = 11;
+  DemoRequests requests;
+  PadFrame p;
+  std::vector<int> moves;
+  const auto hold = [&](std::uint32_t buttons, int frames, int from) {
+    for (int f = 0; f < frames; ++f) {
+      PadSample s;
+      s.buttons = buttons, s.analog = false;
+      stick_to_directions(p, s);
+      const std::int16_t before = d.cursor;
+      d.cursor_step({p, kConfirm, kCancel}, requests);
+      if (d.cursor != before) moves.push_back(from + f);
+    }
+  };
+  hold(pad::kDown, 60, 1);
+  // The pad reports a held button from its 17th frame: the counter reaches 30 on frame 46.
+  EXPECT_EQ(moves, (std::vector<int>{1, 46, 53, 60}));
+  hold(0, 1, 61);
+  EXPECT_EQ(d.repeat_threshold, 30);
+  EXPECT_EQ(d.repeat_counter, 2);
+  moves.clear();
+  hold(pad::kDown, 60, 1);
+  EXPECT_EQ(moves, (std::vector<int>{1, 44, 51, 58})) << "the kept counter counts on from 2";
+}
+
+// The summary lines of one slot, as drawn.
+std::vector<CardText> summary(std::int16_t kind, std::uint8_t running, const std::vector<std::uint8_t>& image,
+                              bool present = true) {
+  RamCard card(desktop::kSlotBytesLater);
+  if (present) testing::put_save(card, 4, image);
+  desktop::SaveSys sys;
+  sys.volume = running;
+  std::copy(card.header.begin(), card.header.end(), sys.directory.begin());
+  std::copy(card.header.begin(), card.header.end(), sys.previous_directory.begin());
+  const TitleTexts texts = testing::title_texts();
+  CardDialog d = kind == 0 ? CardDialog::load_dialog() : CardDialog::import_dialog();
+  desktop::Layers layers;
+  d.draw_slot_info(layers, &texts, sys, 4, 4);
+  return d.drawn;
+}
+
+TEST(CardDialog, TheSlotSummaryShowsTheSaveInItsColours) {
+  const Bytes wide{0x81, 0x40, 0x81, 0x40};
+  Bytes parody_line = b("DATA05");
+  parody_line.insert(parody_line.end(), wide.begin(), wide.end());
+  const Bytes parody = b("PARODY");
+  parody_line.insert(parody_line.end(), parody.begin(), parody.end());
+  struct Case {
+    const char* name;
+    std::int16_t kind;
+    std::uint8_t running, saved_in, parody;
+    std::uint32_t play_time;
+    bool present;
+    std::vector<CardText> want;
+  } cases[] = {
+      {"a save of this volume", 0, 1, 1, 0, 3 * 216000 + 4 * 3600 + 5 * 60, true,
+       {{b("DATA05"), 165, 102, 7}, {b("LV12"), 165, 119, 7}, {b("Coryl"), 165, 136, 7},
+        {b("TIME   3:04:05"), 165, 153, 7}}},
+      {"a Parody Mode save", 0, 1, 1, 1, 215999940, true,
+       {{parody_line, 165, 102, 18}, {b("LV12"), 165, 119, 18}, {b("Coryl"), 165, 136, 18},
+        {b("TIME 999:59:59"), 165, 153, 18}}},
+      {"a save of a later volume", 0, 1, 3, 1, 0, true,
+       {{b("DATA05  VOL.3 CLEAR"), 165, 102, 6}, {b("LV12"), 165, 119, 6}, {b("Coryl"), 165, 136, 6},
+        {b("TIME   0:00:00"), 165, 153, 6}}},
+      {"an empty slot", 0, 1, 0, 0, 0, false, {{b("NO DATA"), 165, 119, 7}}},
+      {"import: a save that qualifies", 1, 1, 1, 0, 60, true,
+       {{b("DATA05  VOL.1 CLEAR"), 165, 102, 6}, {b("LV12"), 165, 119, 6}, {b("Coryl"), 165, 136, 6},
+        {b("TIME   0:00:01"), 165, 153, 6}}},
+      {"import: a save below the volume", 1, 2, 1, 0, 60, true, {{b("NOT CLEARED"), 165, 119, 7}}},
+      {"import: an empty slot", 1, 1, 0, 0, 0, false, {{b("NO DATA"), 165, 119, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(summary(c.kind, c.running, testing::slot_image(1, 9, 12, c.saved_in, c.parody, c.play_time), c.present),
+              c.want);
+  }
+}
+
+TEST(CardDialog, ThePlayClockKeepsItsPlaces) {
+  EXPECT_EQ(play_clock(215999940), b("999:59:59"));
+  EXPECT_EQ(play_clock(0), b("  0:00:00"));
+  EXPECT_EQ(play_clock(216000 + 59), b("  1:00:00"));
+}
+
+// Opens the load (icon 1) or import (icon 3) dialog and steps until its card choice runs.
+void open_dialog(TitleRig& rig, std::int32_t icon) {
+  rig.step();
+  while (rig.desktop.selected < icon) rig.press(pad::kDown);
+  rig.step(kConfirm);
+  for (int i = 0; i < 10; ++i) rig.step();
+}
+
+// Holds each button one frame and lets go for `gap` frames.
+void presses(TitleRig& rig, std::initializer_list<std::uint32_t> buttons, int gap = 3) {
+  for (const std::uint32_t b : buttons) {
+    rig.step(b);
+    for (int i = 0; i < gap; ++i) rig.step();
+  }
+}
+
+std::int32_t until_result(TitleRig& rig, int limit) {
+  for (int i = 0; i < limit; ++i)
+    if (const std::int32_t r = rig.step()) return r;
+  return 0;
+}
+
+bool kept_by_a_load(std::size_t at) {
+  return at == 8734 || at == 8735 || at == 29830 || at == 29831 || (at >= 34092 && at <= 34095) || at == 35275 ||
+         (at >= 35969 && at <= 35971) || (at >= SaveData::kConfirmMask && at < SaveData::kConfirmMask + 4);
+}
+
+TEST(LoadDialog, LoadsTheChosenSlotIntoTheTitlesSaveImage) {
+  TitleRig rig(2, testing::desktop_file());
+  testing::put_save(rig.card, 0, testing::slot_image(0, 1, 12, 0, 1, 215999940));
+  const auto image = testing::slot_image(1, 2, 34, 1, 0, 0);
+  testing::put_save(rig.card, 3, image);
+  const std::vector<std::uint8_t> before(rig.save.bytes().begin(), rig.save.bytes().end());
+  open_dialog(rig, 1);
+  EXPECT_EQ(rig.sys.step, 13u) << "the first opening shows code 13";
+  EXPECT_EQ(rig.desktop.load.drawn.back().text, b("LINE TWO"));
+  presses(rig, {kConfirm});
+  ASSERT_EQ(rig.desktop.load.state, CardDialog::kStateSlots);
+  presses(rig, {pad::kDown, pad::kDown, pad::kDown});
+  EXPECT_EQ(rig.desktop.load.cursor, 3);
+  EXPECT_EQ(rig.desktop.load.drawn[3].text, b(">DATA04")) << "the slot list marks the cursor's row";
+  presses(rig, {kConfirm});
+  EXPECT_EQ(rig.sys.step, 0x8011u) << "the load question";
+  presses(rig, {pad::kUp, kConfirm});
+  EXPECT_EQ(rig.sys.step, 0x2017u) << "the load-finished message";
+  rig.step(kConfirm);
+  EXPECT_EQ(rig.desktop.load.loaded, 1);
+  EXPECT_EQ(rig.desktop.load_state, 2u);
+  EXPECT_FALSE(rig.fade.idle()) << "the fade to black started";
+  EXPECT_EQ(until_result(rig, 40), TitleDesktop::kLoaded);
+  const auto now = rig.save.bytes();
+  for (std::size_t at = 0; at < SaveData::kSize; ++at) {
+    const std::uint8_t want = kept_by_a_load(at) ? before[at] : image[at];
+    if (at >= SaveData::kConfirmMask && at < SaveData::kConfirmMask + 4) continue;
+    ASSERT_EQ(now[at], want) << "byte " << at;
+  }
+}
+
+TEST(LoadDialog, AnEmptySlotIsNotLoadedAndTheCancelGoesBackToTheCards) {
+  TitleRig rig(2, testing::desktop_file());
+  testing::put_save(rig.card, 3, testing::slot_image(1, 2, 34, 1, 0, 0));
+  open_dialog(rig, 1);
+  presses(rig, {kConfirm});
+  ASSERT_EQ(rig.desktop.load.state, CardDialog::kStateSlots);
+  rig.step(kConfirm);
+  EXPECT_EQ(sounds_of(rig.requests), std::vector<std::uint32_t>{4});
+  EXPECT_EQ(rig.desktop.load.state, CardDialog::kStateSlots);
+  presses(rig, {kCancel});
+  EXPECT_EQ(rig.desktop.load.state, CardDialog::kStateCards);
+  rig.step(kCancel);
+  EXPECT_EQ(rig.desktop.load_state, 1u);
+  EXPECT_EQ(until_result(rig, 60), 0) << "a cancel brings the icon menu back";
+  EXPECT_EQ(rig.desktop.state, TitleDesktop::kMenu);
+  EXPECT_EQ(rig.desktop.selected, 1);
+}
+
+}  // namespace
+}  // namespace tovel::demo
