@@ -3,6 +3,8 @@
 // an unformatted card and the boot check with and without a question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "title_kit.h"
 #include "tovel/input/pad.h"
 
@@ -229,6 +231,140 @@ TEST(LoadDialog, AnEmptySlotIsNotLoadedAndTheCancelGoesBackToTheCards) {
   EXPECT_EQ(until_result(rig, 60), 0) << "a cancel brings the icon menu back";
   EXPECT_EQ(rig.desktop.state, TitleDesktop::kMenu);
   EXPECT_EQ(rig.desktop.selected, 1);
+}
+
+TEST(LoadDialog, AnUnformattedCardShowsTheNoFolderNoticeAndGoesBackToTheCards) {
+  TitleRig rig(2, testing::desktop_file());
+  ASSERT_EQ(rig.card.formatted, 0);
+  open_dialog(rig, 1);
+  presses(rig, {pad::kDown, kConfirm});
+  EXPECT_EQ(rig.desktop.load.card, 1);
+  EXPECT_EQ(rig.sys.step, 0x2006u) << "no card in the second port";
+  presses(rig, {kConfirm});
+  EXPECT_EQ(rig.desktop.load.state, CardDialog::kStateCards);
+  EXPECT_EQ(rig.desktop.load.cursor, 1) << "back on the card it tried";
+  presses(rig, {pad::kUp, kConfirm});
+  ASSERT_EQ(rig.desktop.load.card, 0);
+  EXPECT_EQ(rig.sys.step, 0x103cu) << "no save folder on the card";
+  EXPECT_EQ(rig.desktop.load.state, CardDialog::kStateCardWork);
+  rig.step(kCancel);
+  EXPECT_EQ(rig.desktop.load.latch, 1u) << "cancel acknowledges outside volume 4";
+  rig.step();
+  EXPECT_EQ(rig.desktop.load.state, CardDialog::kStateCards);
+  EXPECT_EQ(rig.sys.step, 13u);
+  EXPECT_EQ(rig.card.formatted, 0) << "a load never formats a card";
+}
+
+TEST(ImportDialog, OnlyQualifyingSlotsStartTheSecondOperation) {
+  TitleRig rig(2, testing::desktop_file());
+  const auto cleared = testing::slot_image(0, 5, 40, 1, 0, 7200);
+  testing::put_save(rig.card, 0, cleared);
+  testing::put_save(rig.card, 2, testing::slot_image(0, 6, 41, 0, 0, 7200));
+  open_dialog(rig, 3);
+  ASSERT_EQ(rig.desktop.state, 11u);
+  presses(rig, {kConfirm});
+  ASSERT_EQ(rig.desktop.import.state, CardDialog::kStateSlots);
+  presses(rig, {pad::kDown, pad::kDown});
+  const auto& shown = rig.desktop.import.drawn;
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().text, b("NOT CLEARED"));
+  rig.step(kConfirm);
+  EXPECT_EQ(rig.desktop.import.state, CardDialog::kStateSlots) << "slot 3 does not qualify";
+  EXPECT_EQ(sounds_of(rig.requests), std::vector<std::uint32_t>{4});
+  rig.step();
+  presses(rig, {pad::kUp, pad::kUp});
+  presses(rig, {kConfirm});
+  EXPECT_EQ(rig.desktop.import.state, CardDialog::kStateSlotWork);
+  EXPECT_EQ(rig.sys.mode, desktop::SaveSys::kModePrevious);
+  EXPECT_EQ(rig.sys.step, 0x8012u) << "the import question";
+  presses(rig, {pad::kUp, kConfirm});
+  EXPECT_EQ(rig.sys.step, 0x2017u);
+  rig.step(kConfirm);
+  EXPECT_EQ(until_result(rig, 40), TitleDesktop::kImported);
+  EXPECT_EQ(rig.save.bytes()[100], cleared[100]);
+}
+
+TEST(BootCheck, WithoutAQuestionItEndsTwoFramesAfterTheCardIsFoundAndDrawsNoBackdrop) {
+  TitleRig rig(1, testing::desktop_file());
+  rig.card.formatted = 1;
+  int seen_one = 0, done = 0;
+  for (int f = 1; f <= 30 && !done; ++f) {
+    const bool r = rig.boot();
+    EXPECT_TRUE(rig.layers.layers.find(0) == rig.layers.layers.end()) << "frame " << f;
+    if (!seen_one && rig.sys.step == 1 && rig.desktop.boot.boot_state == 3) seen_one = f;
+    if (r) done = f;
+  }
+  ASSERT_GT(seen_one, 0);
+  EXPECT_EQ(done, seen_one + 2);
+  EXPECT_FALSE(rig.desktop.extra.has_value()) << "the boot player lives only during the check";
+}
+
+// A card slot that is empty until the player puts a card in.
+class LateCard final : public desktop::CardAccess {
+ public:
+  explicit LateCard(RamCard& card) : card_(card) {}
+  std::uint8_t card_state(std::uint32_t port) override { return inserted ? card_.card_state(port) : kNoCard; }
+  std::optional<std::vector<std::uint8_t>> read_directory(std::uint32_t p, std::uint32_t v) override {
+    return card_.read_directory(p, v);
+  }
+  bool write_directory(std::uint32_t p, std::span<const std::uint8_t> d) override {
+    return card_.write_directory(p, d);
+  }
+  bool write_slot(std::uint32_t p, std::uint32_t s, std::span<const std::uint8_t> d) override {
+    return card_.write_slot(p, s, d);
+  }
+  bool check_card(std::uint32_t p) override { return inserted && card_.check_card(p); }
+  bool create_save_folder(std::uint32_t p) override { return card_.create_save_folder(p); }
+  std::optional<std::vector<std::uint8_t>> read_slot(std::uint32_t p, std::uint32_t s, std::uint32_t v,
+                                                     std::size_t n) override {
+    return card_.read_slot(p, s, v, n);
+  }
+  bool inserted = false;
+
+ private:
+  RamCard& card_;
+};
+
+TEST(BootCheck, AfterAQuestionTheBackdropStaysUntilItsAnimationEnds) {
+  struct Case {
+    const char* name;
+    std::uint16_t volume;
+    std::uint32_t answer;  // the button that answers
+    std::vector<std::uint32_t> cancel_sounds;
+  } cases[] = {
+      {"volume 1: the cursor step's cancel sound", 1, kConfirm, {7}},
+      {"volume 4: the question's own cancel sound", 4, kConfirm, {7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TitleRig rig(c.volume, testing::desktop_file());
+    LateCard late(rig.card);
+    rig.access = &late;
+    for (int f = 0; f < 8 && !(rig.sys.step & 0x8000); ++f) rig.boot();
+    ASSERT_EQ(rig.sys.step, 0x8028u) << "no card: the question";
+    rig.boot();
+    EXPECT_EQ(rig.desktop.boot_result, 0u);
+    EXPECT_TRUE(rig.layers.layers.contains(0)) << "the backdrop shows once the question was asked";
+    rig.boot(kCancel);
+    EXPECT_EQ(sounds_of(rig.requests), c.cancel_sounds);
+    for (int f = 0; f < 8 && !(rig.sys.step & 0x8000); ++f) rig.boot();
+    rig.boot(pad::kUp);
+    rig.boot();
+    rig.boot(c.answer);
+    EXPECT_EQ(rig.sys.step, 1u) << "Yes goes on without a card";
+    int frames = 0;
+    bool done = false;
+    while (!done && frames < 60) {
+      done = rig.boot();
+      ++frames;
+      if (!done && rig.desktop.boot_state == 2) {
+        EXPECT_TRUE(rig.layers.layers.contains(0));
+      }
+    }
+    EXPECT_TRUE(done);
+    const int rest = testing::kBack3Frames - 30;
+    EXPECT_GE(frames, rest) << "the backdrop ran out its last " << rest << " frames";
+  }
 }
 
 }  // namespace
