@@ -15,7 +15,6 @@ using testing::kCancel;
 using testing::kConfirm;
 using testing::TitleRig;
 
-Bytes b(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::vector<std::uint32_t> sounds_of(const DemoRequests& requests) {
   std::vector<std::uint32_t> out;
@@ -116,9 +115,9 @@ std::vector<CardText> summary(std::int16_t kind, std::uint8_t running, const std
 
 TEST(CardDialog, TheSlotSummaryShowsTheSaveInItsColours) {
   const Bytes wide{0x81, 0x40, 0x81, 0x40};
-  Bytes parody_line = b("DATA05");
+  Bytes parody_line = testing::bytes("DATA05");
   parody_line.insert(parody_line.end(), wide.begin(), wide.end());
-  const Bytes parody = b("PARODY");
+  const Bytes parody = testing::bytes("PARODY");
   parody_line.insert(parody_line.end(), parody.begin(), parody.end());
   struct Case {
     const char* name;
@@ -129,20 +128,20 @@ TEST(CardDialog, TheSlotSummaryShowsTheSaveInItsColours) {
     std::vector<CardText> want;
   } cases[] = {
       {"a save of this volume", 0, 1, 1, 0, 3 * 216000 + 4 * 3600 + 5 * 60, true,
-       {{b("DATA05"), 165, 102, 7}, {b("LV12"), 165, 119, 7}, {b("Coryl"), 165, 136, 7},
-        {b("TIME   3:04:05"), 165, 153, 7}}},
+       {{testing::bytes("DATA05"), 165, 102, 7}, {testing::bytes("LV12"), 165, 119, 7}, {testing::bytes("Coryl"), 165, 136, 7},
+        {testing::bytes("TIME   3:04:05"), 165, 153, 7}}},
       {"a Parody Mode save", 0, 1, 1, 1, 215999940, true,
-       {{parody_line, 165, 102, 18}, {b("LV12"), 165, 119, 18}, {b("Coryl"), 165, 136, 18},
-        {b("TIME 999:59:59"), 165, 153, 18}}},
+       {{parody_line, 165, 102, 18}, {testing::bytes("LV12"), 165, 119, 18}, {testing::bytes("Coryl"), 165, 136, 18},
+        {testing::bytes("TIME 999:59:59"), 165, 153, 18}}},
       {"a save of a later volume", 0, 1, 3, 1, 0, true,
-       {{b("DATA05  VOL.3 CLEAR"), 165, 102, 6}, {b("LV12"), 165, 119, 6}, {b("Coryl"), 165, 136, 6},
-        {b("TIME   0:00:00"), 165, 153, 6}}},
-      {"an empty slot", 0, 1, 0, 0, 0, false, {{b("NO DATA"), 165, 119, 7}}},
+       {{testing::bytes("DATA05  VOL.3 CLEAR"), 165, 102, 6}, {testing::bytes("LV12"), 165, 119, 6}, {testing::bytes("Coryl"), 165, 136, 6},
+        {testing::bytes("TIME   0:00:00"), 165, 153, 6}}},
+      {"an empty slot", 0, 1, 0, 0, 0, false, {{testing::bytes("NO DATA"), 165, 119, 7}}},
       {"import: a save that qualifies", 1, 1, 1, 0, 60, true,
-       {{b("DATA05  VOL.1 CLEAR"), 165, 102, 6}, {b("LV12"), 165, 119, 6}, {b("Coryl"), 165, 136, 6},
-        {b("TIME   0:00:01"), 165, 153, 6}}},
-      {"import: a save below the volume", 1, 2, 1, 0, 60, true, {{b("NOT CLEARED"), 165, 119, 7}}},
-      {"import: an empty slot", 1, 1, 0, 0, 0, false, {{b("NO DATA"), 165, 119, 7}}},
+       {{testing::bytes("DATA05  VOL.1 CLEAR"), 165, 102, 6}, {testing::bytes("LV12"), 165, 119, 6}, {testing::bytes("Coryl"), 165, 136, 6},
+        {testing::bytes("TIME   0:00:01"), 165, 153, 6}}},
+      {"import: a save below the volume", 1, 2, 1, 0, 60, true, {{testing::bytes("NOT CLEARED"), 165, 119, 7}}},
+      {"import: an empty slot", 1, 1, 0, 0, 0, false, {{testing::bytes("NO DATA"), 165, 119, 7}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,9 +151,9 @@ TEST(CardDialog, TheSlotSummaryShowsTheSaveInItsColours) {
 }
 
 TEST(CardDialog, ThePlayClockKeepsItsPlaces) {
-  EXPECT_EQ(play_clock(215999940), b("999:59:59"));
-  EXPECT_EQ(play_clock(0), b("  0:00:00"));
-  EXPECT_EQ(play_clock(216000 + 59), b("  1:00:00"));
+  EXPECT_EQ(play_clock(215999940), testing::bytes("999:59:59"));
+  EXPECT_EQ(play_clock(0), testing::bytes("  0:00:00"));
+  EXPECT_EQ(play_clock(216000 + 59), testing::bytes("  1:00:00"));
 }
 
 // Opens the load (icon 1) or import (icon 3) dialog and steps until its card choice runs.
@@ -192,12 +191,12 @@ TEST(LoadDialog, LoadsTheChosenSlotIntoTheTitlesSaveImage) {
   const std::vector<std::uint8_t> before(rig.save.bytes().begin(), rig.save.bytes().end());
   open_dialog(rig, 1);
   EXPECT_EQ(rig.sys.step, 13u) << "the first opening shows code 13";
-  EXPECT_EQ(rig.desktop.load.drawn.back().text, b("LINE TWO"));
+  EXPECT_EQ(rig.desktop.load.drawn.back().text, testing::bytes("LINE TWO"));
   presses(rig, {kConfirm});
   ASSERT_EQ(rig.desktop.load.state, CardDialog::kStateSlots);
   presses(rig, {pad::kDown, pad::kDown, pad::kDown});
   EXPECT_EQ(rig.desktop.load.cursor, 3);
-  EXPECT_EQ(rig.desktop.load.drawn[3].text, b(">DATA04")) << "the slot list marks the cursor's row";
+  EXPECT_EQ(rig.desktop.load.drawn[3].text, testing::bytes(">DATA04")) << "the slot list marks the cursor's row";
   presses(rig, {kConfirm});
   EXPECT_EQ(rig.sys.step, 0x8011u) << "the load question";
   presses(rig, {pad::kUp, kConfirm});
@@ -267,7 +266,7 @@ TEST(ImportDialog, OnlyQualifyingSlotsStartTheSecondOperation) {
   presses(rig, {pad::kDown, pad::kDown});
   const auto& shown = rig.desktop.import.drawn;
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back().text, b("NOT CLEARED"));
+  EXPECT_EQ(shown.back().text, testing::bytes("NOT CLEARED"));
   rig.step(kConfirm);
   EXPECT_EQ(rig.desktop.import.state, CardDialog::kStateSlots) << "slot 3 does not qualify";
   EXPECT_EQ(sounds_of(rig.requests), std::vector<std::uint32_t>{4});

@@ -27,6 +27,9 @@ namespace tovel::demo::testing {
 inline constexpr std::uint32_t kConfirm = 0x0040, kCancel = 0x0020;  // the save's defaults
 inline constexpr std::int32_t kBack3Frames = 40;
 
+// A text's bytes from a literal.
+inline std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
 // Every ANM_xdt_ animation the desktop names (short names, "ne02"), three frames long
 // ("ou00" kBack3Frames), except those left out; each poses the ten path objects, icon
 // object i at (100 i, 10, 0) and menu object i at (100 i, -10, 0), and a cube model in
