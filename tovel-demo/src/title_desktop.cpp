@@ -26,15 +26,29 @@ constexpr std::uint32_t kIconSound = 2;
 
 std::uint8_t step_bound(AnimPlayer& p) { return p.file ? std::uint8_t(p.step() & 0xFF) : 0; }
 
-// Where a path animation puts the named object; the origin when it has no such object.
+// Where a path animation puts the named object (as its posed objects place it: the
+// player's base and the object's parent applied); the origin when it has no such object.
+// Only the one object's matrix is made: the icons look theirs up every frame.
 Vec4 object_point(const AnimPlayer& path, std::string_view name) {
-  if (path.file && !name.empty())
-    for (const auto& [m, object, alpha] : path.poses()) {
-      (void)alpha;
-      if (object <= 0 || std::size_t(object) >= path.file->index.objects.size()) continue;
-      if (path.file->index.objects[std::size_t(object)].name == name) return {m[3].x, m[3].y, m[3].z, ps2f::kOne};
-    }
-  return {0, 0, 0, ps2f::kOne};
+  const Vec4 origin{0, 0, 0, ps2f::kOne};
+  if (!path.file || name.empty()) return origin;
+  const auto id = path.file->object_index(name);
+  if (!id) return origin;
+  const auto sampled = path.bound().sample(path.reached);
+  const auto find = [&](std::int32_t object) -> const anim::ObjectPose* {
+    const anim::ObjectPose* last = nullptr;  // a later sample of an object wins
+    for (const auto& [o, pose] : sampled)
+      if (o == object) last = &pose;
+    return last;
+  };
+  const anim::ObjectPose* pose = find(*id);
+  if (!pose) return origin;
+  const auto p = path.file->objects.parents.find(*id);
+  const std::int32_t parent = p == path.file->objects.parents.end() ? 0 : p->second;
+  const anim::ObjectPose* up = parent == *id ? nullptr : find(parent);
+  const Mat4 above = up ? Mat4::mul(path.base, up->matrix()) : path.base;
+  const Mat4 m = Mat4::mul(above, pose->matrix());
+  return {m[3].x, m[3].y, m[3].z, ps2f::kOne};
 }
 
 float fall(float level, float by) { return std::max(F::sub(level, by), 0.0f); }

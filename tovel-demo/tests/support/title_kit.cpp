@@ -29,7 +29,7 @@ desktop::QrsFileRef parsed(std::string_view name, const std::vector<std::uint8_t
 
 }  // namespace
 
-desktop::QrsFileRef desktop_file(const std::set<std::string>& without) {
+desktop::QrsFileRef desktop_file(const std::set<std::string>& without, bool models) {
   test::QrsBuilder q("xdesktop");
   q.object("ANM_none");
   std::vector<std::int32_t> icon_objects, menu_objects;
@@ -37,20 +37,26 @@ desktop::QrsFileRef desktop_file(const std::set<std::string>& without) {
   for (int i = 0; i < 5; ++i) menu_objects.push_back(q.object(fmt::format("OBJ_dam_men_{}0_", i)));
   // One cube that every animation poses, so a drawn player leaves a model item.
   const std::int32_t box = q.object("OBJ_cube");
-  const std::int32_t model = q.model({"MDL_cube", 4096.0f, 0, 0, 0, {cube_part(0x80)}});
-  q.chunk(0x0100, test::words({std::uint32_t(box), 0, std::uint32_t(model), 0}));
+  if (models) {
+    const std::int32_t model = q.model({"MDL_cube", 4096.0f, 0, 0, 0, {cube_part(0x80)}});
+    q.chunk(0x0100, test::words({std::uint32_t(box), 0, std::uint32_t(model), 0}));
+  }
   std::vector<std::string> names{"ANM_xdtcam00"};
   for (const std::string_view s : kShortNames)
     if (!without.contains(std::string(s))) names.push_back(fmt::format("ANM_xdt_{}", s));
   for (const std::string& name : names) {
     const std::int32_t id = q.object(name);
     test::AnimBuilder a(id, name == "ANM_xdt_ou00" ? kBack3Frames : 3);
-    for (int i = 0; i < 5; ++i) {
+    // Only the path animations pose the path objects: the other players draw one object,
+    // as most of the disc's do.
+    const std::string_view group = std::string_view(name).substr(8, 2);
+    const bool path = group == "dn" || group == "do" || group == "dc";
+    for (int i = 0; i < 5 && path; ++i) {
       const float x = float(100 * i);
       a.controller(icon_objects[std::size_t(i)], 1, {test::ctl::vec3({x, 10, 0})});
       a.controller(menu_objects[std::size_t(i)], 1, {test::ctl::vec3({x, -10, 0})});
     }
-    a.controller(box, 1, {test::ctl::vec3({0, 0, -600})});
+    if (models) a.controller(box, 1, {test::ctl::vec3({0, 0, -600})});
     q.anim(a);
   }
   return parsed("xdesktop", q.build());

@@ -31,10 +31,12 @@ inline constexpr std::int32_t kBack3Frames = 40;
 inline std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 // Every ANM_xdt_ animation the desktop names (short names, "ne02"), three frames long
-// ("ou00" kBack3Frames), except those left out; each poses the ten path objects, icon
-// object i at (100 i, 10, 0) and menu object i at (100 i, -10, 0), and a cube model in
-// front of the camera, so every drawn player leaves a model item.
-desktop::QrsFileRef desktop_file(const std::set<std::string>& without = {});
+// ("ou00" kBack3Frames), except those left out. The path animations (dn, do, dc) pose the
+// ten path objects, icon object i at (100 i, 10, 0) and menu object i at (100 i, -10, 0);
+// every animation poses a cube model in front of the camera, so a drawn player leaves a
+// model item.
+// Without `models` the cube is left out: nothing is drawn and a long run is quicker.
+desktop::QrsFileRef desktop_file(const std::set<std::string>& without = {}, bool models = true);
 
 // The title pictures: the cursor sheet "xgtcur00" (its TEX_ and CLT_ objects unless left
 // out), 512 x 16 texels of palette entry 1 (opaque white), and the file in an archive.
