@@ -199,8 +199,16 @@ TEST(LoadDialog, LoadsTheChosenSlotIntoTheTitlesSaveImage) {
   EXPECT_EQ(rig.desktop.load.drawn[3].text, testing::bytes(">DATA04")) << "the slot list marks the cursor's row";
   presses(rig, {kConfirm});
   EXPECT_EQ(rig.sys.step, 0x8011u) << "the load question";
-  presses(rig, {pad::kUp, kConfirm});
+  rig.step(pad::kUp);
+  rig.step();
+  rig.step(kConfirm);
+  std::vector<std::uint32_t> heard;
+  for (int i = 0; i < 3; ++i) {
+    rig.step();
+    for (const std::uint32_t s : sounds_of(rig.requests)) heard.push_back(s);
+  }
   EXPECT_EQ(rig.sys.step, 0x2017u) << "the load-finished message";
+  EXPECT_TRUE(heard.empty()) << "no chime without an earlier acknowledged message";
   rig.step(kConfirm);
   EXPECT_EQ(rig.desktop.load.loaded, 1);
   EXPECT_EQ(rig.desktop.load_state, 2u);
@@ -212,6 +220,27 @@ TEST(LoadDialog, LoadsTheChosenSlotIntoTheTitlesSaveImage) {
     if (at >= SaveData::kConfirmMask && at < SaveData::kConfirmMask + 4) continue;
     ASSERT_EQ(now[at], want) << "byte " << at;
   }
+}
+
+TEST(LoadDialog, TheLoadFinishedChimeFollowsAnEarlierAcknowledgedMessage) {
+  TitleRig rig(2, testing::desktop_file());
+  testing::put_save(rig.card, 0, testing::slot_image(1, 2, 34, 1, 0, 0));
+  open_dialog(rig, 1);
+  presses(rig, {pad::kDown, kConfirm});
+  ASSERT_EQ(rig.sys.step, 0x2006u);
+  presses(rig, {kConfirm, pad::kUp, kConfirm});
+  ASSERT_EQ(rig.desktop.load.state, CardDialog::kStateSlots);
+  presses(rig, {kConfirm, pad::kUp});
+  ASSERT_EQ(rig.sys.step, 0x8011u);
+  rig.step(kConfirm);
+  int chimes = 0;
+  for (int i = 0; i < 5; ++i) {
+    rig.step();
+    for (const std::uint32_t s : sounds_of(rig.requests)) chimes += s == card_sound::kLoaded;
+  }
+  EXPECT_EQ(rig.sys.step, 0x2017u);
+  EXPECT_EQ(chimes, 1) << "once, on the first frame of the message";
+  EXPECT_EQ(rig.desktop.load.latch, 0u);
 }
 
 TEST(LoadDialog, AnEmptySlotIsNotLoadedAndTheCancelGoesBackToTheCards) {
