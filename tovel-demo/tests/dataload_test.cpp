@@ -16,12 +16,7 @@ using testing::kConfirm;
 using testing::TitleRig;
 
 
-std::vector<std::uint32_t> sounds_of(const DemoRequests& requests) {
-  std::vector<std::uint32_t> out;
-  for (const DemoRequest& r : requests)
-    if (const auto* se = std::get_if<request::Se>(&r)) out.push_back(se->sound);
-  return out;
-}
+using testing::sounds;
 
 TEST(CardDialog, TheCursorStepWrapsMovesTheChoiceAndAnswers) {
   struct Case {
@@ -66,7 +61,7 @@ TEST(CardDialog, TheCursorStepWrapsMovesTheChoiceAndAnswers) {
     EXPECT_EQ(d.choice, c.want_choice);
     EXPECT_EQ(d.answer, c.want_answer);
     EXPECT_EQ(d.flags, 0u);
-    EXPECT_EQ(sounds_of(requests), c.sounds);
+    EXPECT_EQ(sounds(requests), c.sounds);
   }
 }
 
@@ -205,7 +200,7 @@ TEST(LoadDialog, LoadsTheChosenSlotIntoTheTitlesSaveImage) {
   std::vector<std::uint32_t> heard;
   for (int i = 0; i < 3; ++i) {
     rig.step();
-    for (const std::uint32_t s : sounds_of(rig.requests)) heard.push_back(s);
+    for (const std::uint32_t s : sounds(rig.requests)) heard.push_back(s);
   }
   EXPECT_EQ(rig.sys.step, 0x2017u) << "the load-finished message";
   EXPECT_TRUE(heard.empty()) << "no chime without an earlier acknowledged message";
@@ -236,7 +231,7 @@ TEST(LoadDialog, TheLoadFinishedChimeFollowsAnEarlierAcknowledgedMessage) {
   int chimes = 0;
   for (int i = 0; i < 5; ++i) {
     rig.step();
-    for (const std::uint32_t s : sounds_of(rig.requests)) chimes += s == card_sound::kLoaded;
+    for (const std::uint32_t s : sounds(rig.requests)) chimes += s == card_sound::kLoaded;
   }
   EXPECT_EQ(rig.sys.step, 0x2017u);
   EXPECT_EQ(chimes, 1) << "once, on the first frame of the message";
@@ -250,7 +245,7 @@ TEST(LoadDialog, AnEmptySlotIsNotLoadedAndTheCancelGoesBackToTheCards) {
   presses(rig, {kConfirm});
   ASSERT_EQ(rig.desktop.load.state, CardDialog::kStateSlots);
   rig.step(kConfirm);
-  EXPECT_EQ(sounds_of(rig.requests), std::vector<std::uint32_t>{4});
+  EXPECT_EQ(sounds(rig.requests), std::vector<std::uint32_t>{4});
   EXPECT_EQ(rig.desktop.load.state, CardDialog::kStateSlots);
   presses(rig, {kCancel});
   EXPECT_EQ(rig.desktop.load.state, CardDialog::kStateCards);
@@ -298,7 +293,7 @@ TEST(ImportDialog, OnlyQualifyingSlotsStartTheSecondOperation) {
   EXPECT_EQ(shown.back().text, testing::bytes("NOT CLEARED"));
   rig.step(kConfirm);
   EXPECT_EQ(rig.desktop.import.state, CardDialog::kStateSlots) << "slot 3 does not qualify";
-  EXPECT_EQ(sounds_of(rig.requests), std::vector<std::uint32_t>{4});
+  EXPECT_EQ(sounds(rig.requests), std::vector<std::uint32_t>{4});
   rig.step();
   presses(rig, {pad::kUp, pad::kUp});
   presses(rig, {kConfirm});
@@ -374,7 +369,7 @@ TEST(BootCheck, AfterAQuestionTheBackdropStaysUntilItsAnimationEnds) {
     EXPECT_EQ(rig.desktop.boot_result, 0u);
     EXPECT_TRUE(rig.layers.layers.contains(0)) << "the backdrop shows once the question was asked";
     rig.boot(kCancel);
-    EXPECT_EQ(sounds_of(rig.requests), c.cancel_sounds);
+    EXPECT_EQ(sounds(rig.requests), c.cancel_sounds);
     for (int f = 0; f < 8 && !(rig.sys.step & 0x8000); ++f) rig.boot();
     rig.boot(pad::kUp);
     rig.boot();

@@ -223,7 +223,7 @@ std::int32_t TitleRig::press(std::uint32_t buttons) {
   return r != 0 ? r : step(0);
 }
 
-std::vector<std::uint32_t> TitleRig::sounds() const {
+std::vector<std::uint32_t> sounds(const DemoRequests& requests) {
   std::vector<std::uint32_t> out;
   for (const DemoRequest& r : requests)
     if (const auto* se = std::get_if<request::Se>(&r)) out.push_back(se->sound);

@@ -73,6 +73,9 @@ std::vector<std::uint8_t> slot_image(std::uint8_t volume, std::uint8_t seed, std
 // Puts the image into the card's slot with its directory record.
 void put_save(RamCard& card, std::size_t slot, const std::vector<std::uint8_t>& image);
 
+// The sound numbers among the requests, in order.
+std::vector<std::uint32_t> sounds(const DemoRequests& requests);
+
 struct TitleRig {
   // volume 1 to 4.
   TitleRig(std::uint16_t volume, desktop::QrsFileRef file, bool with_texts = true, std::uint8_t extra_icon = 0);
@@ -84,7 +87,7 @@ struct TitleRig {
   std::int32_t press(std::uint32_t buttons);
 
   // The sounds of the last tick.
-  std::vector<std::uint32_t> sounds() const;
+  std::vector<std::uint32_t> sounds() const { return testing::sounds(requests); }
 
   RamCard card{RamCard::kDefaultSlotSize};
   // What the save system and the card watch use: the RamCard unless a test swaps it.
