@@ -179,7 +179,12 @@ bool kept_by_a_load(std::size_t at) {
 }
 
 TEST(LoadDialog, LoadsTheChosenSlotIntoTheTitlesSaveImage) {
+ for (const bool busy : {false, true}) {
+  SCOPED_TRACE(busy ? "all four fade layers busy" : "a free fade layer");
   TitleRig rig(2, testing::desktop_file());
+  if (busy)
+    for (int i = 0; i < 4; ++i) rig.fade.fade_to(1, 0, 0x10000000);
+  const ScreenFade fade_before = rig.fade;
   testing::put_save(rig.card, 0, testing::slot_image(0, 1, 12, 0, 1, 215999940));
   const auto image = testing::slot_image(1, 2, 34, 1, 0, 0);
   testing::put_save(rig.card, 3, image);
@@ -207,14 +212,25 @@ TEST(LoadDialog, LoadsTheChosenSlotIntoTheTitlesSaveImage) {
   rig.step(kConfirm);
   EXPECT_EQ(rig.desktop.load.loaded, 1);
   EXPECT_EQ(rig.desktop.load_state, 2u);
-  EXPECT_FALSE(rig.fade.idle()) << "the fade to black started";
-  EXPECT_EQ(until_result(rig, 40), TitleDesktop::kLoaded);
+  if (busy) {
+    EXPECT_EQ(rig.fade.layers[0].to, fade_before.layers[0].to) << "no layer was free for the fade";
+  } else {
+    EXPECT_FALSE(rig.fade.idle()) << "the fade to black started";
+  }
+  // 21 frames of the wait, the frame that sees back3 at its end, then the result.
+  int frames = 0;
+  std::int32_t result = 0;
+  for (; frames < 40 && (result = rig.step()) == 0; ++frames) {
+  }
+  EXPECT_EQ(result, TitleDesktop::kLoaded);
+  EXPECT_EQ(frames, 22);
   const auto now = rig.save.bytes();
   for (std::size_t at = 0; at < SaveData::kSize; ++at) {
     const std::uint8_t want = kept_by_a_load(at) ? before[at] : image[at];
     if (at >= SaveData::kConfirmMask && at < SaveData::kConfirmMask + 4) continue;
     ASSERT_EQ(now[at], want) << "byte " << at;
   }
+ }
 }
 
 TEST(LoadDialog, TheLoadFinishedChimeFollowsAnEarlierAcknowledgedMessage) {
@@ -236,6 +252,20 @@ TEST(LoadDialog, TheLoadFinishedChimeFollowsAnEarlierAcknowledgedMessage) {
   EXPECT_EQ(rig.sys.step, 0x2017u);
   EXPECT_EQ(chimes, 1) << "once, on the first frame of the message";
   EXPECT_EQ(rig.desktop.load.latch, 0u);
+}
+
+TEST(LoadDialog, VolumeFourAcknowledgesAMessageByConfirmAlone) {
+  TitleRig rig(4, testing::desktop_file());
+  open_dialog(rig, 1);
+  presses(rig, {pad::kDown, kConfirm});
+  ASSERT_EQ(rig.sys.step, 0x2006u);
+  rig.step(kCancel);
+  EXPECT_TRUE(sounds(rig.requests).empty()) << "no cancel sound outside a question";
+  rig.step();
+  EXPECT_EQ(rig.sys.step, 0x2006u) << "cancel does not acknowledge";
+  rig.step(kConfirm);
+  rig.step();
+  EXPECT_EQ(rig.desktop.load.state, CardDialog::kStateCards);
 }
 
 TEST(LoadDialog, AnEmptySlotIsNotLoadedAndTheCancelGoesBackToTheCards) {
