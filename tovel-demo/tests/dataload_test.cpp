@@ -145,6 +145,33 @@ TEST(CardDialog, TheSlotSummaryShowsTheSaveInItsColours) {
   }
 }
 
+TEST(CardDialog, TheWaitMarkerPulsesAroundItsCentre) {
+  const TitleTexts texts = testing::title_texts();
+  struct Case {
+    std::uint32_t frame;
+    double k;  // the pulse's size step
+  } cases[] = {{0, 16}, {48, 16}, {12, 72}, {24, 128}, {36, 72}, {47, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    CardDialog d = CardDialog::load_dialog();
+    desktop::Layers layers;
+    d.draw_wait_marker({layers, &texts, c.frame}, 292, 280);
+    ASSERT_TRUE(d.sprite);
+    const double s = ((128 - c.k) / 600 + 0.9) * 0.9;
+    EXPECT_NEAR(d.sprite->width, 16 * s, 1e-4);
+    EXPECT_EQ(d.sprite->width, d.sprite->height);
+    EXPECT_NEAR(d.sprite->x - d.sprite->width, 292 - 8 * s, 1e-4) << "the pen moved on by the cell";
+    EXPECT_NEAR(d.sprite->y, 280 - 8 * s, 1e-4);
+    EXPECT_EQ(d.sprite->grid_u, 448 * 16) << "the 16 x 16 cell at (448, 0)";
+    EXPECT_TRUE(layers.layers.contains(129));
+  }
+  CardDialog without = CardDialog::load_dialog();
+  desktop::Layers layers;
+  without.draw_wait_marker({layers, nullptr, 0}, 292, 280);
+  EXPECT_FALSE(without.sprite) << "without texts the sprite is not made";
+  EXPECT_TRUE(layers.layers.empty());
+}
+
 TEST(CardDialog, ThePlayClockKeepsItsPlaces) {
   EXPECT_EQ(play_clock(215999940), testing::bytes("999:59:59"));
   EXPECT_EQ(play_clock(0), testing::bytes("  0:00:00"));
