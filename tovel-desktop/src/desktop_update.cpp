@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "tovel/desktop/desktop_state.h"
-#include "tovel/desktop/frame_copy.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/gs/frame.h"
 
 namespace tovel::desktop {
 namespace {

@@ -50,7 +50,6 @@ const char* quit_answer_name(QuitAnswer a) {
   return "Open";
 }
 
-
 void QuitMenu::update(const SaveData& save, const PadFrame& pad, std::vector<ModeRequest>& sounds) {
   if (closed_) return;
   const std::uint32_t confirm = save.u16_at(SaveData::kConfirmMask), cancel = save.u16_at(SaveData::kCancelMask);

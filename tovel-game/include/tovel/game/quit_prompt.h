@@ -93,8 +93,8 @@ class QuitPrompt {
   std::optional<audio::PromptSound> sound_;
 };
 
-// The frame copies the game's scenes keep (tovel/desktop/frame_copy.h).
-using desktop::copy_frame;
-using desktop::copy_frame_into;
+// The frame copies the game's scenes keep are the GS frame's own.
+using gs::copy_frame;
+using gs::copy_frame_into;
 
 }  // namespace tovel

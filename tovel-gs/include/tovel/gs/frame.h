@@ -191,6 +191,12 @@ struct GsFrame {
   bool uses_previous_frame() const;
 };
 
+// Copies a frame's texture records and every draw item, the models and shadows it owns
+// included (a GsFrame cannot be copied as a whole: it owns them through pointers).
+GsFrame copy_frame(const GsFrame& frame);
+// The same into a frame kept from before, reusing its items' storage where it can.
+void copy_frame_into(GsFrame& into, const GsFrame& frame);
+
 // A w x h picture of the frame's texture records drawn as one sprite from (x0, y0) to
 // (x1, y1), texel centres at the corners and the colour at full strength: how the movie
 // player and the quit prompt's frozen picture cover the screen.
