@@ -414,7 +414,7 @@ void Board::draw_thread(const BoardData& data, BoardInput& input) {
     const std::int32_t total = post.line_count + 3;
     message_top = std::clamp(message_top, 0, std::max(0, post.line_count - 7));
     message_end = std::min(message_top + kMessageRows, total);
-    draw_lines(input, post, message_top, total - 1);
+    draw_lines(input, post, message_top, std::int32_t(kPostLines));
     message_bar.set_total(total);
     message_bar.set_position(message_top);
     draw_thumb(message_bar);
@@ -475,7 +475,7 @@ void Board::draw_writing(const BoardData& data, BoardInput& input) {
   PostView& post = thread.posts[std::size_t(*target_post)];
   const std::int32_t last = post.line_count + 2;
   if (!writing.finished && writing.line > writing.top + 9) ++writing.top;
-  draw_lines(input, post, writing.top, writing.finished ? last : writing.line);
+  draw_lines(input, post, writing.top, writing.finished ? std::int32_t(kPostLines) : writing.line);
 
   if (!writing.finished && ++writing.counter > 5) {
     writing.counter = 0;
