@@ -14,6 +14,12 @@ namespace {
 constexpr log::Target kAssetsLog{"tovel_toppage::assets"};
 constexpr std::string_view kPageFile = "xdttopen0", kBoardPicture = "TEX_xdtbbsp1";
 
+// The board's marks; a disc without them shows the board's texts alone.
+std::optional<desktop::ClutTexture> board_picture(const Archive& archive) {
+  auto p = desktop::ClutTexture::load(archive, kPageFile, kBoardPicture, std::nullopt);
+  return p ? std::optional(std::move(*p)) : std::nullopt;
+}
+
 }  // namespace
 
 std::string idle_animation(const TopPage& table, std::uint8_t volume) {
@@ -29,13 +35,13 @@ DataResult<TopPageAssets> TopPageAssets::make(ArchiveRef archive, std::uint8_t v
                                               const TopPage& table) {
   auto file = desktop::QrsFile::load(*archive, kPageFile);
   if (!file) return std::unexpected(file.error());
-  return with_file(std::move(archive), volume, std::move(font), table, std::move(*file));
+  auto picture = board_picture(*archive);
+  return with_file(std::move(archive), volume, std::move(font), table, std::move(*file), std::move(picture));
 }
 
 TopPageAssets TopPageAssets::with_file(ArchiveRef archive, std::uint8_t volume, desktop::KanjiFont font,
-                                       const TopPage& table, desktop::QrsFileRef file) {
-  std::optional<desktop::ClutTexture> picture;
-  if (auto p = desktop::ClutTexture::load(*archive, kPageFile, kBoardPicture, std::nullopt)) picture = std::move(*p);
+                                       const TopPage& table, desktop::QrsFileRef file,
+                                       std::optional<desktop::ClutTexture> picture) {
   TopPageAssets a;
   a.font = std::move(font);
   a.idle_name = idle_animation(table, volume);
@@ -54,7 +60,9 @@ DataResult<TopPageAssets> TopPageAssets::load(const DiscSource& source, ArchiveR
   if (!volume) return std::unexpected(volume.error());
   auto font = desktop::KanjiFont::load(volume->index(), *archive);
   if (!font) return std::unexpected(font.error());
-  return with_file(std::move(archive), volume->index(), std::move(*font), store::toppage_current(), std::move(*file));
+  auto picture = board_picture(*archive);
+  return with_file(std::move(archive), volume->index(), std::move(*font), store::toppage_current(), std::move(*file),
+                   std::move(picture));
 }
 
 }  // namespace tovel::toppage

@@ -2,6 +2,7 @@
 // What the top page loads when its scene is entered: the game font, the page's scene file
 // "xdttopen0", the volume's idle animation and the board's texts and picture.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "tovel/data/archive.h"
@@ -30,7 +31,8 @@ struct TopPageAssets {
   static DataResult<TopPageAssets> make(ArchiveRef archive, std::uint8_t volume, desktop::KanjiFont font,
                                         const TopPage& table);
   static TopPageAssets with_file(ArchiveRef archive, std::uint8_t volume, desktop::KanjiFont font,
-                                 const TopPage& table, desktop::QrsFileRef file);
+                                 const TopPage& table, desktop::QrsFileRef file,
+                                 std::optional<desktop::ClutTexture> picture);
 };
 
 // The volume's entry of the table's idle animations; a list without one gives the

@@ -1,0 +1,34 @@
+#pragma once
+// A top page over synthetic assets: "xdttopen0" with an intro of 100 frames and an idle
+// animation, a board of a few threads, the blank font and the test menu table, run frame
+// by frame with scripted pads.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board_fixture.h"
+#include "menu_fixture.h"
+#include "tovel/toppage/top_page.h"
+
+namespace tovel::toppage::testing {
+
+inline constexpr std::uint32_t kIntroFrames = 100;
+
+desktop::QrsFileRef page_file();
+
+struct PageRun {
+  BoardTable board{3, 2};
+  desktop::testing::MenuTable menu;
+  TopPageScreen page;
+  std::size_t seen = 0;  // requests already looked at
+
+  explicit PageRun(std::uint8_t posts_state = kPostRead);
+  gs::GsFrame frame(std::uint32_t pressed = 0, std::uint32_t repeat = 0, std::uint32_t released = 0);
+  // The requests added since the last call, as "code:a:b" (code 19 as "19/flag").
+  std::vector<std::string> new_requests();
+  std::vector<std::uint32_t> new_sounds();
+  // Past the intro (cancel on its third frame) into the command list.
+  void skip_intro();
+};
+
+}  // namespace tovel::toppage::testing
