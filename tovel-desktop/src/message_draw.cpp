@@ -174,6 +174,17 @@ std::vector<MessageItem> MessageBox::update(std::int32_t divisor, std::span<cons
   return items;
 }
 
+void draw_message_cell(Sprite& sprite, const MessageCell& cell, const Viewport& viewport) {
+  sprite.x = cell.x, sprite.y = cell.y, sprite.width = cell.width, sprite.height = cell.height;
+  sprite.cell_w = std::int32_t(cell.grid.cell_w), sprite.cell_h = std::int32_t(cell.grid.cell_h);
+  sprite.grid_u = std::int32_t(cell.grid.u), sprite.grid_v = std::int32_t(cell.grid.v);
+  sprite.columns = std::int32_t(cell.grid.columns);
+  sprite.red = cell.rgb[0], sprite.green = cell.rgb[1], sprite.blue = cell.rgb[2];
+  sprite.flip_x = cell.flip_x, sprite.flip_y = cell.flip_y;
+  sprite.alpha = cell.alpha;
+  sprite.draw_cell(cell.cell, viewport);
+}
+
 void MessageBox::draw(std::span<const MessageItem> items, Layers& layers, const KanjiFont& font,
                       const PlayerNames& names, const ClutTexture* picture) {
   const Viewport viewport = full_screen_scaled();
@@ -186,15 +197,7 @@ void MessageBox::draw(std::span<const MessageItem> items, Layers& layers, const 
   }
   for (const MessageItem& item : items) {
     if (const auto* cell = std::get_if<MessageCell>(&item)) {
-      if (!sprite) continue;
-      sprite->x = cell->x, sprite->y = cell->y, sprite->width = cell->width, sprite->height = cell->height;
-      sprite->cell_w = std::int32_t(cell->grid.cell_w), sprite->cell_h = std::int32_t(cell->grid.cell_h);
-      sprite->grid_u = std::int32_t(cell->grid.u), sprite->grid_v = std::int32_t(cell->grid.v);
-      sprite->columns = std::int32_t(cell->grid.columns);
-      sprite->red = cell->rgb[0], sprite->green = cell->rgb[1], sprite->blue = cell->rgb[2];
-      sprite->flip_x = cell->flip_x, sprite->flip_y = cell->flip_y;
-      sprite->alpha = cell->alpha;
-      sprite->draw_cell(cell->cell, viewport);
+      if (sprite) draw_message_cell(*sprite, *cell, viewport);
     } else if (const auto* text = std::get_if<MessageText>(&item)) {
       TextStyle style = TextStyle::make(3, 16);
       style.colour = std::uint32_t(text->red) | std::uint32_t(text->green) << 8 | std::uint32_t(text->blue) << 16 |

@@ -157,6 +157,10 @@ struct MessageBox {
 void push_window_frame(std::vector<MessageItem>& items, std::int32_t columns, std::int32_t rows, std::uint8_t alpha,
                        float x, float y);
 
+struct Sprite;
+// Draws one cell record with the sprite (its grid, size, colour and mirror flags taken on).
+void draw_message_cell(Sprite& sprite, const MessageCell& cell, const Viewport& viewport);
+
 // The display length of a text in window columns; a line of up to 72 fits. Names are
 // measured one level deep (see inserted_name).
 std::uint32_t text_len_with_names(TextBytes text, const PlayerNames& names);
