@@ -11,10 +11,14 @@ namespace {
 
 using testing::kNameCancel;
 using testing::kNameConfirm;
+using testing::kNameUp;
+using testing::kNameRight;
+using testing::kNameDown;
+using testing::kNameLeft;
+
 using testing::NameRun;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kUp = 0x1000, kRight = 0x2000, kDown = 0x4000, kLeft = 0x8000;
 
 Bytes image(const SaveContext& c) { return {c.save->bytes().begin(), c.save->bytes().end()}; }
 Bytes field(const SaveContext& c, std::size_t at) {
@@ -39,7 +43,7 @@ void finish_with(NameRun& run, std::string_view user, std::string_view character
   run.enter();
   run.settle();
   run.step(), run.settle();
-  run.step(kUp), run.step(kNameConfirm);  // yes
+  run.step(kNameUp), run.step(kNameConfirm);  // yes
   for (int i = 0; i < 400 && !run.screen.finished; ++i)
     run.step(run.screen.busy == 0 && run.screen.fade_state == 0 ? kNameConfirm : 0);
 }
@@ -80,7 +84,7 @@ TEST(NameEntry, EighteenLettersMoveTheCursorToEnter) {
   EXPECT_EQ(run.screen.act, NameEntryScreen::kEnterItem);
   EXPECT_EQ(run.screen.y, run.screen.max_y);
   EXPECT_EQ(run.name(1), "ABCDEFGHIJKLMNOPQR");
-  run.step(kUp);  // back into the grid
+  run.step(kNameUp);  // back into the grid
   EXPECT_EQ(run.screen.act, NameEntryScreen::kGrid);
   run.step(kNameConfirm);
   EXPECT_EQ(run.screen.act, NameEntryScreen::kEnterItem);
@@ -120,7 +124,7 @@ TEST(NameEntry, ARefusedNameIsRefusedOnlyAsTheCharacterName) {
     EXPECT_EQ(run.screen.message, c.refused ? 3 : 0);
     EXPECT_EQ(run.screen.accept, c.refused ? 0 : 1);
     if (c.refused) {
-      run.step(kLeft);  // a move on the menu clears the message
+      run.step(kNameLeft);  // a move on the menu clears the message
       EXPECT_EQ(run.screen.message, 0);
     }
   }
@@ -130,15 +134,15 @@ TEST(NameEntry, MenuItemTwoGoesBackFromTheCharacterNameOnly) {
   NameRun run;
   run.to_grid();
   run.type_text("AB");
-  run.step(0x0800), run.step(kLeft);  // enter, then item 2
+  run.step(0x0800), run.step(kNameLeft);  // enter, then item 2
   EXPECT_EQ(run.screen.act, NameEntryScreen::kBackItem);
   run.step(kNameConfirm);
   EXPECT_EQ(run.screen.message, 2);
-  run.step(kRight), run.step(kNameConfirm);
+  run.step(kNameRight), run.step(kNameConfirm);
   run.settle(), run.step(), run.settle();
   ASSERT_EQ(run.screen.slot, 2);
   run.type('C');
-  run.step(0x0800), run.step(kLeft), run.step(kNameConfirm);
+  run.step(0x0800), run.step(kNameLeft), run.step(kNameConfirm);
   run.settle();
   EXPECT_EQ(run.screen.slot, 1);
   EXPECT_EQ(run.screen.phase, 7);
@@ -173,15 +177,15 @@ TEST(NameEntry, TheGridWrapsAndTheMenuReturnsToItsColumns) {
   NameRun run;
   run.to_grid();
   run.screen.x = 14;
-  run.step(kRight);
+  run.step(kNameRight);
   EXPECT_EQ(run.screen.x, 0);
-  run.step(kLeft);
+  run.step(kNameLeft);
   EXPECT_EQ(run.screen.x, 14);
   run.screen.x = 7, run.screen.y = 0;
-  run.step(kUp);
+  run.step(kNameUp);
   EXPECT_EQ(run.screen.act, NameEntryScreen::kBackItem);
   EXPECT_EQ(run.screen.remembered_x, 7);
-  run.step(kUp);  // the item left from: the column left from
+  run.step(kNameUp);  // the item left from: the column left from
   EXPECT_EQ(run.screen.act, NameEntryScreen::kGrid);
   EXPECT_EQ(run.screen.x, 7);
   EXPECT_EQ(run.screen.y, 5);
@@ -190,14 +194,14 @@ TEST(NameEntry, TheGridWrapsAndTheMenuReturnsToItsColumns) {
     std::int32_t from_x;
     std::vector<std::uint32_t> moves;
     std::int32_t x, y;
-  } kCases[] = {{"item 1 from item 2", 7, {kLeft, kUp}, 2, 5},
-                {"item 3 from item 2", 7, {kRight, kDown}, 10, 0},
-                {"item 2 from item 1", 1, {kRight, kUp}, 6, 5},
-                {"item 2 again, around the menu", 7, {kRight, kRight, kRight, kUp}, 7, 5}};
+  } kCases[] = {{"item 1 from item 2", 7, {kNameLeft, kNameUp}, 2, 5},
+                {"item 3 from item 2", 7, {kNameRight, kNameDown}, 10, 0},
+                {"item 2 from item 1", 1, {kNameRight, kNameUp}, 6, 5},
+                {"item 2 again, around the menu", 7, {kNameRight, kNameRight, kNameRight, kNameUp}, 7, 5}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     run.screen.x = c.from_x, run.screen.y = 5;
-    run.step(kDown);
+    run.step(kNameDown);
     ASSERT_NE(run.screen.act, NameEntryScreen::kGrid);
     for (std::uint32_t m : c.moves) run.step(m);
     EXPECT_EQ(run.screen.act, NameEntryScreen::kGrid);
@@ -205,10 +209,10 @@ TEST(NameEntry, TheGridWrapsAndTheMenuReturnsToItsColumns) {
     EXPECT_EQ(run.screen.y, c.y);
   }
   run.screen.x = 1, run.screen.y = 5;
-  run.step(kDown);
+  run.step(kNameDown);
   EXPECT_EQ(run.screen.act, NameEntryScreen::kResetItem);
   run.screen.x = 12, run.screen.y = 0, run.screen.act = NameEntryScreen::kGrid;
-  run.step(kUp);
+  run.step(kNameUp);
   EXPECT_EQ(run.screen.act, NameEntryScreen::kEnterItem);
 }
 
@@ -216,22 +220,22 @@ TEST(NameEntry, HeldKeysRepeatAfterThirtyFramesThenEverySevenOnOneCounter) {
   NameRun run;
   run.to_grid();
   run.screen.x = 0, run.screen.y = 0;
-  run.step(kRight);
+  run.step(kNameRight);
   EXPECT_EQ(run.screen.x, 1);
   std::vector<int> acted;
   for (int f = 1; f <= 45; ++f) {
     const auto x = run.screen.x;
-    run.step(0, kRight);
+    run.step(0, kNameRight);
     if (run.screen.x != x) acted.push_back(f);
   }
   EXPECT_EQ(acted, (std::vector<int>{30, 37, 44}));
   EXPECT_EQ(run.screen.repeat_counter, 3);
-  run.step(0, 0, kRight);  // a release: the limit is 30 again, the counter kept
+  run.step(0, 0, kNameRight);  // a release: the limit is 30 again, the counter kept
   EXPECT_EQ(run.screen.repeat_counter, 3);
   acted.clear();
   for (int f = 1; f <= 30; ++f) {
     const auto y = run.screen.y;
-    run.step(0, kDown);
+    run.step(0, kNameDown);
     if (run.screen.y != y) acted.push_back(f);
   }
   EXPECT_EQ(acted, std::vector<int>{27});
@@ -246,7 +250,7 @@ TEST(NameEntry, ResetPutsTheCharacterNamesCursorAtFour) {
     run.enter(), run.settle(), run.step(), run.settle();
     ASSERT_EQ(run.screen.slot, 2);
     run.type('X');
-    run.step(0x0800), run.step(kLeft), run.step(kLeft);
+    run.step(0x0800), run.step(kNameLeft), run.step(kNameLeft);
     ASSERT_EQ(run.screen.act, NameEntryScreen::kResetItem);
     run.step(kNameConfirm);
     EXPECT_EQ(run.screen.length, 4);

@@ -14,6 +14,7 @@
 namespace tovel::desktop::testing {
 
 inline constexpr std::uint16_t kNameConfirm = 0x0040, kNameCancel = 0x0020;
+inline constexpr std::uint32_t kNameUp = 0x1000, kNameRight = 0x2000, kNameDown = 0x4000, kNameLeft = 0x8000;
 
 struct NameTable {
   NameEntry table;
