@@ -9,14 +9,14 @@
 #include <string_view>
 
 #include "menu_fixture.h"
+#include "question_frame.h"
 #include "tovel/desktop/dtmenu.h"
 #include "tovel/desktop/layers.h"
 #include "wall_timer.h"
 
 namespace tovel::desktop {
 namespace message_bench {
-// message_noise_bench.cpp's font and its frame's time, registered before these.
-KanjiFont busy_font();
+// message_noise_bench.cpp's frame's time, registered before these.
 extern double g_frame_ns;
 }  // namespace message_bench
 
@@ -25,7 +25,7 @@ namespace system_menu_bench {
 struct Menu {
   testing::MenuTable table;
   testing::MenuRun run{table.table};
-  KanjiFont font = message_bench::busy_font();
+  KanjiFont font = testing::busy_font();
   SaveSys sys;
 
   Menu() { run.menu.frame_picture = ClutTexture{"xwindow", 1, 2, 256}; }

@@ -36,7 +36,8 @@ TopPageScreen make_page(const TopPage& table, const DtMenu& menu, std::uint8_t p
 
 }  // namespace
 
-PageRun::PageRun(std::uint8_t posts_state) : page(make_page(board.table, menu.table, posts_state)) {}
+PageRun::PageRun(std::uint8_t posts_state, std::size_t threads)
+    : board(threads, 2), page(make_page(board.table, menu.table, posts_state)) {}
 
 gs::GsFrame PageRun::frame(std::uint32_t pressed, std::uint32_t repeat, std::uint32_t released) {
   return page.update(PadState{.held = pressed | repeat, .pressed = pressed, .released = released, .repeat = repeat});

@@ -17,12 +17,13 @@ inline constexpr std::uint32_t kIntroFrames = 100;
 desktop::QrsFileRef page_file();
 
 struct PageRun {
-  BoardTable board{3, 2};
+  BoardTable board;
   desktop::testing::MenuTable menu;
   TopPageScreen page;
   std::size_t seen = 0;  // requests already looked at
 
-  explicit PageRun(std::uint8_t posts_state = kPostRead);
+  // Three threads of two posts (or as many threads as asked), each first post in that state.
+  explicit PageRun(std::uint8_t posts_state = kPostRead, std::size_t threads = 3);
   gs::GsFrame frame(std::uint32_t pressed = 0, std::uint32_t repeat = 0, std::uint32_t released = 0);
   // The requests added since the last call, as "code:a:b" (code 19 as "19/flag").
   std::vector<std::string> new_requests();
