@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "question_frame.h"
+#include "bench_timing.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/message.h"
 #include "tovel/desktop/noise.h"
@@ -35,14 +35,7 @@ struct Scene {
 
 double g_frame_ns = 0, g_peer_ns = 0;
 
-// Nanoseconds a pass, the clock read around the whole loop.
-template <class Pass>
-double time_passes(benchmark::State& state, Pass pass) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) pass();
-  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
+using testing::time_passes;
 
 void BM_QuestionAndNoiseFrame(benchmark::State& state) {
   Scene scene;

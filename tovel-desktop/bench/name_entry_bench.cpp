@@ -3,11 +3,10 @@
 // peer is a four-line question box's frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "name_entry_kit.h"
-#include "question_frame.h"
+#include "bench_timing.h"
 
 namespace tovel::desktop {
 // Named apart from the other benchmarks', which share a unity batch with these.
@@ -15,20 +14,12 @@ namespace name_entry_bench {
 
 double g_step_ns = 0, g_peer_ns = 0;
 
-template <class Pass>
-double time_passes(benchmark::State& state, Pass pass) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) pass();
-  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
-
 void BM_NameEntryGridStep(benchmark::State& state) {
   testing::NameRun run;
   run.screen.font = testing::busy_font();
   run.to_grid();
   run.type_text("ABC");
-  g_step_ns = time_passes(state, [&] {
+  g_step_ns = testing::time_passes(state, [&] {
     run.step();
     benchmark::DoNotOptimize(run.last);
     run.screen.sounds.clear();
@@ -37,14 +28,7 @@ void BM_NameEntryGridStep(benchmark::State& state) {
 }
 BENCHMARK(BM_NameEntryGridStep)->Unit(benchmark::kMicrosecond);
 
-void BM_NameEntryPeerQuestionBox(benchmark::State& state) {
-  testing::QuestionFrame question;
-  g_peer_ns = time_passes(state, [&] {
-    auto frame = question.frame();
-    benchmark::DoNotOptimize(frame);
-  });
-  state.counters["us_per_frame"] = g_peer_ns / 1000.0;
-}
+void BM_NameEntryPeerQuestionBox(benchmark::State& state) { g_peer_ns = testing::time_question_frames(state); }
 BENCHMARK(BM_NameEntryPeerQuestionBox)->Unit(benchmark::kMicrosecond);
 
 constexpr double kGoalUs = 500;

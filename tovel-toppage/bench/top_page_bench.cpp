@@ -3,24 +3,15 @@
 // against the 16.7 ms of a frame. The peer is a four-line question box's frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "page_fixture.h"
-#include "question_frame.h"
+#include "bench_timing.h"
 
 namespace tovel::toppage {
 namespace {
 
 double g_page_ns = 0, g_peer_ns = 0;
-
-template <class Pass>
-double time_passes(benchmark::State& state, Pass pass) {
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) pass();
-  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
 
 void BM_TopPageBoardFrame(benchmark::State& state) {
   testing::PageRun run(kPostUnread, 19);
@@ -29,7 +20,7 @@ void BM_TopPageBoardFrame(benchmark::State& state) {
   run.frame(0x4000), run.frame(testing::kConfirm);
   for (int i = 0; i < 31; ++i) run.frame();
   if (run.page.control.mode != TopPageControl::kBoard) state.SkipWithError("the board did not open");
-  g_page_ns = time_passes(state, [&] {
+  g_page_ns = desktop::testing::time_passes(state, [&] {
     auto frame = run.frame();
     benchmark::DoNotOptimize(frame);
     run.page.requests.clear(), run.seen = 0;
@@ -38,14 +29,7 @@ void BM_TopPageBoardFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TopPageBoardFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_QuestionBoxFrame(benchmark::State& state) {
-  desktop::testing::QuestionFrame question;
-  g_peer_ns = time_passes(state, [&] {
-    auto frame = question.frame();
-    benchmark::DoNotOptimize(frame);
-  });
-  state.counters["us_per_frame"] = g_peer_ns / 1000.0;
-}
+void BM_QuestionBoxFrame(benchmark::State& state) { g_peer_ns = desktop::testing::time_question_frames(state); }
 BENCHMARK(BM_QuestionBoxFrame)->Unit(benchmark::kMicrosecond);
 
 constexpr double kGoalUs = 500;
