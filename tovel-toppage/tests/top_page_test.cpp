@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "page_fixture.h"
 #include "tovel/toppage/codes.h"
 
@@ -150,6 +152,38 @@ TEST(TopPage, TheBoardOpensFromTheCommandsAndReturnsToThem) {
                                            run.page.frame_count));
   EXPECT_TRUE(run.page.control.has_new);  // threads 1 and 2 are still unread
   EXPECT_EQ(run.page.fade.layers[0].from, TopPageControl::kFlashColour);
+}
+
+TEST(TopPage, WhileTheSystemMenuFreezesThePageItShowsItsLastPicture) {
+  PageRun run;
+  run.skip_intro();
+  run.frame(), run.frame();
+  const std::uint32_t idle_time = run.page.control.layers[TopPageControl::kNeutral].time;
+  run.frame(desktop::kPadStart);
+  ASSERT_EQ(run.page.menu.freeze, 1);
+  ASSERT_TRUE(run.page.background.has_value());
+  const std::uint32_t frozen_time = run.page.control.layers[TopPageControl::kNeutral].time;
+  EXPECT_EQ(frozen_time, idle_time);  // the opening frame already kept the page still
+  for (int i = 0; i < 5; ++i) run.frame(kDown);
+  EXPECT_EQ(run.page.control.layers[TopPageControl::kNeutral].time, frozen_time);
+  EXPECT_EQ(run.page.control.command, 0);
+  EXPECT_EQ(run.page.control.mode, TopPageControl::kCommands);
+}
+
+TEST(TopPage, EventMessagesAnswerThroughTheMenusWindow) {
+  PageRun run;
+  run.skip_intro();
+  const desktop::TextBytes lines[] = {desktop::text_bytes("A message for #0.")};
+  run.page.open_message(0, 0, std::nullopt, lines);
+  std::uint32_t answer = 0;
+  for (int i = 0; i < 80 && answer == 0; ++i) {
+    run.frame();
+    answer = run.page.message_check(PadState{.held = kConfirm, .pressed = kConfirm});
+  }
+  EXPECT_EQ(answer, 1u);
+  const Strings requests = run.new_requests();
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "14:18:0"), requests.end());
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "0:18:0"), 0);
 }
 
 TEST(TopPage, WindowCodesBecomeThePagesRequests) {
