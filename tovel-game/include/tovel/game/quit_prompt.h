@@ -13,7 +13,6 @@
 #include "tovel/data/volume.h"
 #include "tovel/game/console.h"
 #include "tovel/game/mode_request.h"
-#include "tovel/desktop/frame_copy.h"
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
 
