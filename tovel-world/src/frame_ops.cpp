@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "tovel/data/ps2f.h"
+#include "tovel/world/combat/bridges.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/talk_host.h"
@@ -59,7 +60,9 @@ void CombatOps::apply_party_status(WorldState& world, const StatusCall& call, Ar
 }
 void CombatOps::enter_player_chara(WorldState&, const PlayerEntry&) {}
 void CombatOps::enter_member_chara(WorldState&, const MemberEntry&) {}
-std::vector<ActionNote> CombatOps::party_order(WorldState&, const PartyOrder&) { return {}; }
+std::vector<ActionNote> CombatOps::party_order(WorldState& world, const PartyOrder& order) {
+  return run_party_walk(world, order);
+}
 std::optional<std::uint64_t> CombatOps::remove_encounter(WorldState&, std::int16_t, std::int16_t) {
   return std::nullopt;
 }

@@ -3,10 +3,14 @@
 
 #include <fmt/core.h>
 
+#include "tovel/data/log.h"
+#include "tovel/world/combat/bridges.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
 namespace {
+
+const log::Target kPcLog{"tovel_world::pc"};
 
 struct PcKindInfo {
   std::string_view name;
@@ -68,9 +72,36 @@ void pc_meet_arrivals(WorldState& world, const std::vector<EventPartyNote>& note
   }
 }
 
+// The command carried out, before its log line.
+bool carry_out(WorldState& world, const PcCommand& command) {
+  switch (command.kind) {
+    case PcKind::Act: {
+      AreaCommon* area = world.area ? &world.area->base_edit() : nullptr;
+      const bool done = world.event_party->act(world, command.pc, command.fields[0], area);
+      world.event_party->refresh_party(world);
+      return done;
+    }
+    case PcKind::Mode:
+      world.event_party->mode(world, command.pc, command.fields[0]);
+      return true;
+    case PcKind::UseSkill:
+    case PcKind::Tint:
+    case PcKind::TintOff:
+      // Not carried out by the world; the host's trace shows them as not done.
+      return false;
+    default: break;
+  }
+
+  const EventPartyAnswer answer = world.event_party->run(world, command, pc_routine_call(world));
+  pc_meet_arrivals(world, answer.notes);
+  return answer.done;
+}
+
 }  // namespace
 
-EventPartyAnswer EventParty::run(WorldState&, const PcCommand&, const EventPartyCall&) { return {}; }
+EventPartyAnswer EventParty::run(WorldState& world, const PcCommand& command, const EventPartyCall& call) {
+  return run_event_party(world, command, call);
+}
 bool EventParty::act(WorldState&, std::int16_t, std::int16_t, AreaCommon*) { return false; }
 void EventParty::mode(WorldState&, std::int16_t, std::int16_t) {}
 void EventParty::refresh_party(WorldState&) {}
@@ -93,27 +124,14 @@ std::string pc_command_text(const PcCommand& command) {
   return out;
 }
 
-bool WorldState::run_pc_command(const PcCommand& command) {
-  switch (command.kind) {
-    case PcKind::Act: {
-      const bool done = event_party->act(*this, command.pc, command.fields[0], area ? &area->base_edit() : nullptr);
-      event_party->refresh_party(*this);
-      return done;
-    }
-    case PcKind::Mode:
-      event_party->mode(*this, command.pc, command.fields[0]);
-      return true;
-    case PcKind::UseSkill:
-    case PcKind::Tint:
-    case PcKind::TintOff:
-      // Not carried out by the world; the host's trace shows them as not done.
-      return false;
-    default: break;
-  }
+std::string pc_log_line(const PcCommand& command, bool done) {
+  return fmt::format("pc {}{}", pc_command_text(command), done ? "" : " (not done)");
+}
 
-  const EventPartyAnswer answer = event_party->run(*this, command, pc_routine_call(*this));
-  pc_meet_arrivals(*this, answer.notes);
-  return answer.done;
+bool WorldState::run_pc_command(const PcCommand& command) {
+  const bool done = carry_out(*this, command);
+  kPcLog.debug("{}", pc_log_line(command, done));
+  return done;
 }
 
 void WorldState::begin_ending_names() {

@@ -5,6 +5,8 @@
 #include "tovel/battle/party.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/combat/chat_event.h"
+#include "tovel/world/combat/routines.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/regroup.h"
 
@@ -16,6 +18,13 @@ constexpr std::uint32_t kMinusOne = 0xBF800000u;  // -1.0
 constexpr std::uint32_t kScreenReach = 0x44FA0000u;  // 2000.0
 constexpr std::uint16_t kScreenArc = 0x3000;
 constexpr ps2f::Vec4 kOrigin{0, 0, 0, ps2f::kOne};
+// The stage turns a facing a 64th of the way a frame.
+constexpr std::uint32_t kTurnRate = 64;
+// The player's note naming a foe to rethink, and the note that takes a slot's body out
+// of the meshes.
+constexpr std::uint8_t kRethinkKind = 33, kHitDisableKind = 23;
+// The player binding's own note kinds that raise no event.
+constexpr std::uint8_t kMeshValuesKind = 49, kActedKind = 50, kPlacePlayerKind = 51, kOverrideKind = 53;
 
 // The registered entry of a volume: the vectors, the words (fourth, fifth, second,
 // first), the third, the ground kind, the id and the active bytes.
@@ -52,7 +61,7 @@ CombatCx CombatCx::make(CombatState& state, const WorldView& view, bool entry) {
   cx.state = &state;
   cx.hits = view.hits;
   cx.camera = view.camera;
-  if (view.context) cx.save = view.context->save;
+  cx.save = view.context ? view.context->save : view.save;
   if (entry && view.context) cx.entry_info = view.context->caller;
   cx.bounds = view.bounds;
   if (state.player_slot) cx.wrap_origin = state.scene.at(*state.player_slot).pos;
@@ -160,11 +169,100 @@ ps2f::Vec4 CombatCx::route_node(std::int32_t index) const {
 
 std::optional<std::size_t> CombatCx::start_action(const battle::StageCommand& c) {
   if (!state->shared) return std::nullopt;
-  auto flow = state->flow.borrow_mut();
-  const auto started = flow->start(state->shared->tables, state->scene, c.slot, static_cast<std::uint32_t>(c.words[0]),
-                                   c.words[1], static_cast<std::int32_t>(c.value), 0, state->world_random);
+  const auto flag = static_cast<std::uint32_t>(c.words[0]);
+  std::optional<std::pair<std::size_t, battle::SkillStart>> started;
+  {
+    // The running actions are held for the start alone: the events below go out after.
+    auto flow = state->flow.borrow_mut();
+    started = flow->start(state->shared->tables, state->scene, c.slot, flag, c.words[1],
+                          static_cast<std::int32_t>(c.value), 0, state->world_random);
+  }
+  queue_action_targets(state->events, c.slot, flag, c.words[1], c.value, started ? &started->second : nullptr);
   if (!started) return std::nullopt;
   return started->first;
+}
+
+void queue_action_targets(std::vector<CombatEvent>& events, battle::Slot actor, std::uint32_t target_flag,
+                          battle::Slot target, std::uint32_t skill, const battle::SkillStart* start) {
+  if (!start) return;
+  for (const battle::StartEntry& e : start->entries) {
+    battle::Slot named = 0;
+    switch (e.kind) {
+      case 0: named = actor; break;
+      case 1:
+        if ((target_flag & 1) == 0) continue;
+        named = target;
+        break;
+      case 2: named = static_cast<battle::Slot>(static_cast<std::uint32_t>(e.a)); break;
+      default: continue;
+    }
+    CombatEvent ev{.tag = 8, .slot = named, .value = skill};
+    const auto a = static_cast<std::uint32_t>(e.a), b = static_cast<std::uint32_t>(e.b);
+    for (std::size_t i = 0; i < 4; ++i) {
+      ev.bytes[i] = static_cast<std::uint8_t>(a >> (8 * i));
+      ev.bytes[4 + i] = static_cast<std::uint8_t>(b >> (8 * i));
+    }
+    events.push_back(std::move(ev));
+  }
+  if (start->hits_now) events.push_back(CombatEvent{.tag = 19, .slot = actor, .value = skill});
+}
+
+void CombatCx::drop_volume(battle::Slot slot) {
+  if (!hits) return;
+  const auto id = static_cast<std::int32_t>(volume_id(slot));
+  const auto bodies = hits->bodies();
+  for (const chara::HitEntry& e : bodies) {
+    if (e.id != id) continue;
+    chara::HitEntry copy = e;
+    hits->remove_body(copy);
+    return;
+  }
+}
+
+bool CombatCx::keeps_note(const battle::BattleNote& note) {
+  return note_chat_event(note, 0).event != battle::ChatEvent::kNone || note_kept_for_host(note);
+}
+
+void CombatCx::player_command(const PlayerNote& pn) {
+  const battle::Slot player = player_slot.value_or(0);
+  if (pn.note) {
+    const battle::BattleNote& note = *pn.note;
+    if (battle::note_kind(note) == kRethinkKind) {
+      if (const auto slot = first_subject_slot(note)) {
+        rethink_slots.push_back(*slot);
+        return;
+      }
+    }
+    if (keeps_note(note)) notes.push_back(note);
+    state->events.push_back(CombatEvent{.tag = 1, .slot = player, .value = pn.kind, .note = note});
+    return;
+  }
+  switch (pn.kind) {
+    case kActedKind:
+      reserved_byte = 1;
+      return;
+    case kMeshValuesKind:
+    case kPlacePlayerKind:
+    case kOverrideKind:
+      // The meshes' values and the member record's placement and override pair are not
+      // kept by this world yet; these kinds raise no event either way.
+      return;
+    default: {
+      CombatEvent ev{.tag = 1, .slot = player, .value = pn.kind};
+      for (std::size_t i = 0; i < 4; ++i) {
+        ev.bytes[i] = static_cast<std::uint8_t>(pn.values[0] >> (8 * i));
+        ev.bytes[4 + i] = static_cast<std::uint8_t>(pn.values[1] >> (8 * i));
+      }
+      state->events.push_back(std::move(ev));
+      return;
+    }
+  }
+}
+
+void CombatCx::queue_camera_event() {
+  if (!camera) return;
+  const battle::CameraState& preset = camera->selected();
+  state->events.push_back(CombatEvent{.tag = 0, .value = preset.distance, .points = {preset.eye, preset.target}});
 }
 
 std::uint32_t CombatCx::act(const battle::StageCommand& c, const battle::FrameInfo&) {
@@ -172,8 +270,22 @@ std::uint32_t CombatCx::act(const battle::StageCommand& c, const battle::FrameIn
     case 0:
       start_action(c);
       return 0;
+    case 1:
+      state->area_mode_points.emplace_back(c.vector, c.word64);
+      return 0;
+    case 11: {
+      // Turns the follow head's heading a 64th of the way toward the angle.
+      battle::FollowAi& follow = battle::FollowAi::entry(state->party_ai, c.slot);
+      const std::uint32_t toward = battle::angle_to_radians(static_cast<std::int16_t>(c.value));
+      follow.rot.z = battle::turn_toward(follow.rot.z, toward, kTurnRate);
+      return 0;
+    }
     case 16:
       return ray_distance(c.from, c.to, c.word, false);
+    case 19:
+    case 20:
+      // The group step needs the group host, which no bridge's context carries.
+      return 0;
     case 21: {
       battle::FollowAi& follow = battle::FollowAi::entry(state->party_ai, c.slot);
       if ((follow.volume.registered & 1) == 0) register_volume(c.slot, follow.volume);
@@ -186,12 +298,35 @@ std::uint32_t CombatCx::act(const battle::StageCommand& c, const battle::FrameIn
 }
 
 std::uint32_t CombatCx::act_in_frame(const battle::StageCommand& c, const battle::FrameInfo& frame) {
-  return act(c, frame);
+  switch (c.kind) {
+    case 14: {
+      if (!state->party_ai.member_ais.contains(c.slot)) return 0;
+      if (const auto line = battle_routines(*state).event_line(*this, c.slot)) {
+        state->events.push_back(CombatEvent{.tag = 7, .slot = c.slot, .bytes = *line});
+      }
+      return 0;
+    }
+    case 17: {
+      const battle::ChatEvent event{static_cast<std::int64_t>(c.word64), c.words};
+      return battle_routines(*state).line_for_event(*this, state->world_random, c.slot, event);
+    }
+    default:
+      return act(c, frame);
+  }
 }
 
 void CombatCx::post_command(battle::Slot slot, const battle::PostedCommand& command, const battle::FrameInfo&) {
   const battle::StageCommand& c = command.head;
   switch (c.kind) {
+    case 0:
+      if (command.note && keeps_note(*command.note)) {
+        const battle::BattleNote& note = *command.note;
+        if (battle::note_kind(note) == kHitDisableKind) {
+          if (const auto named = first_subject_slot(note)) drop_volume(*named);
+        }
+        notes.push_back(note);
+      }
+      break;
     case 10:
       start_action(c);
       return;
@@ -207,9 +342,9 @@ void CombatCx::post_command(battle::Slot slot, const battle::PostedCommand& comm
       return;
     }
     default:
-      state->events.push_back(CombatEvent{.tag = 4, .slot = slot});
-      return;
+      break;
   }
+  state->events.push_back(CombatEvent{.tag = 4, .slot = slot, .command = command});
 }
 
 battle::Bytes CombatCx::chara_name(battle::Slot slot) const {

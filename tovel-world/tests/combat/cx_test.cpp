@@ -308,7 +308,7 @@ TEST(CombatCxStage, PostedActionRequestsJoinThePairListAndTheRestBecomeEvents) {
   other.head.kind = 33;
   cx.post_command(2, other, battle::FrameInfo::defaults());
   EXPECT_TRUE(cx.spare.empty());
-  EXPECT_EQ(s.events, (std::vector<CombatEvent>{{.tag = 4, .slot = 2}}));
+  EXPECT_EQ(s.events, (std::vector<CombatEvent>{{.tag = 4, .slot = 2, .command = other}}));
 }
 
 TEST(CombatCxBridges, EachBridgeHandsItsRoutineAFreshContextAndItsAnswer) {
@@ -321,7 +321,7 @@ TEST(CombatCxBridges, EachBridgeHandsItsRoutineAFreshContextAndItsAnswer) {
   EXPECT_EQ(with_entry_cx(s, v, [](battle::EntryWorld&, CombatCx& cx) { return cx.entry_info[3]; }), 5);
   EXPECT_EQ(with_battle_cx(s, v, [](CombatCx& cx) { return cx.entry_info[3]; }), 0);
   const std::uint32_t first = Lcg64(s.world_random).next();
-  EXPECT_EQ(with_ai_cx(s, v, [](battle::AiWorld&, Rand& rand) { return rand.next_u32(); }), first);
+  EXPECT_EQ(with_ai_cx(s, v, [](battle::AiWorld&, Rand& rand, auto) { return rand.next_u32(); }), first);
 }
 
 TEST(CombatCxDeathTest, ANestedBorrowOfTheRunningActionsStops) {

@@ -59,6 +59,16 @@ struct StageCommand {
   std::array<std::uint64_t, 4> words{};
   std::uint64_t word64 = 0;
   ps2f::Vec4 vector, from, to;
+  friend bool operator==(const StageCommand&, const StageCommand&) = default;
+};
+
+// A party-chat event: its code (-2 when the note concerns no chat) and four words whose
+// meaning the code gives; the last names the member who speaks.
+struct ChatEvent {
+  static constexpr std::int64_t kNone = -2;
+  std::int64_t event = kNone;
+  std::array<std::uint64_t, 4> words{};
+  friend bool operator==(const ChatEvent&, const ChatEvent&) = default;
 };
 
 // What entry and event code post to the world: the stage's head, four vectors and a last
@@ -68,6 +78,7 @@ struct PostedCommand {
   std::array<ps2f::Vec4, 4> vectors{};
   std::uint32_t last = 0;
   std::optional<BattleNote> note;
+  friend bool operator==(const PostedCommand&, const PostedCommand&) = default;
 };
 
 // The base: wrap geometry, ground and ray queries, hit volumes, camera tests and the

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/battle/battle_world.h"
 #include "tovel/battle/cell.h"
 #include "tovel/battle/enemy_motion.h"
 #include "tovel/battle/entry.h"
@@ -54,6 +55,8 @@ namespace tovel::world {
 
 // World combat's operations that the world calls (combat_ops.h).
 class CombatOps;
+// The battle routines world combat's bridges call (combat/routines.h).
+class BattleRoutines;
 
 struct SceneEntry {
   std::int32_t id = 0;
@@ -86,6 +89,15 @@ struct CombatEvent {
   std::uint8_t state = 0;
   std::int32_t look = 0;
   battle::Slot slot = 0;
+  // Tags 8 and 19: the action's skill; tag 0: the camera preset's value.
+  std::uint32_t value = 0;
+  // Tag 8: the hit target's eight bytes; tag 7: the member's sixteen-byte line.
+  std::array<std::uint8_t, 16> bytes{};
+  // Tag 0: the camera preset's eye and target.
+  std::array<ps2f::Vec4, 2> points{};
+  // Tag 1: the player's note; tag 4: the posted command.
+  std::optional<battle::BattleNote> note;
+  std::optional<battle::PostedCommand> command;
   friend bool operator==(const CombatEvent&, const CombatEvent&) = default;
 };
 
@@ -194,6 +206,9 @@ struct CombatState {
   std::map<std::pair<battle::Slot, std::uint32_t>, std::uint64_t> breaths;
   std::array<std::uint32_t, 2> breath_counters{};
   std::vector<std::array<std::vector<std::uint64_t>, 2>> step_pairs;
+  // The stage's points for the game's area mode (a vector and a word each), which world
+  // core takes out.
+  std::vector<std::pair<ps2f::Vec4, std::uint64_t>> area_mode_points;
   // 15. The player's hold inputs (0 hold, else release), the last step's foes, the
   // snapshot map and the kind-34 records.
   std::vector<std::uint8_t> control_inputs;
@@ -271,6 +286,8 @@ struct CombatState {
   std::uint8_t hold = 1;
   // World combat's operations; none until world combat is installed (combat_ops).
   std::shared_ptr<CombatOps> ops;
+  // The battle routines; none until the battle library's are installed (routines.h).
+  std::shared_ptr<BattleRoutines> routines;
   // What the world's frame reads and writes beside them (scene.h).
   std::vector<BattleLogRecord> battle_log;
   std::uint32_t entry_value = 0;

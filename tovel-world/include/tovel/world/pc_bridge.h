@@ -37,6 +37,9 @@ std::span<const std::string_view> pc_field_names(PcKind kind);
 std::string_view pc_kind_name(PcKind kind);
 // The command's text form as the event host traces it: "WalkPos pc=0 x=1 y=2 z=3 run=1".
 std::string pc_command_text(const PcCommand& command);
+// The line world core logs for a carried-out command: "pc " and its text form, with
+// " (not done)" when the routine did not finish it.
+std::string pc_log_line(const PcCommand& command, bool done);
 
 // Where the routines look markers up. The place kind says: in a town (kind 0) markers
 // come from the marker table of the volume's world tables, as a town's marker search

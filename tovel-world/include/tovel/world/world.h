@@ -392,6 +392,13 @@ class WorldState {
   // Field-UI requests 49 (world combat's member sync with the value) and 50 (the
   // member's mode).
   void sync_member_now(std::int32_t kind, std::uint64_t slot, std::int32_t value);
+  // Field-UI request 20: the member's chat line on the fight (value 0) or on an
+  // equipment change (1 to 10) through the AI bridge; 0 unless the slot is a party-AI
+  // member with a character id and the value is in range (combat/bridges.cpp).
+  std::uint32_t party_chat_request(battle::Slot slot, std::int32_t value);
+  // Field-UI requests 18 and 47: an order of the field menu to a party-AI member through
+  // the AI bridge; nothing for any other slot.
+  void party_order_request(battle::Slot slot, std::int32_t order, const std::array<std::int32_t, 3>& values);
   // Every foe of the id put at the position; mode 1 also resets its AI with the value.
   void enemy_put(std::int16_t id, const ps2f::Vec4& position, std::int32_t mode, std::int32_t value);
   // The display value of a registered character (kind 2), an NPC (3, 4) or a foe (5,

@@ -15,6 +15,8 @@
 #include "tovel/battle/camera.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/note.h"
+#include "tovel/battle/party.h"
+#include "tovel/battle/skill.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/combat_ops.h"
@@ -36,6 +38,8 @@ struct WorldView {
   std::uint8_t area_flag = 0;
   std::uint8_t free_flag = 1;
   std::int32_t place_kind = 0;
+  // The save image when there is no frame context.
+  const SaveData* save = nullptr;
 };
 
 // The bounds' four corners as the wrap box.
@@ -50,6 +54,15 @@ struct ActionRequest {
   std::uint8_t immediate = 0;
   std::uint8_t hit = 0;
   friend bool operator==(const ActionRequest&, const ActionRequest&) = default;
+};
+
+// A note of the player's control: a battle note (its kind below 36), or one of the
+// binding's own kinds from 36 up with its two values.
+struct PlayerNote {
+  std::uint8_t kind = 0;
+  std::optional<battle::BattleNote> note;
+  std::array<std::uint32_t, 2> values{};
+  static PlayerNote of(const battle::BattleNote& n) { return {battle::note_kind(n), n, {}}; }
 };
 
 class CombatCx final : public battle::EntryWorld,
@@ -127,13 +140,34 @@ class CombatCx final : public battle::EntryWorld,
   // The id the slot's volume goes under.
   std::uint32_t volume_id(battle::Slot slot) const;
 
+  // The player's binding: one note of the player's control. A battle note of kind 33
+  // naming a slot puts the slot on the rethink list; any other battle note is kept when
+  // it concerns the chat or the effect host and goes on as a tag-1 event. Of the
+  // binding's own kinds, 50 marks the player as having acted and 49, 51 and 53 go to the
+  // meshes and the player's member record; the others go on as tag-1 events.
+  void player_command(const PlayerNote& note);
+  // The camera's current preset as a tag-0 event: its eye, target and distance.
+  void queue_camera_event();
+
  private:
   // Appends the volume to the meshes' bodies under the slot's id, active.
   void register_volume(battle::Slot slot, const battle::HitVolume& volume);
   // Starts the command's skill for its slot with the running actions borrowed for the
   // start alone; the action's index, none when nothing started.
   std::optional<std::size_t> start_action(const battle::StageCommand& command);
+  // Removes the slot's first registered volume entry.
+  void drop_volume(battle::Slot slot);
+  // Whether the stage keeps the note for the character step: it makes a chat event, or
+  // the effect host needs it.
+  static bool keeps_note(const battle::BattleNote& note);
 };
+
+// The events of an action's start: a tag-8 event per hit target (kind 0 the actor, 1 the
+// target when bit 0 of the target flag is set, 2 the entry's own slot in its first
+// value) with the skill and the entry's values, then a tag-19 event when the start lands
+// at once. Nothing without a start.
+void queue_action_targets(std::vector<CombatEvent>& events, battle::Slot actor, std::uint32_t target_flag,
+                          battle::Slot target, std::uint32_t skill, const battle::SkillStart* start);
 
 // Runs `routine` with a battle context built for the call and hands back its answer; the
 // context and its lists are gone when it returns.
@@ -148,11 +182,14 @@ decltype(auto) with_entry_cx(CombatState& state, const WorldView& view, Routine&
   CombatCx cx = CombatCx::make(state, view, true);
   return std::forward<Routine>(routine)(static_cast<battle::EntryWorld&>(cx), cx);
 }
-// The same for party chat and the party AI, which see the AI world.
+// The same for party chat and the party AI, which see the AI world, draw from the combat
+// random state and get the party's group-0 chain, leader first.
 template <class Routine>
 decltype(auto) with_ai_cx(CombatState& state, const WorldView& view, Routine&& routine) {
   CombatCx cx = CombatCx::make(state, view, false);
-  return std::forward<Routine>(routine)(static_cast<battle::AiWorld&>(cx), state.world_random);
+  const std::vector<battle::Slot> chain = battle::party_chain(state.entry_chains, 0);
+  return std::forward<Routine>(routine)(static_cast<battle::AiWorld&>(cx), state.world_random,
+                                        std::span<const battle::Slot>(chain));
 }
 
 }  // namespace tovel::world

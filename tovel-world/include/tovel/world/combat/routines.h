@@ -1,0 +1,54 @@
+#pragma once
+// The battle routines world combat's bridges call: the event-party routines behind the
+// `pc` commands and the queued party walks, a member's chat line and a party-AI order.
+// Each is handed the battle context built for its call and nothing of the world beyond
+// it. Until the battle library's own routines are ported the defaults answer as a
+// routine that found nobody: not done, no events, no line, no order taken.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovel/battle/battle_world.h"
+#include "tovel/data/mt19937.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/pc_bridge.h"
+
+namespace tovel::world {
+
+// What an event-party routine gets beside the battle world: the caller's five characters
+// resolved to their slots, its event points and where markers come from, the place
+// kind, and the list it appends the battle events it raises to.
+struct EvpartyCall {
+  PartySlots slots;
+  std::span<const PlacementRecord> markers;
+  PcPlaceData place = PcPlaceData::MarkerTable;
+  std::int32_t town_kind = 0;
+  std::vector<EventPartyNote> events;
+};
+
+class BattleRoutines {
+ public:
+  virtual ~BattleRoutines() = default;
+  // The routine of the command's kind (Command, the walks, the puts, Face, Turn); its
+  // done flag.
+  virtual bool evparty(battle::BattleWorld& world, EvpartyCall& call, const PcCommand& command);
+  // One queued party walk: the three values of its word and the player's position.
+  virtual void walk_queued(battle::BattleWorld& world, EvpartyCall& call, std::array<std::uint16_t, 3> values,
+                           const ps2f::Vec4& player);
+  // The line the member in `slot` says for the event; 0 when it says none.
+  virtual std::uint32_t line_for_event(battle::AiWorld& world, Rand& random, battle::Slot slot,
+                                       const battle::ChatEvent& event);
+  // The party member's event line of the frame: its sixteen bytes, none when it has none.
+  virtual std::optional<std::array<std::uint8_t, 16>> event_line(battle::AiWorld& world, battle::Slot slot);
+  // An order of the field menu to the member in `slot`, with the party's group-0 chain.
+  virtual void give_order(battle::AiWorld& world, Rand& random, battle::Slot slot, std::int32_t order,
+                          const std::array<std::int32_t, 3>& values, std::span<const battle::Slot> chain);
+};
+
+// The combat state's routines, or the stand-ins when none are installed.
+BattleRoutines& battle_routines(const CombatState& combat);
+
+}  // namespace tovel::world
