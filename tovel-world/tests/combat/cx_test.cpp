@@ -7,6 +7,7 @@
 
 #include "hit_fixtures.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/combat/chat_event.h"
 
 namespace tovel::world {
 namespace cx_test {
@@ -340,6 +341,191 @@ TEST(CombatCxDeathTest, APlayerSlotPastTheSceneStops) {
   CombatState s = state_of(2, std::nullopt);
   s.player_slot = 5;
   EXPECT_DEATH(CombatCx::make(s, view_of(), false), "scene slot 5 past the scene.s 2 slots");
+}
+
+}  // namespace cx_test
+}  // namespace tovel::world
+
+namespace tovel::world {
+namespace cx_test {
+
+using battle::Who;
+namespace note = battle::note;
+
+TEST(CombatCxChat, NotesOfTheMembersFightBecomeChatEvents) {
+  struct Case {
+    const char* name;
+    battle::BattleNote note;
+    battle::ChatEvent event;
+  } const kCases[] = {
+      {"a critical on a slot", note::ChatAttributeCritical{Who::chara(3)}, {37, {0, 99, 0, 3}}},
+      {"a critical on nobody", note::ChatAttributeCritical{Who::nobody()}, {}},
+      {"an attack by a slot on a slot", note::ChatAttack{50, 7, Who::chara(1), Who::chara(4)}, {38, {1, 1, 50, 4}}},
+      {"an attack by nobody", note::ChatAttack{50, 7, Who::nobody(), Who::chara(4)}, {38, {0, 0, 50, 4}}},
+      {"an attack on the target tag", note::ChatAttack{50, 7, Who::chara(1), Who::target()}, {}},
+      {"damage packs its values", note::ChatDamage{-2, 30, Who::chara(2)}, {40, {0xFFFE0000001Eull, 99, 0, 2}}},
+      {"a plea to be raised", note::ChatResurrectPlz{Who::chara(5)}, {41, {0, 99, 0, 5}}},
+      {"messages of a slot on a slot", note::AffectMessages{12, 8, 1, Who::chara(2), Who::chara(6)},
+       {1, {2, 8, 12, 6}}},
+      {"messages about nobody", note::AffectMessages{12, 8, 1, Who::nobody(), Who::chara(6)}, {0, {0, 8, 12, 6}}},
+      {"a greeting", note::Greeting{0, Who::chara(2), Who::chara(3)}, {-1, {1, 3, 2, 0}}},
+      {"a greeting of nobody", note::Greeting{0, Who::me(), Who::chara(3)}, {}},
+      {"any other kind", note::Dying{Who::chara(1)}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(note_chat_event(c.note, 99), c.event);
+  }
+}
+
+TEST(CombatCxStage, PostedNotesAreKeptForTheChatAndTheHostAndAlwaysGoOnAsEvents) {
+  hit::HitSet hits = set_of({});
+  struct Case {
+    const char* name;
+    battle::BattleNote note;
+    bool kept;
+    std::size_t bodies_left;
+  } const kCases[] = {
+      {"a chat note", note::ChatResurrectPlz{Who::chara(1)}, true, 2},
+      {"kind 31 naming nobody", note::SysMsgUp{4, Who::nobody()}, true, 2},
+      {"kind 30 naming a slot", note::SysMsgDown{4, Who::chara(1)}, true, 2},
+      {"kind 30 naming nobody", note::SysMsgDown{4, Who::nobody()}, false, 2},
+      {"kind 23 takes the slot's body out", note::HitDisable{Who::chara(2)}, true, 1},
+      {"kind 23 of the player", note::HitDisable{Who::chara(0)}, true, 1},
+      {"kind 23 naming nobody", note::HitDisable{Who::me()}, false, 2},
+      {"any other note", note::Dying{Who::chara(1)}, false, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    hit::HitSet set = set_of({});
+    CombatState s = state_of(3, 0);
+    CombatCx cx = CombatCx::make(s, view_of(&set), true);
+    battle::HitVolume a, b;
+    cx.set_volume(2, a, true);
+    cx.set_volume(0, b, true);
+    battle::PostedCommand command;
+    command.head.kind = 0;
+    command.note = c.note;
+    cx.post_command(1, command, battle::FrameInfo::defaults());
+    EXPECT_EQ(cx.notes.size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(set.bodies().size(), c.bodies_left);
+    ASSERT_EQ(s.events.size(), 1u);
+    EXPECT_EQ(s.events[0].tag, 4);
+    EXPECT_EQ(s.events[0].command, command);
+  }
+}
+
+TEST(CombatCxStage, ThePlayersNotesRethinkKeepOrRaiseEvents) {
+  struct Case {
+    const char* name;
+    PlayerNote note;
+    std::vector<battle::Slot> rethink;
+    std::size_t kept;
+    std::vector<std::uint32_t> event_kinds;
+    std::uint8_t acted;
+  } const kCases[] = {
+      {"33 naming a foe only rethinks", PlayerNote::of(note::EnemyRetarget{Who::chara(2)}), {2}, 0, {}, 0},
+      {"33 naming nobody goes on", PlayerNote::of(note::EnemyRetarget{Who::nobody()}), {}, 0, {33}, 0},
+      {"a chat note is kept", PlayerNote::of(note::ChatResurrectPlz{Who::chara(1)}), {}, 1, {26}, 0},
+      {"a plain note goes on", PlayerNote::of(note::Dying{Who::chara(1)}), {}, 0, {3}, 0},
+      {"49 raises nothing", {49, std::nullopt, {1, 2}}, {}, 0, {}, 0},
+      {"50 marks the player", {50, std::nullopt, {}}, {}, 0, {}, 1},
+      {"51 raises nothing", {51, std::nullopt, {}}, {}, 0, {}, 0},
+      {"53 raises nothing", {53, std::nullopt, {}}, {}, 0, {}, 0},
+      {"36 goes on", {36, std::nullopt, {}}, {}, 0, {36}, 0},
+      {"52 goes on", {52, std::nullopt, {5, 6}}, {}, 0, {52}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CombatState s = state_of(3, 1);
+    CombatCx cx = CombatCx::make(s, view_of(), false);
+    cx.player_command(c.note);
+    EXPECT_EQ(cx.rethink_slots, c.rethink);
+    EXPECT_EQ(cx.notes.size(), c.kept);
+    EXPECT_EQ(cx.reserved_byte, c.acted);
+    ASSERT_EQ(s.events.size(), c.event_kinds.size());
+    for (std::size_t i = 0; i < s.events.size(); ++i) {
+      EXPECT_EQ(s.events[i].tag, 1);
+      EXPECT_EQ(s.events[i].slot, 1u);
+      EXPECT_EQ(s.events[i].value, c.event_kinds[i]);
+    }
+  }
+}
+
+TEST(CombatCxStage, AnActionsStartQueuesItsTargets) {
+  battle::SkillStart start;
+  start.entries = {{0, 0x0A, 0x0B}, {1, 0x11, 0x12}, {2, 5, 0x22}, {9, 0, 0}};
+  struct Case {
+    const char* name;
+    std::uint32_t flag;
+    std::uint8_t now;
+    std::vector<battle::Slot> slots;
+    std::vector<std::uint8_t> tags;
+  } const kCases[] = {
+      {"the target flag set", 1, 0, {3, 4, 5}, {8, 8, 8}},
+      {"the target flag clear", 2, 0, {3, 5}, {8, 8}},
+      {"landing at once", 1, 1, {3, 4, 5, 3}, {8, 8, 8, 19}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CombatEvent> events;
+    start.hits_now = c.now;
+    queue_action_targets(events, 3, c.flag, 4, 77, &start);
+    ASSERT_EQ(events.size(), c.slots.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      EXPECT_EQ(events[i].tag, c.tags[i]);
+      EXPECT_EQ(events[i].slot, c.slots[i]);
+      EXPECT_EQ(events[i].value, 77u);
+    }
+    EXPECT_EQ(events[0].bytes[0], 0x0A);
+    EXPECT_EQ(events[0].bytes[4], 0x0B);
+  }
+  std::vector<CombatEvent> none;
+  queue_action_targets(none, 3, 1, 4, 77, nullptr);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(CombatCxStage, PointsQueueForTheAreaModeAndFacingsTurnTowardTheAngle) {
+  CombatState s = state_of(3, 0);
+  CombatCx cx = CombatCx::make(s, view_of(), false);
+  battle::StageCommand c;
+  c.kind = 1;
+  c.vector = pt(1, 2, 3);
+  c.word64 = 44;
+  EXPECT_EQ(cx.act(c, battle::FrameInfo::defaults()), 0u);
+  ASSERT_EQ(s.area_mode_points.size(), 1u);
+  EXPECT_EQ(s.area_mode_points[0], (std::pair{pt(1, 2, 3), std::uint64_t{44}}));
+
+  c.kind = 11;
+  c.slot = 2;
+  c.value = 0x4000;  // a quarter turn
+  cx.act(c, battle::FrameInfo::defaults());
+  const std::uint32_t heading = s.party_ai.follow_ais.at(2).rot.z;
+  EXPECT_EQ(heading, battle::turn_toward(0, battle::angle_to_radians(0x4000), 64));
+  EXPECT_NE(heading, 0u);
+
+  for (const std::uint16_t kind : {19, 20}) {
+    c.kind = kind;
+    EXPECT_EQ(cx.act(c, battle::FrameInfo::defaults()), 0u);
+  }
+}
+
+TEST(CombatCxStage, TheCameraEventCarriesTheCurrentPreset) {
+  battle::Camera camera;
+  camera.presets[0].eye = pt(1, 2, 3);
+  camera.presets[0].target = pt(4, 5, 6);
+  camera.presets[0].distance = 99;
+  CombatState s = state_of(1, 0);
+  CombatCx cx = CombatCx::make(s, view_of(nullptr, &camera), false);
+  cx.queue_camera_event();
+  ASSERT_EQ(s.events.size(), 1u);
+  EXPECT_EQ(s.events[0].tag, 0);
+  EXPECT_EQ(s.events[0].points[0], pt(1, 2, 3));
+  EXPECT_EQ(s.events[0].points[1], pt(4, 5, 6));
+  EXPECT_EQ(s.events[0].value, 99u);
+  CombatCx blind = CombatCx::make(s, view_of(), false);
+  blind.queue_camera_event();
+  EXPECT_EQ(s.events.size(), 1u);
 }
 
 }  // namespace cx_test

@@ -1,0 +1,164 @@
+#include "tovel/world/combat/bridges.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "support/world_fakes.h"
+#include "tovel/world/combat/routines.h"
+#include "tovel/world/world.h"
+
+namespace tovel::world {
+namespace bridges_test {
+
+// Battle routines that write every call down and answer as a test sets them.
+class RecordingRoutines final : public BattleRoutines {
+ public:
+  bool done = false;
+  std::vector<EventPartyNote> events;
+  std::uint32_t line = 0;
+  std::vector<std::string> log;
+  std::vector<PartySlots> slots;
+
+  bool evparty(battle::BattleWorld& world, EvpartyCall& call, const PcCommand& command) override {
+    log.push_back(fmt::format("evparty {} markers={} kind={} near={}", pc_command_text(command), call.markers.size(),
+                              call.town_kind, world.near_point({0x40000000u, 0, 0, 0}).x));
+    slots.push_back(call.slots);
+    call.events = events;
+    return done;
+  }
+  void walk_queued(battle::BattleWorld&, EvpartyCall& call, std::array<std::uint16_t, 3> values,
+                   const ps2f::Vec4& player) override {
+    log.push_back(fmt::format("walk {} {} {} at {}", values[0], values[1], values[2], player.x));
+    slots.push_back(call.slots);
+    call.events = events;
+  }
+  std::uint32_t line_for_event(battle::AiWorld&, Rand&, battle::Slot slot, const battle::ChatEvent& e) override {
+    log.push_back(fmt::format("line {} {} {}", slot, e.event, e.words[0]));
+    return line;
+  }
+  void give_order(battle::AiWorld&, Rand&, battle::Slot slot, std::int32_t order,
+                  const std::array<std::int32_t, 3>& values, std::span<const battle::Slot> chain) override {
+    log.push_back(fmt::format("order {} {} {},{},{} chain={}", slot, order, values[0], values[1], values[2],
+                              chain.size()));
+  }
+};
+
+struct BridgeWorld {
+  WorldState world;
+  RecordingRoutines* routines = nullptr;
+};
+
+// A town with a party of three slots: the player in 0, members 5 and 6 in slots 1 and 2
+// (slot 2 with an AI record, character id 6).
+BridgeWorld bridge_world() {
+  TownParts parts{.volume = 1, .town = std::make_unique<testing::BareArea>()};
+  BridgeWorld w{WorldState::make(std::move(parts))};
+  auto routines = std::make_shared<RecordingRoutines>();
+  w.routines = routines.get();
+  w.world.combat.routines = routines;
+  for (int i = 0; i < 3; ++i) w.world.combat.scene.push(battle::Chara::new_member(battle::Param{}), 0);
+  w.world.combat.scene.at(2).head().char_id = 6;
+  w.world.combat.player_slot = 0;
+  w.world.combat.pairs = {{0, 0}, {5, 1}, {6, 2}};
+  w.world.combat.party_ai.member_ais[2] = battle::MemberAi{};
+  w.world.party.cast_entries.entries[1] = {5, 1, 0};
+  w.world.placement_records = {PlacementRecord{{1, 2, 3, 4}, 7, 8, 9}};
+  return w;
+}
+
+TEST(CombatBridges, APcCommandRunsItsRoutineWithTheSlotsAndLogsWhetherItIsDone) {
+  for (const bool done : {false, true}) {
+    SCOPED_TRACE(done);
+    BridgeWorld w = bridge_world();
+    w.routines->done = done;
+    const PcCommand walk{PcKind::WalkPos, 5, {10, 20, 30, 0}, 1};
+    EXPECT_EQ(w.world.run_pc_command(walk), done);
+    ASSERT_EQ(w.routines->log.size(), 1u);
+    // The player stands at the origin, so the context's wrap leaves a point where it is.
+    EXPECT_EQ(w.routines->log[0], "evparty WalkPos pc=5 x=10 y=20 z=30 run=1 markers=1 kind=0 near=1073741824");
+    EXPECT_EQ(w.routines->slots[0].slots[1], std::optional<battle::Slot>{1});
+    EXPECT_EQ(pc_log_line(walk, done),
+              done ? "pc WalkPos pc=5 x=10 y=20 z=30 run=1" : "pc WalkPos pc=5 x=10 y=20 z=30 run=1 (not done)");
+  }
+  // Without installed routines the stand-in finds nobody.
+  BridgeWorld bare = bridge_world();
+  bare.world.combat.routines = nullptr;
+  EXPECT_FALSE(bare.world.run_pc_command(PcCommand{PcKind::Turn, 0, {1, 2}, 0}));
+}
+
+TEST(CombatBridges, ARoutinesArrivalEndsTheWaitOnItsCharacter) {
+  struct Case {
+    const char* name;
+    CharRef pending;
+    std::vector<EventPartyNote> events;
+    bool met;
+  } const kCases[] = {
+      {"the awaited member by id", CharRef::member(5), {{6, 5, 1}}, true},
+      {"the awaited slot", CharRef::scene(1), {{6, 5, 1}}, true},
+      {"another character", CharRef::member(6), {{6, 5, 1}}, false},
+      {"a leave is no arrival", CharRef::member(5), {{7, 5, 1}}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BridgeWorld w = bridge_world();
+    w.world.talk.current = c.pending;
+    w.routines->events = c.events;
+    w.world.run_pc_command(PcCommand{PcKind::WalkMarker, 5, {2}, 0});
+    EXPECT_EQ(w.world.talk.current.is_none(), c.met);
+
+    // A queued party walk hands the same events back as action notes.
+    BridgeWorld q = bridge_world();
+    q.routines->events = c.events;
+    PartyOrder order{.selector = 3, .value = 4, .mode = 5, .reference = {0x40000000u, 0, 0, 0}};
+    order.ids = {0, 5, -1, -1, -1};
+    const std::vector<ActionNote> notes = combat_ops(q.world.combat).party_order(q.world, order);
+    ASSERT_EQ(q.routines->log.size(), 1u);
+    EXPECT_EQ(q.routines->log[0], "walk 3 4 5 at 1073741824");
+    ASSERT_EQ(notes.size(), c.events.size());
+    EXPECT_EQ(notes[0].kind, c.events[0].kind);
+    EXPECT_EQ(notes[0].id, c.events[0].id);
+    EXPECT_EQ(notes[0].slot, c.events[0].slot);
+  }
+}
+
+TEST(CombatBridges, TheFieldMenusChatAndOrdersReachPartyAiMembersOnly) {
+  struct Case {
+    const char* name;
+    battle::Slot slot;
+    std::int32_t value;
+    std::vector<std::string> log;
+    std::uint32_t answer;
+  } const kCases[] = {
+      {"a word on the fight", 2, 0, {"line 2 36 0"}, 9},
+      {"an equipment change", 2, 3, {"line 2 10 0"}, 9},
+      {"an equipment change for reason 7 is flagged", 2, 7, {"line 2 10 1"}, 9},
+      {"the last reason", 2, 10, {"line 2 10 0"}, 9},
+      {"past the reasons", 2, 11, {}, 0},
+      {"a negative value", 2, -1, {}, 0},
+      {"a member without an AI record", 1, 0, {}, 0},
+      {"a slot past the scene", 9, 0, {}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BridgeWorld w = bridge_world();
+    w.routines->line = 9;
+    EXPECT_EQ(w.world.party_chat_request(c.slot, c.value), c.answer);
+    EXPECT_EQ(w.routines->log, c.log);
+  }
+  BridgeWorld nameless = bridge_world();
+  nameless.world.combat.scene.at(2).head().char_id = 0;
+  EXPECT_EQ(nameless.world.party_chat_request(2, 0), 0u);
+  EXPECT_TRUE(nameless.routines->log.empty());
+
+  BridgeWorld w = bridge_world();
+  w.world.party_order_request(2, 4, {1, 2, 3});
+  w.world.party_order_request(1, 4, {1, 2, 3});
+  EXPECT_EQ(w.routines->log, (std::vector<std::string>{"order 2 4 1,2,3 chain=0"}));
+}
+
+}  // namespace bridges_test
+}  // namespace tovel::world
