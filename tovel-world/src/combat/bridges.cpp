@@ -28,6 +28,8 @@ bool ai_member(const WorldState& world, battle::Slot slot) {
 WorldView bridge_view(WorldState& world) {
   WorldView view;
   view.camera = &world.camera.camera;
+  view.shake = &world.camera.battle_camera;
+  view.world = &world;
   view.bounds = wrap_box(world.wrap_bounds());
   view.place_kind = world.place.kind;
   view.save = &world.save_record.save;

@@ -6,6 +6,7 @@
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/combat/chat_event.h"
+#include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat/routines.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/regroup.h"
@@ -18,6 +19,9 @@ constexpr std::uint32_t kMinusOne = 0xBF800000u;  // -1.0
 constexpr std::uint32_t kScreenReach = 0x44FA0000u;  // 2000.0
 constexpr std::uint16_t kScreenArc = 0x3000;
 constexpr ps2f::Vec4 kOrigin{0, 0, 0, ps2f::kOne};
+// A posted camera command: a shake of kind 2 for 20 frames in mode 2 at the command's
+// priority.
+constexpr std::int32_t kCameraKind = 2, kCameraTime = 20, kCameraMode = 2;
 // The stage turns a facing a 64th of the way a frame.
 constexpr std::uint32_t kTurnRate = 64;
 // The player's note naming a foe to rethink, and the note that takes a slot's body out
@@ -61,6 +65,8 @@ CombatCx CombatCx::make(CombatState& state, const WorldView& view, bool entry) {
   cx.state = &state;
   cx.hits = view.hits;
   cx.camera = view.camera;
+  cx.shake = view.shake;
+  cx.world = view.world;
   cx.save = view.context ? view.context->save : view.save;
   if (entry && view.context) cx.entry_info = view.context->caller;
   cx.bounds = view.bounds;
@@ -273,6 +279,13 @@ std::uint32_t CombatCx::act(const battle::StageCommand& c, const battle::FrameIn
     case 1:
       state->area_mode_points.emplace_back(c.vector, c.word64);
       return 0;
+    case 10:
+    case 15:
+    case 18:
+      // The character goes back into its slot through the world's sync record; the
+      // record carries no body yet, so the kinds' edits of it wait for the scene sync.
+      if (world) write_member_sync(*world, c.slot);
+      return 0;
     case 11: {
       // Turns the follow head's heading a 64th of the way toward the angle.
       battle::FollowAi& follow = battle::FollowAi::entry(state->party_ai, c.slot);
@@ -329,6 +342,9 @@ void CombatCx::post_command(battle::Slot slot, const battle::PostedCommand& comm
       break;
     case 10:
       start_action(c);
+      return;
+    case 12:
+      if (shake) shake->request(c.value, kCameraKind, kCameraTime, kCameraMode, state->world_random);
       return;
     case 24:
     case 25: {

@@ -1,5 +1,6 @@
 #include "tovel/world/combat/bridges.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,68 @@ TEST(CombatBridges, TheFieldMenusChatAndOrdersReachPartyAiMembersOnly) {
   w.world.party_order_request(2, 4, {1, 2, 3});
   w.world.party_order_request(1, 4, {1, 2, 3});
   EXPECT_EQ(w.routines->log, (std::vector<std::string>{"order 2 4 1,2,3 chain=0"}));
+}
+
+}  // namespace bridges_test
+}  // namespace tovel::world
+
+namespace tovel::world {
+namespace bridges_test {
+
+// Writes every sync record down and answers 7 for the write.
+class SyncLog final : public CombatOps {
+ public:
+  SyncRecord chara_sync_record(WorldState&, battle::Slot slot, std::uint8_t flag) override {
+    log.push_back(fmt::format("record {} {}", slot, flag));
+    return {slot, flag, 0};
+  }
+  std::uint8_t sync_chara_to_scene(WorldState&, const SyncRecord& record) override {
+    log.push_back(fmt::format("write {}", record.slot));
+    return 7;
+  }
+  void follow_find(WorldState&, battle::Slot slot) override { log.push_back(fmt::format("follow {}", slot)); }
+  std::vector<std::string> log;
+};
+
+TEST(CombatBridges, TheStageResyncsThroughTheWorldAndShakesItsCamera) {
+  struct Case {
+    const char* name;
+    std::uint16_t kind;
+    bool has_record;
+    std::vector<std::string> log;
+  } const kCases[] = {
+      {"10 re-syncs a member", 10, true, {"record 2 3", "write 2"}},
+      {"15 withdraws a member without a record", 15, false, {"record 2 1", "write 2"}},
+      {"18 re-syncs", 18, true, {"record 2 3", "write 2"}},
+      {"2 leaves the member alone", 2, true, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BridgeWorld w = bridge_world();
+    auto ops = std::make_shared<SyncLog>();
+    w.world.combat.ops = ops;
+    if (c.has_record) w.world.combat.members[2].flag = 3;
+    CombatCx cx = CombatCx::make(w.world.combat, bridge_view(w.world), false);
+    battle::StageCommand command;
+    command.kind = c.kind;
+    command.slot = 2;
+    EXPECT_EQ(cx.act(command, battle::FrameInfo::defaults()), 0u);
+    EXPECT_EQ(ops->log, c.log);
+    if (c.has_record) {
+      EXPECT_EQ(w.world.combat.members.at(2).flag, c.log.empty() ? 3 : 7);
+    }
+    EXPECT_FALSE(w.world.combat.members.contains(2) != c.has_record);
+  }
+
+  BridgeWorld w = bridge_world();
+  CombatCx cx = CombatCx::make(w.world.combat, bridge_view(w.world), true);
+  battle::PostedCommand camera;
+  camera.head.kind = 12;
+  camera.head.value = 3;
+  cx.post_command(0, camera, battle::FrameInfo::defaults());
+  const auto& slots = w.world.camera.battle_camera.slots;
+  EXPECT_TRUE(std::ranges::any_of(slots, [](const auto& s) { return s.priority == 3 && s.kind == 2; }));
+  EXPECT_TRUE(w.world.combat.events.empty());
 }
 
 }  // namespace bridges_test

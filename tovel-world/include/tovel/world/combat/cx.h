@@ -27,6 +27,8 @@ class HitSet;
 
 namespace tovel::world {
 
+class WorldState;
+
 // What the world shows world combat of the frame: the frame context, the area's hit
 // meshes (none: nothing is hit) and whether the area's free flag is up.
 struct WorldView {
@@ -40,6 +42,12 @@ struct WorldView {
   std::int32_t place_kind = 0;
   // The save image when there is no frame context.
   const SaveData* save = nullptr;
+  // The battle camera's shakes, which posted camera commands start (none: they start
+  // nothing).
+  battle::CameraShake* shake = nullptr;
+  // The world the stage's re-syncs write a character back through (none: the re-sync
+  // kinds do nothing).
+  WorldState* world = nullptr;
 };
 
 // The bounds' four corners as the wrap box.
@@ -85,6 +93,8 @@ class CombatCx final : public battle::EntryWorld,
   CombatState* state = nullptr;
   hit::HitSet* hits = nullptr;
   const battle::Camera* camera = nullptr;
+  battle::CameraShake* shake = nullptr;
+  WorldState* world = nullptr;
   const SaveData* save = nullptr;
   std::array<std::uint8_t, 32> entry_info{};
   battle::FieldBounds bounds;

@@ -12,6 +12,9 @@ namespace tovel::world {
 class WorldState;
 struct AreaCommon;
 
+// The slot's sync record (with its member record's flag, 1 without one) written back
+// into its scene slot; the write's answer becomes the member record's flag.
+void write_member_sync(WorldState& world, battle::Slot slot);
 // The member takes a new state value from the world.
 void set_member_state(WorldState& world, battle::Slot slot, std::uint16_t value);
 // The member is re-synced after a world command with its stand value and held byte.
