@@ -363,6 +363,21 @@ void CombatCx::post_command(battle::Slot slot, const battle::PostedCommand& comm
   state->events.push_back(CombatEvent{.tag = 4, .slot = slot, .command = command});
 }
 
+std::uint32_t BorrowedStage::act(const battle::StageCommand& command, const battle::FrameInfo& frame) {
+  return cell_->borrow_mut()->act(command, frame);
+}
+
+ps2f::Vec4 BorrowedStage::near_point(const ps2f::Vec4& point) const {
+  const auto cx = cell_->borrow_mut();
+  return battle::wrap_offset(cx->bounds, cx->wrap_origin, point).offset;
+}
+
+std::uint32_t BorrowedStage::act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) {
+  return cell_->borrow_mut()->act_in_frame(command, frame);
+}
+
+battle::Bytes BorrowedStage::chara_name(battle::Slot slot) const { return cell_->borrow()->chara_name(slot); }
+
 battle::Bytes CombatCx::chara_name(battle::Slot slot) const {
   if (!state || !state->shared || !save || !state->scene.contains(slot)) return {};
   return battle::chara_name(state->shared->tables, *save, state->scene, slot);

@@ -530,3 +530,36 @@ TEST(CombatCxStage, TheCameraEventCarriesTheCurrentPreset) {
 
 }  // namespace cx_test
 }  // namespace tovel::world
+
+namespace tovel::world {
+namespace cx_test {
+
+TEST(CombatCxStage, TheBorrowedStageActsThroughTheContextAndLeavesItFree) {
+  CombatState s = state_of(2, 0, pt(100, 100, 0));
+  battle::CheckedCell<CombatCx> cell(CombatCx::make(s, view_of(), false));
+  BorrowedStage stage(cell);
+  EXPECT_EQ(stage.near_point(pt(900, 100, 5)), pt(-200, 0, 5));
+  battle::StageCommand c;
+  c.kind = 1;
+  c.word64 = 3;
+  EXPECT_EQ(stage.act(c, battle::FrameInfo::defaults()), 0u);
+  EXPECT_EQ(stage.act_in_frame(c, battle::FrameInfo::defaults()), 0u);
+  EXPECT_EQ(s.area_mode_points.size(), 2u);
+  EXPECT_EQ(stage.member_value(0), 0u);
+  EXPECT_FALSE(cell.borrowed());
+}
+
+TEST(CombatCxDeathTest, ANestedBorrowOfTheContextStops) {
+  CombatState s = state_of(2, 0);
+  battle::CheckedCell<CombatCx> cell(CombatCx::make(s, view_of(), false));
+  BorrowedStage stage(cell);
+  battle::StageCommand c;
+  c.kind = 2;
+  auto held = cell.borrow_mut();
+  EXPECT_DEATH(stage.act(c, battle::FrameInfo::defaults()), "already borrowed");
+  EXPECT_DEATH(stage.near_point(pt(1, 2, 3)), "already borrowed");
+  EXPECT_DEATH(stage.act_in_frame(c, battle::FrameInfo::defaults()), "already borrowed");
+}
+
+}  // namespace cx_test
+}  // namespace tovel::world

@@ -13,6 +13,7 @@
 
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/camera.h"
+#include "tovel/battle/cell.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/note.h"
 #include "tovel/battle/party.h"
@@ -170,6 +171,21 @@ class CombatCx final : public battle::EntryWorld,
   // Whether the stage keeps the note for the character step: it makes a chat event, or
   // the effect host needs it.
   static bool keeps_note(const battle::BattleNote& note);
+};
+
+// The stage the character step hands party motion: the context behind its borrow, held
+// alone for each command, so a command that comes back to the stage while one runs
+// stops the program.
+class BorrowedStage final : public battle::Stage {
+ public:
+  explicit BorrowedStage(battle::CheckedCell<CombatCx>& cell) : cell_(&cell) {}
+  std::uint32_t act(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
+  ps2f::Vec4 near_point(const ps2f::Vec4& point) const override;
+  std::uint32_t act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
+  battle::Bytes chara_name(battle::Slot slot) const override;
+
+ private:
+  battle::CheckedCell<CombatCx>* cell_;
 };
 
 // The events of an action's start: a tag-8 event per hit target (kind 0 the actor, 1 the
