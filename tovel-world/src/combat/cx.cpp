@@ -343,6 +343,20 @@ void CombatCx::post_command(battle::Slot slot, const battle::PostedCommand& comm
     case 10:
       start_action(c);
       return;
+    case 16:
+    case 17: {
+      // A member without a record aims nothing; the second aim also places the member
+      // where its slot stands, and a slot past the scene is a broken caller.
+      const bool second = c.kind == 17;
+      const ps2f::Vec4 at = second ? state->scene.at(slot).pos : ps2f::Vec4{};
+      const auto it = state->members.find(slot);
+      if (it == state->members.end()) return;
+      MemberRecord& member = it->second;
+      member.aims[second ? 1 : 0] = MemberAim{1, command.vectors, command.last};
+      if (second) member.position = at;
+      member.update = 1;
+      return;
+    }
     case 12:
       if (shake) shake->request(c.value, kCameraKind, kCameraTime, kCameraMode, state->world_random);
       return;

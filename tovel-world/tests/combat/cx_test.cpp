@@ -563,3 +563,51 @@ TEST(CombatCxDeathTest, ANestedBorrowOfTheContextStops) {
 
 }  // namespace cx_test
 }  // namespace tovel::world
+
+namespace tovel::world {
+namespace cx_test {
+
+TEST(CombatCxStage, PostedAimsGoToTheMembersRecord) {
+  struct Case {
+    const char* name;
+    std::uint16_t kind;
+    bool has_record;
+    std::size_t aim;
+  } const kCases[] = {
+      {"the first aim", 16, true, 0},
+      {"the second aim places the member", 17, true, 1},
+      {"no record, no aim", 16, false, 0},
+      {"no record, no second aim", 17, false, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CombatState s = state_of(3, 0);
+    s.scene.at(2).pos = pt(5, 6, 7);
+    if (c.has_record) s.members[2];
+    CombatCx cx = CombatCx::make(s, view_of(), true);
+    battle::PostedCommand command;
+    command.head.kind = c.kind;
+    command.vectors = {pt(1, 0, 0), pt(2, 0, 0), pt(3, 0, 0), pt(4, 0, 0)};
+    command.last = 9;
+    cx.post_command(2, command, battle::FrameInfo::defaults());
+    EXPECT_TRUE(s.events.empty());
+    EXPECT_EQ(s.members.contains(2), c.has_record);
+    if (!c.has_record) continue;
+    const MemberRecord& m = s.members.at(2);
+    EXPECT_EQ(m.aims[c.aim], (MemberAim{1, command.vectors, 9}));
+    EXPECT_EQ(m.aims[1 - c.aim], MemberAim{});
+    EXPECT_EQ(m.position, c.kind == 17 ? pt(5, 6, 7) : ps2f::Vec4{});
+    EXPECT_EQ(m.update, 1);
+  }
+}
+
+TEST(CombatCxDeathTest, ASecondAimPastTheSceneStops) {
+  CombatState s = state_of(2, 0);
+  CombatCx cx = CombatCx::make(s, view_of(), true);
+  battle::PostedCommand command;
+  command.head.kind = 17;
+  EXPECT_DEATH(cx.post_command(6, command, battle::FrameInfo::defaults()), "scene slot 6 past the scene.s 2 slots");
+}
+
+}  // namespace cx_test
+}  // namespace tovel::world

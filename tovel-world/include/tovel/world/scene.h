@@ -35,6 +35,14 @@ struct MemberAttachment {
 };
 
 // The world's own record of a character in the scene, and what its drawing reads.
+// Where a member aims: set, four points and a value, as posted by entry and event code.
+struct MemberAim {
+  std::uint8_t flag = 0;
+  std::array<ps2f::Vec4, 4> vectors{};
+  std::uint32_t value = 0;
+  friend bool operator==(const MemberAim&, const MemberAim&) = default;
+};
+
 struct MemberRecord {
   // The member-record flag the sync records carry (the record's first byte).
   std::uint8_t flag = 0;
@@ -70,6 +78,11 @@ struct MemberRecord {
   std::uint8_t frame_flag = 0;
   std::int32_t frame_value = 0;
   std::optional<std::uint8_t> frame_tag;
+  // The two aims the stage's posted commands set, the member's position the second one
+  // takes, and the update flag they raise.
+  std::array<MemberAim, 2> aims{};
+  ps2f::Vec4 position;
+  std::uint8_t update = 0;
   static constexpr std::uint32_t kNodeHide = 1u << 18;
 };
 
