@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/combat_fakes.h"
 #include "support/world_fakes.h"
 #include "tovel/world/combat/routines.h"
 #include "tovel/world/world.h"
@@ -167,20 +168,7 @@ TEST(CombatBridges, TheFieldMenusChatAndOrdersReachPartyAiMembersOnly) {
 namespace tovel::world {
 namespace bridges_test {
 
-// Writes every sync record down and answers 7 for the write.
-class SyncLog final : public CombatOps {
- public:
-  SyncRecord chara_sync_record(WorldState&, battle::Slot slot, std::uint8_t flag) override {
-    log.push_back(fmt::format("record {} {}", slot, flag));
-    return {slot, flag, 0};
-  }
-  std::uint8_t sync_chara_to_scene(WorldState&, const SyncRecord& record) override {
-    log.push_back(fmt::format("write {}", record.slot));
-    return 7;
-  }
-  void follow_find(WorldState&, battle::Slot slot) override { log.push_back(fmt::format("follow {}", slot)); }
-  std::vector<std::string> log;
-};
+using testing::SyncLog;
 
 TEST(CombatBridges, TheStageResyncsThroughTheWorldAndShakesItsCamera) {
   struct Case {
@@ -189,9 +177,9 @@ TEST(CombatBridges, TheStageResyncsThroughTheWorldAndShakesItsCamera) {
     bool has_record;
     std::vector<std::string> log;
   } const kCases[] = {
-      {"10 re-syncs a member", 10, true, {"record 2 3", "write 2"}},
-      {"15 withdraws a member without a record", 15, false, {"record 2 1", "write 2"}},
-      {"18 re-syncs", 18, true, {"record 2 3", "write 2"}},
+      {"10 re-syncs a member", 10, true, {"record 2 3", "write 2 3"}},
+      {"15 withdraws a member without a record", 15, false, {"record 2 1", "write 2 1"}},
+      {"18 re-syncs", 18, true, {"record 2 3", "write 2 3"}},
       {"2 leaves the member alone", 2, true, {}},
   };
   for (const Case& c : kCases) {

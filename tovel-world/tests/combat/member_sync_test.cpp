@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "support/combat_fakes.h"
 #include "support/load_fakes.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/world.h"
@@ -13,21 +14,7 @@
 namespace tovel::world {
 namespace member_sync_test {
 
-// Writes every sync record down and answers `answer` for the write.
-class SyncLog final : public CombatOps {
- public:
-  SyncRecord chara_sync_record(WorldState&, battle::Slot slot, std::uint8_t flag) override {
-    log.push_back(fmt::format("record {} {}", slot, flag));
-    return {slot, flag, 0};
-  }
-  std::uint8_t sync_chara_to_scene(WorldState&, const SyncRecord& record) override {
-    log.push_back(fmt::format("write {} {}", record.slot, record.member_flag));
-    return answer;
-  }
-  void follow_find(WorldState&, battle::Slot slot) override { log.push_back(fmt::format("follow {}", slot)); }
-  std::vector<std::string> log;
-  std::uint8_t answer = 7;
-};
+using testing::SyncLog;
 
 constexpr std::int32_t kSync = 49, kMode = 50;
 

@@ -3,6 +3,8 @@
 // what the test set up.
 #include <optional>
 #include <string>
+#include <fmt/format.h>
+
 #include <vector>
 
 #include "tovel/world/combat_ops.h"
@@ -69,6 +71,23 @@ class RecordingCombatOps : public CombatOps {
   std::vector<BossSet> bosses;
   std::vector<std::pair<battle::Slot, std::optional<battle::Slot>>> actions;
   std::vector<StatusApplied> statuses;
+};
+
+// Writes every sync record down ("record slot flag", "write slot flag", "follow slot")
+// and answers `answer` for the write.
+class SyncLog final : public CombatOps {
+ public:
+  SyncRecord chara_sync_record(WorldState&, battle::Slot slot, std::uint8_t flag) override {
+    log.push_back(fmt::format("record {} {}", slot, flag));
+    return {slot, flag, 0};
+  }
+  std::uint8_t sync_chara_to_scene(WorldState&, const SyncRecord& record) override {
+    log.push_back(fmt::format("write {} {}", record.slot, record.member_flag));
+    return answer;
+  }
+  void follow_find(WorldState&, battle::Slot slot) override { log.push_back(fmt::format("follow {}", slot)); }
+  std::vector<std::string> log;
+  std::uint8_t answer = 7;
 };
 
 }  // namespace tovel::world::testing
