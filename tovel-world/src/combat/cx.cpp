@@ -377,6 +377,23 @@ void CombatCx::post_command(battle::Slot slot, const battle::PostedCommand& comm
   state->events.push_back(CombatEvent{.tag = 4, .slot = slot, .command = command});
 }
 
+std::uint8_t CombatCx::move_player_point(battle::Slot slot, const ps2f::Vec4& point, std::uint32_t scale,
+                                         std::uint32_t& factor) {
+  wrap_origin = point;
+  const auto it = state->members.find(slot);
+  if (it == state->members.end()) return 0;
+  MemberRecord& member = it->second;
+  member.position = point;
+  // Without a camera nothing approaches: the factors stay and nothing is drawn anew.
+  if (!camera) return 0;
+  const CameraAnswer a = world::camera_approach(CameraContext{*camera, bounds, 0}, point, member.approach[0],
+                                                member.approach[1], scale, member.flag != 0);
+  member.draw_factors = {a.factor, a.value};
+  member.update = a.moving;
+  factor = a.factor;
+  return a.moving;
+}
+
 std::uint32_t BorrowedStage::act(const battle::StageCommand& command, const battle::FrameInfo& frame) {
   return cell_->borrow_mut()->act(command, frame);
 }

@@ -8,6 +8,7 @@
 #include "hit_fixtures.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/combat/chat_event.h"
+#include "tovel/world/regroup.h"
 
 namespace tovel::world {
 namespace cx_test {
@@ -607,6 +608,52 @@ TEST(CombatCxDeathTest, ASecondAimPastTheSceneStops) {
   battle::PostedCommand command;
   command.head.kind = 17;
   EXPECT_DEATH(cx.post_command(6, command, battle::FrameInfo::defaults()), "scene slot 6 past the scene.s 2 slots");
+}
+
+}  // namespace cx_test
+}  // namespace tovel::world
+
+namespace tovel::world {
+namespace cx_test {
+
+TEST(CombatCxStage, ThePlayersPointMovesTheReferenceAndTheMemberWithTheCamerasApproach) {
+  battle::Camera camera;
+  camera.presets[0].eye = pt(0, 0, 0);
+  camera.presets[0].target = pt(0, 100, 0);
+  CombatState s = state_of(3, 0, pt(0, 0, 0));
+  WorldView wide = view_of(nullptr, &camera);
+  wide.bounds = {f32(-24000), f32(-24000), f32(24000), f32(24000)};
+  struct Case {
+    const char* name;
+    bool has_record;
+    ps2f::Vec4 point;
+  } const kCases[] = {
+      {"a member near the camera", true, pt(0, 300, 0)},
+      {"a member far off", true, pt(0, 9000, 0)},
+      {"no record", false, pt(0, 300, 0)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    s.members.clear();
+    if (c.has_record) s.members[1].approach = {f32(0.5f), f32(1.0f)};
+    CombatCx cx = CombatCx::make(s, wide, false);
+    std::uint32_t factor = 77;
+    const std::uint8_t answer = cx.move_player_point(1, c.point, ps2f::kOne, factor);
+    EXPECT_EQ(cx.wrap_origin, c.point);
+    if (!c.has_record) {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(factor, 77u);
+      continue;
+    }
+    const CameraAnswer peer = camera_approach(CameraContext{camera, wide.bounds, 0}, c.point, f32(0.5f), f32(1.0f),
+                                              ps2f::kOne, false);
+    const MemberRecord& m = s.members.at(1);
+    EXPECT_EQ(m.position, c.point);
+    EXPECT_EQ(m.draw_factors, (std::array{peer.factor, peer.value}));
+    EXPECT_EQ(m.update, peer.moving);
+    EXPECT_EQ(answer, peer.moving);
+    EXPECT_EQ(factor, peer.factor);
+  }
 }
 
 }  // namespace cx_test

@@ -83,6 +83,10 @@ struct MemberRecord {
   std::array<MemberAim, 2> aims{};
   ps2f::Vec4 position;
   std::uint8_t update = 0;
+  // The camera's approach to the member: its two parameters and the two draw factors the
+  // player's point move leaves.
+  std::array<std::uint32_t, 2> approach{};
+  std::array<std::uint32_t, 2> draw_factors{};
   static constexpr std::uint32_t kNodeHide = 1u << 18;
 };
 

@@ -159,6 +159,12 @@ class CombatCx final : public battle::EntryWorld,
   void player_command(const PlayerNote& note);
   // The camera's current preset as a tag-0 event: its eye, target and distance.
   void queue_camera_event();
+  // The player's point: the reference position moves there, and the slot's member record
+  // (none: 0) stands there with the camera's approach to it as its draw factors; the
+  // first factor goes to `factor`, the approach's last byte becomes the record's update
+  // flag and the answer.
+  std::uint8_t move_player_point(battle::Slot slot, const ps2f::Vec4& point, std::uint32_t scale,
+                                 std::uint32_t& factor);
 
  private:
   // Appends the volume to the meshes' bodies under the slot's id, active.
