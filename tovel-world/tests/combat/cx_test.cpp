@@ -196,13 +196,25 @@ TEST(CombatCx, RoutePointsAndNodesAnswerTheirDefaultsOutsideTheList) {
   }
 }
 
-TEST(CombatCx, TheCameraSeesWhatLiesInItsArcAndNearItsEye) {
+// A camera at the origin looking along +y.
+battle::Camera looking_north() {
   battle::Camera camera;
   camera.presets[0].eye = pt(0, 0, 0);
   camera.presets[0].target = pt(0, 100, 0);
-  CombatState s = state_of(1, 0, pt(0, 0, 0));
+  return camera;
+}
+
+// The view of a camera over the wide field.
+WorldView wide_view(const battle::Camera& camera) {
   WorldView wide = view_of(nullptr, &camera);
   wide.bounds = {f32(-24000), f32(-24000), f32(24000), f32(24000)};
+  return wide;
+}
+
+TEST(CombatCx, TheCameraSeesWhatLiesInItsArcAndNearItsEye) {
+  const battle::Camera camera = looking_north();
+  CombatState s = state_of(1, 0, pt(0, 0, 0));
+  const WorldView wide = wide_view(camera);
   CombatCx cx = CombatCx::make(s, wide, false);
   struct Case {
     const char* name;
@@ -617,12 +629,9 @@ namespace tovel::world {
 namespace cx_test {
 
 TEST(CombatCxStage, ThePlayersPointMovesTheReferenceAndTheMemberWithTheCamerasApproach) {
-  battle::Camera camera;
-  camera.presets[0].eye = pt(0, 0, 0);
-  camera.presets[0].target = pt(0, 100, 0);
+  const battle::Camera camera = looking_north();
   CombatState s = state_of(3, 0, pt(0, 0, 0));
-  WorldView wide = view_of(nullptr, &camera);
-  wide.bounds = {f32(-24000), f32(-24000), f32(24000), f32(24000)};
+  const WorldView wide = wide_view(camera);
   struct Case {
     const char* name;
     bool has_record;
