@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "tovel/battle/enemy_motion.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/fatal.h"
 
@@ -95,6 +96,21 @@ bool Scene::delist(Slot slot) {
   if (it == list.end()) return false;
   list.erase(it);
   return true;
+}
+
+void Scene::store_chara(std::vector<EnemyState>& states, Slot slot, Chara chara) {
+  if (slot == slots.size()) slots.push_back(std::move(chara));
+  else at(slot) = std::move(chara);
+  if (states.size() < slots.size()) states.resize(slots.size());
+}
+
+std::optional<Slot> Scene::find_by_id(std::uint32_t mask, std::int16_t id) const {
+  const SlotList& list = (mask & kPartySides) ? party : (mask & kFoeSides) ? foes : others;
+  for (const Slot slot : list) {
+    const CharaHead& head = at(slot).head();
+    if ((head.flags & mask) != 0 && head.char_id == id) return slot;
+  }
+  return std::nullopt;
 }
 
 Slot Scene::reached(Slot slot) const {

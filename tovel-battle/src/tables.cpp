@@ -225,6 +225,10 @@ TableSources sources_from_store(const Battle& b, const NewGame& newgame) {
     EnemyEntry e;
     e.row = foe_row(r.e0);
     e.skills = {skill_row(r.skill.atc0), skill_row(r.skill.atc1), skill_row(r.skill.ski0), skill_row(r.skill.ski1)};
+    if (r.entry.anm) {
+      e.names.emplace();
+      for (const std::string_view name : *r.entry.anm) e.names->push_back(sjis::encode(name));
+    }
     s.enemies.push_back(std::move(e));
   }
   for (const auto& r : b.bosses) s.bosses.push_back(foe_row(r));

@@ -118,8 +118,7 @@ TEST(Stage, TheNoWorldStageActsOnNothing) {
 TEST(EntryObject, TheDefaultStepsNothing) {
   DefaultEntryObject object;
   EntryChains chains;
-  alignas(16) std::byte storage[16]{};
-  auto& cx = *reinterpret_cast<EntryCx*>(storage);
+  EntryCx cx;
   EXPECT_FALSE(object.step_foe(chains, cx, 1));
   EXPECT_FALSE(object.step_object(chains, cx, 2));
 }

@@ -230,13 +230,21 @@ class BoxWrap final : public FieldWrap {
 struct EntryChains;
 // The entry routines' context; the world builds it.
 struct EntryCx;
+struct EntryPlacement;
+// A spawned foe's body and state, and a field object's (entry_object.h).
+struct FoeBuild;
+struct ObjectBuild;
 
-// One frame of a chain-0 foe or chain-2 object; true to remove it. The world's default
-// steps nothing.
+// The host of the entry chains: one frame of a chain-0 foe or chain-2 object (true to
+// remove it), and the builders of a foe whose race has none and of an object the gimmick
+// code does not build. The world's default steps nothing, builds a foe with the default
+// foe builder and an object from its kind's gimmick row (entry_object.cpp).
 class EntryObject {
  public:
   virtual bool step_foe(EntryChains& /*chains*/, EntryCx& /*cx*/, Slot /*slot*/) { return false; }
   virtual bool step_object(EntryChains& /*chains*/, EntryCx& /*cx*/, Slot /*slot*/) { return false; }
+  virtual FoeBuild make_foe(EntryCx& cx, std::uint32_t race, const EntryPlacement& placement, Slot slot);
+  virtual ObjectBuild make_object(EntryCx& cx, const EntryPlacement& placement, Slot slot);
 
  protected:
   ~EntryObject() = default;

@@ -42,6 +42,9 @@ struct EnemyState {
   std::int32_t candidate_count = 0;
   std::uint32_t address = 0;
   std::int32_t race_class = 0, form_class = 0;
+  // Two values the race builder resets: a word to 0 and a pair to (6, -1).
+  std::uint32_t reset_word = 0;
+  std::array<std::int16_t, 2> reset_pair{};
   std::int16_t value = 0;
   std::array<std::int16_t, 4> tuning{};
   // Orientation: tilt pair, heading (radians), scale.
@@ -59,6 +62,16 @@ struct EnemyState {
   std::array<std::uint32_t, 2> alpha{};
   std::int16_t target_heading = 0, turn_step = 0;
   std::int32_t summon = 0;
+  // What the constructor was handed: the presence bits of the row's names 1 to 5, whether
+  // name 0 is there, the ground's dust letter and the two values of the context.
+  std::uint8_t name_bits = 0;
+  std::uint8_t first_name = 0;
+  char dust_letter = 'u';
+  std::array<std::uint32_t, 2> state_values{};
+  // 1.0 each once the foe's second body is set.
+  std::array<std::uint32_t, 2> second_body{};
+  // The foe kind + 1 when the row has names, else 0.
+  std::int32_t names_marker = 0;
   // The byte the party's idle test reads and the word the talk's toggle clears.
   std::uint8_t busy = 0;
   std::uint32_t toggle = 0;

@@ -11,12 +11,20 @@
 #include <vector>
 
 #include "tovel/battle/boxed.h"
+#include "tovel/battle/chara.h"
+#include "tovel/battle/enemy_motion.h"
+#include "tovel/battle/entry_cx.h"
 #include "tovel/battle/entry_placement.h"
+#include "tovel/battle/party_ai.h"
 #include "tovel/battle/tables.h"
 #include "tovel/data/battle_rules.h"
 #include "tovel/data/mt19937.h"
 
 namespace tovel::battle {
+
+class BattleWorld;
+class EntryObject;
+struct Scene;
 
 struct EncounterTable {
   static constexpr std::size_t kKinds = 303;
@@ -109,15 +117,31 @@ struct GimmickTable {
   std::int32_t group_size(std::int32_t kind) const;
 };
 
-// The boxed states of the chains' circles and objects arrive with their code; until
-// then they carry the fields every entry has.
+// The boxed state of a magic circle or a field object: the placement it was built from
+// (its orientation too: tilt, heading, scale), the id it reports on removal, its hit
+// volume and the presence fields every entry carries. The circle's machine and the
+// gimmicks' behaviours arrive with their own code.
 struct EntryBoxState {
+  // A magic circle's id.
+  static constexpr std::int32_t kCircleId = 4544624;
   EntryPlacement placement;
   std::int32_t id = 0;
+  HitVolume volume;
+  std::uint8_t in_key = 0, in_key_copy = 0;
+  std::uint32_t distance = 0, bearing = 0;
+  std::uint8_t near = 0, far = 0, parked = 0;
+  std::uint16_t fade_mode = 0, fade_frames = 0;
+  std::array<std::uint32_t, 2> alpha{ps2f::kOne, ps2f::kOne};
+  std::int16_t target_heading = 0, turn_step = 0;
+  // A behaviour that keeps its own slot is told the new one when the entry is restored.
+  std::optional<Slot> own_slot;
   // The byte the party's idle test reads and the word the talk's toggle clears.
   std::uint8_t busy = 0;
   std::uint32_t toggle = 0;
   bool operator==(const EntryBoxState&) const = default;
+
+  // A field object's state: the placement copied in, everything else at rest.
+  static EntryBoxState make(const EntryPlacement& placement);
 };
 
 // An entry beside its slot: empty, a foe (its state is the slot's enemy state), a magic
@@ -164,6 +188,64 @@ struct EntryChains {
   // the list.
   const EntryBoxState* boxed(Slot slot) const;
   EntryBoxState* boxed(Slot slot);
+
+  static constexpr std::size_t kFoes = 0;
+  static constexpr std::size_t kCircles = 1;
+  static constexpr std::size_t kObjects = 2;
+
+  // Empty chains for the area's key.
+  static EntryChains make(const EntryCx& cx);
+  // Grows the nodes and entries to cover the slot.
+  void cover(Slot slot);
+  // Appends the slot at the chain's tail.
+  void link(std::size_t chain, Slot slot);
+  // Unlinks the slot and takes its entry away: event 7, its volume off, its scene lists
+  // and event 6, its state dropped.
+  void remove(std::size_t chain, EntryCx& cx, Slot slot);
+  // One frame of every chain: foes, circles, objects.
+  void step(EntryCx& cx, EntryObject& hooks);
+  // Whether the slot's entry belongs to the area's key; an entry that does is snapped to
+  // the ground when it asks for it, one that does not has its volume off.
+  void match_key(EntryCx& cx, Slot slot);
+  // The chain's slots, head to tail, at most its count.
+  std::vector<Slot> walk(std::size_t chain) const;
+
+  // Leaving an area: every entry (all), or the ones that do not stay. The chain heads
+  // before the pruning.
+  std::array<std::optional<Slot>, 3> prune(EntryCx& cx, bool all);
+  // Deep copies of the chains' entries, chain by chain, head to tail.
+  struct Saved {
+    Chara body;
+    Entry entry;
+    std::optional<EnemyState> state;
+  };
+  struct Snapshot {
+    std::array<std::vector<Saved>, 3> lists;
+    std::array<std::vector<Slot>, 3> slots;
+  };
+  Snapshot snapshot(const EntryCx& cx) const;
+  // Re-enters the saved entries at new slots at the end of the scene; the new slots in
+  // order.
+  std::vector<Slot> restore(EntryCx& cx, const Snapshot& saved);
+  // Removes the first foe of chain 0 on an ordinary foe's side with the character id.
+  std::optional<Slot> remove_foe_by_id(EntryCx& cx, std::int16_t id);
 };
+
+namespace entry {
+
+// The turn, distance and bearing to the player, the scene lists by distance, and the fade
+// of one entry, before its chain's step.
+void presence(EntryChains& chains, EntryCx& cx, Slot slot);
+// Lets a found slot drop nothing.
+void clear_drop(EntryChains& chains, std::vector<EnemyState>& states, std::optional<Slot> slot);
+// Unless the flag is set the slot leaves the scene's lists (event 6); the value is stored
+// in the flag.
+void park(std::uint8_t& flag, Scene& scene, std::vector<EntryEvent>& events, Slot slot, std::uint8_t value);
+// The heading from the point toward the player, in (-pi, pi].
+std::uint32_t bearing_to_reference(const BattleWorld& world, const ps2f::Vec4& point);
+// The world's `remove` of a foe by its character id: whether one was found, and its slot.
+std::optional<Slot> remove_by_id(EntryChains& chains, EntryCx& cx, std::int16_t id);
+
+}  // namespace entry
 
 }  // namespace tovel::battle

@@ -15,6 +15,8 @@
 
 namespace tovel::battle {
 
+struct EnemyState;
+
 // One of the scene's index lists: its slots in joining order, with a count per slot kept
 // beside them, so that asking whether the list holds a slot (asked before nearly every
 // slot access) costs one load instead of a walk of the list. Slots change only through
@@ -89,6 +91,13 @@ struct Scene {
   bool enlist(Slot slot);
   // Takes the slot out of the list its side flags choose; whether it was listed.
   bool delist(Slot slot);
+  // A spawned body into its slot: appended when the slot is the scene's length, else in
+  // place of the old one; the enemy states are then padded with empty ones to the
+  // scene's length.
+  void store_chara(std::vector<EnemyState>& states, Slot slot, Chara chara);
+  // The first slot of the list the mask chooses (party for bits 0 to 2, then foes for 5
+  // to 7, else the others) whose side flags meet the mask and whose character id is id.
+  std::optional<Slot> find_by_id(std::uint32_t mask, std::int16_t id) const;
 
   // Where the slot's current parameters are, following one redirection of a part that
   // shares its owner's block, with the source tag of the slot asked about.

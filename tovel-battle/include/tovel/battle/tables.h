@@ -66,6 +66,8 @@ struct EnemyEntry {
   KindBlock kind_block;
   Bytes opaque;
   std::array<std::uint64_t, 3> words{};
+  // The names of the foe's entry, the seventh its model; an empty name is absent.
+  std::optional<std::vector<Bytes>> names;
 };
 
 struct EquipRow {

@@ -1,0 +1,161 @@
+#pragma once
+// How foes, magic circles and field objects enter an area: every placement draws its
+// open kind, chooses its group size, is checked against the save image and gives each
+// member a slot, a body, a state and a place in the chains. The builders turn an area's
+// own records (put words, markers, field rows, dungeon rooms) into placements; the save
+// accessors name the save image's words the spawning reads and writes.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovel/battle/entry.h"
+#include "tovel/data/rng.h"
+
+namespace tovel {
+class SaveData;
+}  // namespace tovel
+
+namespace tovel::battle {
+
+class EntryObject;
+
+namespace entry {
+
+struct SpawnResult {
+  bool spawned = false;
+  std::optional<Slot> last;
+  bool operator==(const SpawnResult&) const = default;
+};
+
+// Fills an open kind, chooses the group size and spawns the group.
+SpawnResult pick_foe_kind(EntryChains& chains, EntryCx& cx, EntryObject& hooks, EntryPlacement placement);
+// Spawns `count` members: one at the placement, several on a circle around it.
+SpawnResult step_member(EntryChains& chains, EntryCx& cx, EntryObject& hooks, EntryPlacement placement,
+                        std::int32_t count);
+// Whether the save image or the kind skips the spawn; may change the placement (and
+// spawns a magic circle in its stead).
+bool precheck(EntryChains& chains, EntryCx& cx, EntryObject& hooks, EntryPlacement& placement);
+Slot spawn_foe(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const EntryPlacement& placement);
+Slot spawn_object(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const EntryPlacement& placement);
+// A magic circle floating 250.0 above the ground. Until the circle's own machine is
+// built its state holds the entry fields alone and its step keeps it.
+Slot spawn_circle(EntryChains& chains, EntryCx& cx, const EntryPlacement& placement);
+bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot);
+
+// An object's inline body from its kind's gimmick row, at the placement.
+Chara object_body(EntryCx& cx, const EntryPlacement& placement);
+
+}  // namespace entry
+
+// The save image's words of the spawning and the defeats.
+namespace entry_save {
+inline constexpr std::size_t kDefeats = 26807;
+inline constexpr std::uint8_t kDefeatCap = 99;
+inline constexpr std::size_t kDefeatValues = 27120;
+inline constexpr std::size_t kTakenObjects = 26076;
+inline constexpr std::size_t kTakenCount = 100;
+inline constexpr std::size_t kAreaFlags = 16588;
+inline constexpr std::int32_t kAreas = 160;
+inline constexpr std::int32_t kAreaBits = 192;
+
+// Defeats of a foe kind, held at 99; a kind past the foe rows stops.
+std::uint8_t defeats(const SaveData& save, const Tables& tables, std::int32_t kind);
+void count_defeat(SaveData& save, const Tables& tables, std::int32_t kind);
+std::array<std::uint16_t, 4> defeat_values(const SaveData& save, const Tables& tables, std::int32_t kind);
+void set_defeat_values(SaveData& save, const Tables& tables, std::int32_t kind,
+                       const std::array<std::uint16_t, 4>& values);
+// Whether a one-time object's word is among the taken ones.
+bool taken(const SaveData& save, std::uint32_t word);
+}  // namespace entry_save
+
+// Bit `bit` of area `area`'s flag block; false outside areas 1 to 160 and bits 0 to 191.
+bool area_flag(const SaveData& save, std::int32_t area, std::int32_t bit);
+// Clears the object's bit once it has been taken: only an object placement with its own
+// save bit and group-mode word 0, in areas 1 to 160.
+void clear_area_flag(SaveData& save, std::int32_t area, const EntryPlacement& placement);
+
+// A 28-byte marker of the area: a point, its id and heading; relative to the area's
+// origin when both flags are above 9998.
+struct Marker {
+  static constexpr std::size_t kBytes = 28;
+  static constexpr std::size_t kLooked = 16;
+  ps2f::Vec4 position{0, 0, 0, ps2f::kOne};
+  std::int32_t id = 0;
+  std::uint32_t heading = 0;
+  std::int16_t relative_x = 0, relative_y = 0;
+  bool operator==(const Marker&) const = default;
+};
+// Markers from their bytes; a short tail is left out.
+std::vector<Marker> markers_from_bytes(std::span<const std::uint8_t> bytes);
+
+struct PutPlacement {
+  EntryPlacement placement;
+  std::int32_t count = 1;
+};
+// A put word of kind code 5 or 6 as a placement and its count; none for the other codes.
+std::optional<PutPlacement> put_placement(std::uint64_t word, std::span<const Marker> markers,
+                                          const ps2f::Vec4& origin, const EntryCx& cx);
+// A circle word (low 16 bits 0 or 1) as a circle's placement.
+std::optional<EntryPlacement> circle_placement(std::uint64_t word, std::span<const Marker> markers,
+                                               const ps2f::Vec4& origin, const EntryCx& cx);
+// Every put word's placement, spawned count times one by one.
+void place_puts(EntryChains& chains, EntryCx& cx, EntryObject& hooks, std::span<const std::uint64_t> words,
+                std::span<const Marker> markers, const ps2f::Vec4& origin);
+
+// A random field's layout: rows of candidate points around an origin.
+struct FieldRow {
+  ps2f::Vec4 origin{0, 0, 0, ps2f::kOne};
+  std::vector<ps2f::Vec4> points;
+  std::vector<ps2f::Vec4> second_points;
+  std::uint8_t flag = 0;
+};
+struct FieldLayout {
+  std::int32_t special = 0;
+  std::vector<ps2f::Vec4> special_points;
+  std::int32_t field_type = 0;
+  std::int32_t type_code = 0;
+  std::array<ps2f::Vec4, 2> area_points{};
+  std::vector<FieldRow> first_rows, second_rows;
+};
+void place_field_objects(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const FieldLayout& layout, Rng& rng);
+void place_field_treasure(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const FieldLayout& layout, Rng& rng);
+
+// The area's answers for the random encounters: whether a 1200-unit cell may hold one,
+// and the ground's height at a point.
+struct FieldGround {
+  std::function<bool(std::int32_t, std::int32_t)> accepts;
+  std::function<std::uint32_t(const ps2f::Vec4&)> height;
+};
+// Tries per block before a block whose cells the area rejects is given up.
+inline constexpr std::int32_t kEncounterTries = 4096;
+void place_field_encounters(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const FieldGround& ground, Rng& rng,
+                            std::int32_t mode, std::int32_t sub_kind, const ps2f::Vec4& origin);
+
+// A dungeon floor: its 36-byte room cells and its circle records.
+struct RoomCell {
+  static constexpr std::size_t kBytes = 36;
+  ps2f::Vec4 position{0, 0, 0, ps2f::kOne};
+  std::int8_t room_x = 0, room_y = 0;
+  std::uint8_t kind = 0;
+};
+std::vector<RoomCell> rooms_from_bytes(std::span<const std::uint8_t> bytes);
+struct DungeonCircle {
+  std::int32_t x = 0, y = 0;
+  std::int32_t word = 0;
+  std::int32_t room_x = 0, room_y = 0;
+};
+struct DungeonLayout {
+  static constexpr std::size_t kLooked = 750;
+  std::vector<RoomCell> rooms;
+  std::uint8_t circle_flag = 0;
+  std::optional<std::vector<DungeonCircle>> circles;
+  std::int32_t counter = 0;
+  std::int32_t type_word = 0;
+};
+void place_dungeon_entries(EntryChains& chains, EntryCx& cx, EntryObject& hooks, DungeonLayout& layout,
+                           std::uint32_t value);
+
+}  // namespace tovel::battle
