@@ -53,11 +53,6 @@ decltype(auto) with_fields(EntryChains& chains, EntryCx& cx, Slot slot, F&& f) {
   return f(*box, box->placement.heading);
 }
 
-template <class Fields>
-bool steps(const Fields& f) {
-  return f.in_key == 1;
-}
-
 // One turn step toward the target heading, in 16-bit angles.
 template <class Fields>
 void turn(Fields& f, std::uint32_t& heading) {
@@ -242,7 +237,7 @@ void EntryChains::step(EntryCx& cx, EntryObject& hooks) {
       if (std::holds_alternative<FoeEntry>(entry)) {
         const std::vector<EnemyState>& states = cx.states_ref();
         if (slot >= states.size() || !states[slot].present() || states[slot].in_key != 1) continue;
-      } else if (!steps(*boxed(slot))) {
+      } else if (const EntryBoxState* box = boxed(slot); box == nullptr || box->in_key != 1) {
         continue;
       }
       entry::presence(*this, cx, slot);
