@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "tovel/data/ps2f.h"
+#include "tovel/battle/entry.h"
 #include "tovel/world/combat/bridges.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat_ops.h"
@@ -63,8 +64,17 @@ void CombatOps::enter_member_chara(WorldState&, const MemberEntry&) {}
 std::vector<ActionNote> CombatOps::party_order(WorldState& world, const PartyOrder& order) {
   return run_party_walk(world, order);
 }
-std::optional<std::uint64_t> CombatOps::remove_encounter(WorldState&, std::int16_t, std::int16_t) {
-  return std::nullopt;
+// The area's foe of the character id leaves the chains; the caller ends its wait on it.
+// The frame context carries the town state the entry key is read from.
+std::optional<std::uint64_t> CombatOps::remove_encounter(WorldState& world, std::int16_t, std::int16_t value) {
+  CombatContext context;
+  context.save = &world.save_record.save;
+  context.place = world.place;
+  WorldView view = bridge_view(world);
+  view.context = &context;
+  return with_entry_cx(world.combat, view, [&](battle::EntryCx& entry, CombatCx&) {
+    return battle::entry::remove_by_id(world.combat.entry_chains, entry, value);
+  });
 }
 std::optional<std::int32_t> CombatOps::flow_request(WorldState&, std::uint64_t, std::uint64_t,
                                                       const BattleCommand&) {

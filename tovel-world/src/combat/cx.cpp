@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tovel/battle/entry.h"
 #include "tovel/battle/party.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
@@ -78,6 +79,32 @@ CombatCx CombatCx::make(CombatState& state, const WorldView& view, bool entry) {
   cx.party_down = state.party.all_down(state.scene) ? 1 : 0;
   cx.free_flag = entry ? view.free_flag : state.tint_copy;
   return cx;
+}
+
+battle::EntryCx entry_cx_of(CombatState& state, CombatCx& cx, const WorldView& view) {
+  battle::EntryCx e;
+  e.player_slot = state.player_slot;
+  if (view.context) {
+    const TownState& place = view.context->place;
+    e.area_kind = place.kind;
+    e.ids = {place.row, place.place, place.dungeon};
+    e.further = {place.section, place.floor};
+    e.save = view.context->save;
+  } else {
+    // A view without a frame context shows the save image read-only: entry code gets none.
+    e.area_kind = view.place_kind;
+  }
+  if (state.shared) {
+    e.tables = &state.shared->tables;
+    e.gimmicks = &state.shared->gimmicks;
+  }
+  e.scene = &state.scene;
+  e.enemy_states = &state.enemy_states;
+  e.world = &cx;
+  e.random = &state.world_random;
+  e.encounter = &state.encounter;
+  e.frame_counter = state.world_counter;
+  return e;
 }
 
 ps2f::Vec4 CombatCx::near_point(const ps2f::Vec4& point) const {

@@ -332,7 +332,7 @@ TEST(CombatCxBridges, EachBridgeHandsItsRoutineAFreshContextAndItsAnswer) {
   WorldView v = view_of();
   v.context = &context;
   EXPECT_EQ(with_battle_cx(s, v, [](CombatCx& cx) { return cx.near_point(pt(7, 8, 9)); }), pt(0, 0, 9));
-  EXPECT_EQ(with_entry_cx(s, v, [](battle::EntryWorld&, CombatCx& cx) { return cx.entry_info[3]; }), 5);
+  EXPECT_EQ(with_entry_cx(s, v, [](battle::EntryCx&, CombatCx& cx) { return cx.entry_info[3]; }), 5);
   EXPECT_EQ(with_battle_cx(s, v, [](CombatCx& cx) { return cx.entry_info[3]; }), 0);
   const std::uint32_t first = Lcg64(s.world_random).next();
   EXPECT_EQ(with_ai_cx(s, v, [](battle::AiWorld&, Rand& rand, auto) { return rand.next_u32(); }), first);

@@ -14,6 +14,7 @@
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/camera.h"
 #include "tovel/battle/cell.h"
+#include "tovel/battle/entry_cx.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/note.h"
 #include "tovel/battle/party.h"
@@ -208,11 +209,17 @@ decltype(auto) with_battle_cx(CombatState& state, const WorldView& view, Routine
   CombatCx cx = CombatCx::make(state, view, false);
   return std::forward<Routine>(routine)(cx);
 }
-// The same for the entry routines, which see the frame view's bytes and flags.
+// The entry routines' context over the battle context: the area's key from the frame's
+// town state, the shared tables, the scene and its enemy states, the combat random state,
+// the save image and the encounter table, with the battle context as its world.
+battle::EntryCx entry_cx_of(CombatState& state, CombatCx& cx, const WorldView& view);
+// The same for the entry routines, which see the frame view's bytes and flags and get
+// their own entry context.
 template <class Routine>
 decltype(auto) with_entry_cx(CombatState& state, const WorldView& view, Routine&& routine) {
   CombatCx cx = CombatCx::make(state, view, true);
-  return std::forward<Routine>(routine)(static_cast<battle::EntryWorld&>(cx), cx);
+  battle::EntryCx entry = entry_cx_of(state, cx, view);
+  return std::forward<Routine>(routine)(entry, cx);
 }
 // The same for party chat and the party AI, which see the AI world, draw from the combat
 // random state and get the party's group-0 chain, leader first.
