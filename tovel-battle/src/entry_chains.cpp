@@ -16,15 +16,12 @@ namespace {
 
 constexpr char kNoEntryObject[] = "an entry object";
 constexpr char kNoEnemyState[] = "an enemy's state";
-constexpr char kUnlentRead[] = "a shared param read without Scene::lend";
+constexpr char kUnlentSnapshot[] = "a shared param read without Scene::lend";
 constexpr std::uint32_t kHalfPi = 0x3FC90FDBu;
 constexpr std::uint32_t kNear = 0x45DAC000u;      // 7000.0
 constexpr std::uint32_t kFar = 0x461C4000u;       // 10000.0
-constexpr std::uint32_t kCircleLift = 0x437A0000u;  // 250.0
 constexpr std::uint32_t kTurnDone = 0x3B449BA6u;  // 0.003
-constexpr std::uint32_t kEntryGroundMask = 0x20000002u;
 constexpr std::int32_t kMaxTurn = 24576;
-constexpr std::int32_t kCircleKind = 15;
 
 void check_entry_slot(const EntryChains& chains, Slot slot) {
   if (slot >= chains.entries.size() || slot >= chains.nodes.size()) {
@@ -213,13 +210,7 @@ void EntryChains::remove(std::size_t chain, EntryCx& cx, Slot slot) {
 
 std::vector<Slot> EntryChains::walk(std::size_t chain) const {
   std::vector<Slot> out;
-  const Chain& c = chains.at(chain);
-  std::optional<Slot> at = c.head;
-  for (std::int32_t n = 0; at && n < c.count; ++n) {
-    out.push_back(*at);
-    if (*at >= nodes.size()) break;
-    at = nodes[*at].next;
-  }
+  each(chain, [&](Slot slot) { out.push_back(slot); });
   return out;
 }
 
@@ -301,7 +292,7 @@ EntryChains::Snapshot EntryChains::snapshot(const EntryCx& cx) const {
       // A part's shared block comes from its owner; one lent out cannot be read.
       Chara body = scene.lent_copy(slot).get();
       if (const FoeRecord* foe = body.foe(); foe != nullptr && foe->shared.state == SharedState::Elsewhere) {
-        tovel::fatal(kUnlentRead);
+        tovel::fatal(kUnlentSnapshot);
       }
       std::optional<EnemyState> state;
       if (slot < states.size() && states[slot].present()) state = states[slot];

@@ -55,9 +55,9 @@ bool BattleEntryObject::step_foe(EntryChains& chains, EntryCx& cx, Slot slot) {
   std::vector<EnemyState>& states = cx.states_ref();
   // 1. The foes the motion counts as near.
   std::int32_t near = 0;
-  for (const Slot s : chains.walk(EntryChains::kFoes)) {
+  chains.each(EntryChains::kFoes, [&](Slot s) {
     if (s < states.size() && states[s].present() && states[s].in_key == 1 && states[s].far == 0) ++near;
-  }
+  });
   // 2. One frame of motion with the state taken out of the list.
   if (slot >= states.size() || !states[slot].present()) tovel::fatal("an enemy's state");
   EnemyState state = std::exchange(states[slot], EnemyState{});

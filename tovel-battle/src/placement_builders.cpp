@@ -18,7 +18,6 @@ constexpr std::uint32_t kNotNear = 0x45BB8000u;    // 6000.0
 constexpr std::uint32_t kPushed = 0x457A0000u;     // 4000.0
 constexpr std::uint32_t kClear = 0x455AC000u;      // 3500.0
 constexpr std::int16_t kRelative = 9998;
-constexpr std::int32_t kCircleKind = 15;
 constexpr std::int32_t kTreasureKind = 18;
 constexpr std::int32_t kSpecialKind = 20;
 constexpr std::int32_t kChestKind = 21;

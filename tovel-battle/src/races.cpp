@@ -110,7 +110,7 @@ constexpr std::int32_t kFirstClassKind = 131;
 constexpr std::uint32_t kVolumeHead = 0xFFFFFFFFu;
 constexpr std::uint32_t kVolumeKind = 0x40000002u;
 constexpr std::uint32_t kFoeGroundMask = 0x20000000u;
-constexpr std::uint32_t kTwo = 0x40000000u;
+constexpr std::uint32_t kRaceTwo = 0x40000000u;
 constexpr std::uint32_t kLinkedSides = 64;
 constexpr std::size_t kModelName = 6;
 // Ground colours that raise the grey dust.
@@ -124,7 +124,7 @@ constexpr char kRace14Breath[] = "elBrInfo";
 
 void event(EntryCx& cx, EntryEvent e) { entry::push_event(cx.events, std::move(e)); }
 
-std::int16_t draw(EntryCx& cx) {
+std::int16_t counter_draw(EntryCx& cx) {
   cx.counter = counter_step(cx.counter);
   return static_cast<std::int16_t>(cx.counter);
 }
@@ -249,7 +249,7 @@ FoeBuild default_foe(EntryCx& cx, const EntryPlacement& placement, Slot slot) {
   // 4. The hit volume, registered at once.
   HitVolume volume;
   volume.words = {kVolumeHead, kVolumeKind, head.flags, head.body_radius,
-                  ps2f::div(static_cast<std::uint32_t>(head.word24), kTwo)};
+                  ps2f::div(static_cast<std::uint32_t>(head.word24), kRaceTwo)};
   volume.a = placement.position;
   volume.b = ps2f::Vec4{};
   world.set_volume(slot, volume, true);
@@ -327,7 +327,7 @@ std::optional<FoeBuild> build_foe(EntryCx& cx, std::uint32_t race_number, const 
       event(cx, {.slot = slot, .kind = 10, .value = s.form == 2 ? k - 197 : k - 201, .table = kRace14Breath});
       s.breath = 1;
     }
-    for (std::int32_t& r : s.random_slots) r = draw(cx);
+    for (std::int32_t& r : s.random_slots) r = counter_draw(cx);
   }
   // 10. The first action candidates of some forms.
   if ((race_number == 10 && s.form == 4) || ((race_number == 2 || race_number == 3) && (s.form == 1 || s.form == 2))) {
@@ -372,13 +372,13 @@ void tune_state(EntryCx& cx, EnemyState& s) {
     const auto& base = kBase[b - 3][d - 1];
     const std::int16_t one = c & 1;
     if (d == 1 || d == 2) {
-      const std::int16_t s1 = draw(cx);
-      const std::int16_t s2 = draw(cx);
+      const std::int16_t s1 = counter_draw(cx);
+      const std::int16_t s2 = counter_draw(cx);
       set(d == 1 ? one : mod(c, 3), one, mod(s1, 30) + base[0], mod(s2, 20) + base[1]);
     } else {
-      const std::int16_t s1 = draw(cx);
-      const std::int16_t s2 = draw(cx);
-      const std::int16_t s3 = draw(cx);
+      const std::int16_t s1 = counter_draw(cx);
+      const std::int16_t s2 = counter_draw(cx);
+      const std::int16_t s3 = counter_draw(cx);
       set(d == 4 ? mod(s1, 3) : (s1 & 1) + 1, one + 1, mod(s2, 30) + base[0], mod(s3, 20) + base[1]);
     }
   }

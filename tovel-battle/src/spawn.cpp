@@ -18,20 +18,17 @@ namespace tovel::battle {
 namespace {
 
 constexpr std::uint32_t kTwoPi = 0x40C90FDBu;
-constexpr std::uint32_t kTwo = 0x40000000u;
+constexpr std::uint32_t kHalving = 0x40000000u;  // 2.0
 constexpr std::uint32_t kRing = 0x43960000u;      // 300.0
-constexpr std::uint32_t kCircleLift = 0x437A0000u;  // 250.0
-constexpr std::uint32_t kSpawnGroundMask = 0x20000002u;
 constexpr std::int32_t kQuarter = 16384;
-constexpr std::int32_t kCircleKind = 15;
 constexpr std::int32_t kTakenKind = 20;
 constexpr std::int32_t kSavedKind = 6;
 constexpr char kCircleBody[] = "ANM_xmagcir1";
 
-std::uint32_t draw(EntryCx& cx) { return cx.random_ref().next_u32(); }
+std::uint32_t spawn_draw(EntryCx& cx) { return cx.random_ref().next_u32(); }
 
 std::int32_t draw_kind(EntryCx& cx) {
-  const std::uint32_t d = draw(cx);
+  const std::uint32_t d = spawn_draw(cx);
   if (cx.encounter == nullptr) tovel::fatal("an entry context without its encounter table");
   return cx.encounter->draw_kind(d);
 }
@@ -92,7 +89,7 @@ SpawnResult step_member(EntryChains& chains, EntryCx& cx, EntryObject& hooks, En
   EntryWorld& world = cx.world_ref();
   // 2. One member at the placement itself.
   if (n == 1) {
-    if (p.ground == -1) p.position.z = world.ground_height(p.position, kSpawnGroundMask);
+    if (p.ground == -1) p.position.z = world.ground_height(p.position, kEntryGroundMask);
     if (p.mode == 1) return {true, spawn_object(chains, cx, hooks, p)};
     if (p.mode == 0) {
       p.group_size = 0;
@@ -109,10 +106,10 @@ SpawnResult step_member(EntryChains& chains, EntryCx& cx, EntryObject& hooks, En
   const std::uint32_t base = angle_radians(radians_to_angle(p.heading) - kQuarter);
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint32_t a = normalize_angle(
-        ps2f::add(ps2f::add(ps2f::div(step, kTwo), base), ps2f::mul(step, ps2f::from_i32(i))));
+        ps2f::add(ps2f::add(ps2f::div(step, kHalving), base), ps2f::mul(step, ps2f::from_i32(i))));
     const ps2f::Vec4 ring = ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), a), {kRing, 0, 0, 0});
     p.position = {ps2f::add(centre.x, ring.x), ps2f::add(centre.y, ring.y), centre.z, centre.w};
-    if (p.ground == -1) p.position.z = world.ground_height(p.position, kSpawnGroundMask);
+    if (p.ground == -1) p.position.z = world.ground_height(p.position, kEntryGroundMask);
     p.tilt = {0, 0};
     p.heading = angle_radians(radians_to_angle(a) + kQuarter);
     p.scale = ps2f::kOne;
@@ -176,7 +173,7 @@ Chara object_body(EntryCx& cx, const EntryPlacement& p) {
 Slot spawn_circle(EntryChains& chains, EntryCx& cx, const EntryPlacement& placement) {
   EntryWorld& world = cx.world_ref();
   EntryPlacement p = placement;
-  p.position.z = ps2f::add(world.ground_height(p.position, kSpawnGroundMask), kCircleLift);
+  p.position.z = ps2f::add(world.ground_height(p.position, kEntryGroundMask), kCircleLift);
   Scene& scene = cx.scene_ref();
   const Slot slot = scene.slot_count();
   chains.cover(slot);

@@ -209,6 +209,17 @@ struct EntryChains {
   void match_key(EntryCx& cx, Slot slot);
   // The chain's slots, head to tail, at most its count.
   std::vector<Slot> walk(std::size_t chain) const;
+  // Calls f on each of them, without a list.
+  template <class F>
+  void each(std::size_t chain, F&& f) const {
+    const Chain& c = chains.at(chain);
+    std::optional<Slot> at = c.head;
+    for (std::int32_t n = 0; at && n < c.count; ++n) {
+      const Slot slot = *at;
+      at = slot < nodes.size() ? nodes[slot].next : std::nullopt;
+      f(slot);
+    }
+  }
 
   // Leaving an area: every entry (all), or the ones that do not stay. The chain heads
   // before the pruning.

@@ -9,6 +9,12 @@
 
 namespace tovel::battle {
 
+// Object kind 15 is the magic circle, which floats this far above the ground.
+inline constexpr std::int32_t kCircleKind = 15;
+inline constexpr std::uint32_t kCircleLift = 0x437A0000u;  // 250.0
+// The hit mask of an entry's ground query.
+inline constexpr std::uint32_t kEntryGroundMask = 0x20000002u;
+
 struct EntryPlacement {
   ps2f::Vec4 position{0, 0, 0, ps2f::kOne};
   std::array<std::uint32_t, 2> tilt{};
