@@ -51,6 +51,13 @@ std::int32_t not_handled(EntryChains&, EntryCx&, Slot) { return kNotHandled; }
 std::optional<ObjectBuild> no_build(EntryCx&, const EntryPlacement&, Slot) { return std::nullopt; }
 }  // namespace gimmick
 
+ps2f::Vec4 GimmickWorld::keep_near(const ps2f::Vec4& point) const {
+  const EntryWorld& world = cx_.world_ref();
+  return world.wrap_point(world.near_point(point));
+}
+
+std::uint32_t GimmickWorld::next_random() { return cx_.random_ref().next_u32(); }
+
 bool BattleEntryObject::step_foe(EntryChains& chains, EntryCx& cx, Slot slot) {
   std::vector<EnemyState>& states = cx.states_ref();
   // 1. The foes the motion counts as near.

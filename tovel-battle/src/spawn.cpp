@@ -86,6 +86,12 @@ bool precheck(EntryChains& chains, EntryCx& cx, EntryObject& /*hooks*/, EntryPla
 SpawnResult step_member(EntryChains& chains, EntryCx& cx, EntryObject& hooks, EntryPlacement p, std::int32_t n) {
   // 1. The save image and the kind first.
   if (precheck(chains, cx, hooks, p)) return {};
+  // A placement of the area's data that names no foe row or gimmick row spawns nothing.
+  if (p.mode == 0 && !foe_kind(cx.tables_ref(), p.kind)) return {};
+  if (p.mode == 1 && cx.gimmicks != nullptr &&
+      (p.kind < 0 || static_cast<std::size_t>(p.kind) >= cx.gimmicks->gimmicks.size())) {
+    return {};
+  }
   EntryWorld& world = cx.world_ref();
   // 2. One member at the placement itself.
   if (n == 1) {

@@ -343,3 +343,19 @@ TEST(EntryChainsDeathTest, BrokenEntriesStop) {
 
 }  // namespace entry_chains_test
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace entry_chains_test {
+
+TEST(GimmickWorld, KeepsAPointNearThePlayerAndDraws) {
+  EntryArea a;
+  a.world.reference = point(100, 0);
+  GimmickWorld world(a.cx);
+  // The recording world does not wrap: near then back is the offset itself.
+  EXPECT_EQ(world.keep_near(point(300, 50)), point(200, 50));
+  EXPECT_EQ(world.next_random(), 0u);
+  EXPECT_EQ(world.next_random(), 1u);
+}
+
+}  // namespace entry_chains_test
+}  // namespace tovel::battle

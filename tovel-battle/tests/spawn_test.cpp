@@ -47,6 +47,10 @@ TEST(StepMember, AGroupStandsOnACircleFacingOutward) {
   EXPECT_EQ(one.states[0].placement.group_size, 0);
   EXPECT_EQ(entry::step_member(one.chains, one.cx, one.hooks, one.at(5, 6, 0, 1), 0), entry::SpawnResult{});
   EXPECT_EQ(entry::step_member(one.chains, one.cx, one.hooks, one.at(5, 6, 2, 1), 1), entry::SpawnResult{});
+  // Kinds the tables do not have spawn nothing.
+  EXPECT_EQ(entry::step_member(one.chains, one.cx, one.hooks, one.at(5, 6, 0, 303), 1), entry::SpawnResult{});
+  EXPECT_EQ(entry::step_member(one.chains, one.cx, one.hooks, one.at(5, 6, 1, 45), 3), entry::SpawnResult{});
+  EXPECT_EQ(one.chains.walk(0).size() + one.chains.walk(2).size(), 1u);
 }
 
 TEST(StepMember, GroupModeWordsRedrawOnlyToGroupMaximaThreeOrFour) {

@@ -65,6 +65,18 @@ std::int32_t stand_still(EntryCx&, Slot, EnemyState&, std::int32_t, Sink&);
 
 }  // namespace enemy_motion
 
+// What the gimmick code gets of the world: a point kept near the player, and the next
+// random value.
+class GimmickWorld {
+ public:
+  explicit GimmickWorld(EntryCx& cx) : cx_(cx) {}
+  ps2f::Vec4 keep_near(const ps2f::Vec4& point) const;
+  std::uint32_t next_random();
+
+ private:
+  EntryCx& cx_;
+};
+
 namespace gimmick {
 // One frame of an object entry; kNotHandled for a kind it does not know.
 inline constexpr std::int32_t kNotHandled = 2;
