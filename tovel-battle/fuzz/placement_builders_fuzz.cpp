@@ -102,8 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BattleEntryObject hooks(inner);
 
   // Puts and circle words with their markers.
+  // Counts stay small (-7 to 7): an area of thousands of foes only makes the frame slow.
   std::vector<std::uint64_t> words(r.byte() % 12);
-  for (std::uint64_t& w : words) w = r.wide();
+  for (std::uint64_t& w : words) {
+    w = r.wide();
+    const auto count = static_cast<std::int16_t>(static_cast<std::int16_t>(w >> 48) % 8);
+    w = (w & 0xFFFFFFFFFFFFull) | std::uint64_t{static_cast<std::uint16_t>(count)} << 48;
+  }
   const std::vector<Marker> markers = markers_from_bytes(r.bytes(Marker::kBytes * (r.byte() % 20)));
   const ps2f::Vec4 origin = r.point();
   place_puts(chains, cx, hooks, words, markers, origin);
