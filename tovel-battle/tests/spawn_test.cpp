@@ -457,3 +457,46 @@ TEST(SpawnFoe, ARaceWithoutABuilderFallsBackToTheEntryObject) {
 
 }  // namespace spawn_test
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace spawn_test {
+
+TEST(PickFoeKind, DrawsTheKindThenTheGroupSizeInOrder) {
+  struct Case {
+    const char* name;
+    std::int32_t group_max;
+    std::int32_t word;
+    std::vector<std::uint32_t> draws;
+    std::size_t members;
+  } kCases[] = {
+      {"maximum 3, a zero remainder and bit 2", 3, 0, {5, 3, 4}, 2},
+      {"maximum 3, a zero remainder without bit 2", 3, 0, {5, 3, 0}, 1},
+      {"maximum 4, a zero remainder", 4, 0, {5, 8}, 2},
+      {"maximum 4, remainder 3", 4, 0, {5, 7}, 4},
+      {"maximum 4 with redraws after each member", 4, 2, {5, 7, 0, 0, 0, 0}, 4},
+      {"maximum 0", 0, 0, {5, 9}, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EntryArea a;
+    a.tables.enemies[20].row.head.word32 = c.group_max;
+    a.encounter.ids[0] = 20;
+    a.encounter.id_count = 1;
+    a.use_random(std::make_unique<ScriptedRand>(c.draws));
+    EntryPlacement p = a.at(0, 0, 0, -1);
+    p.group_word = c.word;
+    const entry::SpawnResult r = entry::pick_foe_kind(a.chains, a.cx, a.hooks, p);
+    EXPECT_EQ(a.chains.walk(0).size(), c.members);
+    EXPECT_TRUE(r.spawned);
+    EXPECT_EQ(a.states[0].kind, 20);
+  }
+  // Objects take their kind's group size and draw nothing.
+  EntryArea a;
+  a.gimmicks.gimmicks[4].group_size = 3;
+  a.use_random(std::make_unique<ScriptedRand>(std::vector<std::uint32_t>{}));
+  entry::pick_foe_kind(a.chains, a.cx, a.hooks, a.at(0, 0, 1, 4));
+  EXPECT_EQ(a.chains.walk(2).size(), 3u);
+}
+
+}  // namespace spawn_test
+}  // namespace tovel::battle
