@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "input_reader.h"
 #include "tovel/battle/party.h"
 #include "tovel/data/battle_rules.h"
 
@@ -15,16 +16,7 @@ namespace {
 
 using namespace tovel;
 
-struct Reader {
-  std::span<const std::uint8_t> data;
-  std::size_t at = 0;
-  std::uint8_t byte() { return at < data.size() ? data[at++] : 0; }
-  std::uint32_t word() {
-    std::uint32_t w = 0;
-    for (int i = 0; i < 4; ++i) w |= std::uint32_t{byte()} << (8 * i);
-    return w;
-  }
-};
+using fuzzing::Reader;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "input_reader.h"
 #include "tovel/battle/entry.h"
 #include "tovel/battle/entry_object.h"
 #include "tovel/battle/races.h"
@@ -22,26 +23,11 @@ namespace {
 using namespace tovel;
 using namespace tovel::battle;
 
-struct Reader {
-  std::span<const std::uint8_t> data;
-  std::size_t at = 0;
-  std::uint8_t byte() { return at < data.size() ? data[at++] : 0; }
-  std::uint32_t word() {
-    std::uint32_t w = 0;
-    for (int i = 0; i < 4; ++i) w |= std::uint32_t{byte()} << (8 * i);
-    return w;
-  }
-  std::uint64_t wide() { return word() | std::uint64_t{word()} << 32; }
-  std::span<const std::uint8_t> bytes(std::size_t n) {
-    const std::size_t from = std::min(at, data.size());
-    const std::size_t take = std::min(n, data.size() - from);
-    at = from + take;
-    return data.subspan(from, take);
-  }
-  // A small float of the field: -30000 to 30000.
-  std::uint32_t coordinate() { return ps2f::from_i32(static_cast<std::int32_t>(word() % 60001) - 30000); }
-  ps2f::Vec4 point() { return {coordinate(), coordinate(), 0, ps2f::kOne}; }
-};
+// Field coordinates from -30000 to 30000.
+std::uint32_t coordinate(fuzzing::Reader& r) {
+  return ps2f::from_i32(static_cast<std::int32_t>(r.word() % 60001) - 30000);
+}
+ps2f::Vec4 field_point(fuzzing::Reader& r) { return {coordinate(r), coordinate(r), 0, ps2f::kOne}; }
 
 class FuzzWorld final : public EntryWorld {};
 
@@ -57,7 +43,7 @@ void check_chains(const EntryChains& chains) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader r{{data, size}};
+  fuzzing::Reader r{{data, size}};
   // The battle table: 303 ordinary foes by the race table, group maxima of the input.
   Tables tables;
   tables.volume = r.byte() % 4;
@@ -110,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w = (w & 0xFFFFFFFFFFFFull) | std::uint64_t{static_cast<std::uint16_t>(count)} << 48;
   }
   const std::vector<Marker> markers = markers_from_bytes(r.bytes(Marker::kBytes * (r.byte() % 20)));
-  const ps2f::Vec4 origin = r.point();
+  const ps2f::Vec4 origin = field_point(r);
   place_puts(chains, cx, hooks, words, markers, origin);
   for (const std::uint64_t w : words) {
     if (const auto p = circle_placement(w, markers, origin, cx)) entry::pick_foe_kind(chains, cx, hooks, *p);
@@ -119,18 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FieldLayout field;
   field.special = static_cast<std::int32_t>(r.byte() % 5) - 1;
   field.special_points.resize(r.byte() % 4);
-  for (ps2f::Vec4& p : field.special_points) p = r.point();
+  for (ps2f::Vec4& p : field.special_points) p = field_point(r);
   field.field_type = static_cast<std::int32_t>(r.byte() % 14) - 1;
   field.type_code = r.byte();
-  field.area_points = {r.point(), r.point()};
+  field.area_points = {field_point(r), field_point(r)};
   for (auto* rows : {&field.first_rows, &field.second_rows}) {
     rows->resize(r.byte() % 4);
     for (FieldRow& row : *rows) {
-      row.origin = r.point();
+      row.origin = field_point(r);
       row.points.resize(r.byte() % 5);
-      for (ps2f::Vec4& p : row.points) p = r.point();
+      for (ps2f::Vec4& p : row.points) p = field_point(r);
       row.second_points.resize(r.byte() % 4);
-      for (ps2f::Vec4& p : row.second_points) p = r.point();
+      for (ps2f::Vec4& p : row.second_points) p = field_point(r);
       row.flag = r.byte() % 2;
     }
   }
