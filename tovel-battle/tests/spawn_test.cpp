@@ -500,3 +500,51 @@ TEST(PickFoeKind, DrawsTheKindThenTheGroupSizeInOrder) {
 
 }  // namespace spawn_test
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace spawn_test {
+
+TEST(SyntheticArea, EntriesComeAndGoByThePresenceRules) {
+  FieldArea a;
+  a.cx.area_code = 5007003;
+  // 1. A put of a race-10 foe at a relative marker, then a field's objects.
+  const std::vector<Marker> markers = {{point(1000, 0), 1, 0, 10000, 10000}};
+  const std::uint64_t put = 5 | 135ull << 16 | 1ull << 32 | 1ull << 48;
+  place_puts(a.chains, a.cx, a.hooks, std::span(&put, 1), markers, point(0, 0));
+  FieldLayout layout;
+  layout.special = 1;
+  layout.special_points = {point(0, 0), point(2000, 0)};
+  FieldRow row;
+  row.origin = point(3000, 0);
+  row.points = {point(10, 0)};
+  layout.first_rows = {row};
+  Rng rng{8, 0};
+  place_field_objects(a.chains, a.cx, a.hooks, layout, rng);
+  EXPECT_EQ(a.event_kinds(), (std::vector<std::uint8_t>{12, 8, 9}));
+  EXPECT_EQ(a.cx.events[1], (EntryEvent{.slot = 0, .kind = 8, .value = 1, .table = "egn1WpInfo"}));
+  EXPECT_EQ(a.chains.walk(0), (std::vector<Slot>{0}));
+  EXPECT_EQ(a.chains.walk(2), (std::vector<Slot>{1, 2}));
+  EXPECT_EQ(a.chains.boxed(2)->placement.kind, 23);
+  EXPECT_EQ(a.chains.boxed(2)->placement.position, point(3010, 0));
+  // 2. Near the player every entry joins its list; far away each leaves it once.
+  a.cx.events.clear();
+  BattleEntryObject hooks(a.hooks);
+  a.chains.step(a.cx, hooks);
+  EXPECT_EQ(a.scene.foes, (std::vector<Slot>{0}));
+  EXPECT_EQ(a.scene.others, (std::vector<Slot>{1, 2}));
+  EXPECT_TRUE(a.cx.events.empty());
+  a.world.reference = point(50000, 0);
+  a.chains.step(a.cx, hooks);
+  a.chains.step(a.cx, hooks);
+  // 3. The world's remove by character id takes the foe.
+  EXPECT_EQ(entry::remove_by_id(a.chains, a.cx, 135), Slot{0});
+  EXPECT_EQ(a.cx.events, (std::vector<EntryEvent>{{.slot = 0, .kind = 6},
+                                                  {.slot = 1, .kind = 6},
+                                                  {.slot = 2, .kind = 6},
+                                                  {.slot = 0, .kind = 7, .value = 135}}));
+  EXPECT_TRUE(a.scene.foes.empty());
+  EXPECT_TRUE(a.scene.others.empty());
+}
+
+}  // namespace spawn_test
+}  // namespace tovel::battle
