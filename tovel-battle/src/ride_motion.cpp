@@ -4,6 +4,7 @@
 
 #include "ride_detail.h"
 #include "tovel/battle/ride_step.h"
+#include "tovel/data/ps2f.h"
 
 namespace tovel::battle::ride {
 
