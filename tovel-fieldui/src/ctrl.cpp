@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
+#include <fmt/format.h>
+
+#include "tovel/data/fatal.h"
 #include "tovel/data/log.h"
 #include "tovel/data/rng.h"
 #include "tovel/fieldui/menus/personal.h"
@@ -56,6 +60,13 @@ std::uint32_t field_rand(RandomSource& source) {
   return lcg64_next(std::get<std::uint64_t>(source));
 }
 
+DisplayRequest noise_burst_request(RandomSource& source) {
+  const std::int32_t r1 = std::int32_t(field_rand(source) % 10);
+  const std::int32_t r2 = std::int32_t(field_rand(source) % 10);
+  const std::int32_t r3 = std::int32_t(field_rand(source) % 10);
+  return {0, 10 + r1, 15 + r2, 4 + r3};
+}
+
 void ChatLines::set(std::int32_t, std::span<const std::uint8_t>) {
   static std::atomic<bool> told{false};
   if (!told.exchange(true)) kCtrlLog.info("the party's chat lines are not ported yet");
@@ -84,23 +95,70 @@ void transfer_menu_controller(MenuController& fresh, MenuController& old) {
   fresh.card_setting_b = old.card_setting_b;
 }
 
+namespace {
+
+// A change is pending while the current id is not the requested one, or is the last
+// record's (a switch in progress).
+bool change_pending(const MenuController& c) {
+  return c.current != c.requested || std::int32_t{c.current} == static_cast<std::int32_t>(c.lists.size()) - 1;
+}
+
+std::optional<MenuStep> run_slot(FieldUiState& state, FieldUiFrame& frame, MenuId id) {
+  const UpdateHandler update = state.handlers.slot(id).update;
+  if (!update) return unknown_menu(state, frame, id);
+  return update(state, frame);
+}
+
+}  // namespace
+
+MenuList& menu_list(std::vector<MenuList>& lists, MenuId id) {
+  return const_cast<MenuList&>(menu_list(std::as_const(lists), id));
+}
+
+const MenuList& menu_list(const std::vector<MenuList>& lists, MenuId id) {
+  if (lists.empty()) fatal("min > max. min = 0, max = -1");
+  if (lists.size() - 1 > 0x7FFF) fatal(fmt::format("{} menu lists do not fit a 15-bit index", lists.size()));
+  const auto signed_id = static_cast<std::int16_t>(id);
+  if (signed_id < 0) return lists.front();
+  return lists[std::min<std::size_t>(static_cast<std::size_t>(signed_id), lists.size() - 1)];
+}
+
+MenuSlot& MenuHandlers::slot(MenuId id) {
+  if (id >= menus.size()) fatal(fmt::format("menu id {} has no handler slot", id));
+  return menus[id];
+}
+
 void update_driver(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   c.batches.clear();
-  // Nothing runs before the host has shown a party: the menus read the first view.
+  c.display_requests.clear();
+  // Nothing runs before the host has shown a party: the menus read the first view. The
+  // frame that first shows one only notes it.
   if (!c.started) {
-    if (!frame.world.party[0]) return;
-    c.started = true;
+    if (frame.world.party[0]) c.started = true;
+    return;
   }
   if (std::holds_alternative<ItemUseMarker>(c.queue)) c.queue = std::deque<ControlCommand>{};
   if (c.pending) {
     const MenuStep step = *c.pending;
     c.pending.reset();
     c.pending = run_menu_step(state, frame, step);
-  } else if (c.window_state == 0 && c.requested != c.current) {
-    c.current = c.requested;
+    return;
+  }
+  // The menus' open request is carried out here once the top menu lands.
+  if (change_pending(c)) {
+    if (c.window_state == 0 && c.current != c.requested) {
+      c.current = c.requested;
+      if (c.current != kNoMenu) {
+        c.window_state = 1;
+        c.levels.menu_shown = 1;
+        c.top_disabled = 0;
+      } else {
+        if (c.menu_ban == 0 || c.ban_override != 0) c.allow_state = 1;
+        frame.push({event_kind::kMenuOpen, 0});
+      }
+    }
     c.sub_lists = {};
-    if (c.current == kNoMenu) frame.push({event_kind::kMenuOpen, 0});
   }
   std::optional<MenuStep> step = menu_update_dispatch(state, frame);
   if (step) {
@@ -110,20 +168,41 @@ void update_driver(FieldUiState& state, FieldUiFrame& frame) {
   if (!std::holds_alternative<ItemUseMarker>(c.queue)) display_pass(state, frame);
 }
 
-std::optional<MenuStep> menu_update_dispatch(FieldUiState&, FieldUiFrame&) { return std::nullopt; }
-
-// Until the menus' drawing lands the pass only steps the screen fade, so fades end, and
-// draws each layer's value as a screen rectangle.
-void display_pass(FieldUiState& state, FieldUiFrame&) {
-  for (const demo::FadeDraw& d : state.ctrl.fade.step())
-    state.ctrl.batches.push_back(
-        {.kind = DrawKind::ScreenRect, .from = d.from, .to = d.to, .step = d.counter, .steps = d.length});
+std::optional<MenuStep> menu_update_dispatch(FieldUiState& state, FieldUiFrame& frame) {
+  MenuController& c = state.ctrl;
+  if (change_pending(c)) return std::nullopt;
+  const MenuId id = c.current;
+  if (id >= 3 && id < kMenuIds) {
+    // Id 84 advances its work two steps a frame; the first result is dropped.
+    if (id == 84) run_slot(state, frame, id);
+    return run_slot(state, frame, id);
+  }
+  if (id == kNoMenu) return std::nullopt;
+  if (id <= 2 || id == 12) return run_slot(state, frame, id);
+  return unknown_menu(state, frame, id);
 }
 
-std::optional<MenuStep> run_menu_step(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step) {
-  if (step.kind() == MenuStep::kFade) return state.fade_step(frame, step);
-  return std::nullopt;
+std::optional<MenuStep> unknown_menu(FieldUiState& state, FieldUiFrame& frame, MenuId id) {
+  MenuController& c = state.ctrl;
+  frame.push({event_kind::kUnknownMenu, id});
+  c.requested = kNoMenu;
+  c.window_state = 3;
+  c.cover_state = 3;
+  const bool held = c.hold == 1;
+  if (held) frame.push({event_kind::kResume});
+  display_pass(state, frame);
+  MenuStep done = MenuStep::make(0);
+  done.complete = held ? 1 : 0;
+  return done;
 }
+
+void menu_draw_dispatch(FieldUiState& state, FieldUiFrame& frame) {
+  const MenuId id = state.ctrl.current;
+  if (id < 3 || id >= kMenuIds || !menu_draws(id)) return;
+  if (const DrawHandler draw = state.handlers.slot(id).draw) draw(state, frame);
+}
+
+void display_pass(FieldUiState& state, FieldUiFrame& frame) { fieldui_disp(state, frame); }
 
 std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame) {
   if (std::holds_alternative<NoSequence>(state.ctrl.queue)) return std::nullopt;

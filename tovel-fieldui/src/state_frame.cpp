@@ -41,14 +41,6 @@ void forget_context(FieldUiFrame& frame) {
   frame.events = nullptr;
 }
 
-// The banner's step, until the sprite module draws it: it shows for its frame counter
-// and then ends, with no sprites of its own.
-bool banner_step(Banner& banner) {
-  if (banner.counter_a <= 0) return false;
-  --banner.counter_a;
-  return banner.counter_a > 0;
-}
-
 }  // namespace
 
 void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::SaveContext& context,
@@ -70,7 +62,7 @@ void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::Sav
   if (ctrl.book) {
     std::unique_ptr<RecordBook> book = std::move(ctrl.book);
     DrawList pages = book->step(*this, frame);
-    draw.insert(draw.end(), pages.begin(), pages.end());
+    draw.insert(draw.end(), std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
     ctrl.book = std::move(book);
   }
   // 6. The random state back to the world.
@@ -83,10 +75,11 @@ void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::Sav
   }
   // 8. The banner, drawn in front of everything else.
   if (banner) {
-    if (banner_step(*banner)) {
-      if (!banner->sprites.empty()) {
-        draw.insert(draw.begin(), banner->sprites.begin(), banner->sprites.end());
-        banner->sprites.clear();
+    if (banner_step(*banner, font.colours)) {
+      if (!banner->list.records.empty()) {
+        DrawEntry entry{.kind = DrawKind::Sprites, .sheet = std::int32_t(banner->list.records.front().sheet)};
+        entry.records = banner->list.take();
+        draw.insert(draw.begin(), std::move(entry));
       }
     } else {
       banner.reset();
@@ -95,9 +88,15 @@ void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::Sav
 }
 
 void FieldUiState::run_and_render(const PadFrame& pad, const HostInput& input, desktop::SaveContext& context,
-                                  std::uint64_t& value, std::int32_t frame_counter, desktop::Layers*) {
+                                  std::uint64_t& value, std::int32_t frame_counter, desktop::Layers* layers) {
   run(pad, input, context, value, frame_counter);
-  // The renderer draws the draw list with the sprite records; there are none yet.
+  if (layers) render(*layers, desktop::PlayerNames::from_save(context));
+}
+
+void FieldUiState::render(desktop::Layers& layers, const desktop::PlayerNames& names) const {
+  render_draw_list(draw, {.textures = &textures, .font = &font, .names = &names, .faces = face_ids,
+                          .scale = render_scale},
+                   layers);
 }
 
 void FieldUiState::reset(desktop::SaveContext& context, std::uint64_t& value, std::span<const std::int32_t, 3> rows,
@@ -132,7 +131,7 @@ void FieldUiState::reset(desktop::SaveContext& context, std::uint64_t& value, st
 }
 
 void FieldUiState::resume_item_use(ControlCommands commands, const PadFrame& pad, desktop::SaveContext& context,
-                                   std::uint64_t& value, std::int32_t frame_counter, desktop::Layers*) {
+                                   std::uint64_t& value, std::int32_t frame_counter, desktop::Layers* layers) {
   // 1. Without a waiting frame the commands have no use to belong to.
   if (!saved) return;
   FieldUiFrame frame = std::move(*saved);
@@ -152,6 +151,7 @@ void FieldUiState::resume_item_use(ControlCommands commands, const PadFrame& pad
   std::swap(draw, ctrl.batches);
   // 6.
   lend_out(context, value);
+  if (layers) render(*layers, desktop::PlayerNames::from_save(context));
 }
 
 }  // namespace tovel::fieldui

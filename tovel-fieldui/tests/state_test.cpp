@@ -140,7 +140,7 @@ TEST(FieldUiBanner, KindsChooseTheStyleWords) {
     ASSERT_TRUE(rig.state->banner);
     EXPECT_EQ(rig.state->banner->style_a, c.first);
     EXPECT_EQ(rig.state->banner->style_b, c.second);
-    EXPECT_EQ(rig.state->banner->counter_a, 90);
+    EXPECT_EQ(rig.state->banner->counter, 90);
     EXPECT_EQ(rig.state->banner->scale, 2.0f);
   }
 }
@@ -148,19 +148,18 @@ TEST(FieldUiBanner, KindsChooseTheStyleWords) {
 TEST(FieldUiBanner, ABannerThatEndsIsDroppedAndAddsNothing) {
   Rig rig;
   rig.state->start_banner(1, 0, 0);
-  rig.state->banner->counter_a = 1;
-  rig.state->banner->sprites.push_back({.sheet = 3});
+  rig.state->banner->counter = 0;
   rig.run();
   EXPECT_FALSE(rig.state->banner);
   EXPECT_TRUE(rig.state->draw.empty());
   // One that still runs puts its sprites in front of the frame's.
   rig.state->start_banner(1, 0, 0);
-  rig.state->banner->sprites.push_back({.sheet = 3});
   rig.run();
   ASSERT_TRUE(rig.state->banner);
   ASSERT_FALSE(rig.state->draw.empty());
-  EXPECT_EQ(rig.state->draw.front().sheet, 3);
-  EXPECT_TRUE(rig.state->banner->sprites.empty());
+  EXPECT_EQ(rig.state->draw.front().sheet, std::int32_t(kDefaultSheet));
+  EXPECT_EQ(rig.state->draw.front().records.size(), 2u);
+  EXPECT_TRUE(rig.state->banner->list.records.empty());
 }
 
 TEST(FieldUiWorldRequests, EachKindOpensItsMenu) {
@@ -327,7 +326,7 @@ TEST(FieldUiItemUse, AWaitingUseIsResumedOnTheSavedFrameAndEndsByItsMode) {
     rig.state->resume_item_use({}, rig.pad, rig.context, rig.value, 2, nullptr);
     EXPECT_FALSE(rig.state->saved);
     EXPECT_TRUE(std::holds_alternative<NoSequence>(rig.state->ctrl.queue));
-    EXPECT_EQ(rig.state->events.size(), c.events);
+    EXPECT_EQ(testing::kinds_but_dim(rig.state->events).size(), c.events);
     ASSERT_EQ(rig.state->ctrl.pending.has_value(), c.step_kind.has_value());
     if (c.step_kind) {
       EXPECT_EQ(rig.state->ctrl.pending->kind(), *c.step_kind);
@@ -362,9 +361,7 @@ TEST(FieldUiFade, SubKindsStepTheFadeAndFinish) {
     FieldUiFrame frame = FieldUiFrame::build(rig.input);
     s.fill_context(frame, rig.pad, rig.context, 0);
     const auto step = s.fade_step(frame, MenuStep::make(MenuStep::kFade, std::uint64_t{c.layer} << 32 | 0x700 | c.sub, c.flag));
-    std::vector<std::uint64_t> kinds;
-    for (const FieldUiEvent& e : s.events) kinds.push_back(e.kind);
-    EXPECT_EQ(kinds, c.events);
+    EXPECT_EQ(testing::kinds_but_dim(s.events), c.events);
     ASSERT_EQ(step.has_value(), c.next.has_value());
     if (step) {
       EXPECT_EQ(step->word() & 0xFF, *c.next);
@@ -400,6 +397,9 @@ TEST(FieldUiKeyItem, ItsTextHoldsTheOwnBoxAndItsCloseHandsTheHoldToTheFade) {
     s.events.clear();
     s.ctrl.hold = c.hold;
     s.ctrl.requested = 4;
+    // An open window and cover start closing in the close's own pass.
+    s.ctrl.levels.window = 128;
+    s.ctrl.levels.cover = 104;
     const auto step = s.close_key_item(frame);
     ASSERT_TRUE(step);
     EXPECT_EQ(step->kind(), MenuStep::kFade);
@@ -408,12 +408,14 @@ TEST(FieldUiKeyItem, ItsTextHoldsTheOwnBoxAndItsCloseHandsTheHoldToTheFade) {
     EXPECT_EQ(s.ctrl.requested, kNoMenu);
     EXPECT_EQ(s.ctrl.window_state, 3);
     EXPECT_EQ(s.ctrl.cover_state, 3);
-    EXPECT_EQ(s.events.size(), c.events);
+    EXPECT_EQ(s.ctrl.levels.window, 100);
+    EXPECT_EQ(s.ctrl.levels.cover, 76);
+    EXPECT_EQ(testing::kinds_but_dim(s.events).size(), c.events);
     // The fade's sub-kind 3 then releases the hold it was told of.
     s.events.clear();
     EXPECT_FALSE(s.fade_step(frame, *step));
     EXPECT_EQ(s.ctrl.hold, 0);
-    EXPECT_EQ(s.events.size(), c.hold == 1 ? 2u : 0u);
+    EXPECT_EQ(testing::kinds_but_dim(s.events).size(), c.hold == 1 ? 2u : 0u);
   }
 }
 

@@ -265,12 +265,19 @@ std::uint64_t controller_hash(const FieldUiState& state) {
   for (std::int32_t d : c.drain_results) mix(d);
   for (const MenuList& l : c.lists) mix(l.parent), mix(l.cursor_row), mix(l.first_row);
   mix(c.pending ? std::int64_t(c.pending->word()) ^ c.pending->payload[0] : -1);
-  mix(state.banner ? state.banner->counter_a * 100 + state.banner->style_a : -1);
+  mix(state.banner ? state.banner->counter * 100 + state.banner->style_a : -1);
   for (const demo::FadeLayer& f : c.fade.layers) mix(f.flags), mix(f.counter);
   if (const auto* plain = std::get_if<std::uint64_t>(&c.random)) mix(static_cast<std::int64_t>(*plain));
   mix(static_cast<std::int64_t>(state.events.size()));
   mix(state.saved.has_value());
   return h;
+}
+
+std::vector<std::uint64_t> kinds_but_dim(const std::vector<FieldUiEvent>& events) {
+  std::vector<std::uint64_t> kinds;
+  for (const FieldUiEvent& e : events)
+    if (e.kind != event_kind::kDim) kinds.push_back(e.kind);
+  return kinds;
 }
 
 }  // namespace tovel::fieldui::testing

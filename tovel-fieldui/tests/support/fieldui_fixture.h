@@ -62,5 +62,7 @@ HostInput town_input();
 // A hash of the controller's words, the queue, the lists' cursors, the drain results
 // and the banner: what the steps program prints a frame.
 std::uint64_t controller_hash(const FieldUiState& state);
+// The events' kinds without the dim level every display pass hands on.
+std::vector<std::uint64_t> kinds_but_dim(const std::vector<FieldUiEvent>& events);
 
 }  // namespace tovel::fieldui::testing

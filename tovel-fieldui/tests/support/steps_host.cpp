@@ -19,7 +19,9 @@ class UsingBook final : public RecordBook {
       state.ctrl.queue = ItemUseMarker{};
       state.ctrl.end_mode = static_cast<std::uint8_t>((*frame_ / 50) % 5);
     }
-    return {DrawEntry{.sheet = 16, .records = 1}};
+    DrawList pages;
+    pages.push_back({.sheet = 16, .records = {SprRecord{.sheet = 16}}});
+    return pages;
   }
 
  private:

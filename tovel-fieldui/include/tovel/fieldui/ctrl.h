@@ -17,6 +17,7 @@
 #include "tovel/desktop/card_access.h"
 #include "tovel/desktop/message.h"
 #include "tovel/desktop/savesys.h"
+#include "tovel/fieldui/disp.h"
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/render.h"
@@ -54,6 +55,8 @@ using RandomSource = std::variant<std::unique_ptr<Rand>, std::uint64_t>;
 // The next unsigned 31-bit number of the source: the generator's next draw, or the plain
 // value stepped as the world steps it.
 std::uint32_t field_rand(RandomSource& source);
+// A random burst: three draws, (0, 10 + r1 % 10, 15 + r2 % 10, 4 + r3 % 10).
+DisplayRequest noise_burst_request(RandomSource& source);
 
 // The party's chat lines: four slots of 48 bytes, each with its speaker and how long it
 // still shows.
@@ -130,10 +133,16 @@ struct MenuController {
   std::array<std::int16_t, 2> sub_lists{};
   std::int16_t window_transition = 0;
   std::array<std::int16_t, 2> menu_windows{};
+  std::uint32_t top_disabled = 0;  // the top menu's disabled entries
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.
   std::optional<MenuStep> pending;
+  // The display pass's layers and levels, and the view the focus panel keeps.
+  MenuLayers layers;
+  MenuLevels levels;
+  // The noise mode's requests of this frame, for the screen noise to carry out.
+  std::vector<DisplayRequest> display_requests;
   // The way a key item's fade hands on to the key item menu's leave.
   std::optional<std::uint8_t> leave_way;
   bool started = false;
@@ -147,6 +156,42 @@ struct MenuController {
   bool idle() const { return open_menu_id() == -1; }
 };
 
+// The record of a menu id: the id read as signed, a negative one reading record 0 and one
+// past the end the last; an empty list stops.
+MenuList& menu_list(std::vector<MenuList>& lists, MenuId id);
+const MenuList& menu_list(const std::vector<MenuList>& lists, MenuId id);
+
+// A menu's two handlers: the update returns the work left for the next frame, the draw
+// fills the controller's layers. An empty slot acts as an unknown id.
+using UpdateHandler = std::optional<MenuStep> (*)(FieldUiState&, FieldUiFrame&);
+using DrawHandler = void (*)(FieldUiState&, FieldUiFrame&);
+struct MenuSlot {
+  UpdateHandler update = nullptr;
+  DrawHandler draw = nullptr;
+};
+// The ids the handlers know: 0 to 91.
+inline constexpr std::size_t kMenuIds = 92;
+
+// The work a step hands on to: the follow-ups of the completing kinds and the other
+// menus' continuations. An empty slot logs once and completes.
+enum class Continuation : std::uint8_t {
+  TopHelp, TopEntry5, Target, ChatClose, OrdersChatClose, Gate, ChatTutorial, GetItem, Murk, Drain, Option,
+  SceneWait, Fountain, Merchant, Talk, TradeFinish, Shop, RecordReturn, Breeder, CreatureAnswer, Registry, kCount
+};
+using ContinuationFn = std::optional<MenuStep> (*)(FieldUiState&, FieldUiFrame&, const MenuStep&);
+struct MenuHandlers {
+  std::array<MenuSlot, kMenuIds> menus{};
+  std::array<ContinuationFn, std::size_t(Continuation::kCount)> continuations{};
+
+  // The slot of an id below 92; any other id stops.
+  MenuSlot& slot(MenuId id);
+  ContinuationFn& at(Continuation c) { return continuations[std::size_t(c)]; }
+};
+// The module that owns an id's handlers and whether it draws through the draw dispatch,
+// by the menu-id table; ids past 91 are no module's.
+const char* menu_module(MenuId id);
+bool menu_draws(MenuId id);
+
 // A fresh record from the personal data's templates, with the given random source: no
 // card, an unseeded generator, no book.
 MenuController make_menu_controller(const PersonalData& personal, RandomSource random);
@@ -158,8 +203,12 @@ void transfer_menu_controller(MenuController& fresh, MenuController& old);
 void update_driver(FieldUiState& state, FieldUiFrame& frame);
 // The menus' update and draw: the handlers of the open menu.
 std::optional<MenuStep> menu_update_dispatch(FieldUiState& state, FieldUiFrame& frame);
+std::optional<MenuStep> unknown_menu(FieldUiState& state, FieldUiFrame& frame, MenuId id);
+void menu_draw_dispatch(FieldUiState& state, FieldUiFrame& frame);
+// The display pass (disp.h's fieldui_disp).
 void display_pass(FieldUiState& state, FieldUiFrame& frame);
-// Carries out a step the update driver took.
+// Carries out a step the update driver took: its completion or its continuation, and the
+// display pass when the step leaves nothing pending.
 std::optional<MenuStep> run_menu_step(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step);
 // The control sequence's step, run once from a resumed item use.
 std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame);

@@ -4,18 +4,31 @@
 // payloads join them with the menus.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace tovel::fieldui {
 
+using Bytes = std::vector<std::uint8_t>;
+
 // Kinds the state itself pushes.
 namespace event_kind {
-inline constexpr std::uint64_t kSound = 2, kPause = 5, kResume = 6, kHold = 8, kConfirm = 9, kMenuOpen = 11, kFade = 23;
+inline constexpr std::uint64_t kSound = 2, kWorldNoise = 4, kPause = 5, kResume = 6, kHold = 8, kConfirm = 9,
+                                kMenuOpen = 11, kItemUse = 15, kChatText = 19, kFade = 23, kDim = 52,
+                                kUnknownMenu = 53, kCommand = 54, kKeyItemUse = 59;
+}
+
+// Whether an event of that kind is an item use the drain takes while the queue waits.
+inline bool is_item_use(std::uint64_t kind) { return kind == event_kind::kItemUse || kind == event_kind::kKeyItemUse;
 }
 
 struct FieldUiEvent {
   std::uint64_t kind = 0;
   std::int32_t a = 0;  // the kind's first number or byte
   std::int32_t b = 0;
+  std::int32_t c = 0, d = 0;  // kinds 4, 47, 59 and 66: the further numbers
+  float level = 0;            // kind 52: the dim level, 0 to 1
+  std::optional<Bytes> text;  // kind 19: the chat line, owned
   bool operator==(const FieldUiEvent&) const = default;
 };
 

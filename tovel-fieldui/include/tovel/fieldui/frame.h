@@ -135,7 +135,7 @@ struct FieldUiFrame {
   std::int32_t cursor_mode = 2;
 
   // Appends to the frame's event list.
-  void push(FieldUiEvent event) const { events->push_back(event); }
+  void push(FieldUiEvent event) const { events->push_back(std::move(event)); }
 };
 
 }  // namespace tovel::fieldui

@@ -2,7 +2,9 @@
 // The field UI's textures, loaded once from the mode's archive by file and texture name
 // when the field UI of an area is built, and the draw list the renderer turns into the
 // 2-D toolkit's layers.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +13,15 @@
 
 #include "tovel/data/archive.h"
 #include "tovel/desktop/clut_texture.h"
+#include "tovel/desktop/message.h"
+#include "tovel/fieldui/spr.h"
+#include "tovel/gs/frame.h"
+
+namespace tovel::desktop {
+class Layers;
+struct KanjiFont;
+struct PlayerNames;
+}
 
 namespace tovel::fieldui {
 
@@ -36,18 +47,44 @@ struct TextureSet {
   std::size_t loaded() const;
 };
 
-// One entry of the draw list, by what it draws. The sprite and text records come with
-// the sprite module; an entry here carries the sheet that picks a sprite batch's texture
-// and layer and its record count, or a screen rectangle's two colours and its step.
+// One entry of the draw list, by what it draws: a sprite batch (a layer's records, moved
+// out of it), a text batch (the layer's text, its records and the key of its slot), the
+// message box, a laid-out text, a screen rectangle (two colours and a step between them),
+// an animation, or a prebuilt batch of GS items.
 enum class DrawKind : std::uint8_t { Sprites, Text, MessageBox, LaidText, ScreenRect, Animation, Prebuilt };
 struct DrawEntry {
   DrawKind kind = DrawKind::Sprites;
-  std::int32_t sheet = 0;
-  std::uint32_t records = 0;
-  std::uint32_t from = 0, to = 0;       // a screen rectangle's colours
-  std::int32_t step = 0, steps = 0;     // and its position between them
+  std::int32_t sheet = 0;  // the first record's, for a look without the records
+  std::vector<SprRecord> records;
+  Bytes text;
+  std::uint64_t key = 0;            // a text batch: slot number, layer + 256 x slot index
+  std::uint32_t from = 0, to = 0;   // a screen rectangle's colours
+  std::int32_t step = 0, steps = 0; // and its position between them
+  std::vector<desktop::MessageItem> message;  // the message box's records
+  std::shared_ptr<std::vector<gs::GsItem>> items;  // a prebuilt batch, moved out when drawn
   bool operator==(const DrawEntry&) const = default;
 };
 using DrawList = std::vector<DrawEntry>;
+
+// What the renderer reads besides the list: the textures, the frame's four face ids (an
+// index into the texture set's faces; negative is none) and the UI scale.
+struct RenderInput {
+  const TextureSet* textures = nullptr;
+  const desktop::KanjiFont* font = nullptr;     // the message box's texts
+  const desktop::PlayerNames* names = nullptr;
+  std::array<std::int32_t, 4> faces{-1, -1, -1, -1};
+  float scale = 1.0f;
+};
+
+// The texture and layer a sprite batch of that sheet draws with; none for the sheets that
+// draw nothing (5 to 9 and 23) and for an absent texture.
+struct SheetTarget {
+  const desktop::ClutTexture* texture = nullptr;
+  std::int16_t layer = 0;
+};
+std::optional<SheetTarget> sheet_target(std::uint32_t sheet, const RenderInput& input);
+
+// Draws the list's entries, in order, into the collector.
+void render_draw_list(const DrawList& list, const RenderInput& input, desktop::Layers& layers);
 
 }  // namespace tovel::fieldui

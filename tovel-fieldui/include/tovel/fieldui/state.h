@@ -25,23 +25,13 @@
 #include "tovel/fieldui/frame.h"
 #include "tovel/fieldui/menus/personal.h"
 #include "tovel/fieldui/render.h"
+#include "tovel/fieldui/spr.h"
 
 namespace tovel::desktop {
 class Layers;
 }
 
 namespace tovel::fieldui {
-
-// The banner the world asks for: its sprites with their pen, two frame counters, a
-// scale and two style words.
-struct Banner {
-  DrawList sprites;
-  std::uint32_t colour = 0x80808000;
-  std::int32_t counter_a = 90, counter_b = 90;
-  std::int32_t alpha = 0;
-  float scale = 2.0f;
-  std::int32_t style_a = 0, style_b = 0;
-};
 
 // One of the running world's menu requests of a frame.
 struct WorldMenuRequest {
@@ -54,6 +44,7 @@ struct WorldMenuRequest {
 
 struct FieldUiState {
   MenuController ctrl;
+  MenuHandlers handlers;
   PersonalData personal;
   TextureSet textures;
   desktop::KanjiFont font;
@@ -63,6 +54,7 @@ struct FieldUiState {
   std::optional<FieldUiFrame> saved;
   std::optional<Banner> banner;
   float render_scale = 1.0f;
+  std::array<std::int32_t, 4> face_ids{-1, -1, -1, -1};  // the face slots' faces
   bool slot_mode = false;
   std::uint8_t volume = 0;
 
@@ -98,6 +90,8 @@ struct FieldUiState {
            std::int32_t frame_counter);
   void run_and_render(const PadFrame& pad, const HostInput& input, desktop::SaveContext& context,
                       std::uint64_t& value, std::int32_t frame_counter, desktop::Layers* layers);
+  // The frame's draw list into the collector.
+  void render(desktop::Layers& layers, const desktop::PlayerNames& names) const;
   // The event message window over the area's frame while slot mode is on and the slot
   // holds a window; its result codes go to the event list first.
   std::optional<gs::GsFrame> event_message_frame();

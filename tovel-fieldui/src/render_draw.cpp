@@ -1,0 +1,145 @@
+// The renderer: each draw-list entry into the 2-D toolkit's layers. A sprite batch takes
+// its texture and layer from its first record's sheet; each record becomes sprite cells.
+#include <algorithm>
+#include <utility>
+
+#include "tovel/desktop/kanji.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/desktop/ps2f32.h"
+#include "tovel/desktop/save_context.h"
+#include "tovel/desktop/sprite.h"
+#include "tovel/fieldui/render.h"
+
+namespace tovel::fieldui {
+
+namespace {
+
+using F = desktop::Ps2F32;
+using Opt = std::optional<desktop::ClutTexture>;
+
+constexpr std::int16_t kUiLayer = 242;
+
+std::optional<SheetTarget> target(const Opt& texture, std::int16_t layer) {
+  if (!texture) return std::nullopt;
+  return SheetTarget{&*texture, layer};
+}
+
+// One record into the sprite's pending cells, at the UI scale.
+void draw_record(const SprRecord& r, bool corner_mode, bool swap_corners, float scale,
+                 const desktop::Viewport& viewport, desktop::Sprite& sprite) {
+  float x = r.x, y = r.y, w = r.width, h = r.height, ex = r.extra_x, ey = r.extra_y;
+  if (scale != 1.0f) {
+    if (r.scale_x == 1) {
+      x = F::add(F::mul(F::sub(F::add(x, ex), r.anchor_x), scale), r.anchor_x);
+      w = F::mul(w, scale);
+      ex = 0;
+    }
+    if (r.scale_y == 1) {
+      y = F::add(F::mul(F::sub(F::add(y, ey), r.anchor_y), scale), r.anchor_y);
+      h = F::mul(h, scale);
+      ey = 0;
+    }
+    if (r.scale_x != 0) x = F::add(x, 0.5f);
+    if (r.scale_y != 0) y = F::add(y, 0.5f);
+  }
+  sprite.x = x, sprite.y = y, sprite.width = w, sprite.height = h;
+  sprite.offset_x = ex, sprite.offset_y = ey;
+  sprite.rotation = r.rotation != 0.0f ? std::optional<float>(r.rotation) : std::nullopt;
+  sprite.cell_w = r.cell_w, sprite.cell_h = r.cell_h;
+  sprite.grid_u = r.cell_u, sprite.grid_v = r.cell_v;
+  sprite.columns = r.page;
+  sprite.red = r.colour[0], sprite.green = r.colour[1], sprite.blue = r.colour[2];
+  sprite.alpha = r.alpha;
+  sprite.corner_colours.reset();
+  if (corner_mode) {
+    std::array<std::uint32_t, 4> corners = r.corners;
+    if (swap_corners) std::swap(corners[1], corners[2]);
+    sprite.corner_colours = corners;
+  }
+  if (!r.text) {
+    sprite.draw_cell(r.cell, viewport);
+    return;
+  }
+  for (const std::uint8_t byte : *r.text) {
+    if (byte > 32) sprite.draw_cell(static_cast<std::uint8_t>(byte - 32), viewport);
+    else sprite.x = F::add(sprite.x, sprite.width);
+  }
+}
+
+void draw_records(const std::vector<SprRecord>& records, const RenderInput& input, desktop::Layers& layers,
+                  std::optional<SheetTarget> forced) {
+  if (records.empty()) return;
+  const std::uint32_t sheet = records.front().sheet;
+  const std::optional<SheetTarget> t = forced ? forced : sheet_target(sheet, input);
+  if (!t) return;
+  const std::uint32_t low = sheet & 0xFF;
+  const desktop::Viewport viewport =
+      low == 20 || low == 21 ? desktop::Viewport::full_screen() : desktop::full_screen_scaled();
+  desktop::Sprite sprite;
+  sprite.texture = t->texture->tex_ref();
+  sprite.tex_height = static_cast<std::int32_t>(t->texture->height);
+  sprite.layer = t->layer;
+  for (const SprRecord& r : records)
+    draw_record(r, (r.sheet & 0xFF) == 4 || r.gouraud == 1, low == 2, input.scale, viewport, sprite);
+  sprite.flush(layers);
+}
+
+}  // namespace
+
+std::optional<SheetTarget> sheet_target(std::uint32_t sheet, const RenderInput& input) {
+  if (!input.textures) return std::nullopt;
+  const TextureSet& t = *input.textures;
+  switch (sheet & 0xFF) {
+    case 5: case 6: case 7: case 8: case 9: case 23: return std::nullopt;
+    case 27: return target(t.window_frame, 243);
+    case 10: case 11: return target(t.ascii_font, kUiLayer);
+    case 21: return target(t.ascii_font, 240);
+    case 12: {
+      const std::size_t slot = (sheet >> 8) & 0xFF;
+      if (slot >= input.faces.size()) return std::nullopt;
+      const std::int32_t face = input.faces[slot];
+      if (face < 0 || static_cast<std::size_t>(face) >= t.faces.size()) return std::nullopt;
+      return target(t.faces[static_cast<std::size_t>(face)], kUiLayer);
+    }
+    case 13: case 14: case 15: case 22: return target(t.icons, kUiLayer);
+    case 16: return target(t.window_background, kUiLayer);
+    case 17: case 18: return target(t.gauge_window, kUiLayer);
+    case 19: return target(t.group_picture, kUiLayer);
+    case 20: return target(t.murk_screen, 128);
+    case 24: return target(t.window_parts, kUiLayer);
+    case 25: return target(t.extra_sheet, kUiLayer);
+    default: return target(t.window_frame, kUiLayer);
+  }
+}
+
+void render_draw_list(const DrawList& list, const RenderInput& input, desktop::Layers& layers) {
+  for (const DrawEntry& e : list) {
+    switch (e.kind) {
+      case DrawKind::Sprites: draw_records(e.records, input, layers, std::nullopt); break;
+      case DrawKind::Text:
+        // A text layer's cells are the ASCII font's whatever the layer's sheet.
+        if (input.textures && input.textures->ascii_font && (e.records.empty() || sheet_target(e.records.front().sheet, input)))
+          draw_records(e.records, input, layers, SheetTarget{&*input.textures->ascii_font, kUiLayer});
+        break;
+      case DrawKind::MessageBox:
+        if (input.font && !e.message.empty()) {
+          const desktop::PlayerNames none{};
+          const desktop::ClutTexture* frame =
+              input.textures && input.textures->window_frame ? &*input.textures->window_frame : nullptr;
+          desktop::MessageBox::draw(e.message, layers, *input.font, input.names ? *input.names : none, frame);
+        }
+        break;
+      case DrawKind::ScreenRect:
+        layers.fade_screen(kUiLayer, e.from, e.to, static_cast<std::uint32_t>(std::max(e.step, 0)),
+                           static_cast<std::uint32_t>(std::max(e.steps, 0)));
+        break;
+      case DrawKind::Prebuilt:
+        if (e.items && !e.items->empty()) layers.push(241, std::exchange(*e.items, {}));
+        break;
+      case DrawKind::LaidText:
+      case DrawKind::Animation: break;
+    }
+  }
+}
+
+}  // namespace tovel::fieldui
