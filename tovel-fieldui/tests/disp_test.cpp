@@ -1,0 +1,236 @@
+// The display pass: the window, cover and dim transitions, the cover's colour, the dim
+// event of every pass, the layers' order and the noise mode's requests.
+#include "tovel/fieldui/disp.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "fieldui_fixture.h"
+#include "tovel/fieldui/state.h"
+
+namespace tovel::fieldui {
+namespace {
+
+struct Pass {
+  std::unique_ptr<FieldUiState> state = testing::small_state();
+  desktop::SaveContext context = desktop::SaveContext::make_default();
+  PadFrame pad;
+  HostInput input = testing::town_input();
+
+  FieldUiFrame frame(std::int32_t counter = 0) {
+    FieldUiFrame f = FieldUiFrame::build(input);
+    state->fill_context(f, pad, context, counter);
+    return f;
+  }
+  void run(std::int32_t counter = 0) {
+    FieldUiFrame f = frame(counter);
+    state->ctrl.batches.clear();
+    fieldui_disp(*state, f);
+  }
+};
+
+TEST(FieldUiDisplay, TransitionsStepTowardsTheirLevels) {
+  struct Case {
+    const char* name;
+    std::int16_t MenuController::*word;
+    std::int16_t MenuLevels::*level;
+    std::int16_t start_word, start_level;
+    std::vector<std::int16_t> levels;
+    std::int16_t end_word;
+  } kCases[] = {
+      {"window opens", &MenuController::window_state, &MenuLevels::window, 1, 0, {24, 48, 72, 96, 120, 128}, 2},
+      {"window closes", &MenuController::window_state, &MenuLevels::window, 3, 128, {100, 72, 44, 16, 0}, 0},
+      {"cover opens", &MenuController::cover_state, &MenuLevels::cover, 1, 0, {15, 30, 45, 60, 75, 90, 104}, 2},
+      {"dim closes", &MenuController::dim_state, &MenuLevels::dim, 3, 128, {100, 72, 44, 16, 0}, 0},
+      {"bracelet opens", &MenuController::gauge_state, &MenuLevels::bracelet, 1, 100, {115, 128}, 2},
+      {"a word above 3", &MenuController::cover_state, &MenuLevels::cover, 7, 33, {33, 33}, 7},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Pass p;
+    MenuController& ctrl = p.state->ctrl;
+    ctrl.*c.word = c.start_word;
+    ctrl.levels.*c.level = c.start_level;
+    ctrl.levels.menu_shown = 1;
+    for (std::size_t i = 0; i < c.levels.size(); ++i) {
+      SCOPED_TRACE(i);
+      p.run();
+      EXPECT_EQ(ctrl.levels.*c.level, c.levels[i]);
+      if (i + 1 < c.levels.size()) {
+        EXPECT_EQ(ctrl.*c.word, c.start_word);
+      }
+    }
+    EXPECT_EQ(ctrl.*c.word, c.end_word);
+    // The window's close clears the menu-shown flag in its last pass.
+    if (c.word == &MenuController::window_state) {
+      EXPECT_EQ(ctrl.levels.menu_shown, c.end_word == 0 ? 0 : 1);
+    }
+  }
+}
+
+TEST(FieldUiDisplay, TheCoverTakesItsColourClampedAndTilesTheScreen) {
+  struct Case {
+    std::int16_t index;
+    std::size_t entry;
+  } kCases[] = {{-5, 0}, {40, 23}, {7, 7}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.index);
+    Pass p;
+    p.state->ctrl.cover_state = 2;
+    p.state->ctrl.levels.cover_colour = c.index;
+    p.run();
+    const DrawEntry* cover = nullptr;
+    for (const DrawEntry& e : p.state->ctrl.batches)
+      if (e.kind == DrawKind::Sprites && e.sheet == 16) cover = &e;
+    ASSERT_NE(cover, nullptr);
+    ASSERT_EQ(cover->records.size(), 8u);
+    const auto& row = p.state->font.colours[c.entry];
+    EXPECT_EQ(cover->records[0].colour, (std::array<std::uint8_t, 3>{row[0], row[1], row[2]}));
+    EXPECT_EQ(cover->records[0].alpha, 104);
+    EXPECT_EQ(cover->records[3].x, 384.0f);
+    EXPECT_EQ(cover->records[4].y, 224.0f);
+  }
+}
+
+TEST(FieldUiDisplay, EveryPassHandsTheDimLevelOn) {
+  Pass p;
+  p.state->ctrl.dim_state = 0;
+  for (int i = 0; i < 3; ++i) p.run();
+  std::vector<float> dims;
+  for (const FieldUiEvent& e : p.state->events)
+    if (e.kind == event_kind::kDim) dims.push_back(e.level);
+  EXPECT_EQ(dims, (std::vector<float>{0.0f, 0.0f, 0.0f}));
+  // Opening: 15 / 128 in the first pass.
+  p.state->events.clear();
+  p.state->ctrl.dim_state = 1;
+  p.run();
+  ASSERT_EQ(p.state->events.size(), 1u);
+  EXPECT_EQ(p.state->events[0].level, 15.0f / 128.0f);
+}
+
+// The order the layers are moved in, as "layer" or "layer.slot" per entry.
+std::vector<std::string> layer_order(const DrawList& list) {
+  std::vector<std::string> order;
+  for (const DrawEntry& e : list) {
+    if (e.kind == DrawKind::Text) {
+      const std::uint32_t k = std::uint32_t(e.key >> 32);
+      order.push_back(k % 256 == 9 ? fmt::format("9.{}", k / 256) : fmt::format("{}", k % 256));
+    } else if (e.kind == DrawKind::Sprites) {
+      order.push_back(fmt::format("s{}", e.sheet));
+    } else {
+      order.push_back(e.kind == DrawKind::MessageBox ? "box" : "rect");
+    }
+  }
+  return order;
+}
+
+TEST(FieldUiDisplay, LayersMoveInTheirFixedOrder) {
+  struct Case {
+    const char* name;
+    std::array<bool, 3> party;
+    std::uint8_t first_shown;
+    std::string order;
+  } kCases[] = {
+      {"the first view", {true, false, false}, 1,
+       "box 6 8 s10 s1 5 7 9.0 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s11 s18 s3"},
+      {"only the second view, slot 0 hidden", {false, true, false}, 0,
+       "box 6 8 s10 s1 5 7 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s11 s18 s3"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Pass p;
+    for (std::size_t i = 0; i < 3; ++i)
+      p.input.party[i] = c.party[i] ? std::optional<CharaView>(CharaView{.reference = std::int32_t(0x1000000 + i)}) : std::nullopt;
+    MenuLayers& layers = p.state->ctrl.layers;
+    layers.face_shown.fill(1);
+    layers.face_shown[0] = c.first_shown;
+    p.run();
+    std::string got;
+    for (const std::string& s : layer_order(p.state->ctrl.batches)) got += (got.empty() ? "" : " ") + s;
+    EXPECT_EQ(got, c.order);
+  }
+}
+
+TEST(FieldUiDisplay, PanelSlotsFollowThePartyViews) {
+  Pass p;
+  p.input.party = {std::nullopt, CharaView{.reference = 0x1000002}, std::nullopt};
+  MenuLayers& layers = p.state->ctrl.layers;
+  for (std::size_t i = 0; i < kPanelSlots; ++i) {
+    layers.panels[i].pen.sheet = std::uint32_t(30 + i);
+    layers.panels[i].push_sprite(0);
+  }
+  p.run();
+  std::vector<std::int32_t> panels;
+  for (const DrawEntry& e : p.state->ctrl.batches)
+    if (e.sheet >= 30 && e.sheet < 34) panels.push_back(e.sheet - 30);
+  EXPECT_EQ(panels, (std::vector<std::int32_t>{1, 3}));
+  // Records are moved out; the pens stay.
+  EXPECT_TRUE(layers.panels[1].records.empty());
+  EXPECT_EQ(layers.panels[1].pen.sheet, 31u);
+}
+
+TEST(FieldUiDisplay, TheNoiseModeMakesItsRequests) {
+  struct Case {
+    const char* name;
+    std::int16_t mode;
+    std::int32_t counter;
+    std::size_t requests;
+    std::vector<std::uint64_t> events;  // besides the dim level
+    std::int16_t mode_after;
+  } kCases[] = {
+      {"mode 2", 2, 5, 1, {}, 0},
+      {"mode 5 at 40", 5, 40, 0, {2}, 5},
+      {"mode 5 at 64", 5, 64, 1, {4, 2}, 5},
+      {"mode 5 at 32", 5, 32, 1, {4, 2}, 5},
+      {"mode 4 at 48", 4, 48, 1, {}, 4},
+      {"mode 0", 0, 64, 0, {}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Pass p;
+    ASSERT_NE(p.state->personal.volume, 0);
+    p.state->ctrl.noise = c.mode;
+    p.run(c.counter);
+    EXPECT_EQ(p.state->ctrl.display_requests.size(), c.requests);
+    EXPECT_EQ(testing::kinds_but_dim(p.state->events), c.events);
+    EXPECT_EQ(p.state->ctrl.noise, c.mode_after);
+  }
+  Pass p;
+  p.state->ctrl.noise = 2;
+  p.run();
+  EXPECT_EQ(p.state->ctrl.display_requests.front(), (DisplayRequest{0, 12, 12, 12}));
+}
+
+TEST(FieldUiDisplay, TheBlinkRunsOnlyWhileEngagedWithNoMenu) {
+  Pass p;
+  p.input.encounter = 1;
+  std::vector<std::int16_t> levels;
+  for (int i = 0; i < 50; ++i) {
+    p.run();
+    levels.push_back(p.state->ctrl.levels.blink);
+  }
+  EXPECT_EQ(levels[0], 8);    // counter 1
+  EXPECT_EQ(levels[11], 96);  // counter 12: 192 - 96
+  EXPECT_EQ(levels[47], 0);   // counter 48: k 24
+  EXPECT_EQ(levels[48], 0);   // wrapped to 0
+  EXPECT_EQ(levels[49], 8);
+  p.input.encounter_countdown = 3;
+  p.run();
+  EXPECT_EQ(p.state->ctrl.levels.blink, 0);
+  EXPECT_EQ(p.state->ctrl.levels.blink_counter, 1);
+}
+
+TEST(FieldUiDisplayDeathTest, BrokenInvariantsStop) {
+  {
+    Pass p;
+    p.state->ctrl.lists.clear();
+    EXPECT_DEATH(p.run(), "min > max. min = 0, max = -1");
+  }
+  Pass p;
+  EXPECT_DEATH(take_layer(*p.state, 9, 8), "face slot 8 past the layer's 8 slots");
+  EXPECT_DEATH(take_layer(*p.state, 12, 4), "panel slot 4 past the layer's 4 slots");
+}
+
+}  // namespace
+}  // namespace tovel::fieldui
