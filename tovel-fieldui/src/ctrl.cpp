@@ -204,8 +204,23 @@ void menu_draw_dispatch(FieldUiState& state, FieldUiFrame& frame) {
 
 void display_pass(FieldUiState& state, FieldUiFrame& frame) { fieldui_disp(state, frame); }
 
+void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
+                   std::uint8_t end_mode) {
+  frame.push({event_kind::kItemUse, user, item});
+  state.ctrl.queue = ItemUseMarker{};
+  state.ctrl.end_mode = end_mode;
+}
+
+void push_key_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
+                       std::int32_t third, std::uint8_t end_mode) {
+  frame.push({.kind = event_kind::kKeyItemUse, .a = user, .b = item, .c = third});
+  state.ctrl.queue = ItemUseMarker{};
+  state.ctrl.end_mode = end_mode;
+}
+
 std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame) {
   if (std::holds_alternative<NoSequence>(state.ctrl.queue)) return std::nullopt;
+  if (state.handlers.control) return state.handlers.control(state, frame);
   return end_sequence(state, frame);
 }
 

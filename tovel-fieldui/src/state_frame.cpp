@@ -151,6 +151,11 @@ void FieldUiState::resume_item_use(ControlCommands commands, const PadFrame& pad
   std::swap(draw, ctrl.batches);
   // 6.
   lend_out(context, value);
+  // A sequence that starts a further use waits on this frame again.
+  if (std::holds_alternative<ItemUseMarker>(ctrl.queue)) {
+    forget_context(frame);
+    saved = std::move(frame);
+  }
   if (layers) render(*layers, desktop::PlayerNames::from_save(context));
 }
 

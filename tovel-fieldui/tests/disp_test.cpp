@@ -10,7 +10,7 @@
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
-namespace {
+namespace disp_test {
 
 struct Pass {
   std::unique_ptr<FieldUiState> state = testing::small_state();
@@ -232,5 +232,5 @@ TEST(FieldUiDisplayDeathTest, BrokenInvariantsStop) {
   EXPECT_DEATH(take_layer(*p.state, 12, 4), "panel slot 4 past the layer's 4 slots");
 }
 
-}  // namespace
+}  // namespace disp_test
 }  // namespace tovel::fieldui

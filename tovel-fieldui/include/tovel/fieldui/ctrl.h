@@ -182,6 +182,8 @@ using ContinuationFn = std::optional<MenuStep> (*)(FieldUiState&, FieldUiFrame&,
 struct MenuHandlers {
   std::array<MenuSlot, kMenuIds> menus{};
   std::array<ContinuationFn, std::size_t(Continuation::kCount)> continuations{};
+  // The control sequence's step; without one an open queue ends at once by its end mode.
+  UpdateHandler control = nullptr;
 
   // The slot of an id below 92; any other id stops.
   MenuSlot& slot(MenuId id);
@@ -210,6 +212,12 @@ void display_pass(FieldUiState& state, FieldUiFrame& frame);
 // Carries out a step the update driver took: its completion or its continuation, and the
 // display pass when the step leaves nothing pending.
 std::optional<MenuStep> run_menu_step(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step);
+// An item use for the host (kind 15; kind 59 with its third number) and the queue word's
+// item-use marker, with the way the menus leave once the use's commands have run.
+void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
+                   std::uint8_t end_mode);
+void push_key_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
+                       std::int32_t third, std::uint8_t end_mode);
 // The control sequence's step, run once from a resumed item use.
 std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame);
 
