@@ -116,11 +116,16 @@ void render_draw_list(const DrawList& list, const RenderInput& input, desktop::L
   for (const DrawEntry& e : list) {
     switch (e.kind) {
       case DrawKind::Sprites: draw_records(e.records, input, layers, std::nullopt); break;
-      case DrawKind::Text:
-        // A text layer's cells are the ASCII font's whatever the layer's sheet.
-        if (input.textures && input.textures->ascii_font && (e.records.empty() || sheet_target(e.records.front().sheet, input)))
-          draw_records(e.records, input, layers, SheetTarget{&*input.textures->ascii_font, kUiLayer});
+      case DrawKind::Text: {
+        // A text layer's texts are ASCII-font cells whatever the layer's sheet; its
+        // sprites (a panel's face) draw with their sheet.
+        std::vector<SprRecord> cells, texts;
+        for (const SprRecord& r : e.records) (r.text ? texts : cells).push_back(r);
+        draw_records(cells, input, layers, std::nullopt);
+        if (input.textures && input.textures->ascii_font)
+          draw_records(texts, input, layers, SheetTarget{&*input.textures->ascii_font, kUiLayer});
         break;
+      }
       case DrawKind::MessageBox:
         if (input.font && !e.message.empty()) {
           const desktop::PlayerNames none{};

@@ -1,0 +1,132 @@
+// The renderer: each sheet's texture and layer, the sheets that draw nothing, the face
+// slots, and a menu frame drawn headless and read back.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "fieldui_fixture.h"
+#include "picture.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/fieldui/state.h"
+
+namespace tovel::fieldui {
+namespace render_draw_test {
+
+const std::pair<std::string, std::string> kFaces[] = {{"xface01", "TEX_xface01"}};
+
+TextureSet loaded_set(const Archive& archive) {
+  return TextureSet::load(archive, kFaces, std::pair<std::string, std::string>{"xwin_bg", "TEX_xwin_bg0"});
+}
+
+DrawList one_batch(std::uint32_t sheet) {
+  DrawList list;
+  DrawEntry e{.kind = DrawKind::Sprites, .sheet = std::int32_t(sheet)};
+  e.records.push_back(SprRecord{.x = 10, .y = 20, .width = 8, .height = 8, .cell_w = 8, .cell_h = 8, .alpha = 128,
+                                .sheet = sheet});
+  list.push_back(std::move(e));
+  return list;
+}
+
+TEST(FieldUiRender, EachSheetLandsAtItsLayerWithItsTexture) {
+  const ArchiveRef archive = testing::field_archive();
+  const TextureSet set = loaded_set(*archive);
+  struct Case {
+    std::uint32_t sheet;
+    std::optional<std::int16_t> layer;  // none: nothing drawn
+    const char* file;
+  } kCases[] = {
+      {0, 242, "xwindow"},  {2, 242, "xwindow"},    {4, 242, "xwindow"},   {5, {}, ""},          {6, {}, ""},
+      {7, {}, ""},          {8, {}, ""},            {9, {}, ""},           {10, 242, "xasc00"},  {11, 242, "xasc00"},
+      {12, 242, "xface01"}, {12 | 1 << 8, {}, ""},  {13, 242, "xwindow"},  {16, 242, "xwin_bg"}, {17, 242, "xwin_vir"},
+      {19, 242, "xwin_bg"}, {20, 128, "xdhmurk"},   {21, 240, "xasc00"},   {22, 242, "xwindow"}, {23, {}, ""},
+      {24, 242, "xwindow"}, {25, 242, "str8800e"},  {26, 242, "xwindow"},  {27, 243, "xwindow"}, {99, 242, "xwindow"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(fmt::format("sheet {:#x}", c.sheet));
+    desktop::Layers layers;
+    // Face slot 0 holds face 0, slot 1 a face past the list.
+    render_draw_list(one_batch(c.sheet), {.textures = &set, .faces = {0, 5, -1, -1}}, layers);
+    if (!c.layer) {
+      EXPECT_TRUE(layers.layers.empty());
+      continue;
+    }
+    ASSERT_EQ(layers.batch_counts(), (std::vector<std::pair<std::int16_t, std::uint64_t>>{{*c.layer, 1}}));
+    const auto& item = layers.layers.at(*c.layer).batches.at(0).at(0);
+    const auto& batch = std::get<gs::GsBatch>(item);
+    ASSERT_TRUE(batch.texture);
+    EXPECT_EQ(std::get<gs::texref::Named>(*batch.texture).file, c.file);
+  }
+  // No textures at all: nothing is drawn.
+  desktop::Layers layers;
+  const TextureSet none;
+  render_draw_list(one_batch(0), {.textures = &none}, layers);
+  EXPECT_TRUE(layers.layers.empty());
+}
+
+TEST(FieldUiRender, ScreenRectanglesFadeTheScreen) {
+  DrawList list;
+  list.push_back({.kind = DrawKind::ScreenRect, .from = 0, .to = 0x80000000u, .step = -3, .steps = 10});
+  desktop::Layers layers, peer;
+  render_draw_list(list, {}, layers);
+  peer.fade_screen(242, 0, 0x80000000u, 0, 10);
+  EXPECT_EQ(layers.batch_counts(), peer.batch_counts());
+}
+
+TEST(FieldUiRender, AMenuFrameIsDrawnAtItsDesignPositions) {
+  const ArchiveRef archive = testing::field_archive();
+  auto state = testing::small_state();
+  state->textures = loaded_set(*archive);
+  state->face_ids = {0, -1, -1, -1};
+  desktop::SaveContext context = desktop::SaveContext::make_default();
+  PadFrame pad;
+  HostInput input = testing::town_input();
+  FieldUiFrame frame = FieldUiFrame::build(input);
+  state->fill_context(frame, pad, context, 0);
+  MenuController& c = state->ctrl;
+  c.window_state = 2;
+  // A window cell in layer 0, a text in layer 5, a face in slot 0 of layer 9.
+  SprList& window = c.layers.plain[0];
+  window.pen.x = 100, window.pen.y = 96;
+  window.pen.width = 14, window.pen.height = 16;
+  window.push_sprite(0);
+  SprList& text = c.layers.plain[5];
+  text.pen.x = 200, text.pen.y = 192, text.pen.width = 8, text.pen.height = 16;
+  text.pen.cell_w = 8, text.pen.cell_h = 8;
+  const Bytes ab{'A', 'B'};
+  text.push_text(ab);
+  c.layers.texts[5] = ab;
+  SprList& face = c.layers.faces[0];
+  c.layers.face_shown[0] = 1;
+  face.pen.x = 300, face.pen.y = 48, face.pen.width = 32, face.pen.height = 32;
+  face.pen.cell_w = 8, face.pen.cell_h = 8;
+  face.push_sprite(0);
+  c.batches.clear();
+  fieldui_disp(*state, frame);
+  state->draw = std::move(c.batches);
+  desktop::Layers layers;
+  state->render(layers, desktop::PlayerNames{});
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  if (!picture) return;
+  // The scaled viewport maps the design space's rows onto the frame's one to one.
+  struct Spot {
+    const char* what;
+    std::uint32_t x, y;
+    desktop::testing::Px rgba;
+  } kSpots[] = {
+      {"window cell", 107, 104, {200, 180, 40, 255}},
+      {"text cell", 204, 200, {255, 255, 255, 255}},
+      {"second text cell", 212, 200, {255, 255, 255, 255}},
+      {"face", 316, 64, {200, 180, 40, 255}},
+      {"below the window cell", 107, 114, {0, 0, 0, 255}},
+      {"nothing", 50, 300, {0, 0, 0, 255}},
+  };
+  for (const Spot& s : kSpots) {
+    SCOPED_TRACE(s.what);
+    const auto got = picture->at(s.x, s.y);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], s.rgba[ch], 2) << fmt::format("channel {}", ch);
+  }
+  desktop::testing::keep_if_failed(*picture, "fieldui_menu_frame");
+}
+
+}  // namespace render_draw_test
+}  // namespace tovel::fieldui
