@@ -1,5 +1,5 @@
 // A save image from outside (a card import brings any bytes) through a field UI's reset
-// and thirty idle frames: every read goes through the image's checked accessors, and
+// and thirty frames with the menu words its bytes pick, drawn into layers: every read goes through the image's checked accessors, and
 // every frame returns.
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tovel/battle/tables.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/fieldui/state.h"
 
 namespace {
@@ -28,7 +29,11 @@ std::unique_ptr<fieldui::FieldUiState> small_state() {
   static const NewGame n;
   static const auto tables =
       std::make_shared<const battle::Tables>(battle::Tables::build(battle::TableSources::blank(), 1));
-  return fieldui::FieldUiState::construct(fieldui::personal_set_up({f, d, b, n, tables}, 1), {}, {}, 1);
+  // A font whose colour table has the table's 24 entries: the cover and banner read it.
+  static const std::vector<Rgba> colours(24, Rgba{64, 96, 128, 128});
+  desktop::KanjiFont font;
+  font.colours = colours;
+  return fieldui::FieldUiState::construct(fieldui::personal_set_up({f, d, b, n, tables}, 1), {}, font, 1);
 }
 
 }  // namespace
@@ -47,8 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fieldui::HostInput input;
   input.party[0] = fieldui::CharaView{.reference = 0x1000000};
   PadFrame pad;
+  // The menu words from the image's next bytes: any id (past the table too), the cover
+  // and its colour, the noise mode and a banner.
+  auto byte = [&](std::size_t i) { return i < size ? data[i] : std::uint8_t{0}; };
+  fieldui::MenuController& ctrl = state->ctrl;
+  ctrl.requested = byte(2) == 255 ? fieldui::kNoMenu : fieldui::MenuId(byte(2) % 100);
+  ctrl.cover_state = std::int16_t(byte(3) % 5);
+  ctrl.levels.cover_colour = std::int8_t(byte(4));
+  ctrl.noise = std::int16_t(byte(5) % 7);
+  ctrl.dim_state = std::int16_t(byte(6) % 5);
+  if (byte(7) & 1) state->start_banner(byte(7) >> 1 & 3, 4, byte(7) >> 3 & 1);
   for (std::int32_t frame = 0; frame < 30; ++frame) {
-    state->run_and_render(pad, input, context, value, frame, nullptr);
+    desktop::Layers layers;
+    state->run_and_render(pad, input, context, value, frame, &layers);
     state->events.clear();
   }
   return 0;

@@ -358,5 +358,81 @@ TEST(FieldUiItemUseDrain, SixteenUsesAFrameAndTheRestNextFrame) {
   EXPECT_EQ(host.uses[16].item, 16);
 }
 
+// The soak's scripted menus: a generator picks each call's act.
+struct Script {
+  std::uint64_t x = 99;
+  int calls = 0;  // this frame's handler and continuation calls
+  std::uint32_t next(std::uint32_t n) { return std::uint32_t(lcg64_next(x)) % n; }
+};
+Script soak;
+
+std::optional<MenuStep> scripted_step() {
+  switch (soak.next(6)) {
+    case 0: {
+      MenuStep step = MenuStep::make(std::uint8_t(soak.next(17)), soak.next(1u << 20), std::uint8_t(soak.next(4)));
+      step.payload[2] = std::uint8_t(soak.next(6));
+      step.complete = std::uint8_t(soak.next(2));
+      step.reset = std::uint8_t(soak.next(3));
+      return step;
+    }
+    case 1: {
+      MenuStep talk;
+      talk.payload[0] = std::uint8_t(soak.next(9));
+      talk.payload[1] = std::uint8_t(soak.next(2));
+      talk.payload[8] = std::uint8_t(soak.next(9));
+      return talk;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::optional<MenuStep> scripted_update(FieldUiState& s, FieldUiFrame& frame) {
+  ++soak.calls;
+  switch (soak.next(8)) {
+    case 0: s.ctrl.requested = MenuId(soak.next(100)), s.ctrl.window_state = 3; break;
+    case 1: s.ctrl.requested = kNoMenu, s.ctrl.window_state = 3; break;
+    case 2: push_item_use(s, frame, 0x1000000, std::int32_t(soak.next(50)), std::uint8_t(soak.next(6))); break;
+    case 3: s.ctrl.hold = std::int16_t(soak.next(2)); break;
+    default: break;
+  }
+  return scripted_step();
+}
+void scripted_draw(FieldUiState& s, FieldUiFrame&) {
+  ++soak.calls;
+  s.ctrl.layers.plain[soak.next(kLayerCount)].push_sprite(std::uint8_t(soak.next(256)));
+}
+std::optional<MenuStep> scripted_continuation(FieldUiState&, FieldUiFrame&, const MenuStep&) {
+  ++soak.calls;
+  return scripted_step();
+}
+
+TEST(FieldUiSoak, TenThousandScriptedFramesEachReturn) {
+  MenuRig rig(false, false);
+  FieldUiState& s = *rig.state;
+  for (MenuSlot& slot : s.handlers.menus) slot = {&scripted_update, &scripted_draw};
+  for (ContinuationFn& c : s.handlers.continuations) c = &scripted_continuation;
+  s.ctrl.lists.resize(93);
+  testing::RecordingHost host;
+  host.carry_out = [](const testing::ItemUse& u) -> std::optional<ControlCommands> {
+    if (u.item % 7 == 0) return std::nullopt;
+    return ControlCommands{{.tag = std::uint8_t(u.item % 32)}};
+  };
+  std::array<bool, kMenuIds> seen{};
+  for (int frame = 0; frame < 10000; ++frame) {
+    soak.calls = 0;
+    rig.pad.pressed = soak.next(0x10000);
+    // The world asks for a menu now and then, as its requests would.
+    if (frame % 20 == 0) s.ctrl.requested = MenuId(soak.next(96)), s.ctrl.window_state = 3;
+    if (s.ctrl.current < kMenuIds) seen[s.ctrl.current] = true;
+    rig.run();
+    host.drain(s, rig.pad, rig.context, rig.value, rig.counter);
+    s.events.clear();
+    host.passed.clear();
+    ASSERT_LE(soak.calls, 64) << "frame " << frame;
+  }
+  // The script reaches every id's slot.
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), std::ptrdiff_t{kMenuIds});
+}
+
 }  // namespace dispatch_test
 }  // namespace tovel::fieldui
