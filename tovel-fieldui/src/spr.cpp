@@ -39,6 +39,12 @@ SprRecord record_of(const SprPen& pen, std::uint8_t cell) {
   return r;
 }
 
+// A list moved out last frame starts again with room for a window's worth of cells, so a
+// frame's pushes do not regrow it record by record.
+void make_room(std::vector<SprRecord>& records) {
+  if (records.capacity() == 0) records.reserve(32);
+}
+
 }  // namespace
 
 void SprList::set_sprite(std::span<const ColourRow> table, std::size_t n) {
@@ -48,11 +54,13 @@ void SprList::set_sprite(std::span<const ColourRow> table, std::size_t n) {
 
 void SprList::push_sprite(std::uint8_t cell) {
   if (cell == 255) return;
+  make_room(records);
   records.push_back(record_of(pen, cell));
   pen.x = F::add(pen.x, pen.width);
 }
 
 void SprList::push_text(std::span<const std::uint8_t> bytes) {
+  make_room(records);
   SprRecord r = record_of(pen, 0);
   r.text = Bytes(bytes.begin(), bytes.end());
   records.push_back(std::move(r));
