@@ -114,5 +114,21 @@ TEST(Banner, DrawsEightyFiveFramesCountsFiveQuietOnesAndEnds) {
   EXPECT_EQ(banner.scale, 2.0f);
 }
 
+TEST(Banner, TheSecondStyleWordMovesOnlyTheLeftHalf) {
+  const auto table = colour_table();
+  Banner plain, moved;
+  moved.style_b = 5;
+  for (int frame = 0; frame < 20; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(banner_step(plain, table));
+    ASSERT_TRUE(banner_step(moved, table));
+    const auto a = plain.list.take(), b = moved.list.take();
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_NEAR(b[0].x - a[0].x, 5.0f, 1e-3);
+    EXPECT_EQ(b[1], a[1]);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::fieldui
