@@ -23,12 +23,12 @@ constexpr std::string_view kContext = ".murk//Gleamrot's dungeon";
 
 // A table decoded from a blob through the store's own loader steps, with the bytes its
 // texts view into.
-struct Loaded {
+struct DecodedDungeon {
   std::expected<store::LoadedGroup, std::string> group;
   const DungeonTable& table() const { return *static_cast<const DungeonTable*>(group.value().record); }
 };
 
-Loaded load(const std::vector<std::uint8_t>& bytes) {
+DecodedDungeon load(const std::vector<std::uint8_t>& bytes) {
   return {store::decode_group<DungeonTable>(bytes, std::string(kContext), &DungeonTable::read)};
 }
 
@@ -73,7 +73,7 @@ TEST(DungeonTable, ReadsEveryMemberInFileOrder) {
   b.fog_choices = {{.clut_type = 4, .tex_type = 5, .sets = {1, 0, 1}}};
   for (std::size_t i = 0; i < 120; ++i) b.tex_clut[i] = static_cast<std::uint8_t>(i);
 
-  const Loaded l = load(b.bytes());
+  const DecodedDungeon l = load(b.bytes());
   ASSERT_TRUE(l.group) << l.group.error();
   const DungeonTable& t = l.table();
   EXPECT_EQ(t.volume_num, 2);
@@ -273,7 +273,7 @@ TEST(DungeonTable, FloorCountsAndFixedFloors) {
   b.floors = {{.dungeon = 3, .floor = 1, .name = "first", .room_table = 1},
               {.dungeon = 3, .floor = 1, .name = "second"},
               {.dungeon = 3, .floor = 2, .name = "third"}};
-  const Loaded l = load(b.bytes());
+  const DecodedDungeon l = load(b.bytes());
   const DungeonTable& t = l.table();
   EXPECT_EQ(t.floor_count(7), 2);
   EXPECT_EQ(t.floor_count(-1), 4);
@@ -292,7 +292,7 @@ TEST(DungeonTable, FogBlocksBySetAndType) {
   // sets[0] is set 2, sets[1] set 0, sets[2] set 1; the second choice of the same types
   // is never taken.
   b.fog_choices = {{.clut_type = 1, .tex_type = 2, .sets = {2, 0, 1}}, {.clut_type = 1, .tex_type = 2, .sets = {3, 3, 3}}};
-  const Loaded l = load(b.bytes());
+  const DecodedDungeon l = load(b.bytes());
   const DungeonTable& t = l.table();
   struct Case {
     const char* name;

@@ -18,11 +18,13 @@
 #include "tovel/launcher/disc_finder.h"
 #include "tovel/launcher/launcher.h"
 #include "folder_snapshot.h"
+#include "scoped_env.h"
 
 namespace tovel {
 namespace {
 
 using test::read_text;
+using test::ScopedEnv;
 
 namespace fs = std::filesystem;
 using Tag = LauncherAction::Tag;
@@ -31,28 +33,6 @@ void touch(const fs::path& p) {
   fs::create_directories(p.parent_path());
   std::ofstream(p) << "x";
 }
-
-// An environment variable set for one test and put back however the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::vector<fs::path> relative_to(const fs::path& base, const std::vector<fs::path>& paths) {
   std::vector<fs::path> out;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "iso_builder.h"
+#include "scoped_env.h"
 #include "tovel/launcher/root_view.h"
 #include "tovel/ui/host.h"
 
@@ -15,6 +16,7 @@ namespace tovel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 
 BuildProgress rec(std::uint64_t done, std::uint64_t total, std::uint8_t phase) { return {done, total, phase}; }
 constexpr BuildProgress kNone{};
@@ -48,18 +50,6 @@ TEST(BuildArea, FractionAndStatusLine) {
     EXPECT_EQ(build_status_line(c.progress, c.in_build), c.line);
   }
 }
-
-struct ScopedEnv {
-  std::string name;
-  std::optional<std::string> old;
-  ScopedEnv(std::string n, const char* value) : name(std::move(n)) {
-    if (const char* o = std::getenv(name.c_str())) old = o;
-    if (value) setenv(name.c_str(), value, 1); else unsetenv(name.c_str());
-  }
-  ~ScopedEnv() {
-    if (old) setenv(name.c_str(), old->c_str(), 1); else unsetenv(name.c_str());
-  }
-};
 
 TEST(FinderTexts, LookedInListsTheFoldersAsThePlayerReadsThem) {
   ScopedEnv home("HOME", "/home/deck");

@@ -35,7 +35,7 @@ using Tag = LauncherAction::Tag;
 using ui::Color;
 using ui::testing::pixel;
 
-struct FakeDesktop final : Desktop {
+struct WindowDesktop final : Desktop {
   std::vector<std::string> opened;
   std::vector<std::string> copied;
   void copy_text(const std::string& text) override { copied.push_back(text); }
@@ -150,7 +150,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
     set_known_gcmn_for_tests({rows_, 2});
     unsetenv("SteamGamepadUI");
     unsetenv("GAMESCOPE_WAYLAND_DISPLAY");
-    desktop_ = std::make_shared<FakeDesktop>();
+    desktop_ = std::make_shared<WindowDesktop>();
   }
   void TearDown() override {
     lw_.reset();
@@ -261,7 +261,7 @@ class LauncherWindowTest : public ::testing::TestWithParam<const char*> {
   std::optional<std::string> kept_home_;
   std::optional<ui::testing::VirtualDisplay> display_;
   fs::path home_, data_;
-  std::shared_ptr<FakeDesktop> desktop_;
+  std::shared_ptr<WindowDesktop> desktop_;
   std::unique_ptr<LauncherWindow> lw_;
 };
 
