@@ -11,10 +11,19 @@
 # them once. A batch's files are never edited together with others, so a change to one
 # recompiles only its batch.
 set(TOVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# A test program's batch is larger: its files instantiate the same GoogleTest, fmt and
+# library templates, each batch generates sanitized code for its own copy of them, and
+# sixteen test files in one batch take about a sixth less CPU time than in two of eight.
+# An edit to a test file recompiles its batch of sixteen.
+set(TOVEL_TEST_UNITY_BATCH 16 CACHE STRING "Sources per unity batch of a test program")
 option(TOVEL_UNITY "Compile sources in unity batches" ON)
 function(tovel_batches target)
   if(TOVEL_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOVEL_UNITY_BATCH})
+    set(size ${TOVEL_UNITY_BATCH})
+    if(ARGC GREATER 1)
+      set(size ${ARGV1})
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   endif()
 endfunction()
 
@@ -105,7 +114,7 @@ function(tovel_tests name)
     # A plain path, not a target reference, so a library's tests build without waiting
     # for the executable; ctest runs after the whole tree is built.
     TOVEL_PROGRAM="${PROJECT_BINARY_DIR}/app/tovel-quodle")
-  tovel_batches(${target})
+  tovel_batches(${target} ${TOVEL_TEST_UNITY_BATCH})
   tovel_test_checks(${target})
   set(environment "TOVEL_PROGRAM=${PROJECT_BINARY_DIR}/app/tovel-quodle")
   if(TOVEL_TEST_PER_SUITE)
