@@ -158,6 +158,21 @@ class BuildProgram : public ::testing::Test {
     return run(args, limit);
   }
 
+  // A build of both images, made once for the suite by the first test that asks and
+  // copied into this test's game folder: a test about what comes after a build (a cancel,
+  // a kill, its containers read back) starts from what a build job wrote without paying
+  // for a job of its own. The stamp is written last, so a folder with one is whole.
+  void use_suite_build() {
+    const fs::path built = dir_ / "built";
+    if (!fs::exists(built / "stamp.txt")) {
+      Run r = run({"--build-job", built.string(), image(0).string(), image(1).string()});
+      ASSERT_EQ(r.code, 0) << fmt::format("{}", fmt::join(r.lines, "\n"));
+      ASSERT_EQ(r.lines.back(), "done");
+    }
+    fs::create_directories(data_);
+    fs::copy(built, game_, fs::copy_options::recursive);
+  }
+
   // Starts a build job of these images that stops itself once it has written a line
   // starting with `at`, and hands it back stopped there.
   Child stop_at(const std::vector<unsigned>& volumes, const std::string& at,
@@ -252,7 +267,7 @@ TEST_F(BuildProgram, AddDiscStatusAndBuildFromTheTerminal) {
 }
 
 TEST_F(BuildProgram, CancelBeforeTheReplaceLeavesTheOldBuildByteForByte) {
-  ASSERT_EQ(build_job({0, 1}).code, 0);
+  ASSERT_NO_FATAL_FAILURE(use_suite_build());
   const auto before = snapshot(game_);
   for (bool close_only : {false, true}) {
     SCOPED_TRACE(close_only ? "input closed" : "cancel");
@@ -332,7 +347,7 @@ TEST_F(BuildProgram, WriteFailureNamesThePathAndKeepsTheOldBuild) {
 }
 
 TEST_F(BuildProgram, AKilledBuildLeavesAFolderTheNextBuildAndStatusHandle) {
-  ASSERT_EQ(build_job({0, 1}).code, 0);
+  ASSERT_NO_FATAL_FAILURE(use_suite_build());
   ASSERT_EQ(run({"--add-disc", image(0).string(), "--add-disc", image(1).string(), "--status"}).code, 0);
   struct Case {
     const char* at;         // the line at which the build is killed
@@ -384,7 +399,7 @@ namespace {
 // killed once the pack and containers are replaced reads as one to remake, yet --status
 // and the next build still know what the kept volume was made from.
 TEST_F(BuildProgram, AFailedOrKilledReplaceKeepsTheKeptVolumeKnown) {
-  ASSERT_EQ(build_job({0, 1}).code, 0);
+  ASSERT_NO_FATAL_FAILURE(use_suite_build());
   ASSERT_EQ(run({"--add-disc", image(0).string(), "--status"}).code, 0);
   const fs::path pack = game_ / "chunks.pak";
   auto flip = [&] {
@@ -464,9 +479,7 @@ void expect_tables_read_back(store::Store& s, Volume v, std::vector<std::string>
 }
 
 TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
-  Run r = build_job({0, 1});
-  ASSERT_EQ(r.code, 0) << fmt::format("{}", fmt::join(r.lines, "\n"));
-  EXPECT_EQ(r.lines.back(), "done");
+  ASSERT_NO_FATAL_FAILURE(use_suite_build());
   store::Store s(TOVEL_SOURCE_ROOT);
   for (unsigned v = 0; v < 2; ++v) {
     SCOPED_TRACE(v);
@@ -506,8 +519,7 @@ TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
 // executable; the loader reads exactly those events from it, once: a second call, with the
 // pack cut to nothing, hands back the same shared list.
 TEST_F(BuildProgram, TheContainersHoldTheEventScriptsTheLoaderReadsOnce) {
-  Run r = build_job({0, 1});
-  ASSERT_EQ(r.code, 0) << fmt::format("{}", fmt::join(r.lines, "\n"));
+  ASSERT_NO_FATAL_FAILURE(use_suite_build());
   // Both volumes current, at data version 35.
   EXPECT_EQ(port::data_version(), "35");
   auto stamp = test::read_file(game_ / "stamp.txt");
