@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/float_bits.h"
 #include "tovel/battle/entry.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::battle {
 namespace battle_world_test {
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+using testkit::f32;
 ps2f::Vec4 at(float x, float y, float z) { return {f32(x), f32(y), f32(z), ps2f::kOne}; }
 constexpr ps2f::Vec4 kOrigin{0, 0, 0, ps2f::kOne};
 

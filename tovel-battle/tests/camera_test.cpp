@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/battle_kit.h"
+#include "support/float_bits.h"
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/libm.h"
@@ -19,7 +20,7 @@ namespace {
 
 using testkit::ScriptedRand;
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+using testkit::f32;
 float as_float(std::uint32_t v) { return std::bit_cast<float>(v); }
 ps2f::Vec4 at(float x, float y, float z) { return {f32(x), f32(y), f32(z), ps2f::kOne}; }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "support/float_bits.h"
 #include "tovel/battle/battle_world.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/mt19937.h"
@@ -12,7 +13,7 @@
 namespace tovel::battle {
 namespace {
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+using testkit::f32;
 
 class MapWorld final : public NavWorld {
  public:

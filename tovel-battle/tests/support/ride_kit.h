@@ -13,12 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "float_bits.h"
 #include "tovel/battle/ride_step.h"
 #include "tovel/data/mt19937.h"
 
 namespace tovel::battle::testkit {
-
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // Ride tables of a group made in code: seven states' clips, digit clips of eight and
 // more characters, three model files, the four message rows for Moggles 0 to 2 and
