@@ -4,11 +4,13 @@
 
 #include <bit>
 
+#include "tovel/data/ps2f.h"
+
 
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t kOne = 0x3F800000u;
+using ps2f::kOne;
 
 TEST(CombatState, MakeBuildsEveryGroupEmptyWithItsDefaults) {
   auto shared = std::make_shared<combat::CombatSetup>();

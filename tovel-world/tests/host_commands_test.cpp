@@ -10,6 +10,7 @@
 #include "frame_fakes.h"
 #include "load_fakes.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/world/host_commands.h"
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/world.h"
@@ -20,7 +21,7 @@ namespace {
 using testing::CallLog;
 using testing::FrameWorld;
 
-constexpr std::uint32_t kOne = 0x3F800000u;
+using ps2f::kOne;
 
 std::uint32_t fbits(float f) { return std::bit_cast<std::uint32_t>(f); }
 ps2f::Vec4 point(float x, float y) { return {fbits(x), fbits(y), 0, kOne}; }

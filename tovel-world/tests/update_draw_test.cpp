@@ -7,6 +7,7 @@
 
 #include "frame_fakes.h"
 #include "tovel/data/log.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/qrs_file.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using testing::FrameWorld;
 
-constexpr std::uint32_t kOne = 0x3F800000u;
+using ps2f::kOne;
 constexpr std::uint32_t kCentre = 0x45000000u;  // 2048.0: the middle of the GS screen
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
