@@ -35,6 +35,8 @@ void restore_menu_lists(std::vector<MenuList>& lists, const std::vector<MenuList
     to.cursor_column = from.cursor_column;
     to.rows_shown = from.rows_shown;
     to.first_row = from.first_row;
+    to.value_x = from.value_x;
+    to.value_y = from.value_y;
   }
 }
 

@@ -214,6 +214,20 @@ void display_pass(FieldUiState& state, FieldUiFrame& frame);
 std::optional<MenuStep> run_menu_step(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step);
 // An item use for the host (kind 15; kind 59 with its third number) and the queue word's
 // item-use marker, with the way the menus leave once the use's commands have run.
+// The cursor steps of the current menu's list from the pad's repeat bits. Bit 0 of the
+// answer: the row moved; bit 1: the column or the horizontal value moved. Flags bit 1
+// clamps rows (and the vertical value), bit 0 columns (and the horizontal value).
+std::uint32_t cursor_step_list(FieldUiState& state, std::int32_t columns, std::uint32_t flags, std::int32_t margin,
+                               const FieldUiFrame& frame);
+std::uint32_t cursor_step_grid(FieldUiState& state, std::int32_t columns, std::uint32_t flags, bool notify,
+                               const FieldUiFrame& frame);
+// Bit 0 of the answer: the vertical value moved; bit 1: the horizontal one.
+std::uint32_t adjust_values(FieldUiState& state, std::int32_t x_min, std::int32_t x_max, std::int32_t y_min,
+                            std::int32_t y_max, std::uint32_t flags, std::int32_t x_step, std::int32_t y_step,
+                            const FieldUiFrame& frame);
+// A menu sound (kind 2): 16 opened, 17 cursor, 18 confirm, 19 cancel, 20 refused.
+void push_se(const FieldUiFrame& frame, std::int32_t code);
+
 void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
                    std::uint8_t end_mode);
 void push_key_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,

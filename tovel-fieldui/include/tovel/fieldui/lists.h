@@ -25,6 +25,7 @@ struct MenuList {
   std::int16_t rows_shown = 0;
   std::int16_t first_row = 0;
   std::int16_t item_count = 0;
+  std::int16_t value_x = 0, value_y = 0;  // the two values a pair of arrows adjusts
   std::int16_t extra_a = 0, extra_b = 0;  // carried from the row
   std::int16_t display = 0;               // the window's shape
   std::int16_t width = 0;                 // in cells
