@@ -67,11 +67,6 @@ DisplayRequest noise_burst_request(RandomSource& source) {
   return {0, 10 + r1, 15 + r2, 4 + r3};
 }
 
-void ChatLines::set(std::int32_t, std::span<const std::uint8_t>) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kCtrlLog.info("the party's chat lines are not ported yet");
-}
-
 std::int32_t MenuController::open_menu_id() const {
   if (current == requested) return current == kNoMenu ? -1 : std::int32_t{current};
   return static_cast<std::int32_t>(lists.size()) - 1;

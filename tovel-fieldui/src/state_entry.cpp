@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "tovel/data/log.h"
+#include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
@@ -136,12 +137,15 @@ void FieldUiState::start_banner(std::int32_t kind, std::int32_t a, std::int32_t 
   banner = std::move(fresh);
 }
 
-void FieldUiState::chat_line(std::int32_t speaker, std::span<const std::uint8_t> text) { ctrl.chat.set(speaker, text); }
+// The world's lines carry no save image: names in them stay unexpanded.
+void FieldUiState::chat_line(std::int32_t speaker, std::span<const std::uint8_t> text) {
+  ctrl.chat.set(speaker, text, &font, desktop::PlayerNames{});
+}
 
 std::vector<std::int32_t> FieldUiState::chat_speakers() const {
   std::vector<std::int32_t> ids;
   for (const ChatLine& line : ctrl.chat.slots)
-    if (line.counter > 0) ids.push_back(line.speaker);
+    if (line.timer > 0) ids.push_back(line.speaker);
   return ids;
 }
 

@@ -17,6 +17,7 @@
 #include "tovel/desktop/card_access.h"
 #include "tovel/desktop/message.h"
 #include "tovel/desktop/savesys.h"
+#include "tovel/fieldui/chat_msg.h"
 #include "tovel/fieldui/disp.h"
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/lists.h"
@@ -57,20 +58,6 @@ using RandomSource = std::variant<std::unique_ptr<Rand>, std::uint64_t>;
 std::uint32_t field_rand(RandomSource& source);
 // A random burst: three draws, (0, 10 + r1 % 10, 15 + r2 % 10, 4 + r3 % 10).
 DisplayRequest noise_burst_request(RandomSource& source);
-
-// The party's chat lines: four slots of 48 bytes, each with its speaker and how long it
-// still shows.
-struct ChatLine {
-  std::int32_t speaker = -1;
-  std::int32_t counter = 0;
-  std::array<std::uint8_t, 48> text{};
-  bool operator==(const ChatLine&) const = default;
-};
-struct ChatLines {
-  std::array<ChatLine, 4> slots{};
-  // Stores a line for the speaker; the balloons' module gives it its body.
-  void set(std::int32_t speaker, std::span<const std::uint8_t> text);
-};
 
 // The talk machinery's leftover request; kind 2 is none.
 struct TalkRequest {
