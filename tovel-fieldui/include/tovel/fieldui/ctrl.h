@@ -28,6 +28,7 @@ namespace tovel::fieldui {
 struct FieldUiState;
 struct FieldUiFrame;
 struct PersonalData;
+struct CharaView;
 
 // A command of a control sequence: a text command (an owned text with its further
 // bytes) or a tag with one 64-bit argument and a 32-bit number.
@@ -214,6 +215,18 @@ std::uint32_t adjust_values(FieldUiState& state, std::int32_t x_min, std::int32_
                             const FieldUiFrame& frame);
 // A menu sound (kind 2): 16 opened, 17 cursor, 18 confirm, 19 cancel, 20 refused.
 void push_se(const FieldUiFrame& frame, std::int32_t code);
+
+// Pauses the field for a menu (kinds 5, 8 with 1, 23) and marks it paused.
+void pause_field(FieldUiState& state, const FieldUiFrame& frame);
+// Tells the field it may go on (kind 6) when a menu paused it, runs the display pass and
+// answers whether it was paused.
+bool resume_field(FieldUiState& state, FieldUiFrame& frame);
+// The frame's partner becomes the record (its previous one kept as the saved copy when the
+// character changes); kind 13 with its reference, or 12 for none, every time.
+void set_partner_record(FieldUiFrame& frame, const std::optional<CharaView>& record);
+// The first party member's chat line into a balloon (when there is one), and kind 19 with
+// the text for the world in every case.
+void post_chat_line(FieldUiState& state, const FieldUiFrame& frame, std::span<const std::uint8_t> text);
 
 void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
                    std::uint8_t end_mode);
