@@ -79,3 +79,61 @@ TEST(MenuCalls, ChatLinesPostWithAndWithoutASpeaker) {
 
 }  // namespace
 }  // namespace tovel::fieldui
+
+namespace tovel::fieldui {
+namespace {
+
+TEST(MenuCalls, MenusChainAndOpen) {
+  CallRig rig;
+  MenuController& c = rig.state->ctrl;
+  c.current = c.requested = 3;
+  c.window_state = 2;
+  goto_menu(*rig.state, 12);
+  EXPECT_EQ(c.requested, 12);
+  EXPECT_EQ(c.lists[12].parent, 3);
+  EXPECT_EQ(c.window_state, 3);
+  struct Case {
+    const char* name;
+    std::int16_t cursor;
+    MenuId want;
+  } kCases[] = {{"the child under the cursor", 1, 22}, {"a negative cursor reads row 0", -4, 21},
+                {"past the children: none", 2, kNoMenu}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    c.current = c.requested = 3;
+    c.window_state = 2;
+    c.lists[3].items = {21, 22};
+    c.lists[3].cursor_row = k.cursor;
+    open_child_menu(*rig.state);
+    EXPECT_EQ(c.requested, k.want);
+    EXPECT_EQ(c.window_state, 3);
+    if (k.want != kNoMenu) {
+      EXPECT_EQ(c.lists[k.want].parent, 3);
+    }
+  }
+  struct Open {
+    MenuId id;
+    bool quiet;
+    std::vector<std::uint64_t> kinds;
+    std::int16_t window;
+  } kOpens[] = {{30, false, {5, 8, 23, 2}, 1}, {75, false, {5, 8, 23}, 1}, {30, true, {5, 8, 23}, 0}};
+  for (const auto& o : kOpens) {
+    SCOPED_TRACE(::testing::Message() << "open " << o.id << (o.quiet ? " quietly" : ""));
+    CallRig fresh;
+    MenuController& f = fresh.state->ctrl;
+    f.open_request = 30;
+    (o.quiet ? open_menu_quiet : open_menu_now)(*fresh.state, o.id, fresh.frame);
+    EXPECT_EQ(f.current, o.id);
+    EXPECT_EQ(f.requested, o.id);
+    EXPECT_EQ(f.open_request, 0xFFFF);
+    EXPECT_EQ(f.lists[o.id].parent, -1);
+    EXPECT_EQ(f.window_state, o.window);
+    EXPECT_EQ(f.allow_state, 3);
+    std::vector<std::uint64_t> kinds;
+    for (const auto& e : fresh.events) kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, o.kinds);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::fieldui

@@ -216,6 +216,15 @@ std::uint32_t adjust_values(FieldUiState& state, std::int32_t x_min, std::int32_
 // A menu sound (kind 2): 16 opened, 17 cursor, 18 confirm, 19 cancel, 20 refused.
 void push_se(const FieldUiFrame& frame, std::int32_t code);
 
+// Menu changes: the window closes first (state 3) and the driver switches when it has.
+void goto_menu(FieldUiState& state, MenuId id);
+// The child under the current list's cursor; none past the end of the children.
+void open_child_menu(FieldUiState& state);
+// Opens at once with the sound (pausing the field); the quiet form leaves the window and
+// plays nothing.
+void open_menu_now(FieldUiState& state, MenuId id, const FieldUiFrame& frame);
+void open_menu_quiet(FieldUiState& state, MenuId id, const FieldUiFrame& frame);
+
 // Pauses the field for a menu (kinds 5, 8 with 1, 23) and marks it paused.
 void pause_field(FieldUiState& state, const FieldUiFrame& frame);
 // Tells the field it may go on (kind 6) when a menu paused it, runs the display pass and
