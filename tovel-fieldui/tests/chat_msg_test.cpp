@@ -12,7 +12,7 @@
 namespace tovel::fieldui {
 namespace {
 
-std::vector<ColourRow> colours() {
+std::vector<ColourRow> balloon_colours() {
   std::vector<ColourRow> rows(24, ColourRow{10, 10, 10, 0x80});
   rows[1] = {1, 1, 1, 0x80};
   rows[7] = {7, 7, 7, 0x80};
@@ -65,7 +65,7 @@ TEST(ChatBalloons, SlotsFillReplaceAndDrop) {
 }
 
 TEST(ChatBalloons, CloseSpeakersStackAndLeavingOnesEnd) {
-  const auto table = colours();
+  const auto table = balloon_colours();
   ChatLines lines;
   say(lines, 1, "a");
   say(lines, 2, "b");
@@ -98,7 +98,7 @@ TEST(ChatBalloons, CloseSpeakersStackAndLeavingOnesEnd) {
 }
 
 TEST(ChatBalloons, FadeOverTheLastNineFramesAndFreezeHoldsTheTimer) {
-  const auto table = colours();
+  const auto table = balloon_colours();
   ChatLines lines;
   say(lines, 1, "x");
   const std::vector<SpeakerAnchor> anchors{{1, 50, 50, 1, 1}};

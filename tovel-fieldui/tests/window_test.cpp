@@ -221,14 +221,14 @@ TEST(MenuWindow, PointerPulsesOverItsPeriod) {
   }
 }
 
-std::vector<ColourRow> colours() {
+std::vector<ColourRow> glow_colours() {
   std::vector<ColourRow> rows(24, ColourRow{1, 2, 3, 0x80});
   rows[7] = {200, 100, 50, 0x80};
   return rows;
 }
 
 TEST(CursorGlow, BarsPulseFadeAndFreeTheirSlots) {
-  const auto table = colours();
+  const auto table = glow_colours();
   for (int speed : {0, 1, 2}) {
     SCOPED_TRACE(::testing::Message() << "speed " << speed);
     CursorGlow glow;
@@ -265,7 +265,7 @@ TEST(CursorGlow, BarsPulseFadeAndFreeTheirSlots) {
 }
 
 TEST(CursorGlow, TrailEasesTowardTheRowAndTheHeadStandsAtSpeedZero) {
-  const auto table = colours();
+  const auto table = glow_colours();
   for (int speed : {0, 1, 2}) {
     SCOPED_TRACE(::testing::Message() << "speed " << speed);
     CursorGlow glow;
