@@ -30,6 +30,27 @@ void push_at(SprList& list, std::uint8_t cell, float x, float y, float w, float 
   push_sized(list, cell, w, h);
 }
 
+// Reads a cell string: 0 N a gap of N cells, 255 (or the buffer's end) its end, a stretch
+// code N that cell N cells wide, any other byte one cell; `push` gets each cell and width.
+template <class IsStretch, class Push>
+void walk_cells(SprPen& pen, std::span<const std::uint8_t> cells, float cw, IsStretch is_stretch, Push push) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::uint8_t c = cells[i];
+    if (c == 255) break;
+    if (c == 0) {
+      if (++i >= cells.size()) break;
+      pen.x = F::add(pen.x, F::mul(fi(cells[i]), cw));
+      continue;
+    }
+    float w = cw;
+    if (is_stretch(c)) {
+      if (++i >= cells.size()) break;
+      w = F::mul(fi(cells[i]), cw);
+    }
+    push(c, w);
+  }
+}
+
 // Tab strips pick a grid per cell; the answer is the cell within it and the row height.
 struct TabCell {
   std::uint8_t cell;
@@ -56,23 +77,11 @@ void draw_tab_row(SprList& list, std::span<const std::uint8_t> cells) {
   const float x0 = pen.x;
   const float cw = 14.0f;
   float height = 16.0f;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::uint8_t c = cells[i];
-    if (c == 255) break;
-    if (c == 0) {
-      if (++i >= cells.size()) break;
-      pen.x = F::add(pen.x, F::mul(fi(cells[i]), cw));
-      continue;
-    }
-    float w = cw;
-    if (is_tab_stretch(c)) {
-      if (++i >= cells.size()) break;
-      w = F::mul(fi(cells[i]), cw);
-    }
+  walk_cells(pen, cells, cw, is_tab_stretch, [&](std::uint8_t c, float w) {
     const TabCell t = tab_grid(pen, c);
     height = t.height;
     push_sized(list, t.cell, w, t.height);
-  }
+  });
   pen.x = x0;
   pen.y = F::add(pen.y, height);
 }
@@ -122,21 +131,9 @@ void draw_bar(SprList& list, std::int32_t style, std::int32_t n, std::span<const
   const float x0 = pen.x;
   const float cw = pen.width, ch = pen.height;
   const float h = style == 3 ? F::sub(F::add(ch, F::mul(20.0f, fi(n))), 20.0f) : ch;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::uint8_t c = cells[i];
-    if (c == 255) break;
-    if (c == 0) {
-      if (++i >= cells.size()) break;
-      pen.x = F::add(pen.x, F::mul(fi(cells[i]), cw));
-      continue;
-    }
-    float w = cw;
-    if (c == code) {
-      if (++i >= cells.size()) break;
-      w = F::mul(fi(cells[i]), cw);
-    }
-    push_sized(list, c, w, h);
-  }
+  walk_cells(
+      pen, cells, cw, [&](std::uint8_t c) { return c == code; },
+      [&](std::uint8_t c, float w) { push_sized(list, c, w, h); });
   // The row leaves the pen at its own cell size, whatever it stretched.
   pen.width = cw, pen.height = ch;
   pen.x = x0;
