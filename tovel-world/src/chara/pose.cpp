@@ -1,0 +1,165 @@
+#include "tovel/world/chara/pose.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "tovel/data/fatal.h"
+#include "tovel/desktop/qrs_file.h"
+
+namespace tovel::chara {
+
+using ps2f::Mat4;
+
+namespace {
+
+std::uint64_t payload(std::uint32_t low, std::uint32_t high) { return std::uint64_t(high) << 32 | low; }
+
+// The controllers' world matrices of one call, each computed once.
+class ControllerWorld {
+ public:
+  ControllerWorld(const desktop::QrsFile& file, const anim::Anim& clip, const Mat4& root, std::uint32_t shown)
+      : clip_(clip), root_(root), samples_(clip.sample_at(shown)), cache_(clip.object_ids.size()) {
+    std::unordered_map<std::int32_t, std::size_t> by_node;
+    for (std::size_t i = 0; i < clip.object_ids.size(); ++i) by_node.insert_or_assign(clip.object_ids[i].first, i);
+    parents_.resize(clip.object_ids.size());
+    for (std::size_t i = 0; i < clip.object_ids.size(); ++i) {
+      const std::int32_t node = clip.object_ids[i].first;
+      const std::int32_t parent = parent_of(file, node);
+      if (parent == 0 || parent == node) continue;
+      // A parent no controller of this clip animates hangs the node at the root.
+      if (const auto it = by_node.find(parent); it != by_node.end()) parents_[i] = it->second;
+    }
+  }
+
+  Mat4 local(std::size_t i) const { return samples_[i].present ? samples_[i].matrix : Mat4::identity(); }
+  std::uint32_t alpha(std::size_t i) const { return samples_[i].present ? samples_[i].opacity : 0x3F800000u; }
+
+  const Mat4& world(std::size_t i, std::uint32_t depth) {
+    if (i >= cache_.size()) fatal(fmt::format("controller {} past the clip's {} controllers", i, cache_.size()));
+    if (cache_[i]) return *cache_[i];
+    const Mat4 base = parents_[i] && depth < kMaxNodeDepth ? world(*parents_[i], depth + 1) : root_;
+    cache_[i] = Mat4::mul(base, local(i));
+    return *cache_[i];
+  }
+
+ private:
+  const anim::Anim& clip_;
+  Mat4 root_;
+  std::vector<anim::SampledObject> samples_;
+  std::vector<std::optional<std::size_t>> parents_;
+  std::vector<std::optional<Mat4>> cache_;
+};
+
+}  // namespace
+
+std::int32_t parent_of(const desktop::QrsFile& file, std::int32_t node) {
+  const auto it = file.objects.parents.find(node);
+  return it == file.objects.parents.end() ? 0 : it->second;
+}
+
+std::optional<Pose> Pose::make(const desktop::QrsFile& file, std::string_view clip_name) {
+  const std::optional<std::size_t> at = file.find(clip_name);
+  if (!at) return std::nullopt;
+  Pose pose;
+  pose.clip = *at;
+  return pose;
+}
+
+const anim::Anim& Pose::anim(const desktop::QrsFile& file) const {
+  if (clip >= file.anims.size())
+    fatal(fmt::format("a pose's clip {} past the file's {} clips", clip, file.anims.size()));
+  return file.anims[clip];
+}
+
+bool Pose::is_hidden(std::int32_t node) const {
+  return std::ranges::find(hidden, static_cast<std::uint32_t>(node)) != hidden.end();
+}
+
+bool Pose::advance(const desktop::QrsFile& file) {
+  const anim::AdvanceResult r = anim(file).advance(time, speed);
+  if (r.moved) shown = r.clamped;
+  time = r.time;
+  return r.ended;
+}
+
+std::pair<bool, std::vector<std::uint64_t>> Pose::advance_events(const desktop::QrsFile& file) {
+  const anim::AdvanceResult r = anim(file).advance_events(time, speed);
+  if (r.moved) shown = r.clamped;
+  time = r.time;
+  std::vector<std::uint64_t> events;
+  events.reserve(r.events.size());
+  for (const auto& [a, b] : r.events) events.push_back(payload(a, b));
+  return {r.ended, std::move(events)};
+}
+
+std::vector<TrackValues> Pose::sample(const desktop::QrsFile& file) const {
+  std::vector<TrackValues> out;
+  for (const anim::TrackValue& t : anim(file).tracks_of(shown >> 8)) {
+    TrackValues v{t.key, {}};
+    v.values.reserve(t.pairs.size());
+    for (const auto& [a, b] : t.pairs) v.values.push_back(payload(a, b));
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+std::unordered_map<std::uint32_t, std::uint16_t> Pose::node_table(const desktop::QrsFile& file) const {
+  std::unordered_map<std::uint32_t, std::uint16_t> out;
+  for (const anim::ChannelPair& entry : anim(file).channel_pairs) {
+    std::uint16_t bu = 0, bv = 0;
+    if (const auto it = file.objects.materials.find(entry.object); it != file.objects.materials.end()) {
+      bu = static_cast<std::uint16_t>(it->second.a);
+      bv = static_cast<std::uint16_t>(it->second.b);
+    }
+    const std::uint32_t w = entry.eval_fixed(shown, bu, bv);
+    const auto packed = static_cast<std::uint16_t>(((w >> 20) & 0xFFu) << 8 | ((w >> 4) & 0xFFu));
+    out.insert_or_assign(static_cast<std::uint32_t>(entry.object), packed);
+  }
+  return out;
+}
+
+std::vector<PosedNode> Pose::node_matrices(const desktop::QrsFile& file, const Mat4& root) const {
+  const anim::Anim& clip = anim(file);
+  ControllerWorld world(file, clip, root, shown);
+  std::vector<PosedNode> out;
+  out.reserve(clip.object_ids.size());
+  for (std::size_t i = 0; i < clip.object_ids.size(); ++i)
+    out.push_back({world.world(i, 0), clip.object_ids[i].first, clip.object_ids[i].second, world.alpha(i)});
+  return out;
+}
+
+NodeWorld Pose::evaluate(const desktop::QrsFile& file, const Mat4& root, std::span<const std::int32_t> extra) const {
+  const std::map<std::int32_t, Mat4> keyed = anim(file).object_matrices(shown);
+  std::vector<std::int32_t> ids;
+  ids.reserve(keyed.size() + extra.size());
+  for (const auto& [id, matrix] : keyed) ids.push_back(id);
+  ids.insert(ids.end(), extra.begin(), extra.end());
+  const std::unordered_set<std::int32_t> wanted(ids.begin(), ids.end());
+
+  NodeWorld known;
+  for (const PosedNode& n : node_matrices(file, root)) known.insert_or_assign(n.object, n.matrix);
+
+  struct Walk {
+    const desktop::QrsFile& file;
+    const std::map<std::int32_t, Mat4>& keyed;
+    const std::unordered_set<std::int32_t>& wanted;
+    const Mat4& root;
+    NodeWorld& known;
+    Mat4 world(std::int32_t id, std::uint32_t depth) {
+      if (const auto it = known.find(id); it != known.end()) return it->second;
+      const auto k = keyed.find(id);
+      const Mat4 local = k == keyed.end() ? Mat4::identity() : k->second;
+      const std::int32_t parent = parent_of(file, id);
+      const bool chained = parent != 0 && depth < kMaxNodeDepth && parent != id && wanted.contains(parent);
+      const Mat4 m = Mat4::mul(chained ? world(parent, depth + 1) : root, local);
+      known.insert_or_assign(id, m);
+      return m;
+    }
+  } walk{file, keyed, wanted, root, known};
+  for (const std::int32_t id : ids) walk.world(id, 0);
+  return known;
+}
+
+}  // namespace tovel::chara

@@ -1,0 +1,90 @@
+#include "body_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+
+namespace tovel::test {
+
+desktop::QrsFileRef parse_qrs(const QrsBuilder& q, std::string_view name) {
+  auto f = desktop::QrsFile::parse(name, q.build());
+  if (!f) ADD_FAILURE() << f.error().display();
+  return f ? *f : desktop::QrsFile::empty();
+}
+
+void object_chunk(QrsBuilder& q, std::int32_t id, std::int32_t parent, std::int32_t model) {
+  q.chunk(0x0100, words({std::uint32_t(id), std::uint32_t(parent), std::uint32_t(model), 0}));
+}
+
+void clump_chunk(QrsBuilder& q, std::int32_t id, std::initializer_list<std::int32_t> members) {
+  std::vector<std::uint32_t> w{std::uint32_t(id), std::uint32_t(members.size())};
+  for (const std::int32_t m : members) w.push_back(std::uint32_t(m));
+  std::vector<std::uint8_t> body;
+  for (const std::uint32_t v : w)
+    for (int k = 0; k < 4; ++k) body.push_back(std::uint8_t(v >> (8 * k)));
+  q.chunk(0x0900, std::move(body));
+}
+
+void alias_chunk(QrsBuilder& q, std::int32_t from, std::int32_t to) {
+  q.chunk(0x0A00, words({std::uint32_t(from), 0, std::uint32_t(to)}));
+}
+
+std::int32_t square_model(QrsBuilder& q, std::string_view name, std::uint16_t flags, std::int16_t side) {
+  QrsModelPart p;
+  p.positions = {{0, 0, 0}, {side, 0, 0}, {0, side, 0}, {side, side, 0}};
+  p.normals = {{0, 0, 127, 1}, {0, 0, 127, 1}, {0, 0, 127, 0}, {0, 0, 127, 0}};
+  p.colours.assign(4, {0x80, 0x80, 0x80, 0x80});
+  p.uvs.assign(4, 0);
+  QrsModelSpec spec;
+  spec.name = std::string(name);
+  spec.flags = flags;
+  spec.parts = {p};
+  return q.model(spec);
+}
+
+AnimBuilder& at(AnimBuilder& a, std::int32_t object, std::array<float, 3> position) {
+  return a.controller(object, 1, {ctl::vec3(position)});
+}
+
+Figure figure(std::uint16_t hip_flags, std::uint16_t hand_flags) {
+  QrsBuilder q("c00");
+  q.object("_");  // name 0 names nothing
+  Figure f;
+  f.clip = q.object("ANM_pose");
+  f.body = q.object("CMP_trall");
+  f.hip = q.object("OBJ_t0 hip");
+  f.hand = q.object("OBJ_t0 r hand");
+  const std::int32_t hip_mesh = square_model(q, "MSH_hip", hip_flags);
+  const std::int32_t hand_mesh = square_model(q, "MSH_hand", hand_flags);
+  object_chunk(q, f.hip, 0, hip_mesh);
+  object_chunk(q, f.hand, f.hip, hand_mesh);
+  clump_chunk(q, f.body, {f.hip, f.hand});
+  AnimBuilder a(f.clip, 10);
+  a.frame(0);
+  at(a, f.hip, {100, 0, 0});
+  at(a, f.hand, {0, 50, 0});
+  q.anim(a);
+  f.file = parse_qrs(q, "c00");
+  return f;
+}
+
+std::vector<std::uint8_t> weapon_file(std::string_view name, std::initializer_list<std::string_view> suffixes) {
+  QrsBuilder q(std::string{name});
+  q.object("_");
+  for (const std::string_view s : suffixes) {
+    const std::int32_t object = q.object("MDL_" + std::string(name) + std::string(s));
+    const std::int32_t mesh = square_model(q, "MSH_" + std::string(name) + std::string(s), 0, 40);
+    object_chunk(q, object, 0, mesh);
+  }
+  return q.build();
+}
+
+ArchiveRef archive_of(std::initializer_list<std::pair<std::string, std::vector<std::uint8_t>>> files) {
+  ArchiveBuilder b;
+  for (const auto& [name, bytes] : files) b.add(name, bytes);
+  auto archive = Archive::open(b.build());
+  if (!archive) ADD_FAILURE() << archive.error().display();
+  return archive ? *archive : nullptr;
+}
+
+}  // namespace tovel::test

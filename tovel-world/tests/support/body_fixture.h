@@ -1,0 +1,40 @@
+#pragma once
+// Model files of posed bodies built in code: a clip of any length, a two-node figure
+// ("CMP_trall" of a hip and a right hand, each with a mesh) and a weapon file.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qrs_builder.h"
+#include "tovel/data/archive.h"
+#include "tovel/desktop/qrs_file.h"
+
+namespace tovel::test {
+
+desktop::QrsFileRef parse_qrs(const QrsBuilder& q, std::string_view name = "t");
+
+// Object chunk (id, parent, model); clump chunk (id, members).
+void object_chunk(QrsBuilder& q, std::int32_t id, std::int32_t parent, std::int32_t model);
+void clump_chunk(QrsBuilder& q, std::int32_t id, std::initializer_list<std::int32_t> members);
+void alias_chunk(QrsBuilder& q, std::int32_t from, std::int32_t to);
+
+// A mesh of one square at the origin; `flags` are the model's record flags.
+std::int32_t square_model(QrsBuilder& q, std::string_view name, std::uint16_t flags = 0, std::int16_t side = 100);
+
+// A constant translation controller.
+AnimBuilder& at(AnimBuilder& a, std::int32_t object, std::array<float, 3> position);
+
+struct Figure {
+  desktop::QrsFileRef file;
+  std::int32_t clip = 0, body = 0, hip = 0, hand = 0;
+};
+// The hip at (100, 0, 0), the hand at (0, 50, 0) under it, both drawn; clip "ANM_pose".
+Figure figure(std::uint16_t hip_flags = 0, std::uint16_t hand_flags = 0);
+
+// "{name}.qrs" holding "MDL_{name}" (and the "r"/"l" forms asked) as drawn objects.
+std::vector<std::uint8_t> weapon_file(std::string_view name, std::initializer_list<std::string_view> suffixes);
+ArchiveRef archive_of(std::initializer_list<std::pair<std::string, std::vector<std::uint8_t>>> files);
+
+}  // namespace tovel::test
