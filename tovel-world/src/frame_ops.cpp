@@ -2,6 +2,7 @@
 
 #include "tovel/data/ps2f.h"
 #include "tovel/battle/entry.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/combat/bridges.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat_ops.h"
@@ -108,19 +109,21 @@ std::vector<std::uint64_t> CharaServices::party_motion(WorldState&, PartyMotion,
   answer = -1;
   return {};
 }
-std::expected<std::shared_ptr<PropModel>, std::string> CharaServices::load_prop(const ArchiveRef&,
-                                                                                const std::string& file,
-                                                                                const std::string&) {
-  return std::unexpected(file + ": the characters' bodies are not ported yet");
+std::expected<std::shared_ptr<chara::Prop>, std::string> CharaServices::load_prop(const ArchiveRef& assets,
+                                                                                  const std::string& file,
+                                                                                  const std::string& object) {
+  if (!assets) return std::unexpected(file + ": no assets");
+  auto prop = chara::load_prop(*assets, file, object);
+  if (!prop) return std::unexpected(std::move(prop.error()));
+  return std::make_shared<chara::Prop>(std::move(*prop));
 }
 std::optional<std::pair<std::string, std::uint32_t>> CharaServices::member_model_name(const WorldState&,
                                                                                       std::int32_t) {
   return std::nullopt;
 }
-bool CharaServices::attach_hands(PropModel& model, const ArchiveRef&, const std::string& file,
+bool CharaServices::attach_hands(chara::Prop& model, const ArchiveRef& assets, const std::string& file,
                                  std::uint32_t weapon_class) {
-  model.hands = std::pair{file, weapon_class};
-  return true;
+  return assets && chara::attach_hands(model, *assets, file, weapon_class);
 }
 void CharaServices::rebuild_player_props(WorldState&) {}
 void CharaServices::attach_arms(WorldState&, std::uint64_t) {}

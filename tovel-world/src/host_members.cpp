@@ -4,6 +4,7 @@
 // record.
 #include <algorithm>
 
+#include "tovel/world/chara/body.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -36,7 +37,7 @@ void WorldState::redress_member(std::int32_t id, std::int32_t slot) {
   if (!member.record || !member.record->model) return;
   // The model record is shared with whatever drew the member before, so the weapon goes
   // onto a copy, which replaces the member's only once the weapon file has loaded.
-  auto dressed = std::make_shared<PropModel>(*member.record->model);
+  auto dressed = std::make_shared<chara::Prop>(*member.record->model);
   if (!chara->attach_hands(*dressed, assets, weapon->first, weapon->second)) return;
   member.record->model = std::move(dressed);
   if (member.record->posed) chara->attach_arms(*this, member.slot);

@@ -12,6 +12,7 @@
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/chara/camera_rows.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/world.h"
@@ -110,7 +111,7 @@ void WorldState::run_setup() {
     ops.enter_player_chara(*this, {entry.position, entry.facing, camera_flag, player_value, player_mode,
                                              anchor, k});
     // 12 and 13. Party members, then the other registered characters.
-    const auto load_member = [&](std::int32_t id, std::string_view what) -> std::shared_ptr<PropModel> {
+    const auto load_member = [&](std::int32_t id, std::string_view what) -> std::shared_ptr<chara::Prop> {
       auto model = chara->load_prop(assets, chara_files[static_cast<std::size_t>(id)], "CMP_trall");
       if (!model) {
         kStepLog.warn("{} {}: {}", what, id, model.error());
@@ -128,7 +129,7 @@ void WorldState::run_setup() {
       const std::int32_t id = party.party_ids[place_k];
       const CastEntry* cast_entry = id > 0 ? entry_of(party.cast_entries, id) : nullptr;
       if (!cast_entry || !has_file(id)) continue;
-      std::shared_ptr<PropModel> model = load_member(id, "party member");
+      std::shared_ptr<chara::Prop> model = load_member(id, "party member");
       if (!model) continue;
       ops.enter_member_chara(*this, {id, entry.members[place_k - 1], entry.facing, cast_entry->value,
                                                placement_mode(cast_entry->mode),
@@ -139,7 +140,7 @@ void WorldState::run_setup() {
       const std::int32_t id = cast_entry.id;
       if (id <= 0 || std::ranges::find(party.party_ids, id) != party.party_ids.end()) continue;
       if (std::ranges::find(combat.pairs, id, &SceneEntry::id) != combat.pairs.end() || !has_file(id)) continue;
-      std::shared_ptr<PropModel> model = load_member(id, "registered character");
+      std::shared_ptr<chara::Prop> model = load_member(id, "registered character");
       if (!model) continue;
       ops.enter_member_chara(*this, {id, {0, 0, 0, ps2f::kOne}, 0, cast_entry.value,
                                                placement_mode(cast_entry.mode),

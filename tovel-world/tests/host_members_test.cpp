@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "npc_fixtures.h"
+#include "support/frame_fakes.h"
 #include "support/world_fakes.h"
 #include "tovel/world/world.h"
 
@@ -26,11 +27,11 @@ class DressingChara final : public CharaServices {
     if (id == 0) return std::pair<std::string, std::uint32_t>{"wpsw00", 0};
     return std::nullopt;
   }
-  bool attach_hands(PropModel& model, const ArchiveRef&, const std::string& file,
+  bool attach_hands(chara::Prop& model, const ArchiveRef&, const std::string& file,
                     std::uint32_t weapon_class) override {
-    log.push_back(fmt::format("attach hands {} {} {}", model.file, file, weapon_class));
+    log.push_back(fmt::format("attach hands {} {} {}", model.file->name, file, weapon_class));
     if (file == failing) return false;
-    model.hands = std::pair{file, weapon_class};
+    testing::hang_fake_hands(model, file, weapon_class);
     return true;
   }
   void rebuild_player_props(WorldState&) override { log.push_back("player props"); }
@@ -40,8 +41,8 @@ class DressingChara final : public CharaServices {
 struct MembersWorld {
   WorldState world;
   DressingChara* chara = nullptr;
-  std::shared_ptr<const PropModel> player_model = std::make_shared<PropModel>(PropModel{"c00", "CMP_trall", {}});
-  std::shared_ptr<const PropModel> member_model = std::make_shared<PropModel>(PropModel{"c05", "CMP_trall", {}});
+  std::shared_ptr<const chara::Prop> player_model = testing::fake_prop("c00");
+  std::shared_ptr<const chara::Prop> member_model = testing::fake_prop("c05");
 };
 
 // The player at slot 1 (posed), member 5 at slot 2 (posed, in the second party place),
@@ -101,11 +102,11 @@ TEST(HostMembers, ARedressPutsTheWeaponOnACopyOfTheMembersModel) {
     EXPECT_EQ(w.chara->log, c.log);
     const MemberRecord& member = w.world.combat.members[2];
     ASSERT_TRUE(member.model);
-    EXPECT_EQ(member.model->hands, c.hands);
-    EXPECT_EQ(member.model->file, "c05");
+    EXPECT_EQ(testing::fake_hands(*member.model), c.hands);
+    EXPECT_EQ(member.model->file->name, "c05");
     // Whoever shared the old record still draws it as it was.
-    EXPECT_FALSE(w.member_model->hands);
-    EXPECT_EQ(member.model == w.member_model, !member.model->hands);
+    EXPECT_FALSE(testing::fake_hands(*w.member_model));
+    EXPECT_EQ(member.model == w.member_model, !testing::fake_hands(*member.model));
   }
 }
 
@@ -114,8 +115,8 @@ TEST(HostMembers, ThePlayersPropsAreMadeAgainFirst) {
   w.world.redress_member(0, 2);
   EXPECT_EQ(w.chara->log, (std::vector<std::string>{"model name 0", "player props", "attach hands c00 wpsw00 0",
                                                     "attach arms 1"}));
-  EXPECT_EQ(w.world.combat.members[1].model->hands, (std::pair<std::string, std::uint32_t>{"wpsw00", 0}));
-  EXPECT_FALSE(w.player_model->hands);
+  EXPECT_EQ(testing::fake_hands(*w.world.combat.members[1].model), (std::pair<std::string, std::uint32_t>{"wpsw00", 0}));
+  EXPECT_FALSE(testing::fake_hands(*w.player_model));
 }
 
 TEST(HostMembers, ThePartysModelsWithTheFirstPlaceOnlyByTheFlag) {

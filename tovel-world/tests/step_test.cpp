@@ -93,7 +93,7 @@ TEST(WorldStep, FortyFramesFromAFreshLoadDarkenSetUpAndBrighten) {
   EXPECT_EQ(f.combat->members[1].position, (ps2f::Vec4{0, 0, 0, 0x3F800000u}));
   EXPECT_EQ(f.combat->members[1].index, 2u);
   ASSERT_TRUE(f.combat->members[1].model);
-  EXPECT_EQ(f.combat->members[1].model->hands, (std::pair<std::string, std::uint32_t>{"wpsw02", 0}));
+  EXPECT_EQ(testing::fake_hands(*f.combat->members[1].model), (std::pair<std::string, std::uint32_t>{"wpsw02", 0}));
   EXPECT_EQ(f.world.step_count, 28u);
 }
 

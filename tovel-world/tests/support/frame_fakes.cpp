@@ -4,6 +4,7 @@
 
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
 
 namespace tovel::world::testing {
 
@@ -132,14 +133,35 @@ std::vector<std::uint64_t> RecordingChara::party_motion(WorldState& world, Party
   }
   return motion_slots;
 }
-std::expected<std::shared_ptr<PropModel>, std::string> RecordingChara::load_prop(const ArchiveRef&,
-                                                                                 const std::string& file,
-                                                                                 const std::string& object) {
+std::shared_ptr<chara::Prop> fake_prop(const std::string& file) {
+  auto qrs = std::make_shared<desktop::QrsFile>();
+  qrs->name = file;
+  auto prop = std::make_shared<chara::Prop>();
+  prop->file = std::move(qrs);
+  return prop;
+}
+void hang_fake_hands(chara::Prop& prop, const std::string& file, std::uint32_t weapon_class) {
+  auto weapon = std::make_shared<desktop::QrsFile>();
+  weapon->name = file;
+  prop.attachments.push_back({std::move(weapon), 0, weapon_class});
+}
+std::optional<std::pair<std::string, std::uint32_t>> fake_hands(const chara::Prop& prop) {
+  if (prop.attachments.empty()) return std::nullopt;
+  return std::pair{prop.attachments.front().file->name, prop.attachments.front().object};
+}
+bool RecordingChara::attach_hands(chara::Prop& model, const ArchiveRef&, const std::string& file,
+                                  std::uint32_t weapon_class) {
+  hang_fake_hands(model, file, weapon_class);
+  return true;
+}
+std::expected<std::shared_ptr<chara::Prop>, std::string> RecordingChara::load_prop(const ArchiveRef&,
+                                                                                   const std::string& file,
+                                                                                   const std::string& object) {
   log_.push_back(fmt::format("chara.load_prop {} {}", file, object));
   for (const auto& [name, error] : failing) {
     if (name == file) return std::unexpected(error);
   }
-  return std::make_shared<PropModel>(PropModel{file, object, std::nullopt});
+  return fake_prop(file);
 }
 std::optional<std::pair<std::string, std::uint32_t>> RecordingChara::member_model_name(const WorldState&,
                                                                                        std::int32_t id) {

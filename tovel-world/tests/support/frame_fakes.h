@@ -8,10 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "tovel/world/chara/body.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world::testing {
+
+// A body of an empty model file of that name, and the weapon a fake hangs on it: an
+// attachment from a file named after the weapon file, its object the weapon class.
+std::shared_ptr<chara::Prop> fake_prop(const std::string& file);
+void hang_fake_hands(chara::Prop& prop, const std::string& file, std::uint32_t weapon_class);
+std::optional<std::pair<std::string, std::uint32_t>> fake_hands(const chara::Prop& prop);
+
 
 using CallLog = std::vector<std::string>;
 
@@ -87,8 +95,10 @@ class RecordingChara : public CharaServices {
   void mark_party_present(WorldState&) override;
   std::vector<std::uint64_t> party_motion(WorldState& world, PartyMotion op, std::int32_t arg,
                                           std::int32_t& answer) override;
-  std::expected<std::shared_ptr<PropModel>, std::string> load_prop(const ArchiveRef&, const std::string& file,
-                                                                   const std::string& object) override;
+  std::expected<std::shared_ptr<chara::Prop>, std::string> load_prop(const ArchiveRef&, const std::string& file,
+                                                                     const std::string& object) override;
+  bool attach_hands(chara::Prop& model, const ArchiveRef&, const std::string& file,
+                    std::uint32_t weapon_class) override;
   std::optional<std::pair<std::string, std::uint32_t>> member_model_name(const WorldState&,
                                                                          std::int32_t id) override;
   void draw(WorldState&, const BodyDraw& draw, desktop::Layers&) override;

@@ -26,6 +26,7 @@ class Layers;
 }
 namespace tovel::chara {
 class RowStarter;
+struct Prop;
 }
 
 namespace tovel::world {
@@ -63,20 +64,13 @@ struct PlayerEntry {
   std::int32_t kind = 0;
 };
 
-// A loaded member body: the file it came from and the weapon hung on its hands.
-struct PropModel {
-  std::string file;
-  std::string object;
-  std::optional<std::pair<std::string, std::uint32_t>> hands;
-};
-
 struct MemberEntry {
   std::int32_t id = 0;
   ps2f::Vec4 position;
   std::uint32_t facing = 0;
   std::int32_t value = 0;
   std::int32_t mode = 0;
-  std::shared_ptr<PropModel> model;
+  std::shared_ptr<chara::Prop> model;
   std::int32_t kind = 0;
   std::uint32_t index = 0;
 };
@@ -155,13 +149,13 @@ class CharaServices {
   // back go through the scene's write-back. `answer` takes the operation's answer.
   virtual std::vector<std::uint64_t> party_motion(WorldState& world, PartyMotion op, std::int32_t arg,
                                                   std::int32_t& answer);
-  virtual std::expected<std::shared_ptr<PropModel>, std::string> load_prop(const ArchiveRef& assets,
-                                                                           const std::string& file,
-                                                                           const std::string& object);
+  virtual std::expected<std::shared_ptr<chara::Prop>, std::string> load_prop(const ArchiveRef& assets,
+                                                                             const std::string& file,
+                                                                             const std::string& object);
   virtual std::optional<std::pair<std::string, std::uint32_t>> member_model_name(const WorldState& world,
                                                                                  std::int32_t id);
   // Whether the weapon file loaded (a failed load attaches nothing).
-  virtual bool attach_hands(PropModel& model, const ArchiveRef& assets, const std::string& file,
+  virtual bool attach_hands(chara::Prop& model, const ArchiveRef& assets, const std::string& file,
                             std::uint32_t weapon_class);
   // A member's redress (host_members.cpp): the player's props made again for its
   // equipment, and a posed member's weapon models hung on its pose's hands.
@@ -172,5 +166,8 @@ class CharaServices {
   // characters are installed.
   virtual chara::RowStarter* row_starter() { return nullptr; }
 };
+
+// The characters' services the world runs with: bodies loaded, dressed and drawn.
+std::unique_ptr<CharaServices> make_chara_services();
 
 }  // namespace tovel::world

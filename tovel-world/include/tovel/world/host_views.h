@@ -16,9 +16,11 @@
 #include "tovel/world/support.h"
 #include "tovel/world/systems/geometry.h"
 
-namespace tovel::world {
+namespace tovel::chara {
+struct Prop;
+}
 
-struct PropModel;
+namespace tovel::world {
 
 // A character's position and height (console floats). Members, slots and the ride come
 // wrapped next to the player; the cast gives its people's positions as they are.
@@ -76,7 +78,7 @@ struct ArrivalInfo {
 // A party member's shared model record with its character id.
 struct MemberModel {
   std::int32_t chara_id = 0;
-  std::shared_ptr<const PropModel> model;
+  std::shared_ptr<const chara::Prop> model;
 };
 
 // The world's display record of a character: its model parts and pose (the body's clip

@@ -17,16 +17,18 @@
 #include "tovel/world/cast.h"
 #include "tovel/world/combat/fade.h"
 #include "tovel/world/fx.h"
+#include "tovel/world/chara/pose.h"
 #include "tovel/world/lights.h"
 #include "tovel/world/records.h"
 
 namespace tovel::desktop {
 class QrsFile;
 }
+namespace tovel::chara {
+struct Prop;
+}
 
 namespace tovel::world {
-
-struct PropModel;
 
 // A screen polygon hung on a member (a held banner, a trail).
 struct MemberAttachment {
@@ -66,10 +68,11 @@ struct MemberRecord {
   std::uint32_t colour = 0xFFFFFFFFu;
   ps2f::Mat4 body_matrix;
   std::vector<MemberAttachment> attachments;
-  // What the hosts change (host_members.cpp): the member's shared model record (its body
-  // with the weapon on its hands), whether it is posed, and the two fields and the value
-  // the event host sets.
-  std::shared_ptr<const PropModel> model;
+  // What the hosts change (host_members.cpp): the member's shared body (with the weapon
+  // on its hands) and the pose it is drawn in, whether it is posed, and the two fields
+  // and the value the event host sets.
+  std::shared_ptr<const chara::Prop> model;
+  std::optional<chara::Pose> pose;
   bool posed = false;
   std::array<std::int16_t, 2> host_fields{};
   std::int32_t host_value = 0;

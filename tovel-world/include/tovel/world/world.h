@@ -178,7 +178,7 @@ class WorldState {
   std::uint8_t host_handshake = 0;
   // The characters' operations the frame calls (frame_ops.h); world combat's are the
   // combat state's (combat_ops).
-  std::unique_ptr<CharaServices> chara = std::make_unique<CharaServices>();
+  std::unique_ptr<CharaServices> chara = make_chara_services();
   // The one combat grid every combat context of a frame refills, so no context allocates.
   std::vector<std::uint8_t> combat_grid;
   // What the hosts' commands on the characters ask of world combat, the characters and
