@@ -20,7 +20,7 @@ std::uint64_t payload(std::uint32_t low, std::uint32_t high) { return std::uint6
 class ControllerWorld {
  public:
   ControllerWorld(const desktop::QrsFile& file, const anim::Anim& clip, const Mat4& root, std::uint32_t shown)
-      : clip_(clip), root_(root), samples_(clip.sample_at(shown)), cache_(clip.object_ids.size()) {
+      : root_(root), samples_(clip.sample_at(shown)), cache_(clip.object_ids.size()) {
     std::unordered_map<std::int32_t, std::size_t> by_node;
     for (std::size_t i = 0; i < clip.object_ids.size(); ++i) by_node.insert_or_assign(clip.object_ids[i].first, i);
     parents_.resize(clip.object_ids.size());
@@ -45,7 +45,6 @@ class ControllerWorld {
   }
 
  private:
-  const anim::Anim& clip_;
   Mat4 root_;
   std::vector<anim::SampledObject> samples_;
   std::vector<std::optional<std::size_t>> parents_;
