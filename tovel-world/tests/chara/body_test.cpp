@@ -219,6 +219,38 @@ TEST(DrawBody, AttachmentAlphaAndHiddenNodes) {
   }
 }
 
+TEST(DrawBody, TheWeaponsShadowFollowsTheAttachmentAlphaNotTheHiddenList) {
+  struct Case {
+    const char* name;
+    std::uint32_t attachment_alpha;
+    bool hide_hand;
+    std::size_t parts, shadows;
+  } cases[] = {
+      {"shown", fbits(1.0f), false, 2, 1},
+      {"a hidden hand still casts its weapon's shadow", fbits(1.0f), true, 1, 1},
+      {"attachment alpha 0 casts none", 0, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s{dressed(), test::archive_of({{"w05.qrs", test::shadowed_weapon_file("w05")}}), {}, {}};
+    ASSERT_TRUE(attach_hands(s.body.prop, *s.archive, "w05", 1));
+    s.pose = *Pose::make(*s.body.figure.file, "ANM_pose");
+    if (c.hide_hand) s.pose.hidden.push_back(std::uint32_t(s.body.figure.hand));
+    RecordingTarget target;
+    UnlitParts unlit;
+    Tint tint;
+    BodyInputs in = s.inputs();
+    in.attachment_alpha = c.attachment_alpha;
+    draw_body(target, unlit, in, tint);
+    EXPECT_EQ(target.parts.size(), c.parts);
+    ASSERT_EQ(target.shadows.size(), c.shadows);
+    if (c.shadows != 0) {
+      const Mat4 hip = Mat4::mul(s.root, Mat4::from_translation({fbits(100), 0, 0, fbits(1)}));
+      EXPECT_EQ(target.shadows[0], Mat4::mul(hip, Mat4::from_translation({0, fbits(50), 0, fbits(1)})));
+    }
+  }
+}
+
 TEST(DrawBody, LitAndSkinnedPartsTakeLightingAndTheWholePalette) {
   // The hip is lit (flag 1) and skinned (flag 4) with no skin group of its own.
   Scene s = armed(0x1 | 0x4, 0);

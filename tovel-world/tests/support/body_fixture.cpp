@@ -79,6 +79,23 @@ std::vector<std::uint8_t> weapon_file(std::string_view name, std::initializer_li
   return q.build();
 }
 
+std::vector<std::uint8_t> shadowed_weapon_file(std::string_view name) {
+  const std::string n(name);
+  QrsBuilder q(n);
+  q.object("_");
+  const std::int32_t object = q.object("MDL_" + n);
+  const std::int32_t owner = q.object("OWN_" + n);
+  const std::int32_t mesh = square_model(q, "MSH_" + n, 0, 40);
+  QrsModelPart solid;
+  solid.positions = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}};
+  solid.triangles = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+  const std::int32_t shadow = q.model({"SHD_" + n, 4096.0f, 0x8, 0, 0, {solid}});
+  object_chunk(q, object, 0, mesh);
+  object_chunk(q, owner, 0, object);
+  q.shadow(owner, shadow);
+  return q.build();
+}
+
 ArchiveRef archive_of(std::initializer_list<std::pair<std::string, std::vector<std::uint8_t>>> files) {
   ArchiveBuilder b;
   for (const auto& [name, bytes] : files) b.add(name, bytes);

@@ -35,6 +35,8 @@ Figure figure(std::uint16_t hip_flags = 0, std::uint16_t hand_flags = 0);
 
 // "{name}.qrs" holding "MDL_{name}" (and the "r"/"l" forms asked) as drawn objects.
 std::vector<std::uint8_t> weapon_file(std::string_view name, std::initializer_list<std::string_view> suffixes);
+// "MDL_{name}" as a drawn object whose owner "OWN_{name}" casts the silhouette "SHD_{name}".
+std::vector<std::uint8_t> shadowed_weapon_file(std::string_view name);
 ArchiveRef archive_of(std::initializer_list<std::pair<std::string, std::vector<std::uint8_t>>> files);
 
 }  // namespace tovel::test
