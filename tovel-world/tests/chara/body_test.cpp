@@ -167,11 +167,26 @@ struct Scene {
   }
 };
 
-Scene armed(std::uint16_t hip_flags = 0, std::uint16_t hand_flags = 0) {
-  Scene s{dressed(hip_flags, hand_flags), test::archive_of({{"w01.qrs", test::weapon_file("w01", {""})}}), {}, {}};
-  EXPECT_TRUE(attach_hands(s.body.prop, *s.archive, "w01", 1));
+Scene armed(std::uint16_t hip_flags = 0, std::uint16_t hand_flags = 0, bool shadowed = false) {
+  const std::string weapon = shadowed ? "w05" : "w01";
+  Scene s{dressed(hip_flags, hand_flags),
+          test::archive_of({{weapon + ".qrs", shadowed ? test::shadowed_weapon_file(weapon) : test::weapon_file(weapon, {""})}}),
+          {}, {}};
+  EXPECT_TRUE(attach_hands(s.body.prop, *s.archive, weapon, 1));
   s.pose = *Pose::make(*s.body.figure.file, "ANM_pose");
   return s;
+}
+
+// The scene's body drawn unlit at that attachment alpha, its hand hidden when asked.
+RecordingTarget drawn(Scene& s, std::uint32_t attachment_alpha, bool hide_hand) {
+  if (hide_hand) s.pose.hidden.push_back(std::uint32_t(s.body.figure.hand));
+  RecordingTarget target;
+  UnlitParts unlit;
+  Tint tint;
+  BodyInputs in = s.inputs();
+  in.attachment_alpha = attachment_alpha;
+  draw_body(target, unlit, in, tint);
+  return target;
 }
 
 TEST(DrawBody, TheWeaponHangsAtTheHandInItsPlace) {
@@ -203,13 +218,7 @@ TEST(DrawBody, AttachmentAlphaAndHiddenNodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scene s = armed();
-    if (c.hide_hand) s.pose.hidden.push_back(std::uint32_t(s.body.figure.hand));
-    RecordingTarget target;
-    UnlitParts unlit;
-    Tint tint;
-    BodyInputs in = s.inputs();
-    in.attachment_alpha = c.attachment_alpha;
-    draw_body(target, unlit, in, tint);
+    const RecordingTarget target = drawn(s, c.attachment_alpha, c.hide_hand);
     std::vector<std::string> files;
     for (const DrawnPart& p : target.parts) files.push_back(p.file);
     EXPECT_EQ(files, c.files);
@@ -232,16 +241,8 @@ TEST(DrawBody, TheWeaponsShadowFollowsTheAttachmentAlphaNotTheHiddenList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scene s{dressed(), test::archive_of({{"w05.qrs", test::shadowed_weapon_file("w05")}}), {}, {}};
-    ASSERT_TRUE(attach_hands(s.body.prop, *s.archive, "w05", 1));
-    s.pose = *Pose::make(*s.body.figure.file, "ANM_pose");
-    if (c.hide_hand) s.pose.hidden.push_back(std::uint32_t(s.body.figure.hand));
-    RecordingTarget target;
-    UnlitParts unlit;
-    Tint tint;
-    BodyInputs in = s.inputs();
-    in.attachment_alpha = c.attachment_alpha;
-    draw_body(target, unlit, in, tint);
+    Scene s = armed(0, 0, true);
+    const RecordingTarget target = drawn(s, c.attachment_alpha, c.hide_hand);
     EXPECT_EQ(target.parts.size(), c.parts);
     ASSERT_EQ(target.shadows.size(), c.shadows);
     if (c.shadows != 0) {
