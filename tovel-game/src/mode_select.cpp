@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "tovel/desktop/save_context.h"
+#include "tovel/game/desktop_scene.h"
 #include "tovel/game/numbers.h"
+#include "tovel/gs/assets.h"
 #include "tovel/game/test_card.h"
 
 namespace tovel {
@@ -70,7 +73,7 @@ std::expected<ModeChoice, std::string> select_mode(std::string_view text) {
   const std::string_view name = text.substr(0, colon);
   const std::string_view arg = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
 
-  if (name == "game") return Game{};
+  if (name == "game") return mode_choice::Game{};
   if (name == "desktop") return Desktop{};
   if (name == "world") {
     if (arg.empty()) return World{};
@@ -94,16 +97,21 @@ std::expected<ModeChoice, std::string> select_mode(std::string_view text) {
 
 std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view text, gs::GsAssets& assets,
                                                              const ModeOptions& options) {
-  (void)options;
   auto choice = select_mode(text);
   if (!choice) return std::unexpected(choice.error());
+  if (std::holds_alternative<mode_choice::Desktop>(*choice)) {
+    auto scene = DesktopScene::make_mode(options.disc, assets.base(), desktop::SaveContext::make_default(),
+                                         options.events, options.card, options.name_entry);
+    if (!scene) return std::unexpected(fmt::format("--mode desktop: {}", scene.error().error));
+    return std::unique_ptr<Mode>(std::move(*scene));
+  }
   if (const auto* card = std::get_if<mode_choice::TestCard>(&*choice)) {
     auto mode = tovel::TestCard::create(assets, card->file);
     if (!mode) return std::unexpected(fmt::format("{}: not in DATA.BIN", card->file));
     return std::unique_ptr<Mode>(std::move(mode));
   }
   struct What {
-    std::string_view operator()(const Game&) const { return "the game's session"; }
+    std::string_view operator()(const mode_choice::Game&) const { return "the game's session"; }
     std::string_view operator()(const Desktop&) const { return "the desktop"; }
     std::string_view operator()(const World&) const { return "the session in a town"; }
     std::string_view operator()(const Area& a) const {
@@ -114,7 +122,7 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     std::string_view operator()(const Loose&) const { return "the loose-stream player"; }
   };
   return std::unexpected(
-      fmt::format("--mode {}: {} is not built yet (test-card[:FILE] is)", text, std::visit(What{}, *choice)));
+      fmt::format("--mode {}: {} is not built yet (test-card[:FILE] and desktop are)", text, std::visit(What{}, *choice)));
 }
 
 }  // namespace tovel

@@ -261,7 +261,7 @@ TEST_F(GameRunTest, WrongInputsEndWithTheirMessageAndCode) {
        (dir_ / "no-such-folder" / "x.png").string() + ": No such file or directory"},
       {"a bad press schedule", {"--iso", disc("card.iso"), "--mode", "test-card", "--shot", "x.png", "--press",
         "1:jump"}, 2, "1:jump: unknown button"},
-      {"a mode not built yet", {"--iso", disc("card.iso"), "--mode", "desktop", "--shot", "x.png"}, 2,
+      {"a mode not built yet", {"--iso", disc("card.iso"), "--mode", "world", "--shot", "x.png"}, 2,
        "not built yet"},
       {"--volume with --iso", {"--iso", disc("card.iso"), "--volume", "1", "--shot", "x.png"}, 2,
        "--volume picks a disc of a build: give --game DIR, or build one with tovel-build"},

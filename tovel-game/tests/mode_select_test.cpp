@@ -81,7 +81,7 @@ TEST(ModeSelect, ErrorTexts) {
 
 TEST(ModeSelect, ModesWithoutTheirPartsSayTheyAreNotBuilt) {
   gs::GsAssets assets;
-  for (const char* text : {"game", "desktop", "world:1", "field:3", "story:10", "loose"}) {
+  for (const char* text : {"game", "world:1", "field:3", "story:10", "loose"}) {
     SCOPED_TRACE(text);
     auto r = parse_mode(text, assets, ModeOptions{});
     ASSERT_FALSE(r);

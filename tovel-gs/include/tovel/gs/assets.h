@@ -63,6 +63,8 @@ class GsAssets {
   bool set_source(ArchiveRef mode);
   // A new volume's base archive: no mode source, no loader, no files.
   void reset_source(ArchiveRef base);
+  // The volume's base archive.
+  const ArchiveRef& base() const { return base_; }
 
   // The parsed file, or none when it cannot be read or parsed (warned once per name).
   std::shared_ptr<const AssetFile> get(std::string_view name);
