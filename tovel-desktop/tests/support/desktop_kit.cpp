@@ -150,7 +150,9 @@ std::int32_t clip_model(const std::string& clip) {
   return clip_models().at(clip);
 }
 
-ArchiveRef desktop_archive() {
+namespace {
+
+test::ArchiveBuilder desktop_archive_files() {
   test::ArchiveBuilder b;
   b.add("xddesk01", desk_bytes());
   b.add("xwall01", wall_bytes("xwall01", {230, 120, 40, 0x80}));
@@ -158,9 +160,32 @@ ArchiveRef desktop_archive() {
   b.add("xwindow", picture_bytes("xwindow", "xwindo00", 7, true));
   b.add("xcontrol", picture_bytes("xcontrol", "xcontrol", 6, false));
   b.add("xstaff", picture_bytes("xstaff", "staff1", 6, false));
+  return b;
+}
+
+ArchiveRef opened(test::ArchiveBuilder& b) {
   auto archive = Archive::open(b.build());
   if (!archive) fatal("the synthetic desktop's archive does not open");
   return *archive;
+}
+
+}  // namespace
+
+ArchiveRef desktop_archive() {
+  test::ArchiveBuilder b = desktop_archive_files();
+  return opened(b);
+}
+
+ArchiveRef desktop_archive_with_font() {
+  test::ArchiveBuilder b = desktop_archive_files();
+  b.add("xasc00", picture_bytes("xasc00", "xasc00", 4, true));
+  return opened(b);
+}
+
+std::map<std::pair<int, store::Group>, Bytes> desktop_groups_with_font() {
+  auto files = desktop_groups();
+  for (auto& [key, bytes] : font_groups()) files[{key.first == 0 ? 0 : int{kKitVolume}, key.second}] = bytes;
+  return files;
 }
 
 std::map<std::pair<int, store::Group>, Bytes> desktop_groups() {

@@ -29,8 +29,12 @@ std::int32_t clip_model(const std::string& clip);
 
 // Wallpaper rows: 0 "xwall01", 1 "xwall02", 2 "xwall09", a file the archive lacks.
 ArchiveRef desktop_archive();
+// The same with the game font's file "xasc00", which a desktop built from a disc loads.
+ArchiveRef desktop_archive_with_font();
 // The Desktop, Mail, Title, DtMenu and StaffRoll groups of volume index 1.
 std::map<std::pair<int, store::Group>, Bytes> desktop_groups();
+// The same with the font's Fonts and Kanji groups of the current volume and the kit's.
+std::map<std::pair<int, store::Group>, Bytes> desktop_groups_with_font();
 // A new save: confirm and cancel buttons, mails 0 and 1 delivered, news 0 new and news 1
 // seen, the three wallpapers unlocked, desktop music 3.
 SaveContext desktop_save();

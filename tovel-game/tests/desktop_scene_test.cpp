@@ -1,0 +1,356 @@
+#include "tovel/game/desktop_scene.h"
+
+#include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "desktop/desktop_host.h"
+#include "desktop_kit.h"
+#include "manifest_disc.h"
+#include "iso_builder.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/desktop/desktop_state.h"
+#include "tovel/event/vm/step.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+using desktop::MenuCode;
+
+TEST(DesktopRequests, TheScreensCodesBecomeTheirModeRequests) {
+  struct Case {
+    MenuCode code;
+    std::optional<ModeRequest> want;
+  } kCases[] = {
+      {{.code = 0, .a = 17}, request::Se{17}},
+      {{.code = 1, .b = 3}, request::DesktopBgm{3}},
+      {{.code = 2}, request::SoundFadeOut{}},
+      {{.code = 3, .a = 4, .b = 0x100000007}, request::ChangeMode{4, 7}},
+      {{.code = 4, .flag = 1}, std::nullopt},
+      {{.code = 5, .b = 9}, request::Bgm{9}},
+      {{.code = 6, .a = 2}, request::Movie{2}},
+      {{.code = 7, .a = 5, .b = 0xFFFFFFFE}, request::DisplayOffset{5, -2}},
+      {{.code = 8, .a = 1, .b = 0x0000000300000002, .c = 4}, request::Volumes{1, 3, 2, 4}},
+      {{.code = 9, .flag = 1}, request::Actuate{true, 160, 200}},
+      {{.code = 9, .flag = 0}, std::nullopt},
+      {{.code = 10}, std::nullopt},
+      {{.code = 11}, request::VoiceStop{}},
+      {{.code = 12, .a = 6}, request::BgmStream{6}},
+      {{.code = 12, .a = 0xFFFFFFFF}, std::nullopt},
+      {{.code = 13}, request::BgmStreamStop{}},
+      {{.code = 14}, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(int(c.code.code));
+    EXPECT_EQ(desktop_request_to_mode(c.code), c.want);
+  }
+}
+
+// A stream that shows `frames` pictures and then ends with its word.
+class CountedStream final : public DesktopStream {
+ public:
+  explicit CountedStream(int frames) : left_(frames) {}
+  std::optional<gs::GsFrame> step(const PadFrame&, std::vector<ModeRequest>&) override {
+    if (left_ == 0) return std::nullopt;
+    --left_;
+    ++shown_;
+    gs::GsFrame f;
+    f.clear_colour = 0x123456;
+    return f;
+  }
+  std::uint64_t stream_word() const override { return 77; }
+  std::int32_t number() const override { return 5; }
+  std::uint64_t frame() const override { return shown_; }
+  ArchiveRef archive() const override { return nullptr; }
+
+ private:
+  int left_;
+  std::uint64_t shown_ = 0;
+};
+
+DesktopStreamStart counted_start(int frames, std::vector<std::int32_t>* started = nullptr) {
+  return [frames, started](const fs::path&, ArchiveRef, const desktop::SaveContext&, std::uint32_t, std::int32_t n,
+                           std::vector<ModeRequest>&) -> std::expected<DesktopStreamBox, std::string> {
+    if (started) started->push_back(n);
+    return std::make_unique<CountedStream>(frames);
+  };
+}
+
+// A synthetic volume-2 disc beside the desktop kit's tables and files.
+class DesktopSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
+    dir_ = test::scratch_dir("desktop_scene");
+    disc_ = dir_ / "desk.iso";
+    row_ = test::manifest_disc_row(volume);
+    set_known_gcmn_for_tests({&row_, 1});
+    ASSERT_TRUE(test::manifest_series_disc(volume).write(disc_));
+  }
+  void TearDown() override { set_known_gcmn_for_tests({}); }
+
+  DesktopScene::Made running(DesktopStreamStart start = default_stream_start()) {
+    return DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), nullptr, std::nullopt, true,
+                              std::move(start));
+  }
+
+  desktop::testing::StoreFiles store_{desktop::testing::desktop_groups_with_font()};
+  ArchiveRef archive_ = desktop::testing::desktop_archive_with_font();
+  fs::path dir_, disc_;
+  GcmnRow row_{};
+};
+
+TEST_F(DesktopSceneTest, WithoutEventsTheDesktopRunsFromTheFirstFrame) {
+  auto scene = running();
+  ASSERT_TRUE(scene) << scene.error().error;
+  DesktopScene& s = **scene;
+  EXPECT_TRUE(std::holds_alternative<DesktopScene::Running>(s.phase()));
+  EXPECT_TRUE(s.desktop_ready());
+  s.step({});
+  const auto& screens = *std::get<DesktopScene::Running>(s.phase()).screens;
+  EXPECT_NE(screens.state, desktop::DesktopState::kStart);
+  const std::vector<ModeRequest> requests = s.take_requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front(), ModeRequest(request::AllSoundOff{}));
+  EXPECT_EQ(s.status_text(), "desktop - frame 1 - icon 1");
+  EXPECT_EQ(s.console_command("help"), "no console commands here");
+  bool drawn = false;
+  for (int i = 0; i < 5 && !drawn; ++i) drawn = !s.step({}).items.empty();
+  EXPECT_TRUE(drawn);
+}
+
+TEST_F(DesktopSceneTest, AScreenStreamStopsItsPortAndPlaysItAgainAtItsEnd) {
+  std::vector<std::int32_t> started;
+  auto scene = running(counted_start(2, &started));
+  ASSERT_TRUE(scene) << scene.error().error;
+  DesktopScene& s = **scene;
+  s.step({});
+  (void)s.take_requests();
+  auto& screens = *std::get<DesktopScene::Running>(s.phase()).screens;
+  // Core requests first, then the screens' in order; a type above 13 ends the walk.
+  s.core().requests.push_back(request::Se{1});
+  screens.codes = {{.code = 0, .a = 2}, {.code = 6, .a = 9, .b = 27}, {.code = 14}, {.code = 0, .a = 3}};
+  EXPECT_EQ(s.take_requests(), (std::vector<ModeRequest>{request::Se{1}, request::Se{2}, request::SqStop{1}}));
+  EXPECT_EQ(started, std::vector<std::int32_t>{9});
+  EXPECT_EQ(s.frame_divisor(), 2u);
+  EXPECT_EQ(s.step({}).clear_colour, 0x123456u);
+  EXPECT_EQ(s.status_text(), "desktop - frame 2 - icon 1 - stream 5 frame 1");
+  EXPECT_EQ(s.step({}).clear_colour, 0x123456u);
+  EXPECT_TRUE(s.take_requests().empty());
+  s.step({});  // the end: the port plays again and the screens show
+  EXPECT_EQ(s.take_requests().front(), ModeRequest(request::SqPlay{1}));
+  EXPECT_EQ(screens.ctx.words[1], 77u);
+  EXPECT_EQ(s.file_source(), nullptr);
+}
+
+TEST_F(DesktopSceneTest, AStreamThatCannotStartGivesNothingAndTheRestGoesOn) {
+  auto scene = running();
+  ASSERT_TRUE(scene);
+  DesktopScene& s = **scene;
+  (void)s.take_requests();
+  auto& screens = *std::get<DesktopScene::Running>(s.phase()).screens;
+  screens.codes = {{.code = 6, .a = 9, .b = 7}, {.code = 6, .a = 0xFFFFFFFF}, {.code = 13}};
+  EXPECT_EQ(s.take_requests(), std::vector<ModeRequest>{request::BgmStreamStop{}});
+}
+
+TEST_F(DesktopSceneTest, PauseBlockIsTakenOnce) {
+  auto scene = running();
+  ASSERT_TRUE(scene);
+  DesktopScene& s = **scene;
+  EXPECT_EQ(s.pause_block(), std::nullopt);
+  s.core().pause_block = 1;
+  EXPECT_EQ(s.pause_block(), true);
+  EXPECT_EQ(s.pause_block(), std::nullopt);
+  auto& screens = *std::get<DesktopScene::Running>(s.phase()).screens;
+  screens.pause_flag = 1;
+  screens.pause_value = 0;
+  EXPECT_EQ(s.pause_block(), false);
+  EXPECT_EQ(screens.pause_flag, 0);
+}
+
+TEST_F(DesktopSceneTest, LeavingGivesBackTheScreensSave) {
+  auto scene = running();
+  ASSERT_TRUE(scene);
+  auto& screens = *std::get<DesktopScene::Running>((**scene).phase()).screens;
+  screens.ctx.save->set_u8(100, 0x5A);
+  auto [save, events] = (**scene).leave();
+  EXPECT_EQ(save.save->u8_at(100), 0x5A);
+  EXPECT_EQ(events, nullptr);
+}
+
+TEST_F(DesktopSceneTest, ScreensThatCannotStartKeepTheSaveTheyWereGiven) {
+  desktop::SaveContext given = desktop::testing::desktop_save();
+  given.save->set_u8(100, 0x33);
+  auto scene = DesktopScene::make(dir_ / "nothere.iso", archive_, given, nullptr, std::nullopt, true);
+  ASSERT_FALSE(scene);
+  EXPECT_TRUE(scene.error().error.starts_with((dir_ / "nothere.iso").string() + ": ")) << scene.error().error;
+  ASSERT_TRUE(scene.error().save);
+  EXPECT_EQ(scene.error().save->save->u8_at(100), 0x33);
+}
+
+TEST_F(DesktopSceneTest, EmptyScriptsRunBothSetupPassesThenTheDesktop) {
+  auto vm = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+  auto scene = DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), std::move(vm), std::nullopt,
+                                  true);
+  ASSERT_TRUE(scene) << scene.error().error;
+  DesktopScene& s = **scene;
+  EXPECT_EQ(s.status_text(), "desktop setup - frame 0 - events phase 0");
+  EXPECT_FALSE(s.desktop_ready());
+  EXPECT_EQ(s.frame_divisor(), 1u);
+  int frames = 0;
+  std::vector<ModeRequest> seen;
+  while (!std::holds_alternative<DesktopScene::Running>(s.phase()) && frames < 20) {
+    s.step({});
+    for (ModeRequest& r : s.take_requests()) seen.push_back(std::move(r));
+    ++frames;
+  }
+  ASSERT_TRUE(std::holds_alternative<DesktopScene::Running>(s.phase())) << s.status_text();
+  // The second pass starts with all sound off; the desktop's own music follows.
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], ModeRequest(request::AllSoundOff{}));
+  EXPECT_EQ(seen[1], ModeRequest(request::DesktopBgm{3}));
+  EXPECT_EQ(s.events()->state.phase, 4);
+  EXPECT_TRUE(s.desktop_ready());
+  // The set-up's override counts only while an event stream plays.
+  EXPECT_EQ(s.core().frame_rate_override, 1u);
+  std::get<DesktopScene::Running>(s.phase()).screens->frame_divisor = 3;
+  EXPECT_EQ(s.frame_divisor(), 3u);
+  auto [save, events] = s.leave();
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(events->state.phase, -1);
+}
+
+TEST_F(DesktopSceneTest, APassEndingWithAModeChangeNeverStartsTheScreens) {
+  auto vm = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+  auto scene = DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), std::move(vm), std::nullopt,
+                                  true);
+  ASSERT_TRUE(scene) << scene.error().error;
+  DesktopScene& s = **scene;
+  s.core().requests.push_back(request::ChangeMode{6, 7});
+  for (int i = 0; i < 10; ++i) s.step({});
+  EXPECT_TRUE(s.leaving());
+  EXPECT_TRUE(std::holds_alternative<DesktopScene::Setup>(s.phase()));
+  EXPECT_TRUE(s.step({}).items.empty());
+  EXPECT_EQ(s.events()->state.phase, 1);
+  // Leaving during the set-up gives back the set-up's own context.
+  std::get<DesktopScene::Setup>(s.phase()).save->save->set_u8(100, 0x44);
+  EXPECT_EQ(s.leave().first.save->u8_at(100), 0x44);
+}
+
+// The host in its set-up form without a window, over a fresh save.
+struct HostRig {
+  desktop::SaveContext ctx = desktop::SaveContext::make_default();
+  DesktopCore core;
+  DesktopEventHost host{nullptr, ctx, core};
+};
+
+TEST(DesktopHost, MessagesPlayTheirVoiceAndTraceWhatOpensNothing) {
+  HostRig r;
+  const event::ScriptMessage message{0, std::string("Moggle"), {"a", "b"}};
+  r.host.message_open({&message, event::MessageKind::teach(1), 12, 4, event::MessagePlace::Field});
+  ASSERT_EQ(r.core.requests.size(), 1u);
+  EXPECT_EQ(r.core.requests[0], ModeRequest(request::Voice{3, 4}));
+  EXPECT_EQ(r.core.trace_lines.back(), "event 12 message 4 Moggle: a / b");
+  r.host.message_close();
+  r.host.message_close();
+  EXPECT_EQ(r.core.requests, (std::vector<ModeRequest>{request::Voice{3, 4}, request::VoiceStop{}}));
+  r.host.message_open({nullptr, event::MessageKind::info(), 7, 1, event::MessagePlace::Desktop});
+  EXPECT_EQ(r.core.requests.back(), ModeRequest(request::Voice{7, 1}));
+  EXPECT_FALSE(r.core.voice_playing);
+  EXPECT_EQ(r.core.trace_lines.back(), "event 7 message 1 : ");
+  EXPECT_EQ(r.host.message_check(), 1);
+  EXPECT_TRUE(r.host.desktop_menu());
+  EXPECT_TRUE(r.host.name_entry_step());
+}
+
+TEST(DesktopHost, SoundKindsPushTheirRequestsAndAlwaysTrace) {
+  struct Case {
+    event::i16 kind, a, b, c;
+    std::optional<ModeRequest> want;
+  } kCases[] = {
+      {0, 3, 0, 0, request::SqPlay{3}},
+      {2, 1, 80, 30, request::SqFade{1, 80, 30, 3}},
+      {4, 5, -1, 0, request::Se{5}},
+      {4, 5, 0x1FF, 0, request::SeNote{5, -1}},
+      {4, 5, -3, 0, request::SeNote{5, 0}},
+      {4, -5, 2, 0, std::nullopt},
+      {7, 0, 0, 0, request::VoiceStop{}},
+      {8, 1, 90, 0, request::PortVolume{1, 90}},
+      {8, -1, 90, 0, std::nullopt},
+      {10, 0, 0, 0, request::HoldBgm{}},
+      {1, 0, 0, 0, std::nullopt},
+      {11, 0, 0, 0, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    HostRig r;
+    r.host.sound(c.kind, c.a, c.b, c.c);
+    EXPECT_EQ(r.core.trace_lines.back(), fmt::format("event sound request {} ({}, {}, {})", c.kind, c.a, c.b, c.c));
+    if (c.want) {
+      EXPECT_EQ(r.core.requests, std::vector<ModeRequest>{*c.want});
+    } else {
+      EXPECT_TRUE(r.core.requests.empty());
+    }
+  }
+}
+
+TEST(DesktopHost, FrameRatesGatesAndQueries) {
+  HostRig r;
+  for (const auto& [asked, divisor] : {std::pair<event::i16, std::uint32_t>{0, 1}, {-2, 1}, {1, 1}, {3, 3}}) {
+    r.host.set_frame_rate(asked);
+    EXPECT_EQ(r.core.frame_rate_override, divisor) << asked;
+  }
+  // An area without an entry goes in with three absent slots; the gate hands it on.
+  EXPECT_EQ(r.host.area(41), 0u);
+  r.host.change_scene(1, 2, 3, 4, 5, 6);
+  EXPECT_EQ(r.core.gate_pick, (GatePick{0, StoryPick{41, {0, 0, 0}, {0, 0, 0}}, {1, 2, 3, 4, 5, 6}}));
+  EXPECT_EQ(r.core.requests.back(), ModeRequest(request::ChangeMode{6, 7}));
+  EXPECT_FALSE(r.host.busy(event::HostTask::Stream));
+  EXPECT_FALSE(r.host.busy(event::HostTask::StaffRoll));
+  r.core.pad.pressed = 0x40;
+  EXPECT_TRUE(r.host.pad_pushed(0x60));
+  EXPECT_FALSE(r.host.pad_pushed(0x20));
+  r.ctx.save->set_u8(8759, 0xFE);
+  r.ctx.save->set_u8(26482, 1);
+  r.host.bgm_control();
+  BgmWorld world;
+  world.dt_bgm = -2;
+  world.crisis = true;
+  EXPECT_EQ(r.core.requests.back(), ModeRequest(request::BgmCtrl{world}));
+}
+
+TEST(DesktopHost, AStreamThatCannotStartCountsAsPlayed) {
+  HostRig r;
+  r.host.stream(4);
+  EXPECT_EQ(r.core.event_stream, nullptr);
+  EXPECT_FALSE(r.host.busy(event::HostTask::Stream));
+  r.core.stream_start = counted_start(1);
+  r.host.stream(4);
+  ASSERT_NE(r.core.event_stream, nullptr);
+  EXPECT_TRUE(r.host.busy(event::HostTask::Stream));
+  EXPECT_TRUE(r.core.stream_frame.has_value());
+  EXPECT_FALSE(r.host.busy(event::HostTask::Stream));
+  EXPECT_EQ(r.ctx.words[1], 77u);
+  EXPECT_EQ(r.core.event_stream, nullptr);
+}
+
+TEST(DesktopHost, TheOverlayResetClearsTheContextsOverlayState) {
+  HostRig r;
+  r.ctx.block_a.fill(9);
+  for (auto& record : r.ctx.characters) record.fill(9);
+  r.host.load_overlay(event::OverlayId::Desktop);
+  EXPECT_EQ(r.ctx.block_a[0], 9);
+  r.host.load_overlay(event::OverlayId::Gcmn);
+  EXPECT_EQ(r.ctx.block_a, decltype(r.ctx.block_a){});
+  for (const auto& record : r.ctx.characters) {
+    EXPECT_EQ(record[0] | record[1] | record[2] | record[3], 0);
+    EXPECT_EQ(record[4], 9);
+  }
+}
+
+}  // namespace
+}  // namespace tovel
