@@ -263,6 +263,8 @@ TEST_F(GameRunTest, WrongInputsEndWithTheirMessageAndCode) {
         "1:jump"}, 2, "1:jump: unknown button"},
       {"a mode not built yet", {"--iso", disc("card.iso"), "--mode", "world", "--shot", "x.png"}, 2,
        "not built yet"},
+      {"the desktop on a disc without its files", {"--iso", disc("card.iso"), "--mode", "desktop", "--shot", "x.png"},
+       2, "--mode desktop: "},
       {"--volume with --iso", {"--iso", disc("card.iso"), "--volume", "1", "--shot", "x.png"}, 2,
        "--volume picks a disc of a build: give --game DIR, or build one with tovel-build"},
       {"a build folder without discs", {"--game", (dir_ / "empty-build").string(), "--shot", "x.png"}, 1,
