@@ -1,4 +1,5 @@
 #include "tovel/game/desktop_scene.h"
+#include "tovel/game/session.h"
 
 #include <filesystem>
 #include <memory>
@@ -239,6 +240,17 @@ TEST_F(DesktopSceneTest, APassEndingWithAModeChangeNeverStartsTheScreens) {
   // Leaving during the set-up gives back the set-up's own context.
   std::get<DesktopScene::Setup>(s.phase()).save->save->set_u8(100, 0x44);
   EXPECT_EQ(s.leave().first.save->u8_at(100), 0x44);
+}
+
+TEST_F(DesktopSceneTest, TheSessionPlaysTheDesktopAsItsScene) {
+  auto session = Session::start_in_scene(SessionInputs{disc_, archive_, true, std::nullopt, 0},
+                                         desktop::testing::desktop_save(), nullptr, 0, std::nullopt);
+  ASSERT_TRUE(session) << session.error();
+  Session& s = **session;
+  EXPECT_EQ(s.scene_kind(), SceneKind::Desktop);
+  s.step({});
+  EXPECT_TRUE(s.status_text().find("desktop - frame 1 - icon 1") != std::string::npos) << s.status_text();
+  EXPECT_NE(s.snapshot(), std::nullopt);
 }
 
 // The host in its set-up form without a window, over a fresh save.

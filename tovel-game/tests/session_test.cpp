@@ -511,7 +511,7 @@ TEST_F(SessionTest, UnbuiltScenesSayWhatIsMissingAndKeepTheSave) {
   auto r = Session::start_in_scene(SessionInputs{"/nonexistent/disc.iso"}, testing::marked_save(4), nullptr, 0,
                                    std::nullopt);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "the desktop scene is not built yet");
+  EXPECT_TRUE(r.error().starts_with("/nonexistent/disc.iso: ")) << r.error();
   auto area = Session::start_in_area(SessionInputs{"/nonexistent/disc.iso"}, testing::marked_save(4), nullptr,
                                      nullptr, world::TownState{});
   ASSERT_FALSE(area);

@@ -291,6 +291,12 @@ std::optional<bool> DesktopScene::pause_block() {
   return value != 0;
 }
 
+SaveData* DesktopScene::save_image() {
+  if (auto* run = std::get_if<Running>(&phase_)) return run->screens->ctx.save.get();
+  if (auto* setup = std::get_if<Setup>(&phase_)) return setup->save->save.get();
+  return nullptr;
+}
+
 bool DesktopScene::desktop_ready() const {
   return std::holds_alternative<Running>(phase_) && (!events_ || events_->state.phase > 3);
 }

@@ -150,6 +150,8 @@ class DesktopScene final : public Mode {
   std::string console_command(std::string_view) override { return std::string(kNoConsoleCommands); }
 
   bool desktop_ready() const;
+  // The save image the scene's game lives in: the running screens' or the set-up's.
+  SaveData* save_image();
   void set_start_words(std::uint32_t a, std::uint32_t b);
   // The save context and the event machine, for the scene that follows.
   std::pair<desktop::SaveContext, std::unique_ptr<event::EventVm>> leave();

@@ -1,0 +1,66 @@
+// The desktop scene as the session's scene record, and the session's desktop maker.
+#include <fmt/format.h>
+
+#include "tovel/desktop/desktop_state.h"
+#include "tovel/event/vm/vm.h"
+#include "tovel/game/desktop_scene.h"
+#include "tovel/game/session.h"
+
+namespace tovel {
+namespace {
+
+// The desktop's event machine as the session carries it between scenes.
+struct DesktopEvents final : EventMachine {
+  explicit DesktopEvents(std::unique_ptr<event::EventVm> vm) : vm(std::move(vm)) {}
+  std::unique_ptr<event::EventVm> vm;
+};
+
+class DesktopRecord final : public SceneRecord {
+ public:
+  explicit DesktopRecord(std::unique_ptr<DesktopScene> scene) : scene_(std::move(scene)) {}
+
+  SceneKind kind() const override { return SceneKind::Desktop; }
+  gs::GsFrame step(const PadFrame& pad) override { return scene_->step(pad); }
+  std::vector<ModeRequest> take_requests() override { return scene_->take_requests(); }
+  std::uint32_t frame_divisor() const override { return scene_->frame_divisor(); }
+  ArchiveRef file_source() const override { return scene_->file_source(); }
+  std::string status_text() const override { return scene_->status_text(); }
+  std::optional<bool> pause_block() override { return scene_->pause_block(); }
+  SaveData* scene_save() override { return scene_->save_image(); }
+  bool pausable() const override { return scene_->desktop_ready(); }
+  void take_frame_values(std::uint32_t frame, float) override { scene_->sync_frame(frame); }
+  void set_start_words(std::uint32_t a, std::uint32_t b) override { scene_->set_start_words(a, b); }
+  bool in_setup() const override { return std::holds_alternative<DesktopScene::Setup>(scene_->phase()); }
+  void set_frame_rate_override(std::uint32_t divisor) override { scene_->core().frame_rate_override = divisor; }
+  bool has_gate_pick() const override { return scene_->core().gate_pick.kind != -1; }
+
+  LeftScene leave() override {
+    auto [save, vm] = scene_->leave();
+    LeftScene left;
+    left.save = std::move(save);
+    if (vm) left.events = std::make_unique<DesktopEvents>(std::move(vm));
+    return left;
+  }
+
+ private:
+  std::unique_ptr<DesktopScene> scene_;
+};
+
+}  // namespace
+
+SetupResult SceneMaker::desktop(Session& session, desktop::SaveContext save, EventMachineBox events) {
+  // Only the desktop's own machine runs here; another scene's record is kept for the
+  // session, which gets it back with a failure.
+  std::unique_ptr<event::EventVm> vm;
+  if (auto* ours = dynamic_cast<DesktopEvents*>(events.get())) {
+    vm = std::move(ours->vm);
+    events.reset();
+  }
+  const SessionState& s = session.state();
+  auto made = DesktopScene::make(s.source_path, s.archive, std::move(save), std::move(vm), s.card_folder,
+                                 s.desktop_option != 0);
+  if (!made) return std::unexpected(SetupFailure{made.error().error, std::move(made.error().save), std::move(events)});
+  return std::make_unique<DesktopRecord>(std::move(*made));
+}
+
+}  // namespace tovel
