@@ -99,6 +99,12 @@ class DesktopSceneTest : public ::testing::Test {
                               std::move(start));
   }
 
+  // A scene whose event machine has no events: each set-up pass ends by itself.
+  DesktopScene::Made with_empty_scripts() {
+    auto vm = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+    return DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), std::move(vm), std::nullopt, true);
+  }
+
   desktop::testing::StoreFiles store_{desktop::testing::desktop_groups_with_font()};
   ArchiveRef archive_ = desktop::testing::desktop_archive_with_font();
   fs::path dir_, disc_;
@@ -194,9 +200,7 @@ TEST_F(DesktopSceneTest, ScreensThatCannotStartKeepTheSaveTheyWereGiven) {
 }
 
 TEST_F(DesktopSceneTest, EmptyScriptsRunBothSetupPassesThenTheDesktop) {
-  auto vm = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
-  auto scene = DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), std::move(vm), std::nullopt,
-                                  true);
+  auto scene = with_empty_scripts();
   ASSERT_TRUE(scene) << scene.error().error;
   DesktopScene& s = **scene;
   EXPECT_EQ(s.status_text(), "desktop setup - frame 0 - events phase 0");
@@ -226,9 +230,7 @@ TEST_F(DesktopSceneTest, EmptyScriptsRunBothSetupPassesThenTheDesktop) {
 }
 
 TEST_F(DesktopSceneTest, APassEndingWithAModeChangeNeverStartsTheScreens) {
-  auto vm = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
-  auto scene = DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), std::move(vm), std::nullopt,
-                                  true);
+  auto scene = with_empty_scripts();
   ASSERT_TRUE(scene) << scene.error().error;
   DesktopScene& s = **scene;
   s.core().requests.push_back(request::ChangeMode{6, 7});
@@ -333,6 +335,38 @@ TEST(DesktopHost, FrameRatesGatesAndQueries) {
   world.dt_bgm = -2;
   world.crisis = true;
   EXPECT_EQ(r.core.requests.back(), ModeRequest(request::BgmCtrl{world}));
+}
+
+TEST(DesktopHost, TheMoggleMailComesForACompleteSetUpOnce) {
+  // The party set-ups' words: set s, slot p at 8610 + 24 s + 2 p (0: empty).
+  const auto fill = [](SaveData& save, std::uint32_t set, int slots) {
+    for (int p = 0; p < slots; ++p) save.set_u16(8610 + 24 * set + 2 * std::size_t(p), 1);
+  };
+  struct Case {
+    const char* name;
+    int set3_slots;
+    std::uint8_t sent;
+    bool mail;
+  } kCases[] = {
+      {"no set-up complete", 2, 0, false},
+      {"set-up 3 complete", 3, 0, true},
+      {"already sent", 3, 1, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HostRig r;
+    r.ctx.save->set_u8(SaveData::kMailStates + 324, 0);
+    for (std::uint32_t set = 1; set <= 4; ++set)
+      for (std::size_t p = 0; p < 3; ++p) r.ctx.save->set_u16(8610 + 24 * set + 2 * p, 0);
+    fill(*r.ctx.save, 3, c.set3_slots);
+    // Offset 9128 is mail 324's own state byte.
+    r.ctx.save->set_u8(9128, c.sent);
+    r.host.moggle_mail();
+    bool listed = false;
+    for (std::size_t i = 0; i < SaveData::kMailCount; ++i)
+      listed = listed || r.ctx.save->i16_at(SaveData::kMailOrder + 2 * i) == 324;
+    EXPECT_EQ(listed, c.mail);
+  }
 }
 
 TEST(DesktopHost, AStreamThatCannotStartCountsAsPlayed) {
