@@ -9,6 +9,7 @@
 #include "tovel/battle/battle_world.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/mt19937.h"
+#include "ride_kit.h"
 
 namespace tovel::battle {
 namespace {

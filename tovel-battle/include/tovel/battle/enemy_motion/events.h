@@ -1,0 +1,110 @@
+#pragma once
+// One foe step's context and the queue of foe events it fills: the events the step keeps
+// (notes on the foe's behalf and hits that only set the target's event mark) and the ones
+// it hands to the entry object's sink, in the order they were pushed.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tovel/battle/affect.h"
+#include "tovel/battle/enemy_motion.h"
+#include "tovel/battle/note.h"
+
+namespace tovel {
+class Rand;
+}
+
+namespace tovel::battle {
+
+struct Scene;
+struct Tables;
+struct FoeMotionCx;
+
+// A foe event: the kind, then the fields the kind uses (the rest stay zero).
+//    0 `note`                            1 `flags` (bit 0: act), `target`
+//    2 conditions cleared                3 left the scene's lists
+//    5 `row`                             7 remove the foe from its entry object
+//    8 a successor: `vectors` position, body angles, spawn vector, spawn vectors 2, 3;
+//      `words` {u16 value, 0}; `row`; `frames` 60 or 30
+//   10 the AI's launch record: `words` {tag, value, value}
+//   11 `words` {clip event value, cue id}  12 `words` {clip event value}
+//   13 `words` {event kind, event value, element, state, phase, fx_on}
+//   14 `words` {element, state, phase, fx_on}
+//   15 `name` the trail block; `vectors` tint, position, body angles; `words` {count,
+//      fx_value, clip_no, clip_frame, fx_on, from a clip event}
+//   16, 17 `vectors` the body matrix's rows; `real` the value
+//   18 `vectors` {point}; `words` {cue id}  19 `vectors` {point}; `real` size; `words` {fx_value}
+//   20 `vectors` {point}; `words` {2, 20, fx_value}; `real` 3.0
+//   21 `name` the dust block; `words` {entry, variant, fx_value}
+//   22 `words` {breath index}
+//   23 `name` the breath block; `words` {entry, flag, state frames, fx_on}; `real` breath_arg
+struct FoeEvent {
+  static constexpr std::uint16_t kEnd = 0xFFFF;
+  std::uint16_t kind = 0;
+  BattleNote note;
+  std::uint32_t flags = 0;
+  Slot target = 0;
+  std::int32_t row = 0;
+  std::uint16_t frames = 0;
+  std::array<ps2f::Vec4, 5> vectors{};
+  std::array<std::int32_t, 6> words{};
+  std::uint32_t real = 0;
+  std::string name;
+  bool operator==(const FoeEvent&) const = default;
+};
+
+// Where the events the step does not keep go: the entry object's sink in a fight, a
+// recorder in tests.
+using FoeSink = std::function<void(FoeMotionCx&, Slot, const FoeEvent&)>;
+
+// The enemy AI as the foe step calls it. Each call may leave events in the context's
+// queue; the step flushes after each. The default body of every call does nothing.
+class EnemyAi {
+ public:
+  virtual ~EnemyAi() = default;
+  virtual void track(FoeMotionCx&, Slot) {}
+  virtual void think(FoeMotionCx&, Slot) {}
+  virtual void think_leashed(FoeMotionCx&, Slot) {}
+  virtual void post_step(FoeMotionCx&, Slot) {}
+  virtual void request_state(FoeMotionCx&, Slot, std::uint16_t) {}
+  virtual bool choose_action(FoeMotionCx&, Slot) { return false; }
+  virtual bool update(FoeMotionCx&, Slot) { return false; }
+  // The gap as it stood after the nearest-target choice.
+  virtual std::uint32_t reacquire(FoeMotionCx&, Slot) { return 0; }
+};
+
+struct FoeMotionCx {
+  std::vector<EnemyState>* states = nullptr;
+  Scene* scene = nullptr;
+  const Tables* tables = nullptr;
+  Rand* rand = nullptr;
+  std::vector<FoeEvent> events;
+  std::int32_t live_foes = 0;
+  bool hurry = false;
+  EnemyAi* ai = nullptr;
+  FoeSink sink;
+  AffectEnv affect;
+};
+
+namespace enemy_motion {
+
+// The slot's state; "an enemy's state" when absent (or the slot is past the list).
+const EnemyState& enemy_state(const FoeMotionCx& cx, Slot slot);
+EnemyState& enemy_state_writable(FoeMotionCx& cx, Slot slot);
+
+void push(FoeMotionCx& cx, FoeEvent event);
+// Takes the queue out and handles it in order up to its end or a kind 0xFFFF; events
+// pushed meanwhile wait in the new queue for the next flush.
+void flush_events(FoeMotionCx& cx, Slot slot);
+// One note on the slot's behalf: effects land, a retarget asks the AI, the rest go out.
+void dispatch_note(FoeMotionCx& cx, Slot slot, const BattleNote& note);
+// The effect of `kind` with `amount` on `target`, its notes dispatched for `slot`.
+void inflict(FoeMotionCx& cx, Slot slot, Slot target, bool act, std::optional<Slot> source, std::uint16_t kind,
+             std::int16_t amount);
+
+}  // namespace enemy_motion
+}  // namespace tovel::battle

@@ -1,0 +1,88 @@
+// The foe step's queue of events and the notes it dispatches on a foe's behalf.
+#include "tovel/battle/enemy_motion/events.h"
+
+#include <variant>
+
+#include "tovel/battle/scene.h"
+#include "tovel/battle/tables.h"
+#include "tovel/data/fatal.h"
+
+namespace tovel::battle::enemy_motion {
+namespace {
+
+constexpr char kNoEnemyState[] = "an enemy's state";
+
+// The slot a subject names for the acting slot; none for the target and nobody.
+std::optional<Slot> named_slot(const Who& who, Slot acting) {
+  if (who.tag == Who::Me) return acting;
+  if (who.tag == Who::Char) return who.slot;
+  return std::nullopt;
+}
+
+void send(FoeMotionCx& cx, Slot slot, const FoeEvent& event) {
+  if (cx.sink) cx.sink(cx, slot, event);
+}
+
+}  // namespace
+
+const EnemyState& enemy_state(const FoeMotionCx& cx, Slot slot) {
+  if (cx.states == nullptr || slot >= cx.states->size() || !(*cx.states)[slot].present()) {
+    tovel::fatal(kNoEnemyState);
+  }
+  return (*cx.states)[slot];
+}
+
+EnemyState& enemy_state_writable(FoeMotionCx& cx, Slot slot) {
+  return const_cast<EnemyState&>(enemy_state(std::as_const(cx), slot));
+}
+
+void push(FoeMotionCx& cx, FoeEvent event) { cx.events.push_back(std::move(event)); }
+
+void flush_events(FoeMotionCx& cx, Slot slot) {
+  const std::vector<FoeEvent> queue = std::exchange(cx.events, {});
+  for (const FoeEvent& e : queue) {
+    if (e.kind == FoeEvent::kEnd) break;
+    if (e.kind == 0) {
+      dispatch_note(cx, slot, e.note);
+    } else if (e.kind == 1) {
+      if ((e.flags & 1u) != 0) inflict(cx, slot, e.target, true, slot, kEventMark, 0);
+    } else {
+      send(cx, slot, e);
+    }
+  }
+}
+
+void dispatch_note(FoeMotionCx& cx, Slot slot, const BattleNote& note) {
+  if (const auto* a = std::get_if<note::Affect>(&note)) {
+    const std::optional<Slot> target = named_slot(a->on, slot);
+    if (!target) return;
+    const bool act = a->by.tag == Who::Me || a->by.tag == Who::Char;
+    inflict(cx, slot, *target, act, named_slot(a->by, slot), a->kind, a->p.amount);
+    return;
+  }
+  if (const auto* r = std::get_if<note::EnemyRetarget>(&note)) {
+    const std::optional<Slot> named = named_slot(r->on, slot);
+    if (!named || cx.states == nullptr || *named >= cx.states->size() || !(*cx.states)[*named].present()) return;
+    std::vector<FoeEvent> pending = std::exchange(cx.events, {});
+    if (cx.ai != nullptr) cx.ai->update(cx, *named);
+    std::vector<FoeEvent> fresh = std::exchange(cx.events, std::move(pending));
+    flush_events(cx, slot);
+    cx.events = std::move(fresh);
+    flush_events(cx, *named);
+    return;
+  }
+  FoeEvent e;
+  e.note = note;
+  send(cx, slot, e);
+}
+
+void inflict(FoeMotionCx& cx, Slot slot, Slot target, bool act, std::optional<Slot> source, std::uint16_t kind,
+             std::int16_t amount) {
+  if (cx.scene == nullptr || cx.tables == nullptr || cx.rand == nullptr) tovel::fatal("a foe's hit without its battle");
+  Notes notes;
+  affect::inflict(cx.tables->skills, *cx.scene, cx.affect, target, act ? source : std::nullopt, kind,
+                  EffectPayload{.amount = amount}, *cx.rand, notes);
+  for (const BattleNote& n : notes) dispatch_note(cx, slot, n);
+}
+
+}  // namespace tovel::battle::enemy_motion
