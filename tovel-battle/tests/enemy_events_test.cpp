@@ -155,3 +155,50 @@ TEST(FoeEventsDeathTest, AnAbsentStateStops) {
 
 }  // namespace
 }  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+TEST(FoeRace, RowsFindTheirRaceByTheGroupSizes) {
+  Tables tables = testkit::tables();
+  tables.race_sizes = {13, 9, 13};
+  struct Case {
+    std::int32_t row;
+    enemy_motion::RaceOf race;
+  } kCases[] = {{0, {0, 0}}, {12, {0, 0}}, {13, {1, 1}}, {21, {1, 1}}, {22, {2, 2}}, {34, {2, 2}}, {35, {22, -1}},
+                {1000, {22, -1}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(enemy_motion::race_of(tables, c.row), c.race);
+  }
+}
+
+TEST(FoeTargetKeys, KeysHoldDistanceHpAndLevelWithinTheLimit) {
+  Tables tables = testkit::tables();
+  testkit::SceneBuilder b;
+  for (int i = 0; i < 4; ++i) b.slot(testkit::member_fighter(0x01, static_cast<std::int16_t>(i)));
+  Scene scene = b.build();
+  for (Slot s = 0; s < 4; ++s) {
+    scene.at(s).pos = {0x43C80000u, 0x44000000u, 0x42C80000u, ps2f::kOne};  // (400, 512, 100) far off
+    scene.at(s).hp = static_cast<std::int16_t>(100 + s);
+    scene.at(s).head().level = static_cast<std::int16_t>(10 + s);
+  }
+  scene.at(0).pos = {0x43960000u, 0x43C80000u, 0, ps2f::kOne};  // (300, 400): 500 away
+  scene.at(1).pos = scene.at(0).pos;
+  scene.at(1).state = 2;
+  scene.at(2).pos = scene.at(0).pos;
+  scene.at(2).no_loss = 1;
+  const std::vector<Slot> slots{0, 1, 2, 3};
+  const std::uint32_t limit = 0x44160000u;  // 600
+  const std::uint64_t five_hundred = 0x43FA0000u;
+  EXPECT_EQ(enemy_motion::target_keys(tables, scene, slots, {}, limit, 0),
+            (std::vector<std::uint64_t>{five_hundred | (100ull << 32) | (10ull << 48), 0, (102ull << 32) | (12ull << 48),
+                                        0}));
+  EXPECT_EQ(enemy_motion::target_keys(tables, scene, {2}, {}, limit, 1)[0],
+            five_hundred | (102ull << 32) | (12ull << 48));
+  // The limit itself is out of reach.
+  EXPECT_EQ(enemy_motion::target_keys(tables, scene, {0}, {}, 0x43FA0000u, 0)[0], 0u);
+}
+
+}  // namespace
+}  // namespace tovel::battle

@@ -3,6 +3,8 @@
 
 #include <variant>
 
+#include "tovel/battle/geometry.h"
+#include "tovel/battle/races.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
 #include "tovel/data/fatal.h"
@@ -34,6 +36,32 @@ const EnemyState& enemy_state(const FoeMotionCx& cx, Slot slot) {
 
 EnemyState& enemy_state_writable(FoeMotionCx& cx, Slot slot) {
   return const_cast<EnemyState&>(enemy_state(std::as_const(cx), slot));
+}
+
+RaceOf race_of(const Tables& tables, std::int32_t row) {
+  const std::int32_t index = races::race_of(tables, row);
+  if (index < 0 || index > 22) return {22, index < 0 ? -1 : index};
+  return {index, index};
+}
+
+std::vector<std::uint64_t> target_keys(const Tables& tables, const Scene& scene, const std::vector<Slot>& candidates,
+                                       const ps2f::Vec4& point, std::uint32_t limit, std::uint8_t mode) {
+  std::vector<std::uint64_t> keys;
+  keys.reserve(candidates.size());
+  for (Slot slot : candidates) {
+    const Chara& c = scene.at(slot);
+    const std::uint32_t dx = ps2f::sub(c.pos.x, point.x), dy = ps2f::sub(c.pos.y, point.y);
+    const std::uint32_t d =
+        battle_sqrt(tables.volume, ps2f::add(ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy)), ps2f::mul(0, 0)));
+    if (c.state != 0 || !ps2f::lt(ps2f::abs(d), ps2f::abs(limit))) {
+      keys.push_back(0);
+      continue;
+    }
+    const std::uint64_t distance = c.no_loss != 0 && mode != 1 ? 0 : d;
+    keys.push_back(distance | (std::uint64_t{static_cast<std::uint16_t>(c.hp)} << 32) |
+                   (std::uint64_t{static_cast<std::uint16_t>(c.head().level)} << 48));
+  }
+  return keys;
 }
 
 void push(FoeMotionCx& cx, FoeEvent event) { cx.events.push_back(std::move(event)); }

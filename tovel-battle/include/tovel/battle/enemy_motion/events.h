@@ -96,6 +96,21 @@ namespace enemy_motion {
 const EnemyState& enemy_state(const FoeMotionCx& cx, Slot slot);
 EnemyState& enemy_state_writable(FoeMotionCx& cx, Slot slot);
 
+// The foe's race for its row: (race, raw index), the race 22 and index -1 past every
+// group; the race-dependent steps skip race 22.
+struct RaceOf {
+  std::int32_t race = 22;
+  std::int32_t index = -1;
+  bool operator==(const RaceOf&) const = default;
+};
+RaceOf race_of(const Tables& tables, std::int32_t row);
+
+// One key per candidate slot for the AI's target choice: 0 for a slot not standing or at
+// least `limit` away on the ground plane; else the distance's bits (0 for a slot that
+// loses nothing unless `mode` is 1), its HP in bits 32-47 and its level in bits 48-63.
+std::vector<std::uint64_t> target_keys(const Tables& tables, const Scene& scene, const std::vector<Slot>& candidates,
+                                       const ps2f::Vec4& point, std::uint32_t limit, std::uint8_t mode);
+
 void push(FoeMotionCx& cx, FoeEvent event);
 // Takes the queue out and handles it in order up to its end or a kind 0xFFFF; events
 // pushed meanwhile wait in the new queue for the next flush.
