@@ -48,14 +48,6 @@ GsFrame synthetic_frame() {
   return f;
 }
 
-GsFrame copy_frame(const GsFrame& f) {
-  GsFrame c;
-  c.width = f.width;
-  c.height = f.height;
-  for (const auto& item : f.items) c.items.emplace_back(std::get<GsBatch>(item));
-  return c;
-}
-
 std::map<int, double> gs_frame_ms, plain_frame_ms;
 
 // Conversion and command recording (and the vertex write), without running the commands.

@@ -146,13 +146,6 @@ GsFrame picture_frame() {
   return f;
 }
 
-GsFrame copy_frame(const GsFrame& f) {
-  GsFrame c;
-  c.file_textures = f.file_textures;
-  for (const auto& item : f.items) c.items.emplace_back(std::get<GsBatch>(item));
-  return c;
-}
-
 void timed_draw(GsRenderer& r, GsFrame f) {
   r.draw(std::move(f));
   r.device()->wait_idle();

@@ -9,7 +9,7 @@
 #include "tovel/fieldui/spr.h"
 
 namespace tovel::desktop {
-class KanjiFont;
+struct KanjiFont;
 struct PlayerNames;
 }  // namespace tovel::desktop
 
