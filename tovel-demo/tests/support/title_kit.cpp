@@ -66,16 +66,16 @@ TitlePictures title_pictures(bool with_texture, bool with_palette) {
   test::QrsBuilder q("xgtcur00");
   q.object("ANM_none");
   if (with_texture) {
-    test::QrsTextureSpec spec;
-    spec.stem = "xgtcur00";
-    spec.psm = 0x14;  // four-bit indices
-    spec.width_log2 = 9, spec.height_log2 = 4;
-    spec.levels = {std::vector<std::uint8_t>(512 * 16 / 2, 0x11)};
-    spec.palette = {{0, 0, 0, 0}, {255, 255, 255, 0x80}};
-    spec.palette.resize(16, {0, 0, 0, 0});
-    if (!with_palette) spec.palette_id = 0;
-    if (!with_palette) spec.palette.clear();
-    q.texture(spec);
+    test::QrsTextureSpec cursor;
+    cursor.stem = "xgtcur00";
+    cursor.psm = 0x14;  // four-bit indices
+    cursor.width_log2 = 9, cursor.height_log2 = 4;
+    cursor.levels = {std::vector<std::uint8_t>(512 * 16 / 2, 0x11)};
+    cursor.palette = {{0, 0, 0, 0}, {255, 255, 255, 0x80}};
+    cursor.palette.resize(16, {0, 0, 0, 0});
+    if (!with_palette) cursor.palette_id = 0;
+    if (!with_palette) cursor.palette.clear();
+    q.texture(cursor);
   } else if (with_palette) {
     q.palette("xgtcur00", {{255, 255, 255, 0x80}});
   }

@@ -35,11 +35,11 @@ std::int32_t square_model(QrsBuilder& q, std::string_view name, std::uint16_t fl
   p.normals = {{0, 0, 127, 1}, {0, 0, 127, 1}, {0, 0, 127, 0}, {0, 0, 127, 0}};
   p.colours.assign(4, {0x80, 0x80, 0x80, 0x80});
   p.uvs.assign(4, 0);
-  QrsModelSpec spec;
-  spec.name = std::string(name);
-  spec.flags = flags;
-  spec.parts = {p};
-  return q.model(spec);
+  QrsModelSpec square;
+  square.name = std::string(name);
+  square.flags = flags;
+  square.parts = {p};
+  return q.model(square);
 }
 
 AnimBuilder& at(AnimBuilder& a, std::int32_t object, std::array<float, 3> position) {
