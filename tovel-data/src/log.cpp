@@ -189,8 +189,23 @@ Level Filter::level_for(std::string_view target) const {
   return best ? best->level : Level::Off;
 }
 
+// Every filter ever installed stays alive for the whole process: another thread may still
+// be reading the one it replaced. Keeping them listed (not merely never freed) lets the leak
+// checker see they are held, however often a program reinstalls its filter.
+namespace {
+std::vector<const Filter*>& installed_filters() {
+  static auto* kept = new std::vector<const Filter*>;
+  return *kept;
+}
+}  // namespace
+
 void install(const Filter& filter) {
-  auto* kept = new Filter(filter);  // never freed: other threads may still read the old one
+  auto* kept = new Filter(filter);
+  {
+    static std::mutex m;
+    std::lock_guard lock(m);
+    installed_filters().push_back(kept);
+  }
   current_filter().store(kept);
   Writer& w = writer();
   std::lock_guard lock(w.mutex);
