@@ -7,8 +7,14 @@
 // size): 400 rooms, each with its own animation chunk of 16 placements, every 25th
 // chunk, and an alias every 50th. BM_CountGimmicksAllRooms makes every chunk an
 // animation chunk of 24 placements, far beyond any model, to show the cost per item.
+//
+// Entering a random dungeon waits for its layout: BM_GenerateLayout grows 1000 seeds of
+// five floors of twelve rooms and reports the median and 99th percentile, the attempts a
+// floor takes, and its peer, the bare generator stepping the same number of draws
+// ("ratio" is layout time over draw time).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -16,7 +22,9 @@
 #include "dungeon_blob.h"
 #include "qrs_builder.h"
 #include "tovel/data/dungeon.h"
+#include "tovel/data/dungeon/random.h"
 #include "tovel/data/qrs.h"
+#include "tovel/data/store.h"
 
 namespace {
 
@@ -89,5 +97,61 @@ void BM_CountGimmicksAllRooms(benchmark::State& state) {
   run(state, file);
 }
 BENCHMARK(BM_CountGimmicksAllRooms)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Every exit mask of every room size has two room models.
+const DungeonTable& layout_table() {
+  static const auto group = [] {
+    test::DungeonBlob b;
+    b.pieces.clear();
+    for (int row = 0; row < 4; ++row) {
+      test::RoomPieceRow piece{.name = "size" + std::to_string(row)};
+      for (int mask = 0; mask < 64; ++mask)
+        piece.variants.push_back({.exit_mask = std::uint8_t(mask), .names = {"a" + std::to_string(mask), "b"}});
+      b.pieces.push_back(piece);
+      b.piece_tables[std::size_t(row)].fill(std::uint32_t(row));
+    }
+    auto g = store::decode_group<DungeonTable>(b.bytes(), "layout bench", &DungeonTable::read);
+    if (!g) std::abort();
+    return std::move(*g);  // the table's texts view into the group's bytes: moved, never copied
+  }();
+  return *static_cast<const DungeonTable*>(group.record);
+}
+
+void BM_GenerateLayout(benchmark::State& state) {
+  const DungeonTable& table = layout_table();
+  GimmickCounts markers;
+  markers.by_name["a2"] = {2, 1, 0, 0, 3, 0, 0, 1};
+  std::vector<double> times;
+  double layout_ns = 0, draw_ns = 0, floors = 0, discarded = 0;
+  std::uint32_t i = 0;
+  for (auto _ : state) {
+    const LayoutParams p{.seed = i++ % 1000 * 2654435761u + 5, .floor_count = 5, .room_base = 15,
+                         .table_row = i % 3, .volume = 1 + i % 4, .dungeon_type = std::uint8_t(i % 8)};
+    const auto t0 = std::chrono::steady_clock::now();
+    auto layout = generate_layout(p, table, markers);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!layout) {
+      state.SkipWithError(layout.error().fmt().c_str());
+      break;
+    }
+    Rng peer{p.seed, 0};
+    while (peer.count < layout->rng.count) peer.next();
+    benchmark::DoNotOptimize(peer.seed);
+    const auto t2 = std::chrono::steady_clock::now();
+    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    times.push_back(ns);
+    layout_ns += ns;
+    draw_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    for (const LayoutFloor& f : layout->floors) discarded += double(f.discarded), ++floors;
+    state.SetIterationTime(ns / 1e9);
+  }
+  std::ranges::sort(times);
+  if (times.empty()) return;
+  state.counters["median_ms"] = times[times.size() / 2] / 1e6;
+  state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] / 1e6;
+  state.counters["attempts_per_floor"] = 1.0 + discarded / floors;
+  state.counters["ratio"] = layout_ns / draw_ns;
+}
+BENCHMARK(BM_GenerateLayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Reads arbitrary bytes as the `dungeon` group through the store's checked loader, and
-// asks a read table every lookup the dungeon builder makes.
+// asks a read table every lookup the dungeon builder makes, and grows a small random
+// dungeon of every type from it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "tovel/data/dungeon.h"
+#include "tovel/data/dungeon/random.h"
 #include "tovel/data/store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,5 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint32_t field = 0; field < 13; ++field)
     for (std::int32_t code : {0, -1, 120, 5})
       (void)t.types.dungeon_type(field, code, 3, field % 2 == 0);
+  const std::uint32_t seed = size > 0 ? std::uint32_t(data[0]) * 2654435761u + std::uint32_t(size) : 1;
+  const tovel::GimmickCounts markers;
+  for (std::uint8_t type = 0; type < 11; ++type) {
+    const tovel::LayoutParams p{.seed = seed + type, .floor_count = 2, .room_base = type, .table_row = type % 3u,
+                                .volume = 1u + type % 4u, .special_code = type == 3 ? 131u : 0u, .dungeon_type = type};
+    (void)tovel::generate_layout(p, t, markers, {.attempts = 40});
+  }
   return 0;
 }

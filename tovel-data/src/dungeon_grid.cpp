@@ -146,6 +146,9 @@ std::uint32_t side_index(std::uint8_t bit) {
 }
 
 std::string DungeonError::fmt() const {
+  if (kind == Kind::NoLayout)
+    return ::fmt::format("floor {} found no layout of {} rooms in {} attempts", std::uint64_t{value} + 1, rooms,
+                         attempts);
   if (kind == Kind::NoDeadEnd)
     return ::fmt::format("floor {} has no dead end for the down stairs; the game would never finish it",
                        std::uint64_t{value} + 1);

@@ -78,12 +78,17 @@ std::uint32_t side_index(std::uint8_t bit);
 
 // Why the random dungeon builder could not make a floor.
 struct DungeonError {
-  enum class Kind : std::uint8_t { BadType, NoDeadEnd };
+  enum class Kind : std::uint8_t { BadType, NoDeadEnd, NoLayout };
   Kind kind = Kind::BadType;
   std::uint32_t value = 0;  // the dungeon type, or the floor index from 0
+  std::uint32_t rooms = 0;  // NoLayout: the floor's room target
+  std::uint64_t attempts = 0;  // NoLayout: the attempts made before giving up
 
   static DungeonError bad_type(std::uint8_t type) { return {Kind::BadType, type}; }
   static DungeonError no_dead_end(std::uint32_t floor) { return {Kind::NoDeadEnd, floor}; }
+  static DungeonError no_layout(std::uint32_t floor, std::uint32_t rooms, std::uint64_t attempts) {
+    return {Kind::NoLayout, floor, rooms, attempts};
+  }
   std::string fmt() const;
   bool operator==(const DungeonError&) const = default;
 };
