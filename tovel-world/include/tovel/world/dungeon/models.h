@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "tovel/data/ps2f_vec.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/hit.h"
 
@@ -40,5 +42,14 @@ struct AreaModels {
 };
 
 using AreaModelsRef = std::shared_ptr<const AreaModels>;
+
+// The world position of the first node named exactly "OBJ_user_point" in the object,
+// posed from the stage model (the main model without one) at the identity; none when the
+// object or the node is missing.
+std::optional<ps2f::Vec4> user_point(const AreaModels& models, std::string_view object);
+
+// The dummy "DMY_marker01" of a model moved by the offset, with w = 1 + 1 (so 2, as the
+// console added it); none without a file, the object or its dummy record.
+std::optional<ps2f::Vec4> marker01_point(const desktop::QrsFile* file, std::array<float, 2> offset);
 
 }  // namespace tovel::dungeon
