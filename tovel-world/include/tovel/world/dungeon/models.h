@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,9 @@
 namespace tovel::dungeon {
 
 // Object id -> its parts with collision data, ascending.
-using PartMap = std::map<std::uint32_t, std::vector<std::uint32_t>>;
+using PartMap = std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>;
 // Part id -> the hit-mesh templates of the part, in file order.
-using HitMap = std::map<std::uint32_t, std::vector<hit::HitMesh>>;
+using HitMap = std::unordered_map<std::uint32_t, std::vector<hit::HitMesh>>;
 
 struct ModelFile {
   desktop::QrsFileRef file;
