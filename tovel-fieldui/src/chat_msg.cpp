@@ -4,6 +4,7 @@
 
 #include "tovel/desktop/kanji.h"
 #include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
 
@@ -115,13 +116,27 @@ void chat_msg_draw(ChatLines& lines, bool frozen, std::span<const SpeakerAnchor>
     text.records.push_back(std::move(r));
     items.push_back(std::move(text));
   }
-  // 4. The frames go out as one sprite batch.
-  DrawEntry batch;
-  batch.kind = DrawKind::Sprites;
-  batch.records = list.take();
-  if (!batch.records.empty()) batch.sheet = static_cast<std::int32_t>(batch.records.front().sheet);
-  items.push_back(std::move(batch));
+  // 4. The frames go out as one sprite batch; a frame without balloons adds none.
+  if (!list.records.empty()) {
+    DrawEntry batch;
+    batch.kind = DrawKind::Sprites;
+    batch.records = list.take();
+    batch.sheet = static_cast<std::int32_t>(batch.records.front().sheet);
+    items.push_back(std::move(batch));
+  }
   set_balloon_pen(list.pen);
+}
+
+void draw_chat_balloons(FieldUiState& state, const FieldUiFrame& frame) {
+  MenuController& c = state.ctrl;
+  std::vector<SpeakerAnchor>& anchors = c.chat.anchors;
+  anchors.clear();
+  for (const Speaker& s : frame.world.speakers)
+    anchors.push_back({.on_screen = std::uint8_t(s.on_screen != 0), .x = s.x, .y = s.y, .speaker = s.reference,
+                       .present = s.flags});
+  const std::optional<CharaView>& first = frame.world.party[0];
+  chat_msg_draw(c.chat, c.hold != 0, anchors, first.has_value(), first ? first->reference : 0, state.font.colours,
+                c.batches);
 }
 
 }  // namespace tovel::fieldui

@@ -72,15 +72,37 @@ std::int32_t MenuController::open_menu_id() const {
   return static_cast<std::int32_t>(lists.size()) - 1;
 }
 
-MenuController make_menu_controller(const PersonalData& personal, RandomSource random) {
+MenuController build_core(const PersonalData& personal, RandomSource random) {
   MenuController c;
   c.lists = personal.menu_templates;
   c.random = std::move(random);
+  // The field panel fades back in two frames after a rebuild.
+  c.levels.panel = -48;
   return c;
 }
 
-void transfer_menu_controller(MenuController& fresh, MenuController& old) {
-  fresh.lists = std::move(old.lists);
+void merge_menu_lists(std::vector<MenuList>& fresh, const std::vector<MenuList>& old) {
+  const std::size_t n = std::min(fresh.size(), old.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    MenuList& to = fresh[i];
+    const MenuList& from = old[i];
+    to.name = from.name;
+    to.title = from.title;
+    to.items = from.items;
+    to.parent = from.parent;
+    to.cursor_row = from.cursor_row;
+    to.cursor_column = from.cursor_column;
+    to.extra_a = from.extra_a;
+    to.extra_b = from.extra_b;
+    to.value_x = from.value_x;
+    to.value_y = from.value_y;
+    to.first_row = from.first_row;
+    to.item_count = from.item_count;
+  }
+}
+
+void reset_keep(MenuController& fresh, MenuController& old) {
+  merge_menu_lists(fresh.lists, old.lists);
   fresh.book_words = std::move(old.book_words);
   // A reset keeps the open book, and the card access the host installs once at area
   // entry: saving must still work after the world re-enters its field state.
@@ -123,44 +145,73 @@ MenuSlot& MenuHandlers::slot(MenuId id) {
   return menus[id];
 }
 
-void update_driver(FieldUiState& state, FieldUiFrame& frame) {
+namespace {
+
+// The deferred open: bit 12 opens without the sound and leaves the window to the menu.
+void open_deferred(FieldUiState& state, const FieldUiFrame& frame) {
+  const std::uint16_t request = state.ctrl.open_request;
+  if (static_cast<std::int16_t>(request) < 0) return;
+  const auto id = static_cast<MenuId>(request & 0x0FFF);
+  if (request & 0x1000)
+    open_menu_quiet(state, id, frame);
+  else
+    open_menu_now(state, id, frame);
+}
+
+// The switch to the requested menu once the window has closed. Closing to the field
+// brings the field panel back unless menus are banned, or a flag race holds it away.
+void switch_menu(MenuController& c, const FieldUiFrame& frame) {
+  if (c.window_state == 0 && c.current != c.requested) {
+    c.current = c.requested;
+    if (c.current != kNoMenu) {
+      c.window_state = 1;
+      c.levels.menu_shown = 1;
+      c.top_disabled = 0;
+    } else {
+      frame.push({event_kind::kMenuOpen, 0});
+      const bool banned = c.menu_ban != 0 && c.ban_override == 0;
+      const bool race_holds = c.race_flag != 0 && c.race_hold == 0;
+      if (!banned && !race_holds) c.allow_state = 1;
+    }
+  }
+  c.sub_lists = {};
+}
+
+}  // namespace
+
+DrawList update_driver(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
+  // 1. Last frame's draw items are gone whatever this frame does.
   c.batches.clear();
   c.display_requests.clear();
-  // Nothing runs before the host has shown a party: the menus read the first view. The
+  // 2. Nothing runs before the host has shown a party: the menus read the first view. The
   // frame that first shows one only notes it.
   if (!c.started) {
     if (frame.world.party[0]) c.started = true;
-    return;
+    return std::exchange(c.batches, {});
   }
+  // 3.
+  c.display_made = true;
+  // 4.
   if (std::holds_alternative<ItemUseMarker>(c.queue)) c.queue = std::deque<ControlCommand>{};
+  // 5. A pending step is the whole frame: its own answer becomes the next pending one.
   if (c.pending) {
     const MenuStep step = *c.pending;
     c.pending.reset();
     c.pending = run_menu_step(state, frame, step);
-    return;
+    return std::exchange(c.batches, {});
   }
-  // The menus' open request is carried out here once the top menu lands.
-  if (change_pending(c)) {
-    if (c.window_state == 0 && c.current != c.requested) {
-      c.current = c.requested;
-      if (c.current != kNoMenu) {
-        c.window_state = 1;
-        c.levels.menu_shown = 1;
-        c.top_disabled = 0;
-      } else {
-        if (c.menu_ban == 0 || c.ban_override != 0) c.allow_state = 1;
-        frame.push({event_kind::kMenuOpen, 0});
-      }
-    }
-    c.sub_lists = {};
-  }
-  std::optional<MenuStep> step = menu_update_dispatch(state, frame);
-  if (step) {
+  // 6-7.
+  open_deferred(state, frame);
+  if (change_pending(c)) switch_menu(c, frame);
+  // 8. A step the menu hands on skips this frame's display pass; the pass of a frame that
+  // waits for an item use's commands is left to the use's resumption.
+  if (std::optional<MenuStep> step = menu_update_dispatch(state, frame))
     c.pending = step;
-    return;
-  }
-  if (!std::holds_alternative<ItemUseMarker>(c.queue)) display_pass(state, frame);
+  else if (!std::holds_alternative<ItemUseMarker>(c.queue))
+    display_pass(state, frame);
+  // 9.
+  return std::exchange(c.batches, {});
 }
 
 std::optional<MenuStep> menu_update_dispatch(FieldUiState& state, FieldUiFrame& frame) {
@@ -178,16 +229,9 @@ std::optional<MenuStep> menu_update_dispatch(FieldUiState& state, FieldUiFrame& 
 }
 
 std::optional<MenuStep> unknown_menu(FieldUiState& state, FieldUiFrame& frame, MenuId id) {
-  MenuController& c = state.ctrl;
   frame.push({event_kind::kUnknownMenu, id});
-  c.requested = kNoMenu;
-  c.window_state = 3;
-  c.cover_state = 3;
-  const bool held = c.hold == 1;
-  if (held) frame.push({event_kind::kResume});
-  display_pass(state, frame);
   MenuStep done = MenuStep::make(0);
-  done.complete = held ? 1 : 0;
+  done.complete = close_to_field(state, frame) ? 1 : 0;
   return done;
 }
 
@@ -197,7 +241,17 @@ void menu_draw_dispatch(FieldUiState& state, FieldUiFrame& frame) {
   if (const DrawHandler draw = state.handlers.slot(id).draw) draw(state, frame);
 }
 
-void display_pass(FieldUiState& state, FieldUiFrame& frame) { fieldui_disp(state, frame); }
+void display_pass(FieldUiState& state, FieldUiFrame& frame) {
+  if (state.ctrl.display_made) fieldui_disp(state, frame);
+}
+
+MenuListSnapshot menu_snapshot(const FieldUiState& state) { return {state.ctrl.lists, state.ctrl.book_words}; }
+
+void shake_member_panel(FieldUiState& state, std::int32_t slot, std::uint8_t amount) {
+  if (slot < 0 || slot > 2) fatal(fmt::format("party panel slot {} is not 0 to 2", slot));
+  state.ctrl.panel_shake[std::size_t(slot)] = amount;
+  state.ctrl.panel_flash[std::size_t(slot)] = 4;
+}
 
 void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
                    std::uint8_t end_mode) {

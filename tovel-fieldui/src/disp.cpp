@@ -268,6 +268,7 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   for (std::size_t i = 0; i < kPanelSlots; ++i)
     if (i == 3 || frame.world.party[i]) take_layer(state, kPanelLayer, i);
   for (const std::size_t n : {0, 4, 15, 13, 17, 16}) take_layer(state, n, 0);
+  draw_chat_balloons(state, frame);
   for (const std::size_t n : {11, 18, 3}) take_layer(state, n, 0);
   // 20.
   noise_mode(state, frame);

@@ -1,5 +1,7 @@
 #include "tovel/fieldui/events.h"
 
+#include <algorithm>
+
 namespace tovel::fieldui {
 
 MenuStep MenuStep::make(std::uint8_t kind, std::uint64_t word, std::uint8_t b1) {
@@ -7,6 +9,14 @@ MenuStep MenuStep::make(std::uint8_t kind, std::uint64_t word, std::uint8_t b1) 
   s.payload[0] = static_cast<std::uint8_t>(kFirstTag + kind);
   s.payload[1] = b1;
   for (int i = 0; i < 8; ++i) s.payload[4 + i] = static_cast<std::uint8_t>(word >> (8 * i));
+  return s;
+}
+
+MenuStep MenuStep::close(bool paused, std::span<const std::uint8_t, kCloseBytes> bytes) {
+  MenuStep s;
+  s.payload[0] = 0;
+  s.payload[1] = paused ? 1 : 0;
+  std::copy(bytes.begin(), bytes.end(), s.payload.begin() + 2);
   return s;
 }
 

@@ -1,5 +1,7 @@
 // The calls the menus share to pause and resume the field, change the partner the menu is
 // about and post the party's chat lines.
+#include <array>
+
 #include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/ctrl.h"
 #include "tovel/fieldui/frame.h"
@@ -8,7 +10,21 @@
 namespace tovel::fieldui {
 
 namespace {
-constexpr std::uint64_t kNoPartner = 12, kPartner = 13;
+
+constexpr MenuId kLeaveMenu = 10;
+constexpr std::int16_t kLeaveAction = 14;
+
+}  // namespace
+
+bool close_to_field(FieldUiState& state, FieldUiFrame& frame) {
+  MenuController& c = state.ctrl;
+  c.requested = kNoMenu;
+  c.window_state = 3;
+  c.cover_state = 3;
+  const bool paused = c.hold == 1;
+  if (paused) frame.push({.kind = event_kind::kResume});
+  display_pass(state, frame);
+  return paused;
 }
 
 void goto_menu(FieldUiState& state, MenuId id) {
@@ -17,10 +33,11 @@ void goto_menu(FieldUiState& state, MenuId id) {
   menu_list(c.lists, id).parent = static_cast<std::int16_t>(c.current);
   c.step = 0, c.sub_counter = 0;
   c.window_state = 3;
+  c.host_open = 0;
   c.sub_lists = {};
 }
 
-void open_child_menu(FieldUiState& state) {
+std::optional<MenuStep> open_child_menu(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const MenuList& list = menu_list(c.lists, c.current);
   const std::size_t at = list.cursor_row < 0 ? 0 : static_cast<std::size_t>(list.cursor_row);
@@ -29,13 +46,30 @@ void open_child_menu(FieldUiState& state) {
   } else {
     const auto child = static_cast<MenuId>(list.items[at]);
     c.requested = child;
+    if (child == kLeaveMenu && frame.context) {
+      // Leaving is an action the world may lock: the try is noted either way.
+      desktop::SaveContext& game = *frame.context;
+      if (game.trigger_id() < 0) game.set_trigger_id(kLeaveAction);
+      if (game.lock_mask() >> kLeaveAction & 1) {
+        MenuStep closed = MenuStep::make(0);
+        closed.complete = close_to_field(state, frame) ? 1 : 0;
+        return closed;
+      }
+    }
     if (child != kNoMenu) {
       menu_list(c.lists, child).parent = static_cast<std::int16_t>(c.current);
       c.step = 0, c.sub_counter = 0;
     }
   }
   c.window_state = 3;
+  c.host_open = 0;
   c.sub_lists = {};
+  return std::nullopt;
+}
+
+MenuStep close_menu(FieldUiState& state, FieldUiFrame& frame,
+                    std::span<const std::uint8_t, MenuStep::kCloseBytes> bytes) {
+  return MenuStep::close(close_to_field(state, frame), bytes);
 }
 
 namespace {
@@ -82,9 +116,19 @@ void set_partner_record(FieldUiFrame& frame, const std::optional<CharaView>& rec
     frame.subject = record;
   }
   if (record)
-    frame.push({.kind = kPartner, .a = next});
+    frame.push({.kind = event_kind::kPartner, .a = next});
   else
-    frame.push({.kind = kNoPartner});
+    frame.push({.kind = event_kind::kNoPartner});
+}
+
+void push_event_21(const FieldUiFrame& frame, std::int32_t reference, std::int16_t value) {
+  frame.push({.kind = event_kind::kTurn, .a = reference, .b = value});
+}
+
+void push_event_58(const FieldUiFrame& frame, std::span<const std::uint8_t, 16> record) {
+  std::array<std::int32_t, 4> words{};
+  for (std::size_t i = 0; i < 16; ++i) words[i / 4] |= std::int32_t(std::uint32_t{record[i]} << (8 * (i % 4)));
+  frame.push({.kind = event_kind::kRecord, .a = words[0], .b = words[1], .c = words[2], .d = words[3]});
 }
 
 void post_chat_line(FieldUiState& state, const FieldUiFrame& frame, std::span<const std::uint8_t> text) {

@@ -54,7 +54,7 @@ std::expected<std::unique_ptr<FieldUiState>, std::string> FieldUiState::make_wit
 std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, TextureSet textures,
                                                       desktop::KanjiFont font, std::uint8_t volume) {
   auto state = std::make_unique<FieldUiState>();
-  state->ctrl = make_menu_controller(personal, std::uint64_t{1});
+  state->ctrl = build_core(personal, std::uint64_t{1});
   state->personal = std::move(personal);
   state->textures = std::move(textures);
   state->slot = desktop::MessageSlot::make(font, state->textures.window_frame);

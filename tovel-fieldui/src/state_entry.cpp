@@ -149,8 +149,6 @@ std::vector<std::int32_t> FieldUiState::chat_speakers() const {
   return ids;
 }
 
-MenuListSnapshot FieldUiState::snapshot_lists() const { return {ctrl.lists, ctrl.book_words}; }
-
 void FieldUiState::restore_lists(const MenuListSnapshot& snapshot) {
   restore_menu_lists(ctrl.lists, snapshot.lists);
   ctrl.book_words = snapshot.words;

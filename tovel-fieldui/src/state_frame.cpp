@@ -55,9 +55,13 @@ void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::Sav
   frame.previous_subject = input.previous_subject;
   fill_context(frame, pad, context, frame_counter);
   // 4. The controller's step; its batches replace the draw list.
-  update_driver(*this, frame);
-  draw.clear();
-  std::swap(draw, ctrl.batches);
+  {
+    DrawList items = update_driver(*this, frame);
+    draw.swap(items);
+    // The old list's room serves the next frame's batches.
+    items.clear();
+    ctrl.batches.swap(items);
+  }
   // 5. The open book's step: a book its own step puts into the slot is dropped.
   if (ctrl.book) {
     std::unique_ptr<RecordBook> book = std::move(ctrl.book);
@@ -106,8 +110,8 @@ void FieldUiState::reset(desktop::SaveContext& context, std::uint64_t& value, st
   const std::array<std::int32_t, 4> kept_rows = ctrl.party_rows;
   if (std::holds_alternative<std::uint64_t>(random)) random = value;
   // 2. The fresh record, with what the menus keep carried over.
-  MenuController fresh = make_menu_controller(personal, std::move(random));
-  transfer_menu_controller(fresh, ctrl);
+  MenuController fresh = build_core(personal, std::move(random));
+  reset_keep(fresh, ctrl);
   ctrl = std::move(fresh);
   // 3. The breeder counts the town's occupied pens (later volumes only).
   ctrl.occupied_pens = 0;

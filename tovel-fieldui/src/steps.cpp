@@ -70,6 +70,7 @@ std::optional<MenuStep> talk_record(FieldUiState& state, FieldUiFrame& frame, co
   // Tag 0: the release first, then its action, which names one of the other tags.
   if (step.payload[1] != 0) release_hold(state, frame);
   state.ctrl.host_open = 0;
+  if (step.reset == 1) state.ctrl.sub_lists = {};
   const std::uint8_t action = step.payload[8];
   if (action == 0) return std::nullopt;
   if (action == 1) {

@@ -104,7 +104,7 @@ TEST(MenuCalls, MenusChainAndOpen) {
     c.window_state = 2;
     c.lists[3].items = {21, 22};
     c.lists[3].cursor_row = k.cursor;
-    open_child_menu(*rig.state);
+    open_child_menu(*rig.state, rig.frame);
     EXPECT_EQ(c.requested, k.want);
     EXPECT_EQ(c.window_state, 3);
     if (k.want != kNoMenu) {

@@ -259,7 +259,7 @@ TEST(FieldUiDrainResults, AtMostSeventeenAreKept) {
 
 TEST(FieldUiLists, RestoreTakesTheSnapshotsWordsUpToTheShorterList) {
   Rig rig;
-  MenuListSnapshot snapshot = rig.state->snapshot_lists();
+  MenuListSnapshot snapshot = menu_snapshot(*rig.state);
   ASSERT_EQ(snapshot.lists.size(), 4u);
   for (MenuList& l : snapshot.lists) l.cursor_row = 7, l.parent = 2, l.item_count = 9, l.title = {'T'};
   snapshot.words = {5, 6, 7};
@@ -381,6 +381,7 @@ TEST(FieldUiFade, SubKindsStepTheFadeAndFinish) {
 TEST(FieldUiKeyItem, ItsTextHoldsTheOwnBoxAndItsCloseHandsTheHoldToTheFade) {
   Rig rig;
   FieldUiState& s = *rig.state;
+  s.ctrl.display_made = true;  // as the driver has made it by the time menus run
   const Bytes pieces[] = {{'K', 'e', 'y'}, {'i', 't', 'e', 'm'}, {'x'}};
   s.say_key_item(pieces, rig.context);
   EXPECT_EQ(s.ctrl.box.lines[0], (Bytes{'K', 'e', 'y'}));
@@ -422,6 +423,7 @@ TEST(FieldUiKeyItem, ItsTextHoldsTheOwnBoxAndItsCloseHandsTheHoldToTheFade) {
 TEST(FieldUiFade, AFadeRunsItsTenStepsThenSetsTheMenusPhase) {
   Rig rig;
   FieldUiState& s = *rig.state;
+  s.ctrl.display_made = true;  // as the driver has made it by the time menus run
   FieldUiFrame frame = FieldUiFrame::build(rig.input);
   s.fill_context(frame, rig.pad, rig.context, 0);
   std::optional<MenuStep> step = s.fade_step(frame, MenuStep::make(MenuStep::kFade, std::uint64_t{2} << 32 | 1));

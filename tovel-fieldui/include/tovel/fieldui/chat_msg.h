@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "tovel/fieldui/render.h"
 #include "tovel/fieldui/spr.h"
@@ -14,6 +15,9 @@ struct PlayerNames;
 }  // namespace tovel::desktop
 
 namespace tovel::fieldui {
+
+struct FieldUiState;
+struct FieldUiFrame;
 
 struct ChatLine {
   Bytes text;  // at most kMaxText bytes, no NUL
@@ -40,6 +44,7 @@ struct ChatLines {
 
   std::array<ChatLine, 4> slots{};
   SprList list;  // the balloon frames, emptied every draw
+  std::vector<SpeakerAnchor> anchors;  // the frame's speakers, kept for its room
 
   ChatLines();
   // A speaker's new line ends its old one; the line takes the first free slot or is dropped
@@ -52,5 +57,8 @@ struct ChatLines {
 // sprite batch of every frame cell.
 void chat_msg_draw(ChatLines& lines, bool frozen, std::span<const SpeakerAnchor> anchors, bool highlight,
                    std::int32_t highlight_speaker, std::span<const ColourRow> colours, DrawList& items);
+// The display pass's balloons: the frame's speakers as anchors, frozen while a menu holds
+// the field, the first party member's balloon highlighted, into the frame's batches.
+void draw_chat_balloons(FieldUiState& state, const FieldUiFrame& frame);
 
 }  // namespace tovel::fieldui

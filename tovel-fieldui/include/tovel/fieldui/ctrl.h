@@ -22,6 +22,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/render.h"
+#include "tovel/fieldui/window.h"
 
 namespace tovel::fieldui {
 
@@ -116,6 +117,9 @@ struct MenuController {
   std::int16_t menu_ban = 0, ban_override = 0, target_ban = 0;
   std::int16_t noise = 0;
   std::int16_t occupied_pens = 0;
+  // The flag race menu's flag and the word after it: while the flag is set with the word
+  // 0, closing the menus leaves the field panel away.
+  std::int16_t race_flag = 0, race_hold = 0;
   // What the open menu keeps between frames.
   std::int16_t step = 0, sub_counter = 0;
   std::array<std::int16_t, 2> sub_lists{};
@@ -134,7 +138,14 @@ struct MenuController {
   // The way a key item's fade hands on to the key item menu's leave.
   std::optional<std::uint8_t> leave_way;
   bool started = false;
+  // The display pass runs only once the driver has made the display state, from the
+  // frame after the first party view.
+  bool display_made = false;
   DrawList batches;
+  // The party panels' shake and flash countdowns, one a party slot; the display pass
+  // counts them down.
+  std::array<std::uint8_t, 3> panel_shake{}, panel_flash{};
+  CursorGlow glow;
 
   MenuController() { drain_results.fill(-1); }
 
@@ -182,15 +193,24 @@ struct MenuHandlers {
 const char* menu_module(MenuId id);
 bool menu_draws(MenuId id);
 
-// A fresh record from the personal data's templates, with the given random source: no
-// card, an unseeded generator, no book.
-MenuController make_menu_controller(const PersonalData& personal, RandomSource random);
-// Carries what the menus keep across a reset (the lists and the book words) from the old
-// record into the fresh one.
-void transfer_menu_controller(MenuController& fresh, MenuController& old);
+// A fresh core from the personal data's templates, with the given random source: no menu,
+// no open request, every window closed but the field panel (coming in from alpha -48),
+// no pending step, description records keyed -2, no card, an unseeded generator, no book.
+MenuController build_core(const PersonalData& personal, RandomSource random);
+// What a rebuild keeps of the old core: the lists merged (`merge_menu_lists`), the word
+// list, the open book and the card access with its settings.
+void reset_keep(MenuController& fresh, MenuController& old);
+// Each list up to the shorter table takes the old one's texts, children, parent, cursor,
+// column, the two words after it, the two values, first row and item count; its layout
+// words and rows shown stay its own.
+void merge_menu_lists(std::vector<MenuList>& fresh, const std::vector<MenuList>& old);
+// The list table and the word list beside it, as the session carries them on.
+MenuListSnapshot menu_snapshot(const FieldUiState& state);
+// The panel of party slot 0 to 2 shakes by `amount` and flashes for four frames.
+void shake_member_panel(FieldUiState& state, std::int32_t slot, std::uint8_t amount);
 
-// The frame's controller step: the update driver's work for one frame.
-void update_driver(FieldUiState& state, FieldUiFrame& frame);
+// The frame's controller step, in its fixed order, answering the frame's draw items.
+DrawList update_driver(FieldUiState& state, FieldUiFrame& frame);
 // The menus' update and draw: the handlers of the open menu.
 std::optional<MenuStep> menu_update_dispatch(FieldUiState& state, FieldUiFrame& frame);
 std::optional<MenuStep> unknown_menu(FieldUiState& state, FieldUiFrame& frame, MenuId id);
@@ -218,15 +238,30 @@ void push_se(const FieldUiFrame& frame, std::int32_t code);
 
 // Menu changes: the window closes first (state 3) and the driver switches when it has.
 void goto_menu(FieldUiState& state, MenuId id);
-// The child under the current list's cursor; none past the end of the children.
-void open_child_menu(FieldUiState& state);
+// The child under the current list's cursor; none past the end of the children. The
+// leave menu (10) notes action 14 as tried and, while action 14 is locked, closes the
+// menus instead (a close step).
+std::optional<MenuStep> open_child_menu(FieldUiState& state, FieldUiFrame& frame);
+// Closes every menu back to the field: the window and the menu frame close, kind 6 when a
+// menu paused the field, then the display pass. Answers whether the field was paused.
+bool close_to_field(FieldUiState& state, FieldUiFrame& frame);
+// Closes the menus to the field with the closing menu's 56 bytes: a step of tag 0 with
+// the paused flag, after kind 6 when the field was paused and the display pass.
+MenuStep close_menu(FieldUiState& state, FieldUiFrame& frame,
+                    std::span<const std::uint8_t, MenuStep::kCloseBytes> bytes);
 // Opens at once with the sound (pausing the field); the quiet form leaves the window and
 // plays nothing.
 void open_menu_now(FieldUiState& state, MenuId id, const FieldUiFrame& frame);
 void open_menu_quiet(FieldUiState& state, MenuId id, const FieldUiFrame& frame);
 
-// Pauses the field for a menu (kinds 5, 8 with 1, 23) and marks it paused.
+// Pauses the field for a menu (kinds 5, 8 with 1, 23) and marks it paused; the get-item
+// flow pushes the same.
 void pause_field(FieldUiState& state, const FieldUiFrame& frame);
+inline constexpr auto& push_getitem_events = pause_field;
+// Turns the character towards or away from the player (kind 21).
+void push_event_21(const FieldUiFrame& frame, std::int32_t reference, std::int16_t value);
+// A breeder's or fountain's 16-byte record for the area scene (kind 58).
+void push_event_58(const FieldUiFrame& frame, std::span<const std::uint8_t, 16> record);
 // Tells the field it may go on (kind 6) when a menu paused it, runs the display pass and
 // answers whether it was paused.
 bool resume_field(FieldUiState& state, FieldUiFrame& frame);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tovel::fieldui {
@@ -14,8 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 // Kinds the state itself pushes.
 namespace event_kind {
 inline constexpr std::uint64_t kSound = 2, kWorldNoise = 4, kPause = 5, kResume = 6, kHold = 8, kConfirm = 9,
-                                kMenuOpen = 11, kItemUse = 15, kChatText = 19, kFade = 23, kDim = 52,
-                                kUnknownMenu = 53, kCommand = 54, kKeyItemUse = 59;
+                                kVoice = 10, kMenuOpen = 11, kNoPartner = 12, kPartner = 13, kItemUse = 15,
+                                kChatText = 19, kTurn = 21, kFade = 23, kDim = 52, kUnknownMenu = 53,
+                                kCommand = 54, kRecord = 58, kKeyItemUse = 59;
 }
 
 // Whether an event of that kind is an item use the drain takes while the queue waits.
@@ -27,18 +29,24 @@ struct FieldUiEvent {
   std::int32_t a = 0;  // the kind's first number or byte
   std::int32_t b = 0;
   std::int32_t c = 0, d = 0;  // kinds 4, 47, 59 and 66: the further numbers
+  // Kind 58's 16-byte record is a to d, each word's bytes from the lowest.
   float level = 0;            // kind 52: the dim level, 0 to 1
   std::optional<Bytes> text;  // kind 19: the chat line, owned
   bool operator==(const FieldUiEvent&) const = default;
 };
 
-// A menu's leftover work: twelve payload bytes (byte 0 the tag: 9 to 25 are step kinds 0
-// to 16, 0 to 8 a record of step kind 9), the completion flag and the reset byte.
+// A menu's leftover work: the payload (byte 0 the tag: 9 to 25 are step kinds 0 to 16,
+// 0 to 8 a record of step kind 9), the completion flag and the reset byte. A record of
+// tag 0 is a menu's close: byte 1 the paused flag, then the closing menu's own 56 bytes,
+// whose bytes 6 and 7 (payload bytes 8 and 9) are its action and argument bytes and
+// whose talk and trade records start at payload bytes 12 and 16.
 struct MenuStep {
   static constexpr std::uint8_t kFirstTag = 9;
   static constexpr std::uint8_t kFade = 10;  // the fade's continuation
+  static constexpr std::size_t kCloseBytes = 56;
+  static constexpr std::size_t kPayloadBytes = 2 + kCloseBytes;
 
-  std::array<std::uint8_t, 12> payload{};
+  std::array<std::uint8_t, kPayloadBytes> payload{};
   std::uint8_t complete = 0;
   std::uint8_t reset = 0;
 
@@ -47,6 +55,8 @@ struct MenuStep {
   std::uint8_t kind() const { return payload[0] >= kFirstTag ? std::uint8_t(payload[0] - kFirstTag) : 9; }
   std::uint8_t b1() const { return payload[1]; }
   std::uint64_t word() const;
+  // A close (tag 0) with the paused flag and the closing menu's bytes.
+  static MenuStep close(bool paused, std::span<const std::uint8_t, kCloseBytes> bytes);
   bool operator==(const MenuStep&) const = default;
 };
 

@@ -111,7 +111,6 @@ struct FieldUiState {
   void start_banner(std::int32_t kind, std::int32_t a, std::int32_t b);
   void chat_line(std::int32_t speaker, std::span<const std::uint8_t> text);
   std::vector<std::int32_t> chat_speakers() const;
-  MenuListSnapshot snapshot_lists() const;
   void restore_lists(const MenuListSnapshot& snapshot);
 
   // The event host's methods.
