@@ -121,6 +121,18 @@ void set_partner_record(FieldUiFrame& frame, const std::optional<CharaView>& rec
     frame.push({.kind = event_kind::kNoPartner});
 }
 
+void push_codes_as_events(std::vector<FieldUiEvent>& events, std::span<const desktop::MenuCode> codes) {
+  for (const desktop::MenuCode& code : codes) {
+    if (code.code == 255) break;
+    if (code.code == desktop::kCodeSound) events.push_back({event_kind::kSound, static_cast<std::int32_t>(code.a)});
+    if (code.code == desktop::kCodeConfirm) events.push_back({event_kind::kConfirm});
+  }
+}
+
+void push_codes_as_events(const FieldUiFrame& frame, std::span<const desktop::MenuCode> codes) {
+  push_codes_as_events(*frame.events, codes);
+}
+
 void push_event_21(const FieldUiFrame& frame, std::int32_t reference, std::int16_t value) {
   frame.push({.kind = event_kind::kTurn, .a = reference, .b = value});
 }

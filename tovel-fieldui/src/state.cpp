@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/talk_tables.h"
 #include "tovel/event/load.h"
 
 namespace tovel::fieldui {
@@ -48,7 +49,9 @@ std::expected<std::unique_ptr<FieldUiState>, std::string> FieldUiState::make_wit
   if (!group.control_file.empty() && !group.control_tex.empty())
     picture.emplace(std::string(group.control_file), std::string(group.control_tex));
   TextureSet textures = TextureSet::load(archive, personal.faces, std::move(picture));
-  return construct(std::move(personal), std::move(textures), std::move(*font), static_cast<std::uint8_t>(index));
+  auto state = construct(std::move(personal), std::move(textures), std::move(*font), static_cast<std::uint8_t>(index));
+  state->talk_pages = TalkPages::of(store::talk(*volume), group);
+  return state;
 }
 
 std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, TextureSet textures,

@@ -108,11 +108,7 @@ std::optional<gs::GsFrame> FieldUiState::event_message_frame() {
 }
 
 void FieldUiState::push_codes(std::span<const desktop::MenuCode> codes) {
-  for (const desktop::MenuCode& code : codes) {
-    if (code.code == 255) break;
-    if (code.code == desktop::kCodeSound) events.push_back({event_kind::kSound, static_cast<std::int32_t>(code.a)});
-    if (code.code == desktop::kCodeConfirm) events.push_back({event_kind::kConfirm});
-  }
+  push_codes_as_events(events, codes);
 }
 
 void FieldUiState::flash() { ctrl.fade.flash(8, 0x3040c0c0u); }

@@ -22,6 +22,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/render.h"
+#include "tovel/fieldui/talk.h"
 #include "tovel/fieldui/window.h"
 
 namespace tovel::fieldui {
@@ -96,6 +97,7 @@ struct MenuController {
   ControlQueue queue = NoSequence{};
   std::uint8_t end_mode = 0;
   TalkRequest talk_request;
+  std::optional<TalkRun> talk;  // none while no talk runs
   RandomSource random = std::uint64_t{1};
   demo::ScreenFade fade;
   std::unique_ptr<RecordBook> book;
@@ -233,6 +235,10 @@ std::uint32_t cursor_step_grid(FieldUiState& state, std::int32_t columns, std::u
 std::uint32_t adjust_values(FieldUiState& state, std::int32_t x_min, std::int32_t x_max, std::int32_t y_min,
                             std::int32_t y_max, std::uint32_t flags, std::int32_t x_step, std::int32_t y_step,
                             const FieldUiFrame& frame);
+// A message window's result codes up to code 255: code 0 a sound (kind 2), code 11 the
+// confirm (kind 9); others are skipped.
+void push_codes_as_events(const FieldUiFrame& frame, std::span<const desktop::MenuCode> codes);
+void push_codes_as_events(std::vector<FieldUiEvent>& events, std::span<const desktop::MenuCode> codes);
 // A menu sound (kind 2): 16 opened, 17 cursor, 18 confirm, 19 cancel, 20 refused.
 void push_se(const FieldUiFrame& frame, std::int32_t code);
 

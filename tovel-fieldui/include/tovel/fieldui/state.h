@@ -57,6 +57,7 @@ struct FieldUiState {
   std::array<std::int32_t, 4> face_ids{-1, -1, -1, -1};  // the face slots' faces
   bool slot_mode = false;
   std::uint8_t volume = 0;
+  TalkPages talk_pages;  // the volume's talk pages; none in a state assembled from parts
 
   // Identifies the volume, sets up the personal data, loads the scripts (events 2 to 4
   // fill the help maps), the optional "xdhmurk", the font and the textures. The first
