@@ -6,6 +6,8 @@
 #include "tovel/data/error.h"
 #include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
+#include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/frame.h"
 
 namespace tovel::fieldui {
 
@@ -46,6 +48,20 @@ std::optional<PcCard> pc_table_card(std::span<const qrNpcTable> rows, std::int32
   card.c = static_cast<std::uint32_t>(row.e6);
   card.d = row.e7, card.e = row.e8, card.f = row.e9;
   return card;
+}
+
+std::optional<PcCard> pc_card(const PcSource& source, const FieldUiFrame& frame, std::int32_t reference,
+                              std::span<const qrNpcTable> rows) {
+  if (source.kind == 2 || source.reference != reference) return std::nullopt;
+  if (source.kind & 1) {
+    if (!frame.context || !frame.context->save) return std::nullopt;
+    std::optional<PcCard> card = pc_member_card(frame.context->save->bytes(), source.index);
+    if (card && source.index <= 0) card->name = desktop::PlayerNames::from_save(*frame.context).character_name;
+    return card;
+  }
+  const HostInput& w = frame.world;
+  const bool substituted = w.substitute && w.substitute_reference == reference;
+  return pc_table_card(rows, substituted ? w.substitute_index : source.index);
 }
 
 }  // namespace tovel::fieldui

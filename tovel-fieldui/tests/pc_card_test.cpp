@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tovel/data/battle_rows.h"
+#include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/frame.h"
 
 namespace tovel::fieldui {
 namespace {
@@ -60,6 +62,50 @@ TEST(PcCard, TableRowsGiveTheirValuesWithOrWithoutAName) {
   EXPECT_EQ(nameless->a, 9u);
   EXPECT_FALSE(pc_table_card(rows, -1));
   EXPECT_FALSE(pc_table_card(rows, 2));
+}
+
+TEST(PcCard, ASourceGivesItsCharactersCardFromTheSaveOrTheTable) {
+  desktop::SaveContext context = desktop::SaveContext::make_default();
+  context.save->set_u32(35300 + 8, 77);    // member 18
+  context.save->set_u32(29832 + 8, 55);    // member 0, the player
+  std::vector<qrNpcTable> rows(3);
+  rows[1].e4 = 101, rows[2].e4 = 102;
+  constexpr std::int32_t kRef = 0x2000009;
+  struct Case {
+    const char* name;
+    PcSource source;
+    bool substitute;
+    std::int32_t substitute_ref;
+    std::optional<std::uint32_t> a;  // the card's first value, none for no card
+  } kCases[] = {
+      {"kind 2 gives none", {2, 1, kRef}, false, 0, std::nullopt},
+      {"another character's source", {0, 1, kRef + 1}, false, 0, std::nullopt},
+      {"a party member", {1, 18, kRef}, false, 0, 77},
+      {"member 22", {3, 22, kRef}, false, 0, std::nullopt},
+      {"a table character", {0, 1, kRef}, false, 0, 101},
+      {"the frame's substitute", {0, 1, kRef}, true, kRef, 102},
+      {"a substitute for someone else", {0, 1, kRef}, true, kRef + 1, 101},
+      {"past the table", {4, 3, kRef}, false, 0, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FieldUiFrame frame;
+    frame.context = &context;
+    frame.world.substitute = c.substitute;
+    frame.world.substitute_reference = c.substitute_ref;
+    frame.world.substitute_index = 2;
+    const std::optional<PcCard> card = pc_card(c.source, frame, kRef, rows);
+    ASSERT_EQ(card.has_value(), c.a.has_value());
+    if (card) {
+      EXPECT_EQ(card->a, *c.a);
+    }
+  }
+  FieldUiFrame frame;
+  frame.context = &context;
+  const auto player = pc_card({1, 0, kRef}, frame, kRef, rows);
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->a, 55u);
+  EXPECT_EQ(player->name, desktop::PlayerNames::from_save(context).character_name);
 }
 
 }  // namespace

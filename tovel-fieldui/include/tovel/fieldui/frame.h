@@ -100,6 +100,11 @@ struct HostInput {
   std::uint8_t race_phase = 0;
   std::uint8_t race_placing = 0;
   std::uint8_t race_mode = 2;  // 2: no flag race
+  // A table character shown in another's place: its index, whom it stands for, and
+  // whether it applies.
+  std::int32_t substitute_index = 0;
+  std::int32_t substitute_reference = 0;
+  bool substitute = false;
   bool player_condition = false;
   bool player_busy = false;
   bool world_hold = false;
