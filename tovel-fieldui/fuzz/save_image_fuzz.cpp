@@ -1,13 +1,18 @@
 // A save image from outside (a card import brings any bytes) through a field UI's reset
-// and thirty frames with the menu words its bytes pick, drawn into layers: every read goes through the image's checked accessors, and
-// every frame returns.
+// and its frames with the menu words its bytes pick, drawn into layers: at least thirty,
+// and one a pad word (edges low, repeat high) of the bytes after the image, zero-padded.
+// A PC card of the member its byte 8 names is read from it each frame. Every read goes
+// through the image's checked accessors, and every frame returns.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tovel/battle/tables.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/fieldui/pc_card.h"
 #include "tovel/fieldui/state.h"
 
 namespace {
@@ -39,8 +44,10 @@ std::unique_ptr<fieldui::FieldUiState> small_state() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> image(data, data + size);
+  const std::size_t image_size = std::min(size, SaveData::kSize);
+  std::vector<std::uint8_t> image(data, data + image_size);
   image.resize(SaveData::kSize, 0);
+  const std::span<const std::uint8_t> pads(data + image_size, size - image_size);
   auto save = SaveData::from_bytes(image);
   if (!save) return 0;
   auto context = desktop::SaveContext::from_data(std::make_unique<SaveData>(std::move(*save)));
@@ -62,10 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ctrl.noise = std::int16_t(byte(5) % 7);
   ctrl.dim_state = std::int16_t(byte(6) % 5);
   if (byte(7) & 1) state->start_banner(byte(7) >> 1 & 3, 4, byte(7) >> 3 & 1);
-  for (std::int32_t frame = 0; frame < 30; ++frame) {
+  const std::int32_t frames = std::max<std::int32_t>(30, std::int32_t(std::min<std::size_t>((pads.size() + 3) / 4, 600)));
+  const fieldui::PcSource member{1, byte(8), 0x1000000};
+  for (std::int32_t frame = 0; frame < frames; ++frame) {
+    std::uint32_t word = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t at = 4 * std::size_t(frame) + k;
+      if (at < pads.size()) word |= std::uint32_t{pads[at]} << (8 * k);
+    }
+    pad.pressed = word & 0xFFFF;
+    pad.repeat = word >> 16;
     desktop::Layers layers;
     state->run_and_render(pad, input, context, value, frame, &layers);
     state->events.clear();
+    fieldui::FieldUiFrame card_frame;
+    card_frame.context = &context;
+    (void)fieldui::pc_card(member, card_frame, 0x1000000, {});
   }
   return 0;
 }

@@ -12,11 +12,11 @@
 
 namespace tovel {
 struct Talk;
-struct FieldUi;
 }  // namespace tovel
 
 namespace tovel::fieldui {
 
+struct FieldUi;  // the volume's field UI group
 struct FieldUiState;
 struct FieldUiFrame;
 using Bytes = std::vector<std::uint8_t>;
