@@ -81,26 +81,6 @@ MenuController build_core(const PersonalData& personal, RandomSource random) {
   return c;
 }
 
-void merge_menu_lists(std::vector<MenuList>& fresh, const std::vector<MenuList>& old) {
-  const std::size_t n = std::min(fresh.size(), old.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    MenuList& to = fresh[i];
-    const MenuList& from = old[i];
-    to.name = from.name;
-    to.title = from.title;
-    to.items = from.items;
-    to.parent = from.parent;
-    to.cursor_row = from.cursor_row;
-    to.cursor_column = from.cursor_column;
-    to.extra_a = from.extra_a;
-    to.extra_b = from.extra_b;
-    to.value_x = from.value_x;
-    to.value_y = from.value_y;
-    to.first_row = from.first_row;
-    to.item_count = from.item_count;
-  }
-}
-
 void reset_keep(MenuController& fresh, MenuController& old) {
   merge_menu_lists(fresh.lists, old.lists);
   fresh.book_words = std::move(old.book_words);

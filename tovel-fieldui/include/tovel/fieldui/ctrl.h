@@ -202,10 +202,6 @@ MenuController build_core(const PersonalData& personal, RandomSource random);
 // What a rebuild keeps of the old core: the lists merged (`merge_menu_lists`), the word
 // list, the open book and the card access with its settings.
 void reset_keep(MenuController& fresh, MenuController& old);
-// Each list up to the shorter table takes the old one's texts, children, parent, cursor,
-// column, the two words after it, the two values, first row and item count; its layout
-// words and rows shown stay its own.
-void merge_menu_lists(std::vector<MenuList>& fresh, const std::vector<MenuList>& old);
 // The list table and the word list beside it, as the session carries them on.
 MenuListSnapshot menu_snapshot(const FieldUiState& state);
 // The panel of party slot 0 to 2 shakes by `amount` and flashes for four frames.

@@ -47,5 +47,9 @@ struct MenuListSnapshot {
 // Each record up to the shorter of the two takes over the snapshot's texts, entries,
 // parent, cursor and row words; it keeps its own item count and the words after it.
 void restore_menu_lists(std::vector<MenuList>& lists, const std::vector<MenuList>& snapshot);
+// The rebuild's merge: each list up to the shorter table takes the old one's texts,
+// children, parent, cursor, column, the two words after it, the two values, first row and
+// item count; its layout words and rows shown stay its own.
+void merge_menu_lists(std::vector<MenuList>& fresh, const std::vector<MenuList>& old);
 
 }  // namespace tovel::fieldui
