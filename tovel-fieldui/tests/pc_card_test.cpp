@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "tovel/data/battle_rows.h"
@@ -106,6 +108,19 @@ TEST(PcCard, ASourceGivesItsCharactersCardFromTheSaveOrTheTable) {
   ASSERT_TRUE(player);
   EXPECT_EQ(player->a, 55u);
   EXPECT_EQ(player->name, desktop::PlayerNames::from_save(context).character_name);
+}
+
+TEST(PcCard, RandomImagesAndMembersReadOnlyInsideTheImage) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> image(rng() % 36400);
+    for (std::uint8_t& b : image) b = static_cast<std::uint8_t>(rng());
+    const std::int32_t member = static_cast<std::int32_t>(rng() % 60) - 10;
+    const std::int32_t n = std::max(member, 0);
+    const std::size_t end = (n < 18 ? 29832u : 31340u) + 220u * std::size_t(n) + 220u;
+    const auto card = pc_member_card(image, member);
+    EXPECT_EQ(card.has_value(), n <= 21 && end <= image.size()) << member << " in " << image.size();
+  }
 }
 
 }  // namespace
