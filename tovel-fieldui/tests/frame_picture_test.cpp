@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <random>
 
 #include "fieldui_fixture.h"
@@ -66,12 +67,24 @@ TEST(MenuFramePicture, AListWindowAndTwoBalloonsLandAtTheirRectangles) {
   rig.state->render(layers, desktop::PlayerNames{});
   auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), rig.archive);
   if (!picture) return;
+  // Every cell is lit at its centre and just inside two opposite corners.
+  float left = 512, top = 448, right = 0;
   for (const SprRecord& r : cells) {
-    const auto cx = static_cast<std::uint32_t>(r.x + r.width / 2), cy = static_cast<std::uint32_t>(r.y + r.height / 2);
-    if (cx >= 512 || cy >= 448) continue;
+    if (r.x < 2 || r.y < 2 || r.x + r.width > 510 || r.y + r.height > 446) continue;
     SCOPED_TRACE(fmt::format("cell at ({}, {}) {} x {}", r.x, r.y, r.width, r.height));
-    EXPECT_TRUE(lit(picture->at(cx, cy)));
+    const auto x0 = static_cast<std::uint32_t>(r.x), y0 = static_cast<std::uint32_t>(r.y);
+    const auto x1 = static_cast<std::uint32_t>(r.x + r.width), y1 = static_cast<std::uint32_t>(r.y + r.height);
+    EXPECT_TRUE(lit(picture->at((x0 + x1) / 2, (y0 + y1) / 2)));
+    EXPECT_TRUE(lit(picture->at(x0 + 1, y0 + 1)));
+    EXPECT_TRUE(lit(picture->at(x1 - 2, y1 - 2)));
+    if (r.y < 200) left = std::min(left, r.x), top = std::min(top, r.y), right = std::max(right, r.x + r.width);
   }
+  // Outside the window's top corners and above its top edge nothing is drawn.
+  const auto l = static_cast<std::uint32_t>(left), t = static_cast<std::uint32_t>(top);
+  const auto r = static_cast<std::uint32_t>(right);
+  EXPECT_FALSE(lit(picture->at(l - 3, t - 3)));
+  EXPECT_FALSE(lit(picture->at(r + 2, t - 3)));
+  EXPECT_FALSE(lit(picture->at((l + r) / 2, t - 3)));
   // The balloon frames sit at the slot's anchor: cell 0 at (X - 14, Y - 8).
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(fmt::format("balloon {}", i));
