@@ -36,6 +36,11 @@ std::optional<MenuStep> talk(FieldUiState&, FieldUiFrame&, const MenuStep& step)
   return std::nullopt;
 }
 
+std::optional<MenuStep> gate(FieldUiState& s, FieldUiFrame&, const MenuStep& step) {
+  g.log.push_back(fmt::format("gate {} hold {}", step.payload[2], s.ctrl.hold));
+  return std::nullopt;
+}
+
 struct DriverRig {
   std::unique_ptr<FieldUiState> state = testing::small_state();
   desktop::SaveContext context = desktop::SaveContext::make_default();
@@ -49,6 +54,7 @@ struct DriverRig {
     state->ctrl.lists.resize(93);
     for (MenuSlot& s : state->handlers.menus) s = {&update, &draw};
     state->handlers.at(Continuation::Talk) = &talk;
+    state->handlers.at(Continuation::Gate) = &gate;
     // Past the first frame, which only notes the party.
     run();
     state->events.clear();
@@ -202,6 +208,28 @@ TEST(UpdateDriver, AHandlersStepTakesThePlaceOfTheDisplayPassAndRunsFirstNextFra
   EXPECT_EQ(g.continued[0].b1(), 9);
   for (std::size_t i = 12; i < MenuStep::kPayloadBytes; ++i) EXPECT_EQ(g.continued[0].payload[i], i - 2);
   EXPECT_TRUE(rig.passed());
+}
+
+TEST(UpdateDriver, GateActionsFourAndFiveCompleteFirstAndOthersGoStraightToTheGate) {
+  struct Case {
+    std::uint8_t action;
+    std::string log;
+    std::vector<std::uint64_t> kinds;
+  } kCases[] = {{4, "gate 4 hold 0", {8}}, {5, "gate 5 hold 0", {8}}, {0, "gate 0 hold 1", {}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(int(c.action));
+    DriverRig rig;
+    rig.c().current = rig.c().requested = 5;
+    rig.c().hold = 1;
+    MenuStep step = MenuStep::make(5);
+    step.payload[2] = c.action;
+    step.complete = 1;
+    rig.c().pending = step;
+    rig.run();
+    EXPECT_EQ(g.log, std::vector<std::string>{c.log});
+    EXPECT_EQ(rig.kinds(), c.kinds);
+    EXPECT_FALSE(rig.c().pending);
+  }
 }
 
 TEST(MenuCalls, TheLeaveMenuNotesItsTryAndClosesWhileLocked) {
