@@ -33,7 +33,7 @@ class ShakingBattleCamera final : public BattleCameraStep {
 
 void CombatOps::combat_step_events(WorldState&, AreaCommon&, const Bounds&) {}
 SyncRecord CombatOps::chara_sync_record(WorldState&, battle::Slot slot, std::uint8_t member_flag) {
-  return {slot, member_flag, 0};
+  return {.slot = slot, .member_flag = member_flag};
 }
 std::uint8_t CombatOps::sync_chara_to_scene(WorldState&, const SyncRecord& record) { return record.member_flag; }
 void CombatOps::follow_find(WorldState& world, std::uint64_t slot) {

@@ -31,22 +31,40 @@ constexpr std::uint8_t kRethinkKind = 33, kHitDisableKind = 23;
 // The player binding's own note kinds that raise no event.
 constexpr std::uint8_t kMeshValuesKind = 49, kActedKind = 50, kPlacePlayerKind = 51, kOverrideKind = 53;
 
-// The registered entry of a volume: the vectors, the words (fourth, fifth, second,
-// first), the third, the ground kind, the id and the active bytes.
-chara::HitEntry entry_of(const battle::HitVolume& v, std::uint32_t id, std::uint8_t active) {
-  chara::HitEntry e;
-  e.position = v.a;
-  e.push = v.b;
-  e.radius = v.words[3];
-  e.centre_height = v.words[4];
-  e.mesh_mask = v.words[1];
-  e.body_mask = v.words[0];
-  e.class_bits = v.words[2];
-  e.result_attributes = v.ground;
-  e.id = static_cast<std::int32_t>(id);
-  e.registered = active;
-  e.flag = 0;
-  return e;
+// The bit of a skill row's flags the party AI counts a foe's skills by.
+constexpr std::uint32_t kCountedSkillBit = 0x20000;
+
+// The skill row a foe's listed skill names: a row of the tables, or one of the four
+// skills of the foe's own row (its lists 0, 1, 4 and 5); none for anything else.
+const battle::SkillRow* listed_row(const battle::Tables& tables, const battle::EnemyState& foe,
+                                   const battle::SkillRef& ref) {
+  if (ref.tag == battle::SkillRef::kTable) {
+    if (ref.index < 0 || static_cast<std::size_t>(ref.index) >= tables.skills.size()) return nullptr;
+    return &tables.skills[static_cast<std::size_t>(ref.index)];
+  }
+  if (ref.tag != battle::SkillRef::kOwn) return nullptr;
+  if (foe.row < 0 || static_cast<std::size_t>(foe.row) >= tables.enemies.size()) return nullptr;
+  const auto& own = tables.enemies[static_cast<std::size_t>(foe.row)].skills;
+  switch (ref.list) {
+    case 0: return &own[0];
+    case 1: return &own[1];
+    case 4: return &own[2];
+    case 5: return &own[3];
+    default: return nullptr;
+  }
+}
+
+// How many of the foe's listed skills (its first `candidate_count`, at most six) carry
+// the counted bit.
+std::int32_t flagged_skills(const battle::Tables& tables, const battle::EnemyState& foe) {
+  const auto listed = static_cast<std::size_t>(
+      std::clamp(foe.candidate_count, 0, static_cast<std::int32_t>(foe.candidates.size())));
+  std::int32_t count = 0;
+  for (std::size_t i = 0; i < listed; ++i) {
+    const battle::SkillRow* row = listed_row(tables, foe, foe.candidates[i].skill);
+    if (row && (row->flags & kCountedSkillBit) != 0) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -57,6 +75,13 @@ CombatCx CombatCx::make(CombatState& state, const WorldView& view, bool entry) {
   CombatCx cx;
   cx.player_slot = state.player_slot;
   cx.skill_flag_counts.assign(state.scene.slot_count(), 0);
+  if (state.shared) {
+    const std::size_t foes = std::min(state.enemy_states.size(), cx.skill_flag_counts.size());
+    for (std::size_t i = 0; i < foes; ++i) {
+      const battle::EnemyState& foe = state.enemy_states[i];
+      if (foe.present()) cx.skill_flag_counts[i] = flagged_skills(state.shared->tables, foe);
+    }
+  }
   for (const auto& slot : state.party_ai.members) {
     if (!slot) continue;
     if (const auto it = state.party_ai.member_ais.find(*slot); it != state.party_ai.member_ais.end()) {
@@ -133,7 +158,7 @@ std::uint32_t CombatCx::volume_id(battle::Slot slot) const {
 
 void CombatCx::register_volume(battle::Slot slot, const battle::HitVolume& volume) {
   if (!hits) return;
-  chara::HitEntry e = entry_of(volume, volume_id(slot), 0);
+  chara::HitEntry e = volume_entry(volume, volume_id(slot), 0, 0);
   hits->add_body(e);
 }
 
@@ -143,7 +168,7 @@ void CombatCx::set_volume(battle::Slot slot, battle::HitVolume& volume, bool on)
     volume.registered = 1;
   } else {
     if (volume.registered != 0 && hits) {
-      chara::HitEntry e = entry_of(volume, volume_id(slot), 1);
+      chara::HitEntry e = volume_entry(volume, volume_id(slot), 1, 0);
       hits->remove_body(e);
     }
     volume.registered = 0;
@@ -156,7 +181,7 @@ void CombatCx::update_volume(battle::Slot slot, const battle::HitVolume& volume)
   auto bodies = hits->bodies();
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     if (bodies[i].id != id) continue;
-    hits->set_body(i, entry_of(volume, volume_id(slot), volume.registered));
+    hits->set_body(i, volume_entry(volume, volume_id(slot), volume.registered, 0));
     return;
   }
 }
@@ -256,6 +281,12 @@ bool CombatCx::keeps_note(const battle::BattleNote& note) {
   return note_chat_event(note, 0).event != battle::ChatEvent::kNone || note_kept_for_host(note);
 }
 
+MemberRecord* CombatCx::player_record() const {
+  if (!player_slot) return nullptr;
+  const auto it = state->members.find(*player_slot);
+  return it == state->members.end() ? nullptr : &it->second;
+}
+
 void CombatCx::player_command(const PlayerNote& pn) {
   const battle::Slot player = player_slot.value_or(0);
   if (pn.note) {
@@ -275,10 +306,20 @@ void CombatCx::player_command(const PlayerNote& pn) {
       reserved_byte = 1;
       return;
     case kMeshValuesKind:
+      // The player stepped across the field's edge: the meshes follow by the same step.
+      if (hits) hits->shift(pn.values[0], pn.values[1]);
+      return;
     case kPlacePlayerKind:
+      if (MemberRecord* record = player_record()) {
+        record->position = pn.points[0];
+        record->rotation = pn.points[1];
+      }
+      return;
     case kOverrideKind:
-      // The meshes' values and the member record's placement and override pair are not
-      // kept by this world yet; these kinds raise no event either way.
+      // The override takes the holder's value while the record's sync byte is up, else 0.
+      if (MemberRecord* record = player_record()) {
+        record->override_pair = {1, record->flag != 0 ? state->holder_value : 0};
+      }
       return;
     default: {
       CombatEvent ev{.tag = 1, .slot = player, .value = pn.kind};
@@ -308,11 +349,16 @@ std::uint32_t CombatCx::act(const battle::StageCommand& c, const battle::FrameIn
       return 0;
     case 10:
     case 15:
-    case 18:
-      // The character goes back into its slot through the world's sync record; the
-      // record carries no body yet, so the kinds' edits of it wait for the scene sync.
-      if (world) write_member_sync(*world, c.slot);
+    case 18: {
+      // The character goes back into its slot through the world's sync record.
+      if (!world) return 0;
+      SyncRecord record = member_sync_record(*world, c.slot);
+      if (c.kind == 10) stand_sync(record, c.value == 1 && party_down == 0, hits);
+      if (c.kind == 15) withdraw_sync(record, hits);
+      if (c.kind == 18) appear_sync(record);
+      write_member_sync(*world, record);
       return 0;
+    }
     case 11: {
       // Turns the follow head's heading a 64th of the way toward the angle.
       battle::FollowAi& follow = battle::FollowAi::entry(state->party_ai, c.slot);

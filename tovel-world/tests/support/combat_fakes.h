@@ -74,20 +74,27 @@ class RecordingCombatOps : public CombatOps {
 };
 
 // Writes every sync record down ("record slot flag", "write slot flag", "follow slot")
-// and answers `answer` for the write.
+// and answers `answer` for the write. A record is `preset` with the slot and flag asked
+// for; the written records are kept whole.
 class SyncLog final : public CombatOps {
  public:
   SyncRecord chara_sync_record(WorldState&, battle::Slot slot, std::uint8_t flag) override {
     log.push_back(fmt::format("record {} {}", slot, flag));
-    return {slot, flag, 0};
+    SyncRecord record = preset;
+    record.slot = slot;
+    record.member_flag = flag;
+    return record;
   }
   std::uint8_t sync_chara_to_scene(WorldState&, const SyncRecord& record) override {
     log.push_back(fmt::format("write {} {}", record.slot, record.member_flag));
+    written.push_back(record);
     return answer;
   }
   void follow_find(WorldState&, battle::Slot slot) override { log.push_back(fmt::format("follow {}", slot)); }
   std::vector<std::string> log;
   std::uint8_t answer = 7;
+  SyncRecord preset;
+  std::vector<SyncRecord> written;
 };
 
 }  // namespace tovel::world::testing

@@ -21,7 +21,7 @@ void RecordingCombat::combat_step_events(WorldState&, AreaCommon&, const Bounds&
 }
 SyncRecord RecordingCombat::chara_sync_record(WorldState&, std::uint64_t slot, std::uint8_t flag) {
   log_.push_back(fmt::format("combat.sync_record {}", slot));
-  return {slot, flag, 1};
+  return {.slot = slot, .member_flag = flag, .listed = 1};
 }
 std::uint8_t RecordingCombat::sync_chara_to_scene(WorldState&, const SyncRecord& record) {
   log_.push_back(fmt::format("combat.sync_to_scene {}", record.slot));

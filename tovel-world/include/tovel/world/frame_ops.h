@@ -5,6 +5,7 @@
 // and every draw of a body). Every operation has a default that does nothing (or answers
 // none), so a world runs whole with the defaults; the game installs the real
 // subsystems, and tests install recording fakes.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/battle/party_ai.h"
 #include "tovel/data/archive.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/area.h"
@@ -39,10 +41,44 @@ struct FrameResult {
 };
 
 // One character's state gathered for a write-back.
+// Both sides keep a party character: its scene slot, its follow record and its party AI
+// record. The record carries what they share; callers edit it and write it back whole.
 struct SyncRecord {
+  // The party AI record's turn; none when the slot has no AI record or it holds no turn.
+  std::optional<battle::TurnBlock> turn;
+  ps2f::Vec4 position;
+  // The follow head; its third lane is the facing in radians.
+  ps2f::Vec4 follow_head;
   std::uint64_t slot = 0;
+  // The follow record's two copies of the slot's fade value, and the fade value itself.
+  std::array<std::uint32_t, 2> fade_copies{};
+  std::uint32_t fade = 0;
+  // The follow record's hit volume with its registered byte, the id it goes under in the
+  // meshes (0 for the player, slot + 4096 otherwise) and the turn flag registration
+  // carries as its second state byte.
+  // Without a follow record: words (-1, -1, 0, 1.0, 0), first vector (0, 0, 0, 1.0),
+  // second zero.
+  battle::HitVolume volume{{0xFFFFFFFFu, 0xFFFFFFFFu, 0, ps2f::kOne, 0}, {0, 0, 0, ps2f::kOne}, {}, 0, 0};
+  std::uint32_t volume_id = 0;
+  std::uint8_t turn_flag = 0;
+  std::uint16_t state = 0;
+  std::int16_t command_code = 0;
+  std::uint16_t command_flags = 0;
+  std::int16_t act = 0;
+  std::int16_t act_playing = 0;
+  std::int16_t clip_end = 0;
+  std::array<std::int16_t, 2> follow_values{};
+  // The low three bits of the slot's mode word, sign-extended.
+  std::int8_t mode = 0;
+  // The byte the write answers: the member record's sync byte.
   std::uint8_t member_flag = 1;
+  // Bits 1 to 6 of the slot's act flags, one byte each.
+  std::array<std::uint8_t, 6> act_flags{};
+  std::uint8_t aux = 0;
+  std::uint8_t act_flag_12 = 0;
+  // Whether the scene lists the slot; the write enlists or delists it.
   std::uint8_t listed = 0;
+  friend bool operator==(const SyncRecord&, const SyncRecord&) = default;
 };
 
 // A status application of the battle code.

@@ -45,6 +45,13 @@ struct MemberAim {
   friend bool operator==(const MemberAim&, const MemberAim&) = default;
 };
 
+// The override the player's control asks for in a frame: set, and its value.
+struct MemberOverride {
+  std::int32_t flag = 0;
+  std::uint32_t value = 0;
+  friend bool operator==(const MemberOverride&, const MemberOverride&) = default;
+};
+
 struct MemberRecord {
   // The member-record flag the sync records carry (the record's first byte).
   std::uint8_t flag = 0;
@@ -85,6 +92,9 @@ struct MemberRecord {
   // takes, and the update flag they raise.
   std::array<MemberAim, 2> aims{};
   ps2f::Vec4 position;
+  // The member's angles about x, y and z, written with its position.
+  ps2f::Vec4 rotation;
+  MemberOverride override_pair;
   std::uint8_t update = 0;
   // The camera's approach to the member: its two parameters and the two draw factors the
   // player's point move leaves.

@@ -67,11 +67,13 @@ struct ActionRequest {
 };
 
 // A note of the player's control: a battle note (its kind below 36), or one of the
-// binding's own kinds from 36 up with its two values.
+// binding's own kinds from 36 up with its two values and, for the player's place, its
+// position and rotation.
 struct PlayerNote {
   std::uint8_t kind = 0;
   std::optional<battle::BattleNote> note;
   std::array<std::uint32_t, 2> values{};
+  std::array<ps2f::Vec4, 2> points{};
   static PlayerNote of(const battle::BattleNote& n) { return {battle::note_kind(n), n, {}}; }
 };
 
@@ -155,8 +157,9 @@ class CombatCx final : public battle::EntryWorld,
   // The player's binding: one note of the player's control. A battle note of kind 33
   // naming a slot puts the slot on the rethink list; any other battle note is kept when
   // it concerns the chat or the effect host and goes on as a tag-1 event. Of the
-  // binding's own kinds, 50 marks the player as having acted and 49, 51 and 53 go to the
-  // meshes and the player's member record; the others go on as tag-1 events.
+  // binding's own kinds, 49 shifts the meshes' origin by its two values, 50 marks the
+  // player as having acted, 51 places the player's member record and 53 sets its
+  // override; the others go on as tag-1 events.
   void player_command(const PlayerNote& note);
   // The camera's current preset as a tag-0 event: its eye, target and distance.
   void queue_camera_event();
@@ -168,6 +171,8 @@ class CombatCx final : public battle::EntryWorld,
                                  std::uint32_t& factor);
 
  private:
+  // The player's member record; none without a player or a record.
+  MemberRecord* player_record() const;
   // Appends the volume to the meshes' bodies under the slot's id, active.
   void register_volume(battle::Slot slot, const battle::HitVolume& volume);
   // Starts the command's skill for its slot with the running actions borrowed for the
