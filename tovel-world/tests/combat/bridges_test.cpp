@@ -8,8 +8,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "hit_fixtures.h"
 #include "support/combat_fakes.h"
 #include "support/world_fakes.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/world/combat/member_sync.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/combat/routines.h"
 #include "tovel/world/world.h"
 
@@ -209,6 +213,67 @@ TEST(CombatBridges, TheStageResyncsThroughTheWorldAndShakesItsCamera) {
   const auto& slots = w.world.camera.battle_camera.slots;
   EXPECT_TRUE(std::ranges::any_of(slots, [](const auto& s) { return s.priority == 3 && s.kind == 2; }));
   EXPECT_TRUE(w.world.combat.events.empty());
+}
+
+TEST(CombatBridges, TheStagesResyncsWriteBackTheRecordAsTheyEditedIt) {
+  // A member in motion, its volume not yet in the meshes, listed and shown.
+  SyncRecord moving;
+  moving.volume_id = 4098;
+  moving.state = 2;
+  moving.act = 4;
+  moving.act_playing = 7;
+  moving.fade = ps2f::kOne;
+  moving.act_flags = {1, 1, 1, 1, 1, 1};
+  moving.listed = 1;
+  struct Case {
+    const char* name;
+    std::uint16_t kind, value;
+    bool party_up;
+    std::uint16_t state;
+    std::int16_t act, playing;
+    std::uint8_t listed;
+    std::size_t bodies;
+  } const kCases[] = {
+      {"10 stands the member up in the meshes", 10, 1, true, 0, 4, 7, 1, 1},
+      {"10 with the party down leaves it", 10, 1, false, 2, 4, 7, 1, 0},
+      {"10 with another value leaves it", 10, 0, true, 2, 4, 7, 1, 0},
+      {"15 withdraws and delists it", 15, 0, true, 2, 12, 12, 0, 0},
+      {"18 makes it appear", 18, 0, true, 2, 13, 13, 1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BridgeWorld w = bridge_world();
+    auto ops = std::make_shared<SyncLog>();
+    ops->preset = moving;
+    w.world.combat.ops = ops;
+    w.world.combat.members[2].flag = 3;
+    if (c.party_up) {
+      w.world.combat.party.members[0] = 0;
+      w.world.combat.party.count = 1;
+    }
+    hit::HitSet hits = hit::testing::set_of({});
+    WorldView view = bridge_view(w.world);
+    view.hits = &hits;
+    CombatCx cx = CombatCx::make(w.world.combat, view, false);
+    battle::StageCommand command;
+    command.kind = c.kind;
+    command.value = c.value;
+    command.slot = 2;
+    EXPECT_EQ(cx.act(command, battle::FrameInfo::defaults()), 0u);
+    ASSERT_EQ(ops->written.size(), 1u);
+    const SyncRecord& r = ops->written[0];
+    EXPECT_EQ(r.slot, 2u);
+    EXPECT_EQ(r.member_flag, 3);
+    EXPECT_EQ(r.state, c.state);
+    EXPECT_EQ(r.act, c.act);
+    EXPECT_EQ(r.act_playing, c.playing);
+    EXPECT_EQ(r.listed, c.listed);
+    ASSERT_EQ(hits.bodies().size(), c.bodies);
+    if (c.bodies == 1) {
+      EXPECT_EQ(hits.bodies()[0].id, 4098);
+    }
+    EXPECT_EQ(w.world.combat.members.at(2).flag, 7);
+  }
 }
 
 }  // namespace bridges_test

@@ -81,6 +81,64 @@ TEST(CombatCx, TheContextStartsFromTheStateWithItsOwnListsEmpty) {
   EXPECT_EQ(none.member_value(2), 0u);
 }
 
+// A foe's listed skill: a row of the tables, or one of its own row's lists.
+battle::SkillRef table_skill(std::int32_t index) { return {battle::SkillRef::kTable, 0, index}; }
+battle::SkillRef own_skill(std::uint8_t list) { return {battle::SkillRef::kOwn, list, -1}; }
+
+TEST(CombatCx, EachFoeCountsItsListedSkillsWhoseRowsAreFlagged) {
+  constexpr std::uint32_t kFlag = 0x20000;
+  auto shared = std::make_shared<combat::CombatSetup>();
+  for (std::uint32_t flags : {kFlag, 0u, kFlag | 1u}) shared->tables.skills.emplace_back().flags = flags;
+  battle::EnemyEntry& own = shared->tables.enemies.emplace_back();
+  for (std::size_t i = 0; i < 4; ++i) own.skills[i].flags = i == 1 ? kFlag >> 1 : kFlag;
+
+  struct Case {
+    const char* name;
+    std::int32_t row, count;
+    std::vector<battle::SkillRef> skills;
+    std::int32_t counted;
+  } const kCases[] = {
+      {"rows of the tables", 0, 3, {table_skill(0), table_skill(1), table_skill(2)}, 2},
+      {"own lists 0, 1, 4 and 5; others name nothing", 0, 6,
+       {own_skill(0), own_skill(1), own_skill(4), own_skill(5), own_skill(3), own_skill(2)}, 3},
+      {"only the first `count` are listed", 0, 2, {table_skill(0), table_skill(1), table_skill(0)}, 1},
+      {"a count past six lists six", 0, 9, std::vector<battle::SkillRef>(6, table_skill(0)), 6},
+      {"no count lists none", 0, 0, {table_skill(0)}, 0},
+      {"rows outside the tables count nothing", 0, 3, {table_skill(3), table_skill(-1), battle::SkillRef{}}, 0},
+      {"an own row outside the tables", 5, 2, {own_skill(0), table_skill(0)}, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CombatState s = CombatState::make(shared, 1);
+    for (int i = 0; i < 4; ++i) s.scene.push(battle::Chara::new_member(battle::Param{}), 0);
+    // Slot 0 holds no foe, slot 1 this one, slot 2 a foe whose skills are all flagged and
+    // slot 3 lies past the states.
+    s.enemy_states.resize(3);
+    battle::EnemyState& foe = s.enemy_states[1];
+    foe.tag = 0;
+    foe.row = c.row;
+    foe.candidate_count = c.count;
+    for (std::size_t i = 0; i < c.skills.size(); ++i) foe.candidates[i].skill = c.skills[i];
+    s.enemy_states[2].tag = 0;
+    s.enemy_states[2].candidate_count = 1;
+    s.enemy_states[2].candidates[0].skill = table_skill(2);
+    s.enemy_states[0].candidate_count = 1;  // no foe: its count stays unread
+    s.enemy_states[0].candidates[0].skill = table_skill(0);
+    const CombatCx cx = CombatCx::make(s, view_of(), false);
+    EXPECT_EQ(cx.skill_flag_counts, (std::vector<std::int32_t>{0, c.counted, 1, 0}));
+    EXPECT_EQ(cx.skill_flag_count(1), static_cast<std::uint32_t>(c.counted));
+    EXPECT_EQ(cx.skill_flag_count(4), 0u);
+  }
+  // Without the shared tables nobody counts anything, one value per slot all the same.
+  CombatState bare = CombatState::make(nullptr, 1);
+  for (int i = 0; i < 2; ++i) bare.scene.push(battle::Chara::new_member(battle::Param{}), 0);
+  bare.enemy_states.resize(2);
+  bare.enemy_states[1].tag = 0;
+  bare.enemy_states[1].candidate_count = 1;
+  bare.enemy_states[1].candidates[0].skill = table_skill(0);
+  EXPECT_EQ(CombatCx::make(bare, view_of(), false).skill_flag_counts, (std::vector<std::int32_t>{0, 0}));
+}
+
 TEST(CombatCx, PointsGoTheShortWayAcrossTheBoxAndComeBackNearTheReference) {
   struct Case {
     const char* name;
@@ -463,6 +521,45 @@ TEST(CombatCxStage, ThePlayersNotesRethinkKeepOrRaiseEvents) {
       EXPECT_EQ(s.events[i].value, c.event_kinds[i]);
     }
   }
+}
+
+TEST(CombatCxStage, ThePlayersOwnKindsShiftTheMeshesAndPlaceAndOverrideItsRecord) {
+  hit::HitSet hits = set_of(floor_square(64, 10, 0x101010));
+  hit::HitSet peer = set_of(floor_square(64, 10, 0x101010));
+  hits.set_wrap(f32(0), f32(0), f32(1000), f32(800));
+  peer.set_wrap(f32(0), f32(0), f32(1000), f32(800));
+  CombatState s = state_of(3, 1);
+  s.holder_value = 0x40000000u;
+  s.members[1].flag = 1;
+  CombatCx cx = CombatCx::make(s, view_of(&hits), false);
+
+  cx.player_command({49, std::nullopt, {f32(900), f32(-30)}});
+  peer.shift(f32(900), f32(-30));
+  EXPECT_EQ(hits.scroll_x(), peer.scroll_x());
+  EXPECT_EQ(hits.scroll_y(), peer.scroll_y());
+
+  cx.player_command({51, std::nullopt, {}, {pt(5, 6, 7), pt(0, 0, 2)}});
+  EXPECT_EQ(s.members.at(1).position, pt(5, 6, 7));
+  EXPECT_EQ(s.members.at(1).rotation, pt(0, 0, 2));
+
+  cx.player_command({53, std::nullopt, {}});
+  EXPECT_EQ(s.members.at(1).override_pair, (MemberOverride{1, 0x40000000u}));
+  s.members.at(1).flag = 0;
+  cx.player_command({53, std::nullopt, {}});
+  EXPECT_EQ(s.members.at(1).override_pair, (MemberOverride{1, 0}));
+  EXPECT_TRUE(s.events.empty());
+
+  // Another member's record is not the player's; without a player there is none.
+  s.members[2].flag = 1;
+  CombatState alone = state_of(3, std::nullopt);
+  alone.members[0].flag = 1;
+  CombatCx nobody = CombatCx::make(alone, view_of(), false);
+  nobody.player_command({51, std::nullopt, {}, {pt(5, 6, 7), pt(0, 0, 2)}});
+  nobody.player_command({53, std::nullopt, {}});
+  nobody.player_command({49, std::nullopt, {1, 2}});
+  EXPECT_EQ(alone.members.at(0).position, ps2f::Vec4{});
+  EXPECT_EQ(alone.members.at(0).override_pair, MemberOverride{});
+  EXPECT_EQ(s.members.at(2).position, ps2f::Vec4{});
 }
 
 TEST(CombatCxStage, AnActionsStartQueuesItsTargets) {
