@@ -32,9 +32,15 @@ CombatState big_scene() {
   CombatState s = CombatState::make(setup, 7);
   for (std::size_t i = 0; i < kSlots; ++i) s.scene.push(battle::Chara::new_member(battle::Param{}), i < kFoes ? 1 : 0);
   s.enemy_states.resize(kSlots);
-  // The foes' states hold no skill list yet, so the context counts a 0 for each; the
-  // rows are there for the count.
-  for (std::size_t i = 0; i < kFoes; ++i) s.enemy_states[i].tag = 0;
+  // Each foe lists six rows of the tables, a third of them flagged.
+  for (std::size_t i = 0; i < kFoes; ++i) {
+    battle::EnemyState& foe = s.enemy_states[i];
+    foe.tag = 0;
+    foe.candidate_count = kSkills;
+    for (std::size_t k = 0; k < kSkills; ++k) {
+      foe.candidates[k].skill = {battle::SkillRef::kTable, 0, static_cast<std::int32_t>(i * kSkills + k)};
+    }
+  }
   s.player_slot = kFoes;
   s.scene.at(kFoes).pos = {0x43C80000u, 0x43C80000u, 0, ps2f::kOne};
   s.party_ai.members[0] = kFoes + 1;

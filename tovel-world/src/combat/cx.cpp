@@ -306,7 +306,7 @@ void CombatCx::player_command(const PlayerNote& pn) {
       reserved_byte = 1;
       return;
     case kMeshValuesKind:
-      // The player stepped across the field's edge: the meshes follow by the same step.
+      // Each move of the player shifts the meshes' origin by the same step.
       if (hits) hits->shift(pn.values[0], pn.values[1]);
       return;
     case kPlacePlayerKind:

@@ -59,6 +59,10 @@ void clear_member_marks(std::map<battle::Slot, MemberRecord>& members) {
     record.frame_flag = 0;
     record.frame_value = 0;
     record.frame_tag.reset();
+    // What battle code asked of the member in a frame holds for that frame alone.
+    record.aims = {};
+    record.override_pair = {};
+    record.update = 0;
   }
 }
 

@@ -88,7 +88,11 @@ TEST(MemberMarks, ClearsEveryRecord) {
     r.frame_flag = 1;
     r.frame_value = 9;
     r.frame_tag = 4;
+    r.aims[1] = MemberAim{1, {}, 5};
+    r.override_pair = {1, 2};
+    r.update = 1;
     r.kind = 77;
+    r.position = {1, 2, 3, 4};
   }
   clear_member_marks(members);
   for (const auto& [slot, r] : members) {
@@ -97,7 +101,11 @@ TEST(MemberMarks, ClearsEveryRecord) {
     EXPECT_EQ(r.frame_flag, 0);
     EXPECT_EQ(r.frame_value, 0);
     EXPECT_FALSE(r.frame_tag.has_value());
+    EXPECT_EQ(r.aims, (std::array<MemberAim, 2>{}));
+    EXPECT_EQ(r.override_pair, MemberOverride{});
+    EXPECT_EQ(r.update, 0);
     EXPECT_EQ(r.kind, 77u) << "the rest of the record stays";
+    EXPECT_EQ(r.position, (ps2f::Vec4{1, 2, 3, 4}));
   }
 }
 
