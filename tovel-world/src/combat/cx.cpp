@@ -132,6 +132,15 @@ battle::EntryCx entry_cx_of(CombatState& state, CombatCx& cx, const WorldView& v
   return e;
 }
 
+void queue_entry_events(CombatState& state, std::vector<battle::EntryEvent> events) {
+  constexpr std::uint8_t kLeft = 7;
+  for (battle::EntryEvent& e : events) {
+    if (e.kind == kLeft) state.members.erase(e.slot);
+    const battle::Slot slot = e.slot;
+    state.events.push_back(CombatEvent{.tag = 3, .slot = slot, .entry = std::move(e)});
+  }
+}
+
 ps2f::Vec4 CombatCx::near_point(const ps2f::Vec4& point) const {
   return battle::wrap_offset(bounds, wrap_origin, point).offset;
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "battle_kit.h"
@@ -37,11 +39,54 @@ TEST(EntryBridge, TheRemoveCommandTakesTheFoeOfTheIdAndEndsTheWait) {
   EXPECT_EQ(f.world.combat.entry_chains.walk(0), (std::vector<battle::Slot>{0}));
   EXPECT_FALSE(f.world.combat.enemy_states[1].present());
   EXPECT_FALSE(f.world.combat.scene.contains(1));
+  // What the removal reported went on as combat events: the foe of id 9 was removed.
+  EXPECT_TRUE(std::ranges::any_of(f.world.combat.events, [](const CombatEvent& e) {
+    return e.tag == 3 && e.slot == 1 && e.entry && e.entry->kind == 7 && e.entry->value == 9;
+  }));
   // An id no foe has leaves the chains and the wait alone.
   f.world.talk.current = CharRef::scene(0);
   f.world.remove_character(6, 3);
   EXPECT_EQ(f.world.talk.current.slot(), 0u);
   EXPECT_EQ(f.world.combat.entry_chains.walk(0), (std::vector<battle::Slot>{0}));
+}
+
+TEST(EntryBridge, AnEntryRoutinesEventsQueueInItsOrderAndALeavingMemberLosesItsRecord) {
+  CombatState s;
+  s.members[2].flag = 4;
+  s.members[5].flag = 6;
+  s.events.push_back(CombatEvent{.tag = 9});
+  const std::uint8_t kinds[] = {3, 7, 6, 7};
+  const battle::Slot slots[] = {5, 2, 5, 9};
+  with_entry_cx(s, WorldView{}, [&](battle::EntryCx& e, CombatCx&) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      battle::EntryEvent ev;
+      ev.kind = kinds[i];
+      ev.slot = slots[i];
+      ev.value = static_cast<std::int32_t>(i);
+      e.events.push_back(ev);
+    }
+    // Nothing is queued while the routine runs.
+    EXPECT_EQ(s.events.size(), 1u);
+    EXPECT_TRUE(s.members.contains(2));
+  });
+  ASSERT_EQ(s.events.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CombatEvent& ev = s.events[i + 1];
+    EXPECT_EQ(ev.tag, 3);
+    EXPECT_EQ(ev.slot, slots[i]);
+    ASSERT_TRUE(ev.entry.has_value());
+    EXPECT_EQ(ev.entry->kind, kinds[i]);
+    EXPECT_EQ(ev.entry->value, static_cast<std::int32_t>(i));
+  }
+  // Only the member that left loses its record; a slot without one is passed on as well.
+  EXPECT_FALSE(s.members.contains(2));
+  EXPECT_EQ(s.members.at(5).flag, 6);
+
+  // A routine that raises nothing queues nothing and its answer comes back.
+  CombatState quiet;
+  EXPECT_EQ(with_entry_cx(quiet, WorldView{}, [](battle::EntryCx&, CombatCx&) { return 11; }), 11);
+  EXPECT_TRUE(quiet.events.empty());
 }
 
 TEST(EntryBridge, TheEntryContextCarriesTheAreasKeyAndState) {

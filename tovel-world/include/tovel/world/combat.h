@@ -17,6 +17,7 @@
 #include "tovel/battle/cell.h"
 #include "tovel/battle/enemy_motion.h"
 #include "tovel/battle/entry.h"
+#include "tovel/battle/entry_cx.h"
 #include "tovel/battle/flow.h"
 #include "tovel/battle/note.h"
 #include "tovel/battle/party.h"
@@ -98,6 +99,8 @@ struct CombatEvent {
   // Tag 1: the player's note; tag 4: the posted command.
   std::optional<battle::BattleNote> note;
   std::optional<battle::PostedCommand> command;
+  // Tag 3: what an entry routine reported, whole.
+  std::optional<battle::EntryEvent> entry;
   friend bool operator==(const CombatEvent&, const CombatEvent&) = default;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -218,13 +219,23 @@ decltype(auto) with_battle_cx(CombatState& state, const WorldView& view, Routine
 // town state, the shared tables, the scene and its enemy states, the combat random state,
 // the save image and the encounter table, with the battle context as its world.
 battle::EntryCx entry_cx_of(CombatState& state, CombatCx& cx, const WorldView& view);
+// The events an entry routine raised go to the combat events as tag 3, in its order; a
+// member that left (kind 7) loses its member record before its event goes.
+void queue_entry_events(CombatState& state, std::vector<battle::EntryEvent> events);
 // The same for the entry routines, which see the frame view's bytes and flags and get
-// their own entry context.
+// their own entry context; its events are queued once the routine is done.
 template <class Routine>
-decltype(auto) with_entry_cx(CombatState& state, const WorldView& view, Routine&& routine) {
+auto with_entry_cx(CombatState& state, const WorldView& view, Routine&& routine) {
   CombatCx cx = CombatCx::make(state, view, true);
   battle::EntryCx entry = entry_cx_of(state, cx, view);
-  return std::forward<Routine>(routine)(entry, cx);
+  if constexpr (std::is_void_v<std::invoke_result_t<Routine, battle::EntryCx&, CombatCx&>>) {
+    std::forward<Routine>(routine)(entry, cx);
+    queue_entry_events(state, std::move(entry.events));
+  } else {
+    auto result = std::forward<Routine>(routine)(entry, cx);
+    queue_entry_events(state, std::move(entry.events));
+    return result;
+  }
 }
 // The same for party chat and the party AI, which see the AI world, draw from the combat
 // random state and get the party's group-0 chain, leader first.
