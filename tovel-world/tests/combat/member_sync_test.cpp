@@ -1,5 +1,6 @@
 #include "tovel/world/combat/member_sync.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ SyncRecord moving_member() {
   return r;
 }
 
+// A dungeon of three members' slots, the player in slot 0, its re-syncs written to `ops`.
+void set_up(WorldState& world, std::shared_ptr<SyncLog> ops) {
+  world.save_record.save = SaveData::zeroed();
+  world.area = std::make_unique<testing::RecordingArea>(AreaType::Dungeon, 0);
+  world.combat.ops = std::move(ops);
+  for (int i = 0; i < 3; ++i) world.combat.scene.push(battle::Chara::new_member(battle::Param{}), 0);
+  world.combat.player_slot = 0;
+}
+
 TEST(MemberSync, WorldCommandsResyncTheMemberThroughItsRecord) {
   struct Case {
     const char* name;
@@ -63,12 +73,8 @@ TEST(MemberSync, WorldCommandsResyncTheMemberThroughItsRecord) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     WorldState world;
-    world.save_record.save = SaveData::zeroed();
-    world.area = std::make_unique<testing::RecordingArea>(AreaType::Dungeon, 0);
     auto ops = std::make_shared<SyncLog>();
-    world.combat.ops = ops;
-    for (int i = 0; i < 3; ++i) world.combat.scene.push(battle::Chara::new_member(battle::Param{}), 0);
-    world.combat.player_slot = 0;
+    set_up(world, ops);
     if (c.has_record) world.combat.members[c.slot].flag = 3;
     world.sync_member_now(c.kind, c.slot, 1);
     EXPECT_EQ(ops->log, c.log);
@@ -230,14 +236,10 @@ TEST(MemberSync, TheWorldsCommandsWriteTheEditedRecord) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     WorldState world;
-    world.save_record.save = SaveData::zeroed();
-    world.area = std::make_unique<testing::RecordingArea>(AreaType::Dungeon, 0);
     auto ops = std::make_shared<SyncLog>();
     ops->preset = moving_member();
     ops->preset.turn = battle::TurnBlock{0, 5, 3, 9};
-    world.combat.ops = ops;
-    for (int i = 0; i < 3; ++i) world.combat.scene.push(battle::Chara::new_member(battle::Param{}), 0);
-    world.combat.player_slot = 0;
+    set_up(world, ops);
     if (c.party_up) {
       world.combat.party.members[0] = 0;
       world.combat.party.count = 1;
