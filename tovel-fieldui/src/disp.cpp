@@ -91,7 +91,10 @@ void draw_cover(FieldUiState& state) {
 void noise_mode(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const std::int32_t n = frame.frame_counter;
-  auto request = [&c](DisplayRequest r) { c.display_requests.push_back(r); };
+  auto request = [&](DisplayRequest r) {
+    c.display_requests.push_back(r);
+    display_request(state, frame, r);
+  };
   auto burst = [&] { request(noise_burst_request(c.random)); };
   auto general = [&] {
     const bool bursts = frame.world.riding || (c.window_state == 0 && no_menu_shown(c) && c.menu_ban == 0 &&
@@ -270,8 +273,14 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   for (const std::size_t n : {0, 4, 15, 13, 17, 16}) take_layer(state, n, 0);
   draw_chat_balloons(state, frame);
   for (const std::size_t n : {11, 18, 3}) take_layer(state, n, 0);
-  // 20.
+  // 20. The noise reads the picture drawn so far, so its items go last.
   noise_mode(state, frame);
+  if (c.screen_noise) {
+    auto items = c.screen_noise->draw();
+    if (!items.empty())
+      c.batches.push_back(
+          {.kind = DrawKind::Prebuilt, .items = std::make_shared<std::vector<gs::GsItem>>(std::move(items))});
+  }
 }
 
 }  // namespace tovel::fieldui

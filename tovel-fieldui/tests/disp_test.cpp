@@ -179,11 +179,12 @@ TEST(FieldUiDisplay, TheNoiseModeMakesItsRequests) {
     std::vector<std::uint64_t> events;  // besides the dim level
     std::int16_t mode_after;
   } kCases[] = {
-      {"mode 2", 2, 5, 1, {}, 0},
+      // A request that starts the noise sounds (kind 2) before the world's own event.
+      {"mode 2", 2, 5, 1, {2}, 0},
       {"mode 5 at 40", 5, 40, 0, {2}, 5},
-      {"mode 5 at 64", 5, 64, 1, {4, 2}, 5},
-      {"mode 5 at 32", 5, 32, 1, {4, 2}, 5},
-      {"mode 4 at 48", 4, 48, 1, {}, 4},
+      {"mode 5 at 64", 5, 64, 1, {2, 4, 2}, 5},
+      {"mode 5 at 32", 5, 32, 1, {2, 4, 2}, 5},
+      {"mode 4 at 48", 4, 48, 1, {2}, 4},
       {"mode 0", 0, 64, 0, {}, 0},
   };
   for (const Case& c : kCases) {

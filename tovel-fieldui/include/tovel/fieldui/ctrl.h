@@ -16,6 +16,7 @@
 #include "tovel/demo/screen_fade.h"
 #include "tovel/desktop/card_access.h"
 #include "tovel/desktop/message.h"
+#include "tovel/desktop/noise.h"
 #include "tovel/desktop/savesys.h"
 #include "tovel/fieldui/chat_msg.h"
 #include "tovel/fieldui/disp.h"
@@ -135,8 +136,10 @@ struct MenuController {
   // The display pass's layers and levels, and the view the focus panel keeps.
   MenuLayers layers;
   MenuLevels levels;
-  // The noise mode's requests of this frame, for the screen noise to carry out.
+  // The requests carried out on the screen noise this frame, in order.
   std::vector<DisplayRequest> display_requests;
+  // The screen noise the requests drive; made at the first request.
+  std::optional<desktop::Noise> screen_noise;
   // The way a key item's fade hands on to the key item menu's leave.
   std::optional<std::uint8_t> leave_way;
   bool started = false;

@@ -55,6 +55,10 @@ struct DisplayRequest {
   bool operator==(const DisplayRequest&) const = default;
 };
 
+// Carries out one request on the controller's screen noise (kind 0 and unknown kinds set
+// it, with sound 94 when anything starts; 1 places new blocks; 2 the flash; 3 the level).
+void display_request(FieldUiState& state, const FieldUiFrame& frame, const DisplayRequest& request);
+
 void fieldui_disp(FieldUiState& state, FieldUiFrame& frame);
 // Moves one layer (or slot `index` of layers 9 and 12) into the draw list and leaves it
 // empty; a number it does not know moves layer 13. A slot past its list stops.
