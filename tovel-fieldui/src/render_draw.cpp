@@ -1,5 +1,6 @@
 // The renderer: each draw-list entry into the 2-D toolkit's layers. A sprite batch takes
 // its texture and layer from its first record's sheet; each record becomes sprite cells.
+// A text batch lays its text out with the game font and draws strips of that picture.
 #include <algorithm>
 #include <utility>
 
@@ -18,6 +19,8 @@ using F = desktop::Ps2F32;
 using Opt = std::optional<desktop::ClutTexture>;
 
 constexpr std::int16_t kUiLayer = 242;
+constexpr std::size_t kStripGlyphs = 16;
+constexpr std::uint32_t kStripWidth = 128;
 
 std::optional<SheetTarget> target(const Opt& texture, std::int16_t layer) {
   if (!texture) return std::nullopt;
@@ -66,22 +69,53 @@ void draw_record(const SprRecord& r, bool corner_mode, bool swap_corners, float 
   }
 }
 
-void draw_records(const std::vector<SprRecord>& records, const RenderInput& input, desktop::Layers& layers,
-                  std::optional<SheetTarget> forced) {
+void draw_with(const std::vector<SprRecord>& records, std::int16_t layer, std::int32_t tex_height,
+               gs::TexRef texture, const RenderInput& input, desktop::Layers& layers) {
   if (records.empty()) return;
-  const std::uint32_t sheet = records.front().sheet;
-  const std::optional<SheetTarget> t = forced ? forced : sheet_target(sheet, input);
-  if (!t) return;
-  const std::uint32_t low = sheet & 0xFF;
+  const std::uint32_t low = records.front().sheet & 0xFF;
   const desktop::Viewport viewport =
       low == 20 || low == 21 ? desktop::Viewport::full_screen() : desktop::full_screen_scaled();
   desktop::Sprite sprite;
-  sprite.texture = t->texture->tex_ref();
-  sprite.tex_height = static_cast<std::int32_t>(t->texture->height);
-  sprite.layer = t->layer;
+  sprite.texture = std::move(texture);
+  sprite.tex_height = tex_height;
+  sprite.layer = layer;
   for (const SprRecord& r : records)
     draw_record(r, (r.sheet & 0xFF) == 4 || r.gouraud == 1, low == 2, input.scale, viewport, sprite);
   sprite.flush(layers);
+}
+
+void draw_records(const std::vector<SprRecord>& records, const RenderInput& input, desktop::Layers& layers,
+                  std::optional<SheetTarget> forced) {
+  if (records.empty()) return;
+  const std::optional<SheetTarget> t = forced ? forced : sheet_target(records.front().sheet, input);
+  if (!t) return;
+  draw_with(records, t->layer, static_cast<std::int32_t>(t->texture->height), t->texture->tex_ref(), input, layers);
+}
+
+// A text layer's text becomes a picture of 128 x 16 strips, sixteen glyphs each, and its
+// sprites draw strips of it: sprite n shows the text's n-th strip, which is how the menus
+// place their rows. A text of one strip takes the small picture.
+void draw_text_batch(const DrawEntry& e, const RenderInput& input, desktop::Layers& layers) {
+  std::vector<SprRecord> cells, texts;
+  for (const SprRecord& r : e.records) (r.text ? texts : cells).push_back(r);
+  if (!e.text.empty() && input.font) {
+    const desktop::PlayerNames none{};
+    const auto expanded = input.font->expand(e.text, input.names ? *input.names : none);
+    desktop::TextStyle style = desktop::TextStyle::make(expanded.size() > kStripGlyphs ? 3 : 0, 0);
+    input.font->measure(expanded, 0, kStripWidth, style.glyph_buffer);
+    if (!cells.empty()) {
+      const auto index = static_cast<std::int32_t>(layers.textures.size());
+      const auto rows = static_cast<std::int32_t>(style.text_rows);
+      layers.textures.push_back(desktop::LayerText::make(std::move(style), index, *input.font));
+      draw_with(cells, kUiLayer, rows, gs::texref::Picture{index}, input, layers);
+    }
+  } else {
+    // Without a text the sprites are pictures of their own sheet (a panel's face).
+    draw_records(cells, input, layers, std::nullopt);
+  }
+  // Texts pushed on the layer itself are ASCII-font cells whatever the layer's sheet.
+  if (input.textures && input.textures->ascii_font)
+    draw_records(texts, input, layers, SheetTarget{&*input.textures->ascii_font, kUiLayer});
 }
 
 }  // namespace
@@ -116,16 +150,7 @@ void render_draw_list(const DrawList& list, const RenderInput& input, desktop::L
   for (const DrawEntry& e : list) {
     switch (e.kind) {
       case DrawKind::Sprites: draw_records(e.records, input, layers, std::nullopt); break;
-      case DrawKind::Text: {
-        // A text layer's texts are ASCII-font cells whatever the layer's sheet; its
-        // sprites (a panel's face) draw with their sheet.
-        std::vector<SprRecord> cells, texts;
-        for (const SprRecord& r : e.records) (r.text ? texts : cells).push_back(r);
-        draw_records(cells, input, layers, std::nullopt);
-        if (input.textures && input.textures->ascii_font)
-          draw_records(texts, input, layers, SheetTarget{&*input.textures->ascii_font, kUiLayer});
-        break;
-      }
+      case DrawKind::Text: draw_text_batch(e, input, layers); break;
       case DrawKind::MessageBox:
         if (input.font && !e.message.empty()) {
           const desktop::PlayerNames none{};

@@ -6,6 +6,8 @@
 
 #include "fieldui_fixture.h"
 #include "picture.h"
+#include "question_frame.h"
+#include "tovel/desktop/kanji.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/fieldui/state.h"
 
@@ -61,6 +63,61 @@ TEST(FieldUiRender, EachSheetLandsAtItsLayerWithItsTexture) {
   const TextureSet none;
   render_draw_list(one_batch(0), {.textures = &none}, layers);
   EXPECT_TRUE(layers.layers.empty());
+}
+
+TEST(FieldUiRender, TextBatchesDrawStripsOfTheirLaidOutText) {
+  const desktop::KanjiFont font = desktop::testing::busy_font();
+  const desktop::PlayerNames names{{'C', 'o', 'r', 'y', 'l'}, {'P', 'l'}};
+  const Bytes sixteen{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'};
+  Bytes three_strips;
+  for (int i = 0; i < 3; ++i) three_strips.insert(three_strips.end(), sixteen.begin(), sixteen.end());
+  struct Case {
+    const char* name;
+    Bytes text;
+    std::uint8_t strip;
+    bool with_font;
+    std::size_t picture_rows;  // 0: no picture
+  } kCases[] = {
+      {"a short text takes the one-strip picture", {'A', 'B', 'C'}, 0, true, 16},
+      {"sixteen glyphs still fit one strip", sixteen, 0, true, 16},
+      {"a longer text takes the eight-strip picture", three_strips, 2, true, 128},
+      {"a name escape is laid out as the name", {'#', '0', ' ', '#', '1'}, 0, true, 16},
+      {"without a font nothing is laid out", {'A'}, 0, false, 0},
+      {"without a text the sprites keep their sheet", {}, 0, true, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DrawList list;
+    DrawEntry e{.kind = DrawKind::Text, .sheet = 5};
+    e.text = c.text;
+    e.records.push_back(SprRecord{.x = 40, .y = 100, .width = 128, .height = 16, .cell_w = 128, .cell_h = 16,
+                                  .alpha = 128, .sheet = 5, .cell = c.strip});
+    list.push_back(std::move(e));
+    desktop::Layers layers;
+    render_draw_list(list, {.font = c.with_font ? &font : nullptr, .names = &names}, layers);
+    if (c.picture_rows == 0) {
+      EXPECT_TRUE(layers.textures.empty());
+      EXPECT_TRUE(layers.layers.empty());
+      continue;
+    }
+    // The picture is the font's own measure of the expanded text, strips of 128 pixels.
+    ASSERT_EQ(layers.textures.size(), 1u);
+    const gs::GsFileTexture& picture = layers.textures[0];
+    EXPECT_EQ(picture.width, 128);
+    EXPECT_EQ(picture.height, c.picture_rows);
+    std::vector<std::uint8_t> peer(c.picture_rows * 64, 0);
+    font.measure(font.expand(c.text, names), 0, 128, peer);
+    EXPECT_EQ(picture.data, peer);
+    // The sprite samples its strip, counted from the picture's top (its last stored row).
+    ASSERT_EQ(layers.batch_counts(), (std::vector<std::pair<std::int16_t, std::uint64_t>>{{242, 1}}));
+    const auto& batch = std::get<gs::GsBatch>(layers.layers.at(242).batches.at(0).at(0));
+    ASSERT_TRUE(batch.texture);
+    EXPECT_EQ(std::get<gs::texref::Picture>(*batch.texture).id, 0);
+    const float top = float(16 * c.picture_rows - 1 - 256u * c.strip) * 0.0625f;
+    EXPECT_FLOAT_EQ(batch.vertices.at(0).v, top);
+    EXPECT_FLOAT_EQ(batch.vertices.at(0).u, 0.0f);
+    EXPECT_FLOAT_EQ(batch.vertices.at(1).u, 128.0f);
+  }
 }
 
 TEST(FieldUiRender, ScreenRectanglesFadeTheScreen) {
