@@ -130,12 +130,16 @@ TEST(FieldUiDisplay, LayersMoveInTheirFixedOrder) {
     const char* name;
     std::array<bool, 3> party;
     std::uint8_t first_shown;
+    bool balloon;
     std::string order;
   } kCases[] = {
-      {"the first view", {true, false, false}, 1,
-       "box 6 8 s10 s1 5 7 9.0 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s11 s18 s3"},
-      {"only the second view, slot 0 hidden", {false, true, false}, 0,
-       "box 6 8 s10 s1 5 7 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s11 s18 s3"},
+      // The chat's balloon frames (s0) come after the cover, its texts (slot 0) before them.
+      {"the first view", {true, false, false}, 1, false,
+       "box 6 8 s10 s1 5 7 9.0 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s0 s11 s18 s3"},
+      {"only the second view, slot 0 hidden", {false, true, false}, 0, false,
+       "box 6 8 s10 s1 5 7 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s0 s11 s18 s3"},
+      {"a balloon over the first view", {true, false, false}, 1, true,
+       "box 6 8 s10 s1 5 7 9.0 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 0 s24 s11 s18 s3"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -145,6 +149,11 @@ TEST(FieldUiDisplay, LayersMoveInTheirFixedOrder) {
     MenuLayers& layers = p.state->ctrl.layers;
     layers.face_shown.fill(1);
     layers.face_shown[0] = c.first_shown;
+    if (c.balloon) {
+      const Bytes hello{'H', 'i'};
+      p.state->ctrl.chat.set(0x1000000, hello, nullptr, desktop::PlayerNames{});
+      p.input.speakers = {Speaker{.on_screen = 1, .x = 200, .y = 150, .reference = 0x1000000, .flags = 1}};
+    }
     p.run();
     std::string got;
     for (const std::string& s : layer_order(p.state->ctrl.batches)) got += (got.empty() ? "" : " ") + s;
