@@ -60,10 +60,12 @@ void BM_DisplayPassAgainstPrebuiltBatches(benchmark::State& state) {
   FieldUiFrame frame = FieldUiFrame::build(o.input);
   o.ui->fill_context(frame, o.pad, o.context, 0);
   const desktop::PlayerNames names;
+  // As a frame runs it: last frame's list is emptied for reuse and this frame's takes its place.
   auto pass = [&](desktop::Layers& layers) {
     o.ui->ctrl.batches.clear();
     fieldui_disp(*o.ui, frame);
-    o.ui->draw = std::move(o.ui->ctrl.batches);
+    recycle_draw_list(o.ui->draw, o.ui->ctrl.layers);
+    std::swap(o.ui->draw, o.ui->ctrl.batches);
     o.ui->render(layers, names);
     o.ui->events.clear();
   };

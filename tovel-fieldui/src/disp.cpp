@@ -20,6 +20,8 @@ using F = desktop::Ps2F32;
 constexpr std::int16_t kLevelTop = 128, kCoverTop = 104;
 constexpr std::size_t kCoverLayer = 16, kWindowLayer = 0;
 constexpr std::size_t kFaceLayer = 9, kPanelLayer = 12;
+// As many lists as a frame's layers and slots move out, and a few more.
+constexpr std::size_t kMaxSpareLists = 48;
 
 // No menu is shown while a switch is pending, on the last record or with no menu.
 bool no_menu_shown(const MenuController& c) {
@@ -190,16 +192,25 @@ bool step_transition(std::int16_t& word, std::int16_t& level, std::int16_t top, 
 void take_layer(FieldUiState& state, std::size_t layer, std::size_t index) {
   MenuLayers& l = state.ctrl.layers;
   DrawList& out = state.ctrl.batches;
-  auto sprites = [&out](SprList& list) {
+  // An empty layer keeps its list; one with records takes a spare list in its place.
+  auto move_records = [&l](SprList& list, DrawEntry& e) {
+    if (list.records.empty()) return;
+    std::vector<SprRecord> next;
+    if (!l.spare.empty()) {
+      next = std::move(l.spare.back());
+      l.spare.pop_back();
+    }
+    e.records = std::exchange(list.records, std::move(next));
+    e.sheet = std::int32_t(e.records.front().sheet);
+  };
+  auto sprites = [&](SprList& list) {
     DrawEntry e{.kind = DrawKind::Sprites, .sheet = std::int32_t(list.pen.sheet)};
-    e.records = list.take();
-    if (!e.records.empty()) e.sheet = std::int32_t(e.records.front().sheet);
+    move_records(list, e);
     out.push_back(std::move(e));
   };
-  auto text = [&out](SprList& list, const Bytes& bytes, std::uint32_t number, std::size_t layer_no, std::size_t slot) {
+  auto text = [&](SprList& list, const Bytes& bytes, std::uint32_t number, std::size_t layer_no, std::size_t slot) {
     DrawEntry e{.kind = DrawKind::Text, .sheet = std::int32_t(list.pen.sheet)};
-    e.records = list.take();
-    if (!e.records.empty()) e.sheet = std::int32_t(e.records.front().sheet);
+    move_records(list, e);
     e.text = bytes;
     e.key = std::uint64_t{number} | std::uint64_t((layer_no + 256 * slot) & 0xFFFF) << 32;
     out.push_back(std::move(e));
@@ -215,6 +226,15 @@ void take_layer(FieldUiState& state, std::size_t layer, std::size_t index) {
     return sprites(l.panels[index]);
   }
   sprites(l.plain[layer < kLayerCount ? layer : kSpareLayer]);
+}
+
+void recycle_draw_list(DrawList& list, MenuLayers& layers) {
+  for (DrawEntry& e : list) {
+    if (e.records.capacity() == 0 || layers.spare.size() >= kMaxSpareLists) continue;
+    e.records.clear();
+    layers.spare.push_back(std::move(e.records));
+  }
+  list.clear();
 }
 
 void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {

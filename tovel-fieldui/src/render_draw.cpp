@@ -79,6 +79,7 @@ void draw_with(const std::vector<SprRecord>& records, std::int16_t layer, std::i
   sprite.texture = std::move(texture);
   sprite.tex_height = tex_height;
   sprite.layer = layer;
+  sprite.pending.reserve(records.size());
   for (const SprRecord& r : records)
     draw_record(r, (r.sheet & 0xFF) == 4 || r.gouraud == 1, low == 2, input.scale, viewport, sprite);
   sprite.flush(layers);
@@ -96,8 +97,16 @@ void draw_records(const std::vector<SprRecord>& records, const RenderInput& inpu
 // sprites draw strips of it: sprite n shows the text's n-th strip, which is how the menus
 // place their rows. A text of one strip takes the small picture.
 void draw_text_batch(const DrawEntry& e, const RenderInput& input, desktop::Layers& layers) {
-  std::vector<SprRecord> cells, texts;
-  for (const SprRecord& r : e.records) (r.text ? texts : cells).push_back(r);
+  // Most text layers hold only strips; only a mixed one is split (a copy of its records).
+  std::vector<SprRecord> split_cells, split_texts;
+  const auto is_text = [](const SprRecord& r) { return r.text.has_value(); };
+  const bool all_text = std::all_of(e.records.begin(), e.records.end(), is_text);
+  const bool no_text = std::none_of(e.records.begin(), e.records.end(), is_text);
+  if (!all_text && !no_text)
+    for (const SprRecord& r : e.records) (r.text ? split_texts : split_cells).push_back(r);
+  static const std::vector<SprRecord> kNone;
+  const std::vector<SprRecord>& cells = no_text ? e.records : all_text ? kNone : split_cells;
+  const std::vector<SprRecord>& texts = all_text ? e.records : no_text ? kNone : split_texts;
   if (!e.text.empty() && input.font) {
     const desktop::PlayerNames none{};
     const auto expanded = input.font->expand(e.text, input.names ? *input.names : none);

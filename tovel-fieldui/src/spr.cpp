@@ -11,8 +11,8 @@ namespace {
 
 using F = desktop::Ps2F32;
 
-SprRecord record_of(const SprPen& pen, std::uint8_t cell) {
-  SprRecord r;
+// Fills a record in place: a frame pushes hundreds, and each is the size of a pen.
+void fill_record(SprRecord& r, const SprPen& pen, std::uint8_t cell) {
   r.scale_x = pen.scale_x;
   r.anchor_x = pen.anchor_x;
   r.scale_y = pen.scale_y;
@@ -36,7 +36,6 @@ SprRecord record_of(const SprPen& pen, std::uint8_t cell) {
   }
   r.style = pen.style;
   r.cell = cell;
-  return r;
 }
 
 // A list moved out last frame starts again with room for a window's worth of cells, so a
@@ -55,15 +54,15 @@ void SprList::set_sprite(std::span<const ColourRow> table, std::size_t n) {
 void SprList::push_sprite(std::uint8_t cell) {
   if (cell == 255) return;
   make_room(records);
-  records.push_back(record_of(pen, cell));
+  fill_record(records.emplace_back(), pen, cell);
   pen.x = F::add(pen.x, pen.width);
 }
 
 void SprList::push_text(std::span<const std::uint8_t> bytes) {
   make_room(records);
-  SprRecord r = record_of(pen, 0);
+  SprRecord& r = records.emplace_back();
+  fill_record(r, pen, 0);
   r.text = Bytes(bytes.begin(), bytes.end());
-  records.push_back(std::move(r));
   for (std::size_t i = 0; i < bytes.size(); ++i) pen.x = F::add(pen.x, pen.width);
 }
 

@@ -58,8 +58,8 @@ void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::Sav
   {
     DrawList items = update_driver(*this, frame);
     draw.swap(items);
-    // The old list's room serves the next frame's batches.
-    items.clear();
+    // The old list's room serves the next frame's batches, its record lists the layers.
+    recycle_draw_list(items, ctrl.layers);
     ctrl.batches.swap(items);
   }
   // 5. The open book's step: a book its own step puts into the slot is dropped.
@@ -151,7 +151,7 @@ void FieldUiState::resume_item_use(ControlCommands commands, const PadFrame& pad
   if (auto step = control_step(*this, frame)) ctrl.pending = step;
   if (ctrl.talk_request.kind == 2) display_pass(*this, frame);
   // 5.
-  draw.clear();
+  recycle_draw_list(draw, ctrl.layers);
   std::swap(draw, ctrl.batches);
   // 6.
   lend_out(context, value);

@@ -244,3 +244,34 @@ TEST(FieldUiDisplayDeathTest, BrokenInvariantsStop) {
 
 }  // namespace disp_test
 }  // namespace tovel::fieldui
+
+namespace tovel::fieldui {
+namespace disp_test {
+
+TEST(FieldUiDisplay, DrawnRecordListsComeBackToTheLayers) {
+  Pass p;
+  MenuController& c = p.state->ctrl;
+  SprList& layer = c.layers.plain[14];
+  for (int i = 0; i < 40; ++i) layer.push_sprite(1);
+  const SprRecord* storage = layer.records.data();
+  p.run();
+  // The records leave with their storage; a layer that drew nothing keeps its own list.
+  const auto moved = std::find_if(c.batches.begin(), c.batches.end(), [](const DrawEntry& e) { return e.sheet == 14; });
+  ASSERT_NE(moved, c.batches.end());
+  EXPECT_EQ(moved->records.size(), 40u);
+  EXPECT_EQ(moved->records.data(), storage);
+  // Once drawn, the list is emptied into the spares, and the next layer to move out takes it.
+  recycle_draw_list(c.batches, c.layers);
+  EXPECT_TRUE(c.batches.empty());
+  ASSERT_EQ(c.layers.spare.size(), 1u);
+  EXPECT_TRUE(c.layers.spare[0].empty());
+  layer.push_sprite(2);
+  p.run();
+  EXPECT_TRUE(c.layers.spare.empty());
+  EXPECT_TRUE(layer.records.empty());
+  EXPECT_EQ(layer.records.data(), storage);
+  EXPECT_GE(layer.records.capacity(), 40u);
+}
+
+}  // namespace disp_test
+}  // namespace tovel::fieldui

@@ -12,6 +12,7 @@ namespace tovel::fieldui {
 
 struct FieldUiState;
 struct FieldUiFrame;
+struct DrawEntry;
 
 inline constexpr std::size_t kLayerCount = 19;
 inline constexpr std::size_t kFaceSlots = 8, kPanelSlots = 4;
@@ -28,6 +29,9 @@ struct MenuLayers {
   std::array<std::uint32_t, kFaceSlots> face_numbers{};
   std::array<std::uint8_t, kFaceSlots> face_shown{};
   std::array<SprList, kPanelSlots> panels;
+  // Record lists of frames already drawn, emptied, which the layers take up again when
+  // theirs move into the draw list: a frame's pushes reuse last frame's room.
+  std::vector<std::vector<SprRecord>> spare;
 
   // Each layer with its own sheet: its number, 19 for layer 13; face slot i the face
   // sheet with slot i mod 4, the panels the window frame.
@@ -63,5 +67,7 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame);
 // Moves one layer (or slot `index` of layers 9 and 12) into the draw list and leaves it
 // empty; a number it does not know moves layer 13. A slot past its list stops.
 void take_layer(FieldUiState& state, std::size_t layer, std::size_t index);
+// Empties a drawn list, keeping its entries' record lists for the layers to reuse.
+void recycle_draw_list(std::vector<DrawEntry>& list, MenuLayers& layers);
 
 }  // namespace tovel::fieldui
