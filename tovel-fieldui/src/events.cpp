@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "tovel/battle/item.h"
+
 namespace tovel::fieldui {
+
+FieldUiEvent item_step_event(battle::item::ItemStep step) {
+  FieldUiEvent e{.kind = event_kind::kCommand};
+  e.step = std::make_shared<const battle::item::ItemStep>(std::move(step));
+  return e;
+}
 
 MenuStep MenuStep::make(std::uint8_t kind, std::uint64_t word, std::uint8_t b1) {
   MenuStep s;

@@ -4,9 +4,14 @@
 // payloads join them with the menus.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+
+namespace tovel::battle::item {
+struct ItemStep;
+}
 
 namespace tovel::fieldui {
 
@@ -32,8 +37,14 @@ struct FieldUiEvent {
   // Kind 58's 16-byte record is a to d, each word's bytes from the lowest.
   float level = 0;            // kind 52: the dim level, 0 to 1
   std::optional<Bytes> text;  // kind 19: the chat line, owned
+  // Kind 54: a step of an item's use for the running world, passed on unread. Shared, so
+  // an event stays a plain value; the step goes with the last copy of its event.
+  std::shared_ptr<const battle::item::ItemStep> step;
   bool operator==(const FieldUiEvent&) const = default;
 };
+
+// The kind-54 event that hands the step to the host.
+FieldUiEvent item_step_event(battle::item::ItemStep step);
 
 // A menu's leftover work: the payload (byte 0 the tag: 9 to 25 are step kinds 0 to 16,
 // 0 to 8 a record of step kind 9), the completion flag and the reset byte. A record of
