@@ -6,6 +6,7 @@
 
 #include "fieldui_fixture.h"
 #include "picture.h"
+#include "kanji_fixture.h"
 #include "question_frame.h"
 #include "tovel/desktop/kanji.h"
 #include "tovel/desktop/layers.h"
@@ -183,6 +184,65 @@ TEST(FieldUiRender, AMenuFrameIsDrawnAtItsDesignPositions) {
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], s.rgba[ch], 2) << fmt::format("channel {}", ch);
   }
   desktop::testing::keep_if_failed(*picture, "fieldui_menu_frame");
+}
+
+}  // namespace render_draw_test
+}  // namespace tovel::fieldui
+
+namespace tovel::fieldui {
+namespace render_draw_test {
+
+TEST(FieldUiRender, ListRowsAreStripsOfTheLaidOutTextAtTheirRows) {
+  const ArchiveRef archive = testing::field_archive();
+  auto state = testing::small_state();
+  state->textures = loaded_set(*archive);
+  // The letters A to T are solid cells of palette entry 1, white; everything else is empty.
+  for (char ch = 'A'; ch <= 'T'; ++ch)
+    desktop::testing::fill_small(state->font, std::uint32_t(ch - 32), 0, 15, {0x11, 0x11, 0x11, 0x11});
+  state->font.palette = {0, 0x80FFFFFFu};
+  desktop::SaveContext context = desktop::SaveContext::make_default();
+  PadFrame pad;
+  HostInput input = testing::town_input();
+  FieldUiFrame frame = FieldUiFrame::build(input);
+  state->fill_context(frame, pad, context, 0);
+  MenuController& c = state->ctrl;
+  // Two rows: the text's second strip (four glyphs) at y 192, its first (sixteen) at 232.
+  SprList& rows = c.layers.plain[5];
+  rows.pen.width = 128, rows.pen.height = 16, rows.pen.cell_w = 128, rows.pen.cell_h = 16, rows.pen.page = 1;
+  rows.pen.x = 200, rows.pen.y = 192;
+  rows.push_sprite(1);
+  rows.pen.x = 200, rows.pen.y = 232;
+  rows.push_sprite(0);
+  const std::string text = "ABCDEFGHIJKLMNOPQRST";
+  c.layers.texts[5].assign(text.begin(), text.end());
+  c.batches.clear();
+  fieldui_disp(*state, frame);
+  state->draw = std::move(c.batches);
+  desktop::Layers layers;
+  state->render(layers, desktop::PlayerNames{});
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  if (!picture) return;
+  struct Spot {
+    const char* what;
+    std::uint32_t x, y;
+    bool lit;
+  } kSpots[] = {
+      {"the second row's first glyph", 203, 200, true},
+      {"the second row's fourth glyph", 200 + 3 * 8 + 4, 200, true},
+      {"past the second row's four glyphs", 200 + 4 * 8 + 4, 200, false},
+      {"the first row's seventh glyph", 251, 240, true},
+      {"between the rows", 203, 220, false},
+      {"past the strip", 340, 240, false},
+  };
+  for (const Spot& s : kSpots) {
+    SCOPED_TRACE(s.what);
+    const auto got = picture->at(s.x, s.y);
+    for (int ch = 0; ch < 3; ++ch) {
+      if (s.lit) EXPECT_GT(got[ch], 200) << fmt::format("channel {}", ch);
+      else EXPECT_LT(got[ch], 10) << fmt::format("channel {}", ch);
+    }
+  }
+  desktop::testing::keep_if_failed(*picture, "fieldui_list_rows");
 }
 
 }  // namespace render_draw_test
