@@ -1,5 +1,6 @@
 // The display pass: the window, cover and dim transitions, the cover's colour, the dim
-// event of every pass, the layers' order and the noise mode's requests.
+// event of every pass, the layers' order, the noise mode's requests and what each request
+// does to the screen noise.
 #include "tovel/fieldui/disp.h"
 
 #include <gtest/gtest.h>
@@ -242,11 +243,6 @@ TEST(FieldUiDisplayDeathTest, BrokenInvariantsStop) {
   EXPECT_DEATH(take_layer(*p.state, 12, 4), "panel slot 4 past the layer's 4 slots");
 }
 
-}  // namespace disp_test
-}  // namespace tovel::fieldui
-
-namespace tovel::fieldui {
-namespace disp_test {
 
 TEST(FieldUiDisplay, DrawnRecordListsComeBackToTheLayers) {
   Pass p;
@@ -271,6 +267,73 @@ TEST(FieldUiDisplay, DrawnRecordListsComeBackToTheLayers) {
   EXPECT_TRUE(layer.records.empty());
   EXPECT_EQ(layer.records.data(), storage);
   EXPECT_GE(layer.records.capacity(), 40u);
+}
+
+std::size_t sounds(const std::vector<FieldUiEvent>& events, std::int32_t code) {
+  std::size_t n = 0;
+  for (const FieldUiEvent& e : events) n += e.kind == event_kind::kSound && e.a == code ? 1 : 0;
+  return n;
+}
+
+TEST(DisplayRequest, EachKindReachesItsPartOfTheNoise) {
+  struct Case {
+    const char* name;
+    std::optional<DisplayRequest> before;
+    DisplayRequest request;
+    std::int32_t strips, flash, level, fade;
+    std::size_t sounds;
+  } kCases[] = {
+      {"all three start, with the sound", std::nullopt, {0, 10, 15, 4}, 10, 15, 4, 6, 1},
+      {"zeros stop everything silently", DisplayRequest{0, 12, 12, 12}, {0, 0, 0, 0}, 0, 0, 0, 6, 1},
+      {"an unknown kind sets as kind 0", std::nullopt, {9, 3, 0, 0}, 3, 0, 0, 0, 1},
+      {"new blocks run for a frames", std::nullopt, {1, 5, 0, 0}, 5, 0, 0, 0, 0},
+      {"the flash alone", DisplayRequest{0, 12, 0, 12}, {2, 5, 7, 7}, 12, 5, 12, 6, 1},
+      {"the flash off", DisplayRequest{0, 12, 12, 12}, {2, 0, 7, 7}, 12, 0, 12, 6, 1},
+      {"a negative flash does nothing", DisplayRequest{0, 12, 12, 12}, {2, -1, 7, 7}, 12, 12, 12, 6, 1},
+      {"the level alone", DisplayRequest{0, 12, 12, 12}, {3, 7, 1, 1}, 12, 12, 7, 6, 1},
+      {"a negative level does nothing", DisplayRequest{0, 12, 12, 12}, {3, -1, 1, 1}, 12, 12, 12, 6, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Pass r;
+    const FieldUiFrame f = r.frame();
+    if (c.before) display_request(*r.state, f, *c.before);
+    display_request(*r.state, f, c.request);
+    ASSERT_TRUE(r.state->ctrl.screen_noise);
+    const desktop::Noise& n = *r.state->ctrl.screen_noise;
+    EXPECT_EQ(n.strip_timer, c.strips);
+    EXPECT_EQ(n.tile_timer, c.flash);
+    EXPECT_EQ(n.invert_timer, c.level);
+    EXPECT_EQ(n.fade, c.fade);
+    EXPECT_EQ(n.blocks.size(), 8u);
+    EXPECT_EQ(sounds(r.state->events, 94), c.sounds);
+  }
+}
+
+TEST(DisplayRequest, TheNoiseDrawsLastAndAFieldWithoutNoiseDrawsNothingFromTheSource) {
+  Pass r;
+  r.state->ctrl.random = std::uint64_t{77};
+  for (int i = 0; i < 3; ++i) r.run();
+  EXPECT_EQ(std::get<std::uint64_t>(r.state->ctrl.random), 77u);
+  EXPECT_FALSE(r.state->ctrl.screen_noise);
+  for (const DrawEntry& e : r.state->ctrl.batches) EXPECT_NE(e.kind, DrawKind::Prebuilt);
+
+  // Mode 2 asks for twelve frames of everything: the strips, the echo and the negative.
+  r.state->ctrl.noise = 2;
+  r.run();
+  ASSERT_FALSE(r.state->ctrl.batches.empty());
+  const DrawEntry& last = r.state->ctrl.batches.back();
+  ASSERT_EQ(last.kind, DrawKind::Prebuilt);
+  ASSERT_TRUE(last.items);
+  EXPECT_EQ(last.items->size(), 8u + 2u);
+  EXPECT_NE(std::get<std::uint64_t>(r.state->ctrl.random), 77u);
+
+  // Rendered, the items land at the prebuilt layer and the entry is spent.
+  desktop::Layers layers;
+  render_draw_list(r.state->ctrl.batches, RenderInput{}, layers);
+  ASSERT_TRUE(layers.layers.contains(241));
+  EXPECT_EQ(layers.layers.at(241).batches.front().size(), 10u);
+  EXPECT_TRUE(last.items->empty());
 }
 
 }  // namespace disp_test

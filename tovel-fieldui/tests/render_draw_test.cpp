@@ -130,17 +130,35 @@ TEST(FieldUiRender, ScreenRectanglesFadeTheScreen) {
   EXPECT_EQ(layers.batch_counts(), peer.batch_counts());
 }
 
-TEST(FieldUiRender, AMenuFrameIsDrawnAtItsDesignPositions) {
-  const ArchiveRef archive = testing::field_archive();
-  auto state = testing::small_state();
-  state->textures = loaded_set(*archive);
-  state->face_ids = {0, -1, -1, -1};
+// A field UI over the test archive's textures whose layers a test fills, drawn headless
+// after one display pass.
+struct HeadlessMenu {
+  ArchiveRef archive = testing::field_archive();
+  std::unique_ptr<FieldUiState> state = testing::small_state();
   desktop::SaveContext context = desktop::SaveContext::make_default();
   PadFrame pad;
   HostInput input = testing::town_input();
   FieldUiFrame frame = FieldUiFrame::build(input);
-  state->fill_context(frame, pad, context, 0);
-  MenuController& c = state->ctrl;
+
+  HeadlessMenu() {
+    state->textures = loaded_set(*archive);
+    state->fill_context(frame, pad, context, 0);
+  }
+  // None where the machine has no GS renderer.
+  std::optional<desktop::testing::Picture> draw() {
+    state->ctrl.batches.clear();
+    fieldui_disp(*state, frame);
+    state->draw = std::move(state->ctrl.batches);
+    desktop::Layers layers;
+    state->render(layers, desktop::PlayerNames{});
+    return desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  }
+};
+
+TEST(FieldUiRender, AMenuFrameIsDrawnAtItsDesignPositions) {
+  HeadlessMenu m;
+  m.state->face_ids = {0, -1, -1, -1};
+  MenuController& c = m.state->ctrl;
   c.window_state = 2;
   // A window cell in layer 0, a text in layer 5, a face in slot 0 of layer 9.
   SprList& window = c.layers.plain[0];
@@ -158,12 +176,7 @@ TEST(FieldUiRender, AMenuFrameIsDrawnAtItsDesignPositions) {
   face.pen.x = 300, face.pen.y = 48, face.pen.width = 32, face.pen.height = 32;
   face.pen.cell_w = 8, face.pen.cell_h = 8;
   face.push_sprite(0);
-  c.batches.clear();
-  fieldui_disp(*state, frame);
-  state->draw = std::move(c.batches);
-  desktop::Layers layers;
-  state->render(layers, desktop::PlayerNames{});
-  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  auto picture = m.draw();
   if (!picture) return;
   // The scaled viewport maps the design space's rows onto the frame's one to one.
   struct Spot {
@@ -186,26 +199,14 @@ TEST(FieldUiRender, AMenuFrameIsDrawnAtItsDesignPositions) {
   desktop::testing::keep_if_failed(*picture, "fieldui_menu_frame");
 }
 
-}  // namespace render_draw_test
-}  // namespace tovel::fieldui
-
-namespace tovel::fieldui {
-namespace render_draw_test {
 
 TEST(FieldUiRender, ListRowsAreStripsOfTheLaidOutTextAtTheirRows) {
-  const ArchiveRef archive = testing::field_archive();
-  auto state = testing::small_state();
-  state->textures = loaded_set(*archive);
+  HeadlessMenu m;
   // The letters A to T are solid cells of palette entry 1, white; everything else is empty.
   for (char ch = 'A'; ch <= 'T'; ++ch)
-    desktop::testing::fill_small(state->font, std::uint32_t(ch - 32), 0, 15, {0x11, 0x11, 0x11, 0x11});
-  state->font.palette = {0, 0x80FFFFFFu};
-  desktop::SaveContext context = desktop::SaveContext::make_default();
-  PadFrame pad;
-  HostInput input = testing::town_input();
-  FieldUiFrame frame = FieldUiFrame::build(input);
-  state->fill_context(frame, pad, context, 0);
-  MenuController& c = state->ctrl;
+    desktop::testing::fill_small(m.state->font, std::uint32_t(ch - 32), 0, 15, {0x11, 0x11, 0x11, 0x11});
+  m.state->font.palette = {0, 0x80FFFFFFu};
+  MenuController& c = m.state->ctrl;
   // Two rows: the text's second strip (four glyphs) at y 192, its first (sixteen) at 232.
   SprList& rows = c.layers.plain[5];
   rows.pen.width = 128, rows.pen.height = 16, rows.pen.cell_w = 128, rows.pen.cell_h = 16, rows.pen.page = 1;
@@ -215,12 +216,7 @@ TEST(FieldUiRender, ListRowsAreStripsOfTheLaidOutTextAtTheirRows) {
   rows.push_sprite(0);
   const std::string text = "ABCDEFGHIJKLMNOPQRST";
   c.layers.texts[5].assign(text.begin(), text.end());
-  c.batches.clear();
-  fieldui_disp(*state, frame);
-  state->draw = std::move(c.batches);
-  desktop::Layers layers;
-  state->render(layers, desktop::PlayerNames{});
-  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  auto picture = m.draw();
   if (!picture) return;
   struct Spot {
     const char* what;
