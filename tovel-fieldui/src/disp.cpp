@@ -249,7 +249,7 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   step_window(c);
   SprPen& window_pen = layers.plain[kWindowLayer].pen;
   window_pen.alpha = c.levels.window;
-  window_pen.width = 14;
+  window_pen.width = 14, window_pen.height = 16;
   window_pen.cell_w = 14, window_pen.cell_h = 16, window_pen.page = 18;
   // 6-7.
   layers.reset_scales();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <fmt/format.h>
 
 #include "fieldui_fixture.h"
@@ -334,6 +337,74 @@ TEST(DisplayRequest, TheNoiseDrawsLastAndAFieldWithoutNoiseDrawsNothingFromTheSo
   ASSERT_TRUE(layers.layers.contains(241));
   EXPECT_EQ(layers.layers.at(241).batches.front().size(), 10u);
   EXPECT_TRUE(last.items->empty());
+}
+
+// One line a pen: where it stands, its cell, colour and sheet, and its scale pair.
+std::string pen_line(const std::string& name, const SprPen& p) {
+  return fmt::format("{} pen x {} y {} size {}x{} extra {},{} rot {} cell {}x{} at {},{} page {} alpha {} sheet {:#x} "
+                     "gouraud {} style {} colour {},{},{} scale {} {} {} {} setting {}",
+                     name, p.x, p.y, p.width, p.height, p.extra_x, p.extra_y, p.rotation, p.cell_w, p.cell_h,
+                     p.cell_u, p.cell_v, p.page, p.alpha, p.sheet, p.gouraud, p.style, p.colour[0], p.colour[1],
+                     p.colour[2], p.scale_x, p.anchor_x, p.scale_y, p.anchor_y, p.setting);
+}
+
+// The pass's output in order, each record with its fields, then every pen left behind.
+std::vector<std::string> pass_dump(const FieldUiState& state) {
+  std::vector<std::string> lines;
+  for (const DrawEntry& e : state.ctrl.batches) {
+    lines.push_back(fmt::format("entry {} sheet {} key {:#x} text \"{}\" records {} message {} items {}", int(e.kind),
+                                e.sheet, e.key, std::string(e.text.begin(), e.text.end()), e.records.size(),
+                                e.message.size(), e.items ? e.items->size() : 0));
+    for (const SprRecord& r : e.records)
+      lines.push_back(fmt::format("  {} at {},{} size {}x{} cell {}x{} at {},{} page {} colour {},{},{} alpha {} sheet "
+                                  "{:#x} gouraud {} corners {:#x} style {} cell {}",
+                                  r.text ? "text \"" + std::string(r.text->begin(), r.text->end()) + "\"" : "sprite",
+                                  r.x, r.y, r.width, r.height, r.cell_w, r.cell_h, r.cell_u, r.cell_v, r.page,
+                                  r.colour[0], r.colour[1], r.colour[2], r.alpha, r.sheet, r.gouraud, r.corners[0],
+                                  r.style, r.cell));
+  }
+  const MenuLayers& l = state.ctrl.layers;
+  for (std::size_t i = 0; i < kLayerCount; ++i) lines.push_back(pen_line(fmt::format("layer {}", i), l.plain[i].pen));
+  for (std::size_t i = 0; i < kFaceSlots; ++i) lines.push_back(pen_line(fmt::format("face {}", i), l.faces[i].pen));
+  for (std::size_t i = 0; i < kPanelSlots; ++i) lines.push_back(pen_line(fmt::format("panel {}", i), l.panels[i].pen));
+  return lines;
+}
+
+TEST(FieldUiDisplay, APassMatchesItsGoldenDump) {
+  // A window open with a menu's rows, the cover fading in, the dim open, a face shown and
+  // the second party view present: every part of the pass that draws without a disc.
+  Pass p;
+  MenuController& c = p.state->ctrl;
+  c.window_state = 1;
+  c.levels.window = 72;
+  c.cover_state = 1;
+  c.levels.cover_colour = 3;
+  c.dim_state = 2;
+  c.gauge_state = 3;
+  c.levels.bracelet = 100;
+  SprList& rows = c.layers.plain[5];
+  rows.pen.width = 128, rows.pen.height = 16, rows.pen.cell_w = 128, rows.pen.cell_h = 16, rows.pen.page = 1;
+  rows.pen.x = 53, rows.pen.y = 112;
+  rows.push_sprite(0);
+  rows.pen.x = 53, rows.pen.y = 132;
+  rows.push_sprite(1);
+  c.layers.texts[5] = Bytes{'I', 't', 'e', 'm', 's'};
+  SprList& face = c.layers.faces[2];
+  c.layers.face_shown[2] = 1;
+  face.pen.x = 300, face.pen.y = 48, face.pen.width = 32, face.pen.height = 32;
+  face.push_sprite(4);
+  p.input.party[1] = CharaView{.reference = 0x1000001};
+  p.run(64);
+  const std::vector<std::string> lines = pass_dump(*p.state);
+  std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-fieldui/tests/golden/disp_pass.txt");
+  std::vector<std::string> golden;
+  for (std::string line; std::getline(in, line);) golden.push_back(line);
+  if (golden != lines) {
+    std::filesystem::create_directories(TOVEL_TEST_TMP);
+    std::ofstream out(TOVEL_TEST_TMP "/disp_pass.txt");
+    for (const std::string& line : lines) out << line << '\n';
+    ADD_FAILURE() << "the pass differs from its golden dump; this run's is in " TOVEL_TEST_TMP "/disp_pass.txt";
+  }
 }
 
 }  // namespace disp_test
