@@ -137,11 +137,11 @@ TEST(FieldUiDisplay, LayersMoveInTheirFixedOrder) {
     bool balloon;
     std::string order;
   } kCases[] = {
-      // The chat's balloon frames (s0) come after the cover, its texts (slot 0) before them.
+      // A balloon's text (slot 0) and then its frames (sheet 24) come after the cover.
       {"the first view", {true, false, false}, 1, false,
-       "box 6 8 s10 s1 5 7 9.0 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s0 s11 s18 s3"},
+       "box 6 8 s10 s1 5 7 9.0 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s11 s18 s3"},
       {"only the second view, slot 0 hidden", {false, true, false}, 0, false,
-       "box 6 8 s10 s1 5 7 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s0 s11 s18 s3"},
+       "box 6 8 s10 s1 5 7 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 s11 s18 s3"},
       {"a balloon over the first view", {true, false, false}, 1, true,
        "box 6 8 s10 s1 5 7 9.0 9.1 9.2 9.3 9.4 9.5 9.6 9.7 s14 s2 s0 s0 s0 s4 s15 s19 s17 s16 0 s24 s11 s18 s3"},
   };
