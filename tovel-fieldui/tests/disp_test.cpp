@@ -382,12 +382,7 @@ TEST(FieldUiDisplay, APassMatchesItsGoldenDump) {
   c.dim_state = 2;
   c.gauge_state = 3;
   c.levels.bracelet = 100;
-  SprList& rows = c.layers.plain[5];
-  rows.pen.width = 128, rows.pen.height = 16, rows.pen.cell_w = 128, rows.pen.cell_h = 16, rows.pen.page = 1;
-  rows.pen.x = 53, rows.pen.y = 112;
-  rows.push_sprite(0);
-  rows.pen.x = 53, rows.pen.y = 132;
-  rows.push_sprite(1);
+  testing::push_strips(c.layers.plain[5], 53, {{112, 0}, {132, 1}});
   c.layers.texts[5] = Bytes{'I', 't', 'e', 'm', 's'};
   SprList& face = c.layers.faces[2];
   c.layers.face_shown[2] = 1;

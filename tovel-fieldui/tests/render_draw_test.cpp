@@ -208,12 +208,7 @@ TEST(FieldUiRender, ListRowsAreStripsOfTheLaidOutTextAtTheirRows) {
   m.state->font.palette = {0, 0x80FFFFFFu};
   MenuController& c = m.state->ctrl;
   // Two rows: the text's second strip (four glyphs) at y 192, its first (sixteen) at 232.
-  SprList& rows = c.layers.plain[5];
-  rows.pen.width = 128, rows.pen.height = 16, rows.pen.cell_w = 128, rows.pen.cell_h = 16, rows.pen.page = 1;
-  rows.pen.x = 200, rows.pen.y = 192;
-  rows.push_sprite(1);
-  rows.pen.x = 200, rows.pen.y = 232;
-  rows.push_sprite(0);
+  testing::push_strips(c.layers.plain[5], 200, {{192, 1}, {232, 0}});
   const std::string text = "ABCDEFGHIJKLMNOPQRST";
   c.layers.texts[5].assign(text.begin(), text.end());
   auto picture = m.draw();

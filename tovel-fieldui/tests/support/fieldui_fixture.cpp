@@ -275,6 +275,15 @@ std::uint64_t controller_hash(const FieldUiState& state) {
   return h;
 }
 
+void push_strips(SprList& layer, float x, std::initializer_list<std::pair<float, std::uint8_t>> rows) {
+  SprPen& p = layer.pen;
+  p.width = 128, p.height = 16, p.cell_w = 128, p.cell_h = 16, p.page = 1;
+  for (const auto& [y, strip] : rows) {
+    p.x = x, p.y = y;
+    layer.push_sprite(strip);
+  }
+}
+
 std::vector<std::uint64_t> kinds_but_dim(const std::vector<FieldUiEvent>& events) {
   std::vector<std::uint64_t> kinds;
   for (const FieldUiEvent& e : events)

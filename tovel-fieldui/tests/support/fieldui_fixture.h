@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tovel/data/archive.h"
@@ -62,6 +63,9 @@ HostInput town_input();
 // A hash of the controller's words, the queue, the lists' cursors, the drain results
 // and the banner: what the steps program prints a frame.
 std::uint64_t controller_hash(const FieldUiState& state);
+// The list window's row pen (strips of 128 x 16, page 1), then strip n pushed at (x, y)
+// for each (y, n): how a menu places its rows on a text layer.
+void push_strips(SprList& layer, float x, std::initializer_list<std::pair<float, std::uint8_t>> rows);
 // The events' kinds without the dim level every display pass hands on.
 std::vector<std::uint64_t> kinds_but_dim(const std::vector<FieldUiEvent>& events);
 
