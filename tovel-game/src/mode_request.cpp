@@ -2,6 +2,7 @@
 // no audio driver exists.
 #include "tovel/game/mode_request.h"
 
+#include <atomic>
 #include <bit>
 #include <type_traits>
 
@@ -9,6 +10,7 @@
 
 #include "tovel/audio/driver.h"
 #include "tovel/data/log.h"
+#include "tovel/data/savedata.h"
 #include "game_log.h"
 
 namespace tovel {
@@ -288,6 +290,47 @@ void drain_mode_requests(std::vector<ModeRequest> requests, audio::SoundDriver* 
         }
     }
   }
+}
+
+}  // namespace tovel
+
+namespace tovel {
+namespace {
+
+// -1 until the voice setting was recorded, then 0 or 1.
+std::atomic<int> g_voice_override{-1};
+
+inline constexpr std::size_t kVoiceByte = 0x842C, kParodyByte = 0x842B;
+inline constexpr std::size_t kTalkBytes = 0x220C, kTalkWord = 0x221C, kLateTalkWord = 0x89C8, kLateTalkByte = 0x89CA;
+
+}  // namespace
+
+void set_voice_override(bool english) {
+  int unset = -1;
+  g_voice_override.compare_exchange_strong(unset, english ? 1 : 0);
+}
+
+std::optional<bool> voice_override() {
+  const int v = g_voice_override.load();
+  if (v < 0) return std::nullopt;
+  return v == 1;
+}
+
+ModeRequest voice_options_request(const SaveData& save) {
+  request::VoiceOptions r;
+  r.english = voice_override().value_or(save.u8_at(kVoiceByte) != 0);
+  r.parody = save.u8_at(kParodyByte) != 0;
+  // The talk numbers lie in three places of the save: sixteen bytes, the word after
+  // them, and a word and a byte further on.
+  std::size_t i = 0;
+  auto put = [&](std::size_t offset) { r.talk_num[i++] = static_cast<std::int8_t>(save.u8_at(offset)); };
+  for (std::size_t k = 0; k < 16; ++k) put(kTalkBytes + k);
+  put(kTalkWord);
+  put(kTalkWord + 1);
+  put(kLateTalkWord);
+  put(kLateTalkWord + 1);
+  put(kLateTalkByte);
+  return r;
 }
 
 }  // namespace tovel

@@ -9,6 +9,9 @@
 #include "tovel/data/log.h"
 #include "tovel/desktop/desktop_state.h"
 #include "tovel/desktop/name_entry.h"
+#include "tovel/game/announcement_texts.h"
+#include "tovel/game/mode_request.h"
+#include "tovel/toppage/top_page.h"
 
 namespace tovel {
 namespace {
@@ -44,13 +47,22 @@ desktop::TextBytes bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+template <class Line>
+std::string joined(const std::vector<Line>& lines) {
   std::string out;
-  for (const std::string& line : lines) {
+  for (const Line& line : lines) {
     if (!out.empty()) out += " / ";
-    out += line;
+    out.append(line.begin(), line.end());
   }
   return out;
+}
+
+std::uint64_t announcement_of(const event::DesktopTarget& target) {
+  using T = event::DesktopTarget;
+  if (const auto* m = std::get_if<T::Member>(&target.value)) return announcement(0, m->pc);
+  if (const auto* g = std::get_if<T::GateAddress>(&target.value)) return announcement(1, g->area);
+  const auto& item = std::get<T::DesktopItem>(target.value);
+  return announcement(2, item.ty, item.id);
 }
 
 }  // namespace
@@ -61,7 +73,28 @@ DesktopEventHost::DesktopEventHost(desktop::MessageSlot* window, desktop::SaveCo
 DesktopEventHost::DesktopEventHost(desktop::DesktopState& screens, DesktopCore& core)
     : save(*screens.ctx.save), screens_(&screens), core_(core) {}
 
-desktop::SaveContext& DesktopEventHost::context() { return screens_ ? screens_->ctx : *setup_context_; }
+DesktopEventHost::DesktopEventHost(toppage::TopPageScreen& page, DesktopCore& core)
+    : save(*page.save.save), page_(&page), core_(core) {}
+
+desktop::SaveContext& DesktopEventHost::context() {
+  if (screens_) return screens_->ctx;
+  if (page_) return page_->save;
+  return *setup_context_;
+}
+
+bool DesktopEventHost::open_lines(std::uint8_t window_mode, std::uint32_t speaker, const desktop::OptText& name,
+                                  const std::vector<desktop::TextBytes>& lines, bool setup_window) {
+  if (screens_) {
+    desktop::open_desktop_message(*screens_, window_mode, speaker, name, lines, std::int32_t(lines.size()));
+  } else if (page_) {
+    page_->open_message(window_mode, speaker, name, lines);
+  } else if (setup_window && window_) {
+    window_->open(window_mode, speaker, name, lines);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void DesktopEventHost::sound_effect(std::int32_t n) { push(request::Se{n}); }
 
@@ -74,13 +107,21 @@ void DesktopEventHost::change_scene(event::i16 a, event::i16 b, event::i16 c, ev
 }
 
 std::uint32_t DesktopEventHost::area(event::i16 n) {
-  // The story-area map is not built: every number goes in with three absent slots.
+  // A number without a story area goes in with three absent slots; the session then
+  // reads it as an area number.
   core_.story_pick = StoryPick{static_cast<std::uint16_t>(n), {0, 0, 0}, {0, 0, 0}};
+  if (const auto entry = story_area(n)) {
+    for (std::size_t w = 0; w < 3; ++w) {
+      core_.story_pick.present[w] = entry->words[w] ? 1 : 0;
+      core_.story_pick.ids[w] = entry->words[w].value_or(0);
+    }
+  }
   return core_.story_pick.present[0];
 }
 
 void DesktopEventHost::message_open(const event::MessageRequest& request) {
   const std::uint8_t mode = mode_of(request.kind);
+  push(voice_options_request(save));
   push(request::Voice{mode == 3 ? 3 : std::int32_t{request.event}, request.msg});
   core_.voice_playing = mode == 3;
   const std::uint8_t window_mode = mode == 1 ? 1 : mode == 2 ? 2 : 0;
@@ -94,13 +135,11 @@ void DesktopEventHost::message_open(const event::MessageRequest& request) {
     if (message->name) name = bytes_of(*message->name);
     speaker = message->mode;
   }
-  const bool to_screens = request.place == event::MessagePlace::Desktop && screens_;
-  const bool to_window = request.place == event::MessagePlace::Setup && setup_context_ && window_;
-  if (to_screens) {
-    desktop::open_desktop_message(*screens_, window_mode, speaker, name, lines, std::int32_t(lines.size()));
-  } else if (to_window) {
-    window_->open(window_mode, speaker, name, lines);
-  } else {
+  // The screen window takes kind 1 on the desktop and the top page, the set-up's
+  // window kind 0; the rest only leave a trace.
+  const bool on_screen = (screens_ || page_) && request.place == event::MessagePlace::Desktop;
+  const bool in_setup = setup_context_ && request.place == event::MessagePlace::Setup;
+  if (!(on_screen || in_setup) || !open_lines(window_mode, speaker, name, lines, in_setup)) {
     core_.trace_lines.push_back(fmt::format("event {} message {} {}: {}", request.event, request.msg,
                                             message && message->name ? *message->name : std::string(),
                                             message ? joined(message->lines) : std::string()));
@@ -114,19 +153,25 @@ void DesktopEventHost::message_close() {
   }
   if (screens_) {
     screens_->menu.message.close();
+  } else if (page_) {
+    page_->menu.message.close();
   } else if (window_) {
     window_->close();
   }
 }
 
 void DesktopEventHost::announce(const event::DesktopTarget& target) {
-  // The announcement texts are not built: every announcement has no lines, so none
-  // opens a window and each is traced.
-  core_.trace_lines.push_back(fmt::format("event announcement {}: ", target));
+  std::vector<AnnouncementTexts::Bytes> texts;
+  if (core_.announcement_texts) texts = core_.announcement_texts->lines(announcement_of(target), save);
+  std::vector<desktop::TextBytes> lines;
+  for (const auto& line : texts) lines.emplace_back(line.data(), line.size());
+  if (!open_lines(1, 0, std::nullopt, lines, true)) {
+    core_.trace_lines.push_back(fmt::format("event announcement {}: {}", target, joined(texts)));
+  }
 }
 
 void DesktopEventHost::name_entry_start() {
-  if (core_.name_entry_off || screens_ || !core_.archive) return;
+  if (core_.name_entry_off || !setup_context_ || !core_.archive) return;
   auto source = open_disc_source(core_.source_path);
   if (!source) {
     kDesktopLog.warn("name entry: {}; keeping the default name", source.error().display());
@@ -143,11 +188,11 @@ void DesktopEventHost::name_entry_start() {
 void DesktopEventHost::name_entry_end() {
   core_.name_entry.reset();
   core_.name_entry_frame.reset();
-  if (!screens_ && window_) window_->load_names(*setup_context_);
+  if (setup_context_ && window_) window_->load_names(*setup_context_);
 }
 
 bool DesktopEventHost::name_entry_step() {
-  if (screens_ || !core_.name_entry) return true;
+  if (!setup_context_ || !core_.name_entry) return true;
   core_.name_entry_frame = core_.name_entry->step(core_.pad, *setup_context_);
   std::vector<desktop::MenuCode> sounds = std::move(core_.name_entry->sounds);
   core_.name_entry->sounds.clear();
@@ -215,10 +260,12 @@ void DesktopEventHost::begin(event::HostTask task) {
 
 void DesktopEventHost::desktop_message_done() {
   if (screens_) screens_->menu.released = 1;
+  if (page_) page_->menu.released = 1;
 }
 
 void DesktopEventHost::desktop_menu_open() {
   if (screens_) screens_->menu.requested = 0;
+  if (page_) page_->menu.requested = 0;
 }
 
 void DesktopEventHost::staff_roll_sleep() {
@@ -248,13 +295,15 @@ std::int32_t DesktopEventHost::message_check() {
     const std::uint32_t words[4] = {core_.pad.held, core_.pad.pressed, core_.pad.released, core_.pad.repeat};
     return static_cast<std::int32_t>(desktop::message_step_for_event(messages, words));
   }
+  if (page_) return static_cast<std::int32_t>(page_->message_check(core_.pad));
   if (!window_) return 1;
   return static_cast<std::int32_t>(window_->answer(core_.pad.pressed, core_.pad.repeat));
 }
 
 bool DesktopEventHost::desktop_menu() {
-  if (!screens_) return true;
-  return screens_->menu.current == -1 && screens_->menu.target == -1;
+  if (screens_) return screens_->menu.current == -1 && screens_->menu.target == -1;
+  if (page_) return page_->menu.current == -1 && page_->menu.target == -1;
+  return true;
 }
 
 bool DesktopEventHost::pad_pushed(std::uint32_t mask) { return (core_.pad.pressed & mask) != 0; }
@@ -280,7 +329,16 @@ void DesktopEventHost::bgm_control() {
   push(request::BgmCtrl{world});
 }
 
-std::optional<event::StoryAreaEntry> DesktopEventHost::story_area(event::i16) { return std::nullopt; }
+std::optional<event::StoryAreaEntry> DesktopEventHost::story_area(event::i16 code) {
+  if (!core_.announcement_texts) return std::nullopt;
+  const SpecialAreaEntry* found = core_.announcement_texts->special_areas().find(code);
+  if (!found) return std::nullopt;
+  event::StoryAreaEntry entry;
+  entry.words = found->words;
+  entry.server = found->value;
+  for (std::size_t i = 0; i < 4; ++i) entry.key_items[i] = {found->key_items[i].id, found->key_items[i].count};
+  return entry;
+}
 
 void DesktopEventHost::pause_block(bool block) { core_.pause_block = block ? 1 : 0; }
 

@@ -4,6 +4,7 @@
 // and save context, or the running desktop screens) and the scene's core.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/message_slot.h"
@@ -14,6 +15,9 @@
 namespace tovel::desktop {
 class DesktopState;
 }
+namespace tovel::toppage {
+class TopPageScreen;
+}
 
 namespace tovel {
 
@@ -23,6 +27,8 @@ class DesktopEventHost : public event::EventHost {
   DesktopEventHost(desktop::MessageSlot* window, desktop::SaveContext& context, DesktopCore& core);
   // The running desktop.
   DesktopEventHost(desktop::DesktopState& screens, DesktopCore& core);
+  // The top page.
+  DesktopEventHost(toppage::TopPageScreen& page, DesktopCore& core);
 
   SaveData& save;
 
@@ -62,11 +68,16 @@ class DesktopEventHost : public event::EventHost {
 
  private:
   desktop::SaveContext& context();
+  // Opens lines in the screen's window: the desktop's, the top page's or the set-up's;
+  // false when there is none.
+  bool open_lines(std::uint8_t window_mode, std::uint32_t speaker, const desktop::OptText& name,
+                  const std::vector<desktop::TextBytes>& lines, bool setup_window);
   void push(ModeRequest request) { core_.requests.push_back(std::move(request)); }
 
   desktop::MessageSlot* window_ = nullptr;
   desktop::SaveContext* setup_context_ = nullptr;
   desktop::DesktopState* screens_ = nullptr;
+  toppage::TopPageScreen* page_ = nullptr;
   DesktopCore& core_;
 };
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "desktop_host.h"
+#include "tovel/game/announcement_texts.h"
 #include "tovel/data/log.h"
 #include "tovel/desktop/card.h"
 #include "tovel/desktop/desktop_state.h"
@@ -36,6 +37,7 @@ DesktopCore DesktopCore::make(std::uint32_t game_mode, std::filesystem::path sou
   core.archive = std::move(archive);
   core.game_mode = game_mode;
   core.name_entry_off = !name_entry_on;
+  core.announcement_texts = story_data_for(core.source_path);
   return core;
 }
 
@@ -47,8 +49,13 @@ std::expected<std::unique_ptr<event::EventVm>, std::string> make_desktop_vm(cons
   if (!scripts) return std::unexpected(fmt::format("event scripts: {}", event::describe(scripts.error())));
   std::vector<event::ScriptEvent> events = **scripts;
   event::patch_desktop_mail(events, volume->index());
+  // The machine's own texts: the earlier volumes' gate instructions look their story
+  // areas up while it starts.
+  auto texts = AnnouncementTexts::load(source);
+  if (!texts) return std::unexpected(texts.error());
   auto vm = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>(events, volume->index()));
   DesktopCore scratch;
+  scratch.announcement_texts = std::move(*texts);
   DesktopEventHost host(nullptr, save, scratch);
   vm->carry_earlier_volumes(static_cast<std::uint8_t>(volume->index() + 1), host);
   return vm;
@@ -145,6 +152,7 @@ gs::GsFrame DesktopScene::running_step(Running& run, const PadFrame& pad) {
     screens.frame_counter = static_cast<std::int32_t>(*session_frame_);
     screens.no_count = 1;
   }
+  watch_staff_roll(screens);
   if (scene_stream_) {
     if (auto shown = scene_stream_->step(pad, core_.requests)) return std::move(*shown);
     core_.requests.emplace_back(request::SqPlay{scene_stream_port_});
@@ -164,6 +172,23 @@ gs::GsFrame DesktopScene::running_step(Running& run, const PadFrame& pad) {
     return waiting;
   }
   return screens.update(pad);
+}
+
+void DesktopScene::watch_staff_roll(desktop::DesktopState& screens) {
+  // The scripts blocked the pause for the staff roll; thirty frames after it has gone the
+  // pause is allowed again and the desktop returns to its 30 Hz.
+  constexpr std::uint32_t kReleaseFrames = 30;
+  const bool rolling = screens.staff_roll.has_value();
+  if (rolling || staff_roll_seen_) {
+    core_.staff_roll_release = rolling ? std::nullopt : std::optional(kReleaseFrames);
+    staff_roll_seen_ = rolling;
+    return;
+  }
+  if (!core_.staff_roll_release || --*core_.staff_roll_release != 0) return;
+  core_.staff_roll_release.reset();
+  core_.pause_block = 0;
+  core_.frame_rate_override = 2;
+  screens.frame_divisor = 2;
 }
 
 gs::GsFrame DesktopScene::setup_step(Setup& setup, const PadFrame&) {

@@ -39,6 +39,8 @@ class EventVm;
 
 namespace tovel {
 
+class AnnouncementTexts;
+
 // A cut-scene or movie playing inside the desktop.
 class DesktopStream {
  public:
@@ -89,11 +91,14 @@ struct DesktopCore {
   GatePick gate_pick;
   PadFrame pad{};
   ArchiveRef archive;
+  std::shared_ptr<const AnnouncementTexts> announcement_texts;
   StoryPick story_pick;
   std::uint32_t game_mode = 2;
   bool name_entry_off = false;
   bool voice_playing = false;
   std::uint8_t pause_block = 2;  // 0 allow, 1 block, 2 no change
+  // Frames left until the pause is allowed again after the staff roll ended.
+  std::optional<std::uint32_t> staff_roll_release;
   DesktopStreamStart stream_start = default_stream_start();
 
   static DesktopCore make(std::uint32_t game_mode, std::filesystem::path source_path, ArchiveRef archive,
@@ -167,6 +172,7 @@ class DesktopScene final : public Mode {
   std::expected<std::unique_ptr<desktop::DesktopState>, Failure> start_screens(desktop::SaveContext save);
   gs::GsFrame running_step(Running& run, const PadFrame& pad);
   gs::GsFrame setup_step(Setup& setup, const PadFrame& pad);
+  void watch_staff_roll(desktop::DesktopState& screens);
   void drain_trace_lines();
 
   DesktopCore core_;
@@ -179,6 +185,7 @@ class DesktopScene final : public Mode {
   std::optional<std::uint32_t> session_frame_;
   std::uint64_t frame_count_ = 0;
   bool leaving_ = false;
+  bool staff_roll_seen_ = false;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> start_words_;
 };
 

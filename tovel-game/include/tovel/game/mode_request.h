@@ -16,6 +16,8 @@
 
 namespace tovel {
 
+class SaveData;
+
 namespace audio {
 class SoundDriver;
 }
@@ -96,6 +98,13 @@ inline std::uint8_t request_tag(const ModeRequest& r) { return std::uint8_t(r.in
 // The request's structural text, as debug log lines show it: "Se(5)",
 // "SeLoopOff { n: 3, forget: true }", "AllSoundOff".
 std::string request_text(const ModeRequest& r);
+
+// Records the voice setting's choice for the whole process; only the first call counts.
+void set_voice_override(bool english);
+std::optional<bool> voice_override();
+// The sound driver's voice options from a save: the voice language (the recorded
+// override, else the save's voice byte), Parody Mode and the 21 talk bytes.
+ModeRequest voice_options_request(const SaveData& save);
 
 // The path of the first Boot in the list, or none.
 std::optional<std::filesystem::path> first_boot_path(const std::vector<ModeRequest>& requests);

@@ -1,0 +1,59 @@
+#pragma once
+// The part of the area scene its event host writes into and the scene reads back, with
+// the start values the console's area set-up gave it, and the scene's trace lines.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tovel/data/savedata.h"
+#include "tovel/game/area.h"
+#include "tovel/game/desktop_scene.h"
+#include "tovel/game/mode_request.h"
+#include "tovel/game/special_areas.h"
+#include "tovel/input/pad.h"
+
+namespace tovel {
+
+// One line of what a scene did, stamped with its frame.
+struct TraceLine {
+  std::uint64_t frame = 0;
+  std::string text;
+  bool operator==(const TraceLine&) const = default;
+};
+
+struct HostCore {
+  std::vector<ModeRequest> requests;
+  std::vector<TraceLine> trace;
+  std::array<std::uint64_t, 2> event_words{};
+  std::optional<std::uint64_t> held_record;  // none until the host keeps one
+  std::uint64_t held_value = 0;
+  std::optional<std::uint32_t> frame_rate_override;
+  // The change of scene the host's `change_scene` asked for; kind -1 is none.
+  GatePick change_scene;
+  PadFrame pad{};
+  SpecialAreaIndex special_areas;
+  std::uint64_t frame = 0;
+  std::uint64_t step_word = 0;
+  std::uint32_t stage_word = 2;
+  std::array<std::uint32_t, 2> wait_words{5, 0};
+  std::int32_t pending_word = -1;
+  std::int32_t town_index = -1;
+  std::int32_t town = -1;
+  std::array<std::int32_t, 10> slots{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<std::uint32_t, 2> camera_words{};
+  float camera_distance = 2200.0f;
+  std::uint32_t camera_flag = 0;
+  FadeRecord far_fade;
+  std::int32_t far_fade_owner = -1;
+  FadeRecord near_fade;
+  std::uint8_t game_over_started = 2;
+
+  // The town from the save's town byte (below -1 counts as none) and its index among
+  // the five towns (the last three numbers are the first towns again).
+  static HostCore make(const SaveData& save, SpecialAreaIndex special_areas);
+  void push_trace(std::string text) { trace.push_back({frame, std::move(text)}); }
+};
+
+}  // namespace tovel
