@@ -265,13 +265,18 @@ struct HostRig {
 TEST(DesktopHost, MessagesPlayTheirVoiceAndTraceWhatOpensNothing) {
   HostRig r;
   const event::ScriptMessage message{0, std::string("Moggle"), {"a", "b"}};
+  // Every voice goes after the save's voice options.
+  r.ctx.save->set_u8(0x842B, 1);
+  const ModeRequest options = voice_options_request(*r.ctx.save);
+  EXPECT_TRUE(std::get<request::VoiceOptions>(options).parody);
   r.host.message_open({&message, event::MessageKind::teach(1), 12, 4, event::MessagePlace::Field});
-  ASSERT_EQ(r.core.requests.size(), 1u);
-  EXPECT_EQ(r.core.requests[0], ModeRequest(request::Voice{3, 4}));
+  ASSERT_EQ(r.core.requests.size(), 2u);
+  EXPECT_EQ(r.core.requests[0], options);
+  EXPECT_EQ(r.core.requests[1], ModeRequest(request::Voice{3, 4}));
   EXPECT_EQ(r.core.trace_lines.back(), "event 12 message 4 Moggle: a / b");
   r.host.message_close();
   r.host.message_close();
-  EXPECT_EQ(r.core.requests, (std::vector<ModeRequest>{request::Voice{3, 4}, request::VoiceStop{}}));
+  EXPECT_EQ(r.core.requests, (std::vector<ModeRequest>{options, request::Voice{3, 4}, request::VoiceStop{}}));
   r.host.message_open({nullptr, event::MessageKind::info(), 7, 1, event::MessagePlace::Desktop});
   EXPECT_EQ(r.core.requests.back(), ModeRequest(request::Voice{7, 1}));
   EXPECT_FALSE(r.core.voice_playing);

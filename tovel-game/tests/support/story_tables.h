@@ -1,0 +1,39 @@
+#pragma once
+// A volume's worth of announcement sources for the desktop's tests and benchmark: an area
+// table with a few story areas (one code twice, one on server -1), the field UI's
+// item-gain lines and server symbols, the book's notice and two of its three kind words,
+// a character table with a name longer than its row, and a DEMO.PRG overlay with a
+// name in its data.
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tovel/data/area.h"
+#include "tovel/data/store.h"
+#include "tovel/game/announcement_texts.h"
+
+namespace tovel::test {
+
+inline constexpr std::uint32_t kNameTable = 0x00300000;
+inline constexpr std::uint32_t kDemoBase = 0x00480000;
+// Where the overlay's data keeps the name "Orca".
+std::uint32_t demo_name_address();
+std::vector<std::uint8_t> demo_prg();
+
+struct StoryTables {
+  StoryTables();
+  std::vector<std::uint8_t> area_bytes;
+  AreaTable area;
+  std::vector<std::string_view> book{"arrived.", "Wallpaper ", "Music "};
+  std::vector<std::string_view> item_texts{"New member!", "1", "2", "3", "4", "5", " joined.", "Words added."};
+  std::vector<std::string_view> servers{"D", "T", "L"};
+  std::vector<std::optional<std::string_view>> characters{"Nobody", "Kite", "BlackRose of the long name"};
+
+  AnnouncementTexts::Tables tables() const;
+  // The same tables as the store's group files of a volume.
+  std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups(int volume) const;
+};
+
+}  // namespace tovel::test
