@@ -10,6 +10,9 @@
 #include "desktop/desktop_host.h"
 #include "desktop_kit.h"
 #include "manifest_disc.h"
+#include "page_fixture.h"
+#include "story_tables.h"
+#include "tovel/game/announcement_texts.h"
 #include "iso_builder.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/desktop/desktop_state.h"
@@ -105,7 +108,14 @@ class DesktopSceneTest : public ::testing::Test {
     return DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), std::move(vm), std::nullopt, true);
   }
 
-  desktop::testing::StoreFiles store_{desktop::testing::desktop_groups_with_font()};
+  // The kit's tables with the story tables of its volume, so its scenes have texts.
+  static std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups() {
+    auto files = desktop::testing::desktop_groups_with_font();
+    files.merge(test::StoryTables().groups(desktop::testing::kKitVolume));
+    return files;
+  }
+
+  desktop::testing::StoreFiles store_{groups()};
   ArchiveRef archive_ = desktop::testing::desktop_archive_with_font();
   fs::path dir_, disc_;
   GcmnRow row_{};
@@ -255,6 +265,41 @@ TEST_F(DesktopSceneTest, TheSessionPlaysTheDesktopAsItsScene) {
   EXPECT_NE(s.snapshot(), std::nullopt);
 }
 
+TEST_F(DesktopSceneTest, ScenesOverOnePathShareOneLoadOfTheTexts) {
+  auto first = running();
+  auto second = running();
+  ASSERT_TRUE(first && second);
+  ASSERT_NE((*first)->core().announcement_texts, nullptr);
+  EXPECT_EQ((*first)->core().announcement_texts, (*second)->core().announcement_texts);
+  EXPECT_EQ((*first)->core().announcement_texts->volume(), desktop::testing::kKitVolume);
+  // A failed load is not kept: once the disc is there the next scene finds its texts.
+  const fs::path later = dir_ / "later.iso";
+  EXPECT_EQ(story_data_for(later), nullptr);
+  fs::copy_file(disc_, later);
+  EXPECT_NE(story_data_for(later), nullptr);
+}
+
+TEST_F(DesktopSceneTest, ThePauseComesBackThirtyFramesAfterTheStaffRoll) {
+  auto scene = running();
+  ASSERT_TRUE(scene) << scene.error().error;
+  DesktopScene& s = **scene;
+  desktop::DesktopState& screens = *std::get<DesktopScene::Running>(s.phase()).screens;
+  s.step({});
+  ASSERT_EQ(screens.start_staff_roll(), std::nullopt);
+  s.core().pause_block = 1;
+  s.step({});
+  s.step({});
+  screens.staff_roll.reset();
+  s.step({});  // the first frame without it
+  for (int i = 1; i < 30; ++i) s.step({});
+  EXPECT_EQ(s.core().pause_block, 1);
+  s.step({});
+  EXPECT_EQ(s.core().pause_block, 0);
+  EXPECT_EQ(s.core().frame_rate_override, 2u);
+  EXPECT_EQ(screens.frame_divisor, 2);
+  EXPECT_EQ(s.pause_block(), false);
+}
+
 // The host in its set-up form without a window, over a fresh save.
 struct HostRig {
   desktop::SaveContext ctx = desktop::SaveContext::make_default();
@@ -284,6 +329,83 @@ TEST(DesktopHost, MessagesPlayTheirVoiceAndTraceWhatOpensNothing) {
   EXPECT_EQ(r.host.message_check(), 1);
   EXPECT_TRUE(r.host.desktop_menu());
   EXPECT_TRUE(r.host.name_entry_step());
+}
+
+TEST(DesktopHost, TheGateFindsStoryAreasAndTheAnnouncementsTheirWords) {
+  const test::StoryTables t;
+  auto texts = AnnouncementTexts::build(test::demo_prg(), t.tables());
+  ASSERT_TRUE(texts) << texts.error();
+  HostRig r;
+  r.core.announcement_texts = std::make_shared<const AnnouncementTexts>(std::move(*texts));
+  // Code 5's second word is a keyword of the first position only.
+  EXPECT_EQ(r.host.area(5), 1u);
+  EXPECT_EQ(r.core.story_pick, (StoryPick{5, {1, 0, 1}, {7, 0, 9}}));
+  EXPECT_EQ(r.host.area(9), 0u);
+  EXPECT_EQ(r.core.story_pick, (StoryPick{9, {0, 0, 0}, {0, 0, 0}}));
+  const auto entry = r.host.story_area(5);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->words, (std::array<std::optional<std::int32_t>, 3>{7, std::nullopt, 9}));
+  EXPECT_EQ(entry->server, 2);
+  EXPECT_EQ(entry->key_items[0], (event::StoryAreaEntry::KeyItem{0x33, 2}));
+  EXPECT_EQ(entry->key_items[2], (event::StoryAreaEntry::KeyItem{40, 1}));
+  EXPECT_EQ(r.host.story_area(77), std::nullopt);
+  // Without a window the set-up only traces what it would have shown.
+  r.host.announce(event::DesktopTarget{event::DesktopTarget::GateAddress{5}});
+  EXPECT_EQ(r.core.trace_lines.back(), "event announcement GateAddress { area: 5 }: #BL Hidden Deep Gate / Words added.");
+  r.host.announce(event::DesktopTarget{event::DesktopTarget::DesktopItem{1, 12}});
+  EXPECT_EQ(r.core.trace_lines.back(), "event announcement DesktopItem { ty: 1, id: 12 }: Music 12arrived.");
+  // Without texts nothing is found and nothing is shown.
+  HostRig bare;
+  EXPECT_EQ(bare.host.area(5), 0u);
+  EXPECT_EQ(bare.host.story_area(5), std::nullopt);
+  bare.host.announce(event::DesktopTarget{event::DesktopTarget::Member{0}});
+  EXPECT_EQ(bare.core.trace_lines.back(), "event announcement Member { pc: 0 }: ");
+}
+
+TEST(DesktopHost, TheTopPageTakesTheScreenWindowsMessages) {
+  toppage::testing::PageRun run;
+  run.skip_intro();
+  DesktopCore core;
+  DesktopEventHost host(run.page, core);
+  EXPECT_EQ(&host.save, run.page.save.save.get());
+  EXPECT_TRUE(host.desktop_menu());
+  const event::ScriptMessage message{0, std::nullopt, {"Welcome"}};
+  host.message_open({&message, event::MessageKind::info(), 30, 2, event::MessagePlace::Desktop});
+  EXPECT_TRUE(core.trace_lines.empty());
+  EXPECT_NE(run.page.menu.message.window_state, 0);
+  EXPECT_EQ(host.message_check(), 0);
+  host.message_close();
+  EXPECT_EQ(run.page.menu.message.window_state, 4);
+  host.desktop_message_done();
+  EXPECT_EQ(run.page.menu.released, 1);
+  // Kind 0 is the set-up's window, which the page does not have.
+  host.message_open({&message, event::MessageKind::speech(), 30, 3, event::MessagePlace::Setup});
+  EXPECT_EQ(core.trace_lines.back(), "event 30 message 3 : Welcome");
+  EXPECT_TRUE(host.name_entry_step());
+}
+
+TEST(VoiceOptions, ComeFromTheSavesVoiceParodyAndTalkBytes) {
+  SaveData save = SaveData::zeroed();
+  for (std::size_t i = 0; i < 16; ++i) save.set_u8(0x220C + i, std::uint8_t(i + 1));
+  save.set_u16(0x221C, 0xFF11);
+  save.set_u16(0x89C8, 0x2212);
+  save.set_u8(0x89CA, 0x13);
+  save.set_u8(0x842C, 1);
+  auto options = std::get<request::VoiceOptions>(voice_options_request(save));
+  EXPECT_TRUE(options.english);
+  EXPECT_FALSE(options.parody);
+  const std::array<std::int8_t, 21> talk{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x11, -1, 0x12, 0x22, 0x13};
+  EXPECT_EQ(options.talk_num, talk);
+  // The voice setting, once recorded, wins over the save's byte; a second choice does not.
+  EXPECT_EXIT(
+      {
+        set_voice_override(false);
+        set_voice_override(true);
+        save.set_u8(0x842B, 2);
+        const auto o = std::get<request::VoiceOptions>(voice_options_request(save));
+        std::exit(!o.english && o.parody ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DesktopHost, SoundKindsPushTheirRequestsAndAlwaysTrace) {
