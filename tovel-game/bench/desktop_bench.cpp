@@ -39,7 +39,7 @@ struct Volume2Disc {
     const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
     row = test::manifest_disc_row(volume);
     set_known_gcmn_for_tests({&row, 1});
-    path = test::scratch_dir("desktop_bench") / "desk.iso";
+    path = test::scratch_dir_in(fs::temp_directory_path(), "tovel_desktop_bench") / "desk.iso";
     written = test::manifest_series_disc(volume).write(path).has_value();
   }
   static std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups() {
@@ -95,8 +95,22 @@ void BM_AnnouncementTextsAgainstTheOverlay(benchmark::State& state) {
   auto source = open_disc_source(disc().path);
   if (!source) return state.SkipWithError("the synthetic disc does not open");
   if (auto first = AnnouncementTexts::load(*source); !first) return state.SkipWithError(first.error().c_str());
-  double texts_ns = 0, peer_ns = 0;
+  // The same without the disc: the texts built from the file's bytes and the tables,
+  // against the overlay parsed from those bytes.
+  const test::StoryTables story;
+  const auto demo = source->read("DATA/DEMO.PRG");
+  double texts_ns = 0, peer_ns = 0, build_ns = 0, parse_ns = 0;
   for (auto _ : state) {
+    const auto b0 = std::chrono::steady_clock::now();
+    auto built = AnnouncementTexts::build(*demo, story.tables());
+    const auto b1 = std::chrono::steady_clock::now();
+    auto parsed = OverlayModule::parse(*demo);
+    auto parsed_image = ExeImage::add_overlay({}, *parsed);
+    const auto b2 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(built);
+    benchmark::DoNotOptimize(parsed_image.sections.data());
+    build_ns += std::chrono::duration<double, std::nano>(b1 - b0).count();
+    parse_ns += std::chrono::duration<double, std::nano>(b2 - b1).count();
     const auto t0 = std::chrono::steady_clock::now();
     auto texts = AnnouncementTexts::load(*source);
     const auto t1 = std::chrono::steady_clock::now();
@@ -113,6 +127,9 @@ void BM_AnnouncementTextsAgainstTheOverlay(benchmark::State& state) {
   state.counters["texts_us"] = texts_ns / n / 1000.0;
   state.counters["overlay_us"] = peer_ns / n / 1000.0;
   state.counters["ratio"] = texts_ns / peer_ns;
+  state.counters["build_us"] = build_ns / n / 1000.0;
+  state.counters["parse_us"] = parse_ns / n / 1000.0;
+  state.counters["build_ratio"] = build_ns / parse_ns;
 }
 BENCHMARK(BM_AnnouncementTextsAgainstTheOverlay)->Unit(benchmark::kMicrosecond);
 

@@ -177,9 +177,15 @@ ArchiveRef desktop_archive() {
 }
 
 ArchiveRef desktop_archive_with_font() {
+  auto archive = Archive::open(desktop_data_bin());
+  if (!archive) fatal("the synthetic desktop's archive does not open");
+  return *archive;
+}
+
+Bytes desktop_data_bin() {
   test::ArchiveBuilder b = desktop_archive_files();
   b.add("xasc00", picture_bytes("xasc00", "xasc00", 4, true));
-  return opened(b);
+  return b.build();
 }
 
 std::map<std::pair<int, store::Group>, Bytes> desktop_groups_with_font() {
