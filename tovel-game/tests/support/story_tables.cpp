@@ -13,7 +13,7 @@ namespace {
 
 inline constexpr std::size_t kDemoText = 16;
 
-AreaBlob story_blob() {
+AreaBlob story_blob(std::int32_t volume_num) {
   AreaBlob blob;
   blob.keywords = {{.word = "Hidden", .position = 0, .id = 7},
                    {.word = "Deep", .position = 0, .id = 8},
@@ -27,7 +27,7 @@ AreaBlob story_blob() {
   EventAreaRow negative{.code = 9, .words = {"A", std::nullopt, "C"}, .server = -1};
   blob.event_areas = {first, twice, negative};
   blob.code_areas = {EventAreaRow{.code = 71, .words = {"Coded", std::nullopt, std::nullopt}}};
-  blob.volume_num = 2;
+  blob.volume_num = volume_num;
   return blob;
 }
 
@@ -43,7 +43,7 @@ std::vector<std::uint8_t> demo_prg() {
   return overlay_bytes("demo.prg", kDemoBase, text, data, 0x40);
 }
 
-StoryTables::StoryTables() : area_bytes(story_blob().bytes()) {
+StoryTables::StoryTables(std::int32_t volume_num) : area_bytes(story_blob(volume_num).bytes()) {
   store::TableReader r("story area", area_bytes);
   area = AreaTable::read(r);
 }

@@ -23,7 +23,8 @@ std::uint32_t demo_name_address();
 std::vector<std::uint8_t> demo_prg();
 
 struct StoryTables {
-  StoryTables();
+  // The area table names the console's volume number (2: the kit's volume index 1).
+  explicit StoryTables(std::int32_t volume_num = 2);
   std::vector<std::uint8_t> area_bytes;
   AreaTable area;
   std::vector<std::string_view> book{"arrived.", "Wallpaper ", "Music "};
