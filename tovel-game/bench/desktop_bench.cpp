@@ -42,12 +42,7 @@ struct Volume2Disc {
     path = test::scratch_dir_in(fs::temp_directory_path(), "tovel_desktop_bench") / "desk.iso";
     written = test::manifest_series_disc(volume).write(path).has_value();
   }
-  static std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups() {
-    auto files = desktop::testing::desktop_groups_with_font();
-    files.merge(test::StoryTables().groups(desktop::testing::kKitVolume));
-    return files;
-  }
-  desktop::testing::StoreFiles store{groups()};
+  desktop::testing::StoreFiles store{test::desktop_groups_with_story()};
   GcmnRow row{};
   fs::path path;
   bool written = false;

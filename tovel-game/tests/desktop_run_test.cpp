@@ -40,9 +40,8 @@ TEST(DesktopRun, ASyntheticDiscShowsTheDesktop) {
   const auto first = test::run_command(run + "--mode test-card --frames 1 --shot first.png 2>&1");
   const fs::path tables = home / "tovel-quodle-data" / "data" / std::string(v.stem()) / "TABLES";
   ASSERT_TRUE(fs::is_directory(tables)) << first.second;
-  auto groups = desktop::testing::desktop_groups_with_font();
-  groups.merge(test::StoryTables(1).groups(desktop::testing::kKitVolume));
-  for (const auto& [key, bytes] : groups) {
+  // The kit's volume's tables become the first volume's, its area table saying so.
+  for (const auto& [key, bytes] : test::desktop_groups_with_story(1)) {
     if (key.first != desktop::testing::kKitVolume) continue;
     std::ofstream(tables / fmt::format("{}.bin", store::group_name(key.second)), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -108,14 +108,8 @@ class DesktopSceneTest : public ::testing::Test {
     return DesktopScene::make(disc_, archive_, desktop::testing::desktop_save(), std::move(vm), std::nullopt, true);
   }
 
-  // The kit's tables with the story tables of its volume, so its scenes have texts.
-  static std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups() {
-    auto files = desktop::testing::desktop_groups_with_font();
-    files.merge(test::StoryTables().groups(desktop::testing::kKitVolume));
-    return files;
-  }
-
-  desktop::testing::StoreFiles store_{groups()};
+  // With the story tables, so the scenes have their texts.
+  desktop::testing::StoreFiles store_{test::desktop_groups_with_story()};
   ArchiveRef archive_ = desktop::testing::desktop_archive_with_font();
   fs::path dir_, disc_;
   GcmnRow row_{};

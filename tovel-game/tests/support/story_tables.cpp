@@ -1,5 +1,6 @@
 #include "story_tables.h"
 
+#include "desktop_kit.h"
 #include "elf_builder.h"
 #include "placement_builder.h"
 #include "record_writer.h"
@@ -77,6 +78,12 @@ std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> StoryTables::g
   }
   newgame.spc_name_list = kNameTable;
   files[{volume, store::Group::NewGame}] = record_bytes(newgame);
+  return files;
+}
+
+std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> desktop_groups_with_story(std::int32_t volume_num) {
+  auto files = desktop::testing::desktop_groups_with_font();
+  files.merge(StoryTables(volume_num).groups(desktop::testing::kKitVolume));
   return files;
 }
 

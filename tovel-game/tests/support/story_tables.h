@@ -37,4 +37,8 @@ struct StoryTables {
   std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups(int volume) const;
 };
 
+// The desktop kit's tables with the story tables of the kit's volume, whose console volume
+// number is `volume_num`.
+std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> desktop_groups_with_story(std::int32_t volume_num = 2);
+
 }  // namespace tovel::test
