@@ -1,19 +1,12 @@
 // The desktop scene as the session's scene record, and the session's desktop maker.
 #include <fmt/format.h>
 
+#include "desktop_events.h"
 #include "tovel/desktop/desktop_state.h"
-#include "tovel/event/vm/vm.h"
 #include "tovel/game/desktop_scene.h"
-#include "tovel/game/session.h"
 
 namespace tovel {
 namespace {
-
-// The desktop's event machine as the session carries it between scenes.
-struct DesktopEvents final : EventMachine {
-  explicit DesktopEvents(std::unique_ptr<event::EventVm> vm) : vm(std::move(vm)) {}
-  std::unique_ptr<event::EventVm> vm;
-};
 
 class DesktopRecord final : public SceneRecord {
  public:
@@ -49,13 +42,7 @@ class DesktopRecord final : public SceneRecord {
 }  // namespace
 
 SetupResult SceneMaker::desktop(Session& session, desktop::SaveContext save, EventMachineBox events) {
-  // Only the desktop's own machine runs here; another scene's record is kept for the
-  // session, which gets it back with a failure.
-  std::unique_ptr<event::EventVm> vm;
-  if (auto* ours = dynamic_cast<DesktopEvents*>(events.get())) {
-    vm = std::move(ours->vm);
-    events.reset();
-  }
+  std::unique_ptr<event::EventVm> vm = take_desktop_vm(events);
   const SessionState& s = session.state();
   auto made = DesktopScene::make(s.source_path, s.archive, std::move(save), std::move(vm), s.card_folder,
                                  s.desktop_option != 0);
