@@ -67,6 +67,13 @@ std::uint64_t announcement_of(const event::DesktopTarget& target) {
 
 }  // namespace
 
+void drain_trace_lines(DesktopCore& core, const log::Target& target) {
+  while (!core.trace_lines.empty()) {
+    target.debug("{}", core.trace_lines.front());
+    core.trace_lines.pop_front();
+  }
+}
+
 DesktopEventHost::DesktopEventHost(desktop::MessageSlot* window, desktop::SaveContext& context, DesktopCore& core)
     : save(*context.save), window_(window), setup_context_(&context), core_(core) {}
 

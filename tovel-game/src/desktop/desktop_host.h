@@ -21,6 +21,14 @@ class TopPageScreen;
 
 namespace tovel {
 
+namespace log {
+class Target;
+}
+
+// Logs the lines the host wrote, at debug level under the scene's target, and empties
+// the list.
+void drain_trace_lines(DesktopCore& core, const log::Target& target);
+
 class DesktopEventHost : public event::EventHost {
  public:
   // The set-up form: the window may be absent.

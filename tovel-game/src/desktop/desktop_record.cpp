@@ -27,13 +27,7 @@ class DesktopRecord final : public SceneRecord {
   void set_frame_rate_override(std::uint32_t divisor) override { scene_->core().frame_rate_override = divisor; }
   bool has_gate_pick() const override { return scene_->core().gate_pick.kind != -1; }
 
-  LeftScene leave() override {
-    auto [save, vm] = scene_->leave();
-    LeftScene left;
-    left.save = std::move(save);
-    if (vm) left.events = std::make_unique<DesktopEvents>(std::move(vm));
-    return left;
-  }
+  LeftScene leave() override { return left_with_desktop_vm(scene_->leave()); }
 
  private:
   std::unique_ptr<DesktopScene> scene_;

@@ -103,7 +103,7 @@ DesktopScene::Made DesktopScene::make(std::filesystem::path source_path, Archive
     if (!screens) return std::unexpected(std::move(screens.error()));
     scene->phase_ = Running{std::move(*screens)};
   }
-  scene->drain_trace_lines();
+  drain_trace_lines(scene->core_, kDesktopLog);
   return scene;
 }
 
@@ -142,7 +142,7 @@ gs::GsFrame DesktopScene::step(const PadFrame& pad) {
   } else if (auto* setup = std::get_if<Setup>(&phase_)) {
     picture = setup_step(*setup, pad);
   }
-  drain_trace_lines();
+  drain_trace_lines(core_, kDesktopLog);
   return picture;
 }
 
@@ -339,13 +339,6 @@ std::pair<desktop::SaveContext, std::unique_ptr<event::EventVm>> DesktopScene::l
   }
   phase_ = Left{};
   return {std::move(save), std::move(events)};
-}
-
-void DesktopScene::drain_trace_lines() {
-  while (!core_.trace_lines.empty()) {
-    kDesktopLog.debug("{}", core_.trace_lines.front());
-    core_.trace_lines.pop_front();
-  }
 }
 
 }  // namespace tovel

@@ -22,13 +22,7 @@ class TopPageRecord final : public SceneRecord {
   bool pausable() const override { return scene_->desktop_ready(); }
   void set_frame_rate_override(std::uint32_t divisor) override { scene_->core().frame_rate_override = divisor; }
 
-  LeftScene leave() override {
-    auto [save, vm] = scene_->leave();
-    LeftScene left;
-    left.save = std::move(save);
-    if (vm) left.events = std::make_unique<DesktopEvents>(std::move(vm));
-    return left;
-  }
+  LeftScene leave() override { return left_with_desktop_vm(scene_->leave()); }
 
  private:
   std::unique_ptr<TopPageScene> scene_;

@@ -88,7 +88,7 @@ TopPageScene::Made TopPageScene::make(std::filesystem::path source_path, Archive
     scene->screen_ = std::move(*screen);
     if (scene->events_) scene->events_->state.phase = 4;
   }
-  scene->drain_trace_lines();
+  drain_trace_lines(scene->core_, kTopPageLog);
   return scene;
 }
 
@@ -109,7 +109,7 @@ gs::GsFrame TopPageScene::step(const PadFrame& pad) {
   } else {
     picture = screen_->update(pad);
   }
-  drain_trace_lines();
+  drain_trace_lines(core_, kTopPageLog);
   return picture;
 }
 
@@ -159,13 +159,6 @@ std::pair<desktop::SaveContext, std::unique_ptr<event::EventVm>> TopPageScene::l
   screen_.reset();
   save_.reset();
   return {std::move(save), std::move(events)};
-}
-
-void TopPageScene::drain_trace_lines() {
-  while (!core_.trace_lines.empty()) {
-    kTopPageLog.debug("{}", core_.trace_lines.front());
-    core_.trace_lines.pop_front();
-  }
 }
 
 }  // namespace tovel

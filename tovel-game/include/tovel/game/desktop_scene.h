@@ -173,7 +173,6 @@ class DesktopScene final : public Mode {
   gs::GsFrame running_step(Running& run, const PadFrame& pad);
   gs::GsFrame setup_step(Setup& setup, const PadFrame& pad);
   void watch_staff_roll(desktop::DesktopState& screens);
-  void drain_trace_lines();
 
   DesktopCore core_;
   DesktopStreamBox scene_stream_;

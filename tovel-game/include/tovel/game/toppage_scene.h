@@ -69,7 +69,6 @@ class TopPageScene final : public Mode {
 
  private:
   TopPageScene();
-  void drain_trace_lines();
 
   DesktopCore core_;
   std::unique_ptr<event::EventVm> events_;
