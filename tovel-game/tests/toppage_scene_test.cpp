@@ -99,6 +99,17 @@ TEST(TopPageScene, EmptyScriptsRunBothPassesAndThenEveryFrame) {
   EXPECT_EQ(events->state.phase, -1);
 }
 
+TEST(TopPageScene, PassesThatNeverEndStopAfterTheirSteps) {
+  PageMaker pages;
+  // A wait far longer than a pass: neither pass reaches its word.
+  auto scene = TopPageScene::make("/no/disc.iso", nullptr, marked_save(7),
+                                  scripts({event(60, {block({ins(4, {5000})})})}), pages.maker());
+  ASSERT_TRUE(scene) << scene.error().error;
+  EXPECT_EQ(pages.made, 1);
+  EXPECT_EQ((*scene)->events()->frame, std::uint64_t{2 * TopPageScene::kPassSteps});
+  EXPECT_EQ((*scene)->events()->state.phase, 4);
+}
+
 TEST(TopPageScene, TheScreensRequestsComeFirstThenTheCores) {
   PageMaker pages;
   auto scene = TopPageScene::make("/no/disc.iso", nullptr, marked_save(7), nullptr, pages.maker());
