@@ -296,6 +296,25 @@ QrsBuilder& QrsBuilder::shadow(std::int32_t object, std::int32_t value) {
   return chunk(0x1900, std::move(body));
 }
 
+QrsBuilder& QrsBuilder::eff(const QrsEffSpec& desc) {
+  std::vector<std::uint8_t> body;
+  le::put32(body, std::uint32_t(desc.object));
+  le::put32(body, std::uint32_t(desc.texture));
+  le::put16(body, desc.flags);
+  le::put16(body, std::uint16_t(desc.param));
+  le::put16(body, std::uint16_t(desc.spare));
+  le::put16(body, desc.count.value_or(std::uint16_t(desc.frames.size())));
+  for (float f : desc.rect) le::put32(body, std::bit_cast<std::uint32_t>(f));
+  le::put16(body, desc.width);
+  le::put16(body, desc.height);
+  for (const auto& [uv, level] : desc.frames) {
+    le::put32(body, uv);
+    le::put16(body, std::uint16_t(level));
+    le::put16(body, 0);
+  }
+  return chunk(0x0E00, std::move(body));
+}
+
 QrsBuilder& QrsBuilder::hit(std::int32_t first, std::int32_t second, const std::vector<QrsHitGroup>& groups,
                             std::optional<std::uint16_t> count) {
   std::vector<std::uint8_t> body;

@@ -121,6 +121,19 @@ struct QrsHitGroup {
   std::vector<std::array<float, 9>> triangles;
 };
 
+// One sprite definition of an effect file (chunk 0x0E00): its object, texture, flags,
+// the two halfwords after them, the quad's corners and a cell's extent, then the cells
+// (uv, level). `count` replaces the cell count written when given.
+struct QrsEffSpec {
+  std::int32_t object = 0, texture = 0;
+  std::uint16_t flags = 0;
+  std::int16_t param = 0, spare = 0;
+  std::array<float, 4> rect{};
+  std::uint16_t width = 0, height = 0;
+  std::vector<std::pair<std::uint32_t, std::int16_t>> frames;
+  std::optional<std::uint16_t> count;
+};
+
 class QrsBuilder {
  public:
   explicit QrsBuilder(std::string name = "test", std::uint16_t version = 0x96);
@@ -150,6 +163,7 @@ class QrsBuilder {
   // An animation chunk; `words` overrides the sub-chunk area's length word.
   QrsBuilder& anim(const AnimBuilder& a, std::optional<std::uint32_t> words = std::nullopt);
   QrsBuilder& shadow(std::int32_t object, std::int32_t value);
+  QrsBuilder& eff(const QrsEffSpec& desc);
   // A hit chunk (0x0B00): the two ids, the group count (the groups' unless given) and the
   // groups, each triangle block followed by as many zero records.
   QrsBuilder& hit(std::int32_t first, std::int32_t second, const std::vector<QrsHitGroup>& groups,

@@ -1,0 +1,108 @@
+// The views, the cut-scene host's answers and the wrapped world's helpers.
+#include "tovel/effect/host.h"
+
+#include "tovel/battle/camera.h"
+#include "tovel/battle/geometry.h"
+#include "tovel/data/ps2f.h"
+
+namespace tovel::effect {
+namespace {
+
+constexpr std::uint32_t kTwo = 0x40000000u;
+constexpr std::uint32_t k2_55 = 0x40233333u;   // 2.55
+constexpr std::uint32_t k100 = 0x42C80000u;    // 100.0
+
+void derive_fog(Projection& p) {
+  p.fog_low = ps2f::mul(k2_55, ps2f::sub(k100, p.fog_end));
+  p.fog_high = ps2f::mul(k2_55, ps2f::sub(k100, p.fog_start));
+  p.fog_slope = ps2f::div(ps2f::sub(p.fog_low, p.fog_high), ps2f::sub(p.fog_far, p.fog_near));
+  p.fog_offset = ps2f::sub(p.fog_high, ps2f::mul(p.fog_near, p.fog_slope));
+}
+
+}  // namespace
+
+Projection default_projection() {
+  Projection p;
+  derive_fog(p);
+  return p;
+}
+
+void set_projection(EffectView& view, std::uint32_t near, std::uint32_t far, std::uint32_t start, std::uint32_t end,
+                    std::uint32_t colour) {
+  Projection& p = view.projection;
+  p.fog_near = near;
+  p.fog_far = far;
+  p.fog_start = start;
+  p.fog_end = end;
+  derive_fog(p);
+  p.fog_colour = colour & 0xFFFFFFu;
+}
+
+EffectView with_override(EffectView view, const ProjectionOverride& override) {
+  if (override.present == 1)
+    set_projection(view, override.near, override.far, override.start, override.end, override.colour);
+  return view;
+}
+
+EffectView EffectView::from_camera(const ps2f::Mat4& camera_matrix, const ps2f::Mat4& world_to_screen,
+                                   const battle::Camera& camera) {
+  // Selectors 0 and 1 both show the first preset; 3 and above the event preset.
+  const std::size_t preset = camera.selector <= 1 ? 0 : camera.selector == 2 ? 1 : 2;
+  const battle::CameraState& s = camera.presets[preset];
+  return {camera_matrix, world_to_screen, default_projection(), s.eye, s.eye, s.target};
+}
+
+std::uint32_t Lcg31::next() {
+  state = state * 6364136223846793005ull + 1;
+  return std::uint32_t(state >> 32) & 0x7FFFFFFFu;
+}
+
+ps2f::Vec4 FixedEffectHost::subject_position() { return kUnitW; }
+ps2f::Vec4 FixedEffectHost::bounds() { return {0xC6BB8000u, 0xC6BB8000u, 0x46BB8000u, 0x46BB8000u}; }
+ps2f::Vec4 FixedEffectHost::chara_position(std::uint32_t) { return kUnitW; }
+ps2f::Vec4 FixedEffectHost::chara_point(std::uint32_t, std::uint16_t code) {
+  return code == 96 ? ps2f::Vec4{} : kUnitW;
+}
+ps2f::Vec4 FixedEffectHost::wrapped_origin(std::uint32_t) { return kUnitW; }
+
+std::uint32_t wrap_range(std::uint32_t v, std::uint32_t lo, std::uint32_t hi) {
+  const std::uint32_t mid = ps2f::div(ps2f::add(lo, hi), kTwo);
+  if (ps2f::lt(v, ps2f::sub(lo, mid))) return ps2f::add(v, ps2f::sub(hi, lo));
+  if (ps2f::lt(ps2f::sub(hi, mid), v)) return ps2f::add(v, ps2f::sub(lo, hi));
+  return v;
+}
+
+std::uint32_t wrap_toward(std::uint32_t coordinate, std::uint32_t offset, std::uint32_t origin, std::uint32_t lo,
+                          std::uint32_t hi) {
+  const std::uint32_t mid = ps2f::div(ps2f::add(lo, hi), kTwo);
+  if (ps2f::lt(origin, mid)) {
+    if (ps2f::lt(ps2f::sub(hi, mid), offset)) return ps2f::add(coordinate, ps2f::sub(lo, hi));
+  } else if (ps2f::lt(offset, ps2f::sub(lo, mid))) {
+    return ps2f::add(coordinate, ps2f::sub(hi, lo));
+  }
+  return coordinate;
+}
+
+ps2f::Vec4 wrap_position(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds) {
+  return {wrap_range(ps2f::sub(point.x, origin.x), bounds.x, bounds.z),
+          wrap_range(ps2f::sub(point.y, origin.y), bounds.y, bounds.w), point.z, ps2f::kOne};
+}
+
+ps2f::Vec4 wrap_into_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds) {
+  const ps2f::Vec4 d = wrap_position(point, origin, bounds);
+  const std::uint32_t x = ps2f::add(origin.x, d.x);
+  const std::uint32_t y = ps2f::add(origin.y, d.y);
+  return {wrap_toward(x, d.x, origin.x, bounds.x, bounds.z), wrap_toward(y, d.y, origin.y, bounds.y, bounds.w),
+          point.z, ps2f::kOne};
+}
+
+bool in_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a,
+             const ps2f::Vec4& b, std::uint16_t arc) {
+  const ps2f::Vec4 p = wrap_position(point, origin, bounds);
+  const ps2f::Vec4 pa = wrap_position(a, origin, bounds);
+  const ps2f::Vec4 pb = wrap_position(b, origin, bounds);
+  // The battle helper takes the point, the centre and the direction's far end.
+  return battle::within_arc(p, pa, pb, arc);
+}
+
+}  // namespace tovel::effect

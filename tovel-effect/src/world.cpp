@@ -1,0 +1,158 @@
+// Making the effect worlds, their per-frame passes and the hit marks.
+#include "tovel/effect/world.h"
+
+#include <bit>
+
+#include <fmt/format.h>
+
+#include "tovel/data/desktop_tables.h"
+#include "tovel/data/effect_tables.h"
+
+namespace tovel::effect {
+namespace {
+
+// The highest generator row a start names directly.
+constexpr std::size_t kStartGeneratorRows = 239;
+
+void fill_marks(HitMarks& marks, const Effect& group) {
+  marks.names.reserve(group.qrs_anm.size());
+  for (const auto& p : group.qrs_anm) marks.names.emplace_back(std::string(p.qrs), std::string(p.name));
+  marks.value = std::bit_cast<std::uint32_t>(group.panel_cam_dist);
+}
+
+WorldTables store_tables(std::uint8_t volume) {
+  const Volume v = Volume::from_index(volume);
+  const Kanji& kanji = store::kanji(v);
+  return {{store::effect(v), kanji.alpha_blend_tbl}, kanji.sprite_color_table.size()};
+}
+
+// The files, then the tables the kinds index unchecked; on failure nothing is kept.
+DataResult<EffectFiles> load_checked(const WorldTables& tables, const Archive& archive, std::uint8_t volume) {
+  auto files = EffectFiles::load_effects(tables.files, archive, volume);
+  if (!files) return files;
+  const auto minimums = table_minimums(tables.files.group, tables.sprite_colours);
+  if (auto short_table = check_minimums(minimums)) return std::unexpected(DataError::format(*short_table));
+  return files;
+}
+
+}  // namespace
+
+void draw_item(const DrawItem&, const EffectFiles&, desktop::Layers&, const EffectView&) {}
+
+std::vector<TableMinimum> table_minimums(const Effect& group, std::size_t sprite_colours) {
+  return {
+      {"generators", group.generators.size(), kStartGeneratorRows},
+      {"thunder_offsets", group.thunder_offsets.size(), 16},
+      {"element_ffs", group.element_ffs.size(), 10},
+      {"sprite_color_table", sprite_colours, 24},
+      {"summons_wave", group.summons_wave.size(), 4},
+  };
+}
+
+std::optional<std::string> check_minimums(std::span<const TableMinimum> minimums) {
+  for (const TableMinimum& m : minimums)
+    if (m.rows < m.want) return fmt::format("effect: {} holds {} rows, want {}", m.field, m.rows, m.want);
+  return std::nullopt;
+}
+
+HitMarks::Found HitMarks::find(std::int32_t chara) const {
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (slots[i].used && slots[i].chara == chara) return {true, i};
+  return {};
+}
+
+HitMarks::Found HitMarks::insert(std::int32_t chara) {
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].used) continue;
+    slots[i] = {1, chara};
+    return {true, i};
+  }
+  return {};
+}
+
+HitMarks::Found HitMarks::remove(std::int32_t chara) {
+  const Found f = find(chara);
+  if (f.found) slots[f.slot].used = 0;
+  return f;
+}
+
+DataResult<Effects> Effects::make(const Archive& archive, std::uint8_t volume) {
+  return make(store_tables(volume), archive, volume);
+}
+
+DataResult<Effects> Effects::make(const WorldTables& tables, const Archive& archive, std::uint8_t volume) {
+  // 1. The files; 2. the particles; 3. the pool; 4. the marks; 5 to 7. the rest empty.
+  auto files = load_checked(tables, archive, volume);
+  if (!files) return std::unexpected(files.error());
+  Effects w;
+  w.files = std::move(*files);
+  w.particles = {kParticles, false};
+  w.elements = Elements::world_pool(kSlots);
+  fill_marks(w.marks, tables.files.group);
+  return w;
+}
+
+EffectCx Effects::context(EffectHost& host) {
+  return {host, files, particles, marks, tasks, requests, element_draws};
+}
+
+void Effects::update(EffectHost& host) {
+  EffectCx cx = context(host);
+  element_draws.clear();
+  for (std::size_t i = 0; i < elements.slots.size(); ++i)
+    if (elements.slots[i].live != 0) elements.step(cx, i);
+  // The thunder pass and the task step join here with their kinds.
+}
+
+void Effects::update_particles(EffectHost&) { particle_draws.clear(); }
+
+void Effects::draw_elements(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
+  for (const DrawItem& item : extra_draws) drawer(item, files, layers, view);
+  for (const DrawItem& item : element_draws) drawer(item, files, layers, view);
+}
+
+void Effects::draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
+  for (const DrawItem& item : particle_draws) drawer(item, files, layers, view);
+}
+
+DataResult<StreamEffects> StreamEffects::make(const Archive& archive, std::uint8_t volume) {
+  return make(store_tables(volume), archive, volume);
+}
+
+DataResult<StreamEffects> StreamEffects::make(const WorldTables& tables, const Archive& archive,
+                                              std::uint8_t volume) {
+  auto files = load_checked(tables, archive, volume);
+  if (!files) return std::unexpected(files.error());
+  StreamEffects w;
+  w.files = std::move(*files);
+  w.particles = {kParticles, true};
+  w.elements = Elements::stream_pool(kSlots);
+  fill_marks(w.marks, tables.files.group);
+  return w;
+}
+
+EffectCx StreamEffects::context(EffectHost& host) {
+  return {host, files, particles, marks, tasks, requests, element_draws};
+}
+
+void StreamEffects::update(EffectHost& host) {
+  EffectCx cx = context(host);
+  element_draws.clear();
+  // A slot with its own priority sets the default for the later slots of this pass.
+  elements.default_priority = 20;
+  for (std::size_t i = 0; i < elements.slots.size(); ++i) {
+    const Element& e = elements.slots[i];
+    if (e.live == 0) continue;
+    if (e.own_priority_flag == 1) elements.default_priority = e.own_priority;
+    elements.step(cx, i);
+  }
+}
+
+void StreamEffects::update_particles(EffectHost&) { particle_draws.clear(); }
+
+void StreamEffects::draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
+  for (const DrawItem& item : element_draws) drawer(item, files, layers, view);
+  for (const DrawItem& item : particle_draws) drawer(item, files, layers, view);
+}
+
+}  // namespace tovel::effect
