@@ -248,8 +248,12 @@ void Elements::step(EffectCx& cx, std::size_t i) {
 }
 
 void Elements::step_stream(EffectCx& cx, std::size_t i) {
+  // 1. The two kind steps of this path.
+  const EffectId id = at(i).effect_id;
+  if (id == 1 && cutscene_steps->slash.kind != nullptr && cutscene_steps->slash.kind(*this, cx, i)) return;
+  if (id == 2 && cutscene_steps->stream_ring.kind != nullptr) (void)cutscene_steps->stream_ring.kind(*this, cx, i);
+  // 2. The row kind and the layer; 3. the pose, the draw and the cells.
   Element& e = at(i);
-  const EffectId id = e.effect_id;
   const std::uint8_t kind = row_kind(cx.files.str_rows, id);
   const std::uint16_t layer = (e.own_priority_flag & 0xFFu) != 0 ? e.own_priority : default_priority;
   const ps2f::Mat4 matrix = ps2f::Mat4::from_srt_zyx(e.position, e.rotation, e.scale);
@@ -261,6 +265,8 @@ void Elements::step_stream(EffectCx& cx, std::size_t i) {
     draw(e, matrix, e.position, e.alpha, layer, cx.draws);
     advance_cells(e, kind);
   }
+  // 4. The cut-scene kind step, hidden or not.
+  if (cutscene_steps->strfx.after != nullptr) cutscene_steps->strfx.after(*this, cx, i);
 }
 
 void Elements::step_world(EffectCx& cx, std::size_t i) {

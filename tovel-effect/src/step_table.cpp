@@ -109,6 +109,12 @@ const StepTable& step_table() {
   return table;
 }
 
+const StreamSteps& stream_steps() {
+  static const StreamSteps steps{{"hit::slash_step"}, {"arrival::step_stream_ring", nullptr, {}, nullptr, true},
+                                 {{}, nullptr, "strfx::step"}};
+  return steps;
+}
+
 const StepRow* step_row(const StepTable& table, EffectId id) {
   if (id < kTableIds) return &table[id];
   if (id >= negative_id(int(kNegativeIds))) return &table[kTableIds - 1 + (0x10000u - id)];

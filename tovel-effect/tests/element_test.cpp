@@ -196,6 +196,40 @@ TEST(ElementStep, AHiddenElementDrawsAndAdvancesNothingButRunsItsAfterStep) {
   }
 }
 
+TEST(ElementStep, TheCutScenePathRunsItsOwnSteps) {
+  const StreamSteps steps{{"slash", counting_kind}, {"ring", counting_kind, {}, nullptr, true},
+                          {{}, nullptr, "strfx", counting_after}};
+  struct Case {
+    const char* name;
+    EffectId id;
+    bool answer, hidden;
+    int kinds, afters;
+    std::size_t draws;
+  } cases[] = {
+      {"a slash going on", kClump, false, false, 1, 1, 1},
+      {"a slash that is done", kClump, true, false, 1, 0, 0},
+      {"a hidden slash", kClump, false, true, 1, 1, 0},
+      {"the ring, done or not", 2, true, false, 1, 1, 0},
+      {"another id", kOnce, true, false, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixedEffectHost host;
+    StreamEffects w = test::fixture_stream_world();
+    w.elements.cutscene_steps = &steps;
+    EffectCx cx = w.context(host);
+    w.elements.reset_slot(cx, 0, c.id);
+    w.elements.at(0).hidden = c.hidden ? 1 : 0;
+    g_kind_runs = g_after_runs = 0;
+    g_kind_answer = c.answer;
+    w.update(host);
+    EXPECT_EQ(g_kind_runs, c.kinds);
+    EXPECT_EQ(g_after_runs, c.afters);
+    EXPECT_EQ(w.element_draws.size(), c.draws);
+    EXPECT_EQ(w.elements.at(0).age, 1);
+  }
+}
+
 TEST(ElementStep, SpriteCellsAdvanceTwoAStepByTheRowKind) {
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 
 #include "effect_fixture.h"
 #include "tovel/effect/context.h"
+#include "tovel/battle/camera.h"
 #include "tovel/effect/host.h"
 
 namespace tovel::effect {
@@ -151,6 +152,32 @@ TEST(Projection, AnOverrideSetsTheFogOnlyWhenPresent) {
   EXPECT_NEAR(real(v.projection.fog_slope), -0.255f, 1e-5);
   EXPECT_NEAR(real(v.projection.fog_offset), 257.55f, 1e-3);
   EXPECT_EQ(v.eye, base.eye);
+}
+
+TEST(EffectViewFromCamera, TakesTheSelectedPresetAndTheMatrices) {
+  battle::Camera camera;
+  for (std::size_t k = 0; k < 3; ++k) {
+    camera.presets[k].eye = point(float(k), 0);
+    camera.presets[k].target = point(float(k), 100);
+  }
+  ps2f::Mat4 first = ps2f::Mat4::identity(), second = ps2f::Mat4::identity();
+  first[3].x = bits(5);
+  second[3].y = bits(6);
+  struct Case {
+    std::uint8_t selector;
+    float preset;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {9, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.selector));
+    camera.selector = c.selector;
+    const EffectView v = EffectView::from_camera(first, second, camera);
+    EXPECT_EQ(v.eye, point(c.preset, 0));
+    EXPECT_EQ(v.fade_eye, v.eye);
+    EXPECT_EQ(v.target, point(c.preset, 100));
+    EXPECT_EQ(v.camera_matrix, first);
+    EXPECT_EQ(v.world_to_screen, second);
+    EXPECT_EQ(v.projection, default_projection());
+  }
 }
 
 TEST(FixedEffectHost, AnswersTheCutSceneColumn) {

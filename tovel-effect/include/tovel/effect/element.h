@@ -124,7 +124,16 @@ inline constexpr std::size_t kTableIds = 173;
 inline constexpr std::size_t kNegativeIds = 26;
 using StepTable = std::array<StepRow, kTableIds + kNegativeIds>;
 
-// The built-in table every pool starts with.
+// The cut-scene path's own steps: id 1's slash (true ends the frame), id 2's ring (its
+// answer ignored) and the cut-scene kind step every element runs after its draw.
+struct StreamSteps {
+  StepRow slash;
+  StepRow stream_ring;
+  StepRow strfx;
+};
+
+// The built-in tables every pool starts with.
+const StreamSteps& stream_steps();
 const StepTable& step_table();
 // The row of an id, or none for the ids no table lists.
 const StepRow* step_row(const StepTable& table, EffectId id);
@@ -140,6 +149,7 @@ class Elements {
   std::uint8_t stream_rows = 0;
   // The steps by effect number; a kind module's tests hand in their own.
   const StepTable* steps = &step_table();
+  const StreamSteps* cutscene_steps = &stream_steps();
 
   static Elements world_pool(std::size_t slots = 500);
   static Elements stream_pool(std::size_t slots = 50);
