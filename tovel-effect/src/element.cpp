@@ -109,13 +109,16 @@ void advance_cells(Element& e, std::uint8_t kind) {
   }
 }
 
-void draw(Element& e, const ps2f::Mat4& matrix, const ps2f::Vec4& sprite_position, std::uint32_t alpha,
+// Only a clump draws at the step's own matrix (a posed model keeps the one its pose was
+// placed with, a sprite faces the camera), so only a clump pays for building it.
+template <class Matrix>
+void draw(Element& e, const Matrix& matrix, const ps2f::Vec4& sprite_position, std::uint32_t alpha,
           std::uint16_t layer, std::vector<DrawItem>& out) {
   if (!e.visible) return;
   if (const auto* c = std::get_if<ClumpDrawable>(&e.drawable)) {
     std::optional<ClutSwap> swap;
     if (e.clut_swap.present) swap = ClutSwap{e.clut_swap.base, e.clut_swap.swap};
-    out.emplace_back(ClumpDraw{matrix, c->file, c->object, alpha, swap, layer, e.fogged});
+    out.emplace_back(ClumpDraw{matrix(), c->file, c->object, alpha, swap, layer, e.fogged});
   } else if (const auto* p = std::get_if<PosedDrawable>(&e.drawable)) {
     out.emplace_back(PosedDraw{p->pose, p->file, p->object, p->matrix, alpha, {}, layer, e.fogged});
   } else if (auto* s = std::get_if<SpriteDrawable>(&e.drawable)) {
@@ -256,10 +259,10 @@ void Elements::step_stream(EffectCx& cx, std::size_t i) {
   Element& e = at(i);
   const std::uint8_t kind = row_kind(cx.files.str_rows, id);
   const std::uint16_t layer = (e.own_priority_flag & 0xFFu) != 0 ? e.own_priority : default_priority;
-  const ps2f::Mat4 matrix = ps2f::Mat4::from_srt_zyx(e.position, e.rotation, e.scale);
+  const auto matrix = [&e] { return ps2f::Mat4::from_srt_zyx(e.position, e.rotation, e.scale); };
   if (!e.hidden) {
     if (auto* p = std::get_if<PosedDrawable>(&e.drawable)) {
-      p->matrix = matrix;
+      p->matrix = matrix();
       if (p->pose.advance(cx.files.file(p->file))) e.dead = 1;
     }
     draw(e, matrix, e.position, e.alpha, layer, cx.draws);
@@ -267,6 +270,18 @@ void Elements::step_stream(EffectCx& cx, std::size_t i) {
   }
   // 4. The cut-scene kind step, hidden or not.
   if (cutscene_steps->strfx.after != nullptr) cutscene_steps->strfx.after(*this, cx, i);
+}
+
+const Elements::WrappedView& Elements::wrapped_view(const EffectView& view, const ps2f::Vec4& subject,
+                                                    const ps2f::Vec4& bounds) {
+  // The camera's two points wrapped around the subject: the same for every element of a
+  // frame, so worked out once for as long as the view, subject and window stay.
+  WrappedView& w = wrapped_;
+  if (!w.valid || w.eye_in != view.eye || w.target_in != view.target || w.subject != subject || w.bounds != bounds) {
+    w = {true, view.eye, view.target, subject, bounds, wrap_into_view(view.eye, subject, bounds),
+         wrap_into_view(view.target, subject, bounds)};
+  }
+  return w;
 }
 
 void Elements::step_world(EffectCx& cx, std::size_t i) {
@@ -293,9 +308,8 @@ void Elements::step_world(EffectCx& cx, std::size_t i) {
     }
     // 4. The view test and the distance fade, then the draw.
     const ps2f::Vec4 p = wrap_into_view(e.position, subject, bounds);
-    const ps2f::Vec4 eye = wrap_into_view(view.eye, subject, bounds);
-    const ps2f::Vec4 target = wrap_into_view(view.target, subject, bounds);
-    e.visible = battle::within_arc(p, eye, target, kViewArc) ? 1 : 0;
+    const WrappedView& seen = wrapped_view(view, subject, bounds);
+    e.visible = battle::within_arc(p, seen.eye, seen.target, kViewArc) ? 1 : 0;
     std::uint32_t fade = ps2f::kOne;
     if (e.distance_fade == 1) {
       const ps2f::Vec4 d = ps2f::Vec4::sub(view.fade_eye, p);
@@ -310,7 +324,7 @@ void Elements::step_world(EffectCx& cx, std::size_t i) {
         if (((fade >> 23) & 0xFFu) == 0) e.visible = 0;
       }
     }
-    draw(e, placement(e, p), p, ps2f::mul(e.alpha, fade), layer, cx.draws);
+    draw(e, [&] { return placement(e, p); }, p, ps2f::mul(e.alpha, fade), layer, cx.draws);
     advance_cells(e, kind);
   }
   // 5. The after-draw step, hidden or not.

@@ -20,6 +20,7 @@
 namespace tovel::effect {
 
 struct EffectCx;
+struct EffectView;
 class EffectHost;
 
 // Read as signed: 0 and up a row of the effect tables, negative a code-only element.
@@ -164,6 +165,13 @@ class Elements {
   const Element& at(std::size_t i) const;
 
  private:
+  struct WrappedView {
+    bool valid = false;
+    ps2f::Vec4 eye_in, target_in, subject, bounds;
+    ps2f::Vec4 eye, target;
+  };
+  WrappedView wrapped_;
+  const WrappedView& wrapped_view(const EffectView& view, const ps2f::Vec4& subject, const ps2f::Vec4& bounds);
   void step_stream(EffectCx& cx, std::size_t i);
   void step_world(EffectCx& cx, std::size_t i);
 };
