@@ -27,7 +27,6 @@ DataResult<Texture> read_texture(const QrsIndex& index, std::uint64_t o) {
   auto block = slice_at(b, std::size_t(p), 8);
   if (!block) return std::unexpected(block.error());
   t.format = le::u32(block->data());
-  t.settings = le::u64(block->data());
   t.width_log2 = (*block)[4];
   t.height_log2 = (*block)[5];
   const unsigned levels = unsigned((*block)[2]) + 1;

@@ -11,6 +11,12 @@ namespace {
 constexpr std::uint64_t kHead = 44;  // chunk header and the member's fixed fields
 constexpr std::uint64_t kCell = 8;
 
+// The texture's format block as stored: the format word, then the width and height
+// exponents in bytes 4 and 5; the engine reads nothing of the two bytes after them.
+std::uint64_t settings_of(const qrs::Texture& t) {
+  return std::uint64_t(t.format) | std::uint64_t(t.width_log2) << 32 | std::uint64_t(t.height_log2) << 40;
+}
+
 }  // namespace
 
 std::vector<EffMember> read_eff_members(const qrs::QrsIndex& file) {
@@ -54,7 +60,7 @@ std::vector<MemberTexture> member_textures(const qrs::QrsIndex& file, std::span<
     if (set) {
       for (const qrs::Texture& tex : set->textures) {
         if (tex.id != m.texture) continue;
-        t = {true, tex.id, tex.palette_id, tex.settings};
+        t = {true, tex.id, tex.palette_id, settings_of(tex)};
         break;
       }
     }

@@ -115,6 +115,7 @@ std::optional<std::pair<std::uint64_t, std::int32_t>> EffectFiles::find_object(s
 
 std::optional<std::pair<std::uint64_t, const EffMember*>> EffectFiles::eff_member(std::uint64_t file_index,
                                                                                   std::int32_t object) const {
+  file(file_index);  // an index the engine never handed out stops here
   const auto it = member_index.find({file_index, object});
   if (it == member_index.end()) return std::nullopt;
   return std::pair{it->second, &members.at(file_index).at(it->second)};

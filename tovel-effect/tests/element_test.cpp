@@ -371,6 +371,9 @@ TEST(ElementLinks, ResolveByKind) {
   s.at(i).position_link = {link::kChara, 0, 700, 0};
   s.world.update(host);
   EXPECT_EQ(s.at(i).position, point(700, 0));
+  s.at(i).follows = 1;
+  s.at(i).followed = 500;
+  EXPECT_DEATH(s.world.update(host), "element slot 500 is past the pool of 500");
 }
 
 TEST(ElementPriority, TheCutSceneDefaultCarriesToLaterSlots) {

@@ -147,6 +147,7 @@ TEST(EffMembers, ReadsEveryChunkThatFitsAndTheLaterOfOneObjectWins) {
   EXPECT_EQ(member->second->texture, 99);
   EXPECT_EQ(files->members[0].size(), 3u);
   EXPECT_FALSE(files->eff_member(0, 9));
+  EXPECT_DEATH((void)files->eff_member(1, a), "effect file index 1 is past the 1 loaded files");
 }
 
 TEST(EffMembers, AFileWithoutEffChunksOrTexturesHasNoMembers) {

@@ -27,9 +27,6 @@ struct Texture {
   std::optional<std::uint32_t> extra;  // files of version 0x92 and later
   std::uint32_t format = 0;            // psm in bits 8-15, level count minus one in 16-23
   std::uint8_t width_log2 = 0, height_log2 = 0;
-  // The eight bytes of the format block as stored (format word, then the size bytes): the
-  // palette word the effect sprites read their alpha reference and palette place from.
-  std::uint64_t settings = 0;
   std::uint8_t psm() const { return std::uint8_t(format >> 8); }
 };
 
