@@ -35,6 +35,25 @@ DataResult<EffectFiles> load_checked(const WorldTables& tables, const Archive& a
   return files;
 }
 
+// Both worlds in one order: 1. the files; 2. the particles; 3. the pool; 4. the marks;
+// the rest starts empty.
+template <class World>
+DataResult<World> build(const WorldTables& tables, const Archive& archive, std::uint8_t volume, bool cutscene) {
+  auto files = load_checked(tables, archive, volume);
+  if (!files) return std::unexpected(files.error());
+  World w;
+  w.files = std::move(*files);
+  w.particles = {World::kParticles, cutscene};
+  w.elements = cutscene ? Elements::stream_pool(World::kSlots) : Elements::world_pool(World::kSlots);
+  fill_marks(w.marks, tables.files.group);
+  return w;
+}
+
+void draw_list(const std::vector<DrawItem>& list, const EffectFiles& files, desktop::Layers& layers,
+               const EffectView& view, ItemDrawer drawer) {
+  for (const DrawItem& item : list) drawer(item, files, layers, view);
+}
+
 }  // namespace
 
 void draw_item(const DrawItem&, const EffectFiles&, desktop::Layers&, const EffectView&) {}
@@ -81,15 +100,7 @@ DataResult<Effects> Effects::make(const Archive& archive, std::uint8_t volume) {
 }
 
 DataResult<Effects> Effects::make(const WorldTables& tables, const Archive& archive, std::uint8_t volume) {
-  // 1. The files; 2. the particles; 3. the pool; 4. the marks; 5 to 7. the rest empty.
-  auto files = load_checked(tables, archive, volume);
-  if (!files) return std::unexpected(files.error());
-  Effects w;
-  w.files = std::move(*files);
-  w.particles = {kParticles, false};
-  w.elements = Elements::world_pool(kSlots);
-  fill_marks(w.marks, tables.files.group);
-  return w;
+  return build<Effects>(tables, archive, volume, false);
 }
 
 EffectCx Effects::context(EffectHost& host) {
@@ -107,12 +118,12 @@ void Effects::update(EffectHost& host) {
 void Effects::update_particles(EffectHost&) { particle_draws.clear(); }
 
 void Effects::draw_elements(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
-  for (const DrawItem& item : extra_draws) drawer(item, files, layers, view);
-  for (const DrawItem& item : element_draws) drawer(item, files, layers, view);
+  draw_list(extra_draws, files, layers, view, drawer);
+  draw_list(element_draws, files, layers, view, drawer);
 }
 
 void Effects::draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
-  for (const DrawItem& item : particle_draws) drawer(item, files, layers, view);
+  draw_list(particle_draws, files, layers, view, drawer);
 }
 
 DataResult<StreamEffects> StreamEffects::make(const Archive& archive, std::uint8_t volume) {
@@ -121,14 +132,7 @@ DataResult<StreamEffects> StreamEffects::make(const Archive& archive, std::uint8
 
 DataResult<StreamEffects> StreamEffects::make(const WorldTables& tables, const Archive& archive,
                                               std::uint8_t volume) {
-  auto files = load_checked(tables, archive, volume);
-  if (!files) return std::unexpected(files.error());
-  StreamEffects w;
-  w.files = std::move(*files);
-  w.particles = {kParticles, true};
-  w.elements = Elements::stream_pool(kSlots);
-  fill_marks(w.marks, tables.files.group);
-  return w;
+  return build<StreamEffects>(tables, archive, volume, true);
 }
 
 EffectCx StreamEffects::context(EffectHost& host) {
@@ -151,8 +155,8 @@ void StreamEffects::update(EffectHost& host) {
 void StreamEffects::update_particles(EffectHost&) { particle_draws.clear(); }
 
 void StreamEffects::draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
-  for (const DrawItem& item : element_draws) drawer(item, files, layers, view);
-  for (const DrawItem& item : particle_draws) drawer(item, files, layers, view);
+  draw_list(element_draws, files, layers, view, drawer);
+  draw_list(particle_draws, files, layers, view, drawer);
 }
 
 }  // namespace tovel::effect
