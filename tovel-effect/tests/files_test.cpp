@@ -77,6 +77,14 @@ TEST(EffectFiles, OneMissingFileFailsTheWholeLoad) {
   EXPECT_EQ(files.error().display(), "not found: x81");
 }
 
+TEST(EffectFiles, TheListEndsAtTheFirstRowWithoutAName) {
+  test::EffectGroup g = test::effect_group({"XEFFECT.QRS", ""});
+  g.group.files.push_back({"X81.QRS", 0, 0, 0});  // past the end: never asked for
+  const auto files = EffectFiles::load_effects(g.tables().files, *test::xeffect_archive(), 0);
+  ASSERT_TRUE(files) << files.error().display();
+  EXPECT_EQ(files->files.size(), 1u);
+}
+
 TEST(EffectFiles, AFailedLoadLeavesTheRecordAsItWas) {
   const test::EffectGroup g = test::effect_group();
   const auto archive = test::xeffect_archive();
