@@ -42,8 +42,6 @@ void apply_event(Sink& sink, Slot slot, const Event& event) {
   }
 }
 
-std::int32_t stand_still(EntryCx&, Slot, EnemyState&, std::int32_t, Sink&) { return 0; }
-
 }  // namespace enemy_motion
 
 namespace gimmick {
@@ -87,6 +85,8 @@ bool BattleEntryObject::step_foe(EntryChains& chains, EntryCx& cx, Slot slot) {
       now[n].alpha = {ps2f::kOne, ps2f::kOne};
       cx.scene_ref().at(n).state = 1;
       now[n].summon = r.value;
+      // The summon value is the new foe's entrance.
+      now[n].spawn_timer = r.value;
     }
     entry::push_event(cx.events, {.slot = n, .kind = 17});
   }

@@ -5,6 +5,7 @@
 #include "tovel/battle/geometry.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/mt19937.h"
+#include "tovel/data/ps2f.h"
 
 namespace tovel::battle::ride {
 namespace detail {

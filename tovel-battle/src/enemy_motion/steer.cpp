@@ -1,6 +1,8 @@
 // A foe's steering primitives.
 #include "tovel/battle/enemy_motion/steer.h"
 
+#include "motion_detail.h"
+
 #include <bit>
 
 #include "tovel/battle/geometry.h"
@@ -11,9 +13,10 @@
 namespace tovel::battle::enemy_motion {
 namespace {
 
-constexpr std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+using detail::bits;
+using detail::kPi;
 
-constexpr std::uint32_t kPi = 0x40490FDBu, kHalfPi = 0x3FC90FDBu, kQuarterPi = 0x3F490FDBu;
+constexpr std::uint32_t kHalfPi = 0x3FC90FDBu, kQuarterPi = 0x3F490FDBu;
 constexpr std::uint32_t kTwoPow31Inv = 0x30000000u;  // 2^-31
 constexpr std::uint32_t kFifthTurn = bits(1.2566371f), kTenthPi = bits(0.31415927f);
 constexpr std::uint32_t kAlignSpan = bits(1.4137167f);

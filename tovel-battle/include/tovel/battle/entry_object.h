@@ -10,6 +10,7 @@
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/enemy_motion.h"
+#include "tovel/battle/enemy_motion/events.h"
 #include "tovel/battle/entry.h"
 
 namespace tovel::battle {
@@ -60,8 +61,33 @@ void apply_event(Sink& sink, Slot slot, const Event& event);
 // One frame of a foe with its state taken out: the context, the slot, the state, the count
 // of the chain's foes in key and near, and the sink. 1 removes the foe.
 using Step = std::function<std::int32_t(EntryCx&, Slot, EnemyState&, std::int32_t, Sink&)>;
-// Until the foes' own motion is built: every foe stays and nothing is recorded.
-std::int32_t stand_still(EntryCx&, Slot, EnemyState&, std::int32_t, Sink&);
+
+// Foe events other than notes go to the world as posted commands of kind kFoeCommand plus
+// the event's kind, so that they never meet the stage's own kinds. The payload: the target
+// in `slot`, the frames in `value`, the real in `word`, the six words in pairs in `words`
+// 0 to 2 (low word first), the flags and row in `words` 3, the vectors in `vectors` and
+// `vector`, and the block name's bytes in the lanes of `from` and `to`. A note (kind 0)
+// goes as the world's kind-0 command with the note.
+inline constexpr std::uint16_t kFoeCommand = 0x100;
+PostedCommand foe_command(const FoeEvent& event);
+// The foe event a posted foe command carries.
+FoeEvent foe_event_of(const PostedCommand& command);
+// The entry code's event for a foe event of the foe `own`: 5 the defeat of its row, 7
+// its drop, 8 a successor at the event's place (the foe's own placement otherwise), with
+// its entrance frames as the summon value; the rest as commands for the world.
+Event entry_event(const FoeEvent& event, const EnemyState& own, const FrameInfo& frame);
+
+// The foe's frame through enemy motion, with the AI, clip tables and entry paces of the
+// fight (none: no AI calls, no clip names, the default pace) and its frame data (none: a
+// fight's defaults). Its foe events leave through the entry object's sink.
+struct FoeFrame {
+  EnemyAi* ai = nullptr;
+  const FoeClips* clips = nullptr;
+  const std::vector<FoePace>* paces = nullptr;
+  const FrameInfo* frame = nullptr;
+  bool hurry = false;
+  std::int32_t operator()(EntryCx& cx, Slot slot, EnemyState& state, std::int32_t near, Sink& sink) const;
+};
 
 }  // namespace enemy_motion
 
@@ -92,7 +118,7 @@ std::optional<ObjectBuild> no_build(EntryCx&, const EntryPlacement&, Slot);
 // gimmicks and then the inner object; building goes to the inner object.
 class BattleEntryObject final : public EntryObject {
  public:
-  explicit BattleEntryObject(EntryObject& inner, enemy_motion::Step motion = enemy_motion::stand_still,
+  explicit BattleEntryObject(EntryObject& inner, enemy_motion::Step motion = enemy_motion::FoeFrame{},
                              gimmick::Step gimmick_step = gimmick::not_handled,
                              gimmick::Build gimmick_build = gimmick::no_build)
       : inner_(inner),

@@ -16,13 +16,16 @@
 
 namespace tovel {
 class Rand;
-}
+class SaveData;
+}  // namespace tovel
 
 namespace tovel::battle {
 
 struct Scene;
 struct Tables;
 struct FoeMotionCx;
+struct FrameInfo;
+class EntryWorld;
 
 // A foe event: the kind, then the fields the kind uses (the rest stay zero).
 //    0 `note`                            1 `flags` (bit 0: act), `target`
@@ -61,8 +64,26 @@ struct FoeEvent {
 // recorder in tests.
 using FoeSink = std::function<void(FoeMotionCx&, Slot, const FoeEvent&)>;
 
-// The enemy AI as the foe step calls it. Each call may leave events in the context's
-// queue; the step flushes after each. The default body of every call does nothing.
+// The AI's answer at an attack's launch frame: a launch when `tag` is below 2.
+struct FoeLaunch {
+  std::uint32_t tag = 2;
+  std::uint32_t a = 0, b = 0;
+  bool operator==(const FoeLaunch&) const = default;
+};
+
+// The AI's answer at an attack's hit frame: no hit for `tag` 2. `attack` names a skill row
+// (bit 0 set, the row in the high 32 bits) or one of the foe's own attacks (bits 8 to 15).
+struct FoeStrike {
+  Slot target = 0;
+  std::uint64_t attack = 0;
+  std::uint8_t tag = 2;
+  bool operator==(const FoeStrike&) const = default;
+};
+
+// The enemy AI as the foe step calls it. Each call may leave its motion requests (foe
+// events: kind 0 a note, kind 1 a hit that marks its target, the rest for the world) in
+// the context's queue; the step drains them after each call. The default body of every
+// call does nothing.
 class EnemyAi {
  public:
   virtual ~EnemyAi() = default;
@@ -75,6 +96,25 @@ class EnemyAi {
   virtual bool update(FoeMotionCx&, Slot) { return false; }
   // The gap as it stood after the nearest-target choice.
   virtual std::uint32_t reacquire(FoeMotionCx&, Slot) { return 0; }
+  virtual FoeLaunch take_action(FoeMotionCx&, Slot) { return {}; }
+  virtual FoeStrike check_action(FoeMotionCx&, Slot) { return {}; }
+};
+
+// What a foe's clips are named from: the cue ids clip events 1 and 2 play, and the lists
+// of clip names (`clip_set` 1 is the first list).
+struct FoeClips {
+  std::vector<std::int32_t> cues;
+  std::vector<std::vector<std::string>> names;
+};
+
+// The enemy entry's motion values, by row: its clip-speed factor, its base walking speed,
+// its size class and the roaming bound.
+struct FoePace {
+  std::uint32_t clip_speed = 0x3F800000u;
+  std::uint32_t base_speed = 0;
+  std::int32_t size_class = 1;
+  std::int32_t roam_bound = 0;
+  bool operator==(const FoePace&) const = default;
 };
 
 struct FoeMotionCx {
@@ -88,6 +128,12 @@ struct FoeMotionCx {
   EnemyAi* ai = nullptr;
   FoeSink sink;
   AffectEnv affect;
+  // The world the foe moves through; the frame's battle data (a fight's defaults when
+  // none); the clip tables and the entries' motion values (none: no names, default pace).
+  EntryWorld* world = nullptr;
+  const FrameInfo* frame = nullptr;
+  const FoeClips* clips = nullptr;
+  const std::vector<FoePace>* paces = nullptr;
 };
 
 namespace enemy_motion {
