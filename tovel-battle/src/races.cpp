@@ -208,6 +208,7 @@ FoeBuild construct_foe(const EntryCx& cx, const FoeRow& row, const EntryPlacemen
   EnemyState& s = out.state;
   s.tag = 0;
   s.kind = placement.kind;
+  s.row = placement.kind;
   s.tilt = placement.tilt;
   s.heading = placement.heading;
   s.scale = placement.scale;
