@@ -6,7 +6,10 @@
 #include <fmt/ranges.h>
 
 #include "battle_kit.h"
+#include "damage_kit.h"
 #include "entry_kit.h"
+#include "tovel/battle/enemy_motion/step.h"
+#include "tovel/battle/geometry.h"
 
 namespace tovel::battle::testkit {
 namespace {
@@ -35,7 +38,9 @@ std::uint32_t FoeWorld::camera_approach(const ps2f::Vec4&, std::uint32_t, std::u
 
 void FoeWorld::set_member_object(Slot slot, bool second, std::span<const std::uint8_t> name) {
   if (record) clips_set.emplace_back(second, std::string(name.begin(), name.end()));
-  if (!second) frames_[slot] = 0;
+  if (second) return;
+  frames_[slot] = 0;
+  names_[slot].assign(name.begin(), name.end());
 }
 
 std::uint16_t FoeWorld::body_state(Slot slot, bool) { return frames_[slot]; }
@@ -53,16 +58,20 @@ std::uint8_t FoeWorld::advance_member_pose(Slot slot, bool second, std::uint32_t
 std::vector<BodyEvent> FoeWorld::body_list(Slot slot, bool second) {
   std::vector<BodyEvent> out;
   if (second) return out;
-  const auto it = events.find(frames_[slot]);
-  if (it == events.end()) return out;
-  for (const auto& [kind, value] : it->second) {
-    BodyEvent e{};
-    for (int i = 0; i < 4; ++i) {
-      e[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kind >> (8 * i));
-      e[static_cast<std::size_t>(i + 4)] = static_cast<std::uint8_t>(value >> (8 * i));
+  auto add = [&](const FrameEvents& table) {
+    const auto it = table.find(frames_[slot]);
+    if (it == table.end()) return;
+    for (const auto& [kind, value] : it->second) {
+      BodyEvent e{};
+      for (int i = 0; i < 4; ++i) {
+        e[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(kind >> (8 * i));
+        e[static_cast<std::size_t>(i + 4)] = static_cast<std::uint8_t>(value >> (8 * i));
+      }
+      out.push_back(e);
     }
-    out.push_back(e);
-  }
+  };
+  add(events);
+  if (const auto named = clip_events.find(names_[slot]); named != clip_events.end()) add(named->second);
   return out;
 }
 
@@ -175,6 +184,75 @@ std::string describe(const FoeEvent& e) {
       return fmt::format("kind={} words={} real={:#x}{}{}", e.kind, fmt::join(e.words, ","), e.real,
                          e.name.empty() ? "" : " name=", e.name);
   }
+}
+
+std::vector<std::string> scripted_foe(int frames) {
+  FoeFight fight;
+  // Three draws in, the attack's roll lands.
+  std::uint16_t counter = 0;
+  fight.rand = Mt19937::warmed(3, counter);
+  fight.world.record = false;
+  fight.ai.record = false;
+  fight.paces[66].clip_speed = f(1.5f);
+  fight.paces[66].base_speed = f(12.0f);
+  fight.tables.skills[1] = skill_row({.flags = 0x01, .range = 0});
+  Chara& player = fight.scene.at(0);
+  player = member_fighter(0x02, 0);
+  player.reaction = kMemberReaction;
+  player.hp = player.max_hp = 999;
+  const Slot foe = fight.add_foe(66, 900, -700);
+  fight.scene.at(foe).state = 1;
+  fight.states[foe].spawn_timer = 30;
+  fight.states[foe].cue_set = 2;
+  fight.world.clip_events["clip07_a"] = {{5, {{1, 3}}}, {35, {{2, 4}, {0x8002, 1}}}};
+  fight.world.clip_events["clip02_a"] = {{10, {{0x8003, 0}}}, {20, {{0x8005, 0}}}};
+  fight.ai.launch = {0, 2, 3};
+  fight.ai.strike = {0, (std::uint64_t{1} << 32) | 1u, 0};
+  fight.ai.gap = f(150.0f);
+  int frame = 0;
+  // The AI's decisions by frame: stand while walking in, then chase, attack once close,
+  // flinch after the attack, stand again.
+  fight.ai.script = [&frame](FoeMotionCx& cx, Slot slot) {
+    EnemyState& s = (*cx.states)[slot];
+    const Chara& me = cx.scene->at(slot);
+    const Chara& target = cx.scene->at(0);
+    auto to = [&](std::uint16_t state) {
+      if (s.state != state) s.timer = 0;
+      else ++s.timer;
+      s.state = state;
+    };
+    s.has_target = frame >= 30 ? 1 : 0;
+    s.aim_heading = heading(me.pos, target.pos);
+    s.gap = distance_2d(cx.tables->volume, me.pos, target.pos);
+    s.approach = f(0.5f);
+    if (frame < 30) {
+      to(0);
+    } else if (frame < 150) {
+      to(3);
+    } else if (frame < 200) {
+      if (s.state != 6) s.clip_no = 2;
+      to(6);
+    } else if (frame < 230) {
+      to(7);
+    } else {
+      to(0);
+    }
+  };
+  std::vector<std::string> lines;
+  for (frame = 0; frame < frames; ++frame) {
+    if (frame == 280) fight.scene.at(foe).react_flags |= 4;
+    const bool leaving = enemy_motion::step(fight.cx, foe);
+    const Chara& c = fight.scene.at(foe);
+    const EnemyState& s = fight.states[foe];
+    lines.push_back(fmt::format("{:03} pos={:#x},{:#x} state={}/{} clip={} course={:#x} speed={:#x} scale={:#x} "
+                                "blocked={} player_hp={}{}",
+                                frame, c.pos.x, c.pos.y, c.state, s.state, s.clip_no, s.course, s.speed,
+                                s.speed_scale, s.blocked_frames, fight.scene.at(0).hp, leaving ? " leaves" : ""));
+    for (const FoeEvent& e : fight.sent) lines.push_back("  " + describe(e));
+    fight.sent.clear();
+    if (leaving) break;
+  }
+  return lines;
 }
 
 }  // namespace tovel::battle::testkit

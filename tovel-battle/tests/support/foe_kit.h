@@ -34,9 +34,12 @@ class FoeWorld final : public EntryWorld {
   std::uint32_t ray = 0xBF800000u;
   bool visible = true;
   std::uint32_t reach = 0x3F000000u;  // 0.5
-  // Each clip runs this many frames; the events of a frame of layer 0, by frame.
+  // Each clip runs this many frames; the events of a frame of layer 0, by frame, in every
+  // clip, and those of one clip by its name.
+  using FrameEvents = std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>>;
   std::uint16_t clip_length = 60;
-  std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> events;
+  FrameEvents events;
+  std::map<std::string, FrameEvents> clip_events;
   // What the step handed the world.
   std::vector<std::uint32_t> probe_radii;
   std::vector<std::pair<bool, std::string>> clips_set;
@@ -58,6 +61,7 @@ class FoeWorld final : public EntryWorld {
 
  private:
   std::map<Slot, std::uint16_t> frames_;
+  std::map<Slot, std::string> names_;
 };
 
 // An enemy AI whose decisions are the test's: `think` runs the script, `request_state`
@@ -115,5 +119,10 @@ struct FoeFight {
 
 // One line a foe event: its kind and the fields its kind uses.
 std::string describe(const FoeEvent& event);
+
+// A foe of race b walking in for 30 frames, chasing the player, attacking with a clip
+// that launches on frame 10 and hits on frame 20, flinching and being drained on frame
+// 280: one line a frame for the foe and one for each event it sent.
+std::vector<std::string> scripted_foe(int frames);
 
 }  // namespace tovel::battle::testkit
