@@ -1,5 +1,6 @@
 // One frame of an area's entry chains: 24 foes, 16 magic circles and 8 objects, stepped
-// through the battle's entry object with the stand-in steps. The target is 40 us a frame
+// through the battle's entry object with foes that stay (the foes' own frame is
+// enemy_motion_bench's). The target is 40 us a frame
 // with no allocation once the lists have grown; the peer is a plain loop of the presence
 // step over the same 48 slots in the same run ("ratio" is our time over the peer's). A
 // second case spawns a whole dungeon floor (target 2 ms).
@@ -27,7 +28,7 @@ void fill(testkit::EntryArea& a) {
 void BM_EntryChainsStep(benchmark::State& state) {
   testkit::EntryArea a;
   fill(a);
-  BattleEntryObject hooks(a.hooks);
+  BattleEntryObject hooks(a.hooks, [](EntryCx&, Slot, EnemyState&, std::int32_t, enemy_motion::Sink&) { return 0; });
   // The first frames grow the lists.
   for (int i = 0; i < 3; ++i) a.chains.step(a.cx, hooks);
   double ours = 0, peer = 0;
