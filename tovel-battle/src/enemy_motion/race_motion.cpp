@@ -1,6 +1,7 @@
 // The races' motion steps.
 #include "tovel/battle/enemy_motion/race_motion.h"
 
+#include "race_steps.h"
 #include "tovel/battle/enemy_motion/steer.h"
 
 namespace tovel::battle::enemy_motion {
@@ -49,9 +50,13 @@ void default_motion(FoeMotionCx& cx, Slot slot, std::int32_t roam_bound) {
 
 void race_motion(FoeMotionCx& cx, Slot slot, std::int32_t roam_bound) {
   const RaceOf race = race_of(*cx.tables, enemy_state(cx, slot).row);
-  // Every race runs the default step until its own step is built; a row without a race
-  // moves nothing.
-  if (race.race < 22) default_motion(cx, slot, roam_bound);
+  // A row without a race moves nothing; races whose own step is not built yet take the
+  // default step.
+  if (races::has_own_step(race.race)) {
+    races::own_step(cx, slot, race.race, roam_bound);
+  } else if (race.race < 22) {
+    default_motion(cx, slot, roam_bound);
+  }
   flush_events(cx, slot);
 }
 
