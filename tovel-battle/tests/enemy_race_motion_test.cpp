@@ -18,7 +18,8 @@ struct RaceFight {
   FoeMotionCx cx;
 
   explicit RaceFight(std::int32_t row, const std::vector<std::uint32_t>& draws = {}) : rand(draws) {
-    tables.race_sizes = {13, 9};
+    // Six groups: row 66 opens race b, which takes the default step; row 90 has no race.
+    tables.race_sizes = {13, 9, 13, 13, 18, 13};
     testkit::SceneBuilder b;
     b.slot(testkit::foe_fighter(0x20));
     scene = b.build();
@@ -31,7 +32,7 @@ struct RaceFight {
 };
 
 TEST(FoeRaceMotion, ARowWithoutARaceOnlyFlushes) {
-  RaceFight f(40);
+  RaceFight f(90);
   f.states[0].state = 8;
   f.cx.events.push_back(FoeEvent{.kind = 18});
   const EnemyState before = f.states[0];
@@ -49,7 +50,7 @@ TEST(FoeRaceMotion, TheStandardClipsByState) {
   } kCases[] = {{0, 0, 6, 0}, {1, 0, 7, 1}, {4, 0, 7, 1}, {3, 5, 0, 0}, {8, 0, 10, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.state << "/" << c.timer);
-    RaceFight f(3, c.state == 1 ? std::vector<std::uint32_t>{0, 0, 0} : std::vector<std::uint32_t>{});
+    RaceFight f(66, c.state == 1 ? std::vector<std::uint32_t>{0, 0, 0} : std::vector<std::uint32_t>{});
     f.states[0].state = c.state;
     f.states[0].timer = c.timer;
     f.states[0].roam_count = 1;
@@ -63,7 +64,7 @@ TEST(FoeRaceMotion, TheStandardClipsByState) {
 }
 
 TEST(FoeRaceMotion, TheAttackCountsItsFramesAndLatchesTheClipsEnd) {
-  RaceFight f(3);
+  RaceFight f(66);
   f.states[0].state = 6;
   f.states[0].attack_frames = 9;
   enemy_motion::race_motion(f.cx, 0, 500);

@@ -140,5 +140,48 @@ TEST(FoeRaceSteps, TheFirstRowsLungeAndTheOthersHold) {
   }
 }
 
+TEST(FoeRaceSteps, ACoarseAimIgnoresSmallChangesOfTheTargetsDirection) {
+  struct Case {
+    const char* name;
+    std::int32_t row;
+    bool coarse;
+  } kCases[] = {{"race 1 walking in mode 1", 0, true}, {"race a", 48, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint32_t> courses;
+    for (std::uint32_t aim : {f(1.0f), f(1.2f)}) {
+      testkit::FoeFight fight;
+      const Slot foe = start(fight, c.row, 3, 1, false);
+      fight.states[foe].clip_no = 7;
+      fight.states[foe].aim_heading = aim;
+      enemy_motion::race_motion(fight.cx, foe, 500);
+      courses.push_back(fight.states[foe].course);
+    }
+    EXPECT_EQ(courses[0] == courses[1], c.coarse);
+  }
+}
+
+TEST(FoeRaceSteps, AHoveringFoeBobsExceptWhileItAttacks) {
+  struct Case {
+    const char* name;
+    std::int32_t row;
+    std::int16_t mode;
+    std::uint16_t state;
+    bool bobs;
+  } kCases[] = {
+      {"race w in mode 0", 279, 0, 2, true},   {"race w attacking", 279, 0, 6, false},
+      {"race w in mode 3", 279, 3, 2, false},  {"race u's first row", 245, 0, 2, true},
+      {"race u's other rows", 246, 0, 2, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testkit::FoeFight fight;
+    const Slot foe = start(fight, c.row, c.state, c.mode, false);
+    fight.states[foe].ai_phase = 1;
+    enemy_motion::race_motion(fight.cx, foe, 500);
+    EXPECT_EQ(fight.states[foe].hover != 0, c.bobs);
+  }
+}
+
 }  // namespace enemy_race_steps_test
 }  // namespace tovel::battle

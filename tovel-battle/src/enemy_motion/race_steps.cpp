@@ -7,6 +7,7 @@
 #include "tovel/battle/enemy_motion/steer.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/scene.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/mt19937.h"
 
 namespace tovel::battle::enemy_motion::races {
@@ -399,6 +400,288 @@ void settling(Routines& r, std::int32_t race) {
   }
 }
 
+// The coarse aim of races 1 and u: the float's low bits dropped, so that small changes of
+// the target's direction leave the course alone.
+void coarse_aim(EnemyState& s, int kept_bits) {
+  s.aim_heading &= ~((1u << (32 - kept_bits)) - 1u);
+}
+
+// A hover's bob: a phase stepped in 16-bit units and a height about its middle.
+void bob(EnemyState& s, std::int32_t units) { s.bob_phase = angle_to_radians(radians_to_angle(s.bob_phase) + units); }
+void hover_bob(EnemyState& s, float landing, float middle, float swing, std::uint16_t quiet_phase_below) {
+  if (s.state == 8) {
+    detail::ease_value(s.hover, 0, bits(landing));
+  } else if (s.state != 6) {
+    bob(s, 584);
+    s.hover = ps2f::add(bits(middle), ps2f::mul(bits(swing), libm::sinf(s.bob_phase)));
+  } else if (s.ai_phase < quiet_phase_below) {
+    bob(s, 291);
+  }
+}
+
+// Race 1: a coarse aim while walking in its modes, and a body that turns back to its
+// course.
+void race_one(Routines& r) {
+  EnemyState& s = r.s();
+  const std::int16_t mode = s.action_kind_copy;
+  if (s.clip_no == 7 && mode != 0) coarse_aim(s, 10);
+  switch (s.state) {
+    case 0: r.stand(); break;
+    case 1:
+      walk_clip(s);
+      r.coin_roam(mode >= 3 && mode <= 5 ? 0.5f : 0.8f, 2, 0);
+      break;
+    case 2: r.approach(kHalfPi, 0.05f, 0.5f); break;
+    case 3: r.close_in(0.03f, 0.02f, 1.5f); break;
+    case 4:
+      walk_clip(s);
+      r.steer_to(s.home_heading, s.home_heading, 0.06f, 0.6f, 0.1f, 1.0f);
+      break;
+    case 5: brake(s, bits(0.3f)); break;
+    case 6: r.attack(0.08f); break;
+    case 7: r.flinching(); break;
+    case 8: r.down(); break;
+    default: break;
+  }
+  EnemyState& e = r.s();
+  if (e.clip_no == 7) {
+    e.clip_speed_mode = 1;
+    align_facing(e);
+  } else {
+    e.clip_speed_mode = (e.clip_no == 2 || e.clip_no == 3) && (mode == 2 || mode == 3) ? 2 : 0;
+  }
+}
+
+// Race d: its own states in modes 2 and 4, the first row's rush otherwise.
+void race_d(Routines& r, std::int32_t row) {
+  EnemyState& s = r.s();
+  standard_clips(s, r.rand());
+  const std::int16_t mode = s.action_kind_copy;
+  if (mode == 2 || mode == 4) {
+    switch (s.state) {
+      case 0: brake(s, bits(0.3f)); break;
+      case 1: r.coin_roam(0.8f, 1, 2); break;
+      case 2:
+        jitter_aim(s, r.rand(), kHalfPi);
+        r.steer_to(s.aim_heading, s.aim_heading, 0.004f, 0.6f, 0.2f, 1.0f);
+        break;
+      case 3:
+        if (engaged(s)) r.steer_to(s.aim_heading, s.aim_heading, 0.0625f, 1.0f, 0.3f, 1.0f);
+        break;
+      case 4: r.steer_to(s.home_heading, s.home_heading, 0.04f, 0.6f, 0.3f, 1.0f); break;
+      case 5:
+        ease(s, 0, bits(0.3f));
+        if (engaged(s)) turn_to(s, s.aim_heading, bits(0.125f));
+        break;
+      case 6: r.hold_and_aim(0.125f); break;
+      case 7:
+      case 8: ease(s, 0, bits(0.5f)); break;
+      default: break;
+    }
+  } else if (s.state == 6) {
+    if (engaged(s)) {
+      const bool rush = row == 89 && s.attack_frames <= 47 && ps2f::lt(bits(200.0f), s.gap);
+      ease(s, rush ? bits(30.0f) : 0, bits(0.3f));
+      turn_to(s, s.aim_heading, bits(0.08f));
+    }
+  } else {
+    settle(r.cx, r.slot, ps2f::kOne, r.roam_bound);
+  }
+  EnemyState& e = r.s();
+  e.clip_speed_mode = e.clip_no == 7 ? 1 : e.clip_no == 0 && mode == 0 ? 2 : 0;
+}
+
+// Race e: approaches by mode and a lunge in mode 0.
+void race_e(Routines& r) {
+  EnemyState& s = r.s();
+  const std::int16_t mode = s.action_kind_copy;
+  switch (s.state) {
+    case 0: r.stand(); break;
+    case 1:
+      if (mode == 2) r.coin_roam(0.5f, 2, 1);
+      else if (mode == 0 || mode == 1 || mode == 3) roam(r.cx, r.slot, r.roam_bound);
+      break;
+    case 2:
+      walk_clip(s);
+      jitter_aim(s, r.rand(), kHalfPi);
+      if (mode == 2 || mode == 3) r.steer_to(s.aim_heading, s.aim_heading, 0.005f, 0.5f, 0.03f, 0.5f);
+      else if (mode == 0) r.steer_to(s.aim_heading, s.aim_heading, 0.05f, 0.5f, 0.03f, 1.0f);
+      else if (mode == 1) r.steer_to(s.aim_heading, s.aim_heading, 0.02f, 0.5f, 0.03f, 1.0f);
+      break;
+    case 3: r.close_in(0.03f, 0.02f, 1.5f); break;
+    case 4: r.go_home(0.6f, 0.06f, 0.01f); break;
+    case 5: brake(s, bits(0.2f)); break;
+    case 6:
+      r.count_attack();
+      if (!engaged(s)) break;
+      if (mode == 0) lunge(s);
+      else r.hold_and_aim(0.08f);
+      break;
+    case 7: r.flinching(); break;
+    case 8: r.down(); break;
+    default: break;
+  }
+  standard_tail(r.s());
+}
+
+// Race l: its breathing modes 2 and 4, still in mode 3, plain otherwise.
+void race_l(Routines& r) {
+  EnemyState& s = r.s();
+  standard_clips(s, r.rand());
+  const std::int16_t mode = s.action_kind_copy;
+  if (mode == 3) {
+    standard_tail(s);
+    return;
+  }
+  const bool breathing = mode == 2 || mode == 4;
+  switch (s.state) {
+    case 0:
+    case 5: brake(s, bits(0.3f)); break;
+    case 1:
+      if (breathing) move_about(r.cx, r.slot, 1, bits(0.3f), r.roam_bound);
+      else roam(r.cx, r.slot, r.roam_bound);
+      break;
+    case 2:
+      if (breathing) {
+        jitter_aim(s, r.rand(), kQuarterPi);
+        r.steer_to(s.aim_heading, s.aim_heading, 0.01f, 0.5f, 0.06f, 1.0f);
+      } else {
+        jitter_aim(s, r.rand(), kHalfPi);
+        r.steer_to(s.aim_heading, s.aim_heading, 0.02f, 0.5f, 0.03f, 1.0f);
+        turn_angle(r.s().heading, r.s().course, bits(0.05f));
+      }
+      break;
+    case 3:
+      if (engaged(s)) r.steer_to(s.aim_heading, s.aim_heading, 0.03f, 1.0f, 0.02f, breathing ? 1.5f : 1.0f);
+      break;
+    case 4:
+      if (breathing) {
+        ease(s, of_top(s, 0.5f), bits(0.06f));
+        turn_to(s, s.home_heading, bits(0.01f));
+      } else {
+        r.steer_to(s.home_heading, s.home_heading, 0.03f, 0.6f, 0.3f, 1.0f);
+      }
+      break;
+    case 6:
+      if (breathing) {
+        ease(s, 0, bits(0.3f));
+        turn_to(s, s.aim_heading, bits(0.08f));
+      } else {
+        r.hold_and_aim(0.08f);
+      }
+      break;
+    case 7: ease(s, 0, bits(0.5f)); break;
+    default: break;
+  }
+  standard_tail(r.s());
+}
+
+// Race u: a coarse aim that wavers, a roam that first turns off its line, and its first
+// row's hover.
+void race_u(Routines& r, std::int32_t row) {
+  EnemyState& s = r.s();
+  standard_clips(s, r.rand());
+  coarse_aim(s, 14 - static_cast<int>(r.rand().next_u32() & 3u));
+  const std::int16_t mode = s.action_kind_copy;
+  switch (s.state) {
+    case 1:
+      if (mode <= 2) {
+        roam(r.cx, r.slot, r.roam_bound);
+        break;
+      }
+      if (first(s)) coin_flips(s, r.rand());
+      if (r.s().coin_a != 0) {
+        move_about(r.cx, r.slot, 1, bits(0.8f), r.roam_bound);
+        break;
+      }
+      if (first(r.s())) {
+        // A trial step tells which way the roam would turn; the foe then sets off that way
+        // at once.
+        EnemyState& e = r.s();
+        const std::uint32_t course = e.course, facing = e.heading, speed = e.speed;
+        move_about(r.cx, r.slot, 2, bits(0.8f), r.roam_bound);
+        EnemyState& t = r.s();
+        const bool grew = ps2f::lt(ps2f::abs(course), ps2f::abs(t.course));
+        t.course = course, t.heading = facing, t.speed = speed;
+        const std::uint32_t turn = ps2f::abs(ps2f::mul(signed_draw(r.rand()), bits(3 * 0.78539819f)));
+        t.course = normalize_angle(grew ? ps2f::add(t.course, turn) : ps2f::sub(t.course, turn));
+      }
+      move_about(r.cx, r.slot, 2, bits(0.8f), r.roam_bound);
+      break;
+    case 2: {
+      jitter_aim(s, r.rand(), kHalfPi);
+      float a = 0.005f, g = 0.6f;
+      if (mode == 0 || mode == 1) a = 0.05f, g = 1.0f;
+      else if (mode == 2 || mode == 3) a = 0.02f, g = 0.8f;
+      r.steer_to(s.aim_heading, s.aim_heading, a, 0.5f, 0.03f, g);
+      turn_angle(r.s().heading, r.s().course, bits(0.05f));
+      break;
+    }
+    case 6:
+      if (!engaged(s)) break;
+      if (row == 245) {
+        if (first(s)) s.course = s.heading = s.aim_heading;
+        const bool rush = s.attack_frames < 32 && ps2f::lt(ps2f::from_i32(r.roam_bound), s.gap);
+        ease(s, rush ? of_top(s, 1.5f) : 0, bits(0.3f));
+      } else {
+        ease(s, 0, bits(0.3f));
+      }
+      turn_to(s, s.aim_heading, bits(0.08f));
+      break;
+    default: settle(r.cx, r.slot, ps2f::kOne, r.roam_bound); break;
+  }
+  if (row == 245) hover_bob(r.s(), 0.08f, 80, 30, 2);
+  standard_tail(r.s());
+}
+
+// Race w: a wide approach, a held halt, a charge in its lower modes, and a hover's bob.
+void race_w(Routines& r) {
+  EnemyState& s = r.s();
+  const std::int16_t mode = s.action_kind_copy;
+  switch (s.state) {
+    case 0: r.stand(); break;
+    case 1: r.roaming(); break;
+    case 2:
+      walk_clip(s);
+      jitter_aim(s, r.rand(), kPi);
+      r.steer_to(s.aim_heading, s.aim_heading, 0.004f, 0.5f, 0.06f, 1.0f);
+      break;
+    case 3:
+      if (first(s)) {
+        s.clip_no = 7;
+        s.timer = 1;
+      }
+      if (engaged(s)) r.steer_to(s.aim_heading, s.aim_heading, 0.02f, 1.0f, 0.02f, 1.0f);
+      break;
+    case 4:
+      walk_clip(s);
+      r.steer_to(s.home_heading, s.home_heading, 0.06f, 0.8f, 0.1f, 1.0f);
+      break;
+    case 5:
+      if (engaged(s)) r.steer_to(s.aim_heading, s.aim_heading, 0.08f, 0.0f, 0.3f, 1.0f);
+      else ease(s, 0, bits(0.3f));
+      break;
+    case 6:
+      r.count_attack();
+      if (!engaged(s)) break;
+      if (mode > 1 || s.ai_phase != 0) r.hold_and_aim(0.08f);
+      else r.steer_to(s.aim_heading, s.aim_heading, 0.08f, 1.2f, 0.2f, 1.0f);
+      break;
+    case 7:
+      if (first(s)) {
+        s.clip_no = 8;
+        s.timer = 1;
+      }
+      if (s.clip_ended != 0) s.clip_done = 1;
+      ease(s, 0, bits(0.5f));
+      break;
+    case 8: r.down(); break;
+    default: break;
+  }
+  if (mode == 0 || mode == 1) hover_bob(r.s(), 0.1f, 100, 60, 1);
+  standard_tail(r.s());
+}
+
 void tail(FoeMotionCx& cx, Slot slot, std::int32_t race) {
   EnemyState& s = enemy_state_writable(cx, slot);
   const std::int16_t mode = s.action_kind_copy;
@@ -415,7 +698,8 @@ void tail(FoeMotionCx& cx, Slot slot, std::int32_t race) {
 
 bool has_own_step(std::int32_t race) {
   switch (race) {
-    case k2: case k3: case k4: case kA: case kC: case kF: case kI: case kK: case kP: case kS: case kT: case kV:
+    case k1: case k2: case k3: case k4: case kA: case kC: case kD: case kE: case kF: case kI: case kK: case kL:
+    case kP: case kS: case kT: case kU: case kV: case kW:
       return true;
     default: return false;
   }
@@ -442,6 +726,13 @@ void own_step(FoeMotionCx& cx, Slot slot, std::int32_t race, std::int32_t roam_b
       if (!turtle(r)) return;
       break;
     case k2: case k3: case k4: case kS: settling(r, race); break;
+    // These set their own clip speed modes.
+    case k1: race_one(r); return;
+    case kD: race_d(r, row); return;
+    case kE: race_e(r); return;
+    case kL: race_l(r); return;
+    case kU: race_u(r, row); return;
+    case kW: race_w(r); return;
     default: return;
   }
   tail(cx, slot, race);
