@@ -59,6 +59,23 @@ TEST(FoeRaceSteps, EveryRaceFromOneStartMatchesTheKeptTable) {
       }
     }
   }
+  // Race g weaving, with a weave of kind word 3.
+  for (std::uint16_t state = 0; state <= 8; ++state) {
+    for (bool first : {true, false}) {
+      testkit::FoeFight fight;
+      const Slot foe = start(fight, 129, state, 0, first);
+      EnemyState& s = fight.states[foe];
+      s.think_select = 1;
+      s.weave = {.kind = 1, .variant = 1, .first_percent = 120, .second_percent = 150, .divisor = 0x40000000,
+                 .kind_word = 3};
+      fight.scene.at(foe).event_mark = state == 1 ? 1 : 0;
+      enemy_motion::race_motion(fight.cx, foe, 500);
+      lines.push_back(fmt::format("race g weaving state {} {} -> clip {} course {:#010x} facing {:#010x} speed {:#010x} "
+                                  "mood {:#010x}",
+                                  state, first ? "first" : "later", s.clip_no, s.course, s.heading, s.speed,
+                                  s.approach));
+    }
+  }
   std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-battle/tests/golden/race_steps.txt");
   std::vector<std::string> kept;
   for (std::string line; std::getline(in, line);) kept.push_back(line);
@@ -137,6 +154,28 @@ TEST(FoeRaceSteps, TheFirstRowsLungeAndTheOthersHold) {
     EXPECT_EQ(s.attack_frames, 0);
     // Turned at once, the course stands on the aim and the turn leaves it there.
     EXPECT_EQ(s.course == f(1.0f), c.turned_at_once);
+  }
+}
+
+TEST(FoeRaceSteps, AWeavingRunnerFlinchingUnderAConditionOnlyBrakes) {
+  struct Case {
+    const char* name;
+    std::int16_t cond_a, cond_d;
+    bool brakes_only;
+  } kCases[] = {{"its first condition running", 40, 0, true},
+                {"its fourth condition running", 0, 40, true},
+                {"no condition: it weaves", 0, 0, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testkit::FoeFight fight;
+    const Slot foe = start(fight, 129, 7, 0, false);
+    EnemyState& s = fight.states[foe];
+    s.think_select = 1;
+    s.weave.kind_word = 3;
+    fight.scene.at(foe).cond_a_timer = c.cond_a;
+    fight.scene.at(foe).cond_d_timer = c.cond_d;
+    enemy_motion::race_motion(fight.cx, foe, 500);
+    EXPECT_EQ(s.speed == f(3.0f) && s.course == f(0.3f) && s.heading == f(0.5f), c.brakes_only);
   }
 }
 

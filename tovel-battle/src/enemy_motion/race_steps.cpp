@@ -682,6 +682,180 @@ void race_w(Routines& r) {
   standard_tail(r.s());
 }
 
+std::uint32_t percent_of(std::uint16_t p) { return ps2f::div(ps2f::from_i32(p), bits(100.0f)); }
+std::uint32_t min_of(std::uint32_t a, std::uint32_t b) { return ps2f::lt(b, a) ? b : a; }
+
+// Race g in its weaving mode: every state but the direct ones weaves about the line away
+// from its target, pushed on or held back by its weave's percentages.
+void race_g_weaving(Routines& r) {
+  EnemyState& s = r.s();
+  const Chara& body = r.cx.scene->at(r.slot);
+  const bool three_or_four = s.weave.kind_word == 3 || s.weave.kind_word == 4;
+  switch (s.state) {
+    case 1: {
+      if (body.event_mark == 0) {
+        weave(r.cx, r.slot, percent_of(s.weave.first_percent));
+        break;
+      }
+      const std::uint32_t second = percent_of(s.weave.second_percent);
+      std::uint32_t push = 0;
+      if (!three_or_four) {
+        push = ps2f::sub(min_of(second, bits(2.5f)), bits(2.5f));
+      } else {
+        const std::uint32_t q = ps2f::div(s.gap, bits(500.0f));
+        // The divisor is kept as an integer and read as a float's bits.
+        const auto n = static_cast<std::uint32_t>(s.weave.divisor);
+        const std::uint32_t p = ps2f::lt(q, ps2f::kOne)
+                                    ? ps2f::add(bits(2.5f), ps2f::div(ps2f::div(ps2f::mul(q, q), bits(30.0f)), n))
+                                    : ps2f::sub(bits(2.5f), ps2f::mul(ps2f::div(q, bits(30.0f)), n));
+        std::uint32_t near = ps2f::sub(ps2f::kOne, q);
+        if (ps2f::lt(near, bits(0.7f))) near = bits(0.7f);
+        s.approach = ps2f::add(near, ps2f::mul(signed_draw(r.rand()), bits(0.1f)));
+        push = ps2f::sub(second, p);
+      }
+      weave(r.cx, r.slot, push);
+      break;
+    }
+    case 2:
+      jitter_aim(s, r.rand(), kHalfPi);
+      r.steer_to(s.aim_heading, s.aim_heading, 0.05f, 0.5f, 0.02f, 1.0f);
+      break;
+    case 3:
+      if (engaged(s)) r.steer_to(s.aim_heading, s.aim_heading, 0.0625f, 1.0f, 0.03f, 1.0f);
+      break;
+    case 4:
+      steer(s, s.home_heading, bits(0.05f), s.course, bits(0.2f), s.weave.speed_target, s.weave.speed_rate,
+            ps2f::kOne);
+      break;
+    case 6:
+      weave(r.cx, r.slot, ps2f::sub(min_of(percent_of(s.weave.first_percent), bits(1.6f)), bits(1.6f)));
+      break;
+    case 7: {
+      const bool held = body.cond_a_timer > 0 || body.cond_d_timer > 0 || (body.event_mark != 0 && r.cx.hurry);
+      if (held || s.weave.kind_word == 1) {
+        ease(s, 0, bits(0.5f));
+      } else if (three_or_four) {
+        s.approach = bits(0.8f);
+        weave(r.cx, r.slot,
+              ps2f::sub(min_of(percent_of(s.weave.second_percent), bits(3.0f)), bits(1.5f)));
+        if (first(r.s())) r.s().weave.latch = 1;
+      } else {
+        weave(r.cx, r.slot, bits(-0.8f));
+      }
+      break;
+    }
+    case 8: ease(s, 0, bits(0.5f)); break;
+    case 0:
+    case 5:
+      if (engaged(s)) {
+        steer(s, s.aim_heading, bits(0.125f), s.aim_heading, bits(0.125f), 0, bits(s.state == 0 ? 0.2f : 0.05f),
+              ps2f::kOne);
+      } else {
+        ease(s, 0, bits(0.3f));
+      }
+      break;
+    default: break;
+  }
+  EnemyState& e = r.s();
+  e.clip_speed_mode = e.clip_no == 7 ? 1 : e.state == 6 ? 2 : 0;
+}
+
+// Race g out of its weaving mode: a coarse aim and plain states, or in modes 5 and 6 its
+// slow ones.
+void race_g_direct(Routines& r) {
+  EnemyState& s = r.s();
+  const std::int16_t mode = s.action_kind_copy;
+  const bool slow = mode == 5 || mode == 6;
+  if (!slow) {
+    coarse_aim(s, 11);
+    switch (s.state) {
+      case 0:
+        if (engaged(s)) turn_to(s, s.aim_heading, bits(0.125f));
+        else ease(s, 0, bits(0.3f));
+        break;
+      case 1: roam(r.cx, r.slot, r.roam_bound); break;
+      case 2:
+        jitter_aim(s, r.rand(), kHalfPi);
+        r.steer_to(s.aim_heading, s.aim_heading, 0.05f, 0.5f, 0.02f, 1.0f);
+        break;
+      case 3:
+        if (engaged(s)) r.steer_to(s.aim_heading, s.aim_heading, 0.0625f, 1.0f, 0.03f, 1.0f);
+        break;
+      case 4: r.steer_to(s.home_heading, s.home_heading, 0.04f, 0.5f, 0.03f, 1.0f); break;
+      case 5:
+        ease(s, 0, bits(0.3f));
+        if (engaged(s)) turn_to(s, s.aim_heading, bits(0.125f));
+        break;
+      case 6:
+        if (engaged(s)) {
+          ease(s, 0, bits(0.08f));
+          turn_to(s, s.aim_heading, bits(0.125f));
+        }
+        break;
+      case 7:
+      case 8: ease(s, 0, bits(0.5f)); break;
+      default: break;
+    }
+    standard_tail(r.s());
+    return;
+  }
+  const std::uint8_t last_mode = s.clip_speed_mode;
+  switch (s.state) {
+    case 0:
+      ease(s, 0, bits(0.3f));
+      if (engaged(s)) turn_to(s, s.aim_heading, bits(0.08f));
+      break;
+    case 1:
+      if (first(s)) s.coin_a = coin(r.rand()) ? 1 : 0;
+      if (mode == 5) move_about(r.cx, r.slot, static_cast<std::uint16_t>(2 * r.s().coin_a), bits(0.8f), r.roam_bound);
+      else move_about(r.cx, r.slot, r.s().coin_a, bits(0.7f), r.roam_bound);
+      break;
+    case 2:
+      jitter_aim(s, r.rand(), kHalfPi);
+      if (mode == 6) r.steer_to(s.aim_heading, s.aim_heading, 0.01f, 0.5f, 0.03f, 0.6f);
+      else r.steer_to(s.aim_heading, s.aim_heading, 0.02f, 0.5f, 0.03f, 0.8f);
+      break;
+    case 3:
+      if (engaged(s)) r.steer_to(s.aim_heading, s.aim_heading, 0.0625f, 1.0f, 0.3f, 1.0f);
+      break;
+    case 4: r.steer_to(s.home_heading, s.home_heading, 0.04f, 0.6f, 0.3f, 1.0f); break;
+    case 5:
+      ease(s, 0, bits(0.3f));
+      if (engaged(s)) turn_to(s, s.aim_heading, bits(0.05f));
+      break;
+    case 6: r.hold_and_aim(0.05f); break;
+    case 7:
+    case 8: ease(s, 0, bits(0.5f)); break;
+    default: break;
+  }
+  EnemyState& e = r.s();
+  if (last_mode == 1) {
+    const std::uint32_t d = ps2f::abs(normalize_angle(ps2f::sub(e.course, e.heading)));
+    if (ps2f::lt(kQuarterPi, d)) {
+      turn_angle(e.heading, e.course, ps2f::div(ps2f::mul(bits(0.1f), d), bits(1.4137167f)));
+    }
+  }
+  standard_tail(e);
+}
+
+void race_g(Routines& r) {
+  EnemyState& s = r.s();
+  switch (s.state) {
+    case 0:
+      if (first(s)) s.clip_no = 6;
+      break;
+    case 1: case 2: case 3: case 4: walk_clip(s); break;
+    case 6: r.count_attack(); break;
+    case 7: flinch(s, r.rand()); break;
+    case 8:
+      if (first(s)) s.clip_no = 10;
+      break;
+    default: break;
+  }
+  if (r.s().think_select != 0) race_g_weaving(r);
+  else race_g_direct(r);
+}
+
 void tail(FoeMotionCx& cx, Slot slot, std::int32_t race) {
   EnemyState& s = enemy_state_writable(cx, slot);
   const std::int16_t mode = s.action_kind_copy;
@@ -699,7 +873,7 @@ void tail(FoeMotionCx& cx, Slot slot, std::int32_t race) {
 bool has_own_step(std::int32_t race) {
   switch (race) {
     case k1: case k2: case k3: case k4: case kA: case kC: case kD: case kE: case kF: case kI: case kK: case kL:
-    case kP: case kS: case kT: case kU: case kV: case kW:
+    case kP: case kS: case kT: case kU: case kV: case kW: case kG:
       return true;
     default: return false;
   }
@@ -733,6 +907,7 @@ void own_step(FoeMotionCx& cx, Slot slot, std::int32_t race, std::int32_t roam_b
     case kL: race_l(r); return;
     case kU: race_u(r, row); return;
     case kW: race_w(r); return;
+    case kG: race_g(r); return;
     default: return;
   }
   tail(cx, slot, race);

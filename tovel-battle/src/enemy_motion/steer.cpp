@@ -207,4 +207,53 @@ void align_facing(EnemyState& s) {
   turn_angle(s.heading, s.course, r);
 }
 
+std::uint32_t weave(FoeMotionCx& cx, Slot slot, std::uint32_t push) {
+  EnemyState& s = enemy_state_writable(cx, slot);
+  Rand& rand = *cx.rand;
+  // 1. and 2. Away from the target, wavering the less the nearer the foe's mood is to 1.
+  std::uint32_t base = wrap(ps2f::add(s.aim_heading, kPi));
+  const std::uint32_t m = s.approach;
+  const std::uint32_t rest = ps2f::sub(ps2f::kOne, m);
+  if (s.weave.kind == 0) {
+    base = ps2f::add(base, ps2f::mul(ps2f::mul(signed_draw(rand), bits(0.94247788f)), rest));
+  } else if (s.weave.kind == 1) {
+    std::uint32_t w = ps2f::mul(ps2f::mul(signed_draw(rand), kPi), rest);
+    const std::uint32_t bound = ps2f::mul(kTenthPi, rest);
+    if (ps2f::lt(bound, w)) w = bound;
+    if (ps2f::lt(w, ps2f::neg(bound))) w = ps2f::neg(bound);
+    base = ps2f::add(base, w);
+  } else if (ps2f::lt(m, bits(0.3f)) || !ps2f::lt(0, m)) {
+    rand.next_u32();
+  }
+  // 3. The heading target every fourth frame.
+  if (s.timer % 4 == 2) s.weave.heading_target = base;
+  // 4. and 5. The turning rate with its wobble, a frame later.
+  std::uint32_t w = 0, r = 0;
+  if (s.weave.variant != 0) {
+    const std::uint32_t v = ps2f::add(bits(0.1f), ps2f::mul(signed_draw(rand), bits(0.1f)));
+    w = ps2f::mul(ps2f::mul(signed_draw(rand), v), m);
+    const std::uint32_t kept = ps2f::le(bits(1200.0f), s.gap) ? ps2f::div(v, bits(10.0f)) : v;
+    r = ps2f::sub(ps2f::div(m, bits(5.0f)), ps2f::add(kept, w));
+  } else {
+    w = ps2f::mul(ps2f::mul(signed_draw(rand), bits(0.2f)), rest);
+    r = ps2f::add(w, ps2f::mul(bits(0.5f), w));
+  }
+  if (cx.scene->at(slot).event_mark != 0) r = ps2f::mul(r, bits(0.25f));
+  if (s.timer % 4 == 1) s.weave.heading_rate = r;
+  // 6. The speed, pushed by the mood.
+  std::uint32_t target = 0, rate = 0;
+  if (s.weave.kind_word == 1) {
+    const std::uint32_t k = ps2f::lt(push, 0) ? ps2f::sub(bits(1.1f), m) : m;
+    target = ps2f::add(s.top_speed, ps2f::mul(ps2f::mul(push, s.top_speed), k));
+    rate = ps2f::div(m, bits(10.0f));
+  } else {
+    const std::uint32_t m2 = ps2f::mul(m, m);
+    target = ps2f::add(s.top_speed, ps2f::mul(ps2f::mul(push, s.top_speed), m2));
+    rate = m2;
+  }
+  // 7. The step.
+  steer(s, s.weave.heading_target, s.weave.heading_rate, s.course, bits(0.2f), target, rate, ps2f::kOne);
+  return w;
+}
+
 }  // namespace tovel::battle::enemy_motion

@@ -44,5 +44,9 @@ void flinch(EnemyState& s, Rand& rand);
 // With the clip following the speed, a body turned more than a quarter off its course
 // brakes and turns back toward it.
 void align_facing(EnemyState& s);
+// Race g's weaving: about the line away from the target, its heading target renewed every
+// fourth frame and its rate a frame later, its speed pushed on (push above 0) or held back;
+// answers the rate's wobble.
+std::uint32_t weave(FoeMotionCx& cx, Slot slot, std::uint32_t push);
 
 }  // namespace tovel::battle::enemy_motion
