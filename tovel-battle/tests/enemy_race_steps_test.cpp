@@ -179,6 +179,29 @@ TEST(FoeRaceSteps, AWeavingRunnerFlinchingUnderAConditionOnlyBrakes) {
   }
 }
 
+TEST(FoeRaceSteps, AFoeSizedAfterALargerRowRoamsWider) {
+  // Race f roams by the plain step: mood 0.5 turns the course by (0.5 / 5) x factor of
+  // the way, the factor 0.4, or 0.8 and 1.0 for size classes 3 and 4.
+  struct Case {
+    std::int32_t size_class;
+    bool sized;
+  } kCases[] = {{1, false}, {3, true}, {4, true}, {3, false}};
+  std::vector<std::uint32_t> courses;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.size_class);
+    testkit::FoeFight fight;
+    const Slot foe = start(fight, 116, 1, 0, false);
+    fight.paces[7].size_class = c.size_class;
+    fight.states[foe].coin_a = 0;
+    if (c.sized) fight.states[foe].size_ref = 7;
+    enemy_motion::race_motion(fight.cx, foe, 500);
+    courses.push_back(fight.states[foe].course);
+  }
+  EXPECT_EQ(courses[0], courses[3]);
+  EXPECT_NE(courses[1], courses[0]);
+  EXPECT_NE(courses[2], courses[1]);
+}
+
 TEST(FoeRaceSteps, ACoarseAimIgnoresSmallChangesOfTheTargetsDirection) {
   struct Case {
     const char* name;

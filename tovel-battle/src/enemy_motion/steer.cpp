@@ -1,6 +1,8 @@
 // A foe's steering primitives.
 #include "tovel/battle/enemy_motion/steer.h"
 
+#include "tovel/battle/enemy_motion/step.h"
+
 #include "motion_detail.h"
 
 #include <bit>
@@ -127,9 +129,13 @@ void roam(FoeMotionCx& cx, Slot slot, std::int32_t roam_bound) {
     charge(cx, slot);
     return;
   }
-  // The wider sweeps of size classes 3 and 4 (0.8, 1.0) need the row's size class, which
-  // the tables do not carry yet.
-  const std::uint32_t factor = bits(0.4f);
+  // Foes sized after a larger row sweep wider.
+  std::uint32_t factor = bits(0.4f);
+  if (s.size_ref) {
+    const std::int32_t size = entry_pace(cx, *s.size_ref).size_class;
+    if (size == 3) factor = bits(0.8f);
+    if (size == 4) factor = ps2f::kOne;
+  }
   if (first_frame(s)) coin_flips(s, *cx.rand);
   const std::uint16_t kind = s.coin_a == 1 ? static_cast<std::uint16_t>(s.coin_b + 1) : 0;
   move_about(cx, slot, kind, factor, roam_bound);
