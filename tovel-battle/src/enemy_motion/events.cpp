@@ -67,7 +67,12 @@ std::vector<std::uint64_t> target_keys(const Tables& tables, const Scene& scene,
 void push(FoeMotionCx& cx, FoeEvent event) { cx.events.push_back(std::move(event)); }
 
 void flush_events(FoeMotionCx& cx, Slot slot) {
-  const std::vector<FoeEvent> queue = std::exchange(cx.events, {});
+  std::vector<FoeEvent> queue = std::move(cx.events);
+  cx.events.clear();
+  if (!cx.spare_queues.empty()) {
+    cx.events = std::move(cx.spare_queues.back());
+    cx.spare_queues.pop_back();
+  }
   for (const FoeEvent& e : queue) {
     if (e.kind == FoeEvent::kEnd) break;
     if (e.kind == 0) {
@@ -78,6 +83,8 @@ void flush_events(FoeMotionCx& cx, Slot slot) {
       send(cx, slot, e);
     }
   }
+  queue.clear();
+  cx.spare_queues.push_back(std::move(queue));
 }
 
 void dispatch_note(FoeMotionCx& cx, Slot slot, const BattleNote& note) {

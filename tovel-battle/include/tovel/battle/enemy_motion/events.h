@@ -134,6 +134,8 @@ struct FoeMotionCx {
   const FrameInfo* frame = nullptr;
   const FoeClips* clips = nullptr;
   const std::vector<FoePace>* paces = nullptr;
+  // Emptied queues kept for the next flush, so that a frame's events reuse their room.
+  std::vector<std::vector<FoeEvent>> spare_queues;
 };
 
 namespace enemy_motion {
