@@ -6,6 +6,8 @@
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/chara/posed_model.h"
+#include "tovel/world/combat.h"
 #include "tovel/world/frame_ops.h"
 #include "tovel/world/systems/draw.h"
 #include "tovel/world/world.h"
@@ -64,6 +66,9 @@ class BodyServices final : public CharaServices {
       case BodyDraw::Kind0Body:
       case BodyDraw::Kind1Body:
       case BodyDraw::Kind4Body: draw_member(world, draw, layers); break;
+      case BodyDraw::PosedModel: draw_boss_posed(world, draw, layers, std::nullopt); break;
+      case BodyDraw::Wave: draw_boss_posed(world, draw, layers, "ANM_xx11wave"); break;
+      case BodyDraw::ModelNodes: draw_boss_nodes(world, draw, layers); break;
       default: break;
     }
   }
@@ -87,6 +92,66 @@ class BodyServices final : public CharaServices {
     LayersTarget target(layers);
     chara::Tint tint;
     chara::draw_body_with_shadow(target, lighting_, ps2f::kOne, 0, in, tint);
+  }
+
+  static const desktop::QrsFile* boss_file(const WorldState& world, std::uint32_t file) {
+    if (!world.combat.boss || !world.combat.boss->data) return nullptr;
+    const auto& files = world.combat.boss->data->files;
+    return file < files.size() ? files[file].get() : nullptr;
+  }
+
+  // A colour override is the draw's own tint; a fog override its depth fog.
+  static chara::Tint tint_of(const BodyDraw& draw) {
+    chara::Tint tint;
+    if (draw.colour) {
+      tint.kind = 1;
+      for (std::size_t i = 0; i < 4; ++i) tint.own[i] = static_cast<std::uint8_t>(*draw.colour >> (8 * i));
+    } else if (draw.fog) {
+      tint.kind = 2;
+      tint.slope = std::bit_cast<float>(draw.fog->slope);
+      tint.intercept = std::bit_cast<float>(draw.fog->offset);
+      tint.far = std::bit_cast<float>(draw.fog->far_alpha);
+      tint.near = std::bit_cast<float>(draw.fog->near_alpha);
+      for (std::size_t i = 0; i < 3; ++i) tint.colour[i] = static_cast<std::uint8_t>(draw.fog->colour >> (8 * i));
+    }
+    return tint;
+  }
+
+  // A boss model posed by the clip the draw names (its object number, or the clip of
+  // that name) at the draw's time, from the draw's matrix.
+  void draw_boss_posed(WorldState& world, const BodyDraw& draw, desktop::Layers& layers,
+                       std::optional<std::string_view> clip_name) {
+    const desktop::QrsFile* file = boss_file(world, draw.file);
+    if (!file) return;
+    const std::optional<std::size_t> clip = clip_name ? file->find(*clip_name) : std::optional<std::size_t>(draw.object);
+    if (!clip || *clip >= file->anims.size()) return;
+    chara::Pose pose;
+    pose.clip = *clip;
+    pose.time = pose.shown = static_cast<std::uint32_t>(draw.value);
+    chara::PosedModelInputs in;
+    in.layer = draw.layer;
+    in.view = layers.view.matrix;
+    in.file = file;
+    in.pose = &pose;
+    in.root = draw.matrix;
+    in.tint = tint_of(draw);
+    LayersTarget target(layers);
+    chara::draw_posed_model(target, in);
+  }
+
+  // Each object of the draw's node list at the draw's matrix.
+  void draw_boss_nodes(WorldState& world, const BodyDraw& draw, desktop::Layers& layers) {
+    const desktop::QrsFile* file = boss_file(world, draw.file);
+    if (!file) return;
+    LayersTarget target(layers);
+    const chara::Tint tint = tint_of(draw);
+    for (const std::uint32_t object : draw.nodes) {
+      chara::PartDraw part;
+      part.file = file;
+      part.object = static_cast<std::int32_t>(object);
+      part.matrix = draw.matrix;
+      target.draw_part(draw.layer, layers.view.matrix, part, tint, {}, {});
+    }
   }
 
   // The model-lighting operation is world combat's; until it lands every part keeps its

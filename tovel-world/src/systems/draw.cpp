@@ -110,4 +110,24 @@ std::vector<NodeMatrix> collect_node_matrices(std::span<const NodePlacement> obj
   return out;
 }
 
+std::vector<chara::PosedNode> pose_draw_list(const desktop::QrsFile& file, const chara::Pose& pose,
+                                             const ps2f::Mat4& root, std::span<const std::int32_t> extra) {
+  std::vector<chara::PosedNode> out = pose.node_matrices(file, root);
+  const chara::NodeWorld world = pose.evaluate(file, root, extra);
+  const std::size_t posed = out.size();
+  for (const auto& [id, matrix] : world) {
+    const bool is_posed = std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(posed),
+                                      [&](const chara::PosedNode& n) { return n.object == id; });
+    if (!is_posed) out.push_back({matrix, id, id, ps2f::kOne});
+  }
+  // The evaluation's own order is a hash map's; ordering its part by id first keeps the
+  // list the same from run to run before the sort by object id.
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(posed), out.end(),
+            [](const chara::PosedNode& a, const chara::PosedNode& b) { return a.object < b.object; });
+  std::stable_sort(out.begin(), out.end(), [](const chara::PosedNode& a, const chara::PosedNode& b) {
+    return static_cast<std::uint32_t>(a.object) < static_cast<std::uint32_t>(b.object);
+  });
+  return out;
+}
+
 }  // namespace tovel::systems

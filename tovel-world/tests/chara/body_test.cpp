@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "body_fixture.h"
+#include "body_recording.h"
 #include "tovel/world/chara/body.h"
 
 namespace tovel::chara {
@@ -15,40 +16,9 @@ using test::QrsBuilder;
 
 std::uint32_t fbits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-struct DrawnPart {
-  std::string file;
-  std::int32_t object = 0;
-  ps2f::Mat4 matrix;
-  std::uint32_t alpha = 0;
-  std::size_t palette = 0;
-  bool lit = false;
-  std::uint8_t tint = 0;
-  std::uint8_t shadow_level = 0;
-  std::size_t values = 0;
-};
-
-class RecordingTarget final : public BodyTarget {
- public:
-  std::vector<DrawnPart> parts;
-  std::vector<ps2f::Mat4> shadows;
-  void draw_part(std::int16_t, const ps2f::Mat4&, const PartDraw& part, const Tint& tint,
-                 std::span<const std::uint64_t>, std::array<std::uint8_t, 2>) override {
-    parts.push_back({part.file->name, part.object, part.matrix, part.alpha, part.palette.size(),
-                     part.lighting.has_value(), tint.kind, shadow_level, part.values.size()});
-  }
-  void draw_shadow(const desktop::ShadowEntry&, const ps2f::Mat4& matrix, const std::optional<ps2f::Vec4>&) override {
-    shadows.push_back(matrix);
-  }
-};
-
-class RecordingLighting final : public PartLighting {
- public:
-  std::vector<ps2f::Mat4> calls;
-  std::optional<LightingResult> light(const LightSet&, std::uint8_t, const ps2f::Mat4& world) override {
-    calls.push_back(world);
-    return LightingResult{};
-  }
-};
+using test::DrawnPart;
+using test::RecordingLighting;
+using test::RecordingTarget;
 
 struct Dressed {
   test::Figure figure;

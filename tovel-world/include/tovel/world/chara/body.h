@@ -110,6 +110,8 @@ struct PartDraw {
   std::vector<std::uint64_t> values;
   std::vector<ps2f::Mat4> palette;
   std::optional<LightingResult> lighting;
+  // The drawer's own part record, handed only with its one special object.
+  std::span<const std::uint64_t> record;
 };
 
 // Where part draws and shadows go: the frame's layers, or a recording in tests.
@@ -122,6 +124,9 @@ class BodyTarget {
                            const std::optional<ps2f::Vec4>& params) = 0;
   std::uint8_t shadow_level = 128;
   std::uint32_t shadow_value = 0;
+  // Whether shadows are cast, and which of the shadow styles they take.
+  std::uint8_t shadow_switch = 1;
+  std::uint8_t shadow_style = 0;
 };
 
 struct BodyInputs {

@@ -15,6 +15,7 @@
 #include "tovel/desktop/posed_draw.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/gs/frame.h"
+#include "tovel/world/chara/pose.h"
 
 namespace tovel::systems {
 
@@ -64,5 +65,11 @@ struct NodeMatrix {
 // (node, object matrix) for each node each object lists, leaving out nodes whose record
 // has both 0x200 and 0x400 set; unknown objects and a model without nodes give nothing.
 std::vector<NodeMatrix> collect_node_matrices(std::span<const NodePlacement> objects, const ModelNodes& model);
+
+// What a posed model draws from: every posed node, then each id the evaluation with the
+// extra ids adds (as its own node and object), ordered by object id as unsigned values,
+// equal ids kept in order.
+std::vector<chara::PosedNode> pose_draw_list(const desktop::QrsFile& file, const chara::Pose& pose,
+                                             const ps2f::Mat4& root, std::span<const std::int32_t> extra);
 
 }  // namespace tovel::systems

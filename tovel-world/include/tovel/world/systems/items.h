@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/world/chara/posed_model.h"
 #include "tovel/world/systems/mod.h"
 
 namespace tovel::systems {
@@ -41,6 +42,11 @@ struct ModelItem {
   std::optional<ItemPose> pose;
   // The sky's view values; 0 for every other model.
   std::array<std::uint32_t, 4> view{};
+  // What a drawn entry of static objects carries besides: its alpha, tint and texture
+  // offsets.
+  std::uint32_t alpha = 0x3F800000u;
+  chara::Tint tint;
+  chara::TextureOffsets offsets;
 };
 // Tag 1: the drawer reads the system's state for its animation.
 struct PosedModelItem {
@@ -48,23 +54,66 @@ struct PosedModelItem {
   std::shared_ptr<const desktop::QrsFile> file;
   const SystemState* state = nullptr;
   std::uint64_t a = 0, b = 0;
-  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();  // the root matrix
+  // The pose it is drawn with, node by node; none draws nothing.
+  std::optional<chara::Pose> pose;
+  std::optional<chara::TextureOffsets> node_table;
+  chara::Tint tint;
+  std::optional<chara::SpecialPart> special;
 };
 // Tag 2.
 struct EffectItem {
   EffectDraw effect;
 };
 // Tags 3 and 4 are made only by the field water surface's and the pieces' own item
-// makers, which carry their fields.
-struct WaterItem {};
-struct PiecesItem {};
+// makers, which fill these fields.
+// Tag 3: a posed model with skin palettes, and with its shadows when `shadow_switch` is 1.
+struct WaterItem {
+  std::int16_t layer = 0;
+  std::uint32_t alpha = 0x3F800000u;
+  std::shared_ptr<const desktop::QrsFile> file;
+  std::optional<chara::Pose> pose;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+  chara::Tint tint;
+  std::optional<chara::SpecialPart> special;
+  std::uint8_t shadow_switch = 0;
+  std::uint32_t shadow_value = 0;
+  std::uint8_t shadow_level = 128;
+};
+struct PlacedObject {
+  std::int32_t object = 0;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+};
+// Tag 4: model objects, each at its own matrix, with the entry's values.
+struct PiecesItem {
+  std::int16_t layer = 0;
+  std::shared_ptr<const desktop::QrsFile> file;
+  std::vector<PlacedObject> objects;
+  std::vector<std::uint64_t> values;
+  chara::Tint tint;
+  std::optional<chara::SpecialPart> special;
+};
 // Tag 5, the field smoke's.
 struct SpriteItem {
   std::uint32_t value = 20;
   const SystemState* state = nullptr;
 };
 
-using DrawEntry = std::variant<ModelItem, PosedModelItem, EffectItem, WaterItem, PiecesItem, SpriteItem>;
+// Kind 0xFFFF: the end of a list of entries.
+struct ListEnd {};
+
+using DrawEntry = std::variant<ModelItem, PosedModelItem, EffectItem, WaterItem, PiecesItem, SpriteItem, ListEnd>;
+
+// An entry's kind: 0 to 5, or 0xFFFF for the end of a list.
+std::uint16_t entry_kind(const DrawEntry& entry);
+
+// One entry drawn by its kind; an effect entry only appends its request. Sprites are
+// the sprite layer's and draw nothing here.
+void draw_entry(chara::BodyTarget& target, const ps2f::Mat4& view, const DrawEntry& entry,
+                std::vector<EffectDraw>& requests);
+// The entries up to the first end of the list.
+void draw_entries(chara::BodyTarget& target, const ps2f::Mat4& view, std::span<const DrawEntry> entries,
+                  std::vector<EffectDraw>& requests);
 
 // The item of one command: the first system of the command's kind answers by its kind's
 // rule; a separator, a kind the area lacks, a code the kind does not draw or an index past
