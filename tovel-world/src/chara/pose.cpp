@@ -7,6 +7,7 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/node_world.h"
 
 namespace tovel::chara {
 
@@ -16,42 +17,53 @@ namespace {
 
 std::uint64_t payload(std::uint32_t low, std::uint32_t high) { return std::uint64_t(high) << 32 | low; }
 
-// The controllers' world matrices of one call, each computed once.
-class ControllerWorld {
- public:
-  ControllerWorld(const desktop::QrsFile& file, const anim::Anim& clip, const Mat4& root, std::uint32_t shown)
-      : root_(root), samples_(clip.sample_at(shown)), cache_(clip.object_ids.size()) {
-    std::unordered_map<std::int32_t, std::size_t> by_node;
-    for (std::size_t i = 0; i < clip.object_ids.size(); ++i) by_node.insert_or_assign(clip.object_ids[i].first, i);
-    parents_.resize(clip.object_ids.size());
-    for (std::size_t i = 0; i < clip.object_ids.size(); ++i) {
-      const std::int32_t node = clip.object_ids[i].first;
-      const std::int32_t parent = parent_of(file, node);
-      if (parent == 0 || parent == node) continue;
-      // A parent no controller of this clip animates hangs the node at the root.
-      if (const auto it = by_node.find(parent); it != by_node.end()) parents_[i] = it->second;
-    }
-  }
-
-  Mat4 local(std::size_t i) const { return samples_[i].present ? samples_[i].matrix : Mat4::identity(); }
-  std::uint32_t alpha(std::size_t i) const { return samples_[i].present ? samples_[i].opacity : 0x3F800000u; }
-
-  const Mat4& world(std::size_t i, std::uint32_t depth) {
-    if (i >= cache_.size()) fatal(fmt::format("controller {} past the clip's {} controllers", i, cache_.size()));
-    if (cache_[i]) return *cache_[i];
-    const Mat4 base = parents_[i] && depth < kMaxNodeDepth ? world(*parents_[i], depth + 1) : root_;
-    cache_[i] = Mat4::mul(base, local(i));
-    return *cache_[i];
-  }
-
- private:
-  Mat4 root_;
-  std::vector<anim::SampledObject> samples_;
-  std::vector<std::optional<std::size_t>> parents_;
-  std::vector<std::optional<Mat4>> cache_;
-};
-
 }  // namespace
+
+ControllerWorld::ControllerWorld(const desktop::QrsFile& file, const anim::Anim& clip, const Mat4& root,
+                                 std::uint32_t shown)
+    : root_(root), samples_(clip.sample_at(shown)), cache_(clip.object_ids.size()) {
+  std::unordered_map<std::int32_t, std::size_t> by_node;
+  for (std::size_t i = 0; i < clip.object_ids.size(); ++i) by_node.insert_or_assign(clip.object_ids[i].first, i);
+  parents_.resize(clip.object_ids.size());
+  for (std::size_t i = 0; i < clip.object_ids.size(); ++i) {
+    const std::int32_t node = clip.object_ids[i].first;
+    const std::int32_t parent = parent_of(file, node);
+    if (parent == 0 || parent == node) continue;
+    // A parent no controller of this clip animates hangs the node at the root.
+    if (const auto it = by_node.find(parent); it != by_node.end()) parents_[i] = it->second;
+  }
+}
+
+Mat4 ControllerWorld::local(std::size_t i) const {
+  return samples_[i].present ? samples_[i].matrix : Mat4::identity();
+}
+
+std::uint32_t ControllerWorld::alpha(std::size_t i) const {
+  return samples_[i].present ? samples_[i].opacity : 0x3F800000u;
+}
+
+const Mat4& ControllerWorld::controller_world_matrix(std::size_t i, std::uint32_t depth) {
+  if (i >= cache_.size()) fatal(fmt::format("controller {} past the clip's {} controllers", i, cache_.size()));
+  if (cache_[i]) return *cache_[i];
+  const Mat4 base = parents_[i] && depth < kMaxNodeDepth ? controller_world_matrix(*parents_[i], depth + 1) : root_;
+  cache_[i] = Mat4::mul(base, local(i));
+  return *cache_[i];
+}
+
+PosedNodeWorld::PosedNodeWorld(const desktop::QrsFile& file, const Mat4& root, std::span<const std::int32_t> wanted,
+                               NodeWorld posed)
+    : file_(file), root_(root), wanted_(wanted.begin(), wanted.end()), posed_(std::move(posed)) {}
+
+Mat4 PosedNodeWorld::pose_node_world_matrix(std::int32_t node, std::uint32_t depth) {
+  if (const auto it = cache_.find(node); it != cache_.end()) return it->second;
+  if (const auto it = posed_.find(node); it != posed_.end()) return it->second;
+  const std::int32_t parent = parent_of(file_, node);
+  const bool chained = parent != 0 && parent != node && wanted_.contains(parent) && depth < kMaxNodeDepth;
+  // Such a node has no local motion of its own: it sits at its base.
+  const Mat4 m = Mat4::mul(chained ? pose_node_world_matrix(parent, depth + 1) : root_, Mat4::identity());
+  cache_.insert_or_assign(node, m);
+  return m;
+}
 
 std::int32_t parent_of(const desktop::QrsFile& file, std::int32_t node) {
   const auto it = file.objects.parents.find(node);
@@ -125,7 +137,7 @@ std::vector<PosedNode> Pose::node_matrices(const desktop::QrsFile& file, const M
   std::vector<PosedNode> out;
   out.reserve(clip.object_ids.size());
   for (std::size_t i = 0; i < clip.object_ids.size(); ++i)
-    out.push_back({world.world(i, 0), clip.object_ids[i].first, clip.object_ids[i].second, world.alpha(i)});
+    out.push_back({world.controller_world_matrix(i, 0), clip.object_ids[i].first, clip.object_ids[i].second, world.alpha(i)});
   return out;
 }
 
