@@ -116,6 +116,41 @@ bool attach_hands(Prop& prop, const Archive& archive, std::string_view weapon_fi
   return true;
 }
 
+std::unordered_map<std::int32_t, std::int32_t> clip_object_map(const Prop& prop, const Pose& pose) {
+  const qrs::QrsObjects& maps = prop.file->objects;
+  std::unordered_map<std::int32_t, std::int32_t> out;
+  for (const auto& [node, object] : pose.anim(*prop.file).object_ids) {
+    std::int32_t value = 0;
+    if (maps.pair_first.contains(node)) {
+      const auto second = maps.pair_second.find(node);
+      value = second == maps.pair_second.end() ? 0 : second->second;
+      if (const auto again = maps.pair_first.find(value); value != 0 && again != maps.pair_first.end())
+        value = again->second;
+    } else if (const auto model = maps.models.find(object); model != maps.models.end()) {
+      value = model->second;
+    }
+    out.try_emplace(object, value);
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> object_part_ids(const desktop::QrsFile& file, std::string_view object_name) {
+  const std::optional<std::int32_t> index = file.object_index(object_name);
+  if (!index) return {};
+  const auto& clumps = file.objects.clumps;
+  const auto entry = std::ranges::find(clumps, *index, &qrs::Clump::id);
+  if (entry == clumps.end()) return {};
+  std::vector<std::uint32_t> out;
+  for (const auto& [part, owner] : file.objects.owners) {
+    if (!contains(entry->members, owner)) continue;
+    const auto record = file.models.find(part);
+    if (record == file.models.end() || (record->second.flags & model::flag::kSilhouette) != 0) continue;
+    out.push_back(static_cast<std::uint32_t>(part));
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
 Tint fog_tint(const LightSet& lights) {
   const LightFog& fog = lights.fog;
   const float n = fog.near, f = fog.far;

@@ -314,3 +314,53 @@ TEST(AttachmentSlots, AModelHangsAtTheLastPosedNodeOfItsHand) {
 
 }  // namespace
 }  // namespace tovel::chara
+
+namespace tovel::chara {
+namespace {
+
+TEST(ClipObjectMap, MapsEachDrivenObjectOnce) {
+  QrsBuilder q("cm");
+  q.object("_");
+  const std::int32_t clip = q.object("ANM_c");
+  const std::int32_t n = q.object("OBJ_n"), t = q.object("OBJ_t"), s = q.object("OBJ_s"), s2 = q.object("OBJ_s2");
+  const std::int32_t m = q.object("OBJ_m"), k = q.object("OBJ_k"), j = q.object("OBJ_j"), u = q.object("OBJ_u");
+  q.chunk(0x0A00, test::words({std::uint32_t(n), std::uint32_t(s), std::uint32_t(t)}));
+  test::alias_chunk(q, s, s2);
+  test::alias_chunk(q, m, u);  // no second id: drawn as 0
+  const std::int32_t mesh = test::square_model(q, "MSH_k");
+  test::object_chunk(q, k, 0, mesh);
+  test::AnimBuilder a(clip, 2);
+  a.frame(0);
+  for (const std::int32_t id : {n, m, k, j}) test::at(a, id, {0, 0, 0});
+  q.anim(a);
+  Prop prop;
+  prop.file = test::parse_qrs(q, "cm");
+  const Pose pose = *Pose::make(*prop.file, "ANM_c");
+  const auto map = clip_object_map(prop, pose);
+  EXPECT_EQ(map, (std::unordered_map<std::int32_t, std::int32_t>{{t, s2}, {u, 0}, {k, mesh}, {j, 0}}));
+}
+
+TEST(ObjectPartIds, ListsTheDrawnPartsAscending) {
+  QrsBuilder q("op");
+  q.object("_");
+  const std::int32_t whole = q.object("CMP_x");
+  const std::int32_t a = q.object("OBJ_a"), b = q.object("OBJ_b"), c = q.object("OBJ_c");
+  test::QrsModelPart solid;
+  solid.positions = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}};
+  solid.triangles = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+  const std::int32_t silhouette = q.model({"SHD_b", 4096.0f, 0x8, 0, 0, {solid}});
+  const std::int32_t late = test::square_model(q, "MSH_c");
+  const std::int32_t early = test::square_model(q, "MSH_a");
+  test::object_chunk(q, c, 0, late);
+  test::object_chunk(q, a, 0, early);
+  test::object_chunk(q, b, 0, silhouette);  // not drawn
+  test::clump_chunk(q, whole, {a, b, c});
+  const auto file = test::parse_qrs(q, "op");
+  const std::vector<std::uint32_t> want{std::uint32_t(std::min(early, late)), std::uint32_t(std::max(early, late))};
+  EXPECT_EQ(object_part_ids(*file, "CMP_x"), want);
+  EXPECT_TRUE(object_part_ids(*file, "CMP_none").empty());
+  EXPECT_TRUE(object_part_ids(*file, "OBJ_a").empty());  // no object entry
+}
+
+}  // namespace
+}  // namespace tovel::chara

@@ -63,6 +63,14 @@ std::expected<Prop, std::string> load_prop(const Archive& archive, std::string_v
 // Whether the weapon file loaded; missing objects hang nothing.
 bool attach_hands(Prop& prop, const Archive& archive, std::string_view weapon_file, std::uint32_t weapon_class);
 
+// Per object the clip's controllers drive, the id it is drawn as: a node's alias through
+// the file's second map, else the object's model, else 0; the first controller of an
+// object decides.
+std::unordered_map<std::int32_t, std::int32_t> clip_object_map(const Prop& prop, const Pose& pose);
+// The drawn parts of the named object: the models its members own that have a drawn
+// record, ascending; empty for an unknown name.
+std::vector<std::uint32_t> object_part_ids(const desktop::QrsFile& file, std::string_view object_name);
+
 // What a lit part's lighting gives its draw.
 struct LightingResult {
   ps2f::Mat4 colours;
