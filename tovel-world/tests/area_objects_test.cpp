@@ -10,13 +10,7 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/area_objects.h"
-
-namespace tovel::chara {
-struct Body {
-  std::int32_t object = 0;
-  std::vector<std::string> clips;
-};
-}  // namespace tovel::chara
+#include "tovel/world/chara/body.h"
 
 namespace tovel::world {
 namespace {
@@ -26,12 +20,14 @@ std::uint32_t obits(float f) { return std::bit_cast<std::uint32_t>(f); }
 class RecordingObjects final : public ObjectServices {
  public:
   std::vector<std::string> calls;
+  std::vector<std::string> clips;
   std::optional<std::uint16_t> marker = 12;
   bool hits_fail = false;
-  Made<std::shared_ptr<const chara::Body>> object_body(const QrsShare&, std::int32_t object,
-                                                       std::span<const std::string> clips, std::uint8_t) override {
+  Made<std::shared_ptr<const chara::Body>> object_body(const QrsShare&, std::int32_t,
+                                                       std::span<const std::string> bound, std::uint8_t sqrt_sel) override {
     calls.push_back("body");
-    return std::make_shared<const chara::Body>(chara::Body{object, {clips.begin(), clips.end()}});
+    clips.assign(bound.begin(), bound.end());
+    return std::make_shared<const chara::Body>(chara::Body{{}, {}, sqrt_sel});
   }
   Made<std::unique_ptr<chara::HitSet>> hit_set(const QrsShare&, std::uint8_t, const ps2f::Mat4&) override {
     calls.push_back("hits");
@@ -60,7 +56,8 @@ TEST(AreaObjects, HitObjectsNeedTheirObjectAndHitMeshes) {
   auto made = load_hit_object(load, services, 1, "rocks", "CMP_rock", clips, {});
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made->file, file);
-  EXPECT_EQ(made->body->clips, clips);
+  EXPECT_EQ(services.clips, clips);
+  EXPECT_EQ(made->body->sqrt_sel, 1);
   EXPECT_EQ(services.calls, (std::vector<std::string>{"body", "hits"}));
   EXPECT_EQ(load_hit_object(load, services, 1, "rocks", "CMP_tree", clips, {}).error(), "CMP_tree");
   EXPECT_EQ(load_hit_object(load, services, 1, "trees", "CMP_tree", clips, {}).error(), "not found: trees");

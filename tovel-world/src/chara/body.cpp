@@ -87,6 +87,25 @@ std::expected<Prop, std::string> load_prop(const Archive& archive, std::string_v
   return prop_by_object_name(std::move(*loaded), object_name);
 }
 
+std::expected<Body, std::string> object_body(QrsFileRef file, std::int32_t object, std::span<const std::string> clips,
+                                             std::uint8_t sqrt_sel) {
+  const auto& names = file->index.objects;
+  if (object < 0 || static_cast<std::size_t>(object) >= names.size())
+    return std::unexpected(fmt::format("{}: no object {}", file->name, object));
+  Body body;
+  body.sqrt_sel = sqrt_sel;
+  body.poses.reserve(clips.size());
+  for (const std::string& clip : clips) {
+    std::optional<Pose> pose = Pose::make(*file, clip);
+    if (!pose) return std::unexpected(fmt::format("{}: no clip {}", file->name, clip));
+    body.poses.push_back(std::move(*pose));
+  }
+  auto prop = prop_by_object_name(std::move(file), names[static_cast<std::size_t>(object)].name);
+  if (!prop) return std::unexpected(std::move(prop.error()));
+  body.prop = std::move(*prop);
+  return body;
+}
+
 bool Prop::attach(std::string_view node_name, QrsFileRef other, std::string_view object_name) {
   const auto& names = file->index.objects;
   const auto node = std::ranges::find_if(nodes, [&](std::int32_t id) {

@@ -6,6 +6,7 @@
 
 #include "body_fixture.h"
 #include "body_recording.h"
+#include "tovel/world/area_objects.h"
 #include "tovel/world/chara/body.h"
 
 namespace tovel::chara {
@@ -360,6 +361,49 @@ TEST(ObjectPartIds, ListsTheDrawnPartsAscending) {
   EXPECT_EQ(object_part_ids(*file, "CMP_x"), want);
   EXPECT_TRUE(object_part_ids(*file, "CMP_none").empty());
   EXPECT_TRUE(object_part_ids(*file, "OBJ_a").empty());  // no object entry
+}
+
+}  // namespace
+}  // namespace tovel::chara
+
+namespace tovel::chara {
+namespace {
+
+TEST(ObjectBody, BindsEachClipOrNamesWhatIsMissing) {
+  const test::Figure f = test::figure();
+  const std::vector<std::string> clips{"ANM_pose", "ANM_pose"};
+  const auto body = object_body(f.file, f.body, clips, 3);
+  ASSERT_TRUE(body) << body.error();
+  EXPECT_EQ(body->prop.nodes, (std::vector<std::int32_t>{f.hip, f.hand}));
+  ASSERT_EQ(body->poses.size(), 2u);
+  EXPECT_EQ(body->poses[1].clip, 0u);
+  EXPECT_EQ(body->sqrt_sel, 3);
+  const std::vector<std::string> missing{"ANM_pose", "ANM_run"};
+  EXPECT_EQ(object_body(f.file, f.body, missing, 0).error(), "c00: no clip ANM_run");
+  EXPECT_EQ(object_body(f.file, 99, clips, 0).error(), "c00: no object 99");
+  EXPECT_EQ(object_body(f.file, -1, clips, 0).error(), "c00: no object -1");
+  // The world's object services hand the same body out shared.
+  const auto services = world::make_object_services();
+  const auto shared = services->object_body(f.file, f.body, clips, 1);
+  ASSERT_TRUE(shared) << shared.error();
+  EXPECT_EQ((*shared)->poses.size(), 2u);
+}
+
+TEST(ObjectBody, MarkerWordsComeFromTheObjectsMarkerChunk) {
+  QrsBuilder q("mk");
+  q.object("_");
+  const std::int32_t smoke = q.object("EFF_srzsmo1");
+  const std::int32_t other = q.object("EFF_other");
+  q.object("EFF_none");
+  // Marker chunks: owner id at +8, the word at +22.
+  q.chunk(0x0E00, test::words({std::uint32_t(other), 0, 0, 0x00050000u}));
+  q.chunk(0x0E00, test::words({std::uint32_t(smoke), 0, 0, 0x00070000u}));
+  q.chunk(0x0E00, test::words({std::uint32_t(smoke), 0, 0, 0x00090000u}));
+  const auto file = test::parse_qrs(q, "mk");
+  const auto services = world::make_object_services();
+  EXPECT_EQ(services->dummy_chunk_word(file, "EFF_srzsmo1"), std::optional<std::uint16_t>(7));
+  EXPECT_EQ(services->dummy_chunk_word(file, "EFF_none"), std::nullopt);
+  EXPECT_EQ(services->dummy_chunk_word(file, "EFF_missing"), std::nullopt);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ class ObjectServices {
   virtual std::optional<std::uint16_t> dummy_chunk_word(const QrsShare& file, std::string_view object) = 0;
 };
 
+// The characters' object services: bodies from the model files, marker words from
+// their marker chunks.
+std::unique_ptr<ObjectServices> make_object_services();
+
 struct HitObject {
   std::shared_ptr<const chara::Body> body;
   std::unique_ptr<chara::HitSet> hits;

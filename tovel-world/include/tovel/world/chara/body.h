@@ -53,6 +53,14 @@ struct Prop {
   bool attach(std::string_view node_name, QrsFileRef other, std::string_view object_name);
 };
 
+// A posed object of the world with its clips bound: the object's prop, a pose per clip
+// in the order asked, and the square-root choice its hit meshes were built with.
+struct Body {
+  Prop prop;
+  std::vector<Pose> poses;
+  std::uint8_t sqrt_sel = 0;
+};
+
 // How many alias steps a node id is followed.
 inline constexpr int kAliasSteps = 16;
 // Weapon class 0 holds a weapon in each hand, class 3 one in the left.
@@ -60,6 +68,10 @@ inline constexpr std::string_view kRightHand = "OBJ_t0 r hand", kLeftHand = "OBJ
 
 std::expected<Prop, std::string> prop_by_object_name(QrsFileRef file, std::string_view object_name);
 std::expected<Prop, std::string> load_prop(const Archive& archive, std::string_view file, std::string_view object_name);
+// The object (by its index in the file's name table) with each clip of the list; the
+// error names the object or the first clip the file lacks.
+std::expected<Body, std::string> object_body(QrsFileRef file, std::int32_t object, std::span<const std::string> clips,
+                                             std::uint8_t sqrt_sel);
 // Whether the weapon file loaded; missing objects hang nothing.
 bool attach_hands(Prop& prop, const Archive& archive, std::string_view weapon_file, std::uint32_t weapon_class);
 
