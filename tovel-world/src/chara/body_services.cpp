@@ -74,8 +74,11 @@ class BodyServices final : public CharaServices {
   }
 
  private:
-  // A member whose record holds a body and its pose, at its body matrix, at full
-  // strength; world combat fills the records.
+  // A member whose record holds a body and its pose, at its body matrix, with the
+  // record's shadow strength and value (world combat fills the records). Members and the
+  // player take their lit bit from the record's flag word; the other kinds from the
+  // draw. The record's colour is the character's own tint when its bit 0 is set, except
+  // for kind-1 members, whose tint is left to the area's fog.
   void draw_member(WorldState& world, const BodyDraw& draw, desktop::Layers& layers) {
     const auto it = world.combat.members.find(draw.slot);
     if (it == world.combat.members.end()) return;
@@ -88,10 +91,14 @@ class BodyServices final : public CharaServices {
     in.root = record.body_matrix;
     in.view = layers.view.matrix;
     in.lights = draw.lights ? &*draw.lights : &no_lights;
-    in.lit = draw.lit ? 1 : 0;
-    LayersTarget target(layers);
+    in.lit = draw.what == BodyDraw::Body ? (record.draw_flags & MemberRecord::kNodeHide) != 0 : draw.lit;
     chara::Tint tint;
-    chara::draw_body_with_shadow(target, lighting_, ps2f::kOne, 0, in, tint);
+    if (draw.what != BodyDraw::Kind1Body && (record.colour & 1u) != 0 && record.colour != 0xFFFFFFFFu) {
+      tint.kind = 1;
+      for (std::size_t i = 0; i < 3; ++i) tint.own[i] = static_cast<std::uint8_t>(record.colour >> (8 * (i + 1)));
+    }
+    LayersTarget target(layers);
+    chara::draw_body_with_shadow(target, lighting_, record.shades[0], record.shades[1], in, tint);
   }
 
   static const desktop::QrsFile* boss_file(const WorldState& world, std::uint32_t file) {

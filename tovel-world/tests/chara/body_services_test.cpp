@@ -6,6 +6,7 @@
 #include "frame_fakes.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/combat.h"
 
 namespace tovel::world {
 namespace {
@@ -37,6 +38,61 @@ TEST(BodyServices, TheFrameDrawsAPosedMembersParts) {
       items += it->second.depth_items.size();
     }
     EXPECT_EQ(items, c.parts);
+  }
+}
+
+std::size_t drawn_items(const desktop::Layers& layers) {
+  std::size_t items = 0;
+  for (const auto& [number, layer] : layers.layers) {
+    for (const auto& batch : layer.batches) items += batch.size();
+    items += layer.depth_items.size();
+  }
+  return items;
+}
+
+TEST(BodyServices, TheBossesPosedModelsWavesAndModelNodesDraw) {
+  const test::Figure figure = test::figure();
+  test::QrsBuilder q("wv");
+  q.object("_");
+  const std::int32_t clip = q.object("ANM_xx11wave");
+  const std::int32_t crest = q.object("OBJ_crest");
+  test::object_chunk(q, crest, 0, test::square_model(q, "MSH_crest"));
+  test::AnimBuilder a(clip, 4);
+  a.frame(0);
+  test::at(a, crest, {0, 0, 0});
+  q.anim(a);
+  auto data = std::make_shared<BossData>();
+  data->files = {figure.file, test::parse_qrs(q, "wv")};
+  data->node_lists.emplace();
+  (*data->node_lists)[1] = {std::uint32_t(figure.hip), std::uint32_t(figure.hand)};
+  struct Case {
+    const char* name;
+    std::size_t items;
+    void (*dress)(BossFight&);
+  } cases[] = {
+      {"nothing", 0, [](BossFight&) {}},
+      {"a posed model of clip 0", 2, [](BossFight& b) { b.instances.push_back({.kind = 2}); }},
+      {"a posed model past the clips", 0, [](BossFight& b) { b.instances.push_back({.kind = 2, .object = 5}); }},
+      {"model nodes", 2, [](BossFight& b) { b.objects.push_back({.kind = 0, .object = 1}); }},
+      {"a wave", 1, [](BossFight& b) { b.waves.push_back({}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FrameWorld f;
+    f.world.chara = make_chara_services();
+    f.world.camera.view_projection = ps2f::Mat4::identity();
+    BossFight& boss = f.world.combat.boss.emplace();
+    boss.data = data;
+    c.dress(boss);
+    desktop::Layers bare;
+    testing::FrameWorld plain;
+    plain.world.chara = make_chara_services();
+    plain.world.camera.view_projection = ps2f::Mat4::identity();
+    plain.world.combat.boss.emplace().data = data;
+    plain.world.draw_frame(bare);
+    desktop::Layers layers;
+    f.world.draw_frame(layers);
+    EXPECT_EQ(drawn_items(layers) - drawn_items(bare), c.items);
   }
 }
 
