@@ -6,13 +6,14 @@
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/chara/layers_target.h"
 #include "tovel/world/chara/posed_model.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/frame_ops.h"
 #include "tovel/world/systems/draw.h"
 #include "tovel/world/world.h"
 
-namespace tovel::world {
+namespace tovel::chara {
 namespace {
 
 gs::Mat4 host_matrix(const ps2f::Mat4& m) {
@@ -27,35 +28,36 @@ gs::Mat4 host_matrix(const ps2f::Mat4& m) {
   return out;
 }
 
-// Part draws become model instances of the frame's layers, seen through the layers'
-// own view; shadows go to the layers' shadow set at the target's level.
-class LayersTarget final : public chara::BodyTarget {
- public:
-  explicit LayersTarget(desktop::Layers& layers) : layers_(layers) {}
+}  // namespace
 
-  void draw_part(std::int16_t layer, const ps2f::Mat4&, const chara::PartDraw& part, const chara::Tint&,
-                 std::span<const std::uint64_t>, std::array<std::uint8_t, 2> draw_flags) override {
-    systems::ModelInstance instance;
-    instance.matrix = part.matrix;
-    instance.file = part.file;
-    instance.model = static_cast<std::int32_t>(part.file->object_by_id(part.object).first);
-    instance.alpha = std::bit_cast<float>(part.alpha);
-    if (draw_flags[0] != 0) instance.blend_override = draw_flags[1];
-    instance.nodes.reserve(part.palette.size());
-    for (const ps2f::Mat4& m : part.palette) instance.nodes.push_back(host_matrix(m));
-    systems::draw_model_nodes(layers_, layer, layers_.view, instance);
-  }
+// The layers carry their own view; the tint, the draw parameters and the lighting have no
+// place in a model instance yet and are dropped.
+void LayersTarget::draw_part(std::int16_t layer, const ps2f::Mat4&, const PartDraw& part, const Tint&,
+                             std::span<const std::uint64_t>, std::array<std::uint8_t, 2> draw_flags) {
+  systems::ModelInstance instance;
+  instance.matrix = part.matrix;
+  instance.file = part.file;
+  instance.model = static_cast<std::int32_t>(part.file->object_by_id(part.object).first);
+  instance.alpha = std::bit_cast<float>(part.alpha);
+  if (draw_flags[0] != 0) instance.blend_override = draw_flags[1];
+  instance.nodes.reserve(part.palette.size());
+  for (const ps2f::Mat4& m : part.palette) instance.nodes.push_back(host_matrix(m));
+  systems::draw_model_nodes(layers_, layer, layers_.view, instance);
+}
 
-  void draw_shadow(const desktop::ShadowEntry& shadow, const ps2f::Mat4& matrix,
-                   const std::optional<ps2f::Vec4>&) override {
-    layers_.shadows.level = shadow_level;
-    layers_.shadows.draw(shadow.mesh, shadow.scale, host_matrix(matrix), std::monostate{});
-    layers_.shadows.level = 128;
-  }
+void LayersTarget::draw_shadow(const desktop::ShadowEntry& shadow, const ps2f::Mat4& matrix,
+                               const std::optional<ps2f::Vec4>&) {
+  layers_.shadows.level = shadow_level;
+  layers_.shadows.draw(shadow.mesh, shadow.scale, host_matrix(matrix), std::monostate{});
+  layers_.shadows.level = 128;
+}
 
- private:
-  desktop::Layers& layers_;
-};
+}  // namespace tovel::chara
+
+namespace tovel::world {
+namespace {
+
+using chara::LayersTarget;
 
 class BodyServices final : public CharaServices {
  public:
