@@ -6,11 +6,13 @@
 
 #include <bit>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench_timing.h"
 #include "body_fixture.h"
 #include "tovel/data/anim.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/world/chara/body.h"
 
 namespace {
