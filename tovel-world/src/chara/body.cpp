@@ -8,6 +8,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/data/shadow.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/node_world.h"
 
 namespace tovel::chara {
 
@@ -249,15 +250,16 @@ void draw_body(BodyTarget& target, PartLighting& lighting, const BodyInputs& in,
   // 1 to 3. One evaluation gives the body's palette and each skin group's.
   std::vector<std::int32_t> ids = prop.nodes;
   for (const SkinGroup& g : prop.skin_groups) ids.insert(ids.end(), g.nodes.begin(), g.nodes.end());
-  const NodeWorld world = pose.evaluate(file, in.root, ids);
+  // One node-matrix pass serves the evaluation and step 5.
+  const std::vector<PosedNode> posed = pose.node_matrices(file, in.root);
+  const NodeWorld world = evaluate_over(pose, file, in.root, ids, posed);
   const std::vector<Mat4> body_palette = palette_of(prop.nodes, world, in.root);
   std::vector<std::pair<std::int32_t, std::vector<Mat4>>> group_palettes;
   group_palettes.reserve(prop.skin_groups.size());
   for (const SkinGroup& g : prop.skin_groups) group_palettes.emplace_back(g.object, palette_of(g.nodes, world, in.root));
   // 4. The area's depth fog fills a tint the character left empty.
   if ((in.lights->fog_switch & 1u) != 0 && tint.kind == 0) tint = fog_tint(*in.lights);
-  // 5 to 7.
-  const std::vector<PosedNode> posed = pose.node_matrices(file, in.root);
+  // 6 and 7.
   const std::vector<std::pair<bool, std::size_t>> slots = attachment_slots(posed, prop);
   const std::vector<TrackValues> tracks = pose.sample(file);
   const bool attachments_shown = above_zero(in.attachment_alpha);

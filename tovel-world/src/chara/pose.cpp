@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "tovel/data/fatal.h"
 #include "tovel/desktop/qrs_file.h"
@@ -22,15 +21,21 @@ std::uint64_t payload(std::uint32_t low, std::uint32_t high) { return std::uint6
 ControllerWorld::ControllerWorld(const desktop::QrsFile& file, const anim::Anim& clip, const Mat4& root,
                                  std::uint32_t shown)
     : root_(root), samples_(clip.sample_at(shown)), cache_(clip.object_ids.size()) {
-  std::unordered_map<std::int32_t, std::size_t> by_node;
-  for (std::size_t i = 0; i < clip.object_ids.size(); ++i) by_node.insert_or_assign(clip.object_ids[i].first, i);
-  parents_.resize(clip.object_ids.size());
-  for (std::size_t i = 0; i < clip.object_ids.size(); ++i) {
+  // Node id -> controller position, a later controller of a node replacing an earlier
+  // one: sorted once, so each parent is a binary search.
+  const std::size_t n = clip.object_ids.size();
+  std::vector<std::pair<std::int32_t, std::size_t>> by_node;
+  by_node.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) by_node.emplace_back(clip.object_ids[i].first, i);
+  std::ranges::stable_sort(by_node, {}, &std::pair<std::int32_t, std::size_t>::first);
+  parents_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t node = clip.object_ids[i].first;
     const std::int32_t parent = parent_of(file, node);
     if (parent == 0 || parent == node) continue;
     // A parent no controller of this clip animates hangs the node at the root.
-    if (const auto it = by_node.find(parent); it != by_node.end()) parents_[i] = it->second;
+    const auto it = std::ranges::upper_bound(by_node, parent, {}, &std::pair<std::int32_t, std::size_t>::first);
+    if (it != by_node.begin() && std::prev(it)->first == parent) parents_[i] = std::prev(it)->second;
   }
 }
 
@@ -142,33 +147,62 @@ std::vector<PosedNode> Pose::node_matrices(const desktop::QrsFile& file, const M
 }
 
 NodeWorld Pose::evaluate(const desktop::QrsFile& file, const Mat4& root, std::span<const std::int32_t> extra) const {
-  const std::map<std::int32_t, Mat4> keyed = anim(file).object_matrices(shown);
+  return evaluate_over(*this, file, root, extra, node_matrices(file, root));
+}
+
+namespace {
+
+// The ids the clip keys at a time, ascending: what its keyed node transforms hold,
+// without evaluating them.
+std::vector<std::int32_t> keyed_ids(const anim::Anim& clip, std::uint32_t shown) {
+  const std::uint32_t f = std::min(shown, clip.end_time()) >> 8;
   std::vector<std::int32_t> ids;
-  ids.reserve(keyed.size() + extra.size());
-  for (const auto& [id, matrix] : keyed) ids.push_back(id);
+  ids.reserve(clip.controllers.size());
+  for (const anim::ObjectController& c : clip.controllers) ids.push_back(c.resolved);
+  for (const anim::StepKey& k : clip.step_keys)
+    if (k.frame >= 1 && k.frame <= f) ids.push_back(k.resolved);
+  std::ranges::sort(ids);
+  const auto [first, last] = std::ranges::unique(ids);
+  ids.erase(first, last);
+  return ids;
+}
+
+}  // namespace
+
+NodeWorld evaluate_over(const Pose& pose, const desktop::QrsFile& file, const Mat4& root,
+                        std::span<const std::int32_t> extra, std::span<const PosedNode> posed) {
+  const anim::Anim& clip = pose.anim(file);
+  std::vector<std::int32_t> ids = keyed_ids(clip, pose.shown);
   ids.insert(ids.end(), extra.begin(), extra.end());
-  const std::unordered_set<std::int32_t> wanted(ids.begin(), ids.end());
+  std::vector<std::int32_t> wanted = ids;
+  std::ranges::sort(wanted);
 
   NodeWorld known;
-  for (const PosedNode& n : node_matrices(file, root)) known.insert_or_assign(n.object, n.matrix);
+  known.reserve(posed.size() + ids.size());
+  for (const PosedNode& n : posed) known.insert_or_assign(n.object, n.matrix);
 
   struct Walk {
     const desktop::QrsFile& file;
-    const std::map<std::int32_t, Mat4>& keyed;
-    const std::unordered_set<std::int32_t>& wanted;
+    const anim::Anim& clip;
+    std::uint32_t shown;
+    std::span<const std::int32_t> wanted;  // sorted
     const Mat4& root;
     NodeWorld& known;
+    // The keyed transforms are only evaluated when an id the controllers left out needs one.
+    std::optional<std::map<std::int32_t, Mat4>> keyed;
     Mat4 world(std::int32_t id, std::uint32_t depth) {
       if (const auto it = known.find(id); it != known.end()) return it->second;
-      const auto k = keyed.find(id);
-      const Mat4 local = k == keyed.end() ? Mat4::identity() : k->second;
+      if (!keyed) keyed = clip.object_matrices(shown);
+      const auto k = keyed->find(id);
+      const Mat4 local = k == keyed->end() ? Mat4::identity() : k->second;
       const std::int32_t parent = parent_of(file, id);
-      const bool chained = parent != 0 && depth < kMaxNodeDepth && parent != id && wanted.contains(parent);
+      const bool chained =
+          parent != 0 && depth < kMaxNodeDepth && parent != id && std::ranges::binary_search(wanted, parent);
       const Mat4 m = Mat4::mul(chained ? world(parent, depth + 1) : root, local);
       known.insert_or_assign(id, m);
       return m;
     }
-  } walk{file, keyed, wanted, root, known};
+  } walk{file, clip, pose.shown, wanted, root, known, std::nullopt};
   for (const std::int32_t id : ids) walk.world(id, 0);
   return known;
 }

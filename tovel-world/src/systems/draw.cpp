@@ -5,6 +5,7 @@
 
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/ps2f32.h"
+#include "tovel/world/chara/node_world.h"
 
 namespace tovel::systems {
 namespace {
@@ -113,7 +114,7 @@ std::vector<NodeMatrix> collect_node_matrices(std::span<const NodePlacement> obj
 std::vector<chara::PosedNode> pose_draw_list(const desktop::QrsFile& file, const chara::Pose& pose,
                                              const ps2f::Mat4& root, std::span<const std::int32_t> extra) {
   std::vector<chara::PosedNode> out = pose.node_matrices(file, root);
-  const chara::NodeWorld world = pose.evaluate(file, root, extra);
+  const chara::NodeWorld world = chara::evaluate_over(pose, file, root, extra, out);
   const std::size_t posed = out.size();
   for (const auto& [id, matrix] : world) {
     const bool is_posed = std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(posed),

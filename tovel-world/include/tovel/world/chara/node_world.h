@@ -47,4 +47,9 @@ class PosedNodeWorld {
   NodeWorld cache_;
 };
 
+// `Pose::evaluate` over node matrices the caller already has (the same pose, file and
+// root), so a draw that needs both composes its controllers once.
+NodeWorld evaluate_over(const Pose& pose, const desktop::QrsFile& file, const ps2f::Mat4& root,
+                        std::span<const std::int32_t> extra, std::span<const PosedNode> posed);
+
 }  // namespace tovel::chara
