@@ -48,6 +48,8 @@ std::optional<std::uint32_t> record_flags(const desktop::QrsFile& file, std::int
   return info->flags;
 }
 
+}  // namespace
+
 std::vector<Mat4> palette_of(std::span<const std::int32_t> ids, const NodeWorld& world, const Mat4& root) {
   std::vector<Mat4> out;
   out.reserve(ids.size());
@@ -57,8 +59,6 @@ std::vector<Mat4> palette_of(std::span<const std::int32_t> ids, const NodeWorld&
   }
   return out;
 }
-
-}  // namespace
 
 std::expected<Prop, std::string> prop_by_object_name(QrsFileRef file, std::string_view object_name) {
   const std::optional<std::int32_t> index = file->object_index(object_name);

@@ -27,7 +27,7 @@ ControllerWorld::ControllerWorld(const desktop::QrsFile& file, const anim::Anim&
   std::vector<std::pair<std::int32_t, std::size_t>> by_node;
   by_node.reserve(n);
   for (std::size_t i = 0; i < n; ++i) by_node.emplace_back(clip.object_ids[i].first, i);
-  std::ranges::stable_sort(by_node, {}, &std::pair<std::int32_t, std::size_t>::first);
+  std::ranges::sort(by_node);  // equal nodes by position, the last one last
   parents_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t node = clip.object_ids[i].first;

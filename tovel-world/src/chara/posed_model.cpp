@@ -2,6 +2,7 @@
 
 #include "tovel/data/qrs_objects.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/node_world.h"
 #include "tovel/world/systems/draw.h"
 
 namespace tovel::chara {
@@ -38,14 +39,7 @@ std::vector<Mat4> object_skin_palette(const desktop::QrsFile& file, const Pose& 
   std::vector<std::int32_t> ids;
   ids.reserve(skin->size());
   for (const std::int32_t id : *skin) ids.push_back(remapped(file, id));
-  const NodeWorld world = pose.evaluate(file, root, ids);
-  std::vector<Mat4> out;
-  out.reserve(ids.size());
-  for (const std::int32_t id : ids) {
-    const auto it = world.find(id);
-    out.push_back(it == world.end() ? root : it->second);
-  }
-  return out;
+  return palette_of(ids, pose.evaluate(file, root, ids), root);
 }
 
 void draw_posed_model(BodyTarget& target, const PosedModelInputs& in) {

@@ -122,12 +122,17 @@ std::vector<chara::PosedNode> pose_draw_list(const desktop::QrsFile& file, const
     if (!is_posed) out.push_back({matrix, id, id, ps2f::kOne});
   }
   // The evaluation's own order is a hash map's; ordering its part by id first keeps the
-  // list the same from run to run before the sort by object id.
+  // list the same from run to run. Equal object ids keep their order by position.
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(posed), out.end(),
             [](const chara::PosedNode& a, const chara::PosedNode& b) { return a.object < b.object; });
-  std::stable_sort(out.begin(), out.end(), [](const chara::PosedNode& a, const chara::PosedNode& b) {
-    return static_cast<std::uint32_t>(a.object) < static_cast<std::uint32_t>(b.object);
-  });
+  std::vector<std::pair<std::uint32_t, std::size_t>> order;
+  order.reserve(out.size());
+  for (std::size_t i = 0; i < out.size(); ++i) order.emplace_back(static_cast<std::uint32_t>(out[i].object), i);
+  std::ranges::sort(order);
+  std::vector<chara::PosedNode> sorted;
+  sorted.reserve(out.size());
+  for (const auto& [object, at] : order) sorted.push_back(out[at]);
+  out = std::move(sorted);
   return out;
 }
 

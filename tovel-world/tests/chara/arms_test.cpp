@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "body_fixture.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/data/fatal.h"
 #include "tovel/world/chara/arms.h"
 

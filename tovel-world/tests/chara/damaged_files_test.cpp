@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "body_fixture.h"
+#include "tovel/data/ps2f.h"
 #include "body_recording.h"
 #include "tovel/world/chara/arms.h"
 #include "tovel/world/chara/foe.h"

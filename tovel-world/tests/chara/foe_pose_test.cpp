@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "body_fixture.h"
+#include "tovel/data/ps2f.h"
 #include "body_recording.h"
 #include "tovel/world/chara/foe.h"
 

@@ -6,6 +6,7 @@
 
 #include "archive_builder.h"
 #include "body_fixture.h"
+#include "tovel/data/ps2f.h"
 #include "picture.h"
 #include "qrs_builder.h"
 #include "tovel/world/chara/layers_target.h"

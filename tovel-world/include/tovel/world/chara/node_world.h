@@ -52,4 +52,7 @@ class PosedNodeWorld {
 NodeWorld evaluate_over(const Pose& pose, const desktop::QrsFile& file, const ps2f::Mat4& root,
                         std::span<const std::int32_t> extra, std::span<const PosedNode> posed);
 
+// A skin palette: each id's evaluated matrix, the root for an id the evaluation lacks.
+std::vector<ps2f::Mat4> palette_of(std::span<const std::int32_t> ids, const NodeWorld& world, const ps2f::Mat4& root);
+
 }  // namespace tovel::chara
