@@ -70,6 +70,15 @@ struct LoadedGroup {
   std::vector<std::uint8_t> bytes;
 };
 
+// A record read straight into the block the store keeps: the reader's result initialises
+// the member, so the record is never moved. A group's record is large (hundreds of members,
+// rows of records), and a move of it compiles to more code than its reader.
+template <class T>
+struct HeldRecord {
+  T value;
+  HeldRecord(GroupReader<T> read, TableReader& reader) : value(read(reader)) {}
+};
+
 // The loader's steps after the bytes are read: the reader over them with the context
 // "{title}'s {group}", the kept stop, the leftover check.
 template <class T>
@@ -77,12 +86,12 @@ std::expected<LoadedGroup, std::string> decode_group(std::vector<std::uint8_t> b
                                                      GroupReader<T> read) {
   bytes.shrink_to_fit();
   TableReader reader(std::move(context), bytes);
-  T value = read(reader);
+  auto held = std::make_shared<const HeldRecord<T>>(read, reader);
   if (reader.stop()) return std::unexpected(*reader.stop());
   if (reader.position() != bytes.size())
     return std::unexpected(fmt::format("{}: {} bytes left over", reader.context(), bytes.size() - reader.position()));
-  auto owner = std::make_shared<const T>(std::move(value));
-  const void* record = owner.get();
+  const void* record = &held->value;
+  std::shared_ptr<const void> owner = std::move(held);
   // Moving the vector keeps its buffer, so the record's texts still view into it.
   return LoadedGroup{type_tag<T>(), record, std::move(owner), std::move(bytes)};
 }
