@@ -161,7 +161,20 @@ std::vector<std::uint8_t> Store::read_group_bytes(Volume volume, Group group) co
 
 void Store::set_byte_source(ByteSource source) { source_ = std::move(source); }
 
-std::expected<const LoadedGroup*, std::string> Store::fill(Group g, Volume volume, const Decode& decode) {
+std::expected<LoadedGroup, std::string> decode_group(std::vector<std::uint8_t> bytes, std::string context,
+                                                     const Decoder& decoder) {
+  bytes.shrink_to_fit();
+  TableReader reader(std::move(context), bytes);
+  const void* record = nullptr;
+  std::shared_ptr<const void> owner = decoder.make(reader, decoder.read, record);
+  if (reader.stop()) return std::unexpected(*reader.stop());
+  if (reader.position() != bytes.size())
+    return std::unexpected(fmt::format("{}: {} bytes left over", reader.context(), bytes.size() - reader.position()));
+  // Moving the vector keeps its buffer, so the record's texts still view into it.
+  return LoadedGroup{decoder.tag, record, std::move(owner), std::move(bytes)};
+}
+
+std::expected<const LoadedGroup*, std::string> Store::fill(Group g, Volume volume, const Decoder& decode) {
   Cell& c = cell(g, volume.index());
   if (const LoadedGroup* loaded = c.filled.load(std::memory_order_acquire)) return loaded;
   // Callers of the same cell wait here for the first one; other cells fill in parallel.
@@ -169,14 +182,14 @@ std::expected<const LoadedGroup*, std::string> Store::fill(Group g, Volume volum
   if (const LoadedGroup* loaded = c.filled.load(std::memory_order_relaxed)) return loaded;
   auto bytes = read_group_bytes_checked(volume, g);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  auto loaded = decode(std::move(*bytes), fmt::format("{}'s {}", volume.title(), group_name(g)));
+  auto loaded = decode_group(std::move(*bytes), fmt::format("{}'s {}", volume.title(), group_name(g)), decode);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   c.owned = std::make_unique<LoadedGroup>(std::move(*loaded));
   c.filled.store(c.owned.get(), std::memory_order_release);
   return c.owned.get();
 }
 
-std::expected<const LoadedGroup*, std::string> Store::fill_current(Group g, const Decode& decode) {
+std::expected<const LoadedGroup*, std::string> Store::fill_current(Group g, const Decoder& decode) {
   Cell& c = cell(g, kCurrent);
   if (const LoadedGroup* loaded = c.filled.load(std::memory_order_acquire)) return loaded;
   std::lock_guard lock(c.filling);

@@ -79,27 +79,40 @@ struct HeldRecord {
   HeldRecord(GroupReader<T> read, TableReader& reader) : value(read(reader)) {}
 };
 
+// A group's reader with its record type put aside: everything around the reading (the
+// reader, the leftover check, the failure texts, the kept form) is compiled once in the
+// store, not once for every record type; only the record's own block is made per type.
+struct Decoder {
+  using Erased = void (*)();
+  TypeTag tag = nullptr;
+  // Reads the record into a block of its own; `record` is its address.
+  std::shared_ptr<const void> (*make)(TableReader& reader, Erased read, const void*& record) = nullptr;
+  Erased read = nullptr;
+};
+template <class T>
+std::shared_ptr<const void> make_record(TableReader& reader, Decoder::Erased read, const void*& record) {
+  auto held = std::make_shared<const HeldRecord<T>>(reinterpret_cast<GroupReader<T>>(read), reader);
+  record = &held->value;
+  return held;
+}
+template <class T>
+Decoder decoder_of(GroupReader<T> read) {
+  return Decoder{type_tag<T>(), &make_record<T>, reinterpret_cast<Decoder::Erased>(read)};
+}
+
 // The loader's steps after the bytes are read: the reader over them with the context
 // "{title}'s {group}", the kept stop, the leftover check.
+std::expected<LoadedGroup, std::string> decode_group(std::vector<std::uint8_t> bytes, std::string context,
+                                                     const Decoder& decoder);
 template <class T>
 std::expected<LoadedGroup, std::string> decode_group(std::vector<std::uint8_t> bytes, std::string context,
                                                      GroupReader<T> read) {
-  bytes.shrink_to_fit();
-  TableReader reader(std::move(context), bytes);
-  auto held = std::make_shared<const HeldRecord<T>>(read, reader);
-  if (reader.stop()) return std::unexpected(*reader.stop());
-  if (reader.position() != bytes.size())
-    return std::unexpected(fmt::format("{}: {} bytes left over", reader.context(), bytes.size() - reader.position()));
-  const void* record = &held->value;
-  std::shared_ptr<const void> owner = std::move(held);
-  // Moving the vector keeps its buffer, so the record's texts still view into it.
-  return LoadedGroup{type_tag<T>(), record, std::move(owner), std::move(bytes)};
+  return decode_group(std::move(bytes), std::move(context), decoder_of(read));
 }
 
 class Store {
  public:
   using Path = std::filesystem::path;
-  using Decode = std::function<std::expected<LoadedGroup, std::string>(std::vector<std::uint8_t>, std::string)>;
 
   // A store whose development folders lie under `source_root`/work/data.
   explicit Store(Path source_root);
@@ -131,12 +144,12 @@ class Store {
   const T& group(Volume volume, Group g, GroupReader<T> read) {
     const LoadedGroup* loaded = cell(g, volume.index()).filled.load(std::memory_order_acquire);
     if (loaded == nullptr) [[unlikely]]
-      loaded = or_stop(fill(g, volume, decoder(read)));
+      loaded = or_stop(fill(g, volume, decoder_of(read)));
     return checked<T>(loaded);
   }
   template <class T>
   std::expected<const T*, std::string> group_checked(Volume volume, Group g, GroupReader<T> read) {
-    return typed<T>(fill(g, volume, decoder(read)));
+    return typed<T>(fill(g, volume, decoder_of(read)));
   }
 
   // The group's record of its current volume, chosen on first use and kept.
@@ -144,12 +157,12 @@ class Store {
   const T& current(Group g, GroupReader<T> read) {
     const LoadedGroup* loaded = cell(g, kCurrent).filled.load(std::memory_order_acquire);
     if (loaded == nullptr) [[unlikely]]
-      loaded = or_stop(fill_current(g, decoder(read)));
+      loaded = or_stop(fill_current(g, decoder_of(read)));
     return checked<T>(loaded);
   }
   template <class T>
   std::expected<const T*, std::string> current_checked(Group g, GroupReader<T> read) {
-    return typed<T>(fill_current(g, decoder(read)));
+    return typed<T>(fill_current(g, decoder_of(read)));
   }
 
  private:
@@ -164,12 +177,6 @@ class Store {
   Cell& cell(Group g, std::size_t slot) { return cells_[static_cast<std::size_t>(g)][slot]; }
 
   template <class T>
-  static Decode decoder(GroupReader<T> read) {
-    return [read](std::vector<std::uint8_t> bytes, std::string context) {
-      return decode_group<T>(std::move(bytes), std::move(context), read);
-    };
-  }
-  template <class T>
   static const T& checked(const LoadedGroup* loaded) {
     if (loaded->tag != type_tag<T>()) [[unlikely]]
       wrong_type();
@@ -182,8 +189,8 @@ class Store {
     return static_cast<const T*>((*loaded)->record);
   }
 
-  std::expected<const LoadedGroup*, std::string> fill(Group g, Volume volume, const Decode& decode);
-  std::expected<const LoadedGroup*, std::string> fill_current(Group g, const Decode& decode);
+  std::expected<const LoadedGroup*, std::string> fill(Group g, Volume volume, const Decoder& decode);
+  std::expected<const LoadedGroup*, std::string> fill_current(Group g, const Decoder& decode);
   static const LoadedGroup* or_stop(std::expected<const LoadedGroup*, std::string> loaded);
   [[noreturn]] static void wrong_type();
 
