@@ -2,8 +2,12 @@
 
 #include "tovel/data/store.h"
 
+#include "group_record.h"
+
 namespace tovel::store {
 
 const Battle& battle(Volume volume) { return instance().group<Battle>(volume, Group::Battle, &Battle::read); }
+
+template Battle read_group_record<Battle>(TableReader&);
 
 }  // namespace tovel::store

@@ -4,6 +4,8 @@
 
 #include "tovel/data/store.h"
 
+#include "group_record.h"
+
 namespace tovel {
 
 Kanji Kanji::read_checked(store::TableReader& r) {
@@ -42,5 +44,14 @@ const StaffRoll& staffroll(Volume volume) {
 const TopPage& toppage(Volume volume) { return instance().group<TopPage>(volume, Group::TopPage, &TopPage::read); }
 const Mail& mail(Volume volume) { return instance().group<Mail>(volume, Group::Mail, &Mail::read); }
 const TopPage& toppage_current() { return instance().current<TopPage>(Group::TopPage, &TopPage::read); }
+
+template DesktopTables read_group_record<DesktopTables>(TableReader&);
+template DtMenu read_group_record<DtMenu>(TableReader&);
+template Game read_group_record<Game>(TableReader&);
+template Kanji read_group_record<Kanji>(TableReader&);
+template Mail read_group_record<Mail>(TableReader&);
+template NameEntry read_group_record<NameEntry>(TableReader&);
+template StaffRoll read_group_record<StaffRoll>(TableReader&);
+template TopPage read_group_record<TopPage>(TableReader&);
 
 }  // namespace tovel::store

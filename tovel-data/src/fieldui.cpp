@@ -2,8 +2,12 @@
 
 #include "tovel/data/store.h"
 
+#include "group_record.h"
+
 namespace tovel::store {
 
 const FieldUi& fieldui(Volume volume) { return instance().group<FieldUi>(volume, Group::FieldUi, &FieldUi::read); }
+
+template FieldUi read_group_record<FieldUi>(TableReader&);
 
 }  // namespace tovel::store

@@ -2,8 +2,12 @@
 
 #include "tovel/data/store.h"
 
+#include "group_record.h"
+
 namespace tovel::store {
 
 const NewGame& newgame(Volume volume) { return instance().group<NewGame>(volume, Group::NewGame, &NewGame::read); }
+
+template NewGame read_group_record<NewGame>(TableReader&);
 
 }  // namespace tovel::store

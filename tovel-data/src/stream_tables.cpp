@@ -2,8 +2,12 @@
 
 #include "tovel/data/store.h"
 
+#include "group_record.h"
+
 namespace tovel::store {
 
 const Stream& stream(Volume volume) { return instance().group<Stream>(volume, Group::Stream, &Stream::read); }
+
+template Stream read_group_record<Stream>(TableReader&);
 
 }  // namespace tovel::store

@@ -5,6 +5,8 @@
 #include "tovel/data/sjis.h"
 #include "tovel/data/store.h"
 
+#include "group_record.h"
+
 namespace tovel {
 
 namespace store {
@@ -27,6 +29,10 @@ DataResult<NewSaveTexts> new_save_texts(const DiscSource& source) {
   for (std::string_view text : title_current().time_idol_rank) out.rank_texts.push_back(sjis::encode(text));
   return out;
 }
+
+template Fonts read_group_record<Fonts>(TableReader&);
+template LoadDisp read_group_record<LoadDisp>(TableReader&);
+template Title read_group_record<Title>(TableReader&);
 
 }  // namespace store
 

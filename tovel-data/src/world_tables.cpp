@@ -2,8 +2,12 @@
 
 #include "tovel/data/store.h"
 
+#include "group_record.h"
+
 namespace tovel::store {
 
 const World& world(Volume volume) { return instance().group<World>(volume, Group::World, &World::read); }
+
+template World read_group_record<World>(TableReader&);
 
 }  // namespace tovel::store

@@ -19,7 +19,7 @@ namespace {
 
 template <class T>
 std::expected<const T*, std::string> decoded(const test::TableBytes& b, std::deque<store::LoadedGroup>& kept) {
-  auto loaded = store::decode_group<T>(b.bytes(), "Gleamrot's group", &T::read);
+  auto loaded = store::decode_group<T>(b.bytes(), "Gleamrot's group", &store::read_group_record<T>);
   if (!loaded) return std::unexpected(loaded.error());
   kept.push_back(std::move(*loaded));
   return static_cast<const T*>(kept.back().record);

@@ -30,7 +30,7 @@ TEST(WorldTables, SixFloatBlocksOfSixtyFourBytesAndNoCounts) {
   for (int i = 0; i < 6; ++i) b.i32(-i);  // fp_dungeon, in place
   b.u32(0).u32(0);                        // field_minimap, level_str
   ASSERT_EQ(b.size(), 76u + 25 + 6 * 64 + 4 + 20 + 24 + 8);
-  auto decoded = store::decode_group<World>(b.bytes(), "Saltwhirl's world", &World::read);
+  auto decoded = store::decode_group<World>(b.bytes(), "Saltwhirl's world", &store::read_group_record<World>);
   ASSERT_TRUE(decoded) << decoded.error();
   const World& w = *static_cast<const World*>(decoded->record);
   EXPECT_EQ(w.merchan_num[4][4], 24);
@@ -46,7 +46,7 @@ TEST(WorldTables, SixFloatBlocksOfSixtyFourBytesAndNoCounts) {
   // A byte short stops the reader rather than reading past the file.
   std::vector<std::uint8_t> short_file = b.bytes();
   short_file.pop_back();
-  EXPECT_FALSE(store::decode_group<World>(short_file, "Saltwhirl's world", &World::read));
+  EXPECT_FALSE(store::decode_group<World>(short_file, "Saltwhirl's world", &store::read_group_record<World>));
 }
 
 TEST(WorldTables, RowTypesReadTheConsoleRowsMembers) {

@@ -139,7 +139,7 @@ TEST(DesktopContent, SyntheticGroupsReachTheStoreAndTheRecords) {
   menu.time_max = "99";
   const auto round_trip = [](const auto& record, const char* name) {
     using T = std::remove_cvref_t<decltype(record)>;
-    auto loaded = store::decode_group<T>(test::record_bytes(record), name, &T::read);
+    auto loaded = store::decode_group<T>(test::record_bytes(record), name, &store::read_group_record<T>);
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(test::first_difference(record, *static_cast<const T*>(loaded->record)), std::nullopt) << name;
   };
@@ -149,7 +149,7 @@ TEST(DesktopContent, SyntheticGroupsReachTheStoreAndTheRecords) {
   // A text that is not UTF-8 reaches the reader's stop as written.
   Mail bad = m;
   bad.mails[0].from = "\xff";
-  EXPECT_FALSE(store::decode_group<Mail>(test::record_bytes(bad), "mail", &Mail::read));
+  EXPECT_FALSE(store::decode_group<Mail>(test::record_bytes(bad), "mail", &store::read_group_record<Mail>));
 
   testing::StoreFiles files({{{3, store::Group::Mail}, test::record_bytes(m)},
                              {{3, store::Group::Desktop}, test::record_bytes(d)}});

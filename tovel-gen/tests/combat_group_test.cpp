@@ -53,7 +53,7 @@ struct ReadBack {
   }
 };
 ReadBack read_back(const std::vector<std::uint8_t>& bytes, std::uint8_t v) {
-  auto loaded = store::decode_group<Combat>(bytes, fmt::format("volume {}'s combat", v + 1), &Combat::read);
+  auto loaded = store::decode_group<Combat>(bytes, fmt::format("volume {}'s combat", v + 1), &store::read_group_record<Combat>);
   EXPECT_TRUE(loaded) << loaded.error();
   if (!loaded) return {};
   return ReadBack{std::move(*loaded)};

@@ -206,9 +206,9 @@ TEST(DesktopGroups, TheCurrentVolumesDesktopIsTheVolumesOwn) {
     return std::unexpected(std::string("not in this test"));
   });
   s.set_disc(Volume::from_index(1), "/nonexistent/vol2.iso");
-  const DesktopTables& current = s.current<DesktopTables>(store::Group::Desktop, &DesktopTables::read);
+  const DesktopTables& current = s.current<DesktopTables>(store::Group::Desktop, &store::read_group_record<DesktopTables>);
   const DesktopTables& own =
-      s.group<DesktopTables>(Volume::from_index(1), store::Group::Desktop, &DesktopTables::read);
+      s.group<DesktopTables>(Volume::from_index(1), store::Group::Desktop, &store::read_group_record<DesktopTables>);
   EXPECT_EQ(current.mail_newmail, own.mail_newmail);
   EXPECT_EQ(current.walls.size(), own.walls.size());
   EXPECT_EQ(current.audio_lock, own.audio_lock);

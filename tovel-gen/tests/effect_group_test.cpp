@@ -234,7 +234,7 @@ TEST(EffectGroup, ASingleForceFieldHasNoCount) {
   test::with_groups([](const std::vector<Group>& groups) {
     auto bytes = layout::write_group(*manifest::find_group(groups, "effect"), Volume::from_index(0));
     ASSERT_TRUE(bytes) << bytes.error();
-    auto good = store::decode_group<Effect>(*bytes, "effect", &Effect::read);
+    auto good = store::decode_group<Effect>(*bytes, "effect", &store::read_group_record<Effect>);
     ASSERT_TRUE(good) << good.error();
     const Effect& e = *static_cast<const Effect*>(good->record);
     // A count before smoke_ff1 moves every later member: the file no longer reads.
@@ -246,7 +246,7 @@ TEST(EffectGroup, ASingleForceFieldHasNoCount) {
     std::vector<std::uint8_t> bad = *bytes;
     EXPECT_EQ(e.smoke_ff1_va, 0x0033fac0u);
     bad.insert(bad.begin() + static_cast<std::ptrdiff_t>(before.size()), {1, 0, 0, 0});
-    EXPECT_FALSE(store::decode_group<Effect>(bad, "effect", &Effect::read));
+    EXPECT_FALSE(store::decode_group<Effect>(bad, "effect", &store::read_group_record<Effect>));
   });
 }
 

@@ -64,7 +64,7 @@ void on_both_volumes(F f) {
       SCOPED_TRACE(fmt::format("volume {}", k + 1));
       const Volume v = Volume::from_index(k);
       FieldBytes bytes = field_bytes(g, v);
-      auto decoded = store::decode_group<FieldUi>(bytes.file, "fieldui", &FieldUi::read);
+      auto decoded = store::decode_group<FieldUi>(bytes.file, "fieldui", &store::read_group_record<FieldUi>);
       ASSERT_TRUE(decoded) << decoded.error();
       f(v, *static_cast<const FieldUi*>(decoded->record), bytes);
     }

@@ -76,7 +76,7 @@ TEST(StoreRecords, ReadTheWrittenFilesBack) {
     const Program& main = **volume::program(1);
 
     auto title_bytes = file("title");
-    auto title = store::decode_group<Title>(title_bytes, "GLE's title", &Title::read);
+    auto title = store::decode_group<Title>(title_bytes, "GLE's title", &store::read_group_record<Title>);
     ASSERT_TRUE(title) << title.error();
     const Title& t = *static_cast<const Title*>(title->record);
     EXPECT_EQ(t.time_idol_rank.size(), 10u);
@@ -90,7 +90,7 @@ TEST(StoreRecords, ReadTheWrittenFilesBack) {
     EXPECT_EQ(t.mc_dir_names[3], "/SYN2-VOL4-3");
 
     auto fonts_bytes = file("fonts");
-    auto fonts = store::decode_group<Fonts>(fonts_bytes, "GLE's fonts", &Fonts::read);
+    auto fonts = store::decode_group<Fonts>(fonts_bytes, "GLE's fonts", &store::read_group_record<Fonts>);
     ASSERT_TRUE(fonts) << fonts.error();
     const Fonts& f = *static_cast<const Fonts*>(fonts->record);
     EXPECT_EQ(f.ef8x16_past, *main.read(0x002f5600 + s + 7168, 2048));
@@ -99,7 +99,7 @@ TEST(StoreRecords, ReadTheWrittenFilesBack) {
     EXPECT_EQ(f.ef12x20.size(), 17280u);
 
     auto loaddisp_bytes = file("loaddisp");
-    auto loaddisp = store::decode_group<LoadDisp>(loaddisp_bytes, "GLE's loaddisp", &LoadDisp::read);
+    auto loaddisp = store::decode_group<LoadDisp>(loaddisp_bytes, "GLE's loaddisp", &store::read_group_record<LoadDisp>);
     ASSERT_TRUE(loaddisp) << loaddisp.error();
     const LoadDisp& l = *static_cast<const LoadDisp*>(loaddisp->record);
     ASSERT_EQ(l.card.size(), 5u);
@@ -117,7 +117,7 @@ std::optional<store::LoadedGroup> written_back(const std::vector<Group>& groups,
     ADD_FAILURE() << bytes.error();
     return std::nullopt;
   }
-  auto decoded = store::decode_group<T>(*bytes, std::string(name), &T::read);
+  auto decoded = store::decode_group<T>(*bytes, std::string(name), &store::read_group_record<T>);
   if (!decoded) {
     ADD_FAILURE() << decoded.error();
     return std::nullopt;

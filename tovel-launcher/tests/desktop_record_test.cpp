@@ -45,7 +45,7 @@ test::TableBytes two_walls_and_a_headline() {
 TEST(DesktopRecord, DecodesAndGoesAwayBesideTheLaunchersDesktop) {
   const test::TableBytes file = two_walls_and_a_headline();
   {
-    auto loaded = store::decode_group<DesktopTables>(file.bytes(), "Saltwhirl's desktop", &DesktopTables::read);
+    auto loaded = store::decode_group<DesktopTables>(file.bytes(), "Saltwhirl's desktop", &store::read_group_record<DesktopTables>);
     ASSERT_TRUE(loaded) << loaded.error();
     const auto& desk = *static_cast<const DesktopTables*>(loaded->record);
     ASSERT_EQ(desk.walls.size(), 2u);

@@ -26,16 +26,16 @@ namespace tovel::test::table_parts {
 
 template <class T>
 std::expected<void, std::string> load(store::Store& s, Volume v, store::Group g) {
-  auto got = s.group_checked<T>(v, g, &T::read);
+  auto got = s.group_checked<T>(v, g, &store::read_group_record<T>);
   if (!got) return std::unexpected(got.error());
   return {};
 }
 
 template <class T>
 std::optional<std::string> differs(store::Store& s, Volume v, store::Group g, const std::vector<std::uint8_t>& file) {
-  auto got = s.group_checked<T>(v, g, &T::read);
+  auto got = s.group_checked<T>(v, g, &store::read_group_record<T>);
   if (!got) return got.error();
-  auto want = store::decode_group<T>(file, std::string(store::group_name(g)), &T::read);
+  auto want = store::decode_group<T>(file, std::string(store::group_name(g)), &store::read_group_record<T>);
   if (!want) return want.error();
   return first_difference(**got, *static_cast<const T*>(want->record));
 }

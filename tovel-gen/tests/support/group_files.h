@@ -79,7 +79,7 @@ struct Volumes {
     auto bytes = layout::write_group(*manifest::find_group(groups, group), v);
     EXPECT_TRUE(bytes) << bytes.error();
     if (!bytes) return kNone;
-    auto loaded = store::decode_group<T>(*bytes, std::string(group), &T::read);
+    auto loaded = store::decode_group<T>(*bytes, std::string(group), &store::read_group_record<T>);
     EXPECT_TRUE(loaded) << loaded.error();
     if (!loaded) return kNone;
     kept.push_back(std::move(*loaded));

@@ -70,6 +70,12 @@ struct LoadedGroup {
   std::vector<std::uint8_t> bytes;
 };
 
+// A group's record read by its reader (`T::read`), compiled once in the library beside
+// the group's accessor: a test or tool that decodes a group by itself names this one, and
+// does not compile the whole record's reader (hundreds of members) again.
+template <class T>
+T read_group_record(TableReader& reader);
+
 // A record read straight into the block the store keeps: the reader's result initialises
 // the member, so the record is never moved. A group's record is large (hundreds of members,
 // rows of records), and a move of it compiles to more code than its reader.
