@@ -133,11 +133,6 @@ void FieldUiState::start_banner(std::int32_t kind, std::int32_t a, std::int32_t 
   banner = std::move(fresh);
 }
 
-// The world's lines carry no save image: names in them stay unexpanded.
-void FieldUiState::chat_line(std::int32_t speaker, std::span<const std::uint8_t> text) {
-  ctrl.chat.set(speaker, text, &font, desktop::PlayerNames{});
-}
-
 std::vector<std::int32_t> FieldUiState::chat_speakers() const {
   std::vector<std::int32_t> ids;
   for (const ChatLine& line : ctrl.chat.slots)

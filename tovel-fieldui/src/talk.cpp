@@ -173,6 +173,12 @@ TalkText talk_text(const TalkPages& pages, std::uint32_t address) {
   return pages.fallback ? from_record(*pages.fallback) : TalkText{};
 }
 
+std::optional<Bytes> talk_question(const TalkPages& pages, std::uint32_t talk_id) {
+  const std::optional<RecordAt> r = record_at(pages, talk_id);
+  if (!r || !r->page->records[r->index].name) return std::nullopt;
+  return sjis::encode(*r->page->records[r->index].name);
+}
+
 std::span<const std::uint8_t> nth_text(std::span<const std::uint8_t> bytes, std::size_t n) {
   std::size_t at = 0;
   for (std::size_t skipped = 0; skipped < n && at < bytes.size(); ++skipped) {

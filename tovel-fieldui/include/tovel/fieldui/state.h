@@ -24,6 +24,7 @@
 #include "tovel/fieldui/ctrl.h"
 #include "tovel/fieldui/frame.h"
 #include "tovel/fieldui/menus/personal.h"
+#include "tovel/fieldui/messages.h"
 #include "tovel/fieldui/render.h"
 #include "tovel/fieldui/spr.h"
 
@@ -110,9 +111,31 @@ struct FieldUiState {
   void flash();
   void set_drain_results(std::span<const std::int32_t> values, std::int64_t count);
   void start_banner(std::int32_t kind, std::int32_t a, std::int32_t b);
-  void chat_line(std::int32_t speaker, std::span<const std::uint8_t> text);
+  // The world's lines carry no save image: names in them stay unexpanded.
+  void chat_line(std::int32_t speaker, std::span<const std::uint8_t> text) { chat_line(speaker, text, {}); }
   std::vector<std::int32_t> chat_speakers() const;
   void restore_lists(const MenuListSnapshot& snapshot);
+
+  // The message windows, as the hosts open, poll and close them: the slot while slot mode
+  // is on, else the own box. Opening pushes the request's kind-10 event; polling pushes
+  // the window's codes and answers 0 while it waits.
+  void message_open(const MessageRequest& request, const desktop::PlayerNames& names);
+  std::uint32_t message_check(const PadFrame& pad, const desktop::SaveContext& context);
+  void message_close();
+  // A talk question in the own box: the talk's choices and word, with its question text
+  // when the talk pages hold one at the id.
+  void talk_ask(std::uint32_t talk_id, const desktop::SaveContext& context);
+  // The first `count` pieces (at most four) in the own box.
+  void announce(std::span<const Bytes> pieces, std::size_t count, const desktop::PlayerNames& names);
+  // One world text framed by the announcement's prefix and suffix.
+  void announce_text(std::uint32_t text_id, std::span<const std::uint8_t> text, const desktop::PlayerNames& names);
+  void chat_line(std::int32_t speaker, std::span<const std::uint8_t> text, const desktop::PlayerNames& names);
+  // A line of the order names framed by the order texts.
+  void chat_table_line(std::int32_t speaker, std::int32_t index, const desktop::PlayerNames& names);
+  // The event host's special item: the talk module's step over a frame of the host's
+  // input, its grants added to the inventory; answers the step's answer.
+  std::int32_t add_spc_item(const HostInput& input, desktop::SaveContext& context, std::int32_t item,
+                            std::span<const std::int32_t, 3> numbers);
 
   // The event host's methods.
   void menu_ban(bool on);
@@ -135,6 +158,11 @@ struct FieldUiState {
   void fill_context(FieldUiFrame& frame, const PadFrame& pad, desktop::SaveContext& context,
                     std::int32_t frame_counter);
 };
+
+// The talk module's special-item step and its grant routine, one function each.
+SpecialItemAnswer special_item_step(FieldUiState& state, FieldUiFrame& frame, std::int32_t item,
+                                    std::span<const std::int32_t, 3> numbers);
+void grant_special_item(desktop::SaveContext& context, std::int32_t row, std::int32_t column, std::int32_t count);
 
 // Byte 26481: party rows of 0 stay 0 while it is set (else they read as row 18).
 bool party_row_flag(const SaveData& save);

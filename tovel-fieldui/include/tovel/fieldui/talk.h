@@ -59,6 +59,9 @@ std::uint32_t talk_word(const TalkPages& pages, std::uint32_t address);
 // kind of page) is not 0.
 bool talk_exists(const TalkPages& pages, std::uint32_t address);
 TalkText talk_text(const TalkPages& pages, std::uint32_t address);
+// The question text of a talk id: the name of the record that starts exactly at the id,
+// in Shift-JIS; none when no record does or it has no name.
+std::optional<Bytes> talk_question(const TalkPages& pages, std::uint32_t talk_id);
 // The n-th of a block of NUL-separated texts (a byte below 0x20 takes the next byte with
 // it while skipping); empty past the block.
 std::span<const std::uint8_t> nth_text(std::span<const std::uint8_t> bytes, std::size_t n);
