@@ -10,8 +10,6 @@ namespace tovel::fieldui {
 
 namespace {
 
-constexpr std::size_t kConfirmOffset = 33806;
-
 desktop::OptText opt_view(const std::optional<Bytes>& text) {
   return text ? desktop::OptText(desktop::TextBytes(*text)) : std::nullopt;
 }
@@ -60,7 +58,7 @@ std::uint32_t FieldUiState::message_check(const PadFrame& pad, const desktop::Sa
     slot.codes.clear();
   } else {
     std::vector<desktop::MenuCode> codes;
-    const std::uint32_t confirm = context.save ? context.save->u16_at(kConfirmOffset) : 0;
+    const std::uint32_t confirm = context.save ? desktop::confirm_mask_of(*context.save) : 0;
     answer = ctrl.box.step(pad.pressed, pad.repeat, confirm, codes);
     push_codes(codes);
   }

@@ -465,5 +465,30 @@ TEST(FieldUiRandom, DrawsThroughTheFieldUiAreTheWorldsOwn) {
   EXPECT_LT(field_rand(boxed), 0x80000000u);
 }
 
+TEST(FieldUiRandom, EveryBurstStaysInsideItsRanges) {
+  for (const bool boxed : {false, true}) {
+    RandomSource source = std::uint64_t{0};
+    if (boxed) source = std::unique_ptr<Rand>(std::make_unique<Mt19937>());
+    std::array<bool, 10> seen_a{};
+    for (int i = 0; i < 1000; ++i) {
+      const DisplayRequest r = noise_burst_request(source);
+      ASSERT_EQ(r.kind, 0);
+      ASSERT_TRUE(r.a >= 10 && r.a <= 19) << r.a;
+      ASSERT_TRUE(r.b >= 15 && r.b <= 24) << r.b;
+      ASSERT_TRUE(r.c >= 4 && r.c <= 13) << r.c;
+      seen_a[std::size_t(r.a - 10)] = true;
+    }
+    EXPECT_TRUE(std::all_of(seen_a.begin(), seen_a.end(), [](bool s) { return s; }));
+  }
+  // Three draws a burst, in order: from the plain value 0 the first is 0.
+  RandomSource zero = std::uint64_t{0};
+  EXPECT_EQ(noise_burst_request(zero).a, 10);
+  EXPECT_EQ(std::get<std::uint64_t>(zero), [] {
+    std::uint64_t x = 0;
+    for (int i = 0; i < 3; ++i) lcg64_next(x);
+    return x;
+  }());
+}
+
 }  // namespace
 }  // namespace tovel::fieldui
