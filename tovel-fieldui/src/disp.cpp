@@ -9,6 +9,7 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/desktop/ps2f32.h"
+#include "tovel/fieldui/list_window.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
@@ -254,6 +255,8 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   // 6-7.
   layers.reset_scales();
   if (c.levels.menu_shown != 0) menu_draw_dispatch(state, frame);
+  // 8. No focus view is kept yet, so nothing moves the frame under the focus panel.
+  draw_list_window(state, frame, std::nullopt);
   // 9. The cover.
   step_transition(c.cover_state, c.levels.cover, kCoverTop, 15, 28);
   if (c.levels.cover != 0) draw_cover(state);
