@@ -7,7 +7,7 @@
 #include "tovel/fieldui/tables.h"
 
 namespace tovel::fieldui {
-namespace {
+namespace tables_test {
 
 Bytes b(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
@@ -65,5 +65,5 @@ TEST(FieldUiTables, ASlotListPacksItsValidGroupsAndStopsAfterSixteen) {
   EXPECT_DEATH(save_words(save, {0, 0, 36227}), "");
 }
 
-}  // namespace
+}  // namespace tables_test
 }  // namespace tovel::fieldui

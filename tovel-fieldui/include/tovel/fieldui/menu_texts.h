@@ -1,0 +1,21 @@
+#pragma once
+// The entry texts of a list window: each row's name written in a fixed number of display
+// cells, side by side, as the renderer lays them out into the row strips.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tovel::fieldui {
+
+using Bytes = std::vector<std::uint8_t>;
+struct FieldUiState;
+
+// Writes exactly `cells` display cells of the text (up to its end or its first NUL):
+// colour escapes cost nothing, a glyph escape or a known symbol one cell, any other
+// double-byte code becomes "_"; blanks fill what is left and a longer text is cut.
+void append_menu_text(Bytes& buffer, std::span<const std::uint8_t> text, std::int32_t cells);
+// The current list's rows (up to its rows shown), each its child list's name in 16 cells;
+// a child past the lists shows 16 blanks.
+Bytes current_menu_texts(const FieldUiState& state);
+
+}  // namespace tovel::fieldui
