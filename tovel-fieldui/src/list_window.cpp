@@ -113,7 +113,7 @@ void draw_list_window(FieldUiState& state, const FieldUiFrame& frame, std::optio
   for (std::int32_t i = 0; i < list.rows_shown; ++i) {
     const float y = first_y + float(kRowStep * i);
     if (i == list.cursor_row - first) draw_highlight(state, frame, list.width, list.cursor_row, x_base - 14, y);
-    const bool disabled = i < 32 && (c.top_disabled >> i & 1u) != 0;
+    const bool disabled = i < 32 && ((c.top_disabled >> i) & 1u) != 0;
     rows.set_sprite(state.font.colours, disabled ? kDisabledColour : kEnabledColour);
     rows.pen.alpha = c.levels.text;
     rows.pen.x = strip_x, rows.pen.y = y;

@@ -125,7 +125,7 @@ TEST(ListWindow, EachShapeDrawsItsFrameRowsAndHighlightWhereTheLayoutPutsThem) {
       EXPECT_EQ(strips[i].x, *s.strip_x);
       EXPECT_EQ(strips[i].y, *s.strip_y + (s.disp == 9 ? 0.0f : 20.0f * float(i)));
       EXPECT_EQ(strips[i].alpha, 64);
-      const std::uint8_t entry = (s.disabled >> i & 1u) ? 0 : 7;
+      const std::uint8_t entry = ((s.disabled >> i) & 1u) ? 0 : 7;
       EXPECT_EQ(strips[i].colour, (std::array<std::uint8_t, 3>{entry, std::uint8_t(2 * entry), std::uint8_t(3 * entry)}));
     }
     // The highlight's bar stands 6 right of and 2 above the point it is drawn at.
