@@ -13,6 +13,7 @@
 #include "frame_menu.h"
 #include "picture.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/fieldui/list_window.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
@@ -92,6 +93,44 @@ TEST(MenuFramePicture, AListWindowAndTwoBalloonsLandAtTheirRectangles) {
   }
   EXPECT_FALSE(lit(picture->at(500, 20))) << "nothing is drawn in the top right corner";
   desktop::testing::keep_if_failed(*picture, "fieldui_frame_picture");
+}
+
+TEST(MenuFramePicture, AScrolledListWindowShowsItsFrameScrollBarAndHighlightWhereTheyWereComputed) {
+  FrameRig rig;
+  MenuController& c = rig.state->ctrl;
+  MenuList& list = menu_list(c.lists, testing::kFrameMenu);
+  list.display = 7, list.width = 12, list.rows_shown = 5, list.first_row = 3, list.cursor_row = 4;
+  list.item_count = 20;
+  c.levels.window = 128, c.levels.text = 128;
+  SprPen& pen = c.layers.plain[0].pen;
+  pen.alpha = 128, pen.width = 14, pen.height = 16, pen.cell_w = 14, pen.cell_h = 16, pen.page = 18;
+  FieldUiFrame frame = FieldUiFrame::build(rig.input);
+  rig.state->fill_context(frame, rig.pad, rig.context, 1);
+  draw_list_window(*rig.state, frame, std::nullopt);
+  const std::vector<SprRecord> cells = c.layers.plain[0].records;
+  ASSERT_GT(cells.size(), 12u);
+  c.batches.clear();
+  take_layer(*rig.state, 0, 0);
+  rig.state->draw = std::move(c.batches);
+  desktop::Layers layers;
+  rig.state->render(layers, desktop::PlayerNames{});
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), rig.archive);
+  if (!picture) return;
+  // The frame and scroll bar cells (the glow's faint sparkles aside) are lit where their
+  // records put them.
+  for (const SprRecord& r : cells) {
+    if (r.width < 6 || r.height < 6 || r.alpha < 64) continue;
+    SCOPED_TRACE(fmt::format("cell {} at ({}, {}) {} x {}", r.cell, r.x, r.y, r.width, r.height));
+    const auto x0 = static_cast<std::uint32_t>(r.x), y0 = static_cast<std::uint32_t>(r.y);
+    const auto x1 = static_cast<std::uint32_t>(r.x + r.width), y1 = static_cast<std::uint32_t>(r.y + r.height);
+    EXPECT_TRUE(lit(picture->at((x0 + x1) / 2, (y0 + y1) / 2)));
+  }
+  // The highlight's bar is on screen row 1 (cursor 4, first row 3): y 132, drawn 2 higher.
+  const CursorGlow& glow = c.glow;
+  EXPECT_EQ(glow.y[glow.current], 130.0f);
+  EXPECT_EQ(glow.x[glow.current], 45.0f);
+  EXPECT_FALSE(lit(picture->at(20, 20))) << "nothing left of and above the window";
+  desktop::testing::keep_if_failed(*picture, "fieldui_list_window");
 }
 
 TEST(MenuFrameSoak, TenThousandRandomPadsThroughEveryCursorStep) {
