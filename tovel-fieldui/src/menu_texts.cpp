@@ -80,4 +80,15 @@ Bytes current_menu_texts(const FieldUiState& state) {
   return out;
 }
 
+void open_indexed_message(FieldUiState& state, const desktop::SaveContext& context, std::int32_t index) {
+  static const Bytes kEmpty;
+  const std::vector<TextList>& texts = state.personal.drain_evolution;
+  const TextList* pieces = index >= 0 && std::size_t(index) < texts.size() ? &texts[std::size_t(index)] : nullptr;
+  const auto piece = [pieces](std::size_t i) -> const Bytes& {
+    return pieces && i < pieces->size() ? (*pieces)[i] : kEmpty;
+  };
+  state.ctrl.box.say({desktop::TextBytes(piece(0)), desktop::TextBytes(piece(1)), std::nullopt, std::nullopt},
+                     desktop::PlayerNames::from_save(context));
+}
+
 }  // namespace tovel::fieldui

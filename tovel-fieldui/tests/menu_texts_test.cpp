@@ -59,5 +59,24 @@ TEST(MenuTexts, TheCurrentListsRowsAreItsChildrensNamesSideBySide) {
   EXPECT_TRUE(current_menu_texts(*state).empty());
 }
 
+TEST(MenuTexts, AnIndexedMessageShowsTwoPiecesOfItsDrainText) {
+  auto state = testing::small_state();
+  desktop::SaveContext context = desktop::SaveContext::make_default();
+  state->personal.drain_evolution = {{b("one"), b("two"), b("three")}, {b("solo")}};
+  struct Case {
+    std::int32_t index;
+    Bytes first, second;
+  } kCases[] = {{0, b("one"), b("two")}, {1, b("solo"), {}}, {2, {}, {}}, {-1, {}, {}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.index);
+    open_indexed_message(*state, context, c.index);
+    const desktop::MessageBox& box = state->ctrl.box;
+    EXPECT_EQ(box.mode, desktop::MessageBox::kModeTop);
+    EXPECT_EQ(box.lines[0].value_or(Bytes{}), c.first);
+    EXPECT_EQ(box.lines[1].value_or(Bytes{}), c.second);
+    EXPECT_EQ(box.lines[2].value_or(Bytes{}), Bytes{});
+  }
+}
+
 }  // namespace menu_texts_test
 }  // namespace tovel::fieldui

@@ -5,6 +5,10 @@
 #include <span>
 #include <vector>
 
+namespace tovel::desktop {
+struct SaveContext;
+}
+
 namespace tovel::fieldui {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -17,5 +21,8 @@ void append_menu_text(Bytes& buffer, std::span<const std::uint8_t> text, std::in
 // The current list's rows (up to its rows shown), each its child list's name in 16 cells;
 // a child past the lists shows 16 blanks.
 Bytes current_menu_texts(const FieldUiState& state);
+// The own box shows the first two pieces of the index-th drain evolution text with the
+// save's names; an index past the list shows two empty lines.
+void open_indexed_message(FieldUiState& state, const desktop::SaveContext& context, std::int32_t index);
 
 }  // namespace tovel::fieldui
