@@ -88,4 +88,19 @@ std::vector<EnemyList> paired_rows(Volume volume) {
   return paired_rows(battle.enemy_lists, battle.enemy_list_ends);
 }
 
+std::int32_t foe_group_first_row(std::span<const std::int32_t> group_sizes, std::int32_t override_row,
+                                 std::int32_t row) {
+  if (override_row >= 0) return override_row;
+  if (row >= 203 && row <= 206) return 203;
+  // Sizes come from the tables; the sum wraps as the console's word does rather than
+  // overflowing.
+  std::uint32_t first = 0;
+  for (const std::int32_t size : group_sizes) {
+    const std::uint32_t end = first + static_cast<std::uint32_t>(size);
+    if (static_cast<std::int32_t>(end) > row) break;
+    first = end;
+  }
+  return static_cast<std::int32_t>(first);
+}
+
 }  // namespace tovel::battle_rules

@@ -122,5 +122,32 @@ TEST(Lcg64, DrawsAsTheConsoleGeneratorAndCountsAsARand) {
   EXPECT_EQ(first.next(), 0x5851F42Du);
 }
 
+TEST(BattleRules, FoeGroupFirstRowFindsTheRowThatStandsForTheGroup) {
+  const std::vector<std::int32_t> sizes = {3, 2, 4};
+  struct Case {
+    const char* name;
+    std::int32_t override_row, row, first;
+  } kCases[] = {
+      {"first row of the first group", -1, 0, 0},
+      {"last row of the first group", -1, 2, 0},
+      {"first row of the second group", -1, 3, 3},
+      {"inside the third group", -1, 7, 5},
+      {"past every group: the total", -1, 9, 9},
+      {"far past every group", -1, 150, 9},
+      {"an override answers itself", 4, 8, 4},
+      {"override row 0 counts", 0, 8, 0},
+      {"row 203 whatever the groups", -1, 203, 203},
+      {"row 204", -1, 204, 203},
+      {"row 206", -1, 206, 203},
+      {"row 207 is grouped again", -1, 207, 9},
+      {"an override wins over 205", 12, 205, 12},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(foe_group_first_row(sizes, c.override_row, c.row), c.first);
+  }
+  EXPECT_EQ(foe_group_first_row({}, -1, 5), 0);
+}
+
 }  // namespace
 }  // namespace tovel::battle_rules

@@ -93,6 +93,11 @@ struct Chara {
   std::uint16_t clip_ended = 0;
   std::uint8_t no_loss = 0;
   std::uint8_t ai = 0;
+  // The action fields, cleared together when the slot's action is dropped: the action
+  // word, its rate and the slot it is aimed at (-1 none).
+  std::int16_t action_word = 0;
+  std::uint32_t action_rate = ps2f::kOne;
+  std::int32_t action_target = -1;
 
   static Chara new_member(Param param);
   static Chara new_foe(FoeRow row);

@@ -99,6 +99,19 @@ struct Scene {
   // to 7, else the others) whose side flags meet the mask and whose character id is id.
   std::optional<Slot> find_by_id(std::uint32_t mask, std::int16_t id) const;
 
+  // The nearest listed slot the side mask admits for the searching slot, measured on the
+  // unwrapped positions and below range: the player first (mask bit 0), then the party
+  // (bits 1-2), the foes (bits 5-7) and the other slots (any other bit), an equal distance
+  // going to the later slot. Type 0 admits standing slots, 2 downed ones, any other type
+  // every state. A searcher whose confuse or turn count runs and finds nobody finds
+  // itself.
+  std::optional<Slot> find_target(std::optional<Slot> player, std::uint8_t volume, Slot searcher, std::uint32_t mask,
+                                  std::uint8_t type, std::uint32_t range) const;
+  // Whether a list the mask chooses holds a slot whose sides meet the mask with that id.
+  bool lists_id(std::uint32_t mask, std::int16_t id) const;
+  // Whether b stands and is a itself or within range of it on the unwrapped plane.
+  bool within_reach(std::uint8_t volume, Slot a, Slot b, std::uint32_t range) const;
+
   // Where the slot's current parameters are, following one redirection of a part that
   // shares its owner's block, with the source tag of the slot asked about.
   struct ParamView {

@@ -60,8 +60,25 @@ struct KindBlock {
   bool operator==(const KindBlock&) const = default;
 };
 
+// What the enemy AI reads of a foe row: its ranges (home, sight, search, keep, attack
+// reach, near), the frames between its attacks, its target mode (0 nearest, 1 least HP,
+// 2 lowest level), its size class (1 to 4), the marker (64) with its override row, the
+// part link (0xFFFF none) and its two table skill ids (0 none). Ranges are console floats.
+struct FoeAi {
+  std::uint32_t home_range = 0, sight_range = 0, search_range = 0, keep_range = 0, reach = 0, near_range = 0;
+  std::int16_t cooldown = 0;
+  std::int32_t target_mode = 0;
+  std::int32_t size_class = 0;
+  std::int32_t marker = 0;
+  std::int32_t override_row = -1;
+  std::uint16_t part_link = 0xFFFF;
+  std::array<std::int16_t, 2> table_skills{};
+  bool operator==(const FoeAi&) const = default;
+};
+
 struct EnemyEntry {
   FoeRow row;
+  FoeAi ai;
   std::array<SkillRow, 4> skills;
   KindBlock kind_block;
   Bytes opaque;

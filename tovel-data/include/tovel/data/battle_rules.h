@@ -45,6 +45,13 @@ std::vector<std::uint32_t> encounter_foes(std::uint8_t volume_index, std::span<c
                                           std::int32_t row, std::int32_t group, std::int32_t start,
                                           std::int32_t count);
 
+// The row that stands for a foe row's whole group of variants: the override row when it
+// is not negative; rows 203 to 206 answer 203 (one foe whose variants sit outside the
+// grouping); otherwise the first row of the row's group, the groups being consecutive
+// runs of the listed sizes. A row past every group answers the total of all sizes.
+std::int32_t foe_group_first_row(std::span<const std::int32_t> group_sizes, std::int32_t override_row,
+                                 std::int32_t row);
+
 // Rows of the two store lists paired by index, as many as the shorter has.
 std::vector<EnemyList> paired_rows(std::span<const EnemyLists> lists, std::span<const EnemyListEnds> ends);
 // The volume's enemy lists from the table store.

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "support/battle_kit.h"
+#include "support/float_bits.h"
+#include "tovel/battle/enemy_ai/shared.h"
+#include "tovel/battle/enemy_ai/target.h"
+#include "tovel/battle/scene.h"
+#include "tovel/battle/tables.h"
+
+namespace tovel::battle {
+namespace {
+
+using testkit::f32;
+
+// The field without wrapping: offsets are the points themselves.
+class AiFlatField final : public WrapField {
+ public:
+  ps2f::Vec4 wrap_offset(const ps2f::Vec4& p) const override { return p; }
+  ps2f::Vec4 wrap_into(const ps2f::Vec4& o) const override { return o; }
+};
+
+ps2f::Vec4 ai_point(float x, float y) { return {f32(x), f32(y), 0, ps2f::kOne}; }
+
+// A fight on flat ground: a foe in slot 0 at the origin, party members after it, one
+// foe row whose AI values the test sets.
+struct AiFight {
+  Tables tables = testkit::tables();
+  Scene scene;
+  std::vector<EnemyState> states;
+  AiFlatField field;
+  std::unique_ptr<testkit::ScriptedRand> rand;
+  EnemyCx cx;
+
+  explicit AiFight(std::vector<std::uint32_t> draws = {}) : rand(std::make_unique<testkit::ScriptedRand>(draws)) {
+    EnemyEntry row;
+    row.ai.search_range = f32(1000.0f);
+    row.ai.keep_range = f32(200.0f);
+    tables.enemies.push_back(row);
+    CharaHead foe;
+    foe.flags = 0x20;
+    foe.char_id = 40;
+    foe.body_radius = f32(10.0f);
+    testkit::SceneBuilder b;
+    b.inline_slot(foe);
+    scene = b.build();
+    EnemyState s = EnemyState::at_spawn(FoeSpawn{.position = ai_point(0, 0), .pose = {0, 0, f32(0.5f), ps2f::kOne}});
+    s.tag = 0;
+    states.push_back(s);
+    cx.field = &field;
+    cx.tables = &tables;
+    cx.scene = &scene;
+    cx.states = &states;
+    cx.rand = rand.get();
+  }
+  // A party member at (x, y) with HP and level; its slot.
+  Slot member(float x, float y, std::int16_t hp = 100, std::int16_t level = 10, std::uint16_t state = 0) {
+    CharaHead h;
+    h.flags = 0x02;
+    h.char_id = static_cast<std::int16_t>(scene.slot_count());
+    h.level = level;
+    h.body_radius = f32(5.0f);
+    Chara c = Chara::new_inline(h, {});
+    c.pos = c.center = ai_point(x, y);
+    c.hp = hp;
+    c.state = state;
+    states.emplace_back();
+    return scene.push(std::move(c), 0);
+  }
+  EnemyState& foe() { return states[0]; }
+  Chara& foe_slot() { return scene.at(0); }
+};
+
+TEST(EnemyAiShared, RandomAmountsFollowTheDrawAndTheBound) {
+  struct Case {
+    const char* name;
+    std::uint32_t draw, scale, bound, want;
+  } kCases[] = {
+      {"half the scale", 0x40000000u, f32(8.0f), f32(100.0f), f32(4.0f)},
+      {"a bound above the scale never clamps", 0x7FFFFFFFu, f32(8.0f), f32(9.0f), f32(8.0f)},
+      {"clamped above", 0x40000000u, f32(8.0f), f32(1.0f), f32(1.0f)},
+      {"clamped below", 0xC0000000u, f32(8.0f), f32(1.0f), f32(-1.0f)},
+      {"bound 0, positive draw: +0", 0x12345678u, f32(8.0f), 0, 0},
+      {"bound 0, negative draw: -0", 0x92345678u, f32(8.0f), 0, 0x80000000u},
+      {"the lowest draw is the whole negative scale", 0x80000000u, f32(8.0f), f32(100.0f), f32(-8.0f)},
+      {"a zero draw", 0, f32(8.0f), 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testkit::ScriptedRand rand({c.draw});
+    EXPECT_EQ(enemy_ai::random_float(rand, c.scale, c.bound), c.want);
+  }
+  testkit::ScriptedRand rand({0x40000000u, 0x80000000u, 0x7FFFFFFFu});
+  EXPECT_EQ(enemy_ai::random_signed(rand, f32(3.0f)), f32(1.5f));
+  EXPECT_EQ(enemy_ai::random_fraction(rand), 0u);
+  EXPECT_EQ(enemy_ai::random_fraction(rand), f32(1.0f));  // rounds up to 1.0 in float
+}
+
+TEST(EnemyAiSearch, FindTargetBreaksTiesTowardTheLaterSlot) {
+  AiFight f;
+  const Slot a = f.member(30, 40);
+  const Slot b = f.member(-30, -40);
+  EXPECT_EQ(f.scene.find_target(std::nullopt, 0, 0, 0x06, 0, f32(100.0f)), b);
+  // Below range strictly, standing only for type 0, downed only for type 2.
+  EXPECT_EQ(f.scene.find_target(std::nullopt, 0, 0, 0x06, 0, f32(50.0f)), std::nullopt);
+  f.scene.at(b).state = 2;
+  EXPECT_EQ(f.scene.find_target(std::nullopt, 0, 0, 0x06, 0, f32(100.0f)), a);
+  EXPECT_EQ(f.scene.find_target(std::nullopt, 0, 0, 0x06, 2, f32(100.0f)), b);
+  EXPECT_EQ(f.scene.find_target(std::nullopt, 0, 0, 0x06, 6, f32(100.0f)), b);
+  // The foe's own side is not searched, and a confused searcher finds itself.
+  EXPECT_EQ(f.scene.find_target(std::nullopt, 0, 0, 0x60, 0, f32(100.0f)), std::nullopt);
+  f.foe_slot().cond_b_timer = 5;
+  EXPECT_EQ(f.scene.find_target(std::nullopt, 0, 0, 0x60, 0, f32(100.0f)), Slot{0});
+}
+
+TEST(EnemyAiSearch, WithinReach) {
+  AiFight f;
+  const Slot a = f.member(30, 40);
+  const Slot down = f.member(1, 1, 100, 10, 2);
+  struct Case {
+    const char* name;
+    Slot from, to;
+    float range;
+    bool want;
+  } kCases[] = {
+      {"below the range", 0, a, 51.0f, true},
+      {"at the range", 0, a, 50.0f, false},
+      {"a downed slot never", 0, down, 500.0f, false},
+      {"itself at range 0", a, a, 0.0f, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(f.scene.within_reach(0, c.from, c.to, f32(c.range)), c.want);
+  }
+}
+
+TEST(EnemyAiTarget, NobodyStandingDropsTheTargetAndClearsTheAction) {
+  for (const std::uint8_t keep_timer : {0, 1}) {
+    SCOPED_TRACE(keep_timer);
+    AiFight f;
+    f.member(30, 40, 100, 10, 2);
+    f.cx.keep_timer = keep_timer;
+    f.foe().has_target = 1;
+    f.foe().aim_heading = f32(2.0f);
+    f.foe().timer = 7;
+    f.foe_slot().action_target = 3;
+    EXPECT_FALSE(enemy_ai::update(f.cx, 0));
+    EXPECT_EQ(f.foe().has_target, 0);
+    EXPECT_EQ(f.foe().aim_heading, f32(0.5f));
+    EXPECT_EQ(f.foe().heading, f32(0.5f));
+    EXPECT_EQ(f.foe().timer, keep_timer ? 7 : 1);
+    EXPECT_EQ(f.foe_slot().action_target, -1);
+    ASSERT_EQ(f.cx.requests.size(), 1u);
+    EXPECT_EQ(f.cx.requests[0].kind, MotionRequest::kCleared);
+  }
+}
+
+TEST(EnemyAiTarget, ModesRankTheFirstSixMembers) {
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    std::vector<std::array<std::int16_t, 3>> members;  // distance along x, hp, level
+    std::size_t want;                                   // index among the members
+  } kCases[] = {
+      {"nearest; a tie keeps the earlier", 0, {{90, 5, 5}, {40, 5, 5}, {40, 1, 1}}, 1},
+      {"least HP", 1, {{90, 50, 5}, {40, 20, 5}, {60, 20, 1}}, 1},
+      {"lowest level", 2, {{90, 50, 9}, {40, 20, 5}, {60, 20, 3}}, 2},
+      {"another mode takes the first in range", 7, {{2000, 1, 1}, {60, 20, 3}, {40, 1, 1}}, 1},
+      {"a negative mode too", -2, {{60, 20, 3}, {40, 1, 1}}, 0},
+      {"HP 32767 never ranks: the nearest instead", 1, {{90, 32767, 5}, {40, 32767, 5}}, 1},
+      {"a seventh member is not ranked", 1, {{90, 9, 9}, {90, 9, 9}, {90, 9, 9}, {90, 9, 9}, {90, 9, 9},
+                                              {90, 9, 9}, {80, 1, 1}}, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AiFight f;
+    std::vector<Slot> slots;
+    for (const auto& m : c.members) slots.push_back(f.member(m[0], 0, m[1], m[2]));
+    EXPECT_TRUE(enemy_ai::choose_target(f.cx, 0, f.foe(), c.mode));
+    EXPECT_EQ(f.foe().has_target, 1);
+    EXPECT_EQ(f.foe().target, slots[c.want]);
+  }
+}
+
+TEST(EnemyAiTarget, AnUnseenMemberIsOnlyRankedAlone) {
+  AiFight f;
+  const Slot far = f.member(90, 0);
+  const Slot near = f.member(40, 0);
+  f.scene.at(near).no_loss = 1;
+  EXPECT_TRUE(enemy_ai::choose_target(f.cx, 0, f.foe(), 0));
+  EXPECT_EQ(f.foe().target, far);
+  AiFight alone;
+  const Slot only = alone.member(40, 0);
+  alone.scene.at(only).no_loss = 1;
+  EXPECT_TRUE(enemy_ai::choose_target(alone.cx, 0, alone.foe(), 0));
+  EXPECT_EQ(alone.foe().target, only);
+}
+
+TEST(EnemyAiTarget, TrackingGivesTheGapHeadingAndApproach) {
+  AiFight f;
+  const Slot m = f.member(115, 0);
+  EXPECT_TRUE(enemy_ai::choose_target(f.cx, 0, f.foe(), 0));
+  // 115 less the radii 10 and 5; keep 200 gives 1 - 0.5.
+  EXPECT_EQ(f.foe().gap, f32(100.0f));
+  EXPECT_EQ(f.foe().approach, f32(0.5f));
+  EXPECT_EQ(f.foe().target, m);
+  // Holding: approach 0; keep range 0: the old value stays.
+  f.cx.hold = 1;
+  enemy_ai::track(f.cx, 0);
+  EXPECT_EQ(f.foe().approach, 0u);
+  f.cx.hold = 0;
+  f.tables.enemies[0].ai.keep_range = 0;
+  f.foe().approach = f32(0.7f);
+  enemy_ai::track(f.cx, 0);
+  EXPECT_EQ(f.foe().approach, f32(0.7f));
+  // A target that goes down is dropped.
+  f.scene.at(m).state = 2;
+  enemy_ai::track(f.cx, 0);
+  EXPECT_EQ(f.foe().has_target, 0);
+}
+
+TEST(EnemyAiTarget, AConfusedFoeAloneTargetsItself) {
+  struct Case {
+    const char* name;
+    std::int32_t size_class;
+    std::uint16_t timer;
+    std::vector<std::uint32_t> draws;
+    bool drifts;
+  } kCases[] = {
+      {"size class 1 drifts", 1, 0, {0x40000000u}, true},
+      {"size class 2 does not", 2, 0, {}, false},
+      {"size class 4 drifts", 4, 0, {0x40000000u}, true},
+      {"not on frames with timer bit 2", 3, 4, {}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AiFight f(c.draws);
+    f.tables.enemies[0].ai.size_class = c.size_class;
+    f.member(5000, 0);
+    f.foe_slot().cond_b_timer = 30;
+    f.foe().timer = c.timer;
+    f.foe().aim_heading = 0;
+    EXPECT_TRUE(enemy_ai::choose_target(f.cx, 0, f.foe(), 0));
+    EXPECT_EQ(f.foe().target, Slot{0});
+    enemy_ai::track(f.cx, 0);
+    EXPECT_EQ(f.foe().gap, 0u);
+    EXPECT_EQ(f.foe().approach, f32(0.5f));
+    EXPECT_EQ(f.foe().aim_heading != 0, c.drifts);
+  }
+}
+
+TEST(EnemyAiStateDeathTest, ASecondTakeStops) {
+  AiFight f;
+  EXPECT_DEATH(enemy_ai::with_state(f.cx, 0, [&](EnemyState&) { enemy_ai::update(f.cx, 0); }), "an enemy's state");
+}
+
+}  // namespace
+}  // namespace tovel::battle
