@@ -2,6 +2,7 @@
 
 #include "support/battle_kit.h"
 #include "support/float_bits.h"
+#include "tovel/battle/enemy_ai/action.h"
 #include "tovel/battle/enemy_ai/shared.h"
 #include "tovel/battle/enemy_ai/target.h"
 #include "tovel/battle/scene.h"
@@ -246,6 +247,154 @@ TEST(EnemyAiTarget, AConfusedFoeAloneTargetsItself) {
     EXPECT_EQ(f.foe().approach, f32(0.5f));
     EXPECT_EQ(f.foe().aim_heading != 0, c.drifts);
   }
+}
+
+// A skill row with a reach, a cost and target flags.
+void set_skill(SkillRow& row, float reach, std::int32_t cost, std::uint32_t flags = 0) {
+  const std::uint32_t r = f32(reach);
+  for (std::size_t i = 0; i < 4; ++i) row.block[4 + i] = static_cast<std::uint8_t>(r >> (8 * i));
+  row.sp_cost = cost;
+  row.flags = flags;
+  row.name = {'s'};
+}
+
+// A foe 40 from its target (gap 25) with its two attacks and table skills 20 and 21.
+struct ActionFight : AiFight {
+  explicit ActionFight(std::vector<std::uint32_t> draws = {}) : AiFight(std::move(draws)) {
+    EnemyEntry& row = tables.enemies[0];
+    set_skill(row.skills[0], 30.0f, 0);
+    set_skill(row.skills[1], 30.0f, 5);
+    set_skill(tables.skills[20], 30.0f, 8);
+    set_skill(tables.skills[21], 30.0f, 12);
+    row.ai.table_skills = {20, 21};
+    enemy_ai::fill_candidates(tables, foe(), 0x0000'0000'0101'0101ull);
+    target = member(40, 0);
+    EXPECT_TRUE(enemy_ai::choose_target(cx, 0, foe(), 0));
+    foe_slot().sp = 20;
+  }
+  Slot target = 0;
+};
+
+TEST(EnemyAiAction, CandidatesFillInOrderWithEqualWeights) {
+  ActionFight f;
+  ASSERT_EQ(f.foe().candidate_count, 4);
+  const std::uint8_t kinds[] = {0, 1, 2, 3};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(f.foe().candidates[i].kind, kinds[i]);
+    EXPECT_EQ(f.foe().candidates[i].weight, f32(0.25f));
+  }
+  EXPECT_EQ(f.foe().candidates[2].skill, (SkillRef{SkillRef::kTable, 0, 20}));
+  EXPECT_EQ(f.foe().candidates[4].kind, 255);
+  // Fixed skills weigh less or more; the weights still sum to 1.
+  EnemyState s = f.foe();
+  s.candidates[0].skill_id = 180;
+  s.candidates[1].skill_id = 176;
+  enemy_ai::weigh_candidates(s);
+  EXPECT_EQ(s.candidates[0].weight, 0u);
+  EXPECT_TRUE(ps2f::lt(s.candidates[2].weight, s.candidates[1].weight));
+}
+
+TEST(EnemyAiAction, ChoiceChecksCostReachAndConfusion) {
+  struct Case {
+    const char* name;
+    std::int16_t sp;
+    float gap_x;
+    std::int16_t confuse, bind;
+    std::vector<std::uint32_t> draws;
+    bool chosen;
+    std::uint16_t kind;
+  } kCases[] = {
+      {"SP below every cost but the free attack: the first", 0, 40, 0, 0, {0x7F000000u}, true, 0},
+      {"a high draw picks the last affordable", 20, 40, 0, 0, {0x7F000000u}, true, 3},
+      {"the top draw rounds to 1.0 and picks nothing", 20, 40, 0, 0, {0x7FFFFFFFu}, false, 0},
+      {"the lowest draw picks the first", 20, 40, 0, 0, {0x80000000u}, true, 0},
+      {"out of reach: nothing, no draw", 20, 900, 0, 0, {}, false, 0},
+      {"bound: nothing, no draw", 20, 40, 0, 9, {}, false, 0},
+      {"confused: the first candidate without a draw", 20, 40, 9, 0, {}, true, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ActionFight f(c.draws);
+    f.foe_slot().sp = c.sp;
+    f.scene.at(f.target).pos = f.scene.at(f.target).center = ai_point(c.gap_x, 0);
+    enemy_ai::track(f.cx, 0);
+    f.foe_slot().cond_b_timer = c.confuse;
+    f.foe_slot().cond_d_timer = c.bind;
+    EXPECT_EQ(enemy_ai::choose_action(f.cx, 0), c.chosen);
+    if (c.chosen) {
+      EXPECT_EQ(f.foe().action_kind, c.kind);
+      EXPECT_EQ(f.foe().action_target, f.target);
+    }
+  }
+  // With SP 3 only the free attack is affordable.
+  ActionFight poor;
+  poor.foe_slot().sp = 3;
+  EXPECT_EQ(enemy_ai::check_candidates(poor.cx, 0, poor.foe()), 1);
+  EXPECT_EQ(poor.foe().candidates[1].affordable, 0);
+  EXPECT_EQ(poor.foe().candidates[3].affordable, 0);
+}
+
+TEST(EnemyAiAction, OneEnabledCandidateTakesEveryDraw) {
+  for (const std::uint32_t d : {0x80000000u, 0u, 0x7F000000u}) {
+    SCOPED_TRACE(d);
+    ActionFight f({d});
+    // Only the second of three equal candidates is affordable.
+    f.foe().candidate_count = 3;
+    f.foe().candidates[0].skill = {};
+    f.foe().candidates[2].skill_id = 300;
+    enemy_ai::weigh_candidates(f.foe());
+    EXPECT_TRUE(enemy_ai::choose_action(f.cx, 0));
+    EXPECT_EQ(f.foe().action_kind, 1);
+  }
+}
+
+TEST(EnemyAiAction, TakingAnActionPaysOnlyForTheLaterOwnSkills) {
+  struct Case {
+    const char* name;
+    std::uint16_t kind;
+    SkillRef skill;
+    std::int16_t sp_after;
+    enemy_ai::TakenAction taken;
+    std::size_t requests;
+  } kCases[] = {
+      {"kind 0 pays nothing", 0, {SkillRef::kOwn, 1, -1}, 20, {2, 0, 7}, 0},
+      {"kind 1 pays nothing", 1, {SkillRef::kOwn, 1, -1}, 20, {2, 0, 7}, 0},
+      {"kind 4 pays its cost", 4, {SkillRef::kOwn, 1, -1}, 15, {4, 1, 7}, 1},
+      {"kind 2 names its target", 2, {SkillRef::kTable, 0, 20}, 20, {1, 1, 7}, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ActionFight f;
+    f.foe().action_kind = c.kind;
+    f.foe().action = c.skill;
+    f.foe().action_target = f.target;
+    f.foe().action_value = 7;
+    EXPECT_EQ(enemy_ai::take_action(f.cx, 0), c.taken);
+    EXPECT_EQ(f.foe_slot().sp, c.sp_after);
+    ASSERT_EQ(f.cx.requests.size(), c.requests);
+    if (c.requests != 0) {
+      EXPECT_EQ(f.cx.requests[0], (MotionRequest{.kind = MotionRequest::kAction, .skill = c.skill}));
+    }
+  }
+}
+
+TEST(EnemyAiAction, TheWeakestFellowIsAPriorityAndAFoeWithoutStateCountsAsSpent) {
+  ActionFight f;
+  set_skill(f.tables.skills[22], 500.0f, 0, 0x40000);
+  f.foe().candidates[4] = {.skill = {SkillRef::kTable, 0, 22}, .skill_id = 22, .kind = 2};
+  f.foe().candidate_count = 5;
+  f.foe().health = f32(0.25f);
+  // A fellow foe in reach without a state.
+  CharaHead h;
+  h.flags = 0x20;
+  Chara fellow = Chara::new_inline(h, {});
+  fellow.center = ai_point(10, 10);
+  f.states.emplace_back();
+  const Slot other = f.scene.push(std::move(fellow), 1);
+  EXPECT_TRUE(enemy_ai::choose_action(f.cx, 0));
+  EXPECT_EQ(f.foe().action_kind, 2);
+  EXPECT_EQ(f.foe().action_target, other);
 }
 
 TEST(EnemyAiStateDeathTest, ASecondTakeStops) {

@@ -11,8 +11,6 @@
 namespace tovel::battle::enemy_ai {
 namespace {
 
-constexpr std::uint32_t kFarRange = 0x47435000u;  // 50000.0
-constexpr std::uint32_t kHalf = 0x3F000000u;
 
 // The amount in host double precision, rounded once to the nearest float.
 std::uint32_t amount(std::int32_t d, std::uint32_t scale) {
@@ -23,6 +21,8 @@ std::uint32_t amount(std::int32_t d, std::uint32_t scale) {
 bool far_tier(const EnemyState& s) { return s.tier == 3 || s.tier == 4; }
 
 }  // namespace
+
+bool is_zero(std::uint32_t x) { return ps2f::order_key(x) == 0; }
 
 std::int32_t draw(Rand& rand) { return static_cast<std::int32_t>(rand.next_u32()); }
 

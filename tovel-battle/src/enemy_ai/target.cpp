@@ -11,13 +11,10 @@ namespace tovel::battle::enemy_ai {
 namespace {
 
 constexpr std::uint32_t kTenth = 0x3DCCCCCDu;       // 0.1
-constexpr std::uint32_t kHalf = 0x3F000000u;        // 0.5
 constexpr std::uint32_t kSmallStep = 0x3EA0D97Cu;   // 0.31415927
 constexpr std::uint32_t kMiddleStep = 0x3F490FDBu;  // 0.78539819
 constexpr std::uint32_t kLargeStep = 0x3FC90FDBu;   // 1.5707964
 constexpr std::size_t kRanked = 6;
-
-bool is_zero(std::uint32_t x) { return ps2f::order_key(x) == 0; }
 
 bool held_target(EnemyCx& cx, Slot slot, EnemyState& s, Slot found) {
   s.has_target = 1;

@@ -70,6 +70,11 @@ struct EnemyCx {
 
 namespace enemy_ai {
 
+inline constexpr std::uint32_t kHalf = 0x3F000000u;      // 0.5
+inline constexpr std::uint32_t kFarRange = 0x47435000u;  // 50000.0, the far tiers' every range
+// Whether a console float counts as zero (a zero exponent does).
+bool is_zero(std::uint32_t x);
+
 // draw * 2^-31 * scale in double precision, rounded to the nearest float, held within
 // -bound..bound by the sign of the amount.
 std::uint32_t random_float(Rand& rand, std::uint32_t scale, std::uint32_t bound);
