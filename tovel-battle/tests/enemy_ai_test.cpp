@@ -5,6 +5,7 @@
 #include "tovel/battle/enemy_ai/action.h"
 #include "tovel/battle/enemy_ai/shared.h"
 #include "tovel/battle/enemy_ai/target.h"
+#include "tovel/battle/enemy_ai/think.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
 
@@ -395,6 +396,200 @@ TEST(EnemyAiAction, TheWeakestFellowIsAPriorityAndAFoeWithoutStateCountsAsSpent)
   EXPECT_TRUE(enemy_ai::choose_action(f.cx, 0));
   EXPECT_EQ(f.foe().action_kind, 2);
   EXPECT_EQ(f.foe().action_target, other);
+}
+
+std::vector<std::uint16_t> request_kinds(const EnemyCx& cx) {
+  std::vector<std::uint16_t> kinds;
+  for (const MotionRequest& r : cx.requests) kinds.push_back(r.kind);
+  return kinds;
+}
+
+TEST(EnemyAiThink, AChaseGivesUpOnALowDrawAfter240Frames) {
+  struct Case {
+    const char* name;
+    std::uint16_t timer;
+    std::vector<std::uint32_t> draws;
+    std::uint16_t state;
+  } kCases[] = {
+      {"low three bits 0 at 241: pause", 240, {0xFFFFFFF8u}, 5},
+      {"low bits 1 at 241: chase on", 240, {0x00000001u}, 3},
+      {"at 240 no draw is taken", 239, {}, 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AiFight f(c.draws);
+    f.tables.enemies[0].ai.reach = f32(50.0f);
+    f.member(900, 0);
+    ASSERT_TRUE(enemy_ai::choose_target(f.cx, 0, f.foe(), 0));
+    f.foe().state = 3;
+    f.foe().timer = c.timer;
+    enemy_ai::think(f.cx, 0);
+    EXPECT_EQ(f.foe().state, c.state);
+  }
+}
+
+TEST(EnemyAiThink, AnAttackEndsAt241OrLeashedAt301WithoutBeingDone) {
+  struct Case {
+    const char* name;
+    bool leashed;
+    std::uint16_t timer;
+    std::uint16_t state;
+  } kCases[] = {
+      {"think at 240 attacks on", false, 239, 6},
+      {"think at 241 ends", false, 240, 0},
+      {"leashed at 300 attacks on", true, 299, 6},
+      {"leashed at 301 ends", true, 300, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AiFight f;
+    f.tables.enemies[0].ai.cooldown = 40;
+    f.cx.cooldown_bonus = 2;
+    f.member(100, 0);
+    ASSERT_TRUE(enemy_ai::choose_target(f.cx, 0, f.foe(), 0));
+    f.foe().state = 6;
+    f.foe().timer = c.timer;
+    f.foe().cooldown = 0;
+    if (c.leashed) {
+      enemy_ai::think_leashed(f.cx, 0);
+    } else {
+      enemy_ai::think(f.cx, 0);
+    }
+    EXPECT_EQ(f.foe().state, c.state);
+    EXPECT_EQ(f.foe().cooldown, c.state == 0 ? 56 : 0);
+  }
+}
+
+TEST(EnemyAiThink, FarTiersSeeSearchAndLeashAt50000) {
+  AiFight f;
+  f.tables.enemies[0].ai.sight_range = f32(10.0f);
+  f.tables.enemies[0].ai.home_range = f32(20.0f);
+  for (const std::uint16_t tier : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(tier);
+    f.foe().tier = tier;
+    const bool far = tier >= 3;
+    EXPECT_EQ(enemy_ai::sight_range(f.tables, f.foe()), far ? f32(50000.0f) : f32(10.0f));
+    EXPECT_EQ(enemy_ai::search_range(f.tables, f.foe()), far ? f32(50000.0f) : f32(1000.0f));
+    EXPECT_EQ(enemy_ai::home_range(f.tables, f.foe()), far ? f32(50000.0f) : f32(20.0f));
+  }
+}
+
+TEST(EnemyAiThink, ATierTwoFoeVanishesWhenItsActionEnds) {
+  AiFight f;
+  const Slot m = f.member(100, 0);
+  (void)m;
+  f.foe().tier = 2;
+  f.foe().state = 8;  // counting only, so the frames show the vanish alone
+  f.foe().was_acting = 1;
+  f.foe_slot().skill = 0;
+  enemy_ai::think_leashed(f.cx, 0);
+  EXPECT_EQ(f.foe().vanish_phase, 1);
+  EXPECT_TRUE(f.cx.requests.empty());
+  enemy_ai::think_leashed(f.cx, 0);
+  EXPECT_FALSE(f.scene.foes.holds(0));
+  enemy_ai::think_leashed(f.cx, 0);
+  EXPECT_TRUE(f.scene.foes.holds(0));
+  ASSERT_EQ(request_kinds(f.cx), (std::vector<std::uint16_t>{9, 3, 9}));
+  EXPECT_EQ(f.cx.requests[0].value, f32(-2.0f));
+  EXPECT_EQ(f.cx.requests[2].value, f32(2200.0f));
+  enemy_ai::think_leashed(f.cx, 0);
+  EXPECT_EQ(f.foe().vanish_phase, 0);
+}
+
+TEST(EnemyAiThink, ANegativeRandomModeTakesTheFirstMemberInRange) {
+  struct Case {
+    const char* name;
+    std::uint32_t draw;
+    std::size_t want;
+  } kCases[] = {
+      {"-5 leaves -2: the first in range", 0xFFFFFFFBu, 0},
+      {"INT_MIN leaves -2 too", 0x80000000u, 0},
+      {"3 leaves 0: the nearest", 3, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AiFight f({c.draw});
+    const Slot first = f.member(300, 0);
+    const Slot nearest = f.member(60, 0);
+    f.foe().state = 7;
+    f.foe().timer = 5;
+    f.foe().action_done = 1;
+    f.foe().group_member = 0;
+    f.foe().cooldown = 9;
+    enemy_ai::think(f.cx, 0);
+    EXPECT_EQ(f.foe().target, c.want == 0 ? first : nearest);
+    // A leader with a cooldown closes in.
+    EXPECT_EQ(f.foe().state, 1);
+    EXPECT_EQ(f.foe().action_done, 0);
+  }
+}
+
+TEST(EnemyAiThink, ASlainFoeReportsItsLevelBeforeItsRowAndIsGone31FramesLater) {
+  testkit::PlayEventLog log;
+  AiFight f;
+  f.tables.enemies[0].ai.home_range = f32(5000.0f);
+  f.member(100, 0);
+  f.foe().row = 0;
+  f.foe_slot().hp = 0;
+  f.foe_slot().head().level = 12;
+  enemy_ai::post_step(f.cx, 0);
+  EXPECT_EQ(f.foe().state, 8);
+  EXPECT_EQ(f.foe_slot().state, 2);
+  int frames = 0;
+  while (f.foe().state == 8 && frames < 200) {
+    enemy_ai::think(f.cx, 0);
+    enemy_ai::post_step(f.cx, 0);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 91);
+  ASSERT_EQ(request_kinds(f.cx), (std::vector<std::uint16_t>{2, 2, 3, 4, 5}));
+  EXPECT_EQ(f.cx.requests[3].value, 12u);
+  EXPECT_EQ(f.cx.requests[4].value, 0u);
+  EXPECT_EQ(f.foe().presence, 2);
+  EXPECT_EQ(f.foe().left_scene, 1);
+  EXPECT_EQ(log.take().size(), 1u);
+  frames = 0;
+  while (f.foe_slot().state != 3 && frames < 200) {
+    enemy_ai::think(f.cx, 0);
+    enemy_ai::post_step(f.cx, 0);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 31);
+}
+
+TEST(EnemyAiThink, StateRequestsFollowHoldGroupAndCooldown) {
+  struct Case {
+    const char* name;
+    std::uint16_t requested;
+    std::uint8_t hold;
+    std::int32_t group_member;
+    std::int16_t cooldown;
+    float reach;
+    std::uint16_t state;
+  } kCases[] = {
+      {"6 without an action, in reach: rethink", 6, 0, 1, 0, 50, 0},
+      {"6 without an action, out of reach: chase", 6, 0, 1, 0, 10, 3},
+      {"1 for a leader: close in", 1, 0, 0, 0, 50, 1},
+      {"1 with a cooldown: close in", 1, 0, 1, 5, 50, 1},
+      {"1 for a follower without an action: close in", 1, 0, 1, 0, 50, 1},
+      {"1 while holding: rethink", 1, 1, 1, 0, 50, 0},
+      {"any other state as asked", 4, 0, 1, 0, 50, 4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AiFight f;
+    f.tables.enemies[0].ai.reach = f32(c.reach);
+    f.member(30, 0);
+    ASSERT_TRUE(enemy_ai::choose_target(f.cx, 0, f.foe(), 0));
+    f.cx.hold = c.hold;
+    f.foe().group_member = c.group_member;
+    f.foe().cooldown = c.cooldown;
+    f.foe().state = 2;
+    f.foe().timer = 9;
+    enemy_ai::request_state(f.cx, 0, c.requested);
+    EXPECT_EQ(f.foe().state, c.state);
+    EXPECT_EQ(f.foe().timer, 0);
+  }
 }
 
 TEST(EnemyAiStateDeathTest, ASecondTakeStops) {
