@@ -592,6 +592,33 @@ TEST(EnemyAiThink, StateRequestsFollowHoldGroupAndCooldown) {
   }
 }
 
+TEST(EnemyAiShared, BaseRowsAndSizeClassesOfFoeRows) {
+  AiFight f;
+  f.tables.enemies.resize(8);
+  f.tables.race_sizes = {3, 5};
+  f.tables.enemies[4].ai.marker = 64;
+  f.tables.enemies[4].ai.override_row = 1;
+  f.tables.enemies[5].ai.override_row = 1;  // no marker: grouped
+  f.tables.enemies[6].ai.marker = 64;       // marked without an override: grouped
+  f.tables.enemies[2].ai.size_class = 3;
+  struct Case {
+    std::int32_t row, base;
+  } kCases[] = {{0, 0}, {2, 0}, {3, 3}, {4, 1}, {5, 3}, {6, 3}, {7, 3}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(f.tables.base_row_of(c.row), c.base);
+  }
+  EXPECT_EQ(f.tables.size_class_of(0, 2), 3);
+  EXPECT_EQ(f.tables.size_class_of(1, 2), 0);  // flagged, even with a class
+  EXPECT_EQ(f.tables.size_class_of(0, -1), 0);
+  EXPECT_EQ(f.tables.size_class_of(0, 8), 0);
+}
+
+TEST(EnemyAiStateDeathTest, ABaseRowPastTheFoeRowsStops) {
+  AiFight f;
+  EXPECT_DEATH(f.tables.base_row_of(1), "a foe row past the table");
+}
+
 TEST(EnemyAiStateDeathTest, ASecondTakeStops) {
   AiFight f;
   EXPECT_DEATH(enemy_ai::with_state(f.cx, 0, [&](EnemyState&) { enemy_ai::update(f.cx, 0); }), "an enemy's state");

@@ -4,6 +4,7 @@
 
 #include "tovel/battle/chara.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/battle_rules.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
@@ -79,3 +80,18 @@ EnemyState take_state(EnemyCx& cx, Slot slot) {
 void put_state(EnemyCx& cx, Slot slot, EnemyState state) { (*cx.states)[slot] = std::move(state); }
 
 }  // namespace tovel::battle::enemy_ai
+
+namespace tovel::battle {
+
+std::int32_t Tables::base_row_of(std::int32_t row) const {
+  const FoeAi& ai = enemy_ai::foe_ai(*this, row);
+  if (ai.marker == 64 && ai.override_row >= 0) return ai.override_row;
+  return battle_rules::foe_group_first_row(race_sizes, -1, row);
+}
+
+std::int32_t Tables::size_class_of(std::uint32_t spawn_flags, std::int32_t row) const {
+  if (spawn_flags != 0 || row < 0 || static_cast<std::size_t>(row) >= enemies.size()) return 0;
+  return enemies[static_cast<std::size_t>(row)].ai.size_class;
+}
+
+}  // namespace tovel::battle

@@ -181,6 +181,11 @@ struct Tables : TableRows {
   const EquipRow* weapon_row(std::uint32_t weapon_class, std::int32_t row) const;
   const LevelUpRow* level_up_row(std::int32_t char_id) const;
   const SkillRow* skill(std::int32_t id) const;
+  // The row that stands for the foe row's group of variants: a marked row's override,
+  // else the group's first row. A row past the foe rows is a broken invariant.
+  std::int32_t base_row_of(std::int32_t row) const;
+  // A spawned foe's size class: 0 for a flagged spawn or a row outside the table.
+  std::int32_t size_class_of(std::uint32_t spawn_flags, std::int32_t row) const;
 };
 
 // Turns the store's records into rows (what Tables::load builds from).
