@@ -55,6 +55,21 @@ void count_down(std::int16_t& count, std::int32_t by) {
   if (count > 0) count = static_cast<std::int16_t>(count > by ? count - by : 0);
 }
 
+// The wandering state of both think steps: now and then a pause, and a chase once
+// somebody is in range.
+void wander(EnemyCx& cx, Slot slot, EnemyState& s) {
+  ++s.timer;
+  if ((s.timer & 0xFF) == 0 && (draw(*cx.rand) & 3) != 0) go(s, 5);
+  if (retarget(cx, slot, s)) go_if_changed(s, 3);
+}
+
+// An attack over: back to deciding, with the row's rest before the next.
+void end_attack(const EnemyCx& cx, EnemyState& s, std::int16_t row_cooldown) {
+  go(s, 0);
+  s.action_done = 0;
+  rest_cooldown(cx, s, row_cooldown);
+}
+
 }  // namespace
 
 void leave_scene(EnemyCx& cx, Slot slot) {
@@ -140,9 +155,7 @@ void think(EnemyCx& cx, Slot slot, EnemyState& s) {
       break;
     }
     case 2:
-      ++s.timer;
-      if ((s.timer & 0xFF) == 0 && (draw(*cx.rand) & 3) != 0) go(s, 5);
-      if (retarget(cx, slot, s)) go_if_changed(s, 3);
+      wander(cx, slot, s);
       break;
     case 3:
       ++s.timer;
@@ -169,11 +182,7 @@ void think(EnemyCx& cx, Slot slot, EnemyState& s) {
                                  .target = cx.tables->volume == 0 ? s.target : s.action_target});
         }
       }
-      if (s.action_done != 0 || s.timer >= 241) {
-        go_if_changed(s, 0);
-        s.action_done = 0;
-        rest_cooldown(cx, s, r.cooldown);
-      }
+      if (s.action_done != 0 || s.timer >= 241) end_attack(cx, s, r.cooldown);
       break;
     }
     case 7: {
@@ -300,9 +309,7 @@ void think_leashed(EnemyCx& cx, Slot slot, EnemyState& s) {
       if (s.has_target == 0 || (s.timer >= 17 && gt(s.gap, r.reach))) go(s, 5);
       break;
     case 2:
-      ++s.timer;
-      if ((s.timer & 0xFF) == 0 && (draw(*cx.rand) & 3) != 0) go_if_changed(s, 5);
-      if (retarget(cx, slot, s)) go_if_changed(s, 3);
+      wander(cx, slot, s);
       break;
     case 3:
       ++s.timer;
@@ -337,9 +344,7 @@ void think_leashed(EnemyCx& cx, Slot slot, EnemyState& s) {
       if (first_frame(s)) s.action_done = 0;
       ++s.timer;
       if (s.action_done != 0 || s.timer > 300) {
-        go(s, 0);
-        s.action_done = 0;
-        rest_cooldown(cx, s, r.cooldown);
+        end_attack(cx, s, r.cooldown);
       } else if (s.has_target == 0) {
         go(s, 0);
       }
