@@ -105,13 +105,18 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     if (!scene) return std::unexpected(fmt::format("--mode desktop: {}", scene.error().error));
     return std::unique_ptr<Mode>(std::move(*scene));
   }
+  if (std::holds_alternative<mode_choice::Game>(*choice)) {
+    auto session = start_game_session(options, assets.base());
+    if (!session) return std::unexpected(fmt::format("--mode game: {}", session.error()));
+    return std::move(*session);
+  }
   if (const auto* card = std::get_if<mode_choice::TestCard>(&*choice)) {
     auto mode = tovel::TestCard::create(assets, card->file);
     if (!mode) return std::unexpected(fmt::format("{}: not in DATA.BIN", card->file));
     return std::unique_ptr<Mode>(std::move(mode));
   }
   struct What {
-    std::string_view operator()(const mode_choice::Game&) const { return "the game's session"; }
+    std::string_view operator()(const mode_choice::Game&) const { return "the game"; }
     std::string_view operator()(const Desktop&) const { return "the desktop"; }
     std::string_view operator()(const World&) const { return "the session in a town"; }
     std::string_view operator()(const Area& a) const {
@@ -122,7 +127,7 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     std::string_view operator()(const Loose&) const { return "the loose-stream player"; }
   };
   return std::unexpected(
-      fmt::format("--mode {}: {} is not built yet (test-card[:FILE] and desktop are)", text, std::visit(What{}, *choice)));
+      fmt::format("--mode {}: {} is not built yet (game, test-card[:FILE] and desktop are)", text, std::visit(What{}, *choice)));
 }
 
 }  // namespace tovel

@@ -81,13 +81,18 @@ TEST(ModeSelect, ErrorTexts) {
 
 TEST(ModeSelect, ModesWithoutTheirPartsSayTheyAreNotBuilt) {
   gs::GsAssets assets;
-  for (const char* text : {"game", "world:1", "field:3", "story:10", "loose"}) {
+  for (const char* text : {"world:1", "field:3", "story:10", "loose"}) {
     SCOPED_TRACE(text);
     auto r = parse_mode(text, assets, ModeOptions{});
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("not built yet"), std::string::npos) << r.error();
     EXPECT_TRUE(r.error().starts_with(std::string("--mode ") + text + ":")) << r.error();
   }
+  // The game is built: without a disc its title cannot open the source.
+  auto game = parse_mode("game", assets, ModeOptions{});
+  ASSERT_FALSE(game);
+  EXPECT_TRUE(game.error().starts_with("--mode game: ")) << game.error();
+  EXPECT_EQ(game.error().find("not built yet"), std::string::npos) << game.error();
   auto missing = parse_mode("test-card:nothere", assets, ModeOptions{});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "nothere: not in DATA.BIN");

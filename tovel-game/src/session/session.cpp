@@ -37,7 +37,6 @@ std::string place_key_text(const std::array<std::int32_t, 6>& key) {
 
 // --- The scene maker until the scene records exist ------------------------------------
 
-SetupResult SceneMaker::title(Session&, bool) { return std::unexpected(not_built("the title scene", {}, {})); }
 SetupResult SceneMaker::enter_area(Session&, desktop::SaveContext save, EventMachineBox events, std::uint32_t, bool) {
   return std::unexpected(not_built("the area scene", std::move(save), std::move(events)));
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "tovel/data/archive.h"
 #include "tovel/game/mode.h"
 
 namespace tovel::gs {
@@ -62,5 +63,8 @@ std::expected<ModeChoice, std::string> select_mode(std::string_view text);
 // exist are built; the others answer that they are not built yet.
 std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view text, gs::GsAssets& assets,
                                                              const ModeOptions& options);
+
+// The game mode: a session that begins at the title of the disc, over its base archive.
+std::expected<std::unique_ptr<Mode>, std::string> start_game_session(const ModeOptions& options, ArchiveRef archive);
 
 }  // namespace tovel

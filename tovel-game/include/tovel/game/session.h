@@ -4,8 +4,8 @@
 // acts on the changes of scene and of place the scene asks for, counts play time, shows
 // the loading display over the picture and hands the frame's play events to the journal.
 //
-// Scenes are records behind one interface, built by a scene maker; until the scene
-// records exist the maker answers that each "is not built yet".
+// Scenes are records behind one interface, built by a scene maker; until the area scene
+// record exists the maker answers that it "is not built yet".
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -27,6 +27,7 @@
 #include "tovel/game/loaddisp.h"
 #include "tovel/game/mode.h"
 #include "tovel/game/mode_request.h"
+#include "tovel/game/settings.h"
 #include "tovel/gs/frame.h"
 #include "tovel/world/area.h"
 #include "tovel/world/town.h"
@@ -127,7 +128,8 @@ using SetupResult = std::expected<SceneBox, SetupFailure>;
 
 class Session;
 
-// Builds the scenes. Each answer "{} is not built yet" until its scene record exists.
+// Builds the scenes. The area's answer is "the area scene is not built yet" until its
+// record exists.
 class SceneMaker {
  public:
   virtual ~SceneMaker() = default;
@@ -187,6 +189,8 @@ struct SessionState {
   std::uint8_t volume = 0;
   std::optional<std::filesystem::path> card_folder;
   std::optional<std::filesystem::path> settings_path;
+  // The settings the session has adopted (from the settings file at the start).
+  std::optional<Settings> settings;
   std::uint32_t logos_shown = 0;
   bool events_on = true;
   std::uint8_t desktop_option = 0;
@@ -241,6 +245,11 @@ class Session final : public Mode {
   static std::expected<std::unique_ptr<Session>, std::string> start_in_scene(
       SessionInputs inputs, desktop::SaveContext save, EventMachineBox events, std::uint64_t start_kind,
       std::optional<AreaStart> start, std::unique_ptr<SceneMaker> maker = nullptr);
+  // A session that begins at the title, with `logos_shown` boot logos already seen and the
+  // settings file at `settings_path`.
+  static std::expected<std::unique_ptr<Session>, std::string> start_title(
+      SessionInputs inputs, std::uint32_t logos_shown, std::optional<std::filesystem::path> settings_path,
+      std::unique_ptr<SceneMaker> maker = nullptr);
   static std::expected<std::unique_ptr<Session>, std::string> start_in_area(
       SessionInputs inputs, desktop::SaveContext save, EventMachineBox events, CarriedRecord gate_area,
       world::TownState place, std::unique_ptr<SceneMaker> maker = nullptr);

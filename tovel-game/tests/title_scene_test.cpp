@@ -1,0 +1,288 @@
+#include "tovel/game/title_scene.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "desktop_kit.h"
+#include "iso_builder.h"
+#include "manifest_disc.h"
+#include "story_tables.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/game/session.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dr = demo::request;
+
+// A title sequence that raises one scripted list of requests a tick and writes down what
+// it was made with and how often it was ticked.
+struct DemoLog {
+  TitleDemoOptions options;
+  int ticks = 0;
+};
+
+class RecordingDemo final : public TitleDemo {
+ public:
+  RecordingDemo(TitleDemoOptions options, std::vector<demo::DemoRequests> script, std::shared_ptr<DemoLog> log)
+      : save_(options.save), script_(std::move(script)), log_(std::move(log)) {
+    log_->options = std::move(options);
+    log_->ticks = 0;
+  }
+  gs::GsFrame tick(const PadFrame&) override {
+    const auto at = static_cast<std::size_t>(log_->ticks++);
+    if (at < script_.size()) pending_ = script_[at];
+    gs::GsFrame f;
+    f.clear_colour = 0xABCDEF;
+    return f;
+  }
+  demo::DemoRequests take_requests() override { return std::exchange(pending_, {}); }
+  SaveData& save() override { return save_; }
+  std::pair<std::uint32_t, std::uint32_t> start_words() const override { return {1, 4}; }
+  std::string status_text() const override { return "recorded title"; }
+
+ private:
+  SaveData save_;
+  std::vector<demo::DemoRequests> script_;
+  demo::DemoRequests pending_;
+  std::shared_ptr<DemoLog> log_;
+};
+
+TitleDemoMaker recording(std::vector<demo::DemoRequests> script, std::shared_ptr<DemoLog> log) {
+  return [script, log](const DiscSource&, ArchiveRef, TitleDemoOptions options) -> std::expected<TitleDemoBox, std::string> {
+    return std::make_unique<RecordingDemo>(std::move(options), script, log);
+  };
+}
+
+// A movie of many pictures, so the skip buttons are heard.
+class LongMovie final : public MovieFeed {
+ public:
+  DataResult<std::optional<gs::GsFrame>> next_frame() override {
+    gs::GsFrame f;
+    f.clear_colour = ++out_;
+    return f;
+  }
+  std::optional<std::vector<std::int16_t>> take_pcm() override { return std::nullopt; }
+  std::uint32_t pictures_output() const override { return out_; }
+
+ private:
+  std::uint32_t out_ = 0;
+};
+
+// A synthetic series disc beside the desktop kit's and the story tables.
+class TitleSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
+    dir_ = test::scratch_dir("title_scene");
+    disc_ = dir_ / "title.iso";
+    row_ = test::manifest_disc_row(volume);
+    set_known_gcmn_for_tests({&row_, 1});
+    ASSERT_TRUE(test::manifest_series_disc(volume).write(disc_));
+    state_.source_path = disc_;
+    state_.archive = archive_;
+  }
+  void TearDown() override { set_known_gcmn_for_tests({}); }
+
+  fs::path settings_file(std::string_view text) {
+    const fs::path p = dir_ / "settings.toml";
+    std::ofstream(p) << text;
+    return p;
+  }
+
+  std::unique_ptr<TitleScene> title(std::vector<demo::DemoRequests> script, TitleScene::Seams seams = {}) {
+    seams.demo = recording(std::move(script), log_);
+    auto made = TitleScene::make(state_, true, std::move(seams));
+    EXPECT_TRUE(made) << made.error();
+    return made ? std::move(*made) : nullptr;
+  }
+
+  desktop::testing::StoreFiles store_{test::desktop_groups_with_story()};
+  ArchiveRef archive_ = desktop::testing::desktop_archive_with_font();
+  fs::path dir_, disc_;
+  GcmnRow row_{};
+  SessionState state_;
+  std::shared_ptr<DemoLog> log_ = std::make_shared<DemoLog>();
+};
+
+TEST_F(TitleSceneTest, TheNewGameCarriesTheSettingsFileMirroredOptions) {
+  const SaveData fresh = [&] {
+    auto t = title({});
+    return t ? t->save().save ? *t->save().save : SaveData::zeroed() : SaveData::zeroed();
+  }();
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    std::uint16_t screen_x, main_volume;
+  } kCases[] = {
+      {"no settings path", std::nullopt, fresh.u16_at(33818), fresh.u16_at(33822)},
+      {"a file that does not load", "screen_x = [", fresh.u16_at(33818), fresh.u16_at(33822)},
+      {"screen_x -10", "screen_x = -10\n", 0xFFF6, fresh.u16_at(33822)},
+      {"screen_x and main_volume", "screen_x = 3\nmain_volume = 5\n", 3, 5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    state_.settings_path = c.file ? std::optional(settings_file(*c.file)) : std::nullopt;
+    auto t = title({});
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->save().save);
+    EXPECT_EQ(t->save().save->u16_at(33818), c.screen_x);
+    EXPECT_EQ(t->save().save->u16_at(33822), c.main_volume);
+    // The sequence starts from a copy taken after the settings.
+    EXPECT_EQ(log_->options.save.u16_at(33818), c.screen_x);
+  }
+}
+
+TEST_F(TitleSceneTest, EventsLogosAndCardComeFromTheSession) {
+  state_.logos_shown = 3;
+  state_.events_on = false;
+  auto t = title({});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->events(), nullptr);
+  EXPECT_EQ(log_->options.logos_shown, 3u);
+  EXPECT_TRUE(log_->options.first);
+  ASSERT_NE(log_->options.card, nullptr);
+  EXPECT_EQ(log_->options.card->card_state(0), desktop::CardAccess::kNoCard);
+
+  state_.events_on = true;
+  state_.card_folder = dir_ / "card";
+  auto later = TitleScene::make(state_, false, {recording({}, log_)});
+  ASSERT_TRUE(later) << later.error();
+  EXPECT_NE((*later)->events(), nullptr);
+  // A title the switch makes counts no logos as shown.
+  EXPECT_EQ(log_->options.logos_shown, 0u);
+  EXPECT_FALSE(log_->options.first);
+}
+
+TEST_F(TitleSceneTest, SetUpFailuresComeBackAsText) {
+  state_.source_path = dir_ / "nothere.iso";
+  auto missing = TitleScene::make(state_, true);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().starts_with(state_.source_path.string() + ": ")) << missing.error();
+
+  state_.source_path = disc_;
+  TitleScene::Seams seams;
+  seams.demo = [](const DiscSource&, ArchiveRef, TitleDemoOptions) -> std::expected<TitleDemoBox, std::string> {
+    return std::unexpected(std::string("no logos"));
+  };
+  auto no_demo = TitleScene::make(state_, true, seams);
+  ASSERT_FALSE(no_demo);
+  EXPECT_EQ(no_demo.error(), "title: no logos");
+}
+
+TEST_F(TitleSceneTest, TheSequencesRequestsBecomeTheFrameLoops) {
+  struct Case {
+    const char* name;
+    demo::DemoRequests asked;
+    std::vector<ModeRequest> want;
+    std::optional<std::uint32_t> mode;
+  } kCases[] = {
+      {"sounds in order", {dr::Se{12}, dr::SqPlay{3}}, {request::Se{12}, request::SqPlay{3}}, std::nullopt},
+      {"a negative volume keeps its sign", {dr::MainVolume{static_cast<std::int16_t>(0xFFF6)}}, {request::MainVolume{-10}}, std::nullopt},
+      {"stop and fade", {dr::SqStop{4}, dr::SqFade{2, 80, 30, 1}}, {request::SqStop{4}, request::SqFade{2, 80, 30, 1}}, std::nullopt},
+      {"the last change of mode wins", {dr::ChangeMode{3, 0}, dr::ChangeMode{1, 9}}, {}, 1u},
+      {"nothing for the menu display and a new game", {dr::MenuDisplay{true}, dr::NewGame{true}}, {}, std::nullopt},
+      {"the menu's own requests", {dr::Menu{{.code = 0, .a = 5}}, dr::Menu{{.code = 4}}}, {request::Se{5}}, std::nullopt},
+      {"a stream that cannot start", {dr::Stream{0xFFFFFFFF, 10}, dr::Stream{2, 0}}, {}, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto t = title({c.asked});
+    ASSERT_TRUE(t);
+    std::vector<ModeRequest> requests;
+    std::optional<std::uint32_t> mode;
+    gs::GsFrame frame = t->step({}, state_, requests, mode);
+    EXPECT_EQ(frame.clear_colour, 0xABCDEFu);
+    EXPECT_EQ(requests, c.want);
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_FALSE(t->stream_playing());
+  }
+}
+
+TEST_F(TitleSceneTest, ALoadedGameGivesItsVolumesAndOffsetWithOrWithoutSettings) {
+  for (bool with_settings : {false, true}) {
+    SCOPED_TRACE(with_settings);
+    state_.settings_path.reset();
+    state_.settings.reset();
+    auto t = title({{dr::LoadGame{}}});
+    ASSERT_TRUE(t);
+    SaveData& image = t->demo().save();
+    image.set_u16(33818, 0xFFFE), image.set_u16(33820, 7);
+    image.set_u16(33822, 1), image.set_u16(33824, 2), image.set_u16(33826, 0xFFFF), image.set_u16(33828, 4);
+    if (with_settings) {
+      state_.settings_path = dir_ / "settings.toml";
+      Settings adopted;
+      adopted.set(SettingId::ScreenY, SettingValue::integer(-3));
+      state_.settings = adopted;
+    }
+    std::vector<ModeRequest> requests;
+    std::optional<std::uint32_t> mode;
+    t->step({}, state_, requests, mode);
+    const std::vector<ModeRequest> want{request::Volumes{1, 2, -1, 4},
+                                        request::DisplayOffset{-2, with_settings ? -3 : 7}};
+    EXPECT_EQ(requests, want);
+  }
+}
+
+TEST_F(TitleSceneTest, StartSkipsAMovieAndTheSequenceGoesOnInThatFrame) {
+  TitleScene::Seams seams;
+  seams.movie = [](const fs::path&, std::string_view path, bool audio, std::vector<ModeRequest>& requests) {
+    return MoviePlayback::start(std::make_unique<LongMovie>(), path, audio, requests);
+  };
+  auto t = title({{dr::Movie{"MOV/OP.PSS", false}}}, seams);
+  ASSERT_TRUE(t);
+  std::vector<ModeRequest> requests;
+  std::optional<std::uint32_t> mode;
+  t->step({}, state_, requests, mode);
+  ASSERT_TRUE(t->movie_playing());
+  EXPECT_EQ(log_->ticks, 1);
+  // While the movie plays its pictures are the title's and the sequence waits.
+  for (int i = 0; i < 30; ++i) EXPECT_NE(t->step({}, state_, requests, mode).clear_colour, 0xABCDEFu);
+  EXPECT_EQ(log_->ticks, 1);
+  requests.clear();
+  PadFrame start;
+  start.pressed = 0x0800;
+  EXPECT_EQ(t->step(start, state_, requests, mode).clear_colour, 0xABCDEFu);
+  EXPECT_TRUE(t->movie_skipped());
+  EXPECT_FALSE(t->movie_playing());
+  EXPECT_EQ(log_->ticks, 2);
+  EXPECT_EQ(requests, std::vector<ModeRequest>{request::MovieAudioStop{}});
+}
+
+TEST_F(TitleSceneTest, TheGameStartsAtTheTitleAndGoesOnToANewGamesDesktop) {
+  const fs::path settings = settings_file("screen_x = -10\n");
+  auto session = Session::start_title(SessionInputs{disc_, archive_, true, std::nullopt, 0}, 0, settings);
+  ASSERT_TRUE(session) << session.error();
+  Session& s = **session;
+  EXPECT_EQ(s.scene_kind(), SceneKind::Title);
+  const std::vector<ModeRequest> first{request::AllSoundOff{}, request::SqLoad{sound_scene::Title{}},
+                                       request::DisplayOffset{-10, 0}};
+  EXPECT_EQ(s.take_requests(), first);
+  EXPECT_EQ(s.status_text(), "title (the title sequence is not built yet)");
+  ASSERT_NE(s.snapshot(), std::nullopt);
+  EXPECT_EQ(s.snapshot()->u16_at(33818), 0xFFF6);
+
+  // The stand-in asks for the desktop at once; it comes eight frames later.
+  s.step({});
+  EXPECT_EQ(s.scene_kind(), SceneKind::Title);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(s.step({}).items.empty());
+    EXPECT_EQ(s.scene_kind(), SceneKind::Title);
+  }
+  s.step({});
+  EXPECT_EQ(s.scene_kind(), SceneKind::Desktop);
+  EXPECT_TRUE(s.state().past_title);
+  EXPECT_EQ(s.state().field_ui_words, (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
+  // The desktop goes on from the title's image, settings and all.
+  ASSERT_NE(s.snapshot(), std::nullopt);
+  EXPECT_EQ(s.snapshot()->u16_at(33818), 0xFFF6);
+}
+
+}  // namespace
+}  // namespace tovel
