@@ -3,7 +3,6 @@
 #include "desktop/desktop_events.h"
 #include "tovel/game/mode_select.h"
 #include "tovel/game/session.h"
-#include "tovel/game/settings_file.h"
 #include "tovel/game/title_scene.h"
 
 namespace tovel {
@@ -52,7 +51,6 @@ std::expected<std::unique_ptr<Session>, std::string> Session::start_title(
   SessionState& s = session->s_;
   s.logos_shown = logos_shown;
   s.settings_path = std::move(settings_path);
-  if (s.settings_path) s.settings = load_settings(*s.settings_path);
   SetupResult title = session->maker_->title(*session, true);
   if (!title) return std::unexpected(std::move(title.error().error));
   s.scene = std::move(*title);

@@ -46,13 +46,6 @@ class StandInDemo final : public TitleDemo {
   bool asked_ = false;
 };
 
-// Written through a copy: the image offers no writable view of its bytes.
-void apply_settings_to_image(const Settings& settings, SaveData& image) {
-  std::vector<std::uint8_t> bytes(image.bytes().begin(), image.bytes().end());
-  settings.apply_to_save(bytes);
-  image.set_bytes(0, bytes);
-}
-
 }  // namespace
 
 TitleDemoMaker stand_in_title_demo() {

@@ -157,6 +157,9 @@ std::uint32_t new_game_seed(const AreaTable& table, std::uint32_t frame, const S
 // Prepares a save record for a new game before its first area; failures are warnings.
 void setup_new_game(const std::filesystem::path& source_path, desktop::SaveContext& save, std::uint32_t frame);
 
+// The settings' mirrored options written into a save image.
+void apply_settings_to_image(const Settings& settings, SaveData& image);
+
 struct SessionInputs {
   std::filesystem::path source_path;
   ArchiveRef archive;
@@ -189,8 +192,10 @@ struct SessionState {
   std::uint8_t volume = 0;
   std::optional<std::filesystem::path> card_folder;
   std::optional<std::filesystem::path> settings_path;
-  // The settings the session has adopted (from the settings file at the start).
+  // The option values last agreed between the settings file and the scene's save, and
+  // the scene kind they were read in (4: none yet).
   std::optional<Settings> settings;
+  SceneKind settings_scene = SceneKind::None;
   std::uint32_t logos_shown = 0;
   bool events_on = true;
   std::uint8_t desktop_option = 0;
@@ -296,9 +301,10 @@ class Session final : public Mode {
   SetupResult enter_area_with_loading(desktop::SaveContext save, EventMachineBox events, std::uint32_t flag);
   // After a failed entry: the desktop from the record given back, else a new title.
   std::expected<void, std::string> fall_back(SetupFailure failure, bool try_desktop);
-  // The hooks of the pause screen and of the settings, filled with those screens.
+  // The hook of the pause screen, filled with that screen.
   std::optional<gs::GsFrame> pause_gate(const PadFrame&) { return std::nullopt; }
-  void sync_settings() {}
+  // Keeps the settings file and the scene's save in step at the end of a tick.
+  void sync_settings();
 
   SessionState s_;
   std::unique_ptr<SceneMaker> maker_;
