@@ -32,6 +32,11 @@
 #include "tovel/world/area.h"
 #include "tovel/world/town.h"
 
+namespace tovel::demo {
+class Pause;
+struct SystemFont;
+}  // namespace tovel::demo
+
 namespace tovel {
 
 enum class SceneKind : std::uint8_t { Title = 0, Desktop = 1, TopPage = 2, Area = 3, None = 4 };
@@ -234,6 +239,10 @@ struct SessionState {
   std::optional<PendingSwitch> pending_switch;
   std::optional<gs::GsFrame> frozen_frame;
   bool pause_blocked = false;
+  // The open pause screen, and its font and two texts, loaded at the first opening.
+  std::shared_ptr<demo::Pause> pause;
+  std::shared_ptr<const demo::SystemFont> pause_font;
+  std::optional<std::array<std::vector<std::uint8_t>, 2>> pause_texts;
   bool god_mode = false;
 };
 
@@ -301,8 +310,10 @@ class Session final : public Mode {
   SetupResult enter_area_with_loading(desktop::SaveContext save, EventMachineBox events, std::uint32_t flag);
   // After a failed entry: the desktop from the record given back, else a new title.
   std::expected<void, std::string> fall_back(SetupFailure failure, bool try_desktop);
-  // The hook of the pause screen, filled with that screen.
-  std::optional<gs::GsFrame> pause_gate(const PadFrame&) { return std::nullopt; }
+  // The pause screen while the controller is gone: its picture over the frozen one, or
+  // none when the scene steps as usual.
+  std::optional<gs::GsFrame> pause_gate(const PadFrame& pad);
+  bool load_pause();
   // Keeps the settings file and the scene's save in step at the end of a tick.
   void sync_settings();
 

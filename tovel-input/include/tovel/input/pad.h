@@ -43,6 +43,8 @@ struct PadFrame {
   // Updates since `held` last changed, stopping at 15.
   std::uint8_t repeat_count = 0;
   std::uint8_t left_magnitude = 0, right_magnitude = 0;
+  // 1 while the gamepad in use is gone: the game's pause holds the picture.
+  std::uint8_t no_controller = 0;
 };
 
 // Updates the frame in place from this frame's sample.
