@@ -207,7 +207,8 @@ Tables Tables::build(TableSources s, std::uint8_t volume) {
   t.debuff_skill_attribute = fixed<6>(s.debuff_skill_attribute, "debuff_skill_attribute");
   t.buff_skill_ability = fixed<6>(s.buff_skill_ability, "buff_skill_ability");
   t.buff_skill_attribute = fixed<6>(s.buff_skill_attribute, "buff_skill_attribute");
-  // 6. The chat tables stay empty until their group is read; the volume last.
+  // 6. The chat lines in Shift-JIS under their keys; the volume last.
+  if (s.chat) t.chat = build_chat_tables(*s.chat);
   t.volume = volume;
   return t;
 }
@@ -267,7 +268,9 @@ TableSources sources_from_store(const Battle& b, const NewGame& newgame) {
 
 Tables Tables::load(std::uint8_t volume) {
   const Volume v = Volume::from_index(volume);
-  return build(sources_from_store(store::battle(v), store::newgame(v)), volume);
+  TableSources sources = sources_from_store(store::battle(v), store::newgame(v));
+  sources.chat = store::party_chat(v);
+  return build(std::move(sources), volume);
 }
 
 DataResult<Tables> Tables::for_source(const DiscSource& source) {

@@ -81,7 +81,7 @@ TEST(BattleTables, RowsAreFoundByIndexOrNotAtAll) {
   EXPECT_EQ(t.races, (std::vector<std::int32_t>{0, 3, 5}));
   EXPECT_EQ(t.race_sizes, (std::vector<std::int32_t>{3, 2, 4}));
   EXPECT_EQ(t.chat.blank, Bytes{0x20});
-  EXPECT_TRUE(t.chat.keyed.empty());
+  EXPECT_TRUE(t.chat.by_address.empty());
 }
 
 TEST(BattleTables, StoreRowsBecomeBattleRows) {

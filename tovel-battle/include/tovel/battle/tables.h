@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tovel/battle/chat.h"
 #include "tovel/battle/param.h"
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/error.h"
 #include "tovel/data/newgame.h"
+#include "tovel/data/party_chat_tables.h"
 
 namespace tovel::battle {
 
@@ -111,15 +113,6 @@ struct ItemRow {
 
 using LevelUpRow = std::array<std::int16_t, 18>;
 
-// The party-chat line tables; empty, with the one-space fallback, until the chat tables
-// are built from their group.
-struct ChatTables {
-  std::map<std::uint32_t, std::vector<std::optional<Bytes>>> keyed;
-  std::array<std::vector<std::vector<std::optional<Bytes>>>, 6> by_character;
-  std::array<std::vector<Bytes>, 2> element_names;
-  Bytes blank{0x20};
-};
-
 // The row lists a build copies as they come.
 struct TableRows {
   std::vector<SkillRow> skills, boss_skills;
@@ -148,6 +141,8 @@ struct TableSources : TableRows {
   std::vector<std::int16_t> exp_calc;
   std::vector<std::array<std::uint8_t, 18>> debuff_priority;
   std::vector<std::array<std::uint8_t, 10>> buff_priority;
+  // The party-chat group; without one the chat tables stay empty but for `blank`.
+  std::optional<PartyChat> chat;
 
   // No rows, and every fixed-size table at its length, of zeros.
   static TableSources blank();
@@ -171,7 +166,7 @@ struct Tables : TableRows {
   // Builds the tables from rows; a fixed-size table of the wrong length stops the process
   // with the table's message.
   static Tables build(TableSources sources, std::uint8_t volume);
-  // The volume's tables from the table store.
+  // The volume's tables from the table store, its chat group among them.
   static Tables load(std::uint8_t volume);
   // The tables of the disc's volume, or the identification's error unchanged.
   static DataResult<Tables> for_source(const DiscSource& source);
