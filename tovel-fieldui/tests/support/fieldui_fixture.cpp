@@ -12,6 +12,7 @@
 #include "record_writer.h"
 #include "table_files.h"
 #include "tovel/data/gcmn.h"
+#include "tovel/data/party_chat_tables.h"
 #include "tovel/data/store.h"
 #include "tovel/data/talk_tables.h"
 #include "tovel/event/load.h"
@@ -118,6 +119,7 @@ Files small_files() {
   files[{kSmallVolume, store::Group::DtMenu}] = test::record_bytes(small_dtmenu());
   files[{kSmallVolume, store::Group::Battle}] = test::record_bytes(small_battle());
   files[{kSmallVolume, store::Group::NewGame}] = test::record_bytes(small_newgame());
+  files[{kSmallVolume, store::Group::PartyChat}] = test::record_bytes(PartyChat{});  // the battle tables read it
   files[{kSmallVolume, store::Group::Talk}] = test::record_bytes(Talk{});  // no talk pages
   for (auto& [key, bytes] : desktop::testing::font_groups()) {
     files[key] = bytes;
