@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "body_fixture.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/world/area/posed.h"
 #include "tovel/world/dungeon/models.h"
 
