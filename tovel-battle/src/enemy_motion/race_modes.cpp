@@ -267,14 +267,7 @@ void race_w(Routines& r) {
       if (mode > 1 || s.ai_phase != 0) r.hold_and_aim(0.08f);
       else r.steer_to(s.aim_heading, s.aim_heading, 0.08f, 1.2f, 0.2f, 1.0f);
       break;
-    case 7:
-      if (first(s)) {
-        s.clip_no = 8;
-        s.timer = 1;
-      }
-      if (s.clip_ended != 0) s.clip_done = 1;
-      ease(s, 0, bits(0.5f));
-      break;
+    case 7: r.play_out_clip_eight(); break;
     case 8: r.down(); break;
     default: break;
   }

@@ -235,14 +235,7 @@ bool turtle(Routines& r) {
       brake(s, bits(0.3f));
       break;
     case 6: r.attack(0.125f); break;
-    case 7:
-      if (first(s)) {
-        s.clip_no = 8;
-        s.timer = 1;
-      }
-      if (s.clip_ended != 0) s.clip_done = 1;
-      ease(s, 0, bits(0.5f));
-      break;
+    case 7: r.play_out_clip_eight(); break;
     case 8: r.down(); break;
     default: break;
   }

@@ -106,6 +106,16 @@ struct Routines {
     }
     turn_to(e, e.aim_heading, bits(turn));
   }
+  // Clip 8 played through once while the foe eases to a stop.
+  void play_out_clip_eight() {
+    EnemyState& e = s();
+    if (first(e)) {
+      e.clip_no = 8;
+      e.timer = 1;
+    }
+    if (e.clip_ended != 0) e.clip_done = 1;
+    ease(e, 0, bits(0.5f));
+  }
   void flinching() {
     flinch(s(), rand());
     ease(s(), 0, bits(0.5f));
