@@ -46,11 +46,11 @@ DesktopBuild DesktopState::make(const DiscSource& disc, ArchiveRef archive, Save
 DesktopBuild DesktopState::make(DesktopAssets files, SaveContext ctx) {
   const std::uint8_t volume = files.volume;
   // 1. The tables every part reads; a volume without them has no desktop.
-  auto tables = group_of<DesktopTables>(volume, store::Group::Desktop, &DesktopTables::read);
+  auto tables = group_of<DesktopTables>(volume, store::Group::Desktop, &store::read_group_record<DesktopTables>);
   if (!tables) return failed(std::move(tables.error()), std::move(ctx));
-  auto mail_tables = group_of<Mail>(volume, store::Group::Mail, &Mail::read);
+  auto mail_tables = group_of<Mail>(volume, store::Group::Mail, &store::read_group_record<Mail>);
   if (!mail_tables) return failed(std::move(mail_tables.error()), std::move(ctx));
-  auto title = group_of<Title>(volume, store::Group::Title, &Title::read);
+  auto title = group_of<Title>(volume, store::Group::Title, &store::read_group_record<Title>);
   if (!title) return failed(std::move(title.error()), std::move(ctx));
   const DesktopTables& desk = **tables;
   if (desk.walls.empty()) return failed(DataError::format("Desktop.walls is empty: the desktop has no wallpaper"), std::move(ctx));
@@ -86,7 +86,7 @@ DesktopBuild DesktopState::make(DesktopAssets files, SaveContext ctx) {
 }
 
 std::optional<std::string> DesktopState::start_staff_roll() {
-  auto table = group_of<StaffRoll>(files.volume, store::Group::StaffRoll, &StaffRoll::read);
+  auto table = group_of<StaffRoll>(files.volume, store::Group::StaffRoll, &store::read_group_record<StaffRoll>);
   if (!table) return fmt::format("staff roll: {}", table.error().display());
   staff_roll.emplace(**table, frame_counter, ctx.rng, PlayerNames::from_save(ctx));
   staff_pictures.reset();

@@ -38,7 +38,7 @@ std::optional<AudioSetup> start_audio(const std::filesystem::path& disc) {
   }
   // The voice tables, checked too: without them the game plays no voice, and nothing else
   // is missing.
-  auto voice = store::instance().group_checked<Voice>(*volume, store::Group::Voice, &Voice::read);
+  auto voice = store::instance().group_checked<Voice>(*volume, store::Group::Voice, &store::read_group_record<Voice>);
   if (!voice) kLog.info("no voices: {}", voice.error());
   // 2. Without sound data there is no driver; the drain drops the requests.
   auto driver = audio::SoundDriver::create(std::move(*banks), voice ? audio::voice_tables_of(**voice) : nullptr);

@@ -114,11 +114,11 @@ std::expected<std::shared_ptr<const AnnouncementTexts>, std::string> Announcemen
   const AreaTable& table = **area;
   const Volume tables_volume =
       Volume::from_index(table.volume_num >= 1 && table.volume_num <= 4 ? unsigned(table.volume_num - 1) : 0u);
-  auto world = store.group_checked<World>(tables_volume, store::Group::World, &World::read);
+  auto world = store.group_checked<World>(tables_volume, store::Group::World, &store::read_group_record<World>);
   if (!world) return std::unexpected(world.error());
-  auto fieldui = store.group_checked<FieldUi>(tables_volume, store::Group::FieldUi, &FieldUi::read);
+  auto fieldui = store.group_checked<FieldUi>(tables_volume, store::Group::FieldUi, &store::read_group_record<FieldUi>);
   if (!fieldui) return std::unexpected(fieldui.error());
-  auto newgame = store.group_checked<NewGame>(tables_volume, store::Group::NewGame, &NewGame::read);
+  auto newgame = store.group_checked<NewGame>(tables_volume, store::Group::NewGame, &store::read_group_record<NewGame>);
   if (!newgame) return std::unexpected(newgame.error());
 
   Tables tables;
