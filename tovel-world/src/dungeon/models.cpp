@@ -1,11 +1,28 @@
 #include "tovel/world/dungeon/models.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "tovel/data/ps2f.h"
 #include "tovel/world/area/posed.h"
 
 namespace tovel::dungeon {
+
+std::expected<ModelFile, std::string> area_models(desktop::QrsFileRef file, std::uint8_t volume) {
+  ModelFile out;
+  if (!file) return out;
+  for (const auto& [part, owner] : file->objects.owners) {
+    const auto data = file->models.find(part);
+    if (data == file->models.end() || data->second.materials.empty()) continue;
+    out.parts[static_cast<std::uint32_t>(owner)].push_back(static_cast<std::uint32_t>(part));
+  }
+  for (auto& [owner, parts] : out.parts) std::ranges::sort(parts);
+  auto meshes = hit::HitFile::read(volume, file->index);
+  if (!meshes) return std::unexpected(std::move(meshes.error()));
+  for (hit::HitMesh& mesh : *meshes) out.hits[static_cast<std::uint32_t>(mesh.first_id)].push_back(std::move(mesh));
+  out.file = std::move(file);
+  return out;
+}
 
 std::optional<ps2f::Vec4> user_point(const AreaModels& models, std::string_view object) {
   const bool stage = models.stage_model && models.stage_model->file;

@@ -5,6 +5,7 @@
 // meshes of every part.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,11 @@ struct AreaModels {
 };
 
 using AreaModelsRef = std::shared_ptr<const AreaModels>;
+
+// A model file with its two maps: every part the file's objects own that has mesh data
+// joins its owner's list (ascending), and every hit mesh of the file joins the list of its
+// part (its first id) in file order. A broken hit chunk answers the hit reader's error.
+std::expected<ModelFile, std::string> area_models(desktop::QrsFileRef file, std::uint8_t volume);
 
 // The world position of the first node named exactly "OBJ_user_point" in the object,
 // posed from the stage model (the main model without one) at the identity; none when the
