@@ -1,0 +1,106 @@
+#pragma once
+// What a dungeon keeps of its current room while the party walks it: the room object and
+// its pieces, the block, the meshes that collide and the counters of the opening and
+// closing room. The build fills the rest of the record; the ambient systems are reached
+// through `RoomSystems` so the room code runs without them.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/data/rng.h"
+#include "tovel/world/area/posed.h"
+#include "tovel/world/dungeon/models.h"
+#include "tovel/world/dungeon/mod.h"
+#include "tovel/world/dungeon/rooms.h"
+#include "tovel/world/hit.h"
+
+namespace tovel::dungeon {
+
+// One source of collision in the current room. Kind 0: node `sub` of piece `index`;
+// kind 1: part `index` of the block; other kinds: an ambient system's meshes.
+struct ActiveMesh {
+  std::uint8_t kind = 0;
+  std::uint64_t index = 0;
+  std::uint64_t sub = 0;
+  friend auto operator<=>(const ActiveMesh&, const ActiveMesh&) = default;
+};
+
+struct Block {
+  std::vector<std::uint32_t> parts;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+};
+
+// One object record of a fixed dungeon's entry, as the rooms read it.
+struct GimmickRecord {
+  std::int32_t floor = 0;
+  std::int32_t room = 0;
+  std::array<std::int32_t, 4> slots{20, 20, 20, 20};  // the neighbour on each side; 20 = none
+  std::int32_t kind = 0;
+};
+
+// What the ambient systems are told of room changes, and the meshes they add.
+class RoomSystems {
+ public:
+  struct Change {
+    Rng& rng;
+    std::uint64_t floor = 0;          // the floor entered (the current one when leaving)
+    std::uint64_t current_floor = 0;
+    std::optional<std::uint64_t> room;
+  };
+  virtual void room_changed(std::uint8_t kind, std::uint8_t step, Change& change) = 0;
+  virtual std::vector<hit::HitMesh> hit_meshes(std::uint8_t kind) const = 0;
+
+ protected:
+  ~RoomSystems() = default;
+};
+
+struct DungeonArea {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> special_room;  // (floor, room) last entered
+  std::vector<hit::HitMesh> placed_meshes;  // what riv everi collides with
+  std::optional<Rng> rng;
+  std::vector<DungeonFloor> floors;
+  std::vector<area::PosedObject> pieces;
+  std::set<ActiveMesh> active_meshes;
+  std::optional<area::PosedObject> special_object;
+  std::optional<Block> block;
+  std::int32_t piece_counter = 0;
+  std::uint32_t piece_points = 0;  // the current room's piece places
+  std::uint32_t pieces_ended = 0;
+  std::uint8_t pieces_animating = 0, pieces_started = 0, pieces_frozen = 0;
+  bool keep_piece_matrices = false;  // the dungeon type's
+  AreaModelsRef models;
+  // The dungeon group's names: the point prefixes, the block-point prefixes, the piece
+  // model of the dungeon type, and its volume number (1-4).
+  PointPrefixes points;
+  PointPrefixes block_points;
+  std::string piece_model;
+  std::int32_t table_volume = 1;
+  std::uint8_t sqrt_sel = 0;  // the volume's square root
+  std::uint64_t floor = 0;
+  ps2f::Vec4 entry_point{};
+  std::vector<GimmickRecord> gimmicks;
+  std::array<std::array<std::int32_t, 4>, 32> used_doors{};
+  std::uint32_t exit_value = 0;
+  std::int32_t slot = 0;
+  RoomSystems* systems = nullptr;
+
+  // The kind of the first record of kind 16 or more at the room: the stage rooms' key.
+  std::optional<std::int32_t> stage_kind(std::uint64_t floor, std::uint64_t room) const;
+  // The room slot, or none outside the floors.
+  const DungeonRoom* room_at(std::uint64_t floor, std::uint64_t room) const;
+};
+
+// The pieces standing at the room object's piece places (at most four), their clip played
+// one frame on a first entry and to its end otherwise; empty without a room object. The
+// count of places is kept in the area.
+std::vector<area::PosedObject> room_pieces(DungeonArea& area, const DungeonRoom& room, bool first);
+// The collision list made again from the room object, the pieces, the block and the
+// systems' entries, in the active set's order.
+void rebuild_hits(DungeonArea& area);
+
+}  // namespace tovel::dungeon

@@ -1,0 +1,82 @@
+#include "tovel/world/dungeon/area.h"
+
+#include <bit>
+
+#include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
+#include "tovel/world/dungeon/hits.h"
+
+namespace tovel::dungeon {
+
+std::optional<std::int32_t> DungeonArea::stage_kind(std::uint64_t f, std::uint64_t r) const {
+  for (const GimmickRecord& g : gimmicks)
+    if (g.kind >= 16 && std::uint64_t(std::int64_t(g.floor)) == f && std::uint64_t(std::int64_t(g.room)) == r)
+      return g.kind;
+  return std::nullopt;
+}
+
+const DungeonRoom* DungeonArea::room_at(std::uint64_t f, std::uint64_t r) const {
+  if (f >= floors.size() || r >= floors[f].rooms.size()) return nullptr;
+  return &floors[f].rooms[r];
+}
+
+std::vector<area::PosedObject> room_pieces(DungeonArea& area, const DungeonRoom& room, bool first) {
+  std::vector<area::PosedObject> out;
+  if (!area.special_object || !area.models || !area.models->model.file) return out;
+  const area::PosedObject& object = *area.special_object;
+  const AreaModels& models = *area.models;
+  const desktop::QrsFile& from =
+      object.from_stage && models.stage_model && models.stage_model->file ? *models.stage_model->file
+                                                                          : *models.model.file;
+  // The places are the point nodes' matrices under the room object, turned and moved
+  // with the room as the object itself was.
+  std::vector<ps2f::Mat4> places;
+  const auto& names = from.index.objects;
+  for (const area::ObjectNode& n : object.nodes)
+    if (n.node_id != 0 && n.node_id < names.size() && std::string_view(names[n.node_id].name).starts_with(area.points.p))
+      places.push_back(n.local);
+  area.piece_points = static_cast<std::uint32_t>(places.size());
+  const desktop::QrsFile& file = *models.model.file;
+  for (std::size_t i = 0; i < places.size() && i < 4; ++i) {
+    ps2f::Mat4 m = ps2f::Mat4::rotate_zyx(places[i], {0, 0, room.yaw, 0});
+    m[3].x = ps2f::add(m[3].x, std::bit_cast<std::uint32_t>(room.centre[0]));
+    m[3].y = ps2f::add(m[3].y, std::bit_cast<std::uint32_t>(room.centre[1]));
+    std::optional<chara::Pose> pose = chara::Pose::make(file, area.piece_model);
+    if (!pose) continue;
+    const std::uint32_t frames = first ? 1 : static_cast<std::uint32_t>(std::max(pose->anim(file).frames, 0));
+    for (std::uint32_t s = 0; s < frames; ++s) (void)pose->advance(file);
+    area::PosedObject piece;
+    piece.pose = std::move(*pose);
+    piece.root = m;
+    piece.nodes = area::pose_object_nodes(file, piece.pose, m, std::nullopt);
+    for (const area::ObjectNode& n : piece.nodes) piece.matrices.push_back(n.world);
+    out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+void rebuild_hits(DungeonArea& area) {
+  std::vector<hit::HitMesh> placed;
+  auto append = [&](std::vector<hit::HitMesh> more) {
+    for (hit::HitMesh& m : more) placed.push_back(std::move(m));
+  };
+  if (area.models) {
+    const AreaModels& models = *area.models;
+    if (area.special_object)
+      for (std::size_t j = 0; j < area.special_object->nodes.size(); ++j)
+        append(place_hit_meshes(models, *area.special_object, j, 1));
+    for (const ActiveMesh& e : area.active_meshes) {
+      if (e.kind == 0) {
+        if (e.index < area.pieces.size())
+          append(place_hit_meshes(models, area.pieces[e.index], e.sub, static_cast<std::uint32_t>(e.index + 2)));
+      } else if (e.kind == 1) {
+        if (area.block) append(place_node_hit_meshes(models, area.block->parts, e.index, area.block->matrix, 255));
+      } else if (area.systems != nullptr) {
+        append(area.systems->hit_meshes(e.kind));
+      }
+    }
+  }
+  area.placed_meshes = std::move(placed);
+}
+
+}  // namespace tovel::dungeon
