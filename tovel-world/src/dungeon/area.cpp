@@ -8,11 +8,16 @@
 
 namespace tovel::dungeon {
 
-std::optional<std::int32_t> DungeonArea::stage_kind(std::uint64_t f, std::uint64_t r) const {
+const GimmickRecord* DungeonArea::stage_record(std::uint64_t f, std::uint64_t r) const {
   for (const GimmickRecord& g : gimmicks)
-    if (g.kind >= 16 && std::uint64_t(std::int64_t(g.floor)) == f && std::uint64_t(std::int64_t(g.room)) == r)
-      return g.kind;
-  return std::nullopt;
+    if (g.kind >= 16 && g.floor >= 0 && g.room >= 0 && std::uint64_t(g.floor) == f && std::uint64_t(g.room) == r)
+      return &g;
+  return nullptr;
+}
+
+std::optional<std::int32_t> DungeonArea::stage_kind(std::uint64_t f, std::uint64_t r) const {
+  const GimmickRecord* g = stage_record(f, r);
+  return g != nullptr ? std::optional(g->kind) : std::nullopt;
 }
 
 const DungeonRoom* DungeonArea::room_at(std::uint64_t f, std::uint64_t r) const {

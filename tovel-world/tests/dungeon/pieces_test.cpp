@@ -1,94 +1,18 @@
-// The current room's pieces and block over a model file built in code: a room object with
-// two piece places and two block points, a piece whose clip runs four frames and has the
-// sinking wall part, and the block.
+// The current room's pieces and block.
 #include "tovel/world/dungeon/pieces.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 
-#include "body_fixture.h"
-#include "tovel/world/dungeon/area.h"
+#include "room_fixture.h"
 
 namespace tovel::dungeon {
 namespace {
 
-std::uint32_t fbits(float v) { return std::bit_cast<std::uint32_t>(v); }
-float fl(std::uint32_t v) { return std::bit_cast<float>(v); }
-
-struct Ids {
-  std::int32_t place1 = 0, place2 = 0, block_a = 0, block_b = 0, wall = 0, post = 0, block_part = 0;
-};
-
-class FakeSystems final : public RoomSystems {
- public:
-  void room_changed(std::uint8_t, std::uint8_t, Change&) override {}
-  std::vector<hit::HitMesh> hit_meshes(std::uint8_t kind) const override {
-    return {hit::HitMesh::make({}, 5000 + kind, 0)};
-  }
-};
-
-struct Fixture {
-  Ids ids;
-  DungeonArea area;
-  FakeSystems systems;
-
-  explicit Fixture(bool with_block_points = true) {
-    test::QrsBuilder q;
-    q.object("_");
-    const std::int32_t room = q.object("OBJ_room");
-    ids.place1 = q.object("PT_1");
-    ids.place2 = q.object("PT_2");
-    ids.block_a = q.object(with_block_points ? "BK_a" : "XX_a");
-    ids.block_b = q.object(with_block_points ? "BK_b" : "XX_b");
-    test::AnimBuilder r(room, 1);
-    r.frame(0);
-    test::at(r, ids.place1, {100, 0, 0});
-    test::at(r, ids.place2, {0, 200, 0});
-    test::at(r, ids.block_a, {5, 0, 0});
-    test::at(r, ids.block_b, {0, 5, 0});
-    q.anim(r);
-    const std::int32_t piece = q.object("OBJ_piece");
-    ids.wall = q.object("OBJ_w_9e20_");
-    ids.post = q.object("OBJ_post");
-    test::AnimBuilder p(piece, 4);
-    p.frame(0);
-    test::at(p, ids.wall, {0, 0, 50});
-    test::at(p, ids.post, {1, 0, 0});
-    q.anim(p);
-    const std::int32_t block = q.object("CMP_o_block_m0_");
-    const std::int32_t block_body = q.object("OBJ_block");
-    ids.block_part = test::square_model(q, "MSH_block");
-    test::object_chunk(q, block_body, 0, ids.block_part);
-    test::clump_chunk(q, block, {block_body});
-
-    auto models = std::make_shared<AreaModels>();
-    models->model.file = test::parse_qrs(q);
-    models->model.parts[std::uint32_t(ids.wall)] = {900};
-    models->model.parts[std::uint32_t(ids.place1)] = {901};
-    models->model.parts[std::uint32_t(block_body)] = {std::uint32_t(ids.block_part)};
-    models->model.hits[900] = {hit::HitMesh::make({}, 900, 0)};
-    models->model.hits[901] = {hit::HitMesh::make({}, 901, 0)};
-    models->model.hits[std::uint32_t(ids.block_part)] = {hit::HitMesh::make({}, ids.block_part, 0)};
-    area.models = models;
-    area.points = {"PT_", "QP_"};
-    area.block_points = {"BK_", "ZZ_"};
-    area.piece_model = "OBJ_piece";
-    area.table_volume = 2;
-    area.systems = &systems;
-    area.floors.resize(1);
-    DungeonRoom& r0 = area.floors[0].rooms[0];
-    r0.set = 1;
-    r0.model = "OBJ_room";
-    r0.centre = {1000, 2000};
-    DungeonRoom& r1 = area.floors[0].rooms[1];
-    r1.set = 1;
-    r1.centre = {0, 0};
-    area.special_room = {0, 0};
-    area.special_object = area::area_posed_object(*models, false, "OBJ_room", room_placement(r0.centre, 0), 1);
-  }
-  const DungeonRoom& room0() const { return area.floors[0].rooms[0]; }
-};
+using testing::fbits;
+using testing::fl;
+using Fixture = testing::Fixture;
 
 TEST(DungeonPieces, PiecesStandAtTheRoomsPlacesMovedWithTheRoom) {
   Fixture f;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/data/light.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/rng.h"
 #include "tovel/world/area/posed.h"
@@ -41,16 +42,48 @@ struct GimmickRecord {
   std::int32_t room = 0;
   std::array<std::int32_t, 4> slots{20, 20, 20, 20};  // the neighbour on each side; 20 = none
   std::int32_t kind = 0;
+  std::array<std::int32_t, 2> corner{};  // the room's corner cell (x, y)
+};
+
+// What drawing is handed of the room's lighting and fog.
+struct LightValues {
+  std::uint32_t fog_on = 0;
+  std::uint32_t fog_near = 0, fog_far = 0;  // console float bits
+  std::uint32_t value = 0;
+  std::uint32_t fog_colour = 0;  // packed 24-bit
+  ps2f::Vec4 ambient{};
+  std::uint8_t byte = 0;
+};
+
+struct RoomLights {
+  std::vector<light::Light> lights;
+  std::vector<light::Light> second;
+  LightValues values;
+};
+
+// The fog a room is drawn with, as console float bits; the dungeon keeps the fog row's
+// copy and works on another.
+struct FogWork {
+  std::array<std::uint32_t, 3> colour{};
+  std::uint32_t near = 0, far = 0, density = 0;
+  std::array<std::uint32_t, 2> more{};
+  friend bool operator==(const FogWork&, const FogWork&) = default;
 };
 
 // What the ambient systems are told of room changes, and the meshes they add.
 class RoomSystems {
  public:
   struct Change {
-    Rng& rng;
-    std::uint64_t floor = 0;          // the floor entered (the current one when leaving)
+    Rng* rng = nullptr;  // the area's generator's copy
+    const AreaModels* models = nullptr;
+    std::uint64_t floor = 0;  // the floor entered (the current one when leaving)
     std::uint64_t current_floor = 0;
-    std::optional<std::uint64_t> room;
+    std::uint64_t room = 0;
+    // Set only when a room is entered.
+    const area::PosedObject* object = nullptr;
+    const DungeonRoom* room_record = nullptr;
+    RoomLights* lights = nullptr;
+    std::set<ActiveMesh>* active = nullptr;
   };
   virtual void room_changed(std::uint8_t kind, std::uint8_t step, Change& change) = 0;
   virtual std::vector<hit::HitMesh> hit_meshes(std::uint8_t kind) const = 0;
@@ -88,12 +121,33 @@ struct DungeonArea {
   std::uint32_t exit_value = 0;
   std::int32_t slot = 0;
   RoomSystems* systems = nullptr;
+  RoomLights lights;
+  RoomLights base_lights;  // as the build made them
+  FogWork fog_row;         // the fog row's copy
+  FogWork fog;             // the working copy
+  std::uint32_t type_code = 0;
+  std::int32_t bgm = -1;
+  std::uint8_t moved = 0;
+  std::optional<std::uint8_t> map_state;  // the on-screen map's state, once there is one
 
-  // The kind of the first record of kind 16 or more at the room: the stage rooms' key.
+  // The first record of kind 16 or more at the room, whose kind is the stage rooms' key.
+  const GimmickRecord* stage_record(std::uint64_t floor, std::uint64_t room) const;
   std::optional<std::int32_t> stage_kind(std::uint64_t floor, std::uint64_t room) const;
   // The room slot, or none outside the floors.
   const DungeonRoom* room_at(std::uint64_t floor, std::uint64_t room) const;
 };
+
+// The room entered: the previous room's object, pieces and block dropped, the systems
+// told, the lights and fog of the room (a stage room's own), its object posed, its
+// systems set up and the collision list rebuilt. A floor or room outside the floors
+// leaves a current room with no object.
+void enter_floor(DungeonArea& area, std::uint64_t floor, std::uint64_t room, bool first);
+void clear_room(DungeonArea& area);
+// Riv everi's room command: the room entered, the floor made current and the entry point
+// found in the room.
+void go_to_room(DungeonArea& area, std::uint64_t floor, std::uint64_t room, bool first);
+// The current room's pieces made again after a battle.
+void reload_room(DungeonArea& area, std::uint64_t floor, std::uint64_t room);
 
 // The pieces standing at the room object's piece places (at most four), their clip played
 // one frame on a first entry and to its end otherwise; empty without a room object. The
