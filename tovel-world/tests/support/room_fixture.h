@@ -2,8 +2,6 @@
 // A dungeon area over a model file built in code: a room object with two piece places,
 // two block points and an entry point, a piece whose clip runs four frames and has the
 // sinking wall part, the block, and a stage model with one stage room and its light.
-#include <gtest/gtest.h>
-
 #include <bit>
 
 #include "body_fixture.h"
