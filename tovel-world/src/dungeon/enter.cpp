@@ -14,8 +14,6 @@ namespace {
 
 constexpr Rng kNoRng{13, 0};
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-
 // The systems and the order they hear of a room entered: (step, system kind); step 255
 // is the room's own set-up.
 struct RoomStep {
@@ -59,7 +57,7 @@ void add_stage_light(DungeonArea& area, const GimmickRecord& record, std::string
   if (!id) return;
   const auto keyed = std::ranges::find(lights->lights, static_cast<std::uint32_t>(*id), &light::KeyedLight::id);
   if (keyed == lights->lights.end()) return;
-  auto corner = [](std::int32_t c) { return ps2f::mul(bits(750.0f), ps2f::from_i32(c + 4)); };
+  auto corner = [](std::int32_t c) { return ps2f::mul(float_bits(750.0f), ps2f::from_i32(c + 4)); };
   const ps2f::Mat4 at = ps2f::Mat4::from_translation({corner(record.corner[0]), corner(record.corner[1]), 0, ps2f::kOne});
   area.lights.lights.push_back(keyed->eval(0, at));
   area.lights.values.ambient = light::light_colour(lights->ambient);
@@ -91,9 +89,9 @@ void enter_floor(DungeonArea& area, std::uint64_t floor, std::uint64_t room, boo
     if (has_stage)
       area.special_object = area::area_posed_object(models, true, stage->object, room_placement(copy.centre, copy.yaw), 1);
     if (!stage->light.empty() && area.special_object) add_stage_light(area, *record, stage->light);
-    area.fog.near = bits(32767.0f);
-    area.fog.far = bits(65536.0f);
-    area.fog.density = bits(100.0f);
+    area.fog.near = float_bits(32767.0f);
+    area.fog.far = float_bits(65536.0f);
+    area.fog.density = float_bits(100.0f);
     area.fog.colour = {};
   } else {
     area.lights = area.base_lights;
@@ -141,7 +139,7 @@ void go_to_room(DungeonArea& area, std::uint64_t floor, std::uint64_t room, bool
   area.floor = floor;
   const DungeonRoom* slot = area.room_at(floor, room);
   if (slot == nullptr) return;
-  area.entry_point = {bits(slot->centre[0]), bits(slot->centre[1]), 0, ps2f::kOne};
+  area.entry_point = {float_bits(slot->centre[0]), float_bits(slot->centre[1]), 0, ps2f::kOne};
   const std::optional<std::int32_t> kind = area.stage_kind(floor, room);
   const bool music_room = (area.type_code == 71 && kind == 30) || (area.type_code == 77 && kind == 31);
   if (music_room) {

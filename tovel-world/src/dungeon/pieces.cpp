@@ -17,8 +17,6 @@ constexpr std::string_view kWallNode = "OBJ_w_9e20_";
 constexpr std::string_view kBlockObject = "CMP_o_block_m0_";
 constexpr std::int32_t kEmptySlot = 20;
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-
 const desktop::QrsFile& main_file(const DungeonArea& area) { return *area.models->model.file; }
 
 // The first node named as the wall part, by its node id in the main file's names.
@@ -81,7 +79,7 @@ void place_block(DungeonArea& area) {
                                                                                     std::uint64_t(found->room))
                                                                     : nullptr;
   const std::array<float, 2> centre = g_room != nullptr ? g_room->centre : std::array<float, 2>{};
-  const ps2f::Vec4 c{bits(centre[0]), bits(centre[1]), 0, ps2f::kOne};
+  const ps2f::Vec4 c{float_bits(centre[0]), float_bits(centre[1]), 0, ps2f::kOne};
 
   const AreaModels& models = *area.models;
   const area::PosedObject& object = *area.special_object;
@@ -100,7 +98,7 @@ void place_block(DungeonArea& area) {
   if (candidates.empty()) candidates = candidates_named(area.block_points.q);
   std::array<std::uint32_t, 4> d{};
   for (std::size_t k = 0; k < 4; ++k)
-    d[k] = k < candidates.size() ? battle::distance_2d(area.sqrt_sel, c, (*candidates[k])[3]) : bits(100000.0f);
+    d[k] = k < candidates.size() ? battle::distance_2d(area.sqrt_sel, c, (*candidates[k])[3]) : float_bits(100000.0f);
   auto less = [](std::uint32_t a, std::uint32_t b) { return std::bit_cast<float>(a) < std::bit_cast<float>(b); };
   auto lower = [&](std::uint32_t a, std::uint32_t b) { return less(b, a) ? b : a; };
   std::size_t choice = 0;
@@ -189,7 +187,7 @@ std::vector<PieceEvent> update_pieces(DungeonArea& area, bool inside, std::uint8
       if (!wall) continue;
       const ps2f::Mat4& from = piece.node_override.present == 1 ? piece.node_override.local : piece.nodes[*wall].local;
       ps2f::Vec4 at = from[3];
-      at.z = ps2f::sub(at.z, bits(6.4f));
+      at.z = ps2f::sub(at.z, float_bits(6.4f));
       at.w = ps2f::kOne;
       piece.node_override = {1, static_cast<std::int32_t>(piece.nodes[*wall].node_id), ps2f::Mat4::from_translation(at)};
       piece.nodes = area::pose_object_nodes(file, piece.pose, piece.root, piece.node_override);

@@ -4,6 +4,7 @@
 // closing room. The build fills the rest of the record; the ambient systems are reached
 // through `RoomSystems` so the room code runs without them.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -21,6 +22,9 @@
 #include "tovel/world/hit.h"
 
 namespace tovel::dungeon {
+
+// A host float as the console float bits the dungeon's arithmetic works on.
+inline std::uint32_t float_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // One source of collision in the current room. Kind 0: node `sub` of piece `index`;
 // kind 1: part `index` of the block; other kinds: an ambient system's meshes.
@@ -120,6 +124,8 @@ struct DungeonArea {
   std::array<std::array<std::int32_t, 4>, 32> used_doors{};
   std::uint32_t exit_value = 0;
   std::int32_t slot = 0;
+  std::uint32_t field_type = 0;
+  bool single_floor = false;  // dungeon types 8 and 9 build one floor
   RoomSystems* systems = nullptr;
   RoomLights lights;
   RoomLights base_lights;  // as the build made them
