@@ -126,6 +126,10 @@ struct DungeonArea {
   std::int32_t slot = 0;
   std::uint32_t field_type = 0;
   bool single_floor = false;  // dungeon types 8 and 9 build one floor
+  std::array<std::int32_t, 2> previous_place{};  // the town state's room and floor as last seen
+  std::array<float, 2> room_centre{};
+  std::uint8_t battle_ready = 0;
+  std::uint8_t map_refresh = 0;  // the on-screen map is asked to redraw its stairs rooms
   RoomSystems* systems = nullptr;
   RoomLights lights;
   RoomLights base_lights;  // as the build made them
