@@ -222,16 +222,20 @@ void GameApp::redraw() {
 
 bool GameApp::step(std::optional<Pending>& pending, std::optional<std::filesystem::path>& boot_path) {
   std::string diagnostic;
-  PadSample sample = poll_input(held_keys.take(), gamepads.get(), active_pad, pad_log.is_open() ? &diagnostic : nullptr);
+  PadSample sample = poll_input(held_keys.take(), gamepads.get(), active_pad, pad_log.is_open() ? &diagnostic : nullptr,
+                                &controller_gone);
   for (const std::string& line : log::ConsoleLog::take()) console.print(line);
   if (console.open) sample = PadSample::neutral();
   ++last_steps;
-  if (!replay_queue.empty()) {
+  const bool replaying = !replay_queue.empty();
+  if (replaying) {
     auto replayed = next_replay_pad(
         replay_queue, [this](const std::string& line) { return run_console_command(*this, line); }, frame_counter);
     if (replayed) sample = *replayed;
   }
   stick_to_directions(pad, sample);
+  // A replayed pad is the recorded player's, who had a controller.
+  pad.no_controller = controller_gone && !replaying ? 1 : 0;
   ++frame_counter;
 
   const std::uint32_t divisor = mode->frame_divisor();
@@ -256,7 +260,7 @@ bool GameApp::step(std::optional<Pending>& pending, std::optional<std::filesyste
 }
 
 void GameApp::prompt_step(std::optional<Pending>& pending) {
-  PadSample sample = poll_input(held_keys.take(), gamepads.get(), active_pad, nullptr);
+  PadSample sample = poll_input(held_keys.take(), gamepads.get(), active_pad, nullptr, &controller_gone);
   for (const std::string& line : log::ConsoleLog::take()) console.print(line);
   if (console.open) sample = PadSample::neutral();
   ++last_steps;

@@ -36,7 +36,7 @@ std::pair<std::uint8_t, std::uint8_t> stick_bytes(float x, float y) {
 }
 
 PadSample poll_input(const std::set<KeyCode>& held, Gamepads* pads, std::optional<GamepadId>& active,
-                     std::string* diagnostic) {
+                     std::string* diagnostic, bool* controller_gone) {
   std::vector<Key> keys;
   for (KeyCode k : held)
     if (auto p = pad_key(k)) keys.push_back(*p);
@@ -52,8 +52,14 @@ PadSample poll_input(const std::set<KeyCode>& held, Gamepads* pads, std::optiona
         case GamepadEvent::Kind::AxisChanged:
           if (std::fabs(e.value) > 0.5f) active = e.id;
           break;
+        case GamepadEvent::Kind::Connected:
+          if (controller_gone) *controller_gone = false;
+          break;
         case GamepadEvent::Kind::Disconnected:
-          if (active == e.id) active.reset();
+          if (active == e.id) {
+            active.reset();
+            if (controller_gone) *controller_gone = true;
+          }
           break;
         case GamepadEvent::Kind::Other: break;
       }
@@ -77,6 +83,7 @@ PadSample poll_input(const std::set<KeyCode>& held, Gamepads* pads, std::optiona
       std::tie(s.rx, s.ry) = stick_bytes(g.rx, g.ry);
     }
   }
+  if (controller_gone && !keys.empty()) *controller_gone = false;
   if (auto right = keyboard_right_stick(keys)) std::tie(s.rx, s.ry) = *right;
   s.extra.reset();
   s.analog = true;

@@ -92,7 +92,7 @@ void SdlGamepads::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
       open(e.cdevice.which);
-      pending_.push_back({GamepadEvent::Kind::Other, GamepadId(e.cdevice.which), 0});
+      pending_.push_back({GamepadEvent::Kind::Connected, GamepadId(e.cdevice.which), 0});
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
       pending_.push_back({GamepadEvent::Kind::Disconnected, e.cdevice.which, 0});

@@ -18,6 +18,7 @@
 #include "tovel/game/capture.h"
 #include "tovel/game/game_args.h"
 #include "tovel/game/logging.h"
+#include "tovel/game/mode_request.h"
 #include "tovel/game/mode_select.h"
 #include "tovel/game/settings_file.h"
 #include "tovel/game/window.h"
@@ -131,6 +132,10 @@ std::optional<int> prepare_discs(const std::vector<Path>& discs) {
 
 }  // namespace
 
+void record_voice_flag(const Settings& flags) {
+  if (flags.stored(SettingId::Voice)) set_voice_override(flags.get(SettingId::Voice).as_bool());
+}
+
 int game_main(std::span<const std::string> argv) {
   init_logging();
   say(version_text() + "\n");
@@ -236,6 +241,7 @@ int game_main(std::span<const std::string> argv) {
   const Settings settings = Settings::overlay(file_settings, args.overrides);
   const DisplayOptions display = settings.display_options();
   if (auto speed = settings.disc_speed()) set_disc_model(*speed);
+  record_voice_flag(args.overrides);
   game.render_scale = display.render_scale;
   game.hud_scale = display.hud_scale;
 

@@ -13,6 +13,8 @@
 #include "page_fixture.h"
 #include "story_tables.h"
 #include "tovel/game/announcement_texts.h"
+#include "tovel/game/game_args.h"
+#include "tovel/game/startup.h"
 #include "iso_builder.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/desktop/desktop_state.h"
@@ -400,6 +402,29 @@ TEST(VoiceOptions, ComeFromTheSavesVoiceParodyAndTalkBytes) {
         std::exit(!o.english && o.parody ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Run in a child: the choice is recorded once for the process. 0 when every step held.
+int record_voice_flags_once() {
+  SaveData save = SaveData::zeroed();
+  save.set_u8(0x842C, 1);
+  const auto english = [&] { return std::get<request::VoiceOptions>(voice_options_request(save)).english; };
+  // No flag: the save's English stays, and a later flag may still be recorded.
+  record_voice_flag(Settings{});
+  if (!english() || voice_override()) return 1;
+  const std::vector<std::string> args{"--voice", "ja"};
+  auto parsed = parse_game_args(args);
+  const auto* flags = parsed ? std::get_if<GameArgs>(&*parsed) : nullptr;
+  if (!flags) return 2;
+  record_voice_flag(flags->overrides);
+  Settings english_flag;
+  english_flag.set(SettingId::Voice, SettingValue::integer(1));
+  record_voice_flag(english_flag);
+  return voice_override() == false && !english() ? 0 : 3;
+}
+
+TEST(VoiceOptions, TheStartUpRecordsOnlyAGivenVoiceFlag) {
+  EXPECT_EXIT(std::exit(record_voice_flags_once()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DesktopHost, SoundKindsPushTheirRequestsAndAlwaysTrace) {

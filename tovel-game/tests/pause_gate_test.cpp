@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/recording_scene.h"
 #include "tovel/demo/pause.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/game/session.h"
 
 namespace tovel {
@@ -51,6 +54,50 @@ TEST(PauseGate, AGoneControllerHoldsThePreviousPictureUntilStartIsPressed) {
   EXPECT_EQ(s.state().pause, nullptr);
   EXPECT_GE(paused_frames, 1);
   EXPECT_GT(desk.steps, 1u);
+}
+
+// The colour of the first vertex of each flat batch the frame adds after `skip` items.
+std::vector<std::array<std::uint8_t, 4>> batch_colours(const gs::GsFrame& frame, std::size_t skip) {
+  std::vector<std::array<std::uint8_t, 4>> out;
+  for (std::size_t i = skip; i < frame.items.size(); ++i)
+    if (const auto* b = std::get_if<gs::GsBatch>(&frame.items[i]); b && !b->vertices.empty())
+      out.push_back(b->vertices.front().rgba);
+  return out;
+}
+
+TEST(PauseGate, AFadeLentToThePauseBeforeItsStartDrawsItsFirstColour) {
+  // A layer that starts in three frames (counter -3 of 10) still shows its first colour:
+  // read as unsigned, the counter would be far past the end and draw the last one.
+  constexpr std::uint32_t kFrom = 0x40102030, kTo = 0x80F0E0D0;
+  PausingSession r;
+  RecordingScene& desk = r.put(SceneKind::Desktop);
+  desk.can_pause = true;
+  Session& s = *r.session;
+  const gs::GsFrame before = s.step({});
+  s.state().fade.layers[0] = {kFrom, kTo, demo::FadeLayer::kActive, -3, 10, 0, 0};
+  const gs::GsFrame paused = s.step(gone());
+  ASSERT_NE(s.state().pause, nullptr);
+
+  desktop::Layers expected;
+  expected.fade_screen_sorted(254, kFrom, kTo, 0, 10);
+  const auto want = batch_colours(std::move(expected).into_frame(), 0);
+  ASSERT_EQ(want.size(), 1u);
+  const auto got = batch_colours(paused, before.items.size());
+  ASSERT_EQ(got.size(), 2u);  // the lent layer and the pause's own dimming
+  EXPECT_NE(std::find(got.begin(), got.end(), want.front()), got.end());
+  desktop::Layers last;
+  last.fade_screen_sorted(254, kFrom, kTo, 10, 10);
+  const auto unclamped = batch_colours(std::move(last).into_frame(), 0).front();
+  EXPECT_EQ(std::find(got.begin(), got.end(), unclamped), got.end());
+
+  // Start gives the lent layer back to the session, advanced by the frames it was held.
+  PadFrame start;
+  start.pressed = demo::Pause::kStart;
+  s.step(start);
+  for (int i = 0; i < 4 && s.state().pause; ++i) s.step({});
+  ASSERT_EQ(s.state().pause, nullptr);
+  EXPECT_EQ(s.state().fade.layers[0].from, kFrom);
+  EXPECT_GT(s.state().fade.layers[0].counter, -3);
 }
 
 TEST(PauseGate, NoPauseOpensWhereTheSceneOrTheSessionForbidsIt) {

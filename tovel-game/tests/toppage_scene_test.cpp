@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "support/recording_scene.h"
+#include "toppage/toppage_record.h"
+#include "tovel/game/session.h"
+#include "tovel/toppage/control.h"
 #include "tovel/event/vm/step.h"
 #include "vm_driver.h"
 
@@ -157,6 +161,49 @@ TEST(TopPageScene, AScreenThatCannotBeMadeFailsWithTheSave) {
   EXPECT_TRUE(scene.error().error.starts_with("/no/disc.iso: ")) << scene.error().error;
   ASSERT_TRUE(scene.error().save);
   EXPECT_EQ(scene.error().save->save->u8_at(100), 7);
+}
+
+// The session's recording maker, except that its top page is the real scene over the
+// fixture's page.
+struct RealTopPageMaker : testing::RecordingMaker {
+  using RecordingMaker::RecordingMaker;
+  PageMaker pages;
+  SetupResult top_page(Session& session, desktop::SaveContext save, EventMachineBox events) override {
+    return make_top_page_record(session, std::move(save), std::move(events), pages.maker());
+  }
+};
+
+TEST(TopPageScene, ALogInFromThePageEntersTheAreaOfTheSavesTownThroughTheSession) {
+  auto log = std::make_shared<testing::CallLog>();
+  auto owned = std::make_unique<RealTopPageMaker>(log);
+  RealTopPageMaker& maker = *owned;
+  Session session(SessionInputs{"/nonexistent/disc.iso", nullptr, true, std::nullopt, 0}, std::move(owned));
+  desktop::SaveContext save = testing::marked_save(7);
+  save.save->set_u16(SaveData::kConfirmMask, toppage::testing::kConfirm);
+  save.save->set_u16(SaveData::kCancelMask, toppage::testing::kCancel);
+  save.save->set_u8(toppage::kTownByte, 4);
+  session.state().scene =
+      std::make_unique<testing::RecordingScene>(SceneKind::Desktop, log, std::move(save), nullptr);
+  ASSERT_TRUE(session.switch_scene(4));
+  ASSERT_EQ(session.scene_kind(), SceneKind::TopPage);
+  EXPECT_EQ(maker.pages.made, 1);
+
+  // Past the intro, then Log In picked; the page leaves after its wait.
+  const auto frame = [&](std::uint32_t pressed) {
+    PadFrame pad;
+    pad.pressed = pad.held = pressed;
+    return session.step(pad);
+  };
+  frame(0), frame(0), frame(0), frame(toppage::testing::kCancel);
+  frame(toppage::testing::kConfirm);
+  for (int i = 0; i < 40 && session.scene_kind() == SceneKind::TopPage; ++i) frame(0);
+  ASSERT_EQ(session.scene_kind(), SceneKind::Area);
+  ASSERT_TRUE(session.state().pending_area);
+  EXPECT_EQ(*session.state().pending_area, (std::pair<std::int32_t, std::int32_t>{0, 4}));
+  EXPECT_NE(std::find(log->begin(), log->end(), "enter area flag 0 loading false pending 0,4"), log->end());
+  const auto* area = dynamic_cast<testing::RecordingScene*>(session.state().scene.get());
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->save->state, 7u) << "the page's save record goes on into the area";
 }
 
 }  // namespace

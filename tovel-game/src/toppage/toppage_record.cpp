@@ -1,7 +1,7 @@
 // The top page scene as the session's scene record, and the session's top page maker.
+#include "toppage/toppage_record.h"
+
 #include "desktop/desktop_events.h"
-#include "tovel/game/session.h"
-#include "tovel/game/toppage_scene.h"
 #include "tovel/toppage/top_page.h"
 
 namespace tovel {
@@ -30,12 +30,17 @@ class TopPageRecord final : public SceneRecord {
 
 }  // namespace
 
-SetupResult SceneMaker::top_page(Session& session, desktop::SaveContext save, EventMachineBox events) {
+SetupResult make_top_page_record(Session& session, desktop::SaveContext save, EventMachineBox events,
+                                 TopPageScreenMaker make_screen) {
   std::unique_ptr<event::EventVm> vm = take_desktop_vm(events);
   const SessionState& s = session.state();
-  auto made = TopPageScene::make(s.source_path, s.archive, std::move(save), std::move(vm));
+  auto made = TopPageScene::make(s.source_path, s.archive, std::move(save), std::move(vm), std::move(make_screen));
   if (!made) return std::unexpected(SetupFailure{made.error().error, std::move(made.error().save), std::move(events)});
   return std::make_unique<TopPageRecord>(std::move(*made));
+}
+
+SetupResult SceneMaker::top_page(Session& session, desktop::SaveContext save, EventMachineBox events) {
+  return make_top_page_record(session, std::move(save), std::move(events), default_top_page_screen());
 }
 
 }  // namespace tovel

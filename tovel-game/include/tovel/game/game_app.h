@@ -168,6 +168,7 @@ class GameApp {
   HeldKeys held_keys;
   std::unique_ptr<Gamepads> gamepads;
   std::optional<GamepadId> active_pad;
+  bool controller_gone = false;  // the pad's no-controller flag, kept by poll_input
   std::unique_ptr<RumbleMotors> motors;
   Rumble rumble;
   PadFrame pad;

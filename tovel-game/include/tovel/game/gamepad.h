@@ -26,7 +26,7 @@ enum class PadButton : std::uint8_t {
 };
 
 struct GamepadEvent {
-  enum class Kind : std::uint8_t { ButtonPressed, ButtonChanged, AxisChanged, Disconnected, Other };
+  enum class Kind : std::uint8_t { ButtonPressed, ButtonChanged, AxisChanged, Connected, Disconnected, Other };
   Kind kind = Kind::Other;
   GamepadId id = 0;
   float value = 0;
@@ -71,8 +71,12 @@ void drive_motors(const std::optional<MotorSetting>& change, Gamepads* pads, std
 
 // The frame's raw pad from the held keys and the gamepads (none: keyboard only). The
 // active pad is read and updated; `diagnostic`, when given, gets the raw axes.
+// `controller_gone`, when given, is kept across frames for the game's pause: it is set in
+// the frame the active gamepad (the last one the player touched) is pulled out, and
+// cleared when a gamepad is plugged in or a key of the pad map is held. A player who
+// never touched a gamepad is never held in the pause.
 PadSample poll_input(const std::set<KeyCode>& held, Gamepads* pads, std::optional<GamepadId>& active,
-                     std::string* diagnostic);
+                     std::string* diagnostic, bool* controller_gone = nullptr);
 
 // The library's stick (Y up) as the console's two bytes, the round range stretched onto
 // the square one.

@@ -7,8 +7,15 @@
 
 namespace tovel {
 
+class Settings;
+
 // "tovel-game build {}" with the build's source revision.
 std::string version_text();
+
+// The `--voice` flag, when the command line gave one, recorded for the whole process:
+// the running game then prefers it to the save's Option menu. Without the flag nothing is
+// recorded; settings.toml's voice is the menu's own option and reaches the save instead.
+void record_voice_flag(const Settings& flags);
 
 // The whole game run; its result is the exit code.
 int game_main(std::span<const std::string> args);
