@@ -1,9 +1,11 @@
-// The desktop mode as a player starts it, on a synthetic first-volume disc whose DATA.BIN
-// holds the desktop kit's files: the first run makes the port data, whose desktop tables
-// are then replaced by the kit's.
+// The desktop and the game mode as a player starts them, on a synthetic first-volume disc
+// whose DATA.BIN holds the desktop kit's files: the first run makes the port data, whose
+// desktop tables are then replaced by the kit's, and in one run its event scripts by a
+// printed file of our own.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -15,64 +17,180 @@
 #include "picture.h"
 #include "story_tables.h"
 #include "tovel/data/store.h"
+#include "tovel/desktop/desktop_state.h"
+#include "tovel/event/load.h"
+#include "vm_driver.h"
 
 namespace tovel {
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DesktopRun, ASyntheticDiscShowsTheDesktop) {
-  TOVEL_NEED_TOOL("xorriso");
-  const char* env = std::getenv("TOVEL_PROGRAM");
-  const fs::path built = env && *env ? env : TOVEL_PROGRAM;
-  ASSERT_TRUE(fs::exists(built)) << built;
-  const fs::path home = test::scratch_dir("desktop_run");
-  fs::copy_file(built, home / "tovel-quodle", fs::copy_options::overwrite_existing);
-  test::use_manifest_finders(home);
-  const Volume v = Volume::from_index(0);
-  std::ofstream(home / "known.txt") << test::known_disc_line(test::manifest_disc_row(v));
-  const fs::path iso = home / "desk.iso";
-  ASSERT_TRUE(test::manifest_series_disc(v, desktop::testing::desktop_data_bin()).write(iso));
-
-  const std::string run = fmt::format("cd \"{}\" && TOVEL_TEST_KNOWN_DISCS=\"{}\" ./tovel-quodle --play --iso \"{}\" ",
-                                      home.string(), (home / "known.txt").string(), iso.string());
-  // The first run makes the port data.
-  const auto first = test::run_command(run + "--mode test-card --frames 1 --shot first.png 2>&1");
-  const fs::path tables = home / "tovel-quodle-data" / "data" / std::string(v.stem()) / "TABLES";
-  ASSERT_TRUE(fs::is_directory(tables)) << first.second;
-  // The kit's volume's tables become the first volume's, its area table saying so.
-  for (const auto& [key, bytes] : test::desktop_groups_with_story(1)) {
-    if (key.first != desktop::testing::kKitVolume) continue;
-    std::ofstream(tables / fmt::format("{}.bin", store::group_name(key.second)), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+// The disc, its port data and the program, made once for the suite.
+class DesktopRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* env = std::getenv("TOVEL_PROGRAM");
+    const fs::path built = env && *env ? env : TOVEL_PROGRAM;
+    if (!fs::exists(built)) return;
+    home_ = test::scratch_dir("desktop_run");
+    fs::copy_file(built, home_ / "tovel-quodle", fs::copy_options::overwrite_existing);
+    test::use_manifest_finders(home_);
+    const Volume v = Volume::from_index(0);
+    std::ofstream(home_ / "known.txt") << test::known_disc_line(test::manifest_disc_row(v));
+    const fs::path iso = home_ / "desk.iso";
+    if (!test::manifest_series_disc(v, desktop::testing::desktop_data_bin()).write(iso)) return;
+    run_ = fmt::format("cd \"{}\" && TOVEL_TEST_KNOWN_DISCS=\"{}\" ./tovel-quodle --play --iso \"{}\" ", home_.string(),
+                       (home_ / "known.txt").string(), iso.string());
+    // The first run makes the port data.
+    first_ = test::run_command(run_ + "--mode test-card --frames 1 --shot first.png 2>&1").second;
+    port_ = home_ / "tovel-quodle-data" / "data" / std::string(v.stem());
+    if (!fs::is_directory(port_ / "TABLES")) return;
+    // The kit's volume's tables become the first volume's, its area table saying so.
+    for (const auto& [key, bytes] : test::desktop_groups_with_story(1)) {
+      if (key.first != desktop::testing::kKitVolume) continue;
+      std::ofstream(port_ / "TABLES" / fmt::format("{}.bin", store::group_name(key.second)), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ready_ = true;
   }
 
-  // One of the kit's orange shell boxes, where the desktop shows it.
-  const auto desktop_shown = [](const test::Picture& p) {
-    if (p.width != 512) return false;
-    const auto c = p.at(370, 120);
-    return c[0] > 200 && c[1] > 80 && c[1] < 160 && c[2] < 80;
-  };
+  void SetUp() override {
+    TOVEL_NEED_TOOL("xorriso");
+    ASSERT_TRUE(ready_) << "the disc or its port data could not be made:\n" << first_;
+  }
 
-  // Without events the desktop shows from the start.
-  const auto plain = test::run_command(run + "--mode desktop --no-events --frames 30 --shot s.png 2>&1");
+  static std::pair<bool, std::string> run(const std::string& args) { return test::run_command(run_ + args + " 2>&1"); }
+
+  static inline fs::path home_, port_;
+  static inline std::string run_, first_;
+  static inline bool ready_ = false;
+};
+
+// One of the kit's orange shell boxes, where the desktop shows it, clear of the new-mail
+// notice.
+bool desktop_shown(const test::Picture& p) {
+  if (p.width != 512) return false;
+  const auto c = p.at(400, 100);
+  return c[0] > 200 && c[1] > 80 && c[1] < 160 && c[2] < 80;
+}
+
+// Where the new-mail marker stands in the picture: the kit's desktop drawn in process with
+// a mail unread, its marker model's centre projected.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> mail_marker_centre() {
+  desktop::testing::DesktopRig rig;
+  rig.until_input();
+  rig.desk->mail.unread = 1;
+  rig.desk->news.unread = 0;
+  const gs::GsFrame frame = rig.frame();
+  const auto marker = std::uint32_t(desktop::testing::clip_model("ANM_xddnew0"));
+  for (const gs::GsItem& item : frame.items) {
+    const auto* m = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item);
+    if (!m || (*m)->model != marker) continue;
+    const gs::Mat4& t = (*m)->matrix;
+    if (!(t[15] > 0)) return std::nullopt;
+    return std::pair{std::uint32_t(t[12] / t[15]), std::uint32_t(t[13] / t[15])};
+  }
+  return std::nullopt;
+}
+
+// The marker is drawn in the shell's override colour: blue in full, red and green the
+// brightness of its pause.
+bool marker_at(const test::Picture& p, std::pair<std::uint32_t, std::uint32_t> centre) {
+  if (centre.first >= p.width || centre.second >= p.height) return false;
+  const auto c = p.at(centre.first, centre.second);
+  return c[2] >= 250 && c[0] + 8 >= c[1] && c[1] + 8 >= c[0];
+}
+
+TEST_F(DesktopRun, WithoutEventsTheDesktopShowsFromTheStart) {
+  const auto plain = run("--mode desktop --no-events --frames 30 --shot s.png");
   ASSERT_TRUE(plain.first) << plain.second;
   EXPECT_NE(plain.second.find("desktop - frame 30 - icon 1 after 30 frames"), std::string::npos) << plain.second;
-  EXPECT_TRUE(desktop_shown(test::read_png(home / "s.png")));
+  EXPECT_TRUE(desktop_shown(test::read_png(home_ / "s.png")));
+}
 
-  // With the disc's events their set-up window comes first; the press answers it and the
-  // desktop follows.
-  const auto events =
-      test::run_command(run + "--mode desktop --shot e.png --frames 240 --every 30 --press 60:cross 2>&1");
+TEST_F(DesktopRun, TheDiscsOwnSetUpWindowComesFirstAndAPressAnswersIt) {
+  const auto events = run("--mode desktop --shot e.png --frames 240 --every 30 --press 60:cross");
   ASSERT_TRUE(events.first) << events.second;
   EXPECT_NE(events.second.find("e-000030.png: desktop setup - frame 30 - events phase 0"), std::string::npos)
       << events.second;
-  const test::Picture window = test::read_png(home / "e-000030.png");
+  const test::Picture window = test::read_png(home_ / "e-000030.png");
   ASSERT_EQ(window.width, 512u);
   EXPECT_FALSE(desktop_shown(window));
   EXPECT_NE(window.at(256, 400), (std::array<std::uint8_t, 3>{0, 0, 0}));
   EXPECT_NE(events.second.find("desktop - frame 240 - icon 1 - events phase"), std::string::npos) << events.second;
-  EXPECT_TRUE(desktop_shown(test::read_png(home / "e.png")));
+  EXPECT_TRUE(desktop_shown(test::read_png(home_ / "e.png")));
+}
+
+TEST_F(DesktopRun, PrintedScriptsOpenAMessageInTheFirstPassAndAddAMailInTheSecond) {
+  using event::test::block;
+  using event::test::cond;
+  using event::test::event;
+  using event::test::ins;
+  // Event 10 waits on phase 0 and says its line; event 11 waits on phase 2 and delivers
+  // mail 30, which the desktop then shows as new.
+  std::vector<event::ScriptEvent> events{event(10, {block({ins(5, {0})})}, {cond(2, {0, 0})}),
+                                         event(11, {block({ins(107, {30})})}, {cond(2, {2, 0})})};
+  events[0].messages.push_back(event::make_message(0, std::nullopt, std::vector<std::string>{"Welcome back."}));
+  const fs::path scripts = port_ / "EVENTS.EVS";
+  std::string original;
+  {
+    std::ifstream in(scripts, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    original = all.str();
+  }
+  ASSERT_FALSE(original.empty()) << "the first run wrote no scripts";
+  // The disc's own scripts come back for the other tests, whatever this one does.
+  struct Restore {
+    fs::path path;
+    std::string text;
+    ~Restore() { std::ofstream(path, std::ios::binary) << text; }
+  } restore{scripts, original};
+  std::ofstream(scripts, std::ios::binary) << event::print_scripts_file(Volume::from_index(0), events);
+
+  const auto shown = run("--mode desktop --shot m.png --frames 240 --every 30 --press 60:cross");
+  ASSERT_TRUE(shown.first) << shown.second;
+  EXPECT_NE(shown.second.find("m-000030.png: desktop setup - frame 30 - events phase 0"), std::string::npos)
+      << shown.second;
+  const test::Picture message = test::read_png(home_ / "m-000030.png");
+  ASSERT_EQ(message.width, 512u);
+  EXPECT_FALSE(desktop_shown(message));
+  EXPECT_NE(message.at(256, 400), (std::array<std::uint8_t, 3>{0, 0, 0})) << "the message window";
+  EXPECT_NE(shown.second.find("desktop - frame 240 - icon 1 - events phase"), std::string::npos) << shown.second;
+
+  const auto centre = mail_marker_centre();
+  ASSERT_TRUE(centre) << "the kit's desktop drew no marker";
+  const test::Picture last = test::read_png(home_ / "m.png");
+  EXPECT_TRUE(desktop_shown(last)) << shown.second;
+  EXPECT_TRUE(marker_at(last, *centre)) << "no new-mail marker at " << centre->first << ", " << centre->second;
+  // Without the scripts' mail the new game has none, and no marker.
+  for (const char* other : {"s.png", "e.png"}) {
+    const test::Picture plain = test::read_png(home_ / other);
+    if (plain.width == 512) {
+      EXPECT_FALSE(marker_at(plain, *centre)) << other;
+    }
+  }
+}
+
+TEST_F(DesktopRun, TheGameModeGoesFromTheTitleToTheDesktop) {
+  // The stand-in title asks for the desktop at once; the switch waits eight frames. With
+  // events the disc's set-up window is up by the last frame, without them the desktop.
+  struct Case {
+    const char* name;
+    std::string flags, status;
+  } kCases[] = {
+      {"with events", "", "\ndesktop setup - frame 31 - events phase 0 after 40 frames"},
+      {"without events", " --no-events", "\ndesktop - frame 31 - icon 1 after 40 frames"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto game = run("--shot g.png --frames 40" + c.flags);
+    ASSERT_TRUE(game.first) << game.second;
+    EXPECT_NE(game.second.find(c.status), std::string::npos) << game.second;
+    EXPECT_EQ(game.second.find("not built yet"), std::string::npos) << game.second;
+  }
+  EXPECT_TRUE(desktop_shown(test::read_png(home_ / "g.png")));
 }
 
 }  // namespace
