@@ -18,7 +18,9 @@
 #include "iso_builder.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/desktop/desktop_state.h"
+#include "tovel/event/vm/state_only.h"
 #include "tovel/event/vm/step.h"
+#include "vm_driver.h"
 
 namespace tovel {
 namespace {
@@ -356,6 +358,39 @@ TEST(DesktopHost, TheGateFindsStoryAreasAndTheAnnouncementsTheirWords) {
   EXPECT_EQ(bare.host.story_area(5), std::nullopt);
   bare.host.announce(event::DesktopTarget{event::DesktopTarget::Member{0}});
   EXPECT_EQ(bare.core.trace_lines.back(), "event announcement Member { pc: 0 }: ");
+}
+
+TEST(DesktopHost, TheVirusCoreOfAStoryAreaProtectsItAndTakesItsKeyItems) {
+  // Applied at once, as the earlier volumes are carried: code 5's entry names key items
+  // 0x33 (2) and 40 (1); code 77 has no entry and only its bit is set.
+  constexpr std::size_t kProtected = 26056, kKeyItems = 3324;
+  const test::StoryTables t;
+  auto texts = AnnouncementTexts::build(test::demo_prg(), t.tables());
+  ASSERT_TRUE(texts) << texts.error();
+  struct Case {
+    const char* name;
+    std::int32_t code;
+    std::uint32_t word;
+    std::uint8_t first, second;
+  } kCases[] = {
+      {"a story area", 5, 1u << 5, 3, 0},
+      {"no entry", 77, 1u << (77 % 32), 5, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HostRig r;
+    r.core.announcement_texts = std::make_shared<const AnnouncementTexts>(*texts);
+    SaveData& save = *r.ctx.save;
+    save.set_u8(kKeyItems + 0x33, 5);
+    save.set_u8(kKeyItems + 40, 1);
+    event::EventVm vm(std::make_shared<const event::ScriptSet>(
+        std::vector<event::ScriptEvent>{event::test::event(20, {event::test::block({event::test::ins(124, {c.code})})})},
+        1));
+    vm.run_state_only(r.host, 20);
+    EXPECT_EQ(save.u32_at(kProtected + 4 * std::size_t(c.code / 32)), c.word);
+    EXPECT_EQ(save.u8_at(kKeyItems + 0x33), c.first);
+    EXPECT_EQ(save.u8_at(kKeyItems + 40), c.second);
+  }
 }
 
 TEST(DesktopHost, TheTopPageTakesTheScreenWindowsMessages) {
