@@ -11,13 +11,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench_fixtures.h"
 #include "bench_timing.h"
 #include "desktop/desktop_host.h"
 #include "desktop_kit.h"
-#include "iso_builder.h"
-#include "manifest_disc.h"
 #include "story_tables.h"
-#include "tovel/data/gcmn.h"
 #include "tovel/data/log.h"
 #include "tovel/desktop/desktop_state.h"
 #include "tovel/event/vm/step.h"
@@ -27,31 +25,12 @@
 namespace tovel {
 namespace {
 
-namespace fs = std::filesystem;
 using desktop::testing::time_passes;
 
 constexpr double kFrameNs = 1e9 / 60.0;
 const log::Target kDesktopLog{"tovel_game::desktop"};
 
-// The disc and the store's tables, made once for both benchmarks.
-struct Volume2Disc {
-  Volume2Disc() {
-    const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
-    row = test::manifest_disc_row(volume);
-    set_known_gcmn_for_tests({&row, 1});
-    path = test::scratch_dir_in(fs::temp_directory_path(), "tovel_desktop_bench") / "desk.iso";
-    written = test::manifest_series_disc(volume).write(path).has_value();
-  }
-  desktop::testing::StoreFiles store{test::desktop_groups_with_story()};
-  GcmnRow row{};
-  fs::path path;
-  bool written = false;
-};
-
-Volume2Disc& disc() {
-  static Volume2Disc d;
-  return d;
-}
+using bench_fixtures::disc;
 
 void BM_DesktopFrameOwnWork(benchmark::State& state) {
   if (!disc().written) return state.SkipWithError("the synthetic disc could not be written (xorriso?)");

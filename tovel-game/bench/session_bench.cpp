@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_fixtures.h"
 #include "kanji_fixture.h"
 #include "tovel/game/quit_prompt.h"
 #include "tovel/game/session.h"
@@ -14,29 +15,7 @@
 namespace tovel {
 namespace {
 
-gs::GsFrame big_frame() {
-  gs::GsFrame f;
-  for (int i = 0; i < 5000; ++i) {
-    if (i % 100 == 7) {
-      auto m = std::make_unique<gs::ModelDraw>();
-      m->file = "xmodel";
-      m->nodes.assign(12, gs::Mat4{});
-      m->parts.resize(6);
-      f.items.emplace_back(std::move(m));
-    } else if (i % 100 == 8) {
-      auto s = std::make_unique<gs::GsShadow>();
-      s->points.assign(16, {1.0f, 2.0f});
-      s->shadows.resize(1);
-      s->shadows[0].triangles.resize(8);
-      f.items.emplace_back(std::move(s));
-    } else {
-      gs::GsBatch b;
-      b.vertices.assign(6, gs::GsVertex{float(i % 512), float(i % 448)});
-      f.items.emplace_back(std::move(b));
-    }
-  }
-  return f;
-}
+using bench_fixtures::big_frame;
 
 // Hands back the frame it is given before each step; nothing else.
 class StillArea final : public SceneRecord {

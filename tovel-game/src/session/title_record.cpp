@@ -1,9 +1,9 @@
 // The title scene as the session's scene record, the session's title maker and the start
 // of a session at the title.
+#include "session/title_record.h"
+
 #include "desktop/desktop_events.h"
 #include "tovel/game/mode_select.h"
-#include "tovel/game/session.h"
-#include "tovel/game/title_scene.h"
 
 namespace tovel {
 namespace {
@@ -38,11 +38,13 @@ class TitleRecord final : public SceneRecord {
 
 }  // namespace
 
-SetupResult SceneMaker::title(Session& session, bool first) {
-  auto made = TitleScene::make(session.state(), first);
+SetupResult make_title_record(Session& session, bool first, TitleSeams seams) {
+  auto made = TitleScene::make(session.state(), first, std::move(seams));
   if (!made) return std::unexpected(SetupFailure{std::move(made.error()), std::nullopt, nullptr});
   return std::make_unique<TitleRecord>(std::move(*made), session.state());
 }
+
+SetupResult SceneMaker::title(Session& session, bool first) { return make_title_record(session, first, TitleSeams()); }
 
 std::expected<std::unique_ptr<Session>, std::string> Session::start_title(
     SessionInputs inputs, std::uint32_t logos_shown, std::optional<std::filesystem::path> settings_path,
