@@ -84,6 +84,32 @@ TEST_F(SettingsSync, AnotherSceneTakesTheSessionsValuesAndTheFileIsLeftAlone) {
   EXPECT_FALSE(fs::exists(file_));
 }
 
+TEST_F(SettingsSync, FractionalValuesReachTheSaveRoundedHalfAwayFromZero) {
+  constexpr std::size_t kVoice = 0x842C;
+  struct Case {
+    const char* name;
+    double value;
+    std::uint16_t word;
+    std::uint8_t byte;
+  } kCases[] = {{"1.5", 1.5, 2, 2}, {"-1.5", -1.5, 0xFFFE, 0xFE}, {"2.5", 2.5, 3, 3}, {"-0.4", -0.4, 0, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RecordedSession r;
+    r.session->state().settings_path = file_;
+    Settings adopted;
+    adopted.set(SettingId::ScreenX, SettingValue::number(c.value));
+    adopted.set(SettingId::Voice, SettingValue::number(c.value));
+    r.session->state().settings = adopted;
+    RecordingScene& desk = r.put(SceneKind::Desktop);
+    desk.save->save->set_u16(kScreenX, 40);
+    desk.save->save->set_u8(kVoice, 40);
+    r.session->step({});
+    EXPECT_EQ(desk.save->save->u16_at(kScreenX), c.word);
+    EXPECT_EQ(desk.save->save->u8_at(kVoice), c.byte);
+    EXPECT_FALSE(fs::exists(file_));
+  }
+}
+
 TEST_F(SettingsSync, AFailedWriteIsSaidOnceAndNotTriedAgain) {
   const fs::path blocked = dir_ / "not_a_folder";
   std::ofstream(blocked) << "x";
