@@ -26,6 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One of the kit's orange shell boxes, where the desktop shows it, clear of the new-mail
+// notice.
+bool desktop_shown(const test::Picture& p) {
+  if (p.width != 512) return false;
+  const auto c = p.at(400, 100);
+  return c[0] > 200 && c[1] > 80 && c[1] < 160 && c[2] < 80;
+}
+
 // The disc, its port data and the program, made once for the suite.
 class DesktopRun : public ::testing::Test {
  protected:
@@ -62,18 +70,29 @@ class DesktopRun : public ::testing::Test {
 
   static std::pair<bool, std::string> run(const std::string& args) { return test::run_command(run_ + args + " 2>&1"); }
 
+  // The desktop with its events for 240 frames, a picture every 30 and the set-up window
+  // answered at frame 60: at frame 30 the window shows instead of the desktop, and at the
+  // end the desktop runs.
+  static void window_then_desktop(const std::string& stem) {
+    const auto shown = run(fmt::format("--mode desktop --shot {}.png --frames 240 --every 30 --press 60:cross", stem));
+    EXPECT_TRUE(shown.first) << shown.second;
+    EXPECT_NE(shown.second.find(fmt::format("{}-000030.png: desktop setup - frame 30 - events phase 0", stem)),
+              std::string::npos)
+        << shown.second;
+    const test::Picture window = test::read_png(home_ / fmt::format("{}-000030.png", stem));
+    EXPECT_EQ(window.width, 512u);
+    EXPECT_FALSE(desktop_shown(window));
+    if (window.width == 512) {
+      EXPECT_NE(window.at(256, 400), (std::array<std::uint8_t, 3>{0, 0, 0})) << "the set-up window";
+    }
+    EXPECT_NE(shown.second.find("desktop - frame 240 - icon 1 - events phase"), std::string::npos) << shown.second;
+    EXPECT_TRUE(desktop_shown(test::read_png(home_ / fmt::format("{}.png", stem)))) << shown.second;
+  }
+
   static inline fs::path home_, port_;
   static inline std::string run_, first_;
   static inline bool ready_ = false;
 };
-
-// One of the kit's orange shell boxes, where the desktop shows it, clear of the new-mail
-// notice.
-bool desktop_shown(const test::Picture& p) {
-  if (p.width != 512) return false;
-  const auto c = p.at(400, 100);
-  return c[0] > 200 && c[1] > 80 && c[1] < 160 && c[2] < 80;
-}
 
 // Where the new-mail marker stands in the picture: the kit's desktop drawn in process with
 // a mail unread, its marker model's centre projected.
@@ -109,18 +128,7 @@ TEST_F(DesktopRun, WithoutEventsTheDesktopShowsFromTheStart) {
   EXPECT_TRUE(desktop_shown(test::read_png(home_ / "s.png")));
 }
 
-TEST_F(DesktopRun, TheDiscsOwnSetUpWindowComesFirstAndAPressAnswersIt) {
-  const auto events = run("--mode desktop --shot e.png --frames 240 --every 30 --press 60:cross");
-  ASSERT_TRUE(events.first) << events.second;
-  EXPECT_NE(events.second.find("e-000030.png: desktop setup - frame 30 - events phase 0"), std::string::npos)
-      << events.second;
-  const test::Picture window = test::read_png(home_ / "e-000030.png");
-  ASSERT_EQ(window.width, 512u);
-  EXPECT_FALSE(desktop_shown(window));
-  EXPECT_NE(window.at(256, 400), (std::array<std::uint8_t, 3>{0, 0, 0}));
-  EXPECT_NE(events.second.find("desktop - frame 240 - icon 1 - events phase"), std::string::npos) << events.second;
-  EXPECT_TRUE(desktop_shown(test::read_png(home_ / "e.png")));
-}
+TEST_F(DesktopRun, TheDiscsOwnSetUpWindowComesFirstAndAPressAnswersIt) { window_then_desktop("e"); }
 
 TEST_F(DesktopRun, PrintedScriptsOpenAMessageInTheFirstPassAndAddAMailInTheSecond) {
   using event::test::block;
@@ -149,20 +157,11 @@ TEST_F(DesktopRun, PrintedScriptsOpenAMessageInTheFirstPassAndAddAMailInTheSecon
   } restore{scripts, original};
   std::ofstream(scripts, std::ios::binary) << event::print_scripts_file(Volume::from_index(0), events);
 
-  const auto shown = run("--mode desktop --shot m.png --frames 240 --every 30 --press 60:cross");
-  ASSERT_TRUE(shown.first) << shown.second;
-  EXPECT_NE(shown.second.find("m-000030.png: desktop setup - frame 30 - events phase 0"), std::string::npos)
-      << shown.second;
-  const test::Picture message = test::read_png(home_ / "m-000030.png");
-  ASSERT_EQ(message.width, 512u);
-  EXPECT_FALSE(desktop_shown(message));
-  EXPECT_NE(message.at(256, 400), (std::array<std::uint8_t, 3>{0, 0, 0})) << "the message window";
-  EXPECT_NE(shown.second.find("desktop - frame 240 - icon 1 - events phase"), std::string::npos) << shown.second;
-
+  // The message is the set-up window of frame 30.
+  window_then_desktop("m");
   const auto centre = mail_marker_centre();
   ASSERT_TRUE(centre) << "the kit's desktop drew no marker";
   const test::Picture last = test::read_png(home_ / "m.png");
-  EXPECT_TRUE(desktop_shown(last)) << shown.second;
   EXPECT_TRUE(marker_at(last, *centre)) << "no new-mail marker at " << centre->first << ", " << centre->second;
   // Without the scripts' mail the new game has none, and no marker.
   for (const char* other : {"s.png", "e.png"}) {
