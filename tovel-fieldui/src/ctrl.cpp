@@ -1,59 +1,16 @@
 #include "tovel/fieldui/ctrl.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
-#include "tovel/data/log.h"
 #include "tovel/data/rng.h"
 #include "tovel/fieldui/menus/personal.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
-
-namespace {
-
-constexpr log::Target kCtrlLog{"tovel_fieldui::ctrl"};
-
-// The ways an ended control sequence leaves the menus, by the end mode the menu chose.
-std::optional<MenuStep> end_sequence(FieldUiState& state, FieldUiFrame& frame) {
-  MenuController& c = state.ctrl;
-  c.queue = NoSequence{};
-  const bool held = c.hold != 0;
-  switch (c.end_mode) {
-    case 0: {
-      c.allow_state = 1;
-      if (held) frame.push({event_kind::kResume});
-      display_pass(state, frame);
-      return MenuStep::make(3, 0, held ? 0 : 1);
-    }
-    case 1:
-    case 3: {
-      c.requested = kNoMenu;
-      c.window_state = 3;
-      c.cover_state = 3;
-      if (c.hold == 1) frame.push({event_kind::kResume});
-      display_pass(state, frame);
-      if (c.end_mode == 3) return MenuStep::make(MenuStep::kFade, 3);
-      MenuStep done = MenuStep::make(0);
-      done.complete = c.hold == 1 ? 1 : 0;
-      return done;
-    }
-    case 4: c.phase = 12; return std::nullopt;
-    case 5: {
-      const int layer = c.fade.fade_to(10, 0, 0x80000000u);
-      frame.push({event_kind::kResume});
-      display_pass(state, frame);
-      return MenuStep::make(MenuStep::kFade, std::uint64_t(std::uint32_t(layer)) << 32 | 2);
-    }
-    default: return std::nullopt;
-  }
-}
-
-}  // namespace
 
 std::uint32_t field_rand(RandomSource& source) {
   if (auto* boxed = std::get_if<std::unique_ptr<Rand>>(&source)) return (*boxed)->next_u32() & 0x7FFFFFFFu;
@@ -231,26 +188,6 @@ void shake_member_panel(FieldUiState& state, std::int32_t slot, std::uint8_t amo
   if (slot < 0 || slot > 2) fatal(fmt::format("party panel slot {} is not 0 to 2", slot));
   state.ctrl.panel_shake[std::size_t(slot)] = amount;
   state.ctrl.panel_flash[std::size_t(slot)] = 4;
-}
-
-void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
-                   std::uint8_t end_mode) {
-  frame.push({event_kind::kItemUse, user, item});
-  state.ctrl.queue = ItemUseMarker{};
-  state.ctrl.end_mode = end_mode;
-}
-
-void push_key_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
-                       std::int32_t third, std::uint8_t end_mode) {
-  frame.push({.kind = event_kind::kKeyItemUse, .a = user, .b = item, .c = third});
-  state.ctrl.queue = ItemUseMarker{};
-  state.ctrl.end_mode = end_mode;
-}
-
-std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame) {
-  if (std::holds_alternative<NoSequence>(state.ctrl.queue)) return std::nullopt;
-  if (state.handlers.control) return state.handlers.control(state, frame);
-  return end_sequence(state, frame);
 }
 
 }  // namespace tovel::fieldui

@@ -310,7 +310,7 @@ TEST(FieldUiItemUseDrain, AUseRoundTripsAndResumesWithItsCommands) {
     testing::RecordingHost host;
     host.carry_out = [&c](const testing::ItemUse&) -> std::optional<ControlCommands> {
       if (!c.resolves) return std::nullopt;
-      return ControlCommands{{.tag = 27, .e = 1, .n = 2}};
+      return ControlCommands{testing::step_of_tag(4)};
     };
     rig.run();
     ASSERT_TRUE(rig.state->saved);
@@ -415,7 +415,7 @@ TEST(FieldUiSoak, TenThousandScriptedFramesEachReturn) {
   testing::RecordingHost host;
   host.carry_out = [](const testing::ItemUse& u) -> std::optional<ControlCommands> {
     if (u.item % 7 == 0) return std::nullopt;
-    return ControlCommands{{.tag = std::uint8_t(u.item % 32)}};
+    return ControlCommands{testing::step_of_tag(std::size_t(u.item % 32))};
   };
   std::array<bool, kMenuIds> seen{};
   for (int frame = 0; frame < 10000; ++frame) {

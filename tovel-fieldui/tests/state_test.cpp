@@ -288,7 +288,7 @@ TEST(FieldUiItemUse, WithoutASavedFrameTheCommandsAreDropped) {
   Rig rig;
   rig.run();  // no use waiting: no saved frame
   EXPECT_FALSE(rig.state->saved);
-  rig.state->resume_item_use({{.tag = 2, .e = 18}}, rig.pad, rig.context, rig.value, 1, nullptr);
+  rig.state->resume_item_use({{battle::item::step::Se{18}}}, rig.pad, rig.context, rig.value, 1, nullptr);
   EXPECT_TRUE(std::holds_alternative<NoSequence>(rig.state->ctrl.queue));
   EXPECT_TRUE(rig.state->events.empty());
 }

@@ -1,8 +1,20 @@
 #include "drain.h"
 
+#include <array>
 #include <utility>
 
+#include "tovel/data/fatal.h"
+
 namespace tovel::fieldui::testing {
+
+ControlCommand step_of_tag(std::size_t tag) {
+  using Kind = ControlCommand::Kind;
+  static constexpr auto kMakers = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<Kind (*)(), sizeof...(I)>{+[]() { return Kind(std::in_place_index<I>); }...};
+  }(std::make_index_sequence<std::variant_size_v<Kind>>{});
+  if (tag >= kMakers.size()) fatal("an item step's tag is past 38");
+  return {kMakers[tag]()};
+}
 
 int RecordingHost::drain(FieldUiState& state, const PadFrame& pad, desktop::SaveContext& context,
                          std::uint64_t& value, std::int32_t frame) {

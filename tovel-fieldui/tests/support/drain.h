@@ -13,6 +13,9 @@
 
 namespace tovel::fieldui::testing {
 
+// A use's step of that tag with every field at its default.
+ControlCommand step_of_tag(std::size_t tag);
+
 struct ItemUse {
   std::int32_t user = 0, item = 0, third = 0;
   bool operator==(const ItemUse&) const = default;

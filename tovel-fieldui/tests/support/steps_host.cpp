@@ -96,7 +96,7 @@ void StepsHost::step() {
   state->events.clear();
   if (use) {
     ControlCommands commands;
-    if (frame % 100 == 25) commands.push_back({.tag = 2, .e = 18});
+    if (frame % 100 == 25) commands.push_back({battle::item::step::Se{18}});
     state->resume_item_use(std::move(commands), pad, context, value, frame, nullptr);
     drained.insert(drained.end(), state->events.begin(), state->events.end());
     calls.push_back(fmt::format("resume:{}", state->events.size()));

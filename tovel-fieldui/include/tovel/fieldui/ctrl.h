@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/battle/item.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/demo/screen_fade.h"
 #include "tovel/desktop/card_access.h"
@@ -33,16 +34,20 @@ struct FieldUiFrame;
 struct PersonalData;
 struct CharaView;
 
-// A command of a control sequence: a text command (an owned text with its further
-// bytes) or a tag with one 64-bit argument and a 32-bit number.
-struct ControlCommand {
-  std::uint8_t tag = 0;
-  std::uint64_t e = 0;
-  std::int32_t n = 0;
-  std::optional<Bytes> text;
-  bool operator==(const ControlCommand&) const = default;
-};
+// A command of a control sequence: a step of the item's use, as the world wrote it. The
+// step plays the ones it understands and hands the rest to the host.
+using ControlCommand = battle::item::ItemStep;
 using ControlCommands = std::vector<ControlCommand>;
+
+// A readable item's pages as the control sequence shows them: three lines a page, the
+// page shown and where the page's opening and closing delays stand.
+struct PageList {
+  std::vector<std::array<Bytes, 3>> pages;
+  std::size_t index = 0;
+  std::uint8_t phase = 0;
+  std::int32_t delay = 8;
+  bool operator==(const PageList&) const = default;
+};
 
 // The control sequence's queue word: no sequence, the item-use marker (the use's
 // commands have not arrived), or an open first-in first-out queue.
@@ -76,6 +81,8 @@ class RecordBook {
  public:
   virtual ~RecordBook() = default;
   virtual DrawList step(FieldUiState& state, FieldUiFrame& frame) = 0;
+  // 1 while the book is shown, 0 once it has finished and may be closed.
+  virtual std::uint8_t phase() const { return 1; }
 };
 
 struct MenuController {
@@ -97,6 +104,10 @@ struct MenuController {
   desktop::MessageBox box;
   ControlQueue queue = NoSequence{};
   std::uint8_t end_mode = 0;
+  // Where the control sequence stands: the step state, its wait counter and the page list.
+  std::uint32_t control_state = 0;
+  std::int32_t control_wait = 0;
+  std::optional<PageList> pages;
   TalkRequest talk_request;
   std::optional<TalkRun> talk;  // none while no talk runs
   RandomSource random = std::uint64_t{1};
@@ -129,6 +140,9 @@ struct MenuController {
   std::int16_t window_transition = 0;
   std::array<std::int16_t, 2> menu_windows{};
   std::uint32_t top_disabled = 0;  // the top menu's disabled entries
+  // The list window slides in from this offset after a close.
+  std::int16_t window_offset = 0;
+  std::int16_t second_cursor = 0;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.
@@ -186,7 +200,7 @@ using ContinuationFn = std::optional<MenuStep> (*)(FieldUiState&, FieldUiFrame&,
 struct MenuHandlers {
   std::array<MenuSlot, kMenuIds> menus{};
   std::array<ContinuationFn, std::size_t(Continuation::kCount)> continuations{};
-  // The control sequence's step; without one an open queue ends at once by its end mode.
+  // Stands in for the control sequence's step when set; the real step runs otherwise.
   UpdateHandler control = nullptr;
 
   // The slot of an id below 92; any other id stops.
