@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "tovel/data/log.h"
-#include "tovel/desktop/message_slot.h"
+#include "tovel/desktop/mail.h"
 #include "tovel/fieldui/ctrl.h"
 #include "tovel/fieldui/state.h"
 
@@ -69,25 +69,8 @@ std::optional<MenuStep> held(FieldUiState& state, FieldUiFrame& frame) {
   return MenuStep::make(14);
 }
 
-std::uint32_t confirm_mask(const FieldUiFrame& frame) {
-  return frame.context && frame.context->save ? desktop::confirm_mask_of(*frame.context->save) : 0;
-}
-
-desktop::PlayerNames names_of(const FieldUiFrame& frame) {
-  return frame.context ? desktop::PlayerNames::from_save(*frame.context) : desktop::PlayerNames{};
-}
-
 desktop::OptText line(const Bytes& text) {
   return text.empty() ? std::nullopt : desktop::OptText(desktop::TextBytes(text));
-}
-
-// Steps the own box with this frame's pad; the answer, 0 while it waits.
-std::uint32_t step_box(FieldUiState& state, const FieldUiFrame& frame) {
-  std::vector<desktop::MenuCode> codes;
-  const std::uint32_t pressed = frame.pad ? frame.pad->pressed : 0, repeat = frame.pad ? frame.pad->repeat : 0;
-  const std::uint32_t answer = state.ctrl.box.step(pressed, repeat, confirm_mask(frame), codes);
-  push_codes_as_events(frame, codes);
-  return answer;
 }
 
 // The status line: the stat's name, the rise or fall word, the amount's digits and the
@@ -125,7 +108,7 @@ void open_info(FieldUiState& state, const FieldUiFrame& frame, const battle::ite
   } else {
     for (std::size_t i = 0; i < 3; ++i) lines[i] = line(texts.install_warn[i]);
   }
-  state.ctrl.box.say_hold(lines, names_of(frame));
+  state.ctrl.box.say_hold(lines, frame_names(frame));
 }
 
 // Command 34: the pages of a readable item, its second list for the parody. An item
@@ -166,7 +149,7 @@ void page_step(FieldUiState& state, const FieldUiFrame& frame) {
         --list.delay;
       } else if (list.index < list.pages.size()) {
         const std::array<Bytes, 3>& page = list.pages[list.index];
-        c.box.say_hold({line(page[0]), line(page[1]), line(page[2]), std::nullopt}, names_of(frame));
+        c.box.say_hold({line(page[0]), line(page[1]), line(page[2]), std::nullopt}, frame_names(frame));
         list.phase = 1, list.delay = 5;
       } else {
         c.box.close();
@@ -180,7 +163,7 @@ void page_step(FieldUiState& state, const FieldUiFrame& frame) {
         list.phase = 2;
       break;
     case 2:
-      if (frame.pad && (frame.pad->pressed & confirm_mask(frame)) != 0) {
+      if (frame.pad && (frame.pad->pressed & frame_confirm_mask(frame)) != 0) {
         ++list.index;
         list.phase = 0, list.delay = 0;
       }
@@ -278,6 +261,26 @@ Act run_command(FieldUiState& state, FieldUiFrame& frame, const ControlCommand& 
 
 }  // namespace
 
+std::uint32_t frame_confirm_mask(const FieldUiFrame& frame) {
+  return frame.context && frame.context->save ? desktop::confirm_mask(*frame.context) : 0;
+}
+
+std::uint32_t frame_cancel_mask(const FieldUiFrame& frame) {
+  return frame.context && frame.context->save ? desktop::cancel_mask(*frame.context) : 0;
+}
+
+desktop::PlayerNames frame_names(const FieldUiFrame& frame) {
+  return frame.context ? desktop::PlayerNames::from_save(*frame.context) : desktop::PlayerNames{};
+}
+
+std::uint32_t step_own_box(FieldUiState& state, const FieldUiFrame& frame) {
+  std::vector<desktop::MenuCode> codes;
+  const std::uint32_t pressed = frame.pad ? frame.pad->pressed : 0, repeat = frame.pad ? frame.pad->repeat : 0;
+  const std::uint32_t answer = state.ctrl.box.step(pressed, repeat, frame_confirm_mask(frame), codes);
+  push_codes_as_events(frame, codes);
+  return answer;
+}
+
 void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
                    std::uint8_t end_mode) {
   frame.push({event_kind::kItemUse, user, item});
@@ -308,7 +311,7 @@ std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame) {
     switch (c.control_state) {
       case kTakeNext: break;
       case kMessage:
-        if (step_box(state, frame) == 0) return held(state, frame);
+        if (step_own_box(state, frame) == 0) return held(state, frame);
         if (std::holds_alternative<NoSequence>(c.queue)) return std::nullopt;
         c.control_state = kTakeNext;
         break;

@@ -295,6 +295,15 @@ void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, 
                    std::uint8_t end_mode);
 void push_key_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
                        std::int32_t third, std::uint8_t end_mode);
+// The frame's save masks and the player names of its save image; 0 and no names without
+// one.
+std::uint32_t frame_confirm_mask(const FieldUiFrame& frame);
+std::uint32_t frame_cancel_mask(const FieldUiFrame& frame);
+desktop::PlayerNames frame_names(const FieldUiFrame& frame);
+// Steps the own box with the frame's pad and confirm mask and pushes its codes as events;
+// the box's answer, 0 while it waits.
+std::uint32_t step_own_box(FieldUiState& state, const FieldUiFrame& frame);
+
 // The control sequence's step, run once from a resumed item use.
 std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame);
 
