@@ -1,6 +1,7 @@
 // Building the field UI of an area: each step's failure comes back at once as its
 // sentence, and the state is assembled only when every part is there.
 #include "tovel/fieldui/state.h"
+#include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
 
 #include <fmt/format.h>
@@ -65,6 +66,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   state->font = std::move(font);
   state->volume = volume;
   install_top_menus(state->handlers);
+  install_shared_steps(state->handlers);
   return state;
 }
 

@@ -85,6 +85,30 @@ class RecordBook {
   virtual std::uint8_t phase() const { return 1; }
 };
 
+// The drain's record: whether its result has come (the host writes it when it carries
+// out the drain's side effect), the result messages shown, and the result itself.
+struct DrainRecord {
+  bool done = false;
+  std::int32_t first_message = 0;
+  std::int32_t shown = 0;  // at most four
+  std::int32_t kind = 0, value = 0;
+  std::uint8_t selector = 0;
+  std::optional<std::uint32_t> item;  // the item word the result gave
+  bool operator==(const DrainRecord&) const = default;
+};
+
+// What the battle's drain result answers for a save block and volume: the result's kind
+// (its messages start at row 4 x (kind - 1)) and, when the drain yields one, the item
+// word it adds to the save block.
+struct DrainOutcome {
+  std::int32_t kind = 0;
+  std::optional<std::uint32_t> item;
+  bool operator==(const DrainOutcome&) const = default;
+};
+using DrainResultFn = std::optional<DrainOutcome> (*)(SaveData& save, std::int32_t volume);
+// The battle's drain result is not built yet: no drain yields anything.
+std::optional<DrainOutcome> no_drain_result(SaveData& save, std::int32_t volume);
+
 struct MenuController {
   // The save record.
   std::uint8_t own_generator = 0;  // 0: the world's generator is lent in and out
@@ -143,6 +167,14 @@ struct MenuController {
   // The list window slides in from this offset after a close.
   std::int16_t window_offset = 0;
   std::int16_t second_cursor = 0;
+  // The drain menu's record, its fade layer and the selection the target menu made; the
+  // scene step's flags, scene number and fade layer.
+  DrainRecord drain;
+  std::int32_t drain_fade = -1;
+  std::int32_t selection = 0;
+  std::uint32_t scene_flags = 0;
+  std::int32_t scene_number = 0;
+  std::int32_t scene_fade = -1;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.
@@ -202,6 +234,7 @@ struct MenuHandlers {
   std::array<ContinuationFn, std::size_t(Continuation::kCount)> continuations{};
   // Stands in for the control sequence's step when set; the real step runs otherwise.
   UpdateHandler control = nullptr;
+  DrainResultFn drain_result = &no_drain_result;
 
   // The slot of an id below 92; any other id stops.
   MenuSlot& slot(MenuId id);
