@@ -263,7 +263,9 @@ std::uint64_t controller_hash(const FieldUiState& state) {
                          std::int64_t{c.host_open}, std::int64_t{c.lock_on}, std::int64_t{c.menu_ban},
                          std::int64_t{c.target_ban}, std::int64_t{c.noise}, std::int64_t{c.occupied_pens},
                          std::int64_t{c.talk_kind}, std::int64_t{c.talk_tagged}, c.drain_count,
-                         std::int64_t(c.queue.index()), std::int64_t{c.end_mode}, std::int64_t{c.started}})
+                         std::int64_t(c.queue.index()), std::int64_t{c.end_mode}, std::int64_t{c.started},
+                         std::int64_t{c.control_state}, std::int64_t{c.control_wait}, std::int64_t{c.top_disabled},
+                         c.pages ? std::int64_t(c.pages->index * 16 + c.pages->phase) : -1})
     mix(v);
   for (std::int32_t r : c.party_rows) mix(r);
   for (std::int32_t d : c.drain_results) mix(d);
