@@ -1,11 +1,19 @@
 // A save image from outside (a card import brings any bytes) through a field UI's reset
 // and its frames with the menu words its bytes pick, drawn into layers: at least thirty,
 // and one a pad word (edges low, repeat high) of the bytes after the image, zero-padded.
-// A PC card of the member its byte 8 names is read from it each frame. Every read goes
+// A PC card of the member its byte 8 names is read from it each frame. Byte 9 picks the
+// area and the player's fitness the top menus test; when its low bit is set, every item
+// use a menu starts is answered with a control sequence of the steps bytes 10 to 25 name
+// (tag and a payload byte each), as the world would hand them back, and those steps also
+// run from frame 1 as a sequence of the end mode byte 26 names. Every read goes
 // through the image's checked accessors, and every frame returns.
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <variant>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -41,6 +49,35 @@ std::unique_ptr<fieldui::FieldUiState> small_state() {
   return fieldui::FieldUiState::construct(fieldui::personal_set_up({f, d, b, n, tables}, 1), {}, font, 1);
 }
 
+// The step of a tag with every field at its default.
+battle::item::ItemStep default_step(std::size_t tag) {
+  using Kind = battle::item::ItemStep::Kind;
+  static constexpr auto kMakers = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<Kind (*)(), sizeof...(I)>{+[]() { return Kind(std::in_place_index<I>); }...};
+  }(std::make_index_sequence<std::variant_size_v<Kind>>{});
+  return {kMakers[tag % kMakers.size()]()};
+}
+
+// A step with its payload from a byte: waits of up to 63 frames, any information text,
+// the readable items and a few ids past them, menu changes to any id below 100.
+battle::item::ItemStep command_of(std::uint8_t tag, std::uint8_t arg) {
+  namespace step = battle::item::step;
+  battle::item::ItemStep s = default_step(tag);
+  if (auto* f = std::get_if<step::Frames>(&s.kind)) f->count = arg % 64;
+  if (auto* e = std::get_if<step::Epitaph>(&s.kind)) *e = {40 + arg % 10, (arg & 0x80) != 0};
+  if (auto* m = std::get_if<step::ChangeMenu>(&s.kind)) m->menu = arg % 100;
+  if (auto* i = std::get_if<step::OpenInfo>(&s.kind)) {
+    if (arg % 5 == 0) i->info = battle::item::StatusUp{std::int8_t(arg) >> 2, std::int8_t(arg) * 1000};
+    else if (arg % 5 == 1) i->info = battle::item::InstallWarn{};
+    else i->info = battle::item::ShowMap{};
+  }
+  if (auto* p = std::get_if<step::PanelStatus>(&s.kind)) p->value = arg % 5;
+  if (auto* b = std::get_if<step::BgStatus>(&s.kind)) b->value = arg % 5;
+  return s;
+}
+
+std::uint8_t byte_at(const std::uint8_t* data, std::size_t size, std::size_t i) { return i < size ? data[i] : 0; }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state->reset(context, value, std::span<const std::int32_t, 3>(rows), true, town);
   fieldui::HostInput input;
   input.party[0] = fieldui::CharaView{.reference = 0x1000000};
+  input.area_number = byte_at(data, size, 9) & 0x10 ? 8 : 3;
+  input.player_condition = (byte_at(data, size, 9) & 0x20) != 0;
+  const bool answer_uses = (byte_at(data, size, 9) & 1) != 0;
+  fieldui::ControlCommands commands;
+  for (std::size_t i = 10; i + 1 < 26; i += 2)
+    commands.push_back(command_of(byte_at(data, size, i), byte_at(data, size, i + 1)));
   PadFrame pad;
   // The menu words from the image's next bytes: any id (past the table too), the cover
   // and its colour, the noise mode and a banner.
@@ -77,11 +120,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t at = 4 * std::size_t(frame) + k;
       if (at < pads.size()) word |= std::uint32_t{pads[at]} << (8 * k);
     }
+    if (answer_uses && frame == 1) {
+      ctrl.queue = std::deque<fieldui::ControlCommand>(commands.begin(), commands.end());
+      ctrl.end_mode = std::uint8_t(byte_at(data, size, 26) % 6);
+      ctrl.pending = fieldui::MenuStep::make(14);
+    }
     pad.pressed = word & 0xFFFF;
     pad.repeat = word >> 16;
     desktop::Layers layers;
     state->run_and_render(pad, input, context, value, frame, &layers);
     state->events.clear();
+    if (state->saved) {
+      state->resume_item_use(answer_uses ? commands : fieldui::ControlCommands{}, pad, context, value, frame, &layers);
+      state->events.clear();
+    }
     fieldui::FieldUiFrame card_frame;
     card_frame.context = &context;
     (void)fieldui::pc_card(member, card_frame, 0x1000000, {});
