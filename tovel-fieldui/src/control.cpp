@@ -133,9 +133,9 @@ class UnbuiltBook final : public RecordBook {
   std::uint8_t phase() const override { return 0; }
 };
 
-void open_book(FieldUiState& state, std::int32_t book) {
+void open_book(FieldUiState& state) {
   static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kControlLog.info("the record books are not built yet (book {})", book);
+  if (!told.exchange(true)) kControlLog.info("the record books are not built yet");
   state.ctrl.book = std::make_unique<UnbuiltBook>();
 }
 
@@ -245,7 +245,7 @@ Act run_command(FieldUiState& state, FieldUiFrame& frame, const ControlCommand& 
           c.pages = item_pages(frame, s);
           c.control_state = kPages;
         } else if constexpr (std::is_same_v<T, step::BookStart>) {
-          open_book(state, s.book);
+          open_book(state);
         } else if constexpr (std::is_same_v<T, step::CloseChat>) {
           for (std::size_t i = 0; i < 3; ++i) c.chat.slots[i] = ChatLine{};
         } else if constexpr (std::is_same_v<T, step::WaitBook>) {

@@ -67,12 +67,7 @@ struct HostRig {
     if (state->ctrl.pages && state->ctrl.pages->phase == 1 && state->ctrl.pages->delay == 5 && line)
       pages.emplace_back(line->begin(), line->end());
   }
-  std::vector<std::int32_t> sounds() const {
-    std::vector<std::int32_t> out;
-    for (const FieldUiEvent& e : events)
-      if (e.kind == event_kind::kSound) out.push_back(e.a);
-    return out;
-  }
+  std::vector<std::int32_t> sounds() const { return testing::sounds_of(events); }
   std::uint32_t confirm() const { return desktop::confirm_mask(context); }
 };
 

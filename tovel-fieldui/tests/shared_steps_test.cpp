@@ -78,12 +78,7 @@ struct StepRig {
       if (e.kind != event_kind::kDim && e.kind != event_kind::kSound) out.push_back(e.kind);
     return out;
   }
-  std::vector<std::int32_t> sounds() const {
-    std::vector<std::int32_t> out;
-    for (const FieldUiEvent& e : events)
-      if (e.kind == event_kind::kSound) out.push_back(e.a);
-    return out;
-  }
+  std::vector<std::int32_t> sounds() const { return testing::sounds_of(events); }
   std::uint32_t confirm() const { return desktop::confirm_mask(context); }
 };
 

@@ -50,12 +50,7 @@ struct TopRig {
   std::uint32_t confirm() const { return desktop::confirm_mask(context); }
   std::uint32_t cancel() const { return desktop::cancel_mask(context); }
   std::vector<std::uint64_t> kinds() const { return testing::kinds_but_dim(state->events); }
-  std::vector<std::int32_t> sounds() const {
-    std::vector<std::int32_t> out;
-    for (const FieldUiEvent& e : state->events)
-      if (e.kind == event_kind::kSound) out.push_back(e.a);
-    return out;
-  }
+  std::vector<std::int32_t> sounds() const { return testing::sounds_of(state->events); }
 };
 
 TEST(TopMenu, EnteringBuildsTheRowsAndGreysWhatCannotBeUsedNow) {

@@ -295,4 +295,11 @@ std::vector<std::uint64_t> kinds_but_dim(const std::vector<FieldUiEvent>& events
   return kinds;
 }
 
+std::vector<std::int32_t> sounds_of(const std::vector<FieldUiEvent>& events) {
+  std::vector<std::int32_t> sounds;
+  for (const FieldUiEvent& e : events)
+    if (e.kind == event_kind::kSound) sounds.push_back(e.a);
+  return sounds;
+}
+
 }  // namespace tovel::fieldui::testing

@@ -68,5 +68,7 @@ std::uint64_t controller_hash(const FieldUiState& state);
 void push_strips(SprList& layer, float x, std::initializer_list<std::pair<float, std::uint8_t>> rows);
 // The events' kinds without the dim level every display pass hands on.
 std::vector<std::uint64_t> kinds_but_dim(const std::vector<FieldUiEvent>& events);
+// The sound numbers among the events, in order.
+std::vector<std::int32_t> sounds_of(const std::vector<FieldUiEvent>& events);
 
 }  // namespace tovel::fieldui::testing
