@@ -170,15 +170,18 @@ TEST(ControlSequence, InformationTextsOpenTheOwnBox) {
     battle::item::ItemInfo info;
     std::string line;
   } kCases[] = {
+      {battle::item::StatusUp{.stat = 3, .amount = -5}, "VITdecreased by 5."},
+      {battle::item::StatusUp{.stat = 4, .amount = -5}, "decreased by 5."},
       {battle::item::StatusUp{.stat = 2, .amount = -5}, "STRdecreased by 5."},
       {battle::item::StatusUp{.stat = 2, .amount = 12}, "STRincreased by 12."},
       {battle::item::StatusUp{.stat = -4, .amount = 0}, "increased by increased by 0."},
-      {battle::item::StatusUp{.stat = 3, .amount = -2147483647 - 1}, "decreased by 2147483648."},
+      {battle::item::StatusUp{.stat = 9, .amount = -2147483647 - 1}, "decreased by 2147483648."},
       {battle::item::InstallWarn{}, "w1"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     ControlRig rig;
+    rig.state->personal.control.status_up.push_back(bytes("VIT"));
     rig.start({{step::OpenInfo{c.info}}, {step::WaitMessage{}}});
     EXPECT_TRUE(rig.held(rig.step()));
     EXPECT_EQ(first_line(rig), bytes(c.line));
