@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovel;
   const std::vector<std::uint8_t> bytes(data, data + size);
-  (void)store::decode_group<Effect>(bytes, "fuzz's effect", &Effect::read);
-  (void)store::decode_group<Stream>(bytes, "fuzz's stream", &Stream::read);
+  (void)store::decode_group<Effect>(bytes, "fuzz's effect", &store::read_group_record<Effect>);
+  (void)store::decode_group<Stream>(bytes, "fuzz's stream", &store::read_group_record<Stream>);
   return 0;
 }

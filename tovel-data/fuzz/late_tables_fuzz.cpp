@@ -14,10 +14,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovel;
   const std::vector<std::uint8_t> bytes(data, data + size);
-  (void)store::decode_group<PartyChat>(bytes, "fuzz's party_chat", &PartyChat::read);
-  (void)store::decode_group<Talk>(bytes, "fuzz's talk", &Talk::read);
-  (void)store::decode_group<Voice>(bytes, "fuzz's voice", &Voice::read);
-  (void)store::decode_group<Book>(bytes, "fuzz's book", &Book::read);
-  (void)store::decode_group<Race>(bytes, "fuzz's race", &Race::read);
+  (void)store::decode_group<PartyChat>(bytes, "fuzz's party_chat", &store::read_group_record<PartyChat>);
+  (void)store::decode_group<Talk>(bytes, "fuzz's talk", &store::read_group_record<Talk>);
+  (void)store::decode_group<Voice>(bytes, "fuzz's voice", &store::read_group_record<Voice>);
+  (void)store::decode_group<Book>(bytes, "fuzz's book", &store::read_group_record<Book>);
+  (void)store::decode_group<Race>(bytes, "fuzz's race", &store::read_group_record<Race>);
   return 0;
 }

@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovel;
   const std::vector<std::uint8_t> bytes(data, data + size);
-  (void)store::decode_group<Title>(bytes, "fuzz's title", &Title::read);
-  (void)store::decode_group<Fonts>(bytes, "fuzz's fonts", &Fonts::read);
-  (void)store::decode_group<LoadDisp>(bytes, "fuzz's loaddisp", &LoadDisp::read);
+  (void)store::decode_group<Title>(bytes, "fuzz's title", &store::read_group_record<Title>);
+  (void)store::decode_group<Fonts>(bytes, "fuzz's fonts", &store::read_group_record<Fonts>);
+  (void)store::decode_group<LoadDisp>(bytes, "fuzz's loaddisp", &store::read_group_record<LoadDisp>);
   return 0;
 }

@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The rest of the input as a combat table file.
   const std::size_t file_at = std::min<std::size_t>(size, 0x600);
   (void)store::decode_group<Combat>(std::vector<std::uint8_t>(data + file_at, data + size), "fuzz's combat",
-                                    &Combat::read);
+                                    &store::read_group_record<Combat>);
   return 0;
 }

@@ -93,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)manifest::find_gift_weigher(words);
 
   const std::vector<std::uint8_t> bytes(data, data + size);
-  (void)store::decode_group<FieldUi>(bytes, "fuzz's fieldui", &FieldUi::read);
+  (void)store::decode_group<FieldUi>(bytes, "fuzz's fieldui", &store::read_group_record<FieldUi>);
   return 0;
 }

@@ -23,7 +23,7 @@ using namespace tovel;
 
 template <class T>
 void load(std::vector<std::uint8_t> bytes) {
-  (void)store::decode_group<T>(std::move(bytes), "fuzz", &T::read);
+  (void)store::decode_group<T>(std::move(bytes), "fuzz", &store::read_group_record<T>);
 }
 
 // Made before the first input, whose time limit they would eat; volume 1 first, as the
