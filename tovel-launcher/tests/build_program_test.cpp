@@ -23,6 +23,7 @@
 #include "folder_snapshot.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
+#include "placed_program.h"
 #include "qrs_builder.h"
 #include "table_files.h"
 #include "table_records.h"
@@ -100,7 +101,7 @@ class BuildProgram : public ::testing::Test {
     ASSERT_TRUE(fs::exists(built)) << built;
     home_ = test::scratch_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     program_ = home_ / "tovel-quodle";
-    fs::copy_file(built, program_);
+    test::place_program(built, program_);
     data_ = home_ / "tovel-quodle-data";
     game_ = data_ / "game";
     setenv("TOVEL_TEST_KNOWN_DISCS", (dir_ / "known.txt").c_str(), 1);

@@ -11,6 +11,7 @@
 
 #include "held_lock.h"
 #include "iso_builder.h"
+#include "placed_program.h"
 #include "tovel/launcher/locks.h"
 #include "folder_snapshot.h"
 
@@ -38,7 +39,7 @@ class Program : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     program_ = dir_ / "tovel-quodle";
-    fs::copy_file(built, program_);
+    test::place_program(built, program_);
     data_ = dir_ / "tovel-quodle-data";
   }
 
