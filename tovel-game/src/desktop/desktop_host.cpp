@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "desktop_log.h"
 #include "tovel/battle/ride.h"
 #include "tovel/data/log.h"
 #include "tovel/desktop/desktop_state.h"
@@ -16,7 +17,7 @@
 namespace tovel {
 namespace {
 
-const log::Target kDesktopLog{"tovel_game::desktop"};
+using desktop_detail::kDesktopLog;
 
 inline constexpr std::size_t kMoggleMailSent = 9128, kDesktopBgm = 8759, kCrisis = 26482;
 inline constexpr std::int16_t kMoggleMail = 324;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "desktop_host.h"
+#include "desktop_log.h"
 #include "tovel/game/announcement_texts.h"
 #include "tovel/data/log.h"
 #include "tovel/desktop/card.h"
@@ -17,7 +18,7 @@
 namespace tovel {
 namespace {
 
-const log::Target kDesktopLog{"tovel_game::desktop"};
+using desktop_detail::kDesktopLog;
 
 std::string open_failure(const std::filesystem::path& path, const DataError& error) {
   return fmt::format("{}: {}", path.string(), error.display());

@@ -15,7 +15,7 @@ namespace {
 
 using session_detail::kSessionLog;
 
-constexpr std::int16_t kFadeLayer = 254;
+using session_detail::kFadeLayer;
 
 std::uint32_t at_least_zero(std::int16_t v) { return v < 0 ? 0u : static_cast<std::uint32_t>(v); }
 

@@ -14,7 +14,7 @@ namespace {
 
 using session_detail::kSessionLog;
 
-constexpr std::int16_t kFadeLayer = 254;  // desktop::Layers' fade_screen layer over everything
+using session_detail::kFadeLayer;
 constexpr std::uint32_t kOpaqueBlack = 0x80000000u;
 
 void append(gs::GsFrame& frame, gs::GsFrame&& over) {

@@ -3,12 +3,14 @@
 #include "session/title_record.h"
 
 #include "desktop/desktop_events.h"
+#include "session_log.h"
 #include "tovel/game/mode_select.h"
 
 namespace tovel {
 namespace {
 
-constexpr std::size_t kScreenX = 33818, kScreenY = 33820;
+using session_detail::kScreenX;
+using session_detail::kScreenY;
 
 class TitleRecord final : public SceneRecord {
  public:

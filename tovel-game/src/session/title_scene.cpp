@@ -19,7 +19,8 @@ namespace {
 
 using session_detail::kSessionLog;
 
-constexpr std::size_t kScreenX = 33818, kScreenY = 33820;
+using session_detail::kScreenX;
+using session_detail::kScreenY;
 constexpr std::size_t kMainVolume = 33822, kSeVolume = 33824, kBgmVolume = 33826, kSoundOutput = 33828;
 constexpr std::uint32_t kStartButton = 0x0800;
 constexpr std::uint32_t kDesktopMode = 3;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "desktop/desktop_log.h"
 #include "tovel/data/area.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/fieldui.h"
@@ -21,7 +22,7 @@
 namespace tovel {
 namespace {
 
-const log::Target kDesktopLog{"tovel_game::desktop"};
+using desktop_detail::kDesktopLog;
 
 using Bytes = AnnouncementTexts::Bytes;
 
