@@ -27,6 +27,58 @@ function(tovel_batches target)
   endif()
 endfunction()
 
+# Sources a folder keeps out of a target's batches (SKIP_UNITY_BUILD_INCLUSION) because
+# their names would meet the other sources' compile in batches of their own instead of one
+# by one: each alone parses the same heavy headers again, which cost tovel-game about ten
+# minutes of CPU a cold build. The folder calls this once it has marked them. The rest keep
+# batches of the target's size in their order; a source with compile definitions or
+# options of its own still compiles alone.
+function(tovel_batch_apart target)
+  if(NOT TOVEL_UNITY OR NOT TARGET ${target})
+    return()
+  endif()
+  get_target_property(size ${target} UNITY_BUILD_BATCH_SIZE)
+  get_target_property(sources ${target} SOURCES)
+  set(together)
+  set(apart)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.(c|cpp)$")
+      continue()
+    endif()
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    if(defs OR opts)
+      continue()
+    endif()
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      list(APPEND apart ${src})
+    else()
+      list(APPEND together ${src})
+    endif()
+  endforeach()
+  # Named by number, as CMake names its own batches, so their objects stay what they were.
+  set(i 0)
+  foreach(src IN LISTS together)
+    math(EXPR batch "${i} / ${size}")
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${batch})
+    math(EXPR i "${i} + 1")
+  endforeach()
+  # The marked sources in as few batches as the size allows, of even length.
+  list(LENGTH apart n)
+  if(n GREATER 0)
+    math(EXPR batches "(${n} + ${size} - 1) / ${size}")
+    math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
+    set(i 0)
+    foreach(src IN LISTS apart)
+      math(EXPR batch "${i} / ${per}")
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP apart${batch} SKIP_UNITY_BUILD_INCLUSION OFF)
+      math(EXPR i "${i} + 1")
+    endforeach()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # A precompiled header of the standard library and fmt, shared by every library of a test
 # build, so a cold build parses them once instead of in every batch (a batch compiles about
 # 7% faster). The test programs do not use one: their sanitized code, not GoogleTest's
