@@ -217,6 +217,10 @@ std::optional<std::size_t> PartyAi::recent_message(std::uint32_t kind, std::int3
   });
 }
 
+std::optional<std::size_t> PartyAi::recent_where(std::int32_t window, MessageTest test, const void* context) const {
+  return search_history(window, [&](const BoardMessage& m) { return test(m, context); });
+}
+
 bool PartyAi::category_value_seen(std::uint32_t category, std::int32_t value, std::int32_t window) const {
   auto match = [&](const BoardMessage& m) { return m.category() == category && m.value == value; };
   for (const BoardMessage& m : board) {

@@ -82,6 +82,12 @@ struct MemberAi {
   std::int8_t hurt_talk = 0;
   std::int16_t request = -1;
   std::int16_t request_arg = -1;
+  // The kind byte of the pending request.
+  std::uint8_t request_kind = 0;
+  // Bit 2: the member may heal, cure and revive by itself.
+  std::uint8_t permits = 0;
+  // `line` holds a line the world has not shown yet.
+  std::uint8_t line_ready = 0;
   // 1 while the event-party commands keep the member out of chat.
   std::uint8_t chat_off = 0;
   // A cure is wanted now.
@@ -292,6 +298,9 @@ struct PartyAi {
   std::optional<std::size_t> recent_kind(std::uint32_t kind, std::int32_t window) const;
   std::optional<std::size_t> recent_message(std::uint32_t kind, std::int32_t value, std::int32_t window,
                                             std::optional<Slot> about) const;
+  // The same walk with the reader's own test.
+  using MessageTest = bool (*)(const BoardMessage&, const void* context);
+  std::optional<std::size_t> recent_where(std::int32_t window, MessageTest test, const void* context) const;
   // A message of the category with the value on the board or in the history.
   bool category_value_seen(std::uint32_t category, std::int32_t value, std::int32_t window) const;
 
