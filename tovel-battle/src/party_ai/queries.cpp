@@ -609,6 +609,30 @@ std::int32_t damage_estimate(const Tables& tables, const Scene& scene, Slot atta
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(hit));
 }
 
+std::int32_t skill_element(const Tables& tables, std::int32_t skill) {
+  const SkillRow* row = tables.skill(skill);
+  return row ? highest_element(row->flags) : -1;
+}
+
+std::int32_t chara_level(const Scene& scene, std::optional<Slot> slot) {
+  return slot ? scene.at(*slot).head().level : 0;
+}
+
+std::uint32_t weapon_rating(const Tables& tables, const Scene& scene, std::optional<Slot> slot) {
+  if (!slot) return 0;
+  const Param* p = scene.at(*slot).member();
+  if (!p || p->weapon < 0) return 0;
+  const EquipRow* row = nullptr;
+  switch (p->weapon_class) {
+    case 6: row = tables.equip_row(tables.head, p->weapon); break;
+    case 7: row = tables.equip_row(tables.body, p->weapon); break;
+    case 8: row = tables.equip_row(tables.arm, p->weapon); break;
+    case 9: row = tables.equip_row(tables.leg, p->weapon); break;
+    default: row = tables.weapon_row(p->weapon_class, p->weapon); break;
+  }
+  return row ? row->rating : 0;
+}
+
 std::uint32_t world_request(AiCtx& ctx, const StageCommand& request) { return ctx.world.request(request, FrameInfo{}); }
 
 }  // namespace tovel::battle::party_ai

@@ -119,6 +119,14 @@ std::int32_t damage_estimate(const Tables& tables, const Scene& scene, Slot atta
 // with no percent of its own.
 std::int32_t heal_percent(const Tables& tables, std::int32_t char_id);
 
+// The element of a skill (2 to 7 by its highest element bit), -1 for none or no row.
+std::int32_t skill_element(const Tables& tables, std::int32_t skill);
+// A present slot's level, 0 for none.
+std::int32_t chara_level(const Scene& scene, std::optional<Slot> slot);
+// The rating of a member's weapon row (a job's weapon, or for classes 6 to 9 an armour
+// list's); 0 for anything else.
+std::uint32_t weapon_rating(const Tables& tables, const Scene& scene, std::optional<Slot> slot);
+
 // Riv everi's request interface.
 std::uint32_t world_request(AiCtx& ctx, const StageCommand& request);
 
