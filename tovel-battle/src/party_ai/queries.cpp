@@ -334,7 +334,7 @@ bool request_open(const AiCtx& ctx, std::uint32_t kind, std::optional<Slot> memb
     case 2: case 8: g = 0x20000; h = 0x80000; break;
     case 3: case 9: g = 0x30000; h = 0x90000; break;
     case 4: case 10: g = 0x40000; h = 0xA0000; break;
-    default:
+    case 5: case 11:
       if (first_volume) {
         g = 0x50000;
         h = 0xB0000;
@@ -349,6 +349,9 @@ bool request_open(const AiCtx& ctx, std::uint32_t kind, std::optional<Slot> memb
         }
         return p.recent_where(90, answers_revive, &test).has_value();
       }
+    default:
+      // Skill requests and item offers to oneself are no open requests.
+      return false;
   }
   // 3. A help request seen within 90 frames, then its paired offer within the window.
   g |= d;
