@@ -13,11 +13,10 @@ namespace {
 
 using testkit::f32;
 using testkit::PartyWorld;
+using testkit::said;
 using testkit::ScriptedRand;
 namespace pa = party_ai;
 
-// Member 1 is character 2, member 2 character 3; one foe.
-PartyWorld party(std::uint8_t volume = 1) { return PartyWorld(volume, 2, 3, {300.0f}); }
 
 TEST(PartyAiQueries, HealSkillForPicksTheSmallestSufficientHealElseTheLargestShortOne) {
   struct Case {
@@ -39,7 +38,7 @@ TEST(PartyAiQueries, HealSkillForPicksTheSmallestSufficientHealElseTheLargestSho
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PartyWorld w = party();
+    PartyWorld w = testkit::party_of_three();
     w.set_skills(2, c.skills);
     w.at(1).sp = c.sp;
     if (c.target_hp) w.at(0).hp = *c.target_hp;
@@ -69,7 +68,7 @@ TEST(PartyAiQueries, HealItemForMatchesTheMissingHp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PartyWorld w = party();
+    PartyWorld w = testkit::party_of_three();
     std::size_t entry = 0;
     for (const std::int16_t id : c.carried) w.give_item(2, entry++, 10, id, 2);
     Lcg64 rand;
@@ -93,7 +92,7 @@ TEST(PartyAiQueries, ConsumingTheLastPieceEmptiesTheEntryAndAnAbsentItemChangesN
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PartyWorld w = party();
+    PartyWorld w = testkit::party_of_three();
     w.give_item(2, 5, 10, 4, c.count);
     const SaveData before = w.save;
     Lcg64 rand;
@@ -112,7 +111,7 @@ TEST(PartyAiQueries, ACharacterNumberWithoutAListAnswersTheEmptyValues) {
   // item lists for 0 to 30.
   for (const std::int16_t c : {std::int16_t{-1}, std::int16_t{44}, std::int16_t{0x7FFF}}) {
     SCOPED_TRACE(c);
-    PartyWorld w = party();
+    PartyWorld w = testkit::party_of_three();
     w.at(1).head().char_id = c;
     const SaveData before = w.save;
     Lcg64 rand;
@@ -126,13 +125,13 @@ TEST(PartyAiQueries, ACharacterNumberWithoutAListAnswersTheEmptyValues) {
     EXPECT_EQ(w.save.bytes().size(), before.bytes().size());
     EXPECT_TRUE(std::equal(w.save.bytes().begin(), w.save.bytes().end(), before.bytes().begin()));
   }
-  PartyWorld w = party();
+  PartyWorld w = testkit::party_of_three();
   EXPECT_EQ(pa::skill_list(w.save, 43).size(), 20u);
   EXPECT_TRUE(pa::inventory(w.save, 31).empty());
 }
 
 TEST(PartyAiQueries, ADownSlotGivesNoCureAndNoLowHp) {
-  PartyWorld w = party();
+  PartyWorld w = testkit::party_of_three();
   Lcg64 rand;
   for (const std::uint16_t state : {std::uint16_t{0}, std::uint16_t{2}, std::uint16_t{4}, std::uint16_t{5}}) {
     SCOPED_TRACE(state);
@@ -150,7 +149,7 @@ TEST(PartyAiQueries, ADownSlotGivesNoCureAndNoLowHp) {
 }
 
 TEST(PartyAiQueries, CureCodesFollowEachGroupsOrder) {
-  PartyWorld w = party();
+  PartyWorld w = testkit::party_of_three();
   Chara& c = w.at(2);
   c.cond_a_timer = 5;     // 160
   c.speed = 0x3F000000u;  // 158
@@ -194,7 +193,7 @@ TEST(PartyAiQueries, HpBelowReadsTheFirstVolumesRowOnlyForPercentZeroAndCallMode
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PartyWorld w = party(c.volume);
+    PartyWorld w = testkit::party_of_three(c.volume);
     w.area.call_mode = c.call_mode;
     w.ai(1).order_now = c.order_now;
     w.at(1).hp = c.hp;
@@ -227,7 +226,7 @@ TEST(PartyAiQueries, RequestWindowsDependOnTheCategoryAndTheVolume) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PartyWorld w = party(c.volume);
+    PartyWorld w = testkit::party_of_three(c.volume);
     for (int i = 0; i < 200; ++i) w.party_ai.step();
     const std::int32_t value = (c.kind >> 16) == 6 ? 180 : -1;
     ASSERT_EQ(w.party_ai.post(c.kind, 1, -1, 0, 0, value, std::nullopt), 1);
@@ -236,7 +235,7 @@ TEST(PartyAiQueries, RequestWindowsDependOnTheCategoryAndTheVolume) {
     EXPECT_EQ(pa::request_open(w.ctx(rand), c.asked, Slot{2}), c.want);
   }
   // A message still waiting on the board counts whatever its age.
-  PartyWorld w = party(1);
+  PartyWorld w = testkit::party_of_three(1);
   ASSERT_EQ(w.party_ai.post(0x30002, 1, -1, 0, 40, -1, std::nullopt), -1);
   Lcg64 rand;
   EXPECT_TRUE(pa::request_open(w.ctx(rand), 0x30000, Slot{2}));
@@ -262,7 +261,7 @@ TEST(PartyAiQueries, PartyNeedsSaysWhetherTheMemberCoversWhatThePartyLacks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PartyWorld w = party();
+    PartyWorld w = testkit::party_of_three();
     w.at(2).hp = c.hurt_hp;
     if (c.poisoned) w.at(2).cond_d_timer = 10;
     w.set_skills(2, c.skills);
@@ -274,7 +273,7 @@ TEST(PartyAiQueries, PartyNeedsSaysWhetherTheMemberCoversWhatThePartyLacks) {
 }
 
 TEST(PartyAiQueries, PartnersAreTheOtherPositionsThatAreFreeAndPermitted) {
-  PartyWorld w = party();
+  PartyWorld w = testkit::party_of_three();
   w.set_skills(3, {151});
   w.ai(2).permits = 0x4;
   Lcg64 rand;
@@ -302,7 +301,7 @@ TEST(PartyAiQueries, PartnersAreTheOtherPositionsThatAreFreeAndPermitted) {
 }
 
 TEST(PartyAiQueries, ItemAndSkillCountsReadTheListsAndTheSkillRows) {
-  PartyWorld w = party();
+  PartyWorld w = testkit::party_of_three();
   w.set_skills(2, {1, 178, 179, 180, 20, 150});
   w.give_item(2, 0, 10, 5, 1);  // revives
   w.give_item(2, 1, 10, 5, 0);  // an entry with no pieces still counts by type
@@ -327,7 +326,7 @@ TEST(PartyAiQueries, ItemAndSkillCountsReadTheListsAndTheSkillRows) {
 }
 
 TEST(PartyAiQueries, TheEstimateIsTheHitRulesOnTheSlotsAsTheyAre) {
-  PartyWorld w = party();
+  PartyWorld w = testkit::party_of_three();
   const std::uint64_t hit = skill_hit(w.tables, w.at(1), w.at(3), 1, true, true, HitOptions{});
   EXPECT_EQ(pa::damage_estimate(w.tables, w.scene, 1, 3, 1), static_cast<std::int32_t>(static_cast<std::uint32_t>(hit)));
   w.scene.foes.clear();
@@ -335,7 +334,7 @@ TEST(PartyAiQueries, TheEstimateIsTheHitRulesOnTheSlotsAsTheyAre) {
 }
 
 TEST(PartyAiQueries, FollowStatesAnswerEachType) {
-  PartyWorld w = party();
+  PartyWorld w = testkit::party_of_three();
   Lcg64 rand;
   const AiCtx ctx = w.ctx(rand);
   struct Case {
@@ -360,7 +359,7 @@ TEST(PartyAiQueries, FollowStatesAnswerEachType) {
 }
 
 TEST(PartyAiQueriesDeathTest, AMemberWithoutAnAiRecordStops) {
-  PartyWorld w = party();
+  PartyWorld w = testkit::party_of_three();
   Lcg64 rand;
   const AiCtx ctx = w.ctx(rand);
   EXPECT_DEATH(pa::best_heal(ctx, 7), "no entry found for key");

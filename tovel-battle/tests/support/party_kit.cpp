@@ -44,6 +44,7 @@ ChatBook::ChatBook(std::size_t speakers) {
       for (std::size_t i = 0; i < count; ++i) {
         if (n == "level_up") texts.push_back(fmt::format("上がった{}#", i));
         else if (n == "level_down") texts.push_back(fmt::format("下がった{}#xまだ", i));
+        else if (n == "attribute_follow") texts.push_back(fmt::format("{} {}「#1」#a#b", n, i));
         else texts.push_back(fmt::format("{} {}「#1」#a", n, i));
         member.emplace_back(texts.back());
       }
@@ -146,6 +147,15 @@ PartyWorld::PartyWorld(std::uint8_t volume, std::int16_t c1, std::int16_t c2, st
   party = Party{{Slot{0}, Slot{1}, Slot{2}}, {0, static_cast<std::uint32_t>(c1), static_cast<std::uint32_t>(c2)}, 3};
   for (Slot s = 3; s < scene.slot_count(); ++s) seen.push_back(s);
   for (std::int32_t c = 0; c < 44; ++c) set_skills(c, {});
+}
+
+PartyWorld party_of_three(std::uint8_t volume) { return PartyWorld(volume, 2, 3, {300.0f}); }
+
+std::string said(PartyWorld& w, Slot member) {
+  MemberAi& ai = w.ai(member);
+  if (ai.line_ready == 0) return "";
+  ai.line_ready = 0;
+  return utf8(ai.line);
 }
 
 void PartyWorld::set_skills(std::int32_t character, std::initializer_list<std::int16_t> skills) {

@@ -15,7 +15,7 @@
 namespace tovel::battle::testkit {
 
 // Every keyed table holds `speakers` rows ("accept 7 #1 #a": its name, its index and
-// the placeholders), three per speaker where the table has three; the special lists a
+// the placeholders; attribute_follow adds "#b"), three per speaker where the table has three; the special lists a
 // row per speaker; eight element names in each set. A few lines are overridden with
 // the cut cases ("#" last, "#" before another letter) and kana.
 struct ChatBook {
@@ -63,6 +63,11 @@ struct PartyWorld {
   void give_item(std::int32_t character, std::size_t entry, std::uint8_t category, std::int16_t id,
                  std::uint8_t count);
 };
+
+// Members of characters 2 and 3 and one foe (slot 3) at x = 300.
+PartyWorld party_of_three(std::uint8_t volume = 1);
+// The member's line not yet shown, as UTF-8, marked shown; empty when there is none.
+std::string said(PartyWorld& w, Slot member);
 
 // The tables PartyWorld uses: heals 150 to 155 costing 10 SP a level, cures and the
 // revival, item rows of category 10 casting them, AI rows with a range of 500.0, and the
