@@ -1,6 +1,7 @@
 // A save image from a memory card and a list of item operations on it: counting, adding,
-// removing, the item box, taking and the members' restock. No crash, no endless loop,
-// and no byte outside the areas the operation may change is touched.
+// removing, the item box, taking, the members' restock and the party AI's questions about
+// a member's skills and items. No crash, no endless loop, and no byte outside the areas
+// the operation may change is touched.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "tovel/battle/items.h"
+#include "tovel/battle/party_ai/queries.h"
+#include "tovel/data/lcg64.h"
 
 namespace {
 
@@ -37,6 +40,75 @@ const items::ItemTables& tables() {
     return s;
   }();
   return t;
+}
+
+// Heals, cures and the revival costing SP, and item rows of category 10 casting them.
+const tovel::battle::Tables& battle_tables() {
+  static const tovel::battle::Tables t = [] {
+    tovel::battle::TableSources s = tovel::battle::TableSources::blank();
+    s.skills.resize(304);
+    for (std::size_t id = 150; id <= 180; ++id) {
+      s.skills[id].flags = id <= 155 ? 0x40002 : 0x10002;
+      s.skills[id].sp_cost = static_cast<std::int32_t>(id % 7) * 10;
+    }
+    s.items[0].resize(24);
+    for (std::size_t i = 0; i < s.items[0].size(); ++i) s.items[0][i].skill = static_cast<std::int32_t>(150 + i * 2);
+    return tovel::battle::Tables::build(std::move(s), 1);
+  }();
+  return t;
+}
+
+class QuietWorld final : public tovel::battle::AiWorld {
+ public:
+  std::uint32_t request(const tovel::battle::StageCommand&, const tovel::battle::FrameInfo&) override { return 0; }
+  tovel::ps2f::Vec4 wrap_near(const tovel::ps2f::Vec4& p) const override { return p; }
+  std::uint32_t chat_request(const tovel::battle::StageCommand&, const tovel::battle::FrameInfo&) override {
+    return 0;
+  }
+  tovel::battle::Bytes chara_name(tovel::battle::Slot) const override { return {}; }
+};
+
+// The member queries on a member of that character number, which the card may make
+// anything; only consuming an item writes, and only to the character's list.
+void member_queries(SaveData& save, std::int32_t character, std::int16_t category, std::int16_t id) {
+  namespace pa = tovel::battle::party_ai;
+  using tovel::battle::Slot;
+  tovel::battle::Param p;
+  p.head.char_id = static_cast<std::int16_t>(character);
+  p.head.flags = 0x02;
+  p.max_hp = 900;
+  p.max_sp = 60;
+  tovel::battle::Scene scene;
+  (void)scene.push(tovel::battle::Chara::new_member(p), 0);
+  scene.at(0).hp = 100;
+  tovel::battle::Party party{{Slot{0}, std::nullopt, std::nullopt}, {static_cast<std::uint32_t>(character), 0, 0}, 1};
+  tovel::battle::PartyAi party_ai;
+  tovel::battle::MemberAi ai;
+  party_ai.member_ais.emplace(0, ai);
+  const tovel::battle::AreaInfo area;
+  tovel::Lcg64 rand;
+  QuietWorld world;
+  tovel::battle::AiCtx ctx{battle_tables(), scene, party, save, party_ai, area, {}, rand, world};
+  const auto code = static_cast<std::uint32_t>(static_cast<std::uint16_t>(category)) << 16 |
+                    static_cast<std::uint16_t>(id);
+  (void)pa::skill_list(save, character);
+  (void)pa::inventory(save, character);
+  (void)pa::knows_skill(ctx, 0, id);
+  (void)pa::item_count(ctx, 0, code);
+  (void)pa::item_for_skill(ctx, 0, id);
+  for (std::int32_t type = 0; type <= 8; ++type) (void)pa::count_items_of_type(ctx, 0, type);
+  (void)pa::has_support_item(ctx, 0);
+  (void)pa::has_assist_item(ctx, 0);
+  (void)pa::has_attack_item(ctx, 0);
+  (void)pa::count_support_skills(ctx, 0);
+  (void)pa::count_assist_skills(ctx, 0);
+  (void)pa::count_skills_of_class(ctx, 0, id % 4, 0xFFFFFFFFu);
+  (void)pa::best_heal(ctx, 0);
+  (void)pa::heal_skill_for(ctx, 0, Slot{0});
+  (void)pa::heal_item_for(ctx, 0, id);
+  (void)pa::party_needs(ctx, 0, 0x42C80000u);
+  const std::int32_t left = pa::consume_item(ctx, 0, code);
+  if (left < -1) std::abort();
 }
 
 struct Range {
@@ -83,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (key && id >= 0) ranges.push_back({3324 + static_cast<std::size_t>(id), 3325 + static_cast<std::size_t>(id)});
     if (!key) allow_list(ranges, character);
     const Range box{2928, 2928 + 396};
-    switch (op[0] % 9) {
+    switch (op[0] % 10) {
       case 0: (void)items::count(save, character, category, id); break;
       case 1: (void)items::free_slot(save, character); break;
       case 2: items::add(save, tables().order, character, category, id, amount); break;
@@ -101,6 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto l = tovel::items::character_list(character)) tovel::items::take(save, *l, category, id, amount);
         ranges.clear();
         allow_list(ranges, character);
+        break;
+      case 8:
+        member_queries(save, character, category, id);
         break;
       default:
         items::restock_members(save, tables());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "battle_kit.h"
 #include "party_kit.h"
 #include "tovel/battle/party_chat/lines.h"

@@ -1,0 +1,93 @@
+// The member decisions rank up to 20 skills and 40 items by their estimates. One ranking
+// against a boss whose body holds a full 1024-object pool (target 50 us) is measured
+// beside the same ranking against a bare foe: the estimate must not grow with the body,
+// so "ratio" stays near 1. The nearest-target search over 24 foes (target 3 us) is
+// measured beside a bare walk that only measures the 24 distances.
+#include <benchmark/benchmark.h>
+
+#include "battle_kit.h"
+#include "party_kit.h"
+#include "tovel/battle/party_ai/search.h"
+#include "tovel/data/lcg64.h"
+#include "wall_timer.h"
+
+namespace tovel::battle {
+namespace {
+
+using testkit::PartyWorld;
+using tovel::bench::time_ns;
+namespace pa = party_ai;
+
+// Member 1 knows 20 skills and carries 40 items; slot 3 is a boss, slot 4 a bare foe.
+PartyWorld ranking_world() {
+  PartyWorld w(1, 2, 3, {300.0f, 320.0f});
+  std::vector<std::int16_t> skills;
+  for (std::int16_t s = 0; s < 20; ++s) skills.push_back(static_cast<std::int16_t>(s == 0 ? 1 : 150 + s));
+  const auto at = static_cast<std::size_t>(7876 + 40 * 2);
+  for (std::size_t i = 0; i < skills.size(); ++i) w.save.set_u16(at + 2 * i, static_cast<std::uint16_t>(skills[i]));
+  for (std::size_t e = 0; e < 40; ++e) w.give_item(2, e, 10, static_cast<std::int16_t>(e % 24), 3);
+  for (std::size_t id = 1; id < 200; ++id) w.tables.skills[id].flags |= id % 3 == 0 ? 0x01 : 0x02;
+  Chara& boss = w.at(3);
+  boss.foe()->row.head.flags = 0x80;
+  Boss body;
+  body.part.pool.assign(1024 * 16, 7);
+  for (int i = 0; i < 1024; ++i) body.animated.push_back(Motion{static_cast<std::uint32_t>(i), std::nullopt, {1, 2, 3}});
+  boss.foe()->boss.emplace(std::move(body));
+  return w;
+}
+
+// The best estimate over the member's skills and its items' skills.
+std::int32_t rank(const PartyWorld& w, Slot target) {
+  std::int32_t best = -1;
+  for (const std::int16_t s : pa::skill_list(w.save, 2)) best = std::max(best, pa::damage_estimate(w.tables, w.scene, 1, target, s));
+  for (const std::uint32_t code : pa::inventory(w.save, 2)) {
+    best = std::max(best, pa::damage_estimate(w.tables, w.scene, 1, target, pa::item_skill(w.tables, code)));
+  }
+  return best;
+}
+
+void BM_RankingAgainstABossAndABareFoe(benchmark::State& state) {
+  const PartyWorld w = ranking_world();
+  double boss_ns = 0, bare_ns = 0;
+  std::int64_t rounds = 0, sink = 0;
+  for (auto _ : state) {
+    boss_ns += time_ns([&] { sink += rank(w, 3); });
+    bare_ns += time_ns([&] { sink += rank(w, 4); });
+    ++rounds;
+    state.SetIterationTime(boss_ns * 1e-9 / static_cast<double>(rounds));
+  }
+  benchmark::DoNotOptimize(sink);
+  const double r = static_cast<double>(rounds);
+  state.counters["boss_us"] = boss_ns * 1e-3 / r;
+  state.counters["bare_us"] = bare_ns * 1e-3 / r;
+  state.counters["ratio"] = boss_ns / bare_ns;
+}
+BENCHMARK(BM_RankingAgainstABossAndABareFoe)->UseManualTime();
+
+void BM_NearestTargetOverTwentyFourFoes(benchmark::State& state) {
+  std::initializer_list<float> xs = {150,  210,  260,  330,  390,  420,  470,  510,  560,  640,  700,  760,
+                                     810,  880,  930,  990,  1040, 1100, 1150, 1230, 1290, 1350, 1400, 1470};
+  PartyWorld w(1, 2, 3, xs);
+  Lcg64 rand;
+  AiCtx ctx = w.ctx(rand);
+  double search_ns = 0, walk_ns = 0;
+  std::int64_t rounds = 0;
+  std::uint64_t sink = 0;
+  for (auto _ : state) {
+    search_ns += time_ns([&] { sink += pa::nearest_target(ctx, 1, pa::kMaskFoes, false).first; });
+    walk_ns += time_ns([&] {
+      for (const Slot s : w.scene.foes) sink += pa::slot_distance(w.tables, w.scene.at(1), w.scene.at(s));
+    });
+    ++rounds;
+    state.SetIterationTime(search_ns * 1e-9 / static_cast<double>(rounds));
+  }
+  benchmark::DoNotOptimize(sink);
+  const double r = static_cast<double>(rounds);
+  state.counters["search_ns"] = search_ns / r;
+  state.counters["walk_ns"] = walk_ns / r;
+  state.counters["ratio"] = search_ns / walk_ns;
+}
+BENCHMARK(BM_NearestTargetOverTwentyFourFoes)->UseManualTime();
+
+}  // namespace
+}  // namespace tovel::battle
