@@ -5,6 +5,7 @@
 
 #include "tovel/battle/damage.h"
 #include "tovel/battle/skill.h"
+#include "tovel/data/error.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/item_list.h"
 #include "tovel/data/ps2f.h"
@@ -67,10 +68,7 @@ std::uint32_t skill_flags(const Tables& tables, std::int32_t skill) {
   return row ? row->flags : 0;
 }
 
-std::uint32_t block_word3(const SkillRow& row) {
-  return static_cast<std::uint32_t>(row.block[12]) | (static_cast<std::uint32_t>(row.block[13]) << 8) |
-         (static_cast<std::uint32_t>(row.block[14]) << 16) | (static_cast<std::uint32_t>(row.block[15]) << 24);
-}
+std::uint32_t block_word3(const SkillRow& row) { return read_u32_at(ByteView{row.block}, 12).value_or(0); }
 
 bool active_or_reviving(const Chara& c) { return c.state == 0 || c.state == 5; }
 
@@ -387,8 +385,7 @@ void release_follow_target(AiCtx& ctx, Slot member) {
 
 std::int32_t heal_percent(const Tables& tables, std::int32_t char_id) {
   if (char_id < 0 || static_cast<std::size_t>(char_id) >= tables.ai_params.size()) return 0;
-  const auto& row = tables.ai_params[static_cast<std::size_t>(char_id)];
-  return static_cast<std::int32_t>(row[kHealPercentAt] | (row[kHealPercentAt + 1] << 8));
+  return read_u16_at(ByteView{tables.ai_params[static_cast<std::size_t>(char_id)]}, kHealPercentAt).value_or(0);
 }
 
 bool hp_below(const AiCtx& ctx, Slot member, bool given, Slot slot, std::uint32_t percent) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tovel/battle/refresh.h"
+#include "tovel/data/error.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 
@@ -47,9 +48,7 @@ bool conditions_lift_range(const Tables& tables, const Chara& c) {
 
 std::uint32_t target_range(const Tables& tables, std::size_t ai_class) {
   if (ai_class >= tables.ai_params.size()) return 0;
-  const auto& row = tables.ai_params[ai_class];
-  return static_cast<std::uint32_t>(row[4]) | (static_cast<std::uint32_t>(row[5]) << 8) |
-         (static_cast<std::uint32_t>(row[6]) << 16) | (static_cast<std::uint32_t>(row[7]) << 24);
+  return read_u32_at(ByteView{tables.ai_params[ai_class]}, 4).value_or(0);
 }
 
 std::uint32_t adjust_mask(const Chara& member, std::uint32_t mask) {
