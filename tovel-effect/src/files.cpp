@@ -74,6 +74,8 @@ DataResult<EffectFiles> EffectFiles::load_effects(const EffectTables& tables, co
   out.rows2 = rows_of(group.rows2);
   out.str_rows = rows_of(group.str_rows);
   out.volume = volume;
+  // 4. The particle tables, their objects found in the files just loaded.
+  out.particle_tables = particle::particle_tables(group, out);
   return out;
 }
 

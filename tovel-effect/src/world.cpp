@@ -43,7 +43,7 @@ DataResult<World> build(const WorldTables& tables, const Archive& archive, std::
   if (!files) return std::unexpected(files.error());
   World w;
   w.files = std::move(*files);
-  w.particles = {World::kParticles, cutscene};
+  w.particles = particle::Particles::make(World::kParticles, cutscene, w.files.particle_tables);
   w.elements = cutscene ? Elements::stream_pool(World::kSlots) : Elements::world_pool(World::kSlots);
   fill_marks(w.marks, tables.files.group);
   return w;
@@ -115,7 +115,11 @@ void Effects::update(EffectHost& host) {
   // The thunder pass and the task step join here with their kinds.
 }
 
-void Effects::update_particles(EffectHost&) { particle_draws.clear(); }
+void Effects::update_particles(EffectHost& host) {
+  particle_draws.clear();
+  particle::ParticleCx cx{host, files, elements, particle_draws};
+  particles.update(cx);
+}
 
 void Effects::draw_elements(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
   draw_list(extra_draws, files, layers, view, drawer);
@@ -152,7 +156,11 @@ void StreamEffects::update(EffectHost& host) {
   }
 }
 
-void StreamEffects::update_particles(EffectHost&) { particle_draws.clear(); }
+void StreamEffects::update_particles(EffectHost& host) {
+  particle_draws.clear();
+  particle::ParticleCx cx{host, files, elements, particle_draws};
+  particles.update(cx);
+}
 
 void StreamEffects::draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
   draw_list(element_draws, files, layers, view, drawer);

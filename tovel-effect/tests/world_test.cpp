@@ -35,8 +35,8 @@ TEST(EffectWorlds, AreMadeWithTheirPoolsAndMarks) {
   EXPECT_EQ(w.elements.slots.size(), 500u);
   EXPECT_EQ(w.elements.uses_rows2, 1);
   EXPECT_EQ(w.elements.stream_rows, 0);
-  EXPECT_EQ(w.particles.pool, 2000u);
-  EXPECT_FALSE(w.particles.cutscene);
+  EXPECT_EQ(w.particles.pool.size(), 2000u);
+  EXPECT_EQ(w.particles.stream, 0);
   EXPECT_EQ(w.files.files.size(), 1u);
   EXPECT_EQ(w.marks.value, bits(250.0f));
   EXPECT_EQ(w.marks.names, (std::vector<std::pair<std::string, std::string>>{{"xeffect", "CMP_ring"}, {"particle", ""}}));
@@ -51,8 +51,8 @@ TEST(EffectWorlds, AreMadeWithTheirPoolsAndMarks) {
   EXPECT_EQ(s.elements.slots.size(), 50u);
   EXPECT_EQ(s.elements.stream_rows, 1);
   EXPECT_EQ(s.elements.uses_rows2, 0);
-  EXPECT_EQ(s.particles.pool, 150u);
-  EXPECT_TRUE(s.particles.cutscene);
+  EXPECT_EQ(s.particles.pool.size(), 150u);
+  EXPECT_EQ(s.particles.stream, 1);
   EXPECT_EQ(s.marks.value, bits(250.0f));
 }
 

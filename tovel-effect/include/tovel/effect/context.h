@@ -13,11 +13,14 @@ namespace tovel::effect {
 
 class EffectFiles;
 struct HitMarks;
+namespace particle {
+class Particles;
+}
 
 struct EffectCx {
   EffectHost& host;
   EffectFiles& files;
-  Particles& particles;
+  particle::Particles& particles;
   HitMarks& marks;
   Tasks& tasks;
   std::vector<HostRequest>& requests;

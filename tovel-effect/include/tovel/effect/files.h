@@ -16,6 +16,7 @@
 #include "tovel/data/error.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/effect/eff_member.h"
+#include "tovel/effect/particle/tables.h"
 
 namespace tovel {
 class Archive;
@@ -37,9 +38,7 @@ struct EffectFile {
   desktop::QrsFileRef qrs;
 };
 
-// The particle tables and the boss generator tables the files hold for their kinds;
-// they arrive with the particle system and the boss effects.
-struct ParticleTables {};
+// The boss generator tables the files hold for the boss effects; they arrive with them.
 struct BossGenerators {};
 
 // Both effect-group tables the files read, handed in so that a world can be made from
@@ -58,7 +57,7 @@ class EffectFiles {
   std::vector<EffectRow> rows;
   std::vector<EffectRow> rows2;
   std::vector<EffectRow> str_rows;
-  ParticleTables particle_tables;
+  particle::ParticleTables particle_tables;
   BossGenerators boss_generators;
   std::map<std::pair<std::uint64_t, std::int32_t>, std::uint64_t> member_index;
   std::array<std::uint64_t, 8> blends{};

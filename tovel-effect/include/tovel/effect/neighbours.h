@@ -1,17 +1,10 @@
 #pragma once
-// The parts of an effect world whose code arrives with later kinds: the particle system,
-// the background tasks, the fly texts and the boss effects' state. Each is its own empty
+// The parts of an effect world whose code arrives with later kinds: the background tasks, the fly texts and the boss effects' state. Each is its own empty
 // record until then, so the worlds already hold them in their places and their passes
 // have somewhere to go.
 #include <cstdint>
 
 namespace tovel::effect {
-
-// Particles: a pool of records and the generators emitting into it.
-struct Particles {
-  std::uint32_t pool = 0;  // records the pool was made with
-  bool cutscene = false;
-};
 
 struct Tasks {};
 struct FlySlot {};

@@ -18,6 +18,7 @@
 #include "tovel/effect/element.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/neighbours.h"
+#include "tovel/effect/particle/generator.h"
 
 namespace tovel {
 class Archive;
@@ -79,7 +80,7 @@ class Effects {
 
   EffectFiles files;
   Elements elements;
-  Particles particles;
+  particle::Particles particles;
   HitMarks marks;
   std::array<FlySlot, 16> fly_slots{};
   std::vector<FlyText> fly_texts;
@@ -117,7 +118,7 @@ class StreamEffects {
 
   EffectFiles files;
   Elements elements;
-  Particles particles;
+  particle::Particles particles;
   HitMarks marks;
   Tasks tasks;
   std::vector<HostRequest> requests;

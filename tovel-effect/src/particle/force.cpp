@@ -1,0 +1,201 @@
+// The seventeen force fields: what each does to one particle in one frame.
+#include <bit>
+#include <cmath>
+
+#include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/effect/particle/generator.h"
+#include "line.h"
+#include "tovel/world/chara/angle.h"
+
+namespace tovel::effect::particle {
+namespace {
+
+using ps2f::Mat4;
+using ps2f::Vec4;
+
+constexpr std::uint32_t kTwo = 0x40000000u, kHalf = 0x3F000000u, kHundredth = 0x3C23D70Au;
+
+std::int16_t angle_of(std::uint32_t r) { return chara::world_radians_to_angle(r); }
+std::uint32_t length(std::uint8_t volume, const Vec4& v) { return libm::sqrtf_sel(volume, Vec4::dot3(v, v)); }
+
+// The aspect a scale field's w gives: below 1.0 it narrows x, from 1.0 on it flattens y.
+Vec4 aspect(std::uint32_t w) {
+  if (ps2f::lt(w, ps2f::kOne)) return {w, ps2f::kOne, ps2f::kOne, 0};
+  return {ps2f::kOne, ps2f::div(ps2f::kOne, w), ps2f::kOne, 0};
+}
+
+Vec4 uniform(std::uint32_t s) { return {s, s, s, 0}; }
+
+// The rotation about a unit axis as a quaternion; its half angle's sine and cosine in
+// double precision, rounded to single, a zero-exponent half angle giving none.
+Vec4 quat_from_axis_angle(const Vec4& axis, std::uint32_t angle) {
+  const std::uint32_t h = ps2f::mul(kHalf, angle);
+  if (zero_exponent(h)) {
+    Vec4 q = Vec4::scale(axis, h & 0x80000000u);
+    q.w = ps2f::kOne;
+    return q;
+  }
+  const double x = double(std::bit_cast<float>(h));
+  Vec4 q = Vec4::scale(axis, std::bit_cast<std::uint32_t>(float(std::sin(x))));
+  q.w = std::bit_cast<std::uint32_t>(float(std::cos(x)));
+  return q;
+}
+
+Mat4 quat_matrix(const Vec4& q) {
+  using ps2f::add, ps2f::mul, ps2f::sub;
+  const std::uint32_t x = q.x, y = q.y, z = q.z, w = q.w;
+  const std::uint32_t n = add(add(add(mul(x, x), mul(y, y)), mul(z, z)), mul(w, w));
+  const std::uint32_t f = !zero_exponent(n) && (n & 0x80000000u) == 0 ? ps2f::div(kTwo, n) : 0;
+  const std::uint32_t xx = mul(f, mul(x, x)), yy = mul(f, mul(y, y)), zz = mul(f, mul(z, z));
+  const std::uint32_t xy = mul(f, mul(x, y)), xz = mul(f, mul(x, z)), yz = mul(f, mul(y, z));
+  const std::uint32_t xw = mul(f, mul(x, w)), yw = mul(f, mul(y, w)), zw = mul(f, mul(w, z));
+  Mat4 m;
+  m[0] = {sub(ps2f::kOne, add(yy, zz)), sub(xy, zw), add(xz, yw), 0};
+  m[1] = {add(xy, zw), sub(ps2f::kOne, add(xx, zz)), sub(yz, xw), 0};
+  m[2] = {sub(xz, yw), add(yz, xw), sub(ps2f::kOne, add(xx, yy)), 0};
+  m[3] = {0, 0, 0, ps2f::kOne};
+  return m;
+}
+
+// Frames along a period: up for the first half, down for the second; a period of -1,
+// 0 or 1 runs up for ever.
+std::int32_t ping_pong(std::int32_t n, std::int32_t period) {
+  if (period == -1 || period == 0 || period == 1) return n;
+  const std::int32_t h = period / 2;
+  return (n / h) % 2 != 0 ? h - n % h : n % h;
+}
+
+std::uint32_t envelope(const Vec4& v, std::int32_t frames) {
+  const std::int32_t a = ps2f::to_i32(v.x), b = ps2f::to_i32(v.y), c = ps2f::to_i32(v.z);
+  const std::int32_t t = ps2f::to_i32(ps2f::add(ps2f::add(ps2f::add(v.x, v.y), v.z), v.w));
+  const std::int64_t n = t != 0 ? frames % t : frames;
+  if (n < a) return ps2f::div(ps2f::from_i32(std::int32_t(n)), v.x);
+  if (n < std::int64_t(a) + b) return ps2f::kOne;
+  if (n < std::int64_t(a) + b + c) return ps2f::div(ps2f::sub(v.z, ps2f::from_i32(std::int32_t(n - a - b))), v.z);
+  return 0;
+}
+
+}  // namespace
+
+bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) const {
+  using ps2f::add, ps2f::div, ps2f::mul, ps2f::sub;
+  if (scope > 3) return false;
+  const bool is_local = local == 1;
+  switch (kind) {
+    case 0:
+      p.position = Vec4::add(p.position, is_local ? Vec4::scale(p.direction, value.x) : value);
+      return false;
+    case 1: {
+      if (is_local) {
+        p.speed = add(p.speed, value.x);
+        p.velocity = Vec4::add(p.velocity, Vec4::scale(p.direction, value.x));
+      } else {
+        p.velocity = Vec4::add(p.velocity, value);
+      }
+      // A braking field stops the particle where its speed runs out and lets it fade.
+      if (ps2f::lt(value.x, 0) && ps2f::le(p.speed, 0)) {
+        p.speed = 0;
+        p.velocity = {};
+        return true;
+      }
+      // A particle drawn toward its generator dies on reaching it.
+      if (g != nullptr && scope == 3 &&
+          ps2f::le(length(volume, Vec4::sub(p.position, g->position)), mul(kTwo, length(volume, p.velocity))))
+        p.dead = 1;
+      return false;
+    }
+    case 2: {
+      p.orbit_angle = std::int16_t(p.orbit_angle + angle_step);
+      if (is_local) {
+        const std::uint32_t a = radians(p.orbit_angle);
+        p.offset.x = mul(radius, libm::cosf(a));
+        p.offset.y = mul(radius, libm::sinf(a));
+        return false;
+      }
+      const Vec4 centre = g != nullptr && !p.relative ? g->position : Vec4{};
+      Vec4 d = Vec4::sub(centre, p.position);
+      d.z = 0;
+      const std::uint32_t a = radians(angle_of(libm::atan2f(d.y, d.x)) + p.orbit_angle);
+      const std::uint32_t r = length(volume, d);
+      p.offset.x = add(d.x, mul(r, libm::cosf(a)));
+      p.offset.y = add(d.y, mul(r, libm::sinf(a)));
+      return false;
+    }
+    case 3:
+      if (p.kind != 1) return false;
+      for (int k = 0; k < 3; ++k) p.rotation[k] = radians(angle_of(p.rotation[k]) + ps2f::to_i32(value[k]));
+      return false;
+    case 4:
+      p.position = Vec4::add(p.position, value);
+      return false;
+    case 6:
+    case 7:
+    case 8: {
+      std::uint32_t t = ps2f::from_i32(p.frames);
+      if (ps2f::lt(value.z, t)) t = value.z;
+      const std::uint32_t s = add(value.x, div(mul(t, sub(value.y, value.x)), value.z));
+      if (kind == 7) {
+        p.scale.x = mul(p.base_scale, s);
+      } else if (kind == 8) {
+        p.scale.y = mul(p.base_scale, s);
+      } else {
+        p.scale = Vec4::mul(Vec4::scale(uniform(s), p.base_scale), aspect(value.w));
+        p.scale.w = ps2f::kOne;
+      }
+      return false;
+    }
+    case 9:
+      p.scale = Vec4::mul(value, aspect(value.w));
+      p.scale.w = ps2f::kOne;
+      return false;
+    case 10: {
+      std::uint32_t s = ps2f::kOne;
+      if (ps2f::to_i32(value.w) == 0) {
+        const std::int32_t n = ping_pong(p.frames, ps2f::to_i32(value.z));
+        s = add(value.x, div(mul(ps2f::from_i32(n), sub(value.y, value.x)), value.z));
+      }
+      p.scale = uniform(s);
+      p.scale.w = ps2f::kOne;
+      return false;
+    }
+    case 11:
+      p.roll = std::int16_t(p.roll + angle_step);
+      return false;
+    case 12:
+      p.roll = angle_step;
+      return false;
+    case 13:
+      p.rotation = value;
+      p.rotation.w = ps2f::kOne;
+      return false;
+    case 14:
+      if (g == nullptr) return false;
+      p.position = Vec4::scale_xyz(Vec4::normalize3(Vec4::sub(g->target, g->position)), p.reach);
+      p.position.w = ps2f::kOne;
+      return false;
+    case 15:
+      p.alpha_factor = envelope(value, p.frames);
+      return false;
+    case 16: {
+      // A spiral about the generator's line: the point at the particle's height and radius
+      // on the line's frame, turned about the line by the orbit angle.
+      if (g == nullptr || !is_local) return false;
+      const Vec4 v = Vec4::sub(g->target, g->position);
+      const std::uint32_t l = length(volume, v);
+      const Vec4 u = Vec4::normalize3(v);
+      const std::uint32_t r = g->has_row() ? g->row.radius : 0;
+      const Vec4 c0{mul(kHundredth, mul(ps2f::from_i32(p.spiral_radius), r)),
+                    mul(ps2f::neg(kHundredth), mul(l, ps2f::from_i32(p.spiral_height))), 0, ps2f::kOne};
+      const Vec4 c = Mat4::apply(line_matrix(u), c0);
+      p.orbit_angle = std::int16_t(p.orbit_angle + angle_step);
+      p.position = Mat4::apply(quat_matrix(quat_from_axis_angle(u, radians(p.orbit_angle))), c);
+      p.position.w = ps2f::kOne;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace tovel::effect::particle

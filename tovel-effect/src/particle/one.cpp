@@ -1,0 +1,293 @@
+// A particle's start, its frame and whether it is seen.
+#include "tovel/effect/particle/one.h"
+
+#include "line.h"
+#include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/effect/files.h"
+#include "tovel/effect/host.h"
+#include "tovel/effect/particle/generator.h"
+#include "tovel/world/chara/angle.h"
+
+namespace tovel::effect::particle {
+namespace {
+
+constexpr std::uint32_t k2048 = 0x45000000u;
+// Fully seen up to 3000 units from the eye, faded out by 5000, not even weighed from 7000.
+constexpr std::uint32_t kFadeSpan = 0x44FA0000u, kFadeEnd = 0x459C4000u, kFadeCut = 0x45DAC000u;
+constexpr std::uint16_t kDefaultLayer = 20;
+// Particle sprites draw as the element pool's do: textured and blended.
+constexpr std::uint16_t kSpriteOption = 84;
+constexpr std::int16_t kFullAlpha = 2048;
+
+
+std::int8_t sign_extend(std::uint8_t v, int width) {
+  const int shift = 8 - width;
+  return std::int8_t(std::int8_t(std::uint8_t(v << shift)) >> shift);
+}
+
+template <class T>
+const T* at(const std::vector<T>& list, std::int64_t i) {
+  return i >= 0 && i < std::int64_t(list.size()) ? &list[std::size_t(i)] : nullptr;
+}
+
+// The particle row and palette row of a texture id: switched ids through the map, the
+// others are their own row without a palette.
+std::pair<std::int32_t, std::int32_t> texture_rows(const ParticleTables& t, std::int32_t texture) {
+  const std::int64_t i = std::int64_t(texture) - t.first_texture;
+  if (const auto* m = at(t.texture_map, i)) return *m;
+  return {texture, 0};
+}
+
+void make_drawable(Particle& p, const ParticleTables& t, const EffectFiles& files, std::int32_t row) {
+  const ParticleObject* o = at(t.objects, row);
+  const bool present = o != nullptr && o->present;
+  switch (p.kind) {
+    case 0: {
+      p.drawable = NoDrawable{};
+      if (!present) break;
+      const auto member = files.eff_member(o->file, std::int32_t(o->object));
+      if (!member) break;
+      EffectSprite s = make_sprite(files.blends, o->file, member->first, *member->second, kSpriteOption);
+      s.alpha = 0;
+      p.drawable = SpriteDrawable{s};
+      break;
+    }
+    case 1:
+      p.drawable = present ? ParticleDrawable{ClumpDrawable{o->file, o->object}} : ParticleDrawable{NoDrawable{}};
+      break;
+    case 2: {
+      p.drawable = NoDrawable{};
+      if (!present) break;
+      auto pose = chara::Pose::make(files.file(o->file), o->object_name);
+      if (pose) p.drawable = PosedDrawable{std::move(*pose), o->file, o->object, ps2f::Mat4::identity()};
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::uint16_t cell_count(const Particle& p) {
+  const auto* s = std::get_if<SpriteDrawable>(&p.drawable);
+  return s == nullptr ? 0 : s->sprite.cell_count;
+}
+
+// The drawn position: the particle's own plus its orbit, plus the generator's for a
+// relative particle, at the image nearest the subject outside cut-scenes.
+ps2f::Vec4 drawn_position(const Particle& p, const Generator* g, EffectHost& host, bool stream) {
+  const ps2f::Vec4 subject = host.subject_position();
+  const ps2f::Vec4 bounds = host.bounds();
+  ps2f::Vec4 at = ps2f::Vec4::add(p.position, p.offset);
+  if (g != nullptr && p.relative) at = ps2f::Vec4::add(at, g->position);
+  return stream ? at : wrap_into_view(at, subject, bounds);
+}
+
+void draw(Particle& p, const ps2f::Vec4& at, std::uint16_t layer, ParticleCx& cx, bool stream) {
+  if (std::holds_alternative<NoDrawable>(p.drawable)) return;
+  if (auto* s = std::get_if<SpriteDrawable>(&p.drawable)) {
+    s->sprite.rotation = chara::world_angle_to_radians(p.roll);
+    s->sprite.scale_x = p.scale.x;
+    s->sprite.scale_y = p.scale.y;
+    s->sprite.position = at;
+    const Visibility v = visibility(stream, p, at, cx);
+    s->sprite.alpha = v.alpha;
+    if (!v.visible) return;
+    SpriteDraw d{s->sprite, p.frame, layer};
+    if (p.palette.tag != 2) {
+      d.sprite.palette_override = 1;
+      d.sprite.override_file = p.palette.file;
+      d.sprite.override_palette = p.palette.object;
+    }
+    cx.draws.emplace_back(std::move(d));
+    return;
+  }
+  const ps2f::Mat4 m = ps2f::Mat4::from_srt_zyx(at, p.rotation, p.scale);
+  if (const auto* c = std::get_if<ClumpDrawable>(&p.drawable)) {
+    const Visibility v = visibility(stream, p, at, cx);
+    if (!v.visible) return;
+    std::optional<ClutSwap> swap;
+    if (p.palette.tag == 1) swap = ClutSwap{p.palette.swap_object, p.palette.object};
+    cx.draws.emplace_back(ClumpDraw{m, c->file, c->object, v.alpha, swap, layer, 0});
+    return;
+  }
+  auto& posed = std::get<PosedDrawable>(p.drawable);
+  if (!p.dead && posed.pose.advance(cx.files.file(posed.file))) p.dead = 1;
+  const Visibility v = visibility(stream, p, at, cx);
+  if (!v.visible) return;
+  cx.draws.emplace_back(PosedDraw{posed.pose, posed.file, posed.object, m, v.alpha, {}, layer, 0});
+}
+
+}  // namespace
+
+Particle free_particle() { return Particle{}; }
+
+void start(Particle& p, const Generator* g, std::int16_t texture, std::uint8_t variation, std::uint8_t distance_fade,
+           EffectHost& host, const EffectFiles& files, std::uint32_t& serial) {
+  const ParticleTables& t = files.particle_tables;
+  // 1. The generator it obeys.
+  p.has_generator = g != nullptr ? 1 : 0;
+  p.generator = g != nullptr ? g->id : 0;
+  p.follows = g != nullptr && g->state != 0 ? 1 : 0;
+  p.relative = g != nullptr ? g->relative : 0;
+  p.visible = 1;
+  p.distance_fade = distance_fade;
+  p.group = 0;
+  // 2 and 3. The texture's rows; a variation picks among consecutive ids unless the
+  // row is a sheet that animates by itself.
+  std::int32_t tex = texture;
+  auto [row, pal] = texture_rows(t, tex);
+  if (variation != 0) {
+    const std::uint32_t m = host.random();
+    const ParticleKind* k = at(t.particles, row);
+    if (!(k != nullptr && k->kind == 0 && k->anim >= 2)) {
+      tex += std::int32_t(m % variation);
+      std::tie(row, pal) = texture_rows(t, tex);
+    }
+  }
+  // 4. Kind and animation of the texture's row.
+  const ParticleKind kind = at(t.particles, row) != nullptr ? t.particles[std::size_t(row)] : ParticleKind{};
+  p.frame = 0;
+  p.texture = std::int16_t(tex);
+  p.kind = sign_extend(kind.kind & 7u, 3);
+  p.anim = sign_extend(kind.anim & 15u, 4);
+  p.dead = 0;
+  p.fade = fade::kIn;
+  p.palette = {};
+  // 5. The drawable, and the palette the texture id swaps in.
+  make_drawable(p, t, files, row);
+  if (pal != 0) {
+    const ParticleObject* own = at(t.objects, tex);
+    if (own != nullptr && own->present) {
+      const ParticleObject* swap = at(t.objects, pal);
+      p.palette.file = own->file;
+      p.palette.object = own->object;
+      p.palette.tag = swap != nullptr && swap->present ? 1 : 0;
+      if (swap != nullptr && swap->present) {
+        p.palette.swap_file = swap->file;
+        p.palette.swap_object = swap->object;
+      }
+    }
+  }
+  // 6. A sheet that plays by itself may start anywhere in it.
+  if (kind.random_start != 0 && (kind.anim == 3 || (kind.kind == 0 && kind.anim != 0))) {
+    const std::uint32_t r = host.random();
+    const std::uint16_t n = cell_count(p);
+    p.frame = std::holds_alternative<SpriteDrawable>(p.drawable) && n != 0 ? std::uint16_t(r % n) : 0;
+  }
+  // 7. The rest fresh; the caller places it and gives it its life.
+  p.serial = serial++;
+  p.velocity = p.rotation = p.offset = p.direction = {};
+  p.scale = {ps2f::kOne, ps2f::kOne, ps2f::kOne, ps2f::kOne};
+  p.alpha_factor = ps2f::kOne;
+  p.base_scale = ps2f::kOne;
+  p.speed = 0;
+  p.alpha = 0;
+  const bool steps = g != nullptr && g->has_row();
+  p.fade_up = steps ? g->row.fade_up : std::int16_t(512);
+  p.fade_down = steps ? g->row.fade_down : std::int16_t(256);
+  p.life = 1;
+  p.age = p.frames = 0;
+  p.spiral_height = p.spiral_radius = 0;
+  p.orbit_angle = p.roll = 0;
+  p.priority_flag = p.priority = 0;
+}
+
+void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
+  // 1. A particle that follows its generator ends with it.
+  if (g != nullptr && p.follows) {
+    if (g->state == state::kKilled) {
+      p.age = p.life;
+      p.fade = fade::kGone;
+    } else if (g->state == state::kFinishing) {
+      if (p.fade == fade::kGone)
+        p.age = p.life;
+      else
+        p.fade = fade::kOut;
+    }
+  }
+  // 2. Gone, or dead since its last frame: the slot is freed.
+  if (p.age >= p.life && p.fade == fade::kGone) p.dead = 1;
+  if (p.dead) {
+    p.texture = -1;
+    p.drawable = NoDrawable{};
+    return;
+  }
+  // 3. Force fields, 4. motion, 5. the layer.
+  if (g != nullptr)
+    for (const auto& ff : g->force_fields)
+      if (ff && ff->apply(cx.files.volume, p, g)) {
+        p.life = -1;
+        p.fade = fade::kOut;
+      }
+  p.position = ps2f::Vec4::add(p.position, p.velocity);
+  p.position.w = ps2f::kOne;
+  const std::uint16_t layer = p.priority_flag != 0 ? p.priority : kDefaultLayer;
+  // 6 and 7. The draw record where it is seen.
+  draw(p, drawn_position(p, g, cx.host, stream), layer, cx, stream);
+  // 8. Life.
+  if (p.life != -1) {
+    p.age = std::int16_t(p.age + 1);
+    if (p.age >= p.life) {
+      p.life = -1;
+      p.fade = fade::kOut;
+    }
+  }
+  // 9. Cells of a sheet that plays once (2) or loops (3).
+  if (!p.dead && (p.anim == 2 || p.anim == 3) && std::holds_alternative<SpriteDrawable>(p.drawable)) {
+    ++p.frame;
+    if (p.frame >= cell_count(p)) {
+      if (p.anim == 3)
+        p.frame = 0;
+      else
+        p.dead = 1;
+    }
+  }
+  // 10. Fades.
+  if (p.fade == fade::kIn) {
+    const int a = p.alpha + p.fade_up;
+    p.alpha = std::int16_t(a);
+    if (a > 2047) {
+      p.alpha = kFullAlpha;
+      p.fade = fade::kHeld;
+    }
+  } else if (p.fade == fade::kOut) {
+    const int a = p.alpha - p.fade_down;
+    p.alpha = std::int16_t(a);
+    if (a <= 0) {
+      p.alpha = 1;
+      p.fade = fade::kGone;
+    }
+  }
+  // 11.
+  p.frames = std::int16_t(p.frames + 1);
+}
+
+Visibility visibility(bool stream, Particle& p, const ps2f::Vec4& drawn, ParticleCx& cx) {
+  Visibility v{false, ps2f::mul(p.alpha_factor, ps2f::div(ps2f::from_i32(p.alpha), k2048))};
+  if (stream) {
+    v.visible = p.visible != 0;
+    return v;
+  }
+  const EffectView& view = cx.host.view();
+  const ps2f::Vec4 subject = cx.host.subject_position();
+  const ps2f::Vec4 bounds = cx.host.bounds();
+  v.visible = in_view(drawn, subject, bounds, view.eye, view.target, kViewArc);
+  if (p.distance_fade) {
+    const ps2f::Vec4 d = ps2f::Vec4::sub(view.fade_eye, drawn);
+    const std::uint32_t distance = libm::sqrtf_sel(cx.files.volume, ps2f::Vec4::dot3(d, d));
+    if (!ps2f::lt(distance, kFadeCut)) {
+      v.visible = false;
+    } else {
+      std::uint32_t f = ps2f::div(ps2f::sub(kFadeEnd, distance), kFadeSpan);
+      if (ps2f::lt(f, 0)) f = 0;
+      if (ps2f::lt(ps2f::kOne, f)) f = ps2f::kOne;
+      v.visible = v.visible && !zero_exponent(f);
+      v.alpha = ps2f::mul(v.alpha, f);
+    }
+  }
+  p.visible = v.visible ? 1 : 0;
+  return v;
+}
+
+}  // namespace tovel::effect::particle

@@ -1,0 +1,113 @@
+// The effect group's particle rows turned into the records the particle system runs on.
+#include "tovel/effect/particle/tables.h"
+
+#include <bit>
+
+#include <fmt/format.h>
+
+#include "tovel/data/effect_tables.h"
+#include "tovel/data/fatal.h"
+#include "tovel/effect/files.h"
+
+namespace tovel::effect::particle {
+namespace {
+
+// The console's generator rows are 56 bytes, its force-field rows 32.
+constexpr std::uint32_t kGeneratorRowBytes = 56, kForceFieldRowBytes = 32;
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint8_t nibble(std::int32_t column) { return std::uint8_t(column & 0xFF) & 0x0Fu; }
+std::uint8_t flag(std::uint8_t column) { return column != 0 ? 1 : 0; }
+
+ps2f::Vec4 point(const Floats4& p) { return {bits(p[0]), bits(p[1]), bits(p[2]), bits(p[3])}; }
+
+}  // namespace
+
+GeneratorRow generator_row(std::span<const ParticleGenerator> table, std::uint32_t base, std::size_t n) {
+  if (n >= table.size()) fatal(fmt::format("generator row {} is past the table of {}", n, table.size()));
+  const ParticleGenerator& c = table[n];
+  GeneratorRow r;
+  // The columns in the table's order: three 4-bit codes, three flags, a fourth code, the
+  // generator's lifetime, the radius, the particle life and texture, the two base angles,
+  // five floats, the two spreads, the two fade steps and the four force-field rows.
+  r.force_field_rows = {std::uint16_t(c.s13), std::uint16_t(c.s14), std::uint16_t(c.s15), std::uint16_t(c.s16)};
+  r.identity = base + std::uint32_t(n) * kGeneratorRowBytes;
+  r.radius = bits(c.f0);
+  r.speed = bits(c.f1);
+  r.count = bits(c.f2);
+  r.radius_variation = bits(c.f3);
+  r.life_variation = bits(c.f4);
+  r.speed_variation = bits(c.f5);
+  r.max_age = c.s4;
+  r.life = c.s5;
+  r.texture = c.s6;
+  r.azimuth = std::uint16_t(c.s7);
+  r.elevation = std::uint16_t(c.s8);
+  r.azimuth_spread = c.s9;
+  r.elevation_spread = c.s10;
+  r.fade_up = c.s11;
+  r.fade_down = c.s12;
+  r.emission = nibble(c.s0);
+  r.placement = nibble(c.s1);
+  r.direction = nibble(c.s2);
+  r.variation = nibble(c.s3);
+  r.attached = flag(c.b0);
+  r.relative = flag(c.b1);
+  r.random_roll = flag(c.b2);
+  return r;
+}
+
+ForceField force_field(const ParticleForceField& row, std::uint32_t identity) {
+  ForceField f;
+  f.value = {bits(row.f1), bits(row.f2), bits(row.f3), bits(row.f4)};
+  f.identity = identity;
+  f.radius = bits(row.f0);
+  f.angle_step = row.s0;
+  f.local = flag(row.b0);
+  f.scope = row.b1;
+  f.kind = row.b2;
+  return f;
+}
+
+std::vector<ForceField> force_fields(std::span<const ParticleForceField> table, std::uint32_t base) {
+  std::vector<ForceField> out;
+  out.reserve(table.size());
+  for (std::size_t n = 0; n < table.size(); ++n)
+    out.push_back(force_field(table[n], base + std::uint32_t(n) * kForceFieldRowBytes));
+  return out;
+}
+
+ParticleTables particle_tables(const Effect& group, const EffectFiles& files) {
+  ParticleTables t;
+  t.generators.reserve(group.generators.size());
+  for (std::size_t n = 0; n < group.generators.size(); ++n)
+    t.generators.push_back(generator_row(group.generators, group.generators_va, n));
+  t.force_fields = force_fields(group.force_fields, group.force_fields_va);
+  t.particles.reserve(group.particles.size());
+  for (const tovel::Particle& p : group.particles)
+    t.particles.push_back({nibble(p.s0), nibble(p.s1), std::uint8_t(p.s2 & 0xFF)});
+  // An object whose file is not loaded or lacks the name is kept unresolved: its
+  // particles move and fade but draw nothing.
+  t.objects.reserve(group.qrs_anm.size());
+  for (const tovel::ParticleObject& o : group.qrs_anm) {
+    ParticleObject r{std::string(o.qrs), std::string(o.name)};
+    if (const auto found = files.find_object(o.qrs, o.name)) {
+      r.present = true;
+      r.file = found->first;
+      r.object = std::uint32_t(found->second);
+    }
+    t.objects.push_back(std::move(r));
+  }
+  t.polyhedron.reserve(group.polyhedron.size());
+  for (const Floats4& p : group.polyhedron) t.polyhedron.push_back(point(p));
+  t.smoke = {force_field(group.smoke_ff1, group.smoke_ff1_va), force_field(group.smoke_ff2, group.smoke_ff2_va),
+             force_field(group.smoke_ff3, group.smoke_ff3_va), force_field(group.smoke_ff4, group.smoke_ff4_va)};
+  t.photon = {force_field(group.hit_photon_ff1, group.hit_photon_ff1_va),
+              force_field(group.hit_photon_ff2, group.hit_photon_ff2_va)};
+  t.first_texture = group.tex_switch.first;
+  t.texture_map.reserve(group.tex_switch.map.size());
+  for (const RowAndFlag& m : group.tex_switch.map) t.texture_map.emplace_back(m[0], m[1]);
+  return t;
+}
+
+}  // namespace tovel::effect::particle
