@@ -56,8 +56,6 @@ void draw_list(const std::vector<DrawItem>& list, const EffectFiles& files, desk
 
 }  // namespace
 
-void draw_item(const DrawItem&, const EffectFiles&, desktop::Layers&, const EffectView&) {}
-
 std::vector<TableMinimum> table_minimums(const Effect& group, std::size_t sprite_colours) {
   return {
       {"generators", group.generators.size(), kStartGeneratorRows},

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -13,7 +14,15 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/chara/pose.h"
 
+namespace tovel::desktop {
+class Layers;
+class QrsFile;
+}  // namespace tovel::desktop
+
 namespace tovel::effect {
+
+class EffectFiles;
+struct EffectView;
 
 // While an item is drawn, textures of the palette object `from` use `to` instead.
 struct ClutSwap {
@@ -111,5 +120,38 @@ EffectSprite make_sprite(const std::array<std::uint64_t, 8>& blends, std::uint64
 
 // The layer an item draws into.
 std::uint16_t layer_of(const DrawItem& item);
+
+// Draws one item into the frame's layers: a clump or posed model node by node through
+// the model drawer, a sprite as one GS quad at its depth. Transparent items, objects a
+// file lacks and hidden or off-screen quads give nothing.
+void draw_item(const DrawItem& item, const EffectFiles& files, desktop::Layers& layers, const EffectView& view);
+
+// One node of a clump or posed model, ready for the model drawer.
+struct NodeDraw {
+  ps2f::Mat4 matrix;
+  std::int32_t node = 0;
+  std::int32_t mesh = 0;  // the node's geometry key
+  std::uint32_t alpha = 0;
+  friend bool operator==(const NodeDraw&, const NodeDraw&) = default;
+};
+
+// Every drawable node of the clump (each at the item's matrix, whatever its place in the
+// hierarchy), or the object itself as one model.
+std::vector<NodeDraw> clump_node_draws(const EffectFiles& files, std::uint64_t file, std::uint32_t object,
+                                       const ps2f::Mat4& matrix, std::uint32_t alpha);
+// Every drawable node the pose's clip samples at its shown time, in first-sampled order.
+std::vector<NodeDraw> posed_node_draws(const EffectFiles& files, std::uint64_t file, const chara::Pose& pose,
+                                       const ps2f::Mat4& matrix, std::uint32_t alpha);
+
+// A sampled node's matrix and opacity.
+struct SampledNode {
+  ps2f::Mat4 matrix;
+  std::uint32_t alpha = 0;
+};
+using SampledNodes = std::unordered_map<std::int32_t, SampledNode>;
+// The node's world matrix: its sampled local one under its parents' while they are
+// sampled too, at most 64 levels up, then the base.
+ps2f::Mat4 node_world_matrix(const desktop::QrsFile& file, const SampledNodes& nodes, const ps2f::Mat4& base,
+                             std::int32_t node, std::uint32_t depth);
 
 }  // namespace tovel::effect

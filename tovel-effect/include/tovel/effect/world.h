@@ -29,9 +29,6 @@ class Layers;
 
 namespace tovel::effect {
 
-// Draws one item into the frame's layers; the model and sprite drawing arrive with the
-// effect drawing, until then an item is only recorded.
-void draw_item(const DrawItem& item, const EffectFiles& files, desktop::Layers& layers, const EffectView& view);
 using ItemDrawer = void (*)(const DrawItem&, const EffectFiles&, desktop::Layers&, const EffectView&);
 
 // Which characters carry a marking hit effect, and the hit effects' per-attacker toggles.

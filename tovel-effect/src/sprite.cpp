@@ -1,0 +1,154 @@
+// Sprite quads: the billboard matrix, the corners in GS coordinates, the palette, the
+// alpha, depth and fog words; and the owner pruning.
+#include "tovel/effect/sprite.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "tovel/data/ps2f.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/effect/files.h"
+#include "tovel/effect/host.h"
+#include "tovel/effect/particle/generator.h"
+#include "tovel/effect/quad.h"
+
+namespace tovel::effect {
+namespace {
+
+using ps2f::Mat4;
+using ps2f::Vec4;
+
+constexpr std::uint32_t kPi = 0x40490FDBu, k16 = 0x41800000u, k4096 = 0x45800000u, k4095 = 0x457FF000u;
+constexpr std::int32_t kHidden = -1, kOffScreen = 2;
+
+bool zero_exponent(std::uint32_t v) { return ((v >> 23) & 0xFFu) == 0; }
+
+template <class T>
+const T* entry(const std::vector<std::vector<T>>& table, std::uint64_t file, std::uint64_t member) {
+  if (file >= table.size() || member >= table[file].size()) return nullptr;
+  return &table[file][member];
+}
+
+// Turns a sheet to face the camera: upside down about x (sheets are drawn y down), then
+// the camera's rotation undone.
+Mat4 billboard(const Mat4& camera) {
+  Mat4 undo = Mat4::identity();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) undo[r][c] = camera[c][r];
+  return Mat4::mul(undo, Mat4::rotate_x(Mat4::identity(), ps2f::neg(kPi)));
+}
+
+// The low 16 bits of the truncated value: GS coordinates run past the signed range.
+std::int16_t gs_word(std::uint32_t v) { return std::int16_t(std::uint16_t(std::uint32_t(ps2f::to_i32(v)))); }
+
+}  // namespace
+
+SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& files, std::uint16_t cell,
+                             const EffectView& view) {
+  SpriteQuad q;
+  // 1. The member and its cell.
+  const EffMember* member = entry(files.members, sprite.file, sprite.member);
+  if (member == nullptr || cell >= member->frames.size()) {
+    q.status = kHidden;
+    return q;
+  }
+  const SpriteFrame& frame = member->frames[cell];
+  // 2. The palette of the member's texture, or the sprite's own for its file.
+  const MemberTexture* texture = entry(files.member_textures, sprite.file, sprite.member);
+  const bool palette = texture != nullptr && texture->found;
+  std::uint32_t palette_number = 0;
+  std::uint64_t settings = 0;
+  if (palette) {
+    settings = texture->settings;
+    palette_number = std::uint32_t(texture->clut);
+    if (sprite.override_file == sprite.file && (sprite.palette_override & 1u) != 0)
+      palette_number = sprite.override_palette;
+  }
+  // 3. The alpha byte from the sprite's opacity and the cell's level.
+  const std::int32_t alpha = ps2f::to_i32(ps2f::mul(sprite.alpha, ps2f::from_i32(frame.level))) >> 5;
+  if (alpha < 0) {
+    q.status = kHidden;
+    return q;
+  }
+  const auto alpha_byte = std::uint32_t(std::min(alpha, 255));
+  // 4. Scale, the screen-plane turn, the billboard, the position and the view.
+  Mat4 m = Mat4::identity();
+  m[0].x = sprite.scale_x;
+  m[1].y = sprite.scale_y;
+  if (!zero_exponent(sprite.rotation)) m = Mat4::rotate_z(m, sprite.rotation);
+  m = Mat4::mul(billboard(view.camera_matrix), m);
+  m = Mat4::translate(m, sprite.position);
+  m = Mat4::mul(view.world_to_screen, m);
+  const std::uint32_t w = m[3].w;
+  if (ps2f::lt(w, view.projection.near_z) || ps2f::lt(view.projection.far_z, w)) {
+    q.status = kHidden;
+    return q;
+  }
+  q.depth = ps2f::div(m[3].z, w);
+  q.status = palette ? 1 : 0;
+  // 5. Corners: the cell's texel origin nudges the corner words as the console did.
+  const std::uint32_t cu = frame.uv & 0xFFFFu, cv = frame.uv >> 16;
+  const std::uint32_t xs[2] = {sprite.corners[0], sprite.corners[2]}, ys[2] = {sprite.corners[1], sprite.corners[3]};
+  const std::uint32_t us[2] = {0, sprite.cell_width}, vs[2] = {0, sprite.cell_height};
+  for (int k = 0; k < 4; ++k) {
+    const int i = k & 1, j = k >> 1;
+    const Vec4 p = Mat4::apply(m, {xs[i] + cu, ys[j] + cv, 0, ps2f::kOne});
+    const std::uint32_t inv = ps2f::div(ps2f::kOne, p.w);
+    const std::uint32_t px = ps2f::mul(p.x, inv), py = ps2f::mul(p.y, inv), pz = ps2f::mul(p.z, inv);
+    if (!ps2f::lt(0, px) || !ps2f::lt(px, k4095) || !ps2f::lt(0, py) || !ps2f::lt(py, k4095)) {
+      q.status = kOffScreen;
+      break;
+    }
+    QuadCorner& c = q.corners[std::size_t(k)];
+    c.u = ps2f::div(ps2f::from_i32(std::int32_t(us[i] + cu)), k4096);
+    c.v = ps2f::div(ps2f::from_i32(std::int32_t(vs[j] + cv)), k4096);
+    c.x = gs_word(ps2f::mul(px, k16));
+    c.y = gs_word(ps2f::mul(py, k16));
+    c.z = ps2f::to_i32(ps2f::mul(pz, k16));
+  }
+  // 6. The alpha reference of an unblended sheet, and the depth test.
+  std::uint64_t test = sprite.test_word;
+  if ((sprite.flags & 0x20u) == 0 && palette) test |= ((((settings >> 24) & 0xFFu) * alpha_byte) >> 3) & 0x1FF0u;
+  q.depth_test = view.projection.depth_word;
+  if ((test & 0x10000u) == 0) {
+    test = (test & ~0x70000ull) | 0x30000u;
+    q.depth_test |= 1ull << 32;
+  }
+  q.test_word = test;
+  // 7. Fog by depth, held between the bounds.
+  std::uint32_t f = ps2f::add(view.projection.fog_offset, ps2f::mul(view.projection.fog_slope, w));
+  if (ps2f::lt(view.projection.fog_high, f)) f = view.projection.fog_high;
+  if (ps2f::lt(f, view.projection.fog_low)) f = view.projection.fog_low;
+  q.fog = std::uint8_t(ps2f::to_i32(ps2f::mul(f, k16)) >> 4);
+  // 8. Palette, texture mode, colour and the copied words.
+  q.palette_word = palette ? (((settings >> 14) & 0x3FCu) | view.projection.palette_base) : 0;
+  q.texture_mode = palette && (settings & 0x10u) != 0 ? 5 : 0;
+  q.colour = (std::uint64_t(ps2f::kOne) << 32) | (alpha_byte << 24) | (sprite.colour & 0xFFFFFFu);
+  q.blend_word = sprite.blend_word;
+  q.palette = palette_number;
+  q.settings = settings;
+  q.texture_option = sprite.texture_option;
+  q.fog_colour = view.projection.fog_colour;
+  return q;
+}
+
+void draw_sprite(const EffectSprite& sprite, const EffectFiles& files, desktop::Layers& layers, std::int16_t layer,
+                 std::uint16_t cell, const EffectView& view) {
+  const SpriteQuad q = build_sprite_quad(sprite, files, cell, view);
+  if (q.status == kHidden || q.status == kOffScreen) return;
+  layers.push_depth(layer, quad_to_gs_item(q, files.files[sprite.file].name),
+                    std::bit_cast<float>(q.depth));
+}
+
+GeneratorOwners prune_generator_owners(GeneratorOwners& owners, const particle::Particles& particles) {
+  std::erase_if(owners, [&particles](const auto& entry) {
+    return std::ranges::none_of(particles.live,
+                                [&entry](const particle::Generator& g) { return std::uint32_t(g.id) == entry.second; });
+  });
+  GeneratorOwners copy;
+  copy.reserve(owners.size());
+  copy.insert(owners.begin(), owners.end());
+  return copy;
+}
+
+}  // namespace tovel::effect
