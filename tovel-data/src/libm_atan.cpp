@@ -1,4 +1,4 @@
-// The library's arc tangents, remainder and square roots. The single-precision routines
+// The library's arc tangents, arc cosine, remainder and square roots. The single-precision routines
 // run on console floats; atan and atan2 are the double-precision originals and stay in
 // IEEE doubles.
 #include <xmmintrin.h>
@@ -117,6 +117,42 @@ std::uint32_t fmodf(std::uint32_t x, std::uint32_t y) {
     return sx | (static_cast<std::uint32_t>(iy + 127) << 23) | static_cast<std::uint32_t>(hx - 0x800000);
   }
   return sx | static_cast<std::uint32_t>(hx >> (-126 - iy));
+}
+
+std::uint32_t acosf(std::uint32_t x) {
+  constexpr std::uint32_t kPi = 0x40490FDA, kPio2Hi = 0x3FC90FDA, kPio2Lo = 0x33A22168;
+  constexpr std::uint32_t pS0 = 0x3E2AAAAB, pS1 = 0xBEA6B090, pS2 = 0x3E4E0AA8, pS3 = 0xBD241146,
+                          pS4 = 0x3A4F7F04, pS5 = 0x3811EF08;
+  constexpr std::uint32_t qS1 = 0xC019D139, qS2 = 0x4001572D, qS3 = 0xBF303361, qS4 = 0x3D9DC62E;
+  // The rational approximation p(z) / q(z) of the arc sine's odd part.
+  const auto ratio = [&](std::uint32_t z) {
+    const std::uint32_t p4 = add(pS4, mul(z, pS5));
+    const std::uint32_t p = mul(z, add(pS0, mul(z, add(pS1, mul(z, add(pS2, mul(z, add(pS3, mul(z, p4)))))))));
+    const std::uint32_t q = add(kOne, mul(z, add(qS1, mul(z, add(qS2, mul(z, add(qS3, mul(z, qS4))))))));
+    return div(p, q);
+  };
+  const auto hx = static_cast<std::int32_t>(x);
+  const std::uint32_t ix = x & kMag;
+  if (ix == 0x3F800000) return hx > 0 ? 0 : add(kPi, mul(kTwo, kPio2Lo));
+  if (ix > 0x3F800000) return div(sub(x, x), sub(x, x));  // outside [-1, 1]: the largest number
+  if (ix < 0x3F000000) {
+    if (ix <= 0x23000000) return add(kPio2Hi, kPio2Lo);
+    const std::uint32_t r = ratio(mul(x, x));
+    return sub(kPio2Hi, sub(x, sub(kPio2Lo, mul(x, r))));
+  }
+  if (hx < 0) {
+    const std::uint32_t z = mul(add(kOne, x), kHalf);
+    const std::uint32_t s = ieee754_sqrtf(z);
+    const std::uint32_t w = sub(mul(ratio(z), s), kPio2Lo);
+    return sub(kPi, mul(kTwo, add(s, w)));
+  }
+  // Above 0.5 the root is split into a head of its top twelve fraction bits and a tail.
+  const std::uint32_t z = mul(sub(kOne, x), kHalf);
+  const std::uint32_t s = ieee754_sqrtf(z);
+  const std::uint32_t df = s & 0xFFFFF000u;
+  const std::uint32_t c = div(sub(z, mul(df, df)), add(s, df));
+  const std::uint32_t w = add(mul(ratio(z), s), c);
+  return mul(kTwo, add(df, w));
 }
 
 std::uint32_t ieee754_sqrtf(std::uint32_t x) {

@@ -153,6 +153,41 @@ TEST(Libm, ArcTangentTwoArguments) {
   EXPECT_EQ(atan2f(0xC0000000, 0x00000007), 0xBFC90FDBu);
 }
 
+TEST(Libm, ArcCosineWorkedValues) {
+  struct Case {
+    std::uint32_t x, want;
+  } kCases[] = {
+      {0x3F800000, 0x00000000},  // 1.0
+      {0xBF800000, 0x40490FDA},  // -1.0: pi, its low part truncated away
+      {0x00000000, 0x3FC90FDA},  // pi/2 for both zeros and below 2^-57
+      {0x80000000, 0x3FC90FDA},
+      {0x00000001, 0x3FC90FDA},
+      {0x23000000, 0x3FC90FDA},
+      {0x40000000, 0x7FFFFFFF},  // outside [-1, 1]
+      {0xC0000000, 0x7FFFFFFF},
+      {0x3F800001, 0x7FFFFFFF},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(acosf(c.x), c.want) << std::hex << c.x;
+  // Either side of each range switch the result is close to the true value.
+  for (std::uint32_t x : {0x3EFFFFFFu, 0x3F000000u, 0xBEFFFFFFu, 0xBF000000u, 0x3F7FFFFFu, 0xBF7FFFFFu}) {
+    const double want = std::acos(double(std::bit_cast<float>(x)));
+    EXPECT_NEAR(std::bit_cast<float>(acosf(x)), want, 1e-6) << std::hex << x;
+  }
+}
+
+TEST(Libm, ArcCosineStaysWithinAFewUnitsOfTheHostsOverSeededArguments) {
+  std::mt19937 rng(124);
+  std::uniform_real_distribution<float> arg(-1.0f, 1.0f);
+  int worst = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const float x = arg(rng);
+    const auto got = static_cast<std::int32_t>(acosf(std::bit_cast<std::uint32_t>(x)));
+    const auto host = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(std::acos(x)));
+    worst = std::max(worst, std::abs(got - host));
+  }
+  EXPECT_LE(worst, 4);
+}
+
 TEST(Libm, RemainderWorkedValues) {
   struct Case {
     std::uint32_t x, y, want;

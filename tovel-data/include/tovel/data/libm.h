@@ -1,6 +1,6 @@
 #pragma once
 // The console game's C maths library: its single-precision sine, cosine, tangent, arc
-// tangents, remainder and square root with every float operation done as the console FPU
+// tangents, arc cosine, remainder and square root with every float operation done as the console FPU
 // does it (ps2f), and the double-precision arc tangents it computed in IEEE doubles.
 // Values are ps2f bit patterns unless a signature says double. Exponent-255 patterns go
 // through the ordinary paths as large numbers; nothing here fails.
@@ -33,6 +33,8 @@ std::uint32_t kernel_tanf(std::uint32_t x, std::uint32_t y, std::int32_t k);
 std::uint32_t atanf(std::uint32_t x);
 /// The angle of the point (x, y), from -pi to pi.
 std::uint32_t atan2f(std::uint32_t y, std::uint32_t x);
+/// Arc cosine in radians, 0 to pi; outside [-1, 1] the largest number (0x7FFFFFFF).
+std::uint32_t acosf(std::uint32_t x);
 /// Remainder of x / y with x's sign; a zero-exponent y gives 0x7FFFFFFF.
 std::uint32_t fmodf(std::uint32_t x, std::uint32_t y);
 
