@@ -3,6 +3,7 @@
 
 #include "tovel/battle/camera.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::effect {
@@ -11,6 +12,11 @@ namespace {
 constexpr std::uint32_t kTwo = 0x40000000u;
 constexpr std::uint32_t k2_55 = 0x40233333u;   // 2.55
 constexpr std::uint32_t k100 = 0x42C80000u;    // 100.0
+
+// The direction from p to q in the ground plane, in radians.
+std::uint32_t bearing(const ps2f::Vec4& p, const ps2f::Vec4& q) {
+  return libm::atan2f(ps2f::sub(q.y, p.y), ps2f::sub(q.x, p.x));
+}
 
 void derive_fog(Projection& p) {
   p.fog_low = ps2f::mul(k2_55, ps2f::sub(k100, p.fog_end));
@@ -96,13 +102,25 @@ ps2f::Vec4 wrap_into_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, con
           point.z, ps2f::kOne};
 }
 
+ViewTest ViewTest::make(const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a,
+                        const ps2f::Vec4& b, std::uint16_t arc) {
+  ViewTest t{origin, bounds, wrap_position(a, origin, bounds), 0, arc};
+  const ps2f::Vec4 to = wrap_position(b, origin, bounds);
+  t.centre = std::uint32_t(battle::radians_to_angle(bearing(t.from, to)));
+  return t;
+}
+
+bool ViewTest::contains(const ps2f::Vec4& point) const {
+  // The battle code's arc test, its second bearing made once for the frame.
+  const ps2f::Vec4 p = wrap_position(point, origin, bounds);
+  const auto d = std::uint32_t(battle::radians_to_angle(bearing(from, p)));
+  const auto g = std::uint16_t(d - centre + arc);
+  return std::int16_t(g) > 0 && std::int32_t{g} < 2 * std::int32_t(std::int16_t(arc));
+}
+
 bool in_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a,
              const ps2f::Vec4& b, std::uint16_t arc) {
-  const ps2f::Vec4 p = wrap_position(point, origin, bounds);
-  const ps2f::Vec4 pa = wrap_position(a, origin, bounds);
-  const ps2f::Vec4 pb = wrap_position(b, origin, bounds);
-  // The battle helper takes the point, the centre and the direction's far end.
-  return battle::within_arc(p, pa, pb, arc);
+  return ViewTest::make(origin, bounds, a, b, arc).contains(point);
 }
 
 }  // namespace tovel::effect

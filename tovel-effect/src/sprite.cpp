@@ -30,12 +30,19 @@ const T* entry(const std::vector<std::vector<T>>& table, std::uint64_t file, std
 }
 
 // Turns a sheet to face the camera: upside down about x (sheets are drawn y down), then
-// the camera's rotation undone.
-Mat4 billboard(const Mat4& camera) {
+// the camera's rotation undone. The same for every sprite of a frame, so kept for as
+// long as the camera stays.
+const Mat4& billboard(const Mat4& camera) {
+  thread_local struct {
+    bool valid = false;
+    Mat4 camera, turn;
+  } cache;
+  if (cache.valid && cache.camera == camera) return cache.turn;
   Mat4 undo = Mat4::identity();
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) undo[r][c] = camera[c][r];
-  return Mat4::mul(undo, Mat4::rotate_x(Mat4::identity(), ps2f::neg(kPi)));
+  cache = {true, camera, Mat4::mul(undo, Mat4::rotate_x(Mat4::identity(), ps2f::neg(kPi)))};
+  return cache.turn;
 }
 
 // The low 16 bits of the truncated value: GS coordinates run past the signed range.

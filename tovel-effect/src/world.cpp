@@ -7,6 +7,7 @@
 
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/effect_tables.h"
+#include "tovel/effect/sprite.h"
 
 namespace tovel::effect {
 namespace {
@@ -126,6 +127,10 @@ void Effects::draw_elements(desktop::Layers& layers, const EffectView& view, Ite
 
 void Effects::draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer) const {
   draw_list(particle_draws, files, layers, view, drawer);
+}
+
+std::unordered_map<std::uint32_t, std::uint32_t> Effects::prune_generator_owners() {
+  return effect::prune_generator_owners(generator_owners, particles);
 }
 
 DataResult<StreamEffects> StreamEffects::make(const Archive& archive, std::uint8_t volume) {

@@ -318,6 +318,13 @@ TEST(GeneratorOwners, PruningKeepsOwnersOfLiveGenerators) {
   GeneratorOwners some{{1, 10}, {2, 99}, {3, 12}};
   EXPECT_EQ(prune_generator_owners(some, ps), (GeneratorOwners{{1, 10}, {3, 12}}));
   EXPECT_EQ(some.size(), 2u);
+  // The world prunes its own owners against its live generators; the statics (ids 0 to
+  // 3) do not count.
+  Effects w = test::fixture_world();
+  w.generator_owners = {{1, 4}, {2, 0}};
+  EXPECT_EQ(w.particles.add_generator(particle::Generator::from_row(nullptr, {}, {}, w.particles.next_generator_id)), 4);
+  EXPECT_EQ(w.prune_generator_owners(), (GeneratorOwners{{1, 4}}));
+  EXPECT_EQ(w.generator_owners, (GeneratorOwners{{1, 4}}));
 }
 
 }  // namespace

@@ -270,9 +270,9 @@ Visibility visibility(bool stream, Particle& p, const ps2f::Vec4& drawn, Particl
     return v;
   }
   const EffectView& view = cx.host.view();
-  const ps2f::Vec4 subject = cx.host.subject_position();
-  const ps2f::Vec4 bounds = cx.host.bounds();
-  v.visible = in_view(drawn, subject, bounds, view.eye, view.target, kViewArc);
+  if (!cx.seen)
+    cx.seen = ViewTest::make(cx.host.subject_position(), cx.host.bounds(), view.eye, view.target, kViewArc);
+  v.visible = cx.seen->contains(drawn);
   if (p.distance_fade) {
     const ps2f::Vec4 d = ps2f::Vec4::sub(view.fade_eye, drawn);
     const std::uint32_t distance = libm::sqrtf_sel(cx.files.volume, ps2f::Vec4::dot3(d, d));

@@ -168,6 +168,18 @@ std::uint32_t wrap_toward(std::uint32_t coordinate, std::uint32_t offset, std::u
 ps2f::Vec4 wrap_position(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds);
 // The image of the point nearest the origin.
 ps2f::Vec4 wrap_into_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds);
+// The view test of one frame made once: the camera's two points wrapped about the
+// origin and the bearing between them, so each point costs one bearing of its own.
+struct ViewTest {
+  ps2f::Vec4 origin, bounds, from;
+  std::uint32_t centre = 0;  // the bearing from a to b in 16-bit units
+  std::uint16_t arc = 0;
+
+  static ViewTest make(const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a, const ps2f::Vec4& b,
+                       std::uint16_t arc);
+  bool contains(const ps2f::Vec4& point) const;
+};
+
 // Whether the point, seen from a, lies strictly within ±arc (16-bit angle) of b, all
 // measured as wrapped offsets from the origin in the ground plane.
 bool in_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a,

@@ -107,6 +107,8 @@ class Effects {
   // The draw lists in their order, each item once; the lists stay as they are.
   void draw_elements(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer = draw_item) const;
   void draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer = draw_item) const;
+  // The owners of generators that still run; the host asks once a frame.
+  std::unordered_map<std::uint32_t, std::uint32_t> prune_generator_owners();
 };
 
 class StreamEffects {

@@ -3,15 +3,16 @@
 // under its generator's force fields, fades in, lives, fades out and frees its slot, and
 // that records one draw item a frame while it is seen. Floats are console float bits.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/element.h"
+#include "tovel/effect/host.h"
 
 namespace tovel::effect {
 class EffectFiles;
-class EffectHost;
-}  // namespace tovel::effect
+}
 
 namespace tovel::effect::particle {
 
@@ -74,6 +75,8 @@ struct ParticleCx {
   const EffectFiles& files;
   const Elements& elements;
   std::vector<DrawItem>& draws;
+  // The frame's view test, made at the first particle that needs it.
+  std::optional<ViewTest> seen = std::nullopt;
 };
 
 // A free record: no texture, no drawable, no palette, everything else 0.
