@@ -44,6 +44,12 @@ effect::EffectView battle_view() {
   v.world_to_screen.rows[0] = {bits(300), 0, 0, 0};
   v.world_to_screen.rows[1] = {bits(2048), bits(2048), bits(1), bits(1)};
   v.world_to_screen.rows[2] = {0, bits(-300), 0, 0};
+  // The camera looks along +y with z up, so sheets face it across x and z.
+  v.camera_matrix = ps2f::Mat4{};
+  v.camera_matrix.rows[0] = {bits(1), 0, 0, 0};
+  v.camera_matrix.rows[1] = {0, 0, bits(1), 0};
+  v.camera_matrix.rows[2] = {0, bits(-1), 0, 0};
+  v.camera_matrix.rows[3] = {0, 0, 0, bits(1)};
   return v;
 }
 
