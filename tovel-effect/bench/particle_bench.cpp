@@ -23,36 +23,6 @@ using tovel::test::point;
 
 constexpr std::size_t kParticles = 2000;
 
-ParticleForceField raw_field(std::uint8_t kind, std::uint8_t local, std::int16_t step, float radius,
-                             std::array<float, 4> v) {
-  ParticleForceField f{};
-  f.b0 = local;
-  f.b2 = kind;
-  f.s0 = step;
-  f.f0 = radius;
-  f.f1 = v[0];
-  f.f2 = v[1];
-  f.f3 = v[2];
-  f.f4 = v[3];
-  return f;
-}
-
-// A perspective onto the GS screen: w is the distance ahead (+y), 300 units of focal length.
-effect::EffectView battle_view() {
-  effect::EffectView v = test::forward_view();
-  v.world_to_screen = ps2f::Mat4{};
-  v.world_to_screen.rows[0] = {bits(300), 0, 0, 0};
-  v.world_to_screen.rows[1] = {bits(2048), bits(2048), bits(1), bits(1)};
-  v.world_to_screen.rows[2] = {0, bits(-300), 0, 0};
-  // The camera looks along +y with z up, so sheets face it across x and z.
-  v.camera_matrix = ps2f::Mat4{};
-  v.camera_matrix.rows[0] = {bits(1), 0, 0, 0};
-  v.camera_matrix.rows[1] = {0, 0, bits(1), 0};
-  v.camera_matrix.rows[2] = {0, bits(-1), 0, 0};
-  v.camera_matrix.rows[3] = {0, 0, 0, bits(1)};
-  return v;
-}
-
 struct HostParticle {
   std::array<float, 3> position, velocity, offset;
   float scale = 1, alpha = 1, orbit = 0;
@@ -96,10 +66,10 @@ void host_frame(std::vector<HostParticle>& ps, std::vector<HostQuad>& quads) {
 void BM_ParticlesUpdate(benchmark::State& state) {
   test::ParticleRig rig(kParticles, false, [](Effect& e) {
     e.force_fields = {
-        raw_field(1, 0, 0, 0, {0.0f, 0.0f, -0.01f, 0.0f}),
-        raw_field(2, 1, 800, 20.0f, {0, 0, 0, 0}),
-        raw_field(6, 0, 0, 0, {1.0f, 3.0f, 60.0f, 1.0f}),
-        raw_field(15, 0, 0, 0, {10.0f, 20.0f, 10.0f, 0.0f}),
+        test::raw_force_field(1, 0, 0, 0, {0.0f, 0.0f, -0.01f, 0.0f}),
+        test::raw_force_field(2, 1, 800, 20.0f, {0, 0, 0, 0}),
+        test::raw_force_field(6, 0, 0, 0, {1.0f, 3.0f, 60.0f, 1.0f}),
+        test::raw_force_field(15, 0, 0, 0, {10.0f, 20.0f, 10.0f, 0.0f}),
     };
   });
   rig.host.script.clear();
@@ -111,7 +81,7 @@ void BM_ParticlesUpdate(benchmark::State& state) {
   row.speed = bits(0.5f);
   row.force_field_rows = {0, 1, 2, 3};
   rig.add(row, point(0, 2500, 0));
-  const effect::EffectView view = battle_view();
+  const effect::EffectView view = test::perspective_view();
   rig.host.set_view(view);
   for (int f = 0; f < 8; ++f) rig.frame();  // the pool fills
   std::vector<HostParticle> peers(kParticles);

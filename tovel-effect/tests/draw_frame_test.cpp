@@ -17,23 +17,6 @@ using desktop::testing::Picture;
 using test::bits;
 using test::point;
 
-// A perspective onto the GS screen: w is the distance ahead (+y), 300 units of focal
-// length; the screen's centre is frame pixel (256, 224).
-EffectView perspective() {
-  EffectView v = test::forward_view();
-  v.world_to_screen = ps2f::Mat4{};
-  v.world_to_screen.rows[0] = {bits(300), 0, 0, 0};
-  v.world_to_screen.rows[1] = {bits(2048), bits(2048), bits(1), bits(1)};
-  v.world_to_screen.rows[2] = {0, bits(-300), 0, 0};
-  // The camera looks along +y with z up, so sheets face it across x and z.
-  v.camera_matrix = ps2f::Mat4{};
-  v.camera_matrix.rows[0] = {bits(1), 0, 0, 0};
-  v.camera_matrix.rows[1] = {0, 0, bits(1), 0};
-  v.camera_matrix.rows[2] = {0, bits(-1), 0, 0};
-  v.camera_matrix.rows[3] = {0, 0, 0, bits(1)};
-  return v;
-}
-
 bool lit(const Picture& p, std::uint32_t x, std::uint32_t y) {
   const auto px = p.at(x, y);
   return px[0] + px[1] + px[2] > 0;
@@ -48,7 +31,7 @@ TEST(EffectFrame, ASpriteItemLandsWhereItsQuadDoes) {
   s.position = point(0, 600, 0);
   s.scale_x = s.scale_y = bits(4);
   desktop::Layers layers;
-  draw_item(SpriteDraw{s, 0, 20}, files, layers, perspective());
+  draw_item(SpriteDraw{s, 0, 20}, files, layers, test::perspective_view());
   ASSERT_EQ(layers.layers.at(20).depth_items.size(), 1u);
   const auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), test::xeffect_archive());
   ASSERT_TRUE(picture);
@@ -66,12 +49,12 @@ TEST(EffectFrame, TwoHundredParticlesOfOneGeneratorAfterThirtyFrames) {
   row.radius = bits(150.0f);
   row.life = -1;
   rig.add(row, point(0, 1500, 0));
-  rig.host.set_view(perspective());
+  rig.host.set_view(test::perspective_view());
   for (int f = 0; f < 30; ++f) rig.frame();
   EXPECT_EQ(rig.particles().particle_count, 200);
   ASSERT_EQ(rig.world.particle_draws.size(), 200u);
   desktop::Layers layers;
-  rig.world.draw(layers, perspective());
+  rig.world.draw(layers, test::perspective_view());
   EXPECT_EQ(layers.layers.at(20).depth_items.size(), 200u);
   const auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), test::xeffect_archive());
   ASSERT_TRUE(picture);

@@ -415,13 +415,7 @@ TEST(ForceFields, EachKindDoesWhatItSays) {
 }
 
 TEST(ForceFields, ALocalBrakeStopsTheParticleAndStartsItsFadeInTheSameFrame) {
-  test::ParticleRig rig(8, false, [](Effect& e) {
-    ParticleForceField brake{};
-    brake.b0 = 1;
-    brake.b2 = 1;
-    brake.f1 = -1.0f;
-    e.force_fields = {brake};
-  });
+  test::ParticleRig rig(8, false, [](Effect& e) { e.force_fields = {test::raw_force_field(1, 1, 0, 0, {-1, 0, 0, 0})}; });
   GeneratorRow row = test::emitting_row(1.0f, 2);
   row.direction = 0;
   row.speed = bits(2.5f);

@@ -64,19 +64,6 @@ GeneratorRow line_row() {
   return r;
 }
 
-ParticleForceField raw_field(std::uint8_t kind, std::uint8_t local, std::int16_t step, float radius, Floats4 v) {
-  ParticleForceField f{};
-  f.b0 = local;
-  f.b2 = kind;
-  f.s0 = step;
-  f.f0 = radius;
-  f.f1 = v[0];
-  f.f2 = v[1];
-  f.f3 = v[2];
-  f.f4 = v[3];
-  return f;
-}
-
 std::string hex(const ps2f::Vec4& v) { return fmt::format("{:08x} {:08x} {:08x}", v.x, v.y, v.z); }
 
 std::string draw_line(const DrawItem& item) {
@@ -92,12 +79,12 @@ std::string draw_line(const DrawItem& item) {
 std::vector<std::string> scripted_trace() {
   test::ParticleRig rig(48, false, [](Effect& e) {
     e.force_fields = {
-        raw_field(1, 0, 0, 0, {0.0f, 0.0f, -0.2f, 0.0f}),
-        raw_field(6, 0, 0, 0, {1.0f, 3.0f, 12.0f, 1.0f}),
-        raw_field(2, 1, 1500, 20.0f, {0, 0, 0, 0}),
-        raw_field(15, 0, 0, 0, {4.0f, 10.0f, 8.0f, 2.0f}),
-        raw_field(11, 0, 900, 0, {0, 0, 0, 0}),
-        raw_field(3, 0, 0, 0, {300.0f, 0.0f, 700.0f, 0.0f}),
+        test::raw_force_field(1, 0, 0, 0, {0.0f, 0.0f, -0.2f, 0.0f}),
+        test::raw_force_field(6, 0, 0, 0, {1.0f, 3.0f, 12.0f, 1.0f}),
+        test::raw_force_field(2, 1, 1500, 20.0f, {0, 0, 0, 0}),
+        test::raw_force_field(15, 0, 0, 0, {4.0f, 10.0f, 8.0f, 2.0f}),
+        test::raw_force_field(11, 0, 900, 0, {0, 0, 0, 0}),
+        test::raw_force_field(3, 0, 0, 0, {300.0f, 0.0f, 700.0f, 0.0f}),
     };
   });
   Lcg31 lcg{20061219};

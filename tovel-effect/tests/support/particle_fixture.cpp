@@ -5,6 +5,34 @@
 
 namespace tovel::test {
 
+ParticleForceField raw_force_field(std::uint8_t kind, std::uint8_t local, std::int16_t step, float radius,
+                                   std::array<float, 4> value) {
+  ParticleForceField f{};
+  f.b0 = local;
+  f.b2 = kind;
+  f.s0 = step;
+  f.f0 = radius;
+  f.f1 = value[0];
+  f.f2 = value[1];
+  f.f3 = value[2];
+  f.f4 = value[3];
+  return f;
+}
+
+effect::EffectView perspective_view() {
+  effect::EffectView v = forward_view();
+  v.world_to_screen = ps2f::Mat4{};
+  v.world_to_screen.rows[0] = {bits(300), 0, 0, 0};
+  v.world_to_screen.rows[1] = {bits(2048), bits(2048), bits(1), bits(1)};
+  v.world_to_screen.rows[2] = {0, bits(-300), 0, 0};
+  v.camera_matrix = ps2f::Mat4{};
+  v.camera_matrix.rows[0] = {bits(1), 0, 0, 0};
+  v.camera_matrix.rows[1] = {0, 0, bits(1), 0};
+  v.camera_matrix.rows[2] = {0, bits(-1), 0, 0};
+  v.camera_matrix.rows[3] = {0, 0, 0, bits(1)};
+  return v;
+}
+
 effect::particle::GeneratorRow emitting_row(float count, std::uint8_t emission) {
   effect::particle::GeneratorRow r;
   r.count = bits(count);

@@ -2,11 +2,13 @@
 // A world for particle tests: the effect fixture's files with particle objects that draw
 // (texture 0 the clump, 1 nothing, 2 the three-cell spark sheet, 3 the posed loop), a
 // small pool, and a host whose random draws follow a script and are counted.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "effect_fixture.h"
+#include "tovel/data/effect_tables.h"
 #include "tovel/effect/particle/generator.h"
 
 namespace tovel::test {
@@ -26,6 +28,15 @@ class ScriptedHost : public effect::FixedEffectHost {
     return script.empty() ? std::uint32_t(k) : script[k % script.size()];
   }
 };
+
+// A force-field row of the group as a table holds it: kind, local flag, angle step, radius
+// and the four values.
+ParticleForceField raw_force_field(std::uint8_t kind, std::uint8_t local, std::int16_t step, float radius,
+                                   std::array<float, 4> value);
+
+// A perspective onto the GS screen: the camera looks along +y with z up, w is the
+// distance ahead, 300 units of focal length; the screen's centre is frame pixel (256, 224).
+effect::EffectView perspective_view();
 
 // A rate-emitting row of `count` a second, long-lived, of the spark texture, standing still.
 effect::particle::GeneratorRow emitting_row(float count, std::uint8_t emission = 0);
