@@ -73,7 +73,7 @@ TEST(FoeRaceMotion, TheAttackCountsItsFramesAndLatchesTheClipsEnd) {
   f.states[0].clip_ended = 1;
   enemy_motion::race_motion(f.cx, 0, 500);
   EXPECT_EQ(f.states[0].attack_frames, 1);
-  EXPECT_EQ(f.states[0].clip_done, 1);
+  EXPECT_EQ(f.states[0].action_done, 1);
 }
 
 }  // namespace

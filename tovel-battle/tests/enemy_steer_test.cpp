@@ -111,12 +111,12 @@ TEST(FoeSteer, AFlinchPicksItsClipOnTheFirstFrameAndLatchesTheEnd) {
   testkit::ScriptedRand rand({1});
   enemy_motion::flinch(s, rand);
   EXPECT_EQ(s.clip_no, 9);
-  EXPECT_EQ(s.clip_done, 0);
+  EXPECT_EQ(s.action_done, 0);
   s.timer = 3;
   s.clip_ended = 1;
   enemy_motion::flinch(s, rand);
   EXPECT_EQ(s.clip_no, 9);
-  EXPECT_EQ(s.clip_done, 1);
+  EXPECT_EQ(s.action_done, 1);
 }
 
 TEST(FoeSteer, TheBodyAlignsOnlyPastAQuarterOffItsCourse) {

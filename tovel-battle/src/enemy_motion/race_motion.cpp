@@ -26,7 +26,7 @@ void standard_clips(EnemyState& s, Rand& rand) {
         s.attack_frames = 0;
       } else {
         ++s.attack_frames;
-        if (s.clip_ended != 0) s.clip_done = 1;
+        if (s.clip_ended != 0) s.action_done = 1;
       }
       break;
     case 7: flinch(s, rand); break;

@@ -76,7 +76,7 @@ struct Routines {
       e.attack_frames = 0;
     } else {
       ++e.attack_frames;
-      if (e.clip_ended != 0) e.clip_done = 1;
+      if (e.clip_ended != 0) e.action_done = 1;
     }
   }
   void hold_and_aim(float r) {
@@ -113,7 +113,7 @@ struct Routines {
       e.clip_no = 8;
       e.timer = 1;
     }
-    if (e.clip_ended != 0) e.clip_done = 1;
+    if (e.clip_ended != 0) e.action_done = 1;
     ease(e, 0, bits(0.5f));
   }
   void flinching() {

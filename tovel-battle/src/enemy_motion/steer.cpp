@@ -201,7 +201,7 @@ void settle(FoeMotionCx& cx, Slot slot, std::uint32_t factor, std::int32_t roam_
 
 void flinch(EnemyState& s, Rand& rand) {
   if (first_frame(s)) s.clip_no = coin(rand) ? 9 : 8;
-  if (s.clip_ended != 0) s.clip_done = 1;
+  if (s.clip_ended != 0) s.action_done = 1;
 }
 
 void align_facing(EnemyState& s) {

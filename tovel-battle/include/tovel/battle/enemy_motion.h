@@ -10,7 +10,7 @@
 //   aim          -> aim_heading       facing       -> heading
 //   mood         -> approach          home_dir     -> home_heading
 //   hp_ratio     -> health            alt_mode     -> think_select
-//   ai_mode      -> action_kind_copy
+//   ai_mode      -> action_kind_copy  clip_done    -> action_done
 // `cooldown`, `gap`, `has_target`, `row` and `action` carry one name on both sides.
 // Floats are console bit patterns (ps2f), like everywhere in the battle code.
 #include <array>
@@ -167,7 +167,6 @@ struct EnemyState {
   std::uint16_t clip_shown = 0;
   std::uint16_t clip_frame = 0;
   std::uint16_t clip_ended = 0;
-  std::uint8_t clip_done = 0;
   std::uint8_t clip_speed_mode = 0;
   std::uint8_t dual_clip = 0;
   std::uint32_t clip_set = 0;

@@ -39,7 +39,7 @@ void roam(FoeMotionCx& cx, Slot slot, std::int32_t roam_bound);
 void charge(FoeMotionCx& cx, Slot slot);
 // The fallback motion of the AI state.
 void settle(FoeMotionCx& cx, Slot slot, std::uint32_t factor, std::int32_t roam_bound);
-// The flinch clip by a coin on the first frame; a clip's end latches `clip_done`.
+// The flinch clip by a coin on the first frame; a clip's end latches `action_done`.
 void flinch(EnemyState& s, Rand& rand);
 // With the clip following the speed, a body turned more than a quarter off its course
 // brakes and turns back toward it.

@@ -1,0 +1,430 @@
+#include "foe_battle.h"
+
+#include <bit>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "battle_kit.h"
+#include "damage_kit.h"
+#include "entry_kit.h"
+#include "float_bits.h"
+#include "tovel/battle/affect.h"
+#include "tovel/battle/enemy_ai/state.h"
+#include "tovel/battle/enemy_motion/step.h"
+#include "tovel/battle/geometry.h"
+
+namespace tovel::battle::testkit {
+namespace {
+
+constexpr std::uint32_t kClipLaunch = 0x8003, kClipHit = 0x8005;
+constexpr std::uint32_t kBox = 0x46BB8000u;  // 24000.0
+constexpr std::int16_t kPartyHp = 30000;
+
+// The three foes of the fight by their row: a race with its own steps that goes for the
+// nearest member, one of the default step that keeps its distance and goes for the
+// weakest, and one more of its own steps that goes for the lowest level.
+struct FoeKind {
+  std::int32_t row;
+  FoeAi ai;
+};
+constexpr FoeKind kKinds[] = {
+    {48, {.home_range = f32(4000), .sight_range = f32(2500), .search_range = f32(3000), .keep_range = 0,
+          .reach = f32(320), .near_range = f32(450), .cooldown = 50, .target_mode = 0, .size_class = 1}},
+    {66, {.home_range = f32(4000), .sight_range = f32(2500), .search_range = f32(3000), .keep_range = f32(600),
+          .reach = f32(300), .near_range = f32(400), .cooldown = 70, .target_mode = 1, .size_class = 3}},
+    {104, {.home_range = f32(4000), .sight_range = f32(2500), .search_range = f32(3000), .keep_range = 0,
+           .reach = f32(350), .near_range = f32(500), .cooldown = 40, .target_mode = 2, .size_class = 4}},
+};
+// Where the foes stand at the start, around the party; the later foes of a larger fight
+// stand further out on the same bearings.
+constexpr float kRing[6][2] = {{1800, 0}, {-1800, 200}, {600, 1700}, {-700, -1700}, {1500, -1200}, {-1300, 1300}};
+constexpr float kPartyAt[3][2] = {{0, 0}, {250, 150}, {-250, 150}};
+// The inline skills: two plain blows and a slam that costs SP (an action of kind 4).
+constexpr std::uint64_t kSkillFlags = 0x0000'0001'0000'0101ull;
+
+SkillRow named_skill(const char* name, const SkillShape& shape) {
+  SkillRow r = skill_row(shape);
+  r.name.assign(name, name + std::char_traits<char>::length(name));
+  return r;
+}
+
+std::uint32_t wrap_axis(std::uint32_t v) {
+  // Folded once into -24000..24000: the fight never strays a whole field away.
+  if (ps2f::lt(kBox, v)) return ps2f::sub(v, ps2f::add(kBox, kBox));
+  if (ps2f::lt(v, ps2f::neg(kBox))) return ps2f::add(v, ps2f::add(kBox, kBox));
+  return v;
+}
+
+class BattleFnv {
+ public:
+  void byte(std::uint8_t b) {
+    hash_ ^= b;
+    hash_ *= 0x100000001B3ull;
+  }
+  void u8(std::uint8_t v) { byte(v); }
+  void u16(std::uint16_t v) { le(v, 2); }
+  void u32(std::uint32_t v) { le(v, 4); }
+  void u64(std::uint64_t v) { le(v, 8); }
+  void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+  void slot(const std::optional<std::uint64_t>& s) {
+    u8(s ? 1 : 0);
+    u64(s.value_or(0));
+  }
+  void vec(const ps2f::Vec4& v) {
+    u32(v.x), u32(v.y), u32(v.z), u32(v.w);
+  }
+  void text(std::string_view s) {
+    u32(static_cast<std::uint32_t>(s.size()));
+    for (char c : s) byte(static_cast<std::uint8_t>(c));
+  }
+  std::uint64_t take() {
+    const std::uint64_t v = hash_;
+    hash_ = kBasis;
+    return v;
+  }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  static constexpr std::uint64_t kBasis = 0xCBF29CE484222325ull;
+  void le(std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  std::uint64_t hash_ = kBasis;
+};
+
+std::uint32_t folded_hash(std::uint64_t v) { return static_cast<std::uint32_t>(v ^ (v >> 32)); }
+
+std::vector<std::string_view> line_words(std::string_view line) {
+  std::vector<std::string_view> out;
+  while (!line.empty()) {
+    const std::size_t space = line.find(' ');
+    if (space != 0) out.push_back(line.substr(0, space));
+    if (space == std::string_view::npos) break;
+    line.remove_prefix(space + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- The field. ---
+
+ps2f::Vec4 FieldWorld::near_point(const ps2f::Vec4& p) const {
+  if (!wraps) return p;
+  return {wrap_axis(p.x), wrap_axis(p.y), p.z, ps2f::kOne};
+}
+
+ps2f::Vec4 FieldWorld::wrap_point(const ps2f::Vec4& offset) const { return near_point(offset); }
+
+std::uint32_t FieldWorld::ground_height(const ps2f::Vec4&, std::uint32_t) { return 0; }
+
+std::uint32_t FieldWorld::ray_distance(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t, bool) {
+  return 0xBF800000u;  // nothing in the way
+}
+
+std::uint32_t FieldWorld::camera_approach(const ps2f::Vec4&, std::uint32_t, std::uint32_t, std::uint32_t,
+                                          std::uint32_t) {
+  return f32(0.5f);
+}
+
+FieldWorld::Body& FieldWorld::body(Slot slot) {
+  if (slot >= bodies_.size()) bodies_.resize(slot + 1);
+  return bodies_[slot];
+}
+
+void FieldWorld::set_member_object(Slot slot, bool second, std::span<const std::uint8_t> name) {
+  if (second) return;
+  const std::string attack = fmt::format("clip{:02}_a", kAttackClip);
+  body(slot) = {0, std::string_view(reinterpret_cast<const char*>(name.data()), name.size()) == attack};
+}
+
+std::uint16_t FieldWorld::body_state(Slot slot, bool) { return body(slot).frame; }
+
+std::uint8_t FieldWorld::advance_member_pose(Slot slot, bool second, std::uint32_t) {
+  if (second) return 0;
+  Body& b = body(slot);
+  if (++b.frame < clip_length) return 0;
+  b.frame = 0;
+  return 1;
+}
+
+std::vector<BodyEvent> FieldWorld::body_list(Slot slot, bool second) {
+  std::vector<BodyEvent> out;
+  const Body& b = body(slot);
+  if (second || !b.attack || (b.frame != launch_frame && b.frame != hit_frame)) return out;
+  const std::uint32_t kind = b.frame == launch_frame ? kClipLaunch : kClipHit;
+  BodyEvent e{};
+  for (std::size_t i = 0; i < 4; ++i) e[i] = static_cast<std::uint8_t>(kind >> (8 * i));
+  out.push_back(e);
+  return out;
+}
+
+bool FieldWorld::on_screen(const ps2f::Vec4&) { return true; }
+
+// --- The hash. ---
+
+std::uint64_t BattleHash::whole() const {
+  BattleFnv h;
+  for (std::uint64_t p : parts) h.u64(p);
+  return h.value();
+}
+
+// --- The fight. ---
+
+FoeBattle::FoeBattle(const FoeBattleSetup& setup) : tables(entry_tables()), setup_(setup) {
+  std::uint16_t counter = 0;
+  rand = Mt19937::warmed(setup.seed, counter);
+  world.wraps = setup.wraps;
+  for (const FoeKind& k : kKinds) {
+    EnemyEntry& e = tables.enemies[static_cast<std::size_t>(k.row)];
+    e.ai = k.ai;
+    e.row.max_hp = 400;
+    e.row.max_sp = 40;
+    e.row.base = fighter_block();
+    e.skills[0] = named_skill("bite", {.power = 12, .range = f32(350)});
+    e.skills[1] = named_skill("claw", {.power = 16, .range = f32(300)});
+    e.skills[2] = named_skill("slam", {.power = 24, .range = f32(400), .sp_cost = 15});
+  }
+  for (std::size_t set = 0; set < 2; ++set) {
+    std::vector<std::string> names;
+    for (int n = 0; n < 13; ++n) names.push_back(set == 0 ? fmt::format("clip{:02}_a", n) : fmt::format("c{}", n));
+    clips.names.push_back(std::move(names));
+  }
+  clips.cues = {100, 101, 102};
+  paces.assign(tables.enemies.size(),
+               FoePace{.clip_speed = ps2f::kOne, .base_speed = f32(10.0f), .size_class = 1, .roam_bound = 500});
+  // The party: the player first, then two members; they stand where they are.
+  for (std::size_t i = 0; i < 3; ++i) {
+    Chara m = member_fighter(0x02, static_cast<std::int16_t>(i));
+    m.reaction = kMemberReaction;
+    m.hp = m.max_hp = kPartyHp;
+    m.head().level = static_cast<std::uint16_t>(10 + i);
+    m.pos = m.center = at_xy(kPartyAt[i][0], kPartyAt[i][1]);
+    scene.push(std::move(m), 0);
+  }
+  ai.settings.player = 0;
+  cx = FoeMotionCx{.states = &states, .scene = &scene, .tables = &tables, .rand = &rand};
+  cx.ai = &ai;
+  cx.world = &world;
+  cx.frame = &frame_info;
+  cx.clips = &clips;
+  cx.paces = &paces;
+  cx.sink = [this](FoeMotionCx&, Slot slot, const FoeEvent& e) { on_event(slot, e); };
+  for (std::size_t i = 0; i < setup.foes; ++i) {
+    const Slot slot = kParty + i;
+    spawn_foe(slot);
+    foe_slots_.push_back(slot);
+  }
+  tally_.states_seen.assign(scene.slot_count(), 0);
+}
+
+void FoeBattle::spawn_foe(Slot slot) {
+  const std::size_t i = slot - kParty;
+  const FoeKind& kind = kKinds[i % 3];
+  const float out = 1.0f + 0.25f * static_cast<float>(i / 6);
+  const ps2f::Vec4 at = at_xy(kRing[i % 6][0] * out, kRing[i % 6][1] * out);
+  const FoeSpawn record{.position = at,
+                        .pose = {0, 0, f32(0.5f * static_cast<float>(i % 4)), ps2f::kOne},
+                        .row = kind.row,
+                        .tag = static_cast<std::uint16_t>(slot)};
+  const enemy_ai::WorldField ground(&world);
+  enemy_ai::Spawned made = enemy_ai::spawn(tables, record, kSkillFlags, 0, ground, rand);
+  made.chara.reaction = kFoeReaction;
+  // The foe walks in for 30 frames before it stands in play.
+  made.chara.state = 1;
+  EnemyState& s = made.state;
+  s.speed_scale = ps2f::kOne;
+  s.clip_set = 1;
+  s.roam_count = 1;
+  s.spawn_timer = 30;
+  if (slot == scene.slot_count()) {
+    scene.push(std::move(made.chara), 1);
+  } else {
+    scene.store_chara(states, slot, std::move(made.chara));
+    scene.enlist(slot);
+  }
+  if (states.size() < scene.slot_count()) states.resize(scene.slot_count());
+  states[slot] = std::move(made.state);
+  if (removed_.size() < scene.slot_count()) {
+    removed_.resize(scene.slot_count());
+    gone_since_.resize(scene.slot_count());
+  }
+  removed_[slot] = 0;
+}
+
+void FoeBattle::on_event(Slot slot, const FoeEvent& e) {
+  events_.push_back(e);
+  if (e.kind == 0) notes_.push_back(e.note);
+  if (e.kind == 10) ++tally_.launches;
+  (void)slot;
+}
+
+// Each member in turn hits the nearest standing foe within 700.0 of it, every 30 frames;
+// a member that falls low is healed whole, so the party never goes down.
+void FoeBattle::party_step() {
+  for (Slot m = 0; m < kParty; ++m) {
+    Chara& member = scene.at(m);
+    if (member.hp < kPartyHp / 4) member.hp = kPartyHp;
+    if (!setup_.party_hits || frame_ % 30 != 10 * m) continue;
+    std::optional<Slot> best;
+    std::uint32_t best_d = f32(700.0f);
+    for (Slot foe : foe_slots_) {
+      if (!scene.contains(foe) || scene.at(foe).state != 0) continue;
+      const std::uint32_t d = distance_2d(tables.volume, member.pos, scene.at(foe).pos);
+      if (ps2f::lt(d, best_d)) best = foe, best_d = d;
+    }
+    if (!best) continue;
+    ++tally_.party_hits;
+    Notes notes;
+    affect::inflict(tables.skills, scene, cx.affect, *best, m, kHpLoss, EffectPayload{.amount = 90}, rand, notes);
+    for (const BattleNote& n : notes) {
+      notes_.push_back(n);
+      enemy_motion::dispatch_note(cx, *best, n);
+    }
+  }
+}
+
+void FoeBattle::foe_step(Slot slot) {
+  if (removed_[slot] != 0) {
+    if (setup_.respawn_after != 0 && frame_ - gone_since_[slot] >= setup_.respawn_after) spawn_foe(slot);
+    return;
+  }
+  // The foe's attack plays its clip, as world combat starts the skill's motion.
+  EnemyState& s = states[slot];
+  if (s.state == 6 && s.timer >= 1 && s.clip_no != FieldWorld::kAttackClip && s.action_done == 0) {
+    s.clip_no = FieldWorld::kAttackClip;
+  }
+  if (!enemy_motion::step(cx, slot)) {
+    tally_.states_seen[slot] |= static_cast<std::uint16_t>(1u << std::min<std::uint16_t>(states[slot].state, 15));
+    return;
+  }
+  // The entry object takes the foe out of the fight.
+  ++tally_.removed;
+  removed_[slot] = 1;
+  gone_since_[slot] = frame_;
+  scene.delist(slot);
+  states[slot] = EnemyState{};
+}
+
+void FoeBattle::step() {
+  notes_.clear();
+  events_.clear();
+  frame_info.frame = frame_;
+  std::int32_t before = 0;
+  for (Slot m = 0; m < kParty; ++m) before += scene.at(m).hp;
+  party_step();
+  std::int32_t after_party = 0;
+  for (Slot m = 0; m < kParty; ++m) after_party += scene.at(m).hp;
+  if (setup_.foes_act) {
+    cx.live_foes = 0;
+    for (Slot slot : foe_slots_) cx.live_foes += removed_[slot] == 0 ? 1 : 0;
+    for (Slot slot : foe_slots_) foe_step(slot);
+  }
+  std::int32_t after = 0;
+  for (Slot m = 0; m < kParty; ++m) after += scene.at(m).hp;
+  if (after < after_party) {
+    tally_.party_hp_lost += after_party - after;
+    ++tally_.strikes_landed;
+  }
+  (void)before;
+  ++frame_;
+}
+
+BattleHash FoeBattle::hash() const {
+  BattleHash out;
+  BattleFnv h;
+  auto part = [&](BattlePart p) { out.parts[static_cast<std::size_t>(p)] = h.take(); };
+  for (Slot i = 0; i < scene.slot_count(); ++i) {
+    const Chara& c = scene.at(i);
+    h.u8(scene.contains(i) ? 1 : 0);
+    h.u16(c.state);
+    h.u16(static_cast<std::uint16_t>(c.hp));
+    h.u16(static_cast<std::uint16_t>(c.sp));
+    h.vec(c.pos);
+    h.vec(c.center);
+    h.u32(c.motion_flags);
+    h.u16(c.affect_kind);
+    h.u16(static_cast<std::uint16_t>(c.affect_amount));
+    h.u16(c.event_mark);
+    h.u8(c.react_flags);
+    h.slot(c.target);
+  }
+  part(BattlePart::Slots);
+  for (const EnemyState& s : states) {
+    h.u8(s.tag);
+    if (!s.present()) continue;
+    h.u16(s.state), h.u16(s.timer), h.u8(s.has_target), h.slot(s.target);
+    h.u32(s.gap), h.u32(s.approach), h.u32(s.aim_heading), h.u32(s.heading);
+    h.u32(s.home_gap), h.u32(s.home_heading), h.u16(static_cast<std::uint16_t>(s.cooldown));
+    h.u32(s.alarm), h.u32(s.health), h.u16(s.flinch_count), h.u8(s.left_scene);
+    h.u16(s.presence), h.u16(s.presence_frames), h.u8(s.confused), h.u8(s.action_done);
+    h.u16(s.clip_no), h.u16(s.clip_shown), h.u32(s.speed), h.u32(s.course);
+    h.u16(static_cast<std::uint16_t>(s.attack_frames));
+  }
+  part(BattlePart::States);
+  for (Slot i = 0; i < scene.slot_count(); ++i) {
+    const Chara& c = scene.at(i);
+    h.u16(static_cast<std::uint16_t>(c.skill));
+    h.u16(static_cast<std::uint16_t>(c.action_word));
+    h.u32(c.action_rate);
+    h.i32(c.action_target);
+  }
+  for (const EnemyState& s : states) {
+    if (!s.present()) continue;
+    h.u8(s.action.tag), h.u8(s.action.list), h.i32(s.action.index);
+    h.slot(s.action_target), h.i32(s.action_value), h.u16(s.action_kind);
+    h.u16(static_cast<std::uint16_t>(s.action_kind_copy));
+    for (const ActionCandidate& c : s.candidates) {
+      h.u8(c.enabled), h.u8(c.priority), h.u8(c.in_reach), h.u8(c.affordable), h.slot(c.target), h.u32(c.weight);
+    }
+  }
+  part(BattlePart::Actions);
+  for (const BattleNote& n : notes_) h.text(describe(n));
+  part(BattlePart::Notes);
+  for (const FoeEvent& e : events_) {
+    h.u16(e.kind), h.u32(e.flags), h.u64(e.target), h.i32(e.row), h.u16(e.frames), h.u32(e.real);
+    for (std::int32_t w : e.words) h.i32(w);
+    for (const ps2f::Vec4& v : e.vectors) h.vec(v);
+    h.text(e.name);
+    if (e.kind == 0) h.text(describe(e.note));
+  }
+  part(BattlePart::Events);
+  return out;
+}
+
+std::optional<std::vector<BattleHash>> run_scenario(std::string_view name, std::uint32_t frames, std::uint32_t seed) {
+  if (name != "foes") return std::nullopt;
+  FoeBattle battle({.seed = seed});
+  std::vector<BattleHash> out;
+  out.reserve(frames);
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    battle.step();
+    out.push_back(battle.hash());
+  }
+  return out;
+}
+
+std::string battle_line(std::uint32_t n, const BattleHash& hash) {
+  std::string line = fmt::format("frame {} {:016x}", n, hash.whole());
+  for (std::size_t i = 0; i < kBattleParts; ++i) {
+    line += fmt::format(" {}={:08x}", kBattlePartNames[i], folded_hash(hash.parts[i]));
+  }
+  return line;
+}
+
+std::vector<std::string> differing_battle_parts(std::string_view kept, std::string_view now) {
+  const std::vector<std::string_view> a = line_words(kept), b = line_words(now);
+  if (a.size() != 3 + kBattleParts || b.size() != a.size() || a[0] != "frame" || b[0] != "frame") {
+    return {"the line's form"};
+  }
+  if (a[1] != b[1]) return {"the frame number"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < kBattleParts; ++i) {
+    if (a[3 + i] != b[3 + i]) out.emplace_back(kBattlePartNames[i]);
+  }
+  if (out.empty() && a[2] != b[2]) out.emplace_back("the whole hash");
+  return out;
+}
+
+}  // namespace tovel::battle::testkit
