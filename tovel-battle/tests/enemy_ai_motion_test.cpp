@@ -110,6 +110,36 @@ TEST(EnemyAiMotion, AnOwnSkillOfKindFourIsPaidForAndReportedAtItsLaunch) {
   EXPECT_EQ(f.motion.check_action(f.cx, f.foe), (FoeStrike{0, 0x400u, 0}));
 }
 
+TEST(EnemyAiAction, TheItemSearchFindsTheFirstFoeInReachWhoseParameterIsSet) {
+  struct Case {
+    const char* name;
+    float reach;
+    std::int16_t own, fellow;
+    std::uint16_t fellow_state;
+    std::optional<Slot> want;
+  } kCases[] = {
+      {"the fellow in reach", 500, 0, 5, 0, Slot{1}},
+      {"the fellow out of reach", 50, 0, 5, 0, std::nullopt},
+      {"the searcher itself comes first", 500, 5, 5, 0, Slot{0}},
+      {"a downed fellow is passed over", 500, 0, 5, 2, std::nullopt},
+      {"nobody with the parameter", 500, 0, 0, 0, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testkit::SceneBuilder b;
+    b.foe(testkit::sample_foe(0x20));
+    b.last().center = testkit::at_xy(0, 0);
+    b.last().cond_b_timer = c.own;
+    b.foe(testkit::sample_foe(0x20));
+    b.last().center = testkit::at_xy(300, 0);
+    b.last().cond_b_timer = c.fellow;
+    b.last().state = c.fellow_state;
+    const Scene scene = b.build();
+    // Code 161 reads the confuse countdown.
+    EXPECT_EQ(enemy_ai::item_foe_search(scene, 0, 0, f32(c.reach), 161), c.want);
+  }
+}
+
 TEST(EnemyAiSpawn, BuildsTheFoeFromItsRowWithTwoDraws) {
   struct Case {
     const char* name;

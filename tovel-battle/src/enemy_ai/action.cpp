@@ -42,6 +42,16 @@ std::optional<std::size_t> own_skill_index(std::uint8_t list) {
 
 }  // namespace
 
+std::optional<Slot> item_foe_search(const Scene& scene, std::uint8_t volume, Slot slot, std::uint32_t reach,
+                                    std::int32_t code) {
+  for (const Slot f : scene.foes) {
+    if (!scene.within_reach(volume, slot, f, reach)) continue;
+    // A part's values may sit with its owner; the copy fetched from there is what counts.
+    if (param_by_code(scene.lent_copy(f).get(), code) != 0) return f;
+  }
+  return std::nullopt;
+}
+
 const SkillRow* resolve_skill(const Tables& tables, std::int32_t row, const SkillRef& ref) {
   if (ref.tag == SkillRef::kTable) return tables.skill(ref.index);
   if (ref.tag != SkillRef::kOwn || row < 0 || static_cast<std::size_t>(row) >= tables.enemies.size()) return nullptr;
@@ -115,7 +125,7 @@ std::optional<Slot> support_target(EnemyCx& cx, Slot slot, std::uint32_t own_hea
     }
     return best;
   }
-  if ((flags & kItemSearch) != 0) return std::nullopt;
+  if ((flags & kItemSearch) != 0) return item_foe_search(scene, volume, slot, reach, skill_id);
   if ((flags & kCondition) != 0) {
     for (const Slot p : scene.party) {
       const Chara& c = scene.at(p);

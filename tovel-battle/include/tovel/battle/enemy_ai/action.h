@@ -9,6 +9,7 @@
 
 namespace tovel::battle {
 struct SkillRow;
+struct Scene;
 }
 
 namespace tovel::battle::enemy_ai {
@@ -26,8 +27,13 @@ void weigh_candidates(EnemyState& s);
 std::int32_t check_candidates(EnemyCx& cx, Slot slot, EnemyState& s);
 bool choose_action(EnemyCx& cx, Slot slot, EnemyState& s);
 void select_candidate(EnemyState& s, std::size_t index);
-// Whom a support skill helps or hurts: the weakest fellow (0x40000) or a member open to a
-// condition (0x20000).
+// The battle item code's search over the foes for a support skill: the first listed foe
+// standing within reach of the slot (the slot itself counts) whose battle parameter by
+// the code is not 0.
+std::optional<Slot> item_foe_search(const Scene& scene, std::uint8_t volume, Slot slot, std::uint32_t reach,
+                                    std::int32_t code);
+// Whom a support skill helps or hurts: the weakest fellow (0x40000), a fellow the item
+// search finds (0x10000) or a member open to a condition (0x20000).
 std::optional<Slot> support_target(EnemyCx& cx, Slot slot, std::uint32_t own_health, std::int32_t skill_id,
                                    std::uint32_t reach, std::uint32_t flags);
 
