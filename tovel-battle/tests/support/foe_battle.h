@@ -3,8 +3,8 @@
 // its golden hashes and its benchmark: a flat field that does not wrap (or wraps in the
 // +-24000 box), free rays, clips of a fixed length whose attack clip launches and hits on
 // fixed frames, foes spawned with their AI and stepped through the foe step, an entry
-// object that carries out removals and successors, and party slots that stand, take the
-// foes' hits and hit back on a script.
+// object that carries out removals (and respawns, when asked), and party slots that
+// stand, take the foes' hits and hit back on a script.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -94,8 +94,7 @@ class FoeBattle {
   FoeBattle(const FoeBattle&) = delete;
   FoeBattle& operator=(const FoeBattle&) = delete;
 
-  // One frame: the party's script, each foe's step, the removals and successors, the
-  // respawns.
+  // One frame: the party's script, each foe's step, the removals, the respawns.
   void step();
   // The hash of the frame just stepped.
   BattleHash hash() const;
