@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/float_bits.h"
 #include "support/foe_battle.h"
 
 namespace tovel::battle::testkit {
@@ -52,6 +53,18 @@ TEST(FoeBattle, TheSeedAndTheScenarioNameChooseTheRun) {
   EXPECT_EQ(*first, *again);
   EXPECT_NE(*first, *other);
   EXPECT_FALSE(run_scenario("nobody", 10, 0));
+}
+
+TEST(FoeBattle, AWrappingFieldChangesNothingWhileTheFightStaysInsideIt) {
+  FoeBattle flat({}), wrapping({.wraps = true});
+  for (int n = 0; n < 300; ++n) {
+    flat.step();
+    wrapping.step();
+    ASSERT_EQ(flat.hash(), wrapping.hash()) << "frame " << n;
+  }
+  // Across the edge a point's image comes back a lap away.
+  const ps2f::Vec4 past{f32(24500.0f), f32(-24100.0f), 0, ps2f::kOne};
+  EXPECT_EQ(wrapping.world.near_point(past), (ps2f::Vec4{f32(-23500.0f), f32(23900.0f), 0, ps2f::kOne}));
 }
 
 TEST(FoeBattle, KeptLinesNameTheComponentsThatDiffer) {
