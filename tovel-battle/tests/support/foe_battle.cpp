@@ -210,7 +210,7 @@ FoeBattle::FoeBattle(const FoeBattleSetup& setup) : tables(entry_tables()), setu
   cx.frame = &frame_info;
   cx.clips = &clips;
   cx.paces = &paces;
-  cx.sink = [this](FoeMotionCx&, Slot slot, const FoeEvent& e) { on_event(slot, e); };
+  cx.sink = [this](FoeMotionCx&, Slot, const FoeEvent& e) { on_event(e); };
   for (std::size_t i = 0; i < setup.foes; ++i) {
     const Slot slot = kParty + i;
     spawn_foe(slot);
@@ -253,11 +253,10 @@ void FoeBattle::spawn_foe(Slot slot) {
   removed_[slot] = 0;
 }
 
-void FoeBattle::on_event(Slot slot, const FoeEvent& e) {
+void FoeBattle::on_event(const FoeEvent& e) {
   events_.push_back(e);
   if (e.kind == 0) notes_.push_back(e.note);
   if (e.kind == 10) ++tally_.launches;
-  (void)slot;
 }
 
 // Each member in turn hits the nearest standing foe within 700.0 of it, every 30 frames;
@@ -311,8 +310,6 @@ void FoeBattle::step() {
   notes_.clear();
   events_.clear();
   frame_info.frame = frame_;
-  std::int32_t before = 0;
-  for (Slot m = 0; m < kParty; ++m) before += scene.at(m).hp;
   party_step();
   std::int32_t after_party = 0;
   for (Slot m = 0; m < kParty; ++m) after_party += scene.at(m).hp;
@@ -327,7 +324,6 @@ void FoeBattle::step() {
     tally_.party_hp_lost += after_party - after;
     ++tally_.strikes_landed;
   }
-  (void)before;
   ++frame_;
 }
 

@@ -116,7 +116,7 @@ class FoeBattle {
   void spawn_foe(Slot slot);
   void party_step();
   void foe_step(Slot slot);
-  void on_event(Slot slot, const FoeEvent& e);
+  void on_event(const FoeEvent& e);
 
   FoeBattleSetup setup_;
   std::vector<Slot> foe_slots_;
