@@ -52,17 +52,6 @@ const EventArea* first_with_code(const std::vector<EventArea>& rows, std::uint32
   return nullptr;
 }
 
-// The sky a field type allows: the console keeps the skies each kind of field has.
-std::int32_t limit_sky(std::uint32_t field_type, std::int32_t sky) {
-  if (field_type <= 4) return sky >= 4 ? 0 : sky;
-  if (field_type <= 6) {
-    if (sky == 8) return 4;
-    if (sky == 9) return 5;
-    return sky >= 4 ? 0 : sky;
-  }
-  if (field_type <= 10) return sky >= 8 ? 0 : sky;
-  return sky;
-}
 
 const Keyword* first_keyword(const std::vector<Keyword>& keywords, std::uint32_t position, std::uint32_t id) {
   for (const auto& k : keywords)
@@ -145,18 +134,8 @@ std::optional<AreaInfo> AreaTable::area_from_words(std::uint32_t a, std::uint32_
   if (first == nullptr || second == nullptr || third == nullptr) return std::nullopt;
 
   // 2. Ordered by rank; a tie leaves the first word lower and makes the third the high one.
-  const Keyword* low = second->rank < first->rank ? second : first;
-  const Keyword* high = low == first ? second : first;
-  const Keyword* middle;
-  if (third->rank >= high->rank) {
-    middle = high;
-    high = third;
-  } else if (third->rank < low->rank) {
-    middle = low;
-    low = third;
-  } else {
-    middle = third;
-  }
+  const std::array<const Keyword*, 3> given = {first, second, third};
+  const std::array<std::size_t, 3> ranked = rank_order({first->rank, second->rank, third->rank});
 
   // 3. Thirteen draws from the address's seed.
   const std::uint32_t seed = a * 1000000u + b * 1000u + c;
@@ -169,11 +148,8 @@ std::optional<AreaInfo> AreaTable::area_from_words(std::uint32_t a, std::uint32_
   const auto random_sky = limit_sky(random_field, static_cast<std::int32_t>(d[5] % 10));
 
   // 5. Each attribute from the strongest word that sets it.
-  const std::array<const Keyword*, 3> order = {high, middle, low};
   auto merged = [&](std::int32_t Keyword::*member, std::int32_t unset, std::int32_t fallback) {
-    for (const Keyword* k : order)
-      if (k->*member != unset) return k->*member;
-    return fallback;
+    return ranked_value(ranked, {given[0]->*member, given[1]->*member, given[2]->*member}, unset, fallback);
   };
   AreaInfo info;
   info.field_type = static_cast<std::uint32_t>(merged(&Keyword::field_type, kUnset, static_cast<std::int32_t>(random_field)));
@@ -274,6 +250,42 @@ std::uint32_t AreaTable::random_area(std::uint32_t start, std::int32_t server, b
     }
   }
   return s;
+}
+
+std::int32_t limit_sky(std::uint32_t field_type, std::int32_t sky) {
+  if (field_type <= 4) return sky >= 4 ? 0 : sky;
+  if (field_type <= 6) {
+    if (sky == 8) return 4;
+    if (sky == 9) return 5;
+    return sky >= 4 ? 0 : sky;
+  }
+  if (field_type <= 10) return sky >= 8 ? 0 : sky;
+  return sky;
+}
+
+std::array<std::size_t, 3> rank_order(std::array<std::int32_t, 3> ranks) {
+  // The console's insertion: the second against the first, then the third against the
+  // higher of those; only a strictly lower rank moves a word down.
+  std::size_t low = ranks[1] < ranks[0] ? 1 : 0;
+  std::size_t high = 1 - low;
+  std::size_t middle;
+  if (ranks[2] >= ranks[high]) {
+    middle = high;
+    high = 2;
+  } else if (ranks[2] < ranks[low]) {
+    middle = low;
+    low = 2;
+  } else {
+    middle = 2;
+  }
+  return {low, middle, high};
+}
+
+std::int32_t ranked_value(const std::array<std::size_t, 3>& order, const std::array<std::int32_t, 3>& values,
+                          std::int32_t unset, std::int32_t fallback) {
+  for (std::size_t n = 3; n-- > 0;)
+    if (values[order[n]] != unset) return values[order[n]];
+  return fallback;
 }
 
 namespace store {

@@ -77,7 +77,7 @@ std::size_t member_base(std::int32_t member, std::size_t early, std::size_t late
   return (member < 18 ? early : late) + stride * std::size_t(member);
 }
 
-InventoryEntry entry_at(const SaveData& save, std::size_t offset) {
+InventoryEntry inventory_entry_at(const SaveData& save, std::size_t offset) {
   return {save.i16_at(offset), save.u8_at(offset + 2), save.u8_at(offset + 3)};
 }
 
@@ -139,7 +139,7 @@ InventoryEntries inventory_list(std::span<const std::int32_t, 5> filters, const 
   InventoryEntries out{};
   std::size_t n = 0;
   for (std::size_t j = 0; j < kInventorySlots; ++j) {
-    const InventoryEntry e = entry_at(save, base + 4 * j);
+    const InventoryEntry e = inventory_entry_at(save, base + 4 * j);
     const bool pass = filter == -1   ? e.kind == 10 || e.kind == 13
                       : filter == -2 ? e.kind <= 9
                                      : static_cast<std::int8_t>(e.kind) == filter;
@@ -322,7 +322,7 @@ std::vector<std::uint32_t> equip_candidates(const SaveData& save, std::int32_t m
   const std::size_t base = inventory_offset(member);
   std::vector<std::uint32_t> out;
   for (std::int32_t i = range.first; i < range.second; ++i) {
-    const InventoryEntry e = entry_at(save, base + 4 * std::size_t(i));
+    const InventoryEntry e = inventory_entry_at(save, base + 4 * std::size_t(i));
     if (e.kind != wanted_kind || e.id == excluded_id) continue;
     if (required_level(e.kind, e.id) <= level_limit) out.push_back(packed_item_word(e));
   }
@@ -334,7 +334,7 @@ std::vector<std::uint32_t> collect_pc_equipment(const SaveData& save, IndexRange
   for (std::int32_t i = range.first; i < range.second; ++i) {
     const std::size_t at = 48 + 4 * std::size_t(i);
     if (at + 4 > SaveData::kBlockSize) tovel::fatal("the player's equipment read past the console's save block");
-    if (const InventoryEntry e = entry_at(save, at); e.kind < 10) out.push_back(packed_item_word(e));
+    if (const InventoryEntry e = inventory_entry_at(save, at); e.kind < 10) out.push_back(packed_item_word(e));
   }
   return out;
 }

@@ -136,6 +136,17 @@ struct AreaTable {
   DungeonTypePair dungeon_type_of(const AreaInfo& area, bool flag) const;
 };
 
+// The sub-kind (sky) a field type allows: the console keeps the skies each kind of field
+// has, and any other value falls back to 0.
+std::int32_t limit_sky(std::uint32_t field_type, std::int32_t sky);
+// The three words of an address ordered by rank, lowest first, as indices into the given
+// order; equal ranks keep their given order.
+std::array<std::size_t, 3> rank_order(std::array<std::int32_t, 3> ranks);
+// The value of the highest-ranked word that sets it (values in the given order, `order`
+// from rank_order), else the fallback.
+std::int32_t ranked_value(const std::array<std::size_t, 3>& order, const std::array<std::int32_t, 3>& values,
+                          std::int32_t unset, std::int32_t fallback);
+
 namespace store {
 
 // The volume's `area` group, loaded once. Inline: after the first load it is a type
