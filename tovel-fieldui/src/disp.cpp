@@ -9,6 +9,7 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/desktop/ps2f32.h"
+#include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/list_window.h"
 #include "tovel/fieldui/state.h"
 
@@ -246,6 +247,8 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   if (c.lists.empty()) fatal("min > max. min = 0, max = -1");
   // 3.
   step_blink(state, frame);
+  // 4. The focus view, kept for the whole pass.
+  const std::optional<CharaView> focus = focus_view(state, frame);
   // 5. The window, and the pen its frames and cursors draw with.
   step_window(c);
   SprPen& window_pen = layers.plain[kWindowLayer].pen;
@@ -255,8 +258,8 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   // 6-7.
   layers.reset_scales();
   if (c.levels.menu_shown != 0) menu_draw_dispatch(state, frame);
-  // 8. No focus view is kept yet, so nothing moves the frame under the focus panel.
-  draw_list_window(state, frame, std::nullopt);
+  // 8.
+  draw_list_window(state, frame, focus ? std::optional<std::uint32_t>(focus->condition) : std::nullopt);
   // 9. The cover.
   step_transition(c.cover_state, c.levels.cover, kCoverTop, 15, 28);
   if (c.levels.cover != 0) draw_cover(state);
@@ -265,12 +268,19 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   frame.push({.kind = event_kind::kDim, .level = F::div(F::from_i32(c.levels.dim), 128.0f)});
   // 11.
   step_transition(c.gauge_state, c.levels.bracelet, kLevelTop, 15, 28);
+  draw_bracelet(state, frame);
   // 12. The field texts' pens.
   for (const std::size_t n : {std::size_t{7}, std::size_t{8}}) {
     SprPen& p = layers.plain[n].pen;
     p.width = 128;
     p.cell_w = 128, p.cell_h = 16, p.page = 1;
   }
+  layers.texts[7] = field_texts(state, frame, focus);
+  layers.texts[8] = layers.texts[7];
+  // 13.-15. The focus panel and markers, the members' panels and banners, the mail sign.
+  draw_focus_hud(state, frame, focus);
+  draw_member_hud(state, frame);
+  draw_mail_sign(state, frame);
   // 16.
   layers.reset_scales();
   // 17. The own message window.

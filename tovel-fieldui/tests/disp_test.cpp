@@ -99,6 +99,8 @@ TEST(FieldUiDisplay, TheCoverTakesItsColourClampedAndTilesTheScreen) {
 
 TEST(FieldUiDisplay, EveryPassHandsTheDimLevelOn) {
   Pass p;
+  // A healthy player, so the member panels ask for no low-HP sound.
+  p.input.party[0]->hp = p.input.party[0]->max_hp = 100;
   p.state->ctrl.dim_state = 0;
   for (int i = 0; i < 3; ++i) p.run();
   std::vector<float> dims;

@@ -22,6 +22,7 @@
 #include "tovel/fieldui/chat_msg.h"
 #include "tovel/fieldui/disp.h"
 #include "tovel/fieldui/events.h"
+#include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/render.h"
 #include "tovel/fieldui/talk.h"
@@ -196,6 +197,8 @@ struct MenuController {
   // The party panels' shake and flash countdowns, one a party slot; the display pass
   // counts them down.
   std::array<std::uint8_t, 3> panel_shake{}, panel_flash{};
+  // The field HUD's markers, focus panel, icon row and mail countdown.
+  HudState hud;
   CursorGlow glow;
 
   MenuController() { drain_results.fill(-1); }

@@ -33,6 +33,13 @@ struct CharaView {
   float radius = 0;
   std::int16_t drain_ready = 0;  // a countdown; not 0 while it can be drained
   std::uint8_t shown = 0;
+  // What the field HUD shows of it: bit 0 of the screen byte is on screen; the second
+  // screen position is where a kind-0 character's label goes.
+  std::uint8_t screen = 0;
+  std::int32_t screen_x = 0, screen_y = 0;
+  std::int32_t label_x = 0, label_y = 0;
+  std::uint16_t hp = 0, max_hp = 0, sp = 0, max_sp = 0;
+  std::uint8_t status_bits = 0, status_flash = 0;
   bool operator==(const CharaView&) const = default;
 };
 
