@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "fieldui_fixture.h"
+#include "record_dump.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
@@ -341,15 +342,6 @@ TEST(DisplayRequest, TheNoiseDrawsLastAndAFieldWithoutNoiseDrawsNothingFromTheSo
   EXPECT_TRUE(last.items->empty());
 }
 
-// One line a pen: where it stands, its cell, colour and sheet, and its scale pair.
-std::string pen_line(const std::string& name, const SprPen& p) {
-  return fmt::format("{} pen x {} y {} size {}x{} extra {},{} rot {} cell {}x{} at {},{} page {} alpha {} sheet {:#x} "
-                     "gouraud {} style {} colour {},{},{} scale {} {} {} {} setting {}",
-                     name, p.x, p.y, p.width, p.height, p.extra_x, p.extra_y, p.rotation, p.cell_w, p.cell_h,
-                     p.cell_u, p.cell_v, p.page, p.alpha, p.sheet, p.gouraud, p.style, p.colour[0], p.colour[1],
-                     p.colour[2], p.scale_x, p.anchor_x, p.scale_y, p.anchor_y, p.setting);
-}
-
 // The pass's output in order, each record with its fields, then every pen left behind.
 std::vector<std::string> pass_dump(const FieldUiState& state) {
   std::vector<std::string> lines;
@@ -357,18 +349,12 @@ std::vector<std::string> pass_dump(const FieldUiState& state) {
     lines.push_back(fmt::format("entry {} sheet {} key {:#x} text \"{}\" records {} message {} items {}", int(e.kind),
                                 e.sheet, e.key, std::string(e.text.begin(), e.text.end()), e.records.size(),
                                 e.message.size(), e.items ? e.items->size() : 0));
-    for (const SprRecord& r : e.records)
-      lines.push_back(fmt::format("  {} at {},{} size {}x{} cell {}x{} at {},{} page {} colour {},{},{} alpha {} sheet "
-                                  "{:#x} gouraud {} corners {:#x} style {} cell {}",
-                                  r.text ? "text \"" + std::string(r.text->begin(), r.text->end()) + "\"" : "sprite",
-                                  r.x, r.y, r.width, r.height, r.cell_w, r.cell_h, r.cell_u, r.cell_v, r.page,
-                                  r.colour[0], r.colour[1], r.colour[2], r.alpha, r.sheet, r.gouraud, r.corners[0],
-                                  r.style, r.cell));
+    for (const SprRecord& r : e.records) lines.push_back("  " + testing::record_line(r));
   }
   const MenuLayers& l = state.ctrl.layers;
-  for (std::size_t i = 0; i < kLayerCount; ++i) lines.push_back(pen_line(fmt::format("layer {}", i), l.plain[i].pen));
-  for (std::size_t i = 0; i < kFaceSlots; ++i) lines.push_back(pen_line(fmt::format("face {}", i), l.faces[i].pen));
-  for (std::size_t i = 0; i < kPanelSlots; ++i) lines.push_back(pen_line(fmt::format("panel {}", i), l.panels[i].pen));
+  for (std::size_t i = 0; i < kLayerCount; ++i) lines.push_back(testing::pen_line(fmt::format("layer {}", i), l.plain[i].pen));
+  for (std::size_t i = 0; i < kFaceSlots; ++i) lines.push_back(testing::pen_line(fmt::format("face {}", i), l.faces[i].pen));
+  for (std::size_t i = 0; i < kPanelSlots; ++i) lines.push_back(testing::pen_line(fmt::format("panel {}", i), l.panels[i].pen));
   return lines;
 }
 
