@@ -6,6 +6,7 @@
 #include "session_log.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/fatal.h"
+#include "tovel/fieldui/newgame.h"
 
 namespace tovel {
 namespace {
@@ -94,9 +95,10 @@ void setup_new_game(const std::filesystem::path& source_path, desktop::SaveConte
   if (!table) return kSessionLog.warn("qrSetupNewGame: {}", table.error());
   // 3, 4. The first area's words, picked from the frame; the step counter starts again.
   if (save.save) save.words[2] = new_game_seed(**table, frame, *save.save);
-  // 5. The party of a new game comes with the field interface's own set-up.
-  static bool said = false;
-  if (!std::exchange(said, true)) kSessionLog.warn("qrSetupNewGame: not built yet");
+  // 5. The party of a new game: its equipment skills, starting items and line tables.
+  if (!save.save) return;
+  if (auto party = fieldui::new_game_party(save, *source); !party)
+    kSessionLog.warn("qrSetupNewGame: {}", party.error());
 }
 
 // --- The session ----------------------------------------------------------------------
