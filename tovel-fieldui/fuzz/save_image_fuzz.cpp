@@ -5,7 +5,9 @@
 // area and the player's fitness the top menus test; when its low bit is set, every item
 // use a menu starts is answered with a control sequence of the steps bytes 10 to 25 name
 // (tag and a payload byte each), as the world would hand them back, and those steps also
-// run from frame 1 as a sequence of the end mode byte 26 names. Every read goes
+// run from frame 1 as a sequence of the end mode byte 26 names. The image's bytes also
+// make the host's record (focus, party, characters, encounter) and the HUD's words, so
+// every frame draws the field HUD, and each frame reads the save's lists. Every read goes
 // through the image's checked accessors, and every frame returns.
 #include <algorithm>
 #include <array>
@@ -22,6 +24,7 @@
 #include "tovel/desktop/layers.h"
 #include "tovel/fieldui/pc_card.h"
 #include "tovel/fieldui/state.h"
+#include "save_views.h"
 
 namespace {
 
@@ -35,6 +38,7 @@ std::unique_ptr<fieldui::FieldUiState> small_state() {
     g.breeding_help = {{"none"}, {"feed"}};
     g.category_order.assign(15, fieldui::CategoryRows{10, 40});
     g.elements.resize(4);
+    g.virus_col.assign(6, fieldui::VirusColours{200, 10, 10, 10, 200, 10, 10, 10, 200, 90, 90, 90});
     return g;
   }();
   static const DtMenu d;
@@ -93,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t rows[3] = {0, size > 0 ? data[0] % 20 : -1, -1};
   const std::int32_t town = size > 1 ? data[1] % 6 : 0;
   state->reset(context, value, std::span<const std::int32_t, 3>(rows), true, town);
-  fieldui::HostInput input;
-  input.party[0] = fieldui::CharaView{.reference = 0x1000000};
+  fieldui::HostInput input = fieldui::save_views::host_input({data, size});
+  fieldui::save_views::hud_words(*state, {data, size});
   input.area_number = byte_at(data, size, 9) & 0x10 ? 8 : 3;
   input.player_condition = (byte_at(data, size, 9) & 0x20) != 0;
   const bool answer_uses = (byte_at(data, size, 9) & 1) != 0;
@@ -137,6 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fieldui::FieldUiFrame card_frame;
     card_frame.context = &context;
     (void)fieldui::pc_card(member, card_frame, 0x1000000, {});
+    fieldui::FieldUiFrame list_frame = fieldui::FieldUiFrame::build(input);
+    list_frame.context = &context;
+    list_frame.personal = &state->personal;
+    fieldui::save_views::read_lists(*state, list_frame, *context.save, {data, size});
   }
   return 0;
 }
