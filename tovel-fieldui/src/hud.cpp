@@ -306,7 +306,8 @@ Bytes field_texts(const FieldUiState& state, const FieldUiFrame& frame, const st
   }
   append_menu_text(out, condition, kFieldCells);
   // 2.-4. The party's names.
-  for (const auto& v : frame.world.party) append_menu_text(out, v ? std::span<const std::uint8_t>(v->name) : none, kFieldCells);
+  for (const auto& v : frame.world.party)
+    append_menu_text(out, v ? std::span<const std::uint8_t>(v->name) : none, kFieldCells);
   // 5. A status effect's name in the field, the speaker's name in a town.
   Bytes fifth;
   if (frame.world.place_kind != 0) {

@@ -304,8 +304,8 @@ std::uint32_t packed_item_word(const InventoryEntry& entry) {
 }
 
 std::vector<std::uint32_t> equip_candidates(const SaveData& save, std::int32_t member, IndexRange range,
-                                            std::int32_t wanted_kind, std::int32_t excluded_id, std::int32_t level_limit,
-                                            const battle::Tables& tables) {
+                                            std::int32_t wanted_kind, std::int32_t excluded_id,
+                                            std::int32_t level_limit, const battle::Tables& tables) {
   // Kinds 0 to 5 are the six jobs' weapons, then head, body, arm and leg gear. An entry
   // without a piece reads the kind's first row, the console's "nothing worn" row.
   auto required_level = [&](std::int32_t kind, std::int16_t id) -> std::int32_t {

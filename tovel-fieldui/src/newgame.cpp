@@ -79,7 +79,8 @@ void new_game_members(SaveData& save, const battle::Tables& tables, std::span<co
   for (std::int32_t m = 1; m <= 17; ++m) {
     if (s == 2 && ((kept >> m) & 1) != 0) continue;
     refresh_member_skills(save, m, save.i16_at(record(m) + 216), apply);
-    if (std::size_t(m) < tables.spc_default_items.size()) add_entries(save, order, m, tables.spc_default_items[std::size_t(m)]);
+    if (std::size_t(m) < tables.spc_default_items.size())
+      add_entries(save, order, m, tables.spc_default_items[std::size_t(m)]);
   }
   // 3.
   if (s == 2) return;
@@ -108,7 +109,8 @@ std::expected<void, DataError> new_game_save(desktop::SaveContext& context, cons
   if (strong_start) save.set_u8(kStrongStart, 1);
   demo::new_game(save, false, group, *volume, kNewGameWord);
   // 4.
-  if (save.character_name().empty()) save.set_bytes(SaveData::kCharacterName, std::array<std::uint8_t, 6>{'C', 'o', 'r', 'y', 'l', 0});
+  if (save.character_name().empty())
+    save.set_bytes(SaveData::kCharacterName, std::array<std::uint8_t, 6>{'C', 'o', 'r', 'y', 'l', 0});
   return {};
 }
 

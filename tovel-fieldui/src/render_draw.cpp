@@ -108,11 +108,12 @@ void draw_text_batch(const DrawEntry& e, const RenderInput& input, desktop::Laye
   const std::vector<SprRecord>& cells = no_text ? e.records : all_text ? kNone : split_cells;
   const std::vector<SprRecord>& texts = all_text ? e.records : no_text ? kNone : split_texts;
   if (!e.text.empty() && input.font) {
-    const desktop::PlayerNames none{};
-    const auto expanded = input.font->expand(e.text, input.names ? *input.names : none);
-    desktop::TextStyle style = desktop::TextStyle::make(expanded.size() > kStripGlyphs ? 3 : 0, 0);
-    input.font->measure(expanded, 0, kStripWidth, style.glyph_buffer);
+    // A text no sprite shows (the field texts while nothing draws a strip) is not laid out.
     if (!cells.empty()) {
+      const desktop::PlayerNames none{};
+      const auto expanded = input.font->expand(e.text, input.names ? *input.names : none);
+      desktop::TextStyle style = desktop::TextStyle::make(expanded.size() > kStripGlyphs ? 3 : 0, 0);
+      input.font->measure(expanded, 0, kStripWidth, style.glyph_buffer);
       const auto index = static_cast<std::int32_t>(layers.textures.size());
       const auto rows = static_cast<std::int32_t>(style.text_rows);
       layers.textures.push_back(desktop::LayerText::make(std::move(style), index, *input.font));

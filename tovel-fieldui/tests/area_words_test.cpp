@@ -63,10 +63,14 @@ TEST(AreaWords, UnknownAndWrappingSeedsGiveTheGeneratorsValues) {
     std::array<std::int32_t, 3> ids;
     AreaRecord want;
   } kCases[] = {
-      {"three unknown ids", {900, 901, 902}, {{}, 0, 0, 0, 9, 6, 4, {2, 2}, 5, {10, -9}, 0, {900, 901, 902}, 0, 3869746881u}},
-      {"a draw of 0xFFFFFFFE", {709, 260, 645},
+      {"three unknown ids",
+       {900, 901, 902},
+       {{}, 0, 0, 0, 9, 6, 4, {2, 2}, 5, {10, -9}, 0, {900, 901, 902}, 0, 3869746881u}},
+      {"a draw of 0xFFFFFFFE",
+       {709, 260, 645},
        {{}, 0, 709260645, 0, 0, 5, 3, {2, 2}, 5, {5, 10}, 1, {709, 260, 645}, 0, 2005670740u}},
-      {"a draw of 0xFFFFFFFF", {78, 806, 730},
+      {"a draw of 0xFFFFFFFF",
+       {78, 806, 730},
        {{}, 0, 78806730, 0, 1, 6, 0, {1, 2}, 4, {-6, 7}, 1, {78, 806, 730}, 0, 2377679749u}},
   };
   for (const auto& c : kCases) {

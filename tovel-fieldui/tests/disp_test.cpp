@@ -352,9 +352,12 @@ std::vector<std::string> pass_dump(const FieldUiState& state) {
     for (const SprRecord& r : e.records) lines.push_back("  " + testing::record_line(r));
   }
   const MenuLayers& l = state.ctrl.layers;
-  for (std::size_t i = 0; i < kLayerCount; ++i) lines.push_back(testing::pen_line(fmt::format("layer {}", i), l.plain[i].pen));
-  for (std::size_t i = 0; i < kFaceSlots; ++i) lines.push_back(testing::pen_line(fmt::format("face {}", i), l.faces[i].pen));
-  for (std::size_t i = 0; i < kPanelSlots; ++i) lines.push_back(testing::pen_line(fmt::format("panel {}", i), l.panels[i].pen));
+  for (std::size_t i = 0; i < kLayerCount; ++i)
+    lines.push_back(testing::pen_line(fmt::format("layer {}", i), l.plain[i].pen));
+  for (std::size_t i = 0; i < kFaceSlots; ++i)
+    lines.push_back(testing::pen_line(fmt::format("face {}", i), l.faces[i].pen));
+  for (std::size_t i = 0; i < kPanelSlots; ++i)
+    lines.push_back(testing::pen_line(fmt::format("panel {}", i), l.panels[i].pen));
   return lines;
 }
 

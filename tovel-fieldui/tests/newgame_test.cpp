@@ -122,7 +122,9 @@ TEST(NewGame, AStrongStartRaisesThePlayerAndGivesKeyItems) {
     for (std::size_t id = 0; id < 12; ++id) EXPECT_EQ(save.u8_at(3324 + id), 50) << id;
     EXPECT_EQ(save.u8_at(3324 + 12), 0);
     // Nothing changes outside the inventories, the key items and the player's record.
-    const auto in = [](std::size_t at, std::size_t from, std::size_t length) { return at >= from && at < from + length; };
+    const auto in = [](std::size_t at, std::size_t from, std::size_t length) {
+      return at >= from && at < from + length;
+    };
     for (std::size_t at = 0; at < SaveData::kSize; ++at) {
       if (save.bytes()[at] == before.bytes()[at]) continue;
       const bool allowed = in(at, 48, 160 * 18) || in(at, 3324, 256) ||
@@ -160,13 +162,15 @@ TEST_F(NewGameOnADisc, AnUnidentifiedVolumeWritesNothing) {
   EXPECT_EQ(saved.error().display(), volume.error().display());
   const auto party = new_game_party(context, *source);
   ASSERT_FALSE(party);
-  EXPECT_TRUE(std::all_of(context.save->bytes().begin(), context.save->bytes().end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(context.save->bytes().begin(), context.save->bytes().end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(NewGameOnADisc, ANewGameKeepsASetNameAndEndsSetUp) {
   const auto dir = tovel::test::scratch_dir("newgame-small");
-  const auto path = tovel::test::write_container(dir, Volume::from_index(testing::kSmallVolume),
-                                                 {{"DATA/GCMN.PRG", tovel::test::synthetic_gcmn(Volume::from_index(1))}});
+  const auto path =
+      tovel::test::write_container(dir, Volume::from_index(testing::kSmallVolume),
+                                   {{"DATA/GCMN.PRG", tovel::test::synthetic_gcmn(Volume::from_index(1))}});
   auto source = DiscSource::open(path);
   ASSERT_TRUE(source);
   desktop::SaveContext context = desktop::SaveContext::from_data(std::make_unique<SaveData>(SaveData::zeroed()));

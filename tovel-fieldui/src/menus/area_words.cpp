@@ -82,7 +82,8 @@ AreaWords AreaWords::from_table(const AreaTable& table, std::span<const std::uin
   for (const EventArea& e : table.code_areas) w.specials.push_back(special(e));
   for (std::size_t i = 0; i < w.values.size(); ++i) {
     const auto& pair = table.dungeon_data[i];
-    w.values[i] = std::uint64_t(static_cast<std::uint32_t>(pair[0])) | std::uint64_t(static_cast<std::uint32_t>(pair[1])) << 32;
+    w.values[i] =
+        std::uint64_t(static_cast<std::uint32_t>(pair[0])) | std::uint64_t(static_cast<std::uint32_t>(pair[1])) << 32;
   }
   w.characters.assign(character_table.begin(), character_table.end());
   w.volume = table.volume_num + 1;
@@ -137,7 +138,8 @@ AreaRecord AreaWords::area_from_words(const std::array<std::int32_t, 3>& ids, st
   auto pair = [&](std::size_t a, std::array<std::int32_t, 2> fallback) {
     for (std::size_t n = 3; n-- > 0;) {
       const auto& at = rows[order[n]]->attributes;
-      if (at[a] != kUnsetAttribute || at[a + 1] != kUnsetAttribute) return std::array<std::int32_t, 2>{at[a], at[a + 1]};
+      if (at[a] != kUnsetAttribute || at[a + 1] != kUnsetAttribute)
+        return std::array<std::int32_t, 2>{at[a], at[a + 1]};
     }
     return fallback;
   };

@@ -115,14 +115,15 @@ std::vector<std::pair<std::int32_t, std::int32_t>> save_item_pairs(const SaveDat
 std::vector<std::int16_t> save_word_list(const SaveData& save, IndexRange range);
 // (name, met byte) per enemy; an enemy never met shows the fallback text.
 std::vector<std::pair<Bytes, std::int32_t>> enemy_entries(const SaveData& save, IndexRange range,
-                                                          std::span<const Bytes> names, std::span<const std::uint8_t> fallback);
+                                                          std::span<const Bytes> names,
+                                                          std::span<const std::uint8_t> fallback);
 // An item word: id in bits 0-15, kind 16-23, count 24-31.
 std::uint32_t packed_item_word(const InventoryEntry& entry);
 // Member m's pieces of the wanted kind that a slot may take: not the piece it holds, and
 // wearable at the level limit.
 std::vector<std::uint32_t> equip_candidates(const SaveData& save, std::int32_t member, IndexRange range,
-                                            std::int32_t wanted_kind, std::int32_t excluded_id, std::int32_t level_limit,
-                                            const battle::Tables& tables);
+                                            std::int32_t wanted_kind, std::int32_t excluded_id,
+                                            std::int32_t level_limit, const battle::Tables& tables);
 // The player's equipment entries (kinds below 10).
 std::vector<std::uint32_t> collect_pc_equipment(const SaveData& save, IndexRange range);
 // At most `max` fit characters whose kind mask has any of bits 5 to 7.
