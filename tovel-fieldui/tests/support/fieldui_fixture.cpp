@@ -240,6 +240,8 @@ std::unique_ptr<RecordBook> marking_book() {
 HostInput town_input() {
   HostInput in;
   in.party[0] = CharaView{.name = {'C', 'o', 'r', 'y', 'l'}, .reference = 0x1000000, .kind_mask = 1, .shown = 1};
+  // In good health: a member below a fifth of its HP pulses and rings every 28 frames.
+  in.party[0]->hp = in.party[0]->max_hp = 100;
   in.party_rows = {0, -1, -1};
   in.place_kind = 0;
   in.town_number = 1;
