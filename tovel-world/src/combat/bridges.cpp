@@ -1,6 +1,7 @@
 #include "tovel/world/combat/bridges.h"
 
 #include "tovel/world/camera.h"
+#include "tovel/world/combat/chat_bridge.h"
 #include "tovel/world/combat/routines.h"
 #include "tovel/world/world.h"
 
@@ -12,6 +13,8 @@ namespace {
 // 10 for its word on an equipment change, reason 7 flagged.
 constexpr std::int64_t kFightChat = 36, kEquipChat = 10;
 constexpr std::int32_t kMaxChatValue = 10, kFlaggedReason = 7;
+// The menu hands no call mode of its own; mode 0 is the one in which members speak.
+constexpr std::int32_t kMenuCallMode = 0;
 
 EvpartyCall evparty_call(WorldState& world, const std::array<std::int32_t, 5>& ids,
                          std::span<const PlacementRecord> markers, PcPlaceData place) {
@@ -63,8 +66,9 @@ std::uint32_t WorldState::party_chat_request(battle::Slot slot, std::int32_t val
   event.event = value == 0 ? kFightChat : kEquipChat;
   if (value == kFlaggedReason) event.words[0] = 1;
   BattleRoutines& routines = battle_routines(combat);
-  return with_ai_cx(combat, bridge_view(*this), [&](battle::AiWorld& world, Rand& random, auto) {
-    return routines.line_for_event(world, random, slot, event);
+  return with_battle_cx(combat, bridge_view(*this), [&](CombatCx& cx) {
+    PartyCall call(cx, kMenuCallMode);
+    return routines.line_for_event(call.ctx(), slot, event);
   });
 }
 

@@ -6,6 +6,7 @@
 #include "tovel/battle/party.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/combat/chat_bridge.h"
 #include "tovel/world/combat/chat_event.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat/routines.h"
@@ -30,6 +31,10 @@ constexpr std::uint32_t kTurnRate = 64;
 constexpr std::uint8_t kRethinkKind = 33, kHitDisableKind = 23;
 // The player binding's own note kinds that raise no event.
 constexpr std::uint8_t kMeshValuesKind = 49, kActedKind = 50, kPlacePlayerKind = 51, kOverrideKind = 53;
+
+// The party AI's own requests carry no call mode of riv everi's; they run as mode 0, the
+// one in which members speak.
+constexpr std::int32_t kAiCallMode = 0;
 
 // The bit of a skill row's flags the party AI counts a foe's skills by.
 constexpr std::uint32_t kCountedSkillBit = 0x20000;
@@ -396,14 +401,16 @@ std::uint32_t CombatCx::act_in_frame(const battle::StageCommand& c, const battle
   switch (c.kind) {
     case 14: {
       if (!state->party_ai.member_ais.contains(c.slot)) return 0;
-      if (const auto line = battle_routines(*state).event_line(*this, c.slot)) {
-        state->events.push_back(CombatEvent{.tag = 7, .slot = c.slot, .bytes = *line});
+      PartyCall call(*this, kAiCallMode);
+      if (auto line = battle_routines(*state).take_line(call.ctx(), c.slot)) {
+        state->events.push_back(CombatEvent{.tag = 7, .slot = c.slot, .line = std::move(*line)});
       }
       return 0;
     }
     case 17: {
       const battle::ChatEvent event{static_cast<std::int64_t>(c.word64), c.words};
-      return battle_routines(*state).line_for_event(*this, state->world_random, c.slot, event);
+      PartyCall call(*this, kAiCallMode);
+      return battle_routines(*state).line_for_event(call.ctx(), c.slot, event);
     }
     default:
       return act(c, frame);

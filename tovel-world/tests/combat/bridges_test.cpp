@@ -42,7 +42,7 @@ class RecordingRoutines final : public BattleRoutines {
     slots.push_back(call.slots);
     call.events = events;
   }
-  std::uint32_t line_for_event(battle::AiWorld&, Rand&, battle::Slot slot, const battle::ChatEvent& e) override {
+  std::uint32_t line_for_event(battle::AiCtx&, battle::Slot slot, const battle::ChatEvent& e) override {
     log.push_back(fmt::format("line {} {} {}", slot, e.event, e.words[0]));
     return line;
   }

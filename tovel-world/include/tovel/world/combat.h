@@ -92,8 +92,10 @@ struct CombatEvent {
   battle::Slot slot = 0;
   // Tags 8 and 19: the action's skill; tag 0: the camera preset's value.
   std::uint32_t value = 0;
-  // Tag 8: the hit target's eight bytes; tag 7: the member's sixteen-byte line.
+  // Tag 8: the hit target's eight bytes.
   std::array<std::uint8_t, 16> bytes{};
+  // Tag 7: the line the member says, the volume's Shift-JIS bytes.
+  std::vector<std::uint8_t> line;
   // Tag 0: the camera preset's eye and target.
   std::array<ps2f::Vec4, 2> points{};
   // Tag 1: the player's note; tag 4: the posted command.

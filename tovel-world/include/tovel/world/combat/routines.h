@@ -2,8 +2,9 @@
 // The battle routines world combat's bridges call: the event-party routines behind the
 // `pc` commands and the queued party walks, a member's chat line and a party-AI order.
 // Each is handed the battle context built for its call and nothing of the world beyond
-// it. Until the battle library's own routines are ported the defaults answer as a
-// routine that found nobody: not done, no events, no line, no order taken.
+// it. Party chat's are the battle library's own; until the other routines are ported
+// their defaults answer as a routine that found nobody: not done, no events, no order
+// taken.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tovel/battle/battle_world.h"
+#include "tovel/battle/party_ai/queries.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/pc_bridge.h"
@@ -38,11 +40,11 @@ class BattleRoutines {
   // One queued party walk: the three values of its word and the player's position.
   virtual void walk_queued(battle::BattleWorld& world, EvpartyCall& call, std::array<std::uint16_t, 3> values,
                            const ps2f::Vec4& player);
-  // The line the member in `slot` says for the event; 0 when it says none.
-  virtual std::uint32_t line_for_event(battle::AiWorld& world, Rand& random, battle::Slot slot,
-                                       const battle::ChatEvent& event);
-  // The party member's event line of the frame: its sixteen bytes, none when it has none.
-  virtual std::optional<std::array<std::uint8_t, 16>> event_line(battle::AiWorld& world, battle::Slot slot);
+  // What the member in `slot` says for the world's chat event (the greeting turns it to
+  // whom greeted it), and party chat's answer: 0 unless a sighted foe made it speak.
+  virtual std::uint32_t line_for_event(battle::AiCtx& ctx, battle::Slot slot, const battle::ChatEvent& event);
+  // The member's line not handed out yet, once; none when it has none.
+  virtual std::optional<battle::Bytes> take_line(battle::AiCtx& ctx, battle::Slot slot);
   // An order of the field menu to the member in `slot`, with the party's group-0 chain.
   virtual void give_order(battle::AiWorld& world, Rand& random, battle::Slot slot, std::int32_t order,
                           const std::array<std::int32_t, 3>& values, std::span<const battle::Slot> chain);
