@@ -12,6 +12,10 @@ using battle::Who;
 bool named(const Who& w) { return w.tag == Who::Char; }
 std::uint64_t bit(bool b) { return b ? 1 : 0; }
 std::uint64_t u32(std::int64_t v) { return static_cast<std::uint32_t>(v); }
+// Two 32-bit values in one word, the first low. The second (an attack's skill, the
+// amount an effect gave) is what party chat's thanks and hit remarks weigh, so it rides
+// in the high half rather than being dropped.
+std::uint64_t pair(std::int32_t first, std::int32_t second) { return u32(second) << 32 | u32(first); }
 
 ChatEvent event(std::int64_t code, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3, std::uint64_t w4) {
   return ChatEvent{code, {w1, w2, w3, w4}};
@@ -31,7 +35,7 @@ ChatEvent note_chat_event(const battle::BattleNote& n, std::uint64_t extra) {
   namespace note = battle::note;
   if (const auto slot = single<note::ChatAttributeCritical>(n)) return event(37, 0, extra, 0, *slot);
   if (const auto* r = std::get_if<note::ChatAttack>(&n); r && named(r->on)) {
-    return event(38, bit(named(r->ai)), r->ai.slot, u32(r->dmg), r->on.slot);
+    return event(38, bit(named(r->ai)), r->ai.slot, pair(r->dmg, r->sid), r->on.slot);
   }
   if (const auto* r = std::get_if<note::ChatDamage>(&n); r && named(r->on)) {
     const std::uint64_t packed = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(r->hp)) << 32) | u32(r->value);
@@ -39,7 +43,8 @@ ChatEvent note_chat_event(const battle::BattleNote& n, std::uint64_t extra) {
   }
   if (const auto slot = single<note::ChatResurrectPlz>(n)) return event(41, 0, extra, 0, *slot);
   if (const auto* r = std::get_if<note::AffectMessages>(&n); r && named(r->by)) {
-    return event(named(r->on) ? 1 : 0, r->on.slot, r->kind, u32(static_cast<std::uint16_t>(r->hp)), r->by.slot);
+    return event(named(r->on) ? 1 : 0, r->on.slot, pair(static_cast<std::int32_t>(r->kind), r->n),
+                 u32(static_cast<std::uint16_t>(r->hp)), r->by.slot);
   }
   if (const auto* r = std::get_if<note::Greeting>(&n); r && named(r->on)) {
     return event(-1, bit(named(r->by)), r->by.slot, r->on.slot, 0);
