@@ -338,8 +338,6 @@ void settle_state(Chara& c, Who subject, Notes& notes) {
   }
 }
 
-void boss_part_react(Scene&, Slot, const AffectEnv&, Rand&, Notes&) {}
-
 namespace affect {
 
 void inflict(const std::vector<SkillRow>& skills, Scene& scene, const AffectEnv& env, Slot slot,

@@ -57,8 +57,8 @@ bool apply_effect(const std::vector<SkillRow>& skills, Scene& scene, Slot slot, 
 void settle_state(Chara& c, Who subject, Notes& notes);
 // Clears the slot's conditions and its temporary modifiers.
 void clear_motion(Chara& c);
-// The boss parts' reaction; the bodies that answer it arrive with the bosses, so it does
-// nothing yet.
+// The boss parts' reaction: with boss settings at hand, the body in the slot reacts through
+// its def; nothing for a slot without one.
 void boss_part_react(Scene& scene, Slot slot, const AffectEnv& env, Rand& rand, Notes& notes);
 
 }  // namespace tovel::battle

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "tovel/battle/boss.h"
+#include "tovel/battle/boss/body.h"
 #include "tovel/battle/boxed.h"
 #include "tovel/battle/param.h"
 #include "tovel/battle/tables.h"
