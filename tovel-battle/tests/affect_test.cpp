@@ -277,7 +277,7 @@ TEST(BattleAffect, EffectsReachEachReactionWithTheirNotes) {
        }},
       {"an unlisted slot is left alone", kMember, kFoe, 1, {100, 0, 0}, {}, "",
        [](Scene& s) { s.party.clear(); }, [](const Chara& c) { EXPECT_EQ(c.affect_kind, 0); }},
-      {"a boss part's reaction does nothing yet", kFoe, kMember, 1, {100, 0, 0}, {}, "",
+      {"a boss part without boss settings only records the effect", kFoe, kMember, 1, {100, 0, 0}, {}, "",
        [](Scene& s) { s.at(kFoe).reaction = kBossPartReaction; },
        [](const Chara& c) {
          hp_sp(c, 600, 50);
