@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+
+#include "support/boss_kit.h"
+#include "tovel/battle/breath.h"
+#include "tovel/data/ps2f.h"
+
+namespace tovel::battle {
+namespace {
+
+using testkit::f32;
+using testkit::pt;
+
+float breath_float(std::uint32_t v) { return std::bit_cast<float>(v); }
+
+// A flat floor at height 0 and, optionally, a wall across x = wall_x.
+class FloorAndWall final : public BreathHost {
+ public:
+  explicit FloorAndWall(float wall_x = 1e9f) : wall_x_(wall_x) {}
+  std::uint32_t ray(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask) override {
+    EXPECT_EQ(mask, 0x40000000u);
+    const float a = breath_float(from.x), b = breath_float(to.x);
+    return (a < wall_x_) != (b < wall_x_) ? f32(std::fabs(wall_x_ - a)) : f32(-1.0f);
+  }
+  std::uint32_t ground(const ps2f::Vec4&, std::uint32_t mask) override {
+    EXPECT_EQ(mask, 0x20000002u);
+    return 0;
+  }
+  ps2f::Vec4 image(const ps2f::Vec4& p) override { return p; }
+  ps2f::Vec4 wrap(const ps2f::Vec4& p) override { return p; }
+
+ private:
+  float wall_x_;
+};
+
+// Straight along +x from the emitter's place, no growth, sizes of 2.
+BreathInfo straight(std::uint16_t first, std::uint16_t last, std::uint16_t mask) {
+  BreathInfo info;
+  info.velocity = {f32(10.0f), 0, 0};
+  info.start_size = f32(2.0f);
+  info.lifetime = 100;
+  info.first_frame = first;
+  info.last_frame = last;
+  info.mask = mask;
+  info.orientation = 1;
+  info.owner = 77;
+  return info;
+}
+
+ps2f::Mat4 at(const ps2f::Vec4& p) {
+  ps2f::Mat4 m = ps2f::Mat4::identity();
+  m[3] = p;
+  return m;
+}
+
+std::size_t spheres(const std::vector<BreathOutput>& out) {
+  std::size_t n = 0;
+  for (const BreathOutput& o : out) n += std::holds_alternative<BreathHit>(o) ? 1 : 0;
+  return n;
+}
+
+TEST(Breath, AWindowWithMaskOneEmitsOnEvenFramesOnly) {
+  const BreathInfo info = straight(0, 30, 1);
+  Breath b = Breath::make(info);
+  for (std::int16_t frame = 0; frame <= 40; ++frame) {
+    const std::int32_t before = b.live;
+    b.emit(info, true, f32(1.0f), frame, at(pt(0, 0, 100)));
+    EXPECT_EQ(b.live - before, (frame % 2 == 0 && frame <= 30) ? 1 : 0) << frame;
+  }
+  EXPECT_EQ(b.live, 16);
+  for (std::int32_t n = 0; n < 16; ++n) {
+    EXPECT_EQ(b.particles[static_cast<std::size_t>(n)].phase, ps2f::div(ps2f::from_i32(n), ps2f::from_i32(15)));
+  }
+  EXPECT_EQ(b.particles[16].active, 0);
+}
+
+TEST(Breath, EmissionNeedsTheBreathOnStrongAndAFreeParticle) {
+  const BreathInfo info = straight(0, 200, 0);
+  struct Case {
+    const char* name;
+    bool on;
+    std::uint32_t strength;
+    std::int32_t live;
+  } kCases[] = {
+      {"off", false, f32(1.0f), 0},
+      {"just 0.05", true, 0x3D4CCCCCu, 0},
+      {"just above 0.05", true, 0x3D4CCCCDu, 64},
+      {"negative", true, f32(-1.0f), 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Breath b = Breath::make(info);
+    for (std::int16_t frame = 0; frame < 70; ++frame) b.emit(info, c.on, c.strength, frame, at(pt(0, 0, 100)));
+    EXPECT_EQ(b.live, c.live);
+  }
+  // The widest mask still divides: the window's step count is 0, no fault.
+  const BreathInfo wide = straight(0, 30, 0xFFFF);
+  Breath b = Breath::make(wide);
+  for (std::int16_t frame = 0; frame <= 30; ++frame) b.emit(wide, true, f32(1.0f), frame, at(pt(0, 0, 100)));
+  EXPECT_EQ(b.live, 1);
+}
+
+TEST(Breath, TheConesMiddleKeepsItsForwardSpeedAndItsEdgeSlows) {
+  // A window of two steps: the second particle sits at phase 0.5.
+  const BreathInfo info = straight(0, 2, 0);
+  Breath b = Breath::make(info);
+  b.emit(info, true, f32(1.0f), 0, at(pt(0, 0, 500)));
+  b.emit(info, true, f32(1.0f), 1, at(pt(0, 1000, 500)));
+  ASSERT_EQ(b.particles[1].phase, f32(0.5f));
+  FloorAndWall host;
+  testkit::SteadyRand rand;
+  std::vector<BreathOutput> out;
+  b.step(host, rand, out);
+  EXPECT_EQ(b.particles[1].velocity.x, f32(10.0f));
+  EXPECT_NEAR(breath_float(b.particles[0].velocity.x), 10.0f * std::cos(-0.25f * 3.14159265f), 1e-5f);
+  EXPECT_NEAR(breath_float(b.particles[1].position.x), 10.0f, 1e-4f);
+  EXPECT_EQ(b.particles[1].state, BreathParticle::kFlying);
+  // Flying high: drawn, never a sphere, nothing drawn from the random source.
+  EXPECT_EQ(out.size(), 2u);
+  EXPECT_EQ(spheres(out), 0u);
+  EXPECT_EQ(rand.draws, 0u);
+  const auto& draw = std::get<BreathDraw>(out[1]);
+  EXPECT_EQ(draw.index, 1u);
+  EXPECT_EQ(draw.frame, 4);
+  EXPECT_EQ(draw.alpha, f32(0.36f));
+}
+
+TEST(Breath, AParticleThatMeetsTheGroundSpreadsAndRidesAboveIt) {
+  BreathInfo info = straight(0, 10, 0);
+  info.velocity = {0, 0, f32(-10.0f)};
+  Breath b = Breath::make(info);
+  b.emit(info, true, f32(1.0f), 0, at(pt(0, 0, 1)));
+  FloorAndWall host;
+  testkit::SteadyRand rand;
+  std::vector<BreathOutput> out;
+  b.step(host, rand, out);
+  const BreathParticle& p = b.particles[0];
+  EXPECT_EQ(p.state, BreathParticle::kSpreading);
+  EXPECT_EQ(p.age, 0);
+  EXPECT_EQ(p.grounded, 1);
+  // 15 times the size y of 2.
+  EXPECT_EQ(p.position.z, f32(30.0f));
+  EXPECT_EQ(spheres(out), 0u);
+}
+
+TEST(Breath, ContactLeavesSpheresOnAgesOneThreeAndFive) {
+  BreathInfo info = straight(0, 10, 0);
+  info.velocity = {f32(5.0f), 0, f32(-10.0f)};
+  Breath b = Breath::make(info);
+  b.emit(info, true, f32(1.0f), 0, at(pt(0, 0, 1)));
+  FloorAndWall host;
+  testkit::SteadyRand rand;
+  std::vector<std::size_t> ages_with_spheres;
+  for (int i = 0; i < 9; ++i) {
+    std::vector<BreathOutput> out;
+    const ps2f::Vec4 before = b.particles[0].position;
+    b.step(host, rand, out);
+    if (spheres(out) == 0) continue;
+    ages_with_spheres.push_back(b.particles[0].age);
+    const auto& hit = std::get<BreathHit>(out[0]);
+    EXPECT_EQ(hit.owner, 77);
+    // Every draw is 2^30: each offset is half of 50.
+    EXPECT_EQ(hit.centre.x, ps2f::add(before.x, f32(25.0f)));
+    EXPECT_EQ(hit.centre.z, ps2f::add(before.z, f32(25.0f)));
+    EXPECT_TRUE(std::holds_alternative<BreathDraw>(out[1]));
+  }
+  EXPECT_EQ(ages_with_spheres, (std::vector<std::size_t>{1, 3, 5}));
+  EXPECT_EQ(rand.draws, 9u);
+}
+
+TEST(Breath, AWallStopsTheRunAndTheParticleEndsWithItsLifetime) {
+  BreathInfo info = straight(0, 10, 0);
+  info.lifetime = 3;
+  Breath b = Breath::make(info);
+  b.emit(info, true, f32(1.0f), 0, at(pt(0, 0, 500)));
+  FloorAndWall host(10.0f);  // the first step covers 10 cos(pi/4), the second crosses
+  testkit::SteadyRand rand;
+  std::vector<BreathOutput> out;
+  b.step(host, rand, out);
+  EXPECT_EQ(b.particles[0].hit, 0);
+  b.step(host, rand, out);
+  EXPECT_EQ(b.particles[0].hit, 1);
+  EXPECT_EQ(b.particles[0].state, BreathParticle::kSpreading);
+  EXPECT_EQ(b.particles[0].velocity.x, 0u);
+  EXPECT_EQ(b.live, 1);
+  b.step(host, rand, out);
+  EXPECT_EQ(b.particles[0].active, 0);
+  EXPECT_EQ(b.live, 0);
+  out.clear();
+  b.step(host, rand, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(BreathAngles, AnglesComeBackFromTheirMatrixAndAimTheForwardAxis) {
+  const float kTriples[][3] = {{0.3f, -0.4f, 1.2f}, {-1.0f, 0.2f, -2.5f}, {0.0f, 0.0f, 0.0f}, {1.4f, 0.7f, 3.0f}};
+  for (const auto& t : kTriples) {
+    SCOPED_TRACE(t[2]);
+    const ps2f::Mat4 m = ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), {f32(t[0]), f32(t[1]), f32(t[2]), 0});
+    const ps2f::Vec4 a = angles_from_matrix(m);
+    EXPECT_NEAR(breath_float(a.x), t[0], 1e-4f);
+    EXPECT_NEAR(breath_float(a.y), t[1], 1e-4f);
+    EXPECT_NEAR(breath_float(a.z), t[2], 1e-4f);
+  }
+  const float kDirections[][3] = {{1, 0, 0}, {0, 3, 0}, {-2, -2, 1}, {0.5f, 0, -4}, {0, -1, 0}};
+  for (const auto& d : kDirections) {
+    SCOPED_TRACE(d[0] + 10 * d[1]);
+    const ps2f::Vec4 a = aim_angles({f32(d[0]), f32(d[1]), f32(d[2]), 0});
+    EXPECT_EQ(a.y, 0x80000000u);
+    const ps2f::Vec4 v =
+        ps2f::Mat4::apply(ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), a), {f32(1.0f), 0, 0, 0});
+    const float n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    EXPECT_NEAR(breath_float(v.x), d[0] / n, 1e-4f);
+    EXPECT_NEAR(breath_float(v.y), d[1] / n, 1e-4f);
+    EXPECT_NEAR(breath_float(v.z), d[2] / n, 1e-4f);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::battle
