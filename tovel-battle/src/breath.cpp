@@ -24,9 +24,7 @@ constexpr std::uint32_t kMiss = 0xBF800000u;  // -1.0
 // cos(phase * pi/2 - pi/4): the cone's middle keeps its speed, its edges lose some.
 std::uint32_t cone_factor(std::uint32_t phase) { return libm::cosf(ps2f::sub(ps2f::mul(phase, kHalfPi), kQuarterPi)); }
 
-ps2f::Vec4 turned(const ps2f::Vec4& angles, const ps2f::Vec4& v) {
-  return ps2f::Mat4::apply(ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), angles), v);
-}
+ps2f::Mat4 turning(const ps2f::Vec4& angles) { return ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), angles); }
 
 }  // namespace
 
@@ -122,7 +120,9 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
     if (ps2f::lt(p.velocity.x, 0)) p.velocity.x = 0;
     // 3. The move.
     const ps2f::Vec4 before = p.position;
-    ps2f::Vec4 moved = ps2f::Vec4::add(before, turned(p.angles, p.velocity));
+    // The turn is worked out once a step: the hit sphere's direction uses it again.
+    const ps2f::Mat4 turn = turning(p.angles);
+    ps2f::Vec4 moved = ps2f::Vec4::add(before, ps2f::Mat4::apply(turn, p.velocity));
     ++p.age;
     // 4. An obstacle stops the particle's run and starts its spread.
     if (p.hit == 0 && host.ray(before, moved, kRayMask) != kMiss) {
@@ -157,7 +157,7 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
       for (int k = 0; k < 3; ++k) {
         sphere.centre[k] = ps2f::add(sphere.centre[k], enemy_ai::random_signed(rand, bits(50.0f)));
       }
-      sphere.direction = ps2f::Vec4::scale(turned(p.angles, p.velocity), 0x3F000000u);
+      sphere.direction = ps2f::Vec4::scale(ps2f::Mat4::apply(turn, p.velocity), 0x3F000000u);
       sphere.radius = ps2f::mul(p.size_x, cone_factor(p.phase));
       out.emplace_back(sphere);
     }

@@ -1,0 +1,124 @@
+// One boss frame's framework work: 64 commands pushed through the context (half of them
+// positional cues, each behind its camera snapshot) and four breaths of 64 particles
+// stepped against a floor. The target is 50 us a frame. The peer is the same 64 commands
+// push_back'ed into a reserved vector ("ratio" is our time over the peer's); the
+// allocations are counted per frame once the queues have grown.
+#include <benchmark/benchmark.h>
+
+#include "alloc_count.h"
+#include "boss_kit.h"
+#include "wall_timer.h"
+#include "tovel/battle/breath.h"
+
+namespace tovel::battle {
+namespace {
+
+using tovel::bench::time_ns;
+
+class Floor final : public BreathHost {
+ public:
+  std::uint32_t ray(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t) override { return 0xBF800000u; }
+  std::uint32_t ground(const ps2f::Vec4&, std::uint32_t) override { return 0; }
+  ps2f::Vec4 image(const ps2f::Vec4& p) override { return p; }
+  ps2f::Vec4 wrap(const ps2f::Vec4& p) override { return p; }
+};
+
+BreathInfo cone() {
+  BreathInfo info;
+  info.velocity = {testkit::f32(12.0f), testkit::f32(0.5f), testkit::f32(-1.0f)};
+  info.start_size = testkit::f32(4.0f);
+  info.flight_growth = {testkit::f32(0.01f), 0, 0};
+  info.flight_size_growth = testkit::f32(0.5f);
+  info.spread = {testkit::f32(-0.1f), testkit::f32(0.05f), 0};
+  info.spread_size_growth = testkit::f32(0.25f);
+  info.lifetime = 30000;
+  info.last_frame = 0x7FFF;
+  return info;
+}
+
+std::vector<BattleCommand> frame_commands() {
+  std::vector<BattleCommand> out;
+  for (std::int32_t i = 0; i < 32; ++i) {
+    out.emplace_back(cmd::CueAt{testkit::pt(static_cast<float>(i), 5.0f), 100 + i});
+    out.emplace_back(cmd::NumberShown{2, i});
+  }
+  return out;
+}
+
+void BM_BossFrameCommandsAndFourBreaths(benchmark::State& state) {
+  testkit::BossFight f;
+  const std::vector<BattleCommand> commands = frame_commands();
+  const BreathInfo info = cone();
+  std::vector<Breath> breaths(4, Breath::make(info));
+  const ps2f::Mat4 mouth = ps2f::Mat4::translate(ps2f::Mat4::identity(), testkit::pt(0, 0, 200));
+  for (Breath& b : breaths) {
+    for (std::int16_t frame = 0; frame < 64; ++frame) b.emit(info, true, ps2f::kOne, frame, mouth);
+  }
+  Floor host;
+  std::vector<BreathOutput> out;
+  out.reserve(4 * 64 * 2);
+  std::vector<BattleCommand> peer;
+  peer.reserve(commands.size());
+  f.ctx.commands.reserve(2 * commands.size());
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0, allocations = 0;
+  for (auto _ : state) {
+    f.ctx.commands.clear();
+    out.clear();
+    peer.clear();
+    const std::int64_t before = tovel::bench::allocations();
+    ours += time_ns([&] {
+      for (const BattleCommand& c : commands) f.ctx.push_command(c);
+      for (Breath& b : breaths) {
+        b.emit(info, true, ps2f::kOne, 1, mouth);
+        b.step(host, f.rand, out);
+      }
+    });
+    allocations += tovel::bench::allocations() - before;
+    theirs += time_ns([&] {
+      for (const BattleCommand& c : commands) peer.push_back(c);
+    });
+    benchmark::DoNotOptimize(peer.data());
+    benchmark::DoNotOptimize(out.data());
+    ++rounds;
+    state.SetIterationTime(ours * 1e-9 / static_cast<double>(rounds));
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["frame_us"] = ours * 1e-3 / n;
+  state.counters["push64_peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+}
+BENCHMARK(BM_BossFrameCommandsAndFourBreaths)->UseManualTime();
+
+// The command pushes alone against the same peer, for the queue's own ratio.
+void BM_SixtyFourPushesAgainstPushBack(benchmark::State& state) {
+  testkit::BossFight f;
+  const std::vector<BattleCommand> commands = frame_commands();
+  std::vector<BattleCommand> peer;
+  peer.reserve(commands.size());
+  f.ctx.commands.reserve(2 * commands.size());
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    f.ctx.commands.clear();
+    peer.clear();
+    ours += time_ns([&] {
+      for (const BattleCommand& c : commands) f.ctx.push_command(c);
+    });
+    theirs += time_ns([&] {
+      for (const BattleCommand& c : commands) peer.push_back(c);
+    });
+    benchmark::DoNotOptimize(peer.data());
+    ++rounds;
+    state.SetIterationTime(ours * 1e-9 / static_cast<double>(rounds));
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["push64_us"] = ours * 1e-3 / n;
+  state.counters["peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_SixtyFourPushesAgainstPushBack)->UseManualTime();
+
+}  // namespace
+}  // namespace tovel::battle
