@@ -25,14 +25,14 @@ class Floor final : public BreathHost {
 
 BreathInfo cone() {
   BreathInfo info;
-  info.velocity = {testkit::f32(12.0f), testkit::f32(0.5f), testkit::f32(-1.0f)};
-  info.start_size = testkit::f32(4.0f);
-  info.flight_growth = {testkit::f32(0.01f), 0, 0};
-  info.flight_size_growth = testkit::f32(0.5f);
-  info.spread = {testkit::f32(-0.1f), testkit::f32(0.05f), 0};
-  info.spread_size_growth = testkit::f32(0.25f);
-  info.lifetime = 30000;
-  info.last_frame = 0x7FFF;
+  info.words.velocity = {testkit::f32(12.0f), testkit::f32(0.5f), testkit::f32(-1.0f)};
+  info.words.start_size = testkit::f32(4.0f);
+  info.words.flight_growth = {testkit::f32(0.01f), 0, 0};
+  info.words.flight_size_growth = testkit::f32(0.5f);
+  info.words.spread = {testkit::f32(-0.1f), testkit::f32(0.05f), 0};
+  info.words.spread_size_growth = testkit::f32(0.25f);
+  info.words.lifetime = 30000;
+  info.words.last_frame = 0x7FFF;
   return info;
 }
 

@@ -59,8 +59,9 @@ void Breath::emit(const BreathInfo& from, bool on, std::uint32_t strength, std::
   // 1. Blowing, and strongly enough.
   if (!on || static_cast<std::int32_t>(strength) <= kWeakest) return;
   // 2. Inside the window, on a frame the mask lets through.
-  if (frame < std::int32_t{from.first_frame} || frame > std::int32_t{from.last_frame}) return;
-  if ((static_cast<std::uint32_t>(frame) & from.mask) != 0) return;
+  const BreathWords& w = from.words;
+  if (frame < std::int32_t{w.first_frame} || frame > std::int32_t{w.last_frame}) return;
+  if ((static_cast<std::uint32_t>(frame) & w.mask) != 0) return;
   // 3. The first free particle.
   BreathParticle* p = nullptr;
   for (BreathParticle& candidate : particles) {
@@ -74,20 +75,11 @@ void Breath::emit(const BreathInfo& from, bool on, std::uint32_t strength, std::
   p->state = BreathParticle::kFlying;
   p->age = 0;
   p->grounded = 0;
-  p->velocity = {from.velocity[0], from.velocity[1], from.velocity[2], 0};
-  p->start_velocity = from.velocity;
-  p->start_size = from.start_size;
-  p->flight_growth = from.flight_growth;
-  p->flight_size_growth = from.flight_size_growth;
-  p->spread = from.spread;
-  p->spread_size_growth = from.spread_size_growth;
-  p->lifetime = from.lifetime;
-  p->first_frame = from.first_frame;
-  p->last_frame = from.last_frame;
-  p->mask = from.mask;
-  p->size_x = p->size_y = from.start_size;
+  p->velocity = {w.velocity[0], w.velocity[1], w.velocity[2], 0};
+  p->words = w;
+  p->size_x = p->size_y = w.start_size;
   p->fade_target = 0;
-  p->countdown = from.lifetime;
+  p->countdown = w.lifetime;
   p->position = matrix[3];
   ps2f::Mat4 m = matrix;
   if (from.orientation == 0) m = ps2f::Mat4::rotate_zyx(m, {kHalfPi, kHalfPi, 0, 0});
@@ -95,7 +87,7 @@ void Breath::emit(const BreathInfo& from, bool on, std::uint32_t strength, std::
   p->angles = angles_from_matrix(m);
   // 4. Its place in the window. The step count is formed in 32 bits, so the widest mask
   // still divides by a whole number.
-  const std::uint32_t steps = (std::uint32_t{from.last_frame} - from.first_frame) / (std::uint32_t{from.mask} + 1u);
+  const std::uint32_t steps = (std::uint32_t{w.last_frame} - w.first_frame) / (std::uint32_t{w.mask} + 1u);
   p->phase = ps2f::div(ps2f::from_i32(live), ps2f::from_i32(static_cast<std::int32_t>(steps)));
   ++live;
 }
@@ -108,12 +100,12 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
     if (p.state == BreathParticle::kFlying) {
       if (p.age == 0) p.velocity.x = ps2f::mul(p.velocity.x, cone_factor(p.phase));
       for (int k = 0; k < 3; ++k) {
-        p.velocity[k] = ps2f::add(p.velocity[k], ps2f::mul(p.velocity[k], p.flight_growth[static_cast<std::size_t>(k)]));
+        p.velocity[k] = ps2f::add(p.velocity[k], ps2f::mul(p.velocity[k], p.words.flight_growth[static_cast<std::size_t>(k)]));
       }
     } else if (p.state == BreathParticle::kSpreading) {
       const std::uint32_t age = ps2f::from_i32(p.age);
       for (int k = 0; k < 3; ++k) {
-        p.velocity[k] = ps2f::add(p.velocity[k], ps2f::mul(p.spread[static_cast<std::size_t>(k)], age));
+        p.velocity[k] = ps2f::add(p.velocity[k], ps2f::mul(p.words.spread[static_cast<std::size_t>(k)], age));
       }
     }
     // 2. Never backwards.
@@ -167,15 +159,15 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
     // 8. Grow and fade: in while flying, out while spreading.
     if (p.state == BreathParticle::kFlying) {
       p.frame = static_cast<std::uint16_t>(p.frame + 4 >= 16 ? 0 : p.frame + 4);
-      p.size_x = ps2f::add(p.size_x, p.flight_size_growth);
-      p.size_y = ps2f::add(p.size_y, p.flight_size_growth);
+      p.size_x = ps2f::add(p.size_x, p.words.flight_size_growth);
+      p.size_y = ps2f::add(p.size_y, p.words.flight_size_growth);
       const std::uint32_t gap = ps2f::sub(ps2f::kOne, p.fade_target);
       if (!is_zero(gap)) p.fade_target = ps2f::add(p.fade_target, ps2f::mul(gap, bits(0.36f)));
       p.alpha = p.fade_target;
     } else if (p.state == BreathParticle::kSpreading) {
       p.frame = static_cast<std::uint16_t>(p.frame + 1 > 31 ? 31 : p.frame + 1);
-      p.size_x = ps2f::add(p.size_x, p.spread_size_growth);
-      p.size_y = ps2f::add(p.size_y, p.spread_size_growth);
+      p.size_x = ps2f::add(p.size_x, p.words.spread_size_growth);
+      p.size_y = ps2f::add(p.size_y, p.words.spread_size_growth);
       const std::uint32_t gap = ps2f::sub(bits(-0.5f), p.fade_target);
       if (!is_zero(gap)) p.fade_target = ps2f::add(p.fade_target, ps2f::mul(gap, bits(0.02f)));
       if (ps2f::lt(p.fade_target, bits(0.01f))) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 
+#include "boss/record_traits.h"
 #include "support/battle_kit.h"
 #include "support/boss_kit.h"
 #include "tovel/battle/affect.h"
@@ -16,18 +17,7 @@ using testkit::BossFight;
 using testkit::kBossSlot;
 using testkit::pt;
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-template <class T>
-struct IsArray : std::false_type {};
-template <class T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
+using namespace record_traits;
 
 // Changes one value so that it differs from what it was.
 template <class T>

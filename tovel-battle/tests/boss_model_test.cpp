@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "support/boss_kit.h"
+#include <bit>
+
 #include "tovel/battle/boss/ctx.h"
+#include "tovel/battle/boss/helpers.h"
 #include "tovel/battle/boss/model.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/libm.h"
@@ -105,6 +108,34 @@ TEST(BossModel, ClipsAtAPointCarryTheirMatricesAndWords) {
   EXPECT_EQ(vec.place, 0);
   EXPECT_EQ(vec.b, pt(0, 1));
   EXPECT_EQ(vec.clip, std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovel::battle
+
+namespace tovel::battle {
+namespace {
+
+TEST(BossHelpers, AnglesColoursAndScalesAsTheFightsUseThem) {
+  using testkit::f32;
+  struct Case {
+    float in, down, up;
+  } kCases[] = {{4.0f, 4.0f - 6.2831855f, 4.0f}, {-4.0f, -4.0f, -4.0f + 6.2831855f}, {1.0f, 1.0f, 1.0f},
+                {3.1415927f, 3.1415927f, 3.1415927f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_NEAR(std::bit_cast<float>(wrap_angle_down(f32(c.in))), c.down, 1e-6f);
+    EXPECT_NEAR(std::bit_cast<float>(wrap_angle_up(f32(c.in))), c.up, 1e-6f);
+  }
+  EXPECT_EQ(colour_to_bytes({f32(0.5f), f32(1.5f), f32(-0.2f)}), (std::array<std::uint8_t, 3>{127, 255, 0}));
+  EXPECT_EQ(vec4_times_30(testkit::pt(1, 2, 3)), (ps2f::Vec4{f32(30), f32(60), f32(90), f32(30)}));
+  EXPECT_EQ(vec4_times_0_8(ps2f::Vec4{f32(10), 0, 0, 0}).x, ps2f::mul(f32(10), f32(0.8f)));
+  const TrailRecord table[] = {{testkit::pt(0, 0), testkit::pt(0, 1), testkit::pt(0, 2), testkit::pt(0, 3)},
+                               {testkit::pt(1, 0), testkit::pt(1, 1), testkit::pt(1, 2), testkit::pt(1, 3)}};
+  EXPECT_EQ(weapon_points(table, {1, 0, 1, 1}, 2),
+            (std::array<ps2f::Vec4, 4>{testkit::pt(1, 2), testkit::pt(0, 2), testkit::pt(1, 2), testkit::pt(1, 2)}));
+  EXPECT_DEATH(weapon_points(table, {0, 0, 0, 0}, 4), "a weapon trail has four points");
+  EXPECT_DEATH(weapon_points(table, {0, 2, 0, 0}, 0), "a weapon trail segment past its table");
 }
 
 }  // namespace

@@ -38,12 +38,12 @@ class FloorAndWall final : public BreathHost {
 // Straight along +x from the emitter's place, no growth, sizes of 2.
 BreathInfo straight(std::uint16_t first, std::uint16_t last, std::uint16_t mask) {
   BreathInfo info;
-  info.velocity = {f32(10.0f), 0, 0};
-  info.start_size = f32(2.0f);
-  info.lifetime = 100;
-  info.first_frame = first;
-  info.last_frame = last;
-  info.mask = mask;
+  info.words.velocity = {f32(10.0f), 0, 0};
+  info.words.start_size = f32(2.0f);
+  info.words.lifetime = 100;
+  info.words.first_frame = first;
+  info.words.last_frame = last;
+  info.words.mask = mask;
   info.orientation = 1;
   info.owner = 77;
   return info;
@@ -129,7 +129,7 @@ TEST(Breath, TheConesMiddleKeepsItsForwardSpeedAndItsEdgeSlows) {
 
 TEST(Breath, AParticleThatMeetsTheGroundSpreadsAndRidesAboveIt) {
   BreathInfo info = straight(0, 10, 0);
-  info.velocity = {0, 0, f32(-10.0f)};
+  info.words.velocity = {0, 0, f32(-10.0f)};
   Breath b = Breath::make(info);
   b.emit(info, true, f32(1.0f), 0, at(pt(0, 0, 1)));
   FloorAndWall host;
@@ -147,7 +147,7 @@ TEST(Breath, AParticleThatMeetsTheGroundSpreadsAndRidesAboveIt) {
 
 TEST(Breath, ContactLeavesSpheresOnAgesOneThreeAndFive) {
   BreathInfo info = straight(0, 10, 0);
-  info.velocity = {f32(5.0f), 0, f32(-10.0f)};
+  info.words.velocity = {f32(5.0f), 0, f32(-10.0f)};
   Breath b = Breath::make(info);
   b.emit(info, true, f32(1.0f), 0, at(pt(0, 0, 1)));
   FloorAndWall host;
@@ -172,7 +172,7 @@ TEST(Breath, ContactLeavesSpheresOnAgesOneThreeAndFive) {
 
 TEST(Breath, AWallStopsTheRunAndTheParticleEndsWithItsLifetime) {
   BreathInfo info = straight(0, 10, 0);
-  info.lifetime = 3;
+  info.words.lifetime = 3;
   Breath b = Breath::make(info);
   b.emit(info, true, f32(1.0f), 0, at(pt(0, 0, 500)));
   FloorAndWall host(10.0f);  // the first step covers 10 cos(pi/4), the second crosses

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "boss/record_traits.h"
 #include "tovel/data/fatal.h"
 
 namespace tovel::battle {
@@ -52,23 +53,7 @@ constexpr std::array<std::string_view, kCommandKinds> kNames = {
 
 template <class T>
 concept HasFields = requires(const T& t) { t.fields(); };
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-template <class T>
-struct IsArray : std::false_type {};
-template <class T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
-
-template <class T>
-struct IsByteArray : std::false_type {};
-template <std::size_t N>
-struct IsByteArray<std::array<std::uint8_t, N>> : std::true_type {};
+using namespace record_traits;
 
 template <class T>
 void put(std::string& out, const T& v);

@@ -16,8 +16,8 @@ class Rand;
 
 namespace tovel::battle {
 
-// One breath's configuration, the console game's breath table entry.
-struct BreathInfo {
+// The words of a breath's table entry that every particle copies at its emission.
+struct BreathWords {
   // Forward, side and vertical in the particle's frame.
   std::array<std::uint32_t, 3> velocity{};
   std::uint32_t start_size = 0;
@@ -31,6 +31,11 @@ struct BreathInfo {
   std::uint16_t first_frame = 0, last_frame = 0;
   // A frame emits only when frame AND mask is 0.
   std::uint16_t mask = 0;
+};
+
+// One breath's configuration, the console game's breath table entry.
+struct BreathInfo {
+  BreathWords words;
   // 0: the emitter's matrix is first turned by (pi/2, pi/2, 0).
   std::int32_t orientation = 0;
   // What the hit spheres carry.
@@ -43,14 +48,7 @@ struct BreathParticle {
   ps2f::Vec4 angles;
   ps2f::Vec4 velocity;
   ps2f::Vec4 position;
-  std::array<std::uint32_t, 3> start_velocity{};
-  std::uint32_t start_size = 0;
-  std::array<std::uint32_t, 3> flight_growth{};
-  std::uint32_t flight_size_growth = 0;
-  std::array<std::uint32_t, 3> spread{};
-  std::uint32_t spread_size_growth = 0;
-  std::int16_t lifetime = 0;
-  std::uint16_t first_frame = 0, last_frame = 0, mask = 0;
+  BreathWords words;
   std::uint32_t size_x = 0, size_y = 0, fade_target = 0;
   // This particle's place in the emission window, 0 to 1.
   std::uint32_t phase = 0;
