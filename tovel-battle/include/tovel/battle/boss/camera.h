@@ -25,7 +25,6 @@ struct BossContext {
   std::array<std::uint8_t, 16> follow_value{};
   // Stages 2 and 3 mark every view begun while they hold.
   std::int32_t stage = 0;
-  bool operator==(const BossContext&) const = default;
 };
 
 // The preset a command snapshot is taken from: 0 and 1 the first, 2 the second, 3 and
