@@ -133,7 +133,7 @@ TEST(CarryPair, TranslateAnswersFromTheMapOnceInstalled) {
 TEST(CarryPair, AMissingFontFailsTheRunAndNothingIsKept) {
   NEED_PAIR();
   const fs::path dir = test::pair_dir() / "no_fonts";
-  auto twin = test::compile_pair(dir / "build", {.twin_fonts = false});
+  auto twin = test::compile_pair(dir / "build", {.twin_fonts = false}, test::pair_cache());
   ASSERT_TRUE(twin) << twin.error();
   ASSERT_TRUE(test::write_volume_disc(dir / "volume2.iso", twin->twin, Volume::from_index(1).serial()));
   test::RegisteredPair keep;

@@ -231,7 +231,7 @@ TEST(SymsPair, RecoversTwinsBuiltWithOtherFlagsWithoutAWrongName) {
     fs::path one = pair().volume1, two = pair().volume2;
     if (c.options) {
       const fs::path dir = pair_dir() / fmt::format("flags{}", &c - cases);
-      made = test::compile_pair(dir / "build", *c.options);
+      made = test::compile_pair(dir / "build", *c.options, test::pair_cache());
       ASSERT_TRUE(made) << made.error();
       one = dir / "volume1.iso", two = dir / "volume2.iso";
       ASSERT_TRUE(test::write_volume_disc(one, made->volume1, Volume::from_index(0).serial()));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "area_fixture.h"
 #include "elf_builder.h"
 #include "iso_builder.h"
+#include "pair_cache.h"
 #include "tovel/gen/program.h"
 
 namespace tovel::test {
@@ -472,6 +474,21 @@ std::expected<std::vector<std::uint8_t>, std::string> read_all(const fs::path& p
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The cross tools' own account of their versions: another compiler or linker makes
+// other code from the same sources.
+std::expected<std::string, std::string> tool_versions(const fs::path& dir) {
+  static std::optional<std::string> known;
+  if (known) return *known;
+  if (auto r = run(dir, "mipsel-linux-gnu-gcc -v && mipsel-linux-gnu-ld --version && mipsel-linux-gnu-objcopy --version");
+      !r)
+    return std::unexpected(r.error());
+  std::ifstream in(dir / "tool.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  known = text.str();
+  return *known;
+}
+
 // The linked executable's table of branch words: each word a beq or bne whose target is
 // one of the functions, as the word would branch if it were code (those within reach).
 std::expected<void, std::string> patch_branch_words(std::vector<std::uint8_t>& elf) {
@@ -533,13 +550,21 @@ bool have_cross_compiler() {
                      " && command -v mipsel-linux-gnu-objcopy >/dev/null 2>&1") == 0;
 }
 
-std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const PairOptions& options) {
+std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const PairOptions& options,
+                                                      const fs::path& cache) {
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir);
+  // Everything a linked side is made from, as its cache entry's key: a change to a source,
+  // a flag or a tool makes the entry again.
+  std::string sources;
+  const auto write_source = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    sources += fmt::format("{} {}\n{}", name, text.size(), text);
+  };
   // The sources: the main executable first, whose functions and globals the overlays use.
   SourceWriter main(options.seed, "Main", true, options.main_functions, nullptr, nullptr);
-  std::ofstream(dir / "main.c") << main.write();
+  write_source("main.c", main.write());
   const auto main_functions = main.function_names();
   std::vector<Global> main_globals;
   for (const Global& g : main.globals())
@@ -550,9 +575,14 @@ std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const
     prefix[0] = static_cast<char>(prefix[0] - 32);
     SourceWriter overlay(options.seed * 31 + k++, prefix, false, options.main_functions / 3, &main_functions,
                          &main_globals);
-    std::ofstream(dir / fmt::format("{}.c", m)) << overlay.write();
+    write_source(fmt::format("{}.c", m), overlay.write());
   }
-  std::ofstream(dir / "layout.ld") << linker_script();
+  write_source("layout.ld", linker_script());
+  if (!cache.empty()) {
+    auto versions = tool_versions(dir);
+    if (!versions) return std::unexpected(versions.error());
+    sources += *versions;
+  }
 
   const std::string sibling = options.sibling_calls ? " -foptimize-sibling-calls" : "";
   const std::string cc = "mipsel-linux-gnu-gcc -march=r5900 -msingle-float -mno-abicalls -fno-pic";
@@ -566,17 +596,21 @@ std::expected<CompiledPair, std::string> compile_pair(const fs::path& dir, const
         twin ? fmt::format(" -DTWIN -DTWIN_VOLUME={}{}", options.twin_volume + 1, options.twin_fonts ? "" : " -DTWIN_NO_FONTS")
              : "";
     // Overlays reach no gp-relative data: gp points into the main executable's.
-    if (auto r = run(dir, fmt::format("{} -G8{} -c main.c -o main.o", flags, defs)); !r) return std::unexpected(r.error());
-    if (auto r = run(dir, fmt::format("mipsel-linux-gnu-objcopy --redefine-sym {}={} main.o", SourceWriter::kLiteral,
-                                      SourceWriter::kLiteralName));
-        !r)
-      return std::unexpected(r.error());
-    for (const char* m : kModules) {
-      if (auto r = run(dir, fmt::format("{} -G0{} -c {}.c -o {}.o", flags, defs, m, m)); !r) return std::unexpected(r.error());
-    }
+    std::vector<std::string> commands = {
+        fmt::format("{} -G8{} -c main.c -o main.o", flags, defs),
+        fmt::format("mipsel-linux-gnu-objcopy --redefine-sym {}={} main.o", SourceWriter::kLiteral,
+                    SourceWriter::kLiteralName)};
+    for (const char* m : kModules) commands.push_back(fmt::format("{} -G0{} -c {}.c -o {}.o", flags, defs, m, m));
     const std::string out = twin ? "twin.elf" : "volume1.elf";
-    if (auto r = run(dir, fmt::format("{} -o {}", link, out)); !r) return std::unexpected(r.error());
-    auto elf = read_all(dir / out);
+    commands.push_back(fmt::format("{} -o {}", link, out));
+    std::string key = sources;
+    for (const std::string& c : commands) key += c + "\n";
+    // Volume 1's side is the same in most pairs: only the twin's flags and edits differ.
+    auto elf = cached_output(cache, key, [&]() -> std::expected<Bytes, std::string> {
+      for (const std::string& c : commands)
+        if (auto r = run(dir, c); !r) return std::unexpected(r.error());
+      return read_all(dir / out);
+    });
     if (!elf) return std::unexpected(elf.error());
     if (auto patched = patch_branch_words(*elf); !patched) return std::unexpected(patched.error());
     std::ofstream(dir / out, std::ios::binary | std::ios::trunc)

@@ -52,7 +52,10 @@ struct CompiledPair {
 };
 
 // Writes, compiles, links, cuts and strips in `dir`; the tool's output when a step fails.
-std::expected<CompiledPair, std::string> compile_pair(const std::filesystem::path& dir, const PairOptions& options);
+// With a `cache` folder, each side's linked executable is taken from there when the same
+// sources, flags and tools made it before (see pair_cache.h), and kept there otherwise.
+std::expected<CompiledPair, std::string> compile_pair(const std::filesystem::path& dir, const PairOptions& options,
+                                                      const std::filesystem::path& cache = {});
 
 // Whether the cross compiler and strip are installed.
 bool have_cross_compiler();

@@ -38,6 +38,10 @@ inline std::filesystem::path pair_dir() {
   return std::filesystem::path(TOVEL_TEST_TMP) / fmt::format("compiled_pair.{}", ::getpid());
 }
 
+// The linked programs every process of this binary shares, and every run after it while
+// the sources, flags and tools stay the same: compiling them is most of these suites' time.
+inline std::filesystem::path pair_cache() { return std::filesystem::path(TOVEL_TEST_TMP) / "compiled_pair.cache"; }
+
 // Compiled once for the whole binary; an error text when a tool is missing or fails.
 struct PairDiscs {
   std::expected<CompiledPair, std::string> pair = std::unexpected("not compiled");
@@ -56,7 +60,7 @@ inline const PairDiscs& pair() {
       return p;
     }
     const std::filesystem::path dir = pair_dir();
-    p.pair = compile_pair(dir / "build", {});
+    p.pair = compile_pair(dir / "build", {}, pair_cache());
     if (!p.pair) return p;
     p.volume1 = dir / "volume1.iso";
     p.volume2 = dir / "volume2.iso";
@@ -88,7 +92,7 @@ inline const TwinDisc& twin_of(std::uint8_t volume) {
     t.disc = pair().volume2;
   } else {
     const std::filesystem::path dir = pair_dir() / fmt::format("twin{}", volume + 1);
-    t.pair = compile_pair(dir / "build", {.twin_volume = volume});
+    t.pair = compile_pair(dir / "build", {.twin_volume = volume}, pair_cache());
     t.disc = dir / fmt::format("volume{}.iso", volume + 1);
     if (t.pair)
       if (auto w = write_volume_disc(t.disc, t.pair->twin, Volume::from_index(volume).serial()); !w)
