@@ -127,9 +127,9 @@ TOVEL_TEST_KNOWN_DISCS="{known}" timeout 120 ./tovel-quodle --play --iso "{iso}"
 pid=$!
 wid=$(timeout 60 xdotool search --sync --name "tovel - ") || {{ kill $pid; exit 3; }}
 xdotool windowfocus --sync $wid
-sleep 1
 # Right is held until the pad log shows it: on a loaded machine the first frames can take
-# longer than a short press lasts. The log is flushed every 60 frames.
+# longer than a short press lasts, and the window may not be reading keys yet. The log is
+# flushed every 60 frames.
 xdotool keydown Right
 for i in $(seq 1 150); do grep -q "buttons 2000" "{home}/run.log" 2>/dev/null && break; sleep 0.1; done
 xdotool keyup Right
@@ -146,8 +146,10 @@ sleep 0.3
 xdotool key Escape
 sleep 0.8
 {grab} prompt.png
+# The prompt confirms on the press; Return is held until the program has gone, for the
+# same reason Right is.
 xdotool keydown Return
-sleep 0.3
+for i in $(seq 1 150); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 xdotool keyup Return
 wait $pid
 echo $? > code.txt
