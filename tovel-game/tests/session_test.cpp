@@ -513,7 +513,7 @@ TEST_F(SessionTest, UnbuiltScenesSayWhatIsMissingAndKeepTheSave) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("/nonexistent/disc.iso: ")) << r.error();
   auto area = Session::start_in_area(SessionInputs{"/nonexistent/disc.iso"}, testing::marked_save(4), nullptr,
-                                     nullptr, world::TownState{});
+                                     std::nullopt, world::TownState{});
   ASSERT_FALSE(area);
   EXPECT_EQ(area.error(), "the area scene is not built yet");
   EXPECT_FALSE(s.switch_scene(1));
@@ -524,7 +524,7 @@ TEST_F(SessionTest, ADirectStartIntoAnAreaRecordsWhereItBegins) {
   RecordedSession r;
   world::TownState place;
   place.kind = 2, place.place = 3;
-  auto result = r.session->enter_first_scene(testing::marked_save(8), nullptr, 2, AreaStart{nullptr, nullptr, place});
+  auto result = r.session->enter_first_scene(testing::marked_save(8), nullptr, 2, AreaStart{nullptr, std::nullopt, place});
   ASSERT_TRUE(result);
   EXPECT_EQ(r.log->front(), "enter area flag 0 loading true pending 2,3");
   EXPECT_TRUE(r.session->state().past_title);

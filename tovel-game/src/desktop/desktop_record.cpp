@@ -26,6 +26,11 @@ class DesktopRecord final : public SceneRecord {
   bool in_setup() const override { return std::holds_alternative<DesktopScene::Setup>(scene_->phase()); }
   void set_frame_rate_override(std::uint32_t divisor) override { scene_->core().frame_rate_override = divisor; }
   bool has_gate_pick() const override { return scene_->core().gate_pick.kind != -1; }
+  std::optional<PlaceRecord> gate_place() const override {
+    const GatePick& pick = scene_->core().gate_pick;
+    if (pick.kind == -1) return std::nullopt;
+    return PlaceRecord{pick.pick.area, pick.kind, pick.place};
+  }
 
   LeftScene leave() override { return left_with_desktop_vm(scene_->leave()); }
 

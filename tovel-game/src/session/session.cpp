@@ -45,7 +45,9 @@ SetupResult SceneMaker::change_place(Session&, SceneBox area, PlaceRequest) {
   LeftScene left = area->leave();
   return std::unexpected(not_built("the area scene", std::move(left.save), std::move(left.events)));
 }
-void SceneMaker::prepare_gate_place(Session&, SceneRecord&, desktop::SaveContext&) {}
+void SceneMaker::prepare_gate_place(Session& session, SceneRecord& desktop, desktop::SaveContext& save) {
+  if (auto place = desktop.gate_place()) prepare_place(session, *place, save);
+}
 
 // --- Places ---------------------------------------------------------------------------
 
@@ -127,7 +129,7 @@ std::expected<std::unique_ptr<Session>, std::string> Session::start_in_scene(
 }
 
 std::expected<std::unique_ptr<Session>, std::string> Session::start_in_area(
-    SessionInputs inputs, desktop::SaveContext save, EventMachineBox events, CarriedRecord gate_area,
+    SessionInputs inputs, desktop::SaveContext save, EventMachineBox events, std::optional<GateArea> gate_area,
     world::TownState place, std::unique_ptr<SceneMaker> maker) {
   inputs.events_on = false, inputs.desktop_option = 0;
   auto session = std::make_unique<Session>(std::move(inputs), std::move(maker));

@@ -27,6 +27,7 @@
 #include "tovel/game/loaddisp.h"
 #include "tovel/game/mode.h"
 #include "tovel/game/mode_request.h"
+#include "tovel/game/place_lookups.h"
 #include "tovel/game/settings.h"
 #include "tovel/gs/frame.h"
 #include "tovel/world/area.h"
@@ -59,7 +60,8 @@ struct LeftScene {
   std::optional<desktop::SaveContext> save;
   EventMachineBox events;
   world::KeptArea kept_area;
-  CarriedRecord gate_area, member_memory;
+  std::optional<GateArea> gate_area;
+  CarriedRecord member_memory;
 };
 
 // A place asked for by an area or a jump by words: a kind word (-2 none, -1 three keyword
@@ -116,6 +118,8 @@ class SceneRecord {
   virtual void set_frame_rate_override(std::uint32_t) {}
   // A desktop whose scripts picked a gate area.
   virtual bool has_gate_pick() const { return false; }
+  // The place that pick asks for, with its area number and place values.
+  virtual std::optional<PlaceRecord> gate_place() const { return std::nullopt; }
 
   // Gives up the save record and event machine (an area's leaving also its kept parts).
   virtual LeftScene leave() = 0;
@@ -147,7 +151,7 @@ class SceneMaker {
                                  std::uint32_t flag, bool with_loading);
   // The end of a change of place: the area's leave, the place lookups and the entry.
   virtual SetupResult change_place(Session& session, SceneBox area, PlaceRequest request);
-  // The desktop's gate pick made into the session's place.
+  // The desktop's gate pick made into the session's place (`prepare_place`).
   virtual void prepare_gate_place(Session& session, SceneRecord& desktop, desktop::SaveContext& save);
 };
 
@@ -176,7 +180,7 @@ struct SessionInputs {
 // What a direct start into an area begins from.
 struct AreaStart {
   CarriedRecord member_memory;
-  CarriedRecord gate_area;
+  std::optional<GateArea> gate_area;
   world::TownState place;
 };
 
@@ -215,7 +219,7 @@ struct SessionState {
 
   // Carried between scenes.
   world::TownState place;
-  CarriedRecord gate_area;
+  std::optional<GateArea> gate_area;
   world::KeptArea kept_area;
   CarriedRecord member_memory;
   CarriedRecord area_memo;
@@ -265,7 +269,7 @@ class Session final : public Mode {
       SessionInputs inputs, std::uint32_t logos_shown, std::optional<std::filesystem::path> settings_path,
       std::unique_ptr<SceneMaker> maker = nullptr);
   static std::expected<std::unique_ptr<Session>, std::string> start_in_area(
-      SessionInputs inputs, desktop::SaveContext save, EventMachineBox events, CarriedRecord gate_area,
+      SessionInputs inputs, desktop::SaveContext save, EventMachineBox events, std::optional<GateArea> gate_area,
       world::TownState place, std::unique_ptr<SceneMaker> maker = nullptr);
   std::expected<void, std::string> enter_first_scene(desktop::SaveContext save, EventMachineBox events,
                                                      std::uint64_t start_kind, std::optional<AreaStart> start);

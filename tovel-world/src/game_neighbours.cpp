@@ -1,0 +1,133 @@
+#include "tovel/world/game_neighbours.h"
+
+#include <fmt/format.h>
+
+#include "tovel/data/area.h"
+#include "tovel/data/newgame.h"
+
+namespace tovel::world {
+namespace {
+
+std::string maps_not_built(std::string_view kind) { return fmt::format("{}: the area maps are not built yet", kind); }
+
+}  // namespace
+
+std::optional<SpecialArea> special_area_of(const AreaTable& table, std::int32_t code, bool asked) {
+  const EventArea* row = table.special_area(static_cast<std::uint32_t>(code), asked);
+  if (row == nullptr) return std::nullopt;
+  // Which of the row's columns hold the level override, its word and the colour value
+  // only a disc's table can tell; until then a special area keeps the plain ones.
+  SpecialArea special;
+  special.flag = row->flag;
+  return special;
+}
+
+std::vector<CharacterName> GameNeighbours::character_rows(Volume volume) {
+  std::vector<CharacterName> rows;
+  for (const CharacterRow& row : store::newgame(volume).chars) rows.push_back({row.field1, row.field2});
+  return rows;
+}
+
+std::optional<SpecialArea> GameNeighbours::special_area(Volume volume, std::int32_t code, bool asked) {
+  return special_area_of(store::area(volume), code, asked);
+}
+
+Built<std::unique_ptr<Area>> GameNeighbours::story_map(StoryMapBuild& build) {
+  if (slots.story_map) return slots.story_map(build);
+  // A place with no story value is no story map, which is an answer, not a failure.
+  if (build.story_value == 0) return std::unique_ptr<Area>{};
+  return std::unexpected(maps_not_built("story map"));
+}
+
+Built<std::unique_ptr<Area>> GameNeighbours::field(const ArchiveRef& assets, std::uint8_t volume,
+                                                   const AreaRecord& record) {
+  if (slots.field) return slots.field(assets, volume, record);
+  return std::unexpected(maps_not_built("field"));
+}
+
+void GameNeighbours::restore_field(Area& field, std::span<const std::int32_t> system_values, const FieldSave& state) {
+  if (slots.restore_field) slots.restore_field(field, system_values, state);
+}
+
+Built<std::unique_ptr<Area>> GameNeighbours::dungeon(const ArchiveRef& assets, std::uint8_t volume,
+                                                     const AreaRecord& record, const TownState& place,
+                                                     const std::array<std::int32_t, 128>& rooms) {
+  if (slots.dungeon) return slots.dungeon(assets, volume, record, place, rooms);
+  return std::unexpected(maps_not_built("dungeon"));
+}
+
+void GameNeighbours::resume_floor(Area& dungeon) {
+  if (slots.resume_floor) slots.resume_floor(dungeon);
+}
+
+void GameNeighbours::reenter_dungeon(Area& dungeon, std::int32_t room) {
+  if (slots.reenter_dungeon) slots.reenter_dungeon(dungeon, room);
+}
+
+void GameNeighbours::refresh_dungeon_systems(Area& dungeon, Mt19937& rng) {
+  if (slots.refresh_dungeon_systems) slots.refresh_dungeon_systems(dungeon, rng);
+}
+
+void GameNeighbours::restore_systems(Area& area, std::span<const std::int32_t> system_values) {
+  if (slots.restore_systems) slots.restore_systems(area, system_values);
+}
+
+Built<std::unique_ptr<Area>> GameNeighbours::town(const TownBuild& build) {
+  if (slots.town) return slots.town(build);
+  return std::unexpected(maps_not_built("town"));
+}
+
+TownEntry GameNeighbours::town_entry(Area& town, const std::array<std::uint8_t, 32>& entry_data) {
+  return slots.town_entry ? slots.town_entry(town, entry_data) : TownEntry{};
+}
+
+Built<std::shared_ptr<const combat::TownEncounters>> GameNeighbours::town_encounters(std::uint8_t volume,
+                                                                                    std::int32_t town, Area& area,
+                                                                                    CombatState& combat) {
+  if (slots.town_encounters) return slots.town_encounters(volume, town, area, combat);
+  return std::shared_ptr<const combat::TownEncounters>{};
+}
+
+Built<std::shared_ptr<const chara::RaceGate>> GameNeighbours::race_gate(const ArchiveRef& assets,
+                                                                        std::uint8_t volume) {
+  if (slots.race_gate) return slots.race_gate(assets, volume);
+  return std::unexpected(std::string("the town gate is not built yet"));
+}
+
+std::unique_ptr<Cast> GameNeighbours::npc_cast() {
+  return slots.npc_cast ? slots.npc_cast() : std::make_unique<NoCast>();
+}
+
+std::unique_ptr<Cast> GameNeighbours::flag_race(std::shared_ptr<const chara::RaceGate> gate,
+                                                std::unique_ptr<Cast> npcs) {
+  if (slots.flag_race) return slots.flag_race(std::move(gate), std::move(npcs));
+  return std::make_unique<NoCast>();
+}
+
+std::optional<std::string> GameNeighbours::member_model_name(const combat::CombatSetup* shared,
+                                                             const SaveData& save) {
+  return slots.member_model_name ? slots.member_model_name(shared, save) : std::nullopt;
+}
+
+Built<std::shared_ptr<const combat::CombatSetup>> GameNeighbours::load_area_combat() {
+  if (slots.load_area_combat) return slots.load_area_combat();
+  return std::unexpected(std::string("world combat's set-up is not built yet"));
+}
+
+Built<std::shared_ptr<const combat::ModelRecord>> GameNeighbours::load_special_model(const ArchiveRef& assets,
+                                                                                    std::string_view name) {
+  if (slots.load_special_model) return slots.load_special_model(assets, name);
+  return std::unexpected(fmt::format("{}: world combat's models are not built yet", name));
+}
+
+std::vector<std::int32_t> GameNeighbours::area_foe_kinds(const combat::CombatSetup* shared,
+                                                         const EntryParams& params) {
+  return slots.area_foe_kinds ? slots.area_foe_kinds(shared, params) : std::vector<std::int32_t>{};
+}
+
+Gimmicks GameNeighbours::load_gimmicks(const ArchiveRef& assets, const combat::CombatSetup* shared,
+                                       std::span<const std::int32_t> foe_kinds) {
+  return slots.load_gimmicks ? slots.load_gimmicks(assets, shared, foe_kinds) : Gimmicks{};
+}
+
+}  // namespace tovel::world
