@@ -39,6 +39,7 @@ SaveContext SaveContext::make_default() { return new_game({}); }
 SaveContext::SaveContext(const SaveContext& other)
     : state(other.state),
       state_block(other.state_block),
+      state_value(other.state_value),
       save(other.save ? std::make_unique<SaveData>(*other.save) : nullptr),
       rng(other.rng),
       words(other.words),

@@ -32,6 +32,8 @@ struct SaveContext {
 
   std::uint32_t state = 0;
   std::array<std::uint8_t, 64> state_block{};
+  // The word after the block: a field's value the world keeps while the party is away.
+  std::int32_t state_value = 0;
   std::unique_ptr<SaveData> save;
   Mt19937 rng;  // unseeded: the first draw seeds it
   std::array<std::uint64_t, 3> words{0, 1, 13};

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tovel/data/area.h"
+#include "tovel/world/game_neighbours.h"
+
+namespace tovel::world {
+namespace {
+
+// Every builder's answer before its owner fills its slot, and a filled slot's.
+TEST(GameNeighbours, UnfilledBuildersSayWhatIsNotBuiltYet) {
+  GameNeighbours n(Volume::from_index(2));
+  ASSERT_TRUE(n.volume());
+  EXPECT_EQ(*n.volume(), Volume::from_index(2));
+  const ArchiveRef assets;
+  const AreaRecord record;
+  struct Case {
+    const char* name;
+    std::string got, want;
+  } kCases[] = {
+      {"field", n.field(assets, 2, record).error(), "field: the area maps are not built yet"},
+      {"dungeon", n.dungeon(assets, 2, record, TownState{}, {}).error(), "dungeon: the area maps are not built yet"},
+      {"town", n.town(TownBuild{}).error(), "town: the area maps are not built yet"},
+      {"the gate", n.race_gate(assets, 2).error(), "the town gate is not built yet"},
+      {"world combat", n.load_area_combat().error(), "world combat's set-up is not built yet"},
+      {"a special model", n.load_special_model(assets, "cwdhsw02").error(),
+       "cwdhsw02: world combat's models are not built yet"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.got, c.want);
+  }
+
+  SaveData save = SaveData::zeroed();
+  Mt19937 rng;
+  const std::array<std::uint8_t, 56> story{};
+  const std::array<std::int32_t, WorldSaveRecord::kSystemValues> values{};
+  StoryMapBuild build{.save = save, .rng = rng, .story_block = story, .system_values = values};
+  auto none = n.story_map(build);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, nullptr);
+  build.story_value = 3;
+  EXPECT_EQ(n.story_map(build).error(), "story map: the area maps are not built yet");
+
+  EXPECT_EQ(n.npc_cast()->type_id(), CastType::None);
+  EXPECT_EQ(n.flag_race(nullptr, nullptr)->type_id(), CastType::None);
+  EXPECT_FALSE(n.member_model_name(nullptr, save));
+  EXPECT_TRUE(n.area_foe_kinds(nullptr, EntryParams{}).empty());
+
+  n.slots.field = [](const ArchiveRef&, std::uint8_t volume, const AreaRecord&) -> Built<std::unique_ptr<Area>> {
+    return std::unexpected("built for volume " + std::to_string(volume));
+  };
+  EXPECT_EQ(n.field(assets, 2, record).error(), "built for volume 2");
+  EXPECT_EQ(GameNeighbours(std::unexpected(std::string("no disc"))).volume().error(), "no disc");
+}
+
+TEST(GameNeighbours, ASpecialAreaIsTheTablesRecordOfItsCode) {
+  AreaTable table;
+  table.event_areas = {EventArea{.code = 20, .flag = 1}, EventArea{.code = 21}};
+  struct Case {
+    const char* name;
+    std::int32_t code;
+    std::optional<std::int32_t> flag;
+  } kCases[] = {{"a flagged area", 20, 1}, {"an unflagged area", 21, 0}, {"no such area", 22, std::nullopt}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<SpecialArea> s = special_area_of(table, c.code, false);
+    ASSERT_EQ(s.has_value(), c.flag.has_value());
+    if (s) {
+      EXPECT_EQ(s->flag, *c.flag);
+      EXPECT_EQ(s->override_level, 255);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovel::world
