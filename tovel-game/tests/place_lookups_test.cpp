@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +16,10 @@
 #include "tovel/data/log.h"
 #include "tovel/data/store.h"
 #include "tovel/desktop/save_context.h"
+#include "tovel/events/journal.h"
+#include "tovel/game/area_entry.h"
 #include "tovel/game/place_lookups.h"
+#include "tovel/world/props.h"
 #include "tovel/game/session.h"
 
 namespace tovel {
@@ -217,6 +221,78 @@ TEST_F(PlaceLookupsTest, PreparingAPlaceSetsTheGateAreaAndThePlace) {
     EXPECT_EQ(s.place.room, 6);  // below -1 keeps
     EXPECT_EQ(log::ConsoleLog::take(), c.log);
   }
+}
+
+class RecordingSides final : public world::RestockSides {
+ public:
+  std::vector<std::string> calls;
+  void battle(SaveData&, std::uint8_t volume) override { calls.push_back(fmt::format("battle {}", volume)); }
+  void world(SaveData&, std::uint8_t volume, std::int32_t server, Lcg64& random) override {
+    calls.push_back(fmt::format("world {} {} {}", volume, server, random.state));
+    random.state += 1;
+  }
+};
+
+TEST_F(PlaceLookupsTest, TheEntryRestocksByTheChangeOfPlace) {
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::int32_t kind, previous_kind;
+    std::vector<std::string> calls;
+    std::uint64_t random;
+    std::vector<std::string> log;
+  } kCases[] = {
+      {"a town from a field", *disc_, 0, 1, {"battle 3", "world 3 2 50"}, 51, {}},
+      {"a field from a town", *disc_, 1, 0, {"world 3 2 50"}, 51, {}},
+      {"a dungeon from a field", *disc_, 2, 1, {}, 50, {}},
+      {"an unreadable disc", "/nonexistent/disc.iso", 0, 1, {}, 50,
+       {"WARN: the restock: No such file or directory"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Session session(SessionInputs{c.path});
+    SessionState& s = session.state();
+    s.place.kind = c.kind, s.place.previous_kind = c.previous_kind, s.place.row = 2;
+    desktop::SaveContext save = save_with_mark(0);
+    save.words[1] = 50;
+    RecordingSides sides;
+    restock_for_entry(s, save, sides);
+    EXPECT_EQ(sides.calls, c.calls);
+    EXPECT_EQ(save.words[1], c.random);
+    EXPECT_EQ(log::ConsoleLog::take(), c.log);
+  }
+}
+
+class DroppingSink final : public events::JournalSink {
+ public:
+  void record(std::uint64_t, const events::Event&, const events::EventContext&) override {}
+  void write(std::uint64_t) override {}
+};
+
+TEST_F(PlaceLookupsTest, TheEntryReportGoesToTheCollectionOrTheQueue) {
+  Session session(SessionInputs{*disc_});
+  SessionState& s = session.state();
+  s.journal.pending.clear();
+  s.place.kind = 0, s.place.previous_kind = 1, s.place.place = 1;
+  const SaveData save = SaveData::zeroed();
+  report_entry(s, save);
+  const events::Event town = events::Entered{events::Town::BraeTolland, std::nullopt};
+  ASSERT_EQ(s.journal.pending.size(), 1u);
+  EXPECT_EQ(s.journal.pending[0], town);
+
+  s.journal.pending.clear();
+  events::JournalSinks sinks;
+  sinks.push_back(std::make_unique<DroppingSink>());
+  auto collection = events::begin_collection(sinks);
+  report_entry(s, save);
+  const std::vector<events::Event> collected = events::finish_collection(std::move(collection));
+  EXPECT_TRUE(s.journal.pending.empty());
+  EXPECT_EQ(collected, std::vector<events::Event>{town});
+
+  // The same town again tells the journal nothing.
+  s.place.previous_kind = 0, s.place.previous_place = 1;
+  report_entry(s, save);
+  EXPECT_TRUE(s.journal.pending.empty());
 }
 
 }  // namespace

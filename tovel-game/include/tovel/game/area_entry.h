@@ -5,6 +5,7 @@
 // the picture.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,8 +16,13 @@
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
 
+namespace tovel::world {
+class RestockSides;
+}
+
 namespace tovel {
 
+struct SessionState;
 struct AreaTable;
 struct DiscModel;
 namespace desktop {
@@ -46,5 +52,18 @@ std::optional<std::uint32_t> loading_kind(const world::TownState& place, const s
 // those already read since the last scene switch.
 std::uint32_t load_hold_frames(const DiscModel& model, const std::set<ArchiveRead>& reads,
                                const std::set<std::string>& already_read);
+
+// The game's two restock sides: the battle's restocks the party members' shops from the
+// volume's item tables; the world's (the town shops) has no part of its own yet.
+std::unique_ptr<world::RestockSides> game_restock_sides();
+
+// Entry step 1: the shops restocked for the change of place in the save record. A disc
+// that cannot be opened or identified is a warning and no restock.
+void restock_for_entry(const SessionState& session, desktop::SaveContext& save, world::RestockSides& sides);
+
+// Entry step 7: the place entered told to the journal, through the frame's collection
+// when one runs, else queued with the session's pending events. `save` is the new
+// world's image.
+void report_entry(SessionState& session, const SaveData& save);
 
 }  // namespace tovel
