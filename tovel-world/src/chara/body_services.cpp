@@ -7,6 +7,7 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/chara/layers_target.h"
+#include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/chara/posed_model.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/frame_ops.h"
@@ -30,11 +31,13 @@ gs::Mat4 host_matrix(const ps2f::Mat4& m) {
 
 }  // namespace
 
-// The layers carry their own view; the tint, the draw parameters and the lighting have no
-// place in a model instance yet and are dropped.
+// The layers carry their own view; the tint and the draw parameters have no place in a
+// model instance yet and are dropped. A lit part takes its lights into the renderer, which
+// then colours its vertices from their normals instead of their stored colours.
 void LayersTarget::draw_part(std::int16_t layer, const ps2f::Mat4&, const PartDraw& part, const Tint&,
                              std::span<const std::uint64_t>, std::array<std::uint8_t, 2> draw_flags) {
   systems::ModelInstance instance;
+  if (part.lighting) instance.light = renderer_lights(*part.lighting);
   instance.matrix = part.matrix;
   instance.file = part.file;
   instance.model = static_cast<std::int32_t>(part.file->object_by_id(part.object).first);
@@ -163,9 +166,8 @@ class BodyServices final : public CharaServices {
     }
   }
 
-  // The model-lighting operation is world combat's; until it lands every part keeps its
-  // vertex colours.
-  chara::UnlitParts lighting_;
+  // Lit parts take the area's lights where they stand.
+  chara::AreaLighting lighting_;
 };
 
 }  // namespace

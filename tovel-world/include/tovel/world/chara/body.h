@@ -83,11 +83,15 @@ std::unordered_map<std::int32_t, std::int32_t> clip_object_map(const Prop& prop,
 // record, ascending; empty for an unknown name.
 std::vector<std::uint32_t> object_part_ids(const desktop::QrsFile& file, std::string_view object_name);
 
-// What a lit part's lighting gives its draw.
+// What a lit part's lighting gives its draw: the colour matrix (the three lights'
+// colours in rows 0 to 2, the ambient in row 3), the ambient colour again as its own
+// four floats, a value, and the three light directions in the part's own frame
+// (row-major, one row per light) that a vertex normal is dotted with.
 struct LightingResult {
   ps2f::Mat4 colours;
   std::array<std::uint32_t, 4> colour{};
   std::uint32_t value = 0;
+  std::array<std::uint32_t, 9> directions{};
   friend bool operator==(const LightingResult&, const LightingResult&) = default;
 };
 
