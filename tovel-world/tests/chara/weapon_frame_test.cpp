@@ -10,6 +10,7 @@
 #include "picture.h"
 #include "qrs_builder.h"
 #include "tovel/world/chara/layers_target.h"
+#include "tovel/world/chara/model_lighting.h"
 
 namespace tovel::chara {
 namespace {
@@ -32,14 +33,15 @@ test::QrsModelPart colour_block(std::array<std::uint8_t, 3> colour) {
 
 // "CMP_trall" of a blue hip and a right hand that carries no mesh of its own; the clip
 // puts the hip 80 units left of the root and the hand 160 to the right of the hip.
-std::vector<std::uint8_t> body_file() {
+// `hip_flags` are the hip model's record flags (bit 0: lit).
+std::vector<std::uint8_t> body_file(std::uint16_t hip_flags = 0) {
   test::QrsBuilder q("xbody");
   q.object("_");
   const std::int32_t clip = q.object("ANM_hold");
   const std::int32_t body = q.object("CMP_trall");
   const std::int32_t hip = q.object("OBJ_t0 hip");
   const std::int32_t hand = q.object("OBJ_t0 r hand");
-  const std::int32_t mesh = q.model({"MSH_hip", 4096.0f, 0, 0, 0, {colour_block({40, 40, 220})}});
+  const std::int32_t mesh = q.model({"MSH_hip", 4096.0f, hip_flags, 0, 0, {colour_block({40, 40, 220})}});
   test::object_chunk(q, hip, 0, mesh);
   test::object_chunk(q, hand, hip, 0);
   test::clump_chunk(q, body, {hip, hand});
@@ -100,6 +102,52 @@ TEST(WeaponFrame, TheWeaponDrawsAtTheHandNode) {
   EXPECT_LT(at(*gap)[0], 50) << "between them";
   EXPECT_LT(at(*gap)[2], 50);
   desktop::testing::keep_if_failed(*pic, "weapon_at_the_hand");
+}
+
+// A lit hip under a full green ambient and no light shows the ambient's green (the
+// lighting's full 128) in place of its own blue vertex colours; the same hip unlit stays
+// blue.
+TEST(WeaponFrame, ALitPartShowsTheAreasLightsInsteadOfItsColours) {
+  struct Case {
+    const char* name;
+    std::uint16_t hip_flags;
+    bool green;
+  } cases[] = {{"lit", 1, true}, {"unlit", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto archive = Archive::open(test::ArchiveBuilder().add("xbody.qrs", body_file(c.hip_flags)).build());
+    ASSERT_TRUE(archive);
+    auto prop = load_prop(**archive, "xbody", "CMP_trall");
+    ASSERT_TRUE(prop) << prop.error();
+    const Pose pose = *Pose::make(*prop->file, "ANM_hold");
+    LightSet lights;
+    lights.ambient_colour = {0, ps2f::kOne, 0, 0};
+    AreaLighting lighting;
+    desktop::Layers layers;
+    LayersTarget target(layers);
+    BodyInputs in;
+    in.prop = &*prop;
+    in.pose = &pose;
+    in.root = ps2f::Mat4::from_translation({0, 0, std::bit_cast<std::uint32_t>(-600.0f), ps2f::kOne});
+    in.lights = &lights;
+    Tint tint;
+    draw_body(target, lighting, in, tint);
+    const std::vector<PosedNode> nodes = pose.node_matrices(*prop->file, in.root);
+    ASSERT_FALSE(nodes.empty());
+    const auto hip = desktop::testing::projected(layers.view.transform(nodes[0].matrix), 0, 0, -kHalf);
+    ASSERT_TRUE(hip);
+    auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), *archive);
+    if (!pic) return;
+    const auto px = pic->at(static_cast<std::uint32_t>(hip->first), static_cast<std::uint32_t>(hip->second));
+    if (c.green) {
+      EXPECT_GT(px[1], 110) << "the hip at " << hip->first << ", " << hip->second;
+      EXPECT_LT(px[2], 80);
+    } else {
+      EXPECT_GT(px[2], 150);
+      EXPECT_LT(px[1], 80);
+    }
+    desktop::testing::keep_if_failed(*pic, c.green ? "lit_hip" : "unlit_hip");
+  }
 }
 
 }  // namespace
