@@ -79,8 +79,8 @@ class BodyServices final : public CharaServices {
   }
 
  private:
-  // A member whose record holds a body and its pose, at its body matrix, with the
-  // record's shadow strength and value (world combat fills the records). Members and the
+  // A member whose record holds a body and its pose, at its body matrix and alpha, with
+  // the record's shadow strength and value (world combat fills the records). Members and the
   // player take their lit bit from the record's flag word; the other kinds from the
   // draw. The record's colour is the character's own tint when its bit 0 is set, except
   // for kind-1 members, whose tint is left to the area's fog.
@@ -94,6 +94,7 @@ class BodyServices final : public CharaServices {
     in.prop = record.model.get();
     in.pose = &*record.pose;
     in.root = record.body_matrix;
+    in.alpha = in.attachment_alpha = record.alpha;
     in.view = layers.view.matrix;
     in.lights = draw.lights ? &*draw.lights : &no_lights;
     in.lit = draw.what == BodyDraw::Body ? (record.draw_flags & MemberRecord::kNodeHide) != 0 : draw.lit;

@@ -12,11 +12,17 @@ namespace tovel::world {
 namespace {
 
 TEST(BodyServices, TheFrameDrawsAPosedMembersParts) {
+  // A member fainter than full draws its parts by depth among the translucent ones.
   struct Case {
     const char* name;
     bool pose;
     std::size_t parts;
-  } cases[] = {{"a posed member", true, 2}, {"a member without a pose", false, 0}};
+    std::uint32_t alpha = ps2f::kOne;
+    std::size_t translucent = 0;
+  } cases[] = {{"a posed member", true, 2},
+               {"a member without a pose", false, 0},
+               {"a half-seen member", true, 2, 0x3F000000u, 2},
+               {"an unseen member", true, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FrameWorld f;
@@ -30,14 +36,17 @@ TEST(BodyServices, TheFrameDrawsAPosedMembersParts) {
     record.model = std::make_shared<chara::Prop>(std::move(*prop));
     if (c.pose) record.pose = chara::Pose::make(*figure.file, "ANM_pose");
     record.body_matrix = ps2f::Mat4::identity();
+    record.alpha = c.alpha;
     desktop::Layers layers;
     f.world.draw_frame(layers);
-    std::size_t items = 0;
+    std::size_t items = 0, translucent = 0;
     if (const auto it = layers.layers.find(10); it != layers.layers.end()) {
       for (const auto& batch : it->second.batches) items += batch.size();
-      items += it->second.depth_items.size();
+      translucent = it->second.depth_items.size();
+      items += translucent;
     }
     EXPECT_EQ(items, c.parts);
+    EXPECT_EQ(translucent, c.translucent);
   }
 }
 

@@ -73,6 +73,9 @@ struct MemberRecord {
   // The display byte the event script's `trans` sets.
   std::uint8_t display = 0;
   std::uint32_t colour = 0xFFFFFFFFu;
+  // The character's opacity (ps2f): its body and what it holds are drawn at it, and what
+  // it holds not at all (nor its shadows) once it is 0.
+  std::uint32_t alpha = 0x3F800000u;
   ps2f::Mat4 body_matrix;
   std::vector<MemberAttachment> attachments;
   // What the hosts change (host_members.cpp): the member's shared body (with the weapon
