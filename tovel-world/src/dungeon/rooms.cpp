@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 
+#include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area/posed.h"
 #include "tovel/world/chara/angle.h"
