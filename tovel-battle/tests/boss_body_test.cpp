@@ -345,7 +345,7 @@ TEST(BossBody, DefeatAimsTheThirdPresetAndReportsOnceTheWorldIsIdle) {
   }
   ASSERT_EQ(f.ctx.commands.size(), 2u);
   EXPECT_EQ(f.ctx.commands[0], BattleCommand(cmd::DefeatFrames{30}));
-  EXPECT_EQ(std::get<cmd::ObjectSpawned>(f.ctx.commands[1]).spec[0], 7);
+  EXPECT_EQ(std::get<cmd::ObjectSpawned>(f.ctx.commands[1]).description[0], 7);
   EXPECT_EQ(f.body.part.defeat_situation, 33);
   EXPECT_EQ(f.body.part.defeat_state, 1);
   f.ctx.commands.clear();

@@ -35,7 +35,7 @@ Masks masks(const FieldUiState& state) {
   return state.personal.volume != 0 ? Masks{0x1F001F1F, 0x1FBFDFFF} : Masks{0x0F001F1F, 0x0FBFDFFF};
 }
 
-// The Part's "no menu is shown": both ids none.
+// No menu is shown while neither a current nor a requested menu is set.
 bool idle(const MenuController& c) { return c.current == kNoMenu && c.requested == kNoMenu; }
 
 std::int32_t first_bit(std::uint8_t bits) {

@@ -364,7 +364,7 @@ std::int32_t BossPart::defeat(BattleCtx& ctx, std::uint32_t ahead, std::uint32_t
   defeat_flag = 0;
   // The remains: a stateless object of the body's pool, announced to world combat.
   cmd::ObjectSpawned spawned;
-  spawned.spec[0] = kRemainsObject;
+  spawned.description[0] = kRemainsObject;
   spawned.position = look_at;
   spawned.rotation = rotation;
   if (pool.size() < kPoolObjects) {

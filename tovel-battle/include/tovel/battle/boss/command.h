@@ -78,14 +78,14 @@ struct Kind6 {
   bool operator==(const Kind6&) const = default;
   auto fields() const { return std::tie(a, b); }
 };
-// A pool spawner's object: its spec, spec word and pool index (-1 when the pool was full).
+// A pool spawner's object: its description, description word and pool index (-1 when the pool was full).
 struct ObjectSpawned {
-  std::array<std::uint8_t, 64> spec{};
-  std::int32_t spec_word = 0;
+  std::array<std::uint8_t, 64> description{};
+  std::int32_t description_word = 0;
   std::int32_t pool_index = -1;
   ps2f::Vec4 position, rotation;
   bool operator==(const ObjectSpawned&) const = default;
-  auto fields() const { return std::tie(spec, spec_word, pool_index, position, rotation); }
+  auto fields() const { return std::tie(description, description_word, pool_index, position, rotation); }
 };
 struct Kind8 {
   std::uint8_t value = 0;
