@@ -3,6 +3,7 @@
 // beside the same ranking against a bare foe: the estimate must not grow with the body,
 // so "ratio" stays near 1. The nearest-target search over 24 foes (target 3 us) is
 // measured beside a bare walk that only measures the 24 distances.
+#include <string>
 #include <benchmark/benchmark.h>
 
 #include "battle_kit.h"
@@ -31,7 +32,7 @@ PartyWorld ranking_world() {
   boss.foe()->row.head.flags = 0x80;
   Boss body;
   body.part.pool.assign(1024 * 16, 7);
-  for (int i = 0; i < 1024; ++i) body.animated.push_back(Motion{static_cast<std::uint32_t>(i), std::nullopt, {1, 2, 3}});
+  for (int i = 0; i < 1024; ++i) body.leaf_objects.push_back("OBJ_leaf" + std::to_string(i));
   boss.foe()->boss.emplace(std::move(body));
   return w;
 }
