@@ -8,6 +8,7 @@
 #include "battle_kit.h"
 #include "damage_kit.h"
 #include "entry_kit.h"
+#include "step_lines.h"
 #include "float_bits.h"
 #include "tovel/battle/affect.h"
 #include "tovel/battle/enemy_ai/state.h"
@@ -95,16 +96,6 @@ class BattleFnv {
 
 std::uint32_t folded_hash(std::uint64_t v) { return static_cast<std::uint32_t>(v ^ (v >> 32)); }
 
-std::vector<std::string_view> line_words(std::string_view line) {
-  std::vector<std::string_view> out;
-  while (!line.empty()) {
-    const std::size_t space = line.find(' ');
-    if (space != 0) out.push_back(line.substr(0, space));
-    if (space == std::string_view::npos) break;
-    line.remove_prefix(space + 1);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -410,17 +401,7 @@ std::string battle_line(std::uint32_t n, const BattleHash& hash) {
 }
 
 std::vector<std::string> differing_battle_parts(std::string_view kept, std::string_view now) {
-  const std::vector<std::string_view> a = line_words(kept), b = line_words(now);
-  if (a.size() != 3 + kBattleParts || b.size() != a.size() || a[0] != "frame" || b[0] != "frame") {
-    return {"the line's form"};
-  }
-  if (a[1] != b[1]) return {"the frame number"};
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < kBattleParts; ++i) {
-    if (a[3 + i] != b[3 + i]) out.emplace_back(kBattlePartNames[i]);
-  }
-  if (out.empty() && a[2] != b[2]) out.emplace_back("the whole hash");
-  return out;
+  return test::differing_hash_parts(kept, now, kBattlePartNames);
 }
 
 }  // namespace tovel::battle::testkit

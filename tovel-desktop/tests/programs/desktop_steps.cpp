@@ -16,6 +16,7 @@
 #include <fmt/core.h>
 
 #include "desktop_kit.h"
+#include "step_lines.h"
 #include "tovel/data/file_io.h"
 #include "tovel/gs/png.h"
 #include "tovel/gs/renderer.h"
@@ -43,28 +44,7 @@ std::string differing(std::string_view kept, std::string_view now) {
 }
 
 int check(const std::vector<std::string>& lines, const std::string& file) {
-  std::ifstream in(file);
-  if (!in) {
-    fmt::print(stderr, "{}: cannot be read\n", file);
-    return 1;
-  }
-  std::vector<std::string> kept;
-  for (std::string line; std::getline(in, line);) kept.push_back(line);
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    if (n >= kept.size()) {
-      fmt::print(stderr, "{} ends before frame {}\n", file, n);
-      return 1;
-    }
-    if (kept[n] == lines[n]) continue;
-    fmt::print(stderr, "frame {} differs from {} in: {}\n  kept: {}\n  now:  {}\n", n, file,
-               differing(kept[n], lines[n]), kept[n], lines[n]);
-    return 1;
-  }
-  if (kept.size() != lines.size()) {
-    fmt::print(stderr, "{} keeps {} lines, the run made {}\n", file, kept.size(), lines.size());
-    return 1;
-  }
-  return 0;
+  return tovel::test::check_step_lines(lines, file, differing);
 }
 
 void keep_png(const std::filesystem::path& folder, std::uint32_t n, tovel::gs::GsFrame frame,

@@ -13,6 +13,7 @@
 
 #include <fmt/core.h>
 
+#include "step_lines.h"
 #include "synthetic_area.h"
 
 namespace {
@@ -39,30 +40,11 @@ void explain(const std::vector<FrameHash>& hashes) {
 }
 
 int check(const std::vector<FrameHash>& hashes, const std::string& file) {
-  std::ifstream in(file);
-  if (!in) {
-    fmt::print(stderr, "{}: cannot be read\n", file);
-    return 1;
-  }
-  std::vector<std::string> kept;
-  for (std::string line; std::getline(in, line);) kept.push_back(line);
-  for (std::size_t n = 0; n < hashes.size(); ++n) {
-    const std::string now = frame_line(static_cast<std::uint32_t>(n), hashes[n]);
-    if (n >= kept.size()) {
-      fmt::print(stderr, "{} ends before frame {}\n", file, n);
-      return 1;
-    }
-    if (kept[n] == now) continue;
-    std::string parts;
-    for (const std::string& p : differing_parts(kept[n], now)) parts += (parts.empty() ? "" : ", ") + p;
-    fmt::print(stderr, "frame {} differs from {} in: {}\n  kept: {}\n  now:  {}\n", n, file, parts, kept[n], now);
-    return 1;
-  }
-  if (kept.size() != hashes.size()) {
-    fmt::print(stderr, "{} keeps {} lines, the run made {}\n", file, kept.size(), hashes.size());
-    return 1;
-  }
-  return 0;
+  std::vector<std::string> lines;
+  for (std::size_t n = 0; n < hashes.size(); ++n) lines.push_back(frame_line(static_cast<std::uint32_t>(n), hashes[n]));
+  return tovel::test::check_step_lines(lines, file, [](const std::string& kept, const std::string& now) {
+    return tovel::test::joined(differing_parts(kept, now));
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "step_lines.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/systems/tables.h"
@@ -452,16 +453,6 @@ namespace {
 std::uint32_t folded(std::uint64_t v) { return static_cast<std::uint32_t>(v ^ (v >> 32)); }
 
 // The words of a kept line, split at spaces.
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  while (!line.empty()) {
-    const std::size_t space = line.find(' ');
-    if (space != 0) out.push_back(line.substr(0, space));
-    if (space == std::string_view::npos) break;
-    line.remove_prefix(space + 1);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -472,17 +463,7 @@ std::string frame_line(std::uint32_t n, const FrameHash& hash) {
 }
 
 std::vector<std::string> differing_parts(std::string_view kept, std::string_view now) {
-  const std::vector<std::string_view> a = words(kept), b = words(now);
-  if (a.size() != 3 + kHashParts || b.size() != a.size() || a[0] != "frame" || b[0] != "frame") {
-    return {"the line's form"};
-  }
-  if (a[1] != b[1]) return {"the frame number"};
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < kHashParts; ++i) {
-    if (a[3 + i] != b[3 + i]) out.emplace_back(kHashPartNames[i]);
-  }
-  if (out.empty() && a[2] != b[2]) out.emplace_back("the whole hash");
-  return out;
+  return test::differing_hash_parts(kept, now, kHashPartNames);
 }
 
 }  // namespace tovel::world::testing

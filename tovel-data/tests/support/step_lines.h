@@ -1,0 +1,25 @@
+#pragma once
+// The headless step programs keep one line a frame ("frame N HASH part=... ...") in a
+// golden file; these compare a run with the file and name what differs.
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovel::test {
+
+// The names of the parts in which two lines of `names.size()` parts differ; "the line's
+// form" or "the frame number" when those differ, "the whole hash" when only it does.
+std::vector<std::string> differing_hash_parts(std::string_view kept, std::string_view now,
+                                              std::span<const std::string_view> names);
+
+// The parts joined with ", ".
+std::string joined(const std::vector<std::string>& parts);
+
+// 0 when the file holds exactly the run's lines; else 1, after printing the first frame
+// that differs (with `differing`'s account of it), a short file or a long one.
+int check_step_lines(std::span<const std::string> lines, const std::string& file,
+                     const std::function<std::string(const std::string& kept, const std::string& now)>& differing);
+
+}  // namespace tovel::test
