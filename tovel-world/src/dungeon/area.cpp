@@ -30,16 +30,10 @@ std::vector<area::PosedObject> room_pieces(DungeonArea& area, const DungeonRoom&
   if (!area.special_object || !area.models || !area.models->model.file) return out;
   const area::PosedObject& object = *area.special_object;
   const AreaModels& models = *area.models;
-  const desktop::QrsFile& from =
-      object.from_stage && models.stage_model && models.stage_model->file ? *models.stage_model->file
-                                                                          : *models.model.file;
   // The places are the point nodes' matrices under the room object, turned and moved
   // with the room as the object itself was.
   std::vector<ps2f::Mat4> places;
-  const auto& names = from.index.objects;
-  for (const area::ObjectNode& n : object.nodes)
-    if (n.node_id != 0 && n.node_id < names.size() && std::string_view(names[n.node_id].name).starts_with(area.points.p))
-      places.push_back(n.local);
+  for (const area::ObjectNode* n : nodes_named(models, object, area.points.p)) places.push_back(n->local);
   area.piece_points = static_cast<std::uint32_t>(places.size());
   const desktop::QrsFile& file = *models.model.file;
   for (std::size_t i = 0; i < places.size() && i < 4; ++i) {

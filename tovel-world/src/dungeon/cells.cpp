@@ -178,13 +178,9 @@ std::int32_t cell_event(DungeonArea& area, const ps2f::Vec4& point, const world:
       area.bgm = 0;
       if (area.models) {
         const auto posed = area::area_posed_object(*area.models, true, row->clip, room_placement(c, 0), 1);
-        const desktop::QrsFile* from = nullptr;
         if (posed)
-          from = posed->from_stage && area.models->stage_model && area.models->stage_model->file
-                     ? area.models->stage_model->file.get()
-                     : area.models->model.file.get();
-        if (posed && from != nullptr)
-          if (const area::ObjectNode* node = posed->find_node(*from, "OBJ_user_point")) area.entry_point = node->world[3];
+          if (const area::ObjectNode* node = posed->find_node(posed_file(*area.models, *posed), "OBJ_user_point"))
+            area.entry_point = node->world[3];
       }
       break;
     }

@@ -149,17 +149,13 @@ void go_to_room(DungeonArea& area, std::uint64_t floor, std::uint64_t room, bool
     return;
   }
   if (!area.special_object) return;
-  const AreaModels& models = *area.models;
-  const desktop::QrsFile& from = area.special_object->from_stage && models.stage_model && models.stage_model->file
-                                     ? *models.stage_model->file
-                                     : *models.model.file;
-  const auto& names = from.index.objects;
-  for (const std::string_view prefix : {area.points.q, area.points.p})
-    for (const area::ObjectNode& n : area.special_object->nodes)
-      if (n.node_id != 0 && n.node_id < names.size() && std::string_view(names[n.node_id].name).starts_with(prefix)) {
-        area.entry_point = n.world[3];
-        return;
-      }
+  for (const std::string_view prefix : {area.points.q, area.points.p}) {
+    const std::vector<const area::ObjectNode*> named = nodes_named(*area.models, *area.special_object, prefix);
+    if (!named.empty()) {
+      area.entry_point = named.front()->world[3];
+      return;
+    }
+  }
 }
 
 void reload_room(DungeonArea& area, std::uint64_t floor, std::uint64_t room) {

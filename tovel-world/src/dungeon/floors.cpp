@@ -28,9 +28,7 @@ std::optional<ps2f::Vec4> posed_entry(const DungeonArea& area, const DungeonRoom
   const AreaModels& models = *area.models;
   const auto posed = area::area_posed_object(models, room.stage == 1, *room.model, room_placement(room.centre, room.yaw), 1);
   if (!posed) return std::nullopt;
-  const desktop::QrsFile& file =
-      posed->from_stage && models.stage_model && models.stage_model->file ? *models.stage_model->file : *models.model.file;
-  const auto& names = file.index.objects;
+  const auto& names = posed_file(models, *posed).index.objects;
   for (const area::ObjectNode& n : posed->nodes)
     if (n.object_id != 0 && n.object_id < names.size() && names[n.object_id].name == "OBJ_0ppp") {
       const ps2f::Vec4& at = n.world[3];

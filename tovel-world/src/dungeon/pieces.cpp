@@ -82,23 +82,11 @@ void place_block(DungeonArea& area) {
   const ps2f::Vec4 c{float_bits(centre[0]), float_bits(centre[1]), 0, ps2f::kOne};
 
   const AreaModels& models = *area.models;
-  const area::PosedObject& object = *area.special_object;
-  const desktop::QrsFile& from =
-      object.from_stage && models.stage_model && models.stage_model->file ? *models.stage_model->file
-                                                                          : *models.model.file;
-  auto candidates_named = [&](std::string_view prefix) {
-    std::vector<const ps2f::Mat4*> out;
-    const auto& names = from.index.objects;
-    for (const area::ObjectNode& n : object.nodes)
-      if (n.node_id != 0 && n.node_id < names.size() && std::string_view(names[n.node_id].name).starts_with(prefix))
-        out.push_back(&n.local);
-    return out;
-  };
-  std::vector<const ps2f::Mat4*> candidates = candidates_named(area.block_points.p);
-  if (candidates.empty()) candidates = candidates_named(area.block_points.q);
+  std::vector<const area::ObjectNode*> candidates = nodes_named(models, *area.special_object, area.block_points.p);
+  if (candidates.empty()) candidates = nodes_named(models, *area.special_object, area.block_points.q);
   std::array<std::uint32_t, 4> d{};
   for (std::size_t k = 0; k < 4; ++k)
-    d[k] = k < candidates.size() ? battle::distance_2d(area.sqrt_sel, c, (*candidates[k])[3]) : float_bits(100000.0f);
+    d[k] = k < candidates.size() ? battle::distance_2d(area.sqrt_sel, c, candidates[k]->local[3]) : float_bits(100000.0f);
   auto less = [](std::uint32_t a, std::uint32_t b) { return std::bit_cast<float>(a) < std::bit_cast<float>(b); };
   auto lower = [&](std::uint32_t a, std::uint32_t b) { return less(b, a) ? b : a; };
   std::size_t choice = 0;
@@ -111,7 +99,7 @@ void place_block(DungeonArea& area) {
   if (!index) return;
   const auto clump = std::ranges::find(file.objects.clumps, *index, &qrs::Clump::id);
   if (clump == file.objects.clumps.end()) return;
-  area.block = Block{chara::object_part_ids(file, kBlockObject), *candidates[choice]};
+  area.block = Block{chara::object_part_ids(file, kBlockObject), candidates[choice]->local};
   for (std::size_t j = 0; j < area.block->parts.size(); ++j) area.active_meshes.insert({1, j, 0});
 }
 

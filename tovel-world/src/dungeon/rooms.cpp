@@ -11,20 +11,20 @@
 #include "tovel/world/dungeon/mod.h"
 
 namespace tovel::dungeon {
-namespace {
-
-// The positions of the posed nodes whose names begin with `prefix`, in node order.
-std::vector<ps2f::Vec4> points_named(const desktop::QrsFile& file, const area::PosedObject& posed,
-                                     std::string_view prefix) {
-  std::vector<ps2f::Vec4> out;
-  const auto& names = file.index.objects;
-  for (const area::ObjectNode& n : posed.nodes)
-    if (n.node_id != 0 && n.node_id < names.size() && std::string_view(names[n.node_id].name).starts_with(prefix))
-      out.push_back(n.world[3]);
-  return out;
+const desktop::QrsFile& posed_file(const AreaModels& models, const area::PosedObject& posed) {
+  return posed.from_stage && models.stage_model && models.stage_model->file ? *models.stage_model->file
+                                                                           : *models.model.file;
 }
 
-}  // namespace
+std::vector<const area::ObjectNode*> nodes_named(const AreaModels& models, const area::PosedObject& posed,
+                                                 std::string_view prefix) {
+  std::vector<const area::ObjectNode*> out;
+  const auto& names = posed_file(models, posed).index.objects;
+  for (const area::ObjectNode& n : posed.nodes)
+    if (n.node_id != 0 && n.node_id < names.size() && std::string_view(names[n.node_id].name).starts_with(prefix))
+      out.push_back(&n);
+  return out;
+}
 
 std::optional<StageRoom> stage_room(std::int32_t kind, std::uint32_t exit_value) {
   switch (kind) {
@@ -56,20 +56,19 @@ std::optional<std::vector<ps2f::Vec4>> room_points(const AreaModels& models, std
   if (floor >= floors.size() || room >= floors[floor].rooms.size()) return std::nullopt;
   const DungeonRoom& r = floors[floor].rooms[room];
   std::optional<area::PosedObject> posed;
-  bool from_stage = false;
   if (const auto stage = stage_kind ? stage_room(*stage_kind, exit_value) : std::nullopt) {
     if (!models.stage_model || !models.stage_model->file) return std::nullopt;
     posed = area::area_posed_object(models, true, stage->object, room_placement(r.centre, stage->yaw), 2);
-    from_stage = true;
   } else {
     if (!r.model) return std::nullopt;
-    from_stage = r.stage == 1 && models.stage_model && models.stage_model->file;
     posed = area::area_posed_object(models, r.stage == 1, *r.model, room_placement(r.centre, r.yaw), 1);
   }
   if (!posed) return std::vector<ps2f::Vec4>{};
-  const desktop::QrsFile& file = from_stage ? *models.stage_model->file : *models.model.file;
-  std::vector<ps2f::Vec4> out = points_named(file, *posed, prefixes.q);
-  if (out.empty()) out = points_named(file, *posed, prefixes.p);
+  std::vector<const area::ObjectNode*> named = nodes_named(models, *posed, prefixes.q);
+  if (named.empty()) named = nodes_named(models, *posed, prefixes.p);
+  std::vector<ps2f::Vec4> out;
+  out.reserve(named.size());
+  for (const area::ObjectNode* n : named) out.push_back(n->world[3]);
   return out;
 }
 

@@ -11,6 +11,14 @@
 
 #include "tovel/data/ps2f_vec.h"
 
+namespace tovel::desktop {
+class QrsFile;
+}
+namespace tovel::area {
+struct ObjectNode;
+struct PosedObject;
+}
+
 namespace tovel::dungeon {
 
 struct AreaModels;
@@ -44,6 +52,13 @@ std::optional<std::vector<ps2f::Vec4>> room_points(const AreaModels& models, std
                                                    std::uint64_t floor, std::uint64_t room,
                                                    std::optional<std::int32_t> stage_kind, std::uint32_t exit_value,
                                                    PointPrefixes prefixes);
+
+// The model file an object was posed from: the stage model when it was asked for and the
+// area has one, else the main model.
+const desktop::QrsFile& posed_file(const AreaModels& models, const area::PosedObject& posed);
+// The posed object's nodes whose names begin with `prefix`, in node order.
+std::vector<const area::ObjectNode*> nodes_named(const AreaModels& models, const area::PosedObject& posed,
+                                                 std::string_view prefix);
 
 // The placement of a room object: a turn by `yaw` about z, then the centre (x, y, 0).
 ps2f::Mat4 room_placement(std::array<float, 2> centre, std::uint32_t yaw);
