@@ -19,18 +19,7 @@ namespace {
 
 using tovel::bench::time_ns;
 
-struct Ui {
-  std::unique_ptr<FieldUiState> ui = testing::small_state();
-  desktop::SaveContext context = desktop::SaveContext::make_default();
-  std::uint64_t value = 5;
-  HostInput input = testing::town_input();
-  PadFrame pad;
-  std::int32_t counter = 0;
-  void run() {
-    ui->run(pad, input, context, value, counter++);
-    ui->events.clear();
-  }
-};
+using Ui = testing::UiRunner;
 
 void BM_FrameworkFrameAgainstAnIdleFrame(benchmark::State& state) {
   Ui menu, idle;

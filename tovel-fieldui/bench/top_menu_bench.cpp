@@ -17,18 +17,7 @@ namespace {
 
 using tovel::bench::time_ns;
 
-struct Host {
-  std::unique_ptr<FieldUiState> ui = testing::small_state();
-  desktop::SaveContext context = desktop::SaveContext::make_default();
-  std::uint64_t value = 5;
-  HostInput input = testing::town_input();
-  PadFrame pad;
-  std::int32_t counter = 0;
-  void run() {
-    ui->run(pad, input, context, value, counter++);
-    ui->events.clear();
-  }
-};
+using Host = testing::UiRunner;
 
 // The top menu opened by the host, its window fully in, and the page list of a use in
 // its waiting phase: the control step holds every frame and the pass draws the list.

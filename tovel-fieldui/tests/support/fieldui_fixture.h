@@ -60,6 +60,21 @@ std::unique_ptr<RecordBook> marking_book();
 // The host's record of a town with the player in party row 0.
 HostInput town_input();
 
+// A small field UI stepped frame after frame over a town's host record, its events
+// dropped after each frame: the benchmarks' and the frame tests' driver.
+struct UiRunner {
+  std::unique_ptr<FieldUiState> ui = small_state();
+  desktop::SaveContext context = desktop::SaveContext::make_default();
+  std::uint64_t value = 5;
+  HostInput input = town_input();
+  PadFrame pad;
+  std::int32_t counter = 0;
+  void run() {
+    ui->run(pad, input, context, value, counter++);
+    ui->events.clear();
+  }
+};
+
 // A hash of the controller's words, the queue, the lists' cursors, the drain results
 // and the banner: what the steps program prints a frame.
 std::uint64_t controller_hash(const FieldUiState& state);
