@@ -36,16 +36,17 @@ std::vector<area::PosedObject> room_pieces(DungeonArea& area, const DungeonRoom&
   for (const area::ObjectNode* n : nodes_named(models, object, area.points.p)) places.push_back(n->local);
   area.piece_points = static_cast<std::uint32_t>(places.size());
   const desktop::QrsFile& file = *models.model.file;
+  // Every piece plays the same clip from the start the same number of steps: one pose serves.
+  std::optional<chara::Pose> pose = chara::Pose::make(file, area.piece_model);
+  if (!pose) return out;
+  const std::uint32_t frames = first ? 1 : static_cast<std::uint32_t>(std::max(pose->anim(file).frames, 0));
+  for (std::uint32_t s = 0; s < frames; ++s) (void)pose->advance(file);
   for (std::size_t i = 0; i < places.size() && i < 4; ++i) {
     ps2f::Mat4 m = ps2f::Mat4::rotate_zyx(places[i], {0, 0, room.yaw, 0});
     m[3].x = ps2f::add(m[3].x, std::bit_cast<std::uint32_t>(room.centre[0]));
     m[3].y = ps2f::add(m[3].y, std::bit_cast<std::uint32_t>(room.centre[1]));
-    std::optional<chara::Pose> pose = chara::Pose::make(file, area.piece_model);
-    if (!pose) continue;
-    const std::uint32_t frames = first ? 1 : static_cast<std::uint32_t>(std::max(pose->anim(file).frames, 0));
-    for (std::uint32_t s = 0; s < frames; ++s) (void)pose->advance(file);
     area::PosedObject piece;
-    piece.pose = std::move(*pose);
+    piece.pose = *pose;
     piece.root = m;
     piece.nodes = area::pose_object_nodes(file, piece.pose, m, std::nullopt);
     for (const area::ObjectNode& n : piece.nodes) piece.matrices.push_back(n.world);
