@@ -1,5 +1,6 @@
 #include "tovel/world/dungeon/pieces.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 

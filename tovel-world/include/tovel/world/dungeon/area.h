@@ -21,6 +21,10 @@
 #include "tovel/world/dungeon/rooms.h"
 #include "tovel/world/hit.h"
 
+namespace tovel {
+struct FogSet;
+}
+
 namespace tovel::dungeon {
 
 // A host float as the console float bits the dungeon's arithmetic works on.
@@ -139,6 +143,13 @@ struct DungeonArea {
   std::int32_t bgm = -1;
   std::uint8_t moved = 0;
   std::optional<std::uint8_t> map_state;  // the on-screen map's state, once there is one
+  // What the build chose: the dungeon type, the type row's bytes, the light set of the
+  // type (a set of the group and a block number in it) and the fixed floors' count.
+  std::uint8_t dungeon_type = 0;
+  std::uint8_t type_a = 0, type_b = 0;
+  const FogSet* light_set = nullptr;
+  std::uint32_t light_block = 0;
+  std::uint64_t fixed_floor_count = 0;
 
   // The first record of kind 16 or more at the room, whose kind is the stage rooms' key.
   const GimmickRecord* stage_record(std::uint64_t floor, std::uint64_t room) const;

@@ -1,0 +1,276 @@
+// Building a random dungeon over a synthetic dungeon group and model files: the type and
+// model file it picks, the colour variants and dummy colours of the model, the fog row,
+// the generator continuing the layout's, and every error the build can end with.
+#include "tovel/world/dungeon/build.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "archive_builder.h"
+#include "body_fixture.h"
+#include "dungeon_blob.h"
+#include "tovel/data/archive.h"
+#include "tovel/data/dungeon.h"
+#include "tovel/data/dungeon/random.h"
+#include "tovel/data/store.h"
+
+namespace tovel::dungeon {
+namespace {
+
+std::uint32_t bits_of(float v) { return float_bits(v); }
+
+// Rooms of every size and exit mask named "r{size}_{mask}", special rooms "special{type}";
+// model files "xdun{type}" and "ydun{type}"; base names of colour variants "CLT_a",
+// "CLT_b"; one fog choice for the type row (3, 0) whose sets hold numbered blocks.
+test::DungeonBlob dungeon_blob() {
+  test::DungeonBlob b;
+  b.pieces.clear();
+  for (int row = 0; row < 4; ++row) {
+    test::RoomPieceRow piece{.name = fmt::format("size{}", row)};
+    for (int mask = 0; mask < 64; ++mask)
+      piece.variants.push_back({.exit_mask = std::uint8_t(mask),
+                                .rotation = std::uint8_t(mask % 4),
+                                .names = {fmt::format("r{}_{}", row, mask)}});
+    b.pieces.push_back(piece);
+    b.piece_tables[std::size_t(row)].fill(std::uint32_t(row));
+  }
+  for (int t = 0; t < 10; ++t) {
+    b.names[std::size_t(t)] = fmt::format("special{}", t);
+    b.names[std::size_t(10 + t)] = fmt::format("xdun{}", t);
+    b.names[std::size_t(20 + t)] = fmt::format("ydun{}", t);
+  }
+  // Field type 0: first floor type 1, other floors type 8; field type 2: type 12; the
+  // same in the tables of dungeon 0 and of other dungeons.
+  for (const std::size_t t : {0u, 12u}) {
+    b.type_tables[t + 0] = 0x0801;
+    b.type_tables[t + 2] = 0x000C;
+  }
+  b.clut_lists[1] = {"CLT_a", "CLT_b"};
+  b.clut_lists[4] = {"CLT_a"};
+  test::FogSetRow numbered{.name = "numbered", .value = 7};
+  for (std::uint32_t k = 0; k < 4; ++k)
+    numbered.blocks[k] = {bits_of(1000.0f + k), bits_of(2000.0f), bits_of(40.0f), 4, 5, 6,
+                          bits_of(255.0f), bits_of(127.5f), bits_of(0.0f)};
+  b.fog_sets.push_back(numbered);
+  b.fog_choices = {{.clut_type = 3, .tex_type = 0, .sets = {1, 1, 1}}};
+  // Row 1 of field type 0 is (3, 0); row 2 is (4, 1).
+  b.tex_clut[2 * (12 * 1 + 0)] = 3;
+  b.tex_clut[2 * (12 * 2 + 0)] = 4;
+  b.tex_clut[2 * (12 * 2 + 0) + 1] = 1;
+  return b;
+}
+
+struct Group {
+  std::expected<store::LoadedGroup, std::string> group;
+  const DungeonTable& table() const { return *static_cast<const DungeonTable*>(group.value().record); }
+};
+
+const Group& shared_group() {
+  static const Group g{store::decode_group<DungeonTable>(dungeon_blob().bytes(), "build test", &DungeonTable::read)};
+  return g;
+}
+
+// A model file with the objects of the colour variants and the floor model, and a
+// dummy-colour chunk for each of `colours` (key values, then r g b a).
+std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks = true) {
+  test::QrsBuilder q{std::string(name)};
+  q.object("_");
+  if (bases) {
+    q.object("CLT_a");
+    q.object("CLT_ac2");
+    q.object("CLT_b");
+    q.object("CLT_bc1");
+  }
+  const std::int32_t floor = q.object("OBJ_f_8s40_");
+  test::object_chunk(q, floor, 0, test::square_model(q, "MSH_floor"));
+  if (chunks) {
+    auto colour_chunk = [&](std::vector<std::uint16_t> keys, std::array<std::uint8_t, 4> rgba, std::size_t cut = 0) {
+      std::vector<std::uint8_t> body(36 + 8 * keys.size() - cut, 0);
+      for (std::size_t i = 0; i < 4; ++i) body[i] = rgba[i];
+      body[14] = std::uint8_t(keys.size());
+      for (std::size_t i = 0; i < keys.size() && 40 + 8 * i + 1 < body.size(); ++i) {
+        body[40 + 8 * i] = std::uint8_t(keys[i]);
+        body[41 + 8 * i] = std::uint8_t(keys[i] >> 8);
+      }
+      q.chunk(0x0E00, body);
+    };
+    colour_chunk({1, 2}, {10, 20, 30, 40});
+    colour_chunk({300}, {1, 2, 3, 4});
+    colour_chunk({1, 2}, {50, 60, 70, 80});   // replaces the first
+    colour_chunk({9, 9, 9}, {7, 7, 7, 7}, 8);  // one entry short: skipped
+  }
+  return q.build();
+}
+
+ArchiveRef archive(bool with_second_list = true) {
+  test::ArchiveBuilder b;
+  for (int t = 0; t < 10; ++t) {
+    b.add(fmt::format("xdun{}.qrs", t), model_file(fmt::format("xdun{}", t), true));
+    if (with_second_list) b.add(fmt::format("ydun{}.qrs", t), model_file(fmt::format("ydun{}", t), false, false));
+  }
+  return Archive::open(b.build()).value();
+}
+
+BuildInput random_input() {
+  BuildInput in;
+  in.volume_index = 1;
+  in.seeds = {11, 22, 33};
+  in.field_type = 0;
+  in.area_value = 2;
+  in.floor_count = 3;
+  in.room_base = 6;
+  in.row = 1;
+  in.dungeon = 0;
+  in.section = 0;
+  in.used_doors[3] = {1, -2, 3, -4};
+  return in;
+}
+
+TEST(DungeonBuild, ARandomDungeonContinuesItsLayoutAndEntersItsFirstRoom) {
+  const auto files = archive();
+  const BuildInput in = random_input();
+  auto built = build_dungeon(shared_group().table(), *files, in, nullptr);
+  ASSERT_TRUE(built) << built.error();
+  const DungeonArea& area = *built;
+
+  // The layout grown alone from the same seed and table gives the same floors and rng.
+  LayoutParams p{.seed = 11, .floor_count = 3, .room_base = 6, .table_row = 1, .volume = 2, .dungeon_type = 1};
+  const auto layout = generate_layout(p, shared_group().table(), GimmickCounts{});
+  ASSERT_TRUE(layout);
+  ASSERT_TRUE(area.rng);
+  EXPECT_EQ(area.rng->seed, layout->rng.seed);
+  EXPECT_EQ(area.rng->count, layout->rng.count);
+  ASSERT_EQ(area.floors.size(), layout->floors.size());
+  EXPECT_TRUE(std::ranges::equal(area.floors[0].cells, layout->floors[0].grid.cells()));
+
+  EXPECT_EQ(area.dungeon_type, 1);
+  EXPECT_EQ(area.models->model_name, "xdun1");
+  EXPECT_EQ(area.type_a, 3);
+  EXPECT_EQ(area.models->type_a, 3);
+  EXPECT_EQ(area.models->floor_model, area.models->model.file->object_index("OBJ_f_8s40_"));
+  EXPECT_FALSE(area.single_floor);
+  EXPECT_EQ(area.exit_value, 0u);
+  EXPECT_EQ(area.sqrt_sel, 1);
+  EXPECT_EQ(area.slot, 0);
+  EXPECT_EQ(area.used_doors[3], (std::array<std::int32_t, 4>{1, -2, 3, -4}));
+  EXPECT_EQ(area.special_room, (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+  EXPECT_EQ(area.floor, 0u);
+  EXPECT_EQ(area.moved, 1);
+  EXPECT_EQ(area.bgm, -1);
+  EXPECT_EQ(area.entry_point, area.floors[0].start_entry);
+
+  // Type 1 of the fog choice (3, 0): block 1 of the numbered set.
+  EXPECT_EQ(area.fog_row.near, bits_of(1001.0f));
+  EXPECT_EQ(area.fog_row.far, bits_of(2000.0f));
+  EXPECT_EQ(area.fog_row.density, bits_of(40.0f));
+  EXPECT_EQ(area.fog, area.fog_row);
+  ASSERT_NE(area.light_set, nullptr);
+  EXPECT_EQ(area.light_set->value, 7);
+  EXPECT_EQ(area.light_block, 1u);
+  ASSERT_EQ(area.base_lights.lights.size(), 1u);
+  EXPECT_EQ(area.base_lights.lights[0].colour.x, bits_of(0.7f));
+  EXPECT_EQ(area.base_lights.lights[0].intensity, bits_of(1.0f));
+  // The colour on the 0-1 scale packs to (1, 0, 0).
+  EXPECT_EQ(area.base_lights.values.fog_colour, 1u);
+}
+
+TEST(DungeonBuild, TheTypeRowPicksTheModelFileList) {
+  struct Case {
+    const char* what;
+    std::int32_t row, dungeon, section;
+    std::uint8_t type, a, b;
+    std::string_view file;
+  } const kCases[] = {
+      {"row 1 gives (3, 0)", 1, 0, 0, 1, 3, 0, "xdun1"},
+      {"row 2 gives (4, 1): the second list", 2, 0, 0, 1, 4, 1, "ydun1"},
+      {"a negative row reads row 0", -3, 0, 0, 1, 0, 0, "xdun1"},
+      {"row 5 gives (2, 0)", 5, 0, 0, 1, 2, 0, "xdun1"},
+      {"dungeon 120 gives (2, 0)", 2, 120, 0, 1, 2, 0, "xdun1"},
+      {"a section above 0 takes the other floors' type", 1, 0, 1, 8, 3, 0, "xdun8"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    BuildInput in = random_input();
+    in.row = c.row;
+    in.dungeon = c.dungeon;
+    in.section = c.section;
+    const auto choice = choose_dungeon(shared_group().table(), in);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->type, c.type);
+    EXPECT_EQ(choice->a, c.a);
+    EXPECT_EQ(choice->b, c.b);
+    EXPECT_EQ(choice->model_file, c.file);
+  }
+}
+
+TEST(DungeonBuild, ColourVariantsAndDummyColoursOfTheModel) {
+  const auto with = desktop::QrsFile::parse("m", model_file("m", true)).value();
+  const auto without = desktop::QrsFile::parse("m", model_file("m", false)).value();
+  const std::uint32_t a = std::uint32_t(*with->object_index("CLT_a"));
+  const std::uint32_t ac2 = std::uint32_t(*with->object_index("CLT_ac2"));
+  const std::uint32_t b = std::uint32_t(*with->object_index("CLT_b"));
+  const std::uint32_t bc1 = std::uint32_t(*with->object_index("CLT_bc1"));
+  using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  const auto& table = shared_group().table();
+  EXPECT_EQ(colour_variants(table, *with, 8, 0, 2), (Pairs{{a, ac2}})) << "types 8 and 9 take c2 for Q 2";
+  EXPECT_EQ(colour_variants(table, *with, 1, 3, 1), (Pairs{{b, bc1}})) << "a type 0-3 takes c1 for a = 3";
+  EXPECT_EQ(colour_variants(table, *with, 1, 4, 1), (Pairs{{a, ac2}})) << "and c2 for a = 4";
+  EXPECT_TRUE(colour_variants(table, *with, 5, 3, 2).empty()) << "types 4 to 7 have no variants";
+  EXPECT_TRUE(colour_variants(table, *with, 8, 0, 4).empty()) << "nor Q above 3";
+  EXPECT_TRUE(colour_variants(table, *without, 1, 4, 1).empty()) << "a missing first base name ends the walk";
+
+  const auto colours = dummy_colours(*with);
+  using Key = std::vector<std::uint16_t>;
+  ASSERT_EQ(colours.size(), 2u);
+  EXPECT_EQ(colours.at(Key({1, 2})), (std::array<std::uint8_t, 4>{50, 60, 70, 80}));
+  EXPECT_EQ(colours.at(Key({300})), (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+}
+
+TEST(DungeonBuild, EveryFailureEndsTheBuildWithItsMessage) {
+  test::DungeonBlob fixed = dungeon_blob();
+  fixed.room_tables = {{}};
+  fixed.foot_tables = {{}};
+  fixed.floors = {{.dungeon = 4, .floor = 1, .name = "f"}};
+  const Group fixed_group{store::decode_group<DungeonTable>(fixed.bytes(), "fixed", &DungeonTable::read)};
+  struct Case {
+    const char* what;
+    void (*change)(BuildInput&);
+    const char* message;
+    bool use_fixed = false;
+    bool second_list = true;
+  } const kCases[] = {
+      {"a type byte above 9", [](BuildInput& in) { in.field_type = 2; }, "dungeon type 12"},
+      {"no fog block for type 8 at Q 4", [](BuildInput& in) { in.section = 1, in.area_value = 4; },
+       "dungeon type 8: no fog row"},
+      {"a field type above 10", [](BuildInput& in) { in.field_type = 11, in.row = 7; }, "field type 11"},
+      {"a missing model file", [](BuildInput& in) { in.row = 2; }, "not found: ydun1", false, false},
+      {"a fixed dungeon", [](BuildInput& in) { in.dungeon = 4, in.section = 1; },
+       "fixed dungeon 4 is not ported yet", true},
+  };
+  const auto files = archive();
+  const auto first_list_only = archive(false);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    BuildInput in = random_input();
+    c.change(in);
+    const DungeonTable& table = c.use_fixed ? fixed_group.table() : shared_group().table();
+    const auto built = build_dungeon(table, c.second_list ? *files : *first_list_only, in, nullptr);
+    ASSERT_FALSE(built);
+    EXPECT_NE(built.error().find(c.message), std::string::npos) << built.error();
+  }
+  // A dungeon number of 0 or less, or a section 0 in a field type whose flag is clear,
+  // never looks a fixed entry up.
+  BuildInput in = random_input();
+  in.dungeon = 4;
+  in.section = 0;
+  in.field_type = 4;
+  EXPECT_FALSE(wants_fixed_entry(in));
+  in.field_type = 0;
+  EXPECT_TRUE(wants_fixed_entry(in));
+  in.dungeon = 0;
+  EXPECT_FALSE(wants_fixed_entry(in));
+}
+
+}  // namespace
+}  // namespace tovel::dungeon
