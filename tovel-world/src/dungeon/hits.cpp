@@ -40,6 +40,12 @@ std::vector<hit::HitMesh> place_node_hit_meshes(const AreaModels& models, std::s
   return out;
 }
 
+bool part_drawn(const desktop::QrsFile& file, std::int32_t part) {
+  const auto [model, info] = file.object_by_id(part);
+  (void)model;
+  return info != nullptr && (info->flags & 0x600u) != 0x600u;
+}
+
 std::vector<std::pair<std::int32_t, ps2f::Mat4>> collect_model_objects(const AreaModels& models,
                                                                        std::span<const std::uint32_t> ids,
                                                                        const ps2f::Mat4& matrix) {
@@ -53,9 +59,7 @@ std::vector<std::pair<std::int32_t, ps2f::Mat4>> collect_model_objects(const Are
   std::vector<std::pair<std::int32_t, ps2f::Mat4>> out;
   if (!models.model.file) return out;
   for (const std::uint32_t part : parts) {
-    const auto [model, info] = models.model.file->object_by_id(static_cast<std::int32_t>(part));
-    (void)model;
-    if (info == nullptr || (info->flags & 0x600u) == 0x600u) continue;
+    if (!part_drawn(*models.model.file, static_cast<std::int32_t>(part))) continue;
     out.emplace_back(static_cast<std::int32_t>(part), matrix);
   }
   return out;
