@@ -115,7 +115,7 @@ std::map<std::vector<std::uint16_t>, std::array<std::uint8_t, 4>> dummy_colours(
 }
 
 std::expected<DungeonArea, std::string> build_dungeon(const DungeonTable& table, const Archive& assets,
-                                                      const BuildInput& input, RoomSystems* systems) {
+                                                      const BuildInput& input, SystemsMaker* maker) {
   const std::int32_t d = std::max(input.dungeon, 0);
   const std::int32_t slot = clamp_slot(input.section);
   if (wants_fixed_entry(input) && table.find_entry(d, slot) != nullptr)
@@ -145,7 +145,11 @@ std::expected<DungeonArea, std::string> build_dungeon(const DungeonTable& table,
 
   DungeonArea area;
   area.models = models;
-  area.systems = systems;
+  if (maker != nullptr) {
+    auto systems = maker->make(*models, choice->type, input);
+    if (!systems) return std::unexpected(std::move(systems.error()));
+    area.systems = *systems;
+  }
   area.dungeon_type = choice->type;
   area.single_floor = choice->type >= 8;
   area.type_a = choice->a;

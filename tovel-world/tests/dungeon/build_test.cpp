@@ -14,6 +14,10 @@
 #include "tovel/data/dungeon.h"
 #include "tovel/data/dungeon/random.h"
 #include "tovel/data/store.h"
+#include "tovel/world/area.h"
+#include "tovel/world/dungeon/place.h"
+#include "tovel/world/save_record.h"
+#include "tovel/world/town.h"
 
 namespace tovel::dungeon {
 namespace {
@@ -270,6 +274,72 @@ TEST(DungeonBuild, EveryFailureEndsTheBuildWithItsMessage) {
   EXPECT_TRUE(wants_fixed_entry(in));
   in.dungeon = 0;
   EXPECT_FALSE(wants_fixed_entry(in));
+}
+
+}  // namespace
+}  // namespace tovel::dungeon
+
+namespace tovel::dungeon {
+namespace {
+
+TEST(DungeonPlace, TheBuiltDungeonAnswersAsTheWorldsArea) {
+  auto made = make_dungeon_area(shared_group().table(), archive(), random_input());
+  ASSERT_TRUE(made) << made.error();
+  world::Area& area = **made;
+  DungeonArea* dungeon = dungeon_of(area);
+  ASSERT_NE(dungeon, nullptr);
+  EXPECT_EQ(area.type_id(), world::AreaType::Dungeon);
+  EXPECT_TRUE(area.is_dungeon());
+  EXPECT_EQ(area.base().volume, 1);
+  EXPECT_EQ(area.scene_file(), dungeon->models->model.file);
+  EXPECT_EQ(area.request_value({}), -1);
+  EXPECT_EQ(area.place_code(), 1u) << "the fog row's colour, packed";
+
+  const world::TownState place;
+  const world::EntryPlace entry = area.entry_place({place, 0, 0});
+  EXPECT_EQ(entry.position.x, dungeon->entry_point.x);
+  EXPECT_EQ(entry.position.w, ps2f::kOne);
+
+  std::vector<std::uint8_t> grid(3, 7);
+  area.combat_grid(grid);
+  EXPECT_EQ(grid, std::vector<std::uint8_t>(65536, 0)) << "no map: every cell unrevealed";
+  const auto map = area.load_map({});
+  ASSERT_FALSE(map);
+  EXPECT_EQ(map.error(), "the dungeon's map is not ported yet");
+  const auto placed = area.host_record(2);
+  ASSERT_TRUE(placed);
+  EXPECT_TRUE(placed->entities.empty() && placed->points.empty() && placed->items.empty());
+
+  world::WorldSaveRecord record;
+  record.system_values.fill(5);
+  area.save(record);
+}
+
+TEST(DungeonPlace, ExitChangesAndParking) {
+  auto made = make_dungeon_area(shared_group().table(), archive(), random_input());
+  ASSERT_TRUE(made) << made.error();
+  world::Area& area = **made;
+  using world::TownRecord;
+  world::TownState place;
+  place.dungeon = -4;
+  EXPECT_EQ(area.town_request(false, place, 9), TownRecord::by_kind(1, 0));
+  place.dungeon = 6;
+  EXPECT_EQ(area.town_request(false, place, 9), TownRecord::by_kind(1, 6));
+  place.section = 0;
+  EXPECT_EQ(area.town_request(true, place, 9), std::nullopt) << "slot value 0: no record";
+  place.section = 1;
+  dungeon_of(area)->battle_ready = 1;
+  EXPECT_EQ(area.town_request(true, place, 9),
+            (TownRecord{TownRecord::kFull, 2, TownRecord::kKeep, TownRecord::kKeep, 0, 0, 9}));
+  EXPECT_EQ(dungeon_of(area)->battle_ready, 0);
+
+  dungeon_of(area)->slot = 5;
+  world::Area* raw = made->get();
+  world::KeptArea kept = raw->park(std::move(*made), {});
+  auto* floors = std::get_if<world::ParkedFloors>(&kept);
+  ASSERT_NE(floors, nullptr);
+  EXPECT_EQ(floors->floors[2].get(), raw) << "slot 5 parks in slot 2";
+  EXPECT_FALSE(floors->floors[0]);
 }
 
 }  // namespace

@@ -29,8 +29,12 @@
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
 
-namespace tovel {
+// The scene files areas hand out are the desktop's QRS files.
+namespace tovel::desktop {
 class QrsFile;
+}
+namespace tovel::world {
+using desktop::QrsFile;
 }
 
 namespace tovel::desktop {

@@ -25,8 +25,12 @@
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/world_parts.h"
 
-namespace tovel {
+// The scene files areas hand out are the desktop's QRS files.
+namespace tovel::desktop {
 class QrsFile;
+}
+namespace tovel::world {
+using desktop::QrsFile;
 }
 namespace tovel::battle {
 struct SavedChara;

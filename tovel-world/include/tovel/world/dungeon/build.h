@@ -57,9 +57,20 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> colour_variants(const Dunge
 // Every dummy-colour chunk of the file, by its list of ids (a later equal list wins).
 std::map<std::vector<std::uint16_t>, std::array<std::uint8_t, 4>> dummy_colours(const desktop::QrsFile& model);
 
-// The dungeon of the area with its first room entered, or the build's message. The
-// ambient systems are the caller's: `systems` is told of every room change from the first.
+// Makes the dungeon's ambient systems once its models exist; the maker keeps what it
+// makes for as long as the dungeon lives.
+class SystemsMaker {
+ public:
+  virtual std::expected<RoomSystems*, std::string> make(const AreaModels& models, std::uint8_t dungeon_type,
+                                                        const BuildInput& input) = 0;
+
+ protected:
+  ~SystemsMaker() = default;
+};
+
+// The dungeon of the area with its first room entered, or the build's message. Without a
+// maker the dungeon has no ambient systems.
 std::expected<DungeonArea, std::string> build_dungeon(const DungeonTable& table, const Archive& assets,
-                                                      const BuildInput& input, RoomSystems* systems);
+                                                      const BuildInput& input, SystemsMaker* maker);
 
 }  // namespace tovel::dungeon

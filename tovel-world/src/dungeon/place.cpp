@@ -1,0 +1,173 @@
+// The dungeon's answers to riv everi's area operations.
+#include "tovel/world/dungeon/place.h"
+
+#include <algorithm>
+
+#include "tovel/data/dungeon.h"
+#include "tovel/data/savedata.h"
+#include "tovel/world/area.h"
+#include "tovel/world/chara/angle.h"
+#include "tovel/world/dungeon/area.h"
+#include "tovel/world/dungeon/build.h"
+#include "tovel/world/dungeon/cells.h"
+#include "tovel/world/dungeon/frame.h"
+#include "tovel/world/save_record.h"
+#include "tovel/world/systems/mod.h"
+#include "tovel/world/systems/tables.h"
+#include "tovel/world/town.h"
+
+namespace tovel::dungeon {
+namespace {
+
+// The type's ambient systems, told of every room the dungeon enters.
+class DungeonSystems final : public RoomSystems, public SystemsMaker {
+ public:
+  systems::Systems systems;
+
+  std::expected<RoomSystems*, std::string> make(const AreaModels& models, std::uint8_t dungeon_type,
+                                                const BuildInput& input) override {
+    const systems::DungeonTypeInfo* info = systems::dungeon_type_info(dungeon_type);
+    if (info == nullptr) return std::unexpected(fmt::format("dungeon type {}", dungeon_type));
+    systems::BuildContext context;
+    auto set = std::make_shared<systems::DungeonModelSet>();
+    set->rooms = models.model.file;
+    if (models.stage_model) set->second = models.stage_model->file;
+    context.dungeon = std::move(set);
+    context.volume = input.volume_index;
+    context.data_volume = input.volume_index;
+    auto built = systems::Systems::from_descs(info->descs, context);
+    if (!built) return std::unexpected(std::move(built.error()));
+    systems = std::move(*built);
+    return this;
+  }
+
+  void room_changed(std::uint8_t kind, std::uint8_t step, Change& change) override {
+    systems::RoomEventContext room{change.rng, static_cast<std::int32_t>(change.floor),
+                                   static_cast<std::int32_t>(change.current_floor)};
+    systems.room_event(kind, step, room);
+  }
+  // The systems' pieces place nothing to collide with yet.
+  std::vector<hit::HitMesh> hit_meshes(std::uint8_t kind) const override {
+    (void)kind;
+    return {};
+  }
+};
+
+class DungeonPlace final : public world::Area {
+ public:
+  DungeonArea area;
+  std::unique_ptr<DungeonSystems> systems;
+  world::AreaCommon common;
+
+  world::AreaType type_id() const override { return world::AreaType::Dungeon; }
+  const world::AreaCommon& base() const override { return common; }
+  world::AreaCommon& base_edit() override { return common; }
+
+  world::EntryPlace entry_place(const world::EntryContext& entry) override {
+    const ps2f::Vec4 point{area.entry_point.x, area.entry_point.y, area.entry_point.z, ps2f::kOne};
+    world::EntryPlace place;
+    place.position = point;
+    // The world keeps facings as 16-bit angles; the dungeon's entry faces in radians.
+    place.facing = static_cast<std::uint16_t>(chara::world_radians_to_angle(area.entry_point.w));
+    place.members = chara::start_camera(entry.camera_mode, point, area.entry_point.w);
+    return place;
+  }
+  void note_entry_xy(std::uint32_t x, std::uint32_t y) override {
+    common.focus_x = x;
+    common.focus_y = y;
+  }
+  std::optional<std::uint32_t> place_code() const override {
+    return pack_rgb24(area.fog_row.colour[0], area.fog_row.colour[1], area.fog_row.colour[2]);
+  }
+  void save(world::WorldSaveRecord& record) override {
+    systems->systems.save(systems::SaveTarget{record.system_values});
+  }
+  void update(world::AreaFrame& frame) override {
+    const FrameInput in{frame.view_position, &frame.save, nullptr, frame.step, frame.party_idle};
+    (void)step_pieces(area, in);
+    frame.arrived = note_arrival(area, in);
+  }
+  std::shared_ptr<const desktop::QrsFile> scene_file() const override { return area.models->model.file; }
+
+  std::int32_t request_value(const world::RequestQuery& query) override {
+    (void)query;
+    return area.bgm;
+  }
+  std::optional<world::TownRecord> combat_request(world::RoomContext& context) override {
+    return cell_town_change(area, context);
+  }
+  std::optional<world::TownRecord> town_request(bool flag, const world::TownState& place,
+                                                std::int32_t value) override {
+    using world::TownRecord;
+    if (!flag) return TownRecord::by_kind(1, std::max(place.dungeon, 0));
+    if (place.section != 1) return std::nullopt;
+    area.battle_ready = 0;
+    return TownRecord{TownRecord::kFull, 2, TownRecord::kKeep, TownRecord::kKeep, 0, 0, value};
+  }
+  bool enter_room(std::int32_t floor, std::int32_t room, world::RoomContext& context) override {
+    const bool check = context.room_free.free(floor, room);
+    area.used_doors = UsedDoors::read(context.save);
+    go_to_room(area, static_cast<std::uint64_t>(floor), static_cast<std::uint64_t>(room), check);
+    return true;
+  }
+  // The on-screen map does not reveal rooms yet.
+  bool show_map(std::int32_t kind, world::RoomContext& context) override {
+    (void)kind;
+    (void)context;
+    return false;
+  }
+  void room_gimmick(std::int32_t floor, std::int32_t room) override {
+    reopen_special_room(area, static_cast<std::uint64_t>(floor), static_cast<std::uint64_t>(room));
+  }
+  void room_event(std::int32_t floor, std::int32_t room) override {
+    reload_room(area, static_cast<std::uint64_t>(floor), static_cast<std::uint64_t>(room));
+  }
+  void room_reset() override { close_special_room(area); }
+  // Without a map every cell is unrevealed.
+  void combat_grid(std::vector<std::uint8_t>& grid) const override { grid.assign(65536, 0); }
+  std::optional<world::RoomRect> room_bounds(std::int32_t room) const override {
+    if (area.floor >= area.floors.size() || room < 0) return world::RoomRect{};
+    const auto r = static_cast<std::uint64_t>(room);
+    const auto kind = area.stage_kind(area.floor, r);
+    const bool stage = kind && stage_room(*kind, area.exit_value).has_value();
+    const auto [x, y, size] = room_map_square(area.floors[area.floor], r, stage);
+    return world::RoomRect{x, y, size};
+  }
+  bool is_dungeon() const override { return true; }
+  world::KeptArea park(std::unique_ptr<world::Area> self, world::ParkedFloors floors) override {
+    const auto slot = static_cast<std::size_t>(std::clamp(area.slot, 0, 2));
+    floors.floors[slot] = std::move(self);
+    return floors;
+  }
+  std::expected<void, std::string> load_map(const world::MapLoad& load) override {
+    (void)load;
+    return std::unexpected("the dungeon's map is not ported yet");
+  }
+  // A random dungeon has no placed entities, points or items.
+  std::optional<world::Placements> host_record(std::int32_t kind) override {
+    (void)kind;
+    return world::Placements{};
+  }
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<world::Area>, std::string> make_dungeon_area(const DungeonTable& table,
+                                                                           const ArchiveRef& assets,
+                                                                           const BuildInput& input) {
+  if (!assets) return std::unexpected("no disc archive to build the dungeon from");
+  auto place = std::make_unique<DungeonPlace>();
+  place->systems = std::make_unique<DungeonSystems>();
+  auto built = build_dungeon(table, *assets, input, place->systems.get());
+  if (!built) return std::unexpected(std::move(built.error()));
+  place->area = std::move(*built);
+  place->common.volume = input.volume_index;
+  return place;
+}
+
+DungeonArea* dungeon_of(world::Area& area) {
+  auto* place = dynamic_cast<DungeonPlace*>(&area);
+  return place != nullptr ? &place->area : nullptr;
+}
+
+}  // namespace tovel::dungeon
