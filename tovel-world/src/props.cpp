@@ -133,6 +133,8 @@ AreaRecord area_record_of(const AreaInfo& area, std::uint8_t dungeon_type, bool 
   r.words = {static_cast<std::int32_t>(area.words[0]), static_cast<std::int32_t>(area.words[1]),
              static_cast<std::int32_t>(area.words[2])};
   r.seed = area.seed;
+  r.draws = area.draws;
+  r.dungeon_entry = area.dungeon_entry;
   r.field_type = area.field_type;
   r.rank = area.dungeon_size;
   r.level_a = area.area_level;

@@ -14,6 +14,7 @@
 #include "tovel/world/save_record.h"
 #include "tovel/world/systems/mod.h"
 #include "tovel/world/systems/tables.h"
+#include "tovel/world/world_parts.h"
 #include "tovel/world/town.h"
 
 namespace tovel::dungeon {
@@ -163,6 +164,35 @@ std::expected<std::unique_ptr<world::Area>, std::string> make_dungeon_area(const
   place->area = std::move(*built);
   place->common.volume = input.volume_index;
   return place;
+}
+
+BuildInput dungeon_input(std::uint8_t volume_index, const world::AreaRecord& record, const world::TownState& place,
+                         const std::array<std::int32_t, 128>& used_doors) {
+  BuildInput in;
+  in.volume_index = volume_index;
+  in.seeds = {record.draws[1], record.draws[2], record.draws[3]};
+  in.field_type = record.field_type;
+  in.area_value = static_cast<std::uint32_t>(record.level_a);
+  in.floor_count = static_cast<std::uint32_t>(record.rank);
+  in.room_base = static_cast<std::uint32_t>(record.dungeon_entry[0]);
+  in.type_selector = record.dungeon_entry[1];
+  in.special_code = static_cast<std::uint32_t>(record.code);
+  in.row = place.row;
+  in.dungeon = place.dungeon;
+  in.section = place.section;
+  for (std::size_t i = 0; i < used_doors.size(); ++i) in.used_doors[i / 4][i % 4] = used_doors[i];
+  return in;
+}
+
+std::expected<std::unique_ptr<world::Area>, std::string> dungeon_neighbour(const ArchiveRef& assets,
+                                                                           std::uint8_t volume_index,
+                                                                           const world::AreaRecord& record,
+                                                                           const world::TownState& place,
+                                                                           const std::array<std::int32_t, 128>& used_doors) {
+  if (volume_index > 3) return std::unexpected(fmt::format("volume index {}", volume_index));
+  auto table = store::dungeon_checked(Volume::from_index(volume_index));
+  if (!table) return std::unexpected(std::move(table.error()));
+  return make_dungeon_area(**table, assets, dungeon_input(volume_index, record, place, used_doors));
 }
 
 DungeonArea* dungeon_of(world::Area& area) {

@@ -18,6 +18,7 @@
 #include "tovel/world/dungeon/place.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
+#include "tovel/world/world_parts.h"
 
 namespace tovel::dungeon {
 namespace {
@@ -340,6 +341,49 @@ TEST(DungeonPlace, ExitChangesAndParking) {
   ASSERT_NE(floors, nullptr);
   EXPECT_EQ(floors->floors[2].get(), raw) << "slot 5 parks in slot 2";
   EXPECT_FALSE(floors->floors[0]);
+}
+
+}  // namespace
+}  // namespace tovel::dungeon
+
+namespace tovel::dungeon {
+namespace {
+
+TEST(DungeonPlace, TheBuildReadsTheAreaRecordTownStateAndUsedDoors) {
+  world::AreaRecord record;
+  record.draws = {1, 2, 3, 4};
+  record.field_type = 6;
+  record.level_a = 4;
+  record.rank = 7;
+  record.dungeon_entry = {-3, 3};
+  record.code = 131;
+  world::TownState place;
+  place.row = 2;
+  place.dungeon = 5;
+  place.section = 1;
+  std::array<std::int32_t, 128> doors{};
+  for (std::size_t i = 0; i < doors.size(); ++i) doors[i] = std::int32_t(i) - 64;
+  const BuildInput in = dungeon_input(2, record, place, doors);
+  EXPECT_EQ(in.volume_index, 2);
+  EXPECT_EQ(in.seeds, (std::array<std::uint32_t, 3>{2, 3, 4}));
+  EXPECT_EQ(in.field_type, 6u);
+  EXPECT_EQ(in.area_value, 4u);
+  EXPECT_EQ(in.floor_count, 7u);
+  EXPECT_EQ(in.room_base, 0xFFFFFFFDu) << "a negative room base arrives as a large one";
+  EXPECT_EQ(in.type_selector, 3);
+  EXPECT_EQ(in.special_code, 131u);
+  EXPECT_EQ(in.row, 2);
+  EXPECT_EQ(in.dungeon, 5);
+  EXPECT_EQ(in.section, 1);
+  EXPECT_EQ(in.used_doors[0], (std::array<std::int32_t, 4>{-64, -63, -62, -61}));
+  EXPECT_EQ(in.used_doors[31], (std::array<std::int32_t, 4>{60, 61, 62, 63}));
+
+  const auto bad = dungeon_neighbour(archive(), 4, record, place, doors);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "volume index 4");
+  const auto none = make_dungeon_area(shared_group().table(), nullptr, random_input());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "no disc archive to build the dungeon from");
 }
 
 }  // namespace

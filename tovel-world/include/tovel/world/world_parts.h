@@ -77,6 +77,10 @@ struct AreaRecord {
   std::uint8_t party_flag = 0;
   std::int32_t count = 0;
   std::int32_t code = 0;
+  // The generator's first four values after the seed (the last three seed the dungeon's
+  // three slots) and the dungeon's room base and type selector.
+  std::array<std::uint32_t, 4> draws{};
+  std::array<std::int32_t, 2> dungeon_entry{};
   friend bool operator==(const AreaRecord&, const AreaRecord&) = default;
 };
 
