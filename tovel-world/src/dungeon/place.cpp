@@ -11,6 +11,8 @@
 #include "tovel/world/dungeon/build.h"
 #include "tovel/world/dungeon/cells.h"
 #include "tovel/world/dungeon/frame.h"
+#include "tovel/world/hit.h"
+#include "tovel/world/map/dungeon.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/systems/mod.h"
 #include "tovel/world/systems/tables.h"
@@ -59,6 +61,7 @@ class DungeonPlace final : public world::Area {
   DungeonArea area;
   std::unique_ptr<DungeonSystems> systems;
   world::AreaCommon common;
+  std::optional<map::DungeonAreaMap> map;
 
   world::AreaType type_id() const override { return world::AreaType::Dungeon; }
   const world::AreaCommon& base() const override { return common; }
@@ -111,11 +114,10 @@ class DungeonPlace final : public world::Area {
     go_to_room(area, static_cast<std::uint64_t>(floor), static_cast<std::uint64_t>(room), check);
     return true;
   }
-  // The on-screen map does not reveal rooms yet.
   bool show_map(std::int32_t kind, world::RoomContext& context) override {
     (void)kind;
-    (void)context;
-    return false;
+    if (!map) return true;
+    return map::reveal_start_room(area, *map, context.player, context.room_free);
   }
   void room_gimmick(std::int32_t floor, std::int32_t room) override {
     reopen_special_room(area, static_cast<std::uint64_t>(floor), static_cast<std::uint64_t>(room));
@@ -124,8 +126,9 @@ class DungeonPlace final : public world::Area {
     reload_room(area, static_cast<std::uint64_t>(floor), static_cast<std::uint64_t>(room));
   }
   void room_reset() override { close_special_room(area); }
-  // Without a map every cell is unrevealed.
-  void combat_grid(std::vector<std::uint8_t>& grid) const override { grid.assign(65536, 0); }
+  void combat_grid(std::vector<std::uint8_t>& grid) const override {
+    map::map_grid(map ? &*map : nullptr, area.floor, grid);
+  }
   std::optional<world::RoomRect> room_bounds(std::int32_t room) const override {
     if (area.floor >= area.floors.size() || room < 0) return world::RoomRect{};
     const auto r = static_cast<std::uint64_t>(room);
@@ -140,9 +143,35 @@ class DungeonPlace final : public world::Area {
     floors.floors[slot] = std::move(self);
     return floors;
   }
+  // A later call keeps the map made first.
   std::expected<void, std::string> load_map(const world::MapLoad& load) override {
     (void)load;
-    return std::unexpected("the dungeon's map is not ported yet");
+    if (map) return {};
+    auto made = map::build_dungeon_map(*area.models->model.file, area.single_floor, map::map_floors(area));
+    if (!made) return std::unexpected(std::move(made.error()));
+    map = std::move(*made);
+    area.map_state = 0;
+    return {};
+  }
+  // The room the player stands in revealed, and the picture repainted after a cell event
+  // or a floor change. The map's window itself is not drawn yet.
+  std::uint32_t draw_map(world::MapFrame& frame) override {
+    if (!map) return 0;
+    const auto [inside, room] = cell_room(area, frame.player);
+    // The collision is gathered only for a room not seen yet.
+    const auto& floors = map->floors;
+    if (inside && area.floor < floors.size() && room < floors[area.floor].rooms.size() &&
+        floors[area.floor].rooms[room].visited == 0) {
+      hit::HitSet hits = hit::HitSet::make(area.sqrt_sel, area.placed_meshes);
+      (void)map::reveal_current_room(*map, hits, area.floor, inside, room);
+    }
+    if (frame.hide == 1 || area.bgm != -1) return 0;
+    const std::uint8_t state = area.map_refresh != 0 && area.map_state.value_or(0) == 0 ? 1 : area.map_state.value_or(0);
+    area.map_refresh = 0;
+    if (state == 0) return 0;
+    map::paint_floor(*map, area.floor, true);
+    area.map_state = 0;
+    return state != 2 && frame.quiet == 0 ? 1 : 0;
   }
   // A random dungeon has no placed entities, points or items.
   std::optional<world::Placements> host_record(std::int32_t kind) override {

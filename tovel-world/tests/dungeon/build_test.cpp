@@ -19,6 +19,8 @@
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world_parts.h"
+#include "world_fakes.h"
+#include "tovel/data/savedata.h"
 
 namespace tovel::dungeon {
 namespace {
@@ -78,9 +80,13 @@ const Group& shared_group() {
 
 // A model file with the objects of the colour variants and the floor model, and a
 // dummy-colour chunk for each of `colours` (key values, then r g b a).
-std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks = true) {
+std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks = true, bool pictures = true) {
   test::QrsBuilder q{std::string(name)};
   q.object("_");
+  if (pictures) {
+    q.indexed8("xdsmap01", 2, 2, std::vector<std::uint8_t>(16, 3), {{1, 2, 3, 4}});
+    q.indexed8("xdsmap02", 2, 2, std::vector<std::uint8_t>(16, 5), {{1, 2, 3, 4}});
+  }
   if (bases) {
     q.object("CLT_a");
     q.object("CLT_ac2");
@@ -108,10 +114,10 @@ std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chu
   return q.build();
 }
 
-ArchiveRef archive(bool with_second_list = true) {
+ArchiveRef archive(bool with_second_list = true, bool pictures = true) {
   test::ArchiveBuilder b;
   for (int t = 0; t < 10; ++t) {
-    b.add(fmt::format("xdun{}.qrs", t), model_file(fmt::format("xdun{}", t), true));
+    b.add(fmt::format("xdun{}.qrs", t), model_file(fmt::format("xdun{}", t), true, true, pictures));
     if (with_second_list) b.add(fmt::format("ydun{}.qrs", t), model_file(fmt::format("ydun{}", t), false, false));
   }
   return Archive::open(b.build()).value();
@@ -304,9 +310,24 @@ TEST(DungeonPlace, TheBuiltDungeonAnswersAsTheWorldsArea) {
   std::vector<std::uint8_t> grid(3, 7);
   area.combat_grid(grid);
   EXPECT_EQ(grid, std::vector<std::uint8_t>(65536, 0)) << "no map: every cell unrevealed";
-  const auto map = area.load_map({});
-  ASSERT_FALSE(map);
-  EXPECT_EQ(map.error(), "the dungeon's map is not ported yet");
+  ASSERT_TRUE(area.load_map({})) << "the map's pictures are in the main model";
+  EXPECT_TRUE(area.load_map({})) << "and a later call keeps the map";
+  world::testing::FixedRoomCheck free_rooms{true};
+  SaveData save = SaveData::zeroed();
+  std::uint32_t parked = 0;
+  Mt19937 random;
+  world::RoomContext context{place, free_rooms, save, parked, random, dungeon->entry_point};
+  int revealed = 0;
+  while (!area.show_map(0, context) && revealed < 100) ++revealed;
+  std::size_t rooms = 0;
+  for (const DungeonRoom& room : dungeon->floors[0].rooms) rooms += room.set;
+  EXPECT_EQ(revealed, int(rooms)) << "one room a call until the floor is shown";
+  area.combat_grid(grid);
+  EXPECT_EQ(grid.size(), 65536u);
+
+  auto bare = make_dungeon_area(shared_group().table(), archive(true, false), random_input());
+  ASSERT_TRUE(bare);
+  EXPECT_EQ((*bare)->load_map({}).error(), "TEX_xdsmap01");
   const auto placed = area.host_record(2);
   ASSERT_TRUE(placed);
   EXPECT_TRUE(placed->entities.empty() && placed->points.empty() && placed->items.empty());

@@ -242,6 +242,13 @@ struct MapFrame {
   Volume volume;
   std::uint8_t mode = 0;
   desktop::Layers* layers = nullptr;
+  // What a dungeon's map reads of the host and the frame: the hide value, the quiet flag
+  // (no picture-changed report), the map value, and the player's point and facing.
+  std::uint32_t hide = 0;
+  std::uint8_t quiet = 0;
+  std::uint32_t map_value = 0;
+  ps2f::Vec4 player{};
+  std::uint32_t facing = 0;
 };
 
 // Slot 30: the event entries of a fixed place.

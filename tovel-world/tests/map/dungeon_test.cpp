@@ -1,0 +1,121 @@
+// The dungeon map: ground kinds, revealing a room with downward rays, painting the
+// picture, the map positions of dots, world combat's grid and the map's build.
+#include "tovel/world/map/dungeon.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "body_fixture.h"
+#include "hit_fakes.h"
+#include "tovel/desktop/qrs_file.h"
+
+namespace tovel::map {
+namespace {
+
+std::uint32_t map_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// One floor with a small room (kind 0) at (3000, 3000) and a medium one far in the corner.
+DungeonAreaMap two_rooms() {
+  DungeonAreaMap map;
+  MapFloor floor;
+  floor.rooms.resize(15);
+  floor.rooms[0] = {{map_bits(3000.0f), map_bits(3000.0f)}, 0, 1, 0, 0};
+  floor.rooms[1] = {{map_bits(59500.0f), map_bits(3000.0f)}, 1, 1, 0, 0};
+  map.floors = {floor};
+  map.cells.assign(DungeonAreaMap::kFloorCells, 0);
+  map.picture.assign(DungeonAreaMap::kPicture, 0);
+  return map;
+}
+
+TEST(DungeonMap, GroundKindsComeFromTheHitsAttribute) {
+  struct Case {
+    std::uint32_t attribute;
+    std::uint8_t kind;
+  } const kCases[] = {{0x20000 | 0x80000, 3}, {0x80000, 2}, {0x00C0C0, 4}, {0x303030, 0}, {0x101010, 1}, {0, 1}};
+  for (const Case& c : kCases) EXPECT_EQ(ground_kind(c.attribute), c.kind) << std::hex << c.attribute;
+}
+
+TEST(DungeonMap, ARoomIsRevealedOnceWithDownwardRaysOverItsSquare) {
+  DungeonAreaMap map = two_rooms();
+  world::testing::RecordingHitSet hits;
+  hits.sweep_answer = {true, {0, 0, 0, map_bits(2.0f)}, 0, 0x80000};
+  EXPECT_FALSE(reveal_room(map, hits, 0, 15)) << "outside every room";
+  EXPECT_FALSE(reveal_room(map, hits, 3, 0)) << "no such floor";
+  EXPECT_TRUE(hits.sweeps.empty());
+
+  // A cell already known keeps its kind.
+  const std::size_t first = (3000 - 1800) / 300 * 200 + (3000 - 1800 + 15) / 300;
+  map.cells[first] = 4;
+  ASSERT_TRUE(reveal_room(map, hits, 0, 0));
+  ASSERT_EQ(hits.sweeps.size(), 144u) << "12 x 12 samples for a small room";
+  EXPECT_EQ(hits.sweeps[0].from, (ps2f::Vec4{map_bits(1350.0f), map_bits(1365.0f), map_bits(1500.0f), ps2f::kOne}));
+  EXPECT_EQ(hits.sweeps[0].to, (ps2f::Vec4{map_bits(1350.0f), map_bits(1365.0f), map_bits(-500.0f), ps2f::kOne}));
+  EXPECT_EQ(hits.sweeps[1].to.w, map_bits(2.0f)) << "the ray ends at the last hit's w";
+  EXPECT_EQ(hits.sweeps[0].mask, 0xFFFFFFFFu);
+  EXPECT_EQ(map.cells[first], 4);
+  EXPECT_EQ(map.cells[first + 200], 2) << "the next column";
+  EXPECT_TRUE(map.floors[0].rooms[0].visited);
+  EXPECT_FALSE(reveal_room(map, hits, 0, 0)) << "a second reveal does nothing";
+  EXPECT_EQ(hits.sweeps.size(), 144u);
+
+  // The medium room in the corner: 22 x 22 samples, those past cell 199 without a ray.
+  hits.sweeps.clear();
+  ASSERT_TRUE(reveal_room(map, hits, 0, 1));
+  EXPECT_EQ(hits.sweeps.size(), 22u * 13u);
+}
+
+TEST(DungeonMap, PaintingWritesGroundKindsAndAFullRepaintTheDarkCellsToo) {
+  DungeonAreaMap map = two_rooms();
+  map.cells[0] = 1;
+  map.cells[5 * 200 + 7] = 4;
+  map.cells[9] = 9;
+  map.picture.assign(DungeonAreaMap::kPicture, 77);
+  paint_floor(map, 0, false);
+  EXPECT_EQ(map.picture[243 * 256 + 211], 255);
+  EXPECT_EQ(map.picture[(243 - 7) * 256 + (211 - 5)], 251);
+  EXPECT_EQ(map.picture[(243 - 9) * 256 + 211], 77) << "an invalid kind is left alone";
+  EXPECT_EQ(map.picture[(243 - 1) * 256 + 211], 77);
+  paint_floor(map, 0, true);
+  EXPECT_EQ(map.picture[(243 - 9) * 256 + 211], 1);
+  EXPECT_EQ(map.picture[(243 - 1) * 256 + 211], 1);
+  EXPECT_EQ(map.picture[0], 77) << "outside the floor's cells";
+}
+
+TEST(DungeonMap, DotPositionsAndWorldCombatsGrid) {
+  EXPECT_EQ(dungeon_map_cell(map_bits(0.0f), map_bits(0.0f)), (std::array<std::int32_t, 2>{399, -2}));
+  EXPECT_EQ(dungeon_map_cell(map_bits(450.0f), map_bits(550.0f)), (std::array<std::int32_t, 2>{397, 2}));
+  EXPECT_EQ(dungeon_map_cell(map_bits(599.0f), map_bits(300.0f)), (std::array<std::int32_t, 2>{395, 0}));
+
+  std::vector<std::uint8_t> grid(5, 9);
+  map_grid(nullptr, 0, grid);
+  EXPECT_EQ(grid, std::vector<std::uint8_t>(65536, 0));
+  DungeonAreaMap map = two_rooms();
+  map.cells[3 * 200 + 4] = 2;
+  map_grid(&map, 0, grid);
+  EXPECT_EQ(grid[3 * 256 + 4], 2);
+  map_grid(&map, 1, grid);
+  EXPECT_EQ(grid, std::vector<std::uint8_t>(65536, 0)) << "past the floors";
+}
+
+TEST(DungeonMap, TheMapIsBuiltOverTheModelsPictures) {
+  auto file = [](bool first, bool second) {
+    test::QrsBuilder q;
+    q.object("_");
+    if (first) q.indexed8("xdsmap01", 2, 2, std::vector<std::uint8_t>(16, 3), {{1, 2, 3, 4}});
+    if (second) q.indexed8("xdsmap02", 2, 2, std::vector<std::uint8_t>(16, 5), {{1, 2, 3, 4}});
+    return test::parse_qrs(q);
+  };
+  const auto made = build_dungeon_map(*file(true, true), true, {MapFloor{}, MapFloor{}});
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(made->cells.size(), 80000u);
+  ASSERT_EQ(made->picture.size(), 65536u);
+  EXPECT_EQ(made->picture[15], 5);
+  EXPECT_EQ(made->picture[16], 0) << "padded with zeros";
+  EXPECT_TRUE(made->single_floor);
+  EXPECT_EQ(build_dungeon_map(*file(false, true), false, {}).error(), "TEX_xdsmap01");
+  EXPECT_EQ(build_dungeon_map(*file(true, false), false, {}).error(), "TEX_xdsmap02");
+}
+
+}  // namespace
+}  // namespace tovel::map
