@@ -31,10 +31,14 @@ run: release
 # hold a bogus range, depending on how the process is laid out, and its scan then crashes
 # after a passing test. Thread-local objects of the main thread are destroyed before the
 # check runs anyway. A failed test runs once more; one that fails twice fails the run, and
-# a retried one is still shown with its output.
+# a retried one is still shown with its output. The compiler cache keeps the libraries'
+# objects made with their precompiled header (standard library and fmt, included first)
+# only when it may overlook a #define or __TIME__ the header hides from its hash; no
+# source reads the build's time.
 TEST_FLAGS := -Og -g1
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 test: deps
 	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" \

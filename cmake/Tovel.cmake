@@ -83,11 +83,14 @@ endfunction()
 # build, so a cold build parses them once instead of in every batch (a batch compiles about
 # 7% faster). The test programs do not use one: their sanitized code, not GoogleTest's
 # headers, is what they spend their time on, and one made with GoogleTest measured no
-# faster. A compiler cache cannot keep objects made with a precompiled header, so it is on
-# by default only where no cache is used (CI's cold builds, scripts/build-times), and only
+# faster. A compiler cache keeps objects made with a precompiled header only when it may
+# overlook what the header hides from it (CCACHE_SLOPPINESS with pch_defines, which the
+# Makefile sets for make test), so it is on by default where no cache is used
+# (scripts/build-times) or the cache is told so (make test, CI's cold builds), and only
 # with gcc, which accepts one header made once for targets whose own definitions differ.
 set(tovel_pch_default OFF)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NOT CCACHE_PROGRAM OR "$ENV{CCACHE_DISABLE}"))
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NOT CCACHE_PROGRAM OR "$ENV{CCACHE_DISABLE}"
+                                             OR "$ENV{CCACHE_SLOPPINESS}" MATCHES "pch_defines"))
   set(tovel_pch_default ON)
 endif()
 option(TOVEL_PCH "A precompiled header for the libraries of a test build" ${tovel_pch_default})
