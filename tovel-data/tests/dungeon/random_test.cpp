@@ -25,17 +25,7 @@ struct LayoutTable {
 
 LayoutTable layout_table() {
   test::DungeonBlob b;
-  b.pieces.clear();
-  for (int row = 0; row < 4; ++row) {
-    test::RoomPieceRow piece{.name = fmt::format("size{}", row)};
-    for (int mask = 0; mask < 64; ++mask)
-      piece.variants.push_back({.exit_mask = std::uint8_t(mask),
-                                .rotation = std::uint8_t(mask % 4),
-                                .names = {fmt::format("r{}_{}a", row, mask), fmt::format("r{}_{}b", row, mask)}});
-    b.pieces.push_back(piece);
-    b.piece_tables[std::size_t(row)].fill(std::uint32_t(row));
-  }
-  for (int t = 0; t < 10; ++t) b.names[std::size_t(t)] = fmt::format("special{}", t);
+  test::every_mask_pieces(b, {"a", "b"});
   LayoutTable out{store::decode_group<DungeonTable>(b.bytes(), "layout test", &DungeonTable::read), {}};
   // Slot kinds of the generator's patterns: 0 1 2 3 4 5 6 7.
   out.markers.by_name["r1_2a"] = {2, 1, 0, 0, 3, 0, 0, 0};

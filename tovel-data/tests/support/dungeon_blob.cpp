@@ -1,5 +1,7 @@
 #include "dungeon_blob.h"
 
+#include <fmt/format.h>
+
 #include "placement_builder.h"
 
 namespace tovel::test {
@@ -75,6 +77,21 @@ std::vector<std::uint8_t> DungeonBlob::bytes() const {
   }
   for (std::uint8_t v : tex_clut) b.u8(v);
   return b.bytes();
+}
+
+void every_mask_pieces(DungeonBlob& b, std::initializer_list<std::string_view> suffixes) {
+  b.pieces.clear();
+  for (int row = 0; row < 4; ++row) {
+    RoomPieceRow piece{.name = fmt::format("size{}", row)};
+    for (int mask = 0; mask < 64; ++mask) {
+      PieceVariantRow variant{.exit_mask = std::uint8_t(mask), .rotation = std::uint8_t(mask % 4)};
+      for (const std::string_view suffix : suffixes) variant.names.push_back(fmt::format("r{}_{}{}", row, mask, suffix));
+      piece.variants.push_back(std::move(variant));
+    }
+    b.pieces.push_back(std::move(piece));
+    b.piece_tables[std::size_t(row)].fill(std::uint32_t(row));
+  }
+  for (int t = 0; t < 10; ++t) b.names[std::size_t(t)] = fmt::format("special{}", t);
 }
 
 }  // namespace tovel::test

@@ -7,6 +7,8 @@
 //   auto bytes = b.bytes();
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -105,5 +107,10 @@ struct DungeonBlob {
 
   std::vector<std::uint8_t> bytes() const;
 };
+
+// Four room pieces "size0" to "size3", one per room table, each with a variant for every
+// exit mask 0-63 turned by mask % 4 and named "r{size}_{mask}{suffix}" for each suffix;
+// the special rooms "special0" to "special9".
+void every_mask_pieces(DungeonBlob& b, std::initializer_list<std::string_view> suffixes);
 
 }  // namespace tovel::test

@@ -10,17 +10,17 @@
 #include "archive_builder.h"
 #include "body_fixture.h"
 #include "dungeon_blob.h"
+#include "world_fakes.h"
 #include "tovel/data/archive.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/dungeon/random.h"
+#include "tovel/data/savedata.h"
 #include "tovel/data/store.h"
 #include "tovel/world/area.h"
 #include "tovel/world/dungeon/place.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world_parts.h"
-#include "world_fakes.h"
-#include "tovel/data/savedata.h"
 
 namespace tovel::dungeon {
 namespace {
@@ -32,18 +32,8 @@ std::uint32_t bits_of(float v) { return float_bits(v); }
 // "CLT_b"; one fog choice for the type row (3, 0) whose sets hold numbered blocks.
 test::DungeonBlob dungeon_blob() {
   test::DungeonBlob b;
-  b.pieces.clear();
-  for (int row = 0; row < 4; ++row) {
-    test::RoomPieceRow piece{.name = fmt::format("size{}", row)};
-    for (int mask = 0; mask < 64; ++mask)
-      piece.variants.push_back({.exit_mask = std::uint8_t(mask),
-                                .rotation = std::uint8_t(mask % 4),
-                                .names = {fmt::format("r{}_{}", row, mask)}});
-    b.pieces.push_back(piece);
-    b.piece_tables[std::size_t(row)].fill(std::uint32_t(row));
-  }
+  test::every_mask_pieces(b, {""});
   for (int t = 0; t < 10; ++t) {
-    b.names[std::size_t(t)] = fmt::format("special{}", t);
     b.names[std::size_t(10 + t)] = fmt::format("xdun{}", t);
     b.names[std::size_t(20 + t)] = fmt::format("ydun{}", t);
   }
