@@ -4,6 +4,7 @@
 #include "tovel/battle/entry.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat/bridges.h"
+#include "tovel/world/combat/foe_step.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/talk_host.h"
@@ -40,7 +41,12 @@ void CombatOps::follow_find(WorldState& world, std::uint64_t slot) {
   battle::FollowAi::find(world.combat.scene, world.combat.party_ai, slot);
 }
 void CombatOps::town_combat_step(WorldState&, std::uint64_t, AreaCommon&) {}
-FrameResult CombatOps::combat_step_characters(WorldState&, const CombatContext&) { return {}; }
+// Of the characters' step the foes' part runs so far: the foes think and move in the
+// running world; the player's and the members' controls come with their routines.
+FrameResult CombatOps::combat_step_characters(WorldState& world, const CombatContext& context) {
+  step_foes(world, context);
+  return {};
+}
 void CombatOps::combat_step_actions(WorldState&, const CombatContext&, EffectHostView&, const FrameResult&) {}
 void CombatOps::combat_step_late(WorldState&, const CombatContext&, EffectHostView&) {}
 bool CombatOps::all_down(const WorldState& world) const {

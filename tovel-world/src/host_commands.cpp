@@ -77,7 +77,13 @@ void HostCommandServices::strike(WorldState&, WorldChara&) {}
 void HostCommandServices::set_member_mode(WorldState& world, battle::Slot slot, std::uint16_t value) {
   set_member_state(world, slot, value);
 }
-void HostCommandServices::reset_member_ai(WorldState&, battle::Slot, std::int32_t) {}
+// An event that puts a foe back starts its AI record's count again from the new value.
+void HostCommandServices::reset_member_ai(WorldState& world, battle::Slot slot, std::int32_t value) {
+  const auto ai = world.combat.party_ai.member_ais.find(slot);
+  if (ai == world.combat.party_ai.member_ais.end()) return;
+  ai->second.host_value = value;
+  ai->second.host_count = 0;
+}
 
 NpcEntry* find_flagged_npc(NpcCast* cast, std::int32_t id) {
   if (!cast) return nullptr;

@@ -339,6 +339,32 @@ TEST(HostCommands, EnemyPutMovesEveryFoeOfTheIdAndResetsItsAiInModeOne) {
   }
 }
 
+TEST(HostCommands, EnemyPutInModeOneGivesTheFoesAiRecordTheValueAndACountFromZero) {
+  for (const std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    CommandWorld w;
+    w.f.world.command_services = std::make_unique<HostCommandServices>();
+    const std::uint64_t put = w.add_foe(7);
+    const std::uint64_t other = w.add_foe(8);
+    w.add_foe(7);
+    for (const std::uint64_t slot : {put, other}) {
+      battle::MemberAi& ai = w.f.world.combat.party_ai.member_ais[slot];
+      ai.host_value = 3;
+      ai.host_count = 41;
+      ai.active = 1;
+    }
+    w.f.world.enemy_put(7, point(50, 60), mode, 9);
+    const auto& ais = w.f.world.combat.party_ai.member_ais;
+    EXPECT_EQ(ais.at(put).host_value, mode == 1 ? 9 : 3);
+    EXPECT_EQ(ais.at(put).host_count, mode == 1 ? 0u : 41u);
+    EXPECT_EQ(ais.at(put).active, 1) << "the rest of the record stays";
+    EXPECT_EQ(ais.at(other).host_value, 3) << "a foe of another id";
+    EXPECT_EQ(ais.at(other).host_count, 41u);
+    // The foe of the id without a record is put and gets none.
+    EXPECT_EQ(ais.size(), 2u);
+  }
+}
+
 TEST(HostCommands, TransSetsTheDisplayValueOfAMemberAnNpcOrAFoe) {
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "synthetic_area.h"
+#include "tovel/desktop/layers.h"
 
 namespace tovel::world {
 namespace {
@@ -63,6 +64,28 @@ TEST(SyntheticArea, TheScriptsActionsShowOnTheirFrames) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(changed(run, c.frame, c.part), c.changes);
   }
+}
+
+TEST(SyntheticArea, TheTownsFoesFindThePlayerAndChaseItWithTheirAi) {
+  SyntheticWorld s;
+  std::uint16_t seen[2] = {};
+  ps2f::Vec4 start[2];
+  for (std::uint32_t n = 0; n < 140; ++n) {
+    desktop::Layers layers;
+    s.step(n, layers);
+    if (n == 0) {
+      for (battle::Slot foe = 0; foe < 2; ++foe) start[foe] = s.world.combat.scene.at(foe).pos;
+    }
+    for (battle::Slot foe = 0; foe < 2; ++foe) seen[foe] |= static_cast<std::uint16_t>(1u << s.world.combat.enemy_states[foe].state);
+  }
+  for (battle::Slot foe = 0; foe < 2; ++foe) {
+    SCOPED_TRACE(foe);
+    EXPECT_EQ(s.world.combat.enemy_states[foe].target, s.world.combat.player_slot) << "the player is tried first";
+    EXPECT_NE(seen[foe] & (1u << 3), 0u) << "the chase";
+    EXPECT_NE(s.world.combat.scene.at(foe).pos, start[foe]);
+  }
+  // Chain 0 holds the player's head and the two foes.
+  EXPECT_EQ(s.world.combat.last_foes.size(), 3u);
 }
 
 TEST(SyntheticArea, AMismatchNamesTheDifferingComponents) {

@@ -163,10 +163,8 @@ std::uint64_t BattleHash::whole() const {
 
 // --- The fight. ---
 
-FoeBattle::FoeBattle(const FoeBattleSetup& setup) : tables(entry_tables()), setup_(setup) {
-  std::uint16_t counter = 0;
-  rand = Mt19937::warmed(setup.seed, counter);
-  world.wraps = setup.wraps;
+Tables foe_tables() {
+  Tables tables = entry_tables();
   for (const FoeKind& k : kKinds) {
     EnemyEntry& e = tables.enemies[static_cast<std::size_t>(k.row)];
     e.ai = k.ai;
@@ -177,14 +175,52 @@ FoeBattle::FoeBattle(const FoeBattleSetup& setup) : tables(entry_tables()), setu
     e.skills[1] = named_skill("claw", {.power = 16, .range = f32(300)});
     e.skills[2] = named_skill("slam", {.power = 24, .range = f32(400), .sp_cost = 15});
   }
+  return tables;
+}
+
+enemy_ai::Spawned scripted_foe(const Tables& tables, std::size_t i, const ps2f::Vec4& at, std::uint16_t tag,
+                               const WrapField& ground, Rand& rand) {
+  const FoeKind& kind = kKinds[i % 3];
+  const FoeSpawn record{.position = at,
+                        .pose = {0, 0, f32(0.5f * static_cast<float>(i % 4)), ps2f::kOne},
+                        .row = kind.row,
+                        .tag = tag};
+  enemy_ai::Spawned made = enemy_ai::spawn(tables, record, kSkillFlags, 0, ground, rand);
+  made.chara.reaction = kFoeReaction;
+  // The foe walks in for 30 frames before it stands in play.
+  made.chara.state = 1;
+  EnemyState& s = made.state;
+  s.speed_scale = ps2f::kOne;
+  s.clip_set = 1;
+  s.roam_count = 1;
+  s.spawn_timer = 30;
+  return made;
+}
+
+FoeClips foe_clips() {
+  FoeClips clips;
   for (std::size_t set = 0; set < 2; ++set) {
     std::vector<std::string> names;
     for (int n = 0; n < 13; ++n) names.push_back(set == 0 ? fmt::format("clip{:02}_a", n) : fmt::format("c{}", n));
     clips.names.push_back(std::move(names));
   }
   clips.cues = {100, 101, 102};
-  paces.assign(tables.enemies.size(),
-               FoePace{.clip_speed = ps2f::kOne, .base_speed = f32(10.0f), .size_class = 1, .roam_bound = 500});
+  return clips;
+}
+
+std::vector<FoePace> foe_paces(const Tables& tables) {
+  return std::vector<FoePace>(tables.enemies.size(), FoePace{.clip_speed = ps2f::kOne,
+                                                              .base_speed = f32(10.0f),
+                                                              .size_class = 1,
+                                                              .roam_bound = 500});
+}
+
+FoeBattle::FoeBattle(const FoeBattleSetup& setup) : tables(foe_tables()), setup_(setup) {
+  std::uint16_t counter = 0;
+  rand = Mt19937::warmed(setup.seed, counter);
+  world.wraps = setup.wraps;
+  clips = foe_clips();
+  paces = foe_paces(tables);
   // The party: the player first, then two members; they stand where they are.
   for (std::size_t i = 0; i < 3; ++i) {
     Chara m = member_fighter(0x02, static_cast<std::int16_t>(i));
@@ -212,23 +248,10 @@ FoeBattle::FoeBattle(const FoeBattleSetup& setup) : tables(entry_tables()), setu
 
 void FoeBattle::spawn_foe(Slot slot) {
   const std::size_t i = slot - kParty;
-  const FoeKind& kind = kKinds[i % 3];
   const float out = 1.0f + 0.25f * static_cast<float>(i / 6);
   const ps2f::Vec4 at = at_xy(kRing[i % 6][0] * out, kRing[i % 6][1] * out);
-  const FoeSpawn record{.position = at,
-                        .pose = {0, 0, f32(0.5f * static_cast<float>(i % 4)), ps2f::kOne},
-                        .row = kind.row,
-                        .tag = static_cast<std::uint16_t>(slot)};
   const enemy_ai::WorldField ground(&world);
-  enemy_ai::Spawned made = enemy_ai::spawn(tables, record, kSkillFlags, 0, ground, rand);
-  made.chara.reaction = kFoeReaction;
-  // The foe walks in for 30 frames before it stands in play.
-  made.chara.state = 1;
-  EnemyState& s = made.state;
-  s.speed_scale = ps2f::kOne;
-  s.clip_set = 1;
-  s.roam_count = 1;
-  s.spawn_timer = 30;
+  enemy_ai::Spawned made = scripted_foe(tables, i, at, static_cast<std::uint16_t>(slot), ground, rand);
   if (slot == scene.slot_count()) {
     scene.push(std::move(made.chara), 1);
   } else {

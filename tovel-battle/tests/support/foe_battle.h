@@ -14,6 +14,7 @@
 
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/enemy_ai/motion_ai.h"
+#include "tovel/battle/enemy_ai/state.h"
 #include "tovel/battle/enemy_motion/events.h"
 #include "tovel/battle/refresh.h"
 #include "tovel/battle/scene.h"
@@ -77,6 +78,18 @@ struct FoeBattleSetup {
   // Whether the foes' AI and motion run at all (the benchmark's peer leaves them out).
   bool foes_act = true;
 };
+
+// The fight's tables: the entry kit's, with the three foe rows of the scripted races
+// given their AI values, 400 HP and three inline skills.
+Tables foe_tables();
+// The fight's clips: two sets of 13 names and three cues; and every row's pace, a walk
+// of 10.0 a frame within a roaming bound of 500.
+FoeClips foe_clips();
+std::vector<FoePace> foe_paces(const Tables& tables);
+// The i-th foe of the scripted races (they take turns by i) spawned at the point with its
+// AI, walking in for 30 frames; the tag names its slot. Two draws.
+enemy_ai::Spawned scripted_foe(const Tables& tables, std::size_t i, const ps2f::Vec4& at, std::uint16_t tag,
+                               const WrapField& ground, Rand& rand);
 
 // What the fight went through, for the tests that read the run.
 struct BattleTally {

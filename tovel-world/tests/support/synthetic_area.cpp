@@ -6,9 +6,11 @@
 
 #include <fmt/core.h>
 
+#include "foe_battle.h"
 #include "step_lines.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/combat/foe_step.h"
 #include "tovel/world/systems/tables.h"
 
 namespace tovel::world::testing {
@@ -193,16 +195,22 @@ void SyntheticCast::talk_targets(TalkTargets& targets) {
 FrameResult SyntheticCombat::combat_step_characters(WorldState& world, const CombatContext& context) {
   const FrameResult result = RecordingCombat::combat_step_characters(world, context);
   CombatState& c = world.combat;
-  // The party is listed, the player first, and its head stands on chain 0.
+  // The party is listed, the player first, and its head stands on chain 0, the foes
+  // still in the fight behind it.
   c.scene.party.clear();
   for (const SceneEntry& pair : c.pairs) c.scene.party.push_back(pair.slot);
   if (c.player_slot) {
     c.entry_chains.chains[0] = {*c.player_slot, *c.player_slot, 1};
-    c.entry_chains.nodes.resize(c.scene.slot_count());
+    c.entry_chains.cover(c.scene.slot_count() - 1);
+    c.entry_chains.nodes[*c.player_slot] = {};
     c.enemy_states.resize(c.scene.slot_count());
     battle::EnemyState& head = c.enemy_states[*c.player_slot];
     head.tag = 0;
     head.placement.cell = kPartyCell;
+    for (battle::Slot slot = 0; slot < c.scene.slot_count(); ++slot) {
+      if (slot == *c.player_slot || !std::holds_alternative<battle::FoeEntry>(c.entry_chains.entries[slot])) continue;
+      if (c.enemy_states[slot].present()) c.entry_chains.link(battle::EntryChains::kFoes, slot);
+    }
   }
   // The members walk along x.
   for (const SceneEntry& pair : c.pairs) {
@@ -229,6 +237,8 @@ FrameResult SyntheticCombat::combat_step_characters(WorldState& world, const Com
     c.pending_effects.push_back(own);
     c.pending_notes.push_back({9, 0x11, at, {1, 2, 3, 4, 5, 6, 7}});
   }
+  // The foes decide and move as world combat runs them.
+  step_foes(world, context);
   return result;
 }
 
@@ -251,6 +261,30 @@ SyntheticWorld::SyntheticWorld() {
   world.entry_place.members = {ps2f::Vec4{kCentreF, 0, 0, kOneF}, ps2f::Vec4{0, kCentreF, 0, kOneF}, {}};
   world.camera = FollowCamera::make(0, world.entry_place.position, {}, 0, {0, 0, 0});
   world.combat.world_random.state = 0x1234;
+  // Two foes of the scripted races stand near the entry, spawned with their AI before the
+  // party is placed (so they hold the first slots).
+  auto setup = std::make_shared<combat::CombatSetup>();
+  setup->tables = battle::testkit::foe_tables();
+  setup->foe_clips = battle::testkit::foe_clips();
+  setup->foe_paces = battle::testkit::foe_paces(setup->tables);
+  std::uint16_t counter = 0;
+  Mt19937 spawn_rand = Mt19937::warmed(0, counter);
+  const battle::enemy_ai::WorldField ground;
+  constexpr float kFoesAt[2][2] = {{2948, 2348}, {1248, 1448}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const ps2f::Vec4 at{std::bit_cast<std::uint32_t>(kFoesAt[i][0]), std::bit_cast<std::uint32_t>(kFoesAt[i][1]), 0,
+                        kOneF};
+    battle::enemy_ai::Spawned made =
+        battle::testkit::scripted_foe(setup->tables, i, at, static_cast<std::uint16_t>(i), ground, spawn_rand);
+    const battle::Slot slot = world.combat.scene.push(std::move(made.chara), 1);
+    world.combat.slot_status.resize(slot + 1, 0);
+    world.combat.enemy_states.resize(slot + 1);
+    made.state.in_key = made.state.in_key_copy = 1;
+    world.combat.enemy_states[slot] = std::move(made.state);
+    world.combat.entry_chains.cover(slot);
+    world.combat.entry_chains.entries[slot] = battle::FoeEntry{};
+  }
+  world.combat.shared = std::move(setup);
   world.combat.area_request = 1;
   TrailQuad quad;
   for (std::uint32_t i = 0; i < 4; ++i) quad[i] = {{kCentreF + i, kCentreF, kOneF, kOneF}, 0x80204060u + i};
@@ -267,6 +301,16 @@ std::uint64_t FrameHash::whole() const {
   for (std::uint64_t p : parts) h.u64(p);
   return h.value();
 }
+
+namespace {
+// The harness's foes are the slots whose chain entry is a foe's; their state list covers
+// them from the start.
+bool foe_slot(const CombatState& combat, battle::Slot slot) {
+  const auto& entries = combat.entry_chains.entries;
+  return slot < entries.size() && slot < combat.enemy_states.size() &&
+         std::holds_alternative<battle::FoeEntry>(entries[slot]);
+}
+}  // namespace
 
 FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
   const WorldState& world = s.world;
@@ -288,7 +332,7 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
   h.byte(world.camera.gliding);
   part(HashPart::Camera);
 
-  h.u64(world.combat.world_random.state);
+  // The combat random state goes with the foes, its one user in the run.
   for (std::uint32_t w : world.combat.mt.words()) h.u32(w);
   h.u32(static_cast<std::uint32_t>(world.combat.mt.index()));
   h.u16(world.combat.mt_counter);
@@ -306,7 +350,9 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
 
   const battle::Scene& scene = world.combat.scene;
   h.u64(scene.slots.size());
-  for (const battle::Chara& c : scene.slots) {
+  for (battle::Slot slot = 0; slot < scene.slots.size(); ++slot) {
+    if (foe_slot(world.combat, slot)) continue;
+    const battle::Chara& c = scene.slots[slot];
     h.vec(c.pos);
     h.u32(c.motion_flags);
     h.u16(c.state);
@@ -429,6 +475,29 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
   // The phase, not the frames spent in it: a frame on which nothing moves hashes alike.
   h.u32(world.step_phase);
   part(HashPart::Step);
+
+  h.u64(world.combat.world_random.state);
+  for (battle::Slot slot = 0; slot < scene.slots.size(); ++slot) {
+    if (!foe_slot(world.combat, slot)) continue;
+    const battle::Chara& c = scene.slots[slot];
+    h.u64(slot);
+    h.vec(c.pos);
+    h.u32(c.motion_flags);
+    h.u16(c.state);
+    h.u32(static_cast<std::uint32_t>(c.hp));
+    const battle::EnemyState& f = world.combat.enemy_states[slot];
+    h.byte(f.tag);
+    h.u16(f.state);
+    h.u16(f.timer);
+    h.byte(f.has_target);
+    h.u64(f.target.value_or(0));
+    h.u32(f.gap);
+    h.u32(f.approach);
+    h.u32(f.heading);
+    h.u16(static_cast<std::uint16_t>(f.cooldown));
+    h.u32(static_cast<std::uint32_t>(f.action_value));
+  }
+  part(HashPart::Foes);
   return out;
 }
 

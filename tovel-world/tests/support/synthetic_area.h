@@ -1,11 +1,12 @@
 #pragma once
 // The headless harness of the world's frame: a synthetic town stepped for N frames on a
 // fixed script, with a hash of the world per frame and per component. The components
-// cover the camera matrices, both generators, the host requests, what the frame writes
-// into the scene's characters (the engaged bit among it), the talk state, the party,
-// the frame's draw items (the area's ambient draw commands and generator among them),
-// the event queue, the place with the save image, the effect
-// requests and notes started, and the step's phase; nothing depends on an address, a
+// cover the camera matrices, the battle generator, the host requests, what the frame
+// writes into the scene's characters (the engaged bit among it), the talk state, the
+// party, the frame's draw items (the area's ambient draw commands and generator among
+// them), the event queue, the place with the save image, the effect requests and notes
+// started, the step's phase, and the two foes that fight in the town with their AI
+// states and the combat random state they draw from; nothing depends on an address, a
 // container's order, a clock or the step's frame counter, so two runs in two processes
 // print the same lines and a frame on which nothing moved hashes as the one before. A
 // change of world behaviour shows as a change of the kept lines, by component.
@@ -87,11 +88,12 @@ struct SyntheticWorld {
 
 // The hashed components, in the order they are printed.
 enum class HashPart : std::uint8_t {
-  Camera, Generators, Requests, Scene, Talk, Party, Layers, Events, Place, Effects, Step, Count
+  Camera, Generators, Requests, Scene, Talk, Party, Layers, Events, Place, Effects, Step, Foes, Count
 };
 inline constexpr std::size_t kHashParts = static_cast<std::size_t>(HashPart::Count);
 inline constexpr std::array<std::string_view, kHashParts> kHashPartNames = {
-    "camera", "generators", "requests", "scene", "talk", "party", "layers", "events", "place", "effects", "step"};
+    "camera", "generators", "requests", "scene", "talk", "party", "layers", "events", "place", "effects", "step",
+    "foes"};
 
 struct FrameHash {
   std::array<std::uint64_t, kHashParts> parts{};

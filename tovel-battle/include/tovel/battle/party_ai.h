@@ -130,7 +130,10 @@ struct MemberAi {
 
   std::uint8_t hold = 0;
   std::uint8_t active = 0;
+  // The value the world's hosts set on the member (the area host's member values, an
+  // event's put of a foe) and the count kept with it, restarted with each put.
   std::int32_t host_value = 0;
+  std::uint64_t host_count = 0;
   // Kept by the flagged-member filter when 1.
   std::uint8_t first_flag = 0;
   std::uint8_t flag_byte = 0;

@@ -16,6 +16,7 @@
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/cell.h"
 #include "tovel/battle/enemy_motion.h"
+#include "tovel/battle/enemy_motion/events.h"
 #include "tovel/battle/entry.h"
 #include "tovel/battle/entry_cx.h"
 #include "tovel/battle/flow.h"
@@ -38,6 +39,10 @@ struct CombatSetup {
   battle::Tables tables;
   battle::GimmickTable gimmicks;
   std::uint8_t volume = 0;
+  // The foes' motion data: the clip cues and names, and each foe row's pace. Until they
+  // are read from the disc they stay empty, and foes keep their place (speed 0).
+  battle::FoeClips foe_clips;
+  std::vector<battle::FoePace> foe_paces;
 };
 // The gimmick bodies, entry circle and gimmick models of an area.
 struct GimmickRecord;
@@ -51,6 +56,10 @@ namespace tovel::battle {
 // A character's condition state kept aside while it leaves the party; opaque here.
 struct SavedChara;
 }  // namespace tovel::battle
+namespace tovel::battle::enemy_ai {
+// The enemy AI that the foes' motion calls (enemy_ai/motion_ai.h).
+class MotionAi;
+}  // namespace tovel::battle::enemy_ai
 
 namespace tovel::world {
 
@@ -293,6 +302,9 @@ struct CombatState {
   std::shared_ptr<CombatOps> ops;
   // The battle routines; none until the battle library's are installed (routines.h).
   std::shared_ptr<BattleRoutines> routines;
+  // The fight's enemy AI, which every foe's motion calls; made by the first foe step,
+  // its settings set once a frame (combat/foe_step.h).
+  std::shared_ptr<battle::enemy_ai::MotionAi> foe_ai;
   // What the world's frame reads and writes beside them (scene.h).
   std::vector<BattleLogRecord> battle_log;
   std::uint32_t entry_value = 0;

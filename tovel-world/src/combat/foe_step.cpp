@@ -1,0 +1,82 @@
+#include "tovel/world/combat/foe_step.h"
+
+#include <memory>
+#include <vector>
+
+#include "tovel/battle/enemy_ai/shared.h"
+#include "tovel/battle/enemy_ai/target.h"
+#include "tovel/battle/entry_object.h"
+#include "tovel/world/combat/bridges.h"
+#include "tovel/world/combat/cx.h"
+#include "tovel/world/combat_ops.h"
+#include "tovel/world/world.h"
+
+namespace tovel::world {
+
+battle::enemy_ai::AiSettings foe_ai_settings(const CombatState& state, const CombatContext& context) {
+  return {.player = state.player_slot,
+          .cooldown_bonus = 0,
+          .hold = static_cast<std::uint8_t>(context.party_free == 0 ? 1 : 0),
+          .keep_timer = state.ride.ready};
+}
+
+battle::enemy_ai::MotionAi& foe_ai(CombatState& state, const battle::enemy_ai::AiSettings& settings) {
+  if (!state.foe_ai) state.foe_ai = std::make_shared<battle::enemy_ai::MotionAi>();
+  state.foe_ai->settings = settings;
+  return *state.foe_ai;
+}
+
+void rethink_foes(CombatState& state, CombatCx& cx, const battle::enemy_ai::AiSettings& settings,
+                  std::span<const battle::Slot> slots) {
+  if (slots.empty() || !state.shared) return;
+  const battle::enemy_ai::WorldField field(&cx);
+  for (const battle::Slot slot : slots) {
+    if (slot >= state.enemy_states.size() || !state.enemy_states[slot].present()) continue;
+    battle::EnemyCx ecx{.player = settings.player,
+                        .field = &field,
+                        .cooldown_bonus = settings.cooldown_bonus,
+                        .hold = settings.hold,
+                        .keep_timer = settings.keep_timer,
+                        .requests = {},
+                        .tables = &state.shared->tables,
+                        .scene = &state.scene,
+                        .states = &state.enemy_states,
+                        .rand = &state.world_random};
+    battle::enemy_ai::update(ecx, slot);
+    // A kind-2 request is the foe's conditions cleared, as the condition upkeep reports it.
+    std::vector<ConditionChange> changes;
+    for (const battle::MotionRequest& r : ecx.requests) {
+      if (r.kind == battle::MotionRequest::kCleared) changes.push_back({.kind = 2});
+    }
+    queue_look_clear(state.looks, state.events, slot, changes);
+  }
+}
+
+void step_foes(WorldState& world, const CombatContext& context) {
+  CombatState& state = world.combat;
+  if (!state.player_slot) return;
+  battle::enemy_ai::MotionAi& ai = foe_ai(state, foe_ai_settings(state, context));
+  WorldView view = bridge_view(world);
+  view.context = &context;
+  with_entry_cx(state, view, [&](battle::EntryCx& entry, CombatCx& cx) {
+    // 1. The foes the frame collected re-think.
+    const std::vector<battle::Slot> collected = cx.rethink_slots;
+    rethink_foes(state, cx, ai.settings, collected);
+    // 2. The foes of this step, for the next.
+    state.last_foes = state.entry_chains.walk(battle::EntryChains::kFoes);
+    state.snapshots.clear();
+    // 3. Foes, circles and objects take their frame; an entry context without tables
+    // is an area without a fight set up.
+    if (entry.tables == nullptr) return;
+    battle::DefaultEntryObject inner;
+    const combat::CombatSetup& setup = *state.shared;
+    battle::BattleEntryObject hooks(inner, battle::enemy_motion::FoeFrame{
+                                               .ai = &ai,
+                                               .clips = &setup.foe_clips,
+                                               .paces = setup.foe_paces.empty() ? nullptr : &setup.foe_paces,
+                                           });
+    state.entry_chains.step(entry, hooks);
+  });
+}
+
+}  // namespace tovel::world
