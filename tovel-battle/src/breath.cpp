@@ -24,9 +24,39 @@ constexpr std::uint32_t kMiss = 0xBF800000u;  // -1.0
 // cos(phase * pi/2 - pi/4): the cone's middle keeps its speed, its edges lose some.
 std::uint32_t cone_factor(std::uint32_t phase) { return libm::cosf(ps2f::sub(ps2f::mul(phase, kHalfPi), kQuarterPi)); }
 
-ps2f::Mat4 turning(const ps2f::Vec4& angles) { return ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), angles); }
+// A zero-exponent entry as +0, and an entry negated the same way: the rotations never
+// hold a zero of either sign.
+inline std::uint32_t turn_entry(std::uint32_t x) { return is_zero(x) ? 0 : x; }
+inline std::uint32_t turn_negated(std::uint32_t x) { return is_zero(x) ? 0 : x ^ 0x80000000u; }
+
+// Every particle aims with a second angle of -0, so its pair is worked out once.
+const ps2f::SinCos& level_pair() {
+  static const ps2f::SinCos pair = ps2f::sin_cos(kNegZero);
+  return pair;
+}
 
 }  // namespace
+
+ps2f::Mat4 turn_matrix(const ps2f::Vec4& angles) {
+  // The identity turned about z, then y, then x has nine entries that are not 0 or 1.0,
+  // each the same products and sums the three full rotations form; a zero product only
+  // ever meets a sum that ends flushed to +0.
+  const ps2f::SinCos z = ps2f::sin_cos(angles.z);
+  const ps2f::SinCos y = angles.y == kNegZero ? level_pair() : ps2f::sin_cos(angles.y);
+  const ps2f::SinCos x = ps2f::sin_cos(angles.x);
+  const std::uint32_t cz = turn_entry(z.cos), sz = turn_entry(z.sin), nsz = turn_negated(z.sin);
+  const std::uint32_t cy = turn_entry(y.cos), sy = turn_entry(y.sin), nsy = turn_negated(y.sin);
+  const std::uint32_t cx = turn_entry(x.cos), sx = turn_entry(x.sin), nsx = turn_negated(x.sin);
+  const std::uint32_t b02 = turn_entry(ps2f::mul(nsy, cz)), b12 = turn_entry(ps2f::mul(nsy, nsz));
+  ps2f::Mat4 m;
+  m[0] = {turn_entry(ps2f::mul(cy, cz)), turn_entry(ps2f::add(ps2f::mul(cx, sz), ps2f::mul(nsx, b02))),
+          turn_entry(ps2f::add(ps2f::mul(sx, sz), ps2f::mul(cx, b02))), 0};
+  m[1] = {turn_entry(ps2f::mul(cy, nsz)), turn_entry(ps2f::add(ps2f::mul(cx, cz), ps2f::mul(nsx, b12))),
+          turn_entry(ps2f::add(ps2f::mul(sx, cz), ps2f::mul(cx, b12))), 0};
+  m[2] = {sy, turn_entry(ps2f::mul(nsx, cy)), turn_entry(ps2f::mul(cx, cy)), 0};
+  m[3] = {0, 0, 0, ps2f::kOne};
+  return m;
+}
 
 ps2f::Vec4 angles_from_matrix(const ps2f::Mat4& m) {
   const ps2f::Vec4 unit_z{0, 0, ps2f::kOne, 0}, unit_x{ps2f::kOne, 0, 0, 0};
@@ -75,6 +105,9 @@ void Breath::emit(const BreathInfo& from, bool on, std::uint32_t strength, std::
   p->state = BreathParticle::kFlying;
   p->age = 0;
   p->grounded = 0;
+  // A reused particle that met a wall in its last life would otherwise fly through walls
+  // and hurt in mid-air for the whole of this one.
+  p->hit = 0;
   p->velocity = {w.velocity[0], w.velocity[1], w.velocity[2], 0};
   p->words = w;
   p->size_x = p->size_y = w.start_size;
@@ -113,7 +146,7 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
     // 3. The move.
     const ps2f::Vec4 before = p.position;
     // The turn is worked out once a step: the hit sphere's direction uses it again.
-    const ps2f::Mat4 turn = turning(p.angles);
+    const ps2f::Mat4 turn = turn_matrix(p.angles);
     ps2f::Vec4 moved = ps2f::Vec4::add(before, ps2f::Mat4::apply(turn, p.velocity));
     ++p.age;
     // 4. An obstacle stops the particle's run and starts its spread.

@@ -217,5 +217,71 @@ TEST(BreathAngles, AnglesComeBackFromTheirMatrixAndAimTheForwardAxis) {
   }
 }
 
+TEST(BreathAngles, TheTurnMatrixIsTheThreeRotationsToTheBit) {
+  const auto check = [](const ps2f::Vec4& a) {
+    const ps2f::Mat4 want = ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), a);
+    const ps2f::Mat4 got = turn_matrix(a);
+    if (got == want) return true;
+    ADD_FAILURE() << std::hex << "angles " << a.x << " " << a.y << " " << a.z;
+    return false;
+  };
+  // The edges of the sine-cosine pairs: zeros of both signs, a zero-exponent angle, the
+  // quarter and half turns and their neighbours, and past a turn.
+  const std::uint32_t kEdges[] = {0,          0x80000000u, 0x00000001u, 0x80400000u, 0x3FC90FDBu, 0xBFC90FDBu,
+                                  0x3FC90FDAu, 0x3FC90FDCu, 0x40490FDBu, 0xC0490FDBu, 0x40490FDAu, 0x40C90FDBu,
+                                  0x33800000u, 0xB3800000u, 0x3F800000u, 0xC0000000u};
+  for (std::uint32_t x : kEdges)
+    for (std::uint32_t y : kEdges)
+      for (std::uint32_t z : kEdges)
+        if (!check({x, y, z, 0})) return;
+  // A dense sweep over a turn and a half either way, with the level second angle every
+  // particle aims with and with ones of its own.
+  constexpr int kSteps = 240;
+  for (int i = 0; i <= kSteps; ++i) {
+    for (int j = 0; j <= kSteps; ++j) {
+      const std::uint32_t x = f32(-4.7f + 9.4f * static_cast<float>(i) / kSteps);
+      const std::uint32_t z = f32(-4.7f + 9.4f * static_cast<float>(j) / kSteps);
+      const std::uint32_t y = (i + j) % 3 == 0 ? 0x80000000u : f32(-3.2f + 6.4f * static_cast<float>(j) / kSteps);
+      if (!check({x, y, z, 0})) return;
+    }
+  }
+  // Bit patterns at random within the same range.
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    const auto angle = [&] { return (next() % 0x40980000u) | (next() & 0x80000000u); };
+    if (!check({angle(), angle(), angle(), 0})) return;
+  }
+}
+
+TEST(Breath, AReusedParticleTestsForWallsAgainAndHurtsOnlyInContact) {
+  BreathInfo info = straight(0, 10, 0);
+  info.words.lifetime = 3;
+  Breath b = Breath::make(info);
+  FloorAndWall host(10.0f);
+  testkit::SteadyRand rand;
+  std::vector<BreathOutput> out;
+  // Its first life ends against the wall.
+  b.emit(info, true, f32(1.0f), 0, at(pt(0, 0, 500)));
+  for (int i = 0; i < 3; ++i) b.step(host, rand, out);
+  ASSERT_EQ(b.particles[0].active, 0);
+  ASSERT_EQ(b.particles[0].hit, 1);
+  // Its second starts well past the wall, high above the floor: it flies free and
+  // leaves no sphere, then meets the wall on its way back.
+  b.emit(info, true, f32(1.0f), 0, at(pt(20, 0, 500)));
+  EXPECT_EQ(b.particles[0].hit, 0);
+  out.clear();
+  b.step(host, rand, out);
+  EXPECT_EQ(spheres(out), 0u);
+  EXPECT_EQ(b.particles[0].state, BreathParticle::kFlying);
+  b.particles[0].position.x = f32(5.0f);
+  b.step(host, rand, out);
+  EXPECT_EQ(b.particles[0].hit, 1);
+  EXPECT_EQ(b.particles[0].state, BreathParticle::kSpreading);
+}
+
 }  // namespace
 }  // namespace tovel::battle

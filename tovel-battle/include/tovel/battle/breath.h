@@ -113,6 +113,8 @@ struct Breath {
 
 // The rotation angles that turn a particle's forward axis onto the direction.
 ps2f::Vec4 aim_angles(const ps2f::Vec4& direction);
+// rotate_zyx of the identity by the angles, to the bit, from their three sine-cosine pairs.
+ps2f::Mat4 turn_matrix(const ps2f::Vec4& angles);
 // Three Euler angles (x, y, z; w 0) of a rotation matrix, as rotate_zyx builds them.
 ps2f::Vec4 angles_from_matrix(const ps2f::Mat4& m);
 
