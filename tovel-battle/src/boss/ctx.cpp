@@ -8,6 +8,7 @@
 #include "tovel/battle/party.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/combat_tables.h"
 #include "tovel/data/fatal.h"
 
 namespace tovel::battle {
@@ -130,6 +131,10 @@ std::uint32_t BattleCtx::distance_2d(const ps2f::Vec4& p, const ps2f::Vec4& q) c
 ps2f::Vec4 BattleCtx::image(const ps2f::Vec4& point) const { return world->near_point(point); }
 
 ps2f::Vec4 BattleCtx::wrap(const ps2f::Vec4& point) const { return world->wrap_point(point); }
+
+const Combat& BattleCtx::combat_tables() const {
+  return combat != nullptr ? *combat : store::combat(Volume::from_index(volume()));
+}
 
 Rand& BattleCtx::random() const {
   if (rand == nullptr) tovel::fatal("a battle call without its random source");

@@ -47,4 +47,28 @@ std::array<ps2f::Vec4, 4> weapon_points(std::span<const TrailRecord> table, cons
   return out;
 }
 
+bool fade_ramps(FadeRecord& record) {
+  for (FadeRamp& r : record.ramps) {
+    r.counter = ps2f::add(r.counter, r.rate);
+    if (ps2f::le(r.threshold, r.counter)) r.value = ps2f::add(r.value, r.step);
+    if (ps2f::lt(r.value, 0) || is_zero(r.value)) {
+      r.value = 0;
+    } else if (ps2f::lt(ps2f::kOne, r.value)) {
+      r.value = ps2f::kOne;
+    }
+  }
+  return record.ramps[1].value == 0;
+}
+
+ListedRecord clone_four_lists(const ListedRecord& record) {
+  ListedRecord out;
+  out.head = record.head;
+  for (std::size_t i = 0; i < record.lists.size(); ++i) {
+    // Each list gets a buffer of its own length, whatever room the original had grown.
+    out.lists[i].reserve(record.lists[i].size());
+    out.lists[i].assign(record.lists[i].begin(), record.lists[i].end());
+  }
+  return out;
+}
+
 }  // namespace tovel::battle

@@ -27,6 +27,7 @@ namespace tovel::battle {
 
 struct Boss;
 struct BattleCtx;
+struct FadeRecord;
 struct SkillRow;
 
 // One step of a def's step lists: a type, and for type 11 the system kind and phase; type
@@ -212,6 +213,10 @@ struct Boss {
                           std::uint64_t skill);
   // The kept boss instructions, in order; the other kept commands stay in theirs.
   std::vector<cmd::Instruction> take_instructions();
+  // The motion step of a shown body whose fade record shapes its clip: in act 21 the
+  // record's ramps say when the clip has ended, in act 23 the record's fade thins the
+  // body out as the clip plays; any other act steps as every body does.
+  void step_motion_faded(FadeRecord& record);
 
   static void begin_fight(BossPart& part, BattleCtx& ctx, std::uint32_t near, std::uint32_t far);
 };

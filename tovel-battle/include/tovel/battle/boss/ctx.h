@@ -20,6 +20,7 @@
 
 namespace tovel {
 class Rand;
+struct Combat;
 }
 
 namespace tovel::battle {
@@ -100,6 +101,8 @@ struct BattleCtx {
   std::uint32_t tint = 0;
   std::uint8_t alternate_disc = 0;
   std::uint8_t stop = 0;
+  // The volume's combat group; without one the table store's is read.
+  const Combat* combat = nullptr;
 
   // Appends the command. A cue that carries a position goes right behind a snapshot of
   // the camera preset it is placed against.
@@ -130,6 +133,7 @@ struct BattleCtx {
   ps2f::Vec4 image(const ps2f::Vec4& point) const;
   ps2f::Vec4 wrap(const ps2f::Vec4& point) const;
   Rand& random() const;
+  const Combat& combat_tables() const;
 };
 
 // Whether the command carries a position for a cue (kinds 3, 5 and 36 with sub-kind 0).
