@@ -1,6 +1,8 @@
 // Building the field UI of an area: each step's failure comes back at once as its
 // sentence, and the state is assembled only when every part is there.
 #include "tovel/fieldui/state.h"
+#include "tovel/fieldui/menus/breeder.h"
+#include "tovel/fieldui/newgame.h"
 #include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
 
@@ -13,7 +15,6 @@ namespace tovel::fieldui {
 
 namespace {
 constexpr std::size_t kPartyRowFlag = 26481;
-constexpr std::size_t kStrongStart = 33835;
 }  // namespace
 
 bool party_row_flag(const SaveData& save) { return save.u8_at(kPartyRowFlag) != 0; }
@@ -67,6 +68,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   state->volume = volume;
   install_top_menus(state->handlers);
   install_shared_steps(state->handlers);
+  install_breeder_menus(state->handlers);
   return state;
 }
 

@@ -112,6 +112,13 @@ BreederTexts breeder_texts(const FieldUi& f, std::int32_t volume) {
   b.feeding_question = text_pieces(question);
   b.item_get = {entry(f.get_item_str, 0), entry(f.get_item_str, 8)};
   b.stats_title = enc("STATUS");
+  for (const FoodParam& row : f.food) b.food.push_back({row.e0, row.e1, row.e2, row.e3, row.e4, row.e5});
+  b.voice_groups = f.voice_groups;
+  b.teach_key = f.breed_teach_va;
+  b.teach2_key = f.breed_teach2_va;
+  b.growth_key = f.pg_evo_msg_va;
+  b.name_open = enc(" #G");
+  b.name_close = enc("#W.");
   if (volume != 0) {
     BreederTexts::Race race;
     race.title = entry(f.race_str.rankings, 0);

@@ -110,6 +110,23 @@ using DrainResultFn = std::optional<DrainOutcome> (*)(SaveData& save, std::int32
 // The battle's drain result is not built yet: no drain yields anything.
 std::optional<DrainOutcome> no_drain_result(SaveData& save, std::int32_t volume);
 
+// The words the skill, creature, breeder and tutorial menus keep between frames.
+struct FieldMenuWords {
+  std::int16_t panel = 0;       // the side panel's transition word
+  std::int16_t skill_page = 3;  // 1 on the bracelet's page, else 3
+  std::uint32_t grey_rows = 0;  // bit i: list row i is drawn grey
+  std::int16_t sub_mode = 0;    // which of a screen's lists takes the pad
+  std::uint32_t chosen = 0;     // the chosen item: kind in the high half, id in the low
+  std::int16_t saved_cursor = 0;
+  bool leave = false;           // the visit ends when the screen closes
+  std::int32_t fade = -1;       // the fade layer a menu started, -1 none
+  std::int16_t fade_active = 0;
+  std::int16_t talk_variant = 0;
+  std::int32_t invited = 0;     // the member the invitation lesson asks in
+  std::array<std::int32_t, 3> party_display{-1, -1, -1};
+  bool operator==(const FieldMenuWords&) const = default;
+};
+
 struct MenuController {
   // The save record.
   std::uint8_t own_generator = 0;  // 0: the world's generator is lent in and out
@@ -168,6 +185,7 @@ struct MenuController {
   // The list window slides in from this offset after a close.
   std::int16_t window_offset = 0;
   std::int16_t second_cursor = 0;
+  FieldMenuWords menu_words;
   // The drain menu's record, its fade layer and the selection the target menu made; the
   // scene step's flags, scene number and fade layer.
   DrainRecord drain;
@@ -232,12 +250,25 @@ enum class Continuation : std::uint8_t {
   SceneWait, Fountain, Merchant, Talk, TradeFinish, Shop, RecordReturn, Breeder, CreatureAnswer, Registry, kCount
 };
 using ContinuationFn = std::optional<MenuStep> (*)(FieldUiState&, FieldUiFrame&, const MenuStep&);
+// A menu partner's name and talk number (0: it has no talk).
+struct PartnerCard {
+  Bytes name;
+  std::uint32_t talk = 0;
+  bool operator==(const PartnerCard&) const = default;
+};
+using PartnerCardFn = std::optional<PartnerCard> (*)(const FieldUiFrame& frame, const CharaView& view);
+// Until the character cards carry their talk numbers: the view's own name and no talk.
+std::optional<PartnerCard> view_partner_card(const FieldUiFrame& frame, const CharaView& view);
+
 struct MenuHandlers {
   std::array<MenuSlot, kMenuIds> menus{};
   std::array<ContinuationFn, std::size_t(Continuation::kCount)> continuations{};
   // Stands in for the control sequence's step when set; the real step runs otherwise.
   UpdateHandler control = nullptr;
   DrainResultFn drain_result = &no_drain_result;
+  // The partner's card as the breeder and creature menus read it: its name and talk
+  // number.
+  PartnerCardFn partner_card = &view_partner_card;
 
   // The slot of an id below 92; any other id stops.
   MenuSlot& slot(MenuId id);

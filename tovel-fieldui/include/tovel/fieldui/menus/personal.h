@@ -84,6 +84,14 @@ struct BreederTexts {
     std::vector<RaceRank> ranks;  // three a town
   };
   std::optional<Race> race;  // later volumes only
+  // The six stat changes of one unit of each food, key items 26 to 41 in order.
+  std::vector<std::array<std::int16_t, 6>> food;
+  // The voice group of each talk voice from 141 on, -1 for none.
+  std::vector<std::int32_t> voice_groups;
+  // The talk keys of the two towns' info pages and of the growth message.
+  std::uint32_t teach_key = 0, teach2_key = 0, growth_key = 0;
+  // " #G" and "#W." around the food's name in the question.
+  Bytes name_open, name_close;
 };
 
 struct MenuTextSets {

@@ -1,0 +1,22 @@
+#pragma once
+// What the skill, creature, breeder and tutorial menus share: the pad words of the frame,
+// its save block and the layers their lists and pages draw into.
+#include <cstdint>
+
+#include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/frame.h"
+#include "tovel/input/pad.h"
+
+namespace tovel::fieldui::field_menu {
+
+// The list window's row texts; the frames and the sprites and digits over them.
+inline constexpr std::size_t kRowLayer = 5, kFrameLayer = 0, kTextLayer = 1;
+
+inline std::uint32_t pressed_now(const FieldUiFrame& frame) { return frame.pad ? frame.pad->pressed : 0; }
+inline std::uint32_t repeat_now(const FieldUiFrame& frame) { return frame.pad ? frame.pad->repeat : 0; }
+
+inline SaveData* frame_save(const FieldUiFrame& frame) {
+  return frame.context && frame.context->save ? frame.context->save.get() : nullptr;
+}
+
+}  // namespace tovel::fieldui::field_menu
