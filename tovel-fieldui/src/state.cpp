@@ -2,6 +2,7 @@
 // sentence, and the state is assembled only when every part is there.
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/menus/breeder.h"
+#include "tovel/fieldui/menus/skill.h"
 #include "tovel/fieldui/newgame.h"
 #include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
@@ -69,6 +70,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_top_menus(state->handlers);
   install_shared_steps(state->handlers);
   install_breeder_menus(state->handlers);
+  install_skill_menu(state->handlers);
   return state;
 }
 

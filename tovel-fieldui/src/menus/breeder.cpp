@@ -16,7 +16,7 @@ namespace tovel::fieldui {
 
 namespace {
 
-using namespace field_menu;
+namespace fm = field_menu;
 
 constexpr log::Target kBreederLog{"tovel_fieldui::breeder"};
 constexpr MenuId kBreederMenu = 27, kFeedingMenu = 56, kFlagRaceMenu = 88, kRankingsMenu = 89;
@@ -26,17 +26,13 @@ constexpr std::uint8_t kBreederAction = 7;
 std::int32_t partner_id(const FieldUiFrame& frame) { return frame.subject ? frame.subject->reference : 0; }
 
 
-std::uint8_t save_byte(const FieldUiFrame& frame, std::size_t at) {
-  const SaveData* save = frame_save(frame);
-  return save ? save->u8_at(at) : 0;
-}
 
 // Volume 2 on with the town's three pens full: the race's rows may show.
 bool race_rows_possible(const FieldUiState& state) {
   return state.personal.volume != 0 && state.ctrl.occupied_pens >= 3;
 }
 bool race_rows_shown(const FieldUiState& state, const FieldUiFrame& frame) {
-  return race_rows_possible(state) && save_byte(frame, kRaceOpenByte) > 2;
+  return race_rows_possible(state) && fm::save_byte(frame, kRaceOpenByte) > 2;
 }
 
 void build_rows(FieldUiState& state, const FieldUiFrame& frame) {
@@ -52,7 +48,7 @@ void build_rows(FieldUiState& state, const FieldUiFrame& frame) {
   } else {
     for (const Bytes& row : t.first_rows) append_menu_text(rows, row, 16), ++count;
   }
-  c.layers.texts[kRowLayer] = std::move(rows);
+  c.layers.texts[fm::kRowLayer] = std::move(rows);
   if (state.personal.volume != 0) list.rows_shown = count;
 }
 
@@ -116,7 +112,7 @@ std::optional<MenuStep> breeder_update(FieldUiState& state, FieldUiFrame& frame)
         }
         menu_list(c.lists, c.current).cursor_row = 0;
       }
-      c.menu_words.talk_variant = save_byte(frame, kKeyItemCounts + kMoggleGift) > 0 ? 3 : 1;
+      c.menu_words.talk_variant = fm::save_byte(frame, kKeyItemCounts + kMoggleGift) > 0 ? 3 : 1;
       c.dim_state = 3;
       push_event_58(frame, record_of(1));
       c.step = 1;
@@ -150,7 +146,7 @@ std::optional<MenuStep> breeder_update(FieldUiState& state, FieldUiFrame& frame)
 
 std::optional<MenuStep> breeder_list_input(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
-  const std::uint32_t pressed = pressed_now(frame);
+  const std::uint32_t pressed = fm::pressed_now(frame);
   const bool cancel = (pressed & frame_cancel_mask(frame)) != 0;
   const bool confirm = !cancel && (pressed & frame_confirm_mask(frame)) != 0;
   if (cancel) {
@@ -170,7 +166,7 @@ std::optional<MenuStep> breeder_list_input(FieldUiState& state, FieldUiFrame& fr
     state.message_close();
     return opened;
   }
-  if (!race_rows_possible(state) || save_byte(frame, kRaceOpenByte) < 3) {
+  if (!race_rows_possible(state) || fm::save_byte(frame, kRaceOpenByte) < 3) {
     c.window_state = 3;
     c.step = 2;
     return std::nullopt;

@@ -17,7 +17,7 @@ namespace tovel::fieldui {
 
 namespace {
 
-using namespace field_menu;
+namespace fm = field_menu;
 
 constexpr std::uint32_t kUp = 0x1000, kDown = 0x4000, kLeft = 0x8000, kRight = 0x2000;
 constexpr std::uint32_t kDark = 0x80000000u;
@@ -28,7 +28,7 @@ constexpr std::int32_t kMaxCount = 99;
 
 
 std::int32_t held(const FieldUiFrame& frame, std::int32_t id) {
-  const SaveData* save = frame_save(frame);
+  const SaveData* save = fm::frame_save(frame);
   return save ? save->u8_at(kKeyItemCounts + std::size_t(id)) : 0;
 }
 
@@ -67,7 +67,6 @@ const Bytes& key_item_name(const FieldUiState& state, std::int32_t id) {
   return std::size_t(id) < rows.size() ? rows[std::size_t(id)].name : none;
 }
 
-desktop::OptText line(const Bytes& b) { return b.empty() ? std::nullopt : desktop::OptText(desktop::TextBytes(b)); }
 
 Bytes joined(std::initializer_list<std::span<const std::uint8_t>> parts) {
   Bytes out;
@@ -78,7 +77,7 @@ Bytes joined(std::initializer_list<std::span<const std::uint8_t>> parts) {
 // Step 2's count window: the first of up, down, left and right that is held.
 void step_count(MenuController& c, const FieldUiFrame& frame, std::int32_t bound) {
   std::int16_t& count = c.sub_counter;
-  const std::uint32_t rep = repeat_now(frame);
+  const std::uint32_t rep = fm::repeat_now(frame);
   bool moved = false;
   if (rep & kUp) {
     moved = count + 1 <= bound;
@@ -100,13 +99,13 @@ void ask_question(FieldUiState& state, const FieldUiFrame& frame, std::int32_t f
   const BreederTexts& t = state.personal.menu_texts.breeder;
   const Bytes number = desktop::format_number(count, 16, 0);
   const Bytes text = joined({t.feeding_question[0], number, t.name_open, key_item_name(state, food), t.name_close});
-  state.ctrl.box.say_hold({line(text), std::nullopt, std::nullopt, std::nullopt}, frame_names(frame));
+  state.ctrl.box.say_hold({fm::opt_text(text), std::nullopt, std::nullopt, std::nullopt}, frame_names(frame));
 }
 
 void open_list_question(FieldUiState& state) {
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
-  c.layers.texts[kRowLayer] = state.personal.yes_no;
+  c.layers.texts[fm::kRowLayer] = state.personal.yes_no;
   c.menu_words.saved_cursor = list.cursor_row;
   list.cursor_row = 0;
   list.display = 11, list.width = 6, list.rows_shown = 2;
@@ -123,7 +122,7 @@ void send_feed(FieldUiFrame& frame, std::int32_t food, std::int32_t count) {
   push_event_58(frame, record);
   if (frame.world.creature && frame.world.creature->reference == creature_reference(frame))
     frame.world.creature->feed = 1;
-  if (SaveData* save = frame_save(frame)) inventory_take(*save, 0, kKeyItemKind, food, count);
+  if (SaveData* save = fm::frame_save(frame)) inventory_take(*save, 0, kKeyItemKind, food, count);
 }
 
 // The Moggle's own line: its entry's talk at the mood's page, spoken in its voice.
@@ -142,8 +141,8 @@ void give_gift(FieldUiState& state, const FieldUiFrame& frame) {
   const Bytes& codes_g = state.personal.message_codes[0];
   const Bytes& codes_w = state.personal.message_codes[1];
   const Bytes text = joined({t.item_get[0], codes_g, key_item_name(state, kMoggleGift), codes_w});
-  state.ctrl.box.say_hold({line(text), std::nullopt, std::nullopt, std::nullopt}, frame_names(frame));
-  if (SaveData* save = frame_save(frame)) {
+  state.ctrl.box.say_hold({fm::opt_text(text), std::nullopt, std::nullopt, std::nullopt}, frame_names(frame));
+  if (SaveData* save = fm::frame_save(frame)) {
     const std::size_t at = kKeyItemCounts + std::size_t(kMoggleGift);
     save->set_u8(at, std::uint8_t(std::min<std::int32_t>(save->u8_at(at) + 1, kMaxCount)));
   }
@@ -209,7 +208,7 @@ std::optional<MenuStep> breeding_update(FieldUiState& state, FieldUiFrame& frame
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
   FieldMenuWords& w = c.menu_words;
-  const std::uint32_t pressed = pressed_now(frame);
+  const std::uint32_t pressed = fm::pressed_now(frame);
   const bool cancel = (pressed & frame_cancel_mask(frame)) != 0;
   const bool confirm = !cancel && (pressed & frame_confirm_mask(frame)) != 0;
   const std::vector<std::int32_t> foods = held_foods(frame);
@@ -383,8 +382,8 @@ void breeding_draw(FieldUiState& state, FieldUiFrame& frame) {
   const FieldMenuWords& w = c.menu_words;
   const auto& colours = state.font.colours;
   if (colours.size() < 24) return;
-  SprList& frames = c.layers.plain[kFrameLayer];
-  SprList& texts = c.layers.plain[kTextLayer];
+  SprList& frames = c.layers.plain[fm::kFrameLayer];
+  SprList& texts = c.layers.plain[fm::kTextLayer];
   const std::size_t pen_colour = w.sub_mode == 1 ? 7 : 0;
   const std::int32_t alpha = c.levels.window;
   frames.pen.alpha = texts.pen.alpha = alpha;
@@ -399,11 +398,11 @@ void breeding_draw(FieldUiState& state, FieldUiFrame& frame) {
     texts.pen.x = 175, texts.pen.y = float(52 + 20 * r);
     texts.push_text(digits_text(3, std::uint64_t(held(frame, foods[at])), false));
   }
-  c.layers.texts[kRowLayer] = std::move(rows);
+  c.layers.texts[fm::kRowLayer] = std::move(rows);
   // The stats window: its title, the six names and the values, previewed while counting.
   frames.pen.x = 336, frames.pen.y = 36;
   draw_tag_text(frames, state.personal.menu_texts.breeder.stats_title);
-  const SaveData* save = frame_save(frame);
+  const SaveData* save = fm::frame_save(frame);
   const std::int32_t food = std::int32_t(w.chosen & 0xFFFF);
   const std::array<std::int16_t, 6> change = food_change(state, food);
   for (std::int32_t k = 0; k < 6; ++k) {

@@ -3,6 +3,8 @@
 // its save block and the layers their lists and pages draw into.
 #include <cstdint>
 
+#include "tovel/data/savedata.h"
+#include "tovel/desktop/message.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/frame.h"
 #include "tovel/input/pad.h"
@@ -17,6 +19,16 @@ inline std::uint32_t repeat_now(const FieldUiFrame& frame) { return frame.pad ? 
 
 inline SaveData* frame_save(const FieldUiFrame& frame) {
   return frame.context && frame.context->save ? frame.context->save.get() : nullptr;
+}
+
+inline std::uint8_t save_byte(const FieldUiFrame& frame, std::size_t at) {
+  const SaveData* save = frame_save(frame);
+  return save ? save->u8_at(at) : 0;
+}
+
+// A message line: none for an empty text.
+inline desktop::OptText opt_text(const Bytes& b) {
+  return b.empty() ? std::nullopt : desktop::OptText(desktop::TextBytes(b));
 }
 
 }  // namespace tovel::fieldui::field_menu

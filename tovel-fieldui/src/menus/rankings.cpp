@@ -17,7 +17,7 @@ namespace tovel::fieldui {
 
 namespace {
 
-using namespace field_menu;
+namespace fm = field_menu;
 
 constexpr std::int32_t kFramesPerMinute = 1800, kFramesPerSecond = 30;
 
@@ -91,7 +91,7 @@ std::optional<MenuStep> rankings_update(FieldUiState& state, FieldUiFrame& frame
     c.step = 1;
     return std::nullopt;
   }
-  const std::uint32_t pressed = pressed_now(frame);
+  const std::uint32_t pressed = fm::pressed_now(frame);
   if (pressed & frame_cancel_mask(frame))
     push_se(frame, 19);
   else if (pressed & frame_confirm_mask(frame))
@@ -113,8 +113,8 @@ void rankings_draw(FieldUiState& state, FieldUiFrame& frame) {
   const auto& colours = state.font.colours;
   if (!race || colours.size() < 8) return;
   MenuController& c = state.ctrl;
-  SprList& frames = c.layers.plain[kFrameLayer];
-  SprList& texts = c.layers.plain[kTextLayer];
+  SprList& frames = c.layers.plain[fm::kFrameLayer];
+  SprList& texts = c.layers.plain[fm::kTextLayer];
   frames.pen.alpha = texts.pen.alpha = c.levels.window;
   texts.set_sprite(colours, 7);
   frames.pen.x = 95, frames.pen.y = 64;
@@ -145,7 +145,7 @@ void rankings_draw(FieldUiState& state, FieldUiFrame& frame) {
       texts.set_sprite(colours, 7);
     }
   }
-  c.layers.texts[kRowLayer] = std::move(rows);
+  c.layers.texts[fm::kRowLayer] = std::move(rows);
 }
 
 }  // namespace tovel::fieldui

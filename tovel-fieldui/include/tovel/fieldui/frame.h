@@ -119,6 +119,9 @@ struct HostInput {
   bool creature_call_pending = false;
   bool host_operation_pending = false;
   bool party_down = false;
+  // Whether skills may be used here, and the orders menu's second skill flag.
+  bool skill_use = false;
+  bool second_skill = false;
 
   bool operator==(const HostInput&) const = default;
 };
