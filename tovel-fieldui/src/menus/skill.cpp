@@ -85,11 +85,7 @@ void take_pad(FieldUiState& state, FieldUiFrame& frame) {
   const bool confirm = !cancel && (pressed & frame_confirm_mask(frame)) != 0;
   if (cancel) push_se(frame, 19);
   if (confirm) push_se(frame, 18);
-  std::optional<std::uint16_t> skill;
-  if (list.cursor_row <= 19) {
-    const std::uint16_t id = skills[std::size_t(std::max<std::int16_t>(list.cursor_row, 0))];
-    if (id != kNoSkill) skill = id;
-  }
+  const std::optional<std::uint16_t> skill = skill_at_row(skills, list.cursor_row);
   if (cancel) {
     c.menu_words.skill_page = 3;
     c.requested = static_cast<MenuId>(list.parent);
@@ -113,6 +109,13 @@ Bytes warning_text(const FieldUiState& state, std::int16_t number, std::size_t p
 std::optional<CharaView> skill_list_user(const FieldUiState&, const FieldUiFrame& frame) {
   if (frame.subject) return frame.subject;
   return frame.previous_subject;
+}
+
+std::optional<std::uint16_t> skill_at_row(const SkillList& skills, std::int32_t row) {
+  if (row >= std::int32_t(skills.size())) return std::nullopt;
+  const std::uint16_t id = skills[std::size_t(std::max(row, 0))];
+  if (id == kNoSkill) return std::nullopt;
+  return id;
 }
 
 SkillList skill_page_list(FieldUiState& state, const FieldUiFrame& frame) {

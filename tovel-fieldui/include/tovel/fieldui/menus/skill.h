@@ -25,6 +25,10 @@ SkillList skill_page_list(FieldUiState& state, const FieldUiFrame& frame);
 // the other; none when both are absent.
 std::optional<CharaView> skill_list_user(const FieldUiState& state, const FieldUiFrame& frame);
 
+// The skill in the row's slot: a negative row reads slot 0, a row past 19 none, an empty
+// slot none.
+std::optional<std::uint16_t> skill_at_row(const SkillList& skills, std::int32_t row);
+
 std::optional<MenuStep> skill_update(FieldUiState& state, FieldUiFrame& frame);
 void skill_draw(FieldUiState& state, FieldUiFrame& frame);
 // The current list's window, title, scroll bar and cursor.
