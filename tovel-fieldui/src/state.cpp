@@ -2,6 +2,7 @@
 // sentence, and the state is assembled only when every part is there.
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/menus/breeder.h"
+#include "tovel/fieldui/menus/inu.h"
 #include "tovel/fieldui/menus/skill.h"
 #include "tovel/fieldui/newgame.h"
 #include "tovel/fieldui/shared_steps.h"
@@ -71,6 +72,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_shared_steps(state->handlers);
   install_breeder_menus(state->handlers);
   install_skill_menu(state->handlers);
+  install_creature_menus(state->handlers);
   return state;
 }
 

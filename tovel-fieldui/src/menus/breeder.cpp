@@ -64,19 +64,12 @@ std::array<std::uint8_t, 16> record_of(std::uint8_t type, std::uint8_t second = 
   return r;
 }
 
-MenuStep close_with(FieldUiState& state, FieldUiFrame& frame, std::uint8_t action, std::uint8_t code) {
-  std::array<std::uint8_t, MenuStep::kCloseBytes> bytes{};
-  bytes[6] = action, bytes[7] = code;
-  MenuStep s = close_menu(state, frame, bytes);
-  s.complete = s.payload[1];
-  return s;
-}
 
 // The partner has gone: the world's pen record is released and the code comes back.
 MenuStep leave_without_partner(FieldUiState& state, FieldUiFrame& frame, std::uint8_t code) {
   push_event_58(frame, record_of(0, 1));
   state.ctrl.dim_state = 1;
-  return close_with(state, frame, kBreederAction, code);
+  return fm::close_with(state, frame, kBreederAction, code);
 }
 
 std::optional<MenuStep> follow_breeder(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step) {
@@ -102,7 +95,7 @@ std::optional<MenuStep> breeder_update(FieldUiState& state, FieldUiFrame& frame)
   switch (c.step) {
     case 0: {
       frame.push({event_kind::kMenuOpen, 1});
-      if (!frame.subject) return close_with(state, frame, 0, 0);
+      if (!frame.subject) return fm::close_with(state, frame, 0, 0);
       build_rows(state, frame);
       if (c.host_open != 0) {
         if (const auto card = state.handlers.partner_card(frame, *frame.subject); card && card->talk != 0) {
@@ -154,7 +147,7 @@ std::optional<MenuStep> breeder_list_input(FieldUiState& state, FieldUiFrame& fr
     if (frame.subject) push_event_21(frame, partner_id(frame), 0);
     push_event_58(frame, record_of(0, 1));
     c.dim_state = 1;
-    MenuStep s = close_with(state, frame, 1, 0);
+    MenuStep s = fm::close_with(state, frame, 1, 0);
     s.complete = 1;
     return s;
   }

@@ -20,8 +20,6 @@ namespace {
 namespace fm = field_menu;
 
 constexpr std::uint32_t kUp = 0x1000, kDown = 0x4000, kLeft = 0x8000, kRight = 0x2000;
-constexpr std::uint32_t kDark = 0x80000000u;
-constexpr std::int16_t kFadeFrames = 10;
 constexpr std::int32_t kKeyItemKind = 15;
 constexpr std::int32_t kMaxCount = 99;
 
@@ -52,12 +50,6 @@ const CreatureRecord* creature(const FieldUiFrame& frame) {
 
 void reset_lists(MenuController& c) { c.sub_lists = {}; }
 
-bool menu_fade_done(const MenuController& c) {
-  const std::int32_t layer = c.menu_words.fade;
-  if (layer < 0 || std::size_t(layer) >= c.fade.layers.size()) return true;
-  const demo::FadeLayer& l = c.fade.layers[std::size_t(layer)];
-  return l.flags == 0 || l.counter >= l.length;
-}
 
 const Bytes& key_item_name(const FieldUiState& state, std::int32_t id) {
   static const Bytes none;
@@ -353,24 +345,20 @@ std::optional<MenuStep> breeding_update(FieldUiState& state, FieldUiFrame& frame
       return s;
     }
     case 20:
-      w.fade = c.fade.fade_to(kFadeFrames, demo::without_alpha(kDark), kDark);
+      fm::fade_out(c);
       c.step = 21;
       return std::nullopt;
     case 21:
-      if (!menu_fade_done(c)) return std::nullopt;
+      if (!fm::fade_done(c)) return std::nullopt;
       push_event_21(frame, creature_reference(frame), 11);
       c.step = 22;
       return std::nullopt;
     case 22:
-      if (w.fade >= 0 && std::size_t(w.fade) < c.fade.layers.size()) {
-        demo::FadeLayer& l = c.fade.layers[std::size_t(w.fade)];
-        l = {.from = l.to, .to = demo::without_alpha(l.to), .flags = demo::FadeLayer::kActive, .counter = 0,
-             .length = kFadeFrames};
-      }
+      fm::fade_back(c);
       c.step = 23;
       return std::nullopt;
     case 23:
-      if (!menu_fade_done(c)) return std::nullopt;
+      if (!fm::fade_done(c)) return std::nullopt;
       return end_of_fade(state, frame);
     default: return std::nullopt;
   }

@@ -6,8 +6,14 @@
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/message.h"
 #include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/events.h"
 #include "tovel/fieldui/frame.h"
 #include "tovel/input/pad.h"
+
+namespace tovel::fieldui {
+struct FieldUiState;
+struct MenuController;
+}  // namespace tovel::fieldui
 
 namespace tovel::fieldui::field_menu {
 
@@ -30,5 +36,15 @@ inline std::uint8_t save_byte(const FieldUiFrame& frame, std::size_t at) {
 inline desktop::OptText opt_text(const Bytes& b) {
   return b.empty() ? std::nullopt : desktop::OptText(desktop::TextBytes(b));
 }
+
+// Closes the menus to the field with a close record carrying the action and its
+// argument; the step completes when the field was paused.
+MenuStep close_with(FieldUiState& state, FieldUiFrame& frame, std::uint8_t action, std::uint8_t argument);
+
+// The menus' own fade layer: ten frames to opaque black, back again from where it
+// stands, and whether it has run out (or none was free).
+void fade_out(MenuController& c);
+void fade_back(MenuController& c);
+bool fade_done(const MenuController& c);
 
 }  // namespace tovel::fieldui::field_menu

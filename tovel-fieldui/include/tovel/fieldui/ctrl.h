@@ -250,10 +250,11 @@ enum class Continuation : std::uint8_t {
   SceneWait, Fountain, Merchant, Talk, TradeFinish, Shop, RecordReturn, Breeder, CreatureAnswer, Registry, kCount
 };
 using ContinuationFn = std::optional<MenuStep> (*)(FieldUiState&, FieldUiFrame&, const MenuStep&);
-// A menu partner's name and talk number (0: it has no talk).
+// A menu partner's name, talk number (0: it has no talk) and character number.
 struct PartnerCard {
   Bytes name;
   std::uint32_t talk = 0;
+  std::int32_t character = 0;
   bool operator==(const PartnerCard&) const = default;
 };
 using PartnerCardFn = std::optional<PartnerCard> (*)(const FieldUiFrame& frame, const CharaView& view);
