@@ -3,6 +3,7 @@
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/menus/breeder.h"
 #include "tovel/fieldui/menus/inu.h"
+#include "tovel/fieldui/menus/tutorial.h"
 #include "tovel/fieldui/menus/skill.h"
 #include "tovel/fieldui/newgame.h"
 #include "tovel/fieldui/shared_steps.h"
@@ -73,6 +74,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_breeder_menus(state->handlers);
   install_skill_menu(state->handlers);
   install_creature_menus(state->handlers);
+  install_tutorial_menus(state->handlers);
   return state;
 }
 
