@@ -32,6 +32,8 @@ void open_count_window(Host& h) {
   for (std::size_t k = 0; k < 6; ++k) save.set_u16(kMoggleStats + 48 + 2 * k, std::uint16_t(100 + k));
   h.run();
   h.ui->open_menu(56);
+  // Shown as the switch from the breeder's list leaves it.
+  c.levels.menu_shown = 1;
   for (int i = 0; i < 20; ++i) h.run();
   c.step = 2;
   c.sub_counter = 30;

@@ -102,6 +102,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.area_number = byte_at(data, size, 9) & 0x10 ? 8 : 3;
   input.player_condition = (byte_at(data, size, 9) & 0x20) != 0;
   const bool answer_uses = (byte_at(data, size, 9) & 1) != 0;
+  // The Moggle the breeder's and the creature's menus read (byte 27: present, whose,
+  // special state, no gift, grown, skills allowed; byte 28: reaction and mood) and the
+  // town's occupied pens.
+  const std::uint8_t moggle = byte_at(data, size, 27), reaction = byte_at(data, size, 28);
+  if (moggle & 1) {
+    const auto& who = moggle & 2 ? input.subject : input.previous_subject;
+    input.creature = fieldui::CreatureRecord{.reference = who ? who->reference : 0,
+                                             .character = moggle & 0x10 ? 160 : 150,
+                                             .state = std::int16_t(moggle & 4),
+                                             .reaction = std::uint8_t(reaction % 7),
+                                             .mood = std::int8_t(reaction >> 3),
+                                             .no_gift = std::uint8_t(moggle >> 3 & 1)};
+  }
+  input.skill_use = (moggle & 0x80) != 0;
+  state->ctrl.occupied_pens = std::int16_t(moggle >> 5 & 3);
   fieldui::ControlCommands commands;
   for (std::size_t i = 10; i + 1 < 26; i += 2)
     commands.push_back(command_of(byte_at(data, size, i), byte_at(data, size, i + 1)));
