@@ -3,8 +3,9 @@
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/menus/breeder.h"
 #include "tovel/fieldui/menus/inu.h"
-#include "tovel/fieldui/menus/tutorial.h"
+#include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/menus/skill.h"
+#include "tovel/fieldui/menus/tutorial.h"
 #include "tovel/fieldui/newgame.h"
 #include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
@@ -75,6 +76,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_skill_menu(state->handlers);
   install_creature_menus(state->handlers);
   install_tutorial_menus(state->handlers);
+  install_item_menus(state->handlers);
   return state;
 }
 

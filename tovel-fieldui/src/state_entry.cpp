@@ -5,6 +5,7 @@
 
 #include "tovel/data/log.h"
 #include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/menus/leave.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
@@ -211,9 +212,9 @@ std::optional<MenuStep> FieldUiState::fade_step(FieldUiFrame& frame, const MenuS
       ctrl.host_open = 0;
       return std::nullopt;
     case 4:
-      // The way the key item menu leaves by; its leave continuation takes it from here.
+      // A leave code the host hands back: its second byte is the way of leaving.
       ctrl.leave_way = argument;
-      return std::nullopt;
+      return leave_finish(*this, frame, step, argument);
     default:
       ctrl.hold = 0;
       frame.push({event_kind::kHold, 0});

@@ -109,7 +109,7 @@ TEST(MenuDispatch, IdsPastTheTableCloseInTheFrameTheyBecomeCurrent) {
     MenuId id;
     bool slots;
     std::int16_t hold;
-  } kCases[] = {{"92", 92, true, 0}, {"400 held", 400, true, 1}, {"an empty slot", 5, false, 0}};
+  } kCases[] = {{"92", 92, true, 0}, {"400 held", 400, true, 1}, {"an empty slot", 88, false, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     MenuRig rig(c.slots);

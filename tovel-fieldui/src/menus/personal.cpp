@@ -150,6 +150,30 @@ PersonalMenus personal_menus(const FieldUi& f, const std::shared_ptr<const battl
   return m;
 }
 
+// A record from a row's packed texts (name, then descriptions) and its skill and price.
+ItemRecord item_record(const PackedTexts& str, std::int32_t skill, std::int32_t price) {
+  ItemRecord r;
+  r.skill = skill;
+  r.price = price;
+  if (!str) return r;
+  if (!str->empty()) r.name = enc((*str)[0]);
+  for (std::size_t i = 0; i < 3 && i + 1 < str->size(); ++i) r.texts[i] = enc((*str)[i + 1]);
+  return r;
+}
+
+ItemRecords item_records(const Battle& b) {
+  ItemRecords out(16);
+  const std::vector<qrEquipmentParam>* equipment[10] = {&b.weapon1, &b.weapon2, &b.weapon3, &b.weapon4, &b.weapon5,
+                                                         &b.weapon6, &b.head,    &b.body,    &b.arm,     &b.leg};
+  for (std::size_t k = 0; k < 10; ++k)
+    for (const qrEquipmentParam& row : *equipment[k]) out[k].push_back(item_record(row.str, -1, row.price));
+  const std::vector<qrItemParam>* items[6] = {&b.item_r, &b.item_d, &b.item_u, &b.item_x, &b.item_t, &b.item_e};
+  for (std::size_t k = 0; k < 6; ++k)
+    for (const qrItemParam& row : *items[k])
+      out[10 + k].push_back(item_record(row.str, row.e1, static_cast<std::int32_t>(row.e2)));
+  return out;
+}
+
 }  // namespace
 
 Message text_pieces(std::span<const std::string_view> row) {
@@ -238,6 +262,7 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.menu_texts.breeder = breeder_texts(f, volume);
   p.menu_texts.volume = volume;
   p.menus = personal_menus(f, s.tables);
+  p.item_records = item_records(s.battle);
   if (f.gate_refusal) {
     const GateRefusal& g = *f.gate_refusal;
     GateRefusalCopy copy;

@@ -24,6 +24,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/lists.h"
+#include "tovel/fieldui/menus/item_words.h"
 #include "tovel/fieldui/render.h"
 #include "tovel/fieldui/talk.h"
 #include "tovel/fieldui/window.h"
@@ -194,6 +195,8 @@ struct MenuController {
   std::uint32_t scene_flags = 0;
   std::int32_t scene_number = 0;
   std::int32_t scene_fade = -1;
+  // The item, get-item and leave menus' words.
+  ItemMenuWords item_words;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.

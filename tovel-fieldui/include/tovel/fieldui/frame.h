@@ -40,6 +40,9 @@ struct CharaView {
   std::int32_t label_x = 0, label_y = 0;
   std::uint16_t hp = 0, max_hp = 0, sp = 0, max_sp = 0;
   std::uint8_t status_bits = 0, status_flash = 0;
+  // What a chest, trap or idol the list window faces holds: its item code (negative: drawn
+  // from a table) and its second code (a trap's kind, or a chest's table choice).
+  std::int32_t item_code = -1, second_code = -1;
   bool operator==(const CharaView&) const = default;
 };
 
@@ -122,6 +125,18 @@ struct HostInput {
   // Whether skills may be used here, and the orders menu's second skill flag.
   bool skill_use = false;
   bool second_skill = false;
+  // What the item and chest menus read of the area: its sub-kind and blocking value, the
+  // server and element its box tables are indexed by, the story-area flag, the two level
+  // values with the level bonus, whether a battle runs, the two busy flags a leave waits
+  // for and the value the gate-out hands back.
+  std::int32_t area_sub_kind = 0;
+  std::int32_t blocking = 0;
+  std::int32_t server = 0, element = 0;
+  bool story_area = false;
+  std::int32_t first_level = 0, second_level = 0, level_bonus = 0;
+  std::int32_t in_battle = 0;
+  std::array<std::int32_t, 2> busy{};
+  std::int32_t return_value = 0;
 
   bool operator==(const HostInput&) const = default;
 };

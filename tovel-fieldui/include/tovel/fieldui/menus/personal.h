@@ -52,6 +52,26 @@ struct ControlTexts {
   bool operator==(const ControlTexts&) const = default;
 };
 
+// An item's record as the item menus show it: its name, its three description texts, the
+// skill its use starts (-1 none) and its price.
+struct ItemRecord {
+  Bytes name;
+  std::array<Bytes, 3> texts;
+  std::int32_t skill = -1;
+  std::int32_t price = 0;
+  bool operator==(const ItemRecord&) const = default;
+};
+// The records by category: 0 to 5 the jobs' weapons, 6 to 9 head, body, arm and leg, 10
+// to 15 the six item tables.
+using ItemRecords = std::vector<std::vector<ItemRecord>>;
+
+// An area row the box tables' story level reads: the area's number and its level.
+struct AreaLevelRow {
+  std::int32_t area = 0;
+  std::int32_t level = 0;
+  bool operator==(const AreaLevelRow&) const = default;
+};
+
 // The six item lists of boxes, traps and idols, copied as the group holds them.
 struct BoxLists {
   ItemLists item_box, danger_item_box, area_item, idol_item, suka_item_box, idol_sub_item;
@@ -185,6 +205,8 @@ struct PersonalData {
   ControlTexts control;
   std::array<Bytes, 4> message_codes;  // "#G", "#W!", "#W.", "#W?"
   BoxLists boxes;
+  ItemRecords item_records;
+  std::vector<AreaLevelRow> area_levels;
   MenuTextSets menu_texts;
   PersonalMenus menus;
   OptionSetUp option;
