@@ -5,7 +5,8 @@
 // area and the player's fitness the top menus test; when its low bit is set, every item
 // use a menu starts is answered with a control sequence of the steps bytes 10 to 25 name
 // (tag and a payload byte each), as the world would hand them back, and those steps also
-// run from frame 1 as a sequence of the end mode byte 26 names. The image's bytes also
+// run from frame 1 as a sequence of the end mode byte 26 names. Bytes 27 to 39 give the
+// chests' and leaves' frame values and the list window object's codes. The image's bytes also
 // make the host's record (focus, party, characters, encounter) and the HUD's words, so
 // every frame draws the field HUD, and each frame reads the save's lists. Every read goes
 // through the image's checked accessors, and every frame returns.
@@ -39,6 +40,18 @@ std::unique_ptr<fieldui::FieldUiState> small_state() {
     g.category_order.assign(15, fieldui::CategoryRows{10, 40});
     g.elements.resize(4);
     g.virus_col.assign(6, fieldui::VirusColours{200, 10, 10, 10, 200, 10, 10, 10, 200, 90, 90, 90});
+    // Every entry the chests' index reaches, entry e holding e codes: short entries give
+    // the -1 code of a draw past the end.
+    auto boxes = [](std::size_t entries) {
+      fieldui::ItemLists out(entries);
+      for (std::size_t e = 0; e < entries; ++e)
+        for (std::size_t t = 0; t < e; ++t) out[e].push_back(std::int32_t((t % 16) << 16 | (e + t)));
+      return out;
+    };
+    g.item_box_list = g.danger_item_box_list = g.area_item_list = g.idol_item_list = boxes(30);
+    g.suka_item_box_list = g.idol_sub_item_list = boxes(5);
+    g.get_item_str = {"got ", "full ", "q2", "q3", "gave up ", "threw ", "", "", "key", "got ", "give up?", "throw ",
+                      "for "};
     return g;
   }();
   static const DtMenu d;
@@ -117,6 +130,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   input.skill_use = (moggle & 0x80) != 0;
   state->ctrl.occupied_pens = std::int16_t(moggle >> 5 & 3);
+  // The chests' and leaves' frame values from bytes 27 to 36 (sharing 27 and 28 with the
+  // Moggle's record, which keeps both menus' seeds on their paths); the list window's object
+  // (when byte 22 gives one) carries bytes 37 to 39 as its codes.
+  input.server = std::int8_t(byte_at(data, size, 27)), input.element = std::int8_t(byte_at(data, size, 28));
+  input.first_level = std::int8_t(byte_at(data, size, 29)), input.second_level = std::int8_t(byte_at(data, size, 30));
+  input.level_bonus = std::int8_t(byte_at(data, size, 31)), input.area_kind = byte_at(data, size, 32) % 3;
+  input.area_sub_kind = byte_at(data, size, 33) % 10, input.in_battle = byte_at(data, size, 34) & 1;
+  input.busy = {byte_at(data, size, 35) & 1, byte_at(data, size, 35) & 2};
+  input.return_value = std::int8_t(byte_at(data, size, 36));
+  input.story_area = (byte_at(data, size, 34) & 2) != 0;
+  if (input.subject) {
+    input.subject->item_code = byte_at(data, size, 37) & 1 ? -1 : std::int32_t(byte_at(data, size, 38)) << 16 | byte_at(data, size, 39);
+    input.subject->second_code = std::array<std::int32_t, 5>{-1, 0, 1, 156, 162}[byte_at(data, size, 37) % 5];
+  }
   fieldui::ControlCommands commands;
   for (std::size_t i = 10; i + 1 < 26; i += 2)
     commands.push_back(command_of(byte_at(data, size, i), byte_at(data, size, i + 1)));
