@@ -307,6 +307,45 @@ TEST(GetItemFlow, ACodeOfMinusOneGivesNothing) {
   EXPECT_EQ(first, "L0 #G#W!");  // the message runs without a name
   EXPECT_EQ(image(rig), before);
   EXPECT_TRUE(got(rig).empty());
+  // A full bag is not asked to make room for it: no stack is thrown away.
+  GetItem full(-1);
+  fill_bag(full);
+  const auto full_before = image(full);
+  ASSERT_GE(finish(full), 0);
+  EXPECT_EQ(image(full), full_before);
+}
+
+TEST(GetItemFlow, AScriptedIdolSessionRunsTheSameTwice) {
+  struct Run {
+    std::vector<std::uint64_t> hashes;
+    std::vector<FieldUiEvent> events;
+    std::vector<std::uint8_t> save;
+  };
+  auto session = [] {
+    ItemRig rig(38);
+    fill_bag(rig);
+    rig.set_slot(0, 39, -1, 0xFF, 0);  // one free entry: the first gift fits, the others ask
+    CharaView idol;
+    idol.item_code = -1;
+    rig.input.subject = idol;
+    rig.input.second_level = 30;
+    rig.value = 99;
+    Run out;
+    for (int i = 0; i < 3000; ++i) {
+      const MenuController& c = rig.state->ctrl;
+      if (c.current == kNoMenu && c.requested == kNoMenu && !c.pending) break;
+      rig.run(i % 2 ? rig.confirm() : 0);
+      out.hashes.push_back(testing::controller_hash(*rig.state));
+    }
+    out.events = rig.all;
+    out.save = image(rig);
+    return out;
+  };
+  const Run a = session(), b = session();
+  EXPECT_EQ(a.hashes, b.hashes);
+  EXPECT_EQ(a.events, b.events);
+  EXPECT_EQ(a.save, b.save);
+  EXPECT_LT(a.hashes.size(), 3000u);
 }
 
 }  // namespace getitem_test

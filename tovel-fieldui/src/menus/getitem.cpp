@@ -115,8 +115,13 @@ void room_check(FieldUiState& state, const FieldUiFrame& frame) {
   const std::int32_t kind = code >> 16;
   const std::int32_t id = static_cast<std::int16_t>(code & 0xFFFF);
   SaveData& save = save_of(frame);
-  bool give = false;
-  if (kind == kKeyItemKind) {
+  // -1 names no item: there is nothing to place, so no room is asked for (a full bag
+  // would otherwise offer to throw a stack away for nothing).
+  const bool nothing = code == -1;
+  bool give = nothing;
+  if (nothing) {
+    // Goes straight to the end below.
+  } else if (kind == kKeyItemKind) {
     if (save.i8_at(kKeyItems + std::size_t(std::uint16_t(id))) >= 99) {
       c.step = 10;
       return;
