@@ -76,18 +76,6 @@ void restore_discard_list(FieldUiState& state) {
   list.width = c.item_words.saved_width, list.rows_shown = c.item_words.saved_rows;
 }
 
-// Closes the menus after the flow: the field is let go when it was held.
-bool close_flow(FieldUiState& state, FieldUiFrame& frame) {
-  MenuController& c = state.ctrl;
-  c.requested = kNoMenu;
-  c.window_state = 3;
-  c.cover_state = 3;
-  const bool held = c.hold == 1;
-  if (held) frame.push({event_kind::kResume});
-  display_pass(state, frame);
-  return held;
-}
-
 void back_to_rewards(FieldUiState& state) {
   MenuController& c = state.ctrl;
   c.requested = kRewards;
@@ -194,7 +182,7 @@ std::optional<MenuStep> getitem_finish(FieldUiState& state, FieldUiFrame& frame,
     if (waited(c, 7)) back_to_rewards(state);
     return std::nullopt;
   }
-  const bool held = close_flow(state, frame);
+  const bool held = close_to_field(state, frame);
   const bool flag = (normal && parent == kHelpChest) || parent == -1 || c.race_flag != 0;
   MenuStep step = MenuStep::make(7, 0, flag ? 1 : 0);
   step.complete = held ? 1 : 0;
@@ -395,7 +383,7 @@ std::optional<MenuStep> discard_menu_update(FieldUiState& state, FieldUiFrame& f
           c.step = 1;
         break;
       }
-      const bool held = close_flow(state, frame);
+      const bool held = close_to_field(state, frame);
       MenuStep step = MenuStep::make(8, 0, gave_up ? 1 : 0);
       step.payload[2] = parent_of(state, kGetItem) == -1 ? 1 : 0;
       step.complete = held ? 1 : 0;

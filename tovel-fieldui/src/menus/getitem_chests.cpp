@@ -208,14 +208,8 @@ std::optional<MenuStep> reward_queue_update(FieldUiState& state, FieldUiFrame& f
     goto_menu(state, kGetItem);
     return std::nullopt;
   }
-  c.requested = kNoMenu;
-  c.window_state = 3;
-  c.cover_state = 3;
-  const bool held = c.hold == 1;
-  if (held) frame.push({event_kind::kResume});
-  display_pass(state, frame);
   MenuStep step = MenuStep::make(0);
-  step.complete = held ? 1 : 0;
+  step.complete = close_to_field(state, frame) ? 1 : 0;
   return step;
 }
 

@@ -136,12 +136,7 @@ void list_step(FieldUiState& state, FieldUiFrame& frame) {
   if ((pressed(frame) & kDetailButton) != 0 && !is_empty(e) && e.kind < 10) {
     push_se(frame, 18);
     c.item_words.selected_item = std::uint32_t(e.kind) << 16 | std::uint16_t(e.id);
-    c.requested = kDetail;
-    menu_list(c.lists, kDetail).parent = static_cast<std::int16_t>(c.current);
-    c.step = 0, c.sub_counter = 0;
-    c.window_state = 3;
-    c.host_open = 0;
-    c.sub_lists = {};
+    goto_menu(state, kDetail);
     return;
   }
   // 5.

@@ -36,14 +36,7 @@ MenuStep leave_code(bool held, LeaveWay way) {
 }
 
 MenuStep leave_field(FieldUiState& state, FieldUiFrame& frame, LeaveWay way) {
-  MenuController& c = state.ctrl;
-  c.requested = kNoMenu;
-  c.window_state = 3;
-  c.cover_state = 3;
-  const bool held = c.hold == 1;
-  if (held) frame.push({event_kind::kResume});
-  display_pass(state, frame);
-  return leave_code(held, way);
+  return leave_code(close_to_field(state, frame), way);
 }
 
 bool fading(const FieldUiState& state) {
