@@ -175,11 +175,10 @@ void item_description_message(FieldUiState& state, const FieldUiFrame& frame, st
     state.ctrl.box.tell_wait(desktop::MessageBox::kShowAll, desktop::TextBytes{}, {}, names);
     return;
   }
-  // A copy, so the box never points into the table while it is rebuilt.
-  const ItemRecord copy = *r;
-  state.ctrl.box.tell_wait(desktop::MessageBox::kShowAll, desktop::TextBytes(copy.name),
-                           {desktop::TextBytes(copy.texts[0]), desktop::TextBytes(copy.texts[1]),
-                            desktop::TextBytes(copy.texts[2])},
+  // The box keeps its own copies of the lines, so the record is read in place.
+  state.ctrl.box.tell_wait(desktop::MessageBox::kShowAll, desktop::TextBytes(r->name),
+                           {desktop::TextBytes(r->texts[0]), desktop::TextBytes(r->texts[1]),
+                            desktop::TextBytes(r->texts[2])},
                            names);
 }
 

@@ -21,13 +21,16 @@ constexpr std::size_t kChosen = 7, kNotChosen = 0, kMarkedAway = 8;
 constexpr std::size_t kStorageSlots = 99, kStorageBase = 2928;
 constexpr std::int32_t kRows = 8, kNameCells = 16;
 
-bool held(const SaveData& save, std::size_t at) {
-  return save.i16_at(at) >= 0 && save.u8_at(at + 2) < 128 && save.i8_at(at + 3) > 0;
-}
-
+// The slots that hold something: an id that is not negative, a category below 128 and a
+// count above 0 as a signed byte. The run is read once, checked as a whole.
 std::int32_t held_slots(const SaveData& save, std::size_t base, std::size_t slots) {
+  const auto run = save.bytes_at(base, 4 * slots);
   std::int32_t n = 0;
-  for (std::size_t j = 0; j < slots; ++j) n += held(save, base + 4 * j) ? 1 : 0;
+  for (std::size_t j = 0; j < slots; ++j) {
+    const std::uint8_t* e = run.data() + 4 * j;
+    const bool held = (e[1] & 0x80) == 0 && e[2] < 128 && std::int8_t(e[3]) > 0;
+    n += held ? 1 : 0;
+  }
   return n;
 }
 
@@ -115,7 +118,10 @@ void item_menu_draw(FieldUiState& state, FieldUiFrame& frame) {
   SprList& icons = c.layers.plain[kIconLayer];
   set_pen(names.pen, 128, 16, 1);
   set_pen(icons.pen, 14, 16, 16);
-  Bytes text;
+  // The names are joined in a buffer kept between frames, which takes the text slot's
+  // place when rows were drawn (the slot's old text becomes the next frame's buffer).
+  static thread_local Bytes text;
+  text.clear();
   std::int32_t r = 0;
   for (std::int32_t i = std::max<std::int16_t>(list.first_row, 0); i < std::int32_t(kInventorySlots) && r < kRows; ++i) {
     const InventoryEntry& e = entries[std::size_t(i)];
@@ -146,7 +152,7 @@ void item_menu_draw(FieldUiState& state, FieldUiFrame& frame) {
     ++r;
   }
   // 7.
-  if (r > 0) c.layers.texts[kNameLayer] = std::move(text);
+  if (r > 0) c.layers.texts[kNameLayer].swap(text);
 }
 
 }  // namespace tovel::fieldui
