@@ -13,7 +13,7 @@ namespace tovel::fieldui {
 
 namespace {
 
-constexpr MenuId kItemMenu = 5, kMemberItems = 31, kSellMenu = 51, kDeposit = 54, kWithdraw = 55;
+constexpr MenuId kItemMenu = 5, kDiscardList = 30, kMemberItems = 31, kSellMenu = 51, kDeposit = 54, kWithdraw = 55;
 // The layers of the list's pieces: the window and its title, the name strips (a text
 // layer), the icons and the counts.
 constexpr std::size_t kWindowLayer = 0, kTitleLayer = 18, kNameLayer = 6, kIconLayer = 4, kCountLayer = 16;
@@ -83,6 +83,8 @@ std::size_t row_colour(const FieldUiState& state, const FieldUiFrame& frame, con
 void item_menu_draw(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   if (frame.context == nullptr || !frame.context->save) return;
+  // The get-item flow's list hides while its questions take the window's place.
+  if (c.current == kDiscardList && c.item_words.list_shown == 0) return;
   const SaveData& save = *frame.context->save;
   const MenuList& list = menu_list(c.lists, c.current);
   const std::span<const ColourRow> colours = state.font.colours;
