@@ -254,7 +254,9 @@ std::optional<MenuStep> getitem_update(FieldUiState& state, FieldUiFrame& frame)
     case 25: return getitem_finish(state, frame, false);
     case 20:
       c.window_state = 1;
+      // The two answers in the window's place: their shape, whatever the list's row gave.
       list.display = 11;
+      list.width = 6, list.rows_shown = 2;
       list.cursor_row = 0;
       c.layers.texts[kRowTextLayer] = state.personal.yes_no;
       say_lines(state, frame, line(state.personal, 2), line(state.personal, 3), false);
