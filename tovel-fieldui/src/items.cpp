@@ -24,7 +24,6 @@ using F = desktop::Ps2F32;
 
 constexpr std::size_t kKeyItems = 3324;
 constexpr std::size_t kDrainLevel = 26720;
-constexpr std::int32_t kKeyItemKind = 15;
 constexpr std::uint16_t kNoSkill = 0xFFFF;
 
 bool is_drain(std::uint16_t id) { return id >= 2 && id <= 5; }

@@ -20,7 +20,6 @@ namespace {
 namespace fm = field_menu;
 
 constexpr std::uint32_t kUp = 0x1000, kDown = 0x4000, kLeft = 0x8000, kRight = 0x2000;
-constexpr std::int32_t kKeyItemKind = 15;
 constexpr std::int32_t kMaxCount = 99;
 
 

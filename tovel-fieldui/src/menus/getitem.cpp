@@ -21,7 +21,6 @@ using namespace item_flow;
 
 constexpr MenuId kIdol = 38, kHelpChest = 84;
 constexpr std::size_t kKeyItems = 3324;
-constexpr std::int32_t kKeyItemKind = 15;
 
 
 const Bytes& code_text(const FieldUiState& state, std::size_t n) { return state.personal.message_codes[n]; }

@@ -16,7 +16,6 @@ namespace {
 using namespace item_flow;
 
 
-constexpr MenuId kTargetMenu = 65;
 constexpr std::int32_t kSpecialCategory = 13, kSpecialId = 1;
 constexpr std::uint64_t kSpecialAllowedFlag = 0x4000;
 // A message in the window's place: not usable here at all, not in this area, and the

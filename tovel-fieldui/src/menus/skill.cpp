@@ -18,7 +18,7 @@ namespace {
 
 namespace fm = field_menu;
 
-constexpr MenuId kSkillMenu = 4, kOrdersMenu = 72, kSkillLesson = 81, kTargetMenu = 65;
+constexpr MenuId kSkillMenu = 4, kOrdersMenu = 72, kSkillLesson = 81;
 constexpr std::int16_t kBraceletPage = 5;
 constexpr std::size_t kShownSkills = 20;
 constexpr std::uint16_t kNoSkill = 0xFFFF;

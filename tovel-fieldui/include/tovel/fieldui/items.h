@@ -36,6 +36,8 @@ struct InventoryEntry {
   bool operator==(const InventoryEntry&) const = default;
 };
 inline constexpr std::size_t kInventorySlots = 40;
+// The item kind of the key items.
+inline constexpr std::int32_t kKeyItemKind = 15;
 using InventoryEntries = std::array<InventoryEntry, kInventorySlots>;
 
 // A member's learnt skills: 20 ids, 0xFFFF after the last one listed.

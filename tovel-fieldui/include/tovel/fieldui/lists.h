@@ -14,6 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 // A menu id; 0xFFFF is no menu.
 using MenuId = std::uint16_t;
 inline constexpr MenuId kNoMenu = 0xFFFF;
+// The target menu the item and skill menus hand a chosen use to.
+inline constexpr MenuId kTargetMenu = 65;
 
 struct MenuList {
   Bytes name;   // Shift-JIS: this list's entry in its parent's list
