@@ -515,7 +515,7 @@ TEST_F(SessionTest, UnbuiltScenesSayWhatIsMissingAndKeepTheSave) {
   auto area = Session::start_in_area(SessionInputs{"/nonexistent/disc.iso"}, testing::marked_save(4), nullptr,
                                      std::nullopt, world::TownState{});
   ASSERT_FALSE(area);
-  EXPECT_EQ(area.error(), "the area scene is not built yet");
+  EXPECT_TRUE(area.error().starts_with("/nonexistent/disc.iso: ")) << area.error();
   EXPECT_FALSE(s.switch_scene(1));
   EXPECT_EQ(s.scene_kind(), SceneKind::None);
 }

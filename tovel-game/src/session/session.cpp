@@ -16,10 +16,6 @@ using session_detail::kSessionLog;
 constexpr std::size_t kVibrationByte = 0x8426 + 2;
 constexpr std::size_t kCodeGFlagByte = 23495;
 
-SetupFailure not_built(std::string_view what, std::optional<desktop::SaveContext> save, EventMachineBox events) {
-  return {fmt::format("{} is not built yet", what), std::move(save), std::move(events)};
-}
-
 std::uint8_t volume_of(const std::filesystem::path& path) {
   auto source = open_disc_source(path);
   if (!source) return 0;
@@ -36,15 +32,8 @@ std::string place_key_text(const std::array<std::int32_t, 6>& key) {
 
 }  // namespace
 
-// --- The scene maker until the scene records exist ------------------------------------
+// --- The scene maker -------------------------------------------------------------------
 
-SetupResult SceneMaker::enter_area(Session&, desktop::SaveContext save, EventMachineBox events, std::uint32_t, bool) {
-  return std::unexpected(not_built("the area scene", std::move(save), std::move(events)));
-}
-SetupResult SceneMaker::change_place(Session&, SceneBox area, PlaceRequest) {
-  LeftScene left = area->leave();
-  return std::unexpected(not_built("the area scene", std::move(left.save), std::move(left.events)));
-}
 void SceneMaker::prepare_gate_place(Session& session, SceneRecord& desktop, desktop::SaveContext& save) {
   if (auto place = desktop.gate_place()) prepare_place(session, *place, save);
 }

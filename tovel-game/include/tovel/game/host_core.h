@@ -3,6 +3,7 @@
 // the start values the console's area set-up gave it, and the scene's trace lines.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "tovel/input/pad.h"
 
 namespace tovel {
+
+class AnnouncementTexts;
 
 // One line of what a scene did, stamped with its frame.
 struct TraceLine {
@@ -49,6 +52,8 @@ struct HostCore {
   std::int32_t far_fade_owner = -1;
   FadeRecord near_fade;
   std::uint8_t game_over_started = 2;
+  // The volume's announcement texts, when its story data could be read.
+  std::shared_ptr<const AnnouncementTexts> story;
 
   // The town from the save's town byte (below -1 counts as none) and its index among
   // the five towns (the last three numbers are the first towns again).

@@ -4,8 +4,7 @@
 // acts on the changes of scene and of place the scene asks for, counts play time, shows
 // the loading display over the picture and hands the frame's play events to the journal.
 //
-// Scenes are records behind one interface, built by a scene maker; until the area scene
-// record exists the maker answers that it "is not built yet".
+// Scenes are records behind one interface, built by a scene maker.
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -33,6 +32,10 @@
 #include "tovel/world/area.h"
 #include "tovel/world/town.h"
 
+namespace tovel::world {
+struct PartyBlock;
+class WorldNeighbours;
+}  // namespace tovel::world
 namespace tovel::demo {
 class Pause;
 struct SystemFont;
@@ -53,6 +56,8 @@ using EventMachineBox = std::unique_ptr<EventMachine>;
 // A record an area leaves for the next one (the gate pick, the party's memory, the memo
 // of the area left); its contents belong to the area scene, the session only carries it.
 using CarriedRecord = std::shared_ptr<void>;
+// The party members' states an area remembers for the next.
+using MemberMemory = std::shared_ptr<const world::PartyBlock>;
 
 // What leaving a scene gives: the save record and the event machine, and from an area
 // what it keeps for the next.
@@ -61,7 +66,7 @@ struct LeftScene {
   EventMachineBox events;
   world::KeptArea kept_area;
   std::optional<GateArea> gate_area;
-  CarriedRecord member_memory;
+  MemberMemory member_memory;
 };
 
 // A place asked for by an area or a jump by words: a kind word (-2 none, -1 three keyword
@@ -136,9 +141,9 @@ struct SetupFailure {
 using SetupResult = std::expected<SceneBox, SetupFailure>;
 
 class Session;
+struct AreaParts;
 
-// Builds the scenes. The area's answer is "the area scene is not built yet" until its
-// record exists.
+// Builds the scenes.
 class SceneMaker {
  public:
   virtual ~SceneMaker() = default;
@@ -151,6 +156,10 @@ class SceneMaker {
                                  std::uint32_t flag, bool with_loading);
   // The end of a change of place: the area's leave, the place lookups and the entry.
   virtual SetupResult change_place(Session& session, SceneBox area, PlaceRequest request);
+  // What an area entry builds its world and scene with: the game's neighbours over the
+  // session's disc and the game's own parts.
+  virtual std::unique_ptr<world::WorldNeighbours> world_neighbours(Session& session);
+  virtual AreaParts area_parts();
   // The desktop's gate pick made into the session's place (`prepare_place`).
   virtual void prepare_gate_place(Session& session, SceneRecord& desktop, desktop::SaveContext& save);
 };
@@ -179,7 +188,7 @@ struct SessionInputs {
 
 // What a direct start into an area begins from.
 struct AreaStart {
-  CarriedRecord member_memory;
+  MemberMemory member_memory;
   std::optional<GateArea> gate_area;
   world::TownState place;
 };
@@ -221,7 +230,7 @@ struct SessionState {
   world::TownState place;
   std::optional<GateArea> gate_area;
   world::KeptArea kept_area;
-  CarriedRecord member_memory;
+  MemberMemory member_memory;
   CarriedRecord area_memo;
   std::array<std::uint8_t, 16> world_value{};
   std::array<std::uint8_t, 2> world_bytes{};

@@ -1,0 +1,183 @@
+// One frame of an area, in the console's fixed order: the event scripts first, then the
+// field UI, then the world, then what the world reported turned into sounds, pictures
+// and pad requests, and last the drawing. Later stages read what earlier ones left in the
+// world, the field UI and the scene, so the order never changes; each stage first tells
+// the area's other hosts it has come, and they act there.
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "area_log.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/event/vm/vm.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+using area_detail::kAreaLog;
+using S = AreaStage;
+using U = FieldUiStage;
+
+constexpr std::uint64_t kEventListEnd = std::numeric_limits<std::uint64_t>::max();
+// The field UI's two item-use events; the use runs in the area, then the field UI again.
+constexpr std::uint64_t kUseItem = 15, kUseItemOn = 59;
+// Where the three fades draw: the flash under everything the far and near fades cover.
+constexpr std::int16_t kFlashLayer = 2, kFarFadeLayer = 242, kNearFadeLayer = 240;
+
+bool is_use_item(const fieldui::FieldUiEvent& e) { return e.kind == kUseItem || e.kind == kUseItemOn; }
+
+fieldui::HostInput host_input(const AreaScene& scene) {
+  const world::WorldState& w = *scene.world;
+  fieldui::HostInput in;
+  in.place_kind = w.place.kind;
+  in.town_number = w.place.place;
+  in.area_number = w.place.kind == 0 ? -1 : w.place.dungeon;
+  in.room = w.place.room;
+  in.town_index = fieldui::town_index(w.place.place);
+  in.party_rows = scene.party_rows;
+  return in;
+}
+
+}  // namespace
+
+gs::GsFrame AreaScene::step(const PadFrame& pad) {
+  AreaHosts& h = *hosts;
+  world::WorldState& w = *world;
+  const auto at = [&](S s) { h.stage(s, *this); };
+  const auto plays = [&] { return w.step_phase == 2; };
+
+  // 1. The frame's number and pad, where the event host and the trace lines read them.
+  at(S::Count);
+  ++frame_count;
+  host.pad = pad;
+  host.frame = frame_count;
+
+  // 2. A game-over screen that has taken over is the whole frame.
+  if (game_over && game_over->state >= 4) {
+    at(S::GameOver);
+    return h.game_over_frame(*this);
+  }
+
+  // 3. The event scripts, until their events are over.
+  if (events && phase != 5) at(S::Events);
+
+  // 4. What the event host left for the frame; the frame's drawing starts.
+  at(S::TakeOutput);
+  std::optional<gs::GsFrame> taken = std::exchange(pending_output, std::nullopt);
+  desktop::Layers layers;
+
+  // 5 to 12. The world hears of the field UI; the ride, the message answer, the input
+  //          hook, the map button, the game-over start and the world's menu orders.
+  at(S::WorldFlags);
+  riding_byte = w.ride.riding;
+  if (plays() && !leaving && phase != 5) at(S::Ride);
+  if (message_wait && field_ui && ui_context) {
+    at(S::MessageAnswer);
+    if (const std::uint32_t answer = field_ui->message_check(pad, *ui_context)) {
+      message_wait = 0;
+      host.push_trace(fmt::format("message_check {}", answer));
+    }
+  }
+  at(S::InputHook);
+  if (!leaving && phase != 5) at(S::MapButton);
+  at(S::GameOverStart);
+  at(S::MenuOrders);
+  if (w.step_phase == 1 && w.step_count != 0 && field_ui && ui_context) {
+    at(S::FieldUiReset);
+    lend_generators();
+    field_ui->reset(*ui_context, w.combat.world_random.state, party_rows, w.place.kind == 0,
+                    fieldui::town_index(w.place.place));
+    take_back_generators();
+  }
+
+  // 13. The field UI's block while the world plays and the area is not being left.
+  if (plays() && phase != 5 && !leaving_text) {
+    at(S::FieldUi);
+    for (U u : {U::Streams, U::Mount, U::MapWait, U::PartyCards, U::OtherCards}) h.field_ui_stage(u, *this);
+    if (field_ui && ui_context) {
+      const fieldui::HostInput input = host_input(*this);
+      const auto run = [&] {
+        h.field_ui_stage(U::Run, *this);
+        lend_generators();
+        field_ui->run_and_render(pad, input, *ui_context, w.combat.world_random.state,
+                                 static_cast<std::int32_t>(frame_count), &layers);
+        take_back_generators();
+      };
+      run();
+      // The drain hands each event to the world host; an item use ends it, runs, and the
+      // field UI runs again. A frame runs a bounded number of uses: the rest wait.
+      h.field_ui_stage(U::Drain, *this);
+      for (std::uint32_t uses = 0;;) {
+        std::vector<fieldui::FieldUiEvent> list = std::exchange(field_ui->events, {});
+        std::size_t i = 0;
+        for (; i < list.size() && list[i].kind != kEventListEnd && !is_use_item(list[i]); ++i) {}
+        if (i == list.size() || list[i].kind == kEventListEnd) break;
+        if (uses == kItemUsesPerFrame) {
+          if (!told_item_overflow) kAreaLog.warn("more than {} item uses in a frame; the rest wait", kItemUsesPerFrame);
+          told_item_overflow = true;
+          field_ui->events.assign(list.begin() + static_cast<std::ptrdiff_t>(i), list.end());
+          break;
+        }
+        ++uses;
+        use_item = std::pair<std::uint64_t, std::uint64_t>{static_cast<std::uint64_t>(list[i].a),
+                                                           static_cast<std::uint64_t>(list[i].b)};
+        run();
+      }
+    }
+    h.field_ui_stage(U::CloseAfterMenu, *this);
+  }
+
+  // 14. A stream that owns the picture and left a frame is the frame; the world waits.
+  at(S::StreamPicture);
+  if (stream_owns_picture == 1) {
+    if (auto stream = std::exchange(pending_output, std::nullopt)) return std::move(*stream);
+  }
+
+  // 15. The world's frame, drawn unless the scene draws nothing.
+  at(S::WorldStep);
+  {
+    world::FrameInput input;
+    input.pad = pad;
+    desktop::Layers hidden;
+    w.step(input, no_drawing ? hidden : layers, nullptr);
+  }
+
+  // 16 to 22. What the world reported: music, the gate stream, member commands, notices,
+  //           sounds, the merchant's sound and the notices' screen passes.
+  for (S s : {S::EffectMusic, S::GateStream, S::MemberCommands, S::Notices, S::EffectSounds, S::MerchantSound,
+              S::NoticeScreens})
+    at(s);
+
+  // 23. The map and HUD once the world has stepped twice.
+  if (plays() && w.step_count >= 2 && phase != 5) at(S::MapHud);
+
+  // 24, 25. The flash under the far and near fades, which rest once the events are over.
+  at(S::FlashFade);
+  draw_fade_layers(flash_fade, layers, kFlashLayer);
+  if (phase != 5) {
+    at(S::Fades);
+    draw_fade_layers(host.far_fade, layers, kFarFadeLayer);
+    draw_fade_layers(host.near_fade, layers, kNearFadeLayer);
+  }
+
+  // 26 to 28. Markers, the game-over overlay and the frame with its place code.
+  at(S::Markers);
+  at(S::Overlay);
+  gs::GsFrame frame = std::move(layers).into_frame();
+  at(S::PlaceCode);
+
+  // 29. The entry screen of the event scripts' pass.
+  if (phase == 2) at(S::EntryScreen);
+
+  // 30. A stream's frame, else the event host's, else the area's.
+  at(S::Output);
+  if (auto stream = std::exchange(pending_output, std::nullopt)) return std::move(*stream);
+  if (taken) return std::move(*taken);
+  return frame;
+}
+
+}  // namespace tovel

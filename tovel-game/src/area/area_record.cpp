@@ -1,0 +1,112 @@
+// The area scene as the session's scene record, and the session's area maker: the entry
+// through the world's neighbours, and the change of place that leaves one area for the
+// next.
+#include <fmt/format.h>
+
+#include "../desktop/desktop_events.h"
+#include "../session/session_log.h"
+#include "tovel/data/disc_source.h"
+#include "tovel/event/vm/vm.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/game/session.h"
+#include "tovel/world/game_neighbours.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+using session_detail::kSessionLog;
+
+class AreaRecord final : public SceneRecord {
+ public:
+  explicit AreaRecord(std::unique_ptr<AreaScene> scene) : scene_(std::move(scene)) {}
+
+  SceneKind kind() const override { return SceneKind::Area; }
+  gs::GsFrame step(const PadFrame& pad) override { return scene_->step(pad); }
+  std::vector<ModeRequest> take_requests() override { return scene_->take_requests(); }
+  std::uint32_t frame_divisor() const override { return scene_->frame_divisor(); }
+  ArchiveRef file_source() const override { return scene_->file_source(); }
+  std::string status_text() const override { return scene_->status_text(); }
+  std::optional<bool> pause_block() override { return scene_->pause_block(); }
+  bool press_action(std::string_view name) override { return scene_->press_action(name); }
+  SaveData* scene_save() override { return &scene_->world->save_record.save; }
+  bool pausable() const override { return scene_->entry_settled(); }
+  void take_frame_values(std::uint32_t, float hud_scale) override { scene_->map_display.hud_scale = hud_scale; }
+  bool settled() const override { return scene_->phase == 0 || scene_->phase == 3 || scene_->phase == 4; }
+  std::optional<std::array<std::uint8_t, 16>> world_value() const override { return scene_->world_value; }
+  bool add_play_frames(std::uint32_t frames) override {
+    scene_->world->add_play_frames(static_cast<std::int32_t>(frames));
+    return true;
+  }
+
+  LeftScene leave() override {
+    LeftArea left = leave_area(std::move(scene_));
+    LeftScene out;
+    out.save = std::move(left.save);
+    if (left.events) out.events = std::make_unique<DesktopEvents>(std::move(left.events));
+    out.kept_area = std::move(left.kept_area);
+    out.gate_area = left.gate_area;
+    out.member_memory = std::make_shared<const world::PartyBlock>(std::move(left.member_memory));
+    return out;
+  }
+
+ private:
+  std::unique_ptr<AreaScene> scene_;
+};
+
+}  // namespace
+
+std::unique_ptr<world::WorldNeighbours> SceneMaker::world_neighbours(Session& session) {
+  auto source = open_disc_source(session.state().source_path);
+  world::Built<Volume> volume = std::unexpected(source ? std::string() : fmt::format("{}", source.error()));
+  if (source) {
+    if (auto v = source->volume()) volume = *v;
+    else volume = std::unexpected(fmt::format("{}", v.error()));
+  }
+  return std::make_unique<world::GameNeighbours>(std::move(volume));
+}
+
+AreaParts SceneMaker::area_parts() { return AreaParts::game(); }
+
+SetupResult SceneMaker::enter_area(Session& session, desktop::SaveContext save, EventMachineBox events,
+                                   std::uint32_t flag, bool with_loading) {
+  std::unique_ptr<event::EventVm> vm = take_desktop_vm(events);
+  std::unique_ptr<world::WorldNeighbours> neighbours = world_neighbours(session);
+  const AreaParts parts = area_parts();
+  AreaEntry entry = with_loading ? enter_area_with_loading(session.state(), std::move(save), std::move(vm), flag,
+                                                           *neighbours, parts)
+                                 : tovel::enter_area(session.state(), std::move(save), std::move(vm), flag, *neighbours,
+                                                     parts);
+  if (!entry) {
+    AreaEntryFailure& f = entry.error();
+    if (f.events) events = std::make_unique<DesktopEvents>(std::move(f.events));
+    return std::unexpected(SetupFailure{std::move(f.error), std::move(f.save), std::move(events)});
+  }
+  return std::make_unique<AreaRecord>(std::move(*entry));
+}
+
+SetupResult SceneMaker::change_place(Session& session, SceneBox area, PlaceRequest request) {
+  SessionState& s = session.state();
+  if (auto value = area->world_value()) s.world_value = *value;
+  // The next area gets what this one keeps, its gate area and its members' memory.
+  LeftScene left = area->leave();
+  area.reset();
+  s.kept_area = std::move(left.kept_area);
+  s.gate_area = std::move(left.gate_area);
+  s.member_memory = std::move(left.member_memory);
+  if (!left.save) fatal("an area was left without its save record");
+  desktop::SaveContext save = std::move(*left.save);
+  if (request.kind == PlaceRequest::kWords) {
+    // A jump by keyword ids needs the field UI's carried state, which is not built yet.
+    kSessionLog.warn("a jump by words is not ported yet; the place stays");
+  } else if (request.kind != PlaceRequest::kNone) {
+    // The values name the place itself; no area number comes with them.
+    PlaceRecord record;
+    record.kind = PlaceRecord::kNoArea;
+    for (std::size_t i = 0; i < 6; ++i) record.place[i] = static_cast<std::int16_t>(request.values[i]);
+    prepare_place(session, record, save);
+  }
+  return enter_area(session, std::move(save), std::move(left.events), 1, true);
+}
+
+}  // namespace tovel

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "area_fixture.h"
+#include "recording_scene.h"
+#include "tovel/data/log.h"
+#include "tovel/event/vm/vm.h"
+#include "tovel/events/event.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/game/area_entry.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/game/session.h"
+#include "tovel/world/load.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+using testing::FakeAreaMaker;
+using testing::TestParts;
+
+class AreaSceneTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const bool installed = (log::install(*log::Filter::parse("warn")), true);
+    (void)installed;
+  }
+  void SetUp() override {
+    (void)testing::area_disc();
+    (void)log::ConsoleLog::take();
+  }
+
+  // A session standing in town 0 of the area disc, with no scene yet.
+  static std::unique_ptr<Session> session(TestParts parts = {}) {
+    auto s = std::make_unique<Session>(testing::area_inputs(), std::make_unique<FakeAreaMaker>(std::move(parts)));
+    s->state().place.kind = 0, s->state().place.place = 0, s->state().place.previous_kind = 1;
+    return s;
+  }
+  // Enters with a save whose image byte 150 is 0x6B.
+  static AreaEntry enter(Session& s, TestParts parts = {}, std::unique_ptr<event::EventVm> vm = nullptr) {
+    FakeAreaMaker maker(std::move(parts));
+    auto n = maker.world_neighbours(s);
+    desktop::SaveContext save = testing::marked_save(41);
+    save.save->set_u8(150, 0x6B);
+    return enter_area(s.state(), std::move(save), std::move(vm), 0, *n, maker.area_parts());
+  }
+  static std::vector<std::string> warnings() { return log::ConsoleLog::take(); }
+};
+
+TEST_F(AreaSceneTest, AnEntryBuildsTheSceneAroundTheLoadedWorld) {
+  auto s = session();
+  SessionState& st = s->state();
+  st.world_bytes = {3, 1};
+  st.world_value[0] = 9;
+  st.kept_area = world::ParkedFloors{};
+  st.area_memo = std::make_shared<int>(5);
+  auto entry = enter(*s);
+  ASSERT_TRUE(entry) << entry.error().error;
+  AreaScene& scene = **entry;
+
+  // The session's carried values went in; the one-shot byte, the kept area and the memo
+  // are spent.
+  EXPECT_EQ(scene.world_bytes, (std::array<std::uint8_t, 2>{3, 1}));
+  EXPECT_EQ(scene.world_value[0], 9);
+  EXPECT_EQ(st.world_bytes, (std::array<std::uint8_t, 2>{3, 0}));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(st.kept_area));
+  EXPECT_EQ(st.area_memo, nullptr);
+
+  // The scene starts as the assembly leaves it: no events, so phase 0 and no index.
+  EXPECT_EQ(scene.phase, 0);
+  EXPECT_EQ(scene.host.special_areas.size(), 0u);
+  EXPECT_EQ(scene.mount_state, 2u);
+  EXPECT_EQ(scene.ride_state, -1);
+  EXPECT_EQ(scene.flash_layer, -1);
+  ASSERT_GE(scene.requests.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<request::VoiceOptions>(scene.requests[0]));
+  EXPECT_EQ(std::get<request::GameArea>(scene.requests[1]).area, scene.world->area_record.code);
+  EXPECT_EQ(scene.source_path, testing::area_disc());
+
+  // Without an effect host the area runs without effects, told once.
+  const auto w = warnings();
+  ASSERT_EQ(std::count(w.begin(), w.end(), "WARN: the area's effects: the effect host is not built yet"), 1) << w.size();
+
+  // The journal heard of the town, queued with no collection running.
+  ASSERT_FALSE(st.journal.pending.empty());
+  const auto* entered = std::get_if<events::Entered>(&st.journal.pending.back());
+  ASSERT_NE(entered, nullptr);
+  EXPECT_TRUE(std::holds_alternative<events::Town>(entered->place));
+}
+
+TEST_F(AreaSceneTest, AFailedEntrySaysWhyAndHandsTheSaveRecordBack) {
+  struct Case {
+    const char* name;
+    TestParts parts;
+    bool no_disc;
+    std::string want;
+  } kCases[] = {
+      {"no disc", {}, true, "/nonexistent/area.iso: No such file or directory"},
+      {"the town's builder",
+       {.neighbours = [](world::testing::FakeNeighbours& n) { n.fail_town = "town_a: missing"; }},
+       false,
+       "area 0 town 0 field -1 dungeon -1: town_a: missing"},
+      {"the field UI", {.fail_field_ui = "xasc00: no such member"}, false, "the field's menus: xasc00: no such member"},
+  };
+  for (Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto s = session(c.parts);
+    if (c.no_disc) s->state().source_path = "/nonexistent/area.iso";
+    auto entry = enter(*s, c.parts, std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>()));
+    ASSERT_FALSE(entry);
+    EXPECT_EQ(entry.error().error, c.want);
+    ASSERT_TRUE(entry.error().save);
+    ASSERT_TRUE(entry.error().save->save);
+    // The record is the one given, as far as the load got with it.
+    EXPECT_EQ(entry.error().save->save->u8_at(150), 0x6B);
+    EXPECT_NE(entry.error().events, nullptr);
+  }
+}
+
+TEST(AreaRows, ThePartyRowsFollowTheWorldsValues) {
+  struct Case {
+    const char* name;
+    std::uint8_t flag;
+    std::array<std::int32_t, 3> world, current, want;
+  } kCases[] = {
+      {"flag clear: a negative first keeps 18, a 0 reads as 18", 0, {-1, 0, 5}, {7, 7, 7}, {18, 18, 5}},
+      {"flag set: rows stay as given, a negative first is 0", 1, {-1, 0, 5}, {7, 7, 7}, {0, 0, 5}},
+      {"negatives keep the field UI's later words", 0, {2, -1, -1}, {7, 6, 4}, {2, 6, 4}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SaveData save = SaveData::zeroed();
+    save.set_u8(26481, c.flag);
+    EXPECT_EQ(party_rows_of(c.world, c.current, save), c.want);
+  }
+}
+
+TEST_F(AreaSceneTest, TheWorldsEventsComeFirstThenTheStepsRequestsAndInBattleLast) {
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  scene->requests.clear();
+  scene->requests.emplace_back(request::Movie{3});
+  w.step_phase = 2;
+  w.place.place = 2, w.place.previous_place = 1;
+  w.events = {{.tag = 4, .byte = 0}, {.tag = 7}, {.tag = 5}, {.tag = 5}, {.tag = 255}, {.tag = 4, .byte = 1}};
+  const std::vector<ModeRequest> got = scene->take_requests();
+  const std::vector<ModeRequest> want{request::SoundFadeOut{}, request::GameStart{}, request::ChangeScene{scene_of(w.place)},
+                                      request::Movie{3}, request::InBattle{false}};
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(w.events.empty());
+  EXPECT_EQ(scene->leaving_text, "ChangeScene(0, 2)");
+  EXPECT_EQ(scene->leaving, 1);
+  EXPECT_TRUE(scene->requests.empty());
+
+  // A leave while leaving pushes nothing more.
+  w.step_phase = 1;
+  w.events = {{.tag = 5}};
+  EXPECT_TRUE(scene->take_requests().empty());
+}
+
+TEST_F(AreaSceneTest, AreaMusicAsksForThePlacesSoundScene) {
+  struct Case {
+    const char* name;
+    std::int32_t kind, previous_kind, place, previous_place;
+    std::optional<SoundScene> want;
+  } kCases[] = {
+      {"a new town", 0, 1, 3, 3, sound_scene::Town{3, false}},
+      {"a town with no number counts as 0", 0, 1, -1, -1, sound_scene::Town{0, false}},
+      {"the same town", 0, 0, 3, 3, std::nullopt},
+      {"a new field", 1, 0, -1, -1, sound_scene::Field{0, 0, false}},
+      {"a new dungeon", 2, 1, -1, -1, sound_scene::Dungeon{0}},
+  };
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene->requests.clear();
+    w.place.kind = c.kind, w.place.previous_kind = c.previous_kind;
+    w.place.place = c.place, w.place.previous_place = c.previous_place;
+    w.place.dungeon = w.place.previous_dungeon = w.place.section = w.place.previous_section = -1;
+    w.step_phase = 1;
+    w.events = {{.tag = 6}};
+    std::vector<ModeRequest> want;
+    if (c.want) want.emplace_back(request::SqLoad{*c.want});
+    EXPECT_EQ(scene->take_requests(), want);
+  }
+}
+
+TEST_F(AreaSceneTest, PlaceActionsPaceAndPauseAnswers) {
+  auto scene = testing::assembled_town();
+  struct Case {
+    const char* name;
+    bool want;
+  } kCases[] = {{"gateout", true}, {"gofield", false}, {"gateout1", false}, {"gateou", false}, {"xxxxxxx", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene->world->events.clear();
+    EXPECT_EQ(scene->press_action(c.name), c.want);
+  }
+  EXPECT_EQ(scene->frame_divisor(), 2u);
+  scene->host.frame_rate_override = 1;
+  EXPECT_EQ(scene->frame_divisor(), 1u);
+
+  EXPECT_EQ(scene->pause_block(), std::nullopt);
+  scene->host.game_over_started = 1;
+  EXPECT_EQ(scene->pause_block(), true);
+  EXPECT_EQ(scene->pause_block(), std::nullopt);
+  EXPECT_EQ(scene->file_source(), nullptr);
+  EXPECT_EQ(scene->status_text().substr(0, 36), "The Quarl - fade out 0 - area 0 fiel");
+}
+
+TEST_F(AreaSceneTest, LeavingHandsBackWhatTheWorldHoldsNow) {
+  auto s = session();
+  auto entry = enter(*s, {}, std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>()));
+  ASSERT_TRUE(entry) << entry.error().error;
+  AreaScene& scene = **entry;
+  scene.world->save_record.save.set_u8(100, 0x5A);
+  scene.world->place.place = 4;
+  scene.world->area_record.code = 77;
+  scene.world->party.party_ids = {0, 3, -1};
+  event::EventVm* vm = scene.events.get();
+  ASSERT_NE(vm, nullptr);
+  EXPECT_EQ(scene.phase, 1);
+  LeftArea left = leave_area(std::move(*entry));
+  ASSERT_TRUE(left.save.save);
+  EXPECT_EQ(left.save.save->u8_at(100), 0x5A);
+  EXPECT_EQ(left.events.get(), vm);
+  ASSERT_TRUE(left.gate_area);
+  EXPECT_EQ(left.gate_area->code, 77);
+  EXPECT_EQ(left.place.place, 4);
+  EXPECT_EQ(left.member_memory.party_ids, (std::array<std::int32_t, 3>{0, 3, -1}));
+}
+
+TEST_F(AreaSceneTest, TheSessionEntersThroughTheAreaMakerAndItsRecordLeavesWithTheMemory) {
+  auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                        world::TownState{}, std::make_unique<FakeAreaMaker>());
+  ASSERT_TRUE(started) << started.error();
+  Session& s = **started;
+  EXPECT_EQ(s.scene_kind(), SceneKind::Area);
+  EXPECT_TRUE(s.state().loading);
+  EXPECT_EQ(s.state().loading->kind, LoadingDisplay::kTownCard);
+  EXPECT_FALSE(s.state().text_cache.empty());
+  ASSERT_TRUE(s.state().scene->scene_save());
+
+  s.state().scene->scene_save()->set_u8(200, 0x33);
+  LeftScene left = s.state().scene->leave();
+  ASSERT_TRUE(left.save && left.save->save);
+  EXPECT_EQ(left.save->save->u8_at(200), 0x33);
+  ASSERT_NE(left.member_memory, nullptr);
+  EXPECT_EQ(left.member_memory->party_ids[0], 0);
+  s.state().scene.reset();
+}
+
+}  // namespace
+}  // namespace tovel

@@ -1,0 +1,162 @@
+#include "area_fixture.h"
+
+#include <fmt/format.h>
+
+#include "container_builder.h"
+#include "dungeon_blob.h"
+#include "fieldui_fixture.h"
+#include "iso_builder.h"
+#include "kanji_fixture.h"
+#include "tovel/data/tables.h"
+#include "placement_builder.h"
+#include "record_writer.h"
+#include "tovel/data/newgame.h"
+#include "tovel/data/party_chat_tables.h"
+#include "tovel/data/talk_tables.h"
+#include "tovel/data/area.h"
+#include "tovel/data/gcmn.h"
+#include "tovel/data/store.h"
+#include "tovel/data/disc_source.h"
+#include "tovel/data/fatal.h"
+#include "tovel/event/vm/vm.h"
+#include "tovel/world/load.h"
+#include "tovel/world/fx.h"
+#include "tovel/world/world.h"
+
+namespace tovel::testing {
+namespace {
+
+// Area 20 is a keyword area of the words Red, Blue and Moon on server 0.
+test::AreaBlob area_blob() {
+  test::AreaBlob blob;
+  blob.keywords = {{.word = "Red", .position = 0, .id = 1},
+                   {.word = "Blue", .position = 1, .id = 2},
+                   {.word = "Moon", .position = 2, .id = 3}};
+  test::EventAreaRow keyword{.code = 20, .words = {"Red", "Blue", "Moon"}, .server = 0};
+  keyword.flag = 1;
+  blob.event_areas = {keyword};
+  blob.volume_num = 4;
+  return blob;
+}
+
+const std::filesystem::path* made_disc = nullptr;
+
+const std::filesystem::path& made() {
+  if (!made_disc) fatal("the area disc is used before it is made");
+  return *made_disc;
+}
+
+// The loading cards' texts: five towns with their subtitles, the five server symbols.
+std::vector<std::uint8_t> loaddisp_group() {
+  desktop::testing::TableFile f;
+  f.u32(5);
+  for (int i = 0; i < 5; ++i) f.text(fmt::format("Town{}", i)).text(fmt::format("Sub{}", i));
+  f.u32(5);
+  for (auto s : {"D", "T", "L", "S", "O"}) f.text(s);
+  return f.text("Server").out;
+}
+
+}  // namespace
+
+const std::filesystem::path& area_disc_at(const std::function<std::filesystem::path()>& folder) {
+  static const std::vector<std::uint8_t> gcmn = test::synthetic_gcmn(kAreaVolume);
+  static const GcmnRow rows[1] = {test::gcmn_row_for(kAreaVolume, gcmn)};
+  static const std::filesystem::path disc = [&] {
+    set_known_gcmn_for_tests(rows);
+    test::DungeonBlob dungeon;
+    dungeon.volume_num = 4;
+    test::ContainerFiles files{
+        {"DATA/GCMN.PRG", gcmn},
+        {"TOVEL/TABLES/area.bin", area_blob().bytes()},
+        {"TOVEL/TABLES/dungeon.bin", dungeon.bytes()},
+        {"TOVEL/TABLES/newgame.bin", test::record_bytes(fieldui::testing::small_newgame())},
+        {"TOVEL/TABLES/battle.bin", test::record_bytes(fieldui::testing::small_battle())},
+        {"TOVEL/TABLES/fieldui.bin", test::record_bytes(fieldui::testing::small_fieldui())},
+        {"TOVEL/TABLES/dtmenu.bin", test::record_bytes(fieldui::testing::small_dtmenu())},
+        {"TOVEL/TABLES/party_chat.bin", test::record_bytes(PartyChat{})},
+        {"TOVEL/TABLES/talk.bin", test::record_bytes(Talk{})},
+        {"TOVEL/TABLES/loaddisp.bin", loaddisp_group()}};
+    // The kanji font's groups, as the first volume's kit has them.
+    for (auto& [key, bytes] : desktop::testing::font_groups())
+      if (key.first == 0) files.push_back({fmt::format("TOVEL/TABLES/{}.bin", store::group_name(key.second)), bytes});
+    return test::write_container(folder(), kAreaVolume, files);
+  }();
+  // Other suites of the process may have served other discs in between.
+  set_known_gcmn_for_tests(rows);
+  store::set_disc(kAreaVolume, disc);
+  made_disc = &disc;
+  return disc;
+}
+
+ArchiveRef area_archive() {
+  static const ArchiveRef archive = fieldui::testing::field_archive();
+  return archive;
+}
+
+void StageLog::stage(AreaStage s, AreaScene& scene) {
+  names->emplace_back(stage_name(s));
+  if (on_stage) on_stage(s, scene);
+}
+
+void StageLog::field_ui_stage(FieldUiStage s, AreaScene& scene) {
+  names->push_back(fmt::format("field UI: {}", stage_name(s)));
+  if (on_field_ui_stage) on_field_ui_stage(s, scene);
+}
+
+gs::GsFrame StageLog::game_over_frame(AreaScene&) {
+  gs::GsFrame frame;
+  frame.clear_colour = 0x4F;
+  return frame;
+}
+
+AreaParts area_parts(const TestParts& test, std::shared_ptr<std::vector<std::string>> names) {
+  AreaParts parts = AreaParts::game();
+  std::optional<std::string> fail = test.fail_field_ui;
+  parts.field_ui = [fail](const DiscSource&, const Archive&)
+      -> std::expected<std::unique_ptr<fieldui::FieldUiState>, std::string> {
+    if (fail) return std::unexpected(*fail);
+    return fieldui::testing::small_state(kAreaVolume.index());
+  };
+  if (test.fx_error) {
+    std::string error = *test.fx_error;
+    parts.fx = [error](const ArchiveRef&, std::uint8_t) -> std::expected<std::unique_ptr<world::WorldFx>, std::string> {
+      return std::unexpected(error);
+    };
+  }
+  std::function<void(StageLog&)> hook = test.hosts;
+  parts.hosts = [hook, names] {
+    auto log = std::make_unique<StageLog>();
+    if (names) log->names = names;
+    if (hook) hook(*log);
+    return log;
+  };
+  return parts;
+}
+
+std::unique_ptr<world::WorldNeighbours> FakeAreaMaker::world_neighbours(Session&) {
+  auto n = std::make_unique<world::testing::FakeNeighbours>();
+  n->disc_volume = kAreaVolume;
+  if (parts_.neighbours) parts_.neighbours(*n);
+  return n;
+}
+
+AreaParts FakeAreaMaker::area_parts() { return testing::area_parts(parts_); }
+
+SessionInputs area_inputs() { return SessionInputs{made(), area_archive(), true, std::nullopt, 0}; }
+
+std::unique_ptr<AreaScene> assembled_town(const TestParts& test) {
+  world::testing::FakeNeighbours n;
+  n.disc_volume = kAreaVolume;
+  if (test.neighbours) test.neighbours(n);
+  world::LoadArgs args;
+  args.save_record = world::testing::record_in_town(0);
+  args.party = world::PartyBlock::fresh();
+  auto world = world::WorldState::load(n, std::move(args));
+  if (!world) fatal("the test town did not load");
+  std::unique_ptr<event::EventVm> none;
+  auto scene = AreaScene::assemble(made(), area_archive(), std::move(*world), none, area_parts(test));
+  if (!scene) fatal("the test town was not assembled");
+  return std::make_unique<AreaScene>(std::move(*scene));
+}
+
+}  // namespace tovel::testing

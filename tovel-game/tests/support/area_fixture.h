@@ -1,0 +1,73 @@
+#pragma once
+// An area to test: a synthetic fourth-volume container whose area tables the store
+// serves, a scene maker whose world comes from the world's fake neighbours and whose
+// field UI is the field UI's small test state, and hosts that note every stage of a frame.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "iso_builder.h"
+#include "load_fakes.h"
+#include "tovel/data/archive.h"
+#include "tovel/data/volume.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/game/session.h"
+
+namespace tovel::testing {
+
+inline const Volume kAreaVolume = Volume::from_index(3);
+
+// The container (made once per process, in the folder `folder` gives) with the volume's
+// programs and its area and dungeon tables; the store serves them from then on.
+const std::filesystem::path& area_disc_at(const std::function<std::filesystem::path()>& folder);
+#ifdef TOVEL_TEST_TMP
+inline const std::filesystem::path& area_disc() {
+  return area_disc_at([] { return test::scratch_dir("area_scene"); });
+}
+#endif
+// The field UI's archive, with its font.
+ArchiveRef area_archive();
+
+// Hosts that note each stage by name (the field UI's as "field UI: {}") and run what the
+// test hangs on a stage.
+class StageLog final : public AreaHosts {
+ public:
+  void stage(AreaStage s, AreaScene& scene) override;
+  void field_ui_stage(FieldUiStage s, AreaScene& scene) override;
+  gs::GsFrame game_over_frame(AreaScene& scene) override;
+
+  std::shared_ptr<std::vector<std::string>> names = std::make_shared<std::vector<std::string>>();
+  std::function<void(AreaStage, AreaScene&)> on_stage;
+  std::function<void(FieldUiStage, AreaScene&)> on_field_ui_stage;
+};
+
+// The game's parts with the small field UI, no effect host, and these hosts (the last
+// made is `last`).
+struct TestParts {
+  std::function<void(world::testing::FakeNeighbours&)> neighbours;
+  std::function<void(StageLog&)> hosts;
+  std::optional<std::string> fail_field_ui;
+  std::optional<std::string> fx_error;
+};
+AreaParts area_parts(const TestParts& test, std::shared_ptr<std::vector<std::string>> names = nullptr);
+
+// A scene maker whose areas load through the fake neighbours.
+class FakeAreaMaker : public SceneMaker {
+ public:
+  explicit FakeAreaMaker(TestParts parts = {}) : parts_(std::move(parts)) {}
+  std::unique_ptr<world::WorldNeighbours> world_neighbours(Session& session) override;
+  AreaParts area_parts() override;
+  TestParts& parts() { return parts_; }
+
+ private:
+  TestParts parts_;
+};
+
+// A session over the area disc, with the test parts.
+SessionInputs area_inputs();
+// A fresh town of the fourth volume as the neighbours load it, and a scene around it.
+std::unique_ptr<AreaScene> assembled_town(const TestParts& parts = {});
+
+}  // namespace tovel::testing
