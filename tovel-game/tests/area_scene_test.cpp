@@ -155,6 +155,18 @@ TEST_F(AreaSceneTest, TheWorldsEventsComeFirstThenTheStepsRequestsAndInBattleLas
   EXPECT_EQ(scene->leaving_text, "ChangeScene(0, 2)");
   EXPECT_EQ(scene->leaving, 1);
   EXPECT_TRUE(scene->requests.empty());
+  EXPECT_EQ(scene->host.trace.size(), 0u);
+
+  // The event commands reach the field UI's bans and locks and the trace.
+  w.events = {{.tag = 0, .byte = 1}, {.tag = 1}, {.tag = 3, .half = 3}};
+  (void)scene->take_requests();
+  EXPECT_EQ(scene->field_ui->ctrl.menu_ban, 1);
+  EXPECT_EQ(scene->field_ui->ctrl.dim_state, 0);
+  EXPECT_EQ(scene->field_ui->ctrl.allow_state, 3);
+  EXPECT_EQ(scene->message_wait, 1);
+  ASSERT_EQ(scene->host.trace.size(), 2u);
+  EXPECT_EQ(scene->host.trace[0].text, "menu_ban 1");
+  EXPECT_EQ(scene->host.trace[1].text, "message_open story");
 
   // A leave while leaving pushes nothing more.
   w.step_phase = 1;
@@ -253,6 +265,29 @@ TEST_F(AreaSceneTest, TheSessionEntersThroughTheAreaMakerAndItsRecordLeavesWithT
   ASSERT_NE(left.member_memory, nullptr);
   EXPECT_EQ(left.member_memory->party_ids[0], 0);
   s.state().scene.reset();
+}
+
+TEST_F(AreaSceneTest, TheGamesOwnMakerSaysInOneLineWhichAreaMapsAreMissing) {
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    std::string want;
+  } kCases[] = {
+      {"a town", 0, "area 0 town 0 field -1 dungeon -1: town: the area maps are not built yet"},
+      {"a field", 1, "area 1 town 0 field 3 dungeon -1: field: the area maps are not built yet"},
+      {"a dungeon", 2, "area 2 town 0 field 3 dungeon 0: dungeon: the area maps are not built yet"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    world::TownState place;
+    place.kind = c.kind, place.place = 0;
+    if (c.kind > 0) place.dungeon = 3;
+    if (c.kind == 2) place.section = 0;
+    auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                          place);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), c.want);
+  }
 }
 
 }  // namespace

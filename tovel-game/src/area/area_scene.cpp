@@ -82,8 +82,13 @@ std::vector<ModeRequest> AreaScene::take_requests() {
         if (field_ui) field_ui->menu_ban(e.byte != 0);
         break;
       case 1:
+        // The story message's record comes from the field UI's message host, not built yet;
+        // the wait is marked so the answer is polled.
         host.push_trace("message_open story");
         message_wait = 1;
+        break;
+      case 3:
+        if (field_ui) field_ui->ctrl.allow_state = static_cast<std::int16_t>(e.half);
         break;
       case 4:
         switch (e.byte) {

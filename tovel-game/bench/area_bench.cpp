@@ -1,0 +1,89 @@
+// The area scene's own work per frame, with the world's step and the field UI's run left
+// out: taking the world's event list and turning it into requests, lending the two
+// generators to the field UI and taking them back, and assembling a 5,000-item frame
+// from its layers. The lending's peer, in the same run, is a plain copy of the same
+// bytes both ways; the ratio is printed, and so is the whole against the 0.3 ms budget.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "area_fixture.h"
+#include "bench_fixtures.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double us(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+
+// A frame's worth of world events: sound commands, music, a start and the end marker.
+std::vector<world::WorldEvent> frame_events() {
+  return {{.tag = 4, .byte = 0}, {.tag = 4, .byte = 4}, {.tag = 6}, {.tag = 0, .byte = 1},
+          {.tag = 3, .half = 7}, {.tag = 7},            {.tag = 255}};
+}
+
+// The 5,000 items of a big frame, pushed into layers the way the drawing stages do.
+desktop::Layers layers_of(const gs::GsFrame& source) {
+  desktop::Layers layers;
+  gs::GsFrame copy = copy_frame(source);
+  float depth = 0;
+  for (gs::GsItem& item : copy.items) layers.push_depth(static_cast<std::int16_t>(10 + (depth > 2500)), std::move(item), depth++);
+  return layers;
+}
+
+void BM_AreaSceneWorkAgainstAPlainCopy(benchmark::State& state) {
+  (void)testing::area_disc_at([] {
+    auto dir = std::filesystem::temp_directory_path() / fmt::format("tovel-area-bench-{}", ::getpid());
+    std::filesystem::create_directories(dir);
+    return dir;
+  });
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  w.step_phase = 2;
+  const gs::GsFrame source = bench_fixtures::big_frame();
+  // The plain copy's bytes: the Mersenne twister's 624 words and its index, both ways.
+  std::vector<std::uint32_t> from(625, 7), to(625, 0);
+
+  double scene_total = 0, lend_total = 0, copy_total = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    w.events = frame_events();
+    desktop::Layers layers = layers_of(source);
+    auto t0 = Clock::now();
+    scene->lend_generators();
+    scene->take_back_generators();
+    auto t1 = Clock::now();
+    std::vector<ModeRequest> requests = scene->take_requests();
+    gs::GsFrame frame = std::move(layers).into_frame();
+    auto t2 = Clock::now();
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
+    std::memcpy(from.data(), to.data(), to.size() * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(to.data());
+    auto t3 = Clock::now();
+    benchmark::DoNotOptimize(frame.items.data());
+    benchmark::DoNotOptimize(requests.data());
+    lend_total += us(t0, t1), scene_total += us(t0, t2), copy_total += us(t2, t3);
+    ++n;
+  }
+  const double scene_us = scene_total / n, lend_us = lend_total / n, copy_us = copy_total / n;
+  state.counters["scene_us"] = scene_us;
+  state.counters["lend_us"] = lend_us;
+  state.counters["copy_us"] = copy_us;
+  std::printf("area scene work %.1f us a frame (budget 300 us, %.3f of it); lending %.2f us, a plain copy %.2f us, "
+              "ratio %.2f (target 2)\n",
+              scene_us, scene_us / 300.0, lend_us, copy_us, copy_us > 0 ? lend_us / copy_us : 0.0);
+}
+BENCHMARK(BM_AreaSceneWorkAgainstAPlainCopy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tovel
