@@ -54,7 +54,7 @@ void BM_AreaSceneWorkAgainstAPlainCopy(benchmark::State& state) {
   // The plain copy's bytes: the Mersenne twister's 624 words and its index, both ways.
   std::vector<std::uint32_t> from(625, 7), to(625, 0);
 
-  double scene_total = 0, lend_total = 0, copy_total = 0;
+  double scene_total = 0, lend_total = 0, copy_total = 0, take_total = 0;
   std::size_t n = 0;
   for (auto _ : state) {
     w.events = frame_events();
@@ -64,8 +64,10 @@ void BM_AreaSceneWorkAgainstAPlainCopy(benchmark::State& state) {
     scene->take_back_generators();
     auto t1 = Clock::now();
     std::vector<ModeRequest> requests = scene->take_requests();
+    auto t1b = Clock::now();
     gs::GsFrame frame = std::move(layers).into_frame();
     auto t2 = Clock::now();
+    take_total += us(t1, t1b);
     std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
     std::memcpy(from.data(), to.data(), to.size() * sizeof(std::uint32_t));
     benchmark::DoNotOptimize(to.data());
@@ -79,9 +81,11 @@ void BM_AreaSceneWorkAgainstAPlainCopy(benchmark::State& state) {
   state.counters["scene_us"] = scene_us;
   state.counters["lend_us"] = lend_us;
   state.counters["copy_us"] = copy_us;
-  std::printf("area scene work %.1f us a frame (budget 300 us, %.3f of it); lending %.2f us, a plain copy %.2f us, "
-              "ratio %.2f (target 2)\n",
-              scene_us, scene_us / 300.0, lend_us, copy_us, copy_us > 0 ? lend_us / copy_us : 0.0);
+  const double take_us = take_total / n;
+  std::printf("area scene work %.1f us a frame (budget 300 us, %.3f of it; requests %.2f us, the frame %.1f us); "
+              "lending %.2f us, a plain copy %.2f us, ratio %.2f (target 2)\n",
+              scene_us, scene_us / 300.0, take_us, scene_us - lend_us - take_us, lend_us, copy_us,
+              copy_us > 0 ? lend_us / copy_us : 0.0);
 }
 BENCHMARK(BM_AreaSceneWorkAgainstAPlainCopy)->Unit(benchmark::kMicrosecond);
 
