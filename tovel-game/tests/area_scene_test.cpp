@@ -14,6 +14,7 @@
 #include "tovel/game/area_entry.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session.h"
+#include "tovel/game/settings.h"
 #include "tovel/world/load.h"
 #include "tovel/world/world.h"
 
@@ -265,6 +266,29 @@ TEST_F(AreaSceneTest, TheSessionEntersThroughTheAreaMakerAndItsRecordLeavesWithT
   ASSERT_NE(left.member_memory, nullptr);
   EXPECT_EQ(left.member_memory->party_ids[0], 0);
   s.state().scene.reset();
+}
+
+// The disc model is process-wide, so this runs in a child of its own.
+TEST_F(AreaSceneTest, ATimedDiscHoldsTheFirstEntryAndNotARepeatOfItsReads) {
+  EXPECT_EXIT(
+      {
+        auto s = session();
+        FakeAreaMaker maker;
+        auto n = maker.world_neighbours(*s);
+        SessionState& st = s->state();
+        st.loading_hold = 7;
+        auto untimed = enter_area_with_loading(st, testing::marked_save(1), nullptr, 0, *n, maker.area_parts());
+        const bool kept_without_timing = untimed && st.loading_hold == 7 && !st.text_cache.empty();
+        st.text_cache.clear();
+        set_disc_model(1.0);
+        auto first = enter_area_with_loading(st, testing::marked_save(1), nullptr, 0, *n, maker.area_parts());
+        const std::uint32_t first_hold = st.loading_hold;
+        auto again = enter_area_with_loading(st, testing::marked_save(1), nullptr, 0, *n, maker.area_parts());
+        const bool ok = kept_without_timing && first && again && first_hold > 0 && st.loading_hold == 0 && st.loading &&
+                        st.loading->kind == LoadingDisplay::kTownCard;
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AreaSceneTest, TheGamesOwnMakerSaysInOneLineWhichAreaMapsAreMissing) {
