@@ -268,6 +268,26 @@ TEST_F(AreaSceneTest, TheSessionEntersThroughTheAreaMakerAndItsRecordLeavesWithT
   s.state().scene.reset();
 }
 
+TEST_F(AreaSceneTest, AChangeOfPlaceLeavesTheAreaAndEntersTheNextWithWhatItKept) {
+  auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                        world::TownState{}, std::make_unique<FakeAreaMaker>());
+  ASSERT_TRUE(started) << started.error();
+  Session& s = **started;
+  EXPECT_EQ(s.state().member_memory, nullptr);
+  PlaceRequest request;
+  request.kind = 0;
+  request.values = {0, 1, -2, -2, -2, -2};
+  s.begin_place_change(request);
+  ASSERT_TRUE(s.state().place_change.active);
+  for (std::uint32_t i = 0; i <= Session::kPlaceChangeFrames; ++i) (void)s.step(PadFrame{});
+  EXPECT_FALSE(s.state().place_change.active);
+  ASSERT_EQ(s.scene_kind(), SceneKind::Area);
+  EXPECT_EQ(s.state().place.place, 1);
+  EXPECT_EQ(s.state().place.previous_place, -1);  // the start stood in no town
+  EXPECT_NE(s.state().member_memory, nullptr);
+  EXPECT_TRUE(s.state().gate_area);
+}
+
 // The disc model is process-wide, so this runs in a child of its own.
 TEST_F(AreaSceneTest, ATimedDiscHoldsTheFirstEntryAndNotARepeatOfItsReads) {
   EXPECT_EXIT(
