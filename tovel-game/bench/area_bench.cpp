@@ -37,7 +37,11 @@ desktop::Layers layers_of(const gs::GsFrame& source) {
   desktop::Layers layers;
   gs::GsFrame copy = copy_frame(source);
   float depth = 0;
-  for (gs::GsItem& item : copy.items) layers.push_depth(static_cast<std::int16_t>(10 + (depth > 2500)), std::move(item), depth++);
+  for (gs::GsItem& item : copy.items) {
+    const std::int16_t layer = depth > 2500 ? 11 : 10;
+    layers.push_depth(layer, std::move(item), depth);
+    depth += 1;
+  }
   return layers;
 }
 
