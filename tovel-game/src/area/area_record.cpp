@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "../desktop/desktop_events.h"
+#include "../session/scene_forward.h"
 #include "../session/session_log.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/event/vm/vm.h"
@@ -17,17 +18,11 @@ namespace {
 
 using session_detail::kSessionLog;
 
-class AreaRecord final : public SceneRecord {
+class AreaRecord final : public ForwardingRecord<AreaScene> {
  public:
-  explicit AreaRecord(std::unique_ptr<AreaScene> scene) : scene_(std::move(scene)) {}
+  using ForwardingRecord::ForwardingRecord;
 
   SceneKind kind() const override { return SceneKind::Area; }
-  gs::GsFrame step(const PadFrame& pad) override { return scene_->step(pad); }
-  std::vector<ModeRequest> take_requests() override { return scene_->take_requests(); }
-  std::uint32_t frame_divisor() const override { return scene_->frame_divisor(); }
-  ArchiveRef file_source() const override { return scene_->file_source(); }
-  std::string status_text() const override { return scene_->status_text(); }
-  std::optional<bool> pause_block() override { return scene_->pause_block(); }
   bool press_action(std::string_view name) override { return scene_->press_action(name); }
   SaveData* scene_save() override { return &scene_->world->save_record.save; }
   bool pausable() const override { return scene_->entry_settled(); }
@@ -49,9 +44,6 @@ class AreaRecord final : public SceneRecord {
     out.member_memory = std::make_shared<const world::PartyBlock>(std::move(left.member_memory));
     return out;
   }
-
- private:
-  std::unique_ptr<AreaScene> scene_;
 };
 
 }  // namespace

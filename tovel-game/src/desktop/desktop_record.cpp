@@ -1,6 +1,7 @@
 // The desktop scene as the session's scene record, and the session's desktop maker.
 #include <fmt/format.h>
 
+#include "../session/scene_forward.h"
 #include "desktop_events.h"
 #include "tovel/desktop/desktop_state.h"
 #include "tovel/game/desktop_scene.h"
@@ -8,17 +9,11 @@
 namespace tovel {
 namespace {
 
-class DesktopRecord final : public SceneRecord {
+class DesktopRecord final : public ForwardingRecord<DesktopScene> {
  public:
-  explicit DesktopRecord(std::unique_ptr<DesktopScene> scene) : scene_(std::move(scene)) {}
+  using ForwardingRecord::ForwardingRecord;
 
   SceneKind kind() const override { return SceneKind::Desktop; }
-  gs::GsFrame step(const PadFrame& pad) override { return scene_->step(pad); }
-  std::vector<ModeRequest> take_requests() override { return scene_->take_requests(); }
-  std::uint32_t frame_divisor() const override { return scene_->frame_divisor(); }
-  ArchiveRef file_source() const override { return scene_->file_source(); }
-  std::string status_text() const override { return scene_->status_text(); }
-  std::optional<bool> pause_block() override { return scene_->pause_block(); }
   SaveData* scene_save() override { return scene_->save_image(); }
   bool pausable() const override { return scene_->desktop_ready(); }
   void take_frame_values(std::uint32_t frame, float) override { scene_->sync_frame(frame); }
@@ -33,9 +28,6 @@ class DesktopRecord final : public SceneRecord {
   }
 
   LeftScene leave() override { return left_with_desktop_vm(scene_->leave()); }
-
- private:
-  std::unique_ptr<DesktopScene> scene_;
 };
 
 }  // namespace
