@@ -33,7 +33,7 @@ struct Fight {
           testkit::skill_row({.flags = kFlags[i % 10], .power = static_cast<std::int16_t>(10 + i)});
     }
     Boss body;
-    body.part.pool.assign(100000, 7);
+    body.frame_lists[0].assign(100000, 7);
     boss.foe()->boss.emplace(std::move(body));
     boss.foe()->row.base[10] = 120;
     attacker.guard = {20, 20, 20, 20, 20};

@@ -31,7 +31,7 @@ PartyWorld ranking_world() {
   Chara& boss = w.at(3);
   boss.foe()->row.head.flags = 0x80;
   Boss body;
-  body.part.pool.assign(1024 * 16, 7);
+  body.frame_lists[0].assign(1024 * 16, 7);
   for (int i = 0; i < 1024; ++i) body.leaf_objects.push_back("OBJ_leaf" + std::to_string(i));
   boss.foe()->boss.emplace(std::move(body));
   return w;

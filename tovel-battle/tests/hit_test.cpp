@@ -601,9 +601,9 @@ TEST(BattleSkillHit, PredictsTheDamageWithItsElementBitsAndHitCounts) {
 }
 
 TEST(BattleSkillHit, EqualsAResolutionOnFullCopiesOfABossAndChangesNeither) {
-  // Boss bodies with a large pool each: an estimate that copied one would show.
+  // Boss bodies with a large frame list each: an estimate that copied one would show.
   Boss body;
-  body.part.pool.assign(100000, 7);
+  body.frame_lists[0].assign(100000, 7);
   Chara attacker = testkit::foe_fighter(0x80);
   attacker.foe()->boss.emplace(body);
   attacker.guard = {100, 100, 100, 100, 100};

@@ -9,6 +9,7 @@
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/ctx.h"
+#include "tovel/battle/boss/lists.h"
 #include "tovel/battle/damage.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/party.h"
@@ -29,7 +30,6 @@ constexpr std::uint32_t kRetargetReach = bits(999999.0f);
 constexpr std::uint32_t kCentredOnAttacker = 0x2000u, kHalfBeside = 0x8000u;
 constexpr std::int16_t kDefeatAct = 14, kDrainedAct = 11;
 constexpr std::uint16_t kStateActive = 0, kStateWithdrawn = 1;
-constexpr std::size_t kPoolObjects = 1024;
 constexpr std::uint8_t kRemainsObject = 7;
 
 Chara& acting(BattleCtx& ctx) { return ctx.scene->at(ctx.current); }
@@ -363,16 +363,11 @@ std::int32_t BossPart::defeat(BattleCtx& ctx, std::uint32_t ahead, std::uint32_t
   defeat_state = 1;
   defeat_flag = 0;
   // The remains: a stateless object of the body's pool, announced to world combat.
-  cmd::ObjectSpawned spawned;
-  spawned.description[0] = kRemainsObject;
-  spawned.position = look_at;
-  spawned.rotation = rotation;
-  if (pool.size() < kPoolObjects) {
-    spawned.pool_index = static_cast<std::int32_t>(pool.size());
-    pool.push_back(kRemainsObject);
-  }
-  ctx.push_command(spawned);
-  return spawned.pool_index;
+  return pool.spawn_at(ctx, PoolSpec::of_type(kRemainsObject), look_at, rotation);
+}
+
+std::int32_t BossPart::spawn_object(BattleCtx& ctx, const PoolSpec& spec) {
+  return pool.spawn_at(ctx, spec, acting(ctx).pos, rotation);
 }
 
 bool BossPart::report_state(BattleCtx& ctx, std::uint16_t busy_word) {
@@ -420,16 +415,7 @@ ps2f::Vec4 boss::offset_point(BattleCtx& ctx, const ps2f::Vec4& point, std::uint
 
 std::vector<cmd::Instruction> Boss::take_instructions() {
   std::vector<cmd::Instruction> out;
-  Commands rest;
-  rest.reserve(part.kept_commands.size());
-  for (BattleCommand& c : part.kept_commands) {
-    if (const auto* i = std::get_if<cmd::Instruction>(&c)) {
-      out.push_back(*i);
-    } else {
-      rest.push_back(std::move(c));
-    }
-  }
-  part.kept_commands = std::move(rest);
+  battle::take_instructions(part.kept_commands, out);
   return out;
 }
 

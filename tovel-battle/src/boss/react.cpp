@@ -4,20 +4,12 @@
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/ctx.h"
+#include "tovel/battle/boss/hosts.h"
 #include "tovel/battle/scene.h"
 
 namespace tovel::battle {
 
 namespace {
-
-// Riv everi's services are not at hand while a hit is resolved: points stay where they
-// are and nothing is in the way.
-class PlaceholderWorld final : public BattleWorld {};
-
-PlaceholderWorld& placeholder_world() {
-  static PlaceholderWorld world;
-  return world;
-}
 
 const BattleSituation& placeholder_situation() {
   static const BattleSituation situation;
@@ -44,6 +36,7 @@ void deliver_hit(const HitDelivery& at, Slot slot) {
   foe->boss.reset();
   BattleCtx ctx;
   ctx.boss_slot = slot;
+  // Riv everi's services are not at hand while a hit is resolved.
   ctx.world = &placeholder_world();
   ctx.tables = at.settings.tables;
   ctx.scene = &at.scene;

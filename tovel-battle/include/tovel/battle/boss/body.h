@@ -14,6 +14,7 @@
 #include "tovel/battle/boss/camera.h"
 #include "tovel/battle/boss/command.h"
 #include "tovel/battle/boss/motion.h"
+#include "tovel/battle/boss/pool.h"
 #include "tovel/battle/boxed.h"
 #include "tovel/battle/note.h"
 #include "tovel/data/ps2f.h"
@@ -81,17 +82,30 @@ struct KeptHit {
   bool operator==(const KeptHit&) const = default;
 };
 
-// One system state of a body: its kind and its boxed state bytes.
+struct BossSystem;
+using BossSystems = std::vector<std::pair<std::uint8_t, BossSystem>>;
+
+// What a system kind does each frame: its preparation for the next frame, one phase of
+// its step (run while it is out of its body's list, beside the others), and the new body
+// a form change asks it for. Each kind's table comes with that kind's fight.
+struct BossSystemOps {
+  void (*prepare)(BossSystem& system, Boss& body, BattleCtx& ctx) = nullptr;
+  void (*step)(BossSystem& system, std::uint8_t phase, BossPart& part, BossSystems& others, BattleCtx& ctx) = nullptr;
+  Box<Boss> (*change_form)(BossSystem& system, BossPart& part, BattleCtx& ctx) = nullptr;
+};
+
+// One system state of a body: its kind, its boxed state bytes and its kind's operations.
 struct BossSystem {
   std::uint8_t kind = 0;
   Box<std::vector<std::uint8_t>> state;
+  const BossSystemOps* ops = nullptr;
   bool operator==(const BossSystem&) const = default;
 };
 
 // The acting state of a body.
 struct BossPart {
-  // The body's pool of short-lived objects, as the pool's words.
-  std::vector<std::uint64_t> pool;
+  // The body's short-lived objects.
+  ObjectPool pool;
   // Commands made while the body handled hits outside its own step.
   Commands kept_commands;
   std::vector<KeptHit> kept_hits;
@@ -151,6 +165,8 @@ struct BossPart {
   using ActSetter = void (*)(BossPart& part, BattleCtx& ctx, std::int16_t act, std::uint16_t mode, bool animate);
   void take_hit(BattleCtx& ctx, ActSetter set);
   void take_hit(BattleCtx& ctx);
+  // A stateless object at the current slot with the part's rotation; its pool index.
+  std::int32_t spawn_object(BattleCtx& ctx, const PoolSpec& spec);
   // The pool index of the remains object it leaves.
   std::int32_t defeat(BattleCtx& ctx, std::uint32_t ahead, std::uint32_t height);
   bool report_state(BattleCtx& ctx, std::uint16_t busy);
@@ -219,6 +235,9 @@ struct Boss {
   void step_motion_faded(FadeRecord& record);
 
   static void begin_fight(BossPart& part, BattleCtx& ctx, std::uint32_t near, std::uint32_t far);
+  // Prepares the body for the next frame: the frame's outputs cleared, the systems'
+  // preparations, then the listed sub-bodies begun in their own slots.
+  void begin_frame(BattleCtx& ctx);
 };
 
 // The attack a skill number makes: a copy of its row, an empty row past the table.

@@ -1,0 +1,209 @@
+#pragma once
+// A boss body's short-lived objects (shock rings, trails, sparks, debris, remains): a
+// fixed pool of 1024 entries made on the first spawn. An object is born from a 64-byte
+// spec that world combat draws from, and either ages out by its type's lifetime or
+// carries a boxed state that its kind's step advances every frame. Freeing is lazy: a
+// dead object stays in its entry until the next sweep or step finds it.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tovel/battle/boss/travel.h"
+#include "tovel/data/ps2f_vec.h"
+
+namespace tovel::battle {
+
+struct BattleCtx;
+struct BossPart;
+class BattleHost;
+class PartEffectHost;
+
+// The boxed state of one object; the module that spawns it defines it.
+class PoolState {
+ public:
+  virtual ~PoolState() = default;
+  virtual std::unique_ptr<PoolState> clone() const = 0;
+  virtual bool same(const PoolState& other) const = 0;
+  // The state's words, for a fight's state hash.
+  virtual void append_words(std::vector<std::uint32_t>& out) const = 0;
+};
+
+// A state that copies what it holds, so a copied body shares nothing with its source.
+class PoolBox {
+ public:
+  PoolBox() = default;
+  explicit PoolBox(std::unique_ptr<PoolState> state) : ptr_(std::move(state)) {}
+  PoolBox(const PoolBox& other) : ptr_(other.ptr_ ? other.ptr_->clone() : nullptr) {}
+  PoolBox(PoolBox&&) noexcept = default;
+  PoolBox& operator=(const PoolBox& other) {
+    if (this != &other) ptr_ = other.ptr_ ? other.ptr_->clone() : nullptr;
+    return *this;
+  }
+  PoolBox& operator=(PoolBox&&) noexcept = default;
+  ~PoolBox() = default;
+
+  explicit operator bool() const { return ptr_ != nullptr; }
+  PoolState* get() const { return ptr_.get(); }
+  void reset() { ptr_.reset(); }
+  friend bool operator==(const PoolBox& a, const PoolBox& b) {
+    if (!a.ptr_ || !b.ptr_) return a.ptr_ == b.ptr_;
+    return a.ptr_->same(*b.ptr_);
+  }
+
+ private:
+  std::unique_ptr<PoolState> ptr_;
+};
+
+// The 64-byte spec of an object and its word. Byte 0 is the object type, byte 1 a second
+// byte, then 32-bit words from offset 4: the first word, the second word and so on.
+struct PoolSpec {
+  std::array<std::uint8_t, 64> bytes{};
+  std::int32_t word = 0;
+  bool operator==(const PoolSpec&) const = default;
+
+  std::uint8_t type() const { return bytes[0]; }
+  // Word n (1 for the first) of the spec.
+  std::uint32_t spec_word(std::size_t n) const;
+  void set_spec_word(std::size_t n, std::uint32_t value);
+  static PoolSpec of_type(std::uint8_t type);
+};
+
+inline constexpr std::int64_t kPoolFree = -2, kPoolStateless = -1;
+
+struct PoolObject {
+  // -2 free, -1 stateless (also while its state is out for a step), 0 to 9 the state's kind.
+  std::int64_t kind = kPoolFree;
+  PoolBox state;
+  PoolSpec spec;
+  std::int32_t age = 0;
+  std::uint32_t fade = 0;
+  std::uint8_t alive = 0;
+  bool operator==(const PoolObject&) const = default;
+
+  // One frame of the type's lifetime.
+  void age_step();
+};
+
+// A kind step of an owner's objects: whether to keep the object.
+using PoolStep = bool (*)(PoolState& state, PoolObject& object, BattleCtx& ctx);
+
+// Kind 5: a cue timer. The ramp's firing step pushes the cue at the position.
+struct CueTimer final : PoolState {
+  std::vector<std::uint8_t> buffer;
+  Ramp ramp;
+  ps2f::Vec4 position;
+  std::unique_ptr<PoolState> clone() const override { return std::make_unique<CueTimer>(*this); }
+  bool same(const PoolState& other) const override;
+  void append_words(std::vector<std::uint32_t>& out) const override;
+};
+
+// Kind 6: an effect record of Brannoch's and which of its three steps runs it.
+struct EffectRecordState final : PoolState {
+  std::uint32_t sub_kind = 0;
+  PoolBox record;
+  std::unique_ptr<PoolState> clone() const override { return std::make_unique<EffectRecordState>(*this); }
+  bool same(const PoolState& other) const override;
+  void append_words(std::vector<std::uint32_t>& out) const override;
+};
+
+// The answer of one of Brannoch's effect steps: keep or not, and a point it reached.
+struct EffectStepAnswer {
+  bool keep = true;
+  std::optional<ps2f::Vec4> point;
+};
+using EffectRecordStep = EffectStepAnswer (*)(PoolState& record, BattleHost& host);
+// Brannoch's trail, effect and spark steps; absent ones keep their objects unchanged.
+struct EffectRecordSteps {
+  EffectRecordStep trail = nullptr, effect = nullptr, spark = nullptr;
+};
+
+// Zenthra's object steps (kinds 1 to 4), run with an effect host over the part.
+using EffectObjectStep = bool (*)(PoolState& state, PartEffectHost& host);
+struct ZenthraSteps {
+  EffectObjectStep kind1 = nullptr, kind2 = nullptr, magic_ball = nullptr, hell = nullptr;
+};
+// Brannoch's effect-object step for kind-0 objects of type 9: the spec's second byte and
+// first word.
+using EffectObjectByteStep = bool (*)(PoolState& state, std::uint8_t second, std::uint32_t first, BattleCtx& ctx);
+
+class ObjectPool {
+ public:
+  static constexpr std::size_t kEntries = 1024;
+
+  // The index of a fresh stateless object, or -1 when no entry is free.
+  std::int32_t alloc(const PoolSpec& spec);
+  // A stateless object, announced with command 7 whether or not an entry was free.
+  std::int32_t spawn_at(BattleCtx& ctx, const PoolSpec& spec, const ps2f::Vec4& position, const ps2f::Vec4& second);
+  // An object with a state of the kind (0 to 9); the state is dropped when the pool is
+  // full. Announced with command 7 either way.
+  std::int32_t spawn(BattleCtx& ctx, std::int64_t kind, const PoolSpec& spec, std::unique_ptr<PoolState> state,
+                     const ps2f::Vec4& position, const ps2f::Vec4& second);
+
+  // Step type 0: dead objects are freed, the others age one frame.
+  void sweep();
+
+  // The kind steps. Each walks every entry once: dead objects are freed, stateless ones
+  // age, objects of the step's kind run it, others are kept unchanged. With keep-alive
+  // set, a kept object keeps the alive byte its step left; without it, alive = keep.
+  void step_kind0(BattleCtx& ctx, bool keep_alive, EffectObjectByteStep effect_object);
+  void step_zenthra(BossPart& part, BattleCtx& ctx, bool keep_alive, const ZenthraSteps& steps);
+  void step_kind5(BattleCtx& ctx, bool keep_alive);
+  // A trail step's point goes to `trail_point`; an effect step's point leaves a
+  // 71-frame object there.
+  void step_kind6(BattleCtx& ctx, bool keep_alive, const EffectRecordSteps& steps, ps2f::Vec4* trail_point);
+  void step_kind7(BattleCtx& ctx, bool keep_alive, PoolStep veyla);
+  void step_kind8(BattleCtx& ctx, bool keep_alive, PoolStep kormat);
+  void step_kind9(BattleCtx& ctx, bool keep_alive, PoolStep stardust);
+
+  std::size_t size() const { return entries_.size(); }
+  PoolObject& at(std::size_t i);
+  const PoolObject& at(std::size_t i) const;
+  std::size_t live_count() const;
+  bool operator==(const ObjectPool&) const = default;
+
+  // Runs `step` (answering keep) on every object of `kind` by the rules above.
+  template <class F>
+  void step_each(std::int64_t kind, bool keep_alive, F&& step);
+  // As `step_each` over objects of every kind: step(kind, state, index).
+  template <class F>
+  void step_all(bool keep_alive, F&& step);
+
+ private:
+  void put_back(std::size_t i, std::int64_t kind, PoolBox state, bool keep, bool keep_alive);
+  std::vector<PoolObject> entries_;
+};
+
+template <class F>
+void ObjectPool::step_all(bool keep_alive, F&& step) {
+  const std::size_t count = entries_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    PoolObject& o = entries_[i];
+    if (o.kind == kPoolFree) continue;
+    if (o.alive != 1) {
+      o.state.reset();
+      o.kind = kPoolFree;
+      continue;
+    }
+    const std::int64_t own = o.kind;
+    if (own == kPoolStateless) {
+      o.age_step();
+      continue;
+    }
+    // Entries never move once made, so the step may spawn into this pool or sweep it.
+    PoolBox state = std::move(o.state);
+    o.kind = kPoolStateless;
+    const bool keep = step(own, *state.get(), i);
+    put_back(i, own, std::move(state), keep, keep_alive);
+  }
+}
+
+template <class F>
+void ObjectPool::step_each(std::int64_t kind, bool keep_alive, F&& step) {
+  step_all(keep_alive, [&](std::int64_t own, PoolState& state, std::size_t i) {
+    return own == kind ? step(state, i) : true;
+  });
+}
+
+}  // namespace tovel::battle
