@@ -1,7 +1,9 @@
 // Runs a scripted fight headless and prints one line a frame, "frame {n} {hash}
 // slots={..} ...": the fight's hash in 16 hexadecimal digits, then each component's in 8.
-// Usage: tovel-battle-steps --scenario NAME --frames N [--seed S] [--check FILE]
+// Usage: tovel-battle-steps --scenario NAME --frames N [--seed S] [--transcript] [--check FILE]
 //   --seed S      advances the battle's random source by S draws first (0 by default)
+//   --transcript  prints (or checks) what each frame of a boss scenario left for world
+//                 combat, "frame {n}" and then one line per command and note
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame and its components
 #include <charconv>
@@ -13,6 +15,7 @@
 
 #include <fmt/core.h>
 
+#include "boss_battle.h"
 #include "foe_battle.h"
 #include "step_lines.h"
 
@@ -23,7 +26,7 @@ using tovel::battle::testkit::BattleHash;
 using tovel::battle::testkit::differing_battle_parts;
 
 int usage() {
-  fmt::print(stderr, "usage: tovel-battle-steps --scenario NAME --frames N [--seed S] [--check FILE]\n");
+  fmt::print(stderr, "usage: tovel-battle-steps --scenario NAME --frames N [--seed S] [--transcript] [--check FILE]\n");
   return 2;
 }
 
@@ -40,11 +43,40 @@ int check(const std::vector<BattleHash>& hashes, const std::string& file) {
   });
 }
 
+// The lines of a boss scenario's run: one hash line a frame, or its transcript.
+std::vector<std::string> boss_lines(const std::vector<tovel::battle::testkit::BossBattleFrame>& frames,
+                                    bool transcript) {
+  std::vector<std::string> lines;
+  for (std::size_t n = 0; n < frames.size(); ++n) {
+    const auto frame = static_cast<std::uint32_t>(n);
+    if (!transcript) {
+      lines.push_back(tovel::battle::testkit::boss_battle_line(frame, frames[n].hash));
+      continue;
+    }
+    lines.push_back(fmt::format("frame {}", frame));
+    for (const std::string& line : frames[n].transcript) lines.push_back("  " + line);
+  }
+  return lines;
+}
+
+int run_boss(const std::vector<tovel::battle::testkit::BossBattleFrame>& frames, bool transcript,
+             const std::string& golden) {
+  const std::vector<std::string> lines = boss_lines(frames, transcript);
+  if (!golden.empty()) {
+    return tovel::test::check_step_lines(lines, golden, [transcript](const std::string& kept, const std::string& now) {
+      if (transcript) return std::string("the transcript");
+      return tovel::test::joined(tovel::battle::testkit::differing_boss_battle_parts(kept, now));
+    });
+  }
+  for (const std::string& line : lines) fmt::print("{}\n", line);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::uint32_t frames = 0, seed = 0;
-  bool given = false;
+  bool given = false, transcript = false;
   std::string scenario, golden;
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
@@ -55,6 +87,8 @@ int main(int argc, char** argv) {
       if (!number(argv[++i], seed)) return usage();
     } else if (flag == "--scenario" && i + 1 < argc) {
       scenario = argv[++i];
+    } else if (flag == "--transcript") {
+      transcript = true;
     } else if (flag == "--check" && i + 1 < argc) {
       golden = argv[++i];
     } else {
@@ -62,6 +96,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!given || scenario.empty()) return usage();
+  if (const auto boss = tovel::battle::testkit::run_boss_scenario(scenario, frames, seed)) {
+    return run_boss(*boss, transcript, golden);
+  }
   const auto hashes = tovel::battle::testkit::run_scenario(scenario, frames, seed);
   if (!hashes) {
     fmt::print(stderr, "no scenario named {}\n", scenario);

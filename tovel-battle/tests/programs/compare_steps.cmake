@@ -1,7 +1,8 @@
 # Runs tovel-battle-steps twice, in two processes, and checks that both runs print the
 # same lines byte for byte; then checks the run against the kept lines, which names the
-# first differing frame and its components. Given PROGRAM, SCENARIO, FRAMES, GOLDEN, OUT.
-set(args --scenario ${SCENARIO} --frames ${FRAMES})
+# first differing frame and its components. Given PROGRAM, SCENARIO, FRAMES, GOLDEN, OUT,
+# and EXTRA (further flags, such as --transcript) when the run wants them.
+set(args --scenario ${SCENARIO} --frames ${FRAMES} ${EXTRA})
 execute_process(COMMAND ${PROGRAM} ${args} OUTPUT_VARIABLE first RESULT_VARIABLE first_rc)
 execute_process(COMMAND ${PROGRAM} ${args} OUTPUT_VARIABLE second RESULT_VARIABLE second_rc)
 if(NOT first_rc EQUAL 0 OR NOT second_rc EQUAL 0)

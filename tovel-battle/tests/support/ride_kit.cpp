@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
 
 namespace tovel::battle::testkit {
 namespace {

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "support/boss_battle.h"
+
+namespace tovel::battle::testkit {
+namespace {
+
+TEST(BossBattle, EveryHashedComponentChangesOverTheGoldenRun) {
+  const auto frames = run_boss_scenario("boss-stub", 300, 0);
+  ASSERT_TRUE(frames);
+  ASSERT_EQ(frames->size(), 300u);
+  for (std::size_t i = 0; i < kBossBattleParts; ++i) {
+    SCOPED_TRACE(kBossBattlePartNames[i]);
+    std::size_t changes = 0;
+    for (std::size_t n = 1; n < frames->size(); ++n) {
+      changes += (*frames)[n].hash.parts[i] != (*frames)[n - 1].hash.parts[i];
+    }
+    EXPECT_GT(changes, 0u);
+  }
+}
+
+TEST(BossBattle, TheStubFightRunsItsWholeScript) {
+  BossBattle b(0);
+  std::size_t spawned = 0, cues = 0, numbers = 0;
+  bool stunned = false;
+  std::uint8_t selectors = 0;
+  for (int n = 0; n < 300; ++n) {
+    b.step();
+    for (const std::string& line : b.transcript()) {
+      spawned += line.starts_with("command 7 ") ? 1 : 0;
+      cues += line.starts_with("command 3 ") ? 1 : 0;
+      numbers += line.starts_with("command 19 ") ? 1 : 0;
+    }
+    stunned = stunned || b.body(kBossSlot).part.stun != 0;
+    selectors |= static_cast<std::uint8_t>(1u << b.fight.camera.borrow()->camera.selector);
+  }
+  // Objects every 20 frames and a cue timer every 50 on both bodies, each timer's cue
+  // once; a blow every 70 frames on each; a stun and camera cuts on the timer's script.
+  EXPECT_EQ(spawned, 2u * (15 + 6));
+  EXPECT_EQ(cues, 2u * 6);
+  EXPECT_EQ(numbers, 2u * 4);
+  EXPECT_TRUE(stunned);
+  EXPECT_EQ(selectors & 0x0E, 0x0E);
+  // The second body was begun each frame as the first's sub-body.
+  EXPECT_EQ(b.body(kBossSlot).sub_bodies, std::vector<Slot>{BossBattle::kSecondBody});
+  EXPECT_EQ(b.body(BossBattle::kSecondBody).output.position, b.fight.scene.at(BossBattle::kSecondBody).pos);
+}
+
+TEST(BossBattle, TheSeedAndTheScenarioNameChooseTheRun) {
+  const auto first = run_boss_scenario("boss-stub", 120, 0);
+  const auto other = run_boss_scenario("boss-stub", 120, 5);
+  ASSERT_TRUE(first && other);
+  EXPECT_NE((*first)[60].hash, (*other)[60].hash);
+  EXPECT_FALSE(run_boss_scenario("foes", 10, 0));
+}
+
+}  // namespace
+}  // namespace tovel::battle::testkit

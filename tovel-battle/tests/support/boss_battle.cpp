@@ -1,0 +1,259 @@
+#include "boss_battle.h"
+
+#include <fmt/format.h>
+
+#include "battle_fnv.h"
+#include "battle_kit.h"
+#include "damage_kit.h"
+#include "float_bits.h"
+#include "step_lines.h"
+#include "tovel/battle/boss/systems.h"
+#include "tovel/data/bytes.h"
+#include "tovel/data/mt19937.h"
+
+namespace tovel::battle::testkit {
+namespace {
+
+// --- The stub fight's two systems. Each keeps a frame counter in its state. ---
+
+std::uint32_t stub_counter(BossSystem& s) {
+  if (!s.state) s.state.emplace(std::vector<std::uint8_t>(4, 0));
+  return le::u32(s.state->data());
+}
+
+std::uint32_t count_stub_frame(BossSystem& s) {
+  const std::uint32_t n = stub_counter(s) + 1;
+  le::store32(s.state->data(), n);
+  return n;
+}
+
+// System 1 leaves a stateless object every 20 frames and steers the body in a wide circle
+// aimed at the first member.
+void mover_step(BossSystem& s, std::uint8_t phase, BossPart& part, BossSystems&, BattleCtx& ctx) {
+  if (phase == 0) {
+    const std::uint32_t n = count_stub_frame(s);
+    if (n % 20 == 0) {
+      PoolSpec spec = PoolSpec::of_type(static_cast<std::uint8_t>(n / 20 % 8));
+      spec.set_spec_word(1, 1);
+      spec.set_spec_word(2, f32(0.125f));
+      part.spawn_object(ctx, spec);
+    }
+  } else if (phase == 1) {
+    part.speed = f32(3.0f);
+    part.move_heading = ps2f::add(part.move_heading, f32(0.05f));
+    part.aim_point = ctx.scene->at(0).center;
+  }
+}
+
+// System 2 keeps a cue timer going every 50 frames, stuns the body now and then and cuts
+// the fight's camera between its presets.
+void timer_step(BossSystem& s, std::uint8_t phase, BossPart& part, BossSystems&, BattleCtx& ctx) {
+  if (phase == 5) {
+    count_stub_frame(s);
+    part.pool.step_kind5(ctx, false);
+    return;
+  }
+  const std::uint32_t n = stub_counter(s);
+  if (phase == 2 && n % 50 == 1) {
+    auto timer = std::make_unique<CueTimer>();
+    const ps2f::Vec4 at = ctx.scene->at(ctx.current).pos;
+    timer->ramp = Ramp::make(ctx.random(), at, ps2f::from_i32(static_cast<std::int32_t>(100 + n)), f32(1.0f), 0, 2,
+                             3, 4);
+    timer->position = at;
+    part.pool.spawn(ctx, 5, PoolSpec::of_type(11), std::move(timer), at, part.rotation);
+  } else if (phase == 8) {
+    if (n % 90 == 45) part.stun = 1;
+    if (n % 60 == 30) ctx.boss_camera_write()->camera.selector = static_cast<std::uint8_t>(n / 60 % 3 + 1);
+  }
+}
+
+// The first body's preparation begins the second with it.
+void mover_prepare(BossSystem&, Boss& body, BattleCtx& ctx) {
+  if (ctx.current == kBossSlot) body.sub_bodies.push_back(BossBattle::kSecondBody);
+}
+
+const BossSystemOps kMoverOps{mover_prepare, mover_step, nullptr};
+const BossSystemOps kTimerOps{nullptr, timer_step, nullptr};
+
+constexpr BossStep stub_system(std::uint8_t id, std::uint8_t phase) { return {11, id, phase, nullptr, 0}; }
+constexpr BossStep kStubNested[] = {{1, 0, 0, nullptr, 0}, {2, 0, 0, nullptr, 0}, stub_system(1, 1),
+                                    {4, 0, 0, nullptr, 0}, stub_system(2, 2),     {9, 0, 0, nullptr, 0},
+                                    {6, 0, 0, nullptr, 0}, {8, 0, 0, nullptr, 0}};
+
+const BossDef& stub_def() {
+  static const BossDef def = [] {
+    BossDef d;
+    d.kinds = {1, 2};
+    d.first_steps = {{0, 0, 0, nullptr, 0}, stub_system(1, 0), {10, 0, 0, kStubNested, std::size(kStubNested)},
+                     stub_system(2, 8)};
+    d.reaction_steps = {{9, 0, 0, nullptr, 0}};
+    d.second_steps = {stub_system(2, 5)};
+    d.form_steps = {stub_system(2, 10)};
+    d.hit_hook = systems::run_hit_list;
+    return d;
+  }();
+  return def;
+}
+
+Boss stub_body() {
+  Boss b;
+  b.def = &stub_def();
+  b.part.hold = 0;
+  b.systems.push_back({1, BossSystem{1, {}, &kMoverOps}});
+  b.systems.push_back({2, BossSystem{2, {}, &kTimerOps}});
+  return b;
+}
+
+}  // namespace
+
+std::uint64_t BossBattleHash::whole() const {
+  BattleFnv h;
+  for (std::uint64_t p : parts) h.u64(p);
+  return h.value();
+}
+
+BossBattle::BossBattle(std::uint32_t seed) {
+  for (std::uint32_t i = 0; i < seed; ++i) rand.next_u32();
+  fight.ctx.rand = &rand;
+  Chara second = foe_fighter(0x80);
+  second.hp = 800;
+  second.max_hp = 800;
+  second.pos = second.center = pt(300.0f, 0.0f);
+  fight.scene.push(second, 1);
+  fight.boss().foe()->boss.emplace(stub_body());
+  fight.scene.at(kSecondBody).foe()->boss.emplace(stub_body());
+  fight.ctx.current = kBossSlot;
+  fight.boss().foe()->boss->begin_frame(fight.ctx);
+}
+
+Boss& BossBattle::body(Slot slot) { return *fight.scene.at(slot).foe()->boss; }
+
+void BossBattle::step() {
+  BattleCtx& ctx = fight.ctx;
+  ++frame_;
+  // The party lands a blow on each body every 70 frames.
+  if (frame_ % 70 == 0) {
+    for (Slot s : {kBossSlot, kSecondBody}) {
+      Chara& c = fight.scene.at(s);
+      c.affect_kind = 1;
+      c.affect_amount = 25;
+      c.cause = Slot{0};
+    }
+  }
+  const HitDelivery at{fight.scene, ctx.settings, &fight.party, *ctx.rand, ctx.notes};
+  const Slot bodies[] = {kBossSlot, kSecondBody};
+  // World combat's boss order; each body runs out of its slot, with its slot current.
+  auto each_body = [&](auto&& run) {
+    for (Slot s : bodies) {
+      Box<Boss> taken = std::move(fight.scene.at(s).foe()->boss);
+      ctx.current = s;
+      run(*taken);
+      fight.scene.at(s).foe()->boss = std::move(taken);
+    }
+    ctx.current = kBossSlot;
+  };
+  for (Slot s : bodies) replay_hits(at, s);
+  each_body([&](Boss& b) { systems::run_second_list(b, ctx); });
+  std::vector<std::string> instructions;
+  for (Slot s : bodies) {
+    for (const cmd::Instruction& i : body(s).take_instructions()) {
+      instructions.push_back(fmt::format("instruction {}", battle::describe(BattleCommand{i})));
+    }
+  }
+  each_body([&](Boss& b) { systems::run_first_list(b, ctx); });
+  each_body([&](Boss& b) { systems::change_form(b, ctx); });
+  {
+    Box<Boss> first = std::move(fight.boss().foe()->boss);
+    ctx.current = kBossSlot;
+    first->begin_frame(ctx);
+    fight.boss().foe()->boss = std::move(first);
+  }
+  transcript_ = std::move(instructions);
+  for (const BattleCommand& c : ctx.commands) transcript_.push_back("command " + battle::describe(c));
+  for (const BattleNote& n : ctx.notes) transcript_.push_back("note " + describe(n));
+  ctx.commands.clear();
+  ctx.notes.clear();
+  // World combat clears a pending hit once the frame took it.
+  for (Slot s : bodies) fight.scene.at(s).affect_kind = 0;
+}
+
+BossBattleHash BossBattle::hash() const {
+  BossBattleHash out;
+  BattleFnv h;
+  auto part = [&](BossBattlePart p) { out.parts[static_cast<std::size_t>(p)] = h.take(); };
+  const Slot bodies[] = {kBossSlot, kSecondBody};
+  for (Slot s : bodies) {
+    const Boss& b = *fight.scene.at(s).foe()->boss;
+    const BossPart& p = b.part;
+    h.u32(p.speed), h.u32(p.move_heading), h.vec(p.rotation), h.vec(p.aim_point), h.vec(p.aim_image);
+    h.u32(p.aim_distance), h.u32(p.aim_heading), h.u8(p.stun), h.u16(static_cast<std::uint16_t>(p.stun_counter));
+    h.u16(static_cast<std::uint16_t>(p.act)), h.u8(p.motion_ended), h.u8(p.hold), h.u8(p.defeated);
+    h.u32(b.frame_value), h.vec(b.output.position), h.vec(b.output.rotation), h.u8(b.output.shown);
+    h.u32(static_cast<std::uint32_t>(b.sub_bodies.size()));
+    for (Slot sub : b.sub_bodies) h.u64(sub);
+    for (const auto& [id, system] : b.systems) {
+      h.u8(id);
+      if (system.state) {
+        for (std::uint8_t byte : *system.state) h.u8(byte);
+      }
+    }
+  }
+  part(BossBattlePart::Bodies);
+  std::vector<std::uint32_t> words;
+  for (Slot s : bodies) {
+    const ObjectPool& pool = fight.scene.at(s).foe()->boss->part.pool;
+    h.u32(static_cast<std::uint32_t>(pool.size()));
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      const PoolObject& o = pool.at(i);
+      if (o.kind == kPoolFree) continue;
+      h.u32(static_cast<std::uint32_t>(i)), h.u64(static_cast<std::uint64_t>(o.kind)), h.i32(o.age);
+      h.u32(o.fade), h.u8(o.alive), h.u8(o.spec.type());
+      words.clear();
+      if (o.state) o.state.get()->append_words(words);
+      for (std::uint32_t w : words) h.u32(w);
+    }
+  }
+  part(BossBattlePart::Pools);
+  {
+    const auto context = fight.camera.borrow();
+    h.u8(context->camera.selector);
+    for (const CameraState& preset : context->camera.presets) h.vec(preset.eye), h.vec(preset.target);
+    h.i32(context->stage);
+  }
+  part(BossBattlePart::Context);
+  for (const Chara& c : fight.scene.slots) {
+    h.vec(c.pos), h.vec(c.center), h.u16(c.state), h.u16(static_cast<std::uint16_t>(c.hp)), h.u16(c.event_mark);
+    h.u16(c.affect_kind);
+  }
+  part(BossBattlePart::Slots);
+  for (const std::string& line : transcript_) h.text(line);
+  part(BossBattlePart::Transcript);
+  return out;
+}
+
+std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view name, std::uint32_t frames,
+                                                              std::uint32_t seed) {
+  if (name != "boss-stub") return std::nullopt;
+  BossBattle battle(seed);
+  std::vector<BossBattleFrame> out;
+  out.reserve(frames);
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    battle.step();
+    out.push_back({battle.hash(), battle.transcript()});
+  }
+  return out;
+}
+
+std::string boss_battle_line(std::uint32_t n, const BossBattleHash& hash) {
+  std::string line = fmt::format("frame {} {:016x}", n, hash.whole());
+  for (std::size_t i = 0; i < kBossBattleParts; ++i) {
+    line += fmt::format(" {}={:08x}", kBossBattlePartNames[i], folded_hash(hash.parts[i]));
+  }
+  return line;
+}
+
+std::vector<std::string> differing_boss_battle_parts(std::string_view kept, std::string_view now) {
+  return test::differing_hash_parts(kept, now, kBossBattlePartNames);
+}
+
+}  // namespace tovel::battle::testkit
