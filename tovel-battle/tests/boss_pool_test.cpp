@@ -272,8 +272,13 @@ TEST(BossObjectPool, ARandomSoakOfSpawnsKillsAndStepsKeepsEveryIndexInRangeAndLe
       f.ctx.commands.clear();
       int states = 0;
       if ((frame & 1023) == 0) {
-        for (std::size_t i = 0; i < pool.size(); ++i) states += pool.at(i).state ? 1 : 0;
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+          states += pool.at(i).state ? 1 : 0;
+          used += pool.at(i).kind != kPoolFree ? 1 : 0;
+        }
         ASSERT_EQ(states, CountedPoolState::live);
+        ASSERT_EQ(used, pool.live_count());
       }
     }
     EXPECT_LE(pool.size(), 1024u);

@@ -124,10 +124,10 @@ const PoolObject& ObjectPool::at(std::size_t i) const {
   return entries_[i];
 }
 
-std::size_t ObjectPool::live_count() const {
-  std::size_t n = 0;
-  for (const PoolObject& o : entries_) n += o.kind != kPoolFree ? 1 : 0;
-  return n;
+void ObjectPool::free_entry(PoolObject& o) {
+  o.state.reset();
+  o.kind = kPoolFree;
+  --used_;
 }
 
 std::int32_t ObjectPool::alloc(const PoolSpec& spec) {
@@ -137,6 +137,7 @@ std::int32_t ObjectPool::alloc(const PoolSpec& spec) {
     if (o.kind != kPoolFree) continue;
     o.state.reset();
     o.kind = kPoolStateless;
+    ++used_;
     o.spec = spec;
     o.age = 0;
     o.fade = kPoolOne;
@@ -168,11 +169,11 @@ std::int32_t ObjectPool::spawn(BattleCtx& ctx, std::int64_t kind, const PoolSpec
 }
 
 void ObjectPool::sweep() {
+  if (used_ == 0) return;
   for (PoolObject& o : entries_) {
     if (o.kind == kPoolFree) continue;
     if (o.alive == 0) {
-      o.state.reset();
-      o.kind = kPoolFree;
+      free_entry(o);
       continue;
     }
     o.age_step();

@@ -160,7 +160,8 @@ class ObjectPool {
   std::size_t size() const { return entries_.size(); }
   PoolObject& at(std::size_t i);
   const PoolObject& at(std::size_t i) const;
-  std::size_t live_count() const;
+  // Entries in use, dead or alive.
+  std::size_t live_count() const { return used_; }
   bool operator==(const ObjectPool&) const = default;
 
   // Runs `step` (answering keep) on every object of `kind` by the rules above.
@@ -172,18 +173,20 @@ class ObjectPool {
 
  private:
   void put_back(std::size_t i, std::int64_t kind, PoolBox state, bool keep, bool keep_alive);
+  void free_entry(PoolObject& o);
   std::vector<PoolObject> entries_;
+  // An idle pool's passes end at once.
+  std::size_t used_ = 0;
 };
 
 template <class F>
 void ObjectPool::step_all(bool keep_alive, F&& step) {
-  const std::size_t count = entries_.size();
+  const std::size_t count = used_ == 0 ? 0 : entries_.size();
   for (std::size_t i = 0; i < count; ++i) {
     PoolObject& o = entries_[i];
     if (o.kind == kPoolFree) continue;
     if (o.alive != 1) {
-      o.state.reset();
-      o.kind = kPoolFree;
+      free_entry(o);
       continue;
     }
     const std::int64_t own = o.kind;
