@@ -4,6 +4,7 @@
 
 #include "support/battle_kit.h"
 #include "support/boss_kit.h"
+#include "support/damage_kit.h"
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/lists.h"
 #include "tovel/battle/boss/systems.h"

@@ -4,6 +4,7 @@
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/travel.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::battle {
