@@ -7,6 +7,7 @@
 #include <zstd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -45,17 +46,28 @@ struct Pending {
   std::vector<std::uint8_t> frame;  // filled by a worker when it is shorter
 };
 
+// The level of every frame. A tree built with its tests lets the built program's
+// end-to-end suites ask for a faster one (TOVEL_TEST_ZSTD_LEVEL): half of a build job of
+// their synthetic discs went to compressing at the real level, which the writer's own
+// tests and the other suites keep.
+int frame_level() {
+#ifdef TOVEL_TEST_HOOKS
+  const char* level = std::getenv("TOVEL_TEST_ZSTD_LEVEL");
+  if (level != nullptr && *level != '\0') return std::atoi(level);
+#endif
+  return ChunkWriter::kZstdLevel;
+}
+
 // Compresses one worker's group in order; a chunk that does not shrink keeps no frame.
 void compress_group(std::span<Pending> group) {
+  const int level = frame_level();
   ZSTD_CCtx* ctx = ZSTD_createCCtx();
   for (Pending& p : group) {
     std::vector<std::uint8_t> frame(ZSTD_compressBound(p.bytes.size()));
     // A context is fully reset by each one-shot call, so every frame is the same as
     // from a fresh context.
-    const std::size_t n = ctx ? ZSTD_compressCCtx(ctx, frame.data(), frame.size(), p.bytes.data(), p.bytes.size(),
-                                                  ChunkWriter::kZstdLevel)
-                              : ZSTD_compress(frame.data(), frame.size(), p.bytes.data(), p.bytes.size(),
-                                              ChunkWriter::kZstdLevel);
+    const std::size_t n = ctx ? ZSTD_compressCCtx(ctx, frame.data(), frame.size(), p.bytes.data(), p.bytes.size(), level)
+                              : ZSTD_compress(frame.data(), frame.size(), p.bytes.data(), p.bytes.size(), level);
     if (!ZSTD_isError(n) && n < p.bytes.size()) {
       frame.resize(n);
       p.frame = std::move(frame);

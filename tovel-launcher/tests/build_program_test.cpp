@@ -105,10 +105,15 @@ class BuildProgram : public ::testing::Test {
     data_ = home_ / "tovel-quodle-data";
     game_ = data_ / "game";
     setenv("TOVEL_TEST_KNOWN_DISCS", (dir_ / "known.txt").c_str(), 1);
+    // What these tests hold is the job's lines, folders and what reads back, not the
+    // frames' level: a fast one halves a job (the writer's tests and the Program suite
+    // build at the real level).
+    setenv("TOVEL_TEST_ZSTD_LEVEL", "3", 1);
     set_known_gcmn_for_tests({rows_, 2});
   }
   void TearDown() override {
     unsetenv("TOVEL_TEST_KNOWN_DISCS");
+    unsetenv("TOVEL_TEST_ZSTD_LEVEL");
     set_known_gcmn_for_tests({});
   }
 
