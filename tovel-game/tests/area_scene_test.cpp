@@ -311,7 +311,7 @@ TEST_F(AreaSceneTest, ATimedDiscHoldsTheFirstEntryAndNotARepeatOfItsReads) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(AreaSceneTest, TheGamesOwnMakerSaysInOneLineWhichAreaMapsAreMissing) {
+TEST_F(AreaSceneTest, TheGamesOwnMakerSaysInOneLineWhatStopsTheEntry) {
   struct Case {
     const char* name;
     std::int32_t kind;
@@ -319,7 +319,8 @@ TEST_F(AreaSceneTest, TheGamesOwnMakerSaysInOneLineWhichAreaMapsAreMissing) {
   } kCases[] = {
       {"a town", 0, "area 0 town 0 field -1 dungeon -1: town: the area maps are not built yet"},
       {"a field", 1, "area 1 town 0 field 3 dungeon -1: field: the area maps are not built yet"},
-      {"a dungeon", 2, "area 2 town 0 field 3 dungeon 0: dungeon: the area maps are not built yet"},
+      {"a dungeon, whose group names no model file", 2,
+       "area 2 town 0 field 3 dungeon 0: dungeon type 0: the dungeon group names no model file"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -10,6 +10,9 @@
 #include "tovel/event/vm/vm.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session.h"
+#include "tovel/world/dungeon/build.h"
+#include "tovel/world/dungeon/cells.h"
+#include "tovel/world/dungeon/place.h"
 #include "tovel/world/game_neighbours.h"
 #include "tovel/world/world.h"
 
@@ -55,7 +58,13 @@ std::unique_ptr<world::WorldNeighbours> SceneMaker::world_neighbours(Session& se
     if (auto v = source->volume()) volume = *v;
     else volume = std::unexpected(fmt::format("{}", v.error()));
   }
-  return std::make_unique<world::GameNeighbours>(std::move(volume));
+  auto neighbours = std::make_unique<world::GameNeighbours>(std::move(volume));
+  // The dungeons are built; towns, fields and story maps are not yet.
+  neighbours->slots.dungeon = &dungeon::dungeon_neighbour;
+  neighbours->slots.reenter_dungeon = [](world::Area& area, std::int32_t room) {
+    if (dungeon::DungeonArea* d = dungeon::dungeon_of(area)) dungeon::start_in_room(*d, room);
+  };
+  return neighbours;
 }
 
 AreaParts SceneMaker::area_parts() { return AreaParts::game(); }

@@ -123,6 +123,8 @@ std::expected<DungeonArea, std::string> build_dungeon(const DungeonTable& table,
   auto choice = choose_dungeon(table, input);
   if (!choice) return std::unexpected(std::move(choice.error()));
 
+  if (choice->model_file.empty())
+    return std::unexpected(fmt::format("dungeon type {}: the dungeon group names no model file", choice->type));
   auto file = desktop::QrsFile::load(assets, choice->model_file);
   if (!file) return std::unexpected(file.error().display());
   const FogBlock* fog = table.fog_block(choice->type, choice->a, choice->b, input.area_value);

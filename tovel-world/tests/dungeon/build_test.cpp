@@ -28,20 +28,21 @@ namespace {
 std::uint32_t bits_of(float v) { return float_bits(v); }
 
 // Rooms of every size and exit mask named "r{size}_{mask}", special rooms "special{type}";
-// model files "xdun{type}" and "ydun{type}"; base names of colour variants "CLT_a",
+// model files "xdun{type}" (none for type 9) and "ydun{type}"; base names of colour variants "CLT_a",
 // "CLT_b"; one fog choice for the type row (3, 0) whose sets hold numbered blocks.
 test::DungeonBlob dungeon_blob() {
   test::DungeonBlob b;
   test::every_mask_pieces(b, {""});
   for (int t = 0; t < 10; ++t) {
-    b.names[std::size_t(10 + t)] = fmt::format("xdun{}", t);
+    if (t != 9) b.names[std::size_t(10 + t)] = fmt::format("xdun{}", t);
     b.names[std::size_t(20 + t)] = fmt::format("ydun{}", t);
   }
-  // Field type 0: first floor type 1, other floors type 8; field type 2: type 12; the
-  // same in the tables of dungeon 0 and of other dungeons.
+  // Field type 0: first floor type 1, other floors type 8; field type 2: type 12; field
+  // type 5: type 9; the same in the tables of dungeon 0 and of other dungeons.
   for (const std::size_t t : {0u, 12u}) {
     b.type_tables[t + 0] = 0x0801;
     b.type_tables[t + 2] = 0x000C;
+    b.type_tables[t + 5] = 0x0009;
   }
   b.clut_lists[1] = {"CLT_a", "CLT_b"};
   b.clut_lists[4] = {"CLT_a"};
@@ -246,6 +247,8 @@ TEST(DungeonBuild, EveryFailureEndsTheBuildWithItsMessage) {
        "dungeon type 8: no fog row"},
       {"a field type above 10", [](BuildInput& in) { in.field_type = 11, in.row = 7; }, "field type 11"},
       {"a missing model file", [](BuildInput& in) { in.row = 2; }, "not found: ydun1", false, false},
+      {"no model file named", [](BuildInput& in) { in.row = 0, in.field_type = 5; },
+       "dungeon type 9: the dungeon group names no model file"},
       {"a fixed dungeon", [](BuildInput& in) { in.dungeon = 4, in.section = 1; },
        "fixed dungeon 4 is not ported yet", true},
   };
