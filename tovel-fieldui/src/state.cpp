@@ -7,6 +7,7 @@
 #include "tovel/fieldui/menus/skill.h"
 #include "tovel/fieldui/menus/tutorial.h"
 #include "tovel/fieldui/newgame.h"
+#include "tovel/fieldui/menus/record.h"
 #include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
 
@@ -77,6 +78,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_creature_menus(state->handlers);
   install_tutorial_menus(state->handlers);
   install_item_menus(state->handlers);
+  install_record_menu(state->handlers);
   return state;
 }
 

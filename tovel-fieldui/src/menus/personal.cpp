@@ -5,6 +5,7 @@
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/sjis.h"
 #include "tovel/data/tables.h"
+#include "tovel/data/title_tables.h"
 #include "tovel/desktop/dtmenu.h"
 
 namespace tovel::fieldui {
@@ -260,6 +261,9 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.boxes = {f.item_box_list,      f.danger_item_box_list, f.area_item_list,
              f.idol_item_list,     f.suka_item_box_list,   f.idol_sub_item_list};
   p.menu_texts.breeder = breeder_texts(f, volume);
+  p.menu_texts.trade = trade_text_set(f);
+  p.menu_texts.record = record_text_set(f, s.title);
+  p.time_idol = time_idol_text_set(f);
   p.menu_texts.volume = volume;
   p.menus = personal_menus(f, s.tables);
   p.item_records = item_records(s.battle);
@@ -282,7 +286,8 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
 PersonalData personal_set_up(std::int32_t volume) {
   const Volume v = Volume::from_index(static_cast<unsigned>(volume));
   auto tables = std::make_shared<const battle::Tables>(battle::Tables::load(std::uint8_t(volume)));
-  return personal_set_up({store::fieldui(v), store::dtmenu(v), store::battle(v), store::newgame(v), tables}, volume);
+  return personal_set_up({store::fieldui(v), store::dtmenu(v), store::battle(v), store::newgame(v), tables, &store::title(v)},
+                         volume);
 }
 
 std::expected<void, std::string> personal_event_lines(PersonalData& personal, const event::ScriptSet& scripts) {

@@ -15,6 +15,7 @@
 #include "tovel/data/party_chat_tables.h"
 #include "tovel/data/store.h"
 #include "tovel/data/talk_tables.h"
+#include "tovel/data/title_tables.h"
 #include "tovel/event/load.h"
 
 namespace tovel::fieldui::testing {
@@ -121,6 +122,7 @@ Files small_files() {
   files[{kSmallVolume, store::Group::NewGame}] = test::record_bytes(small_newgame());
   files[{kSmallVolume, store::Group::PartyChat}] = test::record_bytes(PartyChat{});  // the battle tables read it
   files[{kSmallVolume, store::Group::Talk}] = test::record_bytes(Talk{});  // no talk pages
+  files[{kSmallVolume, store::Group::Title}] = test::record_bytes(small_title());
   for (auto& [key, bytes] : desktop::testing::font_groups()) {
     files[key] = bytes;
     if (key.first == 0) files[{kSmallVolume, key.second}] = bytes;
@@ -133,6 +135,17 @@ Files small_files() {
 const FieldUi& small_fieldui() {
   static const FieldUi f = make_fieldui();
   return f;
+}
+// The save system's messages of codes 5 (no card in slot 1) and 28 (saved); the rest none.
+const Title& small_title() {
+  static const Title t = [] {
+    Title title;
+    title.save_sys_msg.resize(64);
+    title.save_sys_msg[5] = std::vector<std::string_view>{"No memory card", "in slot 1."};
+    title.save_sys_msg[28] = std::vector<std::string_view>{"Saved.", "", "", "", "fifth piece"};
+    return title;
+  }();
+  return t;
 }
 const DtMenu& small_dtmenu() {
   static const DtMenu d = make_dtmenu();
@@ -148,7 +161,7 @@ const NewGame& small_newgame() {
 }
 
 PersonalSources small_sources() {
-  return {small_fieldui(), small_dtmenu(), small_battle(), small_newgame(), small_tables()};
+  return {small_fieldui(), small_dtmenu(), small_battle(), small_newgame(), small_tables(), &small_title()};
 }
 
 PersonalData small_personal(std::int32_t volume) { return personal_set_up(small_sources(), volume); }

@@ -25,6 +25,7 @@ inline constexpr std::uint8_t kSmallVolume = 1;
 
 const FieldUi& small_fieldui();
 const DtMenu& small_dtmenu();
+const Title& small_title();
 const Battle& small_battle();
 const NewGame& small_newgame();
 PersonalSources small_sources();

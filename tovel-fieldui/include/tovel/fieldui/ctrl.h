@@ -187,6 +187,8 @@ struct MenuController {
   std::int16_t window_offset = 0;
   std::int16_t second_cursor = 0;
   FieldMenuWords menu_words;
+  // The record menu's panel: 0 none, 1 the card slots, 2 the save files.
+  std::int16_t record_panel = 0;
   // The drain menu's record, its fade layer and the selection the target menu made; the
   // scene step's flags, scene number and fade layer.
   DrainRecord drain;

@@ -22,6 +22,7 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/event/script.h"
 #include "tovel/fieldui/lists.h"
+#include "tovel/fieldui/menus/text_sets.h"
 
 namespace tovel::fieldui {
 
@@ -81,11 +82,8 @@ struct BoxLists {
 // The record of a menu module that builds its own texts; each is filled when its module
 // lands, and holds nothing until then.
 struct TalkTextSet {};
-struct TradeTextSet {};
 struct ShopTextSet {};
-struct RecordTextSet {};
 struct OptionSetUp {};
-struct TimeIdolTexts {};
 struct FountainSetUp {};
 struct PartyMenusSetUp {};
 // The area words of the gate's keywords, built with the area-word module.
@@ -226,6 +224,8 @@ struct PersonalSources {
   const Battle& battle;
   const NewGame& newgame;
   std::shared_ptr<const battle::Tables> tables;
+  // The title group's save-system messages; none leaves the record menu without them.
+  const Title* title = nullptr;
 };
 
 // The record of a volume from its groups. A party-in list or breeding help of fewer
