@@ -261,7 +261,7 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.boxes = {f.item_box_list,      f.danger_item_box_list, f.area_item_list,
              f.idol_item_list,     f.suka_item_box_list,   f.idol_sub_item_list};
   p.menu_texts.breeder = breeder_texts(f, volume);
-  p.menu_texts.trade = trade_text_set(f);
+  p.menu_texts.trade = trade_text_set(f, s.newgame);
   p.menu_texts.record = record_text_set(f, s.title);
   p.time_idol = time_idol_text_set(f);
   p.menu_texts.volume = volume;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "tovel/data/fieldui.h"
+#include "tovel/data/newgame.h"
 #include "tovel/data/sjis.h"
 #include "tovel/data/title_tables.h"
 #include "tovel/desktop/dtmenu.h"
@@ -29,13 +30,26 @@ std::vector<std::array<Bytes, 3>> three_piece_rows(const std::vector<Pieces>& ro
 
 }  // namespace
 
-TradeTextSet trade_text_set(const FieldUi& f) {
+TradeTextSet trade_text_set(const FieldUi& f, const NewGame& newgame) {
   TradeTextSet t;
   t.messages = three_piece_rows(f.trade_help);
   t.present = three_piece_rows(f.present_help);
   t.menu_str = sjis::encode(f.trade_menu_str);
   if (!f.get_item_str.empty()) t.received = sjis::encode(f.get_item_str[0]);
   t.escapes = {sjis::encode("#G"), sjis::encode("#W!"), sjis::encode("#W.")};
+  t.member_rates.assign(f.spc_trade_rate.begin(), f.spc_trade_rate.end());
+  t.trader_rates.assign(f.npc_trade_rate.begin(), f.npc_trade_rate.end());
+  for (const TownTrades& town : newgame.tpc_trade) {
+    auto& offers = t.town_offers.emplace_back();
+    for (std::size_t k = 0; k < offers.size(); ++k)
+      for (std::size_t i = 0; i < 4; ++i) {
+        // An entry's four console bytes read little-endian.
+        std::array<std::uint8_t, 4> b{};
+        town[k][i].write(b);
+        offers[k][i] = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                       std::uint32_t(b[3]) << 24;
+      }
+  }
   return t;
 }
 

@@ -8,6 +8,7 @@
 
 namespace tovel {
 struct FieldUi;
+struct NewGame;
 struct Title;
 }  // namespace tovel
 
@@ -24,6 +25,10 @@ struct TradeTextSet {
   Bytes menu_str;
   Bytes received;
   std::array<Bytes, 3> escapes;  // "#G", "#W!", "#W."
+  // The rates in tenths, a row a party member (from member 1) and a trader slot.
+  std::vector<std::array<std::int16_t, 14>> member_rates, trader_rates;
+  // Each town player character's three offers: the given item's word, then three wanted.
+  std::vector<std::array<std::array<std::uint32_t, 4>, 3>> town_offers;
   bool operator==(const TradeTextSet&) const = default;
 };
 
@@ -47,7 +52,7 @@ struct TimeIdolTexts {
   bool operator==(const TimeIdolTexts&) const = default;
 };
 
-TradeTextSet trade_text_set(const FieldUi& fieldui);
+TradeTextSet trade_text_set(const FieldUi& fieldui, const NewGame& newgame);
 // A message row that is none stays none; any other keeps its first four pieces, missing
 // ones empty.
 RecordTextSet record_text_set(const FieldUi& fieldui, const Title* title);

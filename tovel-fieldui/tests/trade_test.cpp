@@ -1,0 +1,267 @@
+#include "tovel/fieldui/menus/trade.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+
+#include "fieldui_fixture.h"
+#include "tovel/battle/items.h"
+#include "tovel/data/savedata.h"
+#include "tovel/events/journal.h"
+#include "tovel/fieldui/items.h"
+#include "tovel/fieldui/state.h"
+
+namespace tovel::fieldui {
+namespace trade_test {
+
+// Item words: id, kind and count as the save block packs them.
+constexpr std::uint32_t word(std::uint32_t kind, std::uint32_t id, std::uint32_t count = 0) {
+  return id | kind << 16 | count << 24;
+}
+constexpr std::int32_t item(std::int32_t kind, std::int32_t id) { return kind << 16 | id; }
+constexpr std::uint32_t kEmpty = 0x00FFFFFFu;
+constexpr std::size_t kMember2Entries = 3580 + 64 * 2;
+
+// Prices a person can follow: kind 10 ids 0 to 5 at 100, 30, 20, 0, 7 and 50,000,000,
+// kind 14 id 10 at 1, key item 0 at 50; member 1's and 2's rates 10 but 20 for kind 10;
+// a town player character asking two items for its first offer.
+PersonalData trade_personal(std::int32_t volume = testing::kSmallVolume) {
+  PersonalData p = testing::small_personal(volume);
+  auto& prices = p.menus.item_tables.prices;
+  prices[10] = {100, 30, 20, 0, 7, 50000000};
+  prices[14].assign(11, 0);
+  prices[14][10] = 1;
+  prices[15] = {50};
+  std::array<std::int16_t, 14> rates;
+  rates.fill(10);
+  rates[0] = 20;
+  p.menu_texts.trade.member_rates = {rates, rates};
+  p.menu_texts.trade.trader_rates.assign(2, rates);
+  p.menu_texts.trade.town_offers = {{{{word(10, 0, 1), word(10, 1, 2), word(10, 2, 1), 0xFFFFFFFFu},
+                                      {word(10, 4, 1), 0, 0, 0},
+                                      {word(15, 0, 1), 0, 0, 0}}}};
+  return p;
+}
+
+SaveData save_with(std::initializer_list<std::uint32_t> inventory) {
+  SaveData s = SaveData::zeroed();
+  const std::size_t base = inventory_offset(0);
+  for (std::size_t i = 0; i < 40; ++i) s.set_u32(base + 4 * i, kEmpty);
+  std::size_t i = 0;
+  for (std::uint32_t w : inventory) s.set_u32(base + 4 * i++, w);
+  return s;
+}
+
+// The bytes that changed, as (offset, length) runs of the regions named: each region
+// must hold a change and no byte outside them may change.
+void expect_diff(const SaveData& before, const SaveData& after,
+                 const std::vector<std::pair<std::size_t, std::size_t>>& regions) {
+  const auto a = before.bytes(), b = after.bytes();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    bool inside = false;
+    for (auto [at, n] : regions) inside |= i >= at && i < at + n;
+    EXPECT_TRUE(inside) << "byte " << i << " changed";
+  }
+  for (auto [at, n] : regions) {
+    bool changed = false;
+    for (std::size_t i = at; i < at + n; ++i) changed |= a[i] != b[i];
+    EXPECT_TRUE(changed) << "region " << at << " unchanged";
+  }
+}
+
+TEST(TradeOffers, ListOnlyRealItemsThatAreNotKeyItems) {
+  const PersonalData p = trade_personal();
+  SaveData s = save_with({});
+  const std::uint32_t entries[] = {word(10, 0, 1), word(15, 3, 1), 0x00FF8000u, 0x00800001u, word(0, 1, 1)};
+  for (std::size_t e = 0; e < 16; ++e) s.set_u32(kMember2Entries + 4 * e, e < 5 ? entries[e] : kEmpty);
+  const TradePartner member = trade_partner_of(1, kPartyMemberFlag, 2);
+  ASSERT_EQ(member.kind, 0);
+  EXPECT_EQ(member.where, std::int64_t(kMember2Entries));
+  const OfferList list = trade_offer_list(s, p, member);
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(list.entries[0], 0);
+  EXPECT_EQ(list.entries[1], 4);
+  EXPECT_EQ(list.entries[2], -1);
+
+  // A partner whose entries would run past the block has no offers there.
+  TradePartner edge = member;
+  edge.where = 36228 - 8;
+  s.set_u32(36228 - 8, word(10, 1, 1));
+  s.set_u32(36228 - 4, word(10, 2, 1));
+  EXPECT_EQ(trade_offer_list(s, p, edge).count, 2);
+  edge.where = 36228 - 4;
+  EXPECT_EQ(trade_offer_list(s, p, edge).count, 1);
+
+  // A town player character shows an offer only while its byte is set; a key item never.
+  const TradePartner town = trade_partner_of(1, 0x2000000, 66);
+  ASSERT_EQ(town.kind, 1);
+  EXPECT_EQ(trade_offer_list(s, p, town).count, 0);
+  s.set_u8(7804, 1), s.set_u8(7805, 1), s.set_u8(7806, 1);
+  const OfferList shown = trade_offer_list(s, p, town);
+  EXPECT_EQ(shown.count, 2);
+  EXPECT_EQ(shown.entries[1], 1);
+  EXPECT_EQ(trade_partner_of(1, 0x1, 5).kind, 2);
+}
+
+TEST(TradeValues, PriceCountRateAndTheMembersBonus) {
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    std::int16_t character;
+    std::int16_t affinity;
+    TradeOffer offer;
+    std::array<std::int32_t, 4> values;
+  } kCases[] = {
+      {"the asked item given back is worth nothing", kPartyMemberFlag, 2, 0,
+       {item(10, 0), 1, {item(10, 0), item(10, 1), -1}, {1, 2, 0}}, {100 * 1 * 20, 0, 30 * 2 * 20, 0}},
+      {"member 1 counts the special item 50000 a unit", kPartyMemberFlag, 1, 0,
+       {item(10, 0), 1, {item(14, 10), -1, -1}, {2, 0, 0}}, {2000, 2 * 50000 * 10, 0, 0}},
+      {"another member counts it at its price", kPartyMemberFlag, 2, 0,
+       {item(10, 0), 1, {item(14, 10), -1, -1}, {2, 0, 0}}, {2000, 2 * 1 * 10, 0, 0}},
+      {"affinity 1199 adds 5 to the given items' rates", kPartyMemberFlag, 2, 1199,
+       {item(10, 0), 1, {item(10, 1), -1, -1}, {1, 0, 0}}, {2000, 30 * 25, 0, 0}},
+      {"affinity 1200 adds 6 and 5 more", kPartyMemberFlag, 2, 1200,
+       {item(10, 0), 1, {item(10, 1), -1, -1}, {1, 0, 0}}, {2000, 30 * 31, 0, 0}},
+      {"a trader takes its slot's rates and no bonus", 0x18, 31, 1200,
+       {item(10, 0), 2, {item(10, 2), -1, -1}, {3, 0, 0}}, {100 * 2 * 20, 20 * 3 * 20, 0, 0}},
+      {"anyone else rates every item 10", 0x2000000, 66, 0,
+       {item(10, 0), 1, {item(15, 0), -1, -1}, {1, 0, 0}}, {1000, 500, 0, 0}},
+      {"a value past 32 bits wraps as the console's", kPartyMemberFlag, 2, 0,
+       {item(10, 5), 50, {-1, -1, -1}, {0, 0, 0}}, {-1539607552, 0, 0, 0}},
+  };
+  const PersonalData p = trade_personal();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SaveData s = save_with({});
+    if (c.character < 18) s.set_u16(29832 + 220 * std::size_t(c.character) + 218, std::uint16_t(c.affinity));
+    EXPECT_EQ(trade_values(s, p, c.flags, c.character, c.offer), c.values);
+  }
+}
+
+TEST(TradeValues, TownOffersMatchByIdKindAndCount) {
+  struct Case {
+    const char* name;
+    std::array<std::int32_t, 3> given, counts;
+    std::pair<std::int32_t, std::int32_t> match;
+  } kCases[] = {
+      {"nothing given", {-1, -1, -1}, {0, 0, 0}, {1, 0}},
+      {"one of two matched", {item(10, 1), -1, -1}, {2, 0, 0}, {2, 1}},
+      {"both matched, the third place empty", {item(10, 2), item(10, 1), -1}, {1, 5, 0}, {3, 2}},
+      {"too few units", {item(10, 1), item(10, 2), -1}, {1, 1, 0}, {2, 1}},
+      {"the same id of another kind", {item(11, 1), item(10, 2), -1}, {2, 1, 0}, {2, 1}},
+  };
+  const PersonalData p = trade_personal();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TradeOffer offer;
+    offer.given = c.given, offer.given_counts = c.counts;
+    EXPECT_EQ(tpc_offer_match(p, 0, 0, offer), c.match);
+  }
+  EXPECT_EQ(tpc_offer_match(p, 5, 0, TradeOffer{}), (std::pair<std::int32_t, std::int32_t>{0, 0}));
+}
+
+TEST(TradeCounter, ByVolumeAndPartner) {
+  struct Case {
+    std::uint8_t volume;
+    std::uint32_t flags;
+    std::int16_t character;
+    std::optional<std::size_t> at;
+  } kCases[] = {
+      {0, kPartyMemberFlag, 3, 26732}, {0, 0x18, 30, 26747},        {0, 0x2000000, 70, 26730},
+      {1, kPartyMemberFlag, 17, 26746}, {1, kPartyMemberFlag, 18, 35960}, {1, 0x18, 79, 26796},
+      {1, 0x18, 120, 35968},            {1, 0x2000000, 70, std::nullopt}, {2, 0x18, 121, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(std::make_tuple(int(c.volume), c.flags, c.character)));
+    EXPECT_EQ(trade_counter_offset(c.volume, c.flags, c.character), c.at);
+  }
+}
+
+TEST(TradeDeal, ChangesOnlyTheInventoryTheUsedOfferAndTheCounter) {
+  struct Case {
+    const char* name;
+    std::int32_t volume;
+    std::uint32_t flags;
+    std::int16_t character;
+    std::vector<std::uint32_t> inventory;
+    TradeOffer offer;
+    std::uint8_t counter_before;
+    TradeOutcome outcome;
+    std::vector<std::pair<std::size_t, std::size_t>> diff;
+  };
+  const std::size_t inv = inventory_offset(0);
+  std::vector<std::uint32_t> full(40);
+  for (std::uint32_t i = 0; i < 40; ++i) full[i] = word(0, 100 + i, 1);
+  full[0] = word(10, 1, 3);
+  const Case kCases[] = {
+      {"a member's deal", 1, kPartyMemberFlag, 2, {word(10, 1, 3)},
+       {item(10, 0), 1, {item(10, 1), -1, -1}, {3, 0, 0}}, 0, TradeOutcome::Done,
+       {{inv, 8}, {kMember2Entries, 4}, {26731, 1}}},
+      {"95 held and 5 more is refused", 1, kPartyMemberFlag, 2, {word(10, 0, 95), word(10, 1, 3)},
+       {item(10, 0), 5, {item(10, 1), -1, -1}, {3, 0, 0}}, 0, TradeOutcome::TooMany, {}},
+      {"a full inventory keeping every given item is refused", 1, kPartyMemberFlag, 2, {},
+       {item(10, 0), 1, {item(10, 1), -1, -1}, {2, 0, 0}}, 0, TradeOutcome::NoRoom, {}},
+      {"a full inventory where a given item is used up", 1, kPartyMemberFlag, 2, {},
+       {item(10, 0), 1, {item(10, 1), -1, -1}, {3, 0, 0}}, 0, TradeOutcome::Done,
+       // The item received goes in its kind's place, moving the entries after it.
+       {{inv, 160}, {kMember2Entries, 4}, {26731, 1}}},
+      {"a counter at 99 stays there", 1, kPartyMemberFlag, 2, {word(10, 1, 3)},
+       {item(10, 0), 1, {item(10, 1), -1, -1}, {3, 0, 0}}, 99, TradeOutcome::Done,
+       {{inv, 8}, {kMember2Entries, 4}}},
+      {"a town player character on a later volume counts nothing", 1, 0x2000000, 66, {word(10, 1, 2)},
+       {item(10, 0), 1, {item(10, 1), -1, -1}, {2, 0, 0}}, 0, TradeOutcome::Done, {{inv, 4}, {7804, 1}}},
+      {"a town player character on the first volume counts at member 1's byte", 0, 0x2000000, 66,
+       {word(10, 1, 2)}, {item(10, 0), 1, {item(10, 1), -1, -1}, {2, 0, 0}}, 0, TradeOutcome::Done,
+       {{inv, 4}, {7804, 1}, {26730, 1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const PersonalData p = trade_personal(c.volume);
+    SaveData s = save_with({});
+    const auto& inventory = c.inventory.empty() ? full : c.inventory;
+    for (std::size_t i = 0; i < inventory.size(); ++i) s.set_u32(inv + 4 * i, inventory[i]);
+    for (std::size_t e = 0; e < 16; ++e) s.set_u32(kMember2Entries + 4 * e, kEmpty);
+    s.set_u32(kMember2Entries, word(10, 0, 1));
+    s.set_u8(7804, 1);
+    if (const auto at = trade_counter_offset(std::uint8_t(c.volume), c.flags, c.character))
+      s.set_u8(*at, c.counter_before);
+    TradePartner partner = trade_partner_of(std::uint8_t(c.volume), c.flags, c.character);
+    partner.index = 7;
+    const OfferList offers = trade_offer_list(s, p, partner);
+    ASSERT_EQ(offers.count, 1);
+    const SaveData before = s;
+    std::vector<FieldUiEvent> pushed;
+    struct NoSink : events::JournalSink {
+      void record(std::uint64_t, const events::Event&, const events::EventContext&) override {}
+      void write(std::uint64_t) override {}
+    };
+    events::JournalSinks sinks;
+    sinks.push_back(std::make_unique<NoSink>());
+    auto guard = events::begin_collection(sinks);
+    EXPECT_EQ(trade_execute(s, p, partner, offers, c.offer, pushed), c.outcome);
+    const std::vector<events::Event> got = events::finish_collection(std::move(guard));
+    if (c.diff.empty()) {
+      EXPECT_EQ(std::vector<std::uint8_t>(s.bytes().begin(), s.bytes().end()),
+                std::vector<std::uint8_t>(before.bytes().begin(), before.bytes().end()));
+      EXPECT_TRUE(pushed.empty());
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    expect_diff(before, s, c.diff);
+    EXPECT_EQ(battle::items::count(s, 0, 10, 0), 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], events::Event(events::GotItem{{10, 0}, 1, events::ItemSource::Trade}));
+    ASSERT_EQ(pushed.size(), 2u);
+    EXPECT_EQ(pushed[0].kind, event_kind::kSound);
+    EXPECT_EQ(pushed[0].a, 74);
+    EXPECT_EQ(pushed[1].kind, event_kind::kTurn);
+    EXPECT_EQ(pushed[1].a, 7);
+  }
+}
+
+}  // namespace trade_test
+}  // namespace tovel::fieldui
