@@ -8,6 +8,7 @@
 #include "tovel/fieldui/menus/tutorial.h"
 #include "tovel/fieldui/newgame.h"
 #include "tovel/fieldui/menus/record.h"
+#include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
 
@@ -79,6 +80,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_tutorial_menus(state->handlers);
   install_item_menus(state->handlers);
   install_record_menu(state->handlers);
+  install_trade_menus(state->handlers);
   return state;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "fieldui_fixture.h"
 #include "tovel/battle/items.h"
 #include "tovel/data/savedata.h"
+#include "tovel/desktop/mail.h"
 #include "tovel/events/journal.h"
 #include "tovel/fieldui/items.h"
 #include "tovel/fieldui/state.h"
@@ -260,6 +262,122 @@ TEST(TradeDeal, ChangesOnlyTheInventoryTheUsedOfferAndTheCounter) {
     EXPECT_EQ(pushed[0].a, 74);
     EXPECT_EQ(pushed[1].kind, event_kind::kTurn);
     EXPECT_EQ(pushed[1].a, 7);
+  }
+}
+
+}  // namespace trade_test
+}  // namespace tovel::fieldui
+
+namespace tovel::fieldui {
+namespace trade_test {
+
+// The two trade menus run through the whole frame with party member 2 as the partner.
+struct TradeRig {
+  std::unique_ptr<FieldUiState> ui = testing::small_state();
+  desktop::SaveContext context = desktop::SaveContext::make_default();
+  std::uint64_t value = 5;
+  HostInput input = testing::town_input();
+  PadFrame pad;
+  std::int32_t counter = 0;
+  std::vector<FieldUiEvent> events;
+  static constexpr std::int32_t kPartner = 0x1000002;
+
+  TradeRig() {
+    PersonalData p = trade_personal();
+    p.menus.item_tables.prices[10][1] = 300;
+    for (int i = 0; i < 6; ++i) p.menu_texts.trade.messages.push_back({Bytes{'M', std::uint8_t('0' + i)}, {}, {}});
+    ui->personal = std::move(p);
+    MenuController& m = ui->ctrl;
+    m.started = m.display_made = true;
+    m.lists.resize(std::max<std::size_t>(m.lists.size(), kMenuIds));
+    m.current = m.requested = 48;
+    m.talk_partner = {1, 2, kPartner};
+    CharaView partner;
+    partner.reference = kPartner;
+    input.subject = partner;
+    SaveData& s = *context.save;
+    const std::size_t inv = inventory_offset(0);
+    for (std::size_t i = 0; i < 40; ++i) s.set_u32(inv + 4 * i, kEmpty);
+    s.set_u32(inv, word(10, 1, 3));
+    for (std::size_t e = 0; e < 16; ++e) s.set_u32(kMember2Entries + 4 * e, kEmpty);
+    s.set_u32(kMember2Entries + 4, word(10, 0, 1));
+    s.set_u32(29832 + 220 * 2 + 8, kPartyMemberFlag);
+    s.set_u16(29832 + 220 * 2 + 12, 2);
+  }
+  void frame(std::uint32_t pressed = 0) {
+    pad.pressed = pressed;
+    ui->run(pad, input, context, value, ++counter);
+    events.insert(events.end(), ui->events.begin(), ui->events.end());
+    ui->events.clear();
+  }
+  // Confirm every other frame until the condition holds.
+  bool confirm_until(const std::function<bool()>& done, int limit = 200) {
+    for (int i = 0; i < limit && !done(); ++i) frame(i % 2 ? desktop::confirm_mask(context) : 0);
+    return done();
+  }
+  bool wait_until(const std::function<bool()>& done, int limit = 200) {
+    for (int i = 0; i < limit && !done(); ++i) frame();
+    return done();
+  }
+  MenuController& c() { return ui->ctrl; }
+};
+
+TEST(TradeMenus, AMemberTakesTheOfferAndTheGiftGoesToItsReaction) {
+  TradeRig rig;
+  const SaveData before = *rig.context.save;
+  rig.frame();
+  EXPECT_EQ(rig.c().step, 1) << "the greeting";
+  ASSERT_TRUE(rig.confirm_until([&] { return rig.c().step == 3; }));
+  EXPECT_EQ(rig.c().trade.mode, 1);
+  EXPECT_EQ(menu_list(rig.c().lists, 48).item_count, 1);
+  rig.frame(desktop::confirm_mask(rig.context));
+  EXPECT_EQ(rig.c().trade.wanted, item(10, 0));
+  EXPECT_EQ(rig.c().trade.wanted_count, 1);
+  ASSERT_TRUE(rig.wait_until([&] { return rig.c().current == 49; }));
+  ASSERT_TRUE(rig.confirm_until([&] { return rig.c().step == 3; }));
+  EXPECT_EQ(rig.c().trade.mode, 2);
+  // Too little put up: the confirm adds the item under the cursor instead.
+  rig.frame(desktop::confirm_mask(rig.context));
+  EXPECT_EQ(rig.c().trade.given[0], item(10, 1));
+  EXPECT_EQ(rig.c().trade.given_counts[0], 1);
+  EXPECT_EQ(rig.c().step, 3);
+  // One unit at 300 and rate 20 covers the 2000 asked: the question, answered yes.
+  rig.frame(desktop::confirm_mask(rig.context));
+  ASSERT_TRUE(rig.wait_until([&] { return rig.c().step == 5; }));
+  EXPECT_EQ(rig.c().trade.mode, 3);
+  ASSERT_TRUE(rig.confirm_until([&] { return rig.c().step == 7; }));
+  ASSERT_TRUE(rig.confirm_until([&] { return rig.c().step == 8; }));
+  rig.events.clear();
+  // The reaction's stand-in takes the first given item over: the talk's continuation
+  // with the place number.
+  ASSERT_TRUE(rig.wait_until([&] { return rig.c().pending.has_value(); }, 20));
+  EXPECT_EQ(*rig.c().pending, MenuStep::make(3, 1));
+  expect_diff(before, *rig.context.save, {{inventory_offset(0), 8}, {kMember2Entries + 4, 4}, {26731, 1}});
+  EXPECT_EQ(battle::items::count(*rig.context.save, 0, 10, 0), 1);
+  EXPECT_EQ(battle::items::count(*rig.context.save, 0, 10, 1), 2);
+}
+
+TEST(TradeMenus, NothingToTradeTellsSoAndLeaves) {
+  TradeRig rig;
+  SaveData& s = *rig.context.save;
+  s.set_u32(inventory_offset(0), kEmpty);
+  rig.frame();
+  rig.frame();
+  EXPECT_EQ(rig.c().step, 21);
+  ASSERT_TRUE(rig.ui->ctrl.box.lines[0]);
+  EXPECT_EQ(*rig.ui->ctrl.box.lines[0], (Bytes{'M', '3'}));
+  ASSERT_TRUE(rig.confirm_until([&] { return rig.c().requested != 48; }));
+}
+
+TEST(TradeMenus, WithoutAPartnerBothMenusCloseAtOnce) {
+  for (MenuId id : {MenuId{48}, MenuId{49}}) {
+    SCOPED_TRACE(id);
+    TradeRig rig;
+    rig.input.subject.reset();
+    rig.c().current = rig.c().requested = id;
+    menu_list(rig.c().lists, id).parent = 2;
+    rig.frame();
+    EXPECT_EQ(rig.c().requested, 2);
   }
 }
 

@@ -262,6 +262,8 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
              f.idol_item_list,     f.suka_item_box_list,   f.idol_sub_item_list};
   p.menu_texts.breeder = breeder_texts(f, volume);
   p.menu_texts.trade = trade_text_set(f, s.newgame);
+  for (std::size_t i = 0; i < s.battle.npcs.size(); ++i)
+    p.menu_texts.trade.people.push_back(pc_table_card(s.battle.npcs, std::int32_t(i)).value_or(PcCard{}));
   p.menu_texts.record = record_text_set(f, s.title);
   p.time_idol = time_idol_text_set(f);
   p.menu_texts.volume = volume;

@@ -25,6 +25,8 @@
 #include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/item_words.h"
+#include "tovel/fieldui/menus/trade.h"
+#include "tovel/fieldui/pc_card.h"
 #include "tovel/fieldui/render.h"
 #include "tovel/fieldui/talk.h"
 #include "tovel/fieldui/window.h"
@@ -128,6 +130,19 @@ struct FieldMenuWords {
   bool operator==(const FieldMenuWords&) const = default;
 };
 
+// A party member's reaction to one given item: kind 1 when the talk module takes over, else
+// the reaction's own text for the trade to show.
+struct GiftReaction {
+  std::int32_t kind = 0;
+  Bytes text;
+};
+using GiftReactionFn = GiftReaction (*)(FieldUiState& state, FieldUiFrame& frame, std::int32_t partner_index,
+                                        std::int16_t character, std::int32_t code, std::int32_t id,
+                                        std::int32_t count);
+// The talk module's reactions are not built yet: every item is handed over to it at once.
+GiftReaction gift_reaction_stand_in(FieldUiState& state, FieldUiFrame& frame, std::int32_t partner_index,
+                                    std::int16_t character, std::int32_t code, std::int32_t id, std::int32_t count);
+
 struct MenuController {
   // The save record.
   std::uint8_t own_generator = 0;  // 0: the world's generator is lent in and out
@@ -189,6 +204,10 @@ struct MenuController {
   FieldMenuWords menu_words;
   // The record menu's panel: 0 none, 1 the card slots, 2 the save files.
   std::int16_t record_panel = 0;
+  // The character talked to, as the talk menus name it for its card, and the trade the
+  // player composes with it.
+  PcSource talk_partner;
+  TradeOffer trade;
   // The drain menu's record, its fade layer and the selection the target menu made; the
   // scene step's flags, scene number and fade layer.
   DrainRecord drain;
@@ -275,6 +294,8 @@ struct MenuHandlers {
   // The partner's card as the breeder and creature menus read it: its name and talk
   // number.
   PartnerCardFn partner_card = &view_partner_card;
+  // A party member's reaction to an item it was given in a trade (the talk module's).
+  GiftReactionFn gift_reaction = &gift_reaction_stand_in;
 
   // The slot of an id below 92; any other id stops.
   MenuSlot& slot(MenuId id);

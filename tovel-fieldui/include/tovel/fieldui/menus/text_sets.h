@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "tovel/fieldui/pc_card.h"
+
 namespace tovel {
 struct FieldUi;
 struct NewGame;
@@ -29,6 +31,8 @@ struct TradeTextSet {
   std::vector<std::array<std::int16_t, 14>> member_rates, trader_rates;
   // Each town player character's three offers: the given item's word, then three wanted.
   std::vector<std::array<std::array<std::uint32_t, 4>, 3>> town_offers;
+  // The cards of the volume's table characters, by row.
+  std::vector<PcCard> people;
   bool operator==(const TradeTextSet&) const = default;
 };
 

@@ -58,6 +58,12 @@ struct TradeOffer {
   std::array<std::int32_t, 3> given_counts{};
   std::int32_t offer_index = 0;
   std::int32_t offers_first = 0, inventory_row = 0, inventory_first = 0;
+  // What the screens show: 0 a message, 1 the offers take input, 2 the inventory, 3 the
+  // question and the deal.
+  std::int16_t mode = 0;
+  // Whether menus 48 and 49 have greeted the partner, and the row whose help is shown.
+  std::array<bool, 2> greeted{};
+  std::int32_t help_row = -1;
   bool operator==(const TradeOffer&) const = default;
 };
 
@@ -87,5 +93,16 @@ TradeOutcome trade_execute(SaveData& save, const PersonalData& personal, const T
 
 // The player's tradable entries: id not negative, kind 0 to 14, in inventory order.
 std::vector<std::int32_t> tradable_entries(const SaveData& save);
+
+struct FieldUiState;
+struct FieldUiFrame;
+struct MenuHandlers;
+struct MenuStep;
+
+// Menu 48 lists the partner's offers; menu 49 is the offer screen where the player puts up
+// to three items against the chosen offer.
+std::optional<MenuStep> trade_offers_update(FieldUiState& state, FieldUiFrame& frame);
+std::optional<MenuStep> trade_screen_update(FieldUiState& state, FieldUiFrame& frame);
+void install_trade_menus(MenuHandlers& handlers);
 
 }  // namespace tovel::fieldui
