@@ -383,3 +383,143 @@ TEST(TradeMenus, WithoutAPartnerBothMenusCloseAtOnce) {
 
 }  // namespace trade_test
 }  // namespace tovel::fieldui
+
+namespace tovel::fieldui {
+namespace trade_test {
+
+// The screen of the trade rig's state drawn once; what the layers hold afterwards.
+struct DrawnScreen {
+  TradeRig rig;
+  void draw() {
+    MenuController& c = rig.c();
+    for (SprList& l : c.layers.plain) l.records.clear();
+    for (SprList& l : c.layers.faces) l.records.clear();
+    c.levels.window = 128;
+    FieldUiFrame frame = FieldUiFrame::build(rig.input);
+    rig.ui->fill_context(frame, rig.pad, rig.context, 1);
+    frame.subject = rig.input.subject;
+    trade_draw(*rig.ui, frame);
+  }
+  std::vector<SprRecord>& layer(std::size_t n) { return rig.c().layers.plain[n].records; }
+  std::vector<SprRecord>& slot(std::size_t n) { return rig.c().layers.faces[n].records; }
+  // The count texts drawn at that x, top to bottom.
+  std::vector<std::string> counts_at(float x) {
+    std::vector<std::string> out;
+    for (const SprRecord& r : layer(10))
+      if (r.text && r.x == x) out.emplace_back(r.text->begin(), r.text->end());
+    return out;
+  }
+  // The meter's pieces at y 92: (x, width, colour entry).
+  std::vector<std::array<std::int32_t, 3>> meter() {
+    std::vector<std::array<std::int32_t, 3>> out;
+    for (const SprRecord& r : slot(0))
+      if (r.y == 92) out.push_back({std::int32_t(r.x), std::int32_t(r.width), r.colour[0]});
+    return out;
+  }
+};
+
+TEST(TradeScreen, RowsShowWhatIsLeftAndTheGivenItemUnderTheCursorStandsOut) {
+  DrawnScreen s;
+  SaveData& save = *s.rig.context.save;
+  save.set_u32(inventory_offset(0), word(10, 1, 5));
+  save.set_u32(inventory_offset(0) + 4, word(10, 2, 1));
+  save.set_u32(kMember2Entries, word(10, 4, 2));
+  TradeOffer& t = s.rig.c().trade;
+  t.mode = 2;
+  t.wanted = item(10, 0), t.wanted_count = 1, t.offer_index = 1;
+  t.given = {item(10, 1), -1, -1}, t.given_counts = {2, 0, 0};
+  t.inventory_row = 0;
+  s.draw();
+  // Offers: entry 0 held 2, the chosen entry 1 its whole count asked, so 0 left.
+  EXPECT_EQ(s.counts_at(174), (std::vector<std::string>{" 2", " 0"}));
+  // Inventory: 5 held with 2 put up shows 3.
+  EXPECT_EQ(s.counts_at(428), (std::vector<std::string>{" 3", " 1"}));
+  EXPECT_EQ(s.counts_at(446), (std::vector<std::string>{" 2"}));
+  const auto given = std::find_if(s.slot(0).begin(), s.slot(0).end(), [](const SprRecord& r) { return r.cell == 5; });
+  ASSERT_NE(given, s.slot(0).end());
+  EXPECT_EQ(given->colour[0], 22);
+  // The cursor leaving the item puts it back in the plain colour.
+  t.inventory_row = 1;
+  s.draw();
+  const auto plain = std::find_if(s.slot(0).begin(), s.slot(0).end(), [](const SprRecord& r) { return r.cell == 5; });
+  ASSERT_NE(plain, s.slot(0).end());
+  EXPECT_EQ(plain->colour[0], 7);
+  EXPECT_EQ(s.slot(2).size(), 2u);
+}
+
+TEST(TradeScreen, TheMeterLightsTheStepsTheGivenItemsCover) {
+  struct Case {
+    const char* name;
+    std::uint32_t wanted_price, first, second;
+    std::vector<std::array<std::int32_t, 3>> pieces;
+  } kCases[] = {
+      {"30 and 20 of 100 light two", 100, 30, 20, {{225, 32, 6}, {257, 32, 0}}},
+      {"100 or more lights all four", 100, 60, 40, {{225, 64, 6}}},
+      {"nothing asked lights none", 0, 30, 0, {{225, 128, 0}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DrawnScreen s;
+    auto& prices = s.rig.ui->personal.menus.item_tables.prices[14];
+    prices.assign(4, 0);
+    prices[0] = c.wanted_price, prices[1] = c.first, prices[2] = c.second;
+    std::array<std::int16_t, 14> tens;
+    tens.fill(10);
+    s.rig.ui->personal.menu_texts.trade.member_rates = {tens, tens};
+    TradeOffer& t = s.rig.c().trade;
+    t.mode = 2;
+    t.wanted = item(14, 0), t.wanted_count = 1;
+    t.given = {item(14, 1), item(14, 2), -1}, t.given_counts = {1, 1, 0};
+    s.draw();
+    EXPECT_EQ(s.meter(), c.pieces);
+  }
+}
+
+TEST(TradeScreen, ATownPlayerCharactersMeterCountsItsMatchedItems) {
+  DrawnScreen s;
+  SaveData& save = *s.rig.context.save;
+  s.rig.c().talk_partner = {0, 0, TradeRig::kPartner};
+  PcCard town;
+  town.a = 0x2000000, town.d = 66;
+  s.rig.ui->personal.menu_texts.trade.people = {town};
+  save.set_u8(7804, 1);
+  TradeOffer& t = s.rig.c().trade;
+  t.mode = 2;
+  t.wanted = item(10, 0), t.wanted_count = 1, t.offer_index = 0;
+  t.given = {item(10, 1), -1, -1}, t.given_counts = {2, 0, 0};
+  s.draw();
+  EXPECT_EQ(s.meter(), (std::vector<std::array<std::int32_t, 3>>{{225, 16, 6}, {241, 48, 0}}));
+  t.given = {item(10, 1), item(10, 2), -1}, t.given_counts = {2, 1, 0};
+  s.draw();
+  EXPECT_EQ(s.meter(), (std::vector<std::array<std::int32_t, 3>>{{225, 64, 6}}));
+}
+
+TEST(TradeScreen, FromTheQuestionOnTheListsAreHidden) {
+  DrawnScreen s;
+  TradeOffer& t = s.rig.c().trade;
+  t.wanted = item(10, 0), t.wanted_count = 1;
+  t.given = {item(10, 1), -1, -1}, t.given_counts = {1, 0, 0};
+  t.mode = 2;
+  s.draw();
+  const std::size_t frames_with_lists = s.layer(0).size();
+  EXPECT_FALSE(s.slot(1).empty());
+  EXPECT_FALSE(s.layer(14).empty());
+  t.mode = 3;
+  s.draw();
+  EXPECT_LT(s.layer(0).size(), frames_with_lists);
+  EXPECT_TRUE(s.slot(1).empty());
+  EXPECT_TRUE(s.slot(2).empty());
+  EXPECT_TRUE(s.layer(14).empty());
+  // The given item keeps its plain colour while the question runs.
+  const auto given = std::find_if(s.slot(0).begin(), s.slot(0).end(), [](const SprRecord& r) { return r.cell == 5; });
+  ASSERT_NE(given, s.slot(0).end());
+  EXPECT_EQ(given->colour[0], 7);
+  // With no subject only the count pen is touched.
+  s.rig.input.subject.reset();
+  s.draw();
+  EXPECT_TRUE(s.layer(0).empty());
+  EXPECT_TRUE(s.slot(0).empty());
+}
+
+}  // namespace trade_test
+}  // namespace tovel::fieldui

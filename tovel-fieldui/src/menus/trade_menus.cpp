@@ -44,7 +44,10 @@ const battle::EquipRow* equip_row(const PersonalData& personal, std::int32_t kin
   return rows && std::size_t(id) < rows->size() ? &(*rows)[std::size_t(id)] : nullptr;
 }
 
-Bytes item_name(const PersonalData& personal, std::uint32_t word) {
+}  // namespace trade_steps
+
+Bytes trade_item_name(const PersonalData& personal, std::uint32_t word) {
+  using trade_steps::equip_row;
   if (!is_item(word)) return {};
   const auto kind = static_cast<std::int32_t>((word >> 16) & 0x7F);
   const auto id = static_cast<std::int32_t>(word & 0x7FFF);
@@ -54,6 +57,10 @@ Bytes item_name(const PersonalData& personal, std::uint32_t word) {
   const auto& rows = t->items[std::size_t(kind - 10)];
   return std::size_t(id) < rows.size() ? rows[std::size_t(id)].name : Bytes{};
 }
+
+namespace trade_steps {
+
+Bytes item_name(const PersonalData& personal, std::uint32_t word) { return trade_item_name(personal, word); }
 
 void say(FieldUiState& state, const FieldUiFrame& frame, const std::array<Bytes, 3>& m) {
   state.ctrl.box.say_hold({opt(m[0]), opt(m[1]), opt(m[2]), std::nullopt}, frame_names(frame));
@@ -88,8 +95,9 @@ void show_help(FieldUiState& state, const FieldUiFrame& frame, std::int32_t row,
   state.ctrl.box.tell_wait(desktop::MessageBox::kShowAll, first, rest, frame_names(frame));
 }
 
-// The partner of the frame's list window subject, by the card the talk named.
-TradePartner partner(const FieldUiState& state, const FieldUiFrame& frame) {
+}  // namespace trade_steps
+
+TradePartner trade_partner(const FieldUiState& state, const FieldUiFrame& frame) {
   if (!frame.subject) return {};
   const PcSource& source = state.ctrl.talk_partner;
   std::optional<PcCard> card;
@@ -110,6 +118,10 @@ TradePartner partner(const FieldUiState& state, const FieldUiFrame& frame) {
   p.index = source.index;
   return p;
 }
+
+namespace trade_steps {
+
+TradePartner partner(const FieldUiState& state, const FieldUiFrame& frame) { return trade_partner(state, frame); }
 
 void clear_offer(TradeOffer& t) {
   const auto greeted = t.greeted;
@@ -418,6 +430,8 @@ std::optional<MenuStep> trade_screen_update(FieldUiState& state, FieldUiFrame& f
 void install_trade_menus(MenuHandlers& handlers) {
   handlers.slot(trade_steps::kOffers).update = &trade_offers_update;
   handlers.slot(trade_steps::kOfferScreen).update = &trade_screen_update;
+  handlers.slot(trade_steps::kOffers).draw = &trade_draw;
+  handlers.slot(trade_steps::kOfferScreen).draw = &trade_draw;
 }
 
 }  // namespace tovel::fieldui

@@ -102,6 +102,13 @@ struct MenuStep;
 // Menu 48 lists the partner's offers; menu 49 is the offer screen where the player puts up
 // to three items against the chosen offer.
 std::optional<MenuStep> trade_offers_update(FieldUiState& state, FieldUiFrame& frame);
+// Both menus' screen (the draw handler).
+void trade_draw(FieldUiState& state, FieldUiFrame& frame);
+// The partner of the frame's list window subject, by the card the talk named; kind 2 when
+// there is none.
+TradePartner trade_partner(const FieldUiState& state, const FieldUiFrame& frame);
+// The item's name from the personal data's tables; empty for no item or a row past them.
+Bytes trade_item_name(const PersonalData& personal, std::uint32_t word);
 std::optional<MenuStep> trade_screen_update(FieldUiState& state, FieldUiFrame& frame);
 void install_trade_menus(MenuHandlers& handlers);
 
