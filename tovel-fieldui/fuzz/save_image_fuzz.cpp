@@ -23,6 +23,8 @@
 
 #include "tovel/battle/tables.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/fieldui/menus/objects.h"
+#include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/pc_card.h"
 #include "tovel/fieldui/state.h"
 #include "save_views.h"
@@ -188,5 +190,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list_frame.personal = &state->personal;
     fieldui::save_views::read_lists(*state, list_frame, *context.save, {data, size});
   }
+  // The trade's reads of the image: a member's or trader's entries (those at the block's
+  // end included), the values of what byte 8 names, a town player character's match, the
+  // deal itself, and the object counters and the time idol's ranking.
+  const SaveData& image_save = *context.save;
+  for (std::uint32_t flags : {fieldui::kPartyMemberFlag, fieldui::kTraderFlags, 0x2000000u}) {
+    const auto character = static_cast<std::int16_t>(byte(8) % 130);
+    fieldui::TradePartner partner = fieldui::trade_partner_of(state->volume, flags, character);
+    const fieldui::OfferList offers = fieldui::trade_offer_list(image_save, state->personal, partner);
+    fieldui::TradeOffer offer;
+    offer.wanted = std::int32_t(fieldui::offer_word(image_save, state->personal, partner, 0) & 0x7F7FFF);
+    offer.wanted_count = byte(10);
+    for (std::size_t j = 0; j < 3; ++j) {
+      offer.given[j] = byte(11 + j) & 0x80 ? -1 : std::int32_t(byte(11 + j) % 16) << 16 | byte(14 + j);
+      offer.given_counts[j] = byte(17 + j);
+    }
+    offer.offer_index = byte(20) % 20;
+    (void)fieldui::trade_values(image_save, state->personal, flags, character, offer);
+    (void)fieldui::tpc_offer_match(state->personal, byte(21) % 16, byte(22) % 4, offer);
+    std::vector<fieldui::FieldUiEvent> events;
+    (void)fieldui::trade_execute(*context.save, state->personal, partner, offers, offer, events);
+  }
+  fieldui::raise_object_counter(*context.save, fieldui::kBoxCounter);
+  if (const auto food = fieldui::food_counter(byte(23))) fieldui::raise_object_counter(*context.save, *food);
+  const std::array<std::int32_t, 5> places{1, 2, 3, 4, 5};
+  (void)fieldui::time_idol_rank(*context.save, std::int32_t(value & 0xFFFFFF), std::vector<std::uint8_t>{':'}, places);
   return 0;
 }

@@ -523,3 +523,40 @@ TEST(TradeScreen, FromTheQuestionOnTheListsAreHidden) {
 
 }  // namespace trade_test
 }  // namespace tovel::fieldui
+
+namespace tovel::fieldui {
+namespace trade_test {
+
+TEST(TradeWords, RandomWordsAndPartnersOnlyReadInsideTheBlock) {
+  const PersonalData p = trade_personal();
+  std::mt19937 random(104);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    SaveData s = save_with({});
+    for (std::size_t i = 0; i < 40; ++i) s.set_u32(inventory_offset(0) + 4 * i, std::uint32_t(random()));
+    const std::uint32_t flags[] = {kPartyMemberFlag, kTraderFlags, 0x2000000u, 0};
+    TradePartner partner = trade_partner_of(std::uint8_t(random() % 4), flags[random() % 4],
+                                            static_cast<std::int16_t>(random() % 200 - 20));
+    if (random() % 4 == 0) partner.where = std::int64_t(random() % 36300) - 20;
+    if (partner.kind == 0 && partner.where >= 0 && partner.where + 64 <= 36228)
+      for (std::size_t e = 0; e < 16; ++e) s.set_u32(std::size_t(partner.where) + 4 * e, std::uint32_t(random()));
+    const OfferList offers = trade_offer_list(s, p, partner);
+    ASSERT_LE(offers.count, 16);
+    TradeOffer offer;
+    offer.wanted = std::int32_t(random() & 0x7F7FFF);
+    offer.wanted_count = std::int32_t(random() % 120);
+    for (std::size_t j = 0; j < 3; ++j) {
+      offer.given[j] = random() % 3 == 0 ? -1 : std::int32_t(random() & 0x7F7FFF);
+      offer.given_counts[j] = std::int32_t(random() % 200);
+    }
+    offer.offer_index = std::int32_t(random() % 20) - 2;
+    (void)trade_values(s, p, partner.flags, partner.character, offer);
+    (void)tpc_offer_match(p, std::int32_t(random() % 3) - 1, std::int32_t(random() % 5) - 1, offer);
+    std::vector<FieldUiEvent> pushed;
+    (void)trade_execute(s, p, partner, offers, offer, pushed);
+    EXPECT_EQ(s.bytes().size(), SaveData::kSize);
+  }
+}
+
+}  // namespace trade_test
+}  // namespace tovel::fieldui
