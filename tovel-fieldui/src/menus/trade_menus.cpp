@@ -137,6 +137,23 @@ void open_list(FieldUiState& state, MenuId id, std::int32_t count) {
   state.ctrl.window_state = 1;
 }
 
+// Step 1: the greeting's answer marks the menu greeted.
+void await_greeting(FieldUiState& state, const FieldUiFrame& frame, std::size_t which) {
+  MenuController& c = state.ctrl;
+  if (step_own_box(state, frame) == 0) return;
+  c.trade.greeted[which] = true;
+  c.step = 2, c.sub_counter = 0;
+}
+
+// Step 2: eight frames on, the list of `count` rows opens and takes the pad in `mode`.
+void open_list_after_delay(FieldUiState& state, MenuId id, std::int32_t count, std::int16_t mode) {
+  MenuController& c = state.ctrl;
+  if (++c.sub_counter < kListDelay) return;
+  open_list(state, id, count);
+  c.trade.mode = mode, c.trade.help_row = -1;
+  c.step = 3;
+}
+
 // Leaves the trade: back to the partner's view and the menu the trade came from, or, when
 // a talk opened it and paused the field, on to the talk's continuation.
 std::optional<MenuStep> close_trade(FieldUiState& state, FieldUiFrame& frame, bool restore) {
@@ -281,14 +298,9 @@ std::optional<MenuStep> trade_offers_update(FieldUiState& state, FieldUiFrame& f
       }
       return std::nullopt;
     }
-    case 1:
-      if (step_own_box(state, frame) != 0) t.greeted[0] = true, c.step = 2, c.sub_counter = 0;
-      return std::nullopt;
+    case 1: s::await_greeting(state, frame, 0); return std::nullopt;
     case 2:
-      if (++c.sub_counter < s::kListDelay) return std::nullopt;
-      s::open_list(state, s::kOffers, trade_offer_list(*save, state.personal, p).count);
-      t.mode = 1, t.help_row = -1;
-      c.step = 3;
+      s::open_list_after_delay(state, s::kOffers, trade_offer_list(*save, state.personal, p).count, 1);
       return std::nullopt;
     case 3: {
       const OfferList offers = trade_offer_list(*save, state.personal, p);
@@ -343,14 +355,9 @@ std::optional<MenuStep> trade_screen_update(FieldUiState& state, FieldUiFrame& f
         c.step = 2, c.sub_counter = 0;
       }
       return std::nullopt;
-    case 1:
-      if (step_own_box(state, frame) != 0) t.greeted[1] = true, c.step = 2, c.sub_counter = 0;
-      return std::nullopt;
+    case 1: s::await_greeting(state, frame, 1); return std::nullopt;
     case 2:
-      if (++c.sub_counter < s::kListDelay) return std::nullopt;
-      s::open_list(state, s::kOfferScreen, std::int32_t(tradable_entries(*save).size()));
-      t.mode = 2, t.help_row = -1;
-      c.step = 3;
+      s::open_list_after_delay(state, s::kOfferScreen, std::int32_t(tradable_entries(*save).size()), 2);
       return std::nullopt;
     case 3: {
       const std::vector<std::int32_t> entries = tradable_entries(*save);

@@ -9,12 +9,13 @@
 #include "tovel/fieldui/pc_card.h"
 
 namespace tovel {
-struct FieldUi;
 struct NewGame;
 struct Title;
 }  // namespace tovel
 
 namespace tovel::fieldui {
+
+struct FieldUi;  // the volume's field UI group
 
 using Bytes = std::vector<std::uint8_t>;
 
