@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tovel/data/savedata.h"
+#include "tovel/fieldui/menus/breeder.h"
 
 namespace tovel::fieldui {
 
@@ -55,8 +56,8 @@ void raise_object_counter(SaveData& save, std::size_t at) {
 }
 
 std::optional<std::size_t> food_counter(std::int32_t key_item) {
+  if (key_item < kFirstFood || key_item > kLastFood) return std::nullopt;
   const std::int32_t n = key_item - kFirstFood;
-  if (n < 0 || n >= kFoods) return std::nullopt;
   return kFoodCounters + 2 * std::size_t(n);
 }
 

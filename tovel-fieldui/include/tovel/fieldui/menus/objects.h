@@ -18,11 +18,10 @@ namespace tovel::fieldui {
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::size_t kBoxCounter = 29762, kTrapCounter = 29764, kFoodCounters = 29766;
-inline constexpr std::int32_t kFirstFood = 26, kFoods = 16;
 
 // One more on the u16 counter; a value of 9999 or more becomes 10000.
 void raise_object_counter(SaveData& save, std::size_t at);
-// The counter of food key item `key_item`; none outside the sixteen foods.
+// The counter of food key item `key_item`; none outside the sixteen foods (26 to 41).
 std::optional<std::size_t> food_counter(std::int32_t key_item);
 
 // "hh<sep>mm<sep>ss" of a time in frames, the hours at most 99.
