@@ -24,8 +24,8 @@ void count_down(std::array<std::int32_t, ObjectPool::kEntries>& ages) {
 void run_pool(benchmark::State& state, bool live) {
   testkit::BossFight f;
   ObjectPool pool;
-  PoolSpec spec = PoolSpec::of_type(11);  // never ages out: the pass keeps every object
-  for (std::size_t i = 0; i < ObjectPool::kEntries; ++i) pool.spawn_at(f.ctx, spec, {}, {});
+  PoolBlueprint blueprint = PoolBlueprint::of_type(11);  // never ages out: the pass keeps every object
+  for (std::size_t i = 0; i < ObjectPool::kEntries; ++i) pool.spawn_at(f.ctx, blueprint, {}, {});
   if (!live) {
     for (std::size_t i = 0; i < pool.size(); ++i) pool.at(i).alive = 0;
     pool.sweep();

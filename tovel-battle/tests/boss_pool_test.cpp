@@ -28,10 +28,10 @@ struct CountedPoolState final : PoolState {
   void append_words(std::vector<std::uint32_t>& out) const override { out.push_back(tag); }
 };
 
-PoolSpec pool_spec(std::uint8_t type, std::uint32_t first = 0, std::uint32_t second = 0) {
-  PoolSpec s = PoolSpec::of_type(type);
-  s.set_spec_word(1, first);
-  s.set_spec_word(2, second);
+PoolBlueprint pool_blueprint(std::uint8_t type, std::uint32_t first = 0, std::uint32_t second = 0) {
+  PoolBlueprint s = PoolBlueprint::of_type(type);
+  s.set_blueprint_word(1, first);
+  s.set_blueprint_word(2, second);
   return s;
 }
 
@@ -48,30 +48,30 @@ int pool_frames_alive(ObjectPool& pool, BattleCtx& ctx, std::int32_t index) {
 TEST(BossObjectPool, StatelessObjectsLiveTheirTypesLifetime) {
   struct Case {
     const char* name;
-    PoolSpec spec;
+    PoolBlueprint blueprint;
     int frames;
   } kCases[] = {
-      {"type 0", pool_spec(0), 45},
-      {"type 1", pool_spec(1), 45},
-      {"type 2 with first word 1", pool_spec(2, 1), 71},
-      {"type 2 otherwise", pool_spec(2, 2), 91},
-      {"type 3 with words 4 and 10", pool_spec(3, 4, 10), 23},
-      {"type 3 with first word 0", pool_spec(3, 0, 10), 13},
-      {"type 4", pool_spec(4), 20},
-      {"type 5", pool_spec(5), 20},
-      {"type 12", pool_spec(12), 20},
-      {"type 6", pool_spec(6), 123},
-      {"type 7", pool_spec(7), 120},
-      {"type 8 fading by 0.25", pool_spec(8, 0, f32(0.25f)), 5},
-      {"type 16", pool_spec(16), 72},
-      {"type 36", pool_spec(36), 72},
-      {"type 11 never ages out", pool_spec(11), 0},
+      {"type 0", pool_blueprint(0), 45},
+      {"type 1", pool_blueprint(1), 45},
+      {"type 2 with first word 1", pool_blueprint(2, 1), 71},
+      {"type 2 otherwise", pool_blueprint(2, 2), 91},
+      {"type 3 with words 4 and 10", pool_blueprint(3, 4, 10), 23},
+      {"type 3 with first word 0", pool_blueprint(3, 0, 10), 13},
+      {"type 4", pool_blueprint(4), 20},
+      {"type 5", pool_blueprint(5), 20},
+      {"type 12", pool_blueprint(12), 20},
+      {"type 6", pool_blueprint(6), 123},
+      {"type 7", pool_blueprint(7), 120},
+      {"type 8 fading by 0.25", pool_blueprint(8, 0, f32(0.25f)), 5},
+      {"type 16", pool_blueprint(16), 72},
+      {"type 36", pool_blueprint(36), 72},
+      {"type 11 never ages out", pool_blueprint(11), 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     BossFight f;
     ObjectPool pool;
-    const std::int32_t i = pool.spawn_at(f.ctx, c.spec, pt(1, 2), pt(0, 0));
+    const std::int32_t i = pool.spawn_at(f.ctx, c.blueprint, pt(1, 2), pt(0, 0));
     ASSERT_EQ(i, 0);
     EXPECT_EQ(pool_frames_alive(pool, f.ctx, i), c.frames);
   }
@@ -80,7 +80,7 @@ TEST(BossObjectPool, StatelessObjectsLiveTheirTypesLifetime) {
 TEST(BossObjectPool, TypeSevenIsAliveAtAge119AndGoneAt120AndTheSweepFreesIt) {
   BossFight f;
   ObjectPool pool;
-  pool.spawn_at(f.ctx, pool_spec(7), pt(0, 0), pt(0, 0));
+  pool.spawn_at(f.ctx, pool_blueprint(7), pt(0, 0), pt(0, 0));
   for (int n = 0; n < 119; ++n) pool.sweep();
   EXPECT_EQ(pool.at(0).age, 119);
   EXPECT_EQ(pool.at(0).alive, 1);
@@ -95,7 +95,7 @@ TEST(BossObjectPool, TypeSevenIsAliveAtAge119AndGoneAt120AndTheSweepFreesIt) {
 TEST(BossObjectPool, TypeEightFadesPastZeroOnItsFifthStep) {
   BossFight f;
   ObjectPool pool;
-  pool.spawn_at(f.ctx, pool_spec(8, 0, f32(0.25f)), pt(0, 0), pt(0, 0));
+  pool.spawn_at(f.ctx, pool_blueprint(8, 0, f32(0.25f)), pt(0, 0), pt(0, 0));
   const std::uint32_t fades[] = {f32(0.75f), f32(0.5f), f32(0.25f), 0, f32(-0.25f)};
   for (int n = 0; n < 5; ++n) {
     SCOPED_TRACE(n);
@@ -111,24 +111,24 @@ TEST(BossObjectPool, TheSpawnPastTheLastFreeEntryAnswersMinusOneDropsItsStateAnd
   ObjectPool pool;
   EXPECT_EQ(pool.size(), 0u);
   for (int n = 0; n < 1024; ++n) {
-    ASSERT_EQ(pool.spawn(f.ctx, 7, pool_spec(4), std::make_unique<CountedPoolState>(), pt(0, 0), pt(0, 0)), n);
+    ASSERT_EQ(pool.spawn(f.ctx, 7, pool_blueprint(4), std::make_unique<CountedPoolState>(), pt(0, 0), pt(0, 0)), n);
   }
   EXPECT_EQ(pool.size(), 1024u);
   f.ctx.commands.clear();
-  EXPECT_EQ(pool.spawn(f.ctx, 7, pool_spec(4, 9), std::make_unique<CountedPoolState>(), pt(5, 6), pt(0, 1)), -1);
+  EXPECT_EQ(pool.spawn(f.ctx, 7, pool_blueprint(4, 9), std::make_unique<CountedPoolState>(), pt(5, 6), pt(0, 1)), -1);
   EXPECT_EQ(CountedPoolState::live, 1024);
   ASSERT_EQ(f.ctx.commands.size(), 1u);
   const auto& c = std::get<cmd::ObjectSpawned>(f.ctx.commands[0]);
   EXPECT_EQ(c.pool_index, -1);
-  EXPECT_EQ(c.description, pool_spec(4, 9).bytes);
+  EXPECT_EQ(c.description, pool_blueprint(4, 9).bytes);
   EXPECT_EQ(c.position, pt(5, 6));
   EXPECT_EQ(c.rotation, pt(0, 1));
-  EXPECT_EQ(pool.spawn_at(f.ctx, pool_spec(4), pt(0, 0), pt(0, 0)), -1);
+  EXPECT_EQ(pool.spawn_at(f.ctx, pool_blueprint(4), pt(0, 0), pt(0, 0)), -1);
   EXPECT_EQ(pool.size(), 1024u);
   // A freed entry is found again from the front.
   pool.at(700).alive = 0;
   pool.sweep();
-  EXPECT_EQ(pool.spawn_at(f.ctx, pool_spec(4), pt(0, 0), pt(0, 0)), 700);
+  EXPECT_EQ(pool.spawn_at(f.ctx, pool_blueprint(4), pt(0, 0), pt(0, 0)), 700);
   EXPECT_EQ(CountedPoolState::live, 1023);
   pool = ObjectPool{};
   EXPECT_EQ(CountedPoolState::live, 0);
@@ -151,13 +151,13 @@ TEST(BossObjectPool, AStepThatFreesItsOwnEntryDropsTheStateThatComesBack) {
     CountedPoolState::live = 0;
     {
       ObjectPool pool;
-      pool.spawn(f.ctx, 7, pool_spec(11), std::make_unique<CountedPoolState>(1), pt(0, 0), pt(0, 0));
+      pool.spawn(f.ctx, 7, pool_blueprint(11), std::make_unique<CountedPoolState>(1), pt(0, 0), pt(0, 0));
       pool.step_each(7, false, [&](PoolState&, std::size_t i) {
         pool.at(i).alive = 0;
         pool.sweep();
         EXPECT_EQ(pool.at(i).kind, kPoolFree);
         if (c.respawn) {
-          EXPECT_EQ(pool.spawn(f.ctx, 9, pool_spec(11), std::make_unique<CountedPoolState>(2), pt(0, 0), pt(0, 0)), 0);
+          EXPECT_EQ(pool.spawn(f.ctx, 9, pool_blueprint(11), std::make_unique<CountedPoolState>(2), pt(0, 0), pt(0, 0)), 0);
         }
         return true;
       });
@@ -190,8 +190,8 @@ TEST(BossObjectPool, KeepAliveKeepsTheAliveByteAStepLeftOnlyWhileTheStepKeepsIt)
     SCOPED_TRACE(testing::Message() << c.keep_alive << c.keep << int(c.left));
     BossFight f;
     ObjectPool pool;
-    pool.spawn(f.ctx, 7, pool_spec(11), std::make_unique<CountedPoolState>(), pt(0, 0), pt(0, 0));
-    pool.spawn(f.ctx, 8, pool_spec(11), std::make_unique<CountedPoolState>(), pt(0, 0), pt(0, 0));
+    pool.spawn(f.ctx, 7, pool_blueprint(11), std::make_unique<CountedPoolState>(), pt(0, 0), pt(0, 0));
+    pool.spawn(f.ctx, 8, pool_blueprint(11), std::make_unique<CountedPoolState>(), pt(0, 0), pt(0, 0));
     g_pool_left_alive = c.left;
     g_pool_keep = c.keep;
     pool.step_kind7(f.ctx, c.keep_alive, pool_test_step);
@@ -212,7 +212,7 @@ TEST(BossObjectPool, ACueTimerFiresItsCueOnceWhenItsRampPeaksAndEndsWhenItFalls)
   testkit::SteadyRand rand;
   timer->ramp = Ramp::make(rand, pt(0, 0), f32(42.0f), 0, 0, 0, 2, 1);
   timer->position = pt(7, 8, 9);
-  pool.spawn(f.ctx, 5, pool_spec(11), std::move(timer), pt(0, 0), pt(0, 0));
+  pool.spawn(f.ctx, 5, pool_blueprint(11), std::move(timer), pt(0, 0), pt(0, 0));
   f.ctx.commands.clear();
   std::vector<int> fired;
   for (int n = 1; n <= 6; ++n) {
@@ -232,12 +232,12 @@ TEST(BossObjectPool, ABodySpawnsAtItsSlotWithItsRotation) {
   BossFight f;
   f.boss().pos = pt(3, 4, 5);
   f.body.part.rotation = pt(0.5f, 0, 1);
-  EXPECT_EQ(f.body.part.spawn_object(f.ctx, pool_spec(4)), 0);
+  EXPECT_EQ(f.body.part.spawn_object(f.ctx, pool_blueprint(4)), 0);
   const auto& c = std::get<cmd::ObjectSpawned>(f.ctx.commands.back());
   EXPECT_EQ(c.pool_index, 0);
   EXPECT_EQ(c.position, pt(3, 4, 5));
   EXPECT_EQ(c.rotation, pt(0.5f, 0, 1));
-  EXPECT_EQ(f.body.part.pool.at(0).spec, pool_spec(4));
+  EXPECT_EQ(f.body.part.pool.at(0).blueprint, pool_blueprint(4));
 }
 
 TEST(BossObjectPool, ARandomSoakOfSpawnsKillsAndStepsKeepsEveryIndexInRangeAndLeaksNoState) {
@@ -250,8 +250,8 @@ TEST(BossObjectPool, ARandomSoakOfSpawnsKillsAndStepsKeepsEveryIndexInRangeAndLe
       const std::uint32_t r = lcg.next();
       for (std::uint32_t n = 0; n < (r & 7u); ++n) {
         const std::int32_t i = (r & 8u) != 0
-                                   ? pool.spawn_at(f.ctx, pool_spec(static_cast<std::uint8_t>(r >> 8 & 7u)), {}, {})
-                                   : pool.spawn(f.ctx, 7, pool_spec(11), std::make_unique<CountedPoolState>(), {}, {});
+                                   ? pool.spawn_at(f.ctx, pool_blueprint(static_cast<std::uint8_t>(r >> 8 & 7u)), {}, {})
+                                   : pool.spawn(f.ctx, 7, pool_blueprint(11), std::make_unique<CountedPoolState>(), {}, {});
         ASSERT_GE(i, -1);
         ASSERT_LT(i, 1024);
       }

@@ -104,8 +104,8 @@ TEST(BossStepLists, TheSweepFreesEveryDeadObjectWhateverItsKindAndAgesTheRest) {
   ObjectPool& pool = f.body.part.pool;
   for (std::int64_t kind = -1; kind <= 9; ++kind) {
     for (int dead = 0; dead < 2; ++dead) {
-      const std::int32_t i = kind < 0 ? pool.spawn_at(f.ctx, PoolSpec::of_type(11), {}, {})
-                                      : pool.spawn(f.ctx, kind, PoolSpec::of_type(11),
+      const std::int32_t i = kind < 0 ? pool.spawn_at(f.ctx, PoolBlueprint::of_type(11), {}, {})
+                                      : pool.spawn(f.ctx, kind, PoolBlueprint::of_type(11),
                                                    std::make_unique<PlainState>(), {}, {});
       if (dead != 0) pool.at(static_cast<std::size_t>(i)).alive = 0;
     }

@@ -363,11 +363,11 @@ std::int32_t BossPart::defeat(BattleCtx& ctx, std::uint32_t ahead, std::uint32_t
   defeat_state = 1;
   defeat_flag = 0;
   // The remains: a stateless object of the body's pool, announced to world combat.
-  return pool.spawn_at(ctx, PoolSpec::of_type(kRemainsObject), look_at, rotation);
+  return pool.spawn_at(ctx, PoolBlueprint::of_type(kRemainsObject), look_at, rotation);
 }
 
-std::int32_t BossPart::spawn_object(BattleCtx& ctx, const PoolSpec& spec) {
-  return pool.spawn_at(ctx, spec, acting(ctx).pos, rotation);
+std::int32_t BossPart::spawn_object(BattleCtx& ctx, const PoolBlueprint& blueprint) {
+  return pool.spawn_at(ctx, blueprint, acting(ctx).pos, rotation);
 }
 
 bool BossPart::report_state(BattleCtx& ctx, std::uint16_t busy_word) {

@@ -18,17 +18,17 @@ constexpr std::uint32_t kPoolOne = 0x3F800000u;
 
 // Frames of age after which a stateless object of the type is gone; 0 for types that do
 // not age out.
-std::int64_t lifetime(const PoolSpec& spec) {
-  switch (spec.type()) {
+std::int64_t lifetime(const PoolBlueprint& blueprint) {
+  switch (blueprint.type()) {
     case 0:
     case 1:
       return 45;
     case 2:
-      return spec.spec_word(1) == 1 ? 71 : 91;
+      return blueprint.blueprint_word(1) == 1 ? 71 : 91;
     case 3: {
       // The words are the spawner's; a wild pair must not overflow.
-      const std::int64_t first = static_cast<std::int32_t>(spec.spec_word(1));
-      const std::int64_t second = static_cast<std::int32_t>(spec.spec_word(2));
+      const std::int64_t first = static_cast<std::int32_t>(blueprint.blueprint_word(1));
+      const std::int64_t second = static_cast<std::int32_t>(blueprint.blueprint_word(2));
       return second + (first - 1) / 2 * 10 + 3;
     }
     case 4:
@@ -51,11 +51,11 @@ void append_vec(std::vector<std::uint32_t>& out, const ps2f::Vec4& v) {
   out.insert(out.end(), {v.x, v.y, v.z, v.w});
 }
 
-cmd::ObjectSpawned announcement(const PoolSpec& spec, std::int32_t index, const ps2f::Vec4& position,
+cmd::ObjectSpawned announcement(const PoolBlueprint& blueprint, std::int32_t index, const ps2f::Vec4& position,
                                 const ps2f::Vec4& second) {
   cmd::ObjectSpawned c;
-  c.description = spec.bytes;
-  c.description_word = spec.word;
+  c.description = blueprint.bytes;
+  c.description_word = blueprint.word;
   c.pool_index = index;
   c.position = position;
   c.rotation = second;
@@ -64,30 +64,30 @@ cmd::ObjectSpawned announcement(const PoolSpec& spec, std::int32_t index, const 
 
 }  // namespace
 
-std::uint32_t PoolSpec::spec_word(std::size_t n) const {
-  if (n < 1 || n > 15) tovel::fatal("a pool spec word past the spec");
+std::uint32_t PoolBlueprint::blueprint_word(std::size_t n) const {
+  if (n < 1 || n > 15) tovel::fatal("a pool blueprint word past the blueprint");
   return le::u32(bytes.data() + 4 * n);
 }
 
-void PoolSpec::set_spec_word(std::size_t n, std::uint32_t value) {
-  if (n < 1 || n > 15) tovel::fatal("a pool spec word past the spec");
+void PoolBlueprint::set_blueprint_word(std::size_t n, std::uint32_t value) {
+  if (n < 1 || n > 15) tovel::fatal("a pool blueprint word past the blueprint");
   le::store32(bytes.data() + 4 * n, value);
 }
 
-PoolSpec PoolSpec::of_type(std::uint8_t type) {
-  PoolSpec s;
+PoolBlueprint PoolBlueprint::of_type(std::uint8_t type) {
+  PoolBlueprint s;
   s.bytes[0] = type;
   return s;
 }
 
 void PoolObject::age_step() {
   ++age;
-  if (spec.type() == 8) {
-    fade = ps2f::sub(fade, spec.spec_word(2));
+  if (blueprint.type() == 8) {
+    fade = ps2f::sub(fade, blueprint.blueprint_word(2));
     if (ps2f::order_key(fade) < 0) alive = 0;
     return;
   }
-  const std::int64_t life = lifetime(spec);
+  const std::int64_t life = lifetime(blueprint);
   if (life != 0 && age >= life) alive = 0;
 }
 
@@ -130,7 +130,7 @@ void ObjectPool::free_entry(PoolObject& o) {
   --used_;
 }
 
-std::int32_t ObjectPool::alloc(const PoolSpec& spec) {
+std::int32_t ObjectPool::alloc(const PoolBlueprint& blueprint) {
   if (entries_.empty()) entries_.resize(kEntries);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     PoolObject& o = entries_[i];
@@ -138,7 +138,7 @@ std::int32_t ObjectPool::alloc(const PoolSpec& spec) {
     o.state.reset();
     o.kind = kPoolStateless;
     ++used_;
-    o.spec = spec;
+    o.blueprint = blueprint;
     o.age = 0;
     o.fade = kPoolOne;
     o.alive = 1;
@@ -147,24 +147,24 @@ std::int32_t ObjectPool::alloc(const PoolSpec& spec) {
   return -1;
 }
 
-std::int32_t ObjectPool::spawn_at(BattleCtx& ctx, const PoolSpec& spec, const ps2f::Vec4& position,
+std::int32_t ObjectPool::spawn_at(BattleCtx& ctx, const PoolBlueprint& blueprint, const ps2f::Vec4& position,
                                   const ps2f::Vec4& second) {
-  const std::int32_t index = alloc(spec);
-  ctx.push_command(announcement(spec, index, position, second));
+  const std::int32_t index = alloc(blueprint);
+  ctx.push_command(announcement(blueprint, index, position, second));
   return index;
 }
 
-std::int32_t ObjectPool::spawn(BattleCtx& ctx, std::int64_t kind, const PoolSpec& spec,
+std::int32_t ObjectPool::spawn(BattleCtx& ctx, std::int64_t kind, const PoolBlueprint& blueprint,
                                std::unique_ptr<PoolState> state, const ps2f::Vec4& position,
                                const ps2f::Vec4& second) {
   if (kind < 0 || kind > 9 || !state) tovel::fatal("a pool state of no kind");
-  const std::int32_t index = alloc(spec);
+  const std::int32_t index = alloc(blueprint);
   if (index >= 0) {
     PoolObject& o = entries_[static_cast<std::size_t>(index)];
     o.kind = kind;
     o.state = PoolBox(std::move(state));
   }
-  ctx.push_command(announcement(spec, index, position, second));
+  ctx.push_command(announcement(blueprint, index, position, second));
   return index;
 }
 
@@ -192,9 +192,9 @@ void ObjectPool::put_back(std::size_t i, std::int64_t kind, PoolBox state, bool 
 
 void ObjectPool::step_kind0(BattleCtx& ctx, bool keep_alive, EffectObjectByteStep effect_object) {
   step_each(0, keep_alive, [&](PoolState& state, std::size_t i) {
-    const PoolSpec& spec = entries_[i].spec;
-    if (spec.type() != 9 || effect_object == nullptr) return true;
-    return effect_object(state, spec.bytes[1], spec.spec_word(1), ctx);
+    const PoolBlueprint& blueprint = entries_[i].blueprint;
+    if (blueprint.type() != 9 || effect_object == nullptr) return true;
+    return effect_object(state, blueprint.bytes[1], blueprint.blueprint_word(1), ctx);
   });
 }
 
@@ -236,9 +236,9 @@ void ObjectPool::step_kind6(BattleCtx& ctx, bool keep_alive, const EffectRecordS
       if (effect->sub_kind == 0) {
         if (trail_point != nullptr) *trail_point = *answer.point;
       } else if (effect->sub_kind == 1) {
-        PoolSpec spec = PoolSpec::of_type(2);
-        spec.set_spec_word(1, 1);
-        spawn_at(ctx, spec, *answer.point, {0, 0, 0, kPoolOne});
+        PoolBlueprint blueprint = PoolBlueprint::of_type(2);
+        blueprint.set_blueprint_word(1, 1);
+        spawn_at(ctx, blueprint, *answer.point, {0, 0, 0, kPoolOne});
       }
     }
     return answer.keep;

@@ -33,10 +33,10 @@ void mover_step(BossSystem& s, std::uint8_t phase, BossPart& part, BossSystems&,
   if (phase == 0) {
     const std::uint32_t n = count_stub_frame(s);
     if (n % 20 == 0) {
-      PoolSpec spec = PoolSpec::of_type(static_cast<std::uint8_t>(n / 20 % 8));
-      spec.set_spec_word(1, 1);
-      spec.set_spec_word(2, f32(0.125f));
-      part.spawn_object(ctx, spec);
+      PoolBlueprint blueprint = PoolBlueprint::of_type(static_cast<std::uint8_t>(n / 20 % 8));
+      blueprint.set_blueprint_word(1, 1);
+      blueprint.set_blueprint_word(2, f32(0.125f));
+      part.spawn_object(ctx, blueprint);
     }
   } else if (phase == 1) {
     part.speed = f32(3.0f);
@@ -60,7 +60,7 @@ void timer_step(BossSystem& s, std::uint8_t phase, BossPart& part, BossSystems&,
     timer->ramp = Ramp::make(ctx.random(), at, ps2f::from_i32(static_cast<std::int32_t>(100 + n)), f32(1.0f), 0, 2,
                              3, 4);
     timer->position = at;
-    part.pool.spawn(ctx, 5, PoolSpec::of_type(11), std::move(timer), at, part.rotation);
+    part.pool.spawn(ctx, 5, PoolBlueprint::of_type(11), std::move(timer), at, part.rotation);
   } else if (phase == 8) {
     if (n % 90 == 45) part.stun = 1;
     if (n % 60 == 30) ctx.boss_camera_write()->camera.selector = static_cast<std::uint8_t>(n / 60 % 3 + 1);
@@ -207,7 +207,7 @@ BossBattleHash BossBattle::hash() const {
       const PoolObject& o = pool.at(i);
       if (o.kind == kPoolFree) continue;
       h.u32(static_cast<std::uint32_t>(i)), h.u64(static_cast<std::uint64_t>(o.kind)), h.i32(o.age);
-      h.u32(o.fade), h.u8(o.alive), h.u8(o.spec.type());
+      h.u32(o.fade), h.u8(o.alive), h.u8(o.blueprint.type());
       words.clear();
       if (o.state) o.state.get()->append_words(words);
       for (std::uint32_t w : words) h.u32(w);

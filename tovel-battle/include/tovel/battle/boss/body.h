@@ -166,7 +166,7 @@ struct BossPart {
   void take_hit(BattleCtx& ctx, ActSetter set);
   void take_hit(BattleCtx& ctx);
   // A stateless object at the current slot with the part's rotation; its pool index.
-  std::int32_t spawn_object(BattleCtx& ctx, const PoolSpec& spec);
+  std::int32_t spawn_object(BattleCtx& ctx, const PoolBlueprint& blueprint);
   // The pool index of the remains object it leaves.
   std::int32_t defeat(BattleCtx& ctx, std::uint32_t ahead, std::uint32_t height);
   bool report_state(BattleCtx& ctx, std::uint16_t busy);

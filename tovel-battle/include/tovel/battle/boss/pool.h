@@ -1,7 +1,7 @@
 #pragma once
 // A boss body's short-lived objects (shock rings, trails, sparks, debris, remains): a
 // fixed pool of 1024 entries made on the first spawn. An object is born from a 64-byte
-// spec that world combat draws from, and either ages out by its type's lifetime or
+// blueprint that world combat draws from, and either ages out by its type's lifetime or
 // carries a boxed state that its kind's step advances every frame. Freeing is lazy: a
 // dead object stays in its entry until the next sweep or step finds it.
 #include <array>
@@ -56,18 +56,18 @@ class PoolBox {
   std::unique_ptr<PoolState> ptr_;
 };
 
-// The 64-byte spec of an object and its word. Byte 0 is the object type, byte 1 a second
+// The 64-byte blueprint of an object and its word. Byte 0 is the object type, byte 1 a second
 // byte, then 32-bit words from offset 4: the first word, the second word and so on.
-struct PoolSpec {
+struct PoolBlueprint {
   std::array<std::uint8_t, 64> bytes{};
   std::int32_t word = 0;
-  bool operator==(const PoolSpec&) const = default;
+  bool operator==(const PoolBlueprint&) const = default;
 
   std::uint8_t type() const { return bytes[0]; }
-  // Word n (1 for the first) of the spec.
-  std::uint32_t spec_word(std::size_t n) const;
-  void set_spec_word(std::size_t n, std::uint32_t value);
-  static PoolSpec of_type(std::uint8_t type);
+  // Word n (1 for the first) of the blueprint.
+  std::uint32_t blueprint_word(std::size_t n) const;
+  void set_blueprint_word(std::size_t n, std::uint32_t value);
+  static PoolBlueprint of_type(std::uint8_t type);
 };
 
 inline constexpr std::int64_t kPoolFree = -2, kPoolStateless = -1;
@@ -76,7 +76,7 @@ struct PoolObject {
   // -2 free, -1 stateless (also while its state is out for a step), 0 to 9 the state's kind.
   std::int64_t kind = kPoolFree;
   PoolBox state;
-  PoolSpec spec;
+  PoolBlueprint blueprint;
   std::int32_t age = 0;
   std::uint32_t fade = 0;
   std::uint8_t alive = 0;
@@ -124,7 +124,7 @@ using EffectObjectStep = bool (*)(PoolState& state, PartEffectHost& host);
 struct ZenthraSteps {
   EffectObjectStep kind1 = nullptr, kind2 = nullptr, magic_ball = nullptr, hell = nullptr;
 };
-// Brannoch's effect-object step for kind-0 objects of type 9: the spec's second byte and
+// Brannoch's effect-object step for kind-0 objects of type 9: the blueprint's second byte and
 // first word.
 using EffectObjectByteStep = bool (*)(PoolState& state, std::uint8_t second, std::uint32_t first, BattleCtx& ctx);
 
@@ -133,12 +133,12 @@ class ObjectPool {
   static constexpr std::size_t kEntries = 1024;
 
   // The index of a fresh stateless object, or -1 when no entry is free.
-  std::int32_t alloc(const PoolSpec& spec);
+  std::int32_t alloc(const PoolBlueprint& blueprint);
   // A stateless object, announced with command 7 whether or not an entry was free.
-  std::int32_t spawn_at(BattleCtx& ctx, const PoolSpec& spec, const ps2f::Vec4& position, const ps2f::Vec4& second);
+  std::int32_t spawn_at(BattleCtx& ctx, const PoolBlueprint& blueprint, const ps2f::Vec4& position, const ps2f::Vec4& second);
   // An object with a state of the kind (0 to 9); the state is dropped when the pool is
   // full. Announced with command 7 either way.
-  std::int32_t spawn(BattleCtx& ctx, std::int64_t kind, const PoolSpec& spec, std::unique_ptr<PoolState> state,
+  std::int32_t spawn(BattleCtx& ctx, std::int64_t kind, const PoolBlueprint& blueprint, std::unique_ptr<PoolState> state,
                      const ps2f::Vec4& position, const ps2f::Vec4& second);
 
   // Step type 0: dead objects are freed, the others age one frame.
