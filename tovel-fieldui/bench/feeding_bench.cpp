@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "fieldui_fixture.h"
+#include "framework_frames.h"
 #include "frame_menu.h"
 #include "tovel/data/savedata.h"
 #include "tovel/fieldui/menus/breeder.h"
@@ -59,13 +60,7 @@ void BM_FeedingCountWindowAgainstTheFrameworkFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(feeding.ui->draw.data());
       }
     });
-    frame_ns += time_ns([&] {
-      for (int i = 0; i < kFrames; ++i) {
-        frame.pad.repeat = i % 8 == 0 ? 0x4000 : 0;
-        frame.run();
-        benchmark::DoNotOptimize(frame.ui->draw.data());
-      }
-    });
+    frame_ns += testing::framework_frames_ns(frame, kFrames);
     done += kFrames;
     state.SetIterationTime(feeding_ns * 1e-9 / static_cast<double>(done / kFrames));
   }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "frame_menu.h"
+#include "framework_frames.h"
 #include "item_rig.h"
 #include "wall_timer.h"
 
@@ -33,13 +34,7 @@ void BM_ItemMenuPageAgainstTheFrameworkFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(items.state->draw.data());
       }
     });
-    frame_ns += time_ns([&] {
-      for (int i = 0; i < kFrames; ++i) {
-        frame.pad.repeat = i % 8 == 0 ? 0x4000 : 0;
-        frame.run();
-        benchmark::DoNotOptimize(frame.ui->draw.data());
-      }
-    });
+    frame_ns += testing::framework_frames_ns(frame, kFrames);
     done += kFrames;
     state.SetIterationTime(item_ns * 1e-9 / static_cast<double>(done / kFrames));
   }

@@ -9,6 +9,7 @@
 
 #include "alloc_count.h"
 #include "fieldui_fixture.h"
+#include "framework_frames.h"
 #include "frame_menu.h"
 #include "wall_timer.h"
 
@@ -62,13 +63,7 @@ void BM_TopMenuOverAWaitingPageAgainstTheFrameworkFrame(benchmark::State& state)
       }
     });
     allocations += tovel::bench::allocations() - before;
-    frame_ns += time_ns([&] {
-      for (int i = 0; i < kFrames; ++i) {
-        frame.pad.repeat = i % 8 == 0 ? 0x4000 : 0;
-        frame.run();
-        benchmark::DoNotOptimize(frame.ui->draw.data());
-      }
-    });
+    frame_ns += testing::framework_frames_ns(frame, kFrames);
     done += kFrames;
     state.SetIterationTime(top_ns * 1e-9 / static_cast<double>(done / kFrames));
   }
