@@ -21,16 +21,8 @@ namespace {
 using testing::TestParts;
 using Names = std::vector<std::string>;
 
-class AreaFrameTest : public ::testing::Test {
+class AreaFrameTest : public testing::AreaTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool installed = (log::install(*log::Filter::parse("warn")), true);
-    (void)installed;
-  }
-  void SetUp() override {
-    (void)testing::area_disc();
-    (void)log::ConsoleLog::take();
-  }
   static std::shared_ptr<Names> names_of(AreaScene& scene) {
     return static_cast<testing::StageLog&>(*scene.hosts).names;
   }

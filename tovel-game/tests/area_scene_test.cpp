@@ -24,16 +24,8 @@ namespace {
 using testing::FakeAreaMaker;
 using testing::TestParts;
 
-class AreaSceneTest : public ::testing::Test {
+class AreaSceneTest : public testing::AreaTest {
  protected:
-  static void SetUpTestSuite() {
-    static const bool installed = (log::install(*log::Filter::parse("warn")), true);
-    (void)installed;
-  }
-  void SetUp() override {
-    (void)testing::area_disc();
-    (void)log::ConsoleLog::take();
-  }
 
   // A session standing in town 0 of the area disc, with no scene yet.
   static std::unique_ptr<Session> session(TestParts parts = {}) {

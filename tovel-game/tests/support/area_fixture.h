@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "iso_builder.h"
 #include "load_fakes.h"
 #include "tovel/data/archive.h"
+#include "tovel/data/log.h"
 #include "tovel/data/volume.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session.h"
@@ -26,6 +29,20 @@ const std::filesystem::path& area_disc_at(const std::function<std::filesystem::p
 inline const std::filesystem::path& area_disc() {
   return area_disc_at([] { return test::scratch_dir("area_scene"); });
 }
+
+// The area tests' fixture: warnings and worse logged for the whole suite, the area disc
+// made once and the console log emptied before each test.
+class AreaTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const bool installed = (log::install(*log::Filter::parse("warn")), true);
+    (void)installed;
+  }
+  void SetUp() override {
+    (void)area_disc();
+    (void)log::ConsoleLog::take();
+  }
+};
 #endif
 // The field UI's archive, with its font.
 ArchiveRef area_archive();
