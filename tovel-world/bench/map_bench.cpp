@@ -4,11 +4,12 @@
 // it is near 6724).
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <vector>
 
 #include "bench_timing.h"
+#include "float_bits.h"
 #include "hit_fixtures.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/map/dungeon.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 using namespace tovel;
 using tovel::world::bench::time_ns;
-
-std::uint32_t b(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // 25 meshes of 5000 x 5000 over 25,000 x 25,000 units, each a gently sloped floor of
 // 20 x 20 squares of two triangles: 20,000 triangles.
@@ -42,7 +41,7 @@ map::DungeonAreaMap large_room() {
   map::DungeonAreaMap m;
   map::MapFloor floor;
   floor.rooms.resize(15);
-  floor.rooms[0] = {{b(6300.0f), b(6300.0f)}, 2, 1, 0, 1};
+  floor.rooms[0] = {{test::bits(6300.0f), test::bits(6300.0f)}, 2, 1, 0, 1};
   m.floors = {floor};
   m.cells.assign(map::DungeonAreaMap::kFloorCells, 0);
   m.picture.assign(map::DungeonAreaMap::kPicture, 0);
@@ -57,11 +56,10 @@ void BM_RevealTheLargestRoomAgainstOneRay(benchmark::State& state) {
     map::DungeonAreaMap m = large_room();
     reveal_ns += time_ns([&] { benchmark::DoNotOptimize(map::reveal_room(m, hits, 0, 0)); });
     // A hundred rays at one spot, so the timer's own cost does not count.
+    const ps2f::Vec4 top{test::bits(12345.0f), test::bits(6789.0f), test::bits(1500.0f), ps2f::kOne};
+    const ps2f::Vec4 bottom{top.x, top.y, test::bits(-500.0f), ps2f::kOne};
     ray_ns += time_ns([&] {
-                for (int i = 0; i < 100; ++i)
-                  benchmark::DoNotOptimize(hits.sweep({b(12345.0f), b(6789.0f), b(1500.0f), b(1.0f)},
-                                                      {b(12345.0f), b(6789.0f), b(-500.0f), b(1.0f)}, 0xFFFFFFFFu,
-                                                      false));
+                for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(hits.sweep(top, bottom, 0xFFFFFFFFu, false));
               }) /
               100.0;
     ++done;

@@ -15,8 +15,6 @@
 namespace tovel::map {
 namespace {
 
-constexpr std::uint32_t f(float v) { return std::bit_cast<std::uint32_t>(v); }
-
 const qrs::Texture* texture_named(const qrs::TextureSet& set, const desktop::QrsFile& model, std::string_view name) {
   const std::optional<std::int32_t> id = model.object_index(name);
   if (!id) return nullptr;
@@ -36,7 +34,8 @@ std::vector<MapFloor> map_floors(const dungeon::DungeonArea& area) {
   for (const dungeon::DungeonFloor& floor : area.floors) {
     MapFloor m;
     for (const dungeon::DungeonRoom& room : floor.rooms)
-      m.rooms.push_back({{f(room.centre[0]), f(room.centre[1])}, room.kind, room.set, 0, 0});
+      m.rooms.push_back(
+          {{dungeon::float_bits(room.centre[0]), dungeon::float_bits(room.centre[1])}, room.kind, room.set, 0, 0});
     m.start_room = floor.start_room;
     m.exit_room = floor.exit_room;
     m.start_entry = floor.start_entry;
@@ -78,26 +77,27 @@ bool reveal_room(DungeonAreaMap& map, chara::HitSet& hits, std::uint64_t floor, 
   MapRoom& r = map.floors[floor].rooms[room];
   if (r.visited != 0) return false;
   r.visited = 1;
-  std::uint32_t samples = 42, half = f(6300.0f);
+  std::uint32_t samples = 42, half = dungeon::float_bits(6300.0f);
   if (r.large != 0) {
     samples = 82;
   } else if (r.kind == 1) {
-    samples = 22, half = f(3300.0f);
+    samples = 22, half = dungeon::float_bits(3300.0f);
   } else if (r.kind == 0) {
-    samples = 12, half = f(1800.0f);
+    samples = 12, half = dungeon::float_bits(1800.0f);
   }
   using namespace ps2f;
-  const std::uint32_t step = f(300.0f);
-  const std::uint32_t x0 = add(f(150.0f), sub(r.centre[0], half));
-  std::uint32_t y = add(f(15.0f), add(f(150.0f), sub(r.centre[1], half)));
+  const std::uint32_t step = dungeon::float_bits(300.0f);
+  const std::uint32_t x0 = add(dungeon::float_bits(150.0f), sub(r.centre[0], half));
+  std::uint32_t y = add(dungeon::float_bits(15.0f), add(dungeon::float_bits(150.0f), sub(r.centre[1], half)));
   std::uint32_t w = kOne;  // the last hit's w: the ray's end keeps it
   for (std::uint32_t j = 0; j < samples; ++j, y = add(y, step)) {
     std::uint32_t x = x0;
     for (std::uint32_t i = 0; i < samples; ++i, x = add(x, step)) {
-      const std::int32_t m = to_i32(div(sub(x, f(150.0f)), step));
-      const std::int32_t n = to_i32(div(sub(y, f(165.0f)), step));
+      const std::int32_t m = to_i32(div(sub(x, dungeon::float_bits(150.0f)), step));
+      const std::int32_t n = to_i32(div(sub(y, dungeon::float_bits(165.0f)), step));
       if (m >= 200 || n >= 200) continue;
-      const chara::SweepHit hit = hits.sweep({x, y, f(1500.0f), kOne}, {x, y, f(-500.0f), w}, 0xFFFFFFFFu, false);
+      const ps2f::Vec4 top{x, y, dungeon::float_bits(1500.0f), kOne}, bottom{x, y, dungeon::float_bits(-500.0f), w};
+      const chara::SweepHit hit = hits.sweep(top, bottom, 0xFFFFFFFFu, false);
       if (!hit.hit) continue;
       w = hit.point.w;
       if (m < 0 || n < 0) continue;
@@ -133,7 +133,8 @@ bool reveal_start_room(dungeon::DungeonArea& area, DungeonAreaMap& map, const ps
   dungeon::clear_room(area);
   const std::uint64_t floor = area.floor;
   auto enter = [&](std::uint64_t room) {
-    dungeon::enter_floor(area, floor, room, room_free.free(static_cast<std::int32_t>(floor), static_cast<std::int32_t>(room)));
+    const bool free = room_free.free(static_cast<std::int32_t>(floor), static_cast<std::int32_t>(room));
+    dungeon::enter_floor(area, floor, room, free);
   };
   if (floor < map.floors.size()) {
     const auto& rooms = map.floors[floor].rooms;

@@ -10,6 +10,7 @@
 #include "archive_builder.h"
 #include "body_fixture.h"
 #include "dungeon_blob.h"
+#include "float_bits.h"
 #include "world_fakes.h"
 #include "tovel/data/archive.h"
 #include "tovel/data/dungeon.h"
@@ -24,8 +25,6 @@
 
 namespace tovel::dungeon {
 namespace {
-
-std::uint32_t bits_of(float v) { return float_bits(v); }
 
 // Rooms of every size and exit mask named "r{size}_{mask}", special rooms "special{type}";
 // model files "xdun{type}" (none for type 9) and "ydun{type}"; base names of colour variants "CLT_a",
@@ -48,8 +47,8 @@ test::DungeonBlob dungeon_blob() {
   b.clut_lists[4] = {"CLT_a"};
   test::FogSetRow numbered{.name = "numbered", .value = 7};
   for (std::uint32_t k = 0; k < 4; ++k)
-    numbered.blocks[k] = {bits_of(1000.0f + k), bits_of(2000.0f), bits_of(40.0f), 4, 5, 6,
-                          bits_of(255.0f), bits_of(127.5f), bits_of(0.0f)};
+    numbered.blocks[k] = {test::bits(1000.0f + k), test::bits(2000.0f), test::bits(40.0f), 4, 5, 6,
+                          test::bits(255.0f), test::bits(127.5f), test::bits(0.0f)};
   b.fog_sets.push_back(numbered);
   b.fog_choices = {{.clut_type = 3, .tex_type = 0, .sets = {1, 1, 1}}};
   // Row 1 of field type 0 is (3, 0); row 2 is (4, 1).
@@ -163,16 +162,16 @@ TEST(DungeonBuild, ARandomDungeonContinuesItsLayoutAndEntersItsFirstRoom) {
   EXPECT_EQ(area.entry_point, area.floors[0].start_entry);
 
   // Type 1 of the fog choice (3, 0): block 1 of the numbered set.
-  EXPECT_EQ(area.fog_row.near, bits_of(1001.0f));
-  EXPECT_EQ(area.fog_row.far, bits_of(2000.0f));
-  EXPECT_EQ(area.fog_row.density, bits_of(40.0f));
+  EXPECT_EQ(area.fog_row.near, test::bits(1001.0f));
+  EXPECT_EQ(area.fog_row.far, test::bits(2000.0f));
+  EXPECT_EQ(area.fog_row.density, test::bits(40.0f));
   EXPECT_EQ(area.fog, area.fog_row);
   ASSERT_NE(area.light_set, nullptr);
   EXPECT_EQ(area.light_set->value, 7);
   EXPECT_EQ(area.light_block, 1u);
   ASSERT_EQ(area.base_lights.lights.size(), 1u);
-  EXPECT_EQ(area.base_lights.lights[0].colour.x, bits_of(0.7f));
-  EXPECT_EQ(area.base_lights.lights[0].intensity, bits_of(1.0f));
+  EXPECT_EQ(area.base_lights.lights[0].colour.x, test::bits(0.7f));
+  EXPECT_EQ(area.base_lights.lights[0].intensity, test::bits(1.0f));
   // The colour on the 0-1 scale packs to (1, 0, 0).
   EXPECT_EQ(area.base_lights.values.fog_colour, 1u);
 }

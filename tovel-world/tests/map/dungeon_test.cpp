@@ -4,24 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-
 #include "body_fixture.h"
+#include "float_bits.h"
 #include "hit_fakes.h"
 #include "tovel/desktop/qrs_file.h"
 
 namespace tovel::map {
 namespace {
 
-std::uint32_t map_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-
 // One floor with a small room (kind 0) at (3000, 3000) and a medium one far in the corner.
 DungeonAreaMap two_rooms() {
   DungeonAreaMap map;
   MapFloor floor;
   floor.rooms.resize(15);
-  floor.rooms[0] = {{map_bits(3000.0f), map_bits(3000.0f)}, 0, 1, 0, 0};
-  floor.rooms[1] = {{map_bits(59500.0f), map_bits(3000.0f)}, 1, 1, 0, 0};
+  floor.rooms[0] = {{test::bits(3000.0f), test::bits(3000.0f)}, 0, 1, 0, 0};
+  floor.rooms[1] = {{test::bits(59500.0f), test::bits(3000.0f)}, 1, 1, 0, 0};
   map.floors = {floor};
   map.cells.assign(DungeonAreaMap::kFloorCells, 0);
   map.picture.assign(DungeonAreaMap::kPicture, 0);
@@ -39,7 +36,7 @@ TEST(DungeonMap, GroundKindsComeFromTheHitsAttribute) {
 TEST(DungeonMap, ARoomIsRevealedOnceWithDownwardRaysOverItsSquare) {
   DungeonAreaMap map = two_rooms();
   world::testing::RecordingHitSet hits;
-  hits.sweep_answer = {true, {0, 0, 0, map_bits(2.0f)}, 0, 0x80000};
+  hits.sweep_answer = {true, {0, 0, 0, test::bits(2.0f)}, 0, 0x80000};
   EXPECT_FALSE(reveal_room(map, hits, 0, 15)) << "outside every room";
   EXPECT_FALSE(reveal_room(map, hits, 3, 0)) << "no such floor";
   EXPECT_TRUE(hits.sweeps.empty());
@@ -49,9 +46,10 @@ TEST(DungeonMap, ARoomIsRevealedOnceWithDownwardRaysOverItsSquare) {
   map.cells[first] = 4;
   ASSERT_TRUE(reveal_room(map, hits, 0, 0));
   ASSERT_EQ(hits.sweeps.size(), 144u) << "12 x 12 samples for a small room";
-  EXPECT_EQ(hits.sweeps[0].from, (ps2f::Vec4{map_bits(1350.0f), map_bits(1365.0f), map_bits(1500.0f), ps2f::kOne}));
-  EXPECT_EQ(hits.sweeps[0].to, (ps2f::Vec4{map_bits(1350.0f), map_bits(1365.0f), map_bits(-500.0f), ps2f::kOne}));
-  EXPECT_EQ(hits.sweeps[1].to.w, map_bits(2.0f)) << "the ray ends at the last hit's w";
+  EXPECT_EQ(hits.sweeps[0].from,
+            (ps2f::Vec4{test::bits(1350.0f), test::bits(1365.0f), test::bits(1500.0f), ps2f::kOne}));
+  EXPECT_EQ(hits.sweeps[0].to, (ps2f::Vec4{test::bits(1350.0f), test::bits(1365.0f), test::bits(-500.0f), ps2f::kOne}));
+  EXPECT_EQ(hits.sweeps[1].to.w, test::bits(2.0f)) << "the ray ends at the last hit's w";
   EXPECT_EQ(hits.sweeps[0].mask, 0xFFFFFFFFu);
   EXPECT_EQ(map.cells[first], 4);
   EXPECT_EQ(map.cells[first + 200], 2) << "the next column";
@@ -83,9 +81,9 @@ TEST(DungeonMap, PaintingWritesGroundKindsAndAFullRepaintTheDarkCellsToo) {
 }
 
 TEST(DungeonMap, DotPositionsAndWorldCombatsGrid) {
-  EXPECT_EQ(dungeon_map_cell(map_bits(0.0f), map_bits(0.0f)), (std::array<std::int32_t, 2>{399, -2}));
-  EXPECT_EQ(dungeon_map_cell(map_bits(450.0f), map_bits(550.0f)), (std::array<std::int32_t, 2>{397, 2}));
-  EXPECT_EQ(dungeon_map_cell(map_bits(599.0f), map_bits(300.0f)), (std::array<std::int32_t, 2>{395, 0}));
+  EXPECT_EQ(dungeon_map_cell(test::bits(0.0f), test::bits(0.0f)), (std::array<std::int32_t, 2>{399, -2}));
+  EXPECT_EQ(dungeon_map_cell(test::bits(450.0f), test::bits(550.0f)), (std::array<std::int32_t, 2>{397, 2}));
+  EXPECT_EQ(dungeon_map_cell(test::bits(599.0f), test::bits(300.0f)), (std::array<std::int32_t, 2>{395, 0}));
 
   std::vector<std::uint8_t> grid(5, 9);
   map_grid(nullptr, 0, grid);
