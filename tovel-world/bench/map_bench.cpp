@@ -1,7 +1,7 @@
 // Revealing the largest dungeon room on the map: 82 x 82 downward rays against 20,000
-// triangles of floor must take under 4 ms of one core. Timed in the same run: one ray,
-// and the ratio of the reveal to it (the reveal's rays cost what single rays cost when
-// it is near 6724).
+// triangles of floor must take under 4 ms of one core. Timed in the same run: the same
+// reveal over a hit set that walks every triangle of every mesh (the ratio is how much the
+// meshes' quick miss test and triangle index save), and one ray of the quick set.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -50,11 +50,15 @@ map::DungeonAreaMap large_room() {
 
 void BM_RevealTheLargestRoomAgainstOneRay(benchmark::State& state) {
   hit::HitSet hits = hit::HitSet::make(0, floor_meshes());
-  double reveal_ns = 0, ray_ns = 0;
+  hit::HitSet plain = hit::HitSet::make_plain(0, floor_meshes());
+  double reveal_ns = 0, plain_ns = 0, ray_ns = 0;
   std::int64_t done = 0;
   for (auto _ : state) {
     map::DungeonAreaMap m = large_room();
     reveal_ns += time_ns([&] { benchmark::DoNotOptimize(map::reveal_room(m, hits, 0, 0)); });
+    map::DungeonAreaMap walked = large_room();
+    plain_ns += time_ns([&] { benchmark::DoNotOptimize(map::reveal_room(walked, plain, 0, 0)); });
+    if (walked.cells != m.cells) state.SkipWithError("the two hit sets revealed different cells");
     // A hundred rays at one spot, so the timer's own cost does not count.
     const ps2f::Vec4 top{test::bits(12345.0f), test::bits(6789.0f), test::bits(1500.0f), ps2f::kOne};
     const ps2f::Vec4 bottom{top.x, top.y, test::bits(-500.0f), ps2f::kOne};
@@ -67,8 +71,9 @@ void BM_RevealTheLargestRoomAgainstOneRay(benchmark::State& state) {
     if (m.cells[40 * 200 + 40] == 0) state.SkipWithError("the rays found no ground");
   }
   state.counters["reveal_us"] = reveal_ns * 1e-3 / static_cast<double>(done);
+  state.counters["plain_reveal_us"] = plain_ns * 1e-3 / static_cast<double>(done);
   state.counters["ray_us"] = ray_ns * 1e-3 / static_cast<double>(done);
-  state.counters["ratio"] = reveal_ns / ray_ns;
+  state.counters["ratio"] = plain_ns / reveal_ns;
 }
 BENCHMARK(BM_RevealTheLargestRoomAgainstOneRay)->UseManualTime();
 

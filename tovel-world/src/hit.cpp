@@ -9,6 +9,8 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/world/hit.h"
 
+#include "hit_grid.h"
+
 namespace tovel::hit {
 namespace {
 
@@ -64,19 +66,33 @@ ps2f::Vec4 lane_max(const ps2f::Vec4& a, const ps2f::Vec4& b) {
 
 std::uint32_t squared(const ps2f::Vec4& v) { return ps2f::Vec4::dot3(v, v); }
 
+inline bool box_disjoint(const ps2f::Vec4& min1, const ps2f::Vec4& max1, const ps2f::Vec4& min2,
+                         const ps2f::Vec4& max2) {
+  for (int i = 0; i < 3; ++i)
+    if (ps2f::lt(max1[i], min2[i]) || ps2f::lt(max2[i], min1[i])) return true;
+  return false;
+}
+
 // Visits, in order, the triangles of a mesh whose attribute matches and whose bounds meet
-// the box (in the mesh's space); a mesh whose bounds miss it is skipped whole.
+// the box (in the mesh's space); a mesh whose bounds miss it is skipped whole. A mesh with
+// an index offers only the triangles of the cells the box covers, in the same order.
 template <class Visit>
 void each_candidate(const HitMesh& mesh, const ps2f::Vec4& lo, const ps2f::Vec4& hi, std::uint32_t mask,
-                    bool all_bits, Visit&& visit) {
-  if (!mesh.tris || aabb_disjoint(lo, hi, box_min(mesh.bounds), box_max(mesh.bounds))) return;
+                    bool all_bits, std::vector<std::uint32_t>& scratch, Visit&& visit) {
+  if (!mesh.tris || box_disjoint(lo, hi, box_min(mesh.bounds), box_max(mesh.bounds))) return;
   const std::vector<HitTri>& tris = *mesh.tris;
-  for (std::size_t i = 0; i < tris.size(); ++i) {
+  auto test = [&](std::size_t i) {
     const HitTri& t = tris[i];
-    if (!attribute_matches(t.attribute, mask, all_bits)) continue;
-    if (aabb_disjoint(lo, hi, box_min(t), box_max(t))) continue;
+    if (!attribute_matches(t.attribute, mask, all_bits)) return;
+    if (box_disjoint(lo, hi, box_min(t), box_max(t))) return;
     visit(i, t);
-  }
+  };
+  if (mesh.grid)
+    if (const auto listed = mesh.grid->candidates(lo, hi, scratch)) {
+      for (const std::uint32_t i : *listed) test(i);
+      return;
+    }
+  for (std::size_t i = 0; i < tris.size(); ++i) test(i);
 }
 
 struct Contact {
@@ -129,12 +145,22 @@ Contact sphere_contact(const HitTri& t, const ps2f::Vec4& c, std::uint32_t r, st
 }  // namespace
 
 bool aabb_disjoint(const ps2f::Vec4& min1, const ps2f::Vec4& max1, const ps2f::Vec4& min2, const ps2f::Vec4& max2) {
-  for (int i = 0; i < 3; ++i)
-    if (ps2f::lt(max1[i], min2[i]) || ps2f::lt(max2[i], min1[i])) return true;
-  return false;
+  return box_disjoint(min1, max1, min2, max2);
 }
 
 HitSet HitSet::make(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes) {
+  HitSet set;
+  set.precision_ = sqrt_sel;
+  set.meshes_ = std::move(meshes);
+  auto reaches = std::make_shared<std::vector<Reach>>();
+  reaches->reserve(set.meshes_.size());
+  for (const HitMesh& mesh : set.meshes_) reaches->push_back(reach_of(mesh));
+  set.reaches_ = std::move(reaches);
+  return set;
+}
+
+HitSet HitSet::make_plain(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes) {
+  for (HitMesh& mesh : meshes) mesh.grid = nullptr;
   HitSet set;
   set.precision_ = sqrt_sel;
   set.meshes_ = std::move(meshes);
@@ -207,11 +233,14 @@ std::uint32_t HitSet::shift(std::uint32_t dx, std::uint32_t dy) {
 
 chara::SweepHit HitSet::sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, bool all_bits) {
   reset_hits();
-  for (const HitMesh& mesh : meshes_) {
+  const QueryBox query(from, to);
+  for (std::size_t m = 0; m < meshes_.size(); ++m) {
+    const HitMesh& mesh = meshes_[m];
+    if (reaches_ && misses((*reaches_)[m], query)) continue;
     const ps2f::Vec4 a = to_mesh(mesh, from), b = to_mesh(mesh, to);
     const ps2f::Vec4 lo = lane_min(a, b), hi = lane_max(a, b);
     std::optional<ps2f::Vec4> direction;
-    each_candidate(mesh, lo, hi, mask, all_bits, [&](std::size_t i, const HitTri& t) {
+    each_candidate(mesh, lo, hi, mask, all_bits, scratch_, [&](std::size_t i, const HitTri& t) {
       const std::uint32_t s0 = ps2f::add(t.d, ps2f::Vec4::dot3(t.normal, a));
       const std::uint32_t s1 = ps2f::add(t.d, ps2f::Vec4::dot3(t.normal, b));
       // Only a segment from the front side to the back side (or onto the plane) hits.
@@ -274,10 +303,13 @@ bool HitSet::push_sphere(ps2f::Vec4& position, const ps2f::Vec4& centre, std::ui
                          bool all_bits, bool vertical) {
   reset_hits();
   const ps2f::Vec4 reach{radius, radius, radius, 0};
-  for (const HitMesh& mesh : meshes_) {
+  const QueryBox query(centre, centre, radius);
+  for (std::size_t m = 0; m < meshes_.size(); ++m) {
+    const HitMesh& mesh = meshes_[m];
+    if (reaches_ && misses((*reaches_)[m], query)) continue;
     const ps2f::Vec4 c = to_mesh(mesh, centre);
     const ps2f::Vec4 lo = ps2f::Vec4::sub(c, reach), hi = ps2f::Vec4::add(c, reach);
-    each_candidate(mesh, lo, hi, mask, all_bits, [&](std::size_t i, const HitTri& t) {
+    each_candidate(mesh, lo, hi, mask, all_bits, scratch_, [&](std::size_t i, const HitTri& t) {
       const std::uint32_t s = ps2f::add(t.d, ps2f::Vec4::dot3(t.normal, c));
       if (negative(s) || ps2f::lt(radius, s)) return;
       const Contact contact = sphere_contact(t, c, radius, s, precision_);

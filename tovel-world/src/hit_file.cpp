@@ -10,6 +10,8 @@
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/hit.h"
 
+#include "hit_grid.h"
+
 namespace tovel::hit {
 namespace {
 
@@ -158,6 +160,7 @@ HitMesh HitMesh::make(std::vector<HitTri> tris, std::int32_t first_id, std::int3
   HitMesh mesh;
   for (const HitTri& t : tris) widen(mesh.bounds, t);
   mesh.tris = std::make_shared<const std::vector<HitTri>>(std::move(tris));
+  mesh.grid = TriGrid::make(*mesh.tris, mesh.bounds);
   mesh.first_id = first_id;
   mesh.second_id = second_id;
   mesh.key = first_id;

@@ -7,6 +7,7 @@
 #include "body_fixture.h"
 #include "float_bits.h"
 #include "hit_fakes.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 
 namespace tovel::map {

@@ -58,9 +58,15 @@ std::uint32_t surface_class_of_elevation(std::uint32_t units);
 // The bounds a mesh starts from: nothing can fall inside them.
 Bounds empty_bounds();
 
+struct TriGrid;
+struct Reach;
+
 // The collision geometry of one hit chunk. Copies share the triangle list.
 struct HitMesh {
   std::shared_ptr<const std::vector<HitTri>> tris;
+  // An index of a large mesh's triangles by x and y, made with the list; it only narrows
+  // which triangles a query tests.
+  std::shared_ptr<const TriGrid> grid;
   ps2f::Mat4 placement = ps2f::Mat4::identity();
   ps2f::Mat4 inverse = ps2f::Mat4::identity();
   std::int32_t first_id = 0, second_id = 0;
@@ -131,6 +137,9 @@ class HitSet final : public chara::HitSet {
   using GroundFunction = std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>;
 
   static HitSet make(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes);
+  // Every mesh turned and every triangle walked, without the quick miss test or the
+  // meshes' indexes: what the quick paths must answer exactly alike.
+  static HitSet make_plain(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes);
 
   // World core's interface.
   std::uint8_t selector() const override { return precision_; }
@@ -178,6 +187,9 @@ class HitSet final : public chara::HitSet {
   void settle_last_hit();
 
   std::vector<HitMesh> meshes_;
+  // Each mesh's quick miss test, and the candidate list a query over several cells fills.
+  std::shared_ptr<const std::vector<Reach>> reaches_;
+  std::vector<std::uint32_t> scratch_;
   std::array<HitRecord, kHitCapacity> hits_{};
   std::size_t hit_count_ = 0;
   std::vector<chara::HitEntry> bodies_;

@@ -1,0 +1,67 @@
+#pragma once
+// Two ways a query skips work it would only throw away: a mesh whose bounds the query's
+// box surely misses is not turned into its own space at all, and a large mesh keeps
+// an index of its triangles by x and y so a small box visits only the cells it covers.
+// Both only narrow what the exact console-float tests see, and the triangles still come
+// in their own order, so every query answers as the plain walk over every triangle did.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovel/data/ps2f_vec.h"
+
+namespace tovel::hit {
+
+struct Bounds;
+struct HitMesh;
+struct HitTri;
+
+// A console float as a double, ordered exactly as the console compares them: a zero
+// exponent is 0, and the largest exponent is an ordinary (finite) power.
+double host_value(std::uint32_t bits);
+
+struct TriGrid {
+  double origin_x = 0, origin_y = 0, inverse_cell = 0;
+  std::uint32_t columns = 0, rows = 0;
+  std::vector<std::uint32_t> start;  // columns * rows + 1 offsets into `items`
+  std::vector<std::uint32_t> items;  // triangle numbers, rising within each cell
+  std::vector<std::uint32_t> wide;   // triangles too wide for the cells: always candidates
+
+  // None for a mesh too small to gain from an index or without finite bounds.
+  static std::shared_ptr<const TriGrid> make(const std::vector<HitTri>& tris, const Bounds& bounds);
+
+  // The triangles whose x and y bounds may meet the box, rising, with no repeats: a cell's
+  // own list, or `scratch` filled. None when the box covers so many cells that walking
+  // every triangle is as cheap.
+  std::optional<std::span<const std::uint32_t>> candidates(const ps2f::Vec4& lo, const ps2f::Vec4& hi,
+                                                           std::vector<std::uint32_t>& scratch) const;
+};
+
+// A mesh's bounds and its turn into its own space in doubles, to tell that a query's box
+// surely misses the bounds before the console arithmetic turns the query's points.
+struct Reach {
+  double turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // mesh a_i = sum_k v_k turn[k][i]
+  std::array<double, 3> shift{}, lo{}, hi{};
+  double stretch = 1;  // the turn's largest row sum, at least 1
+  double size = 0;     // the shift's and the bounds' magnitudes
+  bool turned = false;
+  bool known = false;  // false: the query always turns its points and tests
+};
+Reach reach_of(const HitMesh& mesh);
+
+// A query's two world points (the same point twice for a sphere) and its radius, read once
+// for every mesh.
+struct QueryBox {
+  std::array<double, 3> a{}, b{};
+  double radius = 0, size = 0;
+  QueryBox(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t radius_bits = 0);
+};
+// True when the box the query's points make in the mesh's space, grown by the radius,
+// surely misses the mesh's bounds: farther from them than any rounding of the console's
+// turn could carry it.
+bool misses(const Reach& reach, const QueryBox& query);
+
+}  // namespace tovel::hit

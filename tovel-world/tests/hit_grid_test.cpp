@@ -1,0 +1,138 @@
+// The quick paths of the collision queries (the per-mesh miss test and the triangle index
+// of large meshes) must answer every query bit for bit as walking every triangle does:
+// the same contacts in the same order, the same nearest hit, the same push.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "float_bits.h"
+#include "hit_fixtures.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/world/hit.h"
+
+namespace tovel::hit {
+namespace {
+
+using test::bits;
+using namespace testing;
+
+// A mesh of `count` triangles over a square of `side` units: most small and snapped to a
+// 250-unit lattice (so queries meet shared edges and cell borders), some long, a few
+// spanning the whole mesh, a few with tiny or -0.0 corners, and attributes that differ.
+std::vector<HitTri> mixed_triangles(std::mt19937& rng, int count, float side) {
+  std::uniform_real_distribution<float> at(-side, side), small(-300.0f, 300.0f), height(-50.0f, 50.0f);
+  std::uniform_int_distribution<int> kind(0, 19), lattice(-8, 8);
+  std::vector<HitTri> tris;
+  for (int n = 0; n < count; ++n) {
+    const int k = kind(rng);
+    std::array<float, 9> v{};
+    if (k < 10) {
+      const float x = 250.0f * static_cast<float>(lattice(rng)), y = 250.0f * static_cast<float>(lattice(rng));
+      const float z = height(rng);
+      v = {x, y, z, x + 250, y, z + height(rng) * 0.1f, x + 250, y + 250, z};
+      if (k % 2 == 1) v = {x, y, z, x + 250, y + 250, z, x, y + 250, z + height(rng) * 0.1f};
+    } else if (k < 16) {
+      const float x = at(rng), y = at(rng), z = height(rng);
+      v = {x, y, z, x + small(rng), y + small(rng), z + height(rng), x + small(rng), y + small(rng), z};
+    } else if (k < 18) {
+      v = {-side, -side, height(rng), side, -side, height(rng), at(rng), side, height(rng)};
+    } else {
+      v = {1e-41f, -0.0f, 0.0f, 300.0f, -0.0f, 10.0f, -0.0f, 1e-41f * (k == 18 ? 1.0f : -1.0f), -10.0f};
+    }
+    tris.push_back(tri(Tri{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}, k % 3 == 0 ? 0x10000 : 0x30000));
+  }
+  return tris;
+}
+
+std::vector<HitMesh> mixed_meshes() {
+  std::mt19937 rng(0x5EED);
+  std::vector<HitMesh> meshes;
+  meshes.push_back(HitMesh::make(mixed_triangles(rng, 400, 2000.0f), 1, 0));
+  meshes.push_back(HitMesh::make(mixed_triangles(rng, 70, 600.0f), 2, 0));
+  meshes.push_back(HitMesh::make(mixed_triangles(rng, 20, 900.0f), 3, 0));  // too few for an index
+  const HitMesh turned = HitMesh::make(mixed_triangles(rng, 300, 1500.0f), 4, 0);
+  struct Place {
+    float tx, ty, tz, rx, ry, rz, s;
+  };
+  const Place kPlaces[] = {{3000, -500, 20, 0, 0, 0.7f, 1},
+                           {-2500, 1800, -40, 0.2f, -0.1f, 2.4f, 1},
+                           {0, 0, 0, 0, 0, 3.14159265f, 1},
+                           {900, 900, 0, 0, 0, 1.1f, 2}};  // a scaled piece: its inverse is not exact
+  for (int i = 0; const Place& p : kPlaces) {
+    const ps2f::Mat4 m = ps2f::Mat4::from_srt_zyx(pt(p.tx, p.ty, p.tz), pt(p.rx, p.ry, p.rz), pt(p.s, p.s, p.s));
+    meshes.push_back(place_mesh(turned, m, 5, i++, 0));
+  }
+  return meshes;
+}
+
+void expect_same_state(const HitSet& quick, const HitSet& plain) {
+  ASSERT_EQ(quick.hit_total(), plain.hit_total());
+  ASSERT_EQ(quick.hits().size(), plain.hits().size());
+  for (std::size_t i = 0; i < quick.hits().size(); ++i) ASSERT_EQ(quick.hits()[i], plain.hits()[i]) << "contact " << i;
+  ASSERT_EQ(quick.last_hit(), plain.last_hit());
+}
+
+TEST(HitQuickPaths, SweepsAnswerAsTheFullWalkDoes) {
+  HitSet quick = HitSet::make(0, mixed_meshes());
+  HitSet plain = HitSet::make_plain(0, mixed_meshes());
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> at(-4500.0f, 4500.0f), near(-300.0f, 300.0f);
+  std::uniform_int_distribution<int> lattice(-18, 18), shape(0, 3);
+  const std::uint32_t kMasks[] = {0xFFFFFFFFu, 0x10000u, 0x20000u};
+  int hits = 0;
+  for (int n = 0; n < 4000; ++n) {
+    ps2f::Vec4 from, to;
+    switch (shape(rng)) {
+      case 0: {  // straight down, on the lattice: shared edges and cell borders
+        const float x = 250.0f * static_cast<float>(lattice(rng)), y = 250.0f * static_cast<float>(lattice(rng));
+        from = pt(x, y, 1500), to = pt(x, y, -500);
+        break;
+      }
+      case 1: {  // straight down anywhere
+        const float x = at(rng), y = at(rng);
+        from = pt(x, y, 1500), to = pt(x, y, -500);
+        break;
+      }
+      case 2: {  // a short slanted segment
+        const float x = at(rng), y = at(rng);
+        from = pt(x, y, 60), to = pt(x + near(rng), y + near(rng), -60);
+        break;
+      }
+      default:  // a long one across several meshes
+        from = pt(at(rng), at(rng), 200), to = pt(at(rng), at(rng), -200);
+    }
+    const std::uint32_t mask = kMasks[n % 3];
+    const bool all = n % 5 == 0;
+    SCOPED_TRACE(n);
+    const chara::SweepHit a = quick.sweep(from, to, mask, all), b = plain.sweep(from, to, mask, all);
+    ASSERT_EQ(a, b);
+    expect_same_state(quick, plain);
+    hits += a.hit ? 1 : 0;
+  }
+  // The fixture is only worth something when most rays find ground.
+  EXPECT_GT(hits, 1500);
+}
+
+TEST(HitQuickPaths, SpherePushesAnswerAsTheFullWalkDoes) {
+  HitSet quick = HitSet::make(0, mixed_meshes());
+  HitSet plain = HitSet::make_plain(0, mixed_meshes());
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> at(-4500.0f, 4500.0f), z(-60.0f, 60.0f), radius(1.0f, 400.0f);
+  int touched = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const ps2f::Vec4 centre = pt(at(rng), at(rng), z(rng));
+    const std::uint32_t r = n % 50 == 0 ? bits(-30.0f) : bits(radius(rng));
+    ps2f::Vec4 p1 = centre, p2 = centre;
+    SCOPED_TRACE(n);
+    const bool a = quick.push_sphere(p1, centre, r, 0xFFFFFFFFu, false, n % 2 == 0);
+    const bool b = plain.push_sphere(p2, centre, r, 0xFFFFFFFFu, false, n % 2 == 0);
+    ASSERT_EQ(a, b);
+    ASSERT_EQ(p1, p2);
+    expect_same_state(quick, plain);
+    touched += a ? 1 : 0;
+  }
+  EXPECT_GT(touched, 200);
+}
+
+}  // namespace
+}  // namespace tovel::hit
