@@ -1,7 +1,8 @@
 // Revealing the largest dungeon room on the map: 82 x 82 downward rays against 20,000
-// triangles of floor must take under 4 ms of one core. Timed in the same run: the same
-// reveal over a hit set that walks every triangle of every mesh (the ratio is how much the
-// meshes' quick miss test and triangle index save), and one ray of the quick set.
+// triangles of floor must take under 4 ms of one core. Timed in the same run: one ray, and
+// the ratio of the reveal to it (the reveal's rays cost what single rays cost when it is
+// near 6724); and the same reveal over a hit set that walks every triangle of every mesh
+// (plain_ratio: what the meshes' quick miss test and triangle index save).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -73,7 +74,8 @@ void BM_RevealTheLargestRoomAgainstOneRay(benchmark::State& state) {
   state.counters["reveal_us"] = reveal_ns * 1e-3 / static_cast<double>(done);
   state.counters["plain_reveal_us"] = plain_ns * 1e-3 / static_cast<double>(done);
   state.counters["ray_us"] = ray_ns * 1e-3 / static_cast<double>(done);
-  state.counters["ratio"] = plain_ns / reveal_ns;
+  state.counters["ratio"] = reveal_ns / ray_ns;
+  state.counters["plain_ratio"] = plain_ns / reveal_ns;
 }
 BENCHMARK(BM_RevealTheLargestRoomAgainstOneRay)->UseManualTime();
 
