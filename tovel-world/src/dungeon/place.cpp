@@ -7,10 +7,13 @@
 #include "tovel/data/savedata.h"
 #include "tovel/world/area.h"
 #include "tovel/world/chara/angle.h"
+#include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/dungeon/area.h"
 #include "tovel/world/dungeon/build.h"
 #include "tovel/world/dungeon/cells.h"
+#include "tovel/world/dungeon/draw.h"
 #include "tovel/world/dungeon/frame.h"
+#include "tovel/world/dungeon/render.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/map/dungeon.h"
 #include "tovel/world/save_record.h"
@@ -49,6 +52,26 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
                                    static_cast<std::int32_t>(change.current_floor)};
     systems.room_event(kind, step, room);
   }
+  // One frame of the systems: the type's full schedule on frames the world advances, its
+  // draw-only one otherwise, into the dungeon's own draw-command list.
+  void run(world::Area& owner, DungeonArea& area, world::AreaFrame& frame) {
+    const systems::DungeonTypeInfo* info = systems::dungeon_type_info(area.dungeon_type);
+    if (info == nullptr) return;
+    systems::FrameView view;
+    view.camera = &frame.camera;
+    view.view = &frame.screen;
+    systems::FrameContext context{&owner,
+                                  &view,
+                                  &commands,
+                                  &frame.effect_notes,
+                                  static_cast<std::uint32_t>(frame.system_values[0]),
+                                  static_cast<std::uint32_t>(frame.system_values[1]),
+                                  area.rng ? &*area.rng : nullptr};
+    systems::run_area_frame(systems, {info->full, info->draw_only, false}, frame.step, context, scratch);
+  }
+
+  std::vector<systems::DrawCommand> commands, scratch;
+
   // The systems' pieces place nothing to collide with yet.
   std::vector<hit::HitMesh> hit_meshes(std::uint8_t kind) const override {
     (void)kind;
@@ -62,6 +85,7 @@ class DungeonPlace final : public world::Area {
   std::unique_ptr<DungeonSystems> systems;
   world::AreaCommon common;
   std::optional<map::DungeonAreaMap> map;
+  chara::AreaLighting lighting;
 
   world::AreaType type_id() const override { return world::AreaType::Dungeon; }
   const world::AreaCommon& base() const override { return common; }
@@ -88,7 +112,14 @@ class DungeonPlace final : public world::Area {
   }
   void update(world::AreaFrame& frame) override {
     const FrameInput in{frame.view_position, &frame.save, nullptr, frame.step, frame.party_idle};
+    // The pieces' sound number is a value of the dungeon type that only the console program
+    // holds, so their starts and closing walls stay silent.
     (void)step_pieces(area, in);
+    systems->run(*this, area, frame);
+    if (frame.layers != nullptr) {
+      const auto [inside, room] = cell_room(area, frame.view_position);
+      draw_parts(*frame.layers, area, draw_plan(area, inside, room), lighting);
+    }
     frame.arrived = note_arrival(area, in);
   }
   std::shared_ptr<const desktop::QrsFile> scene_file() const override { return area.models->model.file; }

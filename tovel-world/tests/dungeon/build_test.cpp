@@ -17,6 +17,7 @@
 #include "tovel/data/dungeon/random.h"
 #include "tovel/data/savedata.h"
 #include "tovel/data/store.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/world/area.h"
 #include "tovel/world/dungeon/place.h"
 #include "tovel/world/save_record.h"
@@ -327,6 +328,20 @@ TEST(DungeonPlace, TheBuiltDungeonAnswersAsTheWorldsArea) {
   world::WorldSaveRecord record;
   record.system_values.fill(5);
   area.save(record);
+
+  // Frames with and without the world's step run the systems and draw into the layers,
+  // and only read the save block.
+  battle::Camera camera;
+  desktop::Layers layers;
+  const SaveData before = save;
+  for (const bool step : {true, false}) {
+    world::AreaFrame frame{camera, save, dungeon->entry_point, random};
+    frame.step = step;
+    frame.layers = &layers;
+    area.update(frame);
+    EXPECT_TRUE(frame.requests.empty()) << "the pieces' sounds are not ported";
+  }
+  EXPECT_TRUE(std::ranges::equal(save.bytes(), before.bytes()));
 }
 
 TEST(DungeonPlace, ExitChangesAndParking) {

@@ -9,7 +9,11 @@
 #include "room_fixture.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/dungeon/cells.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/dungeon/draw.h"
+#include "tovel/world/dungeon/models.h"
+#include "tovel/world/dungeon/render.h"
 #include "world_fakes.h"
 
 namespace tovel::dungeon {
@@ -141,6 +145,48 @@ TEST(DungeonDraw, ThePlanDrawsTheCurrentRoomsPiecesObjectAndBlock) {
   EXPECT_EQ(draw_plan(outside.area, false, 15).size(), 2u) << "the pieces without the room object";
   outside.area.floor = 8;
   EXPECT_TRUE(draw_plan(outside.area, false, 15).empty());
+}
+
+// A stand-in for the world's lighting that says which parts asked for it.
+struct CountingLighting final : chara::PartLighting {
+  int asked = 0;
+  std::optional<chara::LightingResult> light(const chara::LightSet&, std::uint8_t, const ps2f::Mat4&) override {
+    ++asked;
+    return chara::LightingResult{};
+  }
+};
+
+std::size_t model_items(const desktop::Layers& layers) {
+  const auto it = layers.layers.find(kDungeonModelLayer);
+  if (it == layers.layers.end()) return 0;
+  std::size_t n = it->second.depth_items.size();
+  for (const auto& batch : it->second.batches) n += batch.size();
+  return n;
+}
+
+TEST(DungeonDraw, ThePlannedPartsReachTheModelLayerLitOrAsTheirColourVariant) {
+  Frame f;
+  const std::int32_t block = *f.area.models->model.file->object_index("OBJ_block");
+  std::vector<PartDraw> plan = draw_plan(f.area, true, 0);
+  ASSERT_EQ(plan.size(), 3u);
+  plan[1].lit = true;
+  plan[1].variants = false;
+  CountingLighting lighting;
+  desktop::Layers layers;
+  draw_parts(layers, f.area, plan, lighting);
+  EXPECT_EQ(lighting.asked, 1) << "only the lit part asks for the room's lights";
+  EXPECT_EQ(model_items(layers), 3u);
+
+  // A part whose object the models pair with a colour variant draws the variant; the lit
+  // part never takes variants, and an object the file does not hold draws nothing.
+  auto models = std::make_shared<AreaModels>(*f.area.models);
+  models->variant_pairs = {{std::uint32_t(block), 4242u}};
+  f.area.models = models;
+  EXPECT_EQ(drawn_object(f.area, plan[0]), 4242);
+  EXPECT_EQ(drawn_object(f.area, plan[1]), block);
+  desktop::Layers missing;
+  draw_parts(missing, f.area, plan, lighting);
+  EXPECT_EQ(model_items(missing), 1u) << "the two parts turned into an object the file lacks";
 }
 
 }  // namespace
