@@ -1,0 +1,77 @@
+// A dungeon frame must stay under 1 ms: here the pieces stepped and the parts drawn for a
+// room with 12 pieces and a room object of 40 parts. The peer, measured in the same run,
+// draws the same parts straight through the model drawing, without the frame's plan.
+#include <benchmark/benchmark.h>
+
+#include "bench_timing.h"
+#include "room_fixture.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/data/savedata.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/world/chara/model_lighting.h"
+#include "tovel/world/dungeon/cells.h"
+#include "tovel/world/dungeon/draw.h"
+#include "tovel/world/dungeon/frame.h"
+#include "tovel/world/dungeon/pieces.h"
+#include "tovel/world/dungeon/render.h"
+#include "tovel/world/systems/draw.h"
+
+namespace {
+
+using namespace tovel;
+using tovel::world::bench::time_ns;
+
+struct Room : dungeon::testing::Fixture {
+  SaveData save = SaveData::zeroed();
+  Room() {
+    area.floors[0].cells[1 * 80 + 2].room = 0;
+    auto models = std::make_shared<dungeon::AreaModels>(*area.models);
+    const auto block = std::uint32_t(*models->model.file->object_index("OBJ_block"));
+    // The room object's four nodes list ten parts each; each piece's wall one.
+    for (const std::int32_t node : {ids.place1, ids.place2, ids.block_a, ids.block_b})
+      models->model.parts[std::uint32_t(node)] = std::vector<std::uint32_t>(10, block);
+    models->model.parts[std::uint32_t(ids.wall)] = {block};
+    area.models = models;
+    std::vector<area::PosedObject> pieces = dungeon::room_pieces(area, room0(), true);
+    const std::size_t made = pieces.size();
+    while (pieces.size() < 12) pieces.push_back(pieces[pieces.size() % made]);
+    dungeon::replace_pieces(area, std::move(pieces));
+  }
+};
+
+void BM_DungeonFrameAgainstDrawingItsParts(benchmark::State& state) {
+  Room room;
+  chara::AreaLighting lighting;
+  const ps2f::Vec4 player{dungeon::testing::fbits(1125.0f), dungeon::testing::fbits(1875.0f), 0, ps2f::kOne};
+  const std::vector<dungeon::PartDraw> plan = dungeon::draw_plan(room.area, true, 0);
+  if (room.area.pieces.size() != 12 || plan.size() != 52) state.SkipWithError("the room is not what it should be");
+  double frame_ns = 0, peer_ns = 0;
+  for (auto _ : state) {
+    desktop::Layers layers;
+    frame_ns += time_ns([&] {
+      const dungeon::FrameInput in{player, &room.save, nullptr, true, true};
+      benchmark::DoNotOptimize(dungeon::step_pieces(room.area, in));
+      const auto [inside, here] = dungeon::cell_room(room.area, player);
+      dungeon::draw_parts(layers, room.area, dungeon::draw_plan(room.area, inside, here), lighting);
+      benchmark::DoNotOptimize(dungeon::note_arrival(room.area, in));
+    });
+    desktop::Layers plain;
+    peer_ns += time_ns([&] {
+      for (const dungeon::PartDraw& part : plan) {
+        systems::ModelInstance instance;
+        instance.matrix = part.matrix;
+        instance.file = part.file;
+        instance.model = static_cast<std::int32_t>(part.file->object_by_id(part.part).first);
+        systems::draw_model_nodes(plain, dungeon::kDungeonModelLayer, plain.view, instance);
+      }
+    });
+    benchmark::DoNotOptimize(layers.layers.size() + plain.layers.size());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frame_us"] = frame_ns / n / 1000.0;
+  state.counters["peer_us"] = peer_ns / n / 1000.0;
+  state.counters["ratio"] = frame_ns / peer_ns;
+}
+BENCHMARK(BM_DungeonFrameAgainstDrawingItsParts);
+
+}  // namespace
