@@ -10,6 +10,7 @@
 #include "archive_builder.h"
 #include "body_fixture.h"
 #include "dungeon_blob.h"
+#include "dungeon_build_fixture.h"
 #include "float_bits.h"
 #include "world_fakes.h"
 #include "tovel/data/archive.h"
@@ -27,107 +28,12 @@
 namespace tovel::dungeon {
 namespace {
 
-// Rooms of every size and exit mask named "r{size}_{mask}", special rooms "special{type}";
-// model files "xdun{type}" (none for type 9) and "ydun{type}"; base names of colour variants "CLT_a",
-// "CLT_b"; one fog choice for the type row (3, 0) whose sets hold numbered blocks.
-test::DungeonBlob dungeon_blob() {
-  test::DungeonBlob b;
-  test::every_mask_pieces(b, {""});
-  for (int t = 0; t < 10; ++t) {
-    if (t != 9) b.names[std::size_t(10 + t)] = fmt::format("xdun{}", t);
-    b.names[std::size_t(20 + t)] = fmt::format("ydun{}", t);
-  }
-  // Field type 0: first floor type 1, other floors type 8; field type 2: type 12; field
-  // type 5: type 9; the same in the tables of dungeon 0 and of other dungeons.
-  for (const std::size_t t : {0u, 12u}) {
-    b.type_tables[t + 0] = 0x0801;
-    b.type_tables[t + 2] = 0x000C;
-    b.type_tables[t + 5] = 0x0009;
-  }
-  b.clut_lists[1] = {"CLT_a", "CLT_b"};
-  b.clut_lists[4] = {"CLT_a"};
-  test::FogSetRow numbered{.name = "numbered", .value = 7};
-  for (std::uint32_t k = 0; k < 4; ++k)
-    numbered.blocks[k] = {test::bits(1000.0f + k), test::bits(2000.0f), test::bits(40.0f), 4, 5, 6,
-                          test::bits(255.0f), test::bits(127.5f), test::bits(0.0f)};
-  b.fog_sets.push_back(numbered);
-  b.fog_choices = {{.clut_type = 3, .tex_type = 0, .sets = {1, 1, 1}}};
-  // Row 1 of field type 0 is (3, 0); row 2 is (4, 1).
-  b.tex_clut[2 * (12 * 1 + 0)] = 3;
-  b.tex_clut[2 * (12 * 2 + 0)] = 4;
-  b.tex_clut[2 * (12 * 2 + 0) + 1] = 1;
-  return b;
-}
-
-struct Group {
-  std::expected<store::LoadedGroup, std::string> group;
-  const DungeonTable& table() const { return *static_cast<const DungeonTable*>(group.value().record); }
-};
-
-const Group& shared_group() {
-  static const Group g{store::decode_group<DungeonTable>(dungeon_blob().bytes(), "build test", &DungeonTable::read)};
-  return g;
-}
-
-// A model file with the objects of the colour variants and the floor model, and a
-// dummy-colour chunk for each of `colours` (key values, then r g b a).
-std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks = true, bool pictures = true) {
-  test::QrsBuilder q{std::string(name)};
-  q.object("_");
-  if (pictures) {
-    q.indexed8("xdsmap01", 2, 2, std::vector<std::uint8_t>(16, 3), {{1, 2, 3, 4}});
-    q.indexed8("xdsmap02", 2, 2, std::vector<std::uint8_t>(16, 5), {{1, 2, 3, 4}});
-  }
-  if (bases) {
-    q.object("CLT_a");
-    q.object("CLT_ac2");
-    q.object("CLT_b");
-    q.object("CLT_bc1");
-  }
-  const std::int32_t floor = q.object("OBJ_f_8s40_");
-  test::object_chunk(q, floor, 0, test::square_model(q, "MSH_floor"));
-  if (chunks) {
-    auto colour_chunk = [&](std::vector<std::uint16_t> keys, std::array<std::uint8_t, 4> rgba, std::size_t cut = 0) {
-      std::vector<std::uint8_t> body(36 + 8 * keys.size() - cut, 0);
-      for (std::size_t i = 0; i < 4; ++i) body[i] = rgba[i];
-      body[14] = std::uint8_t(keys.size());
-      for (std::size_t i = 0; i < keys.size() && 40 + 8 * i + 1 < body.size(); ++i) {
-        body[40 + 8 * i] = std::uint8_t(keys[i]);
-        body[41 + 8 * i] = std::uint8_t(keys[i] >> 8);
-      }
-      q.chunk(0x0E00, body);
-    };
-    colour_chunk({1, 2}, {10, 20, 30, 40});
-    colour_chunk({300}, {1, 2, 3, 4});
-    colour_chunk({1, 2}, {50, 60, 70, 80});   // replaces the first
-    colour_chunk({9, 9, 9}, {7, 7, 7, 7}, 8);  // one entry short: skipped
-  }
-  return q.build();
-}
-
-ArchiveRef archive(bool with_second_list = true, bool pictures = true) {
-  test::ArchiveBuilder b;
-  for (int t = 0; t < 10; ++t) {
-    b.add(fmt::format("xdun{}.qrs", t), model_file(fmt::format("xdun{}", t), true, true, pictures));
-    if (with_second_list) b.add(fmt::format("ydun{}.qrs", t), model_file(fmt::format("ydun{}", t), false, false));
-  }
-  return Archive::open(b.build()).value();
-}
-
-BuildInput random_input() {
-  BuildInput in;
-  in.volume_index = 1;
-  in.seeds = {11, 22, 33};
-  in.field_type = 0;
-  in.area_value = 2;
-  in.floor_count = 3;
-  in.room_base = 6;
-  in.row = 1;
-  in.dungeon = 0;
-  in.section = 0;
-  in.used_doors[3] = {1, -2, 3, -4};
-  return in;
-}
+using testing::archive;
+using testing::Group;
+using testing::dungeon_blob;
+using testing::model_file;
+using testing::random_input;
+using testing::shared_group;
 
 TEST(DungeonBuild, ARandomDungeonContinuesItsLayoutAndEntersItsFirstRoom) {
   const auto files = archive();

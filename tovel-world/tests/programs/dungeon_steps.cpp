@@ -1,0 +1,48 @@
+// Walks the synthetic random dungeon headless and prints one line a frame (its floor and
+// room, the town record a cell event gave, the arrival, the map's answer, the parts drawn,
+// and hashes of the entry point, the map's cells and the save block).
+// Usage: tovel-world-dungeon-steps --frames N [--check FILE]
+//   --check FILE  compares the run with the kept lines of FILE and names the first
+//                 differing frame
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "dungeon_walk.h"
+#include "step_lines.h"
+
+int main(int argc, char** argv) {
+  std::uint32_t frames = 0;
+  bool given = false;
+  std::string golden;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    if (flag == "--frames" && i + 1 < argc) {
+      const std::string_view value = argv[++i];
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
+      given = error == std::errc{} && end == value.data() + value.size();
+    } else if (flag == "--check" && i + 1 < argc) {
+      golden = argv[++i];
+    } else {
+      given = false;
+      break;
+    }
+  }
+  if (!given) {
+    fmt::print(stderr, "usage: tovel-world-dungeon-steps --frames N [--check FILE]\n");
+    return 2;
+  }
+  const auto walked = tovel::dungeon::testing::walk_dungeon(frames);
+  if (walked.size() != frames) return 1;
+  std::vector<std::string> lines;
+  for (std::uint32_t n = 0; n < frames; ++n) lines.push_back(walked[n].line(n));
+  if (!golden.empty())
+    return tovel::test::check_step_lines(lines, golden, [](const std::string& kept, const std::string& now) {
+      return fmt::format("kept \"{}\", now \"{}\"", kept, now);
+    });
+  for (const std::string& line : lines) fmt::print("{}\n", line);
+  return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A headless walk through the synthetic random dungeon of three floors: the player stands
+// in the first room, steps through one of its doors, goes down the stairs of the first
+// floor's exit room and back up from the second floor's start room, while every frame
+// runs the area's update and its map. Each frame leaves one line of what it changed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovel::dungeon::testing {
+
+struct WalkFrame {
+  std::uint64_t floor = 0;
+  std::uint8_t inside = 0, room = 15;
+  std::int32_t record = -1;  // the form of the town record a cell event answered, -1 none
+  std::uint8_t arrived = 0;
+  std::uint32_t map_answer = 0;
+  std::size_t parts = 0;  // model items the frame drew
+  std::uint32_t place = 0, map = 0, save = 0;  // hashes: entry point and room, map cells, save block
+  bool save_outside_doors_kept = true;  // the save block equals the first frame's outside the used doors
+  std::string line(std::uint32_t n) const;
+};
+
+// The walk's frames; an empty list when the dungeon does not build (with the reason on
+// standard error).
+std::vector<WalkFrame> walk_dungeon(std::uint32_t frames);
+
+// The frames on which the walk acts: a door, the stairs down, the stairs up.
+inline constexpr std::uint32_t kDoorFrame = 60, kDownFrame = 150, kUpFrame = 230;
+
+}  // namespace tovel::dungeon::testing
