@@ -4,6 +4,7 @@
 #include "tovel/fieldui/menus/breeder.h"
 #include "tovel/fieldui/menus/inu.h"
 #include "tovel/fieldui/menus/item.h"
+#include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/skill.h"
 #include "tovel/fieldui/menus/tutorial.h"
 #include "tovel/fieldui/newgame.h"
@@ -81,6 +82,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_item_menus(state->handlers);
   install_record_menu(state->handlers);
   install_trade_menus(state->handlers);
+  install_object_menus(state->handlers);
   return state;
 }
 

@@ -56,23 +56,10 @@ SaveData save_with(std::initializer_list<std::uint32_t> inventory) {
   return s;
 }
 
-// The bytes that changed, as (offset, length) runs of the regions named: each region
-// must hold a change and no byte outside them may change.
+// Each region must hold a change and no byte outside them may change.
 void expect_diff(const SaveData& before, const SaveData& after,
                  const std::vector<std::pair<std::size_t, std::size_t>>& regions) {
-  const auto a = before.bytes(), b = after.bytes();
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    bool inside = false;
-    for (auto [at, n] : regions) inside |= i >= at && i < at + n;
-    EXPECT_TRUE(inside) << "byte " << i << " changed";
-  }
-  for (auto [at, n] : regions) {
-    bool changed = false;
-    for (std::size_t i = at; i < at + n; ++i) changed |= a[i] != b[i];
-    EXPECT_TRUE(changed) << "region " << at << " unchanged";
-  }
+  EXPECT_EQ(testing::save_diff_faults(before, after, regions), std::vector<std::string>{});
 }
 
 TEST(TradeOffers, ListOnlyRealItemsThatAreNotKeyItems) {

@@ -317,4 +317,23 @@ std::vector<std::int32_t> sounds_of(const std::vector<FieldUiEvent>& events) {
   return sounds;
 }
 
+std::vector<std::string> save_diff_faults(const SaveData& before, const SaveData& after,
+                                          const std::vector<std::pair<std::size_t, std::size_t>>& regions) {
+  const auto a = before.bytes(), b = after.bytes();
+  std::vector<std::string> faults;
+  if (a.size() != b.size()) return {"the images differ in size"};
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    bool inside = false;
+    for (auto [at, n] : regions) inside |= i >= at && i < at + n;
+    if (!inside) faults.push_back("byte " + std::to_string(i) + " changed");
+  }
+  for (auto [at, n] : regions) {
+    bool changed = false;
+    for (std::size_t i = at; i < at + n && i < a.size(); ++i) changed |= a[i] != b[i];
+    if (!changed) faults.push_back("region " + std::to_string(at) + " unchanged");
+  }
+  return faults;
+}
+
 }  // namespace tovel::fieldui::testing

@@ -82,6 +82,11 @@ std::uint64_t controller_hash(const FieldUiState& state);
 // The list window's row pen (strips of 128 x 16, page 1), then strip n pushed at (x, y)
 // for each (y, n): how a menu places its rows on a text layer.
 void push_strips(SprList& layer, float x, std::initializer_list<std::pair<float, std::uint8_t>> rows);
+// What is wrong with a save block's change against the regions, (offset, length) each, it
+// may touch: every byte changed outside them and every region left unchanged, one line
+// each; empty when the change is exactly theirs.
+std::vector<std::string> save_diff_faults(const SaveData& before, const SaveData& after,
+                                          const std::vector<std::pair<std::size_t, std::size_t>>& regions);
 // The events' kinds without the dim level every display pass hands on.
 std::vector<std::uint64_t> kinds_but_dim(const std::vector<FieldUiEvent>& events);
 // The sound numbers among the events, in order.

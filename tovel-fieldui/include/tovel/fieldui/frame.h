@@ -43,6 +43,8 @@ struct CharaView {
   // What a chest, trap or idol the list window faces holds: its item code (negative: drawn
   // from a table) and its second code (a trap's kind, or a chest's table choice).
   std::int32_t item_code = -1, second_code = -1;
+  // An examined food's number: its key item is 4 on from it.
+  std::int16_t object_number = 0;
   bool operator==(const CharaView&) const = default;
 };
 

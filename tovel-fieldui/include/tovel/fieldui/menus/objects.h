@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "tovel/fieldui/events.h"
+
 namespace tovel {
 class SaveData;
 }
@@ -51,5 +53,22 @@ struct IdolOutcome {
 // items and message set.
 IdolOutcome time_idol_rank(SaveData& save, std::int32_t frames, std::span<const std::uint8_t> separator,
                            std::span<const std::int32_t, 5> place_items);
+
+struct FieldUiState;
+struct FieldUiFrame;
+struct MenuHandlers;
+
+// The menus of examining a field object, each with the object as the list window's
+// subject: a chance box (34), a gated box (35), a trap (36), an item on the ground (37),
+// the time idol (39) and a food (43). Each plays the object's opening, shows its message,
+// counts it in the save block and either closes or hands over to the get-item step (29,
+// or 67 for the idol's list). None draws: their messages are the own box's.
+std::optional<MenuStep> chance_box_update(FieldUiState& state, FieldUiFrame& frame);
+std::optional<MenuStep> gated_box_update(FieldUiState& state, FieldUiFrame& frame);
+std::optional<MenuStep> trap_update(FieldUiState& state, FieldUiFrame& frame);
+std::optional<MenuStep> ground_item_update(FieldUiState& state, FieldUiFrame& frame);
+std::optional<MenuStep> time_idol_update(FieldUiState& state, FieldUiFrame& frame);
+std::optional<MenuStep> food_update(FieldUiState& state, FieldUiFrame& frame);
+void install_object_menus(MenuHandlers& handlers);
 
 }  // namespace tovel::fieldui
