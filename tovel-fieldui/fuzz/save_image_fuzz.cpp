@@ -6,7 +6,8 @@
 // use a menu starts is answered with a control sequence of the steps bytes 10 to 25 name
 // (tag and a payload byte each), as the world would hand them back, and those steps also
 // run from frame 1 as a sequence of the end mode byte 26 names. Bytes 27 to 39 give the
-// chests' and leaves' frame values and the list window object's codes. The image's bytes also
+// chests' and leaves' frame values and the list window object's codes, byte 40 its number
+// (a food's) and bytes 41 to 44 the time the time idol ranks. The image's bytes also
 // make the host's record (focus, party, characters, encounter) and the HUD's words, so
 // every frame draws the field HUD, and each frame reads the save's lists. Every read goes
 // through the image's checked accessors, and every frame returns.
@@ -145,7 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.subject) {
     input.subject->item_code = byte_at(data, size, 37) & 1 ? -1 : std::int32_t(byte_at(data, size, 38)) << 16 | byte_at(data, size, 39);
     input.subject->second_code = std::array<std::int32_t, 5>{-1, 0, 1, 156, 162}[byte_at(data, size, 37) % 5];
+    input.subject->object_number = std::int8_t(byte_at(data, size, 40));
   }
+  // The time idol ranks the run of bytes 41 to 44 (little-endian, any sign) against the
+  // image's ranking.
+  for (std::size_t i = 0; i < 4; ++i)
+    input.time_out_of_town = std::int32_t(std::uint32_t(input.time_out_of_town) | std::uint32_t(byte_at(data, size, 41 + i)) << (8 * i));
   fieldui::ControlCommands commands;
   for (std::size_t i = 10; i + 1 < 26; i += 2)
     commands.push_back(command_of(byte_at(data, size, i), byte_at(data, size, i + 1)));

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "item_rig.h"
@@ -19,7 +20,7 @@ namespace object_menus_test {
 using testing::ItemRig;
 using testing::text_of;
 
-constexpr std::size_t kKeyItems = 3324;
+constexpr std::size_t kKeyItems = 3324, kKeyItemCount = 320;
 constexpr std::int32_t kGroundItemMenu = 37;
 
 std::int32_t code(std::int32_t kind, std::int32_t id) { return kind << 16 | id; }
@@ -295,6 +296,16 @@ TEST(Food, GivesTheFoodsKeyItemAndCountsIt) {
   }
 }
 
+TEST(Food, AKeyItemPastTheCountedOnesEndsWithoutReadingPastThem) {
+  // Number -5 names key item 0xFFFF, whose count byte would lie past the save block.
+  CharaView v = object(-1);
+  v.object_number = -5;
+  ObjectRig rig(43);
+  rig.input.subject = v;
+  ASSERT_GE(rig.finish(), 0);
+  EXPECT_EQ(rig.diff({}), Faults{});
+}
+
 // Five entries named A to E at 1 to 5 minutes, the player called P and holding `held`.
 void rank(ObjectRig& rig, std::int8_t held) {
   const Bytes colon = text_of(":");
@@ -349,6 +360,70 @@ TEST(TimeIdol, ARunIsRankedToldAndGivesThePlacesItGained) {
     for (std::size_t k = 0; k < c.got.size(); ++k) regions.push_back({inventory_offset(0) + 4 * k, 4});
     if (c.ranking_changed) regions.push_back({SaveData::kBoardPlace, 1 + 5 * 40});
     EXPECT_EQ(rig.diff(regions), Faults{});
+  }
+}
+
+// Random save images through every object menu with random objects and times, the pads
+// mostly confirming: under the sanitizers each visit ends within its budget, no counter
+// passes 10000, the place held stays a place, and nothing outside the counters, the
+// ranking, the bag and the key items changes.
+TEST(ObjectMenusSoak, RandomImagesEndEveryVisitAndTouchOnlyTheObjectsBytes) {
+  constexpr MenuId kMenus[] = {34, 35, 36, kGroundItemMenu, 39, 43};
+  const Regions allowed{{kBoxCounter, 36},                 // the box, trap and food counters
+                        {SaveData::kBoardPlace, 1 + 5 * 40},  // the time idol's ranking
+                        {inventory_offset(0), 160},           // the bag
+                        {kKeyItems, kKeyItemCount}};
+  std::mt19937 rng(104);
+  std::vector<std::uint8_t> bytes(SaveData::kSize);
+  for (int n = 0; n < 300; ++n) {
+    SCOPED_TRACE(n);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+    auto save = SaveData::from_bytes(bytes);
+    ASSERT_TRUE(save);
+    save->set_u16(SaveData::kConfirmMask, 0x20);
+    save->set_u16(SaveData::kCancelMask, 0x40);
+    for (std::size_t j = 0; j < kInventorySlots; ++j) {
+      const std::size_t at = inventory_offset(0) + 4 * j + 3;
+      save->set_u8(at, std::uint8_t(save->u8_at(at) % 100));
+    }
+    for (std::size_t k = 0; k < kKeyItemCount; ++k) save->set_u8(kKeyItems + k, std::uint8_t(save->u8_at(kKeyItems + k) % 100));
+    const std::int8_t held = save->i8_at(SaveData::kBoardPlace);
+    const MenuId id = kMenus[std::size_t(n) % std::size(kMenus)];
+    ObjectRig rig(id);
+    rig.context = desktop::SaveContext::from_data(std::make_unique<SaveData>(std::move(*save)));
+    rig.before = rig.image();
+    rig.value = bytes[0];
+    rig.input.server = bytes[1] % 9 - 1, rig.input.element = bytes[2] % 9 - 1;
+    rig.input.second_level = bytes[4] % 40 - 10;
+    rig.input.time_out_of_town = std::int32_t(std::uint32_t(bytes[5]) << 24 | std::uint32_t(bytes[6]) << 8);
+    if (bytes[7] % 4 != 0) {
+      CharaView o = object(bytes[8] % 2 ? -1 : std::int32_t(std::int8_t(bytes[9]) % 17) << 16 | bytes[10],
+                           std::array<std::int32_t, 6>{-1, 0, 1, 156, 162, 2}[bytes[11] % 6]);
+      o.object_number = std::int16_t(std::int8_t(bytes[12]));
+      rig.input.subject = o;
+    }
+    int frame = 0;
+    for (; frame < 1500; ++frame) {
+      const MenuController& c = rig.state->ctrl;
+      if (c.current == kNoMenu && c.requested == kNoMenu && !c.pending) break;
+      const std::uint32_t roll = rng() % 16;
+      rig.run(frame % 2 == 0 ? 0 : roll == 0 ? 0x40u : 0x20u, roll == 1 ? 0x4000u : 0);
+    }
+    EXPECT_LT(frame, 1500) << "menu " << id << " still at " << rig.state->ctrl.current;
+    for (std::size_t at = kBoxCounter; at < kFoodCounters + 32; at += 2) {
+      const std::uint16_t was = std::uint16_t(rig.before[at] | rig.before[at + 1] << 8);
+      if (rig.save().u16_at(at) != was) {
+        EXPECT_LE(rig.save().u16_at(at), 10000) << at;
+      }
+    }
+    const std::int8_t now = rig.save().i8_at(SaveData::kBoardPlace);
+    if (now != held) {
+      EXPECT_TRUE(now >= 0 && now < 5) << int(now);
+    }
+    // Only the bytes the objects own may change: a fault line names a byte outside them
+    // (the regions themselves need not all change).
+    for (const std::string& fault : rig.diff(allowed))
+      if (fault.rfind("byte", 0) == 0) ADD_FAILURE() << fault;
   }
 }
 

@@ -109,7 +109,10 @@ void room_check(FieldUiState& state, const FieldUiFrame& frame) {
   if (nothing) {
     // Goes straight to the end below.
   } else if (kind == kKeyItemKind) {
-    if (save.i8_at(kKeyItems + std::size_t(std::uint16_t(id))) >= 99) {
+    // A key item past the counted ones has no count byte (giving it adds nothing); its
+    // count is not read from whatever lies beyond them.
+    const std::size_t key = std::uint16_t(id);
+    if (key < std::size_t(event::state::kKeyItemCount) && save.i8_at(kKeyItems + key) >= 99) {
       c.step = 10;
       return;
     }
