@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "fieldui_fixture.h"
+#include "kanji_fixture.h"
 #include "picture.h"
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/layers.h"
@@ -22,45 +23,62 @@ constexpr std::uint32_t word(std::uint32_t kind, std::uint32_t id, std::uint32_t
   return id | kind << 16 | count << 24;
 }
 
-TEST(TradePicture, TheOfferScreenWithThreeOffersAndTwoGivenItemsShowsItsWindowsWhereComputed) {
+// The offer screen of a party member with three offers (kind `kind`, ids 0 to 2) and the
+// two items held and given, run through the driver until it takes the pad.
+struct OfferScreen {
   ArchiveRef archive = testing::field_archive();
   std::unique_ptr<FieldUiState> state = testing::small_state();
-  const std::pair<std::string, std::string> faces[] = {{"xface01", "TEX_xface01"}};
-  state->textures = TextureSet::load(*archive, faces, std::nullopt);
-  static const std::vector<Rgba> grey(24, Rgba{128, 128, 128, 128});
-  state->font.colours = grey;
   desktop::SaveContext context = desktop::SaveContext::make_default();
-  SaveData& s = *context.save;
-  constexpr std::size_t kEntries = 3580 + 64 * 2;
-  for (std::size_t i = 0; i < 40; ++i) s.set_u32(inventory_offset(0) + 4 * i, 0x00FFFFFFu);
-  for (std::size_t e = 0; e < 16; ++e) s.set_u32(kEntries + 4 * e, e < 3 ? word(10, std::uint32_t(e), 1) : 0x00FFFFFFu);
-  s.set_u32(inventory_offset(0), word(10, 5, 4));
-  s.set_u32(inventory_offset(0) + 4, word(10, 6, 2));
-  s.set_u32(29832 + 220 * 2 + 8, kPartyMemberFlag);
-  s.set_u16(29832 + 220 * 2 + 12, 2);
   std::uint64_t value = 5;
   HostInput input = testing::town_input();
-  CharaView partner;
-  partner.reference = 0x1000002;
-  input.subject = partner;
   PadFrame pad;
-  MenuController& c = state->ctrl;
-  c.lists.resize(std::max<std::size_t>(c.lists.size(), kMenuIds));
-  c.talk_partner = {1, 2, 0x1000002};
-  c.trade.greeted = {true, true};
-  c.trade.wanted = 10 << 16 | 1, c.trade.wanted_count = 1, c.trade.offer_index = 1;
-  c.trade.given = {10 << 16 | 5, 10 << 16 | 6, -1};
-  c.trade.given_counts = {2, 1, 0};
   std::int32_t counter = 0;
-  const auto run = [&] {
+
+  OfferScreen(std::uint32_t kind, std::array<std::int32_t, 2> given, std::array<std::int32_t, 2> held,
+              std::array<std::int32_t, 2> counts) {
+    const std::pair<std::string, std::string> faces[] = {{"xface01", "TEX_xface01"}};
+    state->textures = TextureSet::load(*archive, faces, std::nullopt);
+    static const std::vector<Rgba> grey(24, Rgba{128, 128, 128, 128});
+    state->font.colours = grey;
+    SaveData& s = *context.save;
+    constexpr std::size_t kEntries = 3580 + 64 * 2;
+    for (std::size_t i = 0; i < 40; ++i) s.set_u32(inventory_offset(0) + 4 * i, 0x00FFFFFFu);
+    for (std::size_t e = 0; e < 16; ++e)
+      s.set_u32(kEntries + 4 * e, e < 3 ? word(kind, std::uint32_t(e), 1) : 0x00FFFFFFu);
+    for (std::size_t j = 0; j < 2; ++j)
+      s.set_u32(inventory_offset(0) + 4 * j, std::uint32_t(given[j] & 0xFFFFFF) | std::uint32_t(held[j]) << 24);
+    s.set_u32(29832 + 220 * 2 + 8, kPartyMemberFlag);
+    s.set_u16(29832 + 220 * 2 + 12, 2);
+    CharaView partner;
+    partner.reference = 0x1000002;
+    input.subject = partner;
+    MenuController& c = state->ctrl;
+    c.lists.resize(std::max<std::size_t>(c.lists.size(), kMenuIds));
+    c.talk_partner = {1, 2, 0x1000002};
+    c.trade.greeted = {true, true};
+    c.trade.wanted = std::int32_t(kind) << 16 | 1, c.trade.wanted_count = 1, c.trade.offer_index = 1;
+    c.trade.given = {given[0], given[1], -1};
+    c.trade.given_counts = {counts[0], counts[1], 0};
+  }
+  void run() {
     state->run(pad, input, context, value, ++counter);
     state->events.clear();
-  };
-  run();
-  c.current = c.requested = 49;
-  c.window_state = 1;
-  c.levels.menu_shown = 1;
-  for (int i = 0; i < 20; ++i) run();
+  }
+  void open() {
+    run();
+    MenuController& c = state->ctrl;
+    c.current = c.requested = 49;
+    c.window_state = 1;
+    c.levels.menu_shown = 1;
+    for (int i = 0; i < 20; ++i) run();
+  }
+};
+
+TEST(TradePicture, TheOfferScreenWithThreeOffersAndTwoGivenItemsShowsItsWindowsWhereComputed) {
+  OfferScreen screen(10, {10 << 16 | 5, 10 << 16 | 6}, {4, 2}, {2, 1});
+  screen.open();
+  FieldUiState* state = screen.state.get();
+  MenuController& c = state->ctrl;
   ASSERT_EQ(c.current, 49);
   ASSERT_EQ(c.step, 3) << "the offer screen takes the pad";
   ASSERT_EQ(c.trade.mode, 2);
@@ -81,7 +99,7 @@ TEST(TradePicture, TheOfferScreenWithThreeOffersAndTwoGivenItemsShowsItsWindowsW
   EXPECT_TRUE(has_cell_near(278, 128)) << "the inventory";
   desktop::Layers layers;
   state->render(layers, desktop::PlayerNames{});
-  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), screen.archive);
   if (!picture) return;
   for (const SprRecord& r : cells) {
     if (r.x < 2 || r.y < 2 || r.x + r.width > 510 || r.y + r.height > 446) continue;
@@ -91,6 +109,58 @@ TEST(TradePicture, TheOfferScreenWithThreeOffersAndTwoGivenItemsShowsItsWindowsW
     EXPECT_TRUE(lit(picture->at((x0 + x1) / 2, (y0 + y1) / 2)));
   }
   desktop::testing::keep_if_failed(*picture, "fieldui_trade_screen");
+}
+
+TEST(TradePicture, TheMetersLitStepsAreDrawnInTheLitColour) {
+  // Of an asked price of 100, given 30 and 20 light two of the four 16-pixel steps.
+  OfferScreen screen(14, {14 << 16 | 2, 14 << 16 | 3}, {1, 1}, {1, 1});
+  FieldUiState& state = *screen.state;
+  auto& prices = state.personal.menus.item_tables.prices[14];
+  prices.assign(4, 0);
+  prices[1] = 100, prices[2] = 30, prices[3] = 20;
+  std::array<std::int16_t, 14> tens;
+  tens.fill(10);
+  state.personal.menu_texts.trade.member_rates = {tens, tens};
+  // The meter is the screen's first strip: sixteen solid glyphs, white in the font, drawn
+  // red where lit and blue where not.
+  state.personal.menu_texts.trade.menu_str = Bytes(16, 'M');
+  desktop::testing::fill_small(state.font, std::uint32_t('M' - 32), 0, 15, {0x11, 0x11, 0x11, 0x11});
+  state.font.palette = {0, 0x80FFFFFFu};
+  static const std::vector<Rgba> colours = [] {
+    std::vector<Rgba> out(24, Rgba{128, 128, 128, 128});
+    out[6] = Rgba{128, 0, 0, 128};
+    out[0] = Rgba{0, 0, 128, 128};
+    return out;
+  }();
+  state.font.colours = colours;
+  screen.open();
+  ASSERT_EQ(state.ctrl.step, 3);
+  desktop::Layers layers;
+  state.render(layers, desktop::PlayerNames{});
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), screen.archive);
+  if (!picture) return;
+  struct Spot {
+    const char* what;
+    std::uint32_t x;
+    bool lit;
+  } kSpots[] = {
+      {"the first step", 229, true},
+      {"the second step", 252, true},
+      {"the third step", 261, false},
+      {"the fourth step", 284, false},
+  };
+  for (const Spot& spot : kSpots) {
+    SCOPED_TRACE(spot.what);
+    const auto px = picture->at(spot.x, 100);
+    if (spot.lit) {
+      EXPECT_GT(px[0], 200);
+      EXPECT_LT(px[2], 60);
+    } else {
+      EXPECT_LT(px[0], 60);
+      EXPECT_GT(px[2], 200);
+    }
+  }
+  desktop::testing::keep_if_failed(*picture, "fieldui_trade_meter");
 }
 
 }  // namespace trade_picture_test
