@@ -150,8 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The time idol ranks the run of bytes 41 to 44 (little-endian, any sign) against the
   // image's ranking.
-  for (std::size_t i = 0; i < 4; ++i)
-    input.time_out_of_town = std::int32_t(std::uint32_t(input.time_out_of_town) | std::uint32_t(byte_at(data, size, 41 + i)) << (8 * i));
+  std::uint32_t run_time = 0;
+  for (std::size_t i = 0; i < 4; ++i) run_time |= std::uint32_t(byte_at(data, size, 41 + i)) << (8 * i);
+  input.time_out_of_town = std::int32_t(run_time);
   fieldui::ControlCommands commands;
   for (std::size_t i = 10; i + 1 < 26; i += 2)
     commands.push_back(command_of(byte_at(data, size, i), byte_at(data, size, i + 1)));

@@ -25,17 +25,9 @@ TEST(ItemMenusSoak, RandomImagesEndEveryFlowWithoutOverfillingAStack) {
   std::vector<std::uint8_t> bytes(SaveData::kSize);
   for (int n = 0; n < 1000; ++n) {
     SCOPED_TRACE(n);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-    auto save = SaveData::from_bytes(bytes);
+    std::optional<SaveData> save = testing::random_save_image(rng, bytes);
     ASSERT_TRUE(save);
-    // The buttons the pads press, and stacks that start inside their limit.
-    save->set_u16(SaveData::kConfirmMask, 0x20);
-    save->set_u16(SaveData::kCancelMask, 0x40);
     save->set_u16(33796, 0x20);
-    for (std::size_t j = 0; j < kInventorySlots; ++j) {
-      const std::size_t at = inventory_offset(0) + 4 * j + 3;
-      save->set_u8(at, std::uint8_t(save->u8_at(at) % 100));
-    }
     const MenuId id = kFlows[std::size_t(n) % std::size(kFlows)];
     ItemRig rig(id);
     rig.context = desktop::SaveContext::from_data(std::make_unique<SaveData>(std::move(*save)));

@@ -337,7 +337,8 @@ TEST(TimeIdol, ARunIsRankedToldAndGivesThePlacesItGained) {
     bool ranking_changed;
   } kCases[] = {
       {"held 3, new 1", 3, 6600, {"Time 00:01:50", "up to P1 place", "P6"}, {idol(12, 2), idol(12, 1)}, "APBCE", true},
-      {"an equal time does not beat entry 1", 3, 7200, {"Time 00:02:00", "up to P2 place", "P7"}, {idol(12, 2)}, "ABPCE", true},
+      {"an equal time does not beat entry 1", 3, 7200, {"Time 00:02:00", "up to P2 place", "P7"}, {idol(12, 2)},
+       "ABPCE", true},
       {"held 0, a worse place", 0, 7000, {"Time 00:01:56", "same A", "same B"}, {idol(11, 0x36)}, "ABCDE", false},
       {"held 1 again", 1, 7000, {"Time 00:01:56", "same A", "same B"}, {idol(11, 0x36)}, "APCDE", true},
       {"no place", 3, 9 * 3600, {"Time 00:09:00", "none A", "none B"}, {idol(11, 0x38)}, "ABCDE", false},
@@ -377,16 +378,10 @@ TEST(ObjectMenusSoak, RandomImagesEndEveryVisitAndTouchOnlyTheObjectsBytes) {
   std::vector<std::uint8_t> bytes(SaveData::kSize);
   for (int n = 0; n < 300; ++n) {
     SCOPED_TRACE(n);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-    auto save = SaveData::from_bytes(bytes);
+    std::optional<SaveData> save = testing::random_save_image(rng, bytes);
     ASSERT_TRUE(save);
-    save->set_u16(SaveData::kConfirmMask, 0x20);
-    save->set_u16(SaveData::kCancelMask, 0x40);
-    for (std::size_t j = 0; j < kInventorySlots; ++j) {
-      const std::size_t at = inventory_offset(0) + 4 * j + 3;
-      save->set_u8(at, std::uint8_t(save->u8_at(at) % 100));
-    }
-    for (std::size_t k = 0; k < kKeyItemCount; ++k) save->set_u8(kKeyItems + k, std::uint8_t(save->u8_at(kKeyItems + k) % 100));
+    for (std::size_t k = 0; k < kKeyItemCount; ++k)
+      save->set_u8(kKeyItems + k, std::uint8_t(save->u8_at(kKeyItems + k) % 100));
     const std::int8_t held = save->i8_at(SaveData::kBoardPlace);
     const MenuId id = kMenus[std::size_t(n) % std::size(kMenus)];
     ObjectRig rig(id);

@@ -58,6 +58,20 @@ PersonalData& fill(PersonalData& p) {
 
 Bytes text_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+std::optional<SaveData> random_save_image(std::mt19937& rng, std::vector<std::uint8_t>& bytes) {
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+  auto read = SaveData::from_bytes(bytes);
+  if (!read) return std::nullopt;
+  std::optional<SaveData> save(std::move(*read));
+  save->set_u16(SaveData::kConfirmMask, 0x20);
+  save->set_u16(SaveData::kCancelMask, 0x40);
+  for (std::size_t j = 0; j < kInventorySlots; ++j) {
+    const std::size_t at = inventory_offset(0) + 4 * j + 3;
+    save->set_u8(at, std::uint8_t(save->u8_at(at) % 100));
+  }
+  return save;
+}
+
 ItemRig::ItemRig(MenuId id) {
   fill(state->personal);
   MenuController& c = state->ctrl;

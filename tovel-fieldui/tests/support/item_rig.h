@@ -5,6 +5,8 @@
 // menus record. Frames go through the whole update driver.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,11 @@
 namespace tovel::fieldui::testing {
 
 Bytes text_of(std::string_view s);
+
+// A save image of random bytes (`bytes` refilled from the generator) whose confirm and
+// cancel buttons are the pads' 0x20 and 0x40 and whose bag stacks start inside their
+// limit of 99.
+std::optional<SaveData> random_save_image(std::mt19937& rng, std::vector<std::uint8_t>& bytes);
 
 struct ItemRig {
   std::unique_ptr<FieldUiState> state = small_state();
