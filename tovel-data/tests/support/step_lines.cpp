@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <charconv>
 #include <fstream>
 
 namespace tovel::test {
@@ -33,6 +34,13 @@ std::vector<std::string> differing_hash_parts(std::string_view kept, std::string
   }
   if (out.empty() && a[2] != b[2]) out.emplace_back("the whole hash");
   return out;
+}
+
+std::optional<std::uint32_t> frame_count(std::string_view text) {
+  std::uint32_t n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return n;
 }
 
 std::string joined(const std::vector<std::string>& parts) {

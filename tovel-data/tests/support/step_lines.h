@@ -1,7 +1,9 @@
 #pragma once
 // The headless step programs keep one line a frame ("frame N HASH part=... ...") in a
 // golden file; these compare a run with the file and name what differs.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +15,9 @@ namespace tovel::test {
 // form" or "the frame number" when those differ, "the whole hash" when only it does.
 std::vector<std::string> differing_hash_parts(std::string_view kept, std::string_view now,
                                               std::span<const std::string_view> names);
+
+// The value of a "--frames N" argument: a whole decimal number and nothing else.
+std::optional<std::uint32_t> frame_count(std::string_view text);
 
 // The parts joined with ", ".
 std::string joined(const std::vector<std::string>& parts);

@@ -6,7 +6,6 @@
 //                 differing frame and its parts
 //   --png DIR     keeps frames 5, 150 and 599 as DIR/desktop_frame_N.png
 //   --trace       prints instead the desktop's and its applications' states a frame
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,9 +73,9 @@ int main(int argc, char** argv) {
     if (flag == "--trace") {
       tracing = true;
     } else if (flag == "--frames" && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
-      given = error == std::errc{} && end == value.data() + value.size();
+      const auto count = tovel::test::frame_count(argv[++i]);
+      given = count.has_value();
+      frames = count.value_or(0);
     } else if (flag == "--check" && i + 1 < argc) {
       golden = argv[++i];
     } else if (flag == "--png" && i + 1 < argc) {

@@ -4,7 +4,6 @@
 // Usage: tovel-world-dungeon-steps --frames N [--check FILE]
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +20,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
     if (flag == "--frames" && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
-      given = error == std::errc{} && end == value.data() + value.size();
+      const auto count = tovel::test::frame_count(argv[++i]);
+      given = count.has_value();
+      frames = count.value_or(0);
     } else if (flag == "--check" && i + 1 < argc) {
       golden = argv[++i];
     } else {

@@ -4,7 +4,6 @@
 //   --explain     prints instead which components each frame changed
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame and its components
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -59,9 +58,9 @@ int main(int argc, char** argv) {
     if (flag == "--explain") {
       explaining = true;
     } else if (flag == "--frames" && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
-      given = error == std::errc{} && end == value.data() + value.size();
+      const auto count = tovel::test::frame_count(argv[++i]);
+      given = count.has_value();
+      frames = count.value_or(0);
     } else if (flag == "--check" && i + 1 < argc) {
       golden = argv[++i];
     } else {
