@@ -42,6 +42,8 @@ MemberAi MemberAi::make(Slot slot, std::size_t ai_class, std::int16_t order, std
                         Rand& random) {
   MemberAi ai;
   ai.slot = slot;
+  // The member's own follow record carries its facing.
+  ai.follow_key = slot;
   ai.ai_class = ai_class;
   ai.order = order;
   ai.order_now = order;

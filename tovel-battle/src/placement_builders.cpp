@@ -44,16 +44,7 @@ struct MarkerPoint {
 
 MarkerPoint marker_point(std::uint64_t word, std::span<const Marker> markers, const ps2f::Vec4& origin) {
   const auto id = static_cast<std::int32_t>((word >> 32) & 0xFFFF);
-  const std::size_t n = std::min(markers.size(), Marker::kLooked);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Marker& m = markers[i];
-    if (m.id != id) continue;
-    ps2f::Vec4 at = m.position;
-    if (m.relative_x > kRelative && m.relative_y > kRelative) {
-      at = {ps2f::add(at.x, origin.x), ps2f::add(at.y, origin.y), ps2f::add(at.z, origin.z), at.w};
-    }
-    return {at, m.heading, true};
-  }
+  if (const auto at = marker_by_id(markers, id, origin)) return {at->position, at->heading, true};
   return {{0, 0, 0, ps2f::kOne}, 0, false};
 }
 
@@ -99,6 +90,20 @@ EntryPlacement circle_at(const ps2f::Vec4& at, std::array<std::int32_t, 4> key) 
 }
 
 }  // namespace
+
+std::optional<MarkerPlace> marker_by_id(std::span<const Marker> markers, std::int32_t id, const ps2f::Vec4& origin) {
+  const std::size_t n = std::min(markers.size(), Marker::kLooked);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Marker& m = markers[i];
+    if (m.id != id) continue;
+    ps2f::Vec4 at = m.position;
+    if (m.relative_x > kRelative && m.relative_y > kRelative) {
+      at = {ps2f::add(at.x, origin.x), ps2f::add(at.y, origin.y), ps2f::add(at.z, origin.z), at.w};
+    }
+    return MarkerPlace{at, m.heading};
+  }
+  return std::nullopt;
+}
 
 std::vector<Marker> markers_from_bytes(std::span<const std::uint8_t> bytes) {
   std::vector<Marker> out;

@@ -90,6 +90,14 @@ struct Marker {
 };
 // Markers from their bytes; a short tail is left out.
 std::vector<Marker> markers_from_bytes(std::span<const std::uint8_t> bytes);
+// A marker's place: its position and its heading in radians.
+struct MarkerPlace {
+  ps2f::Vec4 position{0, 0, 0, ps2f::kOne};
+  std::uint32_t heading = 0;
+  bool operator==(const MarkerPlace&) const = default;
+};
+// The first of the first 16 markers with the id, a relative one counted from the origin.
+std::optional<MarkerPlace> marker_by_id(std::span<const Marker> markers, std::int32_t id, const ps2f::Vec4& origin);
 
 struct PutPlacement {
   EntryPlacement placement;
