@@ -18,7 +18,9 @@ constexpr std::int32_t kMenuCallMode = 0;
 
 EvpartyCall evparty_call(WorldState& world, const std::array<std::int32_t, 5>& ids,
                          std::span<const PlacementRecord> markers, PcPlaceData place) {
-  return EvpartyCall{PartySlots::from_ids(world.combat, ids), markers, place, world.place.kind, {}};
+  EvpartyCall call{PartySlots::from_ids(world.combat, ids), markers, place, world.place.kind, {}};
+  call.combat = &world.combat;
+  return call;
 }
 
 // Whether the field menu's request names a member the party AI keeps a record of.
@@ -75,8 +77,9 @@ std::uint32_t WorldState::party_chat_request(battle::Slot slot, std::int32_t val
 void WorldState::party_order_request(battle::Slot slot, std::int32_t order, const std::array<std::int32_t, 3>& values) {
   if (!ai_member(*this, slot)) return;
   BattleRoutines& routines = battle_routines(combat);
-  with_ai_cx(combat, bridge_view(*this), [&](battle::AiWorld& world, Rand& random, std::span<const battle::Slot> chain) {
-    routines.give_order(world, random, slot, order, values, chain);
+  with_battle_cx(combat, bridge_view(*this), [&](CombatCx& cx) {
+    PartyCall call(cx, kMenuCallMode);
+    routines.give_order(call.ctx(), slot, order, values, call.ctx().seen_foes);
   });
 }
 

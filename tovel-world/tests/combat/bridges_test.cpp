@@ -46,8 +46,8 @@ class RecordingRoutines final : public BattleRoutines {
     log.push_back(fmt::format("line {} {} {}", slot, e.event, e.words[0]));
     return line;
   }
-  void give_order(battle::AiWorld&, Rand&, battle::Slot slot, std::int32_t order,
-                  const std::array<std::int32_t, 3>& values, std::span<const battle::Slot> chain) override {
+  void give_order(battle::AiCtx&, battle::Slot slot, std::int32_t order, const std::array<std::int32_t, 3>& values,
+                  std::span<const battle::Slot> chain) override {
     log.push_back(fmt::format("order {} {} {},{},{} chain={}", slot, order, values[0], values[1], values[2],
                               chain.size()));
   }
@@ -90,10 +90,13 @@ TEST(CombatBridges, APcCommandRunsItsRoutineWithTheSlotsAndLogsWhetherItIsDone) 
     EXPECT_EQ(pc_log_line(walk, done),
               done ? "pc WalkPos pc=5 x=10 y=20 z=30 run=1" : "pc WalkPos pc=5 x=10 y=20 z=30 run=1 (not done)");
   }
-  // Without installed routines the stand-in finds nobody.
+  // Without installed routines the battle library's own turn the registered member, and
+  // find nobody for a character that is not registered.
   BridgeWorld bare = bridge_world();
   bare.world.combat.routines = nullptr;
-  EXPECT_FALSE(bare.world.run_pc_command(PcCommand{PcKind::Turn, 0, {1, 2}, 0}));
+  EXPECT_TRUE(bare.world.run_pc_command(PcCommand{PcKind::Turn, 5, {1, 2}, 0}));
+  EXPECT_FALSE(bare.world.run_pc_command(PcCommand{PcKind::Turn, 9, {1, 2}, 0}));
+  EXPECT_FALSE(bare.world.run_pc_command(PcCommand{PcKind::UseSkill, 0, {1}, 0}));
 }
 
 TEST(CombatBridges, ARoutinesArrivalEndsTheWaitOnItsCharacter) {

@@ -345,10 +345,7 @@ struct CombatState {
 std::optional<battle::Slot> scene_slot_of(const CombatState& state, std::int32_t id);
 
 // Five ids resolved to their slots (a negative or unlisted id to none), with the party.
-struct PartySlots {
-  std::array<std::optional<battle::Slot>, 5> slots{};
-  battle::Party party = battle::Party::none();
-  std::array<std::int32_t, 5> ids{};
+struct PartySlots : battle::PartySlots {
   static PartySlots from_ids(const CombatState& state, const std::array<std::int32_t, 5>& ids);
 };
 

@@ -26,18 +26,6 @@ namespace tovel::battle {
 class BattleWorld;
 struct PartyAi;
 
-// Five character ids resolved to their scene slots (a negative or unplaced id to none),
-// with a copy of the fighting party.
-struct PartySlots {
-  std::array<std::optional<Slot>, 5> slots{};
-  Party party = Party::none();
-  std::array<std::int32_t, 5> ids{};
-
-  // The slot of the first of the five ids equal to `id`; none for a negative id, an id
-  // none of them is, or a first match without a slot.
-  std::optional<Slot> slot_of(std::int32_t id) const;
-};
-
 namespace evparty {
 
 // The world's own markers by number (a town's), and the position of a character the
