@@ -6,6 +6,7 @@
 #include "tovel/world/combat/bridges.h"
 #include "tovel/world/combat/foe_step.h"
 #include "tovel/world/combat/member_sync.h"
+#include "tovel/world/combat/scene_sync.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/talk_host.h"
 #include "tovel/world/world.h"
@@ -33,10 +34,13 @@ class ShakingBattleCamera final : public BattleCameraStep {
 }  // namespace
 
 void CombatOps::combat_step_events(WorldState&, AreaCommon&, const Bounds&) {}
-SyncRecord CombatOps::chara_sync_record(WorldState&, battle::Slot slot, std::uint8_t member_flag) {
-  return {.slot = slot, .member_flag = member_flag};
+SyncRecord CombatOps::chara_sync_record(WorldState& world, battle::Slot slot, std::uint8_t member_flag) {
+  CombatState& c = world.combat;
+  return make_chara_sync(c.scene, c.party_ai, slot, true, c.player_slot, member_flag);
 }
-std::uint8_t CombatOps::sync_chara_to_scene(WorldState&, const SyncRecord& record) { return record.member_flag; }
+std::uint8_t CombatOps::sync_chara_to_scene(WorldState& world, const SyncRecord& record) {
+  return world::sync_chara_to_scene(world.combat.scene, world.combat.party_ai, record);
+}
 void CombatOps::follow_find(WorldState& world, std::uint64_t slot) {
   battle::FollowAi::find(world.combat.scene, world.combat.party_ai, slot);
 }

@@ -1,10 +1,10 @@
 // The `pc` commands and the field menu's orders carried out by the battle library's
 // routines through the world's bridges, with no routines installed.
-#include <bit>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "float_bits.h"
 #include "support/world_fakes.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/world/combat/bridges.h"
@@ -13,7 +13,7 @@
 namespace tovel::world {
 namespace {
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+using battle::testkit::f32;
 
 // A town whose party is the player (character 0) in slot 0 and characters 5 and 6 in
 // slots 1 and 2, both with AI records, all three registered.
