@@ -117,6 +117,9 @@ struct EventParty {
   float facing(Slot s) { return fl(party_ai.follow_ais.at(s).rot.z); }
 };
 
+// One order of the script, as the tables of cases call it.
+using Order = std::function<bool(evparty::PartyEventCx&)>;
+
 void expect_point(const ps2f::Vec4& p, float x, float y, float z, float w = 1.0f) {
   EXPECT_NEAR(fl(p.x), x, 1e-3f);
   EXPECT_NEAR(fl(p.y), y, 1e-3f);
@@ -125,7 +128,6 @@ void expect_point(const ps2f::Vec4& p, float x, float y, float z, float w = 1.0f
 }
 
 TEST(EventParty, WalksAimTheMembersAiAtTheirPointAndMarkTheMovePending) {
-  using Order = std::function<bool(evparty::PartyEventCx&)>;
   struct Case {
     const char* name;
     Order order;
@@ -168,7 +170,6 @@ TEST(EventParty, WalksAimTheMembersAiAtTheirPointAndMarkTheMovePending) {
 }
 
 TEST(EventParty, WalksOfNobodyOrToNobodyLeaveTheTargetAlone) {
-  using Order = std::function<bool(evparty::PartyEventCx&)>;
   struct Case {
     const char* name;
     Order order;
@@ -258,7 +259,6 @@ TEST(EventParty, AStandingMemberIsNotReRegisteredButADownActStillEnds) {
 }
 
 TEST(EventParty, TurnsAimAtOnceOrOverTheNextFrames) {
-  using Order = std::function<bool(evparty::PartyEventCx&)>;
   struct Case {
     const char* name;
     Order order;
@@ -296,7 +296,6 @@ TEST(EventParty, TurnsAimAtOnceOrOverTheNextFrames) {
 }
 
 TEST(EventParty, PutsSetPositionsAndMarkerPutsTheHeadingToo) {
-  using Order = std::function<bool(evparty::PartyEventCx&)>;
   struct Case {
     const char* name;
     std::int32_t mode;
@@ -342,7 +341,6 @@ TEST(EventParty, PutsSetPositionsAndMarkerPutsTheHeadingToo) {
 }
 
 TEST(EventParty, PutsOfNobodyOrToNoMarkerMoveNobody) {
-  using Order = std::function<bool(evparty::PartyEventCx&)>;
   struct Case {
     const char* name;
     std::int32_t mode;

@@ -64,18 +64,18 @@ void set_up(const AiCtx& ctx, MemberAi& ai, std::int32_t kind) {
       if (slot.is_member() && slot.action_word == kJoinedAction) ai.control_state = kControlOrder0;
       return;
     }
-    case 15: plain_hold(ai, first_volume); ai.control_state = kControlFree; return;
+    case 15:
     case 16:
+    case 17:
+    case 18: {
+      // Orders 15 to 18 free the member, hold it, or open the cure or the buff pass; the
+      // hold and the buff also bring a held-back member forward.
+      constexpr std::uint8_t kControls[] = {kControlFree, kControlHeld, kControlCure, kControlBuff};
       plain_hold(ai, first_volume);
-      ai.control_state = kControlHeld;
-      ai.stay_back = 0;
+      ai.control_state = kControls[kind - 15];
+      if (kind == 16 || kind == 18) ai.stay_back = 0;
       return;
-    case 17: plain_hold(ai, first_volume); ai.control_state = kControlCure; return;
-    case 18:
-      plain_hold(ai, first_volume);
-      ai.control_state = kControlBuff;
-      ai.stay_back = 0;
-      return;
+    }
     default:
       ai.tactic = 0;
       ai.control_state = kControlFree;
