@@ -2,7 +2,6 @@
 // writes the steps; this plays them one a time over the following frames (sounds, waits,
 // texts, a readable item's pages, the record book, menu changes) and, once the queue has
 // run dry, leaves the menus the way the menu that began the use chose.
-#include <atomic>
 #include <utility>
 
 #include <fmt/format.h>
@@ -125,20 +124,6 @@ PageList item_pages(const FieldUiFrame& frame, const step::Epitaph& epitaph) {
   return list;
 }
 
-// The record book a use opens; the book's own pages are not built yet, so it finishes
-// at once and the sequence goes on.
-class UnbuiltBook final : public RecordBook {
- public:
-  DrawList step(FieldUiState&, FieldUiFrame&) override { return {}; }
-  std::uint8_t phase() const override { return 0; }
-};
-
-void open_book(FieldUiState& state) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kControlLog.info("the record books are not built yet");
-  state.ctrl.book = std::make_unique<UnbuiltBook>();
-}
-
 // The page list's frame; always held.
 void page_step(FieldUiState& state, const FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
@@ -245,7 +230,7 @@ Act run_command(FieldUiState& state, FieldUiFrame& frame, const ControlCommand& 
           c.pages = item_pages(frame, s);
           c.control_state = kPages;
         } else if constexpr (std::is_same_v<T, step::BookStart>) {
-          open_book(state);
+          state.ctrl.book = state.handlers.open_book(state, static_cast<std::uint32_t>(s.book));
         } else if constexpr (std::is_same_v<T, step::CloseChat>) {
           for (std::size_t i = 0; i < 3; ++i) c.chat.slots[i] = ChatLine{};
         } else if constexpr (std::is_same_v<T, step::WaitBook>) {

@@ -44,6 +44,7 @@ void reset_keep(MenuController& fresh, MenuController& old) {
   // A reset keeps the open book, and the card access the host installs once at area
   // entry: saving must still work after the world re-enters its field state.
   fresh.book = std::move(old.book);
+  fresh.ui_open = old.ui_open;
   fresh.card = std::move(old.card);
   fresh.card_setting_a = old.card_setting_a;
   fresh.card_setting_b = old.card_setting_b;

@@ -87,7 +87,15 @@ class RecordBook {
   virtual DrawList step(FieldUiState& state, FieldUiFrame& frame) = 0;
   // 1 while the book is shown, 0 once it has finished and may be closed.
   virtual std::uint8_t phase() const { return 1; }
+  // The area host's word that the book's cover stream has ended or could not play.
+  virtual void stream_done() {}
 };
+
+namespace book {
+// The record book a control sequence opens, over the volume's book and world groups.
+std::unique_ptr<RecordBook> open_record_book(FieldUiState& state, std::uint32_t book);
+}  // namespace book
+using BookOpenFn = std::unique_ptr<RecordBook> (*)(FieldUiState& state, std::uint32_t book);
 
 // The drain's record: whether its result has come (the host writes it when it carries
 // out the drain's side effect), the result messages shown, and the result itself.
@@ -171,6 +179,8 @@ struct MenuController {
   RandomSource random = std::uint64_t{1};
   demo::ScreenFade fade;
   std::unique_ptr<RecordBook> book;
+  // Cleared while an opening record book has the field covered.
+  std::uint8_t ui_open = 1;
   std::array<std::int32_t, 4> party_rows{-1, -1, -1, -1};
 
   // The menu words.
@@ -296,6 +306,8 @@ struct MenuHandlers {
   PartnerCardFn partner_card = &view_partner_card;
   // A party member's reaction to an item it was given in a trade (the talk module's).
   GiftReactionFn gift_reaction = &gift_reaction_stand_in;
+  // The record book a control sequence's book command opens.
+  BookOpenFn open_book = &book::open_record_book;
 
   // The slot of an id below 92; any other id stops.
   MenuSlot& slot(MenuId id);

@@ -36,7 +36,7 @@ struct FieldUiEvent {
   std::int32_t c = 0, d = 0;  // kinds 4, 47, 59 and 66: the further numbers
   // Kind 58's 16-byte record is a to d, each word's bytes from the lowest.
   float level = 0;            // kind 52: the dim level, 0 to 1
-  std::optional<Bytes> text;  // kind 19: the chat line, owned
+  std::optional<Bytes> text;  // kind 19: the chat line; kind 1: the cover stream's palette, when it has one
   // Kind 54: a step of an item's use for the running world, passed on unread. Shared, so
   // an event stays a plain value; the step goes with the last copy of its event.
   std::shared_ptr<const battle::item::ItemStep> step;
