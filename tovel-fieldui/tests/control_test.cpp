@@ -264,6 +264,14 @@ TEST(ControlSequence, MenuAndWindowCommandsChangeTheControllerWords) {
   c.current = c.requested = 4;
   c.host_open = 1;
   c.chat.slots[0].timer = 50, c.chat.slots[3].timer = 60;
+  // A book that has already finished: the wait drops it and the sequence goes on.
+  rig.state->handlers.open_book = [](FieldUiState&, std::uint32_t) -> std::unique_ptr<RecordBook> {
+    struct Finished final : RecordBook {
+      DrawList step(FieldUiState&, FieldUiFrame&) override { return {}; }
+      std::uint8_t phase() const override { return 0; }
+    };
+    return std::make_unique<Finished>();
+  };
   rig.start({{step::PanelStatus{2}}, {step::BgStatus{1}}, {step::StillOn{}}, {step::ChangeMenu{9}},
              {step::CloseChat{}}, {step::BookStart{3}}, {step::WaitBook{}}, {step::CloseMenuDisp{}},
              {step::Se{1}}});
@@ -278,7 +286,7 @@ TEST(ControlSequence, MenuAndWindowCommandsChangeTheControllerWords) {
   EXPECT_EQ(c.window_offset, -24);
   EXPECT_EQ(c.chat.slots[0].timer, 0);
   EXPECT_EQ(c.chat.slots[3].timer, 60);
-  EXPECT_FALSE(c.book) << "a record book opened by a use finishes at once";
+  EXPECT_FALSE(c.book) << "a finished record book is dropped";
   // The next frame releases the hold and goes on.
   EXPECT_FALSE(rig.step());
   EXPECT_EQ(rig.kinds(), (std::vector<std::uint64_t>{8, 2}));

@@ -1,5 +1,7 @@
 #include "fieldui_fixture.h"
 
+#include "book_fixture.h"
+
 #include <map>
 #include <mutex>
 
@@ -123,6 +125,8 @@ Files small_files() {
   files[{kSmallVolume, store::Group::PartyChat}] = test::record_bytes(PartyChat{});  // the battle tables read it
   files[{kSmallVolume, store::Group::Talk}] = test::record_bytes(Talk{});  // no talk pages
   files[{kSmallVolume, store::Group::Title}] = test::record_bytes(small_title());
+  files[{kSmallVolume, store::Group::Book}] = test::record_bytes(small_book());
+  files[{kSmallVolume, store::Group::World}] = test::record_bytes(small_world());
   for (auto& [key, bytes] : desktop::testing::font_groups()) {
     files[key] = bytes;
     if (key.first == 0) files[{kSmallVolume, key.second}] = bytes;
