@@ -23,7 +23,10 @@
 #include <vector>
 
 #include "tovel/battle/tables.h"
+#include "tovel/data/book_tables.h"
+#include "tovel/data/world_tables.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/fieldui/book/mod.h"
 #include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/pc_card.h"
@@ -67,6 +70,54 @@ std::unique_ptr<fieldui::FieldUiState> small_state() {
   desktop::KanjiFont font;
   font.colours = colours;
   return fieldui::FieldUiState::construct(fieldui::personal_set_up({f, d, b, n, tables}, 1), {}, font, 1);
+}
+
+// A book group with every window, a short reward list for each counter, three volumes'
+// limits and the four unlock rows, and the world's unlock words.
+const Book& small_book() {
+  static const Book t = [] {
+    Book b;
+    for (int i = 0; i < 8; ++i) b.ofs.insert(b.ofs.end(), {40, 20, 6});
+    b.item_list = {{1, 3}, {2, 40}, {4, 70}, {9, 1}};
+    b.cover_stream = 118;
+    b.count_stop = {std::string_view("stop")};
+    for (auto* list : {&b.items_10, &b.items_11, &b.items_20, &b.items_21, &b.items_22, &b.items_60, &b.items_61,
+                       &b.items_62, &b.items_70, &b.items_71, &b.items_72})
+      *list = {{1, 0, 0}, {100, 0, 0}, {fieldui::book::kNoFurtherLevel, 0, 0}};
+    for (auto* limits : {&b.limits_1, &b.limits_2, &b.limits_6, &b.limits_7}) *limits = {5, 5, 5, 50, 50, 50, 500, 500, 500};
+    return b;
+  }();
+  return t;
+}
+const World& small_world() {
+  static const World w = [] {
+    World world;
+    world.book = {"item", "wall", "music", "movie"};
+    return world;
+  }();
+  return w;
+}
+
+// One counter book over the image: opened (its stream counted as played), 300 frames of
+// the input's pads, then cancel, which must close it within a bounded number of frames.
+void run_book(std::uint32_t number, const SaveData& image, std::span<const std::uint8_t> pads) {
+  auto state = small_state();
+  auto context = desktop::SaveContext::from_data(std::make_unique<SaveData>(image));
+  const fieldui::book::BookCtx ctx{.book = &small_book(), .world = &small_world(), .volume = 2, .later = true};
+  auto open = fieldui::book::make_book(*state, number, ctx);
+  PadFrame pad;
+  for (std::int32_t frame = 0; frame < 3400 && open->step_state != 6; ++frame) {
+    const std::size_t at = 2 * std::size_t(frame);
+    const std::uint32_t word = frame >= 300 ? (frame % 2 ? 0xFFFFu : 0u)
+                               : at + 1 < pads.size() ? std::uint32_t(pads[at] | pads[at + 1] << 8) : 0u;
+    pad.pressed = pad.repeat = word;
+    fieldui::FieldUiFrame f = fieldui::FieldUiFrame::build({});
+    state->fill_context(f, pad, context, frame);
+    if (open->step_state == 4) open->stream_done();
+    (void)open->step(*state, f);
+    (void)state->ctrl.fade.step();
+    state->events.clear();
+  }
 }
 
 // The step of a tag with every field at its default.
@@ -222,5 +273,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto food = fieldui::food_counter(byte(23))) fieldui::raise_object_counter(*context.save, *food);
   const std::array<std::int32_t, 5> places{1, 2, 3, 4, 5};
   (void)fieldui::time_idol_rank(*context.save, std::int32_t(value & 0xFFFFFF), std::vector<std::uint8_t>{':'}, places);
+  for (std::uint32_t book : {0u, 1u, 5u, 6u}) run_book(book, image_save, pads);
   return 0;
 }

@@ -177,6 +177,10 @@ void render_draw_list(const DrawList& list, const RenderInput& input, desktop::L
         if (e.items && !e.items->empty()) layers.push(241, std::exchange(*e.items, {}));
         break;
       case DrawKind::LaidText:
+        // A page's cell texts are drawn in the font cells at their own positions.
+        if (input.textures && input.textures->ascii_font)
+          draw_records(e.records, input, layers, SheetTarget{&*input.textures->ascii_font, kUiLayer});
+        break;
       case DrawKind::Animation: break;
     }
   }

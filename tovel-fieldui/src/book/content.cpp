@@ -222,9 +222,11 @@ void OpenBook::draw(FieldUiState& ui, FieldUiFrame& frame, DrawList& items) {
     draw_scroll_bar(layer, 0, c.list_rows, c.first_visible, c.entry_count);
   }
 
+  // The book's full-screen picture goes behind the page: its batch is put before the
+  // frame's, which the renderer then draws over it.
+  const std::size_t page_at = items.size();
   hand_over(c.frame, items);
   hand_over(c.top, items);
-  // The book's full-screen picture behind the page.
   SprPen& back = c.back.pen;
   back.x = 0.0f, back.y = -16.0f;
   back.width = 512.0f, back.height = 512.0f;
@@ -233,7 +235,10 @@ void OpenBook::draw(FieldUiState& ui, FieldUiFrame& frame, DrawList& items) {
   back.alpha = 128;
   back.sheet = 25;
   c.back.push_sprite(0);
-  hand_over(c.back, items);
+  DrawList back_items;
+  hand_over(c.back, back_items);
+  items.insert(items.begin() + std::ptrdiff_t(page_at), std::make_move_iterator(back_items.begin()),
+               std::make_move_iterator(back_items.end()));
 }
 
 }  // namespace tovel::fieldui::book
