@@ -4,6 +4,7 @@
 // world, the field UI and the scene, so the order never changes; each stage first tells
 // the area's other hosts it has come, and they act there.
 #include <limits>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -40,6 +41,17 @@ fieldui::HostInput host_input(const AreaScene& scene) {
   in.town_index = fieldui::town_index(w.place.place);
   in.party_rows = scene.party_rows;
   return in;
+}
+
+// A record book's cover stream (kind 1): no cut-scene player plays it yet, so it counts
+// as played at once and the book opens without its animation rather than waiting.
+void count_book_stream_played(const fieldui::FieldUiEvent& e, fieldui::FieldUiState& ui, bool has_disc) {
+  if (e.kind != 1) return;
+  const std::string why = !has_disc ? std::string("no disc for the book's stream")
+                          : e.a < 0 ? fmt::format("stream {}", e.a)
+                                    : std::string("the cut-scene player is not ported yet");
+  kAreaLog.warn("the book's stream: {}; counted as played", why);
+  if (ui.ctrl.book) ui.ctrl.book->stream_done();
 }
 
 }  // namespace
@@ -114,7 +126,8 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
       for (std::uint32_t uses = 0;;) {
         std::vector<fieldui::FieldUiEvent> list = std::exchange(field_ui->events, {});
         std::size_t i = 0;
-        for (; i < list.size() && list[i].kind != kEventListEnd && !is_use_item(list[i]); ++i) {}
+        for (; i < list.size() && list[i].kind != kEventListEnd && !is_use_item(list[i]); ++i)
+          count_book_stream_played(list[i], *field_ui, source_path.has_value());
         if (i == list.size() || list[i].kind == kEventListEnd) break;
         if (uses == kItemUsesPerFrame) {
           if (!told_item_overflow) kAreaLog.warn("more than {} item uses in a frame; the rest wait", kItemUsesPerFrame);
