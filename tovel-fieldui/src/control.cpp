@@ -333,6 +333,8 @@ std::optional<MenuStep> control_step(FieldUiState& state, FieldUiFrame& frame) {
       case kBook:
         if (c.book) {
           if (c.book->phase() == 1) return held(state, frame);
+          // While its cover stream plays the book covers the field: held, nothing drawn.
+          if (c.book->phase() == 2) return MenuStep::make(14);
           c.book.reset();
           if (std::holds_alternative<NoSequence>(c.queue)) return std::nullopt;
         }

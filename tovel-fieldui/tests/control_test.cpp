@@ -294,6 +294,38 @@ TEST(ControlSequence, MenuAndWindowCommandsChangeTheControllerWords) {
   EXPECT_EQ(c.hold, 0);
 }
 
+// The phase the test's book reports: 1 open, 2 its cover stream plays, 0 finished.
+std::uint8_t g_book_phase = 1;
+
+TEST(ControlSequence, TheBookWaitHoldsWhileTheBookIsOpenOrItsStreamPlays) {
+  ControlRig rig;
+  rig.state->handlers.open_book = [](FieldUiState&, std::uint32_t) -> std::unique_ptr<RecordBook> {
+    struct PhasedBook final : RecordBook {
+      DrawList step(FieldUiState&, FieldUiFrame&) override { return {}; }
+      std::uint8_t phase() const override { return g_book_phase; }
+    };
+    return std::make_unique<PhasedBook>();
+  };
+  rig.start({{step::BookStart{5}}, {step::WaitBook{}}, {step::Se{1}}});
+  const auto passed = [&] {
+    return std::any_of(rig.state->events.begin(), rig.state->events.end(),
+                       [](const FieldUiEvent& e) { return e.kind == event_kind::kDim; });
+  };
+  struct Case {
+    std::uint8_t phase;
+    bool held, display_pass;
+  } kCases[] = {{1, true, true}, {2, true, false}, {1, true, true}, {0, false, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(int(c.phase));
+    g_book_phase = c.phase;
+    const auto result = rig.step();
+    EXPECT_EQ(rig.held(result), c.held);
+    EXPECT_EQ(passed(), c.display_pass);
+    EXPECT_EQ(rig.state->ctrl.book != nullptr, c.phase != 0);
+  }
+  g_book_phase = 1;
+}
+
 TEST(ControlSequence, AResumedUseRunsItsCommandsOnTheSavedFrame) {
   ControlRig rig;
   testing::RecordingHost host;
