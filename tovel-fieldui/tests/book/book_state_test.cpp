@@ -213,6 +213,25 @@ TEST(RecordBook, TheRewardIndexCountsPastTheUnlockListWithoutGranting) {
   }
 }
 
+TEST(RecordBook, AnUnlockRowNumberedZeroOrBelowGrantsNothing) {
+  for (std::int32_t number : {0, -1, -33}) {
+    SCOPED_TRACE(number);
+    Book tables = testing::small_book();
+    tables.item_list = {{1, number}};
+    BookRig rig(5);
+    rig.book().ctx.book = &tables;
+    rig.open();
+    const std::vector<std::uint8_t> before(rig.save().bytes().begin(), rig.save().bytes().end());
+    rig.book().content->page_motion = 50;
+    rig.book().content->actions = {act::GiveReward{}};
+    rig.frame();
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i)
+      if (before[i] != rig.save().bytes()[i]) changed.push_back(i);
+    EXPECT_EQ(changed, std::vector<std::size_t>{book::kRewardsGiven}) << "only the index moves on";
+  }
+}
+
 TEST(RecordBook, ARewardRowPastItsListStops) {
   BookRig rig(5);
   rig.open();
