@@ -27,6 +27,24 @@ function(tovel_batches target)
   endif()
 endfunction()
 
+# A folder whose test files share no names across files may batch its tests by up to SIZE
+# files instead: each batch generates sanitized code for its own copy of the GoogleTest,
+# fmt and library templates its files instantiate, and one batch of 32 test files compiled
+# in about a tenth less CPU time than the same files in two of 16. The batches are of even
+# length (72 files make three of 24, not two of 32 and one of 8), so none is left small.
+function(tovel_test_batch name size)
+  set(target tovel-${name}-tests)
+  if(NOT TOVEL_UNITY OR NOT TARGET ${target})
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources n)
+  math(EXPR batches "(${n} + ${size} - 1) / ${size}")
+  math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${per})
+endfunction()
+
 # Sources a folder keeps out of a target's batches (SKIP_UNITY_BUILD_INCLUSION) because
 # their names would meet the other sources' compile in batches of their own instead of one
 # by one: each alone parses the same heavy headers again, which cost tovel-game about ten

@@ -25,18 +25,18 @@ const std::uint32_t kMinusOne = test::bits(-1.0f);
 // A record decoded from a blob as the store decodes it, holding the bytes its texts view
 // into; or the stop.
 template <class T>
-struct Loaded {
+struct LoadedRecord {
   std::expected<store::LoadedGroup, std::string> group;
   const T& operator*() const { return *static_cast<const T*>(group->record); }
   const T* operator->() const { return &**this; }
 };
 
 template <class T>
-Loaded<T> decode(Bytes bytes, std::string_view name) {
+LoadedRecord<T> decode(Bytes bytes, std::string_view name) {
   return {store::decode_group<T>(std::move(bytes), fmt::format(".murk//Saltwhirl's {}", name), &T::read)};
 }
 
-Loaded<FieldTable> field_ok(const FieldBlob& blob) {
+LoadedRecord<FieldTable> field_ok(const FieldBlob& blob) {
   auto l = decode<FieldTable>(blob.bytes(), "field");
   if (!l.group) ADD_FAILURE() << l.group.error();
   return l;

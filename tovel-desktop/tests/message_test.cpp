@@ -14,11 +14,12 @@ namespace {
 using testing::kNames;
 using testing::text;
 
-constexpr std::uint32_t kConfirm = 0x40;
+// The button the message box takes as confirm; the menus' own fixture names another.
+constexpr std::uint32_t kBoxConfirm = 0x40;
 
 std::vector<MenuCode> step_n(MessageBox& box, int n, std::uint32_t edges = 0, std::uint32_t repeat = 0) {
   std::vector<MenuCode> codes;
-  for (int i = 0; i < n; ++i) box.step(edges, repeat, kConfirm, codes);
+  for (int i = 0; i < n; ++i) box.step(edges, repeat, kBoxConfirm, codes);
   return codes;
 }
 
@@ -46,8 +47,8 @@ TEST(MessageBox, IgnoresThePadForNineStepsAfterAnyOpener) {
     SCOPED_TRACE(c.name);
     MessageBox box;
     c.open(box);
-    EXPECT_TRUE(step_n(box, 9, kConfirm).empty());
-    EXPECT_EQ(step_n(box, 1, kConfirm), (std::vector<MenuCode>{{.code = kCodeConfirm}}));
+    EXPECT_TRUE(step_n(box, 9, kBoxConfirm).empty());
+    EXPECT_EQ(step_n(box, 1, kBoxConfirm), (std::vector<MenuCode>{{.code = kCodeConfirm}}));
   }
 }
 
@@ -58,12 +59,12 @@ TEST(MessageBox, AConfirmWhileRevealingShowsEveryLineAndTheNextAnswers) {
   box.update(1, testing::test_colours());
   ASSERT_EQ(box.reveal[1], 1);
   std::vector<MenuCode> codes;
-  EXPECT_EQ(box.step(kConfirm, 0, kConfirm, codes), 0u);
+  EXPECT_EQ(box.step(kBoxConfirm, 0, kBoxConfirm, codes), 0u);
   EXPECT_EQ(box.reveal, (std::array<std::int16_t, 4>{-1, -1, -1, -1}));
   EXPECT_EQ(box.answer_state, 2);
-  EXPECT_EQ(box.step(kConfirm, 0, kConfirm, codes), 0u);
-  EXPECT_EQ(box.step(0, 0, kConfirm, codes), 0u);
-  EXPECT_EQ(box.step(0, 0, kConfirm, codes), 1u);
+  EXPECT_EQ(box.step(kBoxConfirm, 0, kBoxConfirm, codes), 0u);
+  EXPECT_EQ(box.step(0, 0, kBoxConfirm, codes), 0u);
+  EXPECT_EQ(box.step(0, 0, kBoxConfirm, codes), 1u);
   EXPECT_EQ(codes, (std::vector<MenuCode>{
                        {.code = kCodeConfirm}, {.code = kCodeConfirm}, {.code = kCodeSound, .a = kSoundAnswer}}));
   EXPECT_EQ(box.text_state, 4);
@@ -72,12 +73,12 @@ TEST(MessageBox, AConfirmWhileRevealingShowsEveryLineAndTheNextAnswers) {
   // Answered: every step answers again, with its sound, until an opener re-arms it.
   for (int i = 0; i < 3; ++i) {
     codes.clear();
-    EXPECT_EQ(box.step(0, 0, kConfirm, codes), 1u);
+    EXPECT_EQ(box.step(0, 0, kBoxConfirm, codes), 1u);
     EXPECT_EQ(codes, (std::vector<MenuCode>{{.code = kCodeSound, .a = kSoundAnswer}}));
   }
   box.tell(0, kHello, {}, kNames);
   codes.clear();
-  EXPECT_EQ(box.step(0, 0, kConfirm, codes), 0u);
+  EXPECT_EQ(box.step(0, 0, kBoxConfirm, codes), 0u);
   EXPECT_TRUE(codes.empty());
 }
 
@@ -96,10 +97,10 @@ TEST(MessageBox, EachKindAnswersAsItSays) {
     ASSERT_EQ(box.window_state, 2);
     step_n(box, 10);
     std::vector<MenuCode> codes;
-    box.step(kConfirm, 0, kConfirm, codes);
-    box.step(0, 0, kConfirm, codes);
+    box.step(kBoxConfirm, 0, kBoxConfirm, codes);
+    box.step(0, 0, kBoxConfirm, codes);
     codes.clear();
-    EXPECT_EQ(box.step(0, 0, kConfirm, codes), c.answer);
+    EXPECT_EQ(box.step(0, 0, kBoxConfirm, codes), c.answer);
     EXPECT_EQ(box.window_state, c.closes ? 4 : 2);
     EXPECT_EQ(codes.size(), c.sound ? 1u : 0u);
     if (c.kind == 5) {
@@ -138,9 +139,9 @@ TEST(MessageBox, TheAnswerOfAQuestionIsTheCursorPlusOne) {
   step_n(box, 10);
   step_n(box, 1, 0, kPadDown);
   std::vector<MenuCode> codes;
-  box.step(kConfirm, 0, kConfirm, codes);
-  box.step(0, 0, kConfirm, codes);
-  EXPECT_EQ(box.step(0, 0, kConfirm, codes), 2u);
+  box.step(kBoxConfirm, 0, kBoxConfirm, codes);
+  box.step(0, 0, kBoxConfirm, codes);
+  EXPECT_EQ(box.step(0, 0, kBoxConfirm, codes), 2u);
   EXPECT_EQ(box.cursor, 0);
 }
 

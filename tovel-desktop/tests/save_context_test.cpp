@@ -8,7 +8,7 @@
 namespace tovel::desktop {
 namespace {
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> name_bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(PlayerNames, FromSaveReadsUpToTheFirstNul) {
   struct Case {
@@ -24,22 +24,22 @@ TEST(PlayerNames, FromSaveReadsUpToTheFirstNul) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto save = std::make_unique<SaveData>(SaveData::zeroed());
-    save->set_bytes(SaveData::kCharacterName, bytes(c.character));
-    save->set_bytes(SaveData::kUserName, bytes(c.user));
+    save->set_bytes(SaveData::kCharacterName, name_bytes(c.character));
+    save->set_bytes(SaveData::kUserName, name_bytes(c.user));
     const SaveContext context = SaveContext::from_data(std::move(save));
     const PlayerNames names = PlayerNames::from_save(context);
-    EXPECT_EQ(names.character_name, bytes(c.want_character));
-    EXPECT_EQ(names.user_name, bytes(c.want_user));
+    EXPECT_EQ(names.character_name, name_bytes(c.want_character));
+    EXPECT_EQ(names.user_name, name_bytes(c.want_user));
   }
   const PlayerNames fixed = PlayerNames::make_default();
-  EXPECT_EQ(fixed.character_name, bytes("Coryl"));
-  EXPECT_EQ(fixed.user_name, bytes("Player"));
+  EXPECT_EQ(fixed.character_name, name_bytes("Coryl"));
+  EXPECT_EQ(fixed.user_name, name_bytes("Player"));
 }
 
 TEST(SaveContext, ANewContextHoldsCorylAndItsFirstValues) {
   const SaveContext context = SaveContext::make_default();
   const PlayerNames names = PlayerNames::from_save(context);
-  EXPECT_EQ(names.character_name, bytes("Coryl"));
+  EXPECT_EQ(names.character_name, name_bytes("Coryl"));
   EXPECT_TRUE(names.user_name.empty());
   EXPECT_EQ(context.save->u8_at(5), 0) << "the name is NUL-ended";
   // The defaults of a new save block are filled (the confirm mask among them).

@@ -22,7 +22,7 @@ Sprite sheet_sprite() {
   return s;
 }
 
-const gs::GsBatch& batch(const gs::GsItem& item) { return std::get<gs::GsBatch>(item); }
+const gs::GsBatch& sprite_batch(const gs::GsItem& item) { return std::get<gs::GsBatch>(item); }
 
 TEST(Sprite, CellsSampleTheirTexelRectangle) {
   struct Case {
@@ -50,7 +50,7 @@ TEST(Sprite, CellsSampleTheirTexelRectangle) {
     c.setup(s);
     s.draw_cell(c.cell, Viewport::full_screen());
     ASSERT_EQ(s.pending.size(), 1u);
-    const auto& b = batch(s.pending[0]);
+    const auto& b = sprite_batch(s.pending[0]);
     ASSERT_EQ(b.vertices.size(), 2u);
     EXPECT_EQ(b.prim, 0);
     EXPECT_EQ(b.vertices[0].u, c.left_u);
@@ -119,8 +119,8 @@ TEST(Sprite, ColoursAlphaAndTheShadowCopy) {
   s.blend = 99;
   s.draw_cell(0, Viewport::full_screen());
   ASSERT_EQ(s.pending.size(), 2u);
-  const auto& dark = batch(s.pending[0]);
-  const auto& main = batch(s.pending[1]);
+  const auto& dark = sprite_batch(s.pending[0]);
+  const auto& main = sprite_batch(s.pending[1]);
   EXPECT_EQ(main.vertices[0].rgba, (std::array<std::uint8_t, 4>{10, 20, 30, 127}));
   EXPECT_EQ(dark.vertices[0].rgba, (std::array<std::uint8_t, 4>{0x10, 0x10, 0x10, 127}));
   // One design unit right and down: 16 GS units in x, 18.67 truncated in y. The main
@@ -142,7 +142,7 @@ TEST(Sprite, CornerColoursScaleTheirOwnAlpha) {
   s.corner_colours = std::array<std::uint32_t, 4>{0xFF0000FF, 0x8000FF00, 0x40FF0000, 0x00FFFFFF};
   s.draw_cell(0, Viewport::full_screen());
   ASSERT_EQ(s.pending.size(), 1u);
-  const auto& b = batch(s.pending[0]);
+  const auto& b = sprite_batch(s.pending[0]);
   ASSERT_EQ(b.vertices.size(), 4u);
   EXPECT_EQ(b.prim, 2);
   EXPECT_EQ(b.gouraud, 1);
@@ -167,8 +167,8 @@ TEST(Sprite, RotationZeroGivesTheUnrotatedCorners) {
   turned.draw_cell(5, Viewport::full_screen());
   ASSERT_EQ(plain.pending.size(), 1u);
   ASSERT_EQ(turned.pending.size(), 1u);
-  const auto& a = batch(plain.pending[0]);
-  const auto& b = batch(turned.pending[0]);
+  const auto& a = sprite_batch(plain.pending[0]);
+  const auto& b = sprite_batch(turned.pending[0]);
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     // The rotated path adds in truncating floats: at most one GS unit apart.
@@ -187,7 +187,7 @@ TEST(Sprite, AQuarterTurnSwingsTheWidthDown) {
   s.width = 32;
   s.draw_cell(0, Viewport::full_screen());
   ASSERT_EQ(s.pending.size(), 1u);
-  const auto& b = batch(s.pending[0]);
+  const auto& b = sprite_batch(s.pending[0]);
   // The edge u = (c w, -s w) runs up the screen; the pen follows it.
   EXPECT_NEAR(b.vertices[2].x, 100.0f, 0.1f);
   EXPECT_NEAR(b.vertices[2].y, (100 - 32) * 448 / 384.0f, 0.1f);
@@ -275,12 +275,12 @@ TEST(Sprite, InsetOnlyTouchesWideTwoVertexItems) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     inset_sprite_uv(c.in, c.du, 0);
-    EXPECT_EQ(batch(c.in).vertices[0].u, c.want0);
-    EXPECT_EQ(batch(c.in).vertices[1].u, c.want1);
+    EXPECT_EQ(sprite_batch(c.in).vertices[0].u, c.want0);
+    EXPECT_EQ(sprite_batch(c.in).vertices[1].u, c.want1);
   }
   gs::GsItem half = item(0, 16);
   inset_half_texel(half);
-  EXPECT_EQ(batch(half).vertices[0].u, 0.5f);
+  EXPECT_EQ(sprite_batch(half).vertices[0].u, 0.5f);
 }
 
 }  // namespace
