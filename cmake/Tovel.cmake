@@ -204,6 +204,9 @@ endfunction()
 # developer runs a program with --gtest_filter. A suite's time limit covers all its tests.
 option(TOVEL_TEST_PER_SUITE "One ctest test per test suite" ON)
 set(TOVEL_SUITE_TIMEOUT 1800 CACHE STRING "Seconds a test suite may run")
+# Short suites (those cmake/suite-seconds.txt does not name) run this many to a process;
+# 1 runs each alone, as scripts/suite-seconds needs to see which suites have grown slow.
+set(TOVEL_SUITE_GROUP 8 CACHE STRING "Short test suites run together in one process")
 set(tovel_suite_script ${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
 # How long the slow suites take (scripts/suite-seconds writes it from a run), so that ctest
 # starts them first.
@@ -213,6 +216,7 @@ function(tovel_suite_tests target environment)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${list_file}
       -DENVIRONMENT=${environment} -DTIMEOUT=${TOVEL_SUITE_TIMEOUT} -DSECONDS=${tovel_suite_seconds}
+      -DGROUP=${TOVEL_SUITE_GROUP}
       -P ${tovel_suite_script}
     BYPRODUCTS ${list_file}
     VERBATIM)
