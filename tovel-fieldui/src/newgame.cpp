@@ -3,8 +3,6 @@
 // known, so a disc that fails to identify leaves the block as it was.
 #include "tovel/fieldui/newgame.h"
 
-#include <atomic>
-
 #include <fmt/format.h>
 
 #include "tovel/battle/items.h"
@@ -12,19 +10,19 @@
 #include "tovel/battle/tables.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/battle_tables.h"
 #include "tovel/data/fieldui.h"
-#include "tovel/data/log.h"
 #include "tovel/data/newgame.h"
 #include "tovel/data/savedata.h"
 #include "tovel/demo/newgame.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/items.h"
+#include "tovel/fieldui/menus/equip.h"
 
 namespace tovel::fieldui {
 
 namespace {
 
-constexpr log::Target kNewGameLog{"tovel_fieldui::newgame"};
 constexpr std::uint32_t kNewGameWord = 0x1810000;
 constexpr std::size_t kPlayerWord = 29846;
 constexpr std::int16_t kKeyKind = 15;
@@ -47,11 +45,6 @@ void add_entries(SaveData& save, std::span<const items::KindOrder> order, std::i
 
 }  // namespace
 
-void apply_equip_skills_stand_in(const EquipWords&, std::int16_t, std::array<std::uint16_t, 20>&) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kNewGameLog.info("the equipment skills are not built yet");
-}
-
 void refresh_member_skills(SaveData& save, std::int32_t member, std::int16_t weapon, EquipSkillsFn apply) {
   const std::size_t r = record(member);
   EquipWords e;
@@ -61,7 +54,7 @@ void refresh_member_skills(SaveData& save, std::int32_t member, std::int16_t wea
   const std::size_t s = skill_slots_offset(member);
   std::array<std::uint16_t, 20> skills{};
   for (std::size_t j = 0; j < skills.size(); ++j) skills[j] = save.u16_at(s + 2 * j);
-  apply(e, weapon, skills);
+  if (apply) apply(e, weapon, skills);
   // Back in place, the pieces after the wider word so each keeps its own bytes.
   save.set_u32(r + 208, static_cast<std::uint32_t>(e.word208));
   save.set_u16(r + 210, static_cast<std::uint16_t>(e.word210));
@@ -126,7 +119,13 @@ std::expected<void, DataError> new_game_party(desktop::SaveContext& context, con
   const battle::items::CategoryOrder order = battle::items::category_order(group.category_order);
   SaveData& save = save_of(context);
   // 3.-4.
-  new_game_members(save, tables, order, std::int32_t(volume->index()) + 1);
+  // Each member's worn pieces teach their skills, the armour sets theirs.
+  const EquipTables equipment = EquipTables::from(tables, store::battle(*volume));
+  const auto wear = [&equipment](const EquipWords& e, std::int16_t job, std::array<std::uint16_t, 20>& skills) {
+    const EquipBlock block = {e.pieces[0], e.pieces[1], e.pieces[2], e.pieces[3], static_cast<std::int16_t>(e.word208)};
+    wear_equipment_skills(equipment, block, static_cast<std::uint16_t>(job), skills);
+  };
+  new_game_members(save, tables, order, std::int32_t(volume->index()) + 1, wear);
   save.set_u8(kNewGameState, 1);
   // 5. Where each member's line tables are.
   for (std::size_t i = 1; group.spc_msg_tbl.size() > 1 && i < group.spc_msg_tbl.size(); ++i)

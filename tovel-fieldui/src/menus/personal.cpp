@@ -268,6 +268,7 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.time_idol = time_idol_text_set(f);
   p.menu_texts.volume = volume;
   p.menus = personal_menus(f, s.tables);
+  p.menus.equipment = EquipTables::from(*s.tables, s.battle);
   p.item_records = item_records(s.battle);
   if (f.gate_refusal) {
     const GateRefusal& g = *f.gate_refusal;

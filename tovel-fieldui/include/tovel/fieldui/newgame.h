@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 
 #include "tovel/data/error.h"
@@ -34,23 +35,22 @@ struct EquipWords {
   std::int16_t word210 = 0;
 };
 
-// The skills a member's equipment teaches, applied to its 20 skill words in place. The
-// party menus own it; until they do, the words stay as they are.
-using EquipSkillsFn = void (*)(const EquipWords& equipment, std::int16_t weapon, std::array<std::uint16_t, 20>& skills);
-void apply_equip_skills_stand_in(const EquipWords& equipment, std::int16_t weapon,
-                                 std::array<std::uint16_t, 20>& skills);
+// The skills a member's equipment teaches, applied to its 20 skill words in place; the
+// job word is passed as the weapon's category. Without one the words stay as they are.
+using EquipSkillsFn =
+    std::function<void(const EquipWords& equipment, std::int16_t weapon, std::array<std::uint16_t, 20>& skills)>;
 
 // Reads member m's equipment and skill words, applies the equipment's skills and writes
 // every word back in place.
 void refresh_member_skills(SaveData& save, std::int32_t member, std::int16_t weapon,
-                           EquipSkillsFn apply = apply_equip_skills_stand_in);
+                           EquipSkillsFn apply = {});
 
 // The party's start for w = volume index + 1, by the new-game state byte: a fresh save (0)
 // equips and stocks everyone, a carried-over one (2) only the members not kept; any other
 // state changes nothing. A strong start raises the player and gives 50 of each of the
 // first twelve key items.
 void new_game_members(SaveData& save, const battle::Tables& tables, std::span<const items::KindOrder> order,
-                      std::int32_t w, EquipSkillsFn apply = apply_equip_skills_stand_in);
+                      std::int32_t w, EquipSkillsFn apply = {});
 
 // The game's new-game path: the volume's initialisation twice (prepared, then played),
 // the strong-start byte between, and "Coryl" when no name was set. A volume that cannot

@@ -22,6 +22,7 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/event/script.h"
 #include "tovel/fieldui/lists.h"
+#include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/text_sets.h"
 
 namespace tovel::fieldui {
@@ -149,6 +150,8 @@ struct PersonalMenus {
   PartyMenusSetUp party_menus;
   TwoLines equip_warn;
   battle::items::CategoryOrder category_order{};
+  // The equipment rows with their before-rows, as the wearing rules read them.
+  EquipTables equipment;
 };
 
 struct GateRefusalCopy {
