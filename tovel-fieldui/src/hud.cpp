@@ -4,10 +4,8 @@
 #include "tovel/fieldui/hud.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "hud_pen.h"
-#include "tovel/data/log.h"
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/ps2f32.h"
 #include "tovel/desktop/save_context.h"
@@ -24,7 +22,6 @@ namespace {
 using F = desktop::Ps2F32;
 namespace P = hud_pen;
 
-constexpr log::Target kHudLog{"tovel_fieldui::hud"};
 constexpr std::uint32_t kEnemyBits = 0xE0;
 constexpr std::int32_t kFieldCells = 16;
 
@@ -271,17 +268,6 @@ void draw_panel(FieldUiState& state, const FieldUiFrame& frame, const CharaView&
 }
 
 }  // namespace
-
-void panel_member_stand_in(FieldUiState&, const FieldUiFrame&, std::int32_t, std::int32_t, const CharaView&,
-                           std::uint32_t, float, float, std::uint32_t) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kHudLog.info("the member panels are not built yet");
-}
-
-void status_icons_stand_in(FieldUiState&, const CharaView&, std::int32_t, float, float) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kHudLog.info("the status icons are not built yet");
-}
 
 std::optional<CharaView> focus_view(const FieldUiState& state, const FieldUiFrame& frame) {
   if (frame.subject) return frame.subject;

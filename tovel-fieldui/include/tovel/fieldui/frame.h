@@ -45,6 +45,15 @@ struct CharaView {
   std::int32_t item_code = -1, second_code = -1;
   // An examined food's number: its key item is 4 on from it.
   std::int16_t object_number = 0;
+  // What a party member's card adds: the five added effects (present when not 0), the
+  // condition words c0 to c8, the modifiers m0 to m6, the speed factor with the further
+  // modifiers s0 to s5, and the member number.
+  std::array<std::int16_t, 5> effects{};
+  std::array<std::int16_t, 9> conditions{};
+  std::array<std::int16_t, 7> modifiers{};
+  float speed = 1.0f;
+  std::array<std::int16_t, 6> more_modifiers{};
+  std::int16_t member = 0;
   bool operator==(const CharaView&) const = default;
 };
 

@@ -13,16 +13,16 @@ namespace tovel::fieldui {
 
 struct FieldUiState;
 
-// A member's panel and a view's status icons are the party menus' drawing; the HUD calls
-// them through these, so a test can record what it asked for.
+// A member's panel and a view's status icons are the panel module's drawing; the HUD
+// calls them through these, so a test can record what it asked for.
 using PanelMemberFn = void (*)(FieldUiState& state, const FieldUiFrame& frame, std::int32_t alpha,
                                std::int32_t index, const CharaView& view, std::uint32_t tint, float x, float y,
                                std::uint32_t flash);
 using StatusIconsFn = void (*)(FieldUiState& state, const CharaView& view, std::int32_t alpha, float x, float y);
-// Until the party menus draw them: nothing, and one log line.
-void panel_member_stand_in(FieldUiState& state, const FieldUiFrame& frame, std::int32_t alpha, std::int32_t index,
-                           const CharaView& view, std::uint32_t tint, float x, float y, std::uint32_t flash);
-void status_icons_stand_in(FieldUiState& state, const CharaView& view, std::int32_t alpha, float x, float y);
+// The member panel and the condition icons, as the field display draws them.
+void panel_member_draw(FieldUiState& state, const FieldUiFrame& frame, std::int32_t alpha, std::int32_t index,
+                       const CharaView& view, std::uint32_t tint, float x, float y, std::uint32_t flash);
+void status_icons_field_draw(FieldUiState& state, const CharaView& view, std::int32_t alpha, float x, float y);
 
 // One entry of the icon row over characters; the host and the menus fill them.
 struct HudIcon {
@@ -44,8 +44,8 @@ struct HudState {
   std::uint16_t mail_countdown = 240;
   std::array<HudIcon, 12> icons{};
   std::optional<CharaView> kept_view;
-  PanelMemberFn panel_member = panel_member_stand_in;
-  StatusIconsFn status_icons = status_icons_stand_in;
+  PanelMemberFn panel_member = panel_member_draw;
+  StatusIconsFn status_icons = status_icons_field_draw;
 };
 
 // The first present of the frame's list window subject, its previous one and the kept view.
