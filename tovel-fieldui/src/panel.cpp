@@ -15,7 +15,7 @@
 
 namespace tovel::fieldui {
 
-namespace {
+namespace panel_paint {
 
 namespace P = hud_pen;
 
@@ -48,7 +48,7 @@ void push_line(SprList& counts, const Bytes& slash, float x, float y, std::int32
   counts.push_text(digits_text(n, std::uint64_t(std::max(shown_max, 0)), false));
 }
 
-}  // namespace
+}  // namespace panel_paint
 
 void member_panel_draw(FieldUiState& state, const FieldUiFrame& frame, float x, float y, std::int32_t alpha,
                        std::int32_t slot, const CharaView& card, std::uint32_t tint, std::uint32_t offset) {
@@ -60,10 +60,10 @@ void member_panel_draw(FieldUiState& state, const FieldUiFrame& frame, float x, 
   const auto max_hp = std::int32_t(std::int16_t(card.max_hp)), max_sp = std::int32_t(std::int16_t(card.max_sp));
   const std::int32_t hp_max = max_hp < 2 ? 1 : max_hp, sp_max = max_sp < 2 ? 1 : max_sp;
   SprList& title = layers.plain[kPanelTitleLayer];
-  title.set_sprite(colours, kPlain);
+  title.set_sprite(colours, panel_paint::kPlain);
   title.pen.alpha = alpha;
   SprList& bar = layers.panels[s];
-  bar.pen.colour = rgb(kPlainTint + offset);
+  bar.pen.colour = panel_paint::rgb(kPlainTint + offset);
   bar.pen.alpha = alpha;
   // 2.
   const desktop::PlayerNames names =
@@ -71,19 +71,19 @@ void member_panel_draw(FieldUiState& state, const FieldUiFrame& frame, float x, 
   const auto w = std::int32_t(desktop::text_len_with_names(card.name, names));
   // 3. The slot's mark.
   SprList& mark = layers.plain[kPanelMarkLayer];
-  mark.set_sprite(colours, kPlain);
+  mark.set_sprite(colours, panel_paint::kPlain);
   mark.pen.alpha = alpha;
-  P::at(mark.pen, x + 50, y + 6);
+  hud_pen::at(mark.pen, x + 50, y + 6);
   mark.push_sprite(std::uint8_t(slot + 2));
   // 4. The plate behind the name.
-  P::at(bar.pen, x, y);
+  hud_pen::at(bar.pen, x, y);
   draw_gauge(bar, w, true);
   // 5. The frames: both flagged left ends, the middles, then the right ends.
-  P::cell(bar.pen, 8, 16, 0x440, 0x800, 2);
+  hud_pen::cell(bar.pen, 8, 16, 0x440, 0x800, 2);
   const auto piece = [&](std::uint8_t cell, float px, float py, float width, bool flagged) {
     bar.pen.style = flagged ? 1 : 0;
-    P::at(bar.pen, px, py);
-    push_sized(bar, cell, width, 25);
+    hud_pen::at(bar.pen, px, py);
+    panel_paint::push_sized(bar, cell, width, 25);
   };
   piece(1, x + 74, y + 30, 8, true);
   piece(1, x + 84, y + 58, 8, true);
@@ -92,55 +92,55 @@ void member_panel_draw(FieldUiState& state, const FieldUiFrame& frame, float x, 
   piece(1, x + 162, y + 30, 8, false);
   piece(1, x + 152, y + 58, 8, false);
   // 6. The HP and SP labels.
-  P::cell(bar.pen, 84, 16, 0, 0x800, 1);
-  P::at(bar.pen, x + 80, y + 24);
-  push_sized(bar, 0, 84, 16);
-  P::at(bar.pen, x + 80, y + 52);
-  push_sized(bar, 1, 84, 16);
+  hud_pen::cell(bar.pen, 84, 16, 0, 0x800, 1);
+  hud_pen::at(bar.pen, x + 80, y + 24);
+  panel_paint::push_sized(bar, 0, 84, 16);
+  hud_pen::at(bar.pen, x + 80, y + 52);
+  panel_paint::push_sized(bar, 1, 84, 16);
   // 7. The bars, each with the empty rest behind it.
-  P::cell(bar.pen, 8, 8, 0x540, 0x800, 1);
+  hud_pen::cell(bar.pen, 8, 8, 0x540, 0x800, 1);
   const auto fill = [&](std::int32_t current, std::int32_t maximum, float py, std::uint32_t colour) {
-    const std::int32_t width = current * kFullBar / maximum;
-    bar.pen.colour = rgb(colour + offset);
-    P::at(bar.pen, x + 106, py);
-    push_sized(bar, 0, float(width), 8);
-    if (width < kFullBar) {
-      bar.set_sprite(colours, kBarRest);
-      push_sized(bar, 0, float(kFullBar - width), 8);
+    const std::int32_t width = current * panel_paint::kFullBar / maximum;
+    bar.pen.colour = panel_paint::rgb(colour + offset);
+    hud_pen::at(bar.pen, x + 106, py);
+    panel_paint::push_sized(bar, 0, float(width), 8);
+    if (width < panel_paint::kFullBar) {
+      bar.set_sprite(colours, panel_paint::kBarRest);
+      panel_paint::push_sized(bar, 0, float(panel_paint::kFullBar - width), 8);
     }
   };
-  fill(hp, hp_max, y + 28, kHpColour);
-  fill(sp, sp_max, y + 56, kSpColour);
-  bar.set_sprite(colours, kPlain);
+  fill(hp, hp_max, y + 28, panel_paint::kHpColour);
+  fill(sp, sp_max, y + 56, panel_paint::kSpColour);
+  bar.set_sprite(colours, panel_paint::kPlain);
   // 8. The numbers, wider and further left for a maximum of three or four digits.
   SprList& counts = layers.plain[kPanelCountLayer];
-  P::cell(counts.pen, 10, 12, 0x800, 0x600, 12);
-  P::size(counts.pen, 10, 12);
+  hud_pen::cell(counts.pen, 10, 12, 0x800, 0x600, 12);
+  hud_pen::size(counts.pen, 10, 12);
   counts.pen.alpha = alpha;
-  const std::int32_t nh = digit_count(max_hp), ns = digit_count(max_sp);
-  counts.set_sprite(colours, fill_colour(hp, hp_max));
-  push_line(counts, state.personal.slash, x + float(96 - 10 * (nh - 2)), y + 38, hp, hp_max, nh);
-  counts.set_sprite(colours, fill_colour(sp, sp_max));
-  push_line(counts, state.personal.slash, x + float(96 - 10 * (ns - 2)), y + 66, sp, sp_max, ns);
+  const std::int32_t nh = panel_paint::digit_count(max_hp), ns = panel_paint::digit_count(max_sp);
+  counts.set_sprite(colours, panel_paint::fill_colour(hp, hp_max));
+  panel_paint::push_line(counts, state.personal.slash, x + float(96 - 10 * (nh - 2)), y + 38, hp, hp_max, nh);
+  counts.set_sprite(colours, panel_paint::fill_colour(sp, sp_max));
+  panel_paint::push_line(counts, state.personal.slash, x + float(96 - 10 * (ns - 2)), y + 66, sp, sp_max, ns);
   // 9. The face.
   SprList& face = layers.faces[s];
-  face.pen.colour = rgb(tint + offset);
+  face.pen.colour = panel_paint::rgb(tint + offset);
   face.pen.alpha = alpha;
-  P::cell(face.pen, 96, 96, 0, 0, 1);
-  P::size(face.pen, 96, 96);
-  P::at(face.pen, x, y);
+  hud_pen::cell(face.pen, 96, 96, 0, 0, 1);
+  hud_pen::size(face.pen, 96, 96);
+  hud_pen::at(face.pen, x, y);
   face.push_sprite(0);
 }
 
 std::int32_t status_icons_draw(FieldUiState& state, const CharaView& card, std::int32_t alpha, float x, float y) {
   SprList& icons = state.ctrl.layers.plain[kConditionIconLayer];
-  P::cell(icons.pen, 32, 32, 0, 0, 4);
-  P::size(icons.pen, 32, 32);
-  icons.set_sprite(state.font.colours, kPlain);
+  hud_pen::cell(icons.pen, 32, 32, 0, 0, 4);
+  hud_pen::size(icons.pen, 32, 32);
+  icons.set_sprite(state.font.colours, panel_paint::kPlain);
   icons.pen.alpha = alpha;
   std::int32_t n = 0;
   const auto put = [&](std::int32_t icon) {
-    P::at(icons.pen, x + float(32 * (n % 5)), y - float(32 * (n / 5)));
+    hud_pen::at(icons.pen, x + float(32 * (n % 5)), y - float(32 * (n / 5)));
     icons.push_sprite(std::uint8_t(icon));
     ++n;
   };

@@ -3,6 +3,7 @@
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/menus/breeder.h"
 #include "tovel/fieldui/menus/inu.h"
+#include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/skill.h"
@@ -83,6 +84,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_record_menu(state->handlers);
   install_trade_menus(state->handlers);
   install_object_menus(state->handlers);
+  install_status_menus(state->handlers);
   return state;
 }
 

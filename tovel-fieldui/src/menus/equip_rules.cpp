@@ -17,7 +17,7 @@
 
 namespace tovel::fieldui {
 
-namespace {
+namespace equip_words {
 
 constexpr std::uint16_t kEmptySkill = 0xFFFF;
 constexpr std::size_t kBlockAt = 200;
@@ -63,7 +63,7 @@ std::int16_t clamped_sum(std::int32_t a, std::int32_t b) { return battle::clamp1
 
 bool listed(const SkillList& list, std::uint16_t id) { return std::ranges::find(list, id) != list.end(); }
 
-}  // namespace
+}  // namespace equip_words
 
 EquipPiece EquipTables::row(std::int32_t category, std::int32_t index) const {
   if (category < 0 || category >= kEquipCategories) return {};
@@ -80,18 +80,18 @@ EquipTables EquipTables::from(const battle::Tables& tables, const Battle& group)
       &tables.weapons[5], &tables.head,       &tables.body,       &tables.arm,        &tables.leg};
   for (std::size_t k = 0; k < lists.size(); ++k) {
     t.rows[k].reserve(lists[k]->size());
-    for (const battle::EquipRow& r : *lists[k]) t.rows[k].push_back(piece_of(r));
+    for (const battle::EquipRow& r : *lists[k]) t.rows[k].push_back(equip_words::piece_of(r));
   }
-  t.before = {piece_of(group.weapon1_before), piece_of(group.weapon2_before), piece_of(group.weapon3_before),
-              piece_of(group.weapon4_before), piece_of(group.weapon5_before), piece_of(group.weapon6_before),
-              piece_of(group.head_before),    piece_of(group.body_before),    piece_of(group.arm_before),
-              piece_of(group.leg_before)};
+  t.before = {equip_words::piece_of(group.weapon1_before), equip_words::piece_of(group.weapon2_before), equip_words::piece_of(group.weapon3_before),
+              equip_words::piece_of(group.weapon4_before), equip_words::piece_of(group.weapon5_before), equip_words::piece_of(group.weapon6_before),
+              equip_words::piece_of(group.head_before),    equip_words::piece_of(group.body_before),    equip_words::piece_of(group.arm_before),
+              equip_words::piece_of(group.leg_before)};
   return t;
 }
 
 void sort_skills(SkillList& list) {
   SkillList sorted;
-  sorted.fill(kEmptySkill);
+  sorted.fill(equip_words::kEmptySkill);
   std::size_t n = 0;
   for (const std::uint16_t id : list)
     if (id < kSkillIdEnd) sorted[n++] = id;
@@ -103,8 +103,8 @@ void add_skill(SkillList& list, std::int32_t id) {
   // The four grades of the first skill share one entry.
   if (id >= 2 && id <= 5) id = 2;
   const auto word = static_cast<std::uint16_t>(id);
-  if (listed(list, word)) return;
-  const auto free = std::ranges::find_if(list, empty_skill);
+  if (equip_words::listed(list, word)) return;
+  const auto free = std::ranges::find_if(list, equip_words::empty_skill);
   if (free != list.end()) *free = word;
   sort_skills(list);
 }
@@ -112,7 +112,7 @@ void add_skill(SkillList& list, std::int32_t id) {
 void remove_skill(SkillList& list, std::int32_t id) {
   const auto word = static_cast<std::uint16_t>(id);
   for (std::uint16_t& w : list)
-    if (w == word) w = kEmptySkill;
+    if (w == word) w = equip_words::kEmptySkill;
 }
 
 std::int32_t count_skill_sources(const EquipTables& tables, const EquipBlock& block, std::int32_t id,
@@ -122,14 +122,14 @@ std::int32_t count_skill_sources(const EquipTables& tables, const EquipBlock& bl
   const auto count = [&](const EquipPiece& p) {
     for (const std::int16_t s : p.skills) n += s == id ? 1 : 0;
   };
-  for (std::size_t slot = 0; slot < kWeaponSlot; ++slot) count(tables.row(slot_category(slot, job), block[slot]));
+  for (std::size_t slot = 0; slot < kWeaponSlot; ++slot) count(tables.row(equip_words::slot_category(slot, job), block[slot]));
   if (job <= 5) count(tables.row(std::int32_t(job), block[kWeaponSlot]));
   return n;
 }
 
 void apply_equip_skills(const EquipTables& tables, EquipBlock& block, SkillList& list, std::int32_t category,
                         std::int16_t index, std::uint16_t job) {
-  const std::optional<std::size_t> slot = category_slot(category);
+  const std::optional<std::size_t> slot = equip_words::category_slot(category);
   // 1. What the piece taken off taught goes, unless another worn piece teaches it too;
   // its own id is looked for, so a grade stored as 2 stays.
   if (slot) {
@@ -137,7 +137,7 @@ void apply_equip_skills(const EquipTables& tables, EquipBlock& block, SkillList&
     for (const std::int16_t s : worn.skills) {
       if (s == -1 || count_skill_sources(tables, block, s, job) >= 2) continue;
       const auto it = std::ranges::find(list, static_cast<std::uint16_t>(s));
-      if (it != list.end()) *it = kEmptySkill;
+      if (it != list.end()) *it = equip_words::kEmptySkill;
     }
     // 2.
     block[*slot] = index;
@@ -168,15 +168,15 @@ void wear_equipment_skills(const EquipTables& tables, const EquipBlock& block, s
   // A job past the weapon tables wears no weapon.
   const std::size_t slots = job <= 5 ? worn.size() : kWeaponSlot;
   for (std::size_t slot = 0; slot < slots; ++slot)
-    apply_equip_skills(tables, worn, list, slot_category(slot, job), worn[slot], job);
+    apply_equip_skills(tables, worn, list, equip_words::slot_category(slot, job), worn[slot], job);
 }
 
-std::int32_t clamp_member(std::int32_t member) { return std::clamp(member, 0, kLastMember); }
+std::int32_t clamp_member(std::int32_t member) { return std::clamp(member, 0, equip_words::kLastMember); }
 
 EquipBlock worn_block(const SaveData& save, std::int32_t member) {
   const std::size_t r = battle::Param::save_offset(std::size_t(clamp_member(member)));
   EquipBlock b{};
-  for (std::size_t i = 0; i < b.size(); ++i) b[i] = save.i16_at(r + kBlockAt + 2 * i);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = save.i16_at(r + equip_words::kBlockAt + 2 * i);
   return b;
 }
 
@@ -188,7 +188,7 @@ SkillList skill_list(const SaveData& save, std::int32_t member) {
 }
 
 std::uint16_t member_job(const SaveData& save, std::int32_t member) {
-  return save.u16_at(battle::Param::save_offset(std::size_t(clamp_member(member))) + kJobAt);
+  return save.u16_at(battle::Param::save_offset(std::size_t(clamp_member(member))) + equip_words::kJobAt);
 }
 
 void equip_swap(SaveData& save, const EquipTables& tables, std::span<const battle::items::KindOrder> order,
@@ -202,17 +202,17 @@ void equip_swap(SaveData& save, const EquipTables& tables, std::span<const battl
   EquipBlock block = worn_block(save, m);
   SkillList list = skill_list(save, m);
   const std::size_t r = battle::Param::save_offset(std::size_t(m));
-  const std::uint16_t word210 = save.u16_at(r + kWord210);
+  const std::uint16_t word210 = save.u16_at(r + equip_words::kWord210);
   apply_equip_skills(tables, block, list, category, new_index, member_job(save, m));
-  for (std::size_t i = 0; i < block.size(); ++i) save.set_u16(r + kBlockAt + 2 * i, std::uint16_t(block[i]));
-  save.set_u16(r + kWord210, word210);
+  for (std::size_t i = 0; i < block.size(); ++i) save.set_u16(r + equip_words::kBlockAt + 2 * i, std::uint16_t(block[i]));
+  save.set_u16(r + equip_words::kWord210, word210);
   const std::size_t s = skill_slots_offset(m);
   for (std::size_t j = 0; j < list.size(); ++j) save.set_u16(s + 2 * j, list[j]);
 }
 
 std::optional<RefreshedSlot> refresh_member_params(const battle::Tables& tables, SaveData& save,
                                                    std::int32_t member) {
-  if (member < 0 || member > kLastMember) return std::nullopt;
+  if (member < 0 || member > equip_words::kLastMember) return std::nullopt;
   battle::Chara c = battle::Chara::new_member(battle::Param::load(save, std::size_t(member)));
   battle::Notes notes;
   battle::refresh_params(tables, c, 0, true, battle::FrameInfo::defaults(), notes);
@@ -221,8 +221,8 @@ std::optional<RefreshedSlot> refresh_member_params(const battle::Tables& tables,
   if (!p || (c.flags() & battle::kPartyBits) == 0) return std::nullopt;
   const std::size_t r = battle::Param::save_offset(std::size_t(member));
   for (std::size_t i = 0; i < 16; ++i) {
-    save.set_u16(r + kSecondBlock + 2 * i, static_cast<std::uint16_t>(p->current.v[i]));
-    save.set_u16(r + kThirdBlock + 2 * i, static_cast<std::uint16_t>(p->equip.v[i]));
+    save.set_u16(r + equip_words::kSecondBlock + 2 * i, static_cast<std::uint16_t>(p->current.v[i]));
+    save.set_u16(r + equip_words::kThirdBlock + 2 * i, static_cast<std::uint16_t>(p->equip.v[i]));
   }
   return RefreshedSlot{c.guard, c.speed};
 }
@@ -265,18 +265,18 @@ EquipPreview equip_preview(const SaveData& save, const EquipTables& tables, std:
   // Words past the skill table are not skills, even in a list the save holds.
   const auto real = [](std::uint16_t id) { return id > 0 && id < kSkillIdEnd; };
   for (const std::uint16_t id : list)
-    if (real(id)) put(id, listed(old_list, id) ? kSkillKept : kSkillGained);
+    if (real(id)) put(id, equip_words::listed(old_list, id) ? kSkillKept : kSkillGained);
   for (const std::uint16_t id : old_list)
-    if (real(id) && !listed(list, id)) put(id, kSkillLost);
+    if (real(id) && !equip_words::listed(list, id)) put(id, kSkillLost);
   // 3. Base, the five pieces, then the modifiers, each sum kept in range.
   const battle::Param record = battle::Param::load(save, std::size_t(m));
   std::array<EquipPiece, 5> worn;
-  for (std::size_t slot = 0; slot < kWeaponSlot; ++slot) worn[slot] = tables.row(slot_category(slot, job), block[slot]);
+  for (std::size_t slot = 0; slot < kWeaponSlot; ++slot) worn[slot] = tables.row(equip_words::slot_category(slot, job), block[slot]);
   worn[kWeaponSlot] = job <= 5 ? tables.row(std::int32_t(job), block[kWeaponSlot]) : EquipPiece{};
   p.totals = record.base.v;
   for (const EquipPiece& w : worn)
-    for (std::size_t i = 0; i < 16; ++i) p.totals[i] = clamped_sum(p.totals[i], w.params[i]);
-  for (std::size_t i = 0; i < 16; ++i) p.totals[i] = clamped_sum(p.totals[i], record.mods.v[i]);
+    for (std::size_t i = 0; i < 16; ++i) p.totals[i] = equip_words::clamped_sum(p.totals[i], w.params[i]);
+  for (std::size_t i = 0; i < 16; ++i) p.totals[i] = equip_words::clamped_sum(p.totals[i], record.mods.v[i]);
   // 4. The strongest of each effect; the first four never below 0.
   p.effects = {0, 0, 0, 0, worn[0].effects[4]};
   for (const EquipPiece& w : worn) {

@@ -143,6 +143,8 @@ PersonalMenus personal_menus(const FieldUi& f, const std::shared_ptr<const battl
   m.tables = tables;
   m.item_tables = battle::items::ItemTables::from(*tables, f);
   m.status_beff = messages(f.status_beff);
+  m.status_help = messages(f.status_help);
+  m.equip_warnings = messages(f.equip_warn);
   m.equip_change = texts(f.equip_change);
   if (!f.equip_warn.empty()) m.equip_warn = two(f.equip_warn[0]);
   const std::span<const fieldui::CategoryRows> order(f.category_order);

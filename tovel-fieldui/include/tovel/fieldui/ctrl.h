@@ -25,6 +25,7 @@
 #include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/item_words.h"
+#include "tovel/fieldui/menus/status_words.h"
 #include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/pc_card.h"
 #include "tovel/fieldui/render.h"
@@ -228,6 +229,8 @@ struct MenuController {
   std::int32_t scene_fade = -1;
   // The item, get-item and leave menus' words.
   ItemMenuWords item_words;
+  // The status, equipment and party-window menus' words.
+  StatusMenuWords status_words;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.

@@ -24,6 +24,9 @@ struct Tables;
 namespace tovel::fieldui {
 
 struct FieldUiFrame;
+struct FieldUiState;
+struct MenuStep;
+struct MenuHandlers;
 
 // The numbers of one equipment row: its 16 parameter values, its five added effects, its
 // weight class and the three skills it teaches (-1 none).
@@ -136,5 +139,26 @@ EquipPreview equip_preview(const SaveData& save, const EquipTables& tables, std:
 namespace event_kind {
 inline constexpr std::uint64_t kMemberRefreshed = 62, kMemberEquipped = 63;
 }
+
+// --- The equipment menu (id 63) ---------------------------------------------------------
+
+inline constexpr std::int32_t kEquipPages = 5;
+// The category a page shows: page 0 the member's weapons (a job past 5 as job 0), 1 to 4
+// head, body, arm and leg.
+std::int32_t equip_page_category(std::uint16_t job, std::int32_t page);
+// The pieces of the page's category in the bag, in bag order, that the member may wear:
+// not the one already worn, and no heavier than the job allows. Each is index | category
+// << 16 | count << 24.
+std::vector<std::int32_t> equip_page_list(const SaveData& save, const EquipTables& tables, std::int32_t member,
+                                          std::int32_t page);
+// Why a swap is refused (the refusal's text entry), or none when it may go ahead: 1 when
+// 99 of the piece taken off are already carried, 0 when it would find no room.
+std::optional<std::int16_t> equip_refusal(const SaveData& save, std::int32_t member, std::int32_t category,
+                                          std::int16_t old_index, std::int16_t new_index);
+
+std::optional<MenuStep> equip_update(FieldUiState& state, FieldUiFrame& frame);
+void equip_draw(FieldUiState& state, FieldUiFrame& frame);
+// The status, equipment and party-window menus' slots.
+void install_status_menus(MenuHandlers& handlers);
 
 }  // namespace tovel::fieldui

@@ -152,6 +152,8 @@ struct PersonalMenus {
   battle::items::CategoryOrder category_order{};
   // The equipment rows with their before-rows, as the wearing rules read them.
   EquipTables equipment;
+  // Every entry of the status help and of the equipment refusals, three lines each.
+  MessageList status_help, equip_warnings;
 };
 
 struct GateRefusalCopy {
