@@ -64,10 +64,6 @@ void told_once(std::atomic<bool>& told, const char* what) {
   if (!told.exchange(true)) kLessonLog.info("{} are not built yet", what);
 }
 // The party window and the chat box these lessons borrow belong to their own menus.
-void party_draw_stand_in(FieldUiState&, FieldUiFrame&) {
-  static std::atomic<bool> told{false};
-  told_once(told, "the party window's draws");
-}
 void chat_draw_stand_in(FieldUiState&, FieldUiFrame&) {
   static std::atomic<bool> told{false};
   told_once(told, "the chat box's draws");
@@ -454,7 +450,8 @@ std::optional<MenuStep> tutorial_party_update(FieldUiState& state, FieldUiFrame&
 void install_tutorial_menus(MenuHandlers& handlers) {
   handlers.slot(75).update = &tutorial_menu_update;
   handlers.slot(76).update = &tutorial_list_update;
-  handlers.slot(kPartyLessonId) = {&tutorial_party_update, &party_draw_stand_in};
+  // The party window (the status menus) draws this lesson.
+  handlers.slot(kPartyLessonId).update = &tutorial_party_update;
   handlers.slot(80).update = &tutorial_menu2_update;
   handlers.slot(kSkillLessonId).update = &tutorial_skill_update;
   handlers.slot(kMemberLessonId).update = &tutorial_member_update;

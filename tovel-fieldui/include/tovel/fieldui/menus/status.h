@@ -1,0 +1,43 @@
+#pragma once
+// The status menus: the Status page of one party member (menu 8), the member's item list
+// (31) and the detail page of one piece of equipment (64), with the drawing the
+// equipment menu shares, and the party window (68 and 77) with the member summary the
+// Status page draws too.
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "tovel/fieldui/frame.h"
+
+namespace tovel::fieldui {
+
+struct FieldUiState;
+struct MenuStep;
+
+// A cell of a status grid: column and row.
+struct GridCell {
+  std::int16_t column = 0, row = 0;
+  bool operator==(const GridCell&) const = default;
+};
+// One move of the Status page's cursor by the repeat bits (right, left, up, down, the
+// first that applies); none when nothing moves, a clamp included.
+std::optional<GridCell> status_grid_move(GridCell at, std::uint32_t repeat);
+// The same over the detail page's cells.
+std::optional<GridCell> detail_grid_move(GridCell at, std::uint32_t repeat);
+
+// The n-th filled party slot (from 0) with its card.
+std::optional<std::pair<std::int32_t, CharaView>> party_card_at(const FieldUiFrame& frame, std::int32_t n);
+// The member the current menu shows: the slot its page word names, else slot 0 (the
+// page word set back to 0), else an empty card.
+std::pair<std::int32_t, CharaView> status_member(FieldUiState& state, const FieldUiFrame& frame);
+
+std::optional<MenuStep> status_update(FieldUiState& state, FieldUiFrame& frame);
+std::optional<MenuStep> item_detail_update(FieldUiState& state, FieldUiFrame& frame);
+void status_draw(FieldUiState& state, FieldUiFrame& frame);
+
+// The party window: the members that can be called, the candidate's panel and summary.
+void party_window_draw(FieldUiState& state, FieldUiFrame& frame);
+void member_summary_draw(FieldUiState& state, const FieldUiFrame& frame, std::int32_t member, bool bars, float x,
+                         float y);
+
+}  // namespace tovel::fieldui

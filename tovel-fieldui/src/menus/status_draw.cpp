@@ -1,0 +1,228 @@
+// What the Status page and the party window draw: the member's panel, the summary of its
+// record, the worn pieces, the skills and the parameter block; the party window's list of
+// members to call with the candidate's panel and summary.
+#include <algorithm>
+
+#include "tovel/battle/param.h"
+#include "tovel/data/savedata.h"
+#include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/items.h"
+#include "tovel/fieldui/menu_texts.h"
+#include "tovel/fieldui/menus/area_words.h"
+#include "tovel/fieldui/menus/equip.h"
+#include "tovel/fieldui/menus/item.h"
+#include "tovel/fieldui/menus/personal.h"
+#include "tovel/fieldui/menus/status.h"
+#include "tovel/fieldui/panel.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/fieldui/window.h"
+
+namespace tovel::fieldui {
+
+namespace status_paint {
+
+constexpr std::size_t kTitleLayer = 18, kStripLayer = 6, kIconLayer = 4, kCountLayer = 16, kListText = 5;
+constexpr std::size_t kPlain = 7, kHeader = 17, kFull = 22;
+constexpr std::int32_t kCells = 16;
+constexpr std::size_t kCallable = 8736, kFaceFlag = 26481;
+
+void cells(SprPen& pen, std::int32_t w, std::int32_t h, std::int32_t u, std::int32_t v, std::int32_t page) {
+  pen.width = float(w), pen.height = float(h);
+  pen.cell_w = w, pen.cell_h = h, pen.cell_u = u, pen.cell_v = v, pen.page = page;
+}
+
+const Bytes& text_at(const TextList& list, std::int32_t n) {
+  static const Bytes kNone;
+  return n >= 0 && std::size_t(n) < list.size() ? list[std::size_t(n)] : kNone;
+}
+
+Bytes sixteen(std::span<const std::uint8_t> text) {
+  Bytes out;
+  append_menu_text(out, text, kCells);
+  return out;
+}
+
+void line(SprList& l, float x, float y, std::span<const std::uint8_t> text) {
+  l.pen.x = x, l.pen.y = y;
+  l.push_text(text);
+}
+
+// The digits of a value: 1 for 0, at most `most`.
+std::int32_t digits_of(std::uint64_t v, std::int32_t most) {
+  std::int32_t n = 1;
+  while (v >= 10 && n < most) v /= 10, ++n;
+  return n;
+}
+
+// A tenth of a value as the volume shows it: the first truncates, the later ones round
+// down.
+std::int32_t shown_tenth(std::int32_t v, std::int32_t volume) {
+  if (volume == 0 || v >= 0) return v / 10;
+  return -((9 - v) / 10);
+}
+
+}  // namespace status_paint
+
+void member_summary_draw(FieldUiState& state, const FieldUiFrame& frame, std::int32_t member, bool bars, float x,
+                         float y) {
+  MenuController& c = state.ctrl;
+  const SaveData* save = frame.context ? frame.context->save.get() : nullptr;
+  if (!save) return;
+  const auto colours = state.font.colours;
+  const std::size_t r = battle::Param::save_offset(std::size_t(clamp_member(member)));
+  // 1.
+  SprList& counts = c.layers.plain[status_paint::kCountLayer];
+  status_paint::cells(counts.pen, 12, 16, 0, 0, 16);
+  counts.set_sprite(colours, status_paint::kPlain);
+  counts.pen.alpha = c.levels.window;
+  counts.pen.style = 1;
+  // 2.-3. The title: the label and the member's class.
+  SprList& strips = c.layers.plain[status_paint::kStripLayer];
+  status_paint::cells(strips.pen, 128, 16, 0, 0, 1);
+  strips.set_sprite(colours, status_paint::kPlain);
+  strips.pen.alpha = c.levels.text;
+  Bytes title = status_paint::sixteen(status_paint::text_at(state.personal.status_labels, 0));
+  append_menu_text(title, status_paint::text_at(state.personal.status_classes, std::max<std::int32_t>(save->u16_at(r + 216), 0)), status_paint::kCells);
+  // 4.
+  if (bars) {
+    SprList& frames = c.layers.plain[status_paint::kTitleLayer];
+    status_paint::cells(frames.pen, 14, 16, 0, 0, 18);
+    frames.pen.x = x, frames.pen.y = y;
+    static constexpr std::array<std::uint8_t, 5> kFirst{2, 6, 11, 3, 255}, kMiddle{8, 1, 11, 9, 255},
+        kLast{4, 7, 11, 5, 255};
+    draw_bar(frames, 1, 0, kFirst);
+    draw_bar(frames, 3, 3, kMiddle);
+    draw_bar(frames, 2, 0, kLast);
+  }
+  // 5. The rows.
+  const float x1 = x + 10, y1 = y + 8;
+  status_paint::line(strips, x1, y1, title);
+  const auto first = std::int32_t(save->i16_at(r + 14));
+  const auto second = std::int32_t(save->i16_at(r + 16));
+  const std::uint32_t gold = save->u32_at(r + 20);
+  const auto number = [&](float py, std::int32_t n, std::uint64_t v, std::span<const std::uint8_t> unit) {
+    counts.pen.x = x1 + 52, counts.pen.y = py;
+    counts.push_text(digits_text(n, v, false));
+    if (!unit.empty()) counts.push_text(unit);
+  };
+  number(y1, first > 9 ? 2 : 1, std::uint64_t(std::max(first, 0)), {});
+  number(y1 + 17, second >= 100 ? 3 : second > 9 ? 2 : 1, std::uint64_t(std::max(second, 0)),
+         state.personal.fixed_units[0]);
+  number(y1 + 34, status_paint::digits_of(gold, 127), gold, state.personal.fixed_units[1]);
+}
+
+void status_draw(FieldUiState& state, FieldUiFrame& frame) {
+  MenuController& c = state.ctrl;
+  const SaveData* save = frame.context ? frame.context->save.get() : nullptr;
+  if (!save) return;
+  const auto colours = state.font.colours;
+  const PersonalData& personal = state.personal;
+  const auto [slot, card] = status_member(state, frame);
+  const std::int32_t p = clamp_member(card.member);
+  const std::size_t r = battle::Param::save_offset(std::size_t(p));
+  // 3.-4. The panel and the summary.
+  member_panel_draw(state, frame, 39, 0, c.levels.window, slot, card, kPlainTint, 0);
+  member_summary_draw(state, frame, p, false, 40, 80);
+  // 5. The worn pieces by name.
+  SprList& strips = c.layers.plain[status_paint::kStripLayer];
+  status_paint::cells(strips.pen, 128, 16, 0, 0, 1);
+  strips.pen.alpha = c.levels.window;
+  strips.set_sprite(colours, status_paint::kHeader);
+  status_paint::line(strips, 50, 162, status_paint::sixteen(status_paint::text_at(personal.status_labels, 4)));
+  strips.set_sprite(colours, status_paint::kPlain);
+  const std::uint16_t job = save->u16_at(r + 216);
+  const EquipBlock worn = worn_block(*save, p);
+  const std::array<std::pair<std::int32_t, std::int16_t>, 5> pieces = {
+      {{job, worn[kWeaponSlot]}, {6, worn[0]}, {7, worn[1]}, {8, worn[2]}, {9, worn[3]}}};
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const ItemRecord* record = item_record_at(personal, pieces[k].first, pieces[k].second);
+    status_paint::line(strips, 66, float(180 + 17 * k), status_paint::sixteen(record ? std::span<const std::uint8_t>(record->name)
+                                                         : std::span<const std::uint8_t>{}));
+  }
+  // 6. Their icons: the weapon's by job.
+  SprList& icons = c.layers.plain[status_paint::kIconLayer];
+  status_paint::cells(icons.pen, 14, 16, 0, 0x1200, 9);
+  icons.set_sprite(colours, status_paint::kPlain);
+  icons.pen.alpha = c.levels.window;
+  static constexpr std::array<std::uint8_t, 6> kJobIcons{0, 3, 5, 6, 7, 1};
+  const std::array<std::uint8_t, 5> sprites{job < 6 ? kJobIcons[job] : std::uint8_t(0), 9, 12, 11, 13};
+  for (std::size_t k = 0; k < sprites.size(); ++k) {
+    icons.pen.x = 50, icons.pen.y = float(178 + 17 * k);
+    icons.push_sprite(sprites[k]);
+  }
+  // 7. The first 16 skills the member holds, two columns of 8.
+  strips.set_sprite(colours, status_paint::kHeader);
+  status_paint::line(strips, 230, 30, status_paint::sixteen(status_paint::text_at(personal.status_labels, 2)));
+  strips.set_sprite(colours, status_paint::kPlain);
+  std::int32_t k = 0;
+  for (const std::uint16_t id : skill_list(*save, p)) {
+    if (id >= 0x8000 || k >= 16) continue;
+    const auto& tables = personal.menus.tables;
+    const bool known = tables && id < tables->skills.size();
+    status_paint::line(strips, float(230 + 126 * (k / 8)), float(48 + 17 * (k % 8)),
+         status_paint::sixteen(known ? std::span<const std::uint8_t>(tables->skills[id].name) : std::span<const std::uint8_t>{}));
+    ++k;
+  }
+  // 9. The parameter block, every value its own reference.
+  SprList& counts = c.layers.plain[status_paint::kCountLayer];
+  status_paint::cells(counts.pen, 12, 16, 0, 0, 16);
+  counts.set_sprite(colours, status_paint::kPlain);
+  counts.pen.alpha = c.levels.window;
+  constexpr std::array<float, 4> kColumns = {98, 224, 314, 406};
+  for (std::size_t i = 0; i < 16; ++i) {
+    counts.pen.x = kColumns[i / 4], counts.pen.y = float(288 + 17 * (i % 4));
+    counts.push_text(signed_digits_text(3, status_paint::shown_tenth(save->i16_at(r + 72 + 2 * i), personal.volume)));
+  }
+  // 12. The page-turn markers while there is another member to turn to.
+  std::int32_t filled = 0;
+  for (const auto& s : frame.world.party) filled += s ? 1 : 0;
+  if (filled >= 2) {
+    SprList& title = c.layers.plain[status_paint::kTitleLayer];
+    title.set_sprite(colours, status_paint::kPlain);
+    title.pen.alpha = c.levels.window;
+    constexpr std::array<std::pair<std::int32_t, std::array<float, 2>>, 4> kMarkers = {
+        {{4, {24, 200}}, {13, {24, 224}}, {6, {488, 200}}, {12, {488, 224}}}};
+    for (const auto& [kind, at] : kMarkers) {
+      title.pen.x = at[0], title.pen.y = at[1];
+      draw_list_cursor(title, kind, std::uint32_t(frame.frame_counter), frame.cursor_mode);
+    }
+  }
+}
+
+void party_window_draw(FieldUiState& state, FieldUiFrame& frame) {
+  MenuController& c = state.ctrl;
+  const SaveData* save = frame.context ? frame.context->save.get() : nullptr;
+  if (!save) return;
+  // 1.-2. The members that can be called, from the first visible row, at most R + 1.
+  const MenuList& list = menu_list(c.lists, c.current);
+  const std::int32_t first = list.first_row, rows = list.rows_shown;
+  const std::uint32_t callable = save->u32_at(status_paint::kCallable);
+  Bytes names;
+  std::int32_t n = 0;
+  for (std::int32_t m = 0; m <= 17; ++m) {
+    if (((callable >> m) & 1u) == 0 || std::ranges::find(frame.world.party_rows, m) != frame.world.party_rows.end())
+      continue;
+    const std::int32_t number = n++;
+    if (number < first) continue;
+    if (number - first > rows) break;
+    append_menu_text(names, pc_name_text(frame, m), status_paint::kCells);
+  }
+  c.layers.texts[status_paint::kListText] = std::move(names);
+  // 3. The candidate's face; the player's is row 18 until the face flag is set.
+  const std::int32_t candidate = clamp_member(c.status_words.candidate);
+  c.status_words.candidate_face = candidate == 0 && save->u8_at(status_paint::kFaceFlag) == 0 ? 18 : candidate;
+  // 4.-5. The panel shows the candidate at full HP and SP.
+  const std::size_t r = battle::Param::save_offset(std::size_t(candidate));
+  CharaView card;
+  card.name = pc_name_text(frame, candidate);
+  card.member = std::int16_t(candidate);
+  card.hp = card.max_hp = save->u16_at(r + 36);
+  card.sp = card.max_sp = save->u16_at(r + 38);
+  SprList& counts = c.layers.plain[status_paint::kCountLayer];
+  counts.set_sprite(state.font.colours, status_paint::kFull);
+  member_panel_draw(state, frame, 220, 96, c.levels.window, kCandidateSlot, card, kPlainTint, 0);
+  // 6.-7.
+  member_summary_draw(state, frame, candidate, true, 220, 192);
+}
+
+}  // namespace tovel::fieldui
