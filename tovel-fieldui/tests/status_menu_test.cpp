@@ -1,0 +1,217 @@
+// The Status page's grid and slots, its detail button, its drawing of values and skills,
+// the detail page's grid, and the party window's list and candidate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "equip_rig.h"
+#include "item_rig.h"
+#include "tovel/battle/param.h"
+#include "tovel/fieldui/menus/equip.h"
+#include "tovel/fieldui/menus/status.h"
+#include "tovel/fieldui/panel.h"
+
+namespace tovel::fieldui {
+namespace status_menu_tests {
+
+constexpr MenuId kStatus = 8;
+constexpr std::uint32_t kUp = 0x1000, kDown = 0x4000, kLeft = 0x8000, kRight = 0x2000, kL1 = 0x0004, kR1 = 0x0008;
+
+TEST(StatusGrid, TheCursorMovesCellByCell) {
+  struct Case {
+    GridCell from;
+    std::uint32_t pad;
+    std::optional<GridCell> to;
+  } kCases[] = {
+      {{0, 0}, kRight, GridCell{1, 8}},   {{0, 3}, kRight, GridCell{1, 9}},   {{0, 4}, kDown, GridCell{0, 11}},
+      {{0, 4}, kRight, GridCell{1, 10}},  {{0, 0}, kUp, std::nullopt},        {{0, 2}, kLeft, std::nullopt},
+      {{0, 7}, kDown, std::nullopt},      {{1, 3}, kLeft, GridCell{0, 0}},    {{2, 3}, kLeft, GridCell{1, 3}},
+      {{2, 5}, kRight, std::nullopt},     {{1, 9}, kLeft, GridCell{0, 3}},    {{2, 10}, kDown, GridCell{3, 11}},
+      {{1, 7}, kDown, GridCell{1, 8}},    {{3, 11}, kUp, GridCell{2, 10}},    {{1, 11}, kUp, GridCell{0, 4}},
+      {{0, 11}, kLeft, std::nullopt},     {{3, 12}, kRight, std::nullopt},    {{2, 14}, kDown, std::nullopt},
+      {{2, 13}, kUp, GridCell{2, 12}},    {{1, 0}, kUp, std::nullopt},
+      // Right is tested before down when both are held.
+      {{0, 4}, kRight | kDown, GridCell{1, 10}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "(" << c.from.column << ", " << c.from.row << ") pad " << std::hex << c.pad);
+    EXPECT_EQ(status_grid_move(c.from, c.pad), c.to);
+  }
+}
+
+TEST(StatusGrid, TheDetailPagesCursorKeepsToItsCells) {
+  struct Case {
+    GridCell from;
+    std::uint32_t pad;
+    std::optional<GridCell> to;
+  } kCases[] = {
+      {{0, 0}, kRight, GridCell{1, 0}}, {{0, 0}, kDown, GridCell{0, 6}},  {{1, 2}, kLeft, GridCell{0, 0}},
+      {{2, 5}, kDown, GridCell{3, 6}},  {{2, 6}, kUp, GridCell{1, 5}},    {{1, 6}, kUp, GridCell{0, 0}},
+      {{3, 9}, kDown, std::nullopt},    {{0, 3}, kRight, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << "(" << c.from.column << ", " << c.from.row << ")");
+    EXPECT_EQ(detail_grid_move(c.from, c.pad), c.to);
+  }
+}
+
+CharaView member_card(std::int16_t member) {
+  CharaView v;
+  v.member = member;
+  v.name = {'M'};
+  v.hp = v.max_hp = 50;
+  return v;
+}
+
+struct StatusRig : testing::ItemRig {
+  explicit StatusRig(std::size_t filled) : ItemRig(kStatus) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      input.party[i] = i < filled ? std::optional(member_card(std::int16_t(4 * i))) : std::nullopt;
+      input.party_rows[i] = i < filled ? std::int32_t(4 * i) : -1;
+    }
+    state->ctrl.step = 0;
+  }
+  MenuList& menu() { return list(kStatus); }
+};
+
+TEST(StatusPage, LOneAndROneStepThroughTheFilledSlots) {
+  struct Case {
+    const char* name;
+    std::size_t filled;
+    std::vector<std::uint32_t> pads;
+    std::int16_t page;
+    std::size_t sounds;
+  } kCases[] = {
+      {"one slot stays", 1, {kR1, kL1, kR1}, 0, 0},
+      {"three slots wrap forward", 3, {kR1, kR1, kR1}, 0, 3},
+      {"and back", 3, {kL1}, 2, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StatusRig rig(c.filled);
+    rig.run();
+    std::size_t sounds = 0;
+    for (const std::uint32_t pad : c.pads) {
+      rig.run(0, pad);
+      sounds += std::size_t(std::ranges::count(rig.sounds(), 17));
+    }
+    EXPECT_EQ(rig.menu().cursor_column, c.page);
+    EXPECT_EQ(sounds, c.sounds);
+  }
+}
+
+TEST(StatusPage, TriangleOnAWornPieceSelectsItAndAnEmptySlotSelectsMinusOne) {
+  struct Case {
+    const char* name;
+    std::int16_t row;
+    std::uint32_t selected;
+  } kCases[] = {
+      {"the weapon of job 2", 0, 2u << 16 | 31},
+      {"the body piece", 2, 7u << 16 | 12},
+      {"an empty leg slot", 4, 0xFFFFFFFFu},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StatusRig rig(2);
+    rig.run();
+    rig.run(0, kR1);  // the second slot: member 4
+    testing::set_block(rig.save(), 4, {-1, 12, -1, -1, 31});
+    rig.save().set_u16(battle::Param::save_offset(4) + 216, 2);
+    rig.menu().value_x = 0, rig.menu().value_y = c.row;
+    rig.run(0x10);
+    EXPECT_EQ(rig.state->ctrl.item_words.selected_item, c.selected);
+    EXPECT_EQ(rig.state->ctrl.requested, 64);
+    EXPECT_EQ(rig.sounds(), std::vector<std::int32_t>{18});
+  }
+}
+
+TEST(StatusPage, SquareOpensTheMembersItemsAndCancelHandsBack) {
+  StatusRig rig(3);
+  rig.menu().parent = 1;
+  rig.run();
+  rig.run(0, kR1);
+  rig.run(0x80);
+  EXPECT_EQ(rig.state->ctrl.item_words.chosen_member, 1);
+  EXPECT_EQ(rig.state->ctrl.requested, 31);
+  StatusRig back(1);
+  back.list(kStatus).parent = 1;
+  back.run();
+  back.run(back.cancel());
+  EXPECT_EQ(back.state->ctrl.requested, 1);
+  EXPECT_EQ(back.sounds(), std::vector<std::int32_t>{19});
+}
+
+// The texts the count pen holds at the parameter block's first column, in order.
+std::vector<Bytes> block_values(FieldUiState& state) {
+  std::vector<Bytes> out;
+  for (const SprRecord& r : state.ctrl.layers.plain[16].records)
+    if (r.text && r.x == 98 && r.y >= 288) out.push_back(*r.text);
+  return out;
+}
+
+TEST(StatusPage, ATenthIsRoundedDownAfterTheFirstVolume) {
+  for (const auto& [volume, shown] : {std::pair{0, std::string("  -1")}, {1, std::string("  -2")}}) {
+    SCOPED_TRACE(volume);
+    StatusRig rig(1);
+    rig.state->personal.volume = volume;
+    rig.save().set_u16(battle::Param::save_offset(0) + 72, std::uint16_t(-15));
+    FieldUiFrame f = FieldUiFrame::build(rig.input);
+    rig.state->fill_context(f, rig.pad, rig.context, 0);
+    status_draw(*rig.state, f);
+    const auto values = block_values(*rig.state);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0], Bytes(shown.begin(), shown.end()));
+  }
+}
+
+TEST(StatusPage, OnlyTheFirstSixteenHeldSkillsAreDrawn) {
+  StatusRig rig(1);
+  SkillList list;
+  list.fill(0xFFFF);
+  for (std::size_t j = 0; j < 20; ++j) list[j] = j == 1 ? 0xFFFF : std::uint16_t(j);
+  testing::set_skills(rig.save(), 0, list);
+  FieldUiFrame f = FieldUiFrame::build(rig.input);
+  rig.state->fill_context(f, rig.pad, rig.context, 0);
+  status_draw(*rig.state, f);
+  std::size_t skills = 0;
+  for (const SprRecord& r : rig.state->ctrl.layers.plain[6].records)
+    skills += r.text && r.x >= 230 && r.y >= 48 && r.y < 48 + 17 * 8 ? 1 : 0;
+  EXPECT_EQ(skills, 16u);
+}
+
+TEST(PartyWindow, TheListNamesAtMostOneMoreThanTheRowsShown) {
+  StatusRig rig(1);
+  rig.input.party_rows = {0, -1, -1};
+  rig.save().set_u32(8736, 0x3FFFF);
+  rig.list(kStatus).first_row = 2, rig.list(kStatus).rows_shown = 3;
+  FieldUiFrame f = FieldUiFrame::build(rig.input);
+  rig.state->fill_context(f, rig.pad, rig.context, 0);
+  party_window_draw(*rig.state, f);
+  // Members 1 to 17 count from 0; from number 2 on, four names of sixteen cells.
+  EXPECT_EQ(rig.state->ctrl.layers.texts[5].size(), 4u * 16u);
+}
+
+TEST(PartyWindow, ThePlayersFaceFollowsTheFaceFlagAndThePanelIsFull) {
+  for (const std::uint8_t flag : {std::uint8_t(0), std::uint8_t(1)}) {
+    SCOPED_TRACE(int(flag));
+    StatusRig rig(1);
+    rig.state->ctrl.status_words.candidate = 0;
+    rig.save().set_u8(26481, flag);
+    const std::size_t r = battle::Param::save_offset(0);
+    rig.save().set_u16(r + 36, 320);
+    rig.save().set_u16(r + 38, 45);
+    rig.save().set_u16(r + 216, 999);  // a class past the table
+    FieldUiFrame f = FieldUiFrame::build(rig.input);
+    rig.state->fill_context(f, rig.pad, rig.context, 0);
+    party_window_draw(*rig.state, f);
+    EXPECT_EQ(rig.state->ctrl.status_words.candidate_face, flag ? 0 : 18);
+    // Both bars full, without a rest.
+    std::size_t full = 0;
+    for (const SprRecord& s : rig.state->ctrl.layers.panels[kCandidateSlot].records)
+      full += !s.text && s.height == 8 && s.width == 56 ? 1 : 0;
+    EXPECT_EQ(full, 2u);
+  }
+}
+
+}  // namespace status_menu_tests
+}  // namespace tovel::fieldui
