@@ -1,5 +1,5 @@
 // The field HUD's share of a display pass: a focus with its panel and markers, three
-// member panels through their seam, two gauges over characters, a notice, the bracelet
+// member panels, two gauges over characters, a notice, the bracelet
 // and the mail sign, drawn by the HUD's own steps; against the display pass of a frame
 // that gives the HUD nothing to draw, timed in the same run ("ratio" is the HUD's time
 // over that pass's).
@@ -80,6 +80,8 @@ void BM_HudAgainstAQuietDisplayPass(benchmark::State& state) {
         draw_member_hud(*f.ui, frame);
         draw_mail_sign(*f.ui, frame);
         for (SprList& l : f.ui->ctrl.layers.plain) l.records.clear();
+        for (SprList& l : f.ui->ctrl.layers.panels) l.records.clear();
+        for (SprList& l : f.ui->ctrl.layers.faces) l.records.clear();
         f.ui->events.clear();
       }
     });

@@ -10,7 +10,8 @@
 // (a food's) and bytes 41 to 44 the time the time idol ranks. The image's bytes also
 // make the host's record (focus, party, characters, encounter) and the HUD's words, so
 // every frame draws the field HUD, and each frame reads the save's lists. Every read goes
-// through the image's checked accessors, and every frame returns.
+// through the image's checked accessors, and every frame returns. Last, the wearing
+// rules run over the image's members: a preview, a page, the refusal and a swap.
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -27,6 +28,7 @@
 #include "tovel/data/world_tables.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/fieldui/book/mod.h"
+#include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/pc_card.h"
@@ -269,6 +271,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<fieldui::FieldUiEvent> events;
     (void)fieldui::trade_execute(*context.save, state->personal, partner, offers, offer, events);
   }
+  // The wearing rules over the image's own worn indices, jobs and skill words: the
+  // member byte 24 names (past 17 too), the category and index bytes 25 and 26.
+  const fieldui::EquipTables& equipment = state->personal.menus.equipment;
+  const std::int32_t wearer = byte(24) % 20, category = byte(25) % 12;
+  const auto index = std::int16_t(std::int8_t(byte(26)));
+  (void)fieldui::equip_preview(image_save, equipment, wearer, category, index);
+  (void)fieldui::equip_page_list(image_save, equipment, wearer, byte(25) % 6);
+  (void)fieldui::equip_refusal(image_save, wearer, category, std::int8_t(byte(27)), index);
+  fieldui::equip_swap(*context.save, equipment, state->personal.menus.category_order, wearer, category,
+                      std::int8_t(byte(27)), index);
   fieldui::raise_object_counter(*context.save, fieldui::kBoxCounter);
   if (const auto food = fieldui::food_counter(byte(23))) fieldui::raise_object_counter(*context.save, *food);
   const std::array<std::int32_t, 5> places{1, 2, 3, 4, 5};

@@ -213,5 +213,29 @@ TEST(PartyWindow, ThePlayersFaceFollowsTheFaceFlagAndThePanelIsFull) {
   }
 }
 
+TEST(MemberItems, ConfirmOnlySoundsTriangleOpensAPieceAndAnEmptySlotHandsBack) {
+  StatusRig rig(2);
+  rig.state->ctrl.current = rig.state->ctrl.requested = 31;
+  rig.list(31).parent = 8;
+  rig.state->ctrl.item_words.chosen_member = 1;  // member 4
+  rig.list(31).cursor_column = 1;                 // the equipment page
+  rig.set_slot(4, 0, 6, 7, 1);
+  rig.run();
+  const SaveData before = rig.save();
+  rig.run(rig.confirm());
+  EXPECT_EQ(rig.sounds(), std::vector<std::int32_t>{18});
+  EXPECT_TRUE(std::ranges::equal(rig.save().bytes(), before.bytes()));
+  EXPECT_EQ(rig.state->ctrl.requested, 31);
+  rig.run(0x10);
+  EXPECT_EQ(rig.state->ctrl.item_words.selected_item, 7u << 16 | 6u);
+  EXPECT_EQ(rig.state->ctrl.requested, 64);
+  StatusRig gone(1);
+  gone.state->ctrl.current = gone.state->ctrl.requested = 31;
+  gone.list(31).parent = 8;
+  gone.state->ctrl.item_words.chosen_member = 2;
+  gone.run();
+  EXPECT_EQ(gone.state->ctrl.requested, 8);
+}
+
 }  // namespace status_menu_tests
 }  // namespace tovel::fieldui

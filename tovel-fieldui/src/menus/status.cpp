@@ -9,6 +9,7 @@
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/menus/equip.h"
+#include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/menus/personal.h"
 #include "tovel/fieldui/state.h"
 
@@ -306,6 +307,55 @@ std::optional<MenuStep> item_detail_update(FieldUiState& state, FieldUiFrame& fr
     if (const auto h = effect_help(menus, piece.effects, 3 * col + row - 6)) lines = *h;
   }
   show_help(state, frame, lines, false);
+  return std::nullopt;
+}
+
+std::optional<MenuStep> member_items_update(FieldUiState& state, FieldUiFrame& frame) {
+  using status_steps::hand_back, status_steps::kTriangle, status_steps::kDetail;
+  MenuController& c = state.ctrl;
+  MenuList& list = menu_list(c.lists, c.current);
+  // 1.
+  const auto found = party_card_at(frame, c.item_words.chosen_member);
+  const std::int32_t p = found ? clamp_member(found->second.member) : 0;
+  const std::uint32_t pressed = frame.pad ? frame.pad->pressed : 0;
+  switch (c.step) {
+    case 0:
+      // 2. A slot that emptied hands back at once.
+      if (!found) {
+        hand_back(state, list);
+        return std::nullopt;
+      }
+      c.levels.menu_shown = 1;
+      c.cover_state = 1;
+      list.cursor_column = std::clamp<std::int16_t>(list.cursor_column, 0, 4);
+      refresh_item_list(state, frame, p);
+      c.step = 1;
+      return std::nullopt;
+    case 1: break;
+    default: return std::nullopt;
+  }
+  // 3.
+  if (cursor_step_list(state, 5, 0, 0, frame) & 2) c.levels.text = -24;
+  const InventoryEntries entries = refresh_item_list(state, frame, p);
+  const InventoryEntry e = list.cursor_row < 0 || list.cursor_row >= 40 ? InventoryEntry{}
+                                                                          : entries[std::size_t(list.cursor_row)];
+  const bool empty = e.id < 0 && e.kind == 0xFF;
+  // 4. The detail of a piece; the help stays for the next page.
+  if ((pressed & kTriangle) && !empty && e.kind < 10) {
+    push_se(frame, 18);
+    c.item_words.selected_item = std::uint32_t(e.kind & 0xF) << 16 | std::uint32_t(std::int32_t(e.id));
+    goto_menu(state, kDetail);
+    return std::nullopt;
+  }
+  // 5.
+  if (pressed & frame_cancel_mask(frame)) {
+    push_se(frame, 19);
+    hand_back(state, list);
+  } else if (pressed & frame_confirm_mask(frame)) {
+    push_se(frame, 18);
+  }
+  item_description_message(state, frame,
+                           empty ? 0xFFFFFFu : std::uint32_t(e.kind) << 16 | std::uint16_t(e.id) | std::uint32_t(e.count) << 24);
   return std::nullopt;
 }
 

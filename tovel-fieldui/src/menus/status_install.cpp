@@ -1,5 +1,6 @@
 // The status, equipment and party-window menus' slots in the handler table.
 #include "tovel/fieldui/menus/equip.h"
+#include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/menus/status.h"
 #include "tovel/fieldui/state.h"
 
@@ -7,6 +8,7 @@ namespace tovel::fieldui {
 
 void install_status_menus(MenuHandlers& h) {
   h.slot(8) = {&status_update, &status_draw};
+  h.slot(31) = {&member_items_update, &item_menu_draw};
   h.slot(63) = {&equip_update, &equip_draw};
   h.slot(64).update = &item_detail_update;
   h.slot(68).draw = &party_window_draw;

@@ -33,6 +33,8 @@ std::pair<std::int32_t, CharaView> status_member(FieldUiState& state, const Fiel
 
 std::optional<MenuStep> status_update(FieldUiState& state, FieldUiFrame& frame);
 std::optional<MenuStep> item_detail_update(FieldUiState& state, FieldUiFrame& frame);
+// The chosen member's bag, page by page, with the detail button for its equipment.
+std::optional<MenuStep> member_items_update(FieldUiState& state, FieldUiFrame& frame);
 void status_draw(FieldUiState& state, FieldUiFrame& frame);
 
 // The party window: the members that can be called, the candidate's panel and summary.
