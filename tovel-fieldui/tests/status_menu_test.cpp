@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "equip_rig.h"
 #include "item_rig.h"
@@ -235,6 +236,45 @@ TEST(MemberItems, ConfirmOnlySoundsTriangleOpensAPieceAndAnEmptySlotHandsBack) {
   gone.state->ctrl.item_words.chosen_member = 2;
   gone.run();
   EXPECT_EQ(gone.state->ctrl.requested, 8);
+}
+
+// Random pads over random members: every frame returns with the sanitizers quiet, and the
+// preview keeps its sums within -999..999 and its skills in the table's range, whatever the
+// worn indices and words hold.
+TEST(StatusMenusSoak, RandomPadsOverRandomMembers) {
+  std::mt19937 rng(1070);
+  constexpr std::array<std::uint32_t, 12> kPads = {0,      0x1000, 0x4000, 0x8000, 0x2000, 0x0004,
+                                                   0x0008, 0x0010, 0x0080, 0x0020, 0x0040, 0x6000};
+  for (const MenuId id : {MenuId(8), MenuId(31), MenuId(63), MenuId(64), MenuId(77)}) {
+    SCOPED_TRACE(id);
+    StatusRig rig(1 + rng() % 3);
+    rig.state->personal.menus.equipment = testing::small_equip_tables();
+    rig.state->ctrl.current = rig.state->ctrl.requested = id;
+    rig.state->ctrl.status_words.member = std::int16_t(rng() % 22);
+    for (std::int32_t m = 0; m < 18; ++m) {
+      const std::size_t r = battle::Param::save_offset(std::size_t(m));
+      for (std::size_t i = 0; i < 6; ++i) rig.save().set_u16(r + 200 + 2 * i, std::uint16_t(std::int32_t(rng() % 90) - 10));
+      rig.save().set_u16(r + 216, std::uint16_t(rng() % 8));
+      for (std::size_t i = 0; i < 48; ++i) rig.save().set_u16(r + 36 + 2 * i, std::uint16_t(rng()));
+      for (std::size_t j = 0; j < 20; ++j) rig.save().set_u16(skill_slots_offset(m) + 2 * j, std::uint16_t(rng()));
+      for (std::size_t j = 0; j < 8; ++j)
+        rig.set_slot(m, j, std::int16_t(rng() % 80), std::uint8_t(rng() % 12), std::uint8_t(1 + rng() % 99));
+    }
+    for (int f = 0; f < 400; ++f) {
+      rig.run(kPads[rng() % kPads.size()] | (rng() % 7 == 0 ? rig.confirm() : 0), kPads[rng() % kPads.size()]);
+      // Keep the menu under test open when a button handed it on.
+      if (rig.state->ctrl.requested != id) {
+        rig.state->ctrl.current = rig.state->ctrl.requested = id;
+        rig.state->ctrl.window_state = 2, rig.state->ctrl.step = 0;
+      }
+    }
+    const std::int32_t m = rig.state->ctrl.status_words.member;
+    for (std::int32_t k = 0; k < 12; ++k) {
+      const EquipPreview p = equip_preview(rig.save(), rig.state->personal.menus.equipment, m, k, std::int16_t(k * 7 - 1));
+      for (const std::int16_t v : p.totals) EXPECT_TRUE(v >= -999 && v <= 999);
+      for (const PreviewSkill& sk : p.skills) EXPECT_LT(sk.id, 304);
+    }
+  }
 }
 
 }  // namespace status_menu_tests

@@ -273,7 +273,9 @@ std::optional<std::int16_t> equip_refusal(const SaveData& save, std::int32_t mem
 std::optional<MenuStep> equip_update(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
-  SaveData& save = equip_steps::save_in(frame);
+  // Without a save image there is nobody to dress; the menu waits.
+  if (!frame.context || !frame.context->save) return std::nullopt;
+  SaveData& save = *frame.context->save;
   const std::int32_t m = equip_steps::menu_member(state);
   std::vector<std::int32_t> pieces = equip_page_list(save, state.personal.menus.equipment, m, list.cursor_column);
   list.item_count = std::int16_t(pieces.size());
