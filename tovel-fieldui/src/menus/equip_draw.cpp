@@ -12,6 +12,7 @@
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/menus/personal.h"
+#include "tovel/fieldui/menus/status.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/window.h"
 
@@ -19,7 +20,7 @@ namespace tovel::fieldui {
 
 namespace equip_paint {
 
-constexpr std::size_t kTitleLayer = 18, kNameLayer = 6, kIconLayer = 4, kCountLayer = 16;
+constexpr std::size_t kNameLayer = 6, kIconLayer = 4, kCountLayer = 16;
 constexpr std::size_t kPlain = 7, kHigher = 20, kLower = 23;
 constexpr std::int32_t kNameCells = 16;
 
@@ -100,19 +101,9 @@ void equip_draw(FieldUiState& state, FieldUiFrame& frame) {
     const std::int32_t a = std::min(then, 990), b = std::min(now, 990);
     counts.set_sprite(colours, a > b ? equip_paint::kHigher : then < b ? equip_paint::kLower : equip_paint::kPlain);
     counts.pen.x = kColumns[i / 4], counts.pen.y = float(288 + 17 * (i % 4));
-    const std::int32_t shown_value = state.personal.volume == 0 ? then / 10 : (then >= 0 ? then / 10 : -((9 - then) / 10));
-    counts.push_text(signed_digits_text(3, shown_value));
+    counts.push_text(signed_digits_text(3, shown_tenth(then, state.personal.volume)));
   }
-  // The page-turn markers.
-  SprList& title = c.layers.plain[equip_paint::kTitleLayer];
-  title.set_sprite(colours, equip_paint::kPlain);
-  title.pen.alpha = c.levels.window;
-  constexpr std::array<std::pair<std::int32_t, std::array<float, 2>>, 4> kMarkers = {
-      {{4, {24, 200}}, {13, {24, 224}}, {6, {488, 200}}, {12, {488, 224}}}};
-  for (const auto& [kind, at] : kMarkers) {
-    title.pen.x = at[0], title.pen.y = at[1];
-    draw_list_cursor(title, kind, std::uint32_t(frame.frame_counter), frame.cursor_mode);
-  }
+  draw_page_markers(state, frame);
 }
 
 }  // namespace tovel::fieldui

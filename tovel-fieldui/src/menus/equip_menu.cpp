@@ -11,6 +11,7 @@
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/personal.h"
 #include "tovel/fieldui/state.h"
+#include "item_flow.h"
 
 namespace tovel::fieldui {
 
@@ -151,12 +152,6 @@ void rebuild_help(FieldUiState& state, const FieldUiFrame& frame, const MenuList
   state.ctrl.box.position = {39, 334};
 }
 
-void close_help(FieldUiState& state) {
-  desktop::MessageBox& box = state.ctrl.box;
-  if (box.window_state == 1 || box.window_state == 2) box.window_state = 4, box.hold = desktop::MessageBox::kHoldNormal;
-  box.mode = 4;
-}
-
 void input_step(FieldUiState& state, FieldUiFrame& frame, MenuList& list, std::vector<std::int32_t>& pieces) {
   MenuController& c = state.ctrl;
   SaveData& save = save_in(frame);
@@ -188,7 +183,7 @@ void input_step(FieldUiState& state, FieldUiFrame& frame, MenuList& list, std::v
   // 3. The buttons, the first that matches.
   if (pad.pressed & frame_cancel_mask(frame)) {
     push_se(frame, 19);
-    close_help(state);
+    item_flow::close_message(state);
     c.requested = static_cast<MenuId>(list.parent);
     c.window_state = 3;
     c.step = 0, c.sub_counter = 0;
@@ -223,7 +218,7 @@ void input_step(FieldUiState& state, FieldUiFrame& frame, MenuList& list, std::v
       else
         chosen = worn_in(save, m, category);
       c.item_words.selected_item = std::uint32_t(chosen) | std::uint32_t(category) << 16;
-      close_help(state);
+      item_flow::close_message(state);
       push_se(frame, 18);
       goto_menu(state, kDetailPage);
       return;
@@ -309,7 +304,7 @@ std::optional<MenuStep> equip_update(FieldUiState& state, FieldUiFrame& frame) {
     }
     case 11:
       if (step_own_box(state, frame) != 0) {
-        equip_steps::close_help(state);
+        item_flow::close_message(state);
         c.window_state = 1;
         c.levels.menu_shown = 1;
         c.step = 0;

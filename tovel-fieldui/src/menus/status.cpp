@@ -12,6 +12,7 @@
 #include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/menus/personal.h"
 #include "tovel/fieldui/state.h"
+#include "item_flow.h"
 
 namespace tovel::fieldui {
 
@@ -23,12 +24,6 @@ constexpr MenuId kMemberItems = 31, kDetail = 64;
 
 using Cell = std::optional<GridCell>;
 Cell at(std::int32_t c, std::int32_t r) { return GridCell{std::int16_t(c), std::int16_t(r)}; }
-
-void close_box(FieldUiState& state) {
-  desktop::MessageBox& box = state.ctrl.box;
-  if (box.window_state == 1 || box.window_state == 2) box.window_state = 4, box.hold = desktop::MessageBox::kHoldNormal;
-  box.mode = 4;
-}
 
 void hand_back(FieldUiState& state, const MenuList& list) {
   MenuController& c = state.ctrl;
@@ -177,7 +172,7 @@ std::pair<std::int32_t, CharaView> status_member(FieldUiState& state, const Fiel
 
 std::optional<MenuStep> status_update(FieldUiState& state, FieldUiFrame& frame) {
   using status_steps::kL1, status_steps::kR1, status_steps::kTriangle, status_steps::kSquare, status_steps::kDetail,
-      status_steps::kMemberItems, status_steps::close_box, status_steps::hand_back, status_steps::save_of,
+      status_steps::kMemberItems, status_steps::hand_back, status_steps::save_of,
       status_steps::item_value, status_steps::status_help;
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
@@ -219,7 +214,7 @@ std::optional<MenuStep> status_update(FieldUiState& state, FieldUiFrame& frame) 
   // 4. The rest of the frame still runs after a cancel.
   if (pressed & frame_cancel_mask(frame)) {
     push_se(frame, 19);
-    close_box(state);
+    item_flow::close_message(state);
     hand_back(state, list);
   }
   const SaveData* save = save_of(frame);
@@ -236,13 +231,13 @@ std::optional<MenuStep> status_update(FieldUiState& state, FieldUiFrame& frame) 
     } else {
       selected = item_value(5 + cell.row, save->i16_at(r + 200 + 2 * std::size_t(cell.row - 1)));
     }
-    close_box(state);
+    item_flow::close_message(state);
     goto_menu(state, kDetail);
   } else if (pressed & kSquare) {
     // 6.
     push_se(frame, 18);
     c.item_words.chosen_member = page;
-    close_box(state);
+    item_flow::close_message(state);
     goto_menu(state, kMemberItems);
   } else if (help) {
     // 7.
@@ -254,7 +249,7 @@ std::optional<MenuStep> status_update(FieldUiState& state, FieldUiFrame& frame) 
 }
 
 std::optional<MenuStep> item_detail_update(FieldUiState& state, FieldUiFrame& frame) {
-  using status_steps::close_box, status_steps::hand_back, status_steps::help_entry, status_steps::skill_help,
+  using status_steps::hand_back, status_steps::help_entry, status_steps::skill_help,
       status_steps::effect_help, status_steps::show_help;
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
@@ -275,7 +270,7 @@ std::optional<MenuStep> item_detail_update(FieldUiState& state, FieldUiFrame& fr
   }
   if (pressed & frame_cancel_mask(frame)) {
     push_se(frame, 19);
-    close_box(state);
+    item_flow::close_message(state);
     hand_back(state, list);
     return std::nullopt;
   }

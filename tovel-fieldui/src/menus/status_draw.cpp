@@ -54,14 +54,25 @@ std::int32_t digits_of(std::uint64_t v, std::int32_t most) {
   return n;
 }
 
-// A tenth of a value as the volume shows it: the first truncates, the later ones round
-// down.
+}  // namespace status_paint
+
 std::int32_t shown_tenth(std::int32_t v, std::int32_t volume) {
   if (volume == 0 || v >= 0) return v / 10;
   return -((9 - v) / 10);
 }
 
-}  // namespace status_paint
+void draw_page_markers(FieldUiState& state, const FieldUiFrame& frame) {
+  MenuController& c = state.ctrl;
+  SprList& title = c.layers.plain[status_paint::kTitleLayer];
+  title.set_sprite(state.font.colours, status_paint::kPlain);
+  title.pen.alpha = c.levels.window;
+  constexpr std::array<std::pair<std::int32_t, std::array<float, 2>>, 4> kMarkers = {
+      {{4, {24, 200}}, {13, {24, 224}}, {6, {488, 200}}, {12, {488, 224}}}};
+  for (const auto& [kind, at] : kMarkers) {
+    title.pen.x = at[0], title.pen.y = at[1];
+    draw_list_cursor(title, kind, std::uint32_t(frame.frame_counter), frame.cursor_mode);
+  }
+}
 
 void member_summary_draw(FieldUiState& state, const FieldUiFrame& frame, std::int32_t member, bool bars, float x,
                          float y) {
@@ -171,22 +182,12 @@ void status_draw(FieldUiState& state, FieldUiFrame& frame) {
   constexpr std::array<float, 4> kColumns = {98, 224, 314, 406};
   for (std::size_t i = 0; i < 16; ++i) {
     counts.pen.x = kColumns[i / 4], counts.pen.y = float(288 + 17 * (i % 4));
-    counts.push_text(signed_digits_text(3, status_paint::shown_tenth(save->i16_at(r + 72 + 2 * i), personal.volume)));
+    counts.push_text(signed_digits_text(3, shown_tenth(save->i16_at(r + 72 + 2 * i), personal.volume)));
   }
   // 12. The page-turn markers while there is another member to turn to.
   std::int32_t filled = 0;
   for (const auto& s : frame.world.party) filled += s ? 1 : 0;
-  if (filled >= 2) {
-    SprList& title = c.layers.plain[status_paint::kTitleLayer];
-    title.set_sprite(colours, status_paint::kPlain);
-    title.pen.alpha = c.levels.window;
-    constexpr std::array<std::pair<std::int32_t, std::array<float, 2>>, 4> kMarkers = {
-        {{4, {24, 200}}, {13, {24, 224}}, {6, {488, 200}}, {12, {488, 224}}}};
-    for (const auto& [kind, at] : kMarkers) {
-      title.pen.x = at[0], title.pen.y = at[1];
-      draw_list_cursor(title, kind, std::uint32_t(frame.frame_counter), frame.cursor_mode);
-    }
-  }
+  if (filled >= 2) draw_page_markers(state, frame);
 }
 
 void party_window_draw(FieldUiState& state, FieldUiFrame& frame) {

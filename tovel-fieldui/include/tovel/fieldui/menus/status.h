@@ -37,6 +37,12 @@ std::optional<MenuStep> item_detail_update(FieldUiState& state, FieldUiFrame& fr
 std::optional<MenuStep> member_items_update(FieldUiState& state, FieldUiFrame& frame);
 void status_draw(FieldUiState& state, FieldUiFrame& frame);
 
+// A tenth of a parameter as the volume shows it: the first volume truncates, the later
+// ones round down.
+std::int32_t shown_tenth(std::int32_t value, std::int32_t volume);
+// The four page-turn markers at both sides of a status page.
+void draw_page_markers(FieldUiState& state, const FieldUiFrame& frame);
+
 // The party window: the members that can be called, the candidate's panel and summary.
 void party_window_draw(FieldUiState& state, FieldUiFrame& frame);
 void member_summary_draw(FieldUiState& state, const FieldUiFrame& frame, std::int32_t member, bool bars, float x,
