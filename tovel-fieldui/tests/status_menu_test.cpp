@@ -277,5 +277,26 @@ TEST(StatusMenusSoak, RandomPadsOverRandomMembers) {
   }
 }
 
+TEST(StatusPage, AddedEffectsShowWhatStaysComesAndGoes) {
+  StatusRig rig(1);
+  rig.state->personal.menus.effect_names = {{'a'}, {'b'}, {'c'}, {'d'}, {'e'}};
+  const std::array<std::int16_t, 5> now{1, 0, 3, 0, 0}, next{2, 4, 0, 0, 0};
+  effect_cells_draw(*rig.state, 220, 196, &now, &next);
+  const auto& r = rig.state->ctrl.layers.plain[6].records;
+  ASSERT_EQ(r.size(), 4u);  // the header, then a (kept), b (gained), c (lost)
+  const auto colour = [&](std::size_t n) {
+    const ColourRow& c = rig.state->font.colours[n];
+    return std::array<std::uint8_t, 3>{c[0], c[1], c[2]};
+  };
+  EXPECT_EQ(r[1].colour, colour(7));
+  EXPECT_EQ(r[2].colour, colour(20));
+  EXPECT_EQ(r[3].colour, colour(23));
+  EXPECT_EQ(r[3].x, 230);
+  EXPECT_EQ(r[3].y, 196 + 18 + 34);
+  rig.state->ctrl.layers.plain[6].records.clear();
+  effect_cells_draw(*rig.state, 220, 196, &now, nullptr);
+  EXPECT_EQ(rig.state->ctrl.layers.plain[6].records.size(), 3u);
+}
+
 }  // namespace status_menu_tests
 }  // namespace tovel::fieldui

@@ -88,6 +88,11 @@ void equip_draw(FieldUiState& state, FieldUiFrame& frame) {
     names.push_text(line);
     ++k;
   }
+  // The added effects: the party slot's words now beside the preview's.
+  std::optional<std::array<std::int16_t, 5>> now;
+  for (std::size_t i = 0; i < frame.world.party_rows.size(); ++i)
+    if (frame.world.party_rows[i] == m && frame.world.party[i]) now = frame.world.party[i]->effects;
+  effect_cells_draw(state, 220, 196, now ? &*now : nullptr, &preview.effects);
   // The grid: the member's values now beside the totals with the piece, each total
   // coloured by whether it rises or falls.
   SprList& counts = c.layers.plain[equip_paint::kCountLayer];

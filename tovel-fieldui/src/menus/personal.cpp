@@ -145,6 +145,7 @@ PersonalMenus personal_menus(const FieldUi& f, const std::shared_ptr<const battl
   m.status_beff = messages(f.status_beff);
   m.status_help = messages(f.status_help);
   m.equip_warnings = messages(f.equip_warn);
+  for (const Texts& row : f.status_beff) m.effect_names.push_back(entry(row, 3));
   m.equip_change = texts(f.equip_change);
   if (!f.equip_warn.empty()) m.equip_warn = two(f.equip_warn[0]);
   const std::span<const fieldui::CategoryRows> order(f.category_order);

@@ -22,7 +22,7 @@ namespace tovel::fieldui {
 namespace status_paint {
 
 constexpr std::size_t kTitleLayer = 18, kStripLayer = 6, kIconLayer = 4, kCountLayer = 16, kListText = 5;
-constexpr std::size_t kPlain = 7, kHeader = 17, kFull = 22;
+constexpr std::size_t kPlain = 7, kHeader = 17, kGained = 20, kLost = 23, kFull = 22;
 constexpr std::int32_t kCells = 16;
 constexpr std::size_t kCallable = 8736, kFaceFlag = 26481;
 
@@ -59,6 +59,38 @@ std::int32_t digits_of(std::uint64_t v, std::int32_t most) {
 std::int32_t shown_tenth(std::int32_t v, std::int32_t volume) {
   if (volume == 0 || v >= 0) return v / 10;
   return -((9 - v) / 10);
+}
+
+void effect_cells_draw(FieldUiState& state, float x, float y, const std::array<std::int16_t, 5>* current,
+                       const std::array<std::int16_t, 5>* next) {
+  MenuController& c = state.ctrl;
+  const auto colours = state.font.colours;
+  SprList& strips = c.layers.plain[status_paint::kStripLayer];
+  status_paint::cells(strips.pen, 128, 16, 0, 0, 1);
+  strips.pen.alpha = c.levels.window;
+  strips.set_sprite(colours, status_paint::kHeader);
+  status_paint::line(strips, x + 10, y, status_paint::sixteen(status_paint::text_at(state.personal.status_labels, 3)));
+  const TextList& names = state.personal.menus.effect_names;
+  std::int32_t shown = 0;
+  for (std::size_t k = 0; k < 5; ++k) {
+    const bool now = current && (*current)[k] != 0, then = next && (*next)[k] != 0;
+    std::size_t colour = status_paint::kPlain;
+    if (current && next) {
+      if (!now && !then) continue;
+      colour = then ? (now ? status_paint::kPlain : status_paint::kGained) : status_paint::kLost;
+    } else if (current) {
+      if (!now) continue;
+    } else if (next) {
+      if (!then) continue;
+      colour = status_paint::kGained;
+    } else {
+      continue;
+    }
+    strips.set_sprite(colours, colour);
+    status_paint::line(strips, x + 10 + float(126 * (shown / 3)), y + 18 + float(17 * (shown % 3)),
+                       status_paint::sixteen(status_paint::text_at(names, std::int32_t(k))));
+    ++shown;
+  }
 }
 
 void draw_page_markers(FieldUiState& state, const FieldUiFrame& frame) {
@@ -174,6 +206,8 @@ void status_draw(FieldUiState& state, FieldUiFrame& frame) {
          status_paint::sixteen(known ? std::span<const std::uint8_t>(tables->skills[id].name) : std::span<const std::uint8_t>{}));
     ++k;
   }
+  // 8. The added effects the member carries now.
+  effect_cells_draw(state, 220, 196, &card.effects, nullptr);
   // 9. The parameter block, every value its own reference.
   SprList& counts = c.layers.plain[status_paint::kCountLayer];
   status_paint::cells(counts.pen, 12, 16, 0, 0, 16);

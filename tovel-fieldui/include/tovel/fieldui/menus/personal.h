@@ -154,6 +154,8 @@ struct PersonalMenus {
   EquipTables equipment;
   // Every entry of the status help and of the equipment refusals, three lines each.
   MessageList status_help, equip_warnings;
+  // The names of the five added effects (each effect's fourth line).
+  TextList effect_names;
 };
 
 struct GateRefusalCopy {

@@ -3,6 +3,7 @@
 // (31) and the detail page of one piece of equipment (64), with the drawing the
 // equipment menu shares, and the party window (68 and 77) with the member summary the
 // Status page draws too.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -40,6 +41,10 @@ void status_draw(FieldUiState& state, FieldUiFrame& frame);
 // A tenth of a parameter as the volume shows it: the first volume truncates, the later
 // ones round down.
 std::int32_t shown_tenth(std::int32_t value, std::int32_t volume);
+// The added-effect cells at (x, y): the header, then each effect shown by the current
+// words (plain), the new ones (gained 20, lost 23) or both, three a column.
+void effect_cells_draw(FieldUiState& state, float x, float y, const std::array<std::int16_t, 5>* current,
+                       const std::array<std::int16_t, 5>* next);
 // The four page-turn markers at both sides of a status page.
 void draw_page_markers(FieldUiState& state, const FieldUiFrame& frame);
 
