@@ -7,6 +7,7 @@
 #include "fieldui_fixture.h"
 #include "picture.h"
 #include "tovel/data/savedata.h"
+#include "tovel/desktop/mail.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/fieldui/items.h"
 #include "tovel/fieldui/menus/breeder.h"
