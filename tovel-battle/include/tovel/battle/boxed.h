@@ -43,4 +43,32 @@ class Box {
   std::unique_ptr<T> ptr_;
 };
 
+// A box of a record whose type its owner chooses: the record copies itself (`clone`) and
+// compares itself (`same`) through its base, so a copy of the holder still shares nothing.
+template <class Base>
+class CloneBox {
+ public:
+  CloneBox() = default;
+  explicit CloneBox(std::unique_ptr<Base> value) : ptr_(std::move(value)) {}
+  CloneBox(const CloneBox& other) : ptr_(other.ptr_ ? other.ptr_->clone() : nullptr) {}
+  CloneBox(CloneBox&&) noexcept = default;
+  CloneBox& operator=(const CloneBox& other) {
+    if (this != &other) ptr_ = other.ptr_ ? other.ptr_->clone() : nullptr;
+    return *this;
+  }
+  CloneBox& operator=(CloneBox&&) noexcept = default;
+  ~CloneBox() = default;
+
+  explicit operator bool() const { return ptr_ != nullptr; }
+  Base* get() const { return ptr_.get(); }
+  void reset() { ptr_.reset(); }
+  friend bool operator==(const CloneBox& a, const CloneBox& b) {
+    if (!a.ptr_ || !b.ptr_) return a.ptr_ == b.ptr_;
+    return a.ptr_->same(*b.ptr_);
+  }
+
+ private:
+  std::unique_ptr<Base> ptr_;
+};
+
 }  // namespace tovel::battle

@@ -31,11 +31,13 @@ struct FoeRecord {
   FoeRow row;
   SharedParam shared;
   Box<Boss> boss;
+  bool operator==(const FoeRecord&) const = default;
 };
 
 struct InlineRecord {
   CharaHead head;
   ParamBlock block;
+  bool operator==(const InlineRecord&) const = default;
 };
 
 // The source tags are the console's: 0 member, 1 foe, 2 inline.
@@ -98,6 +100,7 @@ struct Chara {
   std::int16_t action_word = 0;
   std::uint32_t action_rate = ps2f::kOne;
   std::int32_t action_target = -1;
+  bool operator==(const Chara&) const = default;
 
   static Chara new_member(Param param);
   static Chara new_foe(FoeRow row);

@@ -6,6 +6,7 @@
 // and shares only the definition.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,11 +95,23 @@ struct BossSystemOps {
   Box<Boss> (*change_form)(BossSystem& system, BossPart& part, BattleCtx& ctx) = nullptr;
 };
 
-// One system state of a body: its kind, its boxed state bytes and its kind's operations.
+// The state of a system kind that owns more than bytes: clips, lists and the nested
+// bodies of a fight's minions, brothers and forms. Its kind's module defines it; copying
+// the system copies it whole, every nested body with its own systems.
+class SystemState {
+ public:
+  virtual ~SystemState() = default;
+  virtual std::unique_ptr<SystemState> clone() const = 0;
+  virtual bool same(const SystemState& other) const = 0;
+};
+
+// One system state of a body: its kind, its boxed state bytes and its kind's operations,
+// and the owned state of a kind that holds more.
 struct BossSystem {
   std::uint8_t kind = 0;
   Box<std::vector<std::uint8_t>> state;
   const BossSystemOps* ops = nullptr;
+  CloneBox<SystemState> owned;
   bool operator==(const BossSystem&) const = default;
 };
 
