@@ -5,31 +5,11 @@
 
 #include <fmt/core.h>
 
+#include "tovel/battle/collect.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/party_chat_tables.h"
-#include "tovel/data/sjis.h"
 
 namespace tovel::battle {
-namespace {
-
-ChatList encode_optional_list(const ChatLines& lines) {
-  ChatList out;
-  out.reserve(lines.size());
-  for (const auto& text : lines) {
-    if (text) out.emplace_back(sjis::encode(*text));
-    else out.emplace_back(std::nullopt);
-  }
-  return out;
-}
-
-std::vector<Bytes> encode_list(const std::vector<std::string_view>& texts) {
-  std::vector<Bytes> out;
-  out.reserve(texts.size());
-  for (const std::string_view text : texts) out.push_back(sjis::encode(text));
-  return out;
-}
-
-}  // namespace
 
 std::optional<ByteView> ChatTables::line(std::uint32_t key, std::int32_t index) const {
   const auto it = by_address.find(key);
@@ -65,15 +45,15 @@ ChatTables build_chat_tables(const PartyChat& group) {
     if constexpr (std::is_same_v<std::decay_t<decltype(member)>, ChatLines>) {
       if (i < kChatKeys.size()) {
         if (name != kChatKeys[i].name) tovel::fatal(fmt::format("party chat member {} is not {}", name, kChatKeys[i].name));
-        out.by_address.insert_or_assign(kChatKeys[i].key, encode_optional_list(member));
+        out.by_address.insert_or_assign(kChatKeys[i].key, sjis_encode_optional_list(member));
         return;
       }
       const std::size_t u = i - kChatKeys.size();
       if (u >= std::size(unkeyed) || name != unkeyed[u].first) tovel::fatal(fmt::format("party chat member {} out of place", name));
-      *unkeyed[u].second = encode_optional_list(member);
+      *unkeyed[u].second = sjis_encode_optional_list(member);
     } else {
-      if (name == "attribute_str") out.attribute_str = encode_list(member);
-      else if (name == "attribute_str2") out.attribute_str2 = encode_list(member);
+      if (name == "attribute_str") out.attribute_str = sjis_encode_list(member);
+      else if (name == "attribute_str2") out.attribute_str2 = sjis_encode_list(member);
       else tovel::fatal(fmt::format("party chat member {} out of place", name));
     }
   });

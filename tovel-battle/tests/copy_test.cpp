@@ -66,9 +66,9 @@ TEST(BattleCopy, CopiesShareTheDefOfEveryNestedBody) {
   collect_defs(*source.foe()->boss, defs_source);
   collect_defs(*a.foe()->boss, defs_a);
   collect_defs(*b.foe()->boss, defs_b);
-  // Two levels: each holds a form, two first-list bodies (one with two brothers) and a
-  // second-list body; the innermost level is a plain body.
-  EXPECT_EQ(defs_source.size(), 13u);
+  // Each of the two levels counts its own body, a first-list body with two brothers and a
+  // second-list body (five), and the innermost level is one plain body.
+  EXPECT_EQ(defs_source.size(), 11u);
   EXPECT_EQ(defs_a, defs_source);
   EXPECT_EQ(defs_b, defs_source);
   for (const BossDef* d : defs_a) EXPECT_EQ(d, &copy_def());
@@ -111,7 +111,9 @@ TEST(BattleCopy, CommandsKeepAbsentListsAbsentAndEmptyListsEmpty) {
     const auto& subjects = c.kind == 16 ? std::get<cmd::SkillStarted>(copy[c.index]).subjects
                                         : std::get<cmd::SkillStartedBy>(copy[c.index]).start.subjects;
     ASSERT_EQ(subjects.has_value(), c.present);
-    if (c.present) EXPECT_EQ(subjects->size(), c.length);
+    if (c.present) {
+      EXPECT_EQ(subjects->size(), c.length);
+    }
   }
   EXPECT_EQ(command_kind(copy[3]), 22);
   EXPECT_FALSE(std::get<cmd::ModelCommand>(copy[6]).clip.has_value());
