@@ -169,7 +169,7 @@ TEST(ShotTask, ATravellingShotFliesOnUntilItHits) {
   // The console normalise is a little short of unit length.
   EXPECT_NEAR(std::bit_cast<float>(s[1].at.x), 1050.0f, 0.01f);
   EXPECT_EQ(s[1].at.y, 0u);
-  EXPECT_EQ(s[1].a, 0x3FC90FDBu);  // half a turn of pi
+  EXPECT_EQ(s[1].a, 0x3FC90FDBu);  // pi / 2
   EXPECT_EQ(shot.position.x, f32(1120));
   EXPECT_EQ(rand.left(), 0u);
 }

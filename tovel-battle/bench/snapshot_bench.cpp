@@ -1,0 +1,65 @@
+// The attacker snapshots a hit is resolved with: 30 ordinary foes (target 30 us) and a
+// boss three forms deep whose systems hold nested bodies, every body with its pool made
+// (target 0.3 ms). The peer is copying a member slot, as many times as there are
+// snapshots in the case; "ratio" is our time over the peer's.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "battle_kit.h"
+#include "copy_kit.h"
+#include "wall_timer.h"
+#include "tovel/battle/scene.h"
+#include "tovel/battle/snapshot.h"
+
+namespace tovel::battle {
+namespace {
+
+using tovel::bench::time_ns;
+
+void run_snapshots(benchmark::State& state, const Scene& scene, const std::vector<Slot>& attackers) {
+  const Chara member = testkit::member_slot();
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    ours += time_ns([&] {
+      for (const Slot s : attackers) {
+        Chara copy = snapshot(scene, s);
+        benchmark::DoNotOptimize(copy);
+      }
+    });
+    theirs += time_ns([&] {
+      for (std::size_t i = 0; i < attackers.size(); ++i) {
+        Chara copy = member;
+        benchmark::DoNotOptimize(copy);
+      }
+    });
+    benchmark::ClobberMemory();
+    ++rounds;
+    state.SetIterationTime(ours * 1e-9 / static_cast<double>(rounds));
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["snapshots_us"] = ours * 1e-3 / n;
+  state.counters["peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+}
+
+void BM_ThirtyFoeSnapshots(benchmark::State& state) {
+  testkit::SceneBuilder b;
+  std::vector<Slot> foes;
+  for (Slot i = 0; i < 30; ++i) {
+    b.slot(testkit::plain_foe());
+    foes.push_back(i);
+  }
+  run_snapshots(state, b.build(), foes);
+}
+BENCHMARK(BM_ThirtyFoeSnapshots)->UseManualTime();
+
+void BM_ThreeFormBossSnapshot(benchmark::State& state) {
+  const Scene scene = testkit::SceneBuilder().slot(testkit::boss_foe(3)).build();
+  run_snapshots(state, scene, {0});
+}
+BENCHMARK(BM_ThreeFormBossSnapshot)->UseManualTime();
+
+}  // namespace
+}  // namespace tovel::battle
