@@ -61,5 +61,30 @@ void BM_ThreeFormBossSnapshot(benchmark::State& state) {
 }
 BENCHMARK(BM_ThreeFormBossSnapshot)->UseManualTime();
 
+// One body's made pool alone, against the same member-slot copy: the share of the boss
+// snapshot its sixteen pools take.
+void BM_OneMadePoolCopy(benchmark::State& state) {
+  const Boss body = testkit::plain_body(1);
+  const Chara member = testkit::member_slot();
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    ours += time_ns([&] {
+      ObjectPool copy = body.part.pool;
+      benchmark::DoNotOptimize(copy);
+    });
+    theirs += time_ns([&] {
+      Chara copy = member;
+      benchmark::DoNotOptimize(copy);
+    });
+    ++rounds;
+    state.SetIterationTime(ours * 1e-9 / static_cast<double>(rounds));
+  }
+  state.counters["pool_us"] = ours * 1e-3 / static_cast<double>(rounds);
+  state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(rounds);
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_OneMadePoolCopy)->UseManualTime();
+
 }  // namespace
 }  // namespace tovel::battle

@@ -36,7 +36,7 @@ TEST(FlareSource, NamesTheWholeSceneOrOnePlacedObject) {
       {0, 0, std::nullopt, {}, 0},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.kind << "/" << c.index);
+    SCOPED_TRACE(::testing::Message() << c.kind << "/" << c.index);
     const std::optional<FlareDraw> d = flare_source(scene, {c.kind, c.index}, keys);
     ASSERT_EQ(d.has_value(), c.objects.has_value());
     if (!d) continue;
