@@ -17,19 +17,16 @@ namespace {
 
 using tovel::bench::time_ns;
 
-void run_snapshots(benchmark::State& state, const Scene& scene, const std::vector<Slot>& attackers) {
+// Times `ours` and the peer's member-slot copy, `peers` times, alternately.
+template <class F>
+void run_beside_member_copies(benchmark::State& state, const char* counter, std::size_t peers, F&& ours_fn) {
   const Chara member = testkit::member_slot();
   double ours = 0, theirs = 0;
   std::int64_t rounds = 0;
   for (auto _ : state) {
-    ours += time_ns([&] {
-      for (const Slot s : attackers) {
-        Chara copy = snapshot(scene, s);
-        benchmark::DoNotOptimize(copy);
-      }
-    });
+    ours += time_ns(ours_fn);
     theirs += time_ns([&] {
-      for (std::size_t i = 0; i < attackers.size(); ++i) {
+      for (std::size_t i = 0; i < peers; ++i) {
         Chara copy = member;
         benchmark::DoNotOptimize(copy);
       }
@@ -39,9 +36,18 @@ void run_snapshots(benchmark::State& state, const Scene& scene, const std::vecto
     state.SetIterationTime(ours * 1e-9 / static_cast<double>(rounds));
   }
   const double n = static_cast<double>(rounds);
-  state.counters["snapshots_us"] = ours * 1e-3 / n;
+  state.counters[counter] = ours * 1e-3 / n;
   state.counters["peer_us"] = theirs * 1e-3 / n;
   state.counters["ratio"] = ours / theirs;
+}
+
+void run_snapshots(benchmark::State& state, const Scene& scene, const std::vector<Slot>& attackers) {
+  run_beside_member_copies(state, "snapshots_us", attackers.size(), [&] {
+    for (const Slot s : attackers) {
+      Chara copy = snapshot(scene, s);
+      benchmark::DoNotOptimize(copy);
+    }
+  });
 }
 
 void BM_ThirtyFoeSnapshots(benchmark::State& state) {
@@ -65,24 +71,10 @@ BENCHMARK(BM_ThreeFormBossSnapshot)->UseManualTime();
 // snapshot its sixteen pools take.
 void BM_OneMadePoolCopy(benchmark::State& state) {
   const Boss body = testkit::plain_body(1);
-  const Chara member = testkit::member_slot();
-  double ours = 0, theirs = 0;
-  std::int64_t rounds = 0;
-  for (auto _ : state) {
-    ours += time_ns([&] {
-      ObjectPool copy = body.part.pool;
-      benchmark::DoNotOptimize(copy);
-    });
-    theirs += time_ns([&] {
-      Chara copy = member;
-      benchmark::DoNotOptimize(copy);
-    });
-    ++rounds;
-    state.SetIterationTime(ours * 1e-9 / static_cast<double>(rounds));
-  }
-  state.counters["pool_us"] = ours * 1e-3 / static_cast<double>(rounds);
-  state.counters["peer_us"] = theirs * 1e-3 / static_cast<double>(rounds);
-  state.counters["ratio"] = ours / theirs;
+  run_beside_member_copies(state, "pool_us", 1, [&] {
+    ObjectPool copy = body.part.pool;
+    benchmark::DoNotOptimize(copy);
+  });
 }
 BENCHMARK(BM_OneMadePoolCopy)->UseManualTime();
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tovel/battle/boss/travel.h"
+#include "tovel/battle/boxed.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle {
@@ -31,30 +32,7 @@ class PoolState {
 };
 
 // A state that copies what it holds, so a copied body shares nothing with its source.
-class PoolBox {
- public:
-  PoolBox() = default;
-  explicit PoolBox(std::unique_ptr<PoolState> state) : ptr_(std::move(state)) {}
-  PoolBox(const PoolBox& other) : ptr_(other.ptr_ ? other.ptr_->clone() : nullptr) {}
-  PoolBox(PoolBox&&) noexcept = default;
-  PoolBox& operator=(const PoolBox& other) {
-    if (this != &other) ptr_ = other.ptr_ ? other.ptr_->clone() : nullptr;
-    return *this;
-  }
-  PoolBox& operator=(PoolBox&&) noexcept = default;
-  ~PoolBox() = default;
-
-  explicit operator bool() const { return ptr_ != nullptr; }
-  PoolState* get() const { return ptr_.get(); }
-  void reset() { ptr_.reset(); }
-  friend bool operator==(const PoolBox& a, const PoolBox& b) {
-    if (!a.ptr_ || !b.ptr_) return a.ptr_ == b.ptr_;
-    return a.ptr_->same(*b.ptr_);
-  }
-
- private:
-  std::unique_ptr<PoolState> ptr_;
-};
+using PoolBox = CloneBox<PoolState>;
 
 // The 64-byte blueprint of an object and its word. Byte 0 is the object type, byte 1 a second
 // byte, then 32-bit words from offset 4: the first word, the second word and so on.
