@@ -198,6 +198,65 @@ inline bool turn(const Vec4& a, const Vec4& b, const Vec4& c, std::uint32_t& out
   return true;
 }
 
+// Pairs for whole chains of console operations (the arc tangents and sine-cosine pairs of
+// many values at once). Here sums are not required to be exact: one whose double sum
+// rounded is worked out as add does it. With the operands 28 binades apart or closer the
+// double sum is exact and dropping its low bits truncates it; farther apart, the double
+// sum lands on the larger operand or between it and its neighbour towards zero, and
+// only the first of those, with the signs differing, needs the pattern one less. The
+// caller keeps every value of a chain zero or within the console's exponents 1 to 254,
+// which is why these take no clamp.
+
+// Two patterns as a pair; each must be zero-clean (no fraction bits under a zero
+// exponent) and below exponent 255, which converts exactly.
+inline Pair pair_of(std::uint32_t a, std::uint32_t b) {
+  const __m128i v = _mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a));
+  return _mm_cvtps_pd(_mm_castsi128_ps(v));
+}
+
+inline void patterns_of(Pair x, std::uint32_t& a, std::uint32_t& b) {
+  const __m128i v = _mm_castps_si128(_mm_cvtpd_ps(x));
+  a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+  b = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1)));
+}
+
+// All ones in the lanes whose sign bit is set.
+inline Pair negative_lanes(Pair x) {
+  return _mm_castsi128_pd(_mm_shuffle_epi32(_mm_srai_epi32(_mm_castpd_si128(x), 31), 0xF5));
+}
+
+// The lanes of `yes` where the flags are raised, of `no` elsewhere.
+inline Pair select(Pair flags, Pair yes, Pair no) {
+  return _mm_or_pd(_mm_and_pd(flags, yes), _mm_andnot_pd(flags, no));
+}
+
+// add for any two operands of a chain, zeros included (their rules are the host's own in
+// the default rounding direction).
+inline Pair sum(Pair x, Pair y) {
+  const Pair s = _mm_add_pd(x, y);
+  const Pair zero = _mm_setzero_pd();
+  const Pair absorbed = _mm_and_pd(_mm_or_pd(_mm_cmpeq_pd(s, x), _mm_cmpeq_pd(s, y)),
+                                   _mm_and_pd(_mm_cmpneq_pd(x, zero), _mm_cmpneq_pd(y, zero)));
+  const Pair borrow = _mm_and_pd(absorbed, negative_lanes(_mm_xor_pd(x, y)));
+  const __m128i unit = _mm_and_si128(_mm_castpd_si128(borrow), _mm_set1_epi64x(std::int64_t{1} << 29));
+  return _mm_castsi128_pd(_mm_sub_epi64(_mm_castpd_si128(truncated(s)), unit));
+}
+
+// add where both operands have one sign (or are zeros): truncating the double sum is
+// enough, as the larger operand is already the truncated sum when the smaller is absorbed.
+inline Pair sum_alike(Pair x, Pair y) { return truncated(_mm_add_pd(x, y)); }
+
+inline Pair difference(Pair x, Pair y) { return sum(x, negated(y)); }
+
+// div for non-zero divisors. A quotient that is not a whole number of its last place lies
+// more than 2^-24 of that place away from one, far beyond the double's rounding, so
+// truncating the double quotient gives the exact one's truncation.
+inline Pair quotient(Pair x, Pair y) { return truncated(_mm_div_pd(x, y)); }
+
+// sqrt: the root of a 24-bit significand is a whole 24-bit number or lies more than 2^-25
+// of its last place from one, so the double root truncates to the console's.
+inline Pair root(Pair x) { return truncated(_mm_sqrt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x))); }
+
 #else
 
 // Hosts without the base vector instructions take the scalar operations.

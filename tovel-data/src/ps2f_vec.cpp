@@ -1,5 +1,6 @@
 #include "tovel/data/ps2f_vec.h"
 
+#include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 
 #include "ps2f_lanes.h"
@@ -208,23 +209,96 @@ Mat4 Mat4::inverse_rigid(const Mat4& m) {
   return out;
 }
 
+namespace {
+
+// The vector unit library's pi/2 and the cosine polynomial's coefficients.
+constexpr std::uint32_t kHalfPi = 0x3FC90FDB;
+constexpr std::uint32_t kCos1 = 0xBE2AAAA4, kCos2 = 0x3C08873E, kCos3 = 0xB94FB21F, kCos4 = 0x362E9C14;
+
+}  // namespace
+
 SinCos sin_cos(std::uint32_t x) {
-  constexpr std::uint32_t kHalfPi = 0x3FC90FDB;
-  constexpr std::uint32_t c1 = 0xBE2AAAA4, c2 = 0x3C08873E, c3 = 0xB94FB21F, c4 = 0x362E9C14;
   const std::uint32_t t = ps2f::sub(kHalfPi, ps2f::abs(x));
   const std::uint32_t u = ps2f::mul(t, t);
   // The four terms go through the vector lanes together when t allows it.
   std::uint32_t p[4];
-  if (!lanes::cos_terms(t, u, {c1, c2, c3, c4}, p)) [[unlikely]] {
-    p[0] = ps2f::mul(ps2f::mul(c1, t), u);
-    p[1] = ps2f::mul(ps2f::mul(ps2f::mul(c2, t), u), u);
-    p[2] = ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(c3, t), u), u), u);
-    p[3] = ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(c4, t), u), u), u), u);
+  if (!lanes::cos_terms(t, u, {kCos1, kCos2, kCos3, kCos4}, p)) [[unlikely]] {
+    p[0] = ps2f::mul(ps2f::mul(kCos1, t), u);
+    p[1] = ps2f::mul(ps2f::mul(ps2f::mul(kCos2, t), u), u);
+    p[2] = ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(kCos3, t), u), u), u);
+    p[3] = ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(ps2f::mul(kCos4, t), u), u), u), u);
   }
   const std::uint32_t cos = ps2f::add(ps2f::add(ps2f::add(ps2f::add(t, p[0]), p[1]), p[2]), p[3]);
   const std::uint32_t r = ps2f::sqrt(ps2f::sub(kOne, ps2f::mul(cos, cos)));
   const bool negative = ((x >> 23) & 0xFF) != 0 && (x & 0x80000000u) != 0;
   return {negative ? neg0(r) : flush(r), cos};
+}
+
+namespace {
+
+// The angles the lanes take: zeros (clean or not) and magnitudes below 4, where pi/2 - |x|
+// is zero or at least 2^-8 in magnitude. Then the polynomial's smallest term, c4 t^9, lies
+// near 2^-92 at least, and every value of the chain is a float well inside the console's
+// range; a t below 2^-8 takes sin_cos itself.
+bool lanes_take(std::uint32_t x) { return (x & 0x7FFFFFFFu) < 0x40800000u; }
+
+#if defined(__SSE2__)
+
+// sin_cos of two angles that lanes_take accepts, as sin_cos's own steps; the flags are
+// raised in the lanes whose t is too small for them.
+void sin_cos_pair(lanes::Pair x, lanes::Pair& sin, lanes::Pair& cos, lanes::Pair& refused) {
+  using lanes::mul;
+  using lanes::Pair;
+  using lanes::sum;
+  auto splat = [](std::uint32_t pattern) { return lanes::pair_of(pattern, pattern); };
+  const Pair sign = _mm_set1_pd(-0.0);
+  const Pair t = lanes::difference(splat(kHalfPi), _mm_andnot_pd(sign, x));
+  const Pair at = _mm_andnot_pd(sign, t);
+  refused = _mm_and_pd(_mm_cmplt_pd(at, _mm_set1_pd(0x1p-8)), _mm_cmpneq_pd(at, _mm_setzero_pd()));
+  const Pair u = mul(t, t);
+  const Pair p0 = mul(mul(splat(kCos1), t), u);
+  const Pair p1 = mul(mul(mul(splat(kCos2), t), u), u);
+  const Pair p2 = mul(mul(mul(mul(splat(kCos3), t), u), u), u);
+  const Pair p3 = mul(mul(mul(mul(mul(splat(kCos4), t), u), u), u), u);
+  cos = sum(sum(sum(sum(t, p0), p1), p2), p3);
+  const Pair r = lanes::root(lanes::difference(splat(kOne), mul(cos, cos)));
+  // The sine takes a negative angle's sign unless it is zero, which stays +0.
+  const Pair flip = _mm_andnot_pd(_mm_cmpeq_pd(r, _mm_setzero_pd()), lanes::negative_lanes(x));
+  sin = _mm_xor_pd(r, _mm_and_pd(flip, sign));
+}
+
+#endif
+
+}  // namespace
+
+void sin_cos_each(std::span<const std::uint32_t> angles, std::span<SinCos> out) {
+  if (angles.size() != out.size()) fatal("sin_cos_each was given spans of different lengths");
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (lanes::rounds_to_nearest()) {
+    // A zero-exponent angle goes in as +0: the lanes are never told fraction bits under a
+    // zero exponent, and sin_cos gives no sign to the sine of a zero.
+    auto clean = [](std::uint32_t x) { return ((x >> 23) & 0xFF) ? x : 0u; };
+    for (; i + 2 <= angles.size(); i += 2) {
+      const std::uint32_t a = angles[i], b = angles[i + 1];
+      const bool first = lanes_take(a), second = lanes_take(b);
+      if (!first && !second) {
+        out[i] = sin_cos(a);
+        out[i + 1] = sin_cos(b);
+        continue;
+      }
+      lanes::Pair s, c, refused;
+      sin_cos_pair(lanes::pair_of(first ? clean(a) : 0, second ? clean(b) : 0), s, c, refused);
+      SinCos lo, hi;
+      lanes::patterns_of(s, lo.sin, hi.sin);
+      lanes::patterns_of(c, lo.cos, hi.cos);
+      const int refusals = _mm_movemask_pd(refused);
+      out[i] = first && (refusals & 1) == 0 ? lo : sin_cos(a);
+      out[i + 1] = second && (refusals & 2) == 0 ? hi : sin_cos(b);
+    }
+  }
+#endif
+  for (; i < angles.size(); ++i) out[i] = sin_cos(angles[i]);
 }
 
 }  // namespace tovel::ps2f

@@ -5,6 +5,7 @@
 // Values are ps2f bit patterns unless a signature says double. Exponent-255 patterns go
 // through the ordinary paths as large numbers; nothing here fails.
 #include <cstdint>
+#include <span>
 
 namespace tovel::libm {
 
@@ -33,6 +34,10 @@ std::uint32_t kernel_tanf(std::uint32_t x, std::uint32_t y, std::int32_t k);
 std::uint32_t atanf(std::uint32_t x);
 /// The angle of the point (x, y), from -pi to pi.
 std::uint32_t atan2f(std::uint32_t y, std::uint32_t x);
+/// atan2f(y[i], x[i]) into out[i] for every i, bit for bit the same as one call each, worked
+/// out two at a time in the host's vector lanes where they can take them. The spans have
+/// one length.
+void atan2f_each(std::span<const std::uint32_t> y, std::span<const std::uint32_t> x, std::span<std::uint32_t> out);
 /// Arc cosine in radians, 0 to pi; outside [-1, 1] the largest number (0x7FFFFFFF).
 std::uint32_t acosf(std::uint32_t x);
 /// Remainder of x / y with x's sign; a zero-exponent y gives 0x7FFFFFFF.

@@ -8,6 +8,7 @@
 // translation. Every function returns a new value, so a destination may alias an input.
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace tovel::ps2f {
 
@@ -82,5 +83,9 @@ struct SinCos {
 /// pi/2 - |x| for the cosine and sqrt(1 - cos²) with x's sign for the sine. There is no
 /// range reduction; meant for |x| up to pi.
 SinCos sin_cos(std::uint32_t angle);
+
+/// sin_cos of every angle, bit for bit the same as one call each, worked out two at a time
+/// in the host's vector lanes where they can take them. The spans have one length.
+void sin_cos_each(std::span<const std::uint32_t> angles, std::span<SinCos> out);
 
 }  // namespace tovel::ps2f

@@ -1,0 +1,133 @@
+// The single-precision arc tangent of many points at once: breaths and flocks aim every
+// particle with two of them a frame. Two points share the host's vector lanes, each lane
+// a double holding a console float exactly, and every operation of atan2f and atanf is
+// done there in the library's own order with the console's truncation. Points whose
+// chain could leave the lanes' safe range take atan2f itself.
+#include <cstddef>
+
+#include "libm_ops.h"
+#include "ps2f_lanes.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+
+namespace tovel::libm {
+
+namespace {
+
+// The arguments the lanes take: exponents 70 to 184 (about 2^-57 to 2^57), y at most 29
+// binades above x and at most 59 below it. The quotient then lies from 2^-60 to below
+// 2^30, clear of atan2f's shortcuts for far-apart arguments and of atanf's constant for
+// huge ones. Its reduced argument is then 0 or at least 2^-30 in magnitude (a whole
+// number of 2^-24 over less than 5 in the middle intervals, -1/q above them), so even
+// x^4 times the last coefficient stays above 2^-126; below 2^-29, where that would fail,
+// atanf returns the quotient itself and the lanes throw the polynomial away.
+bool lanes_take(std::uint32_t y, std::uint32_t x) {
+  const std::uint32_t ey = (y >> 23) & 0xFF, ex = (x >> 23) & 0xFF;
+  const bool in_range = ey - 70 <= 114 && ex - 70 <= 114;
+  return in_range && (ey > ex ? ey - ex <= 29 : ex - ey <= 59);
+}
+
+#if defined(__SSE2__)
+
+using ps2f::lanes::difference;
+using ps2f::lanes::mul;
+using ps2f::lanes::negative_lanes;
+using ps2f::lanes::Pair;
+using ps2f::lanes::quotient;
+using ps2f::lanes::select;
+using ps2f::lanes::sum;
+using ps2f::lanes::sum_alike;
+
+Pair splat(std::uint32_t pattern) { return ps2f::lanes::pair_of(pattern, pattern); }
+
+// All ones in the lanes where x < bound.
+Pair below(Pair x, std::uint32_t bound) { return _mm_cmplt_pd(x, splat(bound)); }
+
+// atanf of a quotient from 2^-60 to below 2^30, as atanf's own steps.
+Pair atanf_pair(Pair q) {
+  constexpr std::uint32_t aT[11] = {0x3EAAAAAB, 0xBE4CCCCD, 0x3E124925, 0xBDE38E38,
+                                    0x3DBA2E6E, 0xBD9D8795, 0x3D886B35, 0xBD6EF16B,
+                                    0x3D4BDA59, 0xBD15A221, 0x3C8569D7};
+  // Each interval's reduction as (a x - b) / (c + d x) with its own head and tail of the
+  // arc tangent: 1, 0, 1, 0 below 0.4375 leave x as it is (x - 0 and x / 1 are exact),
+  // and 0, 1, 0, 1 give -1/x. The heads and tails below 0.4375 are 0, which turns
+  // hi - ((x s - lo) - x) into x - x s, atanf's small-argument form, bit for bit.
+  struct Interval {
+    std::uint32_t bound, a, b, c, d, hi, lo;
+  };
+  constexpr Interval kIntervals[] = {
+      {0x3EE00000, kOne, 0, kOne, 0, 0, 0},
+      {0x3F300000, kTwo, kOne, kTwo, kOne, 0x3EED6338, 0x31AC3769},
+      {0x3F980000, kOne, kOne, kOne, kOne, 0x3F490FDA, 0x33222168},
+      {0x401C0000, kOne, 0x3FC00000, kOne, 0x3FC00000, 0x3F7B985E, 0x33140FB4},
+      {0, 0, kOne, 0, kOne, 0x3FC90FDA, 0x33A22168},
+  };
+  Pair a = splat(kIntervals[4].a), b = splat(kIntervals[4].b), c = splat(kIntervals[4].c),
+       d = splat(kIntervals[4].d), hi = splat(kIntervals[4].hi), lo = splat(kIntervals[4].lo);
+  // From the widest interval down, so the narrowest that holds x wins.
+  for (int i = 3; i >= 0; --i) {
+    const Interval& k = kIntervals[i];
+    const Pair in = below(q, k.bound);
+    a = select(in, splat(k.a), a);
+    b = select(in, splat(k.b), b);
+    c = select(in, splat(k.c), c);
+    d = select(in, splat(k.d), d);
+    hi = select(in, splat(k.hi), hi);
+    lo = select(in, splat(k.lo), lo);
+  }
+  const Pair x = quotient(difference(mul(a, q), b), sum(c, mul(d, q)));
+  const Pair z = mul(x, x);
+  const Pair w = mul(z, z);
+  // Within each sum every coefficient has one sign and w is never negative, so only the
+  // sums of the two series and the ones after them need add's borrow.
+  // step(k, inner) is k + w inner.
+  auto step = [&](std::uint32_t k, Pair inner) { return sum_alike(splat(k), mul(w, inner)); };
+  const Pair s1 = mul(z, step(aT[0], step(aT[2], step(aT[4], step(aT[6], step(aT[8], splat(aT[10])))))));
+  const Pair s2 = mul(w, step(aT[1], step(aT[3], step(aT[5], step(aT[7], splat(aT[9]))))));
+  const Pair r = difference(hi, difference(difference(mul(x, sum(s1, s2)), lo), x));
+  // Below 2^-29 atanf returns its argument.
+  return select(below(q, 0x31000000), q, r);
+}
+
+// atan2f of two points that lanes_take accepts, as atan2f's own steps.
+Pair atan2f_pair(Pair y, Pair x) {
+  constexpr std::uint32_t kPi = 0x40490FDA, kPiLo = 0x34222168;
+  const Pair sign = _mm_set1_pd(-0.0);
+  const Pair z = atanf_pair(_mm_andnot_pd(sign, quotient(y, x)));
+  // pi - (z - pi_lo) on the left half-plane; (z - pi_lo) - pi, the same value negated,
+  // below it; z or -z on the right.
+  const Pair left = difference(splat(kPi), difference(z, splat(kPiLo)));
+  const Pair r = select(negative_lanes(x), left, z);
+  return _mm_xor_pd(r, _mm_and_pd(sign, y));
+}
+
+#endif
+
+}  // namespace
+
+void atan2f_each(std::span<const std::uint32_t> y, std::span<const std::uint32_t> x, std::span<std::uint32_t> out) {
+  if (y.size() != x.size() || out.size() != x.size()) fatal("atan2f_each was given spans of different lengths");
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (ps2f::lanes::rounds_to_nearest()) {
+    for (; i + 2 <= x.size(); i += 2) {
+      const bool first = lanes_take(y[i], x[i]), second = lanes_take(y[i + 1], x[i + 1]);
+      if (!first && !second) {
+        out[i] = atan2f(y[i], x[i]);
+        out[i + 1] = atan2f(y[i + 1], x[i + 1]);
+        continue;
+      }
+      // A lane the other one cannot share runs on 1.0 over 1.0 and is thrown away.
+      const Pair py = ps2f::lanes::pair_of(first ? y[i] : kOne, second ? y[i + 1] : kOne);
+      const Pair px = ps2f::lanes::pair_of(first ? x[i] : kOne, second ? x[i + 1] : kOne);
+      std::uint32_t a = 0, b = 0;
+      ps2f::lanes::patterns_of(atan2f_pair(py, px), a, b);
+      out[i] = first ? a : atan2f(y[i], x[i]);
+      out[i + 1] = second ? b : atan2f(y[i + 1], x[i + 1]);
+    }
+  }
+#endif
+  for (; i < x.size(); ++i) out[i] = atan2f(y[i], x[i]);
+}
+
+}  // namespace tovel::libm
