@@ -1,6 +1,8 @@
 #include "tovel/battle/breath.h"
 
+#include <algorithm>
 #include <bit>
+#include <span>
 
 #include "boss/boss_detail.h"
 #include "tovel/battle/enemy_ai/shared.h"
@@ -37,13 +39,12 @@ const ps2f::SinCos& level_pair() {
 
 }  // namespace
 
-ps2f::Mat4 turn_matrix(const ps2f::Vec4& angles) {
-  // The identity turned about z, then y, then x has nine entries that are not 0 or 1.0,
-  // each the same products and sums the three full rotations form; a zero product only
-  // ever meets a sum that ends flushed to +0.
-  const ps2f::SinCos z = ps2f::sin_cos(angles.z);
-  const ps2f::SinCos y = angles.y == kNegZero ? level_pair() : ps2f::sin_cos(angles.y);
-  const ps2f::SinCos x = ps2f::sin_cos(angles.x);
+namespace {
+
+// The identity turned about z, then y, then x has nine entries that are not 0 or 1.0,
+// each the same products and sums the three full rotations form; a zero product only
+// ever meets a sum that ends flushed to +0.
+ps2f::Mat4 turn_from(const ps2f::SinCos& x, const ps2f::SinCos& y, const ps2f::SinCos& z) {
   const std::uint32_t cz = turn_entry(z.cos), sz = turn_entry(z.sin), nsz = turn_negated(z.sin);
   const std::uint32_t cy = turn_entry(y.cos), sy = turn_entry(y.sin), nsy = turn_negated(y.sin);
   const std::uint32_t cx = turn_entry(x.cos), sx = turn_entry(x.sin), nsx = turn_negated(x.sin);
@@ -56,6 +57,42 @@ ps2f::Mat4 turn_matrix(const ps2f::Vec4& angles) {
   m[2] = {sy, turn_entry(ps2f::mul(nsx, cy)), turn_entry(ps2f::mul(cx, cy)), 0};
   m[3] = {0, 0, 0, ps2f::kOne};
   return m;
+}
+
+const ps2f::SinCos& pair_of_second(std::uint32_t angle, ps2f::SinCos& own) {
+  if (angle == kNegZero) return level_pair();
+  own = ps2f::sin_cos(angle);
+  return own;
+}
+
+// The aims of many directions at once: the roots one by one, then both arc tangents of
+// every direction together.
+void aim_each(std::span<const ps2f::Vec4> directions, std::span<ps2f::Vec4> out) {
+  constexpr std::size_t kMost = Breath::kParticles;
+  std::array<std::uint32_t, 2 * kMost> ys, xs, angles;
+  for (std::size_t first = 0; first < directions.size(); first += kMost) {
+    const std::size_t n = std::min(kMost, directions.size() - first);
+    for (std::size_t k = 0; k < n; ++k) {
+      const ps2f::Vec4& d = directions[first + k];
+      const std::uint32_t across = ps2f::sqrt(ps2f::add(ps2f::mul(d.y, d.y), ps2f::mul(d.z, d.z)));
+      ys[k] = d.y;
+      xs[k] = ps2f::neg(d.z);
+      ys[n + k] = d.x;
+      xs[n + k] = ps2f::neg(across);
+    }
+    libm::atan2f_each(std::span(ys).first(2 * n), std::span(xs).first(2 * n), std::span(angles).first(2 * n));
+    for (std::size_t k = 0; k < n; ++k) {
+      out[first + k] = {normalize_angle(ps2f::sub(angles[k], kHalfPi)), kNegZero,
+                        normalize_angle(ps2f::sub(angles[n + k], kHalfPi)), 0};
+    }
+  }
+}
+
+}  // namespace
+
+ps2f::Mat4 turn_matrix(const ps2f::Vec4& angles) {
+  ps2f::SinCos own;
+  return turn_from(ps2f::sin_cos(angles.x), pair_of_second(angles.y, own), ps2f::sin_cos(angles.z));
 }
 
 ps2f::Vec4 angles_from_matrix(const ps2f::Mat4& m) {
@@ -72,10 +109,9 @@ ps2f::Vec4 angles_from_matrix(const ps2f::Mat4& m) {
 }
 
 ps2f::Vec4 aim_angles(const ps2f::Vec4& d) {
-  const std::uint32_t across = ps2f::sqrt(ps2f::add(ps2f::mul(d.y, d.y), ps2f::mul(d.z, d.z)));
-  const std::uint32_t x = normalize_angle(ps2f::sub(libm::atan2f(d.y, ps2f::neg(d.z)), kHalfPi));
-  const std::uint32_t z = normalize_angle(ps2f::sub(libm::atan2f(d.x, ps2f::neg(across)), kHalfPi));
-  return {x, kNegZero, z, 0};
+  ps2f::Vec4 out;
+  aim_each(std::span(&d, 1), std::span(&out, 1));
+  return out;
 }
 
 Breath Breath::make(const BreathInfo& info) {
@@ -126,9 +162,24 @@ void Breath::emit(const BreathInfo& from, bool on, std::uint32_t strength, std::
 }
 
 void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) {
+  // 0. The turns of every active particle, from the angles its last step aimed it by: their
+  // sine-cosine pairs all at once, since no particle's step changes another's angles.
+  std::array<std::uint8_t, kParticles> order;
+  std::size_t n = 0;
   for (std::size_t i = 0; i < particles.size(); ++i) {
+    if (particles[i].active != 0) order[n++] = static_cast<std::uint8_t>(i);
+  }
+  std::array<std::uint32_t, 2 * kParticles> firsts_and_thirds;
+  std::array<ps2f::SinCos, 2 * kParticles> pairs;
+  for (std::size_t k = 0; k < n; ++k) {
+    firsts_and_thirds[2 * k] = particles[order[k]].angles.x;
+    firsts_and_thirds[2 * k + 1] = particles[order[k]].angles.z;
+  }
+  ps2f::sin_cos_each(std::span(firsts_and_thirds).first(2 * n), std::span(pairs).first(2 * n));
+  std::array<ps2f::Vec4, kParticles> went;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = order[k];
     BreathParticle& p = particles[i];
-    if (p.active == 0) continue;
     // 1. Flying particles gather speed; spreading ones change it with their age.
     if (p.state == BreathParticle::kFlying) {
       if (p.age == 0) p.velocity.x = ps2f::mul(p.velocity.x, cone_factor(p.phase));
@@ -146,7 +197,8 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
     // 3. The move.
     const ps2f::Vec4 before = p.position;
     // The turn is worked out once a step: the hit sphere's direction uses it again.
-    const ps2f::Mat4 turn = turn_matrix(p.angles);
+    ps2f::SinCos own;
+    const ps2f::Mat4 turn = turn_from(pairs[2 * k], pair_of_second(p.angles.y, own), pairs[2 * k + 1]);
     ps2f::Vec4 moved = ps2f::Vec4::add(before, ps2f::Mat4::apply(turn, p.velocity));
     ++p.age;
     // 4. An obstacle stops the particle's run and starts its spread.
@@ -186,8 +238,8 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
       sphere.radius = ps2f::mul(p.size_x, cone_factor(p.phase));
       out.emplace_back(sphere);
     }
-    // 7. Face the way it went, and stay on the field.
-    p.angles = aim_angles(ps2f::Vec4::sub(moved, before));
+    // 7. Face the way it went (once every particle has moved), and stay on the field.
+    went[k] = ps2f::Vec4::sub(moved, before);
     p.position = host.wrap(host.image(moved));
     // 8. Grow and fade: in while flying, out while spreading.
     if (p.state == BreathParticle::kFlying) {
@@ -218,6 +270,9 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
       --live;
     }
   }
+  std::array<ps2f::Vec4, kParticles> aims;
+  aim_each(std::span(went).first(n), std::span(aims).first(n));
+  for (std::size_t k = 0; k < n; ++k) particles[order[k]].angles = aims[k];
 }
 
 }  // namespace tovel::battle

@@ -283,5 +283,87 @@ TEST(Breath, AReusedParticleTestsForWallsAgainAndHurtsOnlyInContact) {
   EXPECT_EQ(b.particles[0].state, BreathParticle::kSpreading);
 }
 
+// FNV-1a over the words of every record a run gives and of every particle after it.
+struct Digest {
+  std::uint64_t value = 0xCBF29CE484222325ull;
+  void add(std::uint64_t word) {
+    for (int i = 0; i < 8; ++i) value = (value ^ ((word >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  }
+  void add(const ps2f::Vec4& v) {
+    for (int k = 0; k < 4; ++k) add(v[k]);
+  }
+};
+
+TEST(Breath, ManyFramesOfTwoConesKeepEveryBitOfTheParticleByParticleStep) {
+  // Two cones of both orientations, turned a little more each frame, with a rising and
+  // sideways drift and a spread, against a floor and a wall: particles fly, land, meet
+  // the wall, hurt, run out and are emitted again. Each step's aims must be the single
+  // aim of the way each particle went, and the whole run the digest the particle-by-
+  // particle step gave.
+  BreathInfo info;
+  info.words.velocity = {f32(9.0f), f32(0.75f), f32(-0.5f)};
+  info.words.start_size = f32(3.0f);
+  info.words.flight_growth = {f32(0.02f), f32(-0.01f), f32(0.03f)};
+  info.words.flight_size_growth = f32(0.4f);
+  info.words.spread = {f32(-0.2f), f32(0.1f), f32(0.05f)};
+  info.words.spread_size_growth = f32(0.3f);
+  info.words.lifetime = 70;
+  info.words.last_frame = 400;
+  info.owner = 5;
+  BreathInfo other = info;
+  other.orientation = 1;
+  other.words.velocity = {f32(6.0f), f32(-1.5f), f32(2.0f)};
+  Breath cones[2] = {Breath::make(info), Breath::make(other)};
+  FloorAndWall host(-60.0f);
+  testkit::SteadyRand rand;
+  std::vector<BreathOutput> out;
+  Digest digest;
+  std::size_t hurt = 0, walled = 0, flown = 0;
+  for (std::int16_t frame = 0; frame < 240; ++frame) {
+    for (int c = 0; c < 2; ++c) {
+      Breath& b = cones[c];
+      const ps2f::Vec4 turn{f32(0.01f * frame), f32(c ? 0.3f : 0.0f), f32(-0.02f * frame + 0.7f * c), 0};
+      ps2f::Mat4 mouth = ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), turn);
+      mouth[3] = pt(0, 10.0f * c, 150.0f + frame % 7);
+      b.emit(c ? other : info, true, f32(0.9f), frame, mouth);
+      const auto before = b.particles;
+      out.clear();
+      b.step(host, rand, out);
+      hurt += spheres(out);
+      for (std::size_t i = 0; i < Breath::kParticles; ++i) {
+        if (before[i].active == 0) continue;
+        walled += b.particles[i].hit;
+        flown += b.particles[i].state == BreathParticle::kFlying ? 1 : 0;
+        const ps2f::Vec4 went = ps2f::Vec4::sub(b.particles[i].position, before[i].position);
+        ASSERT_EQ(b.particles[i].angles, aim_angles(went)) << frame << " " << i;
+      }
+      for (const BreathOutput& o : out) {
+        if (const auto* d = std::get_if<BreathDraw>(&o)) {
+          digest.add(static_cast<std::uint64_t>(d->kind) << 48 | std::uint64_t{d->frame} << 32 | d->alpha);
+          digest.add(d->index);
+          digest.add(std::uint64_t{d->size_x} << 32 | d->size_y);
+          digest.add(d->position);
+        } else {
+          const auto& h = std::get<BreathHit>(o);
+          digest.add(std::uint64_t{h.radius} << 32 | static_cast<std::uint32_t>(h.owner));
+          digest.add(h.centre);
+          digest.add(h.direction);
+        }
+      }
+    }
+  }
+  for (const Breath& b : cones) {
+    for (const BreathParticle& p : b.particles) {
+      digest.add(p.angles);
+      digest.add(p.velocity);
+      digest.add(std::uint64_t{p.state} << 32 | p.age);
+    }
+  }
+  EXPECT_GT(hurt, 100u);
+  EXPECT_GT(walled, 100u);
+  EXPECT_GT(flown, 1000u);
+  EXPECT_EQ(digest.value, 0x83083738898F2A9Bull) << std::hex << digest.value;
+}
+
 }  // namespace
 }  // namespace tovel::battle
