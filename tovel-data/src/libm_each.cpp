@@ -29,22 +29,12 @@ bool lanes_take(std::uint32_t y, std::uint32_t x) {
 
 #if defined(__SSE2__)
 
-using ps2f::lanes::difference;
-using ps2f::lanes::mul;
-using ps2f::lanes::negative_lanes;
-using ps2f::lanes::Pair;
-using ps2f::lanes::quotient;
-using ps2f::lanes::select;
-using ps2f::lanes::sum;
-using ps2f::lanes::sum_alike;
+namespace lanes = ps2f::lanes;
 
-Pair splat(std::uint32_t pattern) { return ps2f::lanes::pair_of(pattern, pattern); }
-
-// All ones in the lanes where x < bound.
-Pair below(Pair x, std::uint32_t bound) { return _mm_cmplt_pd(x, splat(bound)); }
-
-// atanf of a quotient from 2^-60 to below 2^30, as atanf's own steps.
-Pair atanf_pair(Pair q) {
+// atanf of quotients from 2^-60 to below 2^30, as atanf's own steps, for a pair or a group.
+template <typename V>
+V atanf_lanes(const V& q) {
+  using lanes::difference, lanes::mul, lanes::quotient, lanes::select, lanes::sum, lanes::sum_alike;
   constexpr std::uint32_t aT[11] = {0x3EAAAAAB, 0xBE4CCCCD, 0x3E124925, 0xBDE38E38,
                                     0x3DBA2E6E, 0xBD9D8795, 0x3D886B35, 0xBD6EF16B,
                                     0x3D4BDA59, 0xBD15A221, 0x3C8569D7};
@@ -53,21 +43,23 @@ Pair atanf_pair(Pair q) {
   // and 0, 1, 0, 1 give -1/x. The heads and tails below 0.4375 are 0, which turns
   // hi - ((x s - lo) - x) into x - x s, atanf's small-argument form, bit for bit.
   struct Interval {
-    std::uint32_t bound, a, b, c, d, hi, lo;
+    double bound;
+    std::uint32_t a, b, c, d, hi, lo;
   };
   constexpr Interval kIntervals[] = {
-      {0x3EE00000, kOne, 0, kOne, 0, 0, 0},
-      {0x3F300000, kTwo, kOne, kTwo, kOne, 0x3EED6338, 0x31AC3769},
-      {0x3F980000, kOne, kOne, kOne, kOne, 0x3F490FDA, 0x33222168},
-      {0x401C0000, kOne, 0x3FC00000, kOne, 0x3FC00000, 0x3F7B985E, 0x33140FB4},
+      {0.4375, kOne, 0, kOne, 0, 0, 0},
+      {0.6875, kTwo, kOne, kTwo, kOne, 0x3EED6338, 0x31AC3769},
+      {1.1875, kOne, kOne, kOne, kOne, 0x3F490FDA, 0x33222168},
+      {2.4375, kOne, 0x3FC00000, kOne, 0x3FC00000, 0x3F7B985E, 0x33140FB4},
       {0, 0, kOne, 0, kOne, 0x3FC90FDA, 0x33A22168},
   };
-  Pair a = splat(kIntervals[4].a), b = splat(kIntervals[4].b), c = splat(kIntervals[4].c),
-       d = splat(kIntervals[4].d), hi = splat(kIntervals[4].hi), lo = splat(kIntervals[4].lo);
+  auto splat = [&](std::uint32_t pattern) { return lanes::constant(q, pattern); };
+  const Interval& top = kIntervals[4];
+  V a = splat(top.a), b = splat(top.b), c = splat(top.c), d = splat(top.d), hi = splat(top.hi), lo = splat(top.lo);
   // From the widest interval down, so the narrowest that holds x wins.
   for (int i = 3; i >= 0; --i) {
     const Interval& k = kIntervals[i];
-    const Pair in = below(q, k.bound);
+    const V in = lanes::below(q, k.bound);
     a = select(in, splat(k.a), a);
     b = select(in, splat(k.b), b);
     c = select(in, splat(k.c), c);
@@ -75,31 +67,33 @@ Pair atanf_pair(Pair q) {
     hi = select(in, splat(k.hi), hi);
     lo = select(in, splat(k.lo), lo);
   }
-  const Pair x = quotient(difference(mul(a, q), b), sum(c, mul(d, q)));
-  const Pair z = mul(x, x);
-  const Pair w = mul(z, z);
+  const V x = quotient(difference(mul(a, q), b), sum(c, mul(d, q)));
+  const V z = mul(x, x);
+  const V w = mul(z, z);
   // Within each sum every coefficient has one sign and w is never negative, so only the
-  // sums of the two series and the ones after them need add's borrow.
-  // step(k, inner) is k + w inner.
-  auto step = [&](std::uint32_t k, Pair inner) { return sum_alike(splat(k), mul(w, inner)); };
-  const Pair s1 = mul(z, step(aT[0], step(aT[2], step(aT[4], step(aT[6], step(aT[8], splat(aT[10])))))));
-  const Pair s2 = mul(w, step(aT[1], step(aT[3], step(aT[5], step(aT[7], splat(aT[9]))))));
-  const Pair r = difference(hi, difference(difference(mul(x, sum(s1, s2)), lo), x));
+  // sums of the two series and the ones after them need add's borrow. step(k, inner) is
+  // k + w inner.
+  auto step = [&](std::uint32_t k, const V& inner) { return sum_alike(splat(k), mul(w, inner)); };
+  const V s1 = mul(z, step(aT[0], step(aT[2], step(aT[4], step(aT[6], step(aT[8], splat(aT[10])))))));
+  const V s2 = mul(w, step(aT[1], step(aT[3], step(aT[5], step(aT[7], splat(aT[9]))))));
+  const V r = difference(hi, difference(difference(mul(x, sum(s1, s2)), lo), x));
   // Below 2^-29 atanf returns its argument.
-  return select(below(q, 0x31000000), q, r);
+  return select(lanes::below(q, 0x1p-29), q, r);
 }
 
-// atan2f of two points that lanes_take accepts, as atan2f's own steps.
-Pair atan2f_pair(Pair y, Pair x) {
+// atan2f of points that lanes_take accepts, as atan2f's own steps.
+template <typename V>
+V atan2f_lanes(const V& y, const V& x) {
   constexpr std::uint32_t kPi = 0x40490FDA, kPiLo = 0x34222168;
-  const Pair sign = _mm_set1_pd(-0.0);
-  const Pair z = atanf_pair(_mm_andnot_pd(sign, quotient(y, x)));
+  const V z = atanf_lanes(lanes::magnitude(lanes::quotient(y, x)));
   // pi - (z - pi_lo) on the left half-plane; (z - pi_lo) - pi, the same value negated,
   // below it; z or -z on the right.
-  const Pair left = difference(splat(kPi), difference(z, splat(kPiLo)));
-  const Pair r = select(negative_lanes(x), left, z);
-  return _mm_xor_pd(r, _mm_and_pd(sign, y));
+  const V left = lanes::difference(lanes::constant(z, kPi), lanes::difference(z, lanes::constant(z, kPiLo)));
+  return lanes::flipped(lanes::select(lanes::negative_lanes(x), left, z), lanes::negative_lanes(y));
 }
+
+// Pairs go four at a time, so eight points' chains run side by side.
+constexpr int kGroup = 4;
 
 #endif
 
@@ -110,18 +104,33 @@ void atan2f_each(std::span<const std::uint32_t> y, std::span<const std::uint32_t
   std::size_t i = 0;
 #if defined(__SSE2__)
   if (ps2f::lanes::rounds_to_nearest()) {
+    constexpr std::size_t kPoints = 2 * kGroup;
+    for (; i + kPoints <= x.size(); i += kPoints) {
+      // A point the lanes cannot take runs there as 1.0 over 1.0, is thrown away and goes
+      // to atan2f instead.
+      bool taken[kPoints];
+      std::uint32_t py[kPoints], px[kPoints];
+      for (std::size_t k = 0; k < kPoints; ++k) {
+        taken[k] = lanes_take(y[i + k], x[i + k]);
+        py[k] = taken[k] ? y[i + k] : kOne;
+        px[k] = taken[k] ? x[i + k] : kOne;
+      }
+      lanes::Group<kGroup> gy, gx;
+      for (std::size_t g = 0; g < kGroup; ++g) {
+        gy.v[g] = lanes::pair_of(py[2 * g], py[2 * g + 1]);
+        gx.v[g] = lanes::pair_of(px[2 * g], px[2 * g + 1]);
+      }
+      const lanes::Group<kGroup> r = atan2f_lanes(gy, gx);
+      std::uint32_t got[kPoints];
+      for (std::size_t g = 0; g < kGroup; ++g) lanes::patterns_of(r.v[g], got[2 * g], got[2 * g + 1]);
+      for (std::size_t k = 0; k < kPoints; ++k) out[i + k] = taken[k] ? got[k] : atan2f(y[i + k], x[i + k]);
+    }
     for (; i + 2 <= x.size(); i += 2) {
       const bool first = lanes_take(y[i], x[i]), second = lanes_take(y[i + 1], x[i + 1]);
-      if (!first && !second) {
-        out[i] = atan2f(y[i], x[i]);
-        out[i + 1] = atan2f(y[i + 1], x[i + 1]);
-        continue;
-      }
-      // A lane the other one cannot share runs on 1.0 over 1.0 and is thrown away.
-      const Pair py = ps2f::lanes::pair_of(first ? y[i] : kOne, second ? y[i + 1] : kOne);
-      const Pair px = ps2f::lanes::pair_of(first ? x[i] : kOne, second ? x[i + 1] : kOne);
+      const lanes::Pair py = lanes::pair_of(first ? y[i] : kOne, second ? y[i + 1] : kOne);
+      const lanes::Pair px = lanes::pair_of(first ? x[i] : kOne, second ? x[i + 1] : kOne);
       std::uint32_t a = 0, b = 0;
-      ps2f::lanes::patterns_of(atan2f_pair(py, px), a, b);
+      lanes::patterns_of(atan2f_lanes(py, px), a, b);
       out[i] = first ? a : atan2f(y[i], x[i]);
       out[i + 1] = second ? b : atan2f(y[i + 1], x[i + 1]);
     }

@@ -257,6 +257,95 @@ inline Pair quotient(Pair x, Pair y) { return truncated(_mm_div_pd(x, y)); }
 // of its last place from one, so the double root truncates to the console's.
 inline Pair root(Pair x) { return truncated(_mm_sqrt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), x))); }
 
+inline Pair magnitude(Pair x) { return _mm_andnot_pd(_mm_set1_pd(-0.0), x); }
+// All ones in the lanes below the bound.
+inline Pair below(Pair x, double bound) { return _mm_cmplt_pd(x, _mm_set1_pd(bound)); }
+// All ones in the lanes that are zeros of either sign.
+inline Pair zeros(Pair x) { return _mm_cmpeq_pd(x, _mm_setzero_pd()); }
+// x with its sign flipped in the lanes where the flags are raised.
+inline Pair flipped(Pair x, Pair flags) { return _mm_xor_pd(x, _mm_and_pd(flags, _mm_set1_pd(-0.0))); }
+inline Pair both(Pair a, Pair b) { return _mm_and_pd(a, b); }
+inline Pair but_not(Pair a, Pair b) { return _mm_andnot_pd(b, a); }
+inline Pair constant(const Pair&, std::uint32_t pattern) { return pair_of(pattern, pattern); }
+
+// N pairs side by side. The chains above are long and each step waits for the one before,
+// so a group of independent pairs, every operation done for all of them before the next,
+// keeps the host's units busy where one pair would leave them waiting.
+template <int N>
+struct Group {
+  Pair v[N];
+};
+
+template <int N, typename F, typename... G>
+Group<N> lifted(F f, const G&... g) {
+  Group<N> r;
+  for (int i = 0; i < N; ++i) r.v[i] = f(g.v[i]...);
+  return r;
+}
+
+template <int N>
+Group<N> mul(const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair a, Pair b) { return mul(a, b); }, x, y);
+}
+template <int N>
+Group<N> sum(const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair a, Pair b) { return sum(a, b); }, x, y);
+}
+template <int N>
+Group<N> sum_alike(const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair a, Pair b) { return sum_alike(a, b); }, x, y);
+}
+template <int N>
+Group<N> difference(const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair a, Pair b) { return difference(a, b); }, x, y);
+}
+template <int N>
+Group<N> quotient(const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair a, Pair b) { return quotient(a, b); }, x, y);
+}
+template <int N>
+Group<N> flipped(const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair a, Pair b) { return flipped(a, b); }, x, y);
+}
+template <int N>
+Group<N> both(const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair a, Pair b) { return both(a, b); }, x, y);
+}
+template <int N>
+Group<N> but_not(const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair a, Pair b) { return but_not(a, b); }, x, y);
+}
+template <int N>
+Group<N> root(const Group<N>& x) {
+  return lifted<N>([](Pair a) { return root(a); }, x);
+}
+template <int N>
+Group<N> magnitude(const Group<N>& x) {
+  return lifted<N>([](Pair a) { return magnitude(a); }, x);
+}
+template <int N>
+Group<N> zeros(const Group<N>& x) {
+  return lifted<N>([](Pair a) { return zeros(a); }, x);
+}
+template <int N>
+Group<N> negative_lanes(const Group<N>& x) {
+  return lifted<N>([](Pair a) { return negative_lanes(a); }, x);
+}
+template <int N>
+Group<N> below(const Group<N>& x, double bound) {
+  return lifted<N>([bound](Pair a) { return below(a, bound); }, x);
+}
+template <int N>
+Group<N> select(const Group<N>& flags, const Group<N>& x, const Group<N>& y) {
+  return lifted<N>([](Pair f, Pair a, Pair b) { return select(f, a, b); }, flags, x, y);
+}
+template <int N>
+Group<N> constant(const Group<N>&, std::uint32_t pattern) {
+  Group<N> r;
+  for (int i = 0; i < N; ++i) r.v[i] = pair_of(pattern, pattern);
+  return r;
+}
+
 #else
 
 // Hosts without the base vector instructions take the scalar operations.

@@ -244,28 +244,28 @@ bool lanes_take(std::uint32_t x) { return (x & 0x7FFFFFFFu) < 0x40800000u; }
 
 #if defined(__SSE2__)
 
-// sin_cos of two angles that lanes_take accepts, as sin_cos's own steps; the flags are
-// raised in the lanes whose t is too small for them.
-void sin_cos_pair(lanes::Pair x, lanes::Pair& sin, lanes::Pair& cos, lanes::Pair& refused) {
-  using lanes::mul;
-  using lanes::Pair;
-  using lanes::sum;
-  auto splat = [](std::uint32_t pattern) { return lanes::pair_of(pattern, pattern); };
-  const Pair sign = _mm_set1_pd(-0.0);
-  const Pair t = lanes::difference(splat(kHalfPi), _mm_andnot_pd(sign, x));
-  const Pair at = _mm_andnot_pd(sign, t);
-  refused = _mm_and_pd(_mm_cmplt_pd(at, _mm_set1_pd(0x1p-8)), _mm_cmpneq_pd(at, _mm_setzero_pd()));
-  const Pair u = mul(t, t);
-  const Pair p0 = mul(mul(splat(kCos1), t), u);
-  const Pair p1 = mul(mul(mul(splat(kCos2), t), u), u);
-  const Pair p2 = mul(mul(mul(mul(splat(kCos3), t), u), u), u);
-  const Pair p3 = mul(mul(mul(mul(mul(splat(kCos4), t), u), u), u), u);
+// sin_cos of angles that lanes_take accepts, as sin_cos's own steps, for a pair or a group;
+// the flags are raised in the lanes whose t is too small for them.
+template <typename V>
+void sin_cos_lanes(const V& x, V& sin, V& cos, V& refused) {
+  using lanes::mul, lanes::sum;
+  auto splat = [&](std::uint32_t pattern) { return lanes::constant(x, pattern); };
+  const V t = lanes::difference(splat(kHalfPi), lanes::magnitude(x));
+  const V at = lanes::magnitude(t);
+  refused = lanes::but_not(lanes::below(at, 0x1p-8), lanes::zeros(at));
+  const V u = mul(t, t);
+  const V p0 = mul(mul(splat(kCos1), t), u);
+  const V p1 = mul(mul(mul(splat(kCos2), t), u), u);
+  const V p2 = mul(mul(mul(mul(splat(kCos3), t), u), u), u);
+  const V p3 = mul(mul(mul(mul(mul(splat(kCos4), t), u), u), u), u);
   cos = sum(sum(sum(sum(t, p0), p1), p2), p3);
-  const Pair r = lanes::root(lanes::difference(splat(kOne), mul(cos, cos)));
+  const V r = lanes::root(lanes::difference(splat(kOne), mul(cos, cos)));
   // The sine takes a negative angle's sign unless it is zero, which stays +0.
-  const Pair flip = _mm_andnot_pd(_mm_cmpeq_pd(r, _mm_setzero_pd()), lanes::negative_lanes(x));
-  sin = _mm_xor_pd(r, _mm_and_pd(flip, sign));
+  sin = lanes::flipped(r, lanes::but_not(lanes::negative_lanes(x), lanes::zeros(r)));
 }
+
+// Pairs go four at a time, so eight angles' chains run side by side.
+constexpr int kGroup = 4;
 
 #endif
 
@@ -276,25 +276,36 @@ void sin_cos_each(std::span<const std::uint32_t> angles, std::span<SinCos> out) 
   std::size_t i = 0;
 #if defined(__SSE2__)
   if (lanes::rounds_to_nearest()) {
-    // A zero-exponent angle goes in as +0: the lanes are never told fraction bits under a
-    // zero exponent, and sin_cos gives no sign to the sine of a zero.
-    auto clean = [](std::uint32_t x) { return ((x >> 23) & 0xFF) ? x : 0u; };
-    for (; i + 2 <= angles.size(); i += 2) {
-      const std::uint32_t a = angles[i], b = angles[i + 1];
-      const bool first = lanes_take(a), second = lanes_take(b);
-      if (!first && !second) {
-        out[i] = sin_cos(a);
-        out[i + 1] = sin_cos(b);
-        continue;
+    constexpr std::size_t kAngles = 2 * kGroup;
+    for (; i + kAngles <= angles.size(); i += kAngles) {
+      // An angle the lanes cannot take runs there as +0, as does a zero-exponent one (the
+      // lanes are never told fraction bits under a zero exponent, and sin_cos gives no sign
+      // to the sine of a zero). The first is thrown away and goes to sin_cos instead.
+      bool taken[kAngles];
+      std::uint32_t a[kAngles];
+      for (std::size_t k = 0; k < kAngles; ++k) {
+        const std::uint32_t x = angles[i + k];
+        taken[k] = lanes_take(x);
+        a[k] = taken[k] && ((x >> 23) & 0xFF) != 0 ? x : 0u;
       }
-      lanes::Pair s, c, refused;
-      sin_cos_pair(lanes::pair_of(first ? clean(a) : 0, second ? clean(b) : 0), s, c, refused);
-      SinCos lo, hi;
-      lanes::patterns_of(s, lo.sin, hi.sin);
-      lanes::patterns_of(c, lo.cos, hi.cos);
-      const int refusals = _mm_movemask_pd(refused);
-      out[i] = first && (refusals & 1) == 0 ? lo : sin_cos(a);
-      out[i + 1] = second && (refusals & 2) == 0 ? hi : sin_cos(b);
+      lanes::Group<kGroup> x, s, c, refused;
+      for (std::size_t g = 0; g < kGroup; ++g) x.v[g] = lanes::pair_of(a[2 * g], a[2 * g + 1]);
+      sin_cos_lanes(x, s, c, refused);
+      for (std::size_t g = 0; g < kGroup; ++g) {
+        const int refusals = _mm_movemask_pd(refused.v[g]);
+        for (std::size_t h = 0; h < 2; ++h) {
+          const std::size_t k = 2 * g + h;
+          if (!taken[k] || (refusals >> h) & 1) {
+            out[i + k] = sin_cos(angles[i + k]);
+            continue;
+          }
+          std::uint32_t lo = 0, hi = 0;
+          lanes::patterns_of(s.v[g], lo, hi);
+          out[i + k].sin = h ? hi : lo;
+          lanes::patterns_of(c.v[g], lo, hi);
+          out[i + k].cos = h ? hi : lo;
+        }
+      }
     }
   }
 #endif

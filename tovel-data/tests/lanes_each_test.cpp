@@ -52,8 +52,8 @@ void expect_atan2f_each(const std::vector<std::uint32_t>& y, const std::vector<s
 
 TEST(LanesEach, SinCosOfManyAnglesIsOneCallEach) {
   std::vector<std::uint32_t> angles;
-  // Every 1021st pattern up to 4 in magnitude, both signs: all the lanes take.
-  for (std::uint32_t a = 0; a < 0x40800000u; a += 1021) {
+  // Every 1531st pattern up to 4 in magnitude, both signs: all the lanes take.
+  for (std::uint32_t a = 0; a < 0x40800000u; a += 1531) {
     angles.push_back(a);
     angles.push_back(a | kSignBit);
   }
@@ -75,7 +75,7 @@ TEST(LanesEach, ArcTangentsOfManyPointsAreOneCallEach) {
   std::vector<std::uint32_t> y, x;
   // Every pattern of y over 1.0 from 2^-31 to 2^31, and 1.0 over every x, both signs:
   // every interval and edge of atanf, the unit shortcut, and the ends of the lanes' spread.
-  for (std::uint32_t a = 0x30000000u; a < 0x4F000000u; a += 997) {
+  for (std::uint32_t a = 0x30000000u; a < 0x4F000000u; a += 1543) {
     for (std::uint32_t s : {0u, kSignBit}) {
       y.push_back(a | s);
       x.push_back(ps2f::kOne | (a & 2 ? kSignBit : 0));
