@@ -3,6 +3,7 @@
 // a double holding a console float exactly, and every operation of atan2f and atanf is
 // done there in the library's own order with the console's truncation. Points whose
 // chain could leave the lanes' safe range take atan2f itself.
+#include <bit>
 #include <cstddef>
 
 #include "libm_ops.h"
@@ -41,33 +42,40 @@ V atanf_lanes(const V& q) {
   // Each interval's reduction as (a x - b) / (c + d x) with its own head and tail of the
   // arc tangent: 1, 0, 1, 0 below 0.4375 leave x as it is (x - 0 and x / 1 are exact),
   // and 0, 1, 0, 1 give -1/x. The heads and tails below 0.4375 are 0, which turns
-  // hi - ((x s - lo) - x) into x - x s, atanf's small-argument form, bit for bit.
+  // hi - ((x s - lo) - x) into x - x s, atanf's small-argument form, bit for bit. Both
+  // sums of the reduction are exact or meet a zero: a x and b lie within two binades of
+  // each other where neither is zero, and c and d x have one sign.
   struct Interval {
-    double bound;
-    std::uint32_t a, b, c, d, hi, lo;
+    double a, b, c, d, hi, lo;
   };
-  constexpr Interval kIntervals[] = {
-      {0.4375, kOne, 0, kOne, 0, 0, 0},
-      {0.6875, kTwo, kOne, kTwo, kOne, 0x3EED6338, 0x31AC3769},
-      {1.1875, kOne, kOne, kOne, kOne, 0x3F490FDA, 0x33222168},
-      {2.4375, kOne, 0x3FC00000, kOne, 0x3FC00000, 0x3F7B985E, 0x33140FB4},
-      {0, 0, kOne, 0, kOne, 0x3FC90FDA, 0x33A22168},
+  static constexpr double kBounds[4] = {0.4375, 0.6875, 1.1875, 2.4375};
+  static constexpr Interval kIntervals[5] = {
+      {1, 0, 1, 0, 0, 0},
+      {2, 1, 2, 1, std::bit_cast<float>(0x3EED6338u), std::bit_cast<float>(0x31AC3769u)},
+      {1, 1, 1, 1, std::bit_cast<float>(0x3F490FDAu), std::bit_cast<float>(0x33222168u)},
+      {1, 1.5, 1, 1.5, std::bit_cast<float>(0x3F7B985Eu), std::bit_cast<float>(0x33140FB4u)},
+      {0, 1, 0, 1, std::bit_cast<float>(0x3FC90FDAu), std::bit_cast<float>(0x33A22168u)},
   };
   auto splat = [&](std::uint32_t pattern) { return lanes::constant(q, pattern); };
-  const Interval& top = kIntervals[4];
-  V a = splat(top.a), b = splat(top.b), c = splat(top.c), d = splat(top.d), hi = splat(top.hi), lo = splat(top.lo);
-  // From the widest interval down, so the narrowest that holds x wins.
-  for (int i = 3; i >= 0; --i) {
-    const Interval& k = kIntervals[i];
-    const V in = lanes::below(q, k.bound);
-    a = select(in, splat(k.a), a);
-    b = select(in, splat(k.b), b);
-    c = select(in, splat(k.c), c);
-    d = select(in, splat(k.d), d);
-    hi = select(in, splat(k.hi), hi);
-    lo = select(in, splat(k.lo), lo);
-  }
-  const V x = quotient(difference(mul(a, q), b), sum(c, mul(d, q)));
+  // Each lane's interval is the number of bounds at or below it, the constants then read
+  // from the table lane by lane.
+  V a{}, b{}, c{}, d{}, hi{}, lo{};
+  lanes::each_pair(q, [&](int g, lanes::Pair qg) {
+    __m128i count = _mm_setzero_si128();
+    for (double bound : kBounds) {
+      count = _mm_sub_epi64(count, _mm_castpd_si128(_mm_cmpge_pd(qg, _mm_set1_pd(bound))));
+    }
+    const auto first = static_cast<std::size_t>(_mm_cvtsi128_si32(count));
+    const auto second = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(count, count)));
+    const Interval &k0 = kIntervals[first], &k1 = kIntervals[second];
+    lanes::pair_at(a, g) = _mm_set_pd(k1.a, k0.a);
+    lanes::pair_at(b, g) = _mm_set_pd(k1.b, k0.b);
+    lanes::pair_at(c, g) = _mm_set_pd(k1.c, k0.c);
+    lanes::pair_at(d, g) = _mm_set_pd(k1.d, k0.d);
+    lanes::pair_at(hi, g) = _mm_set_pd(k1.hi, k0.hi);
+    lanes::pair_at(lo, g) = _mm_set_pd(k1.lo, k0.lo);
+  });
+  const V x = quotient(sum_alike(mul(a, q), lanes::negated(b)), sum_alike(c, mul(d, q)));
   const V z = mul(x, x);
   const V w = mul(z, z);
   // Within each sum every coefficient has one sign and w is never negative, so only the

@@ -16,6 +16,7 @@
 // an exact cancellation), whose signs round-to-nearest gives as add's rules do; in any
 // other direction the caller takes the scalar operations. Flushing of denormals never
 // matters: no value comes near the denormal range.
+#include <bit>
 #include <cstdint>
 
 #include "tovel/data/ps2f.h"
@@ -242,8 +243,9 @@ inline Pair sum(Pair x, Pair y) {
   return _mm_castsi128_pd(_mm_sub_epi64(_mm_castpd_si128(truncated(s)), unit));
 }
 
-// add where both operands have one sign (or are zeros): truncating the double sum is
-// enough, as the larger operand is already the truncated sum when the smaller is absorbed.
+// add where the double sum needs no borrow: operands of one sign (the larger operand is
+// already the truncated sum when the smaller is absorbed), or a sum known to be exact
+// (operands close together, or one of them a zero, which leaves the other unchanged).
 inline Pair sum_alike(Pair x, Pair y) { return truncated(_mm_add_pd(x, y)); }
 
 inline Pair difference(Pair x, Pair y) { return sum(x, negated(y)); }
@@ -266,7 +268,10 @@ inline Pair zeros(Pair x) { return _mm_cmpeq_pd(x, _mm_setzero_pd()); }
 inline Pair flipped(Pair x, Pair flags) { return _mm_xor_pd(x, _mm_and_pd(flags, _mm_set1_pd(-0.0))); }
 inline Pair both(Pair a, Pair b) { return _mm_and_pd(a, b); }
 inline Pair but_not(Pair a, Pair b) { return _mm_andnot_pd(b, a); }
-inline Pair constant(const Pair&, std::uint32_t pattern) { return pair_of(pattern, pattern); }
+// The pattern in both lanes; the callers' patterns are constants, so this folds to a load.
+inline Pair constant(const Pair&, std::uint32_t pattern) {
+  return _mm_set1_pd(static_cast<double>(std::bit_cast<float>(pattern)));
+}
 
 // N pairs side by side. The chains above are long and each step waits for the one before,
 // so a group of independent pairs, every operation done for all of them before the next,
@@ -332,6 +337,26 @@ Group<N> negative_lanes(const Group<N>& x) {
   return lifted<N>([](Pair a) { return negative_lanes(a); }, x);
 }
 template <int N>
+Group<N> negated(const Group<N>& x) {
+  return lifted<N>([](Pair a) { return negated(a); }, x);
+}
+
+// The g-th pair of a group, or the pair itself, for work done pair by pair.
+inline Pair& pair_at(Pair& x, int) { return x; }
+template <int N>
+Pair& pair_at(Group<N>& x, int g) {
+  return x.v[g];
+}
+template <typename F>
+void each_pair(Pair x, F f) {
+  f(0, x);
+}
+template <int N, typename F>
+void each_pair(const Group<N>& x, F f) {
+  for (int g = 0; g < N; ++g) f(g, x.v[g]);
+}
+
+template <int N>
 Group<N> below(const Group<N>& x, double bound) {
   return lifted<N>([bound](Pair a) { return below(a, bound); }, x);
 }
@@ -342,7 +367,7 @@ Group<N> select(const Group<N>& flags, const Group<N>& x, const Group<N>& y) {
 template <int N>
 Group<N> constant(const Group<N>&, std::uint32_t pattern) {
   Group<N> r;
-  for (int i = 0; i < N; ++i) r.v[i] = pair_of(pattern, pattern);
+  for (int i = 0; i < N; ++i) r.v[i] = constant(r.v[i], pattern);
   return r;
 }
 
