@@ -15,6 +15,8 @@ namespace tovel::libm {
 
 namespace {
 
+using ops::kOne;
+
 // The arguments the lanes take: exponents 70 to 184 (about 2^-57 to 2^57), y at most 29
 // binades above x and at most 59 below it. The quotient then lies from 2^-60 to below
 // 2^30, clear of atan2f's shortcuts for far-apart arguments and of atanf's constant for
