@@ -11,6 +11,9 @@
 #include "tovel/fieldui/newgame.h"
 #include "tovel/fieldui/menus/record.h"
 #include "tovel/fieldui/menus/trade.h"
+#include "tovel/fieldui/menus/merchant.h"
+#include "tovel/fieldui/menus/shop.h"
+#include "tovel/fieldui/menus/talk.h"
 #include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
 
@@ -85,6 +88,9 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_trade_menus(state->handlers);
   install_object_menus(state->handlers);
   install_status_menus(state->handlers);
+  install_talk_menus(state->handlers);
+  install_merchant_menus(state->handlers);
+  install_shop_menus(state->handlers);
   return state;
 }
 

@@ -162,7 +162,9 @@ TEST(TradeCounter, ByVolumeAndPartner) {
   } kCases[] = {
       {0, kPartyMemberFlag, 3, 26732}, {0, 0x18, 30, 26747},        {0, 0x2000000, 70, 26730},
       {1, kPartyMemberFlag, 17, 26746}, {1, kPartyMemberFlag, 18, 35960}, {1, 0x18, 79, 26796},
-      {1, 0x18, 120, 35968},            {1, 0x2000000, 70, std::nullopt}, {2, 0x18, 121, std::nullopt},
+      {1, 0x18, 120, 35968},            {1, 0x2000000, 70, std::nullopt}, {2, 0x18, 121, 35967},
+      {2, 0x18, 180, 35964},            {3, 0x18, 181, 35963},           {1, 0x18, 182, 35965},
+      {1, 0x18, 183, 35966},            {1, 0x18, 184, std::nullopt},    {0, 0x18, 121, 26730},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(std::make_tuple(int(c.volume), c.flags, c.character)));

@@ -5,6 +5,7 @@
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/sjis.h"
 #include "tovel/data/tables.h"
+#include "tovel/data/race_tables.h"
 #include "tovel/data/title_tables.h"
 #include "tovel/desktop/dtmenu.h"
 
@@ -272,6 +273,8 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.menu_texts.volume = volume;
   p.menus = personal_menus(f, s.tables);
   p.menus.equipment = EquipTables::from(*s.tables, s.battle);
+  p.menu_texts.talk = talk_texts(f, s.race_talk);
+  p.menu_texts.shop = shop_texts(f);
   p.item_records = item_records(s.battle);
   if (f.gate_refusal) {
     const GateRefusal& g = *f.gate_refusal;
@@ -292,7 +295,8 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
 PersonalData personal_set_up(std::int32_t volume) {
   const Volume v = Volume::from_index(static_cast<unsigned>(volume));
   auto tables = std::make_shared<const battle::Tables>(battle::Tables::load(std::uint8_t(volume)));
-  return personal_set_up({store::fieldui(v), store::dtmenu(v), store::battle(v), store::newgame(v), tables, &store::title(v)},
+  return personal_set_up({store::fieldui(v), store::dtmenu(v), store::battle(v), store::newgame(v), tables, &store::title(v),
+                          store::race(v).talk_va},
                          volume);
 }
 

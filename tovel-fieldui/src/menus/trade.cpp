@@ -225,7 +225,17 @@ std::optional<std::size_t> trade_counter_offset(std::uint8_t volume, std::uint32
   if (member && c >= 0 && c <= 17) return 26729 + std::size_t(c);
   if (member && c > 17 && c <= 20) return 35942 + std::size_t(c);
   if (trader) return 26717 + std::size_t(c);
-  if (trader_card && c == 120) return 35968;
+  if (!trader_card) return std::nullopt;
+  // The later volumes' further traders each keep a byte of their own.
+  switch (c) {
+    case 120: return 35968;
+    case 121: return 35967;
+    case 180: return 35964;
+    case 181: return 35963;
+    case 182: return 35965;
+    case 183: return 35966;
+    default: break;
+  }
   return std::nullopt;
 }
 

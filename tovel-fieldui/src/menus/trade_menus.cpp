@@ -8,6 +8,7 @@
 #include "tovel/desktop/save_context.h"
 #include "tovel/battle/tables.h"
 #include "tovel/fieldui/items.h"
+#include "tovel/fieldui/menus/talk.h"
 #include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/state.h"
 
@@ -98,24 +99,11 @@ void show_help(FieldUiState& state, const FieldUiFrame& frame, std::int32_t row,
 }  // namespace trade_steps
 
 TradePartner trade_partner(const FieldUiState& state, const FieldUiFrame& frame) {
-  if (!frame.subject) return {};
-  const PcSource& source = state.ctrl.talk_partner;
-  std::optional<PcCard> card;
-  if (source.kind != 2 && source.reference == frame.subject->reference) {
-    if (source.kind & 1) {
-      card = pc_card(source, frame, frame.subject->reference, {});
-    } else {
-      const auto& people = state.personal.menu_texts.trade.people;
-      const HostInput& w = frame.world;
-      const std::int32_t row =
-          w.substitute && w.substitute_reference == source.reference ? w.substitute_index : source.index;
-      if (row >= 0 && std::size_t(row) < people.size()) card = people[std::size_t(row)];
-    }
-  }
+  const std::optional<PcCard> card = talk_partner_card(state, frame);
   if (!card) return {};
   TradePartner p = trade_partner_of(state.volume, card->a, static_cast<std::int16_t>(card->d));
   p.name = card->name;
-  p.index = source.index;
+  p.index = state.ctrl.talk_partner.index;
   return p;
 }
 

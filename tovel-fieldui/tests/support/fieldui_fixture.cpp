@@ -58,6 +58,19 @@ FieldUi make_fieldui() {
   f.race_str.rankings = {"Rankings"};
   f.race_ranks = {fieldui::RaceRanks{RaceRank{"Ann", 100, 1}, RaceRank{"Bo", 200, 2}, RaceRank{"Cy", 300, 3}}};
   f.category_order.assign(15, fieldui::CategoryRows{10, 40});
+  // The town menus' texts: each help entry's lines say which entry they are.
+  f.tpc_talk = {"I offer ", " for"};
+  f.voice_groups = {7, 8, 9};
+  f.buy_help = {{"bc0", "bc1", "bc2"}, {"Buy ", " for ", "GP?"}, {"money0", "money1"}, {"room0", "room1", "room2"},
+                {"full0", "full1", "full2"}};
+  f.sell_help = {{"sc0", "sc1", "sc2"}, {"Sell ", " for ", "GP?"}};
+  f.deposit_help = {{"dc0", "dc1", "dc2"}, {"Deposit "}, {"droom0", "droom1", "droom2"}, {"dfull0", "dfull1", "dfull2"}};
+  f.draw_help = {{"wc0", "wc1", "wc2"}, {"Withdraw "}, {"wroom0", "wroom1", "wroom2"}, {"wfull0", "wfull1", "wfull2"}};
+  f.shop_str = "Money           Held            Deposit         Withdraw        Stored          ";
+  f.item_shop = {{0x0A0000, 0x0A0001}, {0x0A0002}};
+  f.equip_shop = {{0x000001, 0x060002}};
+  f.magic_shop = {{0x0C0000}};
+  f.pl_item_pages = {-1, -2, 11, 12, 15};
   f.murk_info = {"murk"};
   f.murk_bar = "bar";
   f.drain_warn = {"dw"};

@@ -26,6 +26,7 @@
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/item_words.h"
 #include "tovel/fieldui/menus/status_words.h"
+#include "tovel/fieldui/menus/talk_words.h"
 #include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/pc_card.h"
 #include "tovel/fieldui/render.h"
@@ -219,6 +220,9 @@ struct MenuController {
   // player composes with it.
   PcSource talk_partner;
   TradeOffer trade;
+  // What the talk and merchant menus keep between talks.
+  TalkWords talk_words;
+  ShopWords shop_words;
   // The drain menu's record, its fade layer and the selection the target menu made; the
   // scene step's flags, scene number and fade layer.
   DrainRecord drain;

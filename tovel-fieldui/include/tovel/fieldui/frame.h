@@ -148,6 +148,8 @@ struct HostInput {
   std::int32_t in_battle = 0;
   std::array<std::int32_t, 2> busy{};
   std::int32_t return_value = 0;
+  // The talk is to end now (the partner was called away, a scene starts).
+  bool break_off = false;
 
   bool operator==(const HostInput&) const = default;
 };

@@ -31,6 +31,9 @@ struct MenuList {
   std::int16_t extra_a = 0, extra_b = 0;  // carried from the row
   std::int16_t display = 0;               // the window's shape
   std::int16_t width = 0;                 // in cells
+  // A service menu's partner flags, which the buy menu it opens reads from its parent:
+  // bit 0x100 the equipment stock, 0x800 the magic stock.
+  std::uint32_t shop_flags = 0;
 
   bool operator==(const MenuList&) const = default;
 };

@@ -24,6 +24,7 @@
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/text_sets.h"
+#include "tovel/fieldui/menus/town_texts.h"
 
 namespace tovel::fieldui {
 
@@ -82,8 +83,6 @@ struct BoxLists {
 
 // The record of a menu module that builds its own texts; each is filled when its module
 // lands, and holds nothing until then.
-struct TalkTextSet {};
-struct ShopTextSet {};
 struct OptionSetUp {};
 struct FountainSetUp {};
 struct PartyMenusSetUp {};
@@ -114,9 +113,9 @@ struct BreederTexts {
 };
 
 struct MenuTextSets {
-  TalkTextSet talk;
+  TalkTexts talk;
   TradeTextSet trade;
-  ShopTextSet shop;
+  ShopTexts shop;
   RecordTextSet record;
   BreederTexts breeder;
   std::int32_t volume = 0;
@@ -233,6 +232,8 @@ struct PersonalSources {
   std::shared_ptr<const battle::Tables> tables;
   // The title group's save-system messages; none leaves the record menu without them.
   const Title* title = nullptr;
+  // The race group's address of the breeder's race line; 0 leaves the line unset.
+  std::uint32_t race_talk = 0;
 };
 
 // The record of a volume from its groups. A party-in list or breeding help of fewer
