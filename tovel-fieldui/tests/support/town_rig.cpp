@@ -40,6 +40,9 @@ TownRig::TownRig(MenuId id, std::int32_t volume) : rig(id, volume) {
   rig.state->personal.menu_texts.talk.no_offer = {text_bytes("none0"), text_bytes("none1"), text_bytes("none2")};
   auto& items = rig.state->personal.item_records;
   items.resize(16);
+  // The bag and the storage start free.
+  for (std::size_t slot = 0; slot < 40; ++slot) bag_slot(slot, -1, 0xFF, 0);
+  for (std::size_t slot = 0; slot < 99; ++slot) storage_slot(slot, -1, 0xFF, 0);
 }
 
 void TownRig::partner(std::uint32_t flags, std::int16_t character, std::uint32_t talk_address) {

@@ -3,7 +3,7 @@
 // update, with a partner the list window faces (a table character whose card the test
 // writes), talk pages built in code (records at 0x1000 whose lines say "r<n>", pointer
 // words at 0x2000 naming them), and item records whose names say where they stand
-// ("c10i3") with prices the test sets.
+// ("c10i3") with prices the test sets. The bag and the storage start empty.
 #include <cstdint>
 #include <string>
 
