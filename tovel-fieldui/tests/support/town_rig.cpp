@@ -7,42 +7,62 @@
 
 namespace tovel::fieldui::testing {
 
-TownRig::TownRig(MenuId id, std::int32_t volume) : rig(id, volume) {
+void install_town_pages(FieldUiState& state, Talk& talk, FieldUi& fieldui) {
+  constexpr std::size_t kCount = TownRig::kRecordCount;
   tovel::MsgRecords records;
-  records.va = kRecords;
-  for (std::size_t n = 0; n < kRecordCount; ++n) {
+  records.va = TownRig::kRecords;
+  // The lines must outlive the pages: their texts are kept in static storage.
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (std::size_t n = 0; n < kCount; ++n) v.push_back("r" + std::to_string(n));
+    return v;
+  }();
+  for (std::size_t n = 0; n < kCount; ++n) {
     qrEvMsgData r;
     r.value = 0x100;
-    r.str = std::vector<std::string_view>{};
+    r.str = std::vector<std::string_view>{names[n]};
     records.records.push_back(r);
     records.addresses.push_back({0, 0});
   }
-  // The lines must outlive the pages: keep their texts in static storage.
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> v;
-    for (std::size_t n = 0; n < kRecordCount; ++n) v.push_back("r" + std::to_string(n));
-    return v;
-  }();
-  for (std::size_t n = 0; n < kRecordCount; ++n) records.records[n].str = std::vector<std::string_view>{names[n]};
   talk.records = {records};
   tovel::MsgPointers words;
-  words.va = kWords;
-  for (std::uint32_t k = 0; k < kRecordCount; ++k) words.words.push_back(record(k));
+  words.va = TownRig::kWords;
+  for (std::uint32_t k = 0; k < kCount; ++k) words.words.push_back(TownRig::record(k));
   talk.pointers = {words};
   qrEvMsgData error;
   error.value = 0x300;
   error.str = std::vector<std::string_view>{"error"};
   fieldui.error_data = error;
-  fieldui.error_data_va = kErrorRecord;
-  rig.state->talk_pages = TalkPages::of(talk, fieldui);
+  fieldui.error_data_va = TownRig::kErrorRecord;
+  state.talk_pages = TalkPages::of(talk, fieldui);
+}
+
+void town_item(FieldUiState& state, std::int32_t kind, std::int32_t id, std::int32_t price) {
+  auto& items = state.personal.item_records;
+  if (items.size() < 16) items.resize(16);
+  auto& rows = items[std::size_t(kind)];
+  if (rows.size() <= std::size_t(id)) rows.resize(std::size_t(id) + 1);
+  rows[std::size_t(id)].name = text_bytes("c" + std::to_string(kind) + "i" + std::to_string(id));
+  rows[std::size_t(id)].price = price;
+}
+
+void empty_bag_and_storage(SaveData& save) {
+  for (std::size_t slot = 0; slot < 40 + 99; ++slot) {
+    const std::size_t at = slot < 40 ? 48 + 4 * slot : 2928 + 4 * (slot - 40);
+    save.set_u16(at, 0xFFFF);
+    save.set_u8(at + 2, 0xFF);
+    save.set_u8(at + 3, 0);
+  }
+}
+
+TownRig::TownRig(MenuId id, std::int32_t volume) : rig(id, volume) {
+  install_town_pages(*rig.state, talk, fieldui);
   rig.input.subject = CharaView{.name = text_bytes("Vendor"), .reference = kPartner};
   rig.state->ctrl.talk_partner = PcSource{0, 0, kPartner};
   rig.state->personal.menu_texts.talk.no_offer = {text_bytes("none0"), text_bytes("none1"), text_bytes("none2")};
   auto& items = rig.state->personal.item_records;
   items.resize(16);
-  // The bag and the storage start free.
-  for (std::size_t slot = 0; slot < 40; ++slot) bag_slot(slot, -1, 0xFF, 0);
-  for (std::size_t slot = 0; slot < 99; ++slot) storage_slot(slot, -1, 0xFF, 0);
+  empty_bag_and_storage(rig.save());
 }
 
 void TownRig::partner(std::uint32_t flags, std::int16_t character, std::uint32_t talk_address) {
@@ -64,12 +84,7 @@ std::string TownRig::box_line(std::size_t n) const {
   return line ? std::string(line->begin(), line->end()) : std::string();
 }
 
-void TownRig::item(std::int32_t kind, std::int32_t id, std::int32_t price) {
-  auto& rows = rig.state->personal.item_records[std::size_t(kind)];
-  if (rows.size() <= std::size_t(id)) rows.resize(std::size_t(id) + 1);
-  rows[std::size_t(id)].name = text_bytes("c" + std::to_string(kind) + "i" + std::to_string(id));
-  rows[std::size_t(id)].price = price;
-}
+void TownRig::item(std::int32_t kind, std::int32_t id, std::int32_t price) { town_item(*rig.state, kind, id, price); }
 
 void TownRig::bag_slot(std::size_t slot, std::int16_t id, std::uint8_t kind, std::uint8_t count) {
   const std::size_t at = 48 + 4 * slot;

@@ -13,6 +13,13 @@
 
 namespace tovel::fieldui::testing {
 
+// The talk pages described above, kept in `talk` and `fieldui`, installed in the state.
+void install_town_pages(FieldUiState& state, Talk& talk, FieldUi& fieldui);
+// Item record (kind, id) named "c<kind>i<id>" with a price.
+void town_item(FieldUiState& state, std::int32_t kind, std::int32_t id, std::int32_t price);
+// Every bag and storage entry free.
+void empty_bag_and_storage(SaveData& save);
+
 struct TownRig {
   static constexpr std::int32_t kPartner = 0x01000007;
   static constexpr std::uint32_t kRecords = 0x1000, kWords = 0x2000, kErrorRecord = 0x9000;
