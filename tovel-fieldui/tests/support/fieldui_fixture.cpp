@@ -15,6 +15,7 @@
 #include "table_files.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/data/party_chat_tables.h"
+#include "tovel/data/race_tables.h"
 #include "tovel/data/store.h"
 #include "tovel/data/talk_tables.h"
 #include "tovel/data/title_tables.h"
@@ -140,6 +141,7 @@ Files small_files() {
   files[{kSmallVolume, store::Group::Title}] = test::record_bytes(small_title());
   files[{kSmallVolume, store::Group::Book}] = test::record_bytes(small_book());
   files[{kSmallVolume, store::Group::World}] = test::record_bytes(small_world());
+  files[{kSmallVolume, store::Group::Race}] = test::record_bytes(Race{});  // the breeder's race line
   for (auto& [key, bytes] : desktop::testing::font_groups()) {
     files[key] = bytes;
     if (key.first == 0) files[{kSmallVolume, key.second}] = bytes;
