@@ -10,8 +10,9 @@
 // (a food's) and bytes 41 to 44 the time the time idol ranks. The image's bytes also
 // make the host's record (focus, party, characters, encounter) and the HUD's words, so
 // every frame draws the field HUD, and each frame reads the save's lists. Every read goes
-// through the image's checked accessors, and every frame returns. Last, the wearing
-// rules run over the image's members: a preview, a page, the refusal and a swap.
+// through the image's checked accessors, and every frame returns. Bytes 44 to 46 name the
+// talk menus' partner and words; money a shop changes never ends above the cap. Last, the
+// wearing rules run over the image's members: a preview, a page, the refusal and a swap.
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "tovel/fieldui/book/mod.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/objects.h"
+#include "tovel/fieldui/menus/shop.h"
 #include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/pc_card.h"
 #include "tovel/fieldui/state.h"
@@ -220,6 +222,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ctrl.noise = std::int16_t(byte(5) % 7);
   ctrl.dim_state = std::int16_t(byte(6) % 5);
   if (byte(7) & 1) state->start_banner(byte(7) >> 1 & 3, 4, byte(7) >> 3 & 1);
+  // The partner the talk, merchant and shop menus name (byte 44: a member or a table row,
+  // bits 1 to 3 its index), the talk index (byte 45) and the greeting and keep-offer
+  // flags (byte 46).
+  if (input.subject) ctrl.talk_partner = {byte(44) & 1, std::int32_t(byte(44) >> 1 & 7), input.subject->reference};
+  ctrl.talk_words.index = std::int16_t(std::int8_t(byte(45)) % 4);
+  ctrl.host_open = std::int16_t(byte(46) & 1);
+  ctrl.talk_words.keep_offer = (byte(46) & 2) != 0;
+  const std::uint32_t money_before = context.save->u32_at(fieldui::kMoneyAt);
   const std::int32_t frames = std::max<std::int32_t>(30, std::int32_t(std::min<std::size_t>((pads.size() + 3) / 4, 600)));
   const fieldui::PcSource member{1, byte(8), 0x1000000};
   for (std::int32_t frame = 0; frame < frames; ++frame) {
@@ -250,6 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list_frame.personal = &state->personal;
     fieldui::save_views::read_lists(*state, list_frame, *context.save, {data, size});
   }
+  // Money a menu changed never ends above the cap.
+  if (const std::uint32_t money = context.save->u32_at(fieldui::kMoneyAt); money != money_before && money > fieldui::kMoneyCap)
+    __builtin_trap();
   // The trade's reads of the image: a member's or trader's entries (those at the block's
   // end included), the values of what byte 8 names, a town player character's match, the
   // deal itself, and the object counters and the time idol's ranking.

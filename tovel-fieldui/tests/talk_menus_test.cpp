@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "support/town_rig.h"
 #include "tovel/fieldui/menus/talk.h"
+#include "tovel/fieldui/menus/town_texts.h"
 #include "tovel/fieldui/state.h"
 #include "../src/menus/town_menu.h"
 
@@ -324,6 +326,40 @@ TEST(TradingTownOffer, AKeptOfferIsShownWithoutRotating) {
   t.rig.step(talk_update);
   EXPECT_EQ(t.c().talk_words.index, 1);
   EXPECT_FALSE(t.c().talk_words.keep_offer);
+}
+
+TEST(TalkTexts, PiecesLinesJoinersAndVoicesAreConvertedOnceMissingOnesEmpty) {
+  FieldUi f;
+  f.tpc_talk = {"I offer "};
+  f.trade_help = {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"no", "offer"}};
+  f.voice_groups = {3, -1};
+  const TalkTexts t = talk_texts(f, 0x5000);
+  EXPECT_EQ(t.offer_pieces[0], testing::text_bytes("I offer "));
+  EXPECT_TRUE(t.offer_pieces[1].empty());
+  EXPECT_EQ(t.no_offer[1], testing::text_bytes("offer"));
+  EXPECT_TRUE(t.no_offer[2].empty());
+  EXPECT_EQ(t.count_mark, testing::text_bytes(" #G"));
+  EXPECT_EQ(t.first_joiner, testing::text_bytes("#W, "));
+  EXPECT_EQ(t.line_end_joiner, testing::text_bytes("#W,"));
+  EXPECT_EQ(t.last_joiner, testing::text_bytes("#W."));
+  EXPECT_EQ(t.voice_groups, (std::vector<std::int32_t>{3, -1}));
+  EXPECT_EQ(t.race_talk, 0x5000u);
+  f.trade_help.resize(6);
+  EXPECT_TRUE(talk_texts(f, 0).no_offer[0].empty());
+}
+
+TEST(TalkAction, TheBreederSaysItsRaceLineOnceTheRaceIsOffered) {
+  for (const auto& [step, byte, race_line] : {std::tuple{3, 3, true}, std::tuple{2, 3, false}, std::tuple{3, 2, false}}) {
+    SCOPED_TRACE(::testing::PrintToString(std::make_pair(step, byte)));
+    TownRig t(47);
+    t.rig.state->personal.menu_texts.talk.race_talk = TownRig::record(9);
+    t.partner(0x08000000, 150, TownRig::kWords);
+    t.c().talk_words.race_step = std::int16_t(step);
+    t.rig.save().set_u8(9128, std::uint8_t(byte));
+    t.c().talk_words.index = 0;
+    t.rig.step(talk_update);
+    EXPECT_EQ(t.talk_address(), race_line ? TownRig::record(9) : TownRig::record(0));
+  }
 }
 
 }  // namespace talk_menus_test

@@ -1,0 +1,88 @@
+// The buy list as the player sees it with its count window open: run through the driver
+// and the display pass, rendered into layers and drawn headless over the synthetic checker
+// files. The prices, the money, the total, the count and the bag's count are at their
+// computed cells; the caption bars' and the windows' cells are lit.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "item_rig.h"
+#include "picture.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/fieldui/menus/shop.h"
+
+namespace tovel::fieldui {
+namespace shop_picture_test {
+
+bool lit(const desktop::testing::Px& p) { return p[0] + p[1] + p[2] > 60; }
+
+const SprRecord* text_at(const FieldUiState& state, float x, float y) {
+  for (const DrawEntry& e : state.draw)
+    for (const SprRecord& r : e.records)
+      if (r.text && r.x == x && r.y == y) return &r;
+  return nullptr;
+}
+
+std::string text_of(const SprRecord* r) { return r && r->text ? std::string(r->text->begin(), r->text->end()) : "?"; }
+
+TEST(ShopPicture, TheBuyListsCountWindowShowsItsNumbersAtTheirCells) {
+  ArchiveRef archive = testing::field_archive();
+  testing::ItemRig rig(52);
+  const std::pair<std::string, std::string> faces[] = {{"xface01", "TEX_xface01"}};
+  rig.state->textures = TextureSet::load(*archive, faces, std::nullopt);
+  // Entry 22 (the total the money covers) stands out.
+  static const std::vector<Rgba> colours = [] {
+    std::vector<Rgba> v(24, Rgba{128, 128, 128, 128});
+    v[22] = Rgba{200, 40, 40, 128};
+    return v;
+  }();
+  rig.state->font.colours = colours;
+  FieldUiState& s = *rig.state;
+  s.personal.menu_texts.shop.item_stock = {{0x0A0001u, 0x0A0002u, 0x0A0003u}};
+  rig.save().set_u32(kMoneyAt, 4321);
+  rig.set_slot(0, 0, 2, 10, 7);  // seven of row 1's item in the bag
+  rig.list(52).cursor_row = 1;
+  rig.run();
+  rig.run(rig.confirm());
+  rig.run(0, 0x1000);
+  rig.run();
+  rig.run(0, 0x1000);
+  for (int i = 0; i < 6; ++i) rig.run();
+  ASSERT_EQ(s.ctrl.step, 2);
+  ASSERT_EQ(s.ctrl.sub_counter, 3);
+  // The rows' prices: item i costs 100 i + 1.
+  for (std::int32_t r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(text_of(text_at(s, 187, float(112 + 20 * r))), fmt::format("{:>7}GP", 100 * (r + 1) + 1));
+  }
+  EXPECT_EQ(text_of(text_at(s, 107, 298)), "   4321GP");
+  // The window beside row 1 of a list 18 cells wide: x0 = 87 + 14 x 18, y0 = 96 + 20.
+  const float x0 = 87 + 14 * 18, y0 = 116;
+  EXPECT_EQ(text_of(text_at(s, x0 + 8, y0 + 16)), "    603GP");
+  EXPECT_EQ(text_of(text_at(s, x0 + 134, y0 + 16)), " 3");
+  EXPECT_EQ(text_of(text_at(s, x0 + 134, y0 + 56)), " 7");
+  EXPECT_EQ(text_of(text_at(s, 87, 56)), " 1/40");
+  const SprRecord* total = text_at(s, x0 + 8, y0 + 16);
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->colour[0], 200);
+  desktop::Layers layers;
+  s.render(layers, desktop::PlayerNames{});
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  if (!picture) return;
+  int checked = 0;
+  for (const DrawEntry& e : s.draw)
+    for (const SprRecord& r : e.records) {
+      if (r.text || (r.sheet & 0xFF) != 0) continue;
+      if (r.width < 6 || r.height < 6 || r.alpha < 64 || r.x < 2 || r.y < 2 || r.x + r.width > 510 ||
+          r.y + r.height > 446)
+        continue;
+      SCOPED_TRACE(fmt::format("cell {} at ({}, {})", r.cell, r.x, r.y));
+      EXPECT_TRUE(lit(picture->at(std::uint32_t(r.x + r.width / 2), std::uint32_t(r.y + r.height / 2))));
+      ++checked;
+    }
+  EXPECT_GT(checked, 8);
+  desktop::testing::keep_if_failed(*picture, "fieldui_shop_buy");
+}
+
+}  // namespace shop_picture_test
+}  // namespace tovel::fieldui
