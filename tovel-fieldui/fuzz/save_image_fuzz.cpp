@@ -48,6 +48,16 @@ std::unique_ptr<fieldui::FieldUiState> small_state() {
     g.party_in_info = {{"in"}, {"full"}};
     g.breeding_help = {{"none"}, {"feed"}};
     g.category_order.assign(15, fieldui::CategoryRows{10, 40});
+    // The shops' help entries and a stock per server of items, equipment and magic.
+    g.buy_help.assign(5, {"a", "b", "c"});
+    g.sell_help.assign(2, {"a", "b", "c"});
+    g.deposit_help.assign(4, {"a", "b", "c"});
+    g.draw_help.assign(4, {"a", "b", "c"});
+    g.item_shop = {{0x0A0000, 0x0A0001, 0x0B0002}, {0, -1, 3}, {}, {0x0F0001}, {0x7F7FFF}};
+    g.equip_shop = {{0x000001, 0x090002, -5}};
+    g.magic_shop = {{0x0C0000}, {0x0C0001}};
+    g.pl_item_pages = {-1, -2, 11, 12, 15};
+    g.shop_str = "Money           Held            ";
     g.elements.resize(4);
     g.virus_col.assign(6, fieldui::VirusColours{200, 10, 10, 10, 200, 10, 10, 10, 200, 90, 90, 90});
     // Every entry the chests' index reaches, entry e holding e codes: short entries give

@@ -259,18 +259,6 @@ void sell_answer(FieldUiState& state, FieldUiFrame& frame) {
   c.step = 5;
 }
 
-void sell_back(FieldUiState& state) {
-  MenuController& c = state.ctrl;
-  if (c.window_state != 0) return;
-  MenuList& list = menu_list(c.lists, c.current);
-  shop_flow::restore_list(state, list);
-  list.display = 4;
-  c.levels.menu_shown = 1;
-  c.window_state = 1;
-  c.sub_lists = item_flow::kRecordsEmpty;
-  c.step = 1;
-}
-
 }  // namespace shop_steps
 
 std::uint32_t shop_money(const SaveData& save) { return save.u32_at(kMoneyAt); }
@@ -363,7 +351,7 @@ std::optional<MenuStep> shop_sell_update(FieldUiState& state, FieldUiFrame& fram
     case 2: sell_count(state, frame); break;
     case 3: sell_question(state, frame); break;
     case 4: sell_answer(state, frame); break;
-    case 5: sell_back(state); break;
+    case 5: shop_flow::back_to_list(state); break;
     default: break;
   }
   return std::nullopt;

@@ -102,6 +102,18 @@ void restore_list(FieldUiState& state, MenuList& list) {
   list.width = w.saved_width, list.rows_shown = w.saved_rows;
 }
 
+void back_to_list(FieldUiState& state) {
+  MenuController& c = state.ctrl;
+  if (c.window_state != 0) return;
+  MenuList& list = menu_list(c.lists, c.current);
+  restore_list(state, list);
+  list.display = 4;
+  c.levels.menu_shown = 1;
+  c.window_state = 1;
+  c.sub_lists = item_flow::kRecordsEmpty;
+  c.step = 1;
+}
+
 void refusal_pause(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   if (c.step == 11) {

@@ -35,6 +35,9 @@ Bytes question_text(const PersonalData& personal, const HelpLines& help, std::in
 void open_question(FieldUiState& state, MenuList& list);
 void close_question(FieldUiState& state);
 void restore_list(FieldUiState& state, MenuList& list);
+// Phase 5 of the sell and storage menus: once the window has closed, the list's cursor and
+// shape come back and it takes the pad again in phase 1.
+void back_to_list(FieldUiState& state);
 // Phases 11 and 12 after a refusal: the box's answer, then nine frames to the list.
 void refusal_pause(FieldUiState& state, FieldUiFrame& frame);
 // Cancel in a list: the partner back as the list window's record, kind 6, the display

@@ -170,18 +170,6 @@ void answer_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag) {
   c.step = 5;
 }
 
-void back_phase(FieldUiState& state) {
-  MenuController& c = state.ctrl;
-  if (c.window_state != 0) return;
-  MenuList& list = menu_list(c.lists, c.current);
-  shop_flow::restore_list(state, list);
-  list.display = 4;
-  c.levels.menu_shown = 1;
-  c.window_state = 1;
-  c.sub_lists = item_flow::kRecordsEmpty;
-  c.step = 1;
-}
-
 void refusal_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag) {
   MenuController& c = state.ctrl;
   if (c.window_state != 0) return;
@@ -266,7 +254,7 @@ std::optional<MenuStep> storage_update(FieldUiState& state, FieldUiFrame& frame,
     case 2: count_phase(state, frame, flag); break;
     case 3: question_phase(state, frame, flag); break;
     case 4: answer_phase(state, frame, flag); break;
-    case 5: back_phase(state); break;
+    case 5: shop_flow::back_to_list(state); break;
     case 10: refusal_phase(state, frame, flag); break;
     case 11:
     case 12: shop_flow::refusal_pause(state, frame); break;

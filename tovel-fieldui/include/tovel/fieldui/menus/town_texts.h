@@ -7,11 +7,9 @@
 
 #include "tovel/battle/items.h"
 
-namespace tovel {
-struct FieldUi;
-}
-
 namespace tovel::fieldui {
+
+struct FieldUi;  // the volume's field UI group
 
 using Bytes = std::vector<std::uint8_t>;
 // The three texts of one help or warning entry; missing ones empty.
