@@ -62,7 +62,7 @@ std::optional<MenuStep> buy_list(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
   cursor_step_list(state, 0, 0, 0, frame);
-  const std::vector<std::uint32_t> stock = shop_stock(state, frame);
+  const std::vector<std::uint32_t>& stock = shop_stock(state, frame);
   const std::int32_t length = stock_length(std::uint8_t(state.personal.volume), stock);
   const std::uint32_t code = code_under_cursor(list, stock, length);
   if (shop_flow::detail_view(state, frame, code, std::int32_t(code) >= 0 && (code >> 16) < 10, code)) return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<MenuStep> buy_list(FieldUiState& state, FieldUiFrame& frame) {
 void buy_count(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const MenuList& list = menu_list(c.lists, c.current);
-  const std::vector<std::uint32_t> stock = shop_stock(state, frame);
+  const std::vector<std::uint32_t>& stock = shop_stock(state, frame);
   const std::uint32_t code = code_under_cursor(list, stock, stock_length(std::uint8_t(state.personal.volume), stock));
   const SaveData& save = item_flow::save_of(frame);
   const std::int32_t held = it::count(save, 0, std::int16_t(code_kind(code)), std::int16_t(code_id(code)));
@@ -117,7 +117,7 @@ void buy_question(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   if (c.window_state != 0) return;
   MenuList& list = menu_list(c.lists, c.current);
-  const std::vector<std::uint32_t> stock = shop_stock(state, frame);
+  const std::vector<std::uint32_t>& stock = shop_stock(state, frame);
   const std::uint32_t code = code_under_cursor(list, stock, stock_length(std::uint8_t(state.personal.volume), stock));
   const std::uint32_t total = purchase_total(shop_flow::price_of(state.personal, code), c.sub_counter);
   const HelpLines& help = shop_flow::help_entry(state.personal.menu_texts.shop.buy_help, kShopQuestionHelp);
@@ -134,7 +134,7 @@ void buy_answer(FieldUiState& state, FieldUiFrame& frame) {
   if (answer == Answer::None) return;
   shop_flow::close_question(state);
   if (answer == Answer::Confirm && list.cursor_row != 1) {
-    const std::vector<std::uint32_t> stock = shop_stock(state, frame);
+    const std::vector<std::uint32_t>& stock = shop_stock(state, frame);
     const std::uint32_t code =
         code_at(c.item_words.saved_cursor, stock, stock_length(std::uint8_t(state.personal.volume), stock));
     SaveData& save = item_flow::save_of(frame);
@@ -295,7 +295,7 @@ void count_step(FieldUiState& state, const FieldUiFrame& frame, std::int16_t max
   if (moved) push_se(frame, 17);
 }
 
-std::vector<std::uint32_t> shop_stock(const FieldUiState& state, const FieldUiFrame& frame) {
+const std::vector<std::uint32_t>& shop_stock(const FieldUiState& state, const FieldUiFrame& frame) {
   const MenuController& c = state.ctrl;
   const MenuList& list = menu_list(c.lists, c.current);
   const std::uint32_t flags = list.parent < 0 ? 0 : menu_list(c.lists, MenuId(list.parent)).shop_flags;
@@ -304,7 +304,8 @@ std::vector<std::uint32_t> shop_stock(const FieldUiState& state, const FieldUiFr
                       : (flags & shop_steps::kShopMagicShop)   ? s.magic_stock
                                                            : s.item_stock;
   const std::size_t server = std::size_t(std::clamp(frame.world.server, 0, 4));
-  return server < lists.size() ? lists[server] : std::vector<std::uint32_t>{};
+  static const std::vector<std::uint32_t> kNone;
+  return server < lists.size() ? lists[server] : kNone;
 }
 
 std::int32_t stock_length(std::uint8_t volume, const std::vector<std::uint32_t>& stock) {
@@ -367,7 +368,7 @@ std::optional<MenuStep> shop_exit(FieldUiState& state, FieldUiFrame& frame, std:
   c.step = 0, c.sub_counter = 0;
   c.sub_lists = item_flow::kRecordsEmpty;
   if (flag == 0) {
-    const std::vector<std::uint32_t> stock = shop_stock(state, frame);
+    const std::vector<std::uint32_t>& stock = shop_stock(state, frame);
     const std::uint32_t code = shop_steps::code_under_cursor(menu_list(c.lists, c.current), stock,
                                                              stock_length(std::uint8_t(state.personal.volume), stock));
     item_description_message(state, frame, shop_flow::described(code));

@@ -2,6 +2,7 @@
 // lists through the item list's draw, the withdraw list, the money panel, the bag and
 // storage counters and the count window beside the cursor row.
 #include <algorithm>
+#include <span>
 
 #include "tovel/data/savedata.h"
 #include "tovel/fieldui/items.h"
@@ -49,13 +50,13 @@ void text_at(SprList& pen, float x, float y, std::span<const std::uint8_t> text)
 }
 
 // Field n of the 16-column labels, without its trailing blanks.
-Bytes label_field(const FieldUiState& state, std::size_t n) {
+std::span<const std::uint8_t> label_field(const FieldUiState& state, std::size_t n) {
   const Bytes& all = state.personal.menu_texts.shop.labels;
   const std::size_t from = n * kDrawLabelCells;
   if (from >= all.size()) return {};
-  Bytes field(all.begin() + std::ptrdiff_t(from), all.begin() + std::ptrdiff_t(std::min(from + kDrawLabelCells, all.size())));
-  while (!field.empty() && field.back() == ' ') field.pop_back();
-  return field;
+  std::size_t end = std::min(from + kDrawLabelCells, all.size());
+  while (end > from && all[end - 1] == ' ') --end;
+  return std::span<const std::uint8_t>(all).subspan(from, end - from);
 }
 
 Bytes with_gp(Bytes digits, const FieldUiState& state) {
@@ -199,13 +200,16 @@ void shop_buy_draw(FieldUiState& state, FieldUiFrame& frame) {
                 c.levels.window, CursorGlow::kBars | CursorGlow::kPointer, 39,
                 float(112 + 20 * (list.cursor_row - list.first_row)), counting ? 2 : 3);
   // The rows: icon, name and price.
-  const std::vector<std::uint32_t> stock = shop_stock(state, frame);
+  const std::vector<std::uint32_t>& stock = shop_stock(state, frame);
   SprList& names = c.layers.plain[kDrawNameLayer];
   SprList& icons = c.layers.plain[kDrawIconLayer];
   set_cells(names.pen, 128, 16, 1);
   set_cells(icons.pen, 14, 16, 16);
   const std::size_t row_colour = counting ? kDrawInactive : kDrawActive;
-  Bytes text;
+  // The names are joined in a buffer kept between frames, which takes the text slot's
+  // place (the slot's old text becomes the next frame's buffer).
+  static thread_local Bytes text;
+  text.clear();
   for (std::int32_t i = 0; i < list.rows_shown && list.first_row + i < list.item_count; ++i) {
     const std::size_t at = std::size_t(std::max(list.first_row + i, 0));
     const std::uint32_t code = at < stock.size() ? stock[at] : 0xFFFFFFFFu;
@@ -228,7 +232,7 @@ void shop_buy_draw(FieldUiState& state, FieldUiFrame& frame) {
     const auto price = std::uint64_t(std::max(shop_flow::price_of(state.personal, code), 0));
     text_at(text_pen(state, row_colour, c.levels.text), 187, y + 2, with_gp(digits_text(7, price, false), state));
   }
-  c.layers.texts[kDrawNameLayer] = std::move(text);
+  c.layers.texts[kDrawNameLayer].swap(text);
   money_panel_draw(state, *save);
   if (!counting) return;
   const std::int32_t at = std::max<std::int32_t>(list.cursor_row, 0);

@@ -38,7 +38,7 @@ std::uint32_t money_after(std::uint32_t money, std::int64_t delta);
 void count_step(FieldUiState& state, const FieldUiFrame& frame, std::int16_t maximum);
 // The buy menu's stock: the parent list's flags pick the equipment (0x100), magic (0x800)
 // or item stock, the frame's server (clamped to 0..4) the list.
-std::vector<std::uint32_t> shop_stock(const FieldUiState& state, const FieldUiFrame& frame);
+const std::vector<std::uint32_t>& shop_stock(const FieldUiState& state, const FieldUiFrame& frame);
 // How many codes of the stock the buy list shows: up to the first terminator (volume 1 a
 // code of 0 or less, later volumes a negative one), at most 24.
 std::int32_t stock_length(std::uint8_t volume, const std::vector<std::uint32_t>& stock);
