@@ -128,24 +128,17 @@ void buy_question(FieldUiState& state, FieldUiFrame& frame) {
 
 void buy_answer(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
-  MenuList& list = menu_list(c.lists, c.current);
-  cursor_step_grid(state, 0, 0, false, frame);
-  const Answer answer = town_menu::pad_answer(frame);
-  if (answer == Answer::None) return;
-  shop_flow::close_question(state);
-  if (answer == Answer::Confirm && list.cursor_row != 1) {
-    const std::vector<std::uint32_t>& stock = shop_stock(state, frame);
-    const std::uint32_t code =
-        code_at(c.item_words.saved_cursor, stock, stock_length(std::uint8_t(state.personal.volume), stock));
-    SaveData& save = item_flow::save_of(frame);
-    const std::int64_t cost = std::int64_t(shop_flow::price_of(state.personal, code)) * c.sub_counter;
-    save.set_u32(kMoneyAt, money_after(shop_money(save), -cost));
-    it::add(save, state.personal.menu_texts.shop.category_order, 0, std::int16_t(code_kind(code)),
-            std::int16_t(code_id(code)), c.sub_counter);
-    record_got_item(code_kind(code), code_id(code), c.sub_counter, events::ItemSource::Shop);
-  }
-  c.window_state = 3;
-  c.step = 5;
+  if (shop_flow::answer_question(state, frame) != shop_flow::Reply::Yes) return;
+  const std::vector<std::uint32_t>& stock = shop_stock(state, frame);
+  const std::uint32_t code =
+      code_at(c.item_words.saved_cursor, stock, stock_length(std::uint8_t(state.personal.volume), stock));
+  SaveData& save = item_flow::save_of(frame);
+  const std::int64_t cost = std::int64_t(shop_flow::price_of(state.personal, code)) * c.sub_counter;
+  save.set_u32(kMoneyAt, money_after(shop_money(save), -cost));
+  it::add(save, state.personal.menu_texts.shop.category_order, 0, std::int16_t(code_kind(code)),
+          std::int16_t(code_id(code)), c.sub_counter);
+  record_got_item(code_kind(code), code_id(code), c.sub_counter, events::ItemSource::Shop);
+  shop_flow::end_question(state);
 }
 
 void buy_back(FieldUiState& state) {
@@ -233,30 +226,17 @@ void sell_question(FieldUiState& state, FieldUiFrame& frame) {
 
 void sell_answer(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
-  MenuList& list = menu_list(c.lists, c.current);
-  cursor_step_grid(state, 0, 0, false, frame);
-  const Answer answer = town_menu::pad_answer(frame);
-  if (answer == Answer::None) return;
-  if (answer == Answer::Cancel) {
-    c.window_state = 3;
-    shop_flow::close_question(state);
-    c.step = 5;
-    return;
+  if (shop_flow::answer_question(state, frame) != shop_flow::Reply::Yes) return;
+  const InventoryEntry e = sell_entry_at(state, frame, c.item_words.saved_cursor);
+  if (!entry_empty(e)) {
+    SaveData& save = item_flow::save_of(frame);
+    // Never more than the entry still holds.
+    const std::int32_t n = std::min<std::int32_t>(c.sub_counter, e.count);
+    const std::int64_t credit = std::int64_t(shop_flow::price_of(state.personal, entry_code(e)) / 2) * n;
+    save.set_u32(kMoneyAt, money_after(shop_money(save), credit));
+    it::remove(save, 0, std::int16_t(e.kind), e.id, std::int16_t(n));
   }
-  shop_flow::close_question(state);
-  if (list.cursor_row != 1) {
-    const InventoryEntry e = sell_entry_at(state, frame, c.item_words.saved_cursor);
-    if (!entry_empty(e)) {
-      SaveData& save = item_flow::save_of(frame);
-      // Never more than the entry still holds.
-      const std::int32_t n = std::min<std::int32_t>(c.sub_counter, e.count);
-      const std::int64_t credit = std::int64_t(shop_flow::price_of(state.personal, entry_code(e)) / 2) * n;
-      save.set_u32(kMoneyAt, money_after(shop_money(save), credit));
-      it::remove(save, 0, std::int16_t(e.kind), e.id, std::int16_t(n));
-    }
-  }
-  c.window_state = 3;
-  c.step = 5;
+  shop_flow::end_question(state);
 }
 
 }  // namespace shop_steps

@@ -102,6 +102,25 @@ void restore_list(FieldUiState& state, MenuList& list) {
   list.width = w.saved_width, list.rows_shown = w.saved_rows;
 }
 
+Reply answer_question(FieldUiState& state, const FieldUiFrame& frame) {
+  cursor_step_grid(state, 0, 0, false, frame);
+  const std::uint32_t pressed = field_menu::pressed_now(frame);
+  const bool cancel = (pressed & frame_cancel_mask(frame)) != 0;
+  if (!cancel && (pressed & frame_confirm_mask(frame)) == 0) return Reply::Waiting;
+  push_se(frame, cancel ? 19 : 18);
+  close_question(state);
+  if (cancel || menu_list(state.ctrl.lists, state.ctrl.current).cursor_row == 1) {
+    end_question(state);
+    return Reply::No;
+  }
+  return Reply::Yes;
+}
+
+void end_question(FieldUiState& state) {
+  state.ctrl.window_state = 3;
+  state.ctrl.step = 5;
+}
+
 void back_to_list(FieldUiState& state) {
   MenuController& c = state.ctrl;
   if (c.window_state != 0) return;

@@ -35,6 +35,13 @@ Bytes question_text(const PersonalData& personal, const HelpLines& help, std::in
 void open_question(FieldUiState& state, MenuList& list);
 void close_question(FieldUiState& state);
 void restore_list(FieldUiState& state, MenuList& list);
+// Phase 4, the yes/no question: the answer closes the question, and a frame without one
+// keeps waiting. Either answer ends in phase 5 with the window closing; only yes (confirm
+// off row 1) hands the move to the caller, which makes it before the phase changes.
+enum class Reply : std::uint8_t { Waiting, No, Yes };
+Reply answer_question(FieldUiState& state, const FieldUiFrame& frame);
+void end_question(FieldUiState& state);
+
 // Phase 5 of the sell and storage menus: once the window has closed, the list's cursor and
 // shape come back and it takes the pad again in phase 1.
 void back_to_list(FieldUiState& state);

@@ -136,38 +136,26 @@ void question_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag)
 
 void answer_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag) {
   MenuController& c = state.ctrl;
-  cursor_step_grid(state, 0, 0, false, frame);
-  const Answer answer = town_menu::pad_answer(frame);
-  if (answer == Answer::None) return;
-  if (answer == Answer::Cancel) {
-    c.window_state = 3;
-    shop_flow::close_question(state);
-    c.step = 5;
-    return;
-  }
-  shop_flow::close_question(state);
-  if (menu_list(c.lists, c.current).cursor_row != 1) {
-    const std::vector<std::uint32_t> page = storage_list_refresh(state, frame, flag, false);
-    const std::uint32_t code = code_at(page, c.item_words.saved_cursor);
-    SaveData& save = item_flow::save_of(frame);
-    const auto kind = static_cast<std::int16_t>(code_kind(code)), id = static_cast<std::int16_t>(code_id(code));
-    // The count never passes what the slot holds or what the destination can take now.
-    const std::int32_t room = kStoreMaxHeld - held_count(save, flag, kind, id);
-    const auto n = static_cast<std::int16_t>(std::min({std::int32_t(c.sub_counter), code_count(code), room}));
-    const bool room_for_new = held_count(save, flag, kind, id) > 0 || !destination_full(save, flag);
-    if (kind >= 0 && id >= 0 && n > 0 && room_for_new) {
-      const battle::items::CategoryOrder& order = state.personal.menu_texts.shop.category_order;
-      if (flag == kStoreWithdraw) {
-        it::add(save, order, 0, kind, id, n);
-        it::stock_remove(save, kind, id, n);
-      } else {
-        it::stock_add(save, order, kind, id, n);
-        it::remove(save, 0, kind, id, n);
-      }
+  if (shop_flow::answer_question(state, frame) != shop_flow::Reply::Yes) return;
+  const std::vector<std::uint32_t> page = storage_list_refresh(state, frame, flag, false);
+  const std::uint32_t code = code_at(page, c.item_words.saved_cursor);
+  SaveData& save = item_flow::save_of(frame);
+  const auto kind = static_cast<std::int16_t>(code_kind(code)), id = static_cast<std::int16_t>(code_id(code));
+  // The count never passes what the slot holds or what the destination can take now.
+  const std::int32_t room = kStoreMaxHeld - held_count(save, flag, kind, id);
+  const auto n = static_cast<std::int16_t>(std::min({std::int32_t(c.sub_counter), code_count(code), room}));
+  const bool room_for_new = held_count(save, flag, kind, id) > 0 || !destination_full(save, flag);
+  if (kind >= 0 && id >= 0 && n > 0 && room_for_new) {
+    const battle::items::CategoryOrder& order = state.personal.menu_texts.shop.category_order;
+    if (flag == kStoreWithdraw) {
+      it::add(save, order, 0, kind, id, n);
+      it::stock_remove(save, kind, id, n);
+    } else {
+      it::stock_add(save, order, kind, id, n);
+      it::remove(save, 0, kind, id, n);
     }
   }
-  c.window_state = 3;
-  c.step = 5;
+  shop_flow::end_question(state);
 }
 
 void refusal_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag) {
