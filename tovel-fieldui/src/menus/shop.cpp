@@ -199,16 +199,7 @@ void sell_count(FieldUiState& state, FieldUiFrame& frame) {
   const MenuList& list = menu_list(c.lists, c.current);
   const InventoryEntry e = sell_entry_at(state, frame, list.cursor_row);
   count_step(state, frame, static_cast<std::int16_t>(list.cursor_row > 39 ? 0 : e.count));
-  const Answer answer = town_menu::pad_answer(frame);
-  if (answer == Answer::Cancel) {
-    c.levels.menu_shown = 1;
-    c.sub_lists = item_flow::kRecordsEmpty;
-    c.step = 1;
-  } else if (answer == Answer::Confirm) {
-    c.window_state = 3;
-    c.sub_lists = item_flow::kRecordsEmpty;
-    c.step = 3;
-  }
+  shop_flow::count_answered(state, frame);
   shop_flow::tell_help(state, frame, shop_flow::help_entry(state.personal.menu_texts.shop.sell_help, kShopCountHelp));
 }
 

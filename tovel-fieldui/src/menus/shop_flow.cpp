@@ -5,6 +5,7 @@
 #include "tovel/fieldui/menus/item.h"
 #include "field_menu.h"
 #include "item_flow.h"
+#include "town_menu.h"
 
 namespace tovel::fieldui::shop_flow {
 
@@ -119,6 +120,20 @@ Reply answer_question(FieldUiState& state, const FieldUiFrame& frame) {
 void end_question(FieldUiState& state) {
   state.ctrl.window_state = 3;
   state.ctrl.step = 5;
+}
+
+void count_answered(FieldUiState& state, const FieldUiFrame& frame) {
+  MenuController& c = state.ctrl;
+  const town_menu::Answer answer = town_menu::pad_answer(frame);
+  if (answer == town_menu::Answer::Cancel) {
+    c.levels.menu_shown = 1;
+    c.sub_lists = item_flow::kRecordsEmpty;
+    c.step = 1;
+  } else if (answer == town_menu::Answer::Confirm) {
+    c.window_state = 3;
+    c.sub_lists = item_flow::kRecordsEmpty;
+    c.step = 3;
+  }
 }
 
 void back_to_list(FieldUiState& state) {

@@ -42,6 +42,10 @@ enum class Reply : std::uint8_t { Waiting, No, Yes };
 Reply answer_question(FieldUiState& state, const FieldUiFrame& frame);
 void end_question(FieldUiState& state);
 
+// Phase 2 of the sell and storage menus, the count window's answer: cancel gives the list
+// the pad again in phase 1, confirm closes the window for the question of phase 3.
+void count_answered(FieldUiState& state, const FieldUiFrame& frame);
+
 // Phase 5 of the sell and storage menus: once the window has closed, the list's cursor and
 // shape come back and it takes the pad again in phase 1.
 void back_to_list(FieldUiState& state);

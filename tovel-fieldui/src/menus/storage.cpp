@@ -105,16 +105,7 @@ void count_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag) {
   const std::uint32_t code = code_at(page, menu_list(c.lists, c.current).cursor_row);
   const std::int32_t room = kStoreMaxHeld - held_count(item_flow::save_of(frame), flag, code_kind(code), code_id(code));
   count_step(state, frame, static_cast<std::int16_t>(std::min(code_count(code), room)));
-  const Answer answer = town_menu::pad_answer(frame);
-  if (answer == Answer::Cancel) {
-    c.levels.menu_shown = 1;
-    c.sub_lists = item_flow::kRecordsEmpty;
-    c.step = 1;
-  } else if (answer == Answer::Confirm) {
-    c.window_state = 3;
-    c.sub_lists = item_flow::kRecordsEmpty;
-    c.step = 3;
-  }
+  shop_flow::count_answered(state, frame);
   shop_flow::tell_help(state, frame, shop_flow::help_entry(help_of(state, flag), kStoreCountHelp));
 }
 
