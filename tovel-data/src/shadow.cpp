@@ -1,6 +1,8 @@
 // The shadow table and the console-float helpers.
 #include "tovel/data/shadow.h"
 
+#include <bit>
+
 #include <cmath>
 
 #include "tovel/data/ps2f.h"
@@ -55,10 +57,13 @@ std::uint32_t from_u32(std::uint32_t n) {
 }
 
 double to_double(std::uint32_t x) {
-  const std::uint32_t e = exponent(x);
-  if (e == 0) return (x & 0x80000000u) ? -0.0 : 0.0;
-  const double m = std::ldexp(double((x & 0x7FFFFFu) | 0x800000u), int(e) - 150);
-  return (x & 0x80000000u) ? -m : m;
+  const std::uint64_t sign = std::uint64_t{x >> 31} << 63;
+  const std::uint64_t e = exponent(x);
+  if (e == 0) return std::bit_cast<double>(sign);
+  // The same sign and significand with the exponent moved to a double's bias: exact, and
+  // the console's largest exponent stays an ordinary number. The collision queries read
+  // every mesh's bounds through here, so it stays free of library calls.
+  return std::bit_cast<double>(sign | (e + 1023 - 127) << 52 | std::uint64_t{x & 0x7FFFFFu} << 29);
 }
 
 std::int32_t ftoi4(std::uint32_t x) { return ps2f::to_i32(shift_exponent(x, 4)); }

@@ -1,14 +1,14 @@
-// The triangle index of the large collision meshes and the quick miss test of every mesh. Cells are found by one
-// rising mapping of console values, the same for a triangle's bounds and for a query's
-// box: when the console's comparison says two ranges meet, their cells meet too, so no
-// triangle the full walk would test is left out.
+// The triangle index of the large collision meshes and the quick miss test of every
+// mesh. Cells are found by one rising mapping of console values, the same for a
+// triangle's bounds and for a query's box: when the console's comparison says two ranges
+// meet, their cells meet too, so no triangle the full walk would test is left out.
 #include "hit_grid.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "tovel/data/ps2f.h"
+#include "tovel/data/shadow.h"
 #include "tovel/world/hit.h"
 
 namespace tovel::hit {
@@ -23,6 +23,10 @@ constexpr std::uint32_t kWideCells = 32;
 // A query over more cells than this walks every triangle.
 constexpr std::uint32_t kMaxQueryCells = 64;
 
+// Console floats as doubles, ordered exactly as the console compares them (a zero
+// exponent is a zero, the largest exponent an ordinary power).
+double host_value(std::uint32_t bits) { return shadow::to_double(bits); }
+
 std::uint32_t cell_of(double value, double origin, double inverse_cell, std::uint32_t count) {
   const double t = (value - origin) * inverse_cell;
   if (!(t > 0)) return 0;
@@ -31,15 +35,6 @@ std::uint32_t cell_of(double value, double origin, double inverse_cell, std::uin
 }
 
 }  // namespace
-
-double host_value(std::uint32_t bits) {
-  const std::uint64_t e = ps2f::detail::exponent(bits);
-  if (e == 0) return 0.0;
-  // The same sign and significand with the exponent moved to a double's bias: exact, and
-  // the console's largest exponent stays an ordinary number.
-  const std::uint64_t sign = std::uint64_t{bits >> 31} << 63;
-  return std::bit_cast<double>(sign | (e + 1023 - 127) << 52 | std::uint64_t{bits & 0x7FFFFFu} << 29);
-}
 
 std::shared_ptr<const TriGrid> TriGrid::make(const std::vector<HitTri>& tris, const Bounds& bounds) {
   if (tris.size() < kIndexedFrom) return nullptr;

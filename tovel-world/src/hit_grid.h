@@ -19,10 +19,6 @@ struct Bounds;
 struct HitMesh;
 struct HitTri;
 
-// A console float as a double, ordered exactly as the console compares them: a zero
-// exponent is 0, and the largest exponent is an ordinary (finite) power.
-double host_value(std::uint32_t bits);
-
 struct TriGrid {
   double origin_x = 0, origin_y = 0, inverse_cell = 0;
   std::uint32_t columns = 0, rows = 0;
