@@ -36,10 +36,10 @@ Mat4 ObjectPose::matrix() const {
   Mat4 r;
   for (int i = 0; i < 3; ++i) r[i] = Vec4{rotation[std::size_t(i * 3)], rotation[std::size_t(i * 3 + 1)], rotation[std::size_t(i * 3 + 2)], 0};
   r[3] = Vec4{0, 0, 0, kOne};
-  Mat4 m;
-  m[0] = Mat4::apply(r, Vec4{scale[0], 0, 0, 0});
-  m[1] = Mat4::apply(r, Vec4{0, scale[1], 0, 0});
-  m[2] = Mat4::apply(r, Vec4{0, 0, scale[2], 0});
+  // Rows 0 to 2 are the rotation applied to each scaled axis; one product does the three
+  // together, and its last row gives way to the translation.
+  const Mat4 axes{{Vec4{scale[0], 0, 0, 0}, Vec4{0, scale[1], 0, 0}, Vec4{0, 0, scale[2], 0}, Vec4{0, 0, 0, kOne}}};
+  Mat4 m = Mat4::mul(r, axes);
   m[3] = Vec4{ps2f::add(0, translation[0]), ps2f::add(0, translation[1]), ps2f::add(0, translation[2]), kOne};
   return m;
 }

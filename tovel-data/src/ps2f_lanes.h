@@ -118,6 +118,29 @@ inline bool apply(const Mat4& m, const Vec4& v, Vec4& out) {
   return true;
 }
 
+// Mat4::mul's four rows at once: `first` is widened once for all of them, which is most of
+// a single apply's work. False when any row needs the scalar operations; the caller then
+// works row by row, so a row that could have taken the lanes still gives the same bits.
+inline bool product(const Mat4& first, const Mat4& second, Mat4& out) {
+  if (!rounds_to_nearest()) return false;
+  __m128i good = _mm_set1_epi32(-1);
+  const Wide r0 = widen(first[0], good), r1 = widen(first[1], good), r2 = widen(first[2], good),
+             r3 = widen(first[3], good);
+  const Four rows_lo{r0.lo, r1.lo, r2.lo, r3.lo}, rows_hi{r0.hi, r1.hi, r2.hi, r3.hi};
+  Pair inexact = _mm_setzero_pd();
+  Pair lo[4], hi[4];
+  for (int i = 0; i < 4; ++i) {
+    const Wide wv = widen(second[i], good);
+    const Four lanes{_mm_unpacklo_pd(wv.lo, wv.lo), _mm_unpackhi_pd(wv.lo, wv.lo), _mm_unpacklo_pd(wv.hi, wv.hi),
+                     _mm_unpackhi_pd(wv.hi, wv.hi)};
+    lo[i] = apply_pair(rows_lo, lanes, inexact);
+    hi[i] = apply_pair(rows_hi, lanes, inexact);
+  }
+  if (!all_exact(good, inexact)) return false;
+  for (int i = 0; i < 4; ++i) out[i] = narrow(lo[i], hi[i]);
+  return true;
+}
+
 // Two turned lanes of the four rows of a rotation about one axis, one row to a lane: for
 // each row, (at_p × its lane p, then its zero terms before lane q) + at_q × its lane q,
 // then its zero terms after lane q. `before` and `after` carry those zero terms as the AND
@@ -375,6 +398,7 @@ Group<N> constant(const Group<N>&, std::uint32_t pattern) {
 
 // Hosts without the base vector instructions take the scalar operations.
 inline bool apply(const Mat4&, const Vec4&, Vec4&) { return false; }
+inline bool product(const Mat4&, const Mat4&, Mat4&) { return false; }
 inline bool rounds_to_nearest() { return false; }
 inline bool turned_lanes(const Vec4&, const Vec4&, const Vec4&, const Vec4&, std::uint32_t, std::uint32_t, Vec4&) {
   return false;

@@ -70,6 +70,7 @@ Vec4 Mat4::apply(const Mat4& m, const Vec4& v) {
 
 Mat4 Mat4::mul(const Mat4& first, const Mat4& second) {
   Mat4 out;
+  if (lanes::product(first, second, out)) [[likely]] return out;
   for (int i = 0; i < 4; ++i) out[i] = apply(first, second[i]);
   return out;
 }

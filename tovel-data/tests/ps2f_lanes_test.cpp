@@ -105,6 +105,33 @@ TEST(Ps2fLanes, ApplyMatchesTheScalarProductOnEveryKindOfLane) {
   EXPECT_GT(taken, kCases / 10);
 }
 
+// The whole matrix product: the four rows together when every one is exact, otherwise row
+// by row, and the same bits as four scalar applies either way. Mixing special rows into
+// ordinary matrices makes one bad row send the other three back to the row-by-row path.
+TEST(Ps2fLanes, MatrixProductsMatchTheScalarRows) {
+  std::mt19937 rng(515);
+  int taken = 0;
+  const int kCases = 100000;
+  for (int i = 0; i < kCases; ++i) {
+    Mat4 first = matrix(rng, ordinary_value), second = matrix(rng, ordinary_value);
+    if (i % 3 == 1) second[int(rng() % 4)] = vector(rng, lane_value);
+    if (i % 3 == 2) first = matrix(rng, lane_value);
+    const Mat4 want = mul_ref(first, second);
+    Mat4 got;
+    if (lanes::product(first, second, got)) {
+      ++taken;
+      ASSERT_EQ(got, want) << i;
+    }
+    ASSERT_EQ(Mat4::mul(first, second), want) << i;
+  }
+  EXPECT_GT(taken, kCases / 4);
+  // A model's rotation under its scale is the product the animation readers form per key.
+  const Mat4 rot = rotation_ref(Axis::Y, 0x3F000000);
+  const Mat4 scale{{Vec4{0x40000000, 0, 0, 0}, Vec4{0, 0x3F000000, 0, 0}, Vec4{0, 0, kSignBit | kOne, 0},
+                    Vec4{0, 0, 0, kOne}}};
+  EXPECT_EQ(Mat4::mul(rot, scale), mul_ref(rot, scale));
+}
+
 TEST(Ps2fLanes, OrdinaryProductsTakeTheFourLanes) {
   std::mt19937 rng(77);
   int taken = 0;
@@ -183,6 +210,9 @@ TEST(Ps2fLanes, TheLanesIgnoreTheHostRoundingMode) {
       for (std::size_t i = 0; i < inputs.size(); ++i) {
         Vec4 got;
         if (lanes::apply(inputs[i].first, inputs[i].second, got) && !(got == want[i])) ++wrong;
+        Mat4 product;
+        const Mat4 rows{{inputs[i].second, inputs[i].second, inputs[i].second, inputs[i].second}};
+        if (lanes::product(inputs[i].first, rows, product) && !(product[3] == want[i])) ++wrong;
       }
       _mm_setcsr(saved_csr);
       EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;

@@ -59,8 +59,9 @@ void draw_skinned(chara::BodyTarget& target, const ps2f::Mat4& view, const Water
     part.object = node.object;
     part.matrix = node.matrix;
     part.alpha = ps2f::mul(item.alpha, node.alpha);
-    part.palette =
+    const std::vector<ps2f::Mat4> palette =
         chara::object_skin_palette(file, *item.pose, item.matrix, node.object, static_cast<std::int32_t>(record));
+    part.palette = palette;
     hand_special(part, item.special);
     target.draw_part(item.layer, view, part, item.tint, {}, {});
   }

@@ -42,7 +42,7 @@ class RecordingTarget final : public chara::BodyTarget {
                  std::span<const std::uint64_t>, std::array<std::uint8_t, 2>) override {
     parts.push_back({part.file->name, part.object, part.matrix, part.alpha, part.palette.size(),
                      part.lighting.has_value(), tint.kind, shadow_level, part.values.size(), layer, part.tracks,
-                     {part.record.begin(), part.record.end()}, part.offsets.size(), part.palette});
+                     {part.record.begin(), part.record.end()}, part.offsets.size(), {part.palette.begin(), part.palette.end()}});
   }
   void draw_shadow(const desktop::ShadowEntry&, const ps2f::Mat4& matrix, const std::optional<ps2f::Vec4>&) override {
     shadows.push_back(matrix);

@@ -132,7 +132,8 @@ struct PartDraw {
   TextureOffsets offsets;
   std::vector<std::uint64_t> tracks;
   std::vector<std::uint64_t> values;
-  std::vector<ps2f::Mat4> palette;
+  // Borrowed for the one draw call; a target that keeps it copies it.
+  std::span<const ps2f::Mat4> palette;
   std::optional<LightingResult> lighting;
   // The drawer's own part record, handed only with its one special object.
   std::span<const std::uint64_t> record;
