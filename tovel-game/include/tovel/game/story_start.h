@@ -3,20 +3,25 @@
 // events a volume's story walks, where each start opens, the party a field start gives,
 // and the key items and marks the player would hold by then.
 #include <cstdint>
+#include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "tovel/desktop/save_context.h"
 #include "tovel/world/world_parts.h"
 
 namespace tovel {
 
+class DiscSource;
 class SaveData;
 class SpecialAreaIndex;
 class Volume;
 
 namespace event {
+class EventVm;
 struct ScriptEvent;
 }
 
@@ -50,5 +55,23 @@ void grant_passed_events(SaveData& save, std::span<const std::uint32_t> events, 
 // row; a count already held is not given again.
 void give_needed_key_items(SaveData& save, std::uint32_t n, std::span<const std::uint16_t> keys,
                            const SpecialAreaIndex& key_items);
+
+// --- A new game's state, and the desktop's opening played over it ---
+
+// What a player has right after choosing a new game: the fresh save filled by the game's
+// own set-up, and the desktop's event machine over it.
+struct NewGameState {
+  desktop::SaveContext save;
+  std::unique_ptr<event::EventVm> events;
+  NewGameState(desktop::SaveContext save, std::unique_ptr<event::EventVm> events);
+  NewGameState(NewGameState&&) noexcept;
+  NewGameState& operator=(NewGameState&&) noexcept;
+  ~NewGameState();
+};
+
+std::expected<NewGameState, std::string> new_game_state(const DiscSource& source);
+// The new game after the desktop's opening has run through the recording host, the way
+// the console plays it before the desktop is first shown.
+std::expected<NewGameState, std::string> world_start_state(const DiscSource& source);
 
 }  // namespace tovel
