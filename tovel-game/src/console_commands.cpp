@@ -1,4 +1,5 @@
 #include "tovel/game/console_commands.h"
+#include "tovel/game/story_session.h"
 
 #include <algorithm>
 #include <fstream>
@@ -183,7 +184,12 @@ std::string run_console_command(GameApp& app, std::string_view line) {
     std::optional<std::int32_t> n;
     if (words.size() >= 2) n = parse_i32(words[1]);
     if (!n) return story_usage();
-    return fmt::format("story {}: starting the story at an event is not built yet", *n);
+    auto session = start_story(app.disc, app.archive, app.card, *n);
+    if (!session) return session.error();  // the running mode stays
+    app.mode = std::move(*session);
+    app.mode->set_hud_scale(app.display.hud_scale);
+    install_journal(app);
+    return fmt::format("story {}", *n);
   }
   return app.mode->console_command(line);
 }

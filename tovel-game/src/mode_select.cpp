@@ -6,6 +6,7 @@
 #include "tovel/game/desktop_scene.h"
 #include "tovel/game/numbers.h"
 #include "tovel/gs/assets.h"
+#include "tovel/game/story_session.h"
 #include "tovel/game/test_card.h"
 
 namespace tovel {
@@ -110,6 +111,10 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     if (!session) return std::unexpected(fmt::format("--mode game: {}", session.error()));
     return std::move(*session);
   }
+  if (const auto* story = std::get_if<Story>(&*choice)) {
+    // The start's own one line ("story:1: Sal's start points are ...") is the whole answer.
+    return start_story(options.disc, assets.base(), options.card, story->event);
+  }
   if (const auto* card = std::get_if<mode_choice::TestCard>(&*choice)) {
     auto mode = tovel::TestCard::create(assets, card->file);
     if (!mode) return std::unexpected(fmt::format("{}: not in DATA.BIN", card->file));
@@ -127,7 +132,7 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     std::string_view operator()(const Loose&) const { return "the loose-stream player"; }
   };
   return std::unexpected(
-      fmt::format("--mode {}: {} is not built yet (game, test-card[:FILE] and desktop are)", text, std::visit(What{}, *choice)));
+      fmt::format("--mode {}: {} is not built yet (game, test-card[:FILE], desktop and story:N are)", text, std::visit(What{}, *choice)));
 }
 
 }  // namespace tovel

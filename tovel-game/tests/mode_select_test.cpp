@@ -81,13 +81,18 @@ TEST(ModeSelect, ErrorTexts) {
 
 TEST(ModeSelect, ModesWithoutTheirPartsSayTheyAreNotBuilt) {
   gs::GsAssets assets;
-  for (const char* text : {"world:1", "field:3", "story:10", "loose"}) {
+  for (const char* text : {"world:1", "field:3", "loose"}) {
     SCOPED_TRACE(text);
     auto r = parse_mode(text, assets, ModeOptions{});
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("not built yet"), std::string::npos) << r.error();
     EXPECT_TRUE(r.error().starts_with(std::string("--mode ") + text + ":")) << r.error();
   }
+  // The story start is built: without a disc it says which disc it could not open.
+  auto story = parse_mode("story:10", assets, ModeOptions{});
+  ASSERT_FALSE(story);
+  EXPECT_EQ(story.error().find("not built yet"), std::string::npos) << story.error();
+  EXPECT_EQ(story.error().find('\n'), std::string::npos) << story.error();
   // The game is built: without a disc its title cannot open the source.
   auto game = parse_mode("game", assets, ModeOptions{});
   ASSERT_FALSE(game);

@@ -6,14 +6,24 @@
 #include <filesystem>
 
 #include "desktop_kit.h"
+#include "fieldui_fixture.h"
+#include "record_writer.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
 #include "story_tables.h"
 #include "tovel/data/disc_source.h"
+#include "tovel/data/store.h"
+#include "tovel/data/tables.h"
+#include "tovel/data/newgame.h"
+#include "tovel/data/party_chat_tables.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/event/state.h"
 #include "tovel/event/vm/vm.h"
+#include "tovel/game/console_commands.h"
+#include "tovel/game/game_app.h"
+#include "tovel/game/story_session.h"
 #include "tovel/game/story_start.h"
+#include "tovel/world/town.h"
 
 namespace tovel {
 namespace {
@@ -33,7 +43,17 @@ class NewGameStateTest : public ::testing::Test {
   }
   void TearDown() override { set_known_gcmn_for_tests({}); }
 
-  desktop::testing::StoreFiles store_{test::desktop_groups_with_story()};
+  // The story tables, with the battle rows a new game's party set-up reads.
+  static std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups() {
+    auto files = test::desktop_groups_with_story();
+    const int v = desktop::testing::kKitVolume;
+    files[{v, store::Group::Battle}] = test::record_bytes(fieldui::testing::small_battle());
+    files.try_emplace(std::pair{v, store::Group::NewGame}, test::record_bytes(fieldui::testing::small_newgame()));
+    files.try_emplace(std::pair{v, store::Group::PartyChat}, test::record_bytes(PartyChat{}));
+    files[{v, store::Group::FieldUi}] = test::record_bytes(fieldui::testing::small_fieldui());
+    return files;
+  }
+  desktop::testing::StoreFiles store_{groups()};
   fs::path dir_, disc_;
   GcmnRow row_{};
 };
@@ -54,6 +74,84 @@ TEST_F(NewGameStateTest, TheNewGameAndTheOpeningGiveOneLineOrAState) {
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_GE(opened->events->state.phase, 4);
   EXPECT_EQ(opened->events->state.operate_now, -1);
+}
+
+}  // namespace
+}  // namespace tovel
+
+namespace tovel {
+namespace {
+
+struct Made {
+  std::uint64_t kind = 99;
+  std::optional<AreaStart> start;
+  std::uint8_t town_byte = 0;
+};
+
+// The kit is the second volume: 101 opens the desktop, 104 the top page, 115 a town with
+// the town byte set to 2 and 1 or 3 are not its start points.
+TEST_F(NewGameStateTest, AStoryStartOpensWhereItsEventPlays) {
+  const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
+  struct Case {
+    std::uint32_t n;
+    std::optional<std::uint64_t> kind;  // none: the start-point list
+    std::optional<std::uint8_t> town_byte;
+  } kCases[] = {{1, {}, {}}, {3, {}, {}}, {117, {}, {}}, {101, 0, {}}, {104, 1, {}}, {115, 2, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.n);
+    Made made;
+    auto maker = [&](desktop::SaveContext save, std::unique_ptr<event::EventVm> events, std::uint64_t kind,
+                     std::optional<AreaStart> start) -> std::expected<std::unique_ptr<Mode>, std::string> {
+      EXPECT_TRUE(events);
+      made.kind = kind;
+      made.start = std::move(start);
+      if (save.save) made.town_byte = save.save->u8_at(world::TownState::kSaveTown);
+      return std::unexpected("recorded");
+    };
+    const auto r = start_story(disc_, nullptr, std::nullopt, c.n, maker);
+    ASSERT_FALSE(r);
+    if (!c.kind) {
+      EXPECT_EQ(r.error(), start_points_text(c.n, volume));
+      EXPECT_EQ(made.kind, 99u);
+      continue;
+    }
+    ASSERT_EQ(r.error(), "recorded");
+    EXPECT_EQ(made.kind, *c.kind);
+    EXPECT_EQ(made.start.has_value(), *c.kind == 2);
+    if (c.town_byte) {
+      EXPECT_EQ(made.town_byte, *c.town_byte);
+      ASSERT_TRUE(made.start);
+      EXPECT_FALSE(made.start->gate_area);
+      EXPECT_FALSE(made.start->member_memory);
+      EXPECT_EQ(made.start->place.place, *c.town_byte);
+    }
+  }
+  const auto missing = start_story(dir_ / "nothing.iso", nullptr, std::nullopt, 3);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("nothing.iso"), std::string::npos);
+}
+
+class Still final : public Mode {
+ public:
+  gs::GsFrame step(const PadFrame&) override { return {}; }
+  std::string status_text() const override { return "still"; }
+  std::string console_command(std::string_view) override { return "still"; }
+};
+
+// The console's `story N`: a refusal keeps the running mode, a start replaces it.
+TEST_F(NewGameStateTest, TheConsolesStoryRestartReplacesTheModeOnlyWhenItStarts) {
+  GameApp app;
+  app.volume = Volume::from_index(desktop::testing::kKitVolume);
+  app.disc = disc_;
+  app.archive = desktop::testing::desktop_archive_with_font();
+  app.mode = std::make_unique<Still>();
+  const Mode* before = app.mode.get();
+  EXPECT_TRUE(run_console_command(app, "story x").starts_with("story N, N one of [3, 4, 10, 11")) << "usage";
+  EXPECT_EQ(run_console_command(app, "story 1"), start_points_text(1, app.volume));
+  EXPECT_EQ(app.mode.get(), before);
+  EXPECT_EQ(run_console_command(app, "story 101"), "story 101");
+  EXPECT_NE(app.mode.get(), before);
+  EXPECT_NE(app.mode->status_text(), "still");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ bool is_story_start(std::uint8_t volume, std::uint32_t n) {
   return story_start_kind(n).has_value() && among(story_events(volume), n);
 }
 
-std::string start_points_text(std::uint32_t n, const Volume& volume) {
+std::string start_points_text(std::int64_t n, const Volume& volume) {
   std::vector<std::uint32_t> points;
   for (const std::uint32_t e : story_events(volume.index()))
     if (story_start_kind(e)) points.push_back(e);

@@ -43,6 +43,7 @@ class SpecialAreaIndex {
 
   const SpecialAreaEntry* find(std::int16_t code) const;
   std::size_t size() const { return entries_.size(); }
+  const std::unordered_map<std::int16_t, SpecialAreaEntry>& entries() const { return entries_; }
 
  private:
   std::unordered_map<std::int16_t, SpecialAreaEntry> entries_;

@@ -37,7 +37,7 @@ std::optional<std::int32_t> story_town(std::uint32_t n);
 // Whether n is one of the volume's events and can be started.
 bool is_story_start(std::uint8_t volume, std::uint32_t n);
 // "story:{n}: Sal's start points are [3, 4, 10, ...]".
-std::string start_points_text(std::uint32_t n, const Volume& volume);
+std::string start_points_text(std::int64_t n, const Volume& volume);
 
 // The party of a field start: member 2 ready beside the player.
 world::PartyBlock story_party(std::uint32_t n);
