@@ -111,6 +111,9 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     if (!session) return std::unexpected(fmt::format("--mode game: {}", session.error()));
     return std::move(*session);
   }
+  if (const auto* world = std::get_if<World>(&*choice))
+    return start_in_area_mode(world, nullptr, options, assets.base());
+  if (const auto* area = std::get_if<Area>(&*choice)) return start_in_area_mode(nullptr, area, options, assets.base());
   if (const auto* story = std::get_if<Story>(&*choice)) {
     // The start's own one line ("story:1: Sal's start points are ...") is the whole answer.
     return start_story(options.disc, assets.base(), options.card, story->event);
@@ -132,7 +135,7 @@ std::expected<std::unique_ptr<Mode>, std::string> parse_mode(std::string_view te
     std::string_view operator()(const Loose&) const { return "the loose-stream player"; }
   };
   return std::unexpected(
-      fmt::format("--mode {}: {} is not built yet (game, test-card[:FILE], desktop and story:N are)", text, std::visit(What{}, *choice)));
+      fmt::format("--mode {}: {} is not built yet (the others are)", text, std::visit(What{}, *choice)));
 }
 
 }  // namespace tovel

@@ -81,18 +81,22 @@ TEST(ModeSelect, ErrorTexts) {
 
 TEST(ModeSelect, ModesWithoutTheirPartsSayTheyAreNotBuilt) {
   gs::GsAssets assets;
-  for (const char* text : {"world:1", "field:3", "loose"}) {
+  for (const char* text : {"loose"}) {
     SCOPED_TRACE(text);
     auto r = parse_mode(text, assets, ModeOptions{});
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("not built yet"), std::string::npos) << r.error();
     EXPECT_TRUE(r.error().starts_with(std::string("--mode ") + text + ":")) << r.error();
   }
-  // The story start is built: without a disc it says which disc it could not open.
-  auto story = parse_mode("story:10", assets, ModeOptions{});
-  ASSERT_FALSE(story);
-  EXPECT_EQ(story.error().find("not built yet"), std::string::npos) << story.error();
-  EXPECT_EQ(story.error().find('\n'), std::string::npos) << story.error();
+  // The story and area starts are built: without a disc they say which disc they could
+  // not open.
+  for (const char* text : {"story:10", "world:1", "field:3", "dungeon:3/1,2"}) {
+    SCOPED_TRACE(text);
+    auto r = parse_mode(text, assets, ModeOptions{});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().find("not built yet"), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().find('\n'), std::string::npos) << r.error();
+  }
   // The game is built: without a disc its title cannot open the source.
   auto game = parse_mode("game", assets, ModeOptions{});
   ASSERT_FALSE(game);

@@ -154,5 +154,21 @@ TEST_F(NewGameStateTest, TheConsolesStoryRestartReplacesTheModeOnlyWhenItStarts)
   EXPECT_NE(app.mode->status_text(), "still");
 }
 
+// The field and dungeon modes from a fresh new game: what stops them is one line. (A
+// world start goes on into the area entry, whose loading tables the kit does not have.)
+TEST_F(NewGameStateTest, AreaModesStartFromAFreshGameOrSayWhatStopsThem) {
+  ModeOptions options;
+  options.disc = disc_;
+  const ArchiveRef archive = desktop::testing::desktop_archive_with_font();
+  const mode_choice::Area with_layout{false, 3, mode_choice::Layout{1, 2, std::nullopt, std::nullopt}};
+  auto laid = start_in_area_mode(nullptr, &with_layout, options, archive);
+  ASSERT_FALSE(laid);
+  EXPECT_EQ(laid.error(), "field:3: a layout suffix is not ported yet (the start record's layout values are not known)");
+  const mode_choice::Area nowhere{true, 4000, std::nullopt};
+  auto none = start_in_area_mode(nullptr, &nowhere, options, archive);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "area 4000: no words make it");
+}
+
 }  // namespace
 }  // namespace tovel

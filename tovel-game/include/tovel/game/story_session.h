@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tovel/data/archive.h"
+#include "tovel/game/mode_select.h"
 #include "tovel/game/session.h"
 
 namespace tovel {
@@ -30,5 +31,12 @@ using StorySessionMaker = std::function<std::expected<std::unique_ptr<Mode>, std
 std::expected<std::unique_ptr<Mode>, std::string> start_story(const std::filesystem::path& disc, ArchiveRef archive,
                                                               std::optional<std::filesystem::path> card_folder,
                                                               std::int32_t n, StorySessionMaker make = {});
+
+// `--mode world[:TOWN]`, `field:N[/TYPE,ROW...]` and `dungeon:N[/...]`: a fresh new game
+// (for a world start with events on, after the desktop's opening) entered in the town or
+// the area.
+std::expected<std::unique_ptr<Mode>, std::string> start_in_area_mode(const mode_choice::World* world,
+                                                                     const mode_choice::Area* area,
+                                                                     const ModeOptions& options, ArchiveRef archive);
 
 }  // namespace tovel
