@@ -22,6 +22,15 @@ constexpr std::array<std::pair<std::uint16_t, char>, 10> kSymbols{{
 
 }  // namespace
 
+std::span<const std::uint8_t> menu_text_field(std::span<const std::uint8_t> text, std::size_t n) {
+  constexpr std::size_t kField = 16;
+  const std::size_t from = n * kField;
+  if (from >= text.size()) return {};
+  std::size_t end = std::min(from + kField, text.size());
+  while (end > from && text[end - 1] == ' ') --end;
+  return text.subspan(from, end - from);
+}
+
 void append_menu_text(Bytes& buffer, std::span<const std::uint8_t> text, std::int32_t cells) {
   const auto nul = std::find(text.begin(), text.end(), std::uint8_t{0});
   const std::size_t n = static_cast<std::size_t>(nul - text.begin());

@@ -15,14 +15,17 @@
 #include "tovel/fieldui/menus/status.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/window.h"
+#include "status_paint.h"
 
 namespace tovel::fieldui {
 
 namespace equip_paint {
 
-constexpr std::size_t kNameLayer = 6, kIconLayer = 4, kCountLayer = 16;
-constexpr std::size_t kPlain = 7, kHigher = 20, kLower = 23;
+constexpr std::size_t kNameLayer = 6, kIconLayer = 4;
+constexpr std::size_t kPlain = 7;
 constexpr std::int32_t kNameCells = 16;
+// The rows' highlight: from the icon's left to past the name, the page line one row up.
+constexpr std::int32_t kListCells = 12, kFirstRowY = 104;
 
 void set_cells(SprPen& pen, std::int32_t w, std::int32_t h, std::int32_t page) {
   pen.width = float(w), pen.height = float(h);
@@ -74,39 +77,31 @@ void equip_draw(FieldUiState& state, FieldUiFrame& frame) {
                                  ? std::int16_t(pieces[std::size_t(list.cursor_row)] & 0xFFFF)
                                  : worn_index;
   const EquipPreview preview = equip_preview(save, menus.equipment, m, category, piece);
-  std::int32_t k = 0;
-  for (const PreviewSkill& s : preview.skills) {
-    if (s.id < 0 || k >= 16) continue;
-    const Bytes* skill_name =
-        menus.tables && std::size_t(s.id) < menus.tables->skills.size() ? &menus.tables->skills[std::size_t(s.id)].name
-                                                                       : nullptr;
-    Bytes line;
-    append_menu_text(line, skill_name ? std::span<const std::uint8_t>(*skill_name) : std::span<const std::uint8_t>{},
-                     equip_paint::kNameCells);
-    names.set_sprite(colours, std::size_t(std::clamp<std::int16_t>(s.mark, 0, 23)));
-    names.pen.x = float(230 + 126 * (k / 8)), names.pen.y = float(48 + 17 * (k % 8));
-    names.push_text(line);
-    ++k;
-  }
+  skill_cells_draw(state, 220, 30, preview.skills);
   // The added effects: the party slot's words now beside the preview's.
   std::optional<std::array<std::int16_t, 5>> now;
   for (std::size_t i = 0; i < frame.world.party_rows.size(); ++i)
     if (frame.world.party_rows[i] == m && frame.world.party[i]) now = frame.world.party[i]->effects;
   effect_cells_draw(state, 220, 196, now ? &*now : nullptr, &preview.effects);
-  // The grid: the member's values now beside the totals with the piece, each total
-  // coloured by whether it rises or falls.
-  SprList& counts = c.layers.plain[equip_paint::kCountLayer];
-  equip_paint::set_cells(counts.pen, 12, 16, 16);
-  counts.pen.alpha = c.levels.window;
+  // The grid: the totals with the piece against the member's values now.
   const std::size_t r = battle::Param::save_offset(std::size_t(m));
-  constexpr std::array<float, 4> kColumns = {98, 224, 314, 406};
-  for (std::size_t i = 0; i < 16; ++i) {
-    const std::int32_t now = save.i16_at(r + 72 + 2 * i);
-    const std::int32_t then = preview.totals[i];
-    const std::int32_t a = std::min(then, 990), b = std::min(now, 990);
-    counts.set_sprite(colours, a > b ? equip_paint::kHigher : then < b ? equip_paint::kLower : equip_paint::kPlain);
-    counts.pen.x = kColumns[i / 4], counts.pen.y = float(288 + 17 * (i % 4));
-    counts.push_text(signed_digits_text(3, shown_tenth(then, state.personal.volume)));
+  std::array<std::int16_t, 16> current;
+  for (std::size_t i = 0; i < current.size(); ++i) current[i] = save.i16_at(r + 72 + 2 * i);
+  param_block_draw(state, 40, 270, preview.totals, current);
+  // The highlight: the page line, the cursor's row, or the value cell.
+  if (c.status_words.mode == 0 || c.status_words.mode == 1) {
+    const std::int32_t row = c.status_words.mode == 1 ? std::max(list.cursor_row - first, 0) : -1;
+    status_paint::cell_highlight(state, frame, {39, float(equip_paint::kFirstRowY + 19 * row), equip_paint::kListCells},
+                                 c.status_words.mode == 1 ? 256 * page + list.cursor_row : 2000 + page);
+  } else {
+    status_paint::cell_highlight(state, frame, status_paint::status_cell_box({list.value_x, list.value_y}),
+                                 1000 + list.value_y + 10 * list.value_x);
+  }
+  // The scroll bar when the list runs past the rows shown.
+  if (list.item_count > list.rows_shown) {
+    SprList& bar = status_paint::title_pen(state);
+    bar.pen.x = 39, bar.pen.y = equip_paint::kFirstRowY - 16;
+    draw_scroll_bar(bar, equip_paint::kListCells + 1, shown, first, list.item_count);
   }
   draw_page_markers(state, frame);
 }

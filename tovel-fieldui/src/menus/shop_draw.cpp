@@ -21,7 +21,7 @@ namespace shop_draws {
 constexpr std::size_t kDrawWindowLayer = 0, kDrawNameLayer = 6, kDrawIconLayer = 4, kDrawCountLayer = 16, kDrawTitleLayer = 18;
 constexpr std::size_t kDrawActive = 7, kDrawInactive = 0, kDrawMarkedAway = 8, kDrawShort = 23, kDrawCovered = 22;
 constexpr std::size_t kDrawBagBase = 48, kDrawStorageBase = 2928, kDrawBagSlots = 40;
-constexpr std::int32_t kDrawRows = 8, kDrawNameCells = 16, kDrawLabelCells = 16;
+constexpr std::int32_t kDrawRows = 8, kDrawNameCells = 16;
 constexpr std::uint32_t kDrawEquipmentShop = 0x100, kDrawMagicShop = 0x800;
 // The labels' fields: money, in the bag, to deposit, to withdraw, in storage.
 constexpr std::size_t kDrawMoneyLabel = 0, kDrawBagLabel = 1, kDrawDepositLabel = 2, kDrawWithdrawLabel = 3, kDrawStoredLabel = 4;
@@ -51,12 +51,7 @@ void text_at(SprList& pen, float x, float y, std::span<const std::uint8_t> text)
 
 // Field n of the 16-column labels, without its trailing blanks.
 std::span<const std::uint8_t> label_field(const FieldUiState& state, std::size_t n) {
-  const Bytes& all = state.personal.menu_texts.shop.labels;
-  const std::size_t from = n * kDrawLabelCells;
-  if (from >= all.size()) return {};
-  std::size_t end = std::min(from + kDrawLabelCells, all.size());
-  while (end > from && all[end - 1] == ' ') --end;
-  return std::span<const std::uint8_t>(all).subspan(from, end - from);
+  return menu_text_field(state.personal.menu_texts.shop.labels, n);
 }
 
 Bytes with_gp(Bytes digits, const FieldUiState& state) {

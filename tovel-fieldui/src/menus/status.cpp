@@ -248,6 +248,14 @@ std::optional<MenuStep> status_update(FieldUiState& state, FieldUiFrame& frame) 
   return std::nullopt;
 }
 
+std::optional<EquipPiece> equip_detail_row(const EquipTables& tables, std::uint32_t value) {
+  const std::uint32_t category = value >> 16;
+  const auto index = std::int16_t(value & 0xFFFF);
+  if (category >= std::uint32_t(kEquipCategories) || index < 0 || std::size_t(index) >= tables.rows[category].size())
+    return std::nullopt;
+  return tables.rows[category][std::size_t(index)];
+}
+
 std::optional<MenuStep> item_detail_update(FieldUiState& state, FieldUiFrame& frame) {
   using status_steps::hand_back, status_steps::help_entry, status_steps::skill_help,
       status_steps::effect_help, status_steps::show_help;
@@ -295,7 +303,7 @@ std::optional<MenuStep> item_detail_update(FieldUiState& state, FieldUiFrame& fr
     return std::nullopt;
   }
   Message lines = help_entry(menus, 15 * col + row + 5);
-  const EquipPiece piece = category <= 9 ? menus.equipment.row(category, std::int16_t(index)) : EquipPiece{};
+  const EquipPiece piece = equip_detail_row(menus.equipment, value).value_or(EquipPiece{});
   if (col == 1 && row <= 2) {
     if (const auto h = skill_help(menus, piece.skills[std::size_t(row)])) lines = *h;
   } else if (col >= 1 && row >= 3 && row <= 5) {

@@ -8,9 +8,9 @@ namespace tovel::fieldui {
 
 void install_status_menus(MenuHandlers& h) {
   h.slot(8) = {&status_update, &status_draw};
-  h.slot(31) = {&member_items_update, &item_menu_draw};
+  h.slot(31) = {&member_items_update, &member_items_draw};
   h.slot(63) = {&equip_update, &equip_draw};
-  h.slot(64).update = &item_detail_update;
+  h.slot(64) = {&item_detail_update, &item_detail_draw};
   h.slot(68).draw = &party_window_draw;
   h.slot(77).draw = &party_window_draw;
 }

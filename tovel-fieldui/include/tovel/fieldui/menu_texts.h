@@ -18,6 +18,9 @@ struct FieldUiState;
 // colour escapes cost nothing, a glyph escape or a known symbol one cell, any other
 // double-byte code becomes "_"; blanks fill what is left and a longer text is cut.
 void append_menu_text(Bytes& buffer, std::span<const std::uint8_t> text, std::int32_t cells);
+// Field n of a text laid out in 16-column fields, without its trailing blanks; empty past
+// the text's end.
+std::span<const std::uint8_t> menu_text_field(std::span<const std::uint8_t> text, std::size_t n);
 // The current list's rows (up to its rows shown), each its child list's name in 16 cells;
 // a child past the lists shows 16 blanks.
 Bytes current_menu_texts(const FieldUiState& state);
