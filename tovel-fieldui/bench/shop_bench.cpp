@@ -5,6 +5,7 @@
 // most 2).
 #include <benchmark/benchmark.h>
 
+#include "alloc_count.h"
 #include "frame_menu.h"
 #include "framework_frames.h"
 #include "item_rig.h"
@@ -31,8 +32,9 @@ void BM_BuyCountWindowAgainstTheFrameworkFrame(benchmark::State& state) {
   frame.run();
   constexpr int kFrames = 256;
   double shop_ns = 0, frame_ns = 0;
-  std::int64_t done = 0;
+  std::int64_t done = 0, allocations = 0;
   for (auto _ : state) {
+    const std::int64_t before = tovel::bench::allocations();
     shop_ns += time_ns([&] {
       for (int i = 0; i < kFrames; ++i) {
         // The count walks up and down, so each frame draws another total.
@@ -43,6 +45,7 @@ void BM_BuyCountWindowAgainstTheFrameworkFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(s.draw.data());
       }
     });
+    allocations += tovel::bench::allocations() - before;
     frame_ns += testing::framework_frames_ns(frame, kFrames);
     done += kFrames;
     state.SetIterationTime(shop_ns * 1e-9 / static_cast<double>(done / kFrames));
@@ -51,6 +54,7 @@ void BM_BuyCountWindowAgainstTheFrameworkFrame(benchmark::State& state) {
   state.counters["buy_ns"] = shop_ns / static_cast<double>(done);
   state.counters["framework_ns"] = frame_ns / static_cast<double>(done);
   state.counters["ratio"] = shop_ns / frame_ns;
+  state.counters["buy_allocs"] = static_cast<double>(allocations) / static_cast<double>(done);
 }
 BENCHMARK(BM_BuyCountWindowAgainstTheFrameworkFrame)->UseManualTime();
 

@@ -87,12 +87,17 @@ std::int32_t range_length(IndexRange range) { return std::max(range.second - ran
 std::size_t inventory_offset(std::int32_t member) { return member_base(member, 48, 31216, 160); }
 std::size_t skill_slots_offset(std::int32_t member) { return member_base(member, 7876, 34432, 40); }
 
-Bytes digits_text(std::int32_t width, std::uint64_t value, bool keep_zeros) {
-  Bytes out;
-  if (width <= 0) return out;
+void append_digits_text(Bytes& out, std::int32_t width, std::uint64_t value, bool keep_zeros) {
+  if (width <= 0) return;
+  const std::size_t start = out.size();
   append_digits(out, width, value);
   if (!keep_zeros && width >= 2 && fits(width, value))
-    for (std::size_t i = 0; i + 1 < out.size() && out[i] == '0'; ++i) out[i] = ' ';
+    for (std::size_t i = start; i + 1 < out.size() && out[i] == '0'; ++i) out[i] = ' ';
+}
+
+Bytes digits_text(std::int32_t width, std::uint64_t value, bool keep_zeros) {
+  Bytes out;
+  append_digits_text(out, width, value, keep_zeros);
   return out;
 }
 

@@ -111,7 +111,8 @@ void draw_style5(SprList& list, std::int32_t n) {
   set_standard_grid(pen);
 }
 
-std::vector<std::uint8_t> three(std::uint8_t left, std::uint8_t stretch, std::int32_t n, std::uint8_t right) {
+// A row's cell string, on the stack: every window frame draws three a frame.
+std::array<std::uint8_t, 5> three(std::uint8_t left, std::uint8_t stretch, std::int32_t n, std::uint8_t right) {
   return {left, stretch, static_cast<std::uint8_t>(n), right, 255};
 }
 

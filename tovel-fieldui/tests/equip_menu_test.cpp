@@ -136,5 +136,47 @@ TEST(EquipMenu, TriangleOpensTheDetailOfTheWornPieceFromThePageLine) {
   EXPECT_EQ(rig.state->ctrl.requested, 64);
 }
 
+// The highlight's stretched middle bar for a box at (x, y) of w cells, on the title pen.
+bool lit_at(const SprList& l, float x, float y, std::int32_t w) {
+  for (const SprRecord& r : l.records)
+    if (!r.text && r.cell == 1 && r.x == x + 22 && r.y == y - 2 && r.height == 20) return r.width == float(14 * (w - 1));
+  return false;
+}
+
+TEST(EquipMenu, TheHighlightFollowsThePageLineTheRowOrTheCell) {
+  struct Case {
+    const char* name;
+    std::int16_t mode, cursor, column, row;
+    float x, y;
+    std::int32_t width;
+  } kCases[] = {
+      {"the page line", 0, -1, 0, 0, 39, 85, 12},
+      {"the third row", 1, 2, 0, 0, 39, 142, 12},
+      {"a skill cell", 2, -1, 2, 5, 347, 132, 7},
+      {"a lower value cell", 2, -1, 3, 12, 382, 304, 4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EquipRig rig;
+    for (std::size_t j = 0; j < 10; ++j) rig.set_slot(2, j, std::int16_t(j), 1, 1);
+    rig.run();
+    rig.state->ctrl.status_words.mode = c.mode;
+    rig.menu().cursor_row = c.cursor;
+    rig.menu().value_x = c.column, rig.menu().value_y = c.row;
+    FieldUiFrame f = FieldUiFrame::build(rig.input);
+    rig.state->fill_context(f, rig.pad, rig.context, 0);
+    SprList& title = rig.state->ctrl.layers.plain[18];
+    title.records.clear();
+    equip_draw(*rig.state, f);
+    EXPECT_TRUE(lit_at(title, c.x, c.y, c.width));
+    // Ten pieces on a page of eight rows: the scroll bar's cells join the title pen.
+    const std::size_t with_bar = title.records.size();
+    rig.menu().item_count = rig.menu().rows_shown;
+    title.records.clear();
+    equip_draw(*rig.state, f);
+    EXPECT_GT(with_bar, title.records.size());
+  }
+}
+
 }  // namespace equip_menu_tests
 }  // namespace tovel::fieldui

@@ -7,6 +7,7 @@
 
 #include "equip_rig.h"
 #include "item_rig.h"
+#include "status_rig.h"
 #include "tovel/battle/param.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/status.h"
@@ -56,24 +57,7 @@ TEST(StatusGrid, TheDetailPagesCursorKeepsToItsCells) {
   }
 }
 
-CharaView member_card(std::int16_t member) {
-  CharaView v;
-  v.member = member;
-  v.name = {'M'};
-  v.hp = v.max_hp = 50;
-  return v;
-}
-
-struct StatusRig : testing::ItemRig {
-  explicit StatusRig(std::size_t filled) : ItemRig(kStatus) {
-    for (std::size_t i = 0; i < 3; ++i) {
-      input.party[i] = i < filled ? std::optional(member_card(std::int16_t(4 * i))) : std::nullopt;
-      input.party_rows[i] = i < filled ? std::int32_t(4 * i) : -1;
-    }
-    state->ctrl.step = 0;
-  }
-  MenuList& menu() { return list(kStatus); }
-};
+using testing::StatusRig;
 
 TEST(StatusPage, LOneAndROneStepThroughTheFilledSlots) {
   struct Case {
@@ -275,6 +259,45 @@ TEST(StatusMenusSoak, RandomPadsOverRandomMembers) {
       for (const PreviewSkill& sk : p.skills) EXPECT_LT(sk.id, 304);
     }
   }
+}
+
+// A thousand seeded save images, a few frames each, through the Status page, the
+// equipment menu and the detail page with the panel drawn over random HP words, and the
+// rules' preview of every slot: the sanitizers stay quiet, every total stays within
+// -999..999 and no preview lists a skill id of 304 or more.
+TEST(StatusMenusSoak, AThousandSeededSavesThroughThePagesThePanelAndThePreview) {
+  std::mt19937 rng(1071);
+  StatusRig rig(3);
+  rig.state->personal.menus.equipment = testing::small_equip_tables();
+  std::vector<std::uint8_t> bytes(rig.save().bytes().size());
+  constexpr std::array<MenuId, 4> kMenus = {8, 63, 64, 31};
+  constexpr std::array<std::uint32_t, 8> kPads = {0, 0x1000, 0x4000, 0x8000, 0x2000, 0x0008, 0x0010, 0x0020};
+  int images = 0;
+  while (images < 1000) {
+    std::optional<SaveData> image = testing::random_save_image(rng, bytes);
+    if (!image) continue;
+    ++images;
+    *rig.context.save = std::move(*image);
+    for (auto& card : rig.input.party) {
+      if (!card) continue;
+      card->hp = std::uint16_t(rng()), card->max_hp = std::uint16_t(rng());
+      card->sp = std::uint16_t(rng()), card->max_sp = std::uint16_t(rng());
+      for (auto& e : card->effects) e = std::int16_t(rng() % 3);
+    }
+    const MenuId id = kMenus[std::size_t(images) % kMenus.size()];
+    MenuController& c = rig.state->ctrl;
+    c.current = c.requested = id, c.window_state = 2, c.step = 0;
+    c.status_words.member = std::int16_t(rng() % 20);
+    c.item_words.selected_item = std::uint32_t(rng());
+    for (int f = 0; f < 3; ++f) rig.run(kPads[rng() % kPads.size()], kPads[rng() % kPads.size()]);
+    const std::int32_t m = clamp_member(std::int32_t(rng() % 18));
+    for (std::int32_t k = 0; k < 10; ++k) {
+      const EquipPreview p = equip_preview(rig.save(), rig.state->personal.menus.equipment, m, k, std::int16_t(rng()));
+      for (const std::int16_t v : p.totals) EXPECT_TRUE(v >= -999 && v <= 999);
+      for (const PreviewSkill& sk : p.skills) EXPECT_LT(sk.id, 304);
+    }
+  }
+  EXPECT_EQ(images, 1000);
 }
 
 TEST(StatusPage, AddedEffectsShowWhatStaysComesAndGoes) {

@@ -54,10 +54,22 @@ std::span<const std::uint8_t> label_field(const FieldUiState& state, std::size_t
   return menu_text_field(state.personal.menu_texts.shop.labels, n);
 }
 
-Bytes with_gp(Bytes digits, const FieldUiState& state) {
+// `width` digits of the value and "GP", written into the frame's number buffer.
+const Bytes& gp_text(FieldUiState& state, std::int32_t width, std::uint64_t value) {
+  Bytes& out = state.ctrl.shop_draw_cache.scratch;
+  out.clear();
+  append_digits_text(out, width, value, false);
   const Bytes& gp = state.personal.fixed_units[1];
-  digits.insert(digits.end(), gp.begin(), gp.end());
-  return digits;
+  out.insert(out.end(), gp.begin(), gp.end());
+  return out;
+}
+
+// `width` digits of the value alone, in the same buffer.
+const Bytes& number_text(FieldUiState& state, std::int32_t width, std::uint64_t value) {
+  Bytes& out = state.ctrl.shop_draw_cache.scratch;
+  out.clear();
+  append_digits_text(out, width, value, false);
+  return out;
 }
 
 // A caption bar: its frame (ends 1 and 2 around n middles 3), then its shade cells
@@ -85,11 +97,12 @@ std::int32_t used_slots(const SaveData& save, std::size_t base, std::size_t slot
   return n;
 }
 
-Bytes used_of(std::int32_t used, std::int32_t of, const Bytes& separator) {
-  Bytes text = digits_text(2, std::uint64_t(used), false);
+const Bytes& used_of(FieldUiState& state, std::int32_t used, std::int32_t of, const Bytes& separator) {
+  Bytes& text = state.ctrl.shop_draw_cache.scratch;
+  text.clear();
+  append_digits_text(text, 2, std::uint64_t(used), false);
   text.insert(text.end(), separator.begin(), separator.end());
-  const Bytes total = digits_text(2, std::uint64_t(of), false);
-  text.insert(text.end(), total.begin(), total.end());
+  append_digits_text(text, 2, std::uint64_t(of), false);
   return text;
 }
 
@@ -119,11 +132,11 @@ void trade_window(FieldUiState& state, std::uint32_t total, std::size_t total_co
   const auto [x0, y0] = count_window_origin(list);
   count_window_frame(state, x0, y0, 2);
   const std::int16_t alpha = state.ctrl.levels.window;
-  text_at(text_pen(state, total_colour, alpha), x0 + 8, y0 + 16, with_gp(digits_text(7, total, false), state));
+  text_at(text_pen(state, total_colour, alpha), x0 + 8, y0 + 16, gp_text(state, 7, total));
   text_at(text_pen(state, total_colour, alpha), x0 + 134, y0 + 16,
-          digits_text(2, std::uint64_t(std::max<std::int16_t>(state.ctrl.sub_counter, 0)), false));
+          number_text(state, 2, std::uint64_t(std::max<std::int16_t>(state.ctrl.sub_counter, 0))));
   text_at(text_pen(state, kDrawActive, alpha), x0 + 28, y0 + 56, label_field(state, kDrawBagLabel));
-  text_at(text_pen(state, kDrawActive, alpha), x0 + 134, y0 + 56, digits_text(2, std::uint64_t(std::max(in_bag, 0)), false));
+  text_at(text_pen(state, kDrawActive, alpha), x0 + 134, y0 + 56, number_text(state, 2, std::uint64_t(std::max(in_bag, 0))));
 }
 
 }  // namespace shop_draws
@@ -137,14 +150,14 @@ void money_panel_draw(FieldUiState& state, const SaveData& save) {
   draw_caption_bar(window, 3, 7, 1);
   SprList& pen = text_pen(state, kDrawActive, state.ctrl.levels.window);
   text_at(pen, 51, 298, label_field(state, kDrawMoneyLabel));
-  text_at(pen, 107, 298, with_gp(digits_text(7, std::min(shop_money(save), kMoneyCap), false), state));
+  text_at(pen, 107, 298, gp_text(state, 7, std::min(shop_money(save), kMoneyCap)));
 }
 
 void capacity_counters_draw(FieldUiState& state, const SaveData& save, const Bytes& separator) {
   using namespace shop_draws;
   SprList& pen = text_pen(state, kDrawActive, state.ctrl.levels.window);
-  text_at(pen, 87, 56, used_of(used_slots(save, kDrawBagBase, kDrawBagSlots), 40, separator));
-  text_at(pen, 159, 56, used_of(used_slots(save, kDrawStorageBase, kStorageEntries), 99, separator));
+  text_at(pen, 87, 56, used_of(state, used_slots(save, kDrawBagBase, kDrawBagSlots), 40, separator));
+  text_at(pen, 159, 56, used_of(state, used_slots(save, kDrawStorageBase, kStorageEntries), 99, separator));
 }
 
 void count_window_draw(FieldUiState& state, const std::array<std::pair<std::size_t, std::int32_t>, 3>& lines) {
@@ -158,7 +171,7 @@ void count_window_draw(FieldUiState& state, const std::array<std::pair<std::size
     const std::size_t entry = i == 0 ? kDrawCovered : kDrawActive;
     text_at(text_pen(state, entry, alpha), x0 + 12, line_y, label_field(state, lines[i].first));
     text_at(text_pen(state, entry, alpha), x0 + 136, line_y,
-            digits_text(2, std::uint64_t(std::clamp(lines[i].second, 0, 99)), false));
+            number_text(state, 2, std::uint64_t(std::clamp(lines[i].second, 0, 99))));
   }
 }
 
@@ -201,19 +214,38 @@ void shop_buy_draw(FieldUiState& state, FieldUiFrame& frame) {
   set_cells(names.pen, 128, 16, 1);
   set_cells(icons.pen, 14, 16, 16);
   const std::size_t row_colour = counting ? kDrawInactive : kDrawActive;
-  // The names are joined in a buffer kept between frames, which takes the text slot's
-  // place (the slot's old text becomes the next frame's buffer).
-  static thread_local Bytes text;
-  text.clear();
-  for (std::int32_t i = 0; i < list.rows_shown && list.first_row + i < list.item_count; ++i) {
+  // The rows' names and prices are built only when the rows shown change: the count
+  // window steps every frame over the same rows, which push the kept texts.
+  ShopDrawCache& kept = c.shop_draw_cache;
+  const std::int32_t shown = std::max(0, std::min<std::int32_t>(list.rows_shown, list.item_count - list.first_row));
+  const auto code_at = [&](std::int32_t i) {
     const std::size_t at = std::size_t(std::max(list.first_row + i, 0));
-    const std::uint32_t code = at < stock.size() ? stock[at] : 0xFFFFFFFFu;
-    if (std::int32_t(code) < 0) {
-      append_menu_text(text, {}, kDrawNameCells);
-      continue;
+    return at < stock.size() ? stock[at] : 0xFFFFFFFFu;
+  };
+  bool same = kept.codes.size() == std::size_t(shown);
+  for (std::int32_t i = 0; same && i < shown; ++i) same = kept.codes[std::size_t(i)] == code_at(i);
+  if (!same) {
+    kept.codes.clear();
+    kept.names.clear();
+    kept.prices.resize(std::size_t(shown));
+    for (std::int32_t i = 0; i < shown; ++i) {
+      const std::uint32_t code = code_at(i);
+      kept.codes.push_back(code);
+      Bytes& price = kept.prices[std::size_t(i)];
+      price.clear();
+      if (std::int32_t(code) < 0) {
+        append_menu_text(kept.names, {}, kDrawNameCells);
+        continue;
+      }
+      append_menu_text(kept.names, shop_flow::name_of(state.personal, code), kDrawNameCells);
+      append_digits_text(price, 7, std::uint64_t(std::max(shop_flow::price_of(state.personal, code), 0)), false);
+      const Bytes& gp = state.personal.fixed_units[1];
+      price.insert(price.end(), gp.begin(), gp.end());
     }
-    const Bytes name = shop_flow::name_of(state.personal, code);
-    append_menu_text(text, name, kDrawNameCells);
+  }
+  for (std::int32_t i = 0; i < shown; ++i) {
+    const std::uint32_t code = kept.codes[std::size_t(i)];
+    if (std::int32_t(code) < 0) continue;
     const float y = float(110 + 20 * i);
     for (SprList* l : {&names, &icons}) {
       tint(*l, state, row_colour);
@@ -224,10 +256,9 @@ void shop_buy_draw(FieldUiState& state, FieldUiFrame& frame) {
     icons.push_sprite(std::uint8_t(kind <= 15 ? state.personal.text_set.item_icons[kind] : 0));
     names.pen.x = 67, names.pen.y = y + 2;
     names.push_sprite(std::uint8_t(i));
-    const auto price = std::uint64_t(std::max(shop_flow::price_of(state.personal, code), 0));
-    text_at(text_pen(state, row_colour, c.levels.text), 187, y + 2, with_gp(digits_text(7, price, false), state));
+    text_at(text_pen(state, row_colour, c.levels.text), 187, y + 2, kept.prices[std::size_t(i)]);
   }
-  c.layers.texts[kDrawNameLayer].swap(text);
+  c.layers.texts[kDrawNameLayer] = kept.names;
   money_panel_draw(state, *save);
   if (!counting) return;
   const std::int32_t at = std::max<std::int32_t>(list.cursor_row, 0);

@@ -349,7 +349,7 @@ void status_draw(FieldUiState& state, FieldUiFrame& frame) {
   draw_list_cursor(pointer, 2, std::uint32_t(frame.frame_counter), frame.cursor_mode);
   strips.set_sprite(colours, status_paint::kPlain);
   strips.pen.alpha = c.levels.text;
-  status_paint::line(strips, 270, 8, status_paint::sixteen(status_paint::label_line(personal.status_labels, 5, 0)));
+  status_paint::line(strips, 270, 8, status_paint::label_line(personal.status_labels, 5, 0));
   // 12. The page-turn markers while there is another member to turn to.
   std::int32_t filled = 0;
   for (const auto& s : frame.world.party) filled += s ? 1 : 0;

@@ -223,6 +223,7 @@ struct MenuController {
   // What the talk and merchant menus keep between talks.
   TalkWords talk_words;
   ShopWords shop_words;
+  ShopDrawCache shop_draw_cache;
   // The drain menu's record, its fade layer and the selection the target menu made; the
   // scene step's flags, scene number and fade layer.
   DrainRecord drain;

@@ -55,6 +55,9 @@ std::size_t skill_slots_offset(std::int32_t member);
 // its leading zeros (the last digit always shows) unless zeros are kept or the width is 1;
 // one that does not fit keeps its low digits with their zeros.
 Bytes digits_text(std::int32_t width, std::uint64_t value, bool keep_zeros);
+// The same digits appended to a buffer, which a draw keeps so its numbers cost no
+// allocation of their own.
+void append_digits_text(Bytes& out, std::int32_t width, std::uint64_t value, bool keep_zeros);
 // A sign column and `columns` digits. A magnitude that fits is blank-padded with the sign
 // just before its first digit; one that does not fit shows its low digits with the sign
 // in the first column.

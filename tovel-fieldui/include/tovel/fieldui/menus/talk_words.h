@@ -4,6 +4,7 @@
 // offer is kept for the trade menus, how often a walking trader has been talked to, and
 // how far the flag race has gone.
 #include <cstdint>
+#include <vector>
 
 namespace tovel::fieldui {
 
@@ -23,6 +24,16 @@ namespace tovel::fieldui {
 struct ShopWords {
   std::int32_t refusal = 0;
   bool operator==(const ShopWords&) const = default;
+};
+
+// What the buy list drew last frame: the codes of the rows shown with their joined names
+// and price texts, kept so a frame that shows the same rows builds neither again, and a
+// buffer the frame's other numbers are written into before they are pushed.
+struct ShopDrawCache {
+  std::vector<std::uint32_t> codes;
+  std::vector<std::uint8_t> names;
+  std::vector<std::vector<std::uint8_t>> prices;
+  std::vector<std::uint8_t> scratch;
 };
 
 }  // namespace tovel::fieldui
