@@ -7,23 +7,15 @@
 #include <fmt/format.h>
 
 #include "item_rig.h"
-#include "picture.h"
+#include "menu_picture.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/fieldui/menus/shop.h"
 
 namespace tovel::fieldui {
 namespace shop_picture_test {
 
-bool lit(const desktop::testing::Px& p) { return p[0] + p[1] + p[2] > 60; }
-
-const SprRecord* text_at(const FieldUiState& state, float x, float y) {
-  for (const DrawEntry& e : state.draw)
-    for (const SprRecord& r : e.records)
-      if (r.text && r.x == x && r.y == y) return &r;
-  return nullptr;
-}
-
-std::string text_of(const SprRecord* r) { return r && r->text ? std::string(r->text->begin(), r->text->end()) : "?"; }
+using testing::drawn_text_at;
+using testing::record_text;
 
 TEST(ShopPicture, TheBuyListsCountWindowShowsItsNumbersAtTheirCells) {
   ArchiveRef archive = testing::field_archive();
@@ -53,33 +45,23 @@ TEST(ShopPicture, TheBuyListsCountWindowShowsItsNumbersAtTheirCells) {
   // The rows' prices: item i costs 100 i + 1.
   for (std::int32_t r = 0; r < 3; ++r) {
     SCOPED_TRACE(r);
-    EXPECT_EQ(text_of(text_at(s, 187, float(112 + 20 * r))), fmt::format("{:>7}GP", 100 * (r + 1) + 1));
+    EXPECT_EQ(record_text(drawn_text_at(s, 187, float(112 + 20 * r))), fmt::format("{:>7}GP", 100 * (r + 1) + 1));
   }
-  EXPECT_EQ(text_of(text_at(s, 107, 298)), "   4321GP");
+  EXPECT_EQ(record_text(drawn_text_at(s, 107, 298)), "   4321GP");
   // The window beside row 1 of a list 18 cells wide: x0 = 87 + 14 x 18, y0 = 96 + 20.
   const float x0 = 87 + 14 * 18, y0 = 116;
-  EXPECT_EQ(text_of(text_at(s, x0 + 8, y0 + 16)), "    603GP");
-  EXPECT_EQ(text_of(text_at(s, x0 + 134, y0 + 16)), " 3");
-  EXPECT_EQ(text_of(text_at(s, x0 + 134, y0 + 56)), " 7");
-  EXPECT_EQ(text_of(text_at(s, 87, 56)), " 1/40");
-  const SprRecord* total = text_at(s, x0 + 8, y0 + 16);
+  EXPECT_EQ(record_text(drawn_text_at(s, x0 + 8, y0 + 16)), "    603GP");
+  EXPECT_EQ(record_text(drawn_text_at(s, x0 + 134, y0 + 16)), " 3");
+  EXPECT_EQ(record_text(drawn_text_at(s, x0 + 134, y0 + 56)), " 7");
+  EXPECT_EQ(record_text(drawn_text_at(s, 87, 56)), " 1/40");
+  const SprRecord* total = drawn_text_at(s, x0 + 8, y0 + 16);
   ASSERT_NE(total, nullptr);
   EXPECT_EQ(total->colour[0], 200);
   desktop::Layers layers;
   s.render(layers, desktop::PlayerNames{});
   auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
   if (!picture) return;
-  int checked = 0;
-  for (const DrawEntry& e : s.draw)
-    for (const SprRecord& r : e.records) {
-      if (r.text || (r.sheet & 0xFF) != 0) continue;
-      if (r.width < 6 || r.height < 6 || r.alpha < 64 || r.x < 2 || r.y < 2 || r.x + r.width > 510 ||
-          r.y + r.height > 446)
-        continue;
-      SCOPED_TRACE(fmt::format("cell {} at ({}, {})", r.cell, r.x, r.y));
-      EXPECT_TRUE(lit(picture->at(std::uint32_t(r.x + r.width / 2), std::uint32_t(r.y + r.height / 2))));
-      ++checked;
-    }
+  const int checked = testing::expect_window_cells_lit(s, *picture);
   EXPECT_GT(checked, 8);
   desktop::testing::keep_if_failed(*picture, "fieldui_shop_buy");
 }

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "picture.h"
+#include "menu_picture.h"
 #include "status_rig.h"
 #include "tovel/battle/param.h"
 #include "tovel/desktop/layers.h"
@@ -15,16 +15,8 @@
 namespace tovel::fieldui {
 namespace status_picture_test {
 
-bool lit(const desktop::testing::Px& p) { return p[0] + p[1] + p[2] > 60; }
-
-const SprRecord* text_at(const FieldUiState& state, float x, float y) {
-  for (const DrawEntry& e : state.draw)
-    for (const SprRecord& r : e.records)
-      if (r.text && r.x == x && r.y == y) return &r;
-  return nullptr;
-}
-
-std::string text_of(const SprRecord* r) { return r && r->text ? std::string(r->text->begin(), r->text->end()) : "?"; }
+using testing::drawn_text_at;
+using testing::record_text;
 
 TEST(StatusPicture, TheStatusPageShowsItsValuesAtTheirCells) {
   ArchiveRef archive = testing::field_archive();
@@ -47,12 +39,12 @@ TEST(StatusPicture, TheStatusPageShowsItsValuesAtTheirCells) {
   constexpr float kColumns[] = {98, 224, 314, 406};
   for (std::size_t i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(text_of(text_at(s, kColumns[i / 4], float(288 + 17 * (i % 4)))), fmt::format("{:>4}", i + 1));
+    EXPECT_EQ(record_text(drawn_text_at(s, kColumns[i / 4], float(288 + 17 * (i % 4)))), fmt::format("{:>4}", i + 1));
   }
   // Two skills from (230, 48), one a row.
-  EXPECT_NE(text_at(s, 230, 48), nullptr);
-  EXPECT_NE(text_at(s, 230, 65), nullptr);
-  EXPECT_EQ(text_at(s, 230, 82), nullptr);
+  EXPECT_NE(drawn_text_at(s, 230, 48), nullptr);
+  EXPECT_NE(drawn_text_at(s, 230, 65), nullptr);
+  EXPECT_EQ(drawn_text_at(s, 230, 82), nullptr);
   // The HP bar of a quarter: 21 x 56 / 84 = 14 pixels.
   bool quarter = false;
   for (const SprRecord& b : s.ctrl.layers.panels[0].records) quarter |= !b.text && b.height == 8 && b.width == 14;
@@ -63,17 +55,7 @@ TEST(StatusPicture, TheStatusPageShowsItsValuesAtTheirCells) {
   s.render(layers, desktop::PlayerNames{});
   auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
   if (!picture) return;
-  int checked = 0;
-  for (const DrawEntry& e : s.draw)
-    for (const SprRecord& c : e.records) {
-      if (c.text || (c.sheet & 0xFF) != 0) continue;
-      if (c.width < 6 || c.height < 6 || c.alpha < 64 || c.x < 2 || c.y < 2 || c.x + c.width > 510 ||
-          c.y + c.height > 446 || c.extra_x != 0 || c.extra_y != 0)
-        continue;
-      SCOPED_TRACE(fmt::format("cell {} at ({}, {})", c.cell, c.x, c.y));
-      EXPECT_TRUE(lit(picture->at(std::uint32_t(c.x + c.width / 2), std::uint32_t(c.y + c.height / 2))));
-      ++checked;
-    }
+  const int checked = testing::expect_window_cells_lit(s, *picture);
   EXPECT_GT(checked, 8);
   desktop::testing::keep_if_failed(*picture, "fieldui_status_page");
 }

@@ -49,6 +49,15 @@ std::span<const std::uint8_t> label_line(const TextList& labels, std::int32_t en
   return menu_text_field(text_at(labels, entry), std::size_t(n));
 }
 
+SprList& header_strip(FieldUiState& state, float x, float y, std::int32_t entry) {
+  SprList& strips = state.ctrl.layers.plain[kStripLayer];
+  cells(strips.pen, 128, 16, 0, 0, 1);
+  strips.pen.alpha = state.ctrl.levels.window;
+  strips.set_sprite(state.font.colours, kHeader);
+  line(strips, x, y, sixteen(text_at(state.personal.status_labels, entry)));
+  return strips;
+}
+
 SprList& title_pen(FieldUiState& state) {
   SprList& title = state.ctrl.layers.plain[kTitleLayer];
   cells(title.pen, 14, 16, 0, 0, 18);
@@ -125,13 +134,8 @@ std::int32_t shown_tenth(std::int32_t v, std::int32_t volume) {
 
 void effect_cells_draw(FieldUiState& state, float x, float y, const std::array<std::int16_t, 5>* current,
                        const std::array<std::int16_t, 5>* next) {
-  MenuController& c = state.ctrl;
   const auto colours = state.font.colours;
-  SprList& strips = c.layers.plain[status_paint::kStripLayer];
-  status_paint::cells(strips.pen, 128, 16, 0, 0, 1);
-  strips.pen.alpha = c.levels.window;
-  strips.set_sprite(colours, status_paint::kHeader);
-  status_paint::line(strips, x + 10, y, status_paint::sixteen(status_paint::text_at(state.personal.status_labels, 3)));
+  SprList& strips = status_paint::header_strip(state, x + 10, y, 3);
   const TextList& names = state.personal.menus.effect_names;
   std::int32_t shown = 0;
   for (std::size_t k = 0; k < 5; ++k) {
@@ -265,13 +269,8 @@ void param_block_draw(FieldUiState& state, float x, float y, std::span<const std
 }
 
 void skill_cells_draw(FieldUiState& state, float x, float y, std::span<const PreviewSkill> entries) {
-  MenuController& c = state.ctrl;
   const auto colours = state.font.colours;
-  SprList& strips = c.layers.plain[status_paint::kStripLayer];
-  status_paint::cells(strips.pen, 128, 16, 0, 0, 1);
-  strips.pen.alpha = c.levels.window;
-  strips.set_sprite(colours, status_paint::kHeader);
-  status_paint::line(strips, x + 10, y, status_paint::sixteen(status_paint::text_at(state.personal.status_labels, 2)));
+  SprList& strips = status_paint::header_strip(state, x + 10, y, 2);
   const auto& tables = state.personal.menus.tables;
   std::int32_t k = 0;
   for (const PreviewSkill& e : entries) {
@@ -306,11 +305,7 @@ void status_draw(FieldUiState& state, FieldUiFrame& frame) {
   member_panel_draw(state, frame, 39, 0, c.levels.window, slot, card, kPlainTint, 0);
   member_summary_draw(state, frame, p, false, 40, 80);
   // 5. The worn pieces by name.
-  SprList& strips = c.layers.plain[status_paint::kStripLayer];
-  status_paint::cells(strips.pen, 128, 16, 0, 0, 1);
-  strips.pen.alpha = c.levels.window;
-  strips.set_sprite(colours, status_paint::kHeader);
-  status_paint::line(strips, 50, 162, status_paint::sixteen(status_paint::text_at(personal.status_labels, 4)));
+  SprList& strips = status_paint::header_strip(state, 50, 162, 4);
   strips.set_sprite(colours, status_paint::kPlain);
   const std::uint16_t job = save->u16_at(r + 216);
   const EquipBlock worn = worn_block(*save, p);

@@ -29,11 +29,7 @@ void item_detail_draw(FieldUiState& state, FieldUiFrame& frame) {
   status_paint::horizontal_divider(title, 46, 217, 28);
   status_paint::horizontal_divider(title, 228, 139, 15);
   // 3. The header and the piece's name.
-  SprList& strips = c.layers.plain[status_paint::kStripLayer];
-  status_paint::cells(strips.pen, 128, 16, 0, 0, 1);
-  strips.pen.alpha = c.levels.window;
-  strips.set_sprite(state.font.colours, status_paint::kHeader);
-  status_paint::line(strips, 50, 72, status_paint::sixteen(status_paint::text_at(personal.status_labels, 4)));
+  SprList& strips = status_paint::header_strip(state, 50, 72, 4);
   strips.set_sprite(state.font.colours, status_paint::kPlain);
   const ItemRecord* record =
       equip_detail_row(personal.menus.equipment, value) ? item_record_at(personal, category, std::int16_t(value & 0xFFFF))

@@ -26,6 +26,8 @@ void line(SprList& l, float x, float y, std::span<const std::uint8_t> text);
 // Line n of a status text: its n-th field of 16 columns without the trailing blanks.
 std::span<const std::uint8_t> label_line(const TextList& labels, std::int32_t entry, std::int32_t n);
 
+// The text strips' pen with status text `entry` drawn at (x, y) as a header.
+SprList& header_strip(FieldUiState& state, float x, float y, std::int32_t entry);
 // The title pen in the plain colour and the window alpha.
 SprList& title_pen(FieldUiState& state);
 // A framed title bar from (x, y) with `middle` rows inside, 29 cells wide.
