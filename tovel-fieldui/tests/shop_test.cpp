@@ -95,6 +95,40 @@ TEST(ShopBuy, EntryShowsEightRowsAndKeepsTheFirstRowInsideTheList) {
   }
 }
 
+// The rows' names and prices are kept between frames: a draw after the list scrolls, or
+// after the stock changes under the same rows, shows the rows it now lists.
+TEST(ShopBuy, TheRowsDrawnFollowTheListWhenItScrollsOrItsStockChanges) {
+  BuyRig b(codes(12));
+  b.t.rig.list().cursor_row = 0;
+  b.step();
+  const auto price_at = [&](std::int32_t row) -> std::string {
+    for (const SprRecord& r : b.c().layers.plain[16].records)
+      if (r.text && r.x == 187 && r.y == float(112 + 20 * row)) return std::string(r.text->begin(), r.text->end());
+    return "?";
+  };
+  const auto draw = [&] {
+    b.c().layers.plain[16].records.clear();
+    shop_buy_draw(*b.t.rig.state, b.t.rig.next());
+  };
+  const auto first_name = [&] {
+    const Bytes& names = b.c().layers.texts[6];
+    return std::string(names.begin(), names.begin() + std::min<std::ptrdiff_t>(16, std::ssize(names)));
+  };
+  draw();
+  EXPECT_EQ(price_at(0), "    100GP");
+  EXPECT_EQ(first_name().substr(0, 5), "c10i0");
+  draw();  // the same rows again
+  EXPECT_EQ(price_at(7), "    107GP");
+  b.t.rig.list().first_row = 3;
+  draw();
+  EXPECT_EQ(price_at(0), "    103GP");
+  EXPECT_EQ(first_name().substr(0, 5), "c10i3");
+  b.t.rig.state->personal.menu_texts.shop.item_stock[0][3] = 0x0A0000u | 20;
+  draw();
+  EXPECT_EQ(price_at(0), "    120GP");
+  EXPECT_EQ(first_name().substr(0, 6), "c10i20");
+}
+
 TEST(ShopCount, TheCountWindowStepsInsideItsBounds) {
   struct Case {
     std::int16_t count, maximum;
