@@ -57,13 +57,7 @@ TEST(ShopPicture, TheBuyListsCountWindowShowsItsNumbersAtTheirCells) {
   const SprRecord* total = drawn_text_at(s, x0 + 8, y0 + 16);
   ASSERT_NE(total, nullptr);
   EXPECT_EQ(total->colour[0], 200);
-  desktop::Layers layers;
-  s.render(layers, desktop::PlayerNames{});
-  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
-  if (!picture) return;
-  const int checked = testing::expect_window_cells_lit(s, *picture);
-  EXPECT_GT(checked, 8);
-  desktop::testing::keep_if_failed(*picture, "fieldui_shop_buy");
+  testing::expect_picture_lit(s, archive, "fieldui_shop_buy");
 }
 
 }  // namespace shop_picture_test

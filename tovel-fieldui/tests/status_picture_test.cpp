@@ -51,13 +51,7 @@ TEST(StatusPicture, TheStatusPageShowsItsValuesAtTheirCells) {
   for (const DrawEntry& e : s.draw)
     for (const SprRecord& b : e.records) quarter |= !b.text && b.height == 8 && b.width == 14;
   EXPECT_TRUE(quarter);
-  desktop::Layers layers;
-  s.render(layers, desktop::PlayerNames{});
-  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
-  if (!picture) return;
-  const int checked = testing::expect_window_cells_lit(s, *picture);
-  EXPECT_GT(checked, 8);
-  desktop::testing::keep_if_failed(*picture, "fieldui_status_page");
+  testing::expect_picture_lit(s, archive, "fieldui_status_page");
 }
 
 }  // namespace status_picture_test

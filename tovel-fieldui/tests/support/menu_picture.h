@@ -8,6 +8,7 @@
 #include <string>
 
 #include "picture.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui::testing {
@@ -41,6 +42,17 @@ inline int expect_window_cells_lit(const FieldUiState& state, const desktop::tes
       ++checked;
     }
   return checked;
+}
+
+// The state's frame rendered and drawn headless over the archive's files: more than eight
+// window cells checked lit, and the picture kept as `name` when a check failed.
+inline void expect_picture_lit(FieldUiState& state, const ArchiveRef& archive, const char* name) {
+  desktop::Layers layers;
+  state.render(layers, desktop::PlayerNames{});
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  if (!picture) return;
+  EXPECT_GT(expect_window_cells_lit(state, *picture), 8);
+  desktop::testing::keep_if_failed(*picture, name);
 }
 
 }  // namespace tovel::fieldui::testing
