@@ -68,7 +68,7 @@ void BM_ThreeFormBossSnapshot(benchmark::State& state) {
 BENCHMARK(BM_ThreeFormBossSnapshot)->UseManualTime();
 
 // One body's made pool alone, against the same member-slot copy: the share of the boss
-// snapshot its sixteen pools take.
+// snapshot its sixteen pools take (the copy shares the source's entries).
 void BM_OneMadePoolCopy(benchmark::State& state) {
   const Boss body = testkit::plain_body(1);
   run_beside_member_copies(state, "pool_us", 1, [&] {
@@ -77,6 +77,19 @@ void BM_OneMadePoolCopy(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_OneMadePoolCopy)->UseManualTime();
+
+// A made pool copied and then written once: the entries the copy shared are copied by
+// whichever side writes first, so this is what a pool stepped while a snapshot of it is
+// alive pays.
+void BM_OneMadePoolCopyThenWrite(benchmark::State& state) {
+  const Boss body = testkit::plain_body(1);
+  run_beside_member_copies(state, "pool_us", 1, [&] {
+    ObjectPool copy = body.part.pool;
+    copy.sweep();
+    benchmark::DoNotOptimize(copy);
+  });
+}
+BENCHMARK(BM_OneMadePoolCopyThenWrite)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "support/boss_kit.h"
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/ctx.h"
@@ -238,6 +241,103 @@ TEST(BossObjectPool, ABodySpawnsAtItsSlotWithItsRotation) {
   EXPECT_EQ(c.position, pt(3, 4, 5));
   EXPECT_EQ(c.rotation, pt(0.5f, 0, 1));
   EXPECT_EQ(f.body.part.pool.at(0).blueprint, pool_blueprint(4));
+}
+
+// Free, stateless, stated (kind 7, tag 5) and dead entries.
+ObjectPool mixed_pool(BattleCtx& ctx) {
+  ObjectPool pool;
+  pool.spawn_at(ctx, pool_blueprint(11), pt(1, 2), pt(0, 0));
+  pool.spawn_at(ctx, pool_blueprint(0), pt(3, 4), pt(0, 0));
+  pool.spawn(ctx, 7, pool_blueprint(11), std::make_unique<CountedPoolState>(5), pt(0, 0), pt(0, 0));
+  pool.spawn_at(ctx, pool_blueprint(11), pt(0, 0), pt(0, 0));
+  pool.at(3).alive = 0;
+  return pool;
+}
+
+// Copies share their entries until one side writes; whichever side writes, by whatever
+// path, the other keeps what it had.
+TEST(BossObjectPool, ACopyAndItsSourceNeverSeeEachOthersWrites) {
+  struct Case {
+    const char* name;
+    std::function<void(ObjectPool&, BattleCtx&)> write;
+  } kCases[] = {
+      {"an entry through at", [](ObjectPool& p, BattleCtx&) { p.at(0).age = 99; }},
+      {"a state through at",
+       [](ObjectPool& p, BattleCtx&) { dynamic_cast<CountedPoolState&>(*p.at(2).state.get()).tag = 9; }},
+      {"a spawn", [](ObjectPool& p, BattleCtx& ctx) { p.spawn_at(ctx, pool_blueprint(4), pt(0, 0), pt(0, 0)); }},
+      {"a spawn with a state",
+       [](ObjectPool& p, BattleCtx& ctx) {
+         p.spawn(ctx, 7, pool_blueprint(11), std::make_unique<CountedPoolState>(6), pt(0, 0), pt(0, 0));
+       }},
+      {"a sweep", [](ObjectPool& p, BattleCtx&) { p.sweep(); }},
+      {"a kind step ending its object",
+       [](ObjectPool& p, BattleCtx& ctx) {
+         g_pool_left_alive = 1;
+         g_pool_keep = false;
+         p.step_kind7(ctx, false, pool_test_step);
+       }},
+      {"a kind step over none of its kind", [](ObjectPool& p, BattleCtx& ctx) { p.step_kind5(ctx, false); }},
+      {"an assignment", [](ObjectPool& p, BattleCtx&) { p = ObjectPool{}; }},
+  };
+  CountedPoolState::live = 0;
+  for (const Case& c : kCases) {
+    for (const bool copy_writes : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (copy_writes ? " on the copy" : " on the source"));
+      BossFight f;
+      const ObjectPool pristine = mixed_pool(f.ctx);
+      ObjectPool source = mixed_pool(f.ctx);
+      ObjectPool copy = source;
+      EXPECT_EQ(copy, source);
+      // A copy of the copy shares the same entries too.
+      const ObjectPool third = copy;
+      ObjectPool& writer = copy_writes ? copy : source;
+      c.write(writer, f.ctx);
+      ASSERT_NE(writer, pristine) << "the write reaches nothing";
+      EXPECT_EQ(copy_writes ? source : copy, pristine);
+      EXPECT_EQ(third, pristine);
+    }
+  }
+  EXPECT_EQ(CountedPoolState::live, 0);
+}
+
+// A pass holds an entry while its step runs; a copy taken by the step keeps the pool as it
+// was then, and the pass's writes, spawns and ageing land in the pool alone.
+TEST(BossObjectPool, ACopyTakenInsideAPassKeepsThePoolAsItWasThen) {
+  BossFight f;
+  ObjectPool pool;
+  pool.spawn(f.ctx, 7, pool_blueprint(11), std::make_unique<CountedPoolState>(1), pt(0, 0), pt(0, 0));
+  pool.spawn_at(f.ctx, pool_blueprint(11), pt(0, 0), pt(0, 0));
+  std::optional<ObjectPool> taken;
+  pool.step_each(7, false, [&](PoolState& state, std::size_t i) {
+    PoolObject& object = pool.at(i);
+    taken = pool;
+    object.age = 77;
+    dynamic_cast<CountedPoolState&>(state).tag = 2;
+    EXPECT_EQ(pool.spawn_at(f.ctx, pool_blueprint(11), pt(0, 0), pt(0, 0)), 2);
+    return true;
+  });
+  ASSERT_TRUE(taken);
+  struct Case {
+    const char* name;
+    const ObjectPool* pool;
+    std::int64_t kinds[3];
+    std::int32_t ages[3];
+    std::uint32_t tag;
+  } kCases[] = {
+      // Entry 1 and the entry spawned behind the pass's place age once.
+      {"the pool", &pool, {7, kPoolStateless, kPoolStateless}, {77, 1, 1}, 2},
+      // Its stepping object's state was out for the step when the copy was taken.
+      {"the copy", &*taken, {kPoolStateless, kPoolStateless, kPoolFree}, {0, 0, 0}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(c.pool->at(i).kind, c.kinds[i]) << i;
+      EXPECT_EQ(c.pool->at(i).age, c.ages[i]) << i;
+    }
+    const auto* state = dynamic_cast<const CountedPoolState*>(c.pool->at(0).state.get());
+    EXPECT_EQ(state ? state->tag : 0, c.tag);
+  }
 }
 
 TEST(BossObjectPool, ARandomSoakOfSpawnsKillsAndStepsKeepsEveryIndexInRangeAndLeaksNoState) {

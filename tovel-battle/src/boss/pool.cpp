@@ -115,13 +115,13 @@ void EffectRecordState::append_words(std::vector<std::uint32_t>& out) const {
 }
 
 PoolObject& ObjectPool::at(std::size_t i) {
-  if (i >= entries_.size()) tovel::fatal("a pool index past the pool");
-  return entries_[i];
+  if (i >= size()) tovel::fatal("a pool index past the pool");
+  return own_entries()[i];
 }
 
 const PoolObject& ObjectPool::at(std::size_t i) const {
-  if (i >= entries_.size()) tovel::fatal("a pool index past the pool");
-  return entries_[i];
+  if (i >= size()) tovel::fatal("a pool index past the pool");
+  return (*entries_)[i];
 }
 
 void ObjectPool::free_entry(PoolObject& o) {
@@ -131,9 +131,9 @@ void ObjectPool::free_entry(PoolObject& o) {
 }
 
 std::int32_t ObjectPool::alloc(const PoolBlueprint& blueprint) {
-  if (entries_.empty()) entries_.resize(kEntries);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    PoolObject& o = entries_[i];
+  Entries& entries = own_entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    PoolObject& o = entries[i];
     if (o.kind != kPoolFree) continue;
     o.state.reset();
     o.kind = kPoolStateless;
@@ -160,7 +160,7 @@ std::int32_t ObjectPool::spawn(BattleCtx& ctx, std::int64_t kind, const PoolBlue
   if (kind < 0 || kind > 9 || !state) tovel::fatal("a pool state of no kind");
   const std::int32_t index = alloc(blueprint);
   if (index >= 0) {
-    PoolObject& o = entries_[static_cast<std::size_t>(index)];
+    PoolObject& o = entry(static_cast<std::size_t>(index));
     o.kind = kind;
     o.state = PoolBox(std::move(state));
   }
@@ -170,7 +170,7 @@ std::int32_t ObjectPool::spawn(BattleCtx& ctx, std::int64_t kind, const PoolBlue
 
 void ObjectPool::sweep() {
   if (used_ == 0) return;
-  for (PoolObject& o : entries_) {
+  for (PoolObject& o : own_entries()) {
     if (o.kind == kPoolFree) continue;
     if (o.alive == 0) {
       free_entry(o);
@@ -181,7 +181,7 @@ void ObjectPool::sweep() {
 }
 
 void ObjectPool::put_back(std::size_t i, std::int64_t kind, PoolBox state, bool keep, bool keep_alive) {
-  PoolObject& o = entries_[i];
+  PoolObject& o = entry(i);
   // Freed during its own step: the state that came back goes with it.
   if (o.kind == kPoolFree) return;
   // Whatever was installed meanwhile gives way to the object's own state.
@@ -192,7 +192,7 @@ void ObjectPool::put_back(std::size_t i, std::int64_t kind, PoolBox state, bool 
 
 void ObjectPool::step_kind0(BattleCtx& ctx, bool keep_alive, EffectObjectByteStep effect_object) {
   step_each(0, keep_alive, [&](PoolState& state, std::size_t i) {
-    const PoolBlueprint& blueprint = entries_[i].blueprint;
+    const PoolBlueprint& blueprint = entry(i).blueprint;
     if (blueprint.type() != 9 || effect_object == nullptr) return true;
     return effect_object(state, blueprint.bytes[1], blueprint.blueprint_word(1), ctx);
   });
@@ -246,17 +246,17 @@ void ObjectPool::step_kind6(BattleCtx& ctx, bool keep_alive, const EffectRecordS
 }
 
 void ObjectPool::step_kind7(BattleCtx& ctx, bool keep_alive, PoolStep veyla) {
-  step_each(7, keep_alive, [&](PoolState& state, std::size_t i) { return veyla ? veyla(state, entries_[i], ctx) : true; });
+  step_each(7, keep_alive, [&](PoolState& state, std::size_t i) { return veyla ? veyla(state, entry(i), ctx) : true; });
 }
 
 void ObjectPool::step_kind8(BattleCtx& ctx, bool keep_alive, PoolStep kormat) {
   step_each(8, keep_alive,
-            [&](PoolState& state, std::size_t i) { return kormat ? kormat(state, entries_[i], ctx) : true; });
+            [&](PoolState& state, std::size_t i) { return kormat ? kormat(state, entry(i), ctx) : true; });
 }
 
 void ObjectPool::step_kind9(BattleCtx& ctx, bool keep_alive, PoolStep stardust) {
   step_each(9, keep_alive,
-            [&](PoolState& state, std::size_t i) { return stardust ? stardust(state, entries_[i], ctx) : true; });
+            [&](PoolState& state, std::size_t i) { return stardust ? stardust(state, entry(i), ctx) : true; });
 }
 
 }  // namespace tovel::battle

@@ -4,6 +4,12 @@
 // blueprint that world combat draws from, and either ages out by its type's lifetime or
 // carries a boxed state that its kind's step advances every frame. Freeing is lazy: a
 // dead object stays in its entry until the next sweep or step finds it.
+//
+// A copy of a pool shares its source's entries until either side changes them: a hit's
+// attacker snapshot copies every pool of a boss's tree and only reads them, and copying
+// 1024 entries per body was most of what the snapshot cost. The side that writes first
+// (a spawn, a sweep, a kind step, a mutable `at`) takes its own entries then, so the two
+// pools never see each other's changes.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -110,6 +116,12 @@ class ObjectPool {
  public:
   static constexpr std::size_t kEntries = 1024;
 
+  ObjectPool() = default;
+  ObjectPool(const ObjectPool& other);
+  ObjectPool& operator=(const ObjectPool& other);
+  ObjectPool(ObjectPool&&) noexcept = default;
+  ObjectPool& operator=(ObjectPool&&) noexcept = default;
+
   // The index of a fresh stateless object, or -1 when no entry is free.
   std::int32_t alloc(const PoolBlueprint& blueprint);
   // A stateless object, announced with command 7 whether or not an entry was free.
@@ -135,12 +147,14 @@ class ObjectPool {
   void step_kind8(BattleCtx& ctx, bool keep_alive, PoolStep kormat);
   void step_kind9(BattleCtx& ctx, bool keep_alive, PoolStep stardust);
 
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return entries_ ? entries_->size() : 0; }
+  // The mutable entry is the pool's own; the reference holds until the pool is next
+  // copied, since the copy shares the entries again.
   PoolObject& at(std::size_t i);
   const PoolObject& at(std::size_t i) const;
   // Entries in use, dead or alive.
   std::size_t live_count() const { return used_; }
-  bool operator==(const ObjectPool&) const = default;
+  bool operator==(const ObjectPool& other) const;
 
   // Runs `step` (answering keep) on every object of `kind` by the rules above.
   template <class F>
@@ -150,18 +164,42 @@ class ObjectPool {
   void step_all(bool keep_alive, F&& step);
 
  private:
+  using Entries = std::vector<PoolObject>;
+  // Marks a pass over the entries for as long as it runs (passes may nest through a step).
+  class Pass {
+   public:
+    explicit Pass(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Pass() { flag_ = was_; }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+   private:
+    bool& flag_;
+    bool was_;
+  };
+
+  // The entries, this pool's alone from here on (made on first use by `alloc`).
+  Entries& own_entries();
+  PoolObject& entry(std::size_t i) { return (*entries_)[i]; }
   void put_back(std::size_t i, std::int64_t kind, PoolBox state, bool keep, bool keep_alive);
   void free_entry(PoolObject& o);
-  std::vector<PoolObject> entries_;
+  // Absent until the first spawn; possibly shared with copies (see above).
+  std::shared_ptr<Entries> entries_;
   // An idle pool's passes end at once.
   std::size_t used_ = 0;
+  // A pass holds references into the entries while its steps run, and a step may spawn
+  // into the pool; a copy taken meanwhile therefore gets entries of its own at once, so
+  // the pass's entries are never shared and never move under it.
+  bool in_pass_ = false;
 };
 
 template <class F>
 void ObjectPool::step_all(bool keep_alive, F&& step) {
-  const std::size_t count = used_ == 0 ? 0 : entries_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    PoolObject& o = entries_[i];
+  if (used_ == 0) return;
+  Entries& entries = own_entries();
+  const Pass pass(in_pass_);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    PoolObject& o = entries[i];
     if (o.kind == kPoolFree) continue;
     if (o.alive != 1) {
       free_entry(o);
