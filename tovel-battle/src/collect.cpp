@@ -10,6 +10,7 @@
 
 #include "tovel/battle/damage.h"
 #include "tovel/battle/party.h"
+#include "tovel/battle/party_ai.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/mt19937.h"
@@ -22,6 +23,10 @@ namespace {
 void check_index(std::size_t index, std::size_t length) {
   if (index >= length) tovel::fatal(fmt::format("index {} past the {} entries", index, length));
 }
+
+// A foe kind whose side flags are exactly these is a variant that borrows part of the row
+// its linked kind names.
+constexpr std::uint32_t kLinkingSides = 0x40;
 
 bool stands(const Scene& scene, Slot slot) { return scene.at(slot).state == 0; }
 
@@ -94,6 +99,24 @@ std::vector<Slot> slots_of_ids(std::span<const std::int32_t> ids, const std::arr
     if (at == slot_ids.end()) continue;
     const std::optional<Slot>& s = slots[static_cast<std::size_t>(at - slot_ids.begin())];
     if (s) out.push_back(*s);
+  }
+  return out;
+}
+
+std::vector<Slot> flagged_member_slots(const std::map<Slot, MemberAi>& members) {
+  std::vector<Slot> out;
+  for (const auto& [slot, ai] : members) {
+    if (ai.flag_byte == 1) out.push_back(slot);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::size_t, std::int32_t>> linked_rows(std::span<const EnemyEntry> rows) {
+  std::vector<std::pair<std::size_t, std::int32_t>> out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CharaHead& head = rows[i].row.head;
+    if (head.flags != kLinkingSides || head.kind_source < 0) continue;
+    if (static_cast<std::size_t>(head.kind_source) < rows.size()) out.emplace_back(i, head.kind_source);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "tovel/battle/collect.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/log.h"
@@ -23,19 +24,11 @@ std::array<T, N> fixed(const std::vector<T>& rows, std::string_view name) {
   return out;
 }
 
-// Each entry whose flags are exactly 0x40 takes the kind block of the row its
-// kind_source names. The pairs are found first and applied in row order, so two rows
-// naming each other end with the first holding the second's block and the second
-// copying that back: it keeps its own.
+// Each entry linked to another row takes that row's kind block. The pairs are found
+// first and applied in row order, so two rows naming each other end with the first
+// holding the second's block and the second copying that back: it keeps its own.
 void fix_up_kinds(std::vector<EnemyEntry>& enemies) {
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (std::size_t i = 0; i < enemies.size(); ++i) {
-    const CharaHead& head = enemies[i].row.head;
-    if (head.flags != 0x40 || head.kind_source < 0) continue;
-    const auto n = static_cast<std::size_t>(head.kind_source);
-    if (n < enemies.size()) pairs.emplace_back(i, n);
-  }
-  for (const auto& [i, n] : pairs) enemies[i].kind_block = enemies[n].kind_block;
+  for (const auto& [i, n] : linked_rows(enemies)) enemies[i].kind_block = enemies[static_cast<std::size_t>(n)].kind_block;
 }
 
 // The first rows of the races should be the running totals of their sizes; the reading

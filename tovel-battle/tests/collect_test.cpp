@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "support/float_bits.h"
 #include "tovel/battle/collect.h"
 #include "tovel/battle/party.h"
+#include "tovel/battle/party_ai.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/sjis.h"
 
@@ -92,6 +94,57 @@ TEST(BattleCollect, ActiveSlotsAndSlotsOfIds) {
   // 7 finds entry 0 before entry 2; 8 finds an absent slot; -1 and 5 find nothing.
   const std::vector<std::int32_t> asked{-1, 7, 8, 9, 5, 7};
   EXPECT_EQ(slots_of_ids(asked, slots, ids), (std::vector<Slot>{4, 7, 4}));
+}
+
+TEST(BattleCollect, FlaggedMembersAreTheSlotsWhoseFlagByteIsOneInSlotOrder) {
+  EXPECT_TRUE(flagged_member_slots({}).empty());
+  struct Member {
+    Slot slot;
+    std::uint8_t first_flag, flag_byte;
+  } kMembers[] = {{9, 0, 1}, {2, 0, 1}, {5, 0, 2}, {7, 1, 0}, {4, 1, 1}, {3, 0, 0xFF}};
+  std::map<Slot, MemberAi> members;
+  for (const Member& m : kMembers) {
+    MemberAi& ai = members[m.slot];
+    ai.first_flag = m.first_flag;
+    ai.flag_byte = m.flag_byte;
+  }
+  // Only the flag byte decides, and only its value 1; the first flag is not read.
+  EXPECT_EQ(flagged_member_slots(members), (std::vector<Slot>{2, 4, 9}));
+}
+
+TEST(BattleCollect, LinkedRowsNameARowOfTheSameList) {
+  EXPECT_TRUE(linked_rows({}).empty());
+  struct Row {
+    const char* name;
+    std::uint32_t flags;
+    std::int32_t linked;
+    bool kept;
+  } kRows[] = {
+      {"linked forward", 0x40, 3, true},
+      {"linked to itself", 0x40, 1, true},
+      {"linked to the first row", 0x40, 0, true},
+      {"linked to the last row", 0x40, 7, true},
+      {"linked to no row", 0x40, -1, false},
+      {"linked past the rows", 0x40, 8, false},
+      {"other side bits beside 64", 0x41, 2, false},
+      {"a boss's sides", 0xC0, 2, false},
+  };
+  std::vector<EnemyEntry> rows(std::size(kRows));
+  std::vector<std::pair<std::size_t, std::int32_t>> want;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].row.head.flags = kRows[i].flags;
+    rows[i].row.head.kind_source = kRows[i].linked;
+    if (kRows[i].kept) want.emplace_back(i, kRows[i].linked);
+  }
+  const auto got = linked_rows(rows);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    SCOPED_TRACE(kRows[got[k].first].name);
+    EXPECT_EQ(got[k], want[k]);
+  }
+  // A link is checked against the list it is in: row 0's link to row 3 is none in a list of three.
+  const std::vector<std::pair<std::size_t, std::int32_t>> first_three{{1, 1}, {2, 0}};
+  EXPECT_EQ(linked_rows(std::span(rows).first(3)), first_three);
 }
 
 TEST(BattleCollect, SkillTargetsKeepASlotExactlyAtTheRange) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@ class Rand;
 
 namespace tovel::battle {
 
+struct MemberAi;
 struct Party;
 struct Scene;
 
@@ -51,6 +53,12 @@ std::vector<Slot> active_slots(const std::optional<std::vector<std::optional<Slo
 // when that slot is present.
 std::vector<Slot> slots_of_ids(std::span<const std::int32_t> ids, const std::array<std::optional<Slot>, 5>& slots,
                                const std::array<std::int32_t, 5>& slot_ids);
+// The slots whose member AI record has its flag byte at 1, in slot order.
+std::vector<Slot> flagged_member_slots(const std::map<Slot, MemberAi>& members);
+// The foe kind rows that take part of another row: side flags exactly 64 and a linked foe
+// kind naming a row of the same list, each as (row index, linked foe kind).
+std::vector<std::pair<std::size_t, std::int32_t>> linked_rows(std::span<const EnemyEntry> rows);
+
 // The present entries of indices first to last (inclusive, at most 11) with the value
 // beside each.
 using Words4 = std::array<std::uint32_t, 4>;
