@@ -6,17 +6,9 @@
 #include <filesystem>
 
 #include "desktop_kit.h"
-#include "fieldui_fixture.h"
-#include "record_writer.h"
 #include "iso_builder.h"
-#include "manifest_disc.h"
-#include "story_tables.h"
+#include "new_game_kit.h"
 #include "tovel/data/disc_source.h"
-#include "tovel/data/store.h"
-#include "tovel/data/tables.h"
-#include "tovel/data/newgame.h"
-#include "tovel/data/party_chat_tables.h"
-#include "tovel/data/gcmn.h"
 #include "tovel/event/state.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/game/console_commands.h"
@@ -34,40 +26,21 @@ class NewGameStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TOVEL_NEED_TOOL("xorriso");
-    const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
     dir_ = test::scratch_dir("new_game_state");
-    disc_ = dir_ / "desk.iso";
-    row_ = test::manifest_disc_row(volume);
-    set_known_gcmn_for_tests({&row_, 1});
-    ASSERT_TRUE(test::manifest_series_disc(volume).write(disc_));
+    kit_.emplace(dir_);
+    ASSERT_TRUE(kit_->written());
+    disc_ = kit_->disc();
   }
-  void TearDown() override { set_known_gcmn_for_tests({}); }
 
-  // The story tables, with the battle rows a new game's party set-up reads.
-  static std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups() {
-    auto files = test::desktop_groups_with_story();
-    const int v = desktop::testing::kKitVolume;
-    files[{v, store::Group::Battle}] = test::record_bytes(fieldui::testing::small_battle());
-    files.try_emplace(std::pair{v, store::Group::NewGame}, test::record_bytes(fieldui::testing::small_newgame()));
-    files.try_emplace(std::pair{v, store::Group::PartyChat}, test::record_bytes(PartyChat{}));
-    files[{v, store::Group::FieldUi}] = test::record_bytes(fieldui::testing::small_fieldui());
-    return files;
-  }
-  desktop::testing::StoreFiles store_{groups()};
+  std::optional<test::NewGameKit> kit_;
   fs::path dir_, disc_;
-  GcmnRow row_{};
 };
 
-TEST_F(NewGameStateTest, TheNewGameAndTheOpeningGiveOneLineOrAState) {
+TEST_F(NewGameStateTest, TheNewGameAndTheOpeningGiveTheDesktopsMachine) {
   auto source = open_disc_source(disc_);
   ASSERT_TRUE(source) << source.error().display();
   auto fresh = new_game_state(*source);
-  if (!fresh) {
-    // A kit without the field UI's tables stops at the game's own set-up, in one line.
-    EXPECT_EQ(fresh.error().find('\n'), std::string::npos) << fresh.error();
-    EXPECT_FALSE(fresh.error().empty());
-    GTEST_SKIP() << "the kit's tables stop the new game: " << fresh.error();
-  }
+  ASSERT_TRUE(fresh) << fresh.error();
   ASSERT_TRUE(fresh->save.save);
   ASSERT_TRUE(fresh->events);
   auto opened = world_start_state(*source);
