@@ -1,13 +1,10 @@
 // The counter pages of the record books (areas and play time; magic circles; boxes,
-// breakable objects and idols; fountains and the like), the reward checks every open
-// page queues and the counter pages' row cursor.
-#include <atomic>
+// breakable objects and idols; fountains and the like) and the page dispatch of every book.
 #include <fmt/format.h>
 
 #include "book_save.h"
 #include "counter.h"
 #include "tovel/data/book_tables.h"
-#include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
 #include "tovel/fieldui/book/pages.h"
 #include "tovel/fieldui/items.h"
@@ -18,39 +15,17 @@ namespace tovel::fieldui::book {
 
 namespace {
 
-constexpr log::Target kBookLog{"tovel_fieldui::book"};
-
-// The partner, enemy, gift and creature pages come later: until then those books show
-// their title and window, take no input and check no rewards.
-void unbuilt_page() {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kBookLog.info("the record books' partner, enemy, gift and creature pages are not built yet");
-}
-
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-struct Geometry {
-  std::int32_t x0 = 0, cx = 0, y = 0;
-};
-
-Geometry geometry(const FieldUiState& state, std::uint32_t book) {
-  const auto [y, width, height] = book_window(state, book);
-  (void)height;
-  const std::int32_t x0 = window_x(width);
-  return {x0, x0 + 28, y};
-}
-
 // Book 0: the areas visited and the play time, their values ending at one right edge.
 void areas_and_time(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, DrawList& items) {
   const Book& t = *open.ctx.book;
   const SaveData& save = book_save(frame);
-  const Geometry g = geometry(state, open.book);
+  const PageGeometry g = page_geometry(state, open.book);
   const Bytes area = sjis::encode(t.area_msg);
   const auto w = std::int32_t(text_width_with_names(frame, area));
 
   const std::int32_t areas = save.i16_at(26722);
   Bytes help = sjis::encode(t.cnt1);
-  const Bytes digits = bytes_of(fmt::format("{}", areas));
+  const Bytes digits = ascii(fmt::format("{}", areas));
   help.insert(help.end(), digits.begin(), digits.end());
   for (std::string_view s : {t.cnt0, t.cnt2}) {
     const Bytes b = sjis::encode(s);
@@ -58,7 +33,7 @@ void areas_and_time(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, Dr
   }
   draw_counter(open, state, frame, items,
                {.row = 0, .label_cell = 1, .value_cell = 2, .label = area,
-                .value_text = bytes_of(fmt::format("{:>5}", areas)), .x = g.cx, .y = g.y + 50,
+                .value_text = ascii(fmt::format("{:>5}", areas)), .x = g.cx, .y = g.y + 50,
                 .value_x = g.cx + w + 14, .value = areas, .limit_value = areas, .help = &t.help10, .help_line = 3,
                 .help_text = std::move(help)});
 
@@ -68,11 +43,11 @@ void areas_and_time(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, Dr
   const std::uint32_t minutes = s60 / 60, seconds = s60 % 60;
   const auto coded = std::int32_t(hours * 10000 + minutes * 100 + seconds);
   Bytes time_help = sjis::encode(t.cnt3);
-  const Bytes said = bytes_of(fmt::format("{}:{:02}:{:02}.", hours, minutes, seconds));
+  const Bytes said = ascii(fmt::format("{}:{:02}:{:02}.", hours, minutes, seconds));
   time_help.insert(time_help.end(), said.begin(), said.end());
   draw_counter(open, state, frame, items,
                {.row = 1, .label_cell = 3, .value_cell = 4, .label = sjis::encode(t.time_msg),
-                .value_text = bytes_of(fmt::format("{:>3}:{:02}:{:02}", hours, minutes, seconds)), .x = g.cx,
+                .value_text = ascii(fmt::format("{:>3}:{:02}:{:02}", hours, minutes, seconds)), .x = g.cx,
                 .y = g.y + 70, .value_x = g.cx + w - 18, .value = coded, .limit_value = coded, .help = &t.help11,
                 .help_line = 2, .help_text = std::move(time_help)});
 }
@@ -87,7 +62,7 @@ struct RowSpec {
 
 void three_counters(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, DrawList& items,
                     const std::array<RowSpec, 3>& rows, std::int32_t value_x) {
-  const Geometry g = geometry(state, open.book);
+  const PageGeometry g = page_geometry(state, open.book);
   const std::array<std::int16_t, 3> values =
       save_words(book_save(frame), {rows[0].offset, rows[1].offset, rows[2].offset});
   for (std::size_t r = 0; r < 3; ++r) {
@@ -106,7 +81,7 @@ void magic_circles(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, Dra
                  {{{t.magic_circle_msg, 50, 26724, &t.help20, t.cnt1, t.cnt2},
                    {t.magic_circle_all_open_msg, 70, 26726, &t.help21, t.cnt1, t.cnt2},
                    {t.magic_circle_all_open_msg2, 90, 26728, &t.help22, t.cnt1, t.cnt2}}},
-                 geometry(state, open.book).x0 + 56 + m);
+                 page_geometry(state, open.book).x0 + 56 + m);
 }
 
 void boxes(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, DrawList& items) {
@@ -115,13 +90,13 @@ void boxes(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, DrawList& i
                  {{{t.box_open, 50, 29760, &t.help60, t.cnt1, t.cnt2},
                    {t.break_cnt, 70, 29762, &t.help61, t.cnt1, t.cnt2},
                    {t.idol_cnt, 90, 29806, &t.help62, t.cnt1, t.cnt2}}},
-                 geometry(state, open.book).x0 + 278);
+                 page_geometry(state, open.book).x0 + 278);
 }
 
 // Book 6 heads its rows with the fountains' line and keeps its third row one row lower.
 void fountains(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, DrawList& items) {
   const Book& t = *open.ctx.book;
-  const Geometry g = geometry(state, open.book);
+  const PageGeometry g = page_geometry(state, open.book);
   set_cell(*open.content, state, 7, g.cx, g.y + 50, 7);
   open.cell_text(items, 7, sjis::encode(t.fountain), 0);
   three_counters(open, state, frame, items,
@@ -137,8 +112,6 @@ std::string_view title_of(const Book& t, std::uint32_t b) {
   return titles[b];
 }
 
-bool counter_book(std::uint32_t b) { return b == 0 || b == 1 || b == 5 || b == 6; }
-
 }  // namespace
 
 void draw_book_page(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, DrawList& items) {
@@ -150,57 +123,10 @@ void draw_book_page(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, Dr
     case 1: magic_circles(open, state, frame, items); break;
     case 5: boxes(open, state, frame, items); break;
     case 6: fountains(open, state, frame, items); break;
-    default: unbuilt_page(); break;
-  }
-}
-
-void book_page_update(BookContent& c, const BookCtx& ctx) {
-  // Each counter book checks its lists in order, every row of each, once the page's
-  // opening motion has run down; book 0 keeps checking while it stays open.
-  struct Check {
-    std::uint8_t list;
-    std::size_t shown;
-  };
-  std::span<const Check> checks;
-  static constexpr std::array<Check, 2> kBook0{{{0, 0}, {1, 1}}};
-  static constexpr std::array<Check, 3> kBook1{{{2, 0}, {3, 1}, {4, 2}}};
-  static constexpr std::array<Check, 3> kBook5{{{12, 0}, {13, 1}, {14, 2}}};
-  static constexpr std::array<Check, 3> kBook6{{{15, 0}, {16, 1}, {17, 2}}};
-  switch (c.book) {
-    case 0: if (c.page_motion < 2) checks = kBook0; break;
-    case 1: if (c.page_motion == 1) checks = kBook1; break;
-    case 5: if (c.page_motion == 1) checks = kBook5; break;
-    case 6: if (c.page_motion == 1) checks = kBook6; break;
-    default: break;
-  }
-  for (const Check& check : checks) {
-    const std::size_t rows = reward_list(*ctx.book, check.list).size();
-    for (std::size_t i = 0; i < rows; ++i)
-      c.actions.push_back(action::RewardCheck{.list = check.list, .level = std::int64_t(i),
-                                              .value = c.shown[check.shown], .slot = std::int32_t(check.shown)});
-  }
-}
-
-void book_page_input(OpenBook& open, FieldUiState&, FieldUiFrame& frame) {
-  BookContent& c = *open.content;
-  if (!counter_book(c.book)) return unbuilt_page();
-  if (!c.actions.empty()) return;
-  if (c.page_motion != 0) {
-    --c.page_motion;
-    return;
-  }
-  if (c.message_showing != 0) return;
-  const std::uint32_t pressed = frame.pad ? frame.pad->pressed : 0;
-  const std::int32_t last = c.book == 0 ? 1 : 2;
-  if (pressed & 0x4000) {
-    if (c.selected_row == last) return;
-    c.move_delay = 2;
-    push_se(frame, 17);
-    ++c.selected_row;
-  } else if ((pressed & 0x1000) && c.selected_row > 0) {
-    c.move_delay = 2;
-    push_se(frame, 17);
-    --c.selected_row;
+    case 2: draw_partner_page(open, state, frame, items); break;
+    case 3: draw_enemy_page(open, state, frame, items); break;
+    case 4: draw_gift_page(open, state, frame, items); break;
+    default: draw_creature_page(open, state, frame, items); break;
   }
 }
 

@@ -16,11 +16,7 @@ namespace tovel::fieldui::book {
 
 namespace {
 
-constexpr std::size_t kPlainColour = 7, kStoppedColour = 18;
-
-Bytes encode(std::optional<std::string_view> text) { return text ? sjis::encode(*text) : Bytes{}; }
-
-void append(Bytes& to, std::span<const std::uint8_t> bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+Bytes encode(std::optional<std::string_view> text) { return encode_opt(text); }
 
 Bytes decimal(std::int64_t value) {
   const std::string s = fmt::format("{}", value);
@@ -138,18 +134,10 @@ std::optional<std::int32_t> counter_limit(const BookCtx& ctx, std::uint32_t b, s
 void show_book_help(FieldUiState& state, const FieldUiFrame& frame, bool busy, const BookMsg& msg, std::size_t line,
                     Bytes text) {
   if (busy) return;
-  std::array<Bytes, 4> owned{encode(msg.str[0]), encode(msg.str[1]), encode(msg.str[2]), encode(msg.str[3])};
+  std::array<std::optional<Bytes>, 4> owned{encode(msg.str[0]), encode(msg.str[1]), encode(msg.str[2]),
+                                            encode(msg.str[3])};
   if (line >= 1 && line <= 3) owned[line] = std::move(text);
-  desktop::MessageBox& box = state.ctrl.box;
-  // The page asks for its help every frame; telling the same help again would restart
-  // the window's reveal, so an open window that holds it is left alone.
-  const bool shown = box.window_state == 1 || box.window_state == 2;
-  bool same = shown && box.flags == std::uint32_t(msg.emode);
-  for (std::size_t k = 0; same && k < 4; ++k) same = box.lines[k] && *box.lines[k] == owned[k];
-  if (same) return;
-  box.tell_wait(std::uint32_t(msg.emode), desktop::OptText(owned[0]),
-                {desktop::OptText(owned[1]), desktop::OptText(owned[2]), desktop::OptText(owned[3])},
-                frame_names(frame));
+  tell_help(state, frame, std::uint32_t(msg.emode), std::move(owned));
 }
 
 void draw_book_title(const OpenBook& open, const FieldUiState& state, std::span<const std::uint8_t> title,
@@ -184,15 +172,7 @@ void draw_counter(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, Draw
                   const CounterDraw& d) {
   BookContent& c = *open.content;
   if (d.row == c.selected_row) c.selected_position = {d.x, d.y};
-  c.counter_stopped = 0;
-  std::int32_t shown = d.value;
-  if (const auto limit = counter_limit(open.ctx, c.book, d.row, d.limit_value)) {
-    c.counter_stopped = 1;
-    // The fourth volume's counts run on past its limits.
-    if (open.ctx.volume <= 3) shown = *limit;
-  }
-  if (d.row < 0 || std::size_t(d.row) >= c.shown.size()) store::index_out_of_range(std::size_t(d.row), c.shown.size());
-  c.shown[std::size_t(d.row)] = shown;
+  cap_counter(c, open.ctx, d.row, d.limit_value);
   const std::size_t colour = c.counter_stopped != 0 ? kStoppedColour : kPlainColour;
   set_cell(c, state, d.label_cell, d.x, d.y, colour);
   open.cell_text(items, d.label_cell, d.label, 0);
@@ -203,10 +183,7 @@ void draw_counter(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, Draw
   if (c.counter_stopped == 0) {
     show_book_help(state, frame, c.message_showing != 0, *d.help, d.help_line, d.help_text);
   } else if (c.page_motion == 0) {
-    const auto& stops = open.ctx.book->count_stop;
-    const std::size_t at = std::size_t(std::max(open.ctx.volume - 1, 0));
-    show_book_help(state, frame, c.message_showing != 0, open.ctx.book->counter_stop_help, 3,
-                   at < stops.size() ? encode(stops[at]) : Bytes{});
+    show_stop_help(open, state, frame);
   }
 }
 

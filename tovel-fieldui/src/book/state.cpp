@@ -81,7 +81,8 @@ std::unique_ptr<RecordBook> open_record_book(FieldUiState& state, std::uint32_t 
                     .world = &store::world(volume),
                     .volume = std::int32_t(state.volume) + 1,
                     .later = state.volume >= 1,
-                    .trader_items = book_trader_items(state.volume)};
+                    .trader_items = book_trader_items(state.volume),
+                    .store_tables = true};
   return make_book(state, book, ctx);
 }
 
@@ -161,7 +162,9 @@ DrawList OpenBook::pages(FieldUiState& ui, FieldUiFrame& frame) {
     c.wait_cancel = cancel ? 1 : 0;
   } else {
     book_page_input(*this, ui, frame);
-    if (c.page_mode == 0 && c.row_shown == 0 && c.wait_cancel == 0 && cancel) c.close_request = 1;
+    // Cancel closes the book from its page, wherever the list's selection stands; a
+    // sub-view's cancel only closes the sub-view.
+    if (c.page_mode == 0 && c.wait_cancel == 0 && cancel) c.close_request = 1;
   }
   if (c.actions.empty() && c.close_request != 0) {
     push_se(frame, 19);

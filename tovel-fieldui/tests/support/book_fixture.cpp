@@ -26,7 +26,6 @@ Book make_book() {
   // y, width, height a book.
   t.ofs = {40, 20, 6, 40, 22, 6, 40, 19, 10, 40, 20, 12, 40, 20, 12, 40, 20, 6, 40, 20, 8, 40, 17, 10};
   t.item_list = {{1, 3}, {2, 5}, {4, 33}, {7, 1}};
-  t.server = {};
   t.count_stop = {std::string_view("stops on 1"), std::string_view("stops on 2"), std::string_view("stops on 3")};
   t.stream_cluts = {"clut0", "clut1", "clut2", "clut3", "clut4", "clut5", "clut6", "clut7"};
   t.cover_stream = 118;
@@ -39,6 +38,25 @@ Book make_book() {
   t.encount_msg = "Met ", t.encount_msg2 = " times";
   t.cnt0 = " ", t.cnt1 = "Count ", t.cnt2 = " now", t.cnt3 = "Played ";
   t.hidden_name = "???", t.movie_notice = "See the desktop", t.unknown = "unknown";
+  t.server = {std::string_view("North"), std::nullopt, std::string_view("East")};
+  t.char_list = "Met", t.trade_total = "Trades", t.char_msg0 = "Met ", t.char_msg1 = " partners";
+  t.char_msg2 = "Pick one", t.trade_msg0 = "Traded ", t.trade_msg1 = " times", t.trade_msg2 = "Traded ";
+  t.trade_msg3 = " times with ", t.on_line = "ON", t.trade_item = "ITEMS", t.back_msg = "Back";
+  t.enemy_list = "Foes", t.enemy_list_msg0 = "Met ", t.enemy_list_msg1 = " foes", t.enemy_list_msg2 = "Look";
+  t.enemy_slain_msg0 = "Slain ", t.enemy_slain_msg1 = " times", t.enemy_name = "Name ", t.enemy_data = "Data";
+  t.enemy_level = "Lv", t.enemy_hp = "HP", t.enemy_sp = "SP", t.enemy_skill = "Skill", t.enemy_item = "Item";
+  t.nothing = "nothing", t.enemy_weak0 = "weak none", t.enemy_weak1 = "weak one", t.enemy_weak2 = "weak two";
+  t.enemy_encount_msg0 = "Met at";
+  t.present_total = "Gifts", t.present_total2 = "Gave ", t.present2 = "Got ", t.play_time = "Together ";
+  t.time = " long", t.friendly = "Friends ", t.friendly1 = " much", t.gp = "gp";
+  t.tufo_list = "Creatures", t.tufo_food_list = "Foods", t.tufo_name = "Name", t.tufo_cnt = "Found";
+  t.tufo_food_total = "Fed", t.tufo_num = "x", t.tufo_food_total2 = " in all", t.tufo_food = " eaten";
+  t.help30 = msg("Partners", "p a", "p b", "p c");
+  t.help40 = msg("Foes", "f a", "f b", "f c");
+  t.help50 = msg("Gifts", "g a", "g b", "g c");
+  t.help80 = msg("Creatures", "first", "second", "third");
+  t.help81 = msg("Foods", "one", "two", "three");
+  t.help82 = msg("Back", "x", "y", "z");
   t.counter_stop_help = msg("Stop", "a", "b", "c");
   t.help10 = msg("Help", "areas a", "areas b", "areas c");
   t.help11 = msg("Help", "time a", "time b", "time c");
@@ -121,6 +139,7 @@ BookRig::BookRig(std::uint32_t number, std::int32_t volume_index) : ui(small_sta
 DrawList BookRig::frame(std::uint32_t pressed) {
   pad.pressed = pressed;
   pad.repeat = pressed;
+  pad.held = pressed;
   // The controller's frame first, whose display pass steps the fade layers, then the
   // book's step on the same frame, as the field UI's run orders them.
   std::unique_ptr<RecordBook> held = std::move(ui->ctrl.book);
@@ -138,6 +157,26 @@ void BookRig::open() {
     if (book().step_state == 4) book().stream_done();
     frame();
   }
+}
+
+std::vector<LaidText> laid_texts(const DrawList& items) {
+  std::vector<LaidText> out;
+  for (const DrawEntry& e : items)
+    if (e.kind == DrawKind::LaidText)
+      for (const SprRecord& r : e.records)
+        if (r.text) out.push_back({std::string(r.text->begin(), r.text->end()), r.x, r.y, r.colour});
+  return out;
+}
+
+const LaidText* laid_text(const std::vector<LaidText>& all, std::string_view text) {
+  for (const LaidText& t : all)
+    if (t.text == text) return &t;
+  return nullptr;
+}
+
+std::string box_text(const FieldUiState& ui, std::size_t k) {
+  const auto& l = ui.ctrl.box.lines[k];
+  return l ? std::string(l->begin(), l->end()) : std::string("<none>");
 }
 
 book::OpenBook& BookRig::book() const {

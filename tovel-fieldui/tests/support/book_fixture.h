@@ -5,6 +5,8 @@
 // own frame over a town's host record.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "fieldui_fixture.h"
@@ -42,6 +44,18 @@ struct BookRig {
   book::OpenBook* open_book = nullptr;
   std::vector<FieldUiEvent> events;  // the last frame's
 };
+
+// A laid-out text of a frame: its bytes as a string, where it stands and its colour.
+struct LaidText {
+  std::string text;
+  float x = 0, y = 0;
+  std::array<std::uint8_t, 3> colour{};
+};
+std::vector<LaidText> laid_texts(const DrawList& items);
+// The text that reads exactly so; none when the frame lacks it.
+const LaidText* laid_text(const std::vector<LaidText>& all, std::string_view text);
+// The own box's line k ("<none>" when absent).
+std::string box_text(const FieldUiState& ui, std::size_t k);
 
 // The save's cancel and confirm buttons as the rig presses them.
 inline constexpr std::uint32_t kCancel = 0x40, kConfirm = 0x20;

@@ -23,6 +23,9 @@ struct BOOKITEM;
 struct World;
 class SaveData;
 }  // namespace tovel
+namespace tovel::fieldui {
+struct AreaKeywordRow;
+}  // namespace tovel::fieldui
 
 namespace tovel::fieldui::book {
 
@@ -97,18 +100,45 @@ using BookAction = std::variant<action::RewardCheck, action::ChecksDone, action:
                                 action::GiveReward, action::StoreLevel>;
 using BookActions = std::deque<BookAction>;
 
+// What the enemy book's detail view shows of an enemy of the battle group's enemy table.
+// Item words hold the category in their high and the row in their low 16 bits; a skill
+// number or item word of 0 is none.
+struct EnemyFacts {
+  std::uint16_t kind = 0;
+  std::int16_t level = 0, hp = 0, sp = 0;
+  std::array<std::int32_t, 2> skills{};
+  std::array<std::int32_t, 3> items{};
+  std::array<std::int16_t, 3> weakness{};
+  bool operator==(const EnemyFacts&) const = default;
+};
+
 // What every book function reads of the volume: the book and world groups, the volume
-// number 1 to 4 and whether it is a later volume (2 to 4), and the traders' item list
-// (three item numbers a trader of the 14-row group).
+// number 1 to 4 and whether it is a later volume (2 to 4), the traders' item list (three
+// item numbers a trader of the 14-row group), the enemy table's facts and the area
+// keywords that name where an enemy was met.
 struct BookCtx {
   const Book* book = nullptr;
   const World* world = nullptr;
   std::int32_t volume = 1;
   bool later = false;
   std::span<const std::int32_t> trader_items;
+  std::span<const EnemyFacts> enemy_facts;
+  std::span<const AreaKeywordRow> keywords;
+  // The enemy facts and keywords come from the volume's store, read when a page first
+  // needs them, instead of the two lists above.
+  bool store_tables = false;
 };
 // No table group holds the traders' item list yet: every entry reads as -1.
 std::span<const std::int32_t> book_trader_items(std::int32_t volume_index);
+// The facts of the volume's enemy table, read once. The store's enemy rows hold the hit
+// and skill points; their level, kind, skill numbers, items and weaknesses are not ported
+// yet and read as none.
+std::span<const EnemyFacts> book_enemy_facts(std::int32_t volume_index);
+// The keyword rows of the volume's area group, read once.
+std::span<const AreaKeywordRow> book_keywords(std::int32_t volume_index);
+// The context's own lists, or the store's of its volume.
+std::span<const EnemyFacts> enemy_facts_of(const BookCtx& ctx);
+std::span<const AreaKeywordRow> keywords_of(const BookCtx& ctx);
 
 // A text position of a page: where it sits and its colour (the colour table row's first
 // three bytes).
