@@ -29,6 +29,7 @@
 #include "tovel/data/world_tables.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/fieldui/book/mod.h"
+#include "tovel/fieldui/menus/area_words.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/shop.h"
@@ -95,10 +96,14 @@ const Book& small_book() {
     b.item_list = {{1, 3}, {2, 40}, {4, 70}, {9, 1}};
     b.cover_stream = 118;
     b.count_stop = {std::string_view("stop")};
+    b.server = {std::string_view("north"), std::nullopt};
     for (auto* list : {&b.items_10, &b.items_11, &b.items_20, &b.items_21, &b.items_22, &b.items_60, &b.items_61,
-                       &b.items_62, &b.items_70, &b.items_71, &b.items_72})
+                       &b.items_62, &b.items_70, &b.items_71, &b.items_72, &b.items_30, &b.items_31, &b.items_32,
+                       &b.items_33, &b.items_40, &b.items_41, &b.items_50, &b.items_80, &b.items_81, &b.items_82})
       *list = {{1, 0, 0}, {100, 0, 0}, {fieldui::book::kNoFurtherLevel, 0, 0}};
     for (auto* limits : {&b.limits_1, &b.limits_2, &b.limits_6, &b.limits_7}) *limits = {5, 5, 5, 50, 50, 50, 500, 500, 500};
+    for (auto* limits : {&b.limits_3}) *limits = {5, 5, 50, 50, 500, 500};
+    for (auto* limits : {&b.limits_4, &b.limits_5, &b.limits_8}) *limits = {5, 50, 500};
     return b;
   }();
   return t;
@@ -112,19 +117,35 @@ const World& small_world() {
   return w;
 }
 
-// One counter book over the image: opened (its stream counted as played), 300 frames of
-// the input's pads, then cancel, which must close it within a bounded number of frames.
+// The enemy book's facts of a few enemies (one a final foe with five-digit hit points)
+// and two place words.
+std::span<const fieldui::book::EnemyFacts> small_enemy_facts() {
+  static const std::vector<fieldui::book::EnemyFacts> facts{
+      {.kind = 1, .level = 3, .hp = 40, .sp = 2, .skills = {1, 0}, .items = {0x000A0001, 0, 0}, .weakness = {-1, 0, 0}},
+      {.kind = 204, .level = 60, .hp = 23456, .sp = 90, .skills = {2, 400}, .items = {-1, 0x00FF0003, 7},
+       .weakness = {1, 2, 3}}};
+  return facts;
+}
+std::span<const fieldui::AreaKeywordRow> small_keywords() {
+  static const std::vector<fieldui::AreaKeywordRow> rows{{.name = {'H', 'i', 'l', 'l'}, .id = 4},
+                                                         {.name = {'C', 'a', 'v', 'e'}, .id = -1}};
+  return rows;
+}
+
+// One book over the image: opened (its stream counted as played), 300 frames of the
+// input's pads, then cancel, which must close it within a bounded number of frames.
 void run_book(std::uint32_t number, const SaveData& image, std::span<const std::uint8_t> pads) {
   auto state = small_state();
   auto context = desktop::SaveContext::from_data(std::make_unique<SaveData>(image));
-  const fieldui::book::BookCtx ctx{.book = &small_book(), .world = &small_world(), .volume = 2, .later = true};
+  const fieldui::book::BookCtx ctx{.book = &small_book(), .world = &small_world(), .volume = 2, .later = true,
+                                   .enemy_facts = small_enemy_facts(), .keywords = small_keywords()};
   auto open = fieldui::book::make_book(*state, number, ctx);
   PadFrame pad;
   for (std::int32_t frame = 0; frame < 3400 && open->step_state != 6; ++frame) {
     const std::size_t at = 2 * std::size_t(frame);
     const std::uint32_t word = frame >= 300 ? (frame % 2 ? 0xFFFFu : 0u)
                                : at + 1 < pads.size() ? std::uint32_t(pads[at] | pads[at + 1] << 8) : 0u;
-    pad.pressed = pad.repeat = word;
+    pad.pressed = pad.repeat = pad.held = word;
     fieldui::FieldUiFrame f = fieldui::FieldUiFrame::build({});
     state->fill_context(f, pad, context, frame);
     if (open->step_state == 4) open->stream_done();
@@ -308,6 +329,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto food = fieldui::food_counter(byte(23))) fieldui::raise_object_counter(*context.save, *food);
   const std::array<std::int32_t, 5> places{1, 2, 3, 4, 5};
   (void)fieldui::time_idol_rank(*context.save, std::int32_t(value & 0xFFFFFF), std::vector<std::uint8_t>{':'}, places);
-  for (std::uint32_t book : {0u, 1u, 5u, 6u}) run_book(book, image_save, pads);
+  for (std::uint32_t book = 0; book < fieldui::book::kBooks; ++book) run_book(book, image_save, pads);
   return 0;
 }

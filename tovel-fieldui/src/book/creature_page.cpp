@@ -82,7 +82,10 @@ void creature_list(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, Dra
   }
   c.shown[0] = all_found ? kNoFurtherLevel : 0;
 
+  // The back help would take the own box from a reward's news before it is answered, and
+  // the book could then never go on; it waits while a book message shows.
   const auto back = [&] {
+    if (c.message_showing != 0) return;
     back_help(open, state, frame, {sjis::encode(t.back_msg), std::nullopt, std::nullopt});
     draw_page_pointer(c, frame, pointer_x(open.ctx), 372.0f, 0);
   };

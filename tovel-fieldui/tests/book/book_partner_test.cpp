@@ -185,6 +185,23 @@ TEST(CreatureBook, AllNineFoundColoursTheListByVolume) {
   }
 }
 
+TEST(CreatureBook, TheBackHelpLeavesARewardsNewsToBeAnswered) {
+  CreatureRig r(1, 1);
+  for (std::size_t i = 0; i < 9; ++i) r.rig.save().set_u16(29812 + 2 * i, 1);
+  book::BookContent& c = *r.rig.book().content;
+  c.page_motion = 1;  // the list's motion runs out now: its checks are queued
+  r.rig.frame();
+  ASSERT_FALSE(c.actions.empty());
+  bool news = false;
+  for (int f = 0; f < 400 && !c.actions.empty(); ++f) {
+    r.rig.frame(f % 8 == 7 ? testing::kConfirm : 0);
+    news = news || (c.message_showing != 0 && testing::box_text(*r.rig.ui, 0) == "Fed");
+  }
+  EXPECT_TRUE(news) << "the slot's news stays in the box while it waits";
+  EXPECT_TRUE(c.actions.empty());
+  EXPECT_EQ(r.rig.save().u8_at(26685 + 4 * 7), 3) << "all three levels of the creatures reached";
+}
+
 TEST(CreatureBook, AFoodNeverGivenIsHiddenAndTheMenuShowsItsRowsHelp) {
   CreatureRig foods(1, 2);
   foods.rig.save().set_u16(29766 + 2, 4);

@@ -19,6 +19,7 @@ namespace {
 
 bool lit(const desktop::testing::Px& p) { return p[0] + p[1] + p[2] > 60; }
 
+
 TEST(BookPicture, TheAreasPageShowsItsWindowPictureAndCellsWhereComputed) {
   ArchiveRef archive = testing::field_archive();
   testing::BookRig rig(0);
@@ -75,3 +76,51 @@ TEST(BookPicture, TheAreasPageShowsItsWindowPictureAndCellsWhereComputed) {
 
 }  // namespace
 }  // namespace tovel::fieldui
+
+namespace tovel::fieldui::book_picture_tests {
+namespace {
+
+// The enemy book's detail view drawn headless: its level and hit-point cells stand at the
+// window's computed places, with their texts, and the frame renders over the book's picture.
+TEST(BookPicture, TheEnemyDetailShowsItsLevelAndHitPointsWhereComputed) {
+  ArchiveRef archive = testing::field_archive();
+  testing::BookRig rig(3, 0);
+  rig.ui->textures = TextureSet::load(*archive, {}, std::nullopt);
+  const std::vector<book::EnemyFacts> facts{{.kind = 1, .level = 27, .hp = 4321, .sp = 8}};
+  rig.book().ctx.enemy_facts = facts;
+  rig.save().set_u8(26807, 1);
+  rig.open();
+  book::BookContent& c = *rig.book().content;
+  c.page_motion = 0;
+  c.page_mode = 1;
+  c.row_shown = 0;
+  const DrawList items = rig.frame();
+
+  // Book 3's window is 20 cells wide at y 40: x 102.
+  struct Cell {
+    const char* text;
+    std::size_t index;
+    float x, y;
+  } kCells[] = {{"  27", 4, 102 + 84, 40 + 110}, {"4321", 6, 102 + 84, 40 + 130}};
+  const auto all = testing::laid_texts(items);
+  for (const Cell& cell : kCells) {
+    SCOPED_TRACE(cell.text);
+    EXPECT_FLOAT_EQ(c.cells[cell.index].x, cell.x);
+    EXPECT_FLOAT_EQ(c.cells[cell.index].y, cell.y);
+    const auto* t = testing::laid_text(all, cell.text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->x, cell.x);
+    EXPECT_FLOAT_EQ(t->y, cell.y);
+  }
+
+  desktop::Layers layers;
+  const desktop::PlayerNames names{};
+  render_draw_list(items, {.textures = &rig.ui->textures, .font = &rig.ui->font, .names = &names}, layers);
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), archive);
+  if (!picture) return;
+  EXPECT_TRUE(lit(picture->at(20, 20))) << "the book's picture behind the window";
+  desktop::testing::keep_if_failed(*picture, "fieldui_book_enemy_detail");
+}
+
+}  // namespace
+}  // namespace tovel::fieldui::book_picture_tests
