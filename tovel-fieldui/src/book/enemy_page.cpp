@@ -14,6 +14,7 @@
 #include "tovel/fieldui/items.h"
 #include "tovel/fieldui/menus/area_words.h"
 #include "tovel/fieldui/state.h"
+#include "tovel/fieldui/window.h"
 
 namespace tovel::fieldui::book {
 
@@ -171,7 +172,7 @@ void enemy_detail(OpenBook& open, FieldUiState& state, FieldUiFrame& frame, Draw
   draw_rule(c.frame, g.x0 + 34, g.y + 70, 14 * 14);
   draw_rule(c.frame, g.x0 + 34, g.y + 170, 6 * 14);
   SprPen& pen = c.frame.pen;
-  pen.width = 14.0f, pen.height = 16.0f;
+  set_standard_grid(pen);
   pen.x = float(g.x0 + 140), pen.y = float(g.y + 77);
   c.frame.push_sprite(10);
   pen.y += 16.0f, pen.height = 140.0f;

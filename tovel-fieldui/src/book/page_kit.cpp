@@ -43,10 +43,9 @@ void draw_page_pointer(BookContent& c, const FieldUiFrame& frame, float x, float
 }
 
 void draw_rule(SprList& layer, std::int32_t x, std::int32_t y, std::int32_t middle) {
+  // The rule's pieces lie on the window frame's grid of the book's sprite page.
   SprPen& pen = layer.pen;
-  pen.cell_w = 14, pen.cell_h = 16, pen.cell_u = 0, pen.cell_v = 0;
-  pen.page = 18;
-  pen.width = 14.0f, pen.height = 16.0f;
+  set_standard_grid(pen);
   pen.x = float(x), pen.y = float(y);
   layer.push_sprite(19);
   pen.x = float(x + 14), pen.width = float(middle);
