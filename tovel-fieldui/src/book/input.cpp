@@ -100,6 +100,24 @@ void list_up(BookContent& c, const FieldUiFrame& frame, std::span<const std::int
   c.move_delay = 2;
 }
 
+// The repeat word moves a list's selection over its selectable entries.
+void list_moves(BookContent& c, const FieldUiFrame& frame, const Pad& pad, std::span<const std::int32_t> known) {
+  if (pad.repeat & kDown) list_down(c, frame, known);
+  else if (pad.repeat & kUp) list_up(c, frame, known);
+}
+
+// In a list with a detail view: confirm opens the view (answers true), else the list moves.
+bool list_input(BookContent& c, const FieldUiFrame& frame, const Pad& pad, std::span<const std::int32_t> known) {
+  if (!pad.confirm) {
+    list_moves(c, frame, pad, known);
+    return false;
+  }
+  push_se(frame, 16);
+  c.page_mode = 1;
+  c.move_delay = 0;
+  return true;
+}
+
 // Books 3 and 4 step down from their counter row into the list while the pad is held.
 void counter_row_into_list(BookContent& c, const FieldUiFrame& frame, const Pad& pad,
                            std::span<const std::int32_t> known) {
@@ -159,16 +177,7 @@ void partner_page(OpenBook& open, FieldUiState& state, const FieldUiFrame& frame
   if (!gate(c)) return;
   const std::vector<std::int32_t> known = selectable(c, frame, open.ctx.later ? 76 : 67);
   if (c.selected_row == c.list_kind) {
-    if (pad.confirm) {
-      set_width(state, 2, 19);
-      push_se(frame, 16);
-      c.page_mode = 1;
-      c.move_delay = 0;
-    } else if (pad.repeat & kDown) {
-      list_down(c, frame, known);
-    } else if (pad.repeat & kUp) {
-      list_up(c, frame, known);
-    }
+    if (list_input(c, frame, pad, known)) set_width(state, 2, 19);
   } else if (pad.pressed & kDown) {
     move_row(c, frame, 1);
     if (c.selected_row == 2) {
@@ -187,31 +196,16 @@ void enemy_page(BookContent& c, const FieldUiFrame& frame, const Pad& pad) {
   }
   if (!gate(c)) return;
   const std::vector<std::int32_t> known = selectable(c, frame, std::int32_t(kEnemies));
-  if (c.selected_row == c.list_kind) {
-    if (pad.confirm) {
-      push_se(frame, 16);
-      c.page_mode = 1;
-      c.move_delay = 0;
-    } else if (pad.repeat & kDown) {
-      list_down(c, frame, known);
-    } else if (pad.repeat & kUp) {
-      list_up(c, frame, known);
-    }
-  } else {
-    counter_row_into_list(c, frame, pad, known);
-  }
+  if (c.selected_row == c.list_kind) list_input(c, frame, pad, known);
+  else counter_row_into_list(c, frame, pad, known);
 }
 
 void gift_page(OpenBook& open, const FieldUiFrame& frame, const Pad& pad) {
   BookContent& c = *open.content;
   if (!gate(c)) return;
   const std::vector<std::int32_t> known = selectable(c, frame, open.ctx.later ? 20 : 17);
-  if (c.selected_row == c.list_kind) {
-    if (pad.repeat & kDown) list_down(c, frame, known);
-    else if (pad.repeat & kUp) list_up(c, frame, known);
-  } else {
-    counter_row_into_list(c, frame, pad, known);
-  }
+  if (c.selected_row == c.list_kind) list_moves(c, frame, pad, known);
+  else counter_row_into_list(c, frame, pad, known);
 }
 
 void clear_page_texts(BookContent& c) {

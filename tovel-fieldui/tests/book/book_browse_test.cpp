@@ -120,15 +120,12 @@ TEST(BookBrowse, RandomImagesThroughEveryBookStayInsideAndClose) {
   std::mt19937 random(106);
   for (int image = 0; image < 1000; ++image) {
     SCOPED_TRACE(image);
-    std::vector<std::uint8_t> bytes(SaveData::kSize);
-    for (auto& b : bytes) b = std::uint8_t(random());
-    auto save = SaveData::from_bytes(bytes);
-    ASSERT_TRUE(save);
+    SaveData save = testing::random_book_save(random);
     // The player's settings name a cancel button, and confirm is another one.
-    save->set_u16(SaveData::kCancelMask, std::uint16_t(kCancel));
-    save->set_u16(SaveData::kConfirmMask, std::uint16_t(kConfirm));
+    save.set_u16(SaveData::kCancelMask, std::uint16_t(kCancel));
+    save.set_u16(SaveData::kConfirmMask, std::uint16_t(kConfirm));
     BookRig rig(std::uint32_t(image) % book::kBooks, image / 8 % 4);
-    rig.context = desktop::SaveContext::from_data(std::make_unique<SaveData>(*save));
+    rig.context = desktop::SaveContext::from_data(std::make_unique<SaveData>(save));
     give_facts(rig);
     rig.open();
     ASSERT_TRUE(rig.book().content);

@@ -16,15 +16,9 @@ TEST(BookSoak, RandomImagesAlwaysCloseOnCancel) {
   std::mt19937 random(105);
   for (int image = 0; image < 1000; ++image) {
     SCOPED_TRACE(image);
-    std::vector<std::uint8_t> bytes(SaveData::kSize);
-    for (auto& b : bytes) b = std::uint8_t(random());
-    auto save = SaveData::from_bytes(bytes);
-    ASSERT_TRUE(save);
-    // A save whose cancel button is none can never close a book; the player's settings
-    // always name one.
-    if (save->u16_at(SaveData::kCancelMask) == 0) save->set_u16(SaveData::kCancelMask, 0x40);
+    SaveData save = testing::random_book_save(random);
     BookRig rig(kCounterBooks[std::size_t(image) % 4], image % 4 == 3 ? 0 : 1);
-    rig.context = desktop::SaveContext::from_data(std::make_unique<SaveData>(*save));
+    rig.context = desktop::SaveContext::from_data(std::make_unique<SaveData>(save));
     rig.open();
     ASSERT_TRUE(rig.book().content);
     for (int f = 0; f < 300; ++f) rig.frame(std::uint32_t(random()) & 0xF0F0u);

@@ -159,6 +159,15 @@ void BookRig::open() {
   }
 }
 
+SaveData random_book_save(std::mt19937& random) {
+  std::vector<std::uint8_t> bytes(SaveData::kSize);
+  for (auto& b : bytes) b = std::uint8_t(random());
+  auto save = SaveData::from_bytes(bytes);
+  if (!save) fatal("a random save image of the block's size is refused");
+  if (save->u16_at(SaveData::kCancelMask) == 0) save->set_u16(SaveData::kCancelMask, 0x40);
+  return std::move(*save);
+}
+
 std::vector<LaidText> laid_texts(const DrawList& items) {
   std::vector<LaidText> out;
   for (const DrawEntry& e : items)

@@ -5,6 +5,7 @@
 // own frame over a town's host record.
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,10 @@ std::vector<LaidText> laid_texts(const DrawList& items);
 const LaidText* laid_text(const std::vector<LaidText>& all, std::string_view text);
 // The own box's line k ("<none>" when absent).
 std::string box_text(const FieldUiState& ui, std::size_t k);
+
+// A save image of random bytes whose cancel button is one the player's settings could
+// name (a cancel of none could never close a book).
+SaveData random_book_save(std::mt19937& random);
 
 // The save's cancel and confirm buttons as the rig presses them.
 inline constexpr std::uint32_t kCancel = 0x40, kConfirm = 0x20;
