@@ -10,6 +10,7 @@
 #include "tovel/data/libm.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/ps2f_vec_each.h"
 
 namespace tovel::battle {
 
@@ -25,45 +26,6 @@ constexpr std::uint32_t kMiss = 0xBF800000u;  // -1.0
 
 // cos(phase * pi/2 - pi/4): the cone's middle keeps its speed, its edges lose some.
 std::uint32_t cone_factor(std::uint32_t phase) { return libm::cosf(ps2f::sub(ps2f::mul(phase, kHalfPi), kQuarterPi)); }
-
-// A zero-exponent entry as +0, and an entry negated the same way: the rotations never
-// hold a zero of either sign.
-inline std::uint32_t turn_entry(std::uint32_t x) { return is_zero(x) ? 0 : x; }
-inline std::uint32_t turn_negated(std::uint32_t x) { return is_zero(x) ? 0 : x ^ 0x80000000u; }
-
-// Every particle aims with a second angle of -0, so its pair is worked out once.
-const ps2f::SinCos& level_pair() {
-  static const ps2f::SinCos pair = ps2f::sin_cos(kNegZero);
-  return pair;
-}
-
-}  // namespace
-
-namespace {
-
-// The identity turned about z, then y, then x has nine entries that are not 0 or 1.0,
-// each the same products and sums the three full rotations form; a zero product only
-// ever meets a sum that ends flushed to +0.
-ps2f::Mat4 turn_from(const ps2f::SinCos& x, const ps2f::SinCos& y, const ps2f::SinCos& z) {
-  const std::uint32_t cz = turn_entry(z.cos), sz = turn_entry(z.sin), nsz = turn_negated(z.sin);
-  const std::uint32_t cy = turn_entry(y.cos), sy = turn_entry(y.sin), nsy = turn_negated(y.sin);
-  const std::uint32_t cx = turn_entry(x.cos), sx = turn_entry(x.sin), nsx = turn_negated(x.sin);
-  const std::uint32_t b02 = turn_entry(ps2f::mul(nsy, cz)), b12 = turn_entry(ps2f::mul(nsy, nsz));
-  ps2f::Mat4 m;
-  m[0] = {turn_entry(ps2f::mul(cy, cz)), turn_entry(ps2f::add(ps2f::mul(cx, sz), ps2f::mul(nsx, b02))),
-          turn_entry(ps2f::add(ps2f::mul(sx, sz), ps2f::mul(cx, b02))), 0};
-  m[1] = {turn_entry(ps2f::mul(cy, nsz)), turn_entry(ps2f::add(ps2f::mul(cx, cz), ps2f::mul(nsx, b12))),
-          turn_entry(ps2f::add(ps2f::mul(sx, cz), ps2f::mul(cx, b12))), 0};
-  m[2] = {sy, turn_entry(ps2f::mul(nsx, cy)), turn_entry(ps2f::mul(cx, cy)), 0};
-  m[3] = {0, 0, 0, ps2f::kOne};
-  return m;
-}
-
-const ps2f::SinCos& pair_of_second(std::uint32_t angle, ps2f::SinCos& own) {
-  if (angle == kNegZero) return level_pair();
-  own = ps2f::sin_cos(angle);
-  return own;
-}
 
 // The aims of many directions at once: the roots one by one, then both arc tangents of
 // every direction together.
@@ -91,8 +53,9 @@ void aim_each(std::span<const ps2f::Vec4> directions, std::span<ps2f::Vec4> out)
 }  // namespace
 
 ps2f::Mat4 turn_matrix(const ps2f::Vec4& angles) {
-  ps2f::SinCos own;
-  return turn_from(ps2f::sin_cos(angles.x), pair_of_second(angles.y, own), ps2f::sin_cos(angles.z));
+  ps2f::Mat4 m;
+  ps2f::rotations_each(std::span(&angles, 1), std::span(&m, 1));
+  return m;
 }
 
 ps2f::Vec4 angles_from_matrix(const ps2f::Mat4& m) {
@@ -162,24 +125,17 @@ void Breath::emit(const BreathInfo& from, bool on, std::uint32_t strength, std::
 }
 
 void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) {
-  // 0. The turns of every active particle, from the angles its last step aimed it by: their
-  // sine-cosine pairs all at once, since no particle's step changes another's angles.
+  // The active particles in index order. Every step below that neither asks the host nor
+  // draws a number is done for all of them together, since no particle's step reads
+  // another's state; the host's calls, the draws and the records keep their order.
   std::array<std::uint8_t, kParticles> order;
   std::size_t n = 0;
   for (std::size_t i = 0; i < particles.size(); ++i) {
     if (particles[i].active != 0) order[n++] = static_cast<std::uint8_t>(i);
   }
-  std::array<std::uint32_t, 2 * kParticles> firsts_and_thirds;
-  std::array<ps2f::SinCos, 2 * kParticles> pairs;
+  std::array<ps2f::Vec4, kParticles> angles, velocities, befores, moves, ends;
   for (std::size_t k = 0; k < n; ++k) {
-    firsts_and_thirds[2 * k] = particles[order[k]].angles.x;
-    firsts_and_thirds[2 * k + 1] = particles[order[k]].angles.z;
-  }
-  ps2f::sin_cos_each(std::span(firsts_and_thirds).first(2 * n), std::span(pairs).first(2 * n));
-  std::array<ps2f::Vec4, kParticles> went;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = order[k];
-    BreathParticle& p = particles[i];
+    BreathParticle& p = particles[order[k]];
     // 1. Flying particles gather speed; spreading ones change it with their age.
     if (p.state == BreathParticle::kFlying) {
       if (p.age == 0) p.velocity.x = ps2f::mul(p.velocity.x, cone_factor(p.phase));
@@ -194,12 +150,22 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
     }
     // 2. Never backwards.
     if (ps2f::lt(p.velocity.x, 0)) p.velocity.x = 0;
-    // 3. The move.
-    const ps2f::Vec4 before = p.position;
-    // The turn is worked out once a step: the hit sphere's direction uses it again.
-    ps2f::SinCos own;
-    const ps2f::Mat4 turn = turn_from(pairs[2 * k], pair_of_second(p.angles.y, own), pairs[2 * k + 1]);
-    ps2f::Vec4 moved = ps2f::Vec4::add(before, ps2f::Mat4::apply(turn, p.velocity));
+    angles[k] = p.angles;
+    velocities[k] = p.velocity;
+    befores[k] = p.position;
+  }
+  // 3. The move, along the turn by the angles the last step aimed the particle with. The
+  // turn is kept: the hit sphere's direction uses it again.
+  std::array<ps2f::Mat4, kParticles> turns;
+  ps2f::rotations_each(std::span(angles).first(n), std::span(turns).first(n));
+  ps2f::apply_each(std::span(turns).first(n), std::span(velocities).first(n), std::span(moves).first(n));
+  ps2f::add_each(std::span(befores).first(n), std::span(moves).first(n), std::span(ends).first(n));
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = order[k];
+    BreathParticle& p = particles[i];
+    const ps2f::Vec4& before = befores[k];
+    const ps2f::Mat4& turn = turns[k];
+    ps2f::Vec4& moved = ends[k];
     ++p.age;
     // 4. An obstacle stops the particle's run and starts its spread.
     if (p.hit == 0 && host.ray(before, moved, kRayMask) != kMiss) {
@@ -239,7 +205,6 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
       out.emplace_back(sphere);
     }
     // 7. Face the way it went (once every particle has moved), and stay on the field.
-    went[k] = ps2f::Vec4::sub(moved, before);
     p.position = host.wrap(host.image(moved));
     // 8. Grow and fade: in while flying, out while spreading.
     if (p.state == BreathParticle::kFlying) {
@@ -270,7 +235,8 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
       --live;
     }
   }
-  std::array<ps2f::Vec4, kParticles> aims;
+  std::array<ps2f::Vec4, kParticles> went, aims;
+  ps2f::sub_each(std::span(ends).first(n), std::span(befores).first(n), std::span(went).first(n));
   aim_each(std::span(went).first(n), std::span(aims).first(n));
   for (std::size_t k = 0; k < n; ++k) particles[order[k]].angles = aims[k];
 }

@@ -41,14 +41,15 @@ inline Pair truncated(Pair x) {
   return _mm_and_pd(x, _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(~((std::uint64_t{1} << 29) - 1)))));
 }
 
-// All ones in the 32-bit lanes whose pattern is a clean zero or has an exponent from 77 to
-// 189; zero-exponent patterns with fraction bits (read as zero by the console, but
-// denormals to the host), exponent 255 and the other extremes are left out.
-inline __m128i in_range(__m128i a) {
+// All ones in the 32-bit lanes whose pattern is a clean zero or has an exponent from
+// `lowest` to `highest` (77 to 189 for the products below; other operations have other
+// safe ranges); zero-exponent patterns with fraction bits (read as zero by the console,
+// but denormals to the host), exponent 255 and the other extremes are left out.
+inline __m128i in_range(__m128i a, int lowest = 77, int highest = 189) {
   const __m128i magnitude = _mm_and_si128(a, _mm_set1_epi32(0x7FFFFFFF));
   const __m128i zero = _mm_cmpeq_epi32(magnitude, _mm_setzero_si128());
-  const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32((77 << 23) - 1)),
-                                       _mm_cmplt_epi32(magnitude, _mm_set1_epi32(190 << 23)));
+  const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32((lowest << 23) - 1)),
+                                       _mm_cmplt_epi32(magnitude, _mm_set1_epi32((highest + 1) << 23)));
   return _mm_or_si128(zero, inside);
 }
 
@@ -58,10 +59,10 @@ struct Wide {
   Pair lo, hi;
 };
 
-inline Wide widen(const Vec4& v, __m128i& good) {
+inline Wide widen(const Vec4& v, __m128i& good, int lowest = 77, int highest = 189) {
   const __m128i a =
       _mm_set_epi32(static_cast<int>(v.w), static_cast<int>(v.z), static_cast<int>(v.y), static_cast<int>(v.x));
-  good = _mm_and_si128(good, in_range(a));
+  good = _mm_and_si128(good, in_range(a, lowest, highest));
   const __m128 f = _mm_castsi128_ps(a);
   return {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
 }

@@ -1,5 +1,5 @@
-// The many-at-once sine-cosine pairs and arc tangents against one scalar call each, bit for
-// bit: dense sweeps of the angles and quotients where the lanes work, every class of sign
+// The many-at-once sine-cosine pairs, arc tangents, turns, products and sums against one
+// scalar call each, bit for bit: dense sweeps of the angles and quotients where the lanes work, every class of sign
 // and exponent (zeros, dirty zeros, tiny, huge, exponent 255, the extremes), the edges of
 // the lanes' own ranges, odd lengths and the other host rounding directions.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/data/ps2f_vec_each.h"
 
 namespace tovel {
 namespace {
@@ -48,6 +49,43 @@ void expect_atan2f_each(const std::vector<std::uint32_t>& y, const std::vector<s
   libm::atan2f_each(y, x, got);
   for (std::size_t i = 0; i < y.size(); ++i) {
     ASSERT_EQ(got[i], libm::atan2f(y[i], x[i])) << std::hex << y[i] << " " << x[i];
+  }
+}
+
+void expect_rotations_each(const std::vector<ps2f::Vec4>& angles) {
+  std::vector<ps2f::Mat4> got(angles.size());
+  ps2f::rotations_each(angles, got);
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    const ps2f::Vec4& a = angles[i];
+    ASSERT_EQ(got[i], ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), a))
+        << std::hex << a.x << " " << a.y << " " << a.z << " at " << std::dec << i;
+  }
+}
+
+void expect_apply_each(const std::vector<ps2f::Mat4>& m, const std::vector<ps2f::Vec4>& v) {
+  std::vector<ps2f::Vec4> got(m.size());
+  ps2f::apply_each(m, v, got);
+  for (std::size_t i = 0; i < m.size(); ++i) ASSERT_EQ(got[i], ps2f::Mat4::apply(m[i], v[i])) << i;
+}
+
+void expect_sums_each(const std::vector<ps2f::Vec4>& a, const std::vector<ps2f::Vec4>& b) {
+  std::vector<ps2f::Vec4> sums(a.size()), differences(a.size());
+  ps2f::add_each(a, b, sums);
+  ps2f::sub_each(a, b, differences);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(sums[i], ps2f::Vec4::add(a[i], b[i])) << std::hex << a[i].x << " " << b[i].x;
+    ASSERT_EQ(differences[i], ps2f::Vec4::sub(a[i], b[i])) << std::hex << a[i].x << " " << b[i].x;
+  }
+}
+
+// Four values of every pair of exponent classes with random fractions and signs: the lanes
+// of a vector take four pairs at once.
+void every_exponent_pair(std::mt19937& rng, std::vector<ps2f::Vec4>& a, std::vector<ps2f::Vec4>& b) {
+  for (std::uint32_t ea = 0; ea < 256; ++ea) {
+    for (std::uint32_t eb = 0; eb < 256; ++eb) {
+      a.push_back({with_exponent(rng, ea), with_exponent(rng, ea), with_exponent(rng, ea), with_exponent(rng, ea)});
+      b.push_back({with_exponent(rng, eb), with_exponent(rng, eb), with_exponent(rng, eb), with_exponent(rng, eb)});
+    }
   }
 }
 
@@ -104,6 +142,101 @@ TEST(LanesEach, ArcTangentsOfManyPointsAreOneCallEach) {
   expect_atan2f_each({}, {});
 }
 
+TEST(LanesEach, TurnsOfManyAnglesAreOneCallEach) {
+  std::vector<ps2f::Vec4> angles;
+  // Dense first and third angles over a turn and a half either way, the second level (-0,
+  // as every aimed particle has it), +0, a dirty zero or an angle of its own.
+  std::mt19937 rng(1618);
+  const std::uint32_t kSeconds[] = {0x80000000u, 0u, 0x00000010u, 0x3E800000u, 0xBFC90FDBu};
+  for (std::uint32_t a = 0; a < 0x40980000u; a += 4603) {
+    const std::uint32_t z = (rng() & kSignBit) | (rng() % 0x40980000u);
+    angles.push_back({a | (a & 8 ? kSignBit : 0), kSeconds[a % std::size(kSeconds)], z, 0});
+  }
+  // Where a sine or cosine comes out zero, tiny or one: every pattern near 0, pi/2 and pi,
+  // in each of the three places.
+  for (std::uint32_t centre : {0x00000000u, 0x3FC90FDBu, 0x40490FDBu}) {
+    for (std::uint32_t a = centre; a < centre + 0x4000; ++a) {
+      const std::uint32_t other = with_exponent(rng, 120 + rng() % 8);
+      angles.push_back({a, 0x80000000u, other, 0});
+      angles.push_back({other, a | kSignBit, other, 0});
+      angles.push_back({other, 0x80000000u, a, 0});
+    }
+  }
+  // Every exponent class in every place, sines and cosines far outside the lanes' range
+  // among them.
+  for (int i = 0; i < 100000; ++i) {
+    angles.push_back({any_value(rng), i % 2 ? any_value(rng) : 0x80000000u, any_value(rng), any_value(rng)});
+  }
+  expect_rotations_each(angles);
+  // Lengths around a group of eight and the chunk of 64.
+  for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 130u}) {
+    expect_rotations_each(std::vector<ps2f::Vec4>(angles.begin() + 1000, angles.begin() + 1000 + static_cast<long>(n)));
+  }
+}
+
+TEST(LanesEach, ProductsOfManyMatricesAndVectorsAreOneCallEach) {
+  std::mt19937 rng(1414);
+  std::vector<ps2f::Mat4> m;
+  std::vector<ps2f::Vec4> v;
+  auto entry = [&](std::uint32_t lo, std::uint32_t span) -> std::uint32_t {
+    return rng() % 7 == 0 ? (rng() & kSignBit) : with_exponent(rng, lo + rng() % span);
+  };
+  // Entries over the lanes' whole range and across its edges (exponents 76 and 190),
+  // zeros of both signs among them, so that sums cancel, absorb and borrow.
+  for (int i = 0; i < 200000; ++i) {
+    const bool edge = i % 4 == 0;
+    ps2f::Mat4 a;
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) a[r][c] = edge ? entry(74, 118) : entry(77, 113);
+    }
+    const ps2f::Vec4 b{entry(77, 113), entry(77, 113), entry(77, 113), i % 3 ? ps2f::kOne : entry(77, 113)};
+    m.push_back(a);
+    v.push_back(b);
+  }
+  // Rows that cancel exactly, and ones a whole binade apart or far apart.
+  for (int i = 0; i < 50000; ++i) {
+    const std::uint32_t x = with_exponent(rng, 100 + rng() % 40), y = with_exponent(rng, 100 + rng() % 80);
+    ps2f::Mat4 a;
+    a[0] = {x, y, x, y};
+    a[1] = {x ^ kSignBit, y, y, x + 1};
+    a[2] = {y, x ^ kSignBit, y ^ kSignBit, x - 1};
+    a[3] = {0, kSignBit, x, 0};
+    m.push_back(a);
+    const std::uint32_t s = with_exponent(rng, 120 + rng() % 10);
+    v.push_back({s, s, i % 2 ? s : 0, ps2f::kOne});
+  }
+  // Every exponent class, the specials among them.
+  for (int i = 0; i < 50000; ++i) {
+    ps2f::Mat4 a;
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) a[r][c] = rng() % 4 == 0 ? any_value(rng) : entry(100, 40);
+    }
+    m.push_back(a);
+    v.push_back({any_value(rng), entry(100, 40), any_value(rng), entry(100, 40)});
+  }
+  expect_apply_each(m, v);
+  expect_apply_each({}, {});
+}
+
+TEST(LanesEach, SumsOfManyVectorsAreOneCallEach) {
+  std::mt19937 rng(1732);
+  std::vector<ps2f::Vec4> a, b;
+  every_exponent_pair(rng, a, b);
+  // Equal and opposite operands, neighbours, and the far-apart ones that absorb.
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint32_t x = with_exponent(rng, 20 + rng() % 236);
+    const std::uint32_t far = with_exponent(rng, ((x >> 23) & 0xFF) > 60 ? ((x >> 23) & 0xFF) - 29 - rng() % 4 : 1);
+    a.push_back({x, x, x, x});
+    b.push_back({x, x ^ kSignBit, (x + 1) ^ kSignBit, far});
+  }
+  for (int i = 0; i < 100000; ++i) {
+    a.push_back({any_value(rng), any_value(rng), any_value(rng), any_value(rng)});
+    b.push_back({any_value(rng), any_value(rng), any_value(rng), any_value(rng)});
+  }
+  expect_sums_each(a, b);
+  expect_sums_each({}, {});
+}
+
 TEST(LanesEach, OtherRoundingDirectionsGiveTheSameBits) {
   const unsigned saved = _MM_GET_ROUNDING_MODE();
   std::mt19937 rng(99);
@@ -112,10 +245,21 @@ TEST(LanesEach, OtherRoundingDirectionsGiveTheSameBits) {
     a.push_back(i % 2 ? with_exponent(rng, 120 + rng() % 8) : any_value(rng));
     b.push_back(with_exponent(rng, 115 + rng() % 20));
   }
+  std::vector<ps2f::Vec4> turns, vectors, moves;
+  std::vector<ps2f::Mat4> matrices;
+  for (std::size_t i = 0; i + 4 <= a.size(); i += 4) {
+    turns.push_back({a[i], 0x80000000u, a[i + 1], 0});
+    vectors.push_back({a[i], b[i], a[i + 1], b[i + 1]});
+    moves.push_back({b[i + 2], a[i + 2] ^ kSignBit, b[i + 3], a[i + 3]});
+  }
+  for (const ps2f::Vec4& t : turns) matrices.push_back(ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), t));
   for (unsigned mode : {_MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
     _MM_SET_ROUNDING_MODE(mode);
     expect_sin_cos_each(a);
     expect_atan2f_each(a, b);
+    expect_rotations_each(turns);
+    expect_apply_each(matrices, vectors);
+    expect_sums_each(vectors, moves);
     _MM_SET_ROUNDING_MODE(saved);
     ASSERT_FALSE(testing::Test::HasFatalFailure()) << mode;
   }
@@ -127,6 +271,13 @@ TEST(LanesEachDeathTest, SpansOfDifferentLengthsStop) {
   ps2f::SinCos pair[1];
   EXPECT_DEATH(ps2f::sin_cos_each(two, pair), "sin_cos_each was given spans of different lengths");
   EXPECT_DEATH(libm::atan2f_each(two, two, one), "atan2f_each was given spans of different lengths");
+  const ps2f::Vec4 vectors[2];
+  ps2f::Vec4 out[1];
+  ps2f::Mat4 matrices[1];
+  EXPECT_DEATH(ps2f::rotations_each(vectors, matrices), "rotations_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::apply_each(matrices, vectors, out), "apply_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::add_each(vectors, vectors, out), "add_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::sub_each(vectors, out, out), "sub_each was given spans of different lengths");
 }
 
 }  // namespace

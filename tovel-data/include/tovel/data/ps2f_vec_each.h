@@ -1,0 +1,23 @@
+#pragma once
+// The vector unit's operations on many vectors and matrices at once, for the particle
+// systems that turn and move dozens of points a frame. Each gives, bit for bit, what one
+// call of the operation in ps2f_vec.h gives for every element; the host's vector lanes do
+// the elements they can take and the single operation does the rest. The spans of one
+// call have one length.
+#include <span>
+
+#include "tovel/data/ps2f_vec.h"
+
+namespace tovel::ps2f {
+
+/// Mat4::rotate_zyx(Mat4::identity(), angles[i]) for every i.
+void rotations_each(std::span<const Vec4> angles, std::span<Mat4> out);
+
+/// Mat4::apply(m[i], v[i]) for every i.
+void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4> out);
+
+/// Vec4::add(a[i], b[i]) and Vec4::sub(a[i], b[i]) for every i.
+void add_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);
+void sub_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);
+
+}  // namespace tovel::ps2f
