@@ -29,6 +29,18 @@
 
 namespace tovel::ps2f::lanes {
 
+// The vector unit library's pi/2 and its cosine polynomial's coefficients, which sin_cos
+// and its lanes share.
+inline constexpr std::uint32_t kHalfPi = 0x3FC90FDB;
+inline constexpr std::uint32_t kCos1 = 0xBE2AAAA4, kCos2 = 0x3C08873E, kCos3 = 0xB94FB21F, kCos4 = 0x362E9C14;
+
+// The angles sin_cos's lanes take: zeros (clean or not) and magnitudes below 4, where
+// pi/2 - |x| is zero or at least 2^-8 in magnitude. Then the polynomial's smallest term,
+// c4 t^9, lies near 2^-92 at least, and every value of the chain is a float well inside the
+// console's range; a t below 2^-8 takes sin_cos itself. The cosine is then zero or at
+// least 2^-9 and the sine zero or at least 2^-12, both at most about 1.
+inline bool sin_cos_takes(std::uint32_t x) { return (x & 0x7FFFFFFFu) < 0x40800000u; }
+
 #if defined(__SSE2__)
 
 // Two lanes of doubles, or of flags (all ones where raised).
@@ -393,6 +405,26 @@ Group<N> constant(const Group<N>&, std::uint32_t pattern) {
   Group<N> r;
   for (int i = 0; i < N; ++i) r.v[i] = constant(r.v[i], pattern);
   return r;
+}
+
+// sin_cos of angles that sin_cos_takes accepts, zero-exponent ones put in as +0, as
+// sin_cos's own steps, for a pair or a group; the flags are raised in the lanes whose t is
+// too small for them.
+template <typename V>
+void sin_cos_of(const V& x, V& sin, V& cos, V& refused) {
+  auto splat = [&](std::uint32_t pattern) { return constant(x, pattern); };
+  const V t = difference(splat(kHalfPi), magnitude(x));
+  const V at = magnitude(t);
+  refused = but_not(below(at, 0x1p-8), zeros(at));
+  const V u = mul(t, t);
+  const V p0 = mul(mul(splat(kCos1), t), u);
+  const V p1 = mul(mul(mul(splat(kCos2), t), u), u);
+  const V p2 = mul(mul(mul(mul(splat(kCos3), t), u), u), u);
+  const V p3 = mul(mul(mul(mul(mul(splat(kCos4), t), u), u), u), u);
+  cos = sum(sum(sum(sum(t, p0), p1), p2), p3);
+  const V r = root(difference(splat(kOne), mul(cos, cos)));
+  // The sine takes a negative angle's sign unless it is zero, which stays +0.
+  sin = flipped(r, but_not(negative_lanes(x), zeros(r)));
 }
 
 #else

@@ -210,15 +210,8 @@ Mat4 Mat4::inverse_rigid(const Mat4& m) {
   return out;
 }
 
-namespace {
-
-// The vector unit library's pi/2 and the cosine polynomial's coefficients.
-constexpr std::uint32_t kHalfPi = 0x3FC90FDB;
-constexpr std::uint32_t kCos1 = 0xBE2AAAA4, kCos2 = 0x3C08873E, kCos3 = 0xB94FB21F, kCos4 = 0x362E9C14;
-
-}  // namespace
-
 SinCos sin_cos(std::uint32_t x) {
+  using lanes::kCos1, lanes::kCos2, lanes::kCos3, lanes::kCos4, lanes::kHalfPi;
   const std::uint32_t t = ps2f::sub(kHalfPi, ps2f::abs(x));
   const std::uint32_t u = ps2f::mul(t, t);
   // The four terms go through the vector lanes together when t allows it.
@@ -235,42 +228,16 @@ SinCos sin_cos(std::uint32_t x) {
   return {negative ? neg0(r) : flush(r), cos};
 }
 
-namespace {
-
-// The angles the lanes take: zeros (clean or not) and magnitudes below 4, where pi/2 - |x|
-// is zero or at least 2^-8 in magnitude. Then the polynomial's smallest term, c4 t^9, lies
-// near 2^-92 at least, and every value of the chain is a float well inside the console's
-// range; a t below 2^-8 takes sin_cos itself.
-bool lanes_take(std::uint32_t x) { return (x & 0x7FFFFFFFu) < 0x40800000u; }
-
 #if defined(__SSE2__)
 
-// sin_cos of angles that lanes_take accepts, as sin_cos's own steps, for a pair or a group;
-// the flags are raised in the lanes whose t is too small for them.
-template <typename V>
-void sin_cos_lanes(const V& x, V& sin, V& cos, V& refused) {
-  using lanes::mul, lanes::sum;
-  auto splat = [&](std::uint32_t pattern) { return lanes::constant(x, pattern); };
-  const V t = lanes::difference(splat(kHalfPi), lanes::magnitude(x));
-  const V at = lanes::magnitude(t);
-  refused = lanes::but_not(lanes::below(at, 0x1p-8), lanes::zeros(at));
-  const V u = mul(t, t);
-  const V p0 = mul(mul(splat(kCos1), t), u);
-  const V p1 = mul(mul(mul(splat(kCos2), t), u), u);
-  const V p2 = mul(mul(mul(mul(splat(kCos3), t), u), u), u);
-  const V p3 = mul(mul(mul(mul(mul(splat(kCos4), t), u), u), u), u);
-  cos = sum(sum(sum(sum(t, p0), p1), p2), p3);
-  const V r = lanes::root(lanes::difference(splat(kOne), mul(cos, cos)));
-  // The sine takes a negative angle's sign unless it is zero, which stays +0.
-  sin = lanes::flipped(r, lanes::but_not(lanes::negative_lanes(x), lanes::zeros(r)));
-}
+namespace {
 
 // Pairs go four at a time, so eight angles' chains run side by side.
 constexpr int kGroup = 4;
 
-#endif
-
 }  // namespace
+
+#endif
 
 void sin_cos_each(std::span<const std::uint32_t> angles, std::span<SinCos> out) {
   if (angles.size() != out.size()) fatal("sin_cos_each was given spans of different lengths");
@@ -286,12 +253,12 @@ void sin_cos_each(std::span<const std::uint32_t> angles, std::span<SinCos> out) 
       std::uint32_t a[kAngles];
       for (std::size_t k = 0; k < kAngles; ++k) {
         const std::uint32_t x = angles[i + k];
-        taken[k] = lanes_take(x);
+        taken[k] = lanes::sin_cos_takes(x);
         a[k] = taken[k] && ((x >> 23) & 0xFF) != 0 ? x : 0u;
       }
       lanes::Group<kGroup> x, s, c, refused;
       for (std::size_t g = 0; g < kGroup; ++g) x.v[g] = lanes::pair_of(a[2 * g], a[2 * g + 1]);
-      sin_cos_lanes(x, s, c, refused);
+      lanes::sin_cos_of(x, s, c, refused);
       for (std::size_t g = 0; g < kGroup; ++g) {
         const int refusals = _mm_movemask_pd(refused.v[g]);
         for (std::size_t h = 0; h < 2; ++h) {

@@ -19,36 +19,8 @@ namespace {
 
 constexpr bool zero_exponent(std::uint32_t x) { return ((x >> 23) & 0xFF) == 0; }
 
-// The rotations never hold a zero of either sign, nor a dirty one.
-constexpr std::uint32_t clean(std::uint32_t x) { return zero_exponent(x) ? 0 : x; }
-
 void check_lengths(std::size_t a, std::size_t b, std::size_t out, const char* what) {
   if (a != b || out != a) fatal(what);
-}
-
-// The sine-cosine pairs of many angles. A zero-exponent angle (the second angle of every
-// level aim) has the pair of +0, worked out once; the others go through sin_cos_each.
-void pairs_of(std::span<const std::uint32_t> angles, std::span<SinCos> out) {
-  static const SinCos zero = sin_cos(0);
-  constexpr std::size_t kMost = 3 * 64;
-  std::array<std::uint32_t, kMost> listed;
-  std::array<SinCos, kMost> got;
-  std::array<std::size_t, kMost> where;
-  for (std::size_t first = 0; first < angles.size(); first += kMost) {
-    const std::size_t n = std::min(kMost, angles.size() - first);
-    std::size_t m = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint32_t a = angles[first + k];
-      if (zero_exponent(a)) {
-        out[first + k] = zero;
-      } else {
-        listed[m] = a;
-        where[m++] = first + k;
-      }
-    }
-    sin_cos_each(std::span(listed).first(m), std::span(got).first(m));
-    for (std::size_t k = 0; k < m; ++k) out[where[k]] = got[k];
-  }
 }
 
 }  // namespace
@@ -62,16 +34,13 @@ constexpr int kTurnPairs = 4;
 constexpr std::size_t kTurnsAtOnce = 2 * kTurnPairs;
 using TurnGroup = lanes::Group<kTurnPairs>;
 
-// The sines and cosines a turn takes into the lanes: zeros and magnitudes from 2^-30 to
-// below 2^30 (exponents 97 to 156). An entry is a product of at most three of them,
-// truncated, or the sum of two such products: every non-zero value of the chain is then a
-// multiple of 2^-113 below 2^91, far inside the console's range, so no clamp or flush
-// comes in. Real sines and cosines are zero or at least 2^-12 and at most about 1.
-constexpr bool turn_takes(std::uint32_t x) { return x == 0 || ((x >> 23) & 0xFF) - 97u <= 59u; }
-
 // The nine entries of the identity turned about z, then y, then x, that are not 0 or 1.0:
 // rotate_zyx's products and sums with its zero rules, where every term that meets a zero
 // leaves a lane that ends flushed to +0, so a zero's sign inside the chain never shows.
+// The sines and cosines come from angles the sine-cosine lanes take and do not refuse: each
+// is zero or from 2^-12 to about 1, so an entry, a product of at most three of them,
+// truncated, or the sum of two such products, is zero or a multiple of 2^-59 below 4, far
+// inside the console's range: no clamp or flush comes in.
 struct Turn {
   TurnGroup e00, e01, e02, e10, e11, e12, e20, e21, e22;
 };
@@ -92,28 +61,44 @@ void entry_patterns(const TurnGroup& e, std::array<std::uint32_t, kTurnsAtOnce>&
   for (int g = 0; g < kTurnPairs; ++g) lanes::patterns_of(cleaned.v[g], out[2 * g], out[2 * g + 1]);
 }
 
-// Up to eight turns from their pairs; an element the lanes cannot take is left to the
-// caller, with its flag down.
-void turns_of(std::span<const SinCos> pairs, std::span<Mat4> out, std::array<bool, kTurnsAtOnce>& taken) {
+// Up to eight turns straight from their angles; an element the lanes cannot take is left
+// to the caller, with its flag down.
+void turns_of(std::span<const Vec4> angles, std::span<Mat4> out, std::array<bool, kTurnsAtOnce>& taken) {
   const std::size_t n = out.size();
-  std::array<std::array<std::uint32_t, kTurnsAtOnce>, 6> v{};  // cx sx cy sy cz sz
+  // An angle runs in the lanes as itself, a zero-exponent one as +0 (sin_cos gives a zero
+  // of either kind the pair of +0); an element the lanes cannot take runs as three zeros
+  // and is thrown away.
+  std::array<std::array<std::uint32_t, kTurnsAtOnce>, 3> a;
+  bool level = true;
   for (std::size_t k = 0; k < kTurnsAtOnce; ++k) {
-    taken[k] = false;
-    if (k >= n) continue;
-    const std::array<std::uint32_t, 6> own = {clean(pairs[3 * k].cos),     clean(pairs[3 * k].sin),
-                                              clean(pairs[3 * k + 1].cos), clean(pairs[3 * k + 1].sin),
-                                              clean(pairs[3 * k + 2].cos), clean(pairs[3 * k + 2].sin)};
-    bool all = true;
-    for (std::uint32_t x : own) all = all && turn_takes(x);
-    if (!all) continue;
-    taken[k] = true;
-    for (std::size_t q = 0; q < 6; ++q) v[q][k] = own[q];
+    const Vec4 v = k < n ? angles[k] : Vec4{};
+    taken[k] = k < n && lanes::sin_cos_takes(v.x) && lanes::sin_cos_takes(v.y) && lanes::sin_cos_takes(v.z);
+    for (int q = 0; q < 3; ++q) a[static_cast<std::size_t>(q)][k] = taken[k] && !zero_exponent(v[q]) ? v[q] : 0u;
+    level = level && a[1][k] == 0;
   }
-  std::array<TurnGroup, 6> g;
-  for (std::size_t q = 0; q < 6; ++q) {
-    for (int h = 0; h < kTurnPairs; ++h) g[q].v[h] = lanes::pair_of(v[q][2 * h], v[q][2 * h + 1]);
+  std::array<TurnGroup, 3> g;
+  for (std::size_t q = 0; q < 3; ++q) {
+    for (int h = 0; h < kTurnPairs; ++h) g[q].v[h] = lanes::pair_of(a[q][2 * h], a[q][2 * h + 1]);
   }
-  const Turn t = turn_lanes(g[0], g[1], g[2], g[3], g[4], g[5]);
+  TurnGroup sx, cx, sy, cy, sz, cz, rx, ry, rz;
+  lanes::sin_cos_of(g[0], sx, cx, rx);
+  lanes::sin_cos_of(g[2], sz, cz, rz);
+  if (level) {
+    // Every aimed particle's second angle is level: its pair is the one of +0.
+    static const SinCos zero = sin_cos(0);
+    sy = lanes::constant(sy, zero.sin);
+    cy = lanes::constant(cy, zero.cos);
+    for (__m128d& flags : ry.v) flags = _mm_setzero_pd();
+  } else {
+    lanes::sin_cos_of(g[1], sy, cy, ry);
+  }
+  for (int h = 0; h < kTurnPairs; ++h) {
+    const int refusals = _mm_movemask_pd(_mm_or_pd(_mm_or_pd(rx.v[h], ry.v[h]), rz.v[h]));
+    for (int b = 0; b < 2; ++b) {
+      if ((refusals >> b) & 1) taken[static_cast<std::size_t>(2 * h + b)] = false;
+    }
+  }
+  const Turn t = turn_lanes(cx, sx, cy, sy, cz, sz);
   std::array<std::array<std::uint32_t, kTurnsAtOnce>, 9> e;
   const TurnGroup* entries[9] = {&t.e00, &t.e01, &t.e02, &t.e10, &t.e11, &t.e12, &t.e20, &t.e21, &t.e22};
   for (std::size_t q = 0; q < 9; ++q) entry_patterns(*entries[q], e[q]);
@@ -165,34 +150,20 @@ bool sum_lanes(const Vec4& a, const Vec4& b, bool negate_b, Vec4& out) {
 
 void rotations_each(std::span<const Vec4> angles, std::span<Mat4> out) {
   check_lengths(angles.size(), out.size(), out.size(), "rotations_each was given spans of different lengths");
-  constexpr std::size_t kChunk = 64;
-  std::array<std::uint32_t, 3 * kChunk> flat;
-  std::array<SinCos, 3 * kChunk> pairs;
-  for (std::size_t first = 0; first < angles.size(); first += kChunk) {
-    const std::size_t n = std::min(kChunk, angles.size() - first);
-    std::array<bool, kChunk> done{};
+  std::size_t i = 0;
 #if defined(__SSE2__)
-    if (lanes::rounds_to_nearest()) {
-      // rotate_zyx turns about z first, but the pairs are kept in x, y, z order.
-      for (std::size_t k = 0; k < n; ++k) {
-        const Vec4& a = angles[first + k];
-        flat[3 * k] = a.x;
-        flat[3 * k + 1] = a.y;
-        flat[3 * k + 2] = a.z;
+  if (lanes::rounds_to_nearest()) {
+    for (; i < angles.size(); i += kTurnsAtOnce) {
+      const std::size_t m = std::min(kTurnsAtOnce, angles.size() - i);
+      std::array<bool, kTurnsAtOnce> taken;
+      turns_of(angles.subspan(i, m), out.subspan(i, m), taken);
+      for (std::size_t k = 0; k < m; ++k) {
+        if (!taken[k]) out[i + k] = Mat4::rotate_zyx(Mat4::identity(), angles[i + k]);
       }
-      pairs_of(std::span(flat).first(3 * n), std::span(pairs).first(3 * n));
-      for (std::size_t k = 0; k < n; k += kTurnsAtOnce) {
-        const std::size_t m = std::min(kTurnsAtOnce, n - k);
-        std::array<bool, kTurnsAtOnce> taken;
-        turns_of(std::span(pairs).subspan(3 * k, 3 * m), out.subspan(first + k, m), taken);
-        for (std::size_t h = 0; h < m; ++h) done[k + h] = taken[h];
-      }
-    }
-#endif
-    for (std::size_t k = 0; k < n; ++k) {
-      if (!done[k]) out[first + k] = Mat4::rotate_zyx(Mat4::identity(), angles[first + k]);
     }
   }
+#endif
+  for (; i < angles.size(); ++i) out[i] = Mat4::rotate_zyx(Mat4::identity(), angles[i]);
 }
 
 void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4> out) {
