@@ -27,21 +27,23 @@ constexpr std::uint32_t kMiss = 0xBF800000u;  // -1.0
 // cos(phase * pi/2 - pi/4): the cone's middle keeps its speed, its edges lose some.
 std::uint32_t cone_factor(std::uint32_t phase) { return libm::cosf(ps2f::sub(ps2f::mul(phase, kHalfPi), kQuarterPi)); }
 
-// The aims of many directions at once: the roots one by one, then both arc tangents of
-// every direction together.
+// The aims of many directions at once: the lengths across of every direction together,
+// then both arc tangents of every direction.
 void aim_each(std::span<const ps2f::Vec4> directions, std::span<ps2f::Vec4> out) {
   constexpr std::size_t kMost = Breath::kParticles;
   std::array<std::uint32_t, 2 * kMost> ys, xs, angles;
+  std::array<std::uint32_t, kMost> across;
   for (std::size_t first = 0; first < directions.size(); first += kMost) {
     const std::size_t n = std::min(kMost, directions.size() - first);
     for (std::size_t k = 0; k < n; ++k) {
       const ps2f::Vec4& d = directions[first + k];
-      const std::uint32_t across = ps2f::sqrt(ps2f::add(ps2f::mul(d.y, d.y), ps2f::mul(d.z, d.z)));
       ys[k] = d.y;
       xs[k] = ps2f::neg(d.z);
       ys[n + k] = d.x;
-      xs[n + k] = ps2f::neg(across);
     }
+    // The square of -z is the square of z.
+    ps2f::lengths_each(std::span(ys).first(n), std::span(xs).first(n), std::span(across).first(n));
+    for (std::size_t k = 0; k < n; ++k) xs[n + k] = ps2f::neg(across[k]);
     libm::atan2f_each(std::span(ys).first(2 * n), std::span(xs).first(2 * n), std::span(angles).first(2 * n));
     for (std::size_t k = 0; k < n; ++k) {
       out[first + k] = {normalize_angle(ps2f::sub(angles[k], kHalfPi)), kNegZero,

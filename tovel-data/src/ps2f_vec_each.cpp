@@ -115,18 +115,27 @@ void turns_of(std::span<const Vec4> angles, std::span<Mat4> out, std::array<bool
 // Mat4::apply in the lanes for any entries of exponents 77 to 189 (or zeros): the
 // products then lie from 2^-100 to below 2^126 and are truncated to multiples of 2^-123,
 // so every partial sum is zero or at least 2^-123 and below 2^128, and the chain needs no
-// clamp and no flush whatever the sums cancel or absorb.
+// clamp and no flush whatever the sums cancel or absorb. Most sums are exact, and the
+// exact form is the shorter one; the chain is done again with sums that may absorb when
+// one was not.
 bool apply_lanes(const Mat4& m, const Vec4& v, Vec4& out) {
-  using lanes::mul, lanes::sum;
+  using lanes::add, lanes::mul, lanes::sum;
   __m128i good = _mm_set1_epi32(-1);
   const lanes::Wide r0 = lanes::widen(m[0], good), r1 = lanes::widen(m[1], good), r2 = lanes::widen(m[2], good),
                     r3 = lanes::widen(m[3], good), wv = lanes::widen(v, good);
   if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
   const lanes::Pair a = _mm_unpacklo_pd(wv.lo, wv.lo), b = _mm_unpackhi_pd(wv.lo, wv.lo),
                     c = _mm_unpacklo_pd(wv.hi, wv.hi), d = _mm_unpackhi_pd(wv.hi, wv.hi);
-  const lanes::Pair lo = sum(sum(sum(mul(r0.lo, a), mul(r1.lo, b)), mul(r2.lo, c)), mul(r3.lo, d));
-  const lanes::Pair hi = sum(sum(sum(mul(r0.hi, a), mul(r1.hi, b)), mul(r2.hi, c)), mul(r3.hi, d));
-  out = lanes::narrow(lo, hi);
+  const lanes::Pair p0 = mul(r0.lo, a), p1 = mul(r1.lo, b), p2 = mul(r2.lo, c), p3 = mul(r3.lo, d);
+  const lanes::Pair q0 = mul(r0.hi, a), q1 = mul(r1.hi, b), q2 = mul(r2.hi, c), q3 = mul(r3.hi, d);
+  lanes::Pair inexact = _mm_setzero_pd();
+  const lanes::Pair lo = add(add(add(p0, p1, inexact), p2, inexact), p3, inexact);
+  const lanes::Pair hi = add(add(add(q0, q1, inexact), q2, inexact), q3, inexact);
+  if (_mm_movemask_pd(inexact) == 0) [[likely]] {
+    out = lanes::narrow(lo, hi);
+  } else {
+    out = lanes::narrow(sum(sum(sum(p0, p1), p2), p3), sum(sum(sum(q0, q1), q2), q3));
+  }
   return true;
 }
 
@@ -143,6 +152,22 @@ bool sum_lanes(const Vec4& a, const Vec4& b, bool negate_b, Vec4& out) {
   }
   return true;
 }
+
+// sqrt(a² + b²) for eight pairs of exponents 77 to 189 (or zeros): the squares lie from
+// 2^-100 to below 2^126, truncated to multiples of 2^-123, and are never negative, so
+// their sum needs no borrow, clamp or flush, and the root truncates exactly.
+void lengths_lanes(const std::uint32_t (&a)[kTurnsAtOnce], const std::uint32_t (&b)[kTurnsAtOnce],
+                   std::uint32_t (&out)[kTurnsAtOnce]) {
+  TurnGroup x, y;
+  for (int h = 0; h < kTurnPairs; ++h) {
+    x.v[h] = lanes::pair_of(a[2 * h], a[2 * h + 1]);
+    y.v[h] = lanes::pair_of(b[2 * h], b[2 * h + 1]);
+  }
+  const TurnGroup r = lanes::root(lanes::sum_alike(lanes::mul(x, x), lanes::mul(y, y)));
+  for (int h = 0; h < kTurnPairs; ++h) lanes::patterns_of(r.v[h], out[2 * h], out[2 * h + 1]);
+}
+
+bool length_takes(std::uint32_t x) { return (x & 0x7FFFFFFFu) == 0 || ((x >> 23) & 0xFF) - 77u <= 112u; }
 
 }  // namespace
 
@@ -203,6 +228,34 @@ void sub_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> 
   }
 #endif
   for (std::size_t i = 0; i < a.size(); ++i) out[i] = Vec4::sub(a[i], b[i]);
+}
+
+namespace {
+
+std::uint32_t length(std::uint32_t a, std::uint32_t b) { return sqrt(add(mul(a, a), mul(b, b))); }
+
+}  // namespace
+
+void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out) {
+  check_lengths(a.size(), b.size(), out.size(), "lengths_each was given spans of different lengths");
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (lanes::rounds_to_nearest()) {
+    for (; i + kTurnsAtOnce <= a.size(); i += kTurnsAtOnce) {
+      // A pair the lanes cannot take runs there as two zeros and is worked out again.
+      bool taken[kTurnsAtOnce];
+      std::uint32_t x[kTurnsAtOnce], y[kTurnsAtOnce], got[kTurnsAtOnce];
+      for (std::size_t k = 0; k < kTurnsAtOnce; ++k) {
+        taken[k] = length_takes(a[i + k]) && length_takes(b[i + k]);
+        x[k] = taken[k] ? a[i + k] : 0u;
+        y[k] = taken[k] ? b[i + k] : 0u;
+      }
+      lengths_lanes(x, y, got);
+      for (std::size_t k = 0; k < kTurnsAtOnce; ++k) out[i + k] = taken[k] ? got[k] : length(a[i + k], b[i + k]);
+    }
+  }
+#endif
+  for (; i < a.size(); ++i) out[i] = length(a[i], b[i]);
 }
 
 }  // namespace tovel::ps2f

@@ -78,6 +78,15 @@ void expect_sums_each(const std::vector<ps2f::Vec4>& a, const std::vector<ps2f::
   }
 }
 
+void expect_lengths_each(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  std::vector<std::uint32_t> got(a.size());
+  ps2f::lengths_each(a, b, got);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(got[i], ps2f::sqrt(ps2f::add(ps2f::mul(a[i], a[i]), ps2f::mul(b[i], b[i]))))
+        << std::hex << a[i] << " " << b[i];
+  }
+}
+
 // Four values of every pair of exponent classes with random fractions and signs: the lanes
 // of a vector take four pairs at once.
 void every_exponent_pair(std::mt19937& rng, std::vector<ps2f::Vec4>& a, std::vector<ps2f::Vec4>& b) {
@@ -237,6 +246,33 @@ TEST(LanesEach, SumsOfManyVectorsAreOneCallEach) {
   expect_sums_each({}, {});
 }
 
+TEST(LanesEach, LengthsOfManyPairsAreOneCallEach) {
+  std::vector<std::uint32_t> a, b;
+  // Every pair of exponent classes (the lanes' edges 76, 77, 189 and 190 among them), with
+  // random fractions and signs, so one square absorbs the other or both are alike.
+  std::mt19937 rng(2236);
+  for (std::uint32_t ea = 0; ea < 256; ++ea) {
+    for (std::uint32_t eb = 0; eb < 256; ++eb) {
+      for (int k = 0; k < 4; ++k) {
+        a.push_back(with_exponent(rng, ea));
+        b.push_back(with_exponent(rng, eb));
+      }
+    }
+  }
+  // Squares that are whole and ones that are not, zeros of both signs, and specials.
+  for (std::uint32_t x = 0x3F800000u; x < 0x40000000u; x += 977) {
+    a.push_back(x);
+    b.push_back(x & 1 ? 0u : kSignBit);
+  }
+  for (int i = 0; i < 100000; ++i) {
+    a.push_back(any_value(rng));
+    b.push_back(i % 3 ? with_exponent(rng, 100 + rng() % 50) : any_value(rng));
+  }
+  expect_lengths_each(a, b);
+  expect_lengths_each({0x40400000u}, {0x40800000u});
+  expect_lengths_each({}, {});
+}
+
 TEST(LanesEach, OtherRoundingDirectionsGiveTheSameBits) {
   const unsigned saved = _MM_GET_ROUNDING_MODE();
   std::mt19937 rng(99);
@@ -260,6 +296,7 @@ TEST(LanesEach, OtherRoundingDirectionsGiveTheSameBits) {
     expect_rotations_each(turns);
     expect_apply_each(matrices, vectors);
     expect_sums_each(vectors, moves);
+    expect_lengths_each(a, b);
     _MM_SET_ROUNDING_MODE(saved);
     ASSERT_FALSE(testing::Test::HasFatalFailure()) << mode;
   }
@@ -278,6 +315,7 @@ TEST(LanesEachDeathTest, SpansOfDifferentLengthsStop) {
   EXPECT_DEATH(ps2f::apply_each(matrices, vectors, out), "apply_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::add_each(vectors, vectors, out), "add_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::sub_each(vectors, out, out), "sub_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::lengths_each(two, one, one), "lengths_each was given spans of different lengths");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // call of the operation in ps2f_vec.h gives for every element; the host's vector lanes do
 // the elements they can take and the single operation does the rest. The spans of one
 // call have one length.
+#include <cstdint>
 #include <span>
 
 #include "tovel/data/ps2f_vec.h"
@@ -19,5 +20,8 @@ void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4
 /// Vec4::add(a[i], b[i]) and Vec4::sub(a[i], b[i]) for every i.
 void add_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);
 void sub_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);
+
+/// sqrt(a[i] × a[i] + b[i] × b[i]) for every i, the length of a two-lane vector.
+void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out);
 
 }  // namespace tovel::ps2f
