@@ -141,11 +141,11 @@ bool apply_lanes(const Mat4& m, const Vec4& v, Vec4& out) {
 
 // The sum of two vectors in the lanes for lanes of exponents 24 to 253 (or zeros): the sum
 // of two is then zero or a multiple of 2^-126 below 2^128.
-bool sum_lanes(const Vec4& a, const Vec4& b, bool negate_b, Vec4& out) {
+bool sum_lanes(const Vec4& a, const Vec4& b, bool difference, Vec4& out) {
   __m128i good = _mm_set1_epi32(-1);
   const lanes::Wide x = lanes::widen(a, good, 24, 253), y = lanes::widen(b, good, 24, 253);
   if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
-  if (negate_b) {
+  if (difference) {
     out = lanes::narrow(lanes::difference(x.lo, y.lo), lanes::difference(x.hi, y.hi));
   } else {
     out = lanes::narrow(lanes::sum(x.lo, y.lo), lanes::sum(x.hi, y.hi));
@@ -194,40 +194,41 @@ void rotations_each(std::span<const Vec4> angles, std::span<Mat4> out) {
 void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4> out) {
   check_lengths(m.size(), v.size(), out.size(), "apply_each was given spans of different lengths");
 #if defined(__SSE2__)
-  if (lanes::rounds_to_nearest()) {
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      if (!apply_lanes(m[i], v[i], out[i])) out[i] = Mat4::apply(m[i], v[i]);
-    }
-    return;
-  }
+  const bool nearest = lanes::rounds_to_nearest();
 #endif
-  for (std::size_t i = 0; i < m.size(); ++i) out[i] = Mat4::apply(m[i], v[i]);
+  for (std::size_t i = 0; i < m.size(); ++i) {
+#if defined(__SSE2__)
+    if (nearest && apply_lanes(m[i], v[i], out[i])) continue;
+#endif
+    out[i] = Mat4::apply(m[i], v[i]);
+  }
 }
+
+namespace {
+
+// add_each and sub_each.
+void sums_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out, bool difference) {
+#if defined(__SSE2__)
+  const bool nearest = lanes::rounds_to_nearest();
+#endif
+  for (std::size_t i = 0; i < a.size(); ++i) {
+#if defined(__SSE2__)
+    if (nearest && sum_lanes(a[i], b[i], difference, out[i])) continue;
+#endif
+    out[i] = difference ? Vec4::sub(a[i], b[i]) : Vec4::add(a[i], b[i]);
+  }
+}
+
+}  // namespace
 
 void add_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out) {
   check_lengths(a.size(), b.size(), out.size(), "add_each was given spans of different lengths");
-#if defined(__SSE2__)
-  if (lanes::rounds_to_nearest()) {
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!sum_lanes(a[i], b[i], false, out[i])) out[i] = Vec4::add(a[i], b[i]);
-    }
-    return;
-  }
-#endif
-  for (std::size_t i = 0; i < a.size(); ++i) out[i] = Vec4::add(a[i], b[i]);
+  sums_each(a, b, out, false);
 }
 
 void sub_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out) {
   check_lengths(a.size(), b.size(), out.size(), "sub_each was given spans of different lengths");
-#if defined(__SSE2__)
-  if (lanes::rounds_to_nearest()) {
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!sum_lanes(a[i], b[i], true, out[i])) out[i] = Vec4::sub(a[i], b[i]);
-    }
-    return;
-  }
-#endif
-  for (std::size_t i = 0; i < a.size(); ++i) out[i] = Vec4::sub(a[i], b[i]);
+  sums_each(a, b, out, true);
 }
 
 namespace {

@@ -87,15 +87,23 @@ void expect_lengths_each(const std::vector<std::uint32_t>& a, const std::vector<
   }
 }
 
-// Four values of every pair of exponent classes with random fractions and signs: the lanes
-// of a vector take four pairs at once.
-void every_exponent_pair(std::mt19937& rng, std::vector<ps2f::Vec4>& a, std::vector<ps2f::Vec4>& b) {
+// Four values of every pair of exponent classes, with random fractions and signs.
+void every_exponent_pair(std::mt19937& rng, std::vector<std::uint32_t>& a, std::vector<std::uint32_t>& b) {
   for (std::uint32_t ea = 0; ea < 256; ++ea) {
     for (std::uint32_t eb = 0; eb < 256; ++eb) {
-      a.push_back({with_exponent(rng, ea), with_exponent(rng, ea), with_exponent(rng, ea), with_exponent(rng, ea)});
-      b.push_back({with_exponent(rng, eb), with_exponent(rng, eb), with_exponent(rng, eb), with_exponent(rng, eb)});
+      for (int k = 0; k < 4; ++k) {
+        a.push_back(with_exponent(rng, ea));
+        b.push_back(with_exponent(rng, eb));
+      }
     }
   }
+}
+
+// Values four to a vector.
+std::vector<ps2f::Vec4> fours(const std::vector<std::uint32_t>& v) {
+  std::vector<ps2f::Vec4> out;
+  for (std::size_t i = 0; i + 4 <= v.size(); i += 4) out.push_back({v[i], v[i + 1], v[i + 2], v[i + 3]});
+  return out;
 }
 
 TEST(LanesEach, SinCosOfManyAnglesIsOneCallEach) {
@@ -133,14 +141,7 @@ TEST(LanesEach, ArcTangentsOfManyPointsAreOneCallEach) {
   }
   // Every pair of exponent classes, each with a few random fractions and signs.
   std::mt19937 rng(2718);
-  for (std::uint32_t ey = 0; ey < 256; ++ey) {
-    for (std::uint32_t ex = 0; ex < 256; ++ex) {
-      for (int k = 0; k < 4; ++k) {
-        y.push_back(with_exponent(rng, ey));
-        x.push_back(with_exponent(rng, ex));
-      }
-    }
-  }
+  every_exponent_pair(rng, y, x);
   // Ordinary points, and special patterns of every kind.
   for (int i = 0; i < 300000; ++i) {
     y.push_back(i % 3 ? with_exponent(rng, 110 + rng() % 36) : any_value(rng));
@@ -229,8 +230,9 @@ TEST(LanesEach, ProductsOfManyMatricesAndVectorsAreOneCallEach) {
 
 TEST(LanesEach, SumsOfManyVectorsAreOneCallEach) {
   std::mt19937 rng(1732);
-  std::vector<ps2f::Vec4> a, b;
-  every_exponent_pair(rng, a, b);
+  std::vector<std::uint32_t> ea, eb;
+  every_exponent_pair(rng, ea, eb);
+  std::vector<ps2f::Vec4> a = fours(ea), b = fours(eb);
   // Equal and opposite operands, neighbours, and the far-apart ones that absorb.
   for (int i = 0; i < 100000; ++i) {
     const std::uint32_t x = with_exponent(rng, 20 + rng() % 236);
@@ -251,14 +253,7 @@ TEST(LanesEach, LengthsOfManyPairsAreOneCallEach) {
   // Every pair of exponent classes (the lanes' edges 76, 77, 189 and 190 among them), with
   // random fractions and signs, so one square absorbs the other or both are alike.
   std::mt19937 rng(2236);
-  for (std::uint32_t ea = 0; ea < 256; ++ea) {
-    for (std::uint32_t eb = 0; eb < 256; ++eb) {
-      for (int k = 0; k < 4; ++k) {
-        a.push_back(with_exponent(rng, ea));
-        b.push_back(with_exponent(rng, eb));
-      }
-    }
-  }
+  every_exponent_pair(rng, a, b);
   // Squares that are whole and ones that are not, zeros of both signs, and specials.
   for (std::uint32_t x = 0x3F800000u; x < 0x40000000u; x += 977) {
     a.push_back(x);
