@@ -154,18 +154,19 @@ TEST(LanesEach, ArcTangentsOfManyPointsAreOneCallEach) {
 
 TEST(LanesEach, TurnsOfManyAnglesAreOneCallEach) {
   std::vector<ps2f::Vec4> angles;
-  // Dense first and third angles over a turn and a half either way, the second level (-0,
-  // as every aimed particle has it), +0, a dirty zero or an angle of its own.
+  // A dense first angle over a turn and a half either way, with the second level (-0, as
+  // every aimed particle has it), +0, a dirty zero or an angle of its own, and a third
+  // anywhere in that range.
   std::mt19937 rng(1618);
   const std::uint32_t kSeconds[] = {0x80000000u, 0u, 0x00000010u, 0x3E800000u, 0xBFC90FDBu};
   for (std::uint32_t a = 0; a < 0x40980000u; a += 4603) {
     const std::uint32_t z = (rng() & kSignBit) | (rng() % 0x40980000u);
     angles.push_back({a | (a & 8 ? kSignBit : 0), kSeconds[a % std::size(kSeconds)], z, 0});
   }
-  // Where a sine or cosine comes out zero, tiny or one: every pattern near 0, pi/2 and pi,
-  // in each of the three places.
-  for (std::uint32_t centre : {0x00000000u, 0x3FC90FDBu, 0x40490FDBu}) {
-    for (std::uint32_t a = centre; a < centre + 0x4000; ++a) {
+  // Where a sine or cosine comes out zero, tiny or one: every pattern either side of 2^-12
+  // (below it the sine is 0), of pi/2 and of pi, in each of the three places.
+  for (std::uint32_t centre : {0x39800000u, 0x3FC90FDBu, 0x40490FDBu}) {
+    for (std::uint32_t a = centre - 0x2000; a < centre + 0x2000; ++a) {
       const std::uint32_t other = with_exponent(rng, 120 + rng() % 8);
       angles.push_back({a, 0x80000000u, other, 0});
       angles.push_back({other, a | kSignBit, other, 0});
