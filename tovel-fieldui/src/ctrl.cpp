@@ -122,6 +122,7 @@ DrawList update_driver(FieldUiState& state, FieldUiFrame& frame) {
   // 1. Last frame's draw items are gone whatever this frame does.
   c.batches.clear();
   c.display_requests.clear();
+  c.scene_draws.clear();
   // 2. Nothing runs before the host has shown a party: the menus read the first view. The
   // frame that first shows one only notes it.
   if (!c.started) {

@@ -5,6 +5,7 @@
 #include "tovel/fieldui/menus/inu.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/item.h"
+#include "tovel/fieldui/menus/murk.h"
 #include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/skill.h"
 #include "tovel/fieldui/menus/tutorial.h"
@@ -91,6 +92,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_talk_menus(state->handlers);
   install_merchant_menus(state->handlers);
   install_shop_menus(state->handlers);
+  install_murk_menu(state->handlers);
   return state;
 }
 

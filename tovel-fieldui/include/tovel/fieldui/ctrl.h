@@ -25,6 +25,7 @@
 #include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/item_words.h"
+#include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/status_words.h"
 #include "tovel/fieldui/menus/talk_words.h"
 #include "tovel/fieldui/menus/trade.h"
@@ -236,6 +237,8 @@ struct MenuController {
   ItemMenuWords item_words;
   // The status, equipment and party-window menus' words.
   StatusMenuWords status_words;
+  // The gate skill's screen: its target, fade, flashes, dial mask and scene.
+  MurkWords murk;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.
@@ -254,6 +257,8 @@ struct MenuController {
   // frame after the first party view.
   bool display_made = false;
   DrawList batches;
+  // This frame's 3-D scene draws, which the display pass leaves to the host's renderer.
+  std::vector<MurkSceneDraw> scene_draws;
   // The party panels' shake and flash countdowns, one a party slot; the display pass
   // counts them down.
   std::array<std::uint8_t, 3> panel_shake{}, panel_flash{};

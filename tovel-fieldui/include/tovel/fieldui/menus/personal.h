@@ -23,6 +23,7 @@
 #include "tovel/event/script.h"
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/equip.h"
+#include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/text_sets.h"
 #include "tovel/fieldui/menus/town_texts.h"
 
@@ -194,6 +195,8 @@ struct PersonalData {
   AreaWordsSlot area_words;
   MurkScreenTexts murk_texts;
   desktop::QrsFileRef murk_scene;  // none unless the archive has "xdhmurk"
+  // The gate costs of the area rows; none is filled at set-up yet, so every gate is free.
+  std::vector<MurkCostRow> murk_costs;
   TextList drain_warnings;
   std::vector<TextList> drain_evolution;  // each result kind's pieces
   MessageList gate_help, town_gate_help, gate_info;
