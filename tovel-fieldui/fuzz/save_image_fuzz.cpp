@@ -47,6 +47,7 @@ std::unique_ptr<fieldui::FieldUiState> small_state() {
   static const FieldUi f = [] {
     FieldUi g;
     g.party_in_info = {{"in"}, {"full"}};
+    g.party_out_info = {{"out"}, {"all"}};
     g.breeding_help = {{"none"}, {"feed"}};
     g.category_order.assign(15, fieldui::CategoryRows{10, 40});
     // The shops' help entries and a stock per server of items, equipment and magic.

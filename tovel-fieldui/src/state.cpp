@@ -7,6 +7,7 @@
 #include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/menus/murk.h"
 #include "tovel/fieldui/menus/objects.h"
+#include "tovel/fieldui/menus/party_menus.h"
 #include "tovel/fieldui/menus/skill.h"
 #include "tovel/fieldui/menus/tutorial.h"
 #include "tovel/fieldui/newgame.h"
@@ -93,6 +94,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_merchant_menus(state->handlers);
   install_shop_menus(state->handlers);
   install_murk_menu(state->handlers);
+  install_party_menus(state->handlers);
   return state;
 }
 

@@ -140,6 +140,7 @@ TEST(PersonalSetUpDeathTest, ShortListsStopTheProcess) {
     void (*shorten)(FieldUi&);
   } kCases[] = {
       {"party in", [](FieldUi& f) { f.party_in_info.resize(1); }},
+      {"party out", [](FieldUi& f) { f.party_out_info.resize(1); }},
       {"breeding help", [](FieldUi& f) { f.breeding_help.resize(1); }},
       {"category order", [](FieldUi& f) { f.category_order.resize(14); }},
   };

@@ -1,4 +1,5 @@
 #include "tovel/fieldui/menus/personal.h"
+#include "tovel/fieldui/menus/party_menus.h"
 
 #include <fmt/format.h>
 
@@ -273,6 +274,7 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.menu_texts.volume = volume;
   p.menus = personal_menus(f, s.tables);
   p.menus.equipment = EquipTables::from(*s.tables, s.battle);
+  p.menus.party_menus = party_texts(f);
   p.menu_texts.talk = talk_texts(f, s.race_talk);
   p.menu_texts.shop = shop_texts(f);
   p.item_records = item_records(s.battle);

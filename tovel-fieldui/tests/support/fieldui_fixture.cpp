@@ -27,6 +27,10 @@ namespace {
 
 using Texts = fieldui::Texts;
 
+// What member 2's records of the six party line tables say.
+constexpr std::array<std::string_view, 6> kMemberLineNames{"join", "join later", "came", "came later", "bye",
+                                                           "bye later"};
+
 FieldUi make_fieldui() {
   FieldUi f;
   f.elements = {
@@ -48,6 +52,19 @@ FieldUi make_fieldui() {
   f.virus_col = {fieldui::VirusColours{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
   f.gt_new_colours = {7, 8};  // not three: zeros
   f.party_in_info = {{"in", "party"}, {"full"}};
+  // The party menus' texts: each warning's lines say which entry they are; member 2's
+  // records say which table they come from.
+  f.party_help = {{"ph0"}, {"ph1"}, {"ph2"}};
+  f.party_warn = {{"pw0a", "pw0b"}, {"pw1a", "pw1b", "pw1c"}, {"pw2a", "pw2b", "pw2c"}, {"pw3a", "pw3b", "pw3c"},
+                  {"pw4a", "pw4b", "pw4c"}};
+  f.party_out_info = {{"Send ", " away?"}, {"Everyone away?"}};
+  const std::array tables{&f.spc_msg0, &f.spc_msg1, &f.spc_msg2, &f.spc_msg3, &f.spc_msg4, &f.spc_msg5};
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    MsgRecords* table = tables[t];
+    table->assign(4, std::nullopt);
+    (*table)[2] = qrEvMsgData{.value = 0, .name = std::nullopt,
+                              .str = Texts{kMemberLineNames[t], ""}};
+  }
   f.get_item_str = {"Got ", "b", "c", "d", "e", "f"};  // six: no suffix
   f.status_up = {"increased by ", "decreased by ", "STR"};
   f.install_warn = {"w1", "w2"};

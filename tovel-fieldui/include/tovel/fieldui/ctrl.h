@@ -26,6 +26,7 @@
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/item_words.h"
 #include "tovel/fieldui/menus/murk_words.h"
+#include "tovel/fieldui/menus/party_words.h"
 #include "tovel/fieldui/menus/status_words.h"
 #include "tovel/fieldui/menus/talk_words.h"
 #include "tovel/fieldui/menus/trade.h"
@@ -239,6 +240,10 @@ struct MenuController {
   StatusMenuWords status_words;
   // The gate skill's screen: its target, fade, flashes, dial mask and scene.
   MurkWords murk;
+  // The party menus' words, the chat menu's and the orders menus' record.
+  PartyMenuWords party_words;
+  ChatMenuWords chat_words;
+  OrderRecord orders{};
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.

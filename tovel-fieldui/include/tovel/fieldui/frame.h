@@ -54,6 +54,9 @@ struct CharaView {
   float speed = 1.0f;
   std::array<std::int16_t, 6> more_modifiers{};
   std::int16_t member = 0;
+  // A party member's order words as its party record holds them, which the chat menu
+  // remembers to tell the host of changes.
+  std::int32_t order_words = 0;
   bool operator==(const CharaView&) const = default;
 };
 

@@ -24,6 +24,7 @@
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/murk_words.h"
+#include "tovel/fieldui/menus/party_texts.h"
 #include "tovel/fieldui/menus/text_sets.h"
 #include "tovel/fieldui/menus/town_texts.h"
 
@@ -86,7 +87,7 @@ struct BoxLists {
 // lands, and holds nothing until then.
 struct OptionSetUp {};
 struct FountainSetUp {};
-struct PartyMenusSetUp {};
+using PartyMenusSetUp = PartyTexts;
 // The area words of the gate's keywords, built with the area-word module.
 struct AreaWordsSlot {};
 
