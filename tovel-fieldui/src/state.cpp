@@ -2,6 +2,7 @@
 // sentence, and the state is assembled only when every part is there.
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/menus/breeder.h"
+#include "tovel/fieldui/menus/chat.h"
 #include "tovel/fieldui/menus/inu.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/item.h"
@@ -95,6 +96,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_shop_menus(state->handlers);
   install_murk_menu(state->handlers);
   install_party_menus(state->handlers);
+  install_chat_menu(state->handlers);
   return state;
 }
 

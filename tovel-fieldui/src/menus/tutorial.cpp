@@ -2,10 +2,8 @@
 // then only the lesson's row is taken, every other row plays the refusal.
 #include "tovel/fieldui/menus/tutorial.h"
 
-#include <atomic>
-
-#include "tovel/data/log.h"
 #include "tovel/fieldui/menu_texts.h"
+#include "tovel/fieldui/menus/chat.h"
 #include "tovel/fieldui/menus/area_words.h"
 #include "tovel/fieldui/menus/help.h"
 #include "tovel/fieldui/menus/skill.h"
@@ -18,7 +16,6 @@ namespace {
 
 namespace fm = field_menu;
 
-constexpr log::Target kLessonLog{"tovel_fieldui::tutorial"};
 constexpr MenuId kSkillLessonId = 81, kMemberLessonId = 82, kPartyLessonId = 77, kChatLessonId = 83;
 constexpr std::int16_t kWaitFrames = 11;
 constexpr std::uint64_t kFocusCharacter = 14, kChatOrder = 47, kChatMember = 48, kChatLook = 49, kChatTurn = 50,
@@ -60,14 +57,6 @@ MenuStep close_lesson(FieldUiState& state, FieldUiFrame& frame) {
   return s;
 }
 
-void told_once(std::atomic<bool>& told, const char* what) {
-  if (!told.exchange(true)) kLessonLog.info("{} are not built yet", what);
-}
-// The party window and the chat box these lessons borrow belong to their own menus.
-void chat_draw_stand_in(FieldUiState&, FieldUiFrame&) {
-  static std::atomic<bool> told{false};
-  told_once(told, "the chat box's draws");
-}
 
 std::optional<MenuStep> follow_chat(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step) {
   return tutorial_chat_resume(state, step.complete != 0, step.b1(), frame);
@@ -455,7 +444,7 @@ void install_tutorial_menus(MenuHandlers& handlers) {
   handlers.slot(80).update = &tutorial_menu2_update;
   handlers.slot(kSkillLessonId).update = &tutorial_skill_update;
   handlers.slot(kMemberLessonId).update = &tutorial_member_update;
-  handlers.slot(kChatLessonId) = {&tutorial_chat_update, &chat_draw_stand_in};
+  handlers.slot(kChatLessonId) = {&tutorial_chat_update, &chat_draw};
   handlers.at(Continuation::ChatTutorial) = &follow_chat;
 }
 

@@ -1,6 +1,30 @@
 #include "party_rig.h"
 
+#include <string>
+
 namespace tovel::fieldui::testing {
+
+void chat_texts(FieldUiState& state) {
+  PersonalData& p = state.personal;
+  auto b = [](std::string s) { return Bytes(s.begin(), s.end()); };
+  p.order_tabs = {b("Orders"), b("Tactics"), b("Members")};
+  p.order_names.clear();
+  for (int i = 0; i < 8; ++i) p.order_names.push_back(b("o" + std::to_string(i)));
+  for (int i = 0; i < 4; ++i) p.order_names.push_back(b("t" + std::to_string(i)));
+  for (int i = 12; i < 16; ++i) p.order_names.push_back(b("x" + std::to_string(i)));
+  for (int i = 16; i < 18; ++i) p.order_names.push_back(b("w" + std::to_string(i)));
+  p.order_actions.clear();
+  for (int i = 0; i < 11; ++i) p.order_actions.push_back(b("p" + std::to_string(i) + " "));
+  p.order_actions[5] = b("Everyone, ");
+  p.order_actions[6] = b("!");
+  p.order_help.clear();
+  for (int i = 0; i < 19; ++i) p.order_help.push_back({b("h" + std::to_string(i)), {}, {}});
+  p.order_refusals = {{b("cw0a"), b("cw0b")}, {b("alone"), b("really")}, {b("cw2a"), b("cw2b")}};
+  p.order_commands_field.clear();
+  for (int i = 0; i < 8; ++i) p.order_commands_field.push_back(100 + i);
+  for (int i = 0; i < 4; ++i) p.order_commands_field.push_back(200 + i);
+  p.order_commands_town = {300, 301};
+}
 
 CharaView member_card(std::int32_t id) {
   CharaView v;

@@ -10,6 +10,11 @@
 
 namespace tovel::fieldui::testing {
 
+// The chat and orders texts these tests read: orders "o0" to "o7", tactics "t0" to
+// "t3", town orders "w16" and "w17"; the chat line's pieces "p<n> " with piece 5
+// "Everyone, " and piece 6 "!"; help entries "h<n>"; commands 100 + row, tactics 200 +
+// row, town orders 300 + row.
+void chat_texts(FieldUiState& state);
 // A member's card as the host makes it: its name "m<id>" and its reference 0x1000000 + id.
 CharaView member_card(std::int32_t id);
 
