@@ -3,6 +3,7 @@
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/menus/breeder.h"
 #include "tovel/fieldui/menus/chat.h"
+#include "tovel/fieldui/menus/chat_member.h"
 #include "tovel/fieldui/menus/inu.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/item.h"
@@ -97,6 +98,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_murk_menu(state->handlers);
   install_party_menus(state->handlers);
   install_chat_menu(state->handlers);
+  install_chat_member_menus(state->handlers);
   return state;
 }
 

@@ -57,6 +57,10 @@ struct CharaView {
   // A party member's order words as its party record holds them, which the chat menu
   // remembers to tell the host of changes.
   std::int32_t order_words = 0;
+  // The card's word after its maximum SP and its gauge word, which refuse a member its
+  // equipment (2 or more; 12 to 14).
+  std::int16_t after_max_sp = 0;
+  std::int16_t gauge = 0;
   bool operator==(const CharaView&) const = default;
 };
 
