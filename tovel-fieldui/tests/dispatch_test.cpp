@@ -287,6 +287,8 @@ TEST(MenuSteps, AContinuationsAnswerIsTheNextStepAndAnEmptySlotCompletes) {
   EXPECT_EQ(*ctrl.pending, *g.cont_answer);
   // Without continuations the step completes.
   MenuRig bare(true, false);
+  // The gate skill's screen fills kind 11's slot; emptied, it stands for any empty one.
+  bare.state->handlers.at(Continuation::Murk) = nullptr;
   bare.state->ctrl.current = bare.state->ctrl.requested = 5;
   bare.state->ctrl.hold = 1;
   MenuStep step = MenuStep::make(11);
