@@ -240,6 +240,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t run_time = 0;
   for (std::size_t i = 0; i < 4; ++i) run_time |= std::uint32_t(byte_at(data, size, 41 + i)) << (8 * i);
   input.time_out_of_town = std::int32_t(run_time);
+  // The party, chat and orders menus' party: slots 1 and 2 name the members of bytes 47
+  // and 48 (any id, 18 and above too); the host's member list holds byte 49 % 9 records
+  // from bytes 50 to 57 (the top bit the flag). The gate skill's screen leads to the area
+  // of byte 58, whose cost row pairs bytes 59 to 66 (when byte 9's bit 6 gives one).
+  for (std::size_t s = 1; s < 3; ++s) {
+    const std::int32_t id = std::int8_t(byte_at(data, size, 46 + s));
+    input.party_rows[s] = input.party[s] ? id : -1;
+    if (input.party[s]) input.party[s]->member = std::int16_t(id);
+  }
+  input.members.clear();
+  for (std::size_t i = 0; i < byte_at(data, size, 49) % 9u; ++i) {
+    const std::uint8_t r = byte_at(data, size, 50 + i);
+    input.members.emplace_back(r & 0x7F, r >> 7);
+  }
+  {
+    const std::int32_t area = std::int8_t(byte_at(data, size, 58));
+    state->ctrl.murk.target = {area, {byte_at(data, size, 59), byte_at(data, size, 60), byte_at(data, size, 61)}};
+    fieldui::MurkCostRow row{area, {}};
+    for (std::size_t k = 0; k < 4; ++k)
+      row.cost[k] = {std::int8_t(byte_at(data, size, 59 + 2 * k)), byte_at(data, size, 60 + 2 * k) % 5};
+    if (byte_at(data, size, 9) & 0x40) state->personal.murk_costs = {row};
+  }
   fieldui::ControlCommands commands;
   for (std::size_t i = 10; i + 1 < 26; i += 2)
     commands.push_back(command_of(byte_at(data, size, i), byte_at(data, size, i + 1)));

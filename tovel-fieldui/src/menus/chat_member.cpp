@@ -336,7 +336,8 @@ std::optional<MenuStep> order_skill_update(FieldUiState& state, FieldUiFrame& fr
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
   const std::optional<OrderedMember> member = order_member_card(frame, c.orders[0]);
-  const std::int32_t number = member ? std::max<std::int32_t>(member->card->member, 0) : 0;
+  // A card naming no member of the save reads member 0 or 17, never past the records.
+  const std::int32_t number = member ? std::clamp<std::int32_t>(member->card->member, 0, 17) : 0;
   const SaveData* save = fm::frame_save(frame);
   auto build = [&] {
     SkillList skills;
