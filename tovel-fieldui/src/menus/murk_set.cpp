@@ -184,7 +184,7 @@ void MurkSet::draw(FieldUiState& state, const FieldUiFrame& frame) {
   if (frame_shown) players[kFrame].step();
   if (comp_shown) players[kComp].step();
   // 4. One scene draw of the layers shown.
-  draws[0].push_back({weak_from_this().lock(), std::uint8_t(1 | (crystal_shown ? 2 : 0) | (frame_shown ? 4 : 0) |
+  draws[0].push_back({weak_from_this(), std::uint8_t(1 | (crystal_shown ? 2 : 0) | (frame_shown ? 4 : 0) |
                                                              (comp_shown ? 8 : 0))});
   // 5. The panel fades in and out with its state.
   if (panel_state == 1) {
@@ -263,10 +263,11 @@ void murk_bar_draw(FieldUiState& state, FieldUiFrame&) {
 
 void draw_murk_scene(const MurkSceneDraw& draw, desktop::Layers& layers, std::int16_t layer,
                      const desktop::View& view) {
-  if (!draw.set) return;
+  const std::shared_ptr<const MurkSet> set = draw.set.lock();
+  if (!set) return;
   constexpr std::array<MurkSet::Player, 4> kShown{MurkSet::kBack, MurkSet::kCrystal, MurkSet::kFrame, MurkSet::kComp};
   for (std::size_t i = 0; i < kShown.size(); ++i)
-    if (draw.layers & (1u << i)) draw.set->players[kShown[i]].draw_in(layers, layer, view);
+    if (draw.layers & (1u << i)) set->players[kShown[i]].draw_in(layers, layer, view);
 }
 
 }  // namespace tovel::fieldui

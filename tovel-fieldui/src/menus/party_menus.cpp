@@ -71,6 +71,26 @@ void ask_answers(FieldUiState& state) {
   c.sub_lists = {-1, -1};
 }
 
+// A question's answer: none while nothing is pressed; else the answers' window and the
+// question close, and true for yes.
+std::optional<bool> question_answer(FieldUiState& state, const FieldUiFrame& frame) {
+  MenuController& c = state.ctrl;
+  cursor_step_grid(state, 0, 0, false, frame);
+  const Answer a = town_menu::pad_answer(frame);
+  if (a == Answer::None) return std::nullopt;
+  c.window_state = 3;
+  c.sub_lists = {-1, -1};
+  item_flow::close_message(state);
+  const bool yes = a == Answer::Confirm && menu_list(c.lists, c.current).cursor_row == 0;
+  if (yes) c.window_transition = 3;
+  return yes;
+}
+
+// After a no, the list comes back once the answers' window has closed.
+void back_to_list(MenuController& c, MenuList& list) {
+  if (c.window_state == 0) list.width = 9, c.sub_lists = {-1, -1}, c.step = 1;
+}
+
 bool answered(FieldUiState& state, const FieldUiFrame& frame) { return step_own_box(state, frame) != 0; }
 
 // A slot's member leaves: the frame's copy first, then the host's kind 64.
@@ -238,14 +258,9 @@ std::optional<MenuStep> party_invite_update(FieldUiState& state, FieldUiFrame& f
       break;
     }
     case 5: {
-      cursor_step_grid(state, 0, 0, false, frame);
-      const Answer a = town_menu::pad_answer(frame);
-      if (a == Answer::None) break;
-      c.window_state = 3;
-      c.sub_lists = {-1, -1};
-      item_flow::close_message(state);
-      if (a == Answer::Confirm && list.cursor_row == 0) {
-        c.window_transition = 3;
+      const std::optional<bool> yes = question_answer(state, frame);
+      if (!yes) break;
+      if (*yes) {
         const bool in_list = std::ranges::any_of(frame.world.members, [&](const auto& r) { return r.first == candidate; });
         if (!save_bit(frame, kAnswers, candidate)) c.step = 20;
         else if (frame.world.members.size() >= 5) c.step = in_list ? 30 : 20;
@@ -256,7 +271,7 @@ std::optional<MenuStep> party_invite_update(FieldUiState& state, FieldUiFrame& f
       break;
     }
     case 6:
-      if (c.window_state == 0) list.width = 9, c.sub_lists = {-1, -1}, c.step = 1;
+      back_to_list(c, list);
       break;
     case 20:
     case 30: {
@@ -372,19 +387,11 @@ std::optional<MenuStep> party_remove_update(FieldUiState& state, FieldUiFrame& f
       c.step = 5;
       break;
     }
-    case 5: {
-      cursor_step_grid(state, 0, 0, false, frame);
-      const Answer a = town_menu::pad_answer(frame);
-      if (a == Answer::None) break;
-      c.window_state = 3;
-      c.sub_lists = {-1, -1};
-      item_flow::close_message(state);
-      if (a == Answer::Confirm && list.cursor_row == 0) c.window_transition = 3, c.step = 20;
-      else c.step = 6;
+    case 5:
+      if (const std::optional<bool> yes = question_answer(state, frame)) c.step = *yes ? 20 : 6;
       break;
-    }
     case 6:
-      if (c.window_state == 0) list.width = 9, c.sub_lists = {-1, -1}, c.step = 1;
+      back_to_list(c, list);
       break;
     case 20:
       if (c.window_state == 0) {

@@ -34,11 +34,11 @@ struct MurkTarget {
 };
 
 // One 3-D scene draw: the scene's players as they stand, with which layers are shown
-// (bit 0 the back, 1 the crystal, 2 the frame, 3 the completion).
+// (bit 0 the back, 1 the crystal, 2 the frame, 3 the completion). The scene is not
+// owned: the scene keeps its own draws, and a dropped scene draws nothing.
 struct MurkSceneDraw {
-  std::shared_ptr<const MurkSet> set;
+  std::weak_ptr<const MurkSet> set;
   std::uint8_t layers = 0;
-  bool operator==(const MurkSceneDraw&) const = default;
 };
 
 struct MurkWords {
