@@ -27,22 +27,40 @@ function(tovel_batches target)
   endif()
 endfunction()
 
-# A folder whose test files share no names across files may batch its tests by up to SIZE
-# files instead: each batch generates sanitized code for its own copy of the GoogleTest,
-# fmt and library templates its files instantiate, and one batch of 32 test files compiled
-# in about a tenth less CPU time than the same files in two of 16. The batches are of even
-# length (72 files make three of 24, not two of 32 and one of 8), so none is left small.
-function(tovel_test_batch name size)
-  set(target tovel-${name}-tests)
+# A folder whose sources share no file-local names across files may batch them by up to
+# SIZE files instead: each batch parses the headers its files share and generates code for
+# its own copy of the templates they instantiate once, so one batch of 32 test files
+# compiled in about a tenth less CPU time than the same files in two of 16. The batches are
+# of even length (72 files make three of 24, not two of 32 and one of 8), so none is left
+# small; sources kept out of the batches are not counted.
+function(tovel_even_batches target size)
   if(NOT TOVEL_UNITY OR NOT TARGET ${target})
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources n)
+  set(n 0)
+  foreach(src IN LISTS sources)
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT skip)
+      math(EXPR n "${n} + 1")
+    endif()
+  endforeach()
+  if(n EQUAL 0)
+    return()
+  endif()
   math(EXPR batches "(${n} + ${size} - 1) / ${size}")
   math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
   set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${per})
+endfunction()
+# A test program's files, batched so.
+function(tovel_test_batch name size)
+  tovel_even_batches(tovel-${name}-tests ${size})
+endfunction()
+# A library's own sources, batched so (call it after marking the sources a folder keeps
+# out of its batches).
+function(tovel_library_batch name size)
+  tovel_even_batches(tovel-${name} ${size})
 endfunction()
 
 # Sources a folder keeps out of a target's batches (SKIP_UNITY_BUILD_INCLUSION) because

@@ -11,7 +11,7 @@ namespace {
 using F = Ps2F32;
 
 // The GS screen in 1/16 pixel: x 1792 to 2304, y 1824 to 2272.
-constexpr std::int64_t kLeft = 0x7000, kRight = 0x9000, kTop = 0x7200, kBottom = 0x8E00;
+constexpr std::int64_t kAreaLeft = 0x7000, kAreaRight = 0x9000, kAreaTop = 0x7200, kAreaBottom = 0x8E00;
 
 // An alpha byte scaled as the console did: in its floats, truncated, the low byte kept.
 std::uint32_t scaled_alpha(std::uint32_t alpha, float scale) {
@@ -130,7 +130,7 @@ void Sprite::draw_two_vertex(const Viewport& vp, const std::array<std::int32_t, 
       cx = unnudged(cx, vp.scale_x);
       cy = unnudged(cy, vp.scale_y);
     }
-    if (cx <= kRight && cx + w >= kLeft && cy <= kBottom && cy + h >= kTop) {
+    if (cx <= kAreaRight && cx + w >= kAreaLeft && cy <= kAreaBottom && cy + h >= kAreaTop) {
       auto item = sprite_item({cx, cy, left_u, top_v},
                               {static_cast<std::int32_t>(cx + w), static_cast<std::int32_t>(cy + h), right_u, bottom_v},
                               c, texture, vp.scissor, mode);
@@ -180,9 +180,9 @@ void Sprite::draw_four_vertex(const Viewport& vp, const std::array<std::int32_t,
       {{left_u, v0}, {left_u, v1}, {right_u, v0}, {right_u, v1}}};
   const bool rotated = rotation.has_value();
   auto on_screen = [&](const Corners& q) {
-    if (!rotated) return q[0].first <= kRight && q[0].second <= kBottom && q[3].first >= kLeft && q[3].second >= kTop;
+    if (!rotated) return q[0].first <= kAreaRight && q[0].second <= kAreaBottom && q[3].first >= kAreaLeft && q[3].second >= kAreaTop;
     for (const auto& [qx, qy] : q)
-      if (qx >= kLeft && qx <= kRight && qy >= kTop && qy <= kBottom) return true;
+      if (qx >= kAreaLeft && qx <= kAreaRight && qy >= kAreaTop && qy <= kAreaBottom) return true;
     return false;
   };
   auto emit = [&](const Corners& q, bool dark_copy) {
