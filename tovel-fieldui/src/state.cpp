@@ -99,6 +99,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_party_menus(state->handlers);
   install_chat_menu(state->handlers);
   install_chat_member_menus(state->handlers);
+  install_present_menu(state->handlers);
   return state;
 }
 

@@ -277,6 +277,8 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.menus.party_menus = party_texts(f);
   p.menu_texts.talk = talk_texts(f, s.race_talk);
   p.menu_texts.shop = shop_texts(f);
+  p.fountain = fountain_texts(f);
+  p.gifts = gift_tables(f, s.battle, volume);
   p.item_records = item_records(s.battle);
   if (f.gate_refusal) {
     const GateRefusal& g = *f.gate_refusal;

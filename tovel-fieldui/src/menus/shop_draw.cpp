@@ -12,6 +12,7 @@
 #include "tovel/fieldui/menus/skill.h"
 #include "tovel/fieldui/window.h"
 #include "field_menu.h"
+#include "shop_draws.h"
 #include "shop_flow.h"
 
 namespace tovel::fieldui {
@@ -124,6 +125,22 @@ void count_window_frame(FieldUiState& state, float x0, float y0, std::int32_t li
     window.pen.x = x0, window.pen.y = y0 + float(16 + 32 * i);
     draw_caption_bar(window, 7, 2, 0);
   }
+}
+
+void single_count_window(FieldUiState& state, std::int32_t count) {
+  const MenuList& list = menu_list(state.ctrl.lists, state.ctrl.current);
+  const auto [x0, y0] = count_window_origin(list);
+  SprList& window = state.ctrl.layers.plain[kDrawWindowLayer];
+  tint(window, state, kDrawActive);
+  const std::int16_t alpha = state.ctrl.levels.window;
+  window.pen.alpha = alpha;
+  window.pen.x = x0, window.pen.y = y0;
+  draw_caption_bar(window, 5, 2, 1);
+  window.pen.x = x0, window.pen.y = y0 + 16;
+  draw_window(window, 8, 0);
+  text_at(text_pen(state, kDrawActive, alpha), x0 + 14, y0 + 16, label_field(state, 5));
+  text_at(text_pen(state, kDrawCovered, alpha), x0 + 106, y0 + 16,
+          digits_text(2, std::uint64_t(std::clamp(count, 0, 99)), false));
 }
 
 // The buy and sell window: the total and the count, then the bag's count.

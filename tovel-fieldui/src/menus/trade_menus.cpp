@@ -1,9 +1,7 @@
 // Menus 48 (the partner's offers) and 49 (the offer screen): step machines on the
 // controller's step word, re-entered once a frame, over the trade rules of trade.cpp.
 #include <algorithm>
-#include <atomic>
 
-#include "tovel/data/log.h"
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/battle/tables.h"
@@ -16,7 +14,6 @@ namespace tovel::fieldui {
 
 namespace trade_steps {
 
-constexpr log::Target kTradeLog{"tovel_fieldui::trade"};
 constexpr MenuId kOffers = 48, kOfferScreen = 49, kEquipmentView = 64;
 constexpr std::int16_t kClose = 100;
 constexpr std::uint32_t kDetailKey = 0x10;
@@ -234,8 +231,15 @@ std::optional<MenuStep> react(FieldUiState& state, FieldUiFrame& frame, const Tr
   for (std::size_t j : order) {
     if (t.given[j] < 0) continue;
     const std::int32_t kind = (t.given[j] >> 16) & 0x7F, id = t.given[j] & 0xFFFF;
+    // Kind-12 items have a reaction of their own; the rest react by their worth.
+    std::int32_t code = 12;
+    if (kind != 12 && frame.context && frame.context->save) {
+      const PersonalData& personal = state.personal;
+      code = gift_reaction_code(personal.volume == 0 ? trade_worth(personal, p.character, kind, id)
+                                                     : gift_worth(personal, *frame.context->save, p.character, kind, id));
+    }
     const GiftReaction r =
-        state.handlers.gift_reaction(state, frame, p.index, p.character, kind, id, t.given_counts[j]);
+        state.handlers.gift_reaction(state, frame, p.index, p.character, code, id, t.given_counts[j]);
     t.given[j] = -1;
     if (r.kind == 1) return MenuStep::make(3, j + 1);
   }
@@ -251,12 +255,6 @@ bool equipment(std::uint32_t word) { return is_item(word) && ((word >> 16) & 0x7
 
 }  // namespace trade_steps
 
-GiftReaction gift_reaction_stand_in(FieldUiState&, FieldUiFrame&, std::int32_t, std::int16_t, std::int32_t,
-                                    std::int32_t, std::int32_t) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) trade_steps::kTradeLog.info("the gift reaction is not built yet");
-  return {1, {}};
-}
 
 std::optional<MenuStep> trade_offers_update(FieldUiState& state, FieldUiFrame& frame) {
   namespace s = trade_steps;

@@ -27,6 +27,7 @@
 #include "tovel/fieldui/menus/item_words.h"
 #include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/party_words.h"
+#include "tovel/fieldui/menus/present_words.h"
 #include "tovel/fieldui/menus/status_words.h"
 #include "tovel/fieldui/menus/talk_words.h"
 #include "tovel/fieldui/menus/trade.h"
@@ -151,9 +152,9 @@ struct GiftReaction {
 using GiftReactionFn = GiftReaction (*)(FieldUiState& state, FieldUiFrame& frame, std::int32_t partner_index,
                                         std::int16_t character, std::int32_t code, std::int32_t id,
                                         std::int32_t count);
-// The talk module's reactions are not built yet: every item is handed over to it at once.
-GiftReaction gift_reaction_stand_in(FieldUiState& state, FieldUiFrame& frame, std::int32_t partner_index,
-                                    std::int16_t character, std::int32_t code, std::int32_t id, std::int32_t count);
+// The talk module's reaction: the thanks talk, and the talk takes over.
+GiftReaction gift_reaction(FieldUiState& state, FieldUiFrame& frame, std::int32_t partner_index,
+                           std::int16_t character, std::int32_t code, std::int32_t id, std::int32_t count);
 
 struct MenuController {
   // The save record.
@@ -244,6 +245,8 @@ struct MenuController {
   PartyMenuWords party_words;
   ChatMenuWords chat_words;
   OrderRecord orders{};
+  // The present menu's words.
+  PresentWords present_words;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.
@@ -323,7 +326,7 @@ struct MenuHandlers {
   // number.
   PartnerCardFn partner_card = &view_partner_card;
   // A party member's reaction to an item it was given in a trade (the talk module's).
-  GiftReactionFn gift_reaction = &gift_reaction_stand_in;
+  GiftReactionFn gift_reaction = &fieldui::gift_reaction;
   // The record book a control sequence's book command opens.
   BookOpenFn open_book = &book::open_record_book;
 

@@ -25,6 +25,8 @@
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/party_texts.h"
+#include "tovel/fieldui/menus/fountain.h"
+#include "tovel/fieldui/menus/present.h"
 #include "tovel/fieldui/menus/text_sets.h"
 #include "tovel/fieldui/menus/town_texts.h"
 
@@ -86,7 +88,6 @@ struct BoxLists {
 // The record of a menu module that builds its own texts; each is filled when its module
 // lands, and holds nothing until then.
 struct OptionSetUp {};
-struct FountainSetUp {};
 using PartyMenusSetUp = PartyTexts;
 // The area words of the gate's keywords, built with the area-word module.
 struct AreaWordsSlot {};
@@ -219,7 +220,8 @@ struct PersonalData {
   PersonalMenus menus;
   OptionSetUp option;
   TimeIdolTexts time_idol;
-  FountainSetUp fountain;
+  FountainTexts fountain;
+  GiftTables gifts;
   std::optional<GateRefusalCopy> gate_refusal;  // none on the first volume
   HelpMap help_1, help_2;
   std::array<std::uint32_t, 5> panel_flash{};
