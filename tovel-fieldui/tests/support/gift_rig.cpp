@@ -16,6 +16,24 @@ GiftRig::GiftRig(MenuId id, std::int32_t volume) : rig(id, volume) {
   for (std::size_t k = 0; k < p.menus.category_order.size(); ++k)
     p.menus.category_order[k] = {std::int16_t(k), 0x7FFF};
   p.item_records.assign(16, {});
+  install_town_pages(*rig.state, talk, fieldui);
+  p.gifts.thanks_first = TownRig::kWords;
+  p.gifts.thanks_later = TownRig::kWords + 4 * 20;
+  save().set_u16(33806, 0x20);
+  save().set_u16(33808, 0x40);
+}
+
+void GiftRig::partner(std::int16_t character) {
+  auto& people = rig.state->personal.menu_texts.trade.people;
+  if (people.empty()) people.resize(1);
+  people[0] = PcCard{.name = text_bytes("Pal"), .d = static_cast<std::uint16_t>(character)};
+  rig.input.previous_subject = CharaView{.name = text_bytes("Pal"), .reference = kPartner};
+  rig.state->ctrl.talk_partner = PcSource{0, 0, kPartner};
+}
+
+void GiftRig::volume(std::int32_t index) {
+  rig.state->personal.volume = index;
+  rig.state->personal.menus.item_tables.volume = std::uint8_t(index);
 }
 
 void GiftRig::price(std::int32_t kind, std::int32_t id, std::int32_t price) { town_item(*rig.state, kind, id, price); }

@@ -8,14 +8,26 @@
 #include <vector>
 
 #include "menu_rig.h"
+#include "tovel/data/fieldui.h"
+#include "tovel/data/talk_tables.h"
 #include "tovel/fieldui/menus/present.h"
 
 namespace tovel::fieldui::testing {
 
+// The partner is a table character whose card names character `character`, the list
+// window's previous record as the talk menu leaves it; the talk pages are the town rig's
+// (record n says "r<n>"), and the thanks tables name record c for character c, then record
+// 20 + c once its story has moved on. Confirm is pad 0x20, cancel 0x40.
 struct GiftRig {
+  static constexpr std::int32_t kPartner = 0x01000007;
+  Talk talk;
+  FieldUi fieldui;
   MenuRig rig;
   explicit GiftRig(MenuId id = 50, std::int32_t volume = kSmallVolume);
   SaveData& save() { return rig.save(); }
+  void partner(std::int16_t character);
+  // The volume index the menus read (0 the first volume).
+  void volume(std::int32_t index);
   FieldUiFrame& frame() { return rig.next(); }
   void price(std::int32_t kind, std::int32_t id, std::int32_t price);
   void bag(std::int32_t member, std::size_t slot, std::int16_t id, std::uint8_t kind, std::uint8_t count);
