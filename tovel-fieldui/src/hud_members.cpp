@@ -7,6 +7,7 @@
 #include "tovel/desktop/ps2f32.h"
 #include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/items.h"
+#include "tovel/fieldui/menus/target.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
@@ -95,9 +96,10 @@ void field_markers(FieldUiState& state, const FieldUiFrame& frame) {
   l11.pen.alpha = 80 + (80 * k) / 15;
   if (c.target_ban != 0) return;
   // 2. From the last collected to the first, so the nearest-listed draws on top.
-  const std::vector<CharaView> views = collect_target_views(frame.world.characters, 12);
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    const CharaView& v = *it;
+  MarkedTargets marks;
+  marked_targets(frame, marks);
+  for (std::size_t n = marks.count; n-- > 0;) {
+    const CharaView& v = marks.records[n];
     if (v.kind_number == 1) {
       const std::int32_t a = distance_alpha(v.distance);
       const std::int32_t f = std::int32_t(v.hp) * 50 / std::max<std::int32_t>(v.max_hp, 1);

@@ -18,6 +18,7 @@
 #include "tovel/fieldui/menus/merchant.h"
 #include "tovel/fieldui/menus/shop.h"
 #include "tovel/fieldui/menus/talk.h"
+#include "tovel/fieldui/menus/target.h"
 #include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
 
@@ -100,6 +101,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_chat_menu(state->handlers);
   install_chat_member_menus(state->handlers);
   install_present_menu(state->handlers);
+  install_target_menu(state->handlers);
   return state;
 }
 

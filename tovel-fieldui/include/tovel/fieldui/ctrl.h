@@ -28,6 +28,7 @@
 #include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/party_words.h"
 #include "tovel/fieldui/menus/present_words.h"
+#include "tovel/fieldui/menus/target_words.h"
 #include "tovel/fieldui/menus/status_words.h"
 #include "tovel/fieldui/menus/talk_words.h"
 #include "tovel/fieldui/menus/trade.h"
@@ -245,8 +246,9 @@ struct MenuController {
   PartyMenuWords party_words;
   ChatMenuWords chat_words;
   OrderRecord orders{};
-  // The present menu's words.
+  // The present and target menus' words.
   PresentWords present_words;
+  TargetWords target_words;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.

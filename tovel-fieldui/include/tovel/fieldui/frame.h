@@ -60,6 +60,9 @@ struct CharaView {
   // The card's word after its maximum SP and its gauge word, which refuse a member its
   // equipment (2 or more; 12 to 14).
   std::int16_t after_max_sp = 0;
+  // Where it stands in the area (the target menu's reach of area skills), and for the
+  // player the gauge a drain skill's cost lowers.
+  std::array<float, 3> position{};
   std::int16_t gauge = 0;
   bool operator==(const CharaView&) const = default;
 };
@@ -101,6 +104,9 @@ struct HostInput {
   std::vector<Speaker> speakers;
   std::vector<CharaView> characters;
   std::vector<CharaView> others;
+  // The records an area skill reaches around its target, by the target's kind: party
+  // members (flags 0x6), enemies (0xE0), the rest.
+  std::array<std::vector<CharaView>, 3> area_groups;
   std::vector<std::pair<std::int32_t, std::int32_t>> members;  // (number, value), at most 5
   std::array<std::optional<CharaView>, 3> party;               // party-row order, the player first
   std::optional<CharaView> subject;
