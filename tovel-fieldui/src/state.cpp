@@ -19,6 +19,7 @@
 #include "tovel/fieldui/menus/shop.h"
 #include "tovel/fieldui/menus/talk.h"
 #include "tovel/fieldui/menus/target.h"
+#include "tovel/fieldui/menus/keyitem.h"
 #include "tovel/fieldui/shared_steps.h"
 #include "tovel/fieldui/top_menu.h"
 
@@ -102,6 +103,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_chat_member_menus(state->handlers);
   install_present_menu(state->handlers);
   install_target_menu(state->handlers);
+  install_key_item_menus(state->handlers);
   return state;
 }
 

@@ -109,15 +109,15 @@ std::int32_t sub_kind_of(const PersonalData& personal, std::int32_t kind, std::i
   return personal.menus.equipment.row(kind, id).weight;
 }
 
-SaveData& save_of(const FieldUiFrame& frame) { return *frame.context->save; }
+SaveData& present_save(const FieldUiFrame& frame) { return *frame.context->save; }
 
-MenuList& own_list(FieldUiState& state) { return menu_list(state.ctrl.lists, state.ctrl.current); }
+MenuList& present_own_list(FieldUiState& state) { return menu_list(state.ctrl.lists, state.ctrl.current); }
 
 void reset_sub_states(FieldUiState& state) { state.ctrl.sub_lists = item_flow::kRecordsEmpty; }
 
-void back_to_parent(FieldUiState& state) {
+void present_back_to_parent(FieldUiState& state) {
   MenuController& c = state.ctrl;
-  c.requested = static_cast<MenuId>(own_list(state).parent);
+  c.requested = static_cast<MenuId>(present_own_list(state).parent);
   c.window_state = 3;
   c.step = 0, c.sub_counter = 0;
   reset_sub_states(state);
@@ -148,14 +148,14 @@ void journal_gave(const Partner& p, std::int32_t kind, std::int32_t id) {
   events::emit_event(events::Gave{std::uint8_t(p.character), {std::uint8_t(kind), std::uint16_t(id)}});
 }
 
-void append(Bytes& out, std::span<const std::uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); }
+void present_append(Bytes& out, std::span<const std::uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); }
 
-const std::array<Bytes, 3>& help_entry(const PersonalData& personal, std::size_t n) {
+const std::array<Bytes, 3>& present_help_entry(const PersonalData& personal, std::size_t n) {
   static const std::array<Bytes, 3> kEmpty{};
   return n < personal.gifts.help.size() ? personal.gifts.help[n] : kEmpty;
 }
 
-Bytes item_name(const PersonalData& personal, std::uint32_t selected) {
+Bytes present_item_name(const PersonalData& personal, std::uint32_t selected) {
   if (std::int32_t(selected) < 0) return {};
   const ItemRecord* r = item_record_at(personal, kind_of(selected), id_of(selected));
   return r ? r->name : Bytes{};
@@ -166,10 +166,10 @@ void say_thanks(FieldUiState& state, FieldUiFrame& frame) {
   const Partner p = present_partner(state, frame);
   const std::int32_t outcome = c.present_words.outcome;
   Bytes text = p.card ? p.card->name : Bytes{};
-  append(text, help_entry(state.personal, std::size_t(std::clamp(outcome + 3, 0, 5)))[0]);
-  append(text, state.personal.message_codes[0]);
-  append(text, item_name(state.personal, c.item_words.selected_item));
-  append(text, state.personal.menu_texts.talk.last_joiner);
+  present_append(text, present_help_entry(state.personal, std::size_t(std::clamp(outcome + 3, 0, 5)))[0]);
+  present_append(text, state.personal.message_codes[0]);
+  present_append(text, present_item_name(state.personal, c.item_words.selected_item));
+  present_append(text, state.personal.menu_texts.talk.last_joiner);
   shop_flow::say_text(state, frame, text);
   if (outcome == 2) push_se(frame, kThanksSound);
   ++c.step;
@@ -192,7 +192,7 @@ void take_gift(FieldUiState& state, FieldUiFrame& frame, std::int32_t outcome, s
   MenuController& c = state.ctrl;
   c.present_words.outcome = outcome;
   c.item_words.selected_item = std::uint32_t(kind) << 16 | std::uint16_t(id);
-  battle::items::remove(save_of(frame), 0, std::int16_t(kind), std::int16_t(id), std::int16_t(std::min(count, 0x7FFF)));
+  battle::items::remove(present_save(frame), 0, std::int16_t(kind), std::int16_t(id), std::int16_t(std::min(count, 0x7FFF)));
   journal_gave(present_partner(state, frame), kind, id);
 }
 
@@ -216,17 +216,17 @@ void receive_rest(const FieldUiFrame& frame, const GiveRecord& g) {
 }
 
 void restore_bag_list(FieldUiState& state) {
-  MenuList& list = own_list(state);
+  MenuList& list = present_own_list(state);
   shop_flow::restore_list(state, list);
   list.display = 4;
 }
 
-void enter(FieldUiState& state, FieldUiFrame& frame) {
+void present_enter(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   if (c.hold == 0) push_getitem_events(state, frame);
   c.levels.menu_shown = 1;
   c.cover_state = 1;
-  MenuList& list = own_list(state);
+  MenuList& list = present_own_list(state);
   list.cursor_column = std::clamp<std::int16_t>(list.cursor_column, 0, 4);
   refresh_item_list(state, frame, 0);
   c.step = 1;
@@ -238,7 +238,7 @@ void bag_step(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   if (cursor_step_list(state, 5, 0, 0, frame) & 2) c.levels.text = item_flow::kPageFade;
   const InventoryEntries entries = refresh_item_list(state, frame, 0);
-  const MenuList& list = own_list(state);
+  const MenuList& list = present_own_list(state);
   const InventoryEntry e = list.cursor_row > 39 ? InventoryEntry{} : entries[std::size_t(std::max<int>(list.cursor_row, 0))];
   const std::uint32_t word = list.cursor_row > 39 ? 0xFFFFFFu : packed_item_word(e) & 0xFFFFFFu;
   if ((field_menu::pressed_now(frame) & item_flow::kDetailButton) != 0 && holds_item(e) && e.kind < 10) {
@@ -266,7 +266,7 @@ void bag_step(FieldUiState& state, FieldUiFrame& frame) {
 void count_phase(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const InventoryEntries entries = refresh_item_list(state, frame, 0);
-  const MenuList& list = own_list(state);
+  const MenuList& list = present_own_list(state);
   const std::int16_t held =
       list.cursor_row > 39 ? 0 : entries[std::size_t(std::max<int>(list.cursor_row, 0))].count;
   count_step(state, frame, std::max<std::int16_t>(held, 1));
@@ -276,19 +276,19 @@ void count_phase(FieldUiState& state, FieldUiFrame& frame) {
     case town_menu::Answer::None: break;
   }
   if (c.step != kCountPhase) reset_sub_states(state);
-  shop_flow::tell_help(state, frame, help_entry(state.personal, 0));
+  shop_flow::tell_help(state, frame, present_help_entry(state.personal, 0));
 }
 
 void question_phase(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   if (c.window_state != 0) return;
-  MenuList& list = own_list(state);
+  MenuList& list = present_own_list(state);
   const std::uint32_t word = entry_word(bag_page(state, frame), list.cursor_row);
-  Bytes text = help_entry(state.personal, 1)[0];
-  append(text, number_text(c.sub_counter));
-  append(text, state.personal.menu_texts.talk.count_mark);
-  append(text, item_name(state.personal, word));
-  append(text, state.personal.menu_texts.talk.last_joiner);
+  Bytes text = present_help_entry(state.personal, 1)[0];
+  present_append(text, number_text(c.sub_counter));
+  present_append(text, state.personal.menu_texts.talk.count_mark);
+  present_append(text, present_item_name(state.personal, word));
+  present_append(text, state.personal.menu_texts.talk.last_joiner);
   shop_flow::say_text(state, frame, text);
   shop_flow::open_question(state, list);
   c.step = 4;
@@ -307,7 +307,7 @@ std::optional<MenuStep> answer_phase(FieldUiState& state, FieldUiFrame& frame) {
     return present_pause(state, frame);
   }
   const Partner p = present_partner(state, frame);
-  add_gift_total(save_of(frame), p.character, std::int64_t{count} * gift_price(state.personal, kind, id));
+  add_gift_total(present_save(frame), p.character, std::int64_t{count} * gift_price(state.personal, kind, id));
   const GiveRecord g = give_item(state, frame, p.id, p.character, kind, id, count, true);
   c.step = 4;
   if (g.pending) return continuation(kFirstResume, {g, kind, id, count});
@@ -319,7 +319,7 @@ std::optional<MenuStep> answer_phase(FieldUiState& state, FieldUiFrame& frame) {
 void open_thanks_talk(FieldUiState& state, FieldUiFrame& frame, std::int32_t character, std::span<const std::uint8_t> name,
                       std::int32_t r) {
   const GiftTables& g = state.personal.gifts;
-  const bool first = character < 0 || story_byte(save_of(frame), character) == 0;
+  const bool first = character < 0 || story_byte(present_save(frame), character) == 0;
   const std::uint32_t table = first ? g.thanks_first : g.thanks_later;
   const std::uint32_t base = talk_word(state.talk_pages, table + 4 * std::uint32_t(character));
   open_talk(state, frame, base + 12 * std::uint32_t(r), name, kThanksVoice, r + 5 * character);
@@ -333,9 +333,9 @@ void reaction_phase(FieldUiState& state, FieldUiFrame& frame) {
   const Partner p = present_partner(state, frame);
   const std::int32_t kind = kind_of(item), id = id_of(item);
   const GiftWorth w = state.personal.volume == 0 ? trade_worth(state.personal, p.character, kind, id)
-                                                 : gift_worth(state.personal, save_of(frame), p.character, kind, id);
+                                                 : gift_worth(state.personal, present_save(frame), p.character, kind, id);
   const std::int32_t r = gift_reaction_code(w);
-  raise_friendship(state.personal, save_of(frame), p.character, r);
+  raise_friendship(state.personal, present_save(frame), p.character, r);
   open_thanks_talk(state, frame, p.character, p.card ? std::span<const std::uint8_t>(p.card->name) : std::span<const std::uint8_t>{}, r);
   c.step = 7;
 }
@@ -360,7 +360,7 @@ std::optional<MenuStep> give_phase(FieldUiState& state, FieldUiFrame& frame) {
   const std::uint32_t item = present_selected_item(state, frame);
   const std::int32_t kind = kind_of(item), id = id_of(item), count = c.present_words.gift_count;
   const Partner p = present_partner(state, frame);
-  add_gift_total(save_of(frame), p.character, std::int64_t{count} * gift_price(state.personal, kind, id));
+  add_gift_total(present_save(frame), p.character, std::int64_t{count} * gift_price(state.personal, kind, id));
   const GiveRecord g = give_item(state, frame, p.id, p.character, kind, id, count, true);
   if (g.pending) return continuation(kLaterResume, {g, kind, id, count});
   present_give_logged(state, frame, g.outcome, kind, id, count);
@@ -387,7 +387,7 @@ std::optional<MenuStep> leave_phase(FieldUiState& state, FieldUiFrame& frame) {
     return continuation(kLeft);
   }
   c.cover_state = 3;
-  back_to_parent(state);
+  present_back_to_parent(state);
   return std::nullopt;
 }
 
@@ -493,7 +493,7 @@ GiftReaction gift_reaction(FieldUiState& state, FieldUiFrame& frame, std::int32_
                            std::int32_t code, std::int32_t, std::int32_t) {
   using namespace present_steps;
   if (frame.context && frame.context->save) {
-    raise_friendship(state.personal, save_of(frame), character, code);
+    raise_friendship(state.personal, present_save(frame), character, code);
     const Bytes name = frame.subject ? frame.subject->name : Bytes{};
     open_thanks_talk(state, frame, character, name, code);
   }
@@ -505,7 +505,7 @@ std::optional<MenuStep> present_update(FieldUiState& state, FieldUiFrame& frame)
   MenuController& c = state.ctrl;
   if (!frame.context || !frame.context->save) return std::nullopt;
   switch (c.step) {
-    case 0: enter(state, frame); break;
+    case 0: present_enter(state, frame); break;
     case 1: bag_step(state, frame); break;
     case 2: count_phase(state, frame); break;
     case 3: question_phase(state, frame); break;
@@ -553,7 +553,7 @@ std::optional<MenuStep> present_resume(FieldUiState& state, FieldUiFrame& frame,
       c.hold = 0;
       frame.push({event_kind::kHold, 0});
       c.cover_state = 3;
-      back_to_parent(state);
+      present_back_to_parent(state);
       return std::nullopt;
     case kLaterResume:
       receive_rest(frame, p.give);

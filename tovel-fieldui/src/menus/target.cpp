@@ -98,7 +98,7 @@ Chosen chosen_of(const FieldUiState& state, const FieldUiFrame& frame) {
   return ch;
 }
 
-void add(TargetCandidates& out, const CharaView& v) {
+void add_candidate(TargetCandidates& out, const CharaView& v) {
   if (out.count < out.records.size()) out.records[out.count++] = v;
 }
 
@@ -107,12 +107,12 @@ TargetCandidates candidates_of(const Chosen& ch, const FieldUiFrame& frame) {
   const HostInput& w = frame.world;
   if (ch.kind == 13 && ch.id == 0) {
     for (const CharaView& v : w.characters)
-      if (F::le(v.distance, kNearReach) && (v.kind_mask & kNearBits) != 0 && v.shown == 1) add(out, v);
+      if (F::le(v.distance, kNearReach) && (v.kind_mask & kNearBits) != 0 && v.shown == 1) add_candidate(out, v);
     return out;
   }
   if (ch.kind == 10 && ch.id >= 18) {
     for (const auto& slot : w.party)
-      if (slot && state_of(*slot) == 0) add(out, *slot);
+      if (slot && state_of(*slot) == 0) add_candidate(out, *slot);
     return out;
   }
   const SkillTerms& s = ch.skill;
@@ -121,14 +121,14 @@ TargetCandidates candidates_of(const Chosen& ch, const FieldUiFrame& frame) {
     for (const auto& slot : w.party) {
       if (!slot) continue;
       const std::int16_t st = state_of(*slot);
-      if (s.id == kReviveSkill ? st != 0 && st != 5 : st == 0) add(out, *slot);
+      if (s.id == kReviveSkill ? st != 0 && st != 5 : st == 0) add_candidate(out, *slot);
     }
   for (const CharaView& v : w.characters) {
     if (!F::le(v.distance, F::add(s.reach, v.radius))) continue;
     if ((std::uint32_t(v.kind_mask) & s.mask) == 0 || (v.kind_mask & kPartyBits) != 0) continue;
     if (state_of(v) != 0 || v.shown != 1) continue;
     if (drain_skill(s.id) && !drainable(v)) continue;
-    add(out, v);
+    add_candidate(out, v);
   }
   return out;
 }
@@ -156,7 +156,7 @@ void gather_area(FieldUiState& state, const FieldUiFrame& frame, const SkillTerm
   }
 }
 
-void back_to_parent(FieldUiState& state, MenuId parent) {
+void target_back_to_parent(FieldUiState& state, MenuId parent) {
   MenuController& c = state.ctrl;
   c.requested = parent;
   c.window_state = 3;
@@ -170,7 +170,7 @@ MenuStep resume_step(std::uint8_t type, std::uint8_t value) {
   return s;
 }
 
-void show_help(FieldUiState& state, const FieldUiFrame& frame, const Chosen& ch) {
+void target_show_help(FieldUiState& state, const FieldUiFrame& frame, const Chosen& ch) {
   const PersonalData& p = state.personal;
   Bytes name;
   if (ch.kind >= 0) {
@@ -183,7 +183,7 @@ void show_help(FieldUiState& state, const FieldUiFrame& frame, const Chosen& ch)
                            {desktop::TextBytes(name), desktop::TextBytes{}, std::nullopt}, frame_names(frame));
 }
 
-std::optional<MenuStep> use(FieldUiState& state, FieldUiFrame& frame, const Chosen& ch) {
+std::optional<MenuStep> target_use(FieldUiState& state, FieldUiFrame& frame, const Chosen& ch) {
   MenuController& c = state.ctrl;
   const std::int32_t target = frame.subject ? frame.subject->reference : 0;
   if (ch.parent == kItemMenu) {
@@ -218,7 +218,7 @@ std::optional<MenuStep> use(FieldUiState& state, FieldUiFrame& frame, const Chos
   return std::nullopt;
 }
 
-std::optional<MenuStep> list_step(FieldUiState& state, FieldUiFrame& frame) {
+std::optional<MenuStep> target_list_step(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
   // 3, 4, 5.
@@ -261,7 +261,7 @@ std::optional<MenuStep> list_step(FieldUiState& state, FieldUiFrame& frame) {
     const bool area_skill = (ch.skill.area & (kAroundPlayer | kAroundTarget)) != 0 || q == 3 || q == 5;
     if (frame.subject && area_skill && ch.skill.row) gather_area(state, frame, ch.skill, *frame.subject);
     // 10.
-    if (ch.skill.row || ch.kind >= 0) show_help(state, frame, ch);
+    if (ch.skill.row || ch.kind >= 0) target_show_help(state, frame, ch);
     // 11.
     const std::uint32_t pressed = field_menu::pressed_now(frame);
     if (pressed & frame_cancel_mask(frame)) {
@@ -269,7 +269,7 @@ std::optional<MenuStep> list_step(FieldUiState& state, FieldUiFrame& frame) {
       frame.push({event_kind::kMenuOpen, 1});
       set_partner_record(frame, std::nullopt);
       c.allow_state = 3;
-      back_to_parent(state, static_cast<MenuId>(list.parent));
+      target_back_to_parent(state, static_cast<MenuId>(list.parent));
       return std::nullopt;
     }
     if ((pressed & frame_confirm_mask(frame)) == 0) return std::nullopt;
@@ -277,7 +277,7 @@ std::optional<MenuStep> list_step(FieldUiState& state, FieldUiFrame& frame) {
     c.allow_state = 3;
   }
   // 12.
-  return use(state, frame, ch);
+  return target_use(state, frame, ch);
 }
 
 }  // namespace target_steps
@@ -298,12 +298,12 @@ std::optional<MenuStep> target_update(FieldUiState& state, FieldUiFrame& frame) 
       menu_list(c.lists, c.current).cursor_row = 0;
       c.target_words.area.fill(0);
       c.step = 1;
-      return list_step(state, frame);
-    case 1: return list_step(state, frame);
+      return target_list_step(state, frame);
+    case 1: return target_list_step(state, frame);
     case 2:
       if (step_own_box(state, frame) == 0) return std::nullopt;
       item_flow::close_message(state);
-      back_to_parent(state, static_cast<MenuId>(menu_list(c.lists, c.current).parent));
+      target_back_to_parent(state, static_cast<MenuId>(menu_list(c.lists, c.current).parent));
       return std::nullopt;
     default: return std::nullopt;
   }

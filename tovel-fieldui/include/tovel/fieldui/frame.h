@@ -124,6 +124,14 @@ struct HostInput {
   std::array<GateCondition, 16> gate_conditions{};
   std::int32_t area_step = 0;
   std::optional<CreatureRecord> creature;
+  // The party's three rideable creatures the flute may call: present, and the creature's
+  // number (negative: none).
+  struct CreatureSlot {
+    std::uint8_t present = 0;
+    std::int32_t number = -1;
+    bool operator==(const CreatureSlot&) const = default;
+  };
+  std::array<CreatureSlot, 3> creature_slots{};
   std::array<std::int32_t, 3> party_rows{-1, -1, -1};
   std::int32_t battle_action = 0;
   std::int32_t event_word = 0;
