@@ -12,7 +12,10 @@
 // every frame draws the field HUD, and each frame reads the save's lists. Every read goes
 // through the image's checked accessors, and every frame returns. Bytes 44 to 46 name the
 // talk menus' partner and words; money a shop changes never ends above the cap. Last, the
-// wearing rules run over the image's members: a preview, a page, the refusal and a swap.
+// wearing rules run over the image's members: a preview, a page, the refusal and a swap;
+// and the giving over the members bytes 47 and 48 name (any number, past the records
+// too) with the kind, id and count of bytes 49 to 52, which must leave no stack above 99,
+// no friendship outside 0 and its cap and no gift total above the cap.
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -31,6 +34,9 @@
 #include "tovel/fieldui/book/mod.h"
 #include "tovel/fieldui/menus/area_words.h"
 #include "tovel/fieldui/menus/equip.h"
+#include "tovel/fieldui/menus/keyitem.h"
+#include "tovel/fieldui/menus/present.h"
+#include "tovel/fieldui/menus/target.h"
 #include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/shop.h"
 #include "tovel/fieldui/menus/trade.h"
@@ -184,6 +190,49 @@ battle::item::ItemStep command_of(std::uint8_t tag, std::uint8_t arg) {
 }
 
 std::uint8_t byte_at(const std::uint8_t* data, std::size_t size, std::size_t i) { return i < size ? data[i] : 0; }
+
+// The bytes giving may change and what they must hold afterwards.
+void give_to_members(fieldui::FieldUiState& state, desktop::SaveContext& context, const fieldui::HostInput& input,
+                     std::span<const std::uint8_t> bytes) {
+  using namespace tovel::fieldui;
+  auto byte = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : std::uint8_t{0}; };
+  const SaveData before = *context.save;
+  std::vector<FieldUiEvent> events;
+  FieldUiFrame frame = FieldUiFrame::build(input);
+  PadFrame pad;
+  state.fill_context(frame, pad, context, 0);
+  frame.events = &events;
+  const std::int32_t kind = byte(49) % 17, id = std::int16_t(byte(50) | byte(51) << 8), count = byte(52);
+  for (const std::int32_t m : {std::int32_t(byte(47)), std::int32_t(std::int8_t(byte(48)))}) {
+    const GiveRecord r = give_item(state, frame, 0x1000000, m, kind, id, count, (byte(52) & 1) != 0);
+    if (r.pending) {
+      receive_item(frame, r.member, r.kind, r.id, r.count - 1);
+      receive_item(frame, r.member, r.old_kind, r.old_id, 1);
+    }
+    add_gift_total(*context.save, m, std::int64_t{count} * gift_price(state.personal, kind, id));
+    const GiftWorth w = state.personal.volume == 0 ? trade_worth(state.personal, m, kind, id)
+                                                   : gift_worth(state.personal, *context.save, m, kind, id);
+    raise_friendship(state.personal, *context.save, m, gift_reaction_code(w));
+  }
+  MarkedTargets marks;
+  marked_targets(frame, marks);
+  for (std::int32_t page = -1; page < 5; ++page) (void)build_key_list(*context.save, page);
+  const SaveData& after = *context.save;
+  for (std::int32_t m = 0; m <= 30; ++m)
+    for (std::size_t j = 0; j < kInventorySlots; ++j) {
+      const std::size_t at = inventory_offset(m) + 4 * j + 3;
+      if (after.u8_at(at) != before.u8_at(at) && after.u8_at(at) > 99) __builtin_trap();
+    }
+  const auto& caps = state.personal.gifts.friendship_caps;
+  const std::size_t entry = std::size_t(state.personal.volume + 1);
+  const std::int32_t cap = entry < caps.size() ? std::max(caps[entry], 0) : 0;
+  for (std::int32_t m = 0; m <= kLastRecordMember; ++m) {
+    const std::size_t f = (m < 18 ? 29832 : 31340) + 220 * std::size_t(m) + 218;
+    if (after.u16_at(f) != before.u16_at(f) && (after.i16_at(f) < 0 || after.i16_at(f) > cap)) __builtin_trap();
+    const std::size_t g = m < 18 ? 29688 + 4 * std::size_t(m) : 35216 + 4 * std::size_t(m);
+    if (after.u32_at(g) != before.u32_at(g) && after.u32_at(g) > 9999999u) __builtin_trap();
+  }
+}
 
 }  // namespace
 
@@ -352,6 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto food = fieldui::food_counter(byte(23))) fieldui::raise_object_counter(*context.save, *food);
   const std::array<std::int32_t, 5> places{1, 2, 3, 4, 5};
   (void)fieldui::time_idol_rank(*context.save, std::int32_t(value & 0xFFFFFF), std::vector<std::uint8_t>{':'}, places);
+  give_to_members(*state, context, input, {data, size});
   for (std::uint32_t book = 0; book < fieldui::book::kBooks; ++book) run_book(book, image_save, pads);
   return 0;
 }

@@ -48,6 +48,17 @@ TEST(Giving, AStackPastNinetyNineSellsWhatItCannotHoldOutsideBattle) {
   }
 }
 
+TEST(Giving, ADamagedStackPast127SellsTheGiftInsteadOfGrowing) {
+  GiftRig g;
+  g.price(11, 4, 100);
+  g.bag(2, 0, 4, 11, 200);
+  const SaveData before = g.save();
+  give_item(*g.rig.state, g.frame(), kGiftReceiver, 2, 11, 4, 5, false);
+  EXPECT_EQ(g.save().u8_at(inventory_offset(2) + 3), 200);
+  EXPECT_EQ(g.money(2), 250u);
+  EXPECT_EQ(save_diff_faults(before, g.save(), {GiftRig::money_region(2)}), std::vector<std::string>{});
+}
+
 TEST(Giving, AFullBagSellsItsCheapestEntryOrTheNewItems) {
   struct Case {
     const char* name;

@@ -128,6 +128,12 @@ void receive_item(const FieldUiFrame& frame, std::int32_t m, std::int32_t kind, 
   const std::int64_t p = gift_price(personal, kind, id);
   // 1. A stack past 99 sells what it cannot hold.
   const std::int32_t held = battle::items::count(save, m, k, i);
+  // A count byte past 127 (a damaged card) reads negative; adding to it would leave a
+  // stack above 99, so the gift is sold as if the stack were full.
+  if (held < 0) {
+    w::credit(frame, save, m, p * count);
+    return;
+  }
   if (held > 0 && held + count >= 100) {
     w::credit(frame, save, m, p * (held + count - 99));
   } else if (battle::items::free_slot(save, m) < 0 && held <= 0) {

@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace tovel {
-struct FieldUi;
-}
-
 namespace tovel::fieldui {
+
+struct FieldUi;  // the volume's field UI group
 
 using Bytes = std::vector<std::uint8_t>;
 
