@@ -1,10 +1,13 @@
 #include "tovel/desktop/layers.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <iterator>
+#include <utility>
 
 #include "gs_units.h"
+#include "tovel/data/fatal.h"
 #include "tovel/desktop/ps2f32.h"
 
 namespace tovel::desktop {
@@ -22,6 +25,48 @@ std::int32_t depth_key(float depth) {
 void append_batches(std::vector<gs::GsItem>& out, std::vector<Batch>& batches) {
   for (auto it = batches.rbegin(); it != batches.rend(); ++it)
     std::move(it->begin(), it->end(), std::back_inserter(out));
+}
+
+// Sorts the order words by their high half, keeping equal halves in their order: three
+// counting passes of 11 bits, each skipped when every word falls in one bucket. Short
+// lists take a plain sort of the whole words instead.
+void sort_by_key(std::vector<std::uint64_t>& words, std::vector<std::uint64_t>& scratch) {
+  if (words.size() < 64) {
+    std::sort(words.begin(), words.end());
+    return;
+  }
+  scratch.resize(words.size());
+  for (int shift = 32; shift < 64; shift += 11) {
+    std::array<std::uint32_t, 2048> start{};
+    for (const std::uint64_t w : words) ++start[(w >> shift) & 0x7FF];
+    if (std::find(start.begin(), start.end(), static_cast<std::uint32_t>(words.size())) != start.end()) continue;
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : start) at += std::exchange(c, at);
+    for (const std::uint64_t w : words) scratch[start[(w >> shift) & 0x7FF]++] = w;
+    words.swap(scratch);
+  }
+}
+
+// A layer's depth items in ascending depth, equal depths last-pushed first. Each item's
+// key and its place counted from the last pushed are packed into one word, laid out in
+// that order, so sorting the words by key alone, or whole, gives the drawing order, and
+// the items then move once each. (Sorting the items
+// themselves moved every one a dozen times, most of a big frame's cost.)
+void append_depth_items(std::vector<gs::GsItem>& out, std::vector<std::pair<float, gs::GsItem>>& depth,
+                        std::vector<std::uint64_t>& order, std::vector<std::uint64_t>& scratch) {
+  const std::size_t n = depth.size();
+  if (n > 0xFFFFFFFFu) fatal("a layer holds more depth items than its order words count");
+  order.resize(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::size_t i = n - 1 - r;
+    const std::uint32_t key = static_cast<std::uint32_t>(depth_key(depth[i].first)) ^ 0x80000000u;
+    order[r] = (std::uint64_t{key} << 32) | static_cast<std::uint32_t>(r);
+  }
+  // Stages often push in depth order already; that needs no sort. The comparison is of
+  // the keys alone: equal keys already stand last-pushed first.
+  const auto by_key = [](std::uint64_t a, std::uint64_t b) { return (a >> 32) < (b >> 32); };
+  if (!std::is_sorted(order.begin(), order.end(), by_key)) sort_by_key(order, scratch);
+  for (const std::uint64_t word : order) out.push_back(std::move(depth[n - 1 - (word & 0xFFFFFFFFu)].second));
 }
 
 }  // namespace
@@ -140,15 +185,10 @@ std::vector<gs::GsItem> Layers::take_frame() {
   }
   std::vector<gs::GsItem> out;
   out.reserve(total);
+  std::vector<std::uint64_t> order, scratch;
   for (auto& [number, layer] : layers) {
     append_batches(out, layer.batches);
-    // Reversed first, so that equal depths come out last-pushed first after the
-    // stable sort.
-    auto& depth = layer.depth_items;
-    std::reverse(depth.begin(), depth.end());
-    std::stable_sort(depth.begin(), depth.end(),
-                     [](const auto& a, const auto& b) { return depth_key(a.first) < depth_key(b.first); });
-    for (auto& d : depth) out.push_back(std::move(d.second));
+    append_depth_items(out, layer.depth_items, order, scratch);
     append_batches(out, layer.over);
   }
   layers.clear();

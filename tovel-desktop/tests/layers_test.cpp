@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 
 namespace tovel::desktop {
 namespace {
@@ -49,6 +52,14 @@ TEST(Layers, FlatteningOrdersLayersListsAndDepths) {
          l.push_depth(0, tagged('C'), 0.5f);
        },
        {'C', 'B', 'A'}},
+      {"equal depths among unsorted ones come out last-pushed first",
+       [](Layers& l) {
+         l.push_depth(0, tagged('A'), 1.0f);
+         l.push_depth(0, tagged('B'), 0.5f);
+         l.push_depth(0, tagged('C'), 1.0f);
+         l.push_depth(0, tagged('D'), 0.5f);
+       },
+       {'D', 'B', 'C', 'A'}},
       {"-0.0 and +0.0 are one key",
        [](Layers& l) {
          l.push_depth(0, tagged('A'), -0.0f);
@@ -95,6 +106,83 @@ TEST(Layers, FlatteningOrdersLayersListsAndDepths) {
     c.fill(layers);
     EXPECT_EQ(tags_of(layers.take_frame()), c.want);
     EXPECT_TRUE(layers.layers.empty());
+  }
+}
+
+// A big mixed frame flattens exactly as the plain rule says: per layer ascending, the
+// batches last-pushed first, the depth items in a stable sort of their reversed push
+// order by the IEEE key (both zeros equal), then the over list last-pushed first. The
+// depths come from a small pool, so most keys repeat and the tie order is tested.
+TEST(Layers, ABigMixedFrameFlattensByThePlainRule) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e30f, -1e-30f, inf, -inf, nan, -nan, 3.25f, 2500.0f};
+  struct Pushed {
+    std::vector<std::vector<std::uint32_t>> batches, over;
+    std::vector<std::pair<float, std::uint32_t>> depth;
+  };
+  std::map<std::int16_t, Pushed> model;
+  Layers layers;
+  std::uint32_t seed = 12345, tag = 0;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  // Layer 7 is rare: a short list sorts another way than a long one.
+  const std::int16_t layer_numbers[] = {-3, 0, 2, 10, 11, 240, 242};
+  for (int i = 0; i < 6000; ++i) {
+    const std::int16_t layer = next() % 200 == 0 ? std::int16_t{7} : layer_numbers[next() % std::size(layer_numbers)];
+    switch (next() % 8) {
+      case 0: {
+        std::vector<std::uint32_t> tags(next() % 3 + 1);
+        for (auto& t : tags) t = tag++;
+        Batch b;
+        for (auto t : tags) b.push_back(tagged(t));
+        layers.push(layer, std::move(b));
+        model[layer].batches.push_back(tags);
+        break;
+      }
+      case 1: {
+        const std::uint32_t t = tag++;
+        layers.push_over(layer, batch_of({t}));
+        model[layer].over.push_back({t});
+        break;
+      }
+      default: {
+        const float d = pool[next() % std::size(pool)];
+        layers.push_depth(layer, tagged(tag), d);
+        model[layer].depth.emplace_back(d, tag++);
+      }
+    }
+  }
+  auto key = [](float d) {
+    std::uint32_t b = std::bit_cast<std::uint32_t>(d);
+    if ((b & 0x7FFFFFFFu) == 0) b = 0;
+    return static_cast<std::int32_t>(b ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(b) >> 31) >> 1));
+  };
+  std::vector<std::uint32_t> want;
+  for (auto& [number, p] : model) {
+    for (auto it = p.batches.rbegin(); it != p.batches.rend(); ++it) want.insert(want.end(), it->begin(), it->end());
+    std::reverse(p.depth.begin(), p.depth.end());
+    std::stable_sort(p.depth.begin(), p.depth.end(), [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
+    for (const auto& d : p.depth) want.push_back(d.second);
+    for (auto it = p.over.rbegin(); it != p.over.rend(); ++it) want.insert(want.end(), it->begin(), it->end());
+  }
+  ASSERT_EQ(want.size(), tag);
+  ASSERT_LT(model[7].depth.size(), 64u);
+  ASSERT_GT(model[7].depth.size(), 4u);
+  EXPECT_EQ(tags_of(std::move(layers).into_frame().items), want);
+}
+
+// Depth items pushed already in depth order, and in the reverse, come out sorted.
+TEST(Layers, DepthItemsInOrderAndReversedComeOutSorted) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "pushed deepest first" : "pushed nearest first");
+    Layers layers;
+    std::vector<std::uint32_t> want;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      const std::uint32_t depth = reversed ? 299 - i : i;
+      layers.push_depth(4, tagged(depth), static_cast<float>(depth));
+      want.push_back(i);
+    }
+    EXPECT_EQ(tags_of(layers.take_frame()), want);
   }
 }
 

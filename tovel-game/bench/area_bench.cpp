@@ -93,5 +93,40 @@ void BM_AreaSceneWorkAgainstAPlainCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_AreaSceneWorkAgainstAPlainCopy)->Unit(benchmark::kMicrosecond);
 
+// The frame assembly alone when the drawing stages push their depths in no order (the
+// world's objects sort by distance, not by the order they are drawn in): the same 5,000
+// items, their depths shuffled, against a plain copy of the frame in the same run.
+void BM_AreaFrameOfShuffledDepthsAgainstACopy(benchmark::State& state) {
+  const gs::GsFrame source = bench_fixtures::big_frame();
+  std::vector<float> depths(source.items.size());
+  std::uint32_t seed = 1;
+  for (std::size_t i = 0; i < depths.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    depths[i] = static_cast<float>(seed >> 20);  // 4,096 values: some depths repeat
+  }
+  double frame_total = 0, copy_total = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    desktop::Layers layers;
+    gs::GsFrame copy = copy_frame(source);
+    for (std::size_t i = 0; i < copy.items.size(); ++i) layers.push_depth(10, std::move(copy.items[i]), depths[i]);
+    auto t0 = Clock::now();
+    gs::GsFrame frame = std::move(layers).into_frame();
+    auto t1 = Clock::now();
+    gs::GsFrame peer = copy_frame(source);
+    auto t2 = Clock::now();
+    benchmark::DoNotOptimize(frame.items.data());
+    benchmark::DoNotOptimize(peer.items.data());
+    frame_total += us(t0, t1), copy_total += us(t1, t2);
+    ++n;
+  }
+  const double frame_us = frame_total / n, copy_us = copy_total / n;
+  state.counters["frame_us"] = frame_us;
+  state.counters["copy_us"] = copy_us;
+  std::printf("a 5,000-item frame of shuffled depths %.1f us, a plain copy of it %.1f us, ratio %.2f\n", frame_us,
+              copy_us, copy_us > 0 ? frame_us / copy_us : 0.0);
+}
+BENCHMARK(BM_AreaFrameOfShuffledDepthsAgainstACopy)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace tovel
