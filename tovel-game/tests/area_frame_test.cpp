@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <bit>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../../tovel-desktop/tests/support/picture.h"
+#include "app_kit.h"
 #include "area_fixture.h"
 #include "recording_scene.h"
 #include "synthetic_area.h"
@@ -29,7 +35,7 @@ class AreaFrameTest : public testing::AreaTest {
 };
 
 const Names kPlayingFrame{
-    "count", "take output", "world flags", "ride", "input hook", "map button", "game-over start", "menu orders",
+    "count", "take output", "world flags", "ride", "input hook", "map button", "menu orders",
     "field UI", "field UI: streams", "field UI: mount", "field UI: map wait", "field UI: party cards",
     "field UI: other cards", "field UI: run", "field UI: drain", "field UI: close after menu", "stream picture",
     "world step", "effect music", "gate stream", "member commands", "notices", "effect sounds", "merchant sound",
@@ -51,7 +57,7 @@ TEST_F(AreaFrameTest, AFrameRunsItsStagesInTheirOrder) {
          return n;
        }()},
       {"phase 5 keeps the ride, the map button, the field UI, the map and the fades still", 5, true,
-       {"count", "take output", "world flags", "input hook", "game-over start", "menu orders", "stream picture",
+       {"count", "take output", "world flags", "input hook", "menu orders", "stream picture",
         "world step", "effect music", "gate stream", "member commands", "notices", "effect sounds", "merchant sound",
         "notice screens", "flash fade", "markers", "overlay", "place code", "output"}},
       {"phase 2 shows the entry screen", 2, true,
@@ -66,6 +72,7 @@ TEST_F(AreaFrameTest, AFrameRunsItsStagesInTheirOrder) {
     SCOPED_TRACE(c.name);
     auto scene = testing::assembled_town();
     scene->world->step_phase = 2, scene->world->step_count = 5;
+    scene->world->link.map_byte = 1;
     if (c.with_events) scene->events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
     scene->phase = c.phase;
     auto names = names_of(*scene);
@@ -73,6 +80,48 @@ TEST_F(AreaFrameTest, AFrameRunsItsStagesInTheirOrder) {
     (void)scene->step(PadFrame{});
     EXPECT_EQ(*names, c.want);
   }
+}
+
+// What the world raised reaches the scene and the field UI once, and the field UI's
+// flags and open menu reach the world every frame.
+TEST_F(AreaFrameTest, TheWorldAndTheSceneTradeTheirFlagsEachFrame) {
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  fieldui::FieldUiState& ui = *scene->field_ui;
+  w.step_phase = 2, w.step_count = 5;
+  auto names = names_of(*scene);
+  const auto ran = [&](const char* stage) { return std::count(names->begin(), names->end(), stage); };
+
+  // A quiet frame: no map button without the map byte, no game-over start.
+  w.link.open_menu = 9;
+  (void)scene->step(PadFrame{});
+  EXPECT_EQ(ran("map button"), 0);
+  EXPECT_EQ(ran("game-over start"), 0);
+  EXPECT_EQ(w.link.open_menu, ui.open_menu_id());
+  EXPECT_EQ(w.link.field_ui_flags, ui.world_flags());
+  EXPECT_FALSE(scene->game_over);
+  EXPECT_EQ(scene->pause_block(), std::nullopt);
+
+  // The party fell and the player locked on: both are taken once.
+  names->clear();
+  w.link.game_over = 1, w.link.status = 1, w.link.map_byte = 1;
+  (void)scene->step(PadFrame{});
+  EXPECT_EQ(ran("game-over start"), 1);
+  EXPECT_EQ(ran("map button"), 1);
+  EXPECT_EQ(w.link.game_over, 0);
+  EXPECT_EQ(w.link.status, 0);
+  ASSERT_TRUE(scene->game_over);
+  EXPECT_EQ(scene->game_over->state, 0u);
+  EXPECT_EQ(ui.ctrl.menu_ban, 1);
+  EXPECT_EQ(ui.ctrl.lock_on, 1);
+  EXPECT_EQ(scene->pause_block(), std::optional<bool>(true));
+  EXPECT_EQ(scene->pause_block(), std::nullopt);
+
+  // The next frame the world sees the ban and the lock-on in the field UI's flags.
+  names->clear();
+  (void)scene->step(PadFrame{});
+  EXPECT_EQ(ran("game-over start"), 0);
+  EXPECT_EQ(w.link.field_ui_flags & 0x01000100u, 0x01000100u);
 }
 
 TEST_F(AreaFrameTest, AGameOverScreenThatTookOverIsTheWholeFrame) {
@@ -141,36 +190,131 @@ TEST_F(AreaFrameTest, TheGeneratorsAreLentToTheFieldUiAndTakenBack) {
   EXPECT_EQ(w.save_record.save.u8_at(300), 0x21);
 }
 
-// The session entered into a town, 120 frames of it, a line per frame: the scene kind,
-// the loading card, the frame's item count and the world's hash.
-std::vector<std::string> run_town(std::unique_ptr<Session> session) {
+// FNV-1a of what a frame draws: its pictures' sizes and every item's kind, vertices and
+// the model files it names.
+std::uint64_t frame_hash(const gs::GsFrame& frame) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ull;
+  };
+  mix(frame.clear_colour);
+  for (const gs::GsFileTexture& t : frame.file_textures) mix(t.width), mix(t.height), mix(t.data.size());
+  for (const gs::GsItem& item : frame.items) {
+    mix(item.index());
+    if (const auto* b = std::get_if<gs::GsBatch>(&item)) {
+      mix(b->prim);
+      for (const gs::GsVertex& v : b->vertices) {
+        mix(std::bit_cast<std::uint32_t>(v.x)), mix(std::bit_cast<std::uint32_t>(v.y)), mix(v.z);
+        mix(std::bit_cast<std::uint32_t>(v.u)), mix(std::bit_cast<std::uint32_t>(v.v));
+        mix(std::bit_cast<std::uint32_t>(v.rgba));
+      }
+    } else if (const auto* m = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item)) {
+      for (char c : (*m)->file) mix(static_cast<std::uint8_t>(c));
+      mix((*m)->nodes.size());
+    }
+  }
+  return h;
+}
+
+// A way into the town: its name and the session it starts.
+struct TownWay {
+  const char* name;
+  std::function<std::unique_ptr<Session>(TestParts)> start;
+};
+
+// The scene as the frames see it: the hosts note it at every frame's count.
+TestParts noting(std::shared_ptr<AreaScene*> seen) {
+  TestParts parts;
+  parts.hosts = [seen](testing::StageLog& log) {
+    log.on_stage = [seen](AreaStage stage, AreaScene& scene) {
+      if (stage == AreaStage::Count) *seen = &scene;
+    };
+  };
+  return parts;
+}
+
+// A session standing in a recorded scene of the kind, over the area disc.
+std::unique_ptr<Session> standing_in(SceneKind kind, TestParts parts,
+                                     const std::function<void(testing::RecordingScene&)>& script) {
+  auto session = std::make_unique<Session>(testing::area_inputs(), std::make_unique<testing::FakeAreaMaker>(parts));
+  auto scene = std::make_unique<testing::RecordingScene>(kind, std::make_shared<testing::CallLog>(),
+                                                         testing::marked_save(5), nullptr);
+  script(*scene);
+  session->state().scene = std::move(scene);
+  return session;
+}
+
+const TownWay kTownWays[] = {
+    {"start_in_area",
+     [](TestParts parts) {
+       auto s = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                       world::TownState{}, std::make_unique<testing::FakeAreaMaker>(parts));
+       EXPECT_TRUE(s) << s.error();
+       return s ? std::move(*s) : nullptr;
+     }},
+    // The desktop's gate names town 1; its mode change goes in with the loading card.
+    {"gate_pick",
+     [](TestParts parts) {
+       return standing_in(SceneKind::Desktop, parts, [](testing::RecordingScene& desk) {
+         desk.gate_pick = true;
+         PlaceRecord gate;
+         gate.place = {0, 1, -2, -2, -2, -2};
+         desk.gate = gate;
+         desk.script[1] = {request::ChangeMode{5, 0}};
+       });
+     }},
+    // The top page logs in to the town of the save's town byte, with no loading card.
+    {"log_in",
+     [](TestParts parts) {
+       return standing_in(SceneKind::TopPage, parts, [](testing::RecordingScene& top) {
+         top.save->save->set_u8(world::TownState::kSaveTown, 2);
+         top.script[1] = {request::ChangeArea{0, 2}, request::ChangeMode{5, 0}};
+       });
+     }},
+};
+
+// 120 frames of the session, a line a frame: the scene kind, the loading card, the
+// frame's item count and hash, and the area world's hash once it runs. The pictures of
+// the frames in `keep` are kept for a person to look at (the loading card's text is in
+// the synthetic font, whose glyphs are blank).
+std::vector<std::string> run_town(const TownWay& way, const std::vector<int>& keep) {
+  auto seen = std::make_shared<AreaScene*>(nullptr);
+  std::unique_ptr<Session> session = way.start(noting(seen));
+  if (!session) return {};
   std::vector<std::string> lines;
   for (int i = 0; i < 120; ++i) {
-    const gs::GsFrame frame = session->step(PadFrame{});
+    gs::GsFrame frame = session->step(PadFrame{});
     const SessionState& s = session->state();
     std::string world = "none";
-    if (s.scene && s.scene->scene_save()) world = std::to_string(s.scene->scene_save()->play_time());
-    lines.push_back(fmt::format("{} kind {} loading {} items {} save {} {}", i, static_cast<int>(session->scene_kind()),
-                                s.loading.has_value(), frame.items.size(), world,
-                                session->status_text().substr(0, 24)));
+    if (s.scene && s.scene->kind() == SceneKind::Area && *seen) {
+      const desktop::Layers none;
+      world = fmt::format("{:016x}", world::testing::world_hash(*(*seen)->world, nullptr, none).whole());
+    }
+    lines.push_back(fmt::format("{} kind {} loading {} items {} frame {:016x} world {}", i,
+                                static_cast<int>(session->scene_kind()), s.loading.has_value(), frame.items.size(),
+                                frame_hash(frame), world));
+    if (std::find(keep.begin(), keep.end(), i) == keep.end()) continue;
+    if (auto picture = desktop::testing::draw_headless(std::move(frame), testing::area_archive()))
+      desktop::testing::keep_png(picture->width, picture->height, picture->rgba, TOVEL_TEST_TMP "/area_town",
+                                 fmt::format("{}_{:03}", way.name, i));
   }
   return lines;
 }
 
 TEST_F(AreaFrameTest, ATownEnteredThreeWaysPlaysTheSameOnTwoRuns) {
-  const auto start = [] {
-    auto s = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
-                                    world::TownState{}, std::make_unique<testing::FakeAreaMaker>());
-    EXPECT_TRUE(s) << s.error();
-    return s ? std::move(*s) : nullptr;
-  };
-  auto first = start();
-  ASSERT_TRUE(first);
-  EXPECT_TRUE(first->state().loading);
-  const std::vector<std::string> a = run_town(std::move(first));
-  const std::vector<std::string> b = run_town(start());
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(a.back().substr(0, 10), "119 kind 3");
+  for (const TownWay& way : kTownWays) {
+    SCOPED_TRACE(way.name);
+    const std::vector<std::string> a = run_town(way, {20, 119});
+    const std::vector<std::string> b = run_town(way, {});
+    ASSERT_EQ(a.size(), 120u);
+    EXPECT_EQ(a, b);
+    // The area is the scene from the first frame on, and stays; the card shows while
+    // the gate's and the start's entries load, not after a log in.
+    EXPECT_EQ(a.front().substr(0, 8), "0 kind 3");
+    EXPECT_EQ(a.back().substr(0, 10), "119 kind 3");
+    EXPECT_EQ(a.back().find("world none"), std::string::npos);
+    EXPECT_EQ(a[20].find("loading true") != std::string::npos, std::string_view(way.name) != "log_in");
+  }
 }
 
 }  // namespace

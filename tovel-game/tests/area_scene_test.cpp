@@ -55,10 +55,10 @@ TEST_F(AreaSceneTest, AnEntryBuildsTheSceneAroundTheLoadedWorld) {
   ASSERT_TRUE(entry) << entry.error().error;
   AreaScene& scene = **entry;
 
-  // The session's carried values went in; the one-shot byte, the kept area and the memo
-  // are spent.
-  EXPECT_EQ(scene.world_bytes, (std::array<std::uint8_t, 2>{3, 1}));
-  EXPECT_EQ(scene.world_value[0], 9);
+  // The session's carried values went into the world; the one-shot byte, the kept area
+  // and the memo are spent.
+  EXPECT_EQ(scene.world->link.carried_bytes, (std::array<std::uint8_t, 2>{3, 1}));
+  EXPECT_EQ(scene.world->link.carried_value[0], 9);
   EXPECT_EQ(st.world_bytes, (std::array<std::uint8_t, 2>{3, 0}));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(st.kept_area));
   EXPECT_EQ(st.area_memo, nullptr);
@@ -147,6 +147,7 @@ TEST_F(AreaSceneTest, TheWorldsEventsComeFirstThenTheStepsRequestsAndInBattleLas
   EXPECT_TRUE(w.events.empty());
   EXPECT_EQ(scene->leaving_text, "ChangeScene(0, 2)");
   EXPECT_EQ(scene->leaving, 1);
+  EXPECT_EQ(w.link.leaving, 1) << "the world hears of the leave too";
   EXPECT_TRUE(scene->requests.empty());
   EXPECT_EQ(scene->host.trace.size(), 0u);
 
@@ -241,8 +242,18 @@ TEST_F(AreaSceneTest, LeavingHandsBackWhatTheWorldHoldsNow) {
 }
 
 TEST_F(AreaSceneTest, TheSessionEntersThroughTheAreaMakerAndItsRecordLeavesWithTheMemory) {
+  // The scene as its frames see it; its world's carried value is set on the first.
+  auto seen = std::make_shared<AreaScene*>(nullptr);
+  TestParts parts;
+  parts.hosts = [seen](testing::StageLog& log) {
+    log.on_stage = [seen](AreaStage stage, AreaScene& scene) {
+      if (stage != AreaStage::Count) return;
+      if (!*seen) scene.world->link.carried_value[3] = 7;
+      *seen = &scene;
+    };
+  };
   auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
-                                        world::TownState{}, std::make_unique<FakeAreaMaker>());
+                                        world::TownState{}, std::make_unique<FakeAreaMaker>(parts));
   ASSERT_TRUE(started) << started.error();
   Session& s = **started;
   EXPECT_EQ(s.scene_kind(), SceneKind::Area);
@@ -250,6 +261,14 @@ TEST_F(AreaSceneTest, TheSessionEntersThroughTheAreaMakerAndItsRecordLeavesWithT
   EXPECT_EQ(s.state().loading->kind, LoadingDisplay::kTownCard);
   EXPECT_FALSE(s.state().text_cache.empty());
   ASSERT_TRUE(s.state().scene->scene_save());
+
+  // Every frame the world's carried value goes to the session and the session's frame
+  // number to the world.
+  for (int i = 0; i < 2; ++i) (void)s.step(PadFrame{});
+  ASSERT_NE(*seen, nullptr);
+  EXPECT_EQ((*seen)->world->link.session_frame, s.state().frame);
+  EXPECT_NE(s.state().frame, 0u);
+  EXPECT_EQ(s.state().world_value[3], 7);
 
   s.state().scene->scene_save()->set_u8(200, 0x33);
   LeftScene left = s.state().scene->leave();

@@ -84,8 +84,8 @@ AreaEntry enter_area(SessionState& s, desktop::SaveContext save, std::unique_ptr
   // 4. The world's fix-up: the session's carried values go in (the second world byte
   //    only once), the last area's memo is dropped with no field UI state to give it
   //    to, and the world record is refreshed from the new world.
-  const std::array<std::uint8_t, 16> value = s.world_value;
-  const std::array<std::uint8_t, 2> bytes = s.world_bytes;
+  loaded->link.carried_value = s.world_value;
+  loaded->link.carried_bytes = s.world_bytes;
   s.world_bytes[1] = 0;
   s.area_memo.reset();
   s.world_record = world_record_from(*loaded);
@@ -96,8 +96,6 @@ AreaEntry enter_area(SessionState& s, desktop::SaveContext save, std::unique_ptr
   if (!scene)
     return std::unexpected(AreaEntryFailure{std::move(scene.error()), save_context_of(std::move(kept)), std::move(events)});
   auto box = std::make_unique<AreaScene>(std::move(*scene));
-  box->world_value = value;
-  box->world_bytes = bytes;
 
   // 6, 7. The memory card and the save menus' words; the journal hears of the place.
   give_card_access(*box, s.card_folder, s.field_ui_words);

@@ -85,6 +85,8 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   // 5 to 12. The world hears of the field UI; the ride, the message answer, the input
   //          hook, the map button, the game-over start and the world's menu orders.
   at(S::WorldFlags);
+  w.link.field_ui_flags = field_ui ? field_ui->world_flags() : 0;
+  w.link.open_menu = field_ui ? field_ui->open_menu_id() : -1;
   riding_byte = w.ride.riding;
   if (plays() && !leaving && phase != 5) at(S::Ride);
   if (message_wait && field_ui && ui_context) {
@@ -92,12 +94,26 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
     if (const std::uint32_t answer = field_ui->message_check(pad, *ui_context)) {
       message_wait = 0;
       host.push_trace(fmt::format("message_check {}", answer));
+      w.link.message_answered = 1;
     }
   }
   at(S::InputHook);
-  if (!leaving && phase != 5) at(S::MapButton);
-  at(S::GameOverStart);
+  if (w.link.map_byte == 1 && !leaving && phase != 5) at(S::MapButton);
+  // The party fell: the message box closes, the menus are banned and the game-over
+  // screen starts; it draws over the frame from now on and takes it over later.
+  if (std::exchange(w.link.game_over, 0) != 0) {
+    at(S::GameOverStart);
+    host.game_over_started = 1;
+    if (field_ui) {
+      field_ui->message_close();
+      field_ui->ctrl.menu_ban = 1;
+    }
+    game_over = GameOverSlot{};
+  }
   at(S::MenuOrders);
+  // The world's status flag reports that the player has just locked on to an enemy; the
+  // field UI keeps it in its lock-on word until the world's event ends the lock.
+  if (std::exchange(w.link.status, 0) != 0 && field_ui) field_ui->ctrl.lock_on = 1;
   if (w.step_phase == 1 && w.step_count != 0 && field_ui && ui_context) {
     at(S::FieldUiReset);
     lend_generators();

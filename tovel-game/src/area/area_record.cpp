@@ -29,9 +29,14 @@ class AreaRecord final : public ForwardingRecord<AreaScene> {
   bool press_action(std::string_view name) override { return scene_->press_action(name); }
   SaveData* scene_save() override { return &scene_->world->save_record.save; }
   bool pausable() const override { return scene_->entry_settled(); }
-  void take_frame_values(std::uint32_t, float hud_scale) override { scene_->map_display.hud_scale = hud_scale; }
+  void take_frame_values(std::uint32_t frame, float hud_scale) override {
+    scene_->map_display.hud_scale = hud_scale;
+    scene_->world->link.session_frame = frame;
+  }
   bool settled() const override { return scene_->phase == 0 || scene_->phase == 3 || scene_->phase == 4; }
-  std::optional<std::array<std::uint8_t, 16>> world_value() const override { return scene_->world_value; }
+  std::optional<std::array<std::uint8_t, 16>> world_value() const override {
+    return scene_->world->link.carried_value;
+  }
   bool add_play_frames(std::uint32_t frames) override {
     scene_->world->add_play_frames(static_cast<std::int32_t>(frames));
     return true;

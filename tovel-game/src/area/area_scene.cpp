@@ -109,6 +109,7 @@ std::vector<ModeRequest> AreaScene::take_requests() {
         ride_state = -1;
         if (events) events->state.phase = -1;
         leaving = 1;
+        w.link.leaving = 1;
         out.emplace_back(request::ChangeScene{scene_of(w.place)});
         break;
       case 6: {

@@ -40,6 +40,7 @@ class RecordingScene : public SceneRecord {
   bool in_setup() const override { return setting_up; }
   void set_frame_rate_override(std::uint32_t d) override { override_divisor = d; }
   bool has_gate_pick() const override { return gate_pick; }
+  std::optional<PlaceRecord> gate_place() const override { return gate; }
   LeftScene leave() override;
 
   std::string name() const;
@@ -55,6 +56,7 @@ class RecordingScene : public SceneRecord {
   std::optional<std::array<std::uint8_t, 16>> value;
   std::optional<world::TownState> world_place;  // an area's own place counters
   std::optional<PlaceRequest> place_request;
+  std::optional<PlaceRecord> gate;  // the place a desktop's gate pick names
   std::pair<std::uint32_t, std::uint32_t> words{0, 0};
   std::optional<std::pair<std::uint32_t, std::uint32_t>> given_words;
   std::optional<std::uint32_t> override_divisor;

@@ -312,8 +312,9 @@ bool foe_slot(const CombatState& combat, battle::Slot slot) {
 }
 }  // namespace
 
-FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
-  const WorldState& world = s.world;
+FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) { return world_hash(s.world, s.fx, layers); }
+
+FrameHash world_hash(const WorldState& world, const RecordingFx* fx, const desktop::Layers& layers) {
   FrameHash out;
   Fnv h;
   auto part = [&](HashPart p) { out.parts[static_cast<std::size_t>(p)] = h.take(); };
@@ -466,10 +467,12 @@ FrameHash world_hash(const SyntheticWorld& s, const desktop::Layers& layers) {
   }
   part(HashPart::Place);
 
-  h.u64(s.fx->started.size());
-  for (const EffectRequest& r : s.fx->started) hash_request(h, r);
-  h.u64(s.fx->queued.size());
-  for (const EffectNote& n : s.fx->queued) hash_note(h, n);
+  h.u64(fx ? fx->started.size() : 0);
+  if (fx)
+    for (const EffectRequest& r : fx->started) hash_request(h, r);
+  h.u64(fx ? fx->queued.size() : 0);
+  if (fx)
+    for (const EffectNote& n : fx->queued) hash_note(h, n);
   part(HashPart::Effects);
 
   // The phase, not the frames spent in it: a frame on which nothing moves hashes alike.

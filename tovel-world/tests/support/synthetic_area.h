@@ -104,6 +104,8 @@ struct FrameHash {
 
 // FNV-1a of each component of the world and the frame's layers.
 FrameHash world_hash(const SyntheticWorld& world, const desktop::Layers& layers);
+// The same of any world; without a recording effect host its effects hash as none.
+FrameHash world_hash(const WorldState& world, const RecordingFx* fx, const desktop::Layers& layers);
 
 // Steps a fresh synthetic world `frames` times; one hash a frame.
 std::vector<FrameHash> step_synthetic(std::uint32_t frames);

@@ -146,10 +146,6 @@ struct AreaScene {
   std::optional<GameOverSlot> game_over;
   std::uint8_t leaving = 0, message_wait = 0, no_drawing = 0, map_wait = 0;
 
-  // What the session keeps for the world between areas: its 16-byte value and the two
-  // flag bytes (the second one-shot), carried here beside the world.
-  std::array<std::uint8_t, 16> world_value{};
-  std::array<std::uint8_t, 2> world_bytes{};
   // The field UI's save record: the world's save image and generators are lent into it
   // around every field-UI call and taken back after.
   std::optional<desktop::SaveContext> ui_context;

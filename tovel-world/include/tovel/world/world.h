@@ -32,6 +32,7 @@
 #include "tovel/world/records.h"
 #include "tovel/world/ride.h"
 #include "tovel/world/save_record.h"
+#include "tovel/world/scene_link.h"
 #include "tovel/world/screen/letterbox.h"
 #include "tovel/world/talk.h"
 #include "tovel/world/host_commands.h"
@@ -193,6 +194,8 @@ class WorldState {
   // and the per-frame lists kept so a running world allocates nothing.
   std::uint64_t menu_ban = 0;
   std::int32_t first_menu = -1;
+  // What the area scene and the world tell each other between frames (scene_link.h).
+  SceneLink link;
   std::vector<TalkBlock> talk_blocks;
   NpcNumberLookup npc_number;
   TalkScratch talk_scratch;
