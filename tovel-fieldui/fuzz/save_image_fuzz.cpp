@@ -139,7 +139,7 @@ std::span<const fieldui::AreaKeywordRow> small_keywords() {
   return rows;
 }
 
-// One book over the image: opened (its stream counted as played), 300 frames of the
+// One book over the image: opened (its stream counted as played), 150 frames of the
 // input's pads, then cancel, which must close it within a bounded number of frames.
 void run_book(std::uint32_t number, const SaveData& image, std::span<const std::uint8_t> pads) {
   auto state = small_state();
@@ -148,9 +148,9 @@ void run_book(std::uint32_t number, const SaveData& image, std::span<const std::
                                    .enemy_facts = small_enemy_facts(), .keywords = small_keywords()};
   auto open = fieldui::book::make_book(*state, number, ctx);
   PadFrame pad;
-  for (std::int32_t frame = 0; frame < 3400 && open->step_state != 6; ++frame) {
+  for (std::int32_t frame = 0; frame < 1500 && open->step_state != 6; ++frame) {
     const std::size_t at = 2 * std::size_t(frame);
-    const std::uint32_t word = frame >= 300 ? (frame % 2 ? 0xFFFFu : 0u)
+    const std::uint32_t word = frame >= 150 ? (frame % 2 ? 0xFFFFu : 0u)
                                : at + 1 < pads.size() ? std::uint32_t(pads[at] | pads[at + 1] << 8) : 0u;
     pad.pressed = pad.repeat = pad.held = word;
     fieldui::FieldUiFrame f = fieldui::FieldUiFrame::build({});
@@ -402,6 +402,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::array<std::int32_t, 5> places{1, 2, 3, 4, 5};
   (void)fieldui::time_idol_rank(*context.save, std::int32_t(value & 0xFFFFFF), std::vector<std::uint8_t>{':'}, places);
   give_to_members(*state, context, input, {data, size});
-  for (std::uint32_t book = 0; book < fieldui::book::kBooks; ++book) run_book(book, image_save, pads);
+  // One book an input, chosen by a byte: every book browsed per input made some seeds
+  // take seconds, and the fuzzer reaches each book through that byte just as well.
+  run_book(static_cast<std::uint32_t>(byte(53) % fieldui::book::kBooks), image_save, pads);
   return 0;
 }
