@@ -1,5 +1,6 @@
 #include "tovel/game/console_commands.h"
 #include "tovel/game/story_session.h"
+#include "tovel/game/story_start.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "game_log.h"
 #include "tovel/data/datadir.h"
@@ -60,15 +62,6 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-std::vector<std::int32_t> story_events() {
-  std::vector<std::int32_t> n = {3, 4};
-  for (int i = 10; i <= 31; ++i) n.push_back(i);
-  for (int i = 101; i <= 116; ++i) n.push_back(i);
-  for (int i = 201; i <= 219; ++i) n.push_back(i);
-  for (int i = 301; i <= 314; ++i) n.push_back(i);
-  return n;
-}
-
 std::string setting_answer(const GameApp& app, const SettingDesc& d) {
   return fmt::format("{} {}", d.key, d.value_text(app.settings.get(d.id)));
 }
@@ -90,9 +83,7 @@ std::string pad_log_folder_command(GameApp& app, const std::vector<std::string>&
 }  // namespace
 
 std::string story_usage() {
-  std::string list;
-  for (std::int32_t n : story_events()) list += (list.empty() ? "" : ", ") + std::to_string(n);
-  return fmt::format("story N, N one of [{}]", list);
+  return fmt::format("story N, N one of [{}]", fmt::join(all_story_start_points(), ", "));
 }
 
 std::string memory_line(const std::filesystem::path& status_file) {

@@ -1,12 +1,14 @@
 #include "tovel/game/mode_select.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "tovel/desktop/save_context.h"
 #include "tovel/game/desktop_scene.h"
 #include "tovel/game/numbers.h"
 #include "tovel/gs/assets.h"
 #include "tovel/game/story_session.h"
+#include "tovel/game/story_start.h"
 #include "tovel/game/test_card.h"
 
 namespace tovel {
@@ -15,17 +17,7 @@ namespace {
 using namespace mode_choice;
 
 // The story events a session can start at.
-std::string story_events() {
-  std::string out = "[3, 4";
-  auto range = [&](int from, int to) {
-    for (int i = from; i <= to; ++i) out += fmt::format(", {}", i);
-  };
-  range(10, 31);
-  range(101, 116);
-  range(201, 219);
-  range(301, 314);
-  return out + "]";
-}
+std::string story_events() { return fmt::format("[{}]", fmt::join(all_story_start_points(), ", ")); }
 
 std::expected<ModeChoice, std::string> area_choice(std::string_view name, std::string_view arg) {
   const auto slash = arg.find('/');

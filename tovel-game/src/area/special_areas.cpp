@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tovel/data/area.h"
+#include "tovel/event/state.h"
 
 namespace tovel {
 namespace {
@@ -55,6 +56,14 @@ SpecialAreaIndex SpecialAreaIndex::build(const AreaTable& table) {
 const SpecialAreaEntry* SpecialAreaIndex::find(std::int16_t code) const {
   const auto it = entries_.find(code);
   return it == entries_.end() ? nullptr : &it->second;
+}
+
+event::StoryAreaEntry story_area_entry(const SpecialAreaEntry& row) {
+  event::StoryAreaEntry entry;
+  entry.words = row.words;
+  entry.server = row.value;
+  for (std::size_t i = 0; i < 4; ++i) entry.key_items[i] = {row.key_items[i].id, row.key_items[i].count};
+  return entry;
 }
 
 }  // namespace tovel

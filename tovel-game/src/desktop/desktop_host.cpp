@@ -341,11 +341,7 @@ std::optional<event::StoryAreaEntry> DesktopEventHost::story_area(event::i16 cod
   if (!core_.announcement_texts) return std::nullopt;
   const SpecialAreaEntry* found = core_.announcement_texts->special_areas().find(code);
   if (!found) return std::nullopt;
-  event::StoryAreaEntry entry;
-  entry.words = found->words;
-  entry.server = found->value;
-  for (std::size_t i = 0; i < 4; ++i) entry.key_items[i] = {found->key_items[i].id, found->key_items[i].count};
-  return entry;
+  return story_area_entry(*found);
 }
 
 void DesktopEventHost::pause_block(bool block) { core_.pause_block = block ? 1 : 0; }

@@ -22,11 +22,7 @@ constexpr std::uint32_t kStoryArea = 14;
 event::StoryAreaTable story_areas(const SpecialAreaIndex& index) {
   event::StoryAreaTable out;
   for (const auto& [code, found] : index.entries()) {
-    event::StoryAreaRecord r;
-    r.entry.words = found.words;
-    r.entry.server = found.value;
-    for (std::size_t i = 0; i < 4; ++i) r.entry.key_items[i] = {found.key_items[i].id, found.key_items[i].count};
-    out.emplace(code, r);
+    out.emplace(code, event::StoryAreaRecord{0, story_area_entry(found)});
   }
   return out;
 }

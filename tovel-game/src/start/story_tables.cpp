@@ -68,11 +68,25 @@ bool is_story_start(std::uint8_t volume, std::uint32_t n) {
   return story_start_kind(n).has_value() && among(story_events(volume), n);
 }
 
-std::string start_points_text(std::int64_t n, const Volume& volume) {
+std::vector<std::uint32_t> story_start_points(std::uint8_t volume) {
   std::vector<std::uint32_t> points;
-  for (const std::uint32_t e : story_events(volume.index()))
+  for (const std::uint32_t e : story_events(volume))
     if (story_start_kind(e)) points.push_back(e);
-  return fmt::format("story:{}: {}'s start points are [{}]", n, volume.debug_text(), fmt::join(points, ", "));
+  return points;
+}
+
+std::vector<std::uint32_t> all_story_start_points() {
+  std::vector<std::uint32_t> points;
+  for (std::uint8_t v = 0; v < Volume::kCount; ++v) {
+    const std::vector<std::uint32_t> of = story_start_points(v);
+    points.insert(points.end(), of.begin(), of.end());
+  }
+  return points;
+}
+
+std::string start_points_text(std::int64_t n, const Volume& volume) {
+  return fmt::format("story:{}: {}'s start points are [{}]", n, volume.debug_text(),
+                     fmt::join(story_start_points(volume.index()), ", "));
 }
 
 world::PartyBlock story_party(std::uint32_t n) {

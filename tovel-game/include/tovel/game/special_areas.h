@@ -12,6 +12,10 @@ namespace tovel {
 struct AreaTable;
 struct EventArea;
 
+namespace event {
+struct StoryAreaEntry;
+}
+
 struct SpecialAreaEntry {
   struct KeyItem {
     std::uint16_t id = 0;
@@ -48,5 +52,8 @@ class SpecialAreaIndex {
  private:
   std::unordered_map<std::int16_t, SpecialAreaEntry> entries_;
 };
+
+// The row as the event scripts' story-area instructions see it.
+event::StoryAreaEntry story_area_entry(const SpecialAreaEntry& row);
 
 }  // namespace tovel

@@ -36,6 +36,9 @@ std::optional<StoryStart> story_start_kind(std::uint32_t n);
 std::optional<std::int32_t> story_town(std::uint32_t n);
 // Whether n is one of the volume's events and can be started.
 bool is_story_start(std::uint8_t volume, std::uint32_t n);
+// The events a story start can begin at, in story order: the volume's, or every volume's.
+std::vector<std::uint32_t> story_start_points(std::uint8_t volume);
+std::vector<std::uint32_t> all_story_start_points();
 // "story:{n}: Sal's start points are [3, 4, 10, ...]".
 std::string start_points_text(std::int64_t n, const Volume& volume);
 
