@@ -132,6 +132,19 @@ endif()
 option(TOVEL_PCH "A precompiled header for the libraries of a test build" ${tovel_pch_default})
 set(tovel_pch_std <algorithm> <array> <cstdint> <cstring> <expected> <filesystem> <functional> <map>
     <memory> <optional> <span> <string> <string_view> <unordered_map> <variant> <vector> <fmt/format.h>)
+# A sanitized library leaves out three of UBSan's checks that cost a fifth of what a
+# library batch takes to compile, the compiler emitting one at nearly every pointer use:
+# a null access still faults under AddressSanitizer, a misaligned access is no fault on
+# this machine, and ASan's red zones catch a read past an object unless it stays inside a
+# larger one. Every other check (overflow, shifts, bounds, enums, vptr, pointer overflow)
+# and ASan whole stay on the code under test. The precompiled header's anchor takes the
+# same options, so the libraries can reuse it.
+function(tovel_library_checks target)
+  if(TOVEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,object-size)
+  endif()
+endfunction()
+
 function(tovel_use_pch target)
   if(NOT TOVEL_PCH OR NOT TOVEL_TESTS)
     return()
@@ -141,6 +154,7 @@ function(tovel_use_pch target)
     file(WRITE ${PROJECT_BINARY_DIR}/${anchor}.cpp "// the precompiled header's own translation unit\n")
     add_library(${anchor} STATIC ${PROJECT_BINARY_DIR}/${anchor}.cpp)
     target_link_libraries(${anchor} PRIVATE fmt::fmt)
+    tovel_library_checks(${anchor})
     target_precompile_headers(${anchor} PRIVATE ${tovel_pch_std})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${anchor})
@@ -155,20 +169,20 @@ function(tovel_library name)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_definitions(${target} PRIVATE TOVEL_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
   tovel_batches(${target})
+  tovel_library_checks(${target})
   tovel_use_pch(${target})
 endfunction()
 
-# The tests' own code, and their builders, leave out four of UBSan's checks and ASan's
-# checks of stack variables used after their scope in a sanitized build: those were about
-# two fifths of what a test batch cost to compile, the compiler emitting checks at nearly
-# every pointer use and every temporary of GoogleTest's assertions. A null or out-of-object
-# access in a test still stops under AddressSanitizer (a fault, a red zone), and a
-# misaligned read is no fault on this machine. The libraries under test keep every check,
-# and the tests keep the rest: arithmetic, shifts, bounds, and ASan's heap, stack and
-# global red zones.
+# The tests' own code, and their builders, leave out UBSan and ASan's checks of stack
+# variables used after their scope in a sanitized build: those were about half of what a
+# test batch cost to compile, the compiler emitting checks at nearly every pointer use and
+# every temporary of GoogleTest's assertions, while the faults they look for are the
+# libraries', which keep their checks. A test reading past what a library handed it still
+# stops on ASan's heap, stack and global red zones. An inline library function that a
+# test unit instantiates may be the unchecked copy the linker keeps.
 function(tovel_test_checks target)
   if(TOVEL_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=vptr,null,alignment,object-size
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined
                                              -fno-sanitize-address-use-after-scope)
   endif()
 endfunction()
