@@ -57,6 +57,64 @@ DataResult<std::vector<std::uint8_t>> read_port_file(const std::filesystem::path
   return out;
 }
 
+// Which volume an image file is, worked out once per process: a story start or a session
+// opens the same image many times, and each answer otherwise reads and hashes all of its
+// DATA/GCMN.PRG. An answer is kept while the file, the place and size of that file in it,
+// the first bytes of that file and the table of known discs are unchanged; file times are
+// coarse, so the head and place tell an image written anew within one tick apart.
+struct VolumeKey {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::uint32_t gcmn_sector = 0, gcmn_size = 0;
+  std::uint64_t head_hash = 0;
+  std::uint64_t generation = 0;
+
+  bool operator==(const VolumeKey&) const = default;
+};
+
+constexpr std::size_t kVolumeMemoSize = 16;
+constexpr std::uint64_t kHeadBytes = 4096;
+
+std::mutex g_volume_memo_mutex;
+std::vector<std::pair<VolumeKey, Volume>> g_volume_memo;
+
+std::optional<Volume> remembered_volume(const VolumeKey& key) {
+  std::lock_guard lock(g_volume_memo_mutex);
+  for (const auto& [k, v] : g_volume_memo)
+    if (k == key) return v;
+  return std::nullopt;
+}
+
+void remember_volume(const VolumeKey& key, Volume volume) {
+  std::lock_guard lock(g_volume_memo_mutex);
+  if (g_volume_memo.size() >= kVolumeMemoSize) g_volume_memo.erase(g_volume_memo.begin());
+  g_volume_memo.emplace_back(key, volume);
+}
+
+std::optional<VolumeKey> image_volume_key(const DiscSource& source) {
+  if (source.is_container()) return std::nullopt;
+  struct stat st {};
+  if (::stat(source.path().c_str(), &st) != 0) return std::nullopt;
+  auto gcmn = source.find("DATA/GCMN.PRG");
+  if (!gcmn) return std::nullopt;
+  auto head = source.read_range(*gcmn, 0, kHeadBytes);
+  if (!head) return std::nullopt;
+  VolumeKey key;
+  key.path = source.path().string();
+  key.device = st.st_dev;
+  key.inode = st.st_ino;
+  key.size = st.st_size;
+  key.modified_ns = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  key.gcmn_sector = gcmn->sector;
+  key.gcmn_size = gcmn->size;
+  key.head_hash = fnv1a64(*head);
+  key.generation = known_gcmn_generation();
+  return key;
+}
+
 }  // namespace
 
 struct DiscSource::Impl {
@@ -256,10 +314,19 @@ DataResult<Volume> DiscSource::volume() const {
     std::lock_guard lock(impl_->mutex);
     if (impl_->volume) return *impl_->volume;
   }
+  std::optional<VolumeKey> key = image_volume_key(*this);
+  if (key) {
+    if (auto v = remembered_volume(*key)) {
+      std::lock_guard lock(impl_->mutex);
+      impl_->volume = *v;
+      return *v;
+    }
+  }
   auto bytes = read("DATA/GCMN.PRG");
   if (!bytes) return std::unexpected(bytes.error());
   auto v = gcmn_volume(*bytes);
   if (!v) return std::unexpected(v.error());
+  if (key) remember_volume(*key, *v);
   std::lock_guard lock(impl_->mutex);
   impl_->volume = *v;
   return *v;

@@ -22,6 +22,7 @@ constexpr GcmnRow kBuiltIn[] = {
 
 std::mutex g_table_mutex;
 GcmnTable g_table{kBuiltIn};
+std::uint64_t g_generation = 0;
 
 }  // namespace
 
@@ -64,6 +65,12 @@ GcmnTable known_gcmn() {
 void set_known_gcmn_for_tests(GcmnTable table) {
   std::lock_guard lock(g_table_mutex);
   g_table = table.empty() ? GcmnTable{kBuiltIn} : table;
+  ++g_generation;
+}
+
+std::uint64_t known_gcmn_generation() {
+  std::lock_guard lock(g_table_mutex);
+  return g_generation;
 }
 
 DataResult<Volume> gcmn_volume(ByteView bytes) { return gcmn_volume_in(known_gcmn(), bytes); }

@@ -1,6 +1,8 @@
 #include "tovel/data/disc_source.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -101,6 +103,37 @@ TEST_F(DiscSourceTest, VolumeComesFromGcmnAndIsKept) {
             fmt::format("DATA/GCMN.PRG is {} bytes, no known disc's; the port knows .murk//Saltwhirl, Gleamrot, "
                         "Fernhold and Brackmoore (NTSC-U)",
                         gcmn_->size()));
+}
+
+// Each open of an image asks its volume again; an image written anew at the same path
+// must be told afresh even when its size and file time are the old ones.
+TEST_F(DiscSourceTest, AnImageWrittenAnewIsToldAfresh) {
+  Bytes first = *gcmn_, second = *gcmn_;
+  second[0] ^= 0xFF;  // the same length, another disc
+  const GcmnRow rows[] = {test::gcmn_row_for(Volume::from_index(1), first),
+                          test::gcmn_row_for(Volume::from_index(2), second)};
+  set_known_gcmn_for_tests(rows);
+  const auto path = *dir_ / "rewritten.iso";
+  struct Case {
+    const char* name;
+    bool keep_file_time;
+  } kCases[] = {{"a later file time", false}, {"the same file time", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(test::IsoTree(test::series_disc("SLUS_901.02", first)).write(path));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(DiscSource::open(path).value().volume().value(), Volume::from_index(1));
+    ASSERT_TRUE(test::IsoTree(test::series_disc("SLUS_901.02", second)).write(path));
+    if (c.keep_file_time) {
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(DiscSource::open(path).value().volume().value(), Volume::from_index(2));
+  }
+  // A table replaced since the answer was worked out tells the image anew.
+  set_known_gcmn_for_tests({rows, 1});
+  EXPECT_FALSE(DiscSource::open(path).value().volume());
 }
 
 TEST_F(DiscSourceTest, PortPathsComeFromThePortFolder) {

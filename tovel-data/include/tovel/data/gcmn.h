@@ -33,5 +33,8 @@ GcmnTable known_gcmn();
 // Replaces the process's table (tests with synthetic discs); an empty span restores
 // the built-in one. The table must outlive its use.
 void set_known_gcmn_for_tests(GcmnTable table);
+// How many times the table was replaced: an answer worked out under one table is stale
+// under the next.
+std::uint64_t known_gcmn_generation();
 
 }  // namespace tovel
