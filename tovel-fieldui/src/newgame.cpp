@@ -112,10 +112,12 @@ std::expected<void, DataError> new_game_party(desktop::SaveContext& context, con
   const DataResult<Volume> volume = source.volume();
   if (!volume) return std::unexpected(volume.error());
   const battle::Tables tables = battle::Tables::load(volume->index());
-  // 2. The generated tables always hold the fifteen pairs of the category order.
+  // 2. Port data that lacks the fifteen pairs of the category order would leave every
+  // starting item without a place in the bag: the new game cannot be set up from it.
   const FieldUi& group = store::fieldui(*volume);
   if (group.category_order.size() < 15)
-    tovel::fatal(fmt::format("category order of {} entries, 15 wanted", group.category_order.size()));
+    return std::unexpected(DataError::format(fmt::format(
+        "the field UI table's category order has {} entries, 15 wanted", group.category_order.size())));
   const battle::items::CategoryOrder order = battle::items::category_order(group.category_order);
   SaveData& save = save_of(context);
   // 3.-4.
