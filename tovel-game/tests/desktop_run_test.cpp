@@ -192,5 +192,28 @@ TEST_F(DesktopRun, TheGameModeGoesFromTheTitleToTheDesktop) {
   EXPECT_TRUE(desktop_shown(test::read_png(home_ / "g.png")));
 }
 
+TEST_F(DesktopRun, StoryStartsFromTheCommandLine) {
+  // An event before the first start point answers with the list of them, as a mode that
+  // cannot be made does.
+  for (const char* n : {"1", "101"}) {
+    SCOPED_TRACE(n);
+    const auto listed = run(fmt::format("--mode story:{} --frames 1", n));
+    EXPECT_FALSE(listed.first) << listed.second;
+    EXPECT_NE(listed.second.find(fmt::format("story:{}: Sal's start points are [3, 4, 10", n)), std::string::npos)
+        << listed.second;
+  }
+  // A start point reaches the session: whatever stops it later must say what is not built
+  // or ported yet, never stop the program.
+  const auto started = run("--mode story:3 --frames 30 --shot st.png");
+  EXPECT_EQ(started.second.find("fatal"), std::string::npos) << started.second;
+  EXPECT_EQ(started.second.find("AddressSanitizer"), std::string::npos) << started.second;
+  EXPECT_EQ(started.second.find("runtime error"), std::string::npos) << started.second;
+  if (!started.first) {
+    EXPECT_TRUE(started.second.find("not built") != std::string::npos ||
+                started.second.find("not ported") != std::string::npos)
+        << started.second;
+  }
+}
+
 }  // namespace
 }  // namespace tovel

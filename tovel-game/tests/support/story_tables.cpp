@@ -18,7 +18,8 @@ AreaBlob story_blob(std::int32_t volume_num) {
   AreaBlob blob;
   blob.keywords = {{.word = "Hidden", .position = 0, .id = 7},
                    {.word = "Deep", .position = 0, .id = 8},
-                   {.word = "Gate", .position = 2, .id = 9}};
+                   {.word = "Gate", .position = 2, .id = 9},
+                   {.word = "Quiet", .position = 1, .id = 10}};
   EventAreaRow first{.code = 5, .words = {"Hidden", "Deep", "Gate"}, .server = 2};
   first.value_8 = 0x10033;  // key item 0x33 (the high half is not the id's)
   first.value_9 = 2;
@@ -26,7 +27,9 @@ AreaBlob story_blob(std::int32_t volume_num) {
   first.value_11_to_16[3] = 1;
   EventAreaRow twice{.code = 5, .words = {"Other", "Words", "Here"}, .server = 1};
   EventAreaRow negative{.code = 9, .words = {"A", std::nullopt, "C"}, .server = -1};
-  blob.event_areas = {first, twice, negative};
+  // Story event 3 opens the field of area 14.
+  EventAreaRow field{.code = 14, .words = {"Hidden", "Quiet", "Gate"}, .server = 2};
+  blob.event_areas = {first, twice, negative, field};
   blob.code_areas = {EventAreaRow{.code = 71, .words = {"Coded", std::nullopt, std::nullopt}}};
   blob.volume_num = volume_num;
   return blob;

@@ -1,6 +1,7 @@
 #pragma once
 // A volume's worth of announcement sources for the desktop's tests and benchmark: an area
-// table with a few story areas (one code twice, one on server -1), the field UI's
+// table with a few story areas (one code twice, one on server -1, area 14 whose field
+// story event 3 opens), the field UI's
 // item-gain lines and server symbols, the book's notice and two of its three kind words,
 // a character table with a name longer than its row, and a DEMO.PRG overlay with a
 // name in its data.
