@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "float_bits.h"
+#include "tovel/data/ps2f.h"
 
 namespace tovel::world {
 namespace {
-
-using battle::testkit::f32;
 
 // Slots 0 (the player) and 1 (a member with a follow record and an AI record holding a
 // turn), both in the party list, every synced field of slot 1 set.
@@ -22,8 +21,8 @@ struct Synced {
       scene.push(std::move(c), 0);
     }
     battle::Chara& c = scene.at(1);
-    c.pos = {f32(1.0f), f32(2.0f), f32(3.0f), ps2f::kOne};
-    c.down_level = f32(0.5f);
+    c.pos = {test::bits(1.0f), test::bits(2.0f), test::bits(3.0f), ps2f::kOne};
+    c.down_level = test::bits(0.5f);
     c.state = 2;
     c.skill = 12;
     c.skill_mode = 3;
@@ -35,9 +34,9 @@ struct Synced {
     c.no_loss = 1;
     c.up = 1;
     battle::FollowAi& f = battle::FollowAi::entry(party_ai, 1);
-    f.rot = {0, 0, f32(0.25f), ps2f::kOne};
-    f.fade_shown = f32(0.5f);
-    f.fade_base = f32(0.75f);
+    f.rot = {0, 0, test::bits(0.25f), ps2f::kOne};
+    f.fade_shown = test::bits(0.5f);
+    f.fade_base = test::bits(0.75f);
     f.volume.words = {1, 2, 3, 4, 5};
     f.volume.registered = 1;
     f.follow_values = {7, 8};
@@ -54,9 +53,9 @@ TEST(SceneSync, TheRecordCarriesWhatTheSlotItsFollowAndItsAiShare) {
   EXPECT_EQ(r.turn->target_angle, 0x100);
   EXPECT_EQ(r.turn_flag, 1);
   EXPECT_EQ(r.position, s.scene.at(1).pos);
-  EXPECT_EQ(r.follow_head.z, f32(0.25f));
-  EXPECT_EQ(r.fade_copies, (std::array<std::uint32_t, 2>{f32(0.5f), f32(0.75f)}));
-  EXPECT_EQ(r.fade, f32(0.5f));
+  EXPECT_EQ(r.follow_head.z, test::bits(0.25f));
+  EXPECT_EQ(r.fade_copies, (std::array<std::uint32_t, 2>{test::bits(0.5f), test::bits(0.75f)}));
+  EXPECT_EQ(r.fade, test::bits(0.5f));
   EXPECT_EQ(r.volume.words[4], 5u);
   EXPECT_EQ(r.volume_id, 4097u);
   EXPECT_EQ(r.state, 2);
@@ -115,7 +114,7 @@ TEST(SceneSync, WritingTheRecordBackChangesOnlyWhatItDoesNotKeep) {
 TEST(SceneSync, AnEditedRecordReachesTheSlotItsFollowItsAiAndTheListing) {
   Synced s;
   SyncRecord r = make_chara_sync(s.scene, s.party_ai, 1, true, battle::Slot{0}, 1);
-  r.position.x = f32(9.0f);
+  r.position.x = test::bits(9.0f);
   r.state = 0;
   r.fade = ps2f::kOne;
   r.volume.registered = 0;
@@ -125,7 +124,7 @@ TEST(SceneSync, AnEditedRecordReachesTheSlotItsFollowItsAiAndTheListing) {
   r.listed = 0;
   sync_chara_to_scene(s.scene, s.party_ai, r);
   const battle::Chara& c = s.scene.at(1);
-  EXPECT_EQ(c.pos.x, f32(9.0f));
+  EXPECT_EQ(c.pos.x, test::bits(9.0f));
   EXPECT_EQ(c.state, 0);
   EXPECT_EQ(c.down_level, ps2f::kOne);
   EXPECT_EQ(c.up, 0);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "body_fixture.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/dungeon/mod.h"
 #include "tovel/world/dungeon/models.h"
