@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/ps2f32.h"
@@ -76,6 +77,10 @@ void draw_model_nodes(desktop::Layers& layers, std::int16_t layer, const desktop
     d->blend = desktop::blend_modes[preset];
     d->nodes = instance.nodes;
     d->overlay = overlay;
+    if (instance.fog_curve) {
+      d->fog_curve = *instance.fog_curve;
+      d->fog_colour = instance.fog_colour;
+    }
     return d;
   };
   if (!parts.opaque.empty()) {
@@ -89,6 +94,17 @@ void draw_model_nodes(desktop::Layers& layers, std::int16_t layer, const desktop
     const float depth = view.depth(std::array<float, 3>{F::value(at.x), F::value(at.y), F::value(at.z)});
     layers.push_depth(layer, item(std::move(parts.translucent)), depth);
   }
+}
+
+std::optional<gs::FogCurve> linear_fog(float slope, float intercept, float far, float near) {
+  if (!std::isfinite(slope) || !std::isfinite(intercept) || !std::isfinite(far) || !std::isfinite(near)) {
+    return std::nullopt;
+  }
+  return gs::FogCurve{1, slope, intercept, std::min(far, near), std::max(far, near)};
+}
+
+std::array<std::uint8_t, 3> rgb24_bytes(std::uint32_t word) {
+  return {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word >> 16)};
 }
 
 ps2f::Mat4 to_gs_screen_matrix(const ps2f::Mat4& matrix) {

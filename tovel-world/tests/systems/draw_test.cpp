@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
 
 namespace tovel::systems {
 namespace {
@@ -126,13 +127,32 @@ TEST(DrawModelNodes, PartValuesBlendPresetsAndExtras) {
   EXPECT_EQ(faint[0].alpha, 127);  // 255 x 0.5, cut
   EXPECT_EQ(faint[0].uv_offset, (std::array<std::uint8_t, 2>{0, 0}));
   EXPECT_EQ(faint[0].wrap, gs::Wrap::Repeat);
-  // Mode 6 picks preset 2; both items carry the overlay and the node matrices.
+  // Mode 6 picks preset 2; both items carry the overlay and the node matrices, and no
+  // fog when the instance has none.
   for (const gs::ModelDraw* item : {d.plain[0], d.depth[0]}) {
     EXPECT_EQ(item->blend, desktop::blend_modes[2]);
     EXPECT_EQ(item->overlay, overlay);
     EXPECT_EQ(item->nodes.size(), 1u);
     EXPECT_EQ(item->file, "tmodel");
     EXPECT_EQ(item->model, 3u);
+    EXPECT_EQ(item->fog_curve.flag, 0u);
+  }
+  // An instance's fog goes on both its items as the renderer's fog per vertex.
+  {
+    desktop::Layers fogged;
+    ModelInstance f = instance;
+    f.fog_curve = linear_fog(-0.5f, 300.0f, 40.0f, 255.0f);
+    f.fog_colour = {9, 8, 7};
+    draw_model_nodes(fogged, 2, fogged.view, f, overlay, 6);
+    const Drawn fd = drawn(fogged, 2);
+    ASSERT_EQ(fd.plain.size(), 1u);
+    ASSERT_EQ(fd.depth.size(), 1u);
+    for (const gs::ModelDraw* item : {fd.plain[0], fd.depth[0]}) {
+      EXPECT_EQ(item->fog_curve.flag, 1u);
+      EXPECT_EQ(item->fog_curve.scale, -0.5f);
+      EXPECT_EQ(item->fog_curve.offset, 300.0f);
+      EXPECT_EQ(item->fog_colour, (std::array<std::uint8_t, 3>{9, 8, 7}));
+    }
   }
 
   struct Preset {
@@ -161,6 +181,41 @@ TEST(DrawModelNodes, PartValuesBlendPresetsAndExtras) {
   instance.file = nullptr;
   draw_model_nodes(none, 2, none.view, instance);
   EXPECT_TRUE(none.layers.empty());
+}
+
+TEST(LinearFog, HoldsItsValuesBetweenTheFarAndNearValueEitherWayRound) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float slope, intercept, far, near;
+    std::optional<std::array<float, 2>> bounds;  // min, max
+  } cases[] = {
+      {"far below near", -0.102f, 357.0f, 153.0f, 255.0f, std::array{153.0f, 255.0f}},
+      {"far above near", 0.2f, 10.0f, 255.0f, 0.0f, std::array{0.0f, 255.0f}},
+      {"equal bounds", 0.0f, 0.0f, 64.0f, 64.0f, std::array{64.0f, 64.0f}},
+      {"a slope of a zero span", kInf, 0.0f, 153.0f, 255.0f, std::nullopt},
+      {"an intercept not a number", 1.0f, nan, 153.0f, 255.0f, std::nullopt},
+      {"a far value not a number", 1.0f, 0.0f, nan, 255.0f, std::nullopt},
+      {"a near value past the range", 1.0f, 0.0f, 0.0f, -kInf, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<gs::FogCurve> fog = linear_fog(c.slope, c.intercept, c.far, c.near);
+    ASSERT_EQ(fog.has_value(), c.bounds.has_value());
+    if (!fog) continue;
+    EXPECT_EQ(fog->flag, 1u);
+    EXPECT_EQ(fog->scale, c.slope);
+    EXPECT_EQ(fog->offset, c.intercept);
+    EXPECT_EQ(fog->min, (*c.bounds)[0]);
+    EXPECT_EQ(fog->max, (*c.bounds)[1]);
+  }
+}
+
+TEST(Rgb24Bytes, SplitsTheWordRedFirstAndDropsTheTopByte) {
+  EXPECT_EQ(rgb24_bytes(0x00302010u), (std::array<std::uint8_t, 3>{0x10, 0x20, 0x30}));
+  EXPECT_EQ(rgb24_bytes(0xFFABCDEFu), (std::array<std::uint8_t, 3>{0xEF, 0xCD, 0xAB}));
+  EXPECT_EQ(rgb24_bytes(0), (std::array<std::uint8_t, 3>{0, 0, 0}));
 }
 
 TEST(ToGsScreenMatrix, MovesTheOriginToTheScreensCorner) {

@@ -3,6 +3,7 @@
 // opaque parts in the layer's plain list and the translucent ones at the instance's depth.
 // Beside it the screen-offset matrix of effect drawing and the node matrices the pieces'
 // hit resolution reads.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,7 +34,17 @@ struct ModelInstance {
   std::vector<gs::Mat4> nodes;
   std::uint8_t depth_test = 1;
   std::optional<gs::LightSet> light;
+  // Distance fog per vertex: the value the curve gives at a vertex's depth (255 clear, 0
+  // all fog colour); none draws unfogged unless the layers fog every model.
+  std::optional<gs::FogCurve> fog_curve;
+  std::array<std::uint8_t, 3> fog_colour{};
 };
+
+// The curve of linear fog: slope * depth + intercept, held between the far and the near
+// value whichever way round they lie; none when a value is not a finite number.
+std::optional<gs::FogCurve> linear_fog(float slope, float intercept, float far, float near);
+// A packed 24-bit colour word (red in bits 0-7, green 8-15, blue 16-23) as its R, G, B.
+std::array<std::uint8_t, 3> rgb24_bytes(std::uint32_t word);
 
 // The instance into the layers: nothing below alpha 1/128 or for a model id the file
 // lacks; the parts walked last to first, each translucent when it says so, when it is
