@@ -31,13 +31,18 @@ gs::Mat4 host_matrix(const ps2f::Mat4& m) {
 
 }  // namespace
 
-// The layers carry their own view; the tint and the draw parameters have no place in a
-// model instance yet and are dropped. A lit part takes its lights into the renderer, which
-// then colours its vertices from their normals instead of their stored colours.
-void LayersTarget::draw_part(std::int16_t layer, const ps2f::Mat4&, const PartDraw& part, const Tint&,
+// The layers carry their own view; the draw parameters have no place in a model instance
+// and are dropped. A lit part takes its lights into the renderer, which then colours its
+// vertices from their normals instead of their stored colours. A depth-fog tint becomes
+// the renderer's fog per vertex; a character's own tint has no renderer meaning yet.
+void LayersTarget::draw_part(std::int16_t layer, const ps2f::Mat4&, const PartDraw& part, const Tint& tint,
                              std::span<const std::uint64_t>, std::array<std::uint8_t, 2> draw_flags) {
   systems::ModelInstance instance;
   if (part.lighting) instance.light = renderer_lights(*part.lighting);
+  if (tint.kind == 2) {
+    instance.fog_curve = systems::linear_fog(tint.slope, tint.intercept, tint.far, tint.near);
+    instance.fog_colour = tint.colour;
+  }
   instance.matrix = part.matrix;
   instance.file = part.file;
   instance.model = static_cast<std::int32_t>(part.file->object_by_id(part.object).first);

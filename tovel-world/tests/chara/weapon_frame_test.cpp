@@ -150,5 +150,69 @@ TEST(WeaponFrame, ALitPartShowsTheAreasLightsInsteadOfItsColours) {
   }
 }
 
+// The area's depth fog on the blue hip, towards a green fog colour: past the far distance
+// with full fog the hip shows the fog's green, before the near distance it stays blue; a
+// ramp whose far value lies above its near value still holds between them, and a
+// character's own tint is not fogged.
+TEST(WeaponFrame, ADepthTintFogsThePartTowardsItsColour) {
+  const auto fog_of = [](float near, float far) {
+    LightSet lights;
+    lights.fog_switch = 1;
+    lights.fog = {near, far, 0.0f, 100.0f, {0, 200, 0}};
+    return lights;
+  };
+  Tint reversed;
+  reversed.kind = 2;
+  reversed.far = 255.0f;  // intercept and slope 0: the ramp's low bound, all fog
+  reversed.colour = {0, 200, 0};
+  Tint own;
+  own.kind = 1;
+  own.colour = {0, 200, 0};
+  struct Case {
+    const char* name;
+    LightSet lights;
+    Tint tint;
+    bool green;
+  } cases[] = {
+      {"past the far distance", fog_of(100.0f, 200.0f), {}, true},
+      {"before the near distance", fog_of(5000.0f, 6000.0f), {}, false},
+      {"the switch off", {}, {}, false},
+      {"the far value above the near value", {}, reversed, true},
+      {"a character's own tint", fog_of(100.0f, 200.0f), own, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto archive = Archive::open(test::ArchiveBuilder().add("xbody.qrs", body_file()).build());
+    ASSERT_TRUE(archive);
+    auto prop = load_prop(**archive, "xbody", "CMP_trall");
+    ASSERT_TRUE(prop) << prop.error();
+    const Pose pose = *Pose::make(*prop->file, "ANM_hold");
+    UnlitParts lighting;
+    desktop::Layers layers;
+    LayersTarget target(layers);
+    BodyInputs in;
+    in.prop = &*prop;
+    in.pose = &pose;
+    in.root = ps2f::Mat4::from_translation({0, 0, std::bit_cast<std::uint32_t>(-600.0f), ps2f::kOne});
+    in.lights = &c.lights;
+    draw_body(target, lighting, in, c.tint);
+    const std::vector<PosedNode> nodes = pose.node_matrices(*prop->file, in.root);
+    ASSERT_FALSE(nodes.empty());
+    const auto hip = desktop::testing::projected(layers.view.transform(nodes[0].matrix), 0, 0, -kHalf);
+    ASSERT_TRUE(hip);
+    auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), *archive);
+    if (!pic) return;
+    const auto px = pic->at(static_cast<std::uint32_t>(hip->first), static_cast<std::uint32_t>(hip->second));
+    if (c.green) {
+      EXPECT_GT(px[1], 150) << "the hip at " << hip->first << ", " << hip->second;
+      EXPECT_LT(px[2], 40);
+    } else {
+      EXPECT_GT(px[2], 150) << "the hip at " << hip->first << ", " << hip->second;
+      EXPECT_LT(px[1], 80);
+    }
+    desktop::testing::keep_if_failed(*pic, c.green ? "fogged_hip" : "clear_hip");
+  }
+}
+
 }  // namespace
 }  // namespace tovel::chara
