@@ -40,6 +40,10 @@ void draw_parts(desktop::Layers& layers, const DungeonArea& area, std::span<cons
   if (plan.empty()) return;
   const bool any_lit = std::ranges::any_of(plan, &PartDraw::lit);
   const chara::LightSet lights = any_lit ? room_light_set(area) : chara::LightSet{};
+  // Every part fades into the dungeon's distance fog the same way.
+  const DungeonFog fog = dungeon_fog(area.fog);
+  const std::optional<gs::FogCurve> curve = systems::linear_fog(fog.slope, fog.intercept, fog.far_value, fog.near_value);
+  const std::array<std::uint8_t, 3> fog_colour = systems::rgb24_bytes(fog.colour);
   for (const PartDraw& part : plan) {
     if (part.file == nullptr) continue;
     const auto [model, info] = part.file->object_by_id(drawn_object(area, part));
@@ -50,6 +54,8 @@ void draw_parts(desktop::Layers& layers, const DungeonArea& area, std::span<cons
     instance.matrix = part.matrix;
     instance.file = part.file;
     instance.model = static_cast<std::int32_t>(model);
+    instance.fog_curve = curve;
+    instance.fog_colour = fog_colour;
     if (part.lit)
       if (const auto lit = lighting.light(lights, 0, part.matrix)) instance.light = chara::renderer_lights(*lit);
     systems::draw_model_nodes(layers, kDungeonModelLayer, layers.view, instance);

@@ -171,11 +171,32 @@ TEST(DungeonDraw, ThePlannedPartsReachTheModelLayerLitOrAsTheirColourVariant) {
   ASSERT_EQ(plan.size(), 3u);
   plan[1].lit = true;
   plan[1].variants = false;
+  f.area.fog.near = float_bits(1000.0f);
+  f.area.fog.far = float_bits(2000.0f);
+  f.area.fog.density = float_bits(40.0f);
+  f.area.fog.colour = {float_bits(200.0f), float_bits(100.0f), float_bits(1.5f)};
   CountingLighting lighting;
   desktop::Layers layers;
   draw_parts(layers, f.area, plan, lighting);
   EXPECT_EQ(lighting.asked, 1) << "only the lit part asks for the room's lights";
   EXPECT_EQ(model_items(layers), 3u);
+  // Every part fades into the dungeon's distance fog: 255 at the near distance, 153 at
+  // the far one, towards the fog colour.
+  const auto fogged = [](const gs::GsItem& item) {
+    const auto* draw = std::get_if<std::unique_ptr<gs::ModelDraw>>(&item);
+    ASSERT_TRUE(draw && *draw);
+    const gs::FogCurve& c = (*draw)->fog_curve;
+    EXPECT_EQ(c.flag, 1u);
+    EXPECT_FLOAT_EQ(c.scale, -0.102f);
+    EXPECT_FLOAT_EQ(c.offset, 357.0f);
+    EXPECT_FLOAT_EQ(c.min, 153.0f);
+    EXPECT_FLOAT_EQ(c.max, 255.0f);
+    EXPECT_EQ((*draw)->fog_colour, (std::array<std::uint8_t, 3>{200, 100, 1}));
+  };
+  const desktop::Layer& drawn = layers.layers.at(kDungeonModelLayer);
+  for (const desktop::Batch& batch : drawn.batches)
+    for (const gs::GsItem& item : batch) fogged(item);
+  for (const auto& [depth, item] : drawn.depth_items) fogged(item);
 
   // A part whose object the models pair with a colour variant draws the variant; the lit
   // part never takes variants, and an object the file does not hold draws nothing.
