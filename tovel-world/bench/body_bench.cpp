@@ -70,6 +70,7 @@ class CountingTarget final : public chara::BodyTarget {
     parts += part.palette.size() + 1;
   }
   void draw_shadow(const desktop::ShadowEntry&, const Mat4&, const std::optional<ps2f::Vec4>&) override {}
+  void draw_sprites(desktop::Sprite&, std::span<const chara::SpriteCell> cells) override { parts += cells.size(); }
 };
 
 class FlatLighting final : public chara::PartLighting {

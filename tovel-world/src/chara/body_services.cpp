@@ -5,6 +5,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/desktop/sprite.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/chara/layers_target.h"
 #include "tovel/world/chara/model_lighting.h"
@@ -58,6 +59,21 @@ void LayersTarget::draw_shadow(const desktop::ShadowEntry& shadow, const ps2f::M
   layers_.shadows.level = shadow_level;
   layers_.shadows.draw(shadow.mesh, shadow.scale, host_matrix(matrix), std::monostate{});
   layers_.shadows.level = 128;
+}
+
+// Each cell is drawn from the sprite as it came, at its own pen; the pen comes back as it
+// was, so the system's next frame sets up from the same.
+void LayersTarget::draw_sprites(desktop::Sprite& sprite, std::span<const SpriteCell> cells) {
+  const float x = sprite.x, y = sprite.y;
+  const desktop::Viewport viewport = desktop::Viewport::full_screen();
+  for (const SpriteCell& c : cells) {
+    sprite.x = c.x;
+    sprite.y = c.y;
+    sprite.draw_cell(c.cell, viewport);
+  }
+  sprite.x = x;
+  sprite.y = y;
+  sprite.flush(layers_);
 }
 
 }  // namespace tovel::chara

@@ -1,5 +1,5 @@
 // Draw entries by kind: static objects, posed models node by node or with skin palettes
-// and shadows, placed objects and effect requests.
+// and shadows, placed objects, effect requests and world sprites.
 #include <variant>
 
 #include "tovel/data/ps2f.h"
@@ -90,6 +90,11 @@ void draw_placed(chara::BodyTarget& target, const ps2f::Mat4& view, const Pieces
   }
 }
 
+void draw_sprites(chara::BodyTarget& target, const SpriteItem& item) {
+  if (!item.sprite || item.cells.empty()) return;
+  target.draw_sprites(*item.sprite, item.cells);
+}
+
 }  // namespace
 
 std::uint16_t entry_kind(const DrawEntry& entry) {
@@ -104,6 +109,7 @@ void draw_entry(chara::BodyTarget& target, const ps2f::Mat4& view, const DrawEnt
     case 2: requests.push_back(std::get<EffectItem>(entry).effect); break;
     case 3: draw_skinned(target, view, std::get<WaterItem>(entry)); break;
     case 4: draw_placed(target, view, std::get<PiecesItem>(entry)); break;
+    case 5: draw_sprites(target, std::get<SpriteItem>(entry)); break;
     default: break;
   }
 }

@@ -7,6 +7,7 @@
 #include "body_fixture.h"
 #include "tovel/data/ps2f.h"
 #include "body_recording.h"
+#include "tovel/desktop/sprite.h"
 #include "tovel/world/chara/posed_model.h"
 #include "tovel/world/systems/draw.h"
 #include "tovel/world/systems/items.h"
@@ -247,6 +248,49 @@ TEST(DrawEntry, SkinnedEntryCastsItsShadowsWithItsLevelAndValue) {
     EXPECT_EQ(target.shadow_style, 0);
     EXPECT_EQ(target.shadow_level, 64);
   }
+}
+
+TEST(DrawEntry, SpriteEntriesHandTheirCellsToTheTargetOnce) {
+  const auto smoke = std::make_shared<desktop::Sprite>();
+  const auto other = std::make_shared<desktop::Sprite>();
+  const std::vector<SpriteCell> cells = {{10, 20, 0}, {40, 20, 3}};
+  const auto entry = [](std::shared_ptr<desktop::Sprite> sprite, std::span<const SpriteCell> of) {
+    systems::SpriteItem item;
+    item.sprite = std::move(sprite);
+    item.cells = of;
+    return systems::DrawEntry{std::move(item)};
+  };
+  const std::span<const SpriteCell> one(cells.data(), 1);
+  struct Case {
+    const char* name;
+    std::vector<systems::DrawEntry> entries;
+    std::vector<const desktop::Sprite*> drawn;
+    std::vector<std::size_t> counts;
+  } cases[] = {
+      {"a texture and cells", {entry(smoke, cells)}, {smoke.get()}, {2}},
+      {"no texture", {entry(nullptr, cells)}, {}, {}},
+      {"no cells", {entry(smoke, {})}, {}, {}},
+      {"after the end of the list", {systems::ListEnd{}, entry(smoke, cells)}, {}, {}},
+      {"two entries", {entry(smoke, cells), entry(other, one)}, {smoke.get(), other.get()}, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RecordingTarget target;
+    std::vector<systems::EffectDraw> requests;
+    systems::draw_entries(target, Mat4::identity(), c.entries, requests);
+    ASSERT_EQ(target.sprites.size(), c.drawn.size());
+    for (std::size_t i = 0; i < c.drawn.size(); ++i) {
+      EXPECT_EQ(target.sprites[i].sprite, c.drawn[i]);
+      EXPECT_EQ(target.sprites[i].cells.size(), c.counts[i]);
+    }
+    EXPECT_TRUE(target.parts.empty());
+    EXPECT_TRUE(requests.empty());
+  }
+  test::RecordingTarget target;
+  std::vector<systems::EffectDraw> requests;
+  systems::draw_entry(target, Mat4::identity(), entry(smoke, cells), requests);
+  ASSERT_EQ(target.sprites.size(), 1u);
+  EXPECT_EQ(target.sprites[0].cells, cells) << "the cells in their order with their pens";
 }
 
 }  // namespace

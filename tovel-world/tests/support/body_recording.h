@@ -33,11 +33,17 @@ struct CastShadow {
   std::uint32_t value = 0;
 };
 
+struct DrawnSprites {
+  const desktop::Sprite* sprite = nullptr;
+  std::vector<chara::SpriteCell> cells;
+};
+
 class RecordingTarget final : public chara::BodyTarget {
  public:
   std::vector<DrawnPart> parts;
   std::vector<ps2f::Mat4> shadows;
   std::vector<CastShadow> cast;
+  std::vector<DrawnSprites> sprites;
   void draw_part(std::int16_t layer, const ps2f::Mat4&, const chara::PartDraw& part, const chara::Tint& tint,
                  std::span<const std::uint64_t>, std::array<std::uint8_t, 2>) override {
     parts.push_back({part.file->name, part.object, part.matrix, part.alpha, part.palette.size(),
@@ -47,6 +53,9 @@ class RecordingTarget final : public chara::BodyTarget {
   void draw_shadow(const desktop::ShadowEntry&, const ps2f::Mat4& matrix, const std::optional<ps2f::Vec4>&) override {
     shadows.push_back(matrix);
     cast.push_back({matrix, shadow_level, shadow_style, shadow_value});
+  }
+  void draw_sprites(desktop::Sprite& sprite, std::span<const chara::SpriteCell> cells) override {
+    sprites.push_back({&sprite, {cells.begin(), cells.end()}});
   }
 };
 

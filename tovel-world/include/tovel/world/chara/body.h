@@ -20,6 +20,7 @@
 
 namespace tovel::desktop {
 struct ShadowEntry;
+struct Sprite;
 }
 
 namespace tovel::chara {
@@ -139,7 +140,16 @@ struct PartDraw {
   std::span<const std::uint64_t> record;
 };
 
-// Where part draws and shadows go: the frame's layers, or a recording in tests.
+// One cell of a world sprite: the sheet's cell drawn with its top-left at the pen (x, y),
+// design units.
+struct SpriteCell {
+  float x = 0, y = 0;
+  std::uint8_t cell = 0;
+  friend bool operator==(const SpriteCell&, const SpriteCell&) = default;
+};
+
+// Where part draws, shadows and world sprites go: the frame's layers, or a recording in
+// tests.
 class BodyTarget {
  public:
   virtual ~BodyTarget() = default;
@@ -147,6 +157,9 @@ class BodyTarget {
                          std::span<const std::uint64_t> draw_params, std::array<std::uint8_t, 2> draw_flags) = 0;
   virtual void draw_shadow(const desktop::ShadowEntry& shadow, const ps2f::Mat4& matrix,
                            const std::optional<ps2f::Vec4>& params) = 0;
+  // The cells in order with the sprite's set-up, flushed once; the sprite is handed back
+  // set up as it came.
+  virtual void draw_sprites(desktop::Sprite& sprite, std::span<const SpriteCell> cells) = 0;
   std::uint8_t shadow_level = 128;
   std::uint32_t shadow_value = 0;
   // Whether shadows are cast, and which of the shadow styles they take.

@@ -97,6 +97,10 @@ struct PiecesItem {
 struct SpriteItem {
   std::uint32_t value = 20;
   const SystemState* state = nullptr;
+  // The system's texture handle with its set-up; none when the texture did not load.
+  std::shared_ptr<desktop::Sprite> sprite;
+  // The frame's cells, held by the system's state.
+  std::span<const chara::SpriteCell> cells;
 };
 
 // Kind 0xFFFF: the end of a list of entries.
@@ -107,8 +111,8 @@ using DrawEntry = std::variant<ModelItem, PosedModelItem, EffectItem, WaterItem,
 // An entry's kind: 0 to 5, or 0xFFFF for the end of a list.
 std::uint16_t entry_kind(const DrawEntry& entry);
 
-// One entry drawn by its kind; an effect entry only appends its request. Sprites are
-// the sprite layer's and draw nothing here.
+// One entry drawn by its kind; an effect entry only appends its request, a sprite entry
+// draws its cells only when it has both a texture and cells.
 void draw_entry(chara::BodyTarget& target, const ps2f::Mat4& view, const DrawEntry& entry,
                 std::vector<EffectDraw>& requests);
 // The entries up to the first end of the list.
