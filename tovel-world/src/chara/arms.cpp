@@ -29,6 +29,16 @@ std::span<const std::size_t> markers_of(std::uint16_t kind) {
   return kTwo;
 }
 
+// The trail's colour by its style's low three bits: red, green, blue.
+constexpr std::array<std::array<std::uint8_t, 3>, 8> kTrailColours = {{{240, 240, 240},
+                                                                      {0, 240, 240},
+                                                                      {240, 128, 0},
+                                                                      {0, 0, 240},
+                                                                      {240, 0, 0},
+                                                                      {0, 240, 0},
+                                                                      {240, 240, 0},
+                                                                      {240, 0, 240}}};
+
 std::size_t back(std::size_t at) { return (at + kTrailEntries - 1) % kTrailEntries; }
 
 std::optional<std::int32_t> named_node(const Prop& body, std::string_view name) {
@@ -86,14 +96,34 @@ void SwingTrail::push(std::span<const Point4, 4> points, std::span<const std::si
 }
 
 TrailStrip build_trail_strip(SwingTrail& trail) {
-  trail.wrapped = 0;
-  std::size_t died = 0;
-  for (std::size_t i = trail.head;; i = (i + 1) % kTrailEntries) {
-    if (trail.life[i] > 0 && --trail.life[i] == 0) ++died;
-    if (i == trail.tail) break;
+  if (trail.head >= kTrailEntries || trail.tail >= kTrailEntries)
+    fatal(fmt::format("trail entry {} past the {} entries", std::max(trail.head, trail.tail), kTrailEntries));
+  if (trail.points_per_entry > 3)
+    fatal(fmt::format("trail of {} points past the 3 an entry holds", trail.points_per_entry));
+  TrailStrip strip;
+  if (trail.head != trail.tail && trail.points_per_entry > 1) {
+    const std::array<std::uint8_t, 3> colour = kTrailColours[static_cast<std::uint32_t>(trail.style) & 7u];
+    // One band between each two neighbouring points, newest entry first.
+    for (std::size_t band = 0; band + 1 < trail.points_per_entry; ++band) {
+      for (std::size_t i = trail.head;; i = (i + 1) % kTrailEntries) {
+        const std::int16_t life = trail.life[i];
+        const auto alpha = static_cast<std::uint8_t>(life >= 5 ? 48 : life > 0 ? life * 48 / 5 : 0);
+        for (const std::size_t k : {band, band + 1})
+          strip.push_back({trail.entries[i][k], colour[0], colour[1], colour[2], alpha, {}});
+        if (i == trail.tail) break;
+      }
+    }
+    if (strip.size() / 2 < 2) strip.clear();
   }
-  for (; died > 0 && trail.tail != trail.head; --died) trail.tail = back(trail.tail);
-  return {};
+  trail.wrapped = 0;
+  // Every entry ages a frame; each that dies now takes the tail one entry nearer the head.
+  bool all_dead = true;
+  for (std::int16_t& life : trail.life) {
+    if (life > 0 && --life == 0) trail.tail = back(trail.tail);
+    all_dead = all_dead && life <= 0;
+  }
+  if (all_dead) trail.tail = trail.head;
+  return strip;
 }
 
 void attach_arms(Arms& arms, const Prop& body, std::uint16_t kind) {

@@ -42,7 +42,8 @@ void draw_parts(desktop::Layers& layers, const DungeonArea& area, std::span<cons
   const chara::LightSet lights = any_lit ? room_light_set(area) : chara::LightSet{};
   // Every part fades into the dungeon's distance fog the same way.
   const DungeonFog fog = dungeon_fog(area.fog);
-  const std::optional<gs::FogCurve> curve = systems::linear_fog(fog.slope, fog.intercept, fog.far_value, fog.near_value);
+  const std::optional<gs::FogCurve> curve =
+      systems::linear_fog(fog.slope, fog.intercept, fog.far_value, fog.near_value);
   const std::array<std::uint8_t, 3> fog_colour = systems::rgb24_bytes(fog.colour);
   for (const PartDraw& part : plan) {
     if (part.file == nullptr) continue;

@@ -178,6 +178,72 @@ TEST(Arms, EntriesAgeOutAndTheRingFills) {
   EXPECT_EQ(trail.full, 1);
 }
 
+// A kind-1 swing of one push: the new entry and the zero-length start at the old tail,
+// each a pair of the entry's points, red by style 4; the entry fades over its last five
+// frames and the strip is gone once it has died.
+TEST(Arms, TheStripRunsFromTheNewestEntryAndFades) {
+  Arms arms;
+  attach_arms(arms, armed_body({1, 2}), 1);
+  arms.update(kRight, kLeft, 4, false, 0);
+  ASSERT_EQ(arms.strips.size(), 1u);
+  const Point4 tip{100, 0, 20, 1}, grip{100, 0, 10, 1};
+  const std::vector<Point4> at = {tip, grip, tip, grip};
+  const TrailStrip& first = arms.strips[0];
+  ASSERT_EQ(first.size(), 4u);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].position, at[i]) << i;
+    EXPECT_EQ((std::array{first[i].red, first[i].green, first[i].blue}), (std::array<std::uint8_t, 3>{240, 0, 0}));
+    EXPECT_EQ(first[i].zero, (std::array<std::uint8_t, 4>{}));
+  }
+  EXPECT_EQ(first[0].alpha, 48);
+  EXPECT_EQ(first[1].alpha, 48);
+  EXPECT_EQ(first[2].alpha, 0) << "the old tail's entry never lived";
+  const std::uint8_t fading[] = {48, 38, 28, 19, 9};  // lives 5 down to 1
+  for (const std::uint8_t alpha : fading) {
+    arms.update(kRight, kLeft, -1, false, 0);
+    ASSERT_EQ(arms.strips.size(), 1u) << int(alpha);
+    EXPECT_EQ(arms.strips[0][0].alpha, alpha);
+    EXPECT_EQ(arms.strips[0][1].alpha, alpha);
+  }
+  EXPECT_EQ(arms.right_trail->tail, arms.right_trail->head) << "the entry died in the last build";
+  arms.update(kRight, kLeft, -1, false, 0);
+  EXPECT_TRUE(arms.strips.empty());
+}
+
+// Kind 4's entries of three points give two bands, each from the newest entry to the
+// oldest; kind 0 gives the right trail's strip before the left's; the colour is the
+// style's low three bits.
+TEST(Arms, EachBandIsARunOfPairsAndEachTrailAStrip) {
+  Arms arms;
+  attach_arms(arms, armed_body({1, 2, 3}), 4);
+  arms.update(arm_moved(0, 0, 0), kLeft, 9, false, 0);
+  arms.update(arm_moved(5, 0, 0), kLeft, 9, false, 0);
+  ASSERT_EQ(arms.strips.size(), 1u);
+  const TrailStrip& strip = arms.strips[0];
+  ASSERT_EQ(strip.size(), 12u) << "two bands of three entries";
+  // Entry points in push order 1, 0, 2: w01 at z 10, w02 at 20, w03 at 30 under kind 4's
+  // slots w02, w01, w03.
+  const auto p = [](float x, float z) { return Point4{x, 0, z, 1}; };
+  const std::vector<Point4> at = {p(5, 10),  p(5, 20),  p(0, 10),  p(0, 20),  p(0, 10),  p(0, 20),
+                                  p(5, 20),  p(5, 30),  p(0, 20),  p(0, 30),  p(0, 20),  p(0, 30)};
+  for (std::size_t i = 0; i < strip.size(); ++i) {
+    EXPECT_EQ(strip[i].position, at[i]) << i;
+    EXPECT_EQ((std::array{strip[i].red, strip[i].green, strip[i].blue}), (std::array<std::uint8_t, 3>{0, 240, 240}));
+  }
+  EXPECT_EQ(strip[0].alpha, 48);
+  EXPECT_EQ(strip[2].alpha, 48) << "the first entry, one frame older";
+  EXPECT_EQ(strip[4].alpha, 0);
+
+  Arms both;
+  attach_arms(both, armed_body({1, 2, 3, 4}), 0);
+  both.update(kRight, kLeft, 2, false, 0);
+  ASSERT_EQ(both.strips.size(), 2u);
+  EXPECT_EQ(both.strips[0][0].position, (Point4{100, 0, 10, 1})) << "the right trail's strip first";
+  EXPECT_EQ(both.strips[1][0].position, (Point4{-100, 0, 20, 1}));
+  EXPECT_EQ(both.strips[1][0].red, 240);
+  EXPECT_EQ(both.strips[1][0].green, 128);
+}
+
 TEST(Arms, KindChangeKeepsTheUnusedTrail) {
   Arms arms;
   const Prop body = armed_body({1, 2});
@@ -204,6 +270,15 @@ TEST(ArmsDeathTest, APointPastTheFourStops) {
   const std::array<Point4, 4> points{};
   const std::size_t order[] = {4};
   EXPECT_DEATH(trail.push(points, order), "weapon point 4 past the 4 points");
+}
+
+TEST(ArmsDeathTest, AStripOfARingPastItsEntriesStops) {
+  SwingTrail past_head;
+  past_head.head = 16;
+  EXPECT_DEATH(build_trail_strip(past_head), "trail entry 16 past the 16 entries");
+  SwingTrail wide;
+  wide.points_per_entry = 4;
+  EXPECT_DEATH(build_trail_strip(wide), "trail of 4 points past the 3 an entry holds");
 }
 
 }  // namespace

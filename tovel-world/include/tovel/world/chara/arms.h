@@ -51,9 +51,10 @@ struct SwingTrail {
   void reset();
 };
 
-// The strip of a trail from its head to its tail, ageing its entries by one frame.
-// Building the vertices is the lattice drawing's; until it lands the strip is empty and
-// only the ring ages.
+// The strip of a trail from its head to its tail, then ages its entries by one frame.
+// Each band between two neighbouring points of an entry is a run of vertex pairs from
+// the newest entry to the oldest, coloured by the style and fading in an entry's last
+// five frames; a trail of fewer than two entries gives no vertices.
 TrailStrip build_trail_strip(SwingTrail& trail);
 
 struct Arms {
