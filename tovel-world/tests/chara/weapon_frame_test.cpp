@@ -62,6 +62,55 @@ std::vector<std::uint8_t> sword_file() {
   return q.build();
 }
 
+// The body posed 600 units ahead of the view under those lights.
+BodyInputs body_ahead(const Prop& prop, const Pose& pose, const LightSet& lights) {
+  BodyInputs in;
+  in.prop = &prop;
+  in.pose = &pose;
+  in.root = ps2f::Mat4::from_translation({0, 0, std::bit_cast<std::uint32_t>(-600.0f), ps2f::kOne});
+  in.lights = &lights;
+  return in;
+}
+
+// A body of those hip flags drawn 600 units ahead through `draw_body`, the layers and the
+// renderer headless, with where the hip's near face lands; none (the test failing) when
+// the body does not load or no headless renderer is at hand.
+struct HipShot {
+  desktop::testing::Picture picture;
+  std::pair<float, float> hip;
+  desktop::testing::Px at_hip() const {
+    return picture.at(static_cast<std::uint32_t>(hip.first), static_cast<std::uint32_t>(hip.second));
+  }
+};
+
+std::optional<HipShot> shoot_hip(std::uint16_t hip_flags, const LightSet& lights, PartLighting& lighting, Tint tint) {
+  auto archive = Archive::open(test::ArchiveBuilder().add("xbody.qrs", body_file(hip_flags)).build());
+  if (!archive) {
+    ADD_FAILURE() << "the body's archive does not open";
+    return std::nullopt;
+  }
+  auto prop = load_prop(**archive, "xbody", "CMP_trall");
+  if (!prop) {
+    ADD_FAILURE() << prop.error();
+    return std::nullopt;
+  }
+  const Pose pose = *Pose::make(*prop->file, "ANM_hold");
+  desktop::Layers layers;
+  LayersTarget target(layers);
+  const BodyInputs in = body_ahead(*prop, pose, lights);
+  draw_body(target, lighting, in, tint);
+  const std::vector<PosedNode> nodes = pose.node_matrices(*prop->file, in.root);
+  const auto hip = nodes.empty() ? std::nullopt
+                                 : desktop::testing::projected(layers.view.transform(nodes[0].matrix), 0, 0, -kHalf);
+  if (!hip) {
+    ADD_FAILURE() << "the hip is not posed in front of the view";
+    return std::nullopt;
+  }
+  auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), *archive);
+  if (!pic) return std::nullopt;
+  return HipShot{std::move(*pic), *hip};
+}
+
 TEST(WeaponFrame, TheWeaponDrawsAtTheHandNode) {
   auto archive = Archive::open(
       test::ArchiveBuilder().add("xbody.qrs", body_file()).add("xsword.qrs", sword_file()).build());
@@ -75,11 +124,7 @@ TEST(WeaponFrame, TheWeaponDrawsAtTheHandNode) {
   UnlitParts lighting;
   desktop::Layers layers;
   LayersTarget target(layers);
-  BodyInputs in;
-  in.prop = &*prop;
-  in.pose = &pose;
-  in.root = ps2f::Mat4::from_translation({0, 0, std::bit_cast<std::uint32_t>(-600.0f), ps2f::kOne});
-  in.lights = &lights;
+  const BodyInputs in = body_ahead(*prop, pose, lights);
   Tint tint;
   draw_body_with_shadow(target, lighting, ps2f::kOne, 0, in, tint);
 
@@ -115,38 +160,20 @@ TEST(WeaponFrame, ALitPartShowsTheAreasLightsInsteadOfItsColours) {
   } cases[] = {{"lit", 1, true}, {"unlit", 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto archive = Archive::open(test::ArchiveBuilder().add("xbody.qrs", body_file(c.hip_flags)).build());
-    ASSERT_TRUE(archive);
-    auto prop = load_prop(**archive, "xbody", "CMP_trall");
-    ASSERT_TRUE(prop) << prop.error();
-    const Pose pose = *Pose::make(*prop->file, "ANM_hold");
     LightSet lights;
     lights.ambient_colour = {0, ps2f::kOne, 0, 0};
     AreaLighting lighting;
-    desktop::Layers layers;
-    LayersTarget target(layers);
-    BodyInputs in;
-    in.prop = &*prop;
-    in.pose = &pose;
-    in.root = ps2f::Mat4::from_translation({0, 0, std::bit_cast<std::uint32_t>(-600.0f), ps2f::kOne});
-    in.lights = &lights;
-    Tint tint;
-    draw_body(target, lighting, in, tint);
-    const std::vector<PosedNode> nodes = pose.node_matrices(*prop->file, in.root);
-    ASSERT_FALSE(nodes.empty());
-    const auto hip = desktop::testing::projected(layers.view.transform(nodes[0].matrix), 0, 0, -kHalf);
-    ASSERT_TRUE(hip);
-    auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), *archive);
-    if (!pic) return;
-    const auto px = pic->at(static_cast<std::uint32_t>(hip->first), static_cast<std::uint32_t>(hip->second));
+    const std::optional<HipShot> shot = shoot_hip(c.hip_flags, lights, lighting, Tint{});
+    if (!shot) return;
+    const desktop::testing::Px px = shot->at_hip();
     if (c.green) {
-      EXPECT_GT(px[1], 110) << "the hip at " << hip->first << ", " << hip->second;
+      EXPECT_GT(px[1], 110) << "the hip at " << shot->hip.first << ", " << shot->hip.second;
       EXPECT_LT(px[2], 80);
     } else {
       EXPECT_GT(px[2], 150);
       EXPECT_LT(px[1], 80);
     }
-    desktop::testing::keep_if_failed(*pic, c.green ? "lit_hip" : "unlit_hip");
+    desktop::testing::keep_if_failed(shot->picture, c.green ? "lit_hip" : "unlit_hip");
   }
 }
 
@@ -180,37 +207,20 @@ TEST(WeaponFrame, ADepthTintFogsThePartTowardsItsColour) {
       {"the far value above the near value", {}, reversed, true},
       {"a character's own tint", fog_of(100.0f, 200.0f), own, false},
   };
-  for (Case& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto archive = Archive::open(test::ArchiveBuilder().add("xbody.qrs", body_file()).build());
-    ASSERT_TRUE(archive);
-    auto prop = load_prop(**archive, "xbody", "CMP_trall");
-    ASSERT_TRUE(prop) << prop.error();
-    const Pose pose = *Pose::make(*prop->file, "ANM_hold");
     UnlitParts lighting;
-    desktop::Layers layers;
-    LayersTarget target(layers);
-    BodyInputs in;
-    in.prop = &*prop;
-    in.pose = &pose;
-    in.root = ps2f::Mat4::from_translation({0, 0, std::bit_cast<std::uint32_t>(-600.0f), ps2f::kOne});
-    in.lights = &c.lights;
-    draw_body(target, lighting, in, c.tint);
-    const std::vector<PosedNode> nodes = pose.node_matrices(*prop->file, in.root);
-    ASSERT_FALSE(nodes.empty());
-    const auto hip = desktop::testing::projected(layers.view.transform(nodes[0].matrix), 0, 0, -kHalf);
-    ASSERT_TRUE(hip);
-    auto pic = desktop::testing::draw_headless(std::move(layers).into_frame(), *archive);
-    if (!pic) return;
-    const auto px = pic->at(static_cast<std::uint32_t>(hip->first), static_cast<std::uint32_t>(hip->second));
+    const std::optional<HipShot> shot = shoot_hip(0, c.lights, lighting, c.tint);
+    if (!shot) return;
+    const desktop::testing::Px px = shot->at_hip();
     if (c.green) {
-      EXPECT_GT(px[1], 150) << "the hip at " << hip->first << ", " << hip->second;
+      EXPECT_GT(px[1], 150) << "the hip at " << shot->hip.first << ", " << shot->hip.second;
       EXPECT_LT(px[2], 40);
     } else {
-      EXPECT_GT(px[2], 150) << "the hip at " << hip->first << ", " << hip->second;
+      EXPECT_GT(px[2], 150) << "the hip at " << shot->hip.first << ", " << shot->hip.second;
       EXPECT_LT(px[1], 80);
     }
-    desktop::testing::keep_if_failed(*pic, c.green ? "fogged_hip" : "clear_hip");
+    desktop::testing::keep_if_failed(shot->picture, c.green ? "fogged_hip" : "clear_hip");
   }
 }
 
