@@ -135,7 +135,7 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
   for (std::size_t i = 0; i < particles.size(); ++i) {
     if (particles[i].active != 0) order[n++] = static_cast<std::uint8_t>(i);
   }
-  std::array<ps2f::Vec4, kParticles> angles, velocities, befores, moves, ends;
+  std::array<ps2f::Vec4, kParticles> angles, velocities, befores, ends;
   for (std::size_t k = 0; k < n; ++k) {
     BreathParticle& p = particles[order[k]];
     // 1. Flying particles gather speed; spreading ones change it with their age.
@@ -156,17 +156,13 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
     velocities[k] = p.velocity;
     befores[k] = p.position;
   }
-  // 3. The move, along the turn by the angles the last step aimed the particle with. The
-  // turn is kept: the hit sphere's direction uses it again.
-  std::array<ps2f::Mat4, kParticles> turns;
-  ps2f::rotations_each(std::span(angles).first(n), std::span(turns).first(n));
-  ps2f::apply_each(std::span(turns).first(n), std::span(velocities).first(n), std::span(moves).first(n));
-  ps2f::add_each(std::span(befores).first(n), std::span(moves).first(n), std::span(ends).first(n));
+  // 3. The move, along the turn by the angles the last step aimed the particle with.
+  ps2f::moves_each(std::span(angles).first(n), std::span(velocities).first(n), std::span(befores).first(n),
+                   std::span(ends).first(n));
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = order[k];
     BreathParticle& p = particles[i];
     const ps2f::Vec4& before = befores[k];
-    const ps2f::Mat4& turn = turns[k];
     ps2f::Vec4& moved = ends[k];
     ++p.age;
     // 4. An obstacle stops the particle's run and starts its spread.
@@ -202,7 +198,9 @@ void Breath::step(BreathHost& host, Rand& rand, std::vector<BreathOutput>& out) 
       for (int k = 0; k < 3; ++k) {
         sphere.centre[k] = ps2f::add(sphere.centre[k], enemy_ai::random_signed(rand, bits(50.0f)));
       }
-      sphere.direction = ps2f::Vec4::scale(ps2f::Mat4::apply(turn, p.velocity), 0x3F000000u);
+      // The turn of this step's move: the angles are aimed anew only once every particle
+      // has moved.
+      sphere.direction = ps2f::Vec4::scale(ps2f::Mat4::apply(turn_matrix(p.angles), p.velocity), 0x3F000000u);
       sphere.radius = ps2f::mul(p.size_x, cone_factor(p.phase));
       out.emplace_back(sphere);
     }

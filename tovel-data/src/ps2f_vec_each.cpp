@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 
 #include "ps2f_lanes.h"
 #include "tovel/data/fatal.h"
@@ -55,19 +56,13 @@ Turn turn_lanes(const TurnGroup& cx, const TurnGroup& sx, const TurnGroup& cy, c
           sy,           mul(nsx, cy),                    mul(cx, cy)};
 }
 
-// The eight matrices' patterns of one entry, every zero as +0.
-void entry_patterns(const TurnGroup& e, std::array<std::uint32_t, kTurnsAtOnce>& out) {
-  const TurnGroup cleaned = lanes::but_not(e, lanes::zeros(e));
-  for (int g = 0; g < kTurnPairs; ++g) lanes::patterns_of(cleaned.v[g], out[2 * g], out[2 * g + 1]);
-}
-
-// Up to eight turns straight from their angles; an element the lanes cannot take is left
-// to the caller, with its flag down.
-void turns_of(std::span<const Vec4> angles, std::span<Mat4> out, std::array<bool, kTurnsAtOnce>& taken) {
-  const std::size_t n = out.size();
+// Up to eight turns' entries straight from their angles, every zero as +0 (as rotate_zyx
+// writes its zeros); an element the lanes cannot take has its flag down and its entries
+// are thrown away.
+Turn turn_entries(std::span<const Vec4> angles, std::array<bool, kTurnsAtOnce>& taken) {
+  const std::size_t n = angles.size();
   // An angle runs in the lanes as itself, a zero-exponent one as +0 (sin_cos gives a zero
-  // of either kind the pair of +0); an element the lanes cannot take runs as three zeros
-  // and is thrown away.
+  // of either kind the pair of +0); an element the lanes cannot take runs as three zeros.
   std::array<std::array<std::uint32_t, kTurnsAtOnce>, 3> a;
   bool level = true;
   for (std::size_t k = 0; k < kTurnsAtOnce; ++k) {
@@ -98,17 +93,117 @@ void turns_of(std::span<const Vec4> angles, std::span<Mat4> out, std::array<bool
       if ((refusals >> b) & 1) taken[static_cast<std::size_t>(2 * h + b)] = false;
     }
   }
-  const Turn t = turn_lanes(cx, sx, cy, sy, cz, sz);
+  Turn t = turn_lanes(cx, sx, cy, sy, cz, sz);
+  for (TurnGroup* e : {&t.e00, &t.e01, &t.e02, &t.e10, &t.e11, &t.e12, &t.e20, &t.e21, &t.e22}) {
+    *e = lanes::but_not(*e, lanes::zeros(*e));
+  }
+  return t;
+}
+
+// Up to eight turns straight from their angles; an element the lanes cannot take is left
+// to the caller, with its flag down.
+void turns_of(std::span<const Vec4> angles, std::span<Mat4> out, std::array<bool, kTurnsAtOnce>& taken) {
+  const Turn t = turn_entries(angles, taken);
   std::array<std::array<std::uint32_t, kTurnsAtOnce>, 9> e;
   const TurnGroup* entries[9] = {&t.e00, &t.e01, &t.e02, &t.e10, &t.e11, &t.e12, &t.e20, &t.e21, &t.e22};
-  for (std::size_t q = 0; q < 9; ++q) entry_patterns(*entries[q], e[q]);
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t q = 0; q < 9; ++q) {
+    for (int h = 0; h < kTurnPairs; ++h) lanes::patterns_of(entries[q]->v[h], e[q][2 * h], e[q][2 * h + 1]);
+  }
+  for (std::size_t k = 0; k < out.size(); ++k) {
     if (!taken[k]) continue;
     Mat4& m = out[k];
     m[0] = {e[0][k], e[1][k], e[2][k], 0};
     m[1] = {e[3][k], e[4][k], e[5][k], 0};
     m[2] = {e[6][k], e[7][k], e[8][k], 0};
     m[3] = {0, 0, 0, kOne};
+  }
+}
+
+// A vector's four patterns, loaded whole, as two pairs of doubles (see lanes::widen).
+lanes::Wide widen_whole(const Vec4& v, __m128i& good, int lowest, int highest) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v));
+  good = _mm_and_si128(good, lanes::in_range(a, lowest, highest));
+  const __m128 f = _mm_castsi128_ps(a);
+  return {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
+}
+
+void store_whole(lanes::Pair lo, lanes::Pair hi, Vec4& out) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi))));
+}
+
+// The velocities and starts the moves take: a velocity lane is zero or of exponent 83 to
+// 249, a start lane zero or of exponent 24 to 253. With the turn's entries zero or
+// multiples of 2^-59 below 4, every product is then zero or a multiple of 2^-126 from
+// 2^-103 to below 2^125, so every partial sum of three, and the moved point (below
+// 0.75 x 2^127 + 2^127), is zero or a multiple of 2^-126 below 2^128: a float of exponent
+// 1 to 254 exactly, with no clamp and no flush whatever the sums cancel or absorb.
+constexpr int kSlowest = 83, kFastest = 249, kNearest = 24, kFarthest = 253;
+
+// One lane of eight moves: from + (((a va + b vb) + c vc) + the fourth row's term), that
+// term +0 times the vector's w, which leaves any sum but a zero as it was and a zero as
+// add's zero rules make it, so it needs no check. `add` is the checked exact sum or the
+// chain's.
+template <typename Add>
+lanes::Pair moved_lane(Add add, lanes::Pair from, lanes::Pair a, lanes::Pair va, lanes::Pair b, lanes::Pair vb,
+                       lanes::Pair c, lanes::Pair vc, lanes::Pair last) {
+  using lanes::mul;
+  return add(from, _mm_add_pd(add(add(mul(a, va), mul(b, vb)), mul(c, vc)), last));
+}
+
+// Up to eight moves, from[k] + apply(turn(angles[k]), velocities[k]), with the turns'
+// entries kept in the lanes; an element the lanes cannot take is left to the caller, with
+// its flag down.
+void moves_of(std::span<const Vec4> angles, std::span<const Vec4> velocities, std::span<const Vec4> from,
+              std::span<Vec4> out, std::array<bool, kTurnsAtOnce>& taken) {
+  const std::size_t n = out.size();
+  const Turn t = turn_entries(angles, taken);
+  const lanes::Pair sign = _mm_set1_pd(-0.0);
+  for (int h = 0; h < kTurnPairs; ++h) {
+    // Two elements' lanes side by side: x of both, then y, z and w. An element the lanes
+    // cannot take runs as zeros.
+    lanes::Wide v[2], f[2];
+    for (int b = 0; b < 2; ++b) {
+      const auto k = static_cast<std::size_t>(2 * h + b);
+      v[b] = f[b] = {_mm_setzero_pd(), _mm_setzero_pd()};
+      if (k >= n || !taken[k]) continue;
+      __m128i good = _mm_set1_epi32(-1);
+      const lanes::Wide wv = widen_whole(velocities[k], good, kSlowest, kFastest);
+      const lanes::Wide wf = widen_whole(from[k], good, kNearest, kFarthest);
+      if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) {
+        taken[k] = false;
+      } else {
+        v[b] = wv;
+        f[b] = wf;
+      }
+    }
+    const lanes::Pair vx = _mm_unpacklo_pd(v[0].lo, v[1].lo), vy = _mm_unpackhi_pd(v[0].lo, v[1].lo),
+                      vz = _mm_unpacklo_pd(v[0].hi, v[1].hi), vw = _mm_unpackhi_pd(v[0].hi, v[1].hi);
+    const lanes::Pair fx = _mm_unpacklo_pd(f[0].lo, f[1].lo), fy = _mm_unpackhi_pd(f[0].lo, f[1].lo),
+                      fz = _mm_unpacklo_pd(f[0].hi, f[1].hi), fw = _mm_unpackhi_pd(f[0].hi, f[1].hi);
+    // The fourth row's terms in x, y and z, and the zero column's products in w.
+    const lanes::Pair last = _mm_and_pd(vw, sign);
+    const lanes::Pair w_turned = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_and_pd(vx, sign), _mm_and_pd(vy, sign)),
+                                                       _mm_and_pd(vz, sign)), vw);
+    auto lanes_of = [&](auto add) {
+      return lanes::Group<4>{{
+          moved_lane(add, fx, t.e00.v[h], vx, t.e10.v[h], vy, t.e20.v[h], vz, last),
+          moved_lane(add, fy, t.e01.v[h], vx, t.e11.v[h], vy, t.e21.v[h], vz, last),
+          moved_lane(add, fz, t.e02.v[h], vx, t.e12.v[h], vy, t.e22.v[h], vz, last), add(fw, w_turned)}};
+    };
+    lanes::Pair inexact = _mm_setzero_pd();
+    lanes::Group<4> r = lanes_of([&](lanes::Pair x, lanes::Pair y) { return lanes::add(x, y, inexact); });
+    if (_mm_movemask_pd(inexact) != 0) [[unlikely]] {
+      r = lanes_of([](lanes::Pair x, lanes::Pair y) { return lanes::sum(x, y); });
+    }
+    for (int b = 0; b < 2; ++b) {
+      const auto k = static_cast<std::size_t>(2 * h + b);
+      if (k >= n || !taken[k]) continue;
+      if (b == 0) {
+        store_whole(_mm_unpacklo_pd(r.v[0], r.v[1]), _mm_unpacklo_pd(r.v[2], r.v[3]), out[k]);
+      } else {
+        store_whole(_mm_unpackhi_pd(r.v[0], r.v[1]), _mm_unpackhi_pd(r.v[2], r.v[3]), out[k]);
+      }
+    }
   }
 }
 
@@ -169,26 +264,59 @@ void lengths_lanes(const std::uint32_t (&a)[kTurnsAtOnce], const std::uint32_t (
 
 bool length_takes(std::uint32_t x) { return (x & 0x7FFFFFFFu) == 0 || ((x >> 23) & 0xFF) - 77u <= 112u; }
 
+
+// f(first, count) over the elements eight at a time, the last group shorter.
+template <typename F>
+void by_eights(std::size_t n, F f) {
+  for (std::size_t i = 0; i < n; i += kTurnsAtOnce) f(i, std::min(kTurnsAtOnce, n - i));
+}
+
 }  // namespace
 
 #endif
 
 void rotations_each(std::span<const Vec4> angles, std::span<Mat4> out) {
   check_lengths(angles.size(), out.size(), out.size(), "rotations_each was given spans of different lengths");
-  std::size_t i = 0;
 #if defined(__SSE2__)
   if (lanes::rounds_to_nearest()) {
-    for (; i < angles.size(); i += kTurnsAtOnce) {
-      const std::size_t m = std::min(kTurnsAtOnce, angles.size() - i);
+    by_eights(angles.size(), [&](std::size_t i, std::size_t m) {
       std::array<bool, kTurnsAtOnce> taken;
       turns_of(angles.subspan(i, m), out.subspan(i, m), taken);
       for (std::size_t k = 0; k < m; ++k) {
         if (!taken[k]) out[i + k] = Mat4::rotate_zyx(Mat4::identity(), angles[i + k]);
       }
-    }
+    });
+    return;
   }
 #endif
-  for (; i < angles.size(); ++i) out[i] = Mat4::rotate_zyx(Mat4::identity(), angles[i]);
+  for (std::size_t i = 0; i < angles.size(); ++i) out[i] = Mat4::rotate_zyx(Mat4::identity(), angles[i]);
+}
+
+namespace {
+
+Vec4 move(const Vec4& angles, const Vec4& velocity, const Vec4& from) {
+  return Vec4::add(from, Mat4::apply(Mat4::rotate_zyx(Mat4::identity(), angles), velocity));
+}
+
+}  // namespace
+
+void moves_each(std::span<const Vec4> angles, std::span<const Vec4> velocities, std::span<const Vec4> from,
+                std::span<Vec4> out) {
+  check_lengths(angles.size(), velocities.size(), out.size(), "moves_each was given spans of different lengths");
+  check_lengths(angles.size(), from.size(), out.size(), "moves_each was given spans of different lengths");
+#if defined(__SSE2__)
+  if (lanes::rounds_to_nearest()) {
+    by_eights(angles.size(), [&](std::size_t i, std::size_t m) {
+      std::array<bool, kTurnsAtOnce> taken;
+      moves_of(angles.subspan(i, m), velocities.subspan(i, m), from.subspan(i, m), out.subspan(i, m), taken);
+      for (std::size_t k = 0; k < m; ++k) {
+        if (!taken[k]) out[i + k] = move(angles[i + k], velocities[i + k], from[i + k]);
+      }
+    });
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < angles.size(); ++i) out[i] = move(angles[i], velocities[i], from[i]);
 }
 
 void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4> out) {

@@ -1,4 +1,4 @@
-// The many-at-once sine-cosine pairs, arc tangents, turns, products and sums against one
+// The many-at-once sine-cosine pairs, arc tangents, turns, moves, products and sums against one
 // scalar call each, bit for bit: dense sweeps of the angles and quotients where the lanes work, every class of sign
 // and exponent (zeros, dirty zeros, tiny, huge, exponent 255, the extremes), the edges of
 // the lanes' own ranges, odd lengths and the other host rounding directions.
@@ -59,6 +59,19 @@ void expect_rotations_each(const std::vector<ps2f::Vec4>& angles) {
     const ps2f::Vec4& a = angles[i];
     ASSERT_EQ(got[i], ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), a))
         << std::hex << a.x << " " << a.y << " " << a.z << " at " << std::dec << i;
+  }
+}
+
+void expect_moves_each(const std::vector<ps2f::Vec4>& angles, const std::vector<ps2f::Vec4>& velocities,
+                       const std::vector<ps2f::Vec4>& from) {
+  std::vector<ps2f::Vec4> got(angles.size());
+  ps2f::moves_each(angles, velocities, from, got);
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    const ps2f::Mat4 turn = ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), angles[i]);
+    ASSERT_EQ(got[i], ps2f::Vec4::add(from[i], ps2f::Mat4::apply(turn, velocities[i])))
+        << std::hex << angles[i].x << " " << angles[i].y << " " << angles[i].z << " v " << velocities[i].x << " "
+        << velocities[i].y << " " << velocities[i].z << " " << velocities[i].w << " from " << from[i].x << " "
+        << from[i].y << " " << from[i].z << " " << from[i].w << " at " << std::dec << i;
   }
 }
 
@@ -185,6 +198,56 @@ TEST(LanesEach, TurnsOfManyAnglesAreOneCallEach) {
   }
 }
 
+TEST(LanesEach, MovesOfManyParticlesAreOneCallEach) {
+  std::mt19937 rng(2024);
+  std::vector<ps2f::Vec4> angles, velocities, from;
+  // A lane of a velocity or a start: mostly inside the lanes' ranges, often a signed zero
+  // or just either side of a range's edge.
+  auto lane = [&](std::uint32_t lowest, std::uint32_t highest) -> std::uint32_t {
+    switch (rng() % 8) {
+      case 0: return rng() & kSignBit;
+      case 1: return with_exponent(rng, rng() % 2 ? lowest - 1 + rng() % 2 : highest + rng() % 2);
+      case 2: return with_exponent(rng, lowest + rng() % (highest - lowest + 1));
+      default: return with_exponent(rng, 110 + rng() % 36);
+    }
+  };
+  auto angle = [&]() -> std::uint32_t {
+    return rng() % 10 == 0 ? any_value(rng) : (rng() & kSignBit) | (rng() % 0x40980000u);
+  };
+  for (int i = 0; i < 120000; ++i) {
+    const std::uint32_t second = i % 3 == 0 ? angle() : (i % 3 == 1 ? kSignBit : 0u);
+    angles.push_back({angle(), second, angle(), i % 5 == 0 ? any_value(rng) : 0u});
+    velocities.push_back({lane(83, 249), lane(83, 249), lane(83, 249), i % 4 == 0 ? lane(83, 249) : 0u});
+    from.push_back({lane(24, 253), lane(24, 253), lane(24, 253), i % 4 == 0 ? lane(24, 253) : 0u});
+  }
+  // Unturned moves that cancel their start exactly, or to a neighbour of either side, or
+  // lie far below it, so the last sum cancels, borrows or absorbs.
+  for (int i = 0; i < 30000; ++i) {
+    const ps2f::Vec4 v{with_exponent(rng, 100 + rng() % 60), with_exponent(rng, 100 + rng() % 60),
+                       with_exponent(rng, 100 + rng() % 60), 0};
+    const std::uint32_t nudge = i % 3 == 0 ? 0u : (i % 3 == 1 ? 1u : 0xFFFFFFFFu);
+    ps2f::Vec4 start{(v.x + nudge) ^ kSignBit, v.y ^ kSignBit, (v.z + nudge) ^ kSignBit, kSignBit};
+    if (i % 7 == 0) start.y = with_exponent(rng, ((v.y >> 23) & 0xFF) + 30 + rng() % 4);
+    angles.push_back({0, i % 2 ? kSignBit : 0u, 0, 0});
+    velocities.push_back(v);
+    from.push_back(start);
+  }
+  // Every exponent class in every lane, specials among them.
+  for (int i = 0; i < 60000; ++i) {
+    angles.push_back({angle(), i % 2 ? any_value(rng) : kSignBit, angle(), 0});
+    velocities.push_back({any_value(rng), any_value(rng), any_value(rng), any_value(rng)});
+    from.push_back({any_value(rng), any_value(rng), any_value(rng), any_value(rng)});
+  }
+  expect_moves_each(angles, velocities, from);
+  // Lengths around a group of eight.
+  for (long n : {0L, 1L, 7L, 9L, 65L}) {
+    const auto slice = [&](const std::vector<ps2f::Vec4>& v) {
+      return std::vector<ps2f::Vec4>(v.begin() + 500, v.begin() + 500 + n);
+    };
+    expect_moves_each(slice(angles), slice(velocities), slice(from));
+  }
+}
+
 TEST(LanesEach, ProductsOfManyMatricesAndVectorsAreOneCallEach) {
   std::mt19937 rng(1414);
   std::vector<ps2f::Mat4> m;
@@ -292,6 +355,7 @@ TEST(LanesEach, OtherRoundingDirectionsGiveTheSameBits) {
     expect_rotations_each(turns);
     expect_apply_each(matrices, vectors);
     expect_sums_each(vectors, moves);
+    expect_moves_each(turns, vectors, moves);
     expect_lengths_each(a, b);
     _MM_SET_ROUNDING_MODE(saved);
     ASSERT_FALSE(testing::Test::HasFatalFailure()) << mode;
@@ -309,6 +373,8 @@ TEST(LanesEachDeathTest, SpansOfDifferentLengthsStop) {
   ps2f::Mat4 matrices[1];
   EXPECT_DEATH(ps2f::rotations_each(vectors, matrices), "rotations_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::apply_each(matrices, vectors, out), "apply_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::moves_each(vectors, vectors, out, out), "moves_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::moves_each(out, out, vectors, out), "moves_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::add_each(vectors, vectors, out), "add_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::sub_each(vectors, out, out), "sub_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::lengths_each(two, one, one), "lengths_each was given spans of different lengths");

@@ -14,6 +14,11 @@ namespace tovel::ps2f {
 /// Mat4::rotate_zyx(Mat4::identity(), angles[i]) for every i.
 void rotations_each(std::span<const Vec4> angles, std::span<Mat4> out);
 
+/// Vec4::add(from[i], Mat4::apply(Mat4::rotate_zyx(Mat4::identity(), angles[i]), velocities[i]))
+/// for every i: a particle's whole move, its turn made and used without leaving the lanes.
+void moves_each(std::span<const Vec4> angles, std::span<const Vec4> velocities, std::span<const Vec4> from,
+                std::span<Vec4> out);
+
 /// Mat4::apply(m[i], v[i]) for every i.
 void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4> out);
 
