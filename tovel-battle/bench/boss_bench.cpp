@@ -2,8 +2,14 @@
 // positional cues, each behind its camera snapshot) and four breaths of 64 particles
 // stepped against a floor. The target is 50 us a frame. The peer is the same 64 commands
 // push_back'ed into a reserved vector ("ratio" is our time over the peer's); the
-// allocations are counted per frame once the queues have grown.
+// allocations are counted per frame once the queues have grown. Every frame starts from
+// the same four breaths, so a frame's cost does not depend on how many frames the run
+// takes: particles that flew on for the whole run would keep speeding up, and all of them
+// would end their lives together partway through it.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "alloc_count.h"
 #include "boss_kit.h"
@@ -45,16 +51,29 @@ std::vector<BattleCommand> frame_commands() {
   return out;
 }
 
+// Four breaths that have blown for 64 frames, a particle a frame: the cone holds every age
+// from just out of the mouth through the ground contact, with its hit spheres, to long
+// spread on the floor.
+std::vector<Breath> blowing(const BreathInfo& info, const ps2f::Mat4& mouth, BreathHost& host, Rand& rand) {
+  std::vector<Breath> breaths(4, Breath::make(info));
+  std::vector<BreathOutput> out;
+  for (std::int16_t frame = 0; frame < 64; ++frame) {
+    for (Breath& b : breaths) {
+      b.emit(info, true, ps2f::kOne, frame, mouth);
+      b.step(host, rand, out);
+    }
+  }
+  return breaths;
+}
+
 void BM_BossFrameCommandsAndFourBreaths(benchmark::State& state) {
   testkit::BossFight f;
   const std::vector<BattleCommand> commands = frame_commands();
   const BreathInfo info = cone();
-  std::vector<Breath> breaths(4, Breath::make(info));
   const ps2f::Mat4 mouth = ps2f::Mat4::translate(ps2f::Mat4::identity(), testkit::pt(0, 0, 200));
-  for (Breath& b : breaths) {
-    for (std::int16_t frame = 0; frame < 64; ++frame) b.emit(info, true, ps2f::kOne, frame, mouth);
-  }
   Floor host;
+  const std::vector<Breath> start = blowing(info, mouth, host, f.rand);
+  std::vector<Breath> breaths = start;
   std::vector<BreathOutput> out;
   out.reserve(4 * 64 * 2);
   std::vector<BattleCommand> peer;
@@ -66,6 +85,7 @@ void BM_BossFrameCommandsAndFourBreaths(benchmark::State& state) {
     f.ctx.commands.clear();
     out.clear();
     peer.clear();
+    std::copy(start.begin(), start.end(), breaths.begin());
     const std::int64_t before = tovel::bench::allocations();
     ours += time_ns([&] {
       for (const BattleCommand& c : commands) f.ctx.push_command(c);
