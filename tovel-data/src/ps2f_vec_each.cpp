@@ -78,9 +78,13 @@ Turn turn_entries(std::span<const Vec4> angles, std::array<bool, kTurnsAtOnce>& 
   TurnGroup sx, cx, sy, cy, sz, cz, rx, ry, rz;
   lanes::sin_cos_of(g[0], sx, cx, rx);
   lanes::sin_cos_of(g[2], sz, cz, rz);
+  // Every aimed particle's second angle is level: its pair is the one of +0, which is
+  // (+0, 1.0). Then a product by the cosine is its other factor, a product by the sine a
+  // zero, a sum with such a zero its other operand, and the turn's entries the first and
+  // third angles' pairs and their products, every zero made +0 below as in the full turn.
+  static const SinCos zero = sin_cos(0);
+  const bool upright = level && zero.sin == 0 && zero.cos == kOne;
   if (level) {
-    // Every aimed particle's second angle is level: its pair is the one of +0.
-    static const SinCos zero = sin_cos(0);
     sy = lanes::constant(sy, zero.sin);
     cy = lanes::constant(cy, zero.cos);
     for (__m128d& flags : ry.v) flags = _mm_setzero_pd();
@@ -93,7 +97,10 @@ Turn turn_entries(std::span<const Vec4> angles, std::array<bool, kTurnsAtOnce>& 
       if ((refusals >> b) & 1) taken[static_cast<std::size_t>(2 * h + b)] = false;
     }
   }
-  Turn t = turn_lanes(cx, sx, cy, sy, cz, sz);
+  using lanes::mul;
+  Turn t = upright ? Turn{cz, mul(cx, sz), mul(sx, sz), lanes::negated(sz), mul(cx, cz), mul(sx, cz), sy,
+                          lanes::negated(sx), cx}
+                   : turn_lanes(cx, sx, cy, sy, cz, sz);
   for (TurnGroup* e : {&t.e00, &t.e01, &t.e02, &t.e10, &t.e11, &t.e12, &t.e20, &t.e21, &t.e22}) {
     *e = lanes::but_not(*e, lanes::zeros(*e));
   }

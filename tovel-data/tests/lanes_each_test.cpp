@@ -176,6 +176,12 @@ TEST(LanesEach, TurnsOfManyAnglesAreOneCallEach) {
     const std::uint32_t z = (rng() & kSignBit) | (rng() % 0x40980000u);
     angles.push_back({a | (a & 8 ? kSignBit : 0), kSeconds[a % std::size(kSeconds)], z, 0});
   }
+  // The same with every second angle level (the first three seconds), as a breath's
+  // aimed particles have them: whole groups of eight then share the level pair.
+  for (std::uint32_t a = 0; a < 0x40980000u; a += 4603) {
+    const std::uint32_t z = (rng() & kSignBit) | (rng() % 0x40980000u);
+    angles.push_back({a | (a & 4 ? kSignBit : 0), kSeconds[a % 3], z, 0});
+  }
   // Where a sine or cosine comes out zero, tiny or one: every pattern either side of 2^-12
   // (below it the sine is 0), of pi/2 and of pi, in each of the three places.
   for (std::uint32_t centre : {0x39800000u, 0x3FC90FDBu, 0x40490FDBu}) {
@@ -217,6 +223,12 @@ TEST(LanesEach, MovesOfManyParticlesAreOneCallEach) {
   for (int i = 0; i < 120000; ++i) {
     const std::uint32_t second = i % 3 == 0 ? angle() : (i % 3 == 1 ? kSignBit : 0u);
     angles.push_back({angle(), second, angle(), i % 5 == 0 ? any_value(rng) : 0u});
+    velocities.push_back({lane(83, 249), lane(83, 249), lane(83, 249), i % 4 == 0 ? lane(83, 249) : 0u});
+    from.push_back({lane(24, 253), lane(24, 253), lane(24, 253), i % 4 == 0 ? lane(24, 253) : 0u});
+  }
+  // Level second angles only, whole groups of eight of them.
+  for (int i = 0; i < 40000; ++i) {
+    angles.push_back({angle(), i % 3 == 0 ? kSignBit : (i % 3 == 1 ? 0u : 0x00000010u), angle(), 0});
     velocities.push_back({lane(83, 249), lane(83, 249), lane(83, 249), i % 4 == 0 ? lane(83, 249) : 0u});
     from.push_back({lane(24, 253), lane(24, 253), lane(24, 253), i % 4 == 0 ? lane(24, 253) : 0u});
   }
