@@ -18,8 +18,6 @@ namespace tovel::ps2f {
 
 namespace {
 
-constexpr bool zero_exponent(std::uint32_t x) { return ((x >> 23) & 0xFF) == 0; }
-
 void check_lengths(std::size_t a, std::size_t b, std::size_t out, const char* what) {
   if (a != b || out != a) fatal(what);
 }
@@ -63,18 +61,32 @@ Turn turn_entries(std::span<const Vec4> angles, std::array<bool, kTurnsAtOnce>& 
   const std::size_t n = angles.size();
   // An angle runs in the lanes as itself, a zero-exponent one as +0 (sin_cos gives a zero
   // of either kind the pair of +0); an element the lanes cannot take runs as three zeros.
-  std::array<std::array<std::uint32_t, kTurnsAtOnce>, 3> a;
-  bool level = true;
-  for (std::size_t k = 0; k < kTurnsAtOnce; ++k) {
-    const Vec4 v = k < n ? angles[k] : Vec4{};
-    taken[k] = k < n && lanes::sin_cos_takes(v.x) && lanes::sin_cos_takes(v.y) && lanes::sin_cos_takes(v.z);
-    for (int q = 0; q < 3; ++q) a[static_cast<std::size_t>(q)][k] = taken[k] && !zero_exponent(v[q]) ? v[q] : 0u;
-    level = level && a[1][k] == 0;
-  }
+  // Two elements' angles go in at once: the x of both, then y and z.
+  const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), exponent = _mm_set1_epi32(0x7F800000);
   std::array<TurnGroup, 3> g;
-  for (std::size_t q = 0; q < 3; ++q) {
-    for (int h = 0; h < kTurnPairs; ++h) g[q].v[h] = lanes::pair_of(a[q][2 * h], a[q][2 * h + 1]);
+  int levels = 0x3;
+  for (int h = 0; h < kTurnPairs; ++h) {
+    __m128i v[2];
+    for (int b = 0; b < 2; ++b) {
+      const auto k = static_cast<std::size_t>(2 * h + b);
+      v[b] = _mm_setzero_si128();
+      taken[k] = false;
+      if (k >= n) continue;
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&angles[k]));
+      // sin_cos_takes in x, y and z; w is not an angle.
+      const __m128i takes = _mm_cmplt_epi32(_mm_and_si128(a, magnitude), _mm_set1_epi32(0x40800000));
+      if ((_mm_movemask_ps(_mm_castsi128_ps(takes)) & 0x7) != 0x7) continue;
+      taken[k] = true;
+      v[b] = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(a, exponent), _mm_setzero_si128()), a);
+    }
+    const __m128 xy = _mm_castsi128_ps(_mm_unpacklo_epi32(v[0], v[1]));
+    const __m128 zw = _mm_castsi128_ps(_mm_unpackhi_epi32(v[0], v[1]));
+    g[0].v[h] = _mm_cvtps_pd(xy);
+    g[1].v[h] = _mm_cvtps_pd(_mm_movehl_ps(xy, xy));
+    g[2].v[h] = _mm_cvtps_pd(zw);
+    levels &= _mm_movemask_pd(lanes::zeros(g[1].v[h]));
   }
+  const bool level = levels == 0x3;
   TurnGroup sx, cx, sy, cy, sz, cz, rx, ry, rz;
   lanes::sin_cos_of(g[0], sx, cx, rx);
   lanes::sin_cos_of(g[2], sz, cz, rz);
