@@ -1,0 +1,63 @@
+// Many quotients and square roots at once, each the exact operation's bits.
+#include "tovel/data/quotients_each.h"
+
+#include <cstddef>
+
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace tovel::ps2f {
+
+void div_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out) {
+  if (a.size() != b.size() || a.size() != out.size()) fatal("div_each was given spans of different lengths");
+  for (std::size_t i = 0; i < a.size(); ++i) out[i] = quotient(a[i], b[i]);
+}
+
+}  // namespace tovel::ps2f
+
+namespace tovel::libm {
+
+namespace {
+
+// Positive patterns of exponents 1 to 254: IEEE normals whose host root is the library's.
+bool host_root_takes(std::uint32_t x) { return x - 0x00800000u < 0x7F000000u - 0x00800000u; }
+
+}  // namespace
+
+void sqrtf_sel_each(std::uint8_t sel, std::span<const std::uint32_t> x, std::span<std::uint32_t> out) {
+  if (x.size() != out.size()) fatal("sqrtf_sel_each was given spans of different lengths");
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // The host's root rounds as the library's only in the default rounding direction.
+  if (sel < 2 && (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST) {
+    const __m128i span = _mm_set1_epi32(static_cast<int>((0x7F000000u - 0x00800000u) ^ 0x80000000u));
+    for (; i + 4 <= x.size(); i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x.data() + i));
+      // Unsigned x - 2^23 < 254 binades, as a signed comparison of sign-flipped words.
+      const __m128i shifted = _mm_xor_si128(_mm_sub_epi32(v, _mm_set1_epi32(0x00800000)), _mm_set1_epi32(static_cast<int>(0x80000000u)));
+      const __m128i inside = _mm_cmplt_epi32(shifted, span);
+      if (_mm_movemask_epi8(inside) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i),
+                         _mm_castps_si128(_mm_sqrt_ps(_mm_castsi128_ps(v))));
+        continue;
+      }
+      for (std::size_t k = i; k < i + 4; ++k) {
+        if (host_root_takes(x[k])) {
+          const __m128 r = _mm_sqrt_ss(_mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int>(x[k]))));
+          out[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(r)));
+        } else {
+          out[k] = sqrtf_sel(sel, x[k]);
+        }
+      }
+    }
+  }
+#endif
+  for (; i < x.size(); ++i) out[i] = sqrtf_sel(sel, x[i]);
+}
+
+}  // namespace tovel::libm
