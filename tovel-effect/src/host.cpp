@@ -71,51 +71,80 @@ ps2f::Vec4 FixedEffectHost::chara_point(std::uint32_t, std::uint16_t code) {
 }
 ps2f::Vec4 FixedEffectHost::wrapped_origin(std::uint32_t) { return kUnitW; }
 
-std::uint32_t wrap_range(std::uint32_t v, std::uint32_t lo, std::uint32_t hi) {
+WrapAxis WrapAxis::make(std::uint32_t lo, std::uint32_t hi) {
   const std::uint32_t mid = ps2f::div(ps2f::add(lo, hi), kTwo);
-  if (ps2f::lt(v, ps2f::sub(lo, mid))) return ps2f::add(v, ps2f::sub(hi, lo));
-  if (ps2f::lt(ps2f::sub(hi, mid), v)) return ps2f::add(v, ps2f::sub(lo, hi));
+  return {mid, ps2f::sub(lo, mid), ps2f::sub(hi, mid), ps2f::sub(hi, lo), ps2f::sub(lo, hi)};
+}
+
+std::uint32_t WrapAxis::range(std::uint32_t v) const {
+  if (ps2f::lt(v, low_edge)) return ps2f::add(v, width);
+  if (ps2f::lt(high_edge, v)) return ps2f::add(v, back);
   return v;
 }
 
-std::uint32_t wrap_toward(std::uint32_t coordinate, std::uint32_t offset, std::uint32_t origin, std::uint32_t lo,
-                          std::uint32_t hi) {
-  const std::uint32_t mid = ps2f::div(ps2f::add(lo, hi), kTwo);
+std::uint32_t WrapAxis::toward(std::uint32_t coordinate, std::uint32_t offset, std::uint32_t origin) const {
   if (ps2f::lt(origin, mid)) {
-    if (ps2f::lt(ps2f::sub(hi, mid), offset)) return ps2f::add(coordinate, ps2f::sub(lo, hi));
-  } else if (ps2f::lt(offset, ps2f::sub(lo, mid))) {
-    return ps2f::add(coordinate, ps2f::sub(hi, lo));
+    if (ps2f::lt(high_edge, offset)) return ps2f::add(coordinate, back);
+  } else if (ps2f::lt(offset, low_edge)) {
+    return ps2f::add(coordinate, width);
   }
   return coordinate;
 }
 
+Wrap Wrap::make(const ps2f::Vec4& origin, const ps2f::Vec4& bounds) {
+  return {origin, WrapAxis::make(bounds.x, bounds.z), WrapAxis::make(bounds.y, bounds.w)};
+}
+
+ps2f::Vec4 Wrap::position(const ps2f::Vec4& point) const {
+  return {x.range(ps2f::sub(point.x, origin.x)), y.range(ps2f::sub(point.y, origin.y)), point.z, ps2f::kOne};
+}
+
+ps2f::Vec4 Wrap::into_view(const ps2f::Vec4& point) const {
+  const ps2f::Vec4 d = position(point);
+  return {x.toward(ps2f::add(origin.x, d.x), d.x, origin.x), y.toward(ps2f::add(origin.y, d.y), d.y, origin.y),
+          point.z, ps2f::kOne};
+}
+
+std::uint32_t wrap_range(std::uint32_t v, std::uint32_t lo, std::uint32_t hi) {
+  return WrapAxis::make(lo, hi).range(v);
+}
+
+std::uint32_t wrap_toward(std::uint32_t coordinate, std::uint32_t offset, std::uint32_t origin, std::uint32_t lo,
+                          std::uint32_t hi) {
+  return WrapAxis::make(lo, hi).toward(coordinate, offset, origin);
+}
+
 ps2f::Vec4 wrap_position(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds) {
-  return {wrap_range(ps2f::sub(point.x, origin.x), bounds.x, bounds.z),
-          wrap_range(ps2f::sub(point.y, origin.y), bounds.y, bounds.w), point.z, ps2f::kOne};
+  return Wrap::make(origin, bounds).position(point);
 }
 
 ps2f::Vec4 wrap_into_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds) {
-  const ps2f::Vec4 d = wrap_position(point, origin, bounds);
-  const std::uint32_t x = ps2f::add(origin.x, d.x);
-  const std::uint32_t y = ps2f::add(origin.y, d.y);
-  return {wrap_toward(x, d.x, origin.x, bounds.x, bounds.z), wrap_toward(y, d.y, origin.y, bounds.y, bounds.w),
-          point.z, ps2f::kOne};
+  return Wrap::make(origin, bounds).into_view(point);
 }
 
 ViewTest ViewTest::make(const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a,
                         const ps2f::Vec4& b, std::uint16_t arc) {
-  ViewTest t{origin, bounds, wrap_position(a, origin, bounds), 0, arc};
-  const ps2f::Vec4 to = wrap_position(b, origin, bounds);
-  t.centre = std::uint32_t(battle::radians_to_angle(bearing(t.from, to)));
+  const Wrap wrap = Wrap::make(origin, bounds);
+  ViewTest t{wrap, wrap.position(a), 0, arc};
+  t.centre = std::uint32_t(battle::radians_to_angle(bearing(t.from, wrap.position(b))));
   return t;
 }
 
-bool ViewTest::contains(const ps2f::Vec4& point) const {
+ps2f::Vec4 ViewTest::steps_to(const ps2f::Vec4& point) const {
+  const ps2f::Vec4 p = wrap.position(point);
+  return {ps2f::sub(p.x, from.x), ps2f::sub(p.y, from.y), 0, 0};
+}
+
+bool ViewTest::within(std::uint32_t bearing) const {
   // The battle code's arc test, its second bearing made once for the frame.
-  const ps2f::Vec4 p = wrap_position(point, origin, bounds);
-  const auto d = std::uint32_t(battle::radians_to_angle(bearing(from, p)));
+  const auto d = std::uint32_t(battle::radians_to_angle(bearing));
   const auto g = std::uint16_t(d - centre + arc);
   return std::int16_t(g) > 0 && std::int32_t{g} < 2 * std::int32_t(std::int16_t(arc));
+}
+
+bool ViewTest::contains(const ps2f::Vec4& point) const {
+  const ps2f::Vec4 d = steps_to(point);
+  return within(libm::atan2f(d.y, d.x));
 }
 
 bool in_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a,

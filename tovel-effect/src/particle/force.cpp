@@ -1,9 +1,11 @@
 // The seventeen force fields: what each does to one particle in one frame.
+#include <array>
 #include <bit>
 #include <cmath>
 
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/quotients_each.h"
 #include "tovel/effect/particle/generator.h"
 #include "line.h"
 #include "tovel/world/chara/angle.h"
@@ -22,7 +24,7 @@ std::uint32_t length(std::uint8_t volume, const Vec4& v) { return libm::sqrtf_se
 // The aspect a scale field's w gives: below 1.0 it narrows x, from 1.0 on it flattens y.
 Vec4 aspect(std::uint32_t w) {
   if (ps2f::lt(w, ps2f::kOne)) return {w, ps2f::kOne, ps2f::kOne, 0};
-  return {ps2f::kOne, ps2f::div(ps2f::kOne, w), ps2f::kOne, 0};
+  return {ps2f::kOne, ps2f::quotient(ps2f::kOne, w), ps2f::kOne, 0};
 }
 
 Vec4 uniform(std::uint32_t s) { return {s, s, s, 0}; }
@@ -70,16 +72,39 @@ std::uint32_t envelope(const Vec4& v, std::int32_t frames) {
   const std::int32_t a = ps2f::to_i32(v.x), b = ps2f::to_i32(v.y), c = ps2f::to_i32(v.z);
   const std::int32_t t = ps2f::to_i32(ps2f::add(ps2f::add(ps2f::add(v.x, v.y), v.z), v.w));
   const std::int64_t n = t != 0 ? frames % t : frames;
-  if (n < a) return ps2f::div(ps2f::from_i32(std::int32_t(n)), v.x);
+  if (n < a) return ps2f::quotient(ps2f::from_i32(std::int32_t(n)), v.x);
   if (n < std::int64_t(a) + b) return ps2f::kOne;
-  if (n < std::int64_t(a) + b + c) return ps2f::div(ps2f::sub(v.z, ps2f::from_i32(std::int32_t(n - a - b))), v.z);
+  if (n < std::int64_t(a) + b + c)
+    return ps2f::quotient(ps2f::sub(v.z, ps2f::from_i32(std::int32_t(n - a - b))), v.z);
   return 0;
+}
+
+// The cosine and sine of a 16-bit orbit angle. Orbits step every particle by the same
+// angle each frame, so few angles recur among thousands of particles: their library
+// values are kept by angle, slot by a multiplicative hash, per thread.
+struct CosSin {
+  std::uint32_t cos = 0, sin = 0;
+};
+
+CosSin orbit_cos_sin(std::int16_t angle) {
+  struct Slot {
+    std::uint32_t key = 0;  // the angle's 16 bits plus one; 0 is an empty slot
+    CosSin value;
+  };
+  thread_local std::array<Slot, 4096> slots{};
+  const auto bits = std::uint32_t(std::uint16_t(angle));
+  Slot& s = slots[(bits * 0x9E3779B1u) >> 20];
+  if (s.key != bits + 1) {
+    const std::uint32_t a = radians(angle);
+    s = {bits + 1, {libm::cosf(a), libm::sinf(a)}};
+  }
+  return s.value;
 }
 
 }  // namespace
 
 bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) const {
-  using ps2f::add, ps2f::div, ps2f::mul, ps2f::sub;
+  using ps2f::add, ps2f::mul, ps2f::sub;
   if (scope > 3) return false;
   const bool is_local = local == 1;
   switch (kind) {
@@ -108,9 +133,9 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
     case 2: {
       p.orbit_angle = std::int16_t(p.orbit_angle + angle_step);
       if (is_local) {
-        const std::uint32_t a = radians(p.orbit_angle);
-        p.offset.x = mul(radius, libm::cosf(a));
-        p.offset.y = mul(radius, libm::sinf(a));
+        const CosSin cs = orbit_cos_sin(p.orbit_angle);
+        p.offset.x = mul(radius, cs.cos);
+        p.offset.y = mul(radius, cs.sin);
         return false;
       }
       const Vec4 centre = g != nullptr && !p.relative ? g->position : Vec4{};
@@ -134,7 +159,7 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
     case 8: {
       std::uint32_t t = ps2f::from_i32(p.frames);
       if (ps2f::lt(value.z, t)) t = value.z;
-      const std::uint32_t s = add(value.x, div(mul(t, sub(value.y, value.x)), value.z));
+      const std::uint32_t s = add(value.x, ps2f::quotient(mul(t, sub(value.y, value.x)), value.z));
       if (kind == 7) {
         p.scale.x = mul(p.base_scale, s);
       } else if (kind == 8) {
@@ -153,7 +178,7 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
       std::uint32_t s = ps2f::kOne;
       if (ps2f::to_i32(value.w) == 0) {
         const std::int32_t n = ping_pong(p.frames, ps2f::to_i32(value.z));
-        s = add(value.x, div(mul(ps2f::from_i32(n), sub(value.y, value.x)), value.z));
+        s = add(value.x, ps2f::quotient(mul(ps2f::from_i32(n), sub(value.y, value.x)), value.z));
       }
       p.scale = uniform(s);
       p.scale.w = ps2f::kOne;

@@ -168,16 +168,42 @@ std::uint32_t wrap_toward(std::uint32_t coordinate, std::uint32_t offset, std::u
 ps2f::Vec4 wrap_position(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds);
 // The image of the point nearest the origin.
 ps2f::Vec4 wrap_into_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds);
+
+// One axis of the window, its edges and widths worked out once: the same results as
+// wrap_range and wrap_toward on its bounds, for the many points of one frame.
+struct WrapAxis {
+  std::uint32_t mid = 0, low_edge = 0, high_edge = 0, width = 0, back = 0;
+
+  static WrapAxis make(std::uint32_t lo, std::uint32_t hi);
+  std::uint32_t range(std::uint32_t v) const;
+  std::uint32_t toward(std::uint32_t coordinate, std::uint32_t offset, std::uint32_t origin) const;
+};
+
+// The window about one origin: wrap_position and wrap_into_view for many points.
+struct Wrap {
+  ps2f::Vec4 origin;
+  WrapAxis x, y;
+
+  static Wrap make(const ps2f::Vec4& origin, const ps2f::Vec4& bounds);
+  ps2f::Vec4 position(const ps2f::Vec4& point) const;
+  ps2f::Vec4 into_view(const ps2f::Vec4& point) const;
+};
+
 // The view test of one frame made once: the camera's two points wrapped about the
 // origin and the bearing between them, so each point costs one bearing of its own.
 struct ViewTest {
-  ps2f::Vec4 origin, bounds, from;
+  Wrap wrap;
+  ps2f::Vec4 from;
   std::uint32_t centre = 0;  // the bearing from a to b in 16-bit units
   std::uint16_t arc = 0;
 
   static ViewTest make(const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a, const ps2f::Vec4& b,
                        std::uint16_t arc);
   bool contains(const ps2f::Vec4& point) const;
+  // The two halves of contains, for bearings taken many at once: the wrapped offset of
+  // the point from a, and whether a bearing (radians) to it lies within the arc.
+  ps2f::Vec4 steps_to(const ps2f::Vec4& point) const;
+  bool within(std::uint32_t bearing) const;
 };
 
 // Whether the point, seen from a, lies strictly within ±arc (16-bit angle) of b, all
