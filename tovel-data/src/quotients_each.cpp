@@ -27,14 +27,32 @@ namespace {
 // Positive patterns of exponents 1 to 254: IEEE normals whose host root is the library's.
 bool host_root_takes(std::uint32_t x) { return x - 0x00800000u < 0x7F000000u - 0x00800000u; }
 
+// The host's root rounds as the library's only in the default rounding direction.
+bool host_rounds_to_nearest() {
+#if defined(__SSE2__)
+  return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+std::uint32_t root(std::uint8_t sel, std::uint32_t x) {
+#if defined(__SSE2__)
+  if (sel < 2 && host_root_takes(x) && host_rounds_to_nearest()) {
+    const __m128 r = _mm_sqrt_ss(_mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int>(x))));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(r)));
+  }
+#endif
+  return sqrtf_sel(sel, x);
+}
 
 void sqrtf_sel_each(std::uint8_t sel, std::span<const std::uint32_t> x, std::span<std::uint32_t> out) {
   if (x.size() != out.size()) fatal("sqrtf_sel_each was given spans of different lengths");
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // The host's root rounds as the library's only in the default rounding direction.
-  if (sel < 2 && (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST) {
+  if (sel < 2 && host_rounds_to_nearest()) {
     const __m128i span = _mm_set1_epi32(static_cast<int>((0x7F000000u - 0x00800000u) ^ 0x80000000u));
     for (; i + 4 <= x.size(); i += 4) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x.data() + i));
@@ -46,14 +64,7 @@ void sqrtf_sel_each(std::uint8_t sel, std::span<const std::uint32_t> x, std::spa
                          _mm_castps_si128(_mm_sqrt_ps(_mm_castsi128_ps(v))));
         continue;
       }
-      for (std::size_t k = i; k < i + 4; ++k) {
-        if (host_root_takes(x[k])) {
-          const __m128 r = _mm_sqrt_ss(_mm_castsi128_ps(_mm_cvtsi32_si128(static_cast<int>(x[k]))));
-          out[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(r)));
-        } else {
-          out[k] = sqrtf_sel(sel, x[k]);
-        }
-      }
+      for (std::size_t k = i; k < i + 4; ++k) out[k] = root(sel, x[k]);
     }
   }
 #endif

@@ -75,8 +75,10 @@ void expect_roots_are_one_call_each(const std::vector<std::uint32_t>& x) {
     SCOPED_TRACE(int{sel});
     std::vector<std::uint32_t> out(x.size());
     libm::sqrtf_sel_each(sel, x, out);
-    for (std::size_t i = 0; i < x.size(); ++i)
+    for (std::size_t i = 0; i < x.size(); ++i) {
       ASSERT_EQ(out[i], libm::sqrtf_sel(sel, x[i])) << std::hex << x[i];
+      ASSERT_EQ(libm::root(sel, x[i]), out[i]) << std::hex << x[i];
+    }
   }
 }
 

@@ -36,6 +36,9 @@ void div_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b
 
 namespace tovel::libm {
 
+/// sqrtf_sel(sel, x), through the host's single root wherever sqrtf_sel_each takes it.
+std::uint32_t root(std::uint8_t sel, std::uint32_t x);
+
 /// sqrtf_sel(sel, x[i]) into out[i] for every i. For selectors 0 and 1 the library's root
 /// rounds to nearest as the host's IEEE single root does, and a 24-bit root is never
 /// halfway between two floats; so for positive x of exponents 1 to 254, in the host's
