@@ -3,9 +3,11 @@
 #include "tovel/effect/sprite.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "tovel/data/ps2f.h"
+#include "tovel/data/quotients_each.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/host.h"
@@ -45,6 +47,82 @@ const Mat4& billboard(const Mat4& camera) {
   return cache.turn;
 }
 
+// The sprite's matrix is world_to_screen × translate(billboard × turn × scale, position).
+// Both products go row by row (row i of a × b is b applied to row i of a) and translate
+// changes row 3 alone, so rows 0 to 2 of the screen matrix, and row 3 before the position
+// is added, hang on the scale, the turn and the camera only: the sprites of one frame
+// mostly share them. Kept while those stay.
+struct ScreenRows {
+  Mat4 camera, world_to_screen;
+  std::uint32_t scale_x = 0, scale_y = 0, rotation = 0;
+  bool valid = false;
+  std::uint64_t serial = 0;  // which rows the corner sums were taken over
+  std::array<Vec4, 3> rows;  // rows 0 to 2 of the screen matrix
+  Vec4 placed;               // row 3 of billboard × turn × scale, before the position
+};
+
+const ScreenRows& screen_rows(const EffectSprite& sprite, const EffectView& view) {
+  thread_local ScreenRows cache;
+  // A turn of a zero-exponent angle is no turn.
+  const std::uint32_t rotation = zero_exponent(sprite.rotation) ? 0 : sprite.rotation;
+  if (cache.valid && cache.scale_x == sprite.scale_x && cache.scale_y == sprite.scale_y &&
+      cache.rotation == rotation && cache.camera == view.camera_matrix && cache.world_to_screen == view.world_to_screen)
+    return cache;
+  Mat4 m = Mat4::identity();
+  m[0].x = sprite.scale_x;
+  m[1].y = sprite.scale_y;
+  if (rotation != 0) m = Mat4::rotate_z(m, rotation);
+  m = Mat4::mul(billboard(view.camera_matrix), m);
+  cache.camera = view.camera_matrix;
+  cache.world_to_screen = view.world_to_screen;
+  cache.scale_x = sprite.scale_x;
+  cache.scale_y = sprite.scale_y;
+  cache.rotation = rotation;
+  cache.valid = true;
+  ++cache.serial;
+  for (int i = 0; i < 3; ++i) cache.rows[std::size_t(i)] = Mat4::apply(view.world_to_screen, m[i]);
+  cache.placed = m[3];
+  return cache;
+}
+
+// A corner (x, y, 0, 1) under the screen matrix is, lane by lane, ((x × r0 + y × r1) +
+// 0 × r2) + 1 × r3 in that order: the first three terms hang on the cell's corners and the
+// shared rows, only the last on the sprite's position. Kept with the cell's texel
+// coordinates while the rows and the cell stay.
+struct CornerSums {
+  std::uint64_t serial = 0;
+  std::array<std::uint32_t, 4> corners{};
+  std::uint32_t uv = 0;
+  std::uint16_t width = 0, height = 0;
+  std::array<Vec4, 4> leading;  // corners 0 to 3: x and y in the low and high bit of the index
+  std::array<std::uint32_t, 2> u{}, v{};
+};
+
+const CornerSums& corner_sums(const ScreenRows& rows, const EffectSprite& sprite, std::uint32_t uv) {
+  thread_local CornerSums cache;
+  if (cache.serial == rows.serial && cache.corners == sprite.corners && cache.uv == uv &&
+      cache.width == sprite.cell_width && cache.height == sprite.cell_height)
+    return cache;
+  cache = {rows.serial, sprite.corners, uv, sprite.cell_width, sprite.cell_height, {}, {}, {}};
+  const std::uint32_t cu = uv & 0xFFFFu, cv = uv >> 16;
+  const std::uint32_t xs[2] = {sprite.corners[0], sprite.corners[2]}, ys[2] = {sprite.corners[1], sprite.corners[3]};
+  const std::uint32_t us[2] = {0, sprite.cell_width}, vs[2] = {0, sprite.cell_height};
+  const Vec4 &r0 = rows.rows[0], &r1 = rows.rows[1], &r2 = rows.rows[2];
+  auto lead = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t x, std::uint32_t y) {
+    return ps2f::add(ps2f::add(ps2f::mul(a, x), ps2f::mul(b, y)), ps2f::mul(c, 0));
+  };
+  for (int k = 0; k < 4; ++k) {
+    const std::uint32_t x = xs[k & 1] + cu, y = ys[k >> 1] + cv;
+    cache.leading[std::size_t(k)] = {lead(r0.x, r1.x, r2.x, x, y), lead(r0.y, r1.y, r2.y, x, y),
+                                     lead(r0.z, r1.z, r2.z, x, y), lead(r0.w, r1.w, r2.w, x, y)};
+  }
+  for (int i = 0; i < 2; ++i) {
+    cache.u[std::size_t(i)] = ps2f::div(ps2f::from_i32(std::int32_t(us[i] + cu)), k4096);
+    cache.v[std::size_t(i)] = ps2f::div(ps2f::from_i32(std::int32_t(vs[i] + cv)), k4096);
+  }
+  return cache;
+}
+
 // The low 16 bits of the truncated value: GS coordinates run past the signed range.
 std::int16_t gs_word(std::uint32_t v) { return std::int16_t(std::uint16_t(std::uint32_t(ps2f::to_i32(v)))); }
 
@@ -79,36 +157,32 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   }
   const auto alpha_byte = std::uint32_t(std::min(alpha, 255));
   // 4. Scale, the screen-plane turn, the billboard, the position and the view.
-  Mat4 m = Mat4::identity();
-  m[0].x = sprite.scale_x;
-  m[1].y = sprite.scale_y;
-  if (!zero_exponent(sprite.rotation)) m = Mat4::rotate_z(m, sprite.rotation);
-  m = Mat4::mul(billboard(view.camera_matrix), m);
-  m = Mat4::translate(m, sprite.position);
-  m = Mat4::mul(view.world_to_screen, m);
-  const std::uint32_t w = m[3].w;
+  const ScreenRows& rows = screen_rows(sprite, view);
+  const Vec4 placed{ps2f::add(rows.placed.x, sprite.position.x), ps2f::add(rows.placed.y, sprite.position.y),
+                    ps2f::add(rows.placed.z, sprite.position.z), rows.placed.w};
+  const Vec4 last = Mat4::apply(view.world_to_screen, placed);
+  const std::uint32_t w = last.w;
   if (ps2f::lt(w, view.projection.near_z) || ps2f::lt(view.projection.far_z, w)) {
     q.status = kHidden;
     return q;
   }
-  q.depth = ps2f::div(m[3].z, w);
+  q.depth = ps2f::quotient(last.z, w);
   q.status = palette ? 1 : 0;
   // 5. Corners: the cell's texel origin nudges the corner words as the console did.
-  const std::uint32_t cu = frame.uv & 0xFFFFu, cv = frame.uv >> 16;
-  const std::uint32_t xs[2] = {sprite.corners[0], sprite.corners[2]}, ys[2] = {sprite.corners[1], sprite.corners[3]};
-  const std::uint32_t us[2] = {0, sprite.cell_width}, vs[2] = {0, sprite.cell_height};
+  const CornerSums& sums = corner_sums(rows, sprite, frame.uv);
   for (int k = 0; k < 4; ++k) {
-    const int i = k & 1, j = k >> 1;
-    const Vec4 p = Mat4::apply(m, {xs[i] + cu, ys[j] + cv, 0, ps2f::kOne});
-    const std::uint32_t inv = ps2f::div(ps2f::kOne, p.w);
+    const Vec4& c3 = sums.leading[std::size_t(k)];
+    const Vec4 p{ps2f::add(c3.x, ps2f::mul(last.x, ps2f::kOne)), ps2f::add(c3.y, ps2f::mul(last.y, ps2f::kOne)),
+                 ps2f::add(c3.z, ps2f::mul(last.z, ps2f::kOne)), ps2f::add(c3.w, ps2f::mul(last.w, ps2f::kOne))};
+    const std::uint32_t inv = ps2f::quotient(ps2f::kOne, p.w);
     const std::uint32_t px = ps2f::mul(p.x, inv), py = ps2f::mul(p.y, inv), pz = ps2f::mul(p.z, inv);
     if (!ps2f::lt(0, px) || !ps2f::lt(px, k4095) || !ps2f::lt(0, py) || !ps2f::lt(py, k4095)) {
       q.status = kOffScreen;
       break;
     }
     QuadCorner& c = q.corners[std::size_t(k)];
-    c.u = ps2f::div(ps2f::from_i32(std::int32_t(us[i] + cu)), k4096);
-    c.v = ps2f::div(ps2f::from_i32(std::int32_t(vs[j] + cv)), k4096);
+    c.u = sums.u[std::size_t(k & 1)];
+    c.v = sums.v[std::size_t(k >> 1)];
     c.x = gs_word(ps2f::mul(px, k16));
     c.y = gs_word(ps2f::mul(py, k16));
     c.z = ps2f::to_i32(ps2f::mul(pz, k16));

@@ -32,7 +32,7 @@ struct Digest {
   }
 };
 
-GeneratorRow crowd_row(float speed, float spread) {
+GeneratorRow crowd_row(float speed, float spread, std::uint8_t roll = 0) {
   GeneratorRow r = test::emitting_row(30.0f * 60.0f);
   r.life = -1;
   r.placement = 2;
@@ -41,6 +41,7 @@ GeneratorRow crowd_row(float speed, float spread) {
   r.direction = 1;
   r.speed = bits(speed);
   r.speed_variation = bits(spread);
+  r.random_roll = roll;
   r.force_field_rows = {0, 1, 2, 3};
   return r;
 }
@@ -61,9 +62,10 @@ Crowd crowd(int frames) {
   });
   Lcg31 lcg{124};
   for (int k = 0; k < 4096; ++k) rig.host.script.push_back(lcg.next());
-  // Ahead of the eye, astride the edge of its arc, behind it, and across the world's seam.
+  // Ahead of the eye, astride the edge of its arc (turned every which way), behind it, and
+  // across the world's seam.
   rig.add(crowd_row(12.0f, 0.9f), point(0, 2500, 0));
-  rig.add(crowd_row(6.0f, 0.5f), point(2500, 1000, 0));
+  rig.add(crowd_row(6.0f, 0.5f, 1), point(2500, 1000, 0));
   rig.add(crowd_row(3.0f, 0.5f), point(0, -1500, 200));
   rig.add(crowd_row(20.0f, 0.5f), point(-23800, 3000, 0));
   const EffectView view = test::perspective_view();
@@ -107,7 +109,7 @@ Crowd crowd(int frames) {
 
 TEST(ParticleCrowd, ManyFramesOfACrowdInViewKeepEveryBitOfTheParticleByParticleUpdate) {
   const Crowd c = crowd(240);
-  EXPECT_EQ(c.digest, 0xC047D95F39148ED8ull) << std::hex << c.digest;
+  EXPECT_EQ(c.digest, 0xA003A36831EF7255ull) << std::hex << c.digest;
   // The frames reach every way a particle is shown or not.
   EXPECT_GT(c.drawn, 10000u);
   EXPECT_GT(c.off_screen, 0u);

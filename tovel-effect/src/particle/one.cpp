@@ -4,6 +4,7 @@
 #include "line.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/quotients_each.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/host.h"
 #include "tovel/effect/particle/generator.h"
@@ -264,7 +265,7 @@ void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
 }
 
 Visibility visibility(bool stream, Particle& p, const ps2f::Vec4& drawn, ParticleCx& cx) {
-  Visibility v{false, ps2f::mul(p.alpha_factor, ps2f::div(ps2f::from_i32(p.alpha), k2048))};
+  Visibility v{false, ps2f::mul(p.alpha_factor, ps2f::quotient(ps2f::from_i32(p.alpha), k2048))};
   if (stream) {
     v.visible = p.visible != 0;
     return v;
@@ -275,11 +276,11 @@ Visibility visibility(bool stream, Particle& p, const ps2f::Vec4& drawn, Particl
   v.visible = cx.seen->contains(drawn);
   if (p.distance_fade) {
     const ps2f::Vec4 d = ps2f::Vec4::sub(view.fade_eye, drawn);
-    const std::uint32_t distance = libm::sqrtf_sel(cx.files.volume, ps2f::Vec4::dot3(d, d));
+    const std::uint32_t distance = libm::root(cx.files.volume, ps2f::Vec4::dot3(d, d));
     if (!ps2f::lt(distance, kFadeCut)) {
       v.visible = false;
     } else {
-      std::uint32_t f = ps2f::div(ps2f::sub(kFadeEnd, distance), kFadeSpan);
+      std::uint32_t f = ps2f::quotient(ps2f::sub(kFadeEnd, distance), kFadeSpan);
       if (ps2f::lt(f, 0)) f = 0;
       if (ps2f::lt(ps2f::kOne, f)) f = ps2f::kOne;
       v.visible = v.visible && !zero_exponent(f);
