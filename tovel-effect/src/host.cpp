@@ -1,6 +1,10 @@
 // The views, the cut-scene host's answers and the wrapped world's helpers.
 #include "tovel/effect/host.h"
 
+#include <bit>
+#include <cmath>
+#include <optional>
+
 #include "tovel/battle/camera.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/libm.h"
@@ -23,6 +27,37 @@ void derive_fog(Projection& p) {
   p.fog_high = ps2f::mul(k2_55, ps2f::sub(k100, p.fog_start));
   p.fog_slope = ps2f::div(ps2f::sub(p.fog_low, p.fog_high), ps2f::sub(p.fog_far, p.fog_near));
   p.fog_offset = ps2f::sub(p.fog_high, ps2f::mul(p.fog_near, p.fog_slope));
+}
+
+// A console float of exponent 1 to 254, or a clean zero, as a double scaled by 2^-896: the
+// same factor for every value, so ratios and bearings stay. Other patterns give nothing.
+std::optional<double> scaled(std::uint32_t v) {
+  if ((v & 0x7FFFFFFFu) == 0) return 0.0;
+  const std::uint32_t e = (v >> 23) & 0xFFu;
+  if (e == 0 || e == 255) return std::nullopt;
+  return std::bit_cast<double>(ps2f::detail::widened(v));
+}
+
+// The arc test's answer for the offset (x, y) when it is sure without the library's arc
+// tangent. The host's bearing of the scaled offset lies within 10^-12 of the true one; the
+// library's, in console floats, within a few units in the last place of it; turning that
+// into 16-bit units takes roundings worth under a tenth of a unit and one truncation to a
+// whole unit. So the integer bearing the exact test reads lies within 2 units of the
+// host's (round the circle), and a bearing 4 units or more clear of both edges of the arc
+// gets the exact test's answer.
+std::optional<bool> sure_answer(std::uint32_t x, std::uint32_t y, std::uint32_t centre, std::uint16_t arc) {
+  constexpr double kMargin = 4.0, kTurn = 65536.0;
+  const auto half = std::int32_t(std::int16_t(arc));
+  if (half <= 0 || 2 * half > 32767) return std::nullopt;
+  const std::optional<double> dx = scaled(x), dy = scaled(y);
+  if (!dx || !dy || (*dx == 0.0 && *dy == 0.0)) return std::nullopt;
+  const double units = std::atan2(*dy, *dx) * (32768.0 / 3.14159265358979323846);
+  double g = std::fmod(units - double(centre) + double(half), kTurn);
+  if (g < 0) g += kTurn;
+  // Seen for whole g of 1 to 2·arc − 1 (mod 2^16), not seen for 2·arc to 2^16.
+  if (g >= 1.0 + kMargin && g <= double(2 * half - 1) - kMargin) return true;
+  if (g >= double(2 * half) + kMargin && g <= kTurn - kMargin) return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -144,6 +179,7 @@ bool ViewTest::within(std::uint32_t bearing) const {
 
 bool ViewTest::contains(const ps2f::Vec4& point) const {
   const ps2f::Vec4 d = steps_to(point);
+  if (const std::optional<bool> answer = sure_answer(d.x, d.y, centre, arc)) return *answer;
   return within(libm::atan2f(d.y, d.x));
 }
 

@@ -4,8 +4,10 @@
 
 #include <bit>
 #include <cmath>
+#include <random>
 
 #include "effect_fixture.h"
+#include "tovel/data/libm.h"
 #include "tovel/effect/context.h"
 #include "tovel/battle/camera.h"
 #include "tovel/effect/host.h"
@@ -93,6 +95,50 @@ TEST(InView, AcceptsPointsStrictlyInsideTheArc) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(in_view(c.p, point(0, 0), window(), eye, target, c.arc), c.seen);
   }
+}
+
+// The view test answers most points without the library's arc tangent; every answer must
+// be the one the library's bearing gives. Points crowd round both edges of the arc, with
+// the arc's centre on either side of the half turn, as well as all round the eye.
+TEST(InView, EveryAnswerIsTheLibraryBearingsAnswer) {
+  std::mt19937 rng(124);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Setup {
+    ps2f::Vec4 eye, target;
+    std::uint16_t arc;
+  } setups[] = {
+      {point(0, 0), point(0, 1000), kViewArc},
+      {point(300, -200), point(-700, -210), kViewArc},   // facing just off the half turn
+      {point(0, 0), point(-1000, 1), 0x4000},
+      {point(-23900, 100), point(23900, 150), kViewArc},  // looking across the seam
+  };
+  std::size_t total = 0;
+  for (const Setup& s : setups) {
+    const ViewTest view = ViewTest::make(point(0, 0), window(), s.eye, s.target, s.arc);
+    const double centre = std::atan2(double(real(s.target.y) - real(s.eye.y)),
+                                     double(real(s.target.x) - real(s.eye.x)));
+    const double edge = double(s.arc) * 3.14159265358979323846 / 32768.0;
+    for (int k = 0; k < 40000; ++k) {
+      // Half the points within about 8 units of an edge, the rest anywhere.
+      const double side = (k & 2) != 0 ? 1.0 : -1.0;
+      const double bearing = (k & 1) != 0 ? centre + side * edge + (unit(rng) - 0.5) * 16.0 * 9.5874e-5
+                                          : unit(rng) * 6.283185307179586;
+      const double reach = std::exp(unit(rng) * 12.0);
+      const ps2f::Vec4 p = point(float(real(s.eye.x) + reach * std::cos(bearing)),
+                                 float(real(s.eye.y) + reach * std::sin(bearing)));
+      const ps2f::Vec4 d = view.steps_to(p);
+      ASSERT_EQ(view.contains(p), view.within(libm::atan2f(d.y, d.x)))
+          << std::hex << p.x << " " << p.y << " arc " << s.arc;
+      ++total;
+    }
+    // Points straight along the edges' axes and on the eye itself.
+    for (const ps2f::Vec4& p : {s.eye, point(real(s.eye.x), real(s.eye.y) + 5),
+                                point(real(s.eye.x) - 5, real(s.eye.y))}) {
+      const ps2f::Vec4 d = view.steps_to(p);
+      EXPECT_EQ(view.contains(p), view.within(libm::atan2f(d.y, d.x)));
+    }
+  }
+  EXPECT_EQ(total, 160000u);
 }
 
 TEST(Requests, AreHandedToTheHostAndKeptInOrder) {

@@ -74,6 +74,18 @@ std::uint16_t cell_count(const Particle& p) {
   return s == nullptr ? 0 : s->sprite.cell_count;
 }
 
+// The wrapped world's window about the subject, made again only when it moves.
+const Wrap& window(const ps2f::Vec4& subject, const ps2f::Vec4& bounds) {
+  thread_local struct {
+    bool valid = false;
+    ps2f::Vec4 subject, bounds;
+    Wrap wrap;
+  } cache;
+  if (!cache.valid || cache.subject != subject || cache.bounds != bounds)
+    cache = {true, subject, bounds, Wrap::make(subject, bounds)};
+  return cache.wrap;
+}
+
 // The drawn position: the particle's own plus its orbit, plus the generator's for a
 // relative particle, at the image nearest the subject outside cut-scenes.
 ps2f::Vec4 drawn_position(const Particle& p, const Generator* g, EffectHost& host, bool stream) {
@@ -81,7 +93,7 @@ ps2f::Vec4 drawn_position(const Particle& p, const Generator* g, EffectHost& hos
   const ps2f::Vec4 bounds = host.bounds();
   ps2f::Vec4 at = ps2f::Vec4::add(p.position, p.offset);
   if (g != nullptr && p.relative) at = ps2f::Vec4::add(at, g->position);
-  return stream ? at : wrap_into_view(at, subject, bounds);
+  return stream ? at : window(subject, bounds).into_view(at);
 }
 
 void draw(Particle& p, const ps2f::Vec4& at, std::uint16_t layer, ParticleCx& cx, bool stream) {
