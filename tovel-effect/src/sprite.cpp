@@ -170,22 +170,28 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   q.status = palette ? 1 : 0;
   // 5. Corners: the cell's texel origin nudges the corner words as the console did.
   const CornerSums& sums = corner_sums(rows, sprite, frame.uv);
-  for (int k = 0; k < 4; ++k) {
-    const Vec4& c3 = sums.leading[std::size_t(k)];
-    const Vec4 p{ps2f::add(c3.x, ps2f::mul(last.x, ps2f::kOne)), ps2f::add(c3.y, ps2f::mul(last.y, ps2f::kOne)),
-                 ps2f::add(c3.z, ps2f::mul(last.z, ps2f::kOne)), ps2f::add(c3.w, ps2f::mul(last.w, ps2f::kOne))};
-    const std::uint32_t inv = ps2f::quotient(ps2f::kOne, p.w);
-    const std::uint32_t px = ps2f::mul(p.x, inv), py = ps2f::mul(p.y, inv), pz = ps2f::mul(p.z, inv);
-    if (!ps2f::lt(0, px) || !ps2f::lt(px, k4095) || !ps2f::lt(0, py) || !ps2f::lt(py, k4095)) {
+  // All four corners are projected before the first is checked, so their divisions overlap.
+  const Vec4 tail{ps2f::mul(last.x, ps2f::kOne), ps2f::mul(last.y, ps2f::kOne), ps2f::mul(last.z, ps2f::kOne),
+                  ps2f::mul(last.w, ps2f::kOne)};
+  std::array<std::uint32_t, 4> px, py, pz;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Vec4& c3 = sums.leading[k];
+    const std::uint32_t inv = ps2f::quotient(ps2f::kOne, ps2f::add(c3.w, tail.w));
+    px[k] = ps2f::mul(ps2f::add(c3.x, tail.x), inv);
+    py[k] = ps2f::mul(ps2f::add(c3.y, tail.y), inv);
+    pz[k] = ps2f::mul(ps2f::add(c3.z, tail.z), inv);
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!ps2f::lt(0, px[k]) || !ps2f::lt(px[k], k4095) || !ps2f::lt(0, py[k]) || !ps2f::lt(py[k], k4095)) {
       q.status = kOffScreen;
       break;
     }
-    QuadCorner& c = q.corners[std::size_t(k)];
-    c.u = sums.u[std::size_t(k & 1)];
-    c.v = sums.v[std::size_t(k >> 1)];
-    c.x = gs_word(ps2f::mul(px, k16));
-    c.y = gs_word(ps2f::mul(py, k16));
-    c.z = ps2f::to_i32(ps2f::mul(pz, k16));
+    QuadCorner& c = q.corners[k];
+    c.u = sums.u[k & 1];
+    c.v = sums.v[k >> 1];
+    c.x = gs_word(ps2f::mul(px[k], k16));
+    c.y = gs_word(ps2f::mul(py[k], k16));
+    c.z = ps2f::to_i32(ps2f::mul(pz[k], k16));
   }
   // 6. The alpha reference of an unblended sheet, and the depth test.
   std::uint64_t test = sprite.test_word;
