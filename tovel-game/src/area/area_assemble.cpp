@@ -12,6 +12,7 @@
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/announcement_texts.h"
+#include "tovel/game/area_events.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/start.h"
 #include "tovel/world/fx.h"
@@ -22,8 +23,14 @@ namespace {
 
 using area_detail::kAreaLog;
 
-// The game's hosts of the frame's other parts, none of which exist yet.
-class NoHosts final : public AreaHosts {};
+// The game's hosts of the frame's other parts: the event scripts run at their stage; the
+// rest do not exist yet.
+class GameHosts final : public AreaHosts {
+ public:
+  void stage(AreaStage s, AreaScene& scene) override {
+    if (s == AreaStage::Events) run_area_events(scene);
+  }
+};
 
 }  // namespace
 
@@ -35,7 +42,7 @@ AreaParts AreaParts::game() {
   parts.fx = [](const ArchiveRef&, std::uint8_t) -> std::expected<std::unique_ptr<world::WorldFx>, std::string> {
     return std::unexpected(std::string("the effect host is not built yet"));
   };
-  parts.hosts = [] { return std::make_unique<NoHosts>(); };
+  parts.hosts = [] { return std::make_unique<GameHosts>(); };
   return parts;
 }
 
@@ -101,7 +108,7 @@ std::expected<AreaScene, std::string> AreaScene::assemble(const std::filesystem:
   scene.files = std::move(files);
   scene.phase = vm ? 1 : 0;
   scene.events = std::move(vm);
-  scene.hosts = parts.hosts ? parts.hosts() : std::make_unique<NoHosts>();
+  scene.hosts = parts.hosts ? parts.hosts() : std::make_unique<GameHosts>();
   scene.ui_context = desktop::SaveContext::from_data(std::make_unique<SaveData>(SaveData::zeroed()));
   return scene;
 }

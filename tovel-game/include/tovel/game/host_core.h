@@ -52,6 +52,10 @@ struct HostCore {
   std::int32_t far_fade_owner = -1;
   FadeRecord near_fade;
   std::uint8_t game_over_started = 2;
+  // The world's event word as the scripts see it during their step, and their 16 event
+  // words, which the world takes a copy of after each step.
+  std::uint16_t saved_world_word = 0;
+  std::array<std::int32_t, 16> event_word_copy{};
   // The volume's announcement texts, when its story data could be read.
   std::shared_ptr<const AnnouncementTexts> story;
 

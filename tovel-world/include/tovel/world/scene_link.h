@@ -4,8 +4,51 @@
 // world sees it, and the flags the world raises for the scene to read and clear.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tovel::world {
+
+// An event character entry as the area's scripts hand it over: four 16-bit words (kind,
+// code, marker, value).
+using EventEntryWords = std::array<std::uint16_t, 4>;
+// A placement record of the scripts: the point and w as console floats, its key, angle,
+// floor and block.
+struct EventPlacement {
+  std::uint32_t x = 0, y = 0, z = 0, w = 0;
+  std::int32_t key = -1;
+  std::uint32_t angle = 0;
+  std::uint16_t floor = 0, block = 0;
+  bool operator==(const EventPlacement&) const = default;
+};
+// One placing the scripts asked of the world: the main characters, the cast and, with
+// the first, the 16 placement records.
+struct EventPlacing {
+  std::vector<EventEntryWords> main, cast;
+  std::vector<EventPlacement> placements;
+  bool operator==(const EventPlacing&) const = default;
+};
+
+// The area's event scripts as the world sees them between frames.
+struct EventLink {
+  // The world's event word (saved into the machine before its step, read back after)
+  // and counter, and the scripts' 16 event words.
+  std::uint16_t word = 0;
+  std::uint64_t counter = 0;
+  std::array<std::int32_t, 16> words{};
+  // Set when a step of the scripts asked for the event view (word 7).
+  std::uint32_t view_word = 0;
+  std::uint8_t view_flag = 0;
+  // Non-zero while the pad's confirm and cancel buttons are swapped.
+  std::uint32_t button_swap = 0;
+  // Set while the entry waits for its placements.
+  std::uint8_t entry_pending = 0;
+  // The scripts' entries of kinds 3 and 4, and a copy of both entry arrays.
+  std::uint32_t cast_count = 0;
+  std::array<std::uint8_t, 256> entry_arrays{};
+  // Each placing in order. The cast does not place event characters itself yet, so
+  // what it was asked is kept here.
+  std::vector<EventPlacing> placed;
+};
 
 struct SceneLink {
   // The session's 16-byte value and its two flag bytes (the second spent by the entry);
@@ -28,6 +71,7 @@ struct SceneLink {
   std::uint8_t game_over = 0, status = 0;
   // Set when the story message the world opened was answered.
   std::uint8_t message_answered = 0;
+  EventLink events;
 };
 
 }  // namespace tovel::world

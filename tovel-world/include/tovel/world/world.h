@@ -196,6 +196,15 @@ class WorldState {
   std::int32_t first_menu = -1;
   // What the area scene and the world tell each other between frames (scene_link.h).
   SceneLink link;
+  // The event scripts' words, entry arrays and placements, as the area scene hands them
+  // over (scene_link.h).
+  void set_event_words(const std::array<std::int32_t, 16>& words) { link.events.words = words; }
+  void take_entry_arrays(const std::array<std::uint8_t, 256>& bytes) { link.events.entry_arrays = bytes; }
+  void place_entries(std::vector<EventEntryWords> main, std::vector<EventEntryWords> cast,
+                     std::vector<EventPlacement> placements) {
+    link.events.placed.push_back({std::move(main), std::move(cast), std::move(placements)});
+  }
+  void place_more_entries(std::vector<EventEntryWords> cast) { link.events.placed.push_back({{}, std::move(cast), {}}); }
   std::vector<TalkBlock> talk_blocks;
   NpcNumberLookup npc_number;
   TalkScratch talk_scratch;

@@ -1,0 +1,164 @@
+#pragma once
+// The area's event scripts in their phases: they wait for the world to load, place their
+// characters through the world, run every frame (or are held by the cast) and end when
+// they ask to leave. The block runs first in an area frame; its machine is a template
+// over the event host, so the scene's own host and a recording one run the same block.
+//
+//   AreaHostRecord record;
+//   run_event_block(scene, host, record);   // once a frame, phase not 5
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tovel/event/vm/step.h"
+#include "tovel/event/vm/vm.h"
+#include "tovel/event/vm/work.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/world/area.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+
+// The four bytes the event host gets beside the scene: its output flag (cleared before
+// each step) and three pad bits.
+struct AreaHostRecord {
+  std::uint8_t output = 0;
+  std::array<std::uint8_t, 3> bits{};
+};
+
+namespace area_events {
+
+inline constexpr std::uint32_t kEventView = 7;
+
+// The three host bits from the frame's pad: the analog byte and two button masks, swapped
+// between bits 1 and 2 when the world swaps the pad's confirm and cancel.
+inline std::array<std::uint8_t, 3> host_bits(const PadFrame& pad, std::uint32_t swap) {
+  const std::uint32_t b = pad.held & 0xFFu;
+  const std::uint32_t e = pad.pressed;
+  const bool p = pad.right_magnitude >= 32;
+  if (swap == 0) return {p, (b & 0x0Au) != 0, ((e >> 2) & 1u) != 0};
+  return {(b & 0x0Cu) != 0, p, ((e >> 1) & 1u) != 0};
+}
+
+// A main-character entry whose first word has bit 15 set is empty; a cast entry whose
+// first word is 2 or less (the machine's free -1 among them).
+inline bool main_entry_used(const event::EntrySlot& e) { return (static_cast<std::uint16_t>(e.type) & 0x8000u) == 0; }
+inline bool cast_entry_used(const event::EntrySlot& e) { return e.type > 2; }
+
+inline world::EventEntryWords words_of(const event::EntrySlot& e) {
+  return {static_cast<std::uint16_t>(e.type), static_cast<std::uint16_t>(e.code), static_cast<std::uint16_t>(e.marker),
+          static_cast<std::uint16_t>(e.param)};
+}
+
+// The 256-byte copy of both entry arrays: the 16 main-character entries, then the 16
+// cast entries, four little-endian 16-bit words each.
+std::array<std::uint8_t, 256> entry_array_bytes(const event::EventState& state);
+
+// Whether the world already holds the cast entry (an earlier placing named it).
+bool world_holds(const world::WorldState& world, const world::EventEntryWords& entry);
+
+// The area's event entries for the place kind seeded into the machine's state: each
+// entry the first free of the 16 cast entries, each point a placement with w 1.0.
+void seed_entries(event::EventState& state, const world::Placements& entries);
+
+// The placing of step 2: the used main entries (traced "entry_mc"), the cast entries the
+// world does not hold yet ("entry"), then the empty cast entries ("entry") on their own.
+void place_entries(AreaScene& scene);
+
+}  // namespace area_events
+
+// One frame of the event block (the scene holds a machine and its phase is not 5).
+template <class Host>
+void run_event_block(AreaScene& scene, Host& host, AreaHostRecord& record) {
+  event::EventVm& vm = *scene.events;
+  world::WorldState& w = *scene.world;
+  event::EventState& st = vm.state;
+  world::EventLink& link = w.link.events;
+
+  // 1. Once the world plays from its first step, the cast may hold the scripts.
+  if (scene.phase == 3 && w.step_phase == 2 && w.step_count == 0) {
+    scene.phase = 4;
+    st.phase = 4;
+  }
+  // 2. The field UI's messages go to its slot while the scripts place their characters.
+  if (scene.field_ui) scene.field_ui->set_slot_mode(scene.phase == 2);
+  // 3, 4. The world's event word for the scripts; a racing cast holds them this frame,
+  //       and what the host asked waits in the host core.
+  scene.host.saved_world_word = link.word;
+  if (scene.phase == 4 && w.cast_racing()) return;
+  // 5, 6. The pad's bits, then the scripts' frame.
+  record.bits = area_events::host_bits(scene.host.pad, link.button_swap);
+  record.output = 0;
+  vm.step(host);
+  // 7. The scripts asked for the event view.
+  if (record.output != 0) {
+    link.view_word = area_events::kEventView;
+    link.view_flag = 1;
+  }
+  // 8. The world takes the counter, the event word the scripts may have changed and the
+  //    event words.
+  link.counter = vm.frame;
+  link.word = scene.host.saved_world_word;
+  w.set_event_words(scene.host.event_word_copy);
+  // 9. The host's requests follow the frame's, in order.
+  for (ModeRequest& r : scene.host.requests) scene.requests.push_back(std::move(r));
+  scene.host.requests.clear();
+  // 10. A change of scene ends the events at once, in any phase.
+  if (scene.host.change_scene.kind >= 0) {
+    st.phase = -1;
+    scene.phase = 5;
+    w.link.leaving = 1;
+    return;
+  }
+  // 11. The phase's own step.
+  if (scene.phase == 1) {
+    if (w.step_phase != 1 || w.step_count != 1) return;
+    record.output = 0;
+    vm.restart(host);
+    if (w.area) {
+      if (const auto entries = w.area->host_record(w.place.kind)) area_events::seed_entries(st, *entries);
+    }
+    st.phase = 0;
+    scene.phase = 2;
+    scene.phase_step = 0;
+    return;
+  }
+  if (scene.phase != 2) return;
+  if (scene.phase_step == 0) {
+    if (st.phase == 1) {
+      link.cast_count = event::count_busy_slots(st);
+      w.take_entry_arrays(area_events::entry_array_bytes(st));
+      st.phase = 2;
+      scene.phase_step = 2;
+    } else if (st.phase < 0) {
+      scene.phase = 5;
+    }
+    return;
+  }
+  if (scene.phase_step == 2 && st.phase != 3 && st.phase >= 0) return;
+  if (st.phase < 0) {
+    scene.phase = 5;
+    return;
+  }
+  area_events::place_entries(scene);
+}
+
+// The area's own event host. The host of the area's scripts that writes the host core
+// is not built yet: every operation answers the event host's default.
+class AreaEventHost : public event::EventHost {
+ public:
+  AreaEventHost(AreaScene& scene, AreaHostRecord& record)
+      : scene(scene), record(record), save(scene.world->save_record.save) {}
+  AreaScene& scene;
+  AreaHostRecord& record;
+  SaveData& save;
+};
+
+// The block with the area's own host.
+void run_area_events(AreaScene& scene);
+
+}  // namespace tovel
