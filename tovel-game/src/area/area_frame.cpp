@@ -13,6 +13,7 @@
 #include "tovel/desktop/layers.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/state.h"
+#include "tovel/game/area_ride.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/world/world.h"
 
@@ -88,7 +89,10 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   w.link.field_ui_flags = field_ui ? field_ui->world_flags() : 0;
   w.link.open_menu = field_ui ? field_ui->open_menu_id() : -1;
   riding_byte = w.ride.riding;
-  if (plays() && !leaving && phase != 5) at(S::Ride);
+  if (plays() && !leaving && phase != 5) {
+    at(S::Ride);
+    step_ride(*this, pad.pressed);
+  }
   if (message_wait && field_ui && ui_context) {
     at(S::MessageAnswer);
     if (const std::uint32_t answer = field_ui->message_check(pad, *ui_context)) {
@@ -125,7 +129,10 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   // 13. The field UI's block while the world plays and the area is not being left.
   if (plays() && phase != 5 && !leaving_text) {
     at(S::FieldUi);
-    for (U u : {U::Streams, U::Mount, U::MapWait, U::PartyCards, U::OtherCards}) h.field_ui_stage(u, *this);
+    h.field_ui_stage(U::Streams, *this);
+    h.field_ui_stage(U::Mount, *this);
+    step_mount(*this);
+    for (U u : {U::MapWait, U::PartyCards, U::OtherCards}) h.field_ui_stage(u, *this);
     if (field_ui && ui_context) {
       const fieldui::HostInput input = host_input(*this);
       const auto run = [&] {
@@ -172,7 +179,10 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
     world::FrameInput input;
     input.pad = pad;
     desktop::Layers hidden;
-    w.step(input, no_drawing ? hidden : layers, nullptr);
+    // The world's fades are the field UI's own.
+    std::optional<FieldUiFades> fades;
+    if (field_ui) fades.emplace(field_ui->ctrl.fade);
+    w.step(input, no_drawing ? hidden : layers, fades ? &*fades : nullptr);
   }
 
   // 16 to 22. What the world reported: music, the gate stream, member commands, notices,

@@ -10,6 +10,7 @@
 #include "area_log.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/state.h"
+#include "tovel/game/area_ride.h"
 #include "tovel/game/session.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/world.h"
@@ -106,7 +107,8 @@ std::vector<ModeRequest> AreaScene::take_requests() {
         // A second leave of the same area is the same leave.
         if (leaving_text) break;
         leaving_text = fmt::format("ChangeScene({}, {})", w.place.kind, w.place.place);
-        ride_state = -1;
+        // A ride ends with its music before the area is left.
+        tovel::end_ride(*this, out);
         if (events) events->state.phase = -1;
         leaving = 1;
         w.link.leaving = 1;
@@ -141,7 +143,10 @@ std::vector<ModeRequest> AreaScene::take_requests() {
 
 std::uint32_t AreaScene::frame_divisor() const { return host.frame_rate_override.value_or(2); }
 
-ArchiveRef AreaScene::file_source() const { return event_stream ? event_stream : book_stream; }
+ArchiveRef AreaScene::file_source() const {
+  if (event_stream) return event_stream->archive();
+  return book_stream ? book_stream->archive() : ArchiveRef{};
+}
 
 std::string AreaScene::status_text() const {
   const world::WorldState& w = *world;

@@ -24,12 +24,14 @@
 #include "tovel/desktop/kanji.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/game/area.h"
+#include "tovel/game/area_streams.h"
 #include "tovel/game/host_core.h"
 #include "tovel/game/mode_request.h"
 #include "tovel/gs/frame.h"
 #include "tovel/input/pad.h"
 #include "tovel/world/area.h"
 #include "tovel/world/town.h"
+#include "tovel/world/host_views.h"
 #include "tovel/world/world_parts.h"
 
 namespace tovel::world {
@@ -125,8 +127,13 @@ struct AreaScene {
   std::optional<std::string> leaving_text;
   std::optional<desktop::KanjiFont> font;
 
-  // Streams: none play until the cut-scene player exists, so only their slots are here.
-  ArchiveRef event_stream, book_stream;
+  // Streams: a book's cut-scene or the gate's in the event slot, a drain movie in the book
+  // slot, the records a drain movie's page draws, and how streams are started.
+  AreaStreamBox event_stream, book_stream;
+  BookSettings book_settings;
+  std::vector<world::MemberModel> book_list;
+  std::optional<world::MemberDisplay> drain_enemy;
+  AreaStreamStarts stream_starts = AreaStreamStarts::unported();
   std::optional<std::filesystem::path> source_path;
   std::optional<gs::GsFrame> pending_output;
   ArchiveRef files;

@@ -72,6 +72,14 @@ struct SceneLink {
   // Set when the story message the world opened was answered.
   std::uint8_t message_answered = 0;
   EventLink events;
+  // What the field UI's events set for the world: the menu it entered, the hold of its
+  // frame input, the breeder's byte, and the pad's controller type with its flag byte and
+  // the byte cleared with them (the swap word is the events' button swap).
+  std::uint8_t entered_menu = 0, hold = 0, breeder = 0;
+  std::uint32_t controller_type = 0;
+  std::uint8_t controller_flag = 0, controller_extra = 0;
+  // Non-zero where getting off the Moggle is not staged: the ride ends at once.
+  std::uint32_t ride_lock = 0;
 };
 
 }  // namespace tovel::world
