@@ -44,17 +44,6 @@ fieldui::HostInput host_input(const AreaScene& scene) {
   return in;
 }
 
-// A record book's cover stream (kind 1): no cut-scene player plays it yet, so it counts
-// as played at once and the book opens without its animation rather than waiting.
-void count_book_stream_played(const fieldui::FieldUiEvent& e, fieldui::FieldUiState& ui, bool has_disc) {
-  if (e.kind != 1) return;
-  const std::string why = !has_disc ? std::string("no disc for the book's stream")
-                          : e.a < 0 ? fmt::format("stream {}", e.a)
-                                    : std::string("the cut-scene player is not ported yet");
-  kAreaLog.warn("the book's stream: {}; counted as played", why);
-  if (ui.ctrl.book) ui.ctrl.book->stream_done();
-}
-
 }  // namespace
 
 gs::GsFrame AreaScene::step(const PadFrame& pad) {
@@ -150,7 +139,7 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
         std::vector<fieldui::FieldUiEvent> list = std::exchange(field_ui->events, {});
         std::size_t i = 0;
         for (; i < list.size() && list[i].kind != kEventListEnd && !is_use_item(list[i]); ++i)
-          count_book_stream_played(list[i], *field_ui, source_path.has_value());
+          handle_ui_event(list[i]);
         if (i == list.size() || list[i].kind == kEventListEnd) break;
         if (uses == kItemUsesPerFrame) {
           if (!told_item_overflow) kAreaLog.warn("more than {} item uses in a frame; the rest wait", kItemUsesPerFrame);

@@ -41,6 +41,7 @@ class WorldNeighbours;
 }  // namespace tovel::world
 namespace tovel::fieldui {
 struct FieldUiState;
+struct FieldUiEvent;
 }
 namespace tovel::event {
 class EventVm;
@@ -187,6 +188,10 @@ struct AreaScene {
   // Whether the area stands settled for the loading display: the world plays past its
   // tenth step, the events are past their entry and not over.
   bool entry_settled() const;
+
+  // One event of the field UI's list, carried out on the world, the scene, the field UI or
+  // as a request (kinds 15 and 59 are the frame's own).
+  void handle_ui_event(const fieldui::FieldUiEvent& e);
 
   // The generators lent to the field UI for one call and taken back after.
   void lend_generators();

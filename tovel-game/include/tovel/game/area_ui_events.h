@@ -1,0 +1,38 @@
+#pragma once
+// What the area does with the field UI's events beside `AreaScene::handle_ui_event`:
+// naming characters by their codes, the breeder's commands, the drain movie's number and
+// the item steps' names.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "tovel/game/area_scene.h"
+
+namespace tovel::battle::item {
+struct ItemStep;
+}
+
+namespace tovel {
+
+// The scene slot a character code names: none for a kind outside 1 to 5 or a character
+// the world does not know.
+std::optional<std::uint64_t> char_code_slot(const world::WorldState& world, std::uint32_t code);
+
+// The breeder menu's command: its type (0 to 8), three bytes, a character code, a value
+// and an extra word, as kind 58 carries them in its four words.
+struct BreederCommand {
+  std::uint8_t type = 0, a = 0, b = 0, c = 0;
+  std::uint32_t code = 0, value = 0;
+  std::int32_t extra = 0;
+};
+BreederCommand breeder_command_of(const fieldui::FieldUiEvent& e);
+void breeder_command(AreaScene& scene, const BreederCommand& command);
+
+// Kind 37's movie: the value itself unless the mode is 1, else the drained character's
+// entry of the drain's table (A with the field UI's drain flag, else B).
+std::int32_t drain_movie_number(const AreaScene& scene, std::int32_t mode, std::int32_t value);
+
+// The item step's name, as its trace line shows it.
+std::string_view item_step_name(const battle::item::ItemStep& step);
+
+}  // namespace tovel
