@@ -119,6 +119,7 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   if (plays() && phase != 5 && !leaving_text) {
     at(S::FieldUi);
     h.field_ui_stage(U::Streams, *this);
+    step_book_streams(*this, pad);
     h.field_ui_stage(U::Mount, *this);
     step_mount(*this);
     for (U u : {U::MapWait, U::PartyCards, U::OtherCards}) h.field_ui_stage(u, *this);
@@ -176,9 +177,10 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
 
   // 16 to 22. What the world reported: music, the gate stream, member commands, notices,
   //           sounds, the merchant's sound and the notices' screen passes.
-  for (S s : {S::EffectMusic, S::GateStream, S::MemberCommands, S::Notices, S::EffectSounds, S::MerchantSound,
-              S::NoticeScreens})
-    at(s);
+  at(S::EffectMusic);
+  at(S::GateStream);
+  step_gate_stream(*this, pad);
+  for (S s : {S::MemberCommands, S::Notices, S::EffectSounds, S::MerchantSound, S::NoticeScreens}) at(s);
 
   // 23. The map and HUD once the world has stepped twice.
   if (plays() && w.step_count >= 2 && phase != 5) at(S::MapHud);

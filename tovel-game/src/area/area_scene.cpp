@@ -109,6 +109,7 @@ std::vector<ModeRequest> AreaScene::take_requests() {
         leaving_text = fmt::format("ChangeScene({}, {})", w.place.kind, w.place.place);
         // A ride ends with its music before the area is left.
         tovel::end_ride(*this, out);
+        stop_streams(*this);
         if (events) events->state.phase = -1;
         leaving = 1;
         w.link.leaving = 1;

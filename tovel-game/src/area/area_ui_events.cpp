@@ -39,12 +39,6 @@ void not_ported(AreaScene& scene, std::string_view operation) {
   scene.host.push_trace(fmt::format("{}: not ported yet", operation));
 }
 
-// A stream that cannot start releases whoever waits for it: the open book counts it as
-// played.
-void release_book(AreaScene& scene) {
-  if (scene.field_ui && scene.field_ui->ctrl.book) scene.field_ui->ctrl.book->stream_done();
-}
-
 void start_book_stream(AreaScene& scene, const fieldui::FieldUiEvent& e) {
   const world::WorldSaveRecord save = world::save_record(*scene.world);
   if (e.text) scene.book_settings = e.text;
@@ -312,7 +306,8 @@ void AreaScene::handle_ui_event(const fieldui::FieldUiEvent& e) {
     case 63:
       if (top_byte(e.a) == 1) w.redress_member(member_id(e.a), e.b);
       return;
-    case 64: w.remove_party_member(-e.a); return;
+    // Negated with wrapping: the lowest word stays itself rather than overflowing.
+    case 64: w.remove_party_member(static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(e.a))); return;
     case 65: requests.emplace_back(request::DisplayOffset{e.a, e.b}); return;
     case 66: requests.emplace_back(request::Volumes{e.a, e.c, e.b, e.d}); return;
     case 67:

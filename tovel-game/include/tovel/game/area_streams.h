@@ -60,4 +60,18 @@ struct AreaStreamStarts {
 // One frame of a stream; pushes MovieAudioStop once it has ended.
 std::optional<gs::GsFrame> step_stream(AreaStream& stream, const PadFrame& pad, std::vector<ModeRequest>& requests);
 
+struct AreaScene;
+
+// The field UI's stream stage: the drain movie in the book slot, then a book's cut-scene
+// while it owns the picture. A stream's picture waits in the scene's pending output; an
+// ended one hands the world back its random state and releases whoever waits for it.
+void step_book_streams(AreaScene& scene, const PadFrame& pad);
+// The gate's transition on the world's gate stage byte: opened at stage 1, stepped while
+// it plays, and stage 3 once it ended or could not open.
+void step_gate_stream(AreaScene& scene, const PadFrame& pad);
+// The open book, when there is one, counts its stream as played.
+void release_book(AreaScene& scene);
+// A leave drops both streams; a book waiting for one counts it as played.
+void stop_streams(AreaScene& scene);
+
 }  // namespace tovel

@@ -80,6 +80,10 @@ struct SceneLink {
   std::uint8_t controller_flag = 0, controller_extra = 0;
   // Non-zero where getting off the Moggle is not staged: the ride ends at once.
   std::uint32_t ride_lock = 0;
+  // The gate's transition stream: 0 none, 1 asked to start, 2 playing, 3 done; and the
+  // two target words it opens.
+  std::uint8_t gate_stage = 0;
+  std::array<std::int32_t, 2> gate_targets{};
 };
 
 }  // namespace tovel::world
