@@ -13,6 +13,7 @@
 #include "tovel/desktop/layers.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/state.h"
+#include "tovel/game/area_cards.h"
 #include "tovel/game/area_ride.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/world/world.h"
@@ -41,6 +42,7 @@ fieldui::HostInput host_input(const AreaScene& scene) {
   in.room = w.place.room;
   in.town_index = fieldui::town_index(w.place.place);
   in.party_rows = scene.party_rows;
+  fill_cards(w, in);
   return in;
 }
 

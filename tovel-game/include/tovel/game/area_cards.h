@@ -1,0 +1,36 @@
+#pragma once
+// The character cards the field UI shows: the party, the character in focus and the last
+// talker. The field UI draws them; the area builds them from the world every frame,
+// since only the world knows the characters.
+#include <cstdint>
+#include <optional>
+
+#include "tovel/fieldui/frame.h"
+
+namespace tovel {
+class SaveData;
+}
+namespace tovel::world {
+class CharRef;
+class WorldState;
+}  // namespace tovel::world
+
+namespace tovel {
+
+// A name id's name: a non-zero id is that entry of the world's text list (empty past
+// it), 0 the player character's name from the save image.
+fieldui::Bytes card_name(const world::WorldState& world, const SaveData& save, std::uint32_t name_id);
+
+// The card of battle-scene slot `slot`; none past the slot list. A named record (its
+// low three flag bits set) gives code 1 with its id and the name by `card_name`; any
+// other gives code 2 with the slot and the record's own name bytes, or none.
+std::optional<fieldui::CharaView> build_slot_card(const world::WorldState& world, std::uint64_t slot);
+// The card of a reference: its slot's card when the world resolves it to one; the ride
+// (code 3, id 0) while the companion is present; none for the rest.
+std::optional<fieldui::CharaView> build_ref_card(const world::WorldState& world, const world::CharRef& ref);
+
+// The party's three cards (a negative party word or one naming no slot gives none), and
+// the focus and talker cards.
+void fill_cards(const world::WorldState& world, fieldui::HostInput& input);
+
+}  // namespace tovel

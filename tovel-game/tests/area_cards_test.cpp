@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "area_fixture.h"
+#include "tovel/battle/chara.h"
+#include "tovel/battle/scene.h"
+#include "tovel/game/area_cards.h"
+#include "tovel/world/combat.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+using fieldui::Bytes;
+
+Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// A scene slot with its record's flags, id and own name.
+battle::Chara slot_of(std::uint32_t flags, std::uint32_t id, std::optional<std::string> name, std::int16_t hp = 0) {
+  battle::CharaHead head;
+  head.flags = flags, head.id = id, head.char_id = 6;
+  if (name) head.name = bytes(*name);
+  battle::Chara c = battle::Chara::new_inline(std::move(head), {});
+  c.hp = hp, c.max_hp = 90, c.sp = 4, c.max_sp = 8;
+  return c;
+}
+
+class AreaCardsTest : public testing::AreaTest {
+ protected:
+  void SetUp() override {
+    testing::AreaTest::SetUp();
+    scene = testing::assembled_town();
+    world::WorldState& w = *scene->world;
+    w.texts = {"", "", "Ansel"};
+    for (std::size_t i = 0; i < 8; ++i) w.save_record.save.set_u8(SaveData::kCharacterName + i, 0);
+    const std::string hero = "Rook";
+    for (std::size_t i = 0; i < hero.size(); ++i)
+      w.save_record.save.set_u8(SaveData::kCharacterName + i, static_cast<std::uint8_t>(hero[i]));
+    w.combat.scene.slots = {slot_of(1, 0, std::nullopt, 50), slot_of(2, 2, std::nullopt), slot_of(0x20, 7, "Wolf"),
+                            slot_of(0x20, 9, std::nullopt)};
+    w.combat.pairs = {{.id = 0, .slot = 0}, {.id = 4, .slot = 1}, {.id = 8, .slot = 9}};
+  }
+  std::unique_ptr<AreaScene> scene;
+};
+
+TEST_F(AreaCardsTest, ASlotsCardTakesItsNameByItsRule) {
+  struct Case {
+    const char* name;
+    std::uint64_t slot;
+    Bytes want_name;
+    std::int32_t reference;
+  } kCases[] = {
+      {"name id 0 is the save's character name", 0, bytes("Rook"), 0x01000000},
+      {"a named record's id names a text", 1, bytes("Ansel"), 0x01000002},
+      {"an unnamed record keeps its own name", 2, bytes("Wolf"), 0x02000002},
+      {"no name text and no name flags", 3, {}, 0x02000003},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto card = build_slot_card(*scene->world, c.slot);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->name, c.want_name);
+    EXPECT_EQ(card->reference, c.reference);
+    EXPECT_EQ(card->member, c.reference >> 24 == 1 ? 6 : 0) << "the character word only for named records";
+  }
+  const auto hero = build_slot_card(*scene->world, 0);
+  EXPECT_EQ(hero->hp, 50);
+  EXPECT_EQ(hero->max_hp, 90);
+  EXPECT_EQ(hero->sp, 4);
+  EXPECT_EQ(hero->max_sp, 8);
+  EXPECT_EQ(hero->kind_mask, 1);
+  EXPECT_FALSE(build_slot_card(*scene->world, 4)) << "a slot past the list gives no card";
+  EXPECT_EQ(card_name(*scene->world, scene->world->save_record.save, 40), Bytes{}) << "past the text list";
+}
+
+TEST_F(AreaCardsTest, AReferencesCardFollowsItsSlotOrTheRide) {
+  world::WorldState& w = *scene->world;
+  EXPECT_EQ(build_ref_card(w, world::CharRef::scene(2))->reference, 0x02000002);
+  EXPECT_FALSE(build_ref_card(w, world::CharRef::scene(7)));
+  EXPECT_FALSE(build_ref_card(w, world::CharRef::none()));
+  EXPECT_FALSE(build_ref_card(w, world::CharRef::ride())) << "no companion";
+  w.ride.companion = 1;
+  const auto ride = build_ref_card(w, world::CharRef::ride());
+  ASSERT_TRUE(ride);
+  EXPECT_EQ(ride->reference, 0x03000000) << "code 3, id 0";
+}
+
+TEST_F(AreaCardsTest, ThePartyFocusAndTalkerCardsFillTheFieldUisInput) {
+  world::WorldState& w = *scene->world;
+  w.party.party_ids = {0, -1, 8};
+  w.talk.current = world::CharRef::scene(2);
+  w.talk.previous = world::CharRef::none();
+  fieldui::HostInput in;
+  in.party[1] = fieldui::CharaView{};
+  fill_cards(w, in);
+  ASSERT_TRUE(in.party[0]);
+  EXPECT_EQ(in.party[0]->name, bytes("Rook"));
+  EXPECT_FALSE(in.party[1]) << "a negative party word";
+  EXPECT_FALSE(in.party[2]) << "a party word whose slot is past the list";
+  ASSERT_TRUE(in.subject);
+  EXPECT_EQ(in.subject->name, bytes("Wolf"));
+  EXPECT_FALSE(in.previous_subject);
+}
+
+}  // namespace
+}  // namespace tovel
