@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <memory>
 #include <random>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "area_fixture.h"
+#include "tovel/battle/chara.h"
 #include "tovel/battle/item.h"
 #include "tovel/data/log.h"
 #include "tovel/event/vm/vm.h"
@@ -177,18 +180,29 @@ TEST_F(AreaUiEventsTest, ItemStepsMountWaitForTheMapOrAreTracedAsNotCarriedOut) 
     battle::item::ItemStep step;
     std::vector<std::string> traces;
   } kCases[] = {
-      {{s::Se{4}}, {"item step not carried out: Se"}},
-      {{s::SeNote{1, 2}}, {"item step not carried out: SeNote"}},
-      {{s::UseItemRemark{true, 3}}, {"item step not carried out: UseItemRemark"}},
-      {{s::Frames{9}}, {"item step not carried out: Frames"}},
-      {{s::PanelStatus{2}}, {"item step not carried out: PanelStatus"}},
-      {{s::RemoveTrap{{1, 2, 3, 4}}}, {"item step not carried out: RemoveTrap"}},
-      {{s::SysMsg{1, 2, 3}}, {"item step not carried out: SysMsg"}},
-      {{s::ChangeMenu{5}}, {"item step not carried out: ChangeMenu"}},
-      {{s::PlwPause{true}}, {"item step not carried out: PlwPause"}},
-      {{s::Epitaph{4, true}}, {"item step not carried out: Epitaph"}},
-      {{s::BookStart{2}}, {"item step not carried out: BookStart"}},
+      {{s::Se{4}}, {"item step not carried out: Se(4)"}},
+      {{s::SeNote{1, 2}}, {"item step not carried out: SeNote(1, 2)"}},
+      {{s::UseItemRemark{true, 3}}, {"item step not carried out: UseItemRemark { last: true, code: 3 }"}},
+      {{s::Frames{9}}, {"item step not carried out: Frames(9)"}},
+      {{s::PanelStatus{2}}, {"item step not carried out: PanelStatus(2)"}},
+      {{s::BgStatus{7}}, {"item step not carried out: BgStatus(7)"}},
+      {{s::RemoveTrap{{1, 2, 3, 4}}}, {"item step not carried out: RemoveTrap(1, 2, 3, 4)"}},
+      {{s::SysMsg{1, 2, 3}}, {"item step not carried out: SysMsg { kind: 1, id: 2, param: 3 }"}},
+      {{s::ChangeMenu{5}}, {"item step not carried out: ChangeMenu(5)"}},
+      {{s::PlwPause{true}}, {"item step not carried out: PlwPause(true)"}},
+      {{s::Epitaph{4, true}}, {"item step not carried out: Epitaph { item: 4, parody: true }"}},
+      {{s::BookStart{2}}, {"item step not carried out: BookStart(2)"}},
+      {{s::EffHeal{battle::Who::chara(3)}}, {"item step not carried out: EffHeal(Char(3))"}},
+      {{s::BoxEnt{battle::Who::me(), 9}}, {"item step not carried out: BoxEnt { on: Me, value: 9 }"}},
+      {{s::NoDeath{battle::Who::target(), true}}, {"item step not carried out: NoDeath { on: Target, value: true }"}},
+      {{s::Pause{battle::Who::nobody(), false}}, {"item step not carried out: Pause { on: Nobody, value: false }"}},
+      {{s::ManualModeAI{-1}}, {"item step not carried out: ManualModeAI(-1)"}},
+      {{s::OpenInfo{battle::item::StatusUp{2, 5}}}, {"item step not carried out: OpenInfo(StatusUp { stat: 2, amount: 5 })"}},
+      {{s::OpenInfo{battle::item::ShowMap{}}}, {"item step not carried out: OpenInfo(ShowMap)"}},
+      {{s::Affect{{.kind = 4, .p = {-1, 2, 3}, .on = battle::Who::target(), .by = battle::Who::me()}}},
+       {"item step not carried out: Affect(Affect { kind: 4, p: EffectPayload { amount: -1, skill: 2, extra: 3 }, on: Target, by: Me })"}},
       {{s::WaitBook{}}, {"item step not carried out: WaitBook"}},
+      {{s::WaitRide{}}, {"item step not carried out: WaitRide"}},
       {{s::WaitMap{}}, {"map_ready: not ported yet"}},
       {{s::Mogglesu{3}}, {"mogglesu 3"}},
   };
@@ -260,6 +274,40 @@ TEST_F(AreaUiEventsTest, RandomEventsNeverReachOutOfRange) {
     if (scene->host.trace.size() > 100) scene->host.trace.clear();
   }
   (void)log::ConsoleLog::take();
+}
+
+}  // namespace
+}  // namespace tovel
+
+namespace tovel {
+namespace {
+
+// Kind 37's movie by the drained character's kind: entry 8 unresolved, entry k below 8,
+// entry 11 from 8 on; table A once the field UI's drain has its result.
+TEST_F(AreaUiEventsTest, TheDrainMovieFollowsTheDrainedCharactersKind) {
+  world::WorldState& w = *scene->world;
+  const auto slot_of_kind = [](std::int32_t kind) {
+    battle::CharaHead head;
+    head.kind_source = kind;
+    return battle::Chara::new_inline(std::move(head), {});
+  };
+  w.combat.scene.slots = {slot_of_kind(9), slot_of_kind(5), slot_of_kind(0x10007)};
+  struct Case {
+    std::int32_t mode, value;
+    bool drained;
+    std::int32_t want;
+  } kCases[] = {
+      {0, 321, false, 321},          {2, -4, true, -4},
+      {1, 0x02000000, false, 111},   {1, 0x02000000, true, 117},
+      {1, 0x02000001, false, 111},   {1, 0x02000001, true, 96},
+      {1, 0x02000002, false, 100},   {1, 0x02000009, false, 109},
+      {1, 0x09000000, true, 115},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(fmt::format("mode {} value {:#x} drained {}", c.mode, c.value, c.drained));
+    scene->field_ui->ctrl.drain.done = c.drained;
+    EXPECT_EQ(drain_movie_number(*scene, c.mode, c.value), c.want);
+  }
 }
 
 }  // namespace

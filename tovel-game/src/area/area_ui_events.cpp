@@ -88,7 +88,7 @@ void item_step(AreaScene& scene, const battle::item::ItemStep& step) {
     return;
   }
   // No item step is carried out by the world yet.
-  scene.host.push_trace(fmt::format("item step not carried out: {}", item_step_name(step)));
+  scene.host.push_trace(fmt::format("item step not carried out: {}", item_step_text(step)));
 }
 
 }  // namespace

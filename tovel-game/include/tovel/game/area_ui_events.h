@@ -4,6 +4,7 @@
 // the item steps' names.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "tovel/game/area_scene.h"
@@ -32,7 +33,9 @@ void breeder_command(AreaScene& scene, const BreederCommand& command);
 // entry of the drain's table (A with the field UI's drain flag, else B).
 std::int32_t drain_movie_number(const AreaScene& scene, std::int32_t mode, std::int32_t value);
 
-// The item step's name, as its trace line shows it.
+// The item step's name, and its debug text: the name with its payload's fields, as its
+// trace line shows it ("SysMsg { kind: 1, id: 2, param: 3 }", "Se(4)").
 std::string_view item_step_name(const battle::item::ItemStep& step);
+std::string item_step_text(const battle::item::ItemStep& step);
 
 }  // namespace tovel
