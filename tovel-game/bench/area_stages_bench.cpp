@@ -1,0 +1,109 @@
+// The area's own stages in a busy frame over a town: the event block with a machine
+// that runs no script, sixteen mixed field-UI events, the six character cards, a step
+// of the ride's fade and a step of a book stream. Timed against one step of the
+// synthetic world in the same run; the ratio is printed, and so is the whole against
+// the 0.2 ms budget.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "area_fixture.h"
+#include "synthetic_area.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/event/host.h"
+#include "tovel/event/vm/vm.h"
+#include "tovel/fieldui/events.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/game/area_cards.h"
+#include "tovel/game/area_events.h"
+#include "tovel/game/area_ride.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/game/area_streams.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double us(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+
+// A stream that never ends.
+class EndlessStream final : public AreaStream {
+ public:
+  std::optional<gs::GsFrame> step(const PadFrame&, std::vector<ModeRequest>&) override { return gs::GsFrame{}; }
+  std::uint64_t random_state() const override { return 0; }
+  ArchiveRef archive() const override { return {}; }
+};
+
+std::vector<fieldui::FieldUiEvent> mixed_events() {
+  std::vector<fieldui::FieldUiEvent> out;
+  for (const std::uint64_t kind : {2u, 3u, 9u, 11u, 13u, 16u, 21u, 22u, 28u, 30u, 35u, 40u, 44u, 52u, 56u, 68u}) {
+    fieldui::FieldUiEvent e;
+    e.kind = kind, e.a = kind == 13 || kind == 16 || kind == 21 ? 0x02000001 : 3, e.b = 1;
+    out.push_back(e);
+  }
+  return out;
+}
+
+void BM_AreaStagesAgainstAWorldStep(benchmark::State& state) {
+  (void)testing::area_disc_at([] {
+    auto dir = std::filesystem::temp_directory_path() / fmt::format("tovel-area-stages-bench-{}", ::getpid());
+    std::filesystem::create_directories(dir);
+    return dir;
+  });
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  w.step_phase = 2;
+  w.party.party_ids = {0, 1, 2};
+  w.talk.current = world::CharRef::scene(1);
+  w.talk.previous = world::CharRef::scene(2);
+  scene->events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+  scene->phase = 3;
+  event::RecordingHost host{SaveData::zeroed()};
+  const std::vector<fieldui::FieldUiEvent> events = mixed_events();
+  world::testing::SyntheticWorld synthetic;
+  std::uint32_t world_frame = 0;
+
+  double stages_total = 0, world_total = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    scene->book_stream = std::make_unique<EndlessStream>();
+    scene->ride_state = 1, scene->ride_counter = 0;
+    scene->host.near_fade.fade.layers[0] = demo::FadeLayer{.flags = demo::FadeLayer::kActive, .length = 10};
+    auto t0 = Clock::now();
+    AreaHostRecord record;
+    run_event_block(*scene, host, record);
+    for (const fieldui::FieldUiEvent& e : events) scene->handle_ui_event(e);
+    fieldui::HostInput input;
+    fill_cards(w, input);
+    step_ride(*scene, 0);
+    step_book_streams(*scene, PadFrame{});
+    auto t1 = Clock::now();
+    desktop::Layers layers;
+    synthetic.step(world_frame++, layers);
+    auto t2 = Clock::now();
+    benchmark::DoNotOptimize(input.party.data());
+    scene->requests.clear();
+    scene->host.trace.clear();
+    scene->pending_output.reset();
+    stages_total += us(t0, t1), world_total += us(t1, t2);
+    ++n;
+  }
+  const double stages_us = stages_total / n, world_us = world_total / n;
+  state.counters["stages_us"] = stages_us;
+  state.counters["world_us"] = world_us;
+  std::printf("area stages %.1f us a frame (budget 200 us, %.3f of it); a synthetic world step %.1f us, ratio %.3f "
+              "(target below 1)\n",
+              stages_us, stages_us / 200.0, world_us, world_us > 0 ? stages_us / world_us : 0.0);
+}
+BENCHMARK(BM_AreaStagesAgainstAWorldStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tovel
