@@ -109,6 +109,21 @@ TEST_F(AreaStreamsTest, ABookStreamOwnsThePictureUntilItEndsAndHandsBackTheRando
   EXPECT_EQ(scene->requests.front(), ModeRequest{request::MovieAudioStop{}});
 }
 
+TEST_F(AreaStreamsTest, TheBooksEndDropsItsStreamOnlyWhileItOwnsThePicture) {
+  streams_of(5, 0x99u);
+  scene->handle_ui_event(event(0));
+  EXPECT_EQ(scene->stream_owns_picture, 0);
+  scene->handle_ui_event(event(1, 4));
+  scene->stream_owns_picture = 0;
+  scene->handle_ui_event(event(0));
+  EXPECT_TRUE(scene->event_stream) << "a stream that does not own the picture is not the book's";
+  scene->stream_owns_picture = 1;
+  scene->handle_ui_event(event(0));
+  EXPECT_FALSE(scene->event_stream);
+  EXPECT_EQ(scene->stream_owns_picture, 0);
+  EXPECT_EQ(scene->world->combat.world_random.state, 0x99u);
+}
+
 TEST_F(AreaStreamsTest, ADrainMovieStepsInTheBookSlotAndDropsItsPageWhenDone) {
   streams_of(1, 77);
   scene->handle_ui_event(event(38, 12));

@@ -169,11 +169,10 @@ void AreaScene::handle_ui_event(const fieldui::FieldUiEvent& e) {
   const auto slot_of = [&](std::int32_t code) { return char_code_slot(w, static_cast<std::uint32_t>(code)); };
   switch (e.kind) {
     case 0:
-      if (stream_owns_picture && event_stream) {
-        stream_owns_picture = 0;
-        w.combat.world_random.state = event_stream->random_state();
-        event_stream.reset();
-      }
+      if (!stream_owns_picture) return;
+      stream_owns_picture = 0;
+      if (event_stream) w.combat.world_random.state = event_stream->random_state();
+      event_stream.reset();
       return;
     case 1: start_book_stream(*this, e); return;
     case 2: requests.emplace_back(request::Se{e.a}); return;
