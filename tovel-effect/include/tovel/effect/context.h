@@ -13,6 +13,7 @@ namespace tovel::effect {
 
 class EffectFiles;
 struct HitMarks;
+class Tasks;
 namespace particle {
 class Particles;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The parts of an effect world whose code arrives with later kinds: the background tasks, the fly texts and the boss effects' state. Each is its own empty
+// The parts of an effect world whose code arrives with later kinds: the thunder slots,
+// the fly texts and the boss effects' state. Each is its own empty
 // record until then, so the worlds already hold them in their places and their passes
 // have somewhere to go.
 #include <cstdint>
 
 namespace tovel::effect {
 
-struct Tasks {};
+struct ThunderSlot {};
 struct FlySlot {};
 struct FlyText {};
 struct FlyStyle {};

@@ -19,6 +19,7 @@
 #include "tovel/effect/files.h"
 #include "tovel/effect/neighbours.h"
 #include "tovel/effect/particle/generator.h"
+#include "tovel/effect/tasks.h"
 
 namespace tovel {
 class Archive;

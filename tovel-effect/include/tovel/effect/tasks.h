@@ -1,0 +1,96 @@
+#pragma once
+// The task table of an effect world: effects that outlive one element step (element
+// draws, and the tornadoes, falls, summons and shields as their kinds arrive) live as
+// boxed records in 1024 fixed slots, with one serial counter shared by every kind. The
+// table also keeps the world's spell casts and the spell tables the builders read.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/effect/elemdraw.h"
+#include "tovel/effect/neighbours.h"
+#include "tovel/effect/task_header.h"
+
+namespace tovel::effect {
+
+namespace task_kind {
+inline constexpr std::int64_t kFree = -1, kPlaceholder = 0, kParticleModel = 1, kTornado = 2, kFall = 3,
+                              kConvergence = 4, kDrawGroup = 5, kElementDraw = 6, kUpheaval = 7,
+                              kUpheavalPiece = 8, kSummonedBody = 9, kSummonedPart = 10, kShield = 11;
+}
+
+// A slot's record. The placeholder stands in a slot while its own task is being stepped.
+struct Placeholder {};
+using Task = std::variant<Placeholder, std::unique_ptr<ElementDraw>>;
+
+struct TaskSlot {
+  std::int64_t kind = task_kind::kFree;
+  Task task;
+};
+
+// Whether the slot's record has set its finished flag; the placeholder never has.
+bool finished(const TaskSlot& slot);
+// Releases the record with everything it owns; the slot is free afterwards.
+void drop(TaskSlot& slot);
+
+// One spell being cast, from the host's spell entry on until it is released.
+struct SpellCast {
+  std::array<std::uint32_t, 4> reserved{};
+  std::uint32_t caster_flag = 0, caster = 0, target_flag = 0, target = 0;
+  ps2f::Vec4 caster_position, second, aim, fixed_aim;
+  std::uint32_t id = 0;
+  std::int32_t spell = 0;
+  std::uint32_t level = 0;
+  std::uint32_t reserved2 = 0;
+  std::uint32_t element = 0;
+  std::uint32_t target_flags = 0;
+  std::uint32_t height = 0;
+  std::uint32_t frame = 0;
+  std::uint32_t live = 1;
+  std::uint32_t release_mode = 0;
+  std::uint32_t finished = 0;
+};
+
+// The volume's spell tables as the builders read them: name slots by number, the six
+// element part kinds, the spell element words. The spell module fills them; until then
+// a world's tables are empty, and the builders find nothing and draw nothing.
+struct SpellTables {
+  std::vector<std::string> names;
+  std::array<std::int32_t, 6> draw_kinds{};
+  std::vector<std::string> draw_subst;        // object names the element pieces recolour
+  std::vector<std::string> draw_suffix;       // the palette suffix of each element
+  std::vector<std::string> element_palettes;  // six element palettes, then the one they replace
+  std::vector<std::string> fall_names;        // the four fall models
+  std::vector<std::uint32_t> elements;   // by spell row
+
+  // Name slot n, empty when the tables hold none there.
+  std::string_view name(std::size_t n) const { return n < names.size() ? std::string_view(names[n]) : ""; }
+};
+
+class Tasks {
+ public:
+  static constexpr std::size_t kSlots = 1024, kFallSlots = 100;
+
+  std::vector<SpellCast> spells;
+  std::vector<TaskSlot> slots;
+  std::uint32_t serial = 0;
+  std::vector<ThunderSlot> fall_slots;
+  SpellTables tables;
+
+  Tasks();
+  static Tasks make(std::uint8_t volume);
+
+  // The first free slot from slot 0 takes the task, which gets the next serial; a full
+  // table drops it and answers (false, 1024) with the serial unchanged.
+  StartResult insert(std::int64_t kind, Task task);
+  StartResult store(std::int64_t kind, Task task) { return insert(kind, std::move(task)); }
+
+  // The last cast of that id, or none.
+  SpellCast* find_cast(std::uint32_t id);
+};
+
+}  // namespace tovel::effect

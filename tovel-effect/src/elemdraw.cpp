@@ -1,0 +1,370 @@
+// The element draws' step, the flying piece's start and the pushes other effects share.
+#include "tovel/effect/elemdraw.h"
+
+#include <bit>
+
+#include "tovel/battle/geometry.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/files.h"
+#include "tovel/effect/particle/generator.h"
+#include "tovel/effect/tasks.h"
+
+namespace tovel::effect {
+namespace {
+
+constexpr std::uint32_t kTwoPi = 0x40C90FDBu, kWrapFrom = 0x40490FDCu;
+constexpr std::uint32_t kHalfPi = 0x3FC90FDBu, kMinusHalfPi = 0xBFC90FDBu;
+constexpr std::uint32_t kSixDegrees = std::bit_cast<std::uint32_t>(0.10472f);
+constexpr std::uint32_t kTwelveDegrees = std::bit_cast<std::uint32_t>(0.20944f);
+constexpr std::uint32_t kThree = 0x40400000u;
+// The bolt's segment model is 900 units long.
+constexpr std::uint32_t kPerSegmentUnit = std::bit_cast<std::uint32_t>(0.00111111f);
+constexpr std::uint32_t kBoltFade = 0x3D888889u;  // 0.0666667
+constexpr std::uint32_t kMinus100 = 0xC2C80000u;
+constexpr std::uint32_t kMinusEighth = 0xBE000000u;
+constexpr std::uint32_t kEight = 0x41000000u;
+constexpr std::uint16_t kLayer = 20;
+constexpr std::int32_t kBoltSegments = 19;
+constexpr std::uint32_t kSignBit = 0x80000000u;
+
+constexpr std::uint32_t exponent(std::uint32_t v) { return (v >> 23) & 0xFFu; }
+
+bool negative_nonzero(std::uint32_t v) { return (v & kSignBit) != 0 && exponent(v) != 0; }
+
+ps2f::Mat4 diag(const ps2f::Vec4& s) {
+  ps2f::Mat4 m;
+  m[0] = {s.x, 0, 0, 0};
+  m[1] = {0, s.y, 0, 0};
+  m[2] = {0, 0, s.z, 0};
+  m[3] = {0, 0, 0, ps2f::kOne};
+  return m;
+}
+
+ps2f::Mat4 srt(const ElementDraw& d) { return ps2f::Mat4::from_srt_zyx(d.position, d.rotation, d.scale); }
+
+// The console's restart of a clip that ended: back to its first frame at normal speed.
+void restart(PosedObject& pose) {
+  pose.pose.time = 0;
+  pose.pose.shown = 0;
+  pose.pose.speed = 256;
+}
+
+// Alpha by its step, the step by its change; false once alpha has reached its end.
+bool step_fade(ElementDraw& d) {
+  d.alpha = ps2f::add(d.alpha, d.alpha_step);
+  const bool rising = !ps2f::lt(d.alpha_end, d.alpha_start);
+  if ((rising && ps2f::lt(d.alpha_end, d.alpha)) || (!rising && ps2f::lt(d.alpha, d.alpha_end))) {
+    d.alpha = d.alpha_end;
+    d.fading = 0;
+    return false;
+  }
+  d.alpha_step = ps2f::add(d.alpha_step, d.alpha_step_change);
+  return true;
+}
+
+// Each lane that reached or passed its end from the start's side stops there.
+void scale_motion(ElementDraw& d) {
+  ps2f::Vec4 next = ps2f::Vec4::add(d.scale, d.scale_velocity);
+  int reached = 0;
+  for (int lane = 0; lane < 3; ++lane) {
+    const std::uint32_t start = d.scale_start[lane], end = d.scale_end[lane];
+    const bool up = !ps2f::lt(end, start);
+    if ((up && !ps2f::lt(next[lane], end)) || (!up && !ps2f::lt(end, next[lane]))) {
+      next[lane] = end;
+      ++reached;
+    }
+  }
+  if (reached == 3) d.scaling = 0;
+  d.scale = next;
+  d.scale_velocity = ps2f::Vec4::add(d.scale_velocity, d.scale_acceleration);
+}
+
+ps2f::Vec4 local_form(const ps2f::Vec4& p, const ps2f::Vec4& subject, const ps2f::Vec4& bounds) {
+  return wrap_position(p, subject, bounds);
+}
+
+ps2f::Vec4 world_form(const ps2f::Vec4& local, const ps2f::Vec4& subject, const ps2f::Vec4& bounds) {
+  ps2f::Vec4 w = ps2f::Vec4::add(local, subject);
+  w.x = wrap_toward(w.x, local.x, subject.x, bounds.x, bounds.z);
+  w.y = wrap_toward(w.y, local.y, subject.y, bounds.y, bounds.w);
+  w.w = ps2f::kOne;
+  return w;
+}
+
+void step_model(ElementDraw& d, shape::Model& s, EffectCx& cx) {
+  ps2f::Mat4 m = diag(d.scale);
+  m = ps2f::Mat4::rotate_y(m, s.spin);
+  m = ps2f::Mat4::rotate_z(m, kHalfPi);
+  m = ps2f::Mat4::rotate_x(m, d.rotation.x);
+  m = ps2f::Mat4::rotate_y(m, d.rotation.y);
+  m = ps2f::Mat4::rotate_z(m, d.rotation.z);
+  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
+  m = ps2f::Mat4::translate(m, d.position);
+  if (s.pose) {
+    const bool ended = model_anim_done(*s.pose, cx);
+    push_model_draw(*s.pose, cx, m, d.alpha);
+    if (ended) restart(*s.pose);
+  }
+  push_clump_draw(cx, s.clump, m, d.alpha, 0);
+  s.spin = wrap_angle(ps2f::add(s.spin, kSixDegrees));
+}
+
+void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx& cx) {
+  ps2f::Mat4 m = diag(d.scale);
+  m = ps2f::Mat4::rotate_x(m, d.rotation.x);
+  m = ps2f::Mat4::rotate_y(m, d.rotation.y);
+  m = ps2f::Mat4::rotate_z(m, d.rotation.z);
+  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
+  m = ps2f::Mat4::translate(m, d.position);
+  push_clump_draw(cx, s.clump, m, d.alpha, 1);
+}
+
+void draw_segment(ElementDraw& d, const shape::Bolt& s, EffectCx& cx, std::int32_t i) {
+  if (i < 0 || i >= kBoltSegments) fatal("a bolt segment index lies outside its 19 segments");
+  const shape::BoltPoint& a = s.points[std::size_t(i)];
+  const shape::BoltPoint& b = s.points[std::size_t(i) + 1];
+  const std::uint8_t sel = cx.files.volume;
+  ps2f::Vec4 diff = ps2f::Vec4::sub(b.local, a.local);
+  const std::uint32_t d2 = libm::sqrtf_sel(sel, ps2f::Vec4::dot3(diff, diff));
+  diff.z = 0;
+  const std::uint32_t d1 = libm::sqrtf_sel(sel, ps2f::Vec4::dot3(diff, diff));
+  const std::uint32_t heading = battle::heading(a.local, b.local);
+  const std::uint32_t pitch = libm::atan2f(ps2f::sub(a.local.z, b.local.z), d1);
+  ps2f::Mat4 m = diag({kThree, ps2f::mul(kPerSegmentUnit, d2), kThree, ps2f::kOne});
+  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
+  m = ps2f::Mat4::rotate_y(m, pitch);
+  m = ps2f::Mat4::rotate_z(m, heading);
+  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
+  m = ps2f::Mat4::translate(m, a.world);
+  push_clump_draw(cx, s.clump, m, d.alpha, 0);
+}
+
+void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
+  const ps2f::Vec4 subject = cx.host.subject_position();
+  const ps2f::Vec4 bounds = cx.host.bounds();
+  s.points[0] = {d.bolt_start, local_form(d.bolt_start, subject, bounds)};
+  s.points[19] = {d.bolt_end, local_form(d.bolt_end, subject, bounds)};
+  const ps2f::Vec4 start = s.points[0].local;
+  for (std::size_t k = 1; k <= 18; ++k) {
+    const float x = float(std::int32_t(cx.host.battle_random())) * 0x1p-31f * 100.0f;
+    const std::uint32_t z = ps2f::mul(kMinus100, ps2f::from_i32(std::int32_t(k)));
+    const std::uint32_t angle = battle_angle(cx.host.battle_random());
+    const ps2f::Vec4 offset{std::bit_cast<std::uint32_t>(x), 0, z, ps2f::kOne};
+    const ps2f::Vec4 turned = ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), angle), offset);
+    ps2f::Vec4 local = ps2f::Vec4::add(start, turned);
+    local.w = ps2f::kOne;
+    s.points[k] = {world_form(local, subject, bounds), local};
+  }
+  for (std::int32_t i = 0; i < s.count; ++i) draw_segment(d, s, cx, i);
+  if (s.count < kBoltSegments) {
+    if (++s.count == kBoltSegments) s.phase = 1;
+    return;
+  }
+  if (s.phase == 1) {
+    d.grown = 1;
+    d.alpha_ramps = 1;
+    s.phase = 2;
+  }
+  if (s.phase == 2) {
+    d.alpha = ps2f::sub(d.alpha, kBoltFade);
+    if (negative_nonzero(d.alpha)) {
+      d.header.finished = 1;
+      d.alpha = 0;
+    }
+  }
+}
+
+void step_piece(ElementDraw& d, shape::Piece& s, EffectCx& cx) {
+  bool ended = false;
+  if (s.pose) {
+    ended = model_anim_done(*s.pose, cx);
+    push_model_draw(*s.pose, cx, srt(d), d.alpha);
+  }
+  if (d.fading) step_fade(d);
+  if (d.scaling) scale_motion(d);
+  const ps2f::Vec4 subject = cx.host.subject_position();
+  const ps2f::Vec4 bounds = cx.host.bounds();
+  const ps2f::Vec4 moved = ps2f::Vec4::add(local_form(d.position, subject, bounds), d.velocity);
+  ps2f::Vec4 world = world_form(moved, subject, bounds);
+  world.z = moved.z;
+  d.position = world;
+  if (ended) d.header.finished = 1;
+}
+
+void step_posed(ElementDraw& d, shape::Posed& s, EffectCx& cx) {
+  if (!s.pose) return;
+  const bool ended = model_anim_done(*s.pose, cx);
+  push_model_draw(*s.pose, cx, srt(d), d.alpha);
+  if (ended && s.tag != 8) restart(*s.pose);
+}
+
+// Toward the target by the step; at or past it the ramp is done and counted.
+void ramp(std::uint32_t& value, std::uint32_t& step, std::uint32_t target, std::uint32_t& count) {
+  if (exponent(step) == 0) return;
+  value = ps2f::add(value, step);
+  const bool up = (step & kSignBit) == 0;
+  if ((up && !ps2f::lt(value, target)) || (!up && !ps2f::lt(target, value))) {
+    value = target;
+    step = 0;
+    ++count;
+  }
+}
+
+void step_ramp(ElementDraw& d, shape::Ramp& s, EffectCx& cx) {
+  push_clump_draw(cx, s.clump, srt(d), d.alpha, 0, s.swap);
+  if (exponent(s.scale_step) != 0) {
+    ramp(d.scale.x, s.scale_step, s.scale_target, d.scale_ramps);
+    d.scale.y = d.scale.z = d.scale.x;
+  }
+  ramp(d.alpha, s.alpha_step, s.alpha_target, d.alpha_ramps);
+}
+
+void step_shrink(ElementDraw& d, shape::Shrink& s, EffectCx& cx) {
+  if (s.sprite) {
+    s.sprite->alpha = d.alpha;
+    s.sprite->scale_x = d.scale.x;
+    s.sprite->scale_y = d.scale.y;
+    push_sprite_draw(cx, *s.sprite, d.position, std::uint16_t(s.cell));
+    if (++s.cell >= s.sprite->cell_count) s.cell = 0;
+  }
+  const bool fade_continues = d.fading != 0 && step_fade(d);
+  if (d.scaling) scale_motion(d);
+  if (fade_continues || d.scaling != 0) return;
+  if (d.phase == 0) {
+    const std::uint32_t sz = d.scale.x;
+    d.alpha_start = d.alpha = ps2f::kOne;
+    d.alpha_end = 0;
+    d.alpha_step = kMinusEighth;
+    d.fading = 1;
+    d.scale_start = d.scale = {sz, sz, sz, ps2f::kOne};
+    d.scale_end = {0, 0, 0, ps2f::kOne};
+    const std::uint32_t v = ps2f::div(ps2f::sub(0, sz), kEight);
+    d.scale_velocity = {v, v, v, 0};
+    d.scale_acceleration = {};
+    d.scaling = 1;
+    d.phase = 1;
+  } else if (d.phase == 1) {
+    d.header.finished = 1;
+  }
+}
+
+void step_spin_sprite(ElementDraw& d, shape::SpinSprite& s, EffectCx& cx) {
+  if (!s.sprite) return;
+  s.sprite->scale_x = s.sprite->scale_y = d.scale.x;
+  s.sprite->alpha = d.alpha;
+  s.sprite->rotation = d.rotation.y;
+  push_sprite_draw(cx, *s.sprite, d.position, 0);
+  d.rotation.y = wrap_angle(ps2f::add(d.rotation.y, kTwelveDegrees));
+}
+
+void step_generator_sprite(ElementDraw& d, shape::GeneratorSprite& s, EffectCx& cx) {
+  if (s.sprite) {
+    s.sprite->scale_x = s.sprite->scale_y = d.scale.x;
+    push_sprite_draw(cx, *s.sprite, d.position, 0);
+  }
+  const std::uint32_t was = d.phase++;
+  if (was != 0 || s.flag == 0) return;
+  for (particle::Generator& g : cx.particles.live)
+    if (g.id == s.generator) {
+      g.paused = 0;
+      break;
+    }
+}
+
+}  // namespace
+
+std::uint32_t battle_angle(std::uint32_t r) {
+  const double angle = double(std::int32_t(r)) * 0x1p-31 * double(3.1415927f);
+  return std::bit_cast<std::uint32_t>(float(angle));
+}
+
+std::uint32_t wrap_angle(std::uint32_t angle) {
+  if ((angle & kSignBit) == 0 && exponent(angle) != 0 && (angle & ~3u) >= kWrapFrom)
+    return ps2f::sub(angle, kTwoPi);
+  return angle;
+}
+
+std::uint8_t ElementDraw::tag() const {
+  struct Tag {
+    std::uint8_t operator()(const shape::Model& s) const { return s.clump.found ? 1 : 0; }
+    std::uint8_t operator()(const shape::Clump& s) const { return s.tag; }
+    std::uint8_t operator()(const shape::Spin&) const { return 3; }
+    std::uint8_t operator()(const shape::ParticleClump&) const { return 4; }
+    std::uint8_t operator()(const shape::Bolt&) const { return 5; }
+    std::uint8_t operator()(const shape::Piece&) const { return 6; }
+    std::uint8_t operator()(const shape::Posed& s) const { return s.tag; }
+    std::uint8_t operator()(const shape::Ramp&) const { return 11; }
+    std::uint8_t operator()(const shape::Shrink&) const { return 12; }
+    std::uint8_t operator()(const shape::SpinSprite&) const { return 14; }
+    std::uint8_t operator()(const shape::GeneratorSprite&) const { return 15; }
+    std::uint8_t operator()(const shape::Empty&) const { return 16; }
+  };
+  return std::visit(Tag{}, shape);
+}
+
+void ElementDraw::step(EffectCx& cx) {
+  if (countdown >= 0) {
+    if (countdown == 0) header.finished = 1;
+    --countdown;
+  }
+  struct Step {
+    ElementDraw& d;
+    EffectCx& cx;
+    void operator()(shape::Model& s) const { step_model(d, s, cx); }
+    void operator()(shape::Clump& s) const { push_clump_draw(cx, s.clump, srt(d), d.alpha, 1); }
+    void operator()(shape::Spin& s) const {
+      push_clump_draw(cx, s.clump, srt(d), d.alpha, 1);
+      d.rotation.y = wrap_angle(ps2f::add(d.rotation.y, kTwelveDegrees));
+      d.rotation.z = wrap_angle(ps2f::add(d.rotation.z, kTwelveDegrees));
+    }
+    void operator()(shape::ParticleClump& s) const { step_particle_clump(d, s, cx); }
+    void operator()(shape::Bolt& s) const { step_bolt(d, s, cx); }
+    void operator()(shape::Piece& s) const { step_piece(d, s, cx); }
+    void operator()(shape::Posed& s) const { step_posed(d, s, cx); }
+    void operator()(shape::Ramp& s) const { step_ramp(d, s, cx); }
+    void operator()(shape::Shrink& s) const { step_shrink(d, s, cx); }
+    void operator()(shape::SpinSprite& s) const { step_spin_sprite(d, s, cx); }
+    void operator()(shape::GeneratorSprite& s) const { step_generator_sprite(d, s, cx); }
+    void operator()(shape::Empty&) const {}
+  };
+  std::visit(Step{*this, cx}, shape);
+}
+
+StartResult ElementDraw::start(EffectCx& cx, const ps2f::Vec4& position, const ps2f::Vec4& velocity,
+                               std::uint32_t size, std::uint32_t part) {
+  if (part > 5) {
+    const auto r = std::int32_t(cx.host.battle_random());
+    part = std::uint32_t(r % 6 < 0 ? -(r % 6) : r % 6);
+  }
+  const std::uint32_t mask = std::uint32_t(cx.tasks.tables.draw_kinds[part]) & 0xFCu;
+  auto d = std::make_unique<ElementDraw>(element_model_x305(cx, mask));
+  d->position = position;
+  d->velocity = velocity;
+  d->scale.x = d->scale.y = d->scale.z = size;
+  return cx.tasks.insert(task_kind::kElementDraw, std::move(d));
+}
+
+void push_model_draw(const PosedObject& pose, EffectCx& cx, const ps2f::Mat4& matrix, std::uint32_t alpha) {
+  PosedDraw item{pose.pose, pose.file, std::uint32_t(pose.object), matrix, alpha, pose.swaps, kLayer, pose.fogged};
+  cx.draws.emplace_back(std::move(item));
+}
+
+bool model_anim_done(PosedObject& pose, EffectCx& cx) { return pose.pose.advance(cx.files.file(pose.file)); }
+
+void push_clump_draw(EffectCx& cx, const ObjectRef& clump, const ps2f::Mat4& matrix, std::uint32_t alpha,
+                     std::uint8_t fogged, std::optional<ClutSwap> swap) {
+  if (!clump.found) return;
+  cx.draws.emplace_back(ClumpDraw{matrix, clump.file, std::uint32_t(clump.object), alpha, swap, kLayer, fogged});
+}
+
+void push_sprite_draw(EffectCx& cx, EffectSprite sprite, const ps2f::Vec4& position, std::uint16_t cell) {
+  sprite.position.x = position.x;
+  sprite.position.y = position.y;
+  sprite.position.z = position.z;
+  cx.draws.emplace_back(SpriteDraw{sprite, cell, kLayer});
+}
+
+}  // namespace tovel::effect

@@ -1,0 +1,52 @@
+#pragma once
+// A world for the task, element-draw and start tests: the shared "particle" effect file
+// with the objects the element draws name, and a host whose battle randoms follow a
+// script, whose characters answer from maps and which records what it is asked to do.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "effect_fixture.h"
+#include "tovel/effect/world.h"
+
+namespace tovel::test {
+
+// "particle": "CMP_x012", "CMP_x100", "CMP_x604", "CMP_x031", "CMP_rock0" to "CMP_rock8",
+// the clips "ANM_x300" (looping), "ANM_x305" and "ANM_x502" (ending at once), "ANM_x603"
+// (looping), the palettes "CLT_rock", "CLT_rockc2", "CLT_red", "CLT_base", and the sprite
+// sheets "EFF_x006" (three cells, blend 3) and "EFF_plain" (blend 0).
+std::vector<std::uint8_t> particle_qrs();
+ArchiveRef particle_archive();
+effect::Effects particle_world();
+
+class TaskHost : public effect::FixedEffectHost {
+ public:
+  std::vector<std::uint32_t> battle;  // cycled; empty counts 0, 1, 2, ...
+  std::size_t battle_draws = 0;
+  ps2f::Vec4 subject = effect::kUnitW;
+  std::map<std::uint32_t, std::uint32_t> size_class, height;
+  std::map<std::uint32_t, bool> present;  // absent characters answer true
+  std::map<std::uint32_t, ps2f::Vec4> position;
+  std::vector<effect::HostRequest> requests;
+
+  std::uint32_t battle_random() override {
+    const std::size_t k = battle_draws++;
+    return battle.empty() ? std::uint32_t(k) : battle[k % battle.size()];
+  }
+  ps2f::Vec4 subject_position() override { return subject; }
+  std::uint32_t chara_size_class(std::uint32_t c) override { return size_class.contains(c) ? size_class[c] : 0; }
+  std::uint32_t chara_height(std::uint32_t c) override { return height.contains(c) ? height[c] : 0; }
+  bool chara_flag(std::uint32_t c) override { return present.contains(c) ? present[c] : true; }
+  ps2f::Vec4 chara_position(std::uint32_t c) override {
+    return position.contains(c) ? position[c] : effect::kUnitW;
+  }
+  void request(const effect::HostRequest& r) override { requests.push_back(r); }
+};
+
+struct TaskRig {
+  effect::Effects world = particle_world();
+  TaskHost host;
+  effect::EffectCx cx() { return world.context(host); }
+};
+
+}  // namespace tovel::test
