@@ -50,7 +50,7 @@ std::vector<std::uint8_t> particle_qrs() {
          .frames = {{0, 4096}, {4, 4096}, {8, 2048}}});
   q.eff({.object = plain,
          .texture = texture,
-         .flags = 0x27,
+         .flags = 0x20,
          .rect = {-8.0f, -8.0f, 8.0f, 8.0f},
          .width = 4,
          .height = 4,
