@@ -86,6 +86,12 @@ ParticleTables particle_tables(const Effect& group, const EffectFiles& files) {
   t.particles.reserve(group.particles.size());
   for (const tovel::Particle& p : group.particles)
     t.particles.push_back({nibble(p.s0), nibble(p.s1), std::uint8_t(p.s2 & 0xFF)});
+  t.effects.reserve(group.particle_effects.size());
+  for (const tovel::ParticleEffect& e : group.particle_effects)
+    t.effects.push_back({{std::bit_cast<std::uint32_t>(e.f0), std::bit_cast<std::uint32_t>(e.f1),
+                          std::bit_cast<std::uint32_t>(e.f2), std::bit_cast<std::uint32_t>(e.f3)},
+                         {e.s0, e.s1, e.s2, e.s3},
+                         {std::uint16_t(e.s4), std::uint16_t(e.s5), std::uint16_t(e.s6), std::uint16_t(e.s7)}});
   // An object whose file is not loaded or lacks the name is kept unresolved: its
   // particles move and fade but draw nothing.
   t.objects.reserve(group.qrs_anm.size());

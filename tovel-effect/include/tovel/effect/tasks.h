@@ -12,6 +12,7 @@
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/elemdraw.h"
+#include "tovel/effect/kinds.h"
 #include "tovel/effect/neighbours.h"
 #include "tovel/effect/task_header.h"
 
@@ -80,6 +81,8 @@ class Tasks {
   std::uint32_t serial = 0;
   std::vector<ThunderSlot> fall_slots;
   SpellTables tables;
+  // The kind modules the start functions call; a kind's tests hand in their own.
+  const KindStarts* kinds = &kind_starts();
 
   Tasks();
   static Tasks make(std::uint8_t volume);

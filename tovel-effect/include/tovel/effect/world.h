@@ -19,6 +19,7 @@
 #include "tovel/effect/files.h"
 #include "tovel/effect/neighbours.h"
 #include "tovel/effect/particle/generator.h"
+#include "tovel/effect/start.h"
 #include "tovel/effect/tasks.h"
 
 namespace tovel {
@@ -110,6 +111,80 @@ class Effects {
   void draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer = draw_item) const;
   // The owners of generators that still run; the host asks once a frame.
   std::unordered_map<std::uint32_t, std::uint32_t> prune_generator_owners();
+
+  // The start functions (start.cpp): each lends the world to the kind module it serves,
+  // with fixed arguments of its own; a kind not built yet starts nothing.
+  StartResult start_drain(EffectHost& host, PassedArgs args);
+  StartResult start_drain_2(EffectHost& host, std::uint32_t chara, std::int32_t size);
+  StartResult start_heal(EffectHost& host, std::uint32_t chara, std::uint32_t b);
+  StartResult start_heal_2(EffectHost& host, PassedArgs args);
+  StartResult start_heal_3(EffectHost& host, std::uint32_t chara);
+  StartResult start_heal_4(EffectHost& host, PassedArgs args);
+  StartResult start_heal_5(EffectHost& host, std::uint32_t chara);
+  StartResult start_heal_6(EffectHost& host, std::uint32_t chara);
+  StartResult start_hit(EffectHost& host, std::uint32_t a, std::uint32_t b, PassedArgs args);
+  StartResult start_hit_2(EffectHost& host, std::uint32_t chara, PassedArgs args);
+  StartResult start_hit_3(EffectHost& host, std::uint32_t chara, PassedArgs args);
+  StartResult start_hit_4(EffectHost& host, PassedArgs args);
+  StartResult start_hit_5(EffectHost& host, std::uint32_t chara, PassedArgs args);
+  StartResult start_hit_6(EffectHost& host, PassedArgs args);
+  StartResult start_hit_7(EffectHost& host, std::uint32_t chara, PassedArgs args);
+  void start_dust(EffectHost& host, const ps2f::Vec4& point, std::int32_t count, std::uint32_t a, std::uint32_t b,
+                  std::uint32_t c);
+  StartResult start_dust_2(EffectHost& host, PassedArgs args);
+  StartResult start_dust_3(EffectHost& host, PassedArgs args);
+  StartResult start_dust_4(EffectHost& host, PassedArgs args);
+  StartResult start_dust_5(EffectHost& host, PassedArgs args);
+  StartResult start_dust_6(EffectHost& host, PassedArgs args);
+  StartResult start_debris(EffectHost& host, PassedArgs args);
+  std::int32_t start_particles(EffectHost& host, const ps2f::Vec4& position, std::uint32_t value);
+  std::int32_t start_particles_2(EffectHost& host, const ps2f::Vec4& position, std::uint32_t value,
+                                 std::uint32_t index);
+  std::int32_t start_particles_3(EffectHost& host, const ps2f::Vec4& position, std::uint32_t value);
+  std::int32_t start_particles_4(EffectHost& host, const ps2f::Vec4& point, std::uint32_t height);
+  std::int32_t start_particles_5(EffectHost& host, const ps2f::Vec4& position);
+  StartResult start_particles_6(EffectHost& host, PassedArgs args);
+  StartResult start_particles_7(EffectHost& host, PassedArgs args);
+  StartResult start_particles_8(EffectHost& host, PassedArgs args);
+  void start_starter(EffectHost& host, std::uint32_t chara, std::uint32_t a, std::uint32_t b, std::int32_t row);
+  StartResult start_starter_2(EffectHost& host, const ps2f::Vec4& position, const ps2f::Vec4& velocity,
+                              std::uint32_t size, std::uint32_t kind);
+  void start_starter_3(EffectHost& host, std::uint32_t a, std::uint32_t b, std::uint32_t command_host,
+                       const EffectCommand& command);
+  std::vector<std::uint32_t> set_condition(EffectHost& host, std::uint32_t chara, std::uint32_t type);
+  void set_condition_2(EffectHost& host, std::vector<std::uint32_t> condition);
+  void set_condition_3(EffectHost& host, std::vector<std::uint32_t> condition);
+  StartResult start_skill(EffectHost& host, std::uint32_t chara, std::int32_t index, std::uint32_t flag,
+                          std::uint32_t b);
+  StartResult start_skill_2(EffectHost& host, std::uint32_t chara, std::uint32_t flags, std::uint32_t flag,
+                            std::uint32_t flag2, std::uint32_t b);
+  StartResult start_skill_3(EffectHost& host, std::uint32_t chara, std::uint32_t flags, std::uint32_t b);
+  StartResult start_skill_4(EffectHost& host, PassedArgs args);
+  StartResult start_skill_5(EffectHost& host, PassedArgs args);
+  StartResult start_gimmick(EffectHost& host, PassedArgs args);
+  StartResult start_gimmick_2(EffectHost& host, PassedArgs args);
+  StartResult start_arrival(EffectHost& host, PassedArgs args);
+  StartResult start_arrival_2(EffectHost& host, PassedArgs args);
+  StartResult start_levelup(EffectHost& host, PassedArgs args);
+  StartResult start_shield(EffectHost& host, PassedArgs args);
+  StartResult start_shield_2(EffectHost& host, PassedArgs args);
+  StartResult start_pfx(EffectHost& host, PassedArgs args);
+  StartResult start_pg(EffectHost& host, std::uint32_t chara);
+  StartResult start_boss(EffectHost& host);
+  StartResult start_boss_2(EffectHost& host, PassedArgs record);
+  StartResult start_zenthra(EffectHost& host, PassedArgs record);
+  bool start_spell(EffectHost& host, std::uint32_t cast);
+  void start_spell_2(EffectHost& host, std::uint32_t cast, std::int32_t spell, std::uint32_t release_mode,
+                     std::uint32_t caster_flag, std::uint32_t caster, std::uint32_t target_flag,
+                     std::uint32_t target);
+  std::optional<SpellCast> find_owner_entry(std::uint32_t cast);
+  void release_owner(std::uint32_t cast);
+  void request_7(EffectHost& host, std::uint32_t value);
+  void fly_text(EffectHost& host, PassedArgs args);
+  void fly_text_2(EffectHost& host, PassedArgs args);
+  void fly_number(EffectHost& host, PassedArgs args);
+  void fly_number_suffix(EffectHost& host, PassedArgs args);
+  void update_fly_texts(EffectHost& host, bool freeze, bool no_draw);
 };
 
 class StreamEffects {
@@ -133,6 +208,11 @@ class StreamEffects {
   void update(EffectHost& host);
   void update_particles(EffectHost& host);
   void draw(desktop::Layers& layers, const EffectView& view, ItemDrawer drawer = draw_item) const;
+
+  // The cut-scene player's two starts (start.cpp).
+  StartResult start_strfx(EffectHost& host, PassedArgs args);
+  StartResult start_strfx_2(EffectHost& host, const ps2f::Vec4& position, std::uint32_t height,
+                            std::uint16_t priority_flag, std::uint16_t priority);
 };
 
 }  // namespace tovel::effect

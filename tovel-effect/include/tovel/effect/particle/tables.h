@@ -75,10 +75,21 @@ struct ParticleObject {
   std::uint32_t object = 0;
 };
 
+// A row of the generator sets about a character: each generator's height offset and
+// height mode (2 the character's height, 3 half of it) and its generator row, whose top
+// bit set means none.
+struct ParticleEffectRow {
+  std::array<std::uint32_t, 4> offsets{};
+  std::array<std::int16_t, 4> modes{};
+  std::array<std::uint16_t, 4> generators{0x8000, 0x8000, 0x8000, 0x8000};
+  friend bool operator==(const ParticleEffectRow&, const ParticleEffectRow&) = default;
+};
+
 struct ParticleTables {
   std::vector<GeneratorRow> generators;
   std::vector<ForceField> force_fields;
   std::vector<ParticleKind> particles;
+  std::vector<ParticleEffectRow> effects;
   std::vector<ParticleObject> objects;
   std::vector<ps2f::Vec4> polyhedron;
   std::array<ForceField, 4> smoke{};

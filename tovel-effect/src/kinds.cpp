@@ -1,0 +1,41 @@
+// Calls from the start functions into the kind modules.
+#include "tovel/effect/kinds.h"
+
+#include <mutex>
+#include <unordered_set>
+
+#include "tovel/data/log.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/tasks.h"
+
+namespace tovel::effect {
+namespace {
+
+const log::Target kLog{"tovel_effect::start"};
+
+// Said once per owner for the whole run, not once a frame.
+void say_not_built(std::string_view owner) {
+  static std::mutex lock;
+  static std::unordered_set<std::string_view> said;
+  const std::scoped_lock hold(lock);
+  if (said.insert(owner).second) kLog.debug("effect {} is not built yet", owner);
+}
+
+}  // namespace
+
+const KindStarts& kind_starts() {
+  static const KindStarts table;
+  return table;
+}
+
+StartResult call_owner(EffectCx& cx, Elements* pool, const KindCall& call) {
+  const KindStarts& table = cx.tasks.kinds ? *cx.tasks.kinds : kind_starts();
+  const auto it = table.find(call.owner);
+  if (it == table.end() || !it->second) {
+    say_not_built(call.owner);
+    return {};
+  }
+  return it->second(pool, cx, call);
+}
+
+}  // namespace tovel::effect

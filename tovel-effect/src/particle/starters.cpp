@@ -1,0 +1,241 @@
+// Direct particle starts, the generator sets about a character, the fixed spark and
+// debris mixes and the boss-effect commands that lead to them.
+#include "tovel/effect/particle/starters.h"
+
+#include "tovel/data/effect_tables.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/effect/boss.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/files.h"
+#include "tovel/effect/kinds.h"
+#include "tovel/effect/world.h"
+
+namespace tovel::effect {
+namespace {
+
+constexpr std::uint32_t kSparkSize = 0x40A00000u;    // 5.0
+constexpr std::uint32_t kSparkRiseA = 0x41200000u;   // 10.0
+constexpr std::uint32_t kSparkRiseB = 0x41700000u;   // 15.0
+constexpr std::uint32_t kDebrisSpeed = 0x42340000u;  // 45.0
+constexpr std::uint32_t kHalf = 0x3F000000u;
+constexpr std::uint32_t kMinusHalfPiTurn = 0xBFC90FDBu;
+constexpr std::uint16_t kNoGenerator = 0x8000;
+
+const particle::GeneratorRow& generator_row_at(const EffectCx& cx, std::size_t n) {
+  const auto& rows = cx.files.particle_tables.generators;
+  if (n >= rows.size()) fatal("a generator row lies past the generator table");
+  return rows[n];
+}
+
+const particle::ParticleEffectRow& effect_row_at(const EffectCx& cx, std::size_t n) {
+  const auto& rows = cx.files.particle_tables.effects;
+  if (n >= rows.size()) fatal("a particle effect row lies past its table");
+  return rows[n];
+}
+
+particle::Generator generator_of(EffectCx& cx, std::size_t row,
+                                 const std::array<std::optional<particle::ForceField>, 4>& overrides = {}) {
+  return particle::Generator::from_row(&generator_row_at(cx, row), overrides,
+                                       cx.files.particle_tables.force_fields, cx.particles.next_generator_id);
+}
+
+std::uint32_t length(EffectCx& cx, const ps2f::Vec4& v) {
+  return ps2f::abs(libm::sqrtf_sel(cx.files.volume, ps2f::Vec4::dot3(v, v)));
+}
+
+void moving(EffectCx& cx, std::size_t slot, const ps2f::Vec4& velocity, std::uint32_t size) {
+  particle::Particle& p = cx.particles.pool[slot];
+  p.velocity = velocity;
+  p.speed = length(cx, velocity);
+  p.scale.x = p.scale.y = size;
+}
+
+void spark(EffectCx& cx, const ps2f::Vec4& position, const ps2f::Vec4& velocity) {
+  const StartResult r = particle_starter(cx, kSparkTexture, position, -1, 0, false, 0);
+  if (r.started) moving(cx, r.slot, velocity, kSparkSize);
+}
+
+std::vector<std::uint32_t> words(std::initializer_list<ps2f::Vec4> vectors, std::initializer_list<std::uint32_t> rest) {
+  std::vector<std::uint32_t> w;
+  for (const ps2f::Vec4& v : vectors) w.insert(w.end(), {v.x, v.y, v.z, v.w});
+  w.insert(w.end(), rest);
+  return w;
+}
+
+void debris_start(Elements& pool, EffectCx& cx, const ps2f::Vec4& at, const ps2f::Vec4& rotation,
+                  std::uint32_t count) {
+  call_owner(cx, &pool, {"debris::start", words({at, rotation}, {kDebrisSpeed, count, 1}), {}, true});
+}
+
+void debris_burst(Elements& pool, EffectCx& cx, const ps2f::Vec4& at, const ps2f::Vec4& rotation) {
+  call_owner(cx, &pool, {"debris::start_3", words({at, rotation}, {kDebrisSpeed, 4, 4, 1}), {}, true});
+}
+
+}  // namespace
+
+StartResult particle_starter(EffectCx& cx, std::int16_t texture, const ps2f::Vec4& position, std::int16_t life,
+                             std::uint8_t variation, bool use_generator, std::int32_t generator) {
+  particle::Particles& ps = cx.particles;
+  const auto slot = ps.free_slot();
+  if (!slot) return {};
+  const particle::Generator* g = use_generator ? ps.find_generator(generator) : nullptr;
+  particle::Particle& p = ps.pool[*slot];
+  p = particle::free_particle();
+  particle::start(p, g, texture, variation, 1, cx.host, cx.files, ps.next_serial);
+  p.position = position;
+  p.life = life;
+  if (g == nullptr) p.has_generator = 0;
+  ++ps.particle_count;
+  ++ps.emitted;
+  return {true, *slot};
+}
+
+StartResult particle_starter_at(EffectCx& cx, const ps2f::Vec4& position, const ps2f::Vec4& velocity,
+                                std::uint32_t size, std::uint32_t kind) {
+  constexpr std::array<std::int16_t, 3> kFirst{10, kSparkTexture, 44};
+  if (kind > 7) return {};
+  const auto texture = kind < 3 ? kFirst[kind] : std::int16_t(kind + 202);
+  const StartResult r = particle_starter(cx, texture, position, -1, 0, false, 0);
+  if (r.started) moving(cx, r.slot, velocity, size);
+  return r;
+}
+
+std::int32_t start_generator_at(EffectCx& cx, std::size_t row, const ps2f::Vec4& position) {
+  particle::Generator g = generator_of(cx, row);
+  g.position = position;
+  return cx.particles.add_generator(g);
+}
+
+std::int32_t start_generator_156(EffectCx& cx, std::size_t row,
+                                 const std::array<std::optional<particle::ForceField>, 4>& overrides,
+                                 const ps2f::Vec4& position) {
+  particle::Generator g = generator_of(cx, row, overrides);
+  g.position = position;
+  g.texture_override = 156;
+  return cx.particles.add_generator(g);
+}
+
+std::int32_t start_generator_115(EffectCx& cx, std::size_t row,
+                                 const std::array<std::optional<particle::ForceField>, 4>& overrides,
+                                 const ps2f::Vec4& position) {
+  particle::Generator g = generator_of(cx, row, overrides);
+  g.position = position;
+  g.texture_override = 115;
+  return cx.particles.add_generator(g);
+}
+
+std::array<std::optional<particle::ForceField>, 4> force_field_overrides(
+    const std::array<std::optional<std::uint16_t>, 4>& rows, std::span<const ParticleForceField> table,
+    std::uint32_t base) {
+  std::array<std::optional<particle::ForceField>, 4> out{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!rows[k]) continue;
+    if (*rows[k] >= table.size()) fatal("a force-field row lies past the force-field table");
+    out[k] = particle::force_field(table[*rows[k]], base + 32u * *rows[k]);
+  }
+  return out;
+}
+
+namespace starters {
+
+std::vector<std::int32_t> start_generators(const Elements& pool, EffectCx& cx, const EffectLink& position,
+                                           const EffectLink& target, std::size_t row,
+                                           const particle::GeneratorCondition& condition) {
+  const particle::ParticleEffectRow& r = effect_row_at(cx, row);
+  std::vector<std::int32_t> ids;
+  for (const std::uint16_t entry : r.generators) {
+    if (entry & kNoGenerator) continue;
+    particle::Generator g = generator_of(cx, entry & 0x7FFFu);
+    g.condition = condition;
+    if (g.attached == 0) {
+      g.position = pool.resolve_link(cx.host, position);
+      g.target = pool.resolve_link(cx.host, target);
+    } else {
+      g.position_link = position;
+      g.target_link = target;
+    }
+    g.state = particle::state::kFollowed;
+    ids.push_back(cx.particles.add_generator(g));
+  }
+  return ids;
+}
+
+std::vector<std::int32_t> start_about(EffectCx& cx, std::uint32_t chara, std::size_t row) {
+  const std::uint32_t height = cx.host.chara_height(chara);
+  const particle::ParticleEffectRow& r = effect_row_at(cx, row);
+  std::vector<std::int32_t> ids;
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (r.generators[k] & kNoGenerator) continue;
+    particle::Generator g = generator_of(cx, r.generators[k] & 0x7FFFu);
+    const std::uint32_t offset = r.offsets[k];
+    if (g.attached == 0) {
+      g.position = cx.host.chara_position(chara);
+      g.position.z = ps2f::add(g.position.z, offset);
+    } else {
+      std::uint32_t o = offset;
+      if (r.modes[k] == 2) o = ps2f::add(offset, height);
+      if (r.modes[k] == 3) o = ps2f::add(offset, ps2f::mul(height, kHalf));
+      g.position_link = {link::kChara, 0xFFFF, std::int32_t(chara), 0};
+      g.position_offset = {0, 0, o, 0};
+    }
+    ids.push_back(cx.particles.add_generator(g));
+  }
+  return ids;
+}
+
+void start_mixed(Elements& pool, EffectCx& cx, const StarterRequest& q) {
+  const ps2f::Vec4 down_turn{kMinusHalfPiTurn, 0, 0, ps2f::kOne};
+  switch (q.kind) {
+    case 0:
+      call_owner(cx, &pool, {"dust::start", words({q.position, q.velocity}, {q.size, 60, 114, 512, 32, 1}), {}});
+      break;
+    case 1:
+      debris_start(pool, cx, q.position, down_turn, 1);
+      spark(cx, q.position, {0, 0, kSparkRiseA, ps2f::kOne});
+      spark(cx, q.position, {0, 0, kSparkRiseB, ps2f::kOne});
+      break;
+    case 2:
+      debris_burst(pool, cx, q.position, q.rotation);
+      break;
+    case 3: {
+      call_owner(cx, &pool, {"fall::start_part", words({q.position}, {2}), {}, true});
+      const ps2f::Vec4 turned{kMinusHalfPiTurn, 0, q.angle, ps2f::kOne};
+      for (int i = 0; i < 4; ++i) debris_burst(pool, cx, q.position, turned);
+      for (const ps2f::Vec4& v : q.velocities) spark(cx, q.position, v);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void start_sparks(Elements& pool, EffectCx& cx, const ps2f::Vec4& position, std::uint32_t angle) {
+  spark(cx, position, {0, 0, kSparkRiseA, ps2f::kOne});
+  spark(cx, position, {0, 0, kSparkRiseB, ps2f::kOne});
+  debris_start(pool, cx, position, {kMinusHalfPiTurn, 0, angle, ps2f::kOne}, 2);
+}
+
+void apply_command(bool with_files, Elements& pool, EffectCx& cx, const BossEffectCommand& command) {
+  struct Apply {
+    bool with_files;
+    Elements& pool;
+    EffectCx& cx;
+    void operator()(const boss_command::SoundAt& c) const {
+      push_request(cx, HostRequest{{tag::kSoundAt, c.point.x, c.point.y, c.point.z, c.point.w, c.sound}});
+    }
+    void operator()(const boss_command::Sound& c) const { push_request(cx, HostRequest{{tag::kSound, c.sound}}); }
+    void operator()(const boss_command::SoundWith& c) const {
+      push_request(cx, HostRequest{{tag::kSoundWith, c.sound, c.option}});
+    }
+    void operator()(const boss_command::Starter& c) const {
+      if (with_files && c.request.kind <= 3) start_mixed(pool, cx, c.request);
+    }
+    void operator()(const boss_command::Other&) const {}
+  };
+  std::visit(Apply{with_files, pool, cx}, command);
+}
+
+}  // namespace starters
+}  // namespace tovel::effect
