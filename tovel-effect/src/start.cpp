@@ -129,7 +129,7 @@ StartResult Effects::start_pg(EffectHost& host, std::uint32_t chara) {
 #define TOVEL_PASS(NAME, OWNER, POOL)                                 \
   StartResult Effects::NAME(EffectHost& host, PassedArgs args) {      \
     EffectCx cx = context(host);                                      \
-    return call_owner(cx, &elements, {OWNER, {}, copy(args), POOL}); \
+    return call_owner(cx, POOL ? &elements : nullptr, {OWNER, {}, copy(args), POOL}); \
   }
 
 TOVEL_PASS(start_drain, "drain::start", true)

@@ -80,8 +80,10 @@ std::vector<ForceField> force_fields(std::span<const ParticleForceField> table, 
 ParticleTables particle_tables(const Effect& group, const EffectFiles& files) {
   ParticleTables t;
   t.generators.reserve(group.generators.size());
-  for (std::size_t n = 0; n < group.generators.size(); ++n)
+  for (std::size_t n = 0; n < group.generators.size(); ++n) {
     t.generators.push_back(generator_row(group.generators, group.generators_va, n));
+    t.generators.back().reference = n;  // the block's rows know their number
+  }
   t.force_fields = force_fields(group.force_fields, group.force_fields_va);
   t.particles.reserve(group.particles.size());
   for (const tovel::Particle& p : group.particles)
