@@ -7,6 +7,7 @@
 
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/effect_tables.h"
+#include "tovel/effect/particle/starters.h"
 #include "tovel/effect/sprite.h"
 
 namespace tovel::effect {
@@ -33,6 +34,7 @@ DataResult<EffectFiles> load_checked(const WorldTables& tables, const Archive& a
   if (!files) return files;
   const auto minimums = table_minimums(tables.files.group, tables.sprite_colours);
   if (auto short_table = check_minimums(minimums)) return std::unexpected(DataError::format(*short_table));
+  if (auto bad_row = check_particle_rows(files->particle_tables)) return std::unexpected(DataError::format(*bad_row));
   return files;
 }
 

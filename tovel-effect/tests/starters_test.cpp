@@ -9,6 +9,7 @@
 #include "tovel/effect/boss.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/particle/starters.h"
+#include "tovel/effect/world.h"
 
 namespace tovel::effect {
 namespace {
@@ -255,6 +256,31 @@ TEST(Starters, ForceFieldOverridesTakeTheirIdentityFromTheirRow) {
   ASSERT_TRUE(o[1]);
   EXPECT_EQ(o[1]->identity, 0x1040u);
   EXPECT_EQ(o[3]->identity, 0x1000u);
+}
+
+TEST(Starters, TheGroupsSetsAboutACharacterArriveAsTheyAre) {
+  test::EffectGroup g = test::effect_group({"PARTICLE.QRS"});
+  g.group.particle_effects.push_back({.s0 = 2, .s1 = 3, .s2 = 0, .s3 = -1, .s4 = 7, .s5 = std::int16_t(0x8000),
+                                      .s6 = 238, .s7 = 0, .f0 = 10.0f, .f1 = -2.5f, .f2 = 0, .f3 = 1});
+  const auto w = Effects::make(g.tables(), *test::particle_archive(), 0);
+  ASSERT_TRUE(w) << w.error().display();
+  ASSERT_EQ(w->files.particle_tables.effects.size(), 1u);
+  const particle::ParticleEffectRow& r = w->files.particle_tables.effects[0];
+  EXPECT_EQ(r.modes, (std::array<std::int16_t, 4>{2, 3, 0, -1}));
+  EXPECT_EQ(r.generators, (std::array<std::uint16_t, 4>{7, 0x8000, 238, 0}));
+  EXPECT_EQ(r.offsets, (std::array<std::uint32_t, 4>{bits(10), bits(-2.5f), 0, bits(1)}));
+  EXPECT_EQ(w->files.particle_tables.generators[12].reference, 12u);
+}
+
+TEST(Starters, ASetNamingAGeneratorPastItsTableStopsTheWorld) {
+  test::EffectGroup g = test::effect_group({"PARTICLE.QRS"});
+  g.group.particle_effects.push_back({.s4 = std::int16_t(0x8000), .s5 = 239, .s6 = std::int16_t(0x8000),
+                                      .s7 = std::int16_t(0x8000)});
+  const auto w = Effects::make(g.tables(), *test::particle_archive(), 0);
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error().text(), "effect: particle_effects row 0 names generator row 239, past the table's 239");
+  const auto s = StreamEffects::make(g.tables(), *test::particle_archive(), 0);
+  EXPECT_FALSE(s);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // debris mixes and the boss-effect commands that lead to them.
 #include "tovel/effect/particle/starters.h"
 
+#include <fmt/format.h>
+
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
@@ -74,6 +76,17 @@ void debris_burst(Elements& pool, EffectCx& cx, const ps2f::Vec4& at, const ps2f
 }
 
 }  // namespace
+
+std::optional<std::string> check_particle_rows(const particle::ParticleTables& tables) {
+  for (std::size_t r = 0; r < tables.effects.size(); ++r)
+    for (const std::uint16_t entry : tables.effects[r].generators) {
+      if (entry & kNoGenerator) continue;
+      if (entry >= tables.generators.size())
+        return fmt::format("effect: particle_effects row {} names generator row {}, past the table's {}", r, entry,
+                           tables.generators.size());
+    }
+  return std::nullopt;
+}
 
 StartResult particle_starter(EffectCx& cx, std::int16_t texture, const ps2f::Vec4& position, std::int16_t life,
                              std::uint8_t variation, bool use_generator, std::int32_t generator) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -60,6 +61,11 @@ std::int32_t start_generator_115(EffectCx& cx, std::size_t row,
 std::array<std::optional<particle::ForceField>, 4> force_field_overrides(
     const std::array<std::optional<std::uint16_t>, 4>& rows, std::span<const ParticleForceField> table,
     std::uint32_t base);
+
+// "effect: particle_effects row {r} names generator row {g}, past the table's {n}" for
+// the first generator set that names a row the generator table lacks; the sets are read
+// without a check of their own.
+std::optional<std::string> check_particle_rows(const particle::ParticleTables& tables);
 
 namespace starters {
 

@@ -1,0 +1,128 @@
+// Element draws as a world keeps them: 300 live draws of mixed shapes (bolts, shrinking
+// sprites, spinning and particle clumps, flying pieces, posed loops) stepped and drawn
+// once a frame must stay under 0.3 ms of one core, and a store into a task table with
+// one free slot at its end (a scan of 1023 slots) under 10 µs. Measured in the same run,
+// the peers: the same placements in host floats, and the same scan over a bare array.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "task_fixture.h"
+#include "tovel/effect/elemdraw.h"
+#include "tovel/effect/tasks.h"
+#include "wall_timer.h"
+
+namespace {
+
+using namespace tovel;
+using tovel::bench::time_ns;
+using tovel::test::bits;
+using tovel::test::point;
+
+constexpr std::size_t kDraws = 300;
+
+effect::ElementDraw mixed(effect::EffectCx& cx, std::size_t i) {
+  switch (i % 6) {
+    case 0: {
+      effect::ElementDraw d = effect::particle_model_x012(cx);
+      d.bolt_start = point(float(i), 0, 1900);
+      d.bolt_end = point(float(i), 0, 0);
+      return d;
+    }
+    case 1: return effect::sprite_x006(cx);
+    case 2: return effect::spin_model_x604(cx);
+    case 3: return effect::particle_model(cx, i % 9);
+    case 4: return effect::posed_x300(cx);
+    default: return effect::posed_x300_model(cx);
+  }
+}
+
+struct HostDraw {
+  std::array<float, 16> matrix;
+  float alpha;
+};
+
+void host_step(std::vector<std::array<float, 8>>& items, std::vector<HostDraw>& draws) {
+  draws.clear();
+  for (auto& it : items) {
+    const float c = std::cos(it[3]), s = std::sin(it[3]);
+    draws.push_back({{it[4] * c, it[4] * s, 0, 0, -it[4] * s, it[4] * c, 0, 0, 0, 0, it[4], 0, it[0], it[1], it[2], 1},
+                     it[5]});
+    it[3] += 0.20944f;
+    if (it[3] > 3.1415927f) it[3] -= 6.2831855f;
+  }
+}
+
+void BM_ElementDrawStep(benchmark::State& state) {
+  test::TaskRig rig;
+  rig.world.tasks.tables.names.resize(53);
+  for (int k = 0; k < 9; ++k) rig.world.tasks.tables.names[std::size_t(40 + k)] = "CMP_rock" + std::to_string(k);
+  effect::EffectCx cx = rig.cx();
+  std::vector<effect::ElementDraw> draws;
+  std::vector<std::array<float, 8>> peers;
+  for (std::size_t i = 0; i < kDraws; ++i) {
+    draws.push_back(mixed(cx, i));
+    draws.back().position = point(float(i), 100, 0);
+    peers.push_back({float(i), 100, 0, 0.1f, 1, 1, 0, 0});
+  }
+  std::vector<HostDraw> host_draws;
+  host_draws.reserve(kDraws);
+  double step_ns = 0, peer_ns = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    step_ns += time_ns([&] {
+      rig.world.element_draws.clear();
+      for (effect::ElementDraw& d : draws) {
+        // A draw that ended starts over, so the mix stays the same.
+        if (d.done()) d = mixed(cx, std::size_t(&d - draws.data()));
+        d.step(cx);
+      }
+    });
+    peer_ns += time_ns([&] { host_step(peers, host_draws); });
+    benchmark::DoNotOptimize(host_draws.data());
+    ++frames;
+    state.SetIterationTime((step_ns + peer_ns) * 1e-9 / double(frames));
+  }
+  state.counters["step_us"] = step_ns / double(frames) * 1e-3;
+  state.counters["host_float_us"] = peer_ns / double(frames) * 1e-3;
+  state.counters["factor"] = step_ns / peer_ns;
+  state.counters["items"] = double(rig.world.element_draws.size());
+}
+BENCHMARK(BM_ElementDrawStep)->UseManualTime();
+
+void BM_StoreIntoNearlyFullTable(benchmark::State& state) {
+  effect::Tasks tasks;
+  for (std::size_t i = 0; i + 1 < effect::Tasks::kSlots; ++i)
+    tasks.insert(effect::task_kind::kElementDraw, std::make_unique<effect::ElementDraw>());
+  std::array<std::int64_t, 1024> kinds{};
+  kinds.fill(6);
+  kinds.back() = -1;
+  double store_ns = 0, peer_ns = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    auto task = std::make_unique<effect::ElementDraw>();
+    effect::StartResult r;
+    store_ns += time_ns([&] { r = tasks.insert(effect::task_kind::kElementDraw, std::move(task)); });
+    benchmark::DoNotOptimize(r);
+    effect::drop(tasks.slots[r.slot]);
+    std::size_t found = 0;
+    peer_ns += time_ns([&] {
+      for (std::size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i] == -1) {
+          found = i;
+          break;
+        }
+    });
+    benchmark::DoNotOptimize(found);
+    ++rounds;
+    state.SetIterationTime((store_ns + peer_ns) * 1e-9 / double(rounds));
+  }
+  state.counters["store_us"] = store_ns / double(rounds) * 1e-3;
+  state.counters["bare_scan_us"] = peer_ns / double(rounds) * 1e-3;
+  state.counters["factor"] = store_ns / peer_ns;
+}
+BENCHMARK(BM_StoreIntoNearlyFullTable)->UseManualTime();
+
+}  // namespace
