@@ -23,8 +23,10 @@ using tovel::test::point;
 
 constexpr std::size_t kDraws = 300;
 
-effect::ElementDraw mixed(effect::EffectCx& cx, std::size_t i) {
-  switch (i % 6) {
+// Draw i of the mix: every sixth a bolt, a shrinking sprite, a spinning clump, a particle
+// clump, a posed loop and a model with its clip; `only` keeps one of them.
+effect::ElementDraw mixed(effect::EffectCx& cx, std::size_t i, std::int64_t only) {
+  switch (only >= 0 ? std::size_t(only) : i % 6) {
     case 0: {
       effect::ElementDraw d = effect::particle_model_x012(cx);
       d.bolt_start = point(float(i), 0, 1900);
@@ -63,7 +65,7 @@ void BM_ElementDrawStep(benchmark::State& state) {
   std::vector<effect::ElementDraw> draws;
   std::vector<std::array<float, 8>> peers;
   for (std::size_t i = 0; i < kDraws; ++i) {
-    draws.push_back(mixed(cx, i));
+    draws.push_back(mixed(cx, i, state.range(0)));
     draws.back().position = point(float(i), 100, 0);
     peers.push_back({float(i), 100, 0, 0.1f, 1, 1, 0, 0});
   }
@@ -76,7 +78,7 @@ void BM_ElementDrawStep(benchmark::State& state) {
       rig.world.element_draws.clear();
       for (effect::ElementDraw& d : draws) {
         // A draw that ended starts over, so the mix stays the same.
-        if (d.done()) d = mixed(cx, std::size_t(&d - draws.data()));
+        if (d.done()) d = mixed(cx, std::size_t(&d - draws.data()), state.range(0));
         d.step(cx);
       }
     });
@@ -90,7 +92,8 @@ void BM_ElementDrawStep(benchmark::State& state) {
   state.counters["factor"] = step_ns / peer_ns;
   state.counters["items"] = double(rig.world.element_draws.size());
 }
-BENCHMARK(BM_ElementDrawStep)->UseManualTime();
+// -1 the mix; 0 to 5 one shape alone.
+BENCHMARK(BM_ElementDrawStep)->UseManualTime()->DenseRange(-1, 5);
 
 void BM_StoreIntoNearlyFullTable(benchmark::State& state) {
   effect::Tasks tasks;

@@ -152,8 +152,11 @@ void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
     const float x = float(std::int32_t(cx.host.battle_random())) * 0x1p-31f * 100.0f;
     const std::uint32_t z = ps2f::mul(kMinus100, ps2f::from_i32(std::int32_t(k)));
     const std::uint32_t angle = battle_angle(cx.host.battle_random());
-    const ps2f::Vec4 offset{std::bit_cast<std::uint32_t>(x), 0, z, ps2f::kOne};
-    const ps2f::Vec4 turned = ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), angle), offset);
+    // The offset (x, 0, z, 1) turned about z: of the turn's sixteen products only x's
+    // two are not exact zeros or ones, so the matrix is never built.
+    const ps2f::SinCos sc = ps2f::sin_cos(angle);
+    const std::uint32_t xb = std::bit_cast<std::uint32_t>(x);
+    const ps2f::Vec4 turned{ps2f::add(ps2f::mul(xb, sc.cos), 0), ps2f::add(ps2f::mul(xb, sc.sin), 0), z, ps2f::kOne};
     ps2f::Vec4 local = ps2f::Vec4::add(start, turned);
     local.w = ps2f::kOne;
     s.points[k] = {world_form(local, subject, bounds), local};

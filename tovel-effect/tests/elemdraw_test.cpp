@@ -214,6 +214,33 @@ TEST(ElementDraws, ABoltsInnerPointsHangBelowItsStartAndItsSegmentsJoinThem) {
   EXPECT_FALSE(first.swap);
 }
 
+TEST(ElementDraws, ABoltsInnerPointsAreItsStartPlusTheTurnedOffset) {
+  DrawRig rig;
+  rig.host.battle = {0x12345678u, 0x9ABCDEF0u, 0x0u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x40000000u,
+                     0xC0000001u, 0x00000001u, 0x3FFFFFFFu, 0xDEADBEEFu};
+  auto cx = rig.cx();
+  ElementDraw d = particle_model_x012(cx);
+  d.bolt_start = point(30, -40, 1900);
+  for (int step = 0; step < 6; ++step) {
+    const std::size_t first = rig.host.battle_draws;
+    d.step(cx);
+    const auto& bolt = std::get<shape::Bolt>(d.shape);
+    for (std::size_t k = 1; k <= 18; ++k) {
+      SCOPED_TRACE(k);
+      const std::size_t n = rig.host.battle.size();
+      const std::uint32_t rx = rig.host.battle[(first + 2 * (k - 1)) % n];
+      const std::uint32_t ra = rig.host.battle[(first + 2 * (k - 1) + 1) % n];
+      const float x = float(std::int32_t(rx)) * 0x1p-31f * 100.0f;
+      const ps2f::Vec4 offset{bits(x), 0, ps2f::mul(bits(-100), ps2f::from_i32(std::int32_t(k))), ps2f::kOne};
+      const ps2f::Vec4 turned =
+          ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), battle_angle(ra)), offset);
+      ps2f::Vec4 want = ps2f::Vec4::add(bolt.points[0].local, turned);
+      want.w = ps2f::kOne;
+      ASSERT_EQ(bolt.points[k].local, want);
+    }
+  }
+}
+
 TEST(ElementDraws, AShrinkingSpriteGrowsInThenShrinksAwayOverEightAndNineSteps) {
   DrawRig rig;
   auto cx = rig.cx();
