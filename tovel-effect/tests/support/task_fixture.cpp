@@ -14,18 +14,51 @@ void clump(QrsBuilder& q, std::string_view name, std::uint32_t node) {
   q.chunk(0x0900, words({std::uint32_t(id), 1, node}));
 }
 
+// A grey quad strip through the four corners, in that order.
+QrsModelPart quad(std::array<std::array<std::int16_t, 3>, 4> corners) {
+  QrsModelPart p;
+  p.positions.assign(corners.begin(), corners.end());
+  p.normals = {{0, 0, 127, 1}, {0, 0, 127, 1}, {0, 0, 127, 0}, {0, 0, 127, 0}};
+  p.colours.assign(4, {0x80, 0x80, 0x80, 0x80});
+  p.uvs.assign(4, 0);
+  return p;
+}
+
+// Both windings of one quad, so it shows from either side.
+void both_sides(std::vector<QrsModelPart>& parts, std::array<std::array<std::int16_t, 3>, 4> c) {
+  parts.push_back(quad(c));
+  parts.push_back(quad({c[1], c[0], c[3], c[2]}));
+}
+
+// Object `name` drawn as `parts`, under no parent.
+std::int32_t meshed(QrsBuilder& q, std::string_view name, std::vector<QrsModelPart> parts) {
+  const std::int32_t object = q.object(name);
+  const std::int32_t model = q.model({"MSH_" + std::string(name.substr(4)), 4096.0f, 0, 0, 0, std::move(parts)});
+  q.chunk(0x0100, words({std::uint32_t(object), 0, std::uint32_t(model), 0}));
+  return object;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> particle_qrs() {
   QrsBuilder q("particle");
   q.object("_");
-  clump(q, "CMP_x012", 7);
+  // The bolt's segment: 900 units along y, 20 across in x and in z.
+  std::vector<QrsModelPart> segment;
+  both_sides(segment, {{{-10, 0, 0}, {10, 0, 0}, {-10, 900, 0}, {10, 900, 0}}});
+  both_sides(segment, {{{0, 0, -10}, {0, 0, 10}, {0, 900, -10}, {0, 900, 10}}});
+  const std::int32_t seg = meshed(q, "OBJ_seg", std::move(segment));
+  // A 60-unit square standing in the x-z plane, the looping clip's one node.
+  std::vector<QrsModelPart> square;
+  both_sides(square, {{{0, 0, 0}, {60, 0, 0}, {0, 0, 60}, {60, 0, 60}}});
+  const std::int32_t sq = meshed(q, "OBJ_sq", std::move(square));
+  clump(q, "CMP_x012", std::uint32_t(seg));
   clump(q, "CMP_x100", 7);
   clump(q, "CMP_x604", 7);
   clump(q, "CMP_x031", 7);
   for (int k = 0; k < 9; ++k) clump(q, "CMP_rock" + std::to_string(k), 7);
   AnimBuilder loop(q.object("ANM_x300"), 10);
-  loop.frame(0).frame(0xFFFFFFFE);
+  loop.frame(0).controller(sq, 1, {ctl::vec3({0, 0, 0})}).frame(0xFFFFFFFE);
   q.anim(loop);
   AnimBuilder piece(q.object("ANM_x305"), 0);
   piece.frame(0);
