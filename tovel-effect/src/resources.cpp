@@ -3,6 +3,7 @@
 // lack gives an object that is not found and draws nothing.
 #include <bit>
 
+#include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/elemdraw.h"
@@ -85,6 +86,13 @@ void element_draw_substs(PosedObject& pose, EffectCx& cx,
     const auto to = qrs.object_index(palette);
     if (from && to) pose.swaps.push_back({std::uint32_t(*from), std::uint32_t(*to)});
   }
+}
+
+std::uint32_t effect_planar_distance(std::uint8_t sel, const ps2f::Vec4& p, const ps2f::Vec4& q) {
+  ps2f::Vec4 d = ps2f::Vec4::sub(q, p);
+  d.z = 0;
+  d.w = ps2f::kOne;
+  return libm::sqrtf_sel(sel, ps2f::Vec4::dot3(d, d));
 }
 
 ElementDraw posed_x300_model(EffectCx& cx) {

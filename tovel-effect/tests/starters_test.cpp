@@ -285,3 +285,22 @@ TEST(Starters, ASetNamingAGeneratorPastItsTableStopsTheWorld) {
 
 }  // namespace
 }  // namespace tovel::effect
+
+namespace tovel::effect {
+namespace {
+
+TEST(BossEffectViews, WrapAboutTheSubjectAndMeasureInThePlane) {
+  test::TaskHost host;
+  host.subject = point(23000, -100, 0);
+  const BossEffectView view(host, 0);
+  // The window repeats every 48000: a point at the west edge lies 2000 east of the
+  // subject near the east edge, and comes back as the image next to it.
+  const ps2f::Vec4 off = view.wrap_offset(point(-23000, 0, 5));
+  EXPECT_EQ(off, point(2000, 100, 5));
+  EXPECT_EQ(view.wrap_point(off), point(25000, 0, 5));
+  EXPECT_EQ(view.planar_distance(point(0, 0, 7), point(3, 4, -90)), bits(5));
+  EXPECT_EQ(effect_planar_distance(1, point(1, 1, 0), point(4, 5, 0)), bits(5));
+}
+
+}  // namespace
+}  // namespace tovel::effect

@@ -151,6 +151,21 @@ std::array<std::optional<particle::ForceField>, 4> force_field_overrides(
   return out;
 }
 
+BossEffectView::BossEffectView(EffectHost& host, std::uint8_t volume)
+    : host_(host), subject_(host.subject_position()), bounds_(host.bounds()), volume_(volume) {}
+
+ps2f::Vec4 BossEffectView::wrap_offset(const ps2f::Vec4& p) const { return wrap_position(p, subject_, bounds_); }
+
+ps2f::Vec4 BossEffectView::wrap_point(const ps2f::Vec4& p) const {
+  const std::uint32_t x = ps2f::add(p.x, subject_.x), y = ps2f::add(p.y, subject_.y);
+  return {wrap_toward(x, p.x, subject_.x, bounds_.x, bounds_.z), wrap_toward(y, p.y, subject_.y, bounds_.y, bounds_.w),
+          p.z, ps2f::kOne};
+}
+
+std::uint32_t BossEffectView::planar_distance(const ps2f::Vec4& p, const ps2f::Vec4& q) const {
+  return effect_planar_distance(volume_, p, q);
+}
+
 namespace starters {
 
 std::vector<std::int32_t> start_generators(const Elements& pool, EffectCx& cx, const EffectLink& position,

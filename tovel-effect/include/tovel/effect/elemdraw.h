@@ -180,6 +180,9 @@ ElementDraw fall_name_model(EffectCx& cx);
 ElementDraw sprite_x018(EffectCx& cx);
 ElementDraw sprite_x000(EffectCx& cx);
 
+// The distance of two points in x and y, by the square root `sel` picks.
+std::uint32_t effect_planar_distance(std::uint8_t sel, const ps2f::Vec4& p, const ps2f::Vec4& q);
+
 // The pairs' palettes swapped into the pose where its file has both names.
 void element_draw_substs(PosedObject& pose, EffectCx& cx,
                          const std::vector<std::pair<std::string, std::string>>& pairs);
