@@ -436,7 +436,7 @@ void Effects::start_spell_2(EffectHost& host, std::uint32_t cast, std::int32_t s
                             std::uint32_t target) {
   SpellCast c;
   c.height = kCasterHeight;
-  c.caster_position = c.second = {0, 0, 0, ps2f::kOne};
+  c.caster_position = {0, 0, 0, ps2f::kOne};  // the second vector stays zero
   if (caster_flag == 1) {
     c.caster_position = host.chara_position(caster);
     c.second = host.object_position(caster);

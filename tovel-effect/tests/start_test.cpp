@@ -362,6 +362,8 @@ TEST(StartFunctions, ASecondCastOfAnIdReplacesTheFirst) {
   EXPECT_EQ(c.height, bits(200));
   EXPECT_EQ(c.aim, point(2, 2, 2));
   EXPECT_EQ(c.fixed_aim, (ps2f::Vec4{}));  // volume 0 keeps no fixed aim
+  EXPECT_EQ(c.caster_position, (ps2f::Vec4{0, 0, 0, ps2f::kOne}));
+  EXPECT_EQ(c.second, (ps2f::Vec4{}));
   EXPECT_EQ(c.live, 1u);
   ASSERT_TRUE(w.find_owner_entry(10));
   EXPECT_EQ(w.find_owner_entry(10)->spell, 2);
@@ -369,6 +371,13 @@ TEST(StartFunctions, ASecondCastOfAnIdReplacesTheFirst) {
   w.start_spell_2(rig.host, 12, 9, 0, 1, 1, 0, 0);
   EXPECT_EQ(w.tasks.spells.back().height, bits(60));
   EXPECT_EQ(w.tasks.spells.back().element, 0u);
+  // Away from the first volume the aim is fixed where the target stood.
+  w.files.volume = 1;
+  w.start_spell_2(rig.host, 13, 0, 0, 0, 0, 1, 2);
+  EXPECT_EQ(w.tasks.spells.back().fixed_aim, point(2, 2, 2));
+  rig.host.present[2] = false;
+  w.start_spell_2(rig.host, 14, 0, 0, 0, 0, 1, 2);
+  EXPECT_EQ(w.tasks.spells.back().aim, (ps2f::Vec4{0, 0, 0, ps2f::kOne}));
 }
 
 TEST(StartFunctions, ReleasedCastsAreCompactedOnlyAboveSixtyFour) {
