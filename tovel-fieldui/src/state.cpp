@@ -7,6 +7,7 @@
 #include "tovel/fieldui/menus/inu.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/item.h"
+#include "tovel/fieldui/menus/gate.h"
 #include "tovel/fieldui/menus/murk.h"
 #include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/party_menus.h"
@@ -98,6 +99,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_merchant_menus(state->handlers);
   install_shop_menus(state->handlers);
   install_murk_menu(state->handlers);
+  install_gate_menus(state->handlers);
   install_party_menus(state->handlers);
   install_chat_menu(state->handlers);
   install_chat_member_menus(state->handlers);

@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/area.h"
 #include "tovel/data/battle_tables.h"
+#include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
 #include "tovel/data/tables.h"
 #include "tovel/data/race_tables.h"
@@ -13,6 +15,8 @@
 namespace tovel::fieldui {
 
 namespace {
+
+constexpr log::Target kPersonalLog{"tovel_fieldui::personal"};
 
 using fieldui::Pages;
 using fieldui::Texts;
@@ -299,9 +303,13 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
 PersonalData personal_set_up(std::int32_t volume) {
   const Volume v = Volume::from_index(static_cast<unsigned>(volume));
   auto tables = std::make_shared<const battle::Tables>(battle::Tables::load(std::uint8_t(volume)));
-  return personal_set_up({store::fieldui(v), store::dtmenu(v), store::battle(v), store::newgame(v), tables, &store::title(v),
-                          store::race(v).talk_va},
-                         volume);
+  PersonalData p = personal_set_up({store::fieldui(v), store::dtmenu(v), store::battle(v), store::newgame(v), tables,
+                                     &store::title(v), store::race(v).talk_va},
+                                    volume);
+  // Without the volume's area group the gate knows no keywords and warps nowhere.
+  if (auto area = store::area_checked(v)) p.area_words = AreaWords::from_table(**area, {});
+  else kPersonalLog.warn("the gate has no keywords: {}", area.error());
+  return p;
 }
 
 std::expected<void, std::string> personal_event_lines(PersonalData& personal, const event::ScriptSet& scripts) {

@@ -24,6 +24,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/lists.h"
+#include "tovel/fieldui/menus/gate_words.h"
 #include "tovel/fieldui/menus/item_words.h"
 #include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/party_words.h"
@@ -242,6 +243,8 @@ struct MenuController {
   StatusMenuWords status_words;
   // The gate skill's screen: its target, fade, flashes, dial mask and scene.
   MurkWords murk;
+  // The warp gate's menus' words.
+  GateWords gate;
   // The party menus' words, the chat menu's and the orders menus' record.
   PartyMenuWords party_words;
   ChatMenuWords chat_words;

@@ -22,6 +22,7 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/event/script.h"
 #include "tovel/fieldui/lists.h"
+#include "tovel/fieldui/menus/area_words.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/party_texts.h"
@@ -89,8 +90,6 @@ struct BoxLists {
 // lands, and holds nothing until then.
 struct OptionSetUp {};
 using PartyMenusSetUp = PartyTexts;
-// The area words of the gate's keywords, built with the area-word module.
-struct AreaWordsSlot {};
 
 struct BreederTexts {
   std::array<Bytes, 3> first_rows;
@@ -194,7 +193,8 @@ struct PersonalData {
   MessageList order_help;
   TwoLineList order_refusals, party_refusals;
   std::vector<std::int32_t> order_commands_field, order_commands_town;
-  AreaWordsSlot area_words;
+  // The gate's keywords and special areas.
+  AreaWords area_words;
   MurkScreenTexts murk_texts;
   desktop::QrsFileRef murk_scene;  // none unless the archive has "xdhmurk"
   // The gate costs of the area rows; none is filled at set-up yet, so every gate is free.
