@@ -3,6 +3,8 @@
 // screen's own matrix, and the cube covers the pixels its projection gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "archive_builder.h"
 #include "murk_rig.h"
 #include "picture.h"
