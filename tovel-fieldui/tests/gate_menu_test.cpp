@@ -11,8 +11,6 @@
 namespace tovel::fieldui::testing {
 namespace {
 
-constexpr std::uint32_t kDown = 0x4000;
-
 class ScriptedRand final : public Rand {
  public:
   explicit ScriptedRand(std::deque<std::uint32_t>* values, std::size_t* draws) : values_(values), draws_(draws) {}
@@ -38,7 +36,7 @@ void to_typing(GateRig& g) {
 
 // Takes the word `rows` below the cursor's place, then waits for the next phase.
 void take(GateRig& g, std::int32_t rows, std::int16_t next) {
-  for (std::int32_t i = 0; i < rows; ++i) g.frame(0, kDown);
+  for (std::int32_t i = 0; i < rows; ++i) g.frame(0, kGateDown);
   ASSERT_TRUE(g.confirm_to(58, next));
 }
 
@@ -51,13 +49,11 @@ void type_and_warp(GateRig& g, std::array<std::int32_t, 3> rows) {
   g.frame(g.rig.confirm());
 }
 
-std::int32_t warps(const GateRig& g) { return std::int32_t(g.of_kind(27).size()); }
-
 TEST(GateTyping, ThreeWordsWarpOnceWithTheHistoryAndTheCounter) {
   GateRig g;
   g.know({1, 2, 101, 203, 201});
   type_and_warp(g, {1, 0, 1});
-  ASSERT_TRUE(g.until([&] { return warps(g) > 0; }, 0, 300));
+  ASSERT_TRUE(g.until([&] { return g.warps() > 0; }, 0, 300));
   const FieldUiEvent warp = g.of_kind(27).front();
   EXPECT_EQ((std::array{warp.a, warp.b, warp.c}), (std::array{2, 101, 203}));
   // The host heard the triple first.
@@ -69,7 +65,7 @@ TEST(GateTyping, ThreeWordsWarpOnceWithTheHistoryAndTheCounter) {
   EXPECT_EQ(g.save().i16_at(26722), 1);
   // The menu holds: nothing more goes out while the host changes the area.
   for (int i = 0; i < 60; ++i) g.frame();
-  EXPECT_EQ(warps(g), 1);
+  EXPECT_EQ(g.warps(), 1);
   EXPECT_EQ(g.of_kind(26).size(), 1u);
   EXPECT_EQ(g.save().i16_at(26722), 1);
 }
@@ -92,7 +88,7 @@ TEST(GateTyping, ThePartyLeavesOnFramesThreeEighteenAndThirtyThreeAndTheWarpEnds
     // The animation runs from the first frame the menu is back in phase 10.
     ASSERT_TRUE(g.until([&] { return g.c().step == 10 && !g.c().pending; }, 0, 100));
     const std::int32_t start = g.frames + 1;
-    ASSERT_TRUE(g.until([&] { return warps(g) > 0; }, 0, 300));
+    ASSERT_TRUE(g.until([&] { return g.warps() > 0; }, 0, 300));
     std::vector<std::int32_t> at;
     std::vector<std::int32_t> who;
     for (std::size_t i = 0; i < g.by_frame.size(); ++i)
@@ -116,7 +112,7 @@ TEST(GateTyping, OnlyOrdinaryFieldsAndSomeStoryAreasGoIntoTheHistory) {
     GateRig g(28, {{code == 0 ? 1 : code, code == 0 ? 3 : 0, {1, 101, 201}}});
     g.know({1, 101, 201});
     type_and_warp(g, {0, 0, 0});
-    ASSERT_TRUE(g.until([&] { return warps(g) > 0; }, 0, 300));
+    ASSERT_TRUE(g.until([&] { return g.warps() > 0; }, 0, 300));
     const bool kept = code == 0 || (code >= 36 && code <= 38) || (code >= 68 && code <= 70) ||
                       (code >= 92 && code <= 99) || code == 118 || code == 119;
     EXPECT_EQ(history_slots(g.save())[0], kept ? 1101201 : -1);
@@ -130,7 +126,7 @@ TEST(GateTyping, TheCounterStopsAtTenThousand) {
     g.save().set_u16(26722, std::uint16_t(stored));
     g.know({1, 101, 201});
     type_and_warp(g, {0, 0, 0});
-    ASSERT_TRUE(g.until([&] { return warps(g) > 0; }, 0, 300));
+    ASSERT_TRUE(g.until([&] { return g.warps() > 0; }, 0, 300));
     EXPECT_EQ(g.save().i16_at(26722), after) << stored;
   }
 }
@@ -156,7 +152,7 @@ TEST(GateTyping, CancelLeavesFromTheFirstWordAndStepsBackFromTheOthers) {
   // The first word's cancel leaves to the top menu.
   g.frame(g.rig.cancel());
   ASSERT_TRUE(g.reach(28, 1));
-  EXPECT_EQ(warps(g), 0);
+  EXPECT_EQ(g.warps(), 0);
   EXPECT_EQ(history_slots(g.save())[0], -1);
 }
 
@@ -170,7 +166,7 @@ TEST(GateTyping, APositionWithoutKnownWordsShowsAnEmptyListAndKeepsItsWord) {
   EXPECT_EQ(g.c().gate.words[1], 0);
   take(g, 0, 8);
   g.frame(g.rig.confirm());
-  ASSERT_TRUE(g.until([&] { return warps(g) > 0; }, 0, 300));
+  ASSERT_TRUE(g.until([&] { return g.warps() > 0; }, 0, 300));
   EXPECT_EQ(g.of_kind(27).front().b, 0);
 }
 
@@ -185,7 +181,7 @@ TEST(GateTyping, NoAtTheQuestionGoesBackToTheThirdWord) {
   g.frame(g.rig.confirm());
   ASSERT_TRUE(g.reach(58, 6));
   EXPECT_EQ(g.c().gate.stage, 3);
-  EXPECT_EQ(warps(g), 0);
+  EXPECT_EQ(g.warps(), 0);
 }
 
 // Restriction pairs: area 37 is (2, 102, 202) on server 1.
@@ -215,8 +211,8 @@ TEST(GateAccess, RestrictionPairsLetThroughOrCloseTheGateSilently) {
     g.rig.input.gate_conditions[0] = {k.mode < 0 ? std::int16_t(-1) : std::int16_t(37), k.mode};
     g.know({1, 2, 101, 102, 201, 202});
     type_and_warp(g, k.rows);
-    g.until([&] { return warps(g) > 0 || g.c().current == kNoMenu; }, 0, 300);
-    EXPECT_EQ(warps(g), k.warps ? 1 : 0);
+    g.until([&] { return g.warps() > 0 || g.c().current == kNoMenu; }, 0, 300);
+    EXPECT_EQ(g.warps(), k.warps ? 1 : 0);
     if (!k.warps) {
       // Closed without a message: the menus' leave, nothing in the box.
       EXPECT_FALSE(g.of_kind(event_kind::kMenuOpen).empty());
@@ -236,14 +232,14 @@ TEST(GateAccess, AProtectedStoryAreaWarpsAndAnOwedOneOpensTheGateSkillScreen) {
     if (!guarded) g.save().set_u32(26056 + 4, 1u << 5);
     g.know({1, 101, 201});
     type_and_warp(g, {0, 0, 0});
-    g.until([&] { return warps(g) > 0 || g.c().current == 62; }, 0, 300);
+    g.until([&] { return g.warps() > 0 || g.c().current == 62; }, 0, 300);
     if (guarded) {
       EXPECT_EQ(g.c().current, 62);
       EXPECT_EQ(g.c().lists[62].parent, 58);
       EXPECT_EQ(g.c().murk.target, (MurkTarget{37, {1, 101, 201}}));
-      EXPECT_EQ(warps(g), 0);
+      EXPECT_EQ(g.warps(), 0);
     } else {
-      EXPECT_EQ(warps(g), 1);
+      EXPECT_EQ(g.warps(), 1);
       EXPECT_EQ(history_slots(g.save())[0], 1101201);
     }
   }
@@ -266,10 +262,10 @@ TEST(GateAccess, TheRefusalClosesWaitsEightFramesThenSaysItsMessage) {
   EXPECT_EQ(g.frames - waiting, 8);
   // No speaker: line 0 stays empty, the message below it.
   EXPECT_EQ(g.c().box.lines[1], text_bytes("not now"));
-  EXPECT_EQ(warps(g), 0);
+  EXPECT_EQ(g.warps(), 0);
   // The answer returns to the field.
   ASSERT_TRUE(g.until([&] { return g.c().current == kNoMenu; }, g.rig.confirm(), 200));
-  EXPECT_EQ(warps(g), 0);
+  EXPECT_EQ(g.warps(), 0);
 }
 
 TEST(GateMenu, EmptyListsGreyTheirRowsWhichStillOpenTheirWarnings) {
@@ -326,7 +322,7 @@ TEST(GateRandom, TheDrawRepeatsUntilTheWordsMakeAnOrdinaryField) {
   EXPECT_EQ(g.c().gate.words, (Triple{2, 101, 201}));
   EXPECT_EQ(g.c().gate.area.code, 0);
   g.frame(g.rig.confirm());
-  ASSERT_TRUE(g.until([&] { return warps(g) > 0; }, 0, 300));
+  ASSERT_TRUE(g.until([&] { return g.warps() > 0; }, 0, 300));
   EXPECT_EQ(history_slots(g.save())[0], 2101201);
 }
 
@@ -341,7 +337,7 @@ TEST(GateRandom, KnownWordsOfOnlyStoryAreasGiveUpAfter256Draws) {
   for (const FieldUiEvent& e : g.events) refused += e.kind == event_kind::kSound && e.a == 20;
   EXPECT_EQ(refused, 1u);
   EXPECT_EQ(g.c().gate.draws, 256u);
-  EXPECT_EQ(warps(g), 0);
+  EXPECT_EQ(g.warps(), 0);
 }
 
 TEST(GateRandom, CancelWhileDrawingOrAtTheQuestionGoesBack) {
@@ -354,7 +350,7 @@ TEST(GateRandom, CancelWhileDrawingOrAtTheQuestionGoesBack) {
     ASSERT_TRUE(g.until([&] { return g.c().current == 57 && g.c().step == (at_question ? 3 : 1); }, 0, 100));
     g.frame(g.rig.cancel());
     ASSERT_TRUE(g.until([&] { return g.c().current == 28 && g.c().step == 1; }, 0, 100));
-    EXPECT_EQ(warps(g), 0);
+    EXPECT_EQ(g.warps(), 0);
   }
 }
 

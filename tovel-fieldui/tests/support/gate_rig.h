@@ -12,6 +12,8 @@
 
 namespace tovel::fieldui::testing {
 
+inline constexpr std::uint32_t kGateUp = 0x1000, kGateDown = 0x4000;
+
 // A story area: its number, server and the three word ids it is named by.
 struct GateStoryArea {
   std::int32_t code = 0;
@@ -41,6 +43,8 @@ struct GateRig {
   // Confirm, then frames until the menu is at `step` (or `id` changes to it).
   bool confirm_to(MenuId id, std::int16_t step, std::int32_t budget = 400);
   std::vector<FieldUiEvent> of_kind(std::uint64_t kind) const;
+  // The keyword warps (kind 27) sent so far.
+  std::int32_t warps() const { return std::int32_t(of_kind(27).size()); }
   // The 1-based frames that carried an event of that kind.
   std::vector<std::int32_t> frames_of(std::uint64_t kind) const;
   MenuController& c() { return rig.ctrl(); }
