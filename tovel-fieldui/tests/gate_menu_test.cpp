@@ -317,8 +317,10 @@ TEST(GateRandom, TheDrawRepeatsUntilTheWordsMakeAnOrdinaryField) {
   g.c().lists[28].cursor_row = 0;
   g.frame(g.rig.confirm());
   ASSERT_TRUE(g.until([&] { return g.c().current == 57 && g.c().step == 3; }, 0, 100));
-  // Two story-area triples, then the unsigned remainder of 2^31 + 1 takes word 2.
-  EXPECT_EQ(draws, 9u);
+  // Two story-area triples, then the unsigned remainder of 2^31 + 1 takes word 2; the
+  // question's first frame draws the three words' level-row glows (255 is set from the
+  // second volume on, where 0 unsets the level).
+  EXPECT_EQ(draws, 9u + 3u);
   EXPECT_EQ(g.c().gate.words, (Triple{2, 101, 201}));
   EXPECT_EQ(g.c().gate.area.code, 0);
   g.frame(g.rig.confirm());

@@ -3,6 +3,7 @@
 // animation, the ways out, and the deferred gate actions the update driver hands back
 // once the window has closed.
 #include <algorithm>
+#include <array>
 
 #include "tovel/data/savedata.h"
 #include "tovel/fieldui/menus/murk.h"
@@ -33,12 +34,16 @@ std::int32_t clamp_server(std::int32_t server) { return std::clamp(server, 0, kS
 std::int32_t gate_server(const FieldUiFrame& frame) { return clamp_server(frame.world.server); }
 
 std::vector<std::int32_t> known_keywords(const AreaWords& words, const SaveData& save, std::int32_t position) {
+  // The keyword screen asks for this every frame: one walk of the rows, where the first
+  // row of an id decides its position, then the ids in ascending order.
+  std::array<bool, kKnownIds> seen{};
   std::vector<std::int32_t> ids;
-  for (std::int32_t id = 0; id < kKnownIds; ++id) {
-    if (!save_bit(save, kKnownWords, id)) continue;
-    const auto row = std::ranges::find(words.keywords, id, &AreaKeywordRow::id);
-    if (row != words.keywords.end() && row->position == position) ids.push_back(id);
+  for (const AreaKeywordRow& row : words.keywords) {
+    if (row.id < 0 || row.id >= kKnownIds || seen[std::size_t(row.id)]) continue;
+    seen[std::size_t(row.id)] = true;
+    if (row.position == position && save_bit(save, kKnownWords, row.id)) ids.push_back(row.id);
   }
+  std::ranges::sort(ids);
   return ids;
 }
 
@@ -154,6 +159,7 @@ void gate_area_update(FieldUiState& state, FieldUiFrame& frame, const Triple& wo
   const bool flag = save && (save->u32_at(kAreaFlags) >> 30 & 1) != 0;
   const AreaRecord r = state.personal.area_words.area_from_words(words, gate_server(frame), flag);
   state.ctrl.gate.area = {r.ids, r.code, r.kind, r.sub_kind, r.level, r.p2[0], r.next};
+  state.ctrl.gate.level_known = false;
   frame.push({kAreaValue, std::int32_t(r.next)});
 }
 

@@ -213,6 +213,7 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   for (const CharacterRow& row : s.newgame.chars) p.character_names.push_back(enc_opt(row.field1));
   for (const battle::EnemyEntry& e : s.tables->enemies) p.enemy_names.push_back(e.row.name);
   for (const qrNpcTable& npc : s.battle.npcs) p.person_names.push_back(enc_opt(npc.e0));
+  p.enemy_lists = battle_rules::paired_rows(s.battle.enemy_lists, s.battle.enemy_list_ends);
   for (const TownTrades& t : s.newgame.tpc_trade)
     p.tpc_offers.push_back({item_word(t[0][0]), item_word(t[1][0]), item_word(t[2][0])});
   p.text_set.item_icons = exactly<16, std::int32_t>(s.battle.item_icons);

@@ -33,6 +33,10 @@ struct GateWords {
   bool told = false;
   // The word under the keyword list's cursor, as the screen last drew it.
   std::int32_t cursor_word = 0;
+  // The level the warp question shows, walked once per area: every area update forgets
+  // it, so a level of 0 (an area without foes) is not walked and told again each frame.
+  std::int32_t level = 0;
+  bool level_known = false;
   bool operator==(const GateWords&) const = default;
 };
 

@@ -216,6 +216,8 @@ struct PersonalData {
   BoxLists boxes;
   ItemRecords item_records;
   std::vector<AreaLevelRow> area_levels;
+  // The volume's enemy lists, which the gate's area level walks.
+  std::vector<battle_rules::EnemyList> enemy_lists;
   MenuTextSets menu_texts;
   PersonalMenus menus;
   OptionSetUp option;
