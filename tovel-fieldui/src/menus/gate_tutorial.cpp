@@ -152,7 +152,9 @@ std::optional<MenuStep> gate_tutorial_words_update(FieldUiState& state, FieldUiF
       // A scrolled list has no row that may be taken.
       c.top_disabled = list.first_row == 0 ? kFirstRowOnly : kNoRow;
       if (!confirmed(frame)) return std::nullopt;
-      if (list.cursor_row != 0 || list.first_row != 0) {
+      // An empty list has no row to take, and the tutorial has no way back: confirming
+      // goes on with the word unchanged, as the keyword entry does.
+      if (list.item_count > 0 && (list.cursor_row != 0 || list.first_row != 0)) {
         push_se(frame, 20);
         return std::nullopt;
       }
