@@ -234,6 +234,43 @@ void give_to_members(fieldui::FieldUiState& state, desktop::SaveContext& context
   }
 }
 
+// The gate's keywords: nine a position (ids 1 to 9, 101 to 109 and 201 to 209, rank and
+// one attribute from bytes 62 to 88), three story areas named by the id triples of bytes
+// 89 to 97 and a fourth without names, their numbers and servers from bytes 98 to 105,
+// the sixteen restriction pairs of bytes 106 to 137, the server of byte 138 (any, past 4
+// too) and the town of byte 139. The image's own known-word set, lists and history pick
+// from them.
+void gate_words(fieldui::FieldUiState& state, fieldui::HostInput& input, std::span<const std::uint8_t> bytes) {
+  using namespace tovel::fieldui;
+  auto byte = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : std::uint8_t{0}; };
+  auto name = [](std::int32_t id) { return Bytes{std::uint8_t("abc"[(id / 100) % 3]), std::uint8_t('0' + id % 10)}; };
+  AreaWords& w = state.personal.area_words;
+  w.keywords.clear();
+  for (std::int32_t p = 0; p < 3; ++p)
+    for (std::int32_t n = 1; n <= 9; ++n) {
+      const std::uint8_t b = byte(62 + std::size_t(9 * p + n - 1));
+      AreaKeywordRow row{name(100 * p + n), p, 100 * p + n, b % 6, {}};
+      row.attributes.fill(kUnsetAttribute);
+      row.attributes[std::size_t(b >> 4) % 9] = b & 0x8F;
+      w.keywords.push_back(row);
+    }
+  w.specials.clear();
+  for (std::size_t a = 0; a < 4; ++a) {
+    SpecialAreaRow row;
+    row.present = 0;
+    if (a < 3)
+      for (std::size_t p = 0; p < 3; ++p) row.names[p] = name(std::int32_t(100 * p + 1 + byte(89 + 3 * a + p) % 9));
+    row.code = std::int8_t(byte(98 + 2 * a));
+    row.key = std::int8_t(byte(99 + 2 * a)) % 6;
+    w.specials.push_back(row);
+  }
+  for (std::size_t i = 0; i < input.gate_conditions.size(); ++i)
+    input.gate_conditions[i] = {std::int8_t(byte(106 + 2 * i)), std::int16_t(byte(107 + 2 * i) % 3)};
+  input.server = std::int8_t(byte(138));
+  input.town_index = std::int8_t(byte(139)) % 7;
+  state.personal.gate_colours = {std::int8_t(byte(62)), 17, 40};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -303,6 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t r = byte_at(data, size, 50 + i);
     input.members.emplace_back(r & 0x7F, r >> 7);
   }
+  gate_words(*state, input, {data, size});
   {
     const std::int32_t area = std::int8_t(byte_at(data, size, 58));
     state->ctrl.murk.target = {area, {byte_at(data, size, 59), byte_at(data, size, 60), byte_at(data, size, 61)}};
