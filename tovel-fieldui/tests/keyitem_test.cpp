@@ -68,6 +68,33 @@ TEST(KeyItems, ThePageCountFollowsTheStoryFlags) {
   EXPECT_EQ(k.rig.list().cursor_column, 1);
 }
 
+TEST(KeyItems, TheDrawShowsTheTabsTitleStripAndTheCursorRowsHighlight) {
+  KeyRig k;
+  k.hold(290, 1), k.hold(42, 3);
+  k.c().levels.text = 128;
+  k.rig.list().cursor_column = 1, k.rig.list().cursor_row = 2, k.rig.list().first_row = 1;
+  k.rig.state->personal.menus.imp_tags = {Bytes{'A'}, Bytes{'B', 'C'}};
+  k.rig.next();
+  key_items_draw(*k.rig.state, k.rig.frame);
+  const MenuController& c = k.c();
+  EXPECT_EQ(c.layers.texts[5], (Bytes{'B', 'C'})) << "the second tab's title";
+  ASSERT_FALSE(c.layers.plain[5].records.empty());
+  const SprRecord& strip = c.layers.plain[5].records[0];
+  EXPECT_FALSE(strip.text.has_value());
+  EXPECT_EQ(strip.x, 14.0f * 1 + 67);
+  EXPECT_EQ(strip.y, 84.0f);
+  EXPECT_EQ(strip.cell_w, 128);
+  // The highlight follows the cursor's row of this page, on the frame's layer.
+  EXPECT_EQ(c.glow.last_key, 256 * 1 + 2);
+  // With the rows hidden the strip goes but the highlight stays.
+  MenuController& faded = k.c();
+  faded.layers.plain[5].records.clear();
+  faded.levels.text = 0;
+  key_items_draw(*k.rig.state, k.rig.frame);
+  EXPECT_TRUE(faded.layers.plain[5].records.empty());
+  EXPECT_EQ(faded.glow.last_key, 256 * 1 + 2);
+}
+
 TEST(KeyItems, ConfirmingAnItemUsesOrRefusesIt) {
   struct Case {
     const char* name;

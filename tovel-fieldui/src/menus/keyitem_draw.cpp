@@ -15,9 +15,11 @@ namespace tovel::fieldui {
 
 namespace key_draws {
 
-constexpr std::size_t kKeyWindowLayer = 0, kKeyTitleLayer = 18, kKeyNameLayer = 6, kKeyCountLayer = 16, kKeyPointerLayer = 7;
+constexpr std::size_t kKeyWindowLayer = 0, kKeyTitleLayer = 5, kKeyNameLayer = 6, kKeyCountLayer = 16, kKeyPointerLayer = 7;
 constexpr std::size_t kKeyUsable = 7, kKeyGrey = 0;
 constexpr std::int32_t kKeyRows = 8, kKeyNameCells = 16;
+// The highlight's pace, as the shop's list passes it (the glow takes at most 2).
+constexpr std::int32_t kKeyGlowStyle = 3;
 
 void key_cells(SprPen& pen, std::int32_t w, std::int32_t h, std::int32_t page) {
   pen.width = float(w), pen.height = float(h);
@@ -61,15 +63,24 @@ void key_items_draw(FieldUiState& state, FieldUiFrame& frame) {
   draw_list_cursor(pointers, 4, std::uint32_t(frame.frame_counter), 0);
   pointers.pen.x = float(14 * list.width + 51), pointers.pen.y = 64;
   draw_list_cursor(pointers, 6, std::uint32_t(frame.frame_counter), 0);
+  // 3. The tab's title: one strip of its own text slot above the current tab.
+  if (c.levels.text >= 1) {
+    SprList& title = c.layers.plain[kKeyTitleLayer];
+    key_cells(title.pen, 128, 16, 1);
+    shop_draws::tint(title, state, kKeyUsable);
+    title.pen.alpha = c.levels.text;
+    title.pen.x = float(14 * page + 67), title.pen.y = 84;
+    title.push_sprite(0);
+    const TextList& tags = state.personal.menus.imp_tags;
+    c.layers.texts[kKeyTitleLayer] = std::size_t(page) < tags.size() ? tags[std::size_t(page)] : Bytes{};
+  }
+  // 4. The cursor row's highlight, narrowed by the scroll bar when it shows.
+  const bool scrolled = list.rows_shown < list.item_count;
+  if (state.font.colours.size() > kKeyUsable)
+    c.glow.draw(window, state.font.colours, list.width - (scrolled ? 1 : 0), 256 * page + list.cursor_row,
+                c.levels.window, CursorGlow::kTrail | CursorGlow::kBars, 39,
+                float(20 * (list.cursor_row - list.first_row) + 112), kKeyGlowStyle);
   if (c.levels.text < 1) return;
-  // 3. The tab's title.
-  SprList& title = c.layers.plain[kKeyTitleLayer];
-  key_cells(title.pen, 14, 16, 1);
-  shop_draws::tint(title, state, kKeyUsable);
-  title.pen.alpha = c.levels.text;
-  title.pen.x = float(14 * page + 67), title.pen.y = 84;
-  const TextList& tags = state.personal.menus.imp_tags;
-  title.push_text(std::size_t(page) < tags.size() ? tags[std::size_t(page)] : Bytes{});
   // 5, 6. The rows from the first visible one.
   const KeyItemList entries = build_key_list(save, page);
   SprList& names = c.layers.plain[kKeyNameLayer];
@@ -103,7 +114,8 @@ void key_items_draw(FieldUiState& state, FieldUiFrame& frame) {
 
 void discard_draw(FieldUiState& state, FieldUiFrame& frame) {
   item_menu_draw(state, frame);
-  if (state.ctrl.levels.menu_shown == 2) shop_draws::single_count_window(state, state.ctrl.sub_counter);
+  if (state.ctrl.levels.menu_shown == 2)
+    shop_draws::single_count_window(state, state.ctrl.sub_counter, state.ctrl.levels.window);
 }
 
 }  // namespace tovel::fieldui

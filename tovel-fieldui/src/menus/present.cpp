@@ -565,7 +565,9 @@ std::optional<MenuStep> present_resume(FieldUiState& state, FieldUiFrame& frame,
 
 void present_draw(FieldUiState& state, FieldUiFrame& frame) {
   item_menu_draw(state, frame);
-  if (state.ctrl.levels.menu_shown == 2) shop_draws::single_count_window(state, state.ctrl.sub_counter);
+  // The present's count window fades with the rows.
+  if (state.ctrl.levels.menu_shown == 2)
+    shop_draws::single_count_window(state, state.ctrl.sub_counter, state.ctrl.levels.text);
 }
 
 void install_present_menu(MenuHandlers& handlers) {

@@ -127,12 +127,11 @@ void count_window_frame(FieldUiState& state, float x0, float y0, std::int32_t li
   }
 }
 
-void single_count_window(FieldUiState& state, std::int32_t count) {
+void single_count_window(FieldUiState& state, std::int32_t count, std::int16_t alpha) {
   const MenuList& list = menu_list(state.ctrl.lists, state.ctrl.current);
   const auto [x0, y0] = count_window_origin(list);
   SprList& window = state.ctrl.layers.plain[kDrawWindowLayer];
   tint(window, state, kDrawActive);
-  const std::int16_t alpha = state.ctrl.levels.window;
   window.pen.alpha = alpha;
   window.pen.x = x0, window.pen.y = y0;
   draw_caption_bar(window, 5, 2, 1);

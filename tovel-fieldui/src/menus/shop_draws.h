@@ -20,7 +20,7 @@ void tint(SprList& list, const FieldUiState& state, std::size_t entry);
 // Field n of the 16-column shop labels, without its trailing blanks.
 std::span<const std::uint8_t> label_field(const FieldUiState& state, std::size_t n);
 // The one-line count window of the present and discard lists beside the cursor row: the
-// caption bar, the window, label field 5 and the count in two digits.
-void single_count_window(FieldUiState& state, std::int32_t count);
+// caption bar, the window, label field 5 and the count in two digits, all in `alpha`.
+void single_count_window(FieldUiState& state, std::int32_t count, std::int16_t alpha);
 
 }  // namespace tovel::fieldui::shop_draws
