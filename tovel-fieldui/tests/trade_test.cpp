@@ -13,6 +13,7 @@
 #include "tovel/desktop/mail.h"
 #include "tovel/events/journal.h"
 #include "tovel/fieldui/items.h"
+#include "tovel/fieldui/menus/present.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
@@ -337,10 +338,17 @@ TEST(TradeMenus, AMemberTakesTheOfferAndTheGiftGoesToItsReaction) {
   ASSERT_TRUE(rig.confirm_until([&] { return rig.c().step == 7; }));
   ASSERT_TRUE(rig.confirm_until([&] { return rig.c().step == 8; }));
   rig.events.clear();
-  // The reaction's stand-in takes the first given item over: the talk's continuation
-  // with the place number.
+  // The member's reaction takes the first given item over: its thanks talk plays to
+  // its answer, then the trade ends with the place number.
   ASSERT_TRUE(rig.wait_until([&] { return rig.c().pending.has_value(); }, 20));
+  EXPECT_EQ(*rig.c().pending, trade_thanks_step(1));
+  EXPECT_TRUE(rig.c().talk.has_value()) << "the thanks talk is open";
+  rig.frame();
+  EXPECT_EQ(*rig.c().pending, trade_thanks_step(1)) << "the talk waits for its answer";
+  ASSERT_TRUE(rig.confirm_until([&] { return rig.c().pending != trade_thanks_step(1); }, 60));
+  ASSERT_TRUE(rig.c().pending.has_value());
   EXPECT_EQ(*rig.c().pending, MenuStep::make(3, 1));
+  EXPECT_FALSE(rig.c().talk.has_value());
   expect_diff(before, *rig.context.save, {{inventory_offset(0), 8}, {kMember2Entries + 4, 4}, {26731, 1}});
   EXPECT_EQ(battle::items::count(*rig.context.save, 0, 10, 0), 1);
   EXPECT_EQ(battle::items::count(*rig.context.save, 0, 10, 1), 2);

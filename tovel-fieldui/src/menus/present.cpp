@@ -34,7 +34,11 @@ constexpr std::int64_t kWantedWorth = 50000;
 constexpr std::size_t kBlockAt = 200, kWeaponAt = 208, kJobAt = 216, kFriendshipAt = 218;
 
 // The continuation's record: the sub-type, then the pending gift, from byte 4 of the step.
-enum SubType : std::int32_t { kNext = -1, kFirstResume = 0, kPaused = 1, kOver = 2, kLeft = 3, kLaterResume = 4 };
+enum SubType : std::int32_t {
+  kNext = -1, kFirstResume = 0, kPaused = 1, kOver = 2, kLeft = 3, kLaterResume = 4, kTradeThanks = 5
+};
+// The step kind the trade ends with once its thanks talk is answered.
+constexpr std::uint8_t kTradeEndKind = 3;
 struct Pending {
   GiveRecord give;
   std::int32_t kind = 0, id = 0, count = 0;
@@ -559,8 +563,28 @@ std::optional<MenuStep> present_resume(FieldUiState& state, FieldUiFrame& frame,
       receive_rest(frame, p.give);
       present_give_logged(state, frame, p.give.outcome, p.kind, p.id, p.count);
       return std::nullopt;
+    case kTradeThanks: {
+      // The member's thanks for a traded item plays to its answer before the trade ends.
+      if (c.talk && talk_step(state, frame) == 0) {
+        display_pass(state, frame);
+        return step;
+      }
+      if (c.talk) {
+        item_flow::close_message(state);
+        c.talk.reset();
+      }
+      display_pass(state, frame);
+      return MenuStep::make(kTradeEndKind, std::uint32_t(get_i32(step, 8)));
+    }
     default: return std::nullopt;
   }
+}
+
+MenuStep trade_thanks_step(std::int32_t place) {
+  using namespace present_steps;
+  MenuStep s = continuation(kTradeThanks);
+  put_i32(s, 8, place);
+  return s;
 }
 
 void present_draw(FieldUiState& state, FieldUiFrame& frame) {

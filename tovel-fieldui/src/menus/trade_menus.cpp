@@ -6,6 +6,7 @@
 #include "tovel/desktop/save_context.h"
 #include "tovel/battle/tables.h"
 #include "tovel/fieldui/items.h"
+#include "tovel/fieldui/menus/present.h"
 #include "tovel/fieldui/menus/talk.h"
 #include "tovel/fieldui/menus/trade.h"
 #include "tovel/fieldui/state.h"
@@ -241,7 +242,7 @@ std::optional<MenuStep> react(FieldUiState& state, FieldUiFrame& frame, const Tr
     const GiftReaction r =
         state.handlers.gift_reaction(state, frame, p.index, p.character, code, id, t.given_counts[j]);
     t.given[j] = -1;
-    if (r.kind == 1) return MenuStep::make(3, j + 1);
+    if (r.kind == 1) return trade_thanks_step(std::int32_t(j + 1));
   }
   frame.push({event_kind::kMenuOpen, 0});
   if (frame.subject) frame.push({.kind = event_kind::kTurn, .a = p.index, .b = 0});

@@ -92,6 +92,9 @@ std::optional<MenuStep> present_update(FieldUiState& state, FieldUiFrame& frame)
 void present_draw(FieldUiState& state, FieldUiFrame& frame);
 // The talk continuation (a record of tag 2) of the present menu.
 std::optional<MenuStep> present_resume(FieldUiState& state, FieldUiFrame& frame, const MenuStep& step);
+// The talk continuation a trade returns when a member's reaction opened its thanks talk:
+// the talk is stepped to its answer, then the trade ends with the item's place.
+MenuStep trade_thanks_step(std::int32_t place);
 void install_present_menu(MenuHandlers& handlers);
 
 }  // namespace tovel::fieldui
