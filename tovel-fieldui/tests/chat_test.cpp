@@ -110,6 +110,11 @@ TEST(ChatMenu, TheTacticsColumnHoldsFourRowsBesideEightOrders) {
   PartyRig q = chat_rig({4}, 1);
   q.frame();
   EXPECT_EQ(q.c().lists[3].rows_shown, 7);
+  // So does a dungeon while the game context's special flag is set.
+  PartyRig r = chat_rig({4}, 2);
+  r.rig.context.words[1] |= 0x4000;
+  r.frame();
+  EXPECT_EQ(r.c().lists[3].rows_shown, 7);
 }
 
 TEST(ChatMenu, TheMemberColumnOpensTheOrdersMenuForAMemberThere) {

@@ -150,7 +150,7 @@ std::optional<MenuStep> chat_update(FieldUiState& state, FieldUiFrame& frame) {
       list.display = 9, list.width = 12;
       if (frame.world.place_kind != 0) {
         const bool wide = frame.world.place_kind == 2 && !frame.world.story_area && frame.world.area_sub_kind != 8 &&
-                          frame.world.area_sub_kind != 9;
+                          frame.world.area_sub_kind != 9 && !fm::context_flag_set(frame, fm::kContextSpecialFlag);
         const std::int16_t rows = wide ? 8 : 7;
         list.rows_shown = list.item_count = rows;
         list.cursor_row = std::min<std::int16_t>(list.cursor_row, rows - 1);

@@ -32,6 +32,13 @@ inline std::uint8_t save_byte(const FieldUiFrame& frame, std::size_t at) {
   return save ? save->u8_at(at) : 0;
 }
 
+// A bit of the game context's flag word. While 0x4000 is set a dungeon's special items
+// may be used from the item menu, and its chat menu lists seven orders, not eight.
+inline constexpr std::uint64_t kContextSpecialFlag = 0x4000;
+inline bool context_flag_set(const FieldUiFrame& frame, std::uint64_t bit) {
+  return frame.context && (frame.context->words[1] & bit) != 0;
+}
+
 // A message line: none for an empty text.
 inline desktop::OptText opt_text(const Bytes& b) {
   return b.empty() ? std::nullopt : desktop::OptText(desktop::TextBytes(b));

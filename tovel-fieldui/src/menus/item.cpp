@@ -7,6 +7,7 @@
 
 #include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/state.h"
+#include "field_menu.h"
 #include "item_flow.h"
 
 namespace tovel::fieldui {
@@ -17,7 +18,6 @@ using namespace item_flow;
 
 
 constexpr std::int32_t kSpecialCategory = 13, kSpecialId = 1;
-constexpr std::uint64_t kSpecialAllowedFlag = 0x4000;
 // A message in the window's place: not usable here at all, not in this area, and the
 // special item's question.
 constexpr std::int32_t kNotUsable = 0, kNotHere = 1, kQuestion = 9;
@@ -204,8 +204,7 @@ std::pair<bool, std::int32_t> check_special_item(const FieldUiFrame& frame) {
   const HostInput& w = frame.world;
   if (w.area_kind == 2 && w.area_sub_kind != 8 && w.area_sub_kind != 9) {
     if (w.blocking != 0) return {true, 5};
-    const std::uint64_t flags = frame.context ? frame.context->words[1] : 0;
-    return {(flags & kSpecialAllowedFlag) != 0, 4};
+    return {field_menu::context_flag_set(frame, field_menu::kContextSpecialFlag), 4};
   }
   return {true, 3};
 }
