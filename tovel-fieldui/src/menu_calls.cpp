@@ -34,6 +34,7 @@ void goto_menu(FieldUiState& state, MenuId id) {
   c.step = 0, c.sub_counter = 0;
   c.window_state = 3;
   c.host_open = 0;
+  c.member_equipment = 0;
   c.sub_lists = {};
 }
 

@@ -3,9 +3,12 @@
 // and the targets of an order with the member's chat line and the host's kind 47.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "party_rig.h"
 #include "tovel/battle/tables.h"
 #include "tovel/fieldui/menus/chat_member.h"
+#include "tovel/fieldui/menus/target_words.h"
 
 namespace tovel::fieldui::testing {
 namespace {
@@ -193,6 +196,41 @@ TEST(OrderTarget, TheCandidatesAreThePartyForAPartySkillElseTheAreaInReach) {
     EXPECT_EQ(p.c().lists[73].item_count, c.count);
     EXPECT_EQ(p.c().lists[73].rows_shown, std::min<std::int16_t>(c.count, 8));
   }
+}
+
+// An area skill's order lists, every frame afresh, whom it reaches around the target
+// under the cursor: the target's own group, fit, within the radius and their own.
+TEST(OrderTarget, AnAreaSkillGathersTheRecordsAroundTheTargetUnderTheCursor) {
+  PartyRig p = orders_rig(73, 1, true);
+  skills(p);
+  auto tables = std::make_shared<battle::Tables>(*p.rig.state->personal.menus.tables);
+  battle::SkillRow& fire = tables->skills[std::size_t(kFireSkill)];
+  fire.flags |= 0x4000;
+  const std::uint32_t radius = std::bit_cast<std::uint32_t>(500.0f);
+  for (std::size_t i = 0; i < 4; ++i) fire.block[8 + i] = std::uint8_t(radius >> (8 * i));
+  p.rig.state->personal.menus.tables = tables;
+  p.rig.input.characters = {foe(1), foe(2)};
+  auto placed = [](std::int32_t n, float x, std::uint32_t condition = 0) {
+    CharaView v = foe(n);
+    v.position = {x, 0, 0};
+    v.condition = condition;
+    return v;
+  };
+  p.rig.input.area_groups[1] = {placed(1, 0), placed(3, 300), placed(4, 900), placed(5, 100, 1), placed(6, 450)};
+  p.rig.input.area_groups[1].back().radius = 60;
+  p.c().orders[1] = 5;
+  p.c().orders[2] = std::int16_t(kFireSkill);
+  p.frame();
+  std::array<std::int32_t, kAreaTargets> want{};
+  want[0] = foe(3).reference, want[1] = foe(6).reference;
+  EXPECT_EQ(p.c().target_words.area, want) << "the target itself, the fallen and the far one are left out";
+  // The list follows the cursor: around the second target nothing else is in reach.
+  p.rig.input.area_groups[1][0].position = {5000, 0, 0};
+  p.rig.input.characters[1].position = {5000, 0, 0};
+  p.frame(0, kOrderDown);
+  std::array<std::int32_t, kAreaTargets> around_second{};
+  around_second[0] = foe(1).reference;
+  EXPECT_EQ(p.c().target_words.area, around_second);
 }
 
 TEST(OrderTarget, TheChatLineNamesTheTargetOrThePlayer) {

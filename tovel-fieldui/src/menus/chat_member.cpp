@@ -10,6 +10,7 @@
 #include "tovel/fieldui/items.h"
 #include "tovel/fieldui/menu_texts.h"
 #include "tovel/fieldui/menus/skill.h"
+#include "tovel/fieldui/menus/target.h"
 #include "tovel/fieldui/state.h"
 #include "field_menu.h"
 #include "item_flow.h"
@@ -32,6 +33,8 @@ constexpr std::int16_t kPages = 5;
 // 2200.0, the reach of a target order.
 constexpr std::uint32_t kTargetReach = 0x4509C000u;
 constexpr std::uint16_t kNoSkill = 0xFFFF;
+// An order skill's area flags: around the player or around the target.
+constexpr std::uint32_t kAreaFlags = 0x2000 | 0x4000;
 // The order numbers: plain orders, a skill, a target, the equipment.
 constexpr std::int16_t kSkillOrder = 5, kTargetOrder = 11, kEquipOrder = 20;
 
@@ -144,6 +147,7 @@ std::optional<MenuStep> carry_out(FieldUiState& state, FieldUiFrame& frame, std:
         c.orders[3] = member->card->member;
         c.status_words.member = member->card->member;
         goto_menu(state, kEquipMenu);
+        c.member_equipment = 1;
       }
       break;
     default: break;
@@ -449,6 +453,10 @@ std::optional<MenuStep> order_target_update(FieldUiState& state, FieldUiFrame& f
                                    ? targets[std::size_t(list.cursor_row)]
                                    : nullptr;
       set_partner_record(frame, under ? std::optional<CharaView>(*under) : std::nullopt);
+      // An area skill tells the host whom it reaches around the target under the cursor.
+      const std::optional<AreaSkill> area = area_skill(state, c.orders[2]);
+      if (area && (area->flags & kAreaFlags) != 0 && frame.subject)
+        add_area_targets(state, frame, *area, frame.subject->position, *frame.subject, false);
       const Answer a = town_menu::pad_answer(frame);
       if (a == Answer::Cancel) {
         set_partner_record(frame, std::nullopt);

@@ -133,27 +133,12 @@ TargetCandidates candidates_of(const Chosen& ch, const FieldUiFrame& frame) {
   return out;
 }
 
-// The ids an area skill reaches around the current record, at most sixteen.
+// The ids a target-menu skill reaches: around the player or around the target under the
+// cursor; a drain skips what cannot be drained.
 void gather_area(FieldUiState& state, const FieldUiFrame& frame, const SkillTerms& s, const CharaView& current) {
-  std::array<std::int32_t, kAreaTargets>& area = state.ctrl.target_words.area;
-  const HostInput& w = frame.world;
-  std::array<float, 3> centre{};
-  if (s.area & kAroundPlayer) {
-    if (w.party[0]) centre = w.party[0]->position;
-  } else {
-    centre = current.position;
-  }
-  const std::size_t group = (current.kind_mask & 0x6) ? 0 : (current.kind_mask & kEnemyBits) ? 1 : 2;
-  const std::uint8_t volume = std::uint8_t(state.personal.volume);
-  std::size_t next = std::size_t(std::ranges::find(area, 0) - area.begin());
-  for (const CharaView& v : w.area_groups[group]) {
-    if (next >= area.size()) break;
-    if (v.reference == current.reference || state_of(v) != 0) continue;
-    if ((s.id == 3 || s.id == 5) && !drainable(v)) continue;
-    if (!F::le(planar_distance(volume, centre, v.position), F::add(s.radius, v.radius))) continue;
-    area[next++] = v.reference;
-    while (next < area.size() && area[next] != 0) ++next;
-  }
+  std::array<float, 3> centre = current.position;
+  if (s.area & kAroundPlayer) centre = frame.world.party[0] ? frame.world.party[0]->position : std::array<float, 3>{};
+  add_area_targets(state, frame, {s.id, s.radius, s.area}, centre, current, s.id == 3 || s.id == 5);
 }
 
 void target_back_to_parent(FieldUiState& state, MenuId parent) {
@@ -258,8 +243,8 @@ std::optional<MenuStep> target_list_step(FieldUiState& state, FieldUiFrame& fram
     else
       set_partner_record(frame, std::nullopt);
     // 9.
-    const bool area_skill = (ch.skill.area & (kAroundPlayer | kAroundTarget)) != 0 || q == 3 || q == 5;
-    if (frame.subject && area_skill && ch.skill.row) gather_area(state, frame, ch.skill, *frame.subject);
+    const bool reaches_area = (ch.skill.area & (kAroundPlayer | kAroundTarget)) != 0 || q == 3 || q == 5;
+    if (frame.subject && reaches_area && ch.skill.row) gather_area(state, frame, ch.skill, *frame.subject);
     // 10.
     if (ch.skill.row || ch.kind >= 0) target_show_help(state, frame, ch);
     // 11.
@@ -281,6 +266,31 @@ std::optional<MenuStep> target_list_step(FieldUiState& state, FieldUiFrame& fram
 }
 
 }  // namespace target_steps
+
+std::optional<AreaSkill> area_skill(const FieldUiState& state, std::int32_t skill) {
+  const target_steps::SkillTerms t = target_steps::skill_terms(state, skill);
+  if (!t.row) return std::nullopt;
+  return AreaSkill{t.id, t.radius, t.area};
+}
+
+void add_area_targets(FieldUiState& state, const FieldUiFrame& frame, const AreaSkill& skill,
+                      std::span<const float, 3> centre, const CharaView& current, bool drains_only) {
+  using namespace target_steps;
+  // Gathered afresh each frame: the list is the reach of this frame's target, and a
+  // neighbour of last frame's would be hit twice.
+  std::array<std::int32_t, kAreaTargets>& area = state.ctrl.target_words.area;
+  area.fill(0);
+  const std::size_t group = (current.kind_mask & 0x6) ? 0 : (current.kind_mask & kEnemyBits) ? 1 : 2;
+  const std::uint8_t volume = std::uint8_t(state.personal.volume);
+  std::size_t next = 0;
+  for (const CharaView& v : frame.world.area_groups[group]) {
+    if (next >= area.size()) break;
+    if (v.reference == current.reference || state_of(v) != 0) continue;
+    if (drains_only && !drainable(v)) continue;
+    if (!F::le(planar_distance(volume, centre, v.position), F::add(skill.radius, v.radius))) continue;
+    area[next++] = v.reference;
+  }
+}
 
 void marked_targets(const FieldUiFrame& frame, MarkedTargets& out) {
   out.count = 0;

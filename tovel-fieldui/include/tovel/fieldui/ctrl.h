@@ -249,6 +249,9 @@ struct MenuController {
   PartyMenuWords party_words;
   ChatMenuWords chat_words;
   OrderRecord orders{};
+  // Set while the equipment menu shows a party member that an order opened it on; any
+  // other menu change clears it.
+  std::uint8_t member_equipment = 0;
   // The present and target menus' words.
   PresentWords present_words;
   TargetWords target_words;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "tovel/fieldui/frame.h"
 
@@ -38,6 +39,20 @@ struct TargetCandidates {
   std::array<CharaView, kMaxCandidates> records;
   std::size_t count = 0;
 };
+
+// What an area skill's reach is read from: its id, its area radius and its area flags.
+struct AreaSkill {
+  std::int32_t id = -1;
+  float radius = 0;
+  std::uint32_t flags = 0;
+};
+// The skill's row as an area skill; none past the skill table.
+std::optional<AreaSkill> area_skill(const FieldUiState& state, std::int32_t skill);
+// The area target list gathered afresh: the ids of the records of `current`'s group,
+// other than `current`, able to act (and drainable with `drains_only`), whose ground
+// distance from `centre` is within the radius and their own, at most sixteen.
+void add_area_targets(FieldUiState& state, const FieldUiFrame& frame, const AreaSkill& skill,
+                      std::span<const float, 3> centre, const CharaView& current, bool drains_only);
 
 std::optional<MenuStep> target_update(FieldUiState& state, FieldUiFrame& frame);
 // The continuation of a skill use: the step's type and value bytes.
