@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "tovel/battle/ride.h"
+#include "tovel/desktop/posed_draw.h"
+#include "tovel/fieldui/menus/murk.h"
 #include "tovel/fieldui/state.h"
 
 namespace tovel::fieldui {
@@ -98,6 +100,9 @@ void FieldUiState::run_and_render(const PadFrame& pad, const HostInput& input, d
 }
 
 void FieldUiState::render(desktop::Layers& layers, const desktop::PlayerNames& names) const {
+  // The gate skill's scene goes under the menus, which keep to the sprite layer above.
+  for (const MurkSceneDraw& scene : ctrl.scene_draws)
+    draw_murk_scene(scene, layers, desktop::kPosedLayer, layers.view);
   render_draw_list(draw, {.textures = &textures, .font = &font, .names = &names, .faces = face_ids,
                           .scale = render_scale},
                    layers);

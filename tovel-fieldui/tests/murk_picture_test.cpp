@@ -78,5 +78,38 @@ TEST(MurkPicture, TheRolledSelectorIsDrawnWhereItsMatrixProjects) {
   desktop::testing::keep_if_failed(*picture, "fieldui_murk_scene");
 }
 
+// The field UI's own render draws the screen's scene under the menus: the posed layer
+// gets the scene's models, the sprite layers the key-item panel, in one picture.
+TEST(MurkPicture, TheFieldUiRenderDrawsTheSceneUnderThePanel) {
+  const auto bytes = crystal_file();
+  auto archive = Archive::open(tovel::test::ArchiveBuilder().add("xdhmurk.qrs", bytes).build());
+  ASSERT_TRUE(archive);
+  auto file = desktop::QrsFile::load(**archive, "xdhmurk");
+  ASSERT_TRUE(file) << file.error().display();
+  MurkRig m(*file, {37, {1, 2, 3}}, {});
+  ASSERT_TRUE(m.to_dial());
+  FieldUiFrame& f = m.rig.next();
+  m.rig.state->draw = update_driver(*m.rig.state, f);
+  ASSERT_FALSE(m.c().scene_draws.empty()) << "the dial's frame draws the scene";
+  desktop::Layers layers;
+  m.rig.state->render(layers, desktop::PlayerNames{});
+  const auto posed = layers.layers.find(desktop::kPosedLayer);
+  ASSERT_NE(posed, layers.layers.end());
+  EXPECT_FALSE(posed->second.batches.empty());
+  std::size_t sprite_items = 0;
+  for (const auto& [number, layer] : layers.layers)
+    if (number != desktop::kPosedLayer) sprite_items += layer.batches.size() + layer.depth_items.size();
+  EXPECT_GT(sprite_items, 0u) << "the panel and bar over the scene";
+  // Without the screen's frame nothing of the scene is left to draw.
+  m.c().scene_draws.clear();
+  desktop::Layers plain;
+  m.rig.state->render(plain, desktop::PlayerNames{});
+  const auto none = plain.layers.find(desktop::kPosedLayer);
+  EXPECT_TRUE(none == plain.layers.end() || none->second.batches.empty());
+  auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), *archive);
+  if (!picture) return;
+  desktop::testing::keep_if_failed(*picture, "fieldui_murk_render");
+}
+
 }  // namespace
 }  // namespace tovel::fieldui::testing
