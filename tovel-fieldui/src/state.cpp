@@ -6,6 +6,7 @@
 #include "tovel/fieldui/menus/chat_member.h"
 #include "tovel/fieldui/menus/inu.h"
 #include "tovel/fieldui/menus/equip.h"
+#include "tovel/fieldui/menus/flag_race.h"
 #include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/menus/gate.h"
 #include "tovel/fieldui/menus/murk.h"
@@ -106,6 +107,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_present_menu(state->handlers);
   install_target_menu(state->handlers);
   install_key_item_menus(state->handlers);
+  install_flag_race_menu(state->handlers);
   return state;
 }
 

@@ -233,12 +233,25 @@ TEST(Breeder, TheContinuationTakesItsCodes) {
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->payload[8], 1);
   }
-  for (const std::uint8_t code : {0, 1, 2, 6}) {
+  // The race's codes move the Flag Race's phase on, with the hold released.
+  struct Case {
+    std::uint8_t code;
+    std::int16_t step;
+    std::size_t quits;
+  } kCases[] = {{0, 24, 0}, {1, 25, 1}, {2, 24, 0}, {6, 24, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(int(c.code));
     BreederRig r;
-    r.ctrl().step = 1;
+    r.ctrl().step = 23;
+    r.ctrl().sub_counter = 5;
+    r.ctrl().hold = 1;
     r.next();
-    EXPECT_FALSE(breeder_resume(*r.state, code, r.frame).has_value());
-    EXPECT_EQ(r.ctrl().step, 1);
+    EXPECT_FALSE(breeder_resume(*r.state, c.code, r.frame).has_value());
+    EXPECT_EQ(r.ctrl().step, c.step);
+    EXPECT_EQ(r.ctrl().hold, 0);
+    EXPECT_EQ(r.count_kind(event_kind::kHold), 1u);
+    EXPECT_EQ(r.count_kind(32), c.quits);
+    EXPECT_EQ(r.ctrl().sub_counter, c.code >= 2 ? 0 : 5);
   }
 }
 

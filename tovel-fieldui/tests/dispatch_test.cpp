@@ -113,6 +113,7 @@ TEST(MenuDispatch, IdsPastTheTableCloseInTheFrameTheyBecomeCurrent) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     MenuRig rig(c.slots);
+    if (!c.slots) rig.state->handlers.slot(c.id) = {};  // whatever the table installs there
     rig.state->ctrl.lists.resize(c.id == 92 ? 94 : 93);
     rig.state->ctrl.requested = c.id;
     rig.state->ctrl.hold = c.hold;

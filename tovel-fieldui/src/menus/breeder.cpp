@@ -9,6 +9,7 @@
 #include "tovel/data/log.h"
 #include "tovel/data/savedata.h"
 #include "tovel/fieldui/menu_texts.h"
+#include "tovel/fieldui/menus/flag_race.h"
 #include "tovel/fieldui/state.h"
 #include "field_menu.h"
 
@@ -84,10 +85,8 @@ std::optional<PartnerCard> view_partner_card(const FieldUiFrame&, const CharaVie
   return PartnerCard{view.name, 0};
 }
 
-std::optional<MenuStep> flag_race_resume(FieldUiState&, std::uint8_t code, FieldUiFrame&) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kBreederLog.info("the Flag Race is not built yet (code {})", code);
-  return std::nullopt;
+std::optional<MenuStep> flag_race_resume(FieldUiState& state, std::uint8_t code, FieldUiFrame& frame) {
+  return race_resume(state, code, frame);
 }
 
 std::optional<MenuStep> breeder_update(FieldUiState& state, FieldUiFrame& frame) {

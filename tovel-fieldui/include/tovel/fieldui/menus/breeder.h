@@ -47,8 +47,8 @@ std::optional<MenuStep> breeder_update(FieldUiState& state, FieldUiFrame& frame)
 std::optional<MenuStep> breeder_list_input(FieldUiState& state, FieldUiFrame& frame);
 std::optional<MenuStep> breeder_resume(FieldUiState& state, std::uint8_t code, FieldUiFrame& frame);
 void breeder_return_to_parent(FieldUiState& state, FieldUiFrame& frame);
-// The Flag Race takes codes 0 to 2 and 6 from the breeder until its menu is built: the
-// step completes.
+// The Flag Race's close values come back through the breeder's codes 0 to 2 and 6 and
+// move the race's phase on.
 std::optional<MenuStep> flag_race_resume(FieldUiState& state, std::uint8_t code, FieldUiFrame& frame);
 
 // The feeding screen.

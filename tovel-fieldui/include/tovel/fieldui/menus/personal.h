@@ -24,6 +24,7 @@
 #include "tovel/fieldui/lists.h"
 #include "tovel/fieldui/menus/area_words.h"
 #include "tovel/fieldui/menus/equip.h"
+#include "tovel/fieldui/menus/flag_race_texts.h"
 #include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/party_texts.h"
 #include "tovel/fieldui/menus/fountain.h"
@@ -223,6 +224,7 @@ struct PersonalData {
   OptionSetUp option;
   TimeIdolTexts time_idol;
   FountainTexts fountain;
+  FlagRaceTexts flag_race;
   GiftTables gifts;
   std::optional<GateRefusalCopy> gate_refusal;  // none on the first volume
   HelpMap help_1, help_2;
@@ -242,6 +244,10 @@ struct PersonalSources {
   const Title* title = nullptr;
   // The race group's address of the breeder's race line; 0 leaves the line unset.
   std::uint32_t race_talk = 0;
+  // The race group and the world group's announcement words the Flag Race reads; none
+  // leaves the race without its talks, prizes and wallpapers.
+  const Race* race = nullptr;
+  const std::vector<std::string_view>* book = nullptr;
 };
 
 // The record of a volume from its groups. A party-in list or breeding help of fewer
