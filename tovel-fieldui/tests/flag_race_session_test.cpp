@@ -68,7 +68,7 @@ struct RaceHost {
   }
 };
 
-struct Race {
+struct RaceOutcome {
   std::vector<std::string> faults;
   std::vector<FieldUiEvent> host;  // kinds 31 to 33
   std::uint32_t money = 0;
@@ -78,7 +78,7 @@ struct Race {
   std::uint64_t hash = 0;
 };
 
-Race run_race() {
+RaceOutcome run_race() {
   RaceHost h;
   h.rig.save().set_u32(kRaceMoney, 150);
   const SaveData before = h.rig.save();
@@ -108,7 +108,7 @@ Race run_race() {
   EXPECT_TRUE(h.until([&] { return h.rig.ctrl().current == 29; })) << "the get-item menu";
   for (int i = 0; i < 300 && h.rig.ctrl().current != kNoMenu; ++i) h.frame(i % 2 == 0 ? h.rig.confirm() : 0);
   EXPECT_TRUE(h.closed());
-  Race r;
+  RaceOutcome r;
   const std::size_t wins = kRaceWins + 3 * 2 + 1, paper = kWallpaperBits + 4 * ((42 - 1) / 32);
   const std::size_t bag = inventory_offset(0);
   r.faults = save_diff_faults(before, h.rig.save(), {{kRaceMoney, 1}, {wins, 1}, {paper, 4}, {bag, 4 * kInventorySlots}});
@@ -126,7 +126,7 @@ Race run_race() {
 }
 
 TEST(FlagRaceSession, AFirstPlaceWinsThePrizeAndTheTownsWallpaper) {
-  const Race a = run_race();
+  const RaceOutcome a = run_race();
   EXPECT_TRUE(a.faults.empty()) << ::testing::PrintToString(a.faults);
   EXPECT_EQ(a.money, 50u);
   EXPECT_EQ(a.wins, 1);
@@ -139,7 +139,7 @@ TEST(FlagRaceSession, AFirstPlaceWinsThePrizeAndTheTownsWallpaper) {
   EXPECT_EQ(a.host[0].kind, 31u);
   EXPECT_EQ(a.host[0].a, 152 - 145);  // the third Moggle of town 2
   EXPECT_EQ(a.host[1].kind, 33u);
-  const Race b = run_race();
+  const RaceOutcome b = run_race();
   EXPECT_EQ(a.hash, b.hash);
 }
 

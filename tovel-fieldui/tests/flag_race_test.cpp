@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "race_rig.h"
+#include "tovel/data/fieldui.h"
+#include "tovel/data/race_tables.h"
 #include "tovel/fieldui/menus/breeder.h"
 
 namespace tovel::fieldui {
@@ -421,6 +423,48 @@ TEST(FlagRace, TheWinCountersReadSignedAndOnlyForTheirTownsAndPlaces) {
   r.wins(4, 1, 5);
   EXPECT_EQ(r.save().u8_at(33899), 5);
   for (const auto& [t, p] : {std::pair{0, 1}, {5, 1}, {-3, 2}, {2, 0}, {2, 4}, {1000, 1}}) EXPECT_EQ(race_win_count(r.save(), t, p), 0);
+}
+
+TEST(FlagRaceTexts, TheSetUpKeepsThePiecesTheMogglesThePrizesAndTheBook) {
+  FieldUi f;
+  f.race_str.cost = {"fee", "second"};
+  f.race_str.stars = {"*"};
+  f.race_pause = "Continue";
+  f.race_moggles = {{RaceMoggle{145, 1, 2, 3}, RaceMoggle{146, 0, 0, 0}, RaceMoggle{147, 3, 3, 3}}};
+  tovel::Race race;
+  race.greet_va = 0x1234, race.results_va = 0x5678;
+  RacePrizeRow row{};
+  row[1] = {7, 2};
+  row[4] = {-1, -1};
+  race.prizes = {row};
+  race.wallpapers = {40, 41};
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> book;
+    Bytes item, wallpaper;
+  } kCases[] = {{"both words", {"got", "wall", "music"}, text_bytes("got"), text_bytes("wall")},
+                {"one word", {"got"}, text_bytes("got"), {}},
+                {"none", {}, {}, {}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const FlagRaceTexts t = flag_race_texts(f, race, c.book);
+    EXPECT_EQ(t.cost, (std::vector<Bytes>{text_bytes("fee"), text_bytes("second")}));
+    EXPECT_TRUE(t.retry.empty());
+    EXPECT_EQ(t.stars, std::vector<Bytes>{text_bytes("*")});
+    EXPECT_EQ(t.pause_rows, text_bytes("Continue"));
+    ASSERT_EQ(t.moggles.size(), 1u);
+    EXPECT_EQ(t.moggles[0][0], (RaceMoggleRow{145, {1, 2, 3}}));
+    EXPECT_EQ(t.moggles[0][2], (RaceMoggleRow{147, {3, 3, 3}}));
+    EXPECT_EQ(t.greet, 0x1234u);
+    EXPECT_EQ(t.results, 0x5678u);
+    ASSERT_EQ(t.prizes.size(), 1u);
+    EXPECT_EQ(t.prizes[0][1].reference(), 2 << 16 | 7);
+    EXPECT_EQ(t.prizes[0][4].reference(), -1);
+    EXPECT_TRUE(t.prizes_gone.empty());
+    EXPECT_EQ(t.wallpapers, (std::vector<std::int16_t>{40, 41}));
+    EXPECT_EQ(t.book[0], c.item);
+    EXPECT_EQ(t.book[1], c.wallpaper);
+  }
 }
 
 }  // namespace flag_race_test
