@@ -9,11 +9,12 @@
 #include <vector>
 
 namespace tovel {
-struct FieldUi;
 struct Race;
 }  // namespace tovel
 
 namespace tovel::fieldui {
+
+struct FieldUi;  // the volume's field UI group
 
 using Bytes = std::vector<std::uint8_t>;
 
