@@ -326,6 +326,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t run_time = 0;
   for (std::size_t i = 0; i < 4; ++i) run_time |= std::uint32_t(byte_at(data, size, 41 + i)) << (8 * i);
   input.time_out_of_town = std::int32_t(run_time);
+  // The Flag Race's frame values from bytes 67 to 72: the race's mode, state, place (past
+  // the prize rows too), time and the town.
+  input.race_mode = byte_at(data, size, 67) % 4, input.race_phase = byte_at(data, size, 68) % 4;
+  input.race_placing = byte_at(data, size, 69) % 8;
+  input.race_time = std::uint16_t(byte_at(data, size, 70) | byte_at(data, size, 71) << 8);
+  input.town_index = std::int32_t(byte_at(data, size, 72) % 7) - 1;
   // The party, chat and orders menus' party: slots 1 and 2 name the members of bytes 47
   // and 48 (any id, 18 and above too); the host's member list holds byte 49 % 9 records
   // from bytes 50 to 57 (the top bit the flag). The gate skill's screen leads to the area
