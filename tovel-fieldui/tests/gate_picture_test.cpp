@@ -4,6 +4,8 @@
 // the title window's, answer box's, area box's and status window's cells are lit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gate_draw_rig.h"
 #include "menu_picture.h"
 #include "tovel/fieldui/items.h"

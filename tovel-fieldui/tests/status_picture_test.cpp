@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "menu_picture.h"
+#include "equip_rig.h"
 #include "status_rig.h"
 #include "tovel/battle/param.h"
 #include "tovel/desktop/layers.h"
