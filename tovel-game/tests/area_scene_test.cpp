@@ -327,11 +327,14 @@ TEST_F(AreaSceneTest, TheGamesOwnMakerSaysInOneLineWhatStopsTheEntry) {
     const char* name;
     std::int32_t kind;
     std::string want;
+    // The disc's own path stands between the place and the rest.
+    std::string want_end;
   } kCases[] = {
-      {"a town", 0, "area 0 town 0 field -1 dungeon -1: town: the area maps are not built yet"},
-      {"a field", 1, "area 1 town 0 field 3 dungeon -1: field: the area maps are not built yet"},
+      {"a town", 0, "area 0 town 0 field -1 dungeon -1: town: the area maps are not built yet", ""},
+      {"a field, whose disc holds no field table", 1, "area 1 town 0 field 3 dungeon -1: ",
+       "TOVEL/TABLES/field.bin: not found: TOVEL/TABLES/field.bin"},
       {"a dungeon, whose group names no model file", 2,
-       "area 2 town 0 field 3 dungeon 0: dungeon type 0: the dungeon group names no model file"},
+       "area 2 town 0 field 3 dungeon 0: dungeon type 0: the dungeon group names no model file", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -342,7 +345,11 @@ TEST_F(AreaSceneTest, TheGamesOwnMakerSaysInOneLineWhatStopsTheEntry) {
     auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
                                           place);
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error(), c.want);
+    if (c.want_end.empty()) {
+      EXPECT_EQ(started.error(), c.want);
+    } else {
+      EXPECT_TRUE(started.error().starts_with(c.want) && started.error().ends_with(c.want_end)) << started.error();
+    }
   }
 }
 

@@ -135,6 +135,9 @@ AreaRecord area_record_of(const AreaInfo& area, std::uint8_t dungeon_type, bool 
   r.seed = area.seed;
   r.draws = area.draws;
   r.dungeon_entry = area.dungeon_entry;
+  r.sky = area.sky;
+  r.hills = area.hills;
+  r.scenery = area.scenery;
   r.field_type = area.field_type;
   r.rank = area.dungeon_size;
   r.level_a = area.area_level;

@@ -13,6 +13,7 @@
 #include "tovel/world/dungeon/build.h"
 #include "tovel/world/dungeon/cells.h"
 #include "tovel/world/dungeon/place.h"
+#include "tovel/world/field/area.h"
 #include "tovel/world/game_neighbours.h"
 #include "tovel/world/world.h"
 
@@ -64,7 +65,9 @@ std::unique_ptr<world::WorldNeighbours> SceneMaker::world_neighbours(Session& se
     else volume = std::unexpected(fmt::format("{}", v.error()));
   }
   auto neighbours = std::make_unique<world::GameNeighbours>(std::move(volume));
-  // The dungeons are built; towns, fields and story maps are not yet.
+  // The fields and dungeons are built; towns and story maps are not yet.
+  neighbours->slots.field = &field::field_neighbour;
+  neighbours->slots.restore_field = &field::restore_field_record;
   neighbours->slots.dungeon = &dungeon::dungeon_neighbour;
   neighbours->slots.reenter_dungeon = [](world::Area& area, std::int32_t room) {
     if (dungeon::DungeonArea* d = dungeon::dungeon_of(area)) dungeon::start_in_room(*d, room);

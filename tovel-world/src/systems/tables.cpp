@@ -54,6 +54,14 @@ constexpr FieldTypeInfo field(std::uint32_t colour, std::uint8_t flag, std::int3
   info.draw_only = kFieldDrawOnly;
   info.field_type = type;
   info.has_field = type == 4 ? 0 : 1;
+  if (type == 6) {
+    info.exit_y = 900.0f;
+    info.exit_facing = 3.1415927f;
+  } else if (type == 10) {
+    info.exit_x = 900.0f;
+    info.exit_y = 0.0f;
+    info.exit_facing = 1.57f;
+  }
   return info;
 }
 

@@ -81,6 +81,8 @@ struct AreaRecord {
   // three slots) and the dungeon's room base and type selector.
   std::array<std::uint32_t, 4> draws{};
   std::array<std::int32_t, 2> dungeon_entry{};
+  // A field's weather, hill count and scenery amount, which its generator reads.
+  std::int32_t sky = 0, hills = 0, scenery = 0;
   friend bool operator==(const AreaRecord&, const AreaRecord&) = default;
 };
 

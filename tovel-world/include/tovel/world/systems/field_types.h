@@ -6,6 +6,7 @@
 // dungeon of such a type never sends a re-entry back to its first floor).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -25,6 +26,11 @@ struct FieldTypeInfo {
   std::uint8_t byte_49 = 49;
   // 0 for the one type that has no field at all (4).
   std::uint8_t has_field = 1;
+  // Where the party stands when it comes out of the type's dungeon: offsets from the
+  // entrance (none: the entrance's own x or y) and the facing in radians.
+  std::optional<float> exit_x;
+  std::optional<float> exit_y = -900.0f;
+  float exit_facing = 0.0f;
   // The type's angle values are constants of the console program that only a disc could
   // tell; they are absent until then.
 };

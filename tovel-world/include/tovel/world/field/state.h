@@ -1,0 +1,158 @@
+#pragma once
+// What a random field keeps while the party walks it: the generated field and its three
+// files, the placed objects with their hit meshes, the ground pieces and covers of the
+// 40 x 40 cells, the fog and light, the ambient systems and the saved record; and the
+// steps of one frame (which objects are near, how faded, what is drawn with which order
+// key). The field repeats every 48000 units in x and y: every distance is taken to the
+// nearest image of a thing around the focus.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tovel/data/field/render.h"
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/world/hit.h"
+#include "tovel/world/neighbours.h"
+#include "tovel/world/systems/mod.h"
+
+namespace tovel::desktop {
+class Layers;
+}
+namespace tovel::systems {
+struct FieldTypeInfo;
+}
+
+namespace tovel::field {
+
+template <class T>
+using Built = std::expected<T, std::string>;
+
+inline constexpr std::uint32_t kFieldSide = 0x473B8000u;  // 48000.0
+inline constexpr std::size_t kCells = 40;
+inline constexpr std::uint32_t kSiteSize = 0x44960000u;  // 1200.0, a cell's side
+// The cells drawn around the focus: 12 columns by 12 rows.
+inline constexpr std::size_t kVisibleCells = 144;
+// The layer the field's models draw in.
+inline constexpr std::int16_t kFieldLayer = 20;
+// Order keys of the draw list: plain objects of kinds 0 and 1 draw before the rest,
+// kind-6 objects before those.
+inline constexpr std::uint16_t kKeyPlain = 0, kKeyNear = 0xFFF6, kKeyFirst = 0xFFEC;
+
+struct ObjectAnim {
+  std::size_t clip = 0;
+  std::uint32_t time = 0;
+  std::uint32_t speed = 256;
+  bool ended = false;
+};
+
+// One object of the generated field as the area places it.
+struct FieldObject {
+  std::int32_t kind = 0;
+  ps2f::Vec4 position;
+  std::array<std::int32_t, 2> cell{};
+  bool level = false;
+  std::uint32_t scale = ps2f::kOne;
+  // The model objects drawn for it, ascending and each once.
+  std::vector<std::int32_t> ids;
+  std::optional<ObjectAnim> anim;
+  std::vector<std::size_t> hits;
+  std::uint32_t first_anim = 0;
+
+  // As the last visibility refresh left it.
+  ps2f::Vec4 wrapped;
+  std::uint32_t distance = 0;
+  bool visible = false;
+  std::uint32_t fade = ps2f::kOne;
+};
+
+struct FieldDraw {
+  std::size_t object = 0;
+  std::uint16_t key = kKeyPlain;
+  friend bool operator==(const FieldDraw&, const FieldDraw&) = default;
+};
+
+// One cell's ground piece (index x * 40 + y).
+struct FieldPiece {
+  bool present = false;
+  ps2f::Vec4 position;
+};
+
+// A cover of the generated field: drawn (kind 1) with its own model of the scene file.
+struct CoverPiece {
+  std::uint8_t kind = 0;
+  ps2f::Vec4 position;
+  std::array<std::int32_t, 2> cell{};
+  std::int32_t model = 0;
+};
+
+// What one frame draws: a model object at a matrix with its order key and fade.
+struct ModelDraw {
+  std::int32_t model = 0;
+  ps2f::Mat4 matrix;
+  std::uint16_t key = 0;
+  std::uint32_t fade = ps2f::kOne;
+  const desktop::QrsFile* file = nullptr;
+};
+
+struct FieldState {
+  world::AreaCommon common;
+  const systems::FieldTypeInfo* info = nullptr;
+  std::uint32_t field_type = 0, variant = 0;
+  std::int32_t selector = 0, value = 0;
+  std::uint8_t volume = 0;  // the square root's selector
+
+  std::shared_ptr<const Field> field;
+  std::shared_ptr<const desktop::QrsFile> scene, ground, extra;
+  FieldRender render;
+
+  std::vector<FieldObject> objects;
+  std::vector<hit::HitMesh> hits;
+  std::vector<std::size_t> plain;
+  // Per cell (x * 40 + y) the object of kinds 3 to 6 standing there, or -1.
+  std::array<std::int32_t, kCells * kCells> cell_objects{};
+  // Whether a hit mesh is near; the list of near ones in index order, which the world's
+  // collision queries use.
+  std::vector<std::uint8_t> active;
+  std::vector<hit::HitMesh> active_meshes;
+
+  std::vector<FieldPiece> pieces;
+  std::vector<CoverPiece> covers;
+  std::optional<std::int32_t> piece_object;
+
+  // The ground-mesh data's fog; the drawing takes no fog ramp from it yet.
+  FieldFog fog;
+  std::uint32_t colour = 0;
+  ps2f::Vec4 start;
+
+  systems::Systems systems;
+  std::vector<systems::DrawCommand> commands, scratch;
+  // Effect notes the systems' build left, handed to the first frame.
+  std::vector<world::EffectNote> pending;
+
+  world::FieldSave saved = world::FieldSave::fresh();
+  std::uint32_t focus_x = 0, focus_y = 0;
+  std::vector<FieldDraw> draws;
+  std::vector<ModelDraw> plan;
+};
+
+// The field of a build, or the first failing step's text (the steps are the area's).
+struct FieldBuild;
+std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const FieldTable& table,
+                                                                          const FieldBuild& build);
+
+// ---- One frame ------------------------------------------------------------------------
+
+void rebuild_active(FieldState& field);
+
+// One frame: the focus copied, the build's pending notes handed over and the systems run.
+void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame);
+
+// The first object of kind 0 put down: its hit meshes placed at its position and near.
+void place_first_entrance(FieldState& field);
+
+}  // namespace tovel::field

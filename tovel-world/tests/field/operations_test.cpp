@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "field_area_fixture.h"
+#include "float_bits.h"
+#include "tovel/data/field/generate.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/world/area.h"
+#include "tovel/world/chara/angle.h"
+#include "tovel/world/field/area.h"
+#include "tovel/world/field/state.h"
+#include "tovel/world/save_record.h"
+#include "tovel/world/town.h"
+#include "world_fakes.h"
+
+namespace tovel::field {
+namespace {
+
+using test::bits;
+using testing::field_archive;
+using testing::field_build;
+using testing::field_record;
+using testing::field_table;
+
+std::unique_ptr<world::Area> field_area(std::uint32_t type) {
+  const world::AreaRecord record = field_record(type);
+  auto area = build_field_area(field_table(), field_build(field_archive(), record));
+  if (!area) ADD_FAILURE() << area.error();
+  return area ? std::move(*area) : nullptr;
+}
+
+TEST(FieldStart, FromATownAtTheGeneratedStartOutOfTheDungeonBesideItsEntrance) {
+  struct Case {
+    const char* name;
+    std::uint32_t type;
+    std::int32_t entry_kind;
+    float dx, dy, facing;
+    bool at_entrance;
+  } kCases[] = {
+      {"type 0 from a town", 0, 1, 0, 0, 0, false},
+      {"type 0 out of the dungeon", 0, 2, 0, -900.0f, 0, true},
+      {"type 6 out of the dungeon", 6, 2, 0, 900.0f, 3.1415927f, true},
+      {"type 10 out of the dungeon", 10, 2, 900.0f, 0, 1.57f, true},
+  };
+  const world::TownState place;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto area = field_area(c.type);
+    ASSERT_NE(area, nullptr);
+    const FieldState& s = *field_of(*area);
+    ASSERT_TRUE(s.field->dungeon_pos);
+    const auto& e = *s.field->dungeon_pos;
+    const world::EntryPlace at = area->entry_place({place, 0, c.entry_kind});
+    const ps2f::Vec4 expected = c.at_entrance ? ps2f::Vec4{ps2f::add(e[0], bits(c.dx)), ps2f::add(e[1], bits(c.dy)),
+                                                           ps2f::add(e[2], bits(500.0f)), ps2f::kOne}
+                                              : s.start;
+    EXPECT_EQ(at.position, expected);
+    EXPECT_EQ(at.facing, static_cast<std::uint16_t>(chara::world_radians_to_angle(bits(c.facing))));
+    EXPECT_EQ(at.members, chara::start_camera(0, expected, bits(c.facing)));
+  }
+}
+
+TEST(FieldOperations, AnswerTheFieldsRecordsAndDefaults) {
+  auto area = field_area(1);
+  ASSERT_NE(area, nullptr);
+  FieldState& s = *field_of(*area);
+  area->note_entry_xy(bits(1200.0f), bits(2400.0f));
+  EXPECT_EQ(s.common.focus_x, bits(1200.0f));
+  EXPECT_EQ(s.focus_y, bits(2400.0f));
+  EXPECT_FALSE(area->is_dungeon());
+  const world::TownState place;
+  world::testing::FixedRoomCheck free_rooms{true};
+  SaveData save = SaveData::zeroed();
+  std::uint32_t parked = 0;
+  Mt19937 random;
+  world::RoomContext context{place, free_rooms, save, parked, random, s.start};
+  EXPECT_EQ(area->combat_request(context), world::TownRecord::by_kind(2, 0));
+  EXPECT_TRUE(area->show_map(1, context));
+  EXPECT_TRUE(area->show_map(0, context));
+  if (s.field->dungeon_pos) {
+    const auto& e = *s.field->dungeon_pos;
+    EXPECT_EQ(area->combat_point(), (ps2f::Vec4{e[0], e[1], e[2], ps2f::kOne}));
+  }
+
+  world::WorldSaveRecord record;
+  s.saved.value = 5;
+  area->save(record);
+  EXPECT_EQ(record.field_state_tag, 1);
+  EXPECT_EQ(record.field_state, s.saved.state);
+  EXPECT_EQ(record.field_value, 5);
+}
+
+}  // namespace
+}  // namespace tovel::field

@@ -1,0 +1,69 @@
+#include "field_area_fixture.h"
+
+#include "archive_builder.h"
+#include "body_fixture.h"
+#include "field_fixture.h"
+#include "qrs_builder.h"
+#include "tovel/data/field.h"
+
+namespace tovel::field::testing {
+
+const FieldTable& field_table() {
+  static const FieldTable t = test::render_field_table();
+  return t;
+}
+
+std::vector<std::uint8_t> scene_file(const FieldFiles& files) {
+  test::QrsBuilder q(files.scene);
+  q.object("_");  // name 0 names nothing
+  auto drawn = [&](std::string_view name) {
+    const std::int32_t id = q.object(name);
+    test::object_chunk(q, id, 0, test::square_model(q, std::string("MSH_") + std::string(name)));
+    return id;
+  };
+  const std::int32_t lake = drawn("CLP_lake");
+  for (std::string_view name : {"CLP_post", "CLP_hut", "CLP_well", "CLP_tower", "CLP_wall", "CLP_tree0",
+                                "CLP_tree1", "CLP_tree2", "CLP_tree3", "OBJ_piece", "MSH_cover0", "MSH_cover1",
+                                "MSH_cover2"})
+    drawn(name);
+  const std::int32_t enter = drawn("CLP_enter"), rock = drawn("CLP_rock");
+  for (std::string_view clip : {"ANM_enter", "ANM_lake"}) {
+    if (clip == "ANM_enter" && !files.entrance_clip) continue;
+    const std::int32_t id = q.object(clip);
+    test::AnimBuilder a(id, 4);
+    test::at(a, clip == "ANM_enter" ? enter : lake, {0, 0, 0});
+    q.anim(a);
+  }
+  test::QrsHitGroup floor{.triangles = {{-100, -100, 0, 100, -100, 0, 100, 100, 0}}};
+  if (files.broken_hit) floor.vertices = 300;
+  q.hit(rock, 0, {floor});
+  q.hit(enter, 0, {test::QrsHitGroup{.triangles = {{-50, -50, 0, 50, -50, 0, 50, 50, 0}}}});
+  return q.build();
+}
+
+std::vector<std::uint8_t> ground_file() {
+  test::QrsBuilder q("fld_grass1");
+  const std::int32_t id = q.object("LGT_sun");
+  q.object("OBJ_ground");
+  q.anim(test::AnimBuilder(id, 4).ambient(0x00404040).light(
+      0, 1, 1 << 3 | 1 << 6, {test::ctl::vec3({0, 0, 0}), test::ctl::colour(0x00FFFFFF)}));
+  return q.build();
+}
+
+ArchiveRef field_archive(const FieldFiles& files) {
+  test::ArchiveBuilder b;
+  b.add(files.scene + ".qrs", scene_file(files));
+  if (files.ground) b.add("fld_grass1.qrs", ground_file());
+  if (files.extra) b.add("eff_field.qrs", test::QrsBuilder("eff_field").build());
+  return Archive::open(b.build()).value();
+}
+
+world::AreaRecord field_record(std::uint32_t type, std::int32_t seed) {
+  world::AreaRecord r;
+  r.field_type = type;
+  r.seed = seed;
+  r.words = {1234, 5, 6};
+  return r;
+}
+
+}  // namespace tovel::field::testing

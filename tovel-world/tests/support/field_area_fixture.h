@@ -1,0 +1,38 @@
+#pragma once
+// A random field built in code: the field table of the generator's tests, a scene file
+// with a model for every object row (the entrance and lake animated, the rocks with a
+// hit mesh), the ground file with its light, and the optional extra file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tovel/data/archive.h"
+#include "tovel/world/field/area.h"
+#include "tovel/world/world_parts.h"
+
+namespace tovel {
+struct FieldTable;
+}
+
+namespace tovel::field::testing {
+
+struct FieldFiles {
+  std::string scene = "field_eff";
+  bool extra = true;
+  bool entrance_clip = true;  // "ANM_enter" in the scene file
+  bool broken_hit = false;    // the rock's hit chunk runs past its end
+  bool ground = true;
+};
+
+// The generator's table with a background for every type; it outlives every field.
+const FieldTable& field_table();
+std::vector<std::uint8_t> scene_file(const FieldFiles& files = {});
+std::vector<std::uint8_t> ground_file();
+ArchiveRef field_archive(const FieldFiles& files = {});
+
+world::AreaRecord field_record(std::uint32_t type, std::int32_t seed = 4);
+inline FieldBuild field_build(const ArchiveRef& assets, const world::AreaRecord& record, std::int32_t selector = 0) {
+  return FieldBuild{assets, 1, &record, selector, 7};
+}
+
+}  // namespace tovel::field::testing
