@@ -147,9 +147,23 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
 
 // ---- One frame ------------------------------------------------------------------------
 
+// The 144 cells around a focus, columns outer, each index x * 40 + y.
+std::array<std::uint32_t, kVisibleCells> visible_cells(std::uint32_t x, std::uint32_t y);
+// The fade of a plain object at distance d (1.0 below 8600, none above 9600), and of a
+// cell's object (1.0 below 6700 or for a distance that is no positive number).
+std::optional<std::uint32_t> plain_fade(std::uint32_t distance);
+std::uint32_t cell_fade(std::uint32_t distance);
+// The object's nearest image around the view and the distance to it in x and y.
+std::pair<ps2f::Vec4, std::uint32_t> nearest_image(std::uint8_t volume, const ps2f::Vec4& position,
+                                                   const ps2f::Vec4& view);
+
+// Rebuilds the draw list around the view: the cells' objects, then the plain list in
+// three passes by order key, and the near hit meshes.
+void refresh_visible(FieldState& field, const ps2f::Vec4& view);
 void rebuild_active(FieldState& field);
 
-// One frame: the focus copied, the build's pending notes handed over and the systems run.
+// One frame: the focus copied, the draw list rebuilt on a step frame, the build's pending
+// notes handed over and the systems run.
 void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame);
 
 // The first object of kind 0 put down: its hit meshes placed at its position and near.
