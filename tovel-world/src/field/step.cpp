@@ -7,6 +7,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area.h"
+#include "tovel/world/field/draw.h"
 #include "tovel/world/field/state.h"
 #include "tovel/world/map/geometry.h"
 #include "tovel/world/systems/draw.h"
@@ -156,6 +157,8 @@ void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame
   field.focus_y = field.common.focus_y;
   // 2. The draw list is rebuilt on step frames; other frames draw the last one again.
   if (frame.step) refresh_visible(field, frame.view_position);
+  plan_draws(field, frame.view_position);
+  if (frame.layers != nullptr) draw_plan(field, *frame.layers);
   // 3. What the build left to draw.
   frame.effect_notes.insert(frame.effect_notes.end(), field.pending.begin(), field.pending.end());
   field.pending.clear();
