@@ -6,12 +6,15 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/data/field.h"
+#include "tovel/data/desktop_tables.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/world_tables.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/state.h"
+#include "tovel/world/map/field.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/town.h"
@@ -23,6 +26,47 @@ namespace {
 using ps2f::Vec4;
 
 constexpr std::uint32_t kExitRise = 0x43FA0000u;  // 500.0
+
+// The volume's marker sprites, map textures, captions and caption colour.
+map::FieldMapTables field_map_tables(Volume volume) {
+  const World& w = store::world(volume);
+  map::FieldMapTables t;
+  const std::array<const FieldIcons*, 4> lists{&w.key_icons, &w.sub_icons, &w.base_icons, &w.tree_icons};
+  auto sprite = [](const FIELDMAPICON& i) { return map::MapSprite{i.e0, i.e1, i.e2, i.e3, i.e4, i.e5}; };
+  for (std::size_t k = 0; k < 4; ++k) {
+    auto& icons = t.icons[k];
+    for (const auto& type : *lists[k]) {
+      if (!type) {
+        icons.emplace_back();
+        continue;
+      }
+      std::vector<map::MapSprite> sprites;
+      for (const FIELDMAPICON& i : *type) sprites.push_back(sprite(i));
+      icons.emplace_back(std::move(sprites));
+    }
+  }
+  t.reference = sprite(w.fp_dungeon);
+  t.textures.assign(w.field_minimap.begin(), w.field_minimap.end());
+  for (const auto& text : w.level_str) t.captions.emplace_back(text.value_or(""));
+  const auto& colours = store::kanji(volume).sprite_color_table;
+  if (colours.size() > 7) {
+    const auto& c = colours[7];
+    t.caption_colour = 0x80000000u | std::uint32_t{c[2]} << 16 | std::uint32_t{c[1]} << 8 | c[0];
+  }
+  return t;
+}
+
+// The map of the field and the arrow's picture; the first failing step's text.
+std::expected<map::FieldAreaMap, std::string> field_map(const world::MapLoad& load, const Field& field,
+                                                        const desktop::QrsFile& scene) {
+  auto made = map::build_field_map(field, scene, field_map_tables(load.volume));
+  if (!made) return made;
+  constexpr std::string_view kArrow = "xallow0::TEX_xallow0";
+  if (!load.archive) return std::unexpected(std::string(kArrow));
+  const auto arrow = desktop::QrsFile::load(*load.archive, "xallow0");
+  if (!arrow || !(*arrow)->object_index("TEX_xallow0")) return std::unexpected(std::string(kArrow));
+  return made;
+}
 
 class FieldPlace final : public world::Area, public systems::SystemsOwner {
  public:
@@ -82,6 +126,32 @@ class FieldPlace final : public world::Area, public systems::SystemsOwner {
     (void)context;
     if (!state_->common.rng) fatal("a field's fieldrand");
     return {};
+  }
+
+  // Any query but 1 lets the map show the host's marks.
+  bool show_map(std::int32_t kind, world::RoomContext& context) override {
+    (void)context;
+    if (kind != 1 && state_->map) state_->map->shown = true;
+    return true;
+  }
+  std::expected<void, std::string> load_map(const world::MapLoad& load) override {
+    if (state_->map) return {};
+    auto made = field_map(load, *state_->field, *state_->scene);
+    if (!made) return std::unexpected(std::move(made.error()));
+    state_->map = std::move(*made);
+    return {};
+  }
+  std::uint32_t draw_map(world::MapFrame& frame) override {
+    if (!state_->map) return 0;
+    map::FieldMapFrame f;
+    f.mode = frame.mode;
+    f.state = frame.hide;
+    f.player = frame.player;
+    f.facing = frame.facing;
+    f.value = frame.map_value;
+    f.pulse = &state_->map_pulse;
+    state_->map->entries = map::draw_field_map(*state_->map, f);
+    return 0;
   }
 
   systems::Systems& ambient_systems() override { return state_->systems; }

@@ -17,6 +17,7 @@
 #include "tovel/data/field/render.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/hit.h"
+#include "tovel/world/map/field.h"
 #include "tovel/world/neighbours.h"
 #include "tovel/world/systems/mod.h"
 
@@ -138,6 +139,10 @@ struct FieldState {
   std::uint32_t focus_x = 0, focus_y = 0;
   std::vector<FieldDraw> draws;
   std::vector<ModelDraw> plan;
+
+  // The on-screen map, made once by the map load; the pulse of its arrow and marks.
+  std::optional<map::FieldAreaMap> map;
+  std::uint32_t map_pulse = 0;
 };
 
 // The field of a build, or the first failing step's text (the steps are the area's).
