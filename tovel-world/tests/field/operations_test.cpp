@@ -89,5 +89,37 @@ TEST(FieldOperations, AnswerTheFieldsRecordsAndDefaults) {
   EXPECT_EQ(record.field_value, 5);
 }
 
+TEST(FieldOperations, TheMapIsMadeOnceShownByAnyQueryButOneAndDrawnWhenThere) {
+  auto area = field_area(1);
+  ASSERT_NE(area, nullptr);
+  FieldState& s = *field_of(*area);
+  EXPECT_FALSE(s.map) << "no map before the map load";
+  const world::TownState place;
+  world::testing::FixedRoomCheck free_rooms{true};
+  SaveData save = SaveData::zeroed();
+  std::uint32_t parked = 0;
+  Mt19937 random;
+  world::RoomContext context{place, free_rooms, save, parked, random, s.start};
+  EXPECT_TRUE(area->show_map(0, context)) << "no map to show yet";
+  world::MapFrame frame{Volume::from_index(1)};
+  EXPECT_EQ(area->draw_map(frame), 0u);
+
+  s.map.emplace();
+  s.map->field_index = 99;
+  s.map->captions = {std::vector<std::uint8_t>{'a'}, std::vector<std::uint8_t>{'b'}};
+  EXPECT_TRUE(area->load_map(world::MapLoad{nullptr, Volume::from_index(1)}));
+  EXPECT_EQ(s.map->field_index, 99u) << "a second load keeps the first map";
+  EXPECT_TRUE(area->show_map(1, context));
+  EXPECT_FALSE(s.map->shown) << "a query of 1 leaves the marks hidden";
+  EXPECT_TRUE(area->show_map(3, context));
+  EXPECT_TRUE(s.map->shown);
+  frame.player = s.start;
+  EXPECT_EQ(area->draw_map(frame), 0u);
+  EXPECT_FALSE(s.map->entries.empty());
+  frame.mode = 2;
+  area->draw_map(frame);
+  EXPECT_TRUE(s.map->entries.empty()) << "a hidden map replaces the last entries with none";
+}
+
 }  // namespace
 }  // namespace tovel::field
