@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "room_fixture.h"
+#include "tovel/data/ps2f.h"
 
 namespace tovel::dungeon {
 namespace {
