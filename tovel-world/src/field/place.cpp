@@ -64,7 +64,10 @@ std::expected<map::FieldAreaMap, std::string> field_map(const world::MapLoad& lo
   constexpr std::string_view kArrow = "xallow0::TEX_xallow0";
   if (!load.archive) return std::unexpected(std::string(kArrow));
   const auto arrow = desktop::QrsFile::load(*load.archive, "xallow0");
-  if (!arrow || !(*arrow)->object_index("TEX_xallow0")) return std::unexpected(std::string(kArrow));
+  const std::optional<std::int32_t> texture = arrow ? (*arrow)->object_index("TEX_xallow0") : std::nullopt;
+  if (!texture) return std::unexpected(std::string(kArrow));
+  made->arrow_file = (*arrow)->name;
+  made->arrow_texture = std::array<std::int32_t, 2>{*texture, (*arrow)->object_index("CLT_xallow0").value_or(0)};
   return made;
 }
 
@@ -151,6 +154,7 @@ class FieldPlace final : public world::Area, public systems::SystemsOwner {
     f.value = frame.map_value;
     f.pulse = &state_->map_pulse;
     state_->map->entries = map::draw_field_map(*state_->map, f);
+    if (frame.layers != nullptr) map::emit_field_map(*state_->map, *frame.layers);
     return 0;
   }
 

@@ -6,6 +6,7 @@
 #include "qrs_builder.h"
 #include "tovel/data/field/generate.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/map/field.h"
 
@@ -230,6 +231,29 @@ TEST(MapPen, DropsQuadsBeyondItsLimits) {
   EXPECT_EQ(pen.turned.size(), 1u);
   EXPECT_EQ(pen.quads[1].x, ps2f::from_i32(1));
   EXPECT_EQ(pen.quads[1].slot, 3);
+}
+
+TEST(EmitFieldMap, UploadsThePictureTopRowFirstAndDrawsOnlyKnownSlots) {
+  MapRig rig;
+  auto map = rig.build();
+  ASSERT_TRUE(map) << map.error();
+  map->picture[texel(3, 0)] = 77;
+  map->entries.clear();
+  map->entries.emplace_back(MapText{{'a'}, 0, 0, 0, 0, 2});
+  MapPen pen{0, 4, 4};
+  pen.push({0, 0, 16, 16, 0, 0}, 10, 10, 128);
+  map->entries.emplace_back(MapQuads{pen.quads, false, 0});
+  map->entries.emplace_back(MapQuads{pen.quads, false, 5});  // no such slot
+  map->entries.emplace_back(MapQuads{pen.quads, true, 1});   // no arrow picture loaded
+  desktop::Layers layers;
+  emit_field_map(*map, layers);
+  ASSERT_EQ(layers.textures.size(), 1u);
+  const gs::GsFileTexture& up = layers.textures[0];
+  EXPECT_EQ(up.format, gs::PixelFormat::Indexed8);
+  ASSERT_EQ(up.data.size(), kMapPicture);
+  EXPECT_EQ(up.data[3], 77) << "texel (3, 0) in the top row";
+  EXPECT_EQ(up.palette.size(), 2u);
+  EXPECT_EQ(layers.batch_counts(), (std::vector<std::pair<std::int16_t, std::uint64_t>>{{50, 1}}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace tovel {
 struct Field;
 }
 namespace tovel::desktop {
+class Layers;
 class QrsFile;
 }
 
@@ -110,6 +111,9 @@ struct FieldAreaMap {
   std::uint32_t field_index = 0;
   bool shown = false;
   std::vector<MapDrawEntry> entries;
+  // The arrow's picture: file name and texture and palette ids.
+  std::optional<std::array<std::int32_t, 2>> arrow_texture;
+  std::string arrow_file = "xallow0";
 };
 
 // The texel (79 - x, y) of every ground cell: (trunc(h * 0.1240234375) - 128) mod 256, or
@@ -138,6 +142,11 @@ struct FieldMapFrame {
 // The frame's entries: the caption, the arrow pen's quads, the main pen's. Mode 2 gives
 // none.
 std::vector<MapDrawEntry> draw_field_map(FieldAreaMap& map, const FieldMapFrame& frame);
+
+// The frame's picture upload and the map's quads into the window at layer 50: slot 0
+// samples this frame's upload, slot 1 the arrow's picture when there is one; a batch of
+// any other slot draws nothing. The captions need the kanji font and are left to it.
+void emit_field_map(const FieldAreaMap& map, desktop::Layers& layers);
 
 // Whether the host's state number hides the entrance's mark.
 bool hides_reference(std::uint32_t state);
