@@ -1,5 +1,6 @@
 #include "field_walk.h"
 
+#include <bit>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -10,9 +11,11 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/desktop/view.h"
 #include "tovel/world/area.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/state.h"
+#include "tovel/world/map/geometry.h"
 #include "tovel/world/town.h"
 
 namespace tovel::field::testing {
@@ -35,6 +38,15 @@ std::size_t layer_items(const desktop::Layers& layers) {
   return n;
 }
 
+// A camera 2400 behind the party (towards +x, the way it came from) and 1200 above it.
+desktop::ViewCamera camera_behind(const ps2f::Vec4& player) {
+  const ps2f::Vec4 eye{ps2f::add(player.x, 0x45160000u), player.y, ps2f::add(player.z, 0x44960000u), ps2f::kOne};
+  desktop::ViewCamera c = desktop::ViewCamera::make_default();
+  c.view = map::look_at_matrix(eye, player);
+  c.position = {std::bit_cast<float>(eye.x), std::bit_cast<float>(eye.y), std::bit_cast<float>(eye.z)};
+  return c;
+}
+
 }  // namespace
 
 std::string FieldWalkFrame::line(std::uint32_t n) const {
@@ -42,9 +54,10 @@ std::string FieldWalkFrame::line(std::uint32_t n) const {
                      n, x, y, step, draws, models, items, meshes, list, fades);
 }
 
-std::vector<FieldWalkFrame> walk_field(std::uint32_t frames) {
+std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& keep) {
   const world::AreaRecord record = field_record(1);
-  auto made = build_field_area(field_table(), field_build(field_archive(), record));
+  const ArchiveRef archive = field_archive();
+  auto made = build_field_area(field_table(), field_build(archive, record));
   if (!made) {
     std::fprintf(stderr, "the field does not build: %s\n", made.error().c_str());
     return {};
@@ -63,6 +76,7 @@ std::vector<FieldWalkFrame> walk_field(std::uint32_t frames) {
   for (std::uint32_t n = 0; n < frames; ++n) {
     area.note_entry_xy(player.x, player.y);
     desktop::Layers layers;
+    if (keep) layers.view.set_camera(camera_behind(player));
     world::AreaFrame frame{camera, save, player, random};
     frame.step = n % 4 != 3;
     frame.layers = &layers;
@@ -82,6 +96,7 @@ std::vector<FieldWalkFrame> walk_field(std::uint32_t frames) {
     f.list = list;
     f.fades = fades;
     out.push_back(f);
+    if (keep && (n == 0 || n + 1 == frames)) keep(n, layers, archive);
     // West, wrapping at the field's edge as the world keeps the party inside it.
     player.x = ps2f::sub(player.x, kStride);
     if (ps2f::lt(player.x, 0)) player.x = ps2f::add(player.x, kSide);
