@@ -21,7 +21,8 @@ using ps2f::Vec4;
 
 constexpr std::uint32_t kPieceFar = 0x46034000u;  // 8400.0
 constexpr std::uint32_t kCoverFar = 0x45E10000u;  // 7200.0
-// Model objects flagged with either bit stand in the file only as hit or marker data.
+// A model with either of its not-drawn bits set stays out of a field's frame (a dungeon's
+// pieces leave out only models with both).
 constexpr std::uint16_t kHiddenFlags = 0x600;
 
 void plan_object(FieldState& field, const FieldDraw& entry) {

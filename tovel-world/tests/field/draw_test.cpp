@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include "body_fixture.h"
 #include "field_area_fixture.h"
 #include "float_bits.h"
 #include "tovel/data/mt19937.h"
@@ -104,6 +107,33 @@ TEST(FieldUpdate, DrawsTheNearObjectsIntoTheFieldsLayer) {
   ASSERT_FALSE(s.plan.empty());
   for (const ModelDraw& d : s.plan) EXPECT_EQ(d.file, s.scene.get());
   EXPECT_TRUE(layers.layers.contains(kFieldLayer));
+}
+
+TEST(FieldPlan, AStillObjectDrawsEachIdButThoseWithANotDrawnBit) {
+  // A later file version keeps the model flags' high byte.
+  test::QrsBuilder q("field_eff", 0x100);
+  q.object("_");
+  std::vector<std::int32_t> ids;
+  for (std::uint16_t flags : {0x0, 0x200, 0x400, 0x600, 0x100}) {
+    const std::int32_t id = q.object(fmt::format("OBJ_{}", flags));
+    test::object_chunk(q, id, 0, test::square_model(q, fmt::format("MSH_{}", flags), flags));
+    ids.push_back(id);
+  }
+  FieldState s;
+  s.scene = test::parse_qrs(q, "field_eff");
+  FieldObject o;
+  o.ids = ids;
+  o.wrapped = spot(100.0f, 200.0f);
+  o.fade = test::bits(0.5f);
+  s.objects.push_back(o);
+  s.draws = {{0, kKeyFirst}};
+  plan_draws(s, spot(0.0f, 0.0f));
+  ASSERT_EQ(s.plan.size(), 2u);
+  EXPECT_EQ(s.plan[0].model, ids[0]);
+  EXPECT_EQ(s.plan[1].model, ids[4]);
+  EXPECT_EQ(s.plan[1].key, kKeyFirst);
+  EXPECT_EQ(s.plan[1].fade, test::bits(0.5f));
+  EXPECT_EQ(s.plan[1].matrix, ps2f::Mat4::from_translation(spot(100.0f, 200.0f)));
 }
 
 }  // namespace
