@@ -28,9 +28,11 @@ constexpr std::uint32_t kCellRamp = 0x43FA0000u;   // 500.0
 
 constexpr map::Box kBox{0, 0, kFieldSide, kFieldSide};
 
+// A focus inside the field needs one wrap at most; a focus far outside it (a broken save,
+// a runaway position) still lands on a cell of the field rather than past the index.
 std::int32_t wrap_cell(std::int32_t c) {
   const auto n = static_cast<std::int32_t>(kCells);
-  return c < 0 ? c + n : c >= n ? c - n : c;
+  return ((c % n) + n) % n;
 }
 
 // The object's hit meshes at its wrapped position, unturned, and near.

@@ -43,6 +43,13 @@ TEST(FieldVisibleCells, AreTwelveColumnsAndRowsAroundTheFocusWrapped) {
   }
 }
 
+TEST(FieldVisibleCells, AFocusFarOutsideTheFieldStillNamesItsCells) {
+  for (float at : {-1.0e6f, 1.0e7f, -48000.0f, 96001.0f}) {
+    SCOPED_TRACE(at);
+    for (std::uint32_t cell : visible_cells(bits(at), bits(at))) EXPECT_LT(cell, kCells * kCells);
+  }
+}
+
 TEST(FieldFades, PlainObjectsFadeFrom8600AndCellObjectsFrom6700) {
   struct Case {
     const char* name;
