@@ -100,4 +100,10 @@ void open_indexed_message(FieldUiState& state, const desktop::SaveContext& conte
                      desktop::PlayerNames::from_save(context));
 }
 
+Bytes joined_text(std::initializer_list<std::span<const std::uint8_t>> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 }  // namespace tovel::fieldui

@@ -108,6 +108,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_target_menu(state->handlers);
   install_key_item_menus(state->handlers);
   install_flag_race_menu(state->handlers);
+  install_fountain_menus(state->handlers);
   return state;
 }
 

@@ -58,13 +58,6 @@ const Bytes& key_item_name(const FieldUiState& state, std::int32_t id) {
   return std::size_t(id) < rows.size() ? rows[std::size_t(id)].name : none;
 }
 
-
-Bytes joined(std::initializer_list<std::span<const std::uint8_t>> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 // Step 2's count window: the first of up, down, left and right that is held.
 void step_count(MenuController& c, const FieldUiFrame& frame, std::int32_t bound) {
   std::int16_t& count = c.sub_counter;
@@ -89,7 +82,7 @@ void step_count(MenuController& c, const FieldUiFrame& frame, std::int32_t bound
 void ask_question(FieldUiState& state, const FieldUiFrame& frame, std::int32_t food, std::int32_t count) {
   const BreederTexts& t = state.personal.menu_texts.breeder;
   const Bytes number = desktop::format_number(count, 16, 0);
-  const Bytes text = joined({t.feeding_question[0], number, t.name_open, key_item_name(state, food), t.name_close});
+  const Bytes text = joined_text({t.feeding_question[0], number, t.name_open, key_item_name(state, food), t.name_close});
   state.ctrl.box.say_hold({fm::opt_text(text), std::nullopt, std::nullopt, std::nullopt}, frame_names(frame));
 }
 
@@ -131,7 +124,7 @@ void give_gift(FieldUiState& state, const FieldUiFrame& frame) {
   const BreederTexts& t = state.personal.menu_texts.breeder;
   const Bytes& codes_g = state.personal.message_codes[0];
   const Bytes& codes_w = state.personal.message_codes[1];
-  const Bytes text = joined({t.item_get[0], codes_g, key_item_name(state, kMoggleGift), codes_w});
+  const Bytes text = joined_text({t.item_get[0], codes_g, key_item_name(state, kMoggleGift), codes_w});
   state.ctrl.box.say_hold({fm::opt_text(text), std::nullopt, std::nullopt, std::nullopt}, frame_names(frame));
   if (SaveData* save = fm::frame_save(frame)) {
     const std::size_t at = kKeyItemCounts + std::size_t(kMoggleGift);

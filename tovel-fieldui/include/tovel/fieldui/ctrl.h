@@ -24,6 +24,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/hud.h"
 #include "tovel/fieldui/lists.h"
+#include "tovel/fieldui/menus/fountain_words.h"
 #include "tovel/fieldui/menus/gate_words.h"
 #include "tovel/fieldui/menus/item_words.h"
 #include "tovel/fieldui/menus/murk_words.h"
@@ -255,6 +256,8 @@ struct MenuController {
   // The present and target menus' words.
   PresentWords present_words;
   TargetWords target_words;
+  // The fountain menus' words.
+  FountainWords fountain_words;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.

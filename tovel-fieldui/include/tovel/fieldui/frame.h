@@ -166,6 +166,8 @@ struct HostInput {
   std::int32_t server = 0, element = 0;
   bool story_area = false;
   std::int32_t first_level = 0, second_level = 0, level_bonus = 0;
+  // The word the world keeps for the area's mode; a fountain's outcome follows it.
+  std::int32_t area_mode = 0;
   std::int32_t in_battle = 0;
   std::array<std::int32_t, 2> busy{};
   std::int32_t return_value = 0;

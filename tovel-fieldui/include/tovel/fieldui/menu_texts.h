@@ -2,6 +2,7 @@
 // The entry texts of a list window: each row's name written in a fixed number of display
 // cells, side by side, as the renderer lays them out into the row strips.
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,8 @@ void append_menu_text(Bytes& buffer, std::span<const std::uint8_t> text, std::in
 // Field n of a text laid out in 16-column fields, without its trailing blanks; empty past
 // the text's end.
 std::span<const std::uint8_t> menu_text_field(std::span<const std::uint8_t> text, std::size_t n);
+// The pieces one after the other, as a message is joined from names and escapes.
+Bytes joined_text(std::initializer_list<std::span<const std::uint8_t>> parts);
 // The current list's rows (up to its rows shown), each its child list's name in 16 cells;
 // a child past the lists shows 16 blanks.
 Bytes current_menu_texts(const FieldUiState& state);
