@@ -109,6 +109,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_key_item_menus(state->handlers);
   install_flag_race_menu(state->handlers);
   install_fountain_menus(state->handlers);
+  install_option_menus(state->handlers);
   return state;
 }
 

@@ -285,6 +285,7 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.menu_texts.shop = shop_texts(f);
   p.fountain = fountain_texts(f);
   if (s.race) p.flag_race = flag_race_texts(f, *s.race, s.book ? *s.book : std::vector<std::string_view>{});
+  p.option = build_option_texts(s.dtmenu, f);
   p.gifts = gift_tables(f, s.battle, volume);
   p.item_records = item_records(s.battle);
   if (f.gate_refusal) {

@@ -28,6 +28,7 @@
 #include "tovel/fieldui/menus/gate_words.h"
 #include "tovel/fieldui/menus/item_words.h"
 #include "tovel/fieldui/menus/murk_words.h"
+#include "tovel/fieldui/menus/option_words.h"
 #include "tovel/fieldui/menus/party_words.h"
 #include "tovel/fieldui/menus/present_words.h"
 #include "tovel/fieldui/menus/target_words.h"
@@ -256,8 +257,9 @@ struct MenuController {
   // The present and target menus' words.
   PresentWords present_words;
   TargetWords target_words;
-  // The fountain menus' words.
+  // The fountain menus' words and the option pages'.
   FountainWords fountain_words;
+  OptionWords option_words;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.

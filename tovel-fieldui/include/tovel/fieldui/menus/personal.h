@@ -28,6 +28,7 @@
 #include "tovel/fieldui/menus/murk_words.h"
 #include "tovel/fieldui/menus/party_texts.h"
 #include "tovel/fieldui/menus/fountain.h"
+#include "tovel/fieldui/menus/option.h"
 #include "tovel/fieldui/menus/present.h"
 #include "tovel/fieldui/menus/text_sets.h"
 #include "tovel/fieldui/menus/town_texts.h"
@@ -89,7 +90,7 @@ struct BoxLists {
 
 // The record of a menu module that builds its own texts; each is filled when its module
 // lands, and holds nothing until then.
-struct OptionSetUp {};
+using OptionSetUp = OptionTexts;
 using PartyMenusSetUp = PartyTexts;
 
 struct BreederTexts {
