@@ -110,6 +110,7 @@ std::unique_ptr<FieldUiState> FieldUiState::construct(PersonalData personal, Tex
   install_flag_race_menu(state->handlers);
   install_fountain_menus(state->handlers);
   install_option_menus(state->handlers);
+  install_registry_menus(state->handlers);
   return state;
 }
 

@@ -284,8 +284,9 @@ PersonalData personal_set_up(const PersonalSources& s, std::int32_t volume) {
   p.menu_texts.talk = talk_texts(f, s.race_talk);
   p.menu_texts.shop = shop_texts(f);
   p.fountain = fountain_texts(f);
-  if (s.race) p.flag_race = flag_race_texts(f, *s.race, s.book ? *s.book : std::vector<std::string_view>{});
+  if (s.race) p.flag_race = flag_race_texts(f, *s.race, s.world ? s.world->book : std::vector<std::string_view>{});
   p.option = build_option_texts(s.dtmenu, f);
+  p.registry = registry_texts(f, s.world);
   p.gifts = gift_tables(f, s.battle, volume);
   p.item_records = item_records(s.battle);
   if (f.gate_refusal) {
@@ -308,7 +309,7 @@ PersonalData personal_set_up(std::int32_t volume) {
   const Volume v = Volume::from_index(static_cast<unsigned>(volume));
   auto tables = std::make_shared<const battle::Tables>(battle::Tables::load(std::uint8_t(volume)));
   PersonalData p = personal_set_up({store::fieldui(v), store::dtmenu(v), store::battle(v), store::newgame(v), tables,
-                                     &store::title(v), store::race(v).talk_va, &store::race(v), &store::world(v).book},
+                                     &store::title(v), store::race(v).talk_va, &store::race(v), &store::world(v)},
                                     volume);
   // Without the volume's area group the gate knows no keywords and warps nowhere.
   if (auto area = store::area_checked(v)) p.area_words = AreaWords::from_table(**area, {});

@@ -31,6 +31,7 @@
 #include "tovel/fieldui/menus/option_words.h"
 #include "tovel/fieldui/menus/party_words.h"
 #include "tovel/fieldui/menus/present_words.h"
+#include "tovel/fieldui/menus/registry_words.h"
 #include "tovel/fieldui/menus/target_words.h"
 #include "tovel/fieldui/menus/status_words.h"
 #include "tovel/fieldui/menus/talk_words.h"
@@ -260,6 +261,7 @@ struct MenuController {
   // The fountain menus' words and the option pages'.
   FountainWords fountain_words;
   OptionWords option_words;
+  RegistryWords registry_words;
 
   // The update driver's own: the step it carries out next frame, whether a party view
   // has been seen, and this frame's sprite batches.

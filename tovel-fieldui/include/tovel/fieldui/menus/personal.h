@@ -30,6 +30,7 @@
 #include "tovel/fieldui/menus/fountain.h"
 #include "tovel/fieldui/menus/option.h"
 #include "tovel/fieldui/menus/present.h"
+#include "tovel/fieldui/menus/registry.h"
 #include "tovel/fieldui/menus/text_sets.h"
 #include "tovel/fieldui/menus/town_texts.h"
 
@@ -226,6 +227,7 @@ struct PersonalData {
   TimeIdolTexts time_idol;
   FountainTexts fountain;
   FlagRaceTexts flag_race;
+  RegistryTexts registry;
   GiftTables gifts;
   std::optional<GateRefusalCopy> gate_refusal;  // none on the first volume
   HelpMap help_1, help_2;
@@ -245,10 +247,12 @@ struct PersonalSources {
   const Title* title = nullptr;
   // The race group's address of the breeder's race line; 0 leaves the line unset.
   std::uint32_t race_talk = 0;
-  // The race group and the world group's announcement words the Flag Race reads; none
-  // leaves the race without its talks, prizes and wallpapers.
+  // The race group the Flag Race reads; none leaves the race without its talks, prizes and
+  // wallpapers.
   const Race* race = nullptr;
-  const std::vector<std::string_view>* book = nullptr;
+  // The world group, whose `book` pieces announce a desktop item (the Flag Race's prizes
+  // and the Item List's rewards); none leaves them empty.
+  const World* world = nullptr;
 };
 
 // The record of a volume from its groups. A party-in list or breeding help of fewer
