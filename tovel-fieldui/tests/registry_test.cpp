@@ -256,5 +256,47 @@ TEST(RegistryMenu, TheFirstVolumeHasNoList) {
   EXPECT_FALSE(r.rig.save().flag(11, 5));
 }
 
+TEST(RegistryMenu, RegisteredRowsAreBrightAndKeyItemsGoWithoutIcons) {
+  struct Case {
+    const char* name;
+    std::int16_t group;
+    int flag_group;
+    bool icons;
+  } kCases[] = {{"the key items", 3, -3, false}, {"the items of 10 and 13", 2, -2, true}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    RegistryRig r;
+    r.rig.save().set_flag(k.flag_group, 1);
+    r.c().registry_words.group = k.group;
+    r.c().step = 50;
+    r.step();
+    static const auto kColours = [] {
+      std::array<Rgba, 32> t{};
+      for (std::size_t n = 0; n < t.size(); ++n) t[n] = {std::uint8_t(n), std::uint8_t(n), std::uint8_t(n), 128};
+      return t;
+    }();
+    r.rig.state->font.colours = kColours;
+    r.c().levels.text = 128;
+    for (SprList& l : r.c().layers.plain) l.records.clear();
+    registry_draw(*r.rig.state, r.rig.frame);
+    std::vector<int> colours;
+    for (const SprRecord& rec : r.c().layers.plain[6].records) colours.push_back(rec.colour[0]);
+    ASSERT_EQ(colours.size(), 8u);
+    EXPECT_EQ((std::vector<int>(colours.begin(), colours.begin() + 3)), (std::vector<int>{0, 7, 0}));
+    EXPECT_EQ(r.c().layers.plain[4].records.empty(), !k.icons);
+  }
+}
+
+TEST(RegistryKeeper, WithoutAPartnerTheMenusCloseAtOnce) {
+  MenuRig rig(90);
+  rig.input.subject = std::nullopt;
+  const std::optional<MenuStep> s = rig.step(registry_keeper_update);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->payload[0], 0);  // a close
+  ASSERT_NE(rig.first_of(event_kind::kMenuOpen), nullptr);
+  EXPECT_EQ(rig.first_of(event_kind::kMenuOpen)->a, 1);
+  EXPECT_EQ(rig.ctrl().requested, kNoMenu);
+}
+
 }  // namespace registry_test
 }  // namespace tovel::fieldui
