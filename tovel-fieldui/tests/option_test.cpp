@@ -342,5 +342,31 @@ TEST(ControllerOption, AStoredTypePastTheFourShowsTheNearestHelp) {
   EXPECT_EQ(o.box_line(0), "ctrl3");
 }
 
+TEST(ControllerOption, TheCameraLabelsFollowTheStoredType) {
+  struct Case {
+    std::uint8_t type;
+    std::int32_t volume;
+    std::vector<std::array<float, 3>> rows;  // (row, x, y) of the camera label pen
+  } kCases[] = {
+      {0, 0, {{0, 383, 316}, {1, 383, 336}, {2, 211, 72}, {2, 369, 72}, {4, 355, 92}, {3, 211, 92}}},
+      {1, 1, {{0, 383, 316}, {1, 383, 336}, {2, 211, 72}, {2, 375, 72}, {4, 355, 92}, {3, 211, 92}}},
+      {3, 1, {{2, 383, 326}, {4, 211, 72}, {0, 355, 72}, {1, 355, 92}, {3, 211, 92}}},
+      {9, 1, {{3, 211, 92}}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(int(k.type));
+    OptionRig o(13, k.volume);
+    o.save().set_u8(33833, k.type);
+    o.rig.list().rows_shown = 4;
+    o.rig.next();
+    for (SprList& l : o.c().layers.plain) l.records.clear();
+    controller_draw(*o.rig.state, o.rig.frame);
+    std::vector<std::array<float, 3>> rows;
+    for (const SprRecord& r : o.c().layers.plain[8].records) rows.push_back({float(r.cell), r.x, r.y});
+    EXPECT_EQ(rows, k.rows);
+    EXPECT_EQ(o.c().layers.plain[6].records.size(), 6u);  // the face buttons, start and select
+  }
+}
+
 }  // namespace option_test
 }  // namespace tovel::fieldui

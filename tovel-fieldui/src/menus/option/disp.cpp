@@ -77,21 +77,6 @@ void draw_slider(SprList& pen, std::int32_t n, std::int32_t value, std::int32_t 
   set_standard_grid(pen.pen);
 }
 
-void controller_draw(FieldUiState& state, FieldUiFrame& frame) {
-  MenuController& c = state.ctrl;
-  const MenuList& list = menu_list(c.lists, c.current);
-  SprList& window = pen_at(state, kWindowLayer, 39, 56, kPlain, c.levels.window);
-  draw_window(window, list.width, list.rows_shown);
-  for (std::int32_t i = 0; i < list.rows_shown && i < 4; ++i) {
-    const float y = float(72 + 20 * i);
-    list_row(state, std::size_t(i), 53, y, i == c.option_words.applied_type ? kChosen : kPlain, c.levels.text);
-    if (i == list.cursor_row) cursor_window(state, frame, list.width, i, 39, y);
-  }
-  SprList& picture = pen_at(state, kPictureLayer, 88, 168, kPlain, c.levels.window);
-  cells(picture.pen, 256, 128, 1);
-  picture.push_sprite(0);
-}
-
 void switch_option_draw(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const MenuList& list = menu_list(c.lists, c.current);
