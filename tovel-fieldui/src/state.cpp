@@ -67,9 +67,10 @@ std::expected<std::unique_ptr<FieldUiState>, std::string> FieldUiState::make_wit
   auto font = desktop::KanjiFont::load(static_cast<std::uint8_t>(index), archive);
   if (!font) return std::unexpected(font.error().display());
   const FieldUi& group = store::fieldui(*volume);
+  // The controller picture is the one the option texts name.
   std::optional<std::pair<std::string, std::string>> picture;
-  if (!group.control_file.empty() && !group.control_tex.empty())
-    picture.emplace(std::string(group.control_file), std::string(group.control_tex));
+  if (const OptionTexts& o = personal.option; !o.control_file.empty() && !o.control_tex.empty())
+    picture.emplace(o.control_file, o.control_tex);
   TextureSet textures = TextureSet::load(archive, personal.faces, std::move(picture));
   auto state = construct(std::move(personal), std::move(textures), std::move(*font), static_cast<std::uint8_t>(index));
   state->talk_pages = TalkPages::of(store::talk(*volume), group);
