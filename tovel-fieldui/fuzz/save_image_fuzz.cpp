@@ -15,7 +15,9 @@
 // wearing rules run over the image's members: a preview, a page, the refusal and a swap;
 // and the giving over the members bytes 47 and 48 name (any number, past the records
 // too) with the kind, id and count of bytes 49 to 52, which must leave no stack above 99,
-// no friendship outside 0 and its cap and no gift total above the cap.
+// no friendship outside 0 and its cap and no gift total above the cap. The Item List's
+// registration over the image touches no byte but the registry's flags, and a second
+// visit finds nothing new.
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -36,6 +38,7 @@
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/menus/keyitem.h"
 #include "tovel/fieldui/menus/present.h"
+#include "tovel/fieldui/menus/registry.h"
 #include "tovel/fieldui/menus/target.h"
 #include "tovel/fieldui/menus/objects.h"
 #include "tovel/fieldui/menus/shop.h"
@@ -446,6 +449,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::array<std::int32_t, 5> places{1, 2, 3, 4, 5};
   (void)fieldui::time_idol_rank(*context.save, std::int32_t(value & 0xFFFFFF), std::vector<std::uint8_t>{':'}, places);
   give_to_members(*state, context, input, {data, size});
+  {
+    SaveData registered = image_save;
+    (void)fieldui::registry_register(registered);
+    constexpr std::size_t kRegistryFlags = 35972;
+    const auto a = image_save.bytes(), b = registered.bytes();
+    if (!std::equal(a.begin(), a.begin() + kRegistryFlags, b.begin())) __builtin_trap();
+    const fieldui::RegistryCount again = fieldui::registry_register(registered);
+    if (again.new_in_bag != 0 || again.new_in_storage != 0 || again.registered > again.total) __builtin_trap();
+  }
   // One book an input, chosen by a byte: every book browsed per input made some seeds
   // take seconds, and the fuzzer reaches each book through that byte just as well.
   run_book(static_cast<std::uint32_t>(byte(53) % fieldui::book::kBooks), image_save, pads);
