@@ -4,6 +4,7 @@
 
 #include "tovel/fieldui/menu_texts.h"
 #include "tovel/fieldui/menus/fountain.h"
+#include "tovel/fieldui/menus/item.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/window.h"
 #include "shop_draws.h"
@@ -16,7 +17,7 @@ constexpr std::size_t kWindowLayer = 0, kNameLayer = 6, kCountLayer = 16;
 constexpr std::size_t kColour = 7;
 constexpr std::int32_t kRows = 8, kNameCells = 16;
 
-void strip_pen(SprPen& pen, std::int32_t w, std::int32_t h) {
+void fountain_strip(SprPen& pen, std::int32_t w, std::int32_t h) {
   pen.width = float(w), pen.height = float(h);
   pen.cell_w = w, pen.cell_h = h, pen.page = 1;
 }
@@ -39,8 +40,8 @@ void fountain_list_draw(FieldUiState& state, FieldUiFrame& frame) {
   // 2. The rows from the first visible one: a name strip and the stack's count each.
   SprList& names = c.layers.plain[kNameLayer];
   SprList& counts = c.layers.plain[kCountLayer];
-  strip_pen(names.pen, 128, 16);
-  strip_pen(counts.pen, 12, 16);
+  fountain_strip(names.pen, 128, 16);
+  fountain_strip(counts.pen, 12, 16);
   for (SprList* l : {&names, &counts}) {
     shop_draws::tint(*l, state, kColour);
     l->pen.alpha = c.levels.text;
@@ -74,7 +75,7 @@ void fountain_offer_draw(FieldUiState& state, FieldUiFrame& frame) {
                    kNameCells);
   c.layers.texts[kNameLayer].swap(text);
   SprList& names = c.layers.plain[kNameLayer];
-  strip_pen(names.pen, 128, 16);
+  fountain_strip(names.pen, 128, 16);
   shop_draws::tint(names, state, kColour);
   names.pen.alpha = c.levels.text;
   names.pen.x = 60, names.pen.y = 101;

@@ -18,7 +18,7 @@ using party_flow::back_to_parent;
 constexpr std::uint8_t kControllerStep = 13;
 constexpr std::uint64_t kChangeMode = 60, kDisplayOffset = 65, kVolumes = 66, kActuate = 67, kCameraType = 68;
 constexpr MenuId kVibrationPage = 14, kDrainMoviePage = 18, kVoicePage = 19;
-constexpr std::uint32_t kLeft = 0x8000, kRight = 0x2000;
+constexpr std::uint32_t kPadLeft = 0x8000, kPadRight = 0x2000;
 
 std::uint32_t repeat(const FieldUiFrame& frame) { return frame.pad ? frame.pad->repeat : 0; }
 bool cancelled(const FieldUiFrame& frame) { return (pressed(frame) & frame_cancel_mask(frame)) != 0; }
@@ -196,14 +196,14 @@ std::optional<MenuStep> sound_update(FieldUiState& state, FieldUiFrame& frame) {
   const std::size_t r = std::size_t(std::clamp<std::int16_t>(current_list(c).cursor_row, 0, 3));
   const std::int32_t limit = r < 3 ? 32 : 1;
   bool changed = false;
-  if ((repeat(frame) & kLeft) != 0) {
+  if ((repeat(frame) & kPadLeft) != 0) {
     if (w[r] > 0) {
       --w[r], changed = true;
       push_se(frame, 17);
     } else {
       w[r] = 0;
     }
-  } else if ((repeat(frame) & kRight) != 0) {
+  } else if ((repeat(frame) & kPadRight) != 0) {
     if (w[r] < limit) {
       ++w[r], changed = true;
       push_se(frame, 17);

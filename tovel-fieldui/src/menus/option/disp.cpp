@@ -19,7 +19,7 @@ namespace {
 // controller picture's pen (the layer that draws the group picture).
 constexpr std::size_t kWindowLayer = 0, kListLayer = 5, kTextLayer = 16, kFillLayer = 17, kPictureLayer = 13;
 constexpr std::size_t kPlain = 7, kChosen = 6, kMarks = 10, kKnobBar = 22;
-constexpr MenuId kVoicePage = 19;
+constexpr MenuId kVoiceOptionPage = 19;
 
 void cells(SprPen& pen, std::int32_t w, std::int32_t h, std::int32_t page) {
   pen.width = float(w), pen.height = float(h);
@@ -49,7 +49,7 @@ void cursor_window(FieldUiState& state, const FieldUiFrame& frame, std::int32_t 
               frame.cursor_mode);
 }
 
-const SaveData* save_of(const FieldUiFrame& frame) {
+const SaveData* option_save(const FieldUiFrame& frame) {
   return frame.context && frame.context->save ? &*frame.context->save : nullptr;
 }
 
@@ -80,14 +80,14 @@ void draw_slider(SprList& pen, std::int32_t n, std::int32_t value, std::int32_t 
 void switch_option_draw(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   const MenuList& list = menu_list(c.lists, c.current);
-  const SaveData* save = save_of(frame);
+  const SaveData* save = option_save(frame);
   if (!save) return;
   const std::size_t at = c.current == 14   ? option_at::kVibration
                          : c.current == 18 ? option_at::kDrainMovie
-                         : c.current == kVoicePage ? option_at::kVoice
+                         : c.current == kVoiceOptionPage ? option_at::kVoice
                                                    : option_at::kMessageWindow;
   const std::uint8_t byte = save->u8_at(at);
-  const bool on = c.current == kVoicePage ? byte == 1 : byte != 0;
+  const bool on = c.current == kVoiceOptionPage ? byte == 1 : byte != 0;
   SprList& window = pen_at(state, kWindowLayer, 200, 248, kPlain, c.levels.window);
   draw_window(window, list.width, list.rows_shown);
   for (std::int32_t i = 0; i < list.rows_shown; ++i) {
@@ -151,7 +151,7 @@ void sound_draw(FieldUiState& state, FieldUiFrame& frame) {
     if (list.cursor_row == r) cursor_window(state, frame, 12, r, 152, float(116 + 50 * r));
   }
   list_row(state, 3, 166, 264, kPlain, c.levels.window);
-  const SaveData* save = save_of(frame);
+  const SaveData* save = option_save(frame);
   const std::int16_t output = save ? save->i16_at(option_at::kSoundOutput) : -1;
   list_row(state, 4, 178, 280, output == 0 ? kChosen : kPlain, c.levels.window);
   list_row(state, 5, 250, 280, output == 1 ? kChosen : kPlain, c.levels.window);
