@@ -202,15 +202,17 @@ TEST_F(DesktopRun, StoryStartsFromTheCommandLine) {
     EXPECT_NE(listed.second.find(fmt::format("story:{}: Sal's start points are [3, 4, 10", n)), std::string::npos)
         << listed.second;
   }
-  // A start point reaches the session: whatever stops it later must say what is not built
-  // or ported yet, never stop the program.
+  // A start point reaches the session with event 3's field start: whatever stops it later
+  // (the synthetic disc's field table is not a whole one) is one line that names the area
+  // start it could not make, never a stop of the program.
   const auto started = run("--mode story:3 --frames 30 --shot st.png");
   EXPECT_EQ(started.second.find("fatal"), std::string::npos) << started.second;
   EXPECT_EQ(started.second.find("AddressSanitizer"), std::string::npos) << started.second;
   EXPECT_EQ(started.second.find("runtime error"), std::string::npos) << started.second;
   if (!started.first) {
     EXPECT_TRUE(started.second.find("not built") != std::string::npos ||
-                started.second.find("not ported") != std::string::npos)
+                started.second.find("not ported") != std::string::npos ||
+                started.second.find("area 1 town 0 field 14 dungeon -1: ") != std::string::npos)
         << started.second;
   }
 }
