@@ -97,6 +97,16 @@ void two_rows(FieldUiState& state, std::int16_t width, const Bytes& rows) {
   c.layers.texts[item_flow::kRowTextLayer] = rows;
 }
 
+// A yes/no once answered: the question's message and its two rows close.
+Answer answered(FieldUiState& state, const FieldUiFrame& frame) {
+  const Answer a = yes_no(state, frame);
+  if (a == Answer::None) return a;
+  item_flow::close_message(state);
+  reset(state.ctrl);
+  state.ctrl.window_state = 3;
+  return a;
+}
+
 void yes_no_set_up(FieldUiState& state) {
   MenuController& c = state.ctrl;
   MenuList& list = menu_list(c.lists, c.current);
@@ -273,11 +283,8 @@ std::optional<MenuStep> opening_phases(FieldUiState& state, FieldUiFrame& frame)
       c.step = 3;
       break;
     case 3: {
-      const Answer a = yes_no(state, frame);
+      const Answer a = answered(state, frame);
       if (a == Answer::None) break;
-      item_flow::close_message(state);
-      reset(c);
-      c.window_state = 3;
       if (a == Answer::No) {
         c.sub_counter = 0;
         c.step = 5;
@@ -335,11 +342,8 @@ std::optional<MenuStep> choice_phases(FieldUiState& state, FieldUiFrame& frame) 
       c.step = 13;
       break;
     case 13: {
-      const Answer a = yes_no(state, frame);
+      const Answer a = answered(state, frame);
       if (a == Answer::None) break;
-      item_flow::close_message(state);
-      reset(c);
-      c.window_state = 3;
       if (a == Answer::No) {
         c.step = 14;
         break;
@@ -414,11 +418,8 @@ std::optional<MenuStep> race_phases(FieldUiState& state, FieldUiFrame& frame) {
       c.step = 26;
       break;
     case 26: {
-      const Answer a = yes_no(state, frame);
+      const Answer a = answered(state, frame);
       if (a == Answer::None) break;
-      item_flow::close_message(state);
-      reset(c);
-      c.window_state = 3;
       if (a == Answer::Yes) return race_pause_end(state, frame, 1);
       c.step = 27;
       break;
