@@ -54,23 +54,29 @@ std::optional<MenuStep> list_open(FieldUiState& state, FieldUiFrame& frame, std:
   }
 }
 
+// A list's cancel: back to the top menu, which shows the list's help again.
+MenuStep back_with_help(FieldUiState& state, FieldUiFrame& frame) {
+  push_se(frame, 19);
+  frame.push({event_kind::kResume});
+  display_pass(state, frame);
+  return gate_action(kBackWithHelp, false);
+}
+
+// A list's confirm: the window closes for the question of the entry's value.
+void take_entry(FieldUiState& state, FieldUiFrame& frame, std::int16_t value) {
+  MenuController& c = state.ctrl;
+  push_se(frame, 18);
+  reset_records(c);
+  c.window_state = 3;
+  current_list(state).value_x = value;
+  c.step = 3;
+}
+
 // Choosing an entry: cancel goes back, confirm closes the window for the question.
 std::optional<MenuStep> choose_entry(FieldUiState& state, FieldUiFrame& frame, bool note) {
-  MenuController& c = state.ctrl;
   cursor_step_list(state, 0, 2, 0, frame);
-  if (cancelled(frame)) {
-    push_se(frame, 19);
-    frame.push({event_kind::kResume});
-    display_pass(state, frame);
-    return gate_action(kBackWithHelp, false);
-  }
-  if (confirmed(frame)) {
-    push_se(frame, 18);
-    reset_records(c);
-    c.window_state = 3;
-    current_list(state).value_x = current_list(state).cursor_row;
-    c.step = 3;
-  }
+  if (cancelled(frame)) return back_with_help(state, frame);
+  if (confirmed(frame)) take_entry(state, frame, current_list(state).cursor_row);
   if (note) gate_word_list_note(state, frame);
   return std::nullopt;
 }
@@ -198,19 +204,10 @@ std::optional<MenuStep> gate_town_update(FieldUiState& state, FieldUiFrame& fram
     case 1: return message_back(state, frame);
     case 2:
       cursor_step_grid(state, 0, 0, true, frame);
-      if (cancelled(frame)) {
-        push_se(frame, 19);
-        frame.push({event_kind::kResume});
-        display_pass(state, frame);
-        return gate_action(kBackWithHelp, false);
-      }
+      if (cancelled(frame)) return back_with_help(state, frame);
       if (confirmed(frame)) {
-        push_se(frame, 18);
-        reset_records(c);
-        c.window_state = 3;
         const std::int32_t row = list.cursor_row;
-        list.value_x = std::int16_t(row >= 0 && std::size_t(row) < towns.size() ? towns[std::size_t(row)] : 0);
-        c.step = 3;
+        take_entry(state, frame, std::int16_t(row >= 0 && std::size_t(row) < towns.size() ? towns[std::size_t(row)] : 0));
       }
       gate_town_help(state, frame);
       return std::nullopt;
