@@ -29,6 +29,22 @@ bool save_bit(const SaveData& save, std::size_t base, std::int32_t index) {
 
 std::int32_t clamp_server(std::int32_t server) { return std::clamp(server, 0, kServers - 1); }
 
+// A server's row of slots in the save, the rows one after another; a negative slot is empty.
+template <typename Slot>
+std::vector<Slot> server_slots(const SaveData& save, std::size_t base, std::int32_t slots, std::int32_t server) {
+  static_assert(sizeof(Slot) == 2 || sizeof(Slot) == 4);
+  std::vector<Slot> kept;
+  const std::size_t row = base + sizeof(Slot) * std::size_t(slots) * std::size_t(clamp_server(server));
+  for (std::size_t i = 0; i < std::size_t(slots); ++i) {
+    const std::size_t at = row + sizeof(Slot) * i;
+    Slot value;
+    if constexpr (sizeof(Slot) == 2) value = save.i16_at(at);
+    else value = save.i32_at(at);
+    if (value >= 0) kept.push_back(value);
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::int32_t gate_server(const FieldUiFrame& frame) { return clamp_server(frame.world.server); }
@@ -48,19 +64,11 @@ std::vector<std::int32_t> known_keywords(const AreaWords& words, const SaveData&
 }
 
 std::vector<std::int16_t> gate_word_list(const SaveData& save, std::int32_t server) {
-  std::vector<std::int16_t> list;
-  const std::size_t base = kWordListBase + 128 * std::size_t(clamp_server(server));
-  for (std::int32_t i = 0; i < kWordListSlots; ++i)
-    if (const std::int16_t area = save.i16_at(base + 2 * std::size_t(i)); area >= 0) list.push_back(area);
-  return list;
+  return server_slots<std::int16_t>(save, kWordListBase, kWordListSlots, server);
 }
 
 std::vector<std::int32_t> gate_history(const SaveData& save, std::int32_t server) {
-  std::vector<std::int32_t> list;
-  const std::size_t base = kHistoryBase + 80 * std::size_t(clamp_server(server));
-  for (std::int32_t i = 0; i < kHistorySlots; ++i)
-    if (const std::int32_t address = save.i32_at(base + 4 * std::size_t(i)); address >= 0) list.push_back(address);
-  return list;
+  return server_slots<std::int32_t>(save, kHistoryBase, kHistorySlots, server);
 }
 
 std::vector<std::int32_t> gate_towns(const SaveData& save, std::int32_t current_town) {
