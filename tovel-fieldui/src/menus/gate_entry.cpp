@@ -29,6 +29,14 @@ std::uint32_t empty_rows(const FieldUiFrame& frame) {
   return rows;
 }
 
+// Both entries start with the window closed under the cover, no word shown and no warp yet.
+void entry_start(MenuController& c) {
+  c.window_state = 0;
+  c.cover_state = 1;
+  c.gate.stage = 0;
+  c.gate.warped = false;
+}
+
 std::optional<MenuStep> top_menu_step(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   cursor_step_grid(state, 0, 0, true, frame);
@@ -93,6 +101,21 @@ void gate_word_list_fill(FieldUiState& state, FieldUiFrame& frame, std::int32_t 
   }
 }
 
+namespace gate_flow {
+
+void show_position(FieldUiState& state, FieldUiFrame& frame, std::int32_t position) {
+  const auto p = std::size_t(std::clamp(position, 0, 2));
+  MenuList& list = current_list(state);
+  state.ctrl.gate.stage = std::int16_t(p + 1);
+  list.value_x = std::int16_t(p);
+  list.rows_shown = kListRows;
+  list.first_row = std::int16_t(state.ctrl.gate.first_rows[p]);
+  list.cursor_row = 0;
+  gate_word_list_fill(state, frame, std::int32_t(p), true);
+}
+
+}  // namespace gate_flow
+
 void gate_open_word_step(FieldUiState& state, FieldUiFrame& frame, std::int32_t position) {
   MenuController& c = state.ctrl;
   const auto p = std::size_t(std::clamp(position, 0, 2));
@@ -100,14 +123,8 @@ void gate_open_word_step(FieldUiState& state, FieldUiFrame& frame, std::int32_t 
   c.box.say({fm::opt_text(info[0]), fm::opt_text(info[1]), std::nullopt, std::nullopt}, frame_names(frame));
   c.box.position = {kBoxX, kBoxY};
   c.window_state = 1;
-  c.gate.stage = std::int16_t(p + 1);
   c.levels.text = -24;
-  MenuList& list = current_list(state);
-  list.value_x = std::int16_t(p);
-  list.rows_shown = kListRows;
-  list.first_row = std::int16_t(c.gate.first_rows[p]);
-  list.cursor_row = 0;
-  gate_word_list_fill(state, frame, std::int32_t(p), true);
+  show_position(state, frame, std::int32_t(p));
 }
 
 void gate_take_word(FieldUiState& state, FieldUiFrame& frame) {
@@ -126,12 +143,9 @@ std::optional<MenuStep> gate_words_update(FieldUiState& state, FieldUiFrame& fra
   MenuList& list = current_list(state);
   switch (c.step) {
     case 0:
+      entry_start(c);
       list.display = 4;
-      c.window_state = 0;
-      c.cover_state = 1;
-      g.stage = 0;
       g.words = g.first_rows = {};
-      g.warped = false;
       c.top_disabled = 0;
       gate_open_word_step(state, frame, 0);
       c.step = 2;
@@ -198,11 +212,8 @@ std::optional<MenuStep> gate_random_update(FieldUiState& state, FieldUiFrame& fr
   MenuList& list = current_list(state);
   switch (c.step) {
     case 0:
-      c.window_state = 0;
-      c.cover_state = 1;
-      g.stage = 0;
+      entry_start(c);
       g.draws = 0;
-      g.warped = false;
       c.step = 1;
       [[fallthrough]];
     case 1: {

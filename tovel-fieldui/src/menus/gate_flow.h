@@ -45,6 +45,9 @@ const AreaKeywordRow* keyword_of(const FieldUiState& state, std::int32_t id);
 void say_hold_line(FieldUiState& state, const FieldUiFrame& frame, const Bytes& line);
 // The animation's timing: the party events and the counter; true once it has run out.
 bool animation_tick(FieldUiState& state, FieldUiFrame& frame);
+// The keyword list of a position (0 to 2) from the row it was left at, the cursor on the
+// word taken there.
+void show_position(FieldUiState& state, FieldUiFrame& frame, std::int32_t position);
 // The Yes / No of a warp question on the grid: -1 nothing, 0 yes, 1 no, 2 cancel.
 std::int32_t answer_step(FieldUiState& state, FieldUiFrame& frame);
 

@@ -39,17 +39,9 @@ std::optional<CharaView> tutorial_character(const FieldUiFrame& frame) {
 
 // Phases 4 and 6: the list of the next position.
 void next_position(FieldUiState& state, FieldUiFrame& frame, std::int32_t position) {
-  MenuController& c = state.ctrl;
-  MenuList& list = current_list(state);
   tutorial_text(state, frame, 40 + position, false);
-  c.gate.stage = std::int16_t(position + 1);
-  list.value_x = std::int16_t(position);
-  list.rows_shown = kListRows;
-  list.first_row = std::int16_t(c.gate.first_rows[std::size_t(position)]);
-  list.item_count = 0;
-  list.cursor_row = 0;
-  c.top_disabled = kFirstRowOnly;
-  gate_word_list_fill(state, frame, position, true);
+  state.ctrl.top_disabled = kFirstRowOnly;
+  show_position(state, frame, position);
 }
 
 }  // namespace
