@@ -5,27 +5,12 @@
 #include <deque>
 
 #include "gate_rig.h"
+#include "scripted_rand.h"
 #include "tovel/data/savedata.h"
 #include "tovel/fieldui/menus/gate.h"
 
 namespace tovel::fieldui::testing {
 namespace {
-
-class ScriptedRand final : public Rand {
- public:
-  explicit ScriptedRand(std::deque<std::uint32_t>* values, std::size_t* draws) : values_(values), draws_(draws) {}
-  std::uint32_t next_u32() override {
-    ++*draws_;
-    if (values_->empty()) return 0;
-    const std::uint32_t v = values_->front();
-    values_->pop_front();
-    return v;
-  }
-
- private:
-  std::deque<std::uint32_t>* values_;
-  std::size_t* draws_;
-};
 
 // From the top menu's row 1 into the keyword entry, waiting at the first word.
 void to_typing(GateRig& g) {

@@ -3,30 +3,11 @@
 #include <fmt/format.h>
 
 #include "record_dump.h"
+#include "scripted_rand.h"
 #include "tovel/data/savedata.h"
 #include "tovel/fieldui/menus/gate.h"
 
 namespace tovel::fieldui::testing {
-
-namespace {
-
-class ScriptedSource final : public Rand {
- public:
-  ScriptedSource(std::deque<std::uint32_t>* values, std::size_t* draws) : values_(values), draws_(draws) {}
-  std::uint32_t next_u32() override {
-    ++*draws_;
-    if (values_->empty()) return 0;
-    const std::uint32_t v = values_->front();
-    values_->pop_front();
-    return v;
-  }
-
- private:
-  std::deque<std::uint32_t>* values_;
-  std::size_t* draws_;
-};
-
-}  // namespace
 
 GateDrawRig::GateDrawRig(MenuId id, std::initializer_list<GateStoryArea> areas) : g(id, areas) {
   c().levels.text = 128;
@@ -104,7 +85,7 @@ void GateDrawRig::level_tables() {
 std::size_t GateDrawRig::scripted(std::deque<std::uint32_t> script) {
   values = std::move(script);
   *draws = 0;
-  c().random = std::make_unique<ScriptedSource>(&values, draws.get());
+  c().random = std::make_unique<ScriptedRand>(&values, draws.get());
   return 0;
 }
 
