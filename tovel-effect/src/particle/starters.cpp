@@ -121,22 +121,30 @@ std::int32_t start_generator_at(EffectCx& cx, std::size_t row, const ps2f::Vec4&
   return cx.particles.add_generator(g);
 }
 
+namespace {
+
+// A generator row at a place, its force fields overridden and its particles on one texture.
+std::int32_t start_generator_textured(EffectCx& cx, std::size_t row,
+                                      const std::array<std::optional<particle::ForceField>, 4>& overrides,
+                                      const ps2f::Vec4& position, std::int16_t texture) {
+  particle::Generator g = generator_of(cx, row, overrides);
+  g.position = position;
+  g.texture_override = texture;
+  return cx.particles.add_generator(g);
+}
+
+}  // namespace
+
 std::int32_t start_generator_156(EffectCx& cx, std::size_t row,
                                  const std::array<std::optional<particle::ForceField>, 4>& overrides,
                                  const ps2f::Vec4& position) {
-  particle::Generator g = generator_of(cx, row, overrides);
-  g.position = position;
-  g.texture_override = 156;
-  return cx.particles.add_generator(g);
+  return start_generator_textured(cx, row, overrides, position, 156);
 }
 
 std::int32_t start_generator_115(EffectCx& cx, std::size_t row,
                                  const std::array<std::optional<particle::ForceField>, 4>& overrides,
                                  const ps2f::Vec4& position) {
-  particle::Generator g = generator_of(cx, row, overrides);
-  g.position = position;
-  g.texture_override = 115;
-  return cx.particles.add_generator(g);
+  return start_generator_textured(cx, row, overrides, position, 115);
 }
 
 std::array<std::optional<particle::ForceField>, 4> force_field_overrides(
