@@ -141,6 +141,14 @@ bool animation_tick(FieldUiState& state, FieldUiFrame& frame) {
   return false;
 }
 
+void question_rows(FieldUiState& state, FieldUiFrame& frame, const Triple& words) {
+  state.ctrl.gate.stage = 4;
+  MenuList& list = current_list(state);
+  list.rows_shown = 2;
+  list.cursor_row = 0;
+  gate_area_update(state, frame, words);
+}
+
 std::int32_t answer_step(FieldUiState& state, FieldUiFrame& frame) {
   cursor_step_grid(state, 0, 0, true, frame);
   if (cancelled(frame)) return 2;

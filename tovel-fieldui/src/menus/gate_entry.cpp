@@ -177,11 +177,8 @@ std::optional<MenuStep> gate_words_update(FieldUiState& state, FieldUiFrame& fra
     }
     case 7:
       gate_ask_warp(state, frame, g.words, false);
-      g.stage = 4;
       if (volume_num(state) > 1) c.levels.text = -24;
-      list.rows_shown = 2;
-      list.cursor_row = 0;
-      gate_area_update(state, frame, g.words);
+      question_rows(state, frame, g.words);
       c.step = 8;
       return std::nullopt;
     case 8: {
@@ -209,7 +206,6 @@ std::optional<MenuStep> gate_words_update(FieldUiState& state, FieldUiFrame& fra
 std::optional<MenuStep> gate_random_update(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   GateWords& g = c.gate;
-  MenuList& list = current_list(state);
   switch (c.step) {
     case 0:
       entry_start(c);
@@ -241,11 +237,8 @@ std::optional<MenuStep> gate_random_update(FieldUiState& state, FieldUiFrame& fr
     }
     case 2:
       c.window_state = 1;
-      g.stage = 4;
-      list.rows_shown = 2;
-      list.cursor_row = 0;
       gate_ask_warp(state, frame, g.words, true);
-      gate_area_update(state, frame, g.words);
+      question_rows(state, frame, g.words);
       c.step = 3;
       return std::nullopt;
     case 3: {

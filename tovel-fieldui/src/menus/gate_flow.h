@@ -48,6 +48,8 @@ bool animation_tick(FieldUiState& state, FieldUiFrame& frame);
 // The keyword list of a position (0 to 2) from the row it was left at, the cursor on the
 // word taken there.
 void show_position(FieldUiState& state, FieldUiFrame& frame, std::int32_t position);
+// The warp question's screen: two rows with the cursor on Yes, and the area the words make.
+void question_rows(FieldUiState& state, FieldUiFrame& frame, const Triple& words);
 // The Yes / No of a warp question on the grid: -1 nothing, 0 yes, 1 no, 2 cancel.
 std::int32_t answer_step(FieldUiState& state, FieldUiFrame& frame);
 

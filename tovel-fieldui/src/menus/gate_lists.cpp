@@ -85,12 +85,9 @@ std::optional<MenuStep> choose_entry(FieldUiState& state, FieldUiFrame& frame, b
 void ask_entry(FieldUiState& state, FieldUiFrame& frame, const Triple& words) {
   MenuController& c = state.ctrl;
   c.gate.words = words;
-  c.gate.stage = 4;
   c.window_state = 1;
-  current_list(state).rows_shown = 2;
-  current_list(state).cursor_row = 0;
   // The warp check and the question's area box read the area the entry makes.
-  gate_area_update(state, frame, words);
+  question_rows(state, frame, words);
   gate_ask_warp(state, frame, words, true);
   c.step = 4;
 }

@@ -161,11 +161,8 @@ std::optional<MenuStep> gate_tutorial_words_update(FieldUiState& state, FieldUiF
       ++c.step;
       return std::nullopt;
     case 8:
-      g.stage = 4;
-      list.rows_shown = 2;
-      list.cursor_row = 0;
+      question_rows(state, frame, g.words);
       c.top_disabled = 2;
-      gate_area_update(state, frame, g.words);
       c.sub_counter = 0;
       tutorial_text(state, frame, 43, false);
       c.step = 9;
