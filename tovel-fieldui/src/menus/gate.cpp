@@ -151,8 +151,12 @@ void question_rows(FieldUiState& state, FieldUiFrame& frame, const Triple& words
 
 std::int32_t answer_step(FieldUiState& state, FieldUiFrame& frame) {
   cursor_step_grid(state, 0, 0, true, frame);
-  if (cancelled(frame)) return 2;
+  if (cancelled(frame)) {
+    push_se(frame, 19);
+    return 2;
+  }
   if (!confirmed(frame)) return -1;
+  push_se(frame, 18);
   return current_list(state).cursor_row == 0 ? 0 : 1;
 }
 

@@ -184,7 +184,6 @@ std::optional<MenuStep> gate_words_update(FieldUiState& state, FieldUiFrame& fra
     case 8: {
       const std::int32_t answer = answer_step(state, frame);
       if (answer < 0) return std::nullopt;
-      push_se(frame, answer == 2 ? 19 : 18);
       if (answer == 2 || volume_num(state) > 1) c.levels.text = -24;
       reset_records(c);
       c.step = answer == 0 ? 9 : 5;
@@ -244,7 +243,6 @@ std::optional<MenuStep> gate_random_update(FieldUiState& state, FieldUiFrame& fr
     case 3: {
       const std::int32_t answer = answer_step(state, frame);
       if (answer < 0) return std::nullopt;
-      push_se(frame, answer == 2 ? 19 : 18);
       c.box.close();
       reset_records(c);
       c.step = answer == 0 ? 4 : 20;

@@ -50,7 +50,8 @@ bool animation_tick(FieldUiState& state, FieldUiFrame& frame);
 void show_position(FieldUiState& state, FieldUiFrame& frame, std::int32_t position);
 // The warp question's screen: two rows with the cursor on Yes, and the area the words make.
 void question_rows(FieldUiState& state, FieldUiFrame& frame, const Triple& words);
-// The Yes / No of a warp question on the grid: -1 nothing, 0 yes, 1 no, 2 cancel.
+// The Yes / No of a warp question on the grid, with its sound once answered: -1 nothing,
+// 0 yes, 1 no, 2 cancel.
 std::int32_t answer_step(FieldUiState& state, FieldUiFrame& frame);
 
 }  // namespace tovel::fieldui::gate_flow

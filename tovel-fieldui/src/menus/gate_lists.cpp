@@ -103,7 +103,6 @@ std::optional<MenuStep> ask_step(FieldUiState& state, FieldUiFrame& frame) {
   }
   const std::int32_t answer = answer_step(state, frame);
   if (answer < 0) return std::nullopt;
-  push_se(frame, answer == 2 ? 19 : 18);
   c.box.close();
   reset_records(c);
   if (answer == 0) {
@@ -231,7 +230,6 @@ std::optional<MenuStep> gate_town_update(FieldUiState& state, FieldUiFrame& fram
     case 5: {
       const std::int32_t answer = answer_step(state, frame);
       if (answer < 0) return std::nullopt;
-      push_se(frame, answer == 2 ? 19 : 18);
       c.box.close();
       reset_records(c);
       if (answer == 0) {
