@@ -24,20 +24,6 @@ Rgba colour_of(std::span<const Rgba> colours, std::uint8_t entry) {
   return entry < colours.size() ? colours[entry] : Rgba{0x80, 0x80, 0x80, 0x80};
 }
 
-// The twelve guides of the screen-position page: the corners, the middles of the edges.
-constexpr std::array<std::array<float, 4>, 12> kGuides{{{0, 0, 10, 80},
-                                                        {10, 0, 70, 10},
-                                                        {0, 368, 10, 80},
-                                                        {10, 438, 70, 10},
-                                                        {502, 0, 10, 80},
-                                                        {432, 0, 70, 10},
-                                                        {502, 368, 10, 80},
-                                                        {432, 438, 70, 10},
-                                                        {251, 112, 10, 48},
-                                                        {251, 288, 10, 48},
-                                                        {128, 219, 48, 10},
-                                                        {336, 219, 48, 10}}};
-
 // A name cell of the slot list: the bytes up to the first 0, cut or padded with blanks
 // to 16.
 std::vector<std::uint8_t> slot_name_cell(const SlotInfo& slot) {
@@ -311,7 +297,7 @@ std::vector<DtMenuRect> DtMenuScreen::guide_list() const {
   const std::int32_t t = counter < 31 ? counter : 60 - counter;
   const auto alpha = std::uint8_t(std::min<std::int32_t>({openness, 16 + 128 * t / 15, 255}));
   std::vector<DtMenuRect> out;
-  for (const auto& g : kGuides) out.push_back({g[0], g[1], g[2], g[3], alpha});
+  for (const auto& g : kScreenGuides) out.push_back({g[0], g[1], g[2], g[3], alpha});
   return out;
 }
 

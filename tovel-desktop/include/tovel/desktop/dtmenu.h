@@ -21,6 +21,21 @@
 
 namespace tovel::desktop {
 
+// The twelve guides of the screen-position page, as x, y, width and height: the corners
+// and the middles of the edges. The desktop's option page and the field UI's draw them.
+inline constexpr std::array<std::array<float, 4>, 12> kScreenGuides{{{0, 0, 10, 80},
+                                                                    {10, 0, 70, 10},
+                                                                    {0, 368, 10, 80},
+                                                                    {10, 438, 70, 10},
+                                                                    {502, 0, 10, 80},
+                                                                    {432, 0, 70, 10},
+                                                                    {502, 368, 10, 80},
+                                                                    {432, 438, 70, 10},
+                                                                    {251, 112, 10, 48},
+                                                                    {251, 288, 10, 48},
+                                                                    {128, 219, 48, 10},
+                                                                    {336, 219, 48, 10}}};
+
 // Each text encoded, then cut to its first 16 bytes or padded with blanks to 16; the
 // cells concatenated. The cut counts bytes, so it may split a two-byte character.
 std::vector<std::uint8_t> names_padded16(std::span<const std::string_view> texts);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tovel/data/savedata.h"
+#include "tovel/desktop/dtmenu.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/items.h"
 #include "tovel/fieldui/menus/option.h"
@@ -113,24 +114,12 @@ void screen_position_draw(FieldUiState& state, FieldUiFrame& frame) {
   text.push_text(t.screen_y_label);
   text.push_text(signed_digits_text(3, list.value_y - 16));
   // The guide marks pulse over 30 frames at the corners and the centre of the picture.
-  static constexpr std::array<std::array<std::int16_t, 4>, 12> kMarksAt{{{0, 0, 10, 80},
-                                                                         {10, 0, 70, 10},
-                                                                         {0, 368, 10, 80},
-                                                                         {10, 438, 70, 10},
-                                                                         {502, 0, 10, 80},
-                                                                         {432, 0, 70, 10},
-                                                                         {502, 368, 10, 80},
-                                                                         {432, 438, 70, 10},
-                                                                         {251, 112, 10, 48},
-                                                                         {251, 288, 10, 48},
-                                                                         {128, 219, 48, 10},
-                                                                         {336, 219, 48, 10}}};
   const std::int32_t tick = c.sub_counter;
   const std::int32_t u = tick < 16 ? tick : 30 - tick;
   SprList& fill = pen_at(state, kFillLayer, 0, 0, kMarks, std::min<std::int32_t>(16 + u * 128 / 15, c.levels.window));
   cells(fill.pen, 1, 1, 1);
   fill.pen.cell_u = 1344 * 16, fill.pen.cell_v = 2064 * 16;
-  for (const auto& m : kMarksAt) {
+  for (const auto& m : desktop::kScreenGuides) {
     fill.pen.x = m[0], fill.pen.y = m[1];
     fill.pen.width = m[2], fill.pen.height = m[3];
     fill.push_sprite(0);
