@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "area_fixture.h"
+#include "mount_fakes.h"
 #include "tovel/data/log.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_ride.h"
@@ -19,38 +18,6 @@ namespace {
 
 constexpr std::uint32_t kCancel = 0x40;
 
-// The ride's world services, noting what the world asks of them; the Moggle's model
-// never loads.
-class RecordingMount final : public world::MountServices {
- public:
-  explicit RecordingMount(std::shared_ptr<std::vector<std::string>> calls) : calls_(std::move(calls)) {}
-  std::shared_ptr<const combat::MoggleParams> ride_params(std::uint8_t) override {
-    calls_->push_back("ride_params");
-    return nullptr;
-  }
-  std::string moggle_file_name(const combat::MoggleParams*, std::int32_t kind) override {
-    return fmt::format("moggle{}", kind);
-  }
-  std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> load_prop(const ArchiveRef&,
-                                                                                      std::string_view file,
-                                                                                      std::string_view) override {
-    calls_->push_back(fmt::format("load_prop {}", file));
-    return std::unexpected(std::string("the Moggle's model is not ported yet"));
-  }
-  std::vector<world::WorldChara> chara_records(world::WorldState&) override { return {}; }
-  void write_back(world::WorldState&, std::span<const world::WorldChara>) override { calls_->push_back("write_back"); }
-  void refresh_follow(world::WorldState&) override {}
-  void recompute_party(world::WorldState&) override {}
-  void queue_request(world::WorldState&, const world::MountRequest&) override {}
-  std::optional<world::PlayerPose> player_pose(world::WorldState&) override { return std::nullopt; }
-  void set_party_params(world::WorldState&) override { calls_->push_back("set_party_params"); }
-  void post_party_message(world::WorldState&, const world::PartyMessage&) override {}
-  std::uint16_t player_member_id(world::WorldState&) override { return 0xFFFF; }
-
- private:
-  std::shared_ptr<std::vector<std::string>> calls_;
-};
-
 class AreaRideTest : public testing::AreaTest {
  protected:
   void SetUp() override {
@@ -59,8 +26,11 @@ class AreaRideTest : public testing::AreaTest {
     scene->requests.clear();
     (void)log::ConsoleLog::take();
     scene->world->save_record.save.set_u16(SaveData::kCancelMask, kCancel);
-    calls->clear();
-    scene->world->mount_services = std::make_unique<RecordingMount>(calls);
+    auto owned = std::make_unique<world::testing::RecordingMount>();
+    // The Moggle's model never loads here, which the area reports and rides on.
+    owned->load_error = "the Moggle's model is not ported yet";
+    mount = owned.get();
+    scene->world->mount_services = std::move(owned);
   }
   std::vector<std::string> traces() const {
     std::vector<std::string> out;
@@ -83,7 +53,7 @@ class AreaRideTest : public testing::AreaTest {
   }
 
   std::unique_ptr<AreaScene> scene;
-  std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
+  world::testing::RecordingMount* mount = nullptr;
 };
 
 TEST_F(AreaRideTest, AMountDarkensStowsLoadsBrightensAndSwitchesTheMusic) {
@@ -109,8 +79,8 @@ TEST_F(AreaRideTest, AMountDarkensStowsLoadsBrightensAndSwitchesTheMusic) {
   EXPECT_EQ(scene->mount_state, 1u);
   EXPECT_EQ(scene->ride_state, 0);
   EXPECT_EQ(scene->ride_counter, 0);
-  ASSERT_FALSE(calls->empty());
-  EXPECT_EQ(calls->back(), "load_prop moggle2") << "stowed, then loaded";
+  ASSERT_FALSE(mount->log.empty());
+  EXPECT_EQ(mount->log.back(), "load moggle2 CMP_trall") << "stowed, then loaded";
   EXPECT_EQ(log::ConsoleLog::take(),
             std::vector<std::string>{"WARN: the Moggle: moggle2: the Moggle's model is not ported yet"});
   EXPECT_EQ(fade().layers[0].from, kBlack);

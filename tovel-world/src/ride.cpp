@@ -38,10 +38,13 @@ std::shared_ptr<const combat::MoggleParams> MountServices::ride_params(std::uint
 std::string MountServices::moggle_file_name(const combat::MoggleParams* params, std::int32_t kind) {
   return params ? std::string(battle::ride::model_name(*params, kind)) : std::string();
 }
+// Until the Moggle's model is drawn the ride goes on without one: the player still rides,
+// only the creature under it is missing from the picture.
 std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> MountServices::load_prop(const ArchiveRef&,
-                                                                                            std::string_view,
+                                                                                            std::string_view file,
                                                                                             std::string_view) {
-  return std::unexpected(std::string("the Moggle's model is not ported yet"));
+  kMountLog.warn("the Moggle: {}: the Moggle's model is not ported yet", file);
+  return std::shared_ptr<const combat::ModelRecord>();
 }
 std::vector<WorldChara> MountServices::chara_records(WorldState& world) {
   std::vector<WorldChara> out;

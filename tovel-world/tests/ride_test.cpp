@@ -7,90 +7,16 @@
 
 #include <fmt/core.h>
 
+#include "support/frame_fakes.h"
+#include "support/mount_fakes.h"
 #include "support/world_fakes.h"
+#include "tovel/data/log.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
 namespace {
 
-// Ride services over a recording collision list and request list; the character records
-// it hands out are the ones last written back.
-class RecordingMount final : public MountServices {
- public:
-  std::vector<WorldChara> records;
-  std::vector<CollisionEntry> list;
-  std::vector<MountRequest> requests;
-  std::vector<PartyMessage> messages;
-  std::vector<std::string> log;
-  std::optional<std::string> load_error;
-  std::optional<PlayerPose> player;
-  int loads = 0;
-
-  // The ride tables of a group made in code: a test world has no table store.
-  std::shared_ptr<const combat::MoggleParams> ride_params(std::uint8_t volume) override {
-    Combat group;
-    group.ride_files = {"moggle0", "moggle1"};
-    group.ride_angles = {1, 2, 3, 4, 5};
-    return std::make_shared<const combat::MoggleParams>(battle::RideTables::from(group, volume));
-  }
-  std::string moggle_file_name(const combat::MoggleParams*, std::int32_t kind) override {
-    return fmt::format("moggle{}", kind);
-  }
-  std::expected<std::shared_ptr<const combat::ModelRecord>, std::string> load_prop(const ArchiveRef&,
-                                                                                std::string_view file,
-                                                                                std::string_view object) override {
-    ++loads;
-    log.push_back(fmt::format("load {} {}", file, object));
-    if (load_error) return std::unexpected(*load_error);
-    return std::shared_ptr<const combat::ModelRecord>();
-  }
-  std::vector<WorldChara> chara_records(WorldState&) override {
-    log.push_back("records");
-    return records;
-  }
-  void unregister_collision(WorldState&, CollisionEntry& entry) override {
-    log.push_back(fmt::format("unregister {}", entry.owner));
-    if (!entry.registered) return;
-    entry.registered = 0;
-    remove_first(entry.owner);
-  }
-  void register_collision(WorldState&, CollisionEntry& entry) override {
-    log.push_back(fmt::format("register {}", entry.owner));
-    entry.registered = 1;
-    list.push_back(entry);
-  }
-  void remove_collision(WorldState&, std::int32_t owner) override {
-    log.push_back(fmt::format("remove {}", owner));
-    remove_first(owner);
-  }
-  void write_back(WorldState&, std::span<const WorldChara> written) override {
-    log.push_back("write back");
-    records.assign(written.begin(), written.end());
-  }
-  void refresh_follow(WorldState&) override { log.push_back("follow"); }
-  void recompute_party(WorldState&) override { log.push_back("party slots"); }
-  void queue_request(WorldState&, const MountRequest& request) override {
-    log.push_back(fmt::format("request slot {}", request.slot));
-    requests.push_back(request);
-  }
-  std::optional<PlayerPose> player_pose(WorldState&) override { return player; }
-  ps2f::Vec4 ride_placement(const combat::MoggleParams*, const ps2f::Vec4& position, const ps2f::Vec4&,
-                            std::uint32_t index) override {
-    return {position.x, position.y, position.z, index};
-  }
-  void set_party_params(WorldState&) override { log.push_back("party params"); }
-  void post_party_message(WorldState&, const PartyMessage& message) override {
-    log.push_back("message");
-    messages.push_back(message);
-  }
-  std::uint16_t player_member_id(WorldState&) override { return 3; }
-
- private:
-  void remove_first(std::int32_t owner) {
-    const auto it = std::ranges::find(list, owner, &CollisionEntry::owner);
-    if (it != list.end()) list.erase(it);
-  }
-};
+using testing::RecordingMount;
 
 struct MountWorld {
   WorldState world;
@@ -358,6 +284,35 @@ TEST(Ride, TheMoggleFileAndThePartysPlacesComeFromTheRideTables) {
   EXPECT_EQ(mount.records[1].position, at);
   // The default without tables leaves the member at the player's position.
   EXPECT_EQ(world.mount_services->MountServices::ride_placement(nullptr, at, {}, 1), at);
+}
+
+// The ride tables of a group made in code and the default model load, which has no model
+// to give yet.
+class ModellessMount final : public MountServices {
+ public:
+  std::shared_ptr<const combat::MoggleParams> ride_params(std::uint8_t volume) override {
+    Combat group;
+    group.ride_files = {"moggle0", "moggle1"};
+    group.ride_angles = {1, 2, 3, 4, 5};
+    return std::make_shared<const combat::MoggleParams>(battle::RideTables::from(group, volume));
+  }
+};
+
+TEST(Ride, WithoutTheMogglesModelTheMountIsReportedAndGoesOn) {
+  TownParts parts{.volume = 1, .town = std::make_unique<testing::BareArea>()};
+  WorldState world = WorldState::make(std::move(parts));
+  world.mount_services = std::make_unique<ModellessMount>();
+  world.place.kind = 1;
+  testing::capture_warnings();
+  (void)log::ConsoleLog::take();
+  ASSERT_TRUE(world.load_moggle(1));
+  EXPECT_EQ(log::ConsoleLog::take(),
+            std::vector<std::string>{"WARN: the Moggle: moggle1: the Moggle's model is not ported yet"});
+  EXPECT_EQ(world.ride.moggle_loaded, 1);
+  EXPECT_EQ(world.ride.moggle_kind, 1);
+  EXPECT_FALSE(world.ride.moggle_model) << "no model, but a ride";
+  EXPECT_TRUE(world.race_mount(1)) << "the flag race mounts as well";
+  EXPECT_EQ(world.ride.riding, 1);
 }
 
 }  // namespace
