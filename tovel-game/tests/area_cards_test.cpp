@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "area_fixture.h"
+#include "combat_fakes.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/scene.h"
 #include "tovel/game/area_cards.h"
@@ -16,6 +18,8 @@ namespace {
 
 using fieldui::Bytes;
 
+std::uint32_t f(float v) { return std::bit_cast<std::uint32_t>(v); }
+
 Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // A scene slot with its record's flags, id and own name.
@@ -25,6 +29,8 @@ battle::Chara slot_of(std::uint32_t flags, std::uint32_t id, std::optional<std::
   if (name) head.name = bytes(*name);
   battle::Chara c = battle::Chara::new_inline(std::move(head), {});
   c.hp = hp, c.max_hp = 90, c.sp = 4, c.max_sp = 8;
+  c.pos = {f(12.5f), f(-3.0f), f(40.0f), f(1.0f)};
+  c.state = 2;
   return c;
 }
 
@@ -72,6 +78,10 @@ TEST_F(AreaCardsTest, ASlotsCardTakesItsNameByItsRule) {
   EXPECT_EQ(hero->sp, 4);
   EXPECT_EQ(hero->max_sp, 8);
   EXPECT_EQ(hero->kind_mask, 1);
+  EXPECT_EQ(hero->position, (std::array<float, 3>{12.5f, -3.0f, 40.0f})) << "where the slot stands";
+  EXPECT_EQ(hero->conditions[0], 2) << "the slot's state: not able to act";
+  EXPECT_EQ(hero->conditions[1], 0);
+  EXPECT_EQ(hero->screen, 0) << "a slot's card is not projected";
   EXPECT_FALSE(build_slot_card(*scene->world, 4)) << "a slot past the list gives no card";
   EXPECT_EQ(card_name(*scene->world, scene->world->save_record.save, 40), Bytes{}) << "past the text list";
 }
@@ -86,6 +96,51 @@ TEST_F(AreaCardsTest, AReferencesCardFollowsItsSlotOrTheRide) {
   const auto ride = build_ref_card(w, world::CharRef::ride());
   ASSERT_TRUE(ride);
   EXPECT_EQ(ride->reference, 0x03000000) << "code 3, id 0";
+  EXPECT_EQ(ride->screen, 0) << "the camera sees nothing yet";
+}
+
+TEST_F(AreaCardsTest, TheRidesCardShowsWhereItsMiddleIsOnThePicture) {
+  world::WorldState& w = *scene->world;
+  w.ride.companion = 1;
+  w.ride.ride_record = std::make_unique<world::MountRecord>();
+  w.ride.ride_record->position = {f(1800.0f), f(1900.0f), f(10.0f), f(1.0f)};
+  // A camera looking level along +y, so the depth is the height.
+  ps2f::Mat4 level = ps2f::Mat4::identity();
+  level[2] = {f(0.5f), f(-1.0f), f(1.0f), 0};
+  w.camera.view_projection = level;
+  const auto card = build_ref_card(w, world::CharRef::ride());
+  ASSERT_TRUE(card);
+  // The ride is 120 tall, so its middle is 54 up.
+  const systems::GsProjection middle = w.screen_point_at(world::CharRef::ride(), f(0.45f), 0);
+  ASSERT_TRUE(middle.ok);
+  ASSERT_EQ(middle.window_class, 1);
+  EXPECT_EQ(card->screen, 1);
+  EXPECT_EQ(card->screen_x, middle.x);
+  EXPECT_EQ(card->screen_y, middle.y);
+  EXPECT_NE(middle, w.screen_point_at(world::CharRef::ride(), f(0.9f), 0)) << "not the label's point";
+}
+
+TEST_F(AreaCardsTest, ThePlayersRunningActionGoesBesideTheCards) {
+  world::WorldState& w = *scene->world;
+  auto ops = std::make_shared<world::testing::RecordingCombatOps>();
+  ops->action = 7;
+  w.combat.ops = ops;
+  struct Case {
+    const char* name;
+    std::optional<battle::Slot> player;
+    std::int32_t action;
+  } kCases[] = {
+      {"the player's slot carries out action 7", 0, 7},
+      {"no player slot", std::nullopt, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    w.combat.player_slot = c.player;
+    fieldui::HostInput in;
+    in.battle_action = -5;
+    fill_cards(w, in);
+    EXPECT_EQ(in.battle_action, c.action);
+  }
 }
 
 TEST_F(AreaCardsTest, ThePartyFocusAndTalkerCardsFillTheFieldUisInput) {

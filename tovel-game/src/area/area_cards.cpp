@@ -2,8 +2,11 @@
 // the scene holds: a party word or reference the world cannot resolve gives no card.
 #include "tovel/game/area_cards.h"
 
+#include <bit>
+
 #include "tovel/battle/param.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/combat_ops.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -11,6 +14,16 @@ namespace {
 
 constexpr std::uint32_t code(std::uint32_t kind, std::uint64_t id) {
   return kind << 24 | static_cast<std::uint32_t>(id & 0xFFFFFFu);
+}
+
+// A character's card point stands 0.45 of its height up: about its middle.
+constexpr std::uint32_t kCardPointRise = 0x3EE66666u;  // 0.45
+
+// The on-screen flag needs the point both projected and inside the drawing area.
+void project_card(world::WorldState& world, const world::CharRef& ref, fieldui::CharaView& card) {
+  const systems::GsProjection p = world.screen_point_at(ref, kCardPointRise, 0);
+  card.screen = p.ok && p.window_class == 1 ? 1 : 0;
+  card.screen_x = p.x, card.screen_y = p.y;
 }
 
 }  // namespace
@@ -40,24 +53,35 @@ std::optional<fieldui::CharaView> build_slot_card(const world::WorldState& world
     if (head.name) card.name = *head.name;
   }
   card.kind_mask = static_cast<std::int32_t>(head.flags);
+  // The card's first condition word is the slot's state: 0 while it can act.
+  card.conditions[0] = static_cast<std::int16_t>(chara.state);
+  card.position = {std::bit_cast<float>(chara.pos.x), std::bit_cast<float>(chara.pos.y),
+                   std::bit_cast<float>(chara.pos.z)};
   card.hp = static_cast<std::uint16_t>(chara.hp), card.max_hp = static_cast<std::uint16_t>(chara.max_hp);
   card.sp = static_cast<std::uint16_t>(chara.sp), card.max_sp = static_cast<std::uint16_t>(chara.max_sp);
   return card;
 }
 
-std::optional<fieldui::CharaView> build_ref_card(const world::WorldState& world, const world::CharRef& ref) {
+std::optional<fieldui::CharaView> build_ref_card(world::WorldState& world, const world::CharRef& ref) {
   if (ref.is_none()) return std::nullopt;
   if (const auto slot = world.resolve_char(ref)) return build_slot_card(world, *slot);
   if (ref.tag() == world::CharTag::Ride && (world.ride.companion != 0 || world.ride.ride_record)) {
     fieldui::CharaView card;
     card.reference = static_cast<std::int32_t>(code(3, 0));
+    project_card(world, ref, card);
     return card;
   }
   // A non-player character's or object's card needs the cast's talk data.
   return std::nullopt;
 }
 
-void fill_cards(const world::WorldState& world, fieldui::HostInput& input) {
+std::int32_t player_action(const world::WorldState& world) {
+  const auto slot = world.combat.player_slot;
+  if (!slot) return 0;
+  return static_cast<std::int32_t>(world::combat_ops(world.combat).current_action(world, *slot));
+}
+
+void fill_cards(world::WorldState& world, fieldui::HostInput& input) {
   for (std::size_t i = 0; i < input.party.size(); ++i) {
     input.party[i].reset();
     const std::int32_t id = world.party.party_ids[i];
@@ -66,6 +90,7 @@ void fill_cards(const world::WorldState& world, fieldui::HostInput& input) {
   }
   input.subject = build_ref_card(world, world.talk.current);
   input.previous_subject = build_ref_card(world, world.talk.previous);
+  input.battle_action = player_action(world);
 }
 
 }  // namespace tovel

@@ -34,7 +34,7 @@ constexpr std::int16_t kFlashLayer = 2, kFarFadeLayer = 242, kNearFadeLayer = 24
 bool is_use_item(const fieldui::FieldUiEvent& e) { return e.kind == kUseItem || e.kind == kUseItemOn; }
 
 fieldui::HostInput host_input(const AreaScene& scene) {
-  const world::WorldState& w = *scene.world;
+  world::WorldState& w = *scene.world;
   fieldui::HostInput in;
   in.place_kind = w.place.kind;
   in.town_number = w.place.place;

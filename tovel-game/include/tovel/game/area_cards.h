@@ -23,14 +23,20 @@ fieldui::Bytes card_name(const world::WorldState& world, const SaveData& save, s
 
 // The card of battle-scene slot `slot`; none past the slot list. A named record (its
 // low three flag bits set) gives code 1 with its id and the name by `card_name`; any
-// other gives code 2 with the slot and the record's own name bytes, or none.
+// other gives code 2 with the slot and the record's own name bytes, or none. The card
+// carries the record's flags, the slot's state as its first condition word, where the
+// slot stands, and its HP and SP.
 std::optional<fieldui::CharaView> build_slot_card(const world::WorldState& world, std::uint64_t slot);
 // The card of a reference: its slot's card when the world resolves it to one; the ride
-// (code 3, id 0) while the companion is present; none for the rest.
-std::optional<fieldui::CharaView> build_ref_card(const world::WorldState& world, const world::CharRef& ref);
+// (code 3, id 0, where it shows on the picture) while the companion is present; none
+// for the rest.
+std::optional<fieldui::CharaView> build_ref_card(world::WorldState& world, const world::CharRef& ref);
 
-// The party's three cards (a negative party word or one naming no slot gives none), and
-// the focus and talker cards.
-void fill_cards(const world::WorldState& world, fieldui::HostInput& input);
+// The running action of the player's battle slot, 0 without one.
+std::int32_t player_action(const world::WorldState& world);
+
+// The party's three cards (a negative party word or one naming no slot gives none), the
+// focus and talker cards, and the player's running action beside them.
+void fill_cards(world::WorldState& world, fieldui::HostInput& input);
 
 }  // namespace tovel
