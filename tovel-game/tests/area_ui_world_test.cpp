@@ -1,0 +1,221 @@
+// The field-UI event kinds that reach the world, one row each, against a town whose world
+// services and world combat are recording stand-ins: what each asks of the world, with
+// which arguments, and what the world, the scene and the field UI hold afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "area_fixture.h"
+#include "combat_fakes.h"
+#include "host_fakes.h"
+#include "tovel/battle/chara.h"
+#include "tovel/data/log.h"
+#include "tovel/event/vm/vm.h"
+#include "tovel/fieldui/events.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/game/area_scene.h"
+#include "tovel/world/world.h"
+
+namespace tovel {
+namespace {
+
+fieldui::FieldUiEvent ui(std::uint64_t kind, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,
+                            std::int32_t d = 0) {
+  fieldui::FieldUiEvent e;
+  e.kind = kind, e.a = a, e.b = b, e.c = c, e.d = d;
+  return e;
+}
+
+constexpr std::int32_t kSlot1 = 0x02000001;  // scene slot 1
+constexpr std::int32_t kNobody = 0x02000009;  // past the scene's slots
+
+// The player in slot 0, a second slot, and the world's neighbours recording.
+struct Fixture {
+  std::unique_ptr<AreaScene> scene;
+  world::testing::RecordingHostServices* services = nullptr;
+  std::shared_ptr<world::testing::RecordingCombatOps> ops;
+
+  world::WorldState& w() { return *scene->world; }
+  std::vector<std::string> traces() const {
+    std::vector<std::string> out;
+    for (const TraceLine& t : scene->host.trace) out.push_back(t.text);
+    return out;
+  }
+};
+
+Fixture make_fixture() {
+  Fixture f;
+  f.scene = testing::assembled_town();
+  f.scene->requests.clear();
+  world::WorldState& w = *f.scene->world;
+  f.services = &world::testing::install_host_services(w);
+  f.ops = std::make_shared<world::testing::RecordingCombatOps>();
+  w.combat.ops = f.ops;
+  w.combat.scene.slots = {battle::Chara::new_inline({}, {}), battle::Chara::new_inline({}, {})};
+  w.combat.scene.party = {0};
+  w.combat.scene.others = {1};
+  w.combat.player_slot = 0;
+  w.combat.scene.slots[0].sp = 5;
+  (void)log::ConsoleLog::take();
+  return f;
+}
+
+class AreaUiWorldTest : public testing::AreaTest {};
+
+TEST_F(AreaUiWorldTest, EachKindReachesTheWorldWithItsArguments) {
+  struct Case {
+    const char* name;
+    std::vector<fieldui::FieldUiEvent> events;
+    std::function<void(Fixture&)> prepare;
+    std::function<void(Fixture&)> check;
+  } kCases[] = {
+      {"4 hands its four words to the camera's timed action",
+       {ui(4, 1, -2, 30, 2)},
+       {},
+       [](Fixture& f) {
+         EXPECT_EQ(f.services->timed, (std::vector<world::TimedAction>{{1, -2, 30, 2}}));
+       }},
+      {"13 names the pending character, 12 clears it and keeps it as the previous",
+       {ui(13, kSlot1), ui(12)},
+       {},
+       [](Fixture& f) {
+         EXPECT_TRUE(f.w().talk.current.is_none());
+         EXPECT_EQ(f.w().talk.previous.tag(), world::CharTag::Scene);
+         EXPECT_EQ(f.w().talk.previous.slot(), 1u);
+       }},
+      {"13 with an invalid code names nobody",
+       {ui(13, kSlot1), ui(13, 0x07000001)},
+       {},
+       [](Fixture& f) { EXPECT_TRUE(f.w().talk.current.is_none()); }},
+      {"14 starts the player's action on the slot with the value",
+       {ui(14, kSlot1, 9), ui(14, kNobody, 3)},
+       {},
+       [](Fixture& f) {
+         using Action = std::pair<battle::Slot, std::optional<battle::Slot>>;
+         EXPECT_EQ(f.ops->actions, (std::vector<Action>{{0, 1}, {0, std::nullopt}})) << "unresolved: on nothing";
+       }},
+      {"14 without the player does nothing",
+       {ui(14, kSlot1, 9)},
+       [](Fixture& f) { f.w().combat.player_slot.reset(); },
+       [](Fixture& f) { EXPECT_TRUE(f.ops->actions.empty()); }},
+      {"16 puts status 13 on the slot",
+       {ui(16, kSlot1), ui(16, kNobody)},
+       {},
+       [](Fixture& f) {
+         ASSERT_EQ(f.ops->statuses.size(), 1u);
+         EXPECT_EQ(f.ops->statuses[0].target, 1u);
+         EXPECT_EQ(f.ops->statuses[0].kind, 13u);
+       }},
+      {"17 sets the player's SP",
+       {ui(17, 33)},
+       {},
+       [](Fixture& f) {
+         EXPECT_EQ(f.w().combat.scene.slots[0].sp, 33);
+         EXPECT_EQ(f.w().combat.scene.slots[1].sp, 0);
+       }},
+      {"17 without the player changes no SP",
+       {ui(17, 33)},
+       [](Fixture& f) { f.w().combat.player_slot.reset(); },
+       [](Fixture& f) { EXPECT_EQ(f.w().combat.scene.slots[0].sp, 5); }},
+      {"21 puts the status on the code's character with the value 0",
+       {ui(21, kSlot1, 6), ui(21, 0x07000001, 6)},
+       {},
+       [](Fixture& f) {
+         ASSERT_EQ(f.ops->statuses.size(), 1u);
+         EXPECT_EQ(f.ops->statuses[0].target, 1u);
+         EXPECT_EQ(f.ops->statuses[0].kind, 6u);
+         EXPECT_EQ(f.ops->statuses[0].value, (std::array<std::int32_t, 2>{0, 0}));
+       }},
+      {"22 flashes the field UI's screen",
+       {ui(22)},
+       {},
+       [](Fixture& f) {
+         bool active = false;
+         for (const demo::FadeLayer& l : f.scene->field_ui->ctrl.fade.layers)
+           active = active || (l.flags & demo::FadeLayer::kActive) != 0;
+         EXPECT_TRUE(active);
+       }},
+      {"24 answers the waiting event machine",
+       {ui(24, -7, 0x1234)},
+       [](Fixture& f) {
+         f.scene->events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+       },
+       [](Fixture& f) {
+         EXPECT_EQ(f.scene->events->state.answer.select, -7);
+         EXPECT_EQ(f.scene->events->state.answer.msg, 0x1234);
+       }},
+      {"24 without an event machine does nothing", {ui(24, -7, 3)}, {}, [](Fixture&) {}},
+      {"28 sets the area's mark and moves its count on by 13",
+       {ui(28, 44)},
+       {},
+       [](Fixture& f) {
+         EXPECT_EQ(f.w().save_record.area_mark.value, 44);
+         EXPECT_EQ(f.w().save_record.area_mark.count, 13);
+       }},
+      {"36 drains the slot and hands at most 17 words to the field UI",
+       {ui(36, kSlot1, 4)},
+       [](Fixture& f) {
+         f.services->drain_answer.count = 20;
+         for (std::uint32_t i = 0; i < 17; ++i) f.services->drain_answer.results[i] = i + 100;
+       },
+       [](Fixture& f) {
+         using Drain = world::testing::RecordingHostServices::Drain;
+         EXPECT_EQ(f.services->drains, (std::vector<Drain>{{0, 1, 4}}));
+         EXPECT_EQ(f.traces(), std::vector<std::string>{"quell_drain 4: [100, 101, 102, 103, 104, 105, 106, 107, 108, "
+                                                        "109, 110, 111, 112, 113, 114, 115, 116]"});
+         EXPECT_EQ(f.scene->field_ui->ctrl.drain_count, 17);
+         EXPECT_EQ(f.scene->field_ui->ctrl.drain_results[16], 116);
+       }},
+      {"36 with a count of 2 traces two words",
+       {ui(36, kSlot1, 4)},
+       [](Fixture& f) {
+         f.services->drain_answer.count = 2;
+         f.services->drain_answer.results[0] = 8, f.services->drain_answer.results[1] = 9;
+       },
+       [](Fixture& f) {
+         EXPECT_EQ(f.traces(), std::vector<std::string>{"quell_drain 4: [8, 9]"});
+         EXPECT_EQ(f.scene->field_ui->ctrl.drain_count, 2);
+         EXPECT_EQ(f.scene->field_ui->ctrl.drain_results[2], -1);
+       }},
+      {"36 of nobody drains nothing",
+       {ui(36, kNobody, 4)},
+       {},
+       [](Fixture& f) {
+         EXPECT_TRUE(f.services->drains.empty());
+         EXPECT_TRUE(f.traces().empty());
+       }},
+      {"42, 43 and 48 are traced until the world has them",
+       {ui(42), ui(43), ui(48, kSlot1), ui(48, kNobody)},
+       {},
+       [](Fixture& f) {
+         EXPECT_EQ(f.traces(), (std::vector<std::string>{"drain_side_effect: not ported yet",
+                                                         "combat_refresh: not ported yet",
+                                                         "reset_member_state: not ported yet"}));
+       }},
+      {"44 forgets the target and the previous target",
+       {ui(13, kSlot1), ui(13, 0x02000000), ui(44)},
+       {},
+       [](Fixture& f) {
+         EXPECT_TRUE(f.w().talk.current.is_none());
+         EXPECT_TRUE(f.w().talk.previous.is_none());
+       }},
+      {"56 and 57 push the host bytes 0 and 1",
+       {ui(56), ui(57)},
+       {},
+       [](Fixture& f) { EXPECT_EQ(f.w().host.flags, (std::vector<std::uint8_t>{0, 1})); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fixture f = make_fixture();
+    if (c.prepare) c.prepare(f);
+    for (const fieldui::FieldUiEvent& e : c.events) f.scene->handle_ui_event(e);
+    c.check(f);
+    EXPECT_TRUE(f.scene->requests.empty()) << "no kind here asks the session for anything";
+  }
+}
+
+}  // namespace
+}  // namespace tovel
