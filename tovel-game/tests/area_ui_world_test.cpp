@@ -3,6 +3,8 @@
 // which arguments, and what the world, the scene and the field UI hold afterwards.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -214,6 +216,77 @@ TEST_F(AreaUiWorldTest, EachKindReachesTheWorldWithItsArguments) {
     for (const fieldui::FieldUiEvent& e : c.events) f.scene->handle_ui_event(e);
     c.check(f);
     EXPECT_TRUE(f.scene->requests.empty()) << "no kind here asks the session for anything";
+  }
+}
+
+// A cast that notes the commands the area hands it and agrees to every one.
+class RecordingCast final : public world::Cast {
+ public:
+  world::CastType type_id() const override { return world::CastType::Npc; }
+  bool add_party_member(world::WorldState*, std::int32_t id) override {
+    log->push_back(fmt::format("add member {}", id));
+    return false;
+  }
+  void actor_command(world::WorldState*, const world::CharRef& ref, std::int32_t command, std::int32_t value) override {
+    log->push_back(fmt::format("actor {} {} {} {:#x}", static_cast<int>(ref.tag()), ref.id(), command, value));
+  }
+  bool host_command(world::WorldState*, std::uint64_t packed) override {
+    log->push_back(fmt::format("host {:#x}", packed));
+    return true;
+  }
+  std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+};
+
+// World combat noting the member syncs and the party AI messages as well.
+class PartyOps final : public world::testing::RecordingCombatOps {
+ public:
+  std::int32_t post_party_message(world::WorldState&, std::int32_t message, std::uint16_t, std::int16_t,
+                                  std::int16_t, std::uint16_t, std::int32_t, std::uint64_t, std::uint64_t) override {
+    log.push_back(fmt::format("message {:#x}", message));
+    return 0;
+  }
+  void sync_member(world::WorldState&, battle::Slot slot, world::AreaCommon&, std::int32_t value, bool) override {
+    log.push_back(fmt::format("sync {} {}", slot, value));
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(AreaUiWorldTest, TheCastsAndThePartysKindsReachTheirCommands) {
+  constexpr std::int32_t kNpc9 = 0x05000009;
+  struct Case {
+    const char* name;
+    std::vector<fieldui::FieldUiEvent> events;
+    std::vector<std::string> cast, ops;
+  } kCases[] = {
+      {"21 on an NPC goes to the cast with the value 0", {ui(21, kNpc9, 6)}, {"actor 3 9 6 0x0"}, {}},
+      {"31 starts race 2, and an agreed start warns of nothing", {ui(31, 2)}, {"host 0x200000000"}, {}},
+      {"32 and 33 are the cast's commands 1 and 2", {ui(32), ui(33)}, {"host 0x1", "host 0x2"}, {}},
+      {"51 asks the cast to take member 7 into the free place", {ui(51, 7)}, {"add member 7"}, {}},
+      {"58 type 4 puts status 19 with (extra << 16 | value) on anyone",
+       {ui(58, 4, kNpc9, 0x12345, 3)},
+       {"actor 3 9 19 0x32345"},
+       {}},
+      {"58 type 5 is the cast's command 3 with a and the NPC", {ui(58, 5 | 6 << 8, kNpc9)}, {"host 0x900000603"}, {}},
+      {"58 type 6 is command 4 with a, b, c and the NPC",
+       {ui(58, 6 | 1 << 8 | 2 << 16 | 3 << 24, kNpc9)},
+       {"host 0x903020104"},
+       {}},
+      {"58 types 5 and 6 want an NPC", {ui(58, 5, kSlot1), ui(58, 6, kSlot1)}, {}, {}},
+      {"49 syncs the slot with the value", {ui(49, kSlot1, 4), ui(49, kNobody, 4)}, {}, {"sync 1 4"}},
+      {"55 posts the party message from the player", {ui(55)}, {}, {"message 0x10010"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fixture f = make_fixture();
+    auto cast = std::make_unique<RecordingCast>();
+    const auto cast_log = cast->log;
+    f.w().cast.put(std::move(cast));
+    auto ops = std::make_shared<PartyOps>();
+    f.w().combat.ops = ops;
+    for (const fieldui::FieldUiEvent& e : c.events) f.scene->handle_ui_event(e);
+    EXPECT_EQ(*cast_log, c.cast);
+    EXPECT_EQ(ops->log, c.ops);
+    EXPECT_TRUE(log::ConsoleLog::take().empty());
   }
 }
 
