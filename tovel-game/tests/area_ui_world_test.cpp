@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "area_fixture.h"
 #include "combat_fakes.h"
+#include "frame_fakes.h"
 #include "host_fakes.h"
 #include "tovel/battle/chara.h"
 #include "tovel/data/log.h"
@@ -287,6 +289,32 @@ TEST_F(AreaUiWorldTest, TheCastsAndThePartysKindsReachTheirCommands) {
     EXPECT_EQ(*cast_log, c.cast);
     EXPECT_EQ(ops->log, c.ops);
     EXPECT_TRUE(log::ConsoleLog::take().empty());
+  }
+}
+
+TEST_F(AreaUiWorldTest, ThePartysPlacesChangeThroughTheCharacters) {
+  struct Case {
+    const char* name;
+    fieldui::FieldUiEvent e;
+    std::vector<std::string> calls;
+    std::array<std::int32_t, 3> party;
+  } kCases[] = {
+      {"64 negates its value: 1 takes the second place", ui(64, 1), {"chara.party_motion 1 -1"}, {0, -1, 6}},
+      {"64 with 3 empties both places", ui(64, 3), {"chara.party_motion 1 -3"}, {0, -1, -1}},
+      {"64 of the lowest word keeps it rather than overflowing", ui(64, INT32_MIN),
+       {"chara.party_motion 1 -2147483648"}, {0, 5, 6}},
+      {"51 of a registered member needs no cast's consent", ui(51, 5), {"chara.party_motion 0 5"}, {0, 5, 6}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fixture f = make_fixture();
+    world::testing::CallLog calls;
+    f.w().chara = std::make_unique<world::testing::RecordingChara>(calls);
+    f.w().party.party_ids = {0, 5, 6};
+    f.w().party.cast_entries.entries[1] = {5, 1, 0};
+    f.scene->handle_ui_event(c.e);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(f.w().party.party_ids, c.party);
   }
 }
 
