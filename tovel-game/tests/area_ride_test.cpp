@@ -194,6 +194,39 @@ TEST_F(AreaRideTest, ALeaveWhileRidingEndsTheRideBeforeTheChangeOfScene) {
   EXPECT_EQ(scene->ride_state, -1);
 }
 
+// A cast that darkens the screen on its first frame and notes what the fade answers.
+class FadingCast final : public world::Cast {
+ public:
+  world::CastType type_id() const override { return world::CastType::Npc; }
+  void update(world::CastUpdate& frame) override {
+    ++frames;
+    if (!frame.fades) return;
+    if (layer < 0) layer = frame.fades->start_fade(12, kBlack);
+    else busy.push_back(frame.fades->fade_busy(layer));
+  }
+  std::int32_t layer = -1;
+  int frames = 0;
+  std::vector<bool> busy;
+};
+
+TEST_F(AreaRideTest, TheCastsFadesInTheWorldsFrameAreTheFieldUisLayers) {
+  world::WorldState& w = *scene->world;
+  auto owned = std::make_unique<FadingCast>();
+  FadingCast& cast = *owned;
+  w.cast.put(std::move(owned));
+  w.step_phase = 2, w.step_count = 5;
+  (void)scene->step(PadFrame{});
+  (void)scene->step(PadFrame{});
+  ASSERT_GE(cast.frames, 1) << "the world's frame runs the cast";
+  ASSERT_EQ(cast.layer, 0);
+  const demo::FadeLayer& l = scene->field_ui->ctrl.fade.layers[0];
+  EXPECT_NE(l.flags & demo::FadeLayer::kActive, 0u);
+  EXPECT_EQ(l.to, kBlack);
+  EXPECT_EQ(l.length, 12);
+  EXPECT_EQ(cast.busy, std::vector<bool>(cast.busy.size(), true)) << "the fade runs its twelve frames";
+  EXPECT_EQ(scene->host.near_fade.fade.layers[0].flags, 0u) << "not the area's own near fade";
+}
+
 TEST(FieldUiFades, TheWorldsFadesRunOverTheFieldUisLayers) {
   demo::ScreenFade fade;
   FieldUiFades hooks(fade);
