@@ -80,6 +80,7 @@ TEST_F(AreaCardsTest, ASlotsCardTakesItsNameByItsRule) {
   EXPECT_EQ(hero->kind_mask, 1);
   EXPECT_EQ(hero->position, (std::array<float, 3>{12.5f, -3.0f, 40.0f})) << "where the slot stands";
   EXPECT_EQ(hero->conditions[0], 2) << "the slot's state: not able to act";
+  EXPECT_EQ(hero->condition, 2u);
   EXPECT_EQ(hero->conditions[1], 0);
   EXPECT_EQ(hero->screen, 0) << "a slot's card is not projected";
   EXPECT_FALSE(build_slot_card(*scene->world, 4)) << "a slot past the list gives no card";

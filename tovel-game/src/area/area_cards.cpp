@@ -53,8 +53,10 @@ std::optional<fieldui::CharaView> build_slot_card(const world::WorldState& world
     if (head.name) card.name = *head.name;
   }
   card.kind_mask = static_cast<std::int32_t>(head.flags);
-  // The card's first condition word is the slot's state: 0 while it can act.
+  // The slot's state (0 while it can act, 5 reviving) is the card's first condition word,
+  // and the low half of its condition word, which the menus' target and skill checks read.
   card.conditions[0] = static_cast<std::int16_t>(chara.state);
+  card.condition = chara.state;
   card.position = {std::bit_cast<float>(chara.pos.x), std::bit_cast<float>(chara.pos.y),
                    std::bit_cast<float>(chara.pos.z)};
   card.hp = static_cast<std::uint16_t>(chara.hp), card.max_hp = static_cast<std::uint16_t>(chara.max_hp);
