@@ -3,9 +3,12 @@
 // and the area's mounting alike; the character records it hands out are the ones last
 // written back, and every call leaves a line in `log`.
 #include <algorithm>
+#include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/core.h>
