@@ -53,6 +53,7 @@ void draw_record(const SprRecord& r, bool corner_mode, bool swap_corners, float 
   sprite.columns = r.page;
   sprite.red = r.colour[0], sprite.green = r.colour[1], sprite.blue = r.colour[2];
   sprite.alpha = r.alpha;
+  sprite.flip_x = r.mirror_x, sprite.flip_y = r.mirror_y;
   sprite.corner_colours.reset();
   if (corner_mode) {
     std::array<std::uint32_t, 4> corners = r.corners;

@@ -36,6 +36,7 @@ void fill_record(SprRecord& r, const SprPen& pen, std::uint8_t cell) {
   }
   r.style = pen.style;
   r.cell = cell;
+  r.mirror_x = pen.mirror_x, r.mirror_y = pen.mirror_y;
 }
 
 // A list moved out last frame starts again with room for a window's worth of cells, so a

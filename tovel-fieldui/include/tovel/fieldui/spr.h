@@ -1,7 +1,7 @@
 #pragma once
 // Every field UI drawing is a list of sprite and text records with a pen: a draw sets the
-// pen (position, size, cell, page, colour, alpha) and pushes a cell or a text; the record
-// takes a copy of the pen. The renderer turns each record into sprite cells.
+// pen (position, size, cell, page, colour, alpha, mirror flags) and pushes a cell or a
+// text; the record takes a copy of the pen. The renderer turns each record into sprite cells.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -37,6 +37,9 @@ struct SprPen {
   std::array<std::array<std::uint8_t, 3>, 4> corners{};
   std::uint8_t style = 0;
   std::array<std::uint8_t, 3> colour{128, 128, 128};
+  // The cell sampled right to left, and bottom to top (the latter on plain upright cells
+  // only, as the desktop sprite draws them); the draw that sets one clears it.
+  bool mirror_x = false, mirror_y = false;
   bool operator==(const SprPen&) const = default;
 };
 
@@ -56,6 +59,7 @@ struct SprRecord {
   std::array<std::uint32_t, 4> corners{};  // ABGR, alpha in the high byte
   std::uint8_t style = 0;
   std::uint8_t cell = 0;  // 0 for texts
+  bool mirror_x = false, mirror_y = false;
   bool operator==(const SprRecord&) const = default;
 };
 
