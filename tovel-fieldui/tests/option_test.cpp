@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -365,6 +366,68 @@ TEST(ControllerOption, TheCameraLabelsFollowTheStoredType) {
     for (const SprRecord& r : o.c().layers.plain[8].records) rows.push_back({float(r.cell), r.x, r.y});
     EXPECT_EQ(rows, k.rows);
     EXPECT_EQ(o.c().layers.plain[6].records.size(), 6u);  // the face buttons, start and select
+  }
+}
+
+TEST(ControllerOption, TheTurnMarksMirrorTheLeftPairAndTurnOverForTypes1And3) {
+  struct Mark {
+    std::uint8_t cell;
+    float x, y;
+    bool mirror_x, mirror_y;
+    bool operator==(const Mark&) const = default;
+  };
+  struct Case {
+    std::uint8_t type;
+    std::vector<Mark> marks;  // none past type 3
+  } kCases[] = {
+      {0,
+       {{14, 165, 60, true, false}, {32, 165, 76, true, false}, {14, 355, 60, false, false},
+        {32, 355, 76, false, false}}},
+      {1,
+       {{32, 165, 56, true, true}, {14, 165, 72, true, true}, {32, 355, 56, false, true},
+        {14, 355, 72, false, true}}},
+      {2,
+       {{14, 345, 290, true, false}, {32, 345, 306, true, false}, {14, 375, 290, false, false},
+        {32, 375, 306, false, false}}},
+      {3,
+       {{32, 345, 286, true, true}, {14, 345, 302, true, true}, {32, 375, 286, false, true},
+        {14, 375, 302, false, true}}},
+      {4, {}},
+      {255, {}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(int(k.type));
+    OptionRig o(13);
+    o.save().set_u8(33833, k.type);
+    o.rig.list().rows_shown = 4;
+    o.rig.next();
+    for (SprList& l : o.c().layers.plain) l.records.clear();
+    controller_draw(*o.rig.state, o.rig.frame);
+    // The marks are the window pen's 14 x 16 cells; nothing else it draws is mirrored, and
+    // they come last.
+    const SprList& window = o.c().layers.plain[0];
+    std::vector<Mark> marks;
+    std::size_t first = window.records.size();
+    for (std::size_t i = 0; i < window.records.size(); ++i) {
+      const SprRecord& r = window.records[i];
+      if ((r.cell != 14 && r.cell != 32) || r.cell_w != 14 || r.cell_h != 16) continue;
+      if (r.x != 165 && r.x != 345 && r.x != 355 && r.x != 375) continue;
+      first = std::min(first, i);
+      marks.push_back({r.cell, r.x, r.y, r.mirror_x, r.mirror_y});
+      EXPECT_EQ(r.width, 14);
+      EXPECT_EQ(r.height, 16);
+      EXPECT_EQ(r.page, 18);
+      EXPECT_EQ(r.alpha, o.c().levels.window);
+    }
+    EXPECT_EQ(marks, k.marks);
+    EXPECT_EQ(window.records.size() - first, k.marks.size());
+    for (std::size_t i = 0; i < first; ++i) {
+      EXPECT_FALSE(window.records[i].mirror_x);
+      EXPECT_FALSE(window.records[i].mirror_y);
+    }
+    // Both flags are down again for whatever draws next.
+    EXPECT_FALSE(window.pen.mirror_x);
+    EXPECT_FALSE(window.pen.mirror_y);
   }
 }
 

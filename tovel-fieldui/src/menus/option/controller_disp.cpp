@@ -58,6 +58,36 @@ void stick(FieldUiState& state, std::uint8_t cell, float x, float y) {
   set_standard_grid(l.pen);
 }
 
+// The turn marks beside the controls that turn the camera under each type: the left pair
+// mirrored across (and, for types 1 and 3, both pairs turned over), the right pair as drawn.
+struct TurnMarks {
+  float xa, xb, ya, yb;
+  std::uint8_t a, b;
+};
+constexpr std::array<TurnMarks, 4> kTurnMarks{{
+    {165, 355, 60, 76, 14, 32},
+    {165, 355, 56, 72, 32, 14},
+    {345, 375, 290, 306, 14, 32},
+    {345, 375, 286, 302, 32, 14},
+}};
+
+void turn_marks(FieldUiState& state, std::uint8_t type) {
+  const TurnMarks& m = kTurnMarks[type];
+  SprList& l = pen_at(state, kPadWindowLayer, m.xa, m.ya, kPadPlain);
+  set_standard_grid(l.pen);
+  l.pen.mirror_x = true;
+  l.pen.mirror_y = type == 1 || type == 3;
+  l.push_sprite(m.a);
+  l.pen.x = m.xa, l.pen.y = m.yb;
+  l.push_sprite(m.b);
+  l.pen.mirror_x = false;
+  l.pen.x = m.xb, l.pen.y = m.ya;
+  l.push_sprite(m.a);
+  l.pen.x = m.xb, l.pen.y = m.yb;
+  l.push_sprite(m.b);
+  l.pen.mirror_y = false;
+}
+
 void label(FieldUiState& state, std::size_t pen, std::uint8_t row, float x, float y) {
   SprList& l = state.ctrl.layers.plain[kLabelLayers[pen]];
   l.pen.x = x, l.pen.y = y;
@@ -139,6 +169,7 @@ void controller_draw(FieldUiState& state, FieldUiFrame& frame) {
     label(state, 2, 1, 355, 92);
   }
   label(state, 2, 3, 211, 92);
+  if (type <= 3) turn_marks(state, type);
 }
 
 }  // namespace tovel::fieldui
