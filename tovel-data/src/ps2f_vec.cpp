@@ -112,8 +112,7 @@ struct Rotation {
 
 // The entries from sin_cos of the angle, a zero exponent as +0: (c, ns, s, c) about x
 // and z, (c, s, ns, c) about y.
-[[gnu::always_inline]] inline Rotation rotation(int p, int q, std::uint32_t angle, bool about_y) {
-  const SinCos sc = sin_cos(angle);
+[[gnu::always_inline]] inline Rotation rotation(int p, int q, const SinCos& sc, bool about_y) {
   const std::uint32_t c = flush(sc.cos), s = flush(sc.sin), ns = neg0(sc.sin);
   return about_y ? Rotation{p, q, c, s, ns, c} : Rotation{p, q, c, ns, s, c};
 }
@@ -157,9 +156,12 @@ struct Rotation {
 
 }  // namespace
 
-Mat4 Mat4::rotate_x(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(1, 2, angle, false)); }
-Mat4 Mat4::rotate_y(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(0, 2, angle, true)); }
-Mat4 Mat4::rotate_z(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(0, 1, angle, false)); }
+Mat4 Mat4::rotate_x(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(1, 2, sin_cos(angle), false)); }
+Mat4 Mat4::rotate_y(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(0, 2, sin_cos(angle), true)); }
+Mat4 Mat4::rotate_z(const Mat4& m, std::uint32_t angle) { return rotated(m, rotation(0, 1, sin_cos(angle), false)); }
+Mat4 Mat4::rotate_x_by(const Mat4& m, const SinCos& sc) { return rotated(m, rotation(1, 2, sc, false)); }
+Mat4 Mat4::rotate_y_by(const Mat4& m, const SinCos& sc) { return rotated(m, rotation(0, 2, sc, true)); }
+Mat4 Mat4::rotate_z_by(const Mat4& m, const SinCos& sc) { return rotated(m, rotation(0, 1, sc, false)); }
 
 Mat4 Mat4::rotate_zyx(const Mat4& m, const Vec4& angles) {
   return rotate_x(rotate_y(rotate_z(m, angles.z), angles.y), angles.x);

@@ -241,6 +241,31 @@ TEST(Ps2fLanes, RotationsMatchTheFullProductWithTheRotation) {
   }
 }
 
+// A turn from a sine and cosine worked out beforehand is the turn by the angle itself,
+// over the same special angles and rows.
+TEST(Ps2fLanes, RotationsBySinCosMatchTheRotationsByAngle) {
+  struct Case {
+    const char* name;
+    Mat4 (*by_angle)(const Mat4&, std::uint32_t);
+    Mat4 (*by_sin_cos)(const Mat4&, const SinCos&);
+  } kCases[] = {{"about x", &Mat4::rotate_x, &Mat4::rotate_x_by},
+                {"about y", &Mat4::rotate_y, &Mat4::rotate_y_by},
+                {"about z", &Mat4::rotate_z, &Mat4::rotate_z_by}};
+  const std::uint32_t fixed_angles[] = {0, kSignBit, 0x00000001, 0x80000001, 0x3FC90FDB, 0xBFC90FDB, 0x40490FDB,
+                                        0xC0490FDB, 0x3F000000, 0x33800000, 0x40600000, 0x7F800000, 0xFF800000};
+  std::mt19937 rng(2718);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 30000; ++i) {
+      const std::uint32_t angle = i < int(std::size(fixed_angles)) ? fixed_angles[i]
+                                  : i % 3 == 0                      ? lane_value(rng)
+                                                                    : (rng() & kSignBit) | ((110 + rng() % 18) << 23) | (rng() & 0x7FFFFFu);
+      const Mat4 m = matrix(rng, i % 2 ? lane_value : ordinary_value);
+      ASSERT_EQ(c.by_sin_cos(m, sin_cos(angle)), c.by_angle(m, angle)) << std::hex << angle << " " << std::dec << i;
+    }
+  }
+}
+
 // The turned lanes of a rotation, for ordinary rows and angles: nearly all go through the
 // vector lanes, and those give the rows' scalar terms.
 TEST(Ps2fLanes, OrdinaryRotationsTakeTheFourLanes) {

@@ -12,6 +12,8 @@
 
 namespace tovel::ps2f {
 
+struct SinCos;
+
 struct Vec4 {
   std::uint32_t x = 0, y = 0, z = 0, w = 0;
 
@@ -55,6 +57,12 @@ struct Mat4 {
   static Mat4 rotate_x(const Mat4& m, std::uint32_t angle);
   static Mat4 rotate_y(const Mat4& m, std::uint32_t angle);
   static Mat4 rotate_z(const Mat4& m, std::uint32_t angle);
+  /// The same turns from an angle's sin_cos worked out once beforehand: bit for bit
+  /// rotate_x(m, a) and the others when sc is sin_cos(a), for turns by a fixed angle
+  /// and for angles whose sin_cos went through sin_cos_each.
+  static Mat4 rotate_x_by(const Mat4& m, const SinCos& sc);
+  static Mat4 rotate_y_by(const Mat4& m, const SinCos& sc);
+  static Mat4 rotate_z_by(const Mat4& m, const SinCos& sc);
   /// m × Rz(angles.z) × Ry(angles.y) × Rx(angles.x); angles.w is not read.
   static Mat4 rotate_zyx(const Mat4& m, const Vec4& angles);
   /// m with row 3's x, y, z increased by t's.
