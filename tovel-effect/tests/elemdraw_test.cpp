@@ -5,6 +5,8 @@
 #include <string>
 
 #include "task_fixture.h"
+#include "tovel/battle/geometry.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/tasks.h"
@@ -237,6 +239,65 @@ TEST(ElementDraws, ABoltsInnerPointsAreItsStartPlusTheTurnedOffset) {
       ps2f::Vec4 want = ps2f::Vec4::add(bolt.points[0].local, turned);
       want.w = ps2f::kOne;
       ASSERT_EQ(bolt.points[k].local, want);
+    }
+  }
+}
+
+// Each segment's matrix, worked out turn by turn from the angles themselves: the segment
+// model stretched to the distance, a quarter turn back, the pitch, the heading and another
+// quarter turn back, placed at the segment's first point.
+ps2f::Mat4 segment_matrix(const shape::BoltPoint& a, const shape::BoltPoint& b, std::uint8_t volume) {
+  constexpr std::uint32_t kMinusHalfPi = 0xBFC90FDBu;
+  ps2f::Vec4 diff = ps2f::Vec4::sub(b.local, a.local);
+  const std::uint32_t d2 = libm::sqrtf_sel(volume, ps2f::Vec4::dot3(diff, diff));
+  diff.z = 0;
+  const std::uint32_t d1 = libm::sqrtf_sel(volume, ps2f::Vec4::dot3(diff, diff));
+  ps2f::Mat4 m;
+  m[0].x = bits(3);
+  m[1].y = ps2f::mul(bits(0.00111111f), d2);
+  m[2].z = bits(3);
+  m[3].w = ps2f::kOne;
+  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
+  m = ps2f::Mat4::rotate_y(m, libm::atan2f(ps2f::sub(a.local.z, b.local.z), d1));
+  m = ps2f::Mat4::rotate_z(m, battle::heading(a.local, b.local));
+  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
+  return ps2f::Mat4::translate(m, a.world);
+}
+
+TEST(ElementDraws, ABoltsSegmentsAreTurnedBitForBitAsTheirAnglesGive) {
+  struct Case {
+    const char* name;
+    std::uint8_t volume;
+    std::vector<std::uint32_t> randoms;
+  } kCases[] = {
+      {"counting randoms, the library root", 0, {}},
+      {"scattered randoms, the library root", 1, {0x12345678u, 0x9ABCDEF0u, 0x0u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu,
+                                                  0x40000000u, 0xC0000001u, 0x00000001u, 0x3FFFFFFFu, 0xDEADBEEFu}},
+      {"scattered randoms, the unit's root", 3, {0x7654321u, 0xF0000001u, 0x55555555u, 0xAAAAAAAAu, 0x1u, 0x2u, 0xFFFFFFFEu}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DrawRig rig;
+    rig.world.files.volume = c.volume;
+    rig.host.battle = c.randoms;
+    auto cx = rig.cx();
+    ElementDraw d = particle_model_x012(cx);
+    d.bolt_start = point(30, -40, 1900);
+    d.bolt_end = point(-25, 60, 0);
+    for (int step = 0; step < 25; ++step) {
+      SCOPED_TRACE(step);
+      rig.world.element_draws.clear();
+      const std::int32_t count = std::get<shape::Bolt>(d.shape).count;
+      const std::uint32_t alpha = d.alpha;
+      d.step(cx);
+      const auto& bolt = std::get<shape::Bolt>(d.shape);
+      ASSERT_EQ(rig.world.element_draws.size(), std::size_t(count));
+      for (std::size_t i = 0; i < std::size_t(count); ++i) {
+        SCOPED_TRACE(i);
+        const auto& drawn = std::get<ClumpDraw>(rig.world.element_draws[i]);
+        ASSERT_EQ(drawn.matrix, segment_matrix(bolt.points[i], bolt.points[i + 1], c.volume));
+        ASSERT_EQ(drawn.alpha, alpha);
+      }
     }
   }
 }
