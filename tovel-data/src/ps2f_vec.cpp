@@ -163,6 +163,29 @@ Mat4 Mat4::rotate_x_by(const Mat4& m, const SinCos& sc) { return rotated(m, rota
 Mat4 Mat4::rotate_y_by(const Mat4& m, const SinCos& sc) { return rotated(m, rotation(0, 2, sc, true)); }
 Mat4 Mat4::rotate_z_by(const Mat4& m, const SinCos& sc) { return rotated(m, rotation(0, 1, sc, false)); }
 
+Mat4 Mat4::rotate_z_quarter(const Mat4& m, bool back) {
+  // Every product is by 1.0, -1.0 or +0 and so exact, and adding a zero to a number
+  // gives the number; only a lane left zero needs the sums' rule, the AND of the signs
+  // of the zeros summed into it.
+  constexpr std::uint32_t kSign = 0x80000000u;
+  auto number = [](std::uint32_t x) { return ((x >> 23) & 0xFF) != 0; };
+  Mat4 out;
+  for (int i = 0; i < 4; ++i) {
+    const Vec4& v = m[i];
+    const std::uint32_t all = v.x & v.y & v.z & v.w & kSign;
+    if (back) {
+      out[i].x = number(v.y) ? v.y : all;
+      out[i].y = number(v.x) ? v.x ^ kSign : ~v.x & v.y & v.z & v.w & kSign;
+    } else {
+      out[i].x = number(v.y) ? v.y ^ kSign : v.x & ~v.y & v.z & v.w & kSign;
+      out[i].y = number(v.x) ? v.x : all;
+    }
+    out[i].z = number(v.z) ? v.z : all;
+    out[i].w = number(v.w) ? v.w : all;
+  }
+  return out;
+}
+
 Mat4 Mat4::rotate_zyx(const Mat4& m, const Vec4& angles) {
   return rotate_x(rotate_y(rotate_z(m, angles.z), angles.y), angles.x);
 }

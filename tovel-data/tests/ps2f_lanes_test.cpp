@@ -266,6 +266,35 @@ TEST(Ps2fLanes, RotationsBySinCosMatchTheRotationsByAngle) {
   }
 }
 
+// A quarter turn about z either way is the full turn by the angle, for every row made of
+// the special lanes (each row turns on its own) and for drawn matrices.
+TEST(Ps2fLanes, QuarterTurnsAboutZMatchTheTurnsByTheAngle) {
+  const std::uint32_t special[] = {0,          kSignBit,   0x00000001, 0x80400001, kOne,       kOne | kSignBit,
+                                   0x7FFFFFFF, 0xFFFFFFFF, 0x00800000, 0x3FC90FDB, 0xC2C80000, 0x7F800000};
+  constexpr std::size_t n = std::size(special);
+  struct Case {
+    const char* name;
+    bool back;
+    std::uint32_t angle;
+  } kCases[] = {{"a quarter turn", false, 0x3FC90FDB}, {"a quarter turn back", true, 0xBFC90FDB}};
+  std::mt19937 rng(1618);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Mat4 turn = rotation_ref(Axis::Z, c.angle);
+    for (std::size_t k = 0; k < n * n * n * n; ++k) {
+      Mat4 m = matrix(rng, lane_value);
+      m[int(k % 4)] = Vec4{special[k % n], special[k / n % n], special[k / n / n % n], special[k / n / n / n % n]};
+      const Mat4 got = Mat4::rotate_z_quarter(m, c.back);
+      ASSERT_EQ(got, Mat4::rotate_z(m, c.angle)) << k;
+      ASSERT_EQ(got, mul_ref(turn, m)) << k;
+    }
+    for (int i = 0; i < 50000; ++i) {
+      const Mat4 m = matrix(rng, i % 2 ? lane_value : ordinary_value);
+      ASSERT_EQ(Mat4::rotate_z_quarter(m, c.back), Mat4::rotate_z(m, c.angle)) << i;
+    }
+  }
+}
+
 // The turned lanes of a rotation, for ordinary rows and angles: nearly all go through the
 // vector lanes, and those give the rows' scalar terms.
 TEST(Ps2fLanes, OrdinaryRotationsTakeTheFourLanes) {

@@ -63,6 +63,9 @@ struct Mat4 {
   static Mat4 rotate_x_by(const Mat4& m, const SinCos& sc);
   static Mat4 rotate_y_by(const Mat4& m, const SinCos& sc);
   static Mat4 rotate_z_by(const Mat4& m, const SinCos& sc);
+  /// Bit for bit rotate_z(m, pi/2), or rotate_z(m, -pi/2) when back, whose sine and
+  /// cosine are exactly ±1 and 0: each row's x and y trade places, one of them negated.
+  static Mat4 rotate_z_quarter(const Mat4& m, bool back);
   /// m × Rz(angles.z) × Ry(angles.y) × Rx(angles.x); angles.w is not read.
   static Mat4 rotate_zyx(const Mat4& m, const Vec4& angles);
   /// m with row 3's x, y, z increased by t's.
