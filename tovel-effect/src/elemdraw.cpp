@@ -1,7 +1,10 @@
 // The element draws' step, the flying piece's start and the pushes other effects share.
 #include "tovel/effect/elemdraw.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <span>
 
 #include "tovel/battle/geometry.h"
 #include "tovel/data/fatal.h"
@@ -11,6 +14,7 @@
 #include "tovel/effect/files.h"
 #include "tovel/effect/particle/generator.h"
 #include "tovel/effect/tasks.h"
+#include "volume_root.h"
 
 namespace tovel::effect {
 namespace {
@@ -29,6 +33,9 @@ constexpr std::uint32_t kEight = 0x41000000u;
 constexpr std::uint16_t kLayer = 20;
 constexpr std::int32_t kBoltSegments = 19;
 constexpr std::uint32_t kSignBit = 0x80000000u;
+// sin_cos_each takes eight angles at a time in the vector lanes.
+constexpr std::size_t kSinCosGroup = 8;
+constexpr std::size_t kPaddedTurns = 40, kPaddedInner = 24;
 
 constexpr std::uint32_t exponent(std::uint32_t v) { return (v >> 23) & 0xFFu; }
 
@@ -82,27 +89,21 @@ void scale_motion(ElementDraw& d) {
   d.scale_velocity = ps2f::Vec4::add(d.scale_velocity, d.scale_acceleration);
 }
 
-ps2f::Vec4 local_form(const ps2f::Vec4& p, const ps2f::Vec4& subject, const ps2f::Vec4& bounds) {
-  return wrap_position(p, subject, bounds);
-}
-
-ps2f::Vec4 world_form(const ps2f::Vec4& local, const ps2f::Vec4& subject, const ps2f::Vec4& bounds) {
-  ps2f::Vec4 w = ps2f::Vec4::add(local, subject);
-  w.x = wrap_toward(w.x, local.x, subject.x, bounds.x, bounds.z);
-  w.y = wrap_toward(w.y, local.y, subject.y, bounds.y, bounds.w);
+ps2f::Vec4 world_form(const ps2f::Vec4& local, const Wrap& wrap) {
+  ps2f::Vec4 w = ps2f::Vec4::add(local, wrap.origin);
+  w.x = wrap.x.toward(w.x, local.x, wrap.origin.x);
+  w.y = wrap.y.toward(w.y, local.y, wrap.origin.y);
   w.w = ps2f::kOne;
   return w;
 }
 
 void step_model(ElementDraw& d, shape::Model& s, EffectCx& cx) {
-  ps2f::Mat4 m = diag(d.scale);
-  m = ps2f::Mat4::rotate_y(m, s.spin);
-  m = ps2f::Mat4::rotate_z(m, kHalfPi);
-  m = ps2f::Mat4::rotate_x(m, d.rotation.x);
-  m = ps2f::Mat4::rotate_y(m, d.rotation.y);
-  m = ps2f::Mat4::rotate_z(m, d.rotation.z);
-  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
-  m = ps2f::Mat4::translate(m, d.position);
+  const ps2f::Mat4 spun = ps2f::Mat4::rotate_y(diag(d.scale), s.spin);
+  const ps2f::Mat4 upright = ps2f::Mat4::rotate_z_quarter(spun, false);
+  const ps2f::Mat4 by_x = ps2f::Mat4::rotate_x(upright, d.rotation.x);
+  const ps2f::Mat4 by_y = ps2f::Mat4::rotate_y(by_x, d.rotation.y);
+  const ps2f::Mat4 by_z = ps2f::Mat4::rotate_z(by_y, d.rotation.z);
+  const ps2f::Mat4 m = ps2f::Mat4::translate(ps2f::Mat4::rotate_z_quarter(by_z, true), d.position);
   if (s.pose) {
     const bool ended = model_anim_done(*s.pose, cx);
     push_model_draw(*s.pose, cx, m, d.alpha);
@@ -113,55 +114,84 @@ void step_model(ElementDraw& d, shape::Model& s, EffectCx& cx) {
 }
 
 void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx& cx) {
-  ps2f::Mat4 m = diag(d.scale);
-  m = ps2f::Mat4::rotate_x(m, d.rotation.x);
-  m = ps2f::Mat4::rotate_y(m, d.rotation.y);
-  m = ps2f::Mat4::rotate_z(m, d.rotation.z);
-  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
-  m = ps2f::Mat4::translate(m, d.position);
-  push_clump_draw(cx, s.clump, m, d.alpha, 1);
+  const ps2f::Mat4 by_x = ps2f::Mat4::rotate_x(diag(d.scale), d.rotation.x);
+  const ps2f::Mat4 by_y = ps2f::Mat4::rotate_y(by_x, d.rotation.y);
+  const ps2f::Mat4 by_z = ps2f::Mat4::rotate_z(by_y, d.rotation.z);
+  push_clump_draw(cx, s.clump, ps2f::Mat4::translate(ps2f::Mat4::rotate_z_quarter(by_z, true), d.position), d.alpha,
+                  1);
 }
 
-void draw_segment(ElementDraw& d, const shape::Bolt& s, EffectCx& cx, std::int32_t i) {
-  if (i < 0 || i >= kBoltSegments) fatal("a bolt segment index lies outside its 19 segments");
-  const shape::BoltPoint& a = s.points[std::size_t(i)];
-  const shape::BoltPoint& b = s.points[std::size_t(i) + 1];
-  const std::uint8_t sel = cx.files.volume;
-  ps2f::Vec4 diff = ps2f::Vec4::sub(b.local, a.local);
-  const std::uint32_t d2 = libm::sqrtf_sel(sel, ps2f::Vec4::dot3(diff, diff));
-  diff.z = 0;
-  const std::uint32_t d1 = libm::sqrtf_sel(sel, ps2f::Vec4::dot3(diff, diff));
-  const std::uint32_t heading = battle::heading(a.local, b.local);
-  const std::uint32_t pitch = libm::atan2f(ps2f::sub(a.local.z, b.local.z), d1);
-  ps2f::Mat4 m = diag({kThree, ps2f::mul(kPerSegmentUnit, d2), kThree, ps2f::kOne});
-  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
-  m = ps2f::Mat4::rotate_y(m, pitch);
-  m = ps2f::Mat4::rotate_z(m, heading);
-  m = ps2f::Mat4::rotate_z(m, kMinusHalfPi);
-  m = ps2f::Mat4::translate(m, a.world);
-  push_clump_draw(cx, s.clump, m, d.alpha, 0);
+// The segments' two angles each, heading and pitch, and their sines and cosines go
+// through the vector lanes for the whole bolt at once; each is the same as its own call.
+void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
+  if (s.count > kBoltSegments) fatal("a bolt segment index lies outside its 19 segments");
+  const auto n = std::size_t(std::max(s.count, 0));
+  const VolumeRoot root(cx.files.volume);
+  std::array<std::uint32_t, 2 * kBoltSegments> ys, xs;
+  std::array<std::uint32_t, kPaddedTurns> angles;
+  std::array<std::uint32_t, kBoltSegments> lengths;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ps2f::Vec4& a = s.points[i].local;
+    const ps2f::Vec4& b = s.points[i + 1].local;
+    ps2f::Vec4 diff = ps2f::Vec4::sub(b, a);
+    lengths[i] = root(ps2f::Vec4::dot3(diff, diff));
+    diff.z = 0;
+    // Heading as battle::heading takes it, from a's bearing to b; pitch from the drop
+    // over the level distance.
+    ys[2 * i] = ps2f::sub(b.y, a.y);
+    xs[2 * i] = ps2f::sub(b.x, a.x);
+    ys[2 * i + 1] = ps2f::sub(a.z, b.z);
+    xs[2 * i + 1] = root(ps2f::Vec4::dot3(diff, diff));
+  }
+  const std::span<std::uint32_t> turns(angles.data(), 2 * n);
+  libm::atan2f_each(std::span(ys.data(), 2 * n), std::span(xs.data(), 2 * n), turns);
+  for (std::size_t i = 0; i < n; ++i) turns[2 * i] = battle::normalize_angle(ps2f::add(turns[2 * i], kHalfPi));
+  // Padded with zero turns to whole groups of the vector lanes, which leave none to the
+  // scalar sin_cos.
+  const std::size_t padded = (2 * n + kSinCosGroup - 1) / kSinCosGroup * kSinCosGroup;
+  std::fill(angles.begin() + std::ptrdiff_t(2 * n), angles.begin() + std::ptrdiff_t(padded), 0u);
+  std::array<ps2f::SinCos, kPaddedTurns> sc;
+  ps2f::sin_cos_each(std::span(angles.data(), padded), std::span(sc.data(), padded));
+  for (std::size_t i = 0; i < n; ++i) {
+    // Each step into a matrix of its own: handing one back into itself would copy it
+    // through memory the callee has just written lane by lane.
+    const ps2f::Mat4 stretched = diag({kThree, ps2f::mul(kPerSegmentUnit, lengths[i]), kThree, ps2f::kOne});
+    const ps2f::Mat4 laid = ps2f::Mat4::rotate_z_quarter(stretched, true);
+    const ps2f::Mat4 pitched = ps2f::Mat4::rotate_y_by(laid, sc[2 * i + 1]);
+    const ps2f::Mat4 headed = ps2f::Mat4::rotate_z_by(pitched, sc[2 * i]);
+    const ps2f::Mat4 turned = ps2f::Mat4::rotate_z_quarter(headed, true);
+    push_clump_draw(cx, s.clump, ps2f::Mat4::translate(turned, s.points[i].world), d.alpha, 0);
+  }
 }
 
 void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
-  const ps2f::Vec4 subject = cx.host.subject_position();
-  const ps2f::Vec4 bounds = cx.host.bounds();
-  s.points[0] = {d.bolt_start, local_form(d.bolt_start, subject, bounds)};
-  s.points[19] = {d.bolt_end, local_form(d.bolt_end, subject, bounds)};
+  const Wrap wrap = Wrap::make(cx.host.subject_position(), cx.host.bounds());
+  s.points[0] = {d.bolt_start, wrap.position(d.bolt_start)};
+  s.points[19] = {d.bolt_end, wrap.position(d.bolt_end)};
   const ps2f::Vec4 start = s.points[0].local;
-  for (std::size_t k = 1; k <= 18; ++k) {
-    const float x = float(std::int32_t(cx.host.battle_random())) * 0x1p-31f * 100.0f;
+  // The randoms in the console's order, two for each inner point, then every turn's
+  // sine and cosine together.
+  constexpr std::size_t kInner = 18;
+  std::array<std::uint32_t, kInner> offsets;
+  std::array<std::uint32_t, kPaddedInner> angles{};
+  for (std::size_t k = 0; k < kInner; ++k) {
+    offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(cx.host.battle_random())) * 0x1p-31f * 100.0f);
+    angles[k] = battle_angle(cx.host.battle_random());
+  }
+  std::array<ps2f::SinCos, kPaddedInner> sc;
+  ps2f::sin_cos_each(angles, sc);
+  for (std::size_t k = 1; k <= kInner; ++k) {
     const std::uint32_t z = ps2f::mul(kMinus100, ps2f::from_i32(std::int32_t(k)));
-    const std::uint32_t angle = battle_angle(cx.host.battle_random());
     // The offset (x, 0, z, 1) turned about z: of the turn's sixteen products only x's
     // two are not exact zeros or ones, so the matrix is never built.
-    const ps2f::SinCos sc = ps2f::sin_cos(angle);
-    const std::uint32_t xb = std::bit_cast<std::uint32_t>(x);
-    const ps2f::Vec4 turned{ps2f::add(ps2f::mul(xb, sc.cos), 0), ps2f::add(ps2f::mul(xb, sc.sin), 0), z, ps2f::kOne};
+    const std::uint32_t xb = offsets[k - 1];
+    const ps2f::Vec4 turned{ps2f::add(ps2f::mul(xb, sc[k - 1].cos), 0), ps2f::add(ps2f::mul(xb, sc[k - 1].sin), 0), z,
+                            ps2f::kOne};
     ps2f::Vec4 local = ps2f::Vec4::add(start, turned);
     local.w = ps2f::kOne;
-    s.points[k] = {world_form(local, subject, bounds), local};
+    s.points[k] = {world_form(local, wrap), local};
   }
-  for (std::int32_t i = 0; i < s.count; ++i) draw_segment(d, s, cx, i);
+  draw_segments(d, s, cx);
   if (s.count < kBoltSegments) {
     if (++s.count == kBoltSegments) s.phase = 1;
     return;
@@ -188,10 +218,9 @@ void step_piece(ElementDraw& d, shape::Piece& s, EffectCx& cx) {
   }
   if (d.fading) step_fade(d);
   if (d.scaling) scale_motion(d);
-  const ps2f::Vec4 subject = cx.host.subject_position();
-  const ps2f::Vec4 bounds = cx.host.bounds();
-  const ps2f::Vec4 moved = ps2f::Vec4::add(local_form(d.position, subject, bounds), d.velocity);
-  ps2f::Vec4 world = world_form(moved, subject, bounds);
+  const Wrap wrap = Wrap::make(cx.host.subject_position(), cx.host.bounds());
+  const ps2f::Vec4 moved = ps2f::Vec4::add(wrap.position(d.position), d.velocity);
+  ps2f::Vec4 world = world_form(moved, wrap);
   world.z = moved.z;
   d.position = world;
   if (ended) d.header.finished = 1;
