@@ -50,7 +50,31 @@ ps2f::Mat4 diag(const ps2f::Vec4& s) {
   return m;
 }
 
-ps2f::Mat4 srt(const ElementDraw& d) { return ps2f::Mat4::from_srt_zyx(d.position, d.rotation, d.scale); }
+// sin_cos of the angles the draws turn by frame after frame. Most stay fixed or step
+// round a short cycle, so the results are kept, keyed by the angle's bits; the scalar
+// sine and cosine cost many times the lookup.
+ps2f::SinCos turn_of(std::uint32_t angle) {
+  struct Kept {
+    std::uint32_t angle = 0;
+    bool valid = false;
+    ps2f::SinCos sc;
+  };
+  static thread_local std::array<Kept, 256> kept;
+  Kept& k = kept[(angle * 0x9E3779B1u) >> 24];
+  if (!k.valid || k.angle != angle) k = {angle, true, ps2f::sin_cos(angle)};
+  return k.sc;
+}
+
+ps2f::Mat4 rotate_x(const ps2f::Mat4& m, std::uint32_t angle) { return ps2f::Mat4::rotate_x_by(m, turn_of(angle)); }
+ps2f::Mat4 rotate_y(const ps2f::Mat4& m, std::uint32_t angle) { return ps2f::Mat4::rotate_y_by(m, turn_of(angle)); }
+ps2f::Mat4 rotate_z(const ps2f::Mat4& m, std::uint32_t angle) { return ps2f::Mat4::rotate_z_by(m, turn_of(angle)); }
+
+// Mat4::from_srt_zyx: diag(scale) turned about z, then y, then x, then placed.
+ps2f::Mat4 srt(const ElementDraw& d) {
+  const ps2f::Mat4 by_z = rotate_z(diag(d.scale), d.rotation.z);
+  const ps2f::Mat4 by_y = rotate_y(by_z, d.rotation.y);
+  return ps2f::Mat4::translate(rotate_x(by_y, d.rotation.x), d.position);
+}
 
 // The console's restart of a clip that ended: back to its first frame at normal speed.
 void restart(PosedObject& pose) {
@@ -98,11 +122,11 @@ ps2f::Vec4 world_form(const ps2f::Vec4& local, const Wrap& wrap) {
 }
 
 void step_model(ElementDraw& d, shape::Model& s, EffectCx& cx) {
-  const ps2f::Mat4 spun = ps2f::Mat4::rotate_y(diag(d.scale), s.spin);
+  const ps2f::Mat4 spun = rotate_y(diag(d.scale), s.spin);
   const ps2f::Mat4 upright = ps2f::Mat4::rotate_z_quarter(spun, false);
-  const ps2f::Mat4 by_x = ps2f::Mat4::rotate_x(upright, d.rotation.x);
-  const ps2f::Mat4 by_y = ps2f::Mat4::rotate_y(by_x, d.rotation.y);
-  const ps2f::Mat4 by_z = ps2f::Mat4::rotate_z(by_y, d.rotation.z);
+  const ps2f::Mat4 by_x = rotate_x(upright, d.rotation.x);
+  const ps2f::Mat4 by_y = rotate_y(by_x, d.rotation.y);
+  const ps2f::Mat4 by_z = rotate_z(by_y, d.rotation.z);
   const ps2f::Mat4 m = ps2f::Mat4::translate(ps2f::Mat4::rotate_z_quarter(by_z, true), d.position);
   if (s.pose) {
     const bool ended = model_anim_done(*s.pose, cx);
@@ -114,9 +138,9 @@ void step_model(ElementDraw& d, shape::Model& s, EffectCx& cx) {
 }
 
 void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx& cx) {
-  const ps2f::Mat4 by_x = ps2f::Mat4::rotate_x(diag(d.scale), d.rotation.x);
-  const ps2f::Mat4 by_y = ps2f::Mat4::rotate_y(by_x, d.rotation.y);
-  const ps2f::Mat4 by_z = ps2f::Mat4::rotate_z(by_y, d.rotation.z);
+  const ps2f::Mat4 by_x = rotate_x(diag(d.scale), d.rotation.x);
+  const ps2f::Mat4 by_y = rotate_y(by_x, d.rotation.y);
+  const ps2f::Mat4 by_z = rotate_z(by_y, d.rotation.z);
   push_clump_draw(cx, s.clump, ps2f::Mat4::translate(ps2f::Mat4::rotate_z_quarter(by_z, true), d.position), d.alpha,
                   1);
 }

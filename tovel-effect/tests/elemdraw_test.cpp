@@ -302,6 +302,48 @@ TEST(ElementDraws, ABoltsSegmentsAreTurnedBitForBitAsTheirAnglesGive) {
   }
 }
 
+// The placement each turning shape draws at, from the draw as it stood before its step,
+// every turn worked out from its angle.
+ps2f::Mat4 turned_placement(const ElementDraw& d) {
+  using ps2f::Mat4;
+  constexpr std::uint32_t kHalfPi = 0x3FC90FDBu, kMinusHalfPi = 0xBFC90FDBu;
+  Mat4 m;
+  m[0].x = d.scale.x;
+  m[1].y = d.scale.y;
+  m[2].z = d.scale.z;
+  m[3].w = ps2f::kOne;
+  if (const auto* model = std::get_if<shape::Model>(&d.shape))
+    m = Mat4::rotate_z(Mat4::rotate_y(m, model->spin), kHalfPi);
+  if (std::holds_alternative<shape::Spin>(d.shape)) return Mat4::from_srt_zyx(d.position, d.rotation, d.scale);
+  m = Mat4::rotate_z(Mat4::rotate_y(Mat4::rotate_x(m, d.rotation.x), d.rotation.y), d.rotation.z);
+  return Mat4::translate(Mat4::rotate_z(m, kMinusHalfPi), d.position);
+}
+
+TEST(ElementDraws, TurningShapesDrawBitForBitAtTheTurnsTheirAnglesGive) {
+  DrawRig rig;
+  auto cx = rig.cx();
+  // Many draws at once, so that the angles they turn by far outnumber any kept results.
+  std::vector<ElementDraw> draws;
+  for (std::uint32_t k = 0; k < 24; ++k) {
+    ElementDraw d = k % 3 == 0 ? spin_model_x604(cx) : k % 3 == 1 ? particle_model(cx, k % 9) : posed_x300_model(cx);
+    d.rotation = {battle_angle(0x0B00B135u * (k + 1)), battle_angle(0x7FFFFFFFu - 0x01234567u * k),
+                  battle_angle(0x80000001u + 0x10203040u * k), ps2f::kOne};
+    d.position = point(float(k) * 10, -5, 3);
+    d.scale = {bits(1.5f), bits(2), bits(0.25f), ps2f::kOne};
+    draws.push_back(std::move(d));
+  }
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE(step);
+    for (ElementDraw& d : draws) {
+      rig.world.element_draws.clear();
+      const ps2f::Mat4 want = turned_placement(d);
+      d.step(cx);
+      ASSERT_FALSE(rig.world.element_draws.empty());
+      ASSERT_EQ(std::get<ClumpDraw>(rig.world.element_draws.back()).matrix, want) << int(d.tag());
+    }
+  }
+}
+
 TEST(ElementDraws, AShrinkingSpriteGrowsInThenShrinksAwayOverEightAndNineSteps) {
   DrawRig rig;
   auto cx = rig.cx();
