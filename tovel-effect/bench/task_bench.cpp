@@ -3,6 +3,11 @@
 // once a frame must stay under 0.3 ms of one core, and a store into a task table with
 // one free slot at its end (a scan of 1023 slots) under 10 µs. Measured in the same run,
 // the peers: the same placements in host floats, and the same scan over a bare array.
+//
+// The draws run on two streams of battle randoms: counting up from 0 as the test host
+// gives them, which leaves every bolt a nearly straight drop whose pitch lies where the
+// sine's vector lanes refuse it, and scattered over their whole range as the battle's
+// generator gives them, which bends the bolts as they bend in play.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -41,6 +46,19 @@ effect::ElementDraw mixed(effect::EffectCx& cx, std::size_t i, std::int64_t only
   }
 }
 
+// The battle's generator stands in for the scripted randoms: a step of a linear
+// congruential generator over the whole 32 bits.
+class ScatteredHost : public test::TaskHost {
+ public:
+  std::uint32_t battle_random() override {
+    ++battle_draws;
+    return state_ = state_ * 1103515245u + 12345u;
+  }
+
+ private:
+  std::uint32_t state_ = 12345;
+};
+
 struct HostDraw {
   std::array<float, 16> matrix;
   float alpha;
@@ -58,10 +76,12 @@ void host_step(std::vector<std::array<float, 8>>& items, std::vector<HostDraw>& 
 }
 
 void BM_ElementDrawStep(benchmark::State& state) {
-  test::TaskRig rig;
-  rig.world.tasks.tables.names.resize(53);
-  for (int k = 0; k < 9; ++k) rig.world.tasks.tables.names[std::size_t(40 + k)] = "CMP_rock" + std::to_string(k);
-  effect::EffectCx cx = rig.cx();
+  effect::Effects world = test::particle_world();
+  test::TaskHost counting;
+  ScatteredHost scattered;
+  world.tasks.tables.names.resize(53);
+  for (int k = 0; k < 9; ++k) world.tasks.tables.names[std::size_t(40 + k)] = "CMP_rock" + std::to_string(k);
+  effect::EffectCx cx = world.context(state.range(1) ? static_cast<test::TaskHost&>(scattered) : counting);
   std::vector<effect::ElementDraw> draws;
   std::vector<std::array<float, 8>> peers;
   for (std::size_t i = 0; i < kDraws; ++i) {
@@ -75,7 +95,7 @@ void BM_ElementDrawStep(benchmark::State& state) {
   std::int64_t frames = 0;
   for (auto _ : state) {
     step_ns += time_ns([&] {
-      rig.world.element_draws.clear();
+      world.element_draws.clear();
       for (effect::ElementDraw& d : draws) {
         // A draw that ended starts over, so the mix stays the same.
         if (d.done()) d = mixed(cx, std::size_t(&d - draws.data()), state.range(0));
@@ -90,10 +110,10 @@ void BM_ElementDrawStep(benchmark::State& state) {
   state.counters["step_us"] = step_ns / double(frames) * 1e-3;
   state.counters["host_float_us"] = peer_ns / double(frames) * 1e-3;
   state.counters["factor"] = step_ns / peer_ns;
-  state.counters["items"] = double(rig.world.element_draws.size());
+  state.counters["items"] = double(world.element_draws.size());
 }
-// -1 the mix; 0 to 5 one shape alone.
-BENCHMARK(BM_ElementDrawStep)->UseManualTime()->DenseRange(-1, 5);
+// First -1 the mix, 0 to 5 one shape alone; then 0 counting randoms, 1 scattered ones.
+BENCHMARK(BM_ElementDrawStep)->UseManualTime()->ArgsProduct({{-1, 0, 1, 2, 3, 4, 5}, {0, 1}});
 
 void BM_StoreIntoNearlyFullTable(benchmark::State& state) {
   effect::Tasks tasks;
