@@ -159,9 +159,9 @@ inline bool product(const Mat4& first, const Mat4& second, Mat4& out) {
 // then its zero terms after lane q. `before` and `after` carry those zero terms as the AND
 // of their signs (only the sign bits are read); adding a zero of that sign is add's zero
 // rule, which round-to-nearest gives.
-inline bool turned_lanes(const Vec4& col_p, const Vec4& col_q, const Vec4& before, const Vec4& after,
-                         std::uint32_t at_p, std::uint32_t at_q, Vec4& out) {
-  if (!rounds_to_nearest()) return false;
+// The caller has seen the host round to nearest: a rotation asks once for both lanes.
+inline bool turned_lanes_at_nearest(const Vec4& col_p, const Vec4& col_q, const Vec4& before, const Vec4& after,
+                                    std::uint32_t at_p, std::uint32_t at_q, Vec4& out) {
   __m128i good = _mm_set1_epi32(-1);
   const Wide p = widen(col_p, good), q = widen(col_q, good);
   const Wide k = widen(Vec4{at_p, at_q, 0, 0}, good);
@@ -179,6 +179,11 @@ inline bool turned_lanes(const Vec4& col_p, const Vec4& col_q, const Vec4& befor
   if (!all_exact(good, inexact)) return false;
   out = narrow(lo, hi);
   return true;
+}
+
+inline bool turned_lanes(const Vec4& col_p, const Vec4& col_q, const Vec4& before, const Vec4& after,
+                         std::uint32_t at_p, std::uint32_t at_q, Vec4& out) {
+  return rounds_to_nearest() && turned_lanes_at_nearest(col_p, col_q, before, after, at_p, at_q, out);
 }
 
 // The four polynomial terms of sin_cos, (c1 t) u, ((c2 t) u) u and so on, each lane
@@ -434,6 +439,10 @@ inline bool apply(const Mat4&, const Vec4&, Vec4&) { return false; }
 inline bool product(const Mat4&, const Mat4&, Mat4&) { return false; }
 inline bool rounds_to_nearest() { return false; }
 inline bool turned_lanes(const Vec4&, const Vec4&, const Vec4&, const Vec4&, std::uint32_t, std::uint32_t, Vec4&) {
+  return false;
+}
+inline bool turned_lanes_at_nearest(const Vec4&, const Vec4&, const Vec4&, const Vec4&, std::uint32_t, std::uint32_t,
+                                    Vec4&) {
   return false;
 }
 inline bool cos_terms(std::uint32_t, std::uint32_t, const std::uint32_t (&)[4], std::uint32_t (&)[4]) { return false; }

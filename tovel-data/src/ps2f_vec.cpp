@@ -136,8 +136,8 @@ struct Rotation {
     for (int k = 0; k < 4; ++k) out[i][k] = unit_lane(v, v[k]);
   }
   Vec4 lane_p, lane_q;
-  if (!lanes::turned_lanes(col_p, col_q, before, after, r.pp, r.qp, lane_p) ||
-      !lanes::turned_lanes(col_p, col_q, before, after, r.pq, r.qq, lane_q)) [[unlikely]] {
+  if (!lanes::rounds_to_nearest() || !lanes::turned_lanes_at_nearest(col_p, col_q, before, after, r.pp, r.qp, lane_p) ||
+      !lanes::turned_lanes_at_nearest(col_p, col_q, before, after, r.pq, r.qq, lane_q)) [[unlikely]] {
     auto lane = [&](int i, std::uint32_t at_p, std::uint32_t at_q) {
       const std::uint32_t first = plus_zero_of(ps2f::mul(at_p, col_p[i]), before[i]);
       return plus_zero_of(ps2f::add(first, ps2f::mul(at_q, col_q[i])), after[i]);
