@@ -20,7 +20,7 @@ namespace tovel::effect {
 namespace {
 
 constexpr std::uint32_t kTwoPi = 0x40C90FDBu, kWrapFrom = 0x40490FDCu;
-constexpr std::uint32_t kHalfPi = 0x3FC90FDBu, kMinusHalfPi = 0xBFC90FDBu;
+constexpr std::uint32_t kHalfPi = 0x3FC90FDBu;
 constexpr std::uint32_t kSixDegrees = std::bit_cast<std::uint32_t>(0.10472f);
 constexpr std::uint32_t kTwelveDegrees = std::bit_cast<std::uint32_t>(0.20944f);
 constexpr std::uint32_t kThree = 0x40400000u;
