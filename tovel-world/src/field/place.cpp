@@ -148,13 +148,15 @@ class FieldPlace final : public world::Area, public systems::SystemsOwner {
     if (!state_->map) return 0;
     map::FieldMapFrame f;
     f.mode = frame.mode;
-    f.state = frame.hide;
+    f.state = static_cast<std::uint32_t>(std::max(frame.state, 0));
+    f.target = frame.target != 0;
+    f.marks = frame.marks;
     f.player = frame.player;
     f.facing = frame.facing;
     f.value = frame.map_value;
     f.pulse = &state_->map_pulse;
     state_->map->entries = map::draw_field_map(*state_->map, f);
-    if (frame.layers != nullptr) map::emit_field_map(*state_->map, *frame.layers);
+    if (frame.layers != nullptr) map::emit_field_map(*state_->map, *frame.layers, frame.font);
     return 0;
   }
 

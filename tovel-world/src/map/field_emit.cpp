@@ -2,7 +2,9 @@
 // the map window.
 #include <bit>
 
+#include "tovel/desktop/kanji.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/desktop/save_context.h"
 #include "tovel/desktop/sprite.h"
 #include "tovel/desktop/view.h"
 #include "tovel/gs/frame.h"
@@ -34,13 +36,21 @@ gs::GsFileTexture upload(const FieldAreaMap& map, std::int32_t id) {
 
 }  // namespace
 
-void emit_field_map(const FieldAreaMap& map, desktop::Layers& layers) {
+void emit_field_map(const FieldAreaMap& map, desktop::Layers& layers, const desktop::KanjiFont* font) {
   const auto id = static_cast<std::int32_t>(layers.textures.size());
   layers.textures.push_back(upload(map, id));
   const desktop::Viewport window = desktop::Viewport::make(340.0f, 28.0f, 160.0f, 160.0f, 1.0f, 1.0f);
   for (const MapDrawEntry& entry : map.entries) {
+    if (const auto* text = std::get_if<MapText>(&entry)) {
+      if (font != nullptr) {
+        // Captions name no player, so no names are inserted.
+        const desktop::PlayerNames names;
+        const desktop::TextContext context{names, layers, *font};
+        desktop::draw_text_at(context, kMapLayer, window, text->colour, text->text, value(text->x), value(text->y));
+      }
+      continue;
+    }
     const auto* batch = std::get_if<MapQuads>(&entry);
-    if (batch == nullptr) continue;
     desktop::Sprite sprite;
     if (batch->slot == 0) sprite.texture = gs::texref::Picture{id};
     else if (batch->slot == 1 && map.arrow_texture)

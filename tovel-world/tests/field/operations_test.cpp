@@ -2,12 +2,15 @@
 
 #include "field_area_fixture.h"
 #include "float_bits.h"
+#include "kanji_fixture.h"
 #include "tovel/data/field/generate.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/world/area.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/state.h"
+#include "tovel/world/map/field.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/town.h"
 #include "world_fakes.h"
@@ -119,6 +122,86 @@ TEST(FieldOperations, TheMapIsMadeOnceShownByAnyQueryButOneAndDrawnWhenThere) {
   frame.mode = 2;
   area->draw_map(frame);
   EXPECT_TRUE(s.map->entries.empty()) << "a hidden map replaces the last entries with none";
+}
+
+
+// The quads of a frame's entries.
+std::size_t quads_of(const std::vector<map::MapDrawEntry>& entries) {
+  std::size_t n = 0;
+  for (const auto& e : entries)
+    if (const auto* b = std::get_if<map::MapQuads>(&e)) n += b->quads.size();
+  return n;
+}
+
+TEST(FieldOperations, TheMapDrawsTheHostsMarksTargetAndStateFromItsFrame) {
+  auto area = field_area(1);
+  ASSERT_NE(area, nullptr);
+  FieldState& s = *field_of(*area);
+  s.map.emplace();
+  s.map->shown = true;
+  s.map->objects.push_back(map::MapObject{.kind = 7, .cell = {10, 50}});
+  s.map->target = 0;
+  world::MapFrame frame{Volume::from_index(1)};
+  frame.player = s.start;
+  std::array<map::HostMark, 2> marks{map::HostMark{.x = 5, .y = 60, .counter = 100, .fading = true},
+                                     map::HostMark{.x = 70, .y = 3, .counter = 7, .fading = false}};
+  area->draw_map(frame);
+  const std::size_t bare = quads_of(s.map->entries);
+
+  struct Case {
+    const char* name;
+    std::uint8_t mode;
+    std::int32_t state;
+    std::uint8_t target;
+    bool with_marks;
+    std::ptrdiff_t more;  // quads beyond the bare frame of the same mode
+    std::uint32_t faded;  // the fading mark's counter afterwards
+  } kCases[] = {
+      {"the marks, zoomed", 0, 0, 0, true, 2, 99},
+      {"the marks, whole field", 1, 0, 0, true, 18, 91},
+      {"the target", 0, 0, 1, false, 1, 100},
+      {"the target over the whole field", 1, 0, 1, false, 9, 100},
+      {"state 40 hides the entrance's two quads", 0, 40, 1, false, -1, 100},
+      {"a negative state reads as 0", 0, -40, 0, false, 0, 100},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    marks[0].counter = 100;
+    marks[1].counter = 7;
+    frame.mode = c.mode;
+    frame.state = 0;
+    frame.target = 0;
+    frame.marks = {};
+    area->draw_map(frame);
+    const std::size_t plain = c.mode == 0 ? bare : quads_of(s.map->entries);
+    frame.state = c.state;
+    frame.target = c.target;
+    if (c.with_marks) frame.marks = marks;
+    area->draw_map(frame);
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(quads_of(s.map->entries)) - static_cast<std::ptrdiff_t>(plain), c.more);
+    EXPECT_EQ(marks[0].counter, c.faded);
+    EXPECT_EQ(marks[1].counter, c.with_marks ? 128u : 7u) << "a mark that is not fading shows at full";
+  }
+}
+
+TEST(FieldOperations, TheMapsCaptionIsDrawnWithTheFramesFont) {
+  auto area = field_area(1);
+  ASSERT_NE(area, nullptr);
+  FieldState& s = *field_of(*area);
+  s.map.emplace();
+  s.map->captions = {desktop::testing::text("FIELD"), desktop::testing::text("AREA")};
+  const desktop::KanjiFont font = desktop::testing::blank_font();
+  for (const bool with_font : {false, true}) {
+    SCOPED_TRACE(with_font ? "with a font" : "without one");
+    desktop::Layers layers;
+    world::MapFrame frame{Volume::from_index(1)};
+    frame.player = s.start;
+    frame.layers = &layers;
+    if (with_font) frame.font = &font;
+    area->draw_map(frame);
+    // The map's picture, then the caption's.
+    EXPECT_EQ(layers.textures.size(), with_font ? 2u : 1u);
+  }
 }
 
 }  // namespace

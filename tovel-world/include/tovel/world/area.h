@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,6 +40,10 @@ using desktop::QrsFile;
 
 namespace tovel::desktop {
 class Layers;
+struct KanjiFont;
+}
+namespace tovel::map {
+struct HostMark;
 }
 
 namespace tovel::battle {
@@ -249,6 +254,13 @@ struct MapFrame {
   std::uint32_t map_value = 0;
   ps2f::Vec4 player{};
   std::uint32_t facing = 0;
+  // What a field's map reads besides: the host's state number (negative read as 0), the
+  // target flag, the host's marks (their fade counters move as they are drawn), and the
+  // font of its captions (none leaves them out).
+  std::int32_t state = 0;
+  std::uint8_t target = 0;
+  std::span<map::HostMark> marks;
+  const desktop::KanjiFont* font = nullptr;
 };
 
 // Slot 30: the event entries of a fixed place.

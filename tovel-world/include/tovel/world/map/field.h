@@ -19,6 +19,7 @@ struct Field;
 }
 namespace tovel::desktop {
 class Layers;
+struct KanjiFont;
 class QrsFile;
 }
 
@@ -143,10 +144,10 @@ struct FieldMapFrame {
 // none.
 std::vector<MapDrawEntry> draw_field_map(FieldAreaMap& map, const FieldMapFrame& frame);
 
-// The frame's picture upload and the map's quads into the window at layer 50: slot 0
+// The frame's picture upload and the map's entries into the window at layer 50: slot 0
 // samples this frame's upload, slot 1 the arrow's picture when there is one; a batch of
-// any other slot draws nothing. The captions need the kanji font and are left to it.
-void emit_field_map(const FieldAreaMap& map, desktop::Layers& layers);
+// any other slot draws nothing. Captions are drawn with the font, none without one.
+void emit_field_map(const FieldAreaMap& map, desktop::Layers& layers, const desktop::KanjiFont* font = nullptr);
 
 // Whether the host's state number hides the entrance's mark.
 bool hides_reference(std::uint32_t state);
