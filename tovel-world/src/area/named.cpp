@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "tovel/data/anim.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
@@ -29,6 +30,7 @@ std::optional<std::int32_t> model_of(const desktop::QrsFile& file, std::int32_t 
 
 std::expected<PlacementStep, std::string> place_named_object(PlacementWalk& walk) {
   if (walk.next >= walk.entries.size()) return PlacementEnd{};
+  if (walk.file == nullptr) fatal("a placement walk without its model file");
   const NamedPlacement& entry = walk.entries[walk.next++];
   if (!entry.object || ((entry.flags & 1) != 0 && !walk.condition)) return PlacementSkip{};
   PlacedObject placed;
