@@ -3,7 +3,10 @@
 #include <bit>
 
 #include "tovel/data/fatal.h"
+#include "tovel/data/desktop_tables.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/message.h"
+#include "tovel/desktop/view.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/world.h"
 
@@ -478,29 +481,43 @@ void Effects::request_7(EffectHost& host, std::uint32_t value) {
 
 // --- Fly texts.
 
-void Effects::fly_text(EffectHost& host, PassedArgs args) {
-  EffectCx cx = context(host);
-  call_owner(cx, nullptr, {"FlyTexts::push", {0, 0, 3, ps2f::kOne, ps2f::kOne}, copy(args)});
+namespace {
+
+// The host's argument k, or 0 when it passed fewer.
+std::int32_t arg(PassedArgs args, std::size_t k) { return k < args.size() ? std::int32_t(args[k]) : 0; }
+
+}  // namespace
+
+void Effects::fly_text(EffectHost&, PassedArgs args) {
+  FlyTexts::push(fly_texts, fly_strings.ff_miss, 0, 3, arg(args, 0), arg(args, 1), ps2f::kOne, ps2f::kOne, fly_style);
 }
 
-void Effects::fly_text_2(EffectHost& host, PassedArgs args) {
-  EffectCx cx = context(host);
-  call_owner(cx, nullptr, {"FlyTexts::push", {1, 3, ps2f::kOne, ps2f::kOne}, copy(args)});
+void Effects::fly_text_2(EffectHost&, PassedArgs args) {
+  FlyTexts::push(fly_texts, fly_strings.ff_level_down, arg(args, 2), 3, arg(args, 0), arg(args, 1), ps2f::kOne,
+                 ps2f::kOne, fly_style);
 }
 
-void Effects::fly_number(EffectHost& host, PassedArgs args) {
-  EffectCx cx = context(host);
-  call_owner(cx, nullptr, {"FlyTexts::push_number", {}, copy(args)});
+void Effects::fly_number(EffectHost&, PassedArgs args) {
+  FlyTexts::push_number(fly_texts, fly_strings, arg(args, 0), arg(args, 1), arg(args, 2), arg(args, 3), fly_style);
 }
 
-void Effects::fly_number_suffix(EffectHost& host, PassedArgs args) {
-  EffectCx cx = context(host);
-  call_owner(cx, nullptr, {"FlyTexts::push_number_suffix", {}, copy(args)});
+void Effects::fly_number_suffix(EffectHost&, PassedArgs args) {
+  FlyTexts::push_number_suffix(fly_texts, fly_strings, arg(args, 0), arg(args, 1), arg(args, 2), arg(args, 3),
+                               fly_style);
 }
 
 void Effects::update_fly_texts(EffectHost& host, bool freeze, bool no_draw) {
-  EffectCx cx = context(host);
-  call_owner(cx, nullptr, {"FlyTexts::update", {freeze, no_draw}, {}});
+  update_fly_texts(host, store::kanji_current().sprite_color_table, freeze, no_draw);
+}
+
+void Effects::update_fly_texts(EffectHost& host, std::span<const FlyColour> colours, bool freeze, bool no_draw) {
+  const EffectView& view = host.view();
+  const desktop::Viewport viewport = desktop::full_screen_scaled();
+  FlySlots::step_draw(fly_slots, freeze, fly_style, view, colours, viewport);
+  if (freeze) return;
+  FlyTexts::update(fly_texts, host, view);
+  if (no_draw) return;
+  for (const FlyText& t : fly_texts) t.draw(fly_style, colours, viewport);
 }
 
 }  // namespace tovel::effect

@@ -26,7 +26,7 @@ constexpr std::string_view kOwners[] = {
     "boss::start_2", "zenthra::start", "particle_condition_start", "particle_condition", "spell::system_of",
     "spell::step", "fall::step_task", "fall::start_boss_burst", "zenthra::start_piece", "zenthra::start_piece_at",
     "start_keyed_generator", "control_keyed_generator", "push_explosion_sprites", "starters::start_burst_pieces",
-    "boss_commands_a", "boss_commands_b", "FlyTexts::push", "FlyTexts::push_number"};
+    "boss_commands_a", "boss_commands_b"};
 
 struct Recorded {
   std::string owner;
@@ -152,12 +152,6 @@ TEST(StartFunctions, EachFacadeCallsItsOwnerWithItsFixedArguments) {
       {"start_boss_2", [&](Effects& w, EffectHost& h) { w.start_boss_2(h, passed); }, "boss::start_2", {}, passed,
        true},
       {"start_zenthra", [&](Effects& w, EffectHost& h) { w.start_zenthra(h, passed); }, "zenthra::start", {}, passed,
-       false},
-      {"fly_text", [&](Effects& w, EffectHost& h) { w.fly_text(h, passed); }, "FlyTexts::push",
-       {0, 0, 3, ps2f::kOne, ps2f::kOne}, passed, false},
-      {"fly_text_2", [&](Effects& w, EffectHost& h) { w.fly_text_2(h, passed); }, "FlyTexts::push",
-       {1, 3, ps2f::kOne, ps2f::kOne}, passed, false},
-      {"fly_number", [&](Effects& w, EffectHost& h) { w.fly_number(h, passed); }, "FlyTexts::push_number", {}, passed,
        false},
   };
   for (const Case& c : kCases) {

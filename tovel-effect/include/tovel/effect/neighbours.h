@@ -1,6 +1,6 @@
 #pragma once
-// The parts of an effect world whose code arrives with later kinds: the thunder slots,
-// the fly texts and the boss effects' state. Each is its own empty
+// The parts of an effect world whose code arrives with later kinds: the thunder slots
+// and the boss effects' state. Each is its own empty
 // record until then, so the worlds already hold them in their places and their passes
 // have somewhere to go.
 #include <cstdint>
@@ -8,10 +8,6 @@
 namespace tovel::effect {
 
 struct ThunderSlot {};
-struct FlySlot {};
-struct FlyText {};
-struct FlyStyle {};
-struct FlyStrings {};
 struct BossState {};
 
 }  // namespace tovel::effect

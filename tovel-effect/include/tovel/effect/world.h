@@ -17,6 +17,7 @@
 #include "tovel/effect/context.h"
 #include "tovel/effect/element.h"
 #include "tovel/effect/files.h"
+#include "tovel/effect/flyfont.h"
 #include "tovel/effect/neighbours.h"
 #include "tovel/effect/particle/generator.h"
 #include "tovel/effect/start.h"
@@ -185,6 +186,8 @@ class Effects {
   void fly_number(EffectHost& host, PassedArgs args);
   void fly_number_suffix(EffectHost& host, PassedArgs args);
   void update_fly_texts(EffectHost& host, bool freeze, bool no_draw);
+  // The same with the sprite colour table handed in rather than the volume's.
+  void update_fly_texts(EffectHost& host, std::span<const FlyColour> colours, bool freeze, bool no_draw);
 };
 
 class StreamEffects {
