@@ -6,6 +6,7 @@
 
 #include "tovel/data/log.h"
 #include "tovel/effect/context.h"
+#include "tovel/effect/dust.h"
 #include "tovel/effect/tasks.h"
 
 namespace tovel::effect {
@@ -24,7 +25,11 @@ void say_not_built(std::string_view owner) {
 }  // namespace
 
 const KindStarts& kind_starts() {
-  static const KindStarts table;
+  static const KindStarts table = [] {
+    KindStarts t;
+    dust::add_starts(t);
+    return t;
+  }();
   return table;
 }
 
