@@ -43,8 +43,12 @@ FlyBytes line_bytes(std::span<const std::uint8_t> text) {
   return {text.begin(), text.begin() + std::ptrdiff_t(n)};
 }
 
-// A GS 12.4 coordinate as a screen pixel: (g - origin) / 16, truncated toward zero.
-std::int32_t gs_pixel(std::int32_t g, std::int32_t origin) { return std::int32_t((std::int64_t(g) - origin) / 16); }
+// A GS 12.4 coordinate as a screen pixel, truncated toward zero: x went through a float
+// on the console, y stayed an integer.
+std::int32_t gs_pixel_x(std::int32_t g) {
+  return ps2f::to_i32(ps2f::sub(ps2f::from_i32(g), bits(float(kScreenX0)))) / 16;
+}
+std::int32_t gs_pixel_y(std::int32_t g) { return std::int32_t((std::int64_t(g) - kScreenY0) / 16); }
 
 }  // namespace
 
@@ -280,8 +284,8 @@ void FlyTexts::update(std::vector<FlyText>& list, EffectHost& host, const Effect
       if (!test.ok || test.window_class != 1) {
         t.visible = 0;
       } else if (const SlotPoint at = project_slot_point(view.world_to_screen, head); at.ok) {
-        const std::int32_t x = std::clamp(gs_pixel(at.x, kScreenX0), 26, 486);
-        const std::int32_t y = std::clamp(gs_pixel(at.y, kScreenY0), 90, 436) + drop;
+        const std::int32_t x = std::clamp(gs_pixel_x(at.x), 26, 486);
+        const std::int32_t y = std::clamp(gs_pixel_y(at.y), 90, 436) + drop;
         t.x = std::int16_t(x);
         t.y = std::int16_t(y);
         t.anchored = 1;
@@ -330,9 +334,8 @@ void FlySlots::step_draw(std::span<FlySlot> slots, bool freeze, FlyStyle& pen, c
     const std::int32_t n = s.timer;
     const SlotPoint at = project_slot_point(view.world_to_screen, s.position);
     if (!at.ok) continue;
-    const std::int32_t x = std::int32_t(std::int64_t(ps2f::to_i32(ps2f::sub(ps2f::from_i32(at.x), bits(28672.0f)))) / 16) +
-                           s.x_offset;
-    const std::int32_t y = gs_pixel(at.y, kScreenY0);
+    const std::int32_t x = gs_pixel_x(at.x) + s.x_offset;
+    const std::int32_t y = gs_pixel_y(at.y);
     if (x < -63 || x > 575) continue;
     pen.set_mode(kSlotText);
     pen.cell_w = ps2f::mul(kFlyModes[kSlotText].cell_w, s.scale_x);
