@@ -242,6 +242,14 @@ MenuStep gate_action(std::uint32_t argument, bool paused) {
   return s;
 }
 
+MenuStep gate_flow::step_aside(FieldUiState& state, FieldUiFrame& frame, std::uint16_t next) {
+  state.ctrl.window_state = 3;
+  state.ctrl.cover_state = 3;
+  frame.push({event_kind::kResume});
+  display_pass(state, frame);
+  return gate_action(std::uint32_t(next) << 16, false);
+}
+
 void gate_back_to_parent(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   c.gate.stage = 0;
@@ -380,11 +388,7 @@ std::optional<MenuStep> gate_refusal_step(FieldUiState& state, FieldUiFrame& fra
       if (frame.previous_subject) push_event_21(frame, frame.previous_subject->reference, 0);
       frame.push({event_kind::kMenuOpen, 0});
       c.sub_counter = 0;
-      c.window_state = 3;
-      c.cover_state = 3;
-      frame.push({event_kind::kResume});
-      display_pass(state, frame);
-      return gate_action(31u << 16, false);
+      return step_aside(state, frame, 31);
     case 31: {
       if (c.sub_counter++ <= 6) return std::nullopt;
       const auto& refusal = state.personal.gate_refusal;
@@ -413,13 +417,7 @@ std::optional<MenuStep> gate_refusal_step(FieldUiState& state, FieldUiFrame& fra
 
 std::optional<MenuStep> gate_close_back(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
-  if (c.step == 20) {
-    c.window_state = 3;
-    c.cover_state = 3;
-    frame.push({event_kind::kResume});
-    display_pass(state, frame);
-    return gate_action(21u << 16, false);
-  }
+  if (c.step == 20) return step_aside(state, frame, 21);
   if (c.window_state == 0) gate_back_to_parent(state, frame);
   return std::nullopt;
 }

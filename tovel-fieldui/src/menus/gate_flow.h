@@ -53,5 +53,8 @@ void question_rows(FieldUiState& state, FieldUiFrame& frame, const Triple& words
 // The Yes / No of a warp question on the grid, with its sound once answered: -1 nothing,
 // 0 yes, 1 no, 2 cancel.
 std::int32_t answer_step(FieldUiState& state, FieldUiFrame& frame);
+// The menus step aside for an action: the window and the cover close, the field resumes
+// and its display pass runs, and the action comes back at phase `next`.
+MenuStep step_aside(FieldUiState& state, FieldUiFrame& frame, std::uint16_t next);
 
 }  // namespace tovel::fieldui::gate_flow

@@ -190,11 +190,7 @@ std::optional<MenuStep> gate_tutorial_words_update(FieldUiState& state, FieldUiF
       c.box.close();
       gate_area_update(state, frame, g.words);
       c.sub_counter = 0;
-      c.window_state = 3;
-      c.cover_state = 3;
-      frame.push({event_kind::kResume});
-      display_pass(state, frame);
-      return gate_action(14u << 16, false);
+      return step_aside(state, frame, 14);
     case 14: {
       if (!animation_tick(state, frame)) return std::nullopt;
       // The tutorial warps nowhere: the menus close and it holds until the script goes on.
