@@ -79,6 +79,13 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
   }
 };
 
+// The floors' names are a table of the volume's world group that is not read yet, so the
+// map shows none; their colour (the kanji group's entry 7) waits for them.
+map::DungeonMapTexts map_texts(Volume volume) {
+  (void)volume;
+  return {};
+}
+
 class DungeonPlace final : public world::Area {
  public:
   DungeonArea area;
@@ -176,16 +183,16 @@ class DungeonPlace final : public world::Area {
   }
   // A later call keeps the map made first.
   std::expected<void, std::string> load_map(const world::MapLoad& load) override {
-    (void)load;
     if (map) return {};
-    auto made = map::build_dungeon_map(*area.models->model.file, area.single_floor, map::map_floors(area));
+    auto made = map::build_dungeon_map(load.archive.get(), *area.models->model.file, area.single_floor,
+                                       map::map_floors(area), map_texts(load.volume));
     if (!made) return std::unexpected(std::move(made.error()));
     map = std::move(*made);
     area.map_state = 0;
     return {};
   }
-  // The room the player stands in revealed, and the picture repainted after a cell event
-  // or a floor change. The map's window itself is not drawn yet.
+  // The room the player stands in revealed, then the window drawn around the player, with
+  // the picture repainted after a cell event or a floor change.
   std::uint32_t draw_map(world::MapFrame& frame) override {
     if (!map) return 0;
     const auto [inside, room] = cell_room(area, frame.player);
@@ -196,13 +203,26 @@ class DungeonPlace final : public world::Area {
       hit::HitSet hits = hit::HitSet::make(area.sqrt_sel, area.placed_meshes);
       (void)map::reveal_current_room(*map, hits, area.floor, inside, room);
     }
-    if (frame.hide == 1 || area.bgm != -1) return 0;
-    const std::uint8_t state = area.map_refresh != 0 && area.map_state.value_or(0) == 0 ? 1 : area.map_state.value_or(0);
-    area.map_refresh = 0;
-    if (state == 0) return 0;
-    map::paint_floor(*map, area.floor, true);
-    area.map_state = 0;
-    return state != 2 && frame.quiet == 0 ? 1 : 0;
+    const std::uint8_t state = area.map_state.value_or(0);
+    map->refresh = area.map_refresh != 0 && state == 0 ? 1 : state;
+    map::DungeonMapFrame f;
+    f.floor = area.floor;
+    f.hide = frame.hide;
+    f.bgm = area.bgm;
+    f.quiet = frame.quiet;
+    f.value = frame.map_value;
+    f.player = frame.player;
+    f.facing = frame.facing;
+    f.points = frame.points;
+    f.objects = frame.objects;
+    map::DungeonMapDraw drawn = map::draw_dungeon_map(*map, f);
+    if (map->refresh == 0) {
+      area.map_refresh = 0;
+      area.map_state = 0;
+    }
+    map->entries = std::move(drawn.entries);
+    if (frame.layers != nullptr) map::emit_dungeon_map(*map, *frame.layers);
+    return drawn.changed ? 1 : 0;
   }
   // A random dungeon has no placed entities, points or items.
   std::optional<world::Placements> host_record(std::int32_t kind) override {

@@ -5,6 +5,7 @@
 
 #include "tovel/data/ps2f.h"
 #include "tovel/data/qrs_texture.h"
+#include "tovel/data/sjis.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area.h"
 #include "tovel/world/chara/hits.h"
@@ -45,11 +46,13 @@ std::vector<MapFloor> map_floors(const dungeon::DungeonArea& area) {
   return out;
 }
 
-std::expected<DungeonAreaMap, std::string> build_dungeon_map(const desktop::QrsFile& model, bool single_floor,
-                                                             std::vector<MapFloor> floors) {
+std::expected<DungeonAreaMap, std::string> build_dungeon_map(const Archive* assets, const desktop::QrsFile& model,
+                                                             bool single_floor, std::vector<MapFloor> floors,
+                                                             const DungeonMapTexts& texts) {
   auto set = qrs::read_textures(model.index);
   if (!set) return std::unexpected(set.error().display());
-  if (texture_named(*set, model, "TEX_xdsmap01") == nullptr) return std::unexpected("TEX_xdsmap01");
+  const qrs::Texture* marks = texture_named(*set, model, "TEX_xdsmap01");
+  if (marks == nullptr) return std::unexpected("TEX_xdsmap01");
   const qrs::Texture* picture = texture_named(*set, model, "TEX_xdsmap02");
   if (picture == nullptr) return std::unexpected("TEX_xdsmap02");
   DungeonAreaMap map;
@@ -58,6 +61,19 @@ std::expected<DungeonAreaMap, std::string> build_dungeon_map(const desktop::QrsF
     const auto& pixels = picture->levels[0].pixels;
     std::copy_n(pixels.begin(), std::min(pixels.size(), map.picture.size()), map.picture.begin());
   }
+  if (const auto palette = set->palettes.find(picture->palette_id); palette != set->palettes.end())
+    for (const qrs::Rgba8& c : palette->second.entries)
+      map.palette.push_back(std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 |
+                            std::uint32_t{c[3]} << 24);
+  constexpr std::string_view kArrow = "xallow0::TEX_xallow0";
+  if (assets == nullptr) return std::unexpected(std::string(kArrow));
+  const auto arrow = desktop::QrsFile::load(*assets, "xallow0");
+  const std::optional<std::int32_t> arrow_texture = arrow ? (*arrow)->object_index("TEX_xallow0") : std::nullopt;
+  if (!arrow_texture) return std::unexpected(std::string(kArrow));
+  map.arrow = {(*arrow)->name, *arrow_texture, (*arrow)->object_index("CLT_xallow0").value_or(0)};
+  map.marks = {model.name, marks->id, marks->palette_id};
+  for (const std::string& name : texts.floor_names) map.floor_names.push_back(sjis::encode(name));
+  map.name_colour = texts.colour;
   map.cells.assign(floors.size() * DungeonAreaMap::kFloorCells, 0);
   map.floors = std::move(floors);
   map.single_floor = single_floor;

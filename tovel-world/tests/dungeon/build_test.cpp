@@ -209,7 +209,8 @@ TEST(DungeonPlace, TheBuiltDungeonAnswersAsTheWorldsArea) {
   std::vector<std::uint8_t> grid(3, 7);
   area.combat_grid(grid);
   EXPECT_EQ(grid, std::vector<std::uint8_t>(65536, 0)) << "no map: every cell unrevealed";
-  ASSERT_TRUE(area.load_map({})) << "the map's pictures are in the main model";
+  EXPECT_EQ(area.load_map({}).error(), "xallow0::TEX_xallow0") << "the arrow is in the assets";
+  ASSERT_TRUE(area.load_map({archive(), Volume::from_index(1)})) << "the map's pictures are in the main model";
   EXPECT_TRUE(area.load_map({})) << "and a later call keeps the map";
   world::testing::FixedRoomCheck free_rooms{true};
   SaveData save = SaveData::zeroed();

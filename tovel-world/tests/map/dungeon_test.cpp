@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "archive_builder.h"
 #include "body_fixture.h"
+#include "dungeon_build_fixture.h"
 #include "float_bits.h"
 #include "hit_fakes.h"
 #include "tovel/data/ps2f.h"
@@ -105,15 +107,28 @@ TEST(DungeonMap, TheMapIsBuiltOverTheModelsPictures) {
     if (second) q.indexed8("xdsmap02", 2, 2, std::vector<std::uint8_t>(16, 5), {{1, 2, 3, 4}});
     return test::parse_qrs(q);
   };
-  const auto made = build_dungeon_map(*file(true, true), true, {MapFloor{}, MapFloor{}});
+  const ArchiveRef assets = dungeon::testing::archive();
+  const auto made = build_dungeon_map(assets.get(), *file(true, true), true, {MapFloor{}, MapFloor{}},
+                                      {{"B1", "B2"}, 0x80010203u});
   ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ(made->palette, (std::vector<std::uint32_t>{0x04030201u}));
+  EXPECT_EQ(made->marks.texture, *file(true, true)->object_index("TEX_xdsmap01"));
+  EXPECT_EQ(made->marks.file, file(true, true)->name);
+  EXPECT_EQ(made->arrow.file, "xallow0");
+  EXPECT_EQ(made->floor_names, (std::vector<std::vector<std::uint8_t>>{{'B', '1'}, {'B', '2'}}));
+  EXPECT_EQ(made->name_colour, 0x80010203u);
   EXPECT_EQ(made->cells.size(), 80000u);
   ASSERT_EQ(made->picture.size(), 65536u);
   EXPECT_EQ(made->picture[15], 5);
   EXPECT_EQ(made->picture[16], 0) << "padded with zeros";
   EXPECT_TRUE(made->single_floor);
-  EXPECT_EQ(build_dungeon_map(*file(false, true), false, {}).error(), "TEX_xdsmap01");
-  EXPECT_EQ(build_dungeon_map(*file(true, false), false, {}).error(), "TEX_xdsmap02");
+  EXPECT_EQ(build_dungeon_map(assets.get(), *file(false, true), false, {}, {}).error(), "TEX_xdsmap01");
+  EXPECT_EQ(build_dungeon_map(assets.get(), *file(true, false), false, {}, {}).error(), "TEX_xdsmap02");
+  EXPECT_EQ(build_dungeon_map(nullptr, *file(true, true), false, {}, {}).error(), "xallow0::TEX_xallow0");
+  test::ArchiveBuilder without_arrow;
+  without_arrow.add("other.bin", "x");
+  const ArchiveRef bare = Archive::open(without_arrow.build()).value();
+  EXPECT_EQ(build_dungeon_map(bare.get(), *file(true, true), false, {}, {}).error(), "xallow0::TEX_xallow0");
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ ArchiveRef archive(bool with_second_list, bool pictures) {
     b.add(fmt::format("xdun{}.qrs", t), model_file(fmt::format("xdun{}", t), true, true, pictures));
     if (with_second_list) b.add(fmt::format("ydun{}.qrs", t), model_file(fmt::format("ydun{}", t), false, false));
   }
+  test::QrsBuilder arrow{"xallow0"};
+  arrow.indexed8("xallow0", 2, 2, std::vector<std::uint8_t>(16, 1), {{9, 9, 9, 9}});
+  b.add("xallow0.qrs", arrow.build());
   return Archive::open(b.build()).value();
 }
 

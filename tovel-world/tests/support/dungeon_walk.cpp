@@ -86,7 +86,7 @@ std::vector<WalkFrame> walk_dungeon(std::uint32_t frames) {
   }
   world::Area& area = **made;
   DungeonArea& d = *dungeon_of(area);
-  if (auto map = area.load_map({}); !map) {
+  if (auto map = area.load_map({archive(), Volume::from_index(1)}); !map) {
     std::fprintf(stderr, "the dungeon's map does not load: %s\n", map.error().c_str());
     return {};
   }

@@ -25,6 +25,7 @@
 #include "tovel/data/savedata.h"
 #include "tovel/data/volume.h"
 #include "tovel/world/chara/light_set.h"
+#include "tovel/world/map/dots.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/records.h"
 #include "tovel/world/save_record.h"
@@ -261,6 +262,8 @@ struct MapFrame {
   std::uint8_t target = 0;
   std::span<map::HostMark> marks;
   const desktop::KanjiFont* font = nullptr;
+  // The floor's points and objects the dungeon map dots in the rooms already seen.
+  std::span<const map::MapDot> points, objects;
 };
 
 // Slot 30: the event entries of a fixed place.
