@@ -1,5 +1,6 @@
 // A dungeon frame must stay under 1 ms: here the pieces stepped and the parts drawn for a
-// room with 12 pieces and a room object of 40 parts. The peer, measured in the same run,
+// room with 12 pieces and a room object of 40 parts, and the map drawn and emitted with
+// its picture's upload. The systems are timed on their own in systems_bench. The peer, measured in the same run,
 // draws the same parts straight through the model drawing, without the frame's plan.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "tovel/world/dungeon/frame.h"
 #include "tovel/world/dungeon/pieces.h"
 #include "tovel/world/dungeon/render.h"
+#include "tovel/world/map/dungeon.h"
 #include "tovel/world/systems/draw.h"
 
 namespace {
@@ -45,6 +47,18 @@ void BM_DungeonFrameAgainstDrawingItsParts(benchmark::State& state) {
   const ps2f::Vec4 player{dungeon::testing::fbits(1125.0f), dungeon::testing::fbits(1875.0f), 0, ps2f::kOne};
   const std::vector<dungeon::PartDraw> plan = dungeon::draw_plan(room.area, true, 0);
   if (room.area.pieces.size() != 12 || plan.size() != 52) state.SkipWithError("the room is not what it should be");
+  map::DungeonAreaMap map;
+  map.floors = map::map_floors(room.area);
+  map.cells.assign(map.floors.size() * map::DungeonAreaMap::kFloorCells, 1);
+  map.picture.assign(map::DungeonAreaMap::kPicture, 0);
+  map.palette.assign(256, 0x80FFFFFFu);
+  for (map::MapFloor& f : map.floors)
+    for (map::MapRoom& r : f.rooms) r.visited = 1;
+  const std::vector<map::MapDot> dots(40, map::MapDot{player.x, player.y, 0, 0, 1, true});
+  map::DungeonMapFrame map_frame;
+  map_frame.player = player;
+  map_frame.points = dots;
+  map_frame.objects = dots;
   double frame_ns = 0, peer_ns = 0;
   for (auto _ : state) {
     desktop::Layers layers;
@@ -54,6 +68,9 @@ void BM_DungeonFrameAgainstDrawingItsParts(benchmark::State& state) {
       const auto [inside, here] = dungeon::cell_room(room.area, player);
       dungeon::draw_parts(layers, room.area, dungeon::draw_plan(room.area, inside, here), lighting);
       benchmark::DoNotOptimize(dungeon::note_arrival(room.area, in));
+      map.refresh = 1;
+      map.entries = map::draw_dungeon_map(map, map_frame).entries;
+      map::emit_dungeon_map(map, layers);
     });
     desktop::Layers plain;
     peer_ns += time_ns([&] {

@@ -212,6 +212,23 @@ TEST(DungeonPlace, TheBuiltDungeonAnswersAsTheWorldsArea) {
   EXPECT_EQ(area.load_map({}).error(), "xallow0::TEX_xallow0") << "the arrow is in the assets";
   ASSERT_TRUE(area.load_map({archive(), Volume::from_index(1)})) << "the map's pictures are in the main model";
   EXPECT_TRUE(area.load_map({})) << "and a later call keeps the map";
+  {
+    desktop::Layers layers;
+    world::MapFrame frame;
+    frame.player = dungeon->entry_point;
+    frame.layers = &layers;
+    EXPECT_EQ(area.draw_map(frame), 0u) << "nothing to repaint";
+    EXPECT_EQ(layers.textures.size(), 1u) << "the picture's upload";
+    const auto counts = layers.batch_counts();
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].first, 50);
+    EXPECT_GE(counts[0].second, 3u) << "at least the arrow, the picture and the background";
+    desktop::Layers hidden;
+    frame.hide = 1;
+    frame.layers = &hidden;
+    (void)area.draw_map(frame);
+    EXPECT_TRUE(hidden.batch_counts().empty());
+  }
   world::testing::FixedRoomCheck free_rooms{true};
   SaveData save = SaveData::zeroed();
   std::uint32_t parked = 0;

@@ -66,6 +66,21 @@ TEST(DungeonMap, ARoomIsRevealedOnceWithDownwardRaysOverItsSquare) {
   EXPECT_EQ(hits.sweeps.size(), 22u * 13u);
 }
 
+TEST(DungeonMap, OnlyTheRoomThePlayerStandsInIsRevealedAndPaintedAndOnlyOnce) {
+  DungeonAreaMap map = two_rooms();
+  world::testing::RecordingHitSet hits;
+  hits.sweep_answer = {true, {0, 0, 0, ps2f::kOne}, 0, 0x80000};
+  EXPECT_FALSE(reveal_current_room(map, hits, 0, false, 0)) << "outside every room";
+  EXPECT_TRUE(hits.sweeps.empty());
+  EXPECT_FALSE(map.floors[0].rooms[0].visited);
+  ASSERT_TRUE(reveal_current_room(map, hits, 0, true, 0));
+  const std::size_t m = (3000 - 1800 + 150) / 300, r = (3000 - 1800 + 15) / 300;
+  EXPECT_EQ(map.picture[(243 - r) * 256 + (211 - m)], 254) << "kind 2 painted";
+  map.picture.assign(DungeonAreaMap::kPicture, 9);
+  EXPECT_FALSE(reveal_current_room(map, hits, 0, true, 0)) << "seen already";
+  EXPECT_EQ(map.picture, std::vector<std::uint8_t>(DungeonAreaMap::kPicture, 9)) << "and nothing painted";
+}
+
 TEST(DungeonMap, PaintingWritesGroundKindsAndAFullRepaintTheDarkCellsToo) {
   DungeonAreaMap map = two_rooms();
   map.cells[0] = 1;
