@@ -5,6 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "dungeon_build_fixture.h"
+#include "picture.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/desktop/view.h"
+
 namespace tovel::dungeon::testing {
 namespace {
 
@@ -37,6 +48,50 @@ TEST(DungeonWalk, ThroughADoorDownTheStairsAndBackUp) {
     if (!acted) {
       EXPECT_EQ(walked[n].record, -1) << "no cell event between the steps";
     }
+  }
+}
+
+// The frame pixel of a design-space point.
+std::pair<std::int64_t, std::int64_t> pixel(float x, float y) {
+  const auto [gx, gy] = desktop::Viewport::full_screen().to_gs(x, y);
+  return {static_cast<std::int64_t>(gx / 16 - 1792), static_cast<std::int64_t>(gy / 16 - 1824)};
+}
+
+TEST(DungeonWalk, TheFirstAndLastFramesAreDrawnWithTheMapInItsWindowOnly) {
+  struct Kept {
+    std::uint32_t frame;
+    desktop::Layers world, map;
+  };
+  std::vector<Kept> kept;
+  const std::vector<WalkFrame> walked =
+      walk_dungeon(300, [&](std::uint32_t n, desktop::Layers& world, desktop::Layers& map) {
+        if (n == 0 || n == 299) kept.push_back({n + 1, std::move(world), std::move(map)});
+      });
+  ASSERT_EQ(walked.size(), 300u);
+  ASSERT_EQ(kept.size(), 2u);
+  // The window's corners, a pixel's slack on each side for the edges' rounding.
+  const auto [x0, y0] = pixel(340.0f, 28.0f);
+  const auto [x1, y1] = pixel(500.0f, 188.0f);
+  for (Kept& k : kept) {
+    SCOPED_TRACE(k.frame);
+    const std::optional<desktop::testing::Picture> world =
+        desktop::testing::draw_headless(std::move(k.world).into_frame(), archive());
+    const std::optional<desktop::testing::Picture> map =
+        desktop::testing::draw_headless(std::move(k.map).into_frame(), archive());
+    if (!world || !map) return;
+    const desktop::testing::Px clear = map->at(0, 0);
+    std::size_t inside = 0, outside = 0;
+    for (std::uint32_t y = 0; y < map->height; ++y)
+      for (std::uint32_t x = 0; x < map->width; ++x) {
+        if (map->at(x, y) == clear) continue;
+        const bool in = x + 1 >= x0 && x <= x1 + 1 && y + 1 >= y0 && y <= y1 + 1;
+        ++(in ? inside : outside);
+      }
+    EXPECT_GT(inside, 0u) << "the map shows in its window";
+    EXPECT_EQ(outside, 0u) << "and nowhere else";
+    const std::string name = fmt::format("dungeon_walk_frame_{}", k.frame);
+    desktop::testing::keep_if_failed(*world, name);
+    desktop::testing::keep_if_failed(*map, name + "_map");
   }
 }
 

@@ -78,7 +78,7 @@ std::string WalkFrame::line(std::uint32_t n) const {
                      n, floor, inside ? "" : "out:", room, record, arrived, map_answer, parts, place, map, save);
 }
 
-std::vector<WalkFrame> walk_dungeon(std::uint32_t frames) {
+std::vector<WalkFrame> walk_dungeon(std::uint32_t frames, const KeepFrame& keep) {
   auto made = make_dungeon_area(shared_group().table(), archive(), random_input());
   if (!made) {
     std::fprintf(stderr, "the dungeon does not build: %s\n", made.error().c_str());
@@ -130,16 +130,19 @@ std::vector<WalkFrame> walk_dungeon(std::uint32_t frames) {
     frame.step = true;
     frame.layers = &layers;
     area.update(frame);
+    f.parts = model_items(layers);
+    desktop::Layers map_layers;
     world::MapFrame map_frame;
     map_frame.player = player;
+    map_frame.layers = &map_layers;
     f.map_answer = area.draw_map(map_frame);
+    if (keep) keep(n, layers, map_layers);
 
     const auto [inside, room] = cell_room(d, player);
     f.floor = d.floor;
     f.inside = inside ? 1 : 0;
     f.room = room;
     f.arrived = frame.arrived;
-    f.parts = model_items(layers);
     f.place = fnv_of(d.special_room, fnv_of(d.entry_point));
     std::vector<std::uint8_t> grid;
     area.combat_grid(grid);

@@ -4,8 +4,13 @@
 // floor's exit room and back up from the second floor's start room, while every frame
 // runs the area's update and its map. Each frame leaves one line of what it changed.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace tovel::desktop {
+class Layers;
+}
 
 namespace tovel::dungeon::testing {
 
@@ -21,9 +26,12 @@ struct WalkFrame {
   std::string line(std::uint32_t n) const;
 };
 
+// What a frame drew: the area's update, and its map in a collector of its own.
+using KeepFrame = std::function<void(std::uint32_t frame, desktop::Layers& world, desktop::Layers& map)>;
+
 // The walk's frames; an empty list when the dungeon does not build (with the reason on
-// standard error).
-std::vector<WalkFrame> walk_dungeon(std::uint32_t frames);
+// standard error). `keep` is shown every frame's drawing.
+std::vector<WalkFrame> walk_dungeon(std::uint32_t frames, const KeepFrame& keep = {});
 
 // The frames on which the walk acts: a door, the stairs down, the stairs up.
 inline constexpr std::uint32_t kDoorFrame = 60, kDownFrame = 150, kUpFrame = 230;
