@@ -1,7 +1,9 @@
 // The dungeon map's frame: the revealed picture scrolled around the player, dots for the
 // floor's points and objects in rooms already seen, tags for the start and exit rooms,
 // the exit's marker, the arrow and the floor's name; then its quads into the collector.
+#include <algorithm>
 #include <bit>
+#include <climits>
 
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/layers.h"
@@ -41,13 +43,18 @@ constexpr std::uint8_t kBackgroundAlpha = 44, kOpaque = 128;
 
 enum Pen : std::size_t { kBackgroundPen, kMarkPen, kPicturePen, kArrowPen };
 
-MapQuad quad(const MapPen& pen, const Item& item, std::int32_t x, std::int32_t y, std::uint8_t alpha) {
+// Window positions far off the floor are pinned where the window clips them anyway.
+std::int32_t pinned(std::int64_t v) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+MapQuad quad(const MapPen& pen, const Item& item, std::int64_t x, std::int64_t y, std::uint8_t alpha) {
   MapQuad q;
   q.value = pen.value;
   q.offset_x = ps2f::from_i32(item.texels.offset_x);
   q.offset_y = ps2f::from_i32(item.texels.offset_y);
-  q.x = ps2f::from_i32(x);
-  q.y = ps2f::from_i32(y);
+  q.x = ps2f::from_i32(pinned(x));
+  q.y = ps2f::from_i32(pinned(y));
   q.width = ps2f::from_i32(item.width);
   q.height = ps2f::from_i32(item.height);
   q.texel_width = item.texels.width;
@@ -59,7 +66,7 @@ MapQuad quad(const MapPen& pen, const Item& item, std::int32_t x, std::int32_t y
   return q;
 }
 
-void push(MapPen& pen, const Item& item, std::int32_t x, std::int32_t y, std::uint8_t alpha) {
+void push(MapPen& pen, const Item& item, std::int64_t x, std::int64_t y, std::uint8_t alpha) {
   if (pen.quads.size() < pen.limit) pen.quads.push_back(quad(pen, item, x, y, alpha));
 }
 
@@ -71,7 +78,7 @@ void take_batches(MapPen& pen, std::vector<MapDrawEntry>& out) {
 }
 
 // The map cell of a world coordinate, 300 units a cell.
-std::int32_t cell_of(std::uint32_t w) { return ps2f::to_i32(ps2f::div(w, kCell)); }
+std::int64_t cell_of(std::uint32_t w) { return ps2f::to_i32(ps2f::div(w, kCell)); }
 
 bool visited(const MapFloor& floor, std::int32_t room) {
   return room >= 0 && std::size_t(room) < floor.rooms.size() && floor.rooms[std::size_t(room)].visited != 0;
@@ -115,9 +122,9 @@ DungeonMapDraw draw_dungeon_map(DungeonAreaMap& map, const DungeonMapFrame& fram
   for (MapPen& pen : map.pens) pen.value = frame.value;
   const auto pulse = static_cast<std::uint8_t>(chara::advance_spin(map.pulse));
   // The scroll that puts the player's cell at the window's centre.
-  const std::int32_t e = cell_of(frame.player.x), l = cell_of(frame.player.y);
-  const std::int32_t sx = ps2f::to_i32(ps2f::sub(ps2f::from_i32(400 - 2 * e), kHalfWindow));
-  const std::int32_t sy = ps2f::to_i32(ps2f::sub(ps2f::from_i32(2 * l), kHalfWindow));
+  // (The console rounds 400 - 2e through a float; on a floor's cells that is exact.)
+  const std::int64_t e = cell_of(frame.player.x), l = cell_of(frame.player.y);
+  const std::int64_t sx = 400 - 2 * e - 80, sy = 2 * l - 80;
   MapPen& marks = map.pens[kMarkPen];
   if (frame.floor < map.floors.size()) {
     const MapFloor& floor = map.floors[frame.floor];

@@ -2,6 +2,8 @@
 // the exit's marker against the floor's name, the pens' limits and the emitted sprites.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "float_bits.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/layers.h"
@@ -177,6 +179,22 @@ TEST(DungeonMapDraw, TheMarkPenKeepsFiftyQuadsAndAFloorPastTheMapDrawsOnlyThePla
   EXPECT_EQ(batch(past, 0).slot, 3);
   EXPECT_EQ(batch(past, 1).slot, 2);
   EXPECT_EQ(batch(past, 2).slot, 0);
+}
+
+TEST(DungeonMapDraw, APlayerAndDotsFarOffTheFloorArePinnedToTheWindowsEdges) {
+  DungeonAreaMap map = one_floor(false);
+  const std::uint32_t huge = bits(3.0e38f), low = bits(-3.0e38f);
+  const std::vector<MapDot> dots{{huge, low, 0, 0, 1, false}, {low, huge, 0, 0, 20, false}};
+  map.single_floor = true;
+  DungeonMapFrame f = frame_at_start();
+  f.player = {huge, low, 0, ps2f::kOne};
+  f.points = dots;
+  f.objects = dots;
+  const DungeonMapDraw d = draw_dungeon_map(map, f);
+  ASSERT_EQ(d.entries.size(), 4u);
+  const MapQuad& background = batch(d, 3).quads.at(0);
+  EXPECT_GE(at(background)[0], INT32_MAX / 2) << "far past the window's right edge";
+  EXPECT_GE(at(background)[1], INT32_MAX / 2);
 }
 
 TEST(DungeonMapDraw, ThePulseStaysWithinItsRange) {
