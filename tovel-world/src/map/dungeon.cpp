@@ -13,6 +13,8 @@
 #include "tovel/world/dungeon/cells.h"
 #include "tovel/world/hit.h"
 
+#include "window_quads.h"
+
 namespace tovel::map {
 namespace {
 
@@ -61,10 +63,7 @@ std::expected<DungeonAreaMap, std::string> build_dungeon_map(const Archive* asse
     const auto& pixels = picture->levels[0].pixels;
     std::copy_n(pixels.begin(), std::min(pixels.size(), map.picture.size()), map.picture.begin());
   }
-  if (const auto palette = set->palettes.find(picture->palette_id); palette != set->palettes.end())
-    for (const qrs::Rgba8& c : palette->second.entries)
-      map.palette.push_back(std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 |
-                            std::uint32_t{c[3]} << 24);
+  map.palette = window::palette_words(*set, *picture);
   constexpr std::string_view kArrow = "xallow0::TEX_xallow0";
   if (assets == nullptr) return std::unexpected(std::string(kArrow));
   const auto arrow = desktop::QrsFile::load(*assets, "xallow0");

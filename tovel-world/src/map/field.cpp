@@ -13,6 +13,8 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/angle.h"
 
+#include "window_quads.h"
+
 namespace tovel::map {
 namespace {
 
@@ -32,38 +34,9 @@ constexpr MapSprite kFrame{96, 96, 160, 160, 0, 0};
 constexpr std::uint8_t kTileAlpha = 78, kMarkerAlpha = 44, kFrameAlpha = 112;
 constexpr std::array<std::int32_t, 3> kCopies{-160, 0, 160};
 
-MapQuad quad(const MapPen& pen, const MapSprite& s, std::int32_t x, std::int32_t y, std::uint8_t alpha) {
-  MapQuad q;
-  q.value = pen.value;
-  q.x = ps2f::from_i32(x);
-  q.y = ps2f::from_i32(y);
-  q.width = ps2f::from_i32(s.width);
-  q.height = ps2f::from_i32(s.height);
-  q.texel_width = s.width;
-  q.texel_height = s.height;
-  q.u = s.u * 16;
-  q.v = s.v * 16;
-  q.alpha = alpha;
-  q.slot = pen.slot;
-  return q;
-}
-
-void push_quad(MapPen& pen, const MapQuad& q) {
-  if (pen.quads.size() < pen.limit) pen.quads.push_back(q);
-}
-
 // A picture tile: `texels` square of the picture drawn 160 x 160.
 void push_tile(MapPen& pen, std::int32_t u, std::int32_t v, std::int32_t texels, std::int32_t x, std::int32_t y) {
-  MapQuad q = quad(pen, {u, v, texels, texels, 0, 0}, x, y, kTileAlpha);
-  q.width = q.height = ps2f::from_i32(160);
-  push_quad(pen, q);
-}
-
-void take_batches(MapPen& pen, std::vector<MapDrawEntry>& out) {
-  if (!pen.quads.empty()) out.emplace_back(MapQuads{std::move(pen.quads), false, pen.slot});
-  if (!pen.turned.empty()) out.emplace_back(MapQuads{std::move(pen.turned), true, pen.slot});
-  pen.quads.clear();
-  pen.turned.clear();
+  window::push(pen, window::quad(pen, {u, v, texels, texels, 0, 0}, x, y, kTileAlpha, {{160, 160}}));
 }
 
 // The zoomed map's quadrant placement of the two halves of the picture.
@@ -92,7 +65,8 @@ void draw_marker(MapPen& pen, const Quadrants& q, const MapObject& o) {
   const std::int32_t a = o.cell[0], b = o.cell[1];
   const std::int32_t x = q.column(a);
   const std::int32_t y = b < 40 ? 4 * b + q.qy0 : 4 * b + q.qy1 - 160;
-  push_quad(pen, quad(pen, o.sprite, x - q.dx - o.sprite.offset_x, y - q.dy - o.sprite.offset_y, kMarkerAlpha));
+  const MapSprite& s = o.sprite;
+  window::push(pen, window::quad(pen, s, x - q.dx - s.offset_x, y - q.dy - s.offset_y, kMarkerAlpha));
 }
 
 // A host mark's fade as one copy of it is drawn.
@@ -105,12 +79,12 @@ std::uint8_t fade_mark(HostMark& mark) {
 }  // namespace
 
 void MapPen::push(const MapSprite& sprite, std::int32_t x, std::int32_t y, std::uint8_t alpha) {
-  push_quad(*this, quad(*this, sprite, x, y, alpha));
+  window::push(*this, window::quad(*this, sprite, x, y, alpha));
 }
 
 void MapPen::push_turned(const MapSprite& sprite, std::uint32_t x, std::uint32_t y, std::uint32_t angle,
                          std::uint8_t alpha, std::uint8_t blend) {
-  MapQuad q = quad(*this, sprite, 0, 0, alpha);
+  MapQuad q = window::quad(*this, sprite, 0, 0, alpha);
   q.x = x;
   q.y = y;
   q.angle = angle;
@@ -179,10 +153,7 @@ std::expected<FieldAreaMap, std::string> build_field_map(const Field& field, con
   std::copy_n(pixels.begin(), std::min(pixels.size(), kMapPicture), map.picture.begin());
   // 4-5. The heights over the terrain block, and the texture's palette.
   write_height_image(map.picture, field.map);
-  if (const auto palette = set->palettes.find(texture->palette_id); palette != set->palettes.end())
-    for (const qrs::Rgba8& c : palette->second.entries)
-      map.palette.push_back(std::uint32_t{c[0]} | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 |
-                            std::uint32_t{c[3]} << 24);
+  map.palette = window::palette_words(*set, *texture);
   // 7. The captions.
   if (tables.captions.size() < 2)
     return std::unexpected(fmt::format("field map: {} caption texts", tables.captions.size()));
@@ -266,8 +237,8 @@ std::vector<MapDrawEntry> draw_field_map(FieldAreaMap& map, const FieldMapFrame&
   // 10-11. The player's arrow and the frame.
   map.arrow.push_turned(kArrow, kArrowAt, kArrowAt, frame.facing, pulse, 0x40);
   pen.push(kFrame, 0, 0, kFrameAlpha);
-  take_batches(map.arrow, out);
-  take_batches(pen, out);
+  window::take_batches(map.arrow, out);
+  window::take_batches(pen, out);
   return out;
 }
 
