@@ -121,6 +121,66 @@ TEST_F(AreaCardsTest, TheRidesCardShowsWhereItsMiddleIsOnThePicture) {
   EXPECT_NE(middle, w.screen_point_at(world::CharRef::ride(), f(0.9f), 0)) << "not the label's point";
 }
 
+// Each slot carries out action 20 + its index, slot 1 none.
+class ActionsBySlot : public world::testing::RecordingCombatOps {
+ public:
+  std::uint32_t current_action(const world::WorldState&, battle::Slot slot) const override {
+    return slot == 1 ? 0 : 20 + static_cast<std::uint32_t>(slot);
+  }
+};
+
+TEST_F(AreaCardsTest, ASlotsCardCarriesItsElementAndItsRunningAction) {
+  world::WorldState& w = *scene->world;
+  const auto member = [](std::uint32_t flags, std::array<std::int16_t, 6> elements) {
+    battle::Param p;
+    p.head.flags = flags;
+    for (std::size_t i = 0; i < 6; ++i) p.base[8 + i] = elements[i];
+    return battle::Chara::new_member(p);
+  };
+  const auto foe = [](std::uint32_t flags, std::array<std::int16_t, 6> elements) {
+    battle::FoeRow row;
+    row.head.flags = flags;
+    for (std::size_t i = 0; i < 6; ++i) row.base[8 + i] = elements[i];
+    return battle::Chara::new_foe(row);
+  };
+  struct Case {
+    const char* name;
+    battle::Chara slot;
+    std::int32_t element;
+    std::int32_t action;
+  } kCases[] = {
+      {"a member's kind byte is below 32, whatever leads", member(0x05, {1, 2, 9, 3, 4, 5}), -1, 20},
+      {"a foe's leading element", foe(0x20, {0, 0, 0, 0, 0, 7}), 7, 0},
+      {"element 2 leads", foe(0x80, {8, 0, 0, 0, 0, 7}), 2, 22},
+      {"a tie leads nothing", foe(0x20, {7, 0, 0, 0, 0, 7}), -1, 23},
+      {"a foe whose elements do not count", foe(0x24, {0, 0, 0, 0, 0, 7}), -1, 24},
+      {"a kind-32 slot without a foe record", slot_of(0x20, 7, "Wolf"), -1, 25},
+  };
+  w.combat.scene.slots.clear();
+  for (const Case& c : kCases) w.combat.scene.slots.push_back(c.slot);
+  w.combat.ops = std::make_shared<ActionsBySlot>();
+  for (std::size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.name);
+    const auto card = build_slot_card(w, i);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->dominant_element, c.element);
+    EXPECT_EQ(card->running_action, c.action) << "the slot's own action, not the player's";
+  }
+  w.combat.pairs = {{.id = 4, .slot = 2}};
+  w.party.party_ids = {4, -1, -1};
+  w.ride.companion = 1;
+  fieldui::HostInput in;
+  w.talk.current = world::CharRef::ride();
+  fill_cards(w, in);
+  ASSERT_TRUE(in.party[0]);
+  EXPECT_EQ(in.party[0]->dominant_element, 2) << "the party card is the slot's card";
+  EXPECT_EQ(in.party[0]->running_action, 22);
+  ASSERT_TRUE(in.subject);
+  EXPECT_EQ(in.subject->dominant_element, 0) << "the ride's card is no slot's: its words stay clear";
+  EXPECT_EQ(in.subject->running_action, 0);
+}
+
 TEST_F(AreaCardsTest, ThePlayersRunningActionGoesBesideTheCards) {
   world::WorldState& w = *scene->world;
   auto ops = std::make_shared<world::testing::RecordingCombatOps>();

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "tovel/battle/chara.h"
 #include "tovel/battle/param.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/combat_ops.h"
@@ -18,6 +19,9 @@ constexpr std::uint32_t code(std::uint32_t kind, std::uint64_t id) {
 
 // A character's card point stands 0.45 of its height up: about its middle.
 constexpr std::uint32_t kCardPointRise = 0x3EE66666u;  // 0.45
+
+// The first record kind byte whose slot shows its element on the card.
+constexpr std::uint32_t kElementKinds = 32;
 
 // The on-screen flag needs the point both projected and inside the drawing area.
 void project_card(world::WorldState& world, const world::CharRef& ref, fieldui::CharaView& card) {
@@ -61,6 +65,10 @@ std::optional<fieldui::CharaView> build_slot_card(const world::WorldState& world
                    std::bit_cast<float>(chara.pos.z)};
   card.hp = static_cast<std::uint16_t>(chara.hp), card.max_hp = static_cast<std::uint16_t>(chara.max_hp);
   card.sp = static_cast<std::uint16_t>(chara.sp), card.max_sp = static_cast<std::uint16_t>(chara.max_sp);
+  // Only records of kind 32 and up (the foes' kinds) carry an element on the card; a
+  // party member's stays -1 whatever its element values say.
+  card.dominant_element = (head.flags & 0xFFu) >= kElementKinds ? battle::dominant_element(chara, false) : -1;
+  card.running_action = static_cast<std::int32_t>(world::combat_ops(world.combat).current_action(world, slot));
   return card;
 }
 

@@ -64,6 +64,11 @@ struct CharaView {
   // player the gauge a drain skill's cost lowers.
   std::array<float, 3> position{};
   std::int16_t gauge = 0;
+  // A battle slot's strongest element (2 to 7; -1 when none leads or its record's kind
+  // byte is below 32) and the action it carries out (0 none). The field UI passes them on
+  // unread; a card that is no battle slot's has 0 in both.
+  std::int32_t dominant_element = 0;
+  std::int32_t running_action = 0;
   bool operator==(const CharaView&) const = default;
 };
 

@@ -25,7 +25,8 @@ fieldui::Bytes card_name(const world::WorldState& world, const SaveData& save, s
 // low three flag bits set) gives code 1 with its id and the name by `card_name`; any
 // other gives code 2 with the slot and the record's own name bytes, or none. The card
 // carries the record's flags, the slot's state as its first condition word, where the
-// slot stands, and its HP and SP.
+// slot stands, its HP and SP, its dominant element (-1 below record kind 32) and the
+// action it carries out.
 std::optional<fieldui::CharaView> build_slot_card(const world::WorldState& world, std::uint64_t slot);
 // The card of a reference: its slot's card when the world resolves it to one; the ride
 // (code 3, id 0, where it shows on the picture) while the companion is present; none
