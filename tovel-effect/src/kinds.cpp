@@ -7,6 +7,7 @@
 #include "tovel/data/log.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/dust.h"
+#include "tovel/effect/hit.h"
 #include "tovel/effect/tasks.h"
 
 namespace tovel::effect {
@@ -28,6 +29,7 @@ const KindStarts& kind_starts() {
   static const KindStarts table = [] {
     KindStarts t;
     dust::add_starts(t);
+    hit::add_starts(t);
     return t;
   }();
   return table;

@@ -3,6 +3,7 @@
 // kind module puts its functions into its rows when it arrives; until then a row only
 // names its owner, and its element is drawn and counted down like any other.
 #include "tovel/effect/element.h"
+#include "tovel/effect/hit.h"
 
 namespace tovel::effect {
 namespace {
@@ -105,13 +106,21 @@ bool is_debris_effect(EffectId id) {
 }
 
 const StepTable& step_table() {
-  static const StepTable table = build();
+  static const StepTable table = [] {
+    StepTable t = build();
+    hit::add_steps(t);
+    return t;
+  }();
   return table;
 }
 
 const StreamSteps& stream_steps() {
-  static const StreamSteps steps{{"hit::slash_step"}, {"arrival::step_stream_ring", nullptr, {}, nullptr, true},
-                                 {{}, nullptr, "strfx::step"}};
+  static const StreamSteps steps = [] {
+    StreamSteps s{{"hit::slash_step"}, {"arrival::step_stream_ring", nullptr, {}, nullptr, true},
+                  {{}, nullptr, "strfx::step"}};
+    hit::add_steps(s);
+    return s;
+  }();
   return steps;
 }
 
