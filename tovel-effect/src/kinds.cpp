@@ -8,6 +8,7 @@
 #include "tovel/effect/context.h"
 #include "tovel/effect/dust.h"
 #include "tovel/effect/hit.h"
+#include "tovel/effect/spell.h"
 #include "tovel/effect/tasks.h"
 
 namespace tovel::effect {
@@ -30,6 +31,7 @@ const KindStarts& kind_starts() {
     KindStarts t;
     dust::add_starts(t);
     hit::add_starts(t);
+    spell::add_starts(t);
     return t;
   }();
   return table;

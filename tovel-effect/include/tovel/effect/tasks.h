@@ -41,6 +41,8 @@ void drop(TaskSlot& slot);
 // One spell being cast, from the host's spell entry on until it is released.
 struct SpellCast {
   std::array<std::uint32_t, 4> reserved{};
+  std::uint32_t task_made = 0;  // a task follows the cast from `task_slot`
+  std::uint64_t task_slot = 0;
   std::uint32_t caster_flag = 0, caster = 0, target_flag = 0, target = 0;
   ps2f::Vec4 caster_position, second, aim, fixed_aim;
   std::uint32_t id = 0;
@@ -52,6 +54,7 @@ struct SpellCast {
   std::uint32_t height = 0;
   std::uint32_t frame = 0;
   std::uint32_t live = 1;
+  std::uint32_t in_progress = 0;  // the battle sets it each frame; the spell clears it at its end
   std::uint32_t release_mode = 0;
   std::uint32_t finished = 0;
 };
@@ -67,6 +70,7 @@ struct SpellTables {
   std::vector<std::string> element_palettes;  // six element palettes, then the one they replace
   std::vector<std::string> fall_names;        // the four fall models
   std::vector<std::uint32_t> elements;   // by spell row
+  std::array<std::int32_t, 4> tornado_sounds{};  // by level
 
   // Name slot n, empty when the tables hold none there.
   std::string_view name(std::size_t n) const { return n < names.size() ? std::string_view(names[n]) : ""; }
