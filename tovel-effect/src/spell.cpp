@@ -170,9 +170,12 @@ void step(EffectCx& cx, std::size_t index) {
     call_owner(cx, nullptr, {"pfx::start", {aim.x, aim.y, aim.z, aim.w, 0, element_word(cx, c.spell), c.level}, {}});
     if (!later_volume) release_caster(cx.tasks.spells[index], cx);
   } else if (frame > 75) {
+    // The battle may go on calling past the end: the caster is released once, and not
+    // again when the cast had already finished (and released) at its start.
+    const bool first_end = c.finished == 0;
     c.in_progress = 0;
     c.finished = 1;
-    if (later_volume) release_caster(c, cx);
+    if (later_volume && first_end) release_caster(c, cx);
   }
 }
 
