@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 
+#include "tovel/data/effect_tables.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
@@ -177,6 +178,12 @@ void step(EffectCx& cx, std::size_t index) {
     c.finished = 1;
     if (later_volume && first_end) release_caster(c, cx);
   }
+}
+
+void fill_tables(SpellTables& tables, const Effect& group) {
+  tables.tornado_sounds = {};
+  for (std::size_t k = 0; k < tables.tornado_sounds.size() && k < group.tornado_se.size(); ++k)
+    tables.tornado_sounds[k] = group.tornado_se[k];
 }
 
 void add_starts(KindStarts& table) {

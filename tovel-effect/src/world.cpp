@@ -8,6 +8,7 @@
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/effect_tables.h"
 #include "tovel/effect/particle/starters.h"
+#include "tovel/effect/spell.h"
 #include "tovel/effect/sprite.h"
 
 namespace tovel::effect {
@@ -49,6 +50,7 @@ DataResult<World> build(const WorldTables& tables, const Archive& archive, std::
   w.particles = particle::Particles::make(World::kParticles, cutscene, w.files.particle_tables);
   w.elements = cutscene ? Elements::stream_pool(World::kSlots) : Elements::world_pool(World::kSlots);
   fill_marks(w.marks, tables.files.group);
+  spell::fill_tables(w.tasks.tables, tables.files.group);
   if constexpr (requires { w.fly_strings; }) w.fly_strings = FlyStrings::from_group(tables.files.group);
   return w;
 }

@@ -251,6 +251,18 @@ TEST(Spell, OnlyCastersInModeZeroOrTwoAreReleased) {
   }
 }
 
+TEST(Spell, AWorldTakesTheTornadoSoundsFromItsGroup) {
+  struct Case {
+    std::vector<std::int32_t> listed;
+    std::array<std::int32_t, 4> kept;
+  } cases[] = {{{7, 8, 9, 10, 11}, {7, 8, 9, 10}}, {{7, 8}, {7, 8, 0, 0}}, {{}, {0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed.size());
+    test::ParticleRig rig(16, false, [&c](Effect& g) { g.tornado_se = c.listed; });
+    EXPECT_EQ(rig.world.tasks.tables.tornado_sounds, c.kept);
+  }
+}
+
 TEST(Spell, SpellsOutsideTheSystemsAreNotHandled) {
   struct Case {
     std::int32_t spell;

@@ -8,9 +8,13 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/kinds.h"
 
+namespace tovel {
+struct Effect;
+}
 namespace tovel::effect {
 struct EffectCx;
 struct SpellCast;
+struct SpellTables;
 }  // namespace tovel::effect
 
 namespace tovel::effect::spell {
@@ -31,6 +35,11 @@ void element_flash(EffectCx& cx, const ps2f::Vec4& point, const ps2f::Vec4& offs
 void release_caster(const SpellCast& cast, EffectCx& cx);
 // One frame of a tornado-class cast.
 void step(EffectCx& cx, std::size_t cast);
+
+// The parts of the spell tables the effect group gives: the tornado's sound codes by
+// level, a short list read as padded with 0. The spell element table stays empty: which
+// word of the store's skill rows is the element word is not known yet.
+void fill_tables(SpellTables& tables, const Effect& group);
 
 // The owners "spell::system_of" (the class in the answer's slot) and "spell::step".
 void add_starts(KindStarts& table);
