@@ -245,6 +245,31 @@ TEST(Hit, ASparkLivesTwoFramesAndStartsUpToTenParticles) {
   }
 }
 
+TEST(Hit, TheCutSceneSparksObeyPhotonBAndTakeTheElementsPriority) {
+  HitRig h;
+  EffectCx cx = h.cx();
+  const StartResult r = hit::start_2(h.pool(), cx, 1, 2);
+  const std::size_t spark = r.slot + 1;
+  Element& e = h.at(spark);
+  e.own_priority_flag = 1;
+  e.own_priority = 77;
+  hit::spark_step_2(h.pool(), cx, spark);
+  const particle::StaticId photon = h.rig.world.particles.static_ids[particle::Particles::kPhotonB];
+  ASSERT_EQ(h.rig.live_slots().size(), 5u);
+  for (const std::size_t s : h.rig.live_slots()) {
+    const particle::Particle& p = h.rig.world.particles.pool[s];
+    EXPECT_EQ(p.has_generator, photon.present);
+    EXPECT_EQ(p.generator, photon.id);
+    EXPECT_EQ(p.priority_flag, 1);
+    EXPECT_EQ(p.priority, 77);
+    EXPECT_EQ(p.group, 1);
+  }
+  e.age = 2;
+  hit::spark_step_2(h.pool(), cx, spark);
+  EXPECT_EQ(e.dead, 1);
+  EXPECT_EQ(h.rig.live_slots().size(), 5u);
+}
+
 TEST(Hit, FlashesAreHiddenThenFadeInHoldAndFadeOut) {
   HitRig h;
   EffectCx cx = h.cx();
