@@ -1,5 +1,7 @@
-// The dungeon's answers to a starting battle on model files built in code.
+// The dungeon's answers to a starting battle and its battle-field record, on model files
+// built in code.
 #include "tovel/world/dungeon/battle.h"
+#include "tovel/world/dungeon/battle_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,116 @@ TEST(DungeonBattle, PlacementPointsComeByDigitFromTheRoomObject) {
   EXPECT_TRUE(placement_points(area, 0, true).empty());
   area.single_floor = true;
   EXPECT_TRUE(placement_points(area, 0, false).empty());
+}
+
+// Floor 0 room 0 at the origin: a kind-3 marker at (1000, 2000, 0), a room point at
+// (100, 0, 0) and a placement node of digit 4.
+DungeonArea battle_area() {
+  test::QrsBuilder q;
+  q.object("_");
+  const std::int32_t clip = q.object("OBJ_room");
+  test::AnimBuilder a(clip, 1);
+  a.frame(0);
+  test::at(a, q.object("DMY_gate3"), {1000, 2000, 0});
+  test::at(a, q.object("QPT_1"), {100, 0, 0});
+  test::at(a, q.object("OBJ_0pr4"), {5, 6, 7});
+  q.anim(a);
+  auto models = std::make_shared<AreaModels>();
+  models->model.file = test::parse_qrs(q);
+  DungeonArea area;
+  area.models = models;
+  area.points = {"PPT_", "QPT_"};
+  area.floors.resize(1);
+  DungeonRoom& room = area.floors[0].rooms[0];
+  room.model = "OBJ_room";
+  room.marker_flags = std::vector<std::uint8_t>{1};
+  room.kind = 2;
+  room.set = 9;
+  area.floors[0].room_order = {0};
+  area.special_object = area::area_posed_object(*models, false, "OBJ_room", ps2f::Mat4::identity(), 1);
+  area.dungeon_type = 4;
+  return area;
+}
+
+// A token of an incomplete record: only its identity is compared.
+template <class T>
+std::shared_ptr<T> token(int& place) {
+  return std::shared_ptr<T>(std::make_shared<int>(0), reinterpret_cast<T*>(&place));
+}
+
+TEST(DungeonBattleField, TheSetUpIsMadeOncePerVisitAndTheKeptBattleComesBack) {
+  DungeonArea area = battle_area();
+  int a = 0, b = 0;
+  KeptBattle kept{token<world::FloorState>(a), token<world::LeaveRecords>(b)};
+  const BattleEntry entry{.entry_kind = 0, .entry_room = 0, .type = 9, .level = 5, .klass = 131};
+  const DungeonBattleField first = dungeon_battle_field(area, kept, nullptr, kSlots, entry);
+  ASSERT_TRUE(first.setup);
+  EXPECT_EQ(first.setup->band, 1);
+  EXPECT_EQ(first.setup->class_flag, 1);
+  EXPECT_EQ(first.setup->dungeon_type, 4);
+  ASSERT_EQ(first.setup->gates.size(), 1u);
+  EXPECT_EQ(first.setup->gates[0].position, (ps2f::Vec4{pbits(1000), pbits(1600), 0, pbits(1)}));
+  ASSERT_EQ(first.setup->rooms.size(), 1u);
+  ASSERT_EQ(first.setup->rooms[0].size(), 15u) << "empty slots are listed too";
+  EXPECT_EQ(first.setup->rooms[0][0], (BattleRoom{{0, 0}, 2, 9, 0}));
+  EXPECT_FALSE(first.setup->items) << "no gimmick set";
+  EXPECT_EQ(first.setup->has_gimmicks, 0);
+  EXPECT_EQ(first.rng, (Rng{13, 0}));
+  EXPECT_EQ(area.rng, (Rng{13, 0}));
+  EXPECT_EQ(first.kept_record.get(), reinterpret_cast<world::FloorState*>(&a));
+  EXPECT_EQ(first.kept_list.get(), reinterpret_cast<world::LeaveRecords*>(&b));
+  EXPECT_FALSE(kept.record);
+  EXPECT_FALSE(kept.list);
+  ASSERT_EQ(first.placement.size(), 1u);
+  EXPECT_EQ(first.placement[0], (PlacementPoint{4, pbits(5), pbits(6), pbits(7)}));
+  EXPECT_EQ(first.last, -1);
+
+  kept.record = token<world::FloorState>(b);
+  const DungeonBattleField second = dungeon_battle_field(area, kept, nullptr, kSlots, {.type = 12});
+  EXPECT_FALSE(second.setup) << "a second battle in the same visit";
+  EXPECT_EQ(second.kept_record.get(), reinterpret_cast<world::FloorState*>(&b));
+  area.battle_ready = 0;
+  const DungeonBattleField after = dungeon_battle_field(area, kept, nullptr, kSlots, {.type = 12});
+  ASSERT_TRUE(after.setup) << "a new visit";
+  EXPECT_EQ(after.setup->band, 2);
+  EXPECT_EQ(after.setup->class_flag, 0);
+}
+
+TEST(DungeonBattleField, ItemsSnapToTheNearestRoomPointCloserThanTwelveThousand) {
+  DungeonArea area = battle_area();
+  BattleGimmicks set;
+  set.items = {{.kind = 3, .value = 6, .floor = 0, .room = 0, .x = 100, .y = 11000},
+               {.kind = 3, .value = 6, .floor = 0, .room = 0, .x = 100, .y = 12000},
+               {.kind = 3, .value = 5, .floor = 0, .room = 0, .x = 100, .y = 0},
+               {.kind = 3, .value = 6, .floor = -1, .room = 0, .x = 100, .y = 0},
+               {.kind = 3, .value = 6, .floor = 0, .room = 4, .x = 100, .y = 0}};
+  set.gimmicks = {{.floor = 0, .room = 0, .kind = 5, .active = 1, .next = 20}};
+  const DungeonBattleSetup s = build_battle_setup(area, &set, kSlots, 3, false);
+  ASSERT_EQ(s.item_points.size(), 5u);
+  EXPECT_EQ(s.item_points[0], (ItemPoint{1, {pbits(100), 0, 0, pbits(1)}}));
+  for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(s.item_points[i].found, 0) << i;
+  EXPECT_EQ(s.items, set.items);
+  EXPECT_EQ(s.gimmicks, set.gimmicks);
+  EXPECT_EQ(s.has_gimmicks, 1);
+
+  KeptBattle kept;
+  EXPECT_TRUE(dungeon_battle_field(area, kept, &set, kSlots, {}).placement.empty()) << "an active gimmick stands here";
+  EXPECT_TRUE(dungeon_battle_field(area, kept, nullptr, kSlots, {.entry_kind = 14}).placement.empty());
+}
+
+TEST(DungeonBattleField, TheUsedGimmickIsTheFirstUsedDoorOfTheDungeon) {
+  DungeonArea area = battle_area();
+  area.exit_value = 7;
+  area.slot = 2;
+  area.gimmicks = {GimmickRecord{.floor = 0, .room = 1}, GimmickRecord{.floor = 0, .room = 3}};
+  area.gimmicks[1].slots[3] = 4;
+  const BattleGimmicks set;
+  EXPECT_EQ(build_battle_setup(area, &set, kSlots, 0, false).used_gimmick, 0) << "no door used";
+  area.used_doors[5] = {7, 2, 0, 3};
+  EXPECT_EQ(build_battle_setup(area, &set, kSlots, 0, false).used_gimmick, 1);
+  area.used_doors[0] = {7, 2, 0, 1};
+  EXPECT_EQ(build_battle_setup(area, &set, kSlots, 0, false).used_gimmick, 0) << "the first leads nowhere";
+  EXPECT_EQ(build_battle_setup(area, nullptr, kSlots, 0, false).used_gimmick, 0);
 }
 
 }  // namespace
