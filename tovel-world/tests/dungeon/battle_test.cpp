@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <numbers>
 
 #include "body_fixture.h"
 #include "tovel/world/dungeon/area.h"
@@ -53,6 +55,42 @@ TEST(DungeonBattle, AKindThreeMarkerStandsFourHundredBehindItself) {
   EXPECT_EQ(gates[0].floor, 1);
   EXPECT_EQ(gates[0].room, 3);
   EXPECT_EQ(gates[0].kind, 3);
+}
+
+float as_float(std::uint32_t v) { return std::bit_cast<float>(v); }
+
+// A marker of every point kind at (100, 200, 0) in a room turned half round: each kind's
+// offset and facing turn with the room.
+TEST(DungeonBattle, GatePointsTurnWithTheRoom) {
+  constexpr std::array<GimmickPattern, 8> kEvery = {GimmickPattern{"DMY_k0"}, {"DMY_k1"}, {"DMY_k2"}, {"-"},
+                                                    {"DMY_k3"},                {"DMY_k4"}, {"DMY_k5"}, {"DMY_k6"}};
+  DungeonArea area = one_room_area(room_models({{"DMY_k0", {100, 200, 0}},
+                                                {"DMY_k1", {100, 200, 0}},
+                                                {"DMY_k2", {100, 200, 0}},
+                                                {"DMY_k3", {100, 200, 0}},
+                                                {"DMY_k4", {100, 200, 0}},
+                                                {"DMY_k5", {100, 200, 0}},
+                                                {"DMY_k6", {100, 200, 0}}}),
+                                   {1, 1, 1, 1, 1, 1, 1});
+  area.floors[1].rooms[3].yaw = yaw_of_rotation(2);
+  const std::vector<GatePoint> gates = gate_points(area, kEvery);
+  ASSERT_EQ(gates.size(), 7u);
+  struct Expect {
+    float x, y, z;
+  } kAt[] = {{-100, -200, 0}, {-100, -200, 0}, {-100, -200, 0}, {-100, 200, 0},
+             {100, -100, 150}, {-100, -200, 150}, {-100, -50, 0}};
+  for (std::uint8_t k = 0; k < 7; ++k) {
+    SCOPED_TRACE(int(k));
+    EXPECT_EQ(gates[k].kind, k);
+    EXPECT_NEAR(as_float(gates[k].position.x), kAt[k].x, 0.01);
+    EXPECT_NEAR(as_float(gates[k].position.y), kAt[k].y, 0.01);
+    EXPECT_NEAR(as_float(gates[k].position.z), kAt[k].z, 0.01);
+  }
+  // Kind 0 looks from the point behind it; kind 1 at the point itself, (-100, -50);
+  // the others along their turned x axis.
+  EXPECT_NEAR(std::abs(as_float(gates[0].facing)), std::numbers::pi_v<float>, 1e-4);
+  EXPECT_NEAR(as_float(gates[1].facing), std::atan2(-100.0f, -50.0f), 1e-4);
+  for (std::size_t k = 2; k < 7; ++k) EXPECT_NEAR(std::abs(as_float(gates[k].facing)), std::numbers::pi_v<float>, 1e-4);
 }
 
 TEST(DungeonBattle, MarkersAreListedBySlotAndOnlyPresentOnesBecomeGates) {
