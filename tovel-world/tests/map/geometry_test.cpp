@@ -12,21 +12,21 @@
 namespace tovel::map {
 namespace {
 
-constexpr std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+constexpr std::uint32_t fbits(float v) { return std::bit_cast<std::uint32_t>(v); }
 float value(std::uint32_t v) { return std::bit_cast<float>(v); }
 
 TEST(CameraGeometry, AnOrbitAtYawZeroSitsBehindAlongY) {
-  const ps2f::Vec4 base{bits(10.0f), bits(20.0f), bits(30.0f), ps2f::kOne};
-  const ps2f::Vec4 eye = orbit_offset(base, 0, 0, bits(100.0f));
+  const ps2f::Vec4 base{fbits(10.0f), fbits(20.0f), fbits(30.0f), ps2f::kOne};
+  const ps2f::Vec4 eye = orbit_offset(base, 0, 0, fbits(100.0f));
   EXPECT_NEAR(value(eye.x), 10.0f, 1e-3f);
   // The console's cosine of -pi is a hair short of -1.
   EXPECT_NEAR(value(eye.y), 120.0f, 1e-4f);
-  EXPECT_EQ(eye.z, bits(30.0f));
+  EXPECT_EQ(eye.z, fbits(30.0f));
   EXPECT_EQ(eye.w, ps2f::kOne);
 }
 
 TEST(CameraGeometry, AnOrbitsPitchRaisesTheEye) {
-  const ps2f::Vec4 eye = orbit_offset({}, bits(1.5707964f), 0, bits(100.0f));
+  const ps2f::Vec4 eye = orbit_offset({}, fbits(1.5707964f), 0, fbits(100.0f));
   EXPECT_NEAR(value(eye.z), 100.0f, 1e-3f);
   EXPECT_NEAR(value(eye.y), 0.0f, 1e-3f);
 }
@@ -39,9 +39,9 @@ TEST(CameraGeometry, TheLookAtTakesItsReferenceUpByTheDirection) {
     float side_y;
   } kCases[] = {
       // Looking along +x with (0, 0, -1) up: side = normalise(up x f) = (0, -1, 0).
-      {"along x", {0, 0, 0, ps2f::kOne}, {bits(1.0f), 0, 0, ps2f::kOne}, -1.0f},
+      {"along x", {0, 0, 0, ps2f::kOne}, {fbits(1.0f), 0, 0, ps2f::kOne}, -1.0f},
       // Straight down takes (1, 0, 0): side = (1, 0, 0) x (0, 0, -1) = (0, 1, 0).
-      {"straight down", {0, 0, bits(5.0f), ps2f::kOne}, {0, 0, 0, ps2f::kOne}, 1.0f},
+      {"straight down", {0, 0, fbits(5.0f), ps2f::kOne}, {0, 0, 0, ps2f::kOne}, 1.0f},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -53,7 +53,7 @@ TEST(CameraGeometry, TheLookAtTakesItsReferenceUpByTheDirection) {
 }
 
 TEST(CameraGeometry, TheEyeMovesTheLastRow) {
-  const ps2f::Vec4 eye{0, 0, bits(5.0f), ps2f::kOne};
+  const ps2f::Vec4 eye{0, 0, fbits(5.0f), ps2f::kOne};
   const ps2f::Mat4 m = look_at_matrix(eye, {0, 0, 0, ps2f::kOne});
   // fwd = (0, 0, -1), so -(fwd . eye) = 5.
   EXPECT_NEAR(value(m[3].z), 5.0f, 1e-5f);
@@ -63,14 +63,14 @@ TEST(WorldAngles, TurnBetweenRadiansAndSixteenBitUnits) {
   EXPECT_EQ(chara::world_radians_to_angle(0), 0);
   EXPECT_EQ(chara::world_radians_to_angle(chara::kPi), -32768);  // 32768 comes round the circle
   EXPECT_EQ(chara::world_angle_to_radians(-32768), chara::kPi | 0x80000000u);
-  EXPECT_EQ(chara::world_angle_to_radians(16384), ps2f::div(ps2f::mul(bits(16384.0f), chara::kPi), bits(32768.0f)));
+  EXPECT_EQ(chara::world_angle_to_radians(16384), ps2f::div(ps2f::mul(fbits(16384.0f), chara::kPi), fbits(32768.0f)));
 }
 
-ps2f::Vec4 at(float x, float y, float z) { return {bits(x), bits(y), bits(z), ps2f::kOne}; }
+ps2f::Vec4 at(float x, float y, float z) { return {fbits(x), fbits(y), fbits(z), ps2f::kOne}; }
 
 TEST(WrapGeometry, TheNearestImageIsOneCorrectionAway) {
-  const Box field{bits(-24000.0f), bits(-24000.0f), bits(24000.0f), bits(24000.0f)};
-  const Box dungeon{0, 0, bits(60000.0f), bits(60000.0f)};
+  const Box field{fbits(-24000.0f), fbits(-24000.0f), fbits(24000.0f), fbits(24000.0f)};
+  const Box dungeon{0, 0, fbits(60000.0f), fbits(60000.0f)};
   struct Case {
     const char* name;
     Box box;
@@ -94,7 +94,7 @@ TEST(WrapGeometry, TheNearestImageIsOneCorrectionAway) {
 }
 
 TEST(WrapGeometry, APlacedOffsetIsCorrectedOnlyAcrossTheSeam) {
-  const Box field{bits(-24000.0f), bits(-24000.0f), bits(24000.0f), bits(24000.0f)};
+  const Box field{fbits(-24000.0f), fbits(-24000.0f), fbits(24000.0f), fbits(24000.0f)};
   struct Case {
     const char* name;
     ps2f::Vec4 offset, base;
@@ -137,7 +137,7 @@ TEST(CameraGeometry, TheEyeWalkSamplesFromTheTargetOut) {
     std::vector<ps2f::Vec4> asked;
     const GroundQuery ground = [&](const ps2f::Vec4& p) {
       asked.push_back(p);
-      return bits(c.ground);
+      return fbits(c.ground);
     };
     const ps2f::Vec4 eye = clear_eye_over_ground(0, at(0, 0, 0), c.eye, {c.yaw, 0}, ground);
     EXPECT_EQ(asked.size(), c.samples);
@@ -155,8 +155,8 @@ TEST(CameraGeometry, AnUnsignedCountBecomesAFloat) {
     std::uint32_t expected;
   };
   const std::uint32_t top = ps2f::from_i32(2147483647);
-  for (const Case& c : {Case{0, 0}, Case{5, bits(5.0f)}, Case{0x7FFFFFFFu, top}, Case{0xFFFFFFFFu, ps2f::add(top, top)},
-                        Case{0x80000000u, bits(2147483648.0f)}}) {
+  for (const Case& c : {Case{0, 0}, Case{5, fbits(5.0f)}, Case{0x7FFFFFFFu, top}, Case{0xFFFFFFFFu, ps2f::add(top, top)},
+                        Case{0x80000000u, fbits(2147483648.0f)}}) {
     SCOPED_TRACE(c.n);
     EXPECT_EQ(float_from_u32(c.n), c.expected);
   }
