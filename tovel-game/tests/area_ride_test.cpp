@@ -22,9 +22,7 @@ class AreaRideTest : public testing::AreaTest {
  protected:
   void SetUp() override {
     testing::AreaTest::SetUp();
-    scene = testing::assembled_town();
-    scene->requests.clear();
-    (void)log::ConsoleLog::take();
+    scene = testing::quiet_town();
     scene->world->save_record.save.set_u16(SaveData::kCancelMask, kCancel);
     auto owned = std::make_unique<world::testing::RecordingMount>();
     // The Moggle's model never loads here, which the area reports and rides on.

@@ -53,9 +53,7 @@ class AreaStreamsTest : public testing::AreaTest {
  protected:
   void SetUp() override {
     testing::AreaTest::SetUp();
-    scene = testing::assembled_town();
-    scene->requests.clear();
-    (void)log::ConsoleLog::take();
+    scene = testing::quiet_town();
     scene->source_path = "disc.iso";
     if (!scene->files) scene->files = testing::area_archive();
     *played = 0, *steps = 0;

@@ -33,9 +33,7 @@ class AreaUiEventsTest : public testing::AreaTest {
  protected:
   void SetUp() override {
     testing::AreaTest::SetUp();
-    scene = testing::assembled_town();
-    scene->requests.clear();
-    (void)log::ConsoleLog::take();
+    scene = testing::quiet_town();
   }
   std::vector<std::string> traces() const {
     std::vector<std::string> out;

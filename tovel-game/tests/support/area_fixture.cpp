@@ -159,4 +159,11 @@ std::unique_ptr<AreaScene> assembled_town(const TestParts& test) {
   return std::make_unique<AreaScene>(std::move(*scene));
 }
 
+std::unique_ptr<AreaScene> quiet_town() {
+  std::unique_ptr<AreaScene> scene = assembled_town();
+  scene->requests.clear();
+  (void)log::ConsoleLog::take();
+  return scene;
+}
+
 }  // namespace tovel::testing

@@ -86,5 +86,8 @@ class FakeAreaMaker : public SceneMaker {
 SessionInputs area_inputs();
 // A fresh town of the fourth volume as the neighbours load it, and a scene around it.
 std::unique_ptr<AreaScene> assembled_town(const TestParts& parts = {});
+// An assembled town with nothing requested yet and the console log emptied, as a test
+// of one stage starts from.
+std::unique_ptr<AreaScene> quiet_town();
 
 }  // namespace tovel::testing
