@@ -23,7 +23,10 @@ class SaveData;
 }  // namespace tovel
 namespace tovel::chara {
 struct Prop;
-}
+struct LightSet;
+class BodyTarget;
+class PartLighting;
+}  // namespace tovel::chara
 
 namespace tovel::moggle {
 
@@ -118,6 +121,15 @@ struct AnimKey {
 };
 
 using PropRef = std::shared_ptr<const chara::Prop>;
+
+// What the owner hands the creature's draw: the view, the lights, the lit byte and the
+// small body's shadow strength and value.
+struct MoggleView {
+  ps2f::Mat4 view;
+  const chara::LightSet* lights = nullptr;
+  std::uint8_t lit = 0;
+  std::uint32_t shadow_strength = 0x3F800000u, shadow_value = 0;
+};
 
 struct MoggleInputs {
   ArchiveRef files;
@@ -221,6 +233,10 @@ struct Moggle {
   // The same for a creature shown in its form: no feeding, no acceptance request.
   void command_form(std::int32_t code, battle::Camera& camera, Rand& rand);
   void toggle_ride(battle::Camera& camera);
+
+  // Each draw-list entry at the creature's place: part 0 the small body with its shadow
+  // when its clip was found, parts 1 and 2 the adult and form models when posed.
+  void draw(chara::BodyTarget& target, chara::PartLighting& lighting, const MoggleView& view) const;
 
   // The save record the creature's growth fields make.
   SavedMoggle saved() const;
