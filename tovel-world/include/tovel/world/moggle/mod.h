@@ -218,6 +218,8 @@ struct Moggle {
   std::uint32_t stored_mood = 0;
   std::uint8_t eating = 0, mood = 0, growing = 0, seen_before = 0, show_mood = 0, bubbles = 0;
   std::uint16_t dismounted = 0;
+  // Set once a change of form has run.
+  std::uint8_t changed = 0;
 
   // The record at its markers (an own creature) or a race creature; none when the small
   // body lacks the clip the main pose starts on.

@@ -1,0 +1,54 @@
+#pragma once
+// Raising the Moggle: a meal moves its growth and five stats, growth past its slot's
+// thresholds starts a growth to the next stage or a change of form chosen by how close
+// the stats lie to the slot's ideal profile, and the worst stat sets its mood. The
+// results reach the creature's save record at once.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "tovel/world/moggle/mod.h"
+
+namespace tovel {
+class Lcg64;
+}
+
+namespace tovel::moggle {
+
+// The growth and stats A to E one unit of a food adds; the id is clamped to 0..15.
+std::array<std::int16_t, 6> food_row(std::int32_t food);
+
+struct SlotRow {
+  std::array<std::int16_t, 4> thresholds;
+  std::array<std::int16_t, 5> ideal;
+};
+// The row of a slot (slots below 1 take the first, above 4 the last).
+const SlotRow& slot_row(std::int32_t slot);
+
+// What a meal's new growth starts: none, a growth to stage 1, 2 or 3, or a change of form.
+enum class MealGrowth : std::uint8_t { none = 0, stage1 = 1, stage2 = 2, stage3 = 3, change = 4 };
+MealGrowth meal_growth(std::int16_t growth, std::uint16_t stage, const SlotRow& row);
+
+// The mood the differences give: 33 when none is above 6 either way, else an entry of
+// the worst stat's table (the earlier stat on ties) picked by the draw's low two bits.
+std::uint8_t meal_mood(const std::array<std::int16_t, 5>& differences, std::uint32_t draw);
+
+// The form a change leads to by the differences: (outcome, form number).
+std::pair<std::uint16_t, std::int32_t> change_outcome(const std::array<std::int16_t, 5>& differences,
+                                                      std::int32_t slot);
+
+// The form tables by clamped form number.
+std::string_view form_file(std::int32_t form);
+std::int32_t form_voice(std::int32_t form);
+std::uint8_t form_mood(std::int32_t form);
+
+// The meal applied at frame 130 of the eating clip: growth and stats move by the food
+// times the amount, the differences follow, the eating clip gives way to slot 0, a growth
+// activity or a change of form starts, and the mood is set and the save record written.
+void finish_meal(Moggle& m, SaveData& save, Lcg64& world_random);
+
+// The change of form itself: outcome, form, body row, flags, model and form clip; the
+// save record and the form's count are written and state 7 begins.
+void change_form(Moggle& m, SaveData& save);
+
+}  // namespace tovel::moggle
