@@ -11,7 +11,8 @@
 
 namespace tovel {
 class Lcg64;
-}
+class Rand;
+}  // namespace tovel
 
 namespace tovel::moggle {
 
@@ -50,5 +51,18 @@ void finish_meal(Moggle& m, SaveData& save, Lcg64& world_random);
 // The change of form itself: outcome, form, body row, flags, model and form clip; the
 // save record and the form's count are written and state 7 begins.
 void change_form(Moggle& m, SaveData& save);
+
+// The rotation of an offset by the creature's heading about z.
+ps2f::Vec4 turned(const Moggle& m, const ps2f::Vec4& offset);
+// Crumbs at the creature's mouth for its stage.
+void stage_crumbs(Moggle& m);
+// The head effect of a growth, at a random sideways offset for the stage.
+void head_effect(Moggle& m, Rand& rand);
+
+// State 6, one frame: the eating clip starts, the camera closes in on the creature,
+// crumbs fall at frames 110, 115 and 120 of the clip and the meal is applied from frame
+// 130; then the camera returns to the table's look row. The growth activities (sub-step
+// 2) are not run here yet.
+void feed_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_random);
 
 }  // namespace tovel::moggle
