@@ -9,6 +9,7 @@
 #include "tovel/data/lcg64.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/moggle/feed.h"
+#include "moggle/feed_detail.h"
 
 namespace tovel::moggle {
 namespace {
@@ -25,7 +26,12 @@ constexpr std::array<std::array<float, 2>, 4> kHead{{{-100.0f, 25.0f}, {-100.0f,
                                                      {-170.0f, 70.0f}}};
 
 constexpr std::uint32_t kMealFrame = 130 << 8;
-const std::uint32_t kApproach = fb(0.1f);
+
+ps2f::Vec4 offset_from(const Moggle& m, float dx, float dz) {
+  return {ps2f::add(m.position.x, fb(dx)), m.position.y, ps2f::add(m.position.z, fb(dz)), m.position.w};
+}
+
+}  // namespace
 
 battle::CameraState& selected_preset(battle::Camera& camera) {
   if (camera.selector >= 3) return camera.presets[2];
@@ -33,27 +39,26 @@ battle::CameraState& selected_preset(battle::Camera& camera) {
 }
 
 void approach_point(ps2f::Vec4& point, const ps2f::Vec4& target) {
+  const std::uint32_t kApproach = fb(0.1f);
   battle::approach(point.x, target.x, kApproach);
   battle::approach(point.y, target.y, kApproach);
   battle::approach(point.z, target.z, kApproach);
 }
 
-ps2f::Vec4 offset_from(const Moggle& m, float dx, float dz) {
-  return {ps2f::add(m.position.x, fb(dx)), m.position.y, ps2f::add(m.position.z, fb(dz)), m.position.w};
-}
-
 // The look point shown and the camera told.
 void show_look(Moggle& m, battle::Camera& camera) {
-  battle::CameraState& preset = selected_preset(camera);
-  preset.target = m.look;
+  selected_preset(camera).target = m.look;
+  tell_camera(m, camera);
+}
+
+void tell_camera(Moggle& m, battle::Camera& camera) {
+  const battle::CameraState& preset = selected_preset(camera);
   MoggleRequest r{.tag = 9};
   r.point = preset.eye;
   r.direction = preset.target;
   r.words[0] = static_cast<std::int32_t>(preset.distance);
   m.requests.push_back(r);
 }
-
-}  // namespace
 
 ps2f::Vec4 turned(const Moggle& m, const ps2f::Vec4& offset) {
   return ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), m.heading), offset);
@@ -74,7 +79,7 @@ void head_effect(Moggle& m, Rand& rand) {
   m.effect_at(at, turned(m, {0, fb(0.5f), fb(3.0f), 0}));
 }
 
-void feed_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_random) {
+void feed_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_random, Rand& rand) {
   switch (m.sub_step) {
     case 0:
       m.play(2, m.anim_stage);
@@ -99,6 +104,9 @@ void feed_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_r
       finish_meal(m, save, world_random);
       return;
     }
+    case 2:
+      growth_step(m, camera, save, rand);
+      return;
     case 3: {
       m.eating = 0;
       const auto i = static_cast<std::size_t>(std::clamp(m.camera_index, 0, 3));

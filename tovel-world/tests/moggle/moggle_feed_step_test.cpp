@@ -3,6 +3,7 @@
 #include "hit_fakes.h"
 #include "moggle/moggle_fixture.h"
 #include "tovel/data/lcg64.h"
+#include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/moggle/feed.h"
@@ -19,6 +20,7 @@ struct Feeding {
   SaveData save = SaveData::zeroed();
   battle::Camera camera;
   Lcg64 random{3};
+  Mt19937 rand;
   Moggle m;
   Feeding() {
     MoggleInputs in;
@@ -41,13 +43,13 @@ struct Feeding {
 
 TEST(MoggleFeedStep, EatsDropsCrumbsAndCountsTheMealAtFrame130) {
   Feeding t;
-  feed_step(t.m, t.camera, t.save, t.random);
+  feed_step(t.m, t.camera, t.save, t.random, t.rand);
   EXPECT_EQ(t.m.sub_step, 1);
   EXPECT_EQ(t.m.previous_state, 6);
   EXPECT_EQ(t.m.main.clip, *t.m.small->file->find("ANM_cdgaeat0"));
 
   t.m.main.time = 110 << 8;
-  feed_step(t.m, t.camera, t.save, t.random);
+  feed_step(t.m, t.camera, t.save, t.random, t.rand);
   ASSERT_EQ(t.count(2), 1u);
   const MoggleRequest& crumbs = t.m.requests.back();
   EXPECT_EQ(crumbs.words, (std::array<std::int32_t, 3>{static_cast<std::int32_t>(f(1.0f)), 5, 114}));
@@ -56,11 +58,11 @@ TEST(MoggleFeedStep, EatsDropsCrumbsAndCountsTheMealAtFrame130) {
   EXPECT_EQ(t.camera.presets[0].target, t.m.look);
   // Between the crumbs and frame 130 the meal waits; nothing reaches the save block.
   t.m.main.time = (130 << 8) - 1;
-  feed_step(t.m, t.camera, t.save, t.random);
+  feed_step(t.m, t.camera, t.save, t.random, t.rand);
   EXPECT_EQ(t.m.sub_step, 1);
   EXPECT_EQ(read_saved(t.save, 1).growth, 0);
   t.m.main.time = 130 << 8;
-  feed_step(t.m, t.camera, t.save, t.random);
+  feed_step(t.m, t.camera, t.save, t.random, t.rand);
   EXPECT_EQ(t.m.growth, 6);
   EXPECT_EQ(read_saved(t.save, 1).growth, 6);
   EXPECT_EQ(t.m.sub_step, 2);  // 6 starts the growth to stage 1
@@ -73,7 +75,7 @@ TEST(MoggleFeedStep, TheCameraReturnsAfterAMealWithoutGrowth) {
   t.m.eating = 1;
   t.m.look = point(0, 0);
   t.camera.selector = 2;
-  feed_step(t.m, t.camera, t.save, t.random);
+  feed_step(t.m, t.camera, t.save, t.random, t.rand);
   EXPECT_EQ(t.m.eating, 0);
   EXPECT_EQ(t.m.show_mood, 1);
   // A tenth of the way to look row 0, (0, 2).
@@ -88,7 +90,7 @@ TEST(MoggleFeedStep, AnAdultWithoutItsPoseSkipsTheEating) {
   t.m.sub_step = 1;
   t.m.adult_pose.reset();
   t.m.main.time = 200 << 8;
-  feed_step(t.m, t.camera, t.save, t.random);
+  feed_step(t.m, t.camera, t.save, t.random, t.rand);
   EXPECT_EQ(t.m.sub_step, 1);
   EXPECT_EQ(t.count(2), 0u);
 }

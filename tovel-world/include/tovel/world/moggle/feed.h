@@ -59,10 +59,15 @@ void stage_crumbs(Moggle& m);
 // The head effect of a growth, at a random sideways offset for the stage.
 void head_effect(Moggle& m, Rand& rand);
 
+// Sub-step 2 of feeding, one frame: the growth activity to stage 1, 2 or 3 with its clip,
+// sounds, stretching scales and head effects, the save record at frame 60, and the
+// camera's return.
+void growth_step(Moggle& m, battle::Camera& camera, SaveData& save, Rand& rand);
+
 // State 6, one frame: the eating clip starts, the camera closes in on the creature,
 // crumbs fall at frames 110, 115 and 120 of the clip and the meal is applied from frame
-// 130; then the camera returns to the table's look row. The growth activities (sub-step
-// 2) are not run here yet.
-void feed_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_random);
+// 130; a growth runs through growth_step; then the camera returns to the table's look
+// row.
+void feed_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_random, Rand& rand);
 
 }  // namespace tovel::moggle
