@@ -70,4 +70,15 @@ void growth_step(Moggle& m, battle::Camera& camera, SaveData& save, Rand& rand);
 // row.
 void feed_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_random, Rand& rand);
 
+// The heading stepped toward the wanted one by a sixteenth (shift 8) or an eighth
+// (shift 7) of the shorter way, in 16-bit angle units; at least one unit.
+std::uint32_t part_turn(std::uint32_t heading, std::uint32_t wanted, int shift);
+// A splash at the creature's feet thrown by a world draw.
+void world_splash(Moggle& m, Lcg64& world_random);
+
+// State 7, one frame: the change of form's wait, its evolving clip and the form reached
+// at frame 60 (mood, save record, request 6), the wait for the event side, and for a
+// form seen before the run to the water.
+void change_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_random);
+
 }  // namespace tovel::moggle

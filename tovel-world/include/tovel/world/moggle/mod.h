@@ -218,6 +218,8 @@ struct Moggle {
   std::uint32_t stored_mood = 0;
   std::uint8_t eating = 0, mood = 0, growing = 0, seen_before = 0, show_mood = 0, bubbles = 0;
   std::uint16_t dismounted = 0;
+  // The splash's size, which the footstep dust sets.
+  std::uint32_t splash_size = 0;
   // Set once a change of form has run.
   std::uint8_t changed = 0;
 
