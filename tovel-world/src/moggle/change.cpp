@@ -67,6 +67,21 @@ void world_splash(Moggle& m, Lcg64& world_random) {
   m.splash(at, turned(m, {0, throw_y, 0, 0}));
 }
 
+bool form_footstep_dust(Moggle& m, const MoggleFootstep& step, Lcg64& world_random) {
+  if (!ps2f::lt(cb(0.05f), m.view_factor) || m.stage <= 3 || m.activity_step != 6) return false;
+  m.splash_size = cb(10.0f);
+  const ps2f::Vec4 at = ps2f::Vec4::add(step.position, turned(m, {0, cb(200.0f), cb(50.0f), 0}));
+  const auto v = static_cast<std::int32_t>(10 - world_random.next() % 5);
+  const std::uint32_t throw_y =
+      ps2f::mul(ps2f::mul(cb(0.1f), ps2f::mul(cb(0.15f), ps2f::mul(cb(-1.0f), m.splash_size))), ps2f::from_i32(v));
+  m.footstep_dust(at, turned(m, {0, throw_y, 0, 0}));
+  MoggleRequest dust{.tag = 1};
+  dust.words[0] = 53;
+  dust.point = m.position;
+  m.requests.push_back(dust);
+  return true;
+}
+
 void change_step(Moggle& m, battle::Camera& camera, SaveData& save, Lcg64& world_random) {
   const std::int32_t counter = m.activity_frames++;
   switch (m.activity_step) {

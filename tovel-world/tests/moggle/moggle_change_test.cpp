@@ -107,6 +107,36 @@ TEST(MoggleChange, AFormSeenBeforeRunsToTheWaterAndSplashes) {
   EXPECT_EQ(c.m.requests.back().tag, 11);
 }
 
+TEST(MoggleChange, FootstepDustOnlyWhileAFormRunsInView) {
+  struct Case {
+    std::uint16_t stage;
+    std::int32_t step;
+    float view;
+    bool raised;
+  };
+  const Case cases[] = {{4, 6, 1.0f, true}, {4, 6, 0.05f, false}, {3, 6, 1.0f, false}, {4, 5, 1.0f, false}};
+  for (const Case& k : cases) {
+    Changing c(true);
+    c.m.stage = k.stage;
+    c.m.activity_step = k.step;
+    c.m.view_factor = f(k.view);
+    c.m.heading = 0;
+    const MoggleFootstep step{testing::point(10, 10), 0, {1, 1}};
+    EXPECT_EQ(form_footstep_dust(c.m, step, c.random), k.raised);
+    if (!k.raised) {
+      EXPECT_TRUE(c.m.requests.empty());
+      continue;
+    }
+    ASSERT_EQ(c.m.requests.size(), 2u);
+    EXPECT_EQ(c.m.splash_size, f(10.0f));
+    EXPECT_EQ(c.m.requests[0].tag, 2);
+    EXPECT_EQ(c.m.requests[0].point, ps2f::Vec4::add(step.position, {0, f(200.0f), f(50.0f), 0}));
+    EXPECT_EQ(c.m.requests[0].words[2], 1);
+    EXPECT_EQ(c.m.requests[1].tag, 1);
+    EXPECT_EQ(c.m.requests[1].words[0], 53);
+  }
+}
+
 TEST(MoggleChange, PartTurnsTakeTheShorterWayAndAtLeastAUnit) {
   const auto units = [](std::uint32_t r) { return std::int32_t{chara::world_radians_to_angle(r)}; };
   const std::uint32_t zero = chara::world_angle_to_radians(0);

@@ -76,6 +76,11 @@ std::uint32_t part_turn(std::uint32_t heading, std::uint32_t wanted, int shift);
 // A splash at the creature's feet thrown by a world draw.
 void world_splash(Moggle& m, Lcg64& world_random);
 
+// The dust of a footstep (kind 1 or 2 with value below 2) while a form creature runs
+// in view: the splash size becomes 10.0, a dust effect ahead of the step and request 1
+// at the creature; false when the step raises nothing.
+bool form_footstep_dust(Moggle& m, const MoggleFootstep& step, Lcg64& world_random);
+
 // State 7, one frame: the change of form's wait, its evolving clip and the form reached
 // at frame 60 (mood, save record, request 6), the wait for the event side, and for a
 // form seen before the run to the water.
