@@ -7,6 +7,8 @@
 #include "moggle/feed_detail.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
+#include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/moggle/feed.h"
 
 namespace tovel::moggle {
@@ -99,6 +101,24 @@ void start(Moggle& m) {
 
 }  // namespace
 
+void step_growth_poses(Moggle& m) {
+  if (m.growing == 0) return;
+  if (m.main_found != 0 && m.small && m.small->file) {
+    auto [end, events] = m.main.advance_events(*m.small->file);
+    m.events[0].insert(m.events[0].end(), events.begin(), events.end());
+  }
+  if (m.adult_pose && m.adult && m.adult->file) {
+    auto [end, events] = m.adult_pose->advance_events(*m.adult->file);
+    m.events[1].insert(m.events[1].end(), events.begin(), events.end());
+  }
+  if (m.activity_step == 2 || m.activity_step == 3) {
+    m.draws.push_back({m.alphas[1], 1, 0});
+    return;
+  }
+  m.draws.push_back({m.alphas[0], 0, 0});
+  if (m.activity_frames % 5 == 0) m.draws.push_back({m.alphas[1], 1, 0});
+}
+
 void growth_step(Moggle& m, battle::Camera& camera, SaveData& save, Rand& rand) {
   if (m.activity < 1 || m.activity > 3) return;
   if (m.activity_step == 0) {
@@ -122,6 +142,7 @@ void growth_step(Moggle& m, battle::Camera& camera, SaveData& save, Rand& rand) 
         const bool effect = m.activity == 2 ? *frame >= 36 && *frame % 3 == 0 : *frame >= 31 && *frame % 2 == 1;
         if (effect) head_effect(m, rand);
       }
+      ++m.activity_frames;
       return;
     }
     m.activity_frames = 0;

@@ -98,6 +98,31 @@ TEST(MoggleGrowth, TheAdultGrowthShowsHeadEffectsAndReturnsTheCamera) {
   EXPECT_EQ(g.camera.presets[0].eye, g.m.eye);
 }
 
+TEST(MoggleGrowth, TheSequenceStepsBothPosesAndListsTheAdultEveryFifthFrame) {
+  Growing g(2, 1);
+  g.run(0, 1);
+  ASSERT_EQ(g.m.activity_frames, 11);
+  std::size_t adults = 0;
+  for (int i = 0; i < 10; ++i) {
+    g.m.draws.clear();
+    const std::uint32_t before = g.m.main.time;
+    step_growth_poses(g.m);
+    EXPECT_GT(g.m.main.time, before);
+    ASSERT_FALSE(g.m.draws.empty());
+    EXPECT_EQ(g.m.draws[0].part, 0);
+    adults += g.m.draws.size() - 1;
+    // Frame 5 of the ten-frame clips: still stretching.
+    g.m.main.time = 5 << 8;
+    g.m.adult_pose->time = 5 << 8;
+    growth_step(g.m, g.camera, g.save, g.rand);
+  }
+  EXPECT_EQ(adults, 2u);  // counters 15 and 20
+  g.m.growing = 0;
+  g.m.draws.clear();
+  step_growth_poses(g.m);
+  EXPECT_TRUE(g.m.draws.empty());
+}
+
 TEST(MoggleGrowth, StageThreeFromASmallStageRunsTheLongSequence) {
   Growing g(3, 1);
   g.run(0, 1);

@@ -64,6 +64,11 @@ void head_effect(Moggle& m, Rand& rand);
 // camera's return.
 void growth_step(Moggle& m, battle::Camera& camera, SaveData& save, Rand& rand);
 
+// While the growth sequence runs: both poses step (their events kept) and the draw list
+// holds the small body and, every fifth frame of the activity counter, the adult; once
+// grown (steps 2 and 3) only the adult.
+void step_growth_poses(Moggle& m);
+
 // State 6, one frame: the eating clip starts, the camera closes in on the creature,
 // crumbs fall at frames 110, 115 and 120 of the clip and the meal is applied from frame
 // 130; a growth runs through growth_step; then the camera returns to the table's look
