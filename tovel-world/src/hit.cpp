@@ -28,16 +28,36 @@ bool attribute_matches(std::uint32_t attribute, std::uint32_t mask, bool all_bit
   return all_bits ? (attribute & mask) == mask : (attribute & mask) != 0;
 }
 
+// The vector steps of the queries' inner loops, kept here so that they inline: the same
+// lane operations in the same order as ps2f::Vec4's, on x, y and z only, since no query
+// reads a w they would give (w comes back +0).
+[[gnu::always_inline]] inline ps2f::Vec4 sub3(const ps2f::Vec4& a, const ps2f::Vec4& b) {
+  return {ps2f::sub(a.x, b.x), ps2f::sub(a.y, b.y), ps2f::sub(a.z, b.z), 0};
+}
+[[gnu::always_inline]] inline std::uint32_t dot3(const ps2f::Vec4& a, const ps2f::Vec4& b) {
+  return ps2f::add(ps2f::add(ps2f::mul(a.x, b.x), ps2f::mul(a.y, b.y)), ps2f::mul(a.z, b.z));
+}
+[[gnu::always_inline]] inline ps2f::Vec4 cross3(const ps2f::Vec4& a, const ps2f::Vec4& b) {
+  return {ps2f::sub(ps2f::mul(a.y, b.z), ps2f::mul(a.z, b.y)), ps2f::sub(ps2f::mul(a.z, b.x), ps2f::mul(a.x, b.z)),
+          ps2f::sub(ps2f::mul(a.x, b.y), ps2f::mul(a.y, b.x)), 0};
+}
+[[gnu::always_inline]] inline ps2f::Vec4 normalize3(const ps2f::Vec4& v) {
+  const std::uint32_t k = ps2f::div(ps2f::kOne, ps2f::sqrt(dot3(v, v)));
+  return {ps2f::mul(v.x, k), ps2f::mul(v.y, k), ps2f::mul(v.z, k), 0};
+}
+[[gnu::always_inline]] inline ps2f::Vec4 scale3(const ps2f::Vec4& v, std::uint32_t s) { return {ps2f::mul(v.x, s), ps2f::mul(v.y, s), ps2f::mul(v.z, s), v.w}; }
+
 // x, y, z turned by the three upper rows; the translation row is not part of it.
 ps2f::Vec4 rotate3(const ps2f::Mat4& m, const ps2f::Vec4& v) {
   ps2f::Vec4 out;
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 3; ++i)
     out[i] = ps2f::add(ps2f::add(ps2f::mul(v.x, m[0][i]), ps2f::mul(v.y, m[1][i])), ps2f::mul(v.z, m[2][i]));
   return out;
 }
 
+// A query point in the mesh's space; its w is +0.
 ps2f::Vec4 to_mesh(const HitMesh& mesh, const ps2f::Vec4& p) {
-  const ps2f::Vec4 local = ps2f::Vec4::sub(p, mesh.placement[3]);
+  const ps2f::Vec4 local = sub3(p, mesh.placement[3]);
   return mesh.placed ? rotate3(mesh.inverse, local) : local;
 }
 
@@ -64,7 +84,7 @@ ps2f::Vec4 lane_max(const ps2f::Vec4& a, const ps2f::Vec4& b) {
   return {ps2f::lt(a.x, b.x) ? b.x : a.x, ps2f::lt(a.y, b.y) ? b.y : a.y, ps2f::lt(a.z, b.z) ? b.z : a.z, 0};
 }
 
-std::uint32_t squared(const ps2f::Vec4& v) { return ps2f::Vec4::dot3(v, v); }
+std::uint32_t squared(const ps2f::Vec4& v) { return dot3(v, v); }
 
 inline bool box_disjoint(const ps2f::Vec4& min1, const ps2f::Vec4& max1, const ps2f::Vec4& min2,
                          const ps2f::Vec4& max2) {
@@ -181,6 +201,22 @@ void HitSet::set_ground(GroundFunction function, std::uint32_t mode, std::uint32
   ground_bits_ = attribute_bits;
 }
 
+// Both are pure functions of their input (and of the mesh's fixed placement), so the
+// latest answer is kept: the rays of a map reveal and of the ground under the characters
+// all run straight down, and a floor's triangles mostly share one normal.
+ps2f::Vec4 HitSet::unit_direction(const ps2f::Vec4& v) {
+  if (direction_.known && direction_.from == v) return direction_.to;
+  direction_ = {true, v, normalize3(v)};
+  return direction_.to;
+}
+
+ps2f::Vec4 HitSet::world_normal(std::size_t m, const ps2f::Vec4& n) {
+  if (m >= normals_.size()) normals_.resize(meshes_.size());
+  Memo& memo = normals_[m];
+  if (!memo.known || memo.from != n) memo = {true, n, normal_to_world(meshes_[m], n)};
+  return memo.to;
+}
+
 void HitSet::reset_hits() {
   hit_count_ = 0;
   hit_total_ = 0;
@@ -241,25 +277,23 @@ chara::SweepHit HitSet::sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std:
     const ps2f::Vec4 lo = lane_min(a, b), hi = lane_max(a, b);
     std::optional<ps2f::Vec4> direction;
     each_candidate(mesh, lo, hi, mask, all_bits, scratch_, [&](std::size_t i, const HitTri& t) {
-      const std::uint32_t s0 = ps2f::add(t.d, ps2f::Vec4::dot3(t.normal, a));
-      const std::uint32_t s1 = ps2f::add(t.d, ps2f::Vec4::dot3(t.normal, b));
+      const std::uint32_t s0 = ps2f::add(t.d, dot3(t.normal, a));
+      const std::uint32_t s1 = ps2f::add(t.d, dot3(t.normal, b));
       // Only a segment from the front side to the back side (or onto the plane) hits.
       if (negative(s0) || ps2f::lt(0, s1)) return;
-      if (!direction) direction = ps2f::Vec4::normalize3(ps2f::Vec4::sub(b, a));
+      if (!direction) direction = unit_direction(sub3(b, a));
       const ps2f::Vec4& dir = *direction;
-      const std::uint32_t den = ps2f::Vec4::dot3(t.normal, dir);
+      const std::uint32_t den = dot3(t.normal, dir);
       if (is_zero(den)) return;
       for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint32_t side =
-            ps2f::Vec4::dot3(ps2f::Vec4::cross(t.edge[k], dir), ps2f::Vec4::sub(a, t.p[k]));
+        const std::uint32_t side = dot3(cross3(t.edge[k], dir), sub3(a, t.p[k]));
         if (ps2f::lt(side, kEdgeSlack)) return;
       }
-      const ps2f::Vec4 q =
-          ps2f::Vec4::scale_xyz(ps2f::Vec4::scale_xyz(dir, ps2f::neg(s0)), ps2f::div(ps2f::kOne, den));
+      const ps2f::Vec4 q = scale3(scale3(dir, ps2f::neg(s0)), ps2f::div(ps2f::kOne, den));
       HitRecord r;
       r.point = point_to_world(mesh, ps2f::Vec4::add(a, q));
       r.point.w = ps2f::kOne;
-      r.world_normal = normal_to_world(mesh, t.normal);
+      r.world_normal = world_normal(m, t.normal);
       r.local_normal = t.normal;
       r.tri = i;
       r.distance = libm::sqrtf_sel(precision_, squared(q));
@@ -317,7 +351,7 @@ bool HitSet::push_sphere(ps2f::Vec4& position, const ps2f::Vec4& centre, std::ui
       HitRecord r;
       r.point = point_to_world(mesh, contact.point);
       r.point.w = ps2f::kOne;
-      r.world_normal = normal_to_world(mesh, t.normal);
+      r.world_normal = world_normal(m, t.normal);
       r.local_normal = t.normal;
       r.tri = i;
       r.distance = contact.distance;

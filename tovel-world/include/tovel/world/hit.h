@@ -185,11 +185,21 @@ class HitSet final : public chara::HitSet {
   void reset_hits();
   void record(const HitRecord& r);
   void settle_last_hit();
+  // normalize3 of a segment's direction, and a mesh's normal turned into the world.
+  ps2f::Vec4 unit_direction(const ps2f::Vec4& v);
+  ps2f::Vec4 world_normal(std::size_t mesh, const ps2f::Vec4& n);
+
+  struct Memo {
+    bool known = false;
+    ps2f::Vec4 from, to;
+  };
 
   std::vector<HitMesh> meshes_;
   // Each mesh's quick miss test, and the candidate list a query over several cells fills.
   std::shared_ptr<const std::vector<Reach>> reaches_;
   std::vector<std::uint32_t> scratch_;
+  Memo direction_;
+  std::vector<Memo> normals_;  // one a mesh, filled as the queries meet them
   std::array<HitRecord, kHitCapacity> hits_{};
   std::size_t hit_count_ = 0;
   std::vector<chara::HitEntry> bodies_;
