@@ -135,6 +135,12 @@ Reach reach_of(const HitMesh& mesh) {
     out.size += std::abs(out.shift[k]) + std::max(std::abs(out.lo[k]), std::abs(out.hi[k]));
   }
   out.known = std::isfinite(out.stretch) && std::isfinite(out.size);
+  for (int k = 0; k < 3; ++k) {
+    out.world_lo[k] = out.lo[k] + out.shift[k];
+    out.world_hi[k] = out.hi[k] + out.shift[k];
+  }
+  out.spread = 1e-4 * out.stretch;
+  out.base = out.spread * out.size;
   return out;
 }
 
@@ -145,6 +151,8 @@ QueryBox::QueryBox(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t r
     a[k] = host_value(from[k]);
     b[k] = host_value(to[k]);
     size += std::max(std::abs(a[k]), std::abs(b[k]));
+    lo[k] = std::min(a[k], b[k]);
+    hi[k] = std::max(a[k], b[k]);
   }
 }
 
@@ -152,15 +160,15 @@ bool misses(const Reach& reach, const QueryBox& q) {
   if (!reach.known) return false;
   // The console rounds every step to 24 bits; a ten-thousandth of the sizes involved,
   // stretched by the turn, is far wider than what a handful of such steps can move.
-  const double margin = 1e-4 * (q.size + reach.size) * reach.stretch;
-  const double grow = q.radius + margin;
   if (!reach.turned) {
-    for (int i = 0; i < 3; ++i) {
-      const double u = q.a[i] - reach.shift[i], v = q.b[i] - reach.shift[i];
-      if (std::max(u, v) + grow < reach.lo[i] || std::min(u, v) - grow > reach.hi[i]) return true;
-    }
+    // The same test with the shift moved onto the bounds: the doubles' rounding of either
+    // form lies far inside the margin.
+    const double slack = q.radius + reach.base + reach.spread * q.size;
+    for (int i = 0; i < 3; ++i)
+      if (q.hi[i] + slack < reach.world_lo[i] || q.lo[i] - slack > reach.world_hi[i]) return true;
     return false;
   }
+  const double grow = q.radius + 1e-4 * (q.size + reach.size) * reach.stretch;
   double pa[3], pb[3];
   for (int k = 0; k < 3; ++k) {
     pa[k] = q.a[k] - reach.shift[k];
@@ -172,6 +180,23 @@ bool misses(const Reach& reach, const QueryBox& q) {
     if (std::max(u, v) + grow < reach.lo[i] || std::min(u, v) - grow > reach.hi[i]) return true;
   }
   return false;
+}
+
+std::uint32_t root_sel(std::uint8_t sel, std::uint32_t x) {
+  if (sel >= 2) return ps2f::sqrt(x);
+  const std::uint32_t e = (x >> 23) & 0xFF;
+  if (e == 0) return x;
+  if ((x & 0x80000000u) != 0) return 0x7FFFFFFFu;
+  const std::int32_t m = static_cast<std::int32_t>(e) - 127;
+  // The significand with one more bit for an odd exponent, scaled so that its root has the
+  // 25 bits the library keeps (one below the last for rounding); under 2^50, so the
+  // double root is off by at most one either way.
+  const std::uint64_t n = std::uint64_t{(x & 0x7FFFFFu) | 0x800000u} << (25 + (m & 1));
+  auto q = static_cast<std::uint64_t>(__builtin_sqrt(static_cast<double>(n)));
+  while (q * q > n) --q;
+  while ((q + 1) * (q + 1) <= n) ++q;
+  const auto r = static_cast<std::uint32_t>(q) + (q * q != n ? static_cast<std::uint32_t>(q & 1) : 0u);
+  return (r >> 1) + 0x3F000000u + (static_cast<std::uint32_t>(m >> 1) << 23);
 }
 
 }  // namespace tovel::hit

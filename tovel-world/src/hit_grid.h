@@ -43,6 +43,10 @@ struct Reach {
   std::array<double, 3> shift{}, lo{}, hi{};
   double stretch = 1;  // the turn's largest row sum, at least 1
   double size = 0;     // the shift's and the bounds' magnitudes
+  // Unturned: the bounds moved by the shift, and the margin as base + spread × the query's
+  // size, so that a query asks each mesh a few comparisons.
+  std::array<double, 3> world_lo{}, world_hi{};
+  double base = 0, spread = 0;
   bool turned = false;
   bool known = false;  // false: the query always turns its points and tests
 };
@@ -51,7 +55,7 @@ Reach reach_of(const HitMesh& mesh);
 // A query's two world points (the same point twice for a sphere) and its radius, read once
 // for every mesh.
 struct QueryBox {
-  std::array<double, 3> a{}, b{};
+  std::array<double, 3> a{}, b{}, lo{}, hi{};
   double radius = 0, size = 0;
   QueryBox(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t radius_bits = 0);
 };
@@ -59,5 +63,10 @@ struct QueryBox {
 // surely misses the mesh's bounds: farther from them than any rounding of the console's
 // turn could carry it.
 bool misses(const Reach& reach, const QueryBox& query);
+
+// libm::sqrtf_sel bit for bit: the library's root on selectors 0 and 1 digs out one bit
+// a turn, 25 turns with a branch each; the same floor root comes here from the host's
+// double root, corrected in integers, then rounded as the library rounds it.
+std::uint32_t root_sel(std::uint8_t sel, std::uint32_t x);
 
 }  // namespace tovel::hit

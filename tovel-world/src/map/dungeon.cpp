@@ -105,11 +105,16 @@ bool reveal_room(DungeonAreaMap& map, chara::HitSet& hits, std::uint64_t floor, 
   const std::uint32_t x0 = add(dungeon::float_bits(150.0f), sub(r.centre[0], half));
   std::uint32_t y = add(dungeon::float_bits(15.0f), add(dungeon::float_bits(150.0f), sub(r.centre[1], half)));
   std::uint32_t w = kOne;  // the last hit's w: the ray's end keeps it
+  // A sample's column depends only on its x and its row only on its y: both are worked
+  // out once, not again for every ray.
+  std::array<std::int32_t, 82> column{};
+  for (std::uint32_t i = 0, x = x0; i < samples; ++i, x = add(x, step))
+    column[i] = to_i32(div(sub(x, dungeon::float_bits(150.0f)), step));
   for (std::uint32_t j = 0; j < samples; ++j, y = add(y, step)) {
+    const std::int32_t n = to_i32(div(sub(y, dungeon::float_bits(165.0f)), step));
     std::uint32_t x = x0;
     for (std::uint32_t i = 0; i < samples; ++i, x = add(x, step)) {
-      const std::int32_t m = to_i32(div(sub(x, dungeon::float_bits(150.0f)), step));
-      const std::int32_t n = to_i32(div(sub(y, dungeon::float_bits(165.0f)), step));
+      const std::int32_t m = column[i];
       if (m >= 200 || n >= 200) continue;
       const ps2f::Vec4 top{x, y, dungeon::float_bits(1500.0f), kOne}, bottom{x, y, dungeon::float_bits(-500.0f), w};
       const chara::SweepHit hit = hits.sweep(top, bottom, 0xFFFFFFFFu, false);
