@@ -156,18 +156,8 @@ QueryBox::QueryBox(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t r
   }
 }
 
-bool misses(const Reach& reach, const QueryBox& q) {
-  if (!reach.known) return false;
-  // The console rounds every step to 24 bits; a ten-thousandth of the sizes involved,
-  // stretched by the turn, is far wider than what a handful of such steps can move.
-  if (!reach.turned) {
-    // The same test with the shift moved onto the bounds: the doubles' rounding of either
-    // form lies far inside the margin.
-    const double slack = q.radius + reach.base + reach.spread * q.size;
-    for (int i = 0; i < 3; ++i)
-      if (q.hi[i] + slack < reach.world_lo[i] || q.lo[i] - slack > reach.world_hi[i]) return true;
-    return false;
-  }
+bool misses_turned(const Reach& reach, const QueryBox& q) {
+  // As misses: the margin covers the console's rounding of the turn.
   const double grow = q.radius + 1e-4 * (q.size + reach.size) * reach.stretch;
   double pa[3], pb[3];
   for (int k = 0; k < 3; ++k) {
@@ -182,7 +172,8 @@ bool misses(const Reach& reach, const QueryBox& q) {
   return false;
 }
 
-std::uint32_t root_sel(std::uint8_t sel, std::uint32_t x) {
+std::uint32_t root_sel(std::uint8_t sel
+, std::uint32_t x) {
   if (sel >= 2) return ps2f::sqrt(x);
   const std::uint32_t e = (x >> 23) & 0xFF;
   if (e == 0) return x;

@@ -62,7 +62,19 @@ struct QueryBox {
 // True when the box the query's points make in the mesh's space, grown by the radius,
 // surely misses the mesh's bounds: farther from them than any rounding of the console's
 // turn could carry it.
-bool misses(const Reach& reach, const QueryBox& query);
+bool misses_turned(const Reach& reach, const QueryBox& query);
+// Inline: every query asks it of every mesh.
+inline bool misses(const Reach& reach, const QueryBox& q) {
+  if (!reach.known) return false;
+  if (reach.turned) return misses_turned(reach, q);
+  // The console rounds every step to 24 bits; a ten-thousandth of the sizes involved,
+  // stretched by the turn, is far wider than what a handful of such steps can move (the
+  // doubles' own rounding of the shifted bounds lies far inside it too).
+  const double slack = q.radius + reach.base + reach.spread * q.size;
+  for (int i = 0; i < 3; ++i)
+    if (q.hi[i] + slack < reach.world_lo[i] || q.lo[i] - slack > reach.world_hi[i]) return true;
+  return false;
+}
 
 // libm::sqrtf_sel bit for bit: the library's root on selectors 0 and 1 digs out one bit
 // a turn, 25 turns with a branch each; the same floor root comes here from the host's
