@@ -61,8 +61,27 @@ ps2f::Vec4 to_mesh(const HitMesh& mesh, const ps2f::Vec4& p) {
   return mesh.placed ? rotate3(mesh.inverse, local) : local;
 }
 
+// Whether the placement's upper rows are the identity's in x, y and z.
+bool upright(const ps2f::Mat4& m) {
+  return m[0].x == ps2f::kOne && m[0].y == 0 && m[0].z == 0 && m[1].x == 0 && m[1].y == ps2f::kOne && m[1].z == 0 &&
+         m[2].x == 0 && m[2].y == 0 && m[2].z == ps2f::kOne;
+}
+
+// A contact back in the world; its w is 1.0. A mesh that was never turned (most of them)
+// takes Mat4::apply's lane sums with the identity's entries written in, the same
+// operations in the same order; the full product is for the turned ones.
 ps2f::Vec4 point_to_world(const HitMesh& mesh, const ps2f::Vec4& p) {
-  return ps2f::Mat4::apply(mesh.placement, {p.x, p.y, p.z, ps2f::kOne});
+  const ps2f::Mat4& m = mesh.placement;
+  if (!upright(m)) {
+    ps2f::Vec4 out = ps2f::Mat4::apply(m, {p.x, p.y, p.z, ps2f::kOne});
+    out.w = ps2f::kOne;
+    return out;
+  }
+  using ps2f::add, ps2f::mul, ps2f::kOne;
+  const std::uint32_t x = add(add(add(mul(kOne, p.x), mul(0, p.y)), mul(0, p.z)), mul(m[3].x, kOne));
+  const std::uint32_t y = add(add(add(mul(0, p.x), mul(kOne, p.y)), mul(0, p.z)), mul(m[3].y, kOne));
+  const std::uint32_t z = add(add(add(mul(0, p.x), mul(0, p.y)), mul(kOne, p.z)), mul(m[3].z, kOne));
+  return {x, y, z, kOne};
 }
 
 ps2f::Vec4 normal_to_world(const HitMesh& mesh, const ps2f::Vec4& n) {
