@@ -7,6 +7,8 @@
 
 #include "float_bits.h"
 #include "hit_fixtures.h"
+#include "hit_grid.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/hit.h"
 
@@ -132,6 +134,39 @@ TEST(HitQuickPaths, SpherePushesAnswerAsTheFullWalkDoes) {
     touched += a ? 1 : 0;
   }
   EXPECT_GT(touched, 200);
+}
+
+TEST(HitQuickPaths, DistanceRootsMatchTheLibraryRoot) {
+  // Every exponent's parity, the smallest and largest exponents, the ends of the
+  // significand, zero-exponent and negative patterns, and the console's selector.
+  std::vector<std::uint32_t> patterns = {0u, 1u, 0x007FFFFFu, 0x80000000u, 0x80000001u, 0xBF800000u, 0xFFFFFFFFu};
+  for (const std::uint32_t e : {1u, 2u, 126u, 127u, 128u, 254u, 255u})
+    for (std::uint32_t f = 0; f < (1u << 23); f += 4099) {
+      patterns.push_back(e << 23 | f);
+      patterns.push_back(e << 23 | (0x7FFFFFu - f));
+    }
+  std::mt19937 rng(5);
+  for (int n = 0; n < 20000; ++n) patterns.push_back(static_cast<std::uint32_t>(rng()));
+  for (const std::uint8_t sel : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}})
+    for (const std::uint32_t x : patterns) ASSERT_EQ(root_sel(sel, x), libm::sqrtf_sel(sel, x)) << std::hex << x;
+}
+
+TEST(HitQuickPaths, AQueryAnswersAlikeWhateverTheSetAnsweredBefore) {
+  // The set keeps the latest direction and each mesh's latest world normal; a set that
+  // has answered other queries must still give what a fresh one gives.
+  HitSet used = HitSet::make(0, mixed_meshes());
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> at(-4500.0f, 4500.0f), near(-300.0f, 300.0f);
+  for (int n = 0; n < 600; ++n) {
+    const float x = at(rng), y = at(rng);
+    const ps2f::Vec4 from = pt(x, y, 150), to = n % 2 == 0 ? pt(x, y, -150) : pt(x + near(rng), y + near(rng), -150);
+    HitSet fresh = HitSet::make(0, mixed_meshes());
+    SCOPED_TRACE(n);
+    ASSERT_EQ(used.sweep(from, to, 0xFFFFFFFFu, false), fresh.sweep(from, to, 0xFFFFFFFFu, false));
+    // A query that meets nothing leaves the latest hit of the one before it, as it should.
+    if (fresh.hit_total() != 0) expect_same_state(used, fresh);
+    else ASSERT_EQ(used.hit_total(), 0u);
+  }
 }
 
 }  // namespace
