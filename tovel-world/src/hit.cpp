@@ -31,6 +31,9 @@ bool attribute_matches(std::uint32_t attribute, std::uint32_t mask, bool all_bit
 // The vector steps of the queries' inner loops, kept here so that they inline: the same
 // lane operations in the same order as ps2f::Vec4's, on x, y and z only, since no query
 // reads a w they would give (w comes back +0).
+[[gnu::always_inline]] inline ps2f::Vec4 add3(const ps2f::Vec4& a, const ps2f::Vec4& b) {
+  return {ps2f::add(a.x, b.x), ps2f::add(a.y, b.y), ps2f::add(a.z, b.z), 0};
+}
 [[gnu::always_inline]] inline ps2f::Vec4 sub3(const ps2f::Vec4& a, const ps2f::Vec4& b) {
   return {ps2f::sub(a.x, b.x), ps2f::sub(a.y, b.y), ps2f::sub(a.z, b.z), 0};
 }
@@ -310,7 +313,7 @@ chara::SweepHit HitSet::sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std:
       }
       const ps2f::Vec4 q = scale3(scale3(dir, ps2f::neg(s0)), ps2f::div(ps2f::kOne, den));
       HitRecord r;
-      r.point = point_to_world(mesh, ps2f::Vec4::add(a, q));
+      r.point = point_to_world(mesh, add3(a, q));
       r.point.w = ps2f::kOne;
       r.world_normal = world_normal(m, t.normal);
       r.local_normal = t.normal;
