@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "body_fixture.h"
 #include "float_bits.h"
 #include "qrs_builder.h"
 #include "tovel/desktop/qrs_file.h"
@@ -105,6 +106,27 @@ TEST(FootPositions, MissingRightFootFindsNothing) {
   // The first listed node of each name counts; ids outside the name table are passed over.
   const std::vector<std::int32_t> both{-4, 99, right, body, left, right};
   EXPECT_EQ(foot_nodes(**file, both), (std::array<std::int32_t, 2>{left, right}));
+}
+
+TEST(FootPositions, BothFeetAtTheirNodesPlacedAtThePosition) {
+  test::QrsBuilder q("pc");
+  q.object("_");  // name 0 names nothing
+  const std::int32_t clip = q.object("ANM_walk");
+  const std::int32_t left = q.object("OBJ_t0 l foot");
+  const std::int32_t right = q.object("OBJ_t0 r foot");
+  test::object_chunk(q, left, 0, 0);
+  test::object_chunk(q, right, 0, 0);
+  test::AnimBuilder a(clip, 4);
+  a.frame(0);
+  test::at(a, left, {5, 0, 0});
+  q.anim(a);
+  const auto file = test::parse_qrs(q);
+  const Pose pose = *Pose::make(*file, "ANM_walk");
+  const std::vector<std::int32_t> nodes{right, left};
+  const FootPositions feet = foot_positions(pose, *file, nodes, fade_at(100, 200, 30), {});
+  EXPECT_EQ(feet.found, 1);
+  EXPECT_EQ(feet.left, fade_at(105, 200, 30));
+  EXPECT_EQ(feet.right, fade_at(100, 200, 30));
 }
 
 }  // namespace
