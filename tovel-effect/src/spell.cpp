@@ -196,6 +196,11 @@ void add_starts(KindStarts& table) {
     step(cx, call.fixed[0]);
     return StartResult{true, 0};
   };
+  table["summons::step_cast"] = [](Elements* pool, EffectCx& cx, const KindCall& call) {
+    if (call.fixed.empty() || call.fixed[0] >= cx.tasks.spells.size()) return StartResult{};
+    step_summons(pool, cx, call.fixed[0]);
+    return StartResult{true, 0};
+  };
 }
 
 }  // namespace tovel::effect::spell

@@ -267,13 +267,14 @@ TEST(Spell, SpellsOutsideTheSystemsAreNotHandled) {
   struct Case {
     std::int32_t spell;
     bool handled;
-  } cases[] = {{192, false}, {295, false}, {205, true}, {193, true}, {213, true}, {201, true}};
+    std::size_t requests;  // the summons open with a sound at the target
+  } cases[] = {{192, false, 0}, {295, false, 0}, {205, true, 1}, {193, true, 0}, {213, true, 0}, {201, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spell);
     SpellRig s;
     s.w().start_spell_2(s.host, 7, c.spell, 0, 1, 1, 1, 2);
     EXPECT_EQ(s.w().start_spell(s.host, 7), c.handled);
-    EXPECT_TRUE(s.w().requests.empty());
+    EXPECT_EQ(s.w().requests.size(), c.requests);
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Spell effects: which system shows a spell, the tornado system's timeline of a cast
-// (level, aura, flash, sound, pulses, screen requests, release) and the two element
-// helpers every spell system uses. Floats are console float bits.
+// (level, aura, flash, sound, pulses, screen requests, release), the summons system's
+// timeline, and the two element helpers every spell system uses. Floats are console
+// float bits.
 #include <cstdint>
 #include <optional>
 
@@ -12,6 +13,7 @@ namespace tovel {
 struct Effect;
 }
 namespace tovel::effect {
+class Elements;
 struct EffectCx;
 struct SpellCast;
 struct SpellTables;
@@ -35,6 +37,9 @@ void element_flash(EffectCx& cx, const ps2f::Vec4& point, const ps2f::Vec4& offs
 void release_caster(const SpellCast& cast, EffectCx& cx);
 // One frame of a tornado-class cast.
 void step(EffectCx& cx, std::size_t cast);
+// One frame of a summons-class cast: the opening wave and column, then by spell and
+// level the hit and end at fixed frames or the summoned body's end.
+void step_summons(Elements* pool, EffectCx& cx, std::size_t cast);
 
 // The parts of the spell tables the effect group gives: the tornado's sound codes by
 // level, a short list read as padded with 0. The spell element table stays empty: which
