@@ -260,5 +260,31 @@ TEST(Summons, ABodyThatFoundNoSlotEndsTheCastOnFrameThirty) {
   EXPECT_EQ(s.cast().task_made, 0u);
 }
 
+TEST(Summons, TheCreaturesPackBySizeOfTheTarget) {
+  struct Case {
+    std::uint32_t size_class, target, pack;
+  } cases[] = {{1, 2, 2}, {3, 2, 1}, {0, 2, 0}, {2, 2, 0}, {1, 9, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size_class << " at " << c.target);
+    SummonRig s;
+    s.host.size_class = c.size_class;
+    s.cast_at(289, c.target);
+    s.run(0, 30);
+    ASSERT_EQ(s.calls.size(), 3u);
+    EXPECT_EQ(s.calls[2].fixed.back(), c.pack);
+  }
+}
+
+TEST(Summons, ACasterOffScreenGetsTheHitWithoutTheScreenRequests) {
+  SummonRig s;
+  s.host.at[1] = point(0, -300, 0);  // behind the camera
+  s.cast_at(221);
+  const Trace trace = s.run(0, 52);
+  const ps2f::Vec4 behind = point(0, -300, 0);
+  EXPECT_EQ(trace.at(52), (std::vector<HostRequest>{sound_at(behind, 35),
+                                                     {{tag::kSoundAtWith, behind.x, behind.y, behind.z, behind.w, 66, 48}},
+                                                     hit(kTarget, 221)}));
+}
+
 }  // namespace
 }  // namespace tovel::effect::summons_trace
