@@ -281,9 +281,8 @@ TEST(Summons, ACasterOffScreenGetsTheHitWithoutTheScreenRequests) {
   s.cast_at(221);
   const Trace trace = s.run(0, 52);
   const ps2f::Vec4 behind = point(0, -300, 0);
-  EXPECT_EQ(trace.at(52), (std::vector<HostRequest>{sound_at(behind, 35),
-                                                     {{tag::kSoundAtWith, behind.x, behind.y, behind.z, behind.w, 66, 48}},
-                                                     hit(kTarget, 221)}));
+  const HostRequest water{{tag::kSoundAtWith, behind.x, behind.y, behind.z, behind.w, 66, 48}};
+  EXPECT_EQ(trace.at(52), (std::vector<HostRequest>{sound_at(behind, 35), water, hit(kTarget, 221)}));
 }
 
 }  // namespace
