@@ -1,7 +1,11 @@
 #include "tovel/world/chara/utils.h"
 
+#include <algorithm>
+
 #include "tovel/data/libm.h"
+#include "tovel/data/model.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/screen.h"
 
 namespace tovel::chara {
@@ -63,7 +67,57 @@ std::uint32_t slot_flagged(const MemberSlot& slot, std::span<const std::uint32_t
   return ((*class_row)[static_cast<std::size_t>(word)] & kFlagBit) ? 1 : 0;
 }
 
+// Left to right, going on after each replacement, so a replacement holding the pattern
+// is not replaced again; an empty pattern changes nothing.
+std::string substituted(std::string_view name, const std::string& pattern, const std::string& replacement) {
+  if (pattern.empty()) return std::string(name);
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t hit = name.find(pattern); hit != std::string_view::npos; hit = name.find(pattern, at)) {
+    out.append(name.substr(at, hit - at)).append(replacement);
+    at = hit + pattern.size();
+  }
+  out.append(name.substr(at));
+  return out;
+}
+
+// The parts owned by the first member of the object's model entry that are drawn: a
+// silhouette part casts the shadow and is never drawn itself.
+std::vector<std::uint32_t> area_object_parts(const AreaModels& area) {
+  if (!area.object_name || area.first_model_file == nullptr) return {};
+  const desktop::QrsFile& file = *area.first_model_file;
+  const std::optional<std::int32_t> index = file.object_index(*area.object_name);
+  if (!index) return {};
+  const auto& clumps = file.objects.clumps;
+  const auto entry = std::ranges::find(clumps, *index, &qrs::Clump::id);
+  if (entry == clumps.end() || entry->members.empty()) return {};
+  const std::int32_t owner_id = entry->members.front();
+  std::vector<std::uint32_t> out;
+  for (const auto& [part, owner] : file.objects.owners) {
+    if (owner != owner_id) continue;
+    const auto record = file.models.find(part);
+    if (record == file.models.end() || (record->second.flags & model::flag::kSilhouette) != 0) continue;
+    out.push_back(static_cast<std::uint32_t>(part));
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
 }  // namespace
+
+ResolvedModels resolve_model_descriptor(const ModelDescriptor& descriptor, const AreaModels& area) {
+  ResolvedModels out;
+  if (const auto* named = std::get_if<ModelByName>(&descriptor)) {
+    out.names.push_back(area.substitution
+                            ? substituted(named->name, area.substitution->first, area.substitution->second)
+                            : named->name);
+  } else if (std::holds_alternative<AreaModelName>(descriptor)) {
+    if (area.model_name) out.names.push_back(*area.model_name);
+  } else {
+    out.parts = area_object_parts(area);
+  }
+  return out;
+}
 
 bool race_flag_taken(RaceFlagFrame& flag, const FlagApproach& approach) {
   bool taken_now = false;

@@ -1,13 +1,16 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "float_bits.h"
+#include "tovel/data/model.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/utils.h"
 
 namespace tovel::chara {
@@ -248,6 +251,59 @@ TEST(FlaggedSlotCount, AnswersZeroForMembersOutsideTheList) {
   EXPECT_EQ(flagged_slot_count(members, INT32_MAX, 2, items, {}), (std::vector<std::uint32_t>{0, 0}));
   EXPECT_TRUE(flagged_slot_count(members, 0, 0, items, {}).empty());
   EXPECT_TRUE(flagged_slot_count(members, 0, -3, items, {}).empty());
+}
+
+
+TEST(ModelDescriptor, NamesTakeTheAreasSubstitution) {
+  struct Case {
+    const char* name;
+    std::string model;
+    std::optional<std::pair<std::string, std::string>> substitution;
+    std::string expected;
+  } kCases[] = {
+      {"no substitution", "tree01", std::nullopt, "tree01"},
+      {"every occurrence", "aa_b_aa", std::pair<std::string, std::string>{"aa", "c"}, "c_b_c"},
+      {"replacement holding the pattern", "ab", std::pair<std::string, std::string>{"a", "aa"}, "aab"},
+      {"pattern absent", "rock", std::pair<std::string, std::string>{"x", "y"}, "rock"},
+      {"empty pattern", "rock", std::pair<std::string, std::string>{"", "y"}, "rock"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AreaModels area;
+    area.substitution = c.substitution;
+    EXPECT_EQ(resolve_model_descriptor(ModelByName{c.model}, area).names, std::vector<std::string>{c.expected});
+  }
+}
+
+TEST(ModelDescriptor, AreaNameOnlyWhenTheAreaHasOne) {
+  AreaModels area;
+  EXPECT_EQ(resolve_model_descriptor(AreaModelName{}, area), ResolvedModels{});
+  area.model_name = "town_sea";
+  EXPECT_EQ(resolve_model_descriptor(AreaModelName{}, area).names, std::vector<std::string>{"town_sea"});
+}
+
+TEST(ModelDescriptor, AreaObjectGivesTheDrawnPartsOfItsFirstMember) {
+  desktop::QrsFile file;
+  file.index.objects = {{"other", 0}, {"water", 0}};
+  file.objects.clumps = {{0, {40}}, {1, {10, 20}}};
+  // Parts 5 and 3 belong to the first member, 7 is a silhouette, 8 has no model record,
+  // 9 belongs to the second member and 6 to another object.
+  file.objects.owners = {{5, 10}, {3, 10}, {7, 10}, {8, 10}, {9, 20}, {6, 40}};
+  for (std::int32_t part : {3, 5, 6, 9}) file.models[part] = {};
+  file.models[7].flags = model::flag::kSilhouette;
+
+  AreaModels area;
+  area.first_model_file = &file;
+  EXPECT_EQ(resolve_model_descriptor(AreaModelObject{}, area), ResolvedModels{});
+  area.object_name = "water";
+  EXPECT_EQ(resolve_model_descriptor(AreaModelObject{}, area).parts, (std::vector<std::uint32_t>{3, 5}));
+  area.object_name = "missing";
+  EXPECT_EQ(resolve_model_descriptor(AreaModelObject{}, area), ResolvedModels{});
+  file.objects.clumps = {{0, {40}}, {1, {}}};
+  area.object_name = "water";
+  EXPECT_EQ(resolve_model_descriptor(AreaModelObject{}, area), ResolvedModels{});
+  area.first_model_file = nullptr;
+  EXPECT_EQ(resolve_model_descriptor(AreaModelObject{}, area), ResolvedModels{});
 }
 
 }  // namespace

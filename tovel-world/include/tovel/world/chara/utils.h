@@ -9,10 +9,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
+
+namespace tovel::desktop {
+class QrsFile;
+}  // namespace tovel::desktop
 
 namespace tovel::chara {
 
@@ -56,6 +62,33 @@ struct VertexRecord {
 std::optional<std::vector<std::pair<std::uint16_t, std::uint16_t>>> project_points_in_range(
     std::uint8_t sqrt_sel, const VertexRecord& record, const ps2f::Mat4& matrix, const ps2f::Vec4& a,
     const ps2f::Vec4& b, std::uint32_t radius, const ps2f::Mat4& view);
+
+// What an ambient system's model descriptor can name: a model file by name, the area's
+// own model name, or the area's model object.
+struct ModelByName {
+  std::string name;
+};
+struct AreaModelName {};
+struct AreaModelObject {};
+using ModelDescriptor = std::variant<ModelByName, AreaModelName, AreaModelObject>;
+
+// The parts of the area a descriptor reads.
+struct AreaModels {
+  // Every occurrence of the pattern in a named model becomes the replacement.
+  std::optional<std::pair<std::string, std::string>> substitution;
+  std::optional<std::string> model_name;
+  std::optional<std::string> object_name;
+  const desktop::QrsFile* first_model_file = nullptr;
+};
+
+// Model names for the first two forms, drawable part ids of the area's first model file
+// for the third; empty when the area lacks what the descriptor names.
+struct ResolvedModels {
+  std::vector<std::string> names;
+  std::vector<std::uint32_t> parts;
+  friend bool operator==(const ResolvedModels&, const ResolvedModels&) = default;
+};
+ResolvedModels resolve_model_descriptor(const ModelDescriptor& descriptor, const AreaModels& area);
 
 // a moved by one period when stepping x from `current` (toward the side y lies on) would
 // cross the bound on that side; a unchanged otherwise.
