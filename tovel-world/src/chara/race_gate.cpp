@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "tovel/desktop/qrs_file.h"
+
 namespace tovel::chara {
 namespace {
 
@@ -55,6 +57,13 @@ GateCue race_gate_state_step(RaceGateState& gate, const GateClipSwitch& set_circ
       break;
   }
   return cue;
+}
+
+std::expected<void, std::string> gate_clips_present(const desktop::QrsFile& gate_file) {
+  for (std::string_view clip : {kGateOpening, kGateOpenLoop, kGateClosing}) {
+    if (!gate_file.find(clip)) return std::unexpected(std::string(clip));
+  }
+  return {};
 }
 
 }  // namespace tovel::chara

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/race_gate.h"
 
 namespace tovel::chara {
@@ -123,6 +124,32 @@ TEST(RaceGate, OpeningCountStopsAtItsTop) {
   ClipLog log;
   EXPECT_EQ(race_gate_state_step(gate, log.switcher()), GateCue{});
   EXPECT_EQ(gate.counter, INT32_MAX);
+}
+
+TEST(RaceGate, NeedsAllThreeCircleClips) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> clips;
+    std::string missing;
+  } kCases[] = {
+      {"all three", {"ANM_xmgtcir2", "ANM_xmgtcir3", "ANM_xmgtcir4"}, ""},
+      {"no clips names the opening", {}, "ANM_xmgtcir2"},
+      {"the first missing is named", {"ANM_xmgtcir2", "ANM_xmgtcir1"}, "ANM_xmgtcir3"},
+      {"closing missing", {"ANM_xmgtcir3", "ANM_xmgtcir2"}, "ANM_xmgtcir4"},
+      {"names are exact", {"anm_xmgtcir2", "ANM_xmgtcir3", "ANM_xmgtcir4"}, "ANM_xmgtcir2"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    desktop::QrsFile file;
+    for (std::size_t i = 0; i < c.clips.size(); ++i) file.anim_by_name[c.clips[i]] = i;
+    const auto present = gate_clips_present(file);
+    if (c.missing.empty()) {
+      EXPECT_TRUE(present);
+    } else {
+      ASSERT_FALSE(present);
+      EXPECT_EQ(present.error(), c.missing);
+    }
+  }
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 // per-frame steps through its circle clips, with the two sound cues they raise. The
 // posed parts, their lights and drawing sit on top of this.
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <string>
 #include <string_view>
+
+namespace tovel::desktop {
+class QrsFile;
+}  // namespace tovel::desktop
 
 namespace tovel::chara {
 
@@ -38,5 +44,9 @@ using GateClipSwitch = std::function<bool(std::string_view clip)>;
 // The frame's state step, before the player's distance is looked at: a failed clip
 // switch leaves the state to try again next frame.
 GateCue race_gate_state_step(RaceGateState& gate, const GateClipSwitch& set_circle_clip);
+
+// The gate file holds the opening, open-loop and closing clips; the first it lacks is
+// the error, so no later switch can fail on a gate that was built.
+std::expected<void, std::string> gate_clips_present(const desktop::QrsFile& gate_file);
 
 }  // namespace tovel::chara
