@@ -13,8 +13,6 @@
 namespace tovel::world {
 namespace {
 
-using battle::testkit::f32;
-
 // A town whose party is the player (character 0) in slot 0 and characters 5 and 6 in
 // slots 1 and 2, both with AI records, all three registered.
 WorldState party_world() {
@@ -39,7 +37,7 @@ WorldState party_world() {
   w.party.cast_entries.entries[1] = {5, 1, 0};
   w.party.cast_entries.entries[2] = {6, 1, 0};
   // A field's event point 7 at (100, 200, 300) facing a quarter turn.
-  w.placement_records = {PlacementRecord{{f32(100.0f), f32(200.0f), f32(300.0f), f32(1.0f)}, 7,
+  w.placement_records = {PlacementRecord{{test::bits(100.0f), test::bits(200.0f), test::bits(300.0f), test::bits(1.0f)}, 7,
                                          static_cast<std::int32_t>(battle::angle_to_radians(0x4000)), 0}};
   return w;
 }
@@ -58,8 +56,8 @@ TEST(EvpartyBridge, PcCommandsWriteTheMembersOrdersAndPlaces) {
   };
   const ps2f::Vec4 none{};
   const ps2f::Vec4 stands{0, 0, 0, ps2f::kOne};
-  const ps2f::Vec4 point{f32(10.0f), f32(20.0f), f32(30.0f), ps2f::kOne};
-  const ps2f::Vec4 marker{f32(100.0f), f32(200.0f), f32(300.0f), ps2f::kOne};
+  const ps2f::Vec4 point{test::bits(10.0f), test::bits(20.0f), test::bits(30.0f), ps2f::kOne};
+  const ps2f::Vec4 marker{test::bits(100.0f), test::bits(200.0f), test::bits(300.0f), ps2f::kOne};
   const Case kCases[] = {
       {"run to a point", 0, {PcKind::WalkPos, 5, {1, 2, 3, 0}, 1}, true, 1, 2, point, stands},
       {"the third member walks", 0, {PcKind::WalkPos, -2, {1, 2, 3, 0}, 0}, true, 2, 1, point, stands},
@@ -117,7 +115,7 @@ TEST(EvpartyBridge, TakingAMemberOutOfTheSceneEndsTheWaitOnIt) {
 
 TEST(EvpartyBridge, TheEndingPutsThePlayerAtTheOrigin) {
   WorldState w = party_world();
-  w.combat.scene.at(0).pos = {f32(5.0f), f32(6.0f), f32(7.0f), ps2f::kOne};
+  w.combat.scene.at(0).pos = {test::bits(5.0f), test::bits(6.0f), test::bits(7.0f), ps2f::kOne};
   w.begin_ending_names();
   EXPECT_EQ(w.combat.scene.at(0).pos, (ps2f::Vec4{0, 0, 0, ps2f::kOne}));
 }
