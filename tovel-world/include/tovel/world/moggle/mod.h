@@ -30,6 +30,8 @@ class PartLighting;
 
 namespace tovel::moggle {
 
+struct MoggleContext;
+
 // The five 24-byte records of the save block and the counts of each form reached.
 inline constexpr std::size_t kSavedBase = 8596, kSavedSize = 24, kSavedSlots = 5;
 inline constexpr std::size_t kFormCounts = 29812;
@@ -237,6 +239,9 @@ struct Moggle {
   // The same for a creature shown in its form: no feeding, no acceptance request.
   void command_form(std::int32_t code, battle::Camera& camera, Rand& rand);
   void toggle_ride(battle::Camera& camera);
+
+  // One frame of the creature's behaviour (moggle/behaviour.h).
+  void update(MoggleContext& ctx);
 
   // Each draw-list entry at the creature's place: part 0 the small body with its shadow
   // when its clip was found, parts 1 and 2 the adult and form models when posed.

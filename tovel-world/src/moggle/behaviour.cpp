@@ -1,0 +1,106 @@
+// The Moggle's frame: the wrap beside the player, the state's behaviour, then the ground
+// and the push out of the walls and bodies. The drawing steps of the frame (poses,
+// footsteps, the draw list) and the flag race's steps are not part of this file yet.
+#include "tovel/world/moggle/behaviour.h"
+
+#include "tovel/battle/geometry.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/world/moggle/feed.h"
+#include "tovel/world/systems/geometry.h"
+
+namespace tovel::moggle {
+namespace {
+
+constexpr std::uint32_t kStandTurnRate = 64;
+constexpr std::int32_t kWaitFrames = 150;
+
+void stand_step(Moggle& m, bool keep_playing) {
+  if (m.sub_step == 0) {
+    if (!keep_playing) m.play(0, m.stage);
+    m.sub_step = 1;
+  }
+  m.heading = battle::turn_toward(m.heading, m.target_heading, kStandTurnRate);
+}
+
+void wait_step(Moggle& m) {
+  if (m.sub_step == 0) {
+    if (m.previous_state != 1) m.play(0, m.stage);
+    m.previous_state = 1;
+    m.sub_step = 1;
+  }
+  if (m.frames > kWaitFrames) {
+    m.state = 3;
+    m.sub_step = 0;
+    m.frames = 0;
+    return;
+  }
+  ++m.frames;
+}
+
+void state_step(Moggle& m, MoggleContext& ctx) {
+  switch (m.state) {
+    case 0:
+      stand_step(m, false);
+      return;
+    case 1:
+      wait_step(m);
+      return;
+    case 2:
+      stand_step(m, m.sub_step == 0 && m.anim_slot == 0);
+      return;
+    case 3:
+      roam_step(m, ctx);
+      return;
+    case 6:
+      if (ctx.camera && ctx.save && ctx.world_random && ctx.effect_random)
+        feed_step(m, *ctx.camera, *ctx.save, *ctx.world_random, *ctx.effect_random);
+      return;
+    case 7:
+      if (ctx.camera && ctx.save && ctx.world_random) change_step(m, *ctx.camera, *ctx.save, *ctx.world_random);
+      return;
+    default:
+      // 4 (ridden), 5 and 8 (locked) have no behaviour of their own.
+      return;
+  }
+}
+
+void collide_step(Moggle& m, chara::HitSet& hits) {
+  m.body.position = m.position;
+  if (hits.ground_at(m.body) == 0) {
+    m.blocked = 0;
+    m.blocked_frames = 0;
+    return;
+  }
+  const ps2f::Vec4& push = m.body.push;
+  m.position = {ps2f::add(m.position.x, push.x), ps2f::add(m.position.y, push.y), ps2f::add(m.position.z, push.z),
+                m.position.w};
+  m.relative = {ps2f::add(m.relative.x, push.x), ps2f::add(m.relative.y, push.y), ps2f::add(m.relative.z, push.z),
+                m.relative.w};
+  m.body.position = m.position;
+  // The set keeps a copy of a registered body: it takes the new position and body data.
+  if (m.body.registered != 0) {
+    hits.remove_body(m.body);
+    hits.add_body(m.body);
+  }
+  m.blocked = 1;
+  m.blocked_frames = static_cast<std::int16_t>(static_cast<std::uint16_t>(m.blocked_frames) + 1u);
+}
+
+}  // namespace
+
+void Moggle::update(MoggleContext& ctx) {
+  {
+    const ps2f::Vec4 d = systems::wrap_delta(position, ctx.player);
+    relative = d;
+    position.x = ps2f::add(ctx.player.x, d.x);
+    position.y = ps2f::add(ctx.player.y, d.y);
+    position.w = 0x3F800000u;
+  }
+  if (state == 9) return;  // the flag race steps the race creature; not built yet
+  state_step(*this, ctx);
+  if (ctx.hits == nullptr) return;
+  if (ground_follow != 0 && state != 3 && state != 7) position.z = ctx.hits->move_point(position, chara::kWalkMask);
+  collide_step(*this, *ctx.hits);
+}
+
+}  // namespace tovel::moggle
