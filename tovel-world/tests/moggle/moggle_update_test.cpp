@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hit_fakes.h"
+#include "moggle/moggle_fixture.h"
+#include "tovel/data/lcg64.h"
+#include "tovel/data/mt19937.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/data/savedata.h"
+#include "tovel/world/moggle/behaviour.h"
+
+namespace tovel::moggle {
+namespace {
+
+using testing::f;
+using testing::point;
+
+// A hit set that pushes every probe by a fixed vector.
+class PushingHitSet final : public chara::HitSet {
+ public:
+  ps2f::Vec4 push;
+  std::uint32_t answer = 2;
+  std::vector<std::string> calls;
+  std::vector<ps2f::Vec4> listed;
+  std::uint8_t selector() const override { return 1; }
+  std::uint32_t move_point(const ps2f::Vec4& p, std::uint32_t) override { return p.z; }
+  std::uint32_t ground_at(chara::HitEntry& body) override {
+    body.push = push;
+    return answer;
+  }
+  void add_body(chara::HitEntry& body) override {
+    body.registered = 1;
+    calls.push_back("add");
+    listed.push_back(body.position);
+  }
+  void remove_body(chara::HitEntry& body) override {
+    body.registered = 0;
+    calls.push_back("remove");
+  }
+  chara::SweepHit sweep(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t, bool) override { return {}; }
+};
+
+struct Updating {
+  world::testing::RecordingHitSet hits;
+  SaveData save = SaveData::zeroed();
+  battle::Camera camera;
+  Lcg64 random{3};
+  Mt19937 rand;
+  Moggle m;
+  Updating() {
+    hits.ground_answer = 0;
+    MoggleInputs in;
+    in.table = testing::sample_table();
+    in.save = &save;
+    in.hits = &hits;
+    in.slot = 1;
+    in.row.id = 200;
+    in.body = testing::clip_prop({"ANM_cdganut0", "ANM_cdgaeat0"});
+    m = *Moggle::make(in);
+    m.position = point(0, 0);
+    m.target = point(0, -10000);
+    m.heading = 0;
+  }
+  MoggleContext context(chara::HitSet& set, const ps2f::Vec4& player = point(0, 0)) {
+    return {.camera = &camera, .hits = &set, .world_random = &random, .effect_random = &rand, .save = &save,
+            .player = player};
+  }
+  void step(const ps2f::Vec4& player = point(0, 0)) {
+    auto ctx = context(hits, player);
+    m.update(ctx);
+  }
+};
+
+// The creature is kept as the image nearest the player on the world that repeats every
+// 48000 units.
+TEST(MoggleUpdate, WrapsBesideThePlayer) {
+  struct Case {
+    float x, y, px, py, want_x, want_y;
+  };
+  for (const Case c : {Case{47000, 0, 0, 0, -1000, 0}, Case{0, -30000, 0, 0, 0, 18000},
+                       Case{100, 200, 23000, 0, 100, 200}, Case{100, 0, 30000, 0, 48100, 0}}) {
+    Updating u;
+    u.m.state = 8;
+    u.m.position = point(c.x, c.y, 5);
+    u.m.position.w = 0;
+    u.step(point(c.px, c.py));
+    EXPECT_EQ(u.m.position.x, f(c.want_x)) << c.x << "," << c.px;
+    EXPECT_EQ(u.m.position.y, f(c.want_y)) << c.y;
+    EXPECT_EQ(u.m.position.z, f(5));
+    EXPECT_EQ(u.m.position.w, f(1.0f));
+  }
+}
+
+// With the ground-follow flag clear (volume byte 0) only roaming settles on the ground.
+TEST(MoggleUpdate, FollowsTheGroundByFlagAndState) {
+  struct Case {
+    std::uint8_t follow;
+    std::int32_t state;
+    bool settles;
+  };
+  for (const Case c : {Case{0, 3, true}, Case{0, 0, false}, Case{0, 8, false}, Case{1, 0, true},
+                       Case{1, 8, true}, Case{1, 4, true}, Case{1, 3, true}}) {
+    Updating u;
+    u.hits.ground_z = f(77.0f);
+    u.m.ground_follow = c.follow;
+    u.m.state = c.state;
+    u.m.sub_step = 1;
+    u.step();
+    EXPECT_EQ(u.m.position.z == f(77.0f), c.settles) << int{c.follow} << " " << c.state;
+    // Roaming settles once, in its own step.
+    const auto moves = std::ranges::count(u.hits.calls, std::string("move"), &world::testing::RecordingHitSet::Call::what);
+    EXPECT_EQ(moves, c.settles ? 1 : 0) << c.state;
+  }
+}
+
+TEST(MoggleUpdate, AnOverlapPushesOutAndRewritesTheListedBody) {
+  Updating u;
+  PushingHitSet set;
+  set.push = point(3, -4, 0);
+  set.push.w = 0;
+  u.m.state = 8;
+  u.m.body.registered = 1;
+  for (int i = 1; i <= 3; ++i) {
+    auto ctx = u.context(set);
+    u.m.update(ctx);
+    EXPECT_EQ(u.m.blocked, 1);
+    EXPECT_EQ(u.m.blocked_frames, i);
+  }
+  EXPECT_EQ(u.m.position.x, f(9.0f));
+  EXPECT_EQ(u.m.position.y, f(-12.0f));
+  EXPECT_EQ(u.m.body.position, u.m.position);
+  EXPECT_EQ((std::vector<std::string>{"remove", "add", "remove", "add", "remove", "add"}), set.calls);
+  EXPECT_EQ(set.listed.back(), u.m.position);
+  // A free frame clears both.
+  set.answer = 0;
+  auto ctx = u.context(set);
+  u.m.update(ctx);
+  EXPECT_EQ(u.m.blocked, 0);
+  EXPECT_EQ(u.m.blocked_frames, 0);
+  EXPECT_EQ(u.m.position.x, f(9.0f));
+}
+
+TEST(MoggleUpdate, StandingTurnsTowardTheTargetHeadingWithoutMoving) {
+  for (const std::int32_t state : {0, 2}) {
+    Updating u;
+    u.m.state = state;
+    u.m.sub_step = 0;
+    u.m.target_heading = f(1.0f);
+    std::uint32_t last = u.m.heading;
+    for (int i = 0; i < 200; ++i) {
+      u.step();
+      EXPECT_EQ(u.m.position.x, f(0.0f));
+      EXPECT_EQ(u.m.position.y, f(0.0f));
+      EXPECT_TRUE(ps2f::le(last, u.m.heading)) << state << " " << i;
+      last = u.m.heading;
+    }
+    EXPECT_NEAR(std::bit_cast<float>(u.m.heading), 1.0f, 0.01f) << state;
+    EXPECT_EQ(u.m.sub_step, 1);
+    EXPECT_EQ(u.m.anim_slot, 0);
+  }
+}
+
+TEST(MoggleUpdate, RiddenLockedAndStateFiveOnlyCollide) {
+  for (const std::int32_t state : {4, 5, 8}) {
+    Updating u;
+    u.m.state = state;
+    const Moggle before = u.m;
+    u.step();
+    EXPECT_EQ(u.m.state, state);
+    EXPECT_EQ(u.m.heading, before.heading);
+    EXPECT_EQ(u.m.position, before.position);
+    EXPECT_EQ(u.m.requests.size(), 0u);
+    EXPECT_EQ(u.hits.probes.size(), 1u) << state;
+  }
+}
+
+TEST(MoggleUpdate, FeedingRunsTheMealSteps) {
+  Updating u;
+  u.m.command(19, 0, 3, u.camera);
+  ASSERT_EQ(u.m.state, 6);
+  u.m.requests.clear();
+  u.step();
+  EXPECT_EQ(u.m.main.clip, *u.m.small->file->find("ANM_cdgaeat0"));
+  u.m.main.time = 130 << 8;
+  u.step();
+  // The meal was counted: growth moved and the save record took it.
+  EXPECT_EQ(u.m.growth, 6);
+  EXPECT_EQ(read_saved(u.save, 1).growth, 6);
+}
+
+}  // namespace
+}  // namespace tovel::moggle
