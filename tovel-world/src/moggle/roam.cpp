@@ -74,6 +74,23 @@ void stuck_check(Moggle& m) {
 
 }  // namespace
 
+std::uint32_t ground_bits(std::span<const GroundRecord> records, std::uint32_t default_bits) {
+  if (records.size() > 32) records = records.first(32);
+  std::uint32_t nearest = roam_f(10000.0f);
+  std::uint32_t chosen = default_bits;
+  std::uint32_t others = 0;
+  for (const GroundRecord& r : records) {
+    others |= r.bits & 0xFF0F0F0Fu;
+    if ((r.bits & 0x40000u) != 0 || (r.bits & 0xF0F0F0u) == 0xE000E0u) continue;
+    const std::uint32_t d = ps2f::abs(r.distance);
+    if (ps2f::lt(d, nearest)) {
+      nearest = d;
+      chosen = r.bits & 0xF0F0F0u;
+    }
+  }
+  return chosen | others;
+}
+
 void roam_step(Moggle& m, MoggleContext& ctx) {
   const std::uint8_t sel = ctx.hits ? ctx.hits->selector() : 0;
   const std::uint32_t dist = target_distance(sel, m.position, m.target);
@@ -91,6 +108,8 @@ void roam_step(Moggle& m, MoggleContext& ctx) {
       choose_waypoint(m, ctx.world_random);
     }
   }
+  // The hit set does not hand out a query's hit records yet, so the ground bits stay as
+  // they were; ground_bits is the rule once it does.
   if (ctx.hits) m.position.z = ctx.hits->move_point(m.position, chara::kWalkMask);
   stuck_check(m);
   // A wait chosen this frame starts on the next; the walk clip starts on the first frame.

@@ -221,5 +221,27 @@ TEST(MoggleRoam, AnEmptyRouteKeepsItsTarget) {
   EXPECT_EQ(w.m.target, point(0, -10000));
 }
 
+TEST(MoggleGroundBits, TheNearestPlainRecordWinsAndTheRestAddTheirHighBits) {
+  struct Case {
+    const char* what;
+    std::vector<GroundRecord> records;
+    std::uint32_t want;
+  };
+  const std::vector<Case> cases{
+      {"no record", {}, 0x00101010u},
+      {"one record", {{0x01234567u, f(-5.0f)}}, 0x00204060u | (0x01234567u & 0xFF0F0F0Fu)},
+      {"nearer by absolute distance", {{0x00101010u, f(3.0f)}, {0x00202020u, f(-2.0f)}}, 0x00202020u | 0x00000000u},
+      {"a wall does not compete", {{0x00040000u | 0x00303030u, f(1.0f)}, {0x00202020u, f(4.0f)}},
+       0x00202020u | 0x00040000u},
+      {"the E0 class does not compete", {{0x00E000E3u, f(1.0f)}}, 0x00101010u | 0x00000003u},
+      {"beyond 10000 keeps the default", {{0x00202020u, f(10000.0f)}}, 0x00101010u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ground_bits(c.records, 0x00101010u), c.want) << c.what;
+  // Only the first 32 records count.
+  std::vector<GroundRecord> many(32, {0x00202020u, f(50.0f)});
+  many.push_back({0x01303030u, f(1.0f)});
+  EXPECT_EQ(ground_bits(many, 0), 0x00202020u);
+}
+
 }  // namespace
 }  // namespace tovel::moggle

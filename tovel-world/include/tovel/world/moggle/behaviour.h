@@ -3,6 +3,7 @@
 // state's behaviour (standing, waiting, roaming between its waypoints, feeding and the
 // change of form), then follows the ground and is pushed out of the walls and bodies.
 #include <cstdint>
+#include <span>
 
 #include "tovel/world/moggle/mod.h"
 
@@ -30,6 +31,16 @@ inline constexpr float kArriveDistance = 80.0f;
 // axis) the creature must have moved by then.
 inline constexpr std::int16_t kStuckFrames = 120, kStuck = 121;
 inline constexpr float kStuckMove = 50.0f;
+
+// A hit record of a ground query: its attribute bits and its signed distance (a console
+// float).
+struct GroundRecord {
+  std::uint32_t bits = 0, distance = 0;
+};
+// The ground bits a query's records give: the nearest record that is neither a wall
+// (0x40000) nor of the 0xE000E0 class gives its bits & 0xF0F0F0 (the set's default bits
+// when none does), or-ed with every record's bits & 0xFF0F0F0F. At most 32 records count.
+std::uint32_t ground_bits(std::span<const GroundRecord> records, std::uint32_t default_bits);
 
 // One roaming frame: turn, walk or pick the next waypoint, settle on the ground and keep
 // the stuck check.
