@@ -1,10 +1,12 @@
-// The Moggle's frame: the wrap beside the player, the state's behaviour, then the ground
-// and the push out of the walls and bodies. The drawing steps of the frame (poses,
-// footsteps, the draw list) and the flag race's steps are not part of this file yet.
+// The Moggle's frame: the wrap beside the player, the state's behaviour, the ground, the
+// push out of the walls and bodies, then its poses, footsteps and mood bubbles. The draw
+// entries of a frame and the flag race's steps are not built here yet.
 #include "tovel/world/moggle/behaviour.h"
 
 #include "tovel/battle/geometry.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/moggle/feed.h"
 #include "tovel/world/systems/geometry.h"
 
@@ -86,6 +88,58 @@ void collide_step(Moggle& m, chara::HitSet& hits) {
   m.blocked_frames = static_cast<std::int16_t>(static_cast<std::uint16_t>(m.blocked_frames) + 1u);
 }
 
+void footsteps_of(Moggle& m, const std::vector<std::uint64_t>& events) {
+  const auto low = static_cast<std::int16_t>(m.ground_bits & 0xFFFFu);
+  const auto high = static_cast<std::int16_t>(m.ground_bits >> 16);
+  for (const std::uint64_t e : events) m.footsteps.push_back({m.position, e, {low, high}});
+}
+
+std::vector<std::uint64_t> step_pose(chara::Pose& pose, const PropRef& model) {
+  if (!model || !model->file) return {};
+  return pose.advance_events(*model->file).second;
+}
+
+// Every 211th frame a creature whose mood is above 2 shows its bubble.
+void mood_bubble(Moggle& m) {
+  if (m.bubbles == 0 || m.show_mood == 0) return;
+  if (m.bubble_frames == 0 && m.mood > 2) {
+    MoggleRequest r{.tag = 7};
+    r.words[0] = (m.mood - 3) / 2;
+    m.requests.push_back(r);
+  }
+  m.bubble_frames = m.bubble_frames >= 210 ? 0 : m.bubble_frames + 1;
+}
+
+// The poses of the stage step and their events become footsteps. The draw entries of
+// this step wait for the characters' view fade, which decides whether the small body is
+// drawn.
+void animate(Moggle& m) {
+  switch (m.anim_stage) {
+    case 0:
+    case 1:
+      if (m.main_found != 0) {
+        m.events[0] = step_pose(m.main, m.small);
+        footsteps_of(m, m.events[0]);
+      }
+      return;
+    case 2:
+    case 3:
+      if (m.adult_pose) {
+        m.events[1] = step_pose(*m.adult_pose, m.adult);
+        footsteps_of(m, m.events[1]);
+      }
+      mood_bubble(m);
+      return;
+    case 4:
+      footsteps_of(m, m.events[2]);
+      m.events[2].clear();
+      if (m.form_pose && m.form_model) m.events[2] = step_pose(*m.form_pose, m.form_model);
+      return;
+    default:
+      return;
+  }
+}
+
 }  // namespace
 
 void Moggle::update(MoggleContext& ctx) {
@@ -101,6 +155,11 @@ void Moggle::update(MoggleContext& ctx) {
   if (ctx.hits == nullptr) return;
   if (ground_follow != 0 && state != 3 && state != 7) position.z = ctx.hits->move_point(position, chara::kWalkMask);
   collide_step(*this, *ctx.hits);
+  if (growing != 0) {
+    step_growth_poses(*this);
+    return;
+  }
+  animate(*this);
 }
 
 }  // namespace tovel::moggle
