@@ -190,5 +190,79 @@ TEST(MoggleUpdate, FeedingRunsTheMealSteps) {
   EXPECT_EQ(read_saved(u.save, 1).growth, 6);
 }
 
+TEST(MoggleUpdate, TheSmallStagesPoseEventsBecomeFootstepsWithTheGroundBits) {
+  Updating u;
+  test::QrsBuilder q("cdog");
+  q.object("_");
+  test::AnimBuilder a(q.object("ANM_cdganut0"), 10);
+  a.frame(2).event(1, 20, 0).frame(3).event(1, 30, 3).frame(5).event(1, 50, 5);
+  q.anim(a);
+  auto prop = std::make_shared<chara::Prop>();
+  prop->file = test::parse_qrs(q, "cdog");
+  u.m.small = prop;
+  u.m.main = *chara::Pose::make(*prop->file, "ANM_cdganut0");
+  u.m.main_found = 1;
+  u.m.main.time = 512;
+  u.m.main.speed = 768;
+  u.m.state = 8;
+  u.m.anim_stage = 0;
+  u.m.ground_bits = 0x00020001u;
+  u.step();
+  ASSERT_EQ(u.m.footsteps.size(), 2u);
+  EXPECT_EQ(u.m.footsteps[0], (MoggleFootstep{u.m.position, 5ull << 32 | 50, {1, 2}}));
+  EXPECT_EQ(u.m.footsteps[1].payload, 3ull << 32 | 30);
+  // Without the main clip nothing steps.
+  u.m.footsteps.clear();
+  u.m.main_found = 0;
+  u.m.main.time = 512;
+  u.step();
+  EXPECT_TRUE(u.m.footsteps.empty());
+  EXPECT_EQ(u.m.main.time, 512u);
+}
+
+// Mood 33 shows bubble 15 once every 211 frames, and only with both flags set.
+TEST(MoggleUpdate, AnAdultShowsItsMoodBubbleEvery211Frames) {
+  struct Case {
+    std::uint8_t bubbles, show, mood;
+    std::size_t shown;
+  };
+  for (const Case c : {Case{1, 1, 33, 3}, Case{0, 1, 33, 0}, Case{1, 0, 33, 0}, Case{1, 1, 2, 0}, Case{1, 1, 3, 3}}) {
+    Updating u;
+    u.m.state = 8;
+    u.m.anim_stage = 2;
+    u.m.bubbles = c.bubbles;
+    u.m.show_mood = c.show;
+    u.m.mood = c.mood;
+    std::vector<int> frames;
+    for (int i = 0; i < 423; ++i) {
+      u.m.requests.clear();
+      u.step();
+      for (const MoggleRequest& r : u.m.requests)
+        if (r.tag == 7) {
+          frames.push_back(i);
+          EXPECT_EQ(r.words[0], (c.mood - 3) / 2);
+        }
+    }
+    EXPECT_EQ(frames.size(), c.shown) << int{c.mood};
+    if (c.shown == 3) {
+      EXPECT_EQ(frames, (std::vector<int>{0, 211, 422}));
+    }
+  }
+}
+
+TEST(MoggleUpdate, WhileGrowingOnlyTheGrowthPosesStep) {
+  Updating u;
+  u.m.state = 8;
+  u.m.growing = 1;
+  u.m.activity_step = 1;
+  u.m.activity_frames = 5;
+  u.m.anim_stage = 2;
+  u.m.bubbles = u.m.show_mood = 1;
+  u.m.mood = 33;
+  u.step();
+  EXPECT_EQ(u.m.draws, (std::vector<MoggleDraw>{{u.m.alphas[0], 0, 0}, {u.m.alphas[1], 1, 0}}));
+  EXPECT_TRUE(u.m.requests.empty());
+}
+
 }  // namespace
 }  // namespace tovel::moggle
