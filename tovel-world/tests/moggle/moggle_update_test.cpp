@@ -110,7 +110,8 @@ TEST(MoggleUpdate, FollowsTheGroundByFlagAndState) {
     u.step();
     EXPECT_EQ(u.m.position.z == f(77.0f), c.settles) << int{c.follow} << " " << c.state;
     // Roaming settles once, in its own step.
-    const auto moves = std::ranges::count(u.hits.calls, std::string("move"), &world::testing::RecordingHitSet::Call::what);
+    using Call = world::testing::RecordingHitSet::Call;
+    const auto moves = std::ranges::count(u.hits.calls, std::string("move"), &Call::what);
     EXPECT_EQ(moves, c.settles ? 1 : 0) << c.state;
   }
 }
@@ -159,6 +160,28 @@ TEST(MoggleUpdate, StandingTurnsTowardTheTargetHeadingWithoutMoving) {
     EXPECT_NEAR(std::bit_cast<float>(u.m.heading), 1.0f, 0.01f) << state;
     EXPECT_EQ(u.m.sub_step, 1);
     EXPECT_EQ(u.m.anim_slot, 0);
+  }
+}
+
+// A wait starts the standing clip unless the creature was already waiting, and hands
+// back to roaming once its counter has passed 150.
+TEST(MoggleUpdate, WaitingRestartsTheStandingClipOnlyAfterAnotherState) {
+  for (const std::int32_t previous : {3, 1}) {
+    Updating u;
+    u.m.play(3, 0);
+    u.m.state = 1;
+    u.m.sub_step = 0;
+    u.m.frames = 0;
+    u.m.previous_state = previous;
+    u.step();
+    EXPECT_EQ(u.m.anim_slot, previous == 1 ? 3 : 0) << previous;
+    EXPECT_EQ(u.m.frames, 1);
+    EXPECT_EQ(u.m.position, point(0, 0));
+    u.m.frames = 151;
+    u.step();
+    EXPECT_EQ(u.m.state, 3);
+    EXPECT_EQ(u.m.frames, 0);
+    EXPECT_EQ(u.m.sub_step, 0);
   }
 }
 
