@@ -1,6 +1,6 @@
 // The Moggle's frame: the wrap beside the player, the state's behaviour, the ground, the
 // push out of the walls and bodies, then its poses, footsteps and mood bubbles. The draw
-// entries of a frame and the flag race's steps are not built here yet.
+// entries of a frame are not built here yet.
 #include "tovel/world/moggle/behaviour.h"
 
 #include "tovel/battle/geometry.h"
@@ -66,7 +66,9 @@ void state_step(Moggle& m, MoggleContext& ctx) {
   }
 }
 
-void collide_step(Moggle& m, chara::HitSet& hits) {
+}  // namespace
+
+void push_out(Moggle& m, chara::HitSet& hits) {
   m.body.position = m.position;
   if (hits.ground_at(m.body) == 0) {
     m.blocked = 0;
@@ -87,6 +89,8 @@ void collide_step(Moggle& m, chara::HitSet& hits) {
   m.blocked = 1;
   m.blocked_frames = static_cast<std::int16_t>(static_cast<std::uint16_t>(m.blocked_frames) + 1u);
 }
+
+namespace {
 
 void footsteps_of(Moggle& m, const std::vector<std::uint64_t>& events) {
   const auto low = static_cast<std::int16_t>(m.ground_bits & 0xFFFFu);
@@ -150,11 +154,14 @@ void Moggle::update(MoggleContext& ctx) {
     position.y = ps2f::add(ctx.player.y, d.y);
     position.w = 0x3F800000u;
   }
-  if (state == 9) return;  // the flag race steps the race creature; not built yet
+  if (state == 9) {
+    race_frame(*this, ctx);
+    return;
+  }
   state_step(*this, ctx);
   if (ctx.hits == nullptr) return;
   if (ground_follow != 0 && state != 3 && state != 7) position.z = ctx.hits->move_point(position, chara::kWalkMask);
-  collide_step(*this, *ctx.hits);
+  push_out(*this, *ctx.hits);
   if (growing != 0) {
     step_growth_poses(*this);
     return;

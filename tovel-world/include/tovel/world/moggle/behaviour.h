@@ -15,6 +15,14 @@ class SaveData;
 
 namespace tovel::moggle {
 
+// The flag race's hold on its creatures: the step counter it shares (none outside the
+// race), which creature it drives and the race group's two point lists.
+struct MoggleRaceCommand {
+  std::uint16_t* step = nullptr;
+  std::int32_t creature_id = 0, point_index = 0;
+  std::span<const ps2f::Vec4> form_points, start_points;
+};
+
 // What the cast hands every Moggle once a frame.
 struct MoggleContext {
   battle::Camera* camera = nullptr;
@@ -23,6 +31,7 @@ struct MoggleContext {
   Rand* effect_random = nullptr;
   SaveData* save = nullptr;
   ps2f::Vec4 player;
+  MoggleRaceCommand race;
 };
 
 // Roaming within this distance of the target point counts as arrived.
@@ -41,6 +50,13 @@ struct GroundRecord {
 // (0x40000) nor of the 0xE000E0 class gives its bits & 0xF0F0F0 (the set's default bits
 // when none does), or-ed with every record's bits & 0xFF0F0F0F. At most 32 records count.
 std::uint32_t ground_bits(std::span<const GroundRecord> records, std::uint32_t default_bits);
+
+// The collision of the frame: pushed out of what it overlaps (the set's copy of the body
+// rewritten) with the blocked flag and counter, or both cleared.
+void push_out(Moggle& m, chara::HitSet& hits);
+
+// A race creature's whole frame after the wrap (state 9).
+void race_frame(Moggle& m, MoggleContext& ctx);
 
 // One roaming frame: turn, walk or pick the next waypoint, settle on the ground and keep
 // the stuck check.
