@@ -6,10 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "fly_crowd.h"
 #include "particle_fixture.h"
-#include "tovel/desktop/layers.h"
-#include "tovel/desktop/message.h"
-#include "tovel/effect/flyfont.h"
 #include "wall_timer.h"
 
 namespace {
@@ -26,43 +24,19 @@ class Crowd : public test::ScriptedHost {
   bool chara_flag(std::uint32_t) override { return true; }
 };
 
-struct HostGlyph {
-  float x0, y0, x1, y1;
-};
-
 void BM_FlyTextFrame(benchmark::State& state) {
   Crowd host;
-  effect::FlyStrings strings;
-  strings.pow10 = {1, 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  effect::FlyStyle pen;
-  std::vector<effect::FlyText> start;
-  for (std::int32_t c = 0; c < 16; ++c)
-    for (std::int32_t k = 0; k < 16; ++k) effect::FlyTexts::push_number(start, strings, 0, 100 + k, 1, c, pen);
-  const std::vector<effect::FlyColour> colours(24, effect::FlyColour{255, 255, 255, 128});
-  const effect::FlyFont font{"xasc00", 1, 0, 256, 256};
-  const desktop::Viewport viewport = desktop::full_screen_scaled();
-  std::vector<HostGlyph> peers;
+  bench::FlyCrowd crowd;
+  std::vector<bench::HostGlyph> peers;
   peers.reserve(160);
   double fly_ns = 0, peer_ns = 0;
   std::int64_t frames = 0;
   std::size_t glyphs = 0;
   for (auto _ : state) {
-    std::vector<effect::FlyText> list = start;  // the same lines every frame
+    std::vector<effect::FlyText> list = crowd.texts;  // the same lines every frame
     desktop::Layers layers;
-    fly_ns += time_ns([&] {
-      effect::FlyTexts::update(list, host, host.view());
-      for (const effect::FlyText& t : list) t.draw(pen, colours, viewport);
-      glyphs = pen.glyphs.size();
-      effect::FlyTexts::draw(pen, font, layers);
-    });
-    peer_ns += time_ns([&] {
-      peers.clear();
-      for (int g = 0; g < 160; ++g) {
-        const float x = float(g % 40) * 14.0f * viewport.scale_x + viewport.offset_x;
-        const float y = float(g / 40) * 16.0f * viewport.scale_y + viewport.offset_y;
-        peers.push_back({x, y, x + 14.0f * viewport.scale_x, y + 16.0f * viewport.scale_y});
-      }
-    });
+    fly_ns += time_ns([&] { glyphs = crowd.frame(list, host, layers); });
+    peer_ns += time_ns([&] { bench::place_host_glyphs(peers, crowd.viewport); });
     benchmark::DoNotOptimize(peers.data());
     ++frames;
     state.SetIterationTime((fly_ns + peer_ns) * 1e-9 / double(frames));

@@ -8,11 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "fly_crowd.h"
 #include "particle_fixture.h"
-#include "tovel/desktop/layers.h"
-#include "tovel/desktop/message.h"
 #include "tovel/effect/context.h"
-#include "tovel/effect/flyfont.h"
 #include "tovel/effect/hit.h"
 #include "wall_timer.h"
 
@@ -38,10 +36,6 @@ struct HostHit {
   unsigned phase;
 };
 
-struct HostGlyph {
-  float x0, y0, x1, y1;
-};
-
 void sprite_flashes(Effect& g) {
   for (const std::size_t id : {131, 150, 151, 152, 169}) g.rows[id] = g.rows2[id] = {"xeffect", "SPR_spark", 3};
 }
@@ -63,18 +57,10 @@ void BM_HitAndFlyFrame(benchmark::State& state) {
   std::vector<effect::Element> first;
   for (const std::size_t s : live) first.push_back(w.elements.at(s));
 
-  effect::FlyStrings strings;
-  strings.pow10 = {1, 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  effect::FlyStyle pen;
-  std::vector<effect::FlyText> texts;
-  for (std::int32_t c = 0; c < 16; ++c)
-    for (std::int32_t k = 0; k < 16; ++k) effect::FlyTexts::push_number(texts, strings, 0, 100 + k, 1, c, pen);
-  const std::vector<effect::FlyColour> colours(24, effect::FlyColour{255, 255, 255, 128});
-  const effect::FlyFont font{"xasc00", 1, 0, 256, 256};
-  const desktop::Viewport viewport = desktop::full_screen_scaled();
+  bench::FlyCrowd crowd;
 
   std::vector<HostHit> peer_hits(live.size());
-  std::vector<HostGlyph> peer_glyphs;
+  std::vector<bench::HostGlyph> peer_glyphs;
   peer_glyphs.reserve(160);
   double ns = 0, peer_ns = 0;
   std::int64_t frames = 0;
@@ -85,17 +71,14 @@ void BM_HitAndFlyFrame(benchmark::State& state) {
       w.elements.at(live[k]) = first[k];
       w.elements.at(live[k]).age = std::uint16_t(k % 4 == 1 ? 0 : 10);
     }
-    std::vector<effect::FlyText> list = texts;
+    std::vector<effect::FlyText> list = crowd.texts;
     w.element_draws.clear();
     w.particles.pool.assign(w.particles.pool.size(), effect::particle::free_particle());
     w.particles.particle_count = 0;
     desktop::Layers layers;
     ns += time_ns([&] {
       for (const std::size_t s : live) w.elements.step(cx, s);
-      effect::FlyTexts::update(list, host, host.view());
-      for (const effect::FlyText& t : list) t.draw(pen, colours, viewport);
-      glyphs = pen.glyphs.size();
-      effect::FlyTexts::draw(pen, font, layers);
+      glyphs = crowd.frame(list, host, layers);
     });
     for (std::size_t k = 0; k < peer_hits.size(); ++k) peer_hits[k] = {{0, 0, 0}, 1, 1, 10, 10, 50, 0};
     peer_ns += time_ns([&] {
@@ -113,12 +96,7 @@ void BM_HitAndFlyFrame(benchmark::State& state) {
         if ((before < 0) != (after < 0)) h.bounce *= 0.7f;
         if (h.bounce < 0.5f) h.bounce = 0;
       }
-      peer_glyphs.clear();
-      for (int g = 0; g < 160; ++g) {
-        const float x = float(g % 40) * 14.0f * viewport.scale_x + viewport.offset_x;
-        const float y = float(g / 40) * 16.0f * viewport.scale_y + viewport.offset_y;
-        peer_glyphs.push_back({x, y, x + 14.0f * viewport.scale_x, y + 16.0f * viewport.scale_y});
-      }
+      bench::place_host_glyphs(peer_glyphs, crowd.viewport);
     });
     benchmark::DoNotOptimize(peer_hits.data());
     benchmark::DoNotOptimize(peer_glyphs.data());
