@@ -10,11 +10,11 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/quotients_each.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/particle/generator.h"
 #include "tovel/effect/tasks.h"
-#include "volume_root.h"
 
 namespace tovel::effect {
 namespace {
@@ -150,7 +150,8 @@ void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx
 void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   if (s.count > kBoltSegments) fatal("a bolt segment index lies outside its 19 segments");
   const auto n = std::size_t(std::max(s.count, 0));
-  const VolumeRoot root(cx.files.volume);
+  const std::uint8_t sel = cx.files.volume;
+  const auto root = [sel](std::uint32_t x) { return libm::root(sel, x); };
   std::array<std::uint32_t, 2 * kBoltSegments> ys, xs;
   std::array<std::uint32_t, kPaddedTurns> angles;
   std::array<std::uint32_t, kBoltSegments> lengths;

@@ -7,6 +7,7 @@
 
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/quotients_each.h"
 #include "tovel/world/hit.h"
 
 #include "hit_grid.h"
@@ -171,14 +172,14 @@ Contact sphere_contact(const HitTri& t, const ps2f::Vec4& c, std::uint32_t r, st
     const ps2f::Vec4 q = ps2f::Vec4::add(t.p[k], ps2f::Vec4::scale_xyz(e, along));
     const std::uint32_t q2 = squared(ps2f::Vec4::sub(q, c));
     if (ps2f::lt(rr, q2)) continue;
-    const std::uint32_t dist = root_sel(sel, q2);
+    const std::uint32_t dist = libm::root(sel, q2);
     if (!out.found || ps2f::le(dist, out.distance)) out = {true, q, dist, 2, static_cast<std::uint32_t>(k + 1)};
   }
   if (out.found) return out;
   for (std::size_t k = 0; k < 3; ++k) {
     const std::uint32_t p2 = squared(ps2f::Vec4::sub(t.p[k], c));
     if (ps2f::lt(rr, p2)) continue;
-    const std::uint32_t dist = root_sel(sel, p2);
+    const std::uint32_t dist = libm::root(sel, p2);
     if (!out.found || ps2f::le(dist, out.distance)) out = {true, t.p[k], dist, 3, static_cast<std::uint32_t>(k + 1)};
   }
   return out;
@@ -318,7 +319,7 @@ chara::SweepHit HitSet::sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std:
       r.world_normal = world_normal(m, t.normal);
       r.local_normal = t.normal;
       r.tri = i;
-      r.distance = root_sel(precision_, squared(q));
+      r.distance = libm::root(precision_, squared(q));
       r.attribute = t.attribute;
       record(r);
     });

@@ -172,22 +172,4 @@ bool misses_turned(const Reach& reach, const QueryBox& q) {
   return false;
 }
 
-std::uint32_t root_sel(std::uint8_t sel
-, std::uint32_t x) {
-  if (sel >= 2) return ps2f::sqrt(x);
-  const std::uint32_t e = (x >> 23) & 0xFF;
-  if (e == 0) return x;
-  if ((x & 0x80000000u) != 0) return 0x7FFFFFFFu;
-  const std::int32_t m = static_cast<std::int32_t>(e) - 127;
-  // The significand with one more bit for an odd exponent, scaled so that its root has the
-  // 25 bits the library keeps (one below the last for rounding); under 2^50, so the
-  // double root is off by at most one either way.
-  const std::uint64_t n = std::uint64_t{(x & 0x7FFFFFu) | 0x800000u} << (25 + (m & 1));
-  auto q = static_cast<std::uint64_t>(__builtin_sqrt(static_cast<double>(n)));
-  while (q * q > n) --q;
-  while ((q + 1) * (q + 1) <= n) ++q;
-  const auto r = static_cast<std::uint32_t>(q) + (q * q != n ? static_cast<std::uint32_t>(q & 1) : 0u);
-  return (r >> 1) + 0x3F000000u + (static_cast<std::uint32_t>(m >> 1) << 23);
-}
-
 }  // namespace tovel::hit

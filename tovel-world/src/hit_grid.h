@@ -76,9 +76,5 @@ inline bool misses(const Reach& reach, const QueryBox& q) {
   return false;
 }
 
-// libm::sqrtf_sel bit for bit: the library's root on selectors 0 and 1 digs out one bit
-// a turn, 25 turns with a branch each; the same floor root comes here from the host's
-// double root, corrected in integers, then rounded as the library rounds it.
-std::uint32_t root_sel(std::uint8_t sel, std::uint32_t x);
 
 }  // namespace tovel::hit

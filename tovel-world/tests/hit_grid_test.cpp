@@ -10,6 +10,7 @@
 #include "hit_grid.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/quotients_each.h"
 #include "tovel/world/hit.h"
 
 namespace tovel::hit {
@@ -148,7 +149,7 @@ TEST(HitQuickPaths, DistanceRootsMatchTheLibraryRoot) {
   std::mt19937 rng(5);
   for (int n = 0; n < 20000; ++n) patterns.push_back(static_cast<std::uint32_t>(rng()));
   for (const std::uint8_t sel : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}})
-    for (const std::uint32_t x : patterns) ASSERT_EQ(root_sel(sel, x), libm::sqrtf_sel(sel, x)) << std::hex << x;
+    for (const std::uint32_t x : patterns) ASSERT_EQ(libm::root(sel, x), libm::sqrtf_sel(sel, x)) << std::hex << x;
 }
 
 TEST(HitQuickPaths, AQueryAnswersAlikeWhateverTheSetAnsweredBefore) {
