@@ -180,12 +180,6 @@ void step(EffectCx& cx, std::size_t index) {
   }
 }
 
-void fill_tables(SpellTables& tables, const Effect& group) {
-  tables.tornado_sounds = {};
-  for (std::size_t k = 0; k < tables.tornado_sounds.size() && k < group.tornado_se.size(); ++k)
-    tables.tornado_sounds[k] = group.tornado_se[k];
-}
-
 void add_starts(KindStarts& table) {
   table["spell::system_of"] = [](Elements*, EffectCx&, const KindCall& call) {
     const std::int32_t spell = call.fixed.empty() ? -1 : std::int32_t(call.fixed[0]);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/battle_tables.h"
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/effect_tables.h"
 #include "tovel/effect/particle/starters.h"
@@ -14,7 +15,8 @@
 namespace tovel::effect {
 namespace {
 
-// The highest generator row a start names directly.
+// One past the highest generator row a start names directly; it covers the hits' rows 1
+// and 59, the spells' flash row 196 and the tornado's rows 192 to 195.
 constexpr std::size_t kStartGeneratorRows = 239;
 
 void fill_marks(HitMarks& marks, const Effect& group) {
@@ -26,7 +28,7 @@ void fill_marks(HitMarks& marks, const Effect& group) {
 WorldTables store_tables(std::uint8_t volume) {
   const Volume v = Volume::from_index(volume);
   const Kanji& kanji = store::kanji(v);
-  return {{store::effect(v), kanji.alpha_blend_tbl}, kanji.sprite_color_table.size()};
+  return {{store::effect(v), kanji.alpha_blend_tbl}, kanji.sprite_color_table.size(), store::battle(v).skills};
 }
 
 // The files, then the tables the kinds index unchecked; on failure nothing is kept.
@@ -50,7 +52,7 @@ DataResult<World> build(const WorldTables& tables, const Archive& archive, std::
   w.particles = particle::Particles::make(World::kParticles, cutscene, w.files.particle_tables);
   w.elements = cutscene ? Elements::stream_pool(World::kSlots) : Elements::world_pool(World::kSlots);
   fill_marks(w.marks, tables.files.group);
-  spell::fill_tables(w.tasks.tables, tables.files.group);
+  w.tasks.tables = SpellTables::make(tables.files.group, tables.skills);
   if constexpr (requires { w.fly_strings; }) w.fly_strings = FlyStrings::from_group(tables.files.group);
   return w;
 }
@@ -69,6 +71,12 @@ std::vector<TableMinimum> table_minimums(const Effect& group, std::size_t sprite
       {"element_ffs", group.element_ffs.size(), 10},
       {"sprite_color_table", sprite_colours, 24},
       {"summons_wave", group.summons_wave.size(), 4},
+      {"ring89", group.ring89.size(), 4},
+      {"ring90", group.ring90.size(), 5},
+      {"ring91", group.ring91.size(), 5},
+      {"tornado_smoke1", group.tornado_smoke1.size(), 4},
+      {"tornado_smoke2", group.tornado_smoke2.size(), 4},
+      {"tornado_smoke3", group.tornado_smoke3.size(), 4},
   };
 }
 

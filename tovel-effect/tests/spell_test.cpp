@@ -8,6 +8,8 @@
 #include <string>
 
 #include "particle_fixture.h"
+#include "tovel/data/battle_rows.h"
+#include "tovel/data/effect_tables.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/tasks.h"
 
@@ -261,6 +263,44 @@ TEST(Spell, AWorldTakesTheTornadoSoundsFromItsGroup) {
     test::ParticleRig rig(16, false, [&c](Effect& g) { g.tornado_se = c.listed; });
     EXPECT_EQ(rig.world.tasks.tables.tornado_sounds, c.kept);
   }
+}
+
+TEST(Spell, TablesTakeTheGroupsFirstEntriesAndPadWithZero) {
+  Effect g;
+  g.tornade_start1 = {1, 2, 3, 4, 5};
+  g.tornade_sndcodeb = {-6};
+  g.force_ring2 = {1.0f, 2.0f};
+  g.exec_ring = {0.5f, 0.25f, 0.125f, 2.0f, 4.0f};
+  g.circle_fade = {9, 8, 7, 6};
+  g.wave2 = std::vector<float>(9, 3.0f);
+  g.wave2_turn = {std::int16_t(-2), 5, 7};
+  g.wave3_turn = {4};
+  g.summons_wave = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+  g.draw_kinds = {4, 8};
+  g.draw_subst = {"OBJ_a", "OBJ_b", "OBJ_c", "OBJ_d", "OBJ_e"};
+  g.draw_suffix = {"r", "g"};
+  // A skill row the element table cannot read yet.
+  const std::vector<qrSkillParam> skills(3);
+  const SpellTables t = SpellTables::make(g, skills);
+  EXPECT_TRUE(t.elements.empty());
+  EXPECT_EQ(t.tornado_starts[0], (std::array<std::int32_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(t.tornado_starts[1], (std::array<std::int32_t, 4>{}));
+  EXPECT_EQ(t.tornado_starts[5], (std::array<std::int32_t, 4>{-6, 0, 0, 0}));
+  EXPECT_EQ(t.force_ring2, (std::array<std::uint32_t, 8>{bits(1.0f), bits(2.0f), 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(t.exec_ring, (std::array<std::uint32_t, 4>{bits(0.5f), bits(0.25f), bits(0.125f), bits(2.0f)}));
+  EXPECT_EQ(t.force_ring, (std::array<std::uint32_t, 4>{}));
+  EXPECT_EQ(t.circle_fade, (std::array<std::int32_t, 4>{9, 8, 7, 6}));
+  EXPECT_EQ(t.wave2[7], bits(3.0f));
+  EXPECT_EQ(t.wave2_turn, 0x0005FFFEu);
+  EXPECT_EQ(t.wave3_turn, 4u);
+  EXPECT_EQ(t.wave3, (std::array<std::uint32_t, 10>{}));
+  EXPECT_EQ(t.summons_wave[2], (ps2f::Vec4{bits(7), bits(8), bits(9), 0}));
+  EXPECT_EQ(t.draw_kinds, (std::array<std::int32_t, 6>{4, 8, 0, 0, 0, 0}));
+  EXPECT_EQ(t.draw_subst, (std::vector<std::string>{"OBJ_a", "OBJ_b", "OBJ_c", "OBJ_d"}));
+  EXPECT_EQ(t.draw_suffix, (std::vector<std::string>{"r", "g"}));
+  // Short name sets are filled with empty names.
+  g.draw_subst = {"OBJ_a"};
+  EXPECT_EQ(SpellTables::make(g, {}).draw_subst, (std::vector<std::string>{"OBJ_a", "", "", ""}));
 }
 
 TEST(Spell, SpellsOutsideTheSystemsAreNotHandled) {

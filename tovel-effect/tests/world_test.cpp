@@ -77,6 +77,12 @@ TEST(EffectWorlds, ATableOneRowShortStopsTheWorldWithItsName) {
       {"element_ffs", [](test::EffectGroup& g) { g.group.element_ffs.pop_back(); }, 9, 10},
       {"sprite_color_table", [](test::EffectGroup& g) { g.sprite_colours = 23; }, 23, 24},
       {"summons_wave", [](test::EffectGroup& g) { g.group.summons_wave.pop_back(); }, 3, 4},
+      {"ring89", [](test::EffectGroup& g) { g.group.ring89.pop_back(); }, 3, 4},
+      {"ring90", [](test::EffectGroup& g) { g.group.ring90.pop_back(); }, 4, 5},
+      {"ring91", [](test::EffectGroup& g) { g.group.ring91.clear(); }, 0, 5},
+      {"tornado_smoke1", [](test::EffectGroup& g) { g.group.tornado_smoke1.pop_back(); }, 3, 4},
+      {"tornado_smoke2", [](test::EffectGroup& g) { g.group.tornado_smoke2.pop_back(); }, 3, 4},
+      {"tornado_smoke3", [](test::EffectGroup& g) { g.group.tornado_smoke3.pop_back(); }, 3, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

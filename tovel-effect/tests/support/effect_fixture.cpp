@@ -44,6 +44,12 @@ EffectGroup effect_group(std::vector<std::string_view> files) {
   g.group.thunder_offsets.resize(16);
   g.group.element_ffs.resize(10);
   g.group.summons_wave.resize(4);
+  g.group.ring89.resize(4);
+  g.group.ring90.resize(5);
+  g.group.ring91.resize(5);
+  g.group.tornado_smoke1.resize(4);
+  g.group.tornado_smoke2.resize(4);
+  g.group.tornado_smoke3.resize(4);
   g.group.qrs_anm = {{"xeffect", "CMP_ring"}, {"particle", ""}};
   g.group.panel_cam_dist = 250.0f;
   return g;

@@ -9,9 +9,6 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/kinds.h"
 
-namespace tovel {
-struct Effect;
-}
 namespace tovel::effect {
 class Elements;
 struct EffectCx;
@@ -40,11 +37,6 @@ void step(EffectCx& cx, std::size_t cast);
 // One frame of a summons-class cast: the opening wave and column, then by spell and
 // level the hit and end at fixed frames or the summoned body's end.
 void step_summons(Elements* pool, EffectCx& cx, std::size_t cast);
-
-// The parts of the spell tables the effect group gives: the tornado's sound codes by
-// level, a short list read as padded with 0. The spell element table stays empty: which
-// word of the store's skill rows is the element word is not known yet.
-void fill_tables(SpellTables& tables, const Effect& group);
 
 // The owners "spell::system_of" (the class in the answer's slot) and "spell::step".
 void add_starts(KindStarts& table);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +16,11 @@
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/neighbours.h"
 #include "tovel/effect/task_header.h"
+
+namespace tovel {
+struct Effect;
+struct qrSkillParam;
+}  // namespace tovel
 
 namespace tovel::effect {
 
@@ -59,9 +65,10 @@ struct SpellCast {
   std::uint32_t finished = 0;
 };
 
-// The volume's spell tables as the builders read them: name slots by number, the six
-// element part kinds, the spell element words. The spell module fills them; until then
-// a world's tables are empty, and the builders find nothing and draw nothing.
+// The volume's spell tables as the spell systems and the builders read them. Fixed
+// tables take the effect group's first entries, missing ones 0; floats are console float
+// bits. The name slots, the element palettes and the fall names are not filled yet, so the
+// builders that read them find nothing and draw nothing.
 struct SpellTables {
   std::vector<std::string> names;
   std::array<std::int32_t, 6> draw_kinds{};
@@ -71,6 +78,22 @@ struct SpellTables {
   std::vector<std::string> fall_names;        // the four fall models
   std::vector<std::uint32_t> elements;   // by spell row
   std::array<std::int32_t, 4> tornado_sounds{};  // by level
+  // The tornado task's starts: start1, start1b, start2, start2b, sndcode, sndcodeb.
+  std::array<std::array<std::int32_t, 4>, 6> tornado_starts{};
+  // The skill start's rings.
+  std::array<std::uint32_t, 8> force_ring2{};
+  std::array<std::uint32_t, 4> exec_ring{}, force_ring{}, circle{};
+  std::array<std::int32_t, 4> circle_fade{};
+  // The shock waves; each turn packs its first two halves, the first in the low half.
+  std::array<std::uint32_t, 8> wave2{};
+  std::uint32_t wave2_turn = 0;
+  std::array<std::uint32_t, 10> wave3{};
+  std::uint32_t wave3_turn = 0;
+  // Shock wave 64's three rows, w 0.
+  std::array<ps2f::Vec4, 3> summons_wave{};
+
+  // The tables of a volume from its effect group and its battle group's skill rows.
+  static SpellTables make(const Effect& group, std::span<const qrSkillParam> skills);
 
   // Name slot n, empty when the tables hold none there.
   std::string_view name(std::size_t n) const { return n < names.size() ? std::string_view(names[n]) : ""; }

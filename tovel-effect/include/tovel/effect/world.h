@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/data/battle_rows.h"
 #include "tovel/data/error.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/element.h"
@@ -56,10 +57,11 @@ struct HitMarks {
 };
 
 // What a world is made from: the effect group, the two Kanji tables it reads (the blend
-// words and the sprite colours) and the volume.
+// words and the sprite colours) and the battle group's skill rows.
 struct WorldTables {
   EffectTables files;
   std::size_t sprite_colours = 0;  // rows of the Kanji group's sprite colour table
+  std::span<const qrSkillParam> skills = {};
 };
 
 // A table the effects index without a check of their own: a build that gives fewer rows
