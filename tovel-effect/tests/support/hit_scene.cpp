@@ -32,13 +32,23 @@ std::vector<std::uint8_t> xhit_qrs() {
   return q.build();
 }
 
-ArchiveRef hit_archive() { return effect_archive({{"xeffect.qrs", xeffect_qrs()}, {"xhit.qrs", xhit_qrs()}}); }
+std::vector<std::uint8_t> white_xasc00_qrs() {
+  QrsBuilder q("xasc00");
+  q.object("_");
+  q.indexed8("xasc00", 8, 8, std::vector<std::uint8_t>(256 * 256, 1), {{0, 0, 0, 0}, {255, 255, 255, 128}});
+  return q.build();
+}
+
+ArchiveRef hit_archive() {
+  return effect_archive(
+      {{"xeffect.qrs", xeffect_qrs()}, {"xhit.qrs", xhit_qrs()}, {"xasc00.qrs", white_xasc00_qrs()}});
+}
 
 EffectGroup hit_group() {
   EffectGroup g = effect_group({"XEFFECT.QRS", "XHIT.QRS"});
-  auto put = [&g](std::size_t id, EffectRow r) {
+  auto put = [&g](std::size_t id, tovel::EffectRow r) {
     for (auto* rows : {&g.group.rows, &g.group.rows2}) {
-      if (rows->size() <= id) rows->resize(id + 1, EffectRow{std::nullopt, std::nullopt, -1});
+      if (rows->size() <= id) rows->resize(id + 1, tovel::EffectRow{std::nullopt, std::nullopt, -1});
       (*rows)[id] = r;
     }
   };

@@ -15,7 +15,9 @@ namespace tovel::test {
 // "xhit": "CMP_slash" (one node, a red square of 60 units in the x-z plane) and
 // "SPR_flash" (a white one-cell sheet of 16 units a side).
 std::vector<std::uint8_t> xhit_qrs();
-// "xeffect" and "xhit".
+// "xasc00" with every texel white: a glyph shows as its whole cell.
+std::vector<std::uint8_t> white_xasc00_qrs();
+// "xeffect", "xhit" and the white "xasc00".
 ArchiveRef hit_archive();
 // The fixture's group with both files: the slash draws "CMP_slash", the flashes and the
 // character flash loop "SPR_flash".
