@@ -1,6 +1,5 @@
 // The spell tables of a volume: the spell systems' fixed tables from the effect group,
 // and the element words of the battle group's skill rows.
-#include <algorithm>
 #include <bit>
 #include <mutex>
 #include <type_traits>
