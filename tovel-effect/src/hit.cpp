@@ -1,9 +1,11 @@
 // Hit effects: marks, slashes and sparks, flashes, impacts and their steps.
 #include "tovel/effect/hit.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
+#include "tovel/data/anim.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
@@ -182,6 +184,18 @@ void mark_step(Elements& pool, EffectCx& cx, std::size_t i) {
   if (e.age == 30) sound(cx, e.position, 79);
 }
 
+// The slash grows and fades over its life, but a reset element lives until a step ends
+// it: left at -1 its scale would shrink below zero, its alpha stay 0 and, without a clip
+// whose end frees it, it would hold its slot for good. It lives as long as its clip
+// plays once, and a slash drawn without a clip for a short swing.
+std::int16_t slash_life(EffectCx& cx, const Element& e) {
+  constexpr std::int16_t kClipless = 16;
+  const auto* posed = std::get_if<PosedDrawable>(&e.drawable);
+  if (!posed) return kClipless;
+  const std::uint32_t last = posed->pose.anim(cx.files.file(posed->file)).last_frame();
+  return std::int16_t(std::clamp<std::uint32_t>(last, 1, 0x7FFF));
+}
+
 StartResult start_2(Elements& pool, EffectCx& cx, std::uint32_t attacker, std::uint32_t target) {
   if (!cx.host.chara_flag(attacker) || !cx.host.chara_flag(target)) return {};
   const ps2f::Vec4 pa = raised(cx, attacker);
@@ -208,6 +222,7 @@ StartResult start_2(Elements& pool, EffectCx& cx, std::uint32_t attacker, std::u
     Element& e = pool.at(*slot);
     e.position = at;
     e.rotation = {0, radians(side), slash_heading, 0};
+    e.life = slash_life(cx, e);
     const auto* base = found_object(cx, kClutBase);
     const auto* swap = found_object(cx, kClutSwap);
     if (cx.files.particle_tables.objects.size() > kClutSwap && base && swap)

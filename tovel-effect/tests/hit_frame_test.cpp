@@ -59,9 +59,8 @@ TEST(HitFrame, ASlashShowsBetweenItsCharactersAndFades) {
   // Character 1 strikes character 2, who stands nearer the camera: the slash faces it.
   const StartResult r = hit::start_2(s.world.elements, cx, 1, 2);
   ASSERT_TRUE(r.started);
-  // Nothing gives the slash a life of its own; it is given one here to be seen.
-  const std::int16_t life = 16;
-  s.world.elements.at(r.slot).life = life;
+  const std::int16_t life = s.world.elements.at(r.slot).life;
+  ASSERT_GT(life, 8);
   struct Case {
     int frame;
     bool seen;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "particle_fixture.h"
 #include "tovel/data/ps2f.h"
@@ -216,6 +217,38 @@ TEST(Hit, TheSlashGrowsAndFadesOverItsLastEightFrames) {
     EXPECT_EQ(e.scale.z, e.scale.x);
     EXPECT_NEAR(real(e.scale.y), c.y, 1e-5);
     EXPECT_FLOAT_EQ(real(e.alpha), c.alpha);
+  }
+}
+
+// A slash is given the life it grows over: its clip's length when it plays one, else a
+// short swing; either way its slot comes free again.
+TEST(Hit, ASlashLivesAsLongAsItsClipAndThenFreesItsSlot) {
+  struct Case {
+    const char* name;
+    std::optional<tovel::EffectRow> row;
+    std::int16_t life;
+  } cases[] = {{"a ten-frame clip", tovel::EffectRow{"xeffect", "ANM_loop", 1}, 9},
+               {"a clump", tovel::EffectRow{"xeffect", "CMP_ring", 0}, 16},
+               {"nothing to draw", std::nullopt, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HitRig h([&](Effect& g) {
+      hit_colour_rows(g);
+      for (auto* rows : {&g.rows, &g.rows2}) {
+        if (rows->size() <= hit::kSlash) rows->resize(hit::kSlash + 1, tovel::EffectRow{std::nullopt, std::nullopt, 6});
+        (*rows)[hit::kSlash] = c.row.value_or(tovel::EffectRow{std::nullopt, std::nullopt, 6});
+      }
+    });
+    EffectCx cx = h.cx();
+    const StartResult r = hit::start_2(h.pool(), cx, 1, 2);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(h.at(r.slot).life, c.life);
+    int steps = 0;
+    while (h.at(r.slot).live && steps < 100) {
+      h.pool().step(cx, r.slot);
+      ++steps;
+    }
+    EXPECT_EQ(steps, c.life + 3);
   }
 }
 
