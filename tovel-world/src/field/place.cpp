@@ -59,10 +59,12 @@ map::FieldMapTables field_map_tables(Volume volume) {
 // The map of the field and the arrow's picture; the first failing step's text.
 std::expected<map::FieldAreaMap, std::string> field_map(const world::MapLoad& load, const Field& field,
                                                         const desktop::QrsFile& scene) {
+  constexpr std::string_view kArrow = "xallow0::TEX_xallow0";
+  // Without a disc archive there is no arrow picture to find: answer so before reading
+  // the volume's tables, which only a disc's port data holds.
+  if (!load.archive) return std::unexpected(std::string(kArrow));
   auto made = map::build_field_map(field, scene, field_map_tables(load.volume));
   if (!made) return made;
-  constexpr std::string_view kArrow = "xallow0::TEX_xallow0";
-  if (!load.archive) return std::unexpected(std::string(kArrow));
   const auto arrow = desktop::QrsFile::load(*load.archive, "xallow0");
   const std::optional<std::int32_t> texture = arrow ? (*arrow)->object_index("TEX_xallow0") : std::nullopt;
   if (!texture) return std::unexpected(std::string(kArrow));

@@ -15,8 +15,11 @@
 #include "tovel/world/area.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/state.h"
+#include "tovel/world/load.h"
 #include "tovel/world/map/geometry.h"
 #include "tovel/world/town.h"
+#include "tovel/world/world.h"
+#include "load_fakes.h"
 
 namespace tovel::field::testing {
 namespace {
@@ -49,21 +52,57 @@ desktop::ViewCamera camera_behind(const ps2f::Vec4& player) {
 
 }  // namespace
 
+world::Built<std::unique_ptr<world::Area>> FieldNeighbours::field(const ArchiveRef& assets, std::uint8_t volume,
+                                                          const world::AreaRecord& record) {
+  calls.push_back("field");
+  (void)assets;
+  return build_field_area(field_table(),
+                          FieldBuild{archive, volume, &record, record.special_flag, record.special_value});
+}
+
+void FieldNeighbours::restore_field(world::Area& field, std::span<const std::int32_t> values,
+                                    const world::FieldSave& state) {
+  calls.push_back("restore_field");
+  restore_field_record(field, values, state);
+}
+
+std::expected<world::WorldState, world::LoadFailure> load_field_world(FieldNeighbours& neighbours,
+                                                                    const ArchiveRef& archive) {
+  neighbours.disc_volume = Volume::from_index(1);
+  neighbours.archive = archive;
+  world::LoadArgs args;
+  args.save_record = world::testing::record_in_town(0);
+  args.place.kind = 1;
+  args.place.previous_kind = 1;
+  // The field of the place's code 0, as the fixture builds it: the code is its event.
+  args.place.dungeon = 0;
+  // The fixture's field: type 1 with its seed, the value 7 its systems are built with.
+  args.area_record = field_record(1);
+  args.area_record.special_value = 7;
+  args.party = world::PartyBlock::fresh();
+  return world::WorldState::load(neighbours, std::move(args));
+}
+
 std::string FieldWalkFrame::line(std::uint32_t n) const {
   return fmt::format("frame {} at={:08x},{:08x} step={} draws={} models={} items={} meshes={} list={:08x} fades={:08x}",
                      n, x, y, step, draws, models, items, meshes, list, fades);
 }
 
 std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& keep) {
-  const world::AreaRecord record = field_record(1);
   const ArchiveRef archive = field_archive();
-  auto made = build_field_area(field_table(), field_build(archive, record));
-  if (!made) {
-    std::fprintf(stderr, "the field does not build: %s\n", made.error().c_str());
+  FieldNeighbours neighbours;
+  auto world = load_field_world(neighbours, archive);
+  if (!world) {
+    std::fprintf(stderr, "the field does not load: %s\n", world.error().error.c_str());
     return {};
   }
-  world::Area& area = **made;
-  FieldState& s = *field_of(area);
+  world::Area& area = *world->area;
+  FieldState* field = field_of(area);
+  if (field == nullptr) {
+    std::fprintf(stderr, "the load did not put the field in\n");
+    return {};
+  }
+  FieldState& s = *field;
   const world::TownState place;
   const world::EntryPlace start = area.entry_place({place, 0, 1});
   ps2f::Vec4 player = start.position;

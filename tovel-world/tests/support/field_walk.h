@@ -1,12 +1,16 @@
 #pragma once
-// A headless walk across the synthetic random field: the party starts at the field's
-// start and walks west, 160 units a frame, across the field's edge and on; every fourth
+// A headless walk across the synthetic random field, loaded as the world loads a field
+// (`WorldState::load` through neighbours whose field is the real one): the party starts
+// at the field's start and walks west, 160 units a frame, across the field's edge and on; every fourth
 // frame the world only draws. Each frame leaves one line of what the field drew.
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "load_fakes.h"
 #include "tovel/data/archive.h"
 
 namespace tovel::desktop {
@@ -22,6 +26,23 @@ struct FieldWalkFrame {
   std::uint32_t list = 0, fades = 0;  // hashes of the draw list and of the objects' fades
   std::string line(std::uint32_t n) const;
 };
+
+// The load's neighbours with the real field: `field` builds the synthetic field of the
+// fixture's table from `archive`, `restore_field` restores its record; every other
+// neighbour is a fake. The load itself is given no archive, so the field's map (which
+// needs the volume's tables and the arrow picture of a disc) is left out with a warning.
+class FieldNeighbours : public world::testing::FakeNeighbours {
+ public:
+  ArchiveRef archive;
+  world::Built<std::unique_ptr<world::Area>> field(const ArchiveRef& assets, std::uint8_t volume,
+                                            const world::AreaRecord& record) override;
+  void restore_field(world::Area& field, std::span<const std::int32_t> values,
+                     const world::FieldSave& state) override;
+};
+
+// The world loaded into the fixture's field of type 1, as a fresh entry on volume 2.
+std::expected<world::WorldState, world::LoadFailure> load_field_world(FieldNeighbours& neighbours,
+                                                                    const ArchiveRef& archive);
 
 // A frame's collector handed out to be drawn, with the archive its files come from.
 using KeepFrame = std::function<void(std::uint32_t n, desktop::Layers& layers, const ArchiveRef& archive)>;
