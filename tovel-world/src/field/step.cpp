@@ -2,15 +2,18 @@
 // with its order keys, the near hit meshes the world's collision queries use, what the
 // build left to draw and the ambient systems.
 #include <algorithm>
+#include <optional>
 
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area.h"
+#include "tovel/world/chara/layers_target.h"
 #include "tovel/world/field/draw.h"
 #include "tovel/world/field/state.h"
 #include "tovel/world/map/geometry.h"
 #include "tovel/world/systems/draw.h"
+#include "tovel/world/systems/emit.h"
 #include "tovel/world/systems/field_types.h"
 
 namespace tovel::field {
@@ -72,6 +75,21 @@ void plain_step(FieldState& field, FieldObject& o, const Vec4& view) {
 }
 
 }  // namespace
+
+const std::array<systems::LayerSetting, 2> kFieldLayerSettings = {
+    systems::LayerSetting{1800, 3000.0f},
+    systems::LayerSetting{1543, 6000.0f},
+};
+
+world::EffectRequest effect_request(const systems::EffectDraw& draw) {
+  world::EffectRequest r;
+  r.file = draw.group;
+  r.object = draw.name;
+  r.position = draw.position;
+  r.scale = draw.scale_x;
+  r.count = draw.length;
+  return r;
+}
 
 std::array<std::uint32_t, kVisibleCells> visible_cells(std::uint32_t x, std::uint32_t y) {
   const std::int32_t cx = ps2f::to_i32(ps2f::div(x, kSiteSize));
@@ -157,7 +175,9 @@ void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame
   // 1. The focus.
   field.focus_x = field.common.focus_x;
   field.focus_y = field.common.focus_y;
-  // 2. The draw list is rebuilt on step frames; other frames draw the last one again.
+  // 2. The collector's layer settings, then the draw list, rebuilt on step frames; other
+  //    frames draw the last one again.
+  field.emit.set_layer_settings(0, kFieldLayerSettings);
   if (frame.step) refresh_visible(field, frame.view_position);
   plan_draws(field, frame.view_position);
   if (frame.layers != nullptr) draw_plan(field, *frame.layers);
@@ -177,6 +197,17 @@ void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame
                                 field.common.rng ? &*field.common.rng : nullptr};
   systems::run_area_frame(field.systems, {field.info->full, field.info->draw_only, true}, frame.step, context,
                           field.scratch);
+  // 5. The emit pass: the commands the systems published (on a draw-only frame those of
+  //    the last running one) drawn as items; the effects they ask for go to the world's
+  //    effect host with the frame's requests.
+  std::optional<chara::LayersTarget> target;
+  if (frame.layers != nullptr) target.emplace(*frame.layers);
+  field.emit.target = target ? &*target : nullptr;
+  field.emit.view = frame.screen;
+  field.emit.effects.clear();
+  field.systems.emit(field.commands, context, field.emit);
+  field.emit.target = nullptr;
+  for (const systems::EffectDraw& e : field.emit.effects) frame.effect_requests.push_back(effect_request(e));
 }
 
 }  // namespace tovel::field

@@ -4,6 +4,7 @@
 
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/systems/emit.h"
 #include "tovel/world/systems/items.h"
 
 namespace tovel::systems {
@@ -120,6 +121,22 @@ void draw_entries(chara::BodyTarget& target, const ps2f::Mat4& view, std::span<c
     if (std::holds_alternative<ListEnd>(e)) return;
     draw_entry(target, view, e, requests);
   }
+}
+
+std::size_t Systems::emit(std::span<const DrawCommand> commands, const FrameContext& frame,
+                          EmitCollector& out) const {
+  std::size_t made = 0;
+  for (const DrawCommand& c : commands) {
+    std::optional<DrawEntry> item = make_draw_item(c, *this, frame);
+    if (!item) continue;
+    ++made;
+    if (out.target != nullptr) {
+      draw_entry(*out.target, out.view, *item, out.effects);
+    } else if (const auto* e = std::get_if<EffectItem>(&*item)) {
+      out.effects.push_back(e->effect);
+    }
+  }
+  return made;
 }
 
 }  // namespace tovel::systems

@@ -5,6 +5,7 @@
 
 #include "hit_fakes.h"
 #include "moggle/moggle_fixture.h"
+#include "tovel/battle/geometry.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"

@@ -2,6 +2,7 @@
 // What a field draws in a frame: the near objects of its draw list at their nearest
 // images, the ground pieces and covers of the 144 cells around the focus, all faded into
 // the field's fog.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,14 @@
 
 namespace tovel::desktop {
 class Layers;
+}
+
+namespace tovel::world {
+struct EffectRequest;
+}
+namespace tovel::systems {
+struct EffectDraw;
+struct LayerSetting;
 }
 
 namespace tovel::field {
@@ -34,5 +43,12 @@ void plan_draws(FieldState& field, const ps2f::Vec4& view);
 // The plan into the field's layer, lower order keys first (as signed values), the fog on
 // when the ground data has one.
 void draw_plan(const FieldState& field, desktop::Layers& layers);
+
+// The two layer settings every frame registers as layer 0 of its collector.
+extern const std::array<systems::LayerSetting, 2> kFieldLayerSettings;
+
+// A system's effect draw as the world's effect host starts it: the group's file, the
+// effect's object, the point, the first scale and the length as its count.
+world::EffectRequest effect_request(const systems::EffectDraw& draw);
 
 }  // namespace tovel::field

@@ -19,6 +19,7 @@
 #include "tovel/world/hit.h"
 #include "tovel/world/map/field.h"
 #include "tovel/world/neighbours.h"
+#include "tovel/world/systems/emit.h"
 #include "tovel/world/systems/mod.h"
 
 namespace tovel::desktop {
@@ -134,6 +135,9 @@ struct FieldState {
   std::vector<systems::DrawCommand> commands, scratch;
   // Effect notes the systems' build left, handed to the first frame.
   std::vector<world::EffectNote> pending;
+  // The frame's emit pass: the layer settings the update registers and the effects its
+  // systems' items asked for.
+  systems::EmitCollector emit;
 
   world::FieldSave saved = world::FieldSave::fresh();
   std::uint32_t focus_x = 0, focus_y = 0;

@@ -48,6 +48,7 @@ struct FieldSave;
 namespace tovel::systems {
 
 struct FieldTypeInfo;
+struct EmitCollector;
 
 inline constexpr std::uint64_t kSystemKinds = 39;
 inline constexpr std::size_t kSavedValues = 35;
@@ -470,6 +471,11 @@ class Systems {
   Built<void> replace_stage(std::span<const SystemDesc> descs, BuildContext& context);
 
   void update(std::span<const ScheduleStep> schedule, FrameContext& frame);
+  // The emit pass: each command of the list, in order, becomes its draw item (a
+  // separator, a kind the area lacks or a code its kind does not draw gives none) and is
+  // drawn into the collector's target; effect items land in the collector's effects.
+  // Without a target only the effects are collected. Answers how many items were made.
+  std::size_t emit(std::span<const DrawCommand> commands, const FrameContext& frame, EmitCollector& out) const;
   // The walk itself: each run step whose kind the area has calls `run` (entry, message,
   // the other systems) on the first entry of that kind, each separator `separate`.
   template <class Run, class Separate>
