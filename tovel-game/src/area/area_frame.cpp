@@ -3,6 +3,8 @@
 // and pad requests, and last the drawing. Later stages read what earlier ones left in the
 // world, the field UI and the scene, so the order never changes; each stage first tells
 // the area's other hosts it has come, and they act there.
+#include <algorithm>
+#include <bit>
 #include <limits>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "tovel/game/area_cards.h"
 #include "tovel/game/area_ride.h"
 #include "tovel/game/area_scene.h"
+#include "tovel/world/map/host.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -44,6 +47,21 @@ fieldui::HostInput host_input(const AreaScene& scene) {
   in.party_rows = scene.party_rows;
   fill_cards(w, in);
   return in;
+}
+
+// What the area map reads of the scene: the map mode of the place kind (town, field,
+// dungeon), the HUD scale as the map value its quads and captions carry, and the font.
+// The scene keeps no state number, target flag, marks, hide value or quiet flag for the
+// map yet; they stay 0 and empty.
+world::MapHost map_host(const AreaScene& scene) {
+  world::MapHost host;
+  const std::int32_t kind = scene.world->place.kind;
+  if (kind >= 0 && kind < static_cast<std::int32_t>(scene.map_display.modes.size())) {
+    host.mode = static_cast<std::uint8_t>(std::clamp(scene.map_display.modes[static_cast<std::size_t>(kind)], 0, 2));
+  }
+  host.map_value = std::bit_cast<std::uint32_t>(scene.map_display.hud_scale);
+  host.font = scene.font ? &*scene.font : nullptr;
+  return host;
 }
 
 }  // namespace
@@ -185,7 +203,10 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   for (S s : {S::MemberCommands, S::Notices, S::EffectSounds, S::MerchantSound, S::NoticeScreens}) at(s);
 
   // 23. The map and HUD once the world has stepped twice.
-  if (plays() && w.step_count >= 2 && phase != 5) at(S::MapHud);
+  if (plays() && w.step_count >= 2 && phase != 5) {
+    at(S::MapHud);
+    (void)world::draw_world_map(w, map_host(*this), layers);
+  }
 
   // 24, 25. The flash under the far and near fades, which rest once the events are over.
   at(S::FlashFade);
