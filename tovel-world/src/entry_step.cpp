@@ -25,6 +25,22 @@ std::size_t room_event_count(const CombatEntryLists& lists) {
   return static_cast<std::size_t>(a + b);
 }
 
+// What a battle in the area is set up from besides the entry's value: the caller's value
+// is the area's code; a dungeon's battle reads the kind and room the party is in from the
+// town state, and its band from the area record's field type and rank, the pair the
+// entry's encounter kind comes from too. Its class is the entry's code: the town state's
+// dungeon, which the load also gives the build as its special code (131: four floors).
+LayoutContext layout_context(std::int32_t entry_value, const EntryParams& params, const AreaRecord& record,
+                             const TownState& place) {
+  return {.entry_value = entry_value,
+          .value = record.code,
+          .entry_kind = static_cast<std::uint32_t>(place.kind),
+          .entry_room = place.room,
+          .encounter_type = record.field_type,
+          .encounter_level = record.rank,
+          .encounter_class = static_cast<std::uint32_t>(params.code)};
+}
+
 }  // namespace
 
 void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast& cast) {
@@ -39,7 +55,8 @@ void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast
   lists.placements = &placements;
 
   // 4.
-  const EncounterLayout layout = area->encounter_layout({.entry_value = party.shared_entry, .value = area_record.code});
+  const EncounterLayout layout =
+      area->encounter_layout(layout_context(party.shared_entry, params, area_record, place));
 
   // 5. The player's point: its character when it has one, else where the party entered.
   const CombatInputs inputs = combat_inputs();

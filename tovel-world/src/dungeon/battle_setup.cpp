@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tovel/data/ps2f.h"
+#include "tovel/world/area.h"
 #include "tovel/world/dungeon/area.h"
 #include "tovel/world/dungeon/pieces.h"
 
@@ -72,6 +73,22 @@ DungeonBattleField dungeon_battle_field(DungeonArea& area, KeptBattle& kept, con
   out.rng = battle_rng(area);
   out.placement = placement_points(area, entry.entry_kind, active_at(set, area.floor, entry.entry_room));
   return out;
+}
+
+BattleEntry battle_entry(const world::LayoutContext& context) {
+  return {.entry_kind = context.entry_kind,
+          .entry_room = context.entry_room,
+          .type = context.encounter_type,
+          .level = context.encounter_level,
+          .klass = context.encounter_class};
+}
+
+world::EncounterLayout dungeon_encounter_layout(DungeonArea& area, KeptBattle& kept, const BattleGimmicks* set,
+                                                std::span<const GimmickPattern, 8> slots,
+                                                const world::LayoutContext& context) {
+  auto setup = std::make_shared<battle::BattleSetup>(
+      battle::BattleSetup{dungeon_battle_field(area, kept, set, slots, battle_entry(context))});
+  return {.setup = std::move(setup), .second = -1};
 }
 
 }  // namespace tovel::dungeon

@@ -9,6 +9,7 @@
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/dungeon/area.h"
+#include "tovel/world/dungeon/battle_setup.h"
 #include "tovel/world/dungeon/build.h"
 #include "tovel/world/dungeon/cells.h"
 #include "tovel/world/dungeon/draw.h"
@@ -93,6 +94,9 @@ class DungeonPlace final : public world::Area {
   world::AreaCommon common;
   std::optional<map::DungeonAreaMap> map;
   chara::AreaLighting lighting;
+  // The dungeon table's marker slots, and the battle kept while the party walks on.
+  std::array<GimmickPattern, 8> marker_slots{};
+  KeptBattle kept_battle;
 
   world::AreaType type_id() const override { return world::AreaType::Dungeon; }
   const world::AreaCommon& base() const override { return common; }
@@ -175,7 +179,14 @@ class DungeonPlace final : public world::Area {
     const auto [x, y, size] = room_map_square(area.floors[area.floor], r, stage);
     return world::RoomRect{x, y, size};
   }
+  // A random dungeon has no gimmick set.
+  world::EncounterLayout encounter_layout(const world::LayoutContext& context) override {
+    return dungeon_encounter_layout(area, kept_battle, nullptr, marker_slots, context);
+  }
   bool is_dungeon() const override { return true; }
+  void restore_floor(std::shared_ptr<world::FloorState> floor, std::shared_ptr<world::LeaveRecords> leaves) override {
+    kept_battle = {std::move(floor), std::move(leaves)};
+  }
   world::KeptArea park(std::unique_ptr<world::Area> self, world::ParkedFloors floors) override {
     const auto slot = static_cast<std::size_t>(std::clamp(area.slot, 0, 2));
     floors.floors[slot] = std::move(self);
@@ -242,6 +253,7 @@ std::expected<std::unique_ptr<world::Area>, std::string> make_dungeon_area(const
   auto built = build_dungeon(table, *assets, input, place->systems.get());
   if (!built) return std::unexpected(std::move(built.error()));
   place->area = std::move(*built);
+  place->marker_slots = table.gimmicks;
   place->common.volume = input.volume_index;
   return place;
 }

@@ -4,9 +4,11 @@
 #include <bit>
 #include <string_view>
 
+#include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/qrs_objects.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/area.h"
 #include "tovel/world/chara/pose.h"
 #include "tovel/world/field/state.h"
 
@@ -47,8 +49,24 @@ BattleCell battle_cell(const FieldState& field, const FieldObject& o) {
 
 }  // namespace
 
+std::vector<std::shared_ptr<const FieldBattleObject>> battle_object_list(const FieldState& field) {
+  std::vector<std::shared_ptr<const FieldBattleObject>> out;
+  out.reserve(field.plain.size());
+  for (const std::size_t i : field.plain) {
+    const FieldObject& o = field.objects[i];
+    FieldBattleObject copy{.kind = o.kind, .position = o.position, .scale = o.scale, .ids = o.ids};
+    if (o.anim) {
+      copy.clip = o.anim->clip;
+      copy.time = o.anim->time;
+    }
+    out.push_back(std::make_shared<const FieldBattleObject>(std::move(copy)));
+  }
+  return out;
+}
+
 FieldBattleObjects field_battle_objects(const FieldState& field, std::int32_t value) {
   FieldBattleObjects out;
+  out.objects = battle_object_list(field);
   out.value = value;
   out.field_type = field.field_type;
   for (std::size_t row = 0; row < kCells; ++row)
@@ -71,6 +89,18 @@ FieldBattleObjects field_battle_objects(const FieldState& field, std::int32_t va
     break;
   }
   return out;
+}
+
+world::EncounterLayout field_encounter_layout(const FieldState& field, const world::LayoutContext& context) {
+  FieldBattleObjects objects = field_battle_objects(field, context.entry_value);
+  if (!field.common.rng) fatal("a field's fieldrand");
+  FieldBattleSetup setup{.objects = std::move(objects),
+                         .field = field.field,
+                         .rng = *field.common.rng,
+                         .start = Vec4{field.start.x, field.start.y, field.start.z, ps2f::kOne},
+                         .context_value = context.value,
+                         .entry_value = context.entry_value};
+  return {.setup = std::make_shared<const battle::BattleSetup>(battle::BattleSetup{std::move(setup)}), .second = -1};
 }
 
 }  // namespace tovel::field

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "tovel/data/fatal.h"
 #include "tovel/data/field.h"
 #include "tovel/data/desktop_tables.h"
 #include "tovel/data/ps2f.h"
@@ -13,6 +12,7 @@
 #include "tovel/world/area.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/field/area.h"
+#include "tovel/world/field/battle.h"
 #include "tovel/world/field/state.h"
 #include "tovel/world/map/field.h"
 #include "tovel/world/save_record.h"
@@ -128,9 +128,7 @@ class FieldPlace final : public world::Area, public systems::SystemsOwner {
     return Vec4{(*entrance)[0], (*entrance)[1], (*entrance)[2], ps2f::kOne};
   }
   world::EncounterLayout encounter_layout(const world::LayoutContext& context) override {
-    (void)context;
-    if (!state_->common.rng) fatal("a field's fieldrand");
-    return {};
+    return field_encounter_layout(*state_, context);
   }
 
   // Any query but 1 lets the map show the host's marks.

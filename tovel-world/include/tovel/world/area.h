@@ -196,10 +196,17 @@ struct RoomRect {
   friend bool operator==(const RoomRect&, const RoomRect&) = default;
 };
 
-// Slot 21: the entry's value and the caller's value the set-up carries.
+// Slot 21: the entry's value and the caller's value the set-up carries; for a dungeon
+// also the kind and room the party entered by and the encounter's type, level and class
+// (class 131 is flagged to the battle).
 struct LayoutContext {
   std::int32_t entry_value = 0;
   std::int32_t value = 0;
+  std::uint32_t entry_kind = 0;
+  std::int32_t entry_room = 0;
+  std::uint32_t encounter_type = 0;
+  std::int32_t encounter_level = 0;
+  std::uint32_t encounter_class = 0;
 };
 
 // The area's battle set-up and its second part; none (-1) for both by default.

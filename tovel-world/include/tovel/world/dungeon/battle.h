@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/battle/battle_setup.h"
 #include "tovel/data/dungeon.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/data/rng.h"
@@ -18,23 +19,8 @@ struct AreaModels;
 struct DungeonArea;
 struct DungeonRoom;
 
-struct GatePoint {
-  ps2f::Vec4 position{};
-  std::uint64_t zero = 0;
-  std::uint32_t facing = 0;  // console float bits
-  std::int32_t zero2 = 0;
-  std::uint8_t floor = 0;  // counts floors from 0, wrapping
-  std::uint8_t room = 0;
-  std::uint8_t kind = 0;  // 0-6
-  friend bool operator==(const GatePoint&, const GatePoint&) = default;
-};
-
-struct PlacementPoint {
-  std::uint8_t digit = 0;  // 2, 4, 5, 6 or 7
-  std::uint32_t x = 0, y = 0, z = 0;
-  std::uint32_t weight = 0x3F800000;  // 1.0
-  friend bool operator==(const PlacementPoint&, const PlacementPoint&) = default;
-};
+using battle::GatePoint;
+using battle::PlacementPoint;
 
 // What the marker rule reads of one item entry of the gimmick set.
 struct MarkerItem {

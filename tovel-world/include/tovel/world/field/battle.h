@@ -1,33 +1,34 @@
 #pragma once
-// What a battle in a field is set up from, besides the field itself: the objects of its
-// cells with the food and symbol points of their models, where the first lake stands in
-// the plain list, and the entrance's entry point.
+// What a battle in a field is set up from, besides the field itself: shared copies of its
+// plain objects, the objects of its cells with the food and symbol points of their
+// models, where the first lake stands in the plain list, and the entrance's entry point.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "tovel/data/ps2f_vec.h"
+#include "tovel/battle/battle_setup.h"
+
+namespace tovel::world {
+struct EncounterLayout;
+struct LayoutContext;
+}  // namespace tovel::world
 
 namespace tovel::field {
 
 struct FieldState;
 
-struct BattleCell {
-  ps2f::Vec4 position;
-  bool animated = false;
-  // Points of the model's nodes, relative to the object: those named "OBJ_xgfood0a..."
-  // and those named "OBJ_xgsymb...".
-  std::vector<ps2f::Vec4> food, symbols;
-  friend bool operator==(const BattleCell&, const BattleCell&) = default;
-};
+// The record's parts are the battle's own types.
+using battle::BattleCell;
+using battle::FieldBattleObject;
+using battle::FieldBattleObjects;
+using battle::FieldBattleSetup;
 
-struct FieldBattleObjects {
-  std::vector<BattleCell> cells;  // rows (y) outer, columns (x) inner
-  std::size_t first_lake = 0;     // in the plain list; 0 without one
-  ps2f::Vec4 entry;               // the last entrance's "DMY_inpoint0" over its position
-  std::int32_t value = 0;
-  std::uint32_t field_type = 0;
-};
-
+// The combat's copies of the plain list's objects, in its order.
+std::vector<std::shared_ptr<const FieldBattleObject>> battle_object_list(const FieldState& field);
 FieldBattleObjects field_battle_objects(const FieldState& field, std::int32_t value);
+// The field's answer to the world's battle set-up query: its objects for the entry's
+// value, the generated field, its generator, its start and the caller's value. A field
+// always has its generator; one without stops the process.
+world::EncounterLayout field_encounter_layout(const FieldState& field, const world::LayoutContext& context);
 
 }  // namespace tovel::field
