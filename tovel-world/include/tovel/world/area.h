@@ -197,7 +197,7 @@ struct RoomRect {
 };
 
 // Slot 21: the entry's value and the caller's value the set-up carries; for a dungeon
-// also the kind and room the party entered by and the encounter's type, level and class
+// also the kind and room of the party's place and the encounter's type, level and class
 // (class 131 is flagged to the battle).
 struct LayoutContext {
   std::int32_t entry_value = 0;
