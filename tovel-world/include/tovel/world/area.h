@@ -45,6 +45,7 @@ struct KanjiFont;
 }
 namespace tovel::map {
 struct HostMark;
+struct MapMember;
 }
 
 namespace tovel::battle {
@@ -271,6 +272,8 @@ struct MapFrame {
   const desktop::KanjiFont* font = nullptr;
   // The floor's points and objects the dungeon map dots in the rooms already seen.
   std::span<const map::MapDot> points, objects;
+  // The three party members a town's large map shows (none: the frame carries none).
+  std::span<const map::MapMember> members;
 };
 
 // Slot 30: the event entries of a fixed place.

@@ -41,12 +41,25 @@ struct MapQuad {
   friend bool operator==(const MapQuad&, const MapQuad&) = default;
 };
 
-// Quads of one drawing pass; beyond a list's limit they are dropped.
+// A mark kept in a pen's depth list: the quad with whole-texel origins and no texel
+// height, and the depth it is sorted by.
+struct MapDepthQuad {
+  MapQuad quad;
+  std::int32_t depth = 0;
+  friend bool operator==(const MapDepthQuad&, const MapDepthQuad&) = default;
+};
+
+// Quads of one drawing pass; beyond a list's limit they are dropped. Marks are pushed
+// from `mark`, whose x moves on by its width after each plain one and whose height is a
+// depth mark's depth; a depth limit of 0 means the pen keeps no depth list.
 struct MapPen {
   std::uint8_t slot = 0;
   std::size_t limit = 0, turned_limit = 0;
   std::uint32_t value = 0;
   std::vector<MapQuad> quads, turned;
+  std::size_t depth_limit = 0;
+  std::vector<MapDepthQuad> depth;
+  MapQuad mark;
   // A quad of the sprite at (x, y), its display size its texel size.
   void push(const MapSprite& sprite, std::int32_t x, std::int32_t y, std::uint8_t alpha);
   void push_turned(const MapSprite& sprite, std::uint32_t x, std::uint32_t y, std::uint32_t angle,
