@@ -48,6 +48,10 @@ struct PartyBlock {
   std::array<std::int32_t, 3> party_ids{0, -1, -1};
   std::uint32_t member_count = 1;
   std::int32_t shared_entry = 0;
+  // How many members the party services expect active, and each pair's follow byte as
+  // it was saved before the members were hidden.
+  std::int32_t expected_count = 0;
+  std::array<std::uint8_t, 3> saved_follow{};
 
   // A new game's party: the player alone, registered in mode 1.
   static PartyBlock fresh();
