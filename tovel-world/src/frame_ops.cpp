@@ -3,6 +3,8 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/battle/entry.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/chara/party.h"
+#include "tovel/world/chara/party_members.h"
 #include "tovel/world/combat/bridges.h"
 #include "tovel/world/combat/foe_step.h"
 #include "tovel/world/combat/member_sync.h"
@@ -29,6 +31,48 @@ class ShakingBattleCamera final : public BattleCameraStep {
         battle::Camera::follow_view(shake.rotation, shake.offset, sqrt_selector, view.eye, view.target);
     return {v.eye, v.target};
   }
+};
+
+// World combat keeps no member records yet, so no member is found.
+class NoMembers final : public chara::MemberLookup {
+ public:
+  chara::MemberMarks* marks(std::int32_t) override { return nullptr; }
+  chara::MemberWorld* world(std::int32_t) override { return nullptr; }
+  void reset(std::int32_t, chara::MemberWorld&) override {}
+  void update_state(std::int32_t, chara::MemberWorld&) override {}
+  void queue_follow(std::int32_t) override {}
+  void refresh(std::int32_t) override {}
+};
+
+// The lookup as the party motion uses it: every member whose record it handed out is
+// remembered, so that member's scene slot is written back afterwards.
+class HandedMembers final : public chara::MemberLookup {
+ public:
+  explicit HandedMembers(chara::MemberLookup& inner) : inner_(inner) {}
+  chara::MemberMarks* marks(std::int32_t id) override { return note(id, inner_.marks(id)); }
+  chara::MemberWorld* world(std::int32_t id) override { return note(id, inner_.world(id)); }
+  void reset(std::int32_t id, chara::MemberWorld& m) override { inner_.reset(id, m); }
+  void update_state(std::int32_t id, chara::MemberWorld& m) override { inner_.update_state(id, m); }
+  void queue_follow(std::int32_t id) override { inner_.queue_follow(id); }
+  void refresh(std::int32_t id) override { inner_.refresh(id); }
+
+  std::vector<std::uint64_t> slots(const WorldState& world) const {
+    std::vector<std::uint64_t> out;
+    for (std::int32_t id : ids_) {
+      const auto pair = std::ranges::find(world.combat.pairs, id, &SceneEntry::id);
+      if (pair != world.combat.pairs.end() && std::ranges::find(out, pair->slot) == out.end()) out.push_back(pair->slot);
+    }
+    return out;
+  }
+
+ private:
+  template <class T>
+  T* note(std::int32_t id, T* found) {
+    if (found && std::ranges::find(ids_, id) == ids_.end()) ids_.push_back(id);
+    return found;
+  }
+  chara::MemberLookup& inner_;
+  std::vector<std::int32_t> ids_;
 };
 
 }  // namespace
@@ -113,11 +157,25 @@ void CharaServices::event_camera_step(WorldState& world, const FollowPad& pad, s
   WorldCameraServices services(world, {}, world.player_reference());
   world.event_camera.update(world.camera, ev, services);
 }
-void CharaServices::release_cast_entry(WorldState&, std::size_t, std::int32_t) {}
-void CharaServices::mark_party_present(WorldState&) {}
-std::vector<std::uint64_t> CharaServices::party_motion(WorldState&, PartyMotion, std::int32_t, std::int32_t& answer) {
-  answer = -1;
-  return {};
+void CharaServices::release_cast_entry(WorldState& world, std::size_t index, std::int32_t mode) {
+  chara::roster_release_entry(world.party, index, mode, member_lookup(world));
+}
+void CharaServices::mark_party_present(WorldState& world) { chara::roster_refresh_pairs(world.party); }
+std::vector<std::uint64_t> CharaServices::party_motion(WorldState& world, PartyMotion op, std::int32_t arg,
+                                                       std::int32_t& answer) {
+  HandedMembers members(member_lookup(world));
+  switch (op) {
+    case PartyMotion::Add: answer = chara::roster_join(world.party, arg, members); break;
+    case PartyMotion::Remove: chara::roster_dismiss(world.party, arg, members); break;
+    case PartyMotion::Check: chara::roster_prune(world.party, members, static_cast<std::uint32_t>(arg)); break;
+    // Nothing of the party's placement is kept here to hold or release.
+    case PartyMotion::Place: break;
+  }
+  return members.slots(world);
+}
+chara::MemberLookup& CharaServices::member_lookup(WorldState&) {
+  static NoMembers none;
+  return none;
 }
 std::expected<std::shared_ptr<chara::Prop>, std::string> CharaServices::load_prop(const ArchiveRef& assets,
                                                                                   const std::string& file,
@@ -127,9 +185,9 @@ std::expected<std::shared_ptr<chara::Prop>, std::string> CharaServices::load_pro
   if (!prop) return std::unexpected(std::move(prop.error()));
   return std::make_shared<chara::Prop>(std::move(*prop));
 }
-std::optional<std::pair<std::string, std::uint32_t>> CharaServices::member_model_name(const WorldState&,
-                                                                                      std::int32_t) {
-  return std::nullopt;
+std::optional<std::pair<std::string, std::uint32_t>> CharaServices::member_model_name(const WorldState& world,
+                                                                                      std::int32_t id) {
+  return chara::member_model_name(world.combat.shared.get(), world.save_record.save, id);
 }
 bool CharaServices::attach_hands(chara::Prop& model, const ArchiveRef& assets, const std::string& file,
                                  std::uint32_t weapon_class) {

@@ -4,6 +4,8 @@
 #include <fmt/core.h>
 
 #include "tovel/data/log.h"
+#include "tovel/world/chara/party.h"
+#include "tovel/world/chara/party_members.h"
 #include "tovel/world/combat/bridges.h"
 #include "tovel/world/world.h"
 
@@ -102,8 +104,12 @@ bool carry_out(WorldState& world, const PcCommand& command) {
 EventPartyAnswer EventParty::run(WorldState& world, const PcCommand& command, const EventPartyCall& call) {
   return run_event_party(world, command, call);
 }
-bool EventParty::act(WorldState&, std::int16_t, std::int16_t, AreaCommon*) { return false; }
-void EventParty::mode(WorldState&, std::int16_t, std::int16_t) {}
+bool EventParty::act(WorldState& world, std::int16_t pc, std::int16_t act, AreaCommon*) {
+  return chara::party_set_mode(world.party, world.chara->member_lookup(world), pc, act);
+}
+void EventParty::mode(WorldState& world, std::int16_t pc, std::int16_t param) {
+  chara::roster_set_value(world.party, pc, param);
+}
 void EventParty::refresh_party(WorldState&) {}
 
 std::span<const std::string_view> pc_field_names(PcKind kind) {

@@ -10,6 +10,7 @@
 #include "tovel/event/vm/vm.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session.h"
+#include "tovel/world/chara/party_members.h"
 #include "tovel/world/dungeon/build.h"
 #include "tovel/world/dungeon/cells.h"
 #include "tovel/world/dungeon/place.h"
@@ -71,6 +72,13 @@ std::unique_ptr<world::WorldNeighbours> SceneMaker::world_neighbours(Session& se
   neighbours->slots.dungeon = &dungeon::dungeon_neighbour;
   neighbours->slots.reenter_dungeon = [](world::Area& area, std::int32_t room) {
     if (dungeon::DungeonArea* d = dungeon::dungeon_of(area)) dungeon::start_in_room(*d, room);
+  };
+  // The player's weapon model, as the party services name it.
+  neighbours->slots.member_model_name = [](const combat::CombatSetup* shared,
+                                           const SaveData& save) -> std::optional<std::string> {
+    auto weapon = chara::member_model_name(shared, save, 0);
+    if (!weapon) return std::nullopt;
+    return std::move(weapon->first);
   };
   return neighbours;
 }

@@ -7,6 +7,7 @@
 #include "tovel/data/savedata.h"
 #include "tovel/data/utf8.h"
 #include "tovel/world/chara/angle.h"
+#include "tovel/world/combat.h"
 
 namespace tovel::chara {
 namespace {
@@ -68,6 +69,20 @@ std::optional<std::pair<std::string, std::uint32_t>> member_model_name(std::size
   const std::string& name = names[static_cast<std::size_t>(p.weapon)];
   if (name.empty() || !utf8::valid(name)) return std::nullopt;
   return std::pair{name, std::uint32_t{p.weapon_class}};
+}
+
+std::expected<ClassModelNames, std::string> class_model_names(const battle::Tables&) {
+  // Which text of the battle group's weapon rows names the model file is not known yet,
+  // so no weapon is hung rather than a guessed file.
+  return std::unexpected(std::string("the weapon classes' model names are not ported yet"));
+}
+
+std::optional<std::pair<std::string, std::uint32_t>> member_model_name(const combat::CombatSetup* shared,
+                                                                       const SaveData& save, std::int32_t n) {
+  if (!shared) return std::nullopt;
+  const auto models = class_model_names(shared->tables);
+  if (!models) return std::nullopt;
+  return member_model_name(shared->tables.chars.size(), *models, save, n);
 }
 
 std::int32_t party_active_count(const PartyBlock& party, MemberLookup& lookup) {

@@ -11,6 +11,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/chara/angle.h"
+#include "tovel/world/combat.h"
 
 namespace tovel::chara {
 namespace {
@@ -51,6 +52,15 @@ TEST(PartyMembers, ModelNameComesFromTheWeaponClassList) {
     if (c.n >= 0) p.store(save, static_cast<std::size_t>(c.n));
     EXPECT_EQ(member_model_name(4, models, save, c.n), c.want);
   }
+}
+
+TEST(PartyMembers, AnAreasModelNameWaitsForTheWeaponClassesNames) {
+  SaveData save = SaveData::zeroed();
+  EXPECT_EQ(member_model_name(nullptr, save, 0), std::nullopt) << "no combat set-up";
+  combat::CombatSetup setup;
+  setup.tables.chars.resize(2);
+  EXPECT_EQ(class_model_names(setup.tables).error(), "the weapon classes' model names are not ported yet");
+  EXPECT_EQ(member_model_name(&setup, save, 0), std::nullopt);
 }
 
 // The player leads, 5 and 6 follow; all three registered with follow entries.

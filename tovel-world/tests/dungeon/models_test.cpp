@@ -16,20 +16,20 @@
 namespace tovel::dungeon {
 namespace {
 
-std::uint32_t pbits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint32_t models_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 desktop::QrsFileRef marker_file(bool with_dummy) {
   test::QrsBuilder q;
   q.object("_");
   const std::int32_t id = q.object("DMY_marker01");
-  if (with_dummy) q.chunk(0x1300, test::words({std::uint32_t(id), pbits(100.0f), pbits(200.0f), pbits(5.0f)}));
+  if (with_dummy) q.chunk(0x1300, test::words({std::uint32_t(id), models_bits(100.0f), models_bits(200.0f), models_bits(5.0f)}));
   return test::parse_qrs(q);
 }
 
 TEST(DungeonPoints, MarkerOneIsItsDummyMovedByTheOffset) {
   const auto file = marker_file(true);
   EXPECT_EQ(marker01_point(file.get(), {10.0f, -20.0f}),
-            (ps2f::Vec4{pbits(110.0f), pbits(180.0f), pbits(5.0f), pbits(2.0f)}));
+            (ps2f::Vec4{models_bits(110.0f), models_bits(180.0f), models_bits(5.0f), models_bits(2.0f)}));
   EXPECT_FALSE(marker01_point(nullptr, {0, 0}));
   EXPECT_FALSE(marker01_point(marker_file(false).get(), {0, 0})) << "no dummy record";
   test::QrsBuilder q;
@@ -52,7 +52,7 @@ desktop::QrsFileRef stage_file(bool named) {
 }
 
 TEST(DungeonPoints, TheUserPointComesFromTheStageModelFirst) {
-  const ps2f::Vec4 at{pbits(7), pbits(8), pbits(9), pbits(1)};
+  const ps2f::Vec4 at{models_bits(7), models_bits(8), models_bits(9), models_bits(1)};
   AreaModels main_only;
   main_only.model.file = stage_file(true);
   EXPECT_EQ(user_point(main_only, "OBJ_stageroom"), at) << "the main model without a stage";
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> room_model_bytes() {
   const std::int32_t mesh = test::square_model(q, "MSH_floor");
   test::object_chunk(q, clip, -1, mesh);
   const std::int32_t marker = q.object("DMY_marker01");
-  q.chunk(0x1300, test::words({std::uint32_t(marker), pbits(1.0f), pbits(2.0f), pbits(3.0f)}));
+  q.chunk(0x1300, test::words({std::uint32_t(marker), models_bits(1.0f), models_bits(2.0f), models_bits(3.0f)}));
   test::AnimBuilder a(clip, 1);
   a.frame(0);
   test::at(a, marker, {10, 20, 0});

@@ -27,6 +27,7 @@ namespace tovel::desktop {
 class Layers;
 }
 namespace tovel::chara {
+class MemberLookup;
 class RowStarter;
 struct Prop;
 }
@@ -179,10 +180,14 @@ class CharaServices {
  public:
   virtual ~CharaServices() = default;
   virtual void event_camera_step(WorldState& world, const FollowPad& pad, std::array<std::uint16_t, 2> options);
+  // The party roster's release of registered entry `index` (kept when `mode` is 1) and
+  // its refresh of the present pairs.
   virtual void release_cast_entry(WorldState& world, std::size_t index, std::int32_t mode);
   virtual void mark_party_present(WorldState& world);
-  // The party motion's operation with its argument; the slots whose records it handed
-  // back go through the scene's write-back. `answer` takes the operation's answer.
+  // The party motion's operation with its argument over the world's party block: Add
+  // joins a member, Remove dismisses by id or slot reference, Check prunes by the mask
+  // `arg`; Place does nothing. The slots of the members whose records it settled go
+  // through the scene's write-back. `answer` takes Add's slot.
   virtual std::vector<std::uint64_t> party_motion(WorldState& world, PartyMotion op, std::int32_t arg,
                                                   std::int32_t& answer);
   virtual std::expected<std::shared_ptr<chara::Prop>, std::string> load_prop(const ArchiveRef& assets,
@@ -198,6 +203,9 @@ class CharaServices {
   virtual void rebuild_player_props(WorldState& world);
   virtual void attach_arms(WorldState& world, std::uint64_t slot);
   virtual void draw(WorldState& world, const BodyDraw& draw, desktop::Layers& layers);
+  // The members' records and world states the party operations settle. They belong to
+  // world combat, which does not keep them yet: until then no member is found.
+  virtual chara::MemberLookup& member_lookup(WorldState& world);
   // Who starts the walking party characters of an area's entries; none until the
   // characters are installed.
   virtual chara::RowStarter* row_starter() { return nullptr; }

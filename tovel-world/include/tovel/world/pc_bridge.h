@@ -77,8 +77,10 @@ class EventParty {
  public:
   virtual ~EventParty() = default;
   virtual EventPartyAnswer run(WorldState& world, const PcCommand& command, const EventPartyCall& call);
-  // The party motion's act on the world's character records; whether it is done.
+  // The party services' mode `act` (0 to 8) on a member or slot reference; whether a
+  // member was changed.
   virtual bool act(WorldState& world, std::int16_t pc, std::int16_t act, AreaCommon* area);
+  // The roster's value of the member's entry.
   virtual void mode(WorldState& world, std::int16_t pc, std::int16_t param);
   // The records written back into the scene, the follow records and the party's slots.
   virtual void refresh_party(WorldState& world);

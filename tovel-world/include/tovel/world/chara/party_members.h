@@ -5,6 +5,7 @@
 // `MemberLookup`; the area's follow list through its `queue_follow`.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,12 @@
 
 namespace tovel {
 class SaveData;
+}
+namespace tovel::battle {
+struct Tables;
+}
+namespace tovel::combat {
+struct CombatSetup;
 }
 
 namespace tovel::chara {
@@ -26,6 +33,14 @@ using ClassModelNames = std::array<std::vector<std::string>, 6>;
 // an index outside the class's list, or a name that is empty or not UTF-8.
 std::optional<std::pair<std::string, std::uint32_t>> member_model_name(std::size_t member_count,
                                                                        const ClassModelNames& models,
+                                                                       const SaveData& save, std::int32_t n);
+
+// The battle group's model-file names by weapon class, or the sentence saying they are
+// not read yet.
+std::expected<ClassModelNames, std::string> class_model_names(const battle::Tables& tables);
+// Member n's weapon model over an area's combat set-up (its character table and the
+// battle group's lists); none without a set-up or while the lists are not read.
+std::optional<std::pair<std::string, std::uint32_t>> member_model_name(const combat::CombatSetup* shared,
                                                                        const SaveData& save, std::int32_t n);
 
 // How many present pairs' members are found and active (state neither 0 nor 5).
