@@ -1,5 +1,6 @@
 #include "tovel/world/load.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>

@@ -27,7 +27,7 @@ constexpr std::int32_t kPlaceKeys = 5;
 constexpr std::uint8_t kOpaque = 128, kCoveredAlpha = 64;
 constexpr std::uint8_t kLeftCallout = 0x20, kSelectedCallout = 0x60;
 
-constexpr MapSprite kArrow{0, 0, 16, 16, 0, 0};
+constexpr MapSprite kTownArrow{0, 0, 16, 16, 0, 0};
 constexpr MapSprite kCallout{164, 0, 54, 59, 0, 0};
 constexpr MapSprite kEdgeBar{140, 0, 24, 140, 0, 0};
 constexpr std::int32_t kIconWidth = 25, kIconHeight = 24, kMemberSize = 24;
@@ -189,7 +189,7 @@ std::vector<MapDrawEntry> draw_town_map(TownAreaMap& map, const TownMapFrame& fr
     ax = ps2f::add(rec.arrow_x, mx);
     ay = ps2f::sub(ps2f::add(rec.arrow_y, ry), f(14.0f));
   }
-  push_turned(arrow, quad_at(arrow, kArrow, ax, ay, pulse_alpha), f(-8.0f), f(-10.0f), frame.facing);
+  push_turned(arrow, quad_at(arrow, kTownArrow, ax, ay, pulse_alpha), f(-8.0f), f(-10.0f), frame.facing);
   const std::int32_t arrow_x = ps2f::to_i32(ps2f::add(rec.arrow_x, ps2f::add(f(340.0f), mx)));
   const std::int32_t arrow_y = ps2f::to_i32(ps2f::sub(ps2f::add(ps2f::add(rec.arrow_y, f(36.0f)), ry), f(14.0f)));
   // 8. The places' callouts and icons.

@@ -2,6 +2,7 @@
 // recording lighting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 #include "body_fixture.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "body_fixture.h"
 #include "tovel/data/dungeon/random.h"
 #include "tovel/data/ps2f.h"

@@ -2,6 +2,7 @@
 // the exit's marker against the floor's name, the pens' limits and the emitted sprites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "float_bits.h"

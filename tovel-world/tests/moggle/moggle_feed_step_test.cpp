@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hit_fakes.h"
 #include "moggle/moggle_fixture.h"
 #include "tovel/data/lcg64.h"
