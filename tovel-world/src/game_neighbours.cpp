@@ -4,6 +4,7 @@
 
 #include "tovel/data/area.h"
 #include "tovel/data/newgame.h"
+#include "tovel/world/chara/race_gate.h"
 
 namespace tovel::world {
 namespace {
@@ -88,10 +89,15 @@ Built<std::shared_ptr<const combat::TownEncounters>> GameNeighbours::town_encoun
   return std::shared_ptr<const combat::TownEncounters>{};
 }
 
-Built<std::shared_ptr<const chara::RaceGate>> GameNeighbours::race_gate(const ArchiveRef& assets,
-                                                                        std::uint8_t volume) {
-  if (slots.race_gate) return slots.race_gate(assets, volume);
-  return std::unexpected(std::string("the town gate is not built yet"));
+Built<std::shared_ptr<const chara::RaceGate>> GameNeighbours::race_gate(const ArchiveRef& assets, std::uint8_t volume,
+                                                                        const QrsFile* town_file) {
+  if (slots.race_gate) return slots.race_gate(assets, volume, town_file);
+  if (!assets) return std::unexpected(fmt::format("{}: no assets to load it from", kGateFile));
+  // A town without a file of its own has no gate point either.
+  if (!town_file) return std::unexpected(std::string(chara::kGateDummy));
+  auto gate = chara::RaceGate::build(*assets, kGateFile, *town_file);
+  if (!gate) return std::unexpected(std::move(gate.error()));
+  return std::make_shared<const chara::RaceGate>(std::move(*gate));
 }
 
 std::unique_ptr<Cast> GameNeighbours::npc_cast() {

@@ -149,9 +149,14 @@ std::expected<WorldState, LoadFailure> load_town(WorldNeighbours& n, ArchiveRef 
   const TownEntry entry = n.town_entry(**town, entry_data);
   warn_map(**town, assets, *volume, "the town's map");
 
-  // 8. The gate.
-  auto gate = n.race_gate(assets, v);
-  if (!gate) return failed(std::move(gate.error()), record, undo);
+  // 8. The gate. Which file it is only a disc decides, so a town whose gate fails plays
+  // without one rather than not at all.
+  std::shared_ptr<const chara::RaceGate> gate;
+  if (auto built = n.race_gate(assets, v, (**town).scene_file().get())) {
+    gate = std::move(*built);
+  } else {
+    kLoadLog.warn("the town's gate: {}", built.error());
+  }
 
   // 9-10. Area combat and the town's encounters.
   auto shared = n.load_area_combat();
@@ -191,7 +196,7 @@ std::expected<WorldState, LoadFailure> load_town(WorldNeighbours& n, ArchiveRef 
   // 16-17. The town's colour value, and the flag race cast around an empty NPC cast.
   world.area_record = area_record;
   world.area_record.special_value = special ? 3 : 2;
-  world.cast.put(n.flag_race(std::move(*gate), std::move(npcs)));
+  world.cast.put(n.flag_race(std::move(gate), std::move(npcs)));
   return world;
 }
 

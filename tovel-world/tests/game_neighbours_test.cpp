@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "gate_fixture.h"
 #include "tovel/data/area.h"
+#include "tovel/world/chara/race_gate.h"
 #include "tovel/world/game_neighbours.h"
 
 namespace tovel::world {
@@ -23,7 +25,7 @@ TEST(GameNeighbours, UnfilledBuildersSayWhatIsNotBuiltYet) {
       {"field", n.field(assets, 2, record).error(), "field: the area maps are not built yet"},
       {"dungeon", n.dungeon(assets, 2, record, TownState{}, {}).error(), "dungeon: the area maps are not built yet"},
       {"town", n.town(TownBuild{}).error(), "town: the area maps are not built yet"},
-      {"the gate", n.race_gate(assets, 2).error(), "the town gate is not built yet"},
+      {"the gate without assets", n.race_gate(assets, 2, nullptr).error(), "tugate: no assets to load it from"},
       {"world combat", n.load_area_combat().error(), "world combat's set-up is not built yet"},
       {"a special model", n.load_special_model(assets, "cwdhsw02").error(),
        "cwdhsw02: world combat's models are not built yet"},
@@ -54,6 +56,21 @@ TEST(GameNeighbours, UnfilledBuildersSayWhatIsNotBuiltYet) {
   };
   EXPECT_EQ(n.field(assets, 2, record).error(), "built for volume 2");
   EXPECT_EQ(GameNeighbours(std::unexpected(std::string("no disc"))).volume().error(), "no disc");
+}
+
+TEST(GameNeighbours, TheGateIsBuiltAtTheTownFilesPoint) {
+  GameNeighbours n(Volume::from_index(2));
+  const ArchiveRef assets = testing::gate_archive();
+  auto gate = n.race_gate(assets, 2, testing::gate_town_file().get());
+  ASSERT_TRUE(gate) << gate.error();
+  ASSERT_TRUE(*gate);
+  EXPECT_EQ((*gate)->position.y, 0x44FA0000u);  // 2000.0
+  EXPECT_EQ(n.race_gate(assets, 2, nullptr).error(), "DMY_gate");
+  EXPECT_EQ(n.race_gate(assets, 2, testing::gate_town_file(false).get()).error(), "DMY_gate");
+  n.slots.race_gate = [](const ArchiveRef&, std::uint8_t, const QrsFile*) -> Built<std::shared_ptr<const chara::RaceGate>> {
+    return std::unexpected(std::string("chgate: not on this disc"));
+  };
+  EXPECT_EQ(n.race_gate(assets, 2, testing::gate_town_file().get()).error(), "chgate: not on this disc");
 }
 
 TEST(GameNeighbours, ASpecialAreaIsTheTablesRecordOfItsCode) {

@@ -44,7 +44,6 @@ TEST(WorldLoad, AFailedLoadAnswersItsErrorAndHandsTheRecordBack) {
        "DATA/GCMN.PRG: no known volume"},
       {"a field's volume", 1, 0, [](FakeNeighbours& n) { n.fail_volume = "no volume"; }, "no volume"},
       {"the town builder", 0, 0, [](FakeNeighbours& n) { n.fail_town = "town_a: missing"; }, "town_a: missing"},
-      {"the gate", 0, 0, [](FakeNeighbours& n) { n.fail_gate = "tugate: DMY_gate"; }, "tugate: DMY_gate"},
       {"the town's combat", 0, 0, [](FakeNeighbours& n) { n.fail_combat = "battle tables"; }, "battle tables"},
       {"the town's encounters", 0, 0, [](FakeNeighbours& n) { n.fail_encounters = "encounters"; }, "encounters"},
       {"the town's player model", 0, 0, [](FakeNeighbours& n) { n.fail_model = "CMP_trall"; }, "CMP_trall"},
@@ -285,6 +284,31 @@ TEST(WorldLoad, AnAreaWhoseMapFailsWarnsAndLoads) {
     const std::vector<std::string> lines = log::ConsoleLog::take();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(0, c.warning.size()), c.warning);
+  }
+}
+
+TEST(WorldLoad, ATownWhoseGateFailsWarnsAndLoadsWithoutAGate) {
+  testing::capture_warnings();
+  (void)log::ConsoleLog::take();
+  struct Case {
+    const char* name;
+    std::optional<std::string> gate_error;
+    bool gate;
+    std::size_t warnings;
+  } kCases[] = {{"the gate", "DMY_gate", false, 1}, {"a gate", std::nullopt, true, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeNeighbours n;
+    n.fail_gate = c.gate_error;
+    auto world = WorldState::load(n, args_for(0));
+    ASSERT_TRUE(world) << world.error().error;
+    EXPECT_EQ(world->cast.get().type_id(), CastType::FlagRace);
+    EXPECT_EQ(n.flag_race_gate, c.gate);
+    const std::vector<std::string> lines = log::ConsoleLog::take();
+    ASSERT_EQ(lines.size(), c.warnings);
+    if (c.warnings != 0) {
+      EXPECT_EQ(lines[0].substr(0, 31), "WARN: the town's gate: DMY_gate");
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "body_fixture.h"
+#include "gate_fixture.h"
 #include "support/body_recording.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/angle.h"
@@ -17,55 +18,15 @@
 namespace tovel::chara {
 namespace {
 
-using test::AnimBuilder;
-using test::QrsBuilder;
+using world::testing::gate_archive;
+using world::testing::gate_file;
+using world::testing::gate_town_file;
+using world::testing::GateFileSet;
 
 constexpr std::uint32_t gf(float v) { return std::bit_cast<std::uint32_t>(v); }
-constexpr std::uint32_t kConstColour = 1 << 6;
-constexpr std::uint32_t kLitFlag = 1;
 
-// What the gate file leaves out, and how long the opening runs.
-struct GateFile {
-  bool wave_object = true;
-  std::vector<std::string> clips{"ANM_xmgtcir1", "ANM_xmgtcir2", "ANM_xmgtcir3", "ANM_xmgtcir4"};
-  std::int32_t opening_frames = 40;
-  std::int32_t closing_frames = 12;
-};
-
-std::vector<std::uint8_t> gate_file(const GateFile& g) {
-  QrsBuilder q("tugate");
-  q.object("_");
-  const std::int32_t lamp = q.object("LIT_gate");
-  const std::int32_t wave_part = q.object("OBJ_wave");
-  const std::int32_t ring_part = q.object("OBJ_ring");
-  const std::int32_t wave_mesh = test::square_model(q, "MSH_wave", kLitFlag);
-  const std::int32_t ring_mesh = test::square_model(q, "MSH_ring", kLitFlag);
-  test::object_chunk(q, wave_part, 0, wave_mesh);
-  test::object_chunk(q, ring_part, 0, ring_mesh);
-  if (g.wave_object) test::clump_chunk(q, q.object("CMP_xmgtwav0"), {wave_part});
-  test::clump_chunk(q, q.object("CMP_xmgtcir0"), {ring_part});
-  for (const std::string& clip : g.clips) {
-    const bool loops = clip == "ANM_xmgtcir1" || clip == "ANM_xmgtcir3";
-    const std::int32_t frames = clip == "ANM_xmgtcir2" ? g.opening_frames : clip == "ANM_xmgtcir4" ? g.closing_frames : 8;
-    AnimBuilder a(q.object(clip), frames);
-    a.frame(loops ? 0xFFFFFFFEu : 0);
-    a.light(3, std::uint32_t(lamp), kConstColour, {test::ctl::colour(0x000000FF)});
-    q.anim(a);
-  }
-  return q.build();
-}
-
-desktop::QrsFileRef town_file(bool with_point) {
-  QrsBuilder q("town");
-  q.object("_");
-  const std::int32_t id = q.object("DMY_gate");
-  if (with_point) q.chunk(0x1300, test::words({std::uint32_t(id), gf(1000.0f), gf(2000.0f), gf(30.0f)}));
-  return test::parse_qrs(q, "town");
-}
-
-std::expected<RaceGate, std::string> built(const GateFile& g = {}, bool with_point = true) {
-  const ArchiveRef assets = test::archive_of({{"tugate.qrs", gate_file(g)}});
-  return RaceGate::build(*assets, "tugate", *town_file(with_point));
+std::expected<RaceGate, std::string> built(const GateFileSet& g = {}, bool with_point = true) {
+  return RaceGate::build(*gate_archive(g), "tugate", *gate_town_file(with_point));
 }
 
 const ps2f::Vec4 kGatePoint{gf(1000.0f), gf(2000.0f), gf(30.0f), ps2f::kOne};
@@ -97,27 +58,27 @@ TEST(RaceGateBuild, StandsAtTheTownsGatePointFacingDownTheYAxis) {
 TEST(RaceGateBuild, AMissingPieceIsTheError) {
   struct Case {
     const char* name;
-    std::function<void(GateFile&)> change;
+    std::function<void(GateFileSet&)> change;
     bool with_point;
     bool no_file;
     std::string want;
   } kCases[] = {
       {"no gate point", {}, false, false, "DMY_gate"},
-      {"no wave object", [](GateFile& g) { g.wave_object = false; }, true, false, "CMP_xmgtwav0"},
-      {"no wave clip", [](GateFile& g) { g.clips.erase(g.clips.begin()); }, true, false, "ANM_xmgtcir1"},
-      {"no closing clip", [](GateFile& g) { g.clips.pop_back(); }, true, false, "ANM_xmgtcir4"},
-      {"no open loop", [](GateFile& g) { g.clips.erase(g.clips.begin() + 2); }, true, false, "ANM_xmgtcir3"},
+      {"no wave object", [](GateFileSet& g) { g.wave_object = false; }, true, false, "CMP_xmgtwav0"},
+      {"no wave clip", [](GateFileSet& g) { g.clips.erase(g.clips.begin()); }, true, false, "ANM_xmgtcir1"},
+      {"no closing clip", [](GateFileSet& g) { g.clips.pop_back(); }, true, false, "ANM_xmgtcir4"},
+      {"no open loop", [](GateFileSet& g) { g.clips.erase(g.clips.begin() + 2); }, true, false, "ANM_xmgtcir3"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    GateFile g;
+    GateFileSet g;
     if (c.change) c.change(g);
     auto gate = built(g, c.with_point);
     ASSERT_FALSE(gate);
     EXPECT_EQ(gate.error(), c.want);
   }
   const ArchiveRef empty = test::archive_of({{"other.qrs", gate_file({})}});
-  auto missing = RaceGate::build(*empty, "tugate", *town_file(true));
+  auto missing = RaceGate::build(*empty, "tugate", *gate_town_file(true));
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("tugate"), std::string::npos) << missing.error();
 }

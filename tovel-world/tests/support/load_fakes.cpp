@@ -1,6 +1,7 @@
 #include "load_fakes.h"
 
 #include "tovel/data/fatal.h"
+#include "tovel/world/chara/race_gate.h"
 
 namespace tovel::world::testing {
 
@@ -88,15 +89,18 @@ Built<std::shared_ptr<const combat::TownEncounters>> FakeNeighbours::town_encoun
   return nullptr;
 }
 
-Built<std::shared_ptr<const chara::RaceGate>> FakeNeighbours::race_gate(const ArchiveRef&, std::uint8_t) {
+Built<std::shared_ptr<const chara::RaceGate>> FakeNeighbours::race_gate(const ArchiveRef&, std::uint8_t,
+                                                                        const QrsFile*) {
   calls.push_back("race_gate");
   if (fail_gate) return std::unexpected(*fail_gate);
-  return nullptr;
+  return std::make_shared<const chara::RaceGate>();
 }
 
 std::unique_ptr<Cast> FakeNeighbours::npc_cast() { return std::make_unique<NamedCast>(CastType::Npc); }
 
-std::unique_ptr<Cast> FakeNeighbours::flag_race(std::shared_ptr<const chara::RaceGate>, std::unique_ptr<Cast> npcs) {
+std::unique_ptr<Cast> FakeNeighbours::flag_race(std::shared_ptr<const chara::RaceGate> gate,
+                                                std::unique_ptr<Cast> npcs) {
+  flag_race_gate = gate != nullptr;
   calls.push_back(npcs && npcs->type_id() == CastType::Npc ? "flag_race of npcs" : "flag_race");
   return std::make_unique<NamedCast>(CastType::FlagRace);
 }

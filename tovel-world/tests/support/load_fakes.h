@@ -67,6 +67,8 @@ class FakeNeighbours : public WorldNeighbours {
   bool story_map_here = false;
   std::optional<std::string> member_model = std::string("cwpcnm01");
   std::optional<SpecialArea> special;
+  // Whether the flag race was handed a gate, once it was made.
+  std::optional<bool> flag_race_gate;
   std::optional<std::string> map_error;
   // The ambient systems every built area starts with.
   systems::Systems area_systems;
@@ -95,7 +97,7 @@ class FakeNeighbours : public WorldNeighbours {
   TownEntry town_entry(Area&, const std::array<std::uint8_t, 32>&) override { return town_point; }
   Built<std::shared_ptr<const combat::TownEncounters>> town_encounters(std::uint8_t, std::int32_t, Area&,
                                                                       CombatState&) override;
-  Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef&, std::uint8_t) override;
+  Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef&, std::uint8_t, const QrsFile*) override;
   std::unique_ptr<Cast> npc_cast() override;
   std::unique_ptr<Cast> flag_race(std::shared_ptr<const chara::RaceGate>, std::unique_ptr<Cast>) override;
   std::array<ps2f::Vec4, 3> start_camera(std::int32_t, const ps2f::Vec4& position, std::uint32_t) override {

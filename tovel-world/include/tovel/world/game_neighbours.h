@@ -39,7 +39,7 @@ class GameNeighbours final : public WorldNeighbours {
     Slot<TownEntry(Area&, const std::array<std::uint8_t, 32>&)> town_entry;
     Slot<Built<std::shared_ptr<const combat::TownEncounters>>(std::uint8_t, std::int32_t, Area&, CombatState&)>
         town_encounters;
-    Slot<Built<std::shared_ptr<const chara::RaceGate>>(const ArchiveRef&, std::uint8_t)> race_gate;
+    Slot<Built<std::shared_ptr<const chara::RaceGate>>(const ArchiveRef&, std::uint8_t, const QrsFile*)> race_gate;
     Slot<std::unique_ptr<Cast>()> npc_cast;
     Slot<std::unique_ptr<Cast>(std::shared_ptr<const chara::RaceGate>, std::unique_ptr<Cast>)> flag_race;
     Slot<std::optional<std::string>(const combat::CombatSetup*, const SaveData&)> member_model_name;
@@ -72,7 +72,9 @@ class GameNeighbours final : public WorldNeighbours {
   TownEntry town_entry(Area& town, const std::array<std::uint8_t, 32>& entry_data) override;
   Built<std::shared_ptr<const combat::TownEncounters>> town_encounters(std::uint8_t volume, std::int32_t town,
                                                                       Area& area, CombatState& combat) override;
-  Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef& assets, std::uint8_t volume) override;
+  // RaceGate::build unless the slot is filled.
+  Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef& assets, std::uint8_t volume,
+                                                          const QrsFile* town_file) override;
   std::unique_ptr<Cast> npc_cast() override;
   std::unique_ptr<Cast> flag_race(std::shared_ptr<const chara::RaceGate> gate, std::unique_ptr<Cast> npcs) override;
   std::optional<std::string> member_model_name(const combat::CombatSetup* shared, const SaveData& save) override;

@@ -137,9 +137,11 @@ class WorldNeighbours {
   virtual Built<std::shared_ptr<const combat::TownEncounters>> town_encounters(std::uint8_t volume, std::int32_t town,
                                                                               Area& area, CombatState& combat) = 0;
 
-  // The characters: the town gate (file kGateFile), the empty NPC cast, the flag race
-  // cast around them, the members' start points and member 0's model name.
-  virtual Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef& assets, std::uint8_t volume) = 0;
+  // The characters: the town gate (file kGateFile, at the town file's gate point; no town
+  // file has none), the empty NPC cast, the flag race cast around them, the members'
+  // start points and member 0's model name.
+  virtual Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef& assets, std::uint8_t volume,
+                                                                  const QrsFile* town_file) = 0;
   virtual std::unique_ptr<Cast> npc_cast() = 0;
   virtual std::unique_ptr<Cast> flag_race(std::shared_ptr<const chara::RaceGate> gate, std::unique_ptr<Cast> npcs) = 0;
   // The start camera's three points around an entry (facing as a 16-bit angle).
