@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "race_fixture.h"
+#include "race_run_fakes.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat_ops.h"
@@ -312,6 +313,58 @@ TEST(FlagRace, MarksTheFlagsOnThePartyDisplayOnlyWhileRacing) {
   EXPECT_EQ(markers.slots[0].position.x, cast_bits(2));
   EXPECT_EQ(markers.slots[1].present, 0);
   EXPECT_EQ(markers.slots[1].value, 0);
+}
+
+}  // namespace
+}  // namespace tovel::moggle
+
+namespace tovel::moggle {
+namespace {
+
+TEST(FlagRace, UpdateStepsTheRunAndHandsOnItsRequestsUntilItEnds) {
+  world::WorldState world;
+  world.volume = 1;
+  world::CombatState& c = world.combat;
+  c.scene.slots.resize(1);
+  c.slot_status.assign(1, 0);
+  c.player_slot = 0;
+  // A ride of world combat's own already runs, so the race's does not begin.
+  world.ride.ride_state = 2;
+  const Race race = world::testing::race_run_tables();
+  FlagRace cast(std::nullopt, nullptr);
+  cast.tables = RaceRunTables{&race, {}};
+  ASSERT_TRUE(cast.start_race(world::testing::race_archive(), 1, 3, 0));
+  world::testing::RecordingFades fades;
+
+  // Without the area host's fades the run waits.
+  world::CastUpdate frame{&world, nullptr, nullptr};
+  cast.update(frame);
+  EXPECT_EQ(cast.run->state, 0);
+  EXPECT_TRUE(cast.outputs.empty());
+
+  frame.fades = &fades;
+  cast.update(frame);
+  EXPECT_EQ(cast.outputs, (std::vector<RaceCastOutput>{{0, {5, 0, 0, {}}, 0, {}}}));
+  EXPECT_TRUE(cast.run->requests.empty());
+  cast.update(frame);
+  // The player stands on the start line, held; the ride did not begin, so only the
+  // intro's request goes out.
+  EXPECT_EQ(c.scene.at(0).pos, (ps2f::Vec4{world::testing::race_run_bits(3), world::testing::race_run_bits(1),
+                                           world::testing::race_run_bits(10), ps2f::kOne}));
+  EXPECT_EQ(c.slot_status[0] & 1, 1);
+  EXPECT_EQ(world.camera.camera.selector, 3);
+  EXPECT_EQ(cast.outputs, (std::vector<RaceCastOutput>{{0, chara::RaceRequest::with_value(3, 3), 0, {}}}));
+
+  // Once the player is down from the Moggle the run hands on its last request and goes.
+  cast.run->state = 15;
+  cast.update(frame);
+  EXPECT_EQ(cast.outputs, (std::vector<RaceCastOutput>{{0, chara::RaceRequest::with_half(9, 0), 0, {}}}));
+  EXPECT_TRUE(cast.is_racing());
+  cast.update(frame);
+  EXPECT_FALSE(cast.is_racing());
+  EXPECT_TRUE(cast.outputs.empty());
+  cast.update(frame);
+  EXPECT_TRUE(cast.outputs.empty());
 }
 
 }  // namespace

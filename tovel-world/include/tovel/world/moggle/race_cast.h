@@ -15,6 +15,7 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/cast.h"
 #include "tovel/world/chara/race_gate.h"
+#include "tovel/world/chara/race_request.h"
 #include "tovel/world/chara/utils.h"
 #include "tovel/world/moggle/race.h"
 #include "tovel/world/world_parts.h"
@@ -57,6 +58,16 @@ struct RacePartyPoint {
 };
 RacePartyPoint race_party_point(const ps2f::Vec4& gate, std::uint32_t gate_yaw, std::size_t slot);
 
+// What the cast hands the world at the end of a frame: 0 a race request, 1 a gate event
+// (the gate step's cue and the gate's position).
+struct RaceCastOutput {
+  std::uint32_t sub_kind = 0;
+  chara::RaceRequest request;
+  std::int32_t gate_value = 0;
+  ps2f::Vec4 position;
+  friend bool operator==(const RaceCastOutput&, const RaceCastOutput&) = default;
+};
+
 class FlagRace final : public world::Cast {
  public:
   FlagRace(std::optional<chara::RaceGate> gate, std::unique_ptr<world::Cast> npcs);
@@ -65,6 +76,8 @@ class FlagRace final : public world::Cast {
   const world::NpcCast* npcs() const override { return npc_part->npcs(); }
   world::NpcCast* npcs_edit() override { return npc_part->npcs_edit(); }
   world::FoundChara find(const world::CastFind& query) const override;
+  // The run's frame when a race runs, then the gate and the characters.
+  void update(world::CastUpdate& frame) override;
   void talk_targets(world::TalkTargets& targets) override;
   void effect_bodies(world::LightSink& lights) override;
   std::optional<world::RideParams> focus_point() const override;
@@ -86,6 +99,11 @@ class FlagRace final : public world::Cast {
   std::unique_ptr<world::Cast> npc_part;
   std::vector<RaceTownFlag> flags;
   std::unique_ptr<RaceRun> run;
+  // The volume's race tables, read when the first race runs.
+  std::optional<RaceRunTables> tables;
+  // The frame's outputs in order: the cast's own, then the run's requests. Made anew by
+  // every update.
+  std::vector<RaceCastOutput> outputs;
   std::uint8_t set_up_done = 0;
 };
 

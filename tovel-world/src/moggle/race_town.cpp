@@ -1,0 +1,123 @@
+// A race run in a town: the run asks the world through the town's cast, and every frame
+// the gate and the characters step after it.
+#include <bit>
+
+#include "tovel/battle/party_ai.h"
+#include "tovel/data/volume.h"
+#include "tovel/desktop/qrs_file.h"
+#include "tovel/world/area.h"
+#include "tovel/world/camera.h"
+#include "tovel/world/moggle/race_cast.h"
+#include "tovel/world/world.h"
+
+namespace tovel::moggle {
+namespace {
+
+constexpr std::string_view kRaceMerchantPoint = "DMY_merchant6";
+
+// The run's questions answered by the world and the town's cast.
+class TownRaceWorld final : public RaceWorld {
+ public:
+  TownRaceWorld(world::WorldState& world, FlagRace& cast) : world_(world), cast_(cast) {}
+
+  void move_player(const ps2f::Vec4& position, std::uint32_t facing) override {
+    world_.move_player_to(position, {0, 0, facing, ps2f::kOne});
+  }
+  std::uint32_t player_facing() const override {
+    const world::CombatState& combat = world_.combat;
+    if (combat.player_slot) {
+      const auto ai = combat.party_ai.follow_ais.find(*combat.player_slot);
+      if (ai != combat.party_ai.follow_ais.end()) return ai->second.rot.z;
+    }
+    return world_.entry_place.facing;
+  }
+  void lock_player(bool locked) override {
+    world::CombatState& combat = world_.combat;
+    if (!combat.player_slot || *combat.player_slot >= combat.slot_status.size()) return;
+    std::uint8_t& word = combat.slot_status[*combat.player_slot];
+    word = static_cast<std::uint8_t>(locked ? word | 1u : word & ~1u);
+  }
+  bool start_race_ride(std::int32_t moggle) override { return world_.race_mount(moggle); }
+  bool riding() const override { return world_.ride.riding != 0; }
+  void place_ridden(const ps2f::Vec4& position, const ps2f::Vec4&) override {
+    // The ridden Moggle's record keeps only where it stands; its turn is its rider's.
+    if (world_.ride.ride_record) world_.ride.ride_record->position = position;
+  }
+  std::uint8_t camera_selector() const override { return world_.camera.camera.selector; }
+  void set_camera_selector(std::uint8_t selector) override { world_.camera.camera.selector = selector; }
+  RaceCamera camera(std::size_t record) const override {
+    const battle::CameraState& preset = world_.camera.camera.presets.at(record);
+    return {preset.eye, preset.target, {preset.pitch_radians, preset.yaw_radians, 0, 0}};
+  }
+  void set_camera_view(std::size_t record, const ps2f::Vec4& eye, const ps2f::Vec4& look) override {
+    battle::CameraState& preset = world_.camera.camera.presets.at(record);
+    preset.eye = eye;
+    preset.target = look;
+  }
+  void set_follow_orbit(std::uint16_t yaw, std::uint16_t pitch, std::uint32_t distance) override {
+    world::set_follow_orbit(world_.camera, yaw, pitch, distance);
+  }
+  void set_town_race_flag(bool) override {
+    // The walking townspeople keep no race flag of their own yet.
+  }
+  std::optional<ps2f::Vec4> merchant_point() const override {
+    if (!world_.area) return std::nullopt;
+    const std::shared_ptr<const desktop::QrsFile> file = world_.area->scene_file();
+    if (!file) return std::nullopt;
+    const std::optional<std::int32_t> id = file->object_index(kRaceMerchantPoint);
+    if (!id) return std::nullopt;
+    const auto dummy = file->objects.dummies.find(*id);
+    if (dummy == file->objects.dummies.end()) return std::nullopt;
+    const auto& p = dummy->second.position;
+    return ps2f::Vec4{std::bit_cast<std::uint32_t>(p[0]), std::bit_cast<std::uint32_t>(p[1]),
+                      std::bit_cast<std::uint32_t>(p[2]), ps2f::kOne};
+  }
+  void show_flags(std::uint32_t word, std::uint16_t count, std::optional<std::int32_t> value) override {
+    for (RaceTownFlag& flag : cast_.flags) {
+      flag.display_word = word;
+      flag.display_count = count;
+      if (value) flag.display_value = *value;
+    }
+  }
+  void cast_output(const chara::RaceRequest& request) override { cast_.outputs.push_back({0, request, 0, {}}); }
+  SaveData& save() override { return world_.save_record.save; }
+
+ private:
+  world::WorldState& world_;
+  FlagRace& cast_;
+};
+
+}  // namespace
+
+void FlagRace::update(world::CastUpdate& frame) {
+  outputs.clear();
+  if (frame.world == nullptr) return;
+  world::WorldState& world = *frame.world;
+
+  // The run is the cast's own for the length of its step.
+  std::vector<chara::RaceRequest> run_requests;
+  if (run && frame.fades != nullptr) {
+    if (!tables) tables = RaceRunTables::of(Volume::from_index(world.volume));
+    TownRaceWorld race_world(world, *this);
+    std::unique_ptr<RaceRun> stepping = std::move(run);
+    const bool going = race_run_step(*stepping, race_world, *frame.fades, *tables);
+    run_requests = std::move(stepping->requests);
+    stepping->requests.clear();
+    if (going) run = std::move(stepping);
+  }
+
+  // The gate, seen from the frame's camera.
+  const battle::Camera& camera = world.camera.camera;
+  const battle::CameraState& view = camera.preset_of(camera.selector);
+  if (gate) {
+    const world::PlayerView player = world.player_view();
+    const chara::GateOutput out = gate->update(world.volume, player.position, view.eye, view.pitch, false);
+    if (out.fired == 1) outputs.push_back({1, {}, out.code, gate->position});
+  }
+
+  npc_part->update(frame);
+
+  for (const chara::RaceRequest& request : run_requests) outputs.push_back({0, request, 0, {}});
+}
+
+}  // namespace tovel::moggle
