@@ -6,7 +6,11 @@
 #include "tovel/data/volume.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area.h"
+#include "tovel/desktop/view.h"
 #include "tovel/world/camera.h"
+#include "tovel/world/chara/layers_target.h"
+#include "tovel/world/chara/light_set.h"
+#include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/moggle/race_cast.h"
 #include "tovel/world/world.h"
 
@@ -118,6 +122,23 @@ void FlagRace::update(world::CastUpdate& frame) {
   npc_part->update(frame);
 
   for (const chara::RaceRequest& request : run_requests) outputs.push_back({0, request, 0, {}});
+}
+
+void FlagRace::draw(world::CastDraw& draw) {
+  if (draw.layers != nullptr && draw.world != nullptr) {
+    if (run) draw_race_overlay(run->hud, *draw.layers, desktop::View::from_matrix(draw.world->camera.view_projection));
+    if (gate && draw.view != nullptr) {
+      // The wave in the frame's lights; the circle with the gate's own two beside them.
+      const chara::LightSet wave_set = draw.lights ? *draw.lights : chara::LightSet{};
+      chara::LightSet circle_set = wave_set;
+      circle_set.extra.push_back(gate->wave.evaluated);
+      circle_set.extra.push_back(gate->circle_lights);
+      chara::LayersTarget target(*draw.layers);
+      chara::AreaLighting lighting;
+      gate->draw(target, lighting, *draw.view, wave_set, circle_set);
+    }
+  }
+  npc_part->draw(draw);
 }
 
 }  // namespace tovel::moggle

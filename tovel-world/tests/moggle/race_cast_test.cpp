@@ -5,8 +5,10 @@
 #include <bit>
 #include <cmath>
 
+#include "gate_fixture.h"
 #include "race_fixture.h"
 #include "race_run_fakes.h"
+#include "tovel/desktop/layers.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat_ops.h"
@@ -365,6 +367,67 @@ TEST(FlagRace, UpdateStepsTheRunAndHandsOnItsRequestsUntilItEnds) {
   EXPECT_TRUE(cast.outputs.empty());
   cast.update(frame);
   EXPECT_TRUE(cast.outputs.empty());
+}
+
+}  // namespace
+}  // namespace tovel::moggle
+
+namespace tovel::moggle {
+namespace {
+
+std::uint64_t batches_on(const desktop::Layers& layers, std::int16_t layer) {
+  std::uint64_t n = 0;
+  for (const auto& [l, count] : layers.batch_counts())
+    if (l == layer) n += count;
+  return n;
+}
+
+std::uint64_t all_batches(const desktop::Layers& layers) {
+  std::uint64_t n = 0;
+  for (const auto& entry : layers.batch_counts()) n += entry.second;
+  return n;
+}
+
+TEST(FlagRace, DrawsTheRaceDisplayOnlyWhileRacingAndTheGateNearThePlayer) {
+  world::WorldState world;
+  world.volume = 1;
+  world.combat.scene.slots.resize(1);
+  world.combat.slot_status.assign(1, 0);
+  world.combat.player_slot = 0;
+  world.combat.scene.at(0).pos = {cast_bits(1000), cast_bits(1900), cast_bits(30), ps2f::kOne};
+  auto gate = chara::RaceGate::build(*world::testing::gate_archive(), "tugate", *world::testing::gate_town_file());
+  ASSERT_TRUE(gate) << gate.error();
+  gate->state.state = 1;
+  const Race race = world::testing::race_run_tables();
+  world::testing::RecordingFades fades;
+  world::CastUpdate frame{&world, nullptr, &fades};
+  const ps2f::Mat4 view = ps2f::Mat4::identity();
+  const auto drawn = [&](FlagRace& cast) {
+    desktop::Layers layers;
+    world::CastDraw d{&world, &view, nullptr, &layers};
+    cast.draw(d);
+    return layers;
+  };
+
+  FlagRace bare(std::nullopt, nullptr);
+  bare.update(frame);
+  EXPECT_EQ(all_batches(drawn(bare)), 0u);
+
+  FlagRace cast(std::move(*gate), nullptr);
+  cast.tables = RaceRunTables{&race, {}};
+  for (int k = 0; k < 3; ++k) cast.update(frame);
+  const desktop::Layers in_town = drawn(cast);
+  EXPECT_GT(all_batches(in_town), 0u);
+  EXPECT_EQ(batches_on(in_town, kRaceHudLayer), 0u);
+
+  // A race at its count-down shows the count-down's item on the display's layer.
+  ASSERT_TRUE(cast.start_race(world::testing::race_archive(), 1, 0, 0));
+  cast.run->state = 7;
+  cast.update(frame);
+  ASSERT_EQ(cast.run->hud.overlay.size(), 1u);
+  const desktop::Layers racing = drawn(cast);
+  EXPECT_GT(batches_on(racing, kRaceHudLayer), 0u);
+  EXPECT_GT(all_batches(racing), batches_on(racing, kRaceHudLayer));
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ class FlagRace final : public world::Cast {
   void update(world::CastUpdate& frame) override;
   void talk_targets(world::TalkTargets& targets) override;
   void effect_bodies(world::LightSink& lights) override;
+  // The race's display first while a race runs, then the gate, then the characters.
+  void draw(world::CastDraw& draw) override;
   std::optional<world::RideParams> focus_point() const override;
   bool add_party_member(world::WorldState* world, std::int32_t id) override;
   void actor_command(world::WorldState* world, const world::CharRef& ref, std::int32_t command,
