@@ -3,6 +3,8 @@
 #include <bit>
 
 #include "tovel/battle/party_ai.h"
+#include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/data/volume.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area.h"
@@ -12,12 +14,24 @@
 #include "tovel/world/chara/light_set.h"
 #include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/moggle/race_cast.h"
+#include "tovel/world/systems/geometry.h"
 #include "tovel/world/world.h"
 
 namespace tovel::moggle {
 namespace {
 
 constexpr std::string_view kRaceMerchantPoint = "DMY_merchant6";
+// A taken flag's first request carries this value beside the flag's position.
+constexpr std::int32_t kFlagTakenValue = 240;
+
+// The flag's distance from the player the short way round the world, by the volume's
+// square root.
+std::uint32_t flag_distance(std::uint8_t sqrt_sel, const ps2f::Vec4& flag, const ps2f::Vec4& player) {
+  const ps2f::Vec4 d = systems::wrap_delta(flag, player);
+  const std::uint32_t dz = ps2f::sub(flag.z, player.z);
+  return libm::sqrtf_sel(sqrt_sel,
+                         ps2f::add(ps2f::add(ps2f::mul(d.x, d.x), ps2f::mul(d.y, d.y)), ps2f::mul(dz, dz)));
+}
 
 // The run's questions answered by the world and the town's cast.
 class TownRaceWorld final : public RaceWorld {
@@ -113,10 +127,19 @@ void FlagRace::update(world::CastUpdate& frame) {
   // The gate, seen from the frame's camera.
   const battle::Camera& camera = world.camera.camera;
   const battle::CameraState& view = camera.preset_of(camera.selector);
+  const ps2f::Vec4 player = world.player_view().position;
   if (gate) {
-    const world::PlayerView player = world.player_view();
-    const chara::GateOutput out = gate->update(world.volume, player.position, view.eye, view.pitch, false);
+    const chara::GateOutput out = gate->update(world.volume, player, view.eye, view.pitch, false);
     if (out.fired == 1) outputs.push_back({1, {}, out.code, gate->position});
+  }
+
+  // The flags the player rides through this frame; a running race counts each.
+  for (RaceTownFlag& flag : flags) {
+    flag.frame.distance = flag_distance(world.volume, flag.position, player);
+    if (!chara::race_flag_taken(flag.frame, {})) continue;
+    outputs.push_back({0, {1, 0, kFlagTakenValue, flag.position}, 0, {}});
+    outputs.push_back({0, {2, 0, 0, flag.position}, 0, {}});
+    if (run && run->hud.laps <= 2) run->hud.lap_flags[run->hud.laps] = static_cast<std::int8_t>(flag.marker_slot);
   }
 
   npc_part->update(frame);

@@ -432,3 +432,43 @@ TEST(FlagRace, DrawsTheRaceDisplayOnlyWhileRacingAndTheGateNearThePlayer) {
 
 }  // namespace
 }  // namespace tovel::moggle
+
+namespace tovel::moggle {
+namespace {
+
+TEST(FlagRace, AFlagTheRiderReachesQueuesItsRequestsAndCountsForTheRace) {
+  world::WorldState world;
+  world.combat.scene.slots.resize(1);
+  world.combat.slot_status.assign(1, 0);
+  world.combat.player_slot = 0;
+  world.combat.scene.at(0).pos = {cast_bits(0), cast_bits(0), cast_bits(0), ps2f::kOne};
+  FlagRace cast(std::nullopt, nullptr);
+  const Race race = world::testing::race_run_tables();
+  cast.tables = RaceRunTables{&race, {}};
+  cast.flags.resize(2);
+  cast.flags[0].position = {cast_bits(199), 0, 0, ps2f::kOne};
+  cast.flags[0].marker_slot = 2;
+  cast.flags[1].position = {cast_bits(201), 0, 0, ps2f::kOne};
+  world::CastUpdate frame{&world, nullptr, nullptr};
+
+  // In town a flag is taken all the same; only a race counts it.
+  cast.update(frame);
+  const ps2f::Vec4 at = cast.flags[0].position;
+  EXPECT_EQ(cast.outputs, (std::vector<RaceCastOutput>{{0, {1, 0, 240, at}, 0, {}}, {0, {2, 0, 0, at}, 0, {}}}));
+  EXPECT_EQ(cast.flags[0].frame.state, 1);
+  EXPECT_EQ(cast.flags[1].frame.state, 0);
+  cast.update(frame);
+  EXPECT_TRUE(cast.outputs.empty());
+
+  // In a race the taken flag's marker goes to the lap being ridden.
+  ASSERT_TRUE(cast.start_race(world::testing::race_archive(), 1, 0, 0));
+  cast.run->hud.laps = 1;
+  cast.flags[1].position = {cast_bits(150), 0, 0, ps2f::kOne};
+  cast.flags[1].marker_slot = 0;
+  cast.update(frame);
+  EXPECT_EQ(cast.outputs.size(), 2u);
+  EXPECT_EQ(cast.run->hud.lap_flags, (std::array<std::int8_t, 3>{-1, 0, -1}));
+}
+
+}  // namespace
+}  // namespace tovel::moggle
