@@ -5,6 +5,7 @@
 #include "tovel/data/area.h"
 #include "tovel/data/newgame.h"
 #include "tovel/world/chara/race_gate.h"
+#include "tovel/world/moggle/race_cast.h"
 
 namespace tovel::world {
 namespace {
@@ -107,7 +108,9 @@ std::unique_ptr<Cast> GameNeighbours::npc_cast() {
 std::unique_ptr<Cast> GameNeighbours::flag_race(std::shared_ptr<const chara::RaceGate> gate,
                                                 std::unique_ptr<Cast> npcs) {
   if (slots.flag_race) return slots.flag_race(std::move(gate), std::move(npcs));
-  return std::make_unique<NoCast>();
+  // The race cast keeps a gate of its own to step; the builder shares a read-only one.
+  return std::make_unique<moggle::FlagRace>(gate ? std::optional<chara::RaceGate>(*gate) : std::nullopt,
+                                            npcs ? std::move(npcs) : std::make_unique<NoCast>());
 }
 
 std::optional<std::string> GameNeighbours::member_model_name(const combat::CombatSetup* shared,

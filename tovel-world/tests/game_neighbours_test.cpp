@@ -47,7 +47,10 @@ TEST(GameNeighbours, UnfilledBuildersSayWhatIsNotBuiltYet) {
   EXPECT_EQ(n.story_map(build).error(), "story map: the area maps are not built yet");
 
   EXPECT_EQ(n.npc_cast()->type_id(), CastType::None);
-  EXPECT_EQ(n.flag_race(nullptr, nullptr)->type_id(), CastType::None);
+  // Every town runs as a flag race around its characters, with or without a gate.
+  const auto race = n.flag_race(nullptr, nullptr);
+  EXPECT_EQ(race->type_id(), CastType::FlagRace);
+  EXPECT_EQ(race->npcs(), nullptr);
   EXPECT_FALSE(n.member_model_name(nullptr, save));
   EXPECT_TRUE(n.area_foe_kinds(nullptr, EntryParams{}).empty());
 
