@@ -75,4 +75,38 @@ int check_step_lines(std::span<const std::string> lines, const std::string& file
   return 0;
 }
 
+std::optional<StepArgs> step_args(int argc, char** argv, bool takes_png) {
+  StepArgs args;
+  bool given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view flag = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    if (flag == "--frames") {
+      const auto count = frame_count(argv[++i]);
+      if (!count) return std::nullopt;
+      args.frames = *count;
+      given = true;
+    } else if (flag == "--check") {
+      args.check = argv[++i];
+    } else if (flag == "--png" && takes_png) {
+      args.png = argv[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!given) return std::nullopt;
+  return args;
+}
+
+int finish_step_lines(std::span<const std::string> lines, const std::string& check,
+                      const std::function<std::string(const std::string& kept, const std::string& now)>& differing) {
+  if (!check.empty()) {
+    return check_step_lines(lines, check, [&](const std::string& kept, const std::string& now) {
+      return differing ? differing(kept, now) : fmt::format("kept \"{}\", now \"{}\"", kept, now);
+    });
+  }
+  for (const std::string& line : lines) fmt::print("{}\n", line);
+  return 0;
+}
+
 }  // namespace tovel::test

@@ -27,4 +27,21 @@ std::string joined(const std::vector<std::string>& parts);
 int check_step_lines(std::span<const std::string> lines, const std::string& file,
                      const std::function<std::string(const std::string& kept, const std::string& now)>& differing);
 
+// What a step program is asked: "--frames N" (needed), "--check FILE" and, where the
+// program takes it, "--png DIR".
+struct StepArgs {
+  std::uint32_t frames = 0;
+  std::string check;
+  std::string png;
+};
+
+// None when an argument is unknown or lacks its value, or no frame count is given.
+std::optional<StepArgs> step_args(int argc, char** argv, bool takes_png = false);
+
+// The end of a step program: with a file to check, `check_step_lines` (the difference
+// told by `differing`, else both lines quoted); else every line printed. The exit code.
+int finish_step_lines(
+    std::span<const std::string> lines, const std::string& check,
+    const std::function<std::string(const std::string& kept, const std::string& now)>& differing = nullptr);
+
 }  // namespace tovel::test

@@ -42,41 +42,20 @@ void keep_png(const std::filesystem::path& folder, std::uint32_t n, tovel::deskt
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint32_t frames = 0;
-  bool given = false;
-  std::string golden, png;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    if (flag == "--frames" && i + 1 < argc) {
-      const auto count = tovel::test::frame_count(argv[++i]);
-      given = count.has_value();
-      frames = count.value_or(0);
-    } else if (flag == "--check" && i + 1 < argc) {
-      golden = argv[++i];
-    } else if (flag == "--png" && i + 1 < argc) {
-      png = argv[++i];
-    } else {
-      given = false;
-      break;
-    }
-  }
-  if (!given) {
+  const auto args = tovel::test::step_args(argc, argv, true);
+  if (!args) {
     fmt::print(stderr, "usage: tovel-world-field-steps --frames N [--check FILE] [--png DIR]\n");
     return 2;
   }
+  const std::uint32_t frames = args->frames;
   tovel::field::testing::KeepFrame keep;
-  if (!png.empty())
+  if (!args->png.empty())
     keep = [&](std::uint32_t n, tovel::desktop::Layers& layers, const tovel::ArchiveRef& archive) {
-      keep_png(png, n, layers, archive);
+      keep_png(args->png, n, layers, archive);
     };
   const auto walked = tovel::field::testing::walk_field(frames, keep);
   if (walked.size() != frames) return 1;
   std::vector<std::string> lines;
   for (std::uint32_t n = 0; n < frames; ++n) lines.push_back(walked[n].line(n));
-  if (!golden.empty())
-    return tovel::test::check_step_lines(lines, golden, [](const std::string& kept, const std::string& now) {
-      return fmt::format("kept \"{}\", now \"{}\"", kept, now);
-    });
-  for (const std::string& line : lines) fmt::print("{}\n", line);
-  return 0;
+  return tovel::test::finish_step_lines(lines, args->check);
 }
