@@ -111,13 +111,13 @@ void BM_NpcWalkerFrame(benchmark::State& state) {
 BENCHMARK(BM_NpcWalkerFrame)->UseManualTime();
 
 void BM_LoadWalkingPcs(benchmark::State& state) {
-  TownCastData town;
+  town::TownNpcData town;
   town.town_index = 1;
-  town.point_count = 4;
-  town.points.assign(5, {{nbits(500.0f), nbits(500.0f), 0, nbits(1.0f)}, {}, 0});
+  town.highest_marker = 4;
+  town.markers.assign(5, {{nbits(500.0f), nbits(500.0f), 0, nbits(1.0f)}, {}, 0});
   town.name_lists = {{"ANM_walk", "ANM_run", "ANM_stand", "ANM_talk", "ANM_wave", "ANM_sit", "ANM_bow"}};
-  for (std::size_t k = 0; k < TownCastData::kKinds; ++k)
-    town.placement[k * TownCastData::kTowns + 1] = (k % 2 ? 0xFF00u : 0x0200u) | static_cast<std::uint32_t>(k % 4 + 1);
+  for (std::size_t k = 0; k < town::TownNpcData::kKinds; ++k)
+    town.placement[k * town::TownNpcData::kTowns + 1] = (k % 2 ? 0xFF00u : 0x0200u) | static_cast<std::uint32_t>(k % 4 + 1);
   LoadedPc pc;
   pc.file = testing::clip_model({"ANM_walk", "ANM_run", "ANM_stand", "ANM_talk", "ANM_wave", "ANM_sit", "ANM_bow"});
   pc.pairs = {{"weapon", "sword"}, {"colour", "red"}};
@@ -130,7 +130,7 @@ void BM_LoadWalkingPcs(benchmark::State& state) {
 
   double load_ns = 0, peer_ns = 0;
   std::int64_t rounds = 0;
-  std::vector<WalkingPc> built;
+  std::vector<TownNpc> built;
   built.reserve(16);
   for (auto _ : state) {
     built.clear();

@@ -20,10 +20,10 @@ constexpr std::uint32_t kPcSlowSpeed = 0x40600000u;  // 3.5
 const char kNoStartAnimation[] = "a walking PC's file has animations";
 
 // The point record of number p, when p is one of the town's points.
-std::optional<ps2f::Vec4> town_point(const TownCastData& town, std::int32_t p) {
-  if (p < 1 || p > town.point_count) return std::nullopt;
-  if (static_cast<std::size_t>(p) >= town.points.size()) return ps2f::Vec4{};
-  return town.points[static_cast<std::size_t>(p)].position;
+std::optional<ps2f::Vec4> town_point(const town::TownNpcData& town, std::int32_t p) {
+  if (p < 1 || p > town.highest_marker) return std::nullopt;
+  if (static_cast<std::size_t>(p) >= town.markers.size()) return ps2f::Vec4{};
+  return town.markers[static_cast<std::size_t>(p)].point;
 }
 
 // The PC's start animation: its third name, else the file's first animation by name.
@@ -51,9 +51,9 @@ std::uint16_t turn_time(std::int16_t v) { return v == 1 ? 64 : static_cast<std::
 
 }  // namespace
 
-Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settings, const LoadedPc& loaded,
-                                const PlacementRequest& request, const ps2f::Vec4& reference, chara::HitSet& hits,
-                                Rand& random) {
+Made<TownNpc> load_walking_pc(town::TownNpcData& town, const WalkerSettings& settings, const LoadedPc& loaded,
+                              const PlacementRequest& request, const ps2f::Vec4& reference, chara::HitSet& hits,
+                              Rand& random) {
   const auto* table = std::get_if<TablePlacement>(&request);
   const auto* given = std::get_if<ExplicitPlacement>(&request);
   // 1. The kind.
@@ -61,8 +61,8 @@ Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settin
 
   // 2. The point and packed word.
   std::uint32_t word = 0;
-  if (static_cast<std::uint32_t>(kind) < TownCastData::kKinds && town.town_index < TownCastData::kTowns)
-    word = town.placement[static_cast<std::size_t>(kind) * TownCastData::kTowns + town.town_index];
+  if (static_cast<std::uint32_t>(kind) < town::TownNpcData::kKinds && town.town_index < town::TownNpcData::kTowns)
+    word = town.placement[static_cast<std::size_t>(kind) * town::TownNpcData::kTowns + town.town_index];
   const std::array<std::uint8_t, 4> bytes = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
                                              static_cast<std::uint8_t>(word >> 16),
                                              static_cast<std::uint8_t>(word >> 24)};
@@ -90,17 +90,17 @@ Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settin
   ++town.pc_counter;
 
   // 6. The record.
-  WalkingPc pc;
+  TownNpc pc;
   pc.settings = settings;
-  pc.anim.current = *start;
-  pc.hit.position = placed;
-  pc.hit.radius = kPcRadius;
-  pc.hit.centre_height = kPcHeight;
-  pc.hit.mesh_mask = 0x40000001;
-  pc.hit.body_mask = 0xFFFFFFFFu;
-  pc.hit.class_bits = hits.selector() != 0 ? 8u : 2u;
-  pc.hit.id = serial;
-  pc.holder = loaded.file;
+  pc.pose.clip = static_cast<std::uint64_t>(*start);
+  pc.body.position = placed;
+  pc.body.radius = kPcRadius;
+  pc.body.centre_height = kPcHeight;
+  pc.body.mesh_mask = 0x40000001;
+  pc.body.body_mask = 0xFFFFFFFFu;
+  pc.body.class_bits = hits.selector() != 0 ? 8u : 2u;
+  pc.body.id = serial;
+  pc.model = loaded.file;
   pc.position = position;
   pc.rotation = rotation;
   pc.settings_pair = {settings.pair[0], settings.pair[1], 0, ps2f::kOne, ps2f::kOne, ps2f::kOne};
@@ -110,47 +110,49 @@ Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settin
   pc.placement_position = placed;
   pc.kind = kind;
   pc.name_list = loaded.name_list;
-  pc.packed = bytes;
-  pc.selector = hits.selector();
+  pc.candidates = bytes;
+  pc.sqrt_selector = hits.selector();
 
   // 7. By the form of the placement.
   if (given) {
-    pc.explicit_flag = 1;
-    pc.explicit_value = given->v;
+    pc.scripted = 1;
+    pc.scripted_value = given->v;
     if (loaded.name_list >= 32 && loaded.name_list <= 40) {
-      pc.fade = kPcSlowFade;
+      pc.opacity = kPcSlowFade;
       pc.speed = kPcSlowSpeed;
     }
-    pc.motion = WalkingPc::kGoToTarget;
+    pc.command = TownNpc::kGoToTarget;
     if (static_cast<std::int16_t>(given->v) < 5) {
-      pc.packed = {given->a, given->b, static_cast<std::uint8_t>(given->c), static_cast<std::uint8_t>(given->c >> 8)};
-      pc.route = {given->b, given->b, given->a};
-      pc.mode = 6;
+      pc.candidates = {given->a, given->b, static_cast<std::uint8_t>(given->c), static_cast<std::uint8_t>(given->c >> 8)};
+      pc.destination = pc.current = given->b;
+      pc.previous = given->a;
+      pc.state = 6;
     } else {
-      pc.mode = 8;
+      pc.state = 8;
     }
   } else if (!table || kind < 0) {
-    pc.motion = 2;
+    pc.command = 2;
   } else {
     // 8. From the table: standing beside its point, or walking from it.
-    pc.route = {bytes[1], bytes[1], bytes[0]};
+    pc.destination = pc.current = bytes[1];
+    pc.previous = bytes[0];
     if (bytes[1] == 0xFF) {
-      pc.mode = 5;
+      pc.state = 5;
       const auto units = static_cast<std::int16_t>(static_cast<std::uint16_t>(kind * 16384));
       const std::uint32_t a = ps2f::div(ps2f::mul(chara::kPi, ps2f::from_i32(units)), chara::kHalfTurnUnits);
       pc.position.x = ps2f::add(pc.position.x, ps2f::mul(kPcStandOff, libm::sinf(a)));
       pc.position.y = ps2f::sub(pc.position.y, ps2f::mul(kPcStandOff, libm::cosf(a)));
       if (const auto point = town_point(town, p)) pc.look_at = *point;
-      pc.slot = static_cast<std::int8_t>(bytes[2]);
-      pc.flag = static_cast<std::int8_t>(bytes[3]);
+      pc.talk_slot = static_cast<std::uint16_t>(static_cast<std::int8_t>(bytes[2]));
+      pc.talk_phase = static_cast<std::int8_t>(bytes[3]);
       pc.standing = 1;
-      if (bytes[2] <= 2) town.slot_words[bytes[2]] = 0;
+      if (bytes[2] <= 2) town.talk_frames[bytes[2]] = 0;
       if (bytes[3] == 0) {
-        town.random_pick = random.next_u32() & 3u;
-        town.random_byte = 0;
+        town.talk_table = random.next_u32() & 3u;
+        town.talk_line = 0;
       }
     } else {
-      pc.mode = 6;
+      pc.state = 6;
     }
     pc.rotation.z = battle::heading(pc.position, pc.look_at);
     pc.kind_byte = kind < 3 ? 0 : static_cast<std::uint8_t>(~kind & town.flag_byte);
@@ -158,25 +160,25 @@ Made<WalkingPc> load_walking_pc(TownCastData& town, const WalkerSettings& settin
 
   // 9. Registered, grounded again, and measured from the reference.
   pc.position_copy = pc.position;
-  hits.add_body(pc.hit);
+  hits.add_body(pc.body);
   pc.position.z = hits.move_point(pc.position, chara::kWalkMask);
   pc.position_copy.z = pc.position.z;
   pc.offset = systems::wrap_delta(pc.position, reference);
   return pc;
 }
 
-bool walking_pc_command(WalkingPc& pc, const ActorCommand& command, const std::optional<ps2f::Vec4>& point,
+bool walking_pc_command(TownNpc& pc, const ActorCommand& command, const std::optional<ps2f::Vec4>& point,
                         const std::optional<ps2f::Vec4>& other) {
   const auto& v = command.v;
   auto go = [&pc](const ps2f::Vec4& target) {
     pc.target = target;
-    pc.motion = WalkingPc::kGoToTarget;
-    pc.motion_step = 0;
+    pc.command = TownNpc::kGoToTarget;
+    pc.command_step = 0;
   };
   switch (command.kind) {
     case 0:
-      pc.motion = static_cast<std::uint16_t>(v[0]);
-      pc.motion_step = 0;
+      pc.command = static_cast<std::uint16_t>(v[0]);
+      pc.command_step = 0;
       return true;
     case 1:
       go({ps2f::mul(ps2f::from_i32(v[0]), kPcTen), ps2f::mul(ps2f::from_i32(v[1]), kPcTen),
@@ -208,13 +210,14 @@ bool walking_pc_command(WalkingPc& pc, const ActorCommand& command, const std::o
   }
 }
 
-void set_walking_pc_anim(WalkingPc& pc, std::size_t n) {
-  if (n >= pc.names.size() || !pc.holder) return;
-  const auto at = pc.holder->find(pc.names[n]);
+void set_walking_pc_anim(TownNpc& pc, std::size_t n) {
+  if (n >= pc.names.size() || !pc.model) return;
+  const auto at = pc.model->find(pc.names[n]);
   if (!at) return;
-  pc.anim.second.clear();
-  pc.anim.current = static_cast<std::int32_t>(*at);
-  pc.anim.time = 0;
+  pc.pose.hidden.clear();
+  pc.pose.clip = *at;
+  pc.pose.time = 0;
+  pc.pose.shown = 0;
 }
 
 }  // namespace tovel::world

@@ -22,16 +22,16 @@ constexpr std::uint32_t packed_word(std::uint8_t point, std::uint8_t stand, std:
 }
 
 struct PcRig {
-  TownCastData town;
+  town::TownNpcData town;
   WalkerSettings settings;
   LoadedPc pc;
   RecordingHitSet hits;
   Mt19937 rng;
   PcRig() {
     town.town_index = 2;
-    town.point_count = 3;
+    town.highest_marker = 3;
     // Records 0 to 2; point 3 is counted but has no record.
-    town.points = {{ppoint(9, 9), {}, 0}, {ppoint(1000, 1000, 5), {}, 0}, {ppoint(-300, 400, 0), {}, 0}};
+    town.markers = {{ppoint(9, 9), {}, 0}, {ppoint(1000, 1000, 5), {}, 0}, {ppoint(-300, 400, 0), {}, 0}};
     town.name_lists = {{"ANM_a", "ANM_b", "ANM_start", "ANM_c"}};
     pc.file = testing::clip_model({"ANM_first", "ANM_a", "ANM_start", "ANM_c"});
     pc.name_list = 0;
@@ -39,7 +39,7 @@ struct PcRig {
   void set_kind(std::int32_t kind, std::uint32_t word) {
     town.placement[static_cast<std::size_t>(kind) * 5 + town.town_index] = word;
   }
-  Made<WalkingPc> load(const PlacementRequest& request) {
+  Made<TownNpc> load(const PlacementRequest& request) {
     return load_walking_pc(town, settings, pc, request, ppoint(0, 0), hits, rng);
   }
 };
@@ -62,10 +62,12 @@ TEST(WalkingPcs, PointNumbersPickARecordOrFallBack) {
     auto pc = rig.load(TablePlacement{5});
     ASSERT_TRUE(pc) << pc.error();
     EXPECT_EQ(pc->placement_position, c.placed);
-    EXPECT_EQ(pc->hit.position, c.placed);
-    EXPECT_EQ(pc->mode, 6u);
+    EXPECT_EQ(pc->body.position, c.placed);
+    EXPECT_EQ(pc->state, 6);
     EXPECT_EQ(pc->standing, 0);
-    EXPECT_EQ(pc->route, (std::array<std::uint8_t, 3>{0x02, 0x02, c.point}));
+    EXPECT_EQ(pc->destination, 0x02);
+    EXPECT_EQ(pc->current, 0x02);
+    EXPECT_EQ(pc->previous, c.point);
     // A walking PC faces the world's origin.
     EXPECT_EQ(pc->rotation.z, battle::heading(pc->position, {}));
   }
@@ -83,15 +85,15 @@ TEST(WalkingPcs, StandingPcsStand200UnitsOutFacingTheirPoint) {
     rig.set_kind(c.kind, packed_word(1, 0xFF, 7, 1));
     auto pc = rig.load(TablePlacement{c.kind});
     ASSERT_TRUE(pc) << pc.error();
-    EXPECT_EQ(pc->mode, 5u);
+    EXPECT_EQ(pc->state, 5);
     EXPECT_EQ(pc->standing, 1);
     EXPECT_NEAR(pfloat(pc->position.x), c.x, 1e-3);
     EXPECT_NEAR(pfloat(pc->position.y), c.y, 1e-3);
     EXPECT_EQ(pc->look_at, ppoint(1000, 1000, 5));
     EXPECT_EQ(pc->rotation.z, battle::heading(pc->position, pc->look_at));
-    EXPECT_EQ(pc->hit.position, ppoint(1000, 1000, 5));
-    EXPECT_EQ(pc->slot, 7);
-    EXPECT_EQ(pc->flag, 1);
+    EXPECT_EQ(pc->body.position, ppoint(1000, 1000, 5));
+    EXPECT_EQ(pc->talk_slot, 7);
+    EXPECT_EQ(pc->talk_phase, 1);
     EXPECT_EQ(pc->kind_byte, c.kind < 3 ? 0 : static_cast<std::uint8_t>(~c.kind));
   }
 }
@@ -102,30 +104,30 @@ TEST(WalkingPcs, OtherPlacementFormsSetTheirModes) {
   auto far_kind = rig.load(TablePlacement{16});
   ASSERT_TRUE(far_kind);
   EXPECT_EQ(far_kind->placement_position, ppoint(0, 0));
-  EXPECT_EQ(far_kind->mode, 6u);
-  EXPECT_EQ(far_kind->packed, (std::array<std::uint8_t, 4>{}));
+  EXPECT_EQ(far_kind->state, 6);
+  EXPECT_EQ(far_kind->candidates, (std::array<std::uint8_t, 4>{}));
 
   auto none = rig.load(NoPlacement{});
   ASSERT_TRUE(none);
-  EXPECT_EQ(none->mode, 3u);
-  EXPECT_EQ(none->motion, 2);
+  EXPECT_EQ(none->state, 3);
+  EXPECT_EQ(none->command, 2);
   EXPECT_EQ(none->rotation, ppoint(0, 0));
   EXPECT_EQ(none->kind, -1);
 
   auto negative = rig.load(TablePlacement{-1});
   ASSERT_TRUE(negative);
-  EXPECT_EQ(negative->mode, 3u);
-  EXPECT_EQ(negative->motion, 2);
+  EXPECT_EQ(negative->state, 3);
+  EXPECT_EQ(negative->command, 2);
 
   const ExplicitPlacement four{ppoint(50, 60), ppoint(0, 0, 1.5f), 3, 4, 0x0605, 4};
   auto v4 = rig.load(four);
   ASSERT_TRUE(v4);
-  EXPECT_EQ(v4->mode, 6u);
-  EXPECT_EQ(v4->motion, WalkingPc::kGoToTarget);
-  EXPECT_EQ(v4->packed, (std::array<std::uint8_t, 4>{3, 4, 5, 6}));
-  EXPECT_EQ(v4->route, (std::array<std::uint8_t, 3>{4, 4, 3}));
-  EXPECT_EQ(v4->explicit_flag, 1);
-  EXPECT_EQ(v4->explicit_value, 4);
+  EXPECT_EQ(v4->state, 6);
+  EXPECT_EQ(v4->command, TownNpc::kGoToTarget);
+  EXPECT_EQ(v4->candidates, (std::array<std::uint8_t, 4>{3, 4, 5, 6}));
+  EXPECT_EQ((std::array{v4->destination, v4->current, v4->previous}), (std::array<std::uint8_t, 3>{4, 4, 3}));
+  EXPECT_EQ(v4->scripted, 1);
+  EXPECT_EQ(v4->scripted_value, 4);
   EXPECT_EQ(v4->rotation.z, pbits(1.5f));
   EXPECT_EQ(v4->position, ppoint(50, 60));
   EXPECT_EQ(v4->speed, pbits(10.5f));
@@ -135,10 +137,10 @@ TEST(WalkingPcs, OtherPlacementFormsSetTheirModes) {
   rig.pc.name_list = 35;
   auto v5 = rig.load(five);
   ASSERT_TRUE(v5);
-  EXPECT_EQ(v5->mode, 8u);
-  EXPECT_EQ(v5->packed, (std::array<std::uint8_t, 4>{}));
-  EXPECT_EQ(v5->route, (std::array<std::uint8_t, 3>{}));
-  EXPECT_EQ(v5->fade, pbits(0.3f));
+  EXPECT_EQ(v5->state, 8);
+  EXPECT_EQ(v5->candidates, (std::array<std::uint8_t, 4>{}));
+  EXPECT_EQ((std::array{v5->destination, v5->current, v5->previous}), (std::array<std::uint8_t, 3>{}));
+  EXPECT_EQ(v5->opacity, pbits(0.3f));
   EXPECT_EQ(v5->speed, pbits(3.5f));
   // Name list 35 is not one of the town's: the start name falls back to the first clip.
   EXPECT_TRUE(v5->names.empty());
@@ -148,7 +150,7 @@ TEST(WalkingPcs, StandingPcsClearTheirSlotAndDrawThePick) {
   struct Case {
     const char* name;
     std::uint8_t slot, flag;
-    std::array<std::uint32_t, 3> slots;
+    std::array<std::int32_t, 3> slots;
     bool drawn;
   } cases[] = {{"slot 1, flag 0", 1, 0, {9, 0, 9}, true},
                {"slot 3, flag 1", 3, 1, {9, 9, 9}, false},
@@ -156,19 +158,19 @@ TEST(WalkingPcs, StandingPcsClearTheirSlotAndDrawThePick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PcRig rig;
-    rig.town.slot_words = {9, 9, 9};
-    rig.town.random_pick = 7;
-    rig.town.random_byte = 5;
+    rig.town.talk_frames = {9, 9, 9};
+    rig.town.talk_table = 7;
+    rig.town.talk_line = 5;
     rig.set_kind(1, packed_word(1, 0xFF, c.slot, c.flag));
     Mt19937 peer = rig.rng;
     ASSERT_TRUE(rig.load(TablePlacement{1}));
-    EXPECT_EQ(rig.town.slot_words, c.slots);
+    EXPECT_EQ(rig.town.talk_frames, c.slots);
     if (c.drawn) {
-      EXPECT_EQ(rig.town.random_pick, peer.next_u32() & 3u);
-      EXPECT_EQ(rig.town.random_byte, 0);
+      EXPECT_EQ(rig.town.talk_table, peer.next_u32() & 3u);
+      EXPECT_EQ(rig.town.talk_line, 0);
     } else {
-      EXPECT_EQ(rig.town.random_pick, 7u);
-      EXPECT_EQ(rig.town.random_byte, 5);
+      EXPECT_EQ(rig.town.talk_table, 7u);
+      EXPECT_EQ(rig.town.talk_line, 5);
       EXPECT_EQ(rig.rng.index(), peer.index());
     }
   }
@@ -180,18 +182,18 @@ TEST(WalkingPcs, SerialsCountFrom256AndEveryPcIsRegistered) {
   for (std::int32_t serial : {256, 257, 258}) {
     auto pc = rig.load(NoPlacement{});
     ASSERT_TRUE(pc);
-    EXPECT_EQ(pc->hit.id, serial);
-    EXPECT_EQ(pc->hit.class_bits, 8u);
-    EXPECT_EQ(pc->hit.mesh_mask, 0x40000001u);
-    EXPECT_EQ(pc->hit.registered, 1);
-    EXPECT_EQ(pc->anim.current, 2);  // ANM_start, the list's third name
-    EXPECT_EQ(pc->anim.word, 256u);
+    EXPECT_EQ(pc->body.id, serial);
+    EXPECT_EQ(pc->body.class_bits, 8u);
+    EXPECT_EQ(pc->body.mesh_mask, 0x40000001u);
+    EXPECT_EQ(pc->body.registered, 1);
+    EXPECT_EQ(pc->pose.clip, 2u);  // ANM_start, the list's third name
+    EXPECT_EQ(pc->pose.speed, 256u);
   }
   EXPECT_EQ(rig.town.pc_counter, 3u);
   ASSERT_EQ(rig.hits.entries.size(), 3u);
   EXPECT_EQ(rig.hits.registrations().front(), (RecordingHitSet::Call{"add", 256, 0}));
   rig.hits.selector_byte = 0;
-  EXPECT_EQ(rig.load(NoPlacement{})->hit.class_bits, 2u);
+  EXPECT_EQ(rig.load(NoPlacement{})->body.class_bits, 2u);
 }
 
 TEST(WalkingPcs, AFileWithoutAStartAnimationIsLeftOutUncounted) {
@@ -245,12 +247,12 @@ TEST(WalkingPcs, CommandsApplyOnlyWithWhatTheyNeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WalkingPc pc;
+    TownNpc pc;
     pc.position = at;
     const std::optional<ps2f::Vec4> point = c.with_point ? std::optional(other) : std::nullopt;
     const std::optional<ps2f::Vec4> whom = c.with_other ? std::optional(other) : std::nullopt;
     EXPECT_EQ(walking_pc_command(pc, c.command, point, whom), c.applied);
-    EXPECT_EQ(pc.motion, c.motion);
+    EXPECT_EQ(pc.command, c.motion);
     if (c.target) {
       EXPECT_NEAR(pfloat(pc.target.x), pfloat(c.target->x), 1e-3);
       EXPECT_NEAR(pfloat(pc.target.y), pfloat(c.target->y), 1e-3);
@@ -260,7 +262,7 @@ TEST(WalkingPcs, CommandsApplyOnlyWithWhatTheyNeed) {
 }
 
 TEST(WalkingPcs, TurnCommandsStoreTheirTimes) {
-  WalkingPc pc;
+  TownNpc pc;
   pc.position = ppoint(0, 0);
   EXPECT_FALSE(walking_pc_command(pc, {7, {100, 0, 0, 0}}, std::nullopt, std::nullopt));
   EXPECT_TRUE(walking_pc_command(pc, {7, {100, 1, 0, 0}}, std::nullopt, std::nullopt));
@@ -282,19 +284,22 @@ TEST(WalkingPcs, AnimationsSwitchOnlyToNamesTheFileHas) {
   rig.town.name_lists[0].push_back("ANM_missing");
   auto pc = rig.load(NoPlacement{});
   ASSERT_TRUE(pc);
-  pc->anim.time = 77;
-  pc->anim.second = {1, 2};
-  const WalkingPc before = *pc;
+  pc->pose.time = 77;
+  pc->pose.shown = 70;
+  pc->pose.hidden = {1, 2};
+  const TownNpc before = *pc;
   set_walking_pc_anim(*pc, 9);
   set_walking_pc_anim(*pc, 4);
   set_walking_pc_anim(*pc, 1);  // ANM_b is not in the file
-  EXPECT_EQ(pc->anim.current, before.anim.current);
-  EXPECT_EQ(pc->anim.time, 77u);
-  EXPECT_EQ(pc->anim.second.size(), 2u);
+  EXPECT_EQ(pc->pose.clip, before.pose.clip);
+  EXPECT_EQ(pc->pose.time, 77u);
+  EXPECT_EQ(pc->pose.hidden.size(), 2u);
+  // The pose restarts on the new clip: nothing hidden, both times 0.
   set_walking_pc_anim(*pc, 3);
-  EXPECT_EQ(pc->anim.current, 3);
-  EXPECT_EQ(pc->anim.time, 0u);
-  EXPECT_TRUE(pc->anim.second.empty());
+  EXPECT_EQ(pc->pose.clip, 3u);
+  EXPECT_EQ(pc->pose.time, 0u);
+  EXPECT_EQ(pc->pose.shown, 0u);
+  EXPECT_TRUE(pc->pose.hidden.empty());
 }
 
 }  // namespace

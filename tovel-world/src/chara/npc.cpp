@@ -20,10 +20,11 @@ ps2f::Vec4 foot_point(const ps2f::Mat4& m) { return {m[3].x, m[3].y, m[3].z, ps2
 
 }  // namespace
 
-std::uint8_t chara_view_fade(ViewFade& fade, const ViewCamera& camera, const ps2f::Vec4& player) {
+std::uint8_t chara_view_fade(WalkerFade& fade, const ps2f::Vec4& position, const ViewCamera& camera,
+                             const ps2f::Vec4& player) {
   const ViewCameraSet& set = camera.chosen();
   bool flag = !(fade.close_mode == 1 && set.close_switch != 1);
-  const ps2f::Vec4 a = systems::wrap_delta(fade.position, player);
+  const ps2f::Vec4 a = systems::wrap_delta(position, player);
   const ps2f::Vec4 b = systems::wrap_delta(set.eye, player);
   const std::uint32_t factor = battle::approach_factor(camera.sqrt_selector, a, b, set.pitch, fade.close_radius_level,
                                                        fade.close_radius_45, kFadeFar, kFadeSpan, flag);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -66,6 +67,24 @@ std::expected<TownNpcData, std::string> TownNpcData::make(const World& tables, s
   data.stall_points = find_stall_points(town);
   data.row = row;
   return data;
+}
+
+MarkerGraphSource navi_marker_graph(const World& tables, const desktop::QrsFile& town, std::uint8_t precision) {
+  return [&tables, &town, precision](std::uint32_t row) -> std::expected<TownMarkerGraph, std::string> {
+    TownMarkerGraph out;
+    out.graph = chara::Navi::load(tables, row, town, precision);
+    out.markers.reserve(out.graph.landmarks.size());
+    for (const chara::Landmark& l : out.graph.landmarks) out.markers.push_back({l.position, kUnitPoint, l.goal_value});
+    // Landmarks 1 to limit - 1 are the town's own; a town without any has no marker.
+    out.highest = std::max(out.graph.limit - 1, 0);
+    return out;
+  };
+}
+
+std::expected<TownNpcData, std::string> TownNpcData::make(const World& tables, std::uint32_t volume_index,
+                                                          std::uint32_t row, const desktop::QrsFile& town) {
+  return make(tables, volume_index, row, navi_marker_graph(tables, town, static_cast<std::uint8_t>(volume_index)),
+              town);
 }
 
 std::uint8_t TownNpcData::stall_marker(std::size_t i) const {

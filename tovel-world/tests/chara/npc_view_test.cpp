@@ -36,10 +36,9 @@ TEST(CharaViewFade, DistanceFromTheEye) {
     ViewCamera camera;
     camera.sets[1].eye = fade_at(1000.0f, 0);
     camera.mode = c.mode;
-    ViewFade fade;
-    fade.position = fade_at(c.x, 0);
+    WalkerFade fade;
     fade.close_mode = c.close_mode;
-    EXPECT_EQ(chara_view_fade(fade, camera, fade_at(0, 0)), c.drawn) << c.x << " mode " << int(c.mode);
+    EXPECT_EQ(chara_view_fade(fade, fade_at(c.x, 0), camera, fade_at(0, 0)), c.drawn) << c.x << " mode " << int(c.mode);
     EXPECT_NEAR(real(fade.distance_factor), c.factor, 1e-6) << c.x << " mode " << int(c.mode);
     EXPECT_NEAR(real(fade.shown_alpha), c.shown, 1e-6) << c.x;
     EXPECT_EQ(fade.drawn, c.drawn);
@@ -50,11 +49,10 @@ TEST(CharaViewFade, DistanceFromTheEye) {
 TEST(CharaViewFade, CloseSwitchOfTheSetTurnsTheCloseFadeOff) {
   ViewCamera camera;
   camera.sets[0].close_switch = 1;
-  ViewFade fade;
-  fade.position = fade_at(100.0f, 0);
+  WalkerFade fade;
   fade.close_mode = 1;
   fade.base_alpha = bits(0.5f);
-  chara_view_fade(fade, camera, fade_at(0, 0));
+  chara_view_fade(fade, fade_at(100.0f, 0), camera, fade_at(0, 0));
   EXPECT_EQ(fade.distance_factor, bits(0.5f));
   EXPECT_EQ(fade.shown_alpha, bits(0.5f));
 }
@@ -76,12 +74,12 @@ TEST(CharaViewFade, EventFade) {
       {0, 7, 0, 0, 0, 0, 0x12ABCDEF},       // a counter of 0 never moves
   };
   for (const Case& c : cases) {
-    ViewFade fade;
+    WalkerFade fade;
     fade.counter = c.counter;
     fade.step = c.step;
     fade.hold = c.hold;
     fade.tint = 0x12ABCDEF;
-    chara_view_fade(fade, ViewCamera{}, fade_at(0, 0));
+    chara_view_fade(fade, fade_at(0, 0), ViewCamera{}, fade_at(0, 0));
     EXPECT_EQ(fade.counter, c.next) << c.counter << " " << c.step;
     EXPECT_EQ(fade.fade_on, c.on) << c.counter;
     if (c.on) {

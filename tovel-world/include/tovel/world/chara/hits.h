@@ -3,6 +3,7 @@
 // on the hit meshes, pushing a character's body out of the others and the walls, the
 // bodies every hittable character registers, and a walker's view and camera-fade steps.
 // The hit set of tovel/world/hit.h implements the first; tests hand in recording ones.
+#include <array>
 #include <cstdint>
 
 #include "tovel/battle/camera.h"
@@ -76,15 +77,25 @@ struct WalkerView {
   std::uint32_t fade_steps = 1;
 };
 
-// A walker's camera fade: how transparent it is drawn as the camera closes in.
+// The fade part of a character's display block: how far the camera's distance and an
+// event fade thin it out, and whether it is drawn this frame.
 struct WalkerFade {
-  std::uint32_t base = 0x3F800000u;
-  std::uint32_t current = 0x3F800000u;
-  std::uint32_t percent = 0;
-  std::uint32_t step = 0;
-  std::uint32_t colour = 0;
-  std::uint32_t packed_alpha = 0;
-  bool flag = false;
+  // Close-fade radii for a level camera and for one pitched 45 degrees.
+  std::uint32_t close_radius_level = 0, close_radius_45 = 0;
+  std::uint32_t distance_factor = 0;
+  std::uint32_t base_alpha = 0x3F800000u;  // set by the owner
+  std::uint32_t shown_alpha = 0;
+  // The event fade: its counter runs toward 0 by `step` unless held.
+  std::int32_t tint = 0;
+  std::uint16_t hold = 0;
+  std::int16_t step = 0;
+  std::int16_t counter = 0;
+  std::uint8_t close_mode = 0;  // 1 enables the close-camera fade
+  std::uint8_t drawn = 0;
+  // The fade output: on, alpha, then the low three bytes of the tint.
+  std::uint8_t fade_on = 0, fade_alpha = 0;
+  std::array<std::uint8_t, 3> fade_tint{};
+  friend bool operator==(const WalkerFade&, const WalkerFade&) = default;
 };
 
 class WalkerSteps {

@@ -8,6 +8,7 @@
 
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/world/chara/hits.h"
 
 namespace tovel::desktop {
 class QrsFile;
@@ -16,26 +17,6 @@ class QrsFile;
 namespace tovel::chara {
 
 struct Pose;
-
-// The part of every town character's record the view fade reads and writes.
-struct ViewFade {
-  ps2f::Vec4 position;
-  // Close-fade radii for a level camera and for one pitched 45 degrees.
-  std::uint32_t close_radius_level = 0, close_radius_45 = 0;
-  std::uint32_t distance_factor = 0;
-  std::uint32_t base_alpha = ps2f::kOne;  // set by the owner
-  std::uint32_t shown_alpha = 0;
-  // The event fade: its counter runs toward 0 by `step` unless held.
-  std::int32_t tint = 0;
-  std::uint16_t hold = 0;
-  std::int16_t step = 0;
-  std::int16_t counter = 0;
-  std::uint8_t close_mode = 0;  // 1 enables the close-camera fade
-  std::uint8_t drawn = 0;
-  // The fade output: on, alpha, then the low three bytes of the tint.
-  std::uint8_t fade_on = 0, fade_alpha = 0;
-  std::array<std::uint8_t, 3> fade_tint{};
-};
 
 struct ViewCameraSet {
   ps2f::Vec4 eye;
@@ -51,8 +32,10 @@ struct ViewCamera {
   const ViewCameraSet& chosen() const { return sets[mode <= 1 ? 0 : mode == 2 ? 1 : 2]; }
 };
 
-// Writes the block's factor, alphas, drawn flag and fade output; answers the drawn flag.
-std::uint8_t chara_view_fade(ViewFade& fade, const ViewCamera& camera, const ps2f::Vec4& player);
+// Writes the block's factor, alphas, drawn flag and fade output for a character at
+// `position`; answers the drawn flag.
+std::uint8_t chara_view_fade(WalkerFade& fade, const ps2f::Vec4& position, const ViewCamera& camera,
+                             const ps2f::Vec4& player);
 
 struct FootPositions {
   std::int32_t found = 0;

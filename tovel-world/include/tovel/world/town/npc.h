@@ -41,6 +41,11 @@ struct TownMarkerGraph {
 // Gives the marker set and route graph of a row, or the sentence of its failure.
 using MarkerGraphSource = std::function<std::expected<TownMarkerGraph, std::string>(std::uint32_t row)>;
 
+// The markers and graph of a row from the volume's route tables and the town model's
+// marker dummies; a marker's second vector is {0, 0, 0, 1.0} and its word the landmark's
+// goal value.
+MarkerGraphSource navi_marker_graph(const World& tables, const desktop::QrsFile& town, std::uint8_t precision);
+
 struct StallPoint {
   std::int32_t found = 0;
   ps2f::Vec4 point{0, 0, 0, ps2f::kOne};
@@ -69,11 +74,28 @@ struct TownNpcData {
   std::int32_t reserved_after = 0;
   std::uint8_t speech_off = 0, stall_talk_off = 0, race_running = 0;
 
+  // What building the walking PCs reads and keeps: the column of the placement table
+  // (0 to 4), the packed word of kind K at K * 5 + column (byte 0 the first candidate
+  // marker, byte 1 0xFF for a PC standing at a stall, then its talk slot and phase), the
+  // clip-name lists, the PCs made so far (their body ids count from 256) and the flag
+  // byte the kind byte is cut from.
+  static constexpr std::size_t kKinds = 16, kTowns = 5;
+  std::uint32_t town_index = 0;
+  std::array<std::uint32_t, kKinds * kTowns> placement{};
+  std::vector<std::vector<std::string>> name_lists;
+  std::uint32_t pc_counter = 0;
+  std::uint8_t flag_byte = 0;
+
   // The tables of the volume's world group, the row's markers and graph (their failure is
   // answered as it is) and the stall points "DMY_merchant1" to "DMY_merchant5" of the town.
   static std::expected<TownNpcData, std::string> make(const World& tables, std::uint32_t volume_index,
                                                       std::uint32_t row, const MarkerGraphSource& graph,
                                                       const desktop::QrsFile& town);
+
+  // The same over the town's route planner (`Navi::load` of the row): marker n is
+  // landmark n, the highest marker the last of the town's own landmarks.
+  static std::expected<TownNpcData, std::string> make(const World& tables, std::uint32_t volume_index,
+                                                      std::uint32_t row, const desktop::QrsFile& town);
 
   // Stall marker i (0..4) of the current row; 255 on a row above 4.
   std::uint8_t stall_marker(std::size_t i) const;
