@@ -84,7 +84,8 @@ ps2f::Vec4 marker_at(const town::TownNpcData& data, std::uint8_t m) {
 void plan_route(TownNpc& n, const town::TownNpcData& data, chara::HitSet& hits, std::uint8_t m, bool advance) {
   data.graph.step(n.route, n.position, marker_at(data, m), hits);
   if (advance) ++n.route.cursor;
-  n.next_target = n.route.cursor < npc_waypoints(n.route) ? marker_at(data, npc_waypoint(n.route, n.route.cursor)) : n.route.goal;
+  n.next_target = n.route.cursor < npc_waypoints(n.route) ? marker_at(data, npc_waypoint(n.route, n.route.cursor))
+                                                          : n.route.goal;
 }
 
 bool pick_destination(TownNpc& n, const town::TownNpcData& data, chara::HitSet& hits, Rand& random, bool advance) {

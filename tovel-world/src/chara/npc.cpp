@@ -54,6 +54,22 @@ std::uint8_t chara_view_fade(WalkerFade& fade, const ps2f::Vec4& position, const
   return fade.drawn;
 }
 
+ViewCamera view_camera_of(const battle::Camera& camera) {
+  ViewCamera out;
+  for (std::size_t i = 0; i < out.sets.size(); ++i) {
+    const battle::CameraState& preset = camera.presets[i];
+    out.sets[i] = {preset.eye, preset.target, preset.pitch, preset.style};
+  }
+  out.mode = camera.selector;
+  out.sqrt_selector = camera.sqrt_selector;
+  return out;
+}
+
+std::uint8_t chara_view_fade(WalkerFade& fade, const ps2f::Vec4& position, const battle::Camera& camera,
+                             const ps2f::Vec4& player) {
+  return chara_view_fade(fade, position, view_camera_of(camera), player);
+}
+
 std::array<std::int32_t, 2> foot_nodes(const desktop::QrsFile& file, std::span<const std::int32_t> nodes) {
   std::array<std::int32_t, 2> out{-1, -1};
   const std::array<std::string_view, 2> names{kLeftFoot, kRightFoot};

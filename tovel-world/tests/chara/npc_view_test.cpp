@@ -57,6 +57,39 @@ TEST(CharaViewFade, CloseSwitchOfTheSetTurnsTheCloseFadeOff) {
   EXPECT_EQ(fade.shown_alpha, bits(0.5f));
 }
 
+TEST(CharaViewFade, TheFollowCameraIsReadAsTheViewCamera) {
+  // Each selector picks its preset; the second preset's style word of 1 turns the close
+  // fade off as a set's switch does.
+  battle::Camera follow;
+  follow.sqrt_selector = 1;
+  for (std::size_t i = 0; i < 3; ++i) {
+    follow.presets[i].eye = fade_at(0, -200.0f * static_cast<float>(i + 1), 150.0f);
+    follow.presets[i].target = fade_at(0, 10.0f * static_cast<float>(i));
+    follow.presets[i].pitch = static_cast<std::uint16_t>(0x1000 * (i + 1));
+  }
+  follow.presets[1].style = 1;
+  for (const std::uint8_t selector : {0, 1, 2, 3, 7}) {
+    SCOPED_TRACE(selector);
+    follow.selector = selector;
+    const ViewCamera view = view_camera_of(follow);
+    EXPECT_EQ(view.mode, selector);
+    EXPECT_EQ(view.sqrt_selector, 1);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(view.sets[i].eye, follow.presets[i].eye);
+      EXPECT_EQ(view.sets[i].target, follow.presets[i].target);
+      EXPECT_EQ(view.sets[i].pitch, follow.presets[i].pitch);
+      EXPECT_EQ(view.sets[i].close_switch, i == 1 ? 1 : 0);
+    }
+    WalkerFade by_follow, by_view;
+    by_follow.close_mode = by_view.close_mode = 1;
+    by_follow.close_radius_level = by_view.close_radius_level = bits(300.0f);
+    by_follow.close_radius_45 = by_view.close_radius_45 = bits(200.0f);
+    const std::uint8_t drawn = chara_view_fade(by_follow, fade_at(50.0f, 0), follow, fade_at(0, 0));
+    EXPECT_EQ(drawn, chara_view_fade(by_view, fade_at(50.0f, 0), view, fade_at(0, 0)));
+    EXPECT_EQ(by_follow, by_view);
+  }
+}
+
 TEST(CharaViewFade, EventFade) {
   struct Case {
     std::int16_t counter, step;

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
       tovel::world::testing::town_npc_request_table(static_cast<int>(frames));
   if (!golden.empty())
     return tovel::test::check_step_lines(lines, golden, [](const std::string& kept, const std::string& now) {
-      return kept.substr(0, 6) == now.substr(0, 6) ? std::string("the same PC's line") : std::string("which PC or frame");
+      return kept.substr(0, 6) == now.substr(0, 6) ? std::string("the same PC's line")
+                                                   : std::string("which PC or frame");
     });
   for (const std::string& line : lines) fmt::print("{}\n", line);
   return 0;

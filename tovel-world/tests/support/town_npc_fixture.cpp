@@ -201,7 +201,9 @@ void SyntheticTown::player_from_marker_1(float distance) {
 
 namespace {
 
-std::string town_vec_text(const ps2f::Vec4& p) { return fmt::format("{:08x} {:08x} {:08x} {:08x}", p.x, p.y, p.z, p.w); }
+std::string town_vec_text(const ps2f::Vec4& p) {
+  return fmt::format("{:08x} {:08x} {:08x} {:08x}", p.x, p.y, p.z, p.w);
+}
 
 std::string town_request_line(int frame, std::size_t who, const NpcRequest& r) {
   std::string out = fmt::format("{:3} {:2} {}", frame, who, r.kind);

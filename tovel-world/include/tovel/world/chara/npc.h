@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "tovel/battle/camera.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/chara/hits.h"
@@ -35,6 +36,16 @@ struct ViewCamera {
 // Writes the block's factor, alphas, drawn flag and fade output for a character at
 // `position`; answers the drawn flag.
 std::uint8_t chara_view_fade(WalkerFade& fade, const ps2f::Vec4& position, const ViewCamera& camera,
+                             const ps2f::Vec4& player);
+
+// The view the fade reads of the follow camera: each preset's eye, target and pitch, its
+// style word as the close-fade switch (a free camera, 1, fades no one for closeness),
+// the preset selector as the mode and the camera's square-root selector.
+ViewCamera view_camera_of(const battle::Camera& camera);
+
+// The characters' fade step (`WalkerSteps::fade_step`): the view fade under the follow
+// camera.
+std::uint8_t chara_view_fade(WalkerFade& fade, const ps2f::Vec4& position, const battle::Camera& camera,
                              const ps2f::Vec4& player);
 
 struct FootPositions {
