@@ -369,9 +369,15 @@ static void npc_body_step(TownNpc& n, hit::HitSet& hits) {
     n.offset = {ps2f::add(n.offset.x, push.x), ps2f::add(n.offset.y, push.y), ps2f::add(n.offset.z, push.z),
                 n.offset.w};
     n.body.position = n.position;
+    // The listed copy is written over where it stands: leaving and joining again would
+    // move it to the end and change the order the bodies push each other in.
     if (n.body.registered) {
-      hits.remove_body(n.body);
-      hits.add_body(n.body);
+      const auto& listed = hits.bodies();
+      for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i].id == n.body.id) {
+          hits.set_body(i, n.body);
+          break;
+        }
     }
   }
   n.grounded = 1;

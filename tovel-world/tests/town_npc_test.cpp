@@ -218,6 +218,27 @@ TEST(TownNpcs, MarkerMissesGiveTheOriginAndLeaveTheFirstPlace) {
   }
 }
 
+TEST(TownNpcs, APushedBodyKeepsItsPlaceInTheHitSet) {
+  SyntheticTown t;
+  t.player_from_marker_1(2000.0f);
+  TownNpc a = t.wanderer(0, {1, 2, 3, 4}), b = t.wanderer(1, {1, 2, 3, 4});
+  b.position.x = test::bits(test::real(a.position.x) + 20.0f);
+  for (TownNpc* n : {&a, &b}) {
+    n->state = 2;  // idle where it stands
+    n->body.position = n->position;
+    t.hits.add_body(n->body);
+  }
+  a.step(t.context(), t.data);
+  b.step(t.context(), t.data);
+  a.step(t.context(), t.data);
+  ASSERT_EQ(t.hits.bodies().size(), 2u);
+  EXPECT_EQ(t.hits.bodies()[0].id, a.body.id);
+  EXPECT_EQ(t.hits.bodies()[1].id, b.body.id);
+  EXPECT_EQ(a.grounded, 1);
+  EXPECT_NE(a.position.x, t.wanderer(0, {1, 2, 3, 4}).position.x);  // pushed aside
+  EXPECT_EQ(t.hits.bodies()[0].position, a.body.position);
+}
+
 TEST(TownNpcs, AClipMissLeavesThePose) {
   SyntheticTown t;
   TownNpc npc = t.wanderer(0, {1, 2, 3, 4});
