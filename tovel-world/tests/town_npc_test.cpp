@@ -10,6 +10,7 @@
 
 #include "float_bits.h"
 #include "town_npc_fixture.h"
+#include "tovel/battle/geometry.h"
 #include "tovel/world/walking_pc.h"
 
 namespace tovel::world {
@@ -237,6 +238,32 @@ TEST(TownNpcs, APushedBodyKeepsItsPlaceInTheHitSet) {
   EXPECT_EQ(a.grounded, 1);
   EXPECT_NE(a.position.x, t.wanderer(0, {1, 2, 3, 4}).position.x);  // pushed aside
   EXPECT_EQ(t.hits.bodies()[0].position, a.body.position);
+}
+
+TEST(TownNpcs, ArrivingAtAStallFacesItsPointOrTheOriginWhenTheModelLacksIt) {
+  // The town model has "DMY_merchant1" and "DMY_merchant2" only; row 0 puts stall 0 at
+  // marker 3, stall 1 at marker 5 and here stall 3 at marker 4.
+  SyntheticTown t;
+  t.data.stall_rows[0][3] = 4;
+  struct Case {
+    std::uint8_t destination;
+    std::int16_t stall;
+    ps2f::Vec4 faces;
+  } cases[] = {{3, 0, t.data.stall_points[0].point},
+               {5, 1, t.data.stall_points[1].point},
+               {4, 3, {0, 0, 0, ps2f::kOne}}};
+  ASSERT_EQ(t.data.stall_points[3].found, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.destination});
+    TownNpc npc = t.wanderer(0, {1, 2, 3, 4});
+    npc.position = SyntheticTown::marker(c.destination);
+    npc.destination = c.destination;
+    npc.state = 4;
+    npc.arrive(t.hits, t.random, t.data);
+    EXPECT_EQ(npc.stall, c.stall);
+    EXPECT_EQ(npc.sub_step, 1);
+    EXPECT_EQ(npc.look_heading, battle::heading_quantized(npc.position, c.faces));
+  }
 }
 
 TEST(TownNpcs, AClipMissLeavesThePose) {
