@@ -15,39 +15,15 @@
 #include "step_lines.h"
 #include "town_npc_fixture.h"
 
-namespace {
-
-int npc_steps_usage() {
-  fmt::print(stderr, "usage: tovel-world-npc-steps --frames N [--check FILE]\n");
-  return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  std::uint32_t frames = 0;
-  bool given = false;
-  std::string golden;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    if (flag == "--frames" && i + 1 < argc) {
-      const auto count = tovel::test::frame_count(argv[++i]);
-      given = count.has_value();
-      frames = count.value_or(0);
-    } else if (flag == "--check" && i + 1 < argc) {
-      golden = argv[++i];
-    } else {
-      return npc_steps_usage();
-    }
+  const auto args = tovel::test::step_args(argc, argv);
+  if (!args) {
+    fmt::print(stderr, "usage: tovel-world-npc-steps --frames N [--check FILE]\n");
+    return 2;
   }
-  if (!given) return npc_steps_usage();
   const std::vector<std::string> lines =
-      tovel::world::testing::town_npc_request_table(static_cast<int>(frames));
-  if (!golden.empty())
-    return tovel::test::check_step_lines(lines, golden, [](const std::string& kept, const std::string& now) {
-      return kept.substr(0, 6) == now.substr(0, 6) ? std::string("the same PC's line")
-                                                   : std::string("which PC or frame");
-    });
-  for (const std::string& line : lines) fmt::print("{}\n", line);
-  return 0;
+      tovel::world::testing::town_npc_request_table(static_cast<int>(args->frames));
+  return tovel::test::finish_step_lines(lines, args->check, [](const std::string& kept, const std::string& now) {
+    return kept.substr(0, 6) == now.substr(0, 6) ? std::string("the same PC's line") : std::string("which PC or frame");
+  });
 }
