@@ -69,7 +69,7 @@ TEST(Markers, AreaMarkerStopsAt32) {
   EXPECT_TRUE(area_marker(*file, names, 0x10020).found);
 }
 
-void put_record(SaveData& save, std::size_t k, std::uint16_t stage, std::uint16_t f1, std::uint16_t f2,
+void creature_put_record(SaveData& save, std::size_t k, std::uint16_t stage, std::uint16_t f1, std::uint16_t f2,
                 std::uint16_t f3) {
   const std::size_t at = kCreatureRecords + kCreatureRecordSize * k;
   save.set_u16(at, stage);
@@ -100,7 +100,7 @@ TEST(Markers, CreatureIdsOfARecord) {
     SCOPED_TRACE(c.name);
     SaveData save = SaveData::zeroed();
     const std::size_t record = c.k > 4 ? 4 : c.k < 0 ? 0 : static_cast<std::size_t>(c.k);
-    put_record(save, record, c.stage, c.f1, c.f2, c.f3);
+    creature_put_record(save, record, c.stage, c.f1, c.f2, c.f3);
     const SaveData before = save;
     EXPECT_EQ(creature_ids(save, c.k), c.ids);
     const std::size_t at = kCreatureRecords + kCreatureRecordSize * record;

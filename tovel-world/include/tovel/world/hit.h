@@ -153,7 +153,7 @@ class HitSet final : public chara::HitSet {
   bool push_sphere(ps2f::Vec4& position, const ps2f::Vec4& centre, std::uint32_t radius, std::uint32_t mask,
                    bool all_bits, bool vertical);
   // The attribute summary of the latest query.
-  std::uint32_t ground_attributes() const;
+  std::uint32_t ground_attributes() const override;
   // Moves the scroll offset, wrapping it in the rectangle; the new scroll y.
   std::uint32_t shift(std::uint32_t dx, std::uint32_t dy);
   struct WrappedPoint {

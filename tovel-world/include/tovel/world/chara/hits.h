@@ -63,18 +63,35 @@ class HitSet {
   // The segment through the meshes matching the mask (all its bits, or any); the
   // contacts stay in the set.
   virtual SweepHit sweep(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask, bool all_bits) = 0;
+  // The ground attribute bits of the latest query's hits: the nearest floor's class bits
+  // and every hit's other bits. A set without meshes has none.
+  virtual std::uint32_t ground_attributes() const { return 0; }
 };
 
-// A walker's view of the player, kept fresh by the walker's view step.
+// A walker's range record: its distance and facing to the player, the fades of an
+// event and the flags of how far away it is, kept fresh by the walker's view step.
 struct WalkerView {
-  std::uint32_t turn_rate = 0;
-  std::uint32_t target_angle = 0;
-  ps2f::Vec4 offset;
+  // Distance to the player and the heading that faces it (radians).
   std::uint32_t length = 0, bearing = 0;
-  std::uint8_t near = 0, far = 0;
-  std::uint8_t fade_mode = 0;
+  // The character's table-row value, and the value it remembers (-1 none yet).
+  std::int32_t row_value = 0;
+  std::int32_t remembered_value = -1;
+  // 1 fading in, 2 out, over fade_steps frames.
+  std::uint16_t fade_mode = 0;
+  std::int16_t fade_steps = 1;
+  // The heading a command turns it toward (radians) and the turn's rate (0: no turn).
+  std::uint32_t target_angle = 0;
+  std::uint32_t turn_rate = 0;
+  // The owner steps only active characters.
+  std::uint8_t active = 1;
+  std::uint8_t far = 0;
+  std::uint8_t spare = 0;
+  std::uint8_t near = 1;
+  std::uint8_t kept = 0;
+  std::uint8_t remembered = 0;
+  // The fade value the step writes: how visible the character is.
   std::uint32_t fade = 0x3F800000u;
-  std::uint32_t fade_steps = 1;
+  ps2f::Vec4 offset;
 };
 
 // The fade part of a character's display block: how far the camera's distance and an
@@ -106,6 +123,16 @@ class WalkerSteps {
   // The fade result byte.
   virtual std::uint8_t fade_step(WalkerFade& fade, const ps2f::Vec4& position, const battle::Camera& camera,
                                  const ps2f::Vec4& player) = 0;
+};
+
+// The world's walker steps: the range step of every non-player character, and the view
+// fade of chara/npc.h with the camera's chosen eye.
+class WorldWalkerSteps final : public WalkerSteps {
+ public:
+  void view_step(WalkerView& view, std::uint8_t sqrt_sel, const ps2f::Vec4& position, std::uint32_t& heading,
+                 const ps2f::Vec4& player) override;
+  std::uint8_t fade_step(WalkerFade& fade, const ps2f::Vec4& position, const battle::Camera& camera,
+                         const ps2f::Vec4& player) override;
 };
 
 }  // namespace tovel::chara
