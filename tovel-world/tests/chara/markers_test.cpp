@@ -2,11 +2,15 @@
 
 #include <fmt/core.h>
 
+#include <map>
+
 #include "float_bits.h"
 #include "marker_fixtures.h"
+#include "moggle/moggle_fixture.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/chara/markers.h"
+#include "tovel/world/chara/markers_bodies.h"
 
 namespace tovel::chara {
 namespace {
@@ -176,6 +180,135 @@ TEST(Markers, FireflySpawnDrawsSixTimes) {
   // A different seed moves it.
   Rng c{12346, 0};
   EXPECT_FALSE(spawn_firefly(c, centre) == f);
+}
+
+TEST(EnemyBodies, LoadsEachMissingRowOnceInOrder) {
+  EnemyBodies list;
+  auto row3 = std::make_unique<world::EnemyBody>();
+  row3->row = 3;
+  list.bodies.push_back(std::move(row3));
+  std::vector<std::int32_t> asked;
+  const EnemyBodyLoader load = [&](std::int32_t row) -> world::Made<world::EnemyBody> {
+    asked.push_back(row);
+    if (row == 9) return std::unexpected(std::string("enemyTbl row 9"));
+    world::EnemyBody body;
+    body.row = row;
+    body.main.file = std::make_shared<desktop::QrsFile>();
+    return body;
+  };
+  const EnemyPlacement placements[] = {{7, true}, {3, true}, {7, true}, {5, false}, {9, true}, {1, true}};
+  load_enemy_bodies(list, load, placements);
+  // Row 3 is there already, 5 is no enemy, 9 fails and is left out.
+  EXPECT_EQ(asked, (std::vector<std::int32_t>{1, 7, 9}));
+  ASSERT_EQ(list.bodies.size(), 3u);
+  EXPECT_EQ(list.bodies[1]->row, 1);
+  EXPECT_EQ(list.bodies[2]->row, 7);
+  ASSERT_EQ(list.entries.size(), 2u);
+  EXPECT_EQ(list.entries[1].tag, 2u);
+  EXPECT_EQ(list.entries[1].id, 7);
+  EXPECT_EQ(list.entries[1].model, list.bodies[2]->main.file);
+  // A second pass loads nothing again.
+  load_enemy_bodies(list, load, placements);
+  EXPECT_EQ(asked, (std::vector<std::int32_t>{1, 7, 9, 9}));
+}
+
+TEST(Creatures, MarkerAndBodySlotByKind) {
+  struct Case {
+    std::int32_t kind, slot;
+    std::string_view marker;
+  } cases[] = {{145, 0, "DMY_cdog0"},     {146, 0, "DMY_cdog1"},     {150, 2, "DMY_cdog1"},
+               {151, 2, "DMY_cdog2"},     {153, 3, "DMY_cdog2"},     {154, 1, "DMY_marker34"},
+               {155, 2, "DMY_marker27"},  {156, 3, "DMY_marker118"}, {157, 0, "DMY_marker01"},
+               {157, 4, "DMY_marker01"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(creature_marker(c.kind, c.slot), c.marker);
+  }
+  EXPECT_EQ(creature_body_slot("cdogbodb"), 0u);
+  EXPECT_EQ(creature_body_slot("cdogboda"), 1u);
+  EXPECT_EQ(creature_body_slot("cdogbod0"), 2u);
+  EXPECT_EQ(creature_body_slot("cdogbod2"), 3u);
+  EXPECT_EQ(creature_body_slot("cdogbod9"), 10u);
+  EXPECT_EQ(creature_body_slot("cdogbod1"), 2u);
+  EXPECT_EQ(creature_body_slot("horse"), 2u);
+}
+
+// A town with the three creature dummies and a table whose row n is character 145 + n,
+// with its body file.
+struct CreatureTown {
+  std::shared_ptr<desktop::QrsFile> town =
+      marker_file({{"DMY_cdog0", {10, 0, 0}}, {"DMY_cdog1", {20, 0, 0}, 1, {0, 0, 90}}, {"DMY_cdog2", {30, 0, 0}}});
+  std::shared_ptr<moggle::MoggleTable> table = std::make_shared<moggle::MoggleTable>();
+  SaveData save = SaveData::zeroed();
+  CreatureBodies bodies;
+  std::map<std::string, int, std::less<>> loads;
+  std::string failing;
+
+  CreatureTown() {
+    for (std::int16_t n = 0; n < 9; ++n)
+      table->rows.push_back({"cdogbod" + std::to_string(n == 0 ? 0 : n + 1) + ".qrs", "", "",
+                             static_cast<std::int16_t>(145 + n), {}});
+    table->rows[6].file = "saddle.qrs";
+  }
+  CreatureInputs inputs() {
+    CreatureInputs in;
+    in.town = town.get();
+    in.table = table;
+    in.save = &save;
+    in.bodies = &bodies;
+    in.load = [this](std::string_view file, std::string_view object) -> std::expected<moggle::PropRef, std::string> {
+      EXPECT_EQ(object, "CMP_trall");
+      ++loads[std::string(file)];
+      if (file == failing) return std::unexpected(std::string("no file ") + std::string(file));
+      return moggle::testing::clip_prop({"ANM_cdg0nut0", "ANM_cdg6nut0", "ANM_cdg7nut0"});
+    };
+    return in;
+  }
+};
+
+TEST(Creatures, MakeCreatureAtItsDummy) {
+  CreatureTown t;
+  // Kind 150 (form 5) at "DMY_cdog1", turned by its kind-1 rotation, in body "cdogbod6".
+  auto made = make_creature(t.inputs(), 150, 2, 7);
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(*made);
+  const Creature& c150 = **made;
+  EXPECT_EQ(c150.marker, "DMY_cdog1");
+  EXPECT_EQ(c150.moggle.position, moggle::testing::point(20, 0));
+  const auto turned = dummy_pose_deg(*t.town, "DMY_cdog1").rotation;
+  EXPECT_NE(turned[2], 0u);
+  EXPECT_EQ(c150.moggle.rotation, (ps2f::Vec4{turned[0], turned[1], turned[2], 0}));
+  EXPECT_EQ(c150.moggle.form, 5);
+  EXPECT_EQ(c150.moggle.small, t.bodies.numbered[5]);
+  EXPECT_EQ(t.loads["cdogbod6"], 1);
+  // Kind 151 at "DMY_cdog2"; its body file is none of the creature bodies: slot 0's.
+  made = make_creature(t.inputs(), 151, 2, 7);
+  ASSERT_TRUE(made && *made);
+  EXPECT_EQ((*made)->marker, "DMY_cdog2");
+  EXPECT_EQ((*made)->moggle.small, t.bodies.numbered[0]);
+  EXPECT_EQ(t.loads["cdogbod0"], 1);
+  // Kind 145 shares the body slot 0 just loaded.
+  made = make_creature(t.inputs(), 145, 2, 7);
+  ASSERT_TRUE(made && *made);
+  EXPECT_EQ(t.loads["cdogbod0"], 1);
+}
+
+TEST(Creatures, MissesAndLoadErrors) {
+  CreatureTown t;
+  // No "DMY_marker27" in this town, no record for kind 160, and a kind below the first.
+  EXPECT_FALSE(*make_creature(t.inputs(), 155, 2, 0));
+  t.town = marker_file({{"DMY_cdog0", {10, 0, 0}}, {"DMY_marker01", {0, 0, 0}}});
+  EXPECT_FALSE(*make_creature(t.inputs(), 160, 0, 0));
+  EXPECT_FALSE(*make_creature(t.inputs(), 144, 0, 0));
+  // The first special slot is never loaded here: empty, no creature.
+  t.table->rows[0].file = "cdogbodb.qrs";
+  EXPECT_FALSE(*make_creature(t.inputs(), 145, 0, 0));
+  EXPECT_TRUE(t.loads.empty());
+  // A failed load answers the loader's text and leaves the slot empty.
+  t.table->rows[0].file = "cdogboda";
+  t.failing = "cdogboda";
+  EXPECT_EQ(make_creature(t.inputs(), 145, 0, 0).error(), "no file cdogboda");
+  EXPECT_FALSE(t.bodies.special[1]);
 }
 
 }  // namespace
