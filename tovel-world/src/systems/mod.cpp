@@ -13,6 +13,7 @@
 #include "tovel/world/area.h"
 #include "tovel/world/neighbours.h"
 #include "tovel/world/systems/field_types.h"
+#include "tovel/world/systems/water.h"
 
 namespace tovel::systems {
 namespace {
@@ -87,6 +88,12 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
   (void)others;
   if (m.operation() != UpdateMessage::kStep) return;
   switch (entry.kind) {
+    case 4:
+      if (auto* w = std::get_if<WaterValue>(&entry.state); w && w->posed && w->models && frame.view &&
+                                                         frame.view->camera) {
+        posed_object_update(*w->posed, m, *frame.view->camera, *w->models, *frame.commands);
+      }
+      break;
     case 8:
       if (auto* clip = std::get_if<ClipPlayer>(&entry.state); clip && clip->clips) {
         if (clip->clip >= clip->clips->size()) {
@@ -208,7 +215,14 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     case 4:
       if (const auto* p = params_of<WaterParams>(desc.params)) {
         (void)value_slot(p->slot);
-        return SystemEntry{k, WaterValue{desc.params, 0}};
+        WaterValue water{desc.params, 0, nullptr, c.posed_models};
+        if (p->posed) {
+          if (!c.posed_models) fatal("a water's posed object is built without the area's model services");
+          auto posed = system_posed_object(*p->posed, *c.posed_models);
+          if (!posed) return std::unexpected(std::move(posed.error()));
+          water.posed = std::make_shared<PosedSystemObject>(std::move(*posed));
+        }
+        return SystemEntry{k, std::move(water)};
       }
       return stand_in(k);
     case 7: return SystemEntry{k, LiftSource{desc.params, 0, 0}};

@@ -213,5 +213,38 @@ TEST(WaterObject, LiesOnAPartOfAPosedObject) {
   EXPECT_DEATH(water_object(object, {6, 3}, models), "part 3");
 }
 
+TEST(PosedObject, TheWaterSystemShowsItsPosedObject) {
+  FakePosedModels models;
+  const PosedObjectDesc desc = pool_desc();
+  const ParamRecord record = WaterParams{3, &desc};
+  BuildContext context;
+  context.posed_models = &models;
+  Systems systems = *Systems::from_descs(std::array{SystemDesc{4, &record}}, context);
+  const auto* water = std::get_if<WaterValue>(&systems.entries[0].state);
+  ASSERT_TRUE(water && water->posed);
+  EXPECT_EQ(water->posed->desc, &desc);
+
+  battle::Camera camera;
+  FrameView view;
+  view.camera = &camera;
+  std::vector<DrawCommand> commands;
+  FrameContext frame;
+  frame.view = &view;
+  frame.commands = &commands;
+  const ScheduleStep schedule[] = {run(4, message(UpdateMessage::kStep)), run(4, message(UpdateMessage::kDrawOnly))};
+  systems.update(schedule, frame);
+  EXPECT_EQ(commands, (std::vector<DrawCommand>{{6, 0, 0, {}, 4}, {6, 2, 0, {}, 4}}));
+  EXPECT_EQ(water->posed->time, bits(0.25f));
+
+  // The posed object's error ends the build; a record without one keeps only the value.
+  PosedObjectDesc missing = pool_desc();
+  missing.object = "OBJ_gone";
+  const ParamRecord broken = WaterParams{3, &missing};
+  EXPECT_EQ(Systems::from_descs(std::array{SystemDesc{4, &broken}}, context).error(), ": OBJ_gone");
+  const ParamRecord plain = WaterParams{3, nullptr};
+  const auto value_only = Systems::from_descs(std::array{SystemDesc{4, &plain}}, context);
+  EXPECT_FALSE(std::get<WaterValue>(value_only->entries[0].state).posed);
+}
+
 }  // namespace
 }  // namespace tovel::systems

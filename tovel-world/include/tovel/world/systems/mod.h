@@ -49,6 +49,9 @@ namespace tovel::systems {
 
 struct FieldTypeInfo;
 struct EmitCollector;
+struct PosedObjectDesc;
+struct PosedSystemObject;
+class PosedModels;
 
 inline constexpr std::uint64_t kSystemKinds = 39;
 inline constexpr std::size_t kSavedValues = 35;
@@ -64,9 +67,11 @@ std::string_view kind_name(std::uint64_t kind);
 // could tell; a descriptor without one builds the inert stand-in. These are the records
 // the framework itself reads.
 
-// Kind 4: the value slot the water keeps its one saved value in.
+// Kind 4: the value slot the water keeps its one saved value in, and the posed object it
+// shows (systems/water.h), when its record names one.
 struct WaterParams {
   std::uint64_t slot = 0;
+  const PosedObjectDesc* posed = nullptr;
 };
 // Kind 2: where the scroll phases go in a save: 0 plain values from `at`, 1 the pair
 // area from pair `at`, 2 not saved.
@@ -249,10 +254,12 @@ struct ScrollPhases {
   const ParamRecord* params = nullptr;
   std::vector<std::uint32_t> phases;
 };
-// Kind 4: the water's value.
+// Kind 4: the water's value, and its posed object with the services that pose it.
 struct WaterValue {
   const ParamRecord* params = nullptr;
   std::int32_t saved = 0;
+  std::shared_ptr<PosedSystemObject> posed;
+  PosedModels* models = nullptr;
 };
 // Kind 15: the water surface's 64-bit value.
 struct SurfaceValue {
@@ -423,6 +430,8 @@ struct BuildContext {
   // The FieldUi value of the running volume the save-bit probe keeps. Only a disc gives
   // it; 0 until then.
   std::uint32_t field_ui = 0;
+  // The area's model services, which a posed object is built and posed with.
+  PosedModels* posed_models = nullptr;
 };
 
 // One system from its descriptor. A builder's error ends the area's systems build.
