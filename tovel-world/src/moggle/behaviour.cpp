@@ -160,7 +160,10 @@ void Moggle::update(MoggleContext& ctx) {
   }
   state_step(*this, ctx);
   if (ctx.hits == nullptr) return;
-  if (ground_follow != 0 && state != 3 && state != 7) position.z = ctx.hits->move_point(position, chara::kWalkMask);
+  if (ground_follow != 0 && state != 3 && state != 7) {
+    position.z = ctx.hits->move_point(position, chara::kWalkMask);
+    ground_bits = ctx.hits->ground_attributes();
+  }
   push_out(*this, *ctx.hits);
   if (growing != 0) {
     step_growth_poses(*this);

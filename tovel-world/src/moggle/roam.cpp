@@ -108,9 +108,11 @@ void roam_step(Moggle& m, MoggleContext& ctx) {
       choose_waypoint(m, ctx.world_random);
     }
   }
-  // The hit set does not hand out a query's hit records yet, so the ground bits stay as
-  // they were; ground_bits is the rule once it does.
-  if (ctx.hits) m.position.z = ctx.hits->move_point(m.position, chara::kWalkMask);
+  // The ground under it, and the surface bits its footsteps sound by.
+  if (ctx.hits) {
+    m.position.z = ctx.hits->move_point(m.position, chara::kWalkMask);
+    m.ground_bits = ctx.hits->ground_attributes();
+  }
   stuck_check(m);
   // A wait chosen this frame starts on the next; the walk clip starts on the first frame.
   if (roaming && m.sub_step == 0) {

@@ -24,6 +24,7 @@ class PushingHitSet final : public chara::HitSet {
  public:
   ps2f::Vec4 push;
   std::uint32_t answer = 2;
+  std::uint32_t surface = 0;
   std::vector<std::string> calls;
   std::vector<ps2f::Vec4> listed;
   std::uint8_t selector() const override { return 1; }
@@ -42,6 +43,7 @@ class PushingHitSet final : public chara::HitSet {
     calls.push_back("remove");
   }
   chara::SweepHit sweep(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t, bool) override { return {}; }
+  std::uint32_t ground_attributes() const override { return surface; }
 };
 
 struct Updating {
@@ -115,6 +117,28 @@ TEST(MoggleUpdate, FollowsTheGroundByFlagAndState) {
     using Call = world::testing::RecordingHitSet::Call;
     const auto moves = std::ranges::count(u.hits.calls, std::string("move"), &Call::what);
     EXPECT_EQ(moves, c.settles ? 1 : 0) << c.state;
+  }
+}
+
+// The surface bits follow the ground query wherever the creature settles on the ground.
+TEST(MoggleUpdate, GroundBitsComeFromTheGroundQuery) {
+  struct Case {
+    std::uint8_t follow;
+    std::int32_t state;
+    bool taken;
+  };
+  for (const Case c : {Case{0, 3, true}, Case{0, 0, false}, Case{1, 0, true}, Case{1, 7, false}}) {
+    Updating u;
+    PushingHitSet hits;
+    hits.answer = 0;
+    hits.surface = 0x00E01002u;
+    u.m.ground_bits = 5;
+    u.m.ground_follow = c.follow;
+    u.m.state = c.state;
+    u.m.sub_step = 1;
+    auto ctx = u.context(hits);
+    u.m.update(ctx);
+    EXPECT_EQ(u.m.ground_bits, c.taken ? 0x00E01002u : 5u) << int{c.follow} << " " << c.state;
   }
 }
 
