@@ -9,7 +9,9 @@
 #include "moggle/moggle_fixture.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/mt19937.h"
+#include "tovel/data/lcg64.h"
 #include "tovel/data/savedata.h"
+#include "tovel/world/moggle/behaviour.h"
 
 namespace tovel::moggle {
 namespace {
@@ -404,6 +406,46 @@ TEST(MoggleTables, TheDefaultSourceIsNotPortedYet) {
   const auto t = tables.table(2);
   ASSERT_FALSE(t);
   EXPECT_NE(t.error().find("not ported yet"), std::string::npos);
+}
+
+// Whatever bytes the five records and the form counters hold, a creature is made or not,
+// lives through frames, a feed and a talk, and writes back only its own record.
+TEST(MoggleMake, AnySaveBytesGiveACreatureOrNone) {
+  std::mt19937 bytes(20261228);
+  int made = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    MoggleWorld w;
+    for (std::size_t at = kSavedBase; at < kSavedBase + kSavedSize * kSavedSlots; at += 2)
+      w.save.set_u16(at, static_cast<std::uint16_t>(bytes()));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kForms); ++k)
+      w.save.set_u16(kFormCounts + 2 * k, static_cast<std::uint16_t>(bytes()));
+    const std::int16_t ids[] = {145, 149, 153, 154, 200};
+    const std::int32_t slots[] = {-3, 0, 2, 4, 9};
+    auto m = Moggle::make(w.inputs(ids[round % 5], slots[(round / 5) % 5]));
+    if (!m) continue;
+    ++made;
+    battle::Camera camera;
+    Lcg64 random(static_cast<std::uint64_t>(round));
+    Mt19937 rand;
+    MoggleContext ctx{.camera = &camera, .hits = &w.hits, .world_random = &random, .effect_random = &rand,
+                      .save = &w.save, .player = point(0, 0)};
+    const SaveData before = w.save;
+    for (int frame = 0; frame < 40; ++frame) {
+      if (frame == 5) m->command(3, round % 16, 3, camera);
+      if (frame == 20) m->command(1, 0, 0, camera);
+      m->update(ctx);
+    }
+    const std::size_t own = saved_offset(m->slot);
+    for (std::size_t at = 0; at < before.bytes().size(); ++at) {
+      const bool in_record = at >= own && at < own + kSavedSize;
+      const bool in_counters = at >= kFormCounts && at < kFormCounts + 2 * static_cast<std::size_t>(kForms);
+      if (!in_record && !in_counters) {
+        ASSERT_EQ(w.save.bytes()[at], before.bytes()[at]) << at;
+      }
+    }
+  }
+  EXPECT_GT(made, 20);
 }
 
 }  // namespace
