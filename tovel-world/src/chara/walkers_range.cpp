@@ -16,6 +16,8 @@ constexpr std::uint32_t kNear = 0x45DAC000u;      // 7000.0
 constexpr std::uint32_t kFar = 0x461C4000u;       // 10000.0
 constexpr std::uint32_t kHalfPi = 0x3FC90FDBu;
 
+}  // namespace
+
 ViewCamera view_camera_of(const battle::Camera& camera) {
   ViewCamera view;
   for (std::size_t i = 0; i < view.sets.size(); ++i) {
@@ -26,8 +28,6 @@ ViewCamera view_camera_of(const battle::Camera& camera) {
   view.sqrt_selector = camera.sqrt_selector;
   return view;
 }
-
-}  // namespace
 
 void npc_range_step(WalkerView& range, std::uint8_t sqrt_sel, const ps2f::Vec4& position, std::uint32_t& heading,
                     std::uint32_t& fade_out, const ps2f::Vec4& player) {

@@ -7,6 +7,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/chara/walkers.h"
 #include "tovel/world/moggle/feed.h"
 #include "tovel/world/systems/geometry.h"
 
@@ -117,7 +118,18 @@ void mood_bubble(Moggle& m) {
 // The poses of the stage step and their events become footsteps. The draw entries of
 // this step wait for the characters' view fade, which decides whether the small body is
 // drawn.
-void animate(Moggle& m) {
+// Whether the camera shows the small creature this frame, its view factor refreshed.
+bool seen_by_camera(Moggle& m, const MoggleContext& ctx) {
+  if (ctx.camera == nullptr) return false;
+  m.display.position = m.position;
+  const std::uint8_t drawn = chara::chara_view_fade(m.display, chara::view_camera_of(*ctx.camera), ctx.player);
+  m.view_factor = m.display.distance_factor;
+  return drawn != 0;
+}
+
+// The stage's pose steps, its events become footsteps and its model joins the draw list
+// (scaled: the creature's size goes with its matrix).
+void animate(Moggle& m, const MoggleContext& ctx) {
   switch (m.anim_stage) {
     case 0:
     case 1:
@@ -125,19 +137,24 @@ void animate(Moggle& m) {
         m.events[0] = step_pose(m.main, m.small);
         footsteps_of(m, m.events[0]);
       }
+      if (seen_by_camera(m, ctx) && m.main_found != 0) m.draws.push_back({m.view_factor, 0, 1});
       return;
     case 2:
     case 3:
       if (m.adult_pose) {
         m.events[1] = step_pose(*m.adult_pose, m.adult);
         footsteps_of(m, m.events[1]);
+        m.draws.push_back({m.alphas[1], 1, 1});
       }
       mood_bubble(m);
       return;
     case 4:
       footsteps_of(m, m.events[2]);
       m.events[2].clear();
-      if (m.form_pose && m.form_model) m.events[2] = step_pose(*m.form_pose, m.form_model);
+      if (m.form_pose && m.form_model) {
+        m.events[2] = step_pose(*m.form_pose, m.form_model);
+        m.draws.push_back({ps2f::kOne, 2, 1});
+      }
       return;
     default:
       return;
@@ -169,7 +186,7 @@ void Moggle::update(MoggleContext& ctx) {
     step_growth_poses(*this);
     return;
   }
-  animate(*this);
+  animate(*this, ctx);
 }
 
 }  // namespace tovel::moggle

@@ -142,6 +142,35 @@ TEST(MoggleUpdate, GroundBitsComeFromTheGroundQuery) {
   }
 }
 
+// Each frame lists the stage's model: the small body scaled by its view factor while the
+// camera shows it, the adult at its alpha.
+TEST(MoggleUpdate, TheStagesModelJoinsTheDrawList) {
+  Updating u;
+  u.camera.presets[0].eye = point(-600, -600, 300);
+  u.camera.presets[0].target = point(0, 0);
+  u.m.state = 0;
+  u.m.sub_step = 1;
+  u.step();
+  ASSERT_EQ(u.m.draws.size(), 1u);
+  EXPECT_EQ(u.m.draws[0], (MoggleDraw{u.m.view_factor, 0, 1}));
+  EXPECT_EQ(u.m.view_factor, u.m.display.distance_factor);
+  // Far beyond the camera's reach it is not drawn.
+  u.m.draws.clear();
+  u.camera.presets[0].eye = point(-30000, 0, 300);
+  u.step();
+  EXPECT_TRUE(u.m.draws.empty());
+
+  Updating adult;
+  adult.m.adult = testing::clip_prop({"ANM_cdgbnut0"});
+  adult.m.adult_pose = chara::Pose::make(*adult.m.adult->file, "ANM_cdgbnut0");
+  adult.m.anim_stage = 3;
+  adult.m.alphas[1] = f(0.5f);
+  adult.m.state = 0;
+  adult.m.sub_step = 1;
+  adult.step();
+  EXPECT_EQ(adult.m.draws, (std::vector<MoggleDraw>{{f(0.5f), 1, 1}}));
+}
+
 TEST(MoggleUpdate, AnOverlapPushesOutAndRewritesTheListedBody) {
   Updating u;
   PushingHitSet set;

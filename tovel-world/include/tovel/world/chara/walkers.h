@@ -18,12 +18,16 @@
 #include "tovel/data/lcg64.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/chara/hits.h"
+#include "tovel/world/chara/npc.h"
 
 namespace tovel::desktop {
 class QrsFile;
 }
 
 namespace tovel::chara {
+
+// The camera's three presets, selector and square root as the view fade reads them.
+ViewCamera view_camera_of(const battle::Camera& camera);
 
 // One frame of a character's distance and facing to the player, its command turn and
 // its event fade; the fade value is the record's and goes to `fade_out` while it runs.

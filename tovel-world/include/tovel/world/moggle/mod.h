@@ -15,6 +15,7 @@
 #include "tovel/data/archive.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/chara/hits.h"
+#include "tovel/world/chara/npc.h"
 #include "tovel/world/chara/pose.h"
 
 namespace tovel {
@@ -160,6 +161,8 @@ struct Moggle {
   std::uint32_t heading = 0;
   std::uint32_t ground_bits = 0;
   std::uint32_t view_factor = 0x3F800000u;
+  // What the view fade keeps of the creature; its distance factor is the view factor.
+  chara::ViewFade display;
   // collision
   chara::HitEntry body;
   // behaviour
