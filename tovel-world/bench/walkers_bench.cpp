@@ -115,6 +115,7 @@ struct WalkerTown {
       m.draw(target, lighting, {});
       m.requests.clear();
       m.footsteps.clear();
+      m.draws.clear();
     }
     benchmark::DoNotOptimize(target.parts.size());
   }
