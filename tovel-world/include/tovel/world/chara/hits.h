@@ -125,14 +125,4 @@ class WalkerSteps {
                                  const ps2f::Vec4& player) = 0;
 };
 
-// The world's walker steps: the range step of every non-player character, and the view
-// fade of chara/npc.h with the camera's chosen eye.
-class WorldWalkerSteps final : public WalkerSteps {
- public:
-  void view_step(WalkerView& view, std::uint8_t sqrt_sel, const ps2f::Vec4& position, std::uint32_t& heading,
-                 const ps2f::Vec4& player) override;
-  std::uint8_t fade_step(WalkerFade& fade, const ps2f::Vec4& position, const battle::Camera& camera,
-                         const ps2f::Vec4& player) override;
-};
-
 }  // namespace tovel::chara

@@ -34,6 +34,16 @@ ViewCamera view_camera_of(const battle::Camera& camera);
 void npc_range_step(WalkerView& range, std::uint8_t sqrt_sel, const ps2f::Vec4& position, std::uint32_t& heading,
                     std::uint32_t& fade_out, const ps2f::Vec4& player);
 
+// The world's walker steps: the range step of every non-player character, and the view
+// fade of chara/npc.h with the camera's chosen eye.
+class WorldWalkerSteps final : public WalkerSteps {
+ public:
+  void view_step(WalkerView& view, std::uint8_t sqrt_sel, const ps2f::Vec4& position, std::uint32_t& heading,
+                 const ps2f::Vec4& player) override;
+  std::uint8_t fade_step(WalkerFade& fade, const ps2f::Vec4& position, const battle::Camera& camera,
+                         const ps2f::Vec4& player) override;
+};
+
 // The marker loops, walked in order and then from the start again.
 inline constexpr std::size_t kWalkerPaths = 4;
 std::span<const std::string_view> walker_path(std::size_t path);
