@@ -18,17 +18,6 @@ constexpr std::uint32_t kHalfPi = 0x3FC90FDBu;
 
 }  // namespace
 
-ViewCamera view_camera_of(const battle::Camera& camera) {
-  ViewCamera view;
-  for (std::size_t i = 0; i < view.sets.size(); ++i) {
-    const battle::CameraState& preset = camera.presets[i];
-    view.sets[i] = {preset.eye, preset.target, preset.pitch, 0};
-  }
-  view.mode = camera.selector;
-  view.sqrt_selector = camera.sqrt_selector;
-  return view;
-}
-
 void npc_range_step(WalkerView& range, std::uint8_t sqrt_sel, const ps2f::Vec4& position, std::uint32_t& heading,
                     std::uint32_t& fade_out, const ps2f::Vec4& player) {
   // 1. A command's turn, dropped once it is within 0.003 of its target.
@@ -81,12 +70,7 @@ void WorldWalkerSteps::view_step(WalkerView& view, std::uint8_t sqrt_sel, const 
 
 std::uint8_t WorldWalkerSteps::fade_step(WalkerFade& fade, const ps2f::Vec4& position, const battle::Camera& camera,
                                          const ps2f::Vec4& player) {
-  ViewFade view;
-  view.position = position;
-  view.base_alpha = fade.base;
-  const std::uint8_t drawn = chara_view_fade(view, view_camera_of(camera), player);
-  fade.current = view.shown_alpha;
-  return drawn;
+  return chara_view_fade(fade, position, camera, player);
 }
 
 }  // namespace tovel::chara

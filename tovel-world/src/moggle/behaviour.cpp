@@ -7,6 +7,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/chara/npc.h"
 #include "tovel/world/chara/walkers.h"
 #include "tovel/world/moggle/feed.h"
 #include "tovel/world/systems/geometry.h"
@@ -121,8 +122,7 @@ void mood_bubble(Moggle& m) {
 // Whether the camera shows the small creature this frame, its view factor refreshed.
 bool seen_by_camera(Moggle& m, const MoggleContext& ctx) {
   if (ctx.camera == nullptr) return false;
-  m.display.position = m.position;
-  const std::uint8_t drawn = chara::chara_view_fade(m.display, chara::view_camera_of(*ctx.camera), ctx.player);
+  const std::uint8_t drawn = chara::chara_view_fade(m.display, m.position, *ctx.camera, ctx.player);
   m.view_factor = m.display.distance_factor;
   return drawn != 0;
 }

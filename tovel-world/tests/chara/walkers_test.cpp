@@ -395,10 +395,10 @@ TEST(WalkerRange, WorldStepsUseTheRangeStepAndTheViewFade) {
   battle::Camera camera;
   camera.presets[0].eye = walker_at(0, 0);
   WalkerFade fade;
-  fade.base = bits(0.5f);
+  fade.base_alpha = bits(0.5f);
   // Within the far distance of the eye: drawn at its base alpha.
   EXPECT_EQ(steps.fade_step(fade, walker_at(1000, 0), camera, walker_at(0, 0)), 1);
-  EXPECT_EQ(fade.current, bits(0.5f));
+  EXPECT_EQ(fade.shown_alpha, bits(0.5f));
   EXPECT_EQ(steps.fade_step(fade, walker_at(9000, 0), camera, walker_at(0, 0)), 0);
 }
 

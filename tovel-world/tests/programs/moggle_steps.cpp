@@ -141,32 +141,15 @@ std::string moggle_line(std::uint32_t n, const std::array<std::uint32_t, 3>& par
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<std::uint32_t> frames;
-  std::string golden;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    if (flag == "--frames" && i + 1 < argc) {
-      frames = test::frame_count(argv[++i]);
-      if (!frames) break;
-    } else if (flag == "--check" && i + 1 < argc) {
-      golden = argv[++i];
-    } else {
-      frames.reset();
-      break;
-    }
-  }
-  if (!frames) {
+  const auto args = test::step_args(argc, argv);
+  if (!args) {
     fmt::print(stderr, "usage: tovel-world-moggle-steps --frames N [--check FILE]\n");
     return 2;
   }
   Town town;
   std::vector<std::string> lines;
-  for (std::uint32_t n = 0; n < *frames; ++n) lines.push_back(moggle_line(n, town.frame(n)));
-  if (!golden.empty()) {
-    return test::check_step_lines(lines, golden, [](const std::string& kept, const std::string& now) {
-      return test::joined(test::differing_hash_parts(kept, now, kMoggleParts));
-    });
-  }
-  for (const std::string& line : lines) fmt::print("{}\n", line);
-  return 0;
+  for (std::uint32_t n = 0; n < args->frames; ++n) lines.push_back(moggle_line(n, town.frame(n)));
+  return test::finish_step_lines(lines, args->check, [](const std::string& kept, const std::string& now) {
+    return test::joined(test::differing_hash_parts(kept, now, kMoggleParts));
+  });
 }

@@ -26,9 +26,6 @@ class QrsFile;
 
 namespace tovel::chara {
 
-// The camera's three presets, selector and square root as the view fade reads them.
-ViewCamera view_camera_of(const battle::Camera& camera);
-
 // One frame of a character's distance and facing to the player, its command turn and
 // its event fade; the fade value is the record's and goes to `fade_out` while it runs.
 void npc_range_step(WalkerView& range, std::uint8_t sqrt_sel, const ps2f::Vec4& position, std::uint32_t& heading,

@@ -162,7 +162,7 @@ struct Moggle {
   std::uint32_t ground_bits = 0;
   std::uint32_t view_factor = 0x3F800000u;
   // What the view fade keeps of the creature; its distance factor is the view factor.
-  chara::ViewFade display;
+  chara::WalkerFade display;
   // collision
   chara::HitEntry body;
   // behaviour
