@@ -10,6 +10,7 @@
 #include "tovel/battle/chara.h"
 #include "tovel/battle/scene.h"
 #include "tovel/game/area_cards.h"
+#include "tovel/world/cast.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/world.h"
 
@@ -98,6 +99,41 @@ TEST_F(AreaCardsTest, AReferencesCardFollowsItsSlotOrTheRide) {
   ASSERT_TRUE(ride);
   EXPECT_EQ(ride->reference, 0x03000000) << "code 3, id 0";
   EXPECT_EQ(ride->screen, 0) << "the camera sees nothing yet";
+}
+
+// A town's cast: NPC 31 stands present at (100, 200, 0), object 4 is known but away.
+class TownsfolkCast final : public world::Cast {
+ public:
+  world::CastType type_id() const override { return world::CastType::Npc; }
+  world::FoundChara find(const world::CastFind& query) const override {
+    world::FoundChara found;
+    const world::CharRef& ref = query.ref;
+    if (ref.tag() == world::CharTag::Npc && ref.id() == 31) {
+      found = {.tag = 3, .name = "Mara", .position = {f(100.0f), f(200.0f), 0, f(1.0f)}, .reach = f(100.0f), .present = 1};
+    } else if (ref.tag() == world::CharTag::Object && ref.number() == 4) {
+      found = {.tag = 4, .name = "well", .present = 0};
+    }
+    return found;
+  }
+};
+
+TEST_F(AreaCardsTest, ATownspersonsCardIsWhatTheCastKnowsOfThem) {
+  world::WorldState& w = *scene->world;
+  EXPECT_FALSE(build_ref_card(w, world::CharRef::npc(31))) << "no cast yet";
+  w.cast.put(std::make_unique<TownsfolkCast>());
+  const auto card = build_ref_card(w, world::CharRef::npc(31));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->reference, 0x0500001F) << "code 5 with the NPC's id";
+  EXPECT_EQ(card->name, bytes("Mara"));
+  EXPECT_EQ(card->condition, 0xFFFF0000u) << "no battle slot: the state's upper half is -1";
+  EXPECT_EQ(card->hp, 0);
+  EXPECT_EQ(card->dominant_element, 0);
+  const systems::GsProjection middle = w.screen_point_at(world::CharRef::npc(31), f(0.45f), 0);
+  EXPECT_EQ(card->screen, middle.ok && middle.window_class == 1 ? 1 : 0);
+  EXPECT_EQ(card->screen_x, middle.x);
+  EXPECT_FALSE(build_ref_card(w, world::CharRef::object(4))) << "known but not present";
+  EXPECT_FALSE(build_ref_card(w, world::CharRef::npc(32))) << "unknown to the cast";
+  EXPECT_EQ(w.cast.take()->type_id(), world::CastType::Npc) << "the cast is handed back";
 }
 
 TEST_F(AreaCardsTest, TheRidesCardShowsWhereItsMiddleIsOnThePicture) {

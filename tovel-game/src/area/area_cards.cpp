@@ -6,6 +6,7 @@
 
 #include "tovel/battle/chara.h"
 #include "tovel/battle/param.h"
+#include "tovel/world/cast.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/world.h"
@@ -20,6 +21,9 @@ constexpr std::uint32_t code(std::uint32_t kind, std::uint64_t id) {
 // A character's card point stands 0.45 of its height up: about its middle.
 constexpr std::uint32_t kCardPointRise = 0x3EE66666u;  // 0.45
 
+// The state word of a card that is no battle slot's.
+constexpr std::uint32_t kNotACombatant = 0xFFFF0000u;
+
 // The first record kind byte whose slot shows its element on the card.
 constexpr std::uint32_t kElementKinds = 32;
 
@@ -28,6 +32,26 @@ void project_card(world::WorldState& world, const world::CharRef& ref, fieldui::
   const systems::GsProjection p = world.screen_point_at(ref, kCardPointRise, 0);
   card.screen = p.ok && p.window_class == 1 ? 1 : 0;
   card.screen_x = p.x, card.screen_y = p.y;
+}
+
+// A townsperson's or an object's card is what the cast knows of it: its name and where
+// it stands. It is no battle slot, so it carries no gauges, and its state word's upper
+// half is -1, which the menus read as not one to act on.
+std::optional<fieldui::CharaView> cast_card(world::WorldState& world, const world::CharRef& ref) {
+  world::FoundChara found;
+  {
+    world::CastGuard guard(world.cast);
+    found = guard.cast().find({&world, ref});
+  }
+  if (!found.found() || found.present == 0) return std::nullopt;
+  fieldui::CharaView card;
+  const bool npc = ref.tag() == world::CharTag::Npc;
+  card.reference = static_cast<std::int32_t>(
+      code(npc ? 5 : 4, npc ? static_cast<std::uint32_t>(ref.id()) : static_cast<std::uint16_t>(ref.number())));
+  card.name = fieldui::Bytes(found.name.begin(), found.name.end());
+  card.condition = kNotACombatant;
+  project_card(world, ref, card);
+  return card;
 }
 
 }  // namespace
@@ -81,7 +105,7 @@ std::optional<fieldui::CharaView> build_ref_card(world::WorldState& world, const
     project_card(world, ref, card);
     return card;
   }
-  // A non-player character's or object's card needs the cast's talk data.
+  if (ref.tag() == world::CharTag::Npc || ref.tag() == world::CharTag::Object) return cast_card(world, ref);
   return std::nullopt;
 }
 
