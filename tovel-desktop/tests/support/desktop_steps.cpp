@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "desktop_kit.h"
+#include "fnv_hash.h"
 #include "recording_card.h"
 
 namespace tovel::desktop::testing {
@@ -15,35 +16,7 @@ namespace {
 
 constexpr std::uint32_t kUp = 0x1000, kDown = 0x4000;
 
-class Fnv {
- public:
-  void byte(std::uint8_t b) {
-    hash_ ^= b;
-    hash_ *= 0x100000001B3ull;
-  }
-  void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) byte(std::uint8_t(v >> (8 * i)));
-  }
-  void u64(std::uint64_t v) {
-    u32(std::uint32_t(v));
-    u32(std::uint32_t(v >> 32));
-  }
-  void i32(std::int32_t v) { u32(std::uint32_t(v)); }
-  void f32(float f) { u32(std::bit_cast<std::uint32_t>(f)); }
-  void bytes(std::span<const std::uint8_t> b) {
-    u64(b.size());
-    for (std::uint8_t x : b) byte(x);
-  }
-  std::uint64_t take() {
-    const std::uint64_t v = hash_;
-    hash_ = kStart;
-    return v;
-  }
-
- private:
-  static constexpr std::uint64_t kStart = 0xCBF29CE484222325ull;
-  std::uint64_t hash_ = kStart;
-};
+using test::Fnv;
 
 void hash_item(Fnv& h, const gs::GsItem& item) {
   h.u32(std::uint32_t(item.index()));

@@ -1,5 +1,6 @@
 // The scripted battle: its casts, hits and numbers by frame, and the hash of each frame.
 #include "battle_script.h"
+#include "fnv_hash.h"
 
 #include <fmt/format.h>
 
@@ -25,32 +26,7 @@ using effect::PosedDraw;
 using effect::SpellCast;
 using effect::SpriteDraw;
 
-class Fnv {
- public:
-  void byte(std::uint8_t b) {
-    hash_ ^= b;
-    hash_ *= 0x100000001B3ull;
-  }
-  void u16(std::uint16_t v) { le(v, 2); }
-  void u32(std::uint32_t v) { le(v, 4); }
-  void u64(std::uint64_t v) { le(v, 8); }
-  void vec(const ps2f::Vec4& v) {
-    u32(v.x);
-    u32(v.y);
-    u32(v.z);
-    u32(v.w);
-  }
-  void mat(const ps2f::Mat4& m) {
-    for (const auto& row : m.rows) vec(row);
-  }
-  std::uint64_t value() const { return hash_; }
-
- private:
-  void le(std::uint64_t v, int n) {
-    for (int k = 0; k < n; ++k) byte(static_cast<std::uint8_t>(v >> (8 * k)));
-  }
-  std::uint64_t hash_ = 0xCBF29CE484222325ull;
-};
+using test::Fnv;
 
 struct Cast {
   std::uint32_t id;

@@ -1,4 +1,5 @@
 #include "synthetic_area.h"
+#include "fnv_hash.h"
 
 #include <bit>
 #include <string_view>
@@ -25,52 +26,12 @@ constexpr std::uint16_t kToggleButton = 0x1;
 // Where the party's chain head stands: a room the dungeon requests may draw.
 constexpr std::array<std::int32_t, 2> kPartyCell = {1, 2};
 
-class Fnv {
- public:
-  void byte(std::uint8_t b) {
-    hash_ ^= b;
-    hash_ *= 0x100000001B3ull;
-  }
-  void u16(std::uint16_t v) { le(v, 2); }
-  void u32(std::uint32_t v) { le(v, 4); }
-  void u64(std::uint64_t v) { le(v, 8); }
-  void f32(float f) { u32(std::bit_cast<std::uint32_t>(f)); }
-  void bytes(std::span<const std::uint8_t> b) {
-    u64(b.size());
-    for (std::uint8_t x : b) byte(x);
-  }
-  void text(std::string_view s) {
-    u64(s.size());
-    for (char c : s) byte(static_cast<std::uint8_t>(c));
-  }
-  void vec(const ps2f::Vec4& v) {
-    u32(v.x);
-    u32(v.y);
-    u32(v.z);
-    u32(v.w);
-  }
-  void mat(const ps2f::Mat4& m) {
-    for (const auto& row : m.rows) vec(row);
-  }
-  void ref(const CharRef& r) {
-    u16(static_cast<std::uint16_t>(r.tag()));
-    u64(r.slot());
-  }
-  std::uint64_t value() const { return hash_; }
-  // The hash so far, and a fresh start for the next component.
-  std::uint64_t take() {
-    const std::uint64_t v = hash_;
-    hash_ = kStart;
-    return v;
-  }
+using test::Fnv;
 
- private:
-  void le(std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-  static constexpr std::uint64_t kStart = 0xCBF29CE484222325ull;
-  std::uint64_t hash_ = kStart;
-};
+void hash_ref(Fnv& h, const CharRef& r) {
+  h.u16(static_cast<std::uint16_t>(r.tag()));
+  h.u64(r.slot());
+}
 
 void hash_request(Fnv& h, const EffectRequest& r) {
   for (std::uint32_t w : r.lead) h.u32(w);
@@ -373,13 +334,13 @@ FrameHash world_hash(const WorldState& world, const RecordingFx* fx, const deskt
   const TalkState& t = world.talk;
   h.u64(t.nearby.size());
   for (const NearbyEntry& c : t.nearby) {
-    h.ref(c.ref);
+    hash_ref(h, c.ref);
     h.u32(c.distance);
     h.u32(c.bearing);
   }
-  h.ref(t.current);
-  h.ref(t.previous);
-  h.ref(t.chosen);
+  hash_ref(h, t.current);
+  hash_ref(h, t.previous);
+  hash_ref(h, t.chosen);
   h.u32(t.chosen_flags);
   h.u32(static_cast<std::uint32_t>(t.index));
   h.u32(t.settle);
