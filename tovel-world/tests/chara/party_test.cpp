@@ -57,32 +57,25 @@ struct JoinCase {
   std::optional<MemberMarks> marks_after;
 };
 
+// Member 6 joined in the third slot: its entry present, its pair and id set, three in all.
+void member_6_in_slot_2(PartyBlock& p) {
+  p.cast_entries.entries[2].mode = 1;
+  p.places[2] = {1, 6};
+  p.party_ids[2] = 6;
+  p.member_count = 3;
+}
+
 TEST(Roster, JoinTakesTheFirstEmptySlot) {
   const auto none = [](PartyBlock&) {};
   const JoinCase cases[] = {
       {"a member never joined comes in", none, MemberMarks{0, 0}, 6, 2,
-       [](PartyBlock& p) {
-         p.cast_entries.entries[2].mode = 1;
-         p.places[2] = {1, 6};
-         p.party_ids[2] = 6;
-         p.member_count = 3;
-       },
+       member_6_in_slot_2,
        MemberMarks{1, 0}},
       {"one that left expecting to return is marked returning", none, MemberMarks{254, 0}, 6, 2,
-       [](PartyBlock& p) {
-         p.cast_entries.entries[2].mode = 1;
-         p.places[2] = {1, 6};
-         p.party_ids[2] = 6;
-         p.member_count = 3;
-       },
+       member_6_in_slot_2,
        MemberMarks{254, 1}},
       {"one that left for good is in again", none, MemberMarks{255, 1}, 6, 2,
-       [](PartyBlock& p) {
-         p.cast_entries.entries[2].mode = 1;
-         p.places[2] = {1, 6};
-         p.party_ids[2] = 6;
-         p.member_count = 3;
-       },
+       member_6_in_slot_2,
        MemberMarks{1, 0}},
       {"three slots taken", [](PartyBlock& p) { p.party_ids[2] = 7; }, MemberMarks{0, 0}, 6, -1,
        [](PartyBlock& p) { p.party_ids[2] = 7; }, MemberMarks{0, 0}},

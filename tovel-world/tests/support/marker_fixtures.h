@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "npc_fixtures.h"
 #include "tovel/desktop/qrs_file.h"
 
 namespace tovel::world::testing {
@@ -28,15 +29,7 @@ inline std::shared_ptr<desktop::QrsFile> marker_file(std::initializer_list<Marke
     file->index.objects.push_back({std::string(m.name), 0});
     file->objects.dummies[id] = qrs::DummyPoint{m.kind, m.degrees, m.position};
   }
-  for (std::string_view name : clips) {
-    anim::Anim a;
-    a.frames = frames;
-    a.loops = true;
-    a.id = static_cast<std::int32_t>(file->index.objects.size());
-    file->index.objects.push_back({std::string(name), 0});
-    file->anim_by_name.emplace(std::string(name), file->anims.size());
-    file->anims.push_back(std::move(a));
-  }
+  add_looping_clips(*file, clips, frames);
   return file;
 }
 
