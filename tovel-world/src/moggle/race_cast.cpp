@@ -18,12 +18,14 @@
 #include "tovel/world/systems/geometry.h"
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/town.h"
+#include "tovel/world/town/cast.h"
 #include "tovel/world/world.h"
 
 namespace tovel::moggle {
 namespace {
 
 const log::Target kRaceLog{"tovel_world::race"};
+const log::Target kTownCastLog{"tovel_world::town"};
 
 constexpr std::uint32_t race_cast_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
@@ -107,6 +109,26 @@ RacePartyPoint race_party_point(const ps2f::Vec4& gate, std::uint32_t gate_yaw, 
 
 FlagRace::FlagRace(std::optional<chara::RaceGate> g, std::unique_ptr<world::Cast> npcs)
     : gate(std::move(g)), npc_part(npcs ? std::move(npcs) : std::make_unique<world::NpcCast>()) {}
+
+void FlagRace::on_entry(world::WorldState* world) {
+  if (world == nullptr) return;
+  if (world::Made<void> done = town::set_up_town_cast(*this, *world); !done)
+    kTownCastLog.warn("the town's entries: {}", done.error());
+}
+
+std::int32_t FlagRace::script_signal(world::WorldState* world, std::uint64_t packed) {
+  world::NpcCast* npcs = npcs_edit();
+  if (world == nullptr || npcs == nullptr) return 0;
+  if (set_up_done == 0) {
+    town::town_cast_state(*npcs).pending.push_back(
+        {static_cast<std::uint32_t>(packed), static_cast<std::uint8_t>(packed >> 32 & 1),
+         static_cast<std::uint8_t>(packed >> 40 & 1)});
+    return 0;
+  }
+  if (world::Made<void> placed = town::place_town_entry(*npcs, *world, packed); !placed)
+    kTownCastLog.warn("the town's entries: {}", placed.error());
+  return 0;
+}
 
 world::FoundChara FlagRace::find(const world::CastFind& query) const {
   if (query.ref.tag() == world::CharTag::Npc) return npc_part->find(query);

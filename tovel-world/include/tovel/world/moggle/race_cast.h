@@ -76,6 +76,11 @@ class FlagRace final : public world::Cast {
   const world::NpcCast* npcs() const override { return npc_part->npcs(); }
   world::NpcCast* npcs_edit() override { return npc_part->npcs_edit(); }
   world::FoundChara find(const world::CastFind& query) const override;
+  // Fills the town's cast once (town/cast.h); a failure is logged, the characters made
+  // before it kept.
+  void on_entry(world::WorldState* world) override;
+  // Places one entry and answers 0; before the set-up the entry waits for it.
+  std::int32_t script_signal(world::WorldState* world, std::uint64_t packed) override;
   // The run's frame when a race runs, then the gate and the characters.
   void update(world::CastUpdate& frame) override;
   void talk_targets(world::TalkTargets& targets) override;

@@ -31,6 +31,9 @@ class SaveData;
 namespace tovel::hit {
 class HitSet;
 }
+namespace tovel::town {
+struct TownCastState;
+}
 
 namespace tovel::world {
 
@@ -100,6 +103,8 @@ struct NpcCastParts {
   // The area's hit set, which the characters' bodies join; the town's loader sets it.
   // Without one, the walking PCs and the dogs stand still.
   hit::HitSet* hits = nullptr;
+  // The town's set-up sources and pending entries (town/cast.h); none outside a town.
+  std::shared_ptr<town::TownCastState> town;
 };
 
 // The town's walking-PC state: the town NPC data the walking PCs share and the hold a

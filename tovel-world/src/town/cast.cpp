@@ -1,0 +1,198 @@
+#include "tovel/world/town/cast.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tovel/data/fatal.h"
+#include "tovel/data/savedata.h"
+#include "tovel/world/moggle/race_cast.h"
+#include "tovel/world/town.h"
+#include "tovel/world/world.h"
+
+namespace tovel::town {
+
+namespace {
+
+// Event-controlled PCs from this character number on are placed by their progress byte.
+constexpr std::uint16_t kFirstControlled = 117;
+constexpr std::size_t kProgressBytes = 0x6483;
+constexpr std::size_t kStandingFlagByte = 25900;
+// The extra walking-PC candidates of servers 0 to 4.
+constexpr std::array<std::uint32_t, 5> kExtraWalkers{0, 2, 6, 2, 10};
+
+world::Made<void> town_cast_failed(std::string text) { return std::unexpected(std::move(text)); }
+
+// Until the town's loader hands over its rows, bodies and pick, no town has characters.
+constexpr std::string_view kNoTownSources = "the town's characters are not ported yet";
+
+TownCastSources* sources_of(world::NpcCast& cast) { return town_cast_state(cast).sources.get(); }
+
+void place_npc_at(world::NpcBody& body, const PlacePoint& at) {
+  std::visit(
+      [&](auto& r) {
+        r.position = at.position;
+        if constexpr (requires { r.rotation; }) r.rotation = at.rotation;
+        if constexpr (requires { r.heading; }) r.heading = at.rotation.z;
+      },
+      body.record);
+}
+
+void add_town_npc(world::NpcCast& cast, world::NpcBody body) {
+  cast.entries.push_back(world::make_npc_entry(std::move(body)));
+}
+
+// Add character: a standing NPC of the row, or a walking PC placed by the caller.
+world::Made<void> add_character(world::NpcCast& cast, TownCastSources& src, const world::NpcRow& row,
+                                const PlacePoint& at, bool standing) {
+  world::Made<world::NpcBody> made = [&]() -> world::Made<world::NpcBody> {
+    if (standing) return src.standing_npc(row, at);
+    world::TownWalkingPcs* town = world::town_walking_pcs(cast);
+    if (town == nullptr) return std::unexpected(std::string("the walking PCs' state"));
+    return src.walking_pc(town->data, row, 1, std::nullopt);
+  }();
+  if (!made) return town_cast_failed(std::move(made.error()));
+  if (at.present) place_npc_at(*made, at);
+  add_town_npc(cast, std::move(*made));
+  return {};
+}
+
+}  // namespace
+
+std::uint64_t placement_word(const PendingEntry& entry) {
+  return std::uint64_t{entry.word} | std::uint64_t{entry.npc_bit} << 32 | std::uint64_t{entry.control} << 40;
+}
+
+TownCastState& town_cast_state(world::NpcCast& cast) {
+  if (!cast.parts->town) cast.parts->town = std::make_shared<TownCastState>();
+  return *cast.parts->town;
+}
+
+world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& world, std::uint64_t word) {
+  TownCastSources* sources = sources_of(cast);
+  if (sources == nullptr) return town_cast_failed(std::string(kNoTownSources));
+  TownCastSources& src = *sources;
+  const auto number = static_cast<std::uint16_t>(word & 0xFFFF);
+  const auto marker = static_cast<std::int16_t>((word >> 16) & 0xFFFF);
+  const bool standing = (word >> 32 & 1) != 0;
+  const bool controlled = (word >> 40 & 1) != 0;
+  // 1.
+  world::Made<world::NpcRow> row = src.chara_row(number);
+  if (!row) return town_cast_failed(std::move(row.error()));
+  // 2. An event-controlled PC stands where the story's column puts it, or nowhere.
+  if (controlled && !standing) {
+    world::TownWalkingPcs* town = world::town_walking_pcs(cast);
+    if (town == nullptr) tovel::fatal("the entry control's set-up ran");
+    const std::uint16_t column =
+        number >= kFirstControlled ? world.save_record.save.u8_at(kProgressBytes + number) : 0;
+    if (number < kFirstControlled) return {};
+    const NpcPlacement at = src.npc_placement(town->data, number, column);
+    if (at.found == 0) return {};
+    world::Made<world::NpcBody> pc = src.walking_pc(town->data, *row, 2, at);
+    if (!pc) return town_cast_failed(std::move(pc.error()));
+    add_town_npc(cast, std::move(*pc));
+    return {};
+  }
+  // 3.
+  PlacePoint at;
+  if (marker >= 0) {
+    if (const std::optional<PlacePoint> found = src.marker(marker)) at = *found;
+  } else {
+    at.present = 1;
+  }
+  return add_character(cast, src, *row, at, standing);
+}
+
+world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& world) {
+  // 1. Once per visit.
+  if (race.set_up_done != 0) return {};
+  race.set_up_done = 1;
+  world::NpcCast* cast_ptr = race.npcs_edit();
+  if (cast_ptr == nullptr) return {};
+  world::NpcCast& cast = *cast_ptr;
+  TownCastSources* sources = sources_of(cast);
+  if (sources == nullptr) return town_cast_failed(std::string(kNoTownSources));
+  TownCastSources& src = *sources;
+  SaveData& save = world.save_record.save;
+  const auto town = static_cast<std::int8_t>(save.u8_at(world::TownState::kSaveTown));
+  const std::uint8_t volume = world.volume;
+
+  // 2. The walking PCs of this visit.
+  WalkerList walkers;
+  if (const std::optional<WalkerList> stored = src.stored_walkers()) {
+    walkers = *stored;
+  } else {
+    const std::uint32_t count = src.town_pc_count() + world.party.member_count;
+    const auto server = static_cast<std::size_t>(moggle::race_root_town(town));
+    const std::uint32_t extra = volume == 0 || server >= kExtraWalkers.size() ? 0 : kExtraWalkers[server];
+    walkers = src.pick_walkers(count, extra);
+  }
+
+  // 3. The data the walking PCs share.
+  if (!cast.walking_pcs) {
+    world::Made<std::optional<TownNpcData>> data = src.town_npc_data();
+    if (!data) return town_cast_failed(std::move(data.error()));
+    if (*data) cast.walking_pcs = std::make_unique<world::TownWalkingPcs>(std::move(**data));
+  }
+
+  // 5. What events placed before the cast was set up.
+  std::vector<PendingEntry> pending = std::move(town_cast_state(cast).pending);
+  town_cast_state(cast).pending.clear();
+  for (const PendingEntry& p : pending) {
+    if (p.control == 2) break;
+    if (world::Made<void> placed = place_town_entry(cast, world, placement_word(p)); !placed) return placed;
+  }
+
+  // 6. The standing townspeople around the player.
+  world::Made<std::vector<world::NpcBody>> standing =
+      src.standing_npcs(world.player_view().position, save.u8_at(kStandingFlagByte) != 0);
+  if (!standing) return town_cast_failed(std::move(standing.error()));
+  for (world::NpcBody& b : *standing) add_town_npc(cast, std::move(b));
+
+  // 7. The dogs.
+  world::Made<std::vector<world::NpcBody>> dogs = src.dogs();
+  if (!dogs) return town_cast_failed(std::move(dogs.error()));
+  for (world::NpcBody& b : *dogs) add_town_npc(cast, std::move(b));
+
+  // 8. The Moggles and, once the town's own has reached every form, the race flags.
+  const std::int32_t last_moggle_town = volume == 0 ? 3 : 4;
+  if (town >= 1 && town <= last_moggle_town) {
+    const SaveData copy = save;
+    const std::vector<std::int32_t> ids = src.moggle_ids(copy);
+    if (!ids.empty()) {
+      world::Made<std::shared_ptr<const world::SharedMoggle>> shared = src.shared_moggle();
+      if (!shared) return town_cast_failed(std::move(shared.error()));
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        world::Made<std::optional<world::NpcBody>> m = src.moggle(**shared, ids[i] < 154 ? copy : save, ids[i], i);
+        if (!m) return town_cast_failed(std::move(m.error()));
+        if (*m) add_town_npc(cast, std::move(**m));
+      }
+      cast.parts->moggles = std::move(*shared);
+    }
+    if (volume != 0) {
+      const moggle::SavedMoggle own = moggle::read_saved(save, std::min<std::int32_t>(town, 4));
+      const bool every_form = std::ranges::all_of(own.form_flags, [](std::uint16_t f) { return f != 0; });
+      if (own.stage == 4 && every_form) {
+        for (std::int32_t n = 0; n < 3; ++n) {
+          world::Made<std::optional<moggle::RaceTownFlag>> flag = src.race_flag(n);
+          if (!flag) break;
+          if (*flag) race.flags.push_back(std::move(**flag));
+        }
+      }
+    }
+  }
+
+  // 9. The walking PCs.
+  for (const std::int16_t n : walkers) {
+    if (n < 0) continue;
+    world::Made<world::NpcRow> row = src.chara_row(n);
+    if (!row) return town_cast_failed(std::move(row.error()));
+    world::TownWalkingPcs* data = world::town_walking_pcs(cast);
+    if (data == nullptr) tovel::fatal("made above");
+    world::Made<world::NpcBody> pc = src.walking_pc(data->data, *row, 0, std::nullopt);
+    if (!pc) return town_cast_failed(std::move(pc.error()));
+    add_town_npc(cast, std::move(*pc));
+  }
+  return {};
+}
+
+}  // namespace tovel::town
