@@ -10,6 +10,7 @@
 #include "tovel/data/world_tables.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/support.h"
+#include "tovel/world/systems/npcs.h"
 #include "tovel/world/talk_host.h"
 #include "tovel/world/world.h"
 
@@ -61,8 +62,13 @@ NpcShotPoints HostCommandServices::npc_shot_points(std::uint8_t volume) {
   return points;
 }
 
-bool HostCommandServices::npc_actor_command(WorldState&, NpcEntry&, const ActorCommand&,
-                                            const std::optional<ps2f::Vec4>&, const std::optional<ps2f::Vec4>&) {
+bool HostCommandServices::npc_actor_command(WorldState&, NpcEntry& npc, const ActorCommand& command,
+                                            const std::optional<ps2f::Vec4>& target,
+                                            const std::optional<ps2f::Vec4>& reference) {
+  NpcBody* body = npc.body.get();
+  if (body == nullptr) return false;
+  if (auto* walker = std::get_if<NpcWalker>(&body->record)) return world::npc_actor_command(*walker, command, target);
+  if (auto* pc = std::get_if<TownNpc>(&body->record)) return walking_pc_command(*pc, command, target, reference);
   return false;
 }
 bool HostCommandServices::camera_command(EventCamera& state, FollowCamera& camera, const CameraCommand& command,

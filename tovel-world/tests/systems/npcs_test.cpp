@@ -7,6 +7,8 @@
 
 #include "tovel/battle/camera.h"
 #include "tovel/data/mt19937.h"
+#include "tovel/world/host_commands.h"
+#include "tovel/world/world.h"
 
 namespace tovel::world {
 namespace {
@@ -294,6 +296,25 @@ TEST(NpcCastLookups, TheWorldsRecordFollowsTheCharacter) {
   const NpcEntry copy = e;
   EXPECT_NE(copy.body.get(), e.body.get()) << "a copied entry owns its own character";
   EXPECT_EQ(copy.body.get()->id, 12);
+}
+
+}  // namespace
+}  // namespace tovel::world
+
+namespace tovel::world {
+namespace {
+
+TEST(NpcActorCommands, TheCharacterTakesItsOwnCommand) {
+  WorldState world;
+  HostCommandServices services;
+  NpcEntry walker = make_npc_entry(NpcBody{.record = NpcWalker{}});
+  EXPECT_TRUE(services.npc_actor_command(world, walker, {7, {16384, 9, 0, 0}}, std::nullopt, std::nullopt));
+  EXPECT_EQ(std::get<NpcWalker>(walker.body.get()->record).view.turn_rate, 9u);
+  NpcEntry dog = make_npc_entry(NpcBody{.record = chara::MoggleWalker{}});
+  EXPECT_FALSE(services.npc_actor_command(world, dog, {7, {16384, 9, 0, 0}}, std::nullopt, std::nullopt));
+  NpcEntry bare;
+  EXPECT_FALSE(services.npc_actor_command(world, bare, {7, {16384, 9, 0, 0}}, std::nullopt, std::nullopt))
+      << "a record without a character is the world's own";
 }
 
 }  // namespace
