@@ -21,12 +21,12 @@ namespace {
 constexpr std::size_t kNpcVolumeByte = 25900;
 
 // Kind-0 classes that answer a talk the merchants' way.
-bool merchant_talk_class(std::int32_t c) {
+bool npc_merchant_talk_class(std::int32_t c) {
   return c == 10 || c == 16 || c == 22 || c == 28 || c == 29 || c == 158;
 }
 
 template <class T>
-T* kind_of(NpcEntry& e) {
+T* npc_kind_record(NpcEntry& e) {
   return e.body ? std::get_if<T>(&e.body.get()->record) : nullptr;
 }
 
@@ -46,7 +46,7 @@ void npc_out(NpcCast& cast, std::int32_t id, std::int32_t kind, NpcEventData dat
   cast.parts->outputs.push_back({static_cast<std::uint32_t>(id), {kind, std::move(data)}});
 }
 
-void step_standing(NpcCast& cast, NpcEntry& e, NpcWalker& w, NpcUpdateContext& ctx, bool& remove) {
+void npc_step_standing(NpcCast& cast, NpcEntry& e, NpcWalker& w, NpcUpdateContext& ctx, bool& remove) {
   w.volume = ctx.save != nullptr && ctx.save->u8_at(kNpcVolumeByte) != 0 ? 1 : 0;
   if (ctx.camera != nullptr && ctx.hits != nullptr) {
     chara::WorldWalkerSteps steps;
@@ -57,7 +57,7 @@ void step_standing(NpcCast& cast, NpcEntry& e, NpcWalker& w, NpcUpdateContext& c
   remove = w.hidden;
 }
 
-void step_walking_pc(NpcCast& cast, NpcEntry& e, TownNpc& pc, NpcUpdateContext& ctx) {
+void npc_step_walking_pc(NpcCast& cast, NpcEntry& e, TownNpc& pc, NpcUpdateContext& ctx) {
   TownWalkingPcs* town = town_walking_pcs(cast);
   if (town == nullptr) return;
   pc.requests.clear();
@@ -67,7 +67,7 @@ void step_walking_pc(NpcCast& cast, NpcEntry& e, TownNpc& pc, NpcUpdateContext& 
   for (const NpcRequest& r : pc.requests) npc_out(cast, e.body.get()->id, r.kind, r);
 }
 
-void step_dog(NpcCast& cast, NpcEntry& e, chara::MoggleWalker& dog, NpcUpdateContext& ctx) {
+void npc_step_dog(NpcCast& cast, NpcEntry& e, chara::MoggleWalker& dog, NpcUpdateContext& ctx) {
   dog.events.clear();
   if (ctx.hits == nullptr || ctx.world_random == nullptr) return;
   std::uint32_t fade = 0;
@@ -76,7 +76,7 @@ void step_dog(NpcCast& cast, NpcEntry& e, chara::MoggleWalker& dog, NpcUpdateCon
   for (const chara::WalkerEvent& ev : dog.events) npc_out(cast, e.body.get()->id, 9, ev);
 }
 
-std::vector<moggle::MoggleFootstep> step_moggle(NpcCast& cast, NpcEntry& e, moggle::Moggle& m,
+std::vector<moggle::MoggleFootstep> npc_step_moggle(NpcCast& cast, NpcEntry& e, moggle::Moggle& m,
                                                 NpcUpdateContext& ctx) {
   m.requests.clear();
   m.footsteps.clear();
@@ -91,17 +91,17 @@ std::vector<moggle::MoggleFootstep> step_moggle(NpcCast& cast, NpcEntry& e, mogg
 
 // The Moggle footstep service: the last Moggle of the list raises its dust and the
 // request that goes with it for its own steps.
-void moggle_footsteps(NpcCast& cast, std::size_t stepping, const std::vector<moggle::MoggleFootstep>& steps,
+void npc_moggle_footsteps(NpcCast& cast, std::size_t stepping, const std::vector<moggle::MoggleFootstep>& steps,
                       NpcUpdateContext& ctx) {
   std::size_t last = cast.entries.size();
   for (std::size_t k = cast.entries.size(); k-- > 0;) {
-    if (kind_of<moggle::Moggle>(cast.entries[k])) {
+    if (npc_kind_record<moggle::Moggle>(cast.entries[k])) {
       last = k;
       break;
     }
   }
   if (last == cast.entries.size()) return;
-  moggle::Moggle& m = *kind_of<moggle::Moggle>(cast.entries[last]);
+  moggle::Moggle& m = *npc_kind_record<moggle::Moggle>(cast.entries[last]);
   if (last == stepping && ctx.world_random != nullptr) {
     for (const moggle::MoggleFootstep& s : steps) moggle::form_footstep_dust(m, s, *ctx.world_random);
   }
@@ -161,11 +161,11 @@ void npc_update(NpcCast& cast, NpcUpdateContext& ctx) {
     }
     bool remove = false;
     std::vector<moggle::MoggleFootstep> set_aside;
-    if (auto* w = kind_of<NpcWalker>(e)) step_standing(cast, e, *w, ctx, remove);
-    else if (auto* pc = kind_of<TownNpc>(e)) step_walking_pc(cast, e, *pc, ctx);
-    else if (auto* dog = kind_of<chara::MoggleWalker>(e)) step_dog(cast, e, *dog, ctx);
-    else if (auto* m = kind_of<moggle::Moggle>(e)) set_aside = step_moggle(cast, e, *m, ctx);
-    if (kind_of<moggle::Moggle>(cast.entries[i])) moggle_footsteps(cast, i, set_aside, ctx);
+    if (auto* w = npc_kind_record<NpcWalker>(e)) npc_step_standing(cast, e, *w, ctx, remove);
+    else if (auto* pc = npc_kind_record<TownNpc>(e)) npc_step_walking_pc(cast, e, *pc, ctx);
+    else if (auto* dog = npc_kind_record<chara::MoggleWalker>(e)) npc_step_dog(cast, e, *dog, ctx);
+    else if (auto* m = npc_kind_record<moggle::Moggle>(e)) set_aside = npc_step_moggle(cast, e, *m, ctx);
+    if (npc_kind_record<moggle::Moggle>(cast.entries[i])) npc_moggle_footsteps(cast, i, set_aside, ctx);
     if (remove) {
       // The next entry moves into i and is stepped on the next visit.
       cast.entries.erase(cast.entries.begin() + static_cast<std::ptrdiff_t>(i));
@@ -274,7 +274,7 @@ NpcMove npc_notify(NpcCast& cast, std::int32_t id, std::int32_t code, std::int32
   if (auto* w = std::get_if<NpcWalker>(&b.record)) {
     const std::int32_t c = w->npc_number;
     b.talk_code = static_cast<std::uint16_t>(code);
-    if (merchant_talk_class(c)) {
+    if (npc_merchant_talk_class(c)) {
       if (code == 14 || code == 15) {
         b.talk_state = 1;
         b.talk_next = 0;

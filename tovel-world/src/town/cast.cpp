@@ -25,9 +25,9 @@ world::Made<void> town_cast_failed(std::string text) { return std::unexpected(st
 // Until the town's loader hands over its rows, bodies and pick, no town has characters.
 constexpr std::string_view kNoTownSources = "the town's characters are not ported yet";
 
-TownCastSources* sources_of(world::NpcCast& cast) { return town_cast_state(cast).sources.get(); }
+TownCastSources* town_sources_of(world::NpcCast& cast) { return town_cast_state(cast).sources.get(); }
 
-void place_npc_at(world::NpcBody& body, const PlacePoint& at) {
+void town_place_npc_at(world::NpcBody& body, const PlacePoint& at) {
   std::visit(
       [&](auto& r) {
         r.position = at.position;
@@ -37,12 +37,12 @@ void place_npc_at(world::NpcBody& body, const PlacePoint& at) {
       body.record);
 }
 
-void add_town_npc(world::NpcCast& cast, world::NpcBody body) {
+void town_add_npc(world::NpcCast& cast, world::NpcBody body) {
   cast.entries.push_back(world::make_npc_entry(std::move(body)));
 }
 
 // Add character: a standing NPC of the row, or a walking PC placed by the caller.
-world::Made<void> add_character(world::NpcCast& cast, TownCastSources& src, const world::NpcRow& row,
+world::Made<void> town_add_character(world::NpcCast& cast, TownCastSources& src, const world::NpcRow& row,
                                 const PlacePoint& at, bool standing) {
   world::Made<world::NpcBody> made = [&]() -> world::Made<world::NpcBody> {
     if (standing) return src.standing_npc(row, at);
@@ -51,8 +51,8 @@ world::Made<void> add_character(world::NpcCast& cast, TownCastSources& src, cons
     return src.walking_pc(town->data, row, 1, std::nullopt);
   }();
   if (!made) return town_cast_failed(std::move(made.error()));
-  if (at.present) place_npc_at(*made, at);
-  add_town_npc(cast, std::move(*made));
+  if (at.present) town_place_npc_at(*made, at);
+  town_add_npc(cast, std::move(*made));
   return {};
 }
 
@@ -68,7 +68,7 @@ TownCastState& town_cast_state(world::NpcCast& cast) {
 }
 
 world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& world, std::uint64_t word) {
-  TownCastSources* sources = sources_of(cast);
+  TownCastSources* sources = town_sources_of(cast);
   if (sources == nullptr) return town_cast_failed(std::string(kNoTownSources));
   TownCastSources& src = *sources;
   const auto number = static_cast<std::uint16_t>(word & 0xFFFF);
@@ -89,7 +89,7 @@ world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& worl
     if (at.found == 0) return {};
     world::Made<world::NpcBody> pc = src.walking_pc(town->data, *row, 2, at);
     if (!pc) return town_cast_failed(std::move(pc.error()));
-    add_town_npc(cast, std::move(*pc));
+    town_add_npc(cast, std::move(*pc));
     return {};
   }
   // 3.
@@ -99,7 +99,7 @@ world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& worl
   } else {
     at.present = 1;
   }
-  return add_character(cast, src, *row, at, standing);
+  return town_add_character(cast, src, *row, at, standing);
 }
 
 world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& world) {
@@ -109,7 +109,7 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
   world::NpcCast* cast_ptr = race.npcs_edit();
   if (cast_ptr == nullptr) return {};
   world::NpcCast& cast = *cast_ptr;
-  TownCastSources* sources = sources_of(cast);
+  TownCastSources* sources = town_sources_of(cast);
   if (sources == nullptr) return town_cast_failed(std::string(kNoTownSources));
   TownCastSources& src = *sources;
   SaveData& save = world.save_record.save;
@@ -146,12 +146,12 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
   world::Made<std::vector<world::NpcBody>> standing =
       src.standing_npcs(world.player_view().position, save.u8_at(kStandingFlagByte) != 0);
   if (!standing) return town_cast_failed(std::move(standing.error()));
-  for (world::NpcBody& b : *standing) add_town_npc(cast, std::move(b));
+  for (world::NpcBody& b : *standing) town_add_npc(cast, std::move(b));
 
   // 7. The dogs.
   world::Made<std::vector<world::NpcBody>> dogs = src.dogs();
   if (!dogs) return town_cast_failed(std::move(dogs.error()));
-  for (world::NpcBody& b : *dogs) add_town_npc(cast, std::move(b));
+  for (world::NpcBody& b : *dogs) town_add_npc(cast, std::move(b));
 
   // 8. The Moggles and, once the town's own has reached every form, the race flags.
   const std::int32_t last_moggle_town = volume == 0 ? 3 : 4;
@@ -164,7 +164,7 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
       for (std::size_t i = 0; i < ids.size(); ++i) {
         world::Made<std::optional<world::NpcBody>> m = src.moggle(**shared, ids[i] < 154 ? copy : save, ids[i], i);
         if (!m) return town_cast_failed(std::move(m.error()));
-        if (*m) add_town_npc(cast, std::move(**m));
+        if (*m) town_add_npc(cast, std::move(**m));
       }
       cast.parts->moggles = std::move(*shared);
     }
@@ -190,7 +190,7 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
     if (data == nullptr) tovel::fatal("made above");
     world::Made<world::NpcBody> pc = src.walking_pc(data->data, *row, 0, std::nullopt);
     if (!pc) return town_cast_failed(std::move(pc.error()));
-    add_town_npc(cast, std::move(*pc));
+    town_add_npc(cast, std::move(*pc));
   }
   return {};
 }
