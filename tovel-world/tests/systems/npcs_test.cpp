@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "tovel/battle/camera.h"
+#include "tovel/data/lcg64.h"
 #include "tovel/data/mt19937.h"
+#include "tovel/data/savedata.h"
 #include "tovel/world/host_commands.h"
 #include "tovel/world/world.h"
 
@@ -315,6 +317,32 @@ TEST(NpcActorCommands, TheCharacterTakesItsOwnCommand) {
   NpcEntry bare;
   EXPECT_FALSE(services.npc_actor_command(world, bare, {7, {16384, 9, 0, 0}}, std::nullopt, std::nullopt))
       << "a record without a character is the world's own";
+}
+
+}  // namespace
+}  // namespace tovel::world
+
+namespace tovel::world {
+namespace {
+
+TEST(NpcUpdate, AMoggleIsSteppedAndNeverRemoved) {
+  NpcCast cast;
+  moggle::Moggle m;
+  m.kind = 0;
+  NpcBody b{.record = std::move(m)};
+  b.id = 40;
+  cast.entries.push_back(make_npc_entry(std::move(b)));
+  cast.entries.push_back(make_npc_entry(NpcBody{.record = NpcWalker{.hidden = true}}));
+  battle::Camera camera;
+  Lcg64 random(5);
+  SaveData save = SaveData::zeroed();
+  NpcUpdateContext ctx{.camera = &camera, .world_random = &random, .random = &random, .save = &save};
+  for (int frame = 0; frame < 3; ++frame) npc_update(cast, ctx);
+  ASSERT_EQ(cast.entries.size(), 1u) << "the standing NPC that left is gone, the Moggle stays";
+  EXPECT_EQ(cast.entries[0].kind, 3);
+  EXPECT_EQ(cast.entries[0].record.id, 40);
+  EXPECT_TRUE(std::get<moggle::Moggle>(cast.entries[0].body.get()->record).requests.empty())
+      << "every request was converted";
 }
 
 }  // namespace
