@@ -190,14 +190,6 @@ desktop::ViewCamera town_walk_view(const chara::ViewCameraSet& set) {
   return c;
 }
 
-// The fixture's map record with the town's centre at the middle of its picture: the
-// synthetic town (16384 units across, a hundred to a texel) fits inside it.
-map::TownMapRecord town_walk_record() {
-  map::TownMapRecord r = map::testing::town_record();
-  r.offset_x = r.offset_y = 128;
-  return r;
-}
-
 }  // namespace
 
 std::string TownWalkFrame::line(std::uint32_t n) const {
@@ -220,7 +212,7 @@ std::vector<TownWalkFrame> walk_town(std::uint32_t frames, const KeepTownFrame& 
   SyntheticTown t(true);
   std::vector<TownNpc> npcs = town_walk_cast(t);
   map::TownMapSlot slot;
-  slot.map = map::testing::town_map(town_walk_record());
+  slot.map = map::testing::town_map(map::testing::town_record());
   map::TownPlaceMemories memories{};
 
   std::vector<TownWalkFrame> out;

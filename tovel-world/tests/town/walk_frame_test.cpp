@@ -1,7 +1,7 @@
 // The synthetic town walked headless with its walking PCs and its small map in one
-// frame's layers: the first and the last frame drawn. The town picture fills the map's
-// window; every other pixel belongs to a PC or a place's callout, and each PC drawn in
-// view shows its colour inside its model.
+// frame's layers: the first and the last frame drawn. The town picture and the player's
+// arrow fill the map's window; every other pixel belongs to a PC or a place's callout,
+// and each PC drawn in view shows its colour inside its model.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -69,7 +69,7 @@ TEST(TownWalkFrame, TheFirstAndLastFramesDrawTheMapInItsWindowAndThePcsWhereThey
         desktop::testing::draw_headless(std::move(k.layers).into_frame(), archive);
     if (!picture) return;
     const desktop::testing::Px clear = picture->at(0, 0);
-    std::size_t town = 0, pc_pixels = 0, stray = 0;
+    std::size_t town = 0, arrow = 0, pc_pixels = 0, stray = 0;
     for (std::uint32_t y = 0; y < picture->height; ++y)
       for (std::uint32_t x = 0; x < picture->width; ++x) {
         const desktop::testing::Px p = picture->at(x, y);
@@ -77,6 +77,7 @@ TEST(TownWalkFrame, TheFirstAndLastFramesDrawTheMapInItsWindowAndThePcsWhereThey
         const bool town_colour = std::abs(p[0] - 200) <= 2 && std::abs(p[1] - 120) <= 2 && std::abs(p[2] - 40) <= 2;
         if (in_window(x, y)) {
           if (town_colour) ++town;
+          if (std::abs(p[0] - 40) <= 2 && std::abs(p[1] - 200) <= 2 && std::abs(p[2] - 220) <= 2) ++arrow;
         } else if (town_walk_pc_colour(p)) {
           ++pc_pixels;
         } else if (!town_colour) {
@@ -84,6 +85,7 @@ TEST(TownWalkFrame, TheFirstAndLastFramesDrawTheMapInItsWindowAndThePcsWhereThey
         }
       }
     EXPECT_GT(town, 140u * 100u) << "the town picture fills most of the map's window";
+    EXPECT_GT(arrow, 0u) << "with the player's arrow on it";
     // The places' callouts (cut from the town picture) may reach past the window's edge.
     EXPECT_EQ(stray, 0u) << "outside the window only the PCs and the callouts draw";
     std::size_t seen = 0;
