@@ -1,6 +1,6 @@
 // Steps one Moggle headless for N frames in a small town of markers: it roams between
-// its waypoints, is fed once at frame 10 and changes into a form from frame 150, drawn
-// into a recording target every frame. Prints one line a frame, "frame {n} {hash}
+// its waypoints, is fed once at frame 10 and changes into a form from frame 150, its
+// models (the town's files, one block each) drawn into a recording target every frame. Prints one line a frame, "frame {n} {hash}
 // creature={..} draws={..} save={..}": the whole hash in 16 hexadecimal digits, then
 // each component's in 8. Usage: tovel-world-moggle-steps --frames N [--check FILE]
 #include <array>
@@ -13,8 +13,8 @@
 #include <fmt/core.h>
 
 #include "../moggle/moggle_fixture.h"
-#include "body_fixture.h"
 #include "body_recording.h"
+#include "moggle_models.h"
 #include "step_lines.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/lcg64.h"
@@ -44,21 +44,15 @@ struct Fnv {
   }
 };
 
-// A body whose file holds the named clips, each long enough for a whole meal.
-moggle::PropRef long_clips(std::initializer_list<std::string_view> clips) {
-  test::QrsBuilder q("cdog");
-  q.object("_");
-  for (const std::string_view name : clips) {
-    test::AnimBuilder a(q.object(name), 240);
-    a.frame(0);
-    q.anim(a);
-  }
-  auto prop = std::make_shared<chara::Prop>();
-  prop->file = test::parse_qrs(q, "cdog");
-  return prop;
+// A model of the town's files; the program stops when it is missing.
+moggle::PropRef town_model(const ArchiveRef& files, std::string_view name) {
+  auto prop = files ? chara::load_prop(*files, name, "CMP_trall") : std::unexpected(std::string("no archive"));
+  if (!prop) fatal("the headless Moggle's model is missing");
+  return std::make_shared<const chara::Prop>(std::move(*prop));
 }
 
 struct Town {
+  ArchiveRef files = test::moggle_town_archive();
   hit::HitSet hits = hit::HitSet::make(0, {});
   moggle::testing::MapMarkers markers;
   SaveData save = SaveData::zeroed();
@@ -82,8 +76,9 @@ struct Town {
     in.save = &save;
     in.slot = 1;
     in.row.id = 200;
-    in.body = long_clips({"ANM_cdganut0", "ANM_cdgbnut0"});
-    in.adult = long_clips({"ANM_cdgbnut0", "ANM_cdgbwal0", "ANM_cdgbeat0", "ANM_cdgbevo0"});
+    in.files = files;
+    in.body = town_model(files, "cdogbodb");
+    in.adult = town_model(files, "cdogboda");
     in.position = point(0, 0);
     auto made = moggle::Moggle::make(in);
     if (!made) fatal("the headless Moggle could not be made");
