@@ -10,6 +10,7 @@
 #include "tovel/world/combat/chat_event.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat/routines.h"
+#include "tovel/world/combat/view_angles.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/regroup.h"
 
@@ -204,6 +205,8 @@ bool CombatCx::in_camera_arc(const ps2f::Vec4& point, std::uint16_t angle) {
   if (!camera) return false;
   return world::in_camera_arc(CameraContext{*camera, bounds, 0}, point, angle);
 }
+
+ps2f::Vec4 CombatCx::view_angles() const { return camera ? world_view_angles(*camera) : ps2f::Vec4{}; }
 
 std::uint32_t CombatCx::camera_approach(const ps2f::Vec4& point, std::uint32_t a, std::uint32_t b, std::uint32_t far,
                                         std::uint32_t near) {

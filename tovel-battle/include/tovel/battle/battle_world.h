@@ -118,6 +118,8 @@ class BattleWorld {
   virtual std::optional<ps2f::Mat4> member_matrix(Slot /*slot*/) { return std::nullopt; }
   // 18: whether the record is one of the party AI's members.
   virtual bool is_ai_member(const MemberAi& /*member*/) const { return false; }
+  // The angles the world's camera is seen under (pitch, 0, yaw, 0); none without a camera.
+  virtual ps2f::Vec4 view_angles() const { return {}; }
 
  protected:
   ~BattleWorld() = default;

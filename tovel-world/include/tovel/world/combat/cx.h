@@ -127,6 +127,7 @@ class CombatCx final : public battle::EntryWorld,
   std::uint32_t camera_approach(const ps2f::Vec4& point, std::uint32_t a, std::uint32_t b, std::uint32_t far,
                                 std::uint32_t near) override;
   bool is_ai_member(const battle::MemberAi& member) const override;
+  ps2f::Vec4 view_angles() const override;
 
   // The entry extension.
   bool on_screen(const ps2f::Vec4& point) override;
