@@ -151,6 +151,8 @@ TEST(MogglePicture, TheAdultRoamsIsFedAndIsDrawnInItsFormWhereItStands) {
   EXPECT_EQ(town.m.stage, 4) << "changed into a form";
   EXPECT_EQ(town.m.kind, 2);
   EXPECT_EQ(read_saved(town.save, 1).stage, 4);
+  EXPECT_EQ(town.m.form, 0) << "no stat near its ideal: form 0";
+  EXPECT_EQ(town.save.u16_at(kFormCounts), 1) << "form 0 reached once";
   ASSERT_TRUE(town.m.form_model) << "the form's model from the town's files";
   ASSERT_FALSE(town.m.draws.empty());
   EXPECT_EQ(town.m.draws.front().part, 2) << "the form model";
