@@ -6,6 +6,7 @@
 #include "tovel/data/newgame.h"
 #include "tovel/world/chara/race_gate.h"
 #include "tovel/world/moggle/race_cast.h"
+#include "tovel/world/systems/npc_cast.h"
 
 namespace tovel::world {
 namespace {
@@ -102,7 +103,7 @@ Built<std::shared_ptr<const chara::RaceGate>> GameNeighbours::race_gate(const Ar
 }
 
 std::unique_ptr<Cast> GameNeighbours::npc_cast() {
-  return slots.npc_cast ? slots.npc_cast() : std::make_unique<NoCast>();
+  return slots.npc_cast ? slots.npc_cast() : std::make_unique<NpcCast>();
 }
 
 std::unique_ptr<Cast> GameNeighbours::flag_race(std::shared_ptr<const chara::RaceGate> gate,

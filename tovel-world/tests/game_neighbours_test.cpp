@@ -46,7 +46,7 @@ TEST(GameNeighbours, UnfilledBuildersSayWhatIsNotBuiltYet) {
   build.story_value = 3;
   EXPECT_EQ(n.story_map(build).error(), "story map: the area maps are not built yet");
 
-  EXPECT_EQ(n.npc_cast()->type_id(), CastType::None);
+  EXPECT_EQ(n.npc_cast()->type_id(), CastType::Npc) << "fields, dungeons and story maps keep a plain NPC cast";
   // Every town runs as a flag race around its characters, with or without a gate.
   const auto race = n.flag_race(nullptr, nullptr);
   EXPECT_EQ(race->type_id(), CastType::FlagRace);
