@@ -22,34 +22,34 @@ using world::testing::RaceWalkFrame;
 
 constexpr std::size_t kWalkRecord = 33842;
 
-RaceRequest only(std::uint16_t kind) { return {kind, 0, 0, {}}; }
+RaceRequest walk_only(std::uint16_t kind) { return {kind, 0, 0, {}}; }
 
-ps2f::Vec4 flag_at(std::size_t k) {
+ps2f::Vec4 walk_flag_at(std::size_t k) {
   return world::testing::race_run_point(world::testing::kRaceWalkFlags[k][0], world::testing::kRaceWalkFlags[k][1],
                                         10);
 }
 
 // The frame pixel at the middle of a display cell.
-std::pair<std::uint32_t, std::uint32_t> cell_middle(const HudSprite& s) {
+std::pair<std::uint32_t, std::uint32_t> walk_cell_middle(const HudSprite& s) {
   const auto [gx, gy] = desktop::Viewport::full_screen().to_gs(s.x + s.width / 2, s.y + s.height / 2);
   return {static_cast<std::uint32_t>(gx / 16 - 1792), static_cast<std::uint32_t>(gy / 16 - 1824)};
 }
 
 // Every cell of the display's records is lit in the headless picture of the frame, and
 // the screen away from them is not.
-void expect_cells_drawn(RaceWalk& walk, const char* name) {
+void expect_walk_cells_drawn(RaceWalk& walk, const char* name) {
   const std::vector<HudSprite> sprites = walk.cast->run->hud.sprites;
   ASSERT_FALSE(sprites.empty());
   auto pic = desktop::testing::draw_headless(walk.draw().into_frame(), walk.world.assets);
   if (!pic) return;
   for (const HudSprite& s : sprites) {
-    const auto [x, y] = cell_middle(s);
+    const auto [x, y] = walk_cell_middle(s);
     EXPECT_GT(pic->at(x, y)[0], 200) << name << ": the cell at " << s.x << ", " << s.y;
   }
   HudSprite blank;
   blank.x = 460;
   blank.y = 340;
-  const auto [bx, by] = cell_middle(blank);
+  const auto [bx, by] = walk_cell_middle(blank);
   EXPECT_LT(pic->at(bx, by)[0], 20) << name << ": where no cell is";
   desktop::testing::keep_if_failed(*pic, name);
 }
@@ -87,7 +87,7 @@ TEST(RaceWalk, TheScriptedRaceRunsFromItsStartToTheMerchant) {
                                                   race_run_bits(race.count_height[1])));
       if (!countdown_drawn && run.hud.countdown == 2) {
         countdown_drawn = true;
-        expect_cells_drawn(walk, "race_walk_countdown");
+        expect_walk_cells_drawn(walk, "race_walk_countdown");
       }
     }
     // Each flag adds its row: the flag's icon, then its time.
@@ -109,7 +109,7 @@ TEST(RaceWalk, TheScriptedRaceRunsFromItsStartToTheMerchant) {
                                          race_run_bits(race.cup_height[1])));
       if (!result_drawn && result_frames == 100) {
         result_drawn = true;
-        expect_cells_drawn(walk, "race_walk_result");
+        expect_walk_cells_drawn(walk, "race_walk_result");
       }
     }
     began = f.state;
@@ -127,13 +127,13 @@ TEST(RaceWalk, TheScriptedRaceRunsFromItsStartToTheMerchant) {
   EXPECT_EQ(laps_seen, 3);
 
   const std::vector<RaceRequest> want = {
-      only(5), RaceRequest::with_value(3, 3), only(4), RaceRequest::with_half(8, 3),
+      walk_only(5), RaceRequest::with_value(3, 3), walk_only(4), RaceRequest::with_half(8, 3),
       RaceRequest::with_value(0, 236), RaceRequest::with_value(0, 237), RaceRequest::with_value(0, 238),
       RaceRequest::with_value(0, 239), RaceRequest::with_half(8, 1), RaceRequest::with_value(3, 0),
-      {1, 0, 240, flag_at(0)}, {2, 0, 0, flag_at(0)}, {1, 0, 240, flag_at(1)}, {2, 0, 0, flag_at(1)},
-      {1, 0, 240, flag_at(2)}, {2, 0, 0, flag_at(2)},
-      only(4), RaceRequest::with_half(8, 3), RaceRequest::with_value(3, 4), only(4), RaceRequest::with_value(3, 5),
-      only(4), RaceRequest::with_half(7, 1), RaceRequest::with_half(8, 1), only(6), RaceRequest::with_half(9, 0)};
+      {1, 0, 240, walk_flag_at(0)}, {2, 0, 0, walk_flag_at(0)}, {1, 0, 240, walk_flag_at(1)}, {2, 0, 0, walk_flag_at(1)},
+      {1, 0, 240, walk_flag_at(2)}, {2, 0, 0, walk_flag_at(2)},
+      walk_only(4), RaceRequest::with_half(8, 3), RaceRequest::with_value(3, 4), walk_only(4), RaceRequest::with_value(3, 5),
+      walk_only(4), RaceRequest::with_half(7, 1), RaceRequest::with_half(8, 1), walk_only(6), RaceRequest::with_half(9, 0)};
   EXPECT_EQ(requests, want);
   ASSERT_EQ(flag_frames.size(), 3u);
 
