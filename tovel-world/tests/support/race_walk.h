@@ -8,8 +8,10 @@
 //
 //   RaceWalk walk;
 //   while (walk.step()) walk.frame();   // false once the run is over
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "race_run_fakes.h"
