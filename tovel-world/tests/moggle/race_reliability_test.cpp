@@ -76,7 +76,7 @@ TEST(RaceReliability, EveryTownByteGivesARaceOfARootTownOrNone) {
   const ArchiveRef assets = world::testing::race_archive();
   for (std::uint8_t volume : {0, 1, 3}) {
     for (int town = 0; town < 256; ++town) {
-      SCOPED_TRACE(testing::Message() << "volume " << int(volume) << " town " << town);
+      SCOPED_TRACE(::testing::Message() << "volume " << int(volume) << " town " << town);
       world::WorldState world;
       world.assets = assets;
       world.volume = volume;
@@ -104,7 +104,7 @@ TEST(RaceReliability, WholeRacesFromAnyTownFileTheirTimeOnlyInTheirOwnRecord) {
     std::int32_t race;
   } kCases[] = {{0, 0}, {1, 1}, {4, 4}, {5, 0}, {7, 2}, {8, 0}, {198, 0}, {199, 0}, {255, 0}};
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "town " << int(c.town));
+    SCOPED_TRACE(::testing::Message() << "town " << int(c.town));
     world::testing::RaceWalk walk(world::testing::RaceWalkOptions{c.town, 1});
     const std::vector<world::testing::RaceWalkFrame> frames = walk.run_to_end();
     ASSERT_TRUE(walk.race_began);
