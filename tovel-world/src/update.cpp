@@ -11,6 +11,7 @@
 #include "frame_detail.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/cast_output.h"
 #include "tovel/world/support.h"
 #include "tovel/world/world.h"
 
@@ -203,7 +204,10 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
         result = ops.combat_step_characters(*this, context.get());
       }
       CastUpdate frame{this, &input.pad, host};
+      CastDelivery delivery;
+      delivery.before(*this, guard.cast());
       guard.cast().update(frame);
+      delivery.after(*this, guard.cast());
       if (result.tag != 2) {
         FrameContext again(*this, inputs, caller);
         ops.combat_step_actions(*this, again.get(), fx->effect_host(), result);

@@ -109,6 +109,7 @@ class TownRaceWorld final : public RaceWorld {
 
 void FlagRace::update(world::CastUpdate& frame) {
   outputs.clear();
+  run_outputs_from = 0;
   if (frame.world == nullptr) return;
   world::WorldState& world = *frame.world;
 
@@ -144,6 +145,7 @@ void FlagRace::update(world::CastUpdate& frame) {
 
   npc_part->update(frame);
 
+  run_outputs_from = outputs.size();
   for (const chara::RaceRequest& request : run_requests) outputs.push_back({0, request, 0, {}});
 }
 

@@ -4,6 +4,7 @@
 // world's own random generator.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "tovel/data/ps2f_vec.h"
@@ -49,15 +50,32 @@ struct Bounds {
   friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
+// What a cast hands the world at the end of its frame (cast_output.h).
+struct CastOutput;
+
+// A camera shot a character asks the area host for: from the eye toward the look point,
+// with the shot's view value.
+struct CameraShot {
+  ps2f::Vec4 eye, look;
+  std::int32_t view = 0;
+  friend bool operator==(const CameraShot&, const CameraShot&) = default;
+};
+
 // A request of the world to the area host; kind 0xFFFF ends a list.
 struct HostRequest {
   static constexpr std::uint16_t kEnd = 0xFFFF;
+  // Kind 0 carries a character's camera shot; kind 21 one output of the cast, its
+  // sub-kind in `half` and, for a character's event, the character's id in `word`.
+  static constexpr std::uint16_t kCameraShot = 0, kCastOutput = 21;
   std::uint16_t kind = kEnd;
   std::uint16_t half = 0;
   std::uint32_t word = 0;
   std::uint64_t first = 0;
   std::uint64_t second = 0;
-  friend bool operator==(const HostRequest&, const HostRequest&) = default;
+  std::optional<CameraShot> camera;
+  std::shared_ptr<const CastOutput> cast;
+  // Outputs compare by what they hold.
+  friend bool operator==(const HostRequest& a, const HostRequest& b);
 };
 
 enum class CharTag : std::uint16_t { Member = 0, Scene = 1, Ride = 2, Npc = 3, Object = 4, None = 0xFFFF };

@@ -111,6 +111,9 @@ class FlagRace final : public world::Cast {
   // The frame's outputs in order: the cast's own, then the run's requests. Made anew by
   // every update.
   std::vector<RaceCastOutput> outputs;
+  // Where the run's requests start in `outputs`: the world hands the characters' events
+  // on between the cast's own outputs and the run's.
+  std::size_t run_outputs_from = 0;
   std::uint8_t set_up_done = 0;
 };
 
