@@ -42,14 +42,15 @@ void CastRowEffect::operator()(std::uint32_t packed, const chara::RowPlacement& 
   }
   if (row->byte != kWalkerClass && row->byte != kPartyClass) return;
 
-  Made<void> started = std::unexpected(std::string("the characters' walking PCs are not ported yet"));
+  Made<void> started = std::unexpected(std::string("the characters' row starter is not installed"));
   if (starter && row->byte == kPartyClass) {
-    started = starter->party_motion_start(*row, at, area, fx);
+    started = world ? starter->party_motion_start(*world, *row, at, area, fx)
+                    : std::unexpected(std::string("the area has no party to join"));
   } else if (starter && !cast) {
     started = std::unexpected(std::string("the area has no people to walk"));
   } else if (starter) {
     auto state = walking_pcs_entry(cast->walking_pcs, *starter, volume, a, b);
-    started = state ? (*state)->start_row(*row, at, area, fx) : std::unexpected(std::move(state.error()));
+    started = state ? (*state)->start_row(*cast, *row, at, area, fx) : std::unexpected(std::move(state.error()));
   }
   if (!started) {
     out.outcome = CastRowOut::Failed;

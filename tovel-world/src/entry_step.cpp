@@ -74,7 +74,8 @@ void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast
       .starter = chara->row_starter(),
       .volume = volume,
       .a = place.kind,
-      .b = place.dungeon};
+      .b = place.dungeon,
+      .world = this};
   CombatEntryContext entry{.npcs = cast.npcs_edit(), .volume = volume, .kind = place.kind, .value = place.dungeon,
                            .player = player, .place_chara = &place_chara};
   // The context refills the world's one grid buffer and hands it back.

@@ -5,6 +5,7 @@
 #include "tovel/world/chara/body.h"
 #include "tovel/world/chara/party.h"
 #include "tovel/world/chara/party_members.h"
+#include "tovel/world/chara/walking_pcs.h"
 #include "tovel/world/combat/bridges.h"
 #include "tovel/world/combat/foe_step.h"
 #include "tovel/world/combat/member_sync.h"
@@ -172,6 +173,11 @@ std::vector<std::uint64_t> CharaServices::party_motion(WorldState& world, PartyM
     case PartyMotion::Place: break;
   }
   return members.slots(world);
+}
+chara::RowStarter* CharaServices::row_starter() {
+  // Holds nothing but its sources, of which there are none yet, so every world can share it.
+  static chara::WalkingPcStarter starter;
+  return &starter;
 }
 chara::MemberLookup& CharaServices::member_lookup(WorldState&) {
   static NoMembers none;

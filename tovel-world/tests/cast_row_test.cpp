@@ -21,7 +21,8 @@ struct RowStart {
 class RecordingWalkingPcs final : public chara::WalkingPcsState {
  public:
   explicit RecordingWalkingPcs(std::vector<RowStart>& starts) : starts_(starts) {}
-  Made<void> start_row(const NpcRow& row, const chara::RowPlacement& at, AreaCommon&, EffectHostView&) override {
+  Made<void> start_row(NpcCast&, const NpcRow& row, const chara::RowPlacement& at, AreaCommon&,
+                       EffectHostView&) override {
     starts_.push_back({"walking", row.row, at.position});
     if (row.row == 66) return std::unexpected(std::string("no room to walk"));
     return {};
@@ -42,7 +43,7 @@ class RecordingRowStarter final : public chara::RowStarter {
     if (refuse) return std::unexpected(std::string("no walking PCs here"));
     return std::make_unique<RecordingWalkingPcs>(starts);
   }
-  Made<void> party_motion_start(const NpcRow& row, const chara::RowPlacement& at, AreaCommon&,
+  Made<void> party_motion_start(WorldState&, const NpcRow& row, const chara::RowPlacement& at, AreaCommon&,
                                 EffectHostView&) override {
     starts.push_back({"party", row.row, at.position});
     return {};
@@ -61,6 +62,7 @@ Made<NpcRow> cast_test_row(std::int32_t n) {
 std::uint32_t packed_ref(std::uint32_t kind, std::uint32_t row) { return kind | row << 16; }
 
 struct CastRowFixture {
+  WorldState world;
   NpcCast cast;
   RecordingRowStarter starter;
   AreaCommon area;
@@ -70,7 +72,7 @@ struct CastRowFixture {
                          asked.push_back(n);
                          return cast_test_row(n);
                        },
-                       &starter, 2, 2, 5};
+                       &starter, 2, 2, 5, &world};
   const chara::RowPlacement at{{1, 2, 3, 4}, {0, 0, 9, 1}};
   CastRowOut::Outcome run(std::uint32_t packed) {
     CastRowOut out;
@@ -143,6 +145,9 @@ TEST(CastRow, WithoutTheCharactersOrPeopleAWalkerIsToldAndSkipped) {
   EXPECT_EQ(f.run(packed_ref(3, 40)), CastRowOut::Failed);
   EXPECT_EQ(f.run(packed_ref(3, 11)), CastRowOut::Started);
   EXPECT_TRUE(f.starter.made.empty());
+  // The party motion needs the world whose party it changes.
+  f.effect.world = nullptr;
+  EXPECT_EQ(f.run(packed_ref(3, 11)), CastRowOut::Failed);
 }
 
 class StarterServices final : public CharaServices {
@@ -179,6 +184,7 @@ TEST(CastRow, TheAreaEntryStepHandsWorldCombatTheCallback) {
   EXPECT_EQ(copy->volume, 1);
   EXPECT_EQ(copy->a, 2);
   EXPECT_EQ(copy->b, 7);
+  EXPECT_EQ(copy->world, &world);
   EXPECT_TRUE(copy->rows);
 }
 

@@ -1,7 +1,6 @@
 #include "tovel/world/systems/npcs.h"
 
 #include <array>
-#include <fmt/format.h>
 #include <utility>
 
 #include "tovel/data/lcg64.h"
@@ -134,10 +133,6 @@ std::uint32_t NpcBody::heading() const {
         else return 0;
       },
       record);
-}
-
-Made<void> TownWalkingPcs::start_row(const NpcRow& row, const chara::RowPlacement&, AreaCommon&, EffectHostView&) {
-  return std::unexpected(fmt::format("entry character {}: the characters' walking PCs are not ported yet", row.row));
 }
 
 TownWalkingPcs* town_walking_pcs(NpcCast& cast) { return dynamic_cast<TownWalkingPcs*>(cast.walking_pcs.get()); }

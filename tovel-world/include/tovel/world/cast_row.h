@@ -12,6 +12,7 @@
 namespace tovel::world {
 
 class NpcCast;
+class WorldState;
 
 // The holder's walking-PC state, made first when it has none; the maker's error leaves
 // the holder empty.
@@ -29,15 +30,17 @@ struct CastRowOut {
 };
 
 // Captures the world's NPC cast (the holder of its walking-PC state), the row source,
-// the characters' starter, and the volume and the two place values the walking-PC state
-// is made with. The packed reference holds its kind in bits 0 to 15 and its row in bits
-// 16 to 30: kind 3 takes any row, kind 4 only rows 29 and 158.
+// the characters' starter, the volume and the two place values the walking-PC state is
+// made with, and the world whose party the party motion changes. The packed reference
+// holds its kind in bits 0 to 15 and its row in bits 16 to 30: kind 3 takes any row,
+// kind 4 only rows 29 and 158.
 struct CastRowEffect {
   NpcCast* cast = nullptr;
   CharaRowSource rows;
   chara::RowStarter* starter = nullptr;
   std::uint8_t volume = 0;
   std::int32_t a = 0, b = 0;
+  WorldState* world = nullptr;
 
   void operator()(std::uint32_t packed, const chara::RowPlacement& at, AreaCommon& area, EffectHostView& fx,
                   CastRowOut& out) const;

@@ -206,9 +206,9 @@ class CharaServices {
   // The members' records and world states the party operations settle. They belong to
   // world combat, which does not keep them yet: until then no member is found.
   virtual chara::MemberLookup& member_lookup(WorldState& world);
-  // Who starts the walking party characters of an area's entries; none until the
-  // characters are installed.
-  virtual chara::RowStarter* row_starter() { return nullptr; }
+  // Who starts the walking party characters of an area's entries: the characters'
+  // `WalkingPcStarter`, which has no disc sources yet.
+  virtual chara::RowStarter* row_starter();
 };
 
 // The characters' services the world runs with: bodies loaded, dressed and drawn.

@@ -112,7 +112,9 @@ struct NpcCastParts {
 class TownWalkingPcs final : public chara::WalkingPcsState {
  public:
   explicit TownWalkingPcs(town::TownNpcData d) : data(std::move(d)) {}
-  Made<void> start_row(const NpcRow& row, const chara::RowPlacement& at, AreaCommon& area,
+  // A walking PC of the row, made through the town's set-up sources, joins the cast at
+  // the point (chara/walking_pcs.cpp).
+  Made<void> start_row(NpcCast& cast, const NpcRow& row, const chara::RowPlacement& at, AreaCommon& area,
                        EffectHostView& fx) override;
 
   town::TownNpcData data;
