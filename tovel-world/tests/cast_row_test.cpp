@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "support/combat_fakes.h"
+#include "support/frame_fakes.h"
+#include "tovel/data/log.h"
 #include "support/load_fakes.h"
 #include "support/world_fakes.h"
 #include "tovel/world/systems/npc_cast.h"
@@ -148,6 +150,19 @@ TEST(CastRow, WithoutTheCharactersOrPeopleAWalkerIsToldAndSkipped) {
   // The party motion needs the world whose party it changes.
   f.effect.world = nullptr;
   EXPECT_EQ(f.run(packed_ref(3, 11)), CastRowOut::Failed);
+}
+
+TEST(CastRow, TheWorldsOwnStarterSaysWhatARowStillLacks) {
+  CastRowFixture f;
+  f.effect.starter = f.world.chara->row_starter();
+  testing::capture_warnings();
+  (void)log::ConsoleLog::take();
+  EXPECT_EQ(f.run(packed_ref(3, 40)), CastRowOut::Failed);
+  EXPECT_EQ(f.run(packed_ref(3, 11)), CastRowOut::Failed);
+  EXPECT_EQ(log::ConsoleLog::take(),
+            (std::vector<std::string>{"WARN: entry character 40: the walking PCs' town data is not ported yet",
+                                      "WARN: entry character 11: the party motion has no place for character 11"}));
+  EXPECT_EQ(f.cast.walking_pcs, nullptr);
 }
 
 class StarterServices final : public CharaServices {
