@@ -79,6 +79,8 @@ std::vector<moggle::MoggleFootstep> npc_step_moggle(NpcCast& cast, NpcEntry& e, 
                                                 NpcUpdateContext& ctx) {
   m.requests.clear();
   m.footsteps.clear();
+  // The update adds the frame's models to draw; the last frame's are not drawn again.
+  m.draws.clear();
   moggle::MoggleContext mctx{ctx.camera, ctx.hits, ctx.world_random, ctx.random, ctx.save, ctx.player, ctx.race};
   m.update(mctx);
   std::vector<moggle::MoggleFootstep> set_aside = std::move(m.footsteps);

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "moggle/moggle_fixture.h"
+#include "moggle_models.h"
 #include "tovel/battle/camera.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/savedata.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/world/chara/body.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/host_commands.h"
 #include "tovel/world/world.h"
 
@@ -343,6 +348,71 @@ TEST(NpcUpdate, AMoggleIsSteppedAndNeverRemoved) {
   EXPECT_EQ(cast.entries[0].record.id, 40);
   EXPECT_TRUE(std::get<moggle::Moggle>(cast.entries[0].body.get()->record).requests.empty())
       << "every request was converted";
+}
+
+}  // namespace
+}  // namespace tovel::world
+
+namespace tovel::world {
+namespace {
+
+std::uint64_t npc_drawn_batches(NpcCast& cast) {
+  desktop::Layers layers;
+  const ps2f::Mat4 view = ps2f::Mat4::identity();
+  CastDraw d{nullptr, &view, nullptr, &layers};
+  cast.draw(d);
+  std::uint64_t n = 0;
+  for (const auto& entry : layers.batch_counts()) n += entry.second;
+  return n;
+}
+
+TEST(NpcUpdate, AMoggleDrawsOnlyTheFramesOwnDraws) {
+  const ArchiveRef files = test::moggle_town_archive();
+  auto model = [&](std::string_view name) {
+    auto prop = chara::load_prop(*files, name, "CMP_trall");
+    EXPECT_TRUE(prop) << name;
+    return std::make_shared<const chara::Prop>(prop ? std::move(*prop) : chara::Prop{});
+  };
+  hit::HitSet hits = hit::HitSet::make(0, {});
+  SaveData save = SaveData::zeroed();
+  // An adult that has grown: its model joins the draw list on every step.
+  save.set_u16(moggle::saved_offset(1), 3);
+  save.set_u16(moggle::saved_offset(1) + 2, 29);
+  moggle::testing::MapMarkers markers;
+  moggle::MoggleInputs in;
+  in.table = moggle::testing::sample_table();
+  in.markers = &markers;
+  in.hits = &hits;
+  in.save = &save;
+  in.slot = 1;
+  in.row.id = 200;
+  in.files = files;
+  in.body = model("cdogbodb");
+  in.adult = model("cdogboda");
+  auto m = moggle::Moggle::make(in);
+  ASSERT_TRUE(m);
+  NpcCast cast;
+  cast.parts->hits = &hits;
+  NpcBody b{.record = std::move(*m)};
+  b.id = 41;
+  cast.entries.push_back(make_npc_entry(std::move(b)));
+
+  battle::Camera camera;
+  Lcg64 random(5);
+  Mt19937 rand;
+  NpcUpdateContext ctx{.camera = &camera, .hits = &hits, .world_random = &random, .random = &rand, .save = &save};
+  npc_update(cast, ctx);
+  const auto& stepped = std::get<moggle::Moggle>(cast.entries[0].body.get()->record);
+  const std::size_t first_draws = stepped.draws.size();
+  const std::uint64_t first_batches = npc_drawn_batches(cast);
+  ASSERT_GT(first_draws, 0u);
+  ASSERT_GT(first_batches, 0u);
+  for (int frame = 1; frame < 10; ++frame) {
+    npc_update(cast, ctx);
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(stepped.draws.size(), first_draws) << "the last frames' draws are gone";
+    EXPECT_EQ(npc_drawn_batches(cast), first_batches);
+  }
 }
 
 }  // namespace
