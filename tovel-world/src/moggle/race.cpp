@@ -125,6 +125,8 @@ RaceRunTables RaceRunTables::of(Volume volume) {
     for (std::size_t k = 0; k < times.size(); ++k) times[k] = static_cast<std::uint16_t>(ranks[k].time);
     tables.default_times.push_back(times);
   }
+  for (const race::Vec4& p : tables.race->walk_kind) tables.form_points.push_back(race_point(p));
+  for (const race::Vec4& p : tables.race->walk_server) tables.start_points.push_back(race_point(p));
   return tables;
 }
 

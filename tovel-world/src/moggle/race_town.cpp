@@ -14,6 +14,7 @@
 #include "tovel/world/chara/light_set.h"
 #include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/moggle/race_cast.h"
+#include "tovel/world/systems/npcs.h"
 #include "tovel/world/systems/geometry.h"
 #include "tovel/world/world.h"
 
@@ -143,7 +144,12 @@ void FlagRace::update(world::CastUpdate& frame) {
     if (run && run->hud.laps <= 2) run->hud.lap_flags[run->hud.laps] = static_cast<std::int8_t>(flag.marker_slot);
   }
 
+  // A running race drives its Moggle through the intro by the shared step counter.
+  world::NpcCast* npcs = npcs_edit();
+  if (npcs != nullptr && run && tables)
+    npcs->parts->race = {&run->intro_phase, run->moggle, run->server, tables->form_points, tables->start_points};
   npc_part->update(frame);
+  if (npcs != nullptr) npcs->parts->race = {};
 
   run_outputs_from = outputs.size();
   for (const chara::RaceRequest& request : run_requests) outputs.push_back({0, request, 0, {}});

@@ -351,6 +351,7 @@ void NpcCast::update(CastUpdate& frame) {
   ctx.random = &world.combat.world_random;
   ctx.save = &world.save_record.save;
   ctx.player = world.player_view().position;
+  ctx.race = parts->race;
   npc_update(*this, ctx);
 }
 

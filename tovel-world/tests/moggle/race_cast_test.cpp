@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gate_fixture.h"
+#include "moggle/moggle_fixture.h"
 #include "race_fixture.h"
 #include "race_run_fakes.h"
 #include "tovel/desktop/layers.h"
@@ -13,8 +14,10 @@
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/frame_ops.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/systems/geometry.h"
 #include "tovel/world/systems/npc_cast.h"
+#include "tovel/world/systems/npcs.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world.h"
 
@@ -468,6 +471,75 @@ TEST(FlagRace, AFlagTheRiderReachesQueuesItsRequestsAndCountsForTheRace) {
   cast.update(frame);
   EXPECT_EQ(cast.outputs.size(), 2u);
   EXPECT_EQ(cast.run->hud.lap_flags, (std::array<std::int8_t, 3>{-1, 0, -1}));
+}
+
+}  // namespace
+}  // namespace tovel::moggle
+
+namespace tovel::moggle {
+namespace {
+
+TEST(FlagRace, ARunningRaceDrivesItsMoggleThroughTheIntroToTheCountDown) {
+  world::WorldState world;
+  world.volume = 1;
+  world.combat.scene.slots.resize(1);
+  world.combat.slot_status.assign(1, 0);
+  world.combat.player_slot = 0;
+  world.ride.ride_state = 2;
+  // A race volume's hit set: race creatures only test the ground there.
+  hit::HitSet hits = hit::HitSet::make(1, {});
+  SaveData save = SaveData::zeroed();
+  MoggleInputs in;
+  in.table = testing::sample_table();
+  in.save = &save;
+  in.hits = &hits;
+  in.row.id = 200;
+  in.body = testing::clip_prop({"ANM_cdganut0"});
+  auto made = Moggle::make(in);
+  ASSERT_TRUE(made);
+  // Race Moggle 2 of the run, standing at its start.
+  made->state = 9;
+  made->kind = 1;
+  made->chara_id = kFormIdBase + 2;
+  auto npcs = std::make_unique<world::NpcCast>();
+  npcs->parts->hits = &hits;
+  world::NpcBody body{.record = std::move(*made)};
+  body.id = 50;
+  npcs->entries.push_back(world::make_npc_entry(std::move(body)));
+
+  const Race race = world::testing::race_run_tables();
+  FlagRace cast(std::nullopt, std::move(npcs));
+  const std::vector<ps2f::Vec4> form_points{testing::point(0, 0), testing::point(1, 0), testing::point(2, -900)};
+  cast.tables = RaceRunTables{&race, {}, form_points, {testing::point(5, 5)}};
+  ASSERT_TRUE(cast.start_race(world::testing::race_archive(), 1, 3, 2));
+  world::testing::RecordingFades fades;
+  world::CastUpdate frame{&world, nullptr, &fades};
+  const auto& creature = std::get<Moggle>(cast.npcs()->entries[0].body.get()->record);
+
+  // The run waits in its intro until the creature's own steps (2 to 4) bring it to its
+  // end; then the race's camera and the count-down follow.
+  std::array<int, 7> reached{};
+  int frames = 0;
+  for (; frames < 600 && cast.run && cast.run->state != 7; ++frames) {
+    cast.update(frame);
+    if (cast.run && cast.run->intro_phase < reached.size() && reached[cast.run->intro_phase] == 0)
+      reached[cast.run->intro_phase] = frames + 1;
+  }
+  ASSERT_TRUE(cast.run);
+  ASSERT_EQ(cast.run->state, 7) << "the intro stopped at step " << cast.run->intro_phase;
+  EXPECT_EQ(cast.run->intro_phase, 6);
+  // The creature takes step 2 on the frame the run sets it; its start clip waits 7
+  // frames, its run 92, and the intro's end 62 more.
+  EXPECT_EQ(reached[2], 0);
+  EXPECT_GT(reached[3], reached[1]);
+  EXPECT_EQ(reached[4] - reached[3], 7);
+  EXPECT_EQ(reached[5] - reached[4], 92);
+  EXPECT_EQ(reached[6] - reached[5], 62);
+  // The creature took the race's form and was sent to its form's point.
+  EXPECT_EQ(creature.form, 2);
+  EXPECT_EQ(creature.target, form_points[2]);
+  // Once the run has gone the creatures are held no more.
+  EXPECT_EQ(cast.npcs()->parts->race.step, nullptr);
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ class RaceWorld {
 struct RaceRunTables {
   const Race* race = nullptr;
   std::vector<std::array<std::uint16_t, 3>> default_times;
+  // The race Moggle's run points: by the creature's form (`walk_kind`) and by the root
+  // town (`walk_server`).
+  std::vector<ps2f::Vec4> form_points, start_points;
   static RaceRunTables of(Volume volume);
 };
 

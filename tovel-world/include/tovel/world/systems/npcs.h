@@ -105,6 +105,9 @@ struct NpcCastParts {
   hit::HitSet* hits = nullptr;
   // The town's set-up sources and pending entries (town/cast.h); none outside a town.
   std::shared_ptr<town::TownCastState> town;
+  // The race's hold on its creatures for the frame: set by the town's flag race around
+  // its characters' update while a race runs, empty otherwise.
+  moggle::MoggleRaceCommand race;
 };
 
 // The town's walking-PC state: the town NPC data the walking PCs share and the hold a
