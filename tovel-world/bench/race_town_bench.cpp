@@ -167,11 +167,12 @@ struct RaceTown {
     if (racing && !cast->start_race(world::testing::race_archive(), 1, 0, 0))
       fatal("the bench town's race did not start");
     for (int f = 0; f < kRaceTownWarmFrames; ++f) {
-      // The race Moggle's own intro steps, which the run waits for.
+      // The town holds no race creature, so the intro's creature steps are taken here.
       if (cast->run && cast->run->intro_phase >= 2 && cast->run->intro_phase <= 4) ++cast->run->intro_phase;
       update();
       draw();
     }
+    if (!cast->gate || cast->gate->state.state != 4) fatal("the bench town's gate is not open");
     if (racing && !(cast->run && cast->run->state == 7 && cast->run->hud.running))
       fatal("the bench town's race is not running after the count-down");
   }
