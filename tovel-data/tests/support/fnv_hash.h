@@ -40,7 +40,18 @@ class Fnv {
   void mat(const ps2f::Mat4& m) {
     for (const auto& row : m.rows) vec(row);
   }
+  // Any value as eight bytes, and a vector as its lanes so: how the town's and the
+  // Moggle's walks hash their records.
+  void add(std::uint64_t v) { u64(v); }
+  void add(const ps2f::Vec4& v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+    add(v.w);
+  }
   std::uint64_t value() const { return hash_; }
+  // The hash in 32 bits, for a line's part columns.
+  std::uint32_t folded() const { return static_cast<std::uint32_t>(hash_ ^ (hash_ >> 32)); }
   std::uint64_t take() {
     const std::uint64_t v = hash_;
     hash_ = kStart;

@@ -14,6 +14,7 @@
 
 #include "../moggle/moggle_fixture.h"
 #include "body_recording.h"
+#include "fnv_hash.h"
 #include "moggle_models.h"
 #include "step_lines.h"
 #include "tovel/data/fatal.h"
@@ -31,18 +32,7 @@ using moggle::testing::point;
 
 constexpr std::array<std::string_view, 3> kMoggleParts{"creature", "draws", "save"};
 
-struct Fnv {
-  std::uint64_t h = 0xCBF29CE484222325ull;
-  void add(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xFFu;
-      h *= 0x100000001B3ull;
-    }
-  }
-  void add(const ps2f::Vec4& v) {
-    for (int i = 0; i < 4; ++i) add(v[i]);
-  }
-};
+using test::Fnv;
 
 // A model of the town's files; the program stops when it is missing.
 moggle::PropRef town_model(const ArchiveRef& files, std::string_view name) {
@@ -120,7 +110,7 @@ struct Town {
     m.requests.clear();
     m.footsteps.clear();
     m.draws.clear();
-    const auto low = [](const Fnv& f) { return static_cast<std::uint32_t>(f.h ^ (f.h >> 32)); };
+    const auto low = [](const Fnv& f) { return f.folded(); };
     return {low(creature), low(draws), low(block)};
   }
 };
@@ -128,7 +118,7 @@ struct Town {
 std::string moggle_line(std::uint32_t n, const std::array<std::uint32_t, 3>& parts) {
   Fnv whole;
   for (const std::uint32_t p : parts) whole.add(p);
-  std::string line = fmt::format("frame {} {:016x}", n, whole.h);
+  std::string line = fmt::format("frame {} {:016x}", n, whole.value());
   for (std::size_t i = 0; i < parts.size(); ++i) line += fmt::format(" {}={:08x}", kMoggleParts[i], parts[i]);
   return line;
 }

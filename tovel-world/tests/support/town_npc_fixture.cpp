@@ -231,10 +231,7 @@ std::string town_request_line(int frame, std::size_t who, const NpcRequest& r) {
 
 }  // namespace
 
-std::vector<std::string> town_npc_request_table(int frames) {
-  SyntheticTown t(true);
-  t.player = {0, 0, 0, ps2f::kOne};
-  t.follow_player();
+std::vector<TownNpc> request_table_npcs(SyntheticTown& t) {
   t.data.talk_table = 2;
   std::vector<TownNpc> npcs;
   for (std::int32_t k = 0; k < 10; ++k) {
@@ -253,6 +250,14 @@ std::vector<std::string> town_npc_request_table(int frames) {
   npcs[8].command = TownNpc::kWalkTo;
   npcs[8].target = {bits(0), bits(3724.0f), 0, ps2f::kOne};
   npcs[9].variant = 1;
+  return npcs;
+}
+
+std::vector<std::string> town_npc_request_table(int frames) {
+  SyntheticTown t(true);
+  t.player = {0, 0, 0, ps2f::kOne};
+  t.follow_player();
+  std::vector<TownNpc> npcs = request_table_npcs(t);
   std::vector<std::string> table;
   for (int frame = 0; frame < frames; ++frame) {
     t.player.y = bits(test::real(t.player.y) + 20.0f);

@@ -73,6 +73,9 @@ struct SyntheticTown {
 // Ten wanderers of the synthetic town, `frames` frames with the player walking north from
 // the centre: one line for every request they make and one for each NPC's state at the
 // end of its frame. The golden table of the requests.
+// The request table's ten PCs in the town: one at a stall, one fading in by command 3,
+// one walking where an event sends it, one translucent, the rest wandering in.
+std::vector<TownNpc> request_table_npcs(SyntheticTown& t);
 std::vector<std::string> town_npc_request_table(int frames);
 
 }  // namespace tovel::world::testing

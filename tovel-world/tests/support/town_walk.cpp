@@ -10,6 +10,7 @@
 #include "archive_builder.h"
 #include "body_fixture.h"
 #include "float_bits.h"
+#include "fnv_hash.h"
 #include "qrs_builder.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/view.h"
@@ -29,24 +30,12 @@ using test::bits;
 constexpr std::string_view kTownWalkerFile = "xwalkpc";
 constexpr std::int16_t kTownWalkerLayer = 10;
 
-struct TownWalkFnv {
-  std::uint64_t h = 0xCBF29CE484222325ull;
-  void add(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-      h ^= (v >> (8 * i)) & 0xFFu;
-      h *= 0x100000001B3ull;
-    }
-  }
-  void add(const ps2f::Vec4& v) {
-    for (int i = 0; i < 4; ++i) add(v[i]);
-  }
-  void add_float(float f) { add(std::bit_cast<std::uint32_t>(f)); }
-  void add_text(std::string_view s) {
-    add(s.size());
-    for (const char c : s) add(static_cast<std::uint8_t>(c));
-  }
-  std::uint32_t low() const { return static_cast<std::uint32_t>(h ^ (h >> 32)); }
-};
+using TownWalkFnv = test::Fnv;
+
+void town_walk_text(TownWalkFnv& h, std::string_view s) {
+  h.add(s.size());
+  for (const char c : s) h.add(static_cast<std::uint8_t>(c));
+}
 
 // A block of the PCs' colour centred on the model's origin.
 test::QrsModelPart town_walker_block() {
@@ -92,23 +81,7 @@ test::QrsBuilder town_walker_builder() {
 // The ten PCs of the request table, in the same parts.
 std::vector<TownNpc> town_walk_cast(SyntheticTown& t) {
   t.walker = test::parse_qrs(town_walker_builder(), kTownWalkerFile);
-  t.data.talk_table = 2;
-  std::vector<TownNpc> npcs;
-  for (std::int32_t k = 0; k < 10; ++k) {
-    npcs.push_back(t.wanderer(k, {static_cast<std::uint8_t>(k % 6 + 1), static_cast<std::uint8_t>((k + 2) % 6 + 1),
-                                  3, 5}));
-    npcs.back().footstep_value = 10 + k;
-  }
-  npcs[3].state = 5;
-  npcs[3].talk_slot = 0;
-  npcs[3].talk_phase = 0;
-  npcs[7].scripted = 1;
-  npcs[7].command = 3;
-  npcs[8].scripted = 1;
-  npcs[8].command = TownNpc::kWalkTo;
-  npcs[8].target = {bits(0), bits(3724.0f), 0, ps2f::kOne};
-  npcs[9].variant = 1;
-  return npcs;
+  return request_table_npcs(t);
 }
 
 void town_walk_pc_record(TownWalkFnv& h, const TownNpc& n) {
@@ -130,31 +103,31 @@ void town_walk_request(TownWalkFnv& h, const NpcRequest& r) {
   h.add(r.position);
   h.add(std::uint64_t{r.ground_bits} << 32 | r.facing);
   h.add(std::uint64_t{r.speed} << 8 | r.progress);
-  h.add_text(r.line);
+  town_walk_text(h, r.line);
 }
 
 void town_walk_batch(TownWalkFnv& h, const gs::GsBatch& b) {
   h.add(std::uint64_t{b.prim} << 8 | (b.texture ? 1u : 0u));
   h.add(b.vertices.size());
   for (const gs::GsVertex& v : b.vertices) {
-    h.add_float(v.x);
-    h.add_float(v.y);
+    h.add(std::bit_cast<std::uint32_t>(v.x));
+    h.add(std::bit_cast<std::uint32_t>(v.y));
     h.add(v.z);
-    h.add_float(v.u);
-    h.add_float(v.v);
+    h.add(std::bit_cast<std::uint32_t>(v.u));
+    h.add(std::bit_cast<std::uint32_t>(v.v));
     h.add(std::bit_cast<std::uint32_t>(v.rgba));
   }
 }
 
 void town_walk_model(TownWalkFnv& h, const gs::ModelDraw& d) {
-  h.add_text(d.file);
+  town_walk_text(h, d.file);
   h.add(d.model);
-  for (const float f : d.matrix) h.add_float(f);
+  for (const float f : d.matrix) h.add(std::bit_cast<std::uint32_t>(f));
   for (const gs::Mat4& m : d.nodes)
-    for (const float f : m) h.add_float(f);
+    for (const float f : m) h.add(std::bit_cast<std::uint32_t>(f));
   for (const gs::ModelPart& p : d.parts) {
     h.add(p.object);
-    h.add_float(p.alpha_scale);
+    h.add(std::bit_cast<std::uint32_t>(p.alpha_scale));
   }
 }
 
@@ -174,7 +147,7 @@ void town_walk_items(const desktop::Layers& layers, TownWalkFnv& map, TownWalkFn
     for (const desktop::Batch& batch : layer.batches)
       for (const gs::GsItem& it : batch) item(number, it);
     for (const auto& [depth, it] : layer.depth_items) {
-      draws.add_float(depth);
+      draws.add(std::bit_cast<std::uint32_t>(depth));
       item(number, it);
     }
     for (const desktop::Batch& batch : layer.over)
@@ -195,7 +168,7 @@ desktop::ViewCamera town_walk_view(const chara::ViewCameraSet& set) {
 std::string TownWalkFrame::line(std::uint32_t n) const {
   TownWalkFnv whole;
   for (const std::uint32_t p : parts) whole.add(p);
-  std::string out = fmt::format("frame {} {:016x}", n, whole.h);
+  std::string out = fmt::format("frame {} {:016x}", n, whole.value());
   for (std::size_t i = 0; i < parts.size(); ++i) out += fmt::format(" {}={:08x}", kTownWalkParts[i], parts[i]);
   return out;
 }
@@ -255,7 +228,7 @@ std::vector<TownWalkFrame> walk_town(std::uint32_t frames, const KeepTownFrame& 
     player.add(t.player);
 
     TownWalkFrame f;
-    f.parts = {pcs.low(), requests.low(), draws.low(), map.low(), player.low()};
+    f.parts = {pcs.folded(), requests.folded(), draws.folded(), map.folded(), player.folded()};
     f.drawn = drawn.size();
     out.push_back(f);
     if (keep) keep(n, layers, drawn);
