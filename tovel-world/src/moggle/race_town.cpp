@@ -76,8 +76,11 @@ class TownRaceWorld final : public RaceWorld {
   void set_follow_orbit(std::uint16_t yaw, std::uint16_t pitch, std::uint32_t distance) override {
     world::set_follow_orbit(world_.camera, yaw, pitch, distance);
   }
-  void set_town_race_flag(bool) override {
-    // The walking townspeople keep no race flag of their own yet.
+  // The walking townspeople keep out of the course while a race runs.
+  void set_town_race_flag(bool racing) override {
+    world::NpcCast* npcs = cast_.npcs_edit();
+    if (world::TownWalkingPcs* town = npcs ? world::town_walking_pcs(*npcs) : nullptr)
+      town->data.race_running = racing ? 1 : 0;
   }
   std::optional<ps2f::Vec4> merchant_point() const override {
     if (!world_.area) return std::nullopt;

@@ -11,6 +11,8 @@
 #include "picture.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/desktop/view.h"
+#include "tovel/world/systems/npcs.h"
+#include "tovel/world/town/npc.h"
 
 namespace tovel::moggle {
 namespace {
@@ -155,6 +157,23 @@ TEST(RaceWalk, TheScriptedRaceRunsFromItsStartToTheMerchant) {
   const ps2f::Vec4 merchant = world::testing::race_run_point(600, -300, 10);
   EXPECT_EQ(walk.world.combat.party_ai.follow_ais.at(0).rot.z, battle::heading(last.player, merchant));
   EXPECT_FALSE(walk.cast->is_racing());
+}
+
+// The town's walking PCs keep out of the course from the race's first step until it is
+// over.
+TEST(RaceWalk, TheTownsWalkingPcsKnowWhileARaceRuns) {
+  RaceWalk walk;
+  world::NpcCast* npcs = walk.cast->npcs_edit();
+  ASSERT_NE(npcs, nullptr);
+  npcs->walking_pcs = std::make_unique<world::TownWalkingPcs>(town::TownNpcData{});
+  const auto racing = [&] { return world::town_walking_pcs(*npcs)->data.race_running; };
+  EXPECT_EQ(racing(), 0);
+  bool raised = false;
+  for (std::uint32_t frame = 0; frame < 2000 && walk.step(); ++frame) {
+    raised = raised || racing() == 1;
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(racing(), 0) << "cleared once the race is over";
 }
 
 }  // namespace
