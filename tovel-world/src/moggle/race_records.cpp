@@ -7,6 +7,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/data/qrs_objects.h"
 #include "tovel/world/chara/angle.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/moggle/race_hud.h"
 
 namespace tovel::moggle {
@@ -139,6 +140,10 @@ RaceFlagResult build_race_flag(const Archive& assets, const RaceFlagTables& tabl
     out.swap = std::pair{*material, *picture};
   }
 
+  auto body = chara::prop_by_object_name(out.file, kRaceFlagObject);
+  if (!body) return std::unexpected(std::move(body.error()));
+  out.body = std::make_shared<const chara::Prop>(std::move(*body));
+  out.pose = chara::Pose::make(*out.file, kRaceFlagAnim);
   out.anim.bind(out.file, kRaceFlagAnim);
   out.anim.speed = 256;
   out.position = *point;

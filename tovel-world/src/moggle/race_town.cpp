@@ -10,6 +10,7 @@
 #include "tovel/world/area.h"
 #include "tovel/desktop/view.h"
 #include "tovel/world/camera.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/chara/layers_target.h"
 #include "tovel/world/chara/light_set.h"
 #include "tovel/world/chara/model_lighting.h"
@@ -158,6 +159,21 @@ void FlagRace::update(world::CastUpdate& frame) {
   for (const chara::RaceRequest& request : run_requests) outputs.push_back({0, request, 0, {}});
 }
 
+void draw_race_flags(std::span<const RaceTownFlag> flags, chara::BodyTarget& target, chara::PartLighting& lighting,
+                     const ps2f::Mat4& view, const chara::LightSet& lights) {
+  for (const RaceTownFlag& flag : flags) {
+    if (!flag.model || !flag.model->body || !flag.model->pose || flag.shown == 0 || flag.frame.visible == 0) continue;
+    chara::BodyInputs in;
+    in.prop = flag.model->body.get();
+    in.view = view;
+    in.pose = &*flag.model->pose;
+    in.root = ps2f::Mat4::from_rotation_translation(flag.position, flag.model->rotation);
+    in.lights = &lights;
+    chara::Tint tint;
+    chara::draw_body_with_shadow(target, lighting, ps2f::kOne, 0, in, tint);
+  }
+}
+
 void FlagRace::draw(world::CastDraw& draw) {
   if (draw.layers != nullptr && draw.world != nullptr) {
     if (run) draw_race_overlay(run->hud, *draw.layers, desktop::View::from_matrix(draw.world->camera.view_projection));
@@ -170,6 +186,11 @@ void FlagRace::draw(world::CastDraw& draw) {
       chara::LayersTarget target(*draw.layers);
       chara::AreaLighting lighting;
       gate->draw(target, lighting, *draw.view, wave_set, circle_set);
+    }
+    if (draw.view != nullptr) {
+      chara::LayersTarget target(*draw.layers);
+      chara::AreaLighting lighting;
+      draw_race_flags(flags, target, lighting, *draw.view, draw.lights ? *draw.lights : chara::LightSet{});
     }
   }
   npc_part->draw(draw);

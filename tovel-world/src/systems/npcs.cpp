@@ -1,11 +1,14 @@
 #include "tovel/world/systems/npcs.h"
 
 #include <array>
+#include <memory>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "tovel/data/lcg64.h"
 #include "tovel/data/savedata.h"
-#include "tovel/world/chara/layers_target.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/moggle/feed.h"
@@ -18,6 +21,8 @@ namespace {
 
 // The save block's byte that switches the standing NPCs' volume flag.
 constexpr std::size_t kNpcVolumeByte = 25900;
+// The object a character's model file draws as its body.
+constexpr std::string_view kNpcBodyObject = "CMP_trall";
 
 // Kind-0 classes that answer a talk the merchants' way.
 bool npc_merchant_talk_class(std::int32_t c) {
@@ -137,9 +142,29 @@ std::uint32_t NpcBody::heading() const {
       record);
 }
 
+namespace {
+
+// The character's model drawn as its "CMP_trall"; none for a Moggle (it draws its own
+// models), a character without a model, or a model without that object.
+std::shared_ptr<const chara::Prop> npc_model_body(const NpcKindRecord& record) {
+  const QrsShare* model = std::visit(
+      [](const auto& r) -> const QrsShare* {
+        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, moggle::Moggle>) return nullptr;
+        else return &r.model;
+      },
+      record);
+  if (model == nullptr || !*model) return nullptr;
+  auto prop = chara::prop_by_object_name(*model, kNpcBodyObject);
+  if (!prop) return nullptr;
+  return std::make_shared<const chara::Prop>(std::move(*prop));
+}
+
+}  // namespace
+
 TownWalkingPcs* town_walking_pcs(NpcCast& cast) { return dynamic_cast<TownWalkingPcs*>(cast.walking_pcs.get()); }
 
 NpcEntry make_npc_entry(NpcBody body) {
+  if (!body.prop) body.prop = npc_model_body(body.record);
   NpcEntry e;
   e.body = NpcBodyBox(std::move(body));
   sync_npc_record(e);
@@ -353,19 +378,6 @@ void NpcCast::update(CastUpdate& frame) {
   ctx.player = world.player_view().position;
   ctx.race = parts->race;
   npc_update(*this, ctx);
-}
-
-void NpcCast::draw(CastDraw& draw) {
-  if (draw.layers == nullptr || draw.view == nullptr) return;
-  chara::LayersTarget target(*draw.layers);
-  chara::AreaLighting lighting;
-  moggle::MoggleView view;
-  view.view = *draw.view;
-  view.lights = draw.lights;
-  for (const NpcEntry& e : entries) {
-    if (const auto* m = e.body ? std::get_if<moggle::Moggle>(&e.body.get()->record) : nullptr)
-      m->draw(target, lighting, view);
-  }
 }
 
 void NpcCast::actor_command(WorldState* world, const CharRef& ref, std::int32_t command, std::int32_t value) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tovel/data/archive.h"
@@ -19,6 +20,11 @@
 #include "tovel/world/chara/utils.h"
 #include "tovel/world/moggle/race.h"
 #include "tovel/world/world_parts.h"
+
+namespace tovel::chara {
+class BodyTarget;
+class PartLighting;
+}  // namespace tovel::chara
 
 namespace tovel::moggle {
 
@@ -39,6 +45,11 @@ struct RaceTownFlag {
   std::int32_t marker_value = 0;
   std::uint16_t display_count = 0;
 };
+
+// Each flag whose model is loaded, whose shown byte is set and whose frame left it
+// visible, with its body and shadow at its position and rotation.
+void draw_race_flags(std::span<const RaceTownFlag> flags, chara::BodyTarget& target, chara::PartLighting& lighting,
+                     const ps2f::Mat4& view, const chara::LightSet& lights);
 
 // The race's town for a town number: towns 0 to 7 belong to root towns 0, 1, 2, 3, 4,
 // 0, 1, 2; any other number to 0.

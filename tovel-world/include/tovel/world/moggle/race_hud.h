@@ -28,9 +28,14 @@
 #include "tovel/desktop/anm.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/pose.h"
 #include "tovel/desktop/view.h"
 #include "tovel/world/chara/race_request.h"
 #include "tovel/world/systems/hud_textures.h"
+
+namespace tovel::chara {
+struct Prop;
+}
 
 namespace tovel::moggle {
 
@@ -145,6 +150,9 @@ struct RaceFlag {
   ps2f::Vec4 rotation;
   std::uint32_t scale = 0;
   std::int32_t size = 0;
+  // The flag drawn as a body at its clip; none when the file lacks the clip.
+  std::shared_ptr<const chara::Prop> body;
+  std::optional<chara::Pose> pose;
 };
 
 // The race group's flags and the battle group's gimmick rows the flags read.

@@ -34,6 +34,11 @@ class HitSet;
 namespace tovel::town {
 struct TownCastState;
 }
+namespace tovel::chara {
+struct Prop;
+class BodyTarget;
+class PartLighting;
+}
 
 namespace tovel::world {
 
@@ -60,6 +65,9 @@ struct NpcBody {
   // A race creature's talk: whether it waits for a talk, its wait word and next action.
   std::uint8_t talk_wait = 0;
   std::int32_t wait_word = 0, next_action = 0;
+  // The drawn body of a standing NPC, walking PC or dog, made with the entry; a Moggle
+  // draws its own models. None draws nothing.
+  std::shared_ptr<const chara::Prop> prop;
 
   std::int32_t kind() const { return static_cast<std::int32_t>(record.index()); }
   ps2f::Vec4 position() const;
@@ -145,6 +153,11 @@ NpcEntry make_npc_entry(NpcBody body);
 // entries as the list had at the start; a standing NPC that leaves is removed and the
 // entry moving into its place is stepped in the same frame.
 void npc_update(NpcCast& cast, NpcUpdateContext& ctx);
+
+// Every character in list order: a Moggle from its own draw list, any other with its
+// body and shadow at its pose when its view fade shows it, at the fade's alpha.
+void draw_npcs(const NpcCast& cast, chara::BodyTarget& target, chara::PartLighting& lighting,
+               const moggle::MoggleView& view);
 
 // What a Moggle's requests or a notification ask of the player.
 struct NpcMove {
