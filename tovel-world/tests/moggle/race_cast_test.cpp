@@ -7,6 +7,7 @@
 
 #include "gate_fixture.h"
 #include "moggle/moggle_fixture.h"
+#include "moggle_models.h"
 #include "race_fixture.h"
 #include "race_run_fakes.h"
 #include "tovel/desktop/layers.h"
@@ -431,6 +432,54 @@ TEST(FlagRace, DrawsTheRaceDisplayOnlyWhileRacingAndTheGateNearThePlayer) {
   const desktop::Layers racing = drawn(cast);
   EXPECT_GT(batches_on(racing, kRaceHudLayer), 0u);
   EXPECT_GT(all_batches(racing), batches_on(racing, kRaceHudLayer));
+}
+
+TEST(FlagRace, DrawsItsCourseFlagsWhileARaceRunsUntilTheyAreGone) {
+  world::WorldState world;
+  world.combat.scene.slots.resize(1);
+  world.combat.slot_status.assign(1, 0);
+  world.combat.player_slot = 0;
+  world.combat.scene.at(0).pos = {0, 0, 0, ps2f::kOne};
+  // A flag with a body: the small Moggle's block stands in for the flag's model.
+  const ArchiveRef files = test::moggle_town_archive();
+  auto file = desktop::QrsFile::load(*files, "cdogbodb");
+  ASSERT_TRUE(file);
+  auto body = chara::prop_by_object_name(*file, "CMP_trall");
+  ASSERT_TRUE(body);
+  RaceFlag model;
+  model.file = *file;
+  model.body = std::make_shared<const chara::Prop>(std::move(*body));
+  model.pose = chara::Pose::make(**file, "ANM_cdganut0");
+  FlagRace cast(std::nullopt, nullptr);
+  const Race race = world::testing::race_run_tables();
+  cast.tables = RaceRunTables{&race, {}};
+  cast.flags.resize(1);
+  cast.flags[0].model = model;
+  cast.flags[0].shown = 1;
+  cast.flags[0].position = {cast_bits(1000), 0, 0, ps2f::kOne};
+  world::CastUpdate frame{&world, nullptr, nullptr};
+  const ps2f::Mat4 view = ps2f::Mat4::identity();
+  const auto batches = [&] {
+    desktop::Layers layers;
+    world::CastDraw d{&world, &view, nullptr, &layers};
+    cast.draw(d);
+    return all_batches(layers);
+  };
+
+  ASSERT_TRUE(cast.start_race(world::testing::race_archive(), 1, 0, 0));
+  cast.update(frame);
+  ASSERT_TRUE(cast.run);
+  const std::uint64_t with_flag = batches();
+  EXPECT_GT(with_flag, 0u) << "the standing flag is drawn";
+
+  // Taken, it fades and is drawn while it fades; once gone it is not drawn.
+  cast.flags[0].position = {cast_bits(150), 0, 0, ps2f::kOne};
+  cast.update(frame);
+  EXPECT_EQ(cast.flags[0].frame.state, 1);
+  EXPECT_EQ(batches(), with_flag);
+  for (int k = 0; k < 20 && cast.flags[0].frame.state != 2; ++k) cast.update(frame);
+  ASSERT_EQ(cast.flags[0].frame.state, 2);
+  EXPECT_EQ(batches(), 0u);
 }
 
 }  // namespace
