@@ -19,18 +19,6 @@ namespace {
 
 // Only the disc's tables, route markers and town model make the shared data.
 constexpr std::string_view kNoWalkingPcData = "the walking PCs' town data is not ported yet";
-// The same seam as the town's set-up: its rows and bodies come from no loader yet.
-constexpr std::string_view kNoTownSources = "the town's characters are not ported yet";
-
-void row_pc_at(world::NpcBody& body, const RowPlacement& at) {
-  std::visit(
-      [&](auto& r) {
-        r.position = at.position;
-        if constexpr (requires { r.rotation; }) r.rotation = at.rotation;
-        if constexpr (requires { r.heading; }) r.heading = at.rotation.z;
-      },
-      body.record);
-}
 
 // A member world combat already keeps stands at the point with its heading; one it does
 // not keep yet is placed when it enters.
@@ -70,11 +58,11 @@ namespace tovel::world {
 Made<void> TownWalkingPcs::start_row(NpcCast& cast, const NpcRow& row, const chara::RowPlacement& at, AreaCommon&,
                                      EffectHostView&) {
   town::TownCastSources* sources = cast.parts->town ? cast.parts->town->sources.get() : nullptr;
-  if (sources == nullptr) return std::unexpected(std::string(chara::kNoTownSources));
+  if (sources == nullptr) return std::unexpected(std::string(town::kNoTownCharacters));
   // Mode 1: the caller places the PC.
   Made<NpcBody> pc = sources->walking_pc(data, row, 1, std::nullopt);
   if (!pc) return std::unexpected(std::move(pc.error()));
-  chara::row_pc_at(*pc, at);
+  world::place_npc_at(*pc, at.position, at.rotation);
   cast.entries.push_back(make_npc_entry(std::move(*pc)));
   return {};
 }

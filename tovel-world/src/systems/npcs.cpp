@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "tovel/data/lcg64.h"
 #include "tovel/data/savedata.h"
@@ -160,6 +161,16 @@ std::shared_ptr<const chara::Prop> npc_model_body(const NpcKindRecord& record) {
 }
 
 }  // namespace
+
+void place_npc_at(NpcBody& body, const ps2f::Vec4& position, const ps2f::Vec4& rotation) {
+  std::visit(
+      [&](auto& r) {
+        r.position = position;
+        if constexpr (requires { r.rotation; }) r.rotation = rotation;
+        if constexpr (requires { r.heading; }) r.heading = rotation.z;
+      },
+      body.record);
+}
 
 TownWalkingPcs* town_walking_pcs(NpcCast& cast) { return dynamic_cast<TownWalkingPcs*>(cast.walking_pcs.get()); }
 

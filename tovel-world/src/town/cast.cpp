@@ -22,20 +22,7 @@ constexpr std::array<std::uint32_t, 5> kExtraWalkers{0, 2, 6, 2, 10};
 
 world::Made<void> town_cast_failed(std::string text) { return std::unexpected(std::move(text)); }
 
-// Until the town's loader hands over its rows, bodies and pick, no town has characters.
-constexpr std::string_view kNoTownSources = "the town's characters are not ported yet";
-
 TownCastSources* town_sources_of(world::NpcCast& cast) { return town_cast_state(cast).sources.get(); }
-
-void town_place_npc_at(world::NpcBody& body, const PlacePoint& at) {
-  std::visit(
-      [&](auto& r) {
-        r.position = at.position;
-        if constexpr (requires { r.rotation; }) r.rotation = at.rotation;
-        if constexpr (requires { r.heading; }) r.heading = at.rotation.z;
-      },
-      body.record);
-}
 
 void town_add_npc(world::NpcCast& cast, world::NpcBody body) {
   cast.entries.push_back(world::make_npc_entry(std::move(body)));
@@ -51,7 +38,7 @@ world::Made<void> town_add_character(world::NpcCast& cast, TownCastSources& src,
     return src.walking_pc(town->data, row, 1, std::nullopt);
   }();
   if (!made) return town_cast_failed(std::move(made.error()));
-  if (at.present) town_place_npc_at(*made, at);
+  if (at.present) world::place_npc_at(*made, at.position, at.rotation);
   town_add_npc(cast, std::move(*made));
   return {};
 }
@@ -69,7 +56,7 @@ TownCastState& town_cast_state(world::NpcCast& cast) {
 
 world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& world, std::uint64_t word) {
   TownCastSources* sources = town_sources_of(cast);
-  if (sources == nullptr) return town_cast_failed(std::string(kNoTownSources));
+  if (sources == nullptr) return town_cast_failed(std::string(kNoTownCharacters));
   TownCastSources& src = *sources;
   const auto number = static_cast<std::uint16_t>(word & 0xFFFF);
   const auto marker = static_cast<std::int16_t>((word >> 16) & 0xFFFF);
@@ -110,7 +97,7 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
   if (cast_ptr == nullptr) return {};
   world::NpcCast& cast = *cast_ptr;
   TownCastSources* sources = town_sources_of(cast);
-  if (sources == nullptr) return town_cast_failed(std::string(kNoTownSources));
+  if (sources == nullptr) return town_cast_failed(std::string(kNoTownCharacters));
   TownCastSources& src = *sources;
   SaveData& save = world.save_record.save;
   const auto town = static_cast<std::int8_t>(save.u8_at(world::TownState::kSaveTown));

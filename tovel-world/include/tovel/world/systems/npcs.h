@@ -148,6 +148,9 @@ struct NpcUpdateContext {
 
 // An entry of the character, with the world's record copied from it.
 NpcEntry make_npc_entry(NpcBody body);
+// Stands the character at a point: its position, and its rotation or heading where its
+// record keeps one.
+void place_npc_at(NpcBody& body, const ps2f::Vec4& position, const ps2f::Vec4& rotation);
 
 // One frame of every active character. Index i runs over the list and visits as many
 // entries as the list had at the start; a standing NPC that leaves is removed and the

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
@@ -47,6 +48,9 @@ std::uint64_t placement_word(const PendingEntry& entry);
 using WalkerList = std::array<std::int16_t, 16>;
 
 // Where a placed character stands: a marker's point and rotation, or the origin.
+// Until the town's loader hands over its rows, bodies and pick, no town has characters.
+inline constexpr std::string_view kNoTownCharacters = "the town's characters are not ported yet";
+
 struct PlacePoint {
   std::uint8_t present = 0;
   ps2f::Vec4 position{0, 0, 0, ps2f::kOne};
