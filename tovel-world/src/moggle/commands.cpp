@@ -27,6 +27,11 @@ constexpr std::int32_t kRoam = 3, kStand = 0, kFacing = 2, kRidden = 4, kFeed = 
 
 }  // namespace
 
+std::uint8_t form_talk_mood(std::int32_t form, std::uint32_t pick) {
+  if (form < 0 || static_cast<std::size_t>(form) >= kFormMoods.size()) return 7;
+  return kFormMoods[static_cast<std::size_t>(form)][pick & 3u];
+}
+
 void Moggle::set_state(std::int32_t s) {
   state = s;
   sub_step = 0;
@@ -97,8 +102,7 @@ void Moggle::command_form(std::int32_t code, battle::Camera& camera, Rand& rand)
     case 15: {
       set_state(kFacing);
       const std::uint32_t pick = rand.next_u32() & 3u;
-      const auto n = static_cast<std::uint32_t>(form);
-      mood = n < kFormMoods.size() ? kFormMoods[n][pick] : 7;
+      mood = form_talk_mood(form, pick);
       show_mood = 0;
       break;
     }

@@ -241,17 +241,8 @@ NpcMove convert_moggle_requests(NpcCast& cast, std::uint32_t id, std::vector<mog
 }
 
 std::int32_t race_next_action(std::int32_t chara_id, std::uint32_t random) {
-  static constexpr std::array<std::array<std::int32_t, 4>, 9> kNext{{{7, 9, 10, 12},
-                                                                     {7, 8, 9, 10},
-                                                                     {7, 8, 10, 12},
-                                                                     {7, 8, 9, 10},
-                                                                     {7, 8, 9, 10},
-                                                                     {7, 8, 9, 10},
-                                                                     {7, 8, 9, 10},
-                                                                     {7, 8, 9, 10},
-                                                                     {7, 8, 10, 14}}};
   if (chara_id < moggle::kFormIdBase || chara_id > moggle::kLastRaceId) return 7;
-  return kNext[static_cast<std::size_t>(chara_id - moggle::kFormIdBase)][random & 3u];
+  return moggle::form_talk_mood(chara_id - moggle::kFormIdBase, random);
 }
 
 NpcMove npc_notify(NpcCast& cast, std::int32_t id, std::int32_t code, std::int32_t value, Rand& random,

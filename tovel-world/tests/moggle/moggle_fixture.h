@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "body_fixture.h"
+#include "tovel/data/savedata.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/moggle/mod.h"
 
@@ -54,6 +56,25 @@ inline MoggleTableRef sample_table() {
     t->ride_looks[static_cast<std::size_t>(i)] = point(100 * x, 100);
   }
   return t;
+}
+
+// What makes a grown adult of the sample table in slot 1 (stage 3, growth 29, written
+// into the save block), placed as row 200 with its small body and adult models.
+inline MoggleInputs grown_adult_inputs(SaveData& save, const MoggleMarkers& markers, chara::HitSet& hits,
+                                       const ArchiveRef& files, PropRef body, PropRef adult) {
+  save.set_u16(saved_offset(1), 3);
+  save.set_u16(saved_offset(1) + 2, 29);
+  MoggleInputs in;
+  in.table = sample_table();
+  in.markers = &markers;
+  in.hits = &hits;
+  in.save = &save;
+  in.slot = 1;
+  in.row.id = 200;
+  in.files = files;
+  in.body = std::move(body);
+  in.adult = std::move(adult);
+  return in;
 }
 
 }  // namespace tovel::moggle::testing

@@ -57,18 +57,9 @@ struct Town {
     markers.points = {{"DMY_marker34", point(0, 0)}, {"DMY_marker35", point(900, 0)}, {"DMY_marker36", point(450, 700)}};
     camera.presets[0].eye = point(-1200, -1200, 400);
     camera.presets[0].target = point(450, 300);
-    save.set_u16(moggle::saved_offset(1), 3);  // an adult that has grown
-    save.set_u16(moggle::saved_offset(1) + 2, 29);
-    moggle::MoggleInputs in;
-    in.table = moggle::testing::sample_table();
-    in.markers = &markers;
-    in.hits = &hits;
-    in.save = &save;
-    in.slot = 1;
-    in.row.id = 200;
-    in.files = files;
-    in.body = town_model(files, "cdogbodb");
-    in.adult = town_model(files, "cdogboda");
+    moggle::MoggleInputs in = moggle::testing::grown_adult_inputs(save, markers, hits, files,
+                                                                  town_model(files, "cdogbodb"),
+                                                                  town_model(files, "cdogboda"));
     in.position = point(0, 0);
     auto made = moggle::Moggle::make(in);
     if (!made) fatal("the headless Moggle could not be made");

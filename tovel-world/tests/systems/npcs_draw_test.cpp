@@ -77,19 +77,9 @@ NpcEntry stepped_moggle(hit::HitSet& hits, SaveData& save) {
     EXPECT_TRUE(prop) << name;
     return std::make_shared<const chara::Prop>(prop ? std::move(*prop) : chara::Prop{});
   };
-  save.set_u16(moggle::saved_offset(1), 3);
-  save.set_u16(moggle::saved_offset(1) + 2, 29);
   static moggle::testing::MapMarkers markers;
-  moggle::MoggleInputs in;
-  in.table = moggle::testing::sample_table();
-  in.markers = &markers;
-  in.hits = &hits;
-  in.save = &save;
-  in.slot = 1;
-  in.row.id = 200;
-  in.files = files;
-  in.body = model("cdogbodb");
-  in.adult = model("cdogboda");
+  moggle::MoggleInputs in =
+      moggle::testing::grown_adult_inputs(save, markers, hits, files, model("cdogbodb"), model("cdogboda"));
   auto m = moggle::Moggle::make(in);
   if (!m) ADD_FAILURE() << "the Moggle is made";
   NpcCast alone;

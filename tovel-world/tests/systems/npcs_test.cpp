@@ -376,19 +376,9 @@ TEST(NpcUpdate, AMoggleDrawsOnlyTheFramesOwnDraws) {
   hit::HitSet hits = hit::HitSet::make(0, {});
   SaveData save = SaveData::zeroed();
   // An adult that has grown: its model joins the draw list on every step.
-  save.set_u16(moggle::saved_offset(1), 3);
-  save.set_u16(moggle::saved_offset(1) + 2, 29);
   moggle::testing::MapMarkers markers;
-  moggle::MoggleInputs in;
-  in.table = moggle::testing::sample_table();
-  in.markers = &markers;
-  in.hits = &hits;
-  in.save = &save;
-  in.slot = 1;
-  in.row.id = 200;
-  in.files = files;
-  in.body = model("cdogbodb");
-  in.adult = model("cdogboda");
+  moggle::MoggleInputs in =
+      moggle::testing::grown_adult_inputs(save, markers, hits, files, model("cdogbodb"), model("cdogboda"));
   auto m = moggle::Moggle::make(in);
   ASSERT_TRUE(m);
   NpcCast cast;

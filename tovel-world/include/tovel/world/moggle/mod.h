@@ -41,6 +41,11 @@ inline constexpr std::int32_t kForms = 9;
 // Character ids up to this one are race creatures shown in a form (145 + form).
 inline constexpr std::int32_t kFormIdBase = 145, kLastRaceId = 153;
 
+// The mood a creature in form `form` (0 to 8) shows when talked to, by the low two bits
+// of a draw; 7 for any other form. A race creature's next action after a talk is the
+// same pick.
+std::uint8_t form_talk_mood(std::int32_t form, std::uint32_t pick);
+
 // The save record of one slot, as the save block keeps it.
 struct SavedMoggle {
   // 0 small, 1 small and grown, 2 adult, 3 adult and grown, 4 changed into a form.
