@@ -47,6 +47,9 @@ namespace tovel::map {
 struct HostMark;
 struct MapMember;
 }
+namespace tovel::hit {
+class HitSet;
+}
 
 namespace tovel::battle {
 // What a battle in this area is set up from, made by the area for the battle code.
@@ -354,6 +357,11 @@ class Area {
   // 0, or a dungeon's flag that its map picture changed.
   virtual std::uint32_t draw_map(MapFrame& frame) { (void)frame; return 0; }
   virtual std::optional<Placements> host_record(std::int32_t kind) { (void)kind; return std::nullopt; }
+
+  // Beside the slots: the collision set the area's characters walk on, kept in step with
+  // the meshes the area's own collision queries use; none by default (a story map has no
+  // collision).
+  virtual hit::HitSet* hit_set() { return nullptr; }
 };
 
 }  // namespace tovel::world
