@@ -6,6 +6,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/element.h"
+#include "tovel/effect/files.h"
 #include "tovel/effect/spell.h"
 #include "tovel/effect/tasks.h"
 

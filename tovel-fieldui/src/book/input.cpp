@@ -6,6 +6,7 @@
 #include "book_save.h"
 #include "counter.h"
 #include "tovel/data/book_tables.h"
+#include "tovel/data/tables.h"
 #include "tovel/fieldui/book/pages.h"
 #include "tovel/fieldui/items.h"
 #include "tovel/fieldui/state.h"

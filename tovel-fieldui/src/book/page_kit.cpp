@@ -7,6 +7,8 @@
 #include "counter.h"
 #include "tovel/data/book_tables.h"
 #include "tovel/data/sjis.h"
+#include "tovel/data/tables.h"
+#include "tovel/fieldui/book/pages.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/fieldui/window.h"
 
