@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -17,6 +19,7 @@
 #include "tovel/world/frame_ops.h"
 #include "tovel/world/systems/geometry.h"
 #include "tovel/world/systems/npc_cast.h"
+#include "tovel/world/systems/npcs.h"
 #include "tovel/world/town.h"
 #include "tovel/world/town/cast.h"
 #include "tovel/world/world.h"
@@ -42,6 +45,29 @@ constexpr std::int32_t kGateOpenCommand = 11, kGateCloseCommand = 0;
 
 bool names_gate(const world::CharRef& ref) {
   return ref.tag() == world::CharTag::Object && ref.number() == kRaceGateObject;
+}
+
+// The Moggle of the cast's list with the id; none when the id is absent or its first
+// character is of another kind.
+const Moggle* race_moggle_of(const world::NpcCast& npcs, std::int32_t id) {
+  const world::NpcEntry* entry = world::npc_by_id(npcs.entries, id);
+  return entry != nullptr && entry->body ? std::get_if<Moggle>(&entry->body.get()->record) : nullptr;
+}
+Moggle* race_moggle_of(world::NpcCast& npcs, std::int32_t id) {
+  world::NpcEntry* entry = world::npc_by_id(npcs.entries, id);
+  return entry != nullptr && entry->body ? std::get_if<Moggle>(&entry->body.get()->record) : nullptr;
+}
+
+// The race bytes a command word writes: 3 the first from bits 8..15; 4 the second from
+// bits 8..15 and, with bit 16 set, the third from bits 24..31.
+void write_race_bytes(Moggle& m, std::uint64_t packed) {
+  const auto low = static_cast<std::uint8_t>(packed >> 8);
+  if ((packed & 0xFF) == 3) {
+    m.eating = low;
+    return;
+  }
+  m.mood = low;
+  if (packed & 0x10000u) m.growing = static_cast<std::uint8_t>(packed >> 24);
 }
 
 // The member's scene slot stands at the point, facing the 16-bit angle.
@@ -202,10 +228,13 @@ bool FlagRace::host_command(world::WorldState* world, std::uint64_t packed) {
       race_leave(*run);
       return true;
     case 3:
-    case 4:
-      // The Moggles' race bytes belong to their own records, which the town's
-      // characters do not hold yet.
-      return false;
+    case 4: {
+      world::NpcCast* npcs = npcs_edit();
+      Moggle* m = npcs != nullptr ? race_moggle_of(*npcs, hi) : nullptr;
+      if (m == nullptr) return false;
+      write_race_bytes(*m, packed);
+      return true;
+    }
     default: {
       if (world == nullptr) return false;
       const auto town = static_cast<std::int8_t>(world->save_record.save.u8_at(world::TownState::kSaveTown));
@@ -231,6 +260,22 @@ bool FlagRace::start_race(const ArchiveRef& assets, std::uint8_t volume, std::in
 
 world::NpcIds FlagRace::npc_ids(const world::CharRef& current, const world::CharRef& previous) const {
   world::NpcIds ids = npc_part->npc_ids(current, previous);
+  if (const world::NpcCast* npcs = this->npcs()) {
+    for (const world::CharRef& ref : {current, previous}) {
+      if (ref.tag() != world::CharTag::Npc) continue;
+      const Moggle* m = race_moggle_of(*npcs, ref.id());
+      if (m == nullptr) continue;
+      ids.marker = world::NpcIds::kMoggleFound;
+      ids.moggle = world::MoggleSnapshot{ref,
+                                         m->row.id,
+                                         m->ground_bits,
+                                         m->view_factor,
+                                         static_cast<std::uint32_t>(m->eating) | std::uint32_t{m->mood} << 8 |
+                                             std::uint32_t{m->growing} << 16,
+                                         m->mood};
+      break;
+    }
+  }
   if (run) {
     ids.race_status = run->status();
     ids.timer_running = run->hud.running ? 1 : 0;

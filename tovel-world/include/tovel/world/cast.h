@@ -133,20 +133,26 @@ struct CastDraw {
   desktop::Layers* layers = nullptr;
 };
 
-// Slot 15's Moggle part: the first of the two references that names a Moggle of the cast.
+// Slot 15's Moggle part: the first of the two references that names a Moggle of the cast,
+// and what the host reads of that Moggle.
 struct MoggleSnapshot {
   CharRef ref;
+  // The character id of the Moggle's table row.
   std::int16_t moggle_class = 0;
-  std::uint32_t value = 0;
-  std::uint32_t measure = 0;
+  // The ground it stands on, and how far its view fade lets it be seen (a console float).
+  std::uint32_t ground_bits = 0;
+  std::uint32_t view_factor = 0;
+  // The three race bytes: eating phase | mood << 8 | growth sequence << 16.
   std::uint32_t race_bytes = 0;
+  // The mood alone.
   std::uint8_t second_race_byte = 0;
 };
 
 // Slot 15: the cast's ids for the area host.
 struct NpcIds {
+  static constexpr std::int32_t kMoggleFound = 3;
   std::vector<std::int32_t> ids;
-  // 3 when `moggle` was found, else -1.
+  // kMoggleFound when `moggle` was found, else -1.
   std::int32_t marker = -1;
   std::optional<MoggleSnapshot> moggle;
   // rank << 24 | end mark << 16 | time, while a race runs.

@@ -226,6 +226,9 @@ struct Moggle {
   std::uint8_t kind = 0;
   // The save record's mood word, which talk shows again once the creature has grown.
   std::uint32_t stored_mood = 0;
+  // The eating phase, the mood and whether the growth sequence runs are also the race
+  // bytes the town's race commands write from outside: a change of form waits for the
+  // eating phase an event sets.
   std::uint8_t eating = 0, mood = 0, growing = 0, seen_before = 0, show_mood = 0, bubbles = 0;
   std::uint16_t dismounted = 0;
   // The splash's size, which the footstep dust sets.

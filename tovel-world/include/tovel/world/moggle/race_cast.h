@@ -5,7 +5,7 @@
 // commands: a race starts only from the second volume on and only when none runs.
 //
 //   auto cast = std::make_unique<FlagRace>(std::move(gate), std::move(npc_cast));
-//   cast->host_command(&world, packed);   // start, stop, leave the race
+//   cast->host_command(&world, packed);   // start, stop, leave the race; a Moggle's race bytes
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -102,8 +102,13 @@ class FlagRace final : public world::Cast {
   bool add_party_member(world::WorldState* world, std::int32_t id) override;
   void actor_command(world::WorldState* world, const world::CharRef& ref, std::int32_t command,
                      std::int32_t value) override;
+  // By the low byte: 1 stops and 2 leaves a running race; 3 and 4 write race bytes of
+  // the Moggle the upper word names; any other starts a race with the upper word's
+  // Moggle. False when nothing was there to take it.
   bool host_command(world::WorldState* world, std::uint64_t packed) override;
   bool is_racing() const override { return run != nullptr; }
+  // The NPC cast's ids, the first of the two references that names a Moggle with what
+  // the host reads of it, and the race's status.
   world::NpcIds npc_ids(const world::CharRef& current, const world::CharRef& previous) const override;
   void display_list(world::FlagMarkers& markers) override;
 
