@@ -101,6 +101,14 @@ void enter_race_member(world::WorldState& world, std::int32_t id, std::size_t sl
 
 }  // namespace
 
+RaceTownFlag make_race_town_flag(RaceFlag model) {
+  RaceTownFlag flag;
+  flag.position = model.position;
+  flag.frame.base_scale = model.scale;
+  flag.model = std::move(model);
+  return flag;
+}
+
 std::int32_t race_root_town(std::int32_t town) {
   return town >= 0 && town < static_cast<std::int32_t>(kRootTowns.size()) ? kRootTowns[static_cast<std::size_t>(town)]
                                                                           : 0;

@@ -2,6 +2,7 @@
 // the gate and the characters step after it.
 #include <bit>
 
+#include "tovel/battle/geometry.h"
 #include "tovel/battle/party_ai.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
@@ -10,6 +11,7 @@
 #include "tovel/world/area.h"
 #include "tovel/desktop/view.h"
 #include "tovel/world/camera.h"
+#include "tovel/world/chara/angle.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/chara/layers_target.h"
 #include "tovel/world/chara/light_set.h"
@@ -25,6 +27,41 @@ namespace {
 constexpr std::string_view kRaceMerchantPoint = "DMY_merchant6";
 // A taken flag's first request carries this value beside the flag's position.
 constexpr std::int32_t kFlagTakenValue = 240;
+// A flag keeps its size out to 7000.0 from the player and shrinks to nothing over the
+// next 600.0.
+constexpr std::uint32_t kFlagFullSizeReach = std::bit_cast<std::uint32_t>(7000.0f);
+constexpr std::uint32_t kFlagShrinkSpan = std::bit_cast<std::uint32_t>(600.0f);
+
+// The player's heading in radians: its follow record's turn, else where it entered.
+std::uint32_t race_player_heading(const world::WorldState& world) {
+  const world::CombatState& combat = world.combat;
+  if (combat.player_slot) {
+    const auto ai = combat.party_ai.follow_ais.find(*combat.player_slot);
+    if (ai != combat.party_ai.follow_ais.end()) return ai->second.rot.z;
+  }
+  return world.entry_place.facing;
+}
+
+// What a shown flag's frame needs of the world: the volume's square root, the camera's
+// eye the sizes are measured from, the player and its heading.
+struct FlagView {
+  std::uint8_t sqrt_sel = 0;
+  ps2f::Vec4 eye, player;
+  std::uint16_t heading = 0;
+};
+
+// A flag near enough to show: its clip steps one frame, and its size falls off with the
+// player's distance from it, both taken from the eye so that the world's seam between
+// them does not count.
+std::uint32_t flag_size_factor(RaceTownFlag& flag, const FlagView& view) {
+  if (flag.model && flag.model->pose && flag.model->file) flag.model->pose->advance(*flag.model->file);
+  // A flag keeps no close-range latch: it starts clear every frame, so within 225.0 of
+  // the player the flag shrinks steadily instead of every other frame.
+  bool close = false;
+  return battle::approach_factor(view.sqrt_sel, systems::wrap_delta(flag.position, view.eye),
+                                 systems::wrap_delta(view.player, view.eye), view.heading, 0, 0, kFlagFullSizeReach,
+                                 kFlagShrinkSpan, close);
+}
 
 // The flag's distance from the player the short way round the world, by the volume's
 // square root.
@@ -43,14 +80,7 @@ class TownRaceWorld final : public RaceWorld {
   void move_player(const ps2f::Vec4& position, std::uint32_t facing) override {
     world_.move_player_to(position, {0, 0, facing, ps2f::kOne});
   }
-  std::uint32_t player_facing() const override {
-    const world::CombatState& combat = world_.combat;
-    if (combat.player_slot) {
-      const auto ai = combat.party_ai.follow_ais.find(*combat.player_slot);
-      if (ai != combat.party_ai.follow_ais.end()) return ai->second.rot.z;
-    }
-    return world_.entry_place.facing;
-  }
+  std::uint32_t player_facing() const override { return race_player_heading(world_); }
   void lock_player(bool locked) override {
     world::CombatState& combat = world_.combat;
     if (!combat.player_slot || *combat.player_slot >= combat.slot_status.size()) return;
@@ -140,9 +170,12 @@ void FlagRace::update(world::CastUpdate& frame) {
   }
 
   // The flags the player rides through this frame; a running race counts each.
+  const FlagView flag_view{world.volume, view.eye, player,
+                           static_cast<std::uint16_t>(chara::world_radians_to_angle(race_player_heading(world)))};
   for (RaceTownFlag& flag : flags) {
     flag.frame.distance = flag_distance(world.volume, flag.position, player);
-    if (!chara::race_flag_taken(flag.frame, {})) continue;
+    const chara::FlagApproach approach = [&flag, &flag_view] { return flag_size_factor(flag, flag_view); };
+    if (!chara::race_flag_taken(flag.frame, approach)) continue;
     outputs.push_back({0, {1, 0, kFlagTakenValue, flag.position}, 0, {}});
     outputs.push_back({0, {2, 0, 0, flag.position}, 0, {}});
     if (run && run->hud.laps <= 2) run->hud.lap_flags[run->hud.laps] = static_cast<std::int8_t>(flag.marker_slot);
@@ -162,7 +195,7 @@ void FlagRace::update(world::CastUpdate& frame) {
 void draw_race_flags(std::span<const RaceTownFlag> flags, chara::BodyTarget& target, chara::PartLighting& lighting,
                      const ps2f::Mat4& view, const chara::LightSet& lights) {
   for (const RaceTownFlag& flag : flags) {
-    if (!flag.model || !flag.model->body || !flag.model->pose || flag.shown == 0 || flag.frame.visible == 0) continue;
+    if (!flag.model || !flag.model->body || !flag.model->pose || flag.frame.visible == 0) continue;
     chara::BodyInputs in;
     in.prop = flag.model->body.get();
     in.view = view;

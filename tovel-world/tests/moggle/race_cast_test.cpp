@@ -217,7 +217,7 @@ TEST(FlagRace, RaceCommandsReachOnlyARunningRace) {
   world.save_record.save.set_u8(world::TownState::kSaveTown, 2);
   FlagRace cast(gate_at(0, 0, 0, 0), nullptr);
 
-  // Stop and leave without a run answer false; so do the Moggles' race bytes.
+  // Stop and leave without a run answer false; so do the race bytes without a Moggle.
   for (std::uint64_t command : {1u, 2u, 3u, 4u}) EXPECT_FALSE(cast.host_command(&world, command)) << command;
   EXPECT_FALSE(cast.focus_point());
   EXPECT_EQ(cast.npc_ids(CharRef::none(), CharRef::none()).timer_running, 2);
@@ -455,7 +455,6 @@ TEST(FlagRace, DrawsItsCourseFlagsWhileARaceRunsUntilTheyAreGone) {
   cast.tables = RaceRunTables{&race, {}};
   cast.flags.resize(1);
   cast.flags[0].model = model;
-  cast.flags[0].shown = 1;
   cast.flags[0].position = {cast_bits(1000), 0, 0, ps2f::kOne};
   world::CastUpdate frame{&world, nullptr, nullptr};
   const ps2f::Mat4 view = ps2f::Mat4::identity();

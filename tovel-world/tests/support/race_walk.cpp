@@ -122,10 +122,7 @@ RaceWalk::RaceWalk(const RaceWalkOptions& options)
   for (std::int32_t k = 0; k < 3; ++k) {
     auto model = moggle::build_race_flag(*world.assets, {markers, cluts, gimmicks}, *town, k, 0);
     if (!model || !*model) fatal("the race walk's flag builds");
-    moggle::RaceTownFlag flag;
-    flag.position = (*model)->position;
-    flag.model = std::move(**model);
-    flag.shown = 1;
+    moggle::RaceTownFlag flag = moggle::make_race_town_flag(std::move(**model));
     flag.marker_slot = static_cast<std::uint64_t>(k);
     flag.marker_value = 10 + k;
     cast->flags.push_back(std::move(flag));

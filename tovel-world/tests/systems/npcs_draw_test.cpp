@@ -164,7 +164,7 @@ TEST(NpcCastDraw, ACharacterWithoutItsBodyObjectDrawsNothing) {
   EXPECT_TRUE(drawn_files(cast).empty());
 }
 
-TEST(RaceFlagDraw, AShownFlagItsFrameLeftVisibleIsDrawnAtItsPlace) {
+TEST(RaceFlagDraw, AFlagItsFrameShowsIsDrawnAtItsPlace) {
   const ArchiveRef files = test::moggle_town_archive();
   auto file = desktop::QrsFile::load(*files, "cdogbodb");
   ASSERT_TRUE(file);
@@ -177,7 +177,6 @@ TEST(RaceFlagDraw, AShownFlagItsFrameLeftVisibleIsDrawnAtItsPlace) {
   ASSERT_TRUE(model.pose);
   moggle::RaceTownFlag flag;
   flag.model = model;
-  flag.shown = 1;
   flag.frame.visible = 1;
   flag.position = {draw_bits(500), draw_bits(60), 0, ps2f::kOne};
 
@@ -187,9 +186,9 @@ TEST(RaceFlagDraw, AShownFlagItsFrameLeftVisibleIsDrawnAtItsPlace) {
     bool drawn;
   };
   const std::vector<Case> cases{
-      {"shown and visible", [](moggle::RaceTownFlag&) {}, true},
-      {"not shown", [](moggle::RaceTownFlag& f) { f.shown = 0; }, false},
+      {"shown by its frame", [](moggle::RaceTownFlag&) {}, true},
       {"out of its frame's sight", [](moggle::RaceTownFlag& f) { f.frame.visible = 0; }, false},
+      {"without its body", [](moggle::RaceTownFlag& f) { f.model->body.reset(); }, false},
       {"without a model", [](moggle::RaceTownFlag& f) { f.model.reset(); }, false},
       {"without its clip", [](moggle::RaceTownFlag& f) { f.model->pose.reset(); }, false},
   };

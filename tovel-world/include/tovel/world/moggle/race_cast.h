@@ -32,11 +32,11 @@ namespace tovel::moggle {
 inline constexpr std::int16_t kRaceGateObject = 16;
 inline constexpr std::string_view kRaceGateName = "Tumult Gate";
 
-// A course flag of the town as the race shows it and the party display marks it.
+// A course flag of the town as the race shows it and the party display marks it. Its
+// frame says whether it is shown: from near enough until it has faded out.
 struct RaceTownFlag {
   std::optional<RaceFlag> model;
   chara::RaceFlagFrame frame;
-  std::uint8_t shown = 0;
   std::uint32_t display_word = 0;
   // 0 to 2 the flag's place on the party display; anything else is not marked.
   std::uint64_t marker_slot = 0;
@@ -46,8 +46,11 @@ struct RaceTownFlag {
   std::uint16_t display_count = 0;
 };
 
-// Each flag whose model is loaded, whose shown byte is set and whose frame left it
-// visible, with its body and shadow at its position and rotation.
+// A course flag around its model: where the model stands, at the model's size when near.
+RaceTownFlag make_race_town_flag(RaceFlag model);
+
+// Each flag whose model is loaded and whose frame shows it, with its body and shadow at
+// its position and rotation.
 void draw_race_flags(std::span<const RaceTownFlag> flags, chara::BodyTarget& target, chara::PartLighting& lighting,
                      const ps2f::Mat4& view, const chara::LightSet& lights);
 
