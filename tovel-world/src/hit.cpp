@@ -138,6 +138,14 @@ void each_candidate(const HitMesh& mesh, const ps2f::Vec4& lo, const ps2f::Vec4&
   for (std::size_t i = 0; i < tris.size(); ++i) test(i);
 }
 
+// Meshes no query can tell apart: the same shared triangles, placed alike under the same
+// ids. The triangle index is made from the triangles, so it is not compared (a plain set
+// drops it).
+bool same_placed_mesh(const HitMesh& a, const HitMesh& b) {
+  return a.tris == b.tris && a.placement == b.placement && a.inverse == b.inverse && a.first_id == b.first_id &&
+         a.second_id == b.second_id && a.bounds == b.bounds && a.placed == b.placed && a.key == b.key;
+}
+
 struct Contact {
   bool found = false;
   ps2f::Vec4 point;
@@ -195,19 +203,44 @@ HitSet HitSet::make(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes) {
   HitSet set;
   set.precision_ = sqrt_sel;
   set.meshes_ = std::move(meshes);
-  auto reaches = std::make_shared<std::vector<Reach>>();
-  reaches->reserve(set.meshes_.size());
-  for (const HitMesh& mesh : set.meshes_) reaches->push_back(reach_of(mesh));
-  set.reaches_ = std::move(reaches);
+  set.index_meshes();
   return set;
 }
 
 HitSet HitSet::make_plain(std::uint8_t sqrt_sel, std::vector<HitMesh> meshes) {
-  for (HitMesh& mesh : meshes) mesh.grid = nullptr;
   HitSet set;
   set.precision_ = sqrt_sel;
+  set.plain_ = true;
   set.meshes_ = std::move(meshes);
+  set.index_meshes();
   return set;
+}
+
+void HitSet::index_meshes() {
+  if (plain_) {
+    for (HitMesh& mesh : meshes_) mesh.grid = nullptr;
+    reaches_ = nullptr;
+    return;
+  }
+  auto reaches = std::make_shared<std::vector<Reach>>();
+  reaches->reserve(meshes_.size());
+  for (const HitMesh& mesh : meshes_) reaches->push_back(reach_of(mesh));
+  reaches_ = std::move(reaches);
+}
+
+void HitSet::set_meshes(std::vector<HitMesh> meshes) {
+  meshes_ = std::move(meshes);
+  index_meshes();
+  // A remembered normal is keyed by the mesh's place in the list: the mesh now there may
+  // be turned otherwise.
+  normals_.clear();
+  ++mesh_swaps_;
+}
+
+bool HitSet::follow_meshes(std::span<const HitMesh> meshes) {
+  if (std::ranges::equal(meshes, meshes_, same_placed_mesh)) return false;
+  set_meshes({meshes.begin(), meshes.end()});
+  return true;
 }
 
 void HitSet::set_wrap(std::uint32_t min_x, std::uint32_t min_y, std::uint32_t max_x, std::uint32_t max_y) {

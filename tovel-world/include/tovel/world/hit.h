@@ -163,6 +163,17 @@ class HitSet final : public chara::HitSet {
   WrappedPoint wrap_point(const ps2f::Vec4& point) const;
 
   // The area's set-up.
+  // The meshes swapped in place, as an area does when the meshes near it change: the
+  // registered bodies, the wrap, the scroll, the ground function and what the latest
+  // query left stay; each mesh's remembered turned normal and its quick miss data go with
+  // the old meshes, so the set answers as one made afresh over the new ones (a plain set
+  // stays plain).
+  void set_meshes(std::vector<HitMesh> meshes);
+  // Swaps in the list only when it differs from the set's own; whether it did. An area
+  // calls it whenever its list may have changed, and mostly it has not.
+  bool follow_meshes(std::span<const HitMesh> meshes);
+  // How many times the meshes were swapped since the set was made.
+  std::uint64_t mesh_swaps() const { return mesh_swaps_; }
   void set_wrap(std::uint32_t min_x, std::uint32_t min_y, std::uint32_t max_x, std::uint32_t max_y);
   void set_ground(GroundFunction function, std::uint32_t mode, std::uint32_t attribute_bits);
   void set_suppress(bool suppress) { suppress_ = suppress ? 1 : 0; }
@@ -182,6 +193,8 @@ class HitSet final : public chara::HitSet {
   std::uint32_t ground_function_at(const ps2f::Vec4& point) const;
 
  private:
+  // The quick miss data of the meshes, or none for a plain set (whose meshes keep no index).
+  void index_meshes();
   void reset_hits();
   void record(const HitRecord& r);
   void settle_last_hit();
@@ -214,6 +227,8 @@ class HitSet final : public chara::HitSet {
   std::uint32_t body_class_bits_ = 0;
   std::uint8_t suppress_ = 0;
   std::uint8_t precision_ = 0;
+  bool plain_ = false;
+  std::uint64_t mesh_swaps_ = 0;
 };
 
 // The battle code's three questions of a hit set, in its order.
