@@ -5,6 +5,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/dungeon/hits.h"
+#include "tovel/world/hit.h"
 
 namespace tovel::dungeon {
 
@@ -77,6 +78,8 @@ void rebuild_hits(DungeonArea& area) {
     }
   }
   area.placed_meshes = std::move(placed);
+  // The pieces' steps rebuild the list every frame; while they stand still it is the same.
+  (void)area.hit_set.follow_meshes(area.placed_meshes);
 }
 
 }  // namespace tovel::dungeon

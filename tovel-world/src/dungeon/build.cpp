@@ -14,6 +14,7 @@
 #include "tovel/data/qrs.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/dungeon/floors.h"
+#include "tovel/world/hit.h"
 
 namespace tovel::dungeon {
 namespace {
@@ -160,6 +161,7 @@ std::expected<DungeonArea, std::string> build_dungeon(const DungeonTable& table,
   area.light_block = light_set.block;
   area.table_volume = table.volume_num;
   area.sqrt_sel = input.volume_index;
+  area.hit_set = hit::HitSet::make(area.sqrt_sel, {});
   area.used_doors = input.used_doors;
   area.exit_value = static_cast<std::uint32_t>(d);
   area.field_type = input.field_type;

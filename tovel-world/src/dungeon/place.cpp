@@ -210,10 +210,8 @@ class DungeonPlace final : public world::Area {
     // The collision is gathered only for a room not seen yet.
     const auto& floors = map->floors;
     if (inside && area.floor < floors.size() && room < floors[area.floor].rooms.size() &&
-        floors[area.floor].rooms[room].visited == 0) {
-      hit::HitSet hits = hit::HitSet::make(area.sqrt_sel, area.placed_meshes);
-      (void)map::reveal_current_room(*map, hits, area.floor, inside, room);
-    }
+        floors[area.floor].rooms[room].visited == 0)
+      (void)map::reveal_current_room(*map, area.hit_set, area.floor, inside, room);
     const std::uint8_t state = area.map_state.value_or(0);
     map->refresh = area.map_refresh != 0 && state == 0 ? 1 : state;
     map::DungeonMapFrame f;
@@ -240,6 +238,7 @@ class DungeonPlace final : public world::Area {
     (void)kind;
     return world::Placements{};
   }
+  hit::HitSet* hit_set() override { return &area.hit_set; }
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/state.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/world_parts.h"
 
@@ -184,7 +185,8 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
   state->pending = std::move(context.requests);
   // 14. The area's generator is the common list's, after its draws.
   common.rng = context.rng;
-  // 15. The first entrance stands at once.
+  // 15. The first entrance stands at once, in the set the field's characters walk on.
+  state->hit_set = hit::HitSet::make(build.volume, {});
   place_first_entrance(*state);
   return state;
 }

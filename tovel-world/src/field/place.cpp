@@ -14,6 +14,7 @@
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/battle.h"
 #include "tovel/world/field/state.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/map/field.h"
 #include "tovel/world/save_record.h"
 #include "tovel/world/systems/field_types.h"
@@ -161,6 +162,7 @@ class FieldPlace final : public world::Area, public systems::SystemsOwner {
   }
 
   systems::Systems& ambient_systems() override { return state_->systems; }
+  hit::HitSet* hit_set() override { return &state_->hit_set; }
 
  private:
   std::unique_ptr<FieldState> state_;

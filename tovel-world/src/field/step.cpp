@@ -161,6 +161,8 @@ void rebuild_active(FieldState& field) {
   field.active_meshes.clear();
   for (std::size_t h = 0; h < field.hits.size(); ++h)
     if (field.active[h] != 0) field.active_meshes.push_back(field.hits[h]);
+  // On most step frames the same meshes stand where they stood: the set keeps its own.
+  (void)field.hit_set.follow_meshes(field.active_meshes);
 }
 
 void place_first_entrance(FieldState& field) {

@@ -160,9 +160,9 @@ bool reveal_start_room(dungeon::DungeonArea& area, DungeonAreaMap& map, const ps
     const auto& rooms = map.floors[floor].rooms;
     for (std::uint64_t k = 0; k < rooms.size(); ++k) {
       if (rooms[k].present == 0 || rooms[k].visited != 0) continue;
+      // Entering the room handed its meshes to the dungeon's set.
       enter(k);
-      hit::HitSet hits = hit::HitSet::make(area.sqrt_sel, area.placed_meshes);
-      if (reveal_room(map, hits, floor, k)) paint_floor(map, floor, false);
+      if (reveal_room(map, area.hit_set, floor, k)) paint_floor(map, floor, false);
       dungeon::clear_room(area);
       return false;
     }

@@ -103,6 +103,10 @@ class RoomSystems {
 struct DungeonArea {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> special_room;  // (floor, room) last entered
   std::vector<hit::HitMesh> placed_meshes;  // what riv everi collides with
+  // The set the dungeon's characters walk on and its map samples, over the placed meshes:
+  // handed the list each time it is rebuilt (room entry, leave, reload, floor change, the
+  // pieces' steps), it keeps the bodies registered in it.
+  hit::HitSet hit_set;
   std::optional<Rng> rng;
   std::vector<DungeonFloor> floors;
   std::vector<area::PosedObject> pieces;
@@ -175,7 +179,7 @@ void reload_room(DungeonArea& area, std::uint64_t floor, std::uint64_t room);
 // count of places is kept in the area.
 std::vector<area::PosedObject> room_pieces(DungeonArea& area, const DungeonRoom& room, bool first);
 // The collision list made again from the room object, the pieces, the block and the
-// systems' entries, in the active set's order.
+// systems' entries, in the active set's order, and handed to the hit set.
 void rebuild_hits(DungeonArea& area);
 
 }  // namespace tovel::dungeon

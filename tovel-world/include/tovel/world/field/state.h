@@ -121,6 +121,9 @@ struct FieldState {
   // collision queries use.
   std::vector<std::uint8_t> active;
   std::vector<hit::HitMesh> active_meshes;
+  // The set the field's characters walk on, over the near meshes: handed the list each
+  // time it is rebuilt, it keeps the bodies registered in it.
+  hit::HitSet hit_set;
 
   std::vector<FieldPiece> pieces;
   std::vector<CoverPiece> covers;
