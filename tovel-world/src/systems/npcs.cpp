@@ -9,6 +9,7 @@
 
 #include "tovel/data/lcg64.h"
 #include "tovel/data/savedata.h"
+#include "tovel/world/area.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/chara/model_lighting.h"
 #include "tovel/world/hit.h"
@@ -366,6 +367,11 @@ void NpcCast::talk_targets(TalkTargets& targets) {
   }
 }
 
+hit::HitSet* npc_walk_set(NpcCast& cast, WorldState& world) {
+  if (cast.parts->hits != nullptr) return cast.parts->hits;
+  return world.area ? world.area->hit_set() : nullptr;
+}
+
 void NpcCast::update(CastUpdate& frame) {
   // The world takes the outputs after each update; they are made anew every frame.
   parts->outputs.clear();
@@ -373,7 +379,7 @@ void NpcCast::update(CastUpdate& frame) {
   WorldState& world = *frame.world;
   NpcUpdateContext ctx;
   ctx.camera = &world.camera.camera;
-  ctx.hits = parts->hits;
+  ctx.hits = npc_walk_set(*this, world);
   ctx.world_random = &world.combat.world_random;
   ctx.random = &world.combat.world_random;
   ctx.save = &world.save_record.save;

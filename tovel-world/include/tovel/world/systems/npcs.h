@@ -108,8 +108,8 @@ struct NpcCastParts {
   std::vector<NpcOutput> outputs;
   // Set by the town's set-up.
   std::shared_ptr<const SharedMoggle> moggles;
-  // The area's hit set, which the characters' bodies join; the town's loader sets it.
-  // Without one, the walking PCs and the dogs stand still.
+  // The cast's own hit set, which wins over the area's (`npc_walk_set`): tests and
+  // benchmarks hand one; in play the characters walk on the area's.
   hit::HitSet* hits = nullptr;
   // The town's set-up sources and pending entries (town/cast.h); none outside a town.
   std::shared_ptr<town::TownCastState> town;
@@ -145,6 +145,11 @@ struct NpcUpdateContext {
   // The race's hold on its creatures; empty outside a race.
   moggle::MoggleRaceCommand race;
 };
+
+// The set the cast's characters walk on and their bodies join: the cast's own when it was
+// handed one, else the area's; none without either, and then the walking PCs and the dogs
+// stand still. The NPC update and whoever registers the characters' bodies ask it alike.
+hit::HitSet* npc_walk_set(NpcCast& cast, WorldState& world);
 
 // An entry of the character, with the world's record copied from it.
 NpcEntry make_npc_entry(NpcBody body);
