@@ -3,7 +3,9 @@
 // box test per mesh and per triangle comes before any plane arithmetic, and the contacts
 // go into a fixed list of 32 so that no query allocates.
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
@@ -141,9 +143,13 @@ void each_candidate(const HitMesh& mesh, const ps2f::Vec4& lo, const ps2f::Vec4&
 // Meshes no query can tell apart: the same shared triangles, placed alike under the same
 // ids. The triangle index is made from the triangles, so it is not compared (a plain set
 // drops it).
+// The matrices are compared as bytes: bit for bit is what the queries would see, and an
+// area asks this of every mesh it places whenever its list may have changed.
 bool same_placed_mesh(const HitMesh& a, const HitMesh& b) {
-  return a.tris == b.tris && a.placement == b.placement && a.inverse == b.inverse && a.first_id == b.first_id &&
-         a.second_id == b.second_id && a.bounds == b.bounds && a.placed == b.placed && a.key == b.key;
+  static_assert(std::has_unique_object_representations_v<ps2f::Mat4>);
+  return a.tris == b.tris && a.key == b.key && std::memcmp(&a.placement, &b.placement, sizeof(ps2f::Mat4)) == 0 &&
+         std::memcmp(&a.inverse, &b.inverse, sizeof(ps2f::Mat4)) == 0 && a.first_id == b.first_id &&
+         a.second_id == b.second_id && a.bounds == b.bounds && a.placed == b.placed;
 }
 
 struct Contact {
