@@ -15,6 +15,7 @@
 #include "tovel/world/dungeon/frame.h"
 #include "tovel/world/dungeon/pieces.h"
 #include "tovel/world/dungeon/render.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/map/dungeon.h"
 #include "tovel/world/systems/draw.h"
 
@@ -60,6 +61,7 @@ void BM_DungeonFrameAgainstDrawingItsParts(benchmark::State& state) {
   map_frame.points = dots;
   map_frame.objects = dots;
   double frame_ns = 0, peer_ns = 0;
+  const std::uint64_t swaps = room.area.hit_set.mesh_swaps();
   for (auto _ : state) {
     desktop::Layers layers;
     frame_ns += time_ns([&] {
@@ -88,6 +90,10 @@ void BM_DungeonFrameAgainstDrawingItsParts(benchmark::State& state) {
   state.counters["frame_us"] = frame_ns / n / 1000.0;
   state.counters["peer_us"] = peer_ns / n / 1000.0;
   state.counters["ratio"] = frame_ns / peer_ns;
+  // The pieces' step rebuilds the placed meshes every frame; the walking set takes them
+  // only when they moved.
+  state.counters["set_swaps"] = static_cast<double>(room.area.hit_set.mesh_swaps() - swaps);
+  state.counters["frames"] = n;
 }
 BENCHMARK(BM_DungeonFrameAgainstDrawingItsParts);
 

@@ -14,6 +14,7 @@
 #include "tovel/world/area.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/state.h"
+#include "tovel/world/hit.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ void BM_FieldFrame(benchmark::State& state) {
   Mt19937 random;
   double frame_ns = 0;
   std::size_t drawn = 0;
+  const hit::HitSet& walk_set = *f.area->hit_set();
+  const std::uint64_t swaps = walk_set.mesh_swaps();
   for (auto _ : state) {
     desktop::Layers layers;
     world::AreaFrame frame{camera, save, f.focus, random};
@@ -94,6 +97,10 @@ void BM_FieldFrame(benchmark::State& state) {
   }
   state.counters["frame_us"] = frame_ns / static_cast<double>(state.iterations()) / 1000.0;
   state.counters["models"] = static_cast<double>(drawn);
+  // The near meshes stand still under a still focus: the walking set's meshes are swapped
+  // on the first frame at most, not on every one.
+  state.counters["set_swaps"] = static_cast<double>(walk_set.mesh_swaps() - swaps);
+  state.counters["frames"] = static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FieldFrame);
 
