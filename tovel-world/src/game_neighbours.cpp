@@ -7,6 +7,7 @@
 #include "tovel/world/chara/race_gate.h"
 #include "tovel/world/moggle/race_cast.h"
 #include "tovel/world/systems/npc_cast.h"
+#include "tovel/world/town/sources.h"
 
 namespace tovel::world {
 namespace {
@@ -104,6 +105,12 @@ Built<std::shared_ptr<const chara::RaceGate>> GameNeighbours::race_gate(const Ar
 
 std::unique_ptr<Cast> GameNeighbours::npc_cast() {
   return slots.npc_cast ? slots.npc_cast() : std::make_unique<NpcCast>();
+}
+
+std::shared_ptr<town::TownCastSources> GameNeighbours::town_cast_sources(const ArchiveRef& assets,
+                                                                         std::uint8_t volume, std::int32_t town) {
+  if (slots.town_cast_sources) return slots.town_cast_sources(assets, volume, town);
+  return std::make_shared<town::TableTownSources>(Volume::from_index(volume), assets, town);
 }
 
 std::unique_ptr<Cast> GameNeighbours::flag_race(std::shared_ptr<const chara::RaceGate> gate,

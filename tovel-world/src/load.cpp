@@ -9,6 +9,8 @@
 #include "tovel/data/sjis.h"
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/systems/field_types.h"
+#include "tovel/world/systems/npc_cast.h"
+#include "tovel/world/town/cast.h"
 
 namespace tovel::world {
 namespace {
@@ -175,8 +177,13 @@ std::expected<WorldState, LoadFailure> load_town(WorldNeighbours& n, ArchiveRef 
   FollowCamera camera = entry_camera(v, entry_place, record.save);
   (**town).note_entry_xy(entry_place.position.x, entry_place.position.y);
 
-  // 14-15. The first events and the world.
+  // 14-15. The first events and the world. The town's characters come from the sources
+  // its NPC cast is handed before the flag race wraps it.
   std::unique_ptr<Cast> npcs = n.npc_cast();
+  if (NpcCast* cast = npcs ? npcs->npcs_edit() : nullptr) {
+    if (auto sources = n.town_cast_sources(assets, v, town_number))
+      town::town_cast_state(*cast).sources = std::move(sources);
+  }
   WorldState world = WorldState::make({
       .save_record = std::move(record),
       .volume = v,

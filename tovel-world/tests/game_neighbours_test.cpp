@@ -7,6 +7,7 @@
 #include "tovel/data/area.h"
 #include "tovel/world/chara/race_gate.h"
 #include "tovel/world/game_neighbours.h"
+#include "tovel/world/town/sources.h"
 
 namespace tovel::world {
 namespace {
@@ -59,6 +60,16 @@ TEST(GameNeighbours, UnfilledBuildersSayWhatIsNotBuiltYet) {
   };
   EXPECT_EQ(n.field(assets, 2, record).error(), "built for volume 2");
   EXPECT_EQ(GameNeighbours(std::unexpected(std::string("no disc"))).volume().error(), "no disc");
+}
+
+TEST(GameNeighbours, ATownsCastSourcesAreItsTablesAndFilesUnlessTheSlotIsFilled) {
+  GameNeighbours n(Volume::from_index(2));
+  const ArchiveRef assets = testing::gate_archive();
+  EXPECT_NE(dynamic_cast<town::TableTownSources*>(n.town_cast_sources(assets, 2, 1).get()), nullptr);
+  n.slots.town_cast_sources = [](const ArchiveRef&, std::uint8_t, std::int32_t) {
+    return std::shared_ptr<town::TownCastSources>{};
+  };
+  EXPECT_EQ(n.town_cast_sources(assets, 2, 1), nullptr);
 }
 
 TEST(GameNeighbours, TheGateIsBuiltAtTheTownFilesPoint) {

@@ -8,6 +8,9 @@
 #include "frame_fakes.h"
 #include "support/load_fakes.h"
 #include "tovel/data/log.h"
+#include "tovel/world/systems/npc_cast.h"
+#include "tovel/world/systems/npcs.h"
+#include "tovel/world/town/sources.h"
 
 namespace tovel::world {
 namespace {
@@ -308,6 +311,40 @@ TEST(WorldLoad, ATownWhoseGateFailsWarnsAndLoadsWithoutAGate) {
     ASSERT_EQ(lines.size(), c.warnings);
     if (c.warnings != 0) {
       EXPECT_EQ(lines[0].substr(0, 31), "WARN: the town's gate: DMY_gate");
+    }
+  }
+}
+
+TEST(WorldLoad, ATownsNpcCastIsHandedItsSourcesBeforeTheFlagRaceWrapsIt) {
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    bool real_casts, with_sources;
+    bool asked, installed;
+  } kCases[] = {
+      {"a town's NPC cast takes the sources", 0, true, true, true, true},
+      {"a town whose neighbours give none keeps none", 0, true, false, true, false},
+      {"a cast that is no NPC cast is asked for none", 0, false, true, false, false},
+      {"a field asks for none", 1, true, true, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeNeighbours n;
+    n.disc_volume = Volume::from_index(1);
+    n.real_casts = c.real_casts;
+    if (c.with_sources) n.cast_sources = std::make_shared<town::TableTownSources>(Volume::from_index(1), nullptr, 3);
+    auto world = WorldState::load(n, args_for(c.kind, 3));
+    ASSERT_TRUE(world) << world.error().error;
+    EXPECT_EQ(std::ranges::count(n.calls, std::string("town_cast_sources")), c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_EQ(n.sources_asked, (std::pair<std::uint8_t, std::int32_t>{1, 3}));
+    }
+    NpcCast* npcs = world->cast.get().npcs_edit();
+    const bool installed = npcs != nullptr && npcs->parts->town && npcs->parts->town->sources &&
+                           npcs->parts->town->sources == n.cast_sources;
+    EXPECT_EQ(installed, c.installed);
+    if (c.kind == 0 && c.real_casts) {
+      EXPECT_EQ(world->cast.get().type_id(), CastType::FlagRace) << "the flag race wraps the NPC cast";
     }
   }
 }

@@ -59,8 +59,8 @@ Made<void> TownWalkingPcs::start_row(NpcCast& cast, const NpcRow& row, const cha
                                      EffectHostView&) {
   town::TownCastSources* sources = cast.parts->town ? cast.parts->town->sources.get() : nullptr;
   if (sources == nullptr) return std::unexpected(std::string(town::kNoTownCharacters));
-  // Mode 1: the caller places the PC.
-  Made<NpcBody> pc = sources->walking_pc(data, row, 1, std::nullopt);
+  // The caller places the PC.
+  Made<NpcBody> pc = sources->walking_pc(data, row, NoPlacement{});
   if (!pc) return std::unexpected(std::move(pc.error()));
   world::place_npc_at(*pc, at.position, at.rotation);
   cast.entries.push_back(make_npc_entry(std::move(*pc)));

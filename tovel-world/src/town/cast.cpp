@@ -6,6 +6,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/moggle/race_cast.h"
+#include "tovel/world/systems/walker_pick.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world.h"
 
@@ -35,7 +36,7 @@ world::Made<void> town_add_character(world::NpcCast& cast, TownCastSources& src,
     if (standing) return src.standing_npc(row, at);
     world::TownWalkingPcs* town = world::town_walking_pcs(cast);
     if (town == nullptr) return std::unexpected(std::string("the walking PCs' state"));
-    return src.walking_pc(town->data, row, 1, std::nullopt);
+    return src.walking_pc(town->data, row, world::NoPlacement{});
   }();
   if (!made) return town_cast_failed(std::move(made.error()));
   if (at.present) world::place_npc_at(*made, at.position, at.rotation);
@@ -43,21 +44,10 @@ world::Made<void> town_add_character(world::NpcCast& cast, TownCastSources& src,
   return {};
 }
 
-}  // namespace
-
-std::uint64_t placement_word(const PendingEntry& entry) {
-  return std::uint64_t{entry.word} | std::uint64_t{entry.npc_bit} << 32 | std::uint64_t{entry.control} << 40;
-}
-
-TownCastState& town_cast_state(world::NpcCast& cast) {
-  if (!cast.parts->town) cast.parts->town = std::make_shared<TownCastState>();
-  return *cast.parts->town;
-}
-
-world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& world, std::uint64_t word) {
-  TownCastSources* sources = town_sources_of(cast);
-  if (sources == nullptr) return town_cast_failed(std::string(kNoTownCharacters));
-  TownCastSources& src = *sources;
+// Place entry with the sources begun: the set-up's pending entries and a single entry
+// alike.
+world::Made<void> town_place_entry(world::NpcCast& cast, TownCastSources& src, world::WorldState& world,
+                                   std::uint64_t word) {
   const auto number = static_cast<std::uint16_t>(word & 0xFFFF);
   const auto marker = static_cast<std::int16_t>((word >> 16) & 0xFFFF);
   const bool standing = (word >> 32 & 1) != 0;
@@ -74,7 +64,7 @@ world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& worl
     if (number < kFirstControlled) return {};
     const NpcPlacement at = src.npc_placement(town->data, number, column);
     if (at.found == 0) return {};
-    world::Made<world::NpcBody> pc = src.walking_pc(town->data, *row, 2, at);
+    world::Made<world::NpcBody> pc = src.walking_pc(town->data, *row, event_placement(at));
     if (!pc) return town_cast_failed(std::move(pc.error()));
     town_add_npc(cast, std::move(*pc));
     return {};
@@ -89,6 +79,35 @@ world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& worl
   return town_add_character(cast, src, *row, at, standing);
 }
 
+}  // namespace
+
+world::ExplicitPlacement event_placement(const NpcPlacement& at) {
+  world::ExplicitPlacement out;
+  out.position = at.point;
+  out.rotation = at.second;
+  out.a = at.marker;
+  out.b = at.flags;
+  out.c = static_cast<std::uint16_t>(at.facing);
+  out.v = at.column;
+  return out;
+}
+
+std::uint64_t placement_word(const PendingEntry& entry) {
+  return std::uint64_t{entry.word} | std::uint64_t{entry.npc_bit} << 32 | std::uint64_t{entry.control} << 40;
+}
+
+TownCastState& town_cast_state(world::NpcCast& cast) {
+  if (!cast.parts->town) cast.parts->town = std::make_shared<TownCastState>();
+  return *cast.parts->town;
+}
+
+world::Made<void> place_town_entry(world::NpcCast& cast, world::WorldState& world, std::uint64_t word) {
+  TownCastSources* sources = town_sources_of(cast);
+  if (sources == nullptr) return town_cast_failed(std::string(kNoTownCharacters));
+  sources->begin(world, cast);
+  return town_place_entry(cast, *sources, world, word);
+}
+
 world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& world) {
   // 1. Once per visit.
   if (race.set_up_done != 0) return {};
@@ -99,19 +118,25 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
   TownCastSources* sources = town_sources_of(cast);
   if (sources == nullptr) return town_cast_failed(std::string(kNoTownCharacters));
   TownCastSources& src = *sources;
+  src.begin(world, cast);
   SaveData& save = world.save_record.save;
   const auto town = static_cast<std::int8_t>(save.u8_at(world::TownState::kSaveTown));
   const std::uint8_t volume = world.volume;
 
-  // 2. The walking PCs of this visit.
+  // 2. The walking PCs of this visit: the world's list, or a pick that leaves room for
+  // the town's own PCs and the party.
   WalkerList walkers;
-  if (const std::optional<WalkerList> stored = src.stored_walkers()) {
-    walkers = *stored;
+  if (world.stored_walkers) {
+    walkers = *world.stored_walkers;
   } else {
-    const std::uint32_t count = src.town_pc_count() + world.party.member_count;
-    const auto server = static_cast<std::size_t>(moggle::race_root_town(town));
-    const std::uint32_t extra = volume == 0 || server >= kExtraWalkers.size() ? 0 : kExtraWalkers[server];
-    walkers = src.pick_walkers(count, extra);
+    const std::int64_t shown = std::int64_t{world.town_pc_count} + world.party.member_count;
+    systems::WalkerCandidates candidates;
+    if (volume != 0) {
+      const auto server = static_cast<std::size_t>(moggle::race_root_town(town));
+      candidates.list = src.extra_walkers(save);
+      candidates.extra = server < kExtraWalkers.size() ? kExtraWalkers[server] : 0;
+    }
+    walkers = systems::pick_walkers(shown, candidates, world.combat.mt);
   }
 
   // 3. The data the walking PCs share.
@@ -126,7 +151,7 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
   town_cast_state(cast).pending.clear();
   for (const PendingEntry& p : pending) {
     if (p.control == 2) break;
-    if (world::Made<void> placed = place_town_entry(cast, world, placement_word(p)); !placed) return placed;
+    if (world::Made<void> placed = town_place_entry(cast, src, world, placement_word(p)); !placed) return placed;
   }
 
   // 6. The standing townspeople around the player.
@@ -143,7 +168,7 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
   // 8. The Moggles and, once the town's own has reached every form, the race flags.
   const std::int32_t last_moggle_town = volume == 0 ? 3 : 4;
   if (town >= 1 && town <= last_moggle_town) {
-    const SaveData copy = save;
+    SaveData copy = save;
     const std::vector<std::int32_t> ids = src.moggle_ids(copy);
     if (!ids.empty()) {
       world::Made<std::shared_ptr<const world::SharedMoggle>> shared = src.shared_moggle();
@@ -168,14 +193,16 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
     }
   }
 
-  // 9. The walking PCs.
-  for (const std::int16_t n : walkers) {
+  // 9. The walking PCs, each at its slot's row of the town's placement table.
+  for (std::size_t slot = 0; slot < walkers.size(); ++slot) {
+    const std::int16_t n = walkers[slot];
     if (n < 0) continue;
     world::Made<world::NpcRow> row = src.chara_row(n);
     if (!row) return town_cast_failed(std::move(row.error()));
     world::TownWalkingPcs* data = world::town_walking_pcs(cast);
     if (data == nullptr) tovel::fatal("made above");
-    world::Made<world::NpcBody> pc = src.walking_pc(data->data, *row, 0, std::nullopt);
+    world::Made<world::NpcBody> pc =
+        src.walking_pc(data->data, *row, world::TablePlacement{static_cast<std::int32_t>(slot)});
     if (!pc) return town_cast_failed(std::move(pc.error()));
     town_add_npc(cast, std::move(*pc));
   }

@@ -37,14 +37,14 @@ class RowPcSources final : public town::TownCastSources {
  public:
   std::vector<std::pair<std::int32_t, std::int32_t>> made;  // row, mode
   bool fail = false;
-  town::WalkerList pick_walkers(std::uint32_t, std::uint32_t) override { return {}; }
+  std::vector<systems::WalkerCandidate> extra_walkers(const SaveData&) override { return {}; }
   Made<std::optional<town::TownNpcData>> town_npc_data() override { return std::nullopt; }
   Made<NpcRow> chara_row(std::int32_t n) override { return NpcRow{.row = n}; }
   std::optional<town::PlacePoint> marker(std::int16_t) override { return std::nullopt; }
   Made<std::vector<NpcBody>> standing_npcs(const ps2f::Vec4&, bool) override { return std::vector<NpcBody>{}; }
   Made<NpcBody> standing_npc(const NpcRow&, const town::PlacePoint&) override { return NpcBody{}; }
   Made<std::vector<NpcBody>> dogs() override { return std::vector<NpcBody>{}; }
-  std::vector<std::int32_t> moggle_ids(const SaveData&) override { return {}; }
+  std::vector<std::int32_t> moggle_ids(SaveData&) override { return {}; }
   Made<std::shared_ptr<const world::SharedMoggle>> shared_moggle() override { return nullptr; }
   Made<std::optional<NpcBody>> moggle(const world::SharedMoggle&, const SaveData&, std::int32_t,
                                       std::size_t) override {
@@ -53,9 +53,8 @@ class RowPcSources final : public town::TownCastSources {
   Made<std::optional<moggle::RaceTownFlag>> race_flag(std::int32_t) override {
     return std::optional<moggle::RaceTownFlag>{};
   }
-  Made<NpcBody> walking_pc(town::TownNpcData&, const NpcRow& row, std::int32_t mode,
-                           const std::optional<town::NpcPlacement>&) override {
-    made.push_back({row.row, mode});
+  Made<NpcBody> walking_pc(town::TownNpcData&, const NpcRow& row, const world::PlacementRequest& place) override {
+    made.push_back({row.row, static_cast<std::int32_t>(place.index())});
     if (fail) return std::unexpected(std::string("a walking PC's file has animations"));
     NpcBody b{.record = world::TownNpc{}};
     b.id = 256 + row.row;

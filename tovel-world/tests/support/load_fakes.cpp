@@ -2,6 +2,9 @@
 
 #include "tovel/data/fatal.h"
 #include "tovel/world/chara/race_gate.h"
+#include "tovel/world/moggle/race_cast.h"
+#include "tovel/world/systems/npc_cast.h"
+#include "tovel/world/town/cast.h"
 
 namespace tovel::world::testing {
 
@@ -96,12 +99,23 @@ Built<std::shared_ptr<const chara::RaceGate>> FakeNeighbours::race_gate(const Ar
   return std::make_shared<const chara::RaceGate>();
 }
 
-std::unique_ptr<Cast> FakeNeighbours::npc_cast() { return std::make_unique<NamedCast>(CastType::Npc); }
+std::unique_ptr<Cast> FakeNeighbours::npc_cast() {
+  if (real_casts) return std::make_unique<NpcCast>();
+  return std::make_unique<NamedCast>(CastType::Npc);
+}
+
+std::shared_ptr<town::TownCastSources> FakeNeighbours::town_cast_sources(const ArchiveRef&, std::uint8_t volume,
+                                                                         std::int32_t town) {
+  calls.push_back("town_cast_sources");
+  sources_asked = {volume, town};
+  return cast_sources;
+}
 
 std::unique_ptr<Cast> FakeNeighbours::flag_race(std::shared_ptr<const chara::RaceGate> gate,
                                                 std::unique_ptr<Cast> npcs) {
   flag_race_gate = gate != nullptr;
   calls.push_back(npcs && npcs->type_id() == CastType::Npc ? "flag_race of npcs" : "flag_race");
+  if (real_casts) return std::make_unique<moggle::FlagRace>(std::nullopt, std::move(npcs));
   return std::make_unique<NamedCast>(CastType::FlagRace);
 }
 

@@ -3,8 +3,10 @@
 // systems, the characters and world combat are built: areas that record what was done
 // to them, and neighbours that build them, answer given errors and note every call.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tovel/world/load.h"
@@ -32,6 +34,7 @@ class RecordingArea : public Area, public systems::SystemsOwner {
   void save(WorldSaveRecord& record) override;
   void update(AreaFrame&) override {}
   std::shared_ptr<const QrsFile> scene_file() const override { return scene; }
+  hit::HitSet* hit_set() override { return hits; }
   systems::Systems& ambient_systems() override { return systems; }
   std::expected<void, std::string> load_map(const MapLoad&) override {
     ++map_loads;
@@ -42,6 +45,8 @@ class RecordingArea : public Area, public systems::SystemsOwner {
   AreaCommon common;
   EntryPlace entry;
   std::shared_ptr<const QrsFile> scene;
+  // The collision set the area answers; none unless a test gives one.
+  hit::HitSet* hits = nullptr;
   std::optional<std::string> map_error;
   int map_loads = 0;
   int tag = 0;
@@ -69,6 +74,11 @@ class FakeNeighbours : public WorldNeighbours {
   std::optional<SpecialArea> special;
   // Whether the flag race was handed a gate, once it was made.
   std::optional<bool> flag_race_gate;
+  // The town cast's sources the load is handed, and the volume and town it asked them for.
+  std::shared_ptr<town::TownCastSources> cast_sources;
+  std::optional<std::pair<std::uint8_t, std::int32_t>> sources_asked;
+  // The real NPC cast and flag race around it instead of casts that only name their kind.
+  bool real_casts = false;
   std::optional<std::string> map_error;
   // The ambient systems every built area starts with.
   systems::Systems area_systems;
@@ -99,6 +109,8 @@ class FakeNeighbours : public WorldNeighbours {
                                                                       CombatState&) override;
   Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef&, std::uint8_t, const QrsFile*) override;
   std::unique_ptr<Cast> npc_cast() override;
+  std::shared_ptr<town::TownCastSources> town_cast_sources(const ArchiveRef&, std::uint8_t volume,
+                                                           std::int32_t town) override;
   std::unique_ptr<Cast> flag_race(std::shared_ptr<const chara::RaceGate>, std::unique_ptr<Cast>) override;
   std::array<ps2f::Vec4, 3> start_camera(std::int32_t, const ps2f::Vec4& position, std::uint32_t) override {
     return {position, position, position};

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/frame_fakes.h"
@@ -23,8 +24,8 @@ using world::NpcRow;
 // that tell where each came from.
 class FakeSources final : public TownCastSources {
  public:
-  WalkerList walkers{};
-  std::uint32_t picked_count = 0, picked_extra = 0;
+  std::vector<systems::WalkerCandidate> extra;
+  std::size_t extra_asked = 0, begun = 0;
   bool has_data = true;
   std::set<std::int32_t> failing_rows;
   std::int32_t standing = 0, dog_count = 0;
@@ -34,12 +35,10 @@ class FakeSources final : public TownCastSources {
   std::uint16_t placement_column = 0xFFFF;
   bool placement_found = true;
 
-  FakeSources() { walkers.fill(-1); }
-
-  WalkerList pick_walkers(std::uint32_t count, std::uint32_t extra) override {
-    picked_count = count;
-    picked_extra = extra;
-    return walkers;
+  void begin(world::WorldState&, world::NpcCast&) override { ++begun; }
+  std::vector<systems::WalkerCandidate> extra_walkers(const SaveData&) override {
+    ++extra_asked;
+    return extra;
   }
   world::Made<std::optional<TownNpcData>> town_npc_data() override {
     if (!has_data) return std::optional<TownNpcData>{};
@@ -67,7 +66,7 @@ class FakeSources final : public TownCastSources {
     for (std::int32_t i = 0; i < dog_count; ++i) out.push_back(body<chara::MoggleWalker>(400 + i));
     return out;
   }
-  std::vector<std::int32_t> moggle_ids(const SaveData&) override { return moggle_list; }
+  std::vector<std::int32_t> moggle_ids(SaveData&) override { return moggle_list; }
   world::Made<std::shared_ptr<const world::SharedMoggle>> shared_moggle() override {
     return std::make_shared<const world::SharedMoggle>();
   }
@@ -82,10 +81,10 @@ class FakeSources final : public TownCastSources {
     flag.marker_slot = static_cast<std::uint64_t>(n);
     return std::optional<moggle::RaceTownFlag>{flag};
   }
-  world::Made<NpcBody> walking_pc(TownNpcData&, const NpcRow& row, std::int32_t mode,
-                                  const std::optional<NpcPlacement>& at) override {
-    modes.push_back(mode);
-    if (at) columns.push_back(at->column);
+  world::Made<NpcBody> walking_pc(TownNpcData&, const NpcRow& row, const world::PlacementRequest& place) override {
+    modes.push_back(static_cast<std::int32_t>(place.index()));
+    if (const auto* table = std::get_if<world::TablePlacement>(&place)) slots.push_back(table->kind);
+    if (const auto* at = std::get_if<world::ExplicitPlacement>(&place)) columns.push_back(at->v);
     return body<world::TownNpc>(1000 + row.row);
   }
   NpcPlacement npc_placement(const TownNpcData&, std::uint16_t, std::uint16_t column) override {
@@ -96,7 +95,7 @@ class FakeSources final : public TownCastSources {
     return p;
   }
 
-  std::vector<std::int32_t> modes;
+  std::vector<std::int32_t> modes, slots;
   std::vector<std::uint16_t> columns;
 
  private:
@@ -117,6 +116,9 @@ struct TownFixture {
     world.volume = volume;
     world.save_record.save.set_u8(world::TownState::kSaveTown, static_cast<std::uint8_t>(town));
     town_cast_state(*race.npcs_edit()).sources = src;
+    // A visit whose walking PCs the world keeps: none unless a test names some.
+    world.stored_walkers.emplace();
+    world.stored_walkers->fill(-1);
   }
   world::NpcCast& npcs() { return *race.npcs_edit(); }
   std::vector<std::pair<std::int32_t, std::int32_t>> kinds_and_ids() {
@@ -141,8 +143,8 @@ TEST(TownCast, SetUpFillsTheCastInOrderOnce) {
   f.src->moggle_list = {150, 3, 160};
   f.src->skipped_moggle = 3;
   f.src->flags_present = {true, false, true};
-  f.src->walkers[0] = 10;
-  f.src->walkers[5] = 11;
+  (*f.world.stored_walkers)[0] = 10;
+  (*f.world.stored_walkers)[5] = 11;
   f.every_form(2);
   town_cast_state(f.npcs()).pending = {{5 | 0xFFFFu << 16, 1, 0}, {6 | 3u << 16, 0, 0}};
 
@@ -151,18 +153,58 @@ TEST(TownCast, SetUpFillsTheCastInOrderOnce) {
                          {3, 150}, {3, 160},  {1, 1010}, {1, 1011}};
   EXPECT_EQ(f.kinds_and_ids(), want);
   EXPECT_EQ(f.src->modes, (std::vector<std::int32_t>{1, 0, 0})) << "a placed PC is mode 1, the visit's mode 0";
+  EXPECT_EQ(f.src->slots, (std::vector<std::int32_t>{0, 5})) << "each by its slot's row of the placement table";
   EXPECT_EQ(f.npcs().entries[1].record.position.x, 3u) << "placed at its marker";
   ASSERT_EQ(f.race.flags.size(), 2u) << "an absent flag is skipped";
   EXPECT_EQ(f.race.flags[1].marker_slot, 2u);
   EXPECT_TRUE(f.npcs().parts->moggles);
-  EXPECT_EQ(f.src->picked_count, f.world.party.member_count);
-  EXPECT_EQ(f.src->picked_extra, 6u) << "server 2's extra walking PCs";
+  EXPECT_EQ(f.src->extra_asked, 0u) << "the world's list is taken as it is";
+  EXPECT_EQ(f.src->begun, 1u);
 
   // A second set-up changes nothing.
   f.src->standing = 5;
   f.race.on_entry(&f.world);
   EXPECT_EQ(f.kinds_and_ids(), want);
   EXPECT_EQ(f.race.flags.size(), 2u);
+  EXPECT_EQ(f.src->begun, 1u);
+}
+
+TEST(TownCast, TheWorldsListOrAPickAroundTheTownsPcsAndThePartyDecidesTheWalkingPcs) {
+  struct Case {
+    const char* name;
+    std::uint8_t volume;
+    std::int8_t town;
+    bool stored;
+    std::uint32_t town_pcs, members;
+    std::size_t walkers, extra_asked;
+  } kCases[] = {
+      {"the world's list as it is, whatever the counts", 1, 2, true, 16, 3, 2, 0},
+      {"a full town count picks none", 1, 0, false, 15, 1, 0, 1},
+      {"the first volume picks 16 less the party, without extra ones", 0, 2, false, 0, 3, 13, 0},
+      {"server 2 keeps six slots back", 1, 2, false, 0, 1, 9, 1},
+      {"server 4 keeps ten back beside the town's PCs", 2, 4, false, 2, 1, 3, 1},
+      {"town 6 is server 1's and keeps two back", 1, 6, false, 0, 2, 12, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TownFixture f(c.volume, c.town);
+    f.src->extra = {{200, 1}, {201, 0}};
+    if (c.stored) {
+      (*f.world.stored_walkers)[3] = 40;
+      (*f.world.stored_walkers)[9] = 41;
+    } else {
+      f.world.stored_walkers.reset();
+    }
+    f.world.town_pc_count = c.town_pcs;
+    f.world.party.member_count = c.members;
+    f.race.on_entry(&f.world);
+    std::size_t walkers = 0;
+    for (const world::NpcEntry& e : f.npcs().entries) walkers += e.kind == world::kWalkingPc ? 1 : 0;
+    EXPECT_EQ(walkers, c.walkers);
+    EXPECT_EQ(f.src->extra_asked, c.extra_asked);
+    for (const world::NpcEntry& e : f.npcs().entries)
+      EXPECT_NE(e.record.id, 1201) << "a candidate the save does not let in never walks";
+  }
 }
 
 TEST(TownCast, APendingListStartingWithTheEndPlacesNothing) {

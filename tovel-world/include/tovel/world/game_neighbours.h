@@ -41,6 +41,7 @@ class GameNeighbours final : public WorldNeighbours {
         town_encounters;
     Slot<Built<std::shared_ptr<const chara::RaceGate>>(const ArchiveRef&, std::uint8_t, const QrsFile*)> race_gate;
     Slot<std::unique_ptr<Cast>()> npc_cast;
+    Slot<std::shared_ptr<town::TownCastSources>(const ArchiveRef&, std::uint8_t, std::int32_t)> town_cast_sources;
     Slot<std::unique_ptr<Cast>(std::shared_ptr<const chara::RaceGate>, std::unique_ptr<Cast>)> flag_race;
     Slot<std::optional<std::string>(const combat::CombatSetup*, const SaveData&)> member_model_name;
     Slot<Built<std::shared_ptr<const combat::CombatSetup>>()> load_area_combat;
@@ -76,6 +77,10 @@ class GameNeighbours final : public WorldNeighbours {
   Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef& assets, std::uint8_t volume,
                                                           const QrsFile* town_file) override;
   std::unique_ptr<Cast> npc_cast() override;
+  // The volume's tables, the assets and the town's file (town/sources.h) unless the slot
+  // is filled.
+  std::shared_ptr<town::TownCastSources> town_cast_sources(const ArchiveRef& assets, std::uint8_t volume,
+                                                           std::int32_t town) override;
   std::unique_ptr<Cast> flag_race(std::shared_ptr<const chara::RaceGate> gate, std::unique_ptr<Cast> npcs) override;
   std::optional<std::string> member_model_name(const combat::CombatSetup* shared, const SaveData& save) override;
   Built<std::shared_ptr<const combat::CombatSetup>> load_area_combat() override;

@@ -30,6 +30,10 @@ namespace tovel::chara {
 // A town's Moggle gate: its dummy point, wave and circle models and their animations.
 struct RaceGate;
 }  // namespace tovel::chara
+namespace tovel::town {
+// What a town's cast set-up reads of the disc (town/cast.h).
+class TownCastSources;
+}  // namespace tovel::town
 
 namespace tovel::world {
 
@@ -138,11 +142,15 @@ class WorldNeighbours {
                                                                               Area& area, CombatState& combat) = 0;
 
   // The characters: the town gate (file kGateFile, at the town file's gate point; no town
-  // file has none), the empty NPC cast, the flag race cast around them, the members'
-  // start points and member 0's model name.
+  // file has none), the empty NPC cast, the town cast's sources, the flag race cast
+  // around them, the members' start points and member 0's model name.
   virtual Built<std::shared_ptr<const chara::RaceGate>> race_gate(const ArchiveRef& assets, std::uint8_t volume,
                                                                   const QrsFile* town_file) = 0;
   virtual std::unique_ptr<Cast> npc_cast() = 0;
+  // What the town's cast set-up reads of the volume's tables and the town's files; none
+  // leaves the town without characters.
+  virtual std::shared_ptr<town::TownCastSources> town_cast_sources(const ArchiveRef& assets, std::uint8_t volume,
+                                                                   std::int32_t town) = 0;
   virtual std::unique_ptr<Cast> flag_race(std::shared_ptr<const chara::RaceGate> gate, std::unique_ptr<Cast> npcs) = 0;
   // The start camera's three points around an entry (facing as a 16-bit angle).
   virtual std::array<ps2f::Vec4, 3> start_camera(std::int32_t kind, const ps2f::Vec4& position,

@@ -188,6 +188,11 @@ class WorldState {
   // The value byte of the last area event 0, and the option byte whose bit 0 areas read.
   std::uint8_t last_hold = 0;
   std::uint8_t option_byte = 0;
+  // The walking PCs of this town visit when the world keeps a list of them (16
+  // character numbers, -1 none), and the town's own PC count the pick leaves room for
+  // beside the party; the town's cast set-up reads both.
+  std::optional<std::array<std::int16_t, 16>> stored_walkers;
+  std::uint32_t town_pc_count = 0;
 
   // The talk lookup's rules and lists: the field-UI menus banned (ids below 64, by bit),
   // the first menu the talk step asked this frame, the talk blocks, the npcTbl numbers,

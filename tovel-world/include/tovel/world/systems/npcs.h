@@ -109,7 +109,8 @@ struct NpcCastParts {
   // Set by the town's set-up.
   std::shared_ptr<const SharedMoggle> moggles;
   // The cast's own hit set, which wins over the area's (`npc_walk_set`): tests and
-  // benchmarks hand one; in play the characters walk on the area's.
+  // benchmarks hand one, and a town's sources install the set they registered the
+  // characters' bodies in (town/sources.h).
   hit::HitSet* hits = nullptr;
   // The town's set-up sources and pending entries (town/cast.h); none outside a town.
   std::shared_ptr<town::TownCastState> town;
