@@ -49,12 +49,10 @@ bool names_gate(const world::CharRef& ref) {
 
 // The Moggle of the cast's list with the id; none when the id is absent or its first
 // character is of another kind.
-const Moggle* race_moggle_of(const world::NpcCast& npcs, std::int32_t id) {
-  const world::NpcEntry* entry = world::npc_by_id(npcs.entries, id);
-  return entry != nullptr && entry->body ? std::get_if<Moggle>(&entry->body.get()->record) : nullptr;
-}
-Moggle* race_moggle_of(world::NpcCast& npcs, std::int32_t id) {
-  world::NpcEntry* entry = world::npc_by_id(npcs.entries, id);
+// Read or written alike, so one body serves a const and a changing cast.
+template <class Cast>
+auto* race_moggle_of(Cast& npcs, std::int32_t id) {
+  auto* entry = world::npc_by_id(npcs.entries, id);
   return entry != nullptr && entry->body ? std::get_if<Moggle>(&entry->body.get()->record) : nullptr;
 }
 
