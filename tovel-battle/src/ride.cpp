@@ -13,6 +13,9 @@
 #include "tovel/data/utf8.h"
 #include "tovel/data/volume.h"
 
+// Riding in a fight, the party-call tracker and the battle's navigation grid are built,
+// but world combat's ride step, party-call event and per-character grid refresh, which
+// would drive them, are not yet.
 namespace tovel::battle {
 namespace {
 

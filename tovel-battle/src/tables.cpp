@@ -31,6 +31,12 @@ void fix_up_kinds(std::vector<EnemyEntry>& enemies) {
   for (const auto& [i, n] : linked_rows(enemies)) enemies[i].kind_block = enemies[static_cast<std::size_t>(n)].kind_block;
 }
 
+// The build places in the console rows only what the battle rows hold against volume 1's
+// debugging information: a foe's head (all but its name), an enemy's kind block and the
+// words after it, a skill's motion name, parts, block (with its reach), SP cost and
+// flags, an item's four-character code and an equipment row's code and rating are not
+// among it, so they read as zeros or empty and no enemy of a built volume takes another's
+// kind block; tests build full rows in code.
 // The first rows of the races should be the running totals of their sizes; the reading
 // of the two columns rests on that, so a table that disagrees is worth a line.
 void check_races(const std::vector<std::int32_t>& first, const std::vector<std::int32_t>& sizes) {

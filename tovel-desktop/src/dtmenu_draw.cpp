@@ -201,6 +201,9 @@ std::vector<MessageItem> DtMenuScreen::draw_list(std::span<const Rgba> colours) 
     }
   }
   // The cells the window picture's grid holds; the others' cells are not ported yet.
+  // The others are entries 1, 2, 3, 16 and 28 of the toolkit's fixed sprite table: the
+  // cursor trail's bars and pointers, the title tags, the controller icons and stick
+  // pictures and the sound fill bars, placed but not drawn.
   if (framed) {
     for (const DtMenuCell& c : cell_list()) {
       if (c.entry != kFrameEntry) continue;

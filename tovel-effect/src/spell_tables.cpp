@@ -38,6 +38,7 @@ std::vector<std::string> owned(const std::vector<std::string_view>& list) { retu
 // Each skill row's element word. The store's skill row does not say which of its words
 // the fight reads as the flags (its layout differs from the fight's), so the table stays
 // empty and every spell has no element until that word is known.
+// Without one a spell has no level and no aura, takes flash texture 1 and sound index 0.
 std::vector<std::uint32_t> element_words(std::span<const qrSkillParam> skills) {
   static std::once_flag said;
   if (!skills.empty())

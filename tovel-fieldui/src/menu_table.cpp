@@ -1,6 +1,48 @@
 // The menu-id table: the module that owns each id's handlers and whether the id draws
 // through the draw dispatch (a menu without a draw handler draws through the display
 // pass's windows or the menu it is stacked on).
+//
+// The menus that open so far: the top menus, the drain, the scene step, the skill menu,
+// the Moggle's menus, the breeder with its feeding screen and rankings, the lessons, the
+// item menu, the chests, trapped chests, idols, reward queue and help chests, the
+// gate-out, log-out and quiet leave, saving from the field, the two trade menus with
+// their screens, the menus that examine boxes, traps, ground items, the time idol and
+// foods, the Status page, the equipment menu, the party window, the talk menus, the
+// merchants' menus, the buy and sell shops, the item storage, the party menus (calling,
+// sending away and dismissing members), the chat menu with the party's orders and group
+// tactics, the orders menus, the gate skill's screen, the present menu, the target menu,
+// the key items and the discard menu, the warp gate's menus (its top menu, typed and
+// random keywords, the Word List, the history and Root Towns, the tutorial), the Flag
+// Race, the fountains, the option pages and the Item List; the others are not ported.
+// What they still miss in play, and why:
+// - No area host fills the field UI's host record, the target menu's area groups,
+//   positions and gauge, or the flute's creature slots: the area values, where skills
+//   may be used, a chest's and a field object's codes, value and number and the time out
+//   of town reach the menus only in tests, so in play every skill is greyed. Saving needs
+//   a memory card the area host installs; without one it reports no card. The drain's
+//   message windows and chat lines work but no area host calls them, and the talk menus
+//   read their partner's card only when the area host names the partner, so nobody
+//   greets, counts a talk or makes an offer.
+// - The gate skill's screen and the warp gate ask for nothing (the area rows' key-item
+//   costs are not filled at set-up); the warp gate tells every story area's level by the
+//   rank formula and chests in story areas draw their items at level 0 (the area rows
+//   with their levels are not read yet).
+// - Area skills ordered through the orders menu name only their target; skill help in the
+//   status and equipment menus shows only the skill's name; a trap's message ends at the
+//   skill's name (the closing words of its text are not ported).
+// - The breeder's greeting and the Moggle's talks do not open (the characters' talk
+//   numbers are not read yet), the Moggle's line after feeding is empty (the volume's
+//   talk entries are not ported), and the breeder says no race line (nothing sets the
+//   Flag Race's step word). The invitation and chat lessons draw no party window or chat
+//   box yet.
+// - Head, body, arm and leg pieces trade at the plain rate: their rows carry no class word.
+// - The help chests open an empty help text (the help text sets are not ported). The
+//   record books open without their cover animation (no cut-scene player), the enemy
+//   book shows no enemy's level, skills, items or weaknesses (the battle group's enemy
+//   rows do not hold them yet) and the books name no traders and no trader stock (the
+//   world group's character and trader name rows and trader item list are not ported).
+// - The drain never gives an item or shows a result (the battle's drain result is not
+//   ported) and its gift line lacks the item's name; the murk animation draws nothing.
 #include <array>
 
 #include "tovel/fieldui/ctrl.h"

@@ -126,6 +126,10 @@ QuitPrompt::QuitPrompt(Volume volume, ArchiveRef archive, std::shared_ptr<const 
     kPromptLog.info("the quit prompt keeps its stand-in: {}", made.error().display());
     return;
   }
+  // The prompt's menu has no card step machine, so its save page closes as it opens;
+  // saving from the system menu works on the in-game desktop, whose update hands it one.
+  // Where the port data's system menu table lacks the menu's texts (the synthetic discs'
+  // has a single answer) the stand-in stays.
   system_menu_ = std::make_unique<SystemMenu>(SystemMenu{
       std::move(*made), std::move(*kanji), desktop::SaveContext::from_data(std::make_unique<SaveData>(save_)), {}});
   system_menu_->menu.quit_mode = 1;

@@ -71,6 +71,7 @@ std::expected<std::pair<std::uint32_t, std::uint32_t>, std::string> skill_memory
 
 }  // namespace
 
+// The voice files' tables need no seam: they are read from the disc's program.
 CustomReader read_voice_files(std::uint32_t address) {
   return CustomReader([address](const ProgramHandle& h) -> Read {
     auto at = codescan::carry(h, address);

@@ -52,6 +52,8 @@ void install(std::string name, Finder finder) {
   else r.finders.erase(name);
 }
 
+// No finder of a real volume is ported yet, so a real disc's build stops at the first
+// seam it asks; the synthetic discs build because they answer their seams themselves.
 std::expected<Answer, std::string> find(std::string_view name, std::uint8_t volume) {
   Finder finder;
   {

@@ -95,6 +95,7 @@ void SwingTrail::push(std::span<const Point4, 4> points, std::span<const std::si
   }
 }
 
+// The strips are built each swing, but nothing draws them yet.
 TrailStrip build_trail_strip(SwingTrail& trail) {
   if (trail.head >= kTrailEntries || trail.tail >= kTrailEntries)
     fatal(fmt::format("trail entry {} past the {} entries", std::max(trail.head, trail.tail), kTrailEntries));

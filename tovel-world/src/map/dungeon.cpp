@@ -71,6 +71,8 @@ std::expected<DungeonAreaMap, std::string> build_dungeon_map(const Archive* asse
   if (!arrow_texture) return std::unexpected(std::string(kArrow));
   map.arrow = {(*arrow)->name, *arrow_texture, (*arrow)->object_index("CLT_xallow0").value_or(0)};
   map.marks = {model.name, marks->id, marks->palette_id};
+  // The world group's floor-name table is not ported yet, so in play no floor name shows;
+  // nor does the world keep a floor's points and objects to hand the map, so no dots.
   for (const std::string& name : texts.floor_names) map.floor_names.push_back(sjis::encode(name));
   map.name_colour = texts.colour;
   map.cells.assign(floors.size() * DungeonAreaMap::kFloorCells, 0);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t kFramesPerTime = 0x45800000u;  // 4096.0
 constexpr std::uint8_t kPosedKind = 4;
+// What draw item commands 6 and 7 make, its layer and fields, is not known, so they make
+// none; and no area hands the systems a posed-model service yet (the part lookup, the
+// posed model's evaluation, the node table and the default draw record).
 constexpr std::uint16_t kPartDraw = 6, kExtraDraw = 7;
 
 void check_part(std::uint32_t part, std::string_view what) {

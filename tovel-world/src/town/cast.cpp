@@ -125,6 +125,7 @@ world::Made<void> set_up_town_cast(moggle::FlagRace& race, world::WorldState& wo
 
   // 2. The walking PCs of this visit: the world's list, or a pick that leaves room for
   // the town's own PCs and the party.
+  // Nothing sets the world's list or the town's PC count yet, so every visit picks anew.
   WalkerList walkers;
   if (world.stored_walkers) {
     walkers = *world.stored_walkers;
