@@ -14,6 +14,11 @@
 #include "tovel/data/disc_source.h"
 
 namespace tovel::disc {
+
+std::string shown_serial(const DiscRecord& record) {
+  return is_demonstration(record.hash) ? std::string(kDemonstrationName) : record.serial;
+}
+
 namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -69,7 +74,7 @@ std::string DiscCheck::reason() const {
 std::string DiscCheck::fmt() const {
   struct Sentence {
     std::string operator()(const Disc& d) const {
-      return fmt::format("This is {} ({}).", d.record.volume.short_title(), d.record.serial);
+      return fmt::format("This is {} ({}).", d.record.volume.short_title(), shown_serial(d.record));
     }
     std::string operator()(const OnlineGame& o) const {
       return fmt::format("This is .murk//Tidemark ({}), which is not supported yet.", o.serial);

@@ -9,10 +9,12 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/gcmn.h"
 #include "tovel/event/load.h"
 #include "tovel/gen/group.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/placement/placement.h"
+#include "tovel/gen/seams.h"
 #include "tovel/gen/source.h"
 #include "tovel/gen/syms_driver.h"
 
@@ -71,6 +73,21 @@ std::expected<void, std::string> write_whole(const std::filesystem::path& path, 
 
 }  // namespace
 
+// The demonstration image holds a program the manifest wrote, not a game of the series,
+// and the finders not ported yet cannot find its tables by their code: it brings their
+// answers in a file of its own. Only the demonstration's program is taken at its word; a
+// real disc never answers for itself.
+std::expected<void, std::string> install_demonstration_finders(const DiscSource& source) {
+  auto gcmn = source.read("DATA/GCMN.PRG");
+  if (!gcmn || !is_demonstration(fnv1a64(*gcmn))) return {};
+  auto text = source.read(kDemonstrationFinders);
+  if (!text) return std::unexpected(fmt::format("the demonstration's {}: {}", kDemonstrationFinders, text.error().display()));
+  if (auto installed = seam::install_canned(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+      !installed)
+    return std::unexpected(fmt::format("the demonstration's {}: {}", kDemonstrationFinders, installed.error()));
+  return {};
+}
+
 std::span<const Maker> makers() { return kMakers; }
 
 const std::string& data_version() {
@@ -100,6 +117,7 @@ std::expected<void, std::string> need_volume_one(Volume volume) {
 std::expected<std::vector<PortEntry>, std::string> make_port_data(const DiscSource& source) {
   auto volume = source.volume();
   if (!volume) return std::unexpected(volume.error().display());
+  if (auto demo = install_demonstration_finders(source); !demo) return std::unexpected(demo.error());
   // The event scripts, decoded from the boot executable before any table is made: a disc
   // whose scripts do not decode has no port data, so its old build stays.
   auto events = event::official_scripts(source);

@@ -13,11 +13,15 @@ constexpr std::string_view kKnownDiscs =
 
 // The lengths and digests of the four supported discs' DATA/GCMN.PRG. They have not been
 // taken from a disc yet; until they are, no real disc is recognised.
+// The demonstration comes last: its DATA/GCMN.PRG is a program tovel-demo-disc writes
+// from the table manifest, so it changes whenever the manifest does, and its test says
+// the new length and digest.
 constexpr GcmnRow kBuiltIn[] = {
     {Volume::try_index(0).value(), std::nullopt, 0},
     {Volume::try_index(1).value(), std::nullopt, 0},
     {Volume::try_index(2).value(), std::nullopt, 0},
     {Volume::try_index(3).value(), std::nullopt, 0},
+    {Volume::try_index(0).value(), 5799168, 0xc73c565d8c065d95ULL, true},
 };
 
 std::mutex g_table_mutex;
@@ -74,5 +78,9 @@ std::uint64_t known_gcmn_generation() {
 }
 
 DataResult<Volume> gcmn_volume(ByteView bytes) { return gcmn_volume_in(known_gcmn(), bytes); }
+
+const GcmnRow& demonstration_gcmn() { return kBuiltIn[std::size(kBuiltIn) - 1]; }
+
+bool is_demonstration(std::uint64_t hash) { return demonstration_gcmn().hash == hash; }
 
 }  // namespace tovel

@@ -40,10 +40,19 @@ TEST(Gcmn, LengthPicksTheVolumeAndTheDigestMustMatch) {
                         fnv1a64(changed), known));
 }
 
-TEST(Gcmn, TheBuiltInTableHasFourRowsInVolumeOrder) {
+TEST(Gcmn, TheBuiltInTableHasFourRowsInVolumeOrderThenTheDemonstration) {
   auto table = known_gcmn();
-  ASSERT_EQ(table.size(), 4u);
-  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(table[i].volume, Volume::from_index(i));
+  ASSERT_EQ(table.size(), 5u);
+  for (unsigned i = 0; i < 4; ++i) {
+    EXPECT_EQ(table[i].volume, Volume::from_index(i));
+    EXPECT_FALSE(table[i].demonstration);
+  }
+  EXPECT_TRUE(table[4].demonstration);
+  EXPECT_EQ(table[4].volume, Volume::from_index(0));
+  EXPECT_EQ(&table[4], &demonstration_gcmn());
+  ASSERT_TRUE(table[4].length);
+  EXPECT_TRUE(is_demonstration(table[4].hash));
+  EXPECT_FALSE(is_demonstration(table[4].hash ^ 1));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "file_out.h"
+#include "scene_tally.h"
 #include "settings/numbers.h"
 #include "tovel/data/log.h"
 #include "tovel/game/boot.h"
@@ -36,6 +37,47 @@ std::expected<void, std::string> write_png(gs::GsRenderer& renderer, const std::
   const std::vector<std::uint8_t> png = gs::encode_png(t.width, t.height, rgba);
   return write_file_replacing(file, png);
 }
+
+// Each scene's first and last frame as pictures: the last is known only once the next
+// frame shows another scene, so every frame's picture is kept until then.
+class ScenePictures {
+ public:
+  explicit ScenePictures(std::optional<std::filesystem::path> stem) : stem_(std::move(stem)) {}
+
+  void frame(gs::GsRenderer& renderer, const std::string& scene, bool began) {
+    if (!stem_) return;
+    std::vector<std::uint8_t> rgba = renderer.read_frame();
+    if (began) {
+      if (!last_.empty()) write(renderer, last_, "last");
+      ++number_;
+      slug_ = slug(scene);
+      write(renderer, rgba, "first");
+    }
+    last_ = std::move(rgba);
+  }
+  void finish(gs::GsRenderer& renderer) {
+    if (stem_ && !last_.empty()) write(renderer, last_, "last");
+  }
+
+ private:
+  static std::string slug(const std::string& scene) {
+    std::string out = settings_text::ascii_lower(scene);
+    for (char& c : out)
+      if (c == ' ') c = '-';
+    return out;
+  }
+  void write(gs::GsRenderer& renderer, const std::vector<std::uint8_t>& rgba, std::string_view which) {
+    const auto& t = renderer.targets();
+    const std::string file = fmt::format("{}-{}-{}-{}.png", stem_->string(), number_, slug_, which);
+    if (auto ok = write_file_replacing(file, gs::encode_png(t.width, t.height, rgba)); !ok)
+      kLog.warn("{}: {}", file, ok.error());
+  }
+
+  std::optional<std::filesystem::path> stem_;
+  std::vector<std::uint8_t> last_;
+  std::uint32_t number_ = 0;
+  std::string slug_;
+};
 
 // The animation and its clock, in vertical blanks since the first captured frame.
 class WebpCapture {
@@ -154,7 +196,10 @@ int run_capture(GameRun& game, const GameArgs& in) {
   PadFrame pad;
   WebpCapture webp(args.webp_from, args.webp_every, args.webp_quality);
   std::uint32_t frames_run = 0;
+  SceneTally scenes;
+  ScenePictures scene_pictures(args.scene_shots);
   for (std::uint32_t i = 0; i < frames; ++i) {
+    const auto frame_began = SceneTally::Clock::now();
     Mode& mode = *game.mode;
     if (args.console && i == 1) run_console_line(mode, *args.console);
 
@@ -183,16 +228,25 @@ int run_capture(GameRun& game, const GameArgs& in) {
       kLog.warn("frame {}: the quit prompt is not built yet; the game goes on", i);
 
     stick_to_directions(pad, sample);
+    const auto work_began = SceneTally::Clock::now();
     gs::GsFrame frame = mode.step(pad);
     if (mode.plays_once() && mode.finished()) break;
 
     std::vector<ModeRequest> requests = mode.take_requests();
+    const auto work = SceneTally::Clock::now() - work_began;
     const auto boot = first_boot_path(requests);
     drain_mode_requests(std::move(requests));
     renderer.set_file_source(mode.file_source());
     renderer.draw(std::move(frame));
     webp.step(renderer, i, mode.frame_divisor());
     frames_run = i + 1;
+    {
+      const std::string scene = scene_of_status(mode.status_text());
+      const std::uint32_t before = scenes.scenes();
+      if (auto ended = scenes.frame(scene, mode_state_hash(mode), work, SceneTally::Clock::now() - frame_began))
+        say(*ended);
+      scene_pictures.frame(renderer, scene, scenes.scenes() != before);
+    }
 
     if (args.every && *args.every > 0 && (i + 1) % *args.every == 0) {
       const std::string file = fmt::format("{}-{:06}.png", stem, i + 1);
@@ -216,6 +270,8 @@ int run_capture(GameRun& game, const GameArgs& in) {
     }
   }
 
+  if (auto last = scenes.finish()) say(*last);
+  scene_pictures.finish(renderer);
   if (args.shot) {
     if (auto ok = write_png(renderer, *args.shot); !ok) {
       kLog.error("{}: {}", args.shot->string(), ok.error());

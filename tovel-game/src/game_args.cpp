@@ -146,6 +146,9 @@ std::expected<ArgsOutcome, std::string> parse_game_args(std::span<const std::str
       a.webp_quality = q.value_or(80.0f);
     } else if (arg == "--console") {
       a.console = take();
+    } else if (arg == "--scene-shots") {
+      auto v = take();
+      a.scene_shots = v ? std::optional<std::filesystem::path>(*v) : std::nullopt;
     } else {
       return std::unexpected(fmt::format("unknown argument {}", arg));
     }
@@ -199,6 +202,8 @@ std::string game_help_text(const std::optional<std::filesystem::path>& build_fol
   out += "--pad-log FILE: every frame's pad into FILE, the card as it was into FILE.card; --replay FILE: those pads "
          "again from a copy of that card (FILE.card-replay), then the live pad\n";
   out += "--every N: with --shot, a picture every N frames too (OUT-FRAME.png)\n";
+  out += "--scene-shots STEM: with --shot, each scene's first and last frame (STEM-N-SCENE-first.png and "
+         "-last.png)\n";
   out += "--quit N: with --shot, Escape's quit prompt opened at frame N (the game stops under it)\n";
   out += "--webp OUT.webp [--webp-from F] [--webp-every N] [--webp-quality Q]: the frames from F on (every Nth, lossy "
          "at Q, 80) as one animated WebP; runs headless like --shot (--shot OUT.webp does the same); a loose stream "

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "manifest_disc.h"
@@ -21,6 +22,20 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::run_command;
+
+// The program knows the demonstration by its own row, which must be what the images'
+// program is: a change to the table manifest changes the program, and this says the row's
+// new values.
+TEST(DemoDisc, TheProgramKnowsTheImagesProgramAsTheDemonstration) {
+  const GcmnRow made = test::demo_disc_row();
+  const GcmnRow& known = demonstration_gcmn();
+  EXPECT_TRUE(known.demonstration);
+  EXPECT_EQ(known.volume, made.volume);
+  EXPECT_EQ(known.length, made.length) << fmt::format("the demonstration's row is now {{..., {}, {:#x}ULL, true}}",
+                                                      made.length.value_or(0), made.hash);
+  EXPECT_EQ(known.hash, made.hash) << fmt::format("the demonstration's row is now {{..., {}, {:#x}ULL, true}}",
+                                                  made.length.value_or(0), made.hash);
+}
 
 TEST(DemoDisc, ItsTestCardCapturesAPictureAndAnAnimationTheRealToolsAccept) {
   TOVEL_NEED_TOOL("xorriso");

@@ -103,8 +103,9 @@ TEST(GameArgs, ReadsOptionsAndFallsBackOnMissingOrUnusableValues) {
          EXPECT_FALSE(a.name_entry);
          EXPECT_TRUE(a.mute);
        }},
-      {"capture options", {"--press", "1:x", "--quit", "5", "--console", "a;b", "--replay", "r.log"},
+      {"capture options", {"--press", "1:x", "--quit", "5", "--console", "a;b", "--replay", "r.log", "--scene-shots", "d/s"},
        [](const GameArgs& a) {
+         EXPECT_EQ(a.scene_shots, std::filesystem::path("d/s"));
          EXPECT_EQ(a.press, "1:x");
          EXPECT_EQ(a.quit, 5u);
          EXPECT_EQ(a.console, "a;b");
@@ -211,8 +212,8 @@ TEST(GameArgs, HelpTextNamesTheBuildFolderAndEverySettingsFlag) {
             "[--fullscreen | --windowed] [--render-scale N] [--hud-scale N] [--no-vsync] [--fps-cap N] [--deflicker] "
             "[--voice en|english|jp|ja|japanese] [--dvd [SPEED] | --cdrom [SPEED]]");
   EXPECT_NE(help.find(settings_flag_groups() + " [--card DIR | --no-card]"), std::string::npos);
-  // Eleven lines, then one per setting with flags.
-  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 10 + 8);
+  // Eleven lines of usage, then one per setting with flags.
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 11 + 8);
   EXPECT_TRUE(help.ends_with("(Loading time between areas; disc_speed in settings.toml)\n"));
 }
 

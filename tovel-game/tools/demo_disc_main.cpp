@@ -1,8 +1,8 @@
 // tovel-demo-disc FOLDER: what `make run` shows before a player has given a disc. It
-// writes the demonstration image into FOLDER and plays its test card headless through
-// the game's own run function, as `tovel-quodle --play --iso` would if the image were a
-// disc the program knows, writing a PNG and an animated WebP beside it.
-#include <array>
+// writes into FOLDER the test card's image and plays its card headless through the
+// game's own run function, as `tovel-quodle --play --iso` does, writing a PNG and an
+// animated WebP beside it; then it writes the demonstration volume, which the main job
+// builds and plays as a player's disc.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "manifest_disc.h"
 #include "demo_disc.h"
 #include "tovel/data/datadir.h"
 #include "tovel/game/run.h"
@@ -51,13 +50,19 @@ int main(int argc, char** argv) {
              stdout);
 
   // The game's data folder for the image lives beside it, so nothing of the player's is
-  // touched and a second run finds the port data it made the first time.
+  // touched and a second run finds the port data it made the first time. The image is
+  // the demonstration, which the program knows and whose finders' answers it carries.
   tovel::DataDir::set_root(folder / "data");
-  // The synthetic disc answers the seams not ported yet itself.
-  tovel::test::use_manifest_finders(folder);
-  // The table is a view: the row must outlive every read of it.
-  static const std::array<tovel::GcmnRow, 1> known{tovel::test::demo_disc_row()};
-  tovel::set_known_gcmn_for_tests(known);
+
+  const fs::path volume = folder / "volume1.iso";
+  if (auto written = tovel::test::write_demo_volume(volume); !written) {
+    std::fputs(fmt::format("tovel-demo-disc: {}: {}\n", volume.string(), written.error()).c_str(), stderr);
+    return 1;
+  }
+  std::fputs(fmt::format("{}: the demonstration volume ({}), a first volume Tovel draws itself, not a game disc\n",
+                         volume.string(), size_text(volume))
+                 .c_str(),
+             stdout);
 
   const fs::path png = folder / "card.png", webp = folder / "card.webp";
   const tovel::test::DemoCapture capture;

@@ -250,7 +250,7 @@ std::string DiscList::volume_line(std::uint8_t v) const {
   if (!s.path) {
     disc_text = "none";
   } else if (s.check.kind == SlotCheck::Kind::Good) {
-    disc_text = s.check.record.serial;
+    disc_text = disc::shown_serial(s.check.record);
   } else if (s.check.kind == SlotCheck::Kind::Missing) {
     disc_text = "moved";
   } else {

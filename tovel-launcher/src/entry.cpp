@@ -132,7 +132,11 @@ int run_terminal(const role::Terminal& t, const ProgramPlace& place) {
   }
   if (t.status) {
     for (Volume v : Volume::all()) {
-      fmt::print("{}: {}\n", v.short_title(), state_debug_text(discs.volume_state(v.index())));
+      // The demonstration is no disc of the series, and the line says so.
+      const DiscSlot& slot = discs.slot(v.index());
+      const bool demo = slot.path && slot.check.kind == SlotCheck::Kind::Good && is_demonstration(slot.check.record.hash);
+      fmt::print("{}{}: {}\n", v.short_title(), demo ? fmt::format(" ({})", kDemonstrationName) : std::string(),
+                 state_debug_text(discs.volume_state(v.index())));
       print_reason(discs.slot(v.index()).check.reason);
     }
     fmt::print("auto rebuild: {}\n", plan_debug_text(discs.rebuild_plan()));

@@ -190,7 +190,7 @@ std::string volume_detail(const Launcher& l, std::uint8_t v) {
     return text;
   }
   switch (slot.check.kind) {
-    case SlotCheck::Kind::Good: return fmt::format("{} - {}", slot.check.record.serial, utf8::lossy(slot.path->string()));
+    case SlotCheck::Kind::Good: return fmt::format("{} - {}", disc::shown_serial(slot.check.record), utf8::lossy(slot.path->string()));
     case SlotCheck::Kind::Missing:
       return fmt::format("{} - not found: {}", volume.serial(), utf8::lossy(slot.path->string()));
     case SlotCheck::Kind::Bad:

@@ -182,11 +182,13 @@ ArchiveRef desktop_archive_with_font() {
   return *archive;
 }
 
-Bytes desktop_data_bin() {
+test::ArchiveBuilder desktop_archive_builder() {
   test::ArchiveBuilder b = desktop_archive_files();
   b.add("xasc00", picture_bytes("xasc00", "xasc00", 4, true));
-  return b.build();
+  return b;
 }
+
+Bytes desktop_data_bin() { return desktop_archive_builder().build(); }
 
 std::map<std::pair<int, store::Group>, Bytes> desktop_groups_with_font() {
   auto files = desktop_groups();

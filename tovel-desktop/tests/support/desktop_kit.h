@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive_builder.h"
 #include "kanji_fixture.h"
 #include "tovel/data/archive.h"
 #include "tovel/desktop/desktop_state.h"
@@ -31,8 +32,10 @@ std::int32_t clip_model(const std::string& clip);
 ArchiveRef desktop_archive();
 // The same with the game font's file "xasc00", which a desktop built from a disc loads.
 ArchiveRef desktop_archive_with_font();
-// Those files as a disc's DATA/DATA.BIN.
+// Those files as a disc's DATA/DATA.BIN, and the builder of that archive, for a disc
+// that holds more.
 Bytes desktop_data_bin();
+test::ArchiveBuilder desktop_archive_builder();
 // The Desktop, Mail, Title, DtMenu and StaffRoll groups of volume index 1.
 std::map<std::pair<int, store::Group>, Bytes> desktop_groups();
 // The same with the font's Fonts and Kanji groups of the current volume and the kit's.

@@ -7,6 +7,9 @@
 #include <fmt/format.h>
 
 #include "archive_builder.h"
+#include "desktop_kit.h"
+#include "page_fixture.h"
+#include "tovel/build/port_data.h"
 #include "iso_builder.h"
 #include "qrs_builder.h"
 
@@ -40,6 +43,12 @@ double angle_of(int x, int y) {
 double radius_of(int x, int y) {
   const double dx = x - kSide / 2 + 0.5, dy = y - kSide / 2 + 0.5;
   return std::sqrt(dx * dx + dy * dy) / (kSide / 2);
+}
+
+// The program of both images is the demonstration's, whose build takes the answers of
+// the finders not ported yet from the image itself.
+void add_finder_answers(IsoTree& tree) {
+  tree.text(std::string(port::kDemonstrationFinders), made_programs(Volume::from_index(0)).finders);
 }
 
 }  // namespace
@@ -94,11 +103,32 @@ std::expected<void, std::string> write_demo_disc(const std::filesystem::path& im
   // Saltwhirl's executable and overlays made from the table manifest, so the first start
   // makes the port's data from it as from a real disc.
   add_manifest_programs(tree, Volume::from_index(0));
+  add_finder_answers(tree);
   tree.file("DATA/DATA.BIN", ArchiveBuilder().add("xddesk01.qrs", demo_texture_file()).build());
   return tree.write(image);
 }
 
-GcmnRow demo_disc_row() { return manifest_disc_row(Volume::from_index(0)); }
+GcmnRow demo_disc_row() {
+  GcmnRow row = manifest_disc_row(Volume::from_index(0));
+  row.demonstration = true;
+  return row;
+}
+
+std::vector<std::uint8_t> demo_volume_data_bin() {
+  // The desktop kit's files, with the top page's.
+  ArchiveBuilder b = desktop::testing::desktop_archive_builder();
+  b.add("xdttopen0", toppage::testing::page_file_bytes());
+  return b.build();
+}
+
+std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image) {
+  const Volume v = Volume::from_index(0);
+  IsoTree tree = manifest_series_disc(v, demo_volume_data_bin());
+  tree.set_label("TOVELDEMO");
+  tree.text("READ_ME.TXT", kDemoVolumeNote);
+  add_finder_answers(tree);
+  return tree.write(image);
+}
 
 std::vector<std::string> demo_capture_args(const std::filesystem::path& image, const std::filesystem::path& png,
                                            const std::filesystem::path& webp, const DemoCapture& capture) {

@@ -27,8 +27,20 @@ inline constexpr std::size_t kDemoTextures = 4;
 
 // Writes the image (xorriso must be installed).
 std::expected<void, std::string> write_demo_disc(const std::filesystem::path& image);
-// The known-disc row that lets the game take the image for volume 1. Only the
-// demonstration tool and the tests install it: the program itself knows real discs only.
+
+// What the demonstration volume's READ_ME.TXT says.
+inline constexpr std::string_view kDemoVolumeNote =
+    "This is a demonstration drawn by Tovel, not a game disc: a first volume whose program,\r\n"
+    "tables and files Tovel made itself, so that its build and its scenes can be shown\r\n"
+    "before a player has given a disc of the series.\r\n";
+// The demonstration volume's DATA/DATA.BIN: the files its scenes load.
+std::vector<std::uint8_t> demo_volume_data_bin();
+// Writes the demonstration volume (xorriso must be installed): a first-volume disc of the
+// series made from the table manifest, its DATA/DATA.BIN, its READ_ME.TXT and the answers
+// of the finders not ported yet, which the program takes from the demonstration alone.
+std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image);
+// The known-disc row of the demonstration's DATA/GCMN.PRG, as the images' program makes
+// it: the program's own demonstration row must be this one.
 GcmnRow demo_disc_row();
 
 // The headless capture of the demonstration: `frames` frames of the test card with a

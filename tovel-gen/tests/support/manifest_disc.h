@@ -38,6 +38,9 @@ struct ManifestPrograms {
 // icons' case code.
 ManifestPrograms manifest_programs(Volume v, ByteView noise = {}, const std::vector<std::string>& noise_groups = {});
 
+// The volume's programs, made once for the process.
+const ManifestPrograms& made_programs(Volume v);
+
 // DATA/GCMN.PRG of the volume's synthetic disc, and the known-disc row matching it.
 Bytes manifest_gcmn(Volume v);
 GcmnRow manifest_disc_row(Volume v);

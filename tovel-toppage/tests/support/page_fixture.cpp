@@ -8,7 +8,7 @@
 
 namespace tovel::toppage::testing {
 
-desktop::QrsFileRef page_file() {
+std::vector<std::uint8_t> page_file_bytes() {
   test::QrsBuilder q("xdttopen0");
   q.object("OBJ_root");  // id 0 names no animation
   for (const auto& [name, frames] : {std::pair{"ANM_xdttopst", kIntroFrames}, std::pair{"ANM_idle", 40u}}) {
@@ -16,7 +16,11 @@ desktop::QrsFileRef page_file() {
     a.frame(0);
     q.anim(a);
   }
-  auto file = desktop::QrsFile::parse("xdttopen0", q.build());
+  return q.build();
+}
+
+desktop::QrsFileRef page_file() {
+  auto file = desktop::QrsFile::parse("xdttopen0", page_file_bytes());
   if (!file) ADD_FAILURE() << file.error().display();
   return file ? *file : desktop::QrsFile::empty();
 }

@@ -15,6 +15,8 @@ namespace tovel::toppage::testing {
 inline constexpr std::uint32_t kIntroFrames = 100;
 
 desktop::QrsFileRef page_file();
+// The same file's bytes, as a disc's archive holds them.
+std::vector<std::uint8_t> page_file_bytes();
 
 struct PageRun {
   BoardTable board;

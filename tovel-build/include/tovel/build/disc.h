@@ -26,6 +26,10 @@ struct DiscRecord {
   bool operator==(const DiscRecord&) const = default;
 };
 
+// What the player is shown for the disc: its serial, or "Demonstration" for the image
+// tovel-demo-disc writes.
+std::string shown_serial(const DiscRecord& record);
+
 class DiscCheck {
  public:
   struct Disc { DiscRecord record; bool operator==(const Disc&) const = default; };

@@ -50,6 +50,11 @@ const std::string& data_version();
 
 const PortData& production();
 
+// Where the demonstration image keeps the answers of the finders not ported yet.
+inline constexpr std::string_view kDemonstrationFinders = "DEMO/FINDERS.TXT";
+// Installs those answers when `source` is the demonstration; nothing for any other disc.
+std::expected<void, std::string> install_demonstration_finders(const DiscSource& source);
+
 std::expected<void, std::string> need_volume_one(Volume volume);
 // VERSION, EVENTS.EVS, then the built makers' files in order; a missing maker is skipped.
 // Scripts that do not decode end it with "{title}'s scripts: {why}", the first failing

@@ -16,6 +16,8 @@ struct GcmnRow {
   Volume volume;
   std::optional<std::uint64_t> length;
   std::uint64_t hash = 0;
+  // The demonstration image `make run` writes, which holds no game of the series.
+  bool demonstration = false;
 };
 
 using GcmnTable = std::span<const GcmnRow>;
@@ -28,8 +30,15 @@ DataResult<Volume> gcmn_volume(ByteView bytes);
 // The volume by a given table.
 DataResult<Volume> gcmn_volume_in(GcmnTable table, ByteView bytes);
 
-// The four supported discs, in volume order.
+// The four supported discs, in volume order, then the demonstration image.
 GcmnTable known_gcmn();
+// The demonstration's row: the image tovel-demo-disc writes, taken for volume 1.
+const GcmnRow& demonstration_gcmn();
+// Whether a disc whose DATA/GCMN.PRG has this digest is the demonstration (a disc's
+// record keeps the digest, not the program's length).
+bool is_demonstration(std::uint64_t hash);
+// What the player is shown for such a disc instead of its serial.
+inline constexpr std::string_view kDemonstrationName = "Demonstration";
 // Replaces the process's table (tests with synthetic discs); an empty span restores
 // the built-in one. The table must outlive its use.
 void set_known_gcmn_for_tests(GcmnTable table);

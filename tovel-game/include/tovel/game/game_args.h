@@ -41,6 +41,8 @@ struct GameArgs {
   std::uint32_t webp_every = 1;
   float webp_quality = 80.0f;
   std::optional<std::string> console;
+  // With --shot, each scene's first and last frame as pictures named from this stem.
+  std::optional<std::filesystem::path> scene_shots;
   Settings overrides;
 
   // A run is headless with a --shot file, a bare --shot or a --webp file.

@@ -1,0 +1,117 @@
+// The demonstration of `make run` as a test: the same script, in a scratch folder, twice
+// in two processes, its scene lines compared with each other and with the golden file
+// (the timings left out), every scene's last picture looked at. A change that makes
+// another scene run or changes what one shows updates tests/golden/demo_run.txt with it.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "folder_snapshot.h"
+#include "game_run.h"
+#include "iso_builder.h"
+#include "picture.h"
+
+namespace tovel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGolden = fs::path(TOVEL_SOURCE_ROOT) / "tovel-game/tests/golden/demo_run.txt";
+
+// The scene lines without the figures that change from run to run.
+std::string without_timings(const std::string& lines) {
+  static const std::regex kTimings(R"(, [0-9]+ frames a second, [0-9]+ us of game work a frame)");
+  return std::regex_replace(lines, kTimings, "");
+}
+
+struct DemoOutcome {
+  bool ok = false;
+  std::string output, scenes;
+  fs::path folder;
+};
+
+DemoOutcome run_demo(const fs::path& folder) {
+  DemoOutcome r;
+  r.folder = folder;
+  const fs::path script = fs::path(TOVEL_SOURCE_ROOT) / "scripts/demo-run";
+  auto [ok, out] = test::run_command(fmt::format("bash '{}' '{}' '{}' '{}' '{}' 2>&1", script.string(), TOVEL_PROGRAM,
+                                                 TOVEL_DEMO_TOOL, (folder / "out").string(), (folder / "scratch").string()));
+  r.ok = ok;
+  r.output = std::move(out);
+  r.scenes = without_timings(test::read_text(folder / "out" / "scenes.txt"));
+  return r;
+}
+
+// Whether more than one colour shows anywhere in the picture.
+bool several_colours(const test::Picture& p) {
+  if (p.rgba.size() < 4) return false;
+  for (std::size_t i = 4; i + 3 < p.rgba.size(); i += 4)
+    if (p.rgba[i] != p.rgba[0] || p.rgba[i + 1] != p.rgba[1] || p.rgba[i + 2] != p.rgba[2]) return true;
+  return false;
+}
+
+TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
+  TOVEL_NEED_TOOL("xorriso");
+  if (!fs::exists(TOVEL_PROGRAM) || !fs::exists(TOVEL_DEMO_TOOL)) GTEST_SKIP() << "the program or the tool is not built";
+  const fs::path dir = test::scratch_dir("demo_run");
+  const DemoOutcome first = run_demo(dir / "first");
+  ASSERT_TRUE(first.ok) << first.output;
+  ASSERT_FALSE(first.scenes.empty()) << first.output;
+
+  // Two processes, the same lines.
+  const DemoOutcome second = run_demo(dir / "second");
+  ASSERT_TRUE(second.ok) << second.output;
+  EXPECT_EQ(first.scenes, second.scenes);
+
+  // The new lines are kept beside the log, to be copied over the golden file when a
+  // change means them.
+  std::ofstream(dir / "demo_run.txt", std::ios::binary) << first.scenes;
+  EXPECT_EQ(first.scenes, test::read_text(kGolden))
+      << "the demonstration's scenes changed; the new lines are in " << (dir / "demo_run.txt").string() << ":\n"
+      << first.scenes << "\nwhat it printed:\n"
+      << first.output;
+
+  // Every scene that ran left its first and last picture, and none is one colour.
+  std::map<std::string, std::size_t> scenes_of_run;
+  std::istringstream lines(first.scenes);
+  std::string line;
+  static const std::regex kScene(R"(^([^ ]+): scene )");
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, kScene)) continue;
+    std::string stem = m[1].str();
+    for (char& c : stem)
+      if (c == ':') c = '-';
+    ++scenes_of_run[stem];
+  }
+  // The title is a stand-in that draws nothing yet.
+  const auto blank_allowed = [](const std::string& name) { return name.find("-title-") != std::string::npos; };
+  std::size_t looked = 0;
+  for (const auto& [stem, count] : scenes_of_run) {
+    std::size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(first.folder / "out")) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(stem + "-") || !(name.ends_with("-first.png") || name.ends_with("-last.png"))) continue;
+      SCOPED_TRACE(name);
+      const test::Picture p = test::read_png(entry.path());
+      EXPECT_EQ(p.width, 512u);
+      if (!blank_allowed(name)) {
+        EXPECT_TRUE(several_colours(p)) << name << " is one colour";
+      }
+      ++pictures;
+    }
+    EXPECT_EQ(pictures, 2 * count) << stem;
+    looked += pictures;
+  }
+  EXPECT_GT(looked, 0u);
+}
+
+}  // namespace
+}  // namespace tovel

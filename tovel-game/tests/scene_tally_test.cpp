@@ -1,0 +1,54 @@
+// The capture loop's scene lines: which scene a status line names, and one line per
+// scene with its frames and the digest of its last frame.
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "scene_tally.h"
+
+namespace tovel {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SceneTally, AStatusLineNamesItsScene) {
+  struct Case {
+    const char* status;
+    const char* scene;
+  } kCases[] = {
+      {"title (the title sequence is not built yet)", "title"},
+      {"desktop - frame 240 - icon 1 - events phase 4", "desktop"},
+      {"desktop setup - frame 31 - events phase 0", "desktop"},
+      {"top page - frame 3 - intro", "top page"},
+      {"The Quarl - play 3 - area 1 field 2 - Coryl at (0.0, 0.0, 0.0) act 0 speed 0", "The Quarl"},
+      {"test card xddesk01 - texture 1/4", "test card"},
+      {"something else - frame 2", "something else"},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(scene_of_status(c.status), c.scene);
+  }
+}
+
+TEST(SceneTally, EachSceneEndsInOneLineWithItsFramesAndLastState) {
+  SceneTally t;
+  EXPECT_FALSE(t.finish());
+  EXPECT_FALSE(t.frame("title", 1, 1us, 2us));
+  EXPECT_FALSE(t.frame("title", 2, 1us, 2us));
+  const auto ended = t.frame("desktop", 3, 4us, 8us);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(*ended, "scene title: 2 frames, 500000 frames a second, 1 us of game work a frame, state 0000000000000002\n");
+  EXPECT_EQ(t.scenes(), 2u);
+  const auto last = t.finish();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(*last, "scene desktop: 1 frames, 125000 frames a second, 4 us of game work a frame, state 0000000000000003\n");
+  EXPECT_FALSE(t.finish());
+  // A scene met again after another counts anew.
+  EXPECT_FALSE(t.frame("title", 9, 1us, 1us));
+  EXPECT_EQ(t.scenes(), 3u);
+}
+
+}  // namespace
+}  // namespace tovel
