@@ -12,7 +12,9 @@
 #include "settings/numbers.h"
 #include "tovel/data/log.h"
 #include "tovel/game/boot.h"
+#include "tovel/game/console_commands.h"
 #include "tovel/game/press.h"
+#include "tovel/game/quit_prompt.h"
 #include "tovel/gs/png.h"
 #include "tovel/gs/renderer.h"
 #include "webp_anim.h"
@@ -136,6 +138,37 @@ class WebpCapture {
   std::uint32_t blanks_ = 0;
 };
 
+// The --every picture of frame i when one is due: the file it went to.
+std::optional<std::string> every_picture(gs::GsRenderer& renderer, std::optional<std::uint32_t> every,
+                                         const std::string& stem, std::uint32_t i) {
+  if (!every || *every == 0 || (i + 1) % *every != 0) return std::nullopt;
+  std::string file = fmt::format("{}-{:06}.png", stem, i + 1);
+  if (auto ok = write_png(renderer, file); !ok) kLog.warn("{}: {}", file, ok.error());
+  return file;
+}
+
+// The quit prompt of --quit over the running game; none when the disc gives no font to
+// draw it with (the font's loading has said why).
+std::optional<QuitPrompt> open_quit_prompt(const GameRun& game, const std::filesystem::path& disc) {
+  auto font = try_load_console_font(disc, game.archive);
+  if (!font) return std::nullopt;
+  return QuitPrompt(game.volume, game.archive, std::move(font), game.mode->snapshot());
+}
+
+// One frame under the open prompt: the game is not stepped, the menu answers the pad, and
+// an answer other than Open puts the frozen game back and closes the prompt.
+void prompt_frame(std::optional<QuitPrompt>& prompt, gs::GsRenderer& renderer, WebpCapture& webp,
+                  const PadSample& sample, std::uint32_t i, std::uint32_t divisor) {
+  const QuitAnswer answer = prompt->update(sample);
+  say(fmt::format("frame {}: quit prompt {}\n", i, quit_answer_name(answer)));
+  renderer.draw(prompt->draw(divisor));
+  webp.step(renderer, i, divisor);
+  if (answer == QuitAnswer::Open) return;
+  // Quitting a capture only closes the prompt: the run's length is --frames'.
+  renderer.draw(prompt->frozen_frame());
+  prompt.reset();
+}
+
 // The console's commands of --console, before the second frame.
 void run_console_line(Mode& mode, const std::string& text) {
   std::size_t start = 0;
@@ -198,6 +231,8 @@ int run_capture(GameRun& game, const GameArgs& in) {
   std::uint32_t frames_run = 0;
   SceneTally scenes;
   ScenePictures scene_pictures(args.scene_shots);
+  std::optional<QuitPrompt> prompt;
+  std::filesystem::path disc = game.options.disc;  // the running one, past boots
   for (std::uint32_t i = 0; i < frames; ++i) {
     const auto frame_began = SceneTally::Clock::now();
     Mode& mode = *game.mode;
@@ -224,8 +259,13 @@ int run_capture(GameRun& game, const GameArgs& in) {
       if (!p.hook.empty() && i == p.first && p.first <= p.last && !mode.press_action(p.hook))
         kLog.warn("frame {}: the mode has no hook {}", i, p.hook);
     }
-    if (args.quit && i == *args.quit)
-      kLog.warn("frame {}: the quit prompt is not built yet; the game goes on", i);
+    if (args.quit && i == *args.quit && !prompt) prompt = open_quit_prompt(game, disc);
+    if (prompt && prompt->frozen()) {
+      prompt_frame(prompt, renderer, webp, sample, i, mode.frame_divisor());
+      frames_run = i + 1;
+      every_picture(renderer, args.every, stem, i);
+      continue;
+    }
 
     stick_to_directions(pad, sample);
     const auto work_began = SceneTally::Clock::now();
@@ -238,6 +278,8 @@ int run_capture(GameRun& game, const GameArgs& in) {
     drain_mode_requests(std::move(requests));
     renderer.set_file_source(mode.file_source());
     renderer.draw(std::move(frame));
+    // The prompt opened this frame freezes over the picture just drawn.
+    if (prompt && !prompt->frozen()) prompt->freeze(frozen_picture(&renderer));
     webp.step(renderer, i, mode.frame_divisor());
     frames_run = i + 1;
     {
@@ -248,11 +290,8 @@ int run_capture(GameRun& game, const GameArgs& in) {
       scene_pictures.frame(renderer, scene, scenes.scenes() != before);
     }
 
-    if (args.every && *args.every > 0 && (i + 1) % *args.every == 0) {
-      const std::string file = fmt::format("{}-{:06}.png", stem, i + 1);
-      if (auto ok = write_png(renderer, file); !ok) kLog.warn("{}: {}", file, ok.error());
-      say(fmt::format("{}: {}\n", file, mode.status_text()));
-    }
+    if (auto file = every_picture(renderer, args.every, stem, i))
+      say(fmt::format("{}: {}\n", *file, mode.status_text()));
 
     if (boot) {
       ModeOptions options = game.options;
@@ -265,6 +304,7 @@ int run_capture(GameRun& game, const GameArgs& in) {
         game.archive = booted->archive;
         game.mode = std::move(booted->mode);
         game.volume = booted->volume;
+        disc = *boot;
         say(fmt::format("\nlauncher: {}\n at frame {}\n", game.volume.title(), i + 1));
       }
     }

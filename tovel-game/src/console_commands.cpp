@@ -111,11 +111,16 @@ std::string memory_line(const std::filesystem::path& status_file) {
   return fmt::format("process: resident {:.0f} MB ({:.0f} MB anonymous), peak {:.0f} MB", *rss, *anon, *peak);
 }
 
-std::shared_ptr<const ConsoleFont> load_console_font(const std::filesystem::path& disc, const ArchiveRef& archive) {
+std::shared_ptr<const ConsoleFont> try_load_console_font(const std::filesystem::path& disc, const ArchiveRef& archive) {
   auto font = game_font(disc, archive);
   if (font) return console_font_of(*font);
-  // The console must stay readable on a disc whose port data lacks the font.
   kLog.warn("the console's font: {}", font.error().display());
+  return nullptr;
+}
+
+std::shared_ptr<const ConsoleFont> load_console_font(const std::filesystem::path& disc, const ArchiveRef& archive) {
+  // The console must stay readable on a disc whose port data lacks the font.
+  if (auto font = try_load_console_font(disc, archive)) return font;
   return builtin_console_font();
 }
 

@@ -277,13 +277,11 @@ void GameApp::prompt_step(std::optional<Pending>& pending) {
     gs::GsFrame frame = mode->step(pad);
     drain_mode_requests(mode->take_requests(), driver());
     if (audio) audio->driver.commit();
-    std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture;
     if (renderer) {
       renderer->set_file_source(mode->file_source());
       renderer->draw(std::move(frame));
-      picture.emplace(std::pair{renderer->targets().width, renderer->targets().height}, renderer->read_frame());
     }
-    quit_prompt->freeze(std::move(picture), driver());
+    quit_prompt->freeze(frozen_picture(renderer.get()), driver());
     return;
   }
   const QuitAnswer answer = quit_prompt->update(sample);

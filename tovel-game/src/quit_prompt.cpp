@@ -7,6 +7,7 @@
 #include "tovel/desktop/dtmenu.h"
 #include "tovel/desktop/kanji.h"
 #include "tovel/desktop/layers.h"
+#include "tovel/gs/renderer.h"
 
 namespace tovel {
 namespace {
@@ -136,9 +137,13 @@ QuitPrompt::QuitPrompt(Volume volume, ArchiveRef archive, std::shared_ptr<const 
   system_menu_->menu.requested = desktop::DtMenuScreen::kConfirmPage;
 }
 
-void QuitPrompt::freeze(
-    std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture,
-    audio::SoundDriver* driver) {
+std::optional<FrozenPicture> frozen_picture(gs::GsRenderer* renderer) {
+  if (!renderer) return std::nullopt;
+  const auto& t = renderer->targets();
+  return FrozenPicture{{t.width, t.height}, renderer->read_frame()};
+}
+
+void QuitPrompt::freeze(std::optional<FrozenPicture> picture, audio::SoundDriver* driver) {
   sound_.reset();
   if (driver) sound_.emplace(driver->prompt_sound());
   gs::GsFrame frame;

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include "archive_builder.h"
+#include "flat_textures.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
 #include "game_run.h"
@@ -111,8 +113,13 @@ class GameRunTest : public testing::Test {
     set_known_gcmn_for_tests(rows_);
     if (!test::tool_available("xorriso")) return;
     const Bytes archive = test::ArchiveBuilder().add("xddesk01.qrs", card_file()).build();
-    ok_ = make_disc("card.iso", archive, true) && make_disc("nodata.iso", {}, false) &&
-          make_disc("noarchive.iso", test::pattern_bytes(5000, 3), true);
+    // With the game font the quit prompt can be drawn; its ink is white.
+    const Bytes with_font = test::ArchiveBuilder()
+                                .add("xddesk01.qrs", card_file())
+                                .add("xasc00.qrs", test::game_font_file({0xFF, 0xFF, 0xFF, 0x80}))
+                                .build();
+    ok_ = make_disc("card.iso", archive, true) && make_disc("font.iso", with_font, true) &&
+          make_disc("nodata.iso", {}, false) && make_disc("noarchive.iso", test::pattern_bytes(5000, 3), true);
     test::IsoTree stranger;
     stranger.text("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLUS_901.01;1\r\n");
     stranger.file("DATA/GCMN.PRG", test::pattern_bytes(1234, 9));
@@ -237,6 +244,122 @@ TEST_F(GameRunTest, ShotNamedWebpRecordsAnimationOnlyAndZeroFramesDrawNothing) {
   ASSERT_EQ(z.code, 0) << z.err;
   EXPECT_NE(z.out.find("test card xddesk01 - texture 1/10 (8x8) after 0 frames -> "), std::string::npos) << z.out;
   EXPECT_EQ(read_png(shot).width, 512u);
+}
+
+// The quit prompt's box lies in the middle of the 512 x 448 picture; its title row and
+// its first answer, on which it opens.
+constexpr std::uint32_t kBoxX = (512 - 224) / 2, kBoxY = (448 - 84) / 2;
+
+bool white(Rgb c) { return c[0] > 240 && c[1] > 240 && c[2] > 240; }
+
+int pixels_in_row(const Picture& p, std::uint32_t y0, const std::function<bool(Rgb)>& has) {
+  int n = 0;
+  for (std::uint32_t y = y0; y < y0 + 16; ++y)
+    for (std::uint32_t x = kBoxX; x < kBoxX + 224; ++x) n += has(p.at(x, y));
+  return n;
+}
+
+// --quit 5 --frames 20: frames 0 to 5 step the card (a Right at 2 moves its highlight),
+// frame 5's picture is frozen, and from frame 6 on every frame says the prompt is open
+// while the card stands still behind it: a Right at 9 never reaches it, the pictures
+// carry no status line, and they show the prompt's box over frame 5's picture.
+TEST_F(GameRunTest, QuitPromptHoldsTheGameStillFromTheFrameAfterItOpens) {
+  const fs::path shot = dir_ / "held.png", webp = dir_ / "held.webp";
+  GameOutput r = play({"--iso", disc("font.iso"), "--mode", "test-card", "--shot", shot.string(), "--frames", "20",
+                       "--quit", "5", "--press", "2:right,9:right", "--every", "1", "--webp", webp.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("the console's font"), std::string::npos) << r.err;
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    SCOPED_TRACE(fmt::format("frame {}", i));
+    const std::string prompt = fmt::format("frame {}: quit prompt Open\n", i);
+    const std::string status = fmt::format("{}/held-{:06}.png: test card xddesk01 - texture {}/10", dir_.string(),
+                                           i + 1, i < 2 ? 1 : 2);
+    EXPECT_EQ(r.out.find(prompt) != std::string::npos, i >= 6) << r.out;
+    EXPECT_EQ(r.out.find(status) != std::string::npos, i <= 5) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / fmt::format("held-{:06}.png", i + 1)));
+  }
+  EXPECT_EQ(r.out.find("quit prompt Quit"), std::string::npos);
+  EXPECT_EQ(r.out.find("quit prompt Back"), std::string::npos);
+  EXPECT_NE(r.out.find("texture 2/10 (16x8) after 20 frames -> " + fs::canonical(shot).string() + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("20 frames -> " + fs::canonical(webp).string() + "\n"), std::string::npos) << r.out;
+
+  const Picture frozen = read_png(dir_ / "held-000006.png"), first = read_png(dir_ / "held-000007.png"),
+                last = read_png(shot);
+  ASSERT_EQ(frozen.width, 512u);
+  ASSERT_EQ(first.width, 512u);
+  ASSERT_EQ(last.width, 512u);
+  auto lit = [](Rgb c) { return c[0] > 240 && c[1] > 200 && c[1] < 240 && c[2] > 100 && c[2] < 140; };
+  EXPECT_EQ(pixels_in_row(frozen, kBoxY + 10, white), 0);
+  for (const Picture* p : {&first, &last}) {
+    SCOPED_TRACE(p == &first ? "frame 6" : "frame 19");
+    // The title in white and the highlighted "> Quit" over the plain "  Back to the game".
+    EXPECT_GT(pixels_in_row(*p, kBoxY + 10, white), 20);
+    EXPECT_GT(pixels_in_row(*p, kBoxY + 36, lit), 10);
+    EXPECT_EQ(pixels_in_row(*p, kBoxY + 56, lit), 0);
+    // Outside the box the card of frame 5: its highlighted cell 1 and the background.
+    for (auto [x, y] : {std::pair{2u, 2u}, {72u + 14, 14u}, {100u, 40u}, {509u, 445u}, {300u, 420u}})
+      EXPECT_TRUE(near(p->at(x, y), frozen.at(x, y))) << rgb_text(p->at(x, y)) << " at " << x << "," << y << " for "
+                                                      << rgb_text(frozen.at(x, y));
+  }
+}
+
+// An answer other than Open closes the prompt on its frame, which shows the frozen game
+// again; the card steps from the next frame on (its Right at 7 moves the highlight), and
+// a Quit does not end the run.
+TEST_F(GameRunTest, QuitPromptAnswersCloseItAndTheGameStepsAgain) {
+  struct Case {
+    const char* name;
+    std::string press;
+    const char* answer;
+  } kCases[] = {
+      {"Circle backs out", "5:circle,7:right", "Back"},
+      {"Down and Cross back out", "4:down,5:cross,7:right", "Back"},
+      {"Cross quits", "5:cross,7:right", "Quit"},
+      {"Start confirms as Cross", "5:start,7:right", "Quit"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path shot = dir_ / "answer.png";
+    GameOutput r = play({"--iso", disc("font.iso"), "--mode", "test-card", "--shot", shot.string(), "--frames",
+                         "10", "--quit", "2", "--press", c.press, "--every", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (std::uint32_t i = 0; i < 10; ++i) {
+      const std::string answer = i == 3 || i == 4 ? "Open" : i == 5 ? c.answer : "";
+      const bool shown = r.out.find(fmt::format("frame {}: quit prompt ", i)) != std::string::npos;
+      EXPECT_EQ(shown, !answer.empty()) << "frame " << i << "\n" << r.out;
+      if (!answer.empty()) {
+        EXPECT_NE(r.out.find(fmt::format("frame {}: quit prompt {}\n", i, answer)), std::string::npos) << r.out;
+      }
+      const bool stepped = r.out.find(fmt::format("answer-{:06}.png: ", i + 1)) != std::string::npos;
+      EXPECT_EQ(stepped, i <= 2 || i >= 6) << "frame " << i << "\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("answer-000008.png: test card xddesk01 - texture 2/10 (16x8)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("texture 2/10 (16x8) after 10 frames -> "), std::string::npos) << r.out;
+    // The answer's frame puts the frozen picture back: the prompt's title is gone.
+    const Picture open = read_png(dir_ / "answer-000005.png"), closed = read_png(dir_ / "answer-000006.png");
+    ASSERT_EQ(closed.width, 512u);
+    ASSERT_EQ(open.width, 512u);
+    EXPECT_GT(pixels_in_row(open, kBoxY + 10, white), 20);
+    EXPECT_EQ(pixels_in_row(closed, kBoxY + 10, white), 0);
+  }
+}
+
+// A disc without the game font gives no prompt: the font's warning, once, and the game
+// plays on through frame 2 and after.
+TEST_F(GameRunTest, QuitWithoutTheGameFontWarnsAndPlaysOn) {
+  const fs::path shot = dir_ / "fontless.png";
+  GameOutput r = play({"--iso", disc("card.iso"), "--mode", "test-card", "--shot", shot.string(), "--frames", "6",
+                       "--quit", "2", "--press", "4:right"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string warning = "the console's font: not found: xasc00";
+  const auto first = r.err.find(warning);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("quit prompt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("texture 2/10 (16x8) after 6 frames -> "), std::string::npos) << r.out;
 }
 
 TEST_F(GameRunTest, WrongInputsEndWithTheirMessageAndCode) {

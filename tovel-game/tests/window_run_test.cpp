@@ -66,10 +66,7 @@ class WindowRun : public testing::Test {
     const Bytes card = test::qrs_texture_file("xddesk01", t);
     // The game font's palette: every index but 0 a dim orange, whose brightest channel
     // (0x60) scales the console's colours.
-    test::QrsBuilder font("xasc00");
-    std::vector<test::QrsColour> palette(16, {0x60, 0x30, 0x10, 0x80});
-    palette[0] = {0, 0, 0, 0};
-    font.indexed4("xasc00", 3, 3, std::vector<std::uint8_t>(64, 1), palette);
+    const Bytes font = test::game_font_file({0x60, 0x30, 0x10, 0x80});
     // The system menu's window picture: one dim blue over all of it. The port data's
     // system menu table has a single answer, so the quit prompt keeps its stand-in.
     test::QrsBuilder window("xwindow");
@@ -85,7 +82,7 @@ class WindowRun : public testing::Test {
     ok_ = disc(test::ArchiveBuilder().add("xddesk01", card).build(), "card.iso") &&
           disc(test::ArchiveBuilder()
                    .add("xddesk01", card)
-                   .add("xasc00.qrs", font.build())
+                   .add("xasc00.qrs", font)
                    .add("xwindow.qrs", window.build())
                    .build(),
                "font.iso");

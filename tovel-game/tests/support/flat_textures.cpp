@@ -12,4 +12,12 @@ std::vector<std::uint8_t> qrs_texture_file(std::string_view file_name, const std
   return q.build();
 }
 
+std::vector<std::uint8_t> game_font_file(QrsColour ink) {
+  QrsBuilder font("xasc00");
+  std::vector<QrsColour> palette(16, ink);
+  palette[0] = {0, 0, 0, 0};
+  font.indexed4("xasc00", 3, 3, std::vector<std::uint8_t>(64, 1), palette);
+  return font.build();
+}
+
 }  // namespace tovel::test

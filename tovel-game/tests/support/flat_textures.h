@@ -22,4 +22,8 @@ struct QrsTexture {
 std::vector<std::uint8_t> qrs_texture_file(std::string_view file_name, const std::vector<QrsTexture>& textures,
                                            std::uint16_t version = 0x92);
 
+// The game font file "xasc00": one 8 x 8 texture of palette index 1, whose palette is
+// `ink` at every index but the clear first.
+std::vector<std::uint8_t> game_font_file(QrsColour ink);
+
 }  // namespace tovel::test

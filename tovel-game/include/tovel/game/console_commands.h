@@ -27,6 +27,8 @@ std::string console_help_text(Mode& mode);
 // (KanjiFont::load from the archive). When it cannot be loaded the warning "the console's
 // font: {}" is logged and the console's built-in ASCII font stands for it.
 std::shared_ptr<const ConsoleFont> load_console_font(const std::filesystem::path& disc, const ArchiveRef& archive);
+// The same without the stand-in: none after the warning.
+std::shared_ptr<const ConsoleFont> try_load_console_font(const std::filesystem::path& disc, const ArchiveRef& archive);
 
 // The build line, a line feed and the gamepad report (empty without gamepads).
 std::string console_version_text(const Gamepads* pads);

@@ -19,11 +19,21 @@
 namespace tovel::desktop {
 class DtMenuScreen;
 }  // namespace tovel::desktop
+namespace tovel::gs {
+class GsRenderer;
+}  // namespace tovel::gs
 
 namespace tovel {
 
 enum class QuitAnswer : std::uint8_t { Open, Quit, Back };
 const char* quit_answer_name(QuitAnswer a);
+
+// A picture read back from the renderer: its width and height, and RGBA bytes, rows top first.
+using FrozenPicture = std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>;
+
+// The picture the renderer drew last, for freezing the game under the prompt; none
+// without a renderer.
+std::optional<FrozenPicture> frozen_picture(gs::GsRenderer* renderer);
 
 // The stand-in for the desktop's system menu in its quit-prompt mode, for a disc whose
 // port data lacks the menu's table or the game font: two items, "Quit" (where the menu opens) and "Back", moved with
@@ -61,12 +71,11 @@ class QuitPrompt {
   QuitPrompt& operator=(QuitPrompt&&) noexcept;
   ~QuitPrompt();
 
-  // The first prompt step: the picture read back from the renderer (RGBA, rows top
-  // first), or none without a renderer.
+  // The first prompt step: the picture read back from the renderer, or none without a
+  // renderer.
   // With an audio driver the prompt takes its sound handle here, freezing the game's
   // sound until the prompt goes; an earlier handle is let go.
-  void freeze(std::optional<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>> picture,
-              audio::SoundDriver* driver = nullptr);
+  void freeze(std::optional<FrozenPicture> picture, audio::SoundDriver* driver = nullptr);
   QuitAnswer update(PadSample sample);
   gs::GsFrame draw(std::uint32_t divisor) const;
   gs::GsFrame frozen_frame() const;
