@@ -158,11 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (op[0] % 10) {
       case 0: (void)items::count(save, character, category, id); break;
       case 1: (void)items::free_slot(save, character); break;
-      case 2: items::add(save, tables().order, character, category, id, amount); break;
+      case 2: (void)items::add(save, tables().order, character, category, id, amount); break;
       case 3: items::remove(save, character, category, id, amount); break;
       case 4: (void)items::stock_count(save, category, id); break;
       case 5:
-        items::stock_add(save, tables().order, category, id, amount);
+        (void)items::stock_add(save, tables().order, category, id, amount);
         ranges = {box};
         break;
       case 6:

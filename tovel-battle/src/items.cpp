@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <fmt/format.h>
+
 namespace tovel::battle::items {
 namespace {
 
@@ -86,6 +88,18 @@ CategoryOrder category_order(std::span<const fieldui::CategoryRows> rows) {
   return out;
 }
 
+std::expected<CategoryOrder, std::string> checked_category_order(std::span<const fieldui::CategoryRows> rows) {
+  if (rows.size() < kOrderPairs)
+    return std::unexpected(
+        fmt::format("the field UI table's category order has {} entries, {} wanted", rows.size(), kOrderPairs));
+  for (std::size_t i = 0; i < kOrderPairs; ++i) {
+    if (rows[i][1] < 1)
+      return std::unexpected(fmt::format("the field UI table's category order keeps no id of kind {} (pair {}, limit {})",
+                                         rows[i][0], i, rows[i][1]));
+  }
+  return category_order(rows);
+}
+
 ItemTables ItemTables::from(const Tables& tables, const FieldUi& fieldui) {
   ItemTables t;
   t.volume = tables.volume;
@@ -127,15 +141,16 @@ std::int32_t free_slot(const SaveData& save, std::int32_t character) {
   return list ? first_free(save, *list) : -1;
 }
 
-void add(SaveData& save, std::span<const KindOrder> order, std::int32_t character, std::int16_t category,
-         std::int16_t id, std::int16_t amount) {
+Added add(SaveData& save, std::span<const KindOrder> order, std::int32_t character, std::int16_t category,
+          std::int16_t id, std::int16_t amount) {
   if (is_key(character, category)) {
-    if (const auto at = key_offset(id)) {
-      save.set_u8(*at, static_cast<std::uint8_t>(std::min(save.i8_at(*at) + amount, kKeyCap)));
-    }
-    return;
+    const auto at = key_offset(id);
+    if (!at) return Added::list_full;
+    save.set_u8(*at, static_cast<std::uint8_t>(std::min(save.i8_at(*at) + amount, kKeyCap)));
+    return Added::into_list;
   }
-  if (const auto list = list_of(character)) tovel::items::insert_sorted(save, *list, order, category, id, amount);
+  const auto list = list_of(character);
+  return list ? tovel::items::insert_sorted(save, *list, order, category, id, amount) : Added::list_full;
 }
 
 void remove(SaveData& save, std::int32_t character, std::int16_t category, std::int16_t id, std::int16_t amount) {
@@ -154,9 +169,9 @@ std::int32_t stock_count(const SaveData& save, std::int16_t category, std::int16
 
 std::int32_t stock_free_slot(const SaveData& save) { return first_free(save, tovel::items::item_box()); }
 
-void stock_add(SaveData& save, std::span<const KindOrder> order, std::int16_t category, std::int16_t id,
-               std::int16_t amount) {
-  tovel::items::insert_sorted(save, tovel::items::item_box(), order, category, id, amount);
+Added stock_add(SaveData& save, std::span<const KindOrder> order, std::int16_t category, std::int16_t id,
+                std::int16_t amount) {
+  return tovel::items::insert_sorted(save, tovel::items::item_box(), order, category, id, amount);
 }
 
 void stock_remove(SaveData& save, std::int16_t category, std::int16_t id, std::int16_t amount) {
@@ -266,7 +281,9 @@ void restock_members(SaveData& save, const ItemTables& tables) {
       const std::int32_t want = static_cast<std::int8_t>(w.e2);
       const std::int32_t buy = want - count(save, c, category, w.e0);
       if (buy <= 0) continue;
-      add(save, tables.order, c, category, w.e0, static_cast<std::int16_t>(buy));
+      // The member pays for what it bought whatever its list took, as the console's did;
+      // the sale above leaves room unless the list is full of what it may not sell.
+      (void)add(save, tables.order, c, category, w.e0, static_cast<std::int16_t>(buy));
       const std::int64_t cost = std::int64_t{buy} * item_price(tables, category, w.e0);
       const std::int64_t left = std::int64_t{save.u32_at(*gold_at)} - cost;
       save.set_u32(*gold_at, static_cast<std::uint32_t>(std::max<std::int64_t>(left, 0)));

@@ -1,6 +1,8 @@
 #include "tovel/battle/items.h"
 
+#include <functional>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -58,15 +60,16 @@ TEST(Items, AddingKeepsTheListSortedAndCapped) {
       {"a held item raises its count", {{2, 10, 3, 2}, {2, 10, 3, 40}}, {{3, 10, 42}}},
       {"the count stops at 99", {{2, 10, 3, 60}, {2, 10, 3, 60}}, {{3, 10, 99}}},
       {"exactly 99", {{2, 10, 3, 98}, {2, 10, 3, 1}}, {{3, 10, 99}}},
-      {"an id at its category's bound is dropped", {{2, 10, 24, 1}, {2, 10, 23, 1}}, {{23, 10, 1}}},
-      {"a category without a place is dropped", {{5, 15, 2, 1}, {5, 11, 0, 1}}, {{0, 11, 1}}},
+      {"an id at its category's bound follows the ordered ones", {{2, 10, 24, 1}, {2, 10, 23, 1}}, {{23, 10, 1}, {24, 10, 1}}},
+      {"a category without a place follows the ordered ones", {{5, 15, 2, 1}, {5, 11, 0, 1}}, {{0, 11, 1}, {2, 15, 1}}},
       {"the player's key items go to the counters", {{0, 15, 2, 3}}, {}},
       {"a late character's own list", {{30, 9, 2, 1}}, {{2, 9, 1}}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     SaveData save = blank_save();
-    for (const Add& a : c.adds) add(save, kOrder, a.character, a.category, a.id, a.amount);
+    for (const Add& a : c.adds)
+      EXPECT_EQ(add(save, kOrder, a.character, a.category, a.id, a.amount), Added::into_list);
     EXPECT_EQ(list_of(save, c.adds[0].character), c.want);
   }
 }
@@ -79,14 +82,15 @@ TEST(Items, AFullListTakesNothingNewButIsRebuilt) {
     tovel::items::write_slot(save, base + 4 * j, Slot{static_cast<std::int16_t>(60 - j), 7, 1});
   }
   tovel::items::write_slot(save, base + 4 * 39, Slot{5, 15, 1});
-  add(save, kOrder, 4, 10, 1, 1);
+  EXPECT_EQ(add(save, kOrder, 4, 10, 1, 1), Added::list_full);
   const std::vector<Slot> got = list_of(save, 4);
-  ASSERT_EQ(got.size(), 39u);
-  for (std::size_t j = 0; j < got.size(); ++j) EXPECT_EQ(got[j], (Slot{static_cast<std::int16_t>(22 + j), 7, 1}));
+  ASSERT_EQ(got.size(), 40u);
+  for (std::size_t j = 0; j < 39; ++j) EXPECT_EQ(got[j], (Slot{static_cast<std::int16_t>(22 + j), 7, 1}));
+  EXPECT_EQ(got[39], (Slot{5, 15, 1}));
   EXPECT_EQ(count(save, 4, 10, 1), 0);
-  EXPECT_EQ(free_slot(save, 4), 39);
+  EXPECT_EQ(free_slot(save, 4), -1);
   // With room it still raises a held item.
-  add(save, kOrder, 4, 7, 22, 5);
+  EXPECT_EQ(add(save, kOrder, 4, 7, 22, 5), Added::into_list);
   EXPECT_EQ(count(save, 4, 7, 22), 6);
 }
 
@@ -103,8 +107,8 @@ TEST(Items, RemovingReducesOrClears) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     SaveData save = blank_save();
-    add(save, kOrder, 1, 10, 3, 5);
-    add(save, kOrder, 1, 10, 4, 1);
+    EXPECT_EQ(add(save, kOrder, 1, 10, 3, 5), Added::into_list);
+    EXPECT_EQ(add(save, kOrder, 1, 10, 4, 1), Added::into_list);
     remove(save, 1, 10, 3, c.amount);
     remove(save, 1, 10, 9, 1);
     EXPECT_EQ(list_of(save, 1), c.want);
@@ -114,8 +118,8 @@ TEST(Items, RemovingReducesOrClears) {
 
 TEST(Items, KeyItemCountersAndInvalidCharacters) {
   SaveData save = blank_save();
-  add(save, kOrder, 0, 15, 7, 60);
-  add(save, kOrder, 0, 15, 7, 60);
+  EXPECT_EQ(add(save, kOrder, 0, 15, 7, 60), Added::into_list);
+  EXPECT_EQ(add(save, kOrder, 0, 15, 7, 60), Added::into_list);
   EXPECT_EQ(count(save, 0, 15, 7), 99);
   EXPECT_EQ(save.u8_at(3324 + 7), 99);
   remove(save, 0, 15, 7, 40);
@@ -123,7 +127,7 @@ TEST(Items, KeyItemCountersAndInvalidCharacters) {
   remove(save, 0, 15, 7, 100);
   EXPECT_EQ(count(save, 0, 15, 7), 0);
   // The last counter, and one past it.
-  add(save, kOrder, 0, 15, 30771, 4);
+  EXPECT_EQ(add(save, kOrder, 0, 15, 30771, 4), Added::into_list);
   EXPECT_EQ(save.u8_at(34095), 4);
   const SaveData before = save;
   struct Case {
@@ -137,22 +141,22 @@ TEST(Items, KeyItemCountersAndInvalidCharacters) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(count(save, c.character, c.category, c.id), 0);
-    add(save, kOrder, c.character, c.category, c.id, 5);
+    EXPECT_EQ(add(save, kOrder, c.character, c.category, c.id, 5), Added::list_full);
     remove(save, c.character, c.category, c.id, 5);
     EXPECT_EQ(image(save), image(before));
   }
   EXPECT_EQ(free_slot(save, -1), -1);
   EXPECT_EQ(free_slot(save, 31), -1);
   EXPECT_EQ(free_slot(save, 0), 0);
-  // Another character's category 15 is an ordinary list entry the order drops.
-  add(save, kOrder, 1, 15, 7, 1);
-  EXPECT_EQ(count(save, 1, 15, 7), 0);
+  // Another character's category 15 is an ordinary list entry, kept after the order's.
+  EXPECT_EQ(add(save, kOrder, 1, 15, 7, 1), Added::into_list);
+  EXPECT_EQ(count(save, 1, 15, 7), 1);
 }
 
 TEST(Items, TheItemBoxAndPackedEntries) {
   SaveData save = blank_save();
-  stock_add(save, kOrder, 0, 3, 2);
-  stock_add(save, kOrder, 10, 3, 2);
+  EXPECT_EQ(stock_add(save, kOrder, 0, 3, 2), Added::into_list);
+  EXPECT_EQ(stock_add(save, kOrder, 10, 3, 2), Added::into_list);
   EXPECT_EQ(stock_count(save, 10, 3), 2);
   EXPECT_EQ(stock_free_slot(save), 2);
   EXPECT_EQ(tovel::items::read_slot(save, 2928), (Slot{3, 10, 2}));
@@ -179,7 +183,7 @@ TEST(Items, BothCallersRepackAlike) {
       const auto amount = static_cast<std::int16_t>(static_cast<int>(rng() % 130) - 10);
       SaveData b = a;
       event::state::add_item(a, member, kind, id, amount);
-      add(b, kOrder, member, kind, id, amount);
+      (void)add(b, kOrder, member, kind, id, amount);
       ASSERT_EQ(image(a), image(b)) << member << " " << kind << " " << id << " " << amount;
     }
   }
@@ -256,6 +260,38 @@ TEST(Items, CategoryOrderTakesFifteenPairs) {
   EXPECT_EQ(category_order(long_rows)[14], (KindOrder{1, 2}));
 }
 
+TEST(Items, ADamagedCategoryOrderIsTheTablesError) {
+  const std::vector<fieldui::CategoryRows> good(tovel::items::kKindOrder.size(), {10, 24});
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<fieldui::CategoryRows>&)> damage;
+    std::string error;
+  } kCases[] = {
+      {"whole", [](auto&) {}, ""},
+      {"fourteen pairs", [](auto& r) { r.resize(14); },
+       "the field UI table's category order has 14 entries, 15 wanted"},
+      {"none", [](auto& r) { r.clear(); }, "the field UI table's category order has 0 entries, 15 wanted"},
+      {"a limit of 0", [](auto& r) { r[3] = {11, 0}; },
+       "the field UI table's category order keeps no id of kind 11 (pair 3, limit 0)"},
+      {"a negative limit in the last pair", [](auto& r) { r[14] = {9, -4}; },
+       "the field UI table's category order keeps no id of kind 9 (pair 14, limit -4)"},
+      {"a sixteenth pair is not read", [](auto& r) { r.push_back({2, 0}); }, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<fieldui::CategoryRows> rows = good;
+    c.damage(rows);
+    const auto order = checked_category_order(rows);
+    if (c.error.empty()) {
+      ASSERT_TRUE(order) << order.error();
+      EXPECT_EQ(*order, category_order(rows));
+    } else {
+      ASSERT_FALSE(order);
+      EXPECT_EQ(order.error(), c.error);
+    }
+  }
+}
+
 constexpr std::size_t kGold3 = 29832 + 220 * 3 + 20;
 
 TEST(Items, MembersSellTheirSurplusBeforeBuyingTheirDefaults) {
@@ -285,9 +321,10 @@ TEST(Items, MembersSellTheirSurplusBeforeBuyingTheirDefaults) {
     save.set_u32(8740, c.mask_b);
     save.set_u32(kGold3, c.gold);
     // 23 used entries: the protected 10/0 and 13/1, and 21 of category 11.
-    add(save, t.order, 3, 10, 0, 1);
-    add(save, t.order, 3, 13, 1, 1);
-    for (std::int16_t id = 5; id < 26; ++id) add(save, t.order, 3, 11, id, id == 6 ? 3 : 2);
+    EXPECT_EQ(add(save, t.order, 3, 10, 0, 1), Added::into_list);
+    EXPECT_EQ(add(save, t.order, 3, 13, 1, 1), Added::into_list);
+    for (std::int16_t id = 5; id < 26; ++id)
+      EXPECT_EQ(add(save, t.order, 3, 11, id, id == 6 ? 3 : 2), Added::into_list);
     restock_members(save, t);
     EXPECT_EQ(save.u32_at(kGold3), c.want_gold);
     EXPECT_EQ(count(save, 3, 10, 2), c.held_2);
@@ -313,13 +350,14 @@ TEST(Items, TheGoldIsCappedAndProtectedItemsAreKept) {
   save.set_u32(gold, 9'000'000);
   // 21 entries, the dearest of category 12 and 10/6 and 10/7 at 5,000,000 the cheapest;
   // character 1 keeps its gift 14/10.
-  for (std::int16_t id : {0, 1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23}) add(save, t.order, 1, 10, id, 1);
-  add(save, t.order, 1, 14, 10, 1);
-  add(save, t.order, 1, 13, 1, 1);
+  for (std::int16_t id : {0, 1, 2, 3, 4, 5, 18, 19, 20, 21, 22, 23})
+    EXPECT_EQ(add(save, t.order, 1, 10, id, 1), Added::into_list);
+  EXPECT_EQ(add(save, t.order, 1, 14, 10, 1), Added::into_list);
+  EXPECT_EQ(add(save, t.order, 1, 13, 1, 1), Added::into_list);
   t.prices[12] = std::vector<std::uint32_t>(30, 6'000'000);
-  for (std::int16_t id = 0; id < 5; ++id) add(save, t.order, 1, 12, id, 1);
-  add(save, t.order, 1, 10, 6, 1);
-  add(save, t.order, 1, 10, 7, 1);
+  for (std::int16_t id = 0; id < 5; ++id) EXPECT_EQ(add(save, t.order, 1, 12, id, 1), Added::into_list);
+  EXPECT_EQ(add(save, t.order, 1, 10, 6, 1), Added::into_list);
+  EXPECT_EQ(add(save, t.order, 1, 10, 7, 1), Added::into_list);
   restock_members(save, t);
   EXPECT_EQ(save.u32_at(gold), 9'999'999u);
   EXPECT_EQ(count(save, 1, 10, 7), 0);

@@ -3,12 +3,9 @@
 #include <algorithm>
 
 #include "tovel/data/fatal.h"
-#include "tovel/data/log.h"
 
 namespace tovel::items {
 namespace {
-
-const log::Target kLog{"tovel_data::items"};
 
 constexpr std::size_t kFirstLists = 48;
 constexpr std::size_t kLateLists = 31216;  // characters 18 on, still numbered from 0
@@ -38,8 +35,8 @@ void write_slot(SaveData& save, std::size_t offset, Slot slot) {
   save.set_u8(offset + 3, static_cast<std::uint8_t>(slot.count));
 }
 
-void insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrder> order, std::int16_t kind,
-                   std::int16_t id, std::int16_t amount) {
+Added insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrder> order, std::int16_t kind,
+                    std::int16_t id, std::int16_t amount) {
   if (list.capacity > kMaxCapacity) fatal("item list: more slots than the longest list has");
   const std::size_t n = list.capacity;
   const ByteView bytes = save.bytes_at(list.offset, n * kSlotSize);
@@ -70,6 +67,11 @@ void insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrd
   out.fill(kFreeSlot);
   std::array<bool, kMaxCapacity> used{};
   std::size_t next = 0;
+  const auto place = [&](std::size_t j) {
+    used[j] = true;
+    out[next] = work[j];
+    while (next < n && !out[next].free()) ++next;
+  };
   std::array<std::size_t, kMaxCapacity> picked;
   for (const KindOrder& pair : order) {
     // The slots of this kind below its limit, by id; an insertion keeps equal ids in list
@@ -81,11 +83,12 @@ void insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrd
       for (; k > 0 && work[picked[k - 1]].id > work[j].id; --k) picked[k] = picked[k - 1];
       picked[k] = j;
     }
-    for (std::size_t k = 0; k < count && next < n; ++k) {
-      used[picked[k]] = true;
-      out[next] = work[picked[k]];
-      while (next < n && !out[next].free()) ++next;
-    }
+    for (std::size_t k = 0; k < count && next < n; ++k) place(picked[k]);
+  }
+  // 4. What the order does not name stays, after it, as it stood. Each held slot is placed
+  // once, so there is always a free slot left for it.
+  for (std::size_t j = 0; j < n && next < n; ++j) {
+    if (!used[j] && !work[j].free()) place(j);
   }
 
   std::array<std::uint8_t, kMaxCapacity * kSlotSize> packed;
@@ -97,18 +100,7 @@ void insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrd
     packed[j * 4 + 3] = static_cast<std::uint8_t>(out[j].count);
   }
   save.set_bytes(list.offset, ByteView(packed.data(), n * kSlotSize));
-
-  // 4. What the order did not keep is gone from the game; say so.
-  for (std::size_t j = 0; j < n; ++j) {
-    if (used[j] || work[j].free()) continue;
-    if (list.owner == ItemList::kBoxOwner) {
-      kLog.warn("the item box drops item kind {} id {} count {}: the list keeps no such item", work[j].kind,
-                work[j].id, work[j].count);
-    } else {
-      kLog.warn("member {} drops item kind {} id {} count {}: the list keeps no such item", list.owner,
-                work[j].kind, work[j].id, work[j].count);
-    }
-  }
+  return target ? Added::into_list : Added::list_full;
 }
 
 void take(SaveData& save, const ItemList& list, std::int16_t kind, std::int16_t id, std::int16_t amount) {

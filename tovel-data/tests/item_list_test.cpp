@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tovel/data/log.h"
@@ -76,42 +78,50 @@ TEST(ItemList, ListsLieWhereTheConsoleKeptThem) {
 
 TEST(ItemList, AddingRebuildsTheListInTheKindOrder) {
   capture_warnings();
+  // Forty items of a kind the order lacks: a bag the order names nothing of.
+  const Slots unnamed = [] {
+    Slots s;
+    for (int j = 0; j < 40; ++j) s.push_back(item(15, static_cast<std::int16_t>(j), 2));
+    return s;
+  }();
   struct Case {
     const char* name;
     Slots before;
     std::int16_t kind, id, amount;
     Slots after;
-    std::vector<std::string> warnings;
+    Added added = Added::into_list;
   } kCases[] = {
-      {"into an empty list", {}, 10, 5, 3, {item(10, 5, 3)}, {}},
-      {"onto a held item, capped", {item(10, 5, 98)}, 10, 5, 5, {item(10, 5, 99)}, {}},
-      {"onto a capped item", {item(10, 5, 99)}, 10, 5, 5, {item(10, 5, 99)}, {}},
-      {"a negative amount", {item(3, 7, 5)}, 3, 7, -2, {item(3, 7, 3)}, {}},
-      {"the held item wins over an earlier free slot", {kFreeSlot, item(10, 5, 2)}, 10, 5, 1, {item(10, 5, 3)}, {}},
+      {"into an empty list", {}, 10, 5, 3, {item(10, 5, 3)}},
+      {"onto a held item, capped", {item(10, 5, 98)}, 10, 5, 5, {item(10, 5, 99)}},
+      {"onto a stack at 99", {item(10, 5, 99)}, 10, 5, 5, {item(10, 5, 99)}},
+      {"a negative amount", {item(3, 7, 5)}, 3, 7, -2, {item(3, 7, 3)}},
+      {"the held item wins over an earlier free slot", {kFreeSlot, item(10, 5, 2)}, 10, 5, 1, {item(10, 5, 3)}},
       {"kinds by the order, ids ascending",
        {item(0, 3, 1), kFreeSlot, item(10, 2, 1), item(0, 1, 1), item(9, 0, 1), item(13, 2, 4)},
        11, 4, 1,
-       {item(10, 2, 1), item(13, 2, 4), item(11, 4, 1), item(0, 1, 1), item(0, 3, 1), item(9, 0, 1)},
-       {}},
+       {item(10, 2, 1), item(13, 2, 4), item(11, 4, 1), item(0, 1, 1), item(0, 3, 1), item(9, 0, 1)}},
       {"equal ids keep their order", {item(5, 9, 1), item(5, 2, 1), item(5, 9, 2)}, 5, 2, 1,
-       {item(5, 2, 2), item(5, 9, 1), item(5, 9, 2)}, {}},
-      {"a full list takes nothing and is still rebuilt", full_list(), 10, 1, 1, sorted(full_list()), {}},
-      {"a full list raises a held item", full_list(), 0, 21, 4,
+       {item(5, 2, 2), item(5, 9, 1), item(5, 9, 2)}},
+      {"a full bag takes nothing and is still rebuilt", full_list(), 10, 1, 1, sorted(full_list()), Added::list_full},
+      {"a full bag raises a held item", full_list(), 0, 21, 4,
        [] {
          Slots s = sorted(full_list());
          s.front().count = 5;
          return s;
-       }(),
-       {}},
-      {"a kind the order lacks leaves", {item(15, 4, 2), item(1, 3, 1)}, 1, 3, 1, {item(1, 3, 2)},
-       {"WARN: member 3 drops item kind 15 id 4 count 2: the list keeps no such item"}},
-      {"an id at its limit leaves", {item(13, 3, 1), item(13, 2, 1)}, 13, 2, 1, {item(13, 2, 2)},
-       {"WARN: member 3 drops item kind 13 id 3 count 1: the list keeps no such item"}},
-      {"the added item itself can leave", {}, 9, 68, 1, {},
-       {"WARN: member 3 drops item kind 9 id 68 count 1: the list keeps no such item"}},
-      {"two leave, two warnings", {item(15, 0, 1), item(6, 100, 9)}, 6, 1, 1, {item(6, 1, 1)},
-       {"WARN: member 3 drops item kind 15 id 0 count 1: the list keeps no such item",
-        "WARN: member 3 drops item kind 6 id 100 count 9: the list keeps no such item"}},
+       }()},
+      {"a full bag of kinds the order lacks keeps them all", unnamed, 10, 1, 1, unnamed, Added::list_full},
+      {"a full bag's stack at 99 stays at 99", unnamed, 15, 39, 98, [&] {
+         Slots s = unnamed;
+         s.back().count = 99;
+         return s;
+       }()},
+      {"a kind outside the order stays after the ordered kinds", {item(15, 4, 2), item(1, 3, 1)}, 1, 3, 1,
+       {item(1, 3, 2), item(15, 4, 2)}},
+      {"an id at its kind's limit stays after the ordered ids", {item(13, 3, 1), item(13, 2, 1)}, 13, 2, 1,
+       {item(13, 2, 2), item(13, 3, 1)}},
+      {"an added id above its kind's limit goes in", {item(0, 1, 1)}, 9, 68, 1, {item(0, 1, 1), item(9, 68, 1)}},
+      {"the unnamed ones keep their list order", {item(15, 0, 1), item(6, 100, 9)}, 6, 1, 1,
+       {item(6, 1, 1), item(15, 0, 1), item(6, 100, 9)}},
   };
   const ItemList list = *character_list(3);
   for (const auto& c : kCases) {
@@ -120,17 +130,16 @@ TEST(ItemList, AddingRebuildsTheListInTheKindOrder) {
     put(save, list, c.before);
     SaveData want = save;
     put(want, list, c.after);
-    insert_sorted(save, list, kKindOrder, c.kind, c.id, c.amount);
+    EXPECT_EQ(insert_sorted(save, list, kKindOrder, c.kind, c.id, c.amount), c.added);
     EXPECT_EQ(used_slots(save, list), c.after);
     EXPECT_TRUE(std::ranges::equal(save.bytes(), want.bytes())) << "bytes outside the list changed";
-    EXPECT_EQ(log::ConsoleLog::take(), c.warnings);
+    EXPECT_TRUE(log::ConsoleLog::take().empty());
   }
 }
 
 TEST(ItemList, TheOrderAndTheListAreTheCallersOwn) {
-  capture_warnings();
-  // A shorter order (a table store with fewer pairs) keeps fewer kinds; the box has 99
-  // slots and names itself in its warnings.
+  // A shorter order (a table store with fewer pairs) sorts fewer kinds; the box has 99
+  // slots.
   const KindOrder only_weapons[] = {{1, 10}, {0, 82}};
   SaveData save = SaveData::zeroed();
   const ItemList box = item_box();
@@ -138,12 +147,65 @@ TEST(ItemList, TheOrderAndTheListAreTheCallersOwn) {
   for (int j = 0; j < 98; ++j) before.push_back(item(0, static_cast<std::int16_t>(j % 80), 1));
   before.push_back(item(10, 1, 1));
   put(save, box, before);
-  insert_sorted(save, box, only_weapons, 1, 9, 2);
+  EXPECT_EQ(insert_sorted(save, box, only_weapons, 1, 9, 2), Added::list_full);
   const Slots after = used_slots(save, box);
-  ASSERT_EQ(after.size(), 98u);  // the box was full: kind 1 is not added
-  for (std::size_t j = 1; j < after.size(); ++j) EXPECT_LE(after[j - 1].id, after[j].id);
-  EXPECT_EQ(log::ConsoleLog::take(), std::vector<std::string>{
-                                         "WARN: the item box drops item kind 10 id 1 count 1: the list keeps no such item"});
+  ASSERT_EQ(after.size(), 99u);  // the box was full: kind 1 is not added, kind 10 stays
+  for (std::size_t j = 1; j + 1 < after.size(); ++j) EXPECT_LE(after[j - 1].id, after[j].id);
+  EXPECT_EQ(after.back(), item(10, 1, 1));
+}
+
+// Random bags of any kind and id, any addition: what was held before is held after, one
+// stack raised or one slot more when the item went in, nothing changed when it could not.
+TEST(ItemList, NoAdditionLosesAHeldEntry) {
+  std::mt19937 random(208);
+  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const auto key = [](const Slot& s) { return std::tuple(s.kind, s.id, s.count); };
+  const auto held = [&key](const Slots& slots) {
+    Slots out;
+    for (const Slot& s : slots)
+      if (!s.free()) out.push_back(s);
+    std::ranges::sort(out, [&key](const Slot& a, const Slot& b) { return key(a) < key(b); });
+    return out;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    SCOPED_TRACE(round);
+    const ItemList list = round % 4 == 0 ? item_box() : *character_list(pick(0, kLastCharacter));
+    // Some bags full, some half empty; ids anywhere, some past every limit, a few free.
+    const int used = pick(0, 2) == 0 ? int(list.capacity) : pick(0, int(list.capacity));
+    Slots before(list.capacity, kFreeSlot);
+    for (int j = 0; j < used; ++j) {
+      const bool small = pick(0, 1) == 0;
+      before[std::size_t(j)] = item(std::int8_t(pick(0, 14)), std::int16_t(small ? pick(0, 12) : pick(-3, 32767)),
+                                    std::int8_t(pick(1, 99)));
+    }
+    std::shuffle(before.begin(), before.end(), random);
+    const std::vector<KindOrder> order = pick(0, 1) == 0 ? std::vector<KindOrder>(kKindOrder.begin(), kKindOrder.end())
+                                                         : std::vector<KindOrder>(15, KindOrder{10, 40});
+    const auto kind = std::int16_t(pick(0, 14));
+    const auto id = std::int16_t(pick(0, 1) == 0 ? pick(0, 12) : pick(-2, 32767));
+    const auto amount = std::int16_t(pick(1, 99));
+    SaveData save = SaveData::zeroed();
+    put(save, list, before);
+    const Added added = insert_sorted(save, list, order, kind, id, amount);
+
+    Slots after(list.capacity);
+    for (std::size_t j = 0; j < list.capacity; ++j) after[j] = read_slot(save, list.offset + kSlotSize * j);
+    // Held slots first, the free ones after them.
+    EXPECT_TRUE(std::ranges::is_partitioned(after, [](const Slot& s) { return !s.free(); }));
+    Slots want = before;
+    const auto target = std::ranges::find_if(want, [&](const Slot& s) { return s.holds(kind, id); });
+    const auto free = std::ranges::find_if(want, [](const Slot& s) { return s.free(); });
+    if (target != want.end()) {
+      target->count = std::int8_t(std::min(target->count + amount, 99));
+      EXPECT_EQ(added, Added::into_list);
+    } else if (free != want.end()) {
+      *free = item(std::int8_t(kind), id, std::int8_t(std::min<int>(amount, 99)));
+      EXPECT_EQ(added, Added::into_list);
+    } else {
+      EXPECT_EQ(added, Added::list_full);
+    }
+    ASSERT_EQ(held(after), held(want));
+  }
 }
 
 }  // namespace

@@ -183,7 +183,9 @@ void add_item(SaveData& save, std::int16_t member, std::int16_t kind, std::int16
     return;
   }
   if (member < 0 || member > kLastMember) return;
-  items::insert_sorted(save, *items::character_list(member), items::kKindOrder, kind, id, count);
+  // A full inventory takes nothing and the script goes on: the console's instruction wrote
+  // its journal entry all the same, and the get-item menus ask for room before they call.
+  (void)items::insert_sorted(save, *items::character_list(member), items::kKindOrder, kind, id, count);
 }
 
 void take_item(SaveData& save, std::int16_t member, std::int16_t kind, std::int16_t id, std::int16_t count) {

@@ -103,18 +103,21 @@ void run_cases(std::span<const ImageCase> cases) {
 
 TEST(EventState, ItemsGoInAndOut) {
   const ImageCase kCases[] = {
-      {"a new item into a full inventory: none added, still packed, the stray kind dropped",
+      {"a new item into a full inventory: none added, still packed, the stray kind kept last",
        [](SaveData& s) { put_slots(s, kMember3Items, full_list()); },
        [](SaveData& s) { state::add_item(s, 3, 10, 1, 1); },
-       [](SaveData& s) { put_slots(s, kMember3Items, full_list_packed()); },
-       {"WARN: member 3 drops item kind 15 id 2 count 1: the list keeps no such item"}},
-      {"a kind-15 item of member 3 leaves with a warning", nullptr,
-       [](SaveData& s) { state::add_item(s, 3, 15, 7, 2); }, nullptr,
-       {"WARN: member 3 drops item kind 15 id 7 count 2: the list keeps no such item"}},
-      {"an id at its kind's limit leaves", [](SaveData& s) { put_slots(s, kMember3Items, {item(13, 3, 1)}); },
+       [](SaveData& s) {
+         std::vector<Slot> packed = full_list_packed();
+         packed.push_back(item(15, 2, 1));
+         put_slots(s, kMember3Items, packed);
+       }},
+      {"a kind-15 item of member 3 is kept after the ordered kinds", nullptr,
+       [](SaveData& s) { state::add_item(s, 3, 15, 7, 2); },
+       [](SaveData& s) { put_slots(s, kMember3Items, {item(15, 7, 2)}); }},
+      {"an id at its kind's limit is kept after the ordered ids",
+       [](SaveData& s) { put_slots(s, kMember3Items, {item(13, 3, 1)}); },
        [](SaveData& s) { state::add_item(s, 3, 10, 0, 1); },
-       [](SaveData& s) { put_slots(s, kMember3Items, {item(10, 0, 1)}); },
-       {"WARN: member 3 drops item kind 13 id 3 count 1: the list keeps no such item"}},
+       [](SaveData& s) { put_slots(s, kMember3Items, {item(10, 0, 1), item(13, 3, 1)}); }},
       {"98 and 5 store 99", [](SaveData& s) { put_slots(s, kMember3Items, {item(10, 4, 98)}); },
        [](SaveData& s) {
          state::add_item(s, 3, 10, 4, 5);

@@ -442,8 +442,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)fieldui::equip_preview(image_save, equipment, wearer, category, index);
   (void)fieldui::equip_page_list(image_save, equipment, wearer, byte(25) % 6);
   (void)fieldui::equip_refusal(image_save, wearer, category, std::int8_t(byte(27)), index);
-  fieldui::equip_swap(*context.save, equipment, state->personal.menus.category_order, wearer, category,
-                      std::int8_t(byte(27)), index);
+  (void)fieldui::equip_swap(*context.save, equipment, state->personal.menus.category_order, wearer, category,
+                            std::int8_t(byte(27)), index);
   fieldui::raise_object_counter(*context.save, fieldui::kBoxCounter);
   if (const auto food = fieldui::food_counter(byte(23))) fieldui::raise_object_counter(*context.save, *food);
   const std::array<std::int32_t, 5> places{1, 2, 3, 4, 5};

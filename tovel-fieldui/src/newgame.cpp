@@ -39,7 +39,8 @@ void add_entries(SaveData& save, std::span<const items::KindOrder> order, std::i
   for (const ItemEntry& e : entries) {
     const auto category = static_cast<std::int8_t>(e.e1);
     if (category < 0) continue;  // an unused entry of the table
-    battle::items::add(save, order, member, category, e.e0, e.e2);
+    // A fresh list takes every starting item the table gives it.
+    (void)battle::items::add(save, order, member, category, e.e0, e.e2);
   }
 }
 
@@ -87,7 +88,7 @@ void new_game_members(SaveData& save, const battle::Tables& tables, std::span<co
   battle::Param player = battle::Param::load(save, 0);
   player.set_level(tables, static_cast<std::int16_t>(w == 1 ? 20 : 20 * w + 10));
   player.store(save, 0);
-  for (std::int16_t id = 0; id < 12; ++id) battle::items::add(save, order, 0, kKeyKind, id, 50);
+  for (std::int16_t id = 0; id < 12; ++id) (void)battle::items::add(save, order, 0, kKeyKind, id, 50);
 }
 
 std::expected<void, DataError> new_game_save(desktop::SaveContext& context, const DiscSource& source,
@@ -115,10 +116,9 @@ std::expected<void, DataError> new_game_party(desktop::SaveContext& context, con
   // 2. Port data that lacks the fifteen pairs of the category order would leave every
   // starting item without a place in the bag: the new game cannot be set up from it.
   const FieldUi& group = store::fieldui(*volume);
-  if (group.category_order.size() < 15)
-    return std::unexpected(DataError::format(fmt::format(
-        "the field UI table's category order has {} entries, 15 wanted", group.category_order.size())));
-  const battle::items::CategoryOrder order = battle::items::category_order(group.category_order);
+  const auto checked = battle::items::checked_category_order(group.category_order);
+  if (!checked) return std::unexpected(DataError::format(checked.error()));
+  const battle::items::CategoryOrder& order = *checked;
   SaveData& save = save_of(context);
   // 3.-4.
   // Each member's worn pieces teach their skills, the armour sets theirs.

@@ -1,6 +1,8 @@
 // Building the field UI of an area: each step's failure comes back at once as its
 // sentence, and the state is assembled only when every part is there.
 #include "tovel/fieldui/state.h"
+
+#include "tovel/battle/items.h"
 #include "tovel/fieldui/menus/breeder.h"
 #include "tovel/fieldui/menus/chat.h"
 #include "tovel/fieldui/menus/chat_member.h"
@@ -56,6 +58,10 @@ std::expected<std::unique_ptr<FieldUiState>, std::string> FieldUiState::make_wit
   auto volume = source.volume();
   if (!volume) return std::unexpected(volume.error().display());
   const auto index = static_cast<std::int32_t>(volume->index());
+  // A damaged category order would stop the set-up below or misplace every item the bag
+  // gains: it is the table's fault, and the table's error says so.
+  if (auto order = battle::items::checked_category_order(store::fieldui(*volume).category_order); !order)
+    return std::unexpected(order.error());
   PersonalData personal = personal_set_up(index);
   if (auto lines = personal_event_lines(personal, scripts); !lines) return std::unexpected(lines.error());
   // The murk screen's scene is only in the areas that show it.

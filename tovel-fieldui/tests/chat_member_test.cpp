@@ -198,6 +198,24 @@ TEST(OrderTarget, TheCandidatesAreThePartyForAPartySkillElseTheAreaInReach) {
   }
 }
 
+// The reach is 2200 exactly: a foe at 2201 is past it, whatever the float's last bits.
+TEST(OrderTarget, TheReachEndsAt2200) {
+  struct Case {
+    float distance;
+    std::int16_t count;
+  } kCases[] = {{2199.0f, 1}, {2200.0f, 1}, {2200.5f, 0}, {2201.0f, 0}, {2204.0f, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.distance);
+    PartyRig p = orders_rig(73, 1, true);
+    skills(p);
+    p.rig.input.characters = {foe(1, c.distance)};
+    p.c().orders[1] = 11;
+    p.c().orders[2] = -1;
+    p.frame();
+    EXPECT_EQ(p.c().lists[73].item_count, c.count);
+  }
+}
+
 // An area skill's order lists, every frame afresh, whom it reaches around the target
 // under the cursor: the target's own group, fit, within the radius and their own.
 TEST(OrderTarget, AnAreaSkillGathersTheRecordsAroundTheTargetUnderTheCursor) {

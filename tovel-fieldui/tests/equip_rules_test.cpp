@@ -7,6 +7,7 @@
 #include "equip_rig.h"
 #include "tovel/battle/items.h"
 #include "tovel/battle/param.h"
+#include "tovel/fieldui/items.h"
 #include "tovel/fieldui/menus/equip.h"
 #include "tovel/fieldui/newgame.h"
 
@@ -175,18 +176,55 @@ TEST(EquipRules, TheSwapMovesPiecesBetweenTheBagAndTheSlot) {
   SaveData save = equip_save();
   set_block(save, 4, {12, -1, -1, -1, -1});
   set_skills(save, 4, list_of({77}));
-  battle::items::add(save, battle::items::CategoryOrder{{{6, 99}}}, 4, 6, 13, 2);
   const battle::items::CategoryOrder order{{{6, 99}}};
-  equip_swap(save, t, order, 4, 6, 12, 13);
+  EXPECT_EQ(battle::items::add(save, order, 4, 6, 13, 2), battle::items::Added::into_list);
+  EXPECT_TRUE(equip_swap(save, t, order, 4, 6, 12, 13));
   EXPECT_EQ(worn_block(save, 4), (EquipBlock{13, -1, -1, -1, -1}));
   EXPECT_EQ(ids_of(skill_list(save, 4)), std::vector<std::uint16_t>{78});
   EXPECT_EQ(battle::items::count(save, 4, 6, 13), 1);
   EXPECT_EQ(battle::items::count(save, 4, 6, 12), 1);
   // Taking off puts the piece back and the slot reads -1.
-  equip_swap(save, t, order, 4, 6, 13, -1);
+  EXPECT_TRUE(equip_swap(save, t, order, 4, 6, 13, -1));
   EXPECT_EQ(worn_block(save, 4)[0], -1);
   EXPECT_EQ(battle::items::count(save, 4, 6, 13), 2);
   EXPECT_EQ(ids_of(skill_list(save, 4)), std::vector<std::uint16_t>{});
+}
+
+// Wearing a piece over an empty slot gives nothing back: no entry of id -1 is left for
+// the page to list as a blank row.
+TEST(EquipRules, ASwapOverAnEmptySlotAddsNothingToTheBag) {
+  EquipTables t = small_equip_tables();
+  SaveData save = equip_save();
+  set_block(save, 4, {-1, -1, -1, -1, -1});
+  const battle::items::CategoryOrder order{{{6, 99}}};
+  EXPECT_EQ(battle::items::add(save, order, 4, 6, 20, 1), battle::items::Added::into_list);
+  EXPECT_EQ(battle::items::add(save, order, 4, 10, 2, 3), battle::items::Added::into_list);
+  EXPECT_TRUE(equip_swap(save, t, order, 4, 6, -1, 20));
+  EXPECT_EQ(worn_block(save, 4)[0], 20);
+  const std::size_t base = inventory_offset(4);
+  for (std::size_t j = 0; j < 40; ++j) {
+    SCOPED_TRACE(j);
+    const tovel::items::Slot slot = tovel::items::read_slot(save, base + 4 * j);
+    const bool held = slot.id >= 0 && slot.kind >= 0 && slot.count > 0;
+    EXPECT_TRUE(held || slot == tovel::items::kFreeSlot) << slot.id << " " << int(slot.kind) << " " << int(slot.count);
+    EXPECT_NE(slot.kind, 6);
+  }
+  EXPECT_EQ(battle::items::count(save, 4, 10, 2), 3);
+}
+
+// A bag with no room for the piece taken off keeps the chosen one and wears it not.
+TEST(EquipRules, ASwapTheBagCannotTakeMovesNothing) {
+  EquipTables t = small_equip_tables();
+  SaveData save = equip_save();
+  set_block(save, 4, {12, -1, -1, -1, -1});
+  const battle::items::CategoryOrder order{{{6, 99}}};
+  EXPECT_EQ(battle::items::add(save, order, 4, 6, 13, 2), battle::items::Added::into_list);
+  for (std::int16_t id = 0; id < 39; ++id)
+    EXPECT_EQ(battle::items::add(save, order, 4, 11, id, 1), battle::items::Added::into_list);
+  EXPECT_FALSE(equip_swap(save, t, order, 4, 6, 12, 13));
+  EXPECT_EQ(worn_block(save, 4)[0], 12);
+  EXPECT_EQ(battle::items::count(save, 4, 6, 13), 2);
+  EXPECT_EQ(battle::items::count(save, 4, 6, 12), 0);
 }
 
 TEST(EquipRules, OnlyAPartyMemberIsRefreshedAndAnnounced) {
@@ -207,7 +245,7 @@ TEST(EquipRules, OnlyAPartyMemberIsRefreshedAndAnnounced) {
     f.save().set_u32(r + 8, 1);  // on the party's side
     f.save().set_u16(r + 40, 100);
     f.save().set_u16(r + 136 + 2, 0xFFFB);  // a -5 modifier
-    battle::items::add(f.save(), f.personal.menus.category_order, 5, 7, 3, 1);
+    EXPECT_EQ(battle::items::add(f.save(), f.personal.menus.category_order, 5, 7, 3, 1), battle::items::Added::into_list);
     const SaveData before = f.save();
     equip_item(f.frame, 5, 7, -1, 3);
     EXPECT_EQ(worn_block(f.save(), 5)[1], 3);
@@ -286,7 +324,7 @@ TEST(EquipRules, SeededSavesKeepEveryListAndTotalInRange) {
     for (const std::int16_t v : p.totals) ASSERT_TRUE(v >= -999 && v <= 999);
     for (const PreviewSkill& s : p.skills) ASSERT_LT(s.id, 304);
     const battle::items::CategoryOrder order{};
-    equip_swap(save, t, order, m, k, worn_block(save, m)[k >= 6 && k <= 9 ? std::size_t(k - 6) : 4], idx);
+    (void)equip_swap(save, t, order, m, k, worn_block(save, m)[k >= 6 && k <= 9 ? std::size_t(k - 6) : 4], idx);
     const SkillList l = skill_list(save, m);
     ASSERT_TRUE(sorted_with_empties_last(l));
     for (const std::uint16_t id : l) ASSERT_TRUE(id < 304 || id == 0xFFFF);

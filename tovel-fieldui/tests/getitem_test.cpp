@@ -3,7 +3,11 @@
 // and its journal source, the help chests' speeds, the counters and the -1 code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "item_rig.h"
+#include "tovel/event/script.h"
 #include "tovel/fieldui/menus/getitem.h"
 
 namespace tovel::fieldui {
@@ -266,6 +270,31 @@ TEST(GetItemRewards, ASwappedRewardStaysTheIdols) {
   ASSERT_EQ(g.size(), 3u);
   EXPECT_EQ(g[0], got_item(12, 1, events::ItemSource::Idol));
   for (const events::GotItem& e : g) EXPECT_EQ(e.from, events::ItemSource::Idol);
+}
+
+// Each help chest opens its own lesson of text set 4 before it gives its item.
+TEST(GetItemHelpChests, EachOpensItsLessonOfTheFourthSet) {
+  struct Case {
+    MenuId id;
+    std::int32_t entry;
+  } kCases[] = {{84, 16}, {85, 20}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.id);
+    ItemRig rig(k.id);
+    std::vector<event::ScriptMessage> lessons;
+    for (std::uint32_t n = 0; n < 21; ++n)
+      lessons.push_back(event::make_message(n, std::nullopt, std::vector<std::string>{"lesson " + std::to_string(n)}));
+    rig.state->personal.help_1[4] = lessons;
+    rig.run();
+    // Line 0 is the speaker's name, which the lessons leave out.
+    EXPECT_EQ(rig.box_line(1), "lesson " + std::to_string(k.entry));
+    const auto told = std::ranges::find_if(rig.state->events, [](const FieldUiEvent& e) {
+      return e.kind == event_kind::kVoice;
+    });
+    ASSERT_NE(told, rig.state->events.end());
+    EXPECT_EQ(told->a, 4);
+    EXPECT_EQ(told->b, k.entry);
+  }
 }
 
 TEST(GetItemHelpChests, Menu84WaitsHalfAsLongAsMenu85) {

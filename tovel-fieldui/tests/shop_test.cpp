@@ -177,6 +177,54 @@ TEST(ShopBuy, APurchaseTakesTheMoneyAndPutsTheItemsInTheBag) {
   EXPECT_EQ(b.t.rig.list().cursor_row, 2);
 }
 
+// Runs one purchase of the row under the cursor, count 1, answered yes; phase 5 is next.
+void buy_one(BuyRig& b) {
+  b.step();
+  b.step(b.t.rig.confirm());
+  b.step(b.t.rig.confirm());
+  ASSERT_EQ(b.c().step, 3);
+  b.c().window_state = 0;
+  b.step();
+  ASSERT_EQ(b.c().step, 4);
+  b.step(b.t.rig.confirm());
+  ASSERT_EQ(b.c().step, 5);
+}
+
+// The town's order names only kind 10: a purchase of another kind goes in, and what the
+// bag held of kinds the order lacks stays.
+TEST(ShopBuy, APurchaseOfAKindTheOrderLacksKeepsTheBag) {
+  BuyRig b({0x0B0003u});
+  b.t.item(11, 3, 70);
+  b.t.bag_slot(0, 1, 13, 4);
+  b.t.bag_slot(1, 9, 11, 2);
+  b.t.bag_slot(2, 6, 10, 1);
+  buy_one(b);
+  const SaveData& save = b.t.rig.save();
+  EXPECT_EQ(b.t.money(), 5000u - 70u);
+  EXPECT_EQ(it::count(save, 0, 11, 3), 1);
+  EXPECT_EQ(it::count(save, 0, 11, 9), 2);
+  EXPECT_EQ(it::count(save, 0, 13, 1), 4);
+  EXPECT_EQ(it::count(save, 0, 10, 6), 1);
+}
+
+// An item the bag finds no place for (a key item past the counters, from a damaged
+// stock) takes no money, moves nothing and says the bag is full once the list is back.
+TEST(ShopBuy, AnItemTheBagCannotTakeCostsNothingAndSaysTheBagIsFull) {
+  BuyRig b({0x0F7850u});  // key item 30800
+  b.t.item(15, 30800, 60);
+  b.t.bag_slot(0, 1, 13, 4);
+  const SaveData before = b.t.rig.save();
+  buy_one(b);
+  EXPECT_TRUE(std::ranges::equal(b.t.rig.save().bytes(), before.bytes()));
+  b.c().window_state = 0;
+  b.step();
+  ASSERT_EQ(b.c().step, 10);
+  b.step();
+  EXPECT_EQ(b.c().step, 11);
+  EXPECT_EQ(b.t.box_line(0), "room0");
+  EXPECT_EQ(b.t.box_line(1), "room1");
+}
+
 TEST(ShopBuy, NoAndCancelBuyNothing) {
   for (const bool cancel : {false, true}) {
     SCOPED_TRACE(cancel);

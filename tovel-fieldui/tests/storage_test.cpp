@@ -84,6 +84,35 @@ TEST(StorageMove, AWithdrawalMovesTheCountIntoTheBag) {
   EXPECT_EQ(w.t.rig.list().display, 4);
 }
 
+// Storage holding what the bag finds no place for (a key item past the counters, from a
+// damaged card): the withdrawal moves nothing and refuses with the full bag's text.
+TEST(StorageMove, AWithdrawalTheBagCannotTakeMovesNothingAndRefuses) {
+  StorageRig w(kWithdraw);
+  w.t.rig.state->personal.menu_texts.shop.storage_pages = {15, -2, 11, 12, 13};
+  w.t.item(15, 30800, 60);
+  w.t.storage_slot(0, 30800, 15, 3);
+  w.step();
+  w.step(w.t.rig.confirm());
+  ASSERT_EQ(w.c().step, 2);
+  w.step(w.t.rig.confirm());
+  w.c().window_state = 0;
+  w.step();
+  ASSERT_EQ(w.c().step, 4);
+  const SaveData before = w.t.rig.save();
+  w.step(w.t.rig.confirm());
+  EXPECT_TRUE(std::ranges::equal(w.t.rig.save().bytes(), before.bytes()));
+  EXPECT_EQ(it::stock_count(w.t.rig.save(), 15, 30800), 3);
+  w.c().window_state = 0;
+  w.step();
+  ASSERT_EQ(w.c().step, 10);
+  EXPECT_EQ(w.c().sub_counter, 2);
+  EXPECT_EQ(w.t.rig.list().display, 4);
+  w.c().window_state = 0;
+  w.step();
+  EXPECT_EQ(w.c().step, 11);
+  EXPECT_EQ(w.t.box_line(0), "wroom0");
+}
+
 TEST(StorageMove, ADepositAnsweredNoMovesNothing) {
   StorageRig d(kDeposit);
   d.t.bag_slot(0, 5, 10, 3);

@@ -132,6 +132,39 @@ TEST(TradeValues, PriceCountRateAndTheMembersBonus) {
   }
 }
 
+// Head, body, arm and leg pieces trade at the rate of their weight class: entries 5 to 7
+// of the row for classes 1 to 3, 10 for any other class and for a piece past its table.
+TEST(TradeValues, ArmourTradesAtItsWeightClasssRate) {
+  PersonalData p = trade_personal();
+  std::array<std::int16_t, 14> rates;
+  rates.fill(10);
+  rates[5] = 15, rates[6] = 25, rates[7] = 35;
+  p.menu_texts.trade.member_rates = {rates, rates};
+  for (std::size_t k = 6; k <= 9; ++k) {
+    p.menus.item_tables.prices[k].assign(6, 100);
+    p.menus.equipment.rows[k].resize(5);
+    for (std::size_t id = 0; id < 5; ++id) p.menus.equipment.rows[k][id].weight = std::int16_t(id);
+  }
+  struct Case {
+    const char* name;
+    std::int32_t kind, id, rate;
+  } kCases[] = {
+      {"a class-0 head piece", 6, 0, 10},  {"a class-1 head piece", 6, 1, 15}, {"a class-2 body piece", 7, 2, 25},
+      {"a class-3 arm piece", 8, 3, 35},   {"a class-1 leg piece", 9, 1, 15},  {"a class-4 leg piece", 9, 4, 10},
+      {"a piece past its table", 6, 5, 10},
+  };
+  const SaveData s = save_with({});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t piece = item(c.kind, c.id);
+    // Given by the player, and asked for by it.
+    const TradeOffer given{item(10, 0), 1, {piece, -1, -1}, {2, 0, 0}};
+    EXPECT_EQ(trade_values(s, p, kPartyMemberFlag, 2, given)[1], 100 * 2 * c.rate);
+    const TradeOffer wanted{piece, 3, {-1, -1, -1}, {0, 0, 0}};
+    EXPECT_EQ(trade_values(s, p, kPartyMemberFlag, 2, wanted)[0], 100 * 3 * c.rate);
+  }
+}
+
 TEST(TradeValues, TownOffersMatchByIdKindAndCount) {
   struct Case {
     const char* name;
@@ -201,6 +234,8 @@ TEST(TradeDeal, ChangesOnlyTheInventoryTheUsedOfferAndTheCounter) {
        {item(10, 0), 1, {item(10, 1), -1, -1}, {3, 0, 0}}, 0, TradeOutcome::Done,
        // The item received goes in its kind's place, moving the entries after it.
        {{inv, 160}, {kMember2Entries, 4}, {26731, 1}}},
+      {"a full inventory giving an item it does not hold is refused", 1, kPartyMemberFlag, 2, {},
+       {item(10, 0), 1, {item(10, 5), -1, -1}, {1, 0, 0}}, 0, TradeOutcome::NoRoom, {}},
       {"a counter at 99 stays there", 1, kPartyMemberFlag, 2, {word(10, 1, 3)},
        {item(10, 0), 1, {item(10, 1), -1, -1}, {3, 0, 0}}, 99, TradeOutcome::Done,
        {{inv, 8}, {kMember2Entries, 4}}},

@@ -31,7 +31,7 @@ constexpr std::size_t kSkillWords = 7876;
 constexpr std::int32_t kMaxTargets = 16, kShownRows = 8;
 constexpr std::int16_t kPages = 5;
 // 2200.0, the reach of a target order.
-constexpr std::uint32_t kTargetReach = 0x4509C000u;
+constexpr std::uint32_t kTargetReach = 0x45098000u;
 constexpr std::uint16_t kNoSkill = 0xFFFF;
 // An order skill's area flags: around the player or around the target.
 constexpr std::uint32_t kAreaFlags = 0x2000 | 0x4000;

@@ -73,6 +73,15 @@ EquipPiece EquipTables::row(std::int32_t category, std::int32_t index) const {
   return rows[k][std::size_t(index)];
 }
 
+std::optional<std::int32_t> EquipTables::weight_class(std::int32_t category, std::int32_t index) const {
+  if (category < 0 || category >= kEquipCategories) return 0;
+  const auto k = std::size_t(category);
+  if (index == -1) return before[k].weight;
+  if (rows[k].empty() || index < 0) return 0;
+  if (std::size_t(index) >= rows[k].size()) return std::nullopt;
+  return rows[k][std::size_t(index)].weight;
+}
+
 EquipTables EquipTables::from(const battle::Tables& tables, const Battle& group) {
   EquipTables t;
   const std::array<const std::vector<battle::EquipRow>*, kEquipCategories> lists = {
@@ -191,13 +200,20 @@ std::uint16_t member_job(const SaveData& save, std::int32_t member) {
   return save.u16_at(battle::Param::save_offset(std::size_t(clamp_member(member))) + equip_words::kJobAt);
 }
 
-void equip_swap(SaveData& save, const EquipTables& tables, std::span<const battle::items::KindOrder> order,
+bool equip_swap(SaveData& save, const EquipTables& tables, std::span<const battle::items::KindOrder> order,
                 std::int32_t member, std::int32_t category, std::int16_t old_index, std::int16_t new_index) {
   const std::int32_t m = clamp_member(member);
   const auto k = static_cast<std::int16_t>(category);
-  // 1. The bag first: the chosen piece out, the one taken off back in.
+  // 1. The bag first: the chosen piece out, the one taken off back in. An empty slot gives
+  // nothing back: an entry of id -1 would be a blank row that wears nothing.
   battle::items::remove(save, m, k, new_index, 1);
-  battle::items::add(save, order, m, k, old_index, 1);
+  if (old_index >= 0 && battle::items::add(save, order, m, k, old_index, 1) == battle::items::Added::list_full) {
+    // The menu refuses a swap the bag has no room for; should one come anyway, the chosen
+    // piece goes back into the entry it left (it held more than one, or the old piece
+    // would have had its entry) and nothing is worn differently.
+    if (new_index >= 0) (void)battle::items::add(save, order, m, k, new_index, 1);
+    return false;
+  }
   // 2. The slots and the skills on copies, then every word back.
   EquipBlock block = worn_block(save, m);
   SkillList list = skill_list(save, m);
@@ -208,6 +224,7 @@ void equip_swap(SaveData& save, const EquipTables& tables, std::span<const battl
   save.set_u16(r + equip_words::kWord210, word210);
   const std::size_t s = skill_slots_offset(m);
   for (std::size_t j = 0; j < list.size(); ++j) save.set_u16(s + 2 * j, list[j]);
+  return true;
 }
 
 std::optional<RefreshedSlot> refresh_member_params(const battle::Tables& tables, SaveData& save,
@@ -233,7 +250,7 @@ void equip_item(const FieldUiFrame& frame, std::int32_t member, std::int32_t cat
     tovel::fatal("an equipment swap without a save image or tables");
   SaveData& save = *frame.context->save;
   const PersonalMenus& menus = frame.personal->menus;
-  equip_swap(save, menus.equipment, menus.category_order, member, category, old_index, new_index);
+  if (!equip_swap(save, menus.equipment, menus.category_order, member, category, old_index, new_index)) return;
   // 3. Only a member in the party has a battle record the area shows.
   const std::int32_t m = clamp_member(member);
   for (std::size_t i = 0; i < frame.world.party_rows.size(); ++i) {

@@ -3,15 +3,14 @@
 // window, waits for the field to settle, draws a negative code from its box table, raises
 // its save counter and goes to menu 29.
 #include <algorithm>
-#include <atomic>
 
 #include <fmt/format.h>
 
 #include "tovel/battle/param.h"
 #include "tovel/data/fatal.h"
-#include "tovel/data/log.h"
 #include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/menus/getitem.h"
+#include "tovel/fieldui/menus/help.h"
 #include "tovel/fieldui/state.h"
 #include "item_flow.h"
 
@@ -21,8 +20,9 @@ namespace {
 
 using namespace item_flow;
 
-constexpr log::Target kLog{"tovel_fieldui::getitem"};
 constexpr std::size_t kHelpCloseMask = 33796;
+// The help chests' lessons: text set 4, entry 16 (menu 84) or 20 (menu 85).
+constexpr std::uint16_t kHelpChestTexts = 4;
 constexpr std::int32_t kLastPosition = 129;
 constexpr std::size_t kRewardSlots = 17;
 
@@ -62,13 +62,6 @@ void take_chest(FieldUiState& state, FieldUiFrame& frame) {
   state.ctrl.item_words.second_code = -1;
   if (std::optional<CharaView> record = take_list_window(state, frame))
     state.ctrl.item_words.second_code = record->second_code;
-}
-
-// The help texts of a help chest are not built yet: the box opens empty and waits.
-void open_help_text_stand_in(FieldUiState& state, const FieldUiFrame& frame, std::int32_t entry) {
-  static std::atomic<bool> told{false};
-  if (!told.exchange(true)) kLog.info("the help chests' texts (entry {}) are not built yet", entry);
-  state.ctrl.box.tell_wait(desktop::MessageBox::kShowAll, desktop::TextBytes{}, {}, frame_names(frame));
 }
 
 }  // namespace
@@ -217,7 +210,7 @@ std::optional<MenuStep> help_chest_update(FieldUiState& state, FieldUiFrame& fra
   MenuController& c = state.ctrl;
   switch (c.step) {
     case 0:
-      open_help_text_stand_in(state, frame, c.current == 84 ? 16 : 20);
+      open_help_text(state, frame, kHelpChestTexts, c.current == 84 ? 16 : 20);
       c.sub_counter = 0;
       c.step = 1;
       break;

@@ -38,16 +38,6 @@ bool has_record(std::int32_t m) {
   return false;
 }
 
-// The sub-kind of an equipment piece: its weight class, the default row's for -1; 0 when
-// the kind has no rows or the id is another negative one. None past the rows.
-std::optional<std::int32_t> sub_kind(const EquipTables& t, std::int32_t kind, std::int32_t id) {
-  const auto& rows = t.rows[std::size_t(kind)];
-  if (id == -1) return t.before[std::size_t(kind)].weight;
-  if (rows.empty() || id < 0) return 0;
-  if (std::size_t(id) >= rows.size()) return std::nullopt;
-  return rows[std::size_t(id)].weight;
-}
-
 // The highest sub-kind of armour a weapon kind may wear; -1 none.
 std::int32_t armour_limit(std::uint16_t job) {
   switch (job) {
@@ -158,8 +148,11 @@ void receive_item(const FieldUiFrame& frame, std::int32_t m, std::int32_t kind, 
     battle::items::remove(save, m, std::int16_t(ek), std::int16_t(ei), std::int16_t(ec));
     w::credit(frame, save, m, best * ec);
   }
-  // 3. What is left goes in, in the bag's order.
-  battle::items::add(save, personal.menus.category_order, m, k, i, static_cast<std::int16_t>(std::min(count, 0x7FFF)));
+  // 3. What is left goes in, in the bag's order; a bag that still has no room for it (an
+  // entry the sale could not empty) sells the new items instead, so none vanish.
+  if (battle::items::add(save, personal.menus.category_order, m, k, i,
+                         static_cast<std::int16_t>(std::min(count, 0x7FFF))) == battle::items::Added::list_full)
+    w::credit(frame, save, m, p * count);
 }
 
 GiveRecord give_item(FieldUiState& state, FieldUiFrame& frame, std::int32_t receiver, std::int32_t m,
@@ -188,7 +181,7 @@ GiveRecord give_item(FieldUiState& state, FieldUiFrame& frame, std::int32_t rece
   const std::uint16_t job = save.u16_at(rec + w::kJobAt);
   const EquipTables& tables = frame.personal->menus.equipment;
   const std::int32_t allowed = kind >= kHeadCategory ? w::armour_limit(job) : (kind == job && job <= 5 ? 0 : -1);
-  const std::optional<std::int32_t> s = w::sub_kind(tables, kind, id);
+  const std::optional<std::int32_t> s = tables.weight_class(kind, id);
   const bool wearable = s ? allowed >= *s : allowed >= 0;
   if (!wearable) {
     if (id >= 0) receive_item(frame, m, kind, id, count);

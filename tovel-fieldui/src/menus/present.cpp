@@ -109,8 +109,7 @@ std::int32_t rate_of(const std::vector<TradeRates>& rows, std::int32_t c, std::i
 }
 
 std::int32_t sub_kind_of(const PersonalData& personal, std::int32_t kind, std::int32_t id) {
-  if (kind < 0 || kind >= kEquipCategories) return 0;
-  return personal.menus.equipment.row(kind, id).weight;
+  return personal.menus.equipment.weight_class(kind, id).value_or(0);
 }
 
 SaveData& present_save(const FieldUiFrame& frame) { return *frame.context->save; }

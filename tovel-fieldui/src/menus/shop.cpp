@@ -29,6 +29,7 @@ constexpr std::int32_t kShopStockRows = 24, kShopRows = 8, kShopBuyWidth = 18;
 constexpr std::int32_t kShopMaxHeld = 99;
 // Buy help entries: the count, the question, then refusals 2 to 4.
 constexpr std::size_t kShopCountHelp = 0, kShopQuestionHelp = 1, kShopNoMoney = 2, kShopLastRefusal = 4;
+constexpr std::int32_t kShopNoRoom = 3;
 
 // The stock's code at a cursor (clamped at 0); -1 past the list.
 std::uint32_t code_at(std::int32_t cursor, const std::vector<std::uint32_t>& stock, std::int32_t length) {
@@ -103,7 +104,7 @@ void buy_count(FieldUiState& state, FieldUiFrame& frame) {
     if (std::int64_t(shop_money(save)) < cost)
       refusal = 2;
     else if (it::free_slot(save, 0) < 0 && held == 0)
-      refusal = 3;
+      refusal = kShopNoRoom;
     else if (room < 1)
       refusal = 4;
     c.shop_words.refusal = refusal;
@@ -133,10 +134,16 @@ void buy_answer(FieldUiState& state, FieldUiFrame& frame) {
   const std::uint32_t code =
       code_at(c.item_words.saved_cursor, stock, stock_length(std::uint8_t(state.personal.volume), stock));
   SaveData& save = item_flow::save_of(frame);
+  // The bag answers first: what it has no room for is not sold, and once the list is back
+  // the player is told the bag is full, as the count window's check would have said.
+  if (it::add(save, state.personal.menu_texts.shop.category_order, 0, std::int16_t(code_kind(code)),
+              std::int16_t(code_id(code)), c.sub_counter) == it::Added::list_full) {
+    c.shop_words.refusal = kShopNoRoom;
+    shop_flow::end_question(state);
+    return;
+  }
   const std::int64_t cost = std::int64_t(shop_flow::price_of(state.personal, code)) * c.sub_counter;
   save.set_u32(kMoneyAt, money_after(shop_money(save), -cost));
-  it::add(save, state.personal.menu_texts.shop.category_order, 0, std::int16_t(code_kind(code)),
-          std::int16_t(code_id(code)), c.sub_counter);
   record_got_item(code_kind(code), code_id(code), c.sub_counter, events::ItemSource::Shop);
   shop_flow::end_question(state);
 }
@@ -147,7 +154,8 @@ void buy_back(FieldUiState& state) {
   MenuList& list = menu_list(c.lists, c.current);
   shop_flow::restore_list(state, list);
   c.sub_lists = item_flow::kRecordsEmpty;
-  c.step = 0;
+  // A purchase the bag could not take tells why before the list comes back.
+  c.step = c.shop_words.refusal != 0 ? 10 : 0;
 }
 
 void buy_refusal(FieldUiState& state, FieldUiFrame& frame) {

@@ -136,17 +136,35 @@ void answer_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag) {
   const std::int32_t room = kStoreMaxHeld - held_count(save, flag, kind, id);
   const auto n = static_cast<std::int16_t>(std::min({std::int32_t(c.sub_counter), code_count(code), room}));
   const bool room_for_new = held_count(save, flag, kind, id) > 0 || !destination_full(save, flag);
-  if (kind >= 0 && id >= 0 && n > 0 && room_for_new) {
+  // The destination takes the items first; the source gives them up only once they are in,
+  // and a move the destination cannot take says so when the list is back.
+  std::int32_t refusal = 0;
+  if (kind >= 0 && id >= 0 && n > 0) {
     const battle::items::CategoryOrder& order = state.personal.menu_texts.shop.category_order;
-    if (flag == kStoreWithdraw) {
-      it::add(save, order, 0, kind, id, n);
-      it::stock_remove(save, kind, id, n);
+    if (!room_for_new) {
+      refusal = kStoreNoRoom;
+    } else if (flag == kStoreWithdraw) {
+      if (it::add(save, order, 0, kind, id, n) == it::Added::list_full) refusal = kStoreNoRoom;
+      else it::stock_remove(save, kind, id, n);
     } else {
-      it::stock_add(save, order, kind, id, n);
-      it::remove(save, 0, kind, id, n);
+      if (it::stock_add(save, order, kind, id, n) == it::Added::list_full) refusal = kStoreNoRoom;
+      else it::remove(save, 0, kind, id, n);
     }
   }
+  c.shop_words.refusal = refusal;
   shop_flow::end_question(state);
+}
+
+// Phase 5: the list's shape back, then the refusal of a move that did not happen.
+void back_phase(FieldUiState& state) {
+  MenuController& c = state.ctrl;
+  if (c.window_state != 0) return;
+  shop_flow::back_to_list(state);
+  if (c.shop_words.refusal == 0) return;
+  c.sub_counter = static_cast<std::int16_t>(c.shop_words.refusal);
+  c.shop_words.refusal = 0;
+  c.window_state = 3;
+  c.step = 10;
 }
 
 void refusal_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag) {
@@ -233,7 +251,7 @@ std::optional<MenuStep> storage_update(FieldUiState& state, FieldUiFrame& frame,
     case 2: count_phase(state, frame, flag); break;
     case 3: question_phase(state, frame, flag); break;
     case 4: answer_phase(state, frame, flag); break;
-    case 5: shop_flow::back_to_list(state); break;
+    case 5: back_phase(state); break;
     case 10: refusal_phase(state, frame, flag); break;
     case 11:
     case 12: shop_flow::refusal_pause(state, frame); break;

@@ -62,9 +62,11 @@ const std::array<std::int16_t, 14>* rate_row(const PersonalData& personal, std::
   return nullptr;
 }
 
-// The equipment class that picks a head, body, arm or leg piece's rate: the loaded
-// equipment rows carry none yet, so every such piece takes the plain rate.
-std::int32_t equipment_class(const PersonalData&, std::int32_t, std::int32_t) { return 0; }
+// The class that picks a head, body, arm or leg piece's rate: its weight class; a piece
+// past its table has none and trades at the plain rate.
+std::int32_t equipment_class(const PersonalData& personal, std::int32_t kind, std::int32_t id) {
+  return personal.menus.equipment.weight_class(kind, id).value_or(0);
+}
 
 std::int32_t rate(const PersonalData& personal, const std::array<std::int16_t, 14>* row, bool fixed_ten,
                   std::int32_t word) {
@@ -272,14 +274,19 @@ TradeOutcome trade_execute(SaveData& save, const PersonalData& personal, const T
     }
     if (!frees) return TradeOutcome::NoRoom;
   }
-  // 3.
+  // 3. On a copy: an offer naming items the bag does not hold frees no entry, and the bag
+  // must not give them up for an item it then has no room for.
+  SaveData dealt = save;
   for (std::size_t j = 0; j < 3; ++j) {
     const std::int32_t word = offer.given[j];
     if (word < 0) continue;
-    items::remove(save, 0, std::int16_t(r::kind_of(word)), std::int16_t(r::id_of(word)),
+    items::remove(dealt, 0, std::int16_t(r::kind_of(word)), std::int16_t(r::id_of(word)),
                   std::int16_t(offer.given_counts[j]));
   }
-  items::add(save, personal.menus.category_order, 0, wanted_kind, wanted_id, std::int16_t(offer.wanted_count));
+  if (items::add(dealt, personal.menus.category_order, 0, wanted_kind, wanted_id, std::int16_t(offer.wanted_count)) ==
+      items::Added::list_full)
+    return TradeOutcome::NoRoom;
+  save = std::move(dealt);
   // 4-5.
   record_got_item(wanted_kind, wanted_id, offer.wanted_count, tovel::events::ItemSource::Trade);
   events.push_back({.kind = event_kind::kSound, .a = 74});

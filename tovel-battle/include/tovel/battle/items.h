@@ -7,7 +7,9 @@
 // nothing.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tovel/battle/tables.h"
@@ -17,6 +19,7 @@
 
 namespace tovel::battle::items {
 
+using tovel::items::Added;
 using tovel::items::KindOrder;
 inline constexpr std::size_t kOrderPairs = 15;
 using CategoryOrder = std::array<KindOrder, kOrderPairs>;
@@ -40,17 +43,23 @@ struct ItemTables {
 
 // The first `kOrderPairs` pairs of a category-order table, zero where it is short.
 CategoryOrder category_order(std::span<const fieldui::CategoryRows> rows);
+// The same, or the table's own error when it is damaged: fewer than `kOrderPairs` pairs,
+// or a pair whose limit keeps no id of its kind. The field UI and a new game refuse such a
+// table rather than sort every bag by it.
+std::expected<CategoryOrder, std::string> checked_category_order(std::span<const fieldui::CategoryRows> rows);
 
 std::int32_t count(const SaveData& save, std::int32_t character, std::int16_t category, std::int16_t id);
 std::int32_t free_slot(const SaveData& save, std::int32_t character);
-void add(SaveData& save, std::span<const KindOrder> order, std::int32_t character, std::int16_t category,
-         std::int16_t id, std::int16_t amount);
+// `list_full` when the item found no place: a full list without it, a key item past the
+// counters, or a character with no list.
+Added add(SaveData& save, std::span<const KindOrder> order, std::int32_t character, std::int16_t category,
+          std::int16_t id, std::int16_t amount);
 void remove(SaveData& save, std::int32_t character, std::int16_t category, std::int16_t id, std::int16_t amount);
 
 std::int32_t stock_count(const SaveData& save, std::int16_t category, std::int16_t id);
 std::int32_t stock_free_slot(const SaveData& save);
-void stock_add(SaveData& save, std::span<const KindOrder> order, std::int16_t category, std::int16_t id,
-               std::int16_t amount);
+Added stock_add(SaveData& save, std::span<const KindOrder> order, std::int16_t category, std::int16_t id,
+                std::int16_t amount);
 void stock_remove(SaveData& save, std::int16_t category, std::int16_t id, std::int16_t amount);
 
 // Writes the low 16 bits as the id, bits 16 to 23 as the category and 24 to 31 as the

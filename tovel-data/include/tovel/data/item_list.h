@@ -1,9 +1,10 @@
 #pragma once
 // The item lists of the save image: one 40-slot list per character and the shared item
 // box, each slot four bytes in the console's layout. Adding an item rebuilds its whole
-// list in one fixed order of kinds, ascending by id within a kind, free slots last; the
-// rebuild keeps only kinds the order names and ids below their kind's limit, as the
-// console did, and every slot it drops is reported, so a lost item is never silent.
+// list in one fixed order of kinds, ascending by id within a kind, then every other held
+// slot as it stood, free slots last. The console's rebuild dropped the kinds its order did
+// not name and the ids past their kind's limit; a bag that loses what the player carried
+// is a fault whatever the table says, so this one keeps them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -65,17 +66,23 @@ Slot read_slot(const SaveData& save, std::size_t offset);
 void write_slot(SaveData& save, std::size_t offset, Slot slot);
 
 // Adds `amount` of (kind, id) to the list and rebuilds it:
+// What an addition did: the item went in (a stack at 99 stays at 99), or the list was full
+// without it and took nothing, which the caller must act on.
+enum class [[nodiscard]] Added : std::uint8_t { into_list, list_full };
+
+// Adds `amount` of (kind, id) to the list and rebuilds it:
 // 1. The target is the slot holding (kind, id), else the first free one; every slot of
 //    the image is cleared as the list is copied out.
 // 2. The target takes (id, kind, old count + amount, at most 99); a full list without the
-//    item takes nothing, and is rebuilt all the same.
+//    item takes nothing, is rebuilt all the same and answers `list_full`.
 // 3. For each pair of `order` in turn, the copied slots of its kind with ids below its
 //    limit go back, smallest id first (the earlier of equal ids first), each to the
-//    image's first free slot, at most `capacity` a pair.
-// 4. Every other slot that held an item leaves the list with one warning naming the
-//    owner, the kind, the id and the count.
-void insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrder> order, std::int16_t kind,
-                   std::int16_t id, std::int16_t amount);
+//    image's first free slot.
+// 4. Every other slot that holds an item (a kind the order lacks, an id at or past its
+//    kind's limit) follows in list order. Each held slot goes back once, so the list never
+//    holds more than it did plus the new item.
+Added insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOrder> order, std::int16_t kind,
+                    std::int16_t id, std::int16_t amount);
 
 // Takes `amount` of (kind, id) from the first slot holding it: the count drops when the
 // amount is below it, else the slot is cleared. Nothing happens when no slot holds it.

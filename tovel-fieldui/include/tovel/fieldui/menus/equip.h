@@ -50,6 +50,10 @@ struct EquipTables {
   // Index -1 reads the category's before-row; any other index outside the table, or a
   // category outside 0 to 9, a row of zeros that teaches nothing.
   EquipPiece row(std::int32_t category, std::int32_t index) const;
+  // A piece's weight class, which decides who may wear it and the rate it trades at: the
+  // before-row's for -1; 0 outside categories 0 to 9, for a category without rows or for
+  // another negative index; none past the rows.
+  std::optional<std::int32_t> weight_class(std::int32_t category, std::int32_t index) const;
 
   // The battle tables' rows with the battle group's before-rows.
   static EquipTables from(const battle::Tables& tables, const Battle& group);
@@ -94,10 +98,12 @@ SkillList skill_list(const SaveData& save, std::int32_t member);
 std::uint16_t member_job(const SaveData& save, std::int32_t member);
 std::int32_t clamp_member(std::int32_t member);
 
-// The swap in the save image alone: one of the new piece out of the bag, the old one in,
-// the slot and the skill list rewritten.
-void equip_swap(SaveData& save, const EquipTables& tables, std::span<const battle::items::KindOrder> order,
-                std::int32_t member, std::int32_t category, std::int16_t old_index, std::int16_t new_index);
+// The swap in the save image alone: one of the new piece out of the bag, the old one in
+// (nothing for an empty slot), the slot and the skill list rewritten. False when the bag
+// has no room for the old piece: the chosen one is back in the bag and nothing else moved.
+[[nodiscard]] bool equip_swap(SaveData& save, const EquipTables& tables,
+                              std::span<const battle::items::KindOrder> order, std::int32_t member,
+                              std::int32_t category, std::int16_t old_index, std::int16_t new_index);
 
 // What the rebuilt battle character gives back to its party slot.
 struct RefreshedSlot {
