@@ -21,7 +21,7 @@ constexpr GcmnRow kBuiltIn[] = {
     {Volume::try_index(1).value(), std::nullopt, 0},
     {Volume::try_index(2).value(), std::nullopt, 0},
     {Volume::try_index(3).value(), std::nullopt, 0},
-    {Volume::try_index(0).value(), 5799168, 0xc73c565d8c065d95ULL, true},
+    {Volume::try_index(0).value(), 5799216, 0xfccba6ff1f12743dULL, true},
 };
 
 std::mutex g_table_mutex;

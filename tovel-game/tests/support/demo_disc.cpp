@@ -45,9 +45,26 @@ double radius_of(int x, int y) {
   return std::sqrt(dx * dx + dy * dy) / (kSide / 2);
 }
 
-// The program of both images is the demonstration's, whose build takes the answers of
+// The demonstration's DATA/GCMN.PRG: the manifest's first-volume program with a line of
+// its own after the sections, which no reader of the program looks at, so that the tests'
+// synthetic first volumes are never taken for the demonstration.
+Bytes demo_gcmn() {
+  static const Bytes kGcmn = [] {
+    Bytes b = manifest_gcmn(Volume::from_index(0));
+    constexpr std::string_view kMark = "Tovel's demonstration, not a game of the series\n";
+    b.insert(b.end(), kMark.begin(), kMark.end());
+    return b;
+  }();
+  return kGcmn;
+}
+
+// The programs of both images are the demonstration's, whose build takes the answers of
 // the finders not ported yet from the image itself.
-void add_finder_answers(IsoTree& tree) {
+void add_demo_programs(IsoTree& tree) {
+  const Volume v = Volume::from_index(0);
+  const ManifestPrograms& programs = made_programs(v);
+  tree.file(std::string(v.serial()), programs.executable);
+  for (const auto& [path, bytes] : programs.overlays) tree.file(path, path == "DATA/GCMN.PRG" ? demo_gcmn() : bytes);
   tree.text(std::string(port::kDemonstrationFinders), made_programs(Volume::from_index(0)).finders);
 }
 
@@ -102,16 +119,14 @@ std::expected<void, std::string> write_demo_disc(const std::filesystem::path& im
   tree.text("READ_ME.TXT", kDemoDiscNote);
   // Saltwhirl's executable and overlays made from the table manifest, so the first start
   // makes the port's data from it as from a real disc.
-  add_manifest_programs(tree, Volume::from_index(0));
-  add_finder_answers(tree);
+  add_demo_programs(tree);
   tree.file("DATA/DATA.BIN", ArchiveBuilder().add("xddesk01.qrs", demo_texture_file()).build());
   return tree.write(image);
 }
 
 GcmnRow demo_disc_row() {
-  GcmnRow row = manifest_disc_row(Volume::from_index(0));
-  row.demonstration = true;
-  return row;
+  const Bytes gcmn = demo_gcmn();
+  return GcmnRow{Volume::from_index(0), gcmn.size(), fnv1a64(gcmn), true};
 }
 
 std::vector<std::uint8_t> demo_volume_data_bin() {
@@ -123,10 +138,12 @@ std::vector<std::uint8_t> demo_volume_data_bin() {
 
 std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image) {
   const Volume v = Volume::from_index(0);
-  IsoTree tree = manifest_series_disc(v, demo_volume_data_bin());
+  IsoTree tree;
   tree.set_label("TOVELDEMO");
+  tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
   tree.text("READ_ME.TXT", kDemoVolumeNote);
-  add_finder_answers(tree);
+  add_demo_programs(tree);
+  tree.file("DATA/DATA.BIN", demo_volume_data_bin());
   return tree.write(image);
 }
 
