@@ -16,6 +16,7 @@
 #include "folder_snapshot.h"
 #include "game_run.h"
 #include "iso_builder.h"
+#include "demo_disc.h"
 #include "picture.h"
 
 namespace tovel {
@@ -111,6 +112,40 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
     looked += pictures;
   }
   EXPECT_GT(looked, 0u);
+}
+
+// A damaged demonstration stops each run with the build's or the game's own message for
+// that damage, and the job goes on to the end of its table.
+TEST(DemoRun, ADamagedImageStopsEachRunWithItsOwnMessage) {
+  TOVEL_NEED_TOOL("xorriso");
+  if (!fs::exists(TOVEL_PROGRAM) || !fs::exists(TOVEL_DEMO_TOOL)) GTEST_SKIP() << "the program or the tool is not built";
+  struct Case {
+    const char* name;
+    bool cut, font;
+    const char* game_line;
+  } kCases[] = {
+      {"cut in half", true, true, "game: stopped: the build failed: The image looks damaged or incomplete."},
+      {"without the game font", false, false, "game: said: setup: not found: xasc00"},
+  };
+  const fs::path script = fs::path(TOVEL_SOURCE_ROOT) / "scripts/demo-run";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = test::scratch_dir(fmt::format("demo_damaged_{}", c.font ? "cut" : "font"));
+    const fs::path image = dir / "out" / "volume1.iso";
+    fs::create_directories(image.parent_path());
+    ASSERT_TRUE(test::write_demo_volume(image, test::demo_volume_data_bin(c.font)).has_value());
+    if (c.cut) fs::resize_file(image, fs::file_size(image) / 2);
+    auto [ok, out] = test::run_command(fmt::format("DEMO_RUN_KEEP_IMAGES=1 bash '{}' '{}' '{}' '{}' '{}' 2>&1",
+                                                   script.string(), TOVEL_PROGRAM, TOVEL_DEMO_TOOL,
+                                                   (dir / "out").string(), (dir / "scratch").string()));
+    EXPECT_TRUE(ok) << out;
+    const std::string scenes = test::read_text(dir / "out" / "scenes.txt");
+    EXPECT_NE(scenes.find(c.game_line), std::string::npos) << scenes << out;
+    // Every run of the table has its line, played or not.
+    const std::string table = "\n" + test::read_text(dir / "out" / "table.txt");
+    for (const char* mode : {"game ", "world ", "field:14 ", "dungeon:14 "})
+      EXPECT_NE(table.find(fmt::format("\n{}", mode)), std::string::npos) << mode << table;
+  }
 }
 
 }  // namespace

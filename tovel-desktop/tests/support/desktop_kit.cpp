@@ -182,9 +182,9 @@ ArchiveRef desktop_archive_with_font() {
   return *archive;
 }
 
-test::ArchiveBuilder desktop_archive_builder() {
+test::ArchiveBuilder desktop_archive_builder(bool with_font) {
   test::ArchiveBuilder b = desktop_archive_files();
-  b.add("xasc00", picture_bytes("xasc00", "xasc00", 4, true));
+  if (with_font) b.add("xasc00", picture_bytes("xasc00", "xasc00", 4, true));
   return b;
 }
 

@@ -35,7 +35,7 @@ ArchiveRef desktop_archive_with_font();
 // Those files as a disc's DATA/DATA.BIN, and the builder of that archive, for a disc
 // that holds more.
 Bytes desktop_data_bin();
-test::ArchiveBuilder desktop_archive_builder();
+test::ArchiveBuilder desktop_archive_builder(bool with_font = true);
 // The Desktop, Mail, Title, DtMenu and StaffRoll groups of volume index 1.
 std::map<std::pair<int, store::Group>, Bytes> desktop_groups();
 // The same with the font's Fonts and Kanji groups of the current volume and the kit's.

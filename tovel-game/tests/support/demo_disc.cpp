@@ -129,21 +129,25 @@ GcmnRow demo_disc_row() {
   return GcmnRow{Volume::from_index(0), gcmn.size(), fnv1a64(gcmn), true};
 }
 
-std::vector<std::uint8_t> demo_volume_data_bin() {
+std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // The desktop kit's files, with the top page's.
-  ArchiveBuilder b = desktop::testing::desktop_archive_builder();
+  ArchiveBuilder b = desktop::testing::desktop_archive_builder(with_font);
   b.add("xdttopen0", toppage::testing::page_file_bytes());
   return b.build();
 }
 
 std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image) {
+  return write_demo_volume(image, demo_volume_data_bin());
+}
+
+std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image, std::vector<std::uint8_t> data_bin) {
   const Volume v = Volume::from_index(0);
   IsoTree tree;
   tree.set_label("TOVELDEMO");
   tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
   tree.text("READ_ME.TXT", kDemoVolumeNote);
   add_demo_programs(tree);
-  tree.file("DATA/DATA.BIN", demo_volume_data_bin());
+  tree.file("DATA/DATA.BIN", std::move(data_bin));
   return tree.write(image);
 }
 

@@ -34,11 +34,13 @@ inline constexpr std::string_view kDemoVolumeNote =
     "tables and files Tovel made itself, so that its build and its scenes can be shown\r\n"
     "before a player has given a disc of the series.\r\n";
 // The demonstration volume's DATA/DATA.BIN: the files its scenes load.
-std::vector<std::uint8_t> demo_volume_data_bin();
+std::vector<std::uint8_t> demo_volume_data_bin(bool with_font = true);
 // Writes the demonstration volume (xorriso must be installed): a first-volume disc of the
 // series made from the table manifest, its DATA/DATA.BIN, its READ_ME.TXT and the answers
 // of the finders not ported yet, which the program takes from the demonstration alone.
 std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image);
+// The same with another DATA/DATA.BIN (a test's damaged one).
+std::expected<void, std::string> write_demo_volume(const std::filesystem::path& image, std::vector<std::uint8_t> data_bin);
 // The known-disc row of the demonstration's DATA/GCMN.PRG, as the images' program makes
 // it: the program's own demonstration row must be this one.
 GcmnRow demo_disc_row();
