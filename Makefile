@@ -20,7 +20,11 @@ release: deps
 	cmake -S . -B $(RELEASE) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTOVEL_TESTS=OFF -DTOVEL_BENCH=ON
 	cmake --build $(RELEASE) -j $(JOBS)
 
-run: release
+# The demonstration needs the program and its image tool only: the benchmark programs,
+# which `make bench` builds, would more than double a cold build.
+run: deps
+	cmake -S . -B $(RELEASE) $(GEN) -DCMAKE_BUILD_TYPE=Release -DTOVEL_TESTS=OFF -DTOVEL_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS) --target tovel-quodle tovel-demo-disc
 	@bash scripts/main-job $(RELEASE)/app/tovel-quodle $(RELEASE)/tovel-game/tovel-demo-disc build/demo
 
 # Line tables are enough for the sanitizers' stack traces and compile much faster than
