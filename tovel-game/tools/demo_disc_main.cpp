@@ -39,30 +39,29 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const fs::path image = folder / "demo.iso";
-  if (auto written = tovel::test::write_demo_disc(image); !written) {
-    std::fputs(fmt::format("tovel-demo-disc: {}: {}\n", image.string(), written.error()).c_str(), stderr);
+  // Each image written and said, or the reason it could not be.
+  const auto write = [](const fs::path& path, auto&& writer, std::string_view what) {
+    if (auto written = writer(path); !written) {
+      std::fputs(fmt::format("tovel-demo-disc: {}: {}\n", path.string(), written.error()).c_str(), stderr);
+      return false;
+    }
+    std::fputs(fmt::format("{}: {} ({})\n", path.string(), what, size_text(path)).c_str(), stdout);
+    // Written out now: the next image's writer starts a child, which would print it again.
+    std::fflush(stdout);
+    return true;
+  };
+  const fs::path image = folder / "demo.iso", volume = folder / "volume1.iso";
+  if (!write(image, tovel::test::write_demo_disc, "a demonstration image, not a game disc: the test card's textures only"))
     return 1;
-  }
-  std::fputs(fmt::format("{}: a demonstration image ({}), not a game disc: the test card's textures only\n",
-                         image.string(), size_text(image))
-                 .c_str(),
-             stdout);
 
   // The game's data folder for the image lives beside it, so nothing of the player's is
   // touched and a second run finds the port data it made the first time. The image is
   // the demonstration, which the program knows and whose finders' answers it carries.
   tovel::DataDir::set_root(folder / "data");
 
-  const fs::path volume = folder / "volume1.iso";
-  if (auto written = tovel::test::write_demo_volume(volume); !written) {
-    std::fputs(fmt::format("tovel-demo-disc: {}: {}\n", volume.string(), written.error()).c_str(), stderr);
+  if (!write(volume, [](const fs::path& p) { return tovel::test::write_demo_volume(p); },
+             "the demonstration volume, a first volume Tovel draws itself, not a game disc"))
     return 1;
-  }
-  std::fputs(fmt::format("{}: the demonstration volume ({}), a first volume Tovel draws itself, not a game disc\n",
-                         volume.string(), size_text(volume))
-                 .c_str(),
-             stdout);
 
   const fs::path png = folder / "card.png", webp = folder / "card.webp";
   const tovel::test::DemoCapture capture;
