@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "fieldui_program.h"
 #include "late_disc.h"
 #include "manifest_scripts.h"
+#include "manifest_values.h"
 #include "mips_encoder.h"
 #include "sound_fixture.h"
 #include "statics_fixture.h"
@@ -215,6 +217,7 @@ class ManifestWriter {
     }
     return true;
   }
+ public:
   // The row that ends a list: every text "NULL" where the end test looks for that text,
   // else every pointer NULL and every number 0.
   void write_end(const Layout& row, const RowEnd& end, std::uint32_t address) {
@@ -272,6 +275,7 @@ class ManifestWriter {
         r_->put32(address + m.offset, at);
       }
   }
+ private:
   void pointer(const Layout& target, std::uint32_t address) {
     Region* table = r_;
     if (targets_ != nullptr) r_ = targets_;
@@ -471,7 +475,57 @@ void add_stream_walks(const Group& stream, Region& data, Region& targets, Volume
   placed.push_back({"qrPartCreateTbl", kPartCreators + s, 8, &data, std::nullopt});
 }
 
+namespace {
+
+// Where given values may lie: each located field up to the next one of its region, and
+// each region's pointer targets up to the first table above them.
+class GivenRooms {
+ public:
+  void add(const Region& r, std::uint32_t address) { starts_[&r].push_back(address); }
+  void close() {
+    for (auto& [r, starts] : starts_) {
+      std::sort(starts.begin(), starts.end());
+      auto above = std::lower_bound(starts.begin(), starts.end(), r->next);
+      limits_[r] = above == starts.end() ? r->base + static_cast<std::uint32_t>(r->bytes.size()) : *above;
+    }
+  }
+  std::uint32_t room(const Region& r, std::uint32_t address) const {
+    std::uint32_t end = r.base + static_cast<std::uint32_t>(r.bytes.size());
+    if (address < r.area) end = std::min(end, r.area);
+    if (auto it = starts_.find(&r); it != starts_.end()) {
+      auto next = std::upper_bound(it->second.begin(), it->second.end(), address);
+      if (next != it->second.end()) end = std::min(end, *next);
+    }
+    return end > address ? end - address : 0;
+  }
+  std::uint32_t limit(const Region& r) const {
+    auto it = limits_.find(&r);
+    return it == limits_.end() ? r.base + static_cast<std::uint32_t>(r.bytes.size()) : it->second;
+  }
+
+ private:
+  std::map<const Region*, std::vector<std::uint32_t>> starts_;
+  std::map<const Region*, std::uint32_t> limits_;
+};
+
+// Why a given value of a field the loop over located fields does not write stays seeded.
+std::string unplaced_reason(const Group& g, const GroupField& f) {
+  if (!g.built) return "its group is not built";
+  if (f.anchor) return "it lies at an anchor's address";
+  if (!f.address) return "its own reader finds it";
+  return "its group's own writer makes it";
+}
+
+}  // namespace
+
 ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups) {
+  return manifest_programs(v, noise, noise_groups, {});
+}
+
+ManifestPrograms manifest_programs(Volume v, const GivenValues& values) { return manifest_programs(v, {}, {}, values); }
+
+ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups,
+                                   const GivenValues& values) {
   const std::uint32_t s = manifest_shift(v);
   // Whatever lies between the tables differs by volume, as a real volume's globals do.
   Region data{kData + s, pattern_bytes(kManifestOverlayBase - kData, 900 + v.index()), kDataArea + s};
@@ -493,34 +547,123 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   // Later groups first: where two tables overlap the earlier group's value is kept, as
   // the title's texts lie in the last of Saltwhirl's characters.
   const auto& all = *manifest_groups();
+  const auto address_of = [&](const Group& g, const GroupField& f) {
+    return *f.address + s + (g.name == "effect" && f.name == "boss_zenthra_dmg" ? zenthra_shift(v) : 0) +
+           (g.name == "stream" && f.name == "gate_out" ? gate_out_shift(v) : 0);
+  };
+  // A module's table below the overlays lies in main's globals, where it reads it.
+  const auto in_main = [&](const GroupField& f, std::uint32_t address) {
+    return !f.module || address < kManifestOverlayBase + s;
+  };
+  GivenRooms rooms;
+  if (!values.empty()) {
+    for (const Group& g : all)
+      for (const GroupField& f : g.fields)
+        if (g.built && f.address) {
+          const std::uint32_t address = address_of(g, f);
+          rooms.add(in_main(f, address) ? data : module(*f.module), address);
+        }
+    rooms.close();
+  }
+  std::vector<NotPlaced> not_placed;
+  std::set<std::string, std::less<>> tried;
+  std::vector<PlacedValue> given_placed;
+  std::deque<Layout> given_layouts;
+  // A given value written in place of the seeded one; false when the field keeps its seed.
+  const auto place_given = [&](const Group& g, const GroupField& f, Region& r, Region* targets, std::uint32_t address,
+                               const ManifestWriter& writer) {
+    if (values.empty()) return false;
+    const std::string key = fmt::format("{}.{}", g.name, f.name);
+    auto it = values.find(key);
+    if (it == values.end()) return false;
+    tried.insert(key);
+    // A field the volume does not read takes its fixed value whatever lies there, and
+    // its bytes are another table's.
+    for (const auto& [volume, fixed] : f.fixed_values)
+      if (volume == v.index()) {
+        if (!(fixed == it->second)) not_placed.push_back({key, "the volume takes a fixed value there", true});
+        return true;
+      }
+    const ValueHooks hooks{
+        [&](const form::Count& c) { return writer.row_count(c); },
+        [&](Region& at, const Layout& row, const RowEnd& end, std::uint32_t a) {
+          ManifestWriter(at, v, f.name).write_end(row, end, a);
+        },
+        [&](std::string_view tidy) -> std::optional<std::uint32_t> {
+          for (std::size_t k = 0; k < std::size(kEntryFunctions); ++k)
+            if (layout::tidy_function_name(fmt::format("qrEntry{}__FP8qrEntryP", kEntryFunctions[k])) == tidy)
+              return functions[k];
+          return std::nullopt;
+        },
+        [&](const Region& at) { return rooms.limit(at); }};
+    // A Custom reader reads what the seeded writer puts for it: rows of the disc's own
+    // count, or this volume's entry of a table of pointers.
+    const Layout* layout = &f.layout;
+    std::optional<Layout> custom;
+    if (auto* c = f.layout.as<form::Custom>(); c && c->result->is<form::Rows>()) {
+      const auto rows = static_cast<std::uint32_t>(mail_replies(f.name == "mails_parody").size());
+      layout = &custom.emplace(Layout::rows_fixed(*c->result->as<form::Rows>()->row, rows));
+    } else if (c) {
+      layout = &custom.emplace(Layout::ptr(*c->result));
+      address += 4 * v.index();
+    }
+    ValueWriter given(r, targets, hooks);
+    const std::uint32_t room = std::max(rooms.room(r, address), f.anchor ? 0 : writer.extent(*layout));
+    auto ok = given.write(*layout, it->second, address, room);
+    if (!ok) {
+      not_placed.push_back({key, ok.error(), true});
+      return false;
+    }
+    for (const std::string& a : given.adjusted()) not_placed.push_back({key, a, false});
+    // Adjusted rows are not the given value: only the others are read back.
+    if (given.adjusted().empty()) {
+      const Layout* kept = custom ? &given_layouts.emplace_back(std::move(*custom)) : &f.layout;
+      given_placed.push_back({key, kept, address, f.module, &it->second});
+    }
+    return true;
+  };
   std::vector<std::vector<Placed>> by_group(all.size());
   for (std::size_t i = all.size(); i-- > 0;) {
     const Group& g = all[i];
     if (!g.built) continue;
     const bool effect = g.name == "effect", stream = g.name == "stream", combat = g.name == "combat";
+    std::map<std::string, std::pair<std::uint32_t, Region*>, std::less<>> located;
     for (const GroupField& f : g.fields) {
-      if (!f.address) continue;
+      if (!f.address) {
+        // A given value of a field at an anchor lies where the reader looks for it.
+        auto anchor = f.anchor ? located.find(*f.anchor) : located.end();
+        if (anchor != located.end()) {
+          const auto [at, r] = anchor->second;
+          place_given(g, f, *r, effect || stream ? &effect_area : nullptr,
+                      static_cast<std::uint32_t>(at + static_cast<std::uint64_t>(f.anchor_offset)),
+                      ManifestWriter(*r, v, f.name, functions));
+        }
+        continue;
+      }
       // The texture switch and the thunder's list starts are code and pointers, made below.
       if (effect && (f.name == "tex_switch" || f.name == "thunder_offsets")) continue;
       // The subtitles and the ending's cues are walked by their readers, made below.
       if (stream && f.layout.is<form::Custom>()) continue;
       // So are the combat group's tables behind code and symbols.
       if (combat && f.layout.is<form::Custom>()) continue;
-      // A module's table below the overlays lies in main's globals, where it reads it.
-      const std::uint32_t address = *f.address + s + (effect && f.name == "boss_zenthra_dmg" ? zenthra_shift(v) : 0) +
-                                   (stream && f.name == "gate_out" ? gate_out_shift(v) : 0);
-      const bool in_main = !f.module || address < kManifestOverlayBase + s;
-      Region& r = in_main ? data : module(*f.module);
+      const std::uint32_t address = address_of(g, f);
+      const bool main_globals = in_main(f, address);
+      Region& r = main_globals ? data : module(*f.module);
       // qrEnemyListInfo's lists lie just below it, so the words after the last are few.
       const std::uint32_t next = r.next;
       if (address == kEnemyListInfo + s) r.next = kEnemyListArea + s;
       ManifestWriter writer(r, v, f.name, functions, effect || stream ? &effect_area : nullptr);
-      writer.write(f.layout, address);
+      if (!place_given(g, f, r, effect || stream ? &effect_area : nullptr, address, writer)) writer.write(f.layout, address);
+      if (!values.empty()) located[f.name] = {address, &r};
       if (address == kEnemyListInfo + s) r.next = next;
       by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), address, writer.extent(f.layout), &r,
-                             in_main ? std::nullopt : f.module, g.name});
+                             main_globals ? std::nullopt : f.module, g.name});
     }
   }
+  for (const Group& g : all)
+    for (const GroupField& f : g.fields)
+      if (const std::string key = fmt::format("{}.{}", g.name, f.name); values.contains(key) && !tried.contains(key))
+        not_placed.push_back({key, unplaced_reason(g, f), true});
   std::vector<Placed> placed;
   for (const auto& g : by_group) placed.insert(placed.end(), g.begin(), g.end());
 
@@ -695,6 +838,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
                         p.address, p.region->area, p.region->next));
 
   ManifestPrograms out;
+  out.not_placed = std::move(not_placed);
   out.finders = std::move(mail_answers) + fieldui.finders + world.finders + combat.finders + late.finders;
   std::map<std::string, std::uint32_t, std::less<>> module_sizes;
   // gcmn holds the statics tables and town code.
@@ -747,8 +891,8 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     if (at < interpreter.end && interpreter.base < at + size)
       fatal(fmt::format("manifest disc: the event interpreter at 0x{:08x} meets memory at 0x{:08x}", interpreter.base, at));
   const InterpreterOptions& io = interpreter.options;
-  const auto execute = elf.add_section("interpreter", io.code_base, code_bytes(interpreter.fixture.code));
-  const auto event_tables = elf.add_section(".event_tables", io.data_base, code_bytes(interpreter.fixture.data),
+  const auto execute = elf.add_section("interpreter", io.code_base, mips::code_bytes(interpreter.fixture.code));
+  const auto event_tables = elf.add_section(".event_tables", io.data_base, mips::code_bytes(interpreter.fixture.data),
                                             elf::kShfAlloc | elf::kShfWrite);
   const auto scripts = elf.add_section(".scripts", io.scripts_address, io.scripts, elf::kShfAlloc | elf::kShfWrite);
   elf.add_section(".debug", 0, debug_section(), 0);
@@ -797,6 +941,10 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   for (const AreaSymbol& a : area_symbols)
     elf.add_symbol(a.name, a.address, a.size, a.function ? main : globals, a.function ? elf::kSttFunc : elf::kSttObject);
   out.executable = elf.build();
+  if (!given_placed.empty()) {
+    std::vector<NotPlaced> unread = unread_values(out.executable, out.overlays, v.index(), given_placed);
+    out.not_placed.insert(out.not_placed.end(), unread.begin(), unread.end());
+  }
   return out;
 }
 
@@ -806,34 +954,45 @@ void write_seeded(Region& region, Volume v, const std::string& field, const Layo
 
 std::shared_ptr<const std::vector<Group>> synthetic_groups() { return manifest_groups(); }
 
-// The programs are megabytes and the same every time: made once per volume.
-const ManifestPrograms& made_programs(Volume v) {
+// The programs are megabytes and the same every time: made once per volume and values.
+const ManifestPrograms& made_programs(Volume v, const GivenValues& values) {
   static std::mutex mutex;
-  static std::map<std::uint8_t, ManifestPrograms> made;
+  static std::map<std::pair<std::uint8_t, std::uint64_t>, ManifestPrograms> made;
+  // The values told apart by a digest of their keys and contents.
+  std::uint64_t digest = 14695981039346656037ull;
+  const auto mix = [&](std::string_view text) {
+    for (char c : text) digest = (digest ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+    digest = (digest ^ 0xff) * 1099511628211ull;
+  };
+  for (const auto& [key, value] : values) {
+    mix(key);
+    mix(value.debug());
+  }
   std::lock_guard lock(mutex);
-  auto it = made.find(v.index());
-  if (it == made.end()) it = made.emplace(v.index(), manifest_programs(v)).first;
+  const std::pair key{v.index(), values.empty() ? 0 : digest};
+  auto it = made.find(key);
+  if (it == made.end()) it = made.emplace(key, manifest_programs(v, values)).first;
   return it->second;
 }
 
-Bytes manifest_gcmn(Volume v) {
-  for (const auto& [path, bytes] : made_programs(v).overlays)
+Bytes manifest_gcmn(Volume v, const GivenValues& values) {
+  for (const auto& [path, bytes] : made_programs(v, values).overlays)
     if (path == "DATA/GCMN.PRG") return bytes;
   fatal("manifest disc: no gcmn");
 }
 
-GcmnRow manifest_disc_row(Volume v) { return gcmn_row_for(v, manifest_gcmn(v)); }
+GcmnRow manifest_disc_row(Volume v, const GivenValues& values) { return gcmn_row_for(v, manifest_gcmn(v, values)); }
 
-void add_manifest_programs(IsoTree& tree, Volume v) {
-  const ManifestPrograms& programs = made_programs(v);
+void add_manifest_programs(IsoTree& tree, Volume v, const GivenValues& values) {
+  const ManifestPrograms& programs = made_programs(v, values);
   tree.file(std::string(v.serial()), programs.executable);
   for (const auto& [path, bytes] : programs.overlays) tree.file(path, bytes);
 }
 
-IsoTree manifest_series_disc(Volume v, Bytes data_bin) {
+IsoTree manifest_series_disc(Volume v, Bytes data_bin, const GivenValues& values) {
   IsoTree tree;
   tree.text("SYSTEM.CNF", fmt::format("BOOT2 = cdrom0:\\{};1\r\nVER = 1.00\r\nVMODE = NTSC\r\n", v.serial()));
-  add_manifest_programs(tree, v);
+  add_manifest_programs(tree, v, values);
   // The archive holds the QRS files the statics tables are matched against.
   if (data_bin.empty()) data_bin = statics_archive(statics_members());
   tree.file("DATA/DATA.BIN", std::move(data_bin));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "iso_builder.h"
+#include "manifest_values.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/data/volume.h"
@@ -31,26 +32,38 @@ struct ManifestPrograms {
   std::vector<std::pair<std::string, Bytes>> overlays;
   // The canned answers of the finders' seams for the volume (seam::install_canned).
   std::string finders;
+  // The given values the programs do not hold as given, and why.
+  std::vector<NotPlaced> not_placed;
 };
 // `noise`, when given, overwrites the first bytes of every placed field in turn (the
 // fuzz target's way to spoil pointers, texts and fonts where the tables lie), only the
 // fields of `noise_groups` when it names some; what is left of it then spoils the item
 // icons' case code.
 ManifestPrograms manifest_programs(Volume v, ByteView noise = {}, const std::vector<std::string>& noise_groups = {});
+// With `values` ("group.field") in the located fields of the built groups instead of
+// their seeded ones, where the value writer can place them; the tables the special
+// writers make after the located fields (the world's, the field UI's routines, the
+// combat group's...) are theirs still. Without values the programs are the seeded ones,
+// byte for byte.
+ManifestPrograms manifest_programs(Volume v, const GivenValues& values);
+ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups,
+                                   const GivenValues& values);
+// manifest_programs(v, values), made once per volume and values in the process.
+const ManifestPrograms& made_programs(Volume v, const GivenValues& values = {});
 
 // The volume's programs, made once for the process.
 const ManifestPrograms& made_programs(Volume v);
 
 // DATA/GCMN.PRG of the volume's synthetic disc, and the known-disc row matching it.
-Bytes manifest_gcmn(Volume v);
-GcmnRow manifest_disc_row(Volume v);
+Bytes manifest_gcmn(Volume v, const GivenValues& values = {});
+GcmnRow manifest_disc_row(Volume v, const GivenValues& values = {});
 
 // Adds the executable (under the volume's serial) and the four overlays to a tree.
-void add_manifest_programs(IsoTree& tree, Volume v);
+void add_manifest_programs(IsoTree& tree, Volume v, const GivenValues& values = {});
 
 // The files of a disc of the series for the volume: SYSTEM.CNF, the executable, the
 // four overlays, and DATA/DATA.BIN (`data_bin`, or a small filler when empty).
-IsoTree manifest_series_disc(Volume v, Bytes data_bin = {});
+IsoTree manifest_series_disc(Volume v, Bytes data_bin = {}, const GivenValues& values = {});
 
 // The mail initialisers' results: where each leaves its prepared words (a count, the
 // reply table's address, its row count, two words per mail), the reply slots and the
