@@ -11,10 +11,9 @@
 #include "tovel/data/tables.h"
 
 namespace tovel::test {
-namespace {
 
-std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups() {
-  auto files = desktop_groups_with_story();
+std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> new_game_groups(std::int32_t volume_num) {
+  auto files = desktop_groups_with_story(volume_num);
   const int v = desktop::testing::kKitVolume;
   files[{v, store::Group::Battle}] = record_bytes(fieldui::testing::small_battle());
   files.try_emplace(std::pair{v, store::Group::NewGame}, record_bytes(fieldui::testing::small_newgame()));
@@ -23,9 +22,7 @@ std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>> groups() {
   return files;
 }
 
-}  // namespace
-
-NewGameKit::NewGameKit(const std::filesystem::path& dir) : store_(groups()), disc_(dir / "desk.iso") {
+NewGameKit::NewGameKit(const std::filesystem::path& dir) : store_(new_game_groups()), disc_(dir / "desk.iso") {
   const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
   row_ = manifest_disc_row(volume);
   set_known_gcmn_for_tests({&row_, 1});

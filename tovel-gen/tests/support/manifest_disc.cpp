@@ -524,8 +524,37 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
 
 ManifestPrograms manifest_programs(Volume v, const GivenValues& values) { return manifest_programs(v, {}, {}, values); }
 
+namespace {
+
+// The programs with the values; `spoilers` gets the given fields that leave a seeded
+// neighbour unreadable.
+ManifestPrograms programs_with(Volume v, ByteView noise, const std::vector<std::string>& noise_groups,
+                               const GivenValues& values, std::vector<std::pair<std::string, std::string>>& spoilers);
+
+}  // namespace
+
 ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups,
                                    const GivenValues& values) {
+  // A given value that spoils a seeded neighbour is dropped, and the programs made again
+  // without it, until none does.
+  GivenValues kept = values;
+  std::vector<NotPlaced> dropped;
+  for (;;) {
+    std::vector<std::pair<std::string, std::string>> spoilers;
+    ManifestPrograms made = programs_with(v, noise, noise_groups, kept, spoilers);
+    if (spoilers.empty()) {
+      made.not_placed.insert(made.not_placed.end(), dropped.begin(), dropped.end());
+      return made;
+    }
+    for (const auto& [given, seeded] : spoilers)
+      if (kept.erase(given) != 0) dropped.push_back({given, fmt::format("it would spoil {}", seeded), true});
+  }
+}
+
+namespace {
+
+ManifestPrograms programs_with(Volume v, ByteView noise, const std::vector<std::string>& noise_groups,
+                               const GivenValues& values, std::vector<std::pair<std::string, std::string>>& spoilers) {
   const std::uint32_t s = manifest_shift(v);
   // Whatever lies between the tables differs by volume, as a real volume's globals do.
   Region data{kData + s, pattern_bytes(kManifestOverlayBase - kData, 900 + v.index()), kDataArea + s};
@@ -567,7 +596,7 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
   }
   std::vector<NotPlaced> not_placed;
   std::set<std::string, std::less<>> tried;
-  std::vector<PlacedValue> given_placed;
+  std::vector<PlacedValue> given_placed, seeded_fields;
   std::deque<Layout> given_layouts;
   // A given value written in place of the seeded one; false when the field keeps its seed.
   const auto place_given = [&](const Group& g, const GroupField& f, Region& r, Region* targets, std::uint32_t address,
@@ -616,10 +645,10 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     }
     for (const std::string& a : given.adjusted()) not_placed.push_back({key, a, false});
     // Adjusted rows are not the given value: only the others are read back.
-    if (given.adjusted().empty()) {
-      const Layout* kept = custom ? &given_layouts.emplace_back(std::move(*custom)) : &f.layout;
-      given_placed.push_back({key, kept, address, f.module, &it->second});
-    }
+    const auto extent = value_extent(*layout, it->second, hooks.count).value_or(4);
+    const Layout* kept = custom ? &given_layouts.emplace_back(std::move(*custom)) : &f.layout;
+    given_placed.push_back({key, kept, address, f.module, &it->second, static_cast<std::uint32_t>(extent),
+                            given.adjusted().empty()});
     return true;
   };
   std::vector<std::vector<Placed>> by_group(all.size());
@@ -653,7 +682,14 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
       const std::uint32_t next = r.next;
       if (address == kEnemyListInfo + s) r.next = kEnemyListArea + s;
       ManifestWriter writer(r, v, f.name, functions, effect || stream ? &effect_area : nullptr);
-      if (!place_given(g, f, r, effect || stream ? &effect_area : nullptr, address, writer)) writer.write(f.layout, address);
+      if (!place_given(g, f, r, effect || stream ? &effect_area : nullptr, address, writer)) {
+        writer.write(f.layout, address);
+        const bool fixed = std::any_of(f.fixed_values.begin(), f.fixed_values.end(),
+                                       [&](const auto& x) { return x.first == v.index(); });
+        if (!values.empty() && !fixed && !f.layout.is<form::Custom>())
+          seeded_fields.push_back({fmt::format("{}.{}", g.name, f.name), &f.layout, address, f.module, nullptr,
+                                   writer.extent(f.layout)});
+      }
       if (!values.empty()) located[f.name] = {address, &r};
       if (address == kEnemyListInfo + s) r.next = next;
       by_group[i].push_back({fmt::format("{}_{}", g.name, f.name), address, writer.extent(f.layout), &r,
@@ -942,11 +978,14 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
     elf.add_symbol(a.name, a.address, a.size, a.function ? main : globals, a.function ? elf::kSttFunc : elf::kSttObject);
   out.executable = elf.build();
   if (!given_placed.empty()) {
-    std::vector<NotPlaced> unread = unread_values(out.executable, out.overlays, v.index(), given_placed);
-    out.not_placed.insert(out.not_placed.end(), unread.begin(), unread.end());
+    ReadBack back = read_back(out.executable, out.overlays, v.index(), given_placed, seeded_fields);
+    out.not_placed.insert(out.not_placed.end(), back.unread.begin(), back.unread.end());
+    spoilers = std::move(back.spoilers);
   }
   return out;
 }
+
+}  // namespace
 
 void write_seeded(Region& region, Volume v, const std::string& field, const Layout& layout, std::uint32_t address) {
   ManifestWriter(region, v, field).write(layout, address);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "iso_builder.h"
-#include "manifest_values.h"
+#include "given_values.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/data/volume.h"

@@ -45,10 +45,15 @@ std::optional<std::uint64_t> value_extent(const Layout& layout, const Value& val
   if (auto* t = layout.as<form::Text>(); t && value.is_bytes()) return value.as_bytes().size() + 1;
   if (auto* c = layout.as<form::TextChunks>(); c && list()) return std::uint64_t{c->chunk} * list()->size() + 1;
   if (auto* p = layout.as<form::PackedTexts>(); p && list()) {
-    std::uint64_t n = 0;
-    for (const Value& t : *list()) n += t.is_bytes() ? t.as_bytes().size() + 1 : 0;
+    // Missing texts are filled out with empty ones.
+    std::uint64_t n = list()->size() < p->count ? p->count - list()->size() : 0;
+    for (std::size_t k = 0; k < list()->size() && k < p->count; ++k) {
+      const Value& t = (*list())[k];
+      n += t.is_bytes() ? t.as_bytes().size() + 1 : 0;
+    }
     return n;
   }
+  if (auto* t = layout.as<form::TextSlots>()) return std::uint64_t{t->count} * t->stride;
   if (auto* b = layout.as<form::Bytes>(); b && value.is_bytes()) return value.as_bytes().size();
   if (auto* h = layout.as<form::HalfList>(); h && list()) return 2 + 2 * list()->size();
   if (auto* r = layout.as<form::Rows>(); r && list()) {
@@ -169,12 +174,22 @@ std::expected<void, std::string> ValueWriter::put(const Layout& layout, const Va
     bytes.resize(f->len, 0);
     return store(address, bytes);
   }
-  if (auto* s = layout.as<form::TextSlots>()) {
+  // Texts of a count the program gives: cut to it, or filled out with empty ones.
+  const auto texts_of = [&](std::uint32_t n) -> std::expected<Value::List, std::string> {
     auto items = want_list();
     if (!items) return std::unexpected(items.error());
-    if ((*items)->size() != s->count) return std::unexpected(fmt::format("{} texts for {} slots", (*items)->size(), s->count));
+    Value::List all = **items;
+    if (all.size() != n) {
+      adjusted_.push_back(fmt::format("{} texts {} to the program's {}", all.size(), all.size() > n ? "cut" : "filled", n));
+      all.resize(n, Value::text(""));
+    }
+    return all;
+  };
+  if (auto* s = layout.as<form::TextSlots>()) {
+    auto items = texts_of(s->count);
+    if (!items) return std::unexpected(items.error());
     for (std::uint32_t k = 0; k < s->count; ++k) {
-      const Value& t = (**items)[k];
+      const Value& t = (*items)[k];
       if (!t.is_bytes()) return std::unexpected(std::string("a slot that is not text"));
       if (auto ok = check_text(t.as_bytes(), s->stride); !ok) return ok;
       if (auto r = put_text(t.as_bytes(), address + k * s->stride); !r) return r;
@@ -182,11 +197,10 @@ std::expected<void, std::string> ValueWriter::put(const Layout& layout, const Va
     return {};
   }
   if (auto* p = layout.as<form::PackedTexts>()) {
-    auto items = want_list();
+    auto items = texts_of(p->count);
     if (!items) return std::unexpected(items.error());
-    if ((*items)->size() != p->count) return std::unexpected(fmt::format("{} texts for {}", (*items)->size(), p->count));
     std::uint32_t at = address;
-    for (const Value& t : **items) {
+    for (const Value& t : *items) {
       if (!t.is_bytes()) return std::unexpected(std::string("a packed text that is not text"));
       if (auto r = put_text(t.as_bytes(), at); !r) return r;
       at += static_cast<std::uint32_t>(t.as_bytes().size() + 1);
@@ -340,6 +354,8 @@ std::expected<void, std::string> ValueWriter::put_rows(const form::Rows& f, cons
   // A count the program gives: rows cut to it, or padded with empty rows (copies of the
   // last where an empty row would not read).
   const std::uint32_t n = hooks_->count(f.count);
+  // No rows at all where the program has some says nothing of them: the disc's own stay.
+  if (rows.empty() && n > 0) return std::unexpected(fmt::format("no rows for the program's {}", n));
   if (rows.size() != n) {
     adjusted_.push_back(fmt::format("{} rows {} to the program's {}", rows.size(), rows.size() > n ? "cut" : "padded", n));
     const bool zeros = zero_reads(*f.row);
@@ -359,8 +375,8 @@ std::expected<void, std::string> ValueWriter::put_rows(const form::Rows& f, cons
   return {};
 }
 
-std::vector<NotPlaced> unread_values(const Bytes& executable, const std::vector<std::pair<std::string, Bytes>>& overlays,
-                                     std::uint8_t volume, const std::vector<PlacedValue>& placed) {
+ReadBack read_back(const Bytes& executable, const std::vector<std::pair<std::string, Bytes>>& overlays,
+                   std::uint8_t volume, const std::vector<PlacedValue>& placed, const std::vector<PlacedValue>& seeded) {
   auto main = Program::load(executable);
   if (!main) fatal(main.error());
   std::map<std::string, ProgramHandle, std::less<>> handles;
@@ -372,18 +388,29 @@ std::vector<NotPlaced> unread_values(const Bytes& executable, const std::vector<
     handles[module] = {std::make_shared<const Program>(shared->with_overlay(module, std::move(*overlay))), module, volume};
   }
   const ProgramHandle main_handle{shared, std::nullopt, volume};
-  std::vector<NotPlaced> out;
-  for (const PlacedValue& p : placed) {
+  const auto read = [&](const PlacedValue& p) {
     auto it = p.module ? handles.find(*p.module) : handles.end();
-    const ProgramHandle& h = it != handles.end() ? it->second : main_handle;
-    auto read = layout::read(*p.layout, h, p.address);
+    return layout::read(*p.layout, it != handles.end() ? it->second : main_handle, p.address);
+  };
+  ReadBack out;
+  for (const PlacedValue& p : placed) {
+    if (!p.exact) continue;
     Bytes want, got;
     if (!layout::encode(*p.layout, *p.value, want)) continue;
-    if (!read) {
-      out.push_back({p.field, fmt::format("a later table spoils it: {}", read.error()), false});
-    } else if (!layout::encode(*p.layout, *read, got) || got != want) {
-      out.push_back({p.field, "a later table lies over it", false});
+    auto v = read(p);
+    if (!v) {
+      out.unread.push_back({p.field, fmt::format("a later table spoils it: {}", v.error()), false});
+    } else if (!layout::encode(*p.layout, *v, got) || got != want) {
+      out.unread.push_back({p.field, "a later table lies over it", false});
     }
+  }
+  // The console's tables overlap where the program shared their words: a given value
+  // there can leave its seeded neighbour unreadable.
+  for (const PlacedValue& s : seeded) {
+    if (read(s)) continue;
+    for (const PlacedValue& p : placed)
+      if (p.address < s.address + std::max(s.extent, 4u) && s.address < p.address + p.extent)
+        out.spoilers.emplace_back(p.field, s.field);
   }
   return out;
 }

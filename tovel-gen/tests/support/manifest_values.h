@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "disc_region.h"
+#include "given_values.h"
 #include "tovel/data/bytes.h"
 #include "tovel/gen/group.h"
 #include "tovel/gen/layout.h"
@@ -31,21 +32,11 @@ std::expected<std::vector<Value>, std::string> decode_group_file(const Group& gr
 // by its encoding), or the decoder's message for either file.
 std::expected<std::vector<std::string>, std::string> differing_fields(const Group& group, ByteView a, ByteView b);
 
-// Values for the programs' tables, keyed "group.field".
-using GivenValues = std::map<std::string, Value>;
 // Every field of the named groups' files decoded and keyed; a file of a group the
 // manifest lacks, or one that does not decode, is an error.
 std::expected<GivenValues, std::string> given_values(const std::vector<Group>& groups,
                                                      const std::map<std::string, Bytes>& files);
 
-// A given value the programs do not hold as given: `seeded` when the field kept its
-// seeded value, else the value was adjusted (rows padded or cut to the count the reader
-// takes) and `reason` says how.
-struct NotPlaced {
-  std::string field;  // "group.field"
-  std::string reason;
-  bool seeded = true;
-};
 
 // What the value writer asks of the disc it writes into.
 struct ValueHooks {
@@ -87,18 +78,28 @@ class ValueWriter {
 };
 
 // A given value the writer placed, to be read back once the programs are whole.
+// (A seeded field, to be checked as readable, has no value.)
 struct PlacedValue {
   std::string field;  // "group.field"
   const Layout* layout;
   std::uint32_t address;
   std::optional<std::string> module;
-  const Value* value;
+  const Value* value;      // none for a seeded field
+  std::uint32_t extent;    // the bytes it takes where it lies
+  bool exact = true;       // false when its rows were padded or cut
 };
-// The placed values that the finished programs (the executable and the overlays in module
-// order) do not give back as placed, each with the reason: a table written after them
-// over their bytes. Read as the build reads them, on the volume of that index.
-std::vector<NotPlaced> unread_values(const Bytes& executable, const std::vector<std::pair<std::string, Bytes>>& overlays,
-                                     std::uint8_t volume, const std::vector<PlacedValue>& placed);
+// What finished programs (the executable and the overlays in module order) give back
+// where given values were placed.
+struct ReadBack {
+  // The exactly placed values that do not read back as placed, each with the reason: a
+  // table written after them over their bytes.
+  std::vector<NotPlaced> unread;
+  // Given fields whose bytes lie over a seeded field that no longer reads: (given, seeded).
+  std::vector<std::pair<std::string, std::string>> spoilers;
+};
+// Read as the build reads them, on the volume of that index.
+ReadBack read_back(const Bytes& executable, const std::vector<std::pair<std::string, Bytes>>& overlays,
+                   std::uint8_t volume, const std::vector<PlacedValue>& placed, const std::vector<PlacedValue>& seeded);
 
 // The bytes a value takes in console memory where it lies (not counting what its
 // pointers lead to); none for a value the layout cannot hold.

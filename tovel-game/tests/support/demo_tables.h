@@ -1,0 +1,31 @@
+#pragma once
+// The demonstration volume's tables: the kits' group files (the desktop's with its font,
+// the story tables naming console volume 1, and the battle, new-game, party-chat and
+// field-UI rows a new game reads) carried inside the synthetic first volume's programs,
+// so that the real build reads them out as it reads a player's disc.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "iso_builder.h"
+#include "manifest_disc.h"
+#include "tovel/data/gcmn.h"
+
+namespace tovel::test {
+
+// The kits' group files for volume index 0, by group name ("desktop", "party_chat", ...),
+// the placement groups ("area") among them.
+std::map<std::string, std::vector<std::uint8_t>> demo_group_files();
+// Those of them the manifest builds from the programs, decoded into the values the
+// programs are given.
+const GivenValues& demo_values();
+// Volume index 0's programs with those values; made once in the process.
+const ManifestPrograms& demo_programs();
+// The known-disc row of their GCMN.PRG.
+GcmnRow demo_programs_row();
+// The disc of volume index 0 with those programs and `data_bin` as DATA/DATA.BIN (a small
+// filler when empty).
+IsoTree demo_series_disc(Bytes data_bin);
+
+}  // namespace tovel::test

@@ -1,0 +1,23 @@
+#pragma once
+// The table values a synthetic disc is given in place of its seeded ones, and the report
+// of those it could not hold as given (the writer is manifest_values.h).
+#include <map>
+#include <string>
+
+#include "tovel/gen/value.h"
+
+namespace tovel::test {
+
+// Values for the programs' tables, keyed "group.field".
+using GivenValues = std::map<std::string, Value>;
+
+// A given value the programs do not hold as given: `seeded` when the field kept its
+// seeded value, else the value was adjusted (rows padded or cut to the count the reader
+// takes) and `reason` says how.
+struct NotPlaced {
+  std::string field;  // "group.field"
+  std::string reason;
+  bool seeded = true;
+};
+
+}  // namespace tovel::test
