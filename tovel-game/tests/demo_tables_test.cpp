@@ -47,12 +47,8 @@ TEST(DemoTables, EveryKitFileDecodesAndEncodesBack) {
 TEST(DemoTables, TheBuildReadsTheKitsTablesOutOfTheDemonstrationsPrograms) {
   test::ManifestFinders finders;
   const test::ManifestPrograms& made = test::demo_programs();
-  std::set<std::string> not_placed;
-  std::string report;
-  for (const test::NotPlaced& n : made.not_placed) {
-    not_placed.insert(n.field);
-    report += fmt::format("{} ({}): {}\n", n.field, n.seeded ? "seeded" : "adjusted", n.reason);
-  }
+  const std::set<std::string> not_placed = test::not_placed_fields(made.not_placed);
+  const std::string report = test::not_placed_report(made.not_placed);
   RecordProperty("not_placed", report);
   const auto files = test::demo_group_files();
   std::thread([&] {

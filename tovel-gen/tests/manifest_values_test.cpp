@@ -139,12 +139,8 @@ TEST(ManifestValues, GivenValuesComeOutOfTheBuildAsTheyWentIn) {
   }).join();
   ASSERT_EQ(files.size(), kKitGroups.size());
   test::ManifestPrograms made = test::manifest_programs(kOne, values);
-  std::set<std::string> not_placed;
-  std::string report;
-  for (const test::NotPlaced& n : made.not_placed) {
-    not_placed.insert(n.field);
-    report += fmt::format("{} ({}): {}\n", n.field, n.seeded ? "seeded" : "adjusted", n.reason);
-  }
+  const std::set<std::string> not_placed = test::not_placed_fields(made.not_placed);
+  const std::string report = test::not_placed_report(made.not_placed);
   RecordProperty("not_placed", report);
   std::thread([&] {
     test::insert_manifest_programs(kOne, std::move(made));

@@ -2,7 +2,9 @@
 // The table values a synthetic disc is given in place of its seeded ones, and the report
 // of those it could not hold as given (the writer is manifest_values.h).
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tovel/gen/value.h"
 
@@ -19,5 +21,9 @@ struct NotPlaced {
   std::string reason;
   bool seeded = true;
 };
+
+// The fields of such a list, and the list a line each: "{field} (seeded|adjusted): {reason}".
+std::set<std::string> not_placed_fields(const std::vector<NotPlaced>& list);
+std::string not_placed_report(const std::vector<NotPlaced>& list);
 
 }  // namespace tovel::test

@@ -241,6 +241,18 @@ std::expected<std::vector<std::string>, std::string> differing_fields(const Grou
   return out;
 }
 
+std::set<std::string> not_placed_fields(const std::vector<NotPlaced>& list) {
+  std::set<std::string> out;
+  for (const NotPlaced& n : list) out.insert(n.field);
+  return out;
+}
+
+std::string not_placed_report(const std::vector<NotPlaced>& list) {
+  std::string out;
+  for (const NotPlaced& n : list) out += fmt::format("{} ({}): {}\n", n.field, n.seeded ? "seeded" : "adjusted", n.reason);
+  return out;
+}
+
 std::expected<GivenValues, std::string> given_values(const std::vector<Group>& groups,
                                                      const std::map<std::string, Bytes>& files) {
   GivenValues out;
