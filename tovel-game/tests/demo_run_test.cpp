@@ -79,7 +79,8 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
       << first.scenes << "\nwhat it printed:\n"
       << first.output;
 
-  // Every scene that ran left its first and last picture, and none is one colour.
+  // Every scene that ran left its first and last picture, and its last is not one colour
+  // (a scene may begin under a fade from black).
   std::map<std::string, std::size_t> scenes_of_run;
   std::istringstream lines(first.scenes);
   std::string line;
@@ -93,7 +94,9 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
     ++scenes_of_run[stem];
   }
   // The title is a stand-in that draws nothing yet.
-  const auto blank_allowed = [](const std::string& name) { return name.find("-title-") != std::string::npos; };
+  const auto blank_allowed = [](const std::string& name) {
+    return name.find("-title-") != std::string::npos || name.ends_with("-first.png");
+  };
   std::size_t looked = 0;
   for (const auto& [stem, count] : scenes_of_run) {
     std::size_t pictures = 0;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "archive_builder.h"
+#include "demo_tables.h"
 #include "desktop_kit.h"
 #include "page_fixture.h"
 #include "tovel/build/port_data.h"
@@ -45,12 +46,15 @@ double radius_of(int x, int y) {
   return std::sqrt(dx * dx + dy * dy) / (kSide / 2);
 }
 
-// The demonstration's DATA/GCMN.PRG: the manifest's first-volume program with a line of
+// The demonstration's DATA/GCMN.PRG: the first-volume program that carries the kits'
+// tables (demo_tables.h), with a line of
 // its own after the sections, which no reader of the program looks at, so that the tests'
 // synthetic first volumes are never taken for the demonstration.
 Bytes demo_gcmn() {
   static const Bytes kGcmn = [] {
-    Bytes b = manifest_gcmn(Volume::from_index(0));
+    Bytes b;
+    for (const auto& [path, bytes] : demo_programs().overlays)
+      if (path == "DATA/GCMN.PRG") b = bytes;
     constexpr std::string_view kMark = "Tovel's demonstration, not a game of the series\n";
     b.insert(b.end(), kMark.begin(), kMark.end());
     return b;
@@ -62,10 +66,10 @@ Bytes demo_gcmn() {
 // the finders not ported yet from the image itself.
 void add_demo_programs(IsoTree& tree) {
   const Volume v = Volume::from_index(0);
-  const ManifestPrograms& programs = made_programs(v);
+  const ManifestPrograms& programs = demo_programs();
   tree.file(std::string(v.serial()), programs.executable);
   for (const auto& [path, bytes] : programs.overlays) tree.file(path, path == "DATA/GCMN.PRG" ? demo_gcmn() : bytes);
-  tree.text(std::string(port::kDemonstrationFinders), made_programs(Volume::from_index(0)).finders);
+  tree.text(std::string(port::kDemonstrationFinders), programs.finders);
 }
 
 }  // namespace

@@ -51,8 +51,6 @@ ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<s
 // manifest_programs(v, values), made once per volume and values in the process.
 const ManifestPrograms& made_programs(Volume v, const GivenValues& values = {});
 
-// The volume's programs, made once for the process.
-const ManifestPrograms& made_programs(Volume v);
 
 // DATA/GCMN.PRG of the volume's synthetic disc, and the known-disc row matching it.
 Bytes manifest_gcmn(Volume v, const GivenValues& values = {});
