@@ -93,9 +93,12 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
       if (c == ':') c = '-';
     ++scenes_of_run[stem];
   }
-  // The title is a stand-in that draws nothing yet.
+  // Scenes that draw nothing visible yet: the title is a stand-in, and the
+  // demonstration's top page file holds no model while the kit's font has no glyph to
+  // show the page's texts.
   const auto blank_allowed = [](const std::string& name) {
-    return name.find("-title-") != std::string::npos || name.ends_with("-first.png");
+    return name.find("-title-") != std::string::npos || name.find("-top-page-") != std::string::npos ||
+           name.ends_with("-first.png");
   };
   std::size_t looked = 0;
   for (const auto& [stem, count] : scenes_of_run) {
@@ -146,7 +149,7 @@ TEST(DemoRun, ADamagedImageStopsEachRunWithItsOwnMessage) {
     EXPECT_NE(scenes.find(c.game_line), std::string::npos) << scenes << out;
     // Every run of the table has its line, played or not.
     const std::string table = "\n" + test::read_text(dir / "out" / "table.txt");
-    for (const char* mode : {"game ", "world ", "field:14 ", "dungeon:14 "})
+    for (const char* mode : {"game ", "login ", "world ", "field:14 ", "dungeon:14 "})
       EXPECT_NE(table.find(fmt::format("\n{}", mode)), std::string::npos) << mode << table;
   }
 }
