@@ -35,10 +35,12 @@ inline constexpr std::uint32_t kHalfPi = 0x3FC90FDB;
 inline constexpr std::uint32_t kCos1 = 0xBE2AAAA4, kCos2 = 0x3C08873E, kCos3 = 0xB94FB21F, kCos4 = 0x362E9C14;
 
 // The angles sin_cos's lanes take: zeros (clean or not) and magnitudes below 4, where
-// pi/2 - |x| is zero or at least 2^-8 in magnitude. Then the polynomial's smallest term,
-// c4 t^9, lies near 2^-92 at least, and every value of the chain is a float well inside the
-// console's range; a t below 2^-8 takes sin_cos itself. The cosine is then zero or at
-// least 2^-9 and the sine zero or at least 2^-12, both at most about 1.
+// t = pi/2 - |x| is zero or at least 2^-23 in magnitude (a multiple of the last place of
+// the angles near pi/2). The chain's values are then floats inside the console's range
+// but for the two highest terms, c3 t^7 and c4 t^9, which fall below 2^-126 for the
+// smallest t, where the console's product is a zero of the product's sign; the lanes
+// make them so (see flushed). The cosine is then zero or at least 2^-24 and the sine zero
+// or at least 2^-12, both at most about 1.
 inline bool sin_cos_takes(std::uint32_t x) { return (x & 0x7FFFFFFFu) < 0x40800000u; }
 
 #if defined(__SSE2__)
@@ -412,20 +414,28 @@ Group<N> constant(const Group<N>&, std::uint32_t pattern) {
   return r;
 }
 
+// A product's console value where it may fall below the console's range: a magnitude
+// under 2^-126 is a zero of its sign. A chain of products whose last factors are below
+// 1.0 needs it only at its end: a step that fell below 2^-126 leaves every later step
+// there, and the console's zero keeps the sign the host's product keeps.
+inline Pair flushed(Pair x) { return select(below(magnitude(x), 0x1p-126), _mm_and_pd(x, _mm_set1_pd(-0.0)), x); }
+template <int N>
+Group<N> flushed(const Group<N>& x) {
+  return lifted<N>([](Pair a) { return flushed(a); }, x);
+}
+
 // sin_cos of angles that sin_cos_takes accepts, zero-exponent ones put in as +0, as
-// sin_cos's own steps, for a pair or a group; the flags are raised in the lanes whose t is
-// too small for them.
+// sin_cos's own steps, for a pair or a group. Only the terms of t^7 and t^9 can leave the
+// console's range, and only for a t below 2^-8, where u is below 1.0.
 template <typename V>
-void sin_cos_of(const V& x, V& sin, V& cos, V& refused) {
+void sin_cos_of(const V& x, V& sin, V& cos) {
   auto splat = [&](std::uint32_t pattern) { return constant(x, pattern); };
   const V t = difference(splat(kHalfPi), magnitude(x));
-  const V at = magnitude(t);
-  refused = but_not(below(at, 0x1p-8), zeros(at));
   const V u = mul(t, t);
   const V p0 = mul(mul(splat(kCos1), t), u);
   const V p1 = mul(mul(mul(splat(kCos2), t), u), u);
-  const V p2 = mul(mul(mul(mul(splat(kCos3), t), u), u), u);
-  const V p3 = mul(mul(mul(mul(mul(splat(kCos4), t), u), u), u), u);
+  const V p2 = flushed(mul(mul(mul(mul(splat(kCos3), t), u), u), u));
+  const V p3 = flushed(mul(mul(mul(mul(mul(splat(kCos4), t), u), u), u), u));
   cos = sum(sum(sum(sum(t, p0), p1), p2), p3);
   const V r = root(difference(splat(kOne), mul(cos, cos)));
   // The sine takes a negative angle's sign unless it is zero, which stays +0.

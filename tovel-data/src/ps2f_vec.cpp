@@ -281,14 +281,13 @@ void sin_cos_each(std::span<const std::uint32_t> angles, std::span<SinCos> out) 
         taken[k] = lanes::sin_cos_takes(x);
         a[k] = taken[k] && ((x >> 23) & 0xFF) != 0 ? x : 0u;
       }
-      lanes::Group<kGroup> x, s, c, refused;
+      lanes::Group<kGroup> x, s, c;
       for (std::size_t g = 0; g < kGroup; ++g) x.v[g] = lanes::pair_of(a[2 * g], a[2 * g + 1]);
-      lanes::sin_cos_of(x, s, c, refused);
+      lanes::sin_cos_of(x, s, c);
       for (std::size_t g = 0; g < kGroup; ++g) {
-        const int refusals = _mm_movemask_pd(refused.v[g]);
         for (std::size_t h = 0; h < 2; ++h) {
           const std::size_t k = 2 * g + h;
-          if (!taken[k] || (refusals >> h) & 1) {
+          if (!taken[k]) {
             out[i + k] = sin_cos(angles[i + k]);
             continue;
           }

@@ -36,10 +36,10 @@ using TurnGroup = lanes::Group<kTurnPairs>;
 // The nine entries of the identity turned about z, then y, then x, that are not 0 or 1.0:
 // rotate_zyx's products and sums with its zero rules, where every term that meets a zero
 // leaves a lane that ends flushed to +0, so a zero's sign inside the chain never shows.
-// The sines and cosines come from angles the sine-cosine lanes take and do not refuse: each
-// is zero or from 2^-12 to about 1, so an entry, a product of at most three of them,
-// truncated, or the sum of two such products, is zero or a multiple of 2^-59 below 4, far
-// inside the console's range: no clamp or flush comes in.
+// The sines and cosines come from angles the sine-cosine lanes take: each is zero or from
+// 2^-24 to about 1, so an entry, a product of at most three of them, truncated, or the sum
+// of two such products, is zero or a multiple of 2^-95 below 4, far inside the console's
+// range: no clamp or flush comes in.
 struct Turn {
   TurnGroup e00, e01, e02, e10, e11, e12, e20, e21, e22;
 };
@@ -87,9 +87,9 @@ Turn turn_entries(std::span<const Vec4> angles, std::array<bool, kTurnsAtOnce>& 
     levels &= _mm_movemask_pd(lanes::zeros(g[1].v[h]));
   }
   const bool level = levels == 0x3;
-  TurnGroup sx, cx, sy, cy, sz, cz, rx, ry, rz;
-  lanes::sin_cos_of(g[0], sx, cx, rx);
-  lanes::sin_cos_of(g[2], sz, cz, rz);
+  TurnGroup sx, cx, sy, cy, sz, cz;
+  lanes::sin_cos_of(g[0], sx, cx);
+  lanes::sin_cos_of(g[2], sz, cz);
   // Every aimed particle's second angle is level: its pair is the one of +0, which is
   // (+0, 1.0). Then a product by the cosine is its other factor, a product by the sine a
   // zero, a sum with such a zero its other operand, and the turn's entries the first and
@@ -99,15 +99,8 @@ Turn turn_entries(std::span<const Vec4> angles, std::array<bool, kTurnsAtOnce>& 
   if (level) {
     sy = lanes::constant(sy, zero.sin);
     cy = lanes::constant(cy, zero.cos);
-    for (__m128d& flags : ry.v) flags = _mm_setzero_pd();
   } else {
-    lanes::sin_cos_of(g[1], sy, cy, ry);
-  }
-  for (int h = 0; h < kTurnPairs; ++h) {
-    const int refusals = _mm_movemask_pd(_mm_or_pd(_mm_or_pd(rx.v[h], ry.v[h]), rz.v[h]));
-    for (int b = 0; b < 2; ++b) {
-      if ((refusals >> b) & 1) taken[static_cast<std::size_t>(2 * h + b)] = false;
-    }
+    lanes::sin_cos_of(g[1], sy, cy);
   }
   using lanes::mul;
   Turn t = upright ? Turn{cz, mul(cx, sz), mul(sx, sz), lanes::negated(sz), mul(cx, cz), mul(sx, cz), sy,

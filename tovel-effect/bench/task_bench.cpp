@@ -5,8 +5,8 @@
 // the peers: the same placements in host floats, and the same scan over a bare array.
 //
 // The draws run on two streams of battle randoms: counting up from 0 as the test host
-// gives them, which leaves every bolt a nearly straight drop whose pitch lies where the
-// sine's vector lanes refuse it, and scattered over their whole range as the battle's
+// gives them, which leaves every bolt a nearly straight drop whose pitch lies within a
+// few last places of a right angle, and scattered over their whole range as the battle's
 // generator gives them, which bends the bolts as they bend in play.
 #include <benchmark/benchmark.h>
 

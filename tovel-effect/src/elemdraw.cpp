@@ -145,6 +145,29 @@ void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx
                   1);
 }
 
+// A segment's placement: the unit segment stretched to its length, laid along x, pitched
+// about y, headed about z, laid back and put at its first point, bit for bit that chain
+// of turns. The stretched segment has one non-zero entry in each lane of each row, and
+// each turn and quarter turn moves or multiplies it without ever adding two numbers, so
+// every entry is one product of the sines, cosines and length, or +0: the chain's zero
+// terms always meet the rows' +0 w lane, and its zero rules then leave +0 wherever a
+// product has a zero exponent. The point's lanes come through a sum with +0, which keeps
+// a number and makes a zero-exponent lane +0.
+ps2f::Mat4 segment_matrix(std::uint32_t length, const ps2f::SinCos& pitch, const ps2f::SinCos& heading,
+                          const ps2f::Vec4& at) {
+  using ps2f::mul;
+  const auto clean = [](std::uint32_t v) { return exponent(v) != 0 ? v : 0u; };
+  const auto minus = [](std::uint32_t v) { return exponent(v) != 0 ? v ^ kSignBit : 0u; };
+  const std::uint32_t stretch = mul(kPerSegmentUnit, length);
+  const std::uint32_t along = mul(pitch.cos, stretch), across = mul(pitch.sin, kThree);
+  ps2f::Mat4 m;
+  m[0] = {minus(mul(heading.cos, kThree)), minus(mul(heading.sin, kThree)), 0, 0};
+  m[1] = {clean(mul(heading.sin, along)), minus(mul(heading.cos, along)), minus(mul(pitch.sin, stretch)), 0};
+  m[2] = {clean(mul(heading.sin, across)), minus(mul(heading.cos, across)), clean(mul(pitch.cos, kThree)), 0};
+  m[3] = {clean(at.x), clean(at.y), clean(at.z), ps2f::kOne};
+  return m;
+}
+
 // The segments' two angles each, heading and pitch, and their sines and cosines go
 // through the vector lanes for the whole bolt at once; each is the same as its own call.
 void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
@@ -177,16 +200,8 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   std::fill(angles.begin() + std::ptrdiff_t(2 * n), angles.begin() + std::ptrdiff_t(padded), 0u);
   std::array<ps2f::SinCos, kPaddedTurns> sc;
   ps2f::sin_cos_each(std::span(angles.data(), padded), std::span(sc.data(), padded));
-  for (std::size_t i = 0; i < n; ++i) {
-    // Each step into a matrix of its own: handing one back into itself would copy it
-    // through memory the callee has just written lane by lane.
-    const ps2f::Mat4 stretched = diag({kThree, ps2f::mul(kPerSegmentUnit, lengths[i]), kThree, ps2f::kOne});
-    const ps2f::Mat4 laid = ps2f::Mat4::rotate_z_quarter(stretched, true);
-    const ps2f::Mat4 pitched = ps2f::Mat4::rotate_y_by(laid, sc[2 * i + 1]);
-    const ps2f::Mat4 headed = ps2f::Mat4::rotate_z_by(pitched, sc[2 * i]);
-    const ps2f::Mat4 turned = ps2f::Mat4::rotate_z_quarter(headed, true);
-    push_clump_draw(cx, s.clump, ps2f::Mat4::translate(turned, s.points[i].world), d.alpha, 0);
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    push_clump_draw(cx, s.clump, segment_matrix(lengths[i], sc[2 * i + 1], sc[2 * i], s.points[i].world), d.alpha, 0);
 }
 
 void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {

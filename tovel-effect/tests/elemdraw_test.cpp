@@ -269,11 +269,17 @@ TEST(ElementDraws, ABoltsSegmentsAreTurnedBitForBitAsTheirAnglesGive) {
     const char* name;
     std::uint8_t volume;
     std::vector<std::uint32_t> randoms;
+    ps2f::Vec4 end = point(-25, 60, 0);
   } kCases[] = {
       {"counting randoms, the library root", 0, {}},
       {"scattered randoms, the library root", 1, {0x12345678u, 0x9ABCDEF0u, 0x0u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu,
                                                   0x40000000u, 0xC0000001u, 0x00000001u, 0x3FFFFFFFu, 0xDEADBEEFu}},
       {"scattered randoms, the unit's root", 3, {0x7654321u, 0xF0000001u, 0x55555555u, 0xAAAAAAAAu, 0x1u, 0x2u, 0xFFFFFFFEu}},
+      // No offsets: every segment drops straight down, its pitch a right angle and its
+      // pitch's cosine zero, and the last one ends where it starts, of length zero.
+      {"still randoms, a straight drop", 0, {0x0u}, point(30, -40, 100)},
+      // Offsets of a few last places: pitches a few last places short of a right angle.
+      {"tiny randoms, a nearly straight drop", 3, {0xD7u, 0x40000000u, 0x3E8u, 0xC0000000u}, point(30, -40, 0)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +289,7 @@ TEST(ElementDraws, ABoltsSegmentsAreTurnedBitForBitAsTheirAnglesGive) {
     auto cx = rig.cx();
     ElementDraw d = particle_model_x012(cx);
     d.bolt_start = point(30, -40, 1900);
-    d.bolt_end = point(-25, 60, 0);
+    d.bolt_end = c.end;
     for (int step = 0; step < 25; ++step) {
       SCOPED_TRACE(step);
       rig.world.element_draws.clear();
