@@ -46,7 +46,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 test: deps
 	cmake -S . -B $(TEST) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(TEST_FLAGS)" \
-	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=OFF
+	  -DCMAKE_C_FLAGS_DEBUG="$(TEST_FLAGS)" -DTOVEL_SANITIZE=ON -DTOVEL_BENCH=ON
 	cmake --build $(TEST) -j $(JOBS)
 	cd $(TEST) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0:use_tls=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2

@@ -260,15 +260,30 @@ function(tovel_suite_tests target environment)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
+# A benchmark program links the tree's own main (bench/support/main.cpp), which fails the
+# run when a benchmark stops with an error. In a build with tests, ctest runs each program
+# whole, every benchmark for one iteration (TOVEL_BENCH_ONCE; bench/support/run_once.h):
+# an error, a crash or a sanitizer's report then fails the tests.
 function(tovel_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT TOVEL_BENCH)
     return()
   endif()
+  set(main tovel-bench-main)
+  if(NOT TARGET ${main})
+    add_library(${main} OBJECT ${PROJECT_SOURCE_DIR}/bench/support/main.cpp)
+    target_link_libraries(${main} PUBLIC benchmark::benchmark)
+    target_include_directories(${main} PUBLIC ${PROJECT_SOURCE_DIR}/bench/support)
+  endif()
   set(target tovel-${name}-bench)
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS} ${main})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  if(TOVEL_TESTS)
+    add_test(NAME ${target} COMMAND ${target} --benchmark_min_time=0)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT TOVEL_BENCH_ONCE=1 LABELS bench
+                                              TIMEOUT ${TOVEL_SUITE_TIMEOUT})
+  endif()
 endfunction()
 
 # libFuzzer targets: built only in a clang configuration with TOVEL_FUZZ=ON. A target links

@@ -14,6 +14,7 @@
 
 #include "audio_fixture.h"
 #include "dense_music.h"
+#include "run_once.h"
 #include "tovel/audio/output.h"
 
 namespace tovel::audio {
@@ -88,7 +89,7 @@ void BM_RenderOneSecond(benchmark::State& state) {
               hold_sum / double(buffers) * 1e6, hold_max * 1e6, double(voices) / double(buffers));
   state.counters["cpu_percent"] = per_second * 100;
 }
-BENCHMARK(BM_RenderOneSecond)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderOneSecond)->UseManualTime()->Iterations(bench::iterations(10))->Unit(benchmark::kMillisecond);
 
 void BM_LoadBankOfTwoMebibytes(benchmark::State& state) {
   const std::uint32_t body = 0x200000 - kAreaBankBase - 0x1000;
@@ -114,7 +115,7 @@ void BM_LoadBankOfTwoMebibytes(benchmark::State& state) {
               "apply/copy = %.2f\n",
               double(body) / 1048576.0, apply / double(n) * 1e3, copy / double(n) * 1e3, apply / copy);
 }
-BENCHMARK(BM_LoadBankOfTwoMebibytes)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBankOfTwoMebibytes)->UseManualTime()->Iterations(bench::iterations(50))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovel::audio

@@ -12,6 +12,7 @@
 
 #include "audio_fixture.h"
 #include "plan_text.h"
+#include "run_once.h"
 #include "tovel/audio/driver.h"
 
 namespace tovel::audio {
@@ -69,7 +70,7 @@ void BM_FrameOfSoundRequests(benchmark::State& state) {
               per_frame / 1000, per_frame / (1024.0 / 48000.0 * 1e9) * 100, per_render / 1000, per_frame / per_render);
   benchmark::DoNotOptimize(buffer.data());
 }
-BENCHMARK(BM_FrameOfSoundRequests)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_FrameOfSoundRequests)->UseManualTime()->Iterations(bench::iterations(2000));
 
 }  // namespace
 }  // namespace tovel::audio

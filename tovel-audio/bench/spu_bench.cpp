@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adpcm_encoder.h"
+#include "run_once.h"
 #include "tovel/audio/spu.h"
 #include "tovel/audio/voice_params.h"
 
@@ -77,7 +78,7 @@ void BM_MixOneSecond(benchmark::State& state) {
   std::printf("mix at pitch 0x%04X: %.2f ms CPU per second of audio = %.2f %% of one core (goal 2 %%: %.2fx the goal)\n", unsigned(pitch), best * 1e3,
               best * 100.0, best / 0.02);
 }
-BENCHMARK(BM_MixOneSecond)->Arg(0x4000)->Arg(0x1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MixOneSecond)->Arg(0x4000)->Arg(0x1000)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(20));
 
 void BM_ReverbFrame(benchmark::State& state) {
   auto unit = std::make_unique<SpuReverb>();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dense_music.h"
+#include "run_once.h"
 #include "tovel/audio/hsyn.h"
 #include "tovel/audio/sq_slot.h"
 
@@ -72,7 +73,7 @@ void BM_SynthTick(benchmark::State& state) {
               per_tick * 1e6, per_tick * kTicksPerSecond * 100, per_mix * 1e6, per_tick / per_mix,
               double(voices) / double(ticks));
 }
-BENCHMARK(BM_SynthTick)->UseManualTime()->Iterations(2400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SynthTick)->UseManualTime()->Iterations(bench::iterations(2400))->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tovel::audio

@@ -11,6 +11,7 @@
 
 #include "alloc_count.h"
 #include "foe_battle.h"
+#include "run_once.h"
 #include "wall_timer.h"
 
 namespace tovel::battle {
@@ -70,7 +71,7 @@ void BM_EnemyAiTwentyFourFoes(benchmark::State& state) {
   state.counters["ratio"] = ours / peer;
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / (r * kFrames);
 }
-BENCHMARK(BM_EnemyAiTwentyFourFoes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnemyAiTwentyFourFoes)->UseManualTime()->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovel::battle

@@ -15,6 +15,8 @@
 
 #include "iso_builder.h"
 #include "quiet_progress.h"
+#include "run_once.h"
+#include "scoped_state.h"
 #include "tovel/build/chunk_writer.h"
 #include "tovel/build/driver.h"
 #include "tovel/data/gcmn.h"
@@ -53,12 +55,11 @@ test::Bytes corpus() {
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 void BM_BuildVsZstd(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / fmt::format("tovel-driver-bench-{}", ::getpid());
-  fs::create_directories(dir);
+  const fs::path dir = test::scratch_dir_in(fs::temp_directory_path(), "driver_bench");
   const Volume v = Volume::from_index(0);
   const test::Bytes gcmn = test::synthetic_gcmn(v);
   const GcmnRow row = test::gcmn_row_for(v, gcmn);
-  set_known_gcmn_for_tests({&row, 1});
+  const test::KnownGcmnScope known({&row, 1});
   const test::Bytes bytes = corpus();
   test::write_file(dir / "corpus.bin", bytes);
   test::IsoTree tree = test::series_disc(v.serial(), gcmn);
@@ -88,11 +89,10 @@ void BM_BuildVsZstd(benchmark::State& state) {
   state.counters["zstd_s"] = peer / n;
   state.counters["build_vs_zstd"] = ours / peer;  // at most 1.3 is the target
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-  set_known_gcmn_for_tests({});
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_BuildVsZstd)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_BuildVsZstd)->Unit(benchmark::kSecond)->Iterations(bench::iterations(2));
 
 }  // namespace
 }  // namespace tovel::build

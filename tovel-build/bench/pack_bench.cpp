@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "run_once.h"
 #include "tovel/build/chunk_writer.h"
 #include "tovel/build/chunker.h"
 #include "tovel/build/hash.h"
@@ -98,7 +99,7 @@ void BM_FastCdc(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
   state.counters["avg_chunk"] = double(bytes.size()) / double(chunks);
 }
-BENCHMARK(BM_FastCdc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FastCdc)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(2.0));
 
 void BM_Blake3VsB3sum(benchmark::State& state) {
   const Bytes& bytes = corpus();
@@ -126,7 +127,7 @@ void BM_Blake3VsB3sum(benchmark::State& state) {
   state.counters["ours_s"] = ours;
   state.counters["ours_vs_b3sum"] = peer / ours;  // at least 0.8 is the target
 }
-BENCHMARK(BM_Blake3VsB3sum)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Blake3VsB3sum)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(2.0));
 
 // An ISO of the corpus converted into chunks.pak and a container, made once.
 struct Converted {
@@ -207,7 +208,7 @@ void BM_ReadThroughContainer(benchmark::State& state) {
   state.counters["image_plus_zstd_s"] = peer / double(state.iterations());
   state.counters["container_vs_peer"] = ours / peer;  // at most 1.5 is the target
 }
-BENCHMARK(BM_ReadThroughContainer)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadThroughContainer)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
 
 }  // namespace
 }  // namespace tovel::build

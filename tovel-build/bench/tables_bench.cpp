@@ -21,8 +21,10 @@
 #include <fmt/format.h>
 
 #include "iso_builder.h"
-#include "quiet_progress.h"
 #include "manifest_disc.h"
+#include "quiet_progress.h"
+#include "run_once.h"
+#include "scoped_state.h"
 #include "table_records.h"
 #include "tovel/build/driver.h"
 #include "tovel/build/port_data.h"
@@ -44,12 +46,12 @@ double median(std::vector<double> v) {
 }
 
 void BM_StoreReadVsBytes(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / fmt::format("tovel-tables-bench-{}", ::getpid());
-  fs::create_directories(dir);
+  const fs::path dir = test::scratch_dir_in(fs::temp_directory_path(), "tables_bench");
   const Volume v = Volume::from_index(0);
+  const test::EnvScope finders("TOVEL_TEST_FINDERS");
   test::use_manifest_finders(dir);
   const GcmnRow row = test::manifest_disc_row(v);
-  set_known_gcmn_for_tests({&row, 1});
+  const test::KnownGcmnScope known({&row, 1});
   if (!test::manifest_series_disc(v).write(dir / "vol1.iso")) {
     state.SkipWithError("xorriso failed or is missing");
     return;
@@ -128,11 +130,10 @@ void BM_StoreReadVsBytes(benchmark::State& state) {
   state.counters["bytes_free_ms"] = 1000 * bytes_free_s;
   state.counters["with_freeing"] = (store_s + store_free_s) / (bytes_s + bytes_free_s);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  set_known_gcmn_for_tests({});
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_StoreReadVsBytes)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_StoreReadVsBytes)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(100));
 
 }  // namespace
 }  // namespace tovel::build

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "iso_builder.h"
+#include "run_once.h"
+#include "scoped_state.h"
 #include "snddata_builder.h"
 #include "sound_blob.h"
 #include "tovel/data/disc_source.h"
@@ -61,9 +63,9 @@ BigDisc& big_disc() {
 void BM_SoundBanksLoad(benchmark::State& state) {
   BigDisc& d = big_disc();
   if (d.image.empty()) return state.SkipWithError("xorriso could not write the image");
-  set_known_gcmn_for_tests({&d.row, 1});
+  const test::KnownGcmnScope known({&d.row, 1});
   const auto blob = test::sound_blob(d.table);
-  store::instance().set_byte_source([blob](Volume, store::Group) { return blob; });
+  const test::ByteSourceScope tables([blob](Volume, store::Group) { return blob; });
   auto source = DiscSource::open(d.image);
   if (!source) return state.SkipWithError(source.error().display().c_str());
   double load_ns = 0, read_ns = 0;
@@ -81,9 +83,8 @@ void BM_SoundBanksLoad(benchmark::State& state) {
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.file.size()));
   state.counters["ratio"] = load_ns / read_ns;
-  set_known_gcmn_for_tests({});
 }
-BENCHMARK(BM_SoundBanksLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SoundBanksLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(2.0));
 
 void BM_LoadOneMebibyteBank(benchmark::State& state) {
   std::vector<std::uint8_t> file;
@@ -117,6 +118,6 @@ void BM_LoadOneMebibyteBank(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(to - from));
   state.counters["ratio"] = load_ns / copy_ns;
 }
-BENCHMARK(BM_LoadOneMebibyteBank)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_LoadOneMebibyteBank)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::min_time(1.0));
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "placement_builder.h"
+#include "scoped_state.h"
 #include "tovel/data/area.h"
 #include "tovel/data/store.h"
 
@@ -194,7 +195,7 @@ void BM_AccessorAfterLoad(benchmark::State& state) {
 // The process-wide accessor as the game calls it, through the store's one instance.
 void BM_AreaAccessorAfterLoad(benchmark::State& state) {
   const auto bytes = tovel::test::AreaBlob{}.bytes();
-  tovel::store::instance().set_byte_source([&](tovel::Volume, tovel::store::Group) { return bytes; });
+  const tovel::test::ByteSourceScope tables([&](tovel::Volume, tovel::store::Group) { return bytes; });
   const auto v = tovel::Volume::from_index(0);
   (void)tovel::store::area(v);
   against_call_once(

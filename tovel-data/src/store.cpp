@@ -161,6 +161,16 @@ std::vector<std::uint8_t> Store::read_group_bytes(Volume volume, Group group) co
 
 void Store::set_byte_source(ByteSource source) { source_ = std::move(source); }
 
+void Store::forget_groups_for_tests() {
+  for (auto& cells : cells_) {
+    for (Cell& c : cells) {
+      std::lock_guard lock(c.filling);
+      c.filled.store(nullptr, std::memory_order_release);
+      if (c.owned) forgotten_.push_back(std::move(c.owned));
+    }
+  }
+}
+
 std::expected<LoadedGroup, std::string> decode_group(std::vector<std::uint8_t> bytes, std::string context,
                                                      const Decoder& decoder) {
   bytes.shrink_to_fit();

@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 #include <fmt/format.h>
 
-#include "tovel/data/datadir.h"
+#include "iso_builder.h"
+#include "run_once.h"
 #include "tovel/desktop/card.h"
 #include "tovel/desktop/savesys.h"
 #include "wall_timer.h"
@@ -24,16 +24,10 @@ using namespace tovel::desktop;
 namespace fs = std::filesystem;
 using tovel::bench::time_ns;
 
-// On the disk the game's data lives on, where a sync costs what it costs the player.
+// A scratch folder under the system's temporary one, removed when the run ends: a
+// benchmark leaves nothing in the player's data folder.
 fs::path bench_dir() {
-  static const fs::path dir = [] {
-    std::error_code ec;
-    const auto root = DataDir::root();
-    fs::path d = root ? *root / "bench-savesys" : fs::temp_directory_path() / "tovel-bench-savesys";
-    fs::remove_all(d, ec);
-    fs::create_directories(d, ec);
-    return d;
-  }();
+  static const fs::path dir = test::scratch_dir_in(fs::temp_directory_path(), "savesys_bench");
   return dir;
 }
 
@@ -94,6 +88,9 @@ void BM_SaveOfALaterVolumesSlotAgainstPlainWrite(benchmark::State& state) {
   state.counters["ratio"] = ours / peer;
   state.SetLabel(bench_dir().string());
 }
-BENCHMARK(BM_SaveOfALaterVolumesSlotAgainstPlainWrite)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOfALaterVolumesSlotAgainstPlainWrite)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(50))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

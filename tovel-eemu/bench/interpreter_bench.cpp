@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "elf_image.h"
+#include "run_once.h"
 #include "tovel/eemu/machine.h"
 
 namespace {
@@ -79,6 +80,6 @@ void BM_IntegerLoop(benchmark::State& state) {
   state.counters["ours_s"] = benchmark::Counter(ours);
   state.counters["ours_over_qemu"] = benchmark::Counter(ours / qemu_seconds);
 }
-BENCHMARK(BM_IntegerLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IntegerLoop)->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(3));
 
 }  // namespace

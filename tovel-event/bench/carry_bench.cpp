@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "run_once.h"
 #include "tovel/event/vm/state_only.h"
 #include "vm_driver.h"
 #include "wall_timer.h"
@@ -70,6 +71,6 @@ void BM_CarryVolumeFourAgainstWordWalk(benchmark::State& state) {
   state.counters["peer_ms"] = peer_ns * 1e-6 / static_cast<double>(runs);
   state.counters["ratio"] = ours_ns / peer_ns;
 }
-BENCHMARK(BM_CarryVolumeFourAgainstWordWalk)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_CarryVolumeFourAgainstWordWalk)->UseManualTime()->Iterations(bench::iterations(20));
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "interpreter_fixture.h"
 #include "iso_builder.h"
 #include "script_image.h"
+#include "scoped_state.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/event/load.h"
 #include "tovel/event/official/bytecode.h"
@@ -190,6 +191,15 @@ const LoadFixture& load_fixture() {
   return f;
 }
 
+// The four loaded-script slots are the process's: a benchmark that fills them empties them
+// when it ends.
+struct LoadedScriptsScope {
+  LoadedScriptsScope() = default;
+  LoadedScriptsScope(const LoadedScriptsScope&) = delete;
+  LoadedScriptsScope& operator=(const LoadedScriptsScope&) = delete;
+  ~LoadedScriptsScope() { tovel::event::forget_loaded_scripts_for_tests(); }
+};
+
 void BM_LoadScriptsFromFile(benchmark::State& state) {
   const LoadFixture& f = load_fixture();
   const auto back = tovel::event::text::parse(f.text);
@@ -197,7 +207,8 @@ void BM_LoadScriptsFromFile(benchmark::State& state) {
     state.SkipWithError("the printed file does not read back to its events");
     return;
   }
-  tovel::set_known_gcmn_for_tests({&f.row, 1});
+  const tovel::test::KnownGcmnScope known({&f.row, 1});
+  const LoadedScriptsScope slots;
   auto source = tovel::DiscSource::open(f.container);
   if (!source || !source->volume()) {
     state.SkipWithError("the container does not open");
@@ -216,7 +227,8 @@ BENCHMARK(BM_LoadScriptsFromFile)->UseManualTime()->Unit(benchmark::kMillisecond
 
 void BM_LoadScriptsCached(benchmark::State& state) {
   const LoadFixture& f = load_fixture();
-  tovel::set_known_gcmn_for_tests({&f.row, 1});
+  const tovel::test::KnownGcmnScope known({&f.row, 1});
+  const LoadedScriptsScope slots;
   auto source = tovel::DiscSource::open(f.container);
   if (!source || !tovel::event::load_scripts(*source)) {
     state.SkipWithError("the container does not load");

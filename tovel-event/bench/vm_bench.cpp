@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "run_once.h"
 #include "vm_driver.h"
 #include "wall_timer.h"
 
@@ -72,6 +73,6 @@ void BM_WorstPassAgainstWordLoop(benchmark::State& state) {
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps);
   state.counters["words"] = static_cast<double>(words.size());
 }
-BENCHMARK(BM_WorstPassAgainstWordLoop)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_WorstPassAgainstWordLoop)->UseManualTime()->Iterations(bench::iterations(5));
 
 }  // namespace

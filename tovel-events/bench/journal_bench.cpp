@@ -1,4 +1,4 @@
-// The journal's cost in a frame, on the data folder's own file system: 10,000 frames of
+// The journal's cost in a frame, in a scratch folder: 10,000 frames of
 // one event each, with the trims they cause, against the plain append of the same bytes
 // with write(2) (open, append, close) measured frame by frame in the same run; one trim
 // from 2501 lines to 2000; and a reader's poll of an unchanged file against the one size
@@ -13,7 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tovel/data/datadir.h"
+#include "run_once.h"
+#include "iso_builder.h"
 #include "tovel/events/journal.h"
 #include "wall_timer.h"
 
@@ -26,18 +27,10 @@ constexpr std::uint64_t kFrames = 10000;
 
 using bench::time_ns;
 
-// A folder beside the journal's own, so both run on the data folder's file system; the
-// temporary folder when there is no data folder.
+// A scratch folder under the system's temporary one, removed when the run ends: a
+// benchmark leaves nothing in the player's data folder.
 fs::path bench_dir() {
-  static const fs::path dir = [] {
-    std::error_code ec;
-    const auto root = DataDir::root();
-    fs::path d = root ? *root / "bench-journal" : fs::temp_directory_path() / "tovel-bench-journal";
-    fs::create_directories(d, ec);
-    if (ec) d = fs::temp_directory_path() / "tovel-bench-journal";
-    fs::create_directories(d, ec);
-    return d;
-  }();
+  static const fs::path dir = test::scratch_dir_in(fs::temp_directory_path(), "journal_bench");
   return dir;
 }
 
@@ -99,7 +92,10 @@ void BM_TenThousandFramesAgainstPlainAppend(benchmark::State& state) {
   state.counters["other_frame_us"] = (ours - trimming) * 1e-3 / static_cast<double>(frames - trims);
   state.SetLabel(bench_dir().string());
 }
-BENCHMARK(BM_TenThousandFramesAgainstPlainAppend)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandFramesAgainstPlainAppend)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(5))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TrimOf2501LinesTo2000(benchmark::State& state) {
   const fs::path path = bench_dir() / "trim.jsonl";

@@ -10,9 +10,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include "area_fixture.h"
 #include "bench_fixtures.h"
 #include "tovel/desktop/layers.h"
@@ -46,11 +43,7 @@ desktop::Layers layers_of(const gs::GsFrame& source) {
 }
 
 void BM_AreaSceneWorkAgainstAPlainCopy(benchmark::State& state) {
-  (void)testing::area_disc_at([] {
-    auto dir = std::filesystem::temp_directory_path() / fmt::format("tovel-area-bench-{}", ::getpid());
-    std::filesystem::create_directories(dir);
-    return dir;
-  });
+  const bench_fixtures::AreaDisc disc;
   auto scene = testing::assembled_town();
   world::WorldState& w = *scene->world;
   w.step_phase = 2;

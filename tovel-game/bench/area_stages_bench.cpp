@@ -10,10 +10,8 @@
 #include <filesystem>
 #include <memory>
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include "area_fixture.h"
+#include "bench_fixtures.h"
 #include "synthetic_area.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/event/host.h"
@@ -53,11 +51,7 @@ std::vector<fieldui::FieldUiEvent> mixed_events() {
 }
 
 void BM_AreaStagesAgainstAWorldStep(benchmark::State& state) {
-  (void)testing::area_disc_at([] {
-    auto dir = std::filesystem::temp_directory_path() / fmt::format("tovel-area-stages-bench-{}", ::getpid());
-    std::filesystem::create_directories(dir);
-    return dir;
-  });
+  const bench_fixtures::AreaDisc disc;
   auto scene = testing::assembled_town();
   world::WorldState& w = *scene->world;
   w.step_phase = 2;

@@ -1,14 +1,17 @@
 #pragma once
-// What the game's benchmarks share: a 5,000-item frame of the size an area draws, and a
-// synthetic volume-2 disc with the desktop kit's files and the story tables in the store.
+// What the game's benchmarks share: a 5,000-item frame of the size an area draws, a
+// synthetic volume-2 disc with the desktop kit's files and the story tables in the store,
+// and the area tests' fourth-volume disc.
 #include <filesystem>
 #include <memory>
 
+#include "area_fixture.h"
 #include "desktop_kit.h"
 #include "iso_builder.h"
+#include "scoped_state.h"
 #include "manifest_disc.h"
 #include "story_tables.h"
-#include "tovel/data/gcmn.h"
+#include "tovel/data/store.h"
 #include "tovel/gs/frame.h"
 
 namespace tovel::bench_fixtures {
@@ -38,24 +41,41 @@ inline gs::GsFrame big_frame() {
   return f;
 }
 
-// The disc and the store's tables, made once a process.
-struct Volume2Disc {
-  Volume2Disc() {
+// The disc image, written once a process.
+struct Volume2Image {
+  Volume2Image() {
     const Volume volume = Volume::from_index(desktop::testing::kKitVolume);
     row = test::manifest_disc_row(volume);
-    set_known_gcmn_for_tests({&row, 1});
     path = test::scratch_dir_in(std::filesystem::temp_directory_path(), "tovel_desktop_bench") / "desk.iso";
     written = test::manifest_series_disc(volume).write(path).has_value();
   }
-  desktop::testing::StoreFiles store{test::desktop_groups_with_story()};
   GcmnRow row{};
   std::filesystem::path path;
   bool written = false;
 };
 
-inline Volume2Disc& disc() {
-  static Volume2Disc d;
-  return d;
+inline const Volume2Image& volume2_image() {
+  static const Volume2Image image;
+  return image;
 }
+
+// What a benchmark on that disc sets for its own run, the disc's known row and the
+// store's tables, put back when it ends: the benchmarks after it meet what they expect.
+struct Volume2Disc {
+  const Volume2Image& image = volume2_image();
+  test::KnownGcmnScope known{{&image.row, 1}};
+  desktop::testing::StoreFiles store{test::desktop_groups_with_story()};
+  const std::filesystem::path& path = image.path;
+  bool written = image.written;
+};
+
+// The area disc (made once a process) for one benchmark: its known row and the store's
+// registration of it, both put back when the benchmark ends.
+struct AreaDisc {
+  test::KnownGcmnScope known;
+  std::filesystem::path path =
+      testing::area_disc_at([] { return test::scratch_dir_in(std::filesystem::temp_directory_path(), "area_bench"); });
+  ~AreaDisc() { store::set_disc(testing::kAreaVolume, std::nullopt); }
+};
 
 }  // namespace tovel::bench_fixtures

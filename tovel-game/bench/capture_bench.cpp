@@ -10,6 +10,7 @@
 
 #include "archive_builder.h"
 #include "flat_textures.h"
+#include "run_once.h"
 #include "tovel/game/capture.h"
 #include "tovel/game/test_card.h"
 #include "tovel/gs/convert.h"
@@ -66,7 +67,7 @@ void BM_CaptureTestCard600(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(600.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CaptureTestCard600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CaptureTestCard600)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(3));
 
 // The game's own work per frame: the pad derived, the step, its requests drained.
 void BM_GameWorkPerFrame(benchmark::State& state) {

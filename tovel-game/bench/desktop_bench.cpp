@@ -30,12 +30,11 @@ using desktop::testing::time_passes;
 constexpr double kFrameNs = 1e9 / 60.0;
 const log::Target kDesktopLog{"tovel_game::desktop"};
 
-using bench_fixtures::disc;
-
 void BM_DesktopFrameOwnWork(benchmark::State& state) {
-  if (!disc().written) return state.SkipWithError("the synthetic disc could not be written (xorriso?)");
+  const bench_fixtures::Volume2Disc disc;
+  if (!disc.written) return state.SkipWithError("the synthetic disc could not be written (xorriso?)");
   auto vm = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
-  auto made = DesktopScene::make(disc().path, desktop::testing::desktop_archive_with_font(),
+  auto made = DesktopScene::make(disc.path, desktop::testing::desktop_archive_with_font(),
                                  desktop::testing::desktop_save(), std::move(vm), std::nullopt, true);
   if (!made) return state.SkipWithError(made.error().error.c_str());
   DesktopScene& scene = **made;
@@ -65,8 +64,9 @@ void BM_DesktopFrameOwnWork(benchmark::State& state) {
 BENCHMARK(BM_DesktopFrameOwnWork)->Unit(benchmark::kMicrosecond);
 
 void BM_AnnouncementTextsAgainstTheOverlay(benchmark::State& state) {
-  if (!disc().written) return state.SkipWithError("the synthetic disc could not be written (xorriso?)");
-  auto source = open_disc_source(disc().path);
+  const bench_fixtures::Volume2Disc disc;
+  if (!disc.written) return state.SkipWithError("the synthetic disc could not be written (xorriso?)");
+  auto source = open_disc_source(disc.path);
   if (!source) return state.SkipWithError("the synthetic disc does not open");
   if (auto first = AnnouncementTexts::load(*source); !first) return state.SkipWithError(first.error().c_str());
   // The same without the disc: the texts built from the file's bytes and the tables,

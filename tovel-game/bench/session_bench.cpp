@@ -40,8 +40,6 @@ LoadingDisplay display() {
   return d;
 }
 
-double session_us = 0, peer_us = 0;
-
 // Both in one run, interleaved, so the machine's load is shared; the ratio printed.
 void BM_SessionAgainstTwoCopies(benchmark::State& state) {
   Session session(SessionInputs{"/nonexistent/disc.iso"});
@@ -70,22 +68,15 @@ void BM_SessionAgainstTwoCopies(benchmark::State& state) {
     ++n;
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
-  session_us = s_total / double(n), peer_us = p_total / double(n);
+  const double session_us = s_total / double(n), peer_us = p_total / double(n);
   state.counters["session_us"] = session_us;
   state.counters["two_copies_us"] = peer_us;
   state.counters["ratio"] = session_us / peer_us;
+  if (peer_us > 0)
+    std::printf("session frame %.1f us against two bare copy_frames %.1f us: ratio %.2f (budget 500 us)\n", session_us,
+                peer_us, session_us / peer_us);
 }
 BENCHMARK(BM_SessionAgainstTwoCopies)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tovel
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (tovel::peer_us > 0)
-    std::printf("session frame %.1f us against two bare copy_frames %.1f us: ratio %.2f (budget 500 us)\n",
-                tovel::session_us, tovel::peer_us, tovel::session_us / tovel::peer_us);
-  return 0;
-}

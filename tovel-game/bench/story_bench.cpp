@@ -6,10 +6,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include "desktop_kit.h"
+#include "iso_builder.h"
 #include "new_game_kit.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/event/vm/vm.h"
@@ -22,8 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void BM_StoryStartAgainstANewGame(benchmark::State& state) {
-  const auto dir = std::filesystem::temp_directory_path() / fmt::format("tovel-story-bench-{}", ::getpid());
-  std::filesystem::create_directories(dir);
+  const auto dir = test::scratch_dir_in(std::filesystem::temp_directory_path(), "story_bench");
   test::NewGameKit kit(dir);
   if (!kit.written()) {
     state.SkipWithError("the disc could not be written (xorriso)");

@@ -18,8 +18,6 @@ namespace tovel {
 namespace {
 
 namespace dr = demo::request;
-using bench_fixtures::disc;
-
 constexpr double kFrameNs = 1e9 / 60.0;
 
 // The same sixteen requests every tick, none of which leaves the title.
@@ -61,10 +59,11 @@ class RecordedTitle final : public TitleDemo {
 };
 
 void BM_TitleFrameOwnWork(benchmark::State& state) {
-  if (!disc().written) return state.SkipWithError("the synthetic disc could not be written (xorriso?)");
-  Session session(SessionInputs{disc().path, desktop::testing::desktop_archive_with_font(), true, std::nullopt, 0});
+  const bench_fixtures::Volume2Disc disc;
+  if (!disc.written) return state.SkipWithError("the synthetic disc could not be written (xorriso?)");
+  Session session(SessionInputs{disc.path, desktop::testing::desktop_archive_with_font(), true, std::nullopt, 0});
   // A settings file that is never written: the values do not change.
-  session.state().settings_path = disc().path.parent_path() / "settings.toml";
+  session.state().settings_path = disc.path.parent_path() / "settings.toml";
   RecordedTitle* title = nullptr;
   TitleSeams seams;
   seams.demo = [&title](const DiscSource&, ArchiveRef, TitleDemoOptions options) -> std::expected<TitleDemoBox, std::string> {

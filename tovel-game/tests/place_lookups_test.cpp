@@ -59,9 +59,12 @@ class PlaceLookupsTest : public ::testing::Test {
         {{"DATA/GCMN.PRG", gcmn},
          {"TOVEL/TABLES/area.bin", area_blob().bytes()},
          {"TOVEL/TABLES/dungeon.bin", dungeon.bytes()}}));
+    // The area tables of the suites before are not this disc's.
+    store::instance().forget_groups_for_tests();
     store::set_disc(kVolume, *disc_);
   }
   static void TearDownTestSuite() {
+    store::instance().forget_groups_for_tests();
     store::set_disc(kVolume, std::nullopt);
     set_known_gcmn_for_tests({});
     delete disc_;

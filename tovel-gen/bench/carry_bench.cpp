@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "run_once.h"
 #include "tovel/gen/carry.h"
 
 namespace {
@@ -114,6 +115,6 @@ void BM_ContentIndexVsMemmem(benchmark::State& state) {
                      "{:.1f} times faster (target at least 20)\n",
              kImage >> 20, kCandidates, a.found, a.once, ours / n * 1e3, peer / n * 1e3, peer / ours);
 }
-BENCHMARK(BM_ContentIndexVsMemmem)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ContentIndexVsMemmem)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3));
 
 }  // namespace

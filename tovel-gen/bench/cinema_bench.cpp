@@ -8,6 +8,7 @@
 
 #include "memory_image.h"
 #include "mips_encoder.h"
+#include "run_once.h"
 #include "tovel/gen/combat_readers.h"
 #include "tovel/gen/sinit.h"
 
@@ -79,6 +80,6 @@ void BM_CinemaSkillRows(benchmark::State& state) {
   state.counters["outside_us_per_call"] = empty / n / kCalls * 1e6;
   state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_CinemaSkillRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CinemaSkillRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
 
 }  // namespace

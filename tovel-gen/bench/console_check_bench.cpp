@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "manifest_programs.h"
+#include "run_once.h"
 #include "tovel/gen/group.h"
 #include "tovel/gen/layout.h"
 #include "tovel/gen/locate.h"
@@ -47,6 +48,9 @@ void BM_BattleRowsCheckAgainstTheGroupsWrite(benchmark::State& state) {
   state.counters["check_ms"] = 1000 * check / n;
   state.counters["ratio"] = write > 0 ? check / write : 0;
 }
-BENCHMARK(BM_BattleRowsCheckAgainstTheGroupsWrite)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BattleRowsCheckAgainstTheGroupsWrite)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "bench_rows.h"
 #include "manifest_programs.h"
+#include "run_once.h"
 #include "tovel/gen/layout.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/volume.h"
@@ -48,6 +49,9 @@ void BM_EffectGroupAgainstLayoutRows(benchmark::State& state) {
   state.counters["layout_rows_MBps"] = rows_rate / 1e6;
   state.counters["ratio"] = rows_rate > 0 ? group_rate / rows_rate : 0;
 }
-BENCHMARK(BM_EffectGroupAgainstLayoutRows)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectGroupAgainstLayoutRows)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "manifest_disc.h"
 #include "manifest_programs.h"
+#include "run_once.h"
 #include "tovel/gen/manifest.h"
 #include "tovel/gen/sinit.h"
 
@@ -47,6 +48,9 @@ void BM_MailGroupAgainstOneInitialiserRun(benchmark::State& state) {
   state.counters["initialiser_run_ms"] = 1000 * run / static_cast<double>(state.iterations());
   state.counters["ratio"] = run > 0 ? group / run : 0;
 }
-BENCHMARK(BM_MailGroupAgainstOneInitialiserRun)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MailGroupAgainstOneInitialiserRun)
+    ->UseManualTime()
+    ->Iterations(bench::iterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

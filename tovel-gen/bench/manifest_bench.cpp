@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "manifest_programs.h"
+#include "run_once.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/locate.h"
 #include "tovel/gen/manifest.h"
@@ -30,7 +31,7 @@ void BM_GroupsInAFreshThread(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_GroupsInAFreshThread)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupsInAFreshThread)->UseManualTime()->Iterations(bench::iterations(20))->Unit(benchmark::kMillisecond);
 
 void BM_CachedReadGroup(benchmark::State& state) {
   test::insert_manifest_programs(Volume::from_index(0));

@@ -14,6 +14,7 @@
 #include "archive_builder.h"
 #include "iso_builder.h"
 #include "qrs_builder.h"
+#include "run_once.h"
 #include "tovel/data/archive.h"
 #include "tovel/gen/placement/statics.h"
 
@@ -56,8 +57,7 @@ const Corpus& corpus() {
 
 void BM_MemberNamesVsGzip(benchmark::State& state) {
   const Corpus& c = corpus();
-  const fs::path dir = fs::temp_directory_path() / fmt::format("tovel-statics-bench-{}", ::getpid());
-  fs::create_directories(dir);
+  const fs::path dir = test::scratch_dir_in(fs::temp_directory_path(), "statics_bench");
   test::write_file(dir / "members.gz", c.members);
   const std::string cmd = fmt::format("gzip -dc '{}' > /dev/null", (dir / "members.gz").string());
   double ours = 0, peer = 0;
@@ -82,6 +82,6 @@ void BM_MemberNamesVsGzip(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_MemberNamesVsGzip)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_MemberNamesVsGzip)->Unit(benchmark::kSecond)->Iterations(bench::iterations(3));
 
 }  // namespace

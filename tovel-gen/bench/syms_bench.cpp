@@ -21,6 +21,8 @@
 #include <fmt/format.h>
 
 #include "compiled_pair.h"
+#include "iso_builder.h"
+#include "run_once.h"
 #include "tovel/data/volume.h"
 #include "tovel/gen/carry.h"
 #include "tovel/gen/source.h"
@@ -57,9 +59,7 @@ class QuietStderr {
 };
 
 fs::path scratch(std::string_view what) {
-  fs::path dir = fs::temp_directory_path() / fmt::format("tovel-syms-bench-{}-{}", what, ::getpid());
-  fs::create_directories(dir);
-  return dir;
+  return test::scratch_dir_in(fs::temp_directory_path(), fmt::format("syms_bench_{}", what));
 }
 
 // Pairs shaped like two versions of compiled code: a small alphabet, so runs repeat, and
@@ -147,7 +147,7 @@ void BM_MatchingBlocksVsDifflib(benchmark::State& state) {
   fmt::print(stderr, "matching_blocks on {} pairs of 2000 tokens: {:.2f} ms, difflib {:.1f} ms, {:.0f} times faster "
                      "(target at least 20)\n", pairs.size(), ours * 1e3, peer->first * 1e3, ratio);
 }
-BENCHMARK(BM_MatchingBlocksVsDifflib)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MatchingBlocksVsDifflib)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(20));
 
 // The carried list of a pair of about 10,000 functions (the main executable's and a third
 // as many per overlay), and then its carried labels, each under its target.

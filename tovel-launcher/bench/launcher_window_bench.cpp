@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "run_once.h"
 #include "tovel/launcher/launcher_window.h"
 
 extern char** environ;
@@ -165,7 +166,7 @@ void BM_FirstFrameAfterStart(benchmark::State& state) {
   }
   if (runs) state.counters["first_frame_ms"] = total / runs;
 }
-BENCHMARK(BM_FirstFrameAfterStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameAfterStart)->UseManualTime()->Iterations(bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tovel

@@ -15,6 +15,7 @@
 #include "iso_builder.h"
 #include "mpeg_fixtures.h"
 #include "pss_builder.h"
+#include "run_once.h"
 #include "tovel/mpeg/decoder.h"
 #include "tovel/mpeg/movie.h"
 
@@ -25,11 +26,7 @@ using namespace tovel;
 constexpr int kPictures = 600;
 
 const std::filesystem::path& folder() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("tovel-mpeg-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
+  static const std::filesystem::path dir = test::scratch_dir_in(std::filesystem::temp_directory_path(), "mpeg_bench");
   return dir;
 }
 
@@ -93,7 +90,7 @@ void BM_DecoderNextPicture(benchmark::State& state) {
   // Processor time on both sides, as ffmpeg's user time is.
   if (cpu_seconds > 0) state.counters["vs_ffmpeg"] = double(pictures) / cpu_seconds * ffmpeg_seconds() / kPictures;
 }
-BENCHMARK(BM_DecoderNextPicture)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DecoderNextPicture)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
 
 void BM_MovieNextFrame(benchmark::State& state) {
   const auto& bytes = stream();
@@ -114,6 +111,6 @@ void BM_MovieNextFrame(benchmark::State& state) {
   state.counters["pictures_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_MovieNextFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_MovieNextFrame)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
 
 }  // namespace

@@ -98,6 +98,8 @@ std::map<std::pair<int, store::Group>, Bytes> card_title_groups() {
 }
 
 StoreFiles::StoreFiles(std::map<std::pair<int, store::Group>, Bytes> files) {
+  // The tables that fixtures before this one read are not this one's.
+  store::instance().forget_groups_for_tests();
   auto reads = reads_;
   store::instance().set_byte_source([files = std::move(files), reads](Volume v, store::Group g) -> store::GroupBytes {
     ++*reads;
@@ -109,6 +111,7 @@ StoreFiles::StoreFiles(std::map<std::pair<int, store::Group>, Bytes> files) {
 }
 
 StoreFiles::~StoreFiles() {
+  store::instance().forget_groups_for_tests();
   store::instance().set_disc(Volume::from_index(0), std::nullopt);
   store::instance().set_byte_source(
       [](Volume v, store::Group g) { return store::instance().read_from_disc_or_dev(v, g); });

@@ -144,6 +144,10 @@ class Store {
   GroupBytes read_from_disc_or_dev(Volume volume, Group group) const;
   // Replaces the byte source; only before the first group is asked for.
   void set_byte_source(ByteSource source);
+  // For tests only, with no group being read: every group is read again on its next use,
+  // from the byte source then in force, so a fixture's tables never reach the fixtures
+  // after it in the process. A record handed out before stays readable.
+  void forget_groups_for_tests();
 
   // The group's record of a volume, loaded on first use.
   template <class T>
@@ -224,6 +228,7 @@ class Store {
   mutable std::mutex opening_;  // guards opened_ only; never held with registry_
   mutable std::array<std::optional<Opened>, Volume::kCount> opened_;
   std::array<std::array<Cell, Volume::kCount + 1>, kGroupCount> cells_;
+  std::vector<std::unique_ptr<LoadedGroup>> forgotten_;  // kept for the records handed out
 };
 
 // The process-wide store, over this source tree; never destroyed, because the audio
