@@ -2,7 +2,8 @@
 // same run: compression dominates a build, so chunking, hashing and writing must overlap
 // with it (the target is at most 1.3 times zstd's wall time).
 //
-// TOVEL_BENCH_DRIVER_MIB sets the corpus size (default 256; half compressible).
+// TOVEL_BENCH_DRIVER_MIB sets the corpus size (default 256, 16 when the tests run it once;
+// half compressible).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "scoped_state.h"
 #include "tovel/build/chunk_writer.h"
 #include "tovel/build/driver.h"
+#include "tovel/build/port_data.h"
 #include "tovel/data/gcmn.h"
 
 namespace tovel::build {
@@ -29,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 std::size_t corpus_mib() {
   const char* v = std::getenv("TOVEL_BENCH_DRIVER_MIB");
-  return v ? std::strtoul(v, nullptr, 10) : 256;
+  return v ? std::strtoul(v, nullptr, 10) : bench::run_once() ? 16 : 256;
 }
 
 // Half random bytes, half text-like words.
@@ -52,6 +54,16 @@ test::Bytes corpus() {
   return out;
 }
 
+// The port data's one version file and nothing converted: what is timed against zstd is
+// the container's chunking, compression and hashing of the disc's bytes.
+class VersionOnly final : public port::PortData {
+ public:
+  std::expected<void, std::string> need_volume_one(Volume) const override { return {}; }
+  std::expected<std::vector<port::PortEntry>, std::string> make_port_data(const DiscSource&) const override {
+    return std::vector<port::PortEntry>{{"TOVEL/VERSION", test::text_bytes(fmt::format("{}\n", port::kPortDataVersion))}};
+  }
+};
+
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 void BM_BuildVsZstd(benchmark::State& state) {
@@ -68,15 +80,20 @@ void BM_BuildVsZstd(benchmark::State& state) {
     state.SkipWithError("xorriso failed or is missing");
     return;
   }
+  const VersionOnly port;
   double ours = 0, peer = 0;
   for (auto _ : state) {
     fs::remove_all(dir / "game");
     BuildOptions o;
     o.discs = {dir / "disc.iso"};
     o.folder = dir / "game";
+    o.port = &port;
     QuietProgress quiet;
     auto t0 = Clock::now();
-    if (!build_in_folder(o, quiet)) state.SkipWithError("the build failed");
+    if (auto built = build_in_folder(o, quiet); !built) {
+      const auto* failed = std::get_if<Failed>(&built.error());
+      state.SkipWithError(fmt::format("the build failed: {}", failed ? failed->text : "cancelled").c_str());
+    }
     ours += since(t0);
     t0 = Clock::now();
     const std::string cmd = fmt::format("zstd -q -f -T8 -{} '{}' -o '{}'", ChunkWriter::kZstdLevel,

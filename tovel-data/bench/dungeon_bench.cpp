@@ -91,13 +91,16 @@ void BM_CountGimmicks(benchmark::State& state) {
   static const qrs::QrsIndex file = model(25, 16);
   run(state, file);
 }
-BENCHMARK(BM_CountGimmicks)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::min_time(1.0));
+BENCHMARK(BM_CountGimmicks)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(tovel::bench::min_time(1.0));
 
 void BM_CountGimmicksAllRooms(benchmark::State& state) {
   static const qrs::QrsIndex file = model(1, 24);
   run(state, file);
 }
-BENCHMARK(BM_CountGimmicksAllRooms)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::min_time(1.0));
+BENCHMARK(BM_CountGimmicksAllRooms)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(tovel::bench::min_time(1.0));
 
 // Every exit mask of every room size has two room models.
 const DungeonTable& layout_table() {
@@ -153,6 +156,9 @@ void BM_GenerateLayout(benchmark::State& state) {
   state.counters["attempts_per_floor"] = 1.0 + discarded / floors;
   state.counters["ratio"] = layout_ns / draw_ns;
 }
-BENCHMARK(BM_GenerateLayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1000));
+BENCHMARK(BM_GenerateLayout)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tovel::bench::iterations(1000));
 
 }  // namespace

@@ -62,7 +62,7 @@ void BM_FieldLoad(benchmark::State& state) {
   state.counters["draws"] = draws / double(loads.size());
   state.counters["ratio"] = load_ns / draw_ns;
 }
-BENCHMARK(BM_FieldLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(1000));
+BENCHMARK(BM_FieldLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(1000));
 
 float bilinear(const std::vector<float>& h, float x, float y) {
   const int cx = int(x / 600), cy = int(y / 600);

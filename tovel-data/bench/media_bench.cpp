@@ -61,7 +61,7 @@ void BM_PssParse(benchmark::State& state) {
   state.counters["copy_GBps"] = double(bytes.size()) * double(state.iterations()) / copy_ns;
   state.counters["ratio"] = parse_ns / copy_ns;
 }
-BENCHMARK(BM_PssParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(2.0));
+BENCHMARK(BM_PssParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(tovel::bench::min_time(2.0));
 
 void BM_AdpcmDecodeBlock(benchmark::State& state) {
   std::vector<std::int16_t> samples((1u << 20) / adpcm::kBlockBytes * adpcm::kBlockSamples);

@@ -84,7 +84,7 @@ void BM_SoundBanksLoad(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.file.size()));
   state.counters["ratio"] = load_ns / read_ns;
 }
-BENCHMARK(BM_SoundBanksLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(2.0));
+BENCHMARK(BM_SoundBanksLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(tovel::bench::min_time(2.0));
 
 void BM_LoadOneMebibyteBank(benchmark::State& state) {
   std::vector<std::uint8_t> file;
@@ -118,6 +118,6 @@ void BM_LoadOneMebibyteBank(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(to - from));
   state.counters["ratio"] = load_ns / copy_ns;
 }
-BENCHMARK(BM_LoadOneMebibyteBank)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::min_time(1.0));
+BENCHMARK(BM_LoadOneMebibyteBank)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(tovel::bench::min_time(1.0));
 
 }  // namespace

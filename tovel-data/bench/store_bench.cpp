@@ -14,30 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "placement_builder.h"
 #include "scoped_state.h"
 #include "tovel/data/area.h"
 #include "tovel/data/store.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> allocations{0};
-
-}  // namespace
-
-// Counts the allocations made while a decode is timed: one per non-empty list is the aim.
-// gcc takes the replaced operators' malloc and free for a mismatched pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -121,13 +102,12 @@ void BM_DecodeMixedGroup(benchmark::State& state) {
   std::vector<std::uint8_t> copy(file.bytes.size());
   for (auto _ : state) {
     std::vector<std::uint8_t> bytes = file.bytes;
-    allocations = 0;
-    counting = true;
+    // One allocation per non-empty list is the aim.
+    const std::int64_t before = tovel::bench::allocations();
     const auto t0 = Clock::now();
     auto loaded = tovel::store::decode_group<Group>(std::move(bytes), context, &Group::read);
     const auto t1 = Clock::now();
-    counting = false;
-    allocs = allocations;
+    allocs = static_cast<std::size_t>(tovel::bench::allocations() - before);
     std::memcpy(copy.data(), file.bytes.data(), file.bytes.size());
     benchmark::DoNotOptimize(copy.data());
     const auto t2 = Clock::now();

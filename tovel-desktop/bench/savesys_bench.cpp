@@ -90,7 +90,7 @@ void BM_SaveOfALaterVolumesSlotAgainstPlainWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveOfALaterVolumesSlotAgainstPlainWrite)
     ->UseManualTime()
-    ->Iterations(bench::iterations(50))
+    ->Iterations(tovel::bench::iterations(50))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

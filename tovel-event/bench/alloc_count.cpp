@@ -1,23 +1,9 @@
 #include "alloc_count.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<std::int64_t> event_bench_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  event_bench_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count_new.h"
 
 namespace tovel::event::bench {
 
-std::int64_t allocations() { return event_bench_allocations.load(std::memory_order_relaxed); }
+std::int64_t allocations() { return tovel::bench::allocations(); }
 
 }  // namespace tovel::event::bench

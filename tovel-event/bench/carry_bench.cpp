@@ -71,6 +71,6 @@ void BM_CarryVolumeFourAgainstWordWalk(benchmark::State& state) {
   state.counters["peer_ms"] = peer_ns * 1e-6 / static_cast<double>(runs);
   state.counters["ratio"] = ours_ns / peer_ns;
 }
-BENCHMARK(BM_CarryVolumeFourAgainstWordWalk)->UseManualTime()->Iterations(bench::iterations(20));
+BENCHMARK(BM_CarryVolumeFourAgainstWordWalk)->UseManualTime()->Iterations(tovel::bench::iterations(20));
 
 }  // namespace

@@ -73,6 +73,6 @@ void BM_WorstPassAgainstWordLoop(benchmark::State& state) {
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps);
   state.counters["words"] = static_cast<double>(words.size());
 }
-BENCHMARK(BM_WorstPassAgainstWordLoop)->UseManualTime()->Iterations(bench::iterations(5));
+BENCHMARK(BM_WorstPassAgainstWordLoop)->UseManualTime()->Iterations(tovel::bench::iterations(5));
 
 }  // namespace

@@ -115,6 +115,6 @@ void BM_ContentIndexVsMemmem(benchmark::State& state) {
                      "{:.1f} times faster (target at least 20)\n",
              kImage >> 20, kCandidates, a.found, a.once, ours / n * 1e3, peer / n * 1e3, peer / ours);
 }
-BENCHMARK(BM_ContentIndexVsMemmem)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3));
+BENCHMARK(BM_ContentIndexVsMemmem)->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(3));
 
 }  // namespace

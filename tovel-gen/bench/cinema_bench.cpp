@@ -80,6 +80,6 @@ void BM_CinemaSkillRows(benchmark::State& state) {
   state.counters["outside_us_per_call"] = empty / n / kCalls * 1e6;
   state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_CinemaSkillRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
+BENCHMARK(BM_CinemaSkillRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(5));
 
 }  // namespace

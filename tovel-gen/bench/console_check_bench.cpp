@@ -50,7 +50,7 @@ void BM_BattleRowsCheckAgainstTheGroupsWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_BattleRowsCheckAgainstTheGroupsWrite)
     ->UseManualTime()
-    ->Iterations(bench::iterations(20))
+    ->Iterations(tovel::bench::iterations(20))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -51,7 +51,7 @@ void BM_EffectGroupAgainstLayoutRows(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectGroupAgainstLayoutRows)
     ->UseManualTime()
-    ->Iterations(bench::iterations(20))
+    ->Iterations(tovel::bench::iterations(20))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,7 +50,7 @@ void BM_MailGroupAgainstOneInitialiserRun(benchmark::State& state) {
 }
 BENCHMARK(BM_MailGroupAgainstOneInitialiserRun)
     ->UseManualTime()
-    ->Iterations(bench::iterations(20))
+    ->Iterations(tovel::bench::iterations(20))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

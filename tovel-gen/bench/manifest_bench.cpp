@@ -31,7 +31,10 @@ void BM_GroupsInAFreshThread(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_GroupsInAFreshThread)->UseManualTime()->Iterations(bench::iterations(20))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupsInAFreshThread)
+    ->UseManualTime()
+    ->Iterations(tovel::bench::iterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CachedReadGroup(benchmark::State& state) {
   test::insert_manifest_programs(Volume::from_index(0));

@@ -82,6 +82,6 @@ void BM_MemberNamesVsGzip(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_MemberNamesVsGzip)->Unit(benchmark::kSecond)->Iterations(bench::iterations(3));
+BENCHMARK(BM_MemberNamesVsGzip)->Unit(benchmark::kSecond)->Iterations(tovel::bench::iterations(3));
 
 }  // namespace

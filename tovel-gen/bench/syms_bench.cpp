@@ -147,7 +147,7 @@ void BM_MatchingBlocksVsDifflib(benchmark::State& state) {
   fmt::print(stderr, "matching_blocks on {} pairs of 2000 tokens: {:.2f} ms, difflib {:.1f} ms, {:.0f} times faster "
                      "(target at least 20)\n", pairs.size(), ours * 1e3, peer->first * 1e3, ratio);
 }
-BENCHMARK(BM_MatchingBlocksVsDifflib)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(20));
+BENCHMARK(BM_MatchingBlocksVsDifflib)->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(20));
 
 // The carried list of a pair of about 10,000 functions (the main executable's and a third
 // as many per overlay), and then its carried labels, each under its target.

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -37,6 +41,22 @@ fs::path scratch(const char* name) {
   return dir;
 }
 
+// The GL driver unloads itself when a window's display closes, and LeakSanitizer then
+// cannot name the module of the few bytes the driver keeps for the process, nor pass over
+// them as the driver's: every driver module a window has loaded stays loaded until the
+// process ends.
+void keep_gl_drivers_loaded() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.ends_with("_dri.so")) static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+        return 0;
+      },
+      &drivers);
+  for (const std::string& driver : drivers) (void)dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 // The launcher in a window of the default size, on a fresh data folder with a notice.
 std::unique_ptr<LauncherWindow> open_launcher(const fs::path& dir) {
   ui::WindowOptions o;
@@ -47,6 +67,7 @@ std::unique_ptr<LauncherWindow> open_launcher(const fs::path& dir) {
       LauncherStart{dir / "tovel-quodle-data", dir / "tovel-quodle", std::nullopt, {dir / "notadisc.iso"}, Page::Library},
       LauncherEnv{}, o, false);
   if (!lw) return nullptr;
+  keep_gl_drivers_loaded();
   (*lw)->window().draw();
   return std::move(*lw);
 }

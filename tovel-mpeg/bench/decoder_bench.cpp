@@ -90,7 +90,7 @@ void BM_DecoderNextPicture(benchmark::State& state) {
   // Processor time on both sides, as ffmpeg's user time is.
   if (cpu_seconds > 0) state.counters["vs_ffmpeg"] = double(pictures) / cpu_seconds * ffmpeg_seconds() / kPictures;
 }
-BENCHMARK(BM_DecoderNextPicture)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
+BENCHMARK(BM_DecoderNextPicture)->Unit(benchmark::kMillisecond)->MinTime(tovel::bench::min_time(3.0));
 
 void BM_MovieNextFrame(benchmark::State& state) {
   const auto& bytes = stream();
@@ -111,6 +111,6 @@ void BM_MovieNextFrame(benchmark::State& state) {
   state.counters["pictures_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_MovieNextFrame)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
+BENCHMARK(BM_MovieNextFrame)->Unit(benchmark::kMillisecond)->MinTime(tovel::bench::min_time(3.0));
 
 }  // namespace
