@@ -66,8 +66,14 @@ fuzz: deps
 build-times: deps
 	TOVEL_TEST_FLAGS="$(TEST_FLAGS)" TOVEL_CHECK_PLAIN=1 bash scripts/build-times build/times
 
+# Every benchmark program run whole, its figures kept as JSON in build/bench, then one table
+# of where each goal of bench/goals.toml stands (build/bench/report.md). A program that
+# stops with an error fails the target once all have run.
 bench: release
-	@for b in $(RELEASE)/tovel-*/tovel-*-bench; do echo "== $$b"; $$b; done
+	@mkdir -p build/bench; status=0; \
+	for b in $(RELEASE)/tovel-*/tovel-*-bench; do echo "== $$b"; \
+	  $$b --benchmark_out=build/bench/$$(basename $$b).json --benchmark_out_format=json || status=1; done; \
+	python3 scripts/bench-report build/bench || status=1; exit $$status
 
 clean:
 	rm -rf build
