@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMembers = 2000;
-constexpr std::size_t kMemberBytes = 200u * 1024 * 1024 / kMembers;
+// 200 MiB in all; 16 MiB when the tests run the benchmark once, to see it run cleanly.
+std::size_t member_bytes() { return (bench::run_once() ? 16u : 200u) * 1024 * 1024 / kMembers; }
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -42,7 +43,7 @@ const Corpus& corpus() {
       test::QrsBuilder q(fmt::format("member{:04}", i));
       for (int o = 0; o < 8; ++o) q.object(fmt::format("OBJ_{}_{}", i % 50, o));
       // Model data that compresses the way a scene's does, a few to one.
-      q.raw(test::pattern_bytes(kMemberBytes, static_cast<std::uint32_t>(i), true));
+      q.raw(test::pattern_bytes(member_bytes(), static_cast<std::uint32_t>(i), true));
       const auto bytes = q.build();
       const std::string name = fmt::format("member{:04}.qrs", i);
       archive.add(name, bytes);
@@ -78,7 +79,7 @@ void BM_MemberNamesVsGzip(benchmark::State& state) {
   state.counters["ours_s"] = ours / n;
   state.counters["gzip_s"] = peer / n;
   state.counters["ours_vs_gzip"] = ours / peer;  // at most 1.2 is the target
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMembers * kMemberBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMembers * member_bytes()));
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

@@ -150,8 +150,9 @@ void BM_MatchingBlocksVsDifflib(benchmark::State& state) {
 BENCHMARK(BM_MatchingBlocksVsDifflib)->Unit(benchmark::kMillisecond)->Iterations(tovel::bench::iterations(20));
 
 // The carried list of a pair of about 10,000 functions (the main executable's and a third
-// as many per overlay), and then its carried labels, each under its target.
-constexpr unsigned kMainFunctions = 4286;
+// as many per overlay), and then its carried labels, each under its target; a tenth of
+// that when the tests run the benchmark once, to see it run cleanly.
+unsigned main_functions() { return tovel::bench::run_once() ? 429 : 4286; }
 
 void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
   if (!test::have_cross_compiler()) {
@@ -159,7 +160,7 @@ void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
     return;
   }
   const fs::path dir = scratch("pair");
-  auto pair = test::compile_pair(dir / "build", {.seed = 10, .main_functions = kMainFunctions});
+  auto pair = test::compile_pair(dir / "build", {.seed = 10, .main_functions = main_functions()});
   if (!pair) {
     state.SkipWithError(pair.error().c_str());
     return;
