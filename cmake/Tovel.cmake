@@ -279,6 +279,12 @@ function(tovel_bench name)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE tovel-${name} ${ARG_DEPS} ${main})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # In batches, as a test program's files are: a library's benchmarks share its heavy
+  # headers, and one by one they were about a fifth of a cold test build's compile time.
+  # The replaced operator new keeps a file of its own.
+  tovel_batches(${target} ${TOVEL_TEST_UNITY_BATCH})
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/bench/alloc_count.cpp TARGET_DIRECTORY ${target}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(TOVEL_TESTS)
     add_test(NAME ${target} COMMAND ${target} --benchmark_min_time=0)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT TOVEL_BENCH_ONCE=1 LABELS bench

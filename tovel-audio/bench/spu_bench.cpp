@@ -45,7 +45,7 @@ std::unique_ptr<Spu> busy_spu(std::uint16_t pitch) {
   return spu;
 }
 
-double thread_seconds() {
+double spu_thread_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
@@ -62,13 +62,13 @@ void BM_MixOneSecond(benchmark::State& state) {
   std::int64_t sink = 0;
   double best = 1e9;
   for (auto _ : state) {
-    const double t0 = thread_seconds();
+    const double t0 = spu_thread_seconds();
     for (int f = 0; f < kFramesPerSecond; f += 1024) {
       const std::size_t n = std::min<std::size_t>(1024, std::size_t(kFramesPerSecond - f));
       spu->mix(std::span(input).first(n), std::span(out).first(n));
       sink += out[0].left;
     }
-    best = std::min(best, thread_seconds() - t0);
+    best = std::min(best, spu_thread_seconds() - t0);
   }
   benchmark::DoNotOptimize(sink);
   for (const auto& v : spu->voices)

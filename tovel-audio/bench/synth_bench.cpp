@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kTicksPerSecond = 240, kFramesPerTick = 200;
 
-double thread_seconds() {
+double synth_thread_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
@@ -52,12 +52,12 @@ void BM_SynthTick(benchmark::State& state) {
   double tick_time = 0, mix_time = 0;
   std::int64_t ticks = 0, sink = 0, voices = 0;
   for (auto _ : state) {
-    const double t0 = thread_seconds();
+    const double t0 = synth_thread_seconds();
     s.tick();
-    const double t1 = thread_seconds();
+    const double t1 = synth_thread_seconds();
     s.spu->mix({}, mixed);
     sink += mixed[0].left;
-    const double t2 = thread_seconds();
+    const double t2 = synth_thread_seconds();
     tick_time += t1 - t0;
     mix_time += t2 - t1;
     voices += static_cast<std::int64_t>(s.sounding());

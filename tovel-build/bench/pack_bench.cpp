@@ -29,7 +29,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-std::size_t corpus_mib() {
+std::size_t pack_corpus_mib() {
   const char* v = std::getenv("TOVEL_BENCH_MIB");
   return v ? std::strtoul(v, nullptr, 10) : bench::run_once() ? 16 : 128;
 }
@@ -49,9 +49,9 @@ std::filesystem::path bench_dir() {
   return dir.path;
 }
 
-const Bytes& corpus() {
+const Bytes& pack_corpus() {
   static const Bytes bytes = [] {
-    const std::size_t n = corpus_mib() << 20;
+    const std::size_t n = pack_corpus_mib() << 20;
     Bytes out(n);
     std::uint64_t x = 0x9E3779B97F4A7C15ULL;
     static constexpr std::string_view kWords[] = {"field ", "dungeon ", "gate ", "party ", "quest ", "town ",
@@ -75,8 +75,8 @@ const Bytes& corpus() {
 std::filesystem::path corpus_file() {
   static const auto path = [] {
     auto p = bench_dir() / "corpus.bin";
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(corpus().data()),
-                                             static_cast<std::streamsize>(corpus().size()));
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(pack_corpus().data()),
+                                             static_cast<std::streamsize>(pack_corpus().size()));
     return p;
   }();
   return path;
@@ -85,7 +85,7 @@ std::filesystem::path corpus_file() {
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void BM_FastCdc(benchmark::State& state) {
-  const Bytes& bytes = corpus();
+  const Bytes& bytes = pack_corpus();
   std::size_t chunks = 0;
   for (auto _ : state) {
     ByteView rest(bytes);
@@ -102,7 +102,7 @@ void BM_FastCdc(benchmark::State& state) {
 BENCHMARK(BM_FastCdc)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(2.0));
 
 void BM_Blake3VsB3sum(benchmark::State& state) {
-  const Bytes& bytes = corpus();
+  const Bytes& bytes = pack_corpus();
   const auto file = corpus_file();
   double ours = 0;
   for (auto _ : state) {
@@ -153,7 +153,7 @@ const Converted& converted() {
     const auto t0 = Clock::now();
     StoredFile stored = store_stream(FileReader(source, file), writer).value();
     if (!writer.finish()) std::abort();
-    fmt::print("converted {} MiB in {:.2f} s ({} chunks, {:.1f} MiB stored)\n", corpus_mib(), seconds_since(t0),
+    fmt::print("converted {} MiB in {:.2f} s ({} chunks, {:.1f} MiB stored)\n", pack_corpus_mib(), seconds_since(t0),
                writer.chunk_count(), double(writer.stored_total()) / 1048576.0);
     out.chunks = chunk_refs(stored, writer);
     if (!writer.commit(dir / "chunks.pak")) std::abort();

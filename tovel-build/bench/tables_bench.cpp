@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double tables_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 double median(std::vector<double> v) {
   std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -77,10 +77,10 @@ void BM_StoreReadVsBytes(benchmark::State& state) {
     s->set_disc(v, container);
     for (const test::TableRecord* r : records)
       if (!r->load(*s, v)) state.SkipWithError("a group did not load");
-    ours.push_back(since(t));
+    ours.push_back(tables_since(t));
     t = Clock::now();
     s.reset();
-    ours_free.push_back(since(t));
+    ours_free.push_back(tables_since(t));
   };
   const auto read_bytes = [&] {
     auto t = Clock::now();
@@ -102,11 +102,11 @@ void BM_StoreReadVsBytes(benchmark::State& state) {
       files.push_back(std::move(*file));
     }
     benchmark::DoNotOptimize(files.data());
-    peer.push_back(since(t));
+    peer.push_back(tables_since(t));
     t = Clock::now();
     files = {};
     source.reset();
-    peer_free.push_back(since(t));
+    peer_free.push_back(tables_since(t));
   };
   bool store_first = true;
   for (auto _ : state) {

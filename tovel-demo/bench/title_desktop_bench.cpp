@@ -77,14 +77,14 @@ void BM_TheSameTextsThroughDrawTextPeer(benchmark::State& state) {
   texts_ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / double(state.iterations());
 }
 
-struct Report {
-  ~Report() {
+struct DesktopReport {
+  ~DesktopReport() {
     if (texts_ns > 0)
       std::printf("title desktop step with the load dialog (%zu texts): %.1f us (goal 1000 us), the same texts "
                   "through Layers::draw_text %.1f us, ratio %.2f (goal 3)\n",
                   texts_drawn, step_ns / 1000, texts_ns / 1000, step_ns / texts_ns);
   }
-} report;
+} desktop_report;
 
 BENCHMARK(BM_TitleDesktopStepWithTheLoadDialog);
 BENCHMARK(BM_TheSameTextsThroughDrawTextPeer);

@@ -57,7 +57,7 @@ ShadowLight light() {
   return l;
 }
 
-double volume_ns = 0, peer_ns = 0;
+double volume_ns = 0, shadow_peer_ns = 0;
 
 void BM_TakeItemOfOneDraw(benchmark::State& state) {
   auto mesh = sphere(16, 16);
@@ -95,10 +95,10 @@ void BM_HostFloatPeer(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   const auto t1 = std::chrono::steady_clock::now();
-  peer_ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(state.iterations());
-  state.counters["volume_to_peer"] = volume_ns / peer_ns;
+  shadow_peer_ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(state.iterations());
+  state.counters["volume_to_peer"] = volume_ns / shadow_peer_ns;
   std::printf("shadow volume of one draw: %.1f us, host-float peer %.2f us, ratio %.1f\n", volume_ns / 1000,
-              peer_ns / 1000, volume_ns / peer_ns);
+              shadow_peer_ns / 1000, volume_ns / shadow_peer_ns);
 }
 
 BENCHMARK(BM_TakeItemOfOneDraw)->Unit(benchmark::kMicrosecond);

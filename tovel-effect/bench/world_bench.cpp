@@ -29,7 +29,7 @@ struct HostElement {
   float alpha = 1.0f;
 };
 
-struct HostDraw {
+struct WorldHostDraw {
   std::array<float, 16> matrix;
   float alpha;
   int kind;
@@ -48,7 +48,7 @@ std::array<float, 16> srt(const HostElement& e, const std::array<float, 4>& p) {
 
 float wrap(float v) { return v < -24000.0f ? v + 48000.0f : v > 24000.0f ? v - 48000.0f : v; }
 
-void host_frame(std::vector<HostElement>& elements, std::vector<HostDraw>& draws) {
+void host_frame(std::vector<HostElement>& elements, std::vector<WorldHostDraw>& draws) {
   draws.clear();
   for (std::size_t i = 0; i < elements.size(); ++i) {
     HostElement& e = elements[i];
@@ -91,7 +91,7 @@ void BM_EffectsUpdate(benchmark::State& state) {
     }
     peers.push_back(h);
   }
-  std::vector<HostDraw> host_draws;
+  std::vector<WorldHostDraw> host_draws;
   host_draws.reserve(kLive);
   world.update(host);  // the draw list takes its room
   double frame_ns = 0, peer_ns = 0;

@@ -50,7 +50,7 @@ const std::vector<std::uint32_t>& code() {
   return words;
 }
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double gift_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 void GiftWeigherVsLuiPass(benchmark::State& state) {
   const auto& words = code();
@@ -59,13 +59,13 @@ void GiftWeigherVsLuiPass(benchmark::State& state) {
     auto t0 = Clock::now();
     auto found = manifest::find_gift_weigher(words);
     benchmark::DoNotOptimize(found);
-    ours += since(t0);
+    ours += gift_since(t0);
     if (!found) state.SkipWithError(found.error().c_str());
     t0 = Clock::now();
     std::size_t luis = 0;
     for (std::uint32_t w : words) luis += (w >> 26) == 15 && ((w >> 16) & 31) == kFp;
     benchmark::DoNotOptimize(luis);
-    peer += since(t0);
+    peer += gift_since(t0);
   }
   const double n = double(state.iterations());
   state.counters["weigher_ms"] = 1000 * ours / n;   // at most 50

@@ -28,16 +28,16 @@ constexpr std::size_t kMembers = 2000;
 // 200 MiB in all; 16 MiB when the tests run the benchmark once, to see it run cleanly.
 std::size_t member_bytes() { return (bench::run_once() ? 16u : 200u) * 1024 * 1024 / kMembers; }
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double statics_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // The archive, and the same gzip members one after another for the peer.
-struct Corpus {
+struct StaticsCorpus {
   std::vector<std::uint8_t> archive, members;
 };
 
-const Corpus& corpus() {
-  static const Corpus kCorpus = [] {
-    Corpus c;
+const StaticsCorpus& statics_corpus() {
+  static const StaticsCorpus kCorpus = [] {
+    StaticsCorpus c;
     test::ArchiveBuilder archive;
     for (std::size_t i = 0; i < kMembers; ++i) {
       test::QrsBuilder q(fmt::format("member{:04}", i));
@@ -57,7 +57,7 @@ const Corpus& corpus() {
 }
 
 void BM_MemberNamesVsGzip(benchmark::State& state) {
-  const Corpus& c = corpus();
+  const StaticsCorpus& c = statics_corpus();
   const fs::path dir = test::scratch_dir_in(fs::temp_directory_path(), "statics_bench");
   test::write_file(dir / "members.gz", c.members);
   const std::string cmd = fmt::format("gzip -dc '{}' > /dev/null", (dir / "members.gz").string());
@@ -69,11 +69,11 @@ void BM_MemberNamesVsGzip(benchmark::State& state) {
     if (!archive) state.SkipWithError("the archive does not open");
     auto names = statics::member_names(**archive);
     benchmark::DoNotOptimize(names);
-    ours += since(t0);
+    ours += statics_since(t0);
     if (names.size() != kMembers || !names.back().qrs) state.SkipWithError("a member was not read");
     t0 = Clock::now();
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("gzip failed or is missing");
-    peer += since(t0);
+    peer += statics_since(t0);
   }
   const double n = double(state.iterations());
   state.counters["ours_s"] = ours / n;

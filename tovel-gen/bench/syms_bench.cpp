@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Words = std::vector<std::uint32_t>;
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double syms_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // Standard error to /dev/null while it lives (the report and the code-wins lines are not
 // the benchmark's output); say() still reaches the real one.
@@ -130,7 +130,7 @@ void BM_MatchingBlocksVsDifflib(benchmark::State& state) {
     std::size_t blocks = 0;
     for (const auto& [a, b] : pairs) blocks += xfer::matching_blocks(a, b).size();
     benchmark::DoNotOptimize(blocks);
-    ours += since(t);
+    ours += syms_since(t);
     ours_blocks = blocks;
   }
   ours /= static_cast<double>(state.iterations());
@@ -188,7 +188,7 @@ void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
       QuietStderr quiet;
       const auto t = Clock::now();
       auto list = source::carried_names(Volume::from_index(1));
-      whole = since(t);
+      whole = syms_since(t);
       stages = syms::last_stage_times();
       if (!list || !*list) quiet.say(fmt::format("carried list: {}\n", list ? "none" : list.error()));
     }).join();
@@ -197,7 +197,7 @@ void BM_CarriedListOfTenThousandFunctions(benchmark::State& state) {
       if (!volume::load(0) || !volume::load(1)) return;
       const auto t = Clock::now();
       auto map = carry::carry_labels(1);
-      labels = since(t);
+      labels = syms_since(t);
       if (!map) quiet.say(fmt::format("carry_labels: {}\n", map.error()));
       else ranges = map->size();
     }).join();

@@ -13,16 +13,16 @@ namespace {
 
 using namespace test::mips;
 
-constexpr std::size_t kWords = 1 << 20;
+constexpr std::size_t kXferWords = 1 << 20;
 
 // About one word in five builds an address (lui pairs, gp loads), the rest arithmetic,
 // branches, calls and stack traffic, as a compiler's output mixes them.
-const std::vector<std::uint32_t>& code() {
+const std::vector<std::uint32_t>& xfer_code() {
   static const std::vector<std::uint32_t> words = [] {
     std::mt19937 rng(5);
     std::vector<std::uint32_t> out;
-    out.reserve(kWords);
-    while (out.size() < kWords) {
+    out.reserve(kXferWords);
+    while (out.size() < kXferWords) {
       const std::uint32_t r = rng() % 10, reg = 2 + rng() % 24, base = 2 + rng() % 24;
       const auto lo16 = static_cast<std::int32_t>(static_cast<std::int16_t>(rng()));
       switch (r) {
@@ -44,7 +44,7 @@ const std::vector<std::uint32_t>& code() {
 }
 
 void BuiltAddresses(benchmark::State& state) {
-  const auto& words = code();
+  const auto& words = xfer_code();
   for (auto _ : state) benchmark::DoNotOptimize(xfer::built_addresses(words, 0x00500000u));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * words.size()));
 }
@@ -52,7 +52,7 @@ BENCHMARK(BuiltAddresses)->Unit(benchmark::kMillisecond);
 
 // The peer: one pass that splits every word into its fields and keeps a running sum.
 void DecodeFields(benchmark::State& state) {
-  const auto& words = code();
+  const auto& words = xfer_code();
   for (auto _ : state) {
     std::uint32_t sum = 0;
     for (std::uint32_t w : words) sum += (w >> 26) + ((w >> 21) & 31) + ((w >> 16) & 31) + (w & 0xFFFF);
@@ -65,7 +65,7 @@ BENCHMARK(DecodeFields)->Unit(benchmark::kMillisecond);
 // The same scan with hash maps for the register table and the result, as a direct
 // reading of the scan's description would build it.
 void BuiltAddressesHashed(benchmark::State& state) {
-  const auto& words = code();
+  const auto& words = xfer_code();
   for (auto _ : state) {
     std::unordered_map<std::uint32_t, std::uint32_t> upper;
     std::unordered_map<std::size_t, std::uint32_t> out;

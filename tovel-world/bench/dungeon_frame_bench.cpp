@@ -24,9 +24,9 @@ namespace {
 using namespace tovel;
 using tovel::world::bench::time_ns;
 
-struct Room : dungeon::testing::Fixture {
+struct FrameRoom : dungeon::testing::Fixture {
   SaveData save = SaveData::zeroed();
-  Room() {
+  FrameRoom() {
     area.floors[0].cells[1 * 80 + 2].room = 0;
     auto models = std::make_shared<dungeon::AreaModels>(*area.models);
     const auto block = std::uint32_t(*models->model.file->object_index("OBJ_block"));
@@ -43,7 +43,7 @@ struct Room : dungeon::testing::Fixture {
 };
 
 void BM_DungeonFrameAgainstDrawingItsParts(benchmark::State& state) {
-  Room room;
+  FrameRoom room;
   chara::AreaLighting lighting;
   const ps2f::Vec4 player{dungeon::testing::fbits(1125.0f), dungeon::testing::fbits(1875.0f), 0, ps2f::kOne};
   const std::vector<dungeon::PartDraw> plan = dungeon::draw_plan(room.area, true, 0);

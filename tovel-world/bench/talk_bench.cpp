@@ -59,7 +59,7 @@ class Crowd final : public NpcCast {
 WorldState busy_world() {
   WorldState world;
   world.save_record.save = SaveData::zeroed();
-  world.area = std::make_unique<testing::RecordingArea>(AreaType::Field, 0);
+  world.area = std::make_unique<tovel::world::testing::RecordingArea>(AreaType::Field, 0);
   world.place.kind = 1;
   world.volume = 2;
   auto& scene = world.combat.scene;

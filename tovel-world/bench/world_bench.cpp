@@ -21,13 +21,13 @@ using tovel::world::bench::time_ns;
 
 LoadArgs town_args() {
   LoadArgs args;
-  args.save_record = testing::record_in_town(0);
+  args.save_record = tovel::world::testing::record_in_town(0);
   args.party = PartyBlock::fresh();
   return args;
 }
 
 WorldState town_world() {
-  testing::FakeNeighbours n;
+  tovel::world::testing::FakeNeighbours n;
   auto world = WorldState::load(n, town_args());
   if (!world) std::abort();
   return std::move(*world);
@@ -67,7 +67,7 @@ BENCHMARK(BM_SaveRecordAgainstPlainCopy)->UseManualTime();
 
 void BM_LoadATown(benchmark::State& state) {
   for (auto _ : state) {
-    testing::FakeNeighbours n;
+    tovel::world::testing::FakeNeighbours n;
     auto world = WorldState::load(n, town_args());
     benchmark::DoNotOptimize(world);
   }
