@@ -159,22 +159,19 @@ std::uint32_t ieee754_sqrtf(std::uint32_t x) {
   if (((x >> 23) & 0xFF) == 0) return x;
   if (x & 0x80000000u) return 0x7FFFFFFF;  // (x-x)/(x-x) on the console
   std::int32_t m = static_cast<std::int32_t>((x >> 23) & 0xFF) - 127;
-  std::uint32_t ix = (x & 0x7FFFFF) | 0x800000;
-  if (m & 1) ix += ix;
+  // The library's routine found the root one bit at a time, 25 steps; every point light
+  // of a lit model takes one. The same 25-bit root, its last bit the rounding bit, is
+  // floor(sqrt(n)) for the significand moved up by 25 (26 for an odd exponent), and it is
+  // rounded up from an odd last bit when the root is inexact, as the routine did. The
+  // double root is only an estimate that the integer checks correct, so no host rounding
+  // mode changes the result; n < 2^50, so the squares fit.
+  const std::uint64_t n = std::uint64_t{(x & 0x7FFFFFu) | 0x800000u} << (25 + (m & 1));
   m >>= 1;
-  ix += ix;
-  std::uint32_t q = 0, s = 0;
-  for (std::uint32_t r = 0x01000000; r != 0; r >>= 1) {
-    const std::uint32_t t = s + r;
-    if (t <= ix) {
-      s = t + r;
-      ix -= t;
-      q += r;
-    }
-    ix += ix;
-  }
-  if (ix != 0) q += q & 1;
-  return (q >> 1) + 0x3F000000u + (static_cast<std::uint32_t>(m) << 23);
+  auto q = static_cast<std::uint64_t>(__builtin_sqrt(static_cast<double>(n)));
+  if (q * q > n) --q;
+  if ((q + 1) * (q + 1) <= n) ++q;
+  if (q * q != n) q += q & 1;
+  return static_cast<std::uint32_t>(q >> 1) + 0x3F000000u + (static_cast<std::uint32_t>(m) << 23);
 }
 
 std::uint32_t sqrtf(std::uint32_t x) { return ieee754_sqrtf(x); }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "tovel/data/ps2f.h"
 
@@ -238,6 +240,55 @@ TEST(Libm, SquareRoots) {
   }
   EXPECT_GT(differ, kCount * 4 / 10);
   EXPECT_LT(differ, kCount * 6 / 10);
+}
+
+// The library's own routine, one root bit a step: the reference the square root keeps.
+std::uint32_t bitwise_sqrtf(std::uint32_t x) {
+  if (((x >> 23) & 0xFF) == 0) return x;
+  if (x & 0x80000000u) return 0x7FFFFFFF;
+  std::int32_t m = static_cast<std::int32_t>((x >> 23) & 0xFF) - 127;
+  std::uint32_t ix = (x & 0x7FFFFF) | 0x800000;
+  if (m & 1) ix += ix;
+  m >>= 1;
+  ix += ix;
+  std::uint32_t q = 0, s = 0;
+  for (std::uint32_t r = 0x01000000; r != 0; r >>= 1) {
+    const std::uint32_t t = s + r;
+    if (t <= ix) {
+      s = t + r;
+      ix -= t;
+      q += r;
+    }
+    ix += ix;
+  }
+  if (ix != 0) q += q & 1;
+  return (q >> 1) + 0x3F000000u + (static_cast<std::uint32_t>(m) << 23);
+}
+
+// Every exponent's first and last significands, exact squares among them, and a stride
+// through all patterns, in each host rounding mode: exponent 255 is an ordinary binade
+// here, which the host's root would take for an infinity.
+TEST(Libm, SquareRootMatchesTheBitwiseRoutineInEveryRoundingMode) {
+  std::vector<std::uint32_t> xs;
+  for (std::uint32_t e = 0; e < 256; ++e) {
+    for (const std::uint32_t f : {0u, 1u, 2u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu}) {
+      xs.push_back(e << 23 | f);
+      xs.push_back(0x80000000u | e << 23 | f);
+    }
+  }
+  for (std::uint64_t x = 0; x <= 0xFFFFFFFFu; x += 40009) xs.push_back(static_cast<std::uint32_t>(x));
+  const int saved = std::fegetround();
+  for (const int mode : {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+    std::fesetround(mode);
+    for (const std::uint32_t x : xs) {
+      const std::uint32_t got = ieee754_sqrtf(x), want = bitwise_sqrtf(x);
+      if (got != want) {
+        std::fesetround(saved);
+        FAIL() << std::hex << x << " gives " << got << ", the routine " << want << " (mode " << mode << ")";
+      }
+    }
+  }
+  std::fesetround(saved);
 }
 
 TEST(Libm, DoubleArcTangents) {
