@@ -42,7 +42,10 @@ MaterialAnim material_anim(const AnimPlayer& player) {
 }
 
 std::unique_ptr<gs::ModelDraw> model_draw_item(const PosedDrawContext& c, std::vector<gs::ModelPart> parts) {
-  auto d = std::make_unique<gs::ModelDraw>();
+  // Every member of the record has its own initialiser, so it is built without being
+  // zeroed first: value-initialising cleared the 392 bytes only for the constructor to
+  // write them again, a tenth of a frame's model drawing (thousands of items).
+  auto d = std::make_unique_for_overwrite<gs::ModelDraw>();
   d->file = c.file->name;
   d->parts = std::move(parts);
   d->scissor = {0, 511, 0, 447};
