@@ -121,6 +121,13 @@ void FieldUiState::set_drain_results(std::span<const std::int32_t> values, std::
   ctrl.drain_count = static_cast<std::int64_t>(n);
 }
 
+void FieldUiState::set_drain_side_effect(std::int32_t kind, std::int32_t value, std::uint8_t selector) {
+  ctrl.drain.kind = kind;
+  ctrl.drain.value = value;
+  ctrl.drain.selector = selector;
+  ctrl.drain.done = true;
+}
+
 void FieldUiState::start_banner(std::int32_t kind, std::int32_t a, std::int32_t b) {
   Banner fresh;
   if (kind == 1) {

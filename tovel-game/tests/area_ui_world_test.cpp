@@ -191,12 +191,23 @@ TEST_F(AreaUiWorldTest, EachKindReachesTheWorldWithItsArguments) {
          EXPECT_TRUE(f.services->drains.empty());
          EXPECT_TRUE(f.traces().empty());
        }},
-      {"42, 43 and 48 are traced until the world has them",
-       {ui(42), ui(43), ui(48, kSlot1), ui(48, kNobody)},
+      {"42 takes the player's drain side effect and hands its kind, item and byte to the field UI",
+       {ui(42)},
+       [](Fixture& f) { f.services->side_effect = {{{battle::ErosionKind::Affected, 0, 0}}, 29, 0x00020011, {0, 1}}; },
+       [](Fixture& f) {
+         EXPECT_EQ(f.services->side_effect_players, std::vector<battle::Slot>{0});
+         EXPECT_EQ(f.traces(), std::vector<std::string>{"drain_side_effect 29"});
+         const fieldui::DrainRecord& drain = f.scene->field_ui->ctrl.drain;
+         EXPECT_TRUE(drain.done);
+         EXPECT_EQ(drain.kind, 29);
+         EXPECT_EQ(drain.value, 0x00020011);
+         EXPECT_EQ(drain.selector, 1);
+       }},
+      {"43 and 48 are traced until the world has them",
+       {ui(43), ui(48, kSlot1), ui(48, kNobody)},
        {},
        [](Fixture& f) {
-         EXPECT_EQ(f.traces(), (std::vector<std::string>{"drain_side_effect: not ported yet",
-                                                         "combat_refresh: not ported yet",
+         EXPECT_EQ(f.traces(), (std::vector<std::string>{"combat_refresh: not ported yet",
                                                          "reset_member_state: not ported yet"}));
        }},
       {"44 forgets the target and the previous target",

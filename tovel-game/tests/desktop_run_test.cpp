@@ -202,19 +202,22 @@ TEST_F(DesktopRun, StoryStartsFromTheCommandLine) {
     EXPECT_NE(listed.second.find(fmt::format("story:{}: Sal's start points are [3, 4, 10", n)), std::string::npos)
         << listed.second;
   }
-  // A start point reaches the session with event 3's field start: whatever stops it later
-  // (the synthetic disc's field table is not a whole one) is one line that names the area
-  // start it could not make, never a stop of the program.
+  // Event 3 starts in field area 14 of town 0, after the new game's set-up. The synthetic
+  // disc's field table is not a whole one, so the world's load of that field is the one
+  // stop allowed: it must name field 14 of town 0 as an area start (kind 1), and nothing
+  // before it may have failed or be missing.
   const auto started = run("--mode story:3 --frames 30 --shot st.png");
-  EXPECT_EQ(started.second.find("fatal"), std::string::npos) << started.second;
-  EXPECT_EQ(started.second.find("AddressSanitizer"), std::string::npos) << started.second;
-  EXPECT_EQ(started.second.find("runtime error"), std::string::npos) << started.second;
-  if (!started.first) {
-    EXPECT_TRUE(started.second.find("not built") != std::string::npos ||
-                started.second.find("not ported") != std::string::npos ||
-                started.second.find("area 1 town 0 field 14 dungeon -1: ") != std::string::npos)
-        << started.second;
+  for (const char* never : {"fatal", "AddressSanitizer", "runtime error", "not built", "not ported", "story:3:"})
+    EXPECT_EQ(started.second.find(never), std::string::npos) << never << "\n" << started.second;
+  if (started.first) {
+    EXPECT_NE(started.second.find("st.png: The Quarl - "), std::string::npos) << started.second;
+    return;
   }
+  const std::string kFieldStart = "ERROR tovel_game: area 1 town 0 field 14 dungeon -1: ";
+  const std::size_t at = started.second.find(kFieldStart);
+  ASSERT_NE(at, std::string::npos) << started.second;
+  EXPECT_EQ(started.second.find("ERROR"), at) << "one stop only\n" << started.second;
+  EXPECT_EQ(started.second.find("ERROR", at + 1), std::string::npos) << "one stop only\n" << started.second;
 }
 
 }  // namespace

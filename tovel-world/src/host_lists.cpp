@@ -37,6 +37,13 @@ DrainAnswer HostServices::drain_step(WorldState& world, battle::Slot player, bat
                             combat.world_random);
 }
 
+battle::SideEffect HostServices::drain_side_effect(WorldState& world, battle::Slot player) {
+  CombatState& combat = world.combat;
+  if (!combat.shared) return no_side_effect();
+  return battle::drain::side_effect(combat.shared->tables, combat.scene, combat.party, player, world.save_record.save,
+                                    combat.world_random);
+}
+
 std::vector<std::int32_t> HostServices::player_action_list(WorldState& world, battle::Slot player,
                                                            std::array<std::int32_t, 2> values) {
   (void)world; (void)player; (void)values;

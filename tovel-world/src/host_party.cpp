@@ -40,6 +40,11 @@ DrainAnswer WorldState::player_drain(std::int32_t target, std::int32_t value) {
   return answer;
 }
 
+battle::SideEffect WorldState::drain_side_effect() {
+  if (!combat.player_slot) return no_side_effect();
+  return host_services->drain_side_effect(*this, *combat.player_slot);
+}
+
 std::vector<std::int32_t> WorldState::player_actions(std::int32_t first, std::int32_t second) {
   if (!combat.player_slot) return {};
   return host_services->player_action_list(*this, *combat.player_slot, {first, second});

@@ -74,12 +74,33 @@ TEST(DrainStep, TheDefaultDrainTaintsThePlayerRollsTheFoeAndDelistsAllButABoss) 
   }
 }
 
+TEST(DrainStep, TheSideEffectIsTheBattlesOnThePlayerWithTheWorldsGenerator) {
+  for (const std::uint16_t taint : {std::uint16_t{0}, std::uint16_t{60}, std::uint16_t{100}}) {
+    SCOPED_TRACE(taint);
+    WorldState world = drain_world(0x20);
+    world.save_record.save.set_u16(battle::kTaintCounter, taint);
+    battle::Scene scene = world.combat.scene;
+    SaveData save = world.save_record.save;
+    Lcg64 random = world.combat.world_random;
+    const battle::SideEffect expected = battle::drain::side_effect(world.combat.shared->tables, scene,
+                                                                   world.combat.party, kDrainPlayer, save, random);
+    EXPECT_EQ(world.drain_side_effect(), expected);
+    EXPECT_EQ(world.combat.world_random, random);
+    EXPECT_NE(world.combat.world_random, drain_world(0x20).combat.world_random) << "the effect draws";
+  }
+}
+
 TEST(DrainStep, WithoutAFightTheDefaultDrainsNothing) {
   WorldState world;
   world.save_record.save.set_u16(battle::kTaintCounter, 20);
   HostServices services;
   EXPECT_EQ(services.drain_step(world, 0, 1, 2), DrainAnswer{});
   EXPECT_EQ(world.save_record.save.u16_at(battle::kTaintCounter), 20);
+  // Nor is there an erosion: the effect does nothing and no item is lost.
+  EXPECT_EQ(services.drain_side_effect(world, 0), no_side_effect());
+  EXPECT_EQ(world.drain_side_effect(), no_side_effect());
+  EXPECT_EQ(no_side_effect().effect, -1);
+  EXPECT_EQ(no_side_effect().lost_item, -1);
 }
 
 }  // namespace

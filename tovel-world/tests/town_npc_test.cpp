@@ -163,6 +163,21 @@ TEST(TownNpcs, TheEleventhWandererWaitsForOneOfTenToVanish) {
   EXPECT_EQ(t.data.active_count, 10);
 }
 
+TEST(TownNpcs, TwentyOneWanderersAreMadeThosePastTheTableWithoutCandidates) {
+  SyntheticTown t;
+  std::vector<TownNpc> npcs;
+  for (std::int32_t k = 0; k < 21; ++k) npcs.push_back(t.wanderer(k, {static_cast<std::uint8_t>(k % 6 + 1), 1, 2, 3}));
+  ASSERT_EQ(npcs.size(), 21u);
+  for (std::size_t k = 0; k < npcs.size(); ++k) {
+    SCOPED_TRACE(k);
+    const bool listed = k < town::TownNpcData::kKinds;
+    EXPECT_EQ(std::size_t{npcs[k].candidates[0]}, listed ? k % 6 + 1 : 0);
+  }
+  // Only the sixteen kinds' words of the first town were written.
+  for (std::size_t i = 0; i < t.data.placement.size(); ++i)
+    EXPECT_EQ(t.data.placement[i] != 0, i % town::TownNpcData::kTowns == 0) << i;
+}
+
 TEST(TownNpcs, APcWithNowhereElseToGoKeepsItsMarkerAndDrawsNothing) {
   SyntheticTown t;
   t.player_from_marker_1(4300.0f);

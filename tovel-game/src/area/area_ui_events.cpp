@@ -269,7 +269,16 @@ void AreaScene::handle_ui_event(const fieldui::FieldUiEvent& e) {
       host.push_trace(fmt::format("drain_enemy {:#x} {}", static_cast<std::uint32_t>(e.a), drain_enemy.has_value()));
       return;
     }
-    case 42: not_ported(*this, "drain_side_effect"); return;
+    case 42: {
+      // The list of what each slot went through is the battle's to show; the menu tells
+      // only the kind of erosion and the item lost with it.
+      const battle::SideEffect effect = w.drain_side_effect();
+      host.push_trace(fmt::format("drain_side_effect {}", effect.effect));
+      if (field_ui)
+        field_ui->set_drain_side_effect(effect.effect, effect.lost_item,
+                                        static_cast<std::uint8_t>(effect.exp.level_lost));
+      return;
+    }
     case 43: not_ported(*this, "combat_refresh"); return;
     case 44: w.talk.current = CharRef::none(), w.talk.previous = CharRef::none(); return;
     case 45: w.link.hold = 1; return;

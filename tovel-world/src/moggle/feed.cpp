@@ -42,6 +42,20 @@ std::int16_t add16(std::int16_t a, std::int32_t b) {
                                                               static_cast<std::uint16_t>(b)));
 }
 
+// The largest absolute difference and the first stat that has it.
+std::pair<std::int32_t, std::size_t> widest_difference(const std::array<std::int16_t, 5>& differences) {
+  std::int32_t worst = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::int32_t a = std::abs(std::int32_t{differences[i]});
+    if (a > worst) {
+      worst = a;
+      at = i;
+    }
+  }
+  return {worst, at};
+}
+
 void write_record(Moggle& m, SaveData& save) { write_saved(save, m.slot, m.saved()); }
 
 void recompute_differences(Moggle& m) {
@@ -66,18 +80,17 @@ MealGrowth meal_growth(std::int16_t g, std::uint16_t stage, const SlotRow& row) 
 }
 
 std::uint8_t meal_mood(const std::array<std::int16_t, 5>& differences, std::uint32_t draw) {
-  std::int32_t worst = 0;
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < 5; ++i) {
-    const std::int32_t a = std::abs(std::int32_t{differences[i]});
-    if (a > worst) {
-      worst = a;
-      at = i;
-    }
-  }
+  const auto [worst, at] = widest_difference(differences);
   if (worst <= 6) return kBalanced;
   const auto& table = differences[at] >= 0 ? kBelow : kAbove;
   return static_cast<std::uint8_t>(table[at][draw & 3u] * 2 + 1);
+}
+
+std::uint8_t meal_mood(const std::array<std::int16_t, 5>& differences, Lcg64& world_random) {
+  // A balanced creature takes no draw: the world's generator stays where it was for
+  // whatever draws next in the frame.
+  if (widest_difference(differences).first <= 6) return kBalanced;
+  return meal_mood(differences, world_random.next());
 }
 
 std::pair<std::uint16_t, std::int32_t> change_outcome(const std::array<std::int16_t, 5>& d, std::int32_t slot) {
@@ -145,7 +158,7 @@ void finish_meal(Moggle& m, SaveData& save, Lcg64& world_random) {
       break;
   }
 
-  m.mood = meal_mood(m.differences, world_random.next());
+  m.mood = meal_mood(m.differences, world_random);
   m.stored_mood = m.mood;
   write_record(m, save);
 }

@@ -121,6 +121,30 @@ TEST(MoggleFeed, MoodFollowsTheWorstStat) {
   EXPECT_EQ((meal_mood(Stats{}, 0) - 3) / 2, 15);
 }
 
+TEST(MoggleFeed, OnlyAnUnevenMealDrawsFromTheWorldsGenerator) {
+  // Slot 1's ideal is (10, 5, 20, 15, 5) and food 0 moves only the growth.
+  struct Case {
+    const char* name;
+    Stats stats;
+    bool draws;
+  } kCases[] = {
+      {"balanced at the ideal", {10, 5, 20, 15, 5}, false},
+      {"six off either way is still balanced", {4, 11, 14, 21, -1}, false},
+      {"seven off draws", {10, 5, 20, 15, 12}, true},
+      {"seven under draws", {3, 5, 20, 15, 5}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fed f;
+    f.m.stats = c.stats;
+    Lcg64 stepped = f.random;
+    stepped.next();
+    f.feed(0, 1);
+    EXPECT_EQ(f.random, c.draws ? stepped : Lcg64{99});
+    EXPECT_EQ(f.m.mood == 33, !c.draws);
+  }
+}
+
 TEST(MoggleFeed, SlotOneAtGrowth29ChangesByTheSevenAndTenRules) {
   // Food 1 adds (0, 4, -4, -2, -1); slot 1's ideal is (10, 5, 20, 15, 5).
   const Stats ideal_before{10, 1, 24, 17, 6};

@@ -31,6 +31,10 @@ class RecordingHostServices final : public HostServices {
     drains.push_back({player, target, value});
     return drain_answer;
   }
+  battle::SideEffect drain_side_effect(WorldState&, battle::Slot player) override {
+    side_effect_players.push_back(player);
+    return side_effect;
+  }
   std::vector<std::int32_t> player_action_list(WorldState&, battle::Slot player,
                                                std::array<std::int32_t, 2> values) override {
     action_queries.push_back({static_cast<std::int32_t>(player), values[0], values[1]});
@@ -57,6 +61,8 @@ class RecordingHostServices final : public HostServices {
   const battle::CameraShake* effect_slots = nullptr;
   std::vector<Drain> drains;
   DrainAnswer drain_answer;
+  std::vector<battle::Slot> side_effect_players;
+  battle::SideEffect side_effect = no_side_effect();
   std::vector<std::array<std::int32_t, 3>> action_queries;
   std::vector<std::int32_t> actions;
   std::vector<Reload> reloads;

@@ -182,9 +182,12 @@ void SyntheticTown::follow_player() {
 }
 
 TownNpc SyntheticTown::wanderer(std::int32_t kind, std::array<std::uint8_t, 4> candidates) {
-  data.placement[static_cast<std::size_t>(kind) * town::TownNpcData::kTowns + data.town_index] =
-      std::uint32_t{candidates[0]} | std::uint32_t{candidates[1]} << 8 | std::uint32_t{candidates[2]} << 16 |
-      std::uint32_t{candidates[3]} << 24;
+  // The table holds words for 16 kinds in 5 towns: a kind past it gets no word, as the
+  // loader reads none for it, and stands where a word of 0 puts it.
+  if (static_cast<std::uint32_t>(kind) < town::TownNpcData::kKinds && data.town_index < town::TownNpcData::kTowns)
+    data.placement[static_cast<std::size_t>(kind) * town::TownNpcData::kTowns + data.town_index] =
+        std::uint32_t{candidates[0]} | std::uint32_t{candidates[1]} << 8 | std::uint32_t{candidates[2]} << 16 |
+        std::uint32_t{candidates[3]} << 24;
   LoadedPc pc;
   pc.file = walker;
   auto made = load_walking_pc(data, WalkerSettings{}, pc, TablePlacement{kind}, player, hits, random);

@@ -110,6 +110,9 @@ struct FieldUiState {
   // Other entry points.
   void flash();
   void set_drain_results(std::span<const std::int32_t> values, std::int64_t count);
+  // The drain's side effect as the world carried it out: its kind, its value (the lost
+  // item's code) and the selector byte; the drain menu stops waiting for it.
+  void set_drain_side_effect(std::int32_t kind, std::int32_t value, std::uint8_t selector);
   void start_banner(std::int32_t kind, std::int32_t a, std::int32_t b);
   // The world's lines carry no save image: names in them stay unexpanded.
   void chat_line(std::int32_t speaker, std::span<const std::uint8_t> text) { chat_line(speaker, text, {}); }

@@ -38,6 +38,9 @@ struct TimedAction {
 // whether the target leaves the fight (every target but a boss).
 using DrainAnswer = battle::DrainResult;
 
+// A drain's side effect where there is no fight: an effect that does nothing, no item lost.
+inline battle::SideEffect no_side_effect() { return {{}, -1, -1, {}}; }
+
 // Where a file-list reload takes the area's gimmick data from.
 enum class GimmickData : std::uint8_t { Field, Town };
 
@@ -65,6 +68,9 @@ class HostServices {
   // The drain skill's step of the player against the target with the skill value (the
   // drain's kind); by default the battle's drain over world combat's scene.
   virtual DrainAnswer drain_step(WorldState& world, battle::Slot player, battle::Slot target, std::int32_t value);
+  // The erosion a drain leaves on the player or the party; by default the battle's side
+  // effect over world combat's scene and party, drawing from the world's generator.
+  virtual battle::SideEffect drain_side_effect(WorldState& world, battle::Slot player);
   // World combat's list of the actions the player may take now; world combat reads the
   // save image's option flag itself.
   virtual std::vector<std::int32_t> player_action_list(WorldState& world, battle::Slot player,

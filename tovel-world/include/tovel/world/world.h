@@ -375,6 +375,9 @@ class WorldState {
   // The drain skill of the player against a scene slot; a taken target leaves the scene's
   // lists. Empty without a player or a slot in range.
   DrainAnswer player_drain(std::int32_t target, std::int32_t value);
+  // The erosion the player's drain leaves behind. Without a player or a fight the effect
+  // is one that does nothing, so the drain menu tells of no change.
+  battle::SideEffect drain_side_effect();
   std::vector<std::int32_t> player_actions(std::int32_t first, std::int32_t second);
   PartyDisplay party_display();
   // Value i into the AI record of member i of chain 1, where it has one.

@@ -18,22 +18,13 @@
 #include "tovel/event/vm/conditions.h"
 #include "tovel/event/vm/exec.h"
 #include "tovel/event/vm/vm.h"
+#include "tovel/event/vm/work.h"
 
 namespace tovel::event {
 namespace vm_detail {
 
-struct Range {
-  std::int32_t start = 0, end = 0;
-};
-
-// Ranges 0 to 4 by volume index; range 5 is 400 to 500 in every volume.
-inline constexpr std::array<std::array<Range, 5>, 4> kRanges = {{
-    {{{0, 50}, {50, 100}, {150, 200}, {250, 300}, {350, 400}}},
-    {{{50, 100}, {100, 150}, {150, 200}, {250, 300}, {350, 400}}},
-    {{{50, 100}, {150, 200}, {200, 250}, {250, 300}, {350, 400}}},
-    {{{50, 100}, {150, 200}, {250, 300}, {300, 350}, {350, 400}}},
-}};
-inline constexpr Range kCommon{400, 500};
+// Ranges 0 to 4 are the volume's bands of event numbers; range 5 is 400 to 500 in every volume.
+inline constexpr PointBand kCommon{400, 500};
 
 inline constexpr std::uint64_t kEnded = std::uint64_t{1} << 63;
 inline constexpr std::uint64_t kDone = std::uint64_t{1} << 62;
@@ -137,18 +128,19 @@ template <class Host>
 void EventVm::scan(Host& host) {
   using namespace vm_detail;
   const std::uint8_t volume = scripts->volume() < 4 ? scripts->volume() : 3;
+  const std::array<PointBand, 5> bands = point_bands(volume + 1);
   for (;;) {
     if (cursor.range < 5 && volume != 0 && state.phase < 0) cursor.range = 5, cursor.scan = -1;
-    vm_detail::Range range = kCommon;
+    PointBand range = kCommon;
     if (cursor.range < 5) {
-      range = kRanges[volume][cursor.range];
+      range = bands[cursor.range];
     } else if (cursor.scan == -1) {
       cursor.common_mode = common_mode(host.save);
       if (cursor.common_mode == 0) break;
     }
-    std::int32_t n = cursor.scan == -1 ? range.start : cursor.scan;
+    std::int32_t n = cursor.scan == -1 ? static_cast<std::int32_t>(range.first) : cursor.scan;
     if (cursor.range == 5 && cursor.common_mode == 2 && n >= 407 && n <= 410) n = 411;
-    if (n >= range.end) {
+    if (n >= static_cast<std::int32_t>(range.second)) {
       if (cursor.range == 5) break;
       ++cursor.range;
       cursor.scan = -1;

@@ -33,6 +33,8 @@ MealGrowth meal_growth(std::int16_t growth, std::uint16_t stage, const SlotRow& 
 // The mood the differences give: 33 when none is above 6 either way, else an entry of
 // the worst stat's table (the earlier stat on ties) picked by the draw's low two bits.
 std::uint8_t meal_mood(const std::array<std::int16_t, 5>& differences, std::uint32_t draw);
+// The same with the draw taken from the world's generator, only when the mood needs one.
+std::uint8_t meal_mood(const std::array<std::int16_t, 5>& differences, Lcg64& world_random);
 
 // The form a change leads to by the differences: (outcome, form number).
 std::pair<std::uint16_t, std::int32_t> change_outcome(const std::array<std::int16_t, 5>& differences,
