@@ -47,6 +47,8 @@ class RecordedTitle final : public TitleDemo {
     pending_ = sixteen_requests();
     return std::move(next);
   }
+  void watch_stream(const PadFrame&, std::uint64_t) override {}
+  void draw_fade(gs::GsFrame&) override {}
   demo::DemoRequests take_requests() override { return std::exchange(pending_, {}); }
   SaveData& save() override { return save_; }
   std::pair<std::uint32_t, std::uint32_t> start_words() const override { return {0, 0}; }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/desktop_host.h"
+#include "counted_stream.h"
 #include "desktop_kit.h"
 #include "manifest_disc.h"
 #include "page_fixture.h"
@@ -57,35 +58,7 @@ TEST(DesktopRequests, TheScreensCodesBecomeTheirModeRequests) {
   }
 }
 
-// A stream that shows `frames` pictures and then ends with its word.
-class CountedStream final : public DesktopStream {
- public:
-  explicit CountedStream(int frames) : left_(frames) {}
-  std::optional<gs::GsFrame> step(const PadFrame&, std::vector<ModeRequest>&) override {
-    if (left_ == 0) return std::nullopt;
-    --left_;
-    ++shown_;
-    gs::GsFrame f;
-    f.clear_colour = 0x123456;
-    return f;
-  }
-  std::uint64_t stream_word() const override { return 77; }
-  std::int32_t number() const override { return 5; }
-  std::uint64_t frame() const override { return shown_; }
-  ArchiveRef archive() const override { return nullptr; }
-
- private:
-  int left_;
-  std::uint64_t shown_ = 0;
-};
-
-DesktopStreamStart counted_start(int frames, std::vector<std::int32_t>* started = nullptr) {
-  return [frames, started](const fs::path&, ArchiveRef, const desktop::SaveContext&, std::uint32_t, std::int32_t n,
-                           std::vector<ModeRequest>&) -> std::expected<DesktopStreamBox, std::string> {
-    if (started) started->push_back(n);
-    return std::make_unique<CountedStream>(frames);
-  };
-}
+using test::counted_start;
 
 // A synthetic volume-2 disc beside the desktop kit's tables and files.
 class DesktopSceneTest : public ::testing::Test {

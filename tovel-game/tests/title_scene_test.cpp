@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "counted_stream.h"
 #include "desktop_kit.h"
 #include "iso_builder.h"
 #include "manifest_disc.h"
 #include "story_tables.h"
+#include "tovel/data/disc_source.h"
 #include "tovel/data/gcmn.h"
 #include "tovel/game/session.h"
 
@@ -24,6 +26,9 @@ namespace dr = demo::request;
 struct DemoLog {
   TitleDemoOptions options;
   int ticks = 0;
+  // The stream frame numbers it watched and the clear colours of the pictures it faded.
+  std::vector<std::uint64_t> watched;
+  std::vector<std::uint32_t> faded;
 };
 
 class RecordingDemo final : public TitleDemo {
@@ -39,6 +44,12 @@ class RecordingDemo final : public TitleDemo {
     gs::GsFrame f;
     f.clear_colour = 0xABCDEF;
     return f;
+  }
+  void watch_stream(const PadFrame&, std::uint64_t frame) override { log_->watched.push_back(frame); }
+  // Its fade marks the picture so the title's frame shows it went over.
+  void draw_fade(gs::GsFrame& frame) override {
+    log_->faded.push_back(frame.clear_colour);
+    frame.no_merge = 1;
   }
   demo::DemoRequests take_requests() override { return std::exchange(pending_, {}); }
   SaveData& save() override { return save_; }
@@ -202,6 +213,53 @@ TEST_F(TitleSceneTest, TheSequencesRequestsBecomeTheFrameLoops) {
     EXPECT_EQ(mode, c.mode);
     EXPECT_FALSE(t->stream_playing());
   }
+}
+
+TEST_F(TitleSceneTest, TheSequenceWatchesAStreamGameAndFadesItsPictures) {
+  TitleScene::Seams seams;
+  std::vector<std::int32_t> started;
+  seams.stream = test::counted_start(2, &started);
+  auto t = title({{dr::Stream{6, 0}}}, seams);
+  ASSERT_TRUE(t);
+  std::vector<ModeRequest> requests;
+  std::optional<std::uint32_t> mode;
+  // The request's frame is the sequence's; the stream shows from the next.
+  EXPECT_EQ(t->step({}, state_, requests, mode).clear_colour, 0xABCDEFu);
+  ASSERT_TRUE(t->stream_playing());
+  EXPECT_EQ(started, std::vector<std::int32_t>{6});
+  EXPECT_TRUE(log_->watched.empty());
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const gs::GsFrame shown = t->step({}, state_, requests, mode);
+    EXPECT_EQ(shown.clear_colour, 0x123456u);
+    EXPECT_EQ(shown.no_merge, 1) << "the sequence's fade went over the stream's picture";
+  }
+  // Watched before each step with the frames shown so far, and not ticked meanwhile.
+  EXPECT_EQ(log_->ticks, 1);
+  EXPECT_EQ(log_->faded, (std::vector<std::uint32_t>{0x123456, 0x123456}));
+  // The stream's end: watched once more, its word kept, and the sequence ticks again.
+  EXPECT_EQ(t->step({}, state_, requests, mode).clear_colour, 0xABCDEFu);
+  EXPECT_EQ(log_->watched, (std::vector<std::uint64_t>{0, 1, 2}));
+  EXPECT_EQ(log_->faded.size(), 2u);
+  EXPECT_EQ(log_->ticks, 2);
+  EXPECT_FALSE(t->stream_playing());
+  EXPECT_EQ(t->save().words[1], 77u);
+  EXPECT_EQ(mode, std::nullopt);
+}
+
+TEST_F(TitleSceneTest, TheStandInLeavesAStreamsPictureAsTheStreamDrewIt) {
+  auto source = open_disc_source(disc_);
+  ASSERT_TRUE(source);
+  auto demo = stand_in_title_demo()(*source, archive_, TitleDemoOptions{});
+  ASSERT_TRUE(demo) << demo.error();
+  gs::GsFrame picture;
+  picture.clear_colour = 0x123456;
+  (*demo)->watch_stream({}, 3);
+  (*demo)->draw_fade(picture);
+  EXPECT_EQ(picture.clear_colour, 0x123456u);
+  EXPECT_TRUE(picture.items.empty());
+  EXPECT_EQ(picture.no_merge, 0);
+  EXPECT_TRUE((*demo)->take_requests().empty());
 }
 
 TEST_F(TitleSceneTest, ALoadedGameGivesItsVolumesAndOffsetWithOrWithoutSettings) {

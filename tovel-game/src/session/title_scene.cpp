@@ -36,6 +36,9 @@ class StandInDemo final : public TitleDemo {
     }
     return {};
   }
+  // No fades of its own: a stream's picture goes out as the stream drew it.
+  void watch_stream(const PadFrame&, std::uint64_t) override {}
+  void draw_fade(gs::GsFrame&) override {}
   demo::DemoRequests take_requests() override { return std::exchange(requests_, {}); }
   SaveData& save() override { return options_.save; }
   std::pair<std::uint32_t, std::uint32_t> start_words() const override { return {0, 0}; }
@@ -105,7 +108,12 @@ gs::GsFrame TitleScene::step(const PadFrame& pad, const SessionState& session, s
                              std::optional<std::uint32_t>& mode_change) {
   // 1. A stream game plays over everything; its end leaves its word in the record.
   if (stream_) {
-    if (auto frame = stream_->step(pad, requests)) return std::move(*frame);
+    // Every stream game of the title is one the sequence asked for, and it watches each.
+    demo_->watch_stream(pad, stream_->frame());
+    if (auto frame = stream_->step(pad, requests)) {
+      demo_->draw_fade(*frame);
+      return std::move(*frame);
+    }
     save_.words[1] = stream_->stream_word();
     stream_.reset();
   }

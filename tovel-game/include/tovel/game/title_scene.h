@@ -51,6 +51,11 @@ class TitleDemo {
  public:
   virtual ~TitleDemo() = default;
   virtual gs::GsFrame tick(const PadFrame& pad) = 0;
+  // While a stream game plays the sequence is not ticked: it watches the stream instead,
+  // with the pad and the stream's frame number (its fades may start on a stream's frame),
+  // and its screen fade is drawn over the stream's picture.
+  virtual void watch_stream(const PadFrame& pad, std::uint64_t frame) = 0;
+  virtual void draw_fade(gs::GsFrame& frame) = 0;
   // The requests raised since the last call; the list is left empty.
   virtual demo::DemoRequests take_requests() = 0;
   // The image the sequence works on: the new game's, or the one a game was loaded into.
