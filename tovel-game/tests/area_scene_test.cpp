@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "area_fixture.h"
+#include "combat_fakes.h"
 #include "recording_scene.h"
 #include "tovel/data/log.h"
 #include "tovel/event/vm/vm.h"
@@ -217,6 +220,56 @@ TEST_F(AreaSceneTest, PlaceActionsPaceAndPauseAnswers) {
   EXPECT_EQ(scene->pause_block(), std::nullopt);
   EXPECT_EQ(scene->file_source(), nullptr);
   EXPECT_EQ(scene->status_text().substr(0, 36), "The Quarl - fade out 0 - area 0 fiel");
+}
+
+TEST_F(AreaSceneTest, TheStatusLineNamesThePlaceThePlayersActionTheTargetAndTheRunningEvent) {
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  auto ops = std::make_shared<world::testing::RecordingCombatOps>();
+  ops->action = 41;
+  w.combat.ops = ops;
+  scene->events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+  struct Case {
+    const char* name;
+    std::function<void(AreaScene&)> set;
+    std::string has;
+  } kCases[] = {
+      {"the numbers without a name", [](AreaScene&) {}, " - area 0 field -1 - Coryl at "},
+      {"the place's own name", [](AreaScene& a) { a.place_name = "Mac Anu"; }, " - Mac Anu - Coryl at "},
+      {"no player: act 0 speed 0", [](AreaScene&) {}, ") act 0 speed 0 - events phase "},
+      {"the player's action and speed",
+       [](AreaScene& a) {
+         a.world->combat.player_slot = 0;
+         a.world->combat.party_ai.follow_ais[0].speed = std::bit_cast<std::uint32_t>(2.5f);
+       },
+       ") act 41 speed 2.5 - events phase "},
+      {"the target", [](AreaScene& a) { a.world->talk.current = *world::CharRef::from_event_code(0x05000009); },
+       " speed 0 - target 0x5000009 - events phase "},
+      {"a running event",
+       [](AreaScene& a) {
+         a.events->cursor.mode = event::VmMode::RunMarked;
+         a.events->cursor.event = 12, a.events->cursor.block = 3;
+       },
+       " speed 0 - event 12 block 3"},
+      {"an event looking for its next block",
+       [](AreaScene& a) {
+         a.events->cursor.mode = event::VmMode::Searching;
+         a.events->cursor.event = 7;
+       },
+       " speed 0 - event 7 block 0"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene->place_name.reset();
+    w.combat.player_slot.reset();
+    w.combat.party_ai.follow_ais.clear();
+    w.talk.current = world::CharRef::none();
+    scene->events->cursor = event::WalkCursor{};
+    c.set(*scene);
+    const std::string line = scene->status_text();
+    EXPECT_TRUE(line.starts_with("The Quarl - ")) << line;
+    EXPECT_NE(line.find(c.has), std::string::npos) << line;
+  }
 }
 
 TEST_F(AreaSceneTest, LeavingHandsBackWhatTheWorldHoldsNow) {

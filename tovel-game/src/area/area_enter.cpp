@@ -9,6 +9,7 @@
 
 #include "tovel/data/area.h"
 #include "tovel/data/disc_source.h"
+#include "tovel/data/title_tables.h"
 #include "tovel/desktop/card.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/state.h"
@@ -38,6 +39,31 @@ std::string_view keyword_text(const AreaTable* table, std::int32_t id) {
   if (!table) return {};
   const Keyword* k = table->keyword_by_id(id);
   return k ? k->word : std::string_view();
+}
+
+// The name the status line gives the place: a town's as its loading card shows it, a
+// field's or dungeon's the three words it was reached by; none where the tables have none.
+std::optional<std::string> place_name_of(const SessionState& s, const DiscSource& source) {
+  auto volume = source.volume();
+  if (!volume) return std::nullopt;
+  if (s.place.kind == 0 && s.place.place >= 0 && s.place.place < 5) {
+    auto group = store::instance().group_checked<LoadDisp>(*volume, store::Group::LoadDisp, &LoadDisp::read);
+    if (!group) return std::nullopt;
+    const std::vector<TownCard>& cards = (*group)->card;
+    const auto town = static_cast<std::size_t>(s.place.place);
+    if (town < cards.size() && !cards[town].sub.empty()) return std::string(cards[town].sub);
+    return std::nullopt;
+  }
+  if (!s.gate_area) return std::nullopt;
+  auto table = store::area_checked(*volume);
+  if (!table) return std::nullopt;
+  std::string words;
+  for (const std::int32_t id : s.gate_area->words) {
+    const std::string_view word = keyword_text(*table, id);
+    if (word.empty()) return std::nullopt;
+    words += words.empty() ? std::string(word) : fmt::format(" {}", word);
+  }
+  return words;
 }
 
 }  // namespace
@@ -96,6 +122,7 @@ AreaEntry enter_area(SessionState& s, desktop::SaveContext save, std::unique_ptr
   if (!scene)
     return std::unexpected(AreaEntryFailure{std::move(scene.error()), save_context_of(std::move(kept)), std::move(events)});
   auto box = std::make_unique<AreaScene>(std::move(*scene));
+  box->place_name = place_name_of(s, *source);
 
   // 6, 7. The memory card and the save menus' words; the journal hears of the place.
   give_card_access(*box, s.card_folder, s.field_ui_words);

@@ -153,8 +153,12 @@ std::string AreaScene::status_text() const {
   const world::WorldState& w = *world;
   static constexpr std::array<std::string_view, 3> kStates{"fade out", "loading", "play"};
   const std::string state = fmt::format("{} {}", w.step_phase < 3 ? kStates[w.step_phase] : "play", w.step_count);
-  const std::string place = fmt::format("area {} field {}", w.place.kind, w.place.dungeon);
+  const std::string place = place_name ? *place_name : fmt::format("area {} field {}", w.place.kind, w.place.dungeon);
   const world::PlayerView player = w.player_view();
+  const std::uint32_t action = w.combat.player_slot ? world::combat_ops(w.combat).current_action(w, *w.combat.player_slot) : 0;
+  const float speed = player.follow ? float_of(player.follow->speed) : 0.0f;
+  const std::optional<std::uint32_t> target = w.talk.current.event_code();
+  const std::string target_text = target ? fmt::format(" - target {:#x}", *target) : std::string();
   std::string menu;
   const std::int32_t open = field_ui ? field_ui->open_menu_id() : -1;
   if (open >= 0) menu = fmt::format(" - menu {}", open);
@@ -171,6 +175,9 @@ std::string AreaScene::status_text() const {
   } else if (!events) {
   } else if (phase == 2) {
     event_text = fmt::format(" - events: the pass at phase {}", phase_step);
+  } else if (events->cursor.mode <= event::VmMode::Searching) {
+    // Modes 0 to 2 walk the blocks of a running event.
+    event_text = fmt::format(" - event {} block {}", events->cursor.event, events->cursor.block);
   } else {
     event_text = fmt::format(" - events phase {}", events->state.phase);
   }
@@ -178,8 +185,8 @@ std::string AreaScene::status_text() const {
   for (std::size_t i = 0; i < host.far_fade.fade.layers.size(); ++i)
     if (host.far_fade.fade.layers[i].flags & demo::FadeLayer::kActive) fades += fmt::format(" - fade {}", i);
   return fmt::format("The Quarl - {} - {} - Coryl at ({:.1f}, {:.1f}, {:.1f}) act {} speed {}{}{}{}{}{}", state, place,
-                     float_of(player.position.x), float_of(player.position.y), float_of(player.position.z), 0, 0.0f,
-                     "", menu, leave, event_text, fades);
+                     float_of(player.position.x), float_of(player.position.y), float_of(player.position.z), action, speed,
+                     target_text, menu, leave, event_text, fades);
 }
 
 std::optional<bool> AreaScene::pause_block() {

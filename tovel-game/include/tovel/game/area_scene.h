@@ -116,6 +116,8 @@ struct AreaScene {
   std::uint64_t frame_count = 0;
   std::optional<std::uint64_t> character_card;
   std::optional<std::uint16_t> unported_menu;
+  // The place's own name from the volume's tables: a town's name, a field's three words.
+  std::optional<std::string> place_name;
   std::int32_t ui_frame_word = 0;
   // The field UI's three party-row settings and the two words its save menus read.
   std::array<std::int32_t, 3> party_rows{-1, -1, -1};
