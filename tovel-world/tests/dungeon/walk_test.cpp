@@ -51,6 +51,24 @@ TEST(DungeonWalk, ThroughADoorDownTheStairsAndBackUp) {
   }
 }
 
+TEST(DungeonWalk, EachRoomEnteredIsPosedDrawnAndRevealedOnTheMap) {
+  const std::vector<WalkFrame> walked = walk_dungeon(kDownFrame);
+  ASSERT_EQ(walked.size(), kDownFrame);
+  // The first room stands posed from its model file at once: its floor is drawn and the
+  // map's rays down onto its collision floor mark its cells.
+  const WalkFrame& first = walked[0];
+  EXPECT_GT(first.parts, 0u) << "the start room's parts are drawn";
+  EXPECT_GT(first.revealed, 0u) << "the start room's cells are revealed";
+  // Through the door the next room is posed instead, with parts of its own size, and its
+  // cells join the first room's.
+  const WalkFrame& next = walked[kDoorFrame];
+  EXPECT_GT(next.parts, 0u);
+  EXPECT_NE(next.parts, first.parts) << "the rooms are of other sizes";
+  EXPECT_GT(next.revealed, first.revealed);
+  EXPECT_NE(next.map, first.map);
+  EXPECT_EQ(walked[kDoorFrame - 1].revealed, first.revealed) << "nothing more shows before the door";
+}
+
 // The frame pixel of a design-space point.
 std::pair<std::int64_t, std::int64_t> pixel(float x, float y) {
   const auto [gx, gy] = desktop::Viewport::full_screen().to_gs(x, y);

@@ -1,5 +1,7 @@
 #include "dungeon_build_fixture.h"
 
+#include <array>
+
 #include <fmt/format.h>
 
 #include "archive_builder.h"
@@ -43,6 +45,34 @@ const Group& shared_group() {
   return g;
 }
 
+namespace {
+
+// Every room the pieces name ("r{row}_{mask}", as every_mask_pieces writes them) is a clip
+// of floor nodes under the room's centre, one more for each larger row, so the parts
+// drawn tell the rooms apart. Each node is its own drawn square, as a room file's meshes
+// are; the first also carries a collision floor wide enough for the largest room, so the
+// map's downward rays find ground in every room.
+void room_objects(test::QrsBuilder& q) {
+  std::array<std::int32_t, 4> meshes{};
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    meshes[i] = test::square_model(q, fmt::format("MSH_room_floor{}", i));
+    test::object_chunk(q, meshes[i], 0, meshes[i]);
+  }
+  constexpr float kHalf = 8000.0f;
+  q.hit(meshes[0], 1, {{{}, 0x10, {{-kHalf, -kHalf, 0, kHalf, -kHalf, 0, -kHalf, kHalf, 0},
+                                   {kHalf, -kHalf, 0, kHalf, kHalf, 0, -kHalf, kHalf, 0}}}});
+  for (std::size_t row = 0; row < meshes.size(); ++row) {
+    for (int mask = 0; mask < 64; ++mask) {
+      test::AnimBuilder clip(q.object(fmt::format("r{}_{}", row, mask)), 2);
+      clip.frame(0);
+      for (std::size_t i = 0; i <= row; ++i) test::at(clip, meshes[i], {0, 0, 0});
+      q.anim(clip);
+    }
+  }
+}
+
+}  // namespace
+
 // The dummy-colour chunks: key values, then r g b a; a later key wins, a short chunk is
 // skipped.
 std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chunks, bool pictures) {
@@ -60,6 +90,7 @@ std::vector<std::uint8_t> model_file(std::string_view name, bool bases, bool chu
   }
   const std::int32_t floor = q.object("OBJ_f_8s40_");
   test::object_chunk(q, floor, 0, test::square_model(q, "MSH_floor"));
+  if (bases) room_objects(q);
   if (chunks) {
     auto colour_chunk = [&](std::vector<std::uint16_t> keys, std::array<std::uint8_t, 4> rgba, std::size_t cut = 0) {
       std::vector<std::uint8_t> body(36 + 8 * keys.size() - cut, 0);

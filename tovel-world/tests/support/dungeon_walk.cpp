@@ -1,5 +1,6 @@
 #include "dungeon_walk.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <optional>
@@ -147,6 +148,7 @@ std::vector<WalkFrame> walk_dungeon(std::uint32_t frames, const KeepFrame& keep)
     std::vector<std::uint8_t> grid;
     area.combat_grid(grid);
     f.map = fnv(grid);
+    f.revealed = static_cast<std::size_t>(std::ranges::count_if(grid, [](std::uint8_t c) { return c != 0; }));
     f.save = fnv(save.bytes());
     f.save_outside_doors_kept = same_outside_doors(save, first);
     out.push_back(f);

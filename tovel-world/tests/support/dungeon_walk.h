@@ -22,6 +22,7 @@ struct WalkFrame {
   std::uint32_t map_answer = 0;
   std::size_t parts = 0;  // model items the frame drew
   std::uint32_t place = 0, map = 0, save = 0;  // hashes: entry point and room, map cells, save block
+  std::size_t revealed = 0;  // the map's cells the reveal has marked
   bool save_outside_doors_kept = true;  // the save block equals the first frame's outside the used doors
   std::string line(std::uint32_t n) const;
 };
