@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "demo_disc.h"
+#include "run_once.h"
 #include "iso_builder.h"
 #include "tovel/data/datadir.h"
 #include "tovel/data/gcmn.h"
@@ -115,7 +116,10 @@ void BM_DemonstrationScenesAgainstTheTestCard(benchmark::State& state) {
     if (scene != "test card" && card_fps > 0) state.counters["ratio_" + name] = sum / n / card_fps;
   }
 }
-BENCHMARK(BM_DemonstrationScenesAgainstTheTestCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DemonstrationScenesAgainstTheTestCard)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(bench::iterations(3));
 
 }  // namespace
 }  // namespace tovel
