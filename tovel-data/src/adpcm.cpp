@@ -1,6 +1,7 @@
 #include "tovel/data/adpcm.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -169,23 +170,31 @@ void decode_lanes(const BlockJob* jobs, std::size_t count) {
     history[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(&pairs[4 * q]));
     c[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(&coefficients[4 * q]));
   }
-  const __m128i round = _mm_set1_epi32(32), zero = _mm_setzero_si128();
+  // Each lane's newest sample, the h0 of its pair: a step's samples pair with the step
+  // before's as the next step's (h0, h1), one unpack away.
+  __m128i previous[kGroups];
+  for (std::size_t g = 0; g < kGroups; ++g)
+    previous[g] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(history[2 * g], 16), 16),
+                                  _mm_srai_epi32(_mm_slli_epi32(history[2 * g + 1], 16), 16));
+  // The nibble and the rounding go in before the shift, as 64 n + 32 (a multiple of 64
+  // added there changes nothing after it), made from the (n, 1) pair in one multiply-add
+  // off the chain from one sample to the next.
+  const __m128i ones = _mm_set1_epi16(1), nibble_weights = _mm_set1_epi32((32 << 16) | 64);
   for (std::size_t i = 0; i < kBlockSamples; ++i) {
     for (std::size_t g = 0; g < kGroups; ++g) {
       const __m128i n = rows[g][i];
       __m128i& h_low = history[2 * g];
       __m128i& h_high = history[2 * g + 1];
-      const __m128i n_low = _mm_srai_epi32(_mm_unpacklo_epi16(n, n), 16);
-      const __m128i n_high = _mm_srai_epi32(_mm_unpackhi_epi16(n, n), 16);
-      const __m128i s_low =
-          _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(h_low, c[2 * g]), round), 6), n_low);
-      const __m128i s_high =
-          _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(h_high, c[2 * g + 1]), round), 6), n_high);
+      const __m128i n_low = _mm_madd_epi16(_mm_unpacklo_epi16(n, ones), nibble_weights);
+      const __m128i n_high = _mm_madd_epi16(_mm_unpackhi_epi16(n, ones), nibble_weights);
+      const __m128i s_low = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(h_low, c[2 * g]), n_low), 6);
+      const __m128i s_high = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(h_high, c[2 * g + 1]), n_high), 6);
       const __m128i samples = _mm_packs_epi32(s_low, s_high);
       rows[g][i] = samples;
       // (h0, h1) becomes (the new sample, h0).
-      h_low = _mm_or_si128(_mm_slli_epi32(h_low, 16), _mm_unpacklo_epi16(samples, zero));
-      h_high = _mm_or_si128(_mm_slli_epi32(h_high, 16), _mm_unpackhi_epi16(samples, zero));
+      h_low = _mm_unpacklo_epi16(samples, previous[g]);
+      h_high = _mm_unpackhi_epi16(samples, previous[g]);
+      previous[g] = samples;
     }
   }
   for (std::size_t q = 0; q < 2 * kGroups; ++q)
@@ -201,7 +210,7 @@ void decode_lanes(const BlockJob* jobs, std::size_t count) {
         _mm_store_si128(reinterpret_cast<__m128i*>(&lanes[8 * g + k][8 * b]), r[k]);
     }
   for (std::size_t k = 0; k < count; ++k) {
-    std::copy_n(lanes[k].begin(), kBlockSamples, jobs[k].out);
+    std::memcpy(jobs[k].out, lanes[k].data(), kBlockSamples * sizeof(std::int16_t));
     *jobs[k].history = {std::int16_t(pairs[k] & 0xFFFF), std::int16_t(std::uint32_t(pairs[k]) >> 16)};
   }
 }
