@@ -139,7 +139,7 @@ struct CoreSums {
   std::array<std::int32_t, kMixChunk> dry_left, dry_right, wet_left, wet_right;
 };
 
-void add_into(std::array<std::int32_t, kMixChunk>& to, const std::array<std::int32_t, kMixChunk>& from,
+void add_into(std::array<std::int32_t, kMixChunk>& to, const std::array<std::int16_t, kMixChunk>& from,
               std::size_t frames) {
   for (std::size_t f = 0; f < frames; ++f) to[f] += from[f];
 }
@@ -175,7 +175,7 @@ void Spu::mix_chunk(std::span<const StereoFrame> input, std::span<StereoFrame> o
   for (SpuVoice& v : voices)
     if (v.phase != EnvelopePhase::Off) live[count++] = &v;
   constexpr std::size_t kGroup = adpcm::kJobsAtOnce;  // their blocks decode side by side
-  std::array<std::array<std::int32_t, kMixChunk>, kGroup> left, right;
+  std::array<std::array<std::int16_t, kMixChunk>, kGroup> left, right;
   for (std::size_t at = 0; at < count; at += kGroup) {
     std::array<VoiceRun, kGroup> runs;
     const std::size_t n = std::min(kGroup, count - at);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <utility>
@@ -148,41 +149,41 @@ std::int32_t interpolate(const std::int16_t* samples, std::uint32_t counter) {
 }
 
 #if defined(__SSE2__)
-// Four frames at once: the interpolated samples at four pitch counters, scaled by their
+// (a * b) >> 15 for eight 16-bit pairs, where the result fits 16 bits: the product's
+// high half doubled, and the top bit of its low half below it.
+inline __m128i product15(__m128i a, __m128i b) {
+  return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(a, b), 1), _mm_srli_epi16(_mm_mullo_epi16(a, b), 15));
+}
+
+// Two runs of four 16-bit values side by side.
+inline __m128i load_two(const std::int16_t* low, const std::int16_t* high) {
+  const __m128d l = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)));
+  return _mm_castpd_si128(_mm_loadh_pd(l, reinterpret_cast<const double*>(high)));
+}
+
+// Eight frames at once: the interpolated samples at eight pitch counters, scaled by their
 // levels and the two volume factors into left[] and right[]. Every value on the way fits
-// 16 bits (the four weights' magnitudes add to under 32648, levels and factors are 16-bit),
-// so each product is a low and high 16-bit multiply, cut to 15 bits on its own as the
-// console cuts it.
-void put_four(const std::int16_t* samples, std::uint32_t counter, std::uint32_t pitch, const std::int32_t* level,
-              __m128i factor_left, __m128i factor_right, std::int32_t* left, std::int32_t* right) {
-  const auto load = [](const std::int16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-  const auto products = [](__m128i a, __m128i b, __m128i& first, __m128i& second) {
-    const __m128i lo = _mm_mullo_epi16(a, b), hi = _mm_mulhi_epi16(a, b);
-    first = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15);
-    second = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15);
-  };
-  const std::uint32_t c[4] = {counter, counter + pitch, counter + 2 * pitch, counter + 3 * pitch};
-  __m128i p[4];
-  for (std::size_t h = 0; h < 2; ++h) {
-    const __m128i s = _mm_unpacklo_epi64(load(samples + (c[2 * h] >> 12)), load(samples + (c[2 * h + 1] >> 12)));
-    const __m128i w = _mm_unpacklo_epi64(load(kGaussianTaps[(c[2 * h] >> 4) & 0xFF].data()),
-                                         load(kGaussianTaps[(c[2 * h + 1] >> 4) & 0xFF].data()));
-    products(s, w, p[2 * h], p[2 * h + 1]);
+// 16 bits (a weight is at most 22963 and the four weights' magnitudes add to at most
+// 32643, so even a pair of cut products does; levels and factors are 16-bit), so every
+// product is cut to 15 bits on its own, as the console cuts it, in 16-bit lanes.
+void put_eight(const std::int16_t* samples, std::uint32_t counter, std::uint32_t pitch, const std::int32_t* level,
+               __m128i factor_left, __m128i factor_right, std::int16_t* left, std::int16_t* right) {
+  const __m128i ones = _mm_set1_epi16(1);
+  // pairs[q]: frames 2q and 2q + 1, the sums of their first two and last two products.
+  __m128i pairs[4];
+  for (std::size_t q = 0; q < 4; ++q) {
+    const std::uint32_t c0 = counter + 2 * std::uint32_t(q) * pitch, c1 = c0 + pitch;
+    const __m128i s = load_two(samples + (c0 >> 12), samples + (c1 >> 12));
+    const __m128i w = load_two(kGaussianTaps[(c0 >> 4) & 0xFF].data(), kGaussianTaps[(c1 >> 4) & 0xFF].data());
+    pairs[q] = _mm_madd_epi16(product15(s, w), ones);
   }
-  // Each frame's four products added: [a0 + a2, b0 + b2, a1 + a3, b1 + b3] per pair, then
-  // the halves of the two pairs.
-  const __m128i u01 = _mm_add_epi32(_mm_unpacklo_epi32(p[0], p[1]), _mm_unpackhi_epi32(p[0], p[1]));
-  const __m128i u23 = _mm_add_epi32(_mm_unpacklo_epi32(p[2], p[3]), _mm_unpackhi_epi32(p[2], p[3]));
-  const __m128i interp = _mm_add_epi32(_mm_unpacklo_epi64(u01, u23), _mm_unpackhi_epi64(u01, u23));
-  const __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(level));
-  __m128i v, unused;
-  products(_mm_packs_epi32(interp, interp), _mm_packs_epi32(levels, levels), v, unused);
-  const __m128i v16 = _mm_packs_epi32(v, v);
-  __m128i l, r;
-  products(v16, factor_left, l, unused);
-  products(v16, factor_right, r, unused);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(left), l);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(right), r);
+  const __m128i low = _mm_madd_epi16(_mm_packs_epi32(pairs[0], pairs[1]), ones);
+  const __m128i high = _mm_madd_epi16(_mm_packs_epi32(pairs[2], pairs[3]), ones);
+  const __m128i levels = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(level)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(level + 4)));
+  const __m128i v = product15(_mm_packs_epi32(low, high), levels);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(left), product15(v, factor_left));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(right), product15(v, factor_right));
 }
 #endif
 
@@ -320,10 +321,11 @@ void walk_blocks(const SpuVoice& v, const std::uint8_t* ram, std::size_t frames,
 // by side, each from the history its block m - 1 left, the ones decoded earlier in this
 // mix from the cache.
 void decode_runs(std::span<RunBlocks> runs, const std::uint8_t* ram, BlockCache& blocks) {
+  // Made once: a job's fields are all written before it is read.
+  std::array<adpcm::BlockJob, adpcm::kJobsAtOnce> jobs;
+  std::array<adpcm::History, adpcm::kJobsAtOnce> before;
+  std::array<std::uint32_t, adpcm::kJobsAtOnce> address;
   for (std::size_t m = 1;; ++m) {
-    std::array<adpcm::BlockJob, adpcm::kJobsAtOnce> jobs;
-    std::array<adpcm::History, adpcm::kJobsAtOnce> before;
-    std::array<std::uint32_t, adpcm::kJobsAtOnce> address;
     std::size_t n = 0;
     bool any = false;
     for (RunBlocks& run : runs) {
@@ -345,8 +347,8 @@ void decode_runs(std::span<RunBlocks> runs, const std::uint8_t* ram, BlockCache&
 // The rest of a run, its blocks decoded: the envelope, the samples, and the voice left
 // where the run took it. Returns the frames the voice sounded.
 template <bool kAudible>
-std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, std::int32_t* left,
-                       std::int32_t* right) {
+std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, std::int16_t* left,
+                       std::int16_t* right) {
   const std::uint32_t pitch = run.pitch, start = v.pitch_counter;
 
   // 1. The envelope. An advance that ends the sample turns the voice Off in its frame,
@@ -382,8 +384,8 @@ std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, st
     std::size_t f = 0;
 #if defined(__SSE2__)
     const __m128i left16 = _mm_set1_epi16(std::int16_t(factor_left)), right16 = _mm_set1_epi16(std::int16_t(factor_right));
-    for (; f + 3 < sounding; f += 4, counter += 4 * pitch)
-      put_four(samples, counter, pitch, level.data() + f, left16, right16, left + f, right + f);
+    for (; f + 7 < sounding; f += 8, counter += 8 * pitch)
+      put_eight(samples, counter, pitch, level.data() + f, left16, right16, left + f, right + f);
 #endif
     for (; f < sounding; ++f, counter += pitch) put(f, interpolate(samples, counter));
   }
@@ -409,32 +411,35 @@ bool is_sample(std::int32_t x) { return x >= -32768 && x <= 32767; }
 
 }  // namespace
 
-BlockCache::BlockCache() : entries_(kCacheEntries) {}
+BlockCache::BlockCache() : tags_(kCacheEntries), entries_(kCacheEntries) {}
 
-BlockCache::Entry* BlockCache::slot(std::uint32_t address, const History& history, std::uint64_t& key) {
+bool BlockCache::slot(std::uint32_t address, const History& history, std::uint64_t& key, std::size_t& at) {
   // Only histories of 16-bit samples (every one the decoder leaves) fit the key.
-  if (!is_sample(history[0]) || !is_sample(history[1])) return nullptr;
+  if (!is_sample(history[0]) || !is_sample(history[1])) return false;
   key = std::uint64_t{address & kBlockAddressMask} | (std::uint64_t{std::uint16_t(history[0])} << 21) |
         (std::uint64_t{std::uint16_t(history[1])} << 37);
-  return &entries_[(key * 0x9E3779B97F4A7C15ull) >> 56];
+  at = std::size_t((key * 0x9E3779B97F4A7C15ull) >> 56);
+  return true;
 }
 
 bool BlockCache::find(std::uint32_t address, History& history, std::int16_t* out) {
   std::uint64_t key = 0;
-  const Entry* e = slot(address, history, key);
-  if (!e || e->generation != generation_ || e->key != key) return false;
-  std::copy(e->samples.begin(), e->samples.end(), out);
-  history = e->history;
+  std::size_t at = 0;
+  if (!slot(address, history, key, at) || tags_[at].key != key || tags_[at].generation != generation_) return false;
+  const Entry& e = entries_[at];
+  std::memcpy(out, e.samples.data(), sizeof e.samples);
+  history = e.history;
   return true;
 }
 
 void BlockCache::keep(std::uint32_t address, const History& before, const History& after, const std::int16_t* samples) {
   std::uint64_t key = 0;
-  Entry* e = slot(address, before, key);
-  if (!e) return;
-  e->key = key, e->generation = generation_;
-  std::copy_n(samples, e->samples.size(), e->samples.begin());
-  e->history = after;
+  std::size_t at = 0;
+  if (!slot(address, before, key, at)) return;
+  tags_[at] = {key, generation_};
+  Entry& e = entries_[at];
+  std::memcpy(e.samples.data(), samples, sizeof e.samples);
+  e.history = after;
 }
 
 void load_block(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache) {

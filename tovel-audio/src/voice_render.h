@@ -24,8 +24,8 @@ inline constexpr std::size_t kRunFrames = 256;
 struct VoiceRun {
   SpuVoice* voice = nullptr;
   bool audible = false;  // when not, nothing is written and only its state moves
-  std::int32_t* left = nullptr;
-  std::int32_t* right = nullptr;
+  std::int16_t* left = nullptr;
+  std::int16_t* right = nullptr;
   std::size_t ran = 0;
 };
 

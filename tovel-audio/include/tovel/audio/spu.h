@@ -107,14 +107,20 @@ class BlockCache {
   void keep(std::uint32_t address, const History& before, const History& after, const std::int16_t* samples);
 
  private:
-  struct Entry {
+  // Looked up for every block a voice passes and hardly ever found when voices play
+  // samples of their own, so the tags the look-up reads lie apart from the samples,
+  // in a few cache lines of their own, and an entry's samples and history fill one line.
+  struct Tag {
     std::uint64_t key = 0, generation = 0;
+  };
+  struct alignas(64) Entry {
     std::array<std::int16_t, 28> samples{};
     History history{};
   };
-  // The entry a block and history map to (direct-mapped by a hash of the key), or none
-  // for a history the key cannot hold.
-  Entry* slot(std::uint32_t address, const History& history, std::uint64_t& key);
+  // The key of a block and history and the slot it maps to (direct-mapped by a hash of
+  // the key); false for a history the key cannot hold.
+  static bool slot(std::uint32_t address, const History& history, std::uint64_t& key, std::size_t& at);
+  std::vector<Tag> tags_;
   std::vector<Entry> entries_;
   std::uint64_t generation_ = 1;
 };
