@@ -224,10 +224,30 @@ void decode_blocks(std::span<const BlockJob> jobs) {
     decode_block(std::span<const std::uint8_t, kBlockBytes>(job.block, kBlockBytes), *job.history,
                  std::span<std::int16_t, kBlockSamples>(job.out, kBlockSamples));
   };
+  const auto narrow_history = [](const BlockJob& job) {
+    return is_sample((*job.history)[0]) && is_sample((*job.history)[1]);
+  };
+#if defined(__SSE2__)
+  const auto side_by_side = [&](const BlockJob* at, std::size_t n) {
+    if (n == 1) {
+      alone(at[0]);
+    } else if (n > 8) {
+      decode_lanes<2>(at, n);
+    } else if (n > 1) {
+      decode_lanes<1>(at, n);
+    }
+  };
+  // The usual case, every history narrow: the jobs go as they are, uncopied.
+  if (std::all_of(jobs.begin(), jobs.end(), narrow_history)) {
+    for (std::size_t at = 0; at < jobs.size(); at += kJobsAtOnce)
+      side_by_side(jobs.data() + at, std::min(kJobsAtOnce, jobs.size() - at));
+    return;
+  }
+#endif
   std::array<BlockJob, kJobsAtOnce> narrow;
   std::size_t n = 0;
   for (const BlockJob& job : jobs) {
-    if (!is_sample((*job.history)[0]) || !is_sample((*job.history)[1])) {
+    if (!narrow_history(job)) {
       alone(job);
       continue;
     }
@@ -239,13 +259,7 @@ void decode_blocks(std::span<const BlockJob> jobs) {
 #endif
   }
 #if defined(__SSE2__)
-  if (n == 1) {
-    alone(narrow[0]);
-  } else if (n > 8) {
-    decode_lanes<2>(narrow.data(), n);
-  } else if (n > 1) {
-    decode_lanes<1>(narrow.data(), n);
-  }
+  side_by_side(narrow.data(), n);
 #endif
 }
 
