@@ -168,35 +168,29 @@ void Spu::mix_chunk(std::span<const StereoFrame> input, std::span<StereoFrame> o
   for (CoreSums& s : sums)
     for (auto* a : {&s.dry_left, &s.dry_right, &s.wet_left, &s.wet_right}) std::fill_n(a->begin(), frames, 0);
 
-  // Voice by voice over the whole chunk, a few at a time: each voice's state stays in
-  // registers, and a voice no send and no volume lets through only moves on.
-  std::array<SpuVoice*, kVoiceCount> live;
+  // Voice by voice over the whole chunk: each voice's state stays in registers, and a
+  // voice no send and no volume lets through only moves on.
+  std::array<VoiceRun, kVoiceCount> runs;
+  std::array<std::array<std::int16_t, kMixChunk>, kVoiceCount> left, right;
   std::size_t count = 0;
-  for (SpuVoice& v : voices)
-    if (v.phase != EnvelopePhase::Off) live[count++] = &v;
-  constexpr std::size_t kGroup = adpcm::kJobsAtOnce;  // their blocks decode side by side
-  std::array<std::array<std::int16_t, kMixChunk>, kGroup> left, right;
-  for (std::size_t at = 0; at < count; at += kGroup) {
-    std::array<VoiceRun, kGroup> runs;
-    const std::size_t n = std::min(kGroup, count - at);
-    for (std::size_t k = 0; k < n; ++k) {
-      const SpuVoice& v = *live[at + k];
-      const bool heard = ((v.dry_left || v.wet_left) && volume_factor(v.volume_left) != 0) ||
-                         ((v.dry_right || v.wet_right) && volume_factor(v.volume_right) != 0);
-      runs[k] = {live[at + k], heard, left[k].data(), right[k].data()};
-    }
-    render_voices(std::span(runs).first(n), ram.data(), blocks_, frames);
-    for (std::size_t k = 0; k < n; ++k) {
-      const SpuVoice& v = *runs[k].voice;
-      if (!runs[k].audible) continue;
-      CoreSums& s = sums[std::size_t(runs[k].voice - voices.data()) / kVoicesPerCore];
-      const bool heard_left = volume_factor(v.volume_left) != 0, heard_right = volume_factor(v.volume_right) != 0;
-      const std::size_t ran = runs[k].ran;
-      if (heard_left && v.dry_left) add_into(s.dry_left, left[k], ran);
-      if (heard_left && v.wet_left) add_into(s.wet_left, left[k], ran);
-      if (heard_right && v.dry_right) add_into(s.dry_right, right[k], ran);
-      if (heard_right && v.wet_right) add_into(s.wet_right, right[k], ran);
-    }
+  for (SpuVoice& v : voices) {
+    if (v.phase == EnvelopePhase::Off) continue;
+    const bool heard = ((v.dry_left || v.wet_left) && volume_factor(v.volume_left) != 0) ||
+                       ((v.dry_right || v.wet_right) && volume_factor(v.volume_right) != 0);
+    runs[count] = {&v, heard, left[count].data(), right[count].data()};
+    ++count;
+  }
+  render_voices(std::span(runs).first(count), ram.data(), blocks_, frames);
+  for (std::size_t k = 0; k < count; ++k) {
+    const SpuVoice& v = *runs[k].voice;
+    if (!runs[k].audible) continue;
+    CoreSums& s = sums[std::size_t(runs[k].voice - voices.data()) / kVoicesPerCore];
+    const bool heard_left = volume_factor(v.volume_left) != 0, heard_right = volume_factor(v.volume_right) != 0;
+    const std::size_t ran = runs[k].ran;
+    if (heard_left && v.dry_left) add_into(s.dry_left, left[k], ran);
+    if (heard_left && v.wet_left) add_into(s.wet_left, left[k], ran);
+    if (heard_right && v.dry_right) add_into(s.dry_right, right[k], ran);
+    if (heard_right && v.wet_right) add_into(s.wet_right, right[k], ran);
   }
 
   const std::int32_t core1_left = volume_factor(core1_input_volume_left);

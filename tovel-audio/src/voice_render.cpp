@@ -253,25 +253,27 @@ struct BlockPlace {
   bool off;  // the finished block ended the sample without a repeat
 };
 
-// The blocks one run of a voice goes through, decoded one after another behind the
-// three samples the voice holds from the block before its own, so that the four samples
-// of every frame lie at its position in one array; and the voice's place after each
-// advance, to keep the one it reached.
-struct RunBlocks {
-  std::array<std::int16_t, 31 + 28 * kMaxCrossings> samples;
+// The blocks one run of a voice goes through: the voice's place after each advance, to
+// keep the one it reached, walked from the blocks' flags before any block is decoded.
+struct RunWalk {
   std::array<BlockPlace, kMaxCrossings + 1> places;  // [0]: where the voice started
   std::array<std::size_t, kMaxCrossings + 1> frame;  // [m]: the frame that enters block m
   std::size_t crossings;
   std::uint32_t pitch;
 };
 
+// A run's blocks decoded one after another behind the three samples the voice holds from
+// the block before its own, so that the four samples of every frame lie at its position
+// in one array.
+using RunSamples = std::array<std::int16_t, 31 + 28 * kMaxCrossings>;
+
 // The voice's block advances through the `frames` frames that start at its counter, as
 // frame-by-frame stepping makes them, up to and including one that ends the sample. Only
 // the blocks' flags are read here; the samples are decoded afterwards.
-void walk_blocks(const SpuVoice& v, const std::uint8_t* ram, std::size_t frames, RunBlocks& run) {
+// Each stretch of sound RAM the run's blocks enter is marked in the cache.
+void walk_blocks(const SpuVoice& v, const std::uint8_t* ram, std::size_t frames, RunWalk& run, BlockCache& blocks) {
   if (v.pitch_counter >= kBlockSpan) tovel::fatal("a voice's pitch counter lies past its block");
   run.pitch = std::min(v.pitch, kMaxPitch);
-  std::copy(v.samples.begin(), v.samples.end(), run.samples.begin());
   run.places[0] = {v.address, v.loop_address, v.adpcm_history, v.block_flags, v.end_flag, false};
   run.crossings = 0;
   if (run.pitch == 0) return;
@@ -288,6 +290,7 @@ void walk_blocks(const SpuVoice& v, const std::uint8_t* ram, std::size_t frames,
   const std::uint32_t whole = kBlockSpan / pitch, part = kBlockSpan % pitch;
   std::uint32_t steps = (kBlockSpan - v.pitch_counter + pitch - 1) / pitch;
   std::uint32_t short_by = steps * pitch - (kBlockSpan - v.pitch_counter);
+  std::uint32_t stretch = ~0u;  // none yet, and again after a jump
   for (std::size_t m = 1; m * kBlockSpan <= end; ++m) {
     if (m > 1) {
       if (part > short_by) {
@@ -304,9 +307,11 @@ void walk_blocks(const SpuVoice& v, const std::uint8_t* ram, std::size_t frames,
       end_flag = 1;
       address = loop_address;
       off = !(flags & adpcm::kFlagRepeat);
+      stretch = ~0u;
     } else {
       address += 16;
     }
+    if (BlockCache::stretch(address) != stretch) blocks.reach(stretch = BlockCache::stretch(address));
     flags = ram[(address & kBlockAddressMask) + 1];
     if (flags & adpcm::kFlagLoopStart) loop_address = address;
     BlockPlace& place = run.places[m];
@@ -319,36 +324,40 @@ void walk_blocks(const SpuVoice& v, const std::uint8_t* ram, std::size_t frames,
 
 // The walked blocks of several voices decoded: block m of every voice that has one side
 // by side, each from the history its block m - 1 left, the ones decoded earlier in this
-// mix from the cache.
-void decode_runs(std::span<RunBlocks> runs, const std::uint8_t* ram, BlockCache& blocks) {
+// mix from the cache, for the blocks in stretches that more than one decode reaches.
+void decode_runs(std::span<RunWalk> runs, std::span<RunSamples> samples, const std::uint8_t* ram, BlockCache& blocks) {
   // Made once: a job's fields are all written before it is read.
   std::array<adpcm::BlockJob, adpcm::kJobsAtOnce> jobs;
   std::array<adpcm::History, adpcm::kJobsAtOnce> before;
   std::array<std::uint32_t, adpcm::kJobsAtOnce> address;
+  std::array<bool, adpcm::kJobsAtOnce> kept;
   for (std::size_t m = 1;; ++m) {
     std::size_t n = 0;
     bool any = false;
-    for (RunBlocks& run : runs) {
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      RunWalk& run = runs[k];
       if (m > run.crossings) continue;
       any = true;
       BlockPlace& place = run.places[m];
       place.history = run.places[m - 1].history;
-      std::int16_t* out = run.samples.data() + 28 * m + 3;
-      if (blocks.find(place.address, place.history, out)) continue;
-      before[n] = place.history, address[n] = place.address;
+      std::int16_t* out = samples[k].data() + 28 * m + 3;
+      const bool shared = blocks.shared(place.address);
+      if (shared && blocks.find(place.address, place.history, out)) continue;
+      before[n] = place.history, address[n] = place.address, kept[n] = shared;
       jobs[n++] = {ram + (place.address & kBlockAddressMask), &place.history, out};
     }
     if (!any) return;
     adpcm::decode_blocks(std::span(jobs).first(n));
-    for (std::size_t k = 0; k < n; ++k) blocks.keep(address[k], before[k], *jobs[k].history, jobs[k].out);
+    for (std::size_t k = 0; k < n; ++k)
+      if (kept[k]) blocks.keep(address[k], before[k], *jobs[k].history, jobs[k].out);
   }
 }
 
 // The rest of a run, its blocks decoded: the envelope, the samples, and the voice left
 // where the run took it. Returns the frames the voice sounded.
 template <bool kAudible>
-std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, std::int16_t* left,
-                       std::int16_t* right) {
+std::size_t finish_run(SpuVoice& v, const RunWalk& run, const RunSamples& run_samples, std::size_t frames,
+                       std::int16_t* left, std::int16_t* right) {
   const std::uint32_t pitch = run.pitch, start = v.pitch_counter;
 
   // 1. The envelope. An advance that ends the sample turns the voice Off in its frame,
@@ -379,7 +388,7 @@ std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, st
       left[f] = static_cast<std::int16_t>((s * factor_left) >> 15);
       right[f] = static_cast<std::int16_t>((s * factor_right) >> 15);
     };
-    const std::int16_t* samples = run.samples.data();
+    const std::int16_t* samples = run_samples.data();
     std::uint32_t counter = start;
     std::size_t f = 0;
 #if defined(__SSE2__)
@@ -396,7 +405,7 @@ std::size_t finish_run(SpuVoice& v, const RunBlocks& run, std::size_t frames, st
   const BlockPlace& at = run.places[m];
   v.address = at.address, v.loop_address = at.loop_address, v.adpcm_history = at.history;
   v.block_flags = at.flags, v.end_flag = at.end_flag;
-  std::copy_n(run.samples.begin() + 28 * m, v.samples.size(), v.samples.begin());
+  std::copy_n(run_samples.begin() + 28 * m, v.samples.size(), v.samples.begin());
   v.pitch_counter = std::uint32_t(start + std::uint64_t{pitch} * sounding - m * kBlockSpan);
   return sounding;
 }
@@ -411,7 +420,22 @@ bool is_sample(std::int32_t x) { return x >= -32768 && x <= 32767; }
 
 }  // namespace
 
-BlockCache::BlockCache() : tags_(kCacheEntries), entries_(kCacheEntries) {}
+constexpr std::size_t kStretches = (kBlockAddressMask >> 8) + 1;
+
+BlockCache::BlockCache()
+    : tags_(kCacheEntries), entries_(kCacheEntries), reaches_(kStretches), marked_(kStretches) {}
+
+void BlockCache::next_mix() {
+  ++generation_;
+  for (std::size_t k = 0; k < marked_count_; ++k) reaches_[marked_[k]] = 0;
+  marked_count_ = 0;
+}
+
+void BlockCache::reach(std::uint32_t at) {
+  std::uint8_t& reaches = reaches_[at];
+  if (reaches == 0) marked_[marked_count_++] = static_cast<std::uint16_t>(at);
+  if (reaches < 2) ++reaches;
+}
 
 bool BlockCache::slot(std::uint32_t address, const History& history, std::uint64_t& key, std::size_t& at) {
   // Only histories of 16-bit samples (every one the decoder leaves) fit the key.
@@ -474,15 +498,22 @@ void cross_blocks(SpuVoice& v, const std::uint8_t* ram, BlockCache* cache) {
 
 void render_voices(std::span<VoiceRun> voices, const std::uint8_t* ram, BlockCache& blocks, std::size_t frames) {
   if (frames > kRunFrames) tovel::fatal("a voice run longer than its buffers");
-  std::array<RunBlocks, adpcm::kJobsAtOnce> runs;
-  for (std::size_t at = 0; at < voices.size(); at += runs.size()) {
-    const std::span<VoiceRun> group = voices.subspan(at, std::min(runs.size(), voices.size() - at));
-    for (std::size_t k = 0; k < group.size(); ++k) walk_blocks(*group[k].voice, ram, frames, runs[k]);
-    decode_runs(std::span(runs).first(group.size()), ram, blocks);
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      VoiceRun& r = group[k];
-      r.ran = r.audible ? finish_run<true>(*r.voice, runs[k], frames, r.left, r.right)
-                        : finish_run<false>(*r.voice, runs[k], frames, r.left, r.right);
+  if (voices.size() > kVoiceCount) tovel::fatal("a render of more voices than the sound processor has");
+  // Every voice walked before any block is decoded, so that the cache knows which
+  // stretches more than one decode reaches.
+  std::array<RunWalk, kVoiceCount> walks;
+  for (std::size_t k = 0; k < voices.size(); ++k)
+    walk_blocks(*voices[k].voice, ram, frames, walks[k], blocks);
+  std::array<RunSamples, adpcm::kJobsAtOnce> samples;
+  for (std::size_t at = 0; at < voices.size(); at += samples.size()) {
+    const std::size_t n = std::min(samples.size(), voices.size() - at);
+    for (std::size_t k = 0; k < n; ++k) std::ranges::copy(voices[at + k].voice->samples, samples[k].begin());
+    decode_runs(std::span(walks).subspan(at, n), std::span(samples).first(n), ram, blocks);
+    for (std::size_t k = 0; k < n; ++k) {
+      VoiceRun& r = voices[at + k];
+      const RunWalk& walk = walks[at + k];
+      r.ran = r.audible ? finish_run<true>(*r.voice, walk, samples[k], frames, r.left, r.right)
+                        : finish_run<false>(*r.voice, walk, samples[k], frames, r.left, r.right);
     }
   }
 }

@@ -29,10 +29,11 @@ struct VoiceRun {
   std::size_t ran = 0;
 };
 
-// Runs each voice (none of them Off) for up to `frames` frames, stopping early at the
-// frame in which it goes Off; left[f] and right[f] of an audible one receive its output
-// of frame f. The voices' blocks are decoded a few voices side by side, through the
-// mix's cache.
+// Runs each voice (none of them Off, at most kVoiceCount of them: all of a mix's voices
+// at once) for up to `frames` frames, stopping early at the frame in which it goes Off;
+// left[f] and right[f] of an audible one receive its output of frame f. Every voice's
+// blocks are walked first, then decoded a few voices side by side, through the mix's
+// cache where more than one decode reaches them.
 void render_voices(std::span<VoiceRun> voices, const std::uint8_t* ram, BlockCache& blocks, std::size_t frames);
 
 }  // namespace tovel::audio

@@ -95,16 +95,30 @@ std::int32_t volume_factor(std::uint16_t reg);
 // voices playing the same sample pass the same blocks, and sound RAM cannot change
 // while a mix runs, so a block decoded once serves every voice that reaches it with
 // the same history. next_mix forgets them all.
+//
+// Most voices play samples of their own, whose blocks no other decode in the mix
+// reaches, and looking those up and keeping them would cost more than the hits save.
+// So the voices' walks tell the cache beforehand which stretches of sound RAM they reach,
+// and the mix goes through it only for blocks in a stretch that more than one voice
+// reaches (or one voice twice, after a jump back).
 class BlockCache {
  public:
   using History = std::array<std::int32_t, 2>;
   BlockCache();
-  void next_mix() { ++generation_; }
+  void next_mix();
   // A block at `address` decoded from `history` earlier in this mix: its 28 samples
   // into out[] and `history` moved on past it. False when there is none.
   bool find(std::uint32_t address, History& history, std::int16_t* out);
   // Keeps a block decoded from `before`, which it left at `after`.
   void keep(std::uint32_t address, const History& before, const History& after, const std::int16_t* samples);
+
+  // The stretch of sound RAM that holds `address`: the mix's marks go by stretches.
+  static std::uint32_t stretch(std::uint32_t address) { return (address & kBlockAddressMask) >> 8; }
+  // A walk reaches the stretch `at` in this mix: each walk marks a stretch as it enters
+  // it, so a second mark is a second voice there, or the same one back after a jump.
+  void reach(std::uint32_t at);
+  // Whether some other decode of this mix may be of the same block as one at `address`.
+  bool shared(std::uint32_t address) const { return reaches_[stretch(address)] > 1; }
 
  private:
   // Looked up for every block a voice passes and hardly ever found when voices play
@@ -123,6 +137,12 @@ class BlockCache {
   std::vector<Tag> tags_;
   std::vector<Entry> entries_;
   std::uint64_t generation_ = 1;
+  // By stretch, the marks of this mix, held at 2; and the first `marked_count_` of
+  // `marked_` the stretches marked, which next_mix puts back to 0 (each is listed once a
+  // mix, so there is room for every one).
+  std::vector<std::uint8_t> reaches_;
+  std::vector<std::uint16_t> marked_;
+  std::size_t marked_count_ = 0;
 };
 
 // A voice's block fetch: the block at its address decoded behind the last three samples
