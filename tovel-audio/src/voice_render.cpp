@@ -219,15 +219,35 @@ std::size_t envelope_run(SpuVoice& v, EnvelopePlan& plan, std::int32_t* level, s
       return frames;
     }
   }
-  for (std::size_t k = 0; k < frames; ++k) {
-    level[k] = now;
-    if (envelope_step(now, counter, plan)) {
-      v.env_level = now, v.env_counter = counter;
-      end_phase(v);
-      now = v.env_level, counter = v.env_counter;
-      plan = plan_of(v);
-      if (v.phase == EnvelopePhase::Off) return k + 1;
+  // Otherwise step by step rather than frame by frame: the frames up to the one whose
+  // step fires keep one level and only add to the counter, so they are filled at once;
+  // the frame of a step, and one in which the phase has already ended, go as a frame.
+  for (std::size_t k = 0; k < frames;) {
+    const std::int32_t increment = now > 0x6000 ? plan.increment_high : plan.increment_low;
+    const bool ended = !(now < plan.end_at_or_above && now > plan.end_at_or_below);
+    // How many frames from this one to the one whose step fires, or more than are left.
+    std::int64_t until = std::int64_t(frames - k) + 1;
+    if (std::int64_t{counter} + increment >= 0x8000) {
+      until = 1;
+    } else if (increment > 0) {
+      until = std::min(until, (0x8000 - std::int64_t{counter} + increment - 1) / increment);
     }
+    if (ended || until == 1) {
+      level[k] = now;
+      if (envelope_step(now, counter, plan)) {
+        v.env_level = now, v.env_counter = counter;
+        end_phase(v);
+        now = v.env_level, counter = v.env_counter;
+        plan = plan_of(v);
+        if (v.phase == EnvelopePhase::Off) return k + 1;
+      }
+      ++k;
+      continue;
+    }
+    const std::size_t still = std::min(std::size_t(until - 1), frames - k);
+    std::fill_n(level + k, still, now);
+    counter += increment * std::int32_t(still);
+    k += still;
   }
   v.env_level = now, v.env_counter = counter;
   return frames;
