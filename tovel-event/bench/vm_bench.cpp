@@ -1,7 +1,8 @@
 // The event machine's worst pass: every slot holds an event whose six start conditions
 // never hold, and each frame of play scans them all. Against a plain loop over the same
-// 3000 operand words in the same run; "ratio" is ours over the peer's. A step that starts
-// nothing must allocate nothing: operator new is counted.
+// 3000 operand words in the same run; "ratio" is ours over the peer's. The item pass asks
+// `has_item` instead, 2450 tests a step. A step that starts nothing must allocate nothing:
+// operator new is counted.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,14 +32,28 @@ std::vector<ScriptEvent> never_starting() {
   return events;
 }
 
+// Six inventory tests that hold on a fresh image (members 0 to 5 hold none of an item),
+// then one that fails (member 6 holds at least one): every check reads a member's 40 slots.
+std::vector<ScriptEvent> never_holding_items() {
+  std::vector<ScriptEvent> events;
+  for (std::uint16_t n = 0; n < 350; ++n) {
+    std::vector<ScriptCondition> conditions;
+    for (std::int32_t m = 0; m < 6; ++m) conditions.push_back(test::cond(32, {m, 10, 5, 0, 0}));
+    conditions.push_back(test::cond(32, {6, 10, 5, 1, 1}));
+    events.push_back(test::event(n, {test::block({test::ins(0, {-1})})}, conditions));
+  }
+  return events;
+}
+
 [[gnu::noinline]] std::uint32_t compare_words(const std::vector<std::uint16_t>& words, std::uint16_t value) {
   std::uint32_t hits = 0;
   for (std::uint16_t w : words) hits += w == value;
   return hits;
 }
 
-void BM_WorstPassAgainstWordLoop(benchmark::State& state) {
-  const std::vector<ScriptEvent> events = never_starting();
+// Runs the events' pass in play against the word loop over their first operand words and
+// reports the step's time and allocations; no event may start.
+void time_pass(benchmark::State& state, const std::vector<ScriptEvent>& events) {
   test::VmDriver d(events, 0);
   d.host.members.slots = {0, -1, -1};
   d.vm.state.phase = 5;
@@ -73,6 +88,12 @@ void BM_WorstPassAgainstWordLoop(benchmark::State& state) {
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps);
   state.counters["words"] = static_cast<double>(words.size());
 }
+
+void BM_WorstPassAgainstWordLoop(benchmark::State& state) { time_pass(state, never_starting()); }
 BENCHMARK(BM_WorstPassAgainstWordLoop)->UseManualTime()->Iterations(tovel::bench::iterations(5));
+
+// The same pass with `has_item` tests in place of the status ones.
+void BM_ItemPassAgainstWordLoop(benchmark::State& state) { time_pass(state, never_holding_items()); }
+BENCHMARK(BM_ItemPassAgainstWordLoop)->UseManualTime()->Iterations(tovel::bench::iterations(5));
 
 }  // namespace
