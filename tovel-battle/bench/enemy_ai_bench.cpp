@@ -3,7 +3,9 @@
 // later, so the fight never empties. The target is 0.5 ms of one core a frame for the AI
 // and motion together; the peer is the same fight's frame with the foes' calls left out,
 // in the same run ("ratio" is our time over the peer's). Reported: the mean and the 99th
-// percentile of a frame, the foes' share of it, and the allocations of a frame.
+// percentile of a frame, the foes' share of it, and the allocations of a frame once the
+// fight runs (after its first 600 frames, which fill the fight's kept lists) beside those
+// of the first 600.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,10 +22,11 @@ namespace {
 using tovel::bench::time_ns;
 
 constexpr std::uint32_t kFrames = 10'000;
+constexpr std::uint32_t kWarmFrames = 600;
 
 struct Run {
   std::vector<double> frames;
-  std::int64_t allocations = 0;
+  std::int64_t allocations = 0, warm_allocations = 0;
 };
 
 Run fight(bool foes_act) {
@@ -33,7 +36,7 @@ Run fight(bool foes_act) {
   for (std::uint32_t n = 0; n < kFrames; ++n) {
     const std::int64_t before = tovel::bench::allocations();
     run.frames.push_back(time_ns([&] { b.step(); }));
-    run.allocations += tovel::bench::allocations() - before;
+    (n < kWarmFrames ? run.warm_allocations : run.allocations) += tovel::bench::allocations() - before;
   }
   benchmark::DoNotOptimize(b.tally());
   return run;
@@ -52,7 +55,7 @@ double p99(std::vector<double> v) {
 
 void BM_EnemyAiTwentyFourFoes(benchmark::State& state) {
   double ours = 0, peer = 0, ours_p99 = 0;
-  std::int64_t allocations = 0, rounds = 0;
+  std::int64_t allocations = 0, warm_allocations = 0, rounds = 0;
   for (auto _ : state) {
     const Run with = fight(true);
     const Run without = fight(false);
@@ -60,6 +63,7 @@ void BM_EnemyAiTwentyFourFoes(benchmark::State& state) {
     peer += mean(without.frames);
     ours_p99 = std::max(ours_p99, p99(with.frames));
     allocations += with.allocations;
+    warm_allocations += with.warm_allocations;
     ++rounds;
     state.SetIterationTime(ours * 1e-9 / static_cast<double>(rounds));
   }
@@ -69,7 +73,8 @@ void BM_EnemyAiTwentyFourFoes(benchmark::State& state) {
   state.counters["peer_frame_us"] = peer * 1e-3 / r;
   state.counters["foes_us"] = (ours - peer) * 1e-3 / r;
   state.counters["ratio"] = ours / peer;
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / (r * kFrames);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / (r * (kFrames - kWarmFrames));
+  state.counters["warmup_allocs"] = static_cast<double>(warm_allocations) / r;
 }
 BENCHMARK(BM_EnemyAiTwentyFourFoes)->UseManualTime()->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond);
 

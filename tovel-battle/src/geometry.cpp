@@ -2,6 +2,7 @@
 
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/quotients_each.h"
 
 namespace tovel::battle {
 namespace {
@@ -195,7 +196,9 @@ std::uint32_t approach_factor(std::uint8_t sqrt_sel, const ps2f::Vec4& p, const 
   return ps2f::div(ps2f::sub(f, past), f);
 }
 
-std::uint32_t battle_sqrt(std::uint8_t sqrt_sel, std::uint32_t x) { return libm::sqrtf_sel(sqrt_sel, x); }
+// The host's root where it gives the library's bits, as every foe measures its gaps each
+// frame; the library's own loop elsewhere.
+std::uint32_t battle_sqrt(std::uint8_t sqrt_sel, std::uint32_t x) { return libm::root(sqrt_sel, x); }
 
 std::uint32_t distance_2d(std::uint8_t sqrt_sel, const ps2f::Vec4& p, const ps2f::Vec4& q) {
   const std::uint32_t dx = ps2f::sub(q.x, p.x), dy = ps2f::sub(q.y, p.y);

@@ -44,7 +44,9 @@ TEST(BattleWorldDefaults, AWorldThatSuppliesNothingAnswersTheEmptyValues) {
   world.set_member_object(3, true, name);
   EXPECT_EQ(world.body_state(3, false), 0);
   EXPECT_EQ(world.advance_member_pose(3, false, ps2f::kOne), 0);
-  EXPECT_TRUE(world.body_list(3, true).empty());
+  std::vector<BodyEvent> events;
+  world.body_list(3, true, events);
+  EXPECT_TRUE(events.empty());
   EXPECT_EQ(world.prop_marker(3, name), (PropMarker{false, 0}));
   EXPECT_FALSE(world.member_matrix(3).has_value());
   EXPECT_FALSE(world.is_ai_member(MemberAi{}));

@@ -624,5 +624,26 @@ TEST(EnemyAiStateDeathTest, ASecondTakeStops) {
   EXPECT_DEATH(enemy_ai::with_state(f.cx, 0, [&](EnemyState&) { enemy_ai::update(f.cx, 0); }), "an enemy's state");
 }
 
+TEST(EnemyAiState, ATakenStateIsAbsentFromTheListUntilItIsPutBack) {
+  AiFight f;
+  for (const std::uint8_t tag : {std::uint8_t{0}, std::uint8_t{1}}) {
+    SCOPED_TRACE(int{tag});
+    (*f.cx.states)[0].tag = tag;
+    enemy_ai::with_state(f.cx, 0, [&](EnemyState& s) {
+      EXPECT_FALSE((*f.cx.states)[0].present());
+      EXPECT_EQ(&s, &(*f.cx.states)[0]);  // worked on where it lies
+      s.timer = 77;
+    });
+    EXPECT_EQ((*f.cx.states)[0].tag, tag);
+    EXPECT_EQ((*f.cx.states)[0].timer, 77);
+  }
+}
+
+TEST(EnemyAiStateDeathTest, AListThatGrowsUnderACallStops) {
+  AiFight f;
+  EXPECT_DEATH(enemy_ai::with_state(f.cx, 0, [&](EnemyState&) { f.cx.states->resize(f.cx.states->capacity() + 1); }),
+               "an enemy's state moved during its AI call");
+}
+
 }  // namespace
 }  // namespace tovel::battle

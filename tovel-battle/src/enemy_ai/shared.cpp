@@ -1,6 +1,7 @@
 #include "tovel/battle/enemy_ai/shared.h"
 
 #include <bit>
+#include <utility>
 
 #include "tovel/battle/chara.h"
 #include "tovel/battle/tables.h"
@@ -69,15 +70,18 @@ void clear_action(Chara& slot, std::vector<MotionRequest>& requests) {
   requests.push_back({.kind = MotionRequest::kCleared});
 }
 
-EnemyState take_state(EnemyCx& cx, Slot slot) {
+TakenState take_state(EnemyCx& cx, Slot slot) {
   std::vector<EnemyState>& states = *cx.states;
   if (slot >= states.size() || !states[slot].present()) tovel::fatal("an enemy's state");
-  EnemyState s = std::move(states[slot]);
-  states[slot] = EnemyState{};
-  return s;
+  return {&states[slot], std::exchange(states[slot].tag, EnemyState::kEmpty)};
 }
 
-void put_state(EnemyCx& cx, Slot slot, EnemyState state) { (*cx.states)[slot] = std::move(state); }
+void put_state(EnemyCx& cx, Slot slot, const TakenState& taken) {
+  std::vector<EnemyState>& states = *cx.states;
+  // A list that grew under the call would have moved the state the call worked on.
+  if (slot >= states.size() || &states[slot] != taken.state) tovel::fatal("an enemy's state moved during its AI call");
+  states[slot].tag = taken.tag;
+}
 
 }  // namespace tovel::battle::enemy_ai
 

@@ -47,7 +47,8 @@ bool choose_target(EnemyCx& cx, Slot slot, EnemyState& s, std::int32_t mode) {
   const Tables& tables = *cx.tables;
   Chara& me = scene.at(slot);
   // 1. and 2. Nobody standing: the foe gives up and faces its rest heading.
-  const std::vector<Slot> party = scene.party.items();
+  // Read in place: nothing below changes the party list before the choice is made.
+  const std::vector<Slot>& party = scene.party.items();
   const auto standing = std::count_if(party.begin(), party.end(), [&](Slot p) { return scene.at(p).state == 0; });
   if (standing == 0 && s.state == 0) {
     drop_target(s);

@@ -67,12 +67,7 @@ std::vector<std::uint64_t> target_keys(const Tables& tables, const Scene& scene,
 void push(FoeMotionCx& cx, FoeEvent event) { cx.events.push_back(std::move(event)); }
 
 void flush_events(FoeMotionCx& cx, Slot slot) {
-  std::vector<FoeEvent> queue = std::move(cx.events);
-  cx.events.clear();
-  if (!cx.spare_queues.empty()) {
-    cx.events = std::move(cx.spare_queues.back());
-    cx.spare_queues.pop_back();
-  }
+  std::vector<FoeEvent> queue = std::exchange(cx.events, take_spare(cx.spare_queues));
   for (const FoeEvent& e : queue) {
     if (e.kind == FoeEvent::kEnd) break;
     if (e.kind == 0) {
@@ -83,8 +78,7 @@ void flush_events(FoeMotionCx& cx, Slot slot) {
       send(cx, slot, e);
     }
   }
-  queue.clear();
-  cx.spare_queues.push_back(std::move(queue));
+  keep_spare(cx.spare_queues, std::move(queue));
 }
 
 void dispatch_note(FoeMotionCx& cx, Slot slot, const BattleNote& note) {
@@ -98,11 +92,12 @@ void dispatch_note(FoeMotionCx& cx, Slot slot, const BattleNote& note) {
   if (const auto* r = std::get_if<note::EnemyRetarget>(&note)) {
     const std::optional<Slot> named = named_slot(r->on, slot);
     if (!named || cx.states == nullptr || *named >= cx.states->size() || !(*cx.states)[*named].present()) return;
-    std::vector<FoeEvent> pending = std::exchange(cx.events, {});
+    std::vector<FoeEvent> pending = std::exchange(cx.events, take_spare(cx.spare_queues));
     if (cx.ai != nullptr) cx.ai->update(cx, *named);
     std::vector<FoeEvent> fresh = std::exchange(cx.events, std::move(pending));
     flush_events(cx, slot);
-    cx.events = std::move(fresh);
+    // What that flush left waiting is dropped; its queue's room is kept.
+    keep_spare(cx.spare_queues, std::exchange(cx.events, std::move(fresh)));
     flush_events(cx, *named);
     return;
   }
@@ -114,10 +109,11 @@ void dispatch_note(FoeMotionCx& cx, Slot slot, const BattleNote& note) {
 void inflict(FoeMotionCx& cx, Slot slot, Slot target, bool act, std::optional<Slot> source, std::uint16_t kind,
              std::int16_t amount) {
   if (cx.scene == nullptr || cx.tables == nullptr || cx.rand == nullptr) tovel::fatal("a foe's hit without its battle");
-  Notes notes;
+  Notes notes = take_spare(cx.spare_notes);
   affect::inflict(cx.tables->skills, *cx.scene, cx.affect, target, act ? source : std::nullopt, kind,
                   EffectPayload{.amount = amount}, *cx.rand, notes);
   for (const BattleNote& n : notes) dispatch_note(cx, slot, n);
+  keep_spare(cx.spare_notes, std::move(notes));
 }
 
 }  // namespace tovel::battle::enemy_motion

@@ -163,18 +163,20 @@ void clip_event(FoeMotionCx& cx, Slot slot, std::int32_t race, std::uint32_t kin
 }
 
 // The attack the hit frame names: a skill row, one of the entry's own attacks, or an empty
-// attack of range 0.
-SkillRow attack_of(const FoeMotionCx& cx, const EnemyState& s, std::uint64_t attack) {
+// attack of range 0. The rows are the fight's tables', which stand for the whole fight, so
+// they are read in place.
+const SkillRow& attack_of(const FoeMotionCx& cx, const EnemyState& s, std::uint64_t attack) {
+  static const SkillRow kNone{};
   const Tables& tables = *cx.tables;
   if ((attack & 1u) != 0) {
     const std::uint64_t row = attack >> 32;
     if (row < tables.skills.size()) return tables.skills[row];
-    return {};
+    return kNone;
   }
   static constexpr std::int32_t kOwnSlots[] = {0, 1, -1, -1, 2, 3};
   const std::uint64_t entry = (attack >> 8) & 0xFFu;
-  if (entry >= 6 || kOwnSlots[entry] < 0) return {};
-  if (s.row < 0 || static_cast<std::size_t>(s.row) >= tables.enemies.size()) return {};
+  if (entry >= 6 || kOwnSlots[entry] < 0) return kNone;
+  if (s.row < 0 || static_cast<std::size_t>(s.row) >= tables.enemies.size()) return kNone;
   return tables.enemies[static_cast<std::size_t>(s.row)].skills[static_cast<std::size_t>(kOwnSlots[entry])];
 }
 
@@ -298,13 +300,13 @@ void play_clips(FoeMotionCx& cx, Slot slot, std::int32_t race) {
   }
   // 10.2 and 10.3 Its speed, its frame, its advance and its events.
   const std::uint32_t speed = clip_speed(cx, slot);
-  std::vector<BodyEvent> events;
+  std::vector<BodyEvent> events = take_spare(cx.spare_body_events);
   {
     EnemyState& s = enemy_state_writable(cx, slot);
     if (world != nullptr) {
       s.clip_frame = world->body_state(slot, false);
       s.clip_ended = world->advance_member_pose(slot, false, speed);
-      events = world->body_list(slot, false);
+      world->body_list(slot, false, events);
     }
   }
   for (const BodyEvent& e : events) {
@@ -314,6 +316,7 @@ void play_clips(FoeMotionCx& cx, Slot slot, std::int32_t race) {
                                 static_cast<std::uint32_t>(e[6]) << 16 | static_cast<std::uint32_t>(e[7]) << 24;
     clip_event(cx, slot, race, kind, value);
   }
+  keep_spare(cx.spare_body_events, std::move(events));
   // 11. The clip shown, and the second layer kept in step.
   EnemyState& s = enemy_state_writable(cx, slot);
   s.clip_shown = s.clip_no;
@@ -326,7 +329,7 @@ void strike(FoeMotionCx& cx, Slot slot, const FoeStrike& answer) {
   const Slot target = answer.target;
   if (scene.at(slot).state >= 2 || !scene.contains(slot) || !scene.contains(target)) return;
   if (tables.volume == 0 && scene.at(target).state != 0) return;
-  const SkillRow attack = attack_of(cx, enemy_state(cx, slot), answer.attack);
+  const SkillRow& attack = attack_of(cx, enemy_state(cx, slot), answer.attack);
   if (!ps2f::lt(0, attack.range())) {
     if (scene.at(target).state == 0) resolve_hit(cx, slot, target, attack, ps2f::kOne);
     return;
@@ -338,20 +341,23 @@ void strike(FoeMotionCx& cx, Slot slot, const FoeStrike& answer) {
   const ps2f::Vec4 centre = (attack.flags & 0x2000u) != 0 ? scene.at(slot).center : scene.at(target).center;
   const bool halved = (attack.flags & 0x8000u) != 0;
   // The list is walked as it stood: a hit may take a slot out of it.
-  const std::vector<Slot> listed = side->items();
+  std::vector<Slot> listed = take_spare(cx.spare_slots);
+  listed.assign(side->items().begin(), side->items().end());
   for (Slot m : listed) {
     const Chara& c = scene.at(m);
     if ((c.flags() & mask) == 0 || c.state != 0) continue;
     if (!ps2f::le(edge_distance(tables.volume, c, centre.x, centre.y), attack.range())) continue;
     resolve_hit(cx, slot, m, attack, halved && m != target ? bits(0.5f) : ps2f::kOne);
   }
+  keep_spare(cx.spare_slots, std::move(listed));
 }
 
 void resolve_hit(FoeMotionCx& cx, Slot slot, Slot target, const SkillRow& attack, std::uint32_t factor) {
-  Notes notes;
+  Notes notes = take_spare(cx.spare_notes);
   const HitOutcome out =
       hit_one(*cx.tables, *cx.scene, slot, target, attack, factor, HitType::Rolled, 0, *cx.rand, HitOptions{}, notes);
   for (const BattleNote& n : notes) dispatch_note(cx, slot, n);
+  keep_spare(cx.spare_notes, std::move(notes));
   const auto amount = static_cast<std::int16_t>(std::clamp<std::int32_t>(out.damage, INT16_MIN, INT16_MAX));
   inflict(cx, slot, target, true, slot, kHpLoss, amount);
 }

@@ -45,9 +45,10 @@ const FrameInfo& frame_of(const FoeMotionCx& cx) {
 void upkeep(FoeMotionCx& cx, Slot slot) {
   Chara& c = cx.scene->at(slot);
   if (!c.is_foe() || (c.flags() & kFoeBitsMask) == 0) return;
-  Notes notes;
+  Notes notes = take_spare(cx.spare_notes);
   refresh_params(*cx.tables, c, slot, false, frame_of(cx), notes);
   for (const BattleNote& n : notes) dispatch_note(cx, slot, n);
+  keep_spare(cx.spare_notes, std::move(notes));
 }
 
 // 6. What the rest of the frame reads: the health share, the speed limit, the countdowns,

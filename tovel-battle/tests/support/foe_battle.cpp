@@ -101,15 +101,13 @@ std::uint8_t FieldWorld::advance_member_pose(Slot slot, bool second, std::uint32
   return 1;
 }
 
-std::vector<BodyEvent> FieldWorld::body_list(Slot slot, bool second) {
-  std::vector<BodyEvent> out;
+void FieldWorld::body_list(Slot slot, bool second, std::vector<BodyEvent>& out) {
   const Body& b = body(slot);
-  if (second || !b.attack || (b.frame != launch_frame && b.frame != hit_frame)) return out;
+  if (second || !b.attack || (b.frame != launch_frame && b.frame != hit_frame)) return;
   const std::uint32_t kind = b.frame == launch_frame ? kClipLaunch : kClipHit;
   BodyEvent e{};
   for (std::size_t i = 0; i < 4; ++i) e[i] = static_cast<std::uint8_t>(kind >> (8 * i));
   out.push_back(e);
-  return out;
 }
 
 bool FieldWorld::on_screen(const ps2f::Vec4&) { return true; }
@@ -250,12 +248,13 @@ void FoeBattle::party_step() {
     }
     if (!best) continue;
     ++tally_.party_hits;
-    Notes notes;
+    Notes notes = enemy_motion::take_spare(cx.spare_notes);
     affect::inflict(tables.skills, scene, cx.affect, *best, m, kHpLoss, EffectPayload{.amount = 90}, rand, notes);
     for (const BattleNote& n : notes) {
       notes_.push_back(n);
       enemy_motion::dispatch_note(cx, *best, n);
     }
+    enemy_motion::keep_spare(cx.spare_notes, std::move(notes));
   }
 }
 

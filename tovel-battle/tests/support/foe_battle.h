@@ -41,7 +41,7 @@ class FieldWorld final : public EntryWorld {
   void set_member_object(Slot slot, bool second, std::span<const std::uint8_t> name) override;
   std::uint16_t body_state(Slot slot, bool second) override;
   std::uint8_t advance_member_pose(Slot slot, bool second, std::uint32_t speed) override;
-  std::vector<BodyEvent> body_list(Slot slot, bool second) override;
+  void body_list(Slot slot, bool second, std::vector<BodyEvent>& out) override;
   bool on_screen(const ps2f::Vec4& point) override;
 
  private:

@@ -55,9 +55,8 @@ std::uint8_t FoeWorld::advance_member_pose(Slot slot, bool second, std::uint32_t
   return 1;
 }
 
-std::vector<BodyEvent> FoeWorld::body_list(Slot slot, bool second) {
-  std::vector<BodyEvent> out;
-  if (second) return out;
+void FoeWorld::body_list(Slot slot, bool second, std::vector<BodyEvent>& out) {
+  if (second) return;
   auto add = [&](const FrameEvents& table) {
     const auto it = table.find(frames_[slot]);
     if (it == table.end()) return;
@@ -72,7 +71,6 @@ std::vector<BodyEvent> FoeWorld::body_list(Slot slot, bool second) {
   };
   add(events);
   if (const auto named = clip_events.find(names_[slot]); named != clip_events.end()) add(named->second);
-  return out;
 }
 
 bool FoeWorld::on_screen(const ps2f::Vec4&) { return visible; }

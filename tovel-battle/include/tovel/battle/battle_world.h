@@ -113,7 +113,9 @@ class BattleWorld {
   virtual void set_member_object(Slot /*slot*/, bool /*second*/, std::span<const std::uint8_t> /*name*/) {}
   virtual std::uint16_t body_state(Slot /*slot*/, bool /*second*/) { return 0; }
   virtual std::uint8_t advance_member_pose(Slot /*slot*/, bool /*second*/, std::uint32_t /*speed*/) { return 0; }
-  virtual std::vector<BodyEvent> body_list(Slot /*slot*/, bool /*second*/) { return {}; }
+  // Appends the clip events of the body's frame to `out`, which the caller keeps from
+  // frame to frame.
+  virtual void body_list(Slot /*slot*/, bool /*second*/, std::vector<BodyEvent>& /*out*/) {}
   virtual PropMarker prop_marker(Slot /*slot*/, std::span<const std::uint8_t> /*name*/) { return {}; }
   virtual std::optional<ps2f::Mat4> member_matrix(Slot /*slot*/) { return std::nullopt; }
   // 18: whether the record is one of the party AI's members.

@@ -105,10 +105,17 @@ bool action_running(const Chara& c);
 // shared block checked to be here, and request 2 pushed.
 void clear_action(Chara& slot, std::vector<MotionRequest>& requests);
 
-// Takes the slot's state out of the list, stopping with "an enemy's state" when it is
-// out already (or the slot has none, or lies past the list).
-EnemyState take_state(EnemyCx& cx, Slot slot);
-void put_state(EnemyCx& cx, Slot slot, EnemyState state);
+// Takes the slot's state out of the list for one AI call, stopping with "an enemy's state"
+// when it is out already (or the slot has none, or lies past the list). The state stays
+// where it lies, the list showing the slot empty meanwhile, so that a frame does not copy
+// every foe's whole record in and out of the list at each call; put_state shows it again
+// with the mark it had. The call never empties its own state nor reads its own mark.
+struct TakenState {
+  EnemyState* state = nullptr;
+  std::uint8_t tag = 0;
+};
+TakenState take_state(EnemyCx& cx, Slot slot);
+void put_state(EnemyCx& cx, Slot slot, const TakenState& taken);
 
 // Runs f(state) on the slot's taken-out state and puts it back however f leaves.
 template <class F>
@@ -116,10 +123,10 @@ decltype(auto) with_state(EnemyCx& cx, Slot slot, F&& f) {
   struct Back {
     EnemyCx* cx;
     Slot slot;
-    EnemyState state;
-    ~Back() { put_state(*cx, slot, std::move(state)); }
+    TakenState taken;
+    ~Back() { put_state(*cx, slot, taken); }
   } back{&cx, slot, take_state(cx, slot)};
-  return std::forward<F>(f)(back.state);
+  return std::forward<F>(f)(*back.taken.state);
 }
 
 }  // namespace enemy_ai

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tovel/battle/affect.h"
+#include "tovel/battle/battle_world.h"
 #include "tovel/battle/enemy_motion.h"
 #include "tovel/battle/note.h"
 
@@ -25,7 +26,6 @@ struct Scene;
 struct Tables;
 struct FoeMotionCx;
 struct FrameInfo;
-class EntryWorld;
 
 // A foe event: the kind, then the fields the kind uses (the rest stay zero).
 //    0 `note`                            1 `flags` (bit 0: act), `target`
@@ -134,8 +134,14 @@ struct FoeMotionCx {
   const FrameInfo* frame = nullptr;
   const FoeClips* clips = nullptr;
   const std::vector<FoePace>* paces = nullptr;
-  // Emptied queues kept for the next flush, so that a frame's events reuse their room.
+  // Emptied queues kept for the next flush, so that a frame's events reuse their room; the
+  // same for the notes a refresh or a hit leaves and the lists a strike walks, so that a
+  // fight that runs allocates nothing a frame. Each user takes one and gives it back, as
+  // a hit's notes may lead to another hit before they are done.
   std::vector<std::vector<FoeEvent>> spare_queues;
+  std::vector<Notes> spare_notes;
+  std::vector<std::vector<Slot>> spare_slots;
+  std::vector<std::vector<BodyEvent>> spare_body_events;
 };
 
 namespace enemy_motion {
@@ -158,6 +164,20 @@ RaceOf race_of(const Tables& tables, std::int32_t row);
 // loses nothing unless `mode` is 1), its HP in bits 32-47 and its level in bits 48-63.
 std::vector<std::uint64_t> target_keys(const Tables& tables, const Scene& scene, const std::vector<Slot>& candidates,
                                        const ps2f::Vec4& point, std::uint32_t limit, std::uint8_t mode);
+
+// An empty list with the room of an earlier one, and the list given back when done.
+template <class List>
+List take_spare(std::vector<List>& spares) {
+  if (spares.empty()) return {};
+  List list = std::move(spares.back());
+  spares.pop_back();
+  return list;
+}
+template <class List>
+void keep_spare(std::vector<List>& spares, List list) {
+  list.clear();
+  spares.push_back(std::move(list));
+}
 
 void push(FoeMotionCx& cx, FoeEvent event);
 // Takes the queue out and handles it in order up to its end or a kind 0xFFFF; events
