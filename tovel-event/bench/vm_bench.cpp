@@ -1,8 +1,8 @@
 // The event machine's worst pass: every slot holds an event whose six start conditions
 // never hold, and each frame of play scans them all. Against a plain loop over the same
-// 3000 operand words in the same run; "ratio" is ours over the peer's. The item pass asks
-// `has_item` instead, 2450 tests a step. A step that starts nothing must allocate nothing:
-// operator new is counted.
+// 3000 operand words in the same run; "ratio" is ours over the peer's. The item pass has
+// 350 events, each with one `has_item` test. A step that starts nothing must allocate
+// nothing: operator new is counted.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,14 +32,12 @@ std::vector<ScriptEvent> never_starting() {
   return events;
 }
 
-// Six inventory tests that hold on a fresh image (members 0 to 5 hold none of an item),
-// then one that fails (member 6 holds at least one): every check reads a member's 40 slots.
+// One inventory test that fails on a fresh image (the member, 0 to 17 in turn, holds at
+// least one of an item nobody holds), so every check reads all 40 of a member's slots.
 std::vector<ScriptEvent> never_holding_items() {
   std::vector<ScriptEvent> events;
   for (std::uint16_t n = 0; n < 350; ++n) {
-    std::vector<ScriptCondition> conditions;
-    for (std::int32_t m = 0; m < 6; ++m) conditions.push_back(test::cond(32, {m, 10, 5, 0, 0}));
-    conditions.push_back(test::cond(32, {6, 10, 5, 1, 1}));
+    const std::vector<ScriptCondition> conditions{test::cond(32, {n % 18, 10, 5, 1, 1})};
     events.push_back(test::event(n, {test::block({test::ins(0, {-1})})}, conditions));
   }
   return events;
