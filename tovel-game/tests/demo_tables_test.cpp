@@ -3,6 +3,7 @@
 // reader) gives back the kit's file for every field the programs hold as given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -13,7 +14,10 @@
 #include "manifest_programs.h"
 #include "manifest_values.h"
 #include "tovel/gen/group.h"
+#include "tovel/data/area.h"
+#include "tovel/data/table_reader.h"
 #include "tovel/gen/manifest.h"
+#include "tovel/gen/placement/area.h"
 
 namespace tovel {
 namespace {
@@ -23,6 +27,34 @@ const Volume kOne = Volume::from_index(0);
 // The groups a new game reads from the demonstration, each of which the kits fill.
 const std::vector<std::string> kKitGroups = {"desktop", "mail",   "title",   "dtmenu",     "fieldui",
                                              "battle",  "newgame", "party_chat", "staffroll", "world"};
+
+// A table's rows a line each, the keywords in the order the placement reads their lists
+// (by table, then position), so a row that moved or changed shows as itself.
+std::vector<std::string> area_lines(const AreaTable& t) {
+  std::vector<const Keyword*> keywords;
+  for (const Keyword& k : t.keywords) keywords.push_back(&k);
+  std::stable_sort(keywords.begin(), keywords.end(), [](const Keyword* a, const Keyword* b) {
+    return std::pair(a->table, a->position) < std::pair(b->table, b->position);
+  });
+  std::vector<std::string> lines;
+  for (const Keyword* k : keywords)
+    lines.push_back(fmt::format("keyword {} {} {}: {} {} {} {} {} {} {} {} {} {} {}", k->word, k->position, k->table,
+                                k->id, k->rank, k->field_type, k->dungeon_size, k->sky, k->hills, k->scenery,
+                                k->area_level, k->enemy_strength, k->treasure_worth, k->magic_circles));
+  for (const auto& pair : t.dungeon_data) lines.push_back(fmt::format("dungeon {} {}", pair[0], pair[1]));
+  for (const auto* list : {&t.event_areas, &t.code_areas})
+    for (const EventArea& e : *list) {
+      std::string line = fmt::format("{} {}:", list == &t.event_areas ? "event area" : "code area", e.code);
+      for (const auto& w : e.words) line += fmt::format(" {}", w.value_or("(none)"));
+      for (std::int32_t v : {e.server, e.magic_circles, e.enemy_strength, e.treasure_worth, e.value_4, e.dungeon_kind,
+                             e.field_type, e.sky, e.value_8, e.value_9, e.flag, e.value_11, e.value_12, e.value_13,
+                             e.value_14, e.value_15, e.value_16})
+        line += fmt::format(" {}", v);
+      lines.push_back(std::move(line));
+    }
+  lines.push_back(fmt::format("volume {}", t.volume_num));
+  return lines;
+}
 
 TEST(DemoTables, EveryKitFileDecodesAndEncodesBack) {
   const auto groups = test::synthetic_groups();
@@ -79,6 +111,37 @@ TEST(DemoTables, TheBuildReadsTheKitsTablesOutOfTheDemonstrationsPrograms) {
     RecordProperty("exact", exact);
     std::fputs(exact.c_str(), stderr);
     std::fputs(report.c_str(), stderr);
+  }).join();
+}
+
+TEST(DemoTables, TheBuildMakesTheKitsAreaTableFromTheDemonstrationsAreaGlobals) {
+  const test::ManifestPrograms& made = test::demo_programs();
+  const auto files = test::demo_group_files();
+  store::TableReader kit_reader("kit area", files.at("area"));
+  const AreaTable kit = AreaTable::read(kit_reader);
+  ASSERT_FALSE(kit_reader.stopped()) << *kit_reader.stop();
+  std::thread([&] {
+    test::insert_manifest_programs(kOne, made);
+    auto blob = area::generate(0);
+    ASSERT_TRUE(blob) << blob.error();
+    ASSERT_TRUE(blob->has_value());
+    store::TableReader r("built area", **blob);
+    const AreaTable built = AreaTable::read(r);
+    ASSERT_FALSE(r.stopped()) << *r.stop();
+    EXPECT_EQ(r.position(), (*blob)->size());
+    EXPECT_EQ(area_lines(built), area_lines(kit));
+    // The story's field area opens the same place from either table; the listed areas
+    // whose words are not all at their positions, and those neither holds, open none.
+    struct Case {
+      std::uint32_t code;
+      bool found;
+    } kCases[] = {{14, true}, {5, false}, {9, false}, {71, false}, {72, false}};
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.code);
+      const auto from_kit = kit.area_of_code(c.code, false);
+      EXPECT_EQ(from_kit.has_value(), c.found);
+      EXPECT_EQ(built.area_of_code(c.code, false), from_kit);
+    }
   }).join();
 }
 

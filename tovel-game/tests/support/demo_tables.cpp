@@ -28,10 +28,13 @@ const GivenValues& demo_values() {
   static const GivenValues kValues = [] {
     const auto groups = synthetic_groups();
     std::map<std::string, Bytes> built;
-    for (auto& [name, bytes] : demo_group_files())
-      if (manifest::find_group(*groups, name) != nullptr) built.emplace(name, std::move(bytes));
+    auto files = demo_group_files();
+    for (auto& [name, bytes] : files)
+      if (manifest::find_group(*groups, name) != nullptr) built.emplace(name, bytes);
     auto values = given_values(*groups, built);
     if (!values) fatal(values.error());
+    // The story's areas (area 14 among them) come in through the programs' area globals.
+    values->emplace(std::string(kGivenAreaFile), Value::bytes(std::move(files.at("area"))));
     return std::move(*values);
   }();
   return kValues;

@@ -18,7 +18,7 @@ namespace tovel::test {
 // the placement groups ("area") among them.
 std::map<std::string, std::vector<std::uint8_t>> demo_group_files();
 // Those of them the manifest builds from the programs, decoded into the values the
-// programs are given.
+// programs are given, and the area table whole, from which their area globals are made.
 const GivenValues& demo_values();
 // Volume index 0's programs with those values; made once in the process.
 const ManifestPrograms& demo_programs();

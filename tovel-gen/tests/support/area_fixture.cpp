@@ -7,6 +7,8 @@
 #include "data_segment.h"
 #include "elf_builder.h"
 #include "mips_encoder.h"
+#include "tovel/data/area.h"
+#include "tovel/data/fatal.h"
 #include "tovel/gen/elf.h"
 
 namespace tovel::test {
@@ -113,6 +115,40 @@ AreaGlobals series_area_globals() {
   };
   g.event_areas = {area(11, {"Hidden", "Forbidden", "Holy Ground"}), area(12, {"Lost", std::nullopt, "Shore"})};
   g.code_areas = {area(21, {"Coded", "Event", "Area"}), area(22, {std::nullopt, std::nullopt, std::nullopt})};
+  return g;
+}
+
+AreaGlobals area_globals(const AreaTable& table) {
+  const auto word = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+  AreaGlobals g;
+  for (const Keyword& k : table.keywords) {
+    if (k.position > 2 || k.table < 1 || k.table > 4) fatal("area globals: a keyword outside the twelve lists");
+    g.list(static_cast<char>('a' + k.position), k.table)
+        .push_back({std::string(k.word),
+                    {word(k.id), word(k.rank), word(k.field_type), word(k.dungeon_size), word(k.sky), word(k.hills),
+                     word(k.scenery), word(k.area_level), word(k.enemy_strength), word(k.treasure_worth),
+                     word(k.magic_circles)}});
+  }
+  for (std::size_t i = 0; i < table.dungeon_data.size(); ++i)
+    for (std::size_t j = 0; j < 2; ++j) g.dungeon_data[2 * i + j] = word(table.dungeon_data[i][j]);
+  const auto rows = [&](const std::vector<EventArea>& areas) {
+    std::vector<AreaGlobals::EventArea> out;
+    for (const EventArea& e : areas) {
+      AreaGlobals::EventArea row{e.code, {}, {}};
+      for (std::size_t i = 0; i < 3; ++i)
+        if (e.words[i]) row.names[i] = std::string(*e.words[i]);
+      std::size_t i = 0;
+      for (std::int32_t v : {e.server, e.magic_circles, e.enemy_strength, e.treasure_worth, e.value_4, e.dungeon_kind,
+                             e.field_type, e.sky, e.value_8, e.value_9, e.flag, e.value_11, e.value_12, e.value_13,
+                             e.value_14, e.value_15, e.value_16})
+        row.words[i++] = word(v);
+      out.push_back(std::move(row));
+    }
+    return out;
+  };
+  g.event_areas = rows(table.event_areas);
+  g.code_areas = rows(table.code_areas);
+  g.volume_num = word(table.volume_num);
   return g;
 }
 

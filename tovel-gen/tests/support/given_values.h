@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tovel/gen/value.h"
@@ -12,6 +13,10 @@ namespace tovel::test {
 
 // Values for the programs' tables, keyed "group.field".
 using GivenValues = std::map<std::string, Value>;
+// The area table is no manifest group but the placement made from the programs' area
+// globals: it is given whole, its group file's bytes under this key, and the programs'
+// area globals are made from it in place of the series' own.
+inline constexpr std::string_view kGivenAreaFile = "area";
 
 // A given value the programs do not hold as given: `seeded` when the field kept its
 // seeded value, else the value was adjusted (rows padded or cut to the count the reader

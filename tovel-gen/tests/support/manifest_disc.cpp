@@ -29,6 +29,7 @@
 #include "sound_fixture.h"
 #include "statics_fixture.h"
 #include "world_disc.h"
+#include "tovel/data/area.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/gen/dtype.h"
@@ -516,6 +517,21 @@ std::string unplaced_reason(const Group& g, const GroupField& f) {
   return "its group's own writer makes it";
 }
 
+// The area globals of the programs: the given area table's, else the series' own, which
+// only the volume number tells apart.
+AreaGlobals given_area_globals(const GivenValues& values, Volume v) {
+  auto it = values.find(std::string(kGivenAreaFile));
+  if (it == values.end()) {
+    AreaGlobals globals = series_area_globals();
+    globals.volume_num = v.index() + 1u;
+    return globals;
+  }
+  store::TableReader r("given area", it->second.as_bytes());
+  const AreaTable table = AreaTable::read(r);
+  if (r.stopped()) fatal(*r.stop());
+  return area_globals(table);
+}
+
 }  // namespace
 
 ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups) {
@@ -790,8 +806,7 @@ ManifestPrograms programs_with(Volume v, ByteView noise, const std::vector<std::
   std::vector<AreaSymbol> area_symbols;
   std::vector<ImageSymbol> dungeon_symbols;
   {
-    AreaGlobals globals = series_area_globals();
-    globals.volume_num = v.index() + 1u;
+    AreaGlobals globals = given_area_globals(values, v);
     const auto size = static_cast<std::uint32_t>(area_image(globals, 0, 0).data.size());
     AreaImage area = area_image(globals, data.alloc(size), kCode + s + kAreaCode);
     data.put(area.data_base, area.data);
