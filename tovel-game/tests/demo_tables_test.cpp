@@ -28,7 +28,7 @@ const Volume kOne = Volume::from_index(0);
 const std::vector<std::string> kKitGroups = {"desktop", "mail",   "title",   "dtmenu",     "fieldui",
                                              "battle",  "newgame", "party_chat", "staffroll", "world"};
 
-// A table's rows a line each, the keywords in the order the placement reads their lists
+// A table's areas a line each, the keywords in the order the placement reads their lists
 // (by table, then position), so a row that moved or changed shows as itself.
 std::vector<std::string> area_lines(const AreaTable& t) {
   std::vector<const Keyword*> keywords;
@@ -41,7 +41,6 @@ std::vector<std::string> area_lines(const AreaTable& t) {
     lines.push_back(fmt::format("keyword {} {} {}: {} {} {} {} {} {} {} {} {} {} {}", k->word, k->position, k->table,
                                 k->id, k->rank, k->field_type, k->dungeon_size, k->sky, k->hills, k->scenery,
                                 k->area_level, k->enemy_strength, k->treasure_worth, k->magic_circles));
-  for (const auto& pair : t.dungeon_data) lines.push_back(fmt::format("dungeon {} {}", pair[0], pair[1]));
   for (const auto* list : {&t.event_areas, &t.code_areas})
     for (const EventArea& e : *list) {
       std::string line = fmt::format("{} {}:", list == &t.event_areas ? "event area" : "code area", e.code);
@@ -114,35 +113,58 @@ TEST(DemoTables, TheBuildReadsTheKitsTablesOutOfTheDemonstrationsPrograms) {
   }).join();
 }
 
-TEST(DemoTables, TheBuildMakesTheKitsAreaTableFromTheDemonstrationsAreaGlobals) {
-  const test::ManifestPrograms& made = test::demo_programs();
-  const auto files = test::demo_group_files();
-  store::TableReader kit_reader("kit area", files.at("area"));
-  const AreaTable kit = AreaTable::read(kit_reader);
-  ASSERT_FALSE(kit_reader.stopped()) << *kit_reader.stop();
+// The area table the build makes from the programs, in a thread of its own; the table
+// reads its texts out of the blob it keeps.
+struct BuiltArea {
+  std::vector<std::uint8_t> blob;
+  AreaTable table;
+};
+BuiltArea built_area(const test::ManifestPrograms& made) {
+  BuiltArea out;
   std::thread([&] {
     test::insert_manifest_programs(kOne, made);
     auto blob = area::generate(0);
     ASSERT_TRUE(blob) << blob.error();
     ASSERT_TRUE(blob->has_value());
-    store::TableReader r("built area", **blob);
-    const AreaTable built = AreaTable::read(r);
-    ASSERT_FALSE(r.stopped()) << *r.stop();
-    EXPECT_EQ(r.position(), (*blob)->size());
-    EXPECT_EQ(area_lines(built), area_lines(kit));
-    // The story's field area opens the same place from either table; the listed areas
-    // whose words are not all at their positions, and those neither holds, open none.
-    struct Case {
-      std::uint32_t code;
-      bool found;
-    } kCases[] = {{14, true}, {5, false}, {9, false}, {71, false}, {72, false}};
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(c.code);
-      const auto from_kit = kit.area_of_code(c.code, false);
-      EXPECT_EQ(from_kit.has_value(), c.found);
-      EXPECT_EQ(built.area_of_code(c.code, false), from_kit);
-    }
+    out.blob = std::move(**blob);
   }).join();
+  store::TableReader r("built area", out.blob);
+  out.table = AreaTable::read(r);
+  EXPECT_FALSE(r.stopped()) << r.stop().value_or("");
+  EXPECT_EQ(r.position(), out.blob.size());
+  return out;
+}
+
+TEST(DemoTables, TheBuildMakesTheKitsAreasFromTheDemonstrationsAreaGlobals) {
+  const auto files = test::demo_group_files();
+  store::TableReader kit_reader("kit area", files.at("area"));
+  const AreaTable kit = AreaTable::read(kit_reader);
+  ASSERT_FALSE(kit_reader.stopped()) << *kit_reader.stop();
+  const BuiltArea demo = built_area(test::demo_programs());
+  const AreaTable& built = demo.table;
+  EXPECT_EQ(area_lines(built), area_lines(kit));
+  // The kit leaves the dungeon sizes' entries empty (dungeons of no rooms): the
+  // demonstration keeps the series' own.
+  EXPECT_EQ(built.dungeon_data, built_area(test::made_programs(kOne)).table.dungeon_data);
+  EXPECT_NE(built.dungeon_data, kit.dungeon_data);
+  // With those entries the story's field area opens the same place from either table,
+  // its dungeon one of rooms; the listed areas whose words are not all at their
+  // positions, and those neither holds, open none.
+  AreaTable kit_entries = kit;
+  kit_entries.dungeon_data = built.dungeon_data;
+  struct Case {
+    std::uint32_t code;
+    bool found;
+  } kCases[] = {{14, true}, {5, false}, {9, false}, {71, false}, {72, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.code);
+    const auto from_kit = kit_entries.area_of_code(c.code, false);
+    EXPECT_EQ(from_kit.has_value(), c.found);
+    EXPECT_EQ(built.area_of_code(c.code, false), from_kit);
+    if (from_kit) {
+      EXPECT_NE(from_kit->dungeon_entry, (std::array<std::int32_t, 2>{}));
+    }
+  }
 }
 
 }  // namespace

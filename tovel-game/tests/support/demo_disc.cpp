@@ -9,6 +9,8 @@
 #include "archive_builder.h"
 #include "demo_tables.h"
 #include "desktop_kit.h"
+#include "dungeon_build_fixture.h"
+#include "dungeon_volume.h"
 #include "page_fixture.h"
 #include "tovel/build/port_data.h"
 #include "iso_builder.h"
@@ -137,6 +139,11 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // The desktop kit's files, with the top page's.
   ArchiveBuilder b = desktop::testing::desktop_archive_builder(with_font);
   b.add("xdttopen0", toppage::testing::page_file_bytes());
+  // A random dungeon's model files, one for each name of the programs' dungeon table: the
+  // dungeon build's own (the colour variants' objects, the floor model and the map's
+  // pictures), so that a dungeon of any type builds from them.
+  for (const auto& names : DungeonVolume::standard().floor.dungeon_names)
+    for (const std::string& name : names) b.add(name, dungeon::testing::model_file(name, true));
   return b.build();
 }
 

@@ -118,9 +118,10 @@ AreaGlobals series_area_globals() {
   return g;
 }
 
-AreaGlobals area_globals(const AreaTable& table) {
+void carry_areas(AreaGlobals& g, const AreaTable& table) {
   const auto word = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
-  AreaGlobals g;
+  g.lists = {};
+  g.tails = {};
   for (const Keyword& k : table.keywords) {
     if (k.position > 2 || k.table < 1 || k.table > 4) fatal("area globals: a keyword outside the twelve lists");
     g.list(static_cast<char>('a' + k.position), k.table)
@@ -129,8 +130,6 @@ AreaGlobals area_globals(const AreaTable& table) {
                      word(k.scenery), word(k.area_level), word(k.enemy_strength), word(k.treasure_worth),
                      word(k.magic_circles)}});
   }
-  for (std::size_t i = 0; i < table.dungeon_data.size(); ++i)
-    for (std::size_t j = 0; j < 2; ++j) g.dungeon_data[2 * i + j] = word(table.dungeon_data[i][j]);
   const auto rows = [&](const std::vector<EventArea>& areas) {
     std::vector<AreaGlobals::EventArea> out;
     for (const EventArea& e : areas) {
@@ -149,7 +148,6 @@ AreaGlobals area_globals(const AreaTable& table) {
   g.event_areas = rows(table.event_areas);
   g.code_areas = rows(table.code_areas);
   g.volume_num = word(table.volume_num);
-  return g;
 }
 
 Bytes area_executable(const AreaGlobals& globals) {

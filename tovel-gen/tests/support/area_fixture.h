@@ -78,11 +78,12 @@ std::vector<std::uint32_t> event_area_switch(const std::vector<std::uint32_t>& r
 // list, two listed event areas and two that only the code names.
 AreaGlobals series_area_globals();
 
-// The globals whose area placement gives back `table`: each keyword in the list of its
-// table and position (the placement reads the lists in table order, so keywords of one
-// list keep their order and the lists theirs), the dungeon sizes' entries, the listed and
-// the coded event areas, the volume number.
-AreaGlobals area_globals(const AreaTable& table);
+// The table's areas carried in the globals, so that their area placement gives them back:
+// each keyword in the list of its table and position (the placement reads the lists in
+// table order, so keywords of one list keep their order and the lists theirs), the listed
+// and the coded event areas and the volume number. The dungeon sizes' entries stay the
+// globals' own.
+void carry_areas(AreaGlobals& globals, const AreaTable& table);
 
 // A volume-1 executable holding only the area globals (sections "main" and ".data").
 Bytes area_executable(const AreaGlobals& globals);

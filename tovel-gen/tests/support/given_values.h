@@ -14,8 +14,8 @@ namespace tovel::test {
 // Values for the programs' tables, keyed "group.field".
 using GivenValues = std::map<std::string, Value>;
 // The area table is no manifest group but the placement made from the programs' area
-// globals: it is given whole, its group file's bytes under this key, and the programs'
-// area globals are made from it in place of the series' own.
+// globals: a group file's bytes under this key give the programs its areas (keywords and
+// event areas) in place of the series' own; the dungeon sizes' entries stay the series'.
 inline constexpr std::string_view kGivenAreaFile = "area";
 
 // A given value the programs do not hold as given: `seeded` when the field kept its

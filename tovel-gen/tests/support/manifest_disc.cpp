@@ -517,19 +517,18 @@ std::string unplaced_reason(const Group& g, const GroupField& f) {
   return "its group's own writer makes it";
 }
 
-// The area globals of the programs: the given area table's, else the series' own, which
-// only the volume number tells apart.
+// The area globals of the programs: the series' own, which only the volume number tells
+// apart, with the given area table's areas when there is one.
 AreaGlobals given_area_globals(const GivenValues& values, Volume v) {
+  AreaGlobals globals = series_area_globals();
+  globals.volume_num = v.index() + 1u;
   auto it = values.find(std::string(kGivenAreaFile));
-  if (it == values.end()) {
-    AreaGlobals globals = series_area_globals();
-    globals.volume_num = v.index() + 1u;
-    return globals;
-  }
+  if (it == values.end()) return globals;
   store::TableReader r("given area", it->second.as_bytes());
   const AreaTable table = AreaTable::read(r);
   if (r.stopped()) fatal(*r.stop());
-  return area_globals(table);
+  carry_areas(globals, table);
+  return globals;
 }
 
 }  // namespace
