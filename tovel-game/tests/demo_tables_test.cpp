@@ -17,7 +17,9 @@
 #include "tovel/data/area.h"
 #include "tovel/data/table_reader.h"
 #include "tovel/gen/manifest.h"
+#include "tovel/data/field.h"
 #include "tovel/gen/placement/area.h"
+#include "tovel/gen/placement/field.h"
 
 namespace tovel {
 namespace {
@@ -165,6 +167,69 @@ TEST(DemoTables, TheBuildMakesTheKitsAreasFromTheDemonstrationsAreaGlobals) {
       EXPECT_NE(from_kit->dungeon_entry, (std::array<std::int32_t, 2>{}));
     }
   }
+}
+
+// A field table's names a line each: what the programs carry of a given table.
+std::vector<std::string> field_lines(const FieldTable& t) {
+  std::vector<std::string> lines;
+  const auto text = [](std::optional<std::string_view> v) { return std::string(v.value_or("(none)")); };
+  for (std::size_t k = 0; k < kFieldTypes; ++k) {
+    lines.push_back(fmt::format("{}: files {} {} {} {}", k, text(t.fieldqrs[k]), text(t.fieldqrs2[k]),
+                                t.back.backqrs[k], text(t.back.backqrs2[k])));
+    lines.push_back(fmt::format("{}: meshes {} / {} / {} / {}", k, fmt::join(t.base_mesh_names[k], " "),
+                                fmt::join(t.small_mesh_names[k], " "), fmt::join(t.back.bg_mat_names[k], " "),
+                                fmt::join(t.back.bg_mat_names2[k], " ")));
+    for (const auto* rows : {&t.back.bgtbl[k], &t.back.bgtbl2[k]})
+      for (const BgRow& r : *rows)
+        lines.push_back(fmt::format("{}: background {} {}: {} / {}", k, rows == &t.back.bgtbl[k] ? 1 : 2, text(r.name),
+                                    fmt::join(r.texts, " "), fmt::join(r.values, " ")));
+  }
+  for (const ObjectList& list : t.object_tables) {
+    std::string line = "objects:";
+    for (const FieldObject& o : list)
+      line += fmt::format(" {} {} {} {} {} {} {},", text(o.model), o.name, o.object_type, o.extent_a, o.extent_b,
+                          o.code, o.flags);
+    lines.push_back(std::move(line));
+  }
+  // A set by its place: its name is the console's, which the test field leaves out.
+  std::size_t place = 0;
+  for (const ObjectTableSet* set : {&t.enter_objects, &t.lake_objects, &t.key_objects, &t.sub_objects,
+                                    &t.base_objects, &t.tree_objects}) {
+    std::string line = fmt::format("set {}:", place++);
+    for (const ObjectList* list : set->tables) line += fmt::format(" {}", list - t.object_tables.data());
+    lines.push_back(std::move(line));
+  }
+  lines.push_back(fmt::format("effect {} {}", t.effqrs[0], t.effqrs[1]));
+  lines.push_back(fmt::format("volume {}", t.volume_num));
+  return lines;
+}
+
+TEST(DemoTables, TheBuildMakesTheWorldsTestFieldFromTheDemonstrationsFieldGlobals) {
+  const FieldTable given = test::demo_field_table();
+  test::Bytes blob;
+  const test::ManifestPrograms& made = test::demo_programs();
+  std::thread([&] {
+    test::insert_manifest_programs(kOne, made);
+    auto built = field::generate(0);
+    ASSERT_TRUE(built) << built.error();
+    ASSERT_TRUE(built->has_value());
+    blob = std::move(**built);
+  }).join();
+  store::TableReader r("built field", blob);
+  const FieldTable built = FieldTable::read(r);
+  ASSERT_FALSE(r.stopped()) << *r.stop();
+  EXPECT_EQ(r.position(), blob.size());
+  const auto lines = field_lines(built), wanted = field_lines(given);
+  ASSERT_EQ(lines.size(), wanted.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], wanted[i]);
+  // The generator's constants are the routines' own, which are the ones the world's
+  // field was made for.
+  EXPECT_EQ(built.no_entrance, given.no_entrance);
+  EXPECT_EQ(built.lake_fields, given.lake_fields);
+  EXPECT_EQ(built.divide, given.divide);
+  EXPECT_EQ(built.hills, given.hills);
+  // Every sky an area can ask for has a background.
+  for (const auto& rows : built.back.bgtbl) EXPECT_EQ(rows.size(), test::kDemoSkies);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "desktop_kit.h"
 #include "dungeon_build_fixture.h"
 #include "dungeon_volume.h"
+#include "field_area_fixture.h"
 #include "page_fixture.h"
 #include "tovel/build/port_data.h"
 #include "iso_builder.h"
@@ -139,6 +140,11 @@ std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // The desktop kit's files, with the top page's.
   ArchiveBuilder b = desktop::testing::desktop_archive_builder(with_font);
   b.add("xdttopen0", toppage::testing::page_file_bytes());
+  // A random field's files: the world's test field (its scene with a model for every
+  // object row, the ground with its light, the extra file), which the programs' field
+  // table names.
+  const ArchiveRef field = field::testing::field_archive();
+  for (const ArchiveMember& m : field->members()) b.add(m.name, field->read_entry(m).value());
   // A random dungeon's model files, one for each name of the programs' dungeon table: the
   // dungeon build's own (the colour variants' objects, the floor model and the map's
   // pictures), so that a dungeon of any type builds from them.

@@ -3,6 +3,7 @@
 // the story tables naming console volume 1, and the battle, new-game, party-chat and
 // field-UI rows a new game reads) carried inside the synthetic first volume's programs,
 // so that the real build reads them out as it reads a player's disc.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,11 +13,19 @@
 #include "manifest_disc.h"
 #include "tovel/data/gcmn.h"
 
+namespace tovel {
+struct FieldTable;
+}
+
 namespace tovel::test {
 
 // The kits' group files for volume index 0, by group name ("desktop", "party_chat", ...),
 // the placement groups ("area") among them.
 std::map<std::string, std::vector<std::uint8_t>> demo_group_files();
+// The demonstration's random field table: the world's test field, with a background for
+// each of the skies an area can ask for.
+inline constexpr std::size_t kDemoSkies = 8;
+FieldTable demo_field_table();
 // Those of them the manifest builds from the programs, decoded into the values the
 // programs are given, and the area table whole, from which their area globals are made.
 const GivenValues& demo_values();

@@ -6,6 +6,8 @@
 #include "data_segment.h"
 #include "elf_builder.h"
 #include "mips_encoder.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/field.h"
 #include "tovel/gen/elf.h"
 
 namespace tovel::test {
@@ -56,13 +58,15 @@ std::vector<std::uint32_t> init_code(const FieldAddresses& a) {
   return c;
 }
 
-std::vector<std::uint32_t> set_lake_code(const FieldAddresses& a) {
+std::vector<std::uint32_t> set_lake_code_of(const FieldAddresses& a, const std::string& animation) {
   std::vector<std::uint32_t> c;
-  load_address(c, kA1, a.names.at("ANM_LAKE"));
+  load_address(c, kA1, a.names.at(animation));
   c.push_back(jr(kRa));
   c.push_back(nop());
   return c;
 }
+
+std::vector<std::uint32_t> set_lake_code(const FieldAddresses& a) { return set_lake_code_of(a, "ANM_LAKE"); }
 
 std::vector<std::uint32_t> dist_code(const FieldAddresses&) {
   return {lwc1(0, 0, kA0), lwc1(1, 0, kA1), mul_s(0, 0, 1), add_s(0, 0, 0), jr(kRa), sqrt_s(0, 0)};
@@ -238,6 +242,65 @@ FieldGlobals field_fixture() {
   g.aurora = {"CMP_aurora_a", "aur_b", "aur_c", "aur_d", "aur_e", "aur_f"};
   g.strings = {"ANM_LAKE", "ANM_OTHER", "ANM"};
   return g;
+}
+
+void carry_field_names(FieldGlobals& g, const FieldTable& t) {
+  const auto text = [](std::optional<std::string_view> v) -> std::optional<std::string> {
+    if (!v) return std::nullopt;
+    return std::string(*v);
+  };
+  const auto names = [](const std::vector<std::string_view>& list) {
+    return std::vector<std::string>(list.begin(), list.end());
+  };
+  g.fieldqrs.clear();
+  g.fieldqrs2.clear();
+  g.backqrs.clear();
+  g.backqrs2.clear();
+  for (std::size_t k = 0; k < kFieldTypes; ++k) {
+    g.fieldqrs.push_back(text(t.fieldqrs[k]));
+    g.fieldqrs2.push_back(text(t.fieldqrs2[k]));
+    g.base_mesh[k] = names(t.base_mesh_names[k]);
+    g.small_mesh[k] = names(t.small_mesh_names[k]);
+    g.bg_mat[k] = names(t.back.bg_mat_names[k]);
+    g.bg_mat2[k] = names(t.back.bg_mat_names2[k]);
+    g.backqrs.push_back(std::string(t.back.backqrs[k]));
+    g.backqrs2.push_back(text(t.back.backqrs2[k]));
+    for (const auto& [rows, out] : {std::pair{&t.back.bgtbl[k], &g.bgtbl[k]}, std::pair{&t.back.bgtbl2[k], &g.bgtbl2[k]}}) {
+      out->clear();
+      for (const BgRow& r : *rows) {
+        FieldBackgroundRow row{text(r.name), {}, {}};
+        for (std::size_t i = 0; i < 6; ++i) {
+          row.names[i] = std::string(r.texts[i]);
+          row.values[i] = static_cast<std::uint32_t>(r.values[i]);
+        }
+        out->push_back(std::move(row));
+      }
+    }
+  }
+  // Each set's table is one of the object tables, named by its place among them.
+  g.arrays.clear();
+  for (const ObjectList& list : t.object_tables) {
+    std::vector<FieldObjectWords> rows;
+    for (const FieldObject& o : list)
+      rows.push_back({text(o.model), std::string(o.name), o.object_type, static_cast<std::uint32_t>(o.extent_a),
+                      static_cast<std::uint32_t>(o.extent_b), o.code, static_cast<std::uint32_t>(o.flags)});
+    g.arrays.push_back(std::move(rows));
+  }
+  const std::array<const ObjectTableSet*, 6> sets = {&t.enter_objects, &t.lake_objects, &t.key_objects,
+                                                     &t.sub_objects,   &t.base_objects, &t.tree_objects};
+  for (std::size_t s = 0; s < sets.size(); ++s)
+    for (std::size_t k = 0; k < kFieldTypes; ++k) {
+      const ObjectList* list = sets[s]->tables[k];
+      if (list == nullptr || list < t.object_tables.data() || list >= t.object_tables.data() + t.object_tables.size())
+        fatal("field globals: a set's table is none of the object tables");
+      g.tables[s][k] = {static_cast<std::size_t>(list - t.object_tables.data()), std::nullopt};
+    }
+  g.effect = std::string(t.effqrs[0]);
+  const std::string lake(t.effqrs[1]);
+  g.strings.push_back(lake);
+  g.set_lake = [lake](const FieldAddresses& a) { return set_lake_code_of(a, lake); };
+  if (!t.back.aurora.empty()) g.aurora.assign(t.back.aurora.begin(), t.back.aurora.end());
+  g.volume_num = t.volume_num;
 }
 
 FieldImage field_image(const FieldGlobals& g, std::uint32_t data_base, std::uint32_t code_base) {

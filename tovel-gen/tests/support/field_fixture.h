@@ -17,6 +17,10 @@
 
 #include "tovel/data/bytes.h"
 
+namespace tovel {
+struct FieldTable;
+}
+
 namespace tovel::test {
 
 // Where the routines lie: each callee of WORLD::Generate is a two-word stub.
@@ -79,6 +83,11 @@ struct FieldImage {
   std::vector<FieldSymbol> symbols;
 };
 FieldImage field_image(const FieldGlobals& globals, std::uint32_t data_base, std::uint32_t code_base);
+// The table's names carried in the globals, so that the field placement gives them back:
+// the ground and scene files, the mesh names, the object tables and the tables of each
+// set, the backgrounds, the effect file, SetLake's animation and the aurora (when the
+// table names one). The routines' constants and mesh cells stay the globals' own.
+void carry_field_names(FieldGlobals& globals, const FieldTable& table);
 // A volume-1 executable with the globals (sections "main" and ".data").
 std::vector<std::uint8_t> field_executable(const FieldGlobals& globals);
 

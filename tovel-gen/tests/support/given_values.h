@@ -17,6 +17,10 @@ using GivenValues = std::map<std::string, Value>;
 // globals: a group file's bytes under this key give the programs its areas (keywords and
 // event areas) in place of the series' own; the dungeon sizes' entries stay the series'.
 inline constexpr std::string_view kGivenAreaFile = "area";
+// The same for the field table, the placement made from the field's globals: a group
+// file under this key gives them its names (files, meshes, objects, backgrounds); the
+// routines stay the series'.
+inline constexpr std::string_view kGivenFieldFile = "field";
 
 // A given value the programs do not hold as given: `seeded` when the field kept its
 // seeded value, else the value was adjusted (rows padded or cut to the count the reader

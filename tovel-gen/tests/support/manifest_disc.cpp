@@ -32,6 +32,7 @@
 #include "tovel/data/area.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/field.h"
 #include "tovel/gen/dtype.h"
 #include "tovel/gen/elf.h"
 #include "tovel/gen/fieldui.h"
@@ -531,6 +532,20 @@ AreaGlobals given_area_globals(const GivenValues& values, Volume v) {
   return globals;
 }
 
+// The field placement's globals: the fixture's, with the given field table's names when
+// there is one. volumeNum is the area's.
+FieldGlobals given_field_globals(const GivenValues& values) {
+  FieldGlobals field = field_fixture();
+  if (auto it = values.find(std::string(kGivenFieldFile)); it != values.end()) {
+    store::TableReader r("given field", it->second.as_bytes());
+    const FieldTable table = FieldTable::read(r);
+    if (r.stopped()) fatal(*r.stop());
+    carry_field_names(field, table);
+  }
+  field.missing = {"volumeNum"};
+  return field;
+}
+
 }  // namespace
 
 ManifestPrograms manifest_programs(Volume v, ByteView noise, const std::vector<std::string>& noise_groups) {
@@ -813,8 +828,7 @@ ManifestPrograms programs_with(Volume v, ByteView noise, const std::vector<std::
     area_symbols = std::move(area.symbols);
 
     // The field placement's globals and routines; volumeNum is the area's.
-    FieldGlobals field = field_fixture();
-    field.missing = {"volumeNum"};
+    const FieldGlobals field = given_field_globals(values);
     const auto field_size = static_cast<std::uint32_t>(field_image(field, 0, kCode + s + kFieldCode).data.size());
     const std::uint32_t field_base = data.alloc(field_size);
     FieldImage image = field_image(field, field_base, kCode + s + kFieldCode);
