@@ -27,7 +27,8 @@ std::map<std::string, std::vector<std::uint8_t>> demo_group_files();
 inline constexpr std::size_t kDemoSkies = 8;
 FieldTable demo_field_table();
 // Those of them the manifest builds from the programs, decoded into the values the
-// programs are given, and the area table whole, from which their area globals are made.
+// programs are given, and the story's area table and the random field's table whole, from
+// which their area and field globals are made.
 const GivenValues& demo_values();
 // Volume index 0's programs with those values; made once in the process.
 const ManifestPrograms& demo_programs();
