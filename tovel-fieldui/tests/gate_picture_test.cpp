@@ -58,7 +58,8 @@ TEST(GatePicture, TheWarpQuestionShowsItsLevelWordsAndWindowsAtTheirCells) {
       for (const SprRecord& r : e.records) slots.emplace_back(r.x, r.y);
   for (const auto& at : {std::pair<float, float>{104, 78}, {216, 78}, {328, 78}, {64, 76}})
     EXPECT_NE(std::ranges::find(slots, at), slots.end()) << at.first << ", " << at.second;
-  expect_picture_lit(s, archive, "fieldui_gate_question");
+  // The level line, the question and the words each show letters in their boxes.
+  (void)expect_picture_lit(s, archive, "fieldui_gate_question", 3);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // the display pass, rendered into layers and drawn headless over the synthetic checker
 // files. Each row's icon, name strip and count are where the list places row r (icons at
 // (51, 20r + 110), names at (67, 20r + 112), counts at (235, 20r + 112)), the window's
-// cells are lit, and the description of the item under the cursor is in the box.
+// cells are lit, the description of the item under the cursor is in the box, each row's
+// name shows letters.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include "item_rig.h"
+#include "menu_picture.h"
 #include "picture.h"
 #include "tovel/desktop/layers.h"
 
@@ -72,6 +74,17 @@ TEST(ItemMenuPicture, APageOfFiveRowsPutsEachRowsPiecesAtItsPlace) {
     ++checked;
   }
   EXPECT_GT(checked, 8);
+  // Each row's name strip holds its item's letters at (67, 20r + 112).
+  const std::vector<testing::TextBox> texts = testing::text_boxes(*rig.state);
+  for (std::size_t r = 0; r < 5; ++r) {
+    SCOPED_TRACE(r);
+    const auto row = std::ranges::find_if(texts, [&](const testing::TextBox& t) {
+      return t.box.x0 == 67 && t.box.y0 == 20 * r + 112;
+    });
+    ASSERT_NE(row, texts.end());
+    testing::expect_text_in(*picture, row->box, row->text);
+  }
+  EXPECT_GE(testing::expect_texts_drawn(*rig.state, *picture), 5);
   desktop::testing::keep_if_failed(*picture, "fieldui_item_menu");
 }
 

@@ -166,8 +166,10 @@ TEST(FieldUiRender, AMenuFrameIsDrawnAtItsDesignPositions) {
   window.pen.width = 14, window.pen.height = 16;
   window.push_sprite(0);
   SprList& text = c.layers.plain[5];
-  text.pen.x = 200, text.pen.y = 192, text.pen.width = 8, text.pen.height = 16;
-  text.pen.cell_w = 8, text.pen.cell_h = 8;
+  // The kit's ASCII sheet holds letters in 14 x 16 cells, 18 a row: the text's cells are
+  // drawn one to one, so a letter's first column lands one pixel in.
+  text.pen.x = 200, text.pen.y = 192, text.pen.width = 14, text.pen.height = 16;
+  text.pen.cell_w = 14, text.pen.cell_h = 16, text.pen.page = 18;
   const Bytes ab{'A', 'B'};
   text.push_text(ab);
   c.layers.texts[5] = ab;
@@ -185,8 +187,9 @@ TEST(FieldUiRender, AMenuFrameIsDrawnAtItsDesignPositions) {
     desktop::testing::Px rgba;
   } kSpots[] = {
       {"window cell", 107, 104, {200, 180, 40, 255}},
-      {"text cell", 204, 200, {255, 255, 255, 255}},
-      {"second text cell", 212, 200, {255, 255, 255, 255}},
+      {"the A's first column", 201, 200, {255, 255, 255, 255}},
+      {"the B's first column", 215, 200, {255, 255, 255, 255}},
+      {"between the letters", 211, 200, {0, 0, 0, 255}},
       {"face", 316, 64, {200, 180, 40, 255}},
       {"below the window cell", 107, 114, {0, 0, 0, 255}},
       {"nothing", 50, 300, {0, 0, 0, 255}},

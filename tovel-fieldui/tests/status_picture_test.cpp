@@ -52,7 +52,8 @@ TEST(StatusPicture, TheStatusPageShowsItsValuesAtTheirCells) {
   for (const DrawEntry& e : s.draw)
     for (const SprRecord& b : e.records) quarter |= !b.text && b.height == 8 && b.width == 14;
   EXPECT_TRUE(quarter);
-  testing::expect_picture_lit(s, archive, "fieldui_status_page");
+  // The page's values are ASCII-sheet cells of other grids than the kit sheet's.
+  testing::expect_picture_lit(s, archive, "fieldui_status_page", 0);
 }
 
 }  // namespace status_picture_test

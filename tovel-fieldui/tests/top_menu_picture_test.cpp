@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "fieldui_fixture.h"
+#include "menu_picture.h"
 #include "picture.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/fieldui/state.h"
@@ -68,6 +69,18 @@ TEST(TopMenuPicture, TheTopMenuOverItsListWindowShowsTheHighlightAndScrollBarWhe
   }
   // Cursor 4 under first row 3 is screen row 1: the highlight's bar at y 130.
   EXPECT_EQ(c.glow.y[c.glow.current], 130.0f);
+  // Each of the five rows shown holds its entry's letters in its own box, one under
+  // another 20 pixels apart from (67, 112).
+  const std::vector<testing::TextBox> texts = testing::text_boxes(*state);
+  ASSERT_EQ(texts.size(), 5u);
+  for (std::size_t r = 0; r < 5; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(texts[r].box.y0, 20 * r + 112);
+    EXPECT_EQ(texts[r].text.substr(0, 4), "Talk");
+  }
+  EXPECT_GE(testing::expect_texts_drawn(*state, *picture), 5);
+  // The bar over the cursor's row and the scroll bar's track and knob in their colours.
+  testing::expect_highlight_and_scroll_bar(*state, *picture, 3, 6);
 
   desktop::testing::keep_if_failed(*picture, "fieldui_top_menu");
 }

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "archive_builder.h"
+#include "glyph_font.h"
 #include "kanji_fixture.h"
 #include "qrs_builder.h"
 #include "tovel/data/file_io.h"
@@ -32,7 +33,7 @@ AppRig::AppRig(const std::vector<std::pair<std::string, std::vector<std::uint8_t
   for (const auto& [name, bytes] : members) b.add(name, bytes);
   files.archive = *Archive::open(b.build());
   files.desk = *QrsFile::parse("xddesk01", desk);
-  files.font = blank_font();
+  files.font = glyph_font();
   ctx.save->set_u16(SaveData::kConfirmMask, kAppConfirm);
   ctx.save->set_u16(SaveData::kCancelMask, kAppCancel);
 }

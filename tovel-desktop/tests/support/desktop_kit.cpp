@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive_builder.h"
+#include "glyph_font.h"
 #include "menu_fixture.h"
 #include "qrs_builder.h"
 #include "record_writer.h"
@@ -143,6 +144,14 @@ std::vector<std::uint8_t> picture_bytes(const std::string& stem, const std::stri
   return q.build();
 }
 
+// The game font's file: its palette colours the text pictures (index 1 white), its sheet
+// holds the sprite font's letters.
+std::vector<std::uint8_t> font_bytes() {
+  QrsBuilder q("xasc00");
+  q.indexed8("xasc00", 8, 8, ascii_sheet(), {{0, 0, 0, 0}, {255, 255, 255, 0x80}});
+  return q.build();
+}
+
 }  // namespace
 
 std::int32_t clip_model(const std::string& clip) {
@@ -184,7 +193,7 @@ ArchiveRef desktop_archive_with_font() {
 
 test::ArchiveBuilder desktop_archive_builder(bool with_font) {
   test::ArchiveBuilder b = desktop_archive_files();
-  if (with_font) b.add("xasc00", picture_bytes("xasc00", "xasc00", 4, true));
+  if (with_font) b.add("xasc00", font_bytes());
   return b;
 }
 
@@ -193,6 +202,10 @@ Bytes desktop_data_bin() { return desktop_archive_builder().build(); }
 std::map<std::pair<int, store::Group>, Bytes> desktop_groups_with_font() {
   auto files = desktop_groups();
   for (auto& [key, bytes] : font_groups()) files[{key.first == 0 ? 0 : int{kKitVolume}, key.second}] = bytes;
+  // The glyph rows show letters, so a picture of a screen shows its text.
+  const auto small = small_glyph_rows();
+  const Bytes ef8x16(small.begin(), small.begin() + 7168), past(small.begin() + 7168, small.end());
+  for (const int v : {0, int{kKitVolume}}) files[{v, store::Group::Fonts}] = fonts_file(ef8x16, past, large_glyph_rows());
   return files;
 }
 
@@ -249,13 +262,14 @@ SaveContext desktop_save() {
 }
 
 DesktopAssets desktop_files(const ArchiveRef& archive) {
-  // The kit's archive has no game font: the blank one draws nothing but lays text out.
+  // The kit's archive has no game font: the one made in code lays text out as the blank
+  // one did and shows its letters.
   DesktopAssets a;
   a.archive = archive;
   auto desk = QrsFile::load(*archive, "xddesk01");
   if (!desk) fatal("the synthetic desktop's xddesk01 does not load");
   a.desk = *desk;
-  a.font = blank_font();
+  a.font = glyph_font();
   a.volume = kKitVolume;
   return a;
 }

@@ -43,7 +43,7 @@ std::map<std::pair<int, store::Group>, Bytes> desktop_groups_with_font();
 // A new save: confirm and cancel buttons, mails 0 and 1 delivered, news 0 new and news 1
 // seen, the three wallpapers unlocked, desktop music 3.
 SaveContext desktop_save();
-// The desktop's files over the archive with the blank font.
+// The desktop's files over the archive with the font made in code (glyph_font).
 DesktopAssets desktop_files(const ArchiveRef& archive);
 
 // A desktop built over the kit, run frame by frame.

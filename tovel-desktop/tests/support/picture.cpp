@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -41,19 +42,31 @@ std::optional<Picture> draw_headless(gs::GsFrame frame, const ArchiveRef& archiv
   return Picture{made->targets().width, made->targets().height, made->read_frame()};
 }
 
-void write_if_failed(const Picture& picture, const std::filesystem::path& folder, std::string_view name) {
-  if (!::testing::Test::HasFailure() || picture.width == 0) return;
-  std::filesystem::create_directories(folder);
+namespace {
+
+void write_picture(const Picture& picture, const std::filesystem::path& folder, std::string_view name,
+                   std::string_view what) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
   std::string file(name);
   for (char& c : file)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   const auto path = folder / (file + ".png");
   const auto png = gs::encode_png(picture.width, picture.height, picture.rgba);
   if (auto written = write_replacing(path, png); !written) {
-    std::cerr << "no picture of the failure: " << written.error().with_path() << "\n";
+    std::cerr << "no picture of the " << what << ": " << written.error().with_path() << "\n";
     return;
   }
-  std::cerr << "picture of the failure: " << path.string() << "\n";
+  if (what == "failure") std::cerr << "picture of the failure: " << path.string() << "\n";
+}
+
+}  // namespace
+
+void write_if_failed(const Picture& picture, const std::filesystem::path& folder, std::string_view name) {
+  if (picture.width == 0) return;
+  // A reviewer who names a folder sees every picture, passing or not.
+  if (const char* all = std::getenv("TOVEL_PICTURES"); all && *all) write_picture(picture, all, name, "run");
+  if (::testing::Test::HasFailure()) write_picture(picture, folder, name, "failure");
 }
 
 }  // namespace tovel::desktop::testing

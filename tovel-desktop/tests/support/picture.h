@@ -41,7 +41,8 @@ inline std::optional<std::pair<float, float>> projected(const gs::Mat4& m, float
   return std::pair{X / W, Y / W};
 }
 
-// Writes the picture as NAME.png into the folder when the running test has failed.
+// Writes the picture as NAME.png into the folder when the running test has failed, and
+// into the folder TOVEL_PICTURES names, when it is set, whatever the test's outcome.
 void write_if_failed(const Picture& picture, const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace tovel::desktop::testing

@@ -8,6 +8,7 @@
 #include "archive_builder.h"
 #include "container_builder.h"
 #include "iso_builder.h"
+#include "glyph_font.h"
 #include "kanji_fixture.h"
 #include "manifest_disc.h"
 #include "qrs_builder.h"
@@ -145,6 +146,29 @@ std::vector<std::uint8_t> picture(const std::string& file, std::initializer_list
   return q.build();
 }
 
+// The window sheet is the body's colour but for the cells the highlight bar and the scroll
+// bar sample, each in a colour of its own, so a picture shows where each of them went.
+std::vector<std::uint8_t> window_file() {
+  tovel::test::QrsBuilder q("xwindow");
+  constexpr std::uint32_t kSide = 256;
+  std::vector<std::uint8_t> sheet(kSide * kSide, 1);
+  const auto paint = [&](std::uint32_t u0, std::uint32_t v0, std::uint32_t u1, std::uint32_t v1, std::uint8_t index) {
+    // Sheet rows count from the texture's far end, as the sprites sample them.
+    for (std::uint32_t v = v0; v < v1; ++v)
+      for (std::uint32_t u = u0; u < u1; ++u) sheet[(kSide - 1 - v) * kSide + u] = index;
+  };
+  paint(96, 96, 144, 116, 2);  // the highlight's three 16 x 20 cells
+  paint(210, 0, 234, 32, 3);   // the scroll bar's knob and track, 8 x 16 cells three a row
+  const auto& [w, h, b] = kWindowColour;
+  const auto& [hr, hg, hb] = kHighlightColour;
+  const auto& [sr, sg, sb] = kScrollBarColour;
+  q.indexed8("xwindo00", 8, 8, std::move(sheet),
+             {{0, 0, 0, 0}, {w, h, b, 0x80}, {hr, hg, hb, 0x80}, {sr, sg, sb, 0x80}});
+  for (const char* stem : {"xicon00", "xwindo01"})
+    q.indexed8(stem, 3, 3, std::vector<std::uint8_t>(64, 1), {{0, 0, 0, 0}, {w, h, b, 0x80}});
+  return q.build();
+}
+
 using Files = std::map<std::pair<int, store::Group>, std::vector<std::uint8_t>>;
 
 Files small_files() {
@@ -203,7 +227,7 @@ PersonalSources small_sources() {
 PersonalData small_personal(std::int32_t volume) { return personal_set_up(small_sources(), volume); }
 
 std::unique_ptr<FieldUiState> small_state(std::int32_t volume) {
-  return FieldUiState::construct(small_personal(volume), TextureSet{}, desktop::testing::blank_font(),
+  return FieldUiState::construct(small_personal(volume), TextureSet{}, desktop::testing::glyph_font(),
                                  static_cast<std::uint8_t>(volume));
 }
 
@@ -211,10 +235,10 @@ ArchiveRef field_archive(ArchiveOptions options) {
   tovel::test::ArchiveBuilder b;
   if (options.font) {
     tovel::test::QrsBuilder q("xasc00");
-    q.indexed8("xasc00", 3, 3, std::vector<std::uint8_t>(64, 1), {{0, 0, 0, 0}, {255, 255, 255, 0x80}});
+    q.indexed8("xasc00", 8, 8, desktop::testing::ascii_sheet(), {{0, 0, 0, 0}, {255, 255, 255, 0x80}});
     b.add("xasc00", q.build());
   }
-  b.add("xwindow", picture("xwindow", {"xwindo00", "xicon00", "xwindo01"}));
+  b.add("xwindow", window_file());
   b.add("xwin_bg", picture("xwin_bg", {"xwin_bg0"}));
   b.add("xwin_vir", picture("xwin_vir", {"xwin_vir"}));
   b.add("str8800e", picture("str8800e", {"x800bac1"}));

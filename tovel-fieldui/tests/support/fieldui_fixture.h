@@ -4,6 +4,7 @@
 // files, a converted disc with events 2 to 4, and the process's store serving the
 // second volume (index 1) from these groups and, when asked, the first from the
 // synthetic programs' files.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -31,8 +32,13 @@ const NewGame& small_newgame();
 PersonalSources small_sources();
 // The personal data of the small groups for a volume index (0 has no race texts).
 PersonalData small_personal(std::int32_t volume = kSmallVolume);
-// A state from the small personal data with a blank font and no textures.
+// A state from the small personal data with the font made in code and no textures.
 std::unique_ptr<FieldUiState> small_state(std::int32_t volume = kSmallVolume);
+
+// The colours of the window sheet: its body, the highlight bar's cells and the scroll
+// bar's; the other files are the body's colour.
+inline constexpr std::array<std::uint8_t, 3> kWindowColour{200, 180, 40}, kHighlightColour{40, 200, 240},
+    kScrollBarColour{230, 40, 220};
 
 // "xasc00", "xwindow", "xwin_bg", "xwin_vir", "str8800e", the face "xface01" and
 // "xdhmurk"; the options leave out or break the murk screen and leave out the font.
