@@ -59,7 +59,9 @@ TEST(GatePicture, TheWarpQuestionShowsItsLevelWordsAndWindowsAtTheirCells) {
   for (const auto& at : {std::pair<float, float>{104, 78}, {216, 78}, {328, 78}, {64, 76}})
     EXPECT_NE(std::ranges::find(slots, at), slots.end()) << at.first << ", " << at.second;
   // The level line, the question and the words each show letters in their boxes.
-  (void)expect_picture_lit(s, archive, "fieldui_gate_question", 3);
+  const auto picture = expect_picture_lit(s, archive, "fieldui_gate_question", 3);
+  // The answer list's bar over its cursor's row, in the highlight's colour.
+  if (picture) expect_highlight_and_scroll_bar(s, *picture, 3, 0);
 }
 
 }  // namespace
