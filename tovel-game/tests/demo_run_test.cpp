@@ -94,8 +94,8 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
     ++scenes_of_run[stem];
   }
   // Scenes that draw nothing visible yet: the title is a stand-in, and the
-  // demonstration's top page file holds no model while the kit's font has no glyph to
-  // show the page's texts.
+  // demonstration's top page file holds no model while the page's own tables are not
+  // among the kits' its program carries, so the page shows a plain background.
   const auto blank_allowed = [](const std::string& name) {
     return name.find("-title-") != std::string::npos || name.find("-top-page-") != std::string::npos ||
            name.ends_with("-first.png");
