@@ -1,11 +1,6 @@
 #include "tovel/data/item_list.h"
 
 #include <algorithm>
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "tovel/data/fatal.h"
 
@@ -19,10 +14,6 @@ constexpr int kMaxCount = 99;
 
 // The largest list the rebuild works on in place; the item box is the longest.
 constexpr std::size_t kMaxCapacity = kBoxSlots;
-
-Slot slot_from(const std::uint8_t* p) {
-  return {static_cast<std::int16_t>(p[0] | p[1] << 8), static_cast<std::int8_t>(p[2]), static_cast<std::int8_t>(p[3])};
-}
 
 }  // namespace
 
@@ -54,7 +45,9 @@ Added insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOr
   std::array<Slot, kMaxCapacity> work;
   std::optional<std::size_t> target, first_free;
   for (std::size_t j = 0; j < n; ++j) {
-    work[j] = slot_from(bytes.data() + j * kSlotSize);
+    const std::uint8_t* p = bytes.data() + j * kSlotSize;
+    work[j] = {static_cast<std::int16_t>(p[0] | p[1] << 8), static_cast<std::int8_t>(p[2]),
+               static_cast<std::int8_t>(p[3])};
     if (!target && work[j].holds(kind, id)) target = j;
     if (!first_free && work[j].free()) first_free = j;
   }
@@ -110,47 +103,19 @@ Added insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOr
   return target ? Added::into_list : Added::list_full;
 }
 
-std::size_t first_holding(const SaveData& save, const ItemList& list, std::int16_t kind, std::int16_t id) {
-  // A slot's kind is one byte: a wider kind is in no slot. Otherwise a slot holds the item
-  // when its first three bytes are the id's two and the kind's one: on x86 four slots are
-  // one masked compare of little-endian words, and sixteen make one branch.
-  if (kind < -128 || kind > 127) return list.capacity;
-  const ByteView bytes = save.bytes_at(list.offset, list.capacity * kSlotSize);
-  std::size_t j = 0;
-#if defined(__SSE2__)
-  const std::uint32_t want = static_cast<std::uint16_t>(id) | std::uint32_t{static_cast<std::uint8_t>(kind)} << 16;
-  const __m128i low3 = _mm_set1_epi32(0xFFFFFF), key = _mm_set1_epi32(static_cast<int>(want));
-  const auto four = [&](std::size_t at) {  // all ones in the lanes that hold the item
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at * kSlotSize));
-    return _mm_cmpeq_epi32(_mm_and_si128(v, low3), key);
-  };
-  for (; j + 16 <= list.capacity; j += 16) {
-    const __m128i lanes = _mm_packs_epi16(_mm_packs_epi32(four(j), four(j + 4)), _mm_packs_epi32(four(j + 8), four(j + 12)));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(lanes));
-    if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
-  }
-  for (; j + 4 <= list.capacity; j += 4) {
-    const auto hits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(four(j))));
-    if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
-  }
-#endif
-  for (; j < list.capacity; ++j) {
-    if (slot_from(bytes.data() + j * kSlotSize).holds(kind, id)) return j;
-  }
-  return list.capacity;
-}
-
 void take(SaveData& save, const ItemList& list, std::int16_t kind, std::int16_t id, std::int16_t amount) {
-  const std::size_t j = first_holding(save, list, kind, id);
-  if (j == list.capacity) return;
-  const std::size_t at = list.offset + kSlotSize * j;
-  Slot slot = read_slot(save, at);
-  if (amount >= slot.count) {
-    slot = kFreeSlot;
-  } else {
-    slot.count = static_cast<std::int8_t>(slot.count - amount);
+  for (std::size_t j = 0; j < list.capacity; ++j) {
+    const std::size_t at = list.offset + kSlotSize * j;
+    Slot slot = read_slot(save, at);
+    if (!slot.holds(kind, id)) continue;
+    if (amount >= slot.count) {
+      slot = kFreeSlot;
+    } else {
+      slot.count = static_cast<std::int8_t>(slot.count - amount);
+    }
+    write_slot(save, at, slot);
+    return;
   }
-  write_slot(save, at, slot);
 }
 
 }  // namespace tovel::items

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "tovel/data/log.h"
@@ -153,62 +152,6 @@ TEST(ItemList, TheOrderAndTheListAreTheCallersOwn) {
   ASSERT_EQ(after.size(), 99u);  // the box was full: kind 1 is not added, kind 10 stays
   for (std::size_t j = 1; j + 1 < after.size(); ++j) EXPECT_LE(after[j - 1].id, after[j].id);
   EXPECT_EQ(after.back(), item(10, 1, 1));
-}
-
-TEST(ItemList, AnItemIsFoundInTheFirstSlotHoldingIt) {
-  // Every stretch of the list: the first sixteen, the last of a group of four, past the
-  // first 64, the box's last three after its last group of four.
-  struct Case {
-    const char* name;
-    bool box;
-    std::vector<std::pair<std::size_t, Slot>> slots;  // over a list of (0, 1, 1) items
-    std::int16_t kind, id;
-    std::size_t found;  // the capacity for none
-  } kCases[] = {
-      {"the first slot", false, {{0, item(10, 5, 3)}}, 10, 5, 0},
-      {"the last of sixteen", false, {{15, item(10, 5, 3)}}, 10, 5, 15},
-      {"the first after sixteen", false, {{16, item(10, 5, 3)}}, 10, 5, 16},
-      {"the character's last slot", false, {{39, item(10, 5, 3)}}, 10, 5, 39},
-      {"the earlier of two", false, {{30, item(10, 5, 3)}, {7, item(10, 5, 9)}}, 10, 5, 7},
-      {"whatever the count byte", false, {{3, item(10, 5, -128)}}, 10, 5, 3},
-      {"none: another kind", false, {{3, item(11, 5, 1)}}, 10, 5, 40},
-      {"none: another id", false, {{3, item(10, 261, 1)}}, 10, 5, 40},
-      {"none: a kind past a byte", false, {{3, item(10, 5, 1)}}, 266, 5, 40},
-      {"none: a kind below a byte", false, {{3, item(-1, 5, 1)}}, -257, 5, 40},
-      {"a negative id and kind", false, {{21, item(-2, -3, 1)}}, -2, -3, 21},
-      {"a cleared slot holds (-1, -1)", false, {{12, kFreeSlot}}, -1, -1, 12},
-      {"the box past 64", true, {{64, item(10, 5, 1)}}, 10, 5, 64},
-      {"the box's last group of four", true, {{95, item(10, 5, 1)}}, 10, 5, 95},
-      {"the box's last slot", true, {{98, item(10, 5, 1)}}, 10, 5, 98},
-      {"none in the box", true, {}, 10, 5, 99},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const ItemList list = c.box ? item_box() : *character_list(3);
-    SaveData save = SaveData::zeroed();
-    Slots slots(list.capacity, item(0, 1, 1));
-    for (const auto& [j, slot] : c.slots) slots[j] = slot;
-    put(save, list, slots);
-    EXPECT_EQ(first_holding(save, list, c.kind, c.id), c.found);
-  }
-}
-
-// Random bags: the first slot holding the item is the one a plain walk over the slots finds.
-TEST(ItemList, FindingAnItemAgreesWithAWalkOverTheSlots) {
-  std::mt19937 random(207);
-  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  for (int round = 0; round < 4000; ++round) {
-    SCOPED_TRACE(round);
-    const ItemList list = round % 4 == 0 ? item_box() : *character_list(pick(0, kLastCharacter));
-    Slots slots(list.capacity);
-    for (Slot& s : slots) s = item(std::int8_t(pick(-2, 3)), std::int16_t(pick(-2, 3)), std::int8_t(pick(-128, 127)));
-    SaveData save = SaveData::zeroed();
-    put(save, list, slots);
-    const auto kind = std::int16_t(pick(0, 7) == 0 ? pick(-300, 300) : pick(-2, 3));
-    const auto id = std::int16_t(pick(0, 7) == 0 ? pick(-32768, 32767) : pick(-2, 3));
-    const auto walk = std::ranges::find_if(slots, [&](const Slot& s) { return s.holds(kind, id); });
-    EXPECT_EQ(first_holding(save, list, kind, id), static_cast<std::size_t>(walk - slots.begin()));
-  }
 }
 
 // Random bags of any kind and id, any addition: what was held before is held after, one

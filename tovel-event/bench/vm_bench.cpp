@@ -1,8 +1,7 @@
 // The event machine's worst pass: every slot holds an event whose six start conditions
 // never hold, and each frame of play scans them all. Against a plain loop over the same
-// 3000 operand words in the same run; "ratio" is ours over the peer's. The item pass has
-// 350 events, each with one `has_item` test. A step that starts nothing must allocate
-// nothing: operator new is counted.
+// 3000 operand words in the same run; "ratio" is ours over the peer's. A step that starts
+// nothing must allocate nothing: operator new is counted.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,26 +31,14 @@ std::vector<ScriptEvent> never_starting() {
   return events;
 }
 
-// One inventory test that fails on a fresh image (the member, 0 to 17 in turn, holds at
-// least one of an item nobody holds), so every check reads all 40 of a member's slots.
-std::vector<ScriptEvent> never_holding_items() {
-  std::vector<ScriptEvent> events;
-  for (std::uint16_t n = 0; n < 350; ++n) {
-    const std::vector<ScriptCondition> conditions{test::cond(32, {n % 18, 10, 5, 1, 1})};
-    events.push_back(test::event(n, {test::block({test::ins(0, {-1})})}, conditions));
-  }
-  return events;
-}
-
 [[gnu::noinline]] std::uint32_t compare_words(const std::vector<std::uint16_t>& words, std::uint16_t value) {
   std::uint32_t hits = 0;
   for (std::uint16_t w : words) hits += w == value;
   return hits;
 }
 
-// Runs the events' pass in play against the word loop over their first operand words and
-// reports the step's time and allocations; no event may start.
-void time_pass(benchmark::State& state, const std::vector<ScriptEvent>& events) {
+void BM_WorstPassAgainstWordLoop(benchmark::State& state) {
+  const std::vector<ScriptEvent> events = never_starting();
   test::VmDriver d(events, 0);
   d.host.members.slots = {0, -1, -1};
   d.vm.state.phase = 5;
@@ -86,12 +73,6 @@ void time_pass(benchmark::State& state, const std::vector<ScriptEvent>& events) 
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps);
   state.counters["words"] = static_cast<double>(words.size());
 }
-
-void BM_WorstPassAgainstWordLoop(benchmark::State& state) { time_pass(state, never_starting()); }
 BENCHMARK(BM_WorstPassAgainstWordLoop)->UseManualTime()->Iterations(tovel::bench::iterations(5));
-
-// The same pass with `has_item` tests in place of the status ones.
-void BM_ItemPassAgainstWordLoop(benchmark::State& state) { time_pass(state, never_holding_items()); }
-BENCHMARK(BM_ItemPassAgainstWordLoop)->UseManualTime()->Iterations(tovel::bench::iterations(5));
 
 }  // namespace

@@ -126,18 +126,15 @@ std::vector<items::Slot> inventory_slots(const SaveData& save, std::int32_t memb
 bool item_count_test(const SaveData& save, std::int16_t member, std::int16_t kind, std::int16_t id, std::int16_t value,
                      std::uint16_t code, std::uint16_t extra) {
   if (member < 0 || member > kLastTested) return false;
-  const auto list = items::character_list(member);
+  const std::vector<items::Slot> slots = inventory_slots(save, member);
   const std::uint16_t effective = code == 3 ? extra : code;
   const bool counted = is_key_item(member, kind) && key_id(id);
   const std::int32_t keys = counted ? save.i8_at(key_offset(id)) : 0;
-  const std::size_t match = list ? items::first_holding(save, *list, kind, id) : 0;
-  const bool held = list && match < list->capacity;
+  const auto match = std::ranges::find_if(slots, [&](const items::Slot& s) { return s.holds(kind, id); });
 
   // Holding none of it: no slot and no key-item count.
-  if (value == 0 && (effective == 0 || effective == 2)) return !held && keys <= 0;
-  if (held && compare(effective, items::read_slot(save, list->offset + items::kSlotSize * match).count, value)) {
-    return true;
-  }
+  if (value == 0 && (effective == 0 || effective == 2)) return match == slots.end() && keys <= 0;
+  if (match != slots.end() && compare(effective, match->count, value)) return true;
   if (!counted || keys <= 0) return false;
   return compare(effective, keys, value);
 }

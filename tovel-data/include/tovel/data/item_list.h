@@ -63,9 +63,6 @@ std::optional<ItemList> character_list(int character);
 ItemList item_box();
 
 Slot read_slot(const SaveData& save, std::size_t offset);
-// The index of the list's first slot holding (kind, id), or its capacity when none does;
-// read in place, as the event machine asks it of hundreds of start conditions a frame.
-std::size_t first_holding(const SaveData& save, const ItemList& list, std::int16_t kind, std::int16_t id);
 void write_slot(SaveData& save, std::size_t offset, Slot slot);
 
 // Adds `amount` of (kind, id) to the list and rebuilds it:
