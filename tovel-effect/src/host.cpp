@@ -38,25 +38,55 @@ std::optional<double> scaled(std::uint32_t v) {
   return std::bit_cast<double>(ps2f::detail::widened(v));
 }
 
+// The edges of the arc test's sure regions as directions, for the arc about `centre`:
+// seen for bearings from lo_seen to hi_seen, not seen outside lo_near to hi_near. Both
+// spans are under half a turn, so a direction lies within one when it is turned left of
+// the first edge and right of the second. Kept while the centre and the arc stay.
+struct SureEdges {
+  std::uint32_t centre = 0;
+  std::int32_t half = 0;
+  bool valid = false, seen_span = false, near_span = false;
+  double lo_seen[2], hi_seen[2], lo_near[2], hi_near[2];
+};
+
+const SureEdges& sure_edges(std::uint32_t centre, std::int32_t half, double margin) {
+  thread_local SureEdges cache;
+  if (cache.valid && cache.centre == centre && cache.half == half) return cache;
+  constexpr double kUnit = 3.14159265358979323846 / 32768.0;
+  const auto edge = [](double units, double (&out)[2]) {
+    out[0] = std::cos(units * kUnit);
+    out[1] = std::sin(units * kUnit);
+  };
+  const double c = double(centre), h = double(half);
+  cache = {centre, half, true, 2 * h - 2 - 2 * margin > 0, 2 * h + 2 * margin < 32768.0, {}, {}, {}, {}};
+  edge(c - h + 1 + margin, cache.lo_seen);
+  edge(c + h - 1 - margin, cache.hi_seen);
+  edge(c - h - margin, cache.lo_near);
+  edge(c + h + margin, cache.hi_near);
+  return cache;
+}
+
+double turn(const double (&a)[2], double x, double y) { return a[0] * y - a[1] * x; }
+
 // The arc test's answer for the offset (x, y) when it is sure without the library's arc
-// tangent. The host's bearing of the scaled offset lies within 10^-12 of the true one; the
-// library's, in console floats, within a few units in the last place of it; turning that
-// into 16-bit units takes roundings worth under a tenth of a unit and one truncation to a
-// whole unit. So the integer bearing the exact test reads lies within 2 units of the
-// host's (round the circle), and a bearing 4 units or more clear of both edges of the arc
-// gets the exact test's answer.
+// tangent. The library's bearing, in console floats, lies within a few units in the last
+// place of the true one; turning that into 16-bit units takes roundings worth under a tenth
+// of a unit and one truncation to a whole unit. So the integer bearing the exact test
+// reads lies within 2 units of the true one (round the circle), and a bearing 4 units or
+// more clear of both edges of the arc gets the exact test's answer.
 std::optional<bool> sure_answer(std::uint32_t x, std::uint32_t y, std::uint32_t centre, std::uint16_t arc) {
-  constexpr double kMargin = 4.0, kTurn = 65536.0;
+  constexpr double kMargin = 4.0;
   const auto half = std::int32_t(std::int16_t(arc));
   if (half <= 0 || 2 * half > 32767) return std::nullopt;
   const std::optional<double> dx = scaled(x), dy = scaled(y);
   if (!dx || !dy || (*dx == 0.0 && *dy == 0.0)) return std::nullopt;
-  const double units = std::atan2(*dy, *dx) * (32768.0 / 3.14159265358979323846);
-  double g = std::fmod(units - double(centre) + double(half), kTurn);
-  if (g < 0) g += kTurn;
-  // Seen for whole g of 1 to 2·arc − 1 (mod 2^16), not seen for 2·arc to 2^16.
-  if (g >= 1.0 + kMargin && g <= double(2 * half - 1) - kMargin) return true;
-  if (g >= double(2 * half) + kMargin && g <= kTurn - kMargin) return false;
+  // Seen for whole g of 1 to 2·arc − 1 (mod 2^16), not seen for 2·arc to 2^16, where g is
+  // the bearing less the centre plus the arc: the edges stand kMargin units inside both.
+  // The edges' directions and the turn tests are good to far under a unit, as the host's
+  // arc tangent was.
+  const SureEdges& e = sure_edges(centre, half, kMargin);
+  if (e.seen_span && turn(e.lo_seen, *dx, *dy) >= 0 && turn(e.hi_seen, *dx, *dy) <= 0) return true;
+  if (e.near_span && !(turn(e.lo_near, *dx, *dy) > 0 && turn(e.hi_near, *dx, *dy) < 0)) return false;
   return std::nullopt;
 }
 

@@ -130,13 +130,16 @@ std::int16_t gs_word(std::uint32_t v) { return std::int16_t(std::uint16_t(std::u
 
 SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& files, std::uint16_t cell,
                              const EffectView& view) {
-  SpriteQuad q;
+  // A hidden quad is blank but for its status. The drawn one is built from its fields at
+  // the end, so the result is written once rather than cleared first and filled after.
+  const auto hidden = [] {
+    SpriteQuad h;
+    h.status = kHidden;
+    return h;
+  };
   // 1. The member and its cell.
   const EffMember* member = entry(files.members, sprite.file, sprite.member);
-  if (member == nullptr || cell >= member->frames.size()) {
-    q.status = kHidden;
-    return q;
-  }
+  if (member == nullptr || cell >= member->frames.size()) return hidden();
   const SpriteFrame& frame = member->frames[cell];
   // 2. The palette of the member's texture, or the sprite's own for its file.
   const MemberTexture* texture = entry(files.member_textures, sprite.file, sprite.member);
@@ -151,10 +154,7 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   }
   // 3. The alpha byte from the sprite's opacity and the cell's level.
   const std::int32_t alpha = ps2f::to_i32(ps2f::mul(sprite.alpha, ps2f::from_i32(frame.level))) >> 5;
-  if (alpha < 0) {
-    q.status = kHidden;
-    return q;
-  }
+  if (alpha < 0) return hidden();
   const auto alpha_byte = std::uint32_t(std::min(alpha, 255));
   // 4. Scale, the screen-plane turn, the billboard, the position and the view.
   const ScreenRows& rows = screen_rows(sprite, view);
@@ -162,18 +162,15 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
                     ps2f::add(rows.placed.z, sprite.position.z), rows.placed.w};
   const Vec4 last = Mat4::apply(view.world_to_screen, placed);
   const std::uint32_t w = last.w;
-  if (ps2f::lt(w, view.projection.near_z) || ps2f::lt(view.projection.far_z, w)) {
-    q.status = kHidden;
-    return q;
-  }
-  q.depth = ps2f::quotient(last.z, w);
-  q.status = palette ? 1 : 0;
+  if (ps2f::lt(w, view.projection.near_z) || ps2f::lt(view.projection.far_z, w)) return hidden();
+  std::int32_t status = palette ? 1 : 0;
   // 5. Corners: the cell's texel origin nudges the corner words as the console did.
   const CornerSums& sums = corner_sums(rows, sprite, frame.uv);
   // All four corners are projected before the first is checked, so their divisions overlap.
   const Vec4 tail{ps2f::mul(last.x, ps2f::kOne), ps2f::mul(last.y, ps2f::kOne), ps2f::mul(last.z, ps2f::kOne),
                   ps2f::mul(last.w, ps2f::kOne)};
   std::array<std::uint32_t, 4> px, py, pz;
+  std::array<QuadCorner, 4> corners{};
   for (std::size_t k = 0; k < 4; ++k) {
     const Vec4& c3 = sums.leading[k];
     const std::uint32_t inv = ps2f::quotient(ps2f::kOne, ps2f::add(c3.w, tail.w));
@@ -183,10 +180,10 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   }
   for (std::size_t k = 0; k < 4; ++k) {
     if (!ps2f::lt(0, px[k]) || !ps2f::lt(px[k], k4095) || !ps2f::lt(0, py[k]) || !ps2f::lt(py[k], k4095)) {
-      q.status = kOffScreen;
+      status = kOffScreen;
       break;
     }
-    QuadCorner& c = q.corners[k];
+    QuadCorner& c = corners[k];
     c.u = sums.u[k & 1];
     c.v = sums.v[k >> 1];
     c.x = gs_word(ps2f::mul(px[k], k16));
@@ -196,27 +193,32 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   // 6. The alpha reference of an unblended sheet, and the depth test.
   std::uint64_t test = sprite.test_word;
   if ((sprite.flags & 0x20u) == 0 && palette) test |= ((((settings >> 24) & 0xFFu) * alpha_byte) >> 3) & 0x1FF0u;
-  q.depth_test = view.projection.depth_word;
+  std::uint64_t depth_test = view.projection.depth_word;
   if ((test & 0x10000u) == 0) {
     test = (test & ~0x70000ull) | 0x30000u;
-    q.depth_test |= 1ull << 32;
+    depth_test |= 1ull << 32;
   }
-  q.test_word = test;
   // 7. Fog by depth, held between the bounds.
   std::uint32_t f = ps2f::add(view.projection.fog_offset, ps2f::mul(view.projection.fog_slope, w));
   if (ps2f::lt(view.projection.fog_high, f)) f = view.projection.fog_high;
   if (ps2f::lt(f, view.projection.fog_low)) f = view.projection.fog_low;
-  q.fog = std::uint8_t(ps2f::to_i32(ps2f::mul(f, k16)) >> 4);
   // 8. Palette, texture mode, colour and the copied words.
-  q.palette_word = palette ? (((settings >> 14) & 0x3FCu) | view.projection.palette_base) : 0;
-  q.texture_mode = palette && (settings & 0x10u) != 0 ? 5 : 0;
-  q.colour = (std::uint64_t(ps2f::kOne) << 32) | (alpha_byte << 24) | (sprite.colour & 0xFFFFFFu);
-  q.blend_word = sprite.blend_word;
-  q.palette = palette_number;
-  q.settings = settings;
-  q.texture_option = sprite.texture_option;
-  q.fog_colour = view.projection.fog_colour;
-  return q;
+  return SpriteQuad{
+      .corners = corners,
+      .blend_word = sprite.blend_word,
+      .test_word = test,
+      .palette_word = palette ? (((settings >> 14) & 0x3FCu) | view.projection.palette_base) : 0,
+      .texture_mode = palette && (settings & 0x10u) != 0 ? 5u : 0u,
+      .colour = (std::uint64_t(ps2f::kOne) << 32) | (alpha_byte << 24) | (sprite.colour & 0xFFFFFFu),
+      .depth_test = depth_test,
+      .fog_colour = view.projection.fog_colour,
+      .status = status,
+      .palette = palette_number,
+      .settings = settings,
+      .texture_option = sprite.texture_option,
+      .fog = std::uint8_t(ps2f::to_i32(ps2f::mul(f, k16)) >> 4),
+      .depth = ps2f::quotient(last.z, w),
+  };
 }
 
 void draw_sprite(const EffectSprite& sprite, const EffectFiles& files, desktop::Layers& layers, std::int16_t layer,

@@ -13,7 +13,6 @@
 namespace tovel::effect::particle {
 namespace {
 
-constexpr std::uint32_t k2048 = 0x45000000u;
 // Fully seen up to 3000 units from the eye, faded out by 5000, not even weighed from 7000.
 constexpr std::uint32_t kFadeSpan = 0x44FA0000u, kFadeEnd = 0x459C4000u, kFadeCut = 0x45DAC000u;
 constexpr std::uint16_t kDefaultLayer = 20;
@@ -21,6 +20,14 @@ constexpr std::uint16_t kDefaultLayer = 20;
 constexpr std::uint16_t kSpriteOption = 84;
 constexpr std::int16_t kFullAlpha = 2048;
 
+
+// The alpha over 2048, bit for bit the console's division: a non-zero 16-bit integer has
+// an exponent of at least 127, so the quotient by 2^11 is exact and only the exponent
+// drops by 11.
+std::uint32_t alpha_2048ths(std::int16_t alpha) {
+  const std::uint32_t a = ps2f::from_i32(alpha);
+  return a == 0 ? 0 : a - (11u << 23);
+}
 
 std::int8_t sign_extend(std::uint8_t v, int width) {
   const int shift = 8 - width;
@@ -277,7 +284,7 @@ void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
 }
 
 Visibility visibility(bool stream, Particle& p, const ps2f::Vec4& drawn, ParticleCx& cx) {
-  Visibility v{false, ps2f::mul(p.alpha_factor, ps2f::quotient(ps2f::from_i32(p.alpha), k2048))};
+  Visibility v{false, ps2f::mul(p.alpha_factor, alpha_2048ths(p.alpha))};
   if (stream) {
     v.visible = p.visible != 0;
     return v;
