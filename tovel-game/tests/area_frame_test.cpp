@@ -190,6 +190,78 @@ TEST_F(AreaFrameTest, TheGeneratorsAreLentToTheFieldUiAndTakenBack) {
   EXPECT_EQ(w.save_record.save.u8_at(300), 0x21);
 }
 
+// What a stage leaves behind: the world's hash, the field UI's ban and event list, the
+// frame's place word and the scene's requests, folded into one word.
+std::uint64_t stage_digest(const AreaScene& scene) {
+  const desktop::Layers none;
+  std::uint64_t h = world::testing::world_hash(*scene.world, nullptr, none).whole();
+  const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(scene.world->flags.talk_done);
+  mix(scene.field_ui->ctrl.menu_ban);
+  mix(scene.field_ui->events.size());
+  mix(scene.place_word);
+  mix(scene.requests.size());
+  return h;
+}
+
+// Each of these stages changes what the frame leaves: made a no-op, its case fails.
+TEST_F(AreaFrameTest, TheInputHookTheResetThePlaceCodeAndTheEntryScreenEachChangeTheArea) {
+  struct Case {
+    const char* name;
+    AreaStage stage;
+    std::function<void(AreaScene&)> set_up;
+    bool changes;
+  } kCases[] = {
+      {"the input hook looks for a talk", AreaStage::InputHook, [](AreaScene&) {}, true},
+      {"the place code goes into the place word", AreaStage::PlaceCode,
+       [](AreaScene& s) { dynamic_cast<world::testing::RecordingArea&>(*s.world->area).code = 0x123456; }, true},
+      {"the entry screen hands its window's sound on", AreaStage::EntryScreen,
+       [](AreaScene& s) {
+         s.events = std::make_unique<event::EventVm>(std::make_shared<const event::ScriptSet>());
+         s.phase = 2;
+         const desktop::TextBytes lines[] = {desktop::text_bytes("hello")};
+         s.field_ui->set_slot_mode(true);
+         s.field_ui->slot.open(1, 0, std::nullopt, lines);
+       },
+       true},
+      {"a loading world resets the field UI", AreaStage::FieldUiReset, [](AreaScene& s) { s.world->step_phase = 1; },
+       true},
+      {"not before the world's first count", AreaStage::FieldUiReset,
+       [](AreaScene& s) { s.world->step_phase = 1, s.world->step_count = 0xFFFFFFFFu; }, false},
+      {"not while the entry waits for its placements", AreaStage::FieldUiReset,
+       [](AreaScene& s) { s.world->step_phase = 1, s.world->link.events.entry_pending = 1; }, false},
+      {"not while the gate's stream plays", AreaStage::FieldUiReset,
+       [](AreaScene& s) { s.world->step_phase = 1, s.world->link.gate = 1, s.world->link.gate_stage = 2; }, false},
+      {"once the gate's stream is done", AreaStage::FieldUiReset,
+       [](AreaScene& s) { s.world->step_phase = 1, s.world->link.gate = 1, s.world->link.gate_stage = 3; }, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto stages = std::make_shared<std::vector<std::pair<AreaStage, std::uint64_t>>>();
+    TestParts parts;
+    parts.hosts = [stages](testing::StageLog& log) {
+      log.on_stage = [stages](AreaStage s, AreaScene& scene) {
+        stages->emplace_back(s, stage_digest(scene));
+        // The event window raised a sound this frame.
+        if (s == AreaStage::EntryScreen) scene.field_ui->slot.codes = {{.code = desktop::kCodeSound, .a = 17}};
+      };
+    };
+    auto scene = testing::assembled_town(parts);
+    scene->world->step_phase = 2, scene->world->step_count = 5;
+    scene->field_ui->ctrl.menu_ban = 1;
+    c.set_up(*scene);
+    (void)scene->step(PadFrame{});
+    const auto at = std::ranges::find(*stages, c.stage, &std::pair<AreaStage, std::uint64_t>::first);
+    if (!c.changes) {
+      EXPECT_EQ(at, stages->end());
+      continue;
+    }
+    ASSERT_NE(at, stages->end());
+    const std::uint64_t after = at + 1 == stages->end() ? stage_digest(*scene) : (at + 1)->second;
+    EXPECT_NE(at->second, after);
+  }
+}
+
 // FNV-1a of what a frame draws: its pictures' sizes and every item's kind, vertices and
 // the model files it names.
 std::uint64_t frame_hash(const gs::GsFrame& frame) {
@@ -290,9 +362,10 @@ std::vector<std::string> run_town(const TownWay& way, const std::vector<int>& ke
       const desktop::Layers none;
       world = fmt::format("{:016x}", world::testing::world_hash(*(*seen)->world, nullptr, none).whole());
     }
-    lines.push_back(fmt::format("{} kind {} loading {} items {} frame {:016x} world {}", i,
+    const std::uint32_t place = *seen ? (*seen)->place_word : 0;
+    lines.push_back(fmt::format("{} kind {} loading {} items {} frame {:016x} place {:08x} world {}", i,
                                 static_cast<int>(session->scene_kind()), s.loading.has_value(), frame.items.size(),
-                                frame_hash(frame), world));
+                                frame_hash(frame), place, world));
     if (std::find(keep.begin(), keep.end(), i) == keep.end()) continue;
     if (auto picture = desktop::testing::draw_headless(std::move(frame), testing::area_archive()))
       desktop::testing::keep_png(picture->width, picture->height, picture->rgba, TOVEL_TEST_TMP "/area_town",

@@ -83,4 +83,6 @@ void WorldState::host_talk_step(const FrameInput& input) {
   flags.talk_done = 1;
 }
 
+void WorldState::input_hook(const PadFrame& pad) { host_talk_step(FrameInput{.pad = pad}); }
+
 }  // namespace tovel::world

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,17 @@ constexpr std::uint64_t kUseItem = 15, kUseItemOn = 59;
 constexpr std::int16_t kFlashLayer = 2, kFarFadeLayer = 242, kNearFadeLayer = 240;
 
 bool is_use_item(const fieldui::FieldUiEvent& e) { return e.kind == kUseItem || e.kind == kUseItemOn; }
+// The world's step counter before its first count.
+constexpr std::uint32_t kCountNone = 0xFFFFFFFFu;
+
+// Hands the list's events to the world host up to its end, or, when `stop_at_use`, up to
+// an item use; answers where it stopped.
+std::size_t drain_ui_events(AreaScene& scene, std::span<const fieldui::FieldUiEvent> list, bool stop_at_use) {
+  std::size_t i = 0;
+  for (; i < list.size() && list[i].kind != kEventListEnd && !(stop_at_use && is_use_item(list[i])); ++i)
+    scene.handle_ui_event(list[i]);
+  return i;
+}
 
 fieldui::HostInput host_input(const AreaScene& scene) {
   world::WorldState& w = *scene.world;
@@ -111,6 +123,7 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
     }
   }
   at(S::InputHook);
+  w.input_hook(pad);
   if (w.link.map_byte == 1 && !leaving && phase != 5) at(S::MapButton);
   // The party fell: the message box closes, the menus are banned and the game-over
   // screen starts; it draws over the frame from now on and takes it over later.
@@ -127,7 +140,11 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   // The world's status flag reports that the player has just locked on to an enemy; the
   // field UI keeps it in its lock-on word until the world's event ends the lock.
   if (std::exchange(w.link.status, 0) != 0 && field_ui) field_ui->ctrl.lock_on = 1;
-  if (w.step_phase == 1 && w.step_count != 0 && field_ui && ui_context) {
+  // The field UI starts afresh while the world loads, once the entry's placements are in
+  // and any gate the party came through has finished its stream.
+  const bool gate_done = w.link.gate != 1 || w.link.gate_stage == 3;
+  if (w.step_phase == 1 && w.step_count != 0 && w.step_count != kCountNone && w.link.events.entry_pending == 0 &&
+      gate_done && field_ui && ui_context) {
     at(S::FieldUiReset);
     lend_generators();
     field_ui->reset(*ui_context, w.combat.world_random.state, party_rows, w.place.kind == 0,
@@ -158,9 +175,7 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
       h.field_ui_stage(U::Drain, *this);
       for (std::uint32_t uses = 0;;) {
         std::vector<fieldui::FieldUiEvent> list = std::exchange(field_ui->events, {});
-        std::size_t i = 0;
-        for (; i < list.size() && list[i].kind != kEventListEnd && !is_use_item(list[i]); ++i)
-          handle_ui_event(list[i]);
+        const std::size_t i = drain_ui_events(*this, list, true);
         if (i == list.size() || list[i].kind == kEventListEnd) break;
         if (uses == kItemUsesPerFrame) {
           if (!told_item_overflow) kAreaLog.warn("more than {} item uses in a frame; the rest wait", kItemUsesPerFrame);
@@ -222,9 +237,22 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
   at(S::Overlay);
   gs::GsFrame frame = std::move(layers).into_frame();
   at(S::PlaceCode);
+  {
+    world::RequestQuery query;
+    w.place_code(query);
+    place_word = static_cast<std::uint32_t>(query.place);
+  }
 
-  // 29. The entry screen of the event scripts' pass.
-  if (phase == 2) at(S::EntryScreen);
+  // 29. The entry screen of the event scripts' pass: the event message window over the
+  //     frame, and what its window raised handed on at once.
+  if (phase == 2) {
+    at(S::EntryScreen);
+    if (field_ui) {
+      if (auto shown = field_ui->event_message_frame()) frame = std::move(*shown);
+      std::vector<fieldui::FieldUiEvent> list = std::exchange(field_ui->events, {});
+      (void)drain_ui_events(*this, list, false);
+    }
+  }
 
   // 30. A stream's frame, else the event host's, else the area's.
   at(S::Output);

@@ -30,7 +30,7 @@ class RecordingArea : public Area, public systems::SystemsOwner {
     common.focus_x = x;
     common.focus_y = y;
   }
-  std::optional<std::uint32_t> place_code() const override { return std::nullopt; }
+  std::optional<std::uint32_t> place_code() const override { return code; }
   void save(WorldSaveRecord& record) override;
   void update(AreaFrame&) override {}
   std::shared_ptr<const QrsFile> scene_file() const override { return scene; }
@@ -50,6 +50,8 @@ class RecordingArea : public Area, public systems::SystemsOwner {
   std::optional<std::string> map_error;
   int map_loads = 0;
   int tag = 0;
+  // The place code the area answers; none, as a field's.
+  std::optional<std::uint32_t> code;
   // What the field restore, the re-entry and the systems were given.
   std::optional<FieldSave> field_state;
   std::optional<std::int32_t> reentered;

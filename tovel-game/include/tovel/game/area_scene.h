@@ -155,6 +155,10 @@ struct AreaScene {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> use_item;
   std::optional<GameOverSlot> game_over;
   std::uint8_t leaving = 0, message_wait = 0, no_drawing = 0, map_wait = 0;
+  // The place word of the frame the area gave last: the area's place code with bit 31
+  // set, 0 where it has none. It stays beside the frame rather than in it, so the picture
+  // record every part of the program draws keeps its shape.
+  std::uint32_t place_word = 0;
 
   // The field UI's save record: the world's save image and generators are lent into it
   // around every field-UI call and taken back after.

@@ -84,6 +84,9 @@ struct SceneLink {
   // two target words it opens.
   std::uint8_t gate_stage = 0;
   std::array<std::int32_t, 2> gate_targets{};
+  // 1 while the area is entered through a gate: its field UI waits for the gate's stream
+  // to be done before it starts afresh.
+  std::uint8_t gate = 0;
 };
 
 }  // namespace tovel::world

@@ -385,6 +385,8 @@ class WorldState {
   // The talk lookup ahead of the update, once the world runs past its first frame and
   // the entry step is not held; the update then leaves it out.
   void host_talk_step(const FrameInput& input);
+  // The area's per-frame input hook: the talk lookup over the frame's pad.
+  void input_hook(const PadFrame& pad);
 
   // The event command `pc` (pc_bridge.cpp); whether it is done.
   bool run_pc_command(const PcCommand& command);
