@@ -93,11 +93,10 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
       if (c == ':') c = '-';
     ++scenes_of_run[stem];
   }
-  // Scenes that draw nothing visible yet: the title is a stand-in, and the
-  // demonstration's top page file holds no model while the page's own tables are not
-  // among the kits' its program carries, so the page shows a plain background.
+  // Scenes that draw nothing visible yet: the title is a stand-in. Log In leaves the top
+  // page in a black that stays, so that run's last picture of it is black.
   const auto blank_allowed = [](const std::string& name) {
-    return name.find("-title-") != std::string::npos || name.find("-top-page-") != std::string::npos ||
+    return name.find("-title-") != std::string::npos || name == "login-3-top-page-last.png" ||
            name.ends_with("-first.png");
   };
   std::size_t looked = 0;
@@ -149,7 +148,7 @@ TEST(DemoRun, ADamagedImageStopsEachRunWithItsOwnMessage) {
     EXPECT_NE(scenes.find(c.game_line), std::string::npos) << scenes << out;
     // Every run of the table has its line, played or not.
     const std::string table = "\n" + test::read_text(dir / "out" / "table.txt");
-    for (const char* mode : {"game ", "login ", "world ", "field:14 ", "dungeon:14 "})
+    for (const char* mode : {"game ", "login ", "board ", "world ", "field:14 ", "dungeon:14 "})
       EXPECT_NE(table.find(fmt::format("\n{}", mode)), std::string::npos) << mode << table;
   }
 }

@@ -27,8 +27,8 @@ namespace {
 const Volume kOne = Volume::from_index(0);
 
 // The groups a new game reads from the demonstration, each of which the kits fill.
-const std::vector<std::string> kKitGroups = {"desktop", "mail",   "title",   "dtmenu",     "fieldui",
-                                             "battle",  "newgame", "party_chat", "staffroll", "world"};
+const std::vector<std::string> kKitGroups = {"desktop", "mail",      "title",     "dtmenu", "fieldui", "battle",
+                                             "newgame", "party_chat", "staffroll", "world",  "toppage"};
 
 // A table's areas a line each, the keywords in the order the placement reads their lists
 // (by table, then position), so a row that moved or changed shows as itself.

@@ -27,50 +27,6 @@ constexpr float kEyeX = -13500, kEyeY = 6800, kEyeZ = 96000;
 constexpr float kFront = 90000;
 
 
-test::QrsModelPart box(std::int16_t h, QrsColour colour) {
-  test::QrsModelPart p;
-  for (const auto& v : std::initializer_list<std::array<std::int16_t, 3>>{
-           {std::int16_t(-h), std::int16_t(-h), std::int16_t(-h)}, {h, std::int16_t(-h), std::int16_t(-h)},
-           {std::int16_t(-h), h, std::int16_t(-h)}, {h, h, std::int16_t(-h)},
-           {std::int16_t(-h), std::int16_t(-h), h}, {h, std::int16_t(-h), h},
-           {std::int16_t(-h), h, h}, {h, h, h}})
-    p.positions.push_back(v);
-  p.normals = {{0, 0, -64, 1}, {0, 0, -64, 1}, {0, 0, -64, 0}, {0, 0, -64, 0},
-               {0, 0, 64, 1},  {0, 0, 64, 1},  {0, 0, 64, 0},  {0, 0, 64, 0}};
-  p.colours.assign(8, colour);
-  p.uvs.assign(8, 0);
-  return p;
-}
-
-// One clip of one box: it stands at `from` on frame 1 and at `to` on the last frame.
-struct Clip {
-  std::string name;
-  std::int32_t frames;
-  std::array<float, 3> from, to;
-  std::int16_t half;
-  QrsColour colour;
-};
-
-std::int32_t add_clip(QrsBuilder& q, const Clip& c) {
-  const std::int32_t anm = q.object(c.name);
-  const std::int32_t obj = q.object("OBJ_" + c.name.substr(4));
-  // A model of its own: a file's objects do not share one.
-  const std::int32_t model = q.model({"MDL_" + c.name.substr(4), 4096.0f, 0, 0, 0, {box(c.half, c.colour)}});
-  q.chunk(0x0100, test::words({std::uint32_t(obj), 0, std::uint32_t(model), 0}));
-  const auto xform = [](const std::array<float, 3>& at) {
-    return std::array<float, 11>{at[0], at[1], at[2], 0, 0, 0, 1, 1, 1, 1, 1};
-  };
-  AnimBuilder a(anm, c.frames);
-  a.frame(1).stepped(obj, xform(c.from));
-  if (c.frames > 2) a.frame(std::uint32_t(c.frames - 1)).stepped(obj, xform(c.to));
-  if (c.name == "ANM_xddcamer") a.frame(1).sub(0x0502, test::ctl::camera_key(0, {kEyeX, kEyeY, kEyeZ, 0, 0, 0, 0, 45}));
-  q.anim(a);
-  return model;
-}
-
-// A point of the picture relative to the eye's line, at a depth in front of it.
-std::array<float, 3> at(float dx, float dy, float depth) { return {kEyeX + dx, kEyeY + dy, kEyeZ - depth}; }
-
 // Model ids by clip.
 std::map<std::string, std::int32_t>& clip_models() {
   static std::map<std::string, std::int32_t> models;
@@ -82,7 +38,7 @@ std::vector<std::uint8_t> desk_bytes() {
   q.indexed8("xddcurs1", 6, 6, std::vector<std::uint8_t>(64 * 64, 1), {{0, 0, 0, 0}, {200, 180, 40, 0x80}});
   std::vector<Clip> clips;
   const auto grey = [](std::uint8_t v) { return QrsColour{v, v, v, 0x80}; };
-  clips.push_back({"ANM_xddcamer", 2, at(0, 0, 6000), at(0, 0, 6000), 10, grey(10)});
+  clips.push_back({"ANM_xddcamer", 2, at(0, 0, 6000), at(0, 0, 6000), 10, grey(10), true});
   clips.push_back({"ANM_xddback0", 2, at(0, 0, 12000), at(0, 0, 12000), 1800, {20, 30, 90, 0x80}});
   clips.push_back({"ANM_xddtunne", 30, at(-2400, -2000, 11000), at(2400, -2000, 11000), 200, {40, 120, 160, 0x80}});
   clips.push_back({"ANM_xddwave0", 24, at(-2400, -2300, 11000), at(2400, -2300, 11000), 150, {40, 160, 120, 0x80}});
@@ -152,7 +108,41 @@ std::vector<std::uint8_t> font_bytes() {
   return q.build();
 }
 
+test::QrsModelPart box(std::int16_t h, QrsColour colour) {
+  test::QrsModelPart p;
+  for (const auto& v : std::initializer_list<std::array<std::int16_t, 3>>{
+           {std::int16_t(-h), std::int16_t(-h), std::int16_t(-h)}, {h, std::int16_t(-h), std::int16_t(-h)},
+           {std::int16_t(-h), h, std::int16_t(-h)}, {h, h, std::int16_t(-h)},
+           {std::int16_t(-h), std::int16_t(-h), h}, {h, std::int16_t(-h), h},
+           {std::int16_t(-h), h, h}, {h, h, h}})
+    p.positions.push_back(v);
+  p.normals = {{0, 0, -64, 1}, {0, 0, -64, 1}, {0, 0, -64, 0}, {0, 0, -64, 0},
+               {0, 0, 64, 1},  {0, 0, 64, 1},  {0, 0, 64, 0},  {0, 0, 64, 0}};
+  p.colours.assign(8, colour);
+  p.uvs.assign(8, 0);
+  return p;
+}
+
 }  // namespace
+
+std::int32_t add_clip(QrsBuilder& q, const Clip& c) {
+  const std::int32_t anm = q.object(c.name);
+  const std::int32_t obj = q.object("OBJ_" + c.name.substr(4));
+  // A model of its own: a file's objects do not share one.
+  const std::int32_t model = q.model({"MDL_" + c.name.substr(4), 4096.0f, 0, 0, 0, {box(c.half, c.colour)}});
+  q.chunk(0x0100, test::words({std::uint32_t(obj), 0, std::uint32_t(model), 0}));
+  const auto xform = [](const std::array<float, 3>& at) {
+    return std::array<float, 11>{at[0], at[1], at[2], 0, 0, 0, 1, 1, 1, 1, 1};
+  };
+  AnimBuilder a(anm, c.frames);
+  a.frame(1).stepped(obj, xform(c.from));
+  if (c.frames > 2) a.frame(std::uint32_t(c.frames - 1)).stepped(obj, xform(c.to));
+  if (c.camera) a.frame(1).sub(0x0502, test::ctl::camera_key(0, {kEyeX, kEyeY, kEyeZ, 0, 0, 0, 0, 45}));
+  q.anim(a);
+  return model;
+}
+
+std::array<float, 3> at(float dx, float dy, float depth) { return {kEyeX + dx, kEyeY + dy, kEyeZ - depth}; }
 
 std::int32_t clip_model(const std::string& clip) {
   if (clip_models().empty()) (void)desk_bytes();

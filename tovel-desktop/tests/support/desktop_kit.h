@@ -4,6 +4,7 @@
 // one-object clip of a coloured box (the camera clip places the eye in front of them),
 // two wallpaper files, "xwindow", "xcontrol" and the staff roll's pictures; the tables
 // of volume index 1 through the store; a new save with two delivered mails.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,10 @@
 #include "tovel/data/archive.h"
 #include "tovel/desktop/desktop_state.h"
 
+namespace tovel::test {
+class QrsBuilder;
+}
+
 namespace tovel::desktop::testing {
 
 inline constexpr std::uint8_t kKitVolume = 1;
@@ -27,6 +32,21 @@ inline constexpr std::uint32_t kKitStart = 0x0800, kKitSelect = 0x0100;
 inline constexpr std::int32_t kOpeningFrames = 90, kSlideFrames = 12;
 // The model id in "xddesk01" of a clip's box ("ANM_xddnew0": the new-item marker's).
 std::int32_t clip_model(const std::string& clip);
+
+// One clip of one box: it stands at `from` on frame 1 and at `to` on the last frame; a
+// camera clip also places the kit's eye on frame 1.
+struct Clip {
+  std::string name;
+  std::int32_t frames;
+  std::array<float, 3> from, to;
+  std::int16_t half;
+  std::array<std::uint8_t, 4> colour;  // R, G, B, A (0x80 opaque)
+  bool camera = false;
+};
+// Adds the clip's animation, object and model to the file; returns the model's id.
+std::int32_t add_clip(test::QrsBuilder& q, const Clip& c);
+// A point of the picture relative to the camera clip's eye line, at a depth in front of it.
+std::array<float, 3> at(float dx, float dy, float depth);
 
 // Wallpaper rows: 0 "xwall01", 1 "xwall02", 2 "xwall09", a file the archive lacks.
 ArchiveRef desktop_archive();

@@ -139,7 +139,7 @@ GcmnRow demo_disc_row() {
 std::vector<std::uint8_t> demo_volume_data_bin(bool with_font) {
   // The desktop kit's files, with the top page's.
   ArchiveBuilder b = desktop::testing::desktop_archive_builder(with_font);
-  b.add("xdttopen0", toppage::testing::page_file_bytes());
+  b.add("xdttopen0", toppage::testing::shown_page_file_bytes());
   // A random field's files: the world's test field (its scene with a model for every
   // object row, the ground with its light, the extra file), which the programs' field
   // table names.

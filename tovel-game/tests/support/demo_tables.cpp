@@ -1,11 +1,13 @@
 #include "demo_tables.h"
 
+#include "board_fixture.h"
 #include "desktop_kit.h"
 #include "field_blob.h"
 #include "field_fixture.h"
 #include "late_disc.h"
 #include "manifest_values.h"
 #include "new_game_kit.h"
+#include "record_writer.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/tables.h"
 #include "tovel/gen/manifest.h"
@@ -88,6 +90,9 @@ std::map<std::string, std::vector<std::uint8_t>> demo_group_files() {
   std::map<std::string, std::vector<std::uint8_t>> out;
   for (auto& [key, bytes] : new_game_groups(1))
     if (key.first == desktop::testing::kKitVolume) out[std::string(store::group_name(key.second))] = std::move(bytes);
+  // The top page's board: the kit's three threads of two posts, and its idle animation.
+  out[std::string(store::group_name(store::Group::TopPage))] =
+      record_bytes(toppage::testing::BoardTable(3, 2).table);
   return out;
 }
 

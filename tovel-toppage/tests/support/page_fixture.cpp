@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "desktop_kit.h"
 #include "qrs_builder.h"
 #include "tovel/toppage/codes.h"
 
@@ -16,6 +17,34 @@ std::vector<std::uint8_t> page_file_bytes() {
     a.frame(0);
     q.anim(a);
   }
+  return q.build();
+}
+
+std::vector<std::uint8_t> shown_page_file_bytes() {
+  using desktop::testing::at;
+  test::QrsBuilder q("xdttopen0");
+  q.object("OBJ_root");  // id 0 names no animation
+  (void)desktop::testing::add_clip(q, {"ANM_xdtcame0", 2, at(0, 0, 6000), at(0, 0, 6000), 10, {10, 10, 10, 0x80}, true});
+  const std::vector<desktop::testing::Clip> clips = {
+      // The intro sweeps the page's plate in from the left.
+      {"ANM_xdttopst", std::int32_t(kIntroFrames), at(-2600, 0, 8000), at(600, 0, 8000), 1300, {200, 120, 40, 0x80}},
+      {"ANM_idle", 40, at(700, 150, 9000), at(700, -150, 9000), 1500, {30, 70, 110, 0x80}},
+      // The three commands' highlights down the left, and the board's "new" mark beside it.
+      {"ANM_xdtlog1a", 20, at(-1500, 900, 6000), at(-1400, 900, 6000), 280, {230, 200, 40, 0x80}},
+      {"ANM_xdtbbs1a", 20, at(-1500, 0, 6000), at(-1400, 0, 6000), 280, {60, 200, 90, 0x80}},
+      {"ANM_xdtbbs2a", 20, at(-1500, 0, 6000), at(-1400, 0, 6000), 280, {60, 200, 220, 0x80}},
+      {"ANM_xdtqui1a", 20, at(-1500, -900, 6000), at(-1400, -900, 6000), 280, {210, 60, 60, 0x80}},
+      {"ANM_xdtnew1a", 20, at(-900, 0, 6000), at(-900, 100, 6000), 110, {250, 250, 250, 0x80}},
+      // The board's thread list and message pages stand behind its texts.
+      {"ANM_xdtbbsa1", 20, at(0, 0, 10000), at(0, 0, 10000), 1700, {40, 50, 90, 0x80}},
+      {"ANM_xdtbbsa0", 20, at(0, 0, 10000), at(0, 0, 10000), 1700, {50, 40, 80, 0x80}},
+  };
+  for (const desktop::testing::Clip& c : clips) (void)desktop::testing::add_clip(q, c);
+  // The board's marks, in bands of three colours a cell apart.
+  std::vector<std::uint8_t> pixels(128 * 128);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(1 + (i % 128 / 16 + i / 128 / 16) % 3);
+  q.indexed8("TEX_xdtbbsp1", 7, 7, std::move(pixels),
+             {{0, 0, 0, 0}, {240, 200, 60, 0x80}, {80, 200, 240, 0x80}, {240, 90, 90, 0x80}});
   return q.build();
 }
 

@@ -17,6 +17,10 @@ inline constexpr std::uint32_t kIntroFrames = 100;
 desktop::QrsFileRef page_file();
 // The same file's bytes, as a disc's archive holds them.
 std::vector<std::uint8_t> page_file_bytes();
+// The file a player's eye can follow: a coloured box for the intro, the idle animation
+// and each command's highlight, the board's two pages, the camera that faces them, and
+// the board's marks.
+std::vector<std::uint8_t> shown_page_file_bytes();
 
 struct PageRun {
   BoardTable board;
