@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "tovel/mpeg/csc.h"
@@ -67,6 +68,46 @@ TEST(Idct, OverflowingBlocksWrapWithoutUndefinedBehaviour) {
   std::vector<std::uint8_t> second(64);
   idct_put(again, second, 0, 8);
   EXPECT_EQ(plane, second);
+}
+
+TEST(Idct, FastPathGivesThePlainLoopsBits) {
+  // Blocks of every density, from a lone coefficient to a full one at the edges of the
+  // range (where the sums wrap), some rows with only their first coefficient.
+  struct Case {
+    const char* name;
+    int filled;  // coefficients set of 64
+    int low, high;
+  } cases[] = {
+      {"sparse, small", 3, -40, 40},
+      {"half, coded range", 32, -2048, 2047},
+      {"full, coded range", 64, -2048, 2047},
+      {"full, any 16-bit value", 64, -32768, 32767},
+  };
+  std::mt19937 random(207);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n = 0; n < 500; ++n) {
+      Block block{};
+      std::uniform_int_distribution<int> at(0, 63), value(c.low, c.high);
+      for (int k = 0; k < c.filled; ++k) block[std::size_t(at(random))] = static_cast<std::int16_t>(value(random));
+      if (n % 3 == 0)
+        for (std::size_t r = 0; r < 8; r += 2) std::fill_n(block.begin() + std::ptrdiff_t(8 * r + 1), 7, 0);
+      std::vector<std::uint8_t> prediction(24 * 10);
+      for (auto& p : prediction) p = static_cast<std::uint8_t>(random());
+      for (const bool add : {false, true}) {
+        Block fast = block, plain = block;
+        auto fast_plane = prediction, plain_plane = prediction;
+        if (add) {
+          idct_add(fast, fast_plane, 24 + 3, 24);
+          idct_add_plain(plain, plain_plane, 24 + 3, 24);
+        } else {
+          idct_put(fast, fast_plane, 24 + 3, 24);
+          idct_put_plain(plain, plain_plane, 24 + 3, 24);
+        }
+        ASSERT_EQ(fast_plane, plain_plane) << "block " << n << (add ? " added" : " put");
+      }
+    }
+  }
 }
 
 DecodedPicture flat(std::uint64_t w, std::uint64_t h, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {

@@ -17,5 +17,9 @@ void idct_rows(Block& block);
 void idct_put(Block& block, std::span<std::uint8_t> plane, std::size_t offset, std::size_t stride);
 // Both passes, then the samples added to those already in the plane (clamped to 0..255).
 void idct_add(Block& block, std::span<std::uint8_t> plane, std::size_t offset, std::size_t stride);
+// The same two as plain loops, without the vector units the two above use where the
+// machine has them: the reference the tests hold them to.
+void idct_put_plain(Block& block, std::span<std::uint8_t> plane, std::size_t offset, std::size_t stride);
+void idct_add_plain(Block& block, std::span<std::uint8_t> plane, std::size_t offset, std::size_t stride);
 
 }  // namespace tovel::mpeg
