@@ -1,5 +1,6 @@
 #include "tovel/mpeg/vlc.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -30,6 +31,19 @@ VlcTable VlcTable::build(std::span<const Code> codes) {
       if (table.entries[i] != 0) fatal(fmt::format("code {} overlaps another", c.bits));
       table.entries[i] = entry;
     }
+  }
+  table.top = std::min(table.bits, kTopBits);
+  const std::size_t span = std::size_t{1} << (table.bits - table.top);
+  const std::size_t tops = std::size_t{1} << table.top;
+  table.nested.resize(tops);
+  for (std::size_t t = 0; t < tops; ++t) {
+    const auto first = table.entries.begin() + std::ptrdiff_t(t * span);
+    if (std::all_of(first, first + std::ptrdiff_t(span), [&](std::uint32_t e) { return e == *first; })) {
+      table.nested[t] = *first;
+      continue;
+    }
+    table.nested[t] = kLink | std::uint32_t(table.nested.size()) << 8;
+    table.nested.insert(table.nested.end(), first, first + std::ptrdiff_t(span));
   }
   return table;
 }
@@ -203,20 +217,18 @@ const CodeTables& CodeTables::get() {
   return tables;
 }
 
+std::unexpected<std::string> dct_error(DctRead refused) {
+  return error(refused == DctRead::kNoCode ? "bad DCT coefficient code" : "a forbidden escape level");
+}
+
 Result<DctCode> read_dct_code(BitReader& reader, const VlcTable& table) {
-  const auto value = table.read(reader);
-  if (!value) return error("bad DCT coefficient code");
-  if (*value == kDctEndOfBlock) return DctCode{.end_of_block = true};
-  if (*value == kDctEscape) {
-    const std::uint32_t bits = reader.read(18);
-    const std::uint64_t run = bits >> 12;
-    // The 12-bit level is two's complement.
-    const std::int32_t level = static_cast<std::int32_t>(bits & 0xFFF) - ((bits & 0x800) ? 0x1000 : 0);
-    if (level == 0 || level == -2048) return error("a forbidden escape level");
-    return DctCode{.run = run, .level = level};
+  std::uint32_t run = 0;
+  std::int32_t level = 0;
+  switch (const DctRead r = read_dct(reader, table, run, level)) {
+    case DctRead::kCoefficient: return DctCode{.run = run, .level = level};
+    case DctRead::kEndOfBlock: return DctCode{.end_of_block = true};
+    default: return dct_error(r);
   }
-  const std::int32_t level = *value & 0xFF;
-  return DctCode{.run = std::uint64_t(*value >> 8), .level = reader.read_bit() ? -level : level};
 }
 
 }  // namespace tovel::mpeg

@@ -68,6 +68,20 @@ struct Code {
 struct VlcTable {
   std::vector<std::uint32_t> entries;
   std::uint32_t bits = 0;
+  // The same entries in two steps, small enough to stay in the cache where the full table
+  // (256 KB for the coefficient codes) does not: the first `top` bits index 2^top entries;
+  // where codes longer than that share those bits, the entry's length is kLink and its
+  // value the offset of 2^(bits - top) entries indexed by the bits after them.
+  static constexpr std::uint32_t kTopBits = 10;
+  static constexpr std::uint32_t kLink = 0xFF;
+  std::vector<std::uint32_t> nested;
+  std::uint32_t top = 0;
+
+  std::uint32_t nested_entry(std::uint32_t word32) const {
+    const std::uint32_t entry = nested[word32 >> (32 - top)];
+    if ((entry & 0xFF) != kLink) return entry;
+    return nested[(entry >> 8) + ((word32 >> (32 - bits)) & ((1u << (bits - top)) - 1))];
+  }
 
   static VlcTable build(std::span<const Code> codes);
 
@@ -122,5 +136,37 @@ struct DctCode {
 
 // One DCT coefficient code of either table, with the escape form of MPEG-2.
 Result<DctCode> read_dct_code(BitReader& reader, const VlcTable& table);
+
+enum class DctRead : std::uint8_t { kCoefficient, kEndOfBlock, kNoCode, kForbiddenLevel };
+// The failure read_dct_code gives for a refused code.
+std::unexpected<std::string> dct_error(DctRead refused);
+
+// read_dct_code as the block loops want it, with no result object to fill: one look at the
+// next 32 bits holds the longest code with its sign bit, or an escape with its 18 bits.
+// The reader stays put on a code the table lacks.
+inline DctRead read_dct(BitReader& reader, const VlcTable& table, std::uint32_t& run, std::int32_t& level) {
+  const auto word = static_cast<std::uint32_t>(reader.peek(32));
+  const std::uint32_t entry = table.nested_entry(word);
+  if (entry == 0) return DctRead::kNoCode;
+  const std::uint32_t length = entry & 0xFF;
+  const std::int32_t value = static_cast<std::int32_t>(entry) >> 8;
+  if (value >= 0) {
+    run = std::uint32_t(value) >> 8;
+    const std::int32_t magnitude = value & 0xFF;
+    level = (word >> (31 - length)) & 1 ? -magnitude : magnitude;
+    reader.skip(length + 1);
+    return DctRead::kCoefficient;
+  }
+  if (value == kDctEndOfBlock) {
+    reader.skip(length);
+    return DctRead::kEndOfBlock;
+  }
+  // The escape: a 6-bit run and a 12-bit two's complement level.
+  const std::uint32_t bits = (word << length) >> 14;
+  reader.skip(length + 18);
+  run = bits >> 12;
+  level = static_cast<std::int32_t>(bits & 0xFFF) - ((bits & 0x800) ? 0x1000 : 0);
+  return level == 0 || level == -2048 ? DctRead::kForbiddenLevel : DctRead::kCoefficient;
+}
 
 }  // namespace tovel::mpeg
