@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
@@ -67,14 +71,74 @@ inline void predict_rows(std::uint8_t* dst, std::size_t dst_stride, const std::u
   }
 }
 
+#if defined(__SSE2__)
+// predict_rows on the vector units, a row at a time: pavgb's (a + b + 1) >> 1 is the
+// half-pel mean of two samples and the mean with the other prediction; the mean of four
+// is summed in 16 bits.
+template <std::size_t kN>
+inline __m128i load_row(const std::uint8_t* p) {
+  if constexpr (kN == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+template <std::size_t kN>
+inline void store_row(std::uint8_t* p, __m128i v) {
+  if constexpr (kN == 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  else
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+
+inline __m128i mean_of_four(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  auto half = [&](auto unpack) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(unpack(a, zero), unpack(b, zero)),
+                                      _mm_add_epi16(unpack(c, zero), unpack(d, zero)));
+    return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+  };
+  return _mm_packus_epi16(half([](__m128i x, __m128i z) { return _mm_unpacklo_epi8(x, z); }),
+                          half([](__m128i x, __m128i z) { return _mm_unpackhi_epi8(x, z); }));
+}
+
+template <bool kAverage, int kHalf, std::size_t kN>
+inline void predict_rows_wide(std::uint8_t* dst, std::size_t dst_stride, const std::uint8_t* src,
+                              std::size_t stride) {
+  for (std::size_t r = 0; r < kN; ++r, dst += dst_stride, src += stride) {
+    __m128i p;
+    if constexpr (kHalf == 0) p = load_row<kN>(src);
+    if constexpr (kHalf == 1) p = _mm_avg_epu8(load_row<kN>(src), load_row<kN>(src + 1));
+    if constexpr (kHalf == 2) p = _mm_avg_epu8(load_row<kN>(src), load_row<kN>(src + stride));
+    if constexpr (kHalf == 3)
+      p = mean_of_four(load_row<kN>(src), load_row<kN>(src + 1), load_row<kN>(src + stride),
+                       load_row<kN>(src + stride + 1));
+    if constexpr (kAverage) p = _mm_avg_epu8(p, load_row<kN>(dst));
+    store_row<kN>(dst, p);
+  }
+}
+
+template <bool kAverage, int kHalf>
+inline void predict_rows_any(std::uint8_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t stride,
+                             std::size_t n) {
+  if (n == 16) return predict_rows_wide<kAverage, kHalf, 16>(dst, dst_stride, src, stride);
+  if (n == 8) return predict_rows_wide<kAverage, kHalf, 8>(dst, dst_stride, src, stride);
+  predict_rows<kAverage, kHalf>(dst, dst_stride, src, stride, n);
+}
+#else
+template <bool kAverage, int kHalf>
+inline void predict_rows_any(std::uint8_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t stride,
+                             std::size_t n) {
+  predict_rows<kAverage, kHalf>(dst, dst_stride, src, stride, n);
+}
+#endif
+
 template <bool kAverage>
 inline void predict_direct(std::uint8_t* dst, std::size_t dst_stride, const std::uint8_t* src, std::size_t stride,
                            std::size_t n, int half) {
   switch (half) {
-    case 0: return predict_rows<kAverage, 0>(dst, dst_stride, src, stride, n);
-    case 1: return predict_rows<kAverage, 1>(dst, dst_stride, src, stride, n);
-    case 2: return predict_rows<kAverage, 2>(dst, dst_stride, src, stride, n);
-    default: return predict_rows<kAverage, 3>(dst, dst_stride, src, stride, n);
+    case 0: return predict_rows_any<kAverage, 0>(dst, dst_stride, src, stride, n);
+    case 1: return predict_rows_any<kAverage, 1>(dst, dst_stride, src, stride, n);
+    case 2: return predict_rows_any<kAverage, 2>(dst, dst_stride, src, stride, n);
+    default: return predict_rows_any<kAverage, 3>(dst, dst_stride, src, stride, n);
   }
 }
 
@@ -303,38 +367,19 @@ class SliceDecoder {
     return {};
   }
 
+  // The block loops work on local copies of the reader, the block and the tables: a store
+  // into the block through an index read from a table could, for all the compiler knows,
+  // land on any member, which would then be read again from memory after every
+  // coefficient.
   Result<void> non_intra_block() {
-    block_.fill(0);
-    std::int64_t sum = 0;
-    std::uint64_t pos = 0;
-    DctCode code;
-    if (bits_.peek(1)) {
-      code = DctCode{.run = 0, .level = (bits_.peek(2) & 1) ? -1 : 1};
-      bits_.skip(2);
-    } else {
-      auto c = read_dct_code(bits_, t_.dct_zero);
-      if (!c) return std::unexpected(c.error());
-      code = *c;
-    }
-    for (bool first = true; !code.end_of_block; first = false) {
-      pos = first ? code.run : pos + code.run + 1;
-      if (pos > 63) return error("DCT coefficients run past 64");
-      const std::size_t i = scan_[pos];
-      const std::int64_t magnitude = std::abs(std::int64_t(code.level));
-      std::int64_t value = ((2 * magnitude + 1) * quantiser_scale_ * in_.sequence.non_intra_matrix[i]) >> 5;
-      if (code.level < 0) value = -value;
-      block_[i] = clamp_coefficient(value);
-      sum += block_[i];
-      auto c = read_dct_code(bits_, t_.dct_zero);
-      if (!c) return std::unexpected(c.error());
-      code = *c;
-    }
-    if ((sum & 1) == 0) block_[63] = static_cast<std::int16_t>(block_[63] ^ 1);
-    return {};
+    BitReader bits = bits_;
+    auto r = non_intra_coefficients(bits, block_.data(), scan_.data(), in_.sequence.non_intra_matrix.data(),
+                                    quantiser_scale_, t_.dct_zero);
+    bits_ = bits;
+    return r;
   }
 
   Result<void> intra_block(int k) {
-    block_.fill(0);
     const VlcTable& sizes = k < 4 ? t_.dct_dc_size_luminance : t_.dct_dc_size_chrominance;
     const auto size = sizes.read(bits_);
     if (!size) return error("bad dct_dc_size");
@@ -343,23 +388,63 @@ class SliceDecoder {
       const auto d = std::int32_t(bits_.read(unsigned(*size)));
       predictor += (d >> (*size - 1)) == 0 ? d + 1 - (1 << *size) : d;
     }
-    block_[0] = clamp_coefficient(std::int64_t(predictor) << (3 - in_.header.intra_dc_precision));
-    std::int64_t sum = block_[0];
-    const VlcTable& table = in_.header.intra_vlc_format ? t_.dct_one : t_.dct_zero;
-    std::uint64_t pos = 0;
-    for (;;) {
-      auto c = read_dct_code(bits_, table);
-      if (!c) return std::unexpected(c.error());
-      if (c->end_of_block) break;
-      pos += c->run + 1;
-      if (pos > 63) return error("DCT coefficients run past 64");
-      const std::size_t i = scan_[pos];
-      std::int64_t value = (std::abs(std::int64_t(c->level)) * quantiser_scale_ * in_.sequence.intra_matrix[i]) >> 4;
-      if (c->level < 0) value = -value;
-      block_[i] = clamp_coefficient(value);
-      sum += block_[i];
+    const std::int16_t dc = clamp_coefficient(std::int64_t(predictor) << (3 - in_.header.intra_dc_precision));
+    BitReader bits = bits_;
+    auto r = intra_coefficients(bits, block_.data(), dc, scan_.data(), in_.sequence.intra_matrix.data(),
+                                quantiser_scale_, in_.header.intra_vlc_format ? t_.dct_one : t_.dct_zero);
+    bits_ = bits;
+    return r;
+  }
+
+  // The products below stay under 2^27 (levels to 2047, scales to 112, weights to 255).
+  static Result<void> non_intra_coefficients(BitReader& bits, std::int16_t* block, const std::uint8_t* scan,
+                                             const std::uint8_t* weights, std::int32_t scale, const VlcTable& table) {
+    std::fill_n(block, 64, 0);
+    std::int32_t sum = 0;
+    std::uint32_t pos = 0, run = 0;
+    std::int32_t level = 0;
+    DctRead r = DctRead::kCoefficient;
+    if (bits.peek(1)) {
+      level = (bits.peek(2) & 1) ? -1 : 1;
+      bits.skip(2);
+    } else {
+      r = read_dct(bits, table, run, level);
     }
-    if ((sum & 1) == 0) block_[63] = static_cast<std::int16_t>(block_[63] ^ 1);
+    for (bool first = true; r != DctRead::kEndOfBlock; first = false) {
+      if (r != DctRead::kCoefficient) return dct_error(r);
+      pos = first ? run : pos + run + 1;
+      if (pos > 63) return error("DCT coefficients run past 64");
+      const std::size_t i = scan[pos];
+      std::int32_t value = ((2 * std::abs(level) + 1) * scale * weights[i]) >> 5;
+      if (level < 0) value = -value;
+      block[i] = clamp_coefficient(value);
+      sum += block[i];
+      r = read_dct(bits, table, run, level);
+    }
+    if ((sum & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
+    return {};
+  }
+
+  static Result<void> intra_coefficients(BitReader& bits, std::int16_t* block, std::int16_t dc, const std::uint8_t* scan,
+                                         const std::uint8_t* weights, std::int32_t scale, const VlcTable& table) {
+    std::fill_n(block, 64, 0);
+    block[0] = dc;
+    std::int32_t sum = dc;
+    std::uint32_t pos = 0, run = 0;
+    std::int32_t level = 0;
+    for (;;) {
+      const DctRead r = read_dct(bits, table, run, level);
+      if (r == DctRead::kEndOfBlock) break;
+      if (r != DctRead::kCoefficient) return dct_error(r);
+      pos += run + 1;
+      if (pos > 63) return error("DCT coefficients run past 64");
+      const std::size_t i = scan[pos];
+      std::int32_t value = (std::abs(level) * scale * weights[i]) >> 4;
+      if (level < 0) value = -value;
+      block[i] = clamp_coefficient(value);
+      sum += block[i];
+    }
+    if ((sum & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
     return {};
   }
 

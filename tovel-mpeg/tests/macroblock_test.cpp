@@ -2,6 +2,9 @@
 // wrapping, the chroma vector's rounding, and the order pictures leave the decoder in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "stream_writer.h"
 #include "tovel/mpeg/decoder.h"
 
@@ -215,6 +218,45 @@ TEST(Macroblocks, APredictedPictureNeedsItsReferences) {
     ASSERT_FALSE(p);
     EXPECT_EQ(p.error(), "mpeg: a predicted picture without its reference");
   }
+}
+
+TEST(Macroblocks, EveryHalfPelFormPredictsTheStandardsMeans) {
+  // Noise in both planes, so a wrong sample, column or rounding shows; the blocks sit
+  // inside the plane, and at its edge where the reference repeats its last samples.
+  constexpr std::size_t kStride = 48, kHeight = 40;
+  std::vector<std::uint8_t> ref(kStride * kHeight), before(kStride * kHeight);
+  std::uint32_t seed = 7;
+  auto next = [&] { return static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (auto& v : ref) v = next();
+  for (auto& v : before) v = next();
+  auto at = [&](std::int64_t x, std::int64_t y) -> unsigned {
+    x = std::clamp<std::int64_t>(x, 0, kStride - 1);
+    y = std::clamp<std::int64_t>(y, 0, kHeight - 1);
+    return ref[std::size_t(y) * kStride + std::size_t(x)];
+  };
+  struct Case {
+    std::size_t x, y, n;
+  } cases[] = {{16, 8, 16}, {8, 16, 8}, {32, 24, 16}, {40, 32, 8}};
+  for (const auto& c : cases)
+    for (const std::int32_t vx : {-3, -2, 0, 1, 2, 5})
+      for (const std::int32_t vy : {-1, 0, 2, 3})
+        for (const bool average : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " n " << c.n << " v " << vx << "," << vy
+                                            << (average ? " averaged" : ""));
+          auto dst = before;
+          predict_block(dst, ref, kStride, kHeight, c.x, c.y, c.n, vx, vy, average);
+          for (std::size_t r = 0; r < c.n; ++r)
+            for (std::size_t k = 0; k < c.n; ++k) {
+              const std::int64_t px = std::int64_t(c.x + k) + (vx >> 1), py = std::int64_t(c.y + r) + (vy >> 1);
+              const unsigned hx = vx & 1, hy = vy & 1;
+              unsigned p = (at(px, py) + at(px + hx, py) + at(px, py + hy) + at(px + hx, py + hy) + 2) >> 2;
+              if (hx != hy) p = (at(px, py) + at(px + hx, py + hy) + 1) >> 1;
+              if (!hx && !hy) p = at(px, py);
+              const std::size_t i = (c.y + r) * kStride + c.x + k;
+              if (average) p = (p + before[i] + 1) >> 1;
+              ASSERT_EQ(dst[i], p) << "row " << r << " column " << k;
+            }
+        }
 }
 
 }  // namespace
