@@ -254,7 +254,7 @@ Result<std::optional<DecodedPicture>> Decoder::decode_picture(const SequenceInfo
   ++pictures_decoded_;
   if (header.picture_coding_type == kPictureB) {
     ++pictures_output_;
-    return current.crop(sequence.width, sequence.height);
+    return std::move(current).crop(sequence.width, sequence.height);
   }
   // An I or P picture becomes the newest reference; the one it replaces is given out now
   // unless a sequence end gave it out already.

@@ -2,6 +2,7 @@
 // coefficient blocks and half-pel motion compensation.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,7 +35,7 @@ Picture Picture::blank(const SequenceInfo& sequence) {
   return p;
 }
 
-DecodedPicture Picture::crop(std::uint64_t width, std::uint64_t height) const {
+DecodedPicture Picture::crop(std::uint64_t width, std::uint64_t height) const& {
   DecodedPicture out;
   out.width = width;
   out.height = height;
@@ -50,6 +51,19 @@ DecodedPicture Picture::crop(std::uint64_t width, std::uint64_t height) const {
   out.y = copy(y, padded_width, width, height);
   out.cb = copy(cb, padded_width / 2, cw, ch);
   out.cr = copy(cr, padded_width / 2, cw, ch);
+  return out;
+}
+
+DecodedPicture Picture::crop(std::uint64_t width, std::uint64_t height) && {
+  if (width != padded_width || height != padded_height) return static_cast<const Picture&>(*this).crop(width, height);
+  DecodedPicture out;
+  out.width = width;
+  out.height = height;
+  out.number = number;
+  out.header = header;
+  out.y = std::move(y);
+  out.cb = std::move(cb);
+  out.cr = std::move(cr);
   return out;
 }
 
@@ -244,7 +258,14 @@ class SliceDecoder {
 
  private:
   void set_quantiser(std::uint32_t code) {
-    quantiser_scale_ = in_.header.q_scale_type ? kNonLinearScale[code & 31] : std::int32_t(2 * code);
+    const std::int32_t scale = in_.header.q_scale_type ? kNonLinearScale[code & 31] : std::int32_t(2 * code);
+    if (scale == quantiser_scale_) return;
+    quantiser_scale_ = scale;
+    // The weights times the scale, in scan order, as the block loops take them.
+    for (std::size_t pos = 0; pos < 64; ++pos) {
+      intra_weights_[pos] = scale * in_.sequence.intra_matrix[scan_[pos]];
+      non_intra_weights_[pos] = scale * in_.sequence.non_intra_matrix[scan_[pos]];
+    }
   }
   void reset_dc() { dc_pred_.fill(dc_reset_); }
 
@@ -372,10 +393,9 @@ class SliceDecoder {
   // land on any member, which would then be read again from memory after every
   // coefficient.
   Result<void> non_intra_block() {
-    BitReader bits = bits_;
-    auto r = non_intra_coefficients(bits, block_.data(), scan_.data(), in_.sequence.non_intra_matrix.data(),
-                                    quantiser_scale_, t_.dct_zero);
-    bits_ = bits;
+    BitWindow bits(bits_);
+    auto r = non_intra_coefficients(bits, block_.data(), scan_.data(), non_intra_weights_.data(), t_.dct_zero);
+    bits_ = bits.reader();
     return r;
   }
 
@@ -389,57 +409,71 @@ class SliceDecoder {
       predictor += (d >> (*size - 1)) == 0 ? d + 1 - (1 << *size) : d;
     }
     const std::int16_t dc = clamp_coefficient(std::int64_t(predictor) << (3 - in_.header.intra_dc_precision));
-    BitReader bits = bits_;
-    auto r = intra_coefficients(bits, block_.data(), dc, scan_.data(), in_.sequence.intra_matrix.data(),
-                                quantiser_scale_, in_.header.intra_vlc_format ? t_.dct_one : t_.dct_zero);
-    bits_ = bits;
+    BitWindow bits(bits_);
+    auto r = intra_coefficients(bits, block_.data(), dc, scan_.data(), intra_weights_.data(),
+                                in_.header.intra_vlc_format ? t_.dct_one : t_.dct_zero);
+    bits_ = bits.reader();
     return r;
   }
 
-  // The products below stay under 2^27 (levels to 2047, scales to 112, weights to 255).
-  static Result<void> non_intra_coefficients(BitReader& bits, std::int16_t* block, const std::uint8_t* scan,
-                                             const std::uint8_t* weights, std::int32_t scale, const VlcTable& table) {
+  static void clear(std::int16_t* block) {
+#if defined(__SSE2__)
+    for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), _mm_setzero_si128());
+#else
     std::fill_n(block, 64, 0);
+#endif
+  }
+
+  static DctRead next_dct(BitWindow& bits, const VlcTable& table, std::uint32_t& run, std::int32_t& level) {
+    const DctStep step = decode_dct(bits.peek32(), table, run, level);
+    bits.skip(step.bits);
+    return step.read;
+  }
+
+  // The products below stay under 2^27 (levels to 2047, scales to 112, matrix weights to 255).
+  static Result<void> non_intra_coefficients(BitWindow& bits, std::int16_t* block, const std::uint8_t* scan,
+                                             const std::int32_t* weights, const VlcTable& table) {
+    clear(block);
     std::int32_t sum = 0;
     std::uint32_t pos = 0, run = 0;
     std::int32_t level = 0;
     DctRead r = DctRead::kCoefficient;
-    if (bits.peek(1)) {
-      level = (bits.peek(2) & 1) ? -1 : 1;
+    if (const std::uint32_t word = bits.peek32(); word >> 31) {
+      level = (word >> 30 & 1) ? -1 : 1;
       bits.skip(2);
     } else {
-      r = read_dct(bits, table, run, level);
+      r = next_dct(bits, table, run, level);
     }
     for (bool first = true; r != DctRead::kEndOfBlock; first = false) {
       if (r != DctRead::kCoefficient) return dct_error(r);
       pos = first ? run : pos + run + 1;
       if (pos > 63) return error("DCT coefficients run past 64");
       const std::size_t i = scan[pos];
-      std::int32_t value = ((2 * std::abs(level) + 1) * scale * weights[i]) >> 5;
+      std::int32_t value = ((2 * std::abs(level) + 1) * weights[pos]) >> 5;
       if (level < 0) value = -value;
       block[i] = clamp_coefficient(value);
       sum += block[i];
-      r = read_dct(bits, table, run, level);
+      r = next_dct(bits, table, run, level);
     }
     if ((sum & 1) == 0) block[63] = static_cast<std::int16_t>(block[63] ^ 1);
     return {};
   }
 
-  static Result<void> intra_coefficients(BitReader& bits, std::int16_t* block, std::int16_t dc, const std::uint8_t* scan,
-                                         const std::uint8_t* weights, std::int32_t scale, const VlcTable& table) {
-    std::fill_n(block, 64, 0);
+  static Result<void> intra_coefficients(BitWindow& bits, std::int16_t* block, std::int16_t dc, const std::uint8_t* scan,
+                                         const std::int32_t* weights, const VlcTable& table) {
+    clear(block);
     block[0] = dc;
     std::int32_t sum = dc;
     std::uint32_t pos = 0, run = 0;
     std::int32_t level = 0;
     for (;;) {
-      const DctRead r = read_dct(bits, table, run, level);
+      const DctRead r = next_dct(bits, table, run, level);
       if (r == DctRead::kEndOfBlock) break;
       if (r != DctRead::kCoefficient) return dct_error(r);
       pos += run + 1;
       if (pos > 63) return error("DCT coefficients run past 64");
       const std::size_t i = scan[pos];
-      std::int32_t value = (std::abs(level) * scale * weights[i]) >> 4;
+      std::int32_t value = (std::abs(level) * weights[pos]) >> 4;
       if (level < 0) value = -value;
       block[i] = clamp_coefficient(value);
       sum += block[i];
@@ -458,7 +492,9 @@ class SliceDecoder {
   std::uint8_t type_;
   const std::array<std::uint8_t, 64>& scan_;
   std::int32_t dc_reset_;
-  std::int32_t quantiser_scale_ = 0;
+  std::int32_t quantiser_scale_ = -1;
+  std::array<std::int32_t, 64> intra_weights_{};
+  std::array<std::int32_t, 64> non_intra_weights_{};
   std::array<std::int32_t, 3> dc_pred_{};
   std::array<std::array<std::int32_t, 2>, 2> pmv_{};
   Prediction current_;

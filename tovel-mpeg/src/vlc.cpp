@@ -224,10 +224,12 @@ std::unexpected<std::string> dct_error(DctRead refused) {
 Result<DctCode> read_dct_code(BitReader& reader, const VlcTable& table) {
   std::uint32_t run = 0;
   std::int32_t level = 0;
-  switch (const DctRead r = read_dct(reader, table, run, level)) {
+  const DctStep step = decode_dct(static_cast<std::uint32_t>(reader.peek(32)), table, run, level);
+  reader.skip(step.bits);
+  switch (step.read) {
     case DctRead::kCoefficient: return DctCode{.run = run, .level = level};
     case DctRead::kEndOfBlock: return DctCode{.end_of_block = true};
-    default: return dct_error(r);
+    default: return dct_error(step.read);
   }
 }
 

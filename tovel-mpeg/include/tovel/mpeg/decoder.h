@@ -81,7 +81,9 @@ struct Picture {
   PictureHeader header;
 
   static Picture blank(const SequenceInfo& sequence);
-  DecodedPicture crop(std::uint64_t width, std::uint64_t height) const;
+  DecodedPicture crop(std::uint64_t width, std::uint64_t height) const&;
+  // The same from a picture no longer needed: planes that need no cropping move over.
+  DecodedPicture crop(std::uint64_t width, std::uint64_t height) &&;
 };
 
 // The motion of one macroblock: vectors in half-pel units and the macroblock_type flags.

@@ -141,32 +141,65 @@ enum class DctRead : std::uint8_t { kCoefficient, kEndOfBlock, kNoCode, kForbidd
 // The failure read_dct_code gives for a refused code.
 std::unexpected<std::string> dct_error(DctRead refused);
 
-// read_dct_code as the block loops want it, with no result object to fill: one look at the
-// next 32 bits holds the longest code with its sign bit, or an escape with its 18 bits.
-// The reader stays put on a code the table lacks.
-inline DctRead read_dct(BitReader& reader, const VlcTable& table, std::uint32_t& run, std::int32_t& level) {
-  const auto word = static_cast<std::uint32_t>(reader.peek(32));
+// read_dct_code as the block loops want it, with no result object to fill, on `word`: the
+// next bits of the stream from its top, of which it reads 25 at most (the longest code
+// with its sign bit, or an escape with its 18 bits). Gives how many bits the code took,
+// 0 for a code the table lacks.
+struct DctStep {
+  DctRead read;
+  std::uint32_t bits;
+};
+
+inline DctStep decode_dct(std::uint32_t word, const VlcTable& table, std::uint32_t& run, std::int32_t& level) {
   const std::uint32_t entry = table.nested_entry(word);
-  if (entry == 0) return DctRead::kNoCode;
+  if (entry == 0) return {DctRead::kNoCode, 0};
   const std::uint32_t length = entry & 0xFF;
   const std::int32_t value = static_cast<std::int32_t>(entry) >> 8;
   if (value >= 0) {
     run = std::uint32_t(value) >> 8;
     const std::int32_t magnitude = value & 0xFF;
     level = (word >> (31 - length)) & 1 ? -magnitude : magnitude;
-    reader.skip(length + 1);
-    return DctRead::kCoefficient;
+    return {DctRead::kCoefficient, length + 1};
   }
-  if (value == kDctEndOfBlock) {
-    reader.skip(length);
-    return DctRead::kEndOfBlock;
-  }
+  if (value == kDctEndOfBlock) return {DctRead::kEndOfBlock, length};
   // The escape: a 6-bit run and a 12-bit two's complement level.
   const std::uint32_t bits = (word << length) >> 14;
-  reader.skip(length + 18);
   run = bits >> 12;
   level = static_cast<std::int32_t>(bits & 0xFFF) - ((bits & 0x800) ? 0x1000 : 0);
-  return level == 0 || level == -2048 ? DctRead::kForbiddenLevel : DctRead::kCoefficient;
+  return {level == 0 || level == -2048 ? DctRead::kForbiddenLevel : DctRead::kCoefficient, length + 18};
 }
+
+// The bits after a reader's position held in a register for the block loops, so that the
+// next code's lookup waits on a shift rather than on a load from the stream: at least 25
+// of the stream's bits wait at the top of the window after every skip.
+class BitWindow {
+ public:
+  explicit BitWindow(const BitReader& reader) : reader_(reader) { refill(); }
+
+  // The next 32 bits, of which the top 25 are the stream's.
+  std::uint32_t peek32() const { return static_cast<std::uint32_t>(window_ >> 32); }
+  void skip(std::uint32_t n) {
+    window_ <<= n;
+    used_ += n;
+    if (used_ > 32) refill();
+  }
+  // The reader moved past every bit skipped.
+  BitReader reader() const {
+    BitReader out = reader_;
+    out.skip(used_);
+    return out;
+  }
+
+ private:
+  void refill() {
+    reader_.skip(used_);
+    used_ = 0;
+    window_ = reader_.peek(57) << 7;
+  }
+
+  BitReader reader_;
+  std::uint64_t window_ = 0;
+  std::uint32_t used_ = 0;
+};
 
 }  // namespace tovel::mpeg
