@@ -13,6 +13,15 @@ std::unexpected<std::string> error(std::string_view message) {
   return std::unexpected(fmt::format("mpeg: {}", message));
 }
 
+std::uint64_t BitReader::last_bytes(std::uint64_t byte) const {
+  std::uint64_t word = 0;
+  for (std::uint64_t i = 0; i < 8; ++i) {
+    word <<= 8;
+    if (byte + i < data_.size()) word |= data_[byte + i];
+  }
+  return word;
+}
+
 VlcTable VlcTable::build(std::span<const Code> codes) {
   VlcTable table;
   for (const auto& c : codes) table.bits = std::max<std::uint32_t>(table.bits, std::uint32_t(c.bits.size()));
@@ -32,9 +41,9 @@ VlcTable VlcTable::build(std::span<const Code> codes) {
       table.entries[i] = entry;
     }
   }
-  table.top = std::min(table.bits, kTopBits);
-  const std::size_t span = std::size_t{1} << (table.bits - table.top);
-  const std::size_t tops = std::size_t{1} << table.top;
+  const std::uint32_t top = std::min(table.bits, kTopBits);
+  const std::size_t span = std::size_t{1} << (table.bits - top);
+  const std::size_t tops = std::size_t{1} << top;
   table.nested.resize(tops);
   for (std::size_t t = 0; t < tops; ++t) {
     const auto first = table.entries.begin() + std::ptrdiff_t(t * span);
@@ -212,6 +221,7 @@ const CodeTables& CodeTables::get() {
                                         &t.dct_dc_size_luminance,        &t.dct_dc_size_chrominance,
                                         &t.dct_zero,                     &t.dct_one};
     for (std::size_t i = 0; i < kCodeTableCount; ++i) *order[i] = VlcTable::build(table_codes(i));
+    if (t.dct_zero.bits != kDctCodeBits || t.dct_one.bits != kDctCodeBits) fatal("coefficient codes of another length");
     return t;
   }();
   return tables;

@@ -25,17 +25,15 @@ class BitReader {
   explicit BitReader(std::span<const std::uint8_t> data, std::uint64_t pos = 0) : data_(data), pos_(pos) {}
 
   // The next n bits (1 to 57) as a number, without moving.
-  std::uint64_t peek(unsigned n) const {
+  // Inlined into every caller: the loops that read codes spend much of their time here.
+  [[gnu::always_inline]] std::uint64_t peek(unsigned n) const {
     const std::uint64_t byte = pos_ >> 3;
     std::uint64_t word = 0;
-    if (byte + 8 <= data_.size()) {
+    if (byte + 8 <= data_.size()) [[likely]] {
       std::memcpy(&word, data_.data() + byte, 8);
       word = __builtin_bswap64(word);
     } else {
-      for (std::uint64_t i = 0; i < 8; ++i) {
-        word <<= 8;
-        if (byte + i < data_.size()) word |= data_[byte + i];
-      }
+      word = last_bytes(byte);
     }
     return (word << (pos_ & 7)) >> (64 - n);
   }
@@ -54,6 +52,9 @@ class BitReader {
   std::span<const std::uint8_t> data() const { return data_; }
 
  private:
+  // The eight bytes from `byte` on, zeros past the end.
+  std::uint64_t last_bytes(std::uint64_t byte) const;
+
   std::span<const std::uint8_t> data_;
   std::uint64_t pos_;
 };
@@ -69,18 +70,21 @@ struct VlcTable {
   std::vector<std::uint32_t> entries;
   std::uint32_t bits = 0;
   // The same entries in two steps, small enough to stay in the cache where the full table
-  // (256 KB for the coefficient codes) does not: the first `top` bits index 2^top entries;
-  // where codes longer than that share those bits, the entry's length is kLink and its
-  // value the offset of 2^(bits - top) entries indexed by the bits after them.
+  // (256 KB for the coefficient codes) does not: the first kTopBits bits index as many
+  // entries; where codes longer than that share those bits, the entry's length is kLink
+  // and its value the offset of 2^(bits - kTopBits) entries indexed by the bits after them.
   static constexpr std::uint32_t kTopBits = 10;
   static constexpr std::uint32_t kLink = 0xFF;
   std::vector<std::uint32_t> nested;
-  std::uint32_t top = 0;
 
+  // The entry for the code at the top of `word32`, in a table whose longest code has
+  // kBits bits (checked when the tables are made): the shifts are constants then.
+  template <std::uint32_t kBits>
   std::uint32_t nested_entry(std::uint32_t word32) const {
-    const std::uint32_t entry = nested[word32 >> (32 - top)];
-    if ((entry & 0xFF) != kLink) return entry;
-    return nested[(entry >> 8) + ((word32 >> (32 - bits)) & ((1u << (bits - top)) - 1))];
+    static_assert(kBits > kTopBits && kBits <= 32);
+    const std::uint32_t entry = nested[word32 >> (32 - kTopBits)];
+    if ((entry & 0xFF) != kLink) [[likely]] return entry;
+    return nested[(entry >> 8) + ((word32 >> (32 - kBits)) & ((1u << (kBits - kTopBits)) - 1))];
   }
 
   static VlcTable build(std::span<const Code> codes);
@@ -150,8 +154,11 @@ struct DctStep {
   std::uint32_t bits;
 };
 
+// The longest coefficient code, without its sign bit.
+inline constexpr std::uint32_t kDctCodeBits = 16;
+
 inline DctStep decode_dct(std::uint32_t word, const VlcTable& table, std::uint32_t& run, std::int32_t& level) {
-  const std::uint32_t entry = table.nested_entry(word);
+  const std::uint32_t entry = table.nested_entry<kDctCodeBits>(word);
   if (entry == 0) return {DctRead::kNoCode, 0};
   const std::uint32_t length = entry & 0xFF;
   const std::int32_t value = static_cast<std::int32_t>(entry) >> 8;
