@@ -283,10 +283,10 @@ int run_capture(GameRun& game, const GameArgs& in) {
     webp.step(renderer, i, mode.frame_divisor());
     frames_run = i + 1;
     {
-      const std::string scene = scene_of_status(mode.status_text());
+      const std::string status = mode.status_text(), scene = scene_of_status(status);
       const std::uint32_t before = scenes.scenes();
-      if (auto ended = scenes.frame(scene, mode_state_hash(mode), work, SceneTally::Clock::now() - frame_began))
-        say(*ended);
+      const auto took = SceneTally::Clock::now() - frame_began;
+      if (auto ended = scenes.frame(scene, mode_state_hash(mode, status), work, took)) say(*ended);
       scene_pictures.frame(renderer, scene, scenes.scenes() != before);
     }
 

@@ -17,8 +17,7 @@ std::string scene_of_status(std::string_view status) {
   return std::string(status.substr(0, cut));
 }
 
-std::uint64_t mode_state_hash(const Mode& mode) {
-  const std::string status = mode.status_text();
+std::uint64_t mode_state_hash(const Mode& mode, std::string_view status) {
   std::uint64_t h = fnv1a64(ByteView(reinterpret_cast<const std::uint8_t*>(status.data()), status.size()));
   if (const auto save = mode.snapshot()) {
     // Folded in after the line, so a mode without a save block keeps the line's digest.

@@ -17,8 +17,9 @@ namespace tovel {
 // set-up window folded into the desktop; anything else up to its first " - ".
 std::string scene_of_status(std::string_view status);
 
-// 64-bit FNV-1a of the status line and, when the mode holds one, its save block.
-std::uint64_t mode_state_hash(const Mode& mode);
+// 64-bit FNV-1a of the mode's status line (`status`, as the caller just read it) and,
+// when the mode holds one, its save block.
+std::uint64_t mode_state_hash(const Mode& mode, std::string_view status);
 
 class SceneTally {
  public:
