@@ -30,10 +30,6 @@ const ps2f::Vec4 kDefaultPoint{0, 0, 0, as_bits(1.0f)};
 
 }  // namespace
 
-std::expected<MoggleTableRef, std::string> MoggleTables::table(std::uint8_t volume) {
-  return std::unexpected(fmt::format("the Moggle table of volume {} is not ported yet", volume));
-}
-
 std::size_t saved_offset(std::int32_t slot) {
   return kSavedBase + kSavedSize * static_cast<std::size_t>(std::clamp(slot, 0, std::int32_t{kSavedSlots} - 1));
 }

@@ -88,16 +88,14 @@ hit::HitSet& town_cast_hits(world::NpcCast& cast, world::WorldState& world, hit:
 }
 
 TableTownSources::TableTownSources(Volume volume, ArchiveRef assets, std::int32_t town)
-    : moggle_tables(std::make_shared<moggle::MoggleTables>()),
-      store_volume_(volume),
+    : store_volume_(volume),
       assets_(std::move(assets)),
       volume_(static_cast<std::uint8_t>(volume.index())),
       town_(town),
       own_hits_(std::make_unique<hit::HitSet>(hit::HitSet::make(volume_, {}))) {}
 
 TableTownSources::TableTownSources(TownTables tables, ArchiveRef assets, std::uint8_t volume, std::int32_t town)
-    : moggle_tables(std::make_shared<moggle::MoggleTables>()),
-      tables_(tables),
+    : tables_(tables),
       assets_(std::move(assets)),
       volume_(volume),
       town_(town),
@@ -255,7 +253,9 @@ world::Made<std::vector<world::NpcBody>> TableTownSources::dogs() {
 std::vector<std::int32_t> TableTownSources::moggle_ids(SaveData& save) { return chara::creature_ids(save, town_); }
 
 world::Made<std::shared_ptr<const world::SharedMoggle>> TableTownSources::shared_moggle() {
-  auto table = moggle_tables->table(volume_);
+  auto table = moggle_tables ? moggle_tables->table(volume_)
+                            : moggle::MoggleTableRef(std::make_shared<const moggle::MoggleTable>(
+                                  moggle::make_table(*tables_->world, tables_->rows)));
   if (!table) return std::unexpected(std::move(table.error()));
   world::Made<const Archive*> files = archive();
   if (!files) return std::unexpected(std::move(files.error()));

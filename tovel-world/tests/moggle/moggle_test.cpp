@@ -7,10 +7,13 @@
 
 #include "hit_fakes.h"
 #include "moggle/moggle_fixture.h"
+#include "moggle_models.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/data/battle_rows.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/savedata.h"
+#include "tovel/data/world_tables.h"
 #include "tovel/world/moggle/behaviour.h"
 
 namespace tovel::moggle {
@@ -401,11 +404,49 @@ TEST(MoggleEffects, AppendTagTwoRequests) {
   }
 }
 
-TEST(MoggleTables, TheDefaultSourceIsNotPortedYet) {
-  MoggleTables tables;
-  const auto t = tables.table(2);
-  ASSERT_FALSE(t);
-  EXPECT_NE(t.error().find("not ported yet"), std::string::npos);
+TEST(MoggleTables, TheTableTakesThePeopleRowsFrom145AndTheWorldGroupsCameraRows) {
+  World world;
+  test::add_moggle_places(world);
+  static const std::vector<std::string_view> kClips{"ANM_cdganut0", "ANM_cdganut1"};
+  struct Case {
+    const char* name;
+    std::size_t people, rows;
+  } kCases[] = {
+      {"a whole people table: forms 0 to 8, then stages 0 to 3", 184, 13},
+      {"one that ends inside the forms", 150, 5},
+      {"one that ends before them", 145, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<qrNpcTable> people(c.people);
+    for (std::size_t r = 0; r < people.size(); ++r) {
+      people[r].e0 = r == 150 ? "CDOGBOD5.BIN" : "XOTHER.BIN";
+      people[r].entry.anm = kClips;
+      people[r].entry.clut = "TEX_cdog";
+      people[r].e4 = static_cast<std::uint32_t>(r);
+      people[r].e5 = static_cast<std::uint32_t>(1000 + r);
+    }
+    const MoggleTable t = make_table(world, people);
+    ASSERT_EQ(t.rows.size(), c.rows);
+    for (std::size_t n = 0; n < t.rows.size(); ++n) {
+      SCOPED_TRACE(n);
+      const auto r = static_cast<std::int32_t>(145 + n);
+      EXPECT_EQ(t.rows[n].id, r) << "its row of the people table, as a placement names it";
+      EXPECT_EQ(t.rows[n].file, n == 5 ? "CDOGBOD5.BIN" : "XOTHER.BIN");
+      EXPECT_EQ(t.rows[n].clip, "ANM_cdganut0");
+      EXPECT_EQ(t.rows[n].texture, "TEX_cdog");
+      EXPECT_EQ(t.rows[n].sounds, (std::array<std::int32_t, 2>{r, 1000 + r}));
+    }
+    const auto row = [](float b) { return ps2f::Vec4{f(b), f(b + 1), f(b + 2), f(b + 3)}; };
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const float at = 10.0f * static_cast<float>(i);
+      EXPECT_EQ(t.eyes[i], row(100 + at));
+      EXPECT_EQ(t.looks[i], row(200 + at));
+      EXPECT_EQ(t.ride_positions[i], row(300 + at));
+      EXPECT_EQ(t.ride_looks[i], row(400 + at));
+    }
+  }
 }
 
 // Whatever bytes the five records and the form counters hold, a creature is made or not,

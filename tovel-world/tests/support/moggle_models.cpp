@@ -53,4 +53,27 @@ ArchiveRef moggle_town_archive() {
   });
 }
 
+void add_moggle_rows(std::vector<qrNpcTable>& rows) {
+  static const std::vector<std::string_view> kClip{"ANM_cdganut0"};
+  if (rows.size() < 158) rows.resize(158);
+  for (std::size_t r = 145; r <= 157; ++r) {
+    rows[r].e0 = r <= 153 ? "CDOGBOD0.BIN" : r <= 155 ? "CDOGBODB.BIN" : "CDOGBODA.BIN";
+    rows[r].entry.anm = kClip;
+    rows[r].entry.clut = "TEX_cdog";
+    rows[r].e4 = static_cast<std::uint32_t>(3000 + r);
+    rows[r].e5 = static_cast<std::uint32_t>(4000 + r);
+  }
+}
+
+void add_moggle_places(World& world) {
+  const auto fill = [](Vectors4& v, float base) {
+    for (std::size_t i = 0; i < 4; ++i)
+      for (std::size_t k = 0; k < 4; ++k) v[i][k] = base + 10.0f * static_cast<float>(i) + static_cast<float>(k);
+  };
+  fill(world.pg_cam_pos, 100);
+  fill(world.pg_cam_view, 200);
+  fill(world.pg_inu_pos, 300);
+  fill(world.pg_player_pos, 400);
+}
+
 }  // namespace tovel::test

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tovel/data/archive.h"
+#include "tovel/data/battle_rows.h"
+#include "tovel/data/world_tables.h"
 
 namespace tovel::test {
 
@@ -23,5 +25,16 @@ std::vector<std::uint8_t> moggle_model_file(std::string_view name, std::array<st
 // The town's Moggle files: the small body "cdogbodb" green, slot 1's adult "cdogboda" blue
 // and the model of form 0, "cdogbod0", red, each with the clips its stage plays.
 ArchiveRef moggle_town_archive();
+
+// People rows 145 to 157 (the table grown to hold them) as the Moggle table reads them:
+// form 0's model for the race creatures, the small body for an own creature's first two
+// stages and the adult's for the last two; every row clip "ANM_cdganut0", palette
+// "TEX_cdog" and sounds 3000 and 4000 past its row number.
+void add_moggle_rows(std::vector<qrNpcTable>& rows);
+
+// The world group's Moggle camera and places, each row i of a table from its base:
+// component k is base + 10 i + k (eyes 100, looks 200, the mounted creature 300, the
+// player 400).
+void add_moggle_places(World& world);
 
 }  // namespace tovel::test

@@ -5,6 +5,7 @@
 #include "archive_builder.h"
 #include "body_fixture.h"
 #include "float_bits.h"
+#include "moggle_models.h"
 #include "qrs_builder.h"
 #include "race_fixture.h"
 #include "tovel/data/fatal.h"
@@ -40,6 +41,9 @@ desktop::QrsFileRef sources_town_file() {
   sources_dummy(q, "DMY_marker19", sources_point(900, -2500));
   sources_dummy(q, "DMY_marker20", sources_point(1500, -2500));
   for (int v = 0; v < 3; ++v) sources_dummy(q, fmt::format("DMY_flag0_{}", v), sources_point(100.0f * v, -1000, 7));
+  // Where a race creature of form 0 waits, and town 1's own creature's three markers.
+  sources_dummy(q, "DMY_cdog0", SourcesTown::moggle_marker(0));
+  for (int n = 1; n <= 3; ++n) sources_dummy(q, fmt::format("DMY_marker{}", 33 + n), SourcesTown::moggle_marker(n));
   return test::parse_qrs(q, "town");
 }
 
@@ -80,6 +84,8 @@ ArchiveRef sources_archive(const SourcesFiles& files) {
   if (files.stand) add(kSourcesStandFile, sources_model_file(kSourcesStandFile, kStandClips));
   if (files.dog) add(kSourcesDogFile, sources_model_file(kSourcesDogFile, kDogClips));
   add(kSourcesWeaponFile, test::weapon_file("XSWORD", {""}));
+  const ArchiveRef moggles = test::moggle_town_archive();
+  for (const ArchiveMember& m : moggles->members()) b.add(m.name, moggles->read_entry(m).value());
   auto archive = Archive::open(b.build());
   if (!archive) fatal("the town sources' archive opens");
   return *archive;
@@ -100,6 +106,7 @@ World sources_tables() {
   t.mark_pos[1][0] = {3, -1, 0, 1};
   t.mark_pos[2][0] = {5, 6, 0, 0};
   t.walk_extra_rows = {90, 91};
+  test::add_moggle_places(t);
   return t;
 }
 
@@ -115,6 +122,7 @@ std::vector<qrNpcTable> sources_rows() {
   rows[101].e0 = "XSTAND.BIN";
   rows[static_cast<std::size_t>(kSourcesEventRow)].e0 = "XSTAND.BIN";
   for (std::size_t r = 141; r <= 144; ++r) rows[r].e0 = "XDOG.BIN";
+  test::add_moggle_rows(rows);
   return rows;
 }
 
@@ -122,6 +130,7 @@ std::vector<qrNpcTable> sources_rows() {
 
 ps2f::Vec4 SourcesTown::stall(int n) { return sources_point(-2000.0f + 600.0f * static_cast<float>(n), 1500); }
 ps2f::Vec4 SourcesTown::dog_marker() { return sources_point(300, -2500); }
+ps2f::Vec4 SourcesTown::moggle_marker(int n) { return sources_point(-1200.0f + 400.0f * static_cast<float>(n), 2500); }
 
 SourcesTown::SourcesTown(std::uint8_t volume, std::int8_t town, const SourcesFiles& files)
     : tables(sources_tables()),

@@ -1,9 +1,9 @@
 #pragma once
 // A small town the town cast's sources read end to end: the walking PCs' synthetic town
 // (six markers on a ring, its route graph and speech lines) with a town file that adds
-// six stalls, the dogs' third path and a course of flags, a people table whose standing
-// people, walking PCs and dogs each wear one model file of the town's archive, and a
-// world standing in it whose flag race holds the sources.
+// six stalls, the dogs' third path, a course of flags and the Moggles' markers, a people
+// table whose standing people, walking PCs, dogs and Moggles each wear one model file of
+// the town's archive, and a world standing in it whose flag race holds the sources.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -53,6 +53,9 @@ class SourcesTown {
   // Stall dummy "DMY_merchant{n}" (1 to 6) and the dogs' "DMY_marker18".
   static ps2f::Vec4 stall(int n);
   static ps2f::Vec4 dog_marker();
+  // The race creature's "DMY_cdog0" (0) and town 1's own creature's markers 34 to 36 (1
+  // to 3).
+  static ps2f::Vec4 moggle_marker(int n);
 
   World tables;
   std::vector<qrNpcTable> rows;

@@ -1,10 +1,12 @@
 #include "tovel/world/town/sources.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -135,17 +137,64 @@ TEST(TownSources, AMissingFileOrRowEndsTheSetUpWithItsBuildersErrorKeepingWhatWa
   }
 }
 
-TEST(TownSources, ACreatureInTheSaveStopsTheSetUpAtTheMoggleTablesError) {
+TEST(TownSources, ACreatureInTheSaveIsMadeFromTheVolumesMoggleTable) {
+  struct Case {
+    const char* name;
+    moggle::SavedMoggle saved;
+    // Each made creature's character id, model file and where it stands.
+    std::vector<std::tuple<std::int32_t, std::string, ps2f::Vec4>> made;
+  } kCases[] = {
+      {"an adult of its own walks from its first marker to its second",
+       {.stage = 2},
+       {{156, "CDOGBODA.BIN", SourcesTown::moggle_marker(2)}}},
+      {"a race creature of form 0 waits at its dummy beside a small one of its own",
+       {.stage = 0, .form_flags = {1, 0, 0}},
+       {{145, "CDOGBOD0.BIN", SourcesTown::moggle_marker(0)}, {154, "CDOGBODB.BIN", SourcesTown::moggle_marker(2)}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SourcesTown t(1, 1);
+    moggle::write_saved(t.world.save_record.save, 1, c.saved);
+    EXPECT_TRUE(sources_set_up(t).empty());
+    EXPECT_EQ(sources_count(t, world::kStandingNpc), 6u) << "town 1's rows 5 to 10";
+    EXPECT_EQ(sources_count(t, world::kDog), 4u);
+    std::vector<const NpcEntry*> moggles;
+    for (const NpcEntry& e : t.npcs().entries)
+      if (e.kind == world::kMoggleNpc) moggles.push_back(&e);
+    ASSERT_EQ(moggles.size(), c.made.size());
+    for (std::size_t i = 0; i < moggles.size(); ++i) {
+      const auto& [id, file, at] = c.made[i];
+      SCOPED_TRACE(id);
+      const auto& m = sources_record<moggle::Moggle>(*moggles[i]);
+      EXPECT_EQ(moggles[i]->record.id, id);
+      EXPECT_EQ(m.chara_id, id);
+      EXPECT_EQ(m.row.file, file);
+      EXPECT_EQ(m.row.sounds, (std::array<std::int32_t, 2>{3000 + id, 4000 + id}));
+      EXPECT_EQ(m.position, at);
+      ASSERT_TRUE(m.table);
+      EXPECT_EQ(m.table->rows.size(), 13u) << "rows 145 to 157 of the people table";
+      EXPECT_EQ(m.table->eyes[1].x, test::bits(110.0f)) << "the world group's camera row by camera index";
+    }
+    ASSERT_TRUE(t.npcs().parts->moggles);
+    EXPECT_EQ(t.npcs().parts->moggles->table, sources_record<moggle::Moggle>(*moggles[0]).table)
+        << "the town's creatures share one table";
+  }
+}
+
+TEST(TownSources, ASourceOfMoggleTablesGivenInsteadStopsTheSetUpAtItsError) {
+  class Refusing final : public moggle::MoggleTables {
+   public:
+    std::expected<moggle::MoggleTableRef, std::string> table(std::uint8_t volume) override {
+      return std::unexpected(fmt::format("no Moggle table for volume {}", volume));
+    }
+  };
   SourcesTown t(1, 1);
-  moggle::SavedMoggle own;  // an adult creature of its own in town 1
+  t.sources->moggle_tables = std::make_shared<Refusing>();
+  moggle::SavedMoggle own;
   own.stage = 2;
   moggle::write_saved(t.world.save_record.save, 1, own);
-  const std::vector<std::string> lines = sources_set_up(t);
-  EXPECT_EQ(lines,
-            std::vector<std::string>{"WARN: the town's entries: the Moggle table of volume 1 is not ported yet"});
-  EXPECT_EQ(sources_count(t, world::kStandingNpc), 6u) << "town 1's rows 5 to 10";
-  EXPECT_EQ(sources_count(t, world::kDog), 4u);
-  EXPECT_EQ(sources_count(t, world::kWalkingPc), 0u);
+  EXPECT_EQ(sources_set_up(t), std::vector<std::string>{"WARN: the town's entries: no Moggle table for volume 1"});
+  EXPECT_EQ(sources_count(t, world::kStandingNpc), 6u);
   EXPECT_EQ(sources_count(t, world::kMoggleNpc), 0u);
 }
 

@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@
 namespace tovel {
 class Rand;
 class SaveData;
+struct World;
+struct qrNpcTable;
 }  // namespace tovel
 namespace tovel::chara {
 struct Prop;
@@ -80,8 +83,16 @@ struct MoggleTable {
 };
 using MoggleTableRef = std::shared_ptr<const MoggleTable>;
 
-// Where the Moggle tables come from. World combat owns them; until their loader exists
-// the default source answers "not ported yet".
+// The people table's rows the table takes: forms 0 to 8, then an own creature's stages 0
+// to 3 (the placement's character id less the first).
+inline constexpr std::int32_t kFirstTableRow = kFormIdBase, kLastTableRow = 157;
+
+// The volume's Moggle table from its people table and its world group: rows 145 to 157
+// as far as the people table goes, the camera's eye and look by camera index, and where
+// the mounted creature and the player stand.
+MoggleTable make_table(const World& world, std::span<const qrNpcTable> rows);
+
+// Where the Moggle tables come from; the default source reads the table store.
 class MoggleTables {
  public:
   virtual ~MoggleTables() = default;

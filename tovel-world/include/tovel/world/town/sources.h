@@ -84,7 +84,8 @@ class TableTownSources final : public TownCastSources {
                                          const world::PlacementRequest& place) override;
   NpcPlacement npc_placement(const TownNpcData& data, std::uint16_t number, std::uint16_t column) override;
 
-  // Where the Moggle tables come from; world combat's loader is not built yet.
+  // Where the Moggle tables come from; none makes the table from the sources' own
+  // tables (the table store's, or the caller's).
   std::shared_ptr<moggle::MoggleTables> moggle_tables;
 
  private:
