@@ -1,7 +1,8 @@
 // Walks the player north through the synthetic town headless, the ten walking PCs
-// stepping and drawn and the town map drawn around the player every frame, and prints
-// one line a frame, "frame {n} {hash} pcs={..} requests={..} draws={..} map={..}
-// player={..}": the whole hash in 16 hexadecimal digits, then each part's in 8.
+// stepping and drawn, the town map drawn around the player and the Moggle its save holds
+// roaming every frame, and prints one line a frame, "frame {n} {hash} pcs={..}
+// requests={..} draws={..} map={..} player={..} moggle={..}": the whole hash in 16
+// hexadecimal digits, then each part's in 8.
 // Usage: tovel-world-town-steps --frames N [--check FILE]
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame and its parts

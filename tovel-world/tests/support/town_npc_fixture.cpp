@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "body_fixture.h"
@@ -96,6 +97,12 @@ desktop::QrsFileRef town_model() {
     const std::int32_t id = q.object(fmt::format("DMY_merchant{}", s));
     q.chunk(0x1300, test::words({static_cast<std::uint32_t>(id), bits(x * 1.1f), bits(y * 1.1f), bits(0)}));
   }
+  // The markers an own Moggle of town 1 walks between, a triangle west of the ring.
+  for (std::uint8_t n = 1; n <= 3; ++n) {
+    const ps2f::Vec4 p = SyntheticTown::moggle_marker(n);
+    const std::int32_t id = q.object(fmt::format("DMY_marker{}", 33 + n));
+    q.chunk(0x1300, test::words({static_cast<std::uint32_t>(id), p.x, p.y, p.z}));
+  }
   return test::parse_qrs(q, "town");
 }
 
@@ -160,6 +167,12 @@ hit::HitSet town_hits(bool wall, std::size_t grid) {
 
 ps2f::Vec4 SyntheticTown::marker(std::uint8_t n) {
   const auto [x, y] = marker_xy(n);
+  return {bits(x), bits(y), bits(0), ps2f::kOne};
+}
+
+ps2f::Vec4 SyntheticTown::moggle_marker(std::uint8_t n) {
+  constexpr std::array<std::array<float, 2>, 3> kPlaces{{{-2600, -400}, {-2600, 500}, {-1900, 50}}};
+  const auto [x, y] = kPlaces[static_cast<std::size_t>(std::clamp<int>(n, 1, 3) - 1)];
   return {bits(x), bits(y), bits(0), ps2f::kOne};
 }
 

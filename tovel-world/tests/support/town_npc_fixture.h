@@ -58,6 +58,8 @@ struct SyntheticTown {
 
   // Marker n's point on the circle (n from 1 to 6).
   static ps2f::Vec4 marker(std::uint8_t n);
+  // "DMY_marker34" to "DMY_marker36" (n from 1 to 3), where town 1's own Moggle walks.
+  static ps2f::Vec4 moggle_marker(std::uint8_t n);
 
   // A walking PC of that kind whose four candidate markers are `candidates`, made by
   // `load_walking_pc` and left dormant (state 0, its body unregistered).

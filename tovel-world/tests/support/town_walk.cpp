@@ -9,16 +9,27 @@
 
 #include "archive_builder.h"
 #include "body_fixture.h"
+#include "body_recording.h"
 #include "float_bits.h"
 #include "fnv_hash.h"
+#include "moggle_models.h"
 #include "qrs_builder.h"
+#include "tovel/battle/camera.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/lcg64.h"
+#include "tovel/data/mt19937.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/view.h"
 #include "tovel/world/area.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/chara/layers_target.h"
+#include "tovel/world/chara/markers.h"
+#include "tovel/world/chara/markers_bodies.h"
 #include "tovel/world/chara/posed_model.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/map/geometry.h"
 #include "tovel/world/map/town.h"
+#include "tovel/world/moggle/behaviour.h"
 #include "town_map_fixture.h"
 #include "town_npc_fixture.h"
 
@@ -163,6 +174,84 @@ desktop::ViewCamera town_walk_view(const chara::ViewCameraSet& set) {
   return c;
 }
 
+// Town 1's own Moggle: its slot of a copy of the town's save holds an adult, whose id
+// makes the creature from the volume's Moggle table as the town's cast makes it, at the
+// town's markers. It walks on a collision set of its own and is drawn into a recording,
+// so that the PCs walk and the frame draws as they do without it.
+class TownWalkMoggle {
+ public:
+  explicit TownWalkMoggle(const SyntheticTown& t) : save_(t.save) {
+    constexpr std::int32_t kTown = 1;
+    std::vector<qrNpcTable> rows;
+    test::add_moggle_rows(rows);
+    World world = t.tables;
+    test::add_moggle_places(world);
+    moggle::write_saved(save_, kTown, moggle::SavedMoggle{.stage = 2});
+    const std::vector<std::int32_t> ids = chara::creature_ids(save_, kTown);
+    if (ids.empty()) fatal("the town walk's save holds no Moggle");
+    std::optional<chara::Prop> own = moggle::town_moggle_body(*files_);
+    if (!own) fatal("the town walk's Moggle body is missing");
+    bodies_.special[0] = std::make_shared<const chara::Prop>(std::move(*own));
+    chara::CreatureInputs in;
+    in.town = t.town_file.get();
+    in.table = std::make_shared<const moggle::MoggleTable>(moggle::make_table(world, rows));
+    in.files = files_;
+    in.hits = &hits_;
+    in.save = &save_;
+    in.bodies = &bodies_;
+    in.load = [files = files_](std::string_view name, std::string_view object)
+        -> std::expected<moggle::PropRef, std::string> {
+      auto prop = chara::load_prop(*files, name, object);
+      if (!prop) return std::unexpected(std::move(prop.error()));
+      return std::make_shared<const chara::Prop>(std::move(*prop));
+    };
+    auto made = chara::make_creature(in, ids.front(), kTown, 0);
+    if (!made || !*made) fatal("the town walk's Moggle is not made");
+    moggle_ = std::move((*made)->moggle);
+  }
+
+  // One frame of it; where it is, what it does and asks, and what it draws.
+  std::uint32_t frame(const ps2f::Vec4& player) {
+    moggle::MoggleContext ctx{.camera = &camera_, .hits = &hits_, .world_random = &random_, .effect_random = &rand_,
+                              .save = &save_, .player = player};
+    moggle::Moggle& m = *moggle_;
+    m.update(ctx);
+    target_.parts.clear();
+    m.draw(target_, lighting_, {});
+    TownWalkFnv h;
+    h.add(m.position);
+    h.add(std::uint64_t{m.heading} << 32 | m.waypoint);
+    h.add(std::uint64_t{m.main.clip} << 32 | m.main.time);
+    h.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(m.state)) << 32 |
+          static_cast<std::uint32_t>(m.sub_step));
+    for (const moggle::MoggleRequest& r : m.requests) {
+      h.add(static_cast<std::uint32_t>(r.tag));
+      for (const std::int32_t w : r.words) h.add(static_cast<std::uint32_t>(w));
+    }
+    for (const test::DrawnPart& p : target_.parts) {
+      town_walk_text(h, p.file);
+      for (const ps2f::Vec4& row : p.matrix.rows) h.add(row);
+      h.add(p.alpha);
+    }
+    m.requests.clear();
+    m.footsteps.clear();
+    m.draws.clear();
+    return h.folded();
+  }
+
+ private:
+  ArchiveRef files_ = test::moggle_town_archive();
+  SaveData save_;
+  hit::HitSet hits_ = hit::HitSet::make(0, {});
+  chara::CreatureBodies bodies_;
+  battle::Camera camera_;
+  Lcg64 random_{2026};
+  Mt19937 rand_;
+  test::RecordingTarget target_;
+  chara::UnlitParts lighting_;
+  std::optional<moggle::Moggle> moggle_;
+};
+
 }  // namespace
 
 std::string TownWalkFrame::line(std::uint32_t n) const {
@@ -187,6 +276,7 @@ std::vector<TownWalkFrame> walk_town(std::uint32_t frames, const KeepTownFrame& 
   map::TownMapSlot slot;
   slot.map = map::testing::town_map(map::testing::town_record());
   map::TownPlaceMemories memories{};
+  TownWalkMoggle moggle(t);
 
   std::vector<TownWalkFrame> out;
   out.reserve(frames);
@@ -228,7 +318,7 @@ std::vector<TownWalkFrame> walk_town(std::uint32_t frames, const KeepTownFrame& 
     player.add(t.player);
 
     TownWalkFrame f;
-    f.parts = {pcs.folded(), requests.folded(), draws.folded(), map.folded(), player.folded()};
+    f.parts = {pcs.folded(), requests.folded(), draws.folded(), map.folded(), player.folded(), moggle.frame(t.player)};
     f.drawn = drawn.size();
     out.push_back(f);
     if (keep) keep(n, layers, drawn);

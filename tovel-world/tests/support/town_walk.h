@@ -2,8 +2,9 @@
 // A headless walk through the synthetic town of the walking PCs with its small town map:
 // the player walks north from the centre, 20 units a frame, while every frame the ten
 // PCs of the request table step and are drawn, and the map is drawn around the player,
-// all into one frame's layers. Each frame leaves one line of hashes: the PCs' records,
-// their requests, the PCs' model draws, the map's quads and the player's position.
+// all into one frame's layers, while the town's own Moggle roams beside. Each frame leaves
+// one line of hashes: the PCs' records, their requests, the PCs' model draws, the map's
+// quads, the player's position and the Moggle.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,13 +22,14 @@ class Layers;
 
 namespace tovel::world::testing {
 
-inline constexpr std::array<std::string_view, 5> kTownWalkParts{"pcs", "requests", "draws", "map", "player"};
+inline constexpr std::array<std::string_view, 6> kTownWalkParts{"pcs",    "requests", "draws",
+                                                                 "map",    "player",   "moggle"};
 
 struct TownWalkFrame {
   std::array<std::uint32_t, kTownWalkParts.size()> parts{};
   std::size_t drawn = 0;  // PCs drawn this frame
-  // "frame N HASH pcs=.. requests=.. draws=.. map=.. player=..": the whole hash in 16
-  // hexadecimal digits, then each part's in 8.
+  // "frame N HASH pcs=.. requests=.. draws=.. map=.. player=.. moggle=..": the whole
+  // hash in 16 hexadecimal digits, then each part's in 8.
   std::string line(std::uint32_t n) const;
 };
 
