@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <random>
@@ -11,13 +13,17 @@
 #include "area_fixture.h"
 #include "tovel/battle/chara.h"
 #include "tovel/battle/item.h"
+#include "tovel/battle/param.h"
 #include "tovel/data/log.h"
+#include "tovel/desktop/message.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/area_ui_events.h"
+#include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/world.h"
+#include "world_fakes.h"
 
 namespace tovel {
 namespace {
@@ -201,7 +207,7 @@ TEST_F(AreaUiEventsTest, ItemStepsMountWaitForTheMapOrAreTracedAsNotCarriedOut) 
        {"item step not carried out: Affect(Affect { kind: 4, p: EffectPayload { amount: -1, skill: 2, extra: 3 }, on: Target, by: Me })"}},
       {{s::WaitBook{}}, {"item step not carried out: WaitBook"}},
       {{s::WaitRide{}}, {"item step not carried out: WaitRide"}},
-      {{s::WaitMap{}}, {"map_ready: not ported yet"}},
+      {{s::WaitMap{}}, {}},
       {{s::Mogglesu{3}}, {"mogglesu 3"}},
   };
   for (const Case& c : kCases) {
@@ -230,8 +236,7 @@ TEST_F(AreaUiEventsTest, BreederCommandsOfTheWrongKindDoNothing) {
     scene->world->link.breeder = 0;
     // Type in byte 0, a = 5 in byte 1; a member code where an NPC is wanted.
     scene->handle_ui_event(event(58, type | 5 << 8, 0x01000002, 0, 0));
-    const std::vector<std::string> want = type == 7   ? std::vector<std::string>{"face_previous_target: not ported yet"}
-                                          : type == 8 ? std::vector<std::string>{"reload_member: not ported yet"}
+    const std::vector<std::string> want = type == 8   ? std::vector<std::string>{"reload_member: not ported yet"}
                                           : type == 3 ? std::vector<std::string>{"member_ai_command: not ported yet"}
                                                       : std::vector<std::string>{};
     EXPECT_EQ(traces(), want);
@@ -305,6 +310,185 @@ TEST_F(AreaUiEventsTest, TheDrainMovieFollowsTheDrainedCharactersKind) {
     SCOPED_TRACE(fmt::format("mode {} value {:#x} drained {}", c.mode, c.value, c.drained));
     scene->field_ui->ctrl.drain.done = c.drained;
     EXPECT_EQ(drain_movie_number(*scene, c.mode, c.value), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tovel
+
+namespace tovel {
+namespace {
+
+std::uint32_t fbits(float f) { return std::bit_cast<std::uint32_t>(f); }
+ps2f::Vec4 point(float x, float y) { return {fbits(x), fbits(y), 0, ps2f::kOne}; }
+
+// An area whose map is ready or not and that answers a town request with a field.
+class FieldOfTown final : public world::testing::BareArea {
+ public:
+  std::optional<world::TownRecord> town_request(bool, const world::TownState&, std::int32_t) override {
+    return field;
+  }
+  bool show_map(std::int32_t kind, world::RoomContext&) override {
+    kinds.push_back(kind);
+    return ready;
+  }
+  std::optional<world::TownRecord> field;
+  bool ready = true;
+  std::vector<std::int32_t> kinds;
+};
+
+FieldOfTown& install_area(AreaScene& scene) {
+  auto area = std::make_unique<FieldOfTown>();
+  FieldOfTown& held = *area;
+  scene.world->area = std::move(area);
+  return held;
+}
+
+// The event camera's stored shot, as the breeder's commands leave it.
+std::string shot(const AreaScene& scene) {
+  const battle::Camera& c = scene.world->camera.camera;
+  const auto& p = c.presets[2];
+  return fmt::format("selector {} target {},{} eye {},{}", c.selector, std::bit_cast<float>(p.target.x),
+                     std::bit_cast<float>(p.target.y), std::bit_cast<float>(p.eye.x), std::bit_cast<float>(p.eye.y));
+}
+
+battle::Param member_record(const AreaScene& scene, std::size_t id) {
+  return battle::Param::load(scene.world->save_record.save, id);
+}
+
+void set_member(AreaScene& scene, std::size_t id, const std::function<void(battle::Param&)>& change) {
+  battle::Param p = member_record(scene, id);
+  change(p);
+  p.store(scene.world->save_record.save, id);
+}
+
+// What the world does for the breeder's camera and item commands, the map wait, the way
+// to the town's field and the world's question: each case arranges the scene, acts as
+// the field UI, the frame or the session would, and looks at what changed.
+TEST_F(AreaUiEventsTest, TheBreedersCommandsTheMapWaitTheFieldAndTheWorldsQuestionReachTheWorld) {
+  namespace st = battle::item::step;
+  const auto breeder = [](std::uint8_t type, std::uint32_t code = 0, std::uint32_t value = 0) {
+    return event(58, type, static_cast<std::int32_t>(code), static_cast<std::int32_t>(value));
+  };
+  const auto ui = [](fieldui::FieldUiEvent e) { return [e](AreaScene& s) { s.handle_ui_event(e); }; };
+  const auto with_npc = [](AreaScene& s) {
+    auto cast = std::make_unique<world::NpcCast>();
+    cast->entries = {{0, {.id = 7, .flags = 0, .position = point(3, 3), .look = point(4, 4)}}};
+    s.world->cast.put(std::move(cast));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(AreaScene&)> arrange, act, expect;
+  } kCases[] = {
+      {"58 type 1 turns the camera from the breeder's look point to the breeder",
+       [&](AreaScene& s) { with_npc(s), s.world->talk.current = world::CharRef::npc(7); }, ui(breeder(1)),
+       [](AreaScene& s) { EXPECT_EQ(shot(s), "selector 3 target 3,3 eye 4,4"); }},
+      {"58 type 1 with nobody spoken to leaves the camera",
+       [&](AreaScene& s) { with_npc(s), s.world->talk.previous = world::CharRef::npc(7); }, ui(breeder(1)),
+       [](AreaScene& s) { EXPECT_NE(s.world->camera.camera.selector, 3); }},
+      {"58 type 7 turns the camera from the player to the one spoken to before",
+       [](AreaScene& s) {
+         battle::Scene& scene = s.world->combat.scene;
+         scene.slots.push_back(battle::Chara::new_inline({}, {}));
+         scene.slots.back().pos = point(3, 3);
+         s.world->talk.previous = world::CharRef::scene(scene.slot_count() - 1);
+       },
+       ui(breeder(7)),
+       [](AreaScene& s) {
+         const world::WorldState& w = *s.world;
+         EXPECT_EQ(w.camera.camera.selector, 3);
+         EXPECT_EQ(w.camera.camera.presets[2].target, point(3, 3));
+         EXPECT_EQ(w.camera.camera.presets[2].eye, w.player_reference());
+       }},
+      {"58 type 7 with nobody spoken to before leaves the camera", with_npc, ui(breeder(7)),
+       [](AreaScene& s) { EXPECT_NE(s.world->camera.camera.selector, 3); }},
+      {"58 type 2 raises a member's base value in the save",
+       [](AreaScene& s) { set_member(s, 2, [](battle::Param& p) { p.base[0] = 5; }); },
+       ui(breeder(2, 0x01000002, 0xC0000)), [](AreaScene& s) { EXPECT_EQ(member_record(s, 2).base[0], 15); }},
+      {"58 type 2 with row 24 lowers a value no further than 0",
+       [](AreaScene& s) { set_member(s, 3, [](battle::Param& p) { p.base[4] = 3; }); },
+       ui(breeder(2, 0x01000003, 0xC0018)), [](AreaScene& s) { EXPECT_EQ(member_record(s, 3).base[4], 0); }},
+      {"58 type 2 stops the maximum HP at 9999 after the first volume",
+       [](AreaScene& s) {
+         s.world->volume = 1;
+         set_member(s, 0, [](battle::Param& p) { p.max_hp = 9990; });
+       },
+       ui(breeder(2, 0x01000000, 0xC001E)), [](AreaScene& s) { EXPECT_EQ(member_record(s, 0).max_hp, 9999); }},
+      {"58 type 2 lets the first volume's maximum SP grow past 999",
+       [](AreaScene& s) {
+         s.world->volume = 0;
+         set_member(s, 0, [](battle::Param& p) { p.max_sp = 990; });
+       },
+       ui(breeder(2, 0x01000000, 0xC001F)), [](AreaScene& s) { EXPECT_EQ(member_record(s, 0).max_sp, 1005); }},
+      {"58 type 2 with a value outside the stat boosts changes nothing",
+       [](AreaScene& s) { set_member(s, 2, [](battle::Param& p) { p.base[0] = 5; }); },
+       ui(breeder(2, 0x01000002, 0xD0000)), [](AreaScene& s) { EXPECT_EQ(member_record(s, 2).base[0], 5); }},
+      {"58 type 2 for a member past the save's records or of a negative id changes nothing", [](AreaScene&) {},
+       [&](AreaScene& s) {
+         const SaveData before = s.world->save_record.save;
+         for (const std::uint32_t code : {0x01000016u, 0x0100FFFFu, 0x02000001u}) s.handle_ui_event(breeder(2, code, 0xC0000));
+         EXPECT_TRUE(std::ranges::equal(s.world->save_record.save.bytes(), before.bytes()));
+       },
+       [](AreaScene&) {}},
+      {"a map wait holds while the map is not ready", [](AreaScene& s) { install_area(s).ready = false; },
+       ui(fieldui::item_step_event({st::WaitMap{}})), [](AreaScene& s) { EXPECT_EQ(s.map_wait, 1); }},
+      {"a map wait ends once the map is ready, asked with the area's special flag",
+       [](AreaScene& s) {
+         install_area(s);
+         s.world->area_record.special_flag = 1;
+         s.map_wait = 1;
+       },
+       ui(fieldui::item_step_event({st::WaitMap{}})),
+       [](AreaScene& s) {
+         EXPECT_EQ(s.map_wait, 0);
+         EXPECT_EQ(static_cast<FieldOfTown&>(*s.world->area).kinds, std::vector<std::int32_t>{1});
+       }},
+      {"the frame asks again while the wait holds and lets it go once the map is ready",
+       [](AreaScene& s) {
+         install_area(s);
+         s.map_wait = 1;
+         s.world->step_phase = 2, s.world->step_count = 5;
+       },
+       [](AreaScene& s) { (void)s.step(PadFrame{}); },
+       [](AreaScene& s) {
+         EXPECT_EQ(s.map_wait, 0);
+         EXPECT_FALSE(static_cast<FieldOfTown&>(*s.world->area).kinds.empty());
+       }},
+      {"61 takes the world to its town's field", [](AreaScene& s) { install_area(s).field = world::TownRecord::by_kind(1, 12); },
+       ui(event(61)),
+       [](AreaScene& s) {
+         EXPECT_EQ(s.world->place.kind, 1);
+         EXPECT_EQ(s.world->place.dungeon, 12);
+         EXPECT_TRUE(s.world->town_change_pending());
+       }},
+      {"gofield answers that the world goes to its town's field",
+       [](AreaScene& s) { install_area(s).field = world::TownRecord::by_kind(1, 3); },
+       [](AreaScene& s) { EXPECT_TRUE(s.press_action("gofield")); },
+       [](AreaScene& s) { EXPECT_EQ(s.world->place.dungeon, 3); }},
+      {"gofield where the area names no field answers false", [](AreaScene& s) { install_area(s); },
+       [](AreaScene& s) { EXPECT_FALSE(s.press_action("gofield")); },
+       [](AreaScene& s) { EXPECT_FALSE(s.world->town_change_pending()); }},
+      {"the world's question opens its talk in the field UI and waits for the answer",
+       [](AreaScene& s) { EXPECT_EQ(s.field_ui->ctrl.box.window_state, 0); },
+       [](AreaScene& s) {
+         s.world->events = {{.tag = 1, .first = 0x1000}};
+         (void)s.take_requests();
+       },
+       [](AreaScene& s) {
+         EXPECT_EQ(s.message_wait, 1);
+         const desktop::MessageBox& box = s.field_ui->ctrl.box;
+         EXPECT_EQ(box.window_state, 1) << "the box opens";
+         EXPECT_EQ(box.position, desktop::MessageBox::kBottom);
+         ASSERT_EQ(s.host.trace.size(), 1u);
+         EXPECT_EQ(s.host.trace[0].text, "message_open story");
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.arrange(*scene);
+    c.act(*scene);
+    c.expect(*scene);
   }
 }
 

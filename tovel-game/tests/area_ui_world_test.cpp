@@ -330,7 +330,8 @@ TEST_F(AreaUiWorldTest, ThePartysPlacesChangeThroughTheCharacters) {
 }
 
 // The breeder commands whose world operations have not landed are traced when their
-// character is of the right kind, and do nothing otherwise.
+// character is of the right kind, and do nothing otherwise; those the world carries out
+// trace nothing.
 TEST_F(AreaUiWorldTest, TheBreedersUnportedCommandsAreTracedForTheRightCharacter) {
   struct Case {
     const char* name;
@@ -338,10 +339,9 @@ TEST_F(AreaUiWorldTest, TheBreedersUnportedCommandsAreTracedForTheRightCharacter
     bool with_target;
     std::vector<std::string> traces;
   } kCases[] = {
-      {"1 retargets while there is a target", ui(58, 1, 0, 0), true, {"retarget: not ported yet"}},
+      {"1 retargets while there is a target", ui(58, 1, 0, 0), true, {}},
       {"1 without a target", ui(58, 1, 0, 0), false, {}},
-      {"2 uses an item of 0xC0000 to 0xCFFFF on a member", ui(58, 2, 0x01000002, 0xC0012), false,
-       {"breeder item: not ported yet"}},
+      {"2 uses an item of 0xC0000 to 0xCFFFF on a member", ui(58, 2, 0x01000002, 0xC0012), false, {}},
       {"2 with another value", ui(58, 2, 0x01000002, 0xD0012), false, {}},
       {"2 on a negative member id", ui(58, 2, 0x0100FFFF, 0xC0012), false, {}},
       {"3 on a member", ui(58, 3, 0x01000004), false, {"member_ai_command: not ported yet"}},

@@ -64,12 +64,23 @@ void WorldState::change_town(std::int32_t kind, std::int32_t town) {
 
 void WorldState::refresh_town() { change_town(0, place.place < 0 ? 0 : place.place); }
 
-void WorldState::ask_town_change(std::int32_t value) {
-  if (!area) return;
+bool WorldState::ask_town_change(std::int32_t value) {
+  if (!area) return false;
   // Field types with a layout of their own never send the party back by this request.
   const auto info = systems::field_type_info(area_record.field_type);
   const bool flag = info && info->flag == 0;
-  if (const auto change = area->town_request(flag, place, value)) apply_town_change(*change);
+  const auto change = area->town_request(flag, place, value);
+  if (!change || change->form == TownRecord::kNone) return false;
+  apply_town_change(*change);
+  return true;
+}
+
+bool WorldState::map_ready() {
+  if (!area) return true;
+  const PartyRoomCheck rooms(combat.entry_chains, combat.enemy_states);
+  RoomContext context{place, rooms, save_record.save, parked_floors.key, combat.mt, player_reference()};
+  // A special area's record word keeps a field's map from showing the hosts' marks.
+  return area->show_map(area_record.special_flag, context);
 }
 
 bool WorldState::enter_room(std::int32_t row, std::int32_t column, const RoomCheck& room_free) {

@@ -159,7 +159,9 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
     step_book_streams(*this, pad);
     h.field_ui_stage(U::Mount, *this);
     step_mount(*this);
-    for (U u : {U::MapWait, U::PartyCards, U::OtherCards}) h.field_ui_stage(u, *this);
+    h.field_ui_stage(U::MapWait, *this);
+    if (map_wait && w.map_ready()) map_wait = 0;
+    for (U u : {U::PartyCards, U::OtherCards}) h.field_ui_stage(u, *this);
     if (field_ui && ui_context) {
       const fieldui::HostInput input = host_input(*this);
       const auto run = [&] {

@@ -10,6 +10,7 @@
 #include "area_log.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/state.h"
+#include "tovel/game/area_entry.h"
 #include "tovel/game/area_ride.h"
 #include "tovel/game/session.h"
 #include "tovel/world/fx.h"
@@ -83,9 +84,11 @@ std::vector<ModeRequest> AreaScene::take_requests() {
         if (field_ui) field_ui->menu_ban(e.byte != 0);
         break;
       case 1:
-        // The story message's record comes from the field UI's message host, not built yet;
-        // the wait is marked so the answer is polled.
+        // The world asks the player a question: the field UI opens the talk the event names
+        // with the names of the save as the world holds it now, and the frame polls the
+        // answer.
         host.push_trace("message_open story");
+        if (field_ui) field_ui->talk_ask(e.first, save_context_of(world::save_record(w)));
         message_wait = 1;
         break;
       case 3:
@@ -202,7 +205,7 @@ bool AreaScene::press_action(std::string_view name) {
     world->refresh_town();
     return true;
   }
-  if (name == "gofield") return false;  // the world's way to its town's field is not built yet
+  if (name == "gofield") return world->go_to_field();
   return false;
 }
 

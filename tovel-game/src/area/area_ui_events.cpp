@@ -14,6 +14,7 @@
 
 #include "area_log.h"
 #include "tovel/battle/item.h"
+#include "tovel/battle/stat_boost.h"
 #include "tovel/event/vm/vm.h"
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/state.h"
@@ -71,12 +72,22 @@ void start_drain_movie(AreaScene& scene, std::int32_t number) {
   release_book(scene);
 }
 
+// A stat-boost item the breeder gives a member outside battle: the member's record in the
+// save image takes the change. An id with no record in the save changes nothing.
+void boost_member(world::WorldState& w, std::int32_t id, std::uint32_t item) {
+  if (id < 0 || static_cast<std::size_t>(id) > battle::Param::kLastPc) return;
+  const auto pc = static_cast<std::size_t>(id);
+  battle::Param record = battle::Param::load(w.save_record.save, pc);
+  (void)battle::stat_boost_item(record, item, w.volume > 0);
+  record.store(w.save_record.save, pc);
+}
+
 void item_step(AreaScene& scene, const battle::item::ItemStep& step) {
   namespace s = battle::item::step;
   world::WorldState& w = *scene.world;
   if (std::holds_alternative<s::WaitMap>(step.kind)) {
-    not_ported(scene, "map_ready");
-    scene.map_wait = 0;
+    // The item's message waits until the map is ready; the frame asks again while not.
+    scene.map_wait = w.map_ready() ? 0 : 1;
     return;
   }
   if (std::holds_alternative<s::ClearConditionAllEnemy>(step.kind)) {
@@ -112,10 +123,12 @@ void breeder_command(AreaScene& scene, const BreederCommand& c) {
   switch (c.type) {
     case 0: w.link.breeder = c.a; return;
     case 1:
-      if (!w.talk.current.is_none()) not_ported(scene, "retarget");
+      // The camera turns to the breeder the player speaks to, from where the place's
+      // table puts it.
+      if (!w.talk.current.is_none()) (void)w.camera_toward_npc(w.talk.current, w.place.row);
       return;
     case 2:
-      if (kind == 1 && (c.value & 0xFFFF0000u) == 0xC0000u && member_id(code) >= 0) not_ported(scene, "breeder item");
+      if (kind == 1 && (c.value & 0xFFFF0000u) == 0xC0000u) boost_member(w, member_id(code), c.value & 0xFFFFu);
       return;
     case 3:
       if (kind == 1) not_ported(scene, "member_ai_command");
@@ -132,7 +145,8 @@ void breeder_command(AreaScene& scene, const BreederCommand& c) {
         (void)w.cast_host_command(4 | std::uint64_t{c.a} << 8 | std::uint64_t{c.b} << 16 | std::uint64_t{c.c} << 24 |
                                   std::uint64_t{c.code & 0xFFFFFFu} << 32);
       return;
-    case 7: not_ported(scene, "face_previous_target"); return;
+    // The camera looks from the player to the one spoken to before.
+    case 7: (void)w.camera_toward_arrival(); return;
     case 8: not_ported(scene, "reload_member"); return;
     default: return;
   }
@@ -309,7 +323,7 @@ void AreaScene::handle_ui_event(const fieldui::FieldUiEvent& e) {
     case 58: breeder_command(*this, breeder_command_of(e)); return;
     case 60: requests.emplace_back(request::ChangeMode{e.a, e.b}); return;
     case 61:
-      if (!leaving_text) w.ask_town_change();
+      if (!leaving_text) (void)w.go_to_field();
       return;
     case 63:
       if (top_byte(e.a) == 1) w.redress_member(member_id(e.a), e.b);

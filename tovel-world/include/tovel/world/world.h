@@ -247,8 +247,14 @@ class WorldState {
   void change_town(std::int32_t kind, std::int32_t town);
   // Back to kind 0 in the current town (town 0 when there is none).
   void refresh_town();
-  // Applies the town change the area answers, if any.
-  void ask_town_change(std::int32_t value = 0);
+  // Applies the town change the area answers, if any; whether it answered one.
+  bool ask_town_change(std::int32_t value = 0);
+  // The session's and the field UI's way to the field of the current town: the area's
+  // answer to a town request without a value; whether the world moves.
+  bool go_to_field() { return ask_town_change(); }
+  // Whether the map the area shows for an item or an event is ready: a dungeon reveals
+  // one more room of its floor each time it is asked and answers true once none is left.
+  bool map_ready();
   // Whether the area accepted the room; the town state then takes it (and the host hears
   // of it).
   bool enter_room(std::int32_t row, std::int32_t column, const RoomCheck& room_free);

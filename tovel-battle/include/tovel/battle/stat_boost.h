@@ -1,0 +1,23 @@
+#pragma once
+// The stat-boost items (category 12): each raises, and one lowers, a base value, the
+// maximum HP or the maximum SP of whoever it is used on, and names the line the item's
+// message shows with the amount it shows.
+#include <cstdint>
+
+#include "tovel/battle/param.h"
+
+namespace tovel::battle {
+
+// The message's text line and the amount it shows; (0, 0) for an id with no row.
+struct StatChange {
+  std::int32_t line = 0;
+  std::int32_t shown = 0;
+  bool operator==(const StatChange&) const = default;
+};
+
+// Row `id` (0 to 33) applied to a party member's record outside battle; a larger id
+// changes nothing. With `cap` (every volume after the first) the maxima stop at 9999 and
+// 999; the first volume lets them grow past.
+StatChange stat_boost_item(Param& record, std::uint32_t id, bool cap);
+
+}  // namespace tovel::battle
