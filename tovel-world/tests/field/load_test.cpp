@@ -81,3 +81,18 @@ TEST(FieldLoad, TheDirectBuildAndTheLoadedFieldAreTheSameField) {
 
 }  // namespace
 }  // namespace tovel::field
+
+namespace tovel::field {
+namespace {
+
+// The walk's field has its map: every frame draws the map window around the party, and
+// the window moves with it.
+TEST(FieldLoad, TheWalksMapIsDrawnEveryFrameAndFollowsTheParty) {
+  const auto walked = testing::walk_field(12);
+  ASSERT_EQ(walked.size(), 12u);
+  for (const testing::FieldWalkFrame& f : walked) EXPECT_GT(f.map_items, 0u);
+  EXPECT_NE(walked.front().map, walked.back().map);
+}
+
+}  // namespace
+}  // namespace tovel::field

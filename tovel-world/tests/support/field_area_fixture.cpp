@@ -38,6 +38,18 @@ std::vector<std::uint8_t> scene_file(const FieldFiles& files) {
   if (files.broken_hit) floor.vertices = 300;
   q.hit(rock, 0, {floor});
   q.hit(enter, 0, {test::QrsHitGroup{.triangles = {{-50, -50, 0, 50, -50, 0, 50, 50, 0}}}});
+  if (files.map) {
+    // Diagonal bands under the heights the map writes over the field's corner, and a
+    // palette ramp so every level shows.
+    std::vector<std::uint8_t> pixels(256 * 256);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i % 256 + i / 256) / 8 * 8);
+    std::vector<test::QrsColour> palette(256);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      const auto v = static_cast<std::uint8_t>(i);
+      palette[i] = {v, static_cast<std::uint8_t>(255 - v), 96, 0x80};
+    }
+    q.indexed8("fmap1", 8, 8, std::move(pixels), std::move(palette));
+  }
   return q.build();
 }
 
@@ -55,6 +67,11 @@ ArchiveRef field_archive(const FieldFiles& files) {
   b.add(files.scene + ".qrs", scene_file(files));
   if (files.ground) b.add("fld_grass1.qrs", ground_file());
   if (files.extra) b.add("eff_field.qrs", test::QrsBuilder("eff_field").build());
+  if (files.map) {
+    test::QrsBuilder arrow{"xallow0"};
+    arrow.indexed8("xallow0", 4, 4, std::vector<std::uint8_t>(16 * 16, 1), {{0, 0, 0, 0}, {240, 240, 80, 0x80}});
+    b.add("xallow0.qrs", arrow.build());
+  }
   return Archive::open(b.build()).value();
 }
 

@@ -22,6 +22,9 @@ struct FieldFiles {
   bool entrance_clip = true;  // "ANM_enter" in the scene file
   bool broken_hit = false;    // the rock's hit chunk runs past its end
   bool ground = true;
+  // The map picture of field type 1 ("TEX_fmap1") in the scene file and the map's arrow
+  // ("xallow0") beside it.
+  bool map = false;
 };
 
 // The generator's table with a background for every type; it outlives every field.

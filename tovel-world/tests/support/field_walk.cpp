@@ -6,16 +6,22 @@
 #include <fmt/format.h>
 
 #include "field_area_fixture.h"
+#include "record_writer.h"
+#include "scoped_state.h"
 #include "tovel/battle/camera.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
+#include "tovel/data/desktop_tables.h"
+#include "tovel/data/store.h"
+#include "tovel/data/world_tables.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/view.h"
 #include "tovel/world/area.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/state.h"
 #include "tovel/world/load.h"
+#include "tovel/world/map/field.h"
 #include "tovel/world/map/geometry.h"
 #include "tovel/world/town.h"
 #include "tovel/world/world.h"
@@ -50,6 +56,47 @@ desktop::ViewCamera camera_behind(const ps2f::Vec4& player) {
   return c;
 }
 
+// The volume's tables the field's map reads, for the fixture's field of type 1: its map
+// picture, a marker sprite for every object id of each kind, the entrance's sprite, the
+// two captions and the colours (the caption's is entry 7).
+World map_world() {
+  World w;
+  w.field_minimap = {std::nullopt, "TEX_fmap1"};
+  w.level_str = {"Whole field", "Near the party"};
+  std::vector<FIELDMAPICON> sprites;
+  for (std::int32_t i = 0; i < 64; ++i) sprites.push_back({8 * (i % 8), 8 * (i / 8), 8, 8, 4, 4});
+  for (FieldIcons* icons : {&w.key_icons, &w.sub_icons, &w.base_icons, &w.tree_icons}) *icons = {std::nullopt, sprites};
+  w.fp_dungeon = {64, 0, 12, 12, 6, 6};
+  return w;
+}
+
+Kanji map_kanji() {
+  Kanji k;
+  for (std::size_t i = 0; i < kSpriteColours; ++i)
+    k.sprite_color_table.push_back({static_cast<std::uint8_t>(10 * i), 200, 40, 0x80});
+  return k;
+}
+
+store::GroupBytes map_tables(Volume volume, store::Group group) {
+  if (volume.index() == 1 && group == store::Group::World) return test::record_bytes(map_world());
+  if (volume.index() == 1 && group == store::Group::Kanji) return test::record_bytes(map_kanji());
+  return store::instance().read_from_disc_or_dev(volume, group);
+}
+
+std::uint32_t map_hash(const std::vector<map::MapDrawEntry>& entries) {
+  std::uint32_t h = 2166136261u;
+  for (const map::MapDrawEntry& entry : entries) {
+    const auto* batch = std::get_if<map::MapQuads>(&entry);
+    if (batch == nullptr) continue;
+    for (const map::MapQuad& q : batch->quads) {
+      h = fnv_word(std::uint64_t{q.x} << 32 | q.y, h);
+      h = fnv_word(std::uint64_t{static_cast<std::uint32_t>(q.u)} << 32 | static_cast<std::uint32_t>(q.v), h);
+      h = fnv_word(std::uint64_t{q.angle} << 8 | q.alpha, h);
+    }
+  }
+  return h;
+}
+
 }  // namespace
 
 world::Built<std::unique_ptr<world::Area>> FieldNeighbours::field(const ArchiveRef& assets, std::uint8_t volume,
@@ -67,10 +114,11 @@ void FieldNeighbours::restore_field(world::Area& field, std::span<const std::int
 }
 
 std::expected<world::WorldState, world::LoadFailure> load_field_world(FieldNeighbours& neighbours,
-                                                                    const ArchiveRef& archive) {
+                                                                    const ArchiveRef& archive, bool with_map) {
   neighbours.disc_volume = Volume::from_index(1);
   neighbours.archive = archive;
   world::LoadArgs args;
+  if (with_map) args.assets = archive;
   args.save_record = world::testing::record_in_town(0);
   args.place.kind = 1;
   args.place.previous_kind = 1;
@@ -84,14 +132,17 @@ std::expected<world::WorldState, world::LoadFailure> load_field_world(FieldNeigh
 }
 
 std::string FieldWalkFrame::line(std::uint32_t n) const {
-  return fmt::format("frame {} at={:08x},{:08x} step={} draws={} models={} items={} meshes={} list={:08x} fades={:08x}",
-                     n, x, y, step, draws, models, items, meshes, list, fades);
+  return fmt::format(
+      "frame {} at={:08x},{:08x} step={} draws={} models={} items={} meshes={} list={:08x} fades={:08x} map={} "
+      "quads={:08x}",
+      n, x, y, step, draws, models, items, meshes, list, fades, map_items, map);
 }
 
 std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& keep) {
-  const ArchiveRef archive = field_archive();
+  const ArchiveRef archive = field_archive({.map = true});
+  const test::ByteSourceScope tables(map_tables);
   FieldNeighbours neighbours;
-  auto world = load_field_world(neighbours, archive);
+  auto world = load_field_world(neighbours, archive, true);
   if (!world) {
     std::fprintf(stderr, "the field does not load: %s\n", world.error().error.c_str());
     return {};
@@ -103,6 +154,10 @@ std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& ke
     return {};
   }
   FieldState& s = *field;
+  if (!s.map) {
+    std::fprintf(stderr, "the load did not build the field's map\n");
+    return {};
+  }
   const world::TownState place;
   const world::EntryPlace start = area.entry_place({place, 0, 1});
   ps2f::Vec4 player = start.position;
@@ -134,6 +189,13 @@ std::vector<FieldWalkFrame> walk_field(std::uint32_t frames, const KeepFrame& ke
     for (const FieldObject& o : s.objects) fades = fnv_word(std::uint64_t{o.fade} << 1 | (o.visible ? 1 : 0), fades);
     f.list = list;
     f.fades = fades;
+    // The map over the field, in the same frame: the zoomed window around the party.
+    world::MapFrame map_frame;
+    map_frame.player = player;
+    map_frame.layers = &layers;
+    (void)area.draw_map(map_frame);
+    f.map_items = layer_items(layers) - f.items;
+    f.map = map_hash(s.map->entries);
     out.push_back(f);
     if (keep && (n == 0 || n + 1 == frames)) keep(n, layers, archive);
     // West, wrapping at the field's edge as the world keeps the party inside it.
