@@ -30,6 +30,11 @@ class HostArea final : public testing::BareArea {
     context.room_free.free(row, column);
     return accept_room;
   }
+  bool show_map(std::int32_t kind, RoomContext& context) override {
+    map_kinds.push_back(kind);
+    map_points.push_back(context.player);
+    return map_shown;
+  }
   bool is_dungeon() const override { return dungeon; }
   void restore_floor(std::shared_ptr<FloorState> floor, std::shared_ptr<LeaveRecords> leaves) override {
     (void)floor;
@@ -58,6 +63,9 @@ class HostArea final : public testing::BareArea {
   std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
   std::vector<bool> asked_flags;
   std::vector<std::int32_t> asked_values;
+  bool map_shown = true;
+  std::vector<std::int32_t> map_kinds;
+  std::vector<ps2f::Vec4> map_points;
   std::vector<std::pair<std::int32_t, std::int32_t>> rooms;
 };
 
@@ -252,6 +260,48 @@ TEST(HostOps, TownRequestsCarryTheFieldTypesLayoutFlag) {
   EXPECT_EQ(w.world.place.kind, 1);
   EXPECT_EQ(w.world.place.dungeon, 12);
   EXPECT_TRUE(w.world.town_change_pending());
+}
+
+// The way to the town's field answers whether the area named one; an answer of the none
+// form is no answer and tells the host nothing.
+TEST(HostOps, TheWayToTheFieldAnswersWhetherTheWorldMoves) {
+  struct Case {
+    const char* name;
+    std::optional<TownRecord> answer;
+    bool moves;
+    std::int32_t kind;
+  } kCases[] = {
+      {"a field by kind", TownRecord::by_kind(1, 4), true, 1},
+      {"no answer", std::nullopt, false, 0},
+      {"an answer of the none form", TownRecord{}, false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HostWorld w = host_world();
+    w.area->town = c.answer;
+    EXPECT_EQ(w.world.go_to_field(), c.moves);
+    EXPECT_EQ(w.world.place.kind, c.kind);
+    EXPECT_EQ(w.world.town_change_pending(), c.moves);
+  }
+  WorldState bare;
+  EXPECT_FALSE(bare.go_to_field()) << "no area, no field";
+}
+
+// The map is ready when the area says so, asked with the special-area word of the record
+// and the player's point; without an area nothing waits.
+TEST(HostOps, TheMapIsReadyWhenTheAreaSaysSo) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    HostWorld w = host_world(AreaType::Dungeon);
+    w.area->map_shown = shown;
+    w.world.area_record.special_flag = 1;
+    EXPECT_EQ(w.world.map_ready(), shown);
+    EXPECT_EQ(w.area->map_kinds, std::vector<std::int32_t>{1});
+    ASSERT_EQ(w.area->map_points.size(), 1u);
+    EXPECT_EQ(w.area->map_points[0], w.world.player_reference());
+  }
+  WorldState bare;
+  EXPECT_TRUE(bare.map_ready());
 }
 
 TEST(HostOps, AnAcceptedRoomMovesTheTownState) {
