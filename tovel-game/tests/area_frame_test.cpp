@@ -12,11 +12,22 @@
 #include "../../tovel-desktop/tests/support/picture.h"
 #include "app_kit.h"
 #include "area_fixture.h"
+#include "fieldui_fixture.h"
+#include "menu_rig.h"
 #include "recording_scene.h"
 #include "synthetic_area.h"
+#include "tovel/battle/chara.h"
+#include "tovel/battle/scene.h"
+#include "tovel/battle/tables.h"
 #include "tovel/data/log.h"
 #include "tovel/event/vm/vm.h"
+#include "tovel/desktop/save_context.h"
+#include "tovel/fieldui/menus/item.h"
+#include "tovel/fieldui/menus/keyitem.h"
+#include "tovel/fieldui/menus/skill.h"
+#include "tovel/fieldui/menus/target.h"
 #include "tovel/fieldui/state.h"
+#include "tovel/game/area_cards.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session.h"
 #include "tovel/world/world.h"
@@ -372,6 +383,165 @@ std::vector<std::string> run_town(const TownWay& way, const std::vector<int>& ke
                                  fmt::format("{}_{:03}", way.name, i));
   }
   return lines;
+}
+
+// The town's battle scene with the player (slot 0), a member (slot 1) standing by it and
+// a foe (slot 2), each listed and able to act.
+void stage_scene(world::WorldState& w) {
+  const auto chara = [](std::uint32_t flags, std::uint32_t id) {
+    battle::CharaHead head;
+    head.flags = flags, head.id = id;
+    battle::Chara c = battle::Chara::new_inline(std::move(head), {});
+    c.pos = {std::bit_cast<std::uint32_t>(10.0f), 0, std::bit_cast<std::uint32_t>(20.0f),
+             std::bit_cast<std::uint32_t>(1.0f)};
+    return c;
+  };
+  w.combat.scene.slots = {chara(1, 0), chara(2, 2), chara(0x20, 7)};
+  w.combat.scene.party = battle::SlotList{0, 1};
+  w.combat.scene.foes = battle::SlotList{2};
+  w.combat.player_slot = 0;
+}
+
+// The field UI's menus read what the area gives them each frame: each of these values
+// follows the area and world combat, and with it the answer of the menu that reads it.
+TEST_F(AreaFrameTest, TheFieldUisInputFollowsTheAreaAndWorldCombat) {
+  // An ordinary item (class 2, neither of the categories usable anywhere) is refused as
+  // not allowed here exactly where the area kind is 0, where the idols are allowed.
+  const fieldui::InventoryEntry herb{.id = 5, .kind = 13, .count = 1};
+  struct Case {
+    const char* name;
+    std::function<void(world::WorldState&)> edit;
+    std::int32_t area_kind;
+    bool skill_use;
+    std::int32_t in_battle;
+    bool break_off;
+  } kCases[] = {
+      {"a town as it stands", [](world::WorldState&) {}, 2, false, 0, false},
+      {"a field type 7 area", [](world::WorldState& w) { w.area_record.field_type = 7; }, 0, false, 0, false},
+      {"a field type 8 area of rank 5",
+       [](world::WorldState& w) { w.area_record.field_type = 8, w.area_record.rank = 5; }, 5, false, 0, false},
+      {"a field type past the last", [](world::WorldState& w) { w.area_record.field_type = 40; }, 2, false, 0, false},
+      {"a field with the player in the scene", [](world::WorldState& w) { w.place.kind = 1; }, 2, true, 0, false},
+      {"a field without the player",
+       [](world::WorldState& w) { w.place.kind = 1, w.combat.player_slot.reset(); }, 2, false, 0, false},
+      {"a fight", [](world::WorldState& w) { w.combat.mode_tracker.mode = 1; }, 2, false, 1, false},
+      {"an event of the world's", [](world::WorldState& w) { w.event_id = 3; }, 2, false, 0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto scene = testing::assembled_town();
+    stage_scene(*scene->world);
+    c.edit(*scene->world);
+    const fieldui::HostInput in = field_ui_input(*scene);
+    EXPECT_EQ(in.area_kind, c.area_kind);
+    EXPECT_EQ(in.skill_use, c.skill_use);
+    EXPECT_EQ(in.in_battle, c.in_battle);
+    EXPECT_EQ(in.break_off, c.break_off);
+    auto ui = fieldui::testing::small_state();
+    desktop::SaveContext context = desktop::SaveContext::make_default();
+    fieldui::FieldUiFrame frame = fieldui::FieldUiFrame::build(in);
+    ui->fill_context(frame, PadFrame{}, context, 1);
+    EXPECT_EQ(fieldui::item_usable_now(*ui, frame, herb), c.area_kind != 0);
+  }
+}
+
+// The key item and skill menus answer by what the area gives them: an idol is refused
+// away from an area of kind 0 and used there; a skill is warned off (warning 0) where
+// skills may not be used and aimed (the target menu) where they may.
+TEST_F(AreaFrameTest, TheIdolsAndTheSkillsAnswerByTheAreasInput) {
+  struct Case {
+    const char* name;
+    std::function<void(world::WorldState&)> edit;
+    std::int16_t idol_step, idol_message;
+    std::int16_t skill_menu;
+  } kCases[] = {
+      {"a town", [](world::WorldState&) {}, 10, 8, 4},
+      {"a field type 7 field", [](world::WorldState& w) { w.place.kind = 1, w.area_record.field_type = 7; }, 2, 0, 65},
+      {"a field type 5 field", [](world::WorldState& w) { w.place.kind = 1, w.area_record.field_type = 5; }, 10, 8, 65},
+  };
+  constexpr std::int32_t kIdol = 274;
+  constexpr std::uint16_t kHeal = 7;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto scene = testing::assembled_town();
+    stage_scene(*scene->world);
+    c.edit(*scene->world);
+    const fieldui::HostInput in = field_ui_input(*scene);
+
+    // The key items' idol page, the idol held.
+    fieldui::testing::MenuRig keys(6);
+    for (std::size_t i = 0; i < fieldui::kKeyItemIds; ++i) keys.save().set_u8(3324 + i, 0);
+    keys.save().set_u8(3324 + kIdol, 1);
+    keys.save().set_u8(26481, 1);
+    fieldui::MenuList& l = keys.list();
+    l.parent = 1, l.rows_shown = 8, l.width = 10, l.cursor_column = 3, l.cursor_row = 0, l.first_row = 0;
+    keys.input.party_rows = {0, -1, -1};
+    keys.input.area_kind = in.area_kind;
+    keys.step(fieldui::key_items_update);
+    keys.step(fieldui::key_items_update, keys.confirm());
+    EXPECT_EQ(keys.ctrl().step, c.idol_step);
+    EXPECT_EQ(keys.ctrl().sub_counter, c.idol_message);
+
+    // The skill menu with one party skill the player has the points for.
+    fieldui::testing::MenuRig skills(4);
+    auto tables = std::make_shared<battle::Tables>(*skills.state->personal.menus.tables);
+    tables->skills.resize(200);
+    tables->skills[kHeal].block[0] = 3;
+    tables->skills[kHeal].sp_cost = 12;
+    tables->skills[kHeal].flags = 1;
+    skills.state->personal.menus.tables = tables;
+    const std::size_t slots = fieldui::skill_slots_offset(0);
+    for (std::size_t j = 0; j < fieldui::kSkillSlots; ++j) skills.save().set_u16(slots + 2 * j, 0xFFFF);
+    skills.save().set_u16(slots, kHeal);
+    skills.list().rows_shown = 6, skills.list().width = 12, skills.list().parent = 0;
+    skills.input.skill_use = in.skill_use;
+    skills.input.party[0]->sp = 99;
+    skills.step(fieldui::skill_update);
+    skills.list().cursor_row = 0;
+    skills.step(fieldui::skill_update, skills.confirm());
+    EXPECT_EQ(skills.ctrl().requested, c.skill_menu);
+    if (c.skill_menu == 4) {
+      EXPECT_EQ(skills.ctrl().sub_counter, 0);
+    }
+  }
+}
+
+// An area skill reaches the records of its target's group: the scene's listed characters
+// reach the target menu as the area's cards, the player's among the party's.
+TEST_F(AreaFrameTest, TheAreaSkillsGroupsHoldTheScenesListedCharacters) {
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  stage_scene(w);
+  const fieldui::HostInput in = field_ui_input(*scene);
+  const auto reference = [&](battle::Slot slot) { return build_slot_card(w, slot)->reference; };
+  // The member's flags make it the party's, the foe's the foes'; the player's record
+  // (flag 1 alone) is neither.
+  ASSERT_EQ(in.area_groups[0].size(), 1u);
+  EXPECT_EQ(in.area_groups[0][0].reference, reference(1));
+  ASSERT_EQ(in.area_groups[1].size(), 1u);
+  EXPECT_EQ(in.area_groups[1][0].reference, reference(2));
+  ASSERT_EQ(in.area_groups[2].size(), 1u);
+  EXPECT_EQ(in.area_groups[2][0].reference, reference(0));
+
+  // A skill aimed at another party member where they stand reaches the member's record;
+  // without the area's cards it reaches nobody.
+  auto ui = fieldui::testing::small_state();
+  desktop::SaveContext context = desktop::SaveContext::make_default();
+  fieldui::CharaView aimed = *build_slot_card(w, 1);
+  aimed.reference = 0x01000063;
+  const fieldui::AreaSkill reach{.id = 1, .radius = 1000.0f, .flags = 1};
+  struct Case {
+    const char* name;
+    fieldui::HostInput input;
+    std::int32_t first;
+  } kCases[] = {{"the area's input", in, reference(1)}, {"an empty input", fieldui::HostInput{}, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fieldui::FieldUiFrame frame = fieldui::FieldUiFrame::build(c.input);
+    ui->fill_context(frame, PadFrame{}, context, 1);
+    fieldui::add_area_targets(*ui, frame, reach, aimed.position, aimed, false);
+    EXPECT_EQ(ui->ctrl.target_words.area[0], c.first);
+  }
 }
 
 TEST_F(AreaFrameTest, ATownEnteredThreeWaysPlaysTheSameOnTwoRuns) {

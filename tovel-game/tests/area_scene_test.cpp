@@ -53,7 +53,7 @@ TEST_F(AreaSceneTest, AnEntryBuildsTheSceneAroundTheLoadedWorld) {
   st.world_bytes = {3, 1};
   st.world_value[0] = 9;
   st.kept_area = world::ParkedFloors{};
-  st.area_memo = std::make_shared<int>(5);
+  st.area_memo = AreaMemo{"another map", {world::NamedPoint{"gate", {}}}};
   auto entry = enter(*s);
   ASSERT_TRUE(entry) << entry.error().error;
   AreaScene& scene = **entry;
@@ -64,7 +64,7 @@ TEST_F(AreaSceneTest, AnEntryBuildsTheSceneAroundTheLoadedWorld) {
   EXPECT_EQ(scene.world->link.carried_value[0], 9);
   EXPECT_EQ(st.world_bytes, (std::array<std::uint8_t, 2>{3, 0}));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(st.kept_area));
-  EXPECT_EQ(st.area_memo, nullptr);
+  EXPECT_FALSE(st.area_memo);
 
   // The scene starts as the assembly leaves it: no events, so phase 0 and no index.
   EXPECT_EQ(scene.phase, 0);
@@ -350,6 +350,109 @@ TEST_F(AreaSceneTest, AChangeOfPlaceLeavesTheAreaAndEntersTheNextWithWhatItKept)
   EXPECT_EQ(s.state().place.previous_place, -1);  // the start stood in no town
   EXPECT_NE(s.state().member_memory, nullptr);
   EXPECT_TRUE(s.state().gate_area);
+}
+
+// A change of place carries what the field UI's event 46 set: a field entered from a
+// town then shows no loading display, and the byte is spent on that one world. The field
+// UI's list cursors, the world's value and the map's named points go across too.
+TEST_F(AreaSceneTest, AChangeOfPlaceAfterEvent46CarriesItsStateIntoAFieldWithNoLoadingDisplay) {
+  struct Case {
+    const char* name;
+    bool event_46;
+    bool loading;
+  } kCases[] = {{"after event 46", true, false}, {"without it", false, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto seen = std::make_shared<AreaScene*>(nullptr);
+    TestParts parts;
+    parts.hosts = [seen](testing::StageLog& log) {
+      log.on_stage = [seen](AreaStage stage, AreaScene& scene) {
+        if (stage == AreaStage::Count) *seen = &scene;
+      };
+    };
+    world::TownState town;
+    town.kind = 0, town.place = 0;
+    auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                          town, std::make_unique<FakeAreaMaker>(parts));
+    ASSERT_TRUE(started) << started.error();
+    Session& s = **started;
+    (void)s.step(PadFrame{});
+    ASSERT_NE(*seen, nullptr);
+    AreaScene& first = **seen;
+    ASSERT_TRUE(first.field_ui);
+    if (c.event_46) {
+      fieldui::FieldUiEvent e;
+      e.kind = 46;
+      first.handle_ui_event(e);
+    }
+    first.world->link.carried_value[2] = 0x2E;
+    ASSERT_GT(first.field_ui->ctrl.lists.size(), 2u);
+    first.field_ui->ctrl.lists[2].cursor_row = 3;
+    first.field_ui->ctrl.book_words = {7, 8};
+
+    PlaceRequest request;
+    request.kind = 0;
+    request.values = {1, 0, 3, -1, -1, -1};
+    s.begin_place_change(request);
+    *seen = nullptr;
+    for (std::uint32_t i = 0; i <= Session::kPlaceChangeFrames; ++i) (void)s.step(PadFrame{});
+    ASSERT_EQ(s.scene_kind(), SceneKind::Area);
+    EXPECT_EQ(s.state().place.kind, 1);
+    EXPECT_EQ(s.state().loading.has_value(), c.loading);
+    // The kept byte stays with the session, the one-shot byte went to the field's world.
+    const std::uint8_t set = c.event_46 ? 1 : 0;
+    EXPECT_EQ(s.state().world_bytes, (std::array<std::uint8_t, 2>{set, 0}));
+    EXPECT_EQ(s.state().world_value[2], 0x2E);
+    EXPECT_FALSE(s.state().area_memo);
+
+    (void)s.step(PadFrame{});
+    ASSERT_NE(*seen, nullptr);
+    AreaScene& next = **seen;
+    EXPECT_EQ(next.world->link.carried_bytes, (std::array<std::uint8_t, 2>{set, set}));
+    EXPECT_EQ(next.world->link.carried_value[2], 0x2E);
+    ASSERT_TRUE(next.field_ui);
+    ASSERT_GT(next.field_ui->ctrl.lists.size(), 2u);
+    EXPECT_EQ(next.field_ui->ctrl.lists[2].cursor_row, 3);
+    EXPECT_EQ(next.field_ui->ctrl.book_words, (std::vector<std::uint32_t>{7, 8}));
+  }
+}
+
+// The next area takes the named points of the last one back only on the same map.
+TEST_F(AreaSceneTest, AnAreaOfTheSameMapTakesTheMemosPointsBack) {
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same ? "the same map" : "another map");
+    auto s = session();
+    auto probe = enter(*s);
+    ASSERT_TRUE(probe) << probe.error().error;
+    const std::string name = (*probe)->world->area->base().name;
+    s->state().area_memo = AreaMemo{same ? name : name + "x", {world::NamedPoint{"gate", {1, 2, 3, 4}}}};
+    auto entry = enter(*s);
+    ASSERT_TRUE(entry) << entry.error().error;
+    const auto& points = (*entry)->world->area->base().named_points;
+    ASSERT_EQ(points.size(), same ? 1u : 0u);
+    if (same) {
+      EXPECT_EQ(points[0].name, "gate");
+    }
+    EXPECT_FALSE(s->state().area_memo);
+  }
+}
+
+// A jump by words looks the area up; words that make none are told and the place stays.
+TEST_F(AreaSceneTest, AJumpByWordsThatMakeNoAreaSaysSoAndKeepsThePlace) {
+  auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                        world::TownState{}, std::make_unique<FakeAreaMaker>());
+  ASSERT_TRUE(started) << started.error();
+  Session& s = **started;
+  (void)warnings();
+  const world::TownState before = s.state().place;
+  s.begin_place_change({PlaceRequest::kWords, {9990, 9991, 9992, 0, 0, 0}});
+  for (std::uint32_t i = 0; i <= Session::kPlaceChangeFrames; ++i) (void)s.step(PadFrame{});
+  ASSERT_EQ(s.scene_kind(), SceneKind::Area);
+  EXPECT_EQ(s.state().place.kind, before.kind);
+  EXPECT_EQ(s.state().place.place, before.place);
+  const auto w = warnings();
+  EXPECT_NE(std::find(w.begin(), w.end(), "WARN: the words 9990 9991 9992 are not all in their tables"), w.end())
+      << (w.empty() ? std::string() : w.back());
 }
 
 // The disc model is process-wide, so this runs in a child of its own.

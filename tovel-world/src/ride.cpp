@@ -208,6 +208,13 @@ void WorldState::end_ride() {
   ride.ride_transition = 0;
 }
 
+void WorldState::prepare_leave() {
+  if (!ride.ride_record && ride.riding == 0) return;
+  // The members stowed for the ride stand again around the player before the ride goes.
+  restore_party();
+  end_ride();
+}
+
 std::array<std::optional<std::int32_t>, 3> WorldState::moggle_slots() const {
   std::array<std::optional<std::int32_t>, 3> out;
   for (std::int32_t k = 0; k < 3; ++k) {

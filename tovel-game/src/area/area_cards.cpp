@@ -127,4 +127,19 @@ void fill_cards(world::WorldState& world, fieldui::HostInput& input) {
   input.battle_action = player_action(world);
 }
 
+void fill_area_groups(const world::WorldState& world, fieldui::HostInput& input) {
+  constexpr std::uint32_t kMemberBits = 0x6, kFoeBits = 0xE0;
+  for (auto& group : input.area_groups) group.clear();
+  const battle::Scene& scene = world.combat.scene;
+  for (const battle::SlotList* list : {&scene.party, &scene.foes, &scene.others}) {
+    for (const battle::Slot slot : *list) {
+      auto card = build_slot_card(world, slot);
+      if (!card) continue;
+      const auto flags = static_cast<std::uint32_t>(card->kind_mask);
+      const std::size_t group = (flags & kMemberBits) ? 0 : (flags & kFoeBits) ? 1 : 2;
+      input.area_groups[group].push_back(std::move(*card));
+    }
+  }
+}
+
 }  // namespace tovel

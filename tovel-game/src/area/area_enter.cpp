@@ -108,12 +108,13 @@ AreaEntry enter_area(SessionState& s, desktop::SaveContext save, std::unique_ptr
   }
 
   // 4. The world's fix-up: the session's carried values go in (the second world byte
-  //    only once), the last area's memo is dropped with no field UI state to give it
-  //    to, and the world record is refreshed from the new world.
+  //    only once), the last area's named points come back when the map is the same one,
+  //    and the world record is refreshed from the new world.
   loaded->link.carried_value = s.world_value;
   loaded->link.carried_bytes = s.world_bytes;
   s.world_bytes[1] = 0;
-  s.area_memo.reset();
+  if (auto memo = std::exchange(s.area_memo, std::nullopt); memo && loaded->area && memo->name == loaded->area->base().name)
+    loaded->area->base_edit().named_points = std::move(memo->entries);
   s.world_record = world_record_from(*loaded);
 
   // 5. The scene; a failed assembly hands back the world's save record.

@@ -36,6 +36,8 @@ constexpr std::uint64_t kUseItem = 15, kUseItemOn = 59;
 constexpr std::int16_t kFlashLayer = 2, kFarFadeLayer = 242, kNearFadeLayer = 240;
 
 bool is_use_item(const fieldui::FieldUiEvent& e) { return e.kind == kUseItem || e.kind == kUseItemOn; }
+// An area record's field type past the last one (10): none.
+constexpr std::uint32_t kNoFieldType = 11;
 // The world's step counter before its first count.
 constexpr std::uint32_t kCountNone = 0xFFFFFFFFu;
 
@@ -48,18 +50,6 @@ std::size_t drain_ui_events(AreaScene& scene, std::span<const fieldui::FieldUiEv
   return i;
 }
 
-fieldui::HostInput host_input(const AreaScene& scene) {
-  world::WorldState& w = *scene.world;
-  fieldui::HostInput in;
-  in.place_kind = w.place.kind;
-  in.town_number = w.place.place;
-  in.area_number = w.place.kind == 0 ? -1 : w.place.dungeon;
-  in.room = w.place.room;
-  in.town_index = fieldui::town_index(w.place.place);
-  in.party_rows = scene.party_rows;
-  fill_cards(w, in);
-  return in;
-}
 
 // What the area map reads of the scene: the map mode of the place kind (town, field,
 // dungeon), the HUD scale as the map value its quads and captions carry, and the font.
@@ -77,6 +67,31 @@ world::MapHost map_host(const AreaScene& scene) {
 }
 
 }  // namespace
+
+fieldui::HostInput field_ui_input(const AreaScene& scene) {
+  world::WorldState& w = *scene.world;
+  fieldui::HostInput in;
+  in.place_kind = w.place.kind;
+  in.town_number = w.place.place;
+  in.area_number = w.place.kind == 0 ? -1 : w.place.dungeon;
+  in.room = w.place.room;
+  in.town_index = fieldui::town_index(w.place.place);
+  in.party_rows = scene.party_rows;
+  // The area record's kind decides where items and idols may be used; a field type past
+  // the last names no kind of its own.
+  const std::uint32_t type = std::min(w.area_record.field_type, kNoFieldType);
+  in.area_kind = fieldui::area_kind(static_cast<std::int32_t>(type), w.area_record.rank);
+  // Skills are used on the party's own ground: outside towns, with the player in the
+  // battle scene.
+  in.skill_use = w.place.kind != 0 && w.combat.player_slot.has_value();
+  // The battle flag is the world's battle mode; a talk ends when the world starts an
+  // event of its own.
+  in.in_battle = w.combat.mode_tracker.mode;
+  in.break_off = w.event_id != -1;
+  fill_cards(w, in);
+  fill_area_groups(w, in);
+  return in;
+}
 
 gs::GsFrame AreaScene::step(const PadFrame& pad) {
   AreaHosts& h = *hosts;
@@ -163,7 +178,7 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
     if (map_wait && w.map_ready()) map_wait = 0;
     for (U u : {U::PartyCards, U::OtherCards}) h.field_ui_stage(u, *this);
     if (field_ui && ui_context) {
-      const fieldui::HostInput input = host_input(*this);
+      const fieldui::HostInput input = field_ui_input(*this);
       const auto run = [&] {
         h.field_ui_stage(U::Run, *this);
         lend_generators();

@@ -8,6 +8,9 @@
 #include "../session/session_log.h"
 #include "tovel/data/disc_source.h"
 #include "tovel/event/vm/vm.h"
+#include "tovel/fieldui/ctrl.h"
+#include "tovel/fieldui/state.h"
+#include "tovel/game/place_lookups.h"
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session.h"
 #include "tovel/world/chara/party_members.h"
@@ -28,6 +31,7 @@ class AreaRecord final : public ForwardingRecord<AreaScene> {
   using ForwardingRecord::ForwardingRecord;
 
   SceneKind kind() const override { return SceneKind::Area; }
+  AreaScene& scene() { return *scene_; }
   bool press_action(std::string_view name) override { return scene_->press_action(name); }
   SaveData* scene_save() override { return &scene_->world->save_record.save; }
   bool pausable() const override { return scene_->entry_settled(); }
@@ -55,6 +59,39 @@ class AreaRecord final : public ForwardingRecord<AreaScene> {
     return out;
   }
 };
+
+// The session keeps the world's carried value and both its flag bytes (the second, which
+// the field UI's event 46 sets, reaches only the next world), and the named points of
+// the map; then the world readies its party for the leaving.
+void carry_out_of(AreaScene& scene, SessionState& s) {
+  world::WorldState& w = *scene.world;
+  s.world_bytes = w.link.carried_bytes;
+  s.world_value = w.link.carried_value;
+  w.prepare_leave();
+  s.area_memo.reset();
+  if (w.area) s.area_memo = AreaMemo{w.area->base().name, w.area->base().named_points};
+}
+
+// A jump by keyword ids: the area the words make on the current server, its random word
+// into the save record, and its gate area, which keeps the words and seed the party came
+// by. Words that make no area leave everything as it was.
+void go_by_words(Session& session, const std::array<std::int32_t, 3>& ids, desktop::SaveContext& save) {
+  SessionState& s = session.state();
+  if (!save.save) return;
+  auto found = area_of_words(s.source_path, ids, s.place.row, *save.save);
+  if (!found) {
+    kSessionLog.warn("{}", found.error());
+    return;
+  }
+  set_area_random(s.source_path, PlaceKey{PlaceKey::kWords, ids}, 0, s.place.row, save);
+  GateArea next = *found;
+  if (s.gate_area) next.words = s.gate_area->words, next.seed = s.gate_area->seed;
+  s.gate_area = next;
+  s.kept_area = {};
+  // A keyword area is entered at its field, in the town the party stands in.
+  s.place.apply(world::TownRecord{world::TownRecord::kFull, 1, world::TownRecord::kKeep, next.code, -1, -1, -1},
+                *save.save);
+}
 
 }  // namespace
 
@@ -104,8 +141,14 @@ SetupResult SceneMaker::enter_area(Session& session, desktop::SaveContext save, 
 
 SetupResult SceneMaker::change_place(Session& session, SceneBox area, PlaceRequest request) {
   SessionState& s = session.state();
-  if (auto value = area->world_value()) s.world_value = *value;
-  // The next area gets what this one keeps, its gate area and its members' memory.
+  auto* record = dynamic_cast<AreaRecord*>(area.get());
+  if (!record) fatal("a change of place from a scene the area maker did not make");
+  // 2. What the next area takes from this one before it goes: the field UI's list
+  //    cursors, the world's carried value and flag bytes, and the named points of its map.
+  carry_out_of(record->scene(), s);
+  std::optional<fieldui::MenuListSnapshot> lists;
+  if (AreaScene& scene = record->scene(); scene.field_ui) lists = fieldui::menu_snapshot(*scene.field_ui);
+  // 3. The next area gets what this one keeps, its gate area and its members' memory.
   LeftScene left = area->leave();
   area.reset();
   s.kept_area = std::move(left.kept_area);
@@ -113,17 +156,22 @@ SetupResult SceneMaker::change_place(Session& session, SceneBox area, PlaceReque
   s.member_memory = std::move(left.member_memory);
   if (!left.save) fatal("an area was left without its save record");
   desktop::SaveContext save = std::move(*left.save);
+  // 4. The place asked for, by its words or by its values.
   if (request.kind == PlaceRequest::kWords) {
-    // A jump by keyword ids needs the field UI's carried state, which is not built yet.
-    kSessionLog.warn("a jump by words is not ported yet; the place stays");
+    go_by_words(session, {request.values[0], request.values[1], request.values[2]}, save);
   } else if (request.kind != PlaceRequest::kNone) {
     // The values name the place itself; no area number comes with them.
-    PlaceRecord record;
-    record.kind = PlaceRecord::kNoArea;
-    for (std::size_t i = 0; i < 6; ++i) record.place[i] = static_cast<std::int16_t>(request.values[i]);
-    prepare_place(session, record, save);
+    PlaceRecord place;
+    place.kind = PlaceRecord::kNoArea;
+    for (std::size_t i = 0; i < 6; ++i) place.place[i] = static_cast<std::int16_t>(request.values[i]);
+    prepare_place(session, place, save);
   }
-  return enter_area(session, std::move(save), std::move(left.events), 1, true);
+  // 5. The next area, whose field UI takes the cursors back.
+  SetupResult next = enter_area(session, std::move(save), std::move(left.events), 1, true);
+  if (next && lists)
+    if (auto* entered = dynamic_cast<AreaRecord*>(next->get()); entered && entered->scene().field_ui)
+      entered->scene().field_ui->restore_lists(*lists);
+  return next;
 }
 
 }  // namespace tovel

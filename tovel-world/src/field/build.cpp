@@ -158,6 +158,7 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
   if (state->render.cell_piece_name) state->piece_object = state->scene->object_index(*state->render.cell_piece_name);
   // 12. The common part and the rest of the state.
   world::AreaCommon& common = state->common;
+  common.name = std::string(scene_name);
   common.flags = 1;
   common.bounds = {0, 0, kFieldSide, kFieldSide};
   common.volume = build.volume;

@@ -17,6 +17,13 @@ class WorldState;
 
 namespace tovel {
 
+struct AreaScene;
+
+// The field UI's frame input of the area's frame: the place, the party's cards, the area
+// record's kind, whether skills may be used, the battle and break-off flags and the area
+// skills' groups of cards.
+fieldui::HostInput field_ui_input(const AreaScene& scene);
+
 // A name id's name: a non-zero id is that entry of the world's text list (empty past
 // it), 0 the player character's name from the save image.
 fieldui::Bytes card_name(const world::WorldState& world, const SaveData& save, std::uint32_t name_id);
@@ -39,5 +46,9 @@ std::int32_t player_action(const world::WorldState& world);
 // The party's three cards (a negative party word or one naming no slot gives none), the
 // focus and talker cards, and the player's running action beside them.
 void fill_cards(world::WorldState& world, fieldui::HostInput& input);
+// The cards of the scene's listed characters (party, foes, the rest, in list order),
+// grouped as an area skill reaches around its target: party members (flags 0x6), foes
+// (0xE0), everyone else.
+void fill_area_groups(const world::WorldState& world, fieldui::HostInput& input);
 
 }  // namespace tovel

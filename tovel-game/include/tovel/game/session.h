@@ -53,9 +53,13 @@ class EventMachine {
 };
 using EventMachineBox = std::unique_ptr<EventMachine>;
 
-// A record an area leaves for the next one (the gate pick, the party's memory, the memo
-// of the area left); its contents belong to the area scene, the session only carries it.
-using CarriedRecord = std::shared_ptr<void>;
+// What an area left by a change of place remembers for the next: the name of its map and
+// its named points. An area of the same map takes the points back, so what the scripts
+// named there stays named; any other area drops them.
+struct AreaMemo {
+  std::string name;
+  std::vector<world::NamedPoint> entries;
+};
 // The party members' states an area remembers for the next.
 using MemberMemory = std::shared_ptr<const world::PartyBlock>;
 
@@ -231,7 +235,7 @@ struct SessionState {
   std::optional<GateArea> gate_area;
   world::KeptArea kept_area;
   MemberMemory member_memory;
-  CarriedRecord area_memo;
+  std::optional<AreaMemo> area_memo;
   std::array<std::uint8_t, 16> world_value{};
   std::array<std::uint8_t, 2> world_bytes{};
   std::array<std::uint8_t, 32> world_record{};

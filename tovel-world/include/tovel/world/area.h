@@ -78,6 +78,8 @@ struct NamedPoint {
 
 // The part every area state begins with.
 struct AreaCommon {
+  // The name of the area's map (a field's scene file); empty where the area gives none.
+  std::string name;
   // The point the entry was made at (x, y as console floats).
   std::uint32_t focus_x = 0, focus_y = 0;
   // Bit 0: the area has bounds of its own.

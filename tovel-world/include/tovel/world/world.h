@@ -284,6 +284,9 @@ class WorldState {
   // parks itself with the parked floors, and every owned part is released. Answers what
   // the next load takes over.
   KeptArea finish(const FinishLeave& leave = {});
+  // Before a change of place: a party on the Moggle gets off, so the next area starts
+  // with the party on foot and keeps nothing of this area's ride.
+  void prepare_leave();
 
   // The characters and the player (host_player.cpp). Members and slots are there when
   // the scene lists them; NPCs and objects when the cast's record says so; the ride
