@@ -437,22 +437,41 @@ TEST_F(AreaSceneTest, AnAreaOfTheSameMapTakesTheMemosPointsBack) {
   }
 }
 
-// A jump by words looks the area up; words that make none are told and the place stays.
-TEST_F(AreaSceneTest, AJumpByWordsThatMakeNoAreaSaysSoAndKeepsThePlace) {
-  auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
-                                        world::TownState{}, std::make_unique<FakeAreaMaker>());
-  ASSERT_TRUE(started) << started.error();
-  Session& s = **started;
-  (void)warnings();
-  const world::TownState before = s.state().place;
-  s.begin_place_change({PlaceRequest::kWords, {9990, 9991, 9992, 0, 0, 0}});
-  for (std::uint32_t i = 0; i <= Session::kPlaceChangeFrames; ++i) (void)s.step(PadFrame{});
-  ASSERT_EQ(s.scene_kind(), SceneKind::Area);
-  EXPECT_EQ(s.state().place.kind, before.kind);
-  EXPECT_EQ(s.state().place.place, before.place);
-  const auto w = warnings();
-  EXPECT_NE(std::find(w.begin(), w.end(), "WARN: the words 9990 9991 9992 are not all in their tables"), w.end())
-      << (w.empty() ? std::string() : w.back());
+// A jump by words looks the area up on the server the party stands on and enters its
+// field; words that make none are told and the place stays.
+TEST_F(AreaSceneTest, AJumpByWordsEntersTheFieldTheWordsMake) {
+  struct Case {
+    const char* name;
+    std::array<std::int32_t, 3> words;
+    std::int32_t kind, field;
+    std::optional<std::string> warning;
+  } kCases[] = {
+      {"Red Blue Moon, a keyword area of no number", {1, 2, 3}, 1, 0, std::nullopt},
+      {"words of no table", {9990, 9991, 9992}, 0, -1, "WARN: the words 9990 9991 9992 are not all in their tables"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    world::TownState town;
+    town.kind = 0, town.place = 0;
+    auto started = Session::start_in_area(testing::area_inputs(), testing::marked_save(5), nullptr, std::nullopt,
+                                          town, std::make_unique<FakeAreaMaker>());
+    ASSERT_TRUE(started) << started.error();
+    Session& s = **started;
+    (void)warnings();
+    s.begin_place_change({PlaceRequest::kWords, {c.words[0], c.words[1], c.words[2], 0, 0, 0}});
+    for (std::uint32_t i = 0; i <= Session::kPlaceChangeFrames; ++i) (void)s.step(PadFrame{});
+    ASSERT_EQ(s.scene_kind(), SceneKind::Area);
+    EXPECT_EQ(s.state().place.kind, c.kind);
+    EXPECT_EQ(s.state().place.dungeon, c.field);
+    const auto w = warnings();
+    if (c.warning) {
+      EXPECT_NE(std::find(w.begin(), w.end(), *c.warning), w.end()) << (w.empty() ? std::string() : w.back());
+    } else {
+      ASSERT_TRUE(s.state().gate_area);
+      EXPECT_EQ(s.state().gate_area->code, 0);
+      EXPECT_EQ(s.state().gate_area->words, (std::array<std::int32_t, 3>{1, 2, 3}));
+    }
+  }
 }
 
 // The disc model is process-wide, so this runs in a child of its own.

@@ -74,7 +74,8 @@ void carry_out_of(AreaScene& scene, SessionState& s) {
 
 // A jump by keyword ids: the area the words make on the current server, its random word
 // into the save record, and its gate area, which keeps the words and seed the party came
-// by. Words that make no area leave everything as it was.
+// by from a field or dungeon (a town's record is all zero and names no area). Words that
+// make no area leave everything as it was.
 void go_by_words(Session& session, const std::array<std::int32_t, 3>& ids, desktop::SaveContext& save) {
   SessionState& s = session.state();
   if (!save.save) return;
@@ -85,7 +86,7 @@ void go_by_words(Session& session, const std::array<std::int32_t, 3>& ids, deskt
   }
   set_area_random(s.source_path, PlaceKey{PlaceKey::kWords, ids}, 0, s.place.row, save);
   GateArea next = *found;
-  if (s.gate_area) next.words = s.gate_area->words, next.seed = s.gate_area->seed;
+  if (s.gate_area && s.place.kind != 0) next.words = s.gate_area->words, next.seed = s.gate_area->seed;
   s.gate_area = next;
   s.kept_area = {};
   // A keyword area is entered at its field, in the town the party stands in.
