@@ -208,6 +208,38 @@ TEST(Ride, WithoutARideRecordOnlyFlagsChange) {
   EXPECT_TRUE(w.ride->log.empty());
 }
 
+// A change of place takes a riding party off the Moggle: the stowed members stand again
+// by the player and the ride goes; a party on foot is left as it is.
+TEST(Ride, LeavingAPlaceTakesTheRidingPartyOffTheMoggle) {
+  struct Case {
+    const char* name;
+    bool riding;
+    std::vector<std::string> log;
+  } kCases[] = {
+      {"on the Moggle", true,
+       {"records", "register 0", "register 4107", "write back", "follow", "party slots", "party params", "message",
+        "remove 65535"}},
+      {"on foot", false, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MountWorld w = mount_world();
+    w.world.stow_party();
+    if (c.riding) {
+      w.world.ride.riding = 1;
+      w.world.ride.ride_record = std::make_unique<MountRecord>();
+      w.world.ride.ride_record->registered = 1;
+      w.ride->list.push_back({kMoggleOwner, 1, 1});
+    }
+    w.ride->log.clear();
+    w.world.prepare_leave();
+    EXPECT_EQ(w.ride->log, c.log);
+    EXPECT_FALSE(w.world.ride.ride_record);
+    EXPECT_EQ(w.world.ride.riding, 0);
+    EXPECT_EQ(w.world.ride.companion, c.riding ? 0 : 1);
+  }
+}
+
 TEST(Ride, TheTownsMoggleSlotsComeFromTheSaveImage) {
   SaveData save = SaveData::zeroed();
   for (std::size_t town = 1; town <= 4; ++town)

@@ -146,9 +146,9 @@ SetupResult SceneMaker::change_place(Session& session, SceneBox area, PlaceReque
   if (!record) fatal("a change of place from a scene the area maker did not make");
   // 2. What the next area takes from this one before it goes: the field UI's list
   //    cursors, the world's carried value and flag bytes, and the named points of its map.
-  carry_out_of(record->scene(), s);
   std::optional<fieldui::MenuListSnapshot> lists;
   if (AreaScene& scene = record->scene(); scene.field_ui) lists = fieldui::menu_snapshot(*scene.field_ui);
+  carry_out_of(record->scene(), s);
   // 3. The next area gets what this one keeps, its gate area and its members' memory.
   LeftScene left = area->leave();
   area.reset();
