@@ -402,6 +402,14 @@ void stage_scene(world::WorldState& w) {
   w.combat.player_slot = 0;
 }
 
+// The field UI's input of the staged town after the edit.
+fieldui::HostInput staged_input(const std::function<void(world::WorldState&)>& edit) {
+  auto scene = testing::assembled_town();
+  stage_scene(*scene->world);
+  edit(*scene->world);
+  return field_ui_input(*scene);
+}
+
 // The field UI's menus read what the area gives them each frame: each of these values
 // follows the area and world combat, and with it the answer of the menu that reads it.
 TEST_F(AreaFrameTest, TheFieldUisInputFollowsTheAreaAndWorldCombat) {
@@ -429,10 +437,7 @@ TEST_F(AreaFrameTest, TheFieldUisInputFollowsTheAreaAndWorldCombat) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto scene = testing::assembled_town();
-    stage_scene(*scene->world);
-    c.edit(*scene->world);
-    const fieldui::HostInput in = field_ui_input(*scene);
+    const fieldui::HostInput in = staged_input(c.edit);
     EXPECT_EQ(in.area_kind, c.area_kind);
     EXPECT_EQ(in.skill_use, c.skill_use);
     EXPECT_EQ(in.in_battle, c.in_battle);
@@ -463,10 +468,7 @@ TEST_F(AreaFrameTest, TheIdolsAndTheSkillsAnswerByTheAreasInput) {
   constexpr std::uint16_t kHeal = 7;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto scene = testing::assembled_town();
-    stage_scene(*scene->world);
-    c.edit(*scene->world);
-    const fieldui::HostInput in = field_ui_input(*scene);
+    const fieldui::HostInput in = staged_input(c.edit);
 
     // The key items' idol page, the idol held.
     fieldui::testing::MenuRig keys(6);
