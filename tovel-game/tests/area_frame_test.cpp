@@ -14,6 +14,7 @@
 #include "area_fixture.h"
 #include "fieldui_fixture.h"
 #include "menu_rig.h"
+#include "party_rig.h"
 #include "recording_scene.h"
 #include "synthetic_area.h"
 #include "tovel/battle/chara.h"
@@ -505,6 +506,34 @@ TEST_F(AreaFrameTest, TheIdolsAndTheSkillsAnswerByTheAreasInput) {
     if (c.skill_menu == 4) {
       EXPECT_EQ(skills.ctrl().sub_counter, 0);
     }
+  }
+}
+
+// The orders menu lists a member's rows by the area's battle and break-off flags: the
+// equipment alone out of a fight, three rows in one, six when the world's event also
+// breaks the talk off.
+TEST_F(AreaFrameTest, TheOrdersMenusRowsFollowTheAreasBattleAndBreakOffFlags) {
+  struct Case {
+    const char* name;
+    std::function<void(world::WorldState&)> edit;
+    std::int16_t rows;
+  } kCases[] = {
+      {"no fight", [](world::WorldState&) {}, 1},
+      {"a fight", [](world::WorldState& w) { w.combat.mode_tracker.mode = 1; }, 3},
+      {"a fight and an event", [](world::WorldState& w) { w.combat.mode_tracker.mode = 1, w.event_id = 2; }, 6},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fieldui::HostInput in = staged_input(c.edit);
+    fieldui::testing::PartyRig p(71);
+    fieldui::testing::chat_texts(*p.rig.state);
+    p.slot(1, 4);
+    p.c().lists[71].parent = 3;
+    p.c().orders[0] = 0;
+    p.rig.input.in_battle = in.in_battle;
+    p.rig.input.break_off = in.break_off;
+    p.frame();
+    EXPECT_EQ(p.c().lists[71].rows_shown, c.rows);
   }
 }
 
