@@ -1,7 +1,7 @@
-// The event machine's worst pass: every slot holds an event whose six start conditions
-// never hold, and each frame of play scans them all. Against a plain loop over the same
-// 3000 operand words in the same run; "ratio" is ours over the peer's. A step that starts
-// nothing must allocate nothing: operator new is counted.
+// The event machine's worst passes: every slot holds an event whose start conditions
+// never hold (six status tests, or one item test), and each frame of play scans them all.
+// Against a plain loop over the same operand words in the same run; "ratio" is ours over
+// the peer's. A step that starts nothing must allocate nothing: operator new is counted.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "alloc_count.h"
 #include "run_once.h"
+#include "tovel/data/item_list.h"
 #include "vm_driver.h"
 #include "wall_timer.h"
 
@@ -37,9 +38,10 @@ std::vector<ScriptEvent> never_starting() {
   return hits;
 }
 
-void BM_WorstPassAgainstWordLoop(benchmark::State& state) {
-  const std::vector<ScriptEvent> events = never_starting();
-  test::VmDriver d(events, 0);
+// Steps the machine over events that never start, then a plain loop over their
+// conditions' first words as often, and reports both per step.
+void time_pass(benchmark::State& state, const std::vector<ScriptEvent>& events, const SaveData& save) {
+  test::VmDriver d(events, 0, save);
   d.host.members.slots = {0, -1, -1};
   d.vm.state.phase = 5;
   for (int k = 0; k < 4; ++k) d.vm.step(d.host);  // into play, past the first Idle
@@ -66,13 +68,36 @@ void BM_WorstPassAgainstWordLoop(benchmark::State& state) {
     state.SetIterationTime((ours_ns + peer_ns) * 1e-9 / static_cast<double>(steps / kSteps));
   }
   benchmark::DoNotOptimize(sink);
-  if (d.word(0) != 0) state.SkipWithError("an event started");
+  for (const ScriptEvent& e : events) {
+    if (d.word(e.number) != 0) state.SkipWithError("an event started");
+  }
   state.counters["step_ns"] = ours_ns / static_cast<double>(steps);
   state.counters["peer_ns"] = peer_ns / static_cast<double>(steps);
   state.counters["ratio"] = ours_ns / peer_ns;
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps);
   state.counters["words"] = static_cast<double>(words.size());
 }
+
+void BM_WorstPassAgainstWordLoop(benchmark::State& state) { time_pass(state, never_starting(), SaveData::zeroed()); }
 BENCHMARK(BM_WorstPassAgainstWordLoop)->UseManualTime()->Iterations(tovel::bench::iterations(5));
+
+// 350 events that each start on holding an item the member lacks: the player's 40 slots
+// are full of other things, so every test reads the whole list and finds nothing.
+void BM_HasItemPass(benchmark::State& state) {
+  SaveData save = SaveData::zeroed();
+  const tovel::items::ItemList list = *tovel::items::character_list(0);
+  for (std::size_t j = 0; j < list.capacity; ++j) {
+    const tovel::items::Slot held{static_cast<std::int16_t>(j), 11, 3};
+    tovel::items::write_slot(save, list.offset + tovel::items::kSlotSize * j, held);
+  }
+  std::vector<ScriptEvent> events;
+  for (std::uint16_t n = 0; n < 350; ++n) {
+    // pc 0, usable item (kind 10) n mod 24, at least 1: never held.
+    const ScriptCondition holds = test::cond(32, {0, 10, n % 24, 1, 1});
+    events.push_back(test::event(n, {test::block({test::ins(0, {-1})})}, {holds}));
+  }
+  time_pass(state, events, save);
+}
+BENCHMARK(BM_HasItemPass)->UseManualTime()->Iterations(tovel::bench::iterations(5));
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tovel/data/bytes.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/events/journal.h"
 
@@ -123,18 +124,35 @@ std::vector<items::Slot> inventory_slots(const SaveData& save, std::int32_t memb
   return out;
 }
 
+namespace {
+
+// The count of the first of member's slots that holds (kind, id), read in place: a step
+// of play asks this of every waiting event, so it copies nothing.
+std::optional<std::int8_t> first_held(const SaveData& save, std::int32_t member, std::int16_t kind, std::int16_t id) {
+  const auto list = items::character_list(member);
+  if (!list) return std::nullopt;
+  const ByteView bytes = save.bytes_at(list->offset, list->capacity * items::kSlotSize);
+  for (std::size_t at = 0; at < bytes.size(); at += items::kSlotSize) {
+    const items::Slot slot{static_cast<std::int16_t>(le::u16(&bytes[at])), static_cast<std::int8_t>(bytes[at + 2]),
+                           static_cast<std::int8_t>(bytes[at + 3])};
+    if (slot.holds(kind, id)) return slot.count;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool item_count_test(const SaveData& save, std::int16_t member, std::int16_t kind, std::int16_t id, std::int16_t value,
                      std::uint16_t code, std::uint16_t extra) {
   if (member < 0 || member > kLastTested) return false;
-  const std::vector<items::Slot> slots = inventory_slots(save, member);
   const std::uint16_t effective = code == 3 ? extra : code;
   const bool counted = is_key_item(member, kind) && key_id(id);
   const std::int32_t keys = counted ? save.i8_at(key_offset(id)) : 0;
-  const auto match = std::ranges::find_if(slots, [&](const items::Slot& s) { return s.holds(kind, id); });
+  const std::optional<std::int8_t> held = first_held(save, member, kind, id);
 
   // Holding none of it: no slot and no key-item count.
-  if (value == 0 && (effective == 0 || effective == 2)) return match == slots.end() && keys <= 0;
-  if (match != slots.end() && compare(effective, match->count, value)) return true;
+  if (value == 0 && (effective == 0 || effective == 2)) return !held && keys <= 0;
+  if (held && compare(effective, *held, value)) return true;
   if (!counted || keys <= 0) return false;
   return compare(effective, keys, value);
 }

@@ -176,9 +176,16 @@ TEST(EventState, ItemCountsAreTested) {
       {"none of a key item that is counted", 0, 15, 12, 0, 0, 0, false},
       {"a key item with no count", 0, 15, 13, 0, 0, 0, true},
       {"at least 0 of a key item with no count", 0, 15, 13, 0, 1, 0, false},
+      {"only the first slot holding it is counted", 3, 10, 4, 9, 0, 0, false},
+      {"the last slot is read", 3, 11, 7, 2, 0, 0, true},
+      {"a kind past a byte holds nothing", 3, 266, 4, 6, 0, 0, false},
+      {"equal to 0 of a kind past a byte", 3, 266, 4, 0, 0, 0, true},
   };
   SaveData s = base_image();
-  put_slots(s, kMember3Items, {item(0, 1, 1), item(10, 4, 6)});
+  std::vector<Slot> slots{item(0, 1, 1), item(10, 4, 6), item(10, 4, 9)};
+  slots.resize(39, items::kFreeSlot);
+  slots.push_back(item(11, 7, 2));
+  put_slots(s, kMember3Items, slots);
   s.set_u8(state::kKeyItems + 12, 3);
   for (const auto& t : kTests) {
     SCOPED_TRACE(t.name);
