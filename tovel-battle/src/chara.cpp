@@ -73,6 +73,19 @@ bool both_bits(const SaveData& save, std::size_t pc) {
   return (save.u32_at(kJoinedBits) & bit) && (save.u32_at(kPresentBits) & bit);
 }
 
+// A fresh foe over the record's row: full counts, the row's values lent from nobody, no
+// boss body.
+Chara foe_of(FoeRecord record) {
+  Chara c;
+  c.hp = c.max_hp = record.row.max_hp;
+  c.sp = c.max_sp = record.row.max_sp;
+  record.shared = SharedParam{};
+  record.shared.data.current = record.row.base;
+  record.boss.reset();
+  c.source = std::move(record);
+  return c;
+}
+
 }  // namespace
 
 Chara Chara::new_member(Param param) {
@@ -84,14 +97,15 @@ Chara Chara::new_member(Param param) {
 }
 
 Chara Chara::new_foe(FoeRow row) {
-  Chara c;
-  c.hp = c.max_hp = row.max_hp;
-  c.sp = c.max_sp = row.max_sp;
   FoeRecord record;
-  record.shared.data.current = row.base;
   record.row = std::move(row);
-  c.source = std::move(record);
-  return c;
+  return foe_of(std::move(record));
+}
+
+void Chara::renew_foe(const FoeRow& row) {
+  FoeRecord record = is_foe() ? std::move(*foe()) : FoeRecord{};
+  record.row = row;  // into the room of the names the record held
+  *this = foe_of(std::move(record));
 }
 
 Chara Chara::new_inline(CharaHead head, ParamBlock block) {

@@ -117,6 +117,38 @@ TEST(BattleChara, ElementsOfFlagsTakeTheLowestBit) {
   }
 }
 
+TEST(BattleChara, ARenewedSlotIsTheNewFoeWhateverItHeld) {
+  const auto worn_foe = [] {
+    Chara c = Chara::new_foe(testkit::sample_foe(0x80));
+    c.hp = 3;
+    c.pos.x = 0x41200000;
+    c.foe()->shared.state = SharedState::Elsewhere;
+    c.foe()->shared.data.mods[2] = 9;
+    c.foe()->boss.emplace(Boss{});
+    c.foe()->row.name = {'a', 'n', 'o', 't', 'h', 'e', 'r'};
+    return c;
+  };
+  struct Case {
+    const char* name;
+    Chara before;
+  } kCases[] = {
+      {"a foe that fought", worn_foe()},
+      {"a party member", Chara::new_member(sample_param(0))},
+      {"an inline record", Chara::new_inline(CharaHead{.flags = 0x100}, ParamBlock{})},
+  };
+  const FoeRow row = testkit::sample_foe(0x20);
+  for (Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.before.renew_foe(row);
+    EXPECT_EQ(c.before, Chara::new_foe(row));
+  }
+  // The room of the names the foe held is the new foe's.
+  Chara foe = worn_foe();
+  const std::uint8_t* name = foe.foe()->row.name.data();
+  foe.renew_foe(row);
+  EXPECT_EQ(foe.foe()->row.name.data(), name);
+}
+
 TEST(BattleChara, FoesNameThemselvesByTheirHead) {
   Chara boss = Chara::new_foe(testkit::sample_foe(0x80));
   EXPECT_EQ(foe_identity(boss), (std::pair{1, 4}));

@@ -183,6 +183,16 @@ TEST(EnemyAiSpawn, BuildsTheFoeFromItsRowWithTwoDraws) {
     EXPECT_EQ(made.chara.center, record.position);
     EXPECT_EQ(made.chara.action_target, -1);
     EXPECT_EQ(made.chara.hp, e.row.max_hp);
+
+    // Into the records of another foe that fought, the same foe comes out.
+    testkit::ScriptedRand first({0x7u, 0x8u});
+    enemy_ai::Spawned used = enemy_ai::spawn(tables, FoeSpawn{.row = 70, .tag = 2}, 0, 0, flat, first);
+    used.chara.hp = 1;
+    used.state.timer = 77;
+    testkit::ScriptedRand again({0x45u, 0x12345u});
+    enemy_ai::spawn_into(used.chara, used.state, tables, record, 0x0101, 3, flat, again);
+    EXPECT_EQ(used.chara, made.chara);
+    EXPECT_EQ(used.state, made.state);
   }
 }
 

@@ -6,12 +6,12 @@
 
 namespace tovel::battle::enemy_ai {
 
-Spawned spawn(const Tables& tables, const FoeSpawn& spawn, std::uint64_t skill_flags, std::int16_t value,
-              const WrapField& ground, Rand& rand) {
+void spawn_into(Chara& c, EnemyState& s, const Tables& tables, const FoeSpawn& spawn, std::uint64_t skill_flags,
+                std::int16_t value, const WrapField& ground, Rand& rand) {
   const FoeAi& ai = foe_ai(tables, spawn.row);
   const EnemyEntry& entry = tables.enemies[static_cast<std::size_t>(spawn.row)];
   // 1. The record as the spawn leaves it.
-  EnemyState s = EnemyState::at_spawn(spawn);
+  s = EnemyState::at_spawn(spawn);
   // 2. The row's group and its place in it; a row past every group stays in group 0.
   std::int32_t total = 0;
   for (std::size_t g = 0; g < tables.race_sizes.size(); ++g) {
@@ -24,7 +24,7 @@ Spawned spawn(const Tables& tables, const FoeSpawn& spawn, std::uint64_t skill_f
     total += size;
   }
   // 3. The character of the row where the spawn puts it.
-  Chara c = Chara::new_foe(entry.row);
+  c.renew_foe(entry.row);
   c.action_target = -1;
   c.pos = spawn.position;
   c.center = ground.wrap_offset(spawn.position);
@@ -40,7 +40,13 @@ Spawned spawn(const Tables& tables, const FoeSpawn& spawn, std::uint64_t skill_f
   fill_candidates(tables, s, skill_flags);
   s.spawn_value = value;
   s.spawn_draw = static_cast<std::uint16_t>(rand.next_u32());
-  return {std::move(c), std::move(s)};
+}
+
+Spawned spawn(const Tables& tables, const FoeSpawn& spawn, std::uint64_t skill_flags, std::int16_t value,
+              const WrapField& ground, Rand& rand) {
+  Spawned made;
+  spawn_into(made.chara, made.state, tables, spawn, skill_flags, value, ground, rand);
+  return made;
 }
 
 }  // namespace tovel::battle::enemy_ai

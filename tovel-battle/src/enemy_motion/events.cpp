@@ -64,7 +64,13 @@ std::vector<std::uint64_t> target_keys(const Tables& tables, const Scene& scene,
   return keys;
 }
 
-void push(FoeMotionCx& cx, FoeEvent event) { cx.events.push_back(std::move(event)); }
+void push(FoeMotionCx& cx, FoeEvent event) {
+  // The queues take turns through the spares; one that first held a single event would
+  // grow again in some later, busier frame, so each starts with room for a busy one.
+  constexpr std::size_t kQueueRoom = 8;
+  if (cx.events.capacity() == 0) cx.events.reserve(kQueueRoom);
+  cx.events.push_back(std::move(event));
+}
 
 void flush_events(FoeMotionCx& cx, Slot slot) {
   std::vector<FoeEvent> queue = std::exchange(cx.events, take_spare(cx.spare_queues));

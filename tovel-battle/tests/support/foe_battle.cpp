@@ -137,22 +137,27 @@ Tables foe_tables() {
   return tables;
 }
 
-enemy_ai::Spawned scripted_foe(const Tables& tables, std::size_t i, const ps2f::Vec4& at, std::uint16_t tag,
-                               const WrapField& ground, Rand& rand) {
+void scripted_foe_into(Chara& c, EnemyState& s, const Tables& tables, std::size_t i, const ps2f::Vec4& at,
+                       std::uint16_t tag, const WrapField& ground, Rand& rand) {
   const FoeKind& kind = kKinds[i % 3];
   const FoeSpawn record{.position = at,
                         .pose = {0, 0, f32(0.5f * static_cast<float>(i % 4)), ps2f::kOne},
                         .row = kind.row,
                         .tag = tag};
-  enemy_ai::Spawned made = enemy_ai::spawn(tables, record, kSkillFlags, 0, ground, rand);
-  made.chara.reaction = kFoeReaction;
+  enemy_ai::spawn_into(c, s, tables, record, kSkillFlags, 0, ground, rand);
+  c.reaction = kFoeReaction;
   // The foe walks in for 30 frames before it stands in play.
-  made.chara.state = 1;
-  EnemyState& s = made.state;
+  c.state = 1;
   s.speed_scale = ps2f::kOne;
   s.clip_set = 1;
   s.roam_count = 1;
   s.spawn_timer = 30;
+}
+
+enemy_ai::Spawned scripted_foe(const Tables& tables, std::size_t i, const ps2f::Vec4& at, std::uint16_t tag,
+                               const WrapField& ground, Rand& rand) {
+  enemy_ai::Spawned made;
+  scripted_foe_into(made.chara, made.state, tables, i, at, tag, ground, rand);
   return made;
 }
 
@@ -210,15 +215,18 @@ void FoeBattle::spawn_foe(Slot slot) {
   const float out = 1.0f + 0.25f * static_cast<float>(i / 6);
   const ps2f::Vec4 at = at_xy(kRing[i % 6][0] * out, kRing[i % 6][1] * out);
   const enemy_ai::WorldField ground(&world);
-  enemy_ai::Spawned made = scripted_foe(tables, i, at, static_cast<std::uint16_t>(slot), ground, rand);
+  const auto tag = static_cast<std::uint16_t>(slot);
   if (slot == scene.slot_count()) {
+    enemy_ai::Spawned made = scripted_foe(tables, i, at, tag, ground, rand);
     scene.push(std::move(made.chara), 1);
+    if (states.size() < scene.slot_count()) states.resize(scene.slot_count());
+    states[slot] = std::move(made.state);
   } else {
-    scene.store_chara(states, slot, std::move(made.chara));
+    // A foe coming back takes its slot's records over, so the fight allocates nothing.
+    if (states.size() < scene.slot_count()) states.resize(scene.slot_count());
+    scripted_foe_into(scene.at(slot), states[slot], tables, i, at, tag, ground, rand);
     scene.enlist(slot);
   }
-  if (states.size() < scene.slot_count()) states.resize(scene.slot_count());
-  states[slot] = std::move(made.state);
   if (removed_.size() < scene.slot_count()) {
     removed_.resize(scene.slot_count());
     gone_since_.resize(scene.slot_count());

@@ -90,6 +90,9 @@ std::vector<FoePace> foe_paces(const Tables& tables);
 // AI, walking in for 30 frames; the tag names its slot. Two draws.
 enemy_ai::Spawned scripted_foe(const Tables& tables, std::size_t i, const ps2f::Vec4& at, std::uint16_t tag,
                                const WrapField& ground, Rand& rand);
+// The same foe made into a slot's records, keeping their buffers (enemy_ai::spawn_into).
+void scripted_foe_into(Chara& chara, EnemyState& state, const Tables& tables, std::size_t i, const ps2f::Vec4& at,
+                       std::uint16_t tag, const WrapField& ground, Rand& rand);
 
 // What the fight went through, for the tests that read the run.
 struct BattleTally {

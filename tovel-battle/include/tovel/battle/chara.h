@@ -104,6 +104,9 @@ struct Chara {
 
   static Chara new_member(Param param);
   static Chara new_foe(FoeRow row);
+  // Becomes new_foe(row), keeping the buffers of the foe record it held: a foe that comes
+  // back into its slot allocates nothing.
+  void renew_foe(const FoeRow& row);
   static Chara new_inline(CharaHead head, ParamBlock block);
 
   bool is_member() const { return std::holds_alternative<Param>(source); }

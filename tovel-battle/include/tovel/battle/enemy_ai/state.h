@@ -20,5 +20,9 @@ struct Spawned {
 // code. Two draws in all; a row past the table stops with "a foe row past the table".
 Spawned spawn(const Tables& tables, const FoeSpawn& spawn, std::uint64_t skill_flags, std::int16_t value,
               const WrapField& ground, Rand& rand);
+// The same foe made into a slot's character and state, keeping the buffers they hold
+// (Chara::renew_foe): a foe that comes back allocates nothing.
+void spawn_into(Chara& chara, EnemyState& state, const Tables& tables, const FoeSpawn& spawn,
+                std::uint64_t skill_flags, std::int16_t value, const WrapField& ground, Rand& rand);
 
 }  // namespace tovel::battle::enemy_ai
