@@ -153,19 +153,19 @@ void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx
 // terms always meet the rows' +0 w lane, and its zero rules then leave +0 wherever a
 // product has a zero exponent. The point's lanes come through a sum with +0, which keeps
 // a number and makes a zero-exponent lane +0.
-ps2f::Mat4 segment_matrix(std::uint32_t length, const ps2f::SinCos& pitch, const ps2f::SinCos& heading,
-                          const ps2f::Vec4& at) {
+// Written straight into the draw record: a matrix built on the stack and copied after
+// would be read back in wider loads than it was stored in, which stalls every segment.
+void segment_matrix(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch, const ps2f::SinCos& heading,
+                    const ps2f::Vec4& at) {
   using ps2f::mul;
   const auto clean = [](std::uint32_t v) { return exponent(v) != 0 ? v : 0u; };
   const auto minus = [](std::uint32_t v) { return exponent(v) != 0 ? v ^ kSignBit : 0u; };
   const std::uint32_t stretch = mul(kPerSegmentUnit, length);
   const std::uint32_t along = mul(pitch.cos, stretch), across = mul(pitch.sin, kThree);
-  ps2f::Mat4 m;
   m[0] = {minus(mul(heading.cos, kThree)), minus(mul(heading.sin, kThree)), 0, 0};
   m[1] = {clean(mul(heading.sin, along)), minus(mul(heading.cos, along)), minus(mul(pitch.sin, stretch)), 0};
   m[2] = {clean(mul(heading.sin, across)), minus(mul(heading.cos, across)), clean(mul(pitch.cos, kThree)), 0};
   m[3] = {clean(at.x), clean(at.y), clean(at.z), ps2f::kOne};
-  return m;
 }
 
 // The segments' two angles each, heading and pitch, and their sines and cosines go
@@ -200,8 +200,14 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   std::fill(angles.begin() + std::ptrdiff_t(2 * n), angles.begin() + std::ptrdiff_t(padded), 0u);
   std::array<ps2f::SinCos, kPaddedTurns> sc;
   ps2f::sin_cos_each(std::span(angles.data(), padded), std::span(sc.data(), padded));
-  for (std::size_t i = 0; i < n; ++i)
-    push_clump_draw(cx, s.clump, segment_matrix(lengths[i], sc[2 * i + 1], sc[2 * i], s.points[i].world), d.alpha, 0);
+  if (!s.clump.found) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& drawn = cx.draws.emplace_back(std::in_place_type<ClumpDraw>, ClumpDraw{.file = s.clump.file,
+                                                                                 .object = std::uint32_t(s.clump.object),
+                                                                                 .alpha = d.alpha,
+                                                                                 .layer = kLayer});
+    segment_matrix(std::get<ClumpDraw>(drawn).matrix, lengths[i], sc[2 * i + 1], sc[2 * i], s.points[i].world);
+  }
 }
 
 void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
