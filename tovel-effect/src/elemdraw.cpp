@@ -113,12 +113,12 @@ void scale_motion(ElementDraw& d) {
   d.scale_velocity = ps2f::Vec4::add(d.scale_velocity, d.scale_acceleration);
 }
 
+// The point plus the wrap's origin, x and y toward the wrap's image; w is 1, so its sum is
+// never taken.
 ps2f::Vec4 world_form(const ps2f::Vec4& local, const Wrap& wrap) {
-  ps2f::Vec4 w = ps2f::Vec4::add(local, wrap.origin);
-  w.x = wrap.x.toward(w.x, local.x, wrap.origin.x);
-  w.y = wrap.y.toward(w.y, local.y, wrap.origin.y);
-  w.w = ps2f::kOne;
-  return w;
+  const ps2f::Vec4& o = wrap.origin;
+  return {wrap.x.toward(ps2f::add(local.x, o.x), local.x, o.x), wrap.y.toward(ps2f::add(local.y, o.y), local.y, o.y),
+          ps2f::add(local.z, o.z), ps2f::kOne};
 }
 
 void step_model(ElementDraw& d, shape::Model& s, EffectCx& cx) {
@@ -181,15 +181,18 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   for (std::size_t i = 0; i < n; ++i) {
     const ps2f::Vec4& a = s.points[i].local;
     const ps2f::Vec4& b = s.points[i + 1].local;
-    ps2f::Vec4 diff = ps2f::Vec4::sub(b, a);
-    lengths[i] = root(ps2f::Vec4::dot3(diff, diff));
-    diff.z = 0;
+    // The length from dot3 of the difference; the level distance from dot3 of it with z
+    // cleared, which is dot3's first sum plus mul(0, 0) = +0: that sum, or +0 where its
+    // exponent is zero.
+    const std::uint32_t dx = ps2f::sub(b.x, a.x), dy = ps2f::sub(b.y, a.y), dz = ps2f::sub(b.z, a.z);
+    const std::uint32_t level = ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy));
+    lengths[i] = root(ps2f::add(level, ps2f::mul(dz, dz)));
     // Heading as battle::heading takes it, from a's bearing to b; pitch from the drop
     // over the level distance.
-    ys[2 * i] = ps2f::sub(b.y, a.y);
-    xs[2 * i] = ps2f::sub(b.x, a.x);
+    ys[2 * i] = dy;
+    xs[2 * i] = dx;
     ys[2 * i + 1] = ps2f::sub(a.z, b.z);
-    xs[2 * i + 1] = root(ps2f::Vec4::dot3(diff, diff));
+    xs[2 * i + 1] = root(exponent(level) != 0 ? level : 0u);
   }
   const std::span<std::uint32_t> turns(angles.data(), 2 * n);
   libm::atan2f_each(std::span(ys.data(), 2 * n), std::span(xs.data(), 2 * n), turns);
@@ -231,10 +234,9 @@ void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
     // The offset (x, 0, z, 1) turned about z: of the turn's sixteen products only x's
     // two are not exact zeros or ones, so the matrix is never built.
     const std::uint32_t xb = offsets[k - 1];
-    const ps2f::Vec4 turned{ps2f::add(ps2f::mul(xb, sc[k - 1].cos), 0), ps2f::add(ps2f::mul(xb, sc[k - 1].sin), 0), z,
-                            ps2f::kOne};
-    ps2f::Vec4 local = ps2f::Vec4::add(start, turned);
-    local.w = ps2f::kOne;
+    const std::uint32_t tx = ps2f::add(ps2f::mul(xb, sc[k - 1].cos), 0), ty = ps2f::add(ps2f::mul(xb, sc[k - 1].sin), 0);
+    // Added to the start lane by lane; w is 1 and its sum is never taken.
+    const ps2f::Vec4 local{ps2f::add(start.x, tx), ps2f::add(start.y, ty), ps2f::add(start.z, z), ps2f::kOne};
     s.points[k] = {world_form(local, wrap), local};
   }
   draw_segments(d, s, cx);
