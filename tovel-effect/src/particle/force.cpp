@@ -165,8 +165,11 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
       } else if (kind == 8) {
         p.scale.y = mul(p.base_scale, s);
       } else {
-        p.scale = Vec4::mul(Vec4::scale(uniform(s), p.base_scale), aspect(value.w));
-        p.scale.w = ps2f::kOne;
+        // uniform(s) times the base scale has one value in x, y and z; times the aspect,
+        // lane by lane, and w is 1.
+        const std::uint32_t scaled = mul(s, p.base_scale);
+        const Vec4 a = aspect(value.w);
+        p.scale = {mul(scaled, a.x), mul(scaled, a.y), mul(scaled, a.z), ps2f::kOne};
       }
       return false;
     }

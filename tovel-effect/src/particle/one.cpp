@@ -240,8 +240,9 @@ void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
         p.life = -1;
         p.fade = fade::kOut;
       }
-  p.position = ps2f::Vec4::add(p.position, p.velocity);
-  p.position.w = ps2f::kOne;
+  // Moved lane by lane; w is 1, so its sum is never taken.
+  p.position = {ps2f::add(p.position.x, p.velocity.x), ps2f::add(p.position.y, p.velocity.y),
+                ps2f::add(p.position.z, p.velocity.z), ps2f::kOne};
   const std::uint16_t layer = p.priority_flag != 0 ? p.priority : kDefaultLayer;
   // 6 and 7. The draw record where it is seen.
   draw(p, drawn_position(p, g, cx.host, stream), layer, cx, stream);
@@ -294,8 +295,11 @@ Visibility visibility(bool stream, Particle& p, const ps2f::Vec4& drawn, Particl
     cx.seen = ViewTest::make(cx.host.subject_position(), cx.host.bounds(), view.eye, view.target, kViewArc);
   v.visible = cx.seen->contains(drawn);
   if (p.distance_fade) {
-    const ps2f::Vec4 d = ps2f::Vec4::sub(view.fade_eye, drawn);
-    const std::uint32_t distance = libm::root(cx.files.volume, ps2f::Vec4::dot3(d, d));
+    // dot3 of the difference, its w lane never taken.
+    const std::uint32_t dx = ps2f::sub(view.fade_eye.x, drawn.x), dy = ps2f::sub(view.fade_eye.y, drawn.y),
+                        dz = ps2f::sub(view.fade_eye.z, drawn.z);
+    const std::uint32_t squared = ps2f::add(ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy)), ps2f::mul(dz, dz));
+    const std::uint32_t distance = libm::root(cx.files.volume, squared);
     if (!ps2f::lt(distance, kFadeCut)) {
       v.visible = false;
     } else {
