@@ -31,12 +31,6 @@ void fix_up_kinds(std::vector<EnemyEntry>& enemies) {
   for (const auto& [i, n] : linked_rows(enemies)) enemies[i].kind_block = enemies[static_cast<std::size_t>(n)].kind_block;
 }
 
-// The build places in the console rows only what the battle rows hold against volume 1's
-// debugging information: a foe's head (all but its name), an enemy's kind block and the
-// words after it, a skill's motion name, parts, block (with its reach), SP cost and
-// flags, an item's four-character code and an equipment row's code and rating are not
-// among it, so they read as zeros or empty and no enemy of a built volume takes another's
-// kind block; tests build full rows in code.
 // The first rows of the races should be the running totals of their sizes; the reading
 // of the two columns rests on that, so a table that disagrees is worth a line.
 void check_races(const std::vector<std::int32_t>& first, const std::vector<std::int32_t>& sizes) {
@@ -59,52 +53,88 @@ Bytes first_text(const PackedTexts& texts) {
   return sjis::encode((*texts)[0]);
 }
 
-// Between its element values and its tail the store's skill row has four words, two
-// integers then two floats; a fight reads six there (a block of four whose second is the
-// float reach, then the SP cost and the flags). Which word is which cannot be told, so
-// the block, the SP cost, the flags, the motion name and the parts stay zero and empty.
+// The texts after the name: a skill's or an equipment's help lines.
+std::vector<Bytes> later_texts(const PackedTexts& texts) {
+  std::vector<Bytes> out;
+  if (texts)
+    for (std::size_t i = 1; i < texts->size(); ++i) out.push_back(sjis::encode((*texts)[i]));
+  return out;
+}
+
+std::uint64_t wide(std::uint32_t low, std::uint32_t high) { return low | std::uint64_t{high} << 32; }
+
+// The file holds the parts list's address only: the row gives no count for it, so the
+// parts stay empty (the battle reads none of them).
 SkillRow skill_row(const qrSkillParam& r) {
   SkillRow s;
   s.name = first_text(r.str);
-  for (std::size_t g = 0; g < 4; ++g) s.value_a |= std::uint64_t{static_cast<std::uint16_t>(r.e1[g])} << (16 * g);
-  s.value_b = static_cast<std::uint16_t>(r.e1[4]) | std::uint32_t{static_cast<std::uint16_t>(r.e1[5])} << 16;
-  le::store16(s.tail.data(), static_cast<std::uint16_t>(r.e6));
-  le::store16(s.tail.data() + 2, static_cast<std::uint16_t>(r.e7));
-  le::store32(s.tail.data() + 4, static_cast<std::uint32_t>(r.e8));
+  s.texts = later_texts(r.str);
+  s.motion_name = text_bytes(r.motion_name);
+  for (std::size_t g = 0; g < 4; ++g) s.value_a |= std::uint64_t{static_cast<std::uint16_t>(r.element[g])} << (16 * g);
+  s.value_b = static_cast<std::uint16_t>(r.element[4]) | std::uint32_t{static_cast<std::uint16_t>(r.element[5])} << 16;
+  for (std::size_t w = 0; w < r.block.size(); ++w) le::store32(s.block.data() + 4 * w, r.block[w]);
+  s.sp_cost = r.sp_cost;
+  s.flags = r.flags;
+  for (std::size_t h = 0; h < r.tail.size(); ++h)
+    le::store16(s.tail.data() + 2 * h, static_cast<std::uint16_t>(r.tail[h]));
   return s;
 }
 
-// Of the head the store's row holds only the name: its flags, kind source, radius and
-// numbers read as zeros, so on the store's rows no enemy takes another's kind block.
 FoeRow foe_row(const qrBossParamData& r) {
   FoeRow f;
-  f.name = text_bytes(r.e0);
-  if (r.e0) f.head.name = f.name;
-  std::copy(r.e1.begin(), r.e1.end(), f.base.v.begin());
-  f.drain_a = r.e2;
-  f.drain_b = r.e3;
-  f.drain_c = r.e4;
-  f.max_hp = r.e5;
-  f.max_sp = r.e6;
-  f.guard = r.e7;
-  f.protect_max = r.e8;
-  le::store32(f.spare.data(), r.e9);
-  f.immunity = r.e10;
+  f.name = text_bytes(r.name);
+  CharaHead& h = f.head;
+  if (r.name) h.name = f.name;
+  h.id = r.id;
+  h.word4 = r.word4;
+  h.flags = r.flags;
+  h.kind_source = r.kind_source;
+  h.word24 = r.word24;
+  h.body_radius = std::bit_cast<std::uint32_t>(r.body_radius);
+  h.word32 = r.word32;
+  h.char_id = r.char_id;
+  h.level = r.level;
+  h.exp = r.exp;
+  std::copy(r.base.begin(), r.base.end(), f.base.v.begin());
+  f.drain_a = r.drain_a;
+  f.drain_b = r.drain_b;
+  f.drain_c = r.drain_c;
+  f.max_hp = r.max_hp;
+  f.max_sp = r.max_sp;
+  f.guard = r.guard;
+  f.protect_max = r.protect_max;
+  le::store32(f.spare.data(), r.spare);
+  f.immunity = r.immunity;
   return f;
 }
 
-// The row's two unsigned words stand at its start and its end; nothing says which is the
-// four-character code and which the rating, so both stay 0.
+// As with the skills' parts, the file holds the entry list's address only, so the list
+// stays empty.
+EnemyEntry enemy_entry(const qrEnemyTable& r) {
+  EnemyEntry e;
+  e.row = foe_row(r.e0);
+  e.skills = {skill_row(r.skill.atc0), skill_row(r.skill.atc1), skill_row(r.skill.ski0), skill_row(r.skill.ski1)};
+  e.kind_block.a = wide(r.kind_words[0], r.kind_words[1]);
+  e.kind_block.b = wide(r.kind_words[2], r.kind_words[3]);
+  if (r.kind_ref != 0) e.kind_block.reference = r.kind_ref;
+  for (std::size_t i = 0; i < e.words.size(); ++i) e.words[i] = wide(r.words[2 * i], r.words[2 * i + 1]);
+  if (r.entry.anm) {
+    e.names.emplace();
+    for (const std::string_view name : *r.entry.anm) e.names->push_back(sjis::encode(name));
+  }
+  return e;
+}
+
 EquipRow equip_row(const qrEquipmentParam& r) {
   EquipRow e;
   e.name = first_text(r.str);
-  if (r.str) {
-    for (std::size_t i = 1; i < r.str->size(); ++i) e.texts.push_back(sjis::encode((*r.str)[i]));
-  }
+  e.texts = later_texts(r.str);
   const auto& m = r.elm;
   e.bonus.v = {m.e0, m.e1, m.e2, m.e3, m.e4, m.e5, m.e6, m.e7, m.e8, m.e9, m.e10, m.e11, m.e12, m.e13, m.e14, m.e15};
   e.guard = {r.beff.e0, r.beff.e1, r.beff.e2, r.beff.e3, r.beff.e4};
   e.price = static_cast<std::uint32_t>(r.price);
+  e.code = r.code;
+  e.rating = r.rating;
   e.level = r.level;
   e.skill_id = r.skill_id;
   return e;
@@ -117,11 +147,10 @@ std::vector<EquipRow> equip_rows(const std::vector<qrEquipmentParam>& rows) {
   return out;
 }
 
-// The store's item row after its texts: the skill the item starts, then its price. Of the
-// two words after them nothing says which is the four-character code, so it stays 0.
 std::vector<ItemRow> item_rows(const std::vector<qrItemParam>& rows) {
   std::vector<ItemRow> out;
-  for (const auto& r : rows) out.push_back({.name = first_text(r.str), .price = r.e2, .skill = r.e1});
+  for (const auto& r : rows)
+    out.push_back({.name = first_text(r.str), .price = r.price, .skill = r.skill, .code = r.code, .word = r.e4});
   return out;
 }
 
@@ -221,16 +250,7 @@ TableSources sources_from_store(const Battle& b, const NewGame& newgame) {
   }
   for (const auto& r : b.skills) s.skills.push_back(skill_row(r));
   for (const auto& r : b.boss_skills) s.boss_skills.push_back(skill_row(r));
-  for (const qrEnemyTable& r : b.enemies) {
-    EnemyEntry e;
-    e.row = foe_row(r.e0);
-    e.skills = {skill_row(r.skill.atc0), skill_row(r.skill.atc1), skill_row(r.skill.ski0), skill_row(r.skill.ski1)};
-    if (r.entry.anm) {
-      e.names.emplace();
-      for (const std::string_view name : *r.entry.anm) e.names->push_back(sjis::encode(name));
-    }
-    s.enemies.push_back(std::move(e));
-  }
+  for (const qrEnemyTable& r : b.enemies) s.enemies.push_back(enemy_entry(r));
   for (const auto& r : b.bosses) s.bosses.push_back(foe_row(r));
   s.items = {item_rows(b.item_r), item_rows(b.item_d), item_rows(b.item_u),
              item_rows(b.item_x), item_rows(b.item_t), item_rows(b.item_e)};

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "battle_kit.h"
 #include "iso_builder.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/bytes.h"
 #include "tovel/data/log.h"
+#include "tovel/data/sjis.h"
 
 namespace tovel::battle {
 namespace {
@@ -87,13 +91,13 @@ TEST(BattleTables, RowsAreFoundByIndexOrNotAtAll) {
 TEST(BattleTables, StoreRowsBecomeBattleRows) {
   Battle b;
   qrBossParamData boss;
-  boss.e0 = "Boss";
-  boss.e1[3] = 33;
-  boss.e5 = 900;
-  boss.e6 = 40;
-  boss.e7 = {1, 2, 3, 4, 5};
-  boss.e8 = 64;
-  boss.e10 = 3;
+  boss.name = "Boss";
+  boss.base[3] = 33;
+  boss.max_hp = 900;
+  boss.max_sp = 40;
+  boss.guard = {1, 2, 3, 4, 5};
+  boss.protect_max = 64;
+  boss.immunity = 3;
   b.bosses = {boss};
   qrEquipmentParam helm;
   helm.str = std::vector<std::string_view>{"Helm", "a helm"};
@@ -102,10 +106,9 @@ TEST(BattleTables, StoreRowsBecomeBattleRows) {
   helm.price = 250;
   b.head = {helm};
   qrSkillParam skill;
-  skill.str = std::vector<std::string_view>{"Fire"};
-  skill.e1 = {1, 2, 3, 4, -5, 6};
-  skill.e6 = -30;
-  skill.e7 = 20;
+  skill.str = std::vector<std::string_view>{"Fire", "Burns a foe.", "Water puts it out."};
+  skill.element = {1, 2, 3, 4, -5, 6};
+  skill.tail = {-30, 20, 100, 7};
   b.skills = {skill};
   NewGame n;
   CharacterRow row;
@@ -131,6 +134,8 @@ TEST(BattleTables, StoreRowsBecomeBattleRows) {
   EXPECT_EQ(s.skills[0].six_value(4), -5);
   EXPECT_EQ(s.skills[0].tail_value(0), -30);
   EXPECT_EQ(s.skills[0].tail_value(1), 20);
+  EXPECT_EQ(s.skills[0].tail_value(3), 7);
+  EXPECT_EQ(s.skills[0].texts, (std::vector<Bytes>{sjis::encode("Burns a foe."), sjis::encode("Water puts it out.")}));
   ASSERT_EQ(s.chars.size(), 1u);
   const Param p = Param::from_bytes(s.chars[0].second);
   EXPECT_EQ(p.head.level, 7);
@@ -142,16 +147,15 @@ TEST(BattleTables, StoreRowsBecomeBattleRows) {
 
 qrItemParam store_item(std::uint32_t price) {
   qrItemParam i;
-  i.e1 = 7;
-  i.e2 = price;
-  i.e3 = 0xAAAA;
+  i.skill = 7;
+  i.price = price;
+  i.code = 0x31303052;  // "R001"
   i.e4 = 0xBBBB;
   return i;
 }
 
-// What the store's rows carry reaches the battle's rows; what they do not place stays
-// zero however the store's words are set.
-TEST(BattleTables, StoreRowsCarryItemPricesAndLeaveUnplacedFieldsAtZero) {
+// Every word the fight reads of the store's rows reaches the battle's rows, every bit of it.
+TEST(BattleTables, StoreRowsCarryEveryWordTheFightReads) {
   Battle b;
   b.item_r = {store_item(10)};
   b.item_d = {store_item(20)};
@@ -160,22 +164,31 @@ TEST(BattleTables, StoreRowsCarryItemPricesAndLeaveUnplacedFieldsAtZero) {
   b.item_t = {store_item(50)};
   b.item_e = {store_item(0xFFFFFFFF)};
   qrSkillParam skill;
-  skill.e2 = 0x10001;
-  skill.e3 = 12;
-  skill.e4 = 150.0f;
-  skill.e5 = 2.5f;
+  skill.motion_name = "ANM_slash";
+  skill.parts = 0x00612340;
+  skill.block = {0x11, std::bit_cast<std::uint32_t>(150.0f), 0x33, 0x80000044};
+  skill.sp_cost = 12;
+  skill.flags = 0x10001;
   b.skills = {skill};
   qrEnemyTable foe;
   foe.skill.ski1 = skill;
-  b.enemies = {foe};
+  foe.e0.flags = 0x40;
+  foe.e0.kind_source = -3;
+  foe.e0.body_radius = 60.0f;
+  foe.e0.id = 9;
+  foe.e0.level = 12;
+  foe.kind_words = {1, 2, 3, 0xFFFFFFFF};
+  foe.kind_ref = 0x00615000;
+  foe.words = {4, 5, 6, 7, 8, 9};
+  b.enemies = {foe, qrEnemyTable{}};
   qrEquipmentParam helm;
-  helm.e0 = 0x31303048;
-  helm.e10 = 5;
+  helm.code = 0x31303048;  // "H001"
+  helm.rating = 5;
   b.head = {helm};
   const TableSources s = sources_from_store(b, NewGame{});
-  ASSERT_EQ(s.enemies.size(), 1u);
+  ASSERT_EQ(s.enemies.size(), 2u);
   const SkillRow& row = s.skills.at(0);
-  const Bytes block(row.block.begin(), row.block.end());
+  const EnemyEntry& e = s.enemies[0];
   struct Case {
     const char* name;
     std::uint64_t got, want;
@@ -187,23 +200,34 @@ TEST(BattleTables, StoreRowsCarryItemPricesAndLeaveUnplacedFieldsAtZero) {
       {"item_t's price", s.items[4].at(0).price, 50},
       {"item_e's price, every bit", s.items[5].at(0).price, 0xFFFFFFFF},
       {"an item's skill", static_cast<std::uint32_t>(s.items[0][0].skill), 7},
-      {"an item's code, not placed", s.items[0][0].code, 0},
-      {"an item's fourth word, not placed", s.items[0][0].word, 0},
-      {"a skill's flags, not placed", row.flags, 0},
-      {"a skill's SP cost, not placed", static_cast<std::uint32_t>(row.sp_cost), 0},
-      {"a skill's reach, not placed", row.range(), 0},
-      {"an enemy skill's flags, not placed", s.enemies[0].skills[3].flags, 0},
-      {"an equipment code, not placed", s.head.at(0).code, 0},
-      {"an equipment rating, not placed", s.head.at(0).rating, 0},
-      {"a foe's flags, not placed", s.enemies[0].row.head.flags, 0},
+      {"an item's code", s.items[0][0].code, 0x31303052},
+      {"an item's fourth word", s.items[0][0].word, 0xBBBB},
+      {"a skill's flags", row.flags, 0x10001},
+      {"a skill's SP cost", static_cast<std::uint32_t>(row.sp_cost), 12},
+      {"a skill's reach", row.range(), std::bit_cast<std::uint32_t>(150.0f)},
+      {"a skill's block's fourth word", le::u32(row.block.data() + 12), 0x80000044},
+      {"an enemy skill's flags", e.skills[3].flags, 0x10001},
+      {"an equipment code", s.head.at(0).code, 0x31303048},
+      {"an equipment rating", s.head.at(0).rating, 5},
+      {"a foe's flags", e.row.head.flags, 0x40},
+      {"a foe's kind source", static_cast<std::uint32_t>(e.row.head.kind_source), 0xFFFFFFFD},
+      {"a foe's body radius", e.row.head.body_radius, std::bit_cast<std::uint32_t>(60.0f)},
+      {"a foe's id", e.row.head.id, 9},
+      {"a foe's level", static_cast<std::uint64_t>(e.row.head.level), 12},
+      {"a kind block's first word", e.kind_block.a, 0x0000000200000001},
+      {"a kind block's second word", e.kind_block.b, 0xFFFFFFFF00000003},
+      {"a kind block's reference", e.kind_block.reference.value_or(0), 0x00615000},
+      {"an enemy's last word", e.words[2], 0x0000000900000008},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.got, c.want);
   }
-  EXPECT_EQ(block, Bytes(16, 0));
-  EXPECT_TRUE(row.motion_name.empty());
+  EXPECT_EQ(row.motion_name, sjis::encode("ANM_slash"));
+  // A NULL reference is none; the lists behind the two addresses are not in the file.
+  EXPECT_FALSE(s.enemies[1].kind_block.reference.has_value());
   EXPECT_TRUE(row.parts.empty());
+  EXPECT_TRUE(e.kind_block.entry_list.empty());
 }
 
 TEST(BattleTables, RacesWhoseFirstRowsAreNotTheRunningTotalsAreLoggedOnce) {

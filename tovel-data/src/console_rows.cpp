@@ -40,19 +40,33 @@ const std::vector<ConsoleRow>& rows() {
     r.push_back({"qrLevelUpTbl", run("i16", 18, 2)});
     // An item-list entry: a 16-bit value and two bytes.
     r.push_back({"qrItemList", {{{}, 0, "i16"}, {{}, 2, "u8"}, {{}, 3, "u8"}}});
-    // A skill: its texts, its six element values, four words and its tail (two halves and
-    // a word). The rows lie 56 bytes apart in the table, so the console's row has more
-    // than these; the four words are left unnamed until its debugging information says
-    // which is which.
-    r.push_back({"qrSkillParam", {{"str", 0, "str", kPackedTexts}}});
-    for (std::string_view c : {"i16[6]", "u32", "i32", "f32", "f32", "i16", "i16", "i32"})
-      r.back().members.push_back({{}, std::nullopt, c});
-    // An item: its texts, the skill it starts, its price and two words.
-    r.push_back({"qrItemParam", {{"str", 0, "str", kPackedTexts}}});
-    for (std::string_view c : {"i32", "u32", "u32", "u32"}) r.back().members.push_back({{}, std::nullopt, c});
+    // A skill, 56 bytes: its texts, its motion clip's name, its parts list, its six element
+    // powers, a block of four words whose second is the float reach, its SP cost, its kind
+    // flags and a tail of four halves (power, accuracy bonus, rate in percent, one more).
+    // The fight names these in this order, and their sizes fill the 56 bytes the table
+    // leaves a row exactly, so each stands where the sum of those before it puts it; that
+    // is a reading a disc's own debugging information confirms or refutes.
+    r.push_back({"qrSkillParam",
+                 {{"str", 0, "str", kPackedTexts},
+                  {"motion_name", 4, "str"},
+                  {"parts", 8, "ptr"},
+                  {"element", 12, "i16[6]"},
+                  {"block", 24, "u32[4]"},
+                  {"sp_cost", 40, "i32"},
+                  {"flags", 44, "u32"},
+                  {"tail", 48, "i16[4]"}},
+                 56});
+    // An item: its texts, the skill it starts, its price, its four-character code (the word
+    // after the price, a reading) and a word.
+    r.push_back({"qrItemParam",
+                 {{"str", 0, "str", kPackedTexts}, {"skill", 4, "i32"}, {"price", 8, "u32"}, {"code", 12, "u32"},
+                  {{}, 16, "u32"}},
+                 20});
     // The numbers an equipment row shares with what lies before a table (EquipBefore).
+    // Its two unsigned words, at its start and its end, are read as its four-character code
+    // (the row's key, first) and its rating.
     r.push_back({"qrEquipmentParam",
-                 {{{}, 0, "u32"},
+                 {{"code", 0, "u32"},
                   {"str", 4, "str", kPackedTexts},
                   {{}, 8, "i16"},
                   {"elm", 10, "@qrCharParamElement"},
@@ -62,7 +76,7 @@ const std::vector<ConsoleRow>& rows() {
                   {"level", 56, "i16"},
                   {"skill_id", 58, "i16[3]"},
                   {"price", 64, "i32"},
-                  {{}, 68, "u32"}},
+                  {"rating", 68, "u32"}},
                  72});
     // The nested `entry` of an enemy's, gimmick's or person's row.
     r.push_back({"qrEntry",
@@ -73,8 +87,34 @@ const std::vector<ConsoleRow>& rows() {
                   {"anm", 16, "str", "opt(list(text))"},
                   {"clut", 20, "char[30]", "text"}},
                  52});
+    // A foe's parameters, 108 bytes: its name, the head every battle record starts with
+    // (the fight's order: the kind source is the first word after the flags), its battle
+    // block, the three drain results, its maxima, its condition guards, its protect
+    // gauge's maximum, a word and its immunities. Placed by the fight's order at natural
+    // alignment: a reading.
     r.push_back({"qrBossParamData",
-                 plain({"str", "i16[16]", "u32", "u32", "u32", "i16", "i16", "i16[5]", "i16", "u32", "u16", "f32", "f32"})});
+                 {{"name", 0, "str"},
+                  {"id", 4, "u32"},
+                  {{}, 8, "i32"},
+                  {"flags", 12, "u32"},
+                  {"kind_source", 16, "i32"},
+                  {{}, 20, "i32"},
+                  {"body_radius", 24, "f32"},
+                  {{}, 28, "i32"},
+                  {"char_id", 32, "i16"},
+                  {"level", 34, "i16"},
+                  {"exp", 36, "u16"},
+                  {"base", 40, "i16[16]"},
+                  {"drain_a", 72, "u32"},
+                  {"drain_b", 76, "u32"},
+                  {"drain_c", 80, "u32"},
+                  {"max_hp", 84, "i16"},
+                  {"max_sp", 86, "i16"},
+                  {"guard", 88, "i16[5]"},
+                  {"protect_max", 98, "i16"},
+                  {{}, 100, "u32"},
+                  {"immunity", 104, "u16"}},
+                 108});
     // An enemy's four skills: two attacks, two words, two skills.
     r.push_back({"qrEnemySkill",
                  {{"atc0", std::nullopt, "@qrSkillParam"},
@@ -83,11 +123,20 @@ const std::vector<ConsoleRow>& rows() {
                   {{}, std::nullopt, "u32"},
                   {"ski0", std::nullopt, "@qrSkillParam"},
                   {"ski1", std::nullopt, "@qrSkillParam"}}});
+    // An enemy, 448 bytes: its parameters, its skills (232 bytes), its kind block (two
+    // 64-bit words, a reference that may be NULL and its entry list's address), its entry
+    // and three 64-bit words. The 64-bit words lie on 8-byte bounds, which leaves four
+    // bytes before the kind block and four after the entry and fills the row exactly; the
+    // places are a reading.
     r.push_back({"qrEnemyTable",
                  {{{}, 0, "@qrBossParamData"},
-                  {"skill", std::nullopt, "@qrEnemySkill"},
-                  {"entry", std::nullopt, "@qrEntry"},
-                  {{}, std::nullopt, "f32[8]"}}});
+                  {"skill", 108, "@qrEnemySkill"},
+                  {"kind_words", 344, "u32[4]"},
+                  {"kind_ref", 360, "ptr"},
+                  {"entry_list", 364, "ptr"},
+                  {"entry", 368, "@qrEntry"},
+                  {"words", 424, "u32[6]"}},
+                 448});
     for (std::string_view type : {"qrGimmickTable", "qrNpcTable"}) {
       r.push_back({type, {{{}, 0, "str"}, {"entry", 4, "@qrEntry"}}});
       for (std::string_view c : {"f32", "f32", "u32", "u32", "i32", "u16", "u16", "u16"})

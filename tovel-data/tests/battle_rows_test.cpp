@@ -89,14 +89,13 @@ TEST(BattleRows, ConsoleRowsFitBetweenTheirTables) {
     std::uint32_t size;
   } cases[] = {{"qrCharParamElement", 32}, {"qrBattleEffect", 10}, {"qrLevelUpTbl", 36}, {"qrItemList", 4},
                {"qrItemParam", 20},        {"qrEquipmentParam", 72}, {"qrEnemyList", 8}, {"qrEnemyRace", 12},
-               {"qrAIParam", 36},          {"qrLandmark", 48},     {"ICONPOS", 36},     {"FIELDMAPICON", 24}};
+               {"qrAIParam", 36},          {"qrLandmark", 48},     {"ICONPOS", 36},     {"FIELDMAPICON", 24},
+               {"qrSkillParam", 56},       {"qrEnemyTable", 448},  {"qrEnemySkill", 232}, {"qrBossParamData", 108}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     EXPECT_EQ(store::console_place(*store::console_row(c.type)).size, c.size);
   }
-  EXPECT_LE(store::console_place(*store::console_row("qrSkillParam")).size, 56u);
   EXPECT_LE(store::console_place(*store::console_row("qrNpcTable")).size, 106u);
-  EXPECT_LE(store::console_place(*store::console_row("qrEnemyTable")).size, 531u);
   EXPECT_EQ(store::console_shape(*store::console_row("qrEntry")), "{opt(text),opt(list(text)),text}");
 }
 

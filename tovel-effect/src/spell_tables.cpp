@@ -1,18 +1,14 @@
 // The spell tables of a volume: the spell systems' fixed tables from the effect group,
 // and the element words of the battle group's skill rows.
 #include <bit>
-#include <mutex>
 #include <type_traits>
 
 #include "tovel/data/battle_rows.h"
 #include "tovel/data/effect_tables.h"
-#include "tovel/data/log.h"
 #include "tovel/effect/tasks.h"
 
 namespace tovel::effect {
 namespace {
-
-const log::Target kLog{"tovel_effect::spell"};
 
 std::uint32_t bits_of(float v) { return std::bit_cast<std::uint32_t>(v); }
 
@@ -35,15 +31,17 @@ std::uint32_t turn_pair(const std::vector<std::int16_t>& turn) {
 
 std::vector<std::string> owned(const std::vector<std::string_view>& list) { return {list.begin(), list.end()}; }
 
-// Each skill row's element word. The store's skill row does not say which of its words
-// the fight reads as the flags (its layout differs from the fight's), so the table stays
-// empty and every spell has no element until that word is known.
-// Without one a spell has no level and no aura, takes flash texture 1 and sound index 0.
+// Each skill row's element word: its flags, with the element bits (2 to 7) cut to the
+// highest that is set, the element the fight gives the skill. The other bits stay, for
+// the skill start reads the skill's kind from the same word.
 std::vector<std::uint32_t> element_words(std::span<const qrSkillParam> skills) {
-  static std::once_flag said;
-  if (!skills.empty())
-    std::call_once(said, [] { kLog.debug("the spell element table is not ported yet"); });
-  return {};
+  std::vector<std::uint32_t> out;
+  out.reserve(skills.size());
+  for (const qrSkillParam& s : skills) {
+    const std::uint32_t bits = s.flags & 0xFCu;
+    out.push_back((s.flags & ~0xFCu) | (bits == 0 ? 0u : std::bit_floor(bits)));
+  }
+  return out;
 }
 
 }  // namespace

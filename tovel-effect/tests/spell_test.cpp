@@ -279,10 +279,9 @@ TEST(Spell, TablesTakeTheGroupsFirstEntriesAndPadWithZero) {
   g.draw_kinds = {4, 8};
   g.draw_subst = {"OBJ_a", "OBJ_b", "OBJ_c", "OBJ_d", "OBJ_e"};
   g.draw_suffix = {"r", "g"};
-  // A skill row the element table cannot read yet.
   const std::vector<qrSkillParam> skills(3);
   const SpellTables t = SpellTables::make(g, skills);
-  EXPECT_TRUE(t.elements.empty());
+  EXPECT_EQ(t.elements, (std::vector<std::uint32_t>{0, 0, 0}));
   EXPECT_EQ(t.tornado_starts[0], (std::array<std::int32_t, 4>{1, 2, 3, 4}));
   EXPECT_EQ(t.tornado_starts[1], (std::array<std::int32_t, 4>{}));
   EXPECT_EQ(t.tornado_starts[5], (std::array<std::int32_t, 4>{-6, 0, 0, 0}));
@@ -301,6 +300,31 @@ TEST(Spell, TablesTakeTheGroupsFirstEntriesAndPadWithZero) {
   // Short name sets are filled with empty names.
   g.draw_subst = {"OBJ_a"};
   EXPECT_EQ(SpellTables::make(g, {}).draw_subst, (std::vector<std::string>{"OBJ_a", "", "", ""}));
+}
+
+// A spell's element word is its skill row's flags with the element bits cut to the highest
+// set one; the other bits, those above bit 7 among them, stay as they are.
+TEST(Spell, EachSkillRowsElementIsItsHighestElementBit) {
+  struct Case {
+    const char* name;
+    std::uint32_t flags, word;
+  } cases[] = {
+      {"no element", 0x00000002, 0x00000002},
+      {"earth alone", 0x00000006, 0x00000006},
+      {"darkness alone", 0x00000081, 0x00000081},
+      {"water and fire: fire", 0x00000019, 0x00000011},
+      {"every element: darkness", 0x000100FE, 0x00010082},
+      {"bits above 7 are no element", 0x00000F02, 0x00000F02},
+      {"bit 8 beside wood", 0x00000120, 0x00000120},
+  };
+  std::vector<qrSkillParam> skills;
+  for (const Case& c : cases) skills.push_back(qrSkillParam{.flags = c.flags});
+  const SpellTables t = SpellTables::make(Effect{}, skills);
+  ASSERT_EQ(t.elements.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(t.elements[i], cases[i].word);
+  }
 }
 
 TEST(Spell, SpellsOutsideTheSystemsAreNotHandled) {

@@ -17,7 +17,7 @@ TEST(ItemRecords, EachCategorysRowsGiveTheirNameDescriptionSkillAndPrice) {
   static const std::vector<std::string_view> potion{"Potion", "Heals", "a little", "now", "ignored"};
   static const std::vector<std::string_view> blade{"Blade"};
   qrItemParam item;
-  item.str = potion, item.e1 = 12, item.e2 = 30;
+  item.str = potion, item.skill = 12, item.price = 30;
   battle.item_d = {qrItemParam{}, item};
   qrEquipmentParam weapon;
   weapon.str = blade, weapon.price = 700;

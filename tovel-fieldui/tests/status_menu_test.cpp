@@ -164,6 +164,28 @@ TEST(StatusPage, OnlyTheFirstSixteenHeldSkillsAreDrawn) {
   EXPECT_EQ(skills, 16u);
 }
 
+// A skill cell's help is the skill row's three texts: its name over its description.
+TEST(StatusPage, ASkillCellsHelpIsTheRowsNameAndDescription) {
+  StatusRig rig(1);
+  battle::Tables tables = battle::Tables::build(battle::TableSources::blank(), 0);
+  tables.skills.resize(41);
+  tables.skills[40].name = {'H', 'e', 'a', 'l'};
+  tables.skills[40].texts = {{'M', 'e', 'n', 'd', 's'}, {'1', '0', ' ', 'S', 'P'}};
+  rig.state->personal.menus.tables = std::make_shared<const battle::Tables>(std::move(tables));
+  SkillList list;
+  list.fill(0xFFFF);
+  list[3] = 40;  // the first held skill, whatever its place in the list
+  testing::set_skills(rig.save(), 0, list);
+  rig.menu().value_x = 1, rig.menu().value_y = 0;
+  rig.run();
+  // The box's first line is its title, which the Status page leaves out.
+  const auto& lines = rig.state->ctrl.box.lines;
+  EXPECT_FALSE(lines[0].has_value());
+  EXPECT_EQ(lines[1], (Bytes{'H', 'e', 'a', 'l'}));
+  EXPECT_EQ(lines[2], (Bytes{'M', 'e', 'n', 'd', 's'}));
+  EXPECT_EQ(lines[3], (Bytes{'1', '0', ' ', 'S', 'P'}));
+}
+
 TEST(PartyWindow, TheListNamesAtMostOneMoreThanTheRowsShown) {
   StatusRig rig(1);
   rig.input.party_rows = {0, -1, -1};

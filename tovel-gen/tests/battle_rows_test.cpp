@@ -95,17 +95,20 @@ Row through_the_file(const Layout& layout, const Bytes& row) {
 
 TEST(BattleRowLayouts, SkillAndItemWordsKeepTheirPlacesThroughTheFile) {
   install_types();
-  // A skill with no texts: six element values, then words at 16 and 20, floats at 24 and
-  // 28, and the tail: halves at 32 and 34, a word at 36.
-  Bytes skill(40, 0);
-  for (std::uint32_t g = 0; g < 6; ++g) le::store16(&skill[4 + 2 * g], static_cast<std::uint16_t>(g + 1));
-  le::store32(&skill[16], 0x80010002);
-  le::store32(&skill[20], 0xFFFFFFF6);
-  le::store32(&skill[24], std::bit_cast<std::uint32_t>(150.0f));
-  le::store32(&skill[28], std::bit_cast<std::uint32_t>(-2.5f));
-  le::store16(&skill[32], 0xFFE2);
-  le::store16(&skill[34], 20);
-  le::store32(&skill[36], 3);
+  // A skill with no texts and no motion clip: its parts list's address at 8, six element
+  // powers from 12, its block from 24 (the float reach at 28), its SP cost at 40, its flags
+  // at 44 and its tail's four halves from 48.
+  Bytes skill(56, 0);
+  le::store32(&skill[8], 0x00612340);
+  for (std::uint32_t g = 0; g < 6; ++g) le::store16(&skill[12 + 2 * g], static_cast<std::uint16_t>(g + 1));
+  le::store32(&skill[24], 0x80010002);
+  le::store32(&skill[28], std::bit_cast<std::uint32_t>(150.0f));
+  le::store32(&skill[36], 0xFFFFFFF6);
+  le::store32(&skill[40], 0xFFFFFFF6);
+  le::store32(&skill[44], 0x00010082);
+  le::store16(&skill[48], 0xFFE2);
+  le::store16(&skill[50], 20);
+  le::store16(&skill[54], 3);
   const qrSkillParam s = through_the_file<qrSkillParam>(manifest::skill_row(), skill);
   // An item with no texts: the skill it starts at 4, its price at 8, two words after.
   Bytes item(20, 0);
@@ -118,18 +121,20 @@ TEST(BattleRowLayouts, SkillAndItemWordsKeepTheirPlacesThroughTheFile) {
     const char* name;
     std::uint64_t got, want;
   } cases[] = {
-      {"the skill's first element value", static_cast<std::uint16_t>(s.e1[0]), 1},
-      {"the skill's sixth element value", static_cast<std::uint16_t>(s.e1[5]), 6},
-      {"the word at 16, every bit", s.e2, 0x80010002},
-      {"a negative word at 20", static_cast<std::uint32_t>(s.e3), 0xFFFFFFF6},
-      {"the float at 24, bit for bit", std::bit_cast<std::uint32_t>(s.e4), std::bit_cast<std::uint32_t>(150.0f)},
-      {"a negative float at 28, bit for bit", std::bit_cast<std::uint32_t>(s.e5), std::bit_cast<std::uint32_t>(-2.5f)},
-      {"a negative half at 32", static_cast<std::uint16_t>(s.e6), 0xFFE2},
-      {"the half at 34", static_cast<std::uint16_t>(s.e7), 20},
-      {"the tail's word", static_cast<std::uint32_t>(s.e8), 3},
-      {"the item's skill, none", static_cast<std::uint32_t>(i.e1), 0xFFFFFFFF},
-      {"the item's price", i.e2, 2500},
-      {"the item's third word", i.e3, 0x31303045},
+      {"the parts list's address", s.parts, 0x00612340},
+      {"the skill's first element power", static_cast<std::uint16_t>(s.element[0]), 1},
+      {"the skill's sixth element power", static_cast<std::uint16_t>(s.element[5]), 6},
+      {"the block's first word, every bit", s.block[0], 0x80010002},
+      {"the reach at 28, bit for bit", s.block[1], std::bit_cast<std::uint32_t>(150.0f)},
+      {"the block's fourth word", s.block[3], 0xFFFFFFF6},
+      {"a negative SP cost at 40", static_cast<std::uint32_t>(s.sp_cost), 0xFFFFFFF6},
+      {"the flags at 44", s.flags, 0x00010082},
+      {"a negative power at 48", static_cast<std::uint16_t>(s.tail[0]), 0xFFE2},
+      {"the accuracy bonus at 50", static_cast<std::uint16_t>(s.tail[1]), 20},
+      {"the tail's last half", static_cast<std::uint16_t>(s.tail[3]), 3},
+      {"the item's skill, none", static_cast<std::uint32_t>(i.skill), 0xFFFFFFFF},
+      {"the item's price", i.price, 2500},
+      {"the item's code", i.code, 0x31303045},
       {"the item's fourth word", i.e4, 0x00C0FFEE},
   };
   for (const Case& c : cases) {
@@ -137,6 +142,7 @@ TEST(BattleRowLayouts, SkillAndItemWordsKeepTheirPlacesThroughTheFile) {
     EXPECT_EQ(c.got, c.want);
   }
   EXPECT_FALSE(s.str.has_value());
+  EXPECT_FALSE(s.motion_name.has_value());
   EXPECT_FALSE(i.str.has_value());
 }
 

@@ -35,7 +35,7 @@ std::uint64_t fnv1a(ByteView bytes) {
 TEST(ManifestValues, TheSeededProgramsStayByteForByte) {
   const Bytes gcmn = test::manifest_gcmn(kOne);
   EXPECT_EQ(gcmn.size(), 5799168u);
-  EXPECT_EQ(fnv1a(gcmn), 0xc73c565d8c065d95ull);
+  EXPECT_EQ(fnv1a(gcmn), 0xaf926a50ffb0725dull);
   EXPECT_TRUE(test::made_programs(kOne).not_placed.empty());
 }
 

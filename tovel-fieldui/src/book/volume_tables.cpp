@@ -22,8 +22,8 @@ std::vector<EnemyFacts> facts_of(const Battle& battle) {
   out.reserve(battle.enemies.size());
   for (const qrEnemyTable& row : battle.enemies) {
     EnemyFacts f;
-    f.hp = row.e0.e5;
-    f.sp = row.e0.e6;
+    f.hp = row.e0.max_hp;
+    f.sp = row.e0.max_sp;
     out.push_back(f);
   }
   return out;

@@ -181,7 +181,7 @@ ItemRecords item_records(const Battle& b) {
   const std::vector<qrItemParam>* items[6] = {&b.item_r, &b.item_d, &b.item_u, &b.item_x, &b.item_t, &b.item_e};
   for (std::size_t k = 0; k < 6; ++k)
     for (const qrItemParam& row : *items[k])
-      out[10 + k].push_back(item_record(row.str, row.e1, static_cast<std::int32_t>(row.e2)));
+      out[10 + k].push_back(item_record(row.str, row.skill, static_cast<std::int32_t>(row.price)));
   return out;
 }
 

@@ -58,10 +58,13 @@ std::optional<Message> effect_help(const PersonalMenus& menus, const std::array<
   return std::nullopt;
 }
 
-// A skill row's help; the rows carry the skill's name as their first line.
+// A skill row's help: its three texts, the skill's name first, then its description.
 std::optional<Message> skill_help(const PersonalMenus& menus, std::int32_t id) {
   if (!menus.tables || id < 0 || std::size_t(id) >= menus.tables->skills.size()) return std::nullopt;
-  return Message{menus.tables->skills[std::size_t(id)].name, {}, {}};
+  const battle::SkillRow& row = menus.tables->skills[std::size_t(id)];
+  Message lines{row.name, {}, {}};
+  for (std::size_t i = 0; i < row.texts.size() && i + 1 < lines.size(); ++i) lines[i + 1] = row.texts[i];
+  return lines;
 }
 
 SaveData* save_of(const FieldUiFrame& frame) { return frame.context ? frame.context->save.get() : nullptr; }

@@ -23,6 +23,8 @@ using Entry16 = std::array<std::uint8_t, 16>;
 
 struct SkillRow {
   Bytes name;
+  // The row's other two texts, the help lines under the name.
+  std::vector<Bytes> texts;
   Bytes motion_name;
   std::vector<Entry16> parts;
   std::uint64_t value_a = 0;

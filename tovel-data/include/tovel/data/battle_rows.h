@@ -74,22 +74,27 @@ using PackedTexts = std::optional<std::vector<std::string_view>>;
 using Halves5 = std::array<std::int16_t, 5>;
 using Halves6 = std::array<std::int16_t, 6>;
 using Halves16 = std::array<std::int16_t, 16>;
-using Floats8 = std::array<float, 8>;
 
-// A skill: its texts, then its numbers as the console lays them out.
-#define TOVEL_SKILL_PARAM_MEMBERS(X)                                                          \
-  X(PackedTexts, str) X(Halves6, e1) X(std::uint32_t, e2) X(std::int32_t, e3) \
-  X(float, e4) X(float, e5) X(std::int16_t, e6) X(std::int16_t, e7) X(std::int32_t, e8)
+using Halves4 = std::array<std::int16_t, 4>;
+using Words4 = std::array<std::uint32_t, 4>;
+using Words6 = std::array<std::uint32_t, 6>;
+
+// A skill: its texts (name, then two help lines), its motion clip, its parts list's
+// address, its six element powers, its block (the second word the float reach), its SP
+// cost, its flags and its tail (power, accuracy bonus, rate, a fourth half).
+#define TOVEL_SKILL_PARAM_MEMBERS(X)                                                                  \
+  X(PackedTexts, str) X(std::optional<std::string_view>, motion_name) X(std::uint32_t, parts)         \
+  X(Halves6, element) X(Words4, block) X(std::int32_t, sp_cost) X(std::uint32_t, flags) X(Halves4, tail)
 TOVEL_STORE_RECORD(qrSkillParam, TOVEL_SKILL_PARAM_MEMBERS);
 
 #define TOVEL_ITEM_PARAM_MEMBERS(X) \
-  X(PackedTexts, str) X(std::int32_t, e1) X(std::uint32_t, e2) X(std::uint32_t, e3) X(std::uint32_t, e4)
+  X(PackedTexts, str) X(std::int32_t, skill) X(std::uint32_t, price) X(std::uint32_t, code) X(std::uint32_t, e4)
 TOVEL_STORE_RECORD(qrItemParam, TOVEL_ITEM_PARAM_MEMBERS);
 
 #define TOVEL_EQUIPMENT_PARAM_MEMBERS(X)                                                              \
-  X(std::uint32_t, e0) X(PackedTexts, str) X(std::int16_t, e2) X(qrCharParamElement, elm)             \
+  X(std::uint32_t, code) X(PackedTexts, str) X(std::int16_t, e2) X(qrCharParamElement, elm)           \
   X(qrBattleEffect, beff) X(std::int16_t, e5) X(std::int16_t, e6) X(std::int16_t, level) X(EquipSkills, skill_id) \
-  X(std::int32_t, price) X(std::uint32_t, e10)
+  X(std::int32_t, price) X(std::uint32_t, rating)
 TOVEL_STORE_RECORD(qrEquipmentParam, TOVEL_EQUIPMENT_PARAM_MEMBERS);
 
 // The entry of an enemy, gimmick or person: its kind, its clips and its palette.
@@ -99,11 +104,15 @@ TOVEL_STORE_RECORD(qrEquipmentParam, TOVEL_EQUIPMENT_PARAM_MEMBERS);
   X(std::string_view, clut)
 TOVEL_STORE_RECORD(qrEntry, TOVEL_ENTRY_MEMBERS);
 
-#define TOVEL_BOSS_PARAM_MEMBERS(X)                                                                        \
-  X(std::optional<std::string_view>, e0) X(Halves16, e1) X(std::uint32_t, e2)        \
-  X(std::uint32_t, e3) X(std::uint32_t, e4) X(std::int16_t, e5) X(std::int16_t, e6)                        \
-  X(Halves5, e7) X(std::int16_t, e8) X(std::uint32_t, e9) X(std::uint16_t, e10)      \
-  X(float, e11) X(float, e12)
+// A foe's parameters: its name, the battle record's head (the unnamed words carried
+// unchanged), its battle block, drains, maxima, guards, protect maximum and immunities.
+#define TOVEL_BOSS_PARAM_MEMBERS(X)                                                                          \
+  X(std::optional<std::string_view>, name) X(std::uint32_t, id) X(std::int32_t, word4) X(std::uint32_t, flags) \
+  X(std::int32_t, kind_source) X(std::int32_t, word24) X(float, body_radius) X(std::int32_t, word32)           \
+  X(std::int16_t, char_id) X(std::int16_t, level) X(std::uint16_t, exp) X(Halves16, base)                     \
+  X(std::uint32_t, drain_a) X(std::uint32_t, drain_b) X(std::uint32_t, drain_c) X(std::int16_t, max_hp)        \
+  X(std::int16_t, max_sp) X(Halves5, guard) X(std::int16_t, protect_max) X(std::uint32_t, spare)             \
+  X(std::uint16_t, immunity)
 TOVEL_STORE_RECORD(qrBossParamData, TOVEL_BOSS_PARAM_MEMBERS);
 
 // An enemy's two attacks, two words and two skills.
@@ -112,9 +121,11 @@ TOVEL_STORE_RECORD(qrBossParamData, TOVEL_BOSS_PARAM_MEMBERS);
   X(qrSkillParam, ski1)
 TOVEL_STORE_RECORD(qrEnemySkill, TOVEL_ENEMY_SKILL_MEMBERS);
 
-// An enemy: a boss's row, its skills, its entry and eight floats.
-#define TOVEL_ENEMY_TABLE_MEMBERS(X) \
-  X(qrBossParamData, e0) X(qrEnemySkill, skill) X(qrEntry, entry) X(Floats8, e3)
+// An enemy: a boss's row, its skills, its kind block (two 64-bit words as four, a
+// reference, 0 for none, and its entry list's address), its entry and three 64-bit words.
+#define TOVEL_ENEMY_TABLE_MEMBERS(X)                                                                        \
+  X(qrBossParamData, e0) X(qrEnemySkill, skill) X(Words4, kind_words) X(std::uint32_t, kind_ref)            \
+  X(std::uint32_t, entry_list) X(qrEntry, entry) X(Words6, words)
 TOVEL_STORE_RECORD(qrEnemyTable, TOVEL_ENEMY_TABLE_MEMBERS);
 
 // A gimmick and a town's person have the same members.
