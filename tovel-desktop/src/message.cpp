@@ -55,6 +55,13 @@ std::array<OptText, 3> choices_as_lines(std::span<const TextBytes> choices) {
   return rest;
 }
 
+// The line's text copied over the room it had: a box given its lines again every frame
+// takes no new room for them.
+void put_line(OwnedText& line, TextBytes text) {
+  if (line) line->assign(text.begin(), text.end());
+  else line.emplace(text.begin(), text.end());
+}
+
 }  // namespace
 
 std::uint32_t text_len_with_names(TextBytes text, const PlayerNames& names) { return columns_of(text, &names); }
@@ -158,12 +165,14 @@ void MessageBox::set_lines(std::uint32_t f, OptText line0, const std::array<OptT
   flags = f;
   for (std::size_t k = 0; k < 4; ++k) {
     const OptText& given = k == 0 ? line0 : rest[k - 1];
-    lines[k].reset(), lengths[k] = 0, reveal[k] = 0;
+    lengths[k] = 0, reveal[k] = 0;
     if (k == 0 && given) reveal[0] = -1;  // kept even when the line is dropped
-    if (!given) continue;
-    const std::uint32_t n = text_len_with_names(*given, names);
-    if (n > kMaxColumns) continue;
-    lines[k].emplace(given->begin(), given->end());
+    const std::uint32_t n = given ? text_len_with_names(*given, names) : 0;
+    if (!given || n > kMaxColumns) {
+      lines[k].reset();
+      continue;
+    }
+    put_line(lines[k], *given);
     lengths[k] = clamp_length(n);
     if (k > 0) reveal[k] = (f & kShowAll) ? -1 : 0;
   }
@@ -179,9 +188,12 @@ void MessageBox::set_choices(std::uint32_t f, OptText line0, std::span<const Tex
 void MessageBox::set_text(const std::array<OptText, 4>& texts, const PlayerNames& names) {
   flags = 0, reveal_line = 4, line_count = 0;
   for (std::size_t k = 0; k < 4; ++k) {
-    lines[k].reset(), lengths[k] = 0;
-    if (!texts[k]) continue;
-    lines[k].emplace(texts[k]->begin(), texts[k]->end());
+    lengths[k] = 0;
+    if (!texts[k]) {
+      lines[k].reset();
+      continue;
+    }
+    put_line(lines[k], *texts[k]);
     lengths[k] = clamp_length(text_len_with_names(*texts[k], names));
     line_count = std::int32_t(k + 1);
   }

@@ -1,6 +1,7 @@
 // The per-frame half of the message window: the fades, the reveal, the draw records and
 // their drawing.
 #include <algorithm>
+#include <array>
 
 #include "tovel/desktop/layers.h"
 #include "tovel/desktop/message.h"
@@ -24,9 +25,10 @@ Rgba colour_at(std::span<const Rgba> colours, std::size_t i) {
   return i < colours.size() ? colours[i] : Rgba{0x80, 0x80, 0x80, 0x80};
 }
 
-MessageText text_record(const std::vector<std::uint8_t>& text, std::uint64_t line, std::uint32_t limit, float x,
-                        float y, const Rgba& c, std::int16_t level, bool centred) {
-  return {text, line, limit, x, y, c[0], c[1], c[2], std::uint8_t(level & 0xFF), std::uint8_t(centred ? 1 : 0)};
+// A line's record without its text, which `update` copies in once every record is made.
+MessageText text_record(std::uint64_t line, std::uint32_t limit, float x, float y, const Rgba& c, std::int16_t level,
+                        bool centred) {
+  return {{}, line, limit, x, y, c[0], c[1], c[2], std::uint8_t(level & 0xFF), std::uint8_t(centred ? 1 : 0)};
 }
 
 // One frame of a fade: in by 24 up to 128 (state 1, then 2 at the top), out by 28 down to
@@ -88,12 +90,12 @@ void MessageBox::push_bottom_texts(std::vector<MessageItem>& items, std::span<co
   };
   auto colour = [&](bool chosen) { return colour_at(colours, chosen ? kColourChosen : kColourText); };
   if (shown(0))
-    items.push_back(text_record(*lines[0], 0, std::uint32_t(std::int32_t(reveal[0])), x + indent, y + 6,
+    items.push_back(text_record(0, std::uint32_t(std::int32_t(reveal[0])), x + indent, y + 6,
                                 colour(answer_state == 4 && cursor == -2), text_level, false));
   const std::int32_t last = std::min<std::int32_t>(reveal_line, 3);
   for (std::int32_t k = 1; k <= last; ++k) {
     if (!shown(std::size_t(k))) continue;
-    items.push_back(text_record(*lines[k], std::uint64_t(k), std::uint32_t(std::int32_t(reveal[k])), x + indent,
+    items.push_back(text_record(std::uint64_t(k), std::uint32_t(std::int32_t(reveal[k])), x + indent,
                                 y + 14 + 21.0f * float(k), colour(answer_state == 4 && k == cursor + 2), text_level,
                                 false));
   }
@@ -105,7 +107,7 @@ void MessageBox::push_top_texts(std::vector<MessageItem>& items, std::span<const
   const std::int32_t yi = Ps2F32::to_i32(position[1]);
   for (std::int32_t k = 0; k < n && k < 4; ++k) {
     if (!lines[k] || lengths[k] == 0 || text_level == 0) continue;
-    items.push_back(text_record(*lines[k], std::uint64_t(k), 0xFFFFFFFF, 256, float(yi - 20 * n - 20 + 21 * k),
+    items.push_back(text_record(std::uint64_t(k), 0xFFFFFFFF, 256, float(yi - 20 * n - 20 + 21 * k),
                                 colour_at(colours, kColourText), text_level, true));
   }
 }
@@ -134,6 +136,17 @@ void MessageBox::push_marker(std::vector<MessageItem>& items, std::int32_t divis
 
 std::vector<MessageItem> MessageBox::update(std::int32_t divisor, std::span<const Rgba> colours) {
   std::vector<MessageItem> items;
+  update(items, divisor, colours);
+  return items;
+}
+
+void MessageBox::update(std::vector<MessageItem>& items, std::int32_t divisor, std::span<const Rgba> colours) {
+  // The room of the texts drawn last; a window draws at most its four lines.
+  std::array<std::vector<std::uint8_t>, 4> room;
+  std::size_t rooms = 0;
+  for (MessageItem& item : items)
+    if (auto* t = std::get_if<MessageText>(&item); t && rooms < room.size()) room[rooms++] = std::move(t->text);
+  items.clear();
   // 1. A wait opener's box lives only while its owner re-issues it every frame.
   if (hold == kHoldIssued) {
     hold = kHoldLapsed;
@@ -171,7 +184,14 @@ std::vector<MessageItem> MessageBox::update(std::int32_t divisor, std::span<cons
   // 8, 9. The marker and the flush that hands the cells over.
   push_marker(items, divisor);
   items.push_back(MessageFlush{});
-  return items;
+  // 10. Each text record takes its line, every record being of a line the box holds.
+  for (MessageItem& item : items) {
+    auto* t = std::get_if<MessageText>(&item);
+    if (t == nullptr) continue;
+    if (rooms > 0) t->text = std::move(room[--rooms]);
+    const std::vector<std::uint8_t>& line = *lines[t->line];
+    t->text.assign(line.begin(), line.end());
+  }
 }
 
 void draw_message_cell(Sprite& sprite, const MessageCell& cell, const Viewport& viewport) {

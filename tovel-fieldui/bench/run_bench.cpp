@@ -1,7 +1,8 @@
 // One idle field UI frame with the world's random state lent in and out (the 624-word
 // generator copied both ways), against a bare copy of the 624 words in and out timed in
-// the same run ("ratio" is the frame's time over the copy's). The allocations a frame
-// makes are counted by the binary's replaced operator new and must stay flat.
+// the same run ("ratio" is the frame's time over the copy's). The heap allocations a frame
+// makes once the field UI runs ("allocs_per_frame") are counted by the binary's replaced
+// operator new; a steady frame makes none.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -27,13 +28,17 @@ void BM_IdleFrameAgainstABareCopyOfTheGenerator(benchmark::State& state) {
   double frame_ns = 0, copy_ns = 0;
   std::int64_t done = 0, allocations = 0;
   std::int32_t counter = 0;
-  ui->run(pad, input, context, value, counter++);  // the driver's first frame
+  // The driver's first frame, then a few for the draw lists' room to settle: the layers
+  // take back the record lists and text buffers of frames two behind.
+  for (int i = 0; i < 8; ++i) ui->run(pad, input, context, value, counter++);
   for (auto _ : state) {
     const std::int64_t before = tovel::bench::allocations();
     frame_ns += time_ns([&] {
       for (int i = 0; i < kFrames; ++i) {
         ui->run(pad, input, context, value, counter++);
         benchmark::DoNotOptimize(ui->draw.data());
+        // The area host drains the frame's events (the dim level among them) every frame.
+        ui->events.clear();
       }
     });
     allocations += tovel::bench::allocations() - before;

@@ -2,7 +2,8 @@
 // and `shop_buy_draw` of eight priced rows, the money panel, the counters and the count
 // window with its caption bars) against the framework frame of the test menu timed in the
 // same run ("ratio" is the buy frame's time over the framework frame's; the target is at
-// most 2).
+// most 2), and the heap allocations a buy frame makes once the window is open
+// ("allocs_per_frame"; none).
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.h"
@@ -27,6 +28,15 @@ void BM_BuyCountWindowAgainstTheFrameworkFrame(benchmark::State& state) {
   shop.save().set_u32(kMoneyAt, 500000);
   shop.run();                     // phase 0
   shop.run(shop.confirm());       // the count window
+  // The count walks up and down, so each frame draws another total.
+  const auto buy_frame = [&](int i) {
+    shop.pad.pressed = 0;
+    shop.pad.repeat = i % 16 < 8 ? 0x1000 : 0x4000;
+    s.run(shop.pad, shop.input, shop.context, shop.value, ++shop.counter);
+    s.events.clear();
+  };
+  // Two rounds of the walk, so that the draw lists' room has settled.
+  for (int i = 0; i < 32; ++i) buy_frame(i);
   testing::UiRunner frame;
   testing::install_frame_menu(*frame.ui);
   frame.run();
@@ -37,11 +47,7 @@ void BM_BuyCountWindowAgainstTheFrameworkFrame(benchmark::State& state) {
     const std::int64_t before = tovel::bench::allocations();
     shop_ns += time_ns([&] {
       for (int i = 0; i < kFrames; ++i) {
-        // The count walks up and down, so each frame draws another total.
-        shop.pad.pressed = 0;
-        shop.pad.repeat = i % 16 < 8 ? 0x1000 : 0x4000;
-        s.run(shop.pad, shop.input, shop.context, shop.value, ++shop.counter);
-        s.events.clear();
+        buy_frame(i);
         benchmark::DoNotOptimize(s.draw.data());
       }
     });
@@ -54,7 +60,7 @@ void BM_BuyCountWindowAgainstTheFrameworkFrame(benchmark::State& state) {
   state.counters["buy_ns"] = shop_ns / static_cast<double>(done);
   state.counters["framework_ns"] = frame_ns / static_cast<double>(done);
   state.counters["ratio"] = shop_ns / frame_ns;
-  state.counters["buy_allocs"] = static_cast<double>(allocations) / static_cast<double>(done);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(done);
 }
 BENCHMARK(BM_BuyCountWindowAgainstTheFrameworkFrame)->UseManualTime();
 

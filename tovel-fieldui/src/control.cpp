@@ -254,8 +254,17 @@ std::uint32_t frame_cancel_mask(const FieldUiFrame& frame) {
   return frame.context && frame.context->save ? desktop::cancel_mask(*frame.context) : 0;
 }
 
-desktop::PlayerNames frame_names(const FieldUiFrame& frame) {
-  return frame.context ? desktop::PlayerNames::from_save(*frame.context) : desktop::PlayerNames{};
+const desktop::PlayerNames& frame_names(const FieldUiFrame& frame) {
+  desktop::PlayerNames& names = frame.names;
+  if (frame.context == nullptr || !frame.context->save) {
+    names.character_name.clear(), names.user_name.clear();
+    return names;
+  }
+  const auto character = frame.context->save->character_name();
+  const auto user = frame.context->save->user_name();
+  names.character_name.assign(character.begin(), character.end());
+  names.user_name.assign(user.begin(), user.end());
+  return names;
 }
 
 std::uint32_t step_own_box(FieldUiState& state, const FieldUiFrame& frame) {

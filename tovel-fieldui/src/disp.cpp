@@ -24,6 +24,7 @@ constexpr std::size_t kCoverLayer = 16, kWindowLayer = 0;
 constexpr std::size_t kFaceLayer = 9, kPanelLayer = 12;
 // As many lists as a frame's layers and slots move out, and a few more.
 constexpr std::size_t kMaxSpareLists = 48;
+constexpr std::size_t kMaxSpareTexts = 1024;
 
 // No menu is shown while a switch is pending, on the last record or with no menu.
 bool no_menu_shown(const MenuController& c) {
@@ -204,6 +205,11 @@ void take_layer(FieldUiState& state, std::size_t layer, std::size_t index) {
     }
     e.records = std::exchange(list.records, std::move(next));
     e.sheet = std::int32_t(e.records.front().sheet);
+    for (const SprRecord& r : e.records)
+      if (r.text && !l.text_spare.empty()) {
+        list.text_room.push_back(std::move(l.text_spare.back()));
+        l.text_spare.pop_back();
+      }
   };
   auto sprites = [&](SprList& list) {
     DrawEntry e{.kind = DrawKind::Sprites, .sheet = std::int32_t(list.pen.sheet)};
@@ -213,7 +219,11 @@ void take_layer(FieldUiState& state, std::size_t layer, std::size_t index) {
   auto text = [&](SprList& list, const Bytes& bytes, std::uint32_t number, std::size_t layer_no, std::size_t slot) {
     DrawEntry e{.kind = DrawKind::Text, .sheet = std::int32_t(list.pen.sheet)};
     move_records(list, e);
-    e.text = bytes;
+    if (!l.text_spare.empty()) {
+      e.text = std::move(l.text_spare.back());
+      l.text_spare.pop_back();
+    }
+    e.text.assign(bytes.begin(), bytes.end());
     e.key = std::uint64_t{number} | std::uint64_t((layer_no + 256 * slot) & 0xFFFF) << 32;
     out.push_back(std::move(e));
   };
@@ -231,7 +241,15 @@ void take_layer(FieldUiState& state, std::size_t layer, std::size_t index) {
 }
 
 void recycle_draw_list(DrawList& list, MenuLayers& layers) {
+  const auto keep_text = [&layers](Bytes& text) {
+    if (text.capacity() != 0 && layers.text_spare.size() < kMaxSpareTexts) layers.text_spare.push_back(std::move(text));
+  };
   for (DrawEntry& e : list) {
+    keep_text(e.text);
+    for (SprRecord& r : e.records)
+      if (r.text) keep_text(*r.text);
+    if (e.kind == DrawKind::MessageBox && layers.message_room.capacity() < e.message.capacity())
+      layers.message_room = std::move(e.message);
     if (e.records.capacity() == 0 || layers.spare.size() >= kMaxSpareLists) continue;
     e.records.clear();
     layers.spare.push_back(std::move(e.records));
@@ -248,7 +266,8 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   // 3.
   step_blink(state, frame);
   // 4. The focus view, kept for the whole pass.
-  const std::optional<CharaView> focus = focus_view(state, frame);
+  c.hud.focus = focus_of(state, frame);
+  const std::optional<CharaView>& focus = c.hud.focus;
   // 5. The window, and the pen its frames and cursors draw with.
   step_window(c);
   SprPen& window_pen = layers.plain[kWindowLayer].pen;
@@ -275,7 +294,7 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
     p.width = 128;
     p.cell_w = 128, p.cell_h = 16, p.page = 1;
   }
-  layers.texts[7] = field_texts(state, frame, focus);
+  field_texts_into(layers.texts[7], state, frame, focus);
   layers.texts[8] = layers.texts[7];
   // 13.-15. The focus panel and markers, the members' panels and banners, the mail sign.
   draw_focus_hud(state, frame, focus);
@@ -286,7 +305,8 @@ void fieldui_disp(FieldUiState& state, FieldUiFrame& frame) {
   // 17. The own message window.
   {
     DrawEntry box{.kind = DrawKind::MessageBox};
-    box.message = c.box.update(frame.cursor_mode, state.font.colours);
+    box.message = std::move(layers.message_room);
+    c.box.update(box.message, frame.cursor_mode, state.font.colours);
     c.batches.push_back(std::move(box));
   }
   // 18.

@@ -270,15 +270,26 @@ void draw_panel(FieldUiState& state, const FieldUiFrame& frame, const CharaView&
 }  // namespace
 
 std::optional<CharaView> focus_view(const FieldUiState& state, const FieldUiFrame& frame) {
+  return focus_of(state, frame);
+}
+
+const std::optional<CharaView>& focus_of(const FieldUiState& state, const FieldUiFrame& frame) {
   if (frame.subject) return frame.subject;
   if (frame.previous_subject) return frame.previous_subject;
   return state.ctrl.hud.kept_view;
 }
 
 Bytes field_texts(const FieldUiState& state, const FieldUiFrame& frame, const std::optional<CharaView>& focus) {
+  Bytes out;
+  field_texts_into(out, state, frame, focus);
+  return out;
+}
+
+void field_texts_into(Bytes& out, const FieldUiState& state, const FieldUiFrame& frame,
+                      const std::optional<CharaView>& focus) {
   const PersonalData& p = state.personal;
   const Masks m = masks(state);
-  Bytes out;
+  out.clear();
   out.reserve(6 * kFieldCells * 2 + p.new_mail.size());
   const Bytes none;
   // 0.-1. The focus's name and its condition word.
@@ -295,18 +306,17 @@ Bytes field_texts(const FieldUiState& state, const FieldUiFrame& frame, const st
   for (const auto& v : frame.world.party)
     append_menu_text(out, v ? std::span<const std::uint8_t>(v->name) : none, kFieldCells);
   // 5. A status effect's name in the field, the speaker's name in a town.
-  Bytes fifth;
+  std::span<const std::uint8_t> fifth;
   if (frame.world.place_kind != 0) {
     if (focus && (focus->condition & kEnemyBits) != 0) {
       const std::int32_t b = first_bit(focus->status_bits);
       if (b >= 0 && std::size_t(b) < p.final_boss_status.size()) fifth = p.final_boss_status[std::size_t(b)];
     }
   } else {
-    fifth = pc_name_text(frame, state.ctrl.hud.pc_text_index);
+    fifth = pc_name_bytes(frame, state.ctrl.hud.pc_text_index);
   }
   append_menu_text(out, fifth, kFieldCells);
   out.insert(out.end(), p.new_mail.begin(), p.new_mail.end());
-  return out;
 }
 
 void draw_focus_hud(FieldUiState& state, FieldUiFrame& frame, const std::optional<CharaView>& focus) {

@@ -4,6 +4,7 @@
 #include "tovel/fieldui/items.h"
 
 #include <algorithm>
+#include <array>
 
 #include "tovel/battle/tables.h"
 #include "tovel/data/fatal.h"
@@ -114,6 +115,18 @@ Bytes signed_digits_text(std::int32_t columns, std::int64_t value) {
   out[0] = ' ';
   out[first - 1] = sign;
   return out;
+}
+
+void push_digits(SprList& list, std::int32_t width, std::uint64_t value, bool keep_zeros) {
+  constexpr std::int32_t kMostDigits = 20;
+  if (width > kMostDigits) tovel::fatal("a number of more than twenty digits");
+  std::array<std::uint8_t, kMostDigits> room{};
+  const std::size_t n = std::size_t(std::max(width, 0));
+  std::uint64_t rest = value;
+  for (std::size_t i = n; i-- > 0;) room[i] = static_cast<std::uint8_t>('0' + rest % 10), rest /= 10;
+  if (!keep_zeros && width >= 2 && fits(width, value))
+    for (std::size_t i = 0; i + 1 < n && room[i] == '0'; ++i) room[i] = ' ';
+  list.push_text(std::span<const std::uint8_t>(room.data(), n));
 }
 
 void push_signed_number(SprList& list, std::int32_t columns, std::int64_t value) {

@@ -43,9 +43,9 @@ void push_sized(SprList& l, std::uint8_t cell, float w, float h) {
 void push_line(SprList& counts, const Bytes& slash, float x, float y, std::int32_t current, std::int32_t shown_max,
                std::int32_t n) {
   P::at(counts.pen, x, y);
-  counts.push_text(digits_text(n, std::uint64_t(std::max(current, 0)), false));
+  push_digits(counts, n, std::uint64_t(std::max(current, 0)), false);
   counts.push_text(slash);
-  counts.push_text(digits_text(n, std::uint64_t(std::max(shown_max, 0)), false));
+  push_digits(counts, n, std::uint64_t(std::max(shown_max, 0)), false);
 }
 
 }  // namespace panel_paint
@@ -66,8 +66,7 @@ void member_panel_draw(FieldUiState& state, const FieldUiFrame& frame, float x, 
   bar.pen.colour = panel_paint::rgb(kPlainTint + offset);
   bar.pen.alpha = alpha;
   // 2.
-  const desktop::PlayerNames names =
-      frame.context ? desktop::PlayerNames::from_save(*frame.context) : desktop::PlayerNames{};
+  const desktop::PlayerNames& names = frame_names(frame);
   const auto w = std::int32_t(desktop::text_len_with_names(card.name, names));
   // 3. The slot's mark.
   SprList& mark = layers.plain[kPanelMarkLayer];

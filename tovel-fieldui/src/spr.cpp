@@ -63,7 +63,13 @@ void SprList::push_text(std::span<const std::uint8_t> bytes) {
   make_room(records);
   SprRecord& r = records.emplace_back();
   fill_record(r, pen, 0);
-  r.text = Bytes(bytes.begin(), bytes.end());
+  Bytes text;
+  if (!text_room.empty()) {
+    text = std::move(text_room.back());
+    text_room.pop_back();
+  }
+  text.assign(bytes.begin(), bytes.end());
+  r.text = std::move(text);
   for (std::size_t i = 0; i < bytes.size(); ++i) pen.x = F::add(pen.x, pen.width);
 }
 

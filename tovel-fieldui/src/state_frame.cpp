@@ -12,12 +12,13 @@ namespace tovel::fieldui {
 void FieldUiState::lend_in(const desktop::SaveContext& context, std::uint64_t value) {
   if (auto* plain = std::get_if<std::uint64_t>(&ctrl.random)) *plain = value;
   // A menu that draws advances the world's generator exactly as a direct draw would.
-  if (ctrl.own_generator == 0) ctrl.generator->set_state(context.rng.words(), context.rng.index());
+  // Copied over the generator's own words, which keep their room from frame to frame.
+  if (ctrl.own_generator == 0) *ctrl.generator = context.rng;
 }
 
 void FieldUiState::lend_out(desktop::SaveContext& context, std::uint64_t& value) const {
   if (const auto* plain = std::get_if<std::uint64_t>(&ctrl.random)) value = *plain;
-  if (ctrl.own_generator == 0) context.rng.set_state(ctrl.generator->words(), ctrl.generator->index());
+  if (ctrl.own_generator == 0) context.rng = *ctrl.generator;
 }
 
 void FieldUiState::fill_context(FieldUiFrame& frame, const PadFrame& pad, desktop::SaveContext& context,
@@ -51,8 +52,10 @@ void FieldUiState::run(const PadFrame& pad, const HostInput& input, desktop::Sav
   if (ctrl.card_busy == 1) ctrl.save_sys.update(*ctrl.card, *context.save);
   // 2. The world's random state in.
   lend_in(context, value);
-  // 3. A fresh frame from the host's record.
-  FieldUiFrame frame = FieldUiFrame::build(input);
+  // 3. A fresh frame from the host's record, copied over the last one so that its lists
+  // and names keep their room.
+  FieldUiFrame& frame = frame_room;
+  frame.world = input;
   frame.subject = input.subject;
   frame.previous_subject = input.previous_subject;
   fill_context(frame, pad, context, frame_counter);

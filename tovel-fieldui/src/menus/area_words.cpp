@@ -206,15 +206,19 @@ std::int32_t area_foe_level(const battle::Tables& tables, std::span<const battle
 }
 
 Bytes pc_name_text(const FieldUiFrame& frame, std::int32_t index) {
+  const std::span<const std::uint8_t> name = pc_name_bytes(frame, index);
+  return {name.begin(), name.end()};
+}
+
+std::span<const std::uint8_t> pc_name_bytes(const FieldUiFrame& frame, std::int32_t index) {
   if (index == 0) {
     if (frame.context == nullptr || !frame.context->save) return {};
-    const auto name = frame.context->save->character_name();
-    return {name.begin(), name.end()};
+    return frame.context->save->character_name();
   }
   if (frame.personal == nullptr) return {};
   const std::size_t at = std::size_t(std::max(index, 0));
   const auto& names = frame.personal->character_names;
-  return at < names.size() ? names[at] : Bytes{};
+  return at < names.size() ? std::span<const std::uint8_t>(names[at]) : std::span<const std::uint8_t>{};
 }
 
 bool next_set_save_byte(std::array<std::int32_t, 2>& range, const SaveData& save) {

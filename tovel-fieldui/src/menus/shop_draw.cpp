@@ -207,7 +207,9 @@ void shop_buy_draw(FieldUiState& state, FieldUiFrame& frame) {
   set_cells(title.pen, 14, 16, 1);
   tint(title, state, list_colour);
   title.pen.alpha = c.levels.window;
-  text_at(title, 71, 84, tag < state.personal.item_tabs.size() ? state.personal.item_tabs[tag] : Bytes{});
+  text_at(title, 71, 84,
+          tag < state.personal.item_tabs.size() ? std::span<const std::uint8_t>(state.personal.item_tabs[tag])
+                                                : std::span<const std::uint8_t>{});
   // The list box, its scroll bar and the cursor row.
   SprList& window = c.layers.plain[kDrawWindowLayer];
   tint(window, state, list_colour);

@@ -136,6 +136,9 @@ struct MessageBox {
   // This frame's draw records; divisor 1 at 60 frames a second, 2 at 30. The text
   // colours are entries 7 and 22 of the Kanji group's sprite colour table.
   std::vector<MessageItem> update(std::int32_t divisor, std::span<const Rgba> colours);
+  // The same written over `items`: the texts of the items already there lend their room to
+  // the new ones, so a window updated every frame takes no new room.
+  void update(std::vector<MessageItem>& items, std::int32_t divisor, std::span<const Rgba> colours);
   // Draws the records at layer 242; without a picture only the texts.
   static void draw(std::span<const MessageItem> items, Layers& layers, const KanjiFont& font,
                    const PlayerNames& names, const ClutTexture* picture);

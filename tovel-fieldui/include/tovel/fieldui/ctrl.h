@@ -438,10 +438,11 @@ void push_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, 
 void push_key_item_use(FieldUiState& state, FieldUiFrame& frame, std::int32_t user, std::int32_t item,
                        std::int32_t third, std::uint8_t end_mode);
 // The frame's save masks and the player names of its save image; 0 and no names without
-// one.
+// one. The names are read afresh at each call into the frame's own record, which the
+// reference names.
 std::uint32_t frame_confirm_mask(const FieldUiFrame& frame);
 std::uint32_t frame_cancel_mask(const FieldUiFrame& frame);
-desktop::PlayerNames frame_names(const FieldUiFrame& frame);
+const desktop::PlayerNames& frame_names(const FieldUiFrame& frame);
 // Steps the own box with the frame's pad and confirm mask and pushes its codes as events;
 // the box's answer, 0 while it waits.
 std::uint32_t step_own_box(FieldUiState& state, const FieldUiFrame& frame);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "tovel/desktop/message.h"
 #include "tovel/fieldui/spr.h"
 
 namespace tovel::fieldui {
@@ -32,6 +33,11 @@ struct MenuLayers {
   // Record lists of frames already drawn, emptied, which the layers take up again when
   // theirs move into the draw list: a frame's pushes reuse last frame's room.
   std::vector<std::vector<SprRecord>> spare;
+  // The byte buffers of the texts of frames already drawn, and the message window's item
+  // list, kept the same way: a layer whose texts move into the draw list takes as many
+  // buffers back, and the window's next items are written into the list.
+  std::vector<Bytes> text_spare;
+  std::vector<desktop::MessageItem> message_room;
 
   // Each layer with its own sheet: its number, 19 for layer 13; face slot i the face
   // sheet with slot i mod 4, the panels the window frame.

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/desktop/save_context.h"
 #include "tovel/fieldui/events.h"
 #include "tovel/input/pad.h"
 
 namespace tovel::desktop {
 struct KanjiFont;
-struct SaveContext;
 }  // namespace tovel::desktop
 
 namespace tovel::fieldui {
@@ -204,6 +204,9 @@ struct FieldUiFrame {
   std::vector<FieldUiEvent>* events = nullptr;
   std::int32_t frame_counter = 0;
   std::int32_t cursor_mode = 2;
+  // The save's player names as `frame_names` last read them, kept here so that the
+  // frame the state reuses reads them into the same room every time.
+  mutable desktop::PlayerNames names;
 
   // Appends to the frame's event list.
   void push(FieldUiEvent event) const { events->push_back(std::move(event)); }

@@ -44,14 +44,21 @@ struct HudState {
   std::uint16_t mail_countdown = 240;
   std::array<HudIcon, 12> icons{};
   std::optional<CharaView> kept_view;
+  // The display pass's focus, copied over the last pass's so that its name keeps its room.
+  std::optional<CharaView> focus;
   PanelMemberFn panel_member = panel_member_draw;
   StatusIconsFn status_icons = status_icons_field_draw;
 };
 
 // The first present of the frame's list window subject, its previous one and the kept view.
 std::optional<CharaView> focus_view(const FieldUiState& state, const FieldUiFrame& frame);
+// The same where it is held.
+const std::optional<CharaView>& focus_of(const FieldUiState& state, const FieldUiFrame& frame);
 // The six 16-cell field texts, then the new-mail words.
 Bytes field_texts(const FieldUiState& state, const FieldUiFrame& frame, const std::optional<CharaView>& focus);
+// The same written over `out`.
+void field_texts_into(Bytes& out, const FieldUiState& state, const FieldUiFrame& frame,
+                      const std::optional<CharaView>& focus);
 // The focus marker, the highlight markers, the focus panel's level and the panel.
 void draw_focus_hud(FieldUiState& state, FieldUiFrame& frame, const std::optional<CharaView>& focus);
 // The member panels, the field markers, the icon row and the notice banner.

@@ -58,6 +58,9 @@ Bytes digits_text(std::int32_t width, std::uint64_t value, bool keep_zeros);
 // The same digits appended to a buffer, which a draw keeps so its numbers cost no
 // allocation of their own.
 void append_digits_text(Bytes& out, std::int32_t width, std::uint64_t value, bool keep_zeros);
+// The same digits, at most 20 of them, pushed as a text with the list's pen; they are put
+// together on the stack, so only the record's own copy takes room.
+void push_digits(SprList& list, std::int32_t width, std::uint64_t value, bool keep_zeros);
 // A sign column and `columns` digits. A magnitude that fits is blank-padded with the sign
 // just before its first digit; one that does not fit shows its low digits with the sign
 // in the first column.

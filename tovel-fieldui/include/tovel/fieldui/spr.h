@@ -66,6 +66,9 @@ struct SprRecord {
 struct SprList {
   std::vector<SprRecord> records;
   SprPen pen;
+  // Byte buffers of texts already drawn, which this list's next texts are copied into, so
+  // a steady frame's texts take no new room.
+  std::vector<Bytes> text_room;
 
   // The pen's colour from entry n of the sprite colour table; an n past its end stops.
   void set_sprite(std::span<const ColourRow> table, std::size_t n);

@@ -53,6 +53,9 @@ struct FieldUiState {
   DrawList draw;
   desktop::MessageSlot slot;
   std::optional<FieldUiFrame> saved;
+  // The frame `run` fills each time: a steady frame copies the host's record over the last
+  // one's lists instead of making new ones.
+  FieldUiFrame frame_room;
   std::optional<Banner> banner;
   float render_scale = 1.0f;
   std::array<std::int32_t, 4> face_ids{-1, -1, -1, -1};  // the face slots' faces

@@ -97,6 +97,8 @@ std::int32_t area_foe_level(const battle::Tables& tables, std::span<const battle
 // Index 0 is the player's name from the save; any other reads the personal data's name
 // list at max(index, 0), an empty text past it.
 Bytes pc_name_text(const FieldUiFrame& frame, std::int32_t index);
+// The same name where it is kept (the save or the personal data), empty without one.
+std::span<const std::uint8_t> pc_name_bytes(const FieldUiFrame& frame, std::int32_t index);
 
 // Walks the key-item bytes from 3324 + start up to end: the first above 0 leaves start one
 // past it and answers true; none leaves start at end. A range past the save stops.
