@@ -84,6 +84,25 @@ TEST(StorageMove, AWithdrawalMovesTheCountIntoTheBag) {
   EXPECT_EQ(w.t.rig.list().display, 4);
 }
 
+TEST(StorageMove, ADepositMovesTheCountIntoTheStorage) {
+  StorageRig d(kDeposit);
+  d.t.bag_slot(0, 4, 10, 30);
+  d.t.storage_slot(0, 4, 10, 2);
+  d.step();
+  d.step(d.t.rig.confirm());
+  for (int i = 0; i < 4; ++i) d.step(0, kUp);
+  d.step(d.t.rig.confirm());
+  d.c().window_state = 0;
+  d.step();
+  EXPECT_EQ(d.t.box_line(0), "Deposit 5 #Gc10i4#W.");
+  d.step(d.t.rig.confirm());
+  EXPECT_EQ(it::count(d.t.rig.save(), 0, 10, 4), 25);
+  EXPECT_EQ(it::stock_count(d.t.rig.save(), 10, 4), 7);
+  d.c().window_state = 0;
+  d.step();
+  EXPECT_EQ(d.c().step, 1);
+}
+
 // Storage holding what the bag finds no place for (a key item past the counters, from a
 // damaged card): the withdrawal moves nothing and refuses with the full bag's text.
 TEST(StorageMove, AWithdrawalTheBagCannotTakeMovesNothingAndRefuses) {
