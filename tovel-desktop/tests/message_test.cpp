@@ -247,6 +247,30 @@ TEST(MessageBox, TheTopWindowGrowsUpwardAndEndsAtTheSameRow) {
   }
 }
 
+// A window updated over the items it drew last draws what a fresh update draws, while its
+// lines change length and number from frame to frame.
+TEST(MessageBox, AnUpdateOverTheLastItemsDrawsWhatAFreshOneDraws) {
+  const std::vector<std::uint8_t> kLong = text("A much longer line than hello");
+  for (const OpenerCase& c : kOpeners) {
+    SCOPED_TRACE(c.name);
+    MessageBox fresh;
+    c.open(fresh);
+    MessageBox reused = fresh;
+    std::vector<MessageItem> items;
+    for (int frame = 0; frame < 16; ++frame) {
+      SCOPED_TRACE(frame);
+      if (frame == 6) {
+        for (MessageBox* b : {&fresh, &reused}) b->tell_keep(1, kLong, {kYes, kLong, std::nullopt}, kNames);
+      } else if (frame == 11) {
+        for (MessageBox* b : {&fresh, &reused}) b->say({kNo}, kNames);
+      }
+      const std::vector<MessageItem> want = fresh.update(1, testing::test_colours());
+      reused.update(items, 1, testing::test_colours());
+      EXPECT_EQ(items, want);
+    }
+  }
+}
+
 TEST(MessageBox, TheBottomWindowRevealsOneCharacterAnUpdate) {
   MessageBox box;
   box.tell(0, kHello, {kYes, std::nullopt, std::nullopt}, kNames);
