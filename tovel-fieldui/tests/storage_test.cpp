@@ -64,15 +64,20 @@ TEST(StorageCount, TheCountStopsAtTheSlotOrTheDestinationsRoom) {
   EXPECT_EQ(small.highest_count(), 12);
 }
 
+// Confirms the first row, raises the count to 5 and opens the question.
+void ask_for_five(StorageRig& r) {
+  r.step();
+  r.step(r.t.rig.confirm());
+  for (int i = 0; i < 4; ++i) r.step(0, kUp);
+  r.step(r.t.rig.confirm());
+  r.c().window_state = 0;
+  r.step();
+}
+
 TEST(StorageMove, AWithdrawalMovesTheCountIntoTheBag) {
   StorageRig w(kWithdraw);
   w.t.storage_slot(0, 4, 10, 30);
-  w.step();
-  w.step(w.t.rig.confirm());
-  for (int i = 0; i < 4; ++i) w.step(0, kUp);
-  w.step(w.t.rig.confirm());
-  w.c().window_state = 0;
-  w.step();
+  ask_for_five(w);
   EXPECT_EQ(w.t.box_line(0), "Withdraw 5 #Gc10i4#W.");
   EXPECT_EQ(w.c().item_words.marked_rows, 0u);
   w.step(w.t.rig.confirm());
@@ -88,12 +93,7 @@ TEST(StorageMove, ADepositMovesTheCountIntoTheStorage) {
   StorageRig d(kDeposit);
   d.t.bag_slot(0, 4, 10, 30);
   d.t.storage_slot(0, 4, 10, 2);
-  d.step();
-  d.step(d.t.rig.confirm());
-  for (int i = 0; i < 4; ++i) d.step(0, kUp);
-  d.step(d.t.rig.confirm());
-  d.c().window_state = 0;
-  d.step();
+  ask_for_five(d);
   EXPECT_EQ(d.t.box_line(0), "Deposit 5 #Gc10i4#W.");
   d.step(d.t.rig.confirm());
   EXPECT_EQ(it::count(d.t.rig.save(), 0, 10, 4), 25);
