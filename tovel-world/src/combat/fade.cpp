@@ -62,6 +62,7 @@ void clear_member_marks(std::map<battle::Slot, MemberRecord>& members) {
     // What battle code asked of the member in a frame holds for that frame alone.
     record.aims = {};
     record.override_pair = {};
+    record.look.reset();
     record.update = 0;
   }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "tovel/battle/tables.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/mt19937.h"
+#include "tovel/world/combat/cast_records.h"
+#include "tovel/world/combat/weapon_records.h"
 #include "tovel/world/lights.h"
 #include "tovel/world/records.h"
 #include "tovel/world/scene.h"
@@ -202,8 +205,8 @@ struct CombatState {
   std::vector<std::pair<std::int32_t, battle::Param>> party_params;
   // 12. The member holder: cast entries, prop and gimmick records, a value, and each
   // battle character's world-side record by slot.
-  std::vector<std::uint64_t> cast_entries;
-  std::vector<std::uint64_t> prop_records;
+  std::vector<combat::CastEntry> cast_entries;
+  std::vector<combat::PropRecord> prop_records;
   std::vector<std::uint64_t> gimmick_records;
   std::uint32_t holder_value = 2;
   std::map<battle::Slot, MemberRecord> members;
@@ -220,6 +223,17 @@ struct CombatState {
   std::map<std::pair<battle::Slot, std::uint32_t>, std::uint64_t> breaths;
   std::array<std::uint32_t, 2> breath_counters{};
   std::vector<std::array<std::vector<std::uint64_t>, 2>> step_pairs;
+  // The dust sources' counters by the key of what raises them, and the dust events made;
+  // each fighter's weapon state, the hit shape its runs use and the live weapon pieces;
+  // the runs' hits and summaries, and the summaries' result count.
+  std::unordered_map<std::uint64_t, std::vector<std::uint16_t>> dust_sources;
+  std::uint64_t dust_count = 0;
+  std::unordered_map<battle::Slot, WeaponState> weapons;
+  std::unordered_map<battle::Slot, MemberAim> hit_shapes;
+  std::map<std::pair<battle::Slot, std::uint32_t>, WeaponPiece> weapon_pieces;
+  RecentRecords<WeaponHit> weapon_hits;
+  RecentRecords<WeaponSummary> weapon_summaries;
+  std::uint64_t weapon_results = 0;
   // The stage's points for the game's area mode (a vector and a word each), which world
   // core takes out.
   std::vector<std::pair<ps2f::Vec4, std::uint64_t>> area_mode_points;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
@@ -17,6 +18,7 @@
 #include "tovel/world/cast.h"
 #include "tovel/world/combat/fade.h"
 #include "tovel/world/fx.h"
+#include "tovel/world/chara/arms.h"
 #include "tovel/world/chara/pose.h"
 #include "tovel/world/lights.h"
 #include "tovel/world/records.h"
@@ -52,9 +54,31 @@ struct MemberOverride {
   friend bool operator==(const MemberOverride&, const MemberOverride&) = default;
 };
 
+// The tint the action step lays over a member each frame: its strength and 24-bit colour.
+struct MemberTint {
+  std::uint8_t alpha = 0;
+  std::uint32_t colour = 0;
+  friend bool operator==(const MemberTint&, const MemberTint&) = default;
+};
+
+// How a member looks this frame as its condition and the camera make it: a percentage
+// (console float) and a 24-bit colour.
+struct MemberLook {
+  std::uint32_t percent = 0;
+  std::uint32_t colour = 0;
+  friend bool operator==(const MemberLook&, const MemberLook&) = default;
+};
+
+// One clip event a body's last advance passed: its two words, low bytes first.
+using MemberEvent = std::array<std::uint8_t, 8>;
+
 struct MemberRecord {
-  // The member-record flag the sync records carry (the record's first byte).
+  // The sync byte the sync records carry and bring back (the record's first byte); the
+  // camera's approach to the member takes it as its flag.
   std::uint8_t flag = 0;
+  // The state word, what the record was built for (2 a party character, 3 the magic
+  // circle, 4 a gimmick, 6 a boss's part), and the id word (the character's id, or the
+  // gimmick's kind).
   std::uint32_t kind = 0;
   std::uint32_t sub_id = 0;
   // Kind 0 is drawn while this is not 0.
@@ -103,7 +127,29 @@ struct MemberRecord {
   // player's point move leaves.
   std::array<std::uint32_t, 2> approach{};
   std::array<std::uint32_t, 2> draw_factors{};
+  // The second body: its model (a prop record's, none for most) and its pose, present
+  // only while it plays an object of that model.
+  std::shared_ptr<const chara::Prop> second_model;
+  std::optional<chara::Pose> second_pose;
+  // The clip events the last advance of each body passed.
+  std::vector<MemberEvent> events;
+  std::vector<MemberEvent> second_events;
+  // The action step's tint and the weapon in the member's hands.
+  std::optional<MemberTint> tint;
+  std::optional<chara::Arms> arms;
+  // The right hand's matrix the action step leaves for the frame, and the look battle
+  // code asks for in one frame.
+  std::optional<ps2f::Mat4> hand_matrix;
+  std::optional<MemberLook> look;
   static constexpr std::uint32_t kNodeHide = 1u << 18;
+
+  // A record of `model` playing the object `object` names, standing at `position` turned
+  // by `rotation` (x, y and z angles), built for the state and id words, with the two
+  // camera-approach parameters. A name the model lacks falls back to the model's first
+  // object; none when that has no name either.
+  static std::optional<MemberRecord> make(std::shared_ptr<const chara::Prop> model, std::string_view object,
+                                          std::int32_t state, std::int32_t id, const ps2f::Vec4& position,
+                                          const ps2f::Vec4& rotation, std::array<std::uint32_t, 2> approach);
 };
 
 struct BattleLogRecord {

@@ -126,6 +126,14 @@ class CombatCx final : public battle::EntryWorld,
   bool in_camera_arc(const ps2f::Vec4& point, std::uint16_t angle) override;
   std::uint32_t camera_approach(const ps2f::Vec4& point, std::uint32_t a, std::uint32_t b, std::uint32_t far,
                                 std::uint32_t near) override;
+  // The party's world bodies, through the slots' member records (combat/member_record.h).
+  void rebuild_member_record(battle::Slot slot, std::int32_t chara) override;
+  void set_member_object(battle::Slot slot, bool second, std::span<const std::uint8_t> name) override;
+  std::uint16_t body_state(battle::Slot slot, bool second) override;
+  std::uint8_t advance_member_pose(battle::Slot slot, bool second, std::uint32_t speed) override;
+  void body_list(battle::Slot slot, bool second, std::vector<battle::BodyEvent>& out) override;
+  // The right hand's matrix the action step left, else the one the pose gives now.
+  std::optional<ps2f::Mat4> member_matrix(battle::Slot slot) override;
   bool is_ai_member(const battle::MemberAi& member) const override;
   ps2f::Vec4 view_angles() const override;
 
