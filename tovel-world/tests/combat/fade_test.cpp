@@ -91,6 +91,8 @@ TEST(MemberMarks, ClearsEveryRecord) {
     r.aims[1] = MemberAim{1, {}, 5};
     r.override_pair = {1, 2};
     r.update = 1;
+    r.look = MemberLook{1, 2};
+    r.tint = MemberTint{3, 4};
     r.kind = 77;
     r.position = {1, 2, 3, 4};
   }
@@ -104,6 +106,8 @@ TEST(MemberMarks, ClearsEveryRecord) {
     EXPECT_EQ(r.aims, (std::array<MemberAim, 2>{}));
     EXPECT_EQ(r.override_pair, MemberOverride{});
     EXPECT_EQ(r.update, 0);
+    EXPECT_FALSE(r.look.has_value());
+    EXPECT_EQ(r.tint, (MemberTint{3, 4})) << "the action step's tint holds until it sets it again";
     EXPECT_EQ(r.kind, 77u) << "the rest of the record stays";
     EXPECT_EQ(r.position, (ps2f::Vec4{1, 2, 3, 4}));
   }

@@ -9,6 +9,7 @@
 // What a weapon run yields and what a dust burst makes are the battle's to say; until its
 // weapon and dust code is ported, `DustWeaponRules` answers for it: a run yields only its
 // end, a burst makes nothing, so a fight shows no weapon pieces, weapon hits or dust.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,10 +33,15 @@ namespace tovel::world {
 struct CombatState;
 struct CombatEvent;
 
-// The posted command kinds (over the foe commands' base) the two steps read.
+// The posted command kinds (over the foe commands' base) the two steps read: 13 sets the
+// weapon's two values (the note's first two words), 14 makes it act, 15 bursts the slot's
+// dust source (fifth word: whether it is active; first: the count of rows), 21 raises dust
+// at a dust point (words: its row, its variant, a 16-bit value).
 inline constexpr std::uint16_t kWeaponValuesNote = 13, kWeaponActsNote = 14, kDustBurstNote = 15,
                                kDustPointNote = 21;
-// The battle events (tag 3) they read and the one the dust points raise.
+// The battle events (tag 3) they read, and the one a dust point raises: the node's
+// position, the point's two values in `value` and `index`, the note's 16-bit value in
+// `cycle`.
 inline constexpr std::uint8_t kMemberLeaves = 7, kWeaponSetUp = 8, kDustSource = 9, kDustPointBurst = 42;
 
 // What a stage note of the two steps carries: its block name (the note's data; empty
@@ -73,8 +79,8 @@ class DustWeaponRules {
   virtual ~DustWeaponRules() = default;
   // The weapon rows of the block, in order.
   virtual std::span<const qrEnemyWpInfo> weapon_rows(std::uint8_t volume, std::string_view table) const;
-  // The foe dust point `index` of the block for the note's variant (its second word);
-  // none when the index lies outside the block.
+  // The dust point the note names: row `words[0]` of its block, rising from the foot its
+  // variant (`words[1]`) names; none when the row lies outside the block.
   virtual std::optional<DustPoint> dust_point(std::uint8_t volume, const StageNote& note) const;
   // The dust rows the note's data selects.
   virtual std::vector<DustInfoRow> block_table(std::uint8_t volume, const StageNote& note) const;
