@@ -152,12 +152,7 @@ std::shared_ptr<const chara::Prop> running_part() {
     test::object_chunk(q, nodes[std::size_t(k)], k == 0 ? 0 : nodes[std::size_t(k - 1)],
                        test::square_model(q, "MSH_" + std::to_string(k)));
   }
-  std::vector<std::uint8_t> clump;
-  for (const std::uint32_t v : {std::uint32_t(body), std::uint32_t(kNodes)})
-    for (int b = 0; b < 4; ++b) clump.push_back(std::uint8_t(v >> (8 * b)));
-  for (const std::int32_t id : nodes)
-    for (int b = 0; b < 4; ++b) clump.push_back(std::uint8_t(std::uint32_t(id) >> (8 * b)));
-  q.chunk(0x0900, clump);
+  test::clump_chunk(q, body, nodes);
   test::AnimBuilder a(clip, 30);
   a.frame(0).frame(0xFFFFFFFE);
   for (int k = 0; k < kNodes; ++k) test::at(a, nodes[std::size_t(k)], {float(k), 2.0f, 3.0f});

@@ -17,6 +17,10 @@ void object_chunk(QrsBuilder& q, std::int32_t id, std::int32_t parent, std::int3
 }
 
 void clump_chunk(QrsBuilder& q, std::int32_t id, std::initializer_list<std::int32_t> members) {
+  clump_chunk(q, id, std::span<const std::int32_t>(members.begin(), members.size()));
+}
+
+void clump_chunk(QrsBuilder& q, std::int32_t id, std::span<const std::int32_t> members) {
   std::vector<std::uint32_t> w{std::uint32_t(id), std::uint32_t(members.size())};
   for (const std::int32_t m : members) w.push_back(std::uint32_t(m));
   std::vector<std::uint8_t> body;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@ desktop::QrsFileRef parse_qrs(const QrsBuilder& q, std::string_view name = "t");
 
 // Object chunk (id, parent, model); clump chunk (id, members).
 void object_chunk(QrsBuilder& q, std::int32_t id, std::int32_t parent, std::int32_t model);
+void clump_chunk(QrsBuilder& q, std::int32_t id, std::span<const std::int32_t> members);
 void clump_chunk(QrsBuilder& q, std::int32_t id, std::initializer_list<std::int32_t> members);
 void alias_chunk(QrsBuilder& q, std::int32_t from, std::int32_t to);
 
