@@ -10,7 +10,10 @@
 #include "tovel/world/combat/foe_step.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat/scene_sync.h"
+#include "tovel/world/combat/setup.h"
+#include "tovel/world/chara/angle.h"
 #include "tovel/world/combat_ops.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/talk_host.h"
 #include "tovel/world/world.h"
 
@@ -76,6 +79,19 @@ class HandedMembers final : public chara::MemberLookup {
   std::vector<std::int32_t> ids_;
 };
 
+// What the area gives every character it enlists: its bounds and its hit set.
+Enlistment area_enlistment(WorldState& world) {
+  Enlistment e;
+  if (world.area) {
+    e.bounds = combat_bounds(world.area->base(), world.place);
+    e.hits = world.area->hit_set();
+  } else {
+    AreaCommon none;
+    e.bounds = combat_bounds(none, world.place);
+  }
+  return e;
+}
+
 }  // namespace
 
 void CombatOps::combat_step_events(WorldState&, AreaCommon&, const Bounds&) {}
@@ -115,8 +131,30 @@ BattleCameraStep& CombatOps::battle_camera() {
 void CombatOps::apply_party_status(WorldState& world, const StatusCall& call, AreaCommon& area) {
   apply_status_effect(world, call.target, call.source, call.kind, call.value, area, call.bounds);
 }
-void CombatOps::enter_player_chara(WorldState&, const PlayerEntry&) {}
-void CombatOps::enter_member_chara(WorldState&, const MemberEntry&) {}
+void CombatOps::enter_player_chara(WorldState& world, const PlayerEntry& entry) {
+  const auto& model = world.player_model.record;
+  Enlistment e = area_enlistment(world);
+  e.id = 0;
+  e.position = entry.position;
+  e.heading = chara::world_angle_to_radians(static_cast<std::int16_t>(entry.facing));
+  e.body = model ? std::make_shared<const chara::Prop>(model->body) : nullptr;
+  e.town = entry.kind;
+  e.value = entry.value;
+  e.restore = entry.mode == 1;
+  e.player = true;
+  enlist_member(world.combat, world.save_record.save, e);
+}
+void CombatOps::enter_member_chara(WorldState& world, const MemberEntry& entry) {
+  Enlistment e = area_enlistment(world);
+  e.id = entry.id;
+  e.position = entry.position;
+  e.heading = chara::world_angle_to_radians(static_cast<std::int16_t>(entry.facing));
+  e.body = entry.model;
+  e.town = entry.kind;
+  e.value = entry.value;
+  e.restore = entry.mode == 1;
+  enlist_member(world.combat, world.save_record.save, e);
+}
 std::vector<ActionNote> CombatOps::party_order(WorldState& world, const PartyOrder& order) {
   return run_party_walk(world, order);
 }

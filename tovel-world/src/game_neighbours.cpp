@@ -5,6 +5,7 @@
 #include "tovel/data/area.h"
 #include "tovel/data/newgame.h"
 #include "tovel/world/chara/race_gate.h"
+#include "tovel/world/combat/setup.h"
 #include "tovel/world/moggle/race_cast.h"
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/town/sources.h"
@@ -131,13 +132,16 @@ std::optional<std::string> GameNeighbours::member_model_name(const combat::Comba
 
 Built<std::shared_ptr<const combat::CombatSetup>> GameNeighbours::load_area_combat() {
   if (slots.load_area_combat) return slots.load_area_combat();
-  return std::unexpected(std::string("world combat's set-up is not built yet"));
+  if (!volume_) return std::unexpected(volume_.error());
+  return combat::load_area_combat(*volume_);
 }
 
 Built<std::shared_ptr<const combat::ModelRecord>> GameNeighbours::load_special_model(const ArchiveRef& assets,
                                                                                     std::string_view name) {
   if (slots.load_special_model) return slots.load_special_model(assets, name);
-  return std::unexpected(fmt::format("{}: world combat's models are not built yet", name));
+  auto record = combat::load_special_model(assets, name);
+  if (!record) return std::unexpected(std::move(record.error()));
+  return std::make_shared<const combat::ModelRecord>(std::move(*record));
 }
 
 std::vector<std::int32_t> GameNeighbours::area_foe_kinds(const combat::CombatSetup* shared,

@@ -129,6 +129,8 @@ void WorldState::run_setup() {
       const std::int32_t id = party.party_ids[place_k];
       const CastEntry* cast_entry = id > 0 ? entry_of(party.cast_entries, id) : nullptr;
       if (!cast_entry || !has_file(id)) continue;
+      // A character the scene holds already keeps its slot and loads nothing.
+      if (std::ranges::find(combat.pairs, id, &SceneEntry::id) != combat.pairs.end()) continue;
       std::shared_ptr<chara::Prop> model = load_member(id, "party member");
       if (!model) continue;
       ops.enter_member_chara(*this, {id, entry.members[place_k - 1], entry.facing, cast_entry->value,

@@ -19,6 +19,9 @@ TEST(GameNeighbours, UnfilledBuildersSayWhatIsNotBuiltYet) {
   EXPECT_EQ(*n.volume(), Volume::from_index(2));
   const ArchiveRef assets;
   const AreaRecord record;
+  // World combat's set-up reads the tables of the neighbours' volume, so a disc of none
+  // hands its identification's error on.
+  GameNeighbours unknown(std::unexpected(std::string("no such disc")));
   struct Case {
     const char* name;
     std::string got, want;
@@ -27,9 +30,9 @@ TEST(GameNeighbours, UnfilledBuildersSayWhatIsNotBuiltYet) {
       {"dungeon", n.dungeon(assets, 2, record, TownState{}, {}).error(), "dungeon: the area maps are not built yet"},
       {"town", n.town(TownBuild{}).error(), "town: the area maps are not built yet"},
       {"the gate without assets", n.race_gate(assets, 2, nullptr).error(), "tugate: no assets to load it from"},
-      {"world combat", n.load_area_combat().error(), "world combat's set-up is not built yet"},
-      {"a special model", n.load_special_model(assets, "cwdhsw02").error(),
-       "cwdhsw02: world combat's models are not built yet"},
+      {"world combat on a disc of no volume", unknown.load_area_combat().error(), "no such disc"},
+      {"the special model without assets", n.load_special_model(assets, "cwdhsw02").error(),
+       "ctu1body: no assets to load it from"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "tovel/game/area_scene.h"
 #include "tovel/game/session.h"
 #include "tovel/world/chara/party_members.h"
+#include "tovel/world/combat/setup.h"
 #include "tovel/world/dungeon/build.h"
 #include "tovel/world/dungeon/cells.h"
 #include "tovel/world/dungeon/place.h"
@@ -104,6 +105,11 @@ std::unique_ptr<world::WorldNeighbours> SceneMaker::world_neighbours(Session& se
     else volume = std::unexpected(fmt::format("{}", v.error()));
   }
   auto neighbours = std::make_unique<world::GameNeighbours>(std::move(volume));
+  // Area combat reads the battle data of the disc's own volume.
+  if (source) {
+    auto disc = std::make_shared<DiscSource>(std::move(*source));
+    neighbours->slots.load_area_combat = [disc] { return combat::load_area_combat(*disc); };
+  }
   // The fields and dungeons are built; towns and story maps are not yet.
   neighbours->slots.field = &field::field_neighbour;
   neighbours->slots.restore_field = &field::restore_field_record;

@@ -84,6 +84,8 @@ void enter_race_member(world::WorldState& world, std::int32_t id, std::size_t sl
   if (id <= 0 || static_cast<std::size_t>(id) >= world.chara_files.size()) return;
   const std::string& file = world.chara_files[static_cast<std::size_t>(id)];
   if (file.empty()) return;
+  // A character the scene holds already keeps its slot and loads nothing.
+  if (std::ranges::find(world.combat.pairs, id, &world::SceneEntry::id) != world.combat.pairs.end()) return;
   auto model = world.chara->load_prop(world.assets, file, "CMP_trall");
   if (!model) {
     kRaceLog.warn("party member {}: {}", id, model.error());

@@ -110,7 +110,11 @@ TEST(FlagRaceParty, MembersStandOnTheCircleAroundTheGate) {
 class JoiningOps final : public world::CombatOps {
  public:
   std::vector<world::MemberEntry> entered;
-  void enter_member_chara(world::WorldState&, const world::MemberEntry& entry) override { entered.push_back(entry); }
+  // Each character joins at the next slot, as world combat's enlistment lists it.
+  void enter_member_chara(world::WorldState& world, const world::MemberEntry& entry) override {
+    entered.push_back(entry);
+    world.combat.pairs.push_back({entry.id, entered.size()});
+  }
 };
 
 class PropServices final : public world::CharaServices {
@@ -131,7 +135,7 @@ struct PartyWorld {
     world::CombatState& c = world.combat;
     c.ops = ops;
     c.scene.slots.resize(3);
-    c.pairs = {{0, 0}, {4, 1}, {6, 2}};
+    c.pairs = {{0, 0}};
     world.chara = std::make_unique<PropServices>();
     world.chara_files = {"", "", "", "", "c04", "", "c06", "broken"};
     world.party.party_ids = {0, 6, -1};
@@ -160,6 +164,11 @@ TEST(FlagRace, AddsPartyMembersAroundTheGateUntilFiveSlotsAreFull) {
   EXPECT_EQ(w.world.combat.scene.at(2).pos, race_party_point(gate.position, gate.yaw, 2).position);
   EXPECT_EQ(battle::FollowAi::entry(w.world.combat.party_ai, 2).rot.z, chara::world_angle_to_radians(-32768));
   EXPECT_EQ(w.world.party.cast_entries.entries[1], (CastEntry{4, 1, 0, 0}));
+
+  // One the scene holds already loads nothing and is not taken on again.
+  EXPECT_EQ(w.world.combat.pairs, (std::vector<world::SceneEntry>{{0, 0}, {4, 1}, {6, 2}}));
+  EXPECT_TRUE(cast.add_party_member(&w.world, 4));
+  EXPECT_EQ(w.ops->entered.size(), 2u);
 
   // A member without a model file, or whose model fails, still takes its slot.
   EXPECT_TRUE(cast.add_party_member(&w.world, 7));

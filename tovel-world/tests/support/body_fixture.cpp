@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "archive_builder.h"
 
 namespace tovel::test {
@@ -70,6 +72,52 @@ Figure figure(std::uint16_t hip_flags, std::uint16_t hand_flags) {
   q.anim(a);
   f.file = parse_qrs(q, "c00");
   return f;
+}
+
+std::vector<std::uint8_t> special_body_file(std::initializer_list<std::string_view> without, bool colours) {
+  static constexpr std::string_view kClips[] = {
+      "ANM_ctu1nut0", "ANM_ctu1nut1", "ANM_ctu1nut2", "ANM_ctu1nut3", "ANM_ctu1nut4", "ANM_ctu1run0",
+      "ANM_ctu1wal0", "ANM_ctu1dmg0", "ANM_ctu1dmg1", "ANM_ctu1dwn0", "ANM_ctu1atc0", "ANM_ctu1atc1",
+      "ANM_ctu1mag0", "ANM_ctu1mag1", "ANM_ctu1ski2", "ANM_ctu1ski3", "ANM_ctu1ski4", "ANM_ctu1hac4b"};
+  QrsBuilder q("ctu1body");
+  q.object("_");
+  const std::int32_t body = q.object("CMP_trall");
+  const std::int32_t hip = q.object("OBJ_t0 hip");
+  const std::int32_t right = q.object("OBJ_t0 r hand");
+  const std::int32_t left = q.object("OBJ_t0 l hand");
+  object_chunk(q, hip, 0, square_model(q, "MSH_hip"));
+  object_chunk(q, right, hip, square_model(q, "MSH_rhand"));
+  object_chunk(q, left, hip, square_model(q, "MSH_lhand"));
+  clump_chunk(q, body, {hip, right, left});
+  if (colours) {
+    q.object("CLT_ctu1body");
+    q.object("CLT_ctu1bodyc1");
+  }
+  for (const std::string_view clip : kClips) {
+    if (std::ranges::find(without, clip) != without.end()) continue;
+    AnimBuilder a(q.object(clip), 10);
+    a.frame(0);
+    at(a, hip, {0, 0, 0});
+    q.anim(a);
+  }
+  return q.build();
+}
+
+std::vector<std::uint8_t> member_body_file(std::string_view name) {
+  QrsBuilder q(std::string{name});
+  q.object("_");
+  const std::int32_t clip = q.object("ANM_pose");
+  const std::int32_t body = q.object("CMP_trall");
+  const std::int32_t hip = q.object("OBJ_t0 hip");
+  const std::int32_t hand = q.object("OBJ_t0 r hand");
+  object_chunk(q, hip, 0, square_model(q, "MSH_hip"));
+  object_chunk(q, hand, hip, square_model(q, "MSH_hand"));
+  clump_chunk(q, body, {hip, hand});
+  AnimBuilder a(clip, 10);
+  a.frame(0);
+  at(a, hip, {100, 0, 0});
+  q.anim(a);
+  return q.build();
 }
 
 std::vector<std::uint8_t> weapon_file(std::string_view name, std::initializer_list<std::string_view> suffixes) {

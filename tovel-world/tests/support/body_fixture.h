@@ -39,6 +39,12 @@ Figure figure(std::uint16_t hip_flags = 0, std::uint16_t hand_flags = 0);
 std::vector<std::uint8_t> weapon_file(std::string_view name, std::initializer_list<std::string_view> suffixes);
 // "MDL_{name}" as a drawn object whose owner "OWN_{name}" casts the silhouette "SHD_{name}".
 std::vector<std::uint8_t> shadowed_weapon_file(std::string_view name);
+// "ctu1body": "CMP_trall" of a hip and both hands, and one clip of each name the player's
+// acts play but those in `without`; with `colours`, both two-colour objects.
+std::vector<std::uint8_t> special_body_file(std::initializer_list<std::string_view> without = {},
+                                            bool colours = true);
+// A member's body file: "CMP_trall" of a hip and a right hand with one clip "ANM_pose".
+std::vector<std::uint8_t> member_body_file(std::string_view name);
 ArchiveRef archive_of(std::initializer_list<std::pair<std::string, std::vector<std::uint8_t>>> files);
 
 }  // namespace tovel::test

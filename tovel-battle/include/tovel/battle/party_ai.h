@@ -232,6 +232,29 @@ struct FollowAi {
   std::uint8_t running = 0;
   std::uint8_t lit = 0;
   std::uint8_t stopped = 0;
+  // What enlistment gives the member besides its motion: the frames before it may
+  // start, its random word and value, its id and placement value, whether it is ready,
+  // its joining motion, the way to the area's member entry point, its aim, its state,
+  // two values of its battle record and the point it joined at.
+  struct Arrival {
+    std::uint32_t speed_scale = ps2f::kOne;
+    std::int16_t start_delay = 0;
+    std::uint32_t random_word = 0;
+    std::uint8_t random_value = 0;
+    std::int32_t chara_id = 0;
+    std::int32_t placement_value = 0;
+    std::uint8_t ready = 0;
+    std::int16_t joining_motion = 0;
+    ps2f::Vec4 entry_direction;
+    std::int32_t aim_target = -1;
+    std::uint32_t aim_word = 0;
+    std::int16_t state = 0;
+    std::uint32_t record_value = 0;
+    std::uint32_t reach = 0;
+    ps2f::Vec4 home;
+    bool operator==(const Arrival&) const = default;
+  };
+  Arrival arrival;
   bool operator==(const FollowAi&) const = default;
 
   // The slot's record, inserted with the defaults when the map has none: the one place a

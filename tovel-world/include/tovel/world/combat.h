@@ -24,8 +24,10 @@
 #include "tovel/battle/note.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/party_ai.h"
+#include "tovel/battle/party_motions.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/battle_tables.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/world/combat/cast_records.h"
@@ -35,12 +37,24 @@
 #include "tovel/world/scene.h"
 
 namespace tovel::combat {
+// The battle group's two foe-list tables as the area's encounters pick from them, and
+// the volume they are of.
+struct CharacterLists {
+  std::vector<EnemyLists> lists;
+  std::vector<EnemyListEnds> ends;
+  std::uint8_t volume = 0;
+};
+
 // What `load_area_combat` builds once per area: the battle tables first, the volume's
-// gimmick table, and the volume last. The player's and the members' battle data join
-// it with the area's combat set-up.
+// gimmick table, the player's and the members' clips and values, the lists the
+// encounters read, and the volume last. Built once and shared, never changed.
 struct CombatSetup {
   battle::Tables tables;
   battle::GimmickTable gimmicks;
+  battle::CorylData player_motions;
+  battle::FellowData member_motions;
+  CharacterLists character_lists;
+  battle::AreaBattleLists foe_lists;
   std::uint8_t volume = 0;
   // The foes' motion data: the clip cues and names, and each foe row's pace. Until they
   // are read from the disc they stay empty, and foes keep their place (speed 0).
@@ -277,8 +291,10 @@ struct CombatState {
   std::array<std::map<battle::Slot, std::uint64_t>, 3> draw_maps;
   std::uint8_t drain_request = 0;
   std::array<std::uint32_t, 2> drain_values{};
-  // 26.
+  // 26. The member entry settings (combat/setup.h) and the value party-AI records start
+  // with.
   std::uint32_t word_26 = 0x0100FFFF;
+  std::int16_t ai_value = 0;
   // 27.
   std::array<ps2f::Vec4, 5> vectors_27 = unit_vectors();
   // 28.

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "body_fixture.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/world/chara/body.h"
+#include "tovel/world/combat/setup.h"
+#include "tovel/world/hit.h"
+
+namespace tovel::world {
+namespace {
+
+constexpr std::uint64_t kSeed = 0x1234567;
+constexpr std::uint32_t kStepping = 1u << 16, kArrival = 1u << 24;
+
+std::shared_ptr<const combat::CombatSetup> member_setup() {
+  auto s = std::make_shared<combat::CombatSetup>();
+  // Kind 1's arrival clip is the body's own; kind 2 names none the body has.
+  s->member_motions.clip_rows = {std::vector<std::string>(22, "ANM_pose"), std::vector<std::string>(22, "")};
+  return s;
+}
+
+std::shared_ptr<const chara::Prop> member_body() {
+  const ArchiveRef assets = test::archive_of({{"c01.qrs", test::member_body_file("c01")}});
+  auto prop = chara::load_prop(*assets, "c01", "CMP_trall");
+  if (!prop) ADD_FAILURE() << prop.error();
+  return prop ? std::make_shared<const chara::Prop>(std::move(*prop)) : nullptr;
+}
+
+struct Party {
+  CombatState combat = CombatState::make(member_setup(), kSeed);
+  SaveData save = SaveData::zeroed();
+  hit::HitSet hits = hit::HitSet::make(0, {});
+  std::shared_ptr<const chara::Prop> body = member_body();
+
+  Enlistment at(std::int32_t id, float x, std::int32_t town = 1) {
+    Enlistment e;
+    e.id = id;
+    e.position = {std::bit_cast<std::uint32_t>(x), 0, 0, ps2f::kOne};
+    e.body = body;
+    e.bounds = {0, 0, std::bit_cast<std::uint32_t>(60000.0f), std::bit_cast<std::uint32_t>(60000.0f)};
+    e.hits = &hits;
+    e.town = town;
+    return e;
+  }
+};
+
+TEST(Enlistment, MembersPlacedAtLoadArriveAFewFramesApartWithTheirRecords) {
+  for (const std::int32_t town : {1, 2}) {
+    SCOPED_TRACE(town);
+    Party p;
+    Enlistment player = p.at(0, 100, town);
+    player.player = true;
+    const auto [first, none] = enlist_member(p.combat, p.save, player);
+    EXPECT_EQ(p.combat.player_slot, first);
+    for (const std::int32_t id : {1, 2}) enlist_member(p.combat, p.save, p.at(id, 100.0f * id, town));
+    ASSERT_EQ(p.combat.pairs.size(), 3u);
+    for (const SceneEntry& pair : p.combat.pairs) {
+      SCOPED_TRACE(pair.id);
+      const battle::FollowAi& follow = p.combat.party_ai.follow_ais.at(pair.slot);
+      EXPECT_EQ(follow.mode, 13);
+      EXPECT_EQ(follow.arrival.start_delay % 5, 0);
+      EXPECT_LE(follow.arrival.start_delay, 15);
+      if (town == 2) {
+        EXPECT_EQ(follow.arrival.start_delay, 0);
+      }
+      EXPECT_EQ(follow.arrival.chara_id, pair.id);
+      EXPECT_EQ(follow.arrival.ready, 1);
+      EXPECT_EQ(follow.arrival.joining_motion, 0);
+      EXPECT_TRUE(p.combat.party_ai.member_ais.contains(pair.slot));
+      EXPECT_TRUE(p.combat.scene.contains(pair.slot));
+      EXPECT_EQ(p.combat.scene.at(pair.slot).motion_flags, 18u);
+      // Arriving members join the hit set when they arrive, not before.
+      EXPECT_EQ(follow.volume.registered, 0);
+    }
+    EXPECT_EQ(p.hits.bodies().size(), 0u);
+    // Kind 1's clip is in its body; kind 2's name is empty and falls back to the file's
+    // first object, which is no clip, so it has no member record.
+    EXPECT_TRUE(p.combat.members.contains(p.combat.pairs[1].slot));
+  }
+}
+
+TEST(Enlistment, PlacedMembersStandInTheHitSetUnderTheirIds) {
+  Party p;
+  p.combat.word_26 &= ~kArrival;
+  Enlistment player = p.at(0, 100);
+  player.player = true;
+  const auto [player_slot, a] = enlist_member(p.combat, p.save, player);
+  const auto [member_slot, b] = enlist_member(p.combat, p.save, p.at(1, 200));
+  EXPECT_EQ(p.combat.party_ai.follow_ais.at(member_slot).mode, 2);
+  ASSERT_EQ(p.hits.bodies().size(), 2u);
+  EXPECT_EQ(p.hits.bodies()[0].id, 0);
+  EXPECT_EQ(p.hits.bodies()[1].id, static_cast<std::int32_t>(member_slot + 4096));
+  EXPECT_EQ(p.combat.party_ai.follow_ais.at(player_slot).volume.registered, 1);
+}
+
+TEST(Enlistment, DrawsTheRandomWordValueAndDelayInOrder) {
+  Party p;
+  Lcg64 script(kSeed);
+  const std::uint32_t word = script.next(), value = script.next(), delay = script.next();
+  const auto [slot, id] = enlist_member(p.combat, p.save, p.at(1, 100));
+  const battle::FollowAi::Arrival& a = p.combat.party_ai.follow_ais.at(slot).arrival;
+  EXPECT_EQ(a.random_word, word >> 3);
+  EXPECT_EQ(a.random_value, (value >> 3) & 0x1Fu);
+  EXPECT_EQ(a.start_delay, static_cast<std::int16_t>(5 * (delay & 3u)));
+  // The party AI's record draws the next two.
+  Lcg64 after = script;
+  after.next();
+  after.next();
+  EXPECT_EQ(p.combat.world_random, after);
+}
+
+TEST(Enlistment, ALateMemberJoinsUnlistedAndADownedOneComesBackDown) {
+  struct Case {
+    const char* name;
+    bool late, down;
+    std::uint32_t flags;
+    std::uint16_t state;
+    std::uint32_t speed;
+    bool listed;
+    std::int16_t joining;
+  } kCases[] = {
+      {"at load", false, false, 18, 0, ps2f::kOne, true, 0},
+      {"after the first step", true, false, 16, 0, ps2f::kOne, false, 65},
+      {"down at load", false, true, 82, 4, 0x3F000000u, true, 0},
+      {"down after the first step", true, true, 80, 4, 0x3F000000u, false, 65},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Party p;
+    if (c.late) p.combat.word_26 |= kStepping;
+    if (c.down) {
+      auto saved = std::make_shared<battle::SavedChara>();
+      saved->present = true;
+      saved->up = 0;
+      saved->look = 7;
+      p.combat.chara_states[1] = saved;
+    }
+    Enlistment e = p.at(1, 100);
+    e.restore = true;
+    const auto [slot, id] = enlist_member(p.combat, p.save, e);
+    const battle::Chara& chara = p.combat.scene.at(slot);
+    EXPECT_EQ(chara.motion_flags, c.flags);
+    EXPECT_EQ(chara.state, c.state);
+    EXPECT_EQ(chara.speed, c.speed);
+    EXPECT_EQ(chara.look, c.down ? 7 : 0);
+    EXPECT_EQ(p.combat.scene.contains(slot), c.listed);
+    const battle::FollowAi& follow = p.combat.party_ai.follow_ais.at(slot);
+    EXPECT_EQ(follow.mode, c.late ? 2 : 13);
+    EXPECT_EQ(follow.arrival.joining_motion, c.joining);
+  }
+}
+
+TEST(Enlistment, WithoutAPlayerSlotTheSecondPositionWrapsAroundTheOrigin) {
+  Party p;
+  Enlistment e = p.at(1, 59000);
+  const auto [slot, id] = enlist_member(p.combat, p.save, e);
+  // 59000 is 1000 short of the origin across the field's edge.
+  EXPECT_EQ(p.combat.scene.at(slot).center.x, std::bit_cast<std::uint32_t>(-1000.0f));
+  EXPECT_EQ(p.combat.scene.at(slot).pos.x, std::bit_cast<std::uint32_t>(59000.0f));
+}
+
+}  // namespace
+}  // namespace tovel::world
