@@ -79,15 +79,23 @@ class HandedMembers final : public chara::MemberLookup {
   std::vector<std::int32_t> ids_;
 };
 
-// What the area gives every character it enlists: its bounds and its hit set.
-Enlistment area_enlistment(WorldState& world) {
+// A character placed into the area: where and how it stands, and what the area gives
+// every character it enlists (its bounds and its hit set). Placement mode 1 brings back
+// a saved state.
+Enlistment area_enlistment(WorldState& world, std::int32_t id, const ps2f::Vec4& position, std::uint32_t facing,
+                           std::int32_t kind, std::int32_t value, std::int32_t mode) {
   Enlistment e;
+  e.id = id;
+  e.position = position;
+  e.heading = chara::world_angle_to_radians(static_cast<std::int16_t>(facing));
+  e.town = kind;
+  e.value = value;
+  e.restore = mode == 1;
   if (world.area) {
     e.bounds = combat_bounds(world.area->base(), world.place);
     e.hits = world.area->hit_set();
   } else {
-    AreaCommon none;
-    e.bounds = combat_bounds(none, world.place);
+    e.bounds = combat_bounds(AreaCommon{}, world.place);
   }
   return e;
 }
@@ -133,26 +141,14 @@ void CombatOps::apply_party_status(WorldState& world, const StatusCall& call, Ar
 }
 void CombatOps::enter_player_chara(WorldState& world, const PlayerEntry& entry) {
   const auto& model = world.player_model.record;
-  Enlistment e = area_enlistment(world);
-  e.id = 0;
-  e.position = entry.position;
-  e.heading = chara::world_angle_to_radians(static_cast<std::int16_t>(entry.facing));
+  Enlistment e = area_enlistment(world, 0, entry.position, entry.facing, entry.kind, entry.value, entry.mode);
   e.body = model ? std::make_shared<const chara::Prop>(model->body) : nullptr;
-  e.town = entry.kind;
-  e.value = entry.value;
-  e.restore = entry.mode == 1;
   e.player = true;
   enlist_member(world.combat, world.save_record.save, e);
 }
 void CombatOps::enter_member_chara(WorldState& world, const MemberEntry& entry) {
-  Enlistment e = area_enlistment(world);
-  e.id = entry.id;
-  e.position = entry.position;
-  e.heading = chara::world_angle_to_radians(static_cast<std::int16_t>(entry.facing));
+  Enlistment e = area_enlistment(world, entry.id, entry.position, entry.facing, entry.kind, entry.value, entry.mode);
   e.body = entry.model;
-  e.town = entry.kind;
-  e.value = entry.value;
-  e.restore = entry.mode == 1;
   enlist_member(world.combat, world.save_record.save, e);
 }
 std::vector<ActionNote> CombatOps::party_order(WorldState& world, const PartyOrder& order) {

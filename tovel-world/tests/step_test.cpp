@@ -181,6 +181,19 @@ TEST(WorldStep, AModelThatFailsToLoadIsSkippedWithItsWarning) {
   EXPECT_EQ(f.world.step_phase, 2u);
 }
 
+TEST(WorldStep, APartyMemberTheSceneHoldsAlreadyLoadsNothing) {
+  FrameWorld f;
+  f.world.chara_files = {"c0", "", "", "c3"};
+  f.world.party.party_ids = {0, 3, -1};
+  f.world.party.cast_entries.entries[1] = {3};
+  f.world.combat.pairs.push_back({3, 0});
+  f.world.step_phase = 1;
+  f.world.step_count = 1;
+  step_once(f.world);
+  EXPECT_TRUE(f.combat->members.empty());
+  EXPECT_EQ(std::ranges::count(f.log, "chara.load_prop c3 CMP_trall"), 0);
+}
+
 TEST(WorldStep, TheEntryCameraPresetAndStart) {
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "archive_builder.h"
+#include "battle_group_kit.h"
 #include "container_builder.h"
 #include "iso_builder.h"
 #include "glyph_font.h"
@@ -99,15 +100,7 @@ FieldUi make_fieldui() {
 }
 
 Battle make_battle() {
-  Battle b;
-  b.exp_calc.resize(21);
-  b.drain_erosion.resize(5);
-  b.erosion.resize(16);
-  b.debuff_priority.resize(3);
-  b.buff_priority.resize(3);
-  for (auto* list : {&b.debuff_skill_ability, &b.debuff_skill_attribute, &b.buff_skill_ability,
-                     &b.buff_skill_attribute})
-    list->resize(6);
+  Battle b = test::smallest_battle_group();
   b.npcs.resize(2);
   b.npcs[0].e0 = "Townsman";
   b.item_icons.assign(16, 3);

@@ -52,8 +52,10 @@ AnimBuilder& at(AnimBuilder& a, std::int32_t object, std::array<float, 3> positi
   return a.controller(object, 1, {ctl::vec3(position)});
 }
 
-Figure figure(std::uint16_t hip_flags, std::uint16_t hand_flags) {
-  QrsBuilder q("c00");
+namespace {
+
+// The figure's objects, meshes and clip into `q`; their ids.
+Figure build_figure(QrsBuilder& q, std::uint16_t hip_flags, std::uint16_t hand_flags) {
   q.object("_");  // name 0 names nothing
   Figure f;
   f.clip = q.object("ANM_pose");
@@ -70,6 +72,14 @@ Figure figure(std::uint16_t hip_flags, std::uint16_t hand_flags) {
   at(a, f.hip, {100, 0, 0});
   at(a, f.hand, {0, 50, 0});
   q.anim(a);
+  return f;
+}
+
+}  // namespace
+
+Figure figure(std::uint16_t hip_flags, std::uint16_t hand_flags) {
+  QrsBuilder q("c00");
+  Figure f = build_figure(q, hip_flags, hand_flags);
   f.file = parse_qrs(q, "c00");
   return f;
 }
@@ -105,18 +115,7 @@ std::vector<std::uint8_t> special_body_file(std::initializer_list<std::string_vi
 
 std::vector<std::uint8_t> member_body_file(std::string_view name) {
   QrsBuilder q(std::string{name});
-  q.object("_");
-  const std::int32_t clip = q.object("ANM_pose");
-  const std::int32_t body = q.object("CMP_trall");
-  const std::int32_t hip = q.object("OBJ_t0 hip");
-  const std::int32_t hand = q.object("OBJ_t0 r hand");
-  object_chunk(q, hip, 0, square_model(q, "MSH_hip"));
-  object_chunk(q, hand, hip, square_model(q, "MSH_hand"));
-  clump_chunk(q, body, {hip, hand});
-  AnimBuilder a(clip, 10);
-  a.frame(0);
-  at(a, hip, {100, 0, 0});
-  q.anim(a);
+  build_figure(q, 0, 0);
   return q.build();
 }
 

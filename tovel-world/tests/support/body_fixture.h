@@ -43,7 +43,7 @@ std::vector<std::uint8_t> shadowed_weapon_file(std::string_view name);
 // acts play but those in `without`; with `colours`, both two-colour objects.
 std::vector<std::uint8_t> special_body_file(std::initializer_list<std::string_view> without = {},
                                             bool colours = true);
-// A member's body file: "CMP_trall" of a hip and a right hand with one clip "ANM_pose".
+// A member's body file: the figure above as the file `name`.
 std::vector<std::uint8_t> member_body_file(std::string_view name);
 ArchiveRef archive_of(std::initializer_list<std::pair<std::string, std::vector<std::uint8_t>>> files);
 

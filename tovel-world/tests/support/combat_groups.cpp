@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "battle_group_kit.h"
 #include "record_writer.h"
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/newgame.h"
@@ -12,15 +13,7 @@ namespace {
 
 // The smallest battle group the tables build from, with two foe-list rows.
 Battle combat_battle() {
-  Battle b;
-  b.exp_calc.resize(21);
-  b.drain_erosion.resize(5);
-  b.erosion.resize(16);
-  b.debuff_priority.resize(3);
-  b.buff_priority.resize(3);
-  for (auto* list : {&b.debuff_skill_ability, &b.debuff_skill_attribute, &b.buff_skill_ability,
-                     &b.buff_skill_attribute})
-    list->resize(6);
+  Battle b = test::smallest_battle_group();
   b.enemy_lists.resize(2);
   b.enemy_lists[1][0].list = std::vector<std::int32_t>{4, 5};
   b.enemy_list_ends.resize(2);
