@@ -87,7 +87,9 @@ std::pair<battle::Slot, std::int32_t> enlist_member(CombatState& combat, const S
   const std::int16_t mode = settings.arrival && !settings.stepping ? kArriving : kPlaced;
   const std::uint16_t state = chara.state;
   const battle::Slot slot = combat.scene.push(std::move(chara), list);
+  // The lists kept beside the scene stay as long as it, a member's foe state empty.
   if (combat.slot_status.size() <= slot) combat.slot_status.resize(slot + 1, 0);
+  if (combat.enemy_states.size() <= slot) combat.enemy_states.resize(slot + 1);
   if (entry.player) combat.player_slot = slot;
   // 6. Members arriving in the field start a few frames apart.
   std::int16_t delay = 0;
