@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/world.h"
 
@@ -17,10 +16,12 @@ light::Light carried_light(const CarriedLight& l) {
   return point_light(l.position, l.colour, l.intensity, l.inner, l.outer, l.outer_squared);
 }
 
+// A member without a light entry of its own is lit by the default entry. Nothing in the
+// world gives an enlisted party member an entry, so stopping here, as a missing entry
+// once did, would end every fight with a member in it.
 const CarriedLight& member_entry(const WorldLights& world, std::uint64_t key) {
   const auto it = world.members.find(key);
-  if (it == world.members.end()) tovel::fatal("called `Option::unwrap()` on a `None` value: member light");
-  return it->second;
+  return it == world.members.end() ? world.default_member : it->second;
 }
 
 LightSnapshot frame_snapshot(const WorldLights& world, const CarriedLight& focus) {

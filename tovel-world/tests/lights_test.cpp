@@ -69,7 +69,9 @@ TEST(LightSets, TheVariantsTakeTheMembersOwnEntryAsTheFocus) {
   EXPECT_EQ(member->lights.at(0).intensity, 8u);
   EXPECT_EQ(WorldState::lights_kind3to5(world, 3, {})->lights.at(0).intensity, 8u);
   EXPECT_EQ(WorldState::cast_lights(world, {})->lights.at(0).intensity, 9u);
-  EXPECT_DEATH((void)WorldState::lights_kind2(world, 4, {}), "unwrap");
+  // A member without an entry of its own takes the default one.
+  EXPECT_EQ(WorldState::lights_kind2(world, 4, {})->lights.at(0).intensity, 9u);
+  EXPECT_EQ(WorldState::lights_kind3to5(world, 4, {})->lights.at(0).intensity, 9u);
 }
 
 }  // namespace

@@ -297,10 +297,13 @@ TEST(WorldDraw, TheFrameSetTakesTheSnapshotTheUpdateStored) {
   EXPECT_EQ(intensities(f.chara->draws[0].lights), (std::vector<std::uint32_t>{12}));
 }
 
-TEST(WorldDraw, AMemberOfKindTwoWithoutItsOwnLightIsABrokenInvariant) {
+TEST(WorldDraw, AMemberOfKindTwoWithoutItsOwnLightIsLitByTheDefaultEntry) {
   FrameWorld f = drawing_world();
   f.world.combat.members[0] = {.kind = 2, .model_flag = 1};
-  EXPECT_DEATH(draw(f), "unwrap");
+  f.world.combat.lights.default_member = {.intensity = 6};
+  draw(f);
+  ASSERT_EQ(f.chara->draws.size(), 1u);
+  EXPECT_EQ(intensities(f.chara->draws[0].lights), (std::vector<std::uint32_t>{6}));
 }
 
 TEST(WorldDraw, TheShadowLightIsTheAreasFirstSun) {

@@ -1,5 +1,7 @@
 #include "demo_tables.h"
 
+#include <fmt/format.h>
+
 #include "board_fixture.h"
 #include "desktop_kit.h"
 #include "field_blob.h"
@@ -70,6 +72,18 @@ Bytes field_file(const FieldTable& t) {
   return f.bytes();
 }
 
+// The field menus' help texts of the demonstration's events 2, 3 and 4: a line for each
+// entry the menus may ask for, saying which one it is.
+Value demo_help_events() {
+  Value::List events;
+  for (int event = 2; event <= 4; ++event) {
+    Value::List lines;
+    for (int entry = 0; entry < 40; ++entry) lines.push_back(Value::text(fmt::format("Help {}.{}", event, entry)));
+    events.push_back(Value::list(std::move(lines)));
+  }
+  return Value::list(std::move(events));
+}
+
 }  // namespace
 
 FieldTable demo_field_table() {
@@ -108,6 +122,7 @@ const GivenValues& demo_values() {
     // The story's areas (area 14 among them) come in through the programs' area globals.
     values->emplace(std::string(kGivenAreaFile), Value::bytes(std::move(files.at("area"))));
     values->emplace(std::string(kGivenFieldFile), Value::bytes(field_file(demo_field_table())));
+    values->emplace(std::string(kGivenHelpEvents), demo_help_events());
     return std::move(*values);
   }();
   return kValues;

@@ -21,6 +21,10 @@ inline constexpr std::string_view kGivenAreaFile = "area";
 // file under this key gives them its names (files, meshes, objects, backgrounds); the
 // routines stay the series'.
 inline constexpr std::string_view kGivenFieldFile = "field";
+// The field menus' help texts: a list of three lists of texts under this key gives the
+// scripts events 2, 3 and 4 with those lines (a message a line), which the series' discs
+// leave out.
+inline constexpr std::string_view kGivenHelpEvents = "help events";
 
 // A given value the programs do not hold as given: `seeded` when the field kept its
 // seeded value, else the value was adjusted (rows padded or cut to the count the reader

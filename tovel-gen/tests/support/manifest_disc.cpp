@@ -412,6 +412,21 @@ std::vector<ImageSymbol> dungeon_image(Region& gcmn, const std::vector<Placed>& 
   return std::move(image.symbols);
 }
 
+// The help events' lines of the given values, when they hold them.
+std::optional<HelpEventLines> given_help_events(const GivenValues& values) {
+  auto it = values.find(std::string(kGivenHelpEvents));
+  if (it == values.end()) return std::nullopt;
+  const Value::List& events = it->second.as_list();
+  if (events.size() != 3) fatal(fmt::format("given help events: {} events, 3 needed", events.size()));
+  HelpEventLines out;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (const Value& line : events[i].as_list()) {
+      const Bytes& b = line.as_bytes();
+      out[i].emplace_back(b.begin(), b.end());
+    }
+  return out;
+}
+
 }  // namespace
 
 namespace {
@@ -945,7 +960,8 @@ ManifestPrograms programs_with(Volume v, ByteView noise, const std::vector<std::
   }
   const auto voice = elf.add_section("voice", fieldui.voice_address, fieldui.voice_code);
   // The event interpreter's code, tables and scripts, clear of every other part of memory.
-  const ManifestInterpreter interpreter = manifest_interpreter(v, kInterpreter + s);
+  const std::optional<HelpEventLines> help = given_help_events(values);
+  const ManifestInterpreter interpreter = manifest_interpreter(v, kInterpreter + s, help ? &*help : nullptr);
   const std::pair<std::uint32_t, std::size_t> taken_memory[] = {
       {kCode + s, code.size()},         {kData + s, data.bytes.size()},
       {kMother + s, mother.size()},     {setup_at, 4 * setup.size()},

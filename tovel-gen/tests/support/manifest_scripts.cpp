@@ -29,7 +29,7 @@ void append(std::vector<std::uint16_t>& to, const std::vector<std::uint16_t>& wo
 
 }  // namespace
 
-std::vector<LaidEvent> manifest_events(Volume v) {
+std::vector<LaidEvent> manifest_events(Volume v, const HelpEventLines* help) {
   const auto n = static_cast<std::uint16_t>(v.index() + 1);
   const bool mail = v.index() >= 1;
   std::vector<LaidEvent> out;
@@ -51,6 +51,23 @@ std::vector<LaidEvent> manifest_events(Volume v) {
                       {3, "", {"Hm\x81\x40hm", "", "third"}}};
   opening.parody = {{1, "Moggle", {fmt::format("Parody of volume {}.", n)}}};
   out.push_back(std::move(opening));
+
+  // The help events never start (each waits on itself being done); the field menus read
+  // their two message lists.
+  if (help) {
+    for (std::uint16_t i = 0; i < 3; ++i) {
+      const auto number = static_cast<std::uint16_t>(2 + i);
+      LaidEvent e{.number = number, .label = fmt::format("help {}", number)};
+      append(e.words, {kEventDone, number, 0});
+      append(e.words, {0});
+      append(e.words, {kEndEvent, 1, 0, kEnd});
+      for (const std::string& line : (*help)[i]) {
+        e.messages.push_back({0, std::nullopt, {line}});
+        e.parody.push_back({0, std::nullopt, {line}});
+      }
+      out.push_back(std::move(e));
+    }
+  }
 
   // Three blocks, the middle one guarded, the last with a setting; no messages.
   LaidEvent walk{.number = 7, .label = "walk"};
@@ -83,7 +100,7 @@ std::vector<LaidEvent> manifest_events(Volume v) {
   return out;
 }
 
-ManifestInterpreter manifest_interpreter(Volume v, std::uint32_t base) {
+ManifestInterpreter manifest_interpreter(Volume v, std::uint32_t base, const HelpEventLines* help) {
   constexpr std::uint32_t kCases[] = {168, 169, 170, 170};
   ManifestInterpreter m;
   m.base = base;
@@ -93,7 +110,7 @@ ManifestInterpreter manifest_interpreter(Volume v, std::uint32_t base) {
   o.data_base = base + 0x4000;
   o.cases = kCases[v.index()];
   o.case_169_returns = v.index() == 2;
-  const std::vector<LaidEvent> events = manifest_events(v);
+  const std::vector<LaidEvent> events = manifest_events(v, help);
   o = in_fixture(o, lay_out_scripts(base + 0x8000, events));
   m.fixture = interpreter_fixture(o);
   if (4 * m.fixture.code.size() > 0x4000 || 4 * m.fixture.data.size() > 0x4000)

@@ -7,7 +7,9 @@
 //
 //   auto interpreter = tovel::test::manifest_interpreter(Volume::from_index(1), 0x01100000);
 //   // interpreter.code at 0x01100000, interpreter.data and the scripts above it
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "interpreter_fixture.h"
@@ -16,9 +18,13 @@
 
 namespace tovel::test {
 
+// The field menus' help texts that events 2, 3 and 4 carry, a list of lines each (a
+// message a line); none leaves the three events out, as the series' discs do.
+using HelpEventLines = std::array<std::vector<std::string>, 3>;
+
 // The volume's events in its interpreter's numbering: opcode 99 in every event, 168
-// (volume codes 1 to 3 only) from volume 2 on.
-std::vector<LaidEvent> manifest_events(Volume v);
+// (volume codes 1 to 3 only) from volume 2 on; with the help events when given.
+std::vector<LaidEvent> manifest_events(Volume v, const HelpEventLines* help = nullptr);
 
 struct ManifestInterpreter {
   InterpreterOptions options;  // with the scripts in them
@@ -27,6 +33,6 @@ struct ManifestInterpreter {
   std::uint32_t base = 0, end = 0;
 };
 // The interpreter and the volume's events laid out from `base` on.
-ManifestInterpreter manifest_interpreter(Volume v, std::uint32_t base);
+ManifestInterpreter manifest_interpreter(Volume v, std::uint32_t base, const HelpEventLines* help = nullptr);
 
 }  // namespace tovel::test
