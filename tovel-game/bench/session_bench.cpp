@@ -1,12 +1,14 @@
 // The session's own work per frame over an area scene that does nothing but hand back a
 // 5,000-item frame: the frame's order, the held and frozen copies kept for a change of
 // place and a pause, and the loading display drawn over the picture. Its peer, in the
-// same run, is two bare copy_frame calls of the same frame; the ratio is printed.
+// same run, is two bare copy_frame calls of the same frame; the ratio is printed. The
+// heap allocations of the session's step are counted once its copies have their room.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 
+#include "alloc_count.h"
 #include "bench_fixtures.h"
 #include "kanji_fixture.h"
 #include "tovel/game/quit_prompt.h"
@@ -49,12 +51,16 @@ void BM_SessionAgainstTwoCopies(benchmark::State& state) {
   const gs::GsFrame source = big_frame();
   double s_total = 0, p_total = 0;
   std::size_t n = 0;
+  std::int64_t allocs = 0;
   for (auto _ : state) {
     scene.next = copy_frame(source);
     session.state().loading = display();
+    const std::int64_t before = bench::allocations();
     auto t0 = std::chrono::steady_clock::now();
     gs::GsFrame out = session.step(PadFrame{});
     auto t1 = std::chrono::steady_clock::now();
+    // The first frame gives the held and frozen copies their room.
+    if (n > 0) allocs += bench::allocations() - before;
     benchmark::DoNotOptimize(out.items.data());
     (void)session.take_requests();
     { gs::GsFrame drop = std::move(out); }
@@ -72,6 +78,7 @@ void BM_SessionAgainstTwoCopies(benchmark::State& state) {
   state.counters["session_us"] = session_us;
   state.counters["two_copies_us"] = peer_us;
   state.counters["ratio"] = session_us / peer_us;
+  state.counters["allocs_per_frame"] = n > 1 ? double(allocs) / double(n - 1) : 0.0;
   if (peer_us > 0)
     std::printf("session frame %.1f us against two bare copy_frames %.1f us: ratio %.2f (budget 500 us)\n", session_us,
                 peer_us, session_us / peer_us);
