@@ -103,19 +103,32 @@ Added insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOr
   return target ? Added::into_list : Added::list_full;
 }
 
+namespace {
+
+// The count drops by the amount while it stays above it, else the slot is cleared.
+void lower(SaveData& save, std::size_t at, std::int16_t amount) {
+  Slot slot = read_slot(save, at);
+  if (amount >= slot.count) {
+    slot = kFreeSlot;
+  } else {
+    slot.count = static_cast<std::int8_t>(slot.count - amount);
+  }
+  write_slot(save, at, slot);
+}
+
+}  // namespace
+
 void take(SaveData& save, const ItemList& list, std::int16_t kind, std::int16_t id, std::int16_t amount) {
   for (std::size_t j = 0; j < list.capacity; ++j) {
     const std::size_t at = list.offset + kSlotSize * j;
-    Slot slot = read_slot(save, at);
-    if (!slot.holds(kind, id)) continue;
-    if (amount >= slot.count) {
-      slot = kFreeSlot;
-    } else {
-      slot.count = static_cast<std::int8_t>(slot.count - amount);
-    }
-    write_slot(save, at, slot);
-    return;
+    if (read_slot(save, at).holds(kind, id)) return lower(save, at, amount);
   }
+}
+
+void take_at(SaveData& save, const ItemList& list, std::size_t index, std::int16_t amount) {
+  if (index >= list.capacity) return;
+  const std::size_t at = list.offset + kSlotSize * index;
+  if (!read_slot(save, at).free()) lower(save, at, amount);
 }
 
 }  // namespace tovel::items

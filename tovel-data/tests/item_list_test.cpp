@@ -154,6 +154,37 @@ TEST(ItemList, TheOrderAndTheListAreTheCallersOwn) {
   EXPECT_EQ(after.back(), item(10, 1, 1));
 }
 
+// Two stacks of (10, 1) around another item. Taking by item lowers the first stack; taking
+// from a slot lowers that one whatever it holds, and a free slot or one past the list stays.
+TEST(ItemList, TakingLowersOneStack) {
+  const Slot other = item(11, 2, 1), odd_free{-1, 10, 4}, none = kFreeSlot;
+  const Slots bag{item(10, 1, 3), other, item(10, 1, 10), none, odd_free};
+  constexpr std::size_t kByItem = 99;
+  struct Case {
+    const char* name;
+    std::size_t slot;  // kByItem: take (10, 1) by item
+    std::int16_t amount;
+    Slots want;
+  } kCases[] = {
+      {"by item, part of the first stack", kByItem, 2, {item(10, 1, 1), other, item(10, 1, 10), none, odd_free}},
+      {"by item, the first stack whole", kByItem, 5, {none, other, item(10, 1, 10), none, odd_free}},
+      {"slot 2, part of it", 2, 4, {item(10, 1, 3), other, item(10, 1, 6), none, odd_free}},
+      {"slot 2 whole leaves the first stack", 2, 10, {item(10, 1, 3), other, none, none, odd_free}},
+      {"slot 1 holds another item", 1, 1, {item(10, 1, 3), none, item(10, 1, 10), none, odd_free}},
+      {"a free slot keeps its bytes", 4, 1, bag},
+      {"a slot past the list", 40, 1, bag},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ItemList list = *character_list(0);
+    SaveData save = SaveData::zeroed();
+    put(save, list, bag);
+    if (c.slot == kByItem) take(save, list, 10, 1, c.amount);
+    else take_at(save, list, c.slot, c.amount);
+    EXPECT_EQ(used_slots(save, list), c.want);
+  }
+}
+
 // Random bags of any kind and id, any addition: what was held before is held after, one
 // stack raised or one slot more when the item went in, nothing changed when it could not.
 TEST(ItemList, NoAdditionLosesAHeldEntry) {

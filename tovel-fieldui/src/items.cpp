@@ -81,6 +81,18 @@ InventoryEntry inventory_entry_at(const SaveData& save, std::size_t offset) {
   return {save.i16_at(offset), save.u8_at(offset + 2), save.u8_at(offset + 3)};
 }
 
+// Whether an entry belongs on a page: -1 the kinds 10 and 13, -2 the equipment kinds 0 to
+// 9, any other filter that kind read as a signed byte.
+bool on_page(std::int32_t filter, const InventoryEntry& e) {
+  return filter == -1   ? e.kind == 10 || e.kind == 13
+         : filter == -2 ? e.kind <= 9
+                        : static_cast<std::int8_t>(e.kind) == filter;
+}
+
+std::int32_t page_filter(std::span<const std::int32_t, 5> filters, std::int32_t page) {
+  return filters[std::size_t(std::clamp(page, 0, 4))];
+}
+
 std::int32_t range_length(IndexRange range) { return std::max(range.second - range.first, 0); }
 
 }  // namespace
@@ -151,18 +163,32 @@ std::uint32_t text_width_with_names(const FieldUiFrame& frame, std::span<const s
 
 InventoryEntries inventory_list(std::span<const std::int32_t, 5> filters, const SaveData& save, std::int32_t member,
                                 std::int32_t page) {
-  const std::int32_t filter = filters[std::size_t(std::clamp(page, 0, 4))];
+  const std::int32_t filter = page_filter(filters, page);
   const std::size_t base = inventory_offset(member);
   InventoryEntries out{};
   std::size_t n = 0;
   for (std::size_t j = 0; j < kInventorySlots; ++j) {
     const InventoryEntry e = inventory_entry_at(save, base + 4 * j);
-    const bool pass = filter == -1   ? e.kind == 10 || e.kind == 13
-                      : filter == -2 ? e.kind <= 9
-                                     : static_cast<std::int8_t>(e.kind) == filter;
-    if (pass) out[n++] = e;
+    if (on_page(filter, e)) out[n++] = e;
   }
   return out;
+}
+
+std::optional<std::size_t> inventory_slot(std::span<const std::int32_t, 5> filters, const SaveData& save,
+                                          std::int32_t member, std::int32_t page, std::int32_t row) {
+  const std::int32_t filter = page_filter(filters, page);
+  const std::size_t base = inventory_offset(member);
+  std::int32_t n = 0;
+  for (std::size_t j = 0; j < kInventorySlots; ++j) {
+    if (!on_page(filter, inventory_entry_at(save, base + 4 * j))) continue;
+    if (n++ == row) return j;
+  }
+  return std::nullopt;
+}
+
+InventoryEntry inventory_entry(const SaveData& save, std::int32_t member, std::size_t slot) {
+  if (slot >= kInventorySlots) tovel::fatal("an inventory slot past the member's forty");
+  return inventory_entry_at(save, inventory_offset(member) + 4 * slot);
 }
 
 void inventory_take(SaveData& save, std::int32_t member, std::int32_t kind, std::int32_t id, std::int32_t count) {

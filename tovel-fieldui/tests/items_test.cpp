@@ -109,6 +109,8 @@ TEST(FieldUiNumbers, NumbersShowNoLeadingZeros) {
   }
 }
 
+// Each row of a page names the save slot it shows, so a menu acting on a row acts on that
+// entry even where two hold the same item.
 TEST(FieldUiInventory, ListsPassTheirPageFilter) {
   SaveData save = SaveData::zeroed();
   empty_inventory(save, 2);
@@ -122,12 +124,13 @@ TEST(FieldUiInventory, ListsPassTheirPageFilter) {
     const char* name;
     std::int32_t page;
     std::vector<InventoryEntry> want;
+    std::vector<std::size_t> slots;
   } kCases[] = {
-      {"equipment never lists an empty entry", 0, {{7, 3, 1}}},
-      {"kind 10 only", 1, {{5, 10, 3}, {9, 10, 1}}},
-      {"items 10 and 13", 2, {{5, 10, 3}, {1, 13, 2}, {9, 10, 1}}},
-      {"a page past the end takes the last filter", 7, {}},
-      {"a negative page takes the first", -4, {{7, 3, 1}}},
+      {"equipment never lists an empty entry", 0, {{7, 3, 1}}, {2}},
+      {"kind 10 only", 1, {{5, 10, 3}, {9, 10, 1}}, {0, 7}},
+      {"items 10 and 13", 2, {{5, 10, 3}, {1, 13, 2}, {9, 10, 1}}, {0, 4, 7}},
+      {"a page past the end takes the last filter", 7, {}, {}},
+      {"a negative page takes the first", -4, {{7, 3, 1}}, {2}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +138,13 @@ TEST(FieldUiInventory, ListsPassTheirPageFilter) {
     InventoryEntries want{};
     std::copy(c.want.begin(), c.want.end(), want.begin());
     EXPECT_EQ(got, want);
+    for (std::size_t row = 0; row < c.slots.size(); ++row) {
+      const std::optional<std::size_t> slot = inventory_slot(filters, save, 2, c.page, std::int32_t(row));
+      ASSERT_EQ(slot, c.slots[row]) << "row " << row;
+      EXPECT_EQ(inventory_entry(save, 2, *slot), c.want[row]) << "row " << row;
+    }
+    EXPECT_EQ(inventory_slot(filters, save, 2, c.page, std::int32_t(c.slots.size())), std::nullopt)
+        << "a row past the page's entries has no slot";
   }
 }
 

@@ -343,6 +343,49 @@ TEST(ShopSell, ThreeAt101Credit150AndLeaveTheBag) {
   EXPECT_EQ(s.t.rig.save().u8_at(48 + 2), 0xFF);
 }
 
+// A damaged bag holding (10, 1) twice, three in slot 0 and ten in slot 2, with another
+// page's item between them: the sale takes what it pays for from the stack the cursor is on.
+TEST(ShopSell, ASaleTakesItsCountFromTheStackUnderTheCursor) {
+  struct Slots {
+    std::uint8_t first, other, second;
+  };
+  struct Case {
+    const char* name;
+    int downs, ups;
+    std::uint32_t money;
+    Slots want;
+  } kCases[] = {
+      {"the first stack whole", 0, 2, 1150, {0, 1, 10}},
+      {"part of the first stack", 0, 1, 1100, {1, 1, 10}},
+      {"the second stack whole leaves the first", 1, 9, 1500, {3, 1, 0}},
+      {"part of the second stack", 1, 3, 1200, {3, 1, 6}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SellRig s(3, 1000);
+    s.t.item(11, 2, 40);
+    s.t.bag_slot(1, 2, 11, 1);
+    s.t.bag_slot(2, 1, 10, 10);
+    s.step();
+    for (int i = 0; i < c.downs; ++i) s.step(0, kDown);
+    s.step(s.t.rig.confirm());
+    for (int i = 0; i < c.ups; ++i) s.step(0, kUp);
+    s.step(s.t.rig.confirm());
+    s.t.c().window_state = 0;
+    s.step();
+    s.step(s.t.rig.confirm());
+    EXPECT_EQ(s.t.money(), c.money);
+    const SaveData& save = s.t.rig.save();
+    const auto count_at = [&save](std::size_t slot) {
+      const std::size_t at = 48 + 4 * slot;
+      return save.i16_at(at) < 0 ? 0 : save.u8_at(at + 3);
+    };
+    EXPECT_EQ(count_at(0), c.want.first);
+    EXPECT_EQ(count_at(1), c.want.other);
+    EXPECT_EQ(count_at(2), c.want.second);
+  }
+}
+
 TEST(ShopSell, TheQuestionShowsTheHalvedTotalAndASaleNeverPassesTheCap) {
   SellRig s(2, 9999990);
   s.step();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tovel/battle/items.h"
+#include "tovel/data/item_list.h"
 #include "tovel/data/savedata.h"
 #include "tovel/events/event.h"
 #include "tovel/fieldui/items.h"
@@ -169,13 +170,18 @@ void buy_refusal(FieldUiState& state, FieldUiFrame& frame) {
   c.step = 11;
 }
 
+// The bag slot of the sell list's row under the cursor (none past the page's entries).
+std::optional<std::size_t> sell_slot_at(const FieldUiState& state, const FieldUiFrame& frame, std::int32_t cursor) {
+  const MenuList& list = menu_list(state.ctrl.lists, state.ctrl.current);
+  if (cursor > 39 || frame.context == nullptr || !frame.context->save) return std::nullopt;
+  return inventory_slot(state.personal.text_set.item_pages, item_flow::save_of(frame), 0, list.cursor_column,
+                        std::max(cursor, 0));
+}
+
 // The sell list's bag entry under the cursor (empty past slot 39).
 InventoryEntry sell_entry_at(const FieldUiState& state, const FieldUiFrame& frame, std::int32_t cursor) {
-  const MenuList& list = menu_list(state.ctrl.lists, state.ctrl.current);
-  if (cursor > 39 || frame.context == nullptr || !frame.context->save) return {};
-  const InventoryEntries entries =
-      inventory_list(state.personal.text_set.item_pages, item_flow::save_of(frame), 0, list.cursor_column);
-  return entries[std::size_t(std::max(cursor, 0))];
+  const std::optional<std::size_t> slot = sell_slot_at(state, frame, cursor);
+  return slot ? inventory_entry(item_flow::save_of(frame), 0, *slot) : InventoryEntry{};
 }
 
 std::uint32_t entry_code(const InventoryEntry& e) { return std::uint32_t(e.kind) << 16 | std::uint16_t(e.id); }
@@ -226,14 +232,17 @@ void sell_question(FieldUiState& state, FieldUiFrame& frame) {
 void sell_answer(FieldUiState& state, FieldUiFrame& frame) {
   MenuController& c = state.ctrl;
   if (shop_flow::answer_question(state, frame) != shop_flow::Reply::Yes) return;
-  const InventoryEntry e = sell_entry_at(state, frame, c.item_words.saved_cursor);
+  const std::optional<std::size_t> slot = sell_slot_at(state, frame, c.item_words.saved_cursor);
+  const InventoryEntry e = slot ? inventory_entry(item_flow::save_of(frame), 0, *slot) : InventoryEntry{};
   if (!entry_empty(e)) {
     SaveData& save = item_flow::save_of(frame);
-    // Never more than the entry still holds.
+    // Never more than the entry still holds, and taken from that entry: a damaged bag with
+    // two stacks of the item would otherwise lose the first one's few for the price of the
+    // chosen one's many.
     const std::int32_t n = std::min<std::int32_t>(c.sub_counter, e.count);
     const std::int64_t credit = std::int64_t(shop_flow::price_of(state.personal, entry_code(e)) / 2) * n;
     save.set_u32(kMoneyAt, money_after(shop_money(save), credit));
-    it::remove(save, 0, std::int16_t(e.kind), e.id, std::int16_t(n));
+    tovel::items::take_at(save, *tovel::items::character_list(0), *slot, std::int16_t(n));
   }
   shop_flow::end_question(state);
 }

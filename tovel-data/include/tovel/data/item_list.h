@@ -87,5 +87,9 @@ Added insert_sorted(SaveData& save, const ItemList& list, std::span<const KindOr
 // Takes `amount` of (kind, id) from the first slot holding it: the count drops when the
 // amount is below it, else the slot is cleared. Nothing happens when no slot holds it.
 void take(SaveData& save, const ItemList& list, std::int16_t kind, std::int16_t id, std::int16_t amount);
+// Takes `amount` from slot `index` of the list the same way, whatever it holds: a bag that
+// holds two stacks of one item gives up the stack the player chose. A free slot, or an
+// index past the list, changes nothing.
+void take_at(SaveData& save, const ItemList& list, std::size_t index, std::int16_t amount);
 
 }  // namespace tovel::items

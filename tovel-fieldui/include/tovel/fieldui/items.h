@@ -80,6 +80,13 @@ std::uint32_t text_width_with_names(const FieldUiFrame& frame, std::span<const s
 // any other value that kind read as a signed byte.
 InventoryEntries inventory_list(std::span<const std::int32_t, 5> filters, const SaveData& save, std::int32_t member,
                                 std::int32_t page);
+// The save slot (0 to 39) of member m's entry at `row` of the page's list, or none for a
+// row past the entries that pass the filter: a bag with two stacks of one item lists
+// both, and a menu that acts on the row acts on that stack.
+std::optional<std::size_t> inventory_slot(std::span<const std::int32_t, 5> filters, const SaveData& save,
+                                          std::int32_t member, std::int32_t page, std::int32_t row);
+// Member m's entry in save slot `slot` (0 to 39; any other stops the process).
+InventoryEntry inventory_entry(const SaveData& save, std::int32_t member, std::size_t slot);
 // Takes `count` of (kind, id) from member m. The player's key items are counts of their
 // own that stop at 0; any other item lowers the first matching entry, which empties when
 // the count reaches what it holds. No matching entry changes nothing.
