@@ -25,7 +25,7 @@ double us(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 // A frame's worth of world events: sound commands, music, a start and the end marker.
 std::vector<world::WorldEvent> frame_events() {
-  return {{.tag = 4, .byte = 0}, {.tag = 4, .byte = 4}, {.tag = 6}, {.tag = 0, .byte = 1},
+  return {{.tag = 4, .first = 0}, {.tag = 4, .first = 4}, {.tag = 6}, {.tag = 0, .byte = 1},
           {.tag = 3, .half = 7}, {.tag = 7},            {.tag = 255}};
 }
 

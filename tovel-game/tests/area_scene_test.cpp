@@ -142,7 +142,7 @@ TEST_F(AreaSceneTest, TheWorldsEventsComeFirstThenTheStepsRequestsAndInBattleLas
   scene->requests.emplace_back(request::Movie{3});
   w.step_phase = 2;
   w.place.place = 2, w.place.previous_place = 1;
-  w.events = {{.tag = 4, .byte = 0}, {.tag = 7}, {.tag = 5}, {.tag = 5}, {.tag = 255}, {.tag = 4, .byte = 1}};
+  w.events = {{.tag = 4, .first = 0}, {.tag = 7}, {.tag = 5}, {.tag = 5}, {.tag = 255}, {.tag = 4, .first = 1}};
   const std::vector<ModeRequest> got = scene->take_requests();
   const std::vector<ModeRequest> want{request::SoundFadeOut{}, request::GameStart{}, request::ChangeScene{scene_of(w.place)},
                                       request::Movie{3}, request::InBattle{false}};
@@ -169,6 +169,35 @@ TEST_F(AreaSceneTest, TheWorldsEventsComeFirstThenTheStepsRequestsAndInBattleLas
   w.step_phase = 1;
   w.events = {{.tag = 5}};
   EXPECT_TRUE(scene->take_requests().empty());
+}
+
+TEST_F(AreaSceneTest, AStageEventsFirstWordPicksItsSoundCommand) {
+  const auto tag = [](ModeRequest r) { return int(request_tag(r)); };
+  struct Case {
+    const char* name;
+    world::WorldEvent event;
+    std::vector<int> want;
+  } kCases[] = {
+      {"a place changed at load fades the sound out", {.tag = 4, .first = 0}, {tag(request::SoundFadeOut{})}},
+      {"darkening ends on a new place: all sound off", {.tag = 4, .first = 1}, {tag(request::AllSoundOff{})}},
+      {"darkening ends on the same place: the voice stops", {.tag = 4, .first = 2}, {tag(request::VoiceStop{})}},
+      {"brightening ends: the music is told the place", {.tag = 4, .first = 4}, {tag(request::BgmCtrl{})}},
+      {"the set-up stage with its flag byte is no sound", {.tag = 4, .byte = 1, .first = 6}, {}},
+      {"a battle log notice is no sound", {.tag = 4, .first = 7}, {}},
+      {"a flag byte beside sub-kind 0 still fades out", {.tag = 4, .byte = 2, .first = 0},
+       {tag(request::SoundFadeOut{})}},
+  };
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  w.step_phase = 1;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene->requests.clear();
+    w.events = {c.event};
+    std::vector<int> got;
+    for (const ModeRequest& r : scene->take_requests()) got.push_back(tag(r));
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 TEST_F(AreaSceneTest, AreaMusicAsksForThePlacesSoundScene) {

@@ -95,7 +95,9 @@ std::vector<ModeRequest> AreaScene::take_requests() {
         if (field_ui) field_ui->ctrl.allow_state = static_cast<std::int16_t>(e.half);
         break;
       case 4:
-        switch (e.byte) {
+        // The world puts a stage's sub-kind in the first word; the byte beside it is the
+        // set-up stage's flag, which must never be heard as a sound command.
+        switch (e.first) {
           case 0: out.emplace_back(request::SoundFadeOut{}); break;
           case 1: out.emplace_back(request::AllSoundOff{}); break;
           case 2: out.emplace_back(request::VoiceStop{}); break;
