@@ -17,7 +17,7 @@ using testing::TownRig;
 namespace it = battle::items;
 
 constexpr MenuId kDeposit = 54, kWithdraw = 55;
-constexpr std::uint32_t kUp = 0x1000, kLeft = 0x8000;
+constexpr std::uint32_t kUp = 0x1000, kDown = 0x4000, kLeft = 0x8000;
 
 struct StorageRig {
   TownRig t;
@@ -101,6 +101,33 @@ TEST(StorageMove, ADepositMovesTheCountIntoTheStorage) {
   d.c().window_state = 0;
   d.step();
   EXPECT_EQ(d.c().step, 1);
+}
+
+// A damaged bag holding item (10, 4) twice, three in slot 0 and ten in slot 2, with another
+// page's item between them: a deposit from the second row takes from that stack alone.
+TEST(StorageMove, ADepositTakesItsCountFromTheStackUnderTheCursor) {
+  StorageRig d(kDeposit);
+  d.t.item(11, 2, 40);
+  d.t.bag_slot(0, 4, 10, 3);
+  d.t.bag_slot(1, 2, 11, 1);
+  d.t.bag_slot(2, 4, 10, 10);
+  d.step();
+  d.step(0, kDown);
+  d.step(d.t.rig.confirm());
+  for (int i = 0; i < 4; ++i) d.step(0, kUp);
+  d.step(d.t.rig.confirm());
+  d.c().window_state = 0;
+  d.step();
+  d.step(d.t.rig.confirm());
+  const SaveData& save = d.t.rig.save();
+  EXPECT_EQ(it::stock_count(save, 10, 4), 5);
+  const auto count_at = [&save](std::size_t slot) {
+    const std::size_t at = 48 + 4 * slot;
+    return save.i16_at(at) < 0 ? 0 : save.u8_at(at + 3);
+  };
+  EXPECT_EQ(count_at(0), 3);
+  EXPECT_EQ(count_at(1), 1);
+  EXPECT_EQ(count_at(2), 5);
 }
 
 // Storage holding what the bag finds no place for (a key item past the counters, from a

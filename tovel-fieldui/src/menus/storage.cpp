@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tovel/battle/items.h"
+#include "tovel/data/item_list.h"
 #include "tovel/data/savedata.h"
 #include "tovel/fieldui/items.h"
 #include "tovel/fieldui/menus/item.h"
@@ -147,7 +148,13 @@ void answer_phase(FieldUiState& state, FieldUiFrame& frame, std::uint8_t flag) {
       if (it::add(save, order, 0, kind, id, n) == it::Added::list_full) refusal = kStoreNoRoom;
       else it::stock_remove(save, kind, id, n);
     } else {
+      // The bag gives up the stack under the cursor: a damaged bag with two stacks of the
+      // item would otherwise lose the first one's few for the chosen one's many stored.
+      const std::optional<std::size_t> slot =
+          inventory_slot(state.personal.text_set.item_pages, save, 0, menu_list(c.lists, c.current).cursor_column,
+                         std::max<std::int32_t>(c.item_words.saved_cursor, 0));
       if (it::stock_add(save, order, kind, id, n) == it::Added::list_full) refusal = kStoreNoRoom;
+      else if (slot) tovel::items::take_at(save, *tovel::items::character_list(0), *slot, n);
       else it::remove(save, 0, kind, id, n);
     }
   }
