@@ -1,6 +1,8 @@
 // The element pool's reset, links and per-frame step.
 #include "tovel/effect/element.h"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "tovel/battle/geometry.h"
@@ -9,6 +11,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/files.h"
+#include "tovel/effect/tasks.h"
 #include "tovel/effect/world.h"
 
 namespace tovel::effect {
@@ -329,6 +332,57 @@ void Elements::step_world(EffectCx& cx, std::size_t i) {
   }
   // 5. The after-draw step, hidden or not.
   if (row != nullptr && row->after != nullptr) row->after(*this, cx, i);
+}
+
+std::int32_t ordering_key(std::uint32_t f) {
+  if ((f & 0x7F800000u) == 0) return 0;
+  const auto magnitude = std::int32_t(f & 0x7FFFFFFFu);
+  return (f & 0x80000000u) != 0 ? -magnitude : magnitude;
+}
+
+bool reach_target(ps2f::Vec4& current, const ps2f::Vec4& start, const ps2f::Vec4& target) {
+  bool all = true;
+  for (int lane = 0; lane < 3; ++lane) {
+    const std::int32_t now = ordering_key(current[lane]), goal = ordering_key(target[lane]);
+    const bool reached = ordering_key(start[lane]) < goal ? now >= goal : now <= goal;
+    if (reached)
+      current[lane] = target[lane];
+    else
+      all = false;
+  }
+  return all;
+}
+
+const TaskSteps& task_steps() {
+  static const TaskSteps table = [] {
+    TaskSteps t;
+    t[task_kind::kParticleModel] = [](Task& task, Elements&, EffectCx& cx) {
+      if (auto* model = std::get_if<std::unique_ptr<ParticleModel>>(&task)) (*model)->step(cx);
+    };
+    t[task_kind::kElementDraw] = [](Task& task, Elements&, EffectCx& cx) {
+      if (auto* draw = std::get_if<std::unique_ptr<ElementDraw>>(&task)) (*draw)->step(cx);
+    };
+    return t;
+  }();
+  return table;
+}
+
+void Tasks::step(Elements& elements, EffectCx& cx) {
+  const TaskSteps& table = steps ? *steps : task_steps();
+  for (TaskSlot& slot : slots) {
+    if (slot.kind == task_kind::kFree) continue;
+    if (finished(slot)) {
+      drop(slot);
+      continue;
+    }
+    // The step runs with a placeholder in the slot, so what it adds goes to other slots.
+    const std::int64_t kind = std::exchange(slot.kind, task_kind::kPlaceholder);
+    Task task = std::exchange(slot.task, Placeholder{});
+    if (kind >= 0 && std::size_t(kind) < table.size() && table[std::size_t(kind)])
+      table[std::size_t(kind)](task, elements, cx);
+    slot.kind = kind;
+    slot.task = std::move(task);
+  }
 }
 
 }  // namespace tovel::effect

@@ -18,8 +18,7 @@ const log::Target kLog{"tovel_effect::start"};
 
 // Said once per owner for the whole run, not once a frame.
 // Besides these kinds and the spell classes other than the tornado and the summons: the
-// effects' task pass is not built (an element draw steps only where its owner steps it),
-// the tornado's own task is a stand-in that ends its cast and frees its caster at once, a
+// tornado's own task is a stand-in that ends its cast and frees its caster at once, a
 // summon's wave, column, creatures and body start nothing, effect models draw without
 // their clip's texture tracks and palette swaps, sprite sheets draw untextured, and no
 // scene makes an effect world, because the game's effect host is not built.

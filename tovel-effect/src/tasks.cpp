@@ -3,6 +3,8 @@
 
 #include <type_traits>
 
+#include "tovel/data/ps2f.h"
+
 namespace tovel::effect {
 namespace {
 
@@ -48,6 +50,14 @@ StartResult Tasks::insert(std::int64_t kind, Task task) {
   }
   // The table is full: the task goes with this scope, the serial keeps its value.
   return {false, slots.size()};
+}
+
+StartResult Tasks::add(const EffectCx& cx, const ps2f::Vec4& position, const ps2f::Vec4& rotation,
+                       std::uint8_t code) {
+  const ps2f::Vec4 full{ps2f::kOne, ps2f::kOne, ps2f::kOne, ps2f::kOne};
+  auto model = std::make_unique<ParticleModel>(ParticleModel::make(cx, position, rotation, full, code));
+  model->fading = true;
+  return insert(task_kind::kParticleModel, std::move(model));
 }
 
 SpellCast* Tasks::find_cast(std::uint32_t id) {

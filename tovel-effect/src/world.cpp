@@ -124,7 +124,8 @@ void Effects::update(EffectHost& host) {
   element_draws.clear();
   for (std::size_t i = 0; i < elements.slots.size(); ++i)
     if (elements.slots[i].live != 0) elements.step(cx, i);
-  // The thunder pass and the task step join here with their kinds.
+  // The thunder pass joins here with its kind.
+  tasks.step(elements, cx);
 }
 
 void Effects::update_particles(EffectHost& host) {

@@ -69,7 +69,7 @@ std::vector<std::uint8_t> particle_qrs() {
   AnimBuilder loop2(q.object("ANM_x603"), 10);
   loop2.frame(0).frame(0xFFFFFFFE);
   q.anim(loop2);
-  for (const char* p : {"CLT_rock", "CLT_rockc2", "CLT_red", "CLT_base"}) q.object(p);
+  for (const char* p : {"CLT_rock", "CLT_rockc2", "CLT_red", "CLT_base", "CLT_x031", "CLT_x031c1"}) q.object(p);
   const std::int32_t sheet = q.object("EFF_x006");
   const std::int32_t plain = q.object("EFF_plain");
   const auto [texture, clut] = q.indexed8("spark", 2, 2, std::vector<std::uint8_t>(16, 1), {{255, 255, 255, 128}});

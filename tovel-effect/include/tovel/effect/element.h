@@ -179,4 +179,11 @@ class Elements {
 // The slot a fresh pool holds: no drawable, not live, both links unset.
 Element empty_element();
 
+// A float as the console's integer compares ordered it: zero for every zero exponent,
+// else its magnitude, negated when the sign is set.
+std::int32_t ordering_key(std::uint32_t f);
+// Whether x, y and z have reached the target from the start's side; a lane that has
+// is put on the target. w is left alone.
+bool reach_target(ps2f::Vec4& current, const ps2f::Vec4& start, const ps2f::Vec4& target);
+
 }  // namespace tovel::effect

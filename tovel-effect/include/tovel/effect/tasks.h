@@ -5,6 +5,7 @@
 // table also keeps the world's spell casts and the spell tables the builders read.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/neighbours.h"
+#include "tovel/effect/particle_model.h"
 #include "tovel/effect/task_header.h"
 
 namespace tovel {
@@ -24,6 +26,9 @@ struct qrSkillParam;
 
 namespace tovel::effect {
 
+class Elements;
+struct EffectCx;
+
 namespace task_kind {
 inline constexpr std::int64_t kFree = -1, kPlaceholder = 0, kParticleModel = 1, kTornado = 2, kFall = 3,
                               kConvergence = 4, kDrawGroup = 5, kElementDraw = 6, kUpheaval = 7,
@@ -32,12 +37,18 @@ inline constexpr std::int64_t kFree = -1, kPlaceholder = 0, kParticleModel = 1, 
 
 // A slot's record. The placeholder stands in a slot while its own task is being stepped.
 struct Placeholder {};
-using Task = std::variant<Placeholder, std::unique_ptr<ElementDraw>>;
+using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::unique_ptr<ElementDraw>>;
 
 struct TaskSlot {
   std::int64_t kind = task_kind::kFree;
   Task task;
 };
+
+// The step of each kind, 0 to 11, handed the slot's record; a kind whose module is not
+// in has none and its tasks stay in their slots unstepped. Kind tests hand in their own.
+using TaskStep = std::function<void(Task& task, Elements& elements, EffectCx& cx)>;
+using TaskSteps = std::array<TaskStep, 12>;
+const TaskSteps& task_steps();
 
 // Whether the slot's record has set its finished flag; the placeholder never has.
 bool finished(const TaskSlot& slot);
@@ -110,6 +121,7 @@ class Tasks {
   SpellTables tables;
   // The kind modules the start functions call; a kind's tests hand in their own.
   const KindStarts* kinds = &kind_starts();
+  const TaskSteps* steps = &task_steps();
 
   Tasks();
   static Tasks make(std::uint8_t volume);
@@ -118,6 +130,12 @@ class Tasks {
   // table drops it and answers (false, 1024) with the serial unchanged.
   StartResult insert(std::int64_t kind, Task task);
   StartResult store(std::int64_t kind, Task task) { return insert(kind, std::move(task)); }
+  // A fading particle model of that code at full size, inserted as kind 1.
+  StartResult add(const EffectCx& cx, const ps2f::Vec4& position, const ps2f::Vec4& rotation, std::uint8_t code);
+
+  // Once a frame after the elements: every finished task is dropped, every live one
+  // stepped, slot by slot from slot 0. A kind whose step is not in yet stays unstepped.
+  void step(Elements& elements, EffectCx& cx);
 
   // The last cast of that id, or none.
   SpellCast* find_cast(std::uint32_t id);
