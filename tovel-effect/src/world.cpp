@@ -53,6 +53,7 @@ DataResult<World> build(const WorldTables& tables, const Archive& archive, std::
   w.elements = cutscene ? Elements::stream_pool(World::kSlots) : Elements::world_pool(World::kSlots);
   fill_marks(w.marks, tables.files.group);
   w.tasks.tables = SpellTables::make(tables.files.group, tables.skills);
+  w.tasks.systems = particle::system_tables(tables.files.group);
   if constexpr (requires { w.fly_strings; }) w.fly_strings = FlyStrings::from_group(tables.files.group);
   return w;
 }
@@ -68,7 +69,8 @@ std::vector<TableMinimum> table_minimums(const Effect& group, std::size_t sprite
   return {
       {"generators", group.generators.size(), kStartGeneratorRows},
       {"thunder_offsets", group.thunder_offsets.size(), 16},
-      {"element_ffs", group.element_ffs.size(), 10},
+      {"element_generators", group.element_generators.size(), particle::kElementGeneratorRows},
+      {"element_ffs", group.element_ffs.size(), particle::kElementForceFields},
       {"sprite_color_table", sprite_colours, 24},
       {"summons_wave", group.summons_wave.size(), 4},
       {"ring89", group.ring89.size(), 4},

@@ -74,7 +74,8 @@ TEST(EffectWorlds, ATableOneRowShortStopsTheWorldWithItsName) {
   } cases[] = {
       {"generators", [](test::EffectGroup& g) { g.group.generators.pop_back(); }, 238, 239},
       {"thunder_offsets", [](test::EffectGroup& g) { g.group.thunder_offsets.pop_back(); }, 15, 16},
-      {"element_ffs", [](test::EffectGroup& g) { g.group.element_ffs.pop_back(); }, 9, 10},
+      {"element_generators", [](test::EffectGroup& g) { g.group.element_generators.pop_back(); }, 12, 13},
+      {"element_ffs", [](test::EffectGroup& g) { g.group.element_ffs.pop_back(); }, 18, 19},
       {"sprite_color_table", [](test::EffectGroup& g) { g.sprite_colours = 23; }, 23, 24},
       {"summons_wave", [](test::EffectGroup& g) { g.group.summons_wave.pop_back(); }, 3, 4},
       {"ring89", [](test::EffectGroup& g) { g.group.ring89.pop_back(); }, 3, 4},

@@ -2,6 +2,7 @@
 #include "tovel/effect/particle/tables.h"
 
 #include <bit>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -20,6 +21,29 @@ std::uint8_t nibble(std::int32_t column) { return std::uint8_t(column & 0xFF) & 
 std::uint8_t flag(std::uint8_t column) { return column != 0 ? 1 : 0; }
 
 ps2f::Vec4 point(const Floats4& p) { return {bits(p[0]), bits(p[1]), bits(p[2]), bits(p[3])}; }
+
+// The first N entries of a list, zeros or empty names past its end.
+template <class Out, std::size_t N, class In>
+std::array<Out, N> first(const std::vector<In>& list) {
+  std::array<Out, N> out{};
+  for (std::size_t i = 0; i < N && i < list.size(); ++i) {
+    if constexpr (std::is_same_v<In, float>)
+      out[i] = bits(list[i]);
+    else
+      out[i] = Out(list[i]);
+  }
+  return out;
+}
+
+GeneratorRow element_row(const Effect& g, std::size_t n) {
+  return n < g.element_generators.size() ? generator_row(g.element_generators, g.element_generators_va, n)
+                                         : GeneratorRow{};
+}
+
+ForceField element_field(const Effect& g, std::size_t n) {
+  return n < g.element_ffs.size() ? force_field(g.element_ffs[n], g.element_ffs_va + std::uint32_t(n) * kForceFieldRowBytes)
+                                  : ForceField{};
+}
 
 }  // namespace
 
@@ -116,6 +140,56 @@ ParticleTables particle_tables(const Effect& group, const EffectFiles& files) {
   t.texture_map.reserve(group.tex_switch.map.size());
   for (const RowAndFlag& m : group.tex_switch.map) t.texture_map.emplace_back(m[0], m[1]);
   return t;
+}
+
+SummonedTables summoned_tables(const Effect& g) {
+  SummonedTables t;
+  t.circle_clut = first<std::string, 7>(g.summoned_circle_clut);
+  t.needles = first<std::string, 4>(g.summoned_needles);
+  t.energy_clut = first<std::string, 7>(g.summoned_energy_clut);
+  t.generators = {element_row(g, 4), element_row(g, 5), element_row(g, 12),
+                  element_row(g, 8), element_row(g, 9), element_row(g, 7)};
+  t.fire = first<std::int32_t, 4>(g.summoned_fire);
+  t.water = first<std::int32_t, 4>(g.summoned_water);
+  t.thunder_rings = first<std::int32_t, 4>(g.summoned_thunder_rings);
+  t.soil = first<std::int32_t, 4>(g.summoned_soil);
+  t.tree_rings = first<std::int32_t, 4>(g.summoned_tree_rings);
+  t.goblin_rings = first<std::int32_t, 4>(g.summoned_goblin_rings);
+  t.force_fields = {element_field(g, 12), element_field(g, 14), element_field(g, 16), element_field(g, 17),
+                    element_field(g, 15)};
+  t.spline_deg = first<std::uint32_t, 3>(g.summoned_spline_deg);
+  t.dark_star_tex = g.summoned_dark_star_tex;
+  return t;
+}
+
+UpheavalTables upheaval_tables(const Effect& g) {
+  UpheavalTables t;
+  t.rocks = first<std::string, 4>(g.upheaval_rocks);
+  t.trees = first<std::string, 4>(g.upheaval_trees);
+  t.generators = {element_row(g, 7), element_row(g, 10)};
+  t.pillar_deg = first<std::int16_t, 16>(g.pillar_deg);
+  t.hand_deg = first<std::int16_t, 16>(g.hand_deg);
+  t.tree_deg = first<std::int16_t, 16>(g.tree_deg);
+  t.rock_deg = first<std::int16_t, 16>(g.rock_deg);
+  t.ice_raise = first<std::int32_t, 4>(g.ice_raise);
+  t.ice_hit = first<std::int32_t, 2>(g.ice_hit);
+  t.force_fields = {element_field(g, 15), element_field(g, 18)};
+  return t;
+}
+
+CureTables cure_tables(const Effect& g) {
+  return {first<std::int32_t, 3>(g.cure_a), first<std::int32_t, 3>(g.cure_b), first<std::int32_t, 3>(g.cure_c),
+          first<std::int32_t, 3>(g.cure_d)};
+}
+
+ConvergenceTables convergence_tables(const Effect& g) {
+  return {first<std::int32_t, 4>(g.convergence_radiate), first<std::int32_t, 4>(g.convergence_smoke),
+          first<std::int32_t, 4>(g.convergence_wait),    first<std::int32_t, 4>(g.convergence_pieces),
+          first<std::int32_t, 4>(g.convergence_elements), bits(g.convergence_iv), bits(g.convergence_sr)};
+}
+
+SystemTables system_tables(const Effect& g) {
+  return {summoned_tables(g), upheaval_tables(g), cure_tables(g), convergence_tables(g)};
 }
 
 }  // namespace tovel::effect::particle

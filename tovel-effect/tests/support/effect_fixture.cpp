@@ -42,7 +42,8 @@ EffectGroup effect_group(std::vector<std::string_view> files) {
   g.group.str_rows = rows;
   g.group.generators.resize(239);
   g.group.thunder_offsets.resize(16);
-  g.group.element_ffs.resize(10);
+  g.group.element_generators.resize(13);
+  g.group.element_ffs.resize(19);
   g.group.summons_wave.resize(4);
   g.group.ring89.resize(4);
   g.group.ring90.resize(5);

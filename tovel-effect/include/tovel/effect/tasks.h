@@ -16,6 +16,7 @@
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/neighbours.h"
+#include "tovel/effect/particle/tables.h"
 #include "tovel/effect/particle_model.h"
 #include "tovel/effect/task_header.h"
 
@@ -119,6 +120,8 @@ class Tasks {
   std::uint32_t serial = 0;
   std::vector<ThunderSlot> fall_slots;
   SpellTables tables;
+  // The summons', upheaval's, cure's and convergence's rows.
+  particle::SystemTables systems;
   // The kind modules the start functions call; a kind's tests hand in their own.
   const KindStarts* kinds = &kind_starts();
   const TaskSteps* steps = &task_steps();

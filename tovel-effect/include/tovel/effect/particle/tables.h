@@ -98,6 +98,54 @@ struct ParticleTables {
   std::vector<std::pair<std::int32_t, std::int32_t>> texture_map;  // (particle row, palette row)
 };
 
+// The spell systems' own rows, taken once per world. Lists keep their first entries, and
+// a list shorter than that leaves zeros and empty names; floats are console bits.
+struct SummonedTables {
+  std::array<std::string, 7> circle_clut;
+  std::array<std::string, 4> needles;
+  std::array<std::string, 7> energy_clut;
+  std::array<GeneratorRow, 6> generators;  // element rows 4, 5, 12, 8, 9 and 7
+  std::array<std::int32_t, 4> fire{}, water{}, thunder_rings{}, soil{}, tree_rings{}, goblin_rings{};
+  std::array<ForceField, 5> force_fields{};  // element fields 12, 14, 16, 17 and 15
+  std::array<std::uint32_t, 3> spline_deg{};
+  std::int32_t dark_star_tex = 0;
+};
+
+struct UpheavalTables {
+  std::array<std::string, 4> rocks, trees;
+  std::array<GeneratorRow, 2> generators;  // element rows 7 and 10
+  std::array<std::int16_t, 16> pillar_deg{}, hand_deg{}, tree_deg{}, rock_deg{};
+  std::array<std::int32_t, 4> ice_raise{};
+  std::array<std::int32_t, 2> ice_hit{};
+  std::array<ForceField, 2> force_fields{};  // element fields 15 and 18
+};
+
+struct CureTables {
+  std::array<std::int32_t, 3> a{}, b{}, c{}, d{};
+};
+
+struct ConvergenceTables {
+  std::array<std::int32_t, 4> radiate{}, smoke{}, wait{}, pieces{}, elements{};
+  std::uint32_t iv = 0, sr = 0;
+};
+
+struct SystemTables {
+  SummonedTables summoned;
+  UpheavalTables upheaval;
+  CureTables cure;
+  ConvergenceTables convergence;
+};
+
+// The element rows the summons and the upheaval need: the world refuses a group with
+// fewer (a shorter group still builds, with default rows in the missing places).
+inline constexpr std::size_t kElementGeneratorRows = 13, kElementForceFields = 19;
+
+SummonedTables summoned_tables(const Effect& group);
+UpheavalTables upheaval_tables(const Effect& group);
+CureTables cure_tables(const Effect& group);
+ConvergenceTables convergence_tables(const Effect& group);
+SystemTables system_tables(const Effect& group);
+
 // Row n of a generator table; a row past the table stops the program.
 GeneratorRow generator_row(std::span<const ParticleGenerator> table, std::uint32_t base, std::size_t n);
 // One force-field row with its identity.
