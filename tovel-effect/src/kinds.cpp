@@ -8,6 +8,7 @@
 #include "tovel/effect/context.h"
 #include "tovel/effect/dust.h"
 #include "tovel/effect/hit.h"
+#include "tovel/effect/particle/condition.h"
 #include "tovel/effect/spell.h"
 #include "tovel/effect/tasks.h"
 
@@ -36,6 +37,7 @@ const KindStarts& kind_starts() {
     KindStarts t;
     dust::add_starts(t);
     hit::add_starts(t);
+    condition::add_starts(t);
     spell::add_starts(t);
     return t;
   }();

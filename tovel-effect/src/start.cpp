@@ -270,8 +270,9 @@ StartResult Effects::start_pfx(EffectHost& host, PassedArgs args) {
 
 std::vector<std::uint32_t> Effects::set_condition(EffectHost& host, std::uint32_t chara, std::uint32_t type) {
   EffectCx cx = context(host);
-  call_owner(cx, &elements, {"particle_condition_start", {chara, type}, {}, true});
-  return {};  // the condition record arrives with its module
+  std::vector<std::uint32_t> handle;
+  call_owner(cx, &elements, {"particle_condition_start", {chara, type}, {}, true, draws_into::kElements, &handle});
+  return handle;
 }
 
 void Effects::set_condition_2(EffectHost& host, std::vector<std::uint32_t> condition) {

@@ -27,6 +27,7 @@ struct KindCall {
   std::vector<std::uint32_t> args;   // the host's arguments, passed through unchanged
   bool pool = false;                 // the element pool is handed beside the context
   std::uint8_t draws = draws_into::kElements;
+  std::vector<std::uint32_t>* answer = nullptr;  // an owner that hands a record back writes it here
 };
 
 using KindStart = std::function<StartResult(Elements* pool, EffectCx& cx, const KindCall& call)>;
