@@ -1,11 +1,10 @@
 // The seventeen force fields: what each does to one particle in one frame.
 #include <array>
-#include <bit>
-#include <cmath>
 
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/quotients_each.h"
+#include "tovel/effect/particle/dmath.h"
 #include "tovel/effect/particle/generator.h"
 #include "line.h"
 #include "tovel/world/chara/angle.h"
@@ -16,7 +15,7 @@ namespace {
 using ps2f::Mat4;
 using ps2f::Vec4;
 
-constexpr std::uint32_t kTwo = 0x40000000u, kHalf = 0x3F000000u, kHundredth = 0x3C23D70Au;
+constexpr std::uint32_t kTwo = 0x40000000u, kHundredth = 0x3C23D70Au;
 
 std::int16_t angle_of(std::uint32_t r) { return chara::world_radians_to_angle(r); }
 std::uint32_t length(std::uint8_t volume, const Vec4& v) { return libm::sqrtf_sel(volume, Vec4::dot3(v, v)); }
@@ -28,37 +27,6 @@ Vec4 aspect(std::uint32_t w) {
 }
 
 Vec4 uniform(std::uint32_t s) { return {s, s, s, 0}; }
-
-// The rotation about a unit axis as a quaternion; its half angle's sine and cosine in
-// double precision, rounded to single, a zero-exponent half angle giving none.
-Vec4 quat_from_axis_angle(const Vec4& axis, std::uint32_t angle) {
-  const std::uint32_t h = ps2f::mul(kHalf, angle);
-  if (zero_exponent(h)) {
-    Vec4 q = Vec4::scale(axis, h & 0x80000000u);
-    q.w = ps2f::kOne;
-    return q;
-  }
-  const double x = double(std::bit_cast<float>(h));
-  Vec4 q = Vec4::scale(axis, std::bit_cast<std::uint32_t>(float(std::sin(x))));
-  q.w = std::bit_cast<std::uint32_t>(float(std::cos(x)));
-  return q;
-}
-
-Mat4 quat_matrix(const Vec4& q) {
-  using ps2f::add, ps2f::mul, ps2f::sub;
-  const std::uint32_t x = q.x, y = q.y, z = q.z, w = q.w;
-  const std::uint32_t n = add(add(add(mul(x, x), mul(y, y)), mul(z, z)), mul(w, w));
-  const std::uint32_t f = !zero_exponent(n) && (n & 0x80000000u) == 0 ? ps2f::div(kTwo, n) : 0;
-  const std::uint32_t xx = mul(f, mul(x, x)), yy = mul(f, mul(y, y)), zz = mul(f, mul(z, z));
-  const std::uint32_t xy = mul(f, mul(x, y)), xz = mul(f, mul(x, z)), yz = mul(f, mul(y, z));
-  const std::uint32_t xw = mul(f, mul(x, w)), yw = mul(f, mul(y, w)), zw = mul(f, mul(w, z));
-  Mat4 m;
-  m[0] = {sub(ps2f::kOne, add(yy, zz)), sub(xy, zw), add(xz, yw), 0};
-  m[1] = {add(xy, zw), sub(ps2f::kOne, add(xx, zz)), sub(yz, xw), 0};
-  m[2] = {sub(xz, yw), add(yz, xw), sub(ps2f::kOne, add(xx, yy)), 0};
-  m[3] = {0, 0, 0, ps2f::kOne};
-  return m;
-}
 
 // Frames along a period: up for the first half, down for the second; a period of -1,
 // 0 or 1 runs up for ever.
@@ -217,7 +185,7 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
                     mul(ps2f::neg(kHundredth), mul(l, ps2f::from_i32(p.spiral_height))), 0, ps2f::kOne};
       const Vec4 c = Mat4::apply(line_matrix(u), c0);
       p.orbit_angle = std::int16_t(p.orbit_angle + angle_step);
-      p.position = Mat4::apply(quat_matrix(quat_from_axis_angle(u, radians(p.orbit_angle))), c);
+      p.position = Mat4::apply(dmath::quat_matrix(dmath::quat_from_axis_angle(u, radians(p.orbit_angle))), c);
       p.position.w = ps2f::kOne;
       return false;
     }
