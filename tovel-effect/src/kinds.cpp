@@ -6,6 +6,7 @@
 
 #include "tovel/data/log.h"
 #include "tovel/effect/context.h"
+#include "tovel/effect/debris.h"
 #include "tovel/effect/dust.h"
 #include "tovel/effect/hit.h"
 #include "tovel/effect/particle/condition.h"
@@ -38,6 +39,7 @@ const KindStarts& kind_starts() {
     dust::add_starts(t);
     hit::add_starts(t);
     condition::add_starts(t);
+    debris::add_starts(t);
     spell::add_starts(t);
     return t;
   }();

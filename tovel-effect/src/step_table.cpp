@@ -2,6 +2,7 @@
 // -26; the debris ids are a range test that fills the rows no other kind claims. Each
 // kind module puts its functions into its rows when it arrives; until then a row only
 // names its owner, and its element is drawn and counted down like any other.
+#include "tovel/effect/debris.h"
 #include "tovel/effect/element.h"
 #include "tovel/effect/hit.h"
 
@@ -109,6 +110,7 @@ const StepTable& step_table() {
   static const StepTable table = [] {
     StepTable t = build();
     hit::add_steps(t);
+    debris::add_steps(t);
     return t;
   }();
   return table;

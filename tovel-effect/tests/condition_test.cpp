@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::uint32_t kChara = 4, kAbilitySlot = 3, kAbilitySerial = 77;
 
-std::uint32_t f(float v) { return std::bit_cast<std::uint32_t>(v); }
-
 // A world whose ability starts answer slot 3, with a character 100.0 tall.
 struct ConditionRig : test::TaskRig {
   KindStarts kinds = kind_starts();
@@ -27,8 +25,8 @@ struct ConditionRig : test::TaskRig {
       };
     world.tasks.kinds = &kinds;
     world.elements.slots[kAbilitySlot].serial = kAbilitySerial;
-    host.height[kChara] = f(100.0f);
-    host.position[kChara] = {f(10.0f), f(20.0f), f(30.0f), ps2f::kOne};
+    host.height[kChara] = test::bits(100.0f);
+    host.position[kChara] = {test::bits(10.0f), test::bits(20.0f), test::bits(30.0f), ps2f::kOne};
   }
   ConditionFx start(std::int32_t type) {
     EffectCx c = cx();
@@ -90,7 +88,7 @@ TEST(ConditionLooks, TypeOneLinksTwoTexturedGeneratorsAtHalfTheHeight) {
     const particle::Generator& g = rig.generator(fx, k);
     EXPECT_EQ(g.texture_override, textures[k]);
     EXPECT_EQ(g.position_link, (EffectLink{link::kChara, 0xFFFF, std::int32_t(kChara), 0}));
-    EXPECT_EQ(g.position_offset, (ps2f::Vec4{0, 0, f(50.0f), 0}));
+    EXPECT_EQ(g.position_offset, (ps2f::Vec4{0, 0, test::bits(50.0f), 0}));
     EXPECT_EQ(g.state, particle::state::kFollowed);
     EXPECT_EQ(g.row.identity, rig.world.files.particle_tables.generators[198].identity);
   }
@@ -107,8 +105,8 @@ TEST(ConditionLooks, TypeMinusOneRaisesItsThirdAndSwapsTheFirstTwosForceFields) 
   EXPECT_EQ(rig.generator(fx, 0).force_fields[1]->identity, 1107u);
   EXPECT_EQ(rig.generator(fx, 1).force_fields[0]->identity, 1106u);
   EXPECT_EQ(rig.generator(fx, 1).force_fields[1]->identity, 1108u);
-  EXPECT_EQ(rig.generator(fx, 0).position_offset.z, f(100.0f));
-  EXPECT_EQ(rig.generator(fx, 2).position_offset.z, f(150.0f));
+  EXPECT_EQ(rig.generator(fx, 0).position_offset.z, test::bits(100.0f));
+  EXPECT_EQ(rig.generator(fx, 2).position_offset.z, test::bits(150.0f));
 }
 
 TEST(ConditionLooks, ParticleEffectRowsLinkOrPlaceByTheRowsFlag) {
@@ -120,11 +118,11 @@ TEST(ConditionLooks, ParticleEffectRowsLinkOrPlaceByTheRowsFlag) {
     ps2f::Vec4 offset, position;
   } kCases[] = {
       {"linked, mode 2: above the height", 1, 2, {link::kChara, 0xFFFF, std::int32_t(kChara), 0},
-       {0, 0, f(105.0f), 0}, effect::kUnitW},
+       {0, 0, test::bits(105.0f), 0}, effect::kUnitW},
       {"linked, mode 0: the value alone", 1, 0, {link::kChara, 0xFFFF, std::int32_t(kChara), 0},
-       {0, 0, f(5.0f), 0}, effect::kUnitW},
+       {0, 0, test::bits(5.0f), 0}, effect::kUnitW},
       {"unlinked, mode 2: the position raised by the value", 0, 2, {}, effect::kUnitW,
-       {f(10.0f), f(20.0f), f(35.0f), ps2f::kOne}},
+       {test::bits(10.0f), test::bits(20.0f), test::bits(35.0f), ps2f::kOne}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -133,7 +131,7 @@ TEST(ConditionLooks, ParticleEffectRowsLinkOrPlaceByTheRowsFlag) {
     tables.generators[40].attached = c.attached;
     tables.effects.assign(30, {});
     tables.effects[9].generators[2] = 40;
-    tables.effects[9].offsets[2] = f(5.0f);
+    tables.effects[9].offsets[2] = test::bits(5.0f);
     tables.effects[9].modes[2] = c.mode;
     const ConditionFx fx = rig.start(9);
     ASSERT_EQ(rig.places(fx), 1u);

@@ -15,8 +15,6 @@ const ps2f::Vec4 kAt{0x42C80000u, 0, 0, ps2f::kOne};  // (100, 0, 0)
 
 const ParticleModel& model_in(const TaskSlot& slot) { return *std::get<std::unique_ptr<ParticleModel>>(slot.task); }
 
-std::uint32_t f(float v) { return std::bit_cast<std::uint32_t>(v); }
-
 TEST(ParticleModel, CodesChooseTheirObjectAndPalettes) {
   struct Case {
     const char* name;
@@ -82,7 +80,7 @@ TEST(ParticleModel, AFadingModelGrowsAndFinishesOnItsTwentiethStep) {
   // Nineteen truncated subtractions leave a little under the step itself.
   EXPECT_EQ(std::get<ClumpDraw>(cx.draws[19]).alpha, 0x3D4CCC95u);
   EXPECT_EQ(std::get<ClumpDraw>(cx.draws[18]).alpha, 0x3DCCCCB1u);
-  EXPECT_EQ(m.scale.x, f(11.0f));
+  EXPECT_EQ(m.scale.x, test::bits(11.0f));
 }
 
 TEST(ParticleModel, ALifeOfZeroFinishesOnTheNextStepAndAModelWithoutObjectDrawsNothing) {
@@ -180,7 +178,8 @@ TEST(TaskPass, AFullTableAnswersFalseWithTheSlotsScannedAndKeepsItsSerial) {
 }
 
 TEST(ReachTarget, LanesReachFromTheStartsSideAndZerosOfBothSignsAreZero) {
-  const std::uint32_t ten = f(10.0f), twelve = f(12.0f), five = f(5.0f), minus_zero = 0x80000000u;
+  const std::uint32_t ten = test::bits(10.0f), twelve = test::bits(12.0f), five = test::bits(5.0f);
+  const std::uint32_t minus_two = test::bits(-2.0f), minus_zero = 0x80000000u;
   struct Case {
     const char* name;
     ps2f::Vec4 current, start, target;
@@ -188,11 +187,11 @@ TEST(ReachTarget, LanesReachFromTheStartsSideAndZerosOfBothSignsAreZero) {
     bool reached;
   } kCases[] = {
       {"past, short and on", {twelve, five, ten, 7}, {}, {ten, ten, ten, 9}, {ten, five, ten, 7}, false},
-      {"all reached from above", {five, five, f(-3.0f), 0}, {twelve, twelve, twelve, 0}, {ten, ten, f(-2.0f), 0},
-       {ten, ten, f(-2.0f), 0}, true},
+      {"all reached from above", {five, five, test::bits(-3.0f), 0}, {twelve, twelve, twelve, 0},
+       {ten, ten, minus_two, 0}, {ten, ten, minus_two, 0}, true},
       {"a negative zero meets a zero target", {minus_zero, 1, 0, 0}, {five, five, five, 0}, {0, 0, minus_zero, 0},
        {0, 0, minus_zero, 0}, true},
-      {"a zero start below a negative zero target reads as equal", {f(-1.0f), 0, 0, 0}, {0, 0, 0, 0},
+      {"a zero start below a negative zero target reads as equal", {test::bits(-1.0f), 0, 0, 0}, {0, 0, 0, 0},
        {minus_zero, 0, 0, 0}, {minus_zero, 0, 0, 0}, true},
   };
   for (const Case& c : kCases) {
@@ -203,7 +202,7 @@ TEST(ReachTarget, LanesReachFromTheStartsSideAndZerosOfBothSignsAreZero) {
   }
   EXPECT_EQ(ordering_key(minus_zero), 0);
   EXPECT_EQ(ordering_key(1), 0);
-  EXPECT_EQ(ordering_key(f(-2.0f)), -std::int32_t(f(2.0f)));
+  EXPECT_EQ(ordering_key(minus_two), -std::int32_t(test::bits(2.0f)));
 }
 
 }  // namespace

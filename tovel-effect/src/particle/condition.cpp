@@ -83,7 +83,8 @@ const particle::GeneratorRow* row_or_say(const EffectCx& cx, std::size_t row) {
   const auto& rows = cx.files.particle_tables.generators;
   if (row < rows.size()) return &rows[row];
   static std::atomic<bool> said{false};
-  if (!said.exchange(true)) kConditionLog.warn("a condition names generator row {} past the table of {}", row, rows.size());
+  if (!said.exchange(true))
+    kConditionLog.warn("a condition names generator row {} past the table of {}", row, rows.size());
   return nullptr;
 }
 

@@ -41,8 +41,8 @@ GeneratorRow element_row(const Effect& g, std::size_t n) {
 }
 
 ForceField element_field(const Effect& g, std::size_t n) {
-  return n < g.element_ffs.size() ? force_field(g.element_ffs[n], g.element_ffs_va + std::uint32_t(n) * kForceFieldRowBytes)
-                                  : ForceField{};
+  if (n >= g.element_ffs.size()) return ForceField{};
+  return force_field(g.element_ffs[n], g.element_ffs_va + std::uint32_t(n) * kForceFieldRowBytes);
 }
 
 }  // namespace
