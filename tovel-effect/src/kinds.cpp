@@ -10,6 +10,7 @@
 #include "tovel/effect/dust.h"
 #include "tovel/effect/hit.h"
 #include "tovel/effect/particle/condition.h"
+#include "tovel/effect/particle/starters.h"
 #include "tovel/effect/spell.h"
 #include "tovel/effect/tasks.h"
 
@@ -40,6 +41,7 @@ const KindStarts& kind_starts() {
     hit::add_starts(t);
     condition::add_starts(t);
     debris::add_starts(t);
+    starters::add_starts(t);
     spell::add_starts(t);
     return t;
   }();

@@ -1,6 +1,7 @@
 // Debris: the starts, the flight over 200 frames, the ground probe, the bounce
 // and fades.
 #include "tovel/effect/debris.h"
+#include "tovel/effect/particle/starters.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,59 @@ TEST(Debris, TheStepTableRunsTheDebrisStepsByEffectId) {
   EXPECT_EQ(step_row(t, 155)->after, &debris::fade_step);
   EXPECT_EQ(step_row(t, 134)->after, nullptr);
   EXPECT_TRUE(kind_starts().contains("debris::start_3"));
+}
+
+}  // namespace
+}  // namespace tovel::effect
+
+namespace tovel::effect {
+namespace {
+
+std::vector<std::uint32_t> body(std::initializer_list<std::uint32_t> head, const ps2f::Vec4& at) {
+  std::vector<std::uint32_t> w(head);
+  w.insert(w.end(), {at.x, at.y, at.z, at.w});
+  return w;
+}
+
+std::size_t pieces(const Elements& pool) {
+  std::size_t n = 0;
+  for (const Element& e : pool.slots) n += e.live != 0;
+  return n;
+}
+
+TEST(BurstPieces, EachSubKindStartsItsPieces) {
+  const ps2f::Vec4 at{0, 0, test::bits(50.0f), ps2f::kOne};
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> body;
+    bool full_particles;
+    std::size_t debris;
+  } kCases[] = {
+      {"sparks and two debris pieces", body({2, 0}, at), false, 2},
+      {"no starter slot still throws the debris", body({2, 0}, at), true, 2},
+      {"a starter, dust and one piece", body({4, test::bits(30.0f), test::bits(5.0f), 3}, at), false, 1},
+      {"the spray model without its file draws nothing", body({1, 0, 0}, at), false, 0},
+      {"the blast model without its file draws nothing", body({3, ps2f::kOne, ps2f::kOne}, at), false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TaskRig rig;
+    EffectCx cx = rig.cx();
+    if (c.full_particles)
+      for (particle::Particle& p : rig.world.particles.pool) p.texture = 1;
+    std::size_t free_before = 0;
+    for (const particle::Particle& p : rig.world.particles.pool) free_before += p.free();
+    starters::start_3(rig.world.elements, cx, c.body);
+    EXPECT_EQ(pieces(rig.world.elements), c.debris);
+    std::size_t free_after = 0;
+    for (const particle::Particle& p : rig.world.particles.pool) free_after += p.free();
+    if (c.body[0] == 2) {
+      EXPECT_EQ(free_before - free_after, c.full_particles ? 0u : 2u);
+      EXPECT_EQ(rig.world.particles.live.size(), 4u);  // two generators of rows 85 and 86 a piece
+    }
+    EXPECT_TRUE(cx.draws.empty());
+  }
+  EXPECT_TRUE(kind_starts().contains("starters::start_burst_pieces"));
 }
 
 }  // namespace

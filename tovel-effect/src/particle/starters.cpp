@@ -9,6 +9,7 @@
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/boss.h"
+#include "tovel/effect/dust.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/kinds.h"
@@ -251,6 +252,80 @@ void start_sparks(Elements& pool, EffectCx& cx, const ps2f::Vec4& position, std:
   spark(cx, position, {0, 0, kSparkRiseA, ps2f::kOne});
   spark(cx, position, {0, 0, kSparkRiseB, ps2f::kOne});
   debris_start(pool, cx, position, {kMinusHalfPiTurn, 0, angle, ps2f::kOne}, 2);
+}
+
+namespace {
+
+// A request word past the body's end reads as 0.
+struct Body {
+  const std::vector<std::uint32_t>& w;
+  std::uint32_t at(std::size_t k) const { return k < w.size() ? w[k] : 0; }
+  ps2f::Vec4 vec(std::size_t k) const { return {at(k), at(k + 1), at(k + 2), at(k + 3)}; }
+};
+
+void push_xeffect(EffectCx& cx, std::string_view object, const ps2f::Mat4& matrix, std::uint32_t alpha) {
+  const auto found = cx.files.find_object("xeffect", object);
+  if (!found) return;
+  cx.draws.emplace_back(ClumpDraw{matrix, found->first, std::uint32_t(found->second), alpha, std::nullopt, 20, 1});
+}
+
+}  // namespace
+
+void start_3(Elements& pool, EffectCx& cx, const std::vector<std::uint32_t>& body) {
+  constexpr std::uint32_t kTenth = 0x3DCCCCCDu, kDustSize = 0x41000000u, kRiseFast = 0x40A00000u,
+                          kRiseSlow = 0x40000000u;
+  const Body b{body};
+  const ps2f::Vec4 still{0, 0, 0, ps2f::kOne};
+  switch (b.at(0)) {
+    case 0:
+      dust::start(cx, b.vec(1), b.vec(5), kDustSize, 60, 114, 512, 32, true);
+      break;
+    case 1: {
+      ps2f::Mat4 m = ps2f::Mat4::identity();
+      m[0].x = m[1].y = m[2].z = kTenth;
+      m = ps2f::Mat4::rotate_x(m, kMinusHalfPiTurn);
+      m = ps2f::Mat4::rotate_x(m, b.at(1));
+      m = ps2f::Mat4::rotate_z(m, b.at(2));
+      push_xeffect(cx, "CMP_ex31les0", ps2f::Mat4::translate(m, b.vec(3)), ps2f::kOne);
+      break;
+    }
+    case 2: {
+      const ps2f::Vec4 at = b.vec(2);
+      spark(cx, at, {0, 0, kRiseFast, ps2f::kOne});
+      spark(cx, at, {0, 0, kRiseSlow, ps2f::kOne});
+      call_owner(cx, &pool,
+                 {"debris::start", words({at, {kMinusHalfPiTurn, 0, b.at(1), ps2f::kOne}}, {kDebrisSpeed, 2, 0xFFFFFFFFu}),
+                  {}, true});
+      break;
+    }
+    case 3: {
+      const std::uint32_t s = b.at(1);
+      push_xeffect(cx, "CMP_ex31exp1", ps2f::Mat4::from_srt_zyx(b.vec(3), still, {s, s, s, ps2f::kOne}), b.at(2));
+      break;
+    }
+    case 4: {
+      const ps2f::Vec4 at = b.vec(4);
+      const std::uint32_t size = b.at(2);
+      particle_starter_at(cx, at, still, size, b.at(3));
+      dust::start(cx, at, still, size, 30, 31, 512, 32, true);
+      call_owner(cx, &pool,
+                 {"debris::start", words({at, {kMinusHalfPiTurn, 0, 0, ps2f::kOne}}, {b.at(1), 1, 0xFFFFFFFFu}), {},
+                  true});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void add_starts(KindStarts& table) {
+  table["starters::start_burst_pieces"] = [](Elements* pool, EffectCx& cx, const KindCall& call) -> StartResult {
+    if (pool == nullptr) return {};
+    std::vector<std::uint32_t> body(call.fixed);
+    body.insert(body.end(), call.args.begin(), call.args.end());
+    start_3(*pool, cx, body);
+    return {true, 0};
+  };
 }
 
 void apply_command(bool with_files, Elements& pool, EffectCx& cx, const BossEffectCommand& command) {

@@ -12,6 +12,7 @@
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/elemdraw.h"
+#include "tovel/effect/kinds.h"
 #include "tovel/effect/particle/generator.h"
 
 namespace tovel {
@@ -78,6 +79,11 @@ std::vector<std::int32_t> start_generators(const Elements& pool, EffectCx& cx, c
 std::vector<std::int32_t> start_about(EffectCx& cx, std::uint32_t chara, std::size_t row);
 // The fixed dust, debris, fall and spark starts of a request of kind 0 to 3.
 void start_mixed(Elements& pool, EffectCx& cx, const StarterRequest& request);
+// One of the five burst pieces a request body's first word picks: 0 dust, 1 the spray
+// model, 2 sparks and debris, 3 the blast model, 4 a starter, dust and one debris piece.
+void start_3(Elements& pool, EffectCx& cx, const std::vector<std::uint32_t>& body);
+// "starters::start_burst_pieces".
+void add_starts(KindStarts& table);
 // Two sparks rising from `position`, then two debris pieces turned by `angle`.
 void start_sparks(Elements& pool, EffectCx& cx, const ps2f::Vec4& position, std::uint32_t angle);
 
