@@ -1,3 +1,6 @@
+// Also the task pass over 1024 fading particle models (under 0.1 ms) and 500 debris
+// pieces' kind and late steps (under 0.3 ms), each beside its host-float peer.
+//
 // Element draws as a world keeps them: 300 live draws of mixed shapes (bolts, shrinking
 // sprites, spinning and particle clumps, flying pieces, posed loops) stepped and drawn
 // once a frame must stay under 0.3 ms of one core, and a store into a task table with
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "task_fixture.h"
+#include "tovel/effect/debris.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/tasks.h"
 #include "wall_timer.h"
@@ -147,5 +151,117 @@ void BM_StoreIntoNearlyFullTable(benchmark::State& state) {
   state.counters["factor"] = store_ns / peer_ns;
 }
 BENCHMARK(BM_StoreIntoNearlyFullTable)->UseManualTime();
+
+// The task pass over a full table of fading particle models, each drawn every frame,
+// against 0.1 ms; a model that faded out starts over outside the timed pass. The peer
+// grows, fades and places the same models in host floats.
+void BM_TaskPassOverParticleModels(benchmark::State& state) {
+  effect::Effects world = test::particle_world();
+  test::TaskHost host;
+  effect::EffectCx cx = world.context(host);
+  for (std::size_t i = 0; i < effect::Tasks::kSlots; ++i)
+    world.tasks.add(cx, point(float(i), 0, 10), point(0.1f, 0.2f, 0.3f), 33);
+  struct HostModel {
+    float scale = 1, alpha = 1, drawn = 1;
+    std::array<float, 3> at{}, turn{0.1f, 0.2f, 0.3f};
+  };
+  std::vector<HostModel> peers(effect::Tasks::kSlots);
+  std::vector<HostDraw> host_draws;
+  host_draws.reserve(peers.size());
+  double pass_ns = 0, peer_ns = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    world.element_draws.clear();
+    pass_ns += time_ns([&] { world.tasks.step(world.elements, cx); });
+    peer_ns += time_ns([&] {
+      host_draws.clear();
+      for (HostModel& m : peers) {
+        m.scale += 0.5f;
+        m.drawn = m.alpha;
+        m.alpha -= 0.05f;
+        const float cx_ = std::cos(m.turn[0]), sx = std::sin(m.turn[0]), cz = std::cos(m.turn[2]),
+                    sz = std::sin(m.turn[2]);
+        host_draws.push_back({{m.scale * cz, m.scale * sz, 0, 0, -m.scale * sz * cx_, m.scale * cz * cx_,
+                               m.scale * sx, 0, 0, -m.scale * sx, m.scale * cx_, 0, m.at[0], m.at[1], m.at[2], 1},
+                              m.drawn});
+        if (m.alpha < 0) m = HostModel{};
+      }
+    });
+    benchmark::DoNotOptimize(host_draws.data());
+    for (effect::TaskSlot& slot : world.tasks.slots) {
+      auto* model = std::get_if<std::unique_ptr<effect::ParticleModel>>(&slot.task);
+      if (model == nullptr || (*model)->header.finished == 0) continue;
+      (*model)->header.finished = 0;
+      (*model)->alpha = ps2f::kOne;
+      (*model)->scale = point(1, 1, 1);
+    }
+    ++frames;
+    state.SetIterationTime((pass_ns + peer_ns) * 1e-9 / double(frames));
+  }
+  state.counters["pass_us"] = pass_ns / double(frames) * 1e-3;
+  state.counters["ns_per_task"] = pass_ns / double(frames) / double(effect::Tasks::kSlots);
+  state.counters["host_float_us"] = peer_ns / double(frames) * 1e-3;
+  state.counters["factor"] = pass_ns / peer_ns;
+  state.counters["items"] = double(world.element_draws.size());
+}
+BENCHMARK(BM_TaskPassOverParticleModels)->UseManualTime();
+
+// 500 debris pieces' kind and late steps against 0.3 ms; a piece that fell through the
+// floor is thrown again outside the timed steps. The peer flies, spins and bounces the
+// same pieces in host floats.
+void BM_DebrisSteps(benchmark::State& state) {
+  constexpr std::size_t kPieces = 500;
+  constexpr std::uint32_t kKeep = 0x3F4CCCCDu, kBack = 0xBF000000u;
+  effect::Effects world = test::particle_world();
+  test::TaskHost host;
+  effect::EffectCx cx = world.context(host);
+  effect::Elements& pool = world.elements;
+  const ps2f::Vec4 at = point(0, 0, 100), up{0xBFC90FDBu, 0, 0, ps2f::kOne};
+  effect::debris::start(pool, cx, at, up, bits(45.0f), std::int32_t(kPieces), 0);
+  struct HostPiece {
+    std::array<float, 3> at{0, 0, 100}, v{3, 4, 40}, turn{};
+    std::array<std::uint16_t, 2> spin{0x3000, 0x5000};
+  };
+  std::vector<HostPiece> peers(kPieces);
+  double step_ns = 0, peer_ns = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    step_ns += time_ns([&] {
+      for (std::size_t i = 0; i < kPieces; ++i) {
+        effect::debris::step(pool, cx, i);
+        effect::debris::late_step(pool, cx, i, kKeep, kBack);
+      }
+    });
+    peer_ns += time_ns([&] {
+      for (HostPiece& p : peers) {
+        for (int k : {0, 2}) p.turn[std::size_t(k)] += float(p.spin[std::size_t(k / 2)]) * 9.58738e-5f;
+        for (std::size_t k = 0; k < 3; ++k) p.at[k] += p.v[k];
+        p.v[2] -= 2.0f;
+        if (p.at[2] < 0 && p.v[2] < -3.0f) {
+          p.at[2] = 0;
+          p.v = {p.v[0] * 0.8f, p.v[1] * 0.8f, p.v[2] * -0.5f};
+          for (auto& s : p.spin) s = std::uint16_t(float(s) * 0.8f);
+        }
+        if (std::fabs(p.v[2]) < 8.0f) p = HostPiece{};
+      }
+    });
+    benchmark::DoNotOptimize(peers.data());
+    for (std::size_t i = 0; i < kPieces; ++i) {
+      effect::Element& e = pool.slots[i];
+      if ((e.work[1] & 2) == 0) continue;
+      e.position = at;
+      e.motion = point(3, 4, 40);
+      e.work[1] = 0;
+      e.age = e.elapsed = 0;
+    }
+    ++frames;
+    state.SetIterationTime((step_ns + peer_ns) * 1e-9 / double(frames));
+  }
+  state.counters["steps_us"] = step_ns / double(frames) * 1e-3;
+  state.counters["ns_per_element"] = step_ns / double(frames) / double(kPieces);
+  state.counters["host_float_us"] = peer_ns / double(frames) * 1e-3;
+  state.counters["factor"] = step_ns / peer_ns;
+}
+BENCHMARK(BM_DebrisSteps)->UseManualTime();
 
 }  // namespace

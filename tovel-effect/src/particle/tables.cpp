@@ -1,14 +1,13 @@
-// The effect group's particle rows turned into the records the particle system runs on.
+// The effect group's generator and force-field rows and the spell systems' tables.
 #include "tovel/effect/particle/tables.h"
 
-#include <bit>
 #include <type_traits>
 
 #include <fmt/format.h>
 
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/fatal.h"
-#include "tovel/effect/files.h"
+#include "columns.h"
 
 namespace tovel::effect::particle {
 namespace {
@@ -16,11 +15,7 @@ namespace {
 // The console's generator rows are 56 bytes, its force-field rows 32.
 constexpr std::uint32_t kGeneratorRowBytes = 56, kForceFieldRowBytes = 32;
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-std::uint8_t nibble(std::int32_t column) { return std::uint8_t(column & 0xFF) & 0x0Fu; }
-std::uint8_t flag(std::uint8_t column) { return column != 0 ? 1 : 0; }
-
-ps2f::Vec4 point(const Floats4& p) { return {bits(p[0]), bits(p[1]), bits(p[2]), bits(p[3])}; }
+using columns::bits, columns::flag, columns::nibble;
 
 // The first N entries of a list, zeros or empty names past its end.
 template <class Out, std::size_t N, class In>
@@ -99,47 +94,6 @@ std::vector<ForceField> force_fields(std::span<const ParticleForceField> table, 
   for (std::size_t n = 0; n < table.size(); ++n)
     out.push_back(force_field(table[n], base + std::uint32_t(n) * kForceFieldRowBytes));
   return out;
-}
-
-ParticleTables particle_tables(const Effect& group, const EffectFiles& files) {
-  ParticleTables t;
-  t.generators.reserve(group.generators.size());
-  for (std::size_t n = 0; n < group.generators.size(); ++n) {
-    t.generators.push_back(generator_row(group.generators, group.generators_va, n));
-    t.generators.back().reference = n;  // the block's rows know their number
-  }
-  t.force_fields = force_fields(group.force_fields, group.force_fields_va);
-  t.particles.reserve(group.particles.size());
-  for (const tovel::Particle& p : group.particles)
-    t.particles.push_back({nibble(p.s0), nibble(p.s1), std::uint8_t(p.s2 & 0xFF)});
-  t.effects.reserve(group.particle_effects.size());
-  for (const tovel::ParticleEffect& e : group.particle_effects)
-    t.effects.push_back({{std::bit_cast<std::uint32_t>(e.f0), std::bit_cast<std::uint32_t>(e.f1),
-                          std::bit_cast<std::uint32_t>(e.f2), std::bit_cast<std::uint32_t>(e.f3)},
-                         {e.s0, e.s1, e.s2, e.s3},
-                         {std::uint16_t(e.s4), std::uint16_t(e.s5), std::uint16_t(e.s6), std::uint16_t(e.s7)}});
-  // An object whose file is not loaded or lacks the name is kept unresolved: its
-  // particles move and fade but draw nothing.
-  t.objects.reserve(group.qrs_anm.size());
-  for (const tovel::ParticleObject& o : group.qrs_anm) {
-    ParticleObject r{std::string(o.qrs), std::string(o.name)};
-    if (const auto found = files.find_object(o.qrs, o.name)) {
-      r.present = true;
-      r.file = found->first;
-      r.object = std::uint32_t(found->second);
-    }
-    t.objects.push_back(std::move(r));
-  }
-  t.polyhedron.reserve(group.polyhedron.size());
-  for (const Floats4& p : group.polyhedron) t.polyhedron.push_back(point(p));
-  t.smoke = {force_field(group.smoke_ff1, group.smoke_ff1_va), force_field(group.smoke_ff2, group.smoke_ff2_va),
-             force_field(group.smoke_ff3, group.smoke_ff3_va), force_field(group.smoke_ff4, group.smoke_ff4_va)};
-  t.photon = {force_field(group.hit_photon_ff1, group.hit_photon_ff1_va),
-              force_field(group.hit_photon_ff2, group.hit_photon_ff2_va)};
-  t.first_texture = group.tex_switch.first;
-  t.texture_map.reserve(group.tex_switch.map.size());
-  for (const RowAndFlag& m : group.tex_switch.map) t.texture_map.emplace_back(m[0], m[1]);
-  return t;
 }
 
 SummonedTables summoned_tables(const Effect& g) {
