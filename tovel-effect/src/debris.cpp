@@ -57,6 +57,20 @@ Launch launch(EffectCx& cx, const Vec4& rotation) {
   return l;
 }
 
+// Each piece draws its random word, then takes the first free slot if there is one; the
+// answer is the last piece's.
+template <class Fill>
+StartResult throw_pieces(Elements& pool, EffectCx& cx, const Vec4& rotation, std::int32_t count, Fill fill) {
+  StartResult last;
+  for (std::int32_t n = 0; n < count; ++n) {
+    const Launch l = launch(cx, rotation);
+    const auto slot = pool.free_slot();
+    last = {slot.has_value(), slot.value_or(0)};
+    if (slot) fill(l, *slot);
+  }
+  return last;
+}
+
 // A generator of the row whose emission follows the piece in slot i.
 void follow_with(EffectCx& cx, std::size_t row, std::size_t i, std::int16_t texture = -1) {
   const auto& rows = cx.files.particle_tables.generators;
@@ -144,22 +158,16 @@ std::uint16_t spin_z(const Element& e) { return std::uint16_t(e.words[1]); }
 
 StartResult start(Elements& pool, EffectCx& cx, const Vec4& at, const Vec4& rotation, std::uint32_t speed,
                   std::int32_t count, std::int32_t paired) {
-  StartResult last;
-  for (std::int32_t n = 0; n < count; ++n) {
-    const Launch l = launch(cx, rotation);
-    const auto slot = pool.free_slot();
-    last = {slot.has_value(), slot.value_or(0)};
-    if (!slot) continue;
-    Element& e = place_piece(pool, cx, *slot, EffectId((l.e & 15u) % 3u + 9u), at, l, speed, kDebrisLife);
+  return throw_pieces(pool, cx, rotation, count, [&](const Launch& l, std::size_t slot) {
+    Element& e = place_piece(pool, cx, slot, EffectId((l.e & 15u) % 3u + 9u), at, l, speed, kDebrisLife);
     e.fogged = 1;
     if (paired == 0) {
-      follow_with(cx, 189, *slot);
+      follow_with(cx, 189, slot);
     } else {
-      follow_with(cx, 85, *slot);
-      follow_with(cx, 86, *slot);
+      follow_with(cx, 85, slot);
+      follow_with(cx, 86, slot);
     }
-  }
-  return last;
+  });
 }
 
 StartResult start_3(Elements& pool, EffectCx& cx, const Vec4& at, const Vec4& rotation, std::uint32_t speed,
@@ -173,13 +181,8 @@ StartResult start_3(Elements& pool, EffectCx& cx, const Vec4& at, const Vec4& ro
     const auto& o = objects[std::size_t(b.object_row)];
     object = cx.files.find_object(o.file_name, o.object_name);
   }
-  StartResult last;
-  for (std::int32_t n = 0; n < count; ++n) {
-    const Launch l = launch(cx, rotation);
-    const auto slot = pool.free_slot();
-    last = {slot.has_value(), slot.value_or(0)};
-    if (!slot) continue;
-    Element& e = place_piece(pool, cx, *slot, b.id, at, l, speed, kBurstLife);
+  return throw_pieces(pool, cx, rotation, count, [&](const Launch& l, std::size_t slot) {
+    Element& e = place_piece(pool, cx, slot, b.id, at, l, speed, kBurstLife);
     const std::uint32_t size = ps2f::mul(b.factor, l.factor);
     e.scale = {size, size, size, size};
     e.frame = b.frame;
@@ -188,8 +191,7 @@ StartResult start_3(Elements& pool, EffectCx& cx, const Vec4& at, const Vec4& ro
       sprite->sprite.file = object->first;
       sprite->sprite.member = std::uint64_t(object->second);
     }
-  }
-  return last;
+  });
 }
 
 bool step(Elements& pool, EffectCx&, std::size_t i) {
