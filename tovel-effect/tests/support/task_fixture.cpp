@@ -88,6 +88,8 @@ std::vector<std::uint8_t> particle_qrs() {
          .width = 4,
          .height = 4,
          .frames = {{0, 4096}}});
+  // Last, so the objects before it keep their numbers: the fading model of the space code.
+  clump(q, "CMP_x030", std::uint32_t(sq));
   return q.build();
 }
 

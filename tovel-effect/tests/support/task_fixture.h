@@ -15,7 +15,8 @@ namespace tovel::test {
 // y), "CMP_x100", "CMP_x604", "CMP_x031", "CMP_rock0" to "CMP_rock8",
 // the clips "ANM_x300" (looping, its node "OBJ_sq": a 60-unit square in the x-z plane), "ANM_x305" and "ANM_x502" (ending at once), "ANM_x603"
 // (looping), the palettes "CLT_rock", "CLT_rockc2", "CLT_red", "CLT_base", "CLT_x031", "CLT_x031c1", and the sprite
-// sheets "EFF_x006" (three cells, blend 3) and "EFF_plain" (blend 0).
+// sheets "EFF_x006" (three cells, blend 3) and "EFF_plain" (blend 0), then "CMP_x030" (the
+// square of "OBJ_sq").
 std::vector<std::uint8_t> particle_qrs();
 ArchiveRef particle_archive();
 effect::Effects particle_world();
