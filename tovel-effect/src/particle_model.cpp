@@ -37,6 +37,24 @@ constexpr ModelFamily kFamilies[] = {
 // A fade that crossed zero: negative with a non-zero exponent.
 bool faded_below_zero(std::uint32_t f) { return (f & 0x80000000u) != 0 && (f & 0x7F800000u) != 0; }
 
+// diag(s) turned about x, then y, then z and put at t: bit for bit from_srt_xyz, each turn
+// from its kept sine and cosine.
+ps2f::Mat4 model_matrix(ParticleModel& m) {
+  if (!m.turn_known || m.turned != m.rotation) {
+    m.turn = {ps2f::sin_cos(m.rotation.x), ps2f::sin_cos(m.rotation.y), ps2f::sin_cos(m.rotation.z)};
+    m.turned = m.rotation;
+    m.turn_known = true;
+  }
+  ps2f::Mat4 d;
+  d[0].x = m.scale.x;
+  d[1].y = m.scale.y;
+  d[2].z = m.scale.z;
+  d[3].w = ps2f::kOne;
+  const ps2f::Mat4 turned =
+      ps2f::Mat4::rotate_z_by(ps2f::Mat4::rotate_y_by(ps2f::Mat4::rotate_x_by(d, m.turn[0]), m.turn[1]), m.turn[2]);
+  return ps2f::Mat4::translate(turned, m.position);
+}
+
 }  // namespace
 
 ParticleModelNames particle_model_names(std::uint8_t code) {
@@ -93,8 +111,8 @@ void ParticleModel::step(EffectCx& cx) {
     alpha = ps2f::sub(alpha, fade_step);
     if (faded_below_zero(alpha)) header.finished = 1;
   }
-  const ps2f::Mat4 matrix = ps2f::Mat4::from_srt_xyz(position, rotation, scale);
   if (!found) return;
+  const ps2f::Mat4 matrix = model_matrix(*this);
   std::optional<ClutSwap> swap;
   if (clut_swap) swap = ClutSwap{base_clut_object, variant_clut_object};
   cx.draws.emplace_back(ClumpDraw{matrix, file, std::uint32_t(object), drawn_alpha, swap, kModelLayer, 0});

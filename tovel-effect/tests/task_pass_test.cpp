@@ -83,6 +83,28 @@ TEST(ParticleModel, AFadingModelGrowsAndFinishesOnItsTwentiethStep) {
   EXPECT_EQ(m.scale.x, test::bits(11.0f));
 }
 
+TEST(ParticleModel, ItsMatrixIsBitForBitTheScaleTurnAndPlaceOfItsFields) {
+  const ps2f::Vec4 turns[] = {{test::bits(0.3f), test::bits(-1.2f), test::bits(2.9f), ps2f::kOne},
+                              {0x80000000u, test::bits(3.1415927f), test::bits(-3.1415927f), 0},
+                              {test::bits(1e-20f), 0, test::bits(0.5f), 0}};
+  test::TaskRig rig;
+  EffectCx cx = rig.cx();
+  ParticleModel m = ParticleModel::make(cx, {test::bits(-5.0f), 0x80000000u, test::bits(7.0f), ps2f::kOne},
+                                        turns[0], {}, 33);
+  m.fading = true;
+  m.scale = {test::bits(0.7f), test::bits(1.3f), test::bits(-2.0f), ps2f::kOne};
+  for (const ps2f::Vec4& turn : turns) {
+    SCOPED_TRACE(test::real(turn.x));
+    m.rotation = turn;  // a turn set after the model was made is taken up
+    for (int frame = 0; frame < 2; ++frame) {
+      cx.draws.clear();
+      m.step(cx);
+      ASSERT_EQ(cx.draws.size(), 1u);
+      EXPECT_EQ(std::get<ClumpDraw>(cx.draws[0]).matrix, ps2f::Mat4::from_srt_xyz(m.position, m.rotation, m.scale));
+    }
+  }
+}
+
 TEST(ParticleModel, ALifeOfZeroFinishesOnTheNextStepAndAModelWithoutObjectDrawsNothing) {
   test::TaskRig rig;
   EffectCx cx = rig.cx();

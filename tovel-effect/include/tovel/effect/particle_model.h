@@ -2,6 +2,7 @@
 // A particle model: one object of the "particle" file that the tornado, the summons and
 // the convergence leave behind, growing by half its size a frame and fading away over
 // twenty frames. It lives in the task table as a kind-1 task. Floats are console bits.
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +25,11 @@ struct ParticleModel {
   std::uint32_t base_clut_object = 0, variant_clut_object = 0;
   std::uint32_t alpha = 0, fade_step = 0, drawn_alpha = 0;
   bool fading = false;
+  // The sines and cosines of `rotation` as last placed: a model seldom turns, and working
+  // them out again each frame was most of its step.
+  ps2f::Vec4 turned;
+  std::array<ps2f::SinCos, 3> turn{};
+  bool turn_known = false;
 
   // The model of a code; a code no object answers to gives a model that is never drawn.
   static ParticleModel make(const EffectCx& cx, const ps2f::Vec4& position, const ps2f::Vec4& rotation,
