@@ -32,6 +32,14 @@ bool lit(const Picture& p, std::pair<std::int32_t, std::int32_t> at) {
   return px[0] + px[1] + px[2] >= 60;
 }
 
+// One frame's element and task passes, drawn and read back.
+std::optional<Picture> frame(test::TaskRig& rig) {
+  rig.world.update(rig.host);
+  desktop::Layers layers;
+  rig.world.draw_elements(layers, rig.host.view());
+  return desktop::testing::draw_headless(std::move(layers).into_frame(), test::particle_archive());
+}
+
 TEST(TaskFrame, AFadingModelShowsOnItsFirstFrameAndIsGoneOnceDropped) {
   test::TaskRig rig;
   rig.host.set_view(test::perspective_view());
@@ -47,12 +55,7 @@ TEST(TaskFrame, AFadingModelShowsOnItsFirstFrameAndIsGoneOnceDropped) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.frame);
     std::optional<Picture> picture;
-    for (; done < c.frame; ++done) {
-      rig.world.update(rig.host);
-      desktop::Layers layers;
-      rig.world.draw_elements(layers, rig.host.view());
-      picture = desktop::testing::draw_headless(std::move(layers).into_frame(), test::particle_archive());
-    }
+    for (; done < c.frame; ++done) picture = frame(rig);
     ASSERT_TRUE(picture);
     EXPECT_EQ(rig.world.element_draws.size(), c.items);
     const std::string name = fmt::format("task_model_frame{}", c.frame);
@@ -94,12 +97,7 @@ TEST(TaskFrame, ADebrisBurstShowsAsOneDrawAPieceUntilItsPiecesAreGone) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.frame);
     std::optional<Picture> picture;
-    for (; done < c.frame; ++done) {
-      rig.world.update(rig.host);
-      desktop::Layers layers;
-      rig.world.draw_elements(layers, rig.host.view());
-      picture = desktop::testing::draw_headless(std::move(layers).into_frame(), test::particle_archive());
-    }
+    for (; done < c.frame; ++done) picture = frame(rig);
     ASSERT_TRUE(picture);
     std::size_t live = 0;
     for (const Element& e : rig.world.elements.slots) live += e.live != 0;
