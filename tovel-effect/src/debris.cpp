@@ -23,7 +23,8 @@ constexpr std::uint32_t kFallStop = 0x41000000u;        // 8.0
 constexpr std::uint32_t kTen = 0x41200000u;
 constexpr std::uint32_t kHalfSize = 0x3F000000u;
 constexpr std::uint32_t kResting = 1, kSettled = 2;
-constexpr std::int16_t kDebrisLife = 90, kBurstLife = 25;
+constexpr std::int16_t kDebrisLife = 90, kTrailLife = 60, kBurstLife = 25;
+constexpr std::uint32_t kBossLift = 0x3F19999Au;  // 0.6
 constexpr std::uint16_t kFellThrough = 80;
 
 using ps2f::Mat4;
@@ -167,6 +168,46 @@ StartResult start(Elements& pool, EffectCx& cx, const Vec4& at, const Vec4& rota
       follow_with(cx, 85, slot);
       follow_with(cx, 86, slot);
     }
+  });
+}
+
+StartResult start_2(Elements& pool, EffectCx& cx, const Vec4& at, const Vec4& rotation, std::uint32_t speed,
+                    std::uint32_t scale, std::int32_t count, const DebrisOptions& options) {
+  return throw_pieces(pool, cx, rotation, count, [&](const Launch& l, std::size_t slot) {
+    const EffectId id = options.id_of != nullptr ? options.id_of(l.e) : EffectId(9);
+    Element& e = place_piece(pool, cx, slot, id, at, l, speed, kTrailLife);
+    const std::uint32_t size = ps2f::mul(scale, l.factor);
+    e.scale = {size, size, size, size};
+    e.work[2] = ps2f::mul(speed, l.factor);
+    e.fogged = options.fogged;
+    if (options.roll != 0) {
+      set_spin(e, 0, 0);
+      const std::uint32_t angle = (cx.host.random() >> 3) & 0xF100u;
+      if (auto* sprite = std::get_if<SpriteDrawable>(&e.drawable)) {
+        sprite->sprite.rotation = radians(std::int32_t(angle));
+        sprite->sprite.flags |= 0x20;
+      }
+    }
+    if (options.with_generator != 0) follow_with(cx, 85, slot, options.texture);
+  });
+}
+
+StartResult start_boss(Elements& pool, EffectCx& cx, const Vec4& at, const Vec4& rotation, std::uint32_t speed,
+                       std::uint32_t scale, std::int32_t count) {
+  return throw_pieces(pool, cx, rotation, count, [&](const Launch& l, std::size_t slot) {
+    Element& e = place_piece(pool, cx, slot, EffectId((l.e & 3u) + 15u), at, l, speed, kDebrisLife);
+    e.scale = {scale, scale, scale, ps2f::kOne};
+    e.motion.z = ps2f::mul(e.motion.z, kBossLift);
+    set_spin(e, std::uint16_t((l.e >> 4) & 0xF00u), std::uint16_t((l.e >> 8) & 0xF00u));
+    e.fogged = 1;
+  });
+}
+
+StartResult start_trails(Elements& pool, EffectCx& cx, const Vec4& at, const Vec4& rotation, std::uint32_t speed,
+                         std::int32_t count) {
+  return throw_pieces(pool, cx, rotation, count, [&](const Launch& l, std::size_t slot) {
+    place_piece(pool, cx, slot, negative_id(15), at, l, speed, kTrailLife);
+    follow_with(cx, 189, slot, 31);
   });
 }
 

@@ -1,11 +1,13 @@
 // Debris: the starts, the flight over 200 frames, the ground probe, the bounce
 // and fades.
 #include "tovel/effect/debris.h"
+#include "tovel/effect/particle/generator.h"
 #include "tovel/effect/particle/starters.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 
 #include "task_fixture.h"
 
@@ -211,6 +213,51 @@ TEST(Debris, TheElementBurstChoosesItsPiecesByItsOneBit) {
       const float size = std::bit_cast<float>(e.scale.x);
       EXPECT_GE(size, c.half ? 0.25f : 0.51f);
       EXPECT_LE(size, c.half ? 0.5f : 1.0f);
+    }
+  }
+}
+
+TEST(Debris, TheBossTrailAndOptionStartsFillTheirPieces) {
+  struct Case {
+    const char* name;
+    std::function<StartResult(Elements&, EffectCx&)> start;
+    EffectId first, last;
+    std::int16_t life;
+    std::uint16_t spin_mask;
+    std::size_t generators;
+    std::int16_t texture;
+    std::uint8_t fogged;
+  } kCases[] = {
+      {"the boss's pieces", [](Elements& p, EffectCx& cx) {
+         return debris::start_boss(p, cx, kAt, kUpwards, kSpeed, test::bits(2.0f), 4);
+       }, 15, 18, 90, 0x0F00, 0, -1, 1},
+      {"trails", [](Elements& p, EffectCx& cx) { return debris::start_trails(p, cx, kAt, kUpwards, kSpeed, 4); },
+       negative_id(15), negative_id(15), 60, 0xF000, 4, 31, 0},
+      {"by options", [](Elements& p, EffectCx& cx) {
+         static const debris::DebrisOptions kOptions{[](std::uint32_t e) { return EffectId(138 + (e & 1)); }, 1, 44, 0,
+                                                     1};
+         return debris::start_2(p, cx, kAt, kUpwards, kSpeed, test::bits(3.0f), 4, kOptions);
+       }, 138, 139, 60, 0xF000, 4, 44, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TaskRig rig;
+    EffectCx cx = rig.cx();
+    ASSERT_TRUE(c.start(rig.world.elements, cx).started);
+    ASSERT_EQ(live_count(rig.world.elements), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Element& e = rig.world.elements.slots[i];
+      EXPECT_GE(std::uint16_t(e.effect_id + 16), std::uint16_t(c.first + 16));
+      EXPECT_LE(std::uint16_t(e.effect_id + 16), std::uint16_t(c.last + 16));
+      EXPECT_EQ(e.life, c.life);
+      EXPECT_EQ(debris::spin_x(e) & ~c.spin_mask, 0);
+      EXPECT_EQ(debris::spin_z(e) & ~c.spin_mask, 0);
+      EXPECT_EQ(e.fogged, c.fogged);
+    }
+    ASSERT_EQ(rig.world.particles.live.size(), c.generators);
+    for (const particle::Generator& g : rig.world.particles.live) {
+      EXPECT_EQ(g.texture_override, c.texture);
+      EXPECT_EQ(g.position_link.kind, link::kPosition);
     }
   }
 }

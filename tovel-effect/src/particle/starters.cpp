@@ -293,9 +293,8 @@ void start_3(Elements& pool, EffectCx& cx, const std::vector<std::uint32_t>& bod
       const ps2f::Vec4 at = b.vec(2);
       spark(cx, at, {0, 0, kRiseFast, ps2f::kOne});
       spark(cx, at, {0, 0, kRiseSlow, ps2f::kOne});
-      call_owner(cx, &pool,
-                 {"debris::start", words({at, {kMinusHalfPiTurn, 0, b.at(1), ps2f::kOne}}, {kDebrisSpeed, 2, 0xFFFFFFFFu}),
-                  {}, true});
+      const ps2f::Vec4 turn{kMinusHalfPiTurn, 0, b.at(1), ps2f::kOne};
+      call_owner(cx, &pool, {"debris::start", words({at, turn}, {kDebrisSpeed, 2, 0xFFFFFFFFu}), {}, true});
       break;
     }
     case 3: {

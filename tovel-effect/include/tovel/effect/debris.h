@@ -20,6 +20,25 @@ StartResult start(Elements& pool, EffectCx& cx, const ps2f::Vec4& at, const ps2f
 StartResult start_3(Elements& pool, EffectCx& cx, const ps2f::Vec4& at, const ps2f::Vec4& rotation, std::uint32_t speed,
                     std::uint8_t element, std::int32_t count, bool alternate);
 
+// How start_2 makes its pieces: the id from each piece's word, a generator of row 85 on
+// each when asked (on that texture), a random roll instead of spin, the fog flag.
+struct DebrisOptions {
+  EffectId (*id_of)(std::uint32_t word) = nullptr;
+  std::uint8_t with_generator = 0;
+  std::int16_t texture = -1;
+  std::uint8_t roll = 0;
+  std::uint8_t fogged = 0;
+};
+
+StartResult start_2(Elements& pool, EffectCx& cx, const ps2f::Vec4& at, const ps2f::Vec4& rotation,
+                    std::uint32_t speed, std::uint32_t scale, std::int32_t count, const DebrisOptions& options);
+// The boss's pieces: ids 15 to 18 at scale s, thrown lower and spinning slower.
+StartResult start_boss(Elements& pool, EffectCx& cx, const ps2f::Vec4& at, const ps2f::Vec4& rotation,
+                       std::uint32_t speed, std::uint32_t scale, std::int32_t count);
+// Invisible pieces that only carry a trail generator.
+StartResult start_trails(Elements& pool, EffectCx& cx, const ps2f::Vec4& at, const ps2f::Vec4& rotation,
+                         std::uint32_t speed, std::int32_t count);
+
 // Before the generic update: spin, move, fall through the floor, gravity. Never
 // ends the frame.
 bool step(Elements& pool, EffectCx& cx, std::size_t i);
