@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "tovel/data/log.h"
+#include "tovel/effect/ability.h"
+#include "tovel/effect/arrival.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/debris.h"
 #include "tovel/effect/dust.h"
@@ -37,6 +39,8 @@ void say_not_built(std::string_view owner) {
 const KindStarts& kind_starts() {
   static const KindStarts table = [] {
     KindStarts t;
+    ability::add_starts(t);
+    arrival::add_starts(t);
     dust::add_starts(t);
     hit::add_starts(t);
     condition::add_starts(t);

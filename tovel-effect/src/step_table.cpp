@@ -4,6 +4,9 @@
 // names its owner, and its element is drawn and counted down like any other.
 #include "tovel/effect/debris.h"
 #include "tovel/effect/element.h"
+
+#include "tovel/effect/ability.h"
+#include "tovel/effect/arrival.h"
 #include "tovel/effect/hit.h"
 
 namespace tovel::effect {
@@ -109,6 +112,8 @@ bool is_debris_effect(EffectId id) {
 const StepTable& step_table() {
   static const StepTable table = [] {
     StepTable t = build();
+    ability::add_steps(t);
+    arrival::add_steps(t);
     hit::add_steps(t);
     debris::add_steps(t);
     return t;
@@ -121,6 +126,7 @@ const StreamSteps& stream_steps() {
     StreamSteps s{{"hit::slash_step"}, {"arrival::step_stream_ring", nullptr, {}, nullptr, true},
                   {{}, nullptr, "strfx::step"}};
     hit::add_steps(s);
+    arrival::add_steps(s);
     return s;
   }();
   return steps;

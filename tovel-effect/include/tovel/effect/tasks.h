@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/effect/ability.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/neighbours.h"
@@ -103,6 +105,8 @@ struct SpellTables {
   std::uint32_t wave3_turn = 0;
   // Shock wave 64's three rows, w 0.
   std::array<ps2f::Vec4, 3> summons_wave{};
+  // The ability effects' textures; none when the group is short of rows.
+  std::optional<ability::AbilityTables> ability;
 
   // The tables of a volume from its effect group and its battle group's skill rows.
   static SpellTables make(const Effect& group, std::span<const qrSkillParam> skills);
