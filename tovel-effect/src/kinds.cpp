@@ -10,6 +10,7 @@
 #include "tovel/effect/context.h"
 #include "tovel/effect/debris.h"
 #include "tovel/effect/dust.h"
+#include "tovel/effect/gimmick.h"
 #include "tovel/effect/hit.h"
 #include "tovel/effect/particle/condition.h"
 #include "tovel/effect/particle/starters.h"
@@ -42,6 +43,7 @@ const KindStarts& kind_starts() {
     ability::add_starts(t);
     arrival::add_starts(t);
     dust::add_starts(t);
+    gimmick::add_starts(t);
     hit::add_starts(t);
     condition::add_starts(t);
     debris::add_starts(t);

@@ -7,6 +7,7 @@
 
 #include "tovel/effect/ability.h"
 #include "tovel/effect/arrival.h"
+#include "tovel/effect/gimmick.h"
 #include "tovel/effect/hit.h"
 
 namespace tovel::effect {
@@ -114,6 +115,7 @@ const StepTable& step_table() {
     StepTable t = build();
     ability::add_steps(t);
     arrival::add_steps(t);
+    gimmick::add_steps(t);
     hit::add_steps(t);
     debris::add_steps(t);
     return t;
