@@ -15,6 +15,7 @@
 #include "tovel/effect/particle/condition.h"
 #include "tovel/effect/particle/starters.h"
 #include "tovel/effect/spell.h"
+#include "tovel/effect/strfx.h"
 #include "tovel/effect/tasks.h"
 
 namespace tovel::effect {
@@ -49,6 +50,7 @@ const KindStarts& kind_starts() {
     debris::add_starts(t);
     starters::add_starts(t);
     spell::add_starts(t);
+    strfx::add_starts(t);
     return t;
   }();
   return table;

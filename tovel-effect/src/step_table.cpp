@@ -8,6 +8,7 @@
 #include "tovel/effect/ability.h"
 #include "tovel/effect/arrival.h"
 #include "tovel/effect/gimmick.h"
+#include "tovel/effect/strfx.h"
 #include "tovel/effect/hit.h"
 
 namespace tovel::effect {
@@ -129,6 +130,7 @@ const StreamSteps& stream_steps() {
                   {{}, nullptr, "strfx::step"}};
     hit::add_steps(s);
     arrival::add_steps(s);
+    strfx::add_steps(s);
     return s;
   }();
   return steps;
