@@ -38,8 +38,13 @@ struct EffectFile {
   desktop::QrsFileRef qrs;
 };
 
-// The boss generator tables the files hold for the boss effects; they arrive with them.
-struct BossGenerators {};
+// The boss generator tables: generator rows and force fields by their console addresses.
+// The volume's tables are not read yet, so a world's are empty and every boss generator
+// it asks for is missing (and starts nothing); tests fill them by hand.
+struct BossGenerators {
+  std::map<std::uint32_t, particle::GeneratorRow> rows;
+  std::map<std::uint32_t, particle::ForceField> force_fields;
+};
 
 // Both effect-group tables the files read, handed in so that a world can be made from
 // any group (the store's, or a test's).
