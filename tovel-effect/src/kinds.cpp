@@ -7,6 +7,7 @@
 #include "tovel/data/log.h"
 #include "tovel/effect/ability.h"
 #include "tovel/effect/arrival.h"
+#include "tovel/effect/boss/commands.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/debris.h"
 #include "tovel/effect/dust.h"
@@ -43,6 +44,7 @@ const KindStarts& kind_starts() {
     KindStarts t;
     ability::add_starts(t);
     arrival::add_starts(t);
+    boss::add_starts(t);
     dust::add_starts(t);
     gimmick::add_starts(t);
     hit::add_starts(t);

@@ -4,13 +4,15 @@
 #include <bit>
 
 #include "tovel/battle/geometry.h"
+#include "floats.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/host.h"
 
 namespace tovel::effect::boss {
 namespace {
 
-constexpr std::uint32_t kThree = 0x40400000u;        // 3.0
+using namespace floats;
+
 constexpr std::uint32_t kFadeStep = 0x3CA3D70Au;     // 0.02
 constexpr std::uint32_t kKindZeroStep = kFadeStep;
 constexpr std::uint32_t kKindZeroBoost = 0x3BA3D70Au; // 0.005

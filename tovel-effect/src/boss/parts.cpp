@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "kind_common.h"
+#include "floats.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/dust.h"
 #include "tovel/effect/files.h"
@@ -13,17 +14,8 @@
 namespace tovel::effect::boss {
 namespace {
 
-constexpr std::uint32_t kHalf = 0x3F000000u;       // 0.5
-constexpr std::uint32_t kTwoHalf = 0x40200000u;    // 2.5
-constexpr std::uint32_t kFour = 0x40800000u;       // 4.0
-constexpr std::uint32_t kFive = 0x40A00000u;       // 5.0
-constexpr std::uint32_t kFifty = 0x42480000u;      // 50.0
-constexpr std::uint32_t kSeventy = 0x428C0000u;    // 70.0
-constexpr std::uint32_t kNinety = 0x42B40000u;     // 90.0
-constexpr std::uint32_t kHundred = 0x42C80000u;    // 100.0
-constexpr std::uint32_t kTwoHundred = 0x43480000u; // 200.0
-constexpr std::uint32_t kMinusHalfPi = 0xBFC90FDBu;
-constexpr std::uint16_t kLayer = 20;
+using namespace floats;
+
 
 ps2f::Vec4 uniform(std::uint32_t s) { return {s, s, s, 0}; }
 

@@ -13,6 +13,7 @@
 
 namespace tovel::effect {
 
+class Effects;
 class Elements;
 struct EffectCx;
 
@@ -28,6 +29,8 @@ struct KindCall {
   bool pool = false;                 // the element pool is handed beside the context
   std::uint8_t draws = draws_into::kElements;
   std::vector<std::uint32_t>* answer = nullptr;  // an owner that hands a record back writes it here
+  // The world whose kept state the boss command sets work on; none for every other owner.
+  Effects* world = nullptr;
 };
 
 using KindStart = std::function<StartResult(Elements* pool, EffectCx& cx, const KindCall& call)>;
