@@ -62,6 +62,21 @@ std::int32_t phase(const Element& e, std::int32_t period) {
   return a < 0 ? -1 : a % period;
 }
 
+// What every step reads: the element, the tables, its column and its character; none
+// when the character has left (the element is then marked dead).
+struct StepView {
+  Element& e;
+  const AbilityTables& t;
+  std::size_t c;
+  std::uint32_t chara;
+};
+
+std::optional<StepView> step_of(Elements& pool, EffectCx& cx, std::size_t i) {
+  if (!still_here(pool, cx, i)) return std::nullopt;
+  Element& e = pool.at(i);
+  return StepView{e, tables_of(cx), column(e.words[kStatusWord]), std::uint32_t(e.marked_chara)};
+}
+
 }  // namespace
 
 std::optional<AbilityTables> tables(const Effect& group) {
@@ -103,40 +118,30 @@ StartResult start_down(Elements& pool, EffectCx& cx, std::uint32_t chara, std::u
 }
 
 void step_up_once(Elements& pool, EffectCx& cx, std::size_t i) {
-  if (!still_here(pool, cx, i)) return;
-  Element& e = pool.at(i);
-  const AbilityTables& t = tables_of(cx);
-  const std::size_t c = column(e.words[kStatusWord]);
-  const auto chara = std::uint32_t(e.marked_chara);
-  if (e.age == 4) pulse(cx, 214, chara, t.up[2][c]);
-  if (e.age == 10) pulse(cx, 215, chara, t.up[3][c]);
-  if (e.age > 10) e.dead = 1;
+  const auto s = step_of(pool, cx, i);
+  if (!s) return;
+  if (s->e.age == 4) pulse(cx, 214, s->chara, s->t.up[2][s->c]);
+  if (s->e.age == 10) pulse(cx, 215, s->chara, s->t.up[3][s->c]);
+  if (s->e.age > 10) s->e.dead = 1;
 }
 
 void step_up(Elements& pool, EffectCx& cx, std::size_t i) {
-  if (!still_here(pool, cx, i)) return;
-  const Element& e = pool.at(i);
-  const AbilityTables& t = tables_of(cx);
-  const std::size_t c = column(e.words[kStatusWord]);
-  const auto chara = std::uint32_t(e.marked_chara);
-  const std::int32_t p = phase(e, 45);
+  const auto s = step_of(pool, cx, i);
+  if (!s) return;
+  const std::int32_t p = phase(s->e, 45);
   if (p == 0) {
-    pulse(cx, 212, chara, t.up[0][c]);
-    pulse(cx, 213, chara, t.up[1][c], kFifty);
+    pulse(cx, 212, s->chara, s->t.up[0][s->c]);
+    pulse(cx, 213, s->chara, s->t.up[1][s->c], kFifty);
   }
-  if (p == 20) pulse(cx, 214, chara, t.up[2][c]);
+  if (p == 20) pulse(cx, 214, s->chara, s->t.up[2][s->c]);
 }
 
 void step_down(Elements& pool, EffectCx& cx, std::size_t i) {
-  if (!still_here(pool, cx, i)) return;
-  const Element& e = pool.at(i);
-  const AbilityTables& t = tables_of(cx);
-  const std::size_t c = column(e.words[kStatusWord]);
-  const auto chara = std::uint32_t(e.marked_chara);
-  if (phase(e, 30) != 0) return;
-  pulse(cx, 220, chara, t.down[0][c]);
-  pulse(cx, 221, chara, t.down[1][c]);
-  pulse(cx, 219, chara, t.down[2][c]);
+  const auto s = step_of(pool, cx, i);
+  if (!s || phase(s->e, 30) != 0) return;
+  pulse(cx, 220, s->chara, s->t.down[0][s->c]);
+  pulse(cx, 221, s->chara, s->t.down[1][s->c]);
+  pulse(cx, 219, s->chara, s->t.down[2][s->c]);
 }
 
 void add_starts(KindStarts& table) {

@@ -194,6 +194,15 @@ void set_b_sprite(Effects& world, EffectCx& cx, const BossCommand& c, std::uint8
   push_sprite(cx, s, slot == 3 ? std::uint16_t(c.cell) : 0);
 }
 
+// Every live generator with the id kept under the key; an unknown key reaches none.
+template <class F>
+void for_keyed(Effects& world, EffectCx& cx, std::uint32_t key, F&& f) {
+  const auto it = world.generator_owners.find(key);
+  if (it == world.generator_owners.end()) return;
+  for (particle::Generator& g : cx.particles.live)
+    if (g.id == std::int32_t(it->second)) f(g);
+}
+
 struct Keyed22 {
   std::uint32_t base, row, field_base;
   std::int16_t texture;  // -1: the row's
@@ -365,18 +374,8 @@ void boss_commands_b(Effects& world, Elements& pool, EffectCx& cx, std::uint32_t
     case 15: shield_on(cx, owner, c.kind); break;
     case 16: push_clump(cx, "x81", "CMP_ex8efc3", turned_model(c.second, c.vector, c.position), ps2f::kOne); break;
     case 19: generator_burst(cx, c.position); break;
-    case 20:
-      if (const auto it = world.generator_owners.find(c.key); it != world.generator_owners.end()) {
-        for (particle::Generator& g : cx.particles.live)
-          if (g.id == std::int32_t(it->second)) g.position = c.position;
-      }
-      break;
-    case 21:
-      if (const auto it = world.generator_owners.find(c.key); it != world.generator_owners.end()) {
-        for (particle::Generator& g : cx.particles.live)
-          if (g.id == std::int32_t(it->second)) g.state = particle::state::kFinishing;
-      }
-      break;
+    case 20: for_keyed(world, cx, c.key, [&](particle::Generator& g) { g.position = c.position; }); break;
+    case 21: for_keyed(world, cx, c.key, [](particle::Generator& g) { g.state = particle::state::kFinishing; }); break;
     case 22: set_b_keyed(world, cx, c); break;
     default: break;  // 14 and the rest: nothing; 10's bolt chain is not drawn yet
   }
