@@ -38,11 +38,12 @@ using manifest::is_built;
 // the placements made on the stripped volumes 2 to 4 as well, whose carried names they look
 // their symbols up in. A build made while they ran on volume 1 alone counts one maker
 // fewer, so it is made again.
-constexpr std::array<Maker, 31> kMakers = {{
+constexpr std::array<Maker, 32> kMakers = {{
     {"events", true},
     {"title", is_built("title")},         {"fonts", is_built("fonts")},       {"loaddisp", is_built("loaddisp")},
     {"newgame", is_built("newgame")},     {"dtmenu", is_built("dtmenu")},     {"desktop", is_built("desktop")},
     {"mail", is_built("mail")},           {"kanji", is_built("kanji")},       {"staffroll", is_built("staffroll")},
+    {"stfroll", is_built("stfroll")},
     {"nameentry", is_built("nameentry")}, {"toppage", is_built("toppage")},   {"game", is_built("game")},
     {"fieldui", is_built("fieldui")},     {"battle", is_built("battle")},     {"combat", is_built("combat")},
     {"stream", is_built("stream")},       {"effect", is_built("effect")},     {"world", is_built("world")},

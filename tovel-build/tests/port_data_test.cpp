@@ -36,12 +36,12 @@ std::string expected_version() {
   // A built group makes a table file only when the game loads it at run time.
   const auto built = 1 + std::ranges::count_if(manifest::kBuiltGroups, &is_runtime_group) +
                      std::ranges::count_if(placement::PLACEMENTS, &placement::Placement::present) + 1;
-  return built == 31 ? std::string("35") : fmt::format("35+partial.{}", built);
+  return built == 32 ? std::string("35") : fmt::format("35+partial.{}", built);
 }
 std::vector<std::string> built_group_files() {
   std::vector<std::string> out;
   for (std::string_view g : {"title", "fonts", "loaddisp", "newgame", "dtmenu", "desktop", "mail", "kanji",
-                             "staffroll", "nameentry", "toppage", "game", "fieldui", "battle", "combat", "stream",
+                             "staffroll", "stfroll", "nameentry", "toppage", "game", "fieldui", "battle", "combat", "stream",
                              "effect", "world", "party_chat", "talk", "voice", "book", "race"})
     if (manifest::is_built(g)) out.push_back(fmt::format("TOVEL/TABLES/{}.bin", g));
   return out;
@@ -86,7 +86,7 @@ class PortDataTest : public ::testing::Test {
 };
 
 TEST_F(PortDataTest, ListsTheVersionThenTheBuiltGroupsInOrder) {
-  EXPECT_EQ(makers().size(), 31u);
+  EXPECT_EQ(makers().size(), 32u);
   EXPECT_NE(data_version(), "35+partial.29");  // the version of builds whose volumes 2 to 4 had no placements
   EXPECT_NE(data_version(), "35+partial.30");  // the version of builds without the event scripts
   EXPECT_EQ(data_version(), "35");

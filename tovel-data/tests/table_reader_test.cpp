@@ -250,7 +250,7 @@ TEST(TableReader, LoaderRequiresEveryByteConsumed) {
 }
 
 TEST(Tables, ListsEveryGroupOnceWithItsName) {
-  EXPECT_EQ(all_groups().size(), 29u);
+  EXPECT_EQ(all_groups().size(), 30u);
   std::size_t current = 0;
   for (Group g : all_groups()) {
     SCOPED_TRACE(group_name(g));
@@ -261,7 +261,8 @@ TEST(Tables, ListsEveryGroupOnceWithItsName) {
   EXPECT_EQ(group_name(Group::PartyChat), "party_chat");
   EXPECT_TRUE(has_current(Group::Fonts));
   EXPECT_FALSE(has_current(Group::Area));
-  EXPECT_EQ(group_by_name("stfroll"), std::nullopt);
+  EXPECT_EQ(group_by_name("stfroll"), Group::StfRoll);
+  EXPECT_EQ(group_by_name("stfrol"), std::nullopt);
 }
 
 TEST(TablesDeathTest, IndexPastTheEndStops) {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "tovel/data/effect_tables.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/element.h"
@@ -373,6 +374,31 @@ std::uint32_t drawn(EffectHost& host, const std::vector<std::uint32_t>& table) {
 }
 
 }  // namespace
+
+StfRollTables tables_from(const StfRoll& g) {
+  StfRollTables t;
+  for (std::size_t n = 0; n < g.gens.size(); ++n) t.gens.push_back(particle::generator_row(g.gens, g.gens_va, n));
+  t.gens_va = g.gens_va;
+  t.ffs = particle::force_fields(g.ffs, g.ffs_va);
+  t.ffs_va = g.ffs_va;
+  const auto floats = [](const std::vector<float>& v) {
+    std::vector<std::uint32_t> out;
+    for (const float x : v) out.push_back(f(x));
+    return out;
+  };
+  t.rand_x = floats(g.rand_x);
+  t.rand_y = floats(g.rand_y);
+  t.rand_y2 = floats(g.rand_y2);
+  const auto lines = [](const std::vector<::tovel::StfRollLine>& rows) {
+    std::vector<StfRollLine> out;
+    for (const auto& r : rows)
+      out.push_back({r.text ? std::optional<std::string>(std::string(*r.text)) : std::nullopt, f(r.x), f(r.y)});
+    return out;
+  };
+  t.lines = lines(g.lines);
+  t.end_lines = lines(g.end_lines);
+  return t;
+}
 
 std::expected<Started, std::string> start(const StfRollTables& t, std::optional<ClipInfo> ring,
                                           std::optional<ClipInfo> book) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "task_fixture.h"
+#include "tovel/data/effect_tables.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 
@@ -263,6 +264,32 @@ TEST(StaffRoll, RunsFromTheFirstLogoToFinished) {
   EXPECT_EQ(states, (std::set<std::int32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(models, (std::set<std::uint16_t>{2, 258}));
   EXPECT_FALSE(rig.world.particles.live.empty());
+}
+
+}  // namespace
+}  // namespace tovel::effect::stfroll
+
+namespace tovel::effect::stfroll {
+namespace {
+
+TEST(StaffRoll, TakesTheStoresGroup) {
+  StfRoll g;
+  g.gens.resize(2);
+  g.gens_va = 0x5CEE00;
+  g.ffs.resize(3);
+  g.ffs_va = 0x5CF000;
+  g.rand_x = {1.5f, -2};
+  g.lines = {{0, 400, "a"}, {3, 0, std::nullopt}};
+  const StfRollTables t = tables_from(g);
+  ASSERT_EQ(t.gens.size(), 2u);
+  ASSERT_EQ(t.ffs.size(), 3u);
+  EXPECT_EQ(t.ffs[1].identity, 0x5CF020u);
+  EXPECT_EQ(t.rand_x, (std::vector<std::uint32_t>{bits(1.5f), bits(-2)}));
+  ASSERT_EQ(t.lines.size(), 2u);
+  EXPECT_EQ(t.lines[0].text, "a");
+  EXPECT_EQ(t.lines[0].y, bits(400));
+  EXPECT_FALSE(t.lines[1].text.has_value());
+  EXPECT_EQ(t.lines[1].x, bits(3));
 }
 
 }  // namespace

@@ -94,10 +94,10 @@ CountFn count_by_volume(std::uint32_t a, std::uint32_t b) {
 }
 
 bool is_runtime_group(std::string_view name) {
-  static constexpr std::array<std::string_view, 23> kRuntime = {
+  static constexpr std::array<std::string_view, 24> kRuntime = {
       "book",   "game",   "mail",    "race",    "talk",    "fonts",    "kanji",     "title",
       "voice",  "world",  "battle",  "combat",  "dtmenu",  "effect",   "stream",    "desktop",
-      "fieldui", "newgame", "toppage", "loaddisp", "nameentry", "staffroll", "party_chat"};
+      "fieldui", "newgame", "toppage", "loaddisp", "nameentry", "staffroll", "stfroll", "party_chat"};
   return std::find(kRuntime.begin(), kRuntime.end(), name) != kRuntime.end();
 }
 

@@ -287,10 +287,9 @@ TEST(Layout, KnowsTheRuntimeGroups) {
   int runtime = 0;
   for (auto name : {"book", "game", "mail", "race", "talk", "fonts", "kanji", "title", "voice", "world", "battle",
                     "combat", "dtmenu", "effect", "stream", "desktop", "fieldui", "newgame", "toppage", "loaddisp",
-                    "nameentry", "staffroll", "party_chat"})
+                    "nameentry", "staffroll", "stfroll", "party_chat"})
     runtime += is_runtime_group(name) ? 1 : 0;
-  EXPECT_EQ(runtime, 23);
-  EXPECT_FALSE(is_runtime_group("stfroll"));
+  EXPECT_EQ(runtime, 24);
   EXPECT_FALSE(is_runtime_group("registry"));
   EXPECT_FALSE(is_runtime_group("Book"));
 }

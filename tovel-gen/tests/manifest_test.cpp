@@ -77,7 +77,7 @@ TEST(Manifest, ListsTheTwentyFiveGroupsInOrder) {
         if (g.name != "party_chat") { EXPECT_FALSE(f.doc.empty()); }
       }
     }
-    EXPECT_EQ(runtime, 23u);
+    EXPECT_EQ(runtime, 24u);
   });
 }
 

@@ -148,7 +148,7 @@ TEST(StfRoll, TheVolumesBeforeBrackmooreHaveNoRoll) {
     const Group* g = manifest::find_group(groups, "stfroll");
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->fields.size(), 9u);
-    EXPECT_FALSE(is_runtime_group("stfroll"));
+    EXPECT_TRUE(is_runtime_group("stfroll"));  // written, and empty before the fourth volume
     for (const GroupField& f : g->fields) {
       SCOPED_TRACE(f.name);
       EXPECT_EQ(f.module, std::optional<std::string>("gcmn"));

@@ -495,8 +495,8 @@ TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
     std::vector<std::string> written;
     expect_tables_read_back(s, vol, &written);
     // The container's tables: the written groups in the manifest's order, then the six
-    // placements, on volume 2 as on volume 1; nothing for the staff roll of the field or
-    // the registry.
+    // placements, on volume 2 as on volume 1; the field's staff roll is written (empty
+    // before the fourth volume), the registry is not.
     auto source = DiscSource::open(container);
     ASSERT_TRUE(source) << source.error().display();
     auto files = source->walk();
@@ -508,7 +508,8 @@ TEST_F(BuildProgram, EveryTableGroupOfBothVolumesReadsBackFromTheContainers) {
     EXPECT_EQ(std::vector<std::string>(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(written.size())), written);
     EXPECT_EQ(std::vector<std::string>(tables.begin() + static_cast<std::ptrdiff_t>(written.size()), tables.end()),
               (std::vector<std::string>{"area", "dungeon", "field", "setbl", "sound", "statics"}));
-    EXPECT_EQ(std::count(tables.begin(), tables.end(), "stfroll") + std::count(tables.begin(), tables.end(), "registry"), 0);
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), "stfroll"), 1);
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), "registry"), 0);
     auto version = source->read("TOVEL/VERSION");
     ASSERT_TRUE(version);
     EXPECT_EQ(std::string(version->begin(), version->end()), port::data_version() + "\n");

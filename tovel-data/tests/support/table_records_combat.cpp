@@ -1,4 +1,4 @@
-// The field interface, battle, combat, stream and effect tables.
+// The field interface, battle, combat, stream, effect and staff-roll tables.
 #include "table_record_maker.h"
 
 namespace tovel::test::table_parts {
@@ -10,6 +10,7 @@ std::span<const TableRecord> combat() {
     record<Combat, G::Combat>("combat"),
     record<Stream, G::Stream>("stream"),
     record<Effect, G::Effect>("effect"),
+    record<StfRoll, G::StfRoll>("stfroll"),
   };
   return kRecords;
 }

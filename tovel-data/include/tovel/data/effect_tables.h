@@ -343,9 +343,31 @@ TOVEL_STORE_RECORD(TexSwitch, TOVEL_TEX_SWITCH_MEMBERS);
   X(std::uint32_t, boss_tera_fall_ff_va)
 TOVEL_STORE_RECORD(Effect, TOVEL_EFFECT_MEMBERS);
 
+// A line of the fourth volume's staff roll: where it starts (the roll rewrites `y` as it
+// places the line) and its text (none ends its table).
+#define TOVEL_STFROLL_LINE_MEMBERS(X) X(float, x) X(float, y) X(std::optional<std::string_view>, text)
+TOVEL_STORE_RECORD(StfRollLine, TOVEL_STFROLL_LINE_MEMBERS);
+
+// The fourth volume's staff roll: its generators and force fields with their console
+// addresses, the comets' random ranges, the credits and the end pages. Empty on the
+// other volumes.
+#define TOVEL_STFROLL_MEMBERS(X)                  \
+  X(std::vector<ParticleGenerator>, gens)         \
+  X(std::uint32_t, gens_va)                       \
+  X(std::vector<ParticleForceField>, ffs)         \
+  X(std::uint32_t, ffs_va)                        \
+  X(std::vector<float>, rand_x)                   \
+  X(std::vector<float>, rand_y)                   \
+  X(std::vector<float>, rand_y2)                  \
+  X(std::vector<StfRollLine>, lines)              \
+  X(std::vector<StfRollLine>, end_lines)
+TOVEL_STORE_RECORD(StfRoll, TOVEL_STFROLL_MEMBERS);
+
 namespace store {
 
 const Effect& effect(Volume volume);
+// The staff roll through the checked reader: a group that does not decode is an answer.
+std::expected<const StfRoll*, std::string> stfroll(Volume volume);
 
 }  // namespace store
 }  // namespace tovel

@@ -16,9 +16,9 @@ namespace tovel::store {
 enum class Group : std::uint8_t {
   Area, Dungeon, Field, Setbl, Sound, Statics,
   Battle, Book, Combat, Desktop, DtMenu, Effect, FieldUi, Fonts, Game, Kanji, LoadDisp, Mail, NameEntry,
-  NewGame, PartyChat, Race, StaffRoll, Stream, Talk, Title, TopPage, Voice, World,
+  NewGame, PartyChat, Race, StaffRoll, StfRoll, Stream, Talk, Title, TopPage, Voice, World,
 };
-inline constexpr std::size_t kGroupCount = 29;
+inline constexpr std::size_t kGroupCount = 30;
 
 // The group's name: the stem of its file ("area" for area.bin, "party_chat").
 std::string_view group_name(Group group);

@@ -14,6 +14,9 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/particle/tables.h"
 
+namespace tovel {
+struct StfRoll;
+}
 namespace tovel::effect {
 class EffectHost;
 class Elements;
@@ -36,6 +39,9 @@ struct StfRollTables {
   std::vector<std::uint32_t> rand_x, rand_y, rand_y2;
   std::vector<StfRollLine> lines, end_lines;
 };
+
+// The tables from the store's group: rows named by their console addresses, floats as bits.
+StfRollTables tables_from(const StfRoll& group);
 
 // A clip of the scene file: its frame count and whether it loops.
 struct ClipInfo {
