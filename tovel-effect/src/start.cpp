@@ -366,10 +366,10 @@ void Effects::start_starter_3(EffectHost& host, std::uint32_t a, std::uint32_t b
           std::vector<std::uint32_t> fixed = with({command.type, command.flag});
           const auto p = vec_words(command.point);
           fixed.insert(fixed.end(), p.begin(), p.end());
-          call_owner(cx, nullptr, {"start_keyed_generator", std::move(fixed), {}, false, draws_into::kElements, this});
+          call_owner(cx, nullptr, {"start_keyed_generator", std::move(fixed), {}, false, draws_into::kElements, nullptr, this});
           break;
         }
-        case 2: call_owner(cx, nullptr, {"control_keyed_generator", {command.key, command.action}, {}, false, draws_into::kElements, this}); break;
+        case 2: call_owner(cx, nullptr, {"control_keyed_generator", {command.key, command.action}, {}, false, draws_into::kElements, nullptr, this}); break;
         case 3:
           call_owner(extra, nullptr, {"push_explosion_sprites", with({}), {}, false, draws_into::kExtra});
           break;
@@ -391,9 +391,9 @@ void Effects::start_starter_3(EffectHost& host, std::uint32_t a, std::uint32_t b
     case 5:
       call_owner(extra, &elements, {"starters::start_burst_pieces", with({}), {}, true, draws_into::kExtra});
       break;
-    case 6: call_owner(extra, &elements, {"boss_commands_a", with({a}), {}, true, draws_into::kExtra, this}); break;
+    case 6: call_owner(extra, &elements, {"boss_commands_a", with({a}), {}, true, draws_into::kExtra, nullptr, this}); break;
     case 7:
-      call_owner(extra, &elements, {"boss_commands_b", with({b, command_host}), {}, true, draws_into::kExtra, this});
+      call_owner(extra, &elements, {"boss_commands_b", with({b, command_host}), {}, true, draws_into::kExtra, nullptr, this});
       break;
     default: break;
   }
