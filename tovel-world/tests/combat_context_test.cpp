@@ -179,49 +179,6 @@ TEST(CombatBounds, TheAreasOwnThenTheDungeonsThenTheWrap) {
   }
 }
 
-class RecordingUpdate final : public AmbientUpdate {
- public:
-  void update(std::span<const SystemDescriptor> list, std::int32_t a, std::int32_t b) override {
-    lists.emplace_back(list.begin(), list.end());
-    values = {a, b};
-  }
-  std::vector<std::vector<SystemDescriptor>> lists;
-  std::array<std::int32_t, 2> values{};
-};
-
-TEST(StoryMap, SystemsUpdateTakesTheCurrentEntrysList) {
-  const std::vector<StoryMapEntry> entries = {
-      {{{1, 0}}, {}},
-      {{{2, 0}}, {{3, 1}}},
-  };
-  struct Case {
-    const char* name;
-    std::int32_t current;
-    bool force;
-    std::int32_t kind;
-  } kCases[] = {
-      {"no second list: the first", 0, false, 1},
-      {"a second list wins", 1, false, 3},
-      {"forced: the first", 1, true, 2},
-      {"a negative index is entry 0", -4, false, 1},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::vector<HostRequest> back;
-    StoryMapUpdate context{.entries = entries, .current = c.current, .counters = {5, 6}};
-    context.last_requests = {HostRequest{.kind = 3}};
-    context.handed_back = &back;
-    RecordingUpdate systems;
-    story_map_systems_update(context, systems, c.force, 7, 8);
-    ASSERT_EQ(systems.lists.size(), 1u);
-    EXPECT_EQ(systems.lists[0].front().kind, c.kind);
-    EXPECT_EQ(systems.values, (std::array<std::int32_t, 2>{7, 8}));
-    EXPECT_EQ(context.counters, (std::array<std::uint32_t, 2>{}));
-    EXPECT_EQ(back.size(), 1u);
-    EXPECT_TRUE(context.last_requests.empty());
-  }
-}
-
 TEST(StoryMap, SkyIsTheLastSkySystemOrNone) {
   BossArena first, last;
   first.mode = 0;

@@ -20,6 +20,7 @@
 #include "tovel/world/dungeon/place.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/game_neighbours.h"
+#include "tovel/world/story_map.h"
 #include "tovel/world/world.h"
 
 namespace tovel {
@@ -110,7 +111,8 @@ std::unique_ptr<world::WorldNeighbours> SceneMaker::world_neighbours(Session& se
     auto disc = std::make_shared<DiscSource>(std::move(*source));
     neighbours->slots.load_area_combat = [disc] { return combat::load_area_combat(*disc); };
   }
-  // The fields and dungeons are built; towns and story maps are not yet.
+  // The fields, story maps and dungeons are built; towns are not yet.
+  neighbours->slots.story_map = &world::build_story_map;
   neighbours->slots.field = &field::field_neighbour;
   neighbours->slots.restore_field = &field::restore_field_record;
   neighbours->slots.dungeon = &dungeon::dungeon_neighbour;

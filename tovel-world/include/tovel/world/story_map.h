@@ -1,28 +1,86 @@
 #pragma once
-// The story map's two hooks the world keeps for the area maps: the frame's update of its
-// ambient systems from the current entry's descriptor list, and the sky colours a boss
-// fight on the story map takes from its last sky system.
+// The story maps: the fixed stages of the story, each one model file posed in place with
+// its ambient systems, in sets that story progress switches between. Twenty built-in
+// definitions say which area numbers and volumes are story maps and how each is shown;
+// the builder makes the map behind the world's area interface. Beside it, the sky
+// colours a boss fight on the story map takes from its last sky system.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
+#include <string_view>
 
 #include "tovel/world/area.h"
+#include "tovel/world/neighbours.h"
 #include "tovel/world/records.h"
+
+namespace tovel::systems {
+struct StoryMapRecord;
+}
 
 namespace tovel::world {
 
-// One ambient system an entry lists: its kind and the index of its saved value.
-struct SystemDescriptor {
-  std::int32_t kind = 0;
-  std::int32_t index = 0;
-  friend bool operator==(const SystemDescriptor&, const SystemDescriptor&) = default;
+// Where a story map's camera stands: offset from the map's point by (dx, dy), or fixed
+// with its eye and target (x, y) at the eye's height. Console floats.
+struct StoryCamera {
+  bool fixed = false;
+  std::uint32_t dx = 0, dy = 0;
+  std::uint32_t eye_x = 0, eye_y = 0, eye_z = 0, target_x = 0, target_y = 0;
 };
 
-// A story-map entry's two descriptor lists; an empty second list is none.
-struct StoryMapEntry {
-  std::vector<SystemDescriptor> first;
-  std::vector<SystemDescriptor> second;
+// What a town change does: kind 0 nothing, 1 the standard town record, 2 switch to set
+// `value`.
+struct TownRule {
+  std::int32_t kind = 0;
+  std::int32_t value = 0;
 };
+
+// The set loaded beside set 0 on one volume when a save byte is set; volume 255 is none.
+struct ExtraSet {
+  std::uint64_t save_byte = 0;
+  std::uint64_t set = 0;
+  std::uint8_t volume = 255;
+};
+
+struct StoryMapDef {
+  // The codes, volumes, base systems and sets (the systems' own table).
+  const systems::StoryMapRecord* systems = nullptr;
+  // Empty: an empty model file.
+  std::string_view model;
+  StoryCamera camera;
+  // For a town value of 0 or -1, and for any other.
+  std::array<TownRule, 2> rules{};
+  // The named object of the model file the map's point comes from, when it has one.
+  std::string_view point_object;
+  ExtraSet extra;
+  std::string_view second_name;
+  std::uint8_t keep = 0;
+  std::uint8_t battle_origin = 0;
+  // 255: the area's own volume.
+  std::uint8_t systems_volume = 255;
+  std::array<std::uint8_t, 3> colour{};
+};
+
+std::span<const StoryMapDef> story_map_defs();
+// The first definition serving the area number on the volume index, or none.
+const StoryMapDef* story_map_def(std::int32_t code, std::uint8_t volume);
+
+// The world's story-map builder: none when the place is no story map, a kept map of the
+// same definition taken up again, or a new map; a failure's text otherwise, with nothing
+// of the half-built map kept.
+Built<std::unique_ptr<Area>> build_story_map(StoryMapBuild& build);
+// A new map of the definition, whether or not the place is one of its areas.
+Built<std::unique_ptr<Area>> load_story_map(const StoryMapDef& def, StoryMapBuild& build);
+
+// What tests and tools read of a built map: its definition, its current set and its
+// point; none for any other area.
+struct StoryMapInfo {
+  const StoryMapDef* def = nullptr;
+  std::int32_t set = 0;
+  ps2f::Vec4 point;
+  std::uint32_t facing = 0;
+};
+std::optional<StoryMapInfo> story_map_info(const Area& area);
 
 // An ambient system of the story map as its sky is read: the kind and, for the sky
 // systems (kind 36), the two colours and the mode.
@@ -31,30 +89,6 @@ struct StoryMapSystem {
   std::int32_t kind = 0;
   BossArena sky;
 };
-
-// The ambient systems' frame update with a descriptor list and the two values.
-class AmbientUpdate {
- public:
-  virtual void update(std::span<const SystemDescriptor> list, std::int32_t a, std::int32_t b) = 0;
-
- protected:
-  ~AmbientUpdate() = default;
-};
-
-struct StoryMapUpdate {
-  std::span<const StoryMapEntry> entries;
-  std::int32_t current = 0;
-  std::array<std::uint32_t, 2> counters{};
-  // The requests the systems raised last frame, handed back into `handed_back`.
-  std::vector<HostRequest> last_requests;
-  std::vector<HostRequest>* handed_back = nullptr;
-};
-
-// The current entry (clamped at 0) gives the list: the first when forced, else the
-// second when it has one. The counters clear, last frame's requests go back, and the
-// systems update with the list. Without entries nothing updates.
-void story_map_systems_update(StoryMapUpdate& context, AmbientUpdate& systems, bool force_first, std::int32_t a,
-                              std::int32_t b);
 
 // The last sky system's colours and mode, or no arena (mode 2, zero colours).
 BossArena story_map_sky(std::span<const StoryMapSystem> systems);
