@@ -17,6 +17,7 @@
 #include "tovel/world/chara/angle.h"
 #include "tovel/world/chara/layers_target.h"
 #include "tovel/world/field/draw.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/story_map.h"
 #include "tovel/world/systems/emit.h"
 #include "tovel/world/systems/tables.h"
@@ -53,6 +54,9 @@ struct StoryMapState {
   std::uint8_t volume = 0, systems_volume = 0;
   const SaveData* save = nullptr;
   systems::Systems systems;
+  // The set's hit meshes and those the story added, and the set the characters walk on.
+  std::vector<hit::HitMesh> active;
+  hit::HitSet hits = hit::HitSet::make(0, {});
   std::vector<systems::DrawCommand> commands, scratch;
   systems::EmitCollector emit;
 };
@@ -68,6 +72,7 @@ systems::BuildContext build_context(const StoryMapState& s, Rng rng) {
   c.rng = rng;
   c.data_volume = s.systems_volume;
   c.volume = s.volume;
+  c.assets = s.assets;
   return c;
 }
 
@@ -78,8 +83,12 @@ Built<void> load_story_set(StoryMapState& s, std::size_t n, Rng& rng) {
   if (n >= stages.size()) fatal(fmt::format("story set {} of {}", n, stages.size()));
   systems::BuildContext c = build_context(s, rng);
   c.stage->index = static_cast<std::int32_t>(n);
+  auto meshes = hit::HitFile::read(s.volume, s.model->index);
+  if (!meshes) return std::unexpected(std::move(meshes.error()));
   if (auto built = s.systems.replace_stage(stages[n].descs, c); !built) return built;
   rng = c.rng;
+  s.active = std::move(*meshes);
+  s.hits.set_meshes(s.active);
   s.set = static_cast<std::int32_t>(n);
   s.systems.link_stage(systems::FrameView{});
   return {};
@@ -156,11 +165,16 @@ class StoryMapArea final : public Area, public systems::SystemsOwner {
     using R = TownRecord;
     return R{R::kFull, R::kKeep, R::kKeep, R::kKeep, R::kKeep, R::kKeep, rule.value};
   }
+  // The signal's group index rides in the notice's second word.
   void boss_notice(const BossNotice& notice) override {
-    systems::StoryContext context;
-    s_->systems.story_event({static_cast<std::uint8_t>(notice.kind), static_cast<std::uint8_t>(notice.value)},
-                            context);
+    systems::StoryContext context{&s_->active};
+    std::uint64_t index = 0;
+    for (std::size_t i = 0; i < 8; ++i) index |= std::uint64_t{notice.payload[8 + i]} << (8 * i);
+    s_->systems.story_event(
+        {static_cast<std::uint8_t>(notice.kind), static_cast<std::uint8_t>(notice.value), index}, context);
+    s_->hits.follow_meshes(s_->active);
   }
+  hit::HitSet* hit_set() override { return &s_->hits; }
   std::optional<Vec4> boss_point() const override {
     if (s_->def->battle_origin != 1) return std::nullopt;
     return Vec4{s_->point.x, s_->point.y, s_->point.z, ps2f::kOne};
@@ -180,6 +194,7 @@ void StoryMapArea::update(AreaFrame& frame) {
   systems::FrameView view;
   view.camera = &frame.camera;
   view.view = &frame.screen;
+  view.position = frame.view_position;
   systems::FrameContext context{this,
                                 &view,
                                 &s.commands,
@@ -238,6 +253,7 @@ Built<std::unique_ptr<Area>> load_story_map(const StoryMapDef& def, StoryMapBuil
   s.common.flags = 1;
   s.common.bounds = {story_f(-48000.0f), story_f(-48000.0f), story_f(48000.0f), story_f(48000.0f)};
   s.common.volume = build.volume;
+  s.hits = hit::HitSet::make(build.volume, {});
   if (needs_rng(*def.systems)) s.common.rng = Rng{static_cast<std::uint32_t>(build.head[3]), 0};
   // 3-5. The base systems, set 0 and the extra set.
   Rng rng = s.common.rng.value_or(Rng{13, 0});

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "tovel/world/story_map/disc.h"
+
 namespace tovel::systems {
 namespace {
 
@@ -104,6 +106,12 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
         e.frame = light.frame;
         return EffectItem{std::move(e)};
       }
+      return std::nullopt;
+    case 37:
+      if (const auto* swarm = std::get_if<DiscSwarm>(&s)) return disc_swarm_item(c, *swarm);
+      return std::nullopt;
+    case 38:
+      if (const auto* ref = std::get_if<DiscStageRef>(&s); ref && ref->stage) return disc_stage_item(c, *ref->stage);
       return std::nullopt;
     default:
       // The skies, posed models, the smoke and the kinds with their own item makers draw

@@ -12,6 +12,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/world/area.h"
 #include "tovel/world/neighbours.h"
+#include "tovel/world/story_map/disc.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/water.h"
 
@@ -107,6 +108,12 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
         }
         push_draw(frame, 8, 6, 0, 0);
       }
+      break;
+    case 37:
+      if (auto* swarm = std::get_if<DiscSwarm>(&entry.state)) disc_swarm_update(*swarm, frame);
+      break;
+    case 38:
+      if (auto* ref = std::get_if<DiscStageRef>(&entry.state); ref && ref->stage) disc_stage_update(*ref->stage, frame);
       break;
     case 33:
       if (const auto* s = std::get_if<StorySwitch>(&entry.state)) {
@@ -243,6 +250,12 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     case 36:
       if (desc.params) return SystemEntry{k, StageObjects{desc.params, 0}};
       return stand_in(k);
+    case 37:
+      if (params_of<DiscSwarmParams>(desc.params)) return build_disc_swarm(c);
+      return stand_in(k);
+    case 38:
+      if (c.assets) return build_disc_stage(c);
+      return stand_in(k);
     default: return stand_in(k);
   }
 }
@@ -340,9 +353,12 @@ std::vector<PieceHit> Systems::pieces_query(std::uint8_t kind, std::uint64_t a, 
 }
 
 void Systems::story_event(const StoryEvent& event, StoryContext& context) {
-  (void)context;
   for (SystemEntry& e : entries) {
-    if (event.tag == 0 && e.kind == 33) {
+    if (e.kind == 38) {
+      // The disc stage hears every signal.
+      const auto* ref = std::get_if<DiscStageRef>(&e.state);
+      if (ref && ref->stage && context.active) disc_stage_signal(*ref->stage, event, *context.active);
+    } else if (event.tag == 0 && e.kind == 33) {
       if (auto* s = std::get_if<StorySwitch>(&e.state)) s->on ^= 1;
     } else if (event.tag == 1 && e.kind == 35) {
       if (auto* s = std::get_if<Backdrop>(&e.state)) s->value = event.value;

@@ -7,6 +7,7 @@
 #include "story_map_fixture.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/story_map.h"
+#include "tovel/world/hit.h"
 #include "tovel/world/systems/tables.h"
 
 namespace tovel::world {
@@ -180,6 +181,34 @@ TEST(StoryMap, APlaceWithoutAStoryValueOrADefinitionIsNoStoryMap) {
   EXPECT_EQ(build_story_map(none).value(), nullptr);
   StoryMapBuild elsewhere = rig.build(assets, 126, 1);
   EXPECT_EQ(build_story_map(elsewhere).value(), nullptr);
+}
+
+}  // namespace
+}  // namespace tovel::world
+
+namespace tovel::world {
+namespace {
+
+// Area 12's stage holds the disc stage: the story's signal puts a group's meshes in the
+// map's collision and takes them out again.
+TEST(StoryMap, AStageSignalAddsAndRemovesHitMeshGroupsInTheMapsCollision) {
+  StoryBuildRig rig;
+  StoryMapBuild build = rig.build(testing::story_archive(), 12, 0);
+  auto made = build_story_map(build);
+  ASSERT_TRUE(made) << made.error();
+  Area& map = **made;
+  ASSERT_NE(map.hit_set(), nullptr);
+  const std::size_t before = map.hit_set()->meshes().size();
+  BossNotice add{3, 1, {}};
+  add.payload[8] = 2;
+  map.boss_notice(add);
+  EXPECT_EQ(map.hit_set()->meshes().size(), before + 1);
+  map.boss_notice(add);
+  EXPECT_EQ(map.hit_set()->meshes().size(), before + 1) << "a group is in once";
+  BossNotice remove = add;
+  remove.value = 0;
+  map.boss_notice(remove);
+  EXPECT_EQ(map.hit_set()->meshes().size(), before);
 }
 
 }  // namespace

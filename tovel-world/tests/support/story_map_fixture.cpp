@@ -5,10 +5,38 @@
 #include <string>
 
 #include "archive_builder.h"
+#include "body_fixture.h"
 #include "qrs_builder.h"
 #include "tovel/world/story_map.h"
 
 namespace tovel::world::testing {
+
+std::vector<std::uint8_t> disc_stage_file() {
+  test::QrsBuilder q("se4_9");
+  q.object("_");
+  const std::int32_t clip = q.object("ANM_se4_7_1a");
+  test::AnimBuilder a(clip, 4);
+  for (std::string_view name : {"CMP_hit01", "CMP_hit02", "CMP_hit03"}) {
+    const std::string part_name = "OBJ_" + std::string(name.substr(4));
+    const std::int32_t part = q.object(part_name);
+    test::object_chunk(q, part, 0, test::square_model(q, "MSH_" + std::string(name.substr(4))));
+    test::clump_chunk(q, q.object(name), {part});
+    q.hit(part, 0, {test::QrsHitGroup{.triangles = {{-50, -50, 0, 50, -50, 0, 50, 50, 0}}}});
+    test::at(a, part, {0, 0, 0});
+  }
+  q.anim(a);
+  return q.build();
+}
+
+std::vector<std::uint8_t> disc_swarm_file(std::string_view name) {
+  test::QrsBuilder q{std::string(name)};
+  q.object("_");
+  for (int k = 1; k <= 6; ++k) {
+    const std::int32_t id = q.object("CMP_se1_6ro" + std::to_string(k));
+    test::object_chunk(q, id, 0, test::square_model(q, "MSH_ro" + std::to_string(k)));
+  }
+  return q.build();
+}
 
 ArchiveRef story_archive(bool marker) {
   std::set<std::string> names;
@@ -26,6 +54,7 @@ ArchiveRef story_archive(bool marker) {
     }
     b.add(name + ".qrs", q.build());
   }
+  b.add("se4_9.qrs", disc_stage_file());
   return Archive::open(b.build()).value();
 }
 

@@ -3,6 +3,8 @@
 // marker object, and the build record a load hands the builder.
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "tovel/data/archive.h"
 #include "tovel/data/mt19937.h"
@@ -14,7 +16,13 @@ namespace tovel::world::testing {
 // The marker "DMY_marker01" of area 15's model stands here.
 inline constexpr float kMarkerX = 1200.0f, kMarkerY = -300.0f, kMarkerZ = 40.0f;
 
-// Every story map's model file; area 15's without its marker when `marker` is false.
+// The disc stage's file "se4_9": three groups of one part each, each part with a hit
+// mesh, and the turning clip.
+std::vector<std::uint8_t> disc_stage_file();
+// A model file with the six disc models of the swarm.
+std::vector<std::uint8_t> disc_swarm_file(std::string_view name);
+
+// Every story map's model file and the disc stage's; area 15's without its marker when `marker` is false.
 ArchiveRef story_archive(bool marker = true);
 
 // What the builder is given for an area number on a volume index, with a story value.

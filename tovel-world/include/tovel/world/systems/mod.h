@@ -33,7 +33,13 @@ struct Anim;
 }  // namespace tovel
 
 namespace tovel::battle {
-class Camera;
+struct Camera;
+}
+namespace tovel {
+class Archive;
+}
+namespace tovel::hit {
+struct HitMesh;
 }
 
 namespace tovel::desktop {
@@ -94,7 +100,11 @@ struct ClipParams {
   std::uint64_t clip = 0;
   std::uint32_t speed = 256;
 };
-using ParamRecord = std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams>;
+// Kind 37: a story stage's disc swarm. Its record's values come from the console
+// program; a descriptor with this record builds the swarm.
+struct DiscSwarmParams {};
+using ParamRecord =
+    std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -248,6 +258,49 @@ struct StageObjects {
   std::int32_t counter = 0;
 };
 
+// Kind 37: the floating discs of a story stage. A disc is a placement record: its
+// position, its model (0 to 5), a word, its cell of the 10 x 10 grid, its fade-in counter
+// (0 to 40) and life countdown, its turn speed and angle (radians, f32), and its rise
+// step and last word, which outlive a respawn.
+struct Disc {
+  ps2f::Vec4 position;
+  std::uint32_t model = 0, word = 0;
+  std::uint32_t column = 0, row = 0;
+  std::int32_t fade = 0, countdown = 0;
+  std::uint32_t turn_speed = 0, angle = 0;
+  std::uint32_t rise = 0, last = 0;
+  friend bool operator==(const Disc&, const Disc&) = default;
+};
+using DiscGrid = std::array<std::uint8_t, 100>;
+// Where a disc is placed on the grid at the build and after its life: the areas' own
+// placement rule, handed in by whoever owns it.
+class DiscPlacement {
+ public:
+  virtual void place(Disc& disc, DiscGrid& grid, std::int32_t layout, Rng& rng, std::uint64_t& random) = 0;
+  virtual void respawn(Disc& disc, DiscGrid& grid, Rng& rng, std::uint64_t& random) = 0;
+
+ protected:
+  ~DiscPlacement() = default;
+};
+struct DiscDraw {
+  std::uint64_t item = 0;
+  std::uint32_t alpha = 0;  // f32
+};
+struct DiscSwarm {
+  std::vector<Disc> items;
+  std::array<std::int32_t, 6> models{};
+  std::shared_ptr<const desktop::QrsFile> file;
+  DiscGrid grid{};
+  std::int32_t layout = -1;
+  std::vector<DiscDraw> draws;
+  DiscPlacement* placement = nullptr;
+};
+// Kind 38: the disc stage (story_map/disc.h).
+struct DiscStage;
+struct DiscStageRef {
+  std::shared_ptr<DiscStage> stage;
+};
+
 // What the saved kinds keep of their state for a save.
 // Kind 2: the scroll phases (f32 patterns).
 struct ScrollPhases {
@@ -288,7 +341,7 @@ using SystemState =
     std::variant<Inert, LiftSource, WeatherState, ZoneSwitch, SaveBitProbe, StorySwitch, Counter, LayoutObjects,
                  DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
-                 StaticsObjects, LensFlare>;
+                 StaticsObjects, LensFlare, DiscSwarm, DiscStageRef>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
@@ -367,6 +420,7 @@ struct FrameView {
   const ps2f::Mat4* view = nullptr;
   std::array<std::uint8_t, 16> frame_data{};
   std::array<std::uint8_t, 2> area_bytes{};
+  ps2f::Vec4 position;
 };
 
 // What every update gets besides its state and message. The lists belong to the area and
@@ -378,6 +432,8 @@ struct FrameContext {
   std::vector<world::EffectNote>* requests = nullptr;
   std::uint64_t a = 0, b = 0;
   Rng* rng = nullptr;
+  // The host's random source, where the area has one.
+  std::uint64_t* random = nullptr;
 };
 
 // Appends a draw command of the kind to the frame's list.
@@ -432,6 +488,12 @@ struct BuildContext {
   std::uint32_t field_ui = 0;
   // The area's model services, which a posed object is built and posed with.
   PosedModels* posed_models = nullptr;
+  // The assets the disc stage loads its file from, the disc swarm's placement, the host's
+  // random source and, when a saved area is restored, its first value.
+  std::shared_ptr<const Archive> assets;
+  DiscPlacement* disc_placement = nullptr;
+  std::uint64_t random = 0;
+  std::optional<std::int32_t> restored;
 };
 
 // One system from its descriptor. A builder's error ends the area's systems build.
@@ -442,8 +504,12 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& context);
 struct StoryEvent {
   std::uint8_t tag = 0;
   std::uint8_t value = 0;
+  std::uint64_t index = 0;
 };
-struct StoryContext {};
+// The area's active hit meshes, which the disc stage's groups join and leave.
+struct StoryContext {
+  std::vector<hit::HitMesh>* active = nullptr;
+};
 struct RoomEventContext {
   Rng* rng = nullptr;
   std::int32_t floor = 0, current_floor = 0;
