@@ -13,6 +13,7 @@
 #include "tovel/world/area.h"
 #include "tovel/world/neighbours.h"
 #include "tovel/world/story_map/disc.h"
+#include "tovel/world/systems/field.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/water.h"
 
@@ -86,7 +87,11 @@ std::uint8_t probe_bit(const BuildContext& c) {
 }
 
 void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame, OtherSystems others) {
-  (void)others;
+  // The zone filter reads its own passes.
+  if (entry.kind == 27) {
+    if (auto* zones = std::get_if<ZoneSwitch>(&entry.state)) zone_filter_update(*zones, m, frame, others);
+    return;
+  }
   if (m.operation() != UpdateMessage::kStep) return;
   switch (entry.kind) {
     case 4:

@@ -4,6 +4,8 @@
 
 #include <bit>
 
+#include "float_bits.h"
+
 #include "body_fixture.h"
 #include "story_map_fixture.h"
 #include "tovel/battle/camera.h"
@@ -14,7 +16,7 @@
 namespace tovel::systems {
 namespace {
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+using test::bits;
 ps2f::Vec4 at(float x, float y) { return {bits(x), bits(y), 0, ps2f::kOne}; }
 
 // Places disc n in cell (n % 10, n / 10) with a long life; a respawn gives a short one

@@ -4,6 +4,8 @@
 
 #include <bit>
 
+#include "float_bits.h"
+
 #include "story_map_fixture.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/story_map.h"
@@ -16,7 +18,7 @@ namespace {
 using testing::StoryBuildRig;
 using testing::story_archive;
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+using test::bits;
 
 std::optional<std::size_t> def_index(const StoryMapDef* def) {
   if (!def) return std::nullopt;

@@ -244,9 +244,21 @@ struct RidingObject {
   ps2f::Vec4 offset;
   ps2f::Mat4 matrix = ps2f::Mat4::identity();
 };
+// Kind 1's action objects: a clip of the area's model stepped while the object's group
+// is activated within its radius (0: any distance) of a point, and the value it reports.
+struct ActionObject {
+  std::uint64_t clip = 0;
+  std::uint32_t time = 0, shown = 0, step = 256;
+  std::uint64_t value = 0;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+  std::uint32_t x = 0, y = 0, radius = 0;  // f32
+  std::uint8_t group = 0;
+};
 struct AnimatedObjects {
   const ParamRecord* params = nullptr;
   std::vector<RidingObject> objects;
+  std::vector<ActionObject> actions;
+  std::shared_ptr<const desktop::QrsFile> file;
 };
 // Kind 35: the backdrop's frame byte the story sets.
 struct Backdrop {
