@@ -53,6 +53,7 @@ struct StoryMapState {
   std::uint32_t facing = 0;
   std::uint8_t volume = 0, systems_volume = 0;
   const SaveData* save = nullptr;
+  systems::DiscPlacement* placement = nullptr;
   systems::Systems systems;
   // The set's hit meshes and those the story added, and the set the characters walk on.
   std::vector<hit::HitMesh> active;
@@ -73,6 +74,7 @@ systems::BuildContext build_context(const StoryMapState& s, Rng rng) {
   c.data_volume = s.systems_volume;
   c.volume = s.volume;
   c.assets = s.assets;
+  c.disc_placement = s.placement;
   return c;
 }
 
@@ -232,10 +234,12 @@ std::optional<StoryMapInfo> story_map_info(const Area& area) {
   return StoryMapInfo{s.def, s.set, s.point, s.facing};
 }
 
-Built<std::unique_ptr<Area>> load_story_map(const StoryMapDef& def, StoryMapBuild& build) {
+Built<std::unique_ptr<Area>> load_story_map(const StoryMapDef& def, StoryMapBuild& build,
+                                            systems::DiscPlacement* placement) {
   auto state = std::make_unique<StoryMapState>();
   StoryMapState& s = *state;
   s.def = &def;
+  s.placement = placement;
   s.assets = build.assets;
   s.save = &build.save;
   s.volume = build.volume;

@@ -16,6 +16,7 @@
 
 namespace tovel::systems {
 struct StoryMapRecord;
+class DiscPlacement;
 }
 
 namespace tovel::world {
@@ -69,8 +70,10 @@ const StoryMapDef* story_map_def(std::int32_t code, std::uint8_t volume);
 // same definition taken up again, or a new map; a failure's text otherwise, with nothing
 // of the half-built map kept.
 Built<std::unique_ptr<Area>> build_story_map(StoryMapBuild& build);
-// A new map of the definition, whether or not the place is one of its areas.
-Built<std::unique_ptr<Area>> load_story_map(const StoryMapDef& def, StoryMapBuild& build);
+// A new map of the definition, whether or not the place is one of its areas; the disc
+// swarm's placement, where one is given, places its discs.
+Built<std::unique_ptr<Area>> load_story_map(const StoryMapDef& def, StoryMapBuild& build,
+                                            systems::DiscPlacement* placement = nullptr);
 
 // What tests and tools read of a built map: its definition, its current set and its
 // point; none for any other area.
