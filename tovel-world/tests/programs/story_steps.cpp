@@ -6,7 +6,6 @@
 //                 differing frame
 //   --png DIR     keeps the first and the last frame as DIR/story_frame_N.png (N counted
 //                 from 1)
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,31 +14,7 @@
 
 #include "story_walk.h"
 #include "step_lines.h"
-#include "tovel/data/file_io.h"
-#include "tovel/desktop/layers.h"
-#include "tovel/gs/png.h"
-#include "tovel/gs/renderer.h"
-
-namespace {
-
-void keep_png(const std::filesystem::path& folder, std::uint32_t n, tovel::desktop::Layers& layers,
-              const tovel::ArchiveRef& archive) {
-  auto renderer = tovel::gs::GsRenderer::headless(tovel::gs::GsAssets(archive));
-  if (!renderer) {
-    fmt::print(stderr, "no headless renderer for frame {}: {}\n", n + 1, renderer.error());
-    return;
-  }
-  renderer->set_render_scale(1);
-  renderer->draw(std::move(layers).into_frame());
-  const auto& t = renderer->targets();
-  std::filesystem::create_directories(folder);
-  const auto path = folder / fmt::format("story_frame_{}.png", n + 1);
-  if (auto written = tovel::write_replacing(path, tovel::gs::encode_png(t.width, t.height, renderer->read_frame()));
-      !written)
-    fmt::print(stderr, "{}: {}\n", path.string(), written.error().with_path());
-}
-
-}  // namespace
+#include "step_png.h"
 
 int main(int argc, char** argv) {
   const auto args = tovel::test::step_args(argc, argv, true);
@@ -51,7 +26,7 @@ int main(int argc, char** argv) {
   tovel::world::testing::KeepStoryFrame keep;
   if (!args->png.empty())
     keep = [&](std::uint32_t n, tovel::desktop::Layers& layers, const tovel::ArchiveRef& archive) {
-      keep_png(args->png, n, layers, archive);
+      tovel::test::keep_step_png(args->png, "story_frame", n, layers, archive);
     };
   const auto walked = tovel::world::testing::walk_story(frames, keep);
   if (walked.size() != frames) return 1;
