@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "archive_builder.h"
 #include "bench_timing.h"
+#include "story_map_fixture.h"
+#include "story_walk.h"
 #include "systems_fixtures.h"
+#include "tovel/world/chara/body.h"
+#include "tovel/world/story_map/disc.h"
+#include "tovel/world/systems/emit.h"
 #include "tovel/desktop/posed_draw.h"
 #include "tovel/world/systems/draw.h"
 #include "tovel/world/systems/items.h"
@@ -104,6 +110,93 @@ void BM_FieldSystemsFrame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items.size());
 }
 BENCHMARK(BM_FieldSystemsFrame)->UseManualTime();
+
+// A target that only counts the parts drawn into it.
+class CountingTarget final : public chara::BodyTarget {
+ public:
+  std::size_t parts = 0;
+  void draw_part(std::int16_t, const ps2f::Mat4&, const chara::PartDraw&, const chara::Tint&,
+                 std::span<const std::uint64_t>, std::array<std::uint8_t, 2>) override {
+    ++parts;
+  }
+  void draw_shadow(const desktop::ShadowEntry&, const ps2f::Mat4&, const std::optional<ps2f::Vec4>&) override {}
+  void draw_sprites(desktop::Sprite&, std::span<const chara::SpriteCell> cells) override { parts += cells.size(); }
+};
+
+// A story map's frame: its 40-piece disc swarm and its disc stage run before field type
+// 0's systems, and everything they emit (with what the rain, snow and flare publish) is
+// drawn into a counting target. Quoted beside
+// the field systems' frame of the same run.
+void BM_StoryMapFrame(benchmark::State& state) {
+  const auto file = desktop::QrsFile::parse("story_disc", world::testing::disc_swarm_file("story_disc")).value();
+  world::testing::GridPlacement placement;
+  BuildContext c;
+  c.scene = file;
+  c.rng = Rng{7, 0};
+  c.disc_placement = &placement;
+  c.assets = test::archive_of({{"se4_9.qrs", world::testing::disc_stage_file()}});
+  Systems systems;
+  systems.entries.push_back(*build_disc_swarm(c));
+  systems.entries.push_back(*build_disc_stage(c));
+  Systems field = field_systems();
+  for (SystemEntry& e : field.entries) systems.entries.push_back(std::move(e));
+  const FieldTypeInfo* info = field_type_info(0);
+  const std::vector<ScheduleStep> full = {run(37), run(38), nested(info->full)};
+  const AreaSchedules schedules{full, full, false};
+  battle::Camera camera;
+  camera.presets[0].eye = {0, bits(-3000.0f), bits(800.0f), ps2f::kOne};
+  camera.presets[0].target = {0, 0, 0, ps2f::kOne};
+  std::vector<DrawCommand> commands, scratch;
+  commands.reserve(256);
+  std::vector<world::EffectNote> notes;
+  FrameView view;
+  view.camera = &camera;
+  view.position = {0, 0, 0, ps2f::kOne};
+  Rng rng{7, 0};
+  FrameContext frame{nullptr, &view, &commands, &notes, 0, 0, &rng};
+  CountingTarget target;
+  EmitCollector out;
+  out.target = &target;
+  out.effects.reserve(256);
+  // Both frames draw what the field's rain, snow and flare publish.
+  const std::vector<DrawCommand> published = frame_commands();
+  auto walk = [&] {
+    run_area_frame(systems, schedules, true, frame, scratch);
+    commands.insert(commands.end(), published.begin(), published.end());
+    out.effects.clear();
+    return systems.emit(commands, frame, out);
+  };
+  // The field's own frame beside it: its systems alone on their schedules.
+  Systems plain = field_systems();
+  const AreaSchedules field_schedules{info->full, info->draw_only, true};
+  std::vector<DrawCommand> field_commands;
+  field_commands.reserve(256);
+  FrameContext field_frame{nullptr, &view, &field_commands, &notes, 0, 0, &rng};
+  auto peer = [&] {
+    run_area_frame(plain, field_schedules, true, field_frame, scratch);
+    field_commands.insert(field_commands.end(), published.begin(), published.end());
+    out.effects.clear();
+    return plain.emit(field_commands, field_frame, out);
+  };
+  benchmark::DoNotOptimize(walk());
+  benchmark::DoNotOptimize(peer());
+  double walk_ns = 0, peer_ns = 0;
+  std::int64_t frames = 0, allocations = 0;
+  std::size_t made = 0;
+  for (auto _ : state) {
+    const std::int64_t before = tovel::bench::allocations();
+    walk_ns += time_ns([&] { made = walk(); });
+    allocations += tovel::bench::allocations() - before;
+    peer_ns += time_ns([&] { benchmark::DoNotOptimize(peer()); });
+    ++frames;
+    state.SetIterationTime(walk_ns * 1e-9 / static_cast<double>(frames));
+  }
+  state.counters["frame_us"] = walk_ns / static_cast<double>(frames) * 1e-3;
+  state.counters["field_us"] = peer_ns / static_cast<double>(frames) * 1e-3;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.counters["items"] = static_cast<double>(made);
+}
+BENCHMARK(BM_StoryMapFrame)->UseManualTime();
 
 desktop::QrsFile six_part_file() {
   desktop::QrsFile file;
