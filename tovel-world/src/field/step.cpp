@@ -202,14 +202,19 @@ void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame
   // 5. The emit pass: the commands the systems published (on a draw-only frame those of
   //    the last running one) drawn as items; the effects they ask for go to the world's
   //    effect host with the frame's requests.
+  emit_into_frame(field.systems, field.commands, context, field.emit, frame);
+}
+
+void emit_into_frame(const systems::Systems& systems, const std::vector<systems::DrawCommand>& commands,
+                     const systems::FrameContext& context, systems::EmitCollector& emit, world::AreaFrame& frame) {
   std::optional<chara::LayersTarget> target;
   if (frame.layers != nullptr) target.emplace(*frame.layers);
-  field.emit.target = target ? &*target : nullptr;
-  field.emit.view = frame.screen;
-  field.emit.effects.clear();
-  field.systems.emit(field.commands, context, field.emit);
-  field.emit.target = nullptr;
-  for (const systems::EffectDraw& e : field.emit.effects) frame.effect_requests.push_back(effect_request(e));
+  emit.target = target ? &*target : nullptr;
+  emit.view = frame.screen;
+  emit.effects.clear();
+  systems.emit(commands, context, emit);
+  emit.target = nullptr;
+  for (const systems::EffectDraw& e : emit.effects) frame.effect_requests.push_back(effect_request(e));
 }
 
 }  // namespace tovel::field

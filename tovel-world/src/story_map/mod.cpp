@@ -15,7 +15,6 @@
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area/objects.h"
 #include "tovel/world/chara/angle.h"
-#include "tovel/world/chara/layers_target.h"
 #include "tovel/world/field/draw.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/story_map.h"
@@ -211,14 +210,7 @@ void StoryMapArea::update(AreaFrame& frame) {
   if (!frame.step) held = s.systems.entries;
   systems::run_area_frame(s.systems, {stage.full, stage.draw_schedule(), false}, frame.step, context, s.scratch);
   if (held) s.systems.entries = std::move(*held);
-  std::optional<chara::LayersTarget> target;
-  if (frame.layers != nullptr) target.emplace(*frame.layers);
-  s.emit.target = target ? &*target : nullptr;
-  s.emit.view = frame.screen;
-  s.emit.effects.clear();
-  s.systems.emit(s.commands, context, s.emit);
-  s.emit.target = nullptr;
-  for (const systems::EffectDraw& e : s.emit.effects) frame.effect_requests.push_back(field::effect_request(e));
+  field::emit_into_frame(s.systems, s.commands, context, s.emit, frame);
 }
 
 systems::RestoreSource restore_source(const StoryMapBuild& build) {

@@ -15,10 +15,15 @@ class Layers;
 
 namespace tovel::world {
 struct EffectRequest;
+struct AreaFrame;
 }
 namespace tovel::systems {
 struct EffectDraw;
 struct LayerSetting;
+struct DrawCommand;
+struct FrameContext;
+struct EmitCollector;
+class Systems;
 }
 
 namespace tovel::field {
@@ -50,5 +55,11 @@ extern const std::array<systems::LayerSetting, 2> kFieldLayerSettings;
 // A system's effect draw as the world's effect host starts it: the group's file, the
 // effect's object, the point, the first scale and the length as its count.
 world::EffectRequest effect_request(const systems::EffectDraw& draw);
+
+// An area's emit pass: the commands its systems published drawn as items into the
+// frame's layers (when it has them) through the collector, and the effects they ask for
+// handed to the frame as effect requests.
+void emit_into_frame(const systems::Systems& systems, const std::vector<systems::DrawCommand>& commands,
+                     const systems::FrameContext& context, systems::EmitCollector& emit, world::AreaFrame& frame);
 
 }  // namespace tovel::field
