@@ -52,14 +52,15 @@ void BM_SessionAgainstTwoCopies(benchmark::State& state) {
   double s_total = 0, p_total = 0;
   std::size_t n = 0;
   std::int64_t allocs = 0;
+  // One display for the whole run, as a place's entry has: it opens and stays drawn.
+  session.state().loading = display();
   for (auto _ : state) {
     scene.next = copy_frame(source);
-    session.state().loading = display();
     const std::int64_t before = bench::allocations();
     auto t0 = std::chrono::steady_clock::now();
     gs::GsFrame out = session.step(PadFrame{});
     auto t1 = std::chrono::steady_clock::now();
-    // The first frame gives the held and frozen copies their room.
+    // The first frame gives the held and frozen copies their room and lays the lines out.
     if (n > 0) allocs += bench::allocations() - before;
     benchmark::DoNotOptimize(out.items.data());
     (void)session.take_requests();

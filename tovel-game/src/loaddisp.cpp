@@ -16,6 +16,7 @@ namespace {
 constexpr std::int16_t kTextLayer = 253;
 constexpr std::uint8_t kSizeClass = 2;  // the large font
 constexpr std::uint64_t kPlainColour = 7;
+constexpr std::uint64_t kTextBlend = 0;  // a fresh style's
 
 // Each character's low eight bits: the keyword texts are Latin letters, and the font
 // reads single bytes.
@@ -38,6 +39,29 @@ LoadingLine centred(const desktop::KanjiFont& font, const desktop::PlayerNames& 
                     float y) {
   const auto w = static_cast<float>(font.line_width(text, kSizeClass, names));
   return {std::move(text), kPlainColour, 256.0f - w * 0.5f, y};
+}
+
+// The style every line is drawn in.
+desktop::TextStyle line_style(const LoadingDisplay& d, const LoadingLine& line, std::uint32_t alpha) {
+  desktop::TextStyle style = desktop::TextStyle::make(3, 10);
+  style.size_class = kSizeClass;
+  style.x = line.x, style.y = line.y;
+  const Rgba& c = d.font->colours[std::min<std::size_t>(line.colour, d.font->colours.size() - 1)];
+  style.colour = c[0] | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 | alpha << 24;
+  return style;
+}
+
+// Each line's picture and quads as a text draw makes them. The quads take their alpha
+// from the style's colour and nothing else does, so a later level only rewrites it.
+void lay_out_lines(LoadingDisplay& d, const desktop::Viewport& viewport, std::uint32_t alpha) {
+  const desktop::PlayerNames names = desktop::PlayerNames::make_default();
+  d.drawn.clear();
+  for (const LoadingLine& line : d.lines) {
+    desktop::TextStyle style = line_style(d, line, alpha);
+    LoadingDisplay::DrawnLine& drawn = d.drawn.emplace_back();
+    drawn.quads = d.font->layout(style, line.text, 0xFFFFFFFFu, viewport, names);
+    if (!drawn.quads.empty()) drawn.picture = desktop::LayerText::make(std::move(style), 0, *d.font);
+  }
 }
 
 }  // namespace
@@ -101,49 +125,66 @@ bool LoadingDisplay::close_step() {
   return true;
 }
 
-void draw_loading(const LoadingDisplay& d, gs::GsFrame& frame) {
-  desktop::Layers layers;
-  layers.textures = std::move(frame.file_textures);
-
+void draw_loading(LoadingDisplay& d, gs::GsFrame& frame) {
+  // The animation draws in layer 0 only, so all of it lies under the text layer.
   if (d.phase == 0 && d.animation) {
+    desktop::Layers layers;
+    layers.textures = std::move(frame.file_textures);
     desktop::View view;
     if (d.animation->camera) view.set_camera(*d.animation->camera);
     d.animation->draw_in(layers, 0, view);
+    gs::GsFrame drawn = std::move(layers).into_frame();
+    frame.file_textures = std::move(drawn.file_textures);
+    for (gs::GsItem& item : drawn.items) frame.items.push_back(std::move(item));
   }
-  if (d.kind != LoadingDisplay::kAnimationOnly) {
-    const desktop::Viewport viewport = desktop::full_screen_scaled();
-    const auto alpha = static_cast<std::uint32_t>(std::clamp(d.level, 0, 255));
-    if (d.font && !d.font->colours.empty()) {
-      const desktop::PlayerNames names = desktop::PlayerNames::make_default();
-      for (const LoadingLine& line : d.lines) {
-        desktop::TextStyle style = desktop::TextStyle::make(3, 10);
-        style.size_class = kSizeClass;
-        style.x = line.x, style.y = line.y;
-        const Rgba& c = d.font->colours[std::min<std::size_t>(line.colour, d.font->colours.size() - 1)];
-        style.colour = c[0] | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 | alpha << 24;
-        layers.draw_text(*d.font, style, kTextLayer, viewport, line.text, names);
-      }
-    }
-    if (d.title) {
-      desktop::Sprite sprite;
-      sprite.texture = d.title->tex_ref();
-      sprite.tex_height = static_cast<std::int32_t>(d.title->height);
-      sprite.alpha = static_cast<std::uint8_t>(alpha);
-      sprite.layer = kTextLayer;
-      // A 400 x 128 picture kept in a 256-texel-wide texture, its last 144 columns below
-      // its first 256, shown side by side from x 56 to 456.
-      sprite.x = 56, sprite.y = 128, sprite.width = 256, sprite.height = 128;
-      sprite.cell_w = 256, sprite.cell_h = 128;
-      sprite.draw_cell(0, viewport);
-      sprite.x = 312, sprite.width = 144, sprite.cell_w = 144, sprite.grid_v = 2048;
-      sprite.draw_cell(0, viewport);
-      sprite.flush(layers);
-    }
-  }
+  if (d.kind == LoadingDisplay::kAnimationOnly) return;
 
-  gs::GsFrame drawn = std::move(layers).into_frame();
-  frame.file_textures = std::move(drawn.file_textures);
-  for (gs::GsItem& item : drawn.items) frame.items.push_back(std::move(item));
+  const desktop::Viewport viewport = desktop::full_screen_scaled();
+  const auto alpha = static_cast<std::uint32_t>(std::clamp(d.level, 0, 255));
+  const bool texts = d.font && !d.font->colours.empty();
+  if (texts && d.drawn.size() != d.lines.size()) lay_out_lines(d, viewport, alpha);
+  std::size_t pictures = 0, items = d.title ? 2 : 0;
+  if (texts)
+    for (const LoadingDisplay::DrawnLine& line : d.drawn)
+      if (!line.quads.empty()) ++pictures, items += line.quads.size();
+  frame.file_textures.reserve(frame.file_textures.size() + pictures);
+  frame.items.reserve(frame.items.size() + items);
+
+  // The text layer in the collector's order of one layer's batches, the last pushed first:
+  // the title's cells, then the lines from the last to the first. The lines' pictures are
+  // numbered from the first.
+  if (d.title) {
+    desktop::Sprite sprite;
+    sprite.pending.reserve(2);
+    sprite.texture = d.title->tex_ref();
+    sprite.tex_height = static_cast<std::int32_t>(d.title->height);
+    sprite.alpha = static_cast<std::uint8_t>(alpha);
+    // A 400 x 128 picture kept in a 256-texel-wide texture, its last 144 columns below
+    // its first 256, shown side by side from x 56 to 456.
+    sprite.x = 56, sprite.y = 128, sprite.width = 256, sprite.height = 128;
+    sprite.cell_w = 256, sprite.cell_h = 128;
+    sprite.draw_cell(0, viewport);
+    sprite.x = 312, sprite.width = 144, sprite.cell_w = 144, sprite.grid_v = 2048;
+    sprite.draw_cell(0, viewport);
+    for (gs::GsItem& item : sprite.pending) frame.items.push_back(std::move(item));
+  }
+  if (!texts) return;
+  const auto first = static_cast<std::int32_t>(frame.file_textures.size());
+  for (const LoadingDisplay::DrawnLine& line : d.drawn) {
+    if (line.quads.empty()) continue;
+    frame.file_textures.push_back(line.picture);
+    frame.file_textures.back().id = static_cast<std::int32_t>(frame.file_textures.size() - 1);
+  }
+  const gs::Blend& blend = desktop::blend_mode(kTextBlend);
+  auto index = static_cast<std::int32_t>(first + pictures);
+  for (auto it = d.drawn.rbegin(); it != d.drawn.rend(); ++it) {
+    if (it->quads.empty()) continue;
+    --index;
+    for (desktop::TextQuad q : it->quads) {
+      q.rgba[3] = static_cast<std::uint8_t>(alpha);
+      frame.items.push_back(desktop::text_quad_item(q, viewport.scissor, index, blend));
+    }
+  }
 }
 
 }  // namespace tovel

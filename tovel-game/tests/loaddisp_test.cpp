@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "archive_builder.h"
 #include "kanji_fixture.h"
 // The desktop kit's headless picture, not the game kit's PNG reader of the same name.
@@ -187,6 +189,52 @@ TEST(LoadingDisplay, WithoutItsFontTheLinesAreMeasuredButNotDrawn) {
   draw_loading(d, frame);
   EXPECT_TRUE(frame.file_textures.empty());
   ASSERT_EQ(frame.items.size(), 2u) << "the title's two cells alone";
+}
+
+// A frame's batches as the renderer reads them: each corner's place, texel and colour,
+// and the picture sampled.
+std::vector<std::array<std::uint32_t, 7>> batch_words(const gs::GsFrame& frame) {
+  std::vector<std::array<std::uint32_t, 7>> out;
+  for (const gs::GsItem& item : frame.items) {
+    const auto* b = std::get_if<gs::GsBatch>(&item);
+    if (!b) continue;
+    const auto* picture = b->texture ? std::get_if<gs::texref::Picture>(&*b->texture) : nullptr;
+    for (const gs::GsVertex& v : b->vertices)
+      out.push_back({std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y),
+                     std::bit_cast<std::uint32_t>(v.u), std::bit_cast<std::uint32_t>(v.v),
+                     std::bit_cast<std::uint32_t>(v.rgba), picture ? std::uint32_t(picture->id) : 0xFFFFFFFFu,
+                     b->blend ? std::uint32_t{b->blend->a} : 0xFFu});
+  }
+  return out;
+}
+
+TEST(LoadingDisplay, ALaterFrameDrawsWhatAFreshDisplayDrawsAtItsLevel) {
+  dt::StoreFiles files(groups());
+  const ArchiveRef archive = volume_archive(true);
+  ASSERT_TRUE(archive);
+  // The first draw lays the lines out at its level; later levels only change their alpha.
+  struct Case {
+    std::uint8_t kind;
+    std::int32_t first_level, later_level;
+  } kCases[] = {{0, 0, 128}, {0, 128, 8}, {1, 64, 72}, {1, 300, -5}, {0, 128, 255}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(fmt::format("kind {}, level {} then {}", c.kind, c.first_level, c.later_level));
+    LoadingDisplay kept = LoadingDisplay::make(c.kind, *archive, 0, 3, 1, {"Bright", "Tiny", "Gate"});
+    LoadingDisplay fresh = kept;
+    kept.level = c.first_level;
+    gs::GsFrame first;
+    draw_loading(kept, first);
+    kept.level = fresh.level = c.later_level;
+    // A frame that already holds a picture numbers the lines' pictures after it.
+    gs::GsFrame later, expected;
+    later.file_textures.emplace_back().id = 0;
+    expected.file_textures.emplace_back().id = 0;
+    draw_loading(kept, later);
+    draw_loading(fresh, expected);
+    ASSERT_FALSE(batch_words(expected).empty());
+    EXPECT_EQ(batch_words(later), batch_words(expected));
+    EXPECT_EQ(later.file_textures, expected.file_textures);
+  }
 }
 
 TEST(LoadingDisplay, TheOpeningAndClosingStepsMoveTheLevel) {

@@ -38,6 +38,14 @@ struct LoadingDisplay {
   std::int32_t level = 0;  // 0 invisible to 128 full
   std::uint8_t kind = kTownCard;
 
+  // Each line's text picture and quads, laid out by the first draw: the lines and the font
+  // never change after `make`, and a later frame only sets the level's alpha in them.
+  struct DrawnLine {
+    gs::GsFileTexture picture;
+    std::vector<desktop::TextQuad> quads;
+  };
+  std::vector<DrawnLine> drawn;
+
   // Never fails: a missing font, animation or title picture only leaves its part out.
   // `server` and `town` are the entered place's; `words` the area's three keyword texts
   // (UTF-8; each character gives its low eight bits).
@@ -54,7 +62,8 @@ struct LoadingDisplay {
 // own, any other number 7.
 std::uint64_t server_colour(std::int32_t server);
 
-// Appends the display's drawing after the frame's own items, so it lies on top.
-void draw_loading(const LoadingDisplay& display, gs::GsFrame& frame);
+// Appends the display's drawing after the frame's own items, so it lies on top; the first
+// draw lays the lines out for the later ones.
+void draw_loading(LoadingDisplay& display, gs::GsFrame& frame);
 
 }  // namespace tovel
