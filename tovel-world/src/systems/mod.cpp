@@ -15,6 +15,7 @@
 #include "tovel/world/story_map/disc.h"
 #include "tovel/world/systems/field.h"
 #include "tovel/world/systems/field_types.h"
+#include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/water.h"
 
 namespace tovel::systems {
@@ -90,6 +91,13 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
   // The zone filter reads its own passes.
   if (entry.kind == 27) {
     if (auto* zones = std::get_if<ZoneSwitch>(&entry.state)) zone_filter_update(*zones, m, frame, others);
+    return;
+  }
+  if (entry.kind == 9) {
+    const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
+    if (auto* s = std::get_if<std::shared_ptr<Fireflies>>(&entry.state); s && *s && source) {
+      fireflies_update(**s, m.operation(), source->ambient_context(), frame.rng, frame);
+    }
     return;
   }
   if (m.operation() != UpdateMessage::kStep) return;
@@ -238,6 +246,13 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       }
       return stand_in(k);
     case 7: return SystemEntry{k, LiftSource{desc.params, 0, 0}};
+    case 9:
+      if (params_of<const FireflyParams*>(desc.params)) {
+        auto built = fireflies_new(desc, c);
+        if (!built) return std::unexpected(std::move(built.error()));
+        return SystemEntry{k, std::make_shared<Fireflies>(std::move(*built))};
+      }
+      return stand_in(k);
     case 13: return SystemEntry{k, WeatherState{}};
     // The layout objects come from the field builder's generated layout; until it hands
     // them over the list stays empty, as it is for a field without a layout.

@@ -55,6 +55,9 @@ namespace tovel::systems {
 
 struct FieldTypeInfo;
 struct EmitCollector;
+// The ambient kinds that keep their state in their own modules.
+struct FireflyParams;
+struct Fireflies;
 struct PosedObjectDesc;
 struct PosedSystemObject;
 class PosedModels;
@@ -104,7 +107,8 @@ struct ClipParams {
 // program; a descriptor with this record builds the swarm.
 struct DiscSwarmParams {};
 using ParamRecord =
-    std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams>;
+    std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
+                 const FireflyParams*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -353,7 +357,7 @@ using SystemState =
     std::variant<Inert, LiftSource, WeatherState, ZoneSwitch, SaveBitProbe, StorySwitch, Counter, LayoutObjects,
                  DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
-                 StaticsObjects, LensFlare, DiscSwarm, DiscStageRef>;
+                 StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;

@@ -1,0 +1,92 @@
+#pragma once
+// The field fireflies (kind 9): glowing points that drift near the viewer, fade in and
+// out, come back around the viewer or a place when they die, and throw sparks and
+// companions of their own, so each firefly is the root of a small tree of at most three
+// children. Everything draws from the area's generator in a fixed order, so the same seed
+// gives the same swarm.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tovel/world/chara/markers.h"
+#include "tovel/world/systems/mod.h"
+
+namespace tovel::systems {
+
+// Where a firefly finds the ground: the current field, a generated field's map, the
+// owner's own function of (x, y), or a flat ground at 0.
+struct GroundSource {
+  enum Tag : std::uint8_t { Current = 0, Map = 1, Owner = 2, Flat = 3 };
+  Tag tag = Flat;
+  const Field* field = nullptr;
+  std::function<std::uint32_t(std::uint32_t, std::uint32_t)> owner;
+  std::uint32_t height(std::uint32_t x, std::uint32_t y) const;
+};
+
+// What a fireflies update sees of the view: the ground (none in a story map), the focus,
+// the view's yaw in `angles.z`, the viewer, the wrap box {x0, y0, x1, y1} around the
+// viewer and the precision byte.
+struct AmbientContext {
+  std::optional<GroundSource> ground;
+  ps2f::Vec4 focus, angles, viewer;
+  std::array<std::uint32_t, 4> box{};
+  std::uint8_t precision = 0;
+};
+
+// An area whose systems read the view answers it through this; an area without one
+// leaves the view-bound systems still.
+class AmbientViewSource {
+ public:
+  virtual AmbientContext ambient_context() const = 0;
+
+ protected:
+  ~AmbientViewSource() = default;
+};
+
+// The kind-9 descriptor: the field flag, the area's 16-byte entries, the count and the
+// places it spawns around (none: the field's own points).
+struct FireflyParams {
+  std::uint8_t field_flag = 0;
+  std::vector<std::array<std::uint8_t, 16>> entries;
+  std::uint32_t count = 0;
+  std::vector<std::string> places;
+  std::uint32_t area_index = 0;
+};
+
+// One collected glow: the wrapped position, brightness, size and the counter's low bits.
+struct FireflyDraw {
+  ps2f::Vec4 position;
+  std::uint32_t brightness = 0, size = 0;
+  std::uint16_t counter = 0;
+  friend bool operator==(const FireflyDraw&, const FireflyDraw&) = default;
+};
+
+struct Fireflies {
+  std::vector<chara::Firefly> roots;
+  const FireflyParams* params = nullptr;
+  std::string name;
+  std::array<std::uint8_t, 16> entry{};
+  bool disabled = false;
+  // The frame's collected glows, reused from frame to frame.
+  std::vector<FireflyDraw> draws;
+};
+
+// The point p relative to the viewer with x and y brought into the box, z kept.
+ps2f::Vec4 wrap_into_box(const ps2f::Vec4& p, const ps2f::Vec4& viewer, const std::array<std::uint32_t, 4>& box);
+
+chara::Firefly firefly_new(Rng& rng, const ps2f::Vec4& velocity, const ps2f::Vec4& point, const GroundSource& ground);
+void firefly_update(chara::Firefly& f, const AmbientContext& c, Rng& rng);
+void firefly_retarget(chara::Firefly& f, Rng& rng, const ps2f::Vec4& centre, const AmbientContext& c);
+void firefly_collect(chara::Firefly& f, const AmbientContext& c, std::vector<FireflyDraw>& out);
+
+// The per-type value of a field type and field index; 2 and 3 switch the fireflies off.
+std::uint8_t firefly_type_value(std::uint32_t field_type, std::uint32_t field_index);
+
+Built<Fireflies> fireflies_new(const SystemDesc& desc, BuildContext& c);
+// One frame of update kind `operation`: only a step, with the area's generator present,
+// moves anything; the glows go out as draw commands of code 10, one per item.
+void fireflies_update(Fireflies& s, std::uint8_t operation, const AmbientContext& c, Rng* rng, FrameContext& frame);
+
+}  // namespace tovel::systems
