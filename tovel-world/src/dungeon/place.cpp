@@ -2,6 +2,7 @@
 #include "tovel/world/dungeon/place.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "tovel/data/dungeon.h"
 #include "tovel/data/savedata.h"
@@ -18,6 +19,7 @@
 #include "tovel/world/hit.h"
 #include "tovel/world/map/dungeon.h"
 #include "tovel/world/save_record.h"
+#include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/mod.h"
 #include "tovel/world/systems/tables.h"
 #include "tovel/world/world_parts.h"
@@ -50,7 +52,12 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
 
   void room_changed(std::uint8_t kind, std::uint8_t step, Change& change) override {
     systems::RoomEventContext room{change.rng, static_cast<std::int32_t>(change.floor),
-                                   static_cast<std::int32_t>(change.current_floor)};
+                                   static_cast<std::int32_t>(change.current_floor), change.models, std::nullopt};
+    if (change.room_record) {
+      const auto& centre = change.room_record->centre;
+      room.point = ps2f::Vec4{std::bit_cast<std::uint32_t>(centre[0]), std::bit_cast<std::uint32_t>(centre[1]), 0,
+                              ps2f::kOne};
+    }
     systems.room_event(kind, step, room);
   }
   // One frame of the systems: the type's full schedule on frames the world advances, its
@@ -140,7 +147,9 @@ class DungeonPlace final : public world::Area {
     return area.bgm;
   }
   std::optional<world::TownRecord> combat_request(world::RoomContext& context) override {
-    return cell_town_change(area, context);
+    auto change = cell_town_change(area, context);
+    refill_leaves(context.random);
+    return change;
   }
   std::optional<world::TownRecord> town_request(bool flag, const world::TownState& place,
                                                 std::int32_t value) override {
@@ -154,12 +163,18 @@ class DungeonPlace final : public world::Area {
     const bool check = context.room_free.free(floor, room);
     area.used_doors = UsedDoors::read(context.save);
     go_to_room(area, static_cast<std::uint64_t>(floor), static_cast<std::uint64_t>(room), check);
+    refill_leaves(context.random);
     return true;
   }
   bool show_map(std::int32_t kind, world::RoomContext& context) override {
     (void)kind;
+    refill_leaves(context.random);
     if (!map) return true;
     return map::reveal_start_room(area, *map, context.player, context.room_free);
+  }
+  // A room change plants new leaves; their tilts come from the world's generator.
+  void refill_leaves(Rand& random) {
+    if (systems) systems::refill_random_systems(systems->systems, [&] { return random.next_u32(); });
   }
   void room_gimmick(std::int32_t floor, std::int32_t room) override {
     reopen_special_room(area, static_cast<std::uint64_t>(floor), static_cast<std::uint64_t>(room));

@@ -1,5 +1,7 @@
 #include "tovel/world/systems/items.h"
 
+#include "tovel/world/systems/leaves.h"
+
 #include <array>
 #include <string_view>
 
@@ -105,6 +107,13 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
         e.flags = {static_cast<std::uint8_t>(c.index % 2), 1};
         e.frame = light.frame;
         return EffectItem{std::move(e)};
+      }
+      return std::nullopt;
+    case 26:
+      if (const auto* l = std::get_if<std::shared_ptr<DungeonLeaves>>(&s); l && *l && (c.code == 6 || c.code == 9)) {
+        DrawEntry item = leaves_draw_entry(**l, c.code, {});
+        if (std::holds_alternative<ListEnd>(item)) return std::nullopt;
+        return item;
       }
       return std::nullopt;
     case 37:

@@ -16,6 +16,7 @@
 #include "tovel/world/systems/field.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/fireflies.h"
+#include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/water.h"
 
 namespace tovel::systems {
@@ -97,6 +98,13 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
     if (auto* s = std::get_if<std::shared_ptr<Fireflies>>(&entry.state); s && *s && source) {
       fireflies_update(**s, m.operation(), source->ambient_context(), frame.rng, frame);
+    }
+    return;
+  }
+  if (entry.kind == 26) {
+    // The dungeon's record keeps its leaf switch on: every room with a tree shows its leaves.
+    if (auto* s = std::get_if<std::shared_ptr<DungeonLeaves>>(&entry.state); s && *s) {
+      leaves_update(**s, m.operation(), true, frame.rng, frame);
     }
     return;
   }
@@ -260,8 +268,12 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     case 21: return SystemEntry{k, RoomWater{desc.params, c.dungeon, 0}};
     case 22: return SystemEntry{k, Sparks{c.dungeon, {}, std::nullopt}};
     case 23: return SystemEntry{k, RoomLights{c.dungeon, {}}};
-    case 24:
-    case 26: return SystemEntry{k, DungeonSystem{c.dungeon}};
+    case 24: return SystemEntry{k, DungeonSystem{c.dungeon}};
+    case 26: {
+      auto leaves = std::make_shared<DungeonLeaves>();
+      leaves->dungeon = c.dungeon;
+      return SystemEntry{k, std::move(leaves)};
+    }
     case 27: return SystemEntry{k, ZoneSwitch{}};
     case 31: return SystemEntry{k, SaveBitProbe{0, c.field_ui, probe_bit(c)}};
     case 32: return SystemEntry{k, Inert{}};
@@ -356,10 +368,17 @@ void Systems::link_stage(const FrameView& view) {
 
 void Systems::room_event(std::uint8_t filter, std::uint8_t phase, RoomEventContext& room) {
   // Kinds 10, 21, 22, 23, 24 and 26 take the event (filter 255 reaching every entry);
-  // their room links arrive with their modules, so no built entry acts on it yet.
-  (void)filter;
-  (void)phase;
-  (void)room;
+  // the others' room links arrive with their modules.
+  Rng none{13, 0};
+  Rng& rng = room.rng ? *room.rng : none;
+  for (SystemEntry& e : entries) {
+    if (filter != 255 && (e.kind & 0xFF) != filter) continue;
+    if (e.kind == 26) {
+      if (auto* s = std::get_if<std::shared_ptr<DungeonLeaves>>(&e.state); s && *s && phase <= 1) {
+        leaves_event(**s, phase, room.point ? &*room.point : nullptr, room.models, rng);
+      }
+    }
+  }
 }
 
 std::vector<PieceHit> Systems::pieces_query(std::uint8_t kind, std::uint64_t a, std::uint64_t b) const {

@@ -7,7 +7,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/world/systems/fireflies.h"
 
-namespace tovel::systems {
+namespace tovel::systems::fireflies_tests {
 namespace {
 
 constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
@@ -225,4 +225,4 @@ TEST(Fireflies, StepOnlyWithTheAreasGenerator) {
 }
 
 }  // namespace
-}  // namespace tovel::systems
+}  // namespace tovel::systems::fireflies_tests

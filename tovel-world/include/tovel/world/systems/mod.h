@@ -46,6 +46,10 @@ namespace tovel::desktop {
 class QrsFile;
 }
 
+namespace tovel::dungeon {
+struct AreaModels;
+}
+
 namespace tovel::world {
 class Area;
 struct FieldSave;
@@ -58,6 +62,7 @@ struct EmitCollector;
 // The ambient kinds that keep their state in their own modules.
 struct FireflyParams;
 struct Fireflies;
+struct DungeonLeaves;
 struct PosedObjectDesc;
 struct PosedSystemObject;
 class PosedModels;
@@ -357,7 +362,8 @@ using SystemState =
     std::variant<Inert, LiftSource, WeatherState, ZoneSwitch, SaveBitProbe, StorySwitch, Counter, LayoutObjects,
                  DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
-                 StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>>;
+                 StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
+                 std::shared_ptr<DungeonLeaves>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
@@ -529,6 +535,10 @@ struct StoryContext {
 struct RoomEventContext {
   Rng* rng = nullptr;
   std::int32_t floor = 0, current_floor = 0;
+  // The area's models and the entered room's centre (w 1.0), which the leaves' tree
+  // stands at; neither when a room is left.
+  const dungeon::AreaModels* models = nullptr;
+  std::optional<ps2f::Vec4> point;
 };
 // A piece the pieces' hit resolution names.
 struct PieceHit {
