@@ -12,6 +12,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "float_words.h"
 #include "tovel/desktop/qrs_file.h"
 
 namespace tovel::systems {
@@ -19,8 +20,6 @@ namespace {
 
 using chara::Firefly;
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
-std::uint32_t of(std::uint32_t r) { return ps2f::from_i32(static_cast<std::int32_t>(r)); }
 std::uint32_t of_offset(std::uint32_t r, std::uint32_t n, std::int32_t half) {
   return ps2f::from_i32(static_cast<std::int32_t>(r % n) - half);
 }
@@ -54,7 +53,7 @@ void make_child(Firefly& parent, Rng& rng) {
   const ps2f::Vec4& v = parent.velocity;
   if (d4 % 100 < 61) {
     // A spark flies out of the parent in any direction.
-    const auto lane = [](std::uint32_t r) { return ps2f::sub(ps2f::div(of(r % 200), f32(100.0f)), ps2f::kOne); };
+    const auto lane = [](std::uint32_t r) { return ps2f::sub(ps2f::div(draw_float(r % 200), f32(100.0f)), ps2f::kOne); };
     child->velocity.x = lane(d5);
     child->velocity.y = lane(rng.next());
     child->velocity.z = lane(rng.next());
@@ -65,7 +64,7 @@ void make_child(Firefly& parent, Rng& rng) {
   } else {
     // A companion turns back against the parent's course, a little off it.
     const auto lane = [](std::uint32_t p, std::uint32_t r) {
-      return ps2f::add(ps2f::neg(p), ps2f::sub(ps2f::div(of(r % 100), f32(100.0f)), f32(0.5f)));
+      return ps2f::add(ps2f::neg(p), ps2f::sub(ps2f::div(draw_float(r % 100), f32(100.0f)), f32(0.5f)));
     };
     child->velocity.x = lane(v.x, d5);
     child->velocity.y = lane(v.y, rng.next());
@@ -109,7 +108,7 @@ Firefly firefly_new(Rng& rng, const ps2f::Vec4& velocity, const ps2f::Vec4& poin
   const std::uint32_t x = ps2f::add(point.x, of_offset(rng.next(), 3000, 1500));
   const std::uint32_t y = ps2f::add(point.y, of_offset(rng.next(), 3000, 1500));
   (void)rng.next();  // the console drew once more here and never used it
-  const std::uint32_t z = ps2f::add(ground.height(x, y), of(rng.next() % 300));
+  const std::uint32_t z = ps2f::add(ground.height(x, y), draw_float(rng.next() % 300));
   f.position = {x, y, z, ps2f::kOne};
   f.velocity = velocity;
   f.home = point;
@@ -126,7 +125,7 @@ void firefly_retarget(Firefly& f, Rng& rng, const ps2f::Vec4& centre, const Ambi
   if (f.wander != 0) {
     v.x = of_offset(rng.next(), 3000, 1500);
     v.y = of_offset(rng.next(), 3000, 1500);
-    v.z = of(rng.next() % 300);
+    v.z = draw_float(rng.next() % 300);
     // The spot is picked in front of the view, whichever way it looks.
     const ps2f::Mat4 turn = ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), {0, 0, c.angles.z, 0});
     v = ps2f::Mat4::apply(turn, v);
@@ -193,8 +192,8 @@ void firefly_update(Firefly& f, const AmbientContext& c, Rng& rng) {
       f.timer = static_cast<std::int32_t>(rng.next() % 20 + 10);
       const auto range = static_cast<std::uint32_t>(std::max(ps2f::to_i32(f.range), 1));
       const std::uint32_t half = ps2f::div(f.range, f32(2.0f));
-      f.velocity.x = ps2f::div(ps2f::sub(of(rng.next() % range), half), f32(10.0f));
-      f.velocity.y = ps2f::div(ps2f::sub(of(rng.next() % range), half), f32(10.0f));
+      f.velocity.x = ps2f::div(ps2f::sub(draw_float(rng.next() % range), half), f32(10.0f));
+      f.velocity.y = ps2f::div(ps2f::sub(draw_float(rng.next() % range), half), f32(10.0f));
     } else {
       f.timer = static_cast<std::int32_t>(rng.next() % 60 + 60);
       new_course(f, rng);
@@ -206,7 +205,7 @@ void firefly_update(Firefly& f, const AmbientContext& c, Rng& rng) {
       f.home = w;
       const std::uint32_t x = of_offset(rng.next(), 500, 250);
       const std::uint32_t y = of_offset(rng.next(), 500, 250);
-      f.position = {ps2f::add(c.viewer.x, x), ps2f::add(c.viewer.y, y), of(rng.next() % 100), ps2f::kOne};
+      f.position = {ps2f::add(c.viewer.x, x), ps2f::add(c.viewer.y, y), draw_float(rng.next() % 100), ps2f::kOne};
     } else if (c.ground) {
       firefly_retarget(f, rng, c.focus, c);
     }
@@ -258,7 +257,7 @@ Built<Fireflies> fireflies_new(const SystemDesc& desc, BuildContext& c) {
       velocity.y = unit(c.rng);
       velocity.z = unit(c.rng);
       const ps2f::Vec4 point{c.field->values[0], c.field->values[1],
-                             ps2f::add(c.field->values[2], of(c.rng.next() % 300)), ps2f::kOne};
+                             ps2f::add(c.field->values[2], draw_float(c.rng.next() % 300)), ps2f::kOne};
       s.roots.push_back(firefly_new(c.rng, velocity, point, ground));
     }
   } else {

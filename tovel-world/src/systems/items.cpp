@@ -1,6 +1,7 @@
 #include "tovel/world/systems/items.h"
 
 #include "tovel/world/systems/leaves.h"
+#include "tovel/world/systems/rain.h"
 
 #include <array>
 #include <string_view>
@@ -107,6 +108,11 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
         e.flags = {static_cast<std::uint8_t>(c.index % 2), 1};
         e.frame = light.frame;
         return EffectItem{std::move(e)};
+      }
+      return std::nullopt;
+    case 17:
+      if (const auto* t = std::get_if<std::shared_ptr<Thunder>>(&s); t && *t && c.code == 9) {
+        if (auto bolt = thunder_effect(**t)) return EffectItem{std::move(*bolt)};
       }
       return std::nullopt;
     case 26:

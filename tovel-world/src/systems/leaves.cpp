@@ -4,13 +4,12 @@
 #include <bit>
 
 #include "tovel/data/ps2f.h"
+#include "float_words.h"
 #include "tovel/desktop/qrs_file.h"
 
 namespace tovel::systems {
 namespace {
 
-constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
-std::uint32_t of(std::uint32_t r) { return ps2f::from_i32(static_cast<std::int32_t>(r)); }
 
 // Below 300.0, counting a negative or zero-exponent height as below.
 bool below_ground(std::uint32_t z) {
@@ -41,11 +40,11 @@ LeafMotion random_leaf_motion(Rng& rng) {
   for (std::uint32_t& v : r) v = rng.next();
   const std::uint32_t half = ps2f::div(f32(15.0f), f32(2.0f));
   LeafMotion m;
-  m.offset = {ps2f::sub(of(r[0] % 100), f32(50.0f)), ps2f::sub(of(r[1] % 100), f32(50.0f)), of(r[2] % 600 + 400),
+  m.offset = {ps2f::sub(draw_float(r[0] % 100), f32(50.0f)), ps2f::sub(draw_float(r[1] % 100), f32(50.0f)), draw_float(r[2] % 600 + 400),
               ps2f::kOne};
-  m.velocity = {ps2f::div(ps2f::sub(of(r[3] % 15), half), f32(10.0f)),
-                ps2f::div(ps2f::sub(of(r[4] % 15), half), f32(10.0f)),
-                ps2f::mul(ps2f::mul(f32(-1.0f), of(r[5] % 5 + 1)), f32(0.6f)), ps2f::kOne};
+  m.velocity = {ps2f::div(ps2f::sub(draw_float(r[3] % 15), half), f32(10.0f)),
+                ps2f::div(ps2f::sub(draw_float(r[4] % 15), half), f32(10.0f)),
+                ps2f::mul(ps2f::mul(f32(-1.0f), draw_float(r[5] % 5 + 1)), f32(0.6f)), ps2f::kOne};
   return m;
 }
 

@@ -17,6 +17,7 @@
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/leaves.h"
+#include "tovel/world/systems/rain.h"
 #include "tovel/world/systems/water.h"
 
 namespace tovel::systems {
@@ -98,6 +99,13 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
     if (auto* s = std::get_if<std::shared_ptr<Fireflies>>(&entry.state); s && *s && source) {
       fireflies_update(**s, m.operation(), source->ambient_context(), frame.rng, frame);
+    }
+    return;
+  }
+  if (entry.kind == 17) {
+    const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
+    if (auto* s = std::get_if<std::shared_ptr<Thunder>>(&entry.state); s && *s && source) {
+      thunder_update(**s, m.operation(), frame, source->ambient_context(), others);
     }
     return;
   }
@@ -262,6 +270,7 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       }
       return stand_in(k);
     case 13: return SystemEntry{k, WeatherState{}};
+    case 17: return SystemEntry{k, std::make_shared<Thunder>(thunder_build(*c.field))};
     // The layout objects come from the field builder's generated layout; until it hands
     // them over the list stays empty, as it is for a field without a layout.
     case 18: return SystemEntry{k, LayoutObjects{}};

@@ -63,6 +63,7 @@ struct EmitCollector;
 struct FireflyParams;
 struct Fireflies;
 struct DungeonLeaves;
+struct Thunder;
 struct PosedObjectDesc;
 struct PosedSystemObject;
 class PosedModels;
@@ -363,7 +364,7 @@ using SystemState =
                  DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
                  StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
-                 std::shared_ptr<DungeonLeaves>>;
+                 std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
