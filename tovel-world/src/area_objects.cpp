@@ -43,6 +43,7 @@ Made<SmokeSystem> build_town_smoke(const CachedLoader& load, ObjectServices& ser
   if (!marker) return std::unexpected(std::string("town_z: EFF_srzsmo1"));
   SmokeSystem smoke;
   smoke.marker = *marker;
+  smoke.descriptor = descriptor;
   if (!descriptor.disabled && descriptor.end > descriptor.first)
     smoke.objects.resize(descriptor.end - descriptor.first);
   return smoke;

@@ -52,7 +52,8 @@ class DungeonSystems final : public RoomSystems, public SystemsMaker {
 
   void room_changed(std::uint8_t kind, std::uint8_t step, Change& change) override {
     systems::RoomEventContext room{change.rng, static_cast<std::int32_t>(change.floor),
-                                   static_cast<std::int32_t>(change.current_floor), change.models, std::nullopt};
+                                   static_cast<std::int32_t>(change.current_floor), change.models, std::nullopt,
+                                   change.object};
     if (change.room_record) {
       const auto& centre = change.room_record->centre;
       room.point = ps2f::Vec4{std::bit_cast<std::uint32_t>(centre[0]), std::bit_cast<std::uint32_t>(centre[1]), 0,

@@ -2,6 +2,7 @@
 
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/rain.h"
+#include "tovel/world/systems/room_water.h"
 
 #include <array>
 #include <string_view>
@@ -87,6 +88,9 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
       return std::nullopt;
     case 16:
       if (const auto* r = std::get_if<RainState>(&s)) return request_copy(c, r->requests);
+      return std::nullopt;
+    case 21:
+      if (const auto* w = std::get_if<RoomWater>(&s); w && c.code == 6) return room_water_query(*w, c.index);
       return std::nullopt;
     case 22:
       if (const auto* sp = std::get_if<Sparks>(&s); sp && c.code == 9 && c.index < sp->sparks.size()) {

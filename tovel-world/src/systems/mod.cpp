@@ -18,6 +18,7 @@
 #include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/rain.h"
+#include "tovel/world/systems/room_water.h"
 #include "tovel/world/systems/water.h"
 
 namespace tovel::systems {
@@ -107,6 +108,10 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     if (auto* s = std::get_if<std::shared_ptr<Thunder>>(&entry.state); s && *s && source) {
       thunder_update(**s, m.operation(), frame, source->ambient_context(), others);
     }
+    return;
+  }
+  if (entry.kind == 21) {
+    if (auto* s = std::get_if<RoomWater>(&entry.state)) room_water_update(*s, m.operation(), frame);
     return;
   }
   if (entry.kind == 26) {
@@ -274,7 +279,7 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     // The layout objects come from the field builder's generated layout; until it hands
     // them over the list stays empty, as it is for a field without a layout.
     case 18: return SystemEntry{k, LayoutObjects{}};
-    case 21: return SystemEntry{k, RoomWater{desc.params, c.dungeon, 0}};
+    case 21: return SystemEntry{k, RoomWater{desc.params, c.dungeon, 0, nullptr}};
     case 22: return SystemEntry{k, Sparks{c.dungeon, {}, std::nullopt}};
     case 23: return SystemEntry{k, RoomLights{c.dungeon, {}}};
     case 24: return SystemEntry{k, DungeonSystem{c.dungeon}};
@@ -382,6 +387,9 @@ void Systems::room_event(std::uint8_t filter, std::uint8_t phase, RoomEventConte
   Rng& rng = room.rng ? *room.rng : none;
   for (SystemEntry& e : entries) {
     if (filter != 255 && (e.kind & 0xFF) != filter) continue;
+    if (e.kind == 21) {
+      if (auto* s = std::get_if<RoomWater>(&e.state)) room_water_enter(*s, phase, room);
+    }
     if (e.kind == 26) {
       if (auto* s = std::get_if<std::shared_ptr<DungeonLeaves>>(&e.state); s && *s && phase <= 1) {
         leaves_event(**s, phase, room.point ? &*room.point : nullptr, room.models, rng);

@@ -56,10 +56,20 @@ Made<HitObject> load_hit_object(const CachedLoader& load, ObjectServices& servic
 struct SmokeDescriptor {
   bool disabled = false;
   std::uint32_t first = 0, end = 0;
+  // A town whose emitters are laid out on its first frame, from the area's generator.
+  bool deferred = false;
+  std::uint32_t count = 0;
+};
+// One chimney's smoke: where it rises.
+struct SmokeEmitter {
+  ps2f::Vec4 position;
 };
 struct SmokeSystem {
   std::uint16_t marker = 0;
   std::vector<DriftObject> objects;
+  std::vector<SmokeEmitter> emitters;
+  SmokeDescriptor descriptor;
+  std::uint8_t started = 0;
 };
 // "town_z: EFF_srzsmo1" when the town file has no such marker.
 Made<SmokeSystem> build_town_smoke(const CachedLoader& load, ObjectServices& services,

@@ -49,6 +49,9 @@ class QrsFile;
 namespace tovel::dungeon {
 struct AreaModels;
 }
+namespace tovel::area {
+struct PosedObject;
+}
 
 namespace tovel::world {
 class Area;
@@ -64,6 +67,8 @@ struct FireflyParams;
 struct Fireflies;
 struct DungeonLeaves;
 struct Thunder;
+struct RoomWaterParams;
+struct WaterSurface;
 struct PosedObjectDesc;
 struct PosedSystemObject;
 class PosedModels;
@@ -114,7 +119,7 @@ struct ClipParams {
 struct DiscSwarmParams {};
 using ParamRecord =
     std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
-                 const FireflyParams*>;
+                 const FireflyParams*, const RoomWaterParams*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -241,6 +246,8 @@ struct RoomWater {
   const ParamRecord* params = nullptr;
   std::shared_ptr<const DungeonModelSet> dungeon;
   std::int32_t saved = 0;
+  // The surface of the room entered, none in a room without water.
+  std::shared_ptr<WaterSurface> surface;
 };
 // Kind 8: a clip player on an animation file.
 struct ClipPlayer {
@@ -540,6 +547,8 @@ struct RoomEventContext {
   // stands at; neither when a room is left.
   const dungeon::AreaModels* models = nullptr;
   std::optional<ps2f::Vec4> point;
+  // The entered room's posed object, which the room water looks for its water in.
+  const area::PosedObject* object = nullptr;
 };
 // A piece the pieces' hit resolution names.
 struct PieceHit {
