@@ -17,6 +17,7 @@
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/leaves.h"
+#include "tovel/world/systems/moving.h"
 #include "tovel/world/systems/rain.h"
 #include "tovel/world/systems/room_water.h"
 #include "tovel/world/systems/water.h"
@@ -108,6 +109,10 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     if (auto* s = std::get_if<std::shared_ptr<Thunder>>(&entry.state); s && *s && source) {
       thunder_update(**s, m.operation(), frame, source->ambient_context(), others);
     }
+    return;
+  }
+  if (entry.kind == 36) {
+    if (auto* s = std::get_if<StageObjects>(&entry.state); s && s->moving) moving_object_update(*s->moving, m.operation());
     return;
   }
   if (entry.kind == 21) {
@@ -294,7 +299,12 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     case 33: return SystemEntry{k, StorySwitch{}};
     case 34: return SystemEntry{k, Counter{}};
     case 36:
-      if (desc.params) return SystemEntry{k, StageObjects{desc.params, 0}};
+      if (const auto* moving = params_of<const MovingParams*>(desc.params); moving && *moving) {
+        auto built = moving_object_build(**moving, {false, 0, 0, c.scene, c.volume});
+        if (!built) return std::unexpected(std::move(built.error()));
+        return SystemEntry{k, StageObjects{desc.params, 0, std::make_shared<MovingObject>(std::move(*built))}};
+      }
+      if (desc.params) return SystemEntry{k, StageObjects{desc.params, 0, nullptr}};
       return stand_in(k);
     case 37:
       if (params_of<DiscSwarmParams>(desc.params)) return build_disc_swarm(c);

@@ -69,6 +69,8 @@ struct DungeonLeaves;
 struct Thunder;
 struct RoomWaterParams;
 struct WaterSurface;
+struct MovingParams;
+struct MovingObject;
 struct PosedObjectDesc;
 struct PosedSystemObject;
 class PosedModels;
@@ -119,7 +121,7 @@ struct ClipParams {
 struct DiscSwarmParams {};
 using ParamRecord =
     std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
-                 const FireflyParams*, const RoomWaterParams*>;
+                 const FireflyParams*, const RoomWaterParams*, const MovingParams*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -285,6 +287,8 @@ struct Backdrop {
 struct StageObjects {
   const ParamRecord* params = nullptr;
   std::int32_t counter = 0;
+  // The object moving along its clip, when the record names one.
+  std::shared_ptr<MovingObject> moving;
 };
 
 // Kind 37: the floating discs of a story stage. A disc is a placement record: its
