@@ -20,6 +20,7 @@
 #include "tovel/world/systems/moving.h"
 #include "tovel/world/systems/rain.h"
 #include "tovel/world/systems/room_water.h"
+#include "tovel/world/systems/route.h"
 #include "tovel/world/systems/water.h"
 
 namespace tovel::systems {
@@ -108,6 +109,12 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
     if (auto* s = std::get_if<std::shared_ptr<Thunder>>(&entry.state); s && *s && source) {
       thunder_update(**s, m.operation(), frame, source->ambient_context(), others);
+    }
+    return;
+  }
+  if (entry.kind == 28) {
+    if (auto* s = std::get_if<std::shared_ptr<MarkerRoute>>(&entry.state); s && *s && m.operation() == UpdateMessage::kStep) {
+      marker_route_update(**s, frame.rng, frame.requests);
     }
     return;
   }
@@ -298,6 +305,14 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
     case 32: return SystemEntry{k, Inert{}};
     case 33: return SystemEntry{k, StorySwitch{}};
     case 34: return SystemEntry{k, Counter{}};
+    case 28:
+      // Only an area with its model file has a route to follow.
+      if (c.scene) {
+        auto route = marker_route_build(c.scene);
+        if (!route) return std::unexpected(std::move(route.error()));
+        return SystemEntry{k, std::make_shared<MarkerRoute>(std::move(*route))};
+      }
+      return stand_in(k);
     case 36:
       if (const auto* moving = params_of<const MovingParams*>(desc.params); moving && *moving) {
         auto built = moving_object_build(**moving, {false, 0, 0, c.scene, c.volume});

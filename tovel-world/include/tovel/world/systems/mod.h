@@ -71,6 +71,7 @@ struct RoomWaterParams;
 struct WaterSurface;
 struct MovingParams;
 struct MovingObject;
+struct MarkerRoute;
 struct PosedObjectDesc;
 struct PosedSystemObject;
 class PosedModels;
@@ -375,7 +376,7 @@ using SystemState =
                  DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
                  StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
-                 std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>>;
+                 std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
