@@ -14,6 +14,19 @@ namespace {
 
 constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// A frame's lists and the area's generator, reused by every update of a test.
+struct Frame {
+  std::vector<DrawCommand> commands;
+  std::vector<world::EffectNote> requests;
+  Rng rng{1, 0};
+  FrameContext context;
+  Frame() {
+    context.commands = &commands;
+    context.requests = &requests;
+    context.rng = &rng;
+  }
+};
+
 class RecordingSnow final : public SnowStep {
  public:
   std::vector<std::uint8_t> modes;
@@ -40,17 +53,13 @@ TEST(Snow, FallsOnSnowyFieldsOrWhenItsSettingSaysSo) {
     s.selector = c.selector;
     s.modes = c.modes;
     RecordingSnow step;
-    std::vector<DrawCommand> commands;
-    Rng rng{1, 0};
-    FrameContext frame;
-    frame.commands = &commands;
-    frame.rng = &rng;
-    snow_update(s, 0, frame, {}, step);
+    Frame f;
+    snow_update(s, 0, f.context, {}, step);
     EXPECT_EQ(step.modes, c.steps ? std::vector<std::uint8_t>{3} : std::vector<std::uint8_t>{});
-    EXPECT_EQ(commands.size(), c.steps ? 1u : 0u);
+    EXPECT_EQ(f.commands.size(), c.steps ? 1u : 0u);
     // Nothing without the area's generator.
-    frame.rng = nullptr;
-    snow_update(s, 0, frame, {}, step);
+    f.context.rng = nullptr;
+    snow_update(s, 0, f.context, {}, step);
     EXPECT_EQ(step.modes.size(), c.steps ? 1u : 0u);
   }
 }
@@ -60,18 +69,14 @@ TEST(Snow, WarmsUpOnceOnTheFirstFrame) {
   s.field_type = 5;
   s.reserved = {1, 2};
   RecordingSnow step;
-  std::vector<DrawCommand> commands;
-  Rng rng{1, 0};
-  FrameContext frame;
-  frame.commands = &commands;
-  frame.rng = &rng;
-  snow_update(s, 1, frame, {}, step);
-  snow_update(s, 1, frame, {}, step);
+  Frame f;
+  snow_update(s, 1, f.context, {}, step);
+  snow_update(s, 1, f.context, {}, step);
   EXPECT_EQ(step.modes, std::vector<std::uint8_t>(10, 0));
-  EXPECT_EQ(commands.size(), 10u);
-  EXPECT_EQ(commands[9].kind, 11);
+  EXPECT_EQ(f.commands.size(), 10u);
+  EXPECT_EQ(f.commands[9].kind, 11);
   EXPECT_EQ(s.reserved, (std::array<std::uint32_t, 2>{}));
-  EXPECT_EQ(rng.count, 10u);
+  EXPECT_EQ(f.rng.count, 10u);
 }
 
 class StillObject final : public FieldObjectSteps {
@@ -89,13 +94,8 @@ TEST(FieldObject, ClimbsToItsTopSpeedAndFallsBack) {
   s.object.type = 2;
   s.object.counter = 150;
   StillObject steps;
-  std::vector<DrawCommand> commands;
-  std::vector<world::EffectNote> requests;
-  Rng rng{1, 0};
-  FrameContext frame;
-  frame.commands = &commands;
-  frame.requests = &requests;
-  frame.rng = &rng;
+  Frame f;
+  FrameContext& frame = f.context;
   std::uint32_t previous = 0;
   for (int f = 0; f < 120; ++f) {
     field_object_update(s, 0, frame, {}, steps);
@@ -108,7 +108,7 @@ TEST(FieldObject, ClimbsToItsTopSpeedAndFallsBack) {
   ASSERT_EQ(s.instances.size(), 1u);
   EXPECT_EQ(s.instances[0].value, f32(0.8f));
   EXPECT_EQ(s.instances[0].speed, 102);  // (204 + 1) / 2
-  EXPECT_EQ(requests.back().kind, 5u);
+  EXPECT_EQ(f.requests.back().kind, 5u);
   s.object.counter = 50;
   for (int f = 0; f < 120; ++f) {
     field_object_update(s, 0, frame, {}, steps);
@@ -129,9 +129,10 @@ TEST(FieldObject, ATypeFourObjectHasThreeInstancesAndAnswersOnlyItsQueries) {
   s.object.type = 4;
   s.object.position = {0, 0, f32(10.0f), ps2f::kOne};
   StillObject steps;
-  std::vector<DrawCommand> commands;
-  FrameContext frame;
-  frame.commands = &commands;
+  Frame f;
+  FrameContext& frame = f.context;
+  frame.rng = nullptr;
+  std::vector<DrawCommand>& commands = f.commands;
   field_object_update(s, 0, frame, {}, steps);
   EXPECT_EQ(steps.behaved, 0);  // no generator
   ASSERT_EQ(s.instances.size(), 3u);
