@@ -3,8 +3,10 @@
 #include <bit>
 #include <cmath>
 
+#include "body_fixture.h"
 #include "tovel/data/field/generate.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
 #include "tovel/world/systems/fireflies.h"
 
 namespace tovel::systems::fireflies_tests {
@@ -177,6 +179,26 @@ TEST(Fireflies, BuildNeedsAFieldWithData) {
     // Four draws for each point and seven for each firefly.
     EXPECT_EQ(c.rng.count, 4u * 11u);
   }
+}
+
+TEST(Fireflies, PlacedFirefliesNeedTheirPlacesInTheAreasFile) {
+  test::QrsBuilder q;
+  q.object("_");
+  q.object("DMY_pond");
+  FireflyParams params;
+  params.count = 3;
+  const ParamRecord record{static_cast<const FireflyParams*>(&params)};
+  BuildContext c;
+  c.scene = test::parse_qrs(q, "lake");
+  params.places = {"DMY_pond"};
+  auto built = fireflies_new({9, &record}, c);
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built->roots.size(), 3u);
+  EXPECT_EQ(built->roots[0].wander, 0u);
+  // Six draws for each firefly spawned at its place.
+  EXPECT_EQ(c.rng.count, 18u);
+  params.places = {"DMY_pond", "DMY_reeds"};
+  EXPECT_EQ(fireflies_new({9, &record}, c).error(), "lake: DMY_reeds");
 }
 
 TEST(Fireflies, StepOnlyWithTheAreasGenerator) {

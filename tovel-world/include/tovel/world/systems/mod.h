@@ -9,6 +9,8 @@
 // The kinds built and stepped here are the framework's own (7, 13, 18, 21 to 24, 26, 27,
 // 31 to 34) and the ones whose values a save keeps; every other kind is an inert stand-in
 // until its own module arrives: it has no state, every pass skips it and it draws nothing.
+// The fireflies (9), the thunder (17), the room water (21), the leaves (26), the marker
+// route (28) and the moving object (36) keep their steps in their own modules.
 #include <array>
 #include <cstdint>
 #include <expected>
