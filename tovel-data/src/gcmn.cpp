@@ -21,7 +21,7 @@ constexpr GcmnRow kBuiltIn[] = {
     {Volume::try_index(1).value(), std::nullopt, 0},
     {Volume::try_index(2).value(), std::nullopt, 0},
     {Volume::try_index(3).value(), std::nullopt, 0},
-    {Volume::try_index(0).value(), 5799216, 0x5415c9c3c4a789b6ULL, true},
+    {Volume::try_index(0).value(), 5799216, 0x51b693e0a81b2d9cULL, true},
 };
 
 std::mutex g_table_mutex;

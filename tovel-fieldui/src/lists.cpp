@@ -15,7 +15,10 @@ MenuList menu_list_from_row(const FieldMenuElement& row) {
   list.name = encoded(row.name);
   list.title = encoded(row.title);
   if (row.data) {
+    // The row's count is both its entries and the rows a plain list shows; without it
+    // a top list opened from the table would show and move over nothing.
     list.items = row.data->items;
+    list.rows_shown = static_cast<std::int16_t>(std::min<std::size_t>(row.data->items.size(), 0x7FFF));
     list.display = row.data->disp;
     list.width = row.data->width;
   }

@@ -10,6 +10,7 @@
 #include "file_out.h"
 #include "scene_tally.h"
 #include "settings/numbers.h"
+#include "tovel/data/gcmn.h"
 #include "tovel/data/log.h"
 #include "tovel/game/boot.h"
 #include "tovel/game/console_commands.h"
@@ -38,6 +39,14 @@ std::expected<void, std::string> write_png(gs::GsRenderer& renderer, const std::
   const auto& t = renderer.targets();
   const std::vector<std::uint8_t> png = gs::encode_png(t.width, t.height, rgba);
   return write_file_replacing(file, png);
+}
+
+// A picture read back earlier, into its file; a file that cannot be written is said and
+// the run goes on.
+void keep_picture(const gs::GsRenderer& renderer, const std::vector<std::uint8_t>& rgba, const std::string& file) {
+  const auto& t = renderer.targets();
+  if (auto ok = write_file_replacing(file, gs::encode_png(t.width, t.height, rgba)); !ok)
+    kLog.warn("{}: {}", file, ok.error());
 }
 
 // Each scene's first and last frame as pictures: the last is known only once the next
@@ -69,10 +78,7 @@ class ScenePictures {
     return out;
   }
   void write(gs::GsRenderer& renderer, const std::vector<std::uint8_t>& rgba, std::string_view which) {
-    const auto& t = renderer.targets();
-    const std::string file = fmt::format("{}-{}-{}-{}.png", stem_->string(), number_, slug_, which);
-    if (auto ok = write_file_replacing(file, gs::encode_png(t.width, t.height, rgba)); !ok)
-      kLog.warn("{}: {}", file, ok.error());
+    keep_picture(renderer, rgba, fmt::format("{}-{}-{}-{}.png", stem_->string(), number_, slug_, which));
   }
 
   std::optional<std::filesystem::path> stem_;
@@ -145,6 +151,18 @@ std::optional<std::string> every_picture(gs::GsRenderer& renderer, std::optional
   std::string file = fmt::format("{}-{:06}.png", stem, i + 1);
   if (auto ok = write_png(renderer, file); !ok) kLog.warn("{}: {}", file, ok.error());
   return file;
+}
+
+// The --shot-at pictures of frame i: each goes to STEM-NAME.png, and its line gives the
+// picture's hash, so a run's golden lines see what it showed.
+void chosen_pictures(gs::GsRenderer& renderer, const std::vector<ShotAt>& chosen, const std::string& stem,
+                     std::uint32_t i) {
+  for (const ShotAt& at : chosen) {
+    if (at.frame != i) continue;
+    const std::vector<std::uint8_t> rgba = renderer.read_frame();
+    keep_picture(renderer, rgba, fmt::format("{}-{}.png", stem, at.name));
+    say(fmt::format("frame {} {}, picture {:016x}\n", i, at.name, fnv1a64(ByteView(rgba.data(), rgba.size()))));
+  }
 }
 
 // The quit prompt of --quit over the running game; none when the disc gives no font to
@@ -290,6 +308,7 @@ int run_capture(GameRun& game, const GameArgs& in) {
       scene_pictures.frame(renderer, scene, scenes.scenes() != before);
     }
 
+    chosen_pictures(renderer, args.shot_at, stem, i);
     if (auto file = every_picture(renderer, args.every, stem, i))
       say(fmt::format("{}: {}\n", *file, mode.status_text()));
 

@@ -1,5 +1,7 @@
 #include "tovel/game/game_args.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,6 +42,28 @@ std::optional<float> parse_quality(const std::string& text) {
   const float q = std::strtof(text.c_str(), &end);
   if (end != text.c_str() + text.size()) return std::nullopt;
   return q;
+}
+
+// --shot-at's list, FRAME:NAME,...; a name is a word of letters, digits, '-' and '_', so
+// it can stand in a file name.
+std::expected<std::vector<ShotAt>, std::string> shot_at_list(std::string_view text) {
+  std::vector<ShotAt> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto comma = text.find(',', start);
+    const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    const auto colon = item.find(':');
+    const auto frame = colon == std::string_view::npos ? std::nullopt : parse_u32(item.substr(0, colon));
+    const std::string_view name = colon == std::string_view::npos ? std::string_view() : item.substr(colon + 1);
+    const bool word = !name.empty() && std::ranges::all_of(name, [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    });
+    if (!frame || !word) return std::unexpected(fmt::format("--shot-at wants FRAME:NAME,..., not {}", item));
+    out.push_back({*frame, std::string(name)});
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
 }
 
 // The options whose value is a path: the system's bytes, which need not be text.
@@ -130,6 +154,11 @@ std::expected<ArgsOutcome, std::string> parse_game_args(std::span<const std::str
       auto n = v ? parse_u32(*v) : std::nullopt;
       if (arg == "--every") a.every = n && *n > 0 ? n : std::nullopt;
       else a.quit = n;
+    } else if (arg == "--shot-at") {
+      auto v = take();
+      auto list = shot_at_list(v ? *v : std::string());
+      if (!list) return std::unexpected(list.error());
+      a.shot_at = std::move(*list);
     } else if (arg == "--webp-from") {
       auto v = take();
       a.webp_from = v ? parse_u32(*v).value_or(0) : 0;
@@ -202,6 +231,8 @@ std::string game_help_text(const std::optional<std::filesystem::path>& build_fol
   out += "--pad-log FILE: every frame's pad into FILE, the card as it was into FILE.card; --replay FILE: those pads "
          "again from a copy of that card (FILE.card-replay), then the live pad\n";
   out += "--every N: with --shot, a picture every N frames too (OUT-FRAME.png)\n";
+  out += "--shot-at F:NAME,...: with --shot, the picture of frame F (counted from 0, as --press counts) too "
+         "(OUT-NAME.png), and a line with its hash\n";
   out += "--scene-shots STEM: with --shot, each scene's first and last frame (STEM-N-SCENE-first.png and "
          "-last.png)\n";
   out += "--quit N: with --shot, Escape's quit prompt opened at frame N (the game stops under it)\n";

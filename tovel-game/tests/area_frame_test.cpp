@@ -136,6 +136,55 @@ TEST_F(AreaFrameTest, TheWorldAndTheSceneTradeTheirFlagsEachFrame) {
   EXPECT_EQ(w.link.field_ui_flags & 0x01000100u, 0x01000100u);
 }
 
+// The world's talk step leaves its menu orders among its host requests; the frame hands
+// them to the field UI in its own records and leaves the rest for their readers.
+TEST_F(AreaFrameTest, TheWorldsMenuOrdersReachTheFieldUiAndTheOtherRequestsStay) {
+  using world::HostRequest;
+  struct Case {
+    const char* name;
+    HostRequest request;
+    bool taken;
+    fieldui::WorldMenuRequest order;
+  } kCases[] = {
+      {"the top menu of a press", {.kind = 9, .half = 2}, true, {.kind = 9, .menu_or_arg = 2}},
+      {"a member's menu", {.kind = 0, .half = 7, .word = 41, .first = 3, .second = 23}, true,
+       {.kind = 0, .menu_or_arg = 7, .first_id = 41, .menu = 23}},
+      {"a townsperson's talk", {.kind = 5, .half = 1, .word = 1, .first = std::uint64_t{88} << 32, .second = 4}, true,
+       {.kind = 5, .menu_or_arg = 1, .first_id = 1, .second_id = 88, .menu = 4}},
+      {"a townsperson's service", {.kind = 6, .half = 1, .word = 88, .first = 2, .second = 4}, true,
+       {.kind = 6, .menu_or_arg = 4, .first_id = 88, .menu = 4}},
+      {"the end of a lock", {.kind = 10}, true, {.kind = 10}},
+      {"a blocked target", {.kind = 8, .half = 7}, false, {}},
+      {"a camera shot", {.kind = HostRequest::kCameraShot, .camera = world::CameraShot{}}, false, {}},
+      {"a cast output", {.kind = HostRequest::kCastOutput, .half = 3}, false, {}},
+  };
+  auto scene = testing::assembled_town();
+  world::WorldState& w = *scene->world;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    w.host_requests = {c.request};
+    const std::vector<fieldui::WorldMenuRequest> orders = take_menu_orders(w);
+    ASSERT_EQ(orders.size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(w.host_requests.size(), c.taken ? 0u : 1u);
+    if (!c.taken) continue;
+    EXPECT_EQ(orders[0].kind, c.order.kind);
+    EXPECT_EQ(orders[0].menu_or_arg, c.order.menu_or_arg);
+    EXPECT_EQ(orders[0].first_id, c.order.first_id);
+    EXPECT_EQ(orders[0].second_id, c.order.second_id);
+    EXPECT_EQ(orders[0].menu, c.order.menu);
+  }
+
+  // A frame takes the press's order, and the field UI is asked to open that list.
+  w.step_phase = 2, w.step_count = 5;
+  w.host_requests = {{.kind = 9, .half = 1}, {.kind = 8, .half = 7}};
+  fieldui::FieldUiState& ui = *scene->field_ui;
+  ui.ctrl.open_request = 0xFFFF;
+  (void)scene->step(PadFrame{});
+  EXPECT_TRUE(ui.ctrl.open_request == 1 || ui.open_menu_id() == 1) << ui.ctrl.open_request;
+  ASSERT_EQ(w.host_requests.size(), 1u);
+  EXPECT_EQ(w.host_requests[0].kind, 8);
+}
+
 TEST_F(AreaFrameTest, AGameOverScreenThatTookOverIsTheWholeFrame) {
   auto scene = testing::assembled_town();
   scene->game_over = GameOverSlot{4};

@@ -117,6 +117,21 @@ TEST(DemoRun, TheDemonstrationPlaysItsScenesAsTheGoldenFileSays) {
     looked += pictures;
   }
   EXPECT_GT(looked, 0u);
+
+  // Each menu picture the run kept is in the folder, shows more than one colour and is a
+  // picture of its own: three menus that drew alike would be one frame seen thrice.
+  static const std::regex kChosen(R"(^menus: frame [0-9]+ ([a-z-]+), picture ([0-9a-f]{16})$)");
+  std::istringstream chosen(first.scenes);
+  std::map<std::string, std::string> hashes;
+  while (std::getline(chosen, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, kChosen)) continue;
+    SCOPED_TRACE(line);
+    const test::Picture p = test::read_png(first.folder / "out" / fmt::format("menus-{}.png", m[1].str()));
+    EXPECT_TRUE(several_colours(p)) << m[1].str() << " is one colour";
+    hashes[m[2].str()] = m[1].str();
+  }
+  EXPECT_EQ(hashes.size(), 3u) << "the top menu, the item menu and the status page each drew a picture of its own";
 }
 
 // A damaged demonstration stops each run with the build's or the game's own message for
@@ -148,7 +163,7 @@ TEST(DemoRun, ADamagedImageStopsEachRunWithItsOwnMessage) {
     EXPECT_NE(scenes.find(c.game_line), std::string::npos) << scenes << out;
     // Every run of the table has its line, played or not.
     const std::string table = "\n" + test::read_text(dir / "out" / "table.txt");
-    for (const char* mode : {"game ", "login ", "board ", "world ", "field:14 ", "dungeon:14 "})
+    for (const char* mode : {"game ", "login ", "board ", "world ", "field:14 ", "dungeon:14 ", "menus "})
       EXPECT_NE(table.find(fmt::format("\n{}", mode)), std::string::npos) << mode << table;
   }
 }

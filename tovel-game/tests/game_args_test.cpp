@@ -70,6 +70,13 @@ TEST(GameArgs, ReadsOptionsAndFallsBackOnMissingOrUnusableValues) {
       {"--webp-quality with a word records at 80", {"--webp-quality", "55.5", "--webp-quality", "best"},
        [](const GameArgs& a) { EXPECT_EQ(a.webp_quality, 80.0f); }},
       {"--webp is headless", {"--webp", "w.webp"}, [](const GameArgs& a) { EXPECT_TRUE(a.headless()); }},
+      {"--shot-at keeps each frame's name in order", {"--shot-at", "85:top-menu,7:a_1"}, [](const GameArgs& a) {
+         ASSERT_EQ(a.shot_at.size(), 2u);
+         EXPECT_EQ(a.shot_at[0].frame, 85u);
+         EXPECT_EQ(a.shot_at[0].name, "top-menu");
+         EXPECT_EQ(a.shot_at[1].frame, 7u);
+         EXPECT_EQ(a.shot_at[1].name, "a_1");
+       }},
       {"--mail skips pieces that are no numbers", {"--mail", "3,x,,7"}, [](const GameArgs& a) {
          EXPECT_EQ(a.mail, (std::vector<std::uint64_t>{3, 7}));
        }},
@@ -157,6 +164,11 @@ TEST(GameArgs, ErrorsEndTheReading) {
       {"a volume that is not text", {"--volume", "\xe9"}, "\xEF\xBF\xBD is not text"},
       {"a settings value that is not text", {"--render-scale", "2\xff"}, "2\xEF\xBF\xBD is not text"},
       {"after a bare --shot", {"--shot", "--\xff"}, "--\xEF\xBF\xBD is not text"},
+      {"--shot-at without a name", {"--shot-at", "85"}, "--shot-at wants FRAME:NAME,..., not 85"},
+      {"--shot-at with a word for its frame", {"--shot-at", "x:top"}, "--shot-at wants FRAME:NAME,..., not x:top"},
+      {"--shot-at with a name that is no file word", {"--shot-at", "1:a/b"}, "--shot-at wants FRAME:NAME,..., not 1:a/b"},
+      {"--shot-at with an empty piece", {"--shot-at", "1:a,"}, "--shot-at wants FRAME:NAME,..., not "},
+      {"--shot-at last", {"--shot-at"}, "--shot-at wants FRAME:NAME,..., not "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -212,8 +224,8 @@ TEST(GameArgs, HelpTextNamesTheBuildFolderAndEverySettingsFlag) {
             "[--fullscreen | --windowed] [--render-scale N] [--hud-scale N] [--no-vsync] [--fps-cap N] [--deflicker] "
             "[--voice en|english|jp|ja|japanese] [--dvd [SPEED] | --cdrom [SPEED]]");
   EXPECT_NE(help.find(settings_flag_groups() + " [--card DIR | --no-card]"), std::string::npos);
-  // Eleven lines of usage, then one per setting with flags.
-  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 11 + 8);
+  // Twelve lines of usage, then one per setting with flags.
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 12 + 8);
   EXPECT_TRUE(help.ends_with("(Loading time between areas; disc_speed in settings.toml)\n"));
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -152,6 +153,10 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
     game_over = GameOverSlot{};
   }
   at(S::MenuOrders);
+  // What the world's talk step made of the pad and the target: the top menu, the chat, the
+  // options or a target's menu. The talk menu's argument says whether it opens in a town.
+  if (const std::vector<fieldui::WorldMenuRequest> orders = take_menu_orders(w); !orders.empty() && field_ui)
+    field_ui->world_requests(orders, w.place.kind == 0 ? 0 : 1);
   // The world's status flag reports that the player has just locked on to an enemy; the
   // field UI keeps it in its lock-on word until the world's event ends the lock.
   if (std::exchange(w.link.status, 0) != 0 && field_ui) field_ui->ctrl.lock_on = 1;

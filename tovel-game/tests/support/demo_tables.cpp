@@ -6,6 +6,8 @@
 #include "desktop_kit.h"
 #include "field_blob.h"
 #include "field_fixture.h"
+#include "fieldui_fixture.h"
+#include "kanji_fixture.h"
 #include "late_disc.h"
 #include "manifest_values.h"
 #include "new_game_kit.h"
@@ -84,6 +86,20 @@ Value demo_help_events() {
   return Value::list(std::move(events));
 }
 
+// The field menus of the demonstration: the three top lists (a field opens the second)
+// lead to the items, the status page, the key items, the skills, the party and the
+// options, so a press script can walk them; each child list's name is its row's text.
+std::vector<FieldMenuElement> demo_menu_elements() {
+  const FieldMenuData top{.disp = 7, .width = 10, .items = {5, 8, 6, 4, 9, 12}};
+  const auto named = [](std::string_view name) { return FieldMenuElement{.name = name, .title = {}, .data = {}}; };
+  std::vector<FieldMenuElement> rows;
+  for (std::string_view name : {"Menu", "Menu", "Menu"}) rows.push_back({.name = name, .title = "Menu", .data = top});
+  for (std::string_view name : {"Chat", "Skills", "Items", "Key Items", "Key Item", "Status", "Party", "Leave",
+                                "Leave", "Options"})
+    rows.push_back(named(name));
+  return rows;
+}
+
 }  // namespace
 
 FieldTable demo_field_table() {
@@ -104,6 +120,18 @@ std::map<std::string, std::vector<std::uint8_t>> demo_group_files() {
   std::map<std::string, std::vector<std::uint8_t>> out;
   for (auto& [key, bytes] : new_game_groups(1))
     if (key.first == desktop::testing::kKitVolume) out[std::string(store::group_name(key.second))] = std::move(bytes);
+  // The field menus' lists are the demonstration's own.
+  FieldUi fieldui = fieldui::testing::small_fieldui();
+  fieldui.elements = demo_menu_elements();
+  out[std::string(store::group_name(store::Group::FieldUi))] = record_bytes(fieldui);
+  // The sprite colours the field menus draw their windows and rows with: the kit's are
+  // all but black, so a menu's rows would not be seen. A dark blue for windows, the
+  // kit's yellow, and white for the text of a list's rows.
+  std::vector<Rgba> colours(kSpriteColours, Rgba{0x20, 0x28, 0x48, 0x80});
+  colours[6] = {0x80, 0x80, 0x00, 0x80};
+  colours[7] = {0x80, 0x80, 0x80, 0x80};
+  out[std::string(store::group_name(store::Group::Kanji))] = desktop::testing::kanji_file(
+      std::vector<std::int16_t>(128, 5), {6, 6, 6}, std::vector<std::int16_t>(128, 7), {8, 8, 8}, colours);
   // The top page's board: the kit's three threads of two posts, and its idle animation.
   out[std::string(store::group_name(store::Group::TopPage))] =
       record_bytes(toppage::testing::BoardTable(3, 2).table);

@@ -148,13 +148,14 @@ std::pair<std::uint32_t, std::uint32_t> race_tables(Region& gcmn, Volume v) {
 
 }  // namespace
 
-FieldUiProgram fieldui_program(Volume v, Region& data, Region& gcmn, Bytes& code, std::uint32_t code_base) {
+FieldUiProgram fieldui_program(Volume v, Region& data, Region& gcmn, Bytes& code, std::uint32_t code_base,
+                               bool given_menus) {
   const std::uint32_t s = manifest_shift(v);
   const bool later = v.index() > 0;
   FieldUiProgram out;
   out.gp = kFieldUiGp + s;
 
-  menu_list_edges(gcmn, s);
+  if (!given_menus) menu_list_edges(gcmn, s);
   record_window(data, s);
   if (later) gleamrot_words(data, v, s);
 

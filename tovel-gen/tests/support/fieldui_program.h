@@ -32,7 +32,9 @@ struct FieldUiProgram {
 };
 
 // Writes the part for the volume into main's globals, gcmn and main's code (`code`,
-// which starts at `code_base`), after the seeded values of the placed fields.
-FieldUiProgram fieldui_program(Volume v, Region& data, Region& gcmn, Bytes& code, std::uint32_t code_base);
+// which starts at `code_base`), after the seeded values of the placed fields. The menu
+// lists' edge cases are left out when `given_menus`: the lists were given whole.
+FieldUiProgram fieldui_program(Volume v, Region& data, Region& gcmn, Bytes& code, std::uint32_t code_base,
+                               bool given_menus = false);
 
 }  // namespace tovel::test

@@ -826,7 +826,8 @@ ManifestPrograms programs_with(Volume v, ByteView noise, const std::vector<std::
   }
 
   // The field UI's routines, the tables they lead to and the rows its edge cases need.
-  FieldUiProgram fieldui = fieldui_program(v, data, module("gcmn"), code, kCode + s);
+  FieldUiProgram fieldui =
+      fieldui_program(v, data, module("gcmn"), code, kCode + s, values.contains("fieldui.elements"));
   // The combat group's tables behind code, globals and symbols.
   CombatTables combat = write_combat_tables(module("gcmn"), data, v, s, fieldui.gp);
 

@@ -4,6 +4,7 @@
 // since only the world knows the characters.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "tovel/fieldui/frame.h"
 
@@ -14,6 +15,9 @@ namespace tovel::world {
 class CharRef;
 class WorldState;
 }  // namespace tovel::world
+namespace tovel::fieldui {
+struct WorldMenuRequest;
+}
 
 namespace tovel {
 
@@ -23,6 +27,12 @@ struct AreaScene;
 // record's kind, whether skills may be used, the battle and break-off flags and the area
 // skills' groups of cards.
 fieldui::HostInput field_ui_input(const AreaScene& scene);
+
+// The world's menu orders of the frame, taken out of its host requests: a talk target's
+// menu (kinds 0 to 4), a townsperson's talk or service (5, 6), a menu the player's pad
+// opened (9) and the end of a lock (10). Camera shots, cast outputs and blocked targets
+// stay in the list for their own readers.
+std::vector<fieldui::WorldMenuRequest> take_menu_orders(world::WorldState& world);
 
 // A name id's name: a non-zero id is that entry of the world's text list (empty past
 // it), 0 the player character's name from the save image.

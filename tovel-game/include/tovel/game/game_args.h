@@ -16,6 +16,12 @@
 
 namespace tovel {
 
+// A picture kept of one chosen frame: --shot-at FRAME:NAME.
+struct ShotAt {
+  std::uint32_t frame = 0;
+  std::string name;
+};
+
 struct GameArgs {
   std::filesystem::path iso = "work/saltwhirl/saltwhirl.iso";
   bool iso_given = false;
@@ -35,6 +41,7 @@ struct GameArgs {
   bool frames_given = false;
   std::string press;
   std::optional<std::uint32_t> every;
+  std::vector<ShotAt> shot_at;
   std::optional<std::uint32_t> quit;
   std::optional<std::filesystem::path> webp;
   std::uint32_t webp_from = 0;
