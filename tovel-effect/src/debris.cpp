@@ -304,6 +304,12 @@ void add_starts(KindStarts& table) {
     return start_3(*pool, cx, a.vec(0), a.vec(4), a.at(8), std::uint8_t(a.at(9)), std::int32_t(a.at(10)),
                    a.at(11) != 0);
   };
+  // The boss parts' scatter is the boss pieces' start: point, orientation, speed, scale, count.
+  table["debris::scatter"] = [](Elements* pool, EffectCx& cx, const KindCall& call) -> StartResult {
+    if (pool == nullptr) return {};
+    const DebrisWords a(call);
+    return start_boss(*pool, cx, a.vec(0), a.vec(4), a.at(8), a.at(9), std::int32_t(a.at(10)));
+  };
 }
 
 void add_steps(StepTable& table) {

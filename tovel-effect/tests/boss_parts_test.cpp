@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "task_fixture.h"
@@ -136,6 +137,22 @@ TEST(BossParts, EndingTheGeneratorsStartsTheBurstOfTheKind) {
     cmd.progress = 1;
     EXPECT_TRUE(step_part(part, rig.world.elements, cx, cmd));
   }
+}
+
+// The kind-0 burst scatters twenty boss pieces at full size and twenty at half, each of
+// ids 15 to 18 and living 90 frames.
+TEST(BossParts, TheKindZeroBurstScattersTheBossPieces) {
+  BossRig rig;
+  EffectCx cx = rig.cx();
+  BossEffectPart part = new_part(cx, 0, 1, 0, 1);
+  start_part(part, rig.world.elements, cx, point(0, 0, 10));
+  std::map<std::uint32_t, int> by_scale;
+  for (const Element& e : rig.world.elements.slots) {
+    if (!e.live || e.effect_id < 15 || e.effect_id > 18) continue;
+    EXPECT_EQ(e.life, 90);
+    ++by_scale[e.scale.x];
+  }
+  EXPECT_EQ(by_scale, (std::map<std::uint32_t, int>{{bits(0.5f), 20}, {bits(1.0f), 20}}));
 }
 
 TEST(BossParts, TheKindTwoBurstBecomesTheFixturesShortClip) {

@@ -45,7 +45,7 @@ void dust_bursts(EffectCx& cx, const ps2f::Vec4& point) {
   }
 }
 
-// The debris scatter belongs to the debris module; until it is in, the call says so.
+// The debris scatter belongs to the debris module, reached through its owner's name.
 void debris_scatter(EffectCx& cx, Elements& pool, const ps2f::Vec4& point, std::uint32_t f1, std::uint32_t f2) {
   std::vector<std::uint32_t> words{point.x, point.y, point.z, point.w, kMinusHalfPi, 0, 0, ps2f::kOne, f1, f2, 20};
   (void)call_owner(cx, &pool, {"debris::scatter", std::move(words), {}, true});
