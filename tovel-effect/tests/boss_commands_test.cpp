@@ -66,9 +66,10 @@ TEST(BossCommands, SetAStartsItsGeneratorsByCommand) {
     std::uint32_t number;
     std::vector<std::uint32_t> rows;
     std::vector<std::int16_t> textures;
+    std::size_t draws = 0;
   } kCases[] = {{1, {0x5EEA30}, {102}},
                 {2, {}, {}},  // the body model is not in the fixture's files: no draw either
-                {3, {}, {}},
+                {3, {}, {}, 1},  // the kept flash sprite
                 {7, {}, {}},
                 {8, {}, {}},
                 {9, {}, {}},
@@ -84,7 +85,7 @@ TEST(BossCommands, SetAStartsItsGeneratorsByCommand) {
       EXPECT_EQ(rig.world.particles.live[k].position, point(10, 20, 30));
     }
     EXPECT_TRUE(rig.world.extra_draws.empty());
-    EXPECT_TRUE(rig.world.element_draws.empty());
+    EXPECT_EQ(rig.world.element_draws.size(), c.draws);
   }
 }
 
@@ -289,6 +290,49 @@ TEST(BossCommands, TheMixedStartReachesTheSetsWithItsWorld) {
   bc.record = {p.x, p.y, p.z, p.w, 0, 1};  // position, key, flag
   rig.world.start_starter_3(rig.host, 0, 1, 6, bc);
   EXPECT_EQ(rig.world.owner_generators.at(6), std::uint32_t(rig.last().id));
+}
+
+// Set B's keyed sprites: one a key and slot, made once with its slot's palette and then
+// set by each command and pushed at the command's point; only the flash drops its depth test.
+TEST(BossCommands, SetBsKeyedSpritesAreKeptByKeyAndSlot) {
+  struct Case {
+    std::uint32_t number;
+    const char* palette;
+    std::uint32_t scale, alpha, rotation, colour;
+    std::uint16_t cell;
+    bool depth_test;
+  } kCases[] = {{4, "CLT_x000c5", bits(3), ps2f::kOne, 0, 0x80E0FFFFu, 0, false},
+                {8, "CLT_x000c7", bits(3), bits(0.25f), 0, 0x808080, 0, true},
+                {9, "CLT_x000c7", bits(3), ps2f::kOne, 0, 0x808080, 0, true},
+                {17, "CLT_x011c2", bits(10), bits(0.25f), bits(2), 0x808080, 1, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.number);
+    CommandRig rig;
+    BossCommand cmd = command(c.number);
+    cmd.key = 5;
+    cmd.size = bits(3);
+    cmd.alpha = bits(0.25f);
+    cmd.vector = point(2, 0, 0);
+    cmd.cell = 1;
+    rig.b(cmd);
+    cmd.position = point(1, 2, 3);
+    rig.b(cmd);
+    EXPECT_EQ(rig.world.keyed_sprites.size(), 1u);
+    ASSERT_EQ(rig.world.element_draws.size(), 2u);
+    const auto* d = std::get_if<SpriteDraw>(&rig.world.element_draws.back());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->layer, 20);
+    EXPECT_EQ(d->cell, c.cell);
+    EXPECT_EQ(d->sprite.position, point(1, 2, 3));
+    EXPECT_EQ(d->sprite.scale_x, c.scale);
+    EXPECT_EQ(d->sprite.alpha, c.alpha);
+    EXPECT_EQ(d->sprite.rotation, c.rotation);
+    EXPECT_EQ(d->sprite.colour, c.colour);
+    const auto clut = rig.world.files.find_object("particle", c.palette);
+    ASSERT_TRUE(clut);
+    EXPECT_EQ(d->sprite.override_palette, std::uint32_t(clut->second));
+    EXPECT_EQ((d->sprite.test_word & 0x10000u) != 0, c.depth_test);
+  }
 }
 
 TEST(BossCommands, TheBodyObjectKeepsItsRamp) {

@@ -90,6 +90,16 @@ std::vector<std::uint8_t> particle_qrs() {
          .frames = {{0, 4096}}});
   // Last, so the objects before it keep their numbers: the fading model of the space code.
   clump(q, "CMP_x030", std::uint32_t(sq));
+  // After it, the boss sets' two sprite sheets and the palettes they swap to.
+  for (const char* name : {"EFF_x000", "EFF_x011"})
+    q.eff({.object = q.object(name),
+           .texture = texture,
+           .flags = 3,
+           .rect = {-8.0f, -8.0f, 8.0f, 8.0f},
+           .width = 4,
+           .height = 4,
+           .frames = {{0, 4096}, {4, 4096}}});
+  for (const char* p : {"CLT_x000c5", "CLT_x000c7", "CLT_x011c2"}) q.object(p);
   return q.build();
 }
 
