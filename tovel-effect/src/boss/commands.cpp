@@ -5,6 +5,7 @@
 #include "tovel/battle/geometry.h"
 #include "tovel/data/libm.h"
 #include "floats.h"
+#include "turned.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/boss/parts.h"
 #include "tovel/effect/dust.h"
@@ -20,7 +21,6 @@ using namespace floats;
 
 constexpr std::uint32_t kDepthTest = 0x10000u;
 constexpr std::uint32_t kFlashColour = 0x80E0FFFFu;
-constexpr std::uint16_t kExplosionLayer = 10;
 constexpr std::int32_t kAnchorBase = 0x7100000;
 
 using Fields = std::initializer_list<std::uint32_t>;
@@ -77,19 +77,6 @@ std::optional<EffectSprite> particle_sprite(EffectCx& cx, std::string_view objec
     s->override_palette = std::uint32_t(clut->second);
   }
   return s;
-}
-
-// Scale, a quarter turn back about x, then the given turns, then the point.
-ps2f::Mat4 turned_model(const ps2f::Vec4& scale, const ps2f::Vec4& angles, const ps2f::Vec4& point) {
-  ps2f::Mat4 m = ps2f::Mat4::identity();
-  m.rows[0].x = scale.x;
-  m.rows[1].y = scale.y;
-  m.rows[2].z = scale.z;
-  m = ps2f::Mat4::rotate_x(m, kMinusHalfPi);
-  m = ps2f::Mat4::rotate_x(m, angles.x);
-  m = ps2f::Mat4::rotate_y(m, angles.y);
-  m = ps2f::Mat4::rotate_z(m, angles.z);
-  return ps2f::Mat4::translate(m, point);
 }
 
 std::uint32_t quarter_back() { return chara::world_angle_to_radians(std::int16_t(0xC000)); }
@@ -435,6 +422,18 @@ void push_explosion_sprites(EffectCx& cx, std::span<const ExplosionEntry> entrie
     s->position = e.position;
     push_sprite(cx, *s, 0, kExplosionLayer);
   }
+}
+
+ps2f::Mat4 turned_model(const ps2f::Vec4& scale, const ps2f::Vec4& angles, const ps2f::Vec4& point) {
+  ps2f::Mat4 m = ps2f::Mat4::identity();
+  m.rows[0].x = scale.x;
+  m.rows[1].y = scale.y;
+  m.rows[2].z = scale.z;
+  m = ps2f::Mat4::rotate_x(m, kMinusHalfPi);
+  m = ps2f::Mat4::rotate_x(m, angles.x);
+  m = ps2f::Mat4::rotate_y(m, angles.y);
+  m = ps2f::Mat4::rotate_z(m, angles.z);
+  return ps2f::Mat4::translate(m, point);
 }
 
 BodyRampObject body_ramp_object(EffectCx& cx, battle::Ramp ramp) {

@@ -11,6 +11,6 @@ inline constexpr std::uint32_t kTenth = 0x3DCCCCCDu, kQuarter = 0x3E800000u, kHa
                                kFifty = 0x42480000u, kSeventy = 0x428C0000u, kNinety = 0x42B40000u,
                                kHundred = 0x42C80000u, kTwoHundred = 0x43480000u;
 inline constexpr std::uint32_t kMinusHalfPi = 0xBFC90FDBu;
-inline constexpr std::uint16_t kLayer = 20;
+inline constexpr std::uint16_t kLayer = 20, kExplosionLayer = 10;  // explosions draw under the rest
 
 }  // namespace tovel::effect::boss::floats

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/particle/tables.h"
 
