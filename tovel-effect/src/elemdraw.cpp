@@ -156,15 +156,15 @@ void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx
 // Written straight into the draw record: a matrix built on the stack and copied after
 // would be read back in wider loads than it was stored in, which stalls every segment.
 void segment_matrix(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch, const ps2f::SinCos& heading,
-                    const ps2f::Vec4& at) {
+                    const ps2f::Vec4& at, std::uint32_t width = kThree) {
   using ps2f::mul;
   const auto clean = [](std::uint32_t v) { return exponent(v) != 0 ? v : 0u; };
   const auto minus = [](std::uint32_t v) { return exponent(v) != 0 ? v ^ kSignBit : 0u; };
   const std::uint32_t stretch = mul(kPerSegmentUnit, length);
-  const std::uint32_t along = mul(pitch.cos, stretch), across = mul(pitch.sin, kThree);
-  m[0] = {minus(mul(heading.cos, kThree)), minus(mul(heading.sin, kThree)), 0, 0};
+  const std::uint32_t along = mul(pitch.cos, stretch), across = mul(pitch.sin, width);
+  m[0] = {minus(mul(heading.cos, width)), minus(mul(heading.sin, width)), 0, 0};
   m[1] = {clean(mul(heading.sin, along)), minus(mul(heading.cos, along)), minus(mul(pitch.sin, stretch)), 0};
-  m[2] = {clean(mul(heading.sin, across)), minus(mul(heading.cos, across)), clean(mul(pitch.cos, kThree)), 0};
+  m[2] = {clean(mul(heading.sin, across)), minus(mul(heading.cos, across)), clean(mul(pitch.cos, width)), 0};
   m[3] = {clean(at.x), clean(at.y), clean(at.z), ps2f::kOne};
 }
 
@@ -355,6 +355,17 @@ void step_generator_sprite(ElementDraw& d, shape::GeneratorSprite& s, EffectCx& 
 }
 
 }  // namespace
+
+ps2f::Mat4 bolt_segment(const ps2f::Vec4& a, const ps2f::Vec4& b, std::uint32_t width, std::uint8_t volume) {
+  const std::uint32_t dx = ps2f::sub(b.x, a.x), dy = ps2f::sub(b.y, a.y), dz = ps2f::sub(b.z, a.z);
+  const std::uint32_t level = ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy));
+  const std::uint32_t length = libm::root(volume, ps2f::add(level, ps2f::mul(dz, dz)));
+  const std::uint32_t heading = battle::normalize_angle(ps2f::add(libm::atan2f(dy, dx), kHalfPi));
+  const std::uint32_t pitch = libm::atan2f(ps2f::sub(a.z, b.z), libm::root(volume, exponent(level) != 0 ? level : 0u));
+  ps2f::Mat4 m;
+  segment_matrix(m, length, ps2f::sin_cos(pitch), ps2f::sin_cos(heading), a, width);
+  return m;
+}
 
 std::uint32_t battle_angle(std::uint32_t r) {
   const double angle = double(std::int32_t(r)) * 0x1p-31 * double(3.1415927f);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "task_fixture.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/boss/parts.h"
@@ -332,6 +334,43 @@ TEST(BossCommands, SetBsKeyedSpritesAreKeptByKeyAndSlot) {
     ASSERT_TRUE(clut);
     EXPECT_EQ(d->sprite.override_palette, std::uint32_t(clut->second));
     EXPECT_EQ((d->sprite.test_word & 0x10000u) != 0, c.depth_test);
+  }
+}
+
+// Command 10: a segment from each point of its list to the next, 900 units of the
+// segment model stretched to the distance, as wide as the command's size.
+TEST(BossCommands, SetBsBoltChainDrawsASegmentBetweenEachTwoPoints) {
+  struct Case {
+    const char* name;
+    std::vector<ps2f::Vec4> points;
+  } kCases[] = {{"no points", {}},
+                {"one point", {point(0, 0, 0)}},
+                {"three points", {point(0, 0, 0), point(0, 0, -450), point(300, 0, -450)}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CommandRig rig;
+    BossCommand cmd = command(10);
+    cmd.size = bits(5);
+    cmd.alpha = bits(0.5f);
+    for (const ps2f::Vec4& p : c.points) cmd.list.insert(cmd.list.end(), {p.x, p.y, p.z, p.w});
+    rig.b(cmd);
+    const std::size_t segments = c.points.size() < 2 ? 0 : c.points.size() - 1;
+    ASSERT_EQ(rig.world.element_draws.size(), segments);
+    for (std::size_t k = 0; k < segments; ++k) {
+      const auto& d = std::get<ClumpDraw>(rig.world.element_draws[k]);
+      EXPECT_EQ(d.alpha, bits(0.5f));
+      EXPECT_EQ(d.layer, 20);
+      EXPECT_EQ(d.fogged, 1);
+      EXPECT_EQ(d.matrix.rows[3], c.points[k]);
+      // The segment model's far end (0, 900, 0) lands on the next point, its 1-unit
+      // width on five.
+      const ps2f::Vec4 end = ps2f::Mat4::apply(d.matrix, point(0, 900, 0));
+      EXPECT_NEAR(test::real(end.x), test::real(c.points[k + 1].x), 0.05f);
+      EXPECT_NEAR(test::real(end.y), test::real(c.points[k + 1].y), 0.05f);
+      EXPECT_NEAR(test::real(end.z), test::real(c.points[k + 1].z), 0.05f);
+      const ps2f::Vec4& across = d.matrix.rows[0];
+      EXPECT_NEAR(std::hypot(test::real(across.x), test::real(across.y), test::real(across.z)), 5.0f, 1e-4f);
+    }
   }
 }
 

@@ -358,6 +358,12 @@ void boss_commands_b(Effects& world, Elements& pool, EffectCx& cx, std::uint32_t
                  ps2f::Mat4::from_srt_zyx(c.position, c.vector, {kTwo, kTwo, kTwo, ps2f::kOne}), c.alpha, swap);
       break;
     }
+    case 10:
+      // A chain of bolt segments through the command's points, as wide as its size.
+      for (std::size_t k = 4; k + 4 <= c.list.size(); k += 4)
+        push_clump(cx, "particle", "CMP_x012", bolt_segment(vec(c.list, k - 4), vec(c.list, k), c.size, cx.files.volume),
+                   c.alpha);
+      break;
     case 15: shield_on(cx, owner, c.kind); break;
     case 16: push_clump(cx, "x81", "CMP_ex8efc3", turned_model(c.second, c.vector, c.position), ps2f::kOne); break;
     case 19: generator_burst(cx, c.position); break;
