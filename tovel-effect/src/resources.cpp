@@ -198,6 +198,11 @@ ElementDraw sprite_x018(EffectCx& cx) {
   return with_shape(shape::SpinSprite{0, sprite_model(cx.files, kParticleFile, "EFF_x018", kContextSprite)});
 }
 
+void blended_x000(EffectSprite& sprite) {
+  sprite.test_word = (sprite.test_word & ~0x300Full) | 0x1001u;
+  sprite.flags |= 0x20;
+}
+
 ElementDraw sprite_x000(EffectCx& cx) {
   auto sprite = sprite_model(cx.files, kParticleFile, "EFF_x000", kContextSprite);
   if (sprite) {
@@ -208,8 +213,7 @@ ElementDraw sprite_x000(EffectCx& cx) {
       sprite->override_palette = std::uint32_t(palette.object);
     }
     sprite->blend_word = cx.files.blends[2];
-    sprite->test_word = (sprite->test_word & ~0x300Full) | 0x1001u;
-    sprite->flags |= 0x20;
+    blended_x000(*sprite);
   }
   shape::GeneratorSprite g;
   g.sprite = std::move(sprite);

@@ -334,6 +334,12 @@ TEST(BossCommands, SetBsKeyedSpritesAreKeptByKeyAndSlot) {
     ASSERT_TRUE(clut);
     EXPECT_EQ(d->sprite.override_palette, std::uint32_t(clut->second));
     EXPECT_EQ((d->sprite.test_word & 0x10000u) != 0, c.depth_test);
+    // Only slot 1 is made blended as the recoloured "EFF_x000" is.
+    if (c.number == 8) {
+      EXPECT_EQ(d->sprite.test_word & 0x300Fu, 0x1001u);
+      EXPECT_EQ(d->sprite.blend_word, rig.world.files.blends[1]);
+      EXPECT_NE(d->sprite.flags & 0x20, 0);
+    }
   }
 }
 

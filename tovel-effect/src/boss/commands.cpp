@@ -155,7 +155,11 @@ void set_b_sprite(Effects& world, EffectCx& cx, const BossCommand& c, std::uint8
     auto s = particle_sprite(cx, slot == 3 ? "EFF_x011" : "EFF_x000", kPalettes[slot]);
     if (!s) return;
     if (slot == 3) s->flags &= std::uint16_t(~0x20u);
-    if (slot == 1) s->scale_x = s->scale_y = kTen;
+    if (slot == 1) {
+      s->scale_x = s->scale_y = kTen;
+      s->blend_word = cx.files.blends[1];
+      blended_x000(*s);
+    }
     if (slot == 2) s->scale_x = s->scale_y = 0;
     it = world.keyed_sprites.emplace(key, *s).first;
   }

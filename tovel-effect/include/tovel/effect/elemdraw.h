@@ -152,6 +152,10 @@ void push_clump_draw(EffectCx& cx, const ObjectRef& clump, const ps2f::Mat4& mat
                      std::uint8_t fogged, std::optional<ClutSwap> swap = std::nullopt);
 void push_sprite_draw(EffectCx& cx, EffectSprite sprite, const ps2f::Vec4& position, std::uint16_t cell);
 
+// The blended look "EFF_x000" takes in its recoloured uses: the GS TEST value's bits 0 to
+// 3 and 12 to 13 replaced by 0x1001, the blended flag (0x20) set.
+void blended_x000(EffectSprite& sprite);
+
 // The placement of one bolt segment from a to b (the 900-unit "CMP_x012" stretched to
 // the distance, `width` across), as the bolt draws each of its segments.
 ps2f::Mat4 bolt_segment(const ps2f::Vec4& a, const ps2f::Vec4& b, std::uint32_t width, std::uint8_t volume);
