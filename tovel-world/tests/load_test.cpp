@@ -8,6 +8,8 @@
 #include "frame_fakes.h"
 #include "support/load_fakes.h"
 #include "tovel/data/log.h"
+#include "tovel/data/field/generate.h"
+#include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/systems/npcs.h"
 #include "tovel/world/town/sources.h"
@@ -69,6 +71,49 @@ TEST(WorldLoad, AFailedLoadAnswersItsErrorAndHandsTheRecordBack) {
     EXPECT_EQ(world.error().record, given);
     EXPECT_EQ(world.error().record.save.u8_at(kSaveLoaded), 0);
   }
+}
+
+TEST(WorldLoad, FirefliesWithoutTheirFieldFailTheAreaAndHandTheRecordBack) {
+  static const systems::FireflyParams fireflies{.count = 4};
+  static const systems::AreaFireflyParams swarms{.flags = 0, .count = 5};
+  static const systems::ParamRecord kFireflies{&fireflies}, kSwarms{&swarms};
+  struct Case {
+    const char* name;
+    std::int32_t kind;
+    std::uint64_t system;
+    const systems::ParamRecord* record;
+    bool field;
+    std::string want;
+  } kCases[] = {
+      {"a field's fireflies without its field record", 1, 9, &kFireflies, false, "a field's fireflies"},
+      {"a field's fireflies without the field's data", 1, 9, &kFireflies, true, "a field"},
+      {"the area fireflies outside a field or a dungeon", 1, 10, &kSwarms, false, "an area's fireflies"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeNeighbours n;
+    n.area_descs = {{c.system, c.record}};
+    n.area_context = [&](systems::BuildContext& context) {
+      if (c.field) context.field = systems::FieldValues{};
+    };
+    LoadArgs args = args_for(c.kind);
+    const WorldSaveRecord given = args.save_record;
+    auto world = WorldState::load(n, std::move(args));
+    ASSERT_FALSE(world);
+    EXPECT_EQ(world.error().error, c.want);
+    EXPECT_EQ(world.error().record, given);
+    EXPECT_EQ(world.error().record.save.u8_at(kSaveLoaded), 0);
+  }
+  // With its field record and data the same field loads.
+  FakeNeighbours n;
+  static const Field layout{};
+  n.area_descs = {{9, &kFireflies}, {10, &kSwarms}};
+  n.area_context = [](systems::BuildContext& context) {
+    context.field = systems::FieldValues{};
+    context.layout = &layout;
+  };
+  auto world = WorldState::load(n, args_for(1));
+  ASSERT_TRUE(world) << world.error().error;
 }
 
 TEST(WorldLoad, TheSixthTownIsTheFourthVolumes) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 #include <fmt/core.h>
@@ -290,6 +291,54 @@ void fireflies_update(Fireflies& s, std::uint8_t operation, const AmbientContext
     }
   }
   for (std::size_t i = 0; i < s.draws.size(); ++i) push_draw(frame, 9, 10, 0, i);
+}
+
+}  // namespace tovel::systems
+
+namespace tovel::systems {
+
+Built<AreaFireflies> area_fireflies_new(const SystemDesc& desc, BuildContext& c,
+                                        const std::function<std::shared_ptr<SwarmElements>()>& make) {
+  // A lake dungeon lists the swarms too: its rooms bring them, so only an area that is
+  // neither a field nor a dungeon has nothing to keep them in.
+  if (!c.field && !c.dungeon) return std::unexpected(std::string("an area's fireflies"));
+  AreaFireflies s;
+  if (const auto* const* held = desc.params ? std::get_if<const AreaFireflyParams*>(desc.params) : nullptr;
+      held && *held) {
+    s.params = **held;
+  }
+  if (make) s.elements = make();
+  if (c.field) {
+    for (std::size_t i = 0; i < 4; ++i) std::memcpy(s.field_record.data() + 4 * i, &c.field->values[i], 4);
+    s.digital = c.field->ground == 3 ? 1 : 0;
+  }
+  const bool dark = c.field && c.layout &&
+                    firefly_type_value(c.field->field_type, c.layout->params.field_type) == 2 &&
+                    s.params.flags == 0;
+  const bool digital = c.field && c.layout && s.digital != 0 && (s.params.flags & 1) == 0;
+  if ((dark || digital) && s.elements) {
+    // The world the swarms spread over is 48000 units a side.
+    const GroundSource ground{GroundSource::Map, c.layout, {}};
+    for (std::uint32_t j = 0; j < s.params.count; ++j) {
+      s.elements->spawn(s.digital != 0, f32(48000.0f), f32(48000.0f), ground, c.rng);
+    }
+    s.made = s.params.count;
+  }
+  s.flag = dark || s.made == 0 ? 1 : s.digital;
+  return s;
+}
+
+void area_fireflies_update(AreaFireflies& s, std::uint8_t operation, const AmbientContext& c, Rng* rng,
+                           FrameContext& frame) {
+  if ((operation != UpdateMessage::kStep && operation != UpdateMessage::kDrawOnly) || !rng || !s.elements) return;
+  if (operation == UpdateMessage::kStep) s.elements->step(c, *rng);
+  const std::size_t items = s.elements->collect(c, *rng);
+  for (std::size_t i = 0; i < items; ++i) push_draw(frame, 10, 9, 0, i);
+}
+
+void area_fireflies_event(AreaFireflies& s, std::uint8_t event, std::span<const std::uint8_t> data, Rng& rng) {
+  if (event != 6 || data.empty() || !s.elements || (s.flag & s.params.flags) == 0) return;
+  s.elements->rebuild(data, rng);
 }
 
 }  // namespace tovel::systems

@@ -105,6 +105,13 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     }
     return;
   }
+  if (entry.kind == 10) {
+    const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
+    if (auto* s = std::get_if<std::shared_ptr<AreaFireflies>>(&entry.state); s && *s && source) {
+      area_fireflies_update(**s, m.operation(), source->ambient_context(), frame.rng, frame);
+    }
+    return;
+  }
   if (entry.kind == 17) {
     const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
     if (auto* s = std::get_if<std::shared_ptr<Thunder>>(&entry.state); s && *s && source) {
@@ -286,6 +293,11 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
         return SystemEntry{k, std::make_shared<Fireflies>(std::move(*built))};
       }
       return stand_in(k);
+    case 10: {
+      auto built = area_fireflies_new(desc, c, c.swarm_elements);
+      if (!built) return std::unexpected(std::move(built.error()));
+      return SystemEntry{k, std::make_shared<AreaFireflies>(std::move(*built))};
+    }
     case 13: return SystemEntry{k, WeatherState{}};
     case 17: return SystemEntry{k, std::make_shared<Thunder>(thunder_build(*c.field))};
     // The layout objects come from the field builder's generated layout; until it hands

@@ -15,6 +15,16 @@ void RecordingArea::save(WorldSaveRecord& record) {
   }
 }
 
+Built<void> FakeNeighbours::build_area_systems() {
+  if (area_descs.empty()) return {};
+  systems::BuildContext context;
+  if (area_context) area_context(context);
+  auto built = systems::Systems::from_descs(area_descs, context);
+  if (!built) return std::unexpected(std::move(built.error()));
+  area_systems = std::move(*built);
+  return {};
+}
+
 std::unique_ptr<Area> FakeNeighbours::make(AreaType type, int tag) {
   auto area = std::make_unique<RecordingArea>(type, tag);
   area->map_error = map_error;
@@ -40,6 +50,7 @@ Built<std::unique_ptr<Area>> FakeNeighbours::story_map(StoryMapBuild& build) {
 Built<std::unique_ptr<Area>> FakeNeighbours::field(const ArchiveRef&, std::uint8_t, const AreaRecord&) {
   calls.push_back("field");
   if (fail_field) return std::unexpected(*fail_field);
+  if (auto built = build_area_systems(); !built) return std::unexpected(std::move(built.error()));
   return make(AreaType::Field, 2);
 }
 
@@ -61,6 +72,7 @@ Built<std::unique_ptr<Area>> FakeNeighbours::dungeon(const ArchiveRef&, std::uin
                                                      const TownState&, const std::array<std::int32_t, 128>&) {
   calls.push_back("dungeon");
   if (fail_dungeon) return std::unexpected(*fail_dungeon);
+  if (auto built = build_area_systems(); !built) return std::unexpected(std::move(built.error()));
   return make(AreaType::Dungeon, 3);
 }
 

@@ -2,6 +2,7 @@
 // Stand-ins for the neighbours an area load calls, until the area maps, the ambient
 // systems, the characters and world combat are built: areas that record what was done
 // to them, and neighbours that build them, answer given errors and note every call.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,6 +85,10 @@ class FakeNeighbours : public WorldNeighbours {
   std::optional<std::string> map_error;
   // The ambient systems every built area starts with.
   systems::Systems area_systems;
+  // Descriptors a field or dungeon builds its systems from, in the context `area_context`
+  // sets up, as the real builders do; a builder's error fails the area.
+  std::vector<systems::SystemDesc> area_descs;
+  std::function<void(systems::BuildContext&)> area_context;
   std::vector<CharacterName> rows = {{"Alba", "cwpcnm01"}, {std::nullopt, std::nullopt}};
   TownEntry town_point{{0x44000000u, 0x44800000u, 0, 0x3F800000u}, 0x4000};
 
@@ -128,6 +133,7 @@ class FakeNeighbours : public WorldNeighbours {
 
  private:
   std::unique_ptr<Area> make(AreaType type, int tag);
+  Built<void> build_area_systems();
 };
 
 // A cast that says which kind of cast the load put in.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,5 +89,49 @@ Built<Fireflies> fireflies_new(const SystemDesc& desc, BuildContext& c);
 // One frame of update kind `operation`: only a step, with the area's generator present,
 // moves anything; the glows go out as draw commands of code 10, one per item.
 void fireflies_update(Fireflies& s, std::uint8_t operation, const AmbientContext& c, Rng* rng, FrameContext& frame);
+
+// ---- The area fireflies (kind 10) ---------------------------------------------------------
+
+// The kind-10 descriptor: its flag byte and the number of swarms it makes. A list entry
+// without a record gets these: every list the volumes hold asks for five swarms.
+struct AreaFireflyParams {
+  std::uint8_t flags = 0;
+  std::uint32_t count = 5;
+};
+
+// The swarms themselves, which the swarm steps make, move and draw; the area fireflies only
+// decide when there are any and hand the frame on.
+class SwarmElements {
+ public:
+  virtual ~SwarmElements() = default;
+  // One swarm anywhere in a world of the given size (f32 words), over the ground.
+  virtual void spawn(bool digital, std::uint32_t width, std::uint32_t depth, const GroundSource& ground,
+                     Rng& rng) = 0;
+  virtual void step(const AmbientContext& c, Rng& rng) = 0;
+  // Adds the swarms' draw items and answers how many it added.
+  virtual std::size_t collect(const AmbientContext& c, Rng& rng) = 0;
+  // The swarms anew from a room's data.
+  virtual void rebuild(std::span<const std::uint8_t> data, Rng& rng) = 0;
+};
+
+struct AreaFireflies {
+  std::shared_ptr<SwarmElements> elements;
+  AreaFireflyParams params;
+  std::array<std::uint8_t, 16> field_record{};
+  // Whether a room's data may bring swarms, and whether they are the digital kind.
+  std::uint8_t flag = 0, digital = 0;
+  std::size_t made = 0;
+};
+
+// Builds the area fireflies: "an area's fireflies" outside a field or a dungeon. The swarms
+// come from `make` (none when it is empty); only a field with data makes any at once.
+Built<AreaFireflies> area_fireflies_new(const SystemDesc& desc, BuildContext& c,
+                                        const std::function<std::shared_ptr<SwarmElements>()>& make);
+// Steps (update 0) and draws (updates 0 and 7) the swarms, one draw command of code 9 per
+// item; nothing without the area's generator.
+void area_fireflies_update(AreaFireflies& s, std::uint8_t operation, const AmbientContext& c, Rng* rng,
+                           FrameContext& frame);
+// A room event of kind 6 with data brings the room's swarms when the flags allow it.
+void area_fireflies_event(AreaFireflies& s, std::uint8_t event, std::span<const std::uint8_t> data, Rng& rng);
 
 }  // namespace tovel::systems

@@ -9,11 +9,12 @@
 // The kinds built and stepped here are the framework's own (7, 13, 18, 21 to 24, 26, 27,
 // 31 to 34) and the ones whose values a save keeps; every other kind is an inert stand-in
 // until its own module arrives: it has no state, every pass skips it and it draws nothing.
-// The fireflies (9), the thunder (17), the room water (21), the leaves (26), the marker
+// The fireflies (9 and 10), the thunder (17), the room water (21), the leaves (26), the marker
 // route (28) and the moving object (36) keep their steps in their own modules.
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,6 +68,9 @@ struct EmitCollector;
 // The ambient kinds that keep their state in their own modules.
 struct FireflyParams;
 struct Fireflies;
+struct AreaFireflyParams;
+struct AreaFireflies;
+class SwarmElements;
 struct DungeonLeaves;
 struct Thunder;
 struct RoomWaterParams;
@@ -124,7 +128,8 @@ struct ClipParams {
 struct DiscSwarmParams {};
 using ParamRecord =
     std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
-                 const FireflyParams*, const RoomWaterParams*, const MovingParams*>;
+                 const FireflyParams*, const RoomWaterParams*, const MovingParams*,
+                 const AreaFireflyParams*>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -378,7 +383,8 @@ using SystemState =
                  DungeonSystem, RoomWater, ClipPlayer, AnimatedObjects, Backdrop, StageObjects, ScrollPhases,
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
                  StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
-                 std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>>;
+                 std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>,
+                 std::shared_ptr<AreaFireflies>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
@@ -531,6 +537,8 @@ struct BuildContext {
   DiscPlacement* disc_placement = nullptr;
   std::uint64_t random = 0;
   std::optional<std::int32_t> restored;
+  // What makes the area fireflies' swarms; none leaves them without any.
+  std::function<std::shared_ptr<SwarmElements>()> swarm_elements;
 };
 
 // One system from its descriptor. A builder's error ends the area's systems build.
