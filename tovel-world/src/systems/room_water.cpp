@@ -6,7 +6,9 @@
 #include "tovel/data/anim.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/data/light.h"
 #include "tovel/world/area/posed.h"
+#include "tovel/world/town/mod.h"
 
 namespace tovel::systems {
 namespace {
@@ -37,6 +39,7 @@ void room_water_enter(RoomWater& s, std::uint8_t mode, const RoomEventContext& r
   auto surface = std::make_shared<WaterSurface>();
   for (WaterLayer& layer : surface->layers) layer = {*clip, first.time, first.clamped, 256};
   surface->clip = (*params)->clip;
+  if (auto lit = town::load_part_lights(*model, *clip)) surface->lights = std::make_shared<light::LightSet>(std::move(*lit));
   surface->placement = water->world;
   const ps2f::Vec4& at = water->local[3];
   surface->position = {ps2f::add(at.x, room.point->x), ps2f::add(at.y, room.point->y), at.z, at.w};
@@ -77,6 +80,10 @@ std::optional<DrawEntry> room_water_query(const RoomWater& s, std::uint64_t inde
   pose.speed = layer.step;
   item.pose = std::move(pose);
   item.matrix = s.surface->placement;
+  if (index != 0) {
+    item.lights = s.surface->lights;
+    item.texture_offset = s.surface->offset;
+  }
   return item;
 }
 

@@ -8,6 +8,7 @@
 #include <bit>
 
 #include "body_fixture.h"
+#include "tovel/data/light.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/area/posed.h"
@@ -25,13 +26,14 @@ struct Room {
   RoomWaterParams params{"ANM_water"};
   ParamRecord record{static_cast<const RoomWaterParams*>(&params)};
 
-  explicit Room(bool with_water) {
+  explicit Room(bool with_water, bool lit = false) {
     test::QrsBuilder q;
     q.object("_");
     const std::int32_t room = q.object("OBJ_room");
     const std::int32_t water = q.object(with_water ? "OBJ_0paf0_pool" : "OBJ_0pa_pool");
     const std::int32_t clip = q.object("ANM_water");
     const std::int32_t ripple = q.object("OBJ_ripple");
+    const std::int32_t lamp = lit ? q.object("LIT_lamp") : 0;
     test::AnimBuilder r(room, 1);
     r.frame(0);
     test::at(r, water, {100, 50, 5});
@@ -39,6 +41,7 @@ struct Room {
     test::AnimBuilder w(clip, 30);
     w.frame(0);
     test::at(w, ripple, {0, 0, 1});
+    if (lit) w.light(0, std::uint32_t(lamp), 1 << 6, {test::ctl::colour(0x000000FF)});
     q.anim(w);
     models->model.file = test::parse_qrs(q);
     set->rooms = models->model.file;
@@ -137,6 +140,38 @@ TEST(RoomWater, AsksForItsThreeLayers) {
   EXPECT_EQ(std::get<WaterItem>(*top).layer, 30);
   EXPECT_EQ(std::get<WaterItem>(*room_water_query(s, 2)).layer, 0);
   EXPECT_FALSE(room_water_query(s, 3));
+}
+
+}  // namespace
+}  // namespace tovel::systems::room_water_tests
+
+namespace tovel::systems::room_water_tests {
+namespace {
+
+TEST(RoomWater, TheUpperLayersCarryTheClipsLightsAndTheScroll) {
+  const Room room(true, true);
+  RoomWater s = room.entered();
+  ASSERT_TRUE(s.surface);
+  std::vector<DrawCommand> commands;
+  FrameContext frame;
+  frame.commands = &commands;
+  for (int i = 0; i < 3; ++i) room_water_update(s, 0, frame);
+  ASSERT_NE(s.surface->offset, 0);
+  struct Case {
+    std::uint64_t layer;
+    bool lit;
+  } kCases[] = {{0, false}, {1, true}, {2, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.layer);
+    const auto entry = room_water_query(s, c.layer);
+    ASSERT_TRUE(entry && std::holds_alternative<WaterItem>(*entry));
+    const WaterItem& item = std::get<WaterItem>(*entry);
+    ASSERT_EQ(item.lights != nullptr, c.lit);
+    EXPECT_EQ(item.texture_offset, c.lit ? s.surface->offset : 0);
+    if (c.lit) {
+      EXPECT_EQ(item.lights->lights.size(), 1u);
+    }
+  }
 }
 
 }  // namespace

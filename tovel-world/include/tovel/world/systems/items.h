@@ -14,6 +14,10 @@
 #include "tovel/world/chara/posed_model.h"
 #include "tovel/world/systems/mod.h"
 
+namespace tovel::light {
+struct LightSet;
+}
+
 namespace tovel::systems {
 
 // A model item's light: all 0 when unlit.
@@ -79,6 +83,10 @@ struct WaterItem {
   std::uint8_t shadow_switch = 0;
   std::uint32_t shadow_value = 0;
   std::uint8_t shadow_level = 128;
+  // A room water's upper layers are lit by their clip's lights and scroll their texture by
+  // the offset; the other layers and surfaces carry neither.
+  std::shared_ptr<const light::LightSet> lights;
+  std::int16_t texture_offset = 0;
 };
 struct PlacedObject {
   std::int32_t object = 0;
