@@ -44,9 +44,24 @@ std::uint32_t horizontal(std::uint8_t precision, std::uint32_t x, std::uint32_t 
   return libm::sqrtf_sel_native(precision, ps2f::add(ps2f::mul(x, x), ps2f::mul(y, y)));
 }
 
-void make_child(Firefly& parent, Rng& rng) {
+// A dropped child's box goes back to the spare ones, while they have room, so a swarm
+// stops allocating once its trees have grown.
+void drop(std::unique_ptr<Firefly>& child, FireflyBoxes* spare) {
+  if (child && spare && spare->size() < spare->capacity()) spare->push_back(std::move(child));
+  child.reset();
+}
+
+void make_child(Firefly& parent, Rng& rng, FireflyBoxes* spare) {
   const std::size_t slot = !parent.children[0] ? 0 : !parent.children[1] ? 1 : 2;
-  auto child = std::make_unique<Firefly>();
+  drop(parent.children[slot], spare);
+  std::unique_ptr<Firefly> child;
+  if (spare && !spare->empty()) {
+    child = std::move(spare->back());
+    spare->pop_back();
+    *child = Firefly{};
+  } else {
+    child = std::make_unique<Firefly>();
+  }
   parent.children_alive += 1;
   child->timer = static_cast<std::int32_t>(rng.next() % 20 + 10);
   child->counter = rng.next() % 100;
@@ -140,7 +155,7 @@ void firefly_retarget(Firefly& f, Rng& rng, const ps2f::Vec4& centre, const Ambi
   f.position = {ps2f::add(v.x, centre.x), ps2f::add(v.y, centre.y), f.position.z, ps2f::kOne};
 }
 
-void firefly_update(Firefly& f, const AmbientContext& c, Rng& rng) {
+void firefly_update(Firefly& f, const AmbientContext& c, Rng& rng, FireflyBoxes* spare) {
   const ps2f::Vec4 w = wrap_into_box(f.position, c.viewer, c.box);
   // 1. A resting firefly far from the viewer is frozen: it neither moves nor ages.
   if (f.wander == 0) {
@@ -173,14 +188,14 @@ void firefly_update(Firefly& f, const AmbientContext& c, Rng& rng) {
   // 4. Children: a root with room may throw a spark or a companion.
   if (f.children_alive <= 2 && f.spark == 0) {
     const std::uint32_t r = rng.next();
-    if (r % 100 > 60) make_child(f, rng);
+    if (r % 100 > 60) make_child(f, rng, spare);
   }
   if (f.children_alive != 0) {
     for (auto& child : f.children) {
       if (!child) continue;
-      firefly_update(*child, c, rng);
+      firefly_update(*child, c, rng, spare);
       if (child->life <= 0) {
-        child.reset();
+        drop(child, spare);
         f.children_alive -= 1;
       }
     }
@@ -246,6 +261,7 @@ Built<Fireflies> fireflies_new(const SystemDesc& desc, BuildContext& c) {
   Fireflies s;
   s.params = &p;
   s.roots.reserve(p.count);
+  s.spare.reserve(3 * static_cast<std::size_t>(p.count));
   if (p.places.empty()) {
     if (!c.field) return std::unexpected(std::string("a field's fireflies"));
     if (!c.layout) return std::unexpected(std::string("a field"));
@@ -284,9 +300,9 @@ void fireflies_update(Fireflies& s, std::uint8_t operation, const AmbientContext
   for (Firefly& f : s.roots) {
     if (placed) {
       firefly_collect(f, c, s.draws);
-      firefly_update(f, c, *rng);
+      firefly_update(f, c, *rng, &s.spare);
     } else {
-      firefly_update(f, c, *rng);
+      firefly_update(f, c, *rng, &s.spare);
       firefly_collect(f, c, s.draws);
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -244,6 +245,32 @@ TEST(Fireflies, StepOnlyWithTheAreasGenerator) {
   Rng rng{5, 0};
   fireflies_update(*s, 0, c, &rng, frame);
   EXPECT_EQ(rng.count, 0u);
+}
+
+}  // namespace
+}  // namespace tovel::systems::fireflies_tests
+
+namespace tovel::systems::fireflies_tests {
+namespace {
+
+TEST(Firefly, SpareBoxesChangeNothingTheSwarmDoes) {
+  const AmbientContext c = view_at(0, 0);
+  Firefly boxed = root_at(100, 100, 1), pooled = root_at(100, 100, 1);
+  Rng a{11, 0}, b{11, 0};
+  FireflyBoxes spare;
+  spare.reserve(3);
+  std::size_t most = 0;
+  for (int frame = 0; frame < 2000; ++frame) {
+    firefly_update(boxed, c, a);
+    firefly_update(pooled, c, b, &spare);
+    most = std::max(most, spare.size());
+    ASSERT_EQ(boxed, pooled) << "frame " << frame;
+  }
+  EXPECT_EQ(a, b);
+  // Dropped children came back to the spare boxes, never more than a root's three.
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, 3u);
+  EXPECT_EQ(spare.capacity(), 3u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // gives the same swarm.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,21 +65,26 @@ struct FireflyDraw {
   friend bool operator==(const FireflyDraw&, const FireflyDraw&) = default;
 };
 
+// Boxes of dropped children, kept for the next ones.
+using FireflyBoxes = std::vector<std::unique_ptr<chara::Firefly>>;
+
 struct Fireflies {
   std::vector<chara::Firefly> roots;
   const FireflyParams* params = nullptr;
   std::string name;
   std::array<std::uint8_t, 16> entry{};
   bool disabled = false;
-  // The frame's collected glows, reused from frame to frame.
+  // The frame's collected glows, reused from frame to frame, and the children's spare
+  // boxes (room for three a root).
   std::vector<FireflyDraw> draws;
+  FireflyBoxes spare;
 };
 
 // The point p relative to the viewer with x and y brought into the box, z kept.
 ps2f::Vec4 wrap_into_box(const ps2f::Vec4& p, const ps2f::Vec4& viewer, const std::array<std::uint32_t, 4>& box);
 
 chara::Firefly firefly_new(Rng& rng, const ps2f::Vec4& velocity, const ps2f::Vec4& point, const GroundSource& ground);
-void firefly_update(chara::Firefly& f, const AmbientContext& c, Rng& rng);
+void firefly_update(chara::Firefly& f, const AmbientContext& c, Rng& rng, FireflyBoxes* spare = nullptr);
 void firefly_retarget(chara::Firefly& f, Rng& rng, const ps2f::Vec4& centre, const AmbientContext& c);
 void firefly_collect(chara::Firefly& f, const AmbientContext& c, std::vector<FireflyDraw>& out);
 
