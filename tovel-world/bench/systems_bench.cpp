@@ -43,8 +43,8 @@ EffectDraw request(int i) {
 // Field type 0's eleven systems, the rain, snow and flare with what they publish, and
 // nine more stand-ins: 20 in all.
 Systems field_systems() {
-  BuildContext c = testing::field_context(field_type_info(0));
-  Systems s = *testing::field_systems(0, c);
+  BuildContext c = systems::testing::field_context(field_type_info(0));
+  Systems s = *systems::testing::field_systems(0, c);
   std::vector<EffectDraw> requests;
   for (int i = 0; i < 16; ++i) requests.push_back(request(i));
   for (SystemEntry& e : s.entries) {
