@@ -93,20 +93,7 @@ void BM_FieldSystemsFrame(benchmark::State& state) {
   };
   benchmark::DoNotOptimize(walk());
   benchmark::DoNotOptimize(peer());
-  double walk_ns = 0, peer_ns = 0;
-  std::int64_t frames = 0, allocations = 0;
-  for (auto _ : state) {
-    const std::int64_t before = tovel::bench::allocations();
-    walk_ns += time_ns([&] { benchmark::DoNotOptimize(walk()); });
-    allocations += tovel::bench::allocations() - before;
-    peer_ns += time_ns([&] { benchmark::DoNotOptimize(peer()); });
-    ++frames;
-    state.SetIterationTime((walk_ns + peer_ns) * 1e-9 / static_cast<double>(frames));
-  }
-  state.counters["frame_us"] = walk_ns / static_cast<double>(frames) * 1e-3;
-  state.counters["copy_us"] = peer_ns / static_cast<double>(frames) * 1e-3;
-  state.counters["ratio"] = walk_ns / peer_ns;
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  tovel::world::bench::time_frame_and_peer(state, walk, peer);
   state.counters["items"] = static_cast<double>(items.size());
 }
 BENCHMARK(BM_FieldSystemsFrame)->UseManualTime();
