@@ -22,7 +22,6 @@
 
 namespace tovel::systems::ambient_bench {
 
-
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // A room file with a water object and its clip, and a stage file with the tree's clip.
