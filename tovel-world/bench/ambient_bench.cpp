@@ -12,6 +12,7 @@
 #include "alloc_count.h"
 #include "bench_timing.h"
 #include "body_fixture.h"
+#include "water_room.h"
 #include "tovel/data/field/generate.h"
 #include "tovel/world/area/posed.h"
 #include "tovel/world/dungeon/models.h"
@@ -33,20 +34,6 @@ struct WaterAndTreeRoom {
   ParamRecord record{static_cast<const RoomWaterParams*>(&params)};
 
   WaterAndTreeRoom() {
-    test::QrsBuilder q;
-    q.object("_");
-    const std::int32_t room = q.object("OBJ_room");
-    const std::int32_t water = q.object("OBJ_0paf0_pool");
-    const std::int32_t clip = q.object("ANM_water");
-    const std::int32_t ripple = q.object("OBJ_ripple");
-    test::AnimBuilder r(room, 1);
-    r.frame(0);
-    test::at(r, water, {100, 50, 5});
-    q.anim(r);
-    test::AnimBuilder w(clip, 30);
-    w.frame(0);
-    test::at(w, ripple, {0, 0, 1});
-    q.anim(w);
     test::QrsBuilder st("stage");
     st.object("_");
     const std::int32_t tree = st.object("ANM_se4_2lea");
@@ -56,7 +43,7 @@ struct WaterAndTreeRoom {
     a.frame(0);
     test::at(a, trunk, {0, 0, 100});
     st.anim(a);
-    models->model.file = test::parse_qrs(q);
+    models->model.file = test::water_room_file(true);
     models->stage_model = dungeon::ModelFile{test::parse_qrs(st, "stage"), {}, {}};
     set->rooms = models->model.file;
     set->second = models->stage_model->file;

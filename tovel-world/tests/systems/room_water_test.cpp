@@ -8,6 +8,7 @@
 #include <bit>
 
 #include "body_fixture.h"
+#include "water_room.h"
 #include "tovel/data/light.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
@@ -27,23 +28,7 @@ struct Room {
   ParamRecord record{static_cast<const RoomWaterParams*>(&params)};
 
   explicit Room(bool with_water, bool lit = false) {
-    test::QrsBuilder q;
-    q.object("_");
-    const std::int32_t room = q.object("OBJ_room");
-    const std::int32_t water = q.object(with_water ? "OBJ_0paf0_pool" : "OBJ_0pa_pool");
-    const std::int32_t clip = q.object("ANM_water");
-    const std::int32_t ripple = q.object("OBJ_ripple");
-    const std::int32_t lamp = lit ? q.object("LIT_lamp") : 0;
-    test::AnimBuilder r(room, 1);
-    r.frame(0);
-    test::at(r, water, {100, 50, 5});
-    q.anim(r);
-    test::AnimBuilder w(clip, 30);
-    w.frame(0);
-    test::at(w, ripple, {0, 0, 1});
-    if (lit) w.light(0, std::uint32_t(lamp), 1 << 6, {test::ctl::colour(0x000000FF)});
-    q.anim(w);
-    models->model.file = test::parse_qrs(q);
+    models->model.file = test::water_room_file(with_water, lit);
     set->rooms = models->model.file;
     object = area::area_posed_object(*models, false, "OBJ_room", ps2f::Mat4::identity(), 1);
   }
