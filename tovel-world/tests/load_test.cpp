@@ -33,6 +33,15 @@ LoadArgs args_for(std::int32_t kind, std::int8_t town = 0) {
   return args;
 }
 
+// A failed load answers its error and hands the record back untouched, not marked loaded.
+template <class Loaded>
+void expect_failed(const Loaded& world, const std::string& want, const WorldSaveRecord& given) {
+  ASSERT_FALSE(world);
+  EXPECT_EQ(world.error().error, want);
+  EXPECT_EQ(world.error().record, given);
+  EXPECT_EQ(world.error().record.save.u8_at(kSaveLoaded), 0);
+}
+
 TEST(WorldLoad, AFailedLoadAnswersItsErrorAndHandsTheRecordBack) {
   struct Case {
     const char* name;
@@ -65,11 +74,7 @@ TEST(WorldLoad, AFailedLoadAnswersItsErrorAndHandsTheRecordBack) {
     if (c.change) c.change(n);
     LoadArgs args = args_for(c.kind, c.town);
     const WorldSaveRecord given = args.save_record;
-    auto world = WorldState::load(n, std::move(args));
-    ASSERT_FALSE(world);
-    EXPECT_EQ(world.error().error, c.want);
-    EXPECT_EQ(world.error().record, given);
-    EXPECT_EQ(world.error().record.save.u8_at(kSaveLoaded), 0);
+    expect_failed(WorldState::load(n, std::move(args)), c.want, given);
   }
 }
 
@@ -98,11 +103,7 @@ TEST(WorldLoad, FirefliesWithoutTheirFieldFailTheAreaAndHandTheRecordBack) {
     };
     LoadArgs args = args_for(c.kind);
     const WorldSaveRecord given = args.save_record;
-    auto world = WorldState::load(n, std::move(args));
-    ASSERT_FALSE(world);
-    EXPECT_EQ(world.error().error, c.want);
-    EXPECT_EQ(world.error().record, given);
-    EXPECT_EQ(world.error().record.save.u8_at(kSaveLoaded), 0);
+    expect_failed(WorldState::load(n, std::move(args)), c.want, given);
   }
   // With its field record and data the same field loads.
   FakeNeighbours n;
