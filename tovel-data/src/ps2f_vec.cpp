@@ -209,7 +209,35 @@ Mat4 Mat4::from_rotation_translation(const Vec4& t, const Vec4& r) {
 }
 
 Mat4 Mat4::from_srt_xyz(const Vec4& t, const Vec4& r, const Vec4& s) {
-  return translate(rotate_z(rotate_y(rotate_x(diag(s), r.x), r.y), r.z), t);
+  return from_srt_xyz_by(t, {sin_cos(r.x), sin_cos(r.y), sin_cos(r.z)}, s);
+}
+
+// Rows 0 to 2 of diag(s) hold one lane each and a +0 w, and row 3 is (+0, +0, +0, 1.0).
+// Every turn then leaves row 3 alone and gives each turned lane of the other rows as
+// flush(pp × v[p] + qp × v[q]): the zero terms that rotated() adds carry a +0 from the w
+// lane or from a lane not yet reached, so a zero lane comes out +0 whatever the signs of
+// its products. Only the products of a lane that is not known to be zero are made.
+Mat4 Mat4::from_srt_xyz_by(const Vec4& t, const std::array<SinCos, 3>& turns, const Vec4& s) {
+  const std::uint32_t cx = flush(turns[0].cos), sx = flush(turns[0].sin), nsx = neg0(turns[0].sin);
+  const std::uint32_t cy = flush(turns[1].cos), sy = flush(turns[1].sin), nsy = neg0(turns[1].sin);
+  const std::uint32_t cz = flush(turns[2].cos), sz = flush(turns[2].sin), nsz = neg0(turns[2].sin);
+  auto one = [](std::uint32_t k, std::uint32_t v) { return flush(ps2f::mul(k, v)); };
+  auto two = [](std::uint32_t kp, std::uint32_t p, std::uint32_t kq, std::uint32_t q) {
+    return flush(ps2f::add(ps2f::mul(kp, p), ps2f::mul(kq, q)));
+  };
+  Mat4 out;
+  // Row 0 is (s.x, 0, 0) and the turn about x leaves it so.
+  const std::uint32_t x0 = one(cy, s.x);
+  out[0] = Vec4{one(cz, x0), one(sz, x0), one(nsy, s.x), 0};
+  // Rows 1 and 2 are (0, y, z) after the turn about x, and (x, y, z) after the one about y.
+  auto yz_row = [&](std::uint32_t y, std::uint32_t z) {
+    const std::uint32_t x = one(sy, z);
+    return Vec4{two(cz, x, nsz, y), two(sz, x, cz, y), one(cy, z), 0};
+  };
+  out[1] = yz_row(one(cx, s.y), one(sx, s.y));
+  out[2] = yz_row(one(nsx, s.z), one(cx, s.z));
+  out[3] = Vec4{flush(t.x), flush(t.y), flush(t.z), kOne};
+  return out;
 }
 
 Mat4 Mat4::from_rt_xyz(const Vec4& t, const Vec4& r) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -262,6 +263,36 @@ TEST(Ps2fLanes, RotationsBySinCosMatchTheRotationsByAngle) {
                                                                     : (rng() & kSignBit) | ((110 + rng() % 18) << 23) | (rng() & 0x7FFFFFu);
       const Mat4 m = matrix(rng, i % 2 ? lane_value : ordinary_value);
       ASSERT_EQ(c.by_sin_cos(m, sin_cos(angle)), c.by_angle(m, angle)) << std::hex << angle << " " << std::dec << i;
+    }
+  }
+}
+
+// The scaled, turned and placed matrix from sines and cosines worked out beforehand is the
+// chain of turns it replaces: diag(s) turned about x, y and z, then translated. Scales,
+// places and angles mix the special patterns with ordinary values, and the sines and
+// cosines are drawn as patterns too, so that every zero rule of the chain is reached.
+TEST(Ps2fLanes, ScaledTurnedMatrixMatchesTheChainOfTurns) {
+  auto chain = [](const Vec4& t, const std::array<SinCos, 3>& turns, const Vec4& s) {
+    Mat4 d;
+    d[0].x = s.x;
+    d[1].y = s.y;
+    d[2].z = s.z;
+    d[3].w = kOne;
+    return Mat4::translate(
+        Mat4::rotate_z_by(Mat4::rotate_y_by(Mat4::rotate_x_by(d, turns[0]), turns[1]), turns[2]), t);
+  };
+  std::mt19937 rng(4242);
+  auto vec = [&](auto draw) { return Vec4{draw(rng), draw(rng), draw(rng), draw(rng)}; };
+  for (int i = 0; i < 200000; ++i) {
+    const auto draw = [&](std::mt19937& r) { return i % 2 ? lane_value(r) : ordinary_value(r); };
+    const Vec4 t = vec(draw), s = vec(draw), r = vec(draw);
+    const std::array<SinCos, 3> by_angle{sin_cos(r.x), sin_cos(r.y), sin_cos(r.z)};
+    const std::array<SinCos, 3> drawn{SinCos{draw(rng), draw(rng)}, SinCos{draw(rng), draw(rng)},
+                                      SinCos{draw(rng), draw(rng)}};
+    const std::array<SinCos, 3>& turns = i % 4 < 2 ? by_angle : drawn;
+    ASSERT_EQ(Mat4::from_srt_xyz_by(t, turns, s), chain(t, turns, s)) << i;
+    if (i % 4 < 2) {
+      ASSERT_EQ(Mat4::from_srt_xyz(t, r, s), chain(t, turns, s)) << i;
     }
   }
 }

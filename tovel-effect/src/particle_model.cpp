@@ -37,22 +37,15 @@ constexpr ModelFamily kFamilies[] = {
 // A fade that crossed zero: negative with a non-zero exponent.
 bool faded_below_zero(std::uint32_t f) { return (f & 0x80000000u) != 0 && (f & 0x7F800000u) != 0; }
 
-// diag(s) turned about x, then y, then z and put at t: bit for bit from_srt_xyz, each turn
-// from its kept sine and cosine.
+// diag(s) turned about x, then y, then z and put at t, each turn from its kept sine and
+// cosine.
 ps2f::Mat4 model_matrix(ParticleModel& m) {
   if (!m.turn_known || m.turned != m.rotation) {
     m.turn = {ps2f::sin_cos(m.rotation.x), ps2f::sin_cos(m.rotation.y), ps2f::sin_cos(m.rotation.z)};
     m.turned = m.rotation;
     m.turn_known = true;
   }
-  ps2f::Mat4 d;
-  d[0].x = m.scale.x;
-  d[1].y = m.scale.y;
-  d[2].z = m.scale.z;
-  d[3].w = ps2f::kOne;
-  const ps2f::Mat4 turned =
-      ps2f::Mat4::rotate_z_by(ps2f::Mat4::rotate_y_by(ps2f::Mat4::rotate_x_by(d, m.turn[0]), m.turn[1]), m.turn[2]);
-  return ps2f::Mat4::translate(turned, m.position);
+  return ps2f::Mat4::from_srt_xyz_by(m.position, m.turn, m.scale);
 }
 
 }  // namespace

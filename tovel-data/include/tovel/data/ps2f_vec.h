@@ -76,6 +76,9 @@ struct Mat4 {
   static Mat4 from_rotation_translation(const Vec4& t, const Vec4& r);
   /// diag(s) rotated about x, then y, then z, then translated by t.
   static Mat4 from_srt_xyz(const Vec4& t, const Vec4& r, const Vec4& s);
+  /// from_srt_xyz from the sines and cosines of r.x, r.y and r.z worked out beforehand
+  /// (turns[0] to [2]), bit for bit, for a model that grows or moves while it holds its turn.
+  static Mat4 from_srt_xyz_by(const Vec4& t, const std::array<SinCos, 3>& turns, const Vec4& s);
   /// from_srt_xyz with a scale of 1.0 on every lane.
   static Mat4 from_rt_xyz(const Vec4& t, const Vec4& r);
   /// diag(s) rotated by rotate_zyx, then translated by t.
