@@ -217,7 +217,63 @@ Mat4 Mat4::from_srt_xyz(const Vec4& t, const Vec4& r, const Vec4& s) {
 // flush(pp × v[p] + qp × v[q]): the zero terms that rotated() adds carry a +0 from the w
 // lane or from a lane not yet reached, so a zero lane comes out +0 whatever the signs of
 // its products. Only the products of a lane that is not known to be zero are made.
+namespace {
+
+#if defined(__SSE2__)
+// The three rows of from_srt_xyz_by in the host's vector lanes, two entries to a pair:
+// with sines and cosines from 2^-23 to below 4 and scales from 2^-23 to below 2^24 (or
+// clean zeros) every product is exact in a double and lies well inside the console's
+// range, so truncating it is mul; a zero's sign is dropped at the end by adding +0, which
+// is flush at nearest. False, for the scalar operations, when an input lies outside or
+// one of the four sums was not exact.
+bool srt_rows_in_lanes(const std::array<SinCos, 3>& turns, const Vec4& s, Mat4& out) {
+  using lanes::Pair;
+  if (!lanes::rounds_to_nearest()) return false;
+  __m128i good = _mm_and_si128(
+      _mm_and_si128(lanes::in_range(_mm_set_epi32(int(turns[1].cos), int(turns[1].sin), int(turns[0].cos),
+                                                  int(turns[0].sin)),
+                                    104, 128),
+                    lanes::in_range(_mm_set_epi32(0, 0, int(turns[2].cos), int(turns[2].sin)), 104, 128)),
+      lanes::in_range(_mm_set_epi32(0, int(s.z), int(s.y), int(s.x)), 104, 150));
+  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
+  const auto both = [](std::uint32_t a) { return lanes::pair_of(a, a); };
+  const std::uint32_t nsx = turns[0].sin ^ 0x80000000u, nsy = turns[1].sin ^ 0x80000000u,
+                      nsz = turns[2].sin ^ 0x80000000u;
+  const std::uint32_t cx = turns[0].cos, sx = turns[0].sin, cy = turns[1].cos, sy = turns[1].sin,
+                      cz = turns[2].cos, sz = turns[2].sin;
+  // After the turns about x and y: (x0, z0) of row 0, (y1, z1) and (y2, z2) of rows 1, 2.
+  const Pair xz0 = lanes::mul(lanes::pair_of(cy, nsy), both(s.x));
+  const Pair yz1 = lanes::mul(lanes::pair_of(cx, sx), both(s.y));
+  const Pair yz2 = lanes::mul(lanes::pair_of(nsx, cx), both(s.z));
+  const Pair czsz = lanes::pair_of(cz, sz), sycy = lanes::pair_of(sy, cy), nszcz = lanes::pair_of(nsz, cz);
+  const Pair row0 = lanes::mul(czsz, _mm_unpacklo_pd(xz0, xz0));
+  const Pair xz1 = lanes::mul(sycy, _mm_unpackhi_pd(yz1, yz1)), xz2 = lanes::mul(sycy, _mm_unpackhi_pd(yz2, yz2));
+  Pair inexact = _mm_setzero_pd();
+  const Pair row1 = lanes::add(lanes::mul(czsz, _mm_unpacklo_pd(xz1, xz1)),
+                               lanes::mul(nszcz, _mm_unpacklo_pd(yz1, yz1)), inexact);
+  const Pair row2 = lanes::add(lanes::mul(czsz, _mm_unpacklo_pd(xz2, xz2)),
+                               lanes::mul(nszcz, _mm_unpacklo_pd(yz2, yz2)), inexact);
+  if (_mm_movemask_pd(inexact) != 0) return false;
+  const Pair plus0 = _mm_setzero_pd();
+  std::uint32_t a = 0, b = 0;
+  lanes::patterns_of(_mm_add_pd(row0, plus0), a, b);
+  out[0] = Vec4{a, b, 0, 0};
+  lanes::patterns_of(_mm_add_pd(row1, plus0), out[1].x, out[1].y);
+  lanes::patterns_of(_mm_add_pd(row2, plus0), out[2].x, out[2].y);
+  lanes::patterns_of(_mm_add_pd(_mm_unpackhi_pd(xz0, xz1), plus0), out[0].z, out[1].z);
+  lanes::patterns_of(_mm_add_pd(_mm_unpackhi_pd(xz2, xz2), plus0), out[2].z, b);
+  return true;
+}
+#else
+bool srt_rows_in_lanes(const std::array<SinCos, 3>&, const Vec4&, Mat4&) { return false; }
+#endif
+
+}  // namespace
+
 Mat4 Mat4::from_srt_xyz_by(const Vec4& t, const std::array<SinCos, 3>& turns, const Vec4& s) {
+  Mat4 out;
+  out[3] = Vec4{flush(t.x), flush(t.y), flush(t.z), kOne};
+  if (srt_rows_in_lanes(turns, s, out)) [[likely]] return out;
   const std::uint32_t cx = flush(turns[0].cos), sx = flush(turns[0].sin), nsx = neg0(turns[0].sin);
   const std::uint32_t cy = flush(turns[1].cos), sy = flush(turns[1].sin), nsy = neg0(turns[1].sin);
   const std::uint32_t cz = flush(turns[2].cos), sz = flush(turns[2].sin), nsz = neg0(turns[2].sin);
@@ -225,7 +281,6 @@ Mat4 Mat4::from_srt_xyz_by(const Vec4& t, const std::array<SinCos, 3>& turns, co
   auto two = [](std::uint32_t kp, std::uint32_t p, std::uint32_t kq, std::uint32_t q) {
     return flush(ps2f::add(ps2f::mul(kp, p), ps2f::mul(kq, q)));
   };
-  Mat4 out;
   // Row 0 is (s.x, 0, 0) and the turn about x leaves it so.
   const std::uint32_t x0 = one(cy, s.x);
   out[0] = Vec4{one(cz, x0), one(sz, x0), one(nsy, s.x), 0};
@@ -236,7 +291,6 @@ Mat4 Mat4::from_srt_xyz_by(const Vec4& t, const std::array<SinCos, 3>& turns, co
   };
   out[1] = yz_row(one(cx, s.y), one(sx, s.y));
   out[2] = yz_row(one(nsx, s.z), one(cx, s.z));
-  out[3] = Vec4{flush(t.x), flush(t.y), flush(t.z), kOne};
   return out;
 }
 
