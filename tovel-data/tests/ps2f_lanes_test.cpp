@@ -270,7 +270,8 @@ TEST(Ps2fLanes, RotationsBySinCosMatchTheRotationsByAngle) {
 // The scaled, turned and placed matrix from sines and cosines worked out beforehand is the
 // chain of turns it replaces: diag(s) turned about x, y and z, then translated. Scales,
 // places and angles mix the special patterns with ordinary values, and the sines and
-// cosines are drawn as patterns too, so that every zero rule of the chain is reached.
+// cosines are drawn as patterns too, so that every zero rule of the chain is reached and
+// the vector lanes both take the rows and step aside; in every host rounding mode.
 TEST(Ps2fLanes, ScaledTurnedMatrixMatchesTheChainOfTurns) {
   auto chain = [](const Vec4& t, const std::array<SinCos, 3>& turns, const Vec4& s) {
     Mat4 d;
@@ -281,18 +282,35 @@ TEST(Ps2fLanes, ScaledTurnedMatrixMatchesTheChainOfTurns) {
     return Mat4::translate(
         Mat4::rotate_z_by(Mat4::rotate_y_by(Mat4::rotate_x_by(d, turns[0]), turns[1]), turns[2]), t);
   };
+  struct Input {
+    Vec4 t, s, r;
+    std::array<SinCos, 3> turns;
+    bool by_angle;
+    Mat4 want;
+  };
   std::mt19937 rng(4242);
   auto vec = [&](auto draw) { return Vec4{draw(rng), draw(rng), draw(rng), draw(rng)}; };
+  std::vector<Input> inputs;
   for (int i = 0; i < 200000; ++i) {
     const auto draw = [&](std::mt19937& r) { return i % 2 ? lane_value(r) : ordinary_value(r); };
-    const Vec4 t = vec(draw), s = vec(draw), r = vec(draw);
-    const std::array<SinCos, 3> by_angle{sin_cos(r.x), sin_cos(r.y), sin_cos(r.z)};
-    const std::array<SinCos, 3> drawn{SinCos{draw(rng), draw(rng)}, SinCos{draw(rng), draw(rng)},
-                                      SinCos{draw(rng), draw(rng)}};
-    const std::array<SinCos, 3>& turns = i % 4 < 2 ? by_angle : drawn;
-    ASSERT_EQ(Mat4::from_srt_xyz_by(t, turns, s), chain(t, turns, s)) << i;
-    if (i % 4 < 2) {
-      ASSERT_EQ(Mat4::from_srt_xyz(t, r, s), chain(t, turns, s)) << i;
+    Input in{vec(draw), vec(draw), vec(draw), {}, i % 4 < 2, {}};
+    in.turns = in.by_angle ? std::array<SinCos, 3>{sin_cos(in.r.x), sin_cos(in.r.y), sin_cos(in.r.z)}
+                           : std::array<SinCos, 3>{SinCos{draw(rng), draw(rng)}, SinCos{draw(rng), draw(rng)},
+                                                   SinCos{draw(rng), draw(rng)}};
+    in.want = chain(in.t, in.turns, in.s);
+    inputs.push_back(in);
+  }
+  const unsigned saved_csr = _mm_getcsr();
+  for (unsigned round : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
+    for (unsigned flush : {0u, 0x8040u}) {
+      _mm_setcsr((saved_csr & ~(_MM_ROUND_MASK | 0x8040u)) | round | flush);
+      int wrong = 0;
+      for (const Input& in : inputs) {
+        if (!(Mat4::from_srt_xyz_by(in.t, in.turns, in.s) == in.want)) ++wrong;
+        if (in.by_angle && !(Mat4::from_srt_xyz(in.t, in.r, in.s) == in.want)) ++wrong;
+      }
+      _mm_setcsr(saved_csr);
+      EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;
     }
   }
 }
