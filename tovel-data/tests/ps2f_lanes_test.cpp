@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "host_modes.h"
 #include "ps2f_lanes.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
@@ -203,22 +204,17 @@ TEST(Ps2fLanes, TheLanesIgnoreTheHostRoundingMode) {
     inputs.emplace_back(matrix(rng, i % 2 ? lane_value : ordinary_value), vector(rng, lane_value));
     want.push_back(apply_ref(inputs.back().first, inputs.back().second));
   }
-  const unsigned saved_csr = _mm_getcsr();
-  for (unsigned round : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
-    for (unsigned flush : {0u, 0x8040u}) {
-      _mm_setcsr((saved_csr & ~(_MM_ROUND_MASK | 0x8040u)) | round | flush);
-      int wrong = 0;
-      for (std::size_t i = 0; i < inputs.size(); ++i) {
-        Vec4 got;
-        if (lanes::apply(inputs[i].first, inputs[i].second, got) && !(got == want[i])) ++wrong;
-        Mat4 product;
-        const Mat4 rows{{inputs[i].second, inputs[i].second, inputs[i].second, inputs[i].second}};
-        if (lanes::product(inputs[i].first, rows, product) && !(product[3] == want[i])) ++wrong;
-      }
-      _mm_setcsr(saved_csr);
-      EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;
+  test::in_every_host_mode([&](unsigned round, unsigned flush) {
+    int wrong = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      Vec4 got;
+      if (lanes::apply(inputs[i].first, inputs[i].second, got) && !(got == want[i])) ++wrong;
+      Mat4 product;
+      const Mat4 rows{{inputs[i].second, inputs[i].second, inputs[i].second, inputs[i].second}};
+      if (lanes::product(inputs[i].first, rows, product) && !(product[3] == want[i])) ++wrong;
     }
-  }
+    EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;
+  });
 }
 
 TEST(Ps2fLanes, RotationsMatchTheFullProductWithTheRotation) {
@@ -300,19 +296,14 @@ TEST(Ps2fLanes, ScaledTurnedMatrixMatchesTheChainOfTurns) {
     in.want = chain(in.t, in.turns, in.s);
     inputs.push_back(in);
   }
-  const unsigned saved_csr = _mm_getcsr();
-  for (unsigned round : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
-    for (unsigned flush : {0u, 0x8040u}) {
-      _mm_setcsr((saved_csr & ~(_MM_ROUND_MASK | 0x8040u)) | round | flush);
-      int wrong = 0;
-      for (const Input& in : inputs) {
-        if (!(Mat4::from_srt_xyz_by(in.t, in.turns, in.s) == in.want)) ++wrong;
-        if (in.by_angle && !(Mat4::from_srt_xyz(in.t, in.r, in.s) == in.want)) ++wrong;
-      }
-      _mm_setcsr(saved_csr);
-      EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;
+  test::in_every_host_mode([&](unsigned round, unsigned flush) {
+    int wrong = 0;
+    for (const Input& in : inputs) {
+      if (!(Mat4::from_srt_xyz_by(in.t, in.turns, in.s) == in.want)) ++wrong;
+      if (in.by_angle && !(Mat4::from_srt_xyz(in.t, in.r, in.s) == in.want)) ++wrong;
     }
-  }
+    EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;
+  });
 }
 
 // A quarter turn about z either way is the full turn by the angle, for every row made of

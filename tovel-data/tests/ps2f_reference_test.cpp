@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "host_modes.h"
 #include "ps2f_wide.h"
 #include "tovel/data/ps2f.h"
 
@@ -253,20 +254,15 @@ TEST(Ps2fReference, AgreesWithTheHostInTheNormalRange) {
 // sign if it is read from the wrong place).
 TEST(Ps2fReference, SumsIgnoreTheHostRoundingMode) {
   const auto edges = edge_patterns();
-  const unsigned saved_csr = _mm_getcsr();
-  for (unsigned round : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
-    for (unsigned flush : {0u, 0x8040u}) {
-      _mm_setcsr((saved_csr & ~(_MM_ROUND_MASK | 0x8040u)) | round | flush);
-      bool same = true;
-      for (std::uint32_t a : edges) {
-        for (std::uint32_t b : edges) {
-          same = same && add(a, b) == add_ref(a, b) && sub(a, b) == add_ref(a, b ^ 0x80000000u);
-        }
+  test::in_every_host_mode([&](unsigned round, unsigned flush) {
+    bool same = true;
+    for (std::uint32_t a : edges) {
+      for (std::uint32_t b : edges) {
+        same = same && add(a, b) == add_ref(a, b) && sub(a, b) == add_ref(a, b ^ 0x80000000u);
       }
-      _mm_setcsr(saved_csr);
-      EXPECT_TRUE(same) << std::hex << "rounding " << round << " flush " << flush;
     }
-  }
+    EXPECT_TRUE(same) << std::hex << "rounding " << round << " flush " << flush;
+  });
 }
 
 }  // namespace

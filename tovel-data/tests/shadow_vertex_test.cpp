@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "host_modes.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/shadow.h"
 #include "tovel/data/shadow_vertex.h"
@@ -173,24 +174,19 @@ TEST(ShadowVertex, TheHostRoundingModeChangesNothing) {
     in.want_facing = facing_ref(in.t.offset, in.plane);
     inputs.push_back(in);
   }
-  const unsigned saved_csr = _mm_getcsr();
-  for (unsigned round : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
-    for (unsigned flush : {0u, 0x8040u}) {
-      _mm_setcsr((saved_csr & ~(_MM_ROUND_MASK | 0x8040u)) | round | flush);
-      int wrong = 0;
-      for (const Input& in : inputs) {
-        const ShadowProjector projector(in.t.matrix, in.t.offset, in.t.lower, in.t.upper);
-        const std::array<std::array<std::int32_t, 3>, 3> planes = {in.plane, in.plane, in.plane};
-        std::array<std::uint32_t, 3> facing{};
-        facings(in.t.offset, planes, facing);
-        if (!(projector.project(in.p, false) == in.want_still) || !(projector.project(in.p, true) == in.want_moved) ||
-            facing != std::array<std::uint32_t, 3>{in.want_facing, in.want_facing, in.want_facing})
-          ++wrong;
-      }
-      _mm_setcsr(saved_csr);
-      EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;
+  test::in_every_host_mode([&](unsigned round, unsigned flush) {
+    int wrong = 0;
+    for (const Input& in : inputs) {
+      const ShadowProjector projector(in.t.matrix, in.t.offset, in.t.lower, in.t.upper);
+      const std::array<std::array<std::int32_t, 3>, 3> planes = {in.plane, in.plane, in.plane};
+      std::array<std::uint32_t, 3> facing{};
+      facings(in.t.offset, planes, facing);
+      if (!(projector.project(in.p, false) == in.want_still) || !(projector.project(in.p, true) == in.want_moved) ||
+          facing != std::array<std::uint32_t, 3>{in.want_facing, in.want_facing, in.want_facing})
+        ++wrong;
     }
-  }
+    EXPECT_EQ(wrong, 0) << std::hex << "rounding " << round << " flush " << flush;
+  });
 }
 
 }  // namespace
