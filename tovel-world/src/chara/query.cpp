@@ -1,6 +1,7 @@
 #include "tovel/world/chara/query.h"
 
 #include <bit>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/data/qrs.h"
 #include "tovel/world/chara/foe.h"
+#include "tovel/world/map/geometry.h"
 
 namespace tovel::chara {
 namespace {
@@ -101,6 +103,32 @@ std::pair<std::uint32_t, std::uint32_t> glow_step(std::uint16_t kind, std::int32
     g.pulse_step = 12;
   }
   return {ps2f::from_i32(g.pulse), g.second};
+}
+
+CharaDrawState chara_draw_state(const CharaDrawInput& in, Glow& glow) {
+  CharaDrawState out;
+  // 1. The glow.
+  std::tie(out.glow, out.glow_colour) = glow_step(in.kind, in.index, in.on, glow);
+  // 2. How near the camera the body is, both points taken next to the view.
+  const ps2f::Vec4 p = map::wrap_into_box(in.point, in.view_position, in.box);
+  const ps2f::Vec4 q = map::wrap_into_box(in.eye, in.view_position, in.box);
+  const std::uint32_t far = in.near_mode ? 0x457A0000u : 0x45DAC000u;  // 4000.0, 7000.0
+  const std::uint32_t fade = in.near_mode ? 0x43C80000u : 0x44160000u;  // 400.0, 600.0
+  bool shown = in.shown.value_or(1) != 0;
+  const std::uint32_t factor =
+      battle::approach_factor(in.sqrt_selector, p, q, in.pitch, in.level_radius, in.radius, far, fade, shown);
+  out.shown = shown ? 1 : 0;
+  // 3. The scale and the shadow's level, as the body with its shadow forms it.
+  out.scale = ps2f::mul(in.scale, factor);
+  const std::int32_t w = ps2f::to_i32(ps2f::mul(0x43800000u, shown ? in.scale : out.scale));
+  out.shadow_level = static_cast<std::uint16_t>((static_cast<std::uint32_t>(w) + 1) >> 1);
+  // 4. A body shrunk to nothing is drawn only while the close fade holds it.
+  out.visible = ps2f::lt(0x3D4CCCCDu, out.scale) ? true : shown;  // 0.05
+  if (out.visible) {
+    out.shadow = ps2f::add(in.radius, ps2f::mul(0x40000000u, in.radius));
+    out.flag = in.flags & 0x40000u;
+  }
+  return out;
 }
 
 }  // namespace tovel::chara

@@ -2,6 +2,7 @@
 // the cut-scene's node props and the boss fight's fade bytes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "body_fixture.h"
@@ -108,6 +109,56 @@ TEST(GlowStep, APulsingGlowRisesByTwelveAndFallsByTwo) {
   EXPECT_EQ(glow_step(0, 0, true, timed), (std::pair<std::uint32_t, std::uint32_t>{test::bits(3.0f), 0xFF}));
   EXPECT_EQ(glow_step(0, 0, true, timed), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
   EXPECT_EQ(timed.colour, 0u);
+}
+
+TEST(CharaDrawState, TheDistanceToTheEyeScalesTheBodyAndItsShadow) {
+  struct Case {
+    const char* name;
+    float distance;
+    bool near_mode;
+    std::optional<std::uint8_t> shown;
+    float scale;
+    std::uint16_t level;
+    std::uint8_t shown_after;
+    bool visible;
+  } kCases[] = {
+      {"within the far limit", 1000.0f, false, std::nullopt, 2.0f, 256, 0, true},
+      {"halfway through the fade", 7300.0f, false, 0, 1.0f, 128, 0, true},
+      {"past the fade", 7700.0f, false, 0, 0.0f, 0, 0, false},
+      {"past the near fade", 4500.0f, true, 0, 0.0f, 0, 0, false},
+      {"close to the eye, already faded in", 200.0f, false, 1, 2.0f, 256, 0, true},
+      // The shadow keeps the full scale while the close fade holds the body.
+      {"close to the eye", 200.0f, false, 0, -1.0f, 256, 1, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CharaDrawInput in;
+    in.kind = 4;
+    in.point = {test::bits(c.distance), 0, 0, ps2f::kOne};
+    in.view_position = {0, 0, 0, ps2f::kOne};
+    in.eye = in.view_position;
+    in.box = {0, 0, test::bits(48000.0f), test::bits(48000.0f)};
+    in.near_mode = c.near_mode;
+    in.level_radius = in.radius = test::bits(100.0f);
+    in.scale = test::bits(2.0f);
+    in.flags = 0x40001;
+    in.shown = c.shown;
+    Glow glow;
+    const CharaDrawState s = chara_draw_state(in, glow);
+    EXPECT_EQ(s.glow, test::bits(60.0f));
+    EXPECT_EQ(s.glow_colour, 0xC0C060u);
+    EXPECT_EQ(s.shadow_level, c.level);
+    if (c.scale >= 0) {
+      EXPECT_EQ(s.scale, test::bits(c.scale));
+    } else {
+      // The close fade shrinks the body between 1.25 and 0.8 times its radius.
+      EXPECT_TRUE(ps2f::lt(0, s.scale) && ps2f::lt(s.scale, test::bits(2.0f)));
+    }
+    EXPECT_EQ(s.shown, c.shown_after);
+    EXPECT_EQ(s.visible, c.visible);
+    EXPECT_EQ(s.shadow, c.visible ? test::bits(300.0f) : 0u);
+    EXPECT_EQ(s.flag, c.visible ? 0x40000u : 0u);
+  }
 }
 
 TEST(IdleProps, AClassPastTheTableGetsNoIdleProp) {
