@@ -100,6 +100,7 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
   auto generated = Field::generate(table, field_params(record));
   if (!generated) return std::unexpected(generated.error().display());
   state->field = std::make_shared<const Field>(std::move(*generated));
+  state->heights = systems::Heights(state->field);
   const Field& field = *state->field;
   // 4. The scene file: the first list for selector 2, the second otherwise.
   const bool alternate = build.selector != 2;

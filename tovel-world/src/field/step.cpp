@@ -190,6 +190,8 @@ void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame
   systems::FrameView view;
   view.camera = &frame.camera;
   view.view = &frame.screen;
+  view.position = frame.view_position;
+  view.ground = &field.heights;
   systems::FrameContext context{&owner,
                                 &view,
                                 &field.commands,

@@ -21,6 +21,7 @@
 #include "tovel/world/systems/rain.h"
 #include "tovel/world/systems/room_water.h"
 #include "tovel/world/systems/route.h"
+#include "tovel/world/systems/views.h"
 #include "tovel/world/systems/water.h"
 
 namespace tovel::systems {
@@ -92,6 +93,13 @@ std::uint8_t probe_bit(const BuildContext& c) {
   return (c.stage->save->u32_at(0x504C + 20 * n) & 0x800u) != 0 ? 1 : 0;
 }
 
+// The view-bound systems read the view of the area they run in; without an area or a
+// view they stay still.
+std::optional<AmbientContext> view_context(const FrameContext& frame) {
+  if (!frame.area || !frame.view) return std::nullopt;
+  return ambient_context(ambient_view(frame.area->base(), *frame.view), frame.view->ground);
+}
+
 void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame, OtherSystems others) {
   // The zone filter reads its own passes.
   if (entry.kind == 27) {
@@ -99,9 +107,8 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     return;
   }
   if (entry.kind == 9) {
-    const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
-    if (auto* s = std::get_if<std::shared_ptr<Fireflies>>(&entry.state); s && *s && source) {
-      fireflies_update(**s, m.operation(), source->ambient_context(), frame.rng, frame);
+    if (auto* s = std::get_if<std::shared_ptr<Fireflies>>(&entry.state); s && *s) {
+      if (const auto view = view_context(frame)) fireflies_update(**s, m.operation(), *view, frame.rng, frame);
     }
     return;
   }
@@ -113,9 +120,8 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     return;
   }
   if (entry.kind == 17) {
-    const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
-    if (auto* s = std::get_if<std::shared_ptr<Thunder>>(&entry.state); s && *s && source) {
-      thunder_update(**s, m.operation(), frame, source->ambient_context(), others);
+    if (auto* s = std::get_if<std::shared_ptr<Thunder>>(&entry.state); s && *s) {
+      if (const auto view = view_context(frame)) thunder_update(**s, m.operation(), frame, *view, others);
     }
     return;
   }

@@ -21,6 +21,7 @@
 #include "tovel/world/neighbours.h"
 #include "tovel/world/systems/emit.h"
 #include "tovel/world/systems/mod.h"
+#include "tovel/world/systems/views.h"
 
 namespace tovel::desktop {
 class Layers;
@@ -109,6 +110,8 @@ struct FieldState {
   std::uint8_t volume = 0;  // the square root's selector
 
   std::shared_ptr<const Field> field;
+  // The ground the field's ambient systems stand their points on.
+  systems::Heights heights;
   std::shared_ptr<const desktop::QrsFile> scene, ground, extra;
   FieldRender render;
 

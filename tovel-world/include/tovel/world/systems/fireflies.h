@@ -37,16 +37,6 @@ struct AmbientContext {
   std::uint8_t precision = 0;
 };
 
-// An area whose systems read the view answers it through this; an area without one
-// leaves the view-bound systems still.
-class AmbientViewSource {
- public:
-  virtual AmbientContext ambient_context() const = 0;
-
- protected:
-  ~AmbientViewSource() = default;
-};
-
 // The kind-9 descriptor: the field flag, the area's 16-byte entries, the count and the
 // places it spawns around (none: the field's own points).
 struct FireflyParams {

@@ -63,6 +63,8 @@ struct FieldSave;
 
 namespace tovel::systems {
 
+class Heights;
+
 struct FieldTypeInfo;
 struct EmitCollector;
 // The ambient kinds that keep their state in their own modules.
@@ -464,6 +466,8 @@ struct FrameView {
   std::array<std::uint8_t, 16> frame_data{};
   std::array<std::uint8_t, 2> area_bytes{};
   ps2f::Vec4 position;
+  // The ground the view stands on: a generated field's map, none elsewhere.
+  const Heights* ground = nullptr;
 };
 
 // What every update gets besides its state and message. The lists belong to the area and
