@@ -6,6 +6,7 @@
 
 #include "tovel/data/anim.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/foe.h"
 
 namespace tovel::chara {
 namespace {
@@ -50,6 +51,67 @@ void spc_dummy_nodes(std::span<PosedProp> props, const NodeLookup& lookup, const
     PosedProp& p = props[i];
     if (p.prop.file) p.pose.advance(*p.prop.file);
     draw(p, *matrix);
+  }
+}
+
+std::expected<GimmickProp, std::string> gimmick_prop(std::span<const qrGimmickTable> rows, const ModelLoader& load,
+                                                     std::int32_t n, std::string_view object) {
+  auto model = gimmick_row_model(rows, load, n);
+  if (!model) return std::unexpected(std::move(model.error()));
+  auto prop = prop_by_object_name(model->file, object);
+  if (!prop) return std::unexpected(std::move(prop.error()));
+  // The rows hold no palette texture name, so no gimmick's palette is rebound.
+  return GimmickProp{std::move(*prop), n, model->placement};
+}
+
+std::expected<MagicCircle, std::string> magic_circle_prop(std::span<const qrGimmickTable> rows,
+                                                          const ModelLoader& load) {
+  constexpr std::int32_t kCircleRow = 15;
+  auto model = gimmick_row_model(rows, load, kCircleRow);
+  if (!model) return std::unexpected(std::move(model.error()));
+  const auto effect = dummy_word(*model->file, "EFF_xmagpat1");
+  if (!effect) return std::unexpected(effect.error());
+  auto prop = prop_by_object_name(model->file, "CMP_xmagcir0");
+  if (!prop) return std::unexpected(std::move(prop.error()));
+  return MagicCircle{std::move(*prop), *effect};
+}
+
+FadeLine fade_line(const DistanceFade& f) {
+  if (!f.on) return {};
+  FadeLine line;
+  line.mode = 2;
+  line.near_alpha = (100.0f - f.near_percent) * 2.55f;
+  line.far_alpha = (100.0f - f.far_percent) * 2.55f;
+  line.slope = (line.far_alpha - line.near_alpha) / (f.far - f.near);
+  line.offset = line.near_alpha - f.near * line.slope;
+  return line;
+}
+
+FadeLine draw_faded_prop(BodyTarget& target, const Prop& prop, const Pose& pose, const ps2f::Mat4& view,
+                         const ps2f::Vec4& position, const ps2f::Vec4& rotation, std::uint32_t alpha,
+                         const DistanceFade& fade) {
+  PosedNodesInputs in;
+  in.layer = 20;
+  in.view = view;
+  in.root = ps2f::Mat4::from_rotation_translation(position, rotation);
+  in.alpha = alpha;
+  draw_posed_nodes(target, prop, pose, in);
+  return fade_line(fade);
+}
+
+ps2f::Mat4 scene_props_matrix() {
+  constexpr std::uint32_t kPi = 0x40490FDBu;
+  return ps2f::Mat4::from_rotation_translation({0, 0xC4610000u, 0x43020000u, ps2f::kOne}, {0, 0, kPi, 0});
+}
+
+void draw_scene_props(SceneProps& props, const DrawProp& draw) {
+  if (props.mode != 1 || !props.b) return;
+  const ps2f::Mat4 matrix = scene_props_matrix();
+  // The console looked at A only once B was there to draw.
+  for (PosedProp* p : {&*props.b, props.a ? &*props.a : nullptr}) {
+    if (!p) continue;
+    if (p->prop.file) p->pose.advance(*p->prop.file);
+    draw(*p, matrix);
   }
 }
 

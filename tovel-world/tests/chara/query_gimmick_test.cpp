@@ -195,6 +195,99 @@ TEST(NodeProps, TwoPropsAreDrawnAtTheFirstTwoNodes) {
   EXPECT_EQ(drawn[1][3].x, test::bits(2.0f));
 }
 
+// Row 15's file: the circle's prop, and its effect marker with word 0x0042 unless left
+// out.
+desktop::QrsFileRef circle_file(bool with_effect) {
+  test::QrsBuilder q("xmagcir");
+  q.object("_");
+  const std::int32_t circle = q.object("CMP_xmagcir0");
+  test::object_chunk(q, circle, 0, test::square_model(q, "MSH_xmagcir"));
+  const std::int32_t effect = q.object("EFF_xmagpat1");
+  if (with_effect) q.chunk(0x0E00, test::words({std::uint32_t(effect), 0, 0, 0x00420000u}));
+  return desktop::QrsFile::parse("xmagcir", q.build()).value();
+}
+
+TEST(MagicCircle, RowFifteensFileGivesTheCircleAndItsEffectWord) {
+  struct Case {
+    const char* name;
+    std::size_t rows;
+    bool file, effect;
+    std::string error;
+  } kCases[] = {{"a short table", 15, true, true, "gimmick row 15"},
+                {"row 15 without a file", 16, false, true, "gimmick row 15's file"},
+                {"no effect marker", 16, true, false, "EFF_xmagpat1"},
+                {"the whole circle", 16, true, true, ""}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<qrGimmickTable> rows(c.rows);
+    if (c.file && c.rows > 15) rows[15].e0 = "XMAGCIR.QRS";
+    const auto file = circle_file(c.effect);
+    const ModelLoader load = [&](std::string_view) -> std::expected<desktop::QrsFileRef, std::string> { return file; };
+    const auto circle = magic_circle_prop(rows, load);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(circle);
+      EXPECT_EQ(circle.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(circle) << circle.error();
+    EXPECT_EQ(circle->effect, 0x42u);
+    EXPECT_EQ(circle->prop.file, file);
+  }
+}
+
+TEST(GimmickProp, KeepsItsRowAndPlacementOrNamesWhatIsMissing) {
+  std::vector<qrGimmickTable> rows(4);
+  rows[2].e0 = "XMAGCIR.QRS";
+  rows[2].e2 = 1.5f;
+  rows[2].e5 = 9;
+  const auto file = circle_file(false);
+  const ModelLoader load = [&](std::string_view) -> std::expected<desktop::QrsFileRef, std::string> { return file; };
+  const auto prop = gimmick_prop(rows, load, 2, "CMP_xmagcir0");
+  ASSERT_TRUE(prop) << prop.error();
+  EXPECT_EQ(prop->row, 2);
+  EXPECT_EQ(prop->placement, (std::array<std::uint32_t, 4>{test::bits(1.5f), 0, 0, 9}));
+  EXPECT_EQ(gimmick_prop(rows, load, 4, "CMP_xmagcir0").error(), "gimmick row 4");
+  EXPECT_FALSE(gimmick_prop(rows, load, 2, "CMP_gone"));
+}
+
+TEST(FadedProp, TheAlphaFollowsTheLineThroughTheNearAndFarPercents) {
+  EXPECT_EQ(fade_line({}), FadeLine{});
+  const FadeLine line = fade_line({true, 1000.0f, 3000.0f, 0.0f, 100.0f});
+  EXPECT_EQ(line.mode, 2);
+  EXPECT_FLOAT_EQ(line.near_alpha, 255.0f);
+  EXPECT_FLOAT_EQ(line.far_alpha, 0.0f);
+  // The line meets both ends.
+  EXPECT_FLOAT_EQ(line.offset + 1000.0f * line.slope, 255.0f);
+  EXPECT_NEAR(line.offset + 3000.0f * line.slope, 0.0f, 1e-4f);
+  EXPECT_NEAR(line.offset + 2000.0f * line.slope, 127.5f, 1e-3f);
+}
+
+TEST(SceneProps, OnlyModeOneWithItsSecondPropDrawsBThenA) {
+  const ps2f::Mat4 m = scene_props_matrix();
+  EXPECT_EQ(m[3].y, test::bits(-900.0f));
+  EXPECT_EQ(m[3].z, test::bits(130.0f));
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    bool a, b;
+    std::vector<int> want;
+  } kCases[] = {{"mode 1", 1, true, true, {2, 1}}, {"mode 3", 3, true, true, {}},
+                {"without B", 1, true, false, {}}, {"without A", 1, false, true, {2}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SceneProps props;
+    props.mode = c.mode;
+    if (c.a) props.a = PosedProp{};
+    if (c.b) props.b = PosedProp{};
+    std::vector<int> drawn;
+    draw_scene_props(props, [&](const PosedProp& p, const ps2f::Mat4& at) {
+      drawn.push_back(props.b && &p == &*props.b ? 2 : 1);
+      EXPECT_EQ(at, m);
+    });
+    EXPECT_EQ(drawn, c.want);
+  }
+}
+
 TEST(FadeBytes, APercentBecomesAnAlphaBesideTheTint) {
   struct Case {
     float percent;
