@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "tovel/data/anim.h"
+#include "tovel/data/archive.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
+#include "tovel/world/map/geometry.h"
 #include "tovel/world/chara/hits.h"
 #include "tovel/world/systems/points.h"
 #include "tovel/world/systems/views.h"
@@ -121,6 +125,53 @@ ps2f::Vec4 HitSetBreath::wrap_offset(const ps2f::Vec4& point) const {
 
 ps2f::Vec4 HitSetBreath::wrap_into(const ps2f::Vec4& offset) const {
   return battle::wrap_into(bounds_, reference_, offset).offset;
+}
+
+AirLayer air_layer_build(const AirLayerParams& params, const BuildContext& c) {
+  AirLayer s;
+  s.distance = params.distance;
+  if (!c.assets) return s;
+  auto file = desktop::QrsFile::load(*c.assets, "sfzair1");
+  if (!file) return s;
+  const auto clip = (*file)->find("ANM_sfzair1a");
+  if (!clip) return s;
+  s.file = std::move(*file);
+  s.clip = *clip;
+  s.object = area::named_model_instance(*s.file, "OBJ_sfzair00xp_text");
+  s.object_id = s.file->object_index("OBJ_sfzair00xp_text").value_or(0);
+  return s;
+}
+
+ps2f::Mat4 air_layer_matrix(std::uint32_t distance, const ps2f::Vec4& view, const ps2f::Vec4& angles,
+                            const battle::FieldBounds& bounds) {
+  const ps2f::Mat4 turn = ps2f::Mat4::rotate_zyx(ps2f::Mat4::identity(), angles);
+  const ps2f::Vec4 ahead = ps2f::Vec4::add(ps2f::Mat4::apply(turn, {0, distance, 0, ps2f::kOne}), view);
+  const ps2f::Vec4 at = map::wrap_place_offset(map::wrap_into_box(ahead, view, bounds), view, bounds);
+  // The text is stretched across the view.
+  return ps2f::Mat4::from_srt_xyz(at, angles, {0x3FA66666u, ps2f::kOne, ps2f::kOne, ps2f::kOne});  // 1.3
+}
+
+void air_layer_update(AirLayer& s, std::uint8_t operation, FrameContext& frame) {
+  if (operation != UpdateMessage::kStep || !s.object || !frame.area || !frame.view) return;
+  const AmbientView view = ambient_view(frame.area->base(), *frame.view);
+  const world::Bounds& b = view.bounds;
+  s.matrix = air_layer_matrix(s.distance, view.view_position, view.angles, {b.x0, b.y0, b.x1, b.y1});
+  if (s.clip < s.file->anims.size()) {
+    const anim::AdvanceResult r = s.file->anims[s.clip].advance(s.time, 256);
+    if (r.moved) s.time = r.time;
+  }
+  push_draw(frame, 14, 3, 30, 0);
+}
+
+std::optional<DrawEntry> air_layer_item(const AirLayer& s) {
+  if (!s.object) return std::nullopt;
+  ModelItem item;
+  item.layer = 30;
+  item.file = s.file;
+  item.objects = static_cast<std::uint32_t>(s.object_id);
+  item.matrix = s.matrix;
+  item.alpha = 0x3F333333u;  // 0.7
+  return item;
 }
 
 }  // namespace tovel::systems

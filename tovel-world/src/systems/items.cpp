@@ -1,5 +1,6 @@
 #include "tovel/world/systems/items.h"
 
+#include "tovel/world/systems/field.h"
 #include "tovel/world/systems/leaves.h"
 #include "tovel/world/systems/rain.h"
 #include "tovel/world/systems/room_water.h"
@@ -125,6 +126,9 @@ std::optional<DrawEntry> make_draw_item(const DrawCommand& c, const Systems& sys
         if (std::holds_alternative<ListEnd>(item)) return std::nullopt;
         return item;
       }
+      return std::nullopt;
+    case 14:
+      if (const auto* a = std::get_if<std::shared_ptr<AirLayer>>(&s); a && *a && c.code == 3) return air_layer_item(**a);
       return std::nullopt;
     case 37:
       if (const auto* swarm = std::get_if<DiscSwarm>(&s)) return disc_swarm_item(c, *swarm);

@@ -125,6 +125,10 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     }
     return;
   }
+  if (entry.kind == 14) {
+    if (auto* s = std::get_if<std::shared_ptr<AirLayer>>(&entry.state); s && *s) air_layer_update(**s, m.operation(), frame);
+    return;
+  }
   if (entry.kind == 28) {
     if (auto* s = std::get_if<std::shared_ptr<MarkerRoute>>(&entry.state); s && *s && m.operation() == UpdateMessage::kStep) {
       marker_route_update(**s, frame.rng, frame.requests);
@@ -305,6 +309,11 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       return SystemEntry{k, std::make_shared<AreaFireflies>(std::move(*built))};
     }
     case 13: return SystemEntry{k, WeatherState{}};
+    case 14:
+      if (const auto* p = params_of<AirLayerParams>(desc.params)) {
+        return SystemEntry{k, std::make_shared<AirLayer>(air_layer_build(*p, c))};
+      }
+      return stand_in(k);
     case 17: return SystemEntry{k, std::make_shared<Thunder>(thunder_build(*c.field))};
     // The layout objects come from the field builder's generated layout; until it hands
     // them over the list stays empty, as it is for a field without a layout.

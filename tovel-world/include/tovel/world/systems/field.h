@@ -3,10 +3,13 @@
 // picks by the camera's place which statics objects draw and which action group runs,
 // and the movement adapter the breath steps of world combat move with.
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "tovel/battle/geometry.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/world/area/named.h"
+#include "tovel/world/systems/items.h"
 #include "tovel/world/systems/mod.h"
 
 namespace tovel::chara {
@@ -14,6 +17,27 @@ class HitSet;
 }
 
 namespace tovel::systems {
+
+// The air layer (kind 14): the animated text object of "sfzair1" hung a distance ahead
+// of the view, turned with the camera. Without the file or its clip it draws nothing.
+struct AirLayer {
+  std::shared_ptr<const desktop::QrsFile> file;
+  std::optional<area::NamedInstance> object;
+  std::int32_t object_id = 0;
+  std::size_t clip = 0;
+  std::uint32_t time = 0;
+  std::uint32_t distance = 0;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+};
+AirLayer air_layer_build(const AirLayerParams& params, const BuildContext& c);
+// The placement a distance ahead of the view at the camera's angles, kept within the
+// bounds around the view position.
+ps2f::Mat4 air_layer_matrix(std::uint32_t distance, const ps2f::Vec4& view, const ps2f::Vec4& angles,
+                            const battle::FieldBounds& bounds);
+// Pass 0 places and steps the layer and asks for its draw (code 3 at layer 30).
+void air_layer_update(AirLayer& s, std::uint8_t operation, FrameContext& frame);
+// The layer's model at its placement, at 0.7 alpha.
+std::optional<DrawEntry> air_layer_item(const AirLayer& s);
 
 // The zone filter's three values, as its 12 bytes hold them.
 struct Zones {

@@ -64,6 +64,7 @@ struct FieldSave;
 namespace tovel::systems {
 
 class Heights;
+struct AirLayer;
 
 struct FieldTypeInfo;
 struct EmitCollector;
@@ -128,10 +129,14 @@ struct ClipParams {
 // Kind 37: a story stage's disc swarm. Its record's values come from the console
 // program; a descriptor with this record builds the swarm.
 struct DiscSwarmParams {};
+// Kind 14: how far ahead of the view the air layer hangs.
+struct AirLayerParams {
+  std::uint32_t distance = 0;
+};
 using ParamRecord =
     std::variant<std::monostate, WaterParams, ScrollParams, RideParams, CountParams, ClipParams, DiscSwarmParams,
                  const FireflyParams*, const RoomWaterParams*, const MovingParams*,
-                 const AreaFireflyParams*>;
+                 const AreaFireflyParams*, AirLayerParams>;
 
 // One element of a static descriptor list: the kind (0 to 38) and its parameter record,
 // or none.
@@ -386,7 +391,7 @@ using SystemState =
                  WaterValue, SurfaceValue, RainState, TobjWords, LakeSkyValue, EffectRequests, Sparks, RoomLights,
                  StaticsObjects, LensFlare, DiscSwarm, DiscStageRef, std::shared_ptr<Fireflies>,
                  std::shared_ptr<DungeonLeaves>, std::shared_ptr<Thunder>, std::shared_ptr<MarkerRoute>,
-                 std::shared_ptr<AreaFireflies>>;
+                 std::shared_ptr<AreaFireflies>, std::shared_ptr<AirLayer>>;
 
 struct SystemEntry {
   std::uint64_t kind = 0;
