@@ -10,6 +10,7 @@
 #include "tovel/data/field/generate.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/pose.h"
 #include "tovel/world/field/area.h"
 #include "tovel/world/field/state.h"
 #include "tovel/world/hit.h"
@@ -185,12 +186,40 @@ std::expected<std::unique_ptr<FieldState>, std::string> build_field_state(const 
   context.rng = field.rng;
   if (auto built = state->systems.build(info->list_b, context); !built) return std::unexpected(std::move(built.error()));
   state->pending = std::move(context.requests);
+  // The rock fire points are the placed objects', which only the field holds.
+  for (systems::SystemEntry& e : state->systems.entries)
+    if (auto* fire = std::get_if<systems::LayoutObjects>(&e.state); fire && e.kind == 18)
+      fire->positions = rock_fire_points(*state);
   // 14. The area's generator is the common list's, after its draws.
   common.rng = context.rng;
   // 15. The first entrance stands at once, in the set the field's characters walk on.
   state->hit_set = hit::HitSet::make(build.volume, {});
   place_first_entrance(*state);
   return state;
+}
+
+std::vector<Vec4> rock_fire_points(const FieldState& field) {
+  std::vector<Vec4> out;
+  if (!field.scene) return out;
+  const desktop::QrsFile& scene = *field.scene;
+  const auto& names = scene.index.objects;
+  for (const std::int32_t at : field.cell_objects) {
+    if (at < 0 || static_cast<std::size_t>(at) >= field.objects.size()) continue;
+    const FieldObject& o = field.objects[static_cast<std::size_t>(at)];
+    if (!o.anim) continue;
+    chara::Pose pose;
+    pose.clip = o.anim->clip;
+    pose.time = pose.shown = o.anim->time;
+    for (const chara::PosedNode& node : pose.node_matrices(scene, ps2f::Mat4::identity())) {
+      if (node.object <= 0 || static_cast<std::size_t>(node.object) >= names.size()) continue;
+      const std::string_view name = names[static_cast<std::size_t>(node.object)].name;
+      if (name != "OBJ_roc1fire" && name != "OBJ_roc3fire") continue;
+      Vec4 p = Vec4::add(node.matrix.rows[3], o.position);
+      p.w = ps2f::kOne;
+      out.push_back(p);
+    }
+  }
+  return out;
 }
 
 }  // namespace tovel::field

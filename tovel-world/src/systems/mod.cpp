@@ -315,8 +315,8 @@ Built<SystemEntry> build_system(const SystemDesc& desc, BuildContext& c) {
       }
       return stand_in(k);
     case 17: return SystemEntry{k, std::make_shared<Thunder>(thunder_build(*c.field))};
-    // The layout objects come from the field builder's generated layout; until it hands
-    // them over the list stays empty, as it is for a field without a layout.
+    // The rock fire points are the field's placed objects': the field builder fills
+    // them in once its systems stand.
     case 18: return SystemEntry{k, LayoutObjects{}};
     case 21: return SystemEntry{k, RoomWater{desc.params, c.dungeon, 0, nullptr}};
     case 22: return SystemEntry{k, Sparks{c.dungeon, {}, std::nullopt}};

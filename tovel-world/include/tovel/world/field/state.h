@@ -183,5 +183,9 @@ void update_field(FieldState& field, world::Area& owner, world::AreaFrame& frame
 
 // The first object of kind 0 put down: its hit meshes placed at its position and near.
 void place_first_entrance(FieldState& field);
+// Where the field's burning rocks throw their fire: for each cell in index order holding
+// an animated object, its posed "OBJ_roc1fire" and "OBJ_roc3fire" nodes beside the
+// object's position.
+std::vector<ps2f::Vec4> rock_fire_points(const FieldState& field);
 
 }  // namespace tovel::field
