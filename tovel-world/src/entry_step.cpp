@@ -85,7 +85,8 @@ void WorldState::area_entry_step(const std::array<std::uint8_t, 32>& input, Cast
   const CombatEntryAnswer answer = ops.combat_entry_step(*this, context, params, lists, layout, entry);
   combat_grid = std::move(context.grid);
 
-  // 9.
+  // 9. The field's generator goes on from where its encounters left it.
+  if (answer.rng) area->base_edit().rng = answer.rng;
   if (answer.point) {
     AreaCommon& common = area->base_edit();
     common.entry_point = {1, (*answer.point)[0], (*answer.point)[1]};

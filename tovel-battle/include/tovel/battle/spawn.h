@@ -60,6 +60,8 @@ inline constexpr std::size_t kTakenCount = 100;
 inline constexpr std::size_t kAreaFlags = 16588;
 inline constexpr std::int32_t kAreas = 160;
 inline constexpr std::int32_t kAreaBits = 192;
+// The party call byte: 8, 9 and 10 start the combat mode tracker on variants 1 to 3.
+inline constexpr std::size_t kPartyCall = 26483;
 
 // Defeats of a foe kind, held at 99; a kind past the foe rows stops.
 std::uint8_t defeats(const SaveData& save, const Tables& tables, std::int32_t kind);

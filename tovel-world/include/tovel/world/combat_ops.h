@@ -17,6 +17,7 @@
 #include "tovel/battle/scene.h"
 #include "tovel/data/archive.h"
 #include "tovel/data/ps2f_vec.h"
+#include "tovel/data/rng.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/area.h"
 #include "tovel/world/camera.h"
@@ -109,10 +110,12 @@ struct CombatEntryLists {
   std::vector<PlacementRecord>* placements = nullptr;
 };
 
-// What the entry objects decided: an entry point and a boss number, each optional.
+// What the entry objects decided: an entry point and a boss number, each optional, and a
+// field's generator as its encounters left it, which becomes the area's own again.
 struct CombatEntryAnswer {
   std::optional<std::array<std::int32_t, 2>> point;
   std::optional<std::uint32_t> boss;
+  std::optional<Rng> rng;
 };
 
 class CombatOps {
@@ -123,11 +126,7 @@ class CombatOps {
   // entry-done flag; while it is set the layouts are dropped and nothing is answered.
   virtual CombatEntryAnswer combat_entry_step(WorldState& world, CombatContext& context, const EntryParams& params,
                                               CombatEntryLists& lists, const EncounterLayout& layout,
-                                              CombatEntryContext& entry) {
-    (void)context; (void)params; (void)lists; (void)layout; (void)entry;
-    world_entry_done(world);
-    return {};
-  }
+                                              CombatEntryContext& entry);
   virtual std::expected<std::shared_ptr<const combat::BossRecord>, std::string> load_boss_files(
       const ArchiveRef& assets, std::uint32_t boss, std::uint32_t boss_value, std::int32_t area_value) {
     (void)assets; (void)boss; (void)boss_value; (void)area_value;
