@@ -235,6 +235,18 @@ bool taken(const SaveData& save, std::uint32_t word) {
   return false;
 }
 
+void count_up(SaveData& save, std::size_t offset) {
+  // The console compared the new value as signed, so a counter somehow past 32767 stays.
+  const auto next = static_cast<std::uint16_t>(save.u16_at(offset) + 1);
+  save.set_u16(offset, static_cast<std::int16_t>(next) > kCircleCap ? static_cast<std::uint16_t>(kCircleCap) : next);
+}
+
+std::optional<std::size_t> area_circle_counter(std::int32_t area_kind, std::int32_t type_code, std::int32_t id) {
+  if (area_kind == 1) return kFieldCircles;
+  if (area_kind == 2) return type_code == 4 && id == 0 ? kFieldCircles : kDungeonCircles;
+  return std::nullopt;
+}
+
 }  // namespace entry_save
 
 namespace {

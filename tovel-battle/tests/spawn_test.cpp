@@ -126,6 +126,32 @@ TEST(Precheck, TheSaveImageDecidesWhatIsSpawned) {
   }
 }
 
+TEST(CircleCounters, CountUpToTenThousandAndPickTheAreasCounter) {
+  struct Case {
+    const char* name;
+    std::uint16_t before, after;
+  } kCases[] = {
+      {"from zero", 0, 1},
+      {"to the cap", 9999, 10000},
+      {"held at the cap", 10000, 10000},
+      {"above the cap comes back to it", 20000, 10000},
+      {"read as signed, a wrapped value stays", 32767, 32768},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SaveData save = SaveData::zeroed();
+    save.set_u16(entry_save::kCircles, c.before);
+    entry_save::count_up(save, entry_save::kCircles);
+    EXPECT_EQ(save.u16_at(entry_save::kCircles), c.after);
+  }
+  using entry_save::area_circle_counter;
+  EXPECT_EQ(area_circle_counter(0, 0, 0), std::nullopt);
+  EXPECT_EQ(area_circle_counter(1, 4, 0), entry_save::kFieldCircles);
+  EXPECT_EQ(area_circle_counter(2, 3, 0), entry_save::kDungeonCircles);
+  EXPECT_EQ(area_circle_counter(2, 4, 1), entry_save::kDungeonCircles);
+  EXPECT_EQ(area_circle_counter(2, 4, 0), entry_save::kFieldCircles);
+}
+
 TEST(AreaFlags, ReadAndClearInsideTheAreasOnly) {
   SaveData save = SaveData::zeroed();
   save.set_u32(16588 + 24 * 160 + 20, 0x80000000u);

@@ -71,6 +71,17 @@ void set_defeat_values(SaveData& save, const Tables& tables, std::int32_t kind,
                        const std::array<std::uint16_t, 4>& values);
 // Whether a one-time object's word is among the taken ones.
 bool taken(const SaveData& save, std::uint32_t word);
+
+// The magic circles opened: all of them, and those of fields and of dungeons. Each counts
+// up to 10000 and stays there.
+inline constexpr std::size_t kCircles = 26724;
+inline constexpr std::size_t kFieldCircles = 26726;
+inline constexpr std::size_t kDungeonCircles = 26728;
+inline constexpr std::int16_t kCircleCap = 10000;
+void count_up(SaveData& save, std::size_t offset);
+// The counter an area's last circle raises: a field's, a dungeon's (the dungeon of type
+// code 4 and id 0 counts as a field), none in a town.
+std::optional<std::size_t> area_circle_counter(std::int32_t area_kind, std::int32_t type_code, std::int32_t id);
 }  // namespace entry_save
 
 // Bit `bit` of area `area`'s flag block; false outside areas 1 to 160 and bits 0 to 191.
