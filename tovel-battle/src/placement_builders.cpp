@@ -2,15 +2,19 @@
 // towns and fields, circle words, a random field's objects, treasure and encounters, and
 // a dungeon floor's rooms and circles.
 #include <algorithm>
+#include <atomic>
 
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/spawn.h"
 #include "tovel/data/bytes.h"
+#include "tovel/data/log.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::battle {
 namespace {
+
+const log::Target kPlacementLog{"tovel_battle::placement"};
 
 constexpr std::uint32_t kCell = 0x44160000u;      // 600.0
 constexpr std::uint32_t kBlockCell = 0x44960000u;  // 1200.0
@@ -204,8 +208,17 @@ void place_field_objects(EntryChains& chains, EntryCx& cx, EntryObject& hooks, c
       const std::uint32_t n = rng.next() % static_cast<std::uint32_t>(count);
       std::array<bool, 3> taken{};
       for (std::uint32_t m = 0; m <= n; ++m) {
+        // A random source that keeps answering taken points would hang the console here;
+        // the group stops short instead, keeping the draws it made.
         std::optional<std::size_t> at;
-        while (!at || taken[*at]) at = point_draw(cx, count);
+        for (std::int32_t tries = 0; (!at || taken[*at]) && tries < kEncounterTries; ++tries) {
+          at = point_draw(cx, count);
+        }
+        if (!at || taken[*at]) {
+          static std::atomic<bool> told{false};
+          if (!told.exchange(true)) kPlacementLog.warn("a field row found no free point; its group stops short");
+          break;
+        }
         taken[*at] = true;
         entry::step_member(chains, cx, hooks, field_object(cx, offset_by(row.points[*at], row.origin), kind), size);
       }

@@ -334,6 +334,35 @@ TEST(FieldObjects, PlaceTheSpecialObjectAndEachRowsGroup) {
   }
 }
 
+// Answers the same number every draw.
+class StuckRand final : public Rand {
+ public:
+  std::uint32_t next_u32() override {
+    ++draws;
+    return 0;
+  }
+  std::size_t draws = 0;
+};
+
+TEST(FieldObjects, ARowWhoseDrawsKeepTakingOnePointStopsShort) {
+  FieldArea a;
+  auto stuck = std::make_unique<StuckRand>();
+  StuckRand* seen = stuck.get();
+  a.use_random(std::move(stuck));
+  FieldLayout layout;
+  layout.field_type = 2;
+  FieldRow row;
+  row.points = {point(1, 0), point(2, 0), point(3, 0)};
+  layout.first_rows = {row};
+  // A seed whose step leaves 2: three members are wanted, the stuck source finds one.
+  std::uint32_t seed = 0;
+  while (Rng::step(seed) % 3 != 2) ++seed;
+  Rng rng{seed, 0};
+  place_field_objects(a.chains, a.cx, a.hooks, layout, rng);
+  EXPECT_EQ(a.chains.walk(2).size(), 1u);
+  EXPECT_GE(seen->draws, static_cast<std::size_t>(kEncounterTries));
+}
+
 TEST(FieldObjects, TheVolumeChoosesTheRemainder) {
   struct Case {
     const char* name;
