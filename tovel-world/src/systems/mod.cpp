@@ -113,9 +113,8 @@ void step_entry(SystemEntry& entry, const UpdateMessage& m, FrameContext& frame,
     return;
   }
   if (entry.kind == 10) {
-    const auto* source = dynamic_cast<const AmbientViewSource*>(frame.area);
-    if (auto* s = std::get_if<std::shared_ptr<AreaFireflies>>(&entry.state); s && *s && source) {
-      area_fireflies_update(**s, m.operation(), source->ambient_context(), frame.rng, frame);
+    if (auto* s = std::get_if<std::shared_ptr<AreaFireflies>>(&entry.state); s && *s) {
+      if (const auto view = view_context(frame)) area_fireflies_update(**s, m.operation(), *view, frame.rng, frame);
     }
     return;
   }
