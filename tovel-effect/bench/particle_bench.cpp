@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "particle_fixture.h"
@@ -63,8 +64,15 @@ void host_frame(std::vector<HostParticle>& ps, std::vector<HostQuad>& quads) {
   }
 }
 
-void BM_ParticlesUpdate(benchmark::State& state) {
-  test::ParticleRig rig(kParticles, false, [](Effect& e) {
+// The rig with its pool filled, and the peer's particles where the rig's stand.
+struct ParticleFrame {
+  std::unique_ptr<test::ParticleRig> rig;
+  std::vector<HostParticle> peers;
+};
+
+ParticleFrame filled_frame(const effect::EffectView& view) {
+  ParticleFrame out;
+  out.rig = std::make_unique<test::ParticleRig>(kParticles, false, [](Effect& e) {
     e.force_fields = {
         test::raw_force_field(1, 0, 0, 0, {0.0f, 0.0f, -0.01f, 0.0f}),
         test::raw_force_field(2, 1, 800, 20.0f, {0, 0, 0, 0}),
@@ -72,6 +80,7 @@ void BM_ParticlesUpdate(benchmark::State& state) {
         test::raw_force_field(15, 0, 0, 0, {10.0f, 20.0f, 10.0f, 0.0f}),
     };
   });
+  test::ParticleRig& rig = *out.rig;
   rig.host.script.clear();
   effect::particle::GeneratorRow row = test::emitting_row(30.0f * 400.0f);
   row.life = -1;
@@ -81,21 +90,38 @@ void BM_ParticlesUpdate(benchmark::State& state) {
   row.speed = bits(0.5f);
   row.force_field_rows = {0, 1, 2, 3};
   rig.add(row, point(0, 2500, 0));
-  const effect::EffectView view = test::perspective_view();
   rig.host.set_view(view);
   for (int f = 0; f < 8; ++f) rig.frame();  // the pool fills
-  std::vector<HostParticle> peers(kParticles);
+  out.peers.resize(kParticles);
   for (std::size_t i = 0; i < kParticles; ++i) {
     const float a = 0.01f * float(i);
-    peers[i].position = {600.0f * std::cos(a), 2500.0f + 600.0f * std::sin(a), 100.0f * std::sin(3 * a)};
-    peers[i].velocity = {0.5f * std::cos(a), 0.5f * std::sin(a), 0};
+    out.peers[i].position = {600.0f * std::cos(a), 2500.0f + 600.0f * std::sin(a), 100.0f * std::sin(3 * a)};
+    out.peers[i].velocity = {0.5f * std::cos(a), 0.5f * std::sin(a), 0};
   }
+  return out;
+}
+
+// The particles fall for ever, so a run's frames start again from the filled pool every
+// kStretch frames, untimed: otherwise a longer run would fly them out of view, and time
+// fewer quads than a short one.
+constexpr std::int64_t kStretch = 60;
+
+void BM_ParticlesUpdate(benchmark::State& state) {
+  const effect::EffectView view = test::perspective_view();
+  ParticleFrame current = filled_frame(view);
   std::vector<HostQuad> host_quads;
   host_quads.reserve(kParticles);
   double frame_ns = 0, peer_ns = 0;
   std::int64_t frames = 0;
   std::size_t drawn = 0, shown = 0;
   for (auto _ : state) {
+    if (frames > 0 && frames % kStretch == 0) {
+      state.PauseTiming();
+      current = filled_frame(view);
+      state.ResumeTiming();
+    }
+    test::ParticleRig& rig = *current.rig;
+    std::vector<HostParticle>& peers = current.peers;
     frame_ns += time_ns([&] {
       const auto& draws = rig.frame();
       shown = 0;
@@ -113,10 +139,10 @@ void BM_ParticlesUpdate(benchmark::State& state) {
   }
   const double per_frame = frame_ns / static_cast<double>(frames);
   state.counters["update_us"] = per_frame * 1e-3;
-  state.counters["ns_per_particle"] = per_frame / double(rig.particles().particle_count);
+  state.counters["ns_per_particle"] = per_frame / double(current.rig->particles().particle_count);
   state.counters["host_float_us"] = peer_ns / static_cast<double>(frames) * 1e-3;
   state.counters["factor"] = frame_ns / peer_ns;
-  state.counters["live"] = double(rig.particles().particle_count);
+  state.counters["live"] = double(current.rig->particles().particle_count);
   state.counters["drawn"] = double(drawn);
   state.counters["quads_shown"] = double(shown);
 }
