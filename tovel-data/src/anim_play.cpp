@@ -112,8 +112,14 @@ std::vector<ObjectPose> Anim::sample_poses(std::uint32_t time) const {
 }
 
 std::vector<SampledObject> Anim::sample_at(std::uint32_t time) const {
-  const std::uint32_t t = std::min(time, end_time()), f = t >> 8;
   std::vector<SampledObject> out;
+  sample_at(time, out);
+  return out;
+}
+
+void Anim::sample_at(std::uint32_t time, std::vector<SampledObject>& out) const {
+  const std::uint32_t t = std::min(time, end_time()), f = t >> 8;
+  out.clear();
   out.reserve(object_ids.size());
   for (const auto& [id, resolved] : object_ids) {
     SampledObject s;
@@ -130,7 +136,6 @@ std::vector<SampledObject> Anim::sample_at(std::uint32_t time) const {
     }
     out.push_back(s);
   }
-  return out;
 }
 
 std::map<std::int32_t, Mat4> Anim::object_matrices(std::uint32_t time) const {
@@ -151,15 +156,30 @@ std::map<std::int32_t, Mat4> Anim::object_matrices(std::uint32_t time) const {
   return out;
 }
 
+namespace {
+
+// The entry a track holds at frame q, none before its first.
+const PairTrackEntry* held_entry(const PairTrack& track, std::uint32_t q) {
+  if (track.entries.empty() || track.entries.front().frame > q) return nullptr;
+  std::size_t i = 0;
+  while (i + 1 < track.entries.size() && !(track.entries[i + 1].frame > q)) ++i;
+  return &track.entries[i];
+}
+
+}  // namespace
+
 std::vector<TrackValue> Anim::tracks_of(std::uint32_t q) const {
   std::vector<TrackValue> out;
-  for (const PairTrack& track : pair_tracks) {
-    if (track.entries.empty() || track.entries.front().frame > q) continue;
-    std::size_t i = 0;
-    while (i + 1 < track.entries.size() && !(track.entries[i + 1].frame > q)) ++i;
-    out.push_back({track.key, track.entries[i].pairs});
-  }
+  for (const PairTrack& track : pair_tracks)
+    if (const PairTrackEntry* e = held_entry(track, q)) out.push_back({track.key, e->pairs});
   return out;
+}
+
+std::optional<TrackValue> Anim::track_of(std::uint32_t q, std::int32_t key) const {
+  for (const PairTrack& track : pair_tracks)
+    if (track.key == key)
+      if (const PairTrackEntry* e = held_entry(track, q)) return TrackValue{track.key, e->pairs};
+  return std::nullopt;
 }
 
 }  // namespace tovel::anim

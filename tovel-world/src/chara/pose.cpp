@@ -19,16 +19,19 @@ std::uint64_t payload(std::uint32_t low, std::uint32_t high) { return std::uint6
 }  // namespace
 
 ControllerWorld::ControllerWorld(const desktop::QrsFile& file, const anim::Anim& clip, const Mat4& root,
-                                 std::uint32_t shown)
-    : root_(root), samples_(clip.sample_at(shown)), cache_(clip.object_ids.size()) {
+                                 std::uint32_t shown, ControllerRoom& room)
+    : root_(root), samples_(room.samples), parents_(room.parents), cache_(room.cache) {
+  clip.sample_at(shown, samples_);
+  cache_.assign(clip.object_ids.size(), std::nullopt);
   // Node id -> controller position, a later controller of a node replacing an earlier
   // one: sorted once, so each parent is a binary search.
   const std::size_t n = clip.object_ids.size();
-  std::vector<std::pair<std::int32_t, std::size_t>> by_node;
+  std::vector<std::pair<std::int32_t, std::size_t>>& by_node = room.by_node;
+  by_node.clear();
   by_node.reserve(n);
   for (std::size_t i = 0; i < n; ++i) by_node.emplace_back(clip.object_ids[i].first, i);
   std::ranges::sort(by_node);  // equal nodes by position, the last one last
-  parents_.resize(n);
+  parents_.assign(n, std::nullopt);
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t node = clip.object_ids[i].first;
     const std::int32_t parent = parent_of(file, node);
@@ -121,6 +124,13 @@ std::vector<TrackValues> Pose::sample(const desktop::QrsFile& file) const {
   return out;
 }
 
+void Pose::track_values(const desktop::QrsFile& file, std::int32_t track, std::vector<std::uint64_t>& out) const {
+  out.clear();
+  const std::optional<anim::TrackValue> t = anim(file).track_of(shown >> 8, track);
+  if (!t) return;
+  for (const auto& [a, b] : t->pairs) out.push_back(payload(a, b));
+}
+
 std::unordered_map<std::uint32_t, std::uint16_t> Pose::node_table(const desktop::QrsFile& file) const {
   std::unordered_map<std::uint32_t, std::uint16_t> out;
   for (const anim::ChannelPair& entry : anim(file).channel_pairs) {
@@ -137,13 +147,20 @@ std::unordered_map<std::uint32_t, std::uint16_t> Pose::node_table(const desktop:
 }
 
 std::vector<PosedNode> Pose::node_matrices(const desktop::QrsFile& file, const Mat4& root) const {
-  const anim::Anim& clip = anim(file);
-  ControllerWorld world(file, clip, root, shown);
+  ControllerRoom room;
   std::vector<PosedNode> out;
+  node_matrices_into(*this, file, root, room, out);
+  return out;
+}
+
+void node_matrices_into(const Pose& pose, const desktop::QrsFile& file, const Mat4& root, ControllerRoom& room,
+                        std::vector<PosedNode>& out) {
+  const anim::Anim& clip = pose.anim(file);
+  ControllerWorld world(file, clip, root, pose.shown, room);
+  out.clear();
   out.reserve(clip.object_ids.size());
   for (std::size_t i = 0; i < clip.object_ids.size(); ++i)
     out.push_back({world.controller_world_matrix(i, 0), clip.object_ids[i].first, clip.object_ids[i].second, world.alpha(i)});
-  return out;
 }
 
 NodeWorld Pose::evaluate(const desktop::QrsFile& file, const Mat4& root, std::span<const std::int32_t> extra) const {
@@ -154,9 +171,9 @@ namespace {
 
 // The ids the clip keys at a time, ascending: what its keyed node transforms hold,
 // without evaluating them.
-std::vector<std::int32_t> keyed_ids(const anim::Anim& clip, std::uint32_t shown) {
+void keyed_ids(const anim::Anim& clip, std::uint32_t shown, std::vector<std::int32_t>& ids) {
   const std::uint32_t f = std::min(shown, clip.end_time()) >> 8;
-  std::vector<std::int32_t> ids;
+  ids.clear();
   ids.reserve(clip.controllers.size());
   for (const anim::ObjectController& c : clip.controllers) ids.push_back(c.resolved);
   for (const anim::StepKey& k : clip.step_keys)
@@ -164,20 +181,26 @@ std::vector<std::int32_t> keyed_ids(const anim::Anim& clip, std::uint32_t shown)
   std::ranges::sort(ids);
   const auto [first, last] = std::ranges::unique(ids);
   ids.erase(first, last);
-  return ids;
 }
 
-}  // namespace
+const Mat4* known_at(const NodeWorld& known, std::int32_t id) {
+  const auto it = known.find(id);
+  return it == known.end() ? nullptr : &it->second;
+}
+const Mat4* known_at(const NodeTable& known, std::int32_t id) { return known.get(id); }
 
-NodeWorld evaluate_over(const Pose& pose, const desktop::QrsFile& file, const Mat4& root,
-                        std::span<const std::int32_t> extra, std::span<const PosedNode> posed) {
+// The evaluation over posed nodes into either table kind: `ids` and `wanted` are the
+// caller's buffers.
+template <class Table>
+void evaluate_walk(const Pose& pose, const desktop::QrsFile& file, const Mat4& root,
+                   std::span<const std::int32_t> extra, std::span<const PosedNode> posed, std::vector<std::int32_t>& ids,
+                   std::vector<std::int32_t>& wanted, Table& known) {
   const anim::Anim& clip = pose.anim(file);
-  std::vector<std::int32_t> ids = keyed_ids(clip, pose.shown);
+  keyed_ids(clip, pose.shown, ids);
   ids.insert(ids.end(), extra.begin(), extra.end());
-  std::vector<std::int32_t> wanted = ids;
+  wanted.assign(ids.begin(), ids.end());
   std::ranges::sort(wanted);
 
-  NodeWorld known;
   known.reserve(posed.size() + ids.size());
   for (const PosedNode& n : posed) known.insert_or_assign(n.object, n.matrix);
 
@@ -187,11 +210,11 @@ NodeWorld evaluate_over(const Pose& pose, const desktop::QrsFile& file, const Ma
     std::uint32_t shown;
     std::span<const std::int32_t> wanted;  // sorted
     const Mat4& root;
-    NodeWorld& known;
+    Table& known;
     // The keyed transforms are only evaluated when an id the controllers left out needs one.
     std::optional<std::map<std::int32_t, Mat4>> keyed;
     Mat4 world(std::int32_t id, std::uint32_t depth) {
-      if (const auto it = known.find(id); it != known.end()) return it->second;
+      if (const Mat4* m = known_at(known, id)) return *m;
       if (!keyed) keyed = clip.object_matrices(shown);
       const auto k = keyed->find(id);
       const Mat4 local = k == keyed->end() ? Mat4::identity() : k->second;
@@ -204,7 +227,22 @@ NodeWorld evaluate_over(const Pose& pose, const desktop::QrsFile& file, const Ma
     }
   } walk{file, clip, pose.shown, wanted, root, known, std::nullopt};
   for (const std::int32_t id : ids) walk.world(id, 0);
+}
+
+}  // namespace
+
+NodeWorld evaluate_over(const Pose& pose, const desktop::QrsFile& file, const Mat4& root,
+                        std::span<const std::int32_t> extra, std::span<const PosedNode> posed) {
+  std::vector<std::int32_t> ids, wanted;
+  NodeWorld known;
+  evaluate_walk(pose, file, root, extra, posed, ids, wanted, known);
   return known;
+}
+
+void evaluate_over_into(const Pose& pose, const desktop::QrsFile& file, const Mat4& root,
+                        std::span<const std::int32_t> extra, std::span<const PosedNode> posed, DrawListRoom& room) {
+  room.known.clear();
+  evaluate_walk(pose, file, root, extra, posed, room.ids, room.wanted, room.known);
 }
 
 }  // namespace tovel::chara

@@ -45,25 +45,32 @@ std::vector<Mat4> object_skin_palette(const desktop::QrsFile& file, const Pose& 
 void draw_posed_model(BodyTarget& target, const PosedModelInputs& in) {
   const desktop::QrsFile& file = *in.file;
   const Pose& pose = *in.pose;
+  // What every frame's draw refills: cleared, never freed, so a steady frame asks the
+  // heap for nothing.
+  thread_local DrawListRoom room;
+  thread_local PartDraw part;
   // 1 to 3.
-  const TextureOffsets offsets = in.node_table ? *in.node_table : pose.node_table(file);
-  const std::vector<TrackValues> tracks = pose.sample(file);
-  const std::vector<PosedNode> nodes = systems::pose_draw_list(file, pose, in.root, in.extra);
+  std::optional<TextureOffsets> own_offsets;
+  if (!in.node_table) own_offsets = pose.node_table(file);
+  const TextureOffsets& offsets = in.node_table ? *in.node_table : *own_offsets;
+  const std::span<const PosedNode> nodes = systems::pose_draw_list(file, pose, in.root, in.extra, room);
   // 4. Each node as the model object its file hangs there.
   for (const PosedNode& node : nodes) {
     const std::int32_t object = remapped(file, node.object);
     if (!file.objects.models.contains(object)) continue;
     const auto [model, info] = file.object_by_id(object);
     const std::uint32_t flags = info ? info->flags : 0;
-    PartDraw part;
     part.file = &file;
     part.object = object;
     part.matrix = node.matrix;
     part.alpha = in.alpha;
     part.offsets = offsets;
-    part.tracks = node_track_values(file, tracks, node.node);
+    pose.track_values(file, node.node, part.tracks);
+    part.values.clear();
+    part.palette = {};
+    part.lighting.reset();
     if (in.shade && (flags & kLit) != 0) part.lighting = in.shade->shade(node.matrix);
-    if (in.special && in.special->object == object) part.record = in.special->record;
+    part.record = in.special && in.special->object == object ? in.special->record : std::span<const std::uint64_t>{};
     target.draw_part(in.layer, in.view, part, in.tint, {}, in.draw_flags);
   }
 }

@@ -159,7 +159,7 @@ std::vector<PieceEvent> update_pieces(DungeonArea& area, bool inside, std::uint8
         if (!area.pieces_started) events.push_back({0, piece.root[3]});
         area.pieces_ended = piece.pose.advance(file) ? 1 : 0;
         piece.node_override = {};
-        piece.nodes = area::pose_object_nodes(file, piece.pose, piece.root, std::nullopt);
+        area::pose_object_nodes(file, piece.pose, piece.root, std::nullopt, piece.nodes);
         add_piece_nodes(area, i);
         if (!area.keep_piece_matrices) {
           piece.matrices.clear();
@@ -179,7 +179,7 @@ std::vector<PieceEvent> update_pieces(DungeonArea& area, bool inside, std::uint8
       at.z = ps2f::sub(at.z, float_bits(6.4f));
       at.w = ps2f::kOne;
       piece.node_override = {1, static_cast<std::int32_t>(piece.nodes[*wall].node_id), ps2f::Mat4::from_translation(at)};
-      piece.nodes = area::pose_object_nodes(file, piece.pose, piece.root, piece.node_override);
+      area::pose_object_nodes(file, piece.pose, piece.root, piece.node_override, piece.nodes);
       piece.matrices.clear();
       for (const area::ObjectNode& n : piece.nodes) piece.matrices.push_back(n.world);
       add_piece_nodes(area, i);

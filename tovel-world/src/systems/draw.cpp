@@ -129,27 +129,36 @@ std::vector<NodeMatrix> collect_node_matrices(std::span<const NodePlacement> obj
 
 std::vector<chara::PosedNode> pose_draw_list(const desktop::QrsFile& file, const chara::Pose& pose,
                                              const ps2f::Mat4& root, std::span<const std::int32_t> extra) {
-  std::vector<chara::PosedNode> out = pose.node_matrices(file, root);
-  const chara::NodeWorld world = chara::evaluate_over(pose, file, root, extra, out);
+  chara::DrawListRoom room;
+  pose_draw_list(file, pose, root, extra, room);
+  return std::move(room.sorted);
+}
+
+std::span<const chara::PosedNode> pose_draw_list(const desktop::QrsFile& file, const chara::Pose& pose,
+                                                 const ps2f::Mat4& root, std::span<const std::int32_t> extra,
+                                                 chara::DrawListRoom& room) {
+  std::vector<chara::PosedNode>& out = room.posed;
+  chara::node_matrices_into(pose, file, root, room.controllers, out);
+  chara::evaluate_over_into(pose, file, root, extra, out, room);
   const std::size_t posed = out.size();
-  for (const auto& [id, matrix] : world) {
+  for (const auto& [id, matrix] : room.known.rows()) {
     const bool is_posed = std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(posed),
                                       [&](const chara::PosedNode& n) { return n.object == id; });
     if (!is_posed) out.push_back({matrix, id, id, ps2f::kOne});
   }
-  // The evaluation's own order is a hash map's; ordering its part by id first keeps the
-  // list the same from run to run. Equal object ids keep their order by position.
+  // The evaluation's ids come once each; ordering its part by id first keeps the list
+  // free of the table's order. Equal object ids keep their order by position.
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(posed), out.end(),
             [](const chara::PosedNode& a, const chara::PosedNode& b) { return a.object < b.object; });
-  std::vector<std::pair<std::uint32_t, std::size_t>> order;
+  std::vector<std::pair<std::uint32_t, std::size_t>>& order = room.order;
+  order.clear();
   order.reserve(out.size());
   for (std::size_t i = 0; i < out.size(); ++i) order.emplace_back(static_cast<std::uint32_t>(out[i].object), i);
   std::ranges::sort(order);
-  std::vector<chara::PosedNode> sorted;
-  sorted.reserve(out.size());
-  for (const auto& [object, at] : order) sorted.push_back(out[at]);
-  out = std::move(sorted);
-  return out;
+  room.sorted.clear();
+  room.sorted.reserve(out.size());
+  for (const auto& [object, at] : order) room.sorted.push_back(out[at]);
+  return room.sorted;
 }
 
 }  // namespace tovel::systems

@@ -79,7 +79,7 @@ void leaves_update(DungeonLeaves& s, std::uint8_t command, bool leaf_switch, Rng
   const bool step = command == UpdateMessage::kStep;
   if (step && s.file()) {
     s.tree->pose.advance(*s.file());
-    s.tree->nodes = area::pose_object_nodes(*s.file(), s.tree->pose, s.tree->root, std::nullopt);
+    area::pose_object_nodes(*s.file(), s.tree->pose, s.tree->root, std::nullopt, s.tree->nodes);
   }
   if (!leaf_switch) return;
   s.matrices.clear();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -181,8 +182,12 @@ struct Anim {
   std::vector<std::pair<std::int32_t, ObjectPose>> sample(std::uint32_t time) const;
   std::vector<ObjectPose> sample_poses(std::uint32_t time) const;
   std::vector<SampledObject> sample_at(std::uint32_t time) const;
+  // The same into `out`, whose room is kept from call to call.
+  void sample_at(std::uint32_t time, std::vector<SampledObject>& out) const;
   std::map<std::int32_t, ps2f::Mat4> object_matrices(std::uint32_t time) const;
   std::vector<TrackValue> tracks_of(std::uint32_t frame) const;
+  // The first of those with that key, without building the list.
+  std::optional<TrackValue> track_of(std::uint32_t frame, std::int32_t key) const;
 };
 
 namespace subchunk {

@@ -53,6 +53,9 @@ struct PosedObject {
 // program (the clip always comes from a lookup in the same file).
 std::vector<ObjectNode> pose_object_nodes(const desktop::QrsFile& file, const chara::Pose& pose,
                                           const ps2f::Mat4& root, const std::optional<NodeOverride>& node_override);
+// The same into `out`, whose room is kept: what a frame that poses every step calls.
+void pose_object_nodes(const desktop::QrsFile& file, const chara::Pose& pose, const ps2f::Mat4& root,
+                       const std::optional<NodeOverride>& node_override, std::vector<ObjectNode>& out);
 
 // The object of that name posed after `steps` steps of 256 from time 0, from the stage
 // model when asked and the area has one (else the main model: `from_stage` still says

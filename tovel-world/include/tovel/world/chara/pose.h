@@ -65,6 +65,8 @@ struct Pose {
   std::pair<bool, std::vector<std::uint64_t>> advance_events(const desktop::QrsFile& file);
 
   std::vector<TrackValues> sample(const desktop::QrsFile& file) const;
+  // The values of the first sampled track whose id is `track` into `out` (empty for none).
+  void track_values(const desktop::QrsFile& file, std::int32_t track, std::vector<std::uint64_t>& out) const;
   // Texture offsets at `shown`: key -> bits 4 to 11 of the v offset above those of u.
   std::unordered_map<std::uint32_t, std::uint16_t> node_table(const desktop::QrsFile& file) const;
   // One node per controller, in controller order.

@@ -18,6 +18,10 @@
 #include "tovel/gs/frame.h"
 #include "tovel/world/chara/pose.h"
 
+namespace tovel::chara {
+struct DrawListRoom;
+}
+
 namespace tovel::systems {
 
 // A model instance as callers hand it in.
@@ -82,5 +86,10 @@ std::vector<NodeMatrix> collect_node_matrices(std::span<const NodePlacement> obj
 // equal ids kept in order.
 std::vector<chara::PosedNode> pose_draw_list(const desktop::QrsFile& file, const chara::Pose& pose,
                                              const ps2f::Mat4& root, std::span<const std::int32_t> extra);
+// The same list built in `room`, whose buffers keep their room from call to call; the
+// span lasts until the room's next use.
+std::span<const chara::PosedNode> pose_draw_list(const desktop::QrsFile& file, const chara::Pose& pose,
+                                                 const ps2f::Mat4& root, std::span<const std::int32_t> extra,
+                                                 chara::DrawListRoom& room);
 
 }  // namespace tovel::systems
