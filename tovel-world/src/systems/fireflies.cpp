@@ -261,7 +261,10 @@ Built<Fireflies> fireflies_new(const SystemDesc& desc, BuildContext& c) {
   Fireflies s;
   s.params = &p;
   s.roots.reserve(p.count);
+  // Every box a swarm can hold at once, taken at build: a tree reaching a new size late
+  // in a walk then finds its box spare instead of asking the heap mid-frame.
   s.spare.reserve(3 * static_cast<std::size_t>(p.count));
+  while (s.spare.size() < s.spare.capacity()) s.spare.push_back(std::make_unique<chara::Firefly>());
   if (p.places.empty()) {
     if (!c.field) return std::unexpected(std::string("a field's fireflies"));
     if (!c.layout) return std::unexpected(std::string("a field"));
