@@ -375,14 +375,9 @@ TEST(ShopSell, ASaleTakesItsCountFromTheStackUnderTheCursor) {
     s.step();
     s.step(s.t.rig.confirm());
     EXPECT_EQ(s.t.money(), c.money);
-    const SaveData& save = s.t.rig.save();
-    const auto count_at = [&save](std::size_t slot) {
-      const std::size_t at = 48 + 4 * slot;
-      return save.i16_at(at) < 0 ? 0 : save.u8_at(at + 3);
-    };
-    EXPECT_EQ(count_at(0), c.want.first);
-    EXPECT_EQ(count_at(1), c.want.other);
-    EXPECT_EQ(count_at(2), c.want.second);
+    EXPECT_EQ(s.t.bag_count(0), c.want.first);
+    EXPECT_EQ(s.t.bag_count(1), c.want.other);
+    EXPECT_EQ(s.t.bag_count(2), c.want.second);
   }
 }
 

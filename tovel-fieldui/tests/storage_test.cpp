@@ -121,13 +121,9 @@ TEST(StorageMove, ADepositTakesItsCountFromTheStackUnderTheCursor) {
   d.step(d.t.rig.confirm());
   const SaveData& save = d.t.rig.save();
   EXPECT_EQ(it::stock_count(save, 10, 4), 5);
-  const auto count_at = [&save](std::size_t slot) {
-    const std::size_t at = 48 + 4 * slot;
-    return save.i16_at(at) < 0 ? 0 : save.u8_at(at + 3);
-  };
-  EXPECT_EQ(count_at(0), 3);
-  EXPECT_EQ(count_at(1), 1);
-  EXPECT_EQ(count_at(2), 5);
+  EXPECT_EQ(d.t.bag_count(0), 3);
+  EXPECT_EQ(d.t.bag_count(1), 1);
+  EXPECT_EQ(d.t.bag_count(2), 5);
 }
 
 // Storage holding what the bag finds no place for (a key item past the counters, from a

@@ -93,6 +93,11 @@ void TownRig::bag_slot(std::size_t slot, std::int16_t id, std::uint8_t kind, std
   rig.save().set_u8(at + 3, count);
 }
 
+int TownRig::bag_count(std::size_t slot) {
+  const std::size_t at = 48 + 4 * slot;
+  return rig.save().i16_at(at) < 0 ? 0 : rig.save().u8_at(at + 3);
+}
+
 void TownRig::storage_slot(std::size_t slot, std::int16_t id, std::uint8_t kind, std::uint8_t count) {
   const std::size_t at = 2928 + 4 * slot;
   rig.save().set_u16(at, static_cast<std::uint16_t>(id));

@@ -41,6 +41,8 @@ struct TownRig {
   // An item record (kind, id) named "c<kind>i<id>" with a price.
   void item(std::int32_t kind, std::int32_t id, std::int32_t price);
   void bag_slot(std::size_t slot, std::int16_t id, std::uint8_t kind, std::uint8_t count);
+  // The count a bag slot holds, 0 for a free one.
+  int bag_count(std::size_t slot);
   void storage_slot(std::size_t slot, std::int16_t id, std::uint8_t kind, std::uint8_t count);
   std::uint32_t money() { return rig.save().u32_at(29852); }
   void set_money(std::uint32_t m) { rig.save().set_u32(29852, m); }
