@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "tovel/battle/camera.h"
+#include "tovel/battle/scene.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/field/generate.h"
 #include "tovel/data/ps2f.h"
@@ -77,6 +78,13 @@ std::vector<std::int16_t> table_words(std::span<const std::uint8_t> table, std::
     std::memcpy(&v, table.data() + at, 2);
     out.push_back(v);
   }
+  return out;
+}
+
+std::vector<std::int16_t> slot_states(const battle::Scene& scene, std::span<const std::uint64_t> slots) {
+  std::vector<std::int16_t> out;
+  out.reserve(slots.size());
+  for (const std::uint64_t slot : slots) out.push_back(std::bit_cast<std::int16_t>(scene.at(slot).state));
   return out;
 }
 

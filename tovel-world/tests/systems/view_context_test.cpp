@@ -8,6 +8,7 @@
 #include "float_bits.h"
 
 #include "tovel/battle/camera.h"
+#include "tovel/battle/scene.h"
 #include "tovel/data/field/generate.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/map/geometry.h"
@@ -129,6 +130,27 @@ TEST(TableWords, ReadEveryEighthByteFromTheSixthRecord) {
   // The last word ends at the table's end; one more record is past it.
   EXPECT_EQ(table_words(table, 6, 4, 1), (std::vector<std::int16_t>{0x4F4E}));
   EXPECT_DEATH((void)table_words(table, 7, 4, 1), "past the table");
+}
+
+TEST(SlotStates, ReadEachListedSlotsStateWordInListOrder) {
+  battle::Scene scene;
+  for (const std::uint16_t state : {0, 1, 2, 4, 5, 0xFFFF}) {
+    scene.slots.push_back(battle::Chara::new_inline({}, {}));
+    scene.slots.back().state = state;
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> slots;
+    std::vector<std::int16_t> want;
+  } kCases[] = {{"no slots", {}, {}},
+                {"out of order, one twice", {4, 0, 2, 4}, {5, 0, 2, 5}},
+                {"every slot", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 4, 5, -1}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(slot_states(scene, c.slots), c.want);
+  }
+  const std::vector<std::uint64_t> past{1, 6};
+  EXPECT_DEATH((void)slot_states(scene, past), "scene slot 6 past the scene's 6 slots");
 }
 
 }  // namespace

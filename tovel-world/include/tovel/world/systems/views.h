@@ -16,6 +16,10 @@
 #include "tovel/world/systems/fireflies.h"
 #include "tovel/world/systems/mod.h"
 
+namespace tovel::battle {
+struct Scene;
+}
+
 namespace tovel::systems {
 
 struct AmbientView {
@@ -69,5 +73,9 @@ StageView stage_view_matrices(const battle::Camera& camera, const ps2f::Vec4& re
 // an offset past the table is a broken build.
 std::vector<std::int16_t> table_words(std::span<const std::uint8_t> table, std::size_t base, std::size_t first,
                                       std::size_t count);
+
+// The state word of each listed scene slot, in list order (0 active, 1 withdrawn, 2 down,
+// 4 out, 5 reviving); a slot past the scene is a broken list.
+std::vector<std::int16_t> slot_states(const battle::Scene& scene, std::span<const std::uint64_t> slots);
 
 }  // namespace tovel::systems
