@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tovel/data/anim.h"
+#include "tovel/data/battle_rows.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/foe.h"
 
@@ -16,6 +17,20 @@ constexpr std::array<std::string_view, 18> kIdleClips = {
     "ANM_cbu1nut2", "ANM_ctu3nut2", "ANM_cha1nut2", "ANM_cwm3nut2", "ANM_cwm1nut2", "ANM_ctu2nut2",
     "ANM_cbu5nut2", "ANM_cla2nut2", "ANM_cha2nut2", "ANM_chb1nut2", "ANM_cwm4nut2", "ANM_cwm2nut2"};
 constexpr std::array<std::string_view, 3> kSpcNodes = {"OBJ_dmy_spc0", "OBJ_dmy_spc1", "OBJ_dmy_spc2"};
+
+// The object of the row's file with the row's palette texture on its "MAT_clut" material;
+// a row naming no palette keeps the model's own.
+std::expected<FoeBody, std::string> row_body(const qrGimmickTable& row, QrsFileRef file, std::string_view object) {
+  auto prop = prop_by_object_name(std::move(file), object);
+  if (!prop) return std::unexpected(std::move(prop.error()));
+  FoeBody body{std::move(*prop), {}};
+  if (!row.entry.clut.empty()) {
+    if (auto bound = bind_body_palette(body, "MAT_clut", row.entry.clut); !bound) {
+      return std::unexpected(std::move(bound.error()));
+    }
+  }
+  return body;
+}
 
 }  // namespace
 
@@ -58,10 +73,9 @@ std::expected<GimmickProp, std::string> gimmick_prop(std::span<const qrGimmickTa
                                                      std::int32_t n, std::string_view object) {
   auto model = gimmick_row_model(rows, load, n);
   if (!model) return std::unexpected(std::move(model.error()));
-  auto prop = prop_by_object_name(model->file, object);
-  if (!prop) return std::unexpected(std::move(prop.error()));
-  // The rows hold no palette texture name, so no gimmick's palette is rebound.
-  return GimmickProp{std::move(*prop), n, model->placement};
+  auto body = row_body(rows[static_cast<std::size_t>(n)], model->file, object);
+  if (!body) return std::unexpected(std::move(body.error()));
+  return GimmickProp{std::move(*body), n, model->placement};
 }
 
 std::expected<MagicCircle, std::string> magic_circle_prop(std::span<const qrGimmickTable> rows,
@@ -71,9 +85,9 @@ std::expected<MagicCircle, std::string> magic_circle_prop(std::span<const qrGimm
   if (!model) return std::unexpected(std::move(model.error()));
   const auto effect = dummy_word(*model->file, "EFF_xmagpat1");
   if (!effect) return std::unexpected(effect.error());
-  auto prop = prop_by_object_name(model->file, "CMP_xmagcir0");
-  if (!prop) return std::unexpected(std::move(prop.error()));
-  return MagicCircle{std::move(*prop), *effect};
+  auto body = row_body(rows[kCircleRow], model->file, "CMP_xmagcir0");
+  if (!body) return std::unexpected(std::move(body.error()));
+  return MagicCircle{std::move(*body), *effect};
 }
 
 FadeLine fade_line(const DistanceFade& f) {
@@ -87,6 +101,17 @@ FadeLine fade_line(const DistanceFade& f) {
   return line;
 }
 
+Tint fade_tint(const FadeLine& line) {
+  Tint tint;
+  if (line.mode != 2) return tint;
+  tint.kind = 2;
+  tint.slope = line.slope;
+  tint.intercept = line.offset;
+  tint.far = line.far_alpha;
+  tint.near = line.near_alpha;
+  return tint;
+}
+
 FadeLine draw_faded_prop(BodyTarget& target, const Prop& prop, const Pose& pose, const ps2f::Mat4& view,
                          const ps2f::Vec4& position, const ps2f::Vec4& rotation, std::uint32_t alpha,
                          const DistanceFade& fade) {
@@ -95,8 +120,10 @@ FadeLine draw_faded_prop(BodyTarget& target, const Prop& prop, const Pose& pose,
   in.view = view;
   in.root = ps2f::Mat4::from_rotation_translation(position, rotation);
   in.alpha = alpha;
+  const FadeLine line = fade_line(fade);
+  in.tint = fade_tint(line);
   draw_posed_nodes(target, prop, pose, in);
-  return fade_line(fade);
+  return line;
 }
 
 ps2f::Mat4 scene_props_matrix() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "body_fixture.h"
+#include "body_recording.h"
 #include "float_bits.h"
 #include "qrs_builder.h"
 #include "tovel/data/battle_rows.h"
@@ -195,13 +196,16 @@ TEST(NodeProps, TwoPropsAreDrawnAtTheFirstTwoNodes) {
   EXPECT_EQ(drawn[1][3].x, test::bits(2.0f));
 }
 
-// Row 15's file: the circle's prop, and its effect marker with word 0x0042 unless left
-// out.
+// Row 15's file: the circle's prop, its "MAT_clut" material and the palette "CLT_xmagcir",
+// and its effect marker with word 0x0042 unless left out.
 desktop::QrsFileRef circle_file(bool with_effect) {
   test::QrsBuilder q("xmagcir");
   q.object("_");
   const std::int32_t circle = q.object("CMP_xmagcir0");
   test::object_chunk(q, circle, 0, test::square_model(q, "MSH_xmagcir"));
+  const std::int32_t material = q.object("MAT_clut");
+  q.object("CLT_xmagcir");
+  q.chunk(0x0200, test::words({std::uint32_t(material), 0, 0, 0}));
   const std::int32_t effect = q.object("EFF_xmagpat1");
   if (with_effect) q.chunk(0x0E00, test::words({std::uint32_t(effect), 0, 0, 0x00420000u}));
   return desktop::QrsFile::parse("xmagcir", q.build()).value();
@@ -231,7 +235,52 @@ TEST(MagicCircle, RowFifteensFileGivesTheCircleAndItsEffectWord) {
     }
     ASSERT_TRUE(circle) << circle.error();
     EXPECT_EQ(circle->effect, 0x42u);
-    EXPECT_EQ(circle->prop.file, file);
+    EXPECT_EQ(circle->body.prop.file, file);
+    EXPECT_TRUE(circle->body.palettes.empty());
+  }
+}
+
+TEST(MagicCircle, TheRowsPaletteGoesOnTheClutMaterialWhenTheRowNamesOne) {
+  const auto file = circle_file(true);
+  const ModelLoader load = [&](std::string_view) -> std::expected<desktop::QrsFileRef, std::string> { return file; };
+  struct Case {
+    const char* name;
+    std::string_view palette;
+    std::vector<std::string> bound;
+    std::string error;
+  } kCases[] = {{"no palette named", "", {}, ""},
+                {"the file's palette", "CLT_xmagcir", {"CLT_xmagcir"}, ""},
+                {"a palette the file lacks", "CLT_gone", {}, "CLT_gone"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<qrGimmickTable> rows(16);
+    rows[15].e0 = "XMAGCIR.QRS";
+    rows[15].entry.clut = c.palette;
+    for (const bool gimmick : {false, true}) {
+      SCOPED_TRACE(gimmick ? "gimmick prop" : "magic circle");
+      std::expected<FoeBody, std::string> body;
+      if (gimmick) {
+        auto made = gimmick_prop(rows, load, 15, "CMP_xmagcir0");
+        body = made ? std::expected<FoeBody, std::string>(made->body) : std::unexpected(made.error());
+      } else {
+        auto made = magic_circle_prop(rows, load);
+        body = made ? std::expected<FoeBody, std::string>(made->body) : std::unexpected(made.error());
+      }
+      if (!c.error.empty()) {
+        ASSERT_FALSE(body);
+        EXPECT_EQ(body.error(), c.error);
+        continue;
+      }
+      ASSERT_TRUE(body) << body.error();
+      std::vector<std::string> bound;
+      for (const PaletteBinding& p : body->palettes) {
+        EXPECT_EQ(p.material, "MAT_clut");
+        EXPECT_EQ(p.material_index, std::uint32_t(*file->object_index("MAT_clut")));
+        EXPECT_EQ(p.palette_index, std::uint32_t(*file->object_index(p.palette)));
+        bound.push_back(p.palette);
+      }
+      EXPECT_EQ(bound, c.bound);
+    }
   }
 }
 
@@ -260,6 +309,40 @@ TEST(FadedProp, TheAlphaFollowsTheLineThroughTheNearAndFarPercents) {
   EXPECT_FLOAT_EQ(line.offset + 1000.0f * line.slope, 255.0f);
   EXPECT_NEAR(line.offset + 3000.0f * line.slope, 0.0f, 1e-4f);
   EXPECT_NEAR(line.offset + 2000.0f * line.slope, 127.5f, 1e-3f);
+}
+
+TEST(FadedProp, EveryPartIsDrawnOnLayerTwentyWithTheFadeAsItsTint) {
+  const test::Figure fig = test::figure();
+  const Prop prop = prop_by_object_name(fig.file, "CMP_trall").value();
+  const Pose pose = Pose::make(*fig.file, "ANM_pose").value();
+  const ps2f::Vec4 at{test::bits(10.0f), test::bits(20.0f), 0, ps2f::kOne};
+  struct Case {
+    const char* name;
+    DistanceFade fade;
+    std::uint8_t kind;
+  } kCases[] = {{"without a fade", {}, 0}, {"with a fade", {true, 1000.0f, 3000.0f, 20.0f, 80.0f}, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::RecordingTarget target;
+    const FadeLine line =
+        draw_faded_prop(target, prop, pose, ps2f::Mat4::identity(), at, {}, test::bits(0.5f), c.fade);
+    EXPECT_EQ(line, fade_line(c.fade));
+    ASSERT_EQ(target.parts.size(), 2u);
+    for (const test::DrawnPart& part : target.parts) {
+      EXPECT_EQ(part.layer, 20);
+      EXPECT_EQ(part.alpha, test::bits(0.5f));
+      EXPECT_EQ(part.tint, c.kind);
+      EXPECT_EQ(part.tints, fade_tint(line));
+    }
+    EXPECT_EQ(target.parts[0].matrix[3].x, test::bits(110.0f));
+    if (c.kind == 2) {
+      EXPECT_FLOAT_EQ(target.parts[0].tints.near, 204.0f);
+      EXPECT_FLOAT_EQ(target.parts[0].tints.far, 51.0f);
+      EXPECT_FLOAT_EQ(target.parts[0].tints.slope, line.slope);
+      EXPECT_FLOAT_EQ(target.parts[0].tints.intercept, line.offset);
+      EXPECT_EQ(target.parts[0].tints.colour, (std::array<std::uint8_t, 3>{}));
+    }
+  }
 }
 
 TEST(SceneProps, OnlyModeOneWithItsSecondPropDrawsBThenA) {

@@ -25,6 +25,7 @@ struct DrawnPart {
   std::vector<std::uint64_t> record;
   std::size_t offsets = 0;
   std::vector<ps2f::Mat4> palette_matrices;
+  chara::Tint tints;
 };
 
 struct CastShadow {
@@ -48,7 +49,7 @@ class RecordingTarget final : public chara::BodyTarget {
                  std::span<const std::uint64_t>, std::array<std::uint8_t, 2>) override {
     parts.push_back({part.file->name, part.object, part.matrix, part.alpha, part.palette.size(),
                      part.lighting.has_value(), tint.kind, shadow_level, part.values.size(), layer, part.tracks,
-                     {part.record.begin(), part.record.end()}, part.offsets.size(), {part.palette.begin(), part.palette.end()}});
+                     {part.record.begin(), part.record.end()}, part.offsets.size(), {part.palette.begin(), part.palette.end()}, tint});
   }
   void draw_shadow(const desktop::ShadowEntry&, const ps2f::Mat4& matrix, const std::optional<ps2f::Vec4>&) override {
     shadows.push_back(matrix);

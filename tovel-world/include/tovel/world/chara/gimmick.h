@@ -13,6 +13,7 @@
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/chara/body.h"
+#include "tovel/world/chara/foe.h"
 #include "tovel/world/chara/pose.h"
 #include "tovel/world/chara/query.h"
 
@@ -45,17 +46,19 @@ using NodeLookup = std::function<std::optional<ps2f::Mat4>(std::string_view node
 using DrawProp = std::function<void(const PosedProp& prop, const ps2f::Mat4& matrix)>;
 void spc_dummy_nodes(std::span<PosedProp> props, const NodeLookup& lookup, const DrawProp& draw);
 
-// The encounter's magic circle: "CMP_xmagcir0" of gimmick row 15's file and the word of
-// the file's "EFF_xmagpat1" effect.
+// The encounter's magic circle: "CMP_xmagcir0" of gimmick row 15's file, with the row's
+// palette on its "MAT_clut" material when the row names one, and the word of the file's
+// "EFF_xmagpat1" effect.
 struct MagicCircle {
-  Prop prop;
+  FoeBody body;
   std::uint16_t effect = 0;
 };
 std::expected<MagicCircle, std::string> magic_circle_prop(std::span<const qrGimmickTable> rows,
                                                           const ModelLoader& load);
-// A named object of gimmick row n's file, kept with the row and its placement values.
+// A named object of gimmick row n's file, its palette bound as the circle's is, kept with
+// the row and its placement values.
 struct GimmickProp {
-  Prop prop;
+  FoeBody body;
   std::int32_t row = 0;
   std::array<std::uint32_t, 4> placement{};
 };
@@ -76,8 +79,11 @@ struct FadeLine {
   friend bool operator==(const FadeLine&, const FadeLine&) = default;
 };
 FadeLine fade_line(const DistanceFade& fade);
-// The prop at its position and rotation on layer 20; the answer is the fade line the
-// drawing goes with.
+// The fade line as the tint a part is drawn with: a line of alpha by distance in place of
+// depth fog (kind 2 with no colour); kind 0 without a fade.
+Tint fade_tint(const FadeLine& line);
+// The prop at its position and rotation on layer 20, each part with the fade's tint; the
+// answer is the fade line the drawing went with.
 FadeLine draw_faded_prop(BodyTarget& target, const Prop& prop, const Pose& pose, const ps2f::Mat4& view,
                          const ps2f::Vec4& position, const ps2f::Vec4& rotation, std::uint32_t alpha,
                          const DistanceFade& fade);
