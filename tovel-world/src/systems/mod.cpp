@@ -49,10 +49,21 @@ constexpr std::array<std::string_view, kSystemKinds> kNames = {
 // session met without repeating itself every area.
 std::array<std::atomic<bool>, kSystemKinds> g_told{};
 
+// What a stand-in lacks: for the kinds whose Part gives every step but one value or list
+// of the record, that part; the rest lack the whole record.
+std::string_view missing_record(std::uint64_t kind) {
+  switch (kind) {
+    case 9: return "its count and places come";
+    case 14: return "its distance ahead of the view comes";
+    case 36: return "its mode, clip and object names come";
+    default: return "its parameters come";
+  }
+}
+
 SystemEntry stand_in(std::uint64_t kind) {
   if (!g_told[kind].exchange(true)) {
-    kSystemsLog.info("ambient system {} ({}) is not ported yet: its parameters come from the console program", kind,
-                     kNames[kind]);
+    kSystemsLog.info("ambient system {} ({}) is not ported yet: {} from the console program", kind, kNames[kind],
+                     missing_record(kind));
   }
   return {kind, Inert{}};
 }
