@@ -35,11 +35,12 @@ void alias_chunk(QrsBuilder& q, std::int32_t from, std::int32_t to) {
   q.chunk(0x0A00, words({std::uint32_t(from), 0, std::uint32_t(to)}));
 }
 
-std::int32_t square_model(QrsBuilder& q, std::string_view name, std::uint16_t flags, std::int16_t side) {
+std::int32_t square_model(QrsBuilder& q, std::string_view name, std::uint16_t flags, std::int16_t side,
+                          std::array<std::uint8_t, 3> colour) {
   QrsModelPart p;
   p.positions = {{0, 0, 0}, {side, 0, 0}, {0, side, 0}, {side, side, 0}};
   p.normals = {{0, 0, 127, 1}, {0, 0, 127, 1}, {0, 0, 127, 0}, {0, 0, 127, 0}};
-  p.colours.assign(4, {0x80, 0x80, 0x80, 0x80});
+  p.colours.assign(4, {colour[0], colour[1], colour[2], 0x80});
   p.uvs.assign(4, 0);
   QrsModelSpec square;
   square.name = std::string(name);

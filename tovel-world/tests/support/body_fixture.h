@@ -22,8 +22,10 @@ void clump_chunk(QrsBuilder& q, std::int32_t id, std::span<const std::int32_t> m
 void clump_chunk(QrsBuilder& q, std::int32_t id, std::initializer_list<std::int32_t> members);
 void alias_chunk(QrsBuilder& q, std::int32_t from, std::int32_t to);
 
-// A mesh of one square at the origin; `flags` are the model's record flags.
-std::int32_t square_model(QrsBuilder& q, std::string_view name, std::uint16_t flags = 0, std::int16_t side = 100);
+// A mesh of one square from the origin along +x and +y, facing up, in one vertex colour;
+// `flags` are the model's record flags.
+std::int32_t square_model(QrsBuilder& q, std::string_view name, std::uint16_t flags = 0, std::int16_t side = 100,
+                          std::array<std::uint8_t, 3> colour = {0x80, 0x80, 0x80});
 
 // A constant translation controller.
 AnimBuilder& at(AnimBuilder& a, std::int32_t object, std::array<float, 3> position);

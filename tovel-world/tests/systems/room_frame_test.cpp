@@ -28,19 +28,6 @@ using Colour = std::array<std::uint8_t, 3>;
 constexpr Colour kTrunk{200, 120, 40}, kLeaf{40, 220, 40}, kWater{40, 60, 230};
 constexpr std::int16_t kTrunkSide = 60, kLeafSide = 16, kWaterSide = 240;
 
-// A flat square of one colour from the origin along +x and +y, facing up.
-std::int32_t flat(test::QrsBuilder& q, std::string_view name, Colour c, std::int16_t side) {
-  test::QrsModelPart p;
-  p.positions = {{0, 0, 0}, {side, 0, 0}, {0, side, 0}, {side, side, 0}};
-  p.normals = {{0, 0, 127, 1}, {0, 0, 127, 1}, {0, 0, 127, 0}, {0, 0, 127, 0}};
-  p.colours.assign(4, {c[0], c[1], c[2], 0x80});
-  p.uvs.assign(4, 0);
-  test::QrsModelSpec spec;
-  spec.name = std::string(name);
-  spec.parts = {p};
-  return q.model(spec);
-}
-
 // The room file: the room's clip puts its water object at (100, 50, 5), and the water's
 // clip moves a square ripple.
 std::vector<std::uint8_t> room_file() {
@@ -50,7 +37,7 @@ std::vector<std::uint8_t> room_file() {
   const std::int32_t pool = q.object("OBJ_0paf0_pool");
   const std::int32_t clip = q.object("ANM_water");
   const std::int32_t ripple = q.object("OBJ_ripple");
-  test::object_chunk(q, ripple, 0, flat(q, "MSH_ripple", kWater, kWaterSide));
+  test::object_chunk(q, ripple, 0, test::square_model(q, "MSH_ripple", 0, kWaterSide, kWater));
   test::AnimBuilder r(room, 1);
   r.frame(0);
   test::at(r, pool, {100, 50, 5});
@@ -70,8 +57,8 @@ std::vector<std::uint8_t> stage_file() {
   const std::int32_t clip = q.object("ANM_se4_2lea");
   const std::int32_t trunk = q.object("OBJ_trunk");
   const std::int32_t leaf = q.object("MDL_se4_2lea");
-  test::object_chunk(q, trunk, 0, flat(q, "MSH_trunk", kTrunk, kTrunkSide));
-  test::object_chunk(q, leaf, 0, flat(q, "MSH_leaf", kLeaf, kLeafSide));
+  test::object_chunk(q, trunk, 0, test::square_model(q, "MSH_trunk", 0, kTrunkSide, kTrunk));
+  test::object_chunk(q, leaf, 0, test::square_model(q, "MSH_leaf", 0, kLeafSide, kLeaf));
   test::AnimBuilder a(clip, 8);
   a.frame(0);
   test::at(a, trunk, {0, -300, 100});
