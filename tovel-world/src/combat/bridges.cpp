@@ -33,6 +33,7 @@ bool ai_member(const WorldState& world, battle::Slot slot) {
 WorldView bridge_view(WorldState& world) {
   WorldView view;
   view.camera = &world.camera.camera;
+  view.player_camera = &world.camera.camera;
   view.shake = &world.camera.battle_camera;
   view.world = &world;
   view.bounds = wrap_box(world.wrap_bounds());

@@ -97,12 +97,17 @@ CombatCx CombatCx::make(CombatState& state, const WorldView& view, bool entry) {
   cx.state = &state;
   cx.hits = view.hits;
   cx.camera = view.camera;
+  cx.player_camera = view.player_camera;
   cx.shake = view.shake;
   cx.world = view.world;
   cx.save = view.context ? view.context->save : view.save;
   if (entry && view.context) cx.entry_info = view.context->caller;
   cx.bounds = view.bounds;
-  if (state.player_slot) cx.wrap_origin = state.scene.at(*state.player_slot).pos;
+  if (state.player_slot) {
+    const battle::Chara& player = state.scene.at(*state.player_slot);
+    cx.wrap_origin = player.pos;
+    cx.motion_word = static_cast<std::uint16_t>(player.motion);
+  }
   cx.actor_position = cx.wrap_origin;
   if (!state.grid.points.empty()) cx.navi = &state.grid;
   cx.town_kind = view.place_kind;

@@ -30,6 +30,10 @@ struct CameraState {
   std::int32_t style = 0;
   std::uint32_t follow_value = 0;
   bool follow = false;
+  // The heading the player's control is held to while `lock` is 1 (the camera code
+  // leaves other values while it turns into or out of the lock).
+  std::uint32_t locked_heading = 0;
+  std::uint8_t lock = 0;
 
   ps2f::Vec4 angles() const { return {pitch_radians, 0, yaw_radians, 0}; }
   const ps2f::Vec4& angles_alt() const { return spare[1]; }

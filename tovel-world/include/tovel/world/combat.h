@@ -84,6 +84,10 @@ namespace tovel::world {
 class CombatOps;
 // The battle routines world combat's bridges call (combat/routines.h).
 class BattleRoutines;
+namespace motion {
+// The steps party motion hands work to (combat/motion.h).
+class MotionSteps;
+}  // namespace motion
 
 struct SceneEntry {
   std::int32_t id = 0;
@@ -332,6 +336,9 @@ struct CombatState {
   std::shared_ptr<CombatOps> ops;
   // The battle routines; none until the battle library's are installed (routines.h).
   std::shared_ptr<BattleRoutines> routines;
+  // The steps party motion hands work to; none until they are installed
+  // (combat/motion.h).
+  std::shared_ptr<motion::MotionSteps> motion;
   // The fight's enemy AI, which every foe's motion calls; made by the first foe step,
   // its settings set once a frame (combat/foe_step.h).
   std::shared_ptr<battle::enemy_ai::MotionAi> foe_ai;

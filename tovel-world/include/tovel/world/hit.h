@@ -175,6 +175,10 @@ class HitSet final : public chara::HitSet {
   // How many times the meshes were swapped since the set was made.
   std::uint64_t mesh_swaps() const { return mesh_swaps_; }
   void set_wrap(std::uint32_t min_x, std::uint32_t min_y, std::uint32_t max_x, std::uint32_t max_y);
+  // Whether the set carries its own wrap box (bit 0), and the box (min x, min y, max x,
+  // max y).
+  std::uint32_t wrap_flag() const { return wrap_; }
+  ps2f::Vec4 wrap_box() const { return {wrap_min_x_, wrap_min_y_, wrap_max_x_, wrap_max_y_}; }
   void set_ground(GroundFunction function, std::uint32_t mode, std::uint32_t attribute_bits);
   void set_suppress(bool suppress) { suppress_ = suppress ? 1 : 0; }
 

@@ -15,6 +15,7 @@
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/camera.h"
 #include "tovel/battle/cell.h"
+#include "tovel/battle/coryl.h"
 #include "tovel/battle/entry_cx.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/battle/note.h"
@@ -38,6 +39,9 @@ struct WorldView {
   const CombatContext* context = nullptr;
   hit::HitSet* hits = nullptr;
   const battle::Camera* camera = nullptr;
+  // The same camera record as the player's binding steps and unlocks it (none: its
+  // camera operations answer as a world without a camera).
+  battle::Camera* player_camera = nullptr;
   // The wrap box, as combat_bounds gives it.
   battle::FieldBounds bounds;
   std::uint8_t area_flag = 0;
@@ -67,16 +71,8 @@ struct ActionRequest {
   friend bool operator==(const ActionRequest&, const ActionRequest&) = default;
 };
 
-// A note of the player's control: a battle note (its kind below 36), or one of the
-// binding's own kinds from 36 up with its two values and, for the player's place, its
-// position and rotation.
-struct PlayerNote {
-  std::uint8_t kind = 0;
-  std::optional<battle::BattleNote> note;
-  std::array<std::uint32_t, 2> values{};
-  std::array<ps2f::Vec4, 2> points{};
-  static PlayerNote of(const battle::BattleNote& n) { return {battle::note_kind(n), n, {}}; }
-};
+// A note of the player's control (the battle library's, which the control hands over).
+using PlayerNote = battle::PlayerNote;
 
 class CombatCx final : public battle::EntryWorld,
                        public battle::MemberWorld,
@@ -98,6 +94,7 @@ class CombatCx final : public battle::EntryWorld,
   CombatState* state = nullptr;
   hit::HitSet* hits = nullptr;
   const battle::Camera* camera = nullptr;
+  battle::Camera* player_camera = nullptr;
   battle::CameraShake* shake = nullptr;
   WorldState* world = nullptr;
   const SaveData* save = nullptr;
@@ -109,6 +106,8 @@ class CombatCx final : public battle::EntryWorld,
   std::uint64_t reserved = 0;
   std::int32_t town_kind = 0;
   std::array<std::uint8_t, 12> member_pair{};
+  // The player slot's act code as the context was built, which the player's binding
+  // asks the running actions about.
   std::uint16_t motion_word = 0;
   std::uint8_t area_flag = 0;
   std::uint8_t party_down = 0;
