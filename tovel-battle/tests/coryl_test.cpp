@@ -37,11 +37,12 @@ class RecordingHost final : public CorylHost {
   void player_command(const PlayerNote& note) override { passed.push_back(note); }
   std::uint32_t current_action(const Scene&, Slot slot) override {
     log.push_back(fmt::format("action of {}", slot));
-    return 0;
+    return action;
   }
 
   std::vector<std::string> log;
   std::vector<PlayerNote> passed;
+  std::uint32_t action = 0;
 };
 
 // The player in slot 0; a member with its AI record in 1; a foe in 2; a member without
@@ -52,11 +53,11 @@ struct PlayerFight {
   Scene scene;
   Party party = Party::none();
   PartyAi party_ai;
-  testkit::ScriptedRand rand{{}};
+  testkit::ScriptedRand rand;
   RecordingHost host;
   std::uint16_t member_id = 0;
 
-  PlayerFight() {
+  explicit PlayerFight(const std::vector<std::uint32_t>& draws = {}) : rand(draws) {
     testkit::SceneBuilder b;
     b.member(testkit::sample_param(1));
     b.last().head().flags = 0x01;
@@ -254,6 +255,21 @@ TEST(CorylNotes, AListFillsItsUnsetSubjectsWithThePlayerAndTakesConditionsOnItsB
 std::uint64_t skill_hit_value(const PlayerFight& f, Slot target) {
   return skill_hit(f.tables, f.scene.at(kPlayer), f.scene.at(target), 1, f.scene.contains(kPlayer),
                    f.scene.contains(target), HitOptions{});
+}
+
+TEST(CorylNotes, TheNotesAConditionRaisesAreHandledInTheirTurn) {
+  // A hit on the player while its attack runs: the numbers and the hit mark go on, the
+  // damage rumbles (30: medium) and the attack is dropped through the stage.
+  PlayerFight f({0});
+  f.scene.at(kPlayer).reaction = kPlayerReaction;
+  f.host.action = 1;
+  CorylCx cx = f.cx();
+  coryl::take_condition(cx, kPlayer, kPlayer, kFoe, kHpLoss, EffectPayload{30, 0, 0});
+  EXPECT_EQ(f.host.log, (std::vector<std::string>{"action of 0", "act 0 slot 0"}));
+  std::vector<std::uint8_t> kinds;
+  for (const PlayerNote& n : f.host.passed) kinds.push_back(n.kind);
+  EXPECT_EQ(kinds, (std::vector<std::uint8_t>{17, 18, coryl::kRumbleNote}));
+  EXPECT_EQ(f.host.passed.back().values[0], 22u);
 }
 
 TEST(CorylHits, AHitReportTellsTheMembersAtOnceWhatTheSkillDidToTheTarget) {
