@@ -100,6 +100,8 @@ void BM_PartyMotionFrameAgainstTheContext(benchmark::State& state) {
     }
     return sum;
   };
+  // The first frame makes the members' follow records; the frames after it are the fight's.
+  benchmark::DoNotOptimize(adapters());
   for (auto _ : state) {
     const std::int64_t before = tovel::bench::allocations();
     adapter_ns += time_ns([&] { benchmark::DoNotOptimize(adapters()); });

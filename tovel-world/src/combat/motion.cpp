@@ -110,14 +110,6 @@ std::uint32_t WrappedStage::pass(const battle::StageCommand& command, const batt
 PartyMotion::PartyMotion(const MotionParts& parts, battle::Stage& inner)
     : WrappedStage(parts.cell, inner, parts.steps), parts_(parts) {}
 
-std::uint32_t PartyMotion::act(const battle::StageCommand& command, const battle::FrameInfo& frame) {
-  return carry(command, frame, false);
-}
-
-std::uint32_t PartyMotion::act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) {
-  return carry(command, frame, true);
-}
-
 std::uint32_t PartyMotion::carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame) {
   switch (carrier_of(Wrapper::Party, command.kind, in_frame)) {
     case Carrier::Follow: {
@@ -149,14 +141,6 @@ std::uint32_t PartyMotion::carry(const battle::StageCommand& command, const batt
 FollowMotion::FollowMotion(const MotionParts& parts, battle::Stage& inner)
     : WrappedStage(parts.cell, inner, parts.steps), parts_(parts) {}
 
-std::uint32_t FollowMotion::act(const battle::StageCommand& command, const battle::FrameInfo& frame) {
-  return carry(command, frame, false);
-}
-
-std::uint32_t FollowMotion::act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) {
-  return carry(command, frame, true);
-}
-
 std::uint32_t FollowMotion::carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame) {
   switch (carrier_of(Wrapper::Follow, command.kind, in_frame)) {
     case Carrier::Follow: return follow_step(parts_, *inner_, command);
@@ -168,14 +152,6 @@ std::uint32_t FollowMotion::carry(const battle::StageCommand& command, const bat
 RouteMotion::RouteMotion(Cell& cell, NavGrid& grid, battle::Stage& inner, std::uint32_t step, CombatState& world,
                          MotionSteps& steps)
     : WrappedStage(cell, inner, steps), members_(cell), grid_(&grid), step_(step), world_(&world) {}
-
-std::uint32_t RouteMotion::act(const battle::StageCommand& command, const battle::FrameInfo& frame) {
-  return carry(command, frame, false);
-}
-
-std::uint32_t RouteMotion::act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) {
-  return carry(command, frame, true);
-}
 
 std::uint32_t RouteMotion::carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame) {
   if (carrier_of(Wrapper::Route, command.kind, in_frame) == Carrier::Route) {

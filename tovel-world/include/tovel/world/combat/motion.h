@@ -117,10 +117,17 @@ enum class Wrapper : std::uint8_t { Party, Follow, Route };
 // `act_in_frame`.
 Carrier carrier_of(Wrapper wrapper, std::uint16_t kind, bool in_frame);
 
-// What the three wrappers share: the wrap about the reference position and the names
-// through the cell, a member value of 0, and the hand-on to the wrapped stage.
+// What the three wrappers share: each command to the wrapper's own routing, the wrap about
+// the reference position and the names through the cell, a member value of 0, and the
+// hand-on to the wrapped stage.
 class WrappedStage : public battle::Stage {
  public:
+  std::uint32_t act(const battle::StageCommand& command, const battle::FrameInfo& frame) override {
+    return carry(command, frame, false);
+  }
+  std::uint32_t act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) override {
+    return carry(command, frame, true);
+  }
   ps2f::Vec4 near_point(const ps2f::Vec4& point) const override;
   battle::Bytes chara_name(battle::Slot slot) const override;
   std::uint32_t member_value(std::size_t) const override { return 0; }
@@ -128,6 +135,8 @@ class WrappedStage : public battle::Stage {
  protected:
   WrappedStage(Cell& cell, battle::Stage& inner, MotionSteps& steps) : cell_(&cell), inner_(&inner), steps_(&steps) {}
   ~WrappedStage() = default;
+  // `in_frame`: the command came through act_in_frame.
+  virtual std::uint32_t carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame) = 0;
   std::uint32_t pass(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame);
 
   Cell* cell_;
@@ -139,11 +148,9 @@ class WrappedStage : public battle::Stage {
 class PartyMotion final : public WrappedStage {
  public:
   PartyMotion(const MotionParts& parts, battle::Stage& inner);
-  std::uint32_t act(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
-  std::uint32_t act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
 
  private:
-  std::uint32_t carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame);
+  std::uint32_t carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame) override;
   MotionParts parts_;
 };
 
@@ -152,11 +159,9 @@ class PartyMotion final : public WrappedStage {
 class FollowMotion final : public WrappedStage {
  public:
   FollowMotion(const MotionParts& parts, battle::Stage& inner);
-  std::uint32_t act(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
-  std::uint32_t act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
 
  private:
-  std::uint32_t carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame);
+  std::uint32_t carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame) override;
   MotionParts parts_;
 };
 
@@ -166,12 +171,10 @@ class RouteMotion final : public WrappedStage {
  public:
   RouteMotion(Cell& cell, NavGrid& grid, battle::Stage& inner, std::uint32_t step, CombatState& world,
               MotionSteps& steps);
-  std::uint32_t act(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
-  std::uint32_t act_in_frame(const battle::StageCommand& command, const battle::FrameInfo& frame) override;
   BorrowedMemberWorld& members() { return members_; }
 
  private:
-  std::uint32_t carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame);
+  std::uint32_t carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame) override;
   BorrowedMemberWorld members_;
   NavGrid* grid_;
   std::uint32_t step_;
