@@ -1,6 +1,7 @@
 #include "tovel/world/combat/borrowed_world.h"
 
 #include "tovel/world/hit.h"
+#include "tovel/world/regroup.h"
 
 namespace tovel::world::motion {
 
@@ -115,5 +116,15 @@ std::uint8_t BorrowedMemberWorld::has_area_box() const { return motion::has_area
 ps2f::Vec4 BorrowedMemberWorld::area_box() const { return motion::area_box(*cell().borrow_mut()); }
 
 std::uint8_t BorrowedMemberWorld::frame_view_flag() const { return cell().borrow_mut()->area_flag; }
+
+std::uint8_t BorrowedMemberWorld::member_camera_approach(battle::Slot slot) const {
+  const auto cx = cell().borrow_mut();
+  const auto it = cx->state->members.find(slot);
+  if (it == cx->state->members.end() || !cx->camera) return 0;
+  const MemberRecord& member = it->second;
+  return world::camera_approach(CameraContext{*cx->camera, cx->bounds, 0}, member.position, member.approach[0],
+                                member.approach[1], ps2f::kOne, member.flag != 0)
+      .moving;
+}
 
 }  // namespace tovel::world::motion

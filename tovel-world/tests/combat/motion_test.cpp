@@ -223,6 +223,31 @@ TEST(MemberWorld, TheAreaBoxIsTheMeshesOwnOnlyWhileTheirFlagSaysSo) {
   EXPECT_EQ(members.area_box(), (ps2f::Vec4{1, 2, 3, 4}));
 }
 
+TEST(MemberWorld, TheCameraApproachOfAMemberNeedsItsRecordAndACamera) {
+  struct Case {
+    const char* name;
+    bool record;
+    bool camera;
+    std::uint8_t sync;
+    std::uint8_t seen;
+  } kCases[] = {
+      {"a record asking to be seen", true, true, 1, 1},
+      {"no record", false, true, 1, 0},
+      {"no camera", true, false, 1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MotionFight f;
+    battle::Camera camera;
+    if (c.record) f.state.members[2].flag = c.sync;
+    f.cell = std::make_unique<motion::Cell>(
+        CombatCx::make(f.state, WorldView{.camera = c.camera ? &camera : nullptr}, false));
+    motion::BorrowedMemberWorld members(*f.cell);
+    EXPECT_EQ(members.member_camera_approach(2), c.seen);
+    EXPECT_FALSE(f.cell->borrowed());
+  }
+}
+
 TEST(PartyMotionWrappersDeathTest, AWrapperCalledWhileTheContextIsHeldStops) {
   MotionFight f;
   motion::PartyMotion party(f.parts(), f.inner);

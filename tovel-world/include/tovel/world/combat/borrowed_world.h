@@ -72,6 +72,10 @@ class BorrowedMemberWorld final : public BorrowedWorld<battle::MemberWorld> {
   ps2f::Vec4 area_box() const;
   // The context's copy of the frame view's flag byte.
   std::uint8_t frame_view_flag() const;
+  // Whether the camera lets the member's body be seen: the approach at its position at
+  // full scale, 1 when it comes near enough or its record asks for it; 0 without a
+  // record or a camera.
+  std::uint8_t member_camera_approach(battle::Slot slot) const;
 
  private:
   mutable std::vector<std::uint8_t> scratch_;
