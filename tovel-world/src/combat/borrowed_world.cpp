@@ -111,20 +111,20 @@ ps2f::Vec4 BorrowedMemberWorld::route_node(std::int32_t index) const {
   return cell().borrow_mut()->route_node(index);
 }
 
-std::uint8_t BorrowedMemberWorld::has_area_box() const { return motion::has_area_box(*cell().borrow_mut()); }
+bool BorrowedMemberWorld::has_area_box() const { return motion::has_area_box(*cell().borrow_mut()) != 0; }
 
 ps2f::Vec4 BorrowedMemberWorld::area_box() const { return motion::area_box(*cell().borrow_mut()); }
 
 std::uint8_t BorrowedMemberWorld::frame_view_flag() const { return cell().borrow_mut()->area_flag; }
 
-std::uint8_t BorrowedMemberWorld::member_camera_approach(battle::Slot slot) const {
+bool BorrowedMemberWorld::member_camera_approach(battle::Slot slot) {
   const auto cx = cell().borrow_mut();
   const auto it = cx->state->members.find(slot);
-  if (it == cx->state->members.end() || !cx->camera) return 0;
+  if (it == cx->state->members.end() || !cx->camera) return false;
   const MemberRecord& member = it->second;
   return world::camera_approach(CameraContext{*cx->camera, cx->bounds, 0}, member.position, member.approach[0],
                                 member.approach[1], ps2f::kOne, member.flag != 0)
-      .moving;
+             .moving != 0;
 }
 
 }  // namespace tovel::world::motion

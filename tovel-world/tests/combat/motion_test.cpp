@@ -216,10 +216,10 @@ TEST(MemberWorld, TheAreaBoxIsTheMeshesOwnOnlyWhileTheirFlagSaysSo) {
   hit::HitSet hits = set_of(floor_square(64, 0));
   MotionFight f(&hits);
   motion::BorrowedMemberWorld members(*f.cell);
-  EXPECT_EQ(members.has_area_box(), 0);
+  EXPECT_FALSE(members.has_area_box());
   EXPECT_EQ(members.area_box(), (ps2f::Vec4{0, 0, 0, ps2f::kOne}));
   hits.set_wrap(1, 2, 3, 4);
-  EXPECT_EQ(members.has_area_box(), 1);
+  EXPECT_TRUE(members.has_area_box());
   EXPECT_EQ(members.area_box(), (ps2f::Vec4{1, 2, 3, 4}));
 }
 
@@ -229,11 +229,11 @@ TEST(MemberWorld, TheCameraApproachOfAMemberNeedsItsRecordAndACamera) {
     bool record;
     bool camera;
     std::uint8_t sync;
-    std::uint8_t seen;
+    bool seen;
   } kCases[] = {
-      {"a record asking to be seen", true, true, 1, 1},
-      {"no record", false, true, 1, 0},
-      {"no camera", true, false, 1, 0},
+      {"a record asking to be seen", true, true, 1, true},
+      {"no record", false, true, 1, false},
+      {"no camera", true, false, 1, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

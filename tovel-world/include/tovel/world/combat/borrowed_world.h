@@ -68,14 +68,14 @@ class BorrowedMemberWorld final : public BorrowedWorld<battle::MemberWorld> {
   ps2f::Vec4 route_point(std::uint16_t index) const override;
   ps2f::Vec4 route_node(std::int32_t index) const override;
 
-  std::uint8_t has_area_box() const;
+  bool has_area_box() const;
   ps2f::Vec4 area_box() const;
   // The context's copy of the frame view's flag byte.
   std::uint8_t frame_view_flag() const;
   // Whether the camera lets the member's body be seen: the approach at its position at
-  // full scale, 1 when it comes near enough or its record asks for it; 0 without a
-  // record or a camera.
-  std::uint8_t member_camera_approach(battle::Slot slot) const;
+  // full scale comes near enough or its record asks for it; never without a record or a
+  // camera.
+  bool member_camera_approach(battle::Slot slot);
 
  private:
   mutable std::vector<std::uint8_t> scratch_;
