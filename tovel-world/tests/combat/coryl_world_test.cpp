@@ -15,6 +15,15 @@ using testing::MotionFight;
 
 const battle::FrameInfo kFrame = battle::FrameInfo::defaults();
 
+// A random source the notes never draw from.
+class NoDraws final : public Rand {
+ public:
+  std::uint32_t next_u32() override {
+    ADD_FAILURE() << "a note drew from the random source";
+    return 0;
+  }
+};
+
 // The player's binding over a fight whose camera presets differ in every field the
 // binding reads: preset n has mode 3 + 2n and heading 10 + n.
 struct PlayerBinding {
@@ -159,6 +168,32 @@ TEST(CorylWorld, NotesAndTheCameraEventGoToTheContext) {
   EXPECT_EQ(b.f.state.events[1].value, 99u);
   EXPECT_EQ(world.current_action(b.f.state.scene, 0), 0u);
   EXPECT_EQ(world.last_contact_bits(), std::nullopt);
+}
+
+TEST(CorylWorld, ThePlayersNotesReachTheWorldThroughTheBinding) {
+  // The player's notes of a frame handled over the binding: its volume goes into the
+  // meshes under id 0, a hit rumbles through the combat events, a foe to rethink goes on
+  // the context's list and a kind with no routing of its own becomes a player event.
+  PlayerBinding b;
+  CorylWorld host = b.binding();
+  battle::CorylData data;
+  data.rumble = {11, 22, 33};
+  NoDraws random;
+  battle::CorylCx cx{b.f.state.shared->tables, data, b.f.state.scene, b.f.state.party, b.f.state.party_ai,
+                     random, host};
+  battle::coryl::handle_notes(cx, MotionFight::kPlayer,
+                              {battle::note::HitEnable{battle::Who::me()}, battle::note::DamageActuate{2, 150},
+                               battle::note::EnemyRetarget{battle::Who::chara(3)},
+                               battle::note::Critical{battle::Who::me()}});
+  ASSERT_EQ(b.hits.bodies().size(), 1u);
+  EXPECT_EQ(b.hits.bodies()[0].id, 0);
+  EXPECT_EQ(b.f.state.scene.at(MotionFight::kPlayer).up, 1);
+  EXPECT_EQ(b.f.cell->borrow_mut()->rethink_slots, (std::vector<battle::Slot>{3}));
+  ASSERT_EQ(b.f.state.events.size(), 2u);
+  EXPECT_EQ(b.f.state.events[0].value, battle::coryl::kRumbleNote);
+  EXPECT_EQ(b.f.state.events[0].bytes[0], 33) << "150: the heavy rumble";
+  EXPECT_EQ(b.f.state.events[1].value, 2u) << "the critical note as the player's event";
+  EXPECT_FALSE(b.f.cell->borrowed());
 }
 
 TEST(CorylWorldDeathTest, ACallWhileTheContextIsHeldStops) {
