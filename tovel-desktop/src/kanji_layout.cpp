@@ -208,10 +208,17 @@ gs::GsFileTexture LayerText::make(TextStyle&& style, std::int32_t index, const K
 }
 
 gs::GsItem text_quad_item(const TextQuad& q, std::uint64_t scissor, std::int32_t index, const gs::Blend& blend) {
+  gs::GsBatch batch;
+  fill_text_quad(batch, q, scissor, index, blend);
+  return batch;
+}
+
+void fill_text_quad(gs::GsBatch& batch, const TextQuad& q, std::uint64_t scissor, std::int32_t index,
+                    const gs::Blend& blend) {
   const std::uint32_t colour = std::uint32_t{q.rgba[0]} | std::uint32_t{q.rgba[1]} << 8 |
                                std::uint32_t{q.rgba[2]} << 16 | std::uint32_t{q.rgba[3]} << 24;
-  return sprite_item({q.x0, q.y0, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v1}, colour, gs::texref::Picture{index}, scissor,
-                     blend);
+  fill_sprite(batch, {q.x0, q.y0, q.u0, q.v0}, {q.x1, q.y1, q.u1, q.v1}, colour, gs::texref::Picture{index}, scissor,
+              blend);
 }
 
 void Layers::draw_text(const KanjiFont& font, TextStyle& style, std::int16_t layer, const Viewport& viewport,

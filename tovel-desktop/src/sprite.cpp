@@ -32,6 +32,12 @@ constexpr std::uint32_t kShadowColour = 0x101010;
 gs::GsItem sprite_item(const SpriteCorner& a, const SpriteCorner& b, std::uint32_t colour,
                        const std::optional<gs::TexRef>& texture, std::uint64_t scissor, const gs::Blend& blend) {
   gs::GsBatch batch;
+  fill_sprite(batch, a, b, colour, texture, scissor, blend);
+  return batch;
+}
+
+void fill_sprite(gs::GsBatch& batch, const SpriteCorner& a, const SpriteCorner& b, std::uint32_t colour,
+                 const std::optional<gs::TexRef>& texture, std::uint64_t scissor, const gs::Blend& blend) {
   const auto rgba = rgba_bytes(colour);
   auto vertex = [&](const SpriteCorner& c) {
     gs::GsVertex v;
@@ -54,7 +60,6 @@ gs::GsItem sprite_item(const SpriteCorner& a, const SpriteCorner& b, std::uint32
   batch.blend = blend;
   batch.gouraud = 0;
   batch.prim = 0;
-  return batch;
 }
 
 void inset_sprite_uv(gs::GsItem& item, float du, float dv) {

@@ -265,12 +265,12 @@ void GsRenderer::add_batch(const GsBatch& b, FrameWork& work) {
   push_draw_with_features(work.vertices, work.draws, std::move(r), b.alpha_test);
 }
 
-void GsRenderer::draw(GsFrame frame) {
+void GsRenderer::draw(const GsFrame& frame) {
   if (is_lost()) return;
-  queue_->submit(record(std::move(frame)));
+  queue_->submit(record(frame));
 }
 
-gpu::CommandBuffer GsRenderer::record(GsFrame frame) {
+gpu::CommandBuffer GsRenderer::record(const GsFrame& frame) {
   if (is_lost()) return {};
   if (!work_) work_ = std::make_unique<FrameWork>();
   FrameWork& work = *work_;

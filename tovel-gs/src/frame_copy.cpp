@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "tovel/gs/frame.h"
@@ -38,6 +39,39 @@ void copy_frame_into(GsFrame& out, const GsFrame& f) {
   out.clear_colour = f.clear_colour;
   out.width = f.width, out.height = f.height;
   out.no_merge = f.no_merge;
+}
+
+void FrameParts::keep_tail(GsFrame& frame, std::size_t first_item, std::size_t first_picture) {
+  vertex_lists.clear();
+  pictures.clear();
+  std::vector<GsItem>& items = frame.items;
+  const std::size_t items_from = std::min(first_item, items.size());
+  for (std::size_t i = items.size(); i > items_from; --i)
+    if (auto* b = std::get_if<GsBatch>(&items[i - 1])) {
+      std::vector<GsVertex>& kept = vertex_lists.emplace_back(std::move(b->vertices));
+      kept.clear();
+    }
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(items_from), items.end());
+  std::vector<GsFileTexture>& list = frame.file_textures;
+  const std::size_t pictures_from = std::min(first_picture, list.size());
+  for (std::size_t i = list.size(); i > pictures_from; --i) pictures.push_back(std::move(list[i - 1]));
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(pictures_from), list.end());
+}
+
+GsBatch& FrameParts::add_batch(std::vector<GsItem>& items) {
+  GsBatch& batch = std::get<GsBatch>(items.emplace_back(std::in_place_type<GsBatch>));
+  if (!vertex_lists.empty()) {
+    batch.vertices = std::move(vertex_lists.back());
+    vertex_lists.pop_back();
+  }
+  return batch;
+}
+
+GsFileTexture& FrameParts::add_picture(std::vector<GsFileTexture>& list) {
+  if (pictures.empty()) return list.emplace_back();
+  GsFileTexture& picture = list.emplace_back(std::move(pictures.back()));
+  pictures.pop_back();
+  return picture;
 }
 
 GsFrame copy_frame(const GsFrame& f) {

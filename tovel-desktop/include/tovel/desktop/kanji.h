@@ -149,6 +149,9 @@ struct LayerText {
 
 // The sprite of one quad, sampling the frame's text picture `index`.
 gs::GsItem text_quad_item(const TextQuad& quad, std::uint64_t scissor, std::int32_t index, const gs::Blend& blend);
+// The same written into a default batch, whose vertex list keeps its room.
+void fill_text_quad(gs::GsBatch& batch, const TextQuad& quad, std::uint64_t scissor, std::int32_t index,
+                    const gs::Blend& blend);
 
 // What the desktop screens' one-call text draw needs.
 struct TextContext {

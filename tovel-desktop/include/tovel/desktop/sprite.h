@@ -25,6 +25,9 @@ struct SpriteCorner {
 // in 24-31), sampling the texture when one is given.
 gs::GsItem sprite_item(const SpriteCorner& a, const SpriteCorner& b, std::uint32_t colour,
                        const std::optional<gs::TexRef>& texture, std::uint64_t scissor, const gs::Blend& blend);
+// The same written into a default batch, whose vertex list keeps its room.
+void fill_sprite(gs::GsBatch& batch, const SpriteCorner& a, const SpriteCorner& b, std::uint32_t colour,
+                 const std::optional<gs::TexRef>& texture, std::uint64_t scissor, const gs::Blend& blend);
 
 // Pulls the sampled area of a two-vertex item inward by du and dv texels on each side,
 // where its span is wider than twice that; other items are left alone.

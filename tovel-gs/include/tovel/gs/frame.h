@@ -197,6 +197,22 @@ GsFrame copy_frame(const GsFrame& frame);
 // The same into a frame kept from before, reusing its items' storage where it can.
 void copy_frame_into(GsFrame& into, const GsFrame& frame);
 
+// The room of a drawn frame's batches and pictures, kept so the next frames are built in
+// it: a steady overlay drawn over every frame then asks the heap for nothing.
+struct FrameParts {
+  std::vector<std::vector<GsVertex>> vertex_lists;  // emptied, the last taken first
+  std::vector<GsFileTexture> pictures;              // the last taken first
+
+  // Keeps the room of the frame's batches from `first_item` on and of its pictures from
+  // `first_picture` on, in place of what was kept before and not taken, and cuts them off
+  // the frame. The parts are taken in the order the frame held them.
+  void keep_tail(GsFrame& frame, std::size_t first_item, std::size_t first_picture);
+  // A default batch pushed onto the items, its vertex list a kept one when there is one.
+  GsBatch& add_batch(std::vector<GsItem>& items);
+  // A picture pushed onto the list, a kept one whose buffers keep their room: assign it.
+  GsFileTexture& add_picture(std::vector<GsFileTexture>& list);
+};
+
 // A w x h picture of the frame's texture records drawn as one sprite from (x0, y0) to
 // (x1, y1), texel centres at the corners and the colour at full strength: how the movie
 // player and the quit prompt's frozen picture cover the screen.

@@ -143,10 +143,11 @@ class GsRenderer {
   void set_render_scale(std::uint32_t n);
   std::uint32_t render_scale() const { return render_scale_; }
 
-  void draw(GsFrame frame);
+  // The frame is only read: its owner may hand it back to the mode that made it.
+  void draw(const GsFrame& frame);
   // Everything of draw but the submission: the frame's uploads and its recorded
   // commands (empty when the device is lost). draw submits what this returns.
-  gpu::CommandBuffer record(GsFrame frame);
+  gpu::CommandBuffer record(const GsFrame& frame);
   // The frame buffer as RGBA rows, top first, alpha 255, at the targets' size; black
   // when the device is lost or the read fails.
   std::vector<std::uint8_t> read_frame();
