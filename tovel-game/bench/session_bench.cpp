@@ -2,7 +2,8 @@
 // 5,000-item frame: the frame's order, the held and frozen copies kept for a change of
 // place and a pause, and the loading display drawn over the picture. Its peer, in the
 // same run, is two bare copy_frame calls of the same frame; the ratio is printed. The
-// heap allocations of the session's step are counted once its copies have their room.
+// heap allocations of the session's step and of the frame's hand-back are counted once
+// its copies have their room.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,11 +20,13 @@ namespace {
 
 using bench_fixtures::big_frame;
 
-// Hands back the frame it is given before each step; nothing else.
+// Hands back the frame it is given before each step, which is filled in the room of the
+// frame handed back to it; nothing else.
 class StillArea final : public SceneRecord {
  public:
   SceneKind kind() const override { return SceneKind::Area; }
   gs::GsFrame step(const PadFrame&) override { return std::move(next); }
+  void recycle(gs::GsFrame&& used) override { next = std::move(used); }
   std::uint32_t frame_divisor() const override { return 2; }
   std::string status_text() const override { return "still"; }
   bool pausable() const override { return true; }
@@ -55,16 +58,17 @@ void BM_SessionAgainstTwoCopies(benchmark::State& state) {
   // One display for the whole run, as a place's entry has: it opens and stays drawn.
   session.state().loading = display();
   for (auto _ : state) {
-    scene.next = copy_frame(source);
+    copy_frame_into(scene.next, source);
     const std::int64_t before = bench::allocations();
     auto t0 = std::chrono::steady_clock::now();
     gs::GsFrame out = session.step(PadFrame{});
-    auto t1 = std::chrono::steady_clock::now();
-    // The first frame gives the held and frozen copies their room and lays the lines out.
-    if (n > 0) allocs += bench::allocations() - before;
     benchmark::DoNotOptimize(out.items.data());
+    session.recycle(std::move(out));
+    auto t1 = std::chrono::steady_clock::now();
+    // The first frame gives the held and frozen copies their room and lays the lines out;
+    // its hand-back gives the room the next frames are built in.
+    if (n > 0) allocs += bench::allocations() - before;
     (void)session.take_requests();
-    { gs::GsFrame drop = std::move(out); }
     auto t2 = std::chrono::steady_clock::now();
     gs::GsFrame a = copy_frame(source), b = copy_frame(source);
     auto t3 = std::chrono::steady_clock::now();

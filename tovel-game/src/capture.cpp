@@ -295,7 +295,8 @@ int run_capture(GameRun& game, const GameArgs& in) {
     const auto boot = first_boot_path(requests);
     drain_mode_requests(std::move(requests));
     renderer.set_file_source(mode.file_source());
-    renderer.draw(std::move(frame));
+    renderer.draw(frame);
+    mode.recycle(std::move(frame));
     // The prompt opened this frame freezes over the picture just drawn.
     if (prompt && !prompt->frozen()) prompt->freeze(frozen_picture(&renderer));
     webp.step(renderer, i, mode.frame_divisor());

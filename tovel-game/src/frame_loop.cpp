@@ -209,7 +209,8 @@ void GameApp::redraw() {
   }
   if (renderer && pending) {
     renderer->set_file_source(pending->source);
-    renderer->draw(std::move(pending->frame));
+    renderer->draw(pending->frame);
+    mode->recycle(std::move(pending->frame));
   }
   if (last_steps > 0) {
     if (last_steps == 4 && !std::isnan(d)) accumulator = std::min(accumulator, d);
@@ -256,6 +257,7 @@ bool GameApp::step(std::optional<Pending>& pending, std::optional<std::filesyste
   if (boot_path) return true;
   if (audio) audio->driver.commit();
   if (renderer) keep_frame(pending, std::move(frame), mode->file_source());
+  else mode->recycle(std::move(frame));
   return false;
 }
 
@@ -266,7 +268,8 @@ void GameApp::prompt_step(std::optional<Pending>& pending) {
   ++last_steps;
   if (renderer && pending) {
     renderer->set_file_source(pending->source);
-    renderer->draw(std::move(pending->frame));
+    renderer->draw(pending->frame);
+    mode->recycle(std::move(pending->frame));
     pending.reset();
   }
   if (!quit_prompt->frozen()) {
@@ -279,8 +282,9 @@ void GameApp::prompt_step(std::optional<Pending>& pending) {
     if (audio) audio->driver.commit();
     if (renderer) {
       renderer->set_file_source(mode->file_source());
-      renderer->draw(std::move(frame));
+      renderer->draw(frame);
     }
+    mode->recycle(std::move(frame));
     quit_prompt->freeze(frozen_picture(renderer.get()), driver());
     return;
   }
@@ -299,9 +303,12 @@ void GameApp::prompt_step(std::optional<Pending>& pending) {
 void GameApp::keep_frame(std::optional<Pending>& pending, gs::GsFrame frame, ArchiveRef source) {
   // Only the last frame of a redraw is drawn, unless a later one samples the picture
   // the earlier one leaves in the frame buffer.
-  if (frame.uses_previous_frame() && pending) {
-    renderer->set_file_source(pending->source);
-    renderer->draw(std::move(pending->frame));
+  if (pending) {
+    if (frame.uses_previous_frame()) {
+      renderer->set_file_source(pending->source);
+      renderer->draw(pending->frame);
+    }
+    mode->recycle(std::move(pending->frame));
   }
   pending = Pending{std::move(frame), std::move(source)};
 }

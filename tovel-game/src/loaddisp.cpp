@@ -64,6 +64,24 @@ void lay_out_lines(LoadingDisplay& d, const desktop::Viewport& viewport, std::ui
   }
 }
 
+// The title's cells: a 400 x 128 picture kept in a 256-texel-wide texture, its last 144
+// columns below its first 256, shown side by side from x 56 to 456. Only their alpha
+// follows the level, through the colour, as with the lines.
+void lay_out_title(LoadingDisplay& d, const desktop::Viewport& viewport, std::uint32_t alpha) {
+  desktop::Sprite sprite;
+  sprite.pending.reserve(2);
+  sprite.texture = d.title->tex_ref();
+  sprite.tex_height = static_cast<std::int32_t>(d.title->height);
+  sprite.alpha = static_cast<std::uint8_t>(alpha);
+  sprite.x = 56, sprite.y = 128, sprite.width = 256, sprite.height = 128;
+  sprite.cell_w = 256, sprite.cell_h = 128;
+  sprite.draw_cell(0, viewport);
+  sprite.x = 312, sprite.width = 144, sprite.cell_w = 144, sprite.grid_v = 2048;
+  sprite.draw_cell(0, viewport);
+  d.title_cells.clear();
+  for (gs::GsItem& item : sprite.pending) d.title_cells.push_back(std::get<gs::GsBatch>(std::move(item)));
+}
+
 }  // namespace
 
 std::uint64_t server_colour(std::int32_t server) {
@@ -125,7 +143,7 @@ bool LoadingDisplay::close_step() {
   return true;
 }
 
-void draw_loading(LoadingDisplay& d, gs::GsFrame& frame) {
+void draw_loading(LoadingDisplay& d, gs::GsFrame& frame, gs::FrameParts& parts) {
   // The animation draws in layer 0 only, so all of it lies under the text layer.
   if (d.phase == 0 && d.animation) {
     desktop::Layers layers;
@@ -143,7 +161,8 @@ void draw_loading(LoadingDisplay& d, gs::GsFrame& frame) {
   const auto alpha = static_cast<std::uint32_t>(std::clamp(d.level, 0, 255));
   const bool texts = d.font && !d.font->colours.empty();
   if (texts && d.drawn.size() != d.lines.size()) lay_out_lines(d, viewport, alpha);
-  std::size_t pictures = 0, items = d.title ? 2 : 0;
+  if (d.title && d.title_cells.empty()) lay_out_title(d, viewport, alpha);
+  std::size_t pictures = 0, items = d.title ? d.title_cells.size() : 0;
   if (texts)
     for (const LoadingDisplay::DrawnLine& line : d.drawn)
       if (!line.quads.empty()) ++pictures, items += line.quads.size();
@@ -153,27 +172,20 @@ void draw_loading(LoadingDisplay& d, gs::GsFrame& frame) {
   // The text layer in the collector's order of one layer's batches, the last pushed first:
   // the title's cells, then the lines from the last to the first. The lines' pictures are
   // numbered from the first.
-  if (d.title) {
-    desktop::Sprite sprite;
-    sprite.pending.reserve(2);
-    sprite.texture = d.title->tex_ref();
-    sprite.tex_height = static_cast<std::int32_t>(d.title->height);
-    sprite.alpha = static_cast<std::uint8_t>(alpha);
-    // A 400 x 128 picture kept in a 256-texel-wide texture, its last 144 columns below
-    // its first 256, shown side by side from x 56 to 456.
-    sprite.x = 56, sprite.y = 128, sprite.width = 256, sprite.height = 128;
-    sprite.cell_w = 256, sprite.cell_h = 128;
-    sprite.draw_cell(0, viewport);
-    sprite.x = 312, sprite.width = 144, sprite.cell_w = 144, sprite.grid_v = 2048;
-    sprite.draw_cell(0, viewport);
-    for (gs::GsItem& item : sprite.pending) frame.items.push_back(std::move(item));
-  }
+  if (d.title)
+    for (const gs::GsBatch& cell : d.title_cells) {
+      gs::GsBatch& batch = parts.add_batch(frame.items);
+      batch = cell;
+      for (gs::GsVertex& v : batch.vertices) v.rgba[3] = static_cast<std::uint8_t>(alpha);
+    }
   if (!texts) return;
   const auto first = static_cast<std::int32_t>(frame.file_textures.size());
   for (const LoadingDisplay::DrawnLine& line : d.drawn) {
     if (line.quads.empty()) continue;
-    frame.file_textures.push_back(line.picture);
-    frame.file_textures.back().id = static_cast<std::int32_t>(frame.file_textures.size() - 1);
+    const auto id = static_cast<std::int32_t>(frame.file_textures.size());
+    gs::GsFileTexture& picture = parts.add_picture(frame.file_textures);
+    picture = line.picture;
+    picture.id = id;
   }
   const gs::Blend& blend = desktop::blend_mode(kTextBlend);
   auto index = static_cast<std::int32_t>(first + pictures);
@@ -182,9 +194,14 @@ void draw_loading(LoadingDisplay& d, gs::GsFrame& frame) {
     --index;
     for (desktop::TextQuad q : it->quads) {
       q.rgba[3] = static_cast<std::uint8_t>(alpha);
-      frame.items.push_back(desktop::text_quad_item(q, viewport.scissor, index, blend));
+      desktop::fill_text_quad(parts.add_batch(frame.items), q, viewport.scissor, index, blend);
     }
   }
+}
+
+void draw_loading(LoadingDisplay& d, gs::GsFrame& frame) {
+  gs::FrameParts none;
+  draw_loading(d, frame, none);
 }
 
 }  // namespace tovel

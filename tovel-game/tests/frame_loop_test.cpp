@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 struct Record {
   std::vector<PadFrame> pads;
   std::vector<std::string> commands;
+  std::vector<std::uint32_t> handed_back;  // the marks of the frames given back
 };
 
 class RecordingMode final : public Mode {
@@ -34,7 +35,14 @@ class RecordingMode final : public Mode {
   gs::GsFrame step(const PadFrame& pad) override {
     record_->pads.push_back(pad);
     if (boot_at && record_->pads.size() == *boot_at) requests_.push_back(request::Boot{"second.iso"});
-    return {};
+    gs::GsFrame frame;
+    // An empty batch draws nothing; its scissor's first word is the step's number.
+    if (mark_frames)
+      std::get<gs::GsBatch>(frame.items.emplace_back(gs::GsBatch{})).scissor[0] = std::uint16_t(record_->pads.size());
+    return frame;
+  }
+  void recycle(gs::GsFrame&& used) override {
+    if (!used.items.empty()) record_->handed_back.push_back(std::get<gs::GsBatch>(used.items[0]).scissor[0]);
   }
   std::vector<ModeRequest> take_requests() override { return std::exchange(requests_, {}); }
   std::uint32_t frame_divisor() const override { return divisor_; }
@@ -44,6 +52,7 @@ class RecordingMode final : public Mode {
     return line == "help" ? "where  the mode's own help" : "mode: " + std::string(line);
   }
   std::optional<std::size_t> boot_at;
+  bool mark_frames = false;
 
  private:
   std::shared_ptr<Record> record_;
@@ -176,6 +185,22 @@ TEST_F(FrameLoop, AStallRunsFourStepsAndDropsTheRestOfTheBacklog) {
   redraw_after(0ns);
   EXPECT_LE(app.last_steps, 1u);
   EXPECT_EQ(app.frame_counter, record->pads.size());
+}
+
+TEST_F(FrameLoop, EveryFrameAModeSteppedIsHandedBackToIt) {
+  mode->mark_frames = true;
+  auto four_from = [](std::size_t n) {
+    return std::vector<std::uint32_t>{std::uint32_t(n + 1), std::uint32_t(n + 2), std::uint32_t(n + 3), std::uint32_t(n + 4)};
+  };
+  // A stall runs four steps in one redraw: without a renderer each frame goes back at once.
+  redraw_after(1s);
+  EXPECT_EQ(record->handed_back, four_from(0));
+  // With one, the earlier frames are dropped undrawn and the last drawn; each goes back.
+  ASSERT_TRUE(with_gpu()) << "no headless GPU";
+  record->handed_back.clear();
+  const std::size_t before = record->pads.size();
+  redraw_after(1s);
+  EXPECT_EQ(record->handed_back, four_from(before));
 }
 
 TEST_F(FrameLoop, ARedrawWithLessThanOneStepSetsNoTitleButStillPresents) {

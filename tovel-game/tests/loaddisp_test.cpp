@@ -11,6 +11,7 @@
 // The desktop kit's headless picture, not the game kit's PNG reader of the same name.
 #include "../../tovel-desktop/tests/support/picture.h"
 #include "qrs_builder.h"
+#include "support/frame_lines.h"
 #include "tovel/data/sjis.h"
 #include "tovel/desktop/message.h"
 
@@ -234,6 +235,56 @@ TEST(LoadingDisplay, ALaterFrameDrawsWhatAFreshDisplayDrawsAtItsLevel) {
     ASSERT_FALSE(batch_words(expected).empty());
     EXPECT_EQ(batch_words(later), batch_words(expected));
     EXPECT_EQ(later.file_textures, expected.file_textures);
+  }
+}
+
+// A scene's frame: one batch and one picture, under the display.
+gs::GsFrame scene_frame() {
+  gs::GsFrame f;
+  f.file_textures.emplace_back().id = 0;
+  gs::GsBatch b;
+  b.vertices.resize(3);
+  f.items.emplace_back(std::move(b));
+  return f;
+}
+
+TEST(LoadingDisplay, ADrawInTheRoomOfAFrameDrawnBeforeEqualsAFreshDraw) {
+  dt::StoreFiles files(groups());
+  const ArchiveRef archive = volume_archive(true);
+  ASSERT_TRUE(archive);
+  // The room is only room: whichever display's frame left it, the drawing is the fresh one's.
+  struct Case {
+    const char* name;
+    bool same;  // the display drawn before is the one drawn again
+    std::uint8_t kept_kind, kind;
+    std::int32_t kept_level, level;
+  } kCases[] = {
+      {"the same town card a level later", true, 0, 0, 64, 72},
+      {"the same area words fading", true, 1, 1, 128, 8},
+      {"a town card in the room of an area's words", false, 1, 0, 128, 128},
+      {"an area's words in the room of a town card", false, 0, 1, 128, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LoadingDisplay kept = LoadingDisplay::make(c.kept_kind, *archive, 0, 3, 1, {"Bright", "Tiny", "Gate"});
+    LoadingDisplay other = LoadingDisplay::make(c.kind, *archive, 0, 1, 2, {"Dark", "Vast", "Hall"});
+    LoadingDisplay& d = c.same ? kept : other;
+    LoadingDisplay fresh = d;
+    kept.level = c.kept_level;
+    gs::GsFrame drawn = scene_frame();
+    draw_loading(kept, drawn);
+    gs::FrameParts parts;
+    parts.keep_tail(drawn, 1, 1);
+    ASSERT_FALSE(parts.vertex_lists.empty());
+    ASSERT_FALSE(parts.pictures.empty());
+    EXPECT_EQ(test::frame_lines(drawn), test::frame_lines(scene_frame())) << "the scene's part is left";
+
+    d.level = fresh.level = c.level;
+    gs::GsFrame later = scene_frame(), expected = scene_frame();
+    draw_loading(d, later, parts);
+    draw_loading(fresh, expected);
+    EXPECT_GT(expected.items.size(), 3u);
+    EXPECT_EQ(test::frame_lines(later), test::frame_lines(expected));
   }
 }
 

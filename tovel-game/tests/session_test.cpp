@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kanji_fixture.h"
 #include "recording_sink.h"
+#include "support/frame_lines.h"
 #include "support/recording_scene.h"
 #include "tovel/data/log.h"
 #include "tovel/desktop/layers.h"
@@ -469,6 +471,49 @@ TEST_F(SessionTest, AHeldAndAFrozenPictureKeepEveryItem) {
   (void)r.session->step(PadFrame{});
   EXPECT_FALSE(r.session->state().held_frame) << "only an area's picture is held";
   EXPECT_FALSE(r.session->state().frozen_frame);
+}
+
+// A display with a title and four lines in a font whose glyphs draw, as an area's entry
+// leaves it.
+LoadingDisplay drawn_display() {
+  LoadingDisplay d;
+  d.font = desktop::testing::blank_font();
+  d.title = desktop::ClutTexture{"xdl_tit", 1, 2, 256};
+  for (float y : {168.0f, 196.0f}) d.lines.push_back({std::vector<std::uint8_t>(12, 'A'), 7, 200, y});
+  d.lines.push_back({{'D'}, 2, 364, 40});
+  d.lines.push_back({std::vector<std::uint8_t>(6, 'S'), 2, 388, 40});
+  return d;
+}
+
+TEST_F(SessionTest, FramesBuiltInTheRoomOfFramesHandedBackAreTheFreshOnes) {
+  // Two sessions over the same scene and display, one given every frame back once drawn.
+  // The display opens, closes after the game starts and is dropped on the way.
+  RecordedSession kept, fresh;
+  for (RecordedSession* r : {&kept, &fresh}) {
+    RecordingScene& area = r->put(SceneKind::Area);
+    area.frame_items = 3, area.can_pause = true;
+    area.script[30] = {request::GameStart{}};
+    r->session->state().loading = drawn_display();
+  }
+  const RecordingScene& kept_scene = *kept.scene();
+  std::size_t most = 0, pictures = 0;
+  for (int tick = 1; tick <= 90; ++tick) {
+    SCOPED_TRACE(tick);
+    gs::GsFrame a = kept.session->step(PadFrame{}), b = fresh.session->step(PadFrame{});
+    ASSERT_EQ(test::frame_lines(a), test::frame_lines(b));
+    most = std::max(most, a.items.size()), pictures = std::max(pictures, a.file_textures.size());
+    kept.session->recycle(std::move(a));
+  }
+  EXPECT_GT(most, 3u + 2u) << "the title's two cells and the lines were drawn";
+  EXPECT_GT(pictures, 0u);
+  EXPECT_FALSE(kept.session->state().loading) << "and dropped";
+  EXPECT_EQ(kept_scene.handed_back, std::vector<std::size_t>(90, 3)) << "the scene's part, the display's cut off";
+
+  // A frame handed back once its scene has gone is not given to the next.
+  gs::GsFrame last = kept.session->step(PadFrame{});
+  RecordingScene& next = kept.put(SceneKind::Area);
+  kept.session->recycle(std::move(last));
+  EXPECT_TRUE(next.handed_back.empty());
 }
 
 TEST_F(SessionTest, ANewGamePicksItsServerAndSeedsTheFirstWords) {

@@ -160,6 +160,11 @@ gs::GsFrame Session::step(const PadFrame& pad) {
   return frame;
 }
 
+void Session::recycle(gs::GsFrame&& used) {
+  s_.frame_parts.keep_tail(used, s_.lent.items, s_.lent.pictures);
+  if (s_.scene && s_.scene.get() == s_.lent.scene) s_.scene->recycle(std::move(used));
+}
+
 std::vector<ModeRequest> Session::take_requests() { return std::exchange(s_.requests, {}); }
 
 std::uint32_t Session::frame_divisor() const { return s_.scene ? s_.scene->frame_divisor() : 1; }

@@ -32,6 +32,7 @@ void keep_copy(std::optional<gs::GsFrame>& kept, const gs::GsFrame& frame) {
 gs::GsFrame Session::tick(const PadFrame& pad) {
   // 1. Count.
   s_.frame += 1;
+  s_.lent = {};
   const SceneKind kind = scene_kind();
   // 2. The scene's values for this frame.
   if (s_.scene) {
@@ -66,6 +67,7 @@ gs::GsFrame Session::tick(const PadFrame& pad) {
   gs::GsFrame frame;
   if (s_.scene) {
     frame = s_.scene->step(pad);
+    s_.lent.scene = s_.scene.get();
     if (stepped == SceneKind::Area && s_.god_mode) s_.scene->keep_party_alive();
     take_scene_requests(stepped, mode_change);
     if (stepped == SceneKind::Area)
@@ -147,6 +149,7 @@ void Session::run_place_change(gs::GsFrame& frame) {
   // The last picture fades to black over ten frames while nothing else moves.
   if (!s_.held_frame) s_.held_frame = copy_frame(frame);
   frame = copy_frame(*s_.held_frame);
+  s_.lent.scene = nullptr;
   desktop::Layers fade;
   fade.fade_screen(kFadeLayer, 0, kOpaqueBlack, s_.place_change.counter, kPlaceChangeFrames);
   append(frame, std::move(fade).into_frame());
@@ -190,7 +193,8 @@ void Session::advance_loading(bool holding, gs::GsFrame& frame) {
   } else {
     d.open_step();
   }
-  draw_loading(d, frame);
+  s_.lent.items = frame.items.size(), s_.lent.pictures = frame.file_textures.size();
+  draw_loading(d, frame, s_.frame_parts);
 }
 
 }  // namespace tovel

@@ -22,6 +22,7 @@ class RecordingScene : public SceneRecord {
 
   SceneKind kind() const override { return kind_; }
   gs::GsFrame step(const PadFrame& pad) override;
+  void recycle(gs::GsFrame&& used) override { handed_back.push_back(used.items.size()); }
   std::vector<ModeRequest> take_requests() override { return std::exchange(pending_, {}); }
   std::uint32_t frame_divisor() const override { return divisor; }
   std::string status_text() const override { return name(); }
@@ -51,6 +52,7 @@ class RecordingScene : public SceneRecord {
   std::uint32_t steps = 0;
   std::uint32_t divisor = 1;
   std::size_t frame_items = 1;  // batches in each frame, their first vertex's x the step
+  std::vector<std::size_t> handed_back;  // the items of each frame the session gave back
   std::optional<bool> blocks;
   bool can_pause = false, is_settled = true, setting_up = false, gate_pick = false;
   std::optional<std::array<std::uint8_t, 16>> value;

@@ -45,6 +45,8 @@ struct LoadingDisplay {
     std::vector<desktop::TextQuad> quads;
   };
   std::vector<DrawnLine> drawn;
+  // The title's two cells, laid out by the first draw in the same way.
+  std::vector<gs::GsBatch> title_cells;
 
   // Never fails: a missing font, animation or title picture only leaves its part out.
   // `server` and `town` are the entered place's; `words` the area's three keyword texts
@@ -63,7 +65,9 @@ struct LoadingDisplay {
 std::uint64_t server_colour(std::int32_t server);
 
 // Appends the display's drawing after the frame's own items, so it lies on top; the first
-// draw lays the lines out for the later ones.
+// draw lays the lines out for the later ones. The text layer's batches and pictures are
+// built in the room `parts` kept from a frame drawn before.
+void draw_loading(LoadingDisplay& display, gs::GsFrame& frame, gs::FrameParts& parts);
 void draw_loading(LoadingDisplay& display, gs::GsFrame& frame);
 
 }  // namespace tovel

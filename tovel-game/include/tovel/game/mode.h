@@ -25,6 +25,9 @@ class Mode {
   virtual ~Mode() = default;
 
   virtual gs::GsFrame step(const PadFrame& pad) = 0;
+  // A frame step returned, handed back once drawn so later frames are built in its room;
+  // a mode that builds every frame anew lets it go. Only its storage is read.
+  virtual void recycle(gs::GsFrame&&) {}
   // The requests gathered since the last call; the mode's own list is left empty.
   virtual std::vector<ModeRequest> take_requests() { return {}; }
   // Vertical blanks of the 59.94 Hz field one game frame lasts.

@@ -90,6 +90,9 @@ class SceneRecord {
   virtual SceneKind kind() const = 0;
 
   virtual gs::GsFrame step(const PadFrame& pad) = 0;
+  // What is left of a frame the scene's step made once the session's own drawing is cut
+  // off it, handed back once drawn (as Mode::recycle).
+  virtual void recycle(gs::GsFrame&&) {}
   virtual std::vector<ModeRequest> take_requests() { return {}; }
   virtual std::uint32_t frame_divisor() const = 0;
   virtual ArchiveRef file_source() const { return nullptr; }
@@ -206,6 +209,15 @@ struct PendingSwitch {
   std::uint32_t target = 0, delay = 0;
 };
 
+// The frame the session last returned: where its own drawing (the loading display) begins
+// among the items and pictures, and the scene whose step made what lies before, if one
+// did. A frame handed back goes back the same way, its end to the session's parts.
+struct LentFrame {
+  static constexpr std::size_t kNothing = SIZE_MAX;
+  std::size_t items = kNothing, pictures = kNothing;
+  const SceneRecord* scene = nullptr;
+};
+
 // Everything the session keeps; the scene maker and the scene records read and fill it.
 struct SessionState {
   // Identity and sources.
@@ -255,6 +267,8 @@ struct SessionState {
   PlaceChange place_change;
   std::optional<PendingSwitch> pending_switch;
   std::optional<gs::GsFrame> frozen_frame;
+  LentFrame lent;
+  gs::FrameParts frame_parts;
   bool pause_blocked = false;
   // The open pause screen, and its font and two texts, loaded at the first opening.
   std::shared_ptr<demo::Pause> pause;
@@ -289,6 +303,7 @@ class Session final : public Mode {
 
   // Mode.
   gs::GsFrame step(const PadFrame& pad) override;
+  void recycle(gs::GsFrame&& used) override;
   std::vector<ModeRequest> take_requests() override;
   std::uint32_t frame_divisor() const override;
   ArchiveRef file_source() const override;
