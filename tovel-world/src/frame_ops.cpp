@@ -174,8 +174,6 @@ void CombatOps::sync_member(WorldState& world, std::uint64_t slot, AreaCommon&, 
   sync_member_state(world, slot, value, held);
 }
 void CombatOps::hold_member(WorldState&, std::uint64_t) {}
-void CombatOps::refresh_party_entries(WorldState&) {}
-void CombatOps::set_party_params(WorldState&, bool) {}
 void CombatOps::write_room_bounds(WorldState&, std::uint64_t, const RoomRect&) {}
 
 // The frame of the event camera: the pad's zoom buttons are the save block's choice

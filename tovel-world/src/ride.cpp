@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "tovel/data/log.h"
+#include "tovel/world/combat/status.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -64,7 +65,11 @@ ps2f::Vec4 MountServices::ride_placement(const combat::MoggleParams* params, con
   // The party stands around the player at the ride tables' angles from its heading.
   return params ? battle::ride::side_point(position, params->angles, rotation.z, index) : position;
 }
-void MountServices::set_party_params(WorldState&) {}
+// Outside a fight the ride's end recovers the party without writing its stored states.
+void MountServices::set_party_params(WorldState& world) {
+  WaitingNotes notes(world.combat);
+  world::set_party_params(world.combat, false, world.party.chara_state_backup, world.wrap_bounds(), 0, notes);
+}
 void MountServices::post_party_message(WorldState& world, const PartyMessage& m) {
   const std::optional<battle::Slot> about =
       m.first_word == 1 ? std::optional<battle::Slot>(m.second_word) : std::nullopt;

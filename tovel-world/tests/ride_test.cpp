@@ -282,6 +282,8 @@ class TableMount final : public MountServices {
     records.assign(written.begin(), written.end());
   }
   std::optional<PlayerPose> player_pose(WorldState&) override { return player; }
+  // Its party has no scene slots; the placements alone are looked at.
+  void set_party_params(WorldState&) override {}
 };
 
 TEST(Ride, TheMoggleFileAndThePartysPlacesComeFromTheRideTables) {

@@ -140,11 +140,10 @@ class CombatOps {
                                   std::int32_t value) {
     (void)world; (void)actor; (void)target; (void)value;
   }
+  // The condition on the target with the world's camera lent (combat/status.h).
   virtual void apply_status_effect(WorldState& world, battle::Slot target, std::optional<battle::Slot> source,
                                    std::uint32_t kind, std::array<std::int32_t, 2> value, AreaCommon& common,
-                                   const Bounds& bounds) {
-    (void)world; (void)target; (void)source; (void)kind; (void)value; (void)common; (void)bounds;
-  }
+                                   const Bounds& bounds);
   // The shared combat data's boss value.
   virtual std::uint32_t boss_value(const WorldState& world) const {
     (void)world;
@@ -187,6 +186,8 @@ class CombatOps {
                            bool all_down);
   // The hold's work on one member: its motion cleared and its parameters stored.
   virtual void hold_member(WorldState& world, battle::Slot slot);
+  // The active foes' conditions cleared, and the party's stored states applied (with
+  // `restore`) and every party slot recovered (combat/status.h).
   virtual void refresh_party_entries(WorldState& world);
   virtual void set_party_params(WorldState& world, bool restore);
   virtual void write_room_bounds(WorldState& world, battle::Slot slot, const RoomRect& rect);

@@ -62,12 +62,16 @@ void attach_special_hands(ModelRecord& record, const ArchiveRef& assets, std::st
 
 namespace tovel::battle {
 // A party character's state kept while it is out of the fight: where it stood, its
-// condition look and whether it was up.
+// status block (the state word and the fifteen 16-bit values after it, little-endian),
+// its modifiers and their timers (the same way), its speed factor, its condition look,
+// its mode and death words and whether it was up.
 struct SavedChara {
   bool present = false;
   ps2f::Vec4 position;
   ps2f::Vec4 center;
   std::array<std::uint8_t, 32> block{};
+  std::array<std::uint8_t, 64> conditions{};
+  std::uint32_t speed = ps2f::kOne;
   std::int32_t look = 0;
   std::uint64_t value = 0;
   std::uint16_t up = 1;
