@@ -156,6 +156,8 @@ struct MemberAi {
   std::int16_t chat_partner = 0;
   std::array<std::uint8_t, 2> chat_flags{};
   std::array<std::uint8_t, 2> leaving{};
+  // What a member asked to leave keeps with its leaving mark: its frames and a value.
+  std::array<std::int16_t, 2> leave_values{};
   std::uint8_t item = 0;
   std::array<std::int16_t, 2> thresholds{};
   bool operator==(const MemberAi&) const = default;
@@ -232,6 +234,17 @@ struct FollowAi {
   std::uint8_t running = 0;
   std::uint8_t lit = 0;
   std::uint8_t stopped = 0;
+  // The member's fight: the offset the world's area point is moved by, how far its
+  // ground probe reaches (its radius plus its speed), its kind (counted from 1), the
+  // attack counter and the wait it is compared with, the wait after an attack and the
+  // frames before an unlisted member is listed again.
+  ps2f::Vec4 offset{0, 0, 0, ps2f::kOne};
+  std::uint32_t probe = 0;
+  std::int16_t member_kind = 0;
+  std::int16_t attack_count = 0;
+  std::int32_t attack_wait = 0;
+  std::int32_t random_wait = 0;
+  std::int16_t relist_countdown = 0;
   // What enlistment gives the member besides its motion: the frames before it may
   // start, its random word and value, its id and placement value, whether it is ready,
   // its joining motion, the way to the area's member entry point, its aim, its state,
