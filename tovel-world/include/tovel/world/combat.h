@@ -25,6 +25,7 @@
 #include "tovel/battle/party.h"
 #include "tovel/battle/party_ai.h"
 #include "tovel/battle/party_motions.h"
+#include "tovel/battle/ride_step.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
 #include "tovel/data/battle_tables.h"
@@ -173,13 +174,40 @@ struct PlayerFrame {
   std::array<std::uint8_t, 4> bytes{};
 };
 
-// The ride: its frame counter, the boxed ride record, the pending mount, a target whose
-// mode byte is 2, and the ready, world-ride and ride-active bytes.
+// A mount the field ride has started: the creature's two bodies and what came with them.
+struct PendingMount {
+  std::array<std::shared_ptr<const void>, 2> bodies;
+  std::array<std::uint8_t, 16> bytes{};
+};
+
+// What the field ride builds for a fight: the battle ride's state and its mode (1 keeps
+// the ride's hit volume registered), its flags (bit 0: built in an area of kind 0), the
+// two bytes cleared every frame, the byte the battle ride keeps, the creature's model and
+// the events of its body's last advance.
+struct RideRecord {
+  battle::MoggleRide state;
+  std::int32_t mode = 0;
+  std::uint32_t flags = 0;
+  std::array<std::uint8_t, 2> frame_bytes{};
+  std::uint8_t kept = 0;
+  std::shared_ptr<const void> model;
+  std::vector<battle::BodyEvent> events;
+  friend bool operator==(const RideRecord&, const RideRecord&) = default;
+};
+
+// Where the ride charges: its point and mode word (2: no target; bit 0 ends the ride).
+struct RideTarget {
+  ps2f::Vec4 point;
+  std::uint32_t mode = 2;
+};
+
+// The ride: its frame counter, the boxed ride record, the pending mount, the target, and
+// the ready, world-ride and ride-active bytes.
 struct RideGroup {
   std::uint32_t frames = 0;
-  battle::Box<std::vector<std::uint8_t>> record;
-  std::array<std::shared_ptr<const void>, 2> mount;
-  std::optional<battle::Slot> target;
+  battle::Box<RideRecord> record;
+  std::optional<PendingMount> mount;
+  std::optional<RideTarget> target;
   std::uint8_t ready = 0;
   std::uint8_t world_ride = 0;
   std::uint8_t active = 0;
