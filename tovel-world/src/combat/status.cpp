@@ -11,6 +11,7 @@
 #include "tovel/data/bytes.h"
 #include "tovel/world/camera.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/combat/member_step.h"
 #include "tovel/world/combat/setup.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/world.h"
@@ -83,12 +84,7 @@ void apply_status_effect(CombatState& combat, FollowCamera& camera, const Status
   // condition code must not reach into the running actions.
   const std::uint32_t player_act =
       combat.player_slot ? static_cast<std::uint32_t>(combat.scene.at(*combat.player_slot).motion) : 0u;
-  std::vector<std::uint32_t> actions(combat.scene.slot_count(), 0);
-  {
-    const auto flow = combat.flow.borrow();
-    for (battle::Slot s = 0; s < actions.size(); ++s)
-      actions[s] = flow->current_action(shared->tables, combat.scene, s, player_act);
-  }
+  const std::vector<std::uint32_t> actions = current_action_list(combat, player_act);
   // 4. The fight's second generator waits aside; the condition sees an unseeded one.
   Mt19937 kept = std::exchange(combat.mt, Mt19937{});
   // 5. The camera is the condition's for the call.

@@ -1,0 +1,43 @@
+// A party member's call of the character step.
+#include "tovel/world/combat/member_step.h"
+
+#include <vector>
+
+namespace tovel::world {
+
+std::vector<std::uint32_t> current_action_list(const CombatState& combat, std::uint32_t query) {
+  std::vector<std::uint32_t> actions(combat.scene.slot_count(), 0);
+  if (!combat.shared) return actions;
+  const auto flow = combat.flow.borrow();
+  for (battle::Slot s = 0; s < actions.size(); ++s)
+    actions[s] = flow->current_action(combat.shared->tables, combat.scene, s, query);
+  return actions;
+}
+
+battle::fellow::MemberNotes step_member(CombatState& combat, battle::fellow::MemberMotion& motion,
+                                        battle::Stage& stage, battle::Slot slot, const MemberStepFrame& frame,
+                                        battle::fellow::Decision* decision) {
+  battle::fellow::MemberNotes notes;
+  if (!combat.shared) return notes;
+  const combat::CombatSetup& shared = *combat.shared;
+  const std::vector<std::uint32_t> actions = current_action_list(combat, 0);
+  battle::fellow::FellowCx cx{.notes = notes,
+                              .tables = shared.tables,
+                              .data = shared.member_motions,
+                              .scene = combat.scene,
+                              .party = combat.party,
+                              .party_ai = combat.party_ai,
+                              .switches = frame.switches,
+                              .ai_off = frame.ai_off,
+                              .frame = frame.frame,
+                              .rand = combat.world_random,
+                              .motion = motion,
+                              .stage = stage,
+                              .current_action = [&actions](battle::Slot s) { return s < actions.size() ? actions[s] : 0u; },
+                              .action_byte = frame.action_byte,
+                              .decision = decision};
+  battle::fellow::update(cx, slot);
+  return notes;
+}
+
+}  // namespace tovel::world
