@@ -19,6 +19,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_ride.h"
+#include "tovel/world/combat/member_step.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/world.h"
 
@@ -147,7 +148,7 @@ void breeder_command(AreaScene& scene, const BreederCommand& c) {
       return;
     // The camera looks from the player to the one spoken to before.
     case 7: (void)w.camera_toward_arrival(); return;
-    case 8: not_ported(scene, "reload_member"); return;
+    case 8: world::reload_member(w, c.a); return;
     default: return;
   }
 }

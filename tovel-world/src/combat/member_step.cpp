@@ -1,7 +1,10 @@
 // A party member's call of the character step.
 #include "tovel/world/combat/member_step.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "tovel/world/world.h"
 
 namespace tovel::world {
 
@@ -38,6 +41,21 @@ battle::fellow::MemberNotes step_member(CombatState& combat, battle::fellow::Mem
                               .decision = decision};
   battle::fellow::update(cx, slot);
   return notes;
+}
+
+void reload_member(WorldState& world, std::int32_t id) {
+  if (id < 0 || static_cast<std::size_t>(id) > battle::Param::kLastPc) return;
+  CombatState& combat = world.combat;
+  const std::optional<battle::Slot> slot = scene_slot_of(combat, id);
+  if (!slot || *slot >= combat.scene.slot_count()) return;
+  battle::Chara& c = combat.scene.at(*slot);
+  battle::Param* p = c.member();
+  if (p == nullptr) return;
+  *p = battle::Param::load(world.save_record.save, static_cast<std::size_t>(id));
+  c.max_hp = p->max_hp;
+  c.max_sp = p->max_sp;
+  c.hp = std::min(c.hp, c.max_hp);
+  c.sp = std::min(c.sp, c.max_sp);
 }
 
 }  // namespace tovel::world

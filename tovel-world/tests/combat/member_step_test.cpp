@@ -8,6 +8,7 @@
 #include "damage_kit.h"
 #include "fellow_kit.h"
 #include "tovel/world/combat/setup.h"
+#include "tovel/world/world.h"
 
 namespace tovel::world {
 namespace member_step_test {
@@ -54,6 +55,41 @@ TEST(MemberStep, WithoutSharedCombatDataNothingSteps) {
   EXPECT_TRUE(step_member(combat, motion, stage, kMember, {}).empty());
   EXPECT_TRUE(motion.clips.empty());
   EXPECT_EQ(combat.party_ai.follow_ais.at(kMember).clock, 0);
+}
+
+TEST(MemberStep, AReloadReadsTheMembersRecordFromTheSaveImage) {
+  struct Case {
+    const char* name;
+    std::int32_t id;
+    bool reloaded;
+  } const kCases[] = {
+      {"a party character in the pairs", 1, true},
+      {"an id without a slot", 2, false},
+      {"a negative id", -1, false},
+      {"an id past the records", 22, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WorldState world;
+    world.save_record.save = SaveData::zeroed();
+    world.combat = member_and_foe(true);
+    world.combat.pairs = {{1, kMember}};
+    battle::Param stored = battle::testkit::sample_param(7);
+    stored.max_hp = 300;
+    stored.max_sp = 40;
+    stored.store(world.save_record.save, 1);
+    battle::Chara& m = world.combat.scene.at(kMember);
+    m.hp = 900;
+    m.sp = 20;
+    const battle::Param before = *m.member();
+    reload_member(world, c.id);
+    EXPECT_EQ(*m.member() == before, !c.reloaded);
+    EXPECT_EQ(m.hp, c.reloaded ? 300 : 900);
+    EXPECT_EQ(m.sp, 20);
+    if (c.reloaded) {
+      EXPECT_EQ(m.max_sp, 40);
+    }
+  }
 }
 
 }  // namespace member_step_test

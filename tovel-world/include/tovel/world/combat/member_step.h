@@ -11,6 +11,8 @@
 
 namespace tovel::world {
 
+class WorldState;
+
 // What the character step hands each member's call.
 struct MemberStepFrame {
   battle::FrameInfo frame;
@@ -28,5 +30,10 @@ std::vector<std::uint32_t> current_action_list(const CombatState& combat, std::u
 battle::fellow::MemberNotes step_member(CombatState& combat, battle::fellow::MemberMotion& motion,
                                         battle::Stage& stage, battle::Slot slot, const MemberStepFrame& frame,
                                         battle::fellow::Decision* decision = nullptr);
+
+// The party character's battle record read again from the save image into its scene
+// slot, as a breeder's item leaves it there: its maxima taken, HP and SP kept within them.
+// An id without a slot, a slot past the scene or one without a party record does nothing.
+void reload_member(WorldState& world, std::int32_t id);
 
 }  // namespace tovel::world
