@@ -54,21 +54,7 @@ struct TwoMembers {
       fight.at(testkit::MemberFight::kMember).skill = 1;
       fight.at(testkit::MemberFight::kMember).skill_mode = 1;
     }
-    fellow::FellowCx cx{.notes = fight.notes,
-                        .tables = fight.tables,
-                        .data = fight.data,
-                        .scene = fight.scene,
-                        .party = fight.party,
-                        .party_ai = fight.party_ai,
-                        .switches = fight.switches,
-                        .ai_off = 0,
-                        .frame = fight.frame,
-                        .rand = fight.random,
-                        .motion = motion,
-                        .stage = stage,
-                        .current_action = {},
-                        .action_byte = 0,
-                        .decision = nullptr};
+    fellow::FellowCx cx = fight.cx(fight.random, motion, stage);
     fellow::update(cx, testkit::MemberFight::kMember);
     fellow::update(cx, testkit::MemberFight::kOther);
     benchmark::DoNotOptimize(fight.notes.data());

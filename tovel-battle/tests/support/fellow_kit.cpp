@@ -79,7 +79,7 @@ MemberFight::MemberFight() : tables(testkit::tables()), data(member_clips()) {
   frame.show_conditions = 0;
 }
 
-fellow::FellowCx MemberFight::cx(Rand& rand) {
+fellow::FellowCx MemberFight::cx(Rand& rand, fellow::MemberMotion& on, Stage& through, fellow::Decision* decision) {
   return fellow::FellowCx{.notes = notes,
                           .tables = tables,
                           .data = data,
@@ -90,11 +90,11 @@ fellow::FellowCx MemberFight::cx(Rand& rand) {
                           .ai_off = 0,
                           .frame = frame,
                           .rand = rand,
-                          .motion = motion,
-                          .stage = stage,
+                          .motion = on,
+                          .stage = through,
                           .current_action = [](Slot) { return 0u; },
                           .action_byte = action_byte,
-                          .decision = nullptr};
+                          .decision = decision};
 }
 
 std::vector<int> MemberFight::take_kinds() {

@@ -66,7 +66,8 @@ struct MemberFight {
   std::uint8_t action_byte = 0;
 
   MemberFight();
-  fellow::FellowCx cx(Rand& rand);
+  fellow::FellowCx cx(Rand& rand, fellow::MemberMotion& on, Stage& through, fellow::Decision* decision = nullptr);
+  fellow::FellowCx cx(Rand& rand) { return cx(rand, motion, stage); }
   fellow::FellowCx cx() { return cx(random); }
   Chara& at(Slot s) { return scene.at(s); }
   FollowAi& follow(Slot s) { return FollowAi::entry(party_ai, s); }

@@ -116,13 +116,7 @@ struct MemberScenario {
     }
   }
 
-  fellow::FellowCx cx() {
-    fellow::FellowCx cx = fight.cx();
-    return fellow::FellowCx{.notes = cx.notes, .tables = cx.tables, .data = cx.data, .scene = cx.scene,
-                            .party = cx.party, .party_ai = cx.party_ai, .switches = cx.switches, .ai_off = 0,
-                            .frame = cx.frame, .rand = cx.rand, .motion = motion, .stage = stage,
-                            .current_action = cx.current_action, .action_byte = 0, .decision = &decision};
-  }
+  fellow::FellowCx cx() { return fight.cx(fight.random, motion, stage, &decision); }
 
   // The scripted blow, revival and heal reach both members as conditions would.
   void script(std::uint32_t frame) {
