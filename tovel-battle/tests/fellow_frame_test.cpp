@@ -288,5 +288,79 @@ TEST(FellowFrame, AnAttackConnectingOnItsClipFrameHitsTheTarget) {
   EXPECT_EQ(f.at(kFoe).hp, before - std::max<std::int16_t>(blow->p.amount, 0));
 }
 
+TEST(FellowFrame, AMemberFarFromTheFramesOriginIsNotMovedWhenTheCameraRefusesIt) {
+  struct Case {
+    const char* name;
+    float x;
+    bool seen;
+    std::uint32_t switch_two;
+    bool moved;
+  } const kCases[] = {
+      {"7001 away, refused, switch on: held", 7001.0f, false, 1, false},
+      {"6999 away: moves", 6999.0f, false, 1, true},
+      {"seen by the camera: moves", 7001.0f, true, 1, true},
+      {"the switch off: moves", 7001.0f, false, 0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemberFight f;
+    f.at(kMember).pos.x = fb(c.x);
+    f.at(kMember).motion_flags |= FollowAi::kMovingBit;
+    f.motion.seen = c.seen;
+    f.switches[1] = c.switch_two;
+    fellow::FellowCx cx = f.cx();
+    fellow::update(cx, kMember);
+    EXPECT_EQ(f.at(kMember).pos.y, c.moved ? fb(-3.0f) : 0u);
+  }
+}
+
+TEST(FellowFrame, ALeavingMemberAppearsOutThenWithdrawsFromThePartyAndTheLists) {
+  MemberFight f;
+  Chara& c = f.at(kMember);
+  c.motion_flags |= 1u << 12;
+  c.party_bits = 4;
+  f.follow(kMember).follow_state = 14;
+  c.motion = 14;
+  c.motion_sub = 14;
+  {
+    fellow::FellowCx cx = f.cx();
+    fellow::update(cx, kMember);
+  }
+  EXPECT_EQ(c.motion_flags & (1u << 12), 0u);
+  EXPECT_EQ(c.party_bits, 1u);
+  EXPECT_EQ(f.follow(kMember).follow_state, 13);
+  EXPECT_EQ(f.party_ai.member_ais.at(kMember).leaving[0], 1);
+  EXPECT_EQ(f.party_ai.member_ais.at(kMember).leave_values, (std::array<std::int16_t, 2>{95, -1}));
+  f.take_kinds();
+
+  // Gone again with its mode at 6, it leaves the party AI, the scene's lists and the hit set.
+  const std::uint16_t id = f.party_ai.member_ais.at(kMember).id;
+  f.follow(kMember).follow_state = 14;
+  c.motion = 14;
+  c.motion_sub = 14;
+  c.party_bits = 6;
+  f.follow(kMember).volume.registered = 1;
+  {
+    fellow::FellowCx cx = f.cx();
+    fellow::update(cx, kMember);
+  }
+  EXPECT_FALSE(f.party_ai.member_place(id).has_value());
+  EXPECT_FALSE(f.scene.contains(kMember));
+  EXPECT_NE(c.motion_flags & (1u << 10), 0u);
+  const std::vector<int> kinds = f.take_kinds();
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), fellow::kWithdrawn), kinds.end());
+  EXPECT_NE(std::find(f.motion.log.begin(), f.motion.log.end(), "volume 0 off"), f.motion.log.end());
+}
+
+TEST(FellowFrame, TheAreasPlaceForTheMemberMovesItByItsOffset) {
+  MemberFight f;
+  f.motion.area = ps2f::Vec4{fb(100.0f), fb(50.0f), 0, ps2f::kOne};
+  f.follow(kMember).offset = {fb(10.0f), fb(-5.0f), 0, ps2f::kOne};
+  fellow::FellowCx cx = f.cx();
+  fellow::update(cx, kMember);
+  EXPECT_EQ(f.at(kMember).pos.x, fb(110.0f));
+  EXPECT_EQ(f.at(kMember).pos.y, fb(45.0f));
+}
+
 }  // namespace fellow_frame_test
 }  // namespace tovel::battle
