@@ -82,7 +82,7 @@ ps2f::Vec4 BorrowedWorld<Base>::view_angles() const {
   return cell_->borrow_mut()->view_angles();
 }
 
-template class BorrowedWorld<battle::MemberWorld>;
+template class BorrowedWorld<battle::fellow::MemberMotion>;
 template class BorrowedWorld<battle::CorylHost>;
 
 std::array<std::uint8_t, battle::MemberWorld::kFlagRecord> BorrowedMemberWorld::flag_record() const {

@@ -10,6 +10,7 @@
 
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/cell.h"
+#include "tovel/battle/fellow_frame.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/combat/cx.h"
 
@@ -56,7 +57,7 @@ class BorrowedWorld : public Base {
 
 // The members' view of the world for one member's call: the battle world, the control
 // extension and the motion questions of the members' own.
-class BorrowedMemberWorld final : public BorrowedWorld<battle::MemberWorld> {
+class BorrowedMemberWorld final : public BorrowedWorld<battle::fellow::MemberMotion> {
  public:
   using BorrowedWorld::BorrowedWorld;
 
@@ -68,20 +69,20 @@ class BorrowedMemberWorld final : public BorrowedWorld<battle::MemberWorld> {
   ps2f::Vec4 route_point(std::uint16_t index) const override;
   ps2f::Vec4 route_node(std::int32_t index) const override;
 
-  bool has_area_box() const;
-  ps2f::Vec4 area_box() const;
+  bool has_area_box() const override;
+  ps2f::Vec4 area_box() const override;
   // The context's copy of the frame view's flag byte.
-  std::uint8_t frame_view_flag() const;
+  std::uint8_t frame_view_flag() const override;
   // Whether the camera lets the member's body be seen: the approach at its position at
   // full scale comes near enough or its record asks for it; never without a record or a
   // camera.
-  bool member_camera_approach(battle::Slot slot);
+  bool member_camera_approach(battle::Slot slot) override;
 
  private:
   mutable std::vector<std::uint8_t> scratch_;
 };
 
-extern template class BorrowedWorld<battle::MemberWorld>;
+extern template class BorrowedWorld<battle::fellow::MemberMotion>;
 extern template class BorrowedWorld<battle::CorylHost>;
 
 }  // namespace tovel::world::motion
