@@ -69,6 +69,31 @@ CosSin orbit_cos_sin(std::int16_t angle) {
   return s.value;
 }
 
+// A scale field's factor and aspect, or an envelope field's alpha: both hang on the
+// field's value and the particle's frame count alone, and the particles born together
+// sit side by side in the pool, so the last answer is kept per thread and mostly reused.
+struct FrameKeyed {
+  bool valid = false;
+  Vec4 value;
+  std::int32_t frames = 0;
+  std::uint32_t factor = 0;
+  Vec4 aspect;
+};
+
+bool hit(FrameKeyed& k, const Vec4& value, std::int32_t frames) {
+  if (k.valid && k.frames == frames && k.value == value) return true;
+  k.valid = true;
+  k.value = value;
+  k.frames = frames;
+  return false;
+}
+
+std::uint32_t scale_factor(const Vec4& v, std::int32_t frames) {
+  std::uint32_t t = ps2f::from_i32(frames);
+  if (ps2f::lt(v.z, t)) t = v.z;
+  return ps2f::add(v.x, ps2f::quotient(ps2f::mul(t, ps2f::sub(v.y, v.x)), v.z));
+}
+
 }  // namespace
 
 bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) const {
@@ -125,9 +150,12 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
     case 6:
     case 7:
     case 8: {
-      std::uint32_t t = ps2f::from_i32(p.frames);
-      if (ps2f::lt(value.z, t)) t = value.z;
-      const std::uint32_t s = add(value.x, ps2f::quotient(mul(t, sub(value.y, value.x)), value.z));
+      thread_local FrameKeyed last;
+      if (!hit(last, value, p.frames)) {
+        last.factor = scale_factor(value, p.frames);
+        last.aspect = aspect(value.w);
+      }
+      const std::uint32_t s = last.factor;
       if (kind == 7) {
         p.scale.x = mul(p.base_scale, s);
       } else if (kind == 8) {
@@ -136,7 +164,7 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
         // uniform(s) times the base scale has one value in x, y and z; times the aspect,
         // lane by lane, and w is 1.
         const std::uint32_t scaled = mul(s, p.base_scale);
-        const Vec4 a = aspect(value.w);
+        const Vec4& a = last.aspect;
         p.scale = {mul(scaled, a.x), mul(scaled, a.y), mul(scaled, a.z), ps2f::kOne};
       }
       return false;
@@ -170,9 +198,12 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
       p.position = Vec4::scale_xyz(Vec4::normalize3(Vec4::sub(g->target, g->position)), p.reach);
       p.position.w = ps2f::kOne;
       return false;
-    case 15:
-      p.alpha_factor = envelope(value, p.frames);
+    case 15: {
+      thread_local FrameKeyed last;
+      if (!hit(last, value, p.frames)) last.factor = envelope(value, p.frames);
+      p.alpha_factor = last.factor;
       return false;
+    }
     case 16: {
       // A spiral about the generator's line: the point at the particle's height and radius
       // on the line's frame, turned about the line by the orbit angle.
