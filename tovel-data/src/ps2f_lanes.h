@@ -48,8 +48,16 @@ inline bool sin_cos_takes(std::uint32_t x) { return (x & 0x7FFFFFFFu) < 0x408000
 // Two lanes of doubles, or of flags (all ones where raised).
 using Pair = __m128d;
 
-// The zero sums' signs are add's only in the host's default rounding direction.
-inline bool rounds_to_nearest() { return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST; }
+// The zero sums' signs are add's only in the host's default rounding direction. It is told
+// by how two sums round, 1 + 0.75 ulp and -1 - 0.75 ulp, which both leave 1 only when
+// rounding to nearest: reading the control register instead stalls for tens of cycles,
+// and every vector operation asks. The sums sit in the asm so that the compiler neither
+// folds them nor keeps one answer across a change of direction.
+inline bool rounds_to_nearest() {
+  double up = 1.0, down = -1.0;
+  asm volatile("addsd %2, %0\n\taddsd %3, %1" : "+x"(up), "+x"(down) : "x"(0x1.8p-53), "x"(-0x1.8p-53));
+  return up == 1.0 + 0x1p-52 && down == -1.0 - 0x1p-52;
+}
 
 inline Pair truncated(Pair x) {
   return _mm_and_pd(x, _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(~((std::uint64_t{1} << 29) - 1)))));

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "ps2f_lanes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 
@@ -28,13 +29,7 @@ namespace {
 bool host_root_takes(std::uint32_t x) { return x - 0x00800000u < 0x7F000000u - 0x00800000u; }
 
 // The host's root rounds as the library's only in the default rounding direction.
-bool host_rounds_to_nearest() {
-#if defined(__SSE2__)
-  return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST;
-#else
-  return false;
-#endif
-}
+bool host_rounds_to_nearest() { return ps2f::lanes::rounds_to_nearest(); }
 
 }  // namespace
 
