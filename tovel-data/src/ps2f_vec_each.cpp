@@ -13,6 +13,7 @@
 #include "ps2f_lanes.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/quotients_each.h"
 
 namespace tovel::ps2f {
 
@@ -274,6 +275,44 @@ void lengths_lanes(const std::uint32_t (&a)[kTurnsAtOnce], const std::uint32_t (
   for (int h = 0; h < kTurnPairs; ++h) lanes::patterns_of(r.v[h], out[2 * h], out[2 * h + 1]);
 }
 
+// The divides of up to four points lead[k] + tail in the lanes, or false. Sums of lanes
+// of exponents 24 to 253 (or zeros) are zero or multiples of 2^-126 below 2^128 (see
+// sum_lanes); a divisor from 2^-100 to below 2^100 gives a quotient in the same span, never
+// clamped; and a product is the console's wherever it is a zero or lies inside the
+// console's range, which is checked.
+bool projections_lanes(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out) {
+  const std::size_t n = lead.size();
+  __m128i good = _mm_set1_epi32(-1);
+  const lanes::Wide t = widen_whole(tail, good, kNearest, kFarthest);
+  lanes::Pair lo[4], hi[4];
+  for (std::size_t k = 0; k < 4; ++k) {
+    const lanes::Wide l = widen_whole(lead[k < n ? k : 0], good, kNearest, kFarthest);
+    lo[k] = lanes::sum(l.lo, t.lo);
+    hi[k] = lanes::sum(l.hi, t.hi);
+  }
+  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
+  const lanes::Pair w01 = _mm_unpackhi_pd(hi[0], hi[1]), w23 = _mm_unpackhi_pd(hi[2], hi[3]);
+  const lanes::Pair a01 = lanes::magnitude(w01), a23 = lanes::magnitude(w23);
+  auto divisor = [](lanes::Pair a) {
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(0x1p-100)), lanes::below(a, 0x1p100))) == 0x3;
+  };
+  if (!divisor(a01) || !divisor(a23)) return false;
+  const lanes::Pair one = _mm_set1_pd(1.0);
+  const lanes::Pair inv[2] = {lanes::quotient(one, w01), lanes::quotient(one, w23)};
+  lanes::Pair outside = _mm_setzero_pd();
+  for (std::size_t k = 0; k < 4; ++k) {
+    const lanes::Pair i = inv[k / 2];
+    const lanes::Pair f = k % 2 == 0 ? _mm_unpacklo_pd(i, i) : _mm_unpackhi_pd(i, i);
+    lo[k] = lanes::mul(lo[k], f);
+    // z times the inverse, and the inverse itself in w.
+    hi[k] = _mm_shuffle_pd(lanes::mul(hi[k], f), f, 0x2);
+    outside = _mm_or_pd(outside, _mm_or_pd(lanes::outside_console(lo[k]), lanes::outside_console(hi[k])));
+  }
+  if (_mm_movemask_pd(outside) != 0) return false;
+  for (std::size_t k = 0; k < n; ++k) store_whole(lo[k], hi[k], out[k]);
+  return true;
+}
+
 bool length_takes(std::uint32_t x) { return (x & 0x7FFFFFFFu) == 0 || ((x >> 23) & 0xFF) - 77u <= 112u; }
 
 
@@ -369,6 +408,30 @@ void add_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> 
 void sub_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out) {
   check_lengths(a.size(), b.size(), out.size(), "sub_each was given spans of different lengths");
   sums_each(a, b, out, true);
+}
+
+namespace {
+
+Vec4 projection(const Vec4& lead, const Vec4& tail) {
+  const std::uint32_t inv = quotient(kOne, add(lead.w, tail.w));
+  return {mul(add(lead.x, tail.x), inv), mul(add(lead.y, tail.y), inv), mul(add(lead.z, tail.z), inv), inv};
+}
+
+}  // namespace
+
+void projections_each(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out) {
+  check_lengths(lead.size(), out.size(), out.size(), "projections_each was given spans of different lengths");
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (lanes::rounds_to_nearest()) {
+    for (; i < lead.size(); i += 4) {
+      const std::size_t m = std::min<std::size_t>(4, lead.size() - i);
+      if (projections_lanes(lead.subspan(i, m), tail, out.subspan(i, m))) continue;
+      for (std::size_t k = i; k < i + m; ++k) out[k] = projection(lead[k], tail);
+    }
+  }
+#endif
+  for (; i < lead.size(); ++i) out[i] = projection(lead[i], tail);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// The many-at-once sine-cosine pairs, arc tangents, turns, moves, products and sums against one
+// The many-at-once sine-cosine pairs, arc tangents, turns, moves, products, sums and projections against one
 // scalar call each, bit for bit: dense sweeps of the angles and quotients where the lanes work, every class of sign
 // and exponent (zeros, dirty zeros, tiny, huge, exponent 255, the extremes), the edges of
 // the lanes' own ranges, odd lengths and the other host rounding directions.
@@ -97,6 +97,18 @@ void expect_lengths_each(const std::vector<std::uint32_t>& a, const std::vector<
   for (std::size_t i = 0; i < a.size(); ++i) {
     ASSERT_EQ(got[i], ps2f::sqrt(ps2f::add(ps2f::mul(a[i], a[i]), ps2f::mul(b[i], b[i]))))
         << std::hex << a[i] << " " << b[i];
+  }
+}
+
+void expect_projections_each(const std::vector<ps2f::Vec4>& lead, const ps2f::Vec4& tail) {
+  using ps2f::add, ps2f::mul;
+  std::vector<ps2f::Vec4> got(lead.size());
+  ps2f::projections_each(lead, tail, got);
+  for (std::size_t i = 0; i < lead.size(); ++i) {
+    const ps2f::Vec4& l = lead[i];
+    const std::uint32_t w = ps2f::div(ps2f::kOne, add(l.w, tail.w));
+    const ps2f::Vec4 want{mul(add(l.x, tail.x), w), mul(add(l.y, tail.y), w), mul(add(l.z, tail.z), w), w};
+    ASSERT_EQ(got[i], want) << std::hex << l.x << " " << l.y << " " << l.z << " " << l.w << " at " << std::dec << i;
   }
 }
 
@@ -324,6 +336,30 @@ TEST(LanesEach, SumsOfManyVectorsAreOneCallEach) {
   expect_sums_each({}, {});
 }
 
+TEST(LanesEach, ProjectionsOfManyCornersAreOneCallEach) {
+  std::mt19937 rng(4096);
+  // Corners about a sprite seen from a few hundred to a few thousand units, whose divisors
+  // the lanes take, among every class of pattern, divisors that cancel to zero, and
+  // products that leave the console's range; lengths that are not a multiple of four.
+  const auto screen = [&] { return with_exponent(rng, 120 + rng() % 25); };
+  for (int t = 0; t < 400; ++t) {
+    const ps2f::Vec4 tail = t % 5 == 0 ? ps2f::Vec4{any_value(rng), any_value(rng), any_value(rng), any_value(rng)}
+                                       : ps2f::Vec4{screen(), screen(), screen(), with_exponent(rng, 135 + rng() % 6)};
+    std::vector<ps2f::Vec4> lead;
+    const std::size_t n = 1 + rng() % 9;
+    for (std::size_t k = 0; k < n; ++k) {
+      switch (rng() % 6) {
+        case 0: lead.push_back({any_value(rng), any_value(rng), any_value(rng), any_value(rng)}); break;
+        case 1: lead.push_back({screen(), screen(), screen(), tail.w ^ kSignBit}); break;
+        case 2: lead.push_back({with_exponent(rng, 250), screen(), 0, with_exponent(rng, 30)}); break;
+        default: lead.push_back({screen(), screen(), 0, with_exponent(rng, 110 + rng() % 20)}); break;
+      }
+    }
+    expect_projections_each(lead, tail);
+  }
+  expect_projections_each({}, {});
+}
+
 TEST(LanesEach, LengthsOfManyPairsAreOneCallEach) {
   std::vector<std::uint32_t> a, b;
   // Every pair of exponent classes (the lanes' edges 76, 77, 189 and 190 among them), with
@@ -369,6 +405,7 @@ TEST(LanesEach, OtherRoundingDirectionsGiveTheSameBits) {
     expect_sums_each(vectors, moves);
     expect_moves_each(turns, vectors, moves);
     expect_lengths_each(a, b);
+    expect_projections_each(vectors, moves.front());
     _MM_SET_ROUNDING_MODE(saved);
     ASSERT_FALSE(testing::Test::HasFatalFailure()) << mode;
   }
@@ -390,6 +427,7 @@ TEST(LanesEachDeathTest, SpansOfDifferentLengthsStop) {
   EXPECT_DEATH(ps2f::add_each(vectors, vectors, out), "add_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::sub_each(vectors, out, out), "sub_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::lengths_each(two, one, one), "lengths_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::projections_each(vectors, vectors[0], out), "projections_each was given spans of different lengths");
 }
 
 }  // namespace

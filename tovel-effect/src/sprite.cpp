@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "tovel/data/ps2f.h"
+#include "tovel/data/ps2f_vec_each.h"
 #include "tovel/data/quotients_each.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/effect/files.h"
@@ -25,6 +27,9 @@ constexpr std::int32_t kHidden = -1, kOffScreen = 2;
 
 bool zero_exponent(std::uint32_t v) { return ((v >> 23) & 0xFFu) == 0; }
 
+// Whether two matrices hold the same patterns, compared as one block.
+bool same(const Mat4& a, const Mat4& b) { return std::memcmp(&a, &b, sizeof(Mat4)) == 0; }
+
 template <class T>
 const T* entry(const std::vector<std::vector<T>>& table, std::uint64_t file, std::uint64_t member) {
   if (file >= table.size() || member >= table[file].size()) return nullptr;
@@ -39,7 +44,7 @@ const Mat4& billboard(const Mat4& camera) {
     bool valid = false;
     Mat4 camera, turn;
   } cache;
-  if (cache.valid && cache.camera == camera) return cache.turn;
+  if (cache.valid && same(cache.camera, camera)) return cache.turn;
   Mat4 undo = Mat4::identity();
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) undo[r][c] = camera[c][r];
@@ -66,7 +71,7 @@ const ScreenRows& screen_rows(const EffectSprite& sprite, const EffectView& view
   // A turn of a zero-exponent angle is no turn.
   const std::uint32_t rotation = zero_exponent(sprite.rotation) ? 0 : sprite.rotation;
   if (cache.valid && cache.scale_x == sprite.scale_x && cache.scale_y == sprite.scale_y &&
-      cache.rotation == rotation && cache.camera == view.camera_matrix && cache.world_to_screen == view.world_to_screen)
+      cache.rotation == rotation && same(cache.camera, view.camera_matrix) && same(cache.world_to_screen, view.world_to_screen))
     return cache;
   Mat4 m = Mat4::identity();
   m[0].x = sprite.scale_x;
@@ -123,8 +128,23 @@ const CornerSums& corner_sums(const ScreenRows& rows, const EffectSprite& sprite
   return cache;
 }
 
+// ps2f::to_i32 through the host's own conversion, which truncates toward zero as the
+// console does for every pattern below 2^31 in magnitude (a zero-exponent one reads as a
+// denormal there and gives 0 too); the rest saturate, which the host does not do alike.
+std::int32_t whole(std::uint32_t v) {
+  return (v & 0x7FFFFFFFu) < 0x4F000000u ? std::int32_t(std::bit_cast<float>(v)) : ps2f::to_i32(v);
+}
+
+// mul(v, 1.0): a number unchanged, a zero-exponent pattern its sign alone.
+std::uint32_t times_one(std::uint32_t v) { return zero_exponent(v) ? v & 0x80000000u : v; }
+
+// mul(v, 16.0): four binades up, which a number of exponent 1 to 250 takes exactly.
+std::uint32_t times_16(std::uint32_t v) {
+  return ((v >> 23) & 0xFFu) - 1u < 250u ? v + (4u << 23) : ps2f::mul(v, k16);
+}
+
 // The low 16 bits of the truncated value: GS coordinates run past the signed range.
-std::int16_t gs_word(std::uint32_t v) { return std::int16_t(std::uint16_t(std::uint32_t(ps2f::to_i32(v)))); }
+std::int16_t gs_word(std::uint32_t v) { return std::int16_t(std::uint16_t(std::uint32_t(whole(v)))); }
 
 }  // namespace
 
@@ -153,7 +173,7 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
       palette_number = sprite.override_palette;
   }
   // 3. The alpha byte from the sprite's opacity and the cell's level.
-  const std::int32_t alpha = ps2f::to_i32(ps2f::mul(sprite.alpha, ps2f::from_i32(frame.level))) >> 5;
+  const std::int32_t alpha = whole(ps2f::mul(sprite.alpha, ps2f::from_i32(frame.level))) >> 5;
   if (alpha < 0) return hidden();
   const auto alpha_byte = std::uint32_t(std::min(alpha, 255));
   // 4. Scale, the screen-plane turn, the billboard, the position and the view.
@@ -167,28 +187,22 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   // 5. Corners: the cell's texel origin nudges the corner words as the console did.
   const CornerSums& sums = corner_sums(rows, sprite, frame.uv);
   // All four corners are projected before the first is checked, so their divisions overlap.
-  const Vec4 tail{ps2f::mul(last.x, ps2f::kOne), ps2f::mul(last.y, ps2f::kOne), ps2f::mul(last.z, ps2f::kOne),
-                  ps2f::mul(last.w, ps2f::kOne)};
-  std::array<std::uint32_t, 4> px, py, pz;
+  const Vec4 tail{times_one(last.x), times_one(last.y), times_one(last.z), times_one(last.w)};
+  std::array<Vec4, 4> projected;
+  ps2f::projections_each(sums.leading, tail, projected);
   std::array<QuadCorner, 4> corners{};
   for (std::size_t k = 0; k < 4; ++k) {
-    const Vec4& c3 = sums.leading[k];
-    const std::uint32_t inv = ps2f::quotient(ps2f::kOne, ps2f::add(c3.w, tail.w));
-    px[k] = ps2f::mul(ps2f::add(c3.x, tail.x), inv);
-    py[k] = ps2f::mul(ps2f::add(c3.y, tail.y), inv);
-    pz[k] = ps2f::mul(ps2f::add(c3.z, tail.z), inv);
-  }
-  for (std::size_t k = 0; k < 4; ++k) {
-    if (!ps2f::lt(0, px[k]) || !ps2f::lt(px[k], k4095) || !ps2f::lt(0, py[k]) || !ps2f::lt(py[k], k4095)) {
+    const Vec4& p = projected[k];
+    if (!ps2f::lt(0, p.x) || !ps2f::lt(p.x, k4095) || !ps2f::lt(0, p.y) || !ps2f::lt(p.y, k4095)) {
       status = kOffScreen;
       break;
     }
     QuadCorner& c = corners[k];
     c.u = sums.u[k & 1];
     c.v = sums.v[k >> 1];
-    c.x = gs_word(ps2f::mul(px[k], k16));
-    c.y = gs_word(ps2f::mul(py[k], k16));
-    c.z = ps2f::to_i32(ps2f::mul(pz[k], k16));
+    c.x = gs_word(times_16(p.x));
+    c.y = gs_word(times_16(p.y));
+    c.z = whole(times_16(p.z));
   }
   // 6. The alpha reference of an unblended sheet, and the depth test.
   std::uint64_t test = sprite.test_word;
@@ -216,7 +230,7 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
       .palette = palette_number,
       .settings = settings,
       .texture_option = sprite.texture_option,
-      .fog = std::uint8_t(ps2f::to_i32(ps2f::mul(f, k16)) >> 4),
+      .fog = std::uint8_t(whole(times_16(f)) >> 4),
       .depth = ps2f::quotient(last.z, w),
   };
 }

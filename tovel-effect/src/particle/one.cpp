@@ -98,9 +98,16 @@ const Wrap& window(const ps2f::Vec4& subject, const ps2f::Vec4& bounds) {
 ps2f::Vec4 drawn_position(const Particle& p, const Generator* g, EffectHost& host, bool stream) {
   const ps2f::Vec4 subject = host.subject_position();
   const ps2f::Vec4 bounds = host.bounds();
-  ps2f::Vec4 at = ps2f::Vec4::add(p.position, p.offset);
-  if (g != nullptr && p.relative) at = ps2f::Vec4::add(at, g->position);
-  return stream ? at : window(subject, bounds).into_view(at);
+  if (stream) {
+    const ps2f::Vec4 at = ps2f::Vec4::add(p.position, p.offset);
+    return g != nullptr && p.relative ? ps2f::Vec4::add(at, g->position) : at;
+  }
+  // The window reads x, y and z alone.
+  ps2f::Vec4 at{ps2f::add(p.position.x, p.offset.x), ps2f::add(p.position.y, p.offset.y),
+                ps2f::add(p.position.z, p.offset.z), 0};
+  if (g != nullptr && p.relative)
+    at = {ps2f::add(at.x, g->position.x), ps2f::add(at.y, g->position.y), ps2f::add(at.z, g->position.z), 0};
+  return window(subject, bounds).into_view(at);
 }
 
 void draw(Particle& p, const ps2f::Vec4& at, std::uint16_t layer, ParticleCx& cx, bool stream) {

@@ -26,6 +26,11 @@ void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4
 void add_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);
 void sub_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);
 
+/// The perspective divide of lead[i] + tail for every i, as a sprite's corners take it:
+/// out[i].w = quotient(kOne, add(lead[i].w, tail.w)), and out[i].x is
+/// mul(add(lead[i].x, tail.x), out[i].w), and so for y and z.
+void projections_each(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out);
+
 /// sqrt(a[i] × a[i] + b[i] × b[i]) for every i, the length of a two-lane vector.
 void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out);
 
