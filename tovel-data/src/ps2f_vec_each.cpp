@@ -275,22 +275,28 @@ void lengths_lanes(const std::uint32_t (&a)[kTurnsAtOnce], const std::uint32_t (
   for (int h = 0; h < kTurnPairs; ++h) lanes::patterns_of(r.v[h], out[2 * h], out[2 * h + 1]);
 }
 
-// The divides of up to four points lead[k] + tail in the lanes, or false. Sums of lanes
-// of exponents 24 to 253 (or zeros) are zero or multiples of 2^-126 below 2^128 (see
-// sum_lanes); a divisor from 2^-100 to below 2^100 gives a quotient in the same span, never
-// clamped; and a product is the console's wherever it is a zero or lies inside the
-// console's range, which is checked.
-bool projections_lanes(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out) {
+// All ones in the lanes that are zeros or lie from `low` to below `high` in magnitude.
+lanes::Pair zero_or_within(lanes::Pair x, double low, double high) {
+  const lanes::Pair a = lanes::magnitude(x);
+  return _mm_or_pd(lanes::zeros(x), _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(low)), lanes::below(a, high)));
+}
+
+// The divides of up to four points lead[k] + tail in the lanes, the tail's lanes already
+// widened, or false. Sums of lanes of exponents 24 to 253 (or zeros) are zero or multiples
+// of 2^-126 below 2^128 (see sum_lanes); a divisor from 2^-100 to below 2^100 gives a
+// quotient in the same span, never clamped; and a product is the console's wherever it is
+// a zero or lies inside the console's range, which is checked.
+bool projections_from(std::span<const Vec4> lead, const lanes::Wide& t, std::span<Vec4> out) {
   const std::size_t n = lead.size();
   __m128i good = _mm_set1_epi32(-1);
-  const lanes::Wide t = widen_whole(tail, good, kNearest, kFarthest);
   lanes::Pair lo[4], hi[4];
+  lanes::Pair inexact = _mm_setzero_pd();
   for (std::size_t k = 0; k < 4; ++k) {
     const lanes::Wide l = widen_whole(lead[k < n ? k : 0], good, kNearest, kFarthest);
-    lo[k] = lanes::sum(l.lo, t.lo);
-    hi[k] = lanes::sum(l.hi, t.hi);
+    lo[k] = lanes::add(l.lo, t.lo, inexact);
+    hi[k] = lanes::add(l.hi, t.hi, inexact);
   }
-  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
+  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF || _mm_movemask_pd(inexact) != 0) return false;
   const lanes::Pair w01 = _mm_unpackhi_pd(hi[0], hi[1]), w23 = _mm_unpackhi_pd(hi[2], hi[3]);
   const lanes::Pair a01 = lanes::magnitude(w01), a23 = lanes::magnitude(w23);
   auto divisor = [](lanes::Pair a) {
@@ -310,6 +316,45 @@ bool projections_lanes(std::span<const Vec4> lead, const Vec4& tail, std::span<V
   }
   if (_mm_movemask_pd(outside) != 0) return false;
   for (std::size_t k = 0; k < n; ++k) store_whole(lo[k], hi[k], out[k]);
+  return true;
+}
+
+bool projections_lanes(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out) {
+  __m128i good = _mm_set1_epi32(-1);
+  const lanes::Wide t = widen_whole(tail, good, kNearest, kFarthest);
+  return _mm_movemask_ps(_mm_castsi128_ps(good)) == 0xF && projections_from(lead, t, out);
+}
+
+// The placed point base + at (x, y and z; base's w) through m and the divides after, in
+// the lanes without leaving them between the steps, or false. Each step's values are
+// checked to lie where the next step's lanes take them: the point where Mat4::apply's
+// lanes take a vector (exponents 77 to 189, see apply_lanes), the product where the
+// divides take their tail (24 to 253); the product's lanes are zeros of one sign or
+// numbers, as the console's mul by 1.0 leaves them.
+bool placed_lanes(const Mat4& m, const Vec4& base, const Vec4& at, std::span<const Vec4> lead, Vec4& last,
+                  std::span<Vec4> out) {
+  using lanes::add, lanes::mul, lanes::sum;
+  __m128i good = _mm_set1_epi32(-1);
+  const lanes::Wide b = widen_whole(base, good, kNearest, kFarthest), a = widen_whole(at, good, kNearest, kFarthest);
+  const lanes::Wide r0 = widen_whole(m[0], good, 77, 189), r1 = widen_whole(m[1], good, 77, 189),
+                    r2 = widen_whole(m[2], good, 77, 189), r3 = widen_whole(m[3], good, 77, 189);
+  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
+  const lanes::Pair xy = sum(b.lo, a.lo), zw = _mm_move_sd(b.hi, sum(b.hi, a.hi));
+  if (_mm_movemask_pd(_mm_and_pd(zero_or_within(xy, 0x1p-50, 0x1p63), zero_or_within(zw, 0x1p-50, 0x1p63))) != 0x3)
+    return false;
+  const lanes::Pair vx = _mm_unpacklo_pd(xy, xy), vy = _mm_unpackhi_pd(xy, xy), vz = _mm_unpacklo_pd(zw, zw),
+                    vw = _mm_unpackhi_pd(zw, zw);
+  const lanes::Pair p0 = mul(r0.lo, vx), p1 = mul(r1.lo, vy), p2 = mul(r2.lo, vz), p3 = mul(r3.lo, vw);
+  const lanes::Pair q0 = mul(r0.hi, vx), q1 = mul(r1.hi, vy), q2 = mul(r2.hi, vz), q3 = mul(r3.hi, vw);
+  lanes::Pair inexact = _mm_setzero_pd();
+  lanes::Wide t{add(add(add(p0, p1, inexact), p2, inexact), p3, inexact),
+                add(add(add(q0, q1, inexact), q2, inexact), q3, inexact)};
+  if (_mm_movemask_pd(inexact) != 0) t = {sum(sum(sum(p0, p1), p2), p3), sum(sum(sum(q0, q1), q2), q3)};
+  if (_mm_movemask_pd(_mm_and_pd(zero_or_within(t.lo, 0x1p-103, 0x1p127), zero_or_within(t.hi, 0x1p-103, 0x1p127))) !=
+      0x3)
+    return false;
+  if (!projections_from(lead, t, out)) return false;
+  store_whole(t.lo, t.hi, last);
   return true;
 }
 
@@ -418,6 +463,21 @@ Vec4 projection(const Vec4& lead, const Vec4& tail) {
 }
 
 }  // namespace
+
+Vec4 placed_projections(const Mat4& m, const Vec4& base, const Vec4& at, std::span<const Vec4> lead,
+                        std::span<Vec4> out) {
+  check_lengths(lead.size(), out.size(), out.size(), "placed_projections was given spans of different lengths");
+  if (lead.size() > 4) fatal("placed_projections was given more than four points");
+  Vec4 last;
+#if defined(__SSE2__)
+  if (lanes::rounds_to_nearest() && placed_lanes(m, base, at, lead, last, out)) return last;
+#endif
+  last = Mat4::apply(m, {add(base.x, at.x), add(base.y, at.y), add(base.z, at.z), base.w});
+  const auto clean = [](std::uint32_t v) { return mul(v, kOne); };
+  const Vec4 tail{clean(last.x), clean(last.y), clean(last.z), clean(last.w)};
+  for (std::size_t k = 0; k < lead.size(); ++k) out[k] = projection(lead[k], tail);
+  return last;
+}
 
 void projections_each(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out) {
   check_lengths(lead.size(), out.size(), out.size(), "projections_each was given spans of different lengths");

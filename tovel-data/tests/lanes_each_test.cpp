@@ -1,10 +1,11 @@
-// The many-at-once sine-cosine pairs, arc tangents, turns, moves, products, sums and projections against one
+// The many-at-once sine-cosine pairs, arc tangents, turns, moves, products, sums and projections (placed or not) against one
 // scalar call each, bit for bit: dense sweeps of the angles and quotients where the lanes work, every class of sign
 // and exponent (zeros, dirty zeros, tiny, huge, exponent 255, the extremes), the edges of
 // the lanes' own ranges, odd lengths and the other host rounding directions.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -110,6 +111,18 @@ void expect_projections_each(const std::vector<ps2f::Vec4>& lead, const ps2f::Ve
     const ps2f::Vec4 want{mul(add(l.x, tail.x), w), mul(add(l.y, tail.y), w), mul(add(l.z, tail.z), w), w};
     ASSERT_EQ(got[i], want) << std::hex << l.x << " " << l.y << " " << l.z << " " << l.w << " at " << std::dec << i;
   }
+}
+
+void expect_placed_projections(const ps2f::Mat4& m, const ps2f::Vec4& base, const ps2f::Vec4& at,
+                               const std::vector<ps2f::Vec4>& lead) {
+  using ps2f::add;
+  std::vector<ps2f::Vec4> got(lead.size()), want(lead.size());
+  const ps2f::Vec4 last = ps2f::placed_projections(m, base, at, lead, got);
+  const ps2f::Vec4 product = ps2f::Mat4::apply(m, {add(base.x, at.x), add(base.y, at.y), add(base.z, at.z), base.w});
+  ASSERT_EQ(last, product) << std::hex << at.x << " " << at.y << " " << at.z;
+  const auto clean = [](std::uint32_t v) { return ps2f::mul(v, ps2f::kOne); };
+  ps2f::projections_each(lead, {clean(product.x), clean(product.y), clean(product.z), clean(product.w)}, want);
+  for (std::size_t i = 0; i < lead.size(); ++i) ASSERT_EQ(got[i], want[i]) << std::hex << at.x << " at " << i;
 }
 
 // Four values of every pair of exponent classes, with random fractions and signs.
@@ -356,6 +369,16 @@ TEST(LanesEach, ProjectionsOfManyCornersAreOneCallEach) {
       }
     }
     expect_projections_each(lead, tail);
+    // The same corners through a screen matrix, the point and its base placed about it.
+    ps2f::Mat4 m;
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) m[r][c] = t % 7 == 0 ? any_value(rng) : rng() % 4 == 0 ? 0u : screen();
+    }
+    const ps2f::Vec4 base{screen(), screen(), screen(), t % 3 == 0 ? any_value(rng) : ps2f::kOne};
+    const ps2f::Vec4 at = t % 4 == 0 ? ps2f::Vec4{any_value(rng), any_value(rng), any_value(rng), any_value(rng)}
+                                     : ps2f::Vec4{screen(), screen() ^ kSignBit, screen(), ps2f::kOne};
+    lead.resize(std::min<std::size_t>(lead.size(), 4));
+    expect_placed_projections(m, base, at, lead);
   }
   expect_projections_each({}, {});
 }
@@ -428,6 +451,8 @@ TEST(LanesEachDeathTest, SpansOfDifferentLengthsStop) {
   EXPECT_DEATH(ps2f::sub_each(vectors, out, out), "sub_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::lengths_each(two, one, one), "lengths_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::projections_each(vectors, vectors[0], out), "projections_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::placed_projections(matrices[0], vectors[0], vectors[0], vectors, out),
+               "placed_projections was given spans of different lengths");
 }
 
 }  // namespace

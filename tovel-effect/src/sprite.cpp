@@ -135,9 +135,6 @@ std::int32_t whole(std::uint32_t v) {
   return (v & 0x7FFFFFFFu) < 0x4F000000u ? std::int32_t(std::bit_cast<float>(v)) : ps2f::to_i32(v);
 }
 
-// mul(v, 1.0): a number unchanged, a zero-exponent pattern its sign alone.
-std::uint32_t times_one(std::uint32_t v) { return zero_exponent(v) ? v & 0x80000000u : v; }
-
 // mul(v, 16.0): four binades up, which a number of exponent 1 to 250 takes exactly.
 std::uint32_t times_16(std::uint32_t v) {
   return ((v >> 23) & 0xFFu) - 1u < 250u ? v + (4u << 23) : ps2f::mul(v, k16);
@@ -178,18 +175,15 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   const auto alpha_byte = std::uint32_t(std::min(alpha, 255));
   // 4. Scale, the screen-plane turn, the billboard, the position and the view.
   const ScreenRows& rows = screen_rows(sprite, view);
-  const Vec4 placed{ps2f::add(rows.placed.x, sprite.position.x), ps2f::add(rows.placed.y, sprite.position.y),
-                    ps2f::add(rows.placed.z, sprite.position.z), rows.placed.w};
-  const Vec4 last = Mat4::apply(view.world_to_screen, placed);
+  // 5. Corners: the cell's texel origin nudges the corner words as the console did. All
+  // four are projected before the first is checked, so their divisions overlap.
+  const CornerSums& sums = corner_sums(rows, sprite, frame.uv);
+  std::array<Vec4, 4> projected;
+  const Vec4 last = ps2f::placed_projections(view.world_to_screen, rows.placed, sprite.position, sums.leading,
+                                             projected);
   const std::uint32_t w = last.w;
   if (ps2f::lt(w, view.projection.near_z) || ps2f::lt(view.projection.far_z, w)) return hidden();
   std::int32_t status = palette ? 1 : 0;
-  // 5. Corners: the cell's texel origin nudges the corner words as the console did.
-  const CornerSums& sums = corner_sums(rows, sprite, frame.uv);
-  // All four corners are projected before the first is checked, so their divisions overlap.
-  const Vec4 tail{times_one(last.x), times_one(last.y), times_one(last.z), times_one(last.w)};
-  std::array<Vec4, 4> projected;
-  ps2f::projections_each(sums.leading, tail, projected);
   std::array<QuadCorner, 4> corners{};
   for (std::size_t k = 0; k < 4; ++k) {
     const Vec4& p = projected[k];

@@ -31,6 +31,14 @@ void sub_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> 
 /// mul(add(lead[i].x, tail.x), out[i].w), and so for y and z.
 void projections_each(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out);
 
+/// A sprite's corners seen through its screen matrix m: the point at moved by base (x, y
+/// and z summed, base's w kept) and transformed by m, as Mat4::apply does, then every
+/// lead[i] divided as projections_each does with that product, its zero-exponent lanes
+/// made zeros of their sign (the console's mul by 1.0), for the tail. Returns the product;
+/// at most four points.
+Vec4 placed_projections(const Mat4& m, const Vec4& base, const Vec4& at, std::span<const Vec4> lead,
+                        std::span<Vec4> out);
+
 /// sqrt(a[i] × a[i] + b[i] × b[i]) for every i, the length of a two-lane vector.
 void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out);
 
