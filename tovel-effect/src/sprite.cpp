@@ -16,6 +16,10 @@
 #include "tovel/effect/particle/generator.h"
 #include "tovel/effect/quad.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovel::effect {
 namespace {
 
@@ -140,8 +144,42 @@ std::uint32_t times_16(std::uint32_t v) {
   return ((v >> 23) & 0xFFu) - 1u < 250u ? v + (4u << 23) : ps2f::mul(v, k16);
 }
 
-// The low 16 bits of the truncated value: GS coordinates run past the signed range.
-std::int16_t gs_word(std::uint32_t v) { return std::int16_t(std::uint16_t(std::uint32_t(whole(v)))); }
+
+// The corners' x and y in 1/16 GS pixels, and how many corners lie on screen (0 < x, y <
+// 4095) before the first that does not. On screen, a coordinate is a positive number of
+// exponent 1 to 139, so the pattern order reads the bounds, 16 times it is four binades
+// up, and the host truncates that below 2^31 as to_i32 does: the four corners go through
+// the host's vector lanes together.
+struct ScreenWords {
+  std::array<std::int32_t, 4> x{}, y{};
+  std::size_t on_screen = 0;
+};
+
+ScreenWords screen_words(const std::array<Vec4, 4>& p) {
+  ScreenWords out;
+#if defined(__SSE2__)
+  __m128i c[4];
+  for (std::size_t k = 0; k < 4; ++k) c[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p[k]));
+  const __m128i lo = _mm_unpacklo_epi32(c[0], c[1]), hi = _mm_unpacklo_epi32(c[2], c[3]);
+  const __m128i xs = _mm_unpacklo_epi64(lo, hi), ys = _mm_unpackhi_epi64(lo, hi);
+  const auto inside = [](__m128i v) {
+    return _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(0x007FFFFF)), _mm_cmplt_epi32(v, _mm_set1_epi32(int(k4095))));
+  };
+  const auto seen = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inside(xs), inside(ys)))));
+  out.on_screen = std::size_t(std::countr_one(seen));
+  const __m128i up = _mm_set1_epi32(4 << 23);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.x.data()), _mm_cvttps_epi32(_mm_castsi128_ps(_mm_add_epi32(xs, up))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.y.data()), _mm_cvttps_epi32(_mm_castsi128_ps(_mm_add_epi32(ys, up))));
+#else
+  for (const Vec4& c : p) {
+    if (!ps2f::lt(0, c.x) || !ps2f::lt(c.x, k4095) || !ps2f::lt(0, c.y) || !ps2f::lt(c.y, k4095)) break;
+    out.x[out.on_screen] = whole(times_16(c.x));
+    out.y[out.on_screen] = whole(times_16(c.y));
+    ++out.on_screen;
+  }
+#endif
+  return out;
+}
 
 }  // namespace
 
@@ -184,19 +222,17 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   const std::uint32_t w = last.w;
   if (ps2f::lt(w, view.projection.near_z) || ps2f::lt(view.projection.far_z, w)) return hidden();
   std::int32_t status = palette ? 1 : 0;
+  const ScreenWords words = screen_words(projected);
+  if (words.on_screen < 4) status = kOffScreen;
   std::array<QuadCorner, 4> corners{};
-  for (std::size_t k = 0; k < 4; ++k) {
-    const Vec4& p = projected[k];
-    if (!ps2f::lt(0, p.x) || !ps2f::lt(p.x, k4095) || !ps2f::lt(0, p.y) || !ps2f::lt(p.y, k4095)) {
-      status = kOffScreen;
-      break;
-    }
+  for (std::size_t k = 0; k < words.on_screen; ++k) {
     QuadCorner& c = corners[k];
     c.u = sums.u[k & 1];
     c.v = sums.v[k >> 1];
-    c.x = gs_word(times_16(p.x));
-    c.y = gs_word(times_16(p.y));
-    c.z = whole(times_16(p.z));
+    // The low 16 bits: GS coordinates run past the signed range.
+    c.x = std::int16_t(std::uint16_t(std::uint32_t(words.x[k])));
+    c.y = std::int16_t(std::uint16_t(std::uint32_t(words.y[k])));
+    c.z = whole(times_16(projected[k].z));
   }
   // 6. The alpha reference of an unblended sheet, and the depth test.
   std::uint64_t test = sprite.test_word;

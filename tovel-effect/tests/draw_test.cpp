@@ -220,6 +220,14 @@ TEST(SpriteQuad, ACornerOnGsXZeroOr4095IsOffScreen) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(build_sprite_quad(sheet_sprite(f, c.x), f, 0, screen_view()).status, c.status);
   }
+  // The corners before the first one off screen keep their words; it and those after are
+  // blank. At the right edge the first corner, the left one, is still on screen.
+  const SpriteQuad right = build_sprite_quad(sheet_sprite(f, 16368.0f), f, 0, screen_view());
+  EXPECT_EQ(std::uint16_t(right.corners[0].x), 0xFFD0u);
+  EXPECT_EQ(right.corners[0].u, 0u);
+  for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(right.corners[k], QuadCorner{}) << k;
+  for (const QuadCorner& c : build_sprite_quad(sheet_sprite(f, -16376.0f), f, 0, screen_view()).corners)
+    EXPECT_EQ(c, QuadCorner{});
   const SpriteQuad q = build_sprite_quad(sheet_sprite(f), f, 0, screen_view());
   // (-8, -8) lands one pixel left of the centre and, the sheet turned upright, one below.
   EXPECT_EQ(std::uint16_t(q.corners[0].x), 2047 * 16);
