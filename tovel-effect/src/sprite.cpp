@@ -32,7 +32,18 @@ constexpr std::int32_t kHidden = -1, kOffScreen = 2;
 bool zero_exponent(std::uint32_t v) { return ((v >> 23) & 0xFFu) == 0; }
 
 // Whether two matrices hold the same patterns, compared as one block.
-bool same(const Mat4& a, const Mat4& b) { return std::memcmp(&a, &b, sizeof(Mat4)) == 0; }
+bool same(const Mat4& a, const Mat4& b) {
+#if defined(__SSE2__)
+  __m128i equal = _mm_set1_epi32(-1);
+  for (int r = 0; r < 4; ++r) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a[r]));
+    equal = _mm_and_si128(equal, _mm_cmpeq_epi32(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b[r]))));
+  }
+  return _mm_movemask_epi8(equal) == 0xFFFF;
+#else
+  return std::memcmp(&a, &b, sizeof(Mat4)) == 0;
+#endif
+}
 
 template <class T>
 const T* entry(const std::vector<std::vector<T>>& table, std::uint64_t file, std::uint64_t member) {
@@ -145,13 +156,14 @@ std::uint32_t times_16(std::uint32_t v) {
 }
 
 
-// The corners' x and y in 1/16 GS pixels, and how many corners lie on screen (0 < x, y <
-// 4095) before the first that does not. On screen, a coordinate is a positive number of
-// exponent 1 to 139, so the pattern order reads the bounds, 16 times it is four binades
-// up, and the host truncates that below 2^31 as to_i32 does: the four corners go through
-// the host's vector lanes together.
+// The corners' x and y in 1/16 GS pixels, how many corners lie on screen (0 < x, y <
+// 4095) before the first that does not, and their depths times 16. On screen, a
+// coordinate is a positive number of exponent 1 to 139, so the pattern order reads the
+// bounds, 16 times it is four binades up, and the host truncates that below 2^31 as
+// to_i32 does: the four corners go through the host's vector lanes together. A depth
+// takes the lanes where its exponent is 1 to 153, which keeps it below 2^31 too.
 struct ScreenWords {
-  std::array<std::int32_t, 4> x{}, y{};
+  std::array<std::int32_t, 4> x{}, y{}, z{};
   std::size_t on_screen = 0;
 };
 
@@ -162,19 +174,30 @@ ScreenWords screen_words(const std::array<Vec4, 4>& p) {
   for (std::size_t k = 0; k < 4; ++k) c[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p[k]));
   const __m128i lo = _mm_unpacklo_epi32(c[0], c[1]), hi = _mm_unpacklo_epi32(c[2], c[3]);
   const __m128i xs = _mm_unpacklo_epi64(lo, hi), ys = _mm_unpackhi_epi64(lo, hi);
+  const __m128i zs = _mm_unpacklo_epi64(_mm_unpackhi_epi32(c[0], c[1]), _mm_unpackhi_epi32(c[2], c[3]));
   const auto inside = [](__m128i v) {
     return _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(0x007FFFFF)), _mm_cmplt_epi32(v, _mm_set1_epi32(int(k4095))));
   };
   const auto seen = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inside(xs), inside(ys)))));
   out.on_screen = std::size_t(std::countr_one(seen));
   const __m128i up = _mm_set1_epi32(4 << 23);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.x.data()), _mm_cvttps_epi32(_mm_castsi128_ps(_mm_add_epi32(xs, up))));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.y.data()), _mm_cvttps_epi32(_mm_castsi128_ps(_mm_add_epi32(ys, up))));
+  const auto words = [&](__m128i v, std::array<std::int32_t, 4>& to) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to.data()), _mm_cvttps_epi32(_mm_castsi128_ps(_mm_add_epi32(v, up))));
+  };
+  words(xs, out.x);
+  words(ys, out.y);
+  words(zs, out.z);
+  const __m128i e = _mm_and_si128(_mm_srli_epi32(zs, 23), _mm_set1_epi32(0xFF));
+  const auto near = unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+      _mm_and_si128(_mm_cmpgt_epi32(e, _mm_setzero_si128()), _mm_cmplt_epi32(e, _mm_set1_epi32(154))))));
+  for (std::size_t k = 0; k < 4; ++k)
+    if ((near >> k & 1u) == 0) out.z[k] = whole(times_16(p[k].z));
 #else
   for (const Vec4& c : p) {
     if (!ps2f::lt(0, c.x) || !ps2f::lt(c.x, k4095) || !ps2f::lt(0, c.y) || !ps2f::lt(c.y, k4095)) break;
     out.x[out.on_screen] = whole(times_16(c.x));
     out.y[out.on_screen] = whole(times_16(c.y));
+    out.z[out.on_screen] = whole(times_16(c.z));
     ++out.on_screen;
   }
 #endif
@@ -232,7 +255,7 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
     // The low 16 bits: GS coordinates run past the signed range.
     c.x = std::int16_t(std::uint16_t(std::uint32_t(words.x[k])));
     c.y = std::int16_t(std::uint16_t(std::uint32_t(words.y[k])));
-    c.z = whole(times_16(projected[k].z));
+    c.z = words.z[k];
   }
   // 6. The alpha reference of an unblended sheet, and the depth test.
   std::uint64_t test = sprite.test_word;
