@@ -351,32 +351,34 @@ TEST(LanesEach, SumsOfManyVectorsAreOneCallEach) {
 
 TEST(LanesEach, ProjectionsOfManyCornersAreOneCallEach) {
   std::mt19937 rng(4096);
-  // Corners about a sprite seen from a few hundred to a few thousand units, whose divisors
-  // the lanes take, among every class of pattern, divisors that cancel to zero, and
-  // products that leave the console's range; lengths that are not a multiple of four.
-  const auto screen = [&] { return with_exponent(rng, 120 + rng() % 25); };
-  for (int t = 0; t < 400; ++t) {
-    const ps2f::Vec4 tail = t % 5 == 0 ? ps2f::Vec4{any_value(rng), any_value(rng), any_value(rng), any_value(rng)}
-                                       : ps2f::Vec4{screen(), screen(), screen(), with_exponent(rng, 135 + rng() % 6)};
+  // Mostly corners about a sprite a few hundred to a few thousand units away, whose sums,
+  // divisors and products the lanes take, among every class of pattern, divisors that
+  // cancel to zero, operands too far apart to sum exactly and products that leave the
+  // console's range; lengths that are not a multiple of four.
+  const auto near = [&](std::uint32_t e) { return with_exponent(rng, e + rng() % 5); };
+  const auto odd = [&] { return ps2f::Vec4{any_value(rng), any_value(rng), any_value(rng), any_value(rng)}; };
+  for (int t = 0; t < 2000; ++t) {
+    const ps2f::Vec4 tail = t % 9 == 0 ? odd() : ps2f::Vec4{near(134), near(134), near(134), near(134)};
     std::vector<ps2f::Vec4> lead;
     const std::size_t n = 1 + rng() % 9;
     for (std::size_t k = 0; k < n; ++k) {
-      switch (rng() % 6) {
-        case 0: lead.push_back({any_value(rng), any_value(rng), any_value(rng), any_value(rng)}); break;
-        case 1: lead.push_back({screen(), screen(), screen(), tail.w ^ kSignBit}); break;
-        case 2: lead.push_back({with_exponent(rng, 250), screen(), 0, with_exponent(rng, 30)}); break;
-        default: lead.push_back({screen(), screen(), 0, with_exponent(rng, 110 + rng() % 20)}); break;
+      switch (rng() % 12) {
+        case 0: lead.push_back(odd()); break;
+        case 1: lead.push_back({near(132), near(132), 0, tail.w ^ kSignBit}); break;
+        case 2: lead.push_back({with_exponent(rng, 250), near(132), 0, with_exponent(rng, 30)}); break;
+        case 3: lead.push_back({near(100), near(132), near(165), near(132)}); break;
+        default: lead.push_back({near(132), near(132), 0, near(128)}); break;
       }
     }
     expect_projections_each(lead, tail);
-    // The same corners through a screen matrix, the point and its base placed about it.
+    // The same corners through a screen matrix, the point and its base placed about it:
+    // turns and scales of about 1, a point and base some thousands of units out.
     ps2f::Mat4 m;
     for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) m[r][c] = t % 7 == 0 ? any_value(rng) : rng() % 4 == 0 ? 0u : screen();
+      for (int c = 0; c < 4; ++c) m[r][c] = t % 7 == 0 ? any_value(rng) : rng() % 4 == 0 ? 0u : near(124);
     }
-    const ps2f::Vec4 base{screen(), screen(), screen(), t % 3 == 0 ? any_value(rng) : ps2f::kOne};
-    const ps2f::Vec4 at = t % 4 == 0 ? ps2f::Vec4{any_value(rng), any_value(rng), any_value(rng), any_value(rng)}
-                                     : ps2f::Vec4{screen(), screen() ^ kSignBit, screen(), ps2f::kOne};
+    const ps2f::Vec4 base{near(134), near(134), near(134), t % 3 == 0 ? any_value(rng) : ps2f::kOne};
+    const ps2f::Vec4 at = t % 8 == 0 ? odd() : ps2f::Vec4{near(134), near(134) ^ kSignBit, near(134), ps2f::kOne};
     lead.resize(std::min<std::size_t>(lead.size(), 4));
     expect_placed_projections(m, base, at, lead);
   }
