@@ -3,6 +3,8 @@
 // known, so a disc that fails to identify leaves the block as it was.
 #include "tovel/fieldui/newgame.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "tovel/battle/items.h"
@@ -44,6 +46,19 @@ void add_entries(SaveData& save, std::span<const items::KindOrder> order, std::i
   }
 }
 
+// A fresh save is zero bytes, and a zero entry reads as item 0 of kind 0, not as a free
+// one: forty of them would leave the starting items no room. A bag that is all zeros is
+// made forty free entries first; one that holds anything is the save's own.
+void free_zero_bag(SaveData& save, std::int32_t member) {
+  const std::size_t base = inventory_offset(member);
+  const auto bag = save.bytes_at(base, 4 * kInventorySlots);
+  if (!std::ranges::all_of(bag, [](std::uint8_t b) { return b == 0; })) return;
+  for (std::size_t j = 0; j < kInventorySlots; ++j) {
+    save.set_u16(base + 4 * j, 0xFFFF);
+    save.set_u8(base + 4 * j + 2, 0xFF);
+  }
+}
+
 }  // namespace
 
 void refresh_member_skills(SaveData& save, std::int32_t member, std::int16_t weapon, EquipSkillsFn apply) {
@@ -73,6 +88,7 @@ void new_game_members(SaveData& save, const battle::Tables& tables, std::span<co
   for (std::int32_t m = 1; m <= 17; ++m) {
     if (s == 2 && ((kept >> m) & 1) != 0) continue;
     refresh_member_skills(save, m, save.i16_at(record(m) + 216), apply);
+    if (s == 0) free_zero_bag(save, m);
     if (std::size_t(m) < tables.spc_default_items.size())
       add_entries(save, order, m, tables.spc_default_items[std::size_t(m)]);
   }
@@ -80,6 +96,7 @@ void new_game_members(SaveData& save, const battle::Tables& tables, std::span<co
   if (s == 2) return;
   // 4. The player.
   refresh_member_skills(save, 0, save.i16_at(record(0) + 216), apply);
+  free_zero_bag(save, 0);
   add_entries(save, order, 0, tables.player_default_items);
   add_entries(save, order, 0, tables.player_default_important);
   // 5. The strong start.

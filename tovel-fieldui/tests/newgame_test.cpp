@@ -134,6 +134,33 @@ TEST(NewGame, AStrongStartRaisesThePlayerAndGivesKeyItems) {
   }
 }
 
+// A fresh save's bags are zero bytes, which read as taken entries: a bag still all zero
+// is made free before the starting items go in, and a bag that holds anything is left
+// as the save has it, however little room that leaves.
+TEST(NewGame, AFreshSavesZeroBagsTakeTheStartingItems) {
+  struct Case {
+    const char* name;
+    bool player_holds_one;
+    std::int32_t player_items, member3_items;
+  } kCases[] = {
+      {"every bag all zero", false, 3, 3},
+      {"the player's bag holding an item", true, 0, 3},
+  };
+  const auto order = battle::items::CategoryOrder{{{10, 24}, {15, 300}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SaveData save = SaveData::zeroed();
+    const std::size_t slot5 = inventory_offset(0) + 4 * 5;
+    if (c.player_holds_one) save.set_u16(slot5, 7), save.set_u8(slot5 + 2, 10), save.set_u8(slot5 + 3, 2);
+    new_game_members(save, small_tables(), order, 1);
+    EXPECT_EQ(battle::items::count(save, 0, 10, 1), c.player_items);
+    EXPECT_EQ(battle::items::count(save, 3, 10, 2), c.member3_items);
+    EXPECT_EQ(battle::items::count(save, 0, 10, 7), c.player_holds_one ? 2 : 0);
+    // Past the one item member 3 took, its bag is free.
+    EXPECT_EQ(inventory_entry(save, 3, 1).id, -1);
+  }
+}
+
 TEST(NewGame, TheRefreshWritesTheWordsBackInPlace) {
   SaveData save = fresh_save();
   const std::size_t r = battle::Param::save_offset(19);

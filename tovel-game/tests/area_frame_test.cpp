@@ -473,8 +473,12 @@ TEST_F(AreaFrameTest, TheFieldUisInputFollowsTheAreaAndWorldCombat) {
     bool skill_use;
     std::int32_t in_battle;
     bool break_off;
+    // The party's member numbers, the player's 0 even where the face shows row 18.
+    std::array<std::int32_t, 3> party_rows = {0, -1, -1};
   } kCases[] = {
       {"a town as it stands", [](world::WorldState&) {}, 2, false, 0, false},
+      {"a party of three", [](world::WorldState& w) { w.party.party_ids = {0, 2, 5}; }, 2, false, 0, false,
+       {0, 2, 5}},
       {"a field type 7 area", [](world::WorldState& w) { w.area_record.field_type = 7; }, 0, false, 0, false},
       {"a field type 8 area of rank 5",
        [](world::WorldState& w) { w.area_record.field_type = 8, w.area_record.rank = 5; }, 5, false, 0, false},
@@ -492,6 +496,7 @@ TEST_F(AreaFrameTest, TheFieldUisInputFollowsTheAreaAndWorldCombat) {
     EXPECT_EQ(in.skill_use, c.skill_use);
     EXPECT_EQ(in.in_battle, c.in_battle);
     EXPECT_EQ(in.break_off, c.break_off);
+    EXPECT_EQ(in.party_rows, c.party_rows);
     auto ui = fieldui::testing::small_state();
     desktop::SaveContext context = desktop::SaveContext::make_default();
     fieldui::FieldUiFrame frame = fieldui::FieldUiFrame::build(in);

@@ -77,7 +77,10 @@ fieldui::HostInput field_ui_input(const AreaScene& scene) {
   in.area_number = w.place.kind == 0 ? -1 : w.place.dungeon;
   in.room = w.place.room;
   in.town_index = fieldui::town_index(w.place.place);
-  in.party_rows = scene.party_rows;
+  // The menus take the party's member numbers, the player's 0. The scene's rows, which
+  // the field UI's reset takes, are its faces, where the player may show as row 18: the
+  // item menu would read that as member 17 and list another's bag.
+  in.party_rows = w.party.party_ids;
   // The area record's kind decides where items and idols may be used; a field type past
   // the last names no kind of its own.
   const std::uint32_t type = std::min(w.area_record.field_type, kNoFieldType);

@@ -100,6 +100,35 @@ std::vector<FieldMenuElement> demo_menu_elements() {
   return rows;
 }
 
+// The demonstration's battle rows: the kit's, with four named usable items the player's
+// starting list gives a new game, and the item menu's five pages (the usable items
+// first, as every volume has them).
+Battle demo_battle() {
+  Battle b = fieldui::testing::small_battle();
+  struct Item {
+    std::vector<std::string_view> texts;
+    std::uint32_t price;
+    std::uint8_t count;
+  };
+  static const Item kItems[] = {
+      {{"Healing Herb", "Restores a little HP."}, 20, 5},
+      {{"Spirit Water", "Restores a little SP."}, 40, 3},
+      {{"Antidote", "Cures poison."}, 15, 2},
+      {{"Gate Charm", "Leads out of an area."}, 120, 1},
+  };
+  b.item_r.clear();
+  b.player_default_items.clear();
+  for (const Item& item : kItems) {
+    const auto id = static_cast<std::int16_t>(b.item_r.size());
+    b.item_r.push_back({.str = item.texts, .skill = -1, .price = item.price, .code = 0, .e4 = 0});
+    b.player_default_items.push_back({.e0 = id, .e1 = 10, .e2 = item.count});
+  }
+  // The rest of the 24 starting entries unused, as the console marks them.
+  b.player_default_items.resize(24, ItemEntry{.e0 = -1, .e1 = 0xFF, .e2 = 0});
+  b.item_pages = {-1, -2, 11, 12, 15};
+  return b;
+}
+
 }  // namespace
 
 FieldTable demo_field_table() {
@@ -123,7 +152,9 @@ std::map<std::string, std::vector<std::uint8_t>> demo_group_files() {
   // The field menus' lists are the demonstration's own.
   FieldUi fieldui = fieldui::testing::small_fieldui();
   fieldui.elements = demo_menu_elements();
+  fieldui.item_tags = {"Items", "Equipment", "Kind 11", "Kind 12", "Key Items"};
   out[std::string(store::group_name(store::Group::FieldUi))] = record_bytes(fieldui);
+  out[std::string(store::group_name(store::Group::Battle))] = record_bytes(demo_battle());
   // The sprite colours the field menus draw their windows and rows with: the kit's are
   // all but black, so a menu's rows would not be seen. A dark blue for windows, the
   // kit's yellow, and white for the text of a list's rows.

@@ -46,8 +46,9 @@ void refresh_member_skills(SaveData& save, std::int32_t member, std::int16_t wea
                            EquipSkillsFn apply = {});
 
 // The party's start for w = volume index + 1, by the new-game state byte: a fresh save (0)
-// equips and stocks everyone, a carried-over one (2) only the members not kept; any other
-// state changes nothing. A strong start raises the player and gives 50 of each of the
+// equips and stocks everyone, each bag that is still all zero bytes first made forty free
+// entries, a carried-over one (2) only the members not kept; any other state changes
+// nothing. A strong start raises the player and gives 50 of each of the
 // first twelve key items.
 void new_game_members(SaveData& save, const battle::Tables& tables, std::span<const items::KindOrder> order,
                       std::int32_t w, EquipSkillsFn apply = {});
