@@ -8,6 +8,7 @@
 #include "tovel/world/chara/walking_pcs.h"
 #include "tovel/world/combat/bridges.h"
 #include "tovel/world/combat/foe_step.h"
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat/scene_sync.h"
 #include "tovel/world/combat/setup.h"
@@ -102,7 +103,9 @@ Enlistment area_enlistment(WorldState& world, std::int32_t id, const ps2f::Vec4&
 
 }  // namespace
 
-void CombatOps::combat_step_events(WorldState&, AreaCommon&, const Bounds&) {}
+void CombatOps::combat_step_events(WorldState& world, AreaCommon& area, const Bounds& bounds) {
+  world::combat_step_events(world, area, bounds);
+}
 SyncRecord CombatOps::chara_sync_record(WorldState& world, battle::Slot slot, std::uint8_t member_flag) {
   CombatState& c = world.combat;
   return make_chara_sync(c.scene, c.party_ai, slot, true, c.player_slot, member_flag);
@@ -114,14 +117,16 @@ void CombatOps::follow_find(WorldState& world, std::uint64_t slot) {
   battle::FollowAi::find(world.combat.scene, world.combat.party_ai, slot);
 }
 void CombatOps::town_combat_step(WorldState&, std::uint64_t, AreaCommon&) {}
-// Of the characters' step the foes' part runs so far: the foes think and move in the
-// running world; the player's and the members' controls come with their routines.
 FrameResult CombatOps::combat_step_characters(WorldState& world, const CombatContext& context) {
-  step_foes(world, context);
-  return {};
+  return world::combat_step_characters(world, context);
 }
-void CombatOps::combat_step_actions(WorldState&, const CombatContext&, EffectHostView&, const FrameResult&) {}
-void CombatOps::combat_step_late(WorldState&, const CombatContext&, EffectHostView&) {}
+void CombatOps::combat_step_actions(WorldState& world, const CombatContext& context, EffectHostView& view,
+                                    const FrameResult& result) {
+  world::combat_step_actions(world, context, view, result);
+}
+void CombatOps::combat_step_late(WorldState& world, const CombatContext& context, EffectHostView& view) {
+  world::combat_step_late(world, context, view);
+}
 bool CombatOps::all_down(const WorldState& world) const {
   return world.combat.party.all_down(world.combat.scene);
 }
@@ -173,7 +178,22 @@ std::optional<std::int32_t> CombatOps::flow_request(WorldState&, std::uint64_t, 
 void CombatOps::sync_member(WorldState& world, std::uint64_t slot, AreaCommon&, std::int32_t value, bool held) {
   sync_member_state(world, slot, value, held);
 }
-void CombatOps::hold_member(WorldState&, std::uint64_t) {}
+// A held member stops where it stands and its parameters are kept in the save image, so
+// the fight picks it up as it was.
+void CombatOps::hold_member(WorldState& world, std::uint64_t slot) {
+  CombatState& c = world.combat;
+  if (slot >= c.scene.slot_count()) return;
+  battle::Chara& member = c.scene.at(slot);
+  member.action_word = 0;
+  member.action_target = -1;
+  const battle::Param* param = member.member();
+  const auto pair = std::ranges::find(c.pairs, slot, &SceneEntry::slot);
+  if (param && pair != c.pairs.end() && pair->id >= 0) param->store(world.save_record.save, static_cast<std::size_t>(pair->id));
+}
+void CombatOps::start_world_action(WorldState& world, battle::Slot actor, std::optional<battle::Slot> target,
+                                   std::int32_t value) {
+  (void)world::start_world_action(world.combat, actor, target, value);
+}
 void CombatOps::write_room_bounds(WorldState&, std::uint64_t, const RoomRect&) {}
 
 // The frame of the event camera: the pad's zoom buttons are the save block's choice

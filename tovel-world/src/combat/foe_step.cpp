@@ -65,18 +65,22 @@ void step_foes(WorldState& world, const CombatContext& context) {
     // 2. The foes of this step, for the next.
     state.last_foes = state.entry_chains.walk(battle::EntryChains::kFoes);
     state.snapshots.clear();
-    // 3. Foes, circles and objects take their frame; an entry context without tables
-    // is an area without a fight set up.
-    if (entry.tables == nullptr) return;
-    battle::DefaultEntryObject inner;
-    const combat::CombatSetup& setup = *state.shared;
-    battle::BattleEntryObject hooks(inner, battle::enemy_motion::FoeFrame{
-                                               .ai = &ai,
-                                               .clips = &setup.foe_clips,
-                                               .paces = setup.foe_paces.empty() ? nullptr : &setup.foe_paces,
-                                           });
-    state.entry_chains.step(entry, hooks);
+    // 3. Foes, circles and objects take their frame.
+    step_entry_chains(state, entry, ai);
   });
+}
+
+void step_entry_chains(CombatState& state, battle::EntryCx& entry, battle::enemy_ai::MotionAi& ai) {
+  // An entry context without tables is an area without a fight set up.
+  if (entry.tables == nullptr || !state.shared) return;
+  battle::DefaultEntryObject inner;
+  const combat::CombatSetup& setup = *state.shared;
+  battle::BattleEntryObject hooks(inner, battle::enemy_motion::FoeFrame{
+                                             .ai = &ai,
+                                             .clips = &setup.foe_clips,
+                                             .paces = setup.foe_paces.empty() ? nullptr : &setup.foe_paces,
+                                         });
+  state.entry_chains.step(entry, hooks);
 }
 
 }  // namespace tovel::world

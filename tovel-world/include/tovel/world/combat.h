@@ -20,6 +20,7 @@
 #include "tovel/battle/enemy_motion/events.h"
 #include "tovel/battle/entry.h"
 #include "tovel/battle/entry_cx.h"
+#include "tovel/battle/evparty/pending.h"
 #include "tovel/battle/flow.h"
 #include "tovel/battle/note.h"
 #include "tovel/battle/party.h"
@@ -89,6 +90,8 @@ namespace motion {
 // The steps party motion hands work to (combat/motion.h).
 class MotionSteps;
 }  // namespace motion
+// The fight's neighbours the frame steps call (combat/fight_hooks.h).
+class FightHooks;
 
 struct SceneEntry {
   std::int32_t id = 0;
@@ -269,6 +272,10 @@ struct CombatState {
   std::map<std::pair<battle::Slot, std::uint32_t>, std::uint64_t> breaths;
   std::array<std::uint32_t, 2> breath_counters{};
   std::vector<std::array<std::vector<std::uint64_t>, 2>> step_pairs;
+  // The notes party chat reacts to next, and the scripted party run a cut-in scene left
+  // (none: nothing to run).
+  battle::Notes chat_notes;
+  std::optional<battle::evparty::FoeRequest> pending_run;
   // The dust sources' counters by the key of what raises them, and the dust events made;
   // each fighter's weapon state, the hit shape its runs use and the live weapon pieces;
   // the runs' hits and summaries, and the summaries' result count.
@@ -367,6 +374,8 @@ struct CombatState {
   // The steps party motion hands work to; none until they are installed
   // (combat/motion.h).
   std::shared_ptr<motion::MotionSteps> motion;
+  // The fight's neighbours; the stand-ins until the game installs its own.
+  std::shared_ptr<FightHooks> fight;
   // The fight's enemy AI, which every foe's motion calls; made by the first foe step,
   // its settings set once a frame (combat/foe_step.h).
   std::shared_ptr<battle::enemy_ai::MotionAi> foe_ai;

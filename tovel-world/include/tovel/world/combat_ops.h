@@ -136,10 +136,9 @@ class CombatOps {
                           const BossArena& arena, const BossParams& params, FollowCamera& camera, bool flag) {
     (void)world; (void)boss; (void)point; (void)arena; (void)params; (void)camera; (void)flag;
   }
+  // Starts the actor's skill `value` in the flow, on the target when there is one.
   virtual void start_world_action(WorldState& world, battle::Slot actor, std::optional<battle::Slot> target,
-                                  std::int32_t value) {
-    (void)world; (void)actor; (void)target; (void)value;
-  }
+                                  std::int32_t value);
   // The condition on the target with the world's camera lent (combat/status.h).
   virtual void apply_status_effect(WorldState& world, battle::Slot target, std::optional<battle::Slot> source,
                                    std::uint32_t kind, std::array<std::int32_t, 2> value, AreaCommon& common,

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tovel/battle/party.h"
 #include "tovel/battle/party_ai.h"
 #include "tovel/data/archive.h"
 #include "tovel/data/ps2f_vec.h"
@@ -36,9 +37,20 @@ namespace tovel::world {
 
 class WorldState;
 
-// The characters' step answers tag 2 when no actions run this frame.
+// The characters' step answers tag 2 when no actions run this frame (there is no
+// player); otherwise tag 0 with what the action step goes on from: the party as it stood
+// before the step, the current action of every slot, the foes (the boss last while its
+// fight runs), the levels of the foes defeated in the step, the player's slot, the event
+// count after the step's opening bookkeeping and whether the whole party is down.
 struct FrameResult {
   std::uint8_t tag = 2;
+  battle::Party party = battle::Party::none();
+  std::vector<std::int32_t> boss_actions;
+  std::vector<battle::Slot> foes;
+  std::vector<std::int16_t> defeated_levels;
+  battle::Slot player = 0;
+  std::size_t event_index = 0;
+  std::uint8_t all_down = 0;
 };
 
 // One character's state gathered for a write-back.

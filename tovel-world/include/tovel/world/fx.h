@@ -137,6 +137,40 @@ enum class ViewSlot : std::uint8_t {
   StaffRoll, StartBoss, DispatchRequest, EffectsState, Count
 };
 
+// One record of world combat's event queue (combat.h).
+struct CombatEvent;
+
+// What world combat shows the effect host at a hand-over: the player's slot, the
+// queue's entries not handed over yet, the wrap box and the place kind.
+struct CombatView {
+  std::optional<battle::Slot> player;
+  std::span<const CombatEvent> events;
+  std::array<std::uint32_t, 4> bounds{};
+  std::int32_t place_kind = 0;
+};
+
+// The hand-overs that run over the handed events; the last one of a frame hands the
+// host whatever the others left.
+enum class CombatPhase : std::uint8_t { EffectUpdate = 0, Particles = 1, BossEffects = 6, Dispatch = 7, FrameEnd = 9 };
+
+// A running action's effect request: its skill, id, side, level less one, effect byte,
+// position and target.
+struct ActionEffect {
+  std::int32_t skill = -1;
+  std::uint32_t id = 0;
+  std::uint8_t side = 0;
+  std::int32_t level = 0;
+  std::uint8_t effect = 0;
+  ps2f::Vec4 position;
+  std::optional<battle::Slot> target;
+};
+// The host's answer: the slots whose commands it ended, and the action's finished byte
+// when it decided one.
+struct ActionEffectAnswer {
+  std::vector<battle::Slot> cleared;
+  std::optional<std::uint8_t> finished;
+};
+
 // The effect host as world combat sees it; every operation does nothing by default.
 class EffectHostView {
  public:
@@ -153,6 +187,22 @@ class EffectHostView {
   virtual void start_boss(std::int32_t kind, std::vector<HostRequest>& requests) { (void)kind; (void)requests; }
   virtual void dispatch_request(const EffectRequest& request) { (void)request; }
   virtual std::shared_ptr<const EffectsState> effects_state() const { return nullptr; }
+  // World combat's hand-overs: a phase over the events it is shown, a running action's
+  // effect, a skill's name banner (its answer goes back to the flow) and the set of ids
+  // the host's effects hold.
+  virtual void combat_phase(CombatPhase phase, const CombatView& view) { (void)phase; (void)view; }
+  virtual ActionEffectAnswer action_effect(const CombatView& view, const ActionEffect& effect) {
+    (void)view; (void)effect;
+    return {};
+  }
+  virtual std::uint32_t skill_banner(const CombatView& view, std::uint32_t action, std::span<const std::uint8_t> name) {
+    (void)view; (void)action; (void)name;
+    return 0;
+  }
+  virtual std::vector<std::uint64_t> effect_outputs(const CombatView& view) {
+    (void)view;
+    return {};
+  }
 };
 
 // The view of a world without the game's effect host: owns nothing.

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "tovel/battle/enemy_ai/motion_ai.h"
+#include "tovel/battle/entry_cx.h"
 #include "tovel/battle/scene.h"
 
 namespace tovel::world {
@@ -28,6 +29,10 @@ battle::enemy_ai::MotionAi& foe_ai(CombatState& state, const battle::enemy_ai::A
 // 10), once per slot. Slots without a state are passed over.
 void rethink_foes(CombatState& state, CombatCx& cx, const battle::enemy_ai::AiSettings& settings,
                   std::span<const battle::Slot> slots);
+
+// The entry chains' frame: foes, magic circles and field objects step, each foe's motion
+// running the fight's enemy AI; their events are left in the entry context.
+void step_entry_chains(CombatState& state, battle::EntryCx& entry, battle::enemy_ai::MotionAi& ai);
 
 // The foes' steps of one frame, with the frame's context: the collected foes re-think,
 // the foes of chain 0 are kept as the last step's foes (the snapshot map emptied), then

@@ -1,0 +1,89 @@
+#pragma once
+// A fight frame by frame. World core's update runs four combat steps a frame: the first
+// runs the scripted party run a cut-in scene left; the character step moves the player,
+// the members, the woken foes and the entry chains and carries out what they report; the
+// action step runs the boss frame, the tints, experience, the weapons in hand, the
+// condition looks and the running actions; the late step hands the rest of the frame's
+// events to the effect host. Around them sit the note handler, which turns battle notes
+// into delayed statuses, looks, re-thinks, chat and events, and the small operations
+// world core calls between the steps.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tovel/battle/enemy_ai/motion_ai.h"
+#include "tovel/battle/note.h"
+#include "tovel/battle/scene.h"
+#include "tovel/data/savedata.h"
+#include "tovel/world/area.h"
+#include "tovel/world/frame_ops.h"
+#include "tovel/world/fx.h"
+
+namespace tovel::hit {
+class HitSet;
+}  // namespace tovel::hit
+
+namespace tovel::world {
+
+class CombatCx;
+class WorldState;
+struct CombatContext;
+struct CombatState;
+
+// The frame steps, in the order world core runs them.
+void combat_step_events(WorldState& world, AreaCommon& area, const Bounds& bounds);
+FrameResult combat_step_characters(WorldState& world, const CombatContext& context);
+void combat_step_actions(WorldState& world, const CombatContext& context, EffectHostView& host,
+                         const FrameResult& result);
+void combat_step_late(WorldState& world, const CombatContext& context, EffectHostView& host);
+
+// One battle note carried out: a chat-worthy one waits for party chat and goes out as a
+// tag-6 event; the world's own kinds are applied; kinds 8 (a delayed status), 9 and 24
+// (the slot's look refreshed or cleared) and 33 (the foe thinks again) naming a slot are
+// handled here; anything else goes out as a tag-6 event.
+void handle_note(CombatCx& cx, const battle::BattleNote& note, const battle::enemy_ai::AiSettings& ai);
+// The world's handling of note kinds 21, 22, 23, 30, 31 and 35; whether it handled it.
+bool apply_world_note(CombatCx& cx, const battle::BattleNote& note);
+// The party AI hears of a note: a hit raises the member's thresholds, a chat-worthy one
+// asks the member it names for a line.
+void note_to_party(CombatCx& cx, const battle::BattleNote& note, std::uint64_t extra);
+// The notes waiting in the combat state go to the party AI, the members' follow records
+// refreshed before and written back after.
+void drain_waiting_notes(CombatCx& cx);
+// Party chat over the collected chat-worthy notes: the lines the members have to say go
+// out as tag-7 events. False when no note was waiting.
+bool chat_over_notes(CombatCx& cx);
+
+// The id of every slot's current action, in slot order.
+std::vector<std::uint32_t> current_actions(const CombatState& state);
+// The members' parameters as the save image holds them, where they changed there.
+void refresh_member_params(CombatState& state, const SaveData& save);
+// The slot's condition look chosen anew; a change goes out as a tag-10 event.
+void refresh_condition_look(CombatState& state, battle::Slot slot);
+// Starts the actor's action from the world (the target's presence, the target, the
+// skill) and queues its start events; the action's index, none when nothing started.
+std::optional<std::size_t> start_world_action(CombatState& state, battle::Slot actor, std::optional<battle::Slot> target,
+                                              std::int32_t skill);
+// Takes a character out of the fight: delisted, its hit volume gone, its pairs and its
+// member record dropped.
+void leave_combat(CombatState& state, battle::Slot slot, hit::HitSet* hits);
+
+// A ring of 16 marks, newest at the head.
+struct MarkRing {
+  std::array<std::uint16_t, 16> marks{};
+  std::uint8_t head = 0, tail = 0;
+  std::uint8_t overrun = 0;
+  std::uint16_t count = 0;
+  std::uint8_t full = 0;
+  friend bool operator==(const MarkRing&, const MarkRing&) = default;
+};
+// Pushes the mark 6 at a new head, the tail giving way when the ring is full.
+void push_mark(MarkRing& ring);
+
+// Hands the queue's entries from the handed-over mark on to dust, the weapons and the
+// effect host's phase, then moves the mark to the queue's end.
+void flush_combat_events(WorldState& world, const CombatContext& context, EffectHostView& host, CombatPhase phase);
+
+}  // namespace tovel::world
