@@ -218,8 +218,8 @@ bool run_one(WorldState& world, const CombatContext& context, EffectHostView& ho
     state.events.push_back(CombatEvent{.tag = 11, .value = static_cast<std::uint32_t>(cue) & ~3u,
                                        .points = {action.actor_pos, {}}});
   }
-  // 4. The effect it asks for, while it runs.
-  if (action.done == 0 && out.attack_class != 255) {
+  // 4. Its effect started or refreshed, while it runs; the flow's hit class picks it.
+  if (action.done == 0) {
     const CombatView view = begin_hand_over(world, context);
     const ActionEffectAnswer a =
         host.action_effect(view, ActionEffect{.skill = action.skill,

@@ -1,6 +1,7 @@
 // Steps the synthetic town headless on its script and prints one line a frame, "frame
 // {n} {hash} camera={..} ...": the world's hash in 16 hexadecimal digits, then each
-// component's in 8. Usage: tovel-world-steps --frames N [--explain | --check FILE]
+// component's in 8. Usage: tovel-world-steps [--fight] --frames N [--explain | --check FILE]
+//   --fight       steps the synthetic fight instead, one line "fight {n} {hash}" a frame
 //   --explain     prints instead which components each frame changed
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame and its components
@@ -14,6 +15,7 @@
 
 #include "step_lines.h"
 #include "synthetic_area.h"
+#include "synthetic_fight.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ using tovel::world::testing::kHashPartNames;
 using tovel::world::testing::kHashParts;
 
 int usage() {
-  fmt::print(stderr, "usage: tovel-world-steps --frames N [--explain | --check FILE]\n");
+  fmt::print(stderr, "usage: tovel-world-steps [--fight] --frames N [--explain | --check FILE]\n");
   return 2;
 }
 
@@ -52,11 +54,14 @@ int main(int argc, char** argv) {
   std::uint32_t frames = 0;
   bool given = false;
   bool explaining = false;
+  bool fight = false;
   std::string golden;
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
     if (flag == "--explain") {
       explaining = true;
+    } else if (flag == "--fight") {
+      fight = true;
     } else if (flag == "--frames" && i + 1 < argc) {
       const auto count = tovel::test::frame_count(argv[++i]);
       given = count.has_value();
@@ -67,7 +72,21 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (!given || (explaining && !golden.empty())) return usage();
+  if (!given || (explaining && !golden.empty()) || (fight && explaining)) return usage();
+  if (fight) {
+    const std::vector<std::uint64_t> hashes = tovel::world::testing::step_fight(frames);
+    std::vector<std::string> lines;
+    for (std::size_t n = 0; n < hashes.size(); ++n) {
+      lines.push_back(tovel::world::testing::fight_line(static_cast<std::uint32_t>(n), hashes[n]));
+    }
+    if (!golden.empty()) {
+      return tovel::test::check_step_lines(lines, golden, [](const std::string&, const std::string&) {
+        return std::string("the fight's hash");
+      });
+    }
+    for (const std::string& line : lines) fmt::print("{}\n", line);
+    return 0;
+  }
   const std::vector<FrameHash> hashes = tovel::world::testing::step_synthetic(frames);
   if (explaining) {
     explain(hashes);

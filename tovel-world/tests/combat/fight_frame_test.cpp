@@ -1,0 +1,305 @@
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "synthetic_fight.h"
+#include "tovel/world/combat/cx.h"
+#include "tovel/world/combat/frame.h"
+
+namespace tovel::world {
+namespace {
+
+using testing::SyntheticFight;
+namespace note = battle::note;
+using battle::Who;
+
+std::multiset<std::uint8_t> tags(const std::vector<CombatEvent>& events) {
+  std::multiset<std::uint8_t> out;
+  for (const CombatEvent& e : events) out.insert(e.tag);
+  return out;
+}
+
+TEST(FightFrame, TheSyntheticFightHitsCuesAndFinishesActionsAndChangesEveryFrame) {
+  SyntheticFight fight;
+  std::map<std::uint8_t, std::size_t> seen;
+  std::set<std::uint64_t> hashes;
+  for (std::uint32_t n = 0; n < 600; ++n) {
+    fight.scripted_step(n);
+    for (const CombatEvent& e : fight.handed) ++seen[e.tag];
+    hashes.insert(fight.hash());
+  }
+  // The camera every frame, the members' relayed notes, the actions' states, and the
+  // hits of the player's attacks.
+  EXPECT_EQ(seen[0], 600u);
+  EXPECT_GT(seen[2], 0u);
+  EXPECT_GT(seen[13], 0u);
+  EXPECT_GT(seen[8], 0u);
+  EXPECT_EQ(hashes.size(), 600u);
+}
+
+TEST(FightFrame, WithoutAPlayerNothingChangesNotEvenTheCamera) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.player_slot.reset();
+  const battle::Scene before = c.scene;
+  const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+  EXPECT_EQ(r.tag, 2);
+  EXPECT_TRUE(c.events.empty());
+  EXPECT_EQ(c.scene.slots, before.slots);
+  EXPECT_TRUE(fight.hooks->log.empty());
+}
+
+TEST(FightFrame, WhileRidingNoControlRunsButWokenFoesThinkAndEntriesStep) {
+  struct Case {
+    const char* name;
+    std::uint8_t world_ride;
+    bool player_runs, members_run;
+  } kCases[] = {{"on foot", 0, true, true}, {"riding", 1, false, false}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.ride.world_ride = k.world_ride;
+    const auto factors = c.members[1].draw_factors;
+    // The foe the player's frame would wake is woken by the entry of a slot list.
+    fight.hooks->on_player = [](CombatCx& cx) { cx.rethink_slots.push_back(3); };
+    const battle::Scene before = c.scene;
+    (void)combat_step_characters(fight.f.world, fight.context);
+    const auto& log = fight.hooks->log;
+    EXPECT_EQ(std::ranges::count(log, std::string("player 0")), k.player_runs ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(log, std::string("member 1")), k.members_run ? 1 : 0);
+    // The ride always takes its frame; the foes of the chains still move.
+    EXPECT_EQ(std::ranges::count(log, std::string("ride 0 0")), 1);
+    EXPECT_NE(c.scene.at(4).pos, before.at(4).pos);
+    if (!k.members_run) {
+      EXPECT_EQ(c.members[1].draw_factors, factors);
+    }
+  }
+}
+
+TEST(FightFrame, AMemberNoteOfKind33WakesTheSlotsAI) {
+  // The same frame with and without the note: only the woken foe thinks twice.
+  SyntheticFight calm, woken;
+  // Slot 9 is the circle's, without an enemy state: listed, and passed over.
+  woken.hooks->member_notes[1] = {note::EnemyRetarget{Who::chara(7)}, note::EnemyRetarget{Who::chara(9)}};
+  (void)combat_step_characters(calm.f.world, calm.context);
+  (void)combat_step_characters(woken.f.world, woken.context);
+  EXPECT_NE(woken.f.world.combat.enemy_states[7], calm.f.world.combat.enemy_states[7]);
+  EXPECT_EQ(woken.f.world.combat.enemy_states[5], calm.f.world.combat.enemy_states[5]);
+  // Neither note was relayed: waking is all a kind-33 note does.
+  for (const CombatEvent& e : woken.f.world.combat.events) EXPECT_NE(e.tag, 2);
+}
+
+TEST(FightFrame, TheLaterAlertRangeOfTheStepWins) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  fight.hooks->on_player = [](CombatCx& cx) {
+    for (const std::uint32_t range : {0x44FA0000u, 0x447A0000u}) {
+      battle::PostedCommand command;
+      command.head.kind = 9;
+      command.head.word = range;
+      cx.state->events.push_back(CombatEvent{.tag = 4, .command = command});
+    }
+    battle::PostedCommand defeated;
+    defeated.head.kind = 4;
+    defeated.head.value = 12;
+    cx.state->events.push_back(CombatEvent{.tag = 4, .command = defeated});
+  };
+  const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+  EXPECT_EQ(c.alert.range, 0x447A0000u);
+  EXPECT_EQ(r.defeated_levels, (std::vector<std::int16_t>{12}));
+}
+
+TEST(FightFrame, AnImmediateRequestWithABadSkillDoesNothing) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  fight.hooks->on_player = [](CombatCx& cx) {
+    cx.spare.push_back({.target = std::pair{1u, battle::Slot{3}}, .actor = 0, .skill = 99999, .immediate = 1, .hit = 1});
+  };
+  const std::int16_t hp = c.scene.at(3).hp;
+  (void)combat_step_characters(fight.f.world, fight.context);
+  EXPECT_EQ(c.scene.at(3).hp, hp);
+  for (const CombatEvent& e : c.events) EXPECT_NE(e.tag, 6);
+}
+
+TEST(FightFrame, NotesOfTheHandlerByKind) {
+  struct Case {
+    const char* name;
+    battle::BattleNote note;
+    std::size_t tag6, timers, looks_left;
+  } kCases[] = {
+      {"nothing", note::Affect{}, 0, 0, 1},
+      {"a delayed status", note::RecoveryReq{5, Who::chara(1)}, 0, 1, 1},
+      {"a delayed status without a slot", note::RecoveryReq{5, Who::me()}, 1, 0, 1},
+      {"a look cleared", note::ClearConditionEffect{Who::chara(4)}, 0, 0, 0},
+      {"a look cleared without a slot", note::ClearConditionEffect{Who::nobody()}, 1, 0, 1},
+      {"a look refreshed without a slot", note::DispCondition{Who::target()}, 1, 0, 1},
+      {"a re-think without a slot", note::EnemyRetarget{Who::me()}, 1, 0, 1},
+      {"any other kind", note::Critical{Who::chara(4)}, 1, 0, 1},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.looks[4] = 3;
+    with_battle_cx(c, WorldView{}, [&](CombatCx& cx) { handle_note(cx, k.note, {}); });
+    EXPECT_EQ(std::ranges::count(tags(c.events), std::uint8_t{6}), static_cast<std::ptrdiff_t>(k.tag6));
+    EXPECT_EQ(std::ranges::count(c.status_timers, true, &StatusTimer::active), static_cast<std::ptrdiff_t>(k.timers));
+    EXPECT_EQ(c.looks.size(), k.looks_left);
+  }
+}
+
+TEST(FightFrame, TheSeventeenthDelayedStatusOfAFrameIsDropped) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  with_battle_cx(c, WorldView{}, [&](CombatCx& cx) {
+    for (std::int32_t i = 0; i < 17; ++i) handle_note(cx, note::RecoveryReq{i, Who::chara(1)}, {});
+  });
+  EXPECT_EQ(std::ranges::count(c.status_timers, true, &StatusTimer::active), 16);
+  EXPECT_EQ(c.status_timers[15].value[0], 15);
+  EXPECT_EQ(c.status_timers[0].count, 10);
+  EXPECT_TRUE(c.events.empty());
+}
+
+TEST(FightFrame, WithoutAPendingRunTheFirstStepLeavesEverythingAlone) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  const battle::Scene before = c.scene;
+  const std::uint64_t random = c.world_random.state;
+  AreaCommon common;
+  combat_step_events(fight.f.world, common, fight.f.world.wrap_bounds());
+  EXPECT_EQ(c.scene.slots, before.slots);
+  EXPECT_EQ(c.world_random.state, random);
+  EXPECT_TRUE(c.events.empty());
+}
+
+TEST(FightFrame, AQueueEmptiedBetweenHandOversClampsTheMark) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.handed_over = 40;
+  c.events.push_back(CombatEvent{.tag = 7});
+  combat_step_late(fight.f.world, fight.context, fight.host);
+  ASSERT_EQ(fight.host.calls.size(), 1u);
+  EXPECT_EQ(fight.host.calls[0].op, 9);
+  EXPECT_EQ(fight.host.calls[0].tags, (std::vector<std::uint8_t>{}));
+  EXPECT_EQ(c.handed_over, 1u);
+}
+
+TEST(FightFrame, TheActionStepCallsTheHostInItsOrder) {
+  struct Case {
+    const char* name;
+    bool boss;
+    std::vector<std::uint8_t> ops;
+  } kCases[] = {
+      {"without a boss", false, {5, 0, 4, 3}},
+      {"with a boss", true, {5, 6, 8, 7, 0, 4, 3}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    if (k.boss) c.boss_fight.id = 1;
+    c.effect_outputs = {77};
+    fight.host.outputs = {5};
+    // An action that ends on its first frame (skill 2 on a foe): its banner, then its
+    // release, and no effect is asked for it.
+    ASSERT_TRUE(start_world_action(c, 0, 3, 2).has_value());
+    const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+    fight.host.calls.clear();
+    combat_step_actions(fight.f.world, fight.context, fight.host, r);
+    std::vector<std::uint8_t> ops;
+    for (const auto& call : fight.host.calls) ops.push_back(call.op);
+    EXPECT_EQ(ops, k.ops);
+    EXPECT_EQ(c.effect_outputs, (k.boss ? std::vector<std::uint64_t>{5} : std::vector<std::uint64_t>{77}));
+    EXPECT_EQ(std::ranges::count(fight.hooks->log, std::string("boss 11")), k.boss ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(tags(c.events), std::uint8_t{13}), 1);
+    EXPECT_TRUE(c.flow.borrow()->actions.empty());
+  }
+}
+
+TEST(FightFrame, TintStrengthFromThePercentageAndTheBossOverride) {
+  struct Case {
+    const char* name;
+    std::uint32_t percent;
+    bool boss;
+    std::optional<std::uint8_t> alpha;
+  } kCases[] = {
+      {"a hundred", 0x42C80000u, false, 0},
+      {"nothing", 0, false, std::nullopt},
+      {"above a hundred", 0x43480000u, false, 0},
+      {"fifty", 0x42480000u, false, 127},
+      {"nothing but the boss's override", 0, true, 127},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.members[4] = MemberRecord{.kind = 6};
+    if (k.boss) {
+      c.boss_fight.id = 1;
+      c.boss_fight.slot = 4;
+      c.boss_fight.tint = 0x42480000u;
+    }
+    fight.hooks->tint_answer = {k.percent, 0xABCDEF};
+    const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+    combat_step_actions(fight.f.world, fight.context, fight.host, r);
+    EXPECT_EQ(c.members[4].tint ? std::optional<std::uint8_t>(c.members[4].tint->alpha) : std::nullopt, k.alpha);
+  }
+}
+
+TEST(FightFrame, ArmsChangeOnlyForASlotWithAMemberRecord) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.members.erase(1);
+  fight.hooks->on_player = [](CombatCx& cx) {
+    for (const battle::Slot slot : {battle::Slot{0}, battle::Slot{1}}) {
+      cx.state->events.push_back(CombatEvent{.tag = 1, .slot = slot, .value = 39});
+    }
+  };
+  const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+  combat_step_actions(fight.f.world, fight.context, fight.host, r);
+  EXPECT_TRUE(c.members[0].arms.has_value());
+  EXPECT_FALSE(c.members.contains(1));
+  EXPECT_FALSE(c.members[2].arms.has_value());
+}
+
+TEST(FightFrame, WithoutAPlayerTheHandOverRunsDustOnly) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.player_slot.reset();
+  c.events.push_back(CombatEvent{.tag = 3, .slot = 4});
+  flush_combat_events(fight.f.world, fight.context, fight.host, CombatPhase::EffectUpdate);
+  ASSERT_EQ(fight.host.calls.size(), 1u);
+  EXPECT_EQ(fight.host.calls[0].tags, (std::vector<std::uint8_t>{3}));
+  EXPECT_TRUE(c.weapons.empty());
+}
+
+TEST(FightFrame, LeavingTheFightDropsTheSlotsPairsAndRecord) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.pairs.push_back({7, 1});
+  leave_combat(c, 1, nullptr);
+  EXPECT_FALSE(c.members.contains(1));
+  EXPECT_EQ(std::ranges::count(c.pairs, battle::Slot{1}, &SceneEntry::slot), 0);
+  EXPECT_EQ(c.pairs.size(), 2u);
+  EXPECT_EQ(c.pairs[1].slot, 2u);
+}
+
+TEST(FightFrame, PushingMarksMovesTheHeadBackAndFillsTheRing) {
+  MarkRing ring;
+  push_mark(ring);
+  EXPECT_EQ(ring.head, 15);
+  EXPECT_EQ(ring.overrun, 1);
+  EXPECT_EQ(ring.marks[15], 6);
+  for (int i = 0; i < 15; ++i) push_mark(ring);
+  EXPECT_EQ(ring.count, 16);
+  EXPECT_EQ(ring.full, 1);
+  push_mark(ring);
+  EXPECT_EQ(ring.count, 16);
+  EXPECT_EQ(ring.tail, ring.head == 0 ? 15 : ring.head - 1);
+}
+
+}  // namespace
+}  // namespace tovel::world

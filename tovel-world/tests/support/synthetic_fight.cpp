@@ -1,0 +1,219 @@
+#include "synthetic_fight.h"
+
+#include <fmt/core.h>
+
+#include "foe_battle.h"
+#include "fnv_hash.h"
+#include "tovel/world/combat/cx.h"
+#include "tovel/world/combat/frame.h"
+#include "tovel/world/combat/setup.h"
+
+namespace tovel::world::testing {
+namespace {
+
+using battle::testkit::FoeBattle;
+
+std::vector<std::uint8_t> tags_of(const CombatView& view) {
+  std::vector<std::uint8_t> tags;
+  for (const CombatEvent& e : view.events) tags.push_back(e.tag);
+  return tags;
+}
+
+// The harness's neighbours' script: the player attacks the first foe still listed every
+// 40 frames and strikes at once every 60; member 1 wakes that foe every 50 frames and
+// member 2 reports its look every 70.
+constexpr std::uint32_t kAttackEvery = 40, kStrikeEvery = 60, kWakeEvery = 50, kLookEvery = 70;
+
+std::optional<battle::Slot> first_foe(const CombatState& state) {
+  for (const battle::Slot slot : state.entry_chains.walk(battle::EntryChains::kFoes)) {
+    if (state.scene.at(slot).state == 0) return slot;
+  }
+  return std::nullopt;
+}
+
+void hash_event(test::Fnv& h, const CombatEvent& e) {
+  h.byte(e.tag);
+  h.byte(e.state);
+  h.i32(e.look);
+  h.u64(e.slot);
+  h.u32(e.value);
+  for (const std::uint8_t b : e.bytes) h.byte(b);
+  h.bytes(e.line);
+  h.vec(e.points[0]);
+  h.vec(e.points[1]);
+  h.byte(e.note ? battle::note_kind(*e.note) : 0xFF);
+  h.u16(e.command ? e.command->head.kind : 0xFFFF);
+  h.byte(e.entry ? e.entry->kind : 0xFF);
+}
+
+}  // namespace
+
+void RecordingFightHost::combat_phase(CombatPhase phase, const CombatView& view) {
+  calls.push_back({static_cast<std::uint8_t>(phase), tags_of(view), 0});
+}
+ActionEffectAnswer RecordingFightHost::action_effect(const CombatView& view, const ActionEffect& effect) {
+  calls.push_back({2, tags_of(view), effect.id});
+  return answer;
+}
+std::uint32_t RecordingFightHost::skill_banner(const CombatView& view, std::uint32_t action,
+                                               std::span<const std::uint8_t>) {
+  calls.push_back({4, tags_of(view), action});
+  return 0;
+}
+std::vector<std::uint64_t> RecordingFightHost::effect_outputs(const CombatView& view) {
+  calls.push_back({8, tags_of(view), 0});
+  return outputs;
+}
+
+void ScriptedFightHooks::hold_player(CombatCx&, battle::Slot player, bool hold) {
+  log.push_back(fmt::format("hold {} {}", player, hold));
+}
+void ScriptedFightHooks::player_frame(CombatCx& cx, battle::Slot player) {
+  log.push_back(fmt::format("player {}", player));
+  if (on_player) on_player(cx);
+}
+bool ScriptedFightHooks::ride_step(CombatCx&, const RideSurroundings& around) {
+  log.push_back(fmt::format("ride {} {}", around.objects.size(), around.circles.size()));
+  return ride_finishes;
+}
+battle::Notes ScriptedFightHooks::member_frame(CombatCx&, battle::Slot member) {
+  log.push_back(fmt::format("member {}", member));
+  return std::exchange(member_notes[member], {});
+}
+battle::Notes ScriptedFightHooks::boss_step(CombatCx&, std::span<const std::int32_t> actions) {
+  log.push_back(fmt::format("boss {}", actions.size()));
+  return std::exchange(boss_notes, {});
+}
+TintQuery ScriptedFightHooks::tint(std::uint16_t, std::int32_t, std::uint8_t, std::uint32_t) { return tint_answer; }
+
+SyntheticFight::SyntheticFight(std::size_t foes) {
+  FoeBattle fight({.foes = foes});
+  CombatState& c = f.world.combat;
+  auto setup = std::make_shared<combat::CombatSetup>();
+  setup->tables = fight.tables;
+  setup->foe_clips = fight.clips;
+  setup->foe_paces = fight.paces;
+  setup->volume = 1;
+  c.shared = std::move(setup);
+  c.scene = fight.scene;
+  c.enemy_states = fight.states;
+  c.ops = std::make_shared<NoCombatOps>();
+  c.fight = hooks;
+  c.player_slot = 0;
+  for (battle::Slot slot = FoeBattle::kParty; slot < c.scene.slot_count(); ++slot) {
+    c.entry_chains.cover(slot);
+    c.entry_chains.entries[slot] = battle::FoeEntry{};
+    c.entry_chains.link(battle::EntryChains::kFoes, slot);
+    c.enemy_states[slot].in_key = 1;
+    c.enemy_states[slot].in_key_copy = 1;
+  }
+  // A magic circle and a box stand in the field, on chains 1 and 2.
+  for (const std::size_t chain : {battle::EntryChains::kCircles, battle::EntryChains::kObjects}) {
+    const battle::Slot slot = c.scene.push(battle::Chara{}, 2);
+    c.enemy_states.resize(c.scene.slot_count());
+    c.entry_chains.cover(slot);
+    if (chain == battle::EntryChains::kCircles) {
+      c.entry_chains.entries[slot] = battle::CircleEntry{};
+    } else {
+      c.entry_chains.entries[slot] = battle::ObjectEntry{};
+    }
+    c.entry_chains.link(chain, slot);
+  }
+  // The party: the player and two members, each with its pair, follow and member record;
+  // their parameters stand in the save image as the fight has them.
+  c.party = battle::Party{{0, 1, 2}, {0, 1, 2}, 3};
+  for (battle::Slot slot = 0; slot < FoeBattle::kParty; ++slot) {
+    const auto id = static_cast<std::int32_t>(slot);
+    c.pairs.push_back({id, slot});
+    battle::FollowAi::entry(c.party_ai, slot);
+    c.members[slot] = MemberRecord{.flag = 1, .kind = 2, .sub_id = static_cast<std::uint32_t>(id)};
+    if (const battle::Param* p = c.scene.at(slot).member()) p->store(f.world.save_record.save, slot);
+  }
+  context.save = &f.world.save_record.save;
+  context.party_free = 1;
+  context.place.kind = 1;
+}
+
+void SyntheticFight::step() {
+  WorldState& w = f.world;
+  AreaCommon common;
+  combat_step_events(w, common, w.wrap_bounds());
+  const FrameResult result = combat_step_characters(w, context);
+  if (result.tag != 2) combat_step_actions(w, context, host, result);
+  combat_step_late(w, context, host);
+  // The area host reads the queue after the world's step and empties it.
+  handed = std::exchange(w.combat.events, {});
+  w.combat.handed_over = 0;
+}
+
+void SyntheticFight::scripted_step(std::uint32_t n) {
+  hooks->on_player = [n](CombatCx& cx) {
+    const std::optional<battle::Slot> foe = first_foe(*cx.state);
+    if (!foe) return;
+    if (n % kAttackEvery == 0) cx.spare.push_back({.target = std::pair{1u, *foe}, .actor = 0, .skill = 2});
+    if (n % kStrikeEvery == 0) {
+      cx.spare.push_back({.target = std::pair{1u, *foe}, .actor = 0, .skill = 1, .immediate = 1, .hit = 1});
+    }
+  };
+  if (n % kWakeEvery == 0) {
+    if (const auto foe = first_foe(f.world.combat)) hooks->member_notes[1].push_back(battle::note::EnemyRetarget{battle::Who::chara(*foe)});
+  }
+  if (n % kLookEvery == 0) hooks->member_notes[2].push_back(battle::note::DispCondition{battle::Who::chara(2)});
+  step();
+}
+
+std::uint64_t SyntheticFight::hash() const {
+  const CombatState& c = f.world.combat;
+  test::Fnv h;
+  for (const battle::Chara& s : c.scene.slots) {
+    h.vec(s.pos);
+    h.u16(s.state);
+    h.i32(s.hp);
+    h.i32(s.sp);
+    h.i32(s.motion);
+    h.i32(s.action_word);
+    h.i32(s.action_target);
+    h.i32(s.look);
+  }
+  for (std::size_t chain = 0; chain < 3; ++chain) {
+    const std::vector<battle::Slot> slots = c.entry_chains.walk(chain);
+    h.u64(slots.size());
+    for (const battle::Slot slot : slots) h.u64(slot);
+  }
+  for (const auto& [slot, m] : c.members) {
+    h.u64(slot);
+    h.vec(m.position);
+    h.vec(m.rotation);
+    h.u32(m.draw_factors[0]);
+    h.u32(m.draw_factors[1]);
+    h.byte(m.update);
+    h.byte(m.tint ? m.tint->alpha : 0);
+    h.byte(m.arms ? 1 : 0);
+  }
+  h.u64(handed.size());
+  for (const CombatEvent& e : handed) hash_event(h, e);
+  h.u64(c.world_random.state);
+  h.i32(c.mt.index());
+  for (const StatusTimer& t : c.status_timers) {
+    h.byte(t.active ? 1 : 0);
+    h.u64(t.slot);
+    h.i32(t.value[0]);
+    h.i32(t.count);
+  }
+  h.u64(c.flow.borrow()->actions.size());
+  return h.value();
+}
+
+std::vector<std::uint64_t> step_fight(std::uint32_t frames) {
+  SyntheticFight fight;
+  std::vector<std::uint64_t> out;
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    fight.scripted_step(n);
+    out.push_back(fight.hash());
+  }
+  return out;
+}
+
+std::string fight_line(std::uint32_t n, std::uint64_t hash) { return fmt::format("fight {} {:016x}", n, hash); }
+
+}  // namespace tovel::world::testing

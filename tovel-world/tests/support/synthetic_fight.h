@@ -1,0 +1,91 @@
+#pragma once
+// The headless harness of a fight frame by frame: the player, two members and six foes
+// of the scripted races on a flat field, world combat's own four steps each frame with
+// scripted neighbours (the player attacks on a script, the members wake foes and report
+// looks), a recording effect host, and the area host's emptying of the queue after the
+// frame. Its hash a frame covers the scene slot by slot, the entry chains, the member
+// records' poses, the event queue as handed over, both random generators and the
+// delayed statuses; nothing depends on an address or a container's order, so two runs
+// in two processes print the same lines.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_fakes.h"
+#include "tovel/world/combat/fight_hooks.h"
+#include "tovel/world/combat_ops.h"
+#include "tovel/world/fx.h"
+
+namespace tovel::world::testing {
+
+// An effect host that writes down each operation, the phase and the events it was shown.
+class RecordingFightHost : public EffectHostView {
+ public:
+  struct Call {
+    std::uint8_t op = 0;
+    std::vector<std::uint8_t> tags;
+    std::uint32_t value = 0;
+    friend bool operator==(const Call&, const Call&) = default;
+  };
+  void staff_roll() override { calls.push_back({5, {}, 0}); }
+  void release_owner(std::int32_t owner) override { calls.push_back({3, {}, static_cast<std::uint32_t>(owner)}); }
+  void combat_phase(CombatPhase phase, const CombatView& view) override;
+  ActionEffectAnswer action_effect(const CombatView& view, const ActionEffect& effect) override;
+  std::uint32_t skill_banner(const CombatView& view, std::uint32_t action, std::span<const std::uint8_t> name) override;
+  std::vector<std::uint64_t> effect_outputs(const CombatView& view) override;
+
+  std::vector<Call> calls;
+  // What the next action effect answers.
+  ActionEffectAnswer answer;
+  // The outputs the next query answers.
+  std::vector<std::uint64_t> outputs;
+};
+
+// The fight's neighbours on a script a test or the harness sets: what the player's and
+// the members' frames report, the boss's notes and the tint query's answer. Every call
+// is written down.
+class ScriptedFightHooks : public FightHooks {
+ public:
+  void hold_player(CombatCx& cx, battle::Slot player, bool hold) override;
+  void player_frame(CombatCx& cx, battle::Slot player) override;
+  bool ride_step(CombatCx& cx, const RideSurroundings& around) override;
+  battle::Notes member_frame(CombatCx& cx, battle::Slot member) override;
+  battle::Notes boss_step(CombatCx& cx, std::span<const std::int32_t> actions) override;
+  TintQuery tint(std::uint16_t state, std::int32_t look, std::uint8_t flag, std::uint32_t flash) override;
+
+  CallLog log;
+  // Run inside the player's frame, with the frame's context.
+  std::function<void(CombatCx&)> on_player;
+  // Each member's notes of the next frame, by slot.
+  std::map<battle::Slot, battle::Notes> member_notes;
+  battle::Notes boss_notes;
+  TintQuery tint_answer;
+  bool ride_finishes = false;
+};
+
+// The fight: a world whose combat is world combat's own, with the scripted neighbours.
+struct SyntheticFight {
+  FrameWorld f;
+  CombatContext context;
+  RecordingFightHost host;
+  std::shared_ptr<ScriptedFightHooks> hooks = std::make_shared<ScriptedFightHooks>();
+  // The events of the last frame as the effect host was handed them, before the area
+  // host emptied the queue.
+  std::vector<CombatEvent> handed;
+
+  // `foes` of the scripted races at slots 3 on, the party at 0 to 2 with member records.
+  explicit SyntheticFight(std::size_t foes = 6);
+  // One frame: the four combat steps, then the queue emptied.
+  void step();
+  // The harness's script for frame n (the player's attacks), then step().
+  void scripted_step(std::uint32_t n);
+  std::uint64_t hash() const;
+};
+
+// A fresh fight stepped `frames` times on the harness's script; one hash a frame.
+std::vector<std::uint64_t> step_fight(std::uint32_t frames);
+// The kept line of frame n: "fight {n} {hash}" with the hash in 16 hexadecimal digits.
+std::string fight_line(std::uint32_t n, std::uint64_t hash);
+
+}  // namespace tovel::world::testing
