@@ -76,7 +76,68 @@ MemberRecord* record_of(CombatState& state, battle::Slot slot) {
   return it == state.members.end() ? nullptr : &it->second;
 }
 
-// An entry event carried out by its kind; whether it goes on as a tag-3 event.
+// An immediate request: the skill's hit by a copy of the actor on the target, then the
+// effect it puts on the target. A skill past the rows does nothing.
+void immediate_hit(CombatState& state, const ActionRequest& r, battle::Notes& notes) {
+  const battle::Tables& tables = state.shared->tables;
+  if (!r.target || r.skill >= tables.skills.size()) return;
+  const battle::Slot target = r.target->second;
+  if (r.actor >= state.scene.slot_count() || target >= state.scene.slot_count()) return;
+  const battle::SkillRow skill = tables.skills[r.skill];
+  const battle::Chara attacker = battle::snapshot(state.scene, r.actor);
+  const battle::HitOutcome hit = battle::resolve_hit(tables, attacker, state.scene.at(target), skill, ps2f::kOne,
+                                                     battle::HitType::Rolled, 0, r.hit != 0, false,
+                                                     state.world_random, {}, notes);
+  battle::AffectEnv env;
+  env.party = &state.party;
+  battle::affect::inflict(tables.skills, state.scene, env, target, r.actor, 1,
+                          battle::EffectPayload{static_cast<std::int16_t>(hit.damage), 0, 0}, state.world_random,
+                          notes);
+}
+
+// The request list's actions: started in the flow, or hit at once.
+void carry_out_requests(CombatState& state, std::span<const ActionRequest> requests, battle::Notes& notes) {
+  for (const ActionRequest& r : requests) {
+    if (r.immediate != 0) {
+      immediate_hit(state, r, notes);
+      continue;
+    }
+    const std::uint32_t flag = r.target ? r.target->first : 0;
+    const battle::Slot target = r.target ? r.target->second : 0;
+    std::optional<std::pair<std::size_t, battle::SkillStart>> started;
+    {
+      auto flow = state.flow.borrow_mut();
+      started = flow->start(state.shared->tables, state.scene, r.actor, flag, target,
+                            static_cast<std::int32_t>(r.skill), 1, state.world_random);
+    }
+    queue_action_targets(state.events, r.actor, flag, target, r.skill, started ? &started->second : nullptr);
+  }
+}
+
+// The battle-mode tracker's frame; its byte goes out as a tag-15 event when it fires.
+void track_mode(CombatState& state, SaveData& save, const CombatContext& context, std::uint8_t note_flag) {
+  ModeTracker& t = state.mode_tracker;
+  battle::PartyCall call{static_cast<std::uint32_t>(t.mode), t.previous, t.countdown,
+                         static_cast<std::uint16_t>(t.result)};
+  // The tracker writes the reserve members' experience into the save image.
+  const battle::PartyCallAnswer a = battle::party_call_step(call, state.shared->tables, save, state.party,
+                                                            context.place.kind, context.party_free, note_flag);
+  t = {static_cast<std::int32_t>(call.mode), call.last_type, call.countdown, call.transition};
+  if (a.fired) state.events.push_back(CombatEvent{.tag = 15, .state = a.mode_byte});
+}
+
+// The player view the action step reads.
+void write_player_view(CombatState& state, const CombatContext& context, const SaveData& save, std::uint8_t view) {
+  PlayerFrame& p = state.player_frame;
+  p.position = context.point;
+  p.facing = state.scene.at(*state.player_slot).pos;
+  p.words = {static_cast<std::uint32_t>(context.place.kind), kPlayerViewWords[0], kPlayerViewWords[1],
+             kPlayerViewWords[2]};
+  p.bytes = {view, 0, save.u8_at(kPlayerViewByte), 0};
+}
+
+}  // namespace
+
 bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
   CombatState& state = *cx.state;
   auto& [first, second, third] = state.draw_maps;
@@ -150,68 +211,6 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
     default: return true;
   }
 }
-
-// An immediate request: the skill's hit by a copy of the actor on the target, then the
-// effect it puts on the target. A skill past the rows does nothing.
-void immediate_hit(CombatState& state, const ActionRequest& r, battle::Notes& notes) {
-  const battle::Tables& tables = state.shared->tables;
-  if (!r.target || r.skill >= tables.skills.size()) return;
-  const battle::Slot target = r.target->second;
-  if (r.actor >= state.scene.slot_count() || target >= state.scene.slot_count()) return;
-  const battle::SkillRow skill = tables.skills[r.skill];
-  const battle::Chara attacker = battle::snapshot(state.scene, r.actor);
-  const battle::HitOutcome hit = battle::resolve_hit(tables, attacker, state.scene.at(target), skill, ps2f::kOne,
-                                                     battle::HitType::Rolled, 0, r.hit != 0, false,
-                                                     state.world_random, {}, notes);
-  battle::AffectEnv env;
-  env.party = &state.party;
-  battle::affect::inflict(tables.skills, state.scene, env, target, r.actor, 1,
-                          battle::EffectPayload{static_cast<std::int16_t>(hit.damage), 0, 0}, state.world_random,
-                          notes);
-}
-
-// The request list's actions: started in the flow, or hit at once.
-void carry_out_requests(CombatState& state, std::span<const ActionRequest> requests, battle::Notes& notes) {
-  for (const ActionRequest& r : requests) {
-    if (r.immediate != 0) {
-      immediate_hit(state, r, notes);
-      continue;
-    }
-    const std::uint32_t flag = r.target ? r.target->first : 0;
-    const battle::Slot target = r.target ? r.target->second : 0;
-    std::optional<std::pair<std::size_t, battle::SkillStart>> started;
-    {
-      auto flow = state.flow.borrow_mut();
-      started = flow->start(state.shared->tables, state.scene, r.actor, flag, target,
-                            static_cast<std::int32_t>(r.skill), 1, state.world_random);
-    }
-    queue_action_targets(state.events, r.actor, flag, target, r.skill, started ? &started->second : nullptr);
-  }
-}
-
-// The battle-mode tracker's frame; its byte goes out as a tag-15 event when it fires.
-void track_mode(CombatState& state, SaveData& save, const CombatContext& context, std::uint8_t note_flag) {
-  ModeTracker& t = state.mode_tracker;
-  battle::PartyCall call{static_cast<std::uint32_t>(t.mode), t.previous, t.countdown,
-                         static_cast<std::uint16_t>(t.result)};
-  // The tracker writes the reserve members' experience into the save image.
-  const battle::PartyCallAnswer a = battle::party_call_step(call, state.shared->tables, save, state.party,
-                                                            context.place.kind, context.party_free, note_flag);
-  t = {static_cast<std::int32_t>(call.mode), call.last_type, call.countdown, call.transition};
-  if (a.fired) state.events.push_back(CombatEvent{.tag = 15, .state = a.mode_byte});
-}
-
-// The player view the action step reads.
-void write_player_view(CombatState& state, const CombatContext& context, const SaveData& save, std::uint8_t view) {
-  PlayerFrame& p = state.player_frame;
-  p.position = context.point;
-  p.facing = state.scene.at(*state.player_slot).pos;
-  p.words = {static_cast<std::uint32_t>(context.place.kind), kPlayerViewWords[0], kPlayerViewWords[1],
-             kPlayerViewWords[2]};
-  p.bytes = {view, 0, save.u8_at(kPlayerViewByte), 0};
-}
-
-}  // namespace
 
 FrameResult combat_step_characters(WorldState& world, const CombatContext& context) {
   CombatState& state = world.combat;

@@ -112,6 +112,73 @@ TEST(FightFrame, TheLaterAlertRangeOfTheStepWins) {
   EXPECT_EQ(r.defeated_levels, (std::vector<std::int16_t>{12}));
 }
 
+TEST(FightFrame, EntryEventsByKind) {
+  enum Check : std::uint8_t { None, Second, NoSecond, Third, NoThird, First, NoFirst, Records, Kind34, Posted,
+                              Gone, Factors, Rotation, Aim };
+  struct Case {
+    const char* name;
+    battle::EntryEvent event;
+    bool relayed, snapshot;
+    Check check;
+  } kCases[] = {
+      {"0 keeps a record", {.slot = 1, .kind = 0, .index = 5}, false, false, Second},
+      {"1 keeps a record", {.slot = 1, .kind = 1, .index = 5}, false, false, Second},
+      {"2 drops it", {.slot = 1, .kind = 2}, false, false, NoSecond},
+      {"7 leaves the fight", {.slot = 1, .kind = 7}, true, false, Gone},
+      {"15 snapshots and sets the factors", {.slot = 1, .kind = 15, .value = 9}, false, true, Factors},
+      {"21 without a record only relays", {.slot = 4, .kind = 21}, true, false, None},
+      {"21 with a record aims", {.slot = 1, .kind = 21, .number = 3}, true, true, Aim},
+      {"29 posts a message", {.slot = 1, .kind = 29, .value = 0x30}, false, false, Posted},
+      {"30 below 2 keeps a record", {.slot = 1, .kind = 30, .index = 6, .cycle = 1}, false, false, Third},
+      {"30 of 2 drops it", {.slot = 1, .kind = 30, .cycle = 2}, false, false, NoThird},
+      {"30 above 2 adds its records", {.slot = 1, .kind = 30, .index = 6, .cycle = 3}, false, false, Records},
+      {"31 turns the record", {.slot = 1, .kind = 31, .position = {1, 2, 3, 4}}, true, true, Rotation},
+      {"32 snapshots", {.slot = 1, .kind = 32}, true, true, None},
+      {"33 set keeps a record", {.slot = 1, .kind = 33, .value = 1, .index = 8}, false, false, First},
+      {"33 clear drops it", {.slot = 1, .kind = 33, .value = 0}, false, false, NoFirst},
+      {"34 keeps its record", {.slot = 1, .kind = 34, .index = 11}, false, false, Kind34},
+      {"39 snapshots and aims", {.slot = 1, .kind = 39}, false, true, Aim},
+      {"any other kind relays", {.slot = 1, .kind = 12}, true, false, None},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.draw_maps[0][1] = 2;
+    c.draw_maps[1][1] = 2;
+    c.draw_maps[2][1] = 2;
+    bool relayed = false;
+    with_battle_cx(c, WorldView{}, [&](CombatCx& cx) { relayed = apply_entry_event(cx, k.event); });
+    EXPECT_EQ(relayed, k.relayed);
+    EXPECT_EQ(c.snapshots.contains(k.event.slot), k.snapshot);
+    if (k.snapshot) {
+      EXPECT_EQ(c.snapshots[k.event.slot].size(), 9u);
+    }
+    switch (k.check) {
+      case None: break;
+      case Second: EXPECT_EQ(c.draw_maps[1][1], 5u); break;
+      case NoSecond: EXPECT_FALSE(c.draw_maps[1].contains(1)); break;
+      case Third: EXPECT_EQ(c.draw_maps[2][1], 6u); break;
+      case NoThird: EXPECT_FALSE(c.draw_maps[2].contains(1)); break;
+      case First: EXPECT_EQ(c.draw_maps[0][1], 8u); break;
+      case NoFirst: EXPECT_FALSE(c.draw_maps[0].contains(1)); break;
+      case Records: EXPECT_EQ(c.entry_records, (std::vector<std::vector<std::uint64_t>>{{6}})); break;
+      case Kind34: EXPECT_EQ(c.kind34_records, (std::vector<std::uint64_t>{11})); break;
+      case Posted: EXPECT_TRUE(std::ranges::any_of(c.party_ai.board, [](const auto& m) { return m.kind == 0x30u; })); break;
+      case Gone:
+        EXPECT_FALSE(c.members.contains(1));
+        for (const auto& map : c.draw_maps) EXPECT_FALSE(map.contains(1));
+        break;
+      case Factors:
+        EXPECT_EQ(c.members[1].draw_factors, (std::array<std::uint32_t, 2>{9, 9}));
+        EXPECT_EQ(c.members[1].update, 1);
+        break;
+      case Rotation: EXPECT_EQ(c.members[1].rotation, (ps2f::Vec4{1, 2, 3, 4})); break;
+      case Aim: EXPECT_EQ(c.members[1].aims[1].flag, 1); break;
+    }
+  }
+}
+
 TEST(FightFrame, AnImmediateRequestWithABadSkillDoesNothing) {
   SyntheticFight fight;
   CombatState& c = fight.f.world.combat;

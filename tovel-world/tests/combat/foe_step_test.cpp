@@ -6,6 +6,7 @@
 
 #include "foe_battle.h"
 #include "frame_fakes.h"
+#include "synthetic_fight.h"
 #include "tovel/battle/enemy_ai/shared.h"
 #include "tovel/battle/entry.h"
 #include "tovel/data/ps2f.h"
@@ -18,6 +19,7 @@ namespace {
 
 using battle::testkit::FoeBattle;
 using testing::FrameWorld;
+using testing::take_foe_battle;
 
 // A running world whose fight is the scripted battle's: its tables, the party of three
 // (the player at slot 0) and its foes at slots 3 on, every foe on chain 0 and in the
@@ -27,24 +29,7 @@ struct FoeWorld {
   CombatContext context;
 
   explicit FoeWorld(std::size_t foes = 2) {
-    FoeBattle fight({.foes = foes});
-    CombatState& c = f.world.combat;
-    auto setup = std::make_shared<combat::CombatSetup>();
-    setup->tables = fight.tables;
-    setup->foe_clips = fight.clips;
-    setup->foe_paces = fight.paces;
-    c.shared = std::move(setup);
-    c.scene = fight.scene;
-    c.enemy_states = fight.states;
-    c.player_slot = 0;
-    c.ops = std::make_shared<NoCombatOps>();
-    for (battle::Slot slot = FoeBattle::kParty; slot < c.scene.slot_count(); ++slot) {
-      c.entry_chains.cover(slot);
-      c.entry_chains.entries[slot] = battle::FoeEntry{};
-      c.entry_chains.link(battle::EntryChains::kFoes, slot);
-      c.enemy_states[slot].in_key = 1;
-      c.enemy_states[slot].in_key_copy = 1;
-    }
+    take_foe_battle(f.world.combat, foes);
     context.save = &f.world.save_record.save;
     context.party_free = 1;
   }

@@ -86,9 +86,8 @@ battle::Notes ScriptedFightHooks::boss_step(CombatCx&, std::span<const std::int3
 }
 TintQuery ScriptedFightHooks::tint(std::uint16_t, std::int32_t, std::uint8_t, std::uint32_t) { return tint_answer; }
 
-SyntheticFight::SyntheticFight(std::size_t foes) {
+void take_foe_battle(CombatState& c, std::size_t foes) {
   FoeBattle fight({.foes = foes});
-  CombatState& c = f.world.combat;
   auto setup = std::make_shared<combat::CombatSetup>();
   setup->tables = fight.tables;
   setup->foe_clips = fight.clips;
@@ -97,9 +96,8 @@ SyntheticFight::SyntheticFight(std::size_t foes) {
   c.shared = std::move(setup);
   c.scene = fight.scene;
   c.enemy_states = fight.states;
-  c.ops = std::make_shared<NoCombatOps>();
-  c.fight = hooks;
   c.player_slot = 0;
+  c.ops = std::make_shared<NoCombatOps>();
   for (battle::Slot slot = FoeBattle::kParty; slot < c.scene.slot_count(); ++slot) {
     c.entry_chains.cover(slot);
     c.entry_chains.entries[slot] = battle::FoeEntry{};
@@ -107,18 +105,28 @@ SyntheticFight::SyntheticFight(std::size_t foes) {
     c.enemy_states[slot].in_key = 1;
     c.enemy_states[slot].in_key_copy = 1;
   }
-  // A magic circle and a box stand in the field, on chains 1 and 2.
-  for (const std::size_t chain : {battle::EntryChains::kCircles, battle::EntryChains::kObjects}) {
-    const battle::Slot slot = c.scene.push(battle::Chara{}, 2);
-    c.enemy_states.resize(c.scene.slot_count());
-    c.entry_chains.cover(slot);
-    if (chain == battle::EntryChains::kCircles) {
-      c.entry_chains.entries[slot] = battle::CircleEntry{};
-    } else {
-      c.entry_chains.entries[slot] = battle::ObjectEntry{};
-    }
-    c.entry_chains.link(chain, slot);
+}
+
+battle::Slot add_entry_slot(CombatState& c, std::size_t chain) {
+  const battle::Slot slot = c.scene.push(battle::Chara{}, 2);
+  c.enemy_states.resize(c.scene.slot_count());
+  c.entry_chains.cover(slot);
+  if (chain == battle::EntryChains::kCircles) {
+    c.entry_chains.entries[slot] = battle::CircleEntry{};
+  } else {
+    c.entry_chains.entries[slot] = battle::ObjectEntry{};
   }
+  c.entry_chains.link(chain, slot);
+  return slot;
+}
+
+SyntheticFight::SyntheticFight(std::size_t foes) {
+  CombatState& c = f.world.combat;
+  take_foe_battle(c, foes);
+  c.fight = hooks;
+  // A magic circle and a box stand in the field, on chains 1 and 2.
+  add_entry_slot(c, battle::EntryChains::kCircles);
+  add_entry_slot(c, battle::EntryChains::kObjects);
   // The party: the player and two members, each with its pair, follow and member record;
   // their parameters stand in the save image as the fight has them.
   c.party = battle::Party{{0, 1, 2}, {0, 1, 2}, 3};

@@ -64,6 +64,13 @@ class ScriptedFightHooks : public FightHooks {
   bool ride_finishes = false;
 };
 
+// The scripted battle's fight taken into a combat state: its tables, clips and paces as
+// the shared data, its scene with the player at slot 0, and every foe on chain 0 in the
+// area's key; world combat's own operations installed.
+void take_foe_battle(CombatState& combat, std::size_t foes);
+// An entry slot of the others' list put on chain 1 (a magic circle) or 2 (a field object).
+battle::Slot add_entry_slot(CombatState& combat, std::size_t chain);
+
 // The fight: a world whose combat is world combat's own, with the scripted neighbours.
 struct SyntheticFight {
   FrameWorld f;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tovel/battle/enemy_ai/motion_ai.h"
+#include "tovel/battle/entry_cx.h"
 #include "tovel/battle/note.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/savedata.h"
@@ -55,6 +56,11 @@ void drain_waiting_notes(CombatCx& cx);
 // Party chat over the collected chat-worthy notes: the lines the members have to say go
 // out as tag-7 events. False when no note was waiting.
 bool chat_over_notes(CombatCx& cx);
+
+// An entry event of the chains' frame carried out by its kind (the slot-keyed maps, the
+// member records and their snapshots, the party AI's messages); whether it goes on to
+// the effect host as a tag-3 event.
+bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& event);
 
 // The id of every slot's current action, in slot order.
 std::vector<std::uint32_t> current_actions(const CombatState& state);
