@@ -25,6 +25,8 @@ constexpr std::uint32_t kHundred = 0x42C80000u;      // 100.0
 constexpr std::uint32_t kTintScale = 0x402331D2u;    // 2.55
 // The player's notes that change the weapon in hand: its element, a re-pose, a show.
 constexpr std::uint32_t kElementNote = 36, kReposeNote = 38, kShowNote = 39;
+// The same of a member's relayed reports.
+constexpr std::uint32_t kMemberRepose = 42, kMemberShow = 43, kMemberElement = 44;
 enum class ArmsChange : std::uint8_t { Repose = 0, Show = 1, Element = 2 };
 // Note kinds that change a slot's look.
 constexpr std::uint8_t kRefreshLook = 9, kClearLook = 24;
@@ -133,10 +135,20 @@ void drop_look(CombatState& state, battle::Slot slot) {
 void scan_events(CombatState& state, std::size_t from) {
   for (std::size_t i = from; i < state.events.size(); ++i) {
     const CombatEvent e = state.events[i];
-    if (e.tag == 1 && !e.note) {
+    if (e.note) continue;
+    if (e.tag == 1) {
       if (e.value == kElementNote) change_arms(state, e.slot, ArmsChange::Element, word_of(e));
       if (e.value == kReposeNote) change_arms(state, e.slot, ArmsChange::Repose, 0);
       if (e.value == kShowNote) change_arms(state, e.slot, ArmsChange::Show, 0);
+    }
+    // A member's weapon kinds: its element's skill comes as a 16-bit value.
+    if (e.tag == 2) {
+      if (e.value == kMemberRepose) change_arms(state, e.slot, ArmsChange::Repose, 0);
+      if (e.value == kMemberShow) change_arms(state, e.slot, ArmsChange::Show, 0);
+      if (e.value == kMemberElement) {
+        const auto skill = static_cast<std::int16_t>(word_of(e) & 0xFFFFu);
+        change_arms(state, e.slot, ArmsChange::Element, static_cast<std::uint32_t>(static_cast<std::int32_t>(skill)));
+      }
     }
   }
   for (std::size_t i = from; i < state.events.size(); ++i) {

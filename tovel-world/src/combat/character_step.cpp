@@ -19,6 +19,8 @@ namespace {
 using frame_parts::check_in_scene;
 
 constexpr std::uint8_t kRethink = 33;
+// The member binding's kinds that stay with the world: its place and its drain.
+constexpr std::uint8_t kMemberPlace = 41, kMemberDrain = 45;
 // Tag-4 events a defeated foe's level and the alert range come in.
 constexpr std::uint16_t kDefeatedKind = 4, kAlertRangeKind = 9;
 // The three words the player view carries for its readers.
@@ -43,6 +45,48 @@ void route_notes(CombatCx& cx, battle::Notes notes) {
       (void)apply_world_note(cx, n);
     } else {
       note_to_party(cx, n, 0);
+    }
+  }
+}
+
+// A member's report: a kind-33 note naming a slot wakes it; any other battle note may
+// concern party chat and goes on as a tag-2 event; the binding's place (41) moves the
+// member's record and its drain (45) gives a tag-9 event a point; its other kinds go on
+// as tag-2 events with their values.
+void member_note(CombatCx& cx, FightHooks& hooks, battle::Slot member, const PlayerNote& pn) {
+  CombatState& state = *cx.state;
+  if (pn.note) {
+    const battle::BattleNote& n = *pn.note;
+    if (battle::note_kind(n) == kRethink) {
+      if (const auto named = first_subject_slot(n)) {
+        cx.rethink_slots.push_back(*named);
+        return;
+      }
+    }
+    if (note_chat_event(n, 0).event != battle::ChatEvent::kNone) note_to_party(cx, n, 0);
+    state.events.push_back(CombatEvent{.tag = 2, .slot = member, .value = pn.kind, .note = n});
+    return;
+  }
+  switch (pn.kind) {
+    case kMemberPlace:
+      if (const auto it = state.members.find(member); it != state.members.end()) {
+        it->second.position = pn.points[0];
+        it->second.rotation = pn.points[1];
+      }
+      return;
+    case kMemberDrain:
+      for (const ps2f::Vec4& point : hooks.drain_points(cx, member)) {
+        state.events.push_back(CombatEvent{.tag = 9, .slot = member, .points = {point, {}}});
+      }
+      return;
+    default: {
+      CombatEvent ev{.tag = 2, .slot = member, .value = pn.kind};
+      for (std::size_t i = 0; i < 4; ++i) {
+        ev.bytes[i] = static_cast<std::uint8_t>(pn.values[0] >> (8 * i));
+        ev.bytes[4 + i] = static_cast<std::uint8_t>(pn.values[1] >> (8 * i));
+      }
+      state.events.push_back(ev);
+      return;
     }
   }
 }
@@ -298,16 +342,7 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
       const battle::Slot member = state.pairs[i].slot;
       if (member == player) continue;
       check_in_scene(state, member);
-      for (const battle::BattleNote& n : hooks.member_frame(cx, member)) {
-        if (battle::note_kind(n) == kRethink) {
-          if (const auto named = first_subject_slot(n)) {
-            cx.rethink_slots.push_back(*named);
-            continue;
-          }
-        }
-        if (note_chat_event(n, 0).event != battle::ChatEvent::kNone) note_to_party(cx, n, 0);
-        state.events.push_back(CombatEvent{.tag = 2, .slot = member, .note = n});
-      }
+      for (const PlayerNote& n : hooks.member_frame(cx, member)) member_note(cx, hooks, member, n);
     }
     // 24. The camera's approach to each member.
     for (const SceneEntry& pair : state.pairs) {

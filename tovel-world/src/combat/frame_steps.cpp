@@ -54,6 +54,8 @@ void end_hand_over(CombatState& state) { state.handed_over = state.events.size()
 
 }  // namespace frame_parts
 
+std::vector<PlayerNote> FightHooks::member_frame(CombatCx&, battle::Slot) { return {}; }
+
 FightHooks& fight_hooks(const CombatState& state) {
   static FightHooks stand_ins;
   return state.fight ? *state.fight : stand_ins;

@@ -83,13 +83,53 @@ TEST(FightFrame, AMemberNoteOfKind33WakesTheSlotsAI) {
   // The same frame with and without the note: only the woken foe thinks twice.
   SyntheticFight calm, woken;
   // Slot 9 is the circle's, without an enemy state: listed, and passed over.
-  woken.hooks->member_notes[1] = {note::EnemyRetarget{Who::chara(7)}, note::EnemyRetarget{Who::chara(9)}};
+  woken.hooks->member_notes[1] = {PlayerNote::of(note::EnemyRetarget{Who::chara(7)}),
+                                  PlayerNote::of(note::EnemyRetarget{Who::chara(9)})};
   (void)combat_step_characters(calm.f.world, calm.context);
   (void)combat_step_characters(woken.f.world, woken.context);
   EXPECT_NE(woken.f.world.combat.enemy_states[7], calm.f.world.combat.enemy_states[7]);
   EXPECT_EQ(woken.f.world.combat.enemy_states[5], calm.f.world.combat.enemy_states[5]);
   // Neither note was relayed: waking is all a kind-33 note does.
   for (const CombatEvent& e : woken.f.world.combat.events) EXPECT_NE(e.tag, 2);
+}
+
+TEST(FightFrame, AMembersReportsByKind) {
+  const ps2f::Vec4 at{1, 2, 3, 4}, turned{5, 6, 7, 8};
+  struct Case {
+    const char* name;
+    PlayerNote report;
+    std::vector<std::uint8_t> tags;
+    bool placed;
+  } kCases[] = {
+      {"a battle note goes on", PlayerNote::of(note::Critical{Who::chara(4)}), {2}, false},
+      {"its place moves its record", PlayerNote{41, std::nullopt, {}, {at, turned}}, {}, true},
+      {"its drain gives a point each", PlayerNote{45, std::nullopt, {}, {}}, {9, 9}, false},
+      {"another of its own kinds goes on", PlayerNote{43, std::nullopt, {7, 0}, {}}, {2}, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    fight.hooks->member_notes[1] = {k.report};
+    fight.hooks->drain = {at, turned};
+    const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+    std::vector<std::uint8_t> got;
+    for (std::size_t i = r.event_index; i < c.events.size(); ++i) {
+      if (c.events[i].tag == 2 || c.events[i].tag == 9) got.push_back(c.events[i].tag);
+    }
+    EXPECT_EQ(got, k.tags);
+    EXPECT_EQ(c.members[1].position == at && c.members[1].rotation == turned, k.placed);
+  }
+}
+
+TEST(FightFrame, AMembersWeaponShowGivesItsArms) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  fight.hooks->member_notes[1] = {PlayerNote{43, std::nullopt, {}, {}}};
+  const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+  combat_step_actions(fight.f.world, fight.context, fight.host, r);
+  EXPECT_TRUE(c.members[1].arms.has_value());
+  EXPECT_FALSE(c.members[2].arms.has_value());
 }
 
 TEST(FightFrame, TheLaterAlertRangeOfTheStepWins) {

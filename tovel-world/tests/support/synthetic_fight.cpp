@@ -76,9 +76,13 @@ bool ScriptedFightHooks::ride_step(CombatCx&, const RideSurroundings& around) {
   log.push_back(fmt::format("ride {} {}", around.objects.size(), around.circles.size()));
   return ride_finishes;
 }
-battle::Notes ScriptedFightHooks::member_frame(CombatCx&, battle::Slot member) {
+std::vector<PlayerNote> ScriptedFightHooks::member_frame(CombatCx&, battle::Slot member) {
   log.push_back(fmt::format("member {}", member));
   return std::exchange(member_notes[member], {});
+}
+std::vector<ps2f::Vec4> ScriptedFightHooks::drain_points(CombatCx&, battle::Slot member) {
+  log.push_back(fmt::format("drain {}", member));
+  return drain;
 }
 battle::Notes ScriptedFightHooks::boss_step(CombatCx&, std::span<const std::int32_t> actions) {
   log.push_back(fmt::format("boss {}", actions.size()));
@@ -164,9 +168,9 @@ void SyntheticFight::scripted_step(std::uint32_t n) {
     }
   };
   if (n % kWakeEvery == 0) {
-    if (const auto foe = first_foe(f.world.combat)) hooks->member_notes[1].push_back(battle::note::EnemyRetarget{battle::Who::chara(*foe)});
+    if (const auto foe = first_foe(f.world.combat)) hooks->member_notes[1].push_back(PlayerNote::of(battle::note::EnemyRetarget{battle::Who::chara(*foe)}));
   }
-  if (n % kLookEvery == 0) hooks->member_notes[2].push_back(battle::note::DispCondition{battle::Who::chara(2)});
+  if (n % kLookEvery == 0) hooks->member_notes[2].push_back(PlayerNote::of(battle::note::DispCondition{battle::Who::chara(2)}));
   step();
 }
 

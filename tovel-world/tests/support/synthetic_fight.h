@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame_fakes.h"
+#include "tovel/world/combat/cx.h"
 #include "tovel/world/combat/fight_hooks.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/fx.h"
@@ -50,15 +51,17 @@ class ScriptedFightHooks : public FightHooks {
   void hold_player(CombatCx& cx, battle::Slot player, bool hold) override;
   void player_frame(CombatCx& cx, battle::Slot player) override;
   bool ride_step(CombatCx& cx, const RideSurroundings& around) override;
-  battle::Notes member_frame(CombatCx& cx, battle::Slot member) override;
+  std::vector<PlayerNote> member_frame(CombatCx& cx, battle::Slot member) override;
+  std::vector<ps2f::Vec4> drain_points(CombatCx& cx, battle::Slot member) override;
   battle::Notes boss_step(CombatCx& cx, std::span<const std::int32_t> actions) override;
   TintQuery tint(std::uint16_t state, std::int32_t look, std::uint8_t flag, std::uint32_t flash) override;
 
   CallLog log;
   // Run inside the player's frame, with the frame's context.
   std::function<void(CombatCx&)> on_player;
-  // Each member's notes of the next frame, by slot.
-  std::map<battle::Slot, battle::Notes> member_notes;
+  // Each member's reports of the next frame, by slot, and the points of a drain.
+  std::map<battle::Slot, std::vector<PlayerNote>> member_notes;
+  std::vector<ps2f::Vec4> drain;
   battle::Notes boss_notes;
   TintQuery tint_answer;
   bool ride_finishes = false;

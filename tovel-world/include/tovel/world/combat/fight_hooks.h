@@ -19,6 +19,7 @@ namespace tovel::world {
 
 class CombatCx;
 struct CombatState;
+struct PlayerNote;
 
 // What the ride sees around it: the objects' and the circles' slots, the player's name
 // and the frame view's value and vector; empty while no ride runs.
@@ -51,8 +52,11 @@ class FightHooks {
     return false;
   }
   virtual void ride_end(CombatCx& cx) { (void)cx; }
-  // A member's control frame: the notes it reported, in order.
-  virtual battle::Notes member_frame(CombatCx& cx, battle::Slot member) {
+  // A member's control frame: what it reported, in order: battle notes, and from kind 36
+  // on the member binding's own (41 its place, 45 its drain, the weapon kinds 42 to 44).
+  virtual std::vector<PlayerNote> member_frame(CombatCx& cx, battle::Slot member);
+  // The points a member's drain runs over, three floats each.
+  virtual std::vector<ps2f::Vec4> drain_points(CombatCx& cx, battle::Slot member) {
     (void)cx; (void)member;
     return {};
   }
