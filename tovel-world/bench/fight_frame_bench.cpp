@@ -3,7 +3,7 @@
 // neighbours answering at once and an effect host that does nothing. Each step's time is
 // set beside its peer, the foes' part of the character step alone over the same 24 foes
 // in the same run ("ratio" is both steps over the peer), with the heap allocations a
-// frame of both steps makes.
+// frame of both steps makes and those of the peer.
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.h"
@@ -39,7 +39,7 @@ void BM_FightFrameTwoSteps(benchmark::State& state) {
   for (int i = 0; i < 30; ++i) fight.step();
   for (int i = 0; i < 30; ++i) step_foes(peer.f.world, peer.context);
   double characters_ns = 0, actions_ns = 0, peer_ns = 0;
-  std::int64_t frames = 0, allocations = 0;
+  std::int64_t frames = 0, allocations = 0, peer_allocations = 0;
   for (auto _ : state) {
     WorldState& w = fight.f.world;
     const std::int64_t before = tovel::bench::allocations();
@@ -50,10 +50,12 @@ void BM_FightFrameTwoSteps(benchmark::State& state) {
     combat_step_late(w, fight.context, host);
     w.combat.events.clear();
     w.combat.handed_over = 0;
+    const std::int64_t peer_before = tovel::bench::allocations();
     peer_ns += time_ns([&] {
       step_foes(peer.f.world, peer.context);
       benchmark::ClobberMemory();
     });
+    peer_allocations += tovel::bench::allocations() - peer_before;
     peer.f.world.combat.events.clear();
     ++frames;
     state.SetIterationTime((characters_ns + actions_ns) * 1e-9 / static_cast<double>(frames));
@@ -65,6 +67,7 @@ void BM_FightFrameTwoSteps(benchmark::State& state) {
   state.counters["peer_foes_us"] = per_frame(peer_ns);
   state.counters["ratio"] = (characters_ns + actions_ns) / peer_ns;
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.counters["peer_allocs_per_frame"] = static_cast<double>(peer_allocations) / static_cast<double>(frames);
 }
 BENCHMARK(BM_FightFrameTwoSteps)->Iterations(600)->UseManualTime();
 

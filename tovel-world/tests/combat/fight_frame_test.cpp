@@ -270,6 +270,16 @@ TEST(FightFrame, TheSeventeenthDelayedStatusOfAFrameIsDropped) {
   EXPECT_TRUE(c.events.empty());
 }
 
+TEST(FightFrame, ALookThatStaysAsItIsQueuesNothing) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  // A member without conditions and without a look shown, and a slot past the scene.
+  refresh_condition_look(c, 1);
+  refresh_condition_look(c, c.scene.slot_count());
+  EXPECT_TRUE(c.events.empty());
+  EXPECT_TRUE(c.looks.empty());
+}
+
 TEST(FightFrame, WithoutAPendingRunTheFirstStepLeavesEverythingAlone) {
   SyntheticFight fight;
   CombatState& c = fight.f.world.combat;
