@@ -295,7 +295,7 @@ void combat_step_actions(WorldState& world, const CombatContext& context, Effect
   // 4. to 8. Tints, experience, arms and looks.
   tint_members(state, hooks, context.party_free);
   award(state, result, save, context.event_flags);
-  if (state.events.size() < result.event_index) tovel::fatal("slice index starts past the end of the event list");
+  frame_parts::check_event_index(state, result.event_index);
   scan_events(state, result.event_index);
   // 9. The effect update over what the frame raised so far.
   flush_combat_events(world, context, host, CombatPhase::EffectUpdate);

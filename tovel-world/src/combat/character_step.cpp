@@ -373,7 +373,7 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
   battle::Notes step_notes;
   carry_out_requests(state, cx.spare, step_notes);
   // 33. The defeated foes' levels, and the latest alert range.
-  if (state.events.size() < result.event_index) tovel::fatal("slice index starts past the end of the event list");
+  frame_parts::check_event_index(state, result.event_index);
   bool range_seen = false;
   for (std::size_t i = state.events.size(); i-- > result.event_index;) {
     const CombatEvent& e = state.events[i];

@@ -1,10 +1,8 @@
 #include <algorithm>
 
-#include <fmt/core.h>
-
+#include "frame_parts.h"
 #include "tovel/battle/fellow.h"
 #include "tovel/battle/refresh.h"
-#include "tovel/data/fatal.h"
 #include "tovel/world/combat/chat_bridge.h"
 #include "tovel/world/combat/chat_event.h"
 #include "tovel/world/combat/cx.h"
@@ -33,12 +31,6 @@ constexpr std::int32_t kChatCallMode = 0;
 // The look change codes: 1 and 2 end the look, 3 and 4 set it.
 bool look_ended(int code) { return code == 1 || code == 2; }
 bool look_set(int code) { return code == 3 || code == 4; }
-
-void check_scene(const CombatState& state, battle::Slot slot) {
-  if (slot >= state.scene.slot_count()) {
-    tovel::fatal(fmt::format("index out of bounds: the len is {} but the index is {}", state.scene.slot_count(), slot));
-  }
-}
 
 void relay(CombatState& state, const battle::BattleNote& n) {
   state.events.push_back(CombatEvent{.tag = 6, .note = n});
@@ -166,7 +158,7 @@ void note_to_party(CombatCx& cx, const battle::BattleNote& n, std::uint64_t extr
   if (battle::note_kind(n) == kNoteHit) {
     const auto& hit = std::get<note::NoteHit>(n);
     if (hit.on.tag != battle::Who::Char) return;
-    check_scene(state, hit.on.slot);
+    frame_parts::check_in_scene(state, hit.on.slot);
     const auto it = state.party_ai.member_ais.find(hit.on.slot);
     if (it == state.party_ai.member_ais.end()) return;
     const std::int32_t half = state.scene.at(hit.on.slot).max_hp / 2;
@@ -278,7 +270,7 @@ std::optional<std::size_t> start_world_action(CombatState& state, battle::Slot a
 }
 
 void leave_combat(CombatState& state, battle::Slot slot, hit::HitSet* hits) {
-  check_scene(state, slot);
+  frame_parts::check_in_scene(state, slot);
   // 1. Out of the scene's lists.
   (void)state.scene.delist(slot);
   // 2. Its hit volume out of the area's bodies.

@@ -11,6 +11,8 @@ namespace tovel::world::frame_parts {
 WorldView frame_view(WorldState& world, const CombatContext& context);
 // A slot past the scene is a broken invariant of the lists that name it.
 void check_in_scene(const CombatState& state, battle::Slot slot);
+// An event list shorter than the index the character step kept is a broken invariant.
+void check_event_index(const CombatState& state, std::size_t index);
 // The wrap box as four words, for the effect host's view.
 std::array<std::uint32_t, 4> box_words(const battle::FieldBounds& box);
 // A hand-over: dust over the queue's entries from the handed-over mark, then, with a

@@ -31,6 +31,12 @@ void check_in_scene(const CombatState& state, battle::Slot slot) {
   }
 }
 
+void check_event_index(const CombatState& state, std::size_t index) {
+  if (index > state.events.size()) {
+    tovel::fatal(fmt::format("range start index {} out of range for slice of length {}", index, state.events.size()));
+  }
+}
+
 std::array<std::uint32_t, 4> box_words(const battle::FieldBounds& box) { return {box.x0, box.y0, box.x1, box.y1}; }
 
 CombatView begin_hand_over(WorldState& world, const CombatContext& context) {

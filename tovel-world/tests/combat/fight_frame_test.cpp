@@ -420,3 +420,47 @@ TEST(FightFrame, PushingMarksMovesTheHeadBackAndFillsTheRing) {
 
 }  // namespace
 }  // namespace tovel::world
+
+namespace tovel::world {
+namespace {
+
+TEST(FightFrameDeath, BrokenInvariantsStopWithTheirMessages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    void (*run)(SyntheticFight&);
+    const char* message;
+  } kCases[] = {
+      {"a player past the scene",
+       [](SyntheticFight& f) {
+         f.f.world.combat.player_slot = 99;
+         (void)combat_step_characters(f.f.world, f.context);
+       },
+       "index out of bounds: the len is 11 but the index is 99"},
+      {"a nested borrow of the running actions",
+       [](SyntheticFight& f) {
+         auto held = f.f.world.combat.flow.borrow();
+         (void)start_world_action(f.f.world.combat, 0, 3, 2);
+       },
+       "already borrowed"},
+      {"an event list shorter than the kept index",
+       [](SyntheticFight& f) {
+         FrameResult r = combat_step_characters(f.f.world, f.context);
+         r.event_index = 1000;
+         combat_step_actions(f.f.world, f.context, f.host, r);
+       },
+       "range start index 1000 out of range for slice of length"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_DEATH(
+        {
+          SyntheticFight fight;
+          k.run(fight);
+        },
+        k.message);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::world
