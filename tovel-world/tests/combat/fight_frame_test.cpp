@@ -39,6 +39,19 @@ TEST(FightFrame, TheSyntheticFightHitsCuesAndFinishesActionsAndChangesEveryFrame
   EXPECT_EQ(hashes.size(), 600u);
 }
 
+TEST(FightFrame, AMembersHitVolumeComesAndGoesInTheFieldsMeshes) {
+  SyntheticFight fight;
+  auto ids = [&] {
+    std::vector<std::int32_t> out;
+    for (const chara::HitEntry& body : fight.field->hit_set()->bodies()) out.push_back(body.id);
+    return out;
+  };
+  fight.scripted_step(0);
+  EXPECT_EQ(std::ranges::count(ids(), 4097), 1);
+  for (std::uint32_t n = 1; n <= 50; ++n) fight.scripted_step(n);
+  EXPECT_EQ(std::ranges::count(ids(), 4097), 0);
+}
+
 TEST(FightFrame, WithoutAPlayerNothingChangesNotEvenTheCamera) {
   SyntheticFight fight;
   CombatState& c = fight.f.world.combat;

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "foe_battle.h"
+#include "hit_fixtures.h"
 #include "fnv_hash.h"
 #include "tovel/world/combat/cx.h"
 #include "tovel/world/combat/frame.h"
@@ -21,8 +22,9 @@ std::vector<std::uint8_t> tags_of(const CombatView& view) {
 
 // The harness's neighbours' script: the player attacks the first foe still listed every
 // 40 frames and strikes at once every 60; member 1 wakes that foe every 50 frames and
-// member 2 reports its look every 70.
-constexpr std::uint32_t kAttackEvery = 40, kStrikeEvery = 60, kWakeEvery = 50, kLookEvery = 70;
+// member 2 reports its look every 70; member 1's hit volume is registered every 100 and
+// taken out 50 frames later.
+constexpr std::uint32_t kAttackEvery = 40, kStrikeEvery = 60, kWakeEvery = 50, kLookEvery = 70, kVolumeEvery = 100;
 
 std::optional<battle::Slot> first_foe(const CombatState& state) {
   for (const battle::Slot slot : state.entry_chains.walk(battle::EntryChains::kFoes)) {
@@ -124,9 +126,19 @@ battle::Slot add_entry_slot(CombatState& c, std::size_t chain) {
   return slot;
 }
 
+FlatFightArea::FlatFightArea(CallLog& log)
+    : RecordingFrameArea(log), hits_(hit::testing::set_of(hit::testing::floor_square(32768.0f, 0.0f))) {}
+
 SyntheticFight::SyntheticFight(std::size_t foes) {
   CombatState& c = f.world.combat;
+  auto area = std::make_unique<FlatFightArea>(f.log);
+  f.area = field = area.get();
+  f.world.area = std::move(area);
   take_foe_battle(c, foes);
+  // The foes come in two groups of the field's encounters.
+  for (battle::Slot slot = FoeBattle::kParty; slot < c.scene.slot_count(); ++slot) {
+    c.enemy_states[slot].group = static_cast<std::int32_t>((slot - FoeBattle::kParty) * 2 / foes);
+  }
   c.fight = hooks;
   // A magic circle and a box stand in the field, on chains 1 and 2.
   add_entry_slot(c, battle::EntryChains::kCircles);
@@ -160,6 +172,9 @@ void SyntheticFight::step() {
 
 void SyntheticFight::scripted_step(std::uint32_t n) {
   hooks->on_player = [n](CombatCx& cx) {
+    // Member 1's hit volume comes and goes in the field's meshes.
+    if (n % kVolumeEvery == 0) cx.notes.push_back(battle::note::HitEnable{battle::Who::chara(1)});
+    if (n % kVolumeEvery == kVolumeEvery / 2) cx.notes.push_back(battle::note::HitDisable{battle::Who::chara(1)});
     const std::optional<battle::Slot> foe = first_foe(*cx.state);
     if (!foe) return;
     if (n % kAttackEvery == 0) cx.spare.push_back({.target = std::pair{1u, *foe}, .actor = 0, .skill = 2});
@@ -213,6 +228,10 @@ std::uint64_t SyntheticFight::hash() const {
     h.i32(t.count);
   }
   h.u64(c.flow.borrow()->actions.size());
+  if (const hit::HitSet* hits = field->hit_set()) {
+    h.u64(hits->bodies().size());
+    for (const chara::HitEntry& body : hits->bodies()) h.i32(body.id);
+  }
   return h.value();
 }
 

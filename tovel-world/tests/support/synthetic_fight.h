@@ -17,6 +17,7 @@
 #include "tovel/world/combat/fight_hooks.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/fx.h"
+#include "tovel/world/hit.h"
 
 namespace tovel::world::testing {
 
@@ -74,9 +75,20 @@ void take_foe_battle(CombatState& combat, std::size_t foes);
 // An entry slot of the others' list put on chain 1 (a magic circle) or 2 (a field object).
 battle::Slot add_entry_slot(CombatState& combat, std::size_t chain);
 
+// The fight's field: a flat floor of hit mesh at height 0.
+class FlatFightArea : public RecordingFrameArea {
+ public:
+  explicit FlatFightArea(CallLog& log);
+  hit::HitSet* hit_set() override { return &hits_; }
+
+ private:
+  hit::HitSet hits_;
+};
+
 // The fight: a world whose combat is world combat's own, with the scripted neighbours.
 struct SyntheticFight {
   FrameWorld f;
+  FlatFightArea* field = nullptr;
   CombatContext context;
   RecordingFightHost host;
   std::shared_ptr<ScriptedFightHooks> hooks = std::make_shared<ScriptedFightHooks>();
