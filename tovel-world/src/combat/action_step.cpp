@@ -281,10 +281,8 @@ void combat_step_actions(WorldState& world, const CombatContext& context, Effect
   // 3. The boss's frame, only while a boss fight runs.
   if (state.boss_fight.id != -1) {
     flush_combat_events(world, context, host, CombatPhase::BossEffects);
-    {
-      const CombatView outputs = begin_hand_over(world, context);
-      state.effect_outputs = host.effect_outputs(outputs);
-    }
+    // Everything was just handed over, so the query is shown no events.
+    state.effect_outputs = host.effect_outputs(frame_parts::quiet_view(world, context));
     with_battle_cx(state, view, [&](CombatCx& cx) {
       for (const battle::BattleNote& n : hooks.boss_step(cx, result.boss_actions)) handle_note(cx, n, ai);
       cx.queue_camera_event();

@@ -346,10 +346,11 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
     }
     // 24. The camera's approach to each member.
     for (const SceneEntry& pair : state.pairs) {
-      if (pair.slot == player || !state.party_ai.follow_ais.contains(pair.slot)) continue;
+      const auto follow = state.party_ai.follow_ais.find(pair.slot);
+      if (pair.slot == player || follow == state.party_ai.follow_ais.end()) continue;
       if (MemberRecord* m = record_of(state, pair.slot)) {
         const auto bit = static_cast<std::uint8_t>((state.scene.at(pair.slot).flags() >> 1) & 1u);
-        approach(cx, *m, state.scene.at(pair.slot).pos, ps2f::kOne, bit);
+        approach(cx, *m, state.scene.at(pair.slot).pos, follow->second.scales[1], bit);
       }
     }
   }

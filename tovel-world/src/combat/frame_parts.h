@@ -19,6 +19,8 @@ std::array<std::uint32_t, 4> box_words(const battle::FieldBounds& box);
 // player, the weapons; the view shows the host those entries. Once the host has seen
 // them, `end_hand_over` moves the mark to the queue's end.
 CombatView begin_hand_over(WorldState& world, const CombatContext& context);
+// The host's view of the frame without any events.
+CombatView quiet_view(const WorldState& world, const CombatContext& context);
 void end_hand_over(CombatState& state);
 
 }  // namespace tovel::world::frame_parts

@@ -50,9 +50,15 @@ CombatView begin_hand_over(WorldState& world, const CombatContext& context) {
     const battle::Camera* camera = context.camera ? &context.camera->camera : &world.camera.camera;
     weapon_step(state, from, WeaponView{camera, box, state.scene.at(*state.player_slot).pos});
   }
-  return CombatView{.player = state.player_slot,
-                    .events = std::span<const CombatEvent>(state.events).subspan(from),
-                    .bounds = box_words(box),
+  CombatView view = quiet_view(world, context);
+  view.events = std::span<const CombatEvent>(state.events).subspan(from);
+  return view;
+}
+
+CombatView quiet_view(const WorldState& world, const CombatContext& context) {
+  return CombatView{.player = world.combat.player_slot,
+                    .events = {},
+                    .bounds = box_words(wrap_box(world.wrap_bounds())),
                     .place_kind = context.place.kind};
 }
 
