@@ -151,6 +151,8 @@ SyntheticFight::SyntheticFight(std::size_t foes) {
     c.pairs.push_back({id, slot});
     battle::FollowAi::entry(c.party_ai, slot);
     c.members[slot] = MemberRecord{.flag = 1, .kind = 2, .sub_id = static_cast<std::uint32_t>(id)};
+    // The members think for themselves; party chat hears of what befalls them.
+    if (slot != 0) c.party_ai.member_ais[slot].slot = slot;
     if (const battle::Param* p = c.scene.at(slot).member()) p->store(f.world.save_record.save, slot);
   }
   context.save = &f.world.save_record.save;
@@ -185,7 +187,10 @@ void SyntheticFight::scripted_step(std::uint32_t n) {
   if (n % kWakeEvery == 0) {
     if (const auto foe = first_foe(f.world.combat)) hooks->member_notes[1].push_back(PlayerNote::of(battle::note::EnemyRetarget{battle::Who::chara(*foe)}));
   }
-  if (n % kLookEvery == 0) hooks->member_notes[2].push_back(PlayerNote::of(battle::note::DispCondition{battle::Who::chara(2)}));
+  if (n % kLookEvery == 0) {
+    hooks->member_notes[2].push_back(PlayerNote::of(battle::note::DispCondition{battle::Who::chara(2)}));
+    hooks->member_notes[2].push_back(PlayerNote::of(battle::note::ChatDamage{-30, 30, battle::Who::chara(2)}));
+  }
   step();
 }
 
