@@ -15,11 +15,15 @@
 #include "tovel/battle/scene.h"
 #include "tovel/data/ps2f_vec.h"
 
+namespace tovel::battle {
+struct PlayerNote;
+}  // namespace tovel::battle
+
 namespace tovel::world {
 
 class CombatCx;
 struct CombatState;
-struct PlayerNote;
+using PlayerNote = battle::PlayerNote;
 
 // What the ride sees around it: the objects' and the circles' slots, the player's name
 // and the frame view's value and vector; empty while no ride runs.
