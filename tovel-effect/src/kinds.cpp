@@ -12,6 +12,7 @@
 #include "tovel/effect/debris.h"
 #include "tovel/effect/dust.h"
 #include "tovel/effect/gimmick.h"
+#include "tovel/effect/heal.h"
 #include "tovel/effect/hit.h"
 #include "tovel/effect/particle/condition.h"
 #include "tovel/effect/particle/starters.h"
@@ -47,6 +48,7 @@ const KindStarts& kind_starts() {
     boss::add_starts(t);
     dust::add_starts(t);
     gimmick::add_starts(t);
+    heal::add_starts(t);
     hit::add_starts(t);
     condition::add_starts(t);
     debris::add_starts(t);
