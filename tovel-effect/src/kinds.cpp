@@ -11,6 +11,7 @@
 #include "tovel/effect/context.h"
 #include "tovel/effect/debris.h"
 #include "tovel/effect/dust.h"
+#include "tovel/effect/drain.h"
 #include "tovel/effect/gimmick.h"
 #include "tovel/effect/heal.h"
 #include "tovel/effect/hit.h"
@@ -47,6 +48,7 @@ const KindStarts& kind_starts() {
     arrival::add_starts(t);
     boss::add_starts(t);
     dust::add_starts(t);
+    drain::add_starts(t);
     gimmick::add_starts(t);
     heal::add_starts(t);
     hit::add_starts(t);
