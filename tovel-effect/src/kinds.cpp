@@ -17,6 +17,7 @@
 #include "tovel/effect/hit.h"
 #include "tovel/effect/particle/condition.h"
 #include "tovel/effect/particle/starters.h"
+#include "tovel/effect/shield.h"
 #include "tovel/effect/spell.h"
 #include "tovel/effect/strfx.h"
 #include "tovel/effect/tasks.h"
@@ -55,6 +56,7 @@ const KindStarts& kind_starts() {
     condition::add_starts(t);
     debris::add_starts(t);
     starters::add_starts(t);
+    shield::add_starts(t);
     spell::add_starts(t);
     strfx::add_starts(t);
     return t;

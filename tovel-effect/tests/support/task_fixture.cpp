@@ -24,6 +24,8 @@ QrsModelPart quad(std::array<std::array<std::int16_t, 3>, 4> corners) {
   return p;
 }
 
+}  // namespace
+
 // Both windings of one quad, so it shows from either side.
 void both_sides(std::vector<QrsModelPart>& parts, std::array<std::array<std::int16_t, 3>, 4> c) {
   parts.push_back(quad(c));
@@ -37,8 +39,6 @@ std::int32_t meshed(QrsBuilder& q, std::string_view name, std::vector<QrsModelPa
   q.chunk(0x0100, words({std::uint32_t(object), 0, std::uint32_t(model), 0}));
   return object;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> particle_qrs() {
   QrsBuilder q("particle");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effect_fixture.h"
+#include "qrs_builder.h"
 #include "tovel/effect/world.h"
 
 namespace tovel::test {
@@ -21,6 +22,11 @@ namespace tovel::test {
 std::vector<std::uint8_t> particle_qrs();
 ArchiveRef particle_archive();
 effect::Effects particle_world();
+
+// Both windings of one quad, so it shows from either side.
+void both_sides(std::vector<QrsModelPart>& parts, std::array<std::array<std::int16_t, 3>, 4> corners);
+// Object `name` drawn as `parts`, under no parent.
+std::int32_t meshed(QrsBuilder& q, std::string_view name, std::vector<QrsModelPart> parts);
 
 class TaskHost : public effect::FixedEffectHost {
  public:

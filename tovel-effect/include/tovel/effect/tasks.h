@@ -20,6 +20,7 @@
 #include "tovel/effect/neighbours.h"
 #include "tovel/effect/particle/tables.h"
 #include "tovel/effect/particle_model.h"
+#include "tovel/effect/shield.h"
 #include "tovel/effect/task_header.h"
 
 namespace tovel {
@@ -40,7 +41,8 @@ inline constexpr std::int64_t kFree = -1, kPlaceholder = 0, kParticleModel = 1, 
 
 // A slot's record. The placeholder stands in a slot while its own task is being stepped.
 struct Placeholder {};
-using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::unique_ptr<ElementDraw>>;
+using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::unique_ptr<ElementDraw>,
+                          std::unique_ptr<shield::Shield>>;
 
 struct TaskSlot {
   std::int64_t kind = task_kind::kFree;
