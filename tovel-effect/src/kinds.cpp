@@ -15,6 +15,7 @@
 #include "tovel/effect/gimmick.h"
 #include "tovel/effect/heal.h"
 #include "tovel/effect/hit.h"
+#include "tovel/effect/levelup.h"
 #include "tovel/effect/particle/condition.h"
 #include "tovel/effect/particle/starters.h"
 #include "tovel/effect/shield.h"
@@ -53,6 +54,7 @@ const KindStarts& kind_starts() {
     gimmick::add_starts(t);
     heal::add_starts(t);
     hit::add_starts(t);
+    levelup::add_starts(t);
     condition::add_starts(t);
     debris::add_starts(t);
     starters::add_starts(t);

@@ -12,6 +12,8 @@
 #include "tovel/effect/heal.h"
 #include "tovel/effect/strfx.h"
 #include "tovel/effect/hit.h"
+#include "tovel/effect/levelup.h"
+#include "tovel/effect/pg.h"
 
 namespace tovel::effect {
 namespace {
@@ -122,6 +124,8 @@ const StepTable& step_table() {
     gimmick::add_steps(t);
     heal::add_steps(t);
     hit::add_steps(t);
+    levelup::add_steps(t);
+    pg::add_steps(t);
     debris::add_steps(t);
     return t;
   }();
