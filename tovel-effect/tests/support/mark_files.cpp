@@ -60,8 +60,10 @@ std::vector<std::uint8_t> xmagcir_qrs(const CircleParts& parts) {
   q.chunk(0x0900, words({std::uint32_t(clump), 1, std::uint32_t(cir)}));
   sheet(q, "EFF_xmagpat1");
   if (parts.clip) once(q, "ANM_xmagcir1", cir, 8);
-  const std::int32_t mat = q.object("MAT_clut");
-  if (parts.material) q.chunk(0x0200, words({std::uint32_t(mat), 0, 0, 0}));
+  if (parts.material_name) {
+    const std::int32_t mat = q.object("MAT_clut");
+    if (parts.material) q.chunk(0x0200, words({std::uint32_t(mat), 0, 0, 0}));
+  }
   if (parts.palette) q.object("CLT_x031c2");
   return q.build();
 }

@@ -16,7 +16,8 @@ namespace tovel::test {
 std::vector<std::uint8_t> mark_particle_qrs();
 
 struct CircleParts {
-  bool material = true;  // "MAT_clut" is a material of the file
+  bool material_name = true;  // "MAT_clut" is named in the file
+  bool material = true;       // and is a material of it
   bool palette = true;   // "CLT_x031c2" is there
   bool clip = true;      // "ANM_xmagcir1" is there
 };
