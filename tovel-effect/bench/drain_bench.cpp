@@ -18,7 +18,7 @@ using namespace tovel;
 using tovel::bench::time_ns;
 
 // The receiver 3000 units off the drained character, so no particle arrives in the run.
-class Field : public effect::FixedEffectHost {
+class DrainField : public effect::FixedEffectHost {
  public:
   ps2f::Vec4 chara_position(std::uint32_t c) override {
     return c == 1 ? test::point(3000, 0, 0) : test::point(0, 0, 0);
@@ -27,11 +27,11 @@ class Field : public effect::FixedEffectHost {
   std::uint32_t chara_width(std::uint32_t) override { return test::bits(20.0f); }
 };
 
-struct HostParticle {
+struct HostDrop {
   float p[3], d[3];
 };
 
-void host_turn(HostParticle& q, const float target[3], float limit) {
+void turn_host_drop(HostDrop& q, const float target[3], float limit) {
   float n[3] = {target[0] - q.p[0], target[1] - q.p[1], target[2] - q.p[2]};
   const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   for (float& v : n) v /= len;
@@ -59,19 +59,20 @@ void host_turn(HostParticle& q, const float target[3], float limit) {
 
 void BM_DrainHomingFrame(benchmark::State& state) {
   effect::Effects world = test::particle_world();
-  Field host;
+  DrainField host;
   effect::EffectCx cx = world.context(host);
   const std::vector<std::uint32_t> args{1, 2, 0, 20, 200};
   world.start_drain(host, args);
-  for (int f = 0; f < 12; ++f) world.update(host);
+  // Ten a frame: after 14 frames the first 120 have flown straight and home in.
+  for (int f = 0; f < 14; ++f) world.update(host);
   std::vector<std::size_t> homing;
   for (std::size_t i = 0; i < world.elements.slots.size(); ++i) {
     const effect::Element& e = world.elements.slots[i];
-    if (e.live && e.effect_id == effect::drain::kParticle0 && e.age > 2) homing.push_back(i);
+    if (e.live && e.effect_id == effect::drain::kParticle0 && e.age > 2 && homing.size() < 120) homing.push_back(i);
   }
   std::vector<effect::Element> first;
   for (const std::size_t s : homing) first.push_back(world.elements.at(s));
-  std::vector<HostParticle> peer(homing.size());
+  std::vector<HostDrop> peer(homing.size());
   const float target[3] = {3000, 0, 40};
   const float limit = 2048.0f * 3.14159265f / 32768.0f;
   double ns = 0, peer_ns = 0;
@@ -88,7 +89,7 @@ void BM_DrainHomingFrame(benchmark::State& state) {
       peer[k] = {{0, 0, 40}, {std::cos(a), std::sin(a), 0.1f}};
     }
     peer_ns += time_ns([&] {
-      for (HostParticle& q : peer) host_turn(q, target, limit);
+      for (HostDrop& q : peer) turn_host_drop(q, target, limit);
     });
     benchmark::DoNotOptimize(peer.data());
     ++frames;
