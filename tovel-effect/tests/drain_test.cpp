@@ -116,10 +116,15 @@ TEST(Drain, AFrameCountBelowOneIsSaidOnceAndThePoolBoundsTheRelease) {
   EXPECT_EQ(rig.world.elements.at(0).live, 0);
 }
 
-TEST(Drain, ABoxWithoutCellsStartsOnItsFirst) {
+TEST(Drain, ABoxWithoutCellsStartsOnItsFirstAndSaysSoOnce) {
+  log::install(*log::Filter::parse("warn"));
+  (void)log::ConsoleLog::take();
   EXPECT_EQ(drain::first_cell(7, 3), 1);
   EXPECT_EQ(drain::first_cell(7, 0), 0);
   EXPECT_EQ(drain::first_cell(9, 0), 0);
+  // Nothing else in this program meets a box without cells, so this is the first time.
+  EXPECT_EQ(log::ConsoleLog::take(),
+            std::vector<std::string>{"WARN: a drain particle's box has no cells; it starts on cell 0"});
 }
 
 TEST(Drain, ParticlesAskTheHostInOrderAndDrawOneRandomWordEach) {
