@@ -22,6 +22,7 @@
 #include "tovel/effect/spell.h"
 #include "tovel/effect/strfx.h"
 #include "tovel/effect/tasks.h"
+#include "tovel/effect/thunder.h"
 
 namespace tovel::effect {
 namespace {
@@ -61,6 +62,7 @@ const KindStarts& kind_starts() {
     shield::add_starts(t);
     spell::add_starts(t);
     strfx::add_starts(t);
+    thunder::add_starts(t);
     return t;
   }();
   return table;

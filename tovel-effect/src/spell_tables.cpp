@@ -71,6 +71,7 @@ SpellTables SpellTables::make(const Effect& group, std::span<const qrSkillParam>
   t.draw_subst.resize(4);
   t.draw_suffix = owned(group.draw_suffix);
   t.ability = ability::tables(group);
+  t.thunder = ThunderConfig::make(group);
   return t;
 }
 

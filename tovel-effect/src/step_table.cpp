@@ -14,6 +14,7 @@
 #include "tovel/effect/hit.h"
 #include "tovel/effect/levelup.h"
 #include "tovel/effect/pg.h"
+#include "tovel/effect/thunder.h"
 
 namespace tovel::effect {
 namespace {
@@ -127,6 +128,7 @@ const StepTable& step_table() {
     levelup::add_steps(t);
     pg::add_steps(t);
     debris::add_steps(t);
+    thunder::add_steps(t);
     return t;
   }();
   return table;

@@ -126,7 +126,7 @@ void Effects::update(EffectHost& host) {
   element_draws.clear();
   for (std::size_t i = 0; i < elements.slots.size(); ++i)
     if (elements.slots[i].live != 0) elements.step(cx, i);
-  // The thunder pass joins here with its kind.
+  thunder_update_slots(cx);
   tasks.step(elements, cx);
 }
 

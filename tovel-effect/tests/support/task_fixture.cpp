@@ -100,6 +100,8 @@ std::vector<std::uint8_t> particle_qrs() {
            .height = 4,
            .frames = {{0, 4096}, {4, 4096}}});
   for (const char* p : {"CLT_x000c5", "CLT_x000c7", "CLT_x011c2"}) q.object(p);
+  // Then the bolt's two palettes.
+  for (const char* p : {"CLT_x012", "CLT_x012c1"}) q.object(p);
   return q.build();
 }
 

@@ -4,6 +4,7 @@
 // script, whose characters answer from maps and which records what it is asked to do.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "effect_fixture.h"
@@ -18,7 +19,7 @@ namespace tovel::test {
 // (looping), the palettes "CLT_rock", "CLT_rockc2", "CLT_red", "CLT_base", "CLT_x031", "CLT_x031c1", and the sprite
 // sheets "EFF_x006" (three cells, blend 3) and "EFF_plain" (blend 0), then "CMP_x030" (the
 // square of "OBJ_sq"), the two-cell sheets "EFF_x000" and "EFF_x011" (blend 3) and the
-// palettes "CLT_x000c5", "CLT_x000c7" and "CLT_x011c2".
+// palettes "CLT_x000c5", "CLT_x000c7" and "CLT_x011c2", and last "CLT_x012" and "CLT_x012c1".
 std::vector<std::uint8_t> particle_qrs();
 ArchiveRef particle_archive();
 effect::Effects particle_world();
@@ -37,7 +38,9 @@ class TaskHost : public effect::FixedEffectHost {
   std::map<std::uint32_t, bool> present;  // absent characters answer true
   std::map<std::uint32_t, ps2f::Vec4> position;
   std::vector<effect::HostRequest> requests;
+  std::optional<std::uint32_t> random_value;  // every random() answers it when set
 
+  std::uint32_t random() override { return random_value ? *random_value : FixedEffectHost::random(); }
   std::uint32_t battle_random() override {
     const std::size_t k = battle_draws++;
     return battle.empty() ? std::uint32_t(k) : battle[k % battle.size()];

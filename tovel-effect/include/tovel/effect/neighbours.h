@@ -1,6 +1,6 @@
 #pragma once
-// The parts of an effect world whose code arrives with later kinds: the thunder slots,
-// and the boss effects' state, of which only the first command set's is in.
+// The part of an effect world whose code arrives with later kinds: the boss effects'
+// state, of which only the first command set's is in.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,8 +9,6 @@
 namespace tovel::effect {
 
 struct EffectSprite;
-
-struct ThunderSlot {};
 
 // The first boss command set's state: fourteen anchored generators, the phase last seen
 // for each, and the one sprite it keeps.

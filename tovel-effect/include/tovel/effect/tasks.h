@@ -22,6 +22,7 @@
 #include "tovel/effect/particle_model.h"
 #include "tovel/effect/shield.h"
 #include "tovel/effect/task_header.h"
+#include "tovel/effect/thunder.h"
 
 namespace tovel {
 struct Effect;
@@ -83,8 +84,8 @@ struct SpellCast {
 
 // The volume's spell tables as the spell systems and the builders read them. Fixed
 // tables take the effect group's first entries, missing ones 0; floats are console float
-// bits. The name slots, the element palettes and the fall names are not filled yet, so the
-// builders that read them find nothing and draw nothing.
+// bits. The name slots are not filled yet, so the builders that read them find nothing
+// and draw nothing.
 struct SpellTables {
   std::vector<std::string> names;
   std::array<std::int32_t, 6> draw_kinds{};
@@ -109,6 +110,7 @@ struct SpellTables {
   std::array<ps2f::Vec4, 3> summons_wave{};
   // The ability effects' textures; none when the group is short of rows.
   std::optional<ability::AbilityTables> ability;
+  ThunderConfig thunder;
 
   // The tables of a volume from its effect group and its battle group's skill rows.
   static SpellTables make(const Effect& group, std::span<const qrSkillParam> skills);

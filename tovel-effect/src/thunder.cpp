@@ -1,0 +1,238 @@
+// Thunder: the bolts, their slots and the schedule-driven thunder element.
+#include "tovel/effect/thunder.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "kind_common.h"
+#include "tovel/data/effect_tables.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/files.h"
+#include "tovel/effect/tasks.h"
+
+namespace tovel::effect {
+namespace {
+
+constexpr std::uint32_t kSegmentLength = 0x43480000u;  // 200.0
+constexpr std::uint32_t kPerSegmentUnit = std::bit_cast<std::uint32_t>(0.00111111f);
+constexpr std::uint32_t kBoltRadius = 0x437A0000u;     // 250.0
+constexpr std::uint16_t kBoltLayer = 20;
+constexpr float kPi = 3.1415927f;
+
+float real(std::uint32_t v) { return std::bit_cast<float>(v); }
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// A battle random as the console's library scaled it: r × 2^-31 × s in double, rounded.
+float scaled(std::uint32_t r, float s) { return float(double(std::int32_t(r)) * 0x1p-31 * double(s)); }
+
+std::uint8_t schedule_byte(const std::vector<std::uint8_t>& times, std::size_t at) {
+  return at < times.size() ? times[at] : 0;
+}
+
+}  // namespace
+
+std::int32_t to_i32_saturating(std::uint32_t f) { return ps2f::to_i32(f); }
+
+ps2f::Vec4 direction_angles(const ps2f::Vec4& d) {
+  const float x = real(d.x), y = real(d.y), z = real(d.z);
+  return {bits(-std::atan2(z, x * x + y * y)), 0, bits(std::atan2(x, -y)), ps2f::kOne};
+}
+
+Bolt Bolt::make(EffectCx& cx, const ps2f::Vec4& position, std::int32_t lifetime, std::uint32_t radius,
+                std::int32_t count, const std::optional<BoltParams>& params) {
+  if (count == std::numeric_limits<std::int32_t>::max()) fatal("a bolt's node count overflows its capacity");
+  const std::int32_t n = std::max(count, 0);
+  Bolt b;
+  b.nodes.assign(std::size_t(n) + 1, BoltNode{});
+  const BoltParams p = params.value_or(BoltParams{});
+  b.kept = p.kept;
+  b.tilt_base = p.tilt_base;
+  b.tilt_range = p.tilt_range;
+  b.width_base = to_i32_saturating(p.width_base);
+  b.width_range = to_i32_saturating(p.width_range);
+  b.colour = p.colour;
+  b.move_once = p.move_once;
+  b.extra = p.extra;
+  if (const auto file = cx.files.find("particle")) {
+    const desktop::QrsFile& qrs = cx.files.file(*file);
+    if (const auto object = qrs.object_index("CMP_x012")) {
+      b.model = true;
+      b.file = *file;
+      b.object = std::uint32_t(*object);
+    }
+    const auto from = qrs.object_index("CLT_x012");
+    const auto to = qrs.object_index(b.colour == 1 ? "CLT_x012c1" : "CLT_x012");
+    if (from && to) b.swap = ClutSwap{std::uint32_t(*from), std::uint32_t(*to)};
+  }
+  b.position = position;
+  b.radius = radius;
+  b.node_count = n;
+  b.lifetime = lifetime;
+  for (std::int32_t i = 0; i < n; ++i) b.nodes[std::size_t(i)].segments = std::int32_t(cx.host.battle_random() & 7u) + 5;
+  const float tenth = real(radius) / 10.0f;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::uint32_t angle = bits(scaled(cx.host.battle_random(), kPi));
+    const std::uint32_t distance = ps2f::sub(radius, bits(scaled(cx.host.battle_random(), tenth)));
+    const ps2f::Mat4 turn = ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), angle);
+    b.nodes[std::size_t(i)].position = ps2f::Vec4::add(position, ps2f::Mat4::apply(turn, {0, distance, 0, 0}));
+  }
+  return b;
+}
+
+void Bolt::step(EffectCx& cx, std::uint16_t layer) {
+  if (move_once) {
+    position = ps2f::Vec4::add(position, move);
+    move_once = 0;
+  }
+  const std::uint32_t y_scale = ps2f::mul(kPerSegmentUnit, kSegmentLength);
+  const float tilt_scale = real(tilt_range), width_scale = float(width_range);
+  for (std::int32_t k = 0; k < node_count; ++k) {
+    if (std::size_t(k) >= nodes.size()) fatal("a bolt node index lies past its nodes");
+    const BoltNode& node = nodes[std::size_t(k)];
+    const std::uint32_t width = bits(std::fabs(scaled(cx.host.battle_random(), width_scale)) + float(width_base));
+    ps2f::Vec4 point = node.position;
+    for (std::int32_t s = 0; s < node.segments; ++s) {
+      const std::uint32_t angle = bits(scaled(cx.host.battle_random(), kPi));
+      const std::uint32_t tilt = bits(std::fabs(scaled(cx.host.battle_random(), tilt_scale)) + real(tilt_base));
+      ps2f::Mat4 shape = ps2f::Mat4::identity();
+      shape[0].x = width;
+      shape[1].y = y_scale;
+      shape[2].z = width;
+      const ps2f::Mat4 m =
+          ps2f::Mat4::translate(ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_x(shape, tilt), angle), point);
+      const ps2f::Mat4 direction =
+          ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_x(ps2f::Mat4::identity(), tilt), angle);
+      const ps2f::Vec4 next = ps2f::Vec4::add(point, ps2f::Mat4::apply(direction, {0, kSegmentLength, 0, ps2f::kOne}));
+      if (model) cx.draws.emplace_back(ClumpDraw{m, file, object, ps2f::kOne, swap, layer, 0});
+      point = next;
+    }
+  }
+  const std::int32_t before = age++;
+  if (before == lifetime) {
+    finished = 1;
+    finished_word = 1;
+  }
+}
+
+ThunderConfig ThunderConfig::make(const Effect& group) {
+  ThunderConfig c;
+  c.times.reserve(group.thunder_times.size() * 2);
+  for (const ThunderTime& t : group.thunder_times) {
+    c.times.push_back(t.b0);
+    c.times.push_back(t.b1);
+  }
+  // A group of fewer than sixteen offsets never makes a world; tables made for tests
+  // read the missing ones as 0.
+  for (std::size_t k = 0; k < c.offsets.size() && k < group.thunder_offsets.size(); ++k)
+    c.offsets[k] = std::uint32_t(group.thunder_offsets[k]);
+  const ThunderEffect& e = group.thunder_eff;
+  c.params.kept = {bits(e.f0), bits(e.f1), bits(e.f2), bits(e.f3)};
+  c.params.tilt_base = bits(e.g0);
+  c.params.tilt_range = bits(e.g1);
+  c.params.width_base = bits(e.g2);
+  c.params.width_range = bits(e.g3);
+  c.params.colour = std::uint32_t(e.kind);
+  c.params.move_once = e.flag;
+  c.params.extra = {bits(e.g4), bits(e.g5), bits(e.g6), bits(e.g7)};
+  return c;
+}
+
+std::optional<std::size_t> free_thunder_slot(const std::vector<ThunderSlot>& slots) {
+  for (std::size_t i = 0; i < slots.size() && i < Tasks::kFallSlots; ++i)
+    if (slots[i].active == 0) return i;
+  return std::nullopt;
+}
+
+void arm_thunder_slot(ThunderSlot& slot, Bolt bolt) {
+  slot = ThunderSlot{};
+  slot.state = 1;
+  slot.active = 1;
+  slot.bolt = std::move(bolt);
+}
+
+void thunder_update_slots(EffectCx& cx) {
+  auto& slots = cx.tasks.fall_slots;
+  if (slots.size() < Tasks::kFallSlots) fatal("the thunder slots hold fewer than 100");
+  for (std::size_t i = 0; i < Tasks::kFallSlots; ++i) {
+    ThunderSlot& s = slots[i];
+    if (s.active == 0) continue;
+    if (s.kill) {
+      s.bolt.reset();
+      s.active = 0;
+      continue;
+    }
+    if (s.state < 2 && s.bolt) {
+      if (s.bolt->finished) {
+        s.bolt.reset();
+        s.kill = 1;
+      } else {
+        s.bolt->step(cx, kBoltLayer);
+      }
+    }
+    ++s.age;
+    if (s.end != -1) {
+      if (s.end < s.count) s.kill = 1;
+      ++s.count;
+    }
+  }
+}
+
+void thunder_element_step(Elements& pool, EffectCx& cx, std::size_t i) {
+  Element& e = pool.at(i);
+  const ThunderConfig& config = cx.tasks.tables.thunder;
+  const std::uint32_t list = e.work[0] & 15u;
+  const std::size_t at = std::size_t(config.offsets[list]) + 2 * std::size_t(e.work[1]);
+  if (std::int8_t(schedule_byte(config.times, at)) != std::int16_t(e.age)) return;
+  const auto count = std::int8_t(schedule_byte(config.times, at + 1));
+  const ps2f::Vec4 subject = cx.host.subject_position();
+  const ps2f::Vec4 b = cx.host.bounds();
+  const ps2f::Vec4 local{wrap_range(ps2f::sub(e.position.x, subject.x), b.x, b.z),
+                         wrap_range(ps2f::sub(e.position.y, subject.y), b.y, b.w), e.position.z, e.position.w};
+  const ps2f::Vec4 q = ps2f::Vec4::add(local, e.offset);
+  ps2f::Vec4 spawn = ps2f::Vec4::add(q, subject);
+  spawn.x = wrap_toward(spawn.x, q.x, subject.x, b.x, b.z);
+  spawn.y = wrap_toward(spawn.y, q.y, subject.y, b.y, b.w);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const auto slot = free_thunder_slot(cx.tasks.fall_slots);
+    const auto nodes = std::int32_t(cx.host.battle_random() & 7u) + 1;
+    Bolt bolt = Bolt::make(cx, spawn, 1, kBoltRadius, nodes, config.params);
+    if (slot) arm_thunder_slot(cx.tasks.fall_slots[*slot], std::move(bolt));
+  }
+  ++e.work[1];
+}
+
+namespace thunder {
+
+StartResult start(Elements& pool, EffectCx& cx, const ps2f::Vec4& position, const std::optional<ps2f::Vec4>& offset,
+                  std::uint32_t level) {
+  const auto slot = pool.free_slot();
+  if (!slot) return {false, pool.slots.size()};
+  pool.reset_slot(cx, *slot, kThunderId);
+  Element& e = pool.at(*slot);
+  e.life = 30;
+  e.variant = std::uint8_t(std::int8_t(std::uint8_t(level << 4)) >> 4);
+  e.position = position;
+  e.work[0] = cx.host.random() % 4u + 4u * level - 4u;
+  e.work[1] = 0;
+  if (offset) e.offset = *offset;
+  kinds::sound_at(cx, position, kThunderSound);
+  return {true, *slot};
+}
+
+void add_starts(KindStarts& table) {
+  // The point, the offset's tag and vector, the level.
+  table["thunder::start"] = [](Elements* pool, EffectCx& cx, const KindCall& call) {
+    const kinds::CallWords a(call);
+    const std::optional<ps2f::Vec4> offset = a.at(4) != 0 ? std::optional(a.vec(5)) : std::nullopt;
+    return pool ? start(*pool, cx, a.vec(0), offset, a.at(9)) : StartResult{};
+  };
+}
+
+void add_steps(StepTable& table) { table[kTableIds - 1 + 17].after = thunder_element_step; }
+
+}  // namespace thunder
+}  // namespace tovel::effect
