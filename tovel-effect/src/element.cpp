@@ -365,6 +365,9 @@ const TaskSteps& task_steps() {
     t[task_kind::kShield] = [](Task& task, Elements&, EffectCx& cx) {
       if (auto* s = std::get_if<std::unique_ptr<shield::Shield>>(&task)) shield::step(**s, cx);
     };
+    t[task_kind::kTornado] = [](Task& task, Elements& pool, EffectCx& cx) {
+      if (auto* tornado = std::get_if<std::unique_ptr<TornadoTask>>(&task)) (*tornado)->step(pool, cx);
+    };
     return t;
   }();
   return table;

@@ -23,6 +23,7 @@
 #include "tovel/effect/strfx.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/thunder.h"
+#include "tovel/effect/tornado.h"
 
 namespace tovel::effect {
 namespace {
@@ -31,7 +32,6 @@ const log::Target kLog{"tovel_effect::start"};
 
 // Said once per owner for the whole run, not once a frame.
 // Besides these kinds and the spell classes other than the tornado and the summons: the
-// tornado's own task is a stand-in that ends its cast and frees its caster at once, a
 // summon's wave, column, creatures and body start nothing, effect models draw without
 // their clip's texture tracks and palette swaps, sprite sheets draw untextured, and no
 // scene makes an effect world, because the game's effect host is not built.
@@ -63,6 +63,7 @@ const KindStarts& kind_starts() {
     spell::add_starts(t);
     strfx::add_starts(t);
     thunder::add_starts(t);
+    tornado::add_starts(t);
     return t;
   }();
   return table;

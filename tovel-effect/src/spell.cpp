@@ -84,13 +84,11 @@ void start(EffectCx& cx, std::size_t index) {
   }
   element_aura(cx, c.target, e);
   if (std::int32_t(c.level) <= 2) return;
+  // A task that finds no slot leaves the cast to the lower levels' timeline and its end.
   const StartResult task = call_owner(cx, nullptr, {"tornado::add_task", {std::uint32_t(index)}, {}});
   if (task.started) {
     c.task_made = 1;
     c.task_slot = task.slot;
-  } else {
-    // Until the tornado arrives its task stands in as done at once.
-    finish(cx.tasks.spells[index], cx);
   }
 }
 
@@ -142,7 +140,7 @@ void release_caster(const SpellCast& cast, EffectCx& cx) {
   push_request(cx, HostRequest{{tag::kRelease, cast.caster}});
 }
 
-void step(EffectCx& cx, std::size_t index) {
+void step(Elements* pool, EffectCx& cx, std::size_t index) {
   if (cx.tasks.spells[index].frame == 0) start(cx, index);
   SpellCast& c = cx.tasks.spells[index];
   const bool later_volume = cx.files.volume != 0;
@@ -168,7 +166,7 @@ void step(EffectCx& cx, std::size_t index) {
     const std::int32_t level = std::clamp(std::int32_t(c.level) - 1, 0, 3);
     const auto code = std::uint32_t(cx.tasks.tables.tornado_sounds[std::size_t(level)]);
     push_request(cx, HostRequest{{tag::kSoundAt, aim.x, aim.y, aim.z, aim.w, code}});
-    call_owner(cx, nullptr, {"pfx::start", {aim.x, aim.y, aim.z, aim.w, 0, element_word(cx, c.spell), c.level}, {}});
+    call_owner(cx, pool, {"pfx::start", {0, aim.x, aim.y, aim.z, aim.w, element_word(cx, c.spell), c.level}, {}, true});
     if (!later_volume) release_caster(cx.tasks.spells[index], cx);
   } else if (frame > 75) {
     // The battle may go on calling past the end: the caster is released once, and not
@@ -185,9 +183,9 @@ void add_starts(KindStarts& table) {
     const std::int32_t spell = call.fixed.empty() ? -1 : std::int32_t(call.fixed[0]);
     return StartResult{true, system_of(spell)};
   };
-  table["spell::step"] = [](Elements*, EffectCx& cx, const KindCall& call) {
+  table["spell::step"] = [](Elements* pool, EffectCx& cx, const KindCall& call) {
     if (call.fixed.empty() || call.fixed[0] >= cx.tasks.spells.size()) return StartResult{};
-    step(cx, call.fixed[0]);
+    step(pool, cx, call.fixed[0]);
     return StartResult{true, 0};
   };
   table["summons::step_cast"] = [](Elements* pool, EffectCx& cx, const KindCall& call) {

@@ -72,6 +72,7 @@ SpellTables SpellTables::make(const Effect& group, std::span<const qrSkillParam>
   t.draw_suffix = owned(group.draw_suffix);
   t.ability = ability::tables(group);
   t.thunder = ThunderConfig::make(group);
+  t.tornado = TornadoSystem::make(group);
   return t;
 }
 

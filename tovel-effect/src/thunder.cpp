@@ -15,6 +15,7 @@
 #include "tovel/effect/tasks.h"
 
 namespace tovel::effect {
+namespace thunder {
 namespace {
 
 constexpr std::uint32_t kSegmentLength = 0x43480000u;  // 200.0
@@ -34,12 +35,13 @@ std::uint8_t schedule_byte(const std::vector<std::uint8_t>& times, std::size_t a
 }
 
 }  // namespace
+}  // namespace thunder
 
 std::int32_t to_i32_saturating(std::uint32_t f) { return ps2f::to_i32(f); }
 
 ps2f::Vec4 direction_angles(const ps2f::Vec4& d) {
-  const float x = real(d.x), y = real(d.y), z = real(d.z);
-  return {bits(-std::atan2(z, x * x + y * y)), 0, bits(std::atan2(x, -y)), ps2f::kOne};
+  const float x = thunder::real(d.x), y = thunder::real(d.y), z = thunder::real(d.z);
+  return {thunder::bits(-std::atan2(z, x * x + y * y)), 0, thunder::bits(std::atan2(x, -y)), ps2f::kOne};
 }
 
 Bolt Bolt::make(EffectCx& cx, const ps2f::Vec4& position, std::int32_t lifetime, std::uint32_t radius,
@@ -73,10 +75,10 @@ Bolt Bolt::make(EffectCx& cx, const ps2f::Vec4& position, std::int32_t lifetime,
   b.node_count = n;
   b.lifetime = lifetime;
   for (std::int32_t i = 0; i < n; ++i) b.nodes[std::size_t(i)].segments = std::int32_t(cx.host.battle_random() & 7u) + 5;
-  const float tenth = real(radius) / 10.0f;
+  const float tenth = thunder::real(radius) / 10.0f;
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint32_t angle = bits(scaled(cx.host.battle_random(), kPi));
-    const std::uint32_t distance = ps2f::sub(radius, bits(scaled(cx.host.battle_random(), tenth)));
+    const std::uint32_t angle = thunder::bits(thunder::scaled(cx.host.battle_random(), thunder::kPi));
+    const std::uint32_t distance = ps2f::sub(radius, thunder::bits(thunder::scaled(cx.host.battle_random(), tenth)));
     const ps2f::Mat4 turn = ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), angle);
     b.nodes[std::size_t(i)].position = ps2f::Vec4::add(position, ps2f::Mat4::apply(turn, {0, distance, 0, 0}));
   }
@@ -88,16 +90,16 @@ void Bolt::step(EffectCx& cx, std::uint16_t layer) {
     position = ps2f::Vec4::add(position, move);
     move_once = 0;
   }
-  const std::uint32_t y_scale = ps2f::mul(kPerSegmentUnit, kSegmentLength);
-  const float tilt_scale = real(tilt_range), width_scale = float(width_range);
+  const std::uint32_t y_scale = ps2f::mul(thunder::kPerSegmentUnit, thunder::kSegmentLength);
+  const float tilt_scale = thunder::real(tilt_range), width_scale = float(width_range);
   for (std::int32_t k = 0; k < node_count; ++k) {
     if (std::size_t(k) >= nodes.size()) fatal("a bolt node index lies past its nodes");
     const BoltNode& node = nodes[std::size_t(k)];
-    const std::uint32_t width = bits(std::fabs(scaled(cx.host.battle_random(), width_scale)) + float(width_base));
+    const std::uint32_t width = thunder::bits(std::fabs(thunder::scaled(cx.host.battle_random(), width_scale)) + float(width_base));
     ps2f::Vec4 point = node.position;
     for (std::int32_t s = 0; s < node.segments; ++s) {
-      const std::uint32_t angle = bits(scaled(cx.host.battle_random(), kPi));
-      const std::uint32_t tilt = bits(std::fabs(scaled(cx.host.battle_random(), tilt_scale)) + real(tilt_base));
+      const std::uint32_t angle = thunder::bits(thunder::scaled(cx.host.battle_random(), thunder::kPi));
+      const std::uint32_t tilt = thunder::bits(std::fabs(thunder::scaled(cx.host.battle_random(), tilt_scale)) + thunder::real(tilt_base));
       ps2f::Mat4 shape = ps2f::Mat4::identity();
       shape[0].x = width;
       shape[1].y = y_scale;
@@ -106,7 +108,7 @@ void Bolt::step(EffectCx& cx, std::uint16_t layer) {
           ps2f::Mat4::translate(ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_x(shape, tilt), angle), point);
       const ps2f::Mat4 direction =
           ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_x(ps2f::Mat4::identity(), tilt), angle);
-      const ps2f::Vec4 next = ps2f::Vec4::add(point, ps2f::Mat4::apply(direction, {0, kSegmentLength, 0, ps2f::kOne}));
+      const ps2f::Vec4 next = ps2f::Vec4::add(point, ps2f::Mat4::apply(direction, {0, thunder::kSegmentLength, 0, ps2f::kOne}));
       if (model) cx.draws.emplace_back(ClumpDraw{m, file, object, ps2f::kOne, swap, layer, 0});
       point = next;
     }
@@ -130,14 +132,14 @@ ThunderConfig ThunderConfig::make(const Effect& group) {
   for (std::size_t k = 0; k < c.offsets.size() && k < group.thunder_offsets.size(); ++k)
     c.offsets[k] = std::uint32_t(group.thunder_offsets[k]);
   const ThunderEffect& e = group.thunder_eff;
-  c.params.kept = {bits(e.f0), bits(e.f1), bits(e.f2), bits(e.f3)};
-  c.params.tilt_base = bits(e.g0);
-  c.params.tilt_range = bits(e.g1);
-  c.params.width_base = bits(e.g2);
-  c.params.width_range = bits(e.g3);
+  c.params.kept = {thunder::bits(e.f0), thunder::bits(e.f1), thunder::bits(e.f2), thunder::bits(e.f3)};
+  c.params.tilt_base = thunder::bits(e.g0);
+  c.params.tilt_range = thunder::bits(e.g1);
+  c.params.width_base = thunder::bits(e.g2);
+  c.params.width_range = thunder::bits(e.g3);
   c.params.colour = std::uint32_t(e.kind);
   c.params.move_once = e.flag;
-  c.params.extra = {bits(e.g4), bits(e.g5), bits(e.g6), bits(e.g7)};
+  c.params.extra = {thunder::bits(e.g4), thunder::bits(e.g5), thunder::bits(e.g6), thunder::bits(e.g7)};
   return c;
 }
 
@@ -170,7 +172,7 @@ void thunder_update_slots(EffectCx& cx) {
         s.bolt.reset();
         s.kill = 1;
       } else {
-        s.bolt->step(cx, kBoltLayer);
+        s.bolt->step(cx, thunder::kBoltLayer);
       }
     }
     ++s.age;
@@ -186,8 +188,8 @@ void thunder_element_step(Elements& pool, EffectCx& cx, std::size_t i) {
   const ThunderConfig& config = cx.tasks.tables.thunder;
   const std::uint32_t list = e.work[0] & 15u;
   const std::size_t at = std::size_t(config.offsets[list]) + 2 * std::size_t(e.work[1]);
-  if (std::int8_t(schedule_byte(config.times, at)) != std::int16_t(e.age)) return;
-  const auto count = std::int8_t(schedule_byte(config.times, at + 1));
+  if (std::int8_t(thunder::schedule_byte(config.times, at)) != std::int16_t(e.age)) return;
+  const auto count = std::int8_t(thunder::schedule_byte(config.times, at + 1));
   const ps2f::Vec4 subject = cx.host.subject_position();
   const ps2f::Vec4 b = cx.host.bounds();
   const ps2f::Vec4 local{wrap_range(ps2f::sub(e.position.x, subject.x), b.x, b.z),
@@ -199,7 +201,7 @@ void thunder_element_step(Elements& pool, EffectCx& cx, std::size_t i) {
   for (std::int32_t k = 0; k < count; ++k) {
     const auto slot = free_thunder_slot(cx.tasks.fall_slots);
     const auto nodes = std::int32_t(cx.host.battle_random() & 7u) + 1;
-    Bolt bolt = Bolt::make(cx, spawn, 1, kBoltRadius, nodes, config.params);
+    Bolt bolt = Bolt::make(cx, spawn, 1, thunder::kBoltRadius, nodes, config.params);
     if (slot) arm_thunder_slot(cx.tasks.fall_slots[*slot], std::move(bolt));
   }
   ++e.work[1];

@@ -156,14 +156,38 @@ TEST(Spell, ATornadoOfLevelOneRunsItsTimelineOnEachVolume) {
   }
 }
 
-TEST(Spell, ALevelThreeTornadoWhoseTaskIsDoneFinishesAndReleasesAtOnce) {
+TEST(Spell, ALevelThreeTornadoRunsItsTaskAndFinishesTheFrameAfterTheTaskIsDone) {
   SpellRig s;
   s.w().start_spell_2(s.host, 7, 199, 2, 1, 1, 1, 2);
-  const auto trace = s.run(0);
+  // Every start entry at frame 0: the flash then, pulses from 5 to 45, the task done at 46.
+  std::map<int, std::vector<std::uint32_t>> tags;
+  for (int f = 0; f <= 50 && s.cast().finished == 0; ++f) {
+    s.cast().frame = std::uint32_t(f);
+    s.w().requests.clear();
+    EXPECT_TRUE(s.w().start_spell(s.host, 7));
+    s.w().update(s.host);
+    for (const HostRequest& r : s.w().requests) tags[f].push_back(r.tag());
+  }
   EXPECT_EQ(s.cast().level, 3u);
   EXPECT_EQ(s.cast().finished, 1u);
   EXPECT_EQ(s.cast().in_progress, 0u);
-  EXPECT_EQ(trace.at(0), std::vector<HostRequest>{kRelease});
+  std::map<int, std::vector<std::uint32_t>> want;
+  want[0] = {tag::kSoundAt};
+  for (int f = 5; f <= 45; f += 5) want[f] = {tag::kHitC};
+  want[10].insert(want[10].end(), {tag::kSignal, tag::kScreen});
+  want[47] = {tag::kRelease};
+  EXPECT_EQ(tags, want);
+}
+
+TEST(Spell, ALevelThreeTornadoWhoseTaskFindsNoSlotKeepsTheLowerLevelsTimeline) {
+  SpellRig s;
+  for (TaskSlot& slot : s.w().tasks.slots) slot.kind = task_kind::kPlaceholder;
+  s.w().start_spell_2(s.host, 7, 199, 0, 1, 1, 1, 2);
+  const auto trace = s.run(80);
+  EXPECT_EQ(s.cast().task_made, 0u);
+  EXPECT_EQ(s.cast().finished, 1u);
+  EXPECT_EQ(trace.at(30).at(0), sound_at(s.host.at[2], 503));
+  for (int f = 35; f <= 75; f += 5) EXPECT_EQ(trace.at(f).at(0), hit_c(199)) << f;
 }
 
 TEST(Spell, ATaskThatRunsHoldsTheTimelineUntilItIsDone) {

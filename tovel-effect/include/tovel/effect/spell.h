@@ -33,7 +33,7 @@ void element_flash(EffectCx& cx, const ps2f::Vec4& point, const ps2f::Vec4& offs
 // The caster may act again: only a cast with a caster released in mode 0 or 2.
 void release_caster(const SpellCast& cast, EffectCx& cx);
 // One frame of a tornado-class cast.
-void step(EffectCx& cx, std::size_t cast);
+void step(Elements* pool, EffectCx& cx, std::size_t cast);
 // One frame of a summons-class cast: the opening wave and column, then by spell and
 // level the hit and end at fixed frames or the summoned body's end.
 void step_summons(Elements* pool, EffectCx& cx, std::size_t cast);

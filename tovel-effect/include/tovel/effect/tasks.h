@@ -23,6 +23,7 @@
 #include "tovel/effect/shield.h"
 #include "tovel/effect/task_header.h"
 #include "tovel/effect/thunder.h"
+#include "tovel/effect/tornado.h"
 
 namespace tovel {
 struct Effect;
@@ -43,7 +44,8 @@ inline constexpr std::int64_t kFree = -1, kPlaceholder = 0, kParticleModel = 1, 
 // A slot's record. The placeholder stands in a slot while its own task is being stepped.
 struct Placeholder {};
 using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::unique_ptr<ElementDraw>,
-                          std::unique_ptr<shield::Shield>>;
+                          std::unique_ptr<shield::Shield>,
+                          std::unique_ptr<TornadoTask>>;
 
 struct TaskSlot {
   std::int64_t kind = task_kind::kFree;
@@ -111,6 +113,7 @@ struct SpellTables {
   // The ability effects' textures; none when the group is short of rows.
   std::optional<ability::AbilityTables> ability;
   ThunderConfig thunder;
+  TornadoSystem tornado;
 
   // The tables of a volume from its effect group and its battle group's skill rows.
   static SpellTables make(const Effect& group, std::span<const qrSkillParam> skills);
