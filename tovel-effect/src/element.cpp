@@ -368,6 +368,12 @@ const TaskSteps& task_steps() {
     t[task_kind::kTornado] = [](Task& task, Elements& pool, EffectCx& cx) {
       if (auto* tornado = std::get_if<std::unique_ptr<TornadoTask>>(&task)) (*tornado)->step(pool, cx);
     };
+    // A fall's shower is a kind-3 box and its storm a kind-5 one.
+    const TaskStep impact = [](Task& task, Elements& pool, EffectCx& cx) {
+      if (auto* box = std::get_if<std::unique_ptr<FallImpact>>(&task)) (*box)->step(pool, cx);
+    };
+    t[task_kind::kFall] = impact;
+    t[task_kind::kDrawGroup] = impact;
     return t;
   }();
   return table;

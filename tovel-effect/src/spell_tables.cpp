@@ -73,6 +73,7 @@ SpellTables SpellTables::make(const Effect& group, std::span<const qrSkillParam>
   t.ability = ability::tables(group);
   t.thunder = ThunderConfig::make(group);
   t.tornado = TornadoSystem::make(group);
+  t.fall = FallTables::make(group);
   return t;
 }
 

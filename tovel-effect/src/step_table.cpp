@@ -14,6 +14,7 @@
 #include "tovel/effect/hit.h"
 #include "tovel/effect/levelup.h"
 #include "tovel/effect/pg.h"
+#include "tovel/effect/fall.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
 
@@ -130,6 +131,7 @@ const StepTable& step_table() {
     pg::add_steps(t);
     debris::add_steps(t);
     thunder::add_steps(t);
+    fall::add_steps(t);
     tornado::add_steps(t);
     return t;
   }();

@@ -18,6 +18,8 @@ namespace {
 // One past the highest generator row a start names directly; it covers the hits' rows 1
 // and 59, the spells' flash row 196 and the tornado's rows 192 to 195.
 constexpr std::size_t kStartGeneratorRows = 239;
+// The ice fall's aura about its target.
+constexpr std::size_t kFallAuraRow = 38;
 
 void fill_marks(HitMarks& marks, const Effect& group) {
   marks.names.reserve(group.qrs_anm.size());
@@ -79,6 +81,10 @@ std::vector<TableMinimum> table_minimums(const Effect& group, std::size_t sprite
       {"tornado_smoke1", group.tornado_smoke1.size(), 4},
       {"tornado_smoke2", group.tornado_smoke2.size(), 4},
       {"tornado_smoke3", group.tornado_smoke3.size(), 4},
+      {"particle_effects", group.particle_effects.size(), kFallAuraRow + 1},
+      {"fall_level", group.fall_level.size(), 4},
+      {"fall_delay", group.fall_delay.size(), 4},
+      {"fall_et", group.fall_et.size(), 12},
   };
 }
 

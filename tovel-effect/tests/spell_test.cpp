@@ -355,8 +355,8 @@ TEST(Spell, SpellsOutsideTheSystemsAreNotHandled) {
   struct Case {
     std::int32_t spell;
     bool handled;
-    std::size_t requests;  // the summons open with a sound at the target
-  } cases[] = {{192, false, 0}, {295, false, 0}, {205, true, 1}, {193, true, 0}, {213, true, 0}, {201, true, 0}};
+    std::size_t requests;  // the summons open with a sound at the target, a fall frees its caster
+  } cases[] = {{192, false, 0}, {295, false, 0}, {205, true, 1}, {193, true, 1}, {213, true, 0}, {201, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spell);
     SpellRig s;

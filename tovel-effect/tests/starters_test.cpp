@@ -260,11 +260,11 @@ TEST(Starters, ForceFieldOverridesTakeTheirIdentityFromTheirRow) {
 
 TEST(Starters, TheGroupsSetsAboutACharacterArriveAsTheyAre) {
   test::EffectGroup g = test::effect_group({"PARTICLE.QRS"});
-  g.group.particle_effects.push_back({.s0 = 2, .s1 = 3, .s2 = 0, .s3 = -1, .s4 = 7, .s5 = std::int16_t(0x8000),
-                                      .s6 = 238, .s7 = 0, .f0 = 10.0f, .f1 = -2.5f, .f2 = 0, .f3 = 1});
+  g.group.particle_effects[0] = {.s0 = 2, .s1 = 3, .s2 = 0, .s3 = -1, .s4 = 7, .s5 = std::int16_t(0x8000),
+                                 .s6 = 238, .s7 = 0, .f0 = 10.0f, .f1 = -2.5f, .f2 = 0, .f3 = 1};
   const auto w = Effects::make(g.tables(), *test::particle_archive(), 0);
   ASSERT_TRUE(w) << w.error().display();
-  ASSERT_EQ(w->files.particle_tables.effects.size(), 1u);
+  ASSERT_EQ(w->files.particle_tables.effects.size(), g.group.particle_effects.size());
   const particle::ParticleEffectRow& r = w->files.particle_tables.effects[0];
   EXPECT_EQ(r.modes, (std::array<std::int16_t, 4>{2, 3, 0, -1}));
   EXPECT_EQ(r.generators, (std::array<std::uint16_t, 4>{7, 0x8000, 238, 0}));
@@ -274,8 +274,8 @@ TEST(Starters, TheGroupsSetsAboutACharacterArriveAsTheyAre) {
 
 TEST(Starters, ASetNamingAGeneratorPastItsTableStopsTheWorld) {
   test::EffectGroup g = test::effect_group({"PARTICLE.QRS"});
-  g.group.particle_effects.push_back({.s4 = std::int16_t(0x8000), .s5 = 239, .s6 = std::int16_t(0x8000),
-                                      .s7 = std::int16_t(0x8000)});
+  g.group.particle_effects[0] = {.s4 = std::int16_t(0x8000), .s5 = 239, .s6 = std::int16_t(0x8000),
+                                 .s7 = std::int16_t(0x8000)};
   const auto w = Effects::make(g.tables(), *test::particle_archive(), 0);
   ASSERT_FALSE(w);
   EXPECT_EQ(w.error().text(), "effect: particle_effects row 0 names generator row 239, past the table's 239");

@@ -51,6 +51,10 @@ EffectGroup effect_group(std::vector<std::string_view> files) {
   g.group.tornado_smoke1.resize(4);
   g.group.tornado_smoke2.resize(4);
   g.group.tornado_smoke3.resize(4);
+  g.group.particle_effects.resize(39);
+  g.group.fall_level.resize(4);
+  g.group.fall_delay.resize(4);
+  g.group.fall_et.resize(12);
   g.group.ability_up = {{1, 2, 3, 4, 5, 6, 7}, {11, 12, 13, 14, 15, 16, 17}, {21, 22, 23, 24, 25, 26, 27},
                         {31, 32, 33, 34, 35, 36, 37}};
   g.group.ability_down = {{41, 42, 43, 44, 45, 46, 47}, {51, 52, 53, 54, 55, 56, 57}, {61, 62, 63, 64, 65, 66, 67}};

@@ -22,6 +22,7 @@
 #include "tovel/effect/particle_model.h"
 #include "tovel/effect/shield.h"
 #include "tovel/effect/task_header.h"
+#include "tovel/effect/fall.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
 
@@ -45,7 +46,8 @@ inline constexpr std::int64_t kFree = -1, kPlaceholder = 0, kParticleModel = 1, 
 struct Placeholder {};
 using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::unique_ptr<ElementDraw>,
                           std::unique_ptr<shield::Shield>,
-                          std::unique_ptr<TornadoTask>>;
+                          std::unique_ptr<TornadoTask>,
+                          std::unique_ptr<FallImpact>>;
 
 struct TaskSlot {
   std::int64_t kind = task_kind::kFree;
@@ -65,6 +67,11 @@ void drop(TaskSlot& slot);
 
 // One spell being cast, from the host's spell entry on until it is released.
 struct SpellCast {
+  // What the spell systems keep for the cast: a fall's pieces, by element slot and serial.
+  struct SystemSlot {
+    std::uint64_t flag = 0, value = 0;
+  };
+  std::array<SystemSlot, 8> system_slots{};
   std::array<std::uint32_t, 4> reserved{};
   std::uint32_t task_made = 0;  // a task follows the cast from `task_slot`
   std::uint64_t task_slot = 0;
@@ -73,11 +80,12 @@ struct SpellCast {
   std::uint32_t id = 0;
   std::int32_t spell = 0;
   std::uint32_t level = 0;
-  std::uint32_t reserved2 = 0;
+  std::uint32_t reserved2 = 0;  // a fall's pieces still to land
   std::uint32_t element = 0;
   std::uint32_t target_flags = 0;
   std::uint32_t height = 0;
   std::uint32_t frame = 0;
+  std::int16_t dropped = 0, next_piece = 0;  // a fall's pieces dropped, its next piece slot
   std::uint32_t live = 1;
   std::uint32_t in_progress = 0;  // the battle sets it each frame; the spell clears it at its end
   std::uint32_t release_mode = 0;
@@ -114,6 +122,7 @@ struct SpellTables {
   std::optional<ability::AbilityTables> ability;
   ThunderConfig thunder;
   TornadoSystem tornado;
+  FallTables fall;
 
   // The tables of a volume from its effect group and its battle group's skill rows.
   static SpellTables make(const Effect& group, std::span<const qrSkillParam> skills);
