@@ -15,6 +15,7 @@
 #include "tovel/effect/levelup.h"
 #include "tovel/effect/pg.h"
 #include "tovel/effect/fall.h"
+#include "tovel/effect/shockwave.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
 
@@ -131,6 +132,7 @@ const StepTable& step_table() {
     pg::add_steps(t);
     debris::add_steps(t);
     thunder::add_steps(t);
+    shockwave::add_steps(t);
     fall::add_steps(t);
     tornado::add_steps(t);
     return t;

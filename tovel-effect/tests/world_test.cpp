@@ -84,6 +84,10 @@ TEST(EffectWorlds, ATableOneRowShortStopsTheWorldWithItsName) {
       {"tornado_smoke1", [](test::EffectGroup& g) { g.group.tornado_smoke1.pop_back(); }, 3, 4},
       {"tornado_smoke2", [](test::EffectGroup& g) { g.group.tornado_smoke2.pop_back(); }, 3, 4},
       {"tornado_smoke3", [](test::EffectGroup& g) { g.group.tornado_smoke3.pop_back(); }, 3, 4},
+      {"particle_effects", [](test::EffectGroup& g) { g.group.particle_effects.pop_back(); }, 38, 39},
+      {"fall_level", [](test::EffectGroup& g) { g.group.fall_level.clear(); }, 0, 4},
+      {"fall_delay", [](test::EffectGroup& g) { g.group.fall_delay.pop_back(); }, 3, 4},
+      {"fall_et", [](test::EffectGroup& g) { g.group.fall_et.pop_back(); }, 11, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
