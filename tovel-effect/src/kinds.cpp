@@ -24,6 +24,7 @@
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/fall.h"
 #include "tovel/effect/shockwave.h"
+#include "tovel/effect/skillstart.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
 
@@ -65,6 +66,7 @@ const KindStarts& kind_starts() {
     spell::add_starts(t);
     strfx::add_starts(t);
     thunder::add_starts(t);
+    skillstart::add_starts(t);
     shockwave::add_starts(t);
     fall::add_starts(t);
     tornado::add_starts(t);

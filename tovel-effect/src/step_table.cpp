@@ -16,6 +16,7 @@
 #include "tovel/effect/pg.h"
 #include "tovel/effect/fall.h"
 #include "tovel/effect/shockwave.h"
+#include "tovel/effect/skillstart.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
 
@@ -132,6 +133,7 @@ const StepTable& step_table() {
     pg::add_steps(t);
     debris::add_steps(t);
     thunder::add_steps(t);
+    skillstart::add_steps(t);
     shockwave::add_steps(t);
     fall::add_steps(t);
     tornado::add_steps(t);
