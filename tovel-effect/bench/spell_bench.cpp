@@ -22,10 +22,10 @@ using tovel::bench::time_ns;
 using tovel::test::bits;
 using tovel::test::point;
 
-constexpr std::size_t kBolts = 100, kFallPieces = 40;
+constexpr std::size_t kSpellBolts = 100, kFallPieces = 40;
 
 // The battle's generator over the whole 32 bits, as in play.
-class ScatteredHost : public test::TaskHost {
+class SpellHost : public test::TaskHost {
  public:
   std::uint32_t battle_random() override { return state_ = state_ * 1103515245u + 12345u; }
 
@@ -34,7 +34,7 @@ class ScatteredHost : public test::TaskHost {
 };
 
 void arm_bolts(effect::Effects& world, effect::EffectCx& cx) {
-  for (std::size_t i = 0; i < kBolts; ++i) {
+  for (std::size_t i = 0; i < kSpellBolts; ++i) {
     const auto nodes = std::int32_t(cx.host.battle_random() & 7u) + 1;
     effect::arm_thunder_slot(world.tasks.fall_slots[i],
                              effect::Bolt::make(cx, point(float(i) * 40, 500, 0), 1 << 30, bits(250), nodes));
@@ -58,13 +58,13 @@ void add_spells(effect::Effects& world, effect::EffectCx& cx) {
 }
 
 // The peer: each active bolt's segments worked out and kept in host floats.
-struct HostSegment {
+struct HostBoltSegment {
   float m[4][4];
 };
-void host_bolts(const effect::Effects& world, std::uint32_t& state, std::vector<HostSegment>& out) {
+void host_bolts(const effect::Effects& world, std::uint32_t& state, std::vector<HostBoltSegment>& out) {
   out.clear();
   const auto next = [&] { return float(std::int32_t(state = state * 1103515245u + 12345u)) * 0x1p-31f; };
-  for (std::size_t i = 0; i < kBolts; ++i) {
+  for (std::size_t i = 0; i < kSpellBolts; ++i) {
     const auto& bolt = world.tasks.fall_slots[i].bolt;
     if (!bolt) continue;
     for (std::int32_t k = 0; k < bolt->node_count; ++k) {
@@ -74,7 +74,7 @@ void host_bolts(const effect::Effects& world, std::uint32_t& state, std::vector<
       for (std::int32_t s = 0; s < node.segments; ++s) {
         const float a = next() * 3.1415927f, t = std::fabs(next() * 3.1415927f);
         const float ca = std::cos(a), sa = std::sin(a), ct = std::cos(t), st = std::sin(t);
-        HostSegment seg{{{width * ca, width * sa, 0, 0},
+        HostBoltSegment seg{{{width * ca, width * sa, 0, 0},
                          {-0.2222f * ct * sa, 0.2222f * ct * ca, 0.2222f * st, 0},
                          {width * st * sa, -width * st * ca, width * ct, 0},
                          {p[0], p[1], p[2], 1}}};
@@ -87,14 +87,14 @@ void host_bolts(const effect::Effects& world, std::uint32_t& state, std::vector<
 
 void BM_HeavySpellFrame(benchmark::State& state) {
   effect::Effects world = test::particle_world();
-  ScatteredHost host;
+  SpellHost host;
   host.set_view(test::forward_view());
   {
     effect::EffectCx cx = world.context(host);
     arm_bolts(world, cx);
     add_spells(world, cx);
   }
-  std::vector<HostSegment> peer;
+  std::vector<HostBoltSegment> peer;
   std::uint32_t peer_state = 7;
   double frame_ns = 0, peer_ns = 0, frames = 0;
   for (auto _ : state) {
@@ -124,10 +124,10 @@ BENCHMARK(BM_HeavySpellFrame)->UseManualTime();
 
 void BM_ThunderSlots(benchmark::State& state) {
   effect::Effects world = test::particle_world();
-  ScatteredHost host;
+  SpellHost host;
   effect::EffectCx cx = world.context(host);
   arm_bolts(world, cx);
-  std::vector<HostSegment> peer;
+  std::vector<HostBoltSegment> peer;
   std::uint32_t peer_state = 7;
   double pass_ns = 0, peer_ns = 0, frames = 0;
   for (auto _ : state) {

@@ -114,7 +114,8 @@ std::uint32_t follow_alpha(const Element& e) {
 }
 
 SpellCast& cast_at(EffectCx& cx, std::size_t index) {
-  if (index >= cx.tasks.spells.size()) fatal(fmt::format("fall task {} lies past the {} casts", index, cx.tasks.spells.size()));
+  if (index >= cx.tasks.spells.size())
+    fatal(fmt::format("fall task {} lies past the {} casts", index, cx.tasks.spells.size()));
   return cx.tasks.spells[index];
 }
 
@@ -228,7 +229,8 @@ void drop_piece(Elements& pool, EffectCx& cx, std::size_t index, std::uint32_t t
   const std::uint32_t e = angle(std::int32_t(l & 0x3F00u) - 4096);
   const std::uint32_t a = angle(std::int32_t(l << 8));
   const std::uint32_t along = ps2f::mul(m, libm::cosf(e));
-  std::uint32_t z = ps2f::add(ps2f::add(ps2f::add(ps2f::mul(m, libm::sinf(e)), kAbove), p.z), cx.host.chara_height(target));
+  const std::uint32_t rise = ps2f::add(ps2f::add(ps2f::mul(m, libm::sinf(e)), kAbove), p.z);
+  std::uint32_t z = ps2f::add(rise, cx.host.chara_height(target));
   // 3. Some places have a low sky.
   const auto pair = cx.host.time_pair();
   if (!ps2f::lt(z, kCeiling) && (pair[0] == 2 || (pair[1] == 0 && pair[2] == 4))) z = kLowCeiling;
@@ -298,12 +300,7 @@ StartResult start_part(Elements& pool, EffectCx& cx, const ps2f::Vec4& position,
   Element& e = pool.at(*slot);
   e.life = 15;
   e.position = position;
-  if (member >= 1 && member <= 6) {
-    const auto& objects = cx.files.particle_tables.objects;
-    const std::size_t from = 190, to = 190 + member;
-    if (to < objects.size() && objects[from].present && objects[to].present)
-      e.clut_swap = {1, objects[from].object, objects[to].object};
-  }
+  if (member >= 1 && member <= 6) e.clut_swap = kinds::object_swap(cx, 190, 190 + member);
   return {true, *slot};
 }
 
@@ -415,7 +412,8 @@ StartResult start_impact(EffectCx& cx, std::size_t index, std::uint32_t mask, st
       if (cx.host.ground_hit(at, hit, 0) != kNoHit) at.z = hit.z;
       p.draw.position = p.draw.bolt_start = p.draw.bolt_end = at;
       p.draw.scale = {kTwo, kTwo, kTwo, ps2f::kOne};
-      if (i % 2 == 1) push_request(cx, HostRequest{{tag::kSoundAtWith, at.x, at.y, at.z, at.w, kStrikeSound, kStrikeExtra}});
+      if (i % 2 == 1)
+        push_request(cx, HostRequest{{tag::kSoundAtWith, at.x, at.y, at.z, at.w, kStrikeSound, kStrikeExtra}});
       box->pieces.push_back(std::move(p));
     }
     return cx.tasks.insert(task_kind::kDrawGroup, std::move(box));
@@ -569,7 +567,8 @@ void FallImpact::step(Elements& pool, EffectCx& cx) {
       } else {
         ElementDraw::start(cx, at, kUnitW, fall::kTwo, code.value_or(6));
       }
-      push_request(cx, HostRequest{{tag::kSoundAtWith, at.x, at.y, at.z, at.w, fall::kStrikeSound, fall::kStrikeExtra}});
+      push_request(cx,
+                   HostRequest{{tag::kSoundAtWith, at.x, at.y, at.z, at.w, fall::kStrikeSound, fall::kStrikeExtra}});
       kinds::sound_at(cx, at, kThunderSound);
     }
     hit_if(t.storm_hits, 25);

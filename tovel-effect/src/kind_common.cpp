@@ -29,6 +29,12 @@ void attach_to_chara(particle::Generator& g, std::uint32_t chara, std::uint32_t 
   g.position_offset = {0, 0, raise, 0};
 }
 
+OptionalClut object_swap(const EffectCx& cx, std::size_t base, std::size_t code) {
+  const auto& objects = cx.files.particle_tables.objects;
+  if (base >= objects.size() || code >= objects.size() || !objects[base].present || !objects[code].present) return {};
+  return {1, objects[base].object, objects[code].object};
+}
+
 void sound_at(EffectCx& cx, const ps2f::Vec4& p, std::uint32_t code) {
   push_request(cx, HostRequest{{tag::kSoundAt, p.x, p.y, p.z, p.w, code}});
 }

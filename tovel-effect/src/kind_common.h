@@ -8,6 +8,7 @@
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/context.h"
+#include "tovel/effect/element.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/particle/generator.h"
 
@@ -29,6 +30,9 @@ particle::Generator row_generator(EffectCx& cx, std::size_t row, std::string_vie
 std::optional<particle::Generator> row_generator_if(EffectCx& cx, std::size_t row);
 // Linked to a character's position, raised by `raise`.
 void attach_to_chara(particle::Generator& g, std::uint32_t chara, std::uint32_t raise = 0);
+
+// Particle-object row `base` swapped for row `code`; off unless both are loaded.
+OptionalClut object_swap(const EffectCx& cx, std::size_t base, std::size_t code);
 
 // A positional sound, handed to the host and kept.
 void sound_at(EffectCx& cx, const ps2f::Vec4& p, std::uint32_t code);

@@ -80,11 +80,7 @@ StartResult ring(Elements& pool, EffectCx& cx, EffectId id, std::int16_t life, s
   e.work[kWaveIndex] = k;
   e.position = at;
   e.variant = 1;
-  if (code != 0) {
-    const auto& objects = cx.files.particle_tables.objects;
-    if (base < objects.size() && code < objects.size() && objects[base].present && objects[code].present)
-      e.clut_swap = {1, objects[base].object, objects[code].object};
-  }
+  if (code != 0) e.clut_swap = kinds::object_swap(cx, base, code);
   return {true, *slot};
 }
 

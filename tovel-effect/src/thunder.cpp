@@ -1,9 +1,12 @@
 // Thunder: the bolts, their slots and the schedule-driven thunder element.
 #include "tovel/effect/thunder.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "kind_common.h"
 #include "tovel/data/effect_tables.h"
@@ -46,6 +49,10 @@ ps2f::Vec4 direction_angles(const ps2f::Vec4& d) {
 
 Bolt Bolt::make(EffectCx& cx, const ps2f::Vec4& position, std::int32_t lifetime, std::uint32_t radius,
                 std::int32_t count, const std::optional<BoltParams>& params) {
+  using thunder::bits;
+  using thunder::real;
+  using thunder::scaled;
+  using thunder::kPi;
   if (count == std::numeric_limits<std::int32_t>::max()) fatal("a bolt's node count overflows its capacity");
   const std::int32_t n = std::max(count, 0);
   Bolt b;
@@ -74,11 +81,12 @@ Bolt Bolt::make(EffectCx& cx, const ps2f::Vec4& position, std::int32_t lifetime,
   b.radius = radius;
   b.node_count = n;
   b.lifetime = lifetime;
-  for (std::int32_t i = 0; i < n; ++i) b.nodes[std::size_t(i)].segments = std::int32_t(cx.host.battle_random() & 7u) + 5;
-  const float tenth = thunder::real(radius) / 10.0f;
+  for (std::int32_t i = 0; i < n; ++i)
+    b.nodes[std::size_t(i)].segments = std::int32_t(cx.host.battle_random() & 7u) + 5;
+  const float tenth = real(radius) / 10.0f;
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint32_t angle = thunder::bits(thunder::scaled(cx.host.battle_random(), thunder::kPi));
-    const std::uint32_t distance = ps2f::sub(radius, thunder::bits(thunder::scaled(cx.host.battle_random(), tenth)));
+    const std::uint32_t angle = bits(scaled(cx.host.battle_random(), kPi));
+    const std::uint32_t distance = ps2f::sub(radius, bits(scaled(cx.host.battle_random(), tenth)));
     const ps2f::Mat4 turn = ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), angle);
     b.nodes[std::size_t(i)].position = ps2f::Vec4::add(position, ps2f::Mat4::apply(turn, {0, distance, 0, 0}));
   }
@@ -86,29 +94,46 @@ Bolt Bolt::make(EffectCx& cx, const ps2f::Vec4& position, std::int32_t lifetime,
 }
 
 void Bolt::step(EffectCx& cx, std::uint16_t layer) {
+  using thunder::bits;
+  using thunder::real;
+  using thunder::scaled;
+  using thunder::kPi;
+  using thunder::kPerSegmentUnit;
+  using thunder::kSegmentLength;
   if (move_once) {
     position = ps2f::Vec4::add(position, move);
     move_once = 0;
   }
-  const std::uint32_t y_scale = ps2f::mul(thunder::kPerSegmentUnit, thunder::kSegmentLength);
-  const float tilt_scale = thunder::real(tilt_range), width_scale = float(width_range);
+  const std::uint32_t y_scale = ps2f::mul(kPerSegmentUnit, kSegmentLength);
+  const float tilt_scale = real(tilt_range), width_scale = float(width_range);
+  // A node's randoms come in the console's order (its width, then each segment's angle
+  // and tilt); the sines and cosines of all its turns are then worked out together.
+  constexpr std::size_t kMostSegments = 12;
+  std::array<std::uint32_t, 2 * kMostSegments> turns{};
+  std::array<ps2f::SinCos, 2 * kMostSegments> sc{};
   for (std::int32_t k = 0; k < node_count; ++k) {
     if (std::size_t(k) >= nodes.size()) fatal("a bolt node index lies past its nodes");
     const BoltNode& node = nodes[std::size_t(k)];
-    const std::uint32_t width = thunder::bits(std::fabs(thunder::scaled(cx.host.battle_random(), width_scale)) + float(width_base));
+    const std::uint32_t width = bits(std::fabs(scaled(cx.host.battle_random(), width_scale)) + float(width_base));
+    const auto n = std::size_t(std::clamp(node.segments, 0, std::int32_t(kMostSegments)));
+    for (std::size_t s = 0; s < n; ++s) {
+      turns[2 * s] = bits(scaled(cx.host.battle_random(), kPi));
+      turns[2 * s + 1] = bits(std::fabs(scaled(cx.host.battle_random(), tilt_scale)) + real(tilt_base));
+    }
+    ps2f::sin_cos_each(std::span(turns.data(), 2 * n), std::span(sc.data(), 2 * n));
     ps2f::Vec4 point = node.position;
-    for (std::int32_t s = 0; s < node.segments; ++s) {
-      const std::uint32_t angle = thunder::bits(thunder::scaled(cx.host.battle_random(), thunder::kPi));
-      const std::uint32_t tilt = thunder::bits(std::fabs(thunder::scaled(cx.host.battle_random(), tilt_scale)) + thunder::real(tilt_base));
-      ps2f::Mat4 shape = ps2f::Mat4::identity();
-      shape[0].x = width;
-      shape[1].y = y_scale;
-      shape[2].z = width;
-      const ps2f::Mat4 m =
-          ps2f::Mat4::translate(ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_x(shape, tilt), angle), point);
-      const ps2f::Mat4 direction =
-          ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_x(ps2f::Mat4::identity(), tilt), angle);
-      const ps2f::Vec4 next = ps2f::Vec4::add(point, ps2f::Mat4::apply(direction, {0, thunder::kSegmentLength, 0, ps2f::kOne}));
+    ps2f::Mat4 shape = ps2f::Mat4::identity();
+    shape[0].x = width;
+    shape[1].y = y_scale;
+    shape[2].z = width;
+    for (std::size_t s = 0; s < n; ++s) {
+      const ps2f::SinCos& angle = sc[2 * s];
+      const ps2f::SinCos& tilt = sc[2 * s + 1];
+      using M = ps2f::Mat4;
+      const M m = M::translate(M::rotate_z_by(M::rotate_x_by(shape, tilt), angle), point);
+      const M direction = M::rotate_z_by(M::rotate_x_by(M::identity(), tilt), angle);
+      const ps2f::Vec4 next =
+          ps2f::Vec4::add(point, ps2f::Mat4::apply(direction, {0, kSegmentLength, 0, ps2f::kOne}));
       if (model) cx.draws.emplace_back(ClumpDraw{m, file, object, ps2f::kOne, swap, layer, 0});
       point = next;
     }

@@ -92,11 +92,7 @@ StartResult start_ring(Elements& pool, EffectCx& cx, EffectId id, const ps2f::Ve
   e.anchor = point;
   e.position = point;
   if (override.flag == 1) e.offset = override.offset;
-  if (code != 0) {
-    const auto& objects = cx.files.particle_tables.objects;
-    if (base < objects.size() && code < objects.size() && objects[base].present && objects[code].present)
-      e.clut_swap = {1, objects[base].object, objects[code].object};
-  }
+  if (code != 0) e.clut_swap = kinds::object_swap(cx, base, code);
   return {true, *slot};
 }
 
@@ -168,7 +164,8 @@ void spawn_piece(Elements& pool, EffectCx& cx, const Element& emitter) {
   if (index == 2u || index == 3u) {
     e.frame = std::uint16_t(variant);
     const std::uint32_t r2 = cx.host.random();
-    if (auto* s = std::get_if<SpriteDrawable>(&e.drawable)) s->sprite.rotation = angle(std::int32_t((r2 >> 3) & 0xF100u));
+    if (auto* s = std::get_if<SpriteDrawable>(&e.drawable))
+      s->sprite.rotation = angle(std::int32_t((r2 >> 3) & 0xF100u));
   } else {
     e.words[0] = ((r >> 7) & 0xF000u) | ((r >> 11) & 0xF000u) << 16;
   }
@@ -182,7 +179,8 @@ bool piece_step(Elements& pool, EffectCx&, std::size_t i) {
     if (auto* s = std::get_if<SpriteDrawable>(&e.drawable)) s->sprite.scale_x = s->sprite.scale_y = e.scale.x;
   }
   e.work[kRadius] = ps2f::add(e.work[kRadius], e.motion.y);
-  const std::int16_t step = chara::world_radians_to_angle(ps2f::div(ps2f::mul(e.motion.x, e.motion.w), e.work[kRadius]));
+  const std::uint32_t turn = ps2f::div(ps2f::mul(e.motion.x, e.motion.w), e.work[kRadius]);
+  const std::int16_t step = chara::world_radians_to_angle(turn);
   const auto heading = std::uint16_t((e.words[kHeading] & 0xFFFFu) + std::uint16_t(step));
   e.words[kHeading] = (e.words[kHeading] & 0xFFFF0000u) | heading;
   const std::uint32_t theta = angle(std::int16_t(heading));
@@ -246,8 +244,8 @@ void flash(Elements& pool, EffectCx& cx, const ps2f::Vec4& point, const PfxOverr
   e.life = 30;
   e.variant = std::uint8_t(std::int8_t(std::uint8_t(level << 4)) >> 4);
   e.work[kWord] = word;
-  e.motion = {angle(2 * sys.emitter_turn[l]), ps2f::mul(kQuarter, sys.radial[l]), ps2f::mul(kThreeQuarters, sys.rise[l]),
-              sys.spin[l]};
+  e.motion = {angle(2 * sys.emitter_turn[l]), ps2f::mul(kQuarter, sys.radial[l]),
+              ps2f::mul(kThreeQuarters, sys.rise[l]), sys.spin[l]};
   e.anchor = point;
   if (override.flag == 1) e.offset = override.offset;
 }
@@ -365,7 +363,8 @@ TornadoSystem TornadoSystem::make(const Effect& group) {
       t.spin[level] = row.radius;
       t.radial[level] = row.speed;
     }
-    for (std::size_t r = 0; r < 4 && r < group.ring89.size(); ++r) t.ring89[r][level] = std::bit_cast<std::uint32_t>(group.ring89[r][level]);
+    for (std::size_t r = 0; r < 4 && r < group.ring89.size(); ++r)
+      t.ring89[r][level] = std::bit_cast<std::uint32_t>(group.ring89[r][level]);
     for (std::size_t r = 0; r < 5; ++r) {
       for (std::size_t ring = 0; ring < 4 && r < group.ring91.size(); ++ring)
         t.ring91[r][ring][level] = std::bit_cast<std::uint32_t>(group.ring91[r][ring * 4 + level]);

@@ -80,10 +80,13 @@ TEST(SpellFrame, ATornadosRingsStandAboutItsPointAtFrameForty) {
   test::TaskHost host;
   host.set_view(test::perspective_view());
   auto& t = world.tasks.tables.tornado;
+  // Every ring grows from 1 to 2 in its first thirty frames.
   for (std::size_t l = 0; l < 4; ++l) {
     t.ring89[0][l] = t.ring89[2][l] = bits(1), t.ring89[1][l] = t.ring89[3][l] = bits(2);
-    for (std::size_t r = 0; r < 2; ++r) t.ring90[0][r][l] = t.ring90[2][r][l] = bits(1), t.ring90[1][r][l] = t.ring90[3][r][l] = bits(2);
-    for (std::size_t r = 0; r < 4; ++r) t.ring91[0][r][l] = t.ring91[2][r][l] = bits(1), t.ring91[1][r][l] = t.ring91[3][r][l] = bits(2);
+    for (std::size_t r = 0; r < 2; ++r)
+      t.ring90[0][r][l] = t.ring90[2][r][l] = bits(1), t.ring90[1][r][l] = t.ring90[3][r][l] = bits(2);
+    for (std::size_t r = 0; r < 4; ++r)
+      t.ring91[0][r][l] = t.ring91[2][r][l] = bits(1), t.ring91[1][r][l] = t.ring91[3][r][l] = bits(2);
   }
   {
     EffectCx cx = world.context(host);
