@@ -170,12 +170,12 @@ TEST(StartFunctions, EachFacadeCallsItsOwnerWithItsFixedArguments) {
 TEST(StartFunctions, AKindNotBuiltYetStartsNothing) {
   StartRig rig(false);
   const W passed{1};
-  EXPECT_EQ(rig.world.start_pfx(rig.host, passed), (StartResult{}));
+  EXPECT_EQ(rig.world.start_boss_2(rig.host, passed), (StartResult{}));
   EXPECT_EQ(rig.world.start_zenthra(rig.host, passed), (StartResult{}));
   EXPECT_EQ(rig.world.start_hit(rig.host, 1, 2, passed), (StartResult{}));
   EXPECT_FALSE(rig.world.marks.find(1).found);
   // A second call of the same owner is as quiet as the first.
-  EXPECT_EQ(rig.world.start_pfx(rig.host, passed), (StartResult{}));
+  EXPECT_EQ(rig.world.start_boss_2(rig.host, passed), (StartResult{}));
 }
 
 TEST(StartFunctions, TheCutSceneStartsCallTheirOwnerOrStartTheirOwnElement) {
