@@ -138,6 +138,7 @@ AreaRecord area_record_of(const AreaInfo& area, std::uint8_t dungeon_type, bool 
   r.sky = area.sky;
   r.hills = area.hills;
   r.scenery = area.scenery;
+  r.magic_circles = area.magic_circles;
   r.field_type = area.field_type;
   r.rank = area.dungeon_size;
   r.level_a = area.area_level;

@@ -125,6 +125,14 @@ battle::EntryCx entry_cx_of(CombatState& state, CombatCx& cx, const WorldView& v
     e.area_kind = place.kind;
     e.ids = {place.row, place.place, place.dungeon};
     e.further = {place.section, place.floor};
+    // The words beside the key: the server the one-time object words carry in their top
+    // bits, the area's type, and its three keywords packed as the gate writes them.
+    const AreaRecord& record = view.context->area_record;
+    e.tag_word = place.row;
+    e.type_code = static_cast<std::int32_t>(record.field_type);
+    e.area_code = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.words[0]) * 1000000u +
+                                            static_cast<std::uint32_t>(record.words[1]) * 1000u +
+                                            static_cast<std::uint32_t>(record.words[2]));
     e.save = view.context->save;
   } else {
     // A view without a frame context shows the save image read-only: entry code gets none.

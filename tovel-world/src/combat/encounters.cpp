@@ -64,19 +64,7 @@ battle::EntryPlacement point_placement(const DungeonPoint& point, const std::arr
   } else {
     fatal("a dungeon point of no known kind");
   }
-  battle::EntryPlacement p;
-  p.position = point.position;
-  p.save_bit = -1;
-  p.group_mode = -1;
-  p.group_kind = -1;
-  p.group_size = -1;
-  p.mode = 1;
-  p.kind = types[which];
-  p.key = {2, cx.id_for(2), cx.further[0], cx.further[1]};
-  p.cell = {-1, -1};
-  p.group_word = 2;
-  p.ground = 0;
-  return p;
+  return battle::dungeon_entry(point.position, types[which], {2, cx.id_for(2), cx.further[0], cx.further[1]});
 }
 
 void place_dungeon_points(battle::EntryChains& chains, battle::EntryCx& cx, battle::EntryObject& hooks,

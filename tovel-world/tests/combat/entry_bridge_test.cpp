@@ -112,5 +112,32 @@ TEST(EntryBridge, TheEntryContextCarriesTheAreasKeyAndState) {
   EXPECT_EQ(key, (std::array<std::int32_t, 4>{2, 12, 3, 4}));
 }
 
+TEST(EntryBridge, TheWordsBesideTheKeyAreTheServerTheAreaTypeAndTheKeywords) {
+  struct Case {
+    const char* name;
+    std::array<std::int32_t, 3> words;
+    std::int32_t code;
+  } kCases[] = {
+      {"an ordinary address", {12, 345, 678}, 12345678},
+      {"the largest words", {479, 479, 479}, 479479479},
+      {"no address", {0, 0, 0}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CombatState s;
+    CombatContext context;
+    context.place.kind = 1;
+    context.place.row = 3;
+    context.area_record.words = c.words;
+    context.area_record.field_type = 4;
+    WorldView view;
+    view.context = &context;
+    const auto words = with_entry_cx(s, view, [](battle::EntryCx& e, CombatCx&) {
+      return std::array{e.tag_word, e.type_code, e.area_code};
+    });
+    EXPECT_EQ(words, (std::array<std::int32_t, 3>{3, 4, c.code}));
+  }
+}
+
 }  // namespace
 }  // namespace tovel::world

@@ -252,6 +252,20 @@ SyntheticWorld::SyntheticWorld() {
   world.combat.trails = {{quad}};
 }
 
+CombatEntryAnswer SyntheticCombat::combat_entry_step(WorldState& world, CombatContext& context,
+                                                    const EntryParams& params, CombatEntryLists& lists,
+                                                    const EncounterLayout& layout, CombatEntryContext& entry) {
+  const std::vector<battle::Entry> kept = world.combat.entry_chains.entries;
+  CombatEntryAnswer answer = CombatOps::combat_entry_step(world, context, params, lists, layout, entry);
+  battle::EntryChains& chains = world.combat.entry_chains;
+  for (battle::Slot slot = 0; slot < kept.size(); ++slot) {
+    if (!std::holds_alternative<battle::FoeEntry>(kept[slot])) continue;
+    chains.cover(slot);
+    chains.entries[slot] = kept[slot];
+  }
+  return answer;
+}
+
 void SyntheticWorld::step(std::uint32_t n, desktop::Layers& layers) {
   frame = script_frame(n);
   world.step(frame.input, layers, nullptr);

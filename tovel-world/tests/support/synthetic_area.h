@@ -69,6 +69,11 @@ class SyntheticCombat : public RecordingCombat {
  public:
   SyntheticCombat(CallLog& log, const ScriptFrame& frame) : RecordingCombat(log), frame_(frame) {}
   FrameResult combat_step_characters(WorldState& world, const CombatContext& context) override;
+  // The harness's two foes stand for foes the town spawned before its first frame: the
+  // fresh index of entries that frame keeps them.
+  CombatEntryAnswer combat_entry_step(WorldState& world, CombatContext& context, const EntryParams& params,
+                                      CombatEntryLists& lists, const EncounterLayout& layout,
+                                      CombatEntryContext& entry) override;
 
  private:
   const ScriptFrame& frame_;

@@ -168,6 +168,12 @@ struct DungeonCircle {
   std::int32_t word = 0;
   std::int32_t room_x = 0, room_y = 0;
 };
+// A room's fixed item: where it stands, its room and the value it carries.
+struct RoomItem {
+  ps2f::Vec4 position{0, 0, 0, ps2f::kOne};
+  std::int32_t room_x = 0, room_y = 0;
+  std::uint32_t value = 0;
+};
 struct DungeonLayout {
   static constexpr std::size_t kLooked = 750;
   std::vector<RoomCell> rooms;
@@ -175,8 +181,42 @@ struct DungeonLayout {
   std::optional<std::vector<DungeonCircle>> circles;
   std::int32_t counter = 0;
   std::int32_t type_word = 0;
+  // The fixed items, the two types a room's draw gives (below 10, then below 30), the
+  // flags choosing a marked room's type (bit 0: 44, bit 1: 20, else the floor type's),
+  // the types by floor type and the headings by room number.
+  std::vector<RoomItem> items;
+  std::array<std::int32_t, 2> drawn_types{-1, -1};
+  std::uint8_t marked_flags = 0;
+  std::vector<std::int32_t> kind_types;
+  std::vector<std::uint32_t> angles;
 };
 void place_dungeon_entries(EntryChains& chains, EntryCx& cx, EntryObject& hooks, DungeonLayout& layout,
                            std::uint32_t value);
+// A dungeon's typed entry at a point: an object of the type with no group of its own,
+// the dungeon's group-mode word 2, standing at the point's own height.
+EntryPlacement dungeon_entry(const ps2f::Vec4& at, std::int32_t type, const std::array<std::int32_t, 4>& key);
+// The value of the last room not yet taken, else of the last item, else 0.
+std::uint32_t room_value(const DungeonLayout& layout);
+// A draw below n from the dungeon's generator.
+using DrawBelow = std::function<std::uint32_t(std::uint32_t)>;
+// Rooms marked 0 (now taken) and the fixed items: each draws below 100 for its type.
+void room_cells(EntryChains& chains, EntryCx& cx, EntryObject& hooks, DungeonLayout& layout,
+                const DrawBelow& draw_below);
+// Rooms marked 2 (now taken): a type by the flags or the floor type, facing the room's
+// angle.
+void room_marked_cells(EntryChains& chains, EntryCx& cx, EntryObject& hooks, DungeonLayout& layout);
+
+// Characters an area brings along already made: a body, its foe state and its entry,
+// in three groups for the party, foe and other lists.
+struct PreparedChara {
+  Chara body;
+  EnemyState state;
+  Entry entry;
+};
+using PreparedGroups = std::array<std::vector<PreparedChara>, 3>;
+namespace entry {
+// Appends every prepared character to its group's list; the new slots in order.
+std::vector<Slot> add_prepared(EntryChains& chains, EntryCx& cx, const PreparedGroups& groups);
+}  // namespace entry
 
 }  // namespace tovel::battle

@@ -34,6 +34,7 @@ namespace tovel::world {
 
 class WorldState;
 class NpcCast;
+class DustWeaponRules;
 struct CastRowEffect;
 struct FollowCamera;
 struct PlacementRecord;
@@ -127,6 +128,9 @@ class CombatOps {
   virtual CombatEntryAnswer combat_entry_step(WorldState& world, CombatContext& context, const EntryParams& params,
                                               CombatEntryLists& lists, const EncounterLayout& layout,
                                               CombatEntryContext& entry);
+  // What the battle's weapon code answers; the entry step sets up with it the weapons its
+  // foes ask for.
+  virtual const DustWeaponRules& dust_weapon_rules() const;
   virtual std::expected<std::shared_ptr<const combat::BossRecord>, std::string> load_boss_files(
       const ArchiveRef& assets, std::uint32_t boss, std::uint32_t boss_value, std::int32_t area_value) {
     (void)assets; (void)boss; (void)boss_value; (void)area_value;

@@ -87,6 +87,8 @@ struct AreaRecord {
   std::array<std::int32_t, 2> dungeon_entry{};
   // A field's weather, hill count and scenery amount, which its generator reads.
   std::int32_t sky = 0, hills = 0, scenery = 0;
+  // 0 to 2: how many magic circles a field's encounters scatter (four, eight, twelve).
+  std::int32_t magic_circles = 0;
   friend bool operator==(const AreaRecord&, const AreaRecord&) = default;
 };
 

@@ -1,0 +1,148 @@
+#include "tovel/world/combat/encounter_parts.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "tovel/data/bytes.h"
+#include "tovel/data/field/generate.h"
+#include "tovel/data/ps2f.h"
+
+namespace tovel::combat {
+namespace {
+
+// A gimmick set's item entry of this kind is one of the floor's magic circles.
+constexpr std::int32_t kCircleItem = 1;
+// The generated field's occupancy grid: 40 x 40 cells, x major.
+constexpr std::int32_t kFieldCells = 40;
+
+battle::DungeonLayout room_layout(const battle::DungeonBattleSetup& setup) {
+  battle::DungeonLayout out;
+  for (std::size_t f = 0; f < setup.rooms.size(); ++f) {
+    for (std::size_t r = 0; r < setup.rooms[f].size(); ++r) {
+      const battle::BattleRoom& room = setup.rooms[f][r];
+      if (room.set != 1) continue;
+      out.rooms.push_back({{std::bit_cast<std::uint32_t>(room.centre[0]), std::bit_cast<std::uint32_t>(room.centre[1]), 0,
+                            ps2f::kOne},
+                           static_cast<std::int8_t>(f),
+                           static_cast<std::int8_t>(r),
+                           room.kind});
+    }
+  }
+  out.circle_flag = setup.has_gimmicks;
+  if (setup.items) {
+    std::vector<battle::DungeonCircle> circles;
+    for (const battle::DungeonItemEntry& item : *setup.items) {
+      if (item.kind == kCircleItem) {
+        circles.push_back({item.x, item.y, 1, item.floor, item.room});
+      } else {
+        out.items.push_back({{ps2f::from_i32(item.x), ps2f::from_i32(item.y), 0, ps2f::kOne},
+                             item.floor,
+                             item.room,
+                             static_cast<std::uint32_t>(item.value)});
+      }
+    }
+    out.circles = std::move(circles);
+  }
+  out.type_word = setup.dungeon_type;
+  return out;
+}
+
+battle::FieldGround field_ground(std::shared_ptr<const Field> field) {
+  if (!field) return {};
+  battle::FieldGround ground;
+  ground.accepts = [field](std::int32_t x, std::int32_t y) {
+    if (x < 0 || y < 0 || x >= kFieldCells || y >= kFieldCells) return false;
+    const std::span<const std::uint8_t> taken = occupancy(*field);
+    const auto at = static_cast<std::size_t>(x * kFieldCells + y);
+    return at < taken.size() && taken[at] == 0;
+  };
+  ground.height = [field](const ps2f::Vec4& at) { return FieldMap::height_at(*field, at.x, at.y).value_or(0); };
+  return ground;
+}
+
+}  // namespace
+
+DungeonPart dungeon_part(const battle::DungeonBattleField& field) {
+  DungeonPart part;
+  if (field.kept_list) part.records = field.kept_list->records;
+  if (field.kept_record) part.groups = field.kept_record->groups;
+  part.points.reserve(field.placement.size());
+  for (const battle::PlacementPoint& p : field.placement) part.points.push_back({p.digit, {p.x, p.y, p.z, p.weight}});
+  if (field.setup) part.rooms = room_layout(*field.setup);
+  part.rng = field.rng;
+  part.point_flag = static_cast<std::uint8_t>(field.battle_word);
+  for (std::size_t i = 0; i < part.types.size(); ++i) {
+    part.types[i] = static_cast<std::int32_t>(le::u32(field.battle_vector.data() + 4 * i));
+  }
+  return part;
+}
+
+FieldPart field_part(const battle::FieldBattleSetup& setup, std::int32_t selector) {
+  FieldPart part;
+  const battle::FieldBattleObjects& objects = setup.objects;
+  battle::FieldLayout& layout = part.layout;
+  layout.special = static_cast<std::int32_t>(std::min<std::size_t>(objects.first_lake, INT32_MAX));
+  layout.special_points.reserve(objects.objects.size());
+  for (const auto& object : objects.objects) {
+    layout.special_points.push_back(object ? object->position : ps2f::Vec4{0, 0, 0, ps2f::kOne});
+  }
+  layout.field_type = static_cast<std::int32_t>(objects.field_type);
+  layout.type_code = setup.context_value;
+  layout.area_points = {objects.entry, setup.start};
+  layout.first_rows.reserve(objects.cells.size());
+  for (const battle::BattleCell& cell : objects.cells) {
+    layout.first_rows.push_back({cell.position, cell.food, cell.symbols, 0});
+  }
+  part.rng = setup.rng;
+  part.ground = field_ground(setup.field);
+  part.centre = setup.start;
+  part.selector = selector;
+  part.field_id = setup.context_value;
+  return part;
+}
+
+battle::AreaEncounters area_encounters(const world::EntryParams& params) {
+  battle::AreaEncounters out;
+  for (const world::FileEntry& e : params.lists[0]) out.puts.push_back(entry_word(e));
+  for (const world::FileEntry& e : params.lists[1]) out.circles.push_back(entry_word(e));
+  out.random_group = params.level_derived ? 1 : 0;
+  out.list_row = params.town_index;
+  out.list_group = params.encounter_kind;
+  out.list_start = params.level;
+  out.area_number = params.code;
+  return out;
+}
+
+std::vector<std::pair<battle::Slot, world::MemberRecord>> place_dungeon_part(battle::EntryChains& chains,
+                                                                            battle::EntryCx& cx,
+                                                                            battle::EntryObject& hooks,
+                                                                            DungeonPart& part, bool skip_circles) {
+  // 1. The prepared characters, each beside its record; an empty record is left out.
+  std::vector<std::pair<battle::Slot, world::MemberRecord>> records;
+  if (part.groups) {
+    const std::vector<battle::Slot> slots = battle::entry::add_prepared(chains, cx, *part.groups);
+    const std::size_t n = std::min(slots.size(), part.records.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (part.records[i]) records.emplace_back(slots[i], *part.records[i]);
+    }
+  }
+  // 2. The rooms, on a copy: the drawn ones, the circles, the marked ones.
+  if (part.rooms) {
+    battle::DungeonLayout rooms = *part.rooms;
+    const std::uint32_t value = battle::room_value(rooms);
+    battle::room_cells(chains, cx, hooks, rooms, [&](std::uint32_t n) { return rng_below(part.rng, n); });
+    if (!skip_circles) battle::place_dungeon_entries(chains, cx, hooks, rooms, value);
+    battle::room_marked_cells(chains, cx, hooks, rooms);
+  }
+  // 3. The encounter points go on drawing where the rooms left the generator.
+  if (part.point_flag != 0) place_dungeon_points(chains, cx, hooks, part.points, part.types, part.rng);
+  return records;
+}
+
+void place_field_part(battle::EntryChains& chains, battle::EntryCx& cx, battle::EntryObject& hooks, FieldPart& part) {
+  battle::place_field_objects(chains, cx, hooks, part.layout, part.rng);
+  battle::place_field_encounters(chains, cx, hooks, part.ground, part.rng, part.selector, part.field_id, part.centre);
+  battle::place_field_treasure(chains, cx, hooks, part.layout, part.rng);
+}
+
+}  // namespace tovel::combat
