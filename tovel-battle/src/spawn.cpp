@@ -189,14 +189,13 @@ Slot spawn_circle(EntryChains& chains, EntryCx& cx, const EntryPlacement& placem
   EntryBoxState state = EntryBoxState::make(p);
   state.id = EntryBoxState::kCircleId;
   state.parked = 1;
+  state.circle.particles.resize(CircleState::kParticles);
   scene.store_chara(cx.states_ref(), slot, std::move(body));
   chains.entries[slot] = CircleEntry{Box<EntryBoxState>(std::move(state))};
   chains.match_key(cx, slot);
   chains.link(EntryChains::kCircles, slot);
   return slot;
 }
-
-bool step_circle(EntryChains&, EntryCx&, EntryObject&, Slot) { return false; }
 
 }  // namespace entry
 

@@ -12,6 +12,7 @@
 
 #include "tovel/battle/boxed.h"
 #include "tovel/battle/chara.h"
+#include "tovel/battle/circle.h"
 #include "tovel/battle/enemy_motion.h"
 #include "tovel/battle/entry_cx.h"
 #include "tovel/battle/entry_placement.h"
@@ -119,7 +120,7 @@ struct GimmickTable {
 
 // The boxed state of a magic circle or a field object: the placement it was built from
 // (its orientation too: tilt, heading, scale), the id it reports on removal, its hit
-// volume and the presence fields every entry carries. The circle's machine and the
+// volume and the presence fields every entry carries; a circle also its machine. The
 // gimmicks' behaviours arrive with their own code.
 struct EntryBoxState {
   // A magic circle's id.
@@ -138,6 +139,8 @@ struct EntryBoxState {
   // The byte the party's idle test reads and the word the talk's toggle clears.
   std::uint8_t busy = 0;
   std::uint32_t toggle = 0;
+  // A magic circle's opening and ring; an object keeps it empty.
+  CircleState circle;
   bool operator==(const EntryBoxState&) const = default;
 
   // A field object's state: the placement copied in, everything else at rest.

@@ -40,10 +40,14 @@ SpawnResult step_member(EntryChains& chains, EntryCx& cx, EntryObject& hooks, En
 bool precheck(EntryChains& chains, EntryCx& cx, EntryObject& hooks, EntryPlacement& placement);
 Slot spawn_foe(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const EntryPlacement& placement);
 Slot spawn_object(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const EntryPlacement& placement);
-// A magic circle floating 250.0 above the ground. Until the circle's own machine is
-// built its state holds the entry fields alone and its step keeps it.
+// A magic circle floating 250.0 above the ground, with an empty ring.
 Slot spawn_circle(EntryChains& chains, EntryCx& cx, const EntryPlacement& placement);
+// One frame of the circle's machine and ring; true once it has closed. A slot whose entry
+// is no magic circle is a broken invariant.
 bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot);
+// What an opened circle brings, facing the player at `bearing`.
+void spawn_circle_group(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const EntryPlacement& origin,
+                        std::uint32_t bearing);
 
 // An object's inline body from its kind's gimmick row, at the placement.
 Chara object_body(EntryCx& cx, const EntryPlacement& placement);

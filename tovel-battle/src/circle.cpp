@@ -1,0 +1,340 @@
+// A magic circle's machine: it waits for the player, opens, releases its group, waits
+// for the opening to wrap, closes and counts itself in the save image; all the while its
+// ring of particles turns around it.
+#include "tovel/battle/circle.h"
+
+#include <bit>
+#include <cmath>
+
+#include "tovel/battle/battle_world.h"
+#include "tovel/battle/geometry.h"
+#include "tovel/battle/scene.h"
+#include "tovel/battle/spawn.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+#include "tovel/data/mt19937.h"
+#include "tovel/data/savedata.h"
+
+namespace tovel::battle {
+namespace {
+
+constexpr std::uint32_t f32(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+constexpr std::uint32_t kOpenRange = f32(3000.0f);
+constexpr std::uint32_t kRingRange = f32(7000.0f);
+constexpr std::uint32_t kFadeNear = f32(600.0f);
+constexpr std::uint16_t kCameraArc = 0x3000;
+constexpr std::uint32_t kPoseSpeed = 256;
+constexpr std::int32_t kOpenFrames = 31, kReleaseFrames = 21, kCloseFrames = 65;
+constexpr std::int32_t kCues[] = {215, 216, 217};
+constexpr char kOpening[] = "ANM_xmagcir2";
+constexpr std::int32_t kObjectDraw = 3;
+
+struct ParticleMotion {
+  std::int16_t lifetime;
+  std::uint16_t spin_step;
+  std::uint32_t shrink, floor;
+};
+// By kind 1 to 4.
+constexpr ParticleMotion kMotions[] = {{120, 838, f32(0.04f), f32(1.0f)},
+                               {10, 1638, f32(0.28f), f32(1.0f)},
+                               {30, 582, f32(0.06f), f32(2.0f)},
+                               {120, 758, f32(0.03f), f32(1.0f)}};
+
+// A zero or negative distance counts as near.
+bool within(std::uint32_t distance, std::uint32_t range) {
+  return ps2f::le(distance, 0) || ps2f::le(distance, range);
+}
+bool below(std::uint32_t distance, std::uint32_t range) {
+  return ps2f::le(distance, 0) || ps2f::lt(distance, range);
+}
+
+// A signed random value times 2^-31 times the scale, formed in double and rounded.
+std::uint32_t random_scaled(Rand& random, double scale) {
+  const auto r = static_cast<std::int32_t>(random.next_u32());
+  return f32(static_cast<float>(static_cast<double>(r) * 0x1p-31 * scale));
+}
+
+ps2f::Mat4 random_turn(Rand& random) {
+  ps2f::Mat4 m = ps2f::Mat4::identity();
+  m = ps2f::Mat4::rotate_x(m, angle_to_radians(static_cast<std::int16_t>(random.next_u32())));
+  m = ps2f::Mat4::rotate_y(m, angle_to_radians(static_cast<std::int16_t>(random.next_u32())));
+  return ps2f::Mat4::rotate_z(m, angle_to_radians(static_cast<std::int16_t>(random.next_u32())));
+}
+
+ps2f::Vec4 add(const ps2f::Vec4& a, const ps2f::Vec4& b) {
+  return {ps2f::add(a.x, b.x), ps2f::add(a.y, b.y), ps2f::add(a.z, b.z), ps2f::add(a.w, b.w)};
+}
+
+void cue(EntryCx& cx, Slot slot, const ps2f::Vec4& at, std::int32_t value) {
+  entry::push_event(cx.events, {.slot = slot, .kind = 3, .position = at, .value = value});
+}
+
+}  // namespace
+
+void CircleParticle::step(EntryCx& cx, bool keep_near) {
+  BattleWorld& world = cx.world_ref();
+  Rand& random = cx.random_ref();
+  if (keep_near) local = world.wrap_point(world.near_point(local));
+  const ParticleMotion& motion = kMotions[(kind - 1) & 3];
+  if (age == 0) {
+    lifetime = motion.lifetime;
+    sizes = {f32(5.0f), f32(5.0f)};
+    const ps2f::Vec4 spawn{matrix[3].x, matrix[3].y, matrix[3].z, ps2f::kOne};
+    if (kind == 3) radius = f32(30.0f);
+    matrix = random_turn(random);
+    local = spawn;
+    if (kind == 1) drift = ps2f::abs(random_scaled(random, 0.2));
+    if (kind == 2) {
+      // Later kind-2 particles start nearer the circle.
+      std::uint32_t d = ps2f::sub(f32(400.0f), ps2f::mul(f32(6.0f), ps2f::from_i32(spawn_counter)));
+      d = ps2f::add(d, random_scaled(random, 20.0));
+      local = add(spawn, ps2f::Mat4::apply(matrix, {d, 0, 0, ps2f::kOne}));
+    }
+  } else {
+    const auto units = static_cast<std::uint16_t>(radians_to_angle(spin) + motion.spin_step);
+    spin = angle_to_radians(static_cast<std::int16_t>(units));
+    const std::uint32_t s = libm::sinf(spin);
+    switch (kind) {
+      case 1:
+        radius = ps2f::mul(f32(6.0f), s);
+        local = add(local, ps2f::Mat4::apply(matrix, {radius, 0, 0, ps2f::kOne}));
+        local.z = ps2f::add(local.z, ps2f::mul(f32(6.0f), libm::sinf(angle_to_radians(static_cast<std::int16_t>(
+                                                                age * 1383)))));
+        break;
+      case 2: {
+        radius = ps2f::mul(f32(20.0f), ps2f::mul(f32(0.9f), s));
+        const ps2f::Vec4 offset{radius ^ 0x80000000u, 0, 0, ps2f::kOne};
+        const std::uint32_t a = ps2f::mul(f32(0.072f), libm::cosf(spin));
+        radius = a;
+        matrix = ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_y(ps2f::Mat4::rotate_x(matrix, a), a), a);
+        local = add(local, ps2f::Mat4::apply(matrix, offset));
+        break;
+      }
+      case 3:
+        radius = ps2f::sub(radius, s);
+        local = add(local, ps2f::Mat4::apply(matrix, {radius, 0, 0, 0}));
+        local.z = ps2f::sub(local.z, f32(4.0f));
+        break;
+      default:
+        radius = ps2f::mul(f32(8.0f), s);
+        local = add(local, ps2f::Mat4::apply(matrix, {radius, 0, random_scaled(random, 1.2), ps2f::kOne}));
+        break;
+    }
+    for (std::uint32_t& size : sizes) {
+      if (ps2f::lt(motion.floor, size)) size = ps2f::sub(size, motion.shrink);
+    }
+  }
+  // Every frame the ring fades towards its last colour and the particle ages.
+  ++colour[3];
+  if (age % 4 == 0) {
+    for (std::size_t i = 0; i < 3; ++i) colour[i] = colour[i] == 0 ? 0 : static_cast<std::uint8_t>(colour[i] - 1);
+  }
+  ++age;
+  cycle = cycle_length == 0 || cycle + 1 >= cycle_length ? 0 : static_cast<std::uint16_t>(cycle + 1);
+  if (age > lifetime) expired = 1;
+  if (expired != 0) kind = 0;
+}
+
+void CircleState::reset(std::uint16_t frame_counter) {
+  particles.assign(kParticles, CircleParticle{});
+  for (CircleParticle& p : particles) p.cycle_length = frame_counter;
+}
+
+void CircleState::add_particles(std::uint32_t kind, const ps2f::Mat4& matrix, std::int32_t n) {
+  if (particles.size() != kParticles) particles.resize(kParticles);
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::size_t at = kParticles;
+    for (std::size_t i = 0; i < kParticles; ++i) {
+      const std::size_t j = (static_cast<std::size_t>(next) + i) % kParticles;
+      if (particles[j].kind == 0) {
+        at = j;
+        break;
+      }
+    }
+    if (at == kParticles) {
+      // A full ring gives up its oldest place.
+      at = static_cast<std::size_t>(next);
+      next = (next + 1) % static_cast<std::int32_t>(kParticles);
+    }
+    CircleParticle& p = particles[at];
+    const std::uint16_t length = p.cycle_length;
+    p = CircleParticle{};
+    p.kind = kind;
+    p.matrix = matrix;
+    p.cycle_length = length;
+    p.spawn_counter = static_cast<std::int16_t>(counter);
+  }
+}
+
+void CircleState::emit_particles(const ps2f::Vec4& at) {
+  ps2f::Mat4 m = ps2f::Mat4::identity();
+  m[3] = {at.x, at.y, at.z, ps2f::kOne};
+  switch (phase) {
+    case 0: add_particles(1, m, 3); break;
+    case 1: add_particles(2, m, counter / 4 + 1); break;
+    case 2: add_particles(4, m, 8); break;
+    case 3:
+      if (counter <= 15) add_particles(3, m, 2);
+      break;
+    default: break;
+  }
+}
+
+namespace entry {
+
+void spawn_circle_group(EntryChains& chains, EntryCx& cx, EntryObject& hooks, const EntryPlacement& origin,
+                        std::uint32_t bearing) {
+  EntryPlacement p;
+  p.position = origin.position;
+  p.key = origin.key;
+  p.cell = origin.cell;
+  p.heading = bearing;
+  p.save_bit = p.group_mode = p.group_kind = p.group_size = -1;
+  p.group_word = 2;
+  p.ground = -1;
+  Rand& random = cx.random_ref();
+  // One time in eight a circle of no set mode releases an object.
+  p.mode = origin.group_mode != -1 ? origin.group_mode : (random.next_u32() & 7) == kObjectDraw ? 1 : 0;
+  p.kind = origin.group_kind;
+  if (p.kind == -1) {
+    if (p.mode == 0) p.kind = cx.encounter ? cx.encounter->draw_kind(random.next_u32()) : -1;
+    else if (p.mode == 1) p.kind = static_cast<std::int32_t>(random.next_u32() & 1);
+  }
+  // The area's own circles keep one kind for the whole group.
+  if (p.mode == 0 && origin.group_word == 0) {
+    p.group_word = 0;
+    p.group_kind = 0;
+  }
+  std::int32_t size = origin.group_size;
+  if (size == -1) {
+    if (p.mode == 0) size = foe_group_size(cx.tables_ref(), p.kind, random);
+    else if (p.mode == 1) size = cx.gimmicks ? cx.gimmicks->group_size(p.kind) : 0;
+    else size = 0;
+  }
+  step_member(chains, cx, hooks, p, size);
+}
+
+bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot) {
+  // 1. The circle's state, out of its entry for the step.
+  if (slot >= chains.entries.size() || !std::holds_alternative<CircleEntry>(chains.entries[slot])) {
+    fatal("not a magic circle");
+  }
+  Box<EntryBoxState> held = std::move(std::get<CircleEntry>(chains.entries[slot]).state);
+  chains.entries[slot] = EmptyEntry{};
+  EntryBoxState& box = *held;
+  CircleState& c = box.circle;
+  Scene& scene = cx.scene_ref();
+  EntryWorld& world = cx.world_ref();
+  bool finished = false;
+  auto put_back = [&] { chains.entries[slot] = CircleEntry{std::move(held)}; };
+
+  // 2. Hidden while it waits and the player is far.
+  if (c.phase == 0 && box.far == 1) {
+    if (c.shown != 0) push_event(cx.events, {.slot = slot, .kind = 13, .value = 0});
+    c.shown = 0;
+    put_back();
+    return false;
+  }
+  // 3. Shown again with a fresh ring.
+  if (c.shown == 0) {
+    c.reset(cx.frame_counter);
+    push_event(cx.events, {.slot = slot, .kind = 13, .value = 1});
+    c.shown = 1;
+    c.next = 0;
+  }
+  // 4. The body stays near the player.
+  Chara& body = scene.at(slot);
+  body.center = world.near_point(body.pos);
+  body.pos = world.wrap_point(body.center);
+  const ps2f::Vec4 at = body.pos;
+  c.lit = box.near;
+
+  // 5. The phase.
+  auto enter = [&](std::int32_t phase) {
+    c.phase = phase;
+    c.counter = 0;
+  };
+  const std::int32_t before = c.counter;
+  switch (c.phase) {
+    case 0:
+      if (cx.player_slot && scene.contains(*cx.player_slot) && within(box.distance, kOpenRange)) {
+        cue(cx, slot, at, kCues[1]);
+        cue(cx, slot, at, kCues[2]);
+        enter(1);
+      }
+      break;
+    case 1:
+      ++c.counter;
+      if (before >= kOpenFrames) {
+        world.set_member_object(slot, false, std::span(reinterpret_cast<const std::uint8_t*>(kOpening),
+                                                       sizeof(kOpening) - 1));
+        enter(2);
+        c.released = 1;
+      }
+      break;
+    case 2:
+      ++c.counter;
+      if (before >= kReleaseFrames) {
+        cue(cx, slot, at, kCues[0]);
+        spawn_circle_group(chains, cx, hooks, box.placement, box.bearing);
+        enter(3);
+      }
+      break;
+    case 3:
+      ++c.counter;
+      if (c.clip_event != 0) enter(4);
+      break;
+    default:
+      ++c.counter;
+      if (before >= kCloseFrames) finished = true;
+      break;
+  }
+  if (finished) {
+    if (box.placement.group_word != 0) {
+      SaveData& save = cx.save_ref();
+      entry_save::count_up(save, entry_save::kCircles);
+      if (chains.chains[EntryChains::kCircles].count == 1) {
+        push_event(cx.events, {.slot = slot, .kind = 5});
+        if (const auto counter = entry_save::area_circle_counter(cx.area_kind, cx.type_code, cx.id_for(2))) {
+          entry_save::count_up(save, *counter);
+        }
+      }
+    }
+    put_back();
+    return true;
+  }
+
+  // 6, 7. The ring: new particles, then every live one moves.
+  c.emit_particles(at);
+  const bool keep_near = (cx.tables != nullptr && cx.tables->volume == 0) || cx.player_slot.has_value();
+  for (CircleParticle& p : c.particles) {
+    if (p.kind != 0) p.step(cx, keep_near);
+  }
+  // 8. The body's clip and the ring's brightness while the player is within sight.
+  if (c.phase != 0 || below(box.distance, kRingRange)) {
+    c.clip_event = static_cast<std::int16_t>(world.advance_member_pose(slot, false, kPoseSpeed));
+    if (c.lit == 1) c.lit = world.in_camera_arc(at, kCameraArc) ? 1 : 0;
+    if (c.lit == 1) {
+      const std::uint32_t b = ps2f::mul(world.camera_approach(at, 0, 0, kRingRange, kFadeNear), box.alpha[0]);
+      push_event(cx.events, {.slot = slot, .kind = 14, .value = 3});
+      push_event(cx.events, {.slot = slot, .kind = 15, .number = b});
+      for (std::size_t i = 0; i < c.particles.size(); ++i) {
+        CircleParticle& p = c.particles[i];
+        if (p.kind == 0) continue;
+        std::uint32_t v = ps2f::mul(b, p.scale);
+        if (ps2f::lt(v, 0)) v = 0;
+        if (ps2f::lt(ps2f::kOne, v)) v = ps2f::kOne;
+        p.last = v;
+        push_event(cx.events, {.slot = slot, .kind = 16, .index = static_cast<std::int64_t>(i), .number = v,
+                               .cycle = p.cycle});
+      }
+      push_event(cx.events, {.slot = slot, .kind = 14, .value = 0});
+    }
+  }
+  put_back();
+  return false;
+}
+
+}  // namespace entry
+}  // namespace tovel::battle
