@@ -1,5 +1,5 @@
 // An area made of the input: put words, 28-byte markers, a random field's rows, a dungeon
-// floor's 36-byte room cells and circle records, run through the placement builders
+// floor's 36-byte room cells, items and circle records, run through the placement builders
 // against a battle table of 303 foe rows, then stepped, pruned, saved and restored. No
 // crash, no read outside a list, no endless loop, and every chain's count equals the walk
 // from its head to its tail.
@@ -137,7 +137,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          static_cast<std::int32_t>(r.byte() % 3), static_cast<std::int32_t>(r.byte()), static_cast<std::int32_t>(r.byte())};
   }
   floor.type_word = static_cast<std::int32_t>(r.byte() % 10);
-  place_dungeon_entries(chains, cx, hooks, floor, r.word());
+  floor.items.resize(r.byte() % 6);
+  for (RoomItem& item : floor.items) item = {field_point(r), r.byte(), r.byte(), r.word()};
+  floor.drawn_types = {static_cast<std::int32_t>(r.byte() % 50) - 1, static_cast<std::int32_t>(r.byte() % 50) - 1};
+  floor.marked_flags = r.byte() % 4;
+  floor.kind_types.resize(r.byte() % 12);
+  for (std::int32_t& t : floor.kind_types) t = static_cast<std::int32_t>(r.byte() % 50) - 1;
+  floor.angles.resize(r.byte() % 16);
+  for (std::uint32_t& a : floor.angles) a = r.word();
+  const std::uint32_t value = room_value(floor);
+  room_cells(chains, cx, hooks, floor, [&](std::uint32_t n) { return n == 0 ? 0 : rng.next() % n; });
+  place_dungeon_entries(chains, cx, hooks, floor, value);
+  room_marked_cells(chains, cx, hooks, floor);
+  check_chains(chains);
+  // A circle's release from the input's own origin.
+  EntryPlacement origin_circle = circle_placement(r.wide() & ~std::uint64_t{0xFFFE}, markers, origin, cx).value_or(EntryPlacement{});
+  origin_circle.group_mode = static_cast<std::int32_t>(r.byte() % 4) - 1;
+  origin_circle.group_kind = static_cast<std::int32_t>(r.byte() % 8) - 1;
+  origin_circle.group_size = static_cast<std::int32_t>(r.byte() % 5) - 1;
+  origin_circle.group_word = static_cast<std::int32_t>(r.byte() % 3) - 1;
+  entry::spawn_circle_group(chains, cx, hooks, origin_circle, r.word());
   check_chains(chains);
 
   // A few frames, then leaving and coming back.

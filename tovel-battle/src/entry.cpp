@@ -1,17 +1,23 @@
 #include "tovel/battle/entry.h"
 
+#include <atomic>
 #include <bit>
 #include <utility>
 
 #include <fmt/core.h>
 
 #include "tovel/data/fatal.h"
+#include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
 
 namespace tovel::battle {
 namespace {
 
 // Kinds 203 to 206 share the model of 203, whatever their race says.
+const log::Target kEntryLog{"tovel_battle::entry"};
+// The most objects one placement of a gimmick row spawns.
+constexpr std::int32_t kGroupCap = 16;
+
 constexpr std::int32_t kSharedModelFirst = 203;
 constexpr std::int32_t kSharedModelLast = 206;
 constexpr std::uint32_t kLinked = 64;
@@ -165,7 +171,14 @@ GimmickTable GimmickTable::build(Volume volume) { return build(store::battle(vol
 
 std::int32_t GimmickTable::group_size(std::int32_t kind) const {
   if (kind < 0 || static_cast<std::size_t>(kind) >= gimmicks.size()) return 0;
-  return gimmicks[static_cast<std::size_t>(kind)].group_size;
+  const std::int32_t size = gimmicks[static_cast<std::size_t>(kind)].group_size;
+  // A row from damaged disc data could ask for millions of objects at one place.
+  if (size > kGroupCap) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) kEntryLog.warn("gimmick row {} asks for groups of {}; they hold {}", kind, size, kGroupCap);
+    return kGroupCap;
+  }
+  return size;
 }
 
 const EntryBoxState* EntryChains::boxed(Slot slot) const {

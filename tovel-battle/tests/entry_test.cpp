@@ -240,5 +240,16 @@ TEST(GimmickTable, BuildConvertsTheRowsAndPairsTheListsUpToTheShorter) {
   EXPECT_EQ(t.group_size(-1), 0);
 }
 
+TEST(GimmickTable, AGroupSizePastSixteenHoldsSixteen) {
+  GimmickTable t;
+  t.gimmicks.resize(3);
+  t.gimmicks[0].group_size = 16;
+  t.gimmicks[1].group_size = 17;
+  t.gimmicks[2].group_size = 0x3F800000;
+  EXPECT_EQ(t.group_size(0), 16);
+  EXPECT_EQ(t.group_size(1), 16);
+  EXPECT_EQ(t.group_size(2), 16);
+}
+
 }  // namespace
 }  // namespace tovel::battle

@@ -1,14 +1,24 @@
 #include "tovel/world/combat/encounter_parts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <string_view>
 
 #include "tovel/data/bytes.h"
 #include "tovel/data/field/generate.h"
+#include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::combat {
 namespace {
+
+const log::Target kPartsLog{"tovel_world::combat"};
+
+// A put code with this bit names its own group; the random group is drawn three kinds at
+// a time.
+constexpr std::int16_t kOwnGroupBit = 0x40;
+constexpr std::int32_t kGroupDraws = 3;
 
 // A gimmick set's item entry of this kind is one of the floor's magic circles.
 constexpr std::int32_t kCircleItem = 1;
@@ -101,15 +111,46 @@ FieldPart field_part(const battle::FieldBattleSetup& setup, std::int32_t selecto
   return part;
 }
 
-battle::AreaEncounters area_encounters(const world::EntryParams& params) {
+battle::AreaEncounters area_encounters(const world::EntryParams& params, const battle::Tables& tables,
+                                       std::span<const battle_rules::EnemyList> lists) {
+  // Disc data naming a foe kind past the records would end the game on the console; such
+  // a put or circle marks nothing and such a random group is not drawn, said once.
+  const auto known = [&](std::int32_t kind) { return battle::foe_kind(tables, kind).has_value(); };
+  const auto tell = [](std::string_view what) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) kPartsLog.warn("the area's {} names a foe kind past the foe records; it marks none", what);
+  };
   battle::AreaEncounters out;
-  for (const world::FileEntry& e : params.lists[0]) out.puts.push_back(entry_word(e));
-  for (const world::FileEntry& e : params.lists[1]) out.circles.push_back(entry_word(e));
+  for (world::FileEntry e : params.lists[0]) {
+    const std::int32_t rem = e.kind % 32;
+    if (e.kind != -1 && (rem == 5 || rem == 6) && !known(static_cast<std::int16_t>(e.id))) {
+      tell("put");
+      e.kind = (e.kind & kOwnGroupBit) != 0 ? kOwnGroupBit : -1;
+    }
+    out.puts.push_back(entry_word(e));
+  }
+  for (world::FileEntry e : params.lists[1]) {
+    if (e.kind == 0 && !known(static_cast<std::int16_t>(e.id))) {
+      tell("circle");
+      e.kind = 1;
+    }
+    out.circles.push_back(entry_word(e));
+  }
   out.random_group = params.level_derived ? 1 : 0;
   out.list_row = params.town_index;
   out.list_group = params.encounter_kind;
   out.list_start = params.level;
   out.area_number = params.code;
+  if (out.random_group != 0) {
+    for (const std::uint32_t kind : battle_rules::encounter_foes(tables.volume, lists, out.list_row, out.list_group,
+                                                                 out.list_start, kGroupDraws)) {
+      if (kind > static_cast<std::uint32_t>(INT32_MAX) || !known(static_cast<std::int32_t>(kind))) {
+        tell("encounter group");
+        out.random_group = 0;
+        break;
+      }
+    }
+  }
   return out;
 }
 

@@ -106,7 +106,7 @@ CombatEntryAnswer CombatOps::combat_entry_step(WorldState& world, CombatContext&
     // 6. A fresh index of entries for the area's key, and the foes it can produce.
     combat.entry_chains = battle::EntryChains::make(cx);
     battle::entry::mark_area_foes(combat.encounter, shared.tables, shared.gimmicks.enemy_lists,
-                                  combat::area_encounters(params));
+                                  combat::area_encounters(params, shared.tables, shared.gimmicks.enemy_lists));
     battle::DefaultEntryObject hooks;
     // 7. A dungeon's prepared characters, rooms and points; a field's random encounters.
     if (dungeon) {

@@ -208,3 +208,34 @@ TEST(EncounterStep, AFieldsGeneratorComesBackAsItsThreeBuildersLeaveIt) {
 
 }  // namespace
 }  // namespace tovel::world
+
+namespace tovel::combat {
+namespace {
+
+TEST(AreaEncounters, KindsPastTheFoeRecordsMarkNothing) {
+  const battle::Tables tables = battle::testkit::entry_tables();
+  struct Case {
+    const char* name;
+    world::FileEntry put, circle;
+    std::int16_t put_code, circle_flag;
+  } kCases[] = {
+      {"known kinds stay", {5, 12, -1, 1}, {0, 20, -1, 1}, 5, 0},
+      {"a put past the records", {5, 400, -1, 1}, {0, 20, -1, 1}, -1, 0},
+      {"an own-group put keeps its bit", {0x45, 400, -1, 1}, {0, 20, -1, 1}, 0x40, 0},
+      {"a circle past the records", {5, 12, -1, 1}, {0, 0xFFFF, -1, 1}, 5, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    world::EntryParams params;
+    params.lists[0][0] = c.put;
+    params.lists[1][0] = c.circle;
+    const battle::AreaEncounters area = area_encounters(params, tables, {});
+    EXPECT_EQ(static_cast<std::int16_t>(area.puts[0]), c.put_code);
+    EXPECT_EQ(static_cast<std::int16_t>(area.circles[0]), c.circle_flag);
+    battle::EncounterTable table;
+    battle::entry::mark_area_foes(table, tables, {}, area);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::combat

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tovel/battle/battle_setup.h"
@@ -62,8 +63,10 @@ DungeonPart dungeon_part(const battle::DungeonBattleField& field);
 // circle selector is the caller's.
 FieldPart field_part(const battle::FieldBattleSetup& setup, std::int32_t selector);
 // The area's encounter groups as the encounter table reads them: the file list's first
-// half the puts, its second the circles.
-battle::AreaEncounters area_encounters(const world::EntryParams& params);
+// half the puts, its second the circles. What names a foe kind past the records marks
+// nothing (a put keeps its own-group bit).
+battle::AreaEncounters area_encounters(const world::EntryParams& params, const battle::Tables& tables,
+                                       std::span<const battle_rules::EnemyList> lists);
 
 // The dungeon's prepared characters, rooms and points, in that order; the new slots of
 // the prepared characters paired with their records. `skip_circles` leaves the rooms'
