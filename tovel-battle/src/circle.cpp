@@ -3,6 +3,8 @@
 // ring of particles turns around it.
 #include "tovel/battle/circle.h"
 
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -40,6 +42,33 @@ constexpr ParticleMotion kMotions[] = {{120, 838, f32(0.04f), f32(1.0f)},
                                {10, 1638, f32(0.28f), f32(1.0f)},
                                {30, 582, f32(0.06f), f32(2.0f)},
                                {120, 758, f32(0.03f), f32(1.0f)}};
+
+// A particle's turn is a 16-bit angle stepped each frame; its radians, its sine and the
+// angle the radians round back to are kept once worked out rather than worked out 2,048
+// times a frame (bit for bit the same: each is a function of the 16 bits alone). Each
+// angle is worked out the first time a ring meets it, so no frame waits for all 65,536;
+// two threads meeting the same angle both work out the same values.
+struct UnitValues {
+  std::uint32_t radians = 0, sine = 0;
+  std::uint16_t back = 0;
+};
+UnitValues unit_values(std::uint16_t u) {
+  static std::array<std::atomic<std::uint64_t>, 65536> sines{};
+  static std::array<std::atomic<std::uint32_t>, 65536> backs{};
+  constexpr std::uint32_t kKnown = 0x10000;
+  const std::uint32_t back = backs[u].load(std::memory_order_acquire);
+  if ((back & kKnown) != 0) {
+    const std::uint64_t rs = sines[u].load(std::memory_order_relaxed);
+    return {static_cast<std::uint32_t>(rs), static_cast<std::uint32_t>(rs >> 32), static_cast<std::uint16_t>(back)};
+  }
+  UnitValues v;
+  v.radians = angle_to_radians(static_cast<std::int16_t>(u));
+  v.sine = libm::sinf(v.radians);
+  v.back = static_cast<std::uint16_t>(radians_to_angle(v.radians));
+  sines[u].store(v.radians | std::uint64_t{v.sine} << 32, std::memory_order_relaxed);
+  backs[u].store(v.back | kKnown, std::memory_order_release);
+  return v;
+}
 
 // A zero or negative distance counts as near.
 bool within(std::uint32_t distance, std::uint32_t range) {
@@ -92,15 +121,15 @@ void CircleParticle::step(EntryCx& cx, bool keep_near) {
       local = add(spawn, ps2f::Mat4::apply(matrix, {d, 0, 0, ps2f::kOne}));
     }
   } else {
-    const auto units = static_cast<std::uint16_t>(radians_to_angle(spin) + motion.spin_step);
-    spin = angle_to_radians(static_cast<std::int16_t>(units));
-    const std::uint32_t s = libm::sinf(spin);
+    spin_units = static_cast<std::uint16_t>(unit_values(spin_units).back + motion.spin_step);
+    const UnitValues turn = unit_values(spin_units);
+    spin = turn.radians;
+    const std::uint32_t s = turn.sine;
     switch (kind) {
       case 1:
         radius = ps2f::mul(f32(6.0f), s);
         local = add(local, ps2f::Mat4::apply(matrix, {radius, 0, 0, ps2f::kOne}));
-        local.z = ps2f::add(local.z, ps2f::mul(f32(6.0f), libm::sinf(angle_to_radians(static_cast<std::int16_t>(
-                                                                age * 1383)))));
+        local.z = ps2f::add(local.z, ps2f::mul(f32(6.0f), unit_values(static_cast<std::uint16_t>(age * 1383)).sine));
         break;
       case 2: {
         radius = ps2f::mul(f32(20.0f), ps2f::mul(f32(0.9f), s));

@@ -80,14 +80,9 @@ std::optional<std::size_t> point_draw(EntryCx& cx, std::size_t n) {
   return static_cast<std::size_t>(m);
 }
 
+// A circle of the area's own, which counts when it closes and floats above the ground.
 EntryPlacement circle_at(const ps2f::Vec4& at, std::array<std::int32_t, 4> key) {
-  EntryPlacement p;
-  p.position = at;
-  p.save_bit = p.group_mode = p.group_kind = p.group_size = -1;
-  p.mode = 1;
-  p.kind = kCircleKind;
-  p.key = key;
-  p.cell = {-1, -1};
+  EntryPlacement p = dungeon_entry(at, kCircleKind, key);
   p.group_word = -1;
   p.ground = -1;
   return p;

@@ -17,6 +17,8 @@ struct CircleParticle {
   std::uint32_t kind = 0;
   ps2f::Mat4 matrix{};
   std::uint32_t radius = 0, spin = 0, scale = ps2f::kOne, drift = 0;
+  // The spin as the 16-bit angle it was stepped in.
+  std::uint16_t spin_units = 0;
   ps2f::Vec4 local{0, 0, 0, ps2f::kOne};
   std::array<std::uint32_t, 2> sizes{};
   std::uint32_t reserved = 0;

@@ -1,0 +1,65 @@
+#include "tovel/world/combat/gimmick_cast.h"
+
+#include <bit>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace tovel::combat {
+namespace {
+
+// What is made from the circle's model is approached from 200.0 on both words.
+constexpr std::uint32_t kCircleWord = std::bit_cast<std::uint32_t>(200.0f);
+constexpr std::int32_t kCircleKind = 3, kGimmickKind = 4, kPairKind = 20;
+
+void add(GimmickCast& cast, std::span<const qrGimmickTable> rows, const chara::ModelLoader& load, std::int32_t kind,
+         std::string_view object) {
+  auto prop = chara::gimmick_prop(rows, load, kind, object);
+  if (!prop) return;
+  auto record = std::make_shared<const chara::GimmickProp>(std::move(*prop));
+  cast.entries.push_back({kGimmickKind, kind, std::make_shared<const chara::Prop>(record->prop),
+                          {record->placement[2], record->placement[3]}});
+  cast.records.push_back(std::move(record));
+}
+
+}  // namespace
+
+std::expected<std::string_view, std::string> gimmick_object(std::int32_t kind) {
+  switch (kind) {
+    case 0: case 1: return "CMP_xgbbox00";
+    case 2: case 3: case 7: return "CMP_xgbcont0";
+    case 4: case 5: case 8: return "CMP_xgbbutt0";
+    case 6: return "CMP_xgvirus0";
+    case 9: return "CMP_xgbpot1";
+    case 10: return "CMP_xgbpot0";
+    case 11: return "CMP_xgbske1";
+    case 12: return "CMP_xgbske0";
+    case 13: return "CMP_xgbegg0";
+    case 14: return "CMP_xgbegg1";
+    case 17: return "CMP_xgsymbo0";
+    default: break;
+  }
+  if (kind >= 22 && kind <= 44) return "CMP_trall";
+  return std::unexpected(fmt::format("gimmick row {}", kind));
+}
+
+GimmickCast gimmick_cast(std::span<const qrGimmickTable> rows, const chara::ModelLoader& load) {
+  GimmickCast cast;
+  if (auto circle = chara::magic_circle_prop(rows, load)) {
+    cast.circle = std::make_shared<const chara::MagicCircle>(std::move(*circle));
+    cast.entries.push_back(
+        {kCircleKind, 0, std::make_shared<const chara::Prop>(cast.circle->prop), {kCircleWord, kCircleWord}});
+  }
+  std::vector<std::int32_t> kinds;
+  for (std::int32_t k = 0; k <= 14; ++k) kinds.push_back(k);
+  kinds.push_back(17);
+  for (std::int32_t k = 22; k <= 44; ++k) kinds.push_back(k);
+  for (const std::int32_t kind : kinds) {
+    if (const auto object = gimmick_object(kind)) add(cast, rows, load, kind, *object);
+  }
+  add(cast, rows, load, kPairKind, "CMP_trall1");
+  add(cast, rows, load, kPairKind, "CMP_trall2");
+  return cast;
+}
+
+}  // namespace tovel::combat
