@@ -17,7 +17,7 @@ void add(GimmickCast& cast, std::span<const qrGimmickTable> rows, const chara::M
   auto prop = chara::gimmick_prop(rows, load, kind, object);
   if (!prop) return;
   auto record = std::make_shared<const chara::GimmickProp>(std::move(*prop));
-  cast.entries.push_back({kGimmickKind, kind, std::make_shared<const chara::Prop>(record->prop),
+  cast.entries.push_back({kGimmickKind, kind, std::make_shared<const chara::Prop>(record->body.prop),
                           {record->placement[2], record->placement[3]}});
   cast.records.push_back(std::move(record));
 }
@@ -48,7 +48,7 @@ GimmickCast gimmick_cast(std::span<const qrGimmickTable> rows, const chara::Mode
   if (auto circle = chara::magic_circle_prop(rows, load)) {
     cast.circle = std::make_shared<const chara::MagicCircle>(std::move(*circle));
     cast.entries.push_back(
-        {kCircleKind, 0, std::make_shared<const chara::Prop>(cast.circle->prop), {kCircleWord, kCircleWord}});
+        {kCircleKind, 0, std::make_shared<const chara::Prop>(cast.circle->body.prop), {kCircleWord, kCircleWord}});
   }
   std::vector<std::int32_t> kinds;
   for (std::int32_t k = 0; k <= 14; ++k) kinds.push_back(k);
