@@ -9,6 +9,7 @@
 #include "tovel/effect/arrival.h"
 #include "tovel/effect/boss/commands.h"
 #include "tovel/effect/context.h"
+#include "tovel/effect/convergence.h"
 #include "tovel/effect/debris.h"
 #include "tovel/effect/dust.h"
 #include "tovel/effect/drain.h"
@@ -53,6 +54,7 @@ const KindStarts& kind_starts() {
     ability::add_starts(t);
     arrival::add_starts(t);
     boss::add_starts(t);
+    convergence::add_starts(t);
     dust::add_starts(t);
     drain::add_starts(t);
     gimmick::add_starts(t);

@@ -7,6 +7,7 @@
 
 #include "tovel/effect/ability.h"
 #include "tovel/effect/arrival.h"
+#include "tovel/effect/convergence.h"
 #include "tovel/effect/drain.h"
 #include "tovel/effect/gimmick.h"
 #include "tovel/effect/heal.h"
@@ -125,6 +126,7 @@ const StepTable& step_table() {
     StepTable t = build();
     ability::add_steps(t);
     arrival::add_steps(t);
+    convergence::add_steps(t);
     drain::add_steps(t);
     gimmick::add_steps(t);
     heal::add_steps(t);
