@@ -8,6 +8,7 @@
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
+#include "tovel/effect/convergence_body.h"
 #include "tovel/effect/debris.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/spell.h"
@@ -28,22 +29,12 @@ std::uint32_t element_value(const EffectCx& cx, std::int32_t spell) {
   return spell >= 0 && std::size_t(spell) < words.size() ? words[std::size_t(spell)] : 0;
 }
 
-// The bit number of a single element among bits 2 to 7, else -1.
-int single_bit(std::uint32_t value) {
-  const std::uint32_t bits = value & 0xFCu;
-  return std::popcount(bits) == 1 ? std::countr_zero(bits) : -1;
-}
-
 bool present(EffectCx& cx, std::uint32_t kind, std::uint32_t chara) { return kind != 0 && cx.host.chara_flag(chara); }
 
 ps2f::Vec4 middle(EffectCx& cx, std::uint32_t chara) {
   ps2f::Vec4 p = cx.host.chara_position(chara);
   p.z = ps2f::add(p.z, ps2f::mul(cx.host.chara_height(chara), kHalf));
   return p;
-}
-
-void sound_at(EffectCx& cx, const ps2f::Vec4& p, std::uint32_t code) {
-  push_request(cx, HostRequest{{tag::kSoundAt, p.x, p.y, p.z, p.w, code}});
 }
 
 void spell_hit(EffectCx& cx, const SpellCast& c) {
@@ -84,7 +75,7 @@ void hit(Elements& pool, EffectCx& cx, SpellCast& c, std::uint32_t bits, const p
       push_request_4(cx, 0, 2, 10, 0);
     }
     if (single_bit(bits) == 3)
-      push_request(cx, HostRequest{{tag::kSoundAtWith, aim.x, aim.y, aim.z, aim.w, 66, 52}});
+      sound_with(cx, aim, 66, 52);
     else
       push_element_request(cx, p, bits);
   }
@@ -107,6 +98,19 @@ ps2f::Vec4 shard_goal(EffectCx& cx, const Element& e) {
 }
 
 }  // namespace
+
+int single_bit(std::uint32_t value) {
+  const std::uint32_t bits = value & 0xFCu;
+  return std::popcount(bits) == 1 ? std::countr_zero(bits) : -1;
+}
+
+void sound_at(EffectCx& cx, const ps2f::Vec4& p, std::uint32_t code) {
+  push_request(cx, HostRequest{{tag::kSoundAt, p.x, p.y, p.z, p.w, code}});
+}
+
+void sound_with(EffectCx& cx, const ps2f::Vec4& p, std::uint32_t code, std::uint32_t volume) {
+  push_request(cx, HostRequest{{tag::kSoundAtWith, p.x, p.y, p.z, p.w, code, volume}});
+}
 
 void release_once(EffectCx& cx, SpellCast& c) {
   if (c.reserved[kReleaseSent] != 0) return;
@@ -140,7 +144,7 @@ void step_cast(Elements& pool, EffectCx& cx, std::size_t index) {
       const ps2f::Vec4 p = cx.host.chara_position(c.target);
       (later ? c.fixed_aim : c.aim) = p;
       if (level() >= 3) {
-        const StartResult body = call_owner(cx, &pool, {"convergence::start_body", {std::uint32_t(index), bits, c.level}, {}});
+        const StartResult body = start_body(cx, index, bits, level());
         cx.tasks.spells[index].task_made = body.started ? 1 : 0;
         cx.tasks.spells[index].task_slot = body.slot;
       } else {

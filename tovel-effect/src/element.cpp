@@ -362,6 +362,9 @@ const TaskSteps& task_steps() {
     t[task_kind::kElementDraw] = [](Task& task, Elements&, EffectCx& cx) {
       if (auto* draw = std::get_if<std::unique_ptr<ElementDraw>>(&task)) (*draw)->step(cx);
     };
+    t[task_kind::kConvergence] = [](Task& task, Elements& elements, EffectCx& cx) {
+      if (auto* b = std::get_if<std::unique_ptr<convergence::Body>>(&task)) convergence::step_body(**b, elements, cx);
+    };
     t[task_kind::kShield] = [](Task& task, Elements&, EffectCx& cx) {
       if (auto* s = std::get_if<std::unique_ptr<shield::Shield>>(&task)) shield::step(**s, cx);
     };

@@ -10,7 +10,7 @@
 #include "tovel/effect/convergence.h"
 #include "tovel/effect/tasks.h"
 
-namespace tovel::effect {
+namespace tovel::effect::convergence_trace {
 namespace {
 
 using test::bits;
@@ -146,4 +146,4 @@ TEST(Convergence, AShardLandsWhenItsTargetIsGoneOrOnItsLastFrame) {
 }
 
 }  // namespace
-}  // namespace tovel::effect
+}  // namespace tovel::effect::convergence_trace

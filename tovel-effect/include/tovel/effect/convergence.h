@@ -34,6 +34,12 @@ void step_core(Elements& pool, EffectCx& cx, std::size_t slot);
 bool step_shard(Elements& pool, EffectCx& cx, std::size_t slot);
 void land_shard(Elements& pool, EffectCx& cx, std::size_t slot);
 
+// The bit number of a single element among bits 2 to 7, else -1.
+int single_bit(std::uint32_t value);
+// Requests 2 and 5: a sound at the point, and one with its volume.
+void sound_at(EffectCx& cx, const ps2f::Vec4& p, std::uint32_t code);
+void sound_with(EffectCx& cx, const ps2f::Vec4& p, std::uint32_t code, std::uint32_t volume);
+
 // The caster is let go once a cast, and only a character's in mode 0 or 2.
 void release_once(EffectCx& cx, SpellCast& c);
 

@@ -15,6 +15,7 @@
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/ability.h"
+#include "tovel/effect/convergence_body.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/neighbours.h"
@@ -47,7 +48,8 @@ struct Placeholder {};
 using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::unique_ptr<ElementDraw>,
                           std::unique_ptr<shield::Shield>,
                           std::unique_ptr<TornadoTask>,
-                          std::unique_ptr<FallImpact>>;
+                          std::unique_ptr<FallImpact>,
+                          std::unique_ptr<convergence::Body>>;
 
 struct TaskSlot {
   std::int64_t kind = task_kind::kFree;

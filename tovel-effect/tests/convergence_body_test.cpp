@@ -1,0 +1,137 @@
+// The body of a level 3 or 4 convergence: its parts' schedule, the element requests, a
+// level 3 cast to its end and a level 4 cast of each element through its finale.
+#include <gtest/gtest.h>
+
+#include "task_fixture.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/convergence.h"
+#include "tovel/effect/convergence_body.h"
+#include "tovel/effect/tasks.h"
+
+namespace tovel::effect::body_trace {
+namespace {
+
+using test::bits;
+using test::point;
+
+const ps2f::Vec4 kTarget = point(0, 800, 0);
+
+struct BodyRig : test::TaskRig {
+  BodyRig() {
+    auto& t = world.tasks.tables;
+    t.elements.assign(300, 0);
+    t.elements[235] = 0x10;
+    for (const auto& [row, word] : {std::pair{216, 0x08}, {236, 0x10}, {248, 0x20}, {268, 0x40}, {280, 0x80}})
+      t.elements[std::size_t(row)] = std::uint32_t(word);
+    world.tasks.systems.convergence = {{1, 1, 1, 1}, {1, 1, 1, 1}, {5, 5, 5, 5}, {30, 30, 30, 30}, {4, 4, 4, 4},
+                                       bits(5.0f), bits(0.9f)};
+    host.position[1] = point(0, 300, 0);
+    host.position[2] = kTarget;
+    host.height[2] = bits(100.0f);
+    host.battle = {0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x7FFFFFFFu, 0x80000000u};
+  }
+  SpellCast& cast() { return world.tasks.spells.back(); }
+  // Frames of the cast until it ends; the frame it ended at, -1 when it did not.
+  int run(std::int32_t row, int frames, std::vector<HostRequest>* seen = nullptr) {
+    world.start_spell_2(host, 7, row, 0, 1, 1, 1, 2);
+    for (int f = 0; f <= frames; ++f) {
+      cast().frame = std::uint32_t(f);
+      world.requests.clear();
+      EXPECT_TRUE(world.start_spell(host, 7));
+      if (seen != nullptr) seen->insert(seen->end(), world.requests.begin(), world.requests.end());
+      if (cast().finished != 0) return f;
+      world.update(host);
+      if (seen != nullptr) seen->insert(seen->end(), world.requests.begin(), world.requests.end());
+    }
+    return -1;
+  }
+};
+
+std::size_t count_tag(const std::vector<HostRequest>& rs, std::uint32_t tag, std::uint32_t code) {
+  std::size_t n = 0;
+  for (const HostRequest& r : rs) n += r.tag() == tag && r.words[5] == code ? 1 : 0;
+  return n;
+}
+
+TEST(ConvergenceBody, ALevelThreeThunderCastEndsWithItsBodyAndHitsOnce) {
+  BodyRig s;
+  std::vector<HostRequest> seen;
+  const int end = s.run(235, 400, &seen);
+  EXPECT_EQ(s.cast().level, 3u);
+  ASSERT_GT(end, 20);
+  std::size_t hits = 0;
+  for (const HostRequest& r : seen) hits += r.tag() == tag::kHitC ? 1 : 0;
+  EXPECT_EQ(hits, 1u);
+  // A strike request once, and the element's letter "#" at each of the four strikes.
+  EXPECT_EQ(count_tag(seen, tag::kSoundAt, 63), 1u);
+  EXPECT_EQ(count_tag(seen, tag::kSoundAt, 35), 4u);
+}
+
+TEST(ConvergenceBody, FourIcePartsStartThreeAtOnceAndTheFourthOnTheFifthStep) {
+  BodyRig s;
+  s.world.start_spell_2(s.host, 7, 216, 0, 1, 1, 1, 2);
+  EffectCx cx = s.cx();
+  convergence::Body body = convergence::build_body(cx, s.cast(), 0x08, 3);
+  ASSERT_EQ(body.parts.size(), 4u);
+  std::vector<int> active;
+  for (int k = 0; k < 5; ++k) {
+    convergence::step_body(body, s.world.elements, cx);
+    int n = 0;
+    for (const auto& p : body.parts) n += p.delay <= 0 ? 1 : 0;
+    active.push_back(n);
+  }
+  EXPECT_EQ(active, (std::vector<int>{3, 3, 3, 3, 4}));
+}
+
+TEST(ConvergenceBody, TheElementRequestSpeaksTheElement) {
+  struct Case {
+    const char* name;
+    std::uint32_t bits;
+    std::int32_t level;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> first, second;  // (tag, code)
+  } kCases[] = {
+      {"bit 4 is #", 0x10, 3, {{2, 35}}, {{2, 35}}},
+      {"bit 5 is C", 0x20, 3, {{2, 67}}, {{2, 67}}},
+      {"bit 2 is A", 0x04, 4, {{2, 65}}, {{2, 65}}},
+      {"bit 6 is D", 0x40, 3, {{2, 68}}, {{2, 68}}},
+      {"bit 7 has its own sound", 0x80, 3, {{5, 170}}, {{5, 170}}},
+      {"ice at level 3 speaks once", 0x08, 3, {{5, 66}, {2, 35}, {5, 56}}, {}},
+      {"ice at level 4", 0x08, 4, {{2, 65}}, {{2, 65}}},
+      {"two elements say nothing", 0x18, 3, {}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BodyRig s;
+    EffectCx cx = s.cx();
+    convergence::Body body;
+    body.bits = c.bits;
+    body.level = c.level;
+    body.target_point = kTarget;
+    for (const auto* expected : {&c.first, &c.second}) {
+      s.world.requests.clear();
+      convergence::element_request(body, cx);
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
+      for (const HostRequest& r : s.world.requests) {
+        got.emplace_back(r.tag(), r.words[5]);
+        EXPECT_EQ(r.words[1], kTarget.x);
+      }
+      EXPECT_EQ(got, *expected);
+    }
+  }
+}
+
+TEST(ConvergenceBody, ALevelFourCastOfEachElementPlaysThroughItsFinale) {
+  for (const std::int32_t row : {216, 236, 248, 268, 280}) {
+    SCOPED_TRACE(row);
+    BodyRig s;
+    std::vector<HostRequest> seen;
+    const int end = s.run(row, 600, &seen);
+    EXPECT_EQ(s.cast().level, 4u);
+    EXPECT_GT(end, 50);
+    // The finale's two sounds at the target.
+    EXPECT_EQ(count_tag(seen, tag::kSoundAt, 56), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::effect::body_trace
