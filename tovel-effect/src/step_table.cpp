@@ -20,6 +20,7 @@
 #include "tovel/effect/skillstart.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
+#include "tovel/effect/upheaval.h"
 
 namespace tovel::effect {
 namespace {
@@ -139,6 +140,7 @@ const StepTable& step_table() {
     shockwave::add_steps(t);
     fall::add_steps(t);
     tornado::add_steps(t);
+    upheaval::add_steps(t);
     return t;
   }();
   return table;

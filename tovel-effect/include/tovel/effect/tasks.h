@@ -23,9 +23,6 @@
 #include "tovel/effect/particle_model.h"
 #include "tovel/effect/shield.h"
 #include "tovel/effect/task_header.h"
-#include "tovel/effect/fall.h"
-#include "tovel/effect/thunder.h"
-#include "tovel/effect/tornado.h"
 
 namespace tovel {
 struct Effect;
@@ -49,7 +46,8 @@ using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::uniq
                           std::unique_ptr<shield::Shield>,
                           std::unique_ptr<TornadoTask>,
                           std::unique_ptr<FallImpact>,
-                          std::unique_ptr<convergence::Body>>;
+                          std::unique_ptr<convergence::Body>,
+                          std::unique_ptr<upheaval::Piece>>;
 
 struct TaskSlot {
   std::int64_t kind = task_kind::kFree;
