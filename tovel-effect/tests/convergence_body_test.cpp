@@ -2,7 +2,7 @@
 // level 3 cast to its end and a level 4 cast of each element through its finale.
 #include <gtest/gtest.h>
 
-#include "task_fixture.h"
+#include "convergence_rig.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/convergence.h"
 #include "tovel/effect/convergence_body.h"
@@ -14,38 +14,8 @@ namespace {
 using test::bits;
 using test::point;
 
-const ps2f::Vec4 kTarget = point(0, 800, 0);
-
-struct BodyRig : test::TaskRig {
-  BodyRig() {
-    auto& t = world.tasks.tables;
-    t.elements.assign(300, 0);
-    t.elements[235] = 0x10;
-    for (const auto& [row, word] : {std::pair{216, 0x08}, {236, 0x10}, {248, 0x20}, {268, 0x40}, {280, 0x80}})
-      t.elements[std::size_t(row)] = std::uint32_t(word);
-    world.tasks.systems.convergence = {{1, 1, 1, 1}, {1, 1, 1, 1}, {5, 5, 5, 5}, {30, 30, 30, 30}, {4, 4, 4, 4},
-                                       bits(5.0f), bits(0.9f)};
-    host.position[1] = point(0, 300, 0);
-    host.position[2] = kTarget;
-    host.height[2] = bits(100.0f);
-    host.battle = {0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x7FFFFFFFu, 0x80000000u};
-  }
-  SpellCast& cast() { return world.tasks.spells.back(); }
-  // Frames of the cast until it ends; the frame it ended at, -1 when it did not.
-  int run(std::int32_t row, int frames, std::vector<HostRequest>* seen = nullptr) {
-    world.start_spell_2(host, 7, row, 0, 1, 1, 1, 2);
-    for (int f = 0; f <= frames; ++f) {
-      cast().frame = std::uint32_t(f);
-      world.requests.clear();
-      EXPECT_TRUE(world.start_spell(host, 7));
-      if (seen != nullptr) seen->insert(seen->end(), world.requests.begin(), world.requests.end());
-      if (cast().finished != 0) return f;
-      world.update(host);
-      if (seen != nullptr) seen->insert(seen->end(), world.requests.begin(), world.requests.end());
-    }
-    return -1;
-  }
-};
+const ps2f::Vec4 kTarget = test::kConvergenceTarget;
+using BodyRig = test::ConvergenceRig;
 
 std::size_t count_tag(const std::vector<HostRequest>& rs, std::uint32_t tag, std::uint32_t code) {
   std::size_t n = 0;

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "task_fixture.h"
+#include "convergence_rig.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/convergence.h"
 #include "tovel/effect/tasks.h"
@@ -16,23 +16,8 @@ namespace {
 using test::bits;
 using test::point;
 
-const ps2f::Vec4 kTarget = point(0, 800, 0);
-
-struct ConvergenceRig : test::TaskRig {
-  ConvergenceRig() {
-    auto& t = world.tasks.tables;
-    t.elements.assign(300, 0);
-    t.elements[214] = 0x08;
-    t.elements[235] = 0x10;
-    world.tasks.systems.convergence = {{1, 1, 1, 1}, {1, 1, 1, 1}, {5, 5, 5, 5}, {30, 30, 30, 30}, {4, 4, 4, 4},
-                                       bits(5.0f), bits(0.9f)};
-    host.position[1] = point(0, 300, 0);
-    host.position[2] = kTarget;
-    host.height[2] = bits(100.0f);
-  }
-  SpellCast& cast() { return world.tasks.spells.back(); }
-  void cast_at(std::int32_t row) { world.start_spell_2(host, 7, row, 0, 1, 1, 1, 2); }
-};
+const ps2f::Vec4 kTarget = test::kConvergenceTarget;
+using test::ConvergenceRig;
 
 HostRequest sound_at(const ps2f::Vec4& p, std::uint32_t code) { return {{tag::kSoundAt, p.x, p.y, p.z, p.w, code}}; }
 
