@@ -119,6 +119,30 @@ TEST(UpheavalPieces, APiecePlacedIntoAFullTableIsDropped) {
   EXPECT_EQ(rig.world.tasks.slots[r.slot].kind, task_kind::kUpheavalPiece);
 }
 
+TEST(UpheavalPieces, ARingOfRisingRocksDrawsEachRockFoundAtItsPlace) {
+  test::TaskRig rig;
+  EffectCx cx = rig.cx();
+  auto& t = rig.world.tasks.systems.upheaval;
+  t.rocks = {"CMP_rock0", "CMP_rock1", "CMP_rock2", "no such rock"};
+  for (std::size_t k = 0; k < 16; ++k) t.rock_deg[k] = std::int16_t(k * 0x1000);
+  rig.host.battle = {0, 1, 2, 3};  // the fourth rock's name is missing
+  for (std::uint32_t n = 1; n <= 16; ++n) ASSERT_TRUE(upheaval::place_rock(cx, point(0, 800, 0), n).started);
+  rig.world.element_draws.clear();
+  rig.world.tasks.step(rig.world.elements, cx);  // the first frame draws where they were placed
+  rig.world.element_draws.clear();
+  rig.world.tasks.step(rig.world.elements, cx);
+  std::size_t clumps = 0;
+  for (const DrawItem& item : rig.world.element_draws) {
+    const auto* c = std::get_if<ClumpDraw>(&item);
+    if (c == nullptr) continue;
+    ++clumps;
+    EXPECT_EQ(c->layer, 20);
+    EXPECT_EQ(c->fogged, 1);
+    EXPECT_EQ(real(c->matrix[3].z), -1170.0f);  // the height of the frame before
+  }
+  EXPECT_EQ(clumps, 12u);
+}
+
 TEST(UpheavalFragments, AFullPoolStillDrawsEveryWord) {
   struct Case {
     const char* name;
