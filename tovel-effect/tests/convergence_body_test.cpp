@@ -1,6 +1,11 @@
 // The body of a level 3 or 4 convergence: its parts' schedule, the element requests, a
 // level 3 cast to its end and a level 4 cast of each element through its finale.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "convergence_rig.h"
 #include "tovel/effect/context.h"
@@ -100,6 +105,55 @@ TEST(ConvergenceBody, ALevelFourCastOfEachElementPlaysThroughItsFinale) {
     EXPECT_GT(end, 50);
     // The finale's two sounds at the target.
     EXPECT_EQ(count_tag(seen, tag::kSoundAt, 56), 1u);
+  }
+}
+
+// Every request of a level 4 cast of each element and, each fifth frame, its body's
+// parts: state and place as bits.
+std::vector<std::string> finale_trace() {
+  std::vector<std::string> lines;
+  for (const std::int32_t row : {216, 236, 248, 268, 280}) {
+    BodyRig s;
+    s.cast_at(row);
+    lines.push_back(fmt::format("row {}", row));
+    for (int f = 0; f <= 400; ++f) {
+      s.cast().frame = std::uint32_t(f);
+      s.world.requests.clear();
+      s.world.start_spell(s.host, 7);
+      const bool ended = s.cast().finished != 0;
+      if (!ended) s.world.update(s.host);
+      for (const HostRequest& r : s.world.requests) {
+        std::string line = fmt::format("{} request", f);
+        for (const std::uint32_t w : r.words) line += fmt::format(" {:x}", w);
+        lines.push_back(line);
+      }
+      if (ended) {
+        lines.push_back(fmt::format("{} ended", f));
+        break;
+      }
+      if (f % 5 != 0 || !s.cast().task_made || s.cast().task_slot >= s.world.tasks.slots.size()) continue;
+      const auto* body = std::get_if<std::unique_ptr<convergence::Body>>(&s.world.tasks.slots[s.cast().task_slot].task);
+      if (body == nullptr || !*body) continue;
+      for (const auto& p : (*body)->parts)
+        lines.push_back(fmt::format("{} part {} {:08x} {:08x} {:08x} {:08x}", f, p.state, p.draw.position.x,
+                                    p.draw.position.y, p.draw.position.z, p.draw.alpha));
+    }
+  }
+  return lines;
+}
+
+TEST(ConvergenceBody, TheLevelFourFinalesMatchTheGoldenTrace) {
+  const std::vector<std::string> lines = finale_trace();
+  ASSERT_GT(lines.size(), 50u);
+  std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-effect/tests/golden/convergence_finale.txt");
+  std::vector<std::string> golden;
+  for (std::string line; std::getline(in, line);) golden.push_back(line);
+  if (golden != lines) {
+    std::filesystem::create_directories(TOVEL_TEST_TMP);
+    std::ofstream out(TOVEL_TEST_TMP "/convergence_finale.txt");
+    for (const std::string& line : lines) out << line << '\n';
+    ADD_FAILURE() << "the trace differs from the golden one; this run's is in " TOVEL_TEST_TMP
+                     "/convergence_finale.txt";
   }
 }
 
