@@ -27,7 +27,6 @@ constexpr std::int32_t kSpecialKind = 20;
 constexpr std::int32_t kChestKind = 21;
 constexpr std::uint32_t kVolume1Value = 0x6A7B78;
 constexpr std::uint32_t kVolume2Value = 0x6DD8C0;
-constexpr std::uint8_t kTakenRoom = 255;
 
 // The kinds of a field's groups by field type.
 constexpr std::int32_t kGroupKinds[] = {23, 24, 25, 26, 33, 27, 28, 29, 30, 31, 32};
@@ -312,7 +311,7 @@ void place_dungeon_entries(EntryChains& chains, EntryCx& cx, EntryObject& hooks,
   for (std::size_t i = 0; i < looked; ++i) {
     RoomCell& room = layout.rooms[i];
     if (room.kind != 1) continue;
-    room.kind = kTakenRoom;
+    room.kind = DungeonLayout::kTakenRoom;
     ps2f::Vec4 at = room.position;
     at.z = 0;
     entry::pick_foe_kind(chains, cx, hooks, circle_at(at, {2, id, room.room_x, room.room_y}));
@@ -333,7 +332,7 @@ void place_dungeon_entries(EntryChains& chains, EntryCx& cx, EntryObject& hooks,
     for (std::size_t i = 0; i < looked; ++i) {
       RoomCell& room = layout.rooms[i];
       if (room.kind != kind) continue;
-      room.kind = kTakenRoom;
+      room.kind = DungeonLayout::kTakenRoom;
       EntryPlacement p = field_object(cx, room.position, kTreasureKind);
       p.key = {2, id, room.room_x, room.room_y};
       entry::step_member(chains, cx, hooks, p, size);

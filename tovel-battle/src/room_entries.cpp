@@ -7,7 +7,6 @@
 namespace tovel::battle {
 namespace {
 
-constexpr std::uint8_t kTakenRoom = 255;
 // A room's draw below 100: under 10 its first type, under 30 its second, else nothing.
 constexpr std::uint32_t kFirstBelow = 10, kSecondBelow = 30, kDrawRange = 100;
 constexpr std::int32_t kSealedType = 44, kTakenType = 20;
@@ -30,7 +29,7 @@ void take_rooms(DungeonLayout& layout, std::uint8_t mark, F&& f) {
   for (std::size_t i = 0; i < looked; ++i) {
     RoomCell& room = layout.rooms[i];
     if (room.kind != mark) continue;
-    room.kind = kTakenRoom;
+    room.kind = DungeonLayout::kTakenRoom;
     f(room);
   }
 }
@@ -53,7 +52,7 @@ EntryPlacement dungeon_entry(const ps2f::Vec4& at, std::int32_t type, const std:
 std::uint32_t room_value(const DungeonLayout& layout) {
   const std::size_t looked = std::min(layout.rooms.size(), DungeonLayout::kLooked);
   for (std::size_t i = looked; i-- > 0;) {
-    if (layout.rooms[i].kind != kTakenRoom) return layout.rooms[i].position.w;
+    if (layout.rooms[i].kind != DungeonLayout::kTakenRoom) return layout.rooms[i].position.w;
   }
   return layout.items.empty() ? 0 : layout.items.back().value;
 }

@@ -21,6 +21,11 @@ constexpr std::uint32_t kTwoPi = 0x40C90FDBu;
 constexpr std::uint32_t kHalving = 0x40000000u;  // 2.0
 constexpr std::uint32_t kRing = 0x43960000u;      // 300.0
 constexpr std::int32_t kQuarter = 16384;
+// Angles add as the console's registers do, wrapping, so a heading that reads as the
+// lowest angle (a broken or infinite one) still turns.
+std::int32_t turned(std::int32_t angle, std::int32_t by) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(angle) + static_cast<std::uint32_t>(by));
+}
 constexpr std::int32_t kTakenKind = 20;
 constexpr std::int32_t kSavedKind = 6;
 constexpr char kCircleBody[] = "ANM_xmagcir1";
@@ -109,7 +114,7 @@ SpawnResult step_member(EntryChains& chains, EntryCx& cx, EntryObject& hooks, En
   if (n <= 0) return out;
   const ps2f::Vec4 centre = p.position;
   const std::uint32_t step = angle_radians(radians_to_angle(ps2f::div(kTwoPi, ps2f::from_i32(n))));
-  const std::uint32_t base = angle_radians(radians_to_angle(p.heading) - kQuarter);
+  const std::uint32_t base = angle_radians(turned(radians_to_angle(p.heading), -kQuarter));
   for (std::int32_t i = 0; i < n; ++i) {
     const std::uint32_t a = normalize_angle(
         ps2f::add(ps2f::add(ps2f::div(step, kHalving), base), ps2f::mul(step, ps2f::from_i32(i))));
@@ -117,7 +122,7 @@ SpawnResult step_member(EntryChains& chains, EntryCx& cx, EntryObject& hooks, En
     p.position = {ps2f::add(centre.x, ring.x), ps2f::add(centre.y, ring.y), centre.z, centre.w};
     if (p.ground == -1) p.position.z = world.ground_height(p.position, kEntryGroundMask);
     p.tilt = {0, 0};
-    p.heading = angle_radians(radians_to_angle(a) + kQuarter);
+    p.heading = angle_radians(turned(radians_to_angle(a), kQuarter));
     p.scale = ps2f::kOne;
     if (p.mode == 0) {
       p.group_size = i;

@@ -180,6 +180,8 @@ struct RoomItem {
 };
 struct DungeonLayout {
   static constexpr std::size_t kLooked = 750;
+  // The kind a room is given once something stands in it.
+  static constexpr std::uint8_t kTakenRoom = 255;
   std::vector<RoomCell> rooms;
   std::uint8_t circle_flag = 0;
   std::optional<std::vector<DungeonCircle>> circles;
