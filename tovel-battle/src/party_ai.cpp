@@ -305,4 +305,11 @@ std::uint8_t PartyAi::item_byte(Slot slot) const {
   return it == member_ais.end() ? 0 : it->second.item;
 }
 
+std::int32_t PartyAi::route_step(Slot slot, std::int32_t mode, NavGrid& grid, NaviHost& host,
+                                 const ps2f::Vec4& start, const ps2f::Vec4& goal) {
+  const auto it = member_ais.find(slot);
+  if (it == member_ais.end()) return 0;
+  return route::build_grid(it->second.route, it->second.route_dirty, mode, grid, host, start, goal);
+}
+
 }  // namespace tovel::battle

@@ -14,13 +14,17 @@ namespace tovel::battle {
 
 class BattleWorld;
 
-// The battle's 256 × 256 connectivity grid, index row · 256 + column. A cell's byte holds
-// which neighbours are open: 1 left (column - 1), 2 below (row + 1), 4 right (column + 1),
-// 8 above (row - 1). `available` is set once a refresh has filled it.
+// The battle's 256 × 256 connectivity grid, index row · 256 + column (the route search's
+// cell x · 256 + cell y). A cell's low four bits hold which neighbours are open: 1 left
+// (column - 1), 2 below (row + 1), 4 right (column + 1), 8 above (row - 1); any of them
+// makes it walkable. The route search marks bit 0x80 on its last traced path and 0x20 on
+// its corners, and keeps its wave numbers in `dist` (-1 unvisited, -2 the goal, 0 the
+// start). `available` is set once a refresh has filled it.
 struct NavGrid {
   static constexpr std::size_t kSide = 256;
   static constexpr std::size_t kCells = kSide * kSide;
   std::vector<std::uint8_t> walk = std::vector<std::uint8_t>(kCells, 0);
+  std::vector<std::int16_t> dist = std::vector<std::int16_t>(kCells, 0);
   std::uint32_t available = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "tovel/battle/navi.h"
 #include "tovel/battle/param.h"
 #include "tovel/data/mt19937.h"
 #include "tovel/data/ps2f.h"
@@ -160,6 +161,9 @@ struct MemberAi {
   std::array<std::int16_t, 2> leave_values{};
   std::uint8_t item = 0;
   std::array<std::int16_t, 2> thresholds{};
+  // The way to the member's target, and whether it must be searched again.
+  Route route;
+  std::int16_t route_dirty = 1;
   bool operator==(const MemberAi&) const = default;
 
   // A new record for a member placed in `slot`: two draws, the first for the decision
@@ -356,6 +360,10 @@ struct PartyAi {
   void clear_urgent(Slot slot);
   // The byte a slot's AI record keeps for item use, 0 without one.
   std::uint8_t item_byte(Slot slot) const;
+  // The grid search of the slot's route from `start` to `goal`, its dirty flag cleared on
+  // success; 0 when the slot has no AI record.
+  std::int32_t route_step(Slot slot, std::int32_t mode, NavGrid& grid, NaviHost& host, const ps2f::Vec4& start,
+                          const ps2f::Vec4& goal);
 
  private:
   const MemberAi* registered(std::size_t place) const;
