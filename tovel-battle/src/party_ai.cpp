@@ -305,6 +305,17 @@ std::uint8_t PartyAi::item_byte(Slot slot) const {
   return it == member_ais.end() ? 0 : it->second.item;
 }
 
+bool MemberAi::tick_timer() {
+  move_timer = static_cast<std::int16_t>(static_cast<std::uint16_t>(move_timer) - 1u);
+  return move_timer <= 0;
+}
+
+void MemberAi::set_move_state(std::int16_t state) {
+  prev_move_state = move_state;
+  move_state = state;
+  state_frames = 0;
+}
+
 std::int32_t PartyAi::route_step(Slot slot, std::int32_t mode, NavGrid& grid, NaviHost& host,
                                  const ps2f::Vec4& start, const ps2f::Vec4& goal) {
   const auto it = member_ais.find(slot);

@@ -47,10 +47,15 @@ struct Route {
   void set_node(std::int16_t j, std::uint8_t value);
 };
 
-// What the member's host does for a grid search: fill the grid's walkable bits.
+// The member's host: it fills the grid's walkable bits for a grid search, runs the world's
+// path follower over the area's navigation points (writing the route's goal point, nodes,
+// follower bytes, last node, count, cursor and dirty flag; nothing without them) and
+// answers a node's point ((0, 0, 0, 1.0) without one).
 class NaviHost {
  public:
   virtual void refresh_walk_map(NavGrid& grid) = 0;
+  virtual void follow_route(Route&, std::int16_t& /*dirty*/, const ps2f::Vec4& /*from*/, const ps2f::Vec4& /*to*/) {}
+  virtual ps2f::Vec4 node_point(std::uint16_t) const { return {0, 0, 0, ps2f::kOne}; }
 
  protected:
   ~NaviHost() = default;

@@ -164,7 +164,27 @@ struct MemberAi {
   // The way to the member's target, and whether it must be searched again.
   Route route;
   std::int16_t route_dirty = 1;
+  // The AI movement's own: the move order's point, the heading it faces (radians), the
+  // pending order (0 to 7) and its state machine, the node the route last ended at, the
+  // angle an order ends turned to, how the order is walked (-1 straight, -2 along the
+  // route, n first a route to node n), how the last order ended and the last gap measured.
+  ps2f::Vec4 order_point;
+  std::uint32_t facing = 0;
+  std::int16_t move_order = 0;
+  std::int16_t move_state = 95;
+  std::int16_t prev_move_state = 0;
+  std::int16_t move_timer = 0;
+  std::int16_t state_frames = 0;
+  std::int16_t arrived_node = 0;
+  std::int16_t look_angle = 0;
+  std::int16_t order_node = -1;
+  std::uint8_t order_done = 0;
+  std::uint32_t last_reach = 0;
   bool operator==(const MemberAi&) const = default;
+
+  // One frame off the waiting clock; true once it has run out.
+  bool tick_timer();
+  void set_move_state(std::int16_t state);
 
   // A new record for a member placed in `slot`: two draws, the first for the decision
   // clock, the second for party chat's counters.
@@ -238,6 +258,10 @@ struct FollowAi {
   std::uint8_t running = 0;
   std::uint8_t lit = 0;
   std::uint8_t stopped = 0;
+  // What a walk stops short of its point by (console float), and bit 0 once a turn has
+  // settled.
+  std::uint32_t reach_pad = ps2f::kOne;
+  std::uint8_t settled = 0;
   // The member's fight: the offset the world's area point is moved by, how far its
   // ground probe reaches (its radius plus its speed), its kind (counted from 1), the
   // attack counter and the wait it is compared with, the wait after an attack and the
