@@ -31,13 +31,8 @@ std::int16_t raised(std::int16_t value, std::int16_t amount, bool cap, std::int3
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(sum)));
 }
 
-}  // namespace
-
-StatChange stat_boost_item(Param& record, std::uint32_t id, bool cap) {
-  if (id >= kStatBoosts.size()) return {};
-  const StatBoost& row = kStatBoosts[id];
-  // The console applies the row to a battle slot made for this one use, whose own HP and
-  // SP go with it: outside battle only the record keeps the change.
+// The record's part of a row.
+void boost_record(Param& record, const StatBoost& row, bool cap) {
   switch (row.kind) {
     case 0: {
       std::int16_t& v = record.base[row.index];
@@ -48,6 +43,26 @@ StatChange stat_boost_item(Param& record, std::uint32_t id, bool cap) {
     case 1: record.max_hp = raised(record.max_hp, row.amount, cap, 9999); break;
     default: record.max_sp = raised(record.max_sp, row.amount, cap, 999); break;
   }
+}
+
+}  // namespace
+
+StatChange stat_boost_item(Param& record, std::uint32_t id, bool cap) {
+  if (id >= kStatBoosts.size()) return {};
+  const StatBoost& row = kStatBoosts[id];
+  // The console applies the row to a battle slot made for this one use, whose own HP and
+  // SP go with it: outside battle only the record keeps the change.
+  boost_record(record, row, cap);
+  return {row.line, row.shown};
+}
+
+StatChange apply_stat_boost(Scene& scene, Slot slot, std::uint32_t id, bool cap) {
+  if (id >= kStatBoosts.size()) return {};
+  const StatBoost& row = kStatBoosts[id];
+  Chara& c = scene.at(slot);
+  if (Param* record = c.member()) boost_record(*record, row, cap);
+  if (row.kind == 1) c.hp = clamp16(std::int32_t{c.hp} + row.amount, -0x8000, 9999);
+  if (row.kind == 2) c.sp = clamp16(std::int32_t{c.sp} + row.amount, -0x8000, 999);
   return {row.line, row.shown};
 }
 

@@ -5,9 +5,14 @@
 // world carries them out. The tags are the variants' places, 0 to 38.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <variant>
+#include <vector>
 
 #include "tovel/battle/flow.h"
+#include "tovel/battle/tables.h"
+#include "tovel/data/mt19937.h"
 #include "tovel/battle/note.h"
 
 namespace tovel::battle::item {
@@ -130,5 +135,33 @@ struct ItemStep {
   bool operator==(const ItemStep&) const = default;
 };
 static_assert(std::variant_size_v<ItemStep::Kind> == 39);
+
+
+// What world combat knows of one use: the player's and the members' slots, the user's
+// party-AI auto byte and member id, the save image's parody byte and whether the flow
+// holds a basic attack of the user.
+struct ItemUseContext {
+  std::optional<Slot> player;
+  std::array<std::optional<Slot>, 3> members{};
+  std::uint8_t auto_flag = 0;
+  std::uint16_t member_id = 0xFFFF;
+  bool parody = false;
+  bool basic_attack = false;
+};
+
+// The steps that play an item (category << 16 | id) used by `user` on `target`; a
+// negative code or one without a branch gives nothing but, for the player, the pause
+// around it. `choice` is the menu's value the creature call takes.
+std::vector<ItemStep> item_use(const Tables& tables, Scene& scene, const ItemUseContext& context, Slot user,
+                               Slot target, std::int64_t code, std::int32_t choice, Rand& random);
+// Starts the skill from the user on the target, as an item (remembering the target) or a
+// plain start; nothing for skill -1 or a start that starts nothing.
+std::optional<ItemStep> use_skill_on(const Tables& tables, Scene& scene, Slot user, Slot target, std::int32_t skill,
+                                     bool remember_target, bool basic_attack, Rand& random);
+// The first code of an item whose row starts `skill`.
+std::optional<std::uint32_t> first_item_with_attr(std::span<const std::uint32_t> codes, const Tables& tables,
+                                                  std::int32_t skill);
+// An optional slot as world combat encodes it: slot + 1, 0 for none.
+std::int32_t slot_code(std::optional<Slot> slot);
 
 }  // namespace tovel::battle::item

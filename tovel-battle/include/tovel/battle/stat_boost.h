@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tovel/battle/param.h"
+#include "tovel/battle/scene.h"
 
 namespace tovel::battle {
 
@@ -19,5 +20,11 @@ struct StatChange {
 // changes nothing. With `cap` (every volume after the first) the maxima stop at 9999 and
 // 999; the first volume lets them grow past.
 StatChange stat_boost_item(Param& record, std::uint32_t id, bool cap);
+
+// The same row used in battle on a slot: a member's record changes and, for the maxima,
+// the slot's own HP or SP goes up with it (never past 9999 and 999, even where the first
+// volume lets the record's maximum grow past). Any other slot has no record here and only
+// its own HP or SP changes.
+StatChange apply_stat_boost(Scene& scene, Slot slot, std::uint32_t id, bool cap);
 
 }  // namespace tovel::battle
