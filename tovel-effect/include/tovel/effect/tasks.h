@@ -17,12 +17,16 @@
 #include "tovel/effect/ability.h"
 #include "tovel/effect/convergence_body.h"
 #include "tovel/effect/elemdraw.h"
+#include "tovel/effect/fall.h"
 #include "tovel/effect/kinds.h"
 #include "tovel/effect/neighbours.h"
 #include "tovel/effect/particle/tables.h"
 #include "tovel/effect/particle_model.h"
 #include "tovel/effect/shield.h"
 #include "tovel/effect/task_header.h"
+#include "tovel/effect/thunder.h"
+#include "tovel/effect/tornado.h"
+#include "tovel/effect/upheaval_piece.h"
 
 namespace tovel {
 struct Effect;
