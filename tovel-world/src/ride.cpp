@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "tovel/data/log.h"
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/status.h"
 #include "tovel/world/world.h"
 
@@ -67,8 +68,9 @@ ps2f::Vec4 MountServices::ride_placement(const combat::MoggleParams* params, con
 }
 // Outside a fight the ride's end recovers the party without writing its stored states.
 void MountServices::set_party_params(WorldState& world) {
-  WaitingNotes notes(world.combat);
-  world::set_party_params(world.combat, false, world.party.chara_state_backup, world.wrap_bounds(), 0, notes);
+  with_world_notes(world, [&](WorldNotes& notes) {
+    world::set_party_params(world.combat, false, world.party.chara_state_backup, world.wrap_bounds(), 0, notes);
+  });
 }
 void MountServices::post_party_message(WorldState& world, const PartyMessage& m) {
   const std::optional<battle::Slot> about =

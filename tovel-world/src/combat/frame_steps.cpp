@@ -9,6 +9,7 @@
 #include "tovel/world/combat/dust_weapons.h"
 #include "tovel/world/combat/fight_hooks.h"
 #include "tovel/world/combat/foe_step.h"
+#include "tovel/world/combat/play_hooks.h"
 #include "tovel/world/combat/setup.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/world.h"
@@ -69,8 +70,8 @@ void end_hand_over(CombatState& state) { state.handed_over = state.events.size()
 std::vector<PlayerNote> FightHooks::member_frame(CombatCx&, battle::Slot) { return {}; }
 
 FightHooks& fight_hooks(const CombatState& state) {
-  static FightHooks stand_ins;
-  return state.fight ? *state.fight : stand_ins;
+  static PlayFightHooks play;
+  return state.fight ? *state.fight : play;
 }
 
 using frame_parts::begin_hand_over;
@@ -89,13 +90,22 @@ void combat_step_events(WorldState& world, AreaCommon&, const Bounds&) {
                                state.player_slot, run, state.world_random, notes);
   // 5. Its notes, with the flag 0.
   if (notes.empty()) return;
+  with_world_notes(world, [&](WorldNotes& handler) {
+    for (const battle::BattleNote& n : notes) handler.handle(n, world.wrap_bounds(), 0);
+  });
+}
+
+void HandledNotes::handle(const battle::BattleNote& note, const Bounds&, std::uint8_t) { handle_note(*cx_, note, *ai_); }
+
+void with_world_notes(WorldState& world, const std::function<void(WorldNotes&)>& call) {
   CombatContext context;
   context.save = &world.save_record.save;
   context.place = world.place;
   context.party_free = 1;
-  const battle::enemy_ai::AiSettings ai = foe_ai_settings(state, context);
-  with_battle_cx(state, frame_parts::frame_view(world, context), [&](CombatCx& cx) {
-    for (const battle::BattleNote& n : notes) handle_note(cx, n, ai);
+  const battle::enemy_ai::AiSettings ai = foe_ai_settings(world.combat, context);
+  with_battle_cx(world.combat, frame_parts::frame_view(world, context), [&](CombatCx& cx) {
+    HandledNotes handler(cx, ai);
+    call(handler);
   });
 }
 

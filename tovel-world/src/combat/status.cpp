@@ -11,6 +11,7 @@
 #include "tovel/data/bytes.h"
 #include "tovel/world/camera.h"
 #include "tovel/world/combat.h"
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/member_step.h"
 #include "tovel/world/combat/setup.h"
 #include "tovel/world/combat_ops.h"
@@ -52,10 +53,6 @@ void apply_stored_state(battle::Chara& c, const battle::SavedChara& o) {
 }
 
 }  // namespace
-
-void WaitingNotes::handle(const battle::BattleNote& note, const Bounds&, std::uint8_t) {
-  combat_.waiting_notes.push_back(note);
-}
 
 CameraState take_camera_state(FollowCamera& record) {
   CameraState taken{std::move(record.battle_camera), std::move(record.camera)};
@@ -135,15 +132,17 @@ void refresh_party_entries(CombatState& combat) {
 void CombatOps::apply_status_effect(WorldState& world, battle::Slot target, std::optional<battle::Slot> source,
                                     std::uint32_t kind, std::array<std::int32_t, 2> value, AreaCommon&,
                                     const Bounds& bounds) {
-  WaitingNotes notes(world.combat);
-  world::apply_status_effect(world.combat, world.camera, {target, source, kind, value}, bounds, notes);
+  with_world_notes(world, [&](WorldNotes& notes) {
+    world::apply_status_effect(world.combat, world.camera, {target, source, kind, value}, bounds, notes);
+  });
 }
 
 void CombatOps::refresh_party_entries(WorldState& world) { world::refresh_party_entries(world.combat); }
 
 void CombatOps::set_party_params(WorldState& world, bool restore) {
-  WaitingNotes notes(world.combat);
-  world::set_party_params(world.combat, restore, world.combat.chara_states, world.wrap_bounds(), 0, notes);
+  with_world_notes(world, [&](WorldNotes& notes) {
+    world::set_party_params(world.combat, restore, world.combat.chara_states, world.wrap_bounds(), 0, notes);
+  });
 }
 
 }  // namespace tovel::world

@@ -1,5 +1,8 @@
 #include "synthetic_fight.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <fmt/core.h>
 
 #include "foe_battle.h"
@@ -23,8 +26,10 @@ std::vector<std::uint8_t> tags_of(const CombatView& view) {
 // The harness's neighbours' script: the player attacks the first foe still listed every
 // 40 frames and strikes at once every 60; member 1 wakes that foe every 50 frames and
 // member 2 reports its look every 70; member 1's hit volume is registered every 100 and
-// taken out 50 frames later.
-constexpr std::uint32_t kAttackEvery = 40, kStrikeEvery = 60, kWakeEvery = 50, kLookEvery = 70, kVolumeEvery = 100;
+// taken out 50 frames later; every 45 frames the members take turns being told to attack
+// the first foe, which their own control then carries out.
+constexpr std::uint32_t kAttackEvery = 40, kStrikeEvery = 60, kWakeEvery = 50, kLookEvery = 70, kVolumeEvery = 100,
+                         kOrderEvery = 45;
 
 std::optional<battle::Slot> first_foe(const CombatState& state) {
   for (const battle::Slot slot : state.entry_chains.walk(battle::EntryChains::kFoes)) {
@@ -78,9 +83,21 @@ bool ScriptedFightHooks::ride_step(CombatCx&, const RideSurroundings& around) {
   log.push_back(fmt::format("ride {} {}", around.objects.size(), around.circles.size()));
   return ride_finishes;
 }
-std::vector<PlayerNote> ScriptedFightHooks::member_frame(CombatCx&, battle::Slot member) {
+std::vector<PlayerNote> ScriptedFightHooks::member_frame(CombatCx& cx, battle::Slot member) {
   log.push_back(fmt::format("member {}", member));
-  return std::exchange(member_notes[member], {});
+  std::vector<PlayerNote> out = members_play ? PlayFightHooks::member_frame(cx, member) : std::vector<PlayerNote>{};
+  std::ranges::move(std::exchange(member_notes[member], {}), std::back_inserter(out));
+  return out;
+}
+void ScriptedFightHooks::Orders::decide(battle::fellow::FellowCx& cx, battle::Slot slot) {
+  if (!attack.contains(slot) || state == nullptr) return;
+  const std::optional<battle::Slot> foe = first_foe(*state);
+  if (!foe) return;
+  battle::FollowAi::entry(cx.party_ai, slot).target = *foe;
+  battle::Chara& c = cx.scene.at(slot);
+  c.skill = 1;
+  c.skill_mode |= 1u;
+  attack.erase(slot);
 }
 std::vector<ps2f::Vec4> ScriptedFightHooks::drain_points(CombatCx&, battle::Slot member) {
   log.push_back(fmt::format("drain {}", member));
@@ -140,6 +157,7 @@ SyntheticFight::SyntheticFight(std::size_t foes) {
     c.enemy_states[slot].group = static_cast<std::int32_t>((slot - FoeBattle::kParty) * 2 / foes);
   }
   c.fight = hooks;
+  hooks->orders.state = &c;
   // A magic circle and a box stand in the field, on chains 1 and 2.
   add_entry_slot(c, battle::EntryChains::kCircles);
   add_entry_slot(c, battle::EntryChains::kObjects);
@@ -173,6 +191,8 @@ void SyntheticFight::step() {
 }
 
 void SyntheticFight::scripted_step(std::uint32_t n) {
+  // The members walk and fight as their own control decides.
+  hooks->members_play = true;
   hooks->on_player = [n](CombatCx& cx) {
     // Member 1's hit volume comes and goes in the field's meshes.
     if (n % kVolumeEvery == 0) cx.notes.push_back(battle::note::HitEnable{battle::Who::chara(1)});
@@ -184,6 +204,10 @@ void SyntheticFight::scripted_step(std::uint32_t n) {
       cx.spare.push_back({.target = std::pair{1u, *foe}, .actor = 0, .skill = 1, .immediate = 1, .hit = 1});
     }
   };
+  // Now and then a member is told to attack the first foe.
+  if (n % kOrderEvery == kOrderEvery / 4) {
+    hooks->orders.attack.insert(1 + (n / kOrderEvery) % 2);
+  }
   if (n % kWakeEvery == 0) {
     if (const auto foe = first_foe(f.world.combat)) hooks->member_notes[1].push_back(PlayerNote::of(battle::note::EnemyRetarget{battle::Who::chara(*foe)}));
   }

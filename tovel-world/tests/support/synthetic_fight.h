@@ -2,19 +2,22 @@
 // The headless harness of a fight frame by frame: the player, two members and six foes
 // of the scripted races on a flat field, world combat's own four steps each frame with
 // scripted neighbours (the player attacks on a script, the members wake foes and report
-// looks), a recording effect host, and the area host's emptying of the queue after the
+// looks beside what their own control reports, and attack when told to), a recording
+// effect host, and the area host's emptying of the queue after the
 // frame. Its hash a frame covers the scene slot by slot, the entry chains, the member
 // records' poses, the event queue as handed over, both random generators and the
 // delayed statuses; nothing depends on an address or a container's order, so two runs
 // in two processes print the same lines.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "frame_fakes.h"
 #include "tovel/world/combat/cx.h"
-#include "tovel/world/combat/fight_hooks.h"
+#include "tovel/world/combat/play_hooks.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/hit.h"
@@ -46,9 +49,19 @@ class RecordingFightHost : public EffectHostView {
 
 // The fight's neighbours on a script a test or the harness sets: what the player's and
 // the members' frames report, the boss's notes and the tint query's answer. Every call
-// is written down.
-class ScriptedFightHooks : public FightHooks {
+// is written down. With `members_play` each member's own control runs as the game's does,
+// and the scripted reports follow what it reported.
+class ScriptedFightHooks : public PlayFightHooks {
  public:
+  // The party AI's choice on the script: a member with an order takes the first foe of
+  // chain 0 standing in play as its target and attacks it; with none the order waits.
+  class Orders final : public battle::fellow::Decision {
+   public:
+    void decide(battle::fellow::FellowCx& cx, battle::Slot slot) override;
+    std::set<battle::Slot> attack;
+    const CombatState* state = nullptr;
+  };
+
   void hold_player(CombatCx& cx, battle::Slot player, bool hold) override;
   void player_frame(CombatCx& cx, battle::Slot player) override;
   bool ride_step(CombatCx& cx, const RideSurroundings& around) override;
@@ -66,6 +79,11 @@ class ScriptedFightHooks : public FightHooks {
   battle::Notes boss_notes;
   TintQuery tint_answer;
   bool ride_finishes = false;
+  bool members_play = false;
+  Orders orders;
+
+ protected:
+  battle::fellow::Decision* member_decision() override { return &orders; }
 };
 
 // The scripted battle's fight taken into a combat state: its tables, clips and paces as

@@ -2,9 +2,9 @@
 // The fight's neighbours that world combat's frame steps call but that live elsewhere:
 // the player's battle control, the members' controls, the ride, the boss frame, the tint
 // query, the members' drain points, battle flow's end-of-frame pass and the walk map the
-// navigation grid is refreshed from. Until the game installs its own, each answers as a
-// fight in which it has nothing to do, so a frame runs whole without them; tests install
-// recording ones.
+// navigation grid is refreshed from. Each answers here as a fight in which it has nothing
+// to do; a state with none installed runs the game's own (combat/play_hooks.h), and tests
+// install recording ones.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -88,7 +88,7 @@ class FightHooks {
   virtual const battle::NavWorld* nav_world() { return nullptr; }
 };
 
-// The combat state's hooks, or the stand-ins when none are installed.
+// The combat state's hooks, or the game's own when none are installed.
 FightHooks& fight_hooks(const CombatState& state);
 
 }  // namespace tovel::world

@@ -9,6 +9,7 @@
 // world core calls between the steps.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tovel/battle/scene.h"
 #include "tovel/data/savedata.h"
 #include "tovel/world/area.h"
+#include "tovel/world/combat/status.h"
 #include "tovel/world/frame_ops.h"
 #include "tovel/world/fx.h"
 
@@ -45,6 +47,21 @@ void combat_step_late(WorldState& world, const CombatContext& context, EffectHos
 // (the slot's look refreshed or cleared) and 33 (the foe thinks again) naming a slot are
 // handled here; anything else goes out as a tag-6 event.
 void handle_note(CombatCx& cx, const battle::BattleNote& note, const battle::enemy_ai::AiSettings& ai);
+// The note handler behind the calls outside the frame steps (status conditions, the
+// party's parameters): each note carried out with the context and the foes' AI settings
+// it was lent.
+class HandledNotes final : public WorldNotes {
+ public:
+  HandledNotes(CombatCx& cx, const battle::enemy_ai::AiSettings& ai) : cx_(&cx), ai_(&ai) {}
+  void handle(const battle::BattleNote& note, const Bounds& box, std::uint8_t flag) override;
+
+ private:
+  CombatCx* cx_;
+  const battle::enemy_ai::AiSettings* ai_;
+};
+// The note handler for one call outside the frame steps, over the world's own view: the
+// save image, the place and a free party.
+void with_world_notes(WorldState& world, const std::function<void(WorldNotes&)>& call);
 // The world's handling of note kinds 21, 22, 23, 30, 31 and 35; whether it handled it.
 bool apply_world_note(CombatCx& cx, const battle::BattleNote& note);
 // The party AI hears of a note: a hit raises the member's thresholds, a chat-worthy one

@@ -31,17 +31,6 @@ class WorldNotes {
   ~WorldNotes() = default;
 };
 
-// Queues the notes on the combat state's waiting list, where the next frame's drain
-// finds them.
-class WaitingNotes final : public WorldNotes {
- public:
-  explicit WaitingNotes(CombatState& combat) : combat_(combat) {}
-  void handle(const battle::BattleNote& note, const Bounds& box, std::uint8_t flag) override;
-
- private:
-  CombatState& combat_;
-};
-
 // The part of the camera record a battle call may own for its length: the shake's
 // request slots and running shake, and the battle camera.
 struct CameraState {

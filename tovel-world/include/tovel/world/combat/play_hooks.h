@@ -1,0 +1,40 @@
+#pragma once
+// The fight's neighbours as the game runs them: each member's control is the battle's
+// member frame over party motion's wrappers, the ride is world combat's own ride step,
+// and the player's notes reach the world through the player's binding. Until the player's
+// battle control is built its frame reports nothing, though its notes take their real way.
+#include "tovel/battle/coryl.h"
+#include "tovel/battle/fellow_frame.h"
+#include "tovel/world/combat/fight_hooks.h"
+#include "tovel/world/combat/ride_step.h"
+
+namespace tovel::world {
+
+// A member's report as the note handler reads it, on the one record the player's notes
+// use too: its kind and battle note kept, its value and code as the two values, its
+// position and facing as the two points. The slot it names is the member's own or the
+// battle note's subject, both of which the handler knows.
+PlayerNote member_report(const battle::fellow::MemberNote& note);
+
+class PlayFightHooks : public FightHooks {
+ public:
+  void player_frame(CombatCx& cx, battle::Slot player) override;
+  // While a ride is active: the player's slot rides, with no input of its own yet.
+  bool ride_step(CombatCx& cx, const RideSurroundings& around) override;
+  void ride_end(CombatCx& cx) override;
+  std::vector<PlayerNote> member_frame(CombatCx& cx, battle::Slot member) override;
+
+ protected:
+  // The player's battle control for a frame: the notes it reports.
+  virtual battle::Notes player_control(battle::CorylCx& cx, battle::Slot player);
+  // The party AI's choice for the members; none until it is built, which leaves their
+  // orders as they are.
+  virtual battle::fellow::Decision* member_decision() { return nullptr; }
+  // The field ride's builder and step the fight's ride uses.
+  virtual RideServices& ride_services() { return no_field_ride_; }
+
+ private:
+  NoFieldRide no_field_ride_;
+};
+
+}  // namespace tovel::world
