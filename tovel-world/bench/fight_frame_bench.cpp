@@ -1,9 +1,9 @@
 // The two combat steps of a fight's frame at the largest fight an area holds: the
-// player, three members, 24 foes, 16 magic circles and 8 field objects, with the
-// neighbours answering at once and an effect host that does nothing. Each step's time is
-// set beside its peer, the foes' part of the character step alone over the same 24 foes
-// in the same run ("ratio" is both steps over the peer), with the heap allocations a
-// frame of both steps makes and those of the peer.
+// player, three members, 24 foes, 16 magic circles and 8 field objects, the members' own
+// controls running as in play, the other neighbours answering at once and an effect host
+// that does nothing. Each step's time is set beside its peer, the foes' part of the
+// character step alone over the same 24 foes in the same run ("ratio" is both steps over
+// the peer), with the heap allocations a frame of both steps makes and those of the peer.
 #include <benchmark/benchmark.h>
 
 #include "alloc_count.h"
@@ -29,6 +29,7 @@ void grow_fight(testing::SyntheticFight& fight) {
   c.members[member] = MemberRecord{.flag = 1, .kind = 2, .sub_id = 3};
   for (std::size_t i = 0; i < kFightCircles; ++i) testing::add_entry_slot(c, tovel::battle::EntryChains::kCircles);
   for (std::size_t i = 0; i < kFightObjects; ++i) testing::add_entry_slot(c, tovel::battle::EntryChains::kObjects);
+  fight.hooks->members_play = true;
 }
 
 void BM_FightFrameTwoSteps(benchmark::State& state) {
