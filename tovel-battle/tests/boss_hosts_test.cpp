@@ -172,23 +172,26 @@ TEST(BossPlaceholders, ATemporaryContextKeepsPointsDrawsItsLcgAndClearsTheCallba
   }
   EXPECT_EQ(placeholder_rand().next_u32(), Lcg64(1).next_u32());
 
-  PlaceholderPartCallbacks callbacks;
-  PartCallbackRecord record;
-  record.value.fill(0xEE);
-  callbacks.set_flag(record, 5);
-  EXPECT_EQ(record.flag, 5);
-  EXPECT_EQ(callbacks.clear_value(record), 0);
-  EXPECT_EQ(record.value, (std::array<std::uint8_t, 16>{}));
-  std::int32_t out = 9;
-  callbacks.first_word(record, out);
-  EXPECT_EQ(out, 0);
-  out = 9;
-  callbacks.second_word(record, out);
-  EXPECT_EQ(out, 0);
-  out = 9;
-  callbacks.third_word(record, out);
-  EXPECT_EQ(out, 0);
-  EXPECT_EQ(callbacks.answer(record), 0);
+  NullBossPartHost host;
+  HitVolume volume;
+  volume.b = pt(3, 4);
+  host.set_volume(2, volume, true);
+  EXPECT_EQ(volume.registered, 1);
+  host.set_volume(2, volume, false);
+  EXPECT_EQ(volume.registered, 0);
+  EXPECT_FALSE(host.move_volume(2, volume));
+  EXPECT_EQ(volume.b, ps2f::Vec4{});
+  const HitVolume before = volume;
+  host.update_volume(2, volume);
+  EXPECT_EQ(volume, before);
+  EXPECT_EQ(host.ray_point(pt(0, 0), pt(5, 5), 0xFFFFFFFFu), std::nullopt);
+  EXPECT_EQ(host.node_position(2, "OBJ_head"), std::nullopt);
+  const std::vector<std::string> names{"OBJ_head"};
+  std::vector<NodeResult> out(1);
+  out[0].found = 7;
+  EXPECT_FALSE(host.node_matrices(2, "ANM_walk", 0, names, out));
+  EXPECT_EQ(out[0].found, 7u);
+  EXPECT_EQ(host.follow_point(2), std::nullopt);
 }
 
 TEST(BossBattleHost, TheContextsHostMeasuresInThePlaneAndPushesThroughTheQueue) {

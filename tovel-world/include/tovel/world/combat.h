@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tovel/battle/battle_world.h"
+#include "tovel/battle/boss/command.h"
 #include "tovel/battle/cell.h"
 #include "tovel/battle/enemy_motion.h"
 #include "tovel/battle/enemy_motion/events.h"
@@ -137,6 +138,8 @@ struct CombatEvent {
   std::optional<battle::PostedCommand> command;
   // Tag 3: what an entry routine reported, whole.
   std::optional<battle::EntryEvent> entry;
+  // Tag 20: a boss body's command, whole, with the body's slot in `slot`.
+  std::optional<battle::BattleCommand> boss_command;
   friend bool operator==(const CombatEvent&, const CombatEvent&) = default;
 };
 
@@ -349,6 +352,9 @@ struct CombatState {
   // and the world counter; the player-control bytes.
   AlertState alert;
   std::uint32_t sway_off = 0x0100003F;
+  // The boss sway's phases and the value of the boss's command 52, both outliving a fight.
+  SwayPhases sway_phases;
+  std::int32_t boss_value = 0;
   std::uint16_t talk_value = 0;
   std::uint16_t world_counter = 0;
   std::uint8_t control_pending = 0;

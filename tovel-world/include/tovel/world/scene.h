@@ -16,6 +16,7 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/area.h"
 #include "tovel/world/cast.h"
+#include "tovel/world/combat/boss_records.h"
 #include "tovel/world/combat/fade.h"
 #include "tovel/world/fx.h"
 #include "tovel/world/chara/arms.h"
@@ -278,6 +279,34 @@ struct BossFight {
   BossPolygon polygon;
   // The flashes and the like that fade out (combat/fade.h).
   std::vector<FadingObject> fading;
+
+  // What the boss's commands and body leave (combat/boss.h): copies live until they fade,
+  // wave marks and draw items for one frame; the polygon above is the ribbon's strip.
+  std::vector<ModelCopy> model_copies;
+  std::vector<WaveMark> wave_marks;
+  std::vector<BossDraw> draws;
+  std::vector<std::uint64_t> model_slots, part_slots;
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> pairs;
+  std::vector<std::uint8_t> byte_list;
+  std::vector<NodeOverride> node_overrides;
+  std::optional<LayerAnim> layer_anim;
+  ScreenFx screen;
+  std::optional<SwayItem> sway_item;
+  ScreenFxOutput screen_output;
+  SwayState sway;
+  BossRibbon ribbon;
+  std::optional<ViewOverride> view_override;
+  std::shared_ptr<const BossFiles> files;
+  std::map<std::uint64_t, std::uint32_t> part_values;
+  std::uint64_t boss_slot = 0;
+  ps2f::Vec4 start_point;
+  // This frame's (transparency, colour) of the boss model.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> boss_tint;
+  HitEntrySpec hit_entry;
+  std::int32_t boss_number = 0;
+  std::uint8_t ended = 0;
+  std::uint8_t layer_played = 0;
+  std::uint8_t flag_24 = 0;
 };
 
 // The entry camera's preset: its name and the shared file when it loaded.

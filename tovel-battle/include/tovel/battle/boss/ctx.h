@@ -26,6 +26,7 @@ struct Combat;
 namespace tovel::battle {
 
 class BattleWorld;
+class BossPartHost;
 struct Party;
 struct Scene;
 struct Tables;
@@ -103,6 +104,8 @@ struct BattleCtx {
   std::uint8_t stop = 0;
   // The volume's combat group; without one the table store's is read.
   const Combat* combat = nullptr;
+  // What boss parts ask about hit volumes and model nodes; none outside a boss step.
+  BossPartHost* part_host = nullptr;
 
   // Appends the command. A cue that carries a position goes right behind a snapshot of
   // the camera preset it is placed against.

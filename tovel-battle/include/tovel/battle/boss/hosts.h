@@ -5,6 +5,10 @@
 // step (a hit delivered between frames, an effect object stepped by its pool).
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/boss/command.h"
@@ -124,40 +128,57 @@ PlaceholderWorld& placeholder_world();
 // from state 1, fresh for each delivery.
 inline Lcg64 placeholder_rand() { return Lcg64(1); }
 
-// The record world combat's boss-part callbacks work on.
-struct PartCallbackRecord {
-  std::uint8_t flag = 0;
-  std::array<std::uint8_t, 16> value{};
-  bool operator==(const PartCallbackRecord&) const = default;
+// One node a boss part asked the host to pose: found, where it stands and its second
+// matrix (the identity when the node has none).
+struct NodeResult {
+  std::uint32_t found = 0;
+  ps2f::Vec4 position;
+  ps2f::Mat4 matrix = ps2f::Mat4::identity();
+  bool operator==(const NodeResult&) const = default;
 };
 
-// World combat's seven callbacks for boss parts, in slot order.
-class BossPartCallbacks {
+// What boss parts ask riv everi about hit volumes and model nodes, in slot order.
+class BossPartHost {
  public:
-  virtual ~BossPartCallbacks() = default;
-  virtual void set_flag(PartCallbackRecord& record, std::uint8_t flag) = 0;
-  virtual std::int32_t clear_value(PartCallbackRecord& record) = 0;
-  virtual void touch(PartCallbackRecord& record) = 0;
-  virtual void first_word(PartCallbackRecord& record, std::int32_t& out) = 0;
-  virtual void second_word(PartCallbackRecord& record, std::int32_t& out) = 0;
-  virtual std::int32_t answer(PartCallbackRecord& record) = 0;
-  virtual void third_word(PartCallbackRecord& record, std::int32_t& out) = 0;
+  virtual ~BossPartHost() = default;
+  // 0: on registers the volume when it is not, off removes it when it is; the
+  // registered byte then follows `on`.
+  virtual void set_volume(Slot slot, HitVolume& volume, bool on) = 0;
+  // 1: the volume moved through the meshes, its second vector written back; whether
+  // anything (wall or ground) met it.
+  virtual bool move_volume(Slot slot, HitVolume& volume) = 0;
+  // 2: the registered entry rewritten from the volume.
+  virtual void update_volume(Slot slot, const HitVolume& volume) = 0;
+  // 3: the first point a sweep between the two points hits.
+  virtual std::optional<ps2f::Vec4> ray_point(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask) = 0;
+  // 4: where the named node of the slot's model stands.
+  virtual std::optional<ps2f::Vec4> node_position(Slot slot, std::string_view node) = 0;
+  // 5: the named nodes of the object posed at the time word; false without a model.
+  virtual bool node_matrices(Slot slot, std::string_view object, std::uint64_t time,
+                             std::span<const std::string> nodes, std::span<NodeResult> out) = 0;
+  // 6: the follow head of the slot's follow record.
+  virtual std::optional<ps2f::Vec4> follow_point(Slot slot) = 0;
 };
 
-// The callbacks of a temporary context: they keep the record's flag, clear its value and
-// answer 0.
-class PlaceholderPartCallbacks final : public BossPartCallbacks {
+// The host of a call that touches no world data: a volume only keeps its registered
+// byte, a move finds nothing and clears the second vector, every question has no answer.
+class NullBossPartHost final : public BossPartHost {
  public:
-  void set_flag(PartCallbackRecord& record, std::uint8_t flag) override { record.flag = flag; }
-  std::int32_t clear_value(PartCallbackRecord& record) override {
-    record.value = {};
-    return 0;
+  void set_volume(Slot, HitVolume& volume, bool on) override { volume.registered = on ? 1 : 0; }
+  bool move_volume(Slot, HitVolume& volume) override {
+    volume.b = {};
+    return false;
   }
-  void touch(PartCallbackRecord&) override {}
-  void first_word(PartCallbackRecord&, std::int32_t& out) override { out = 0; }
-  void second_word(PartCallbackRecord&, std::int32_t& out) override { out = 0; }
-  std::int32_t answer(PartCallbackRecord&) override { return 0; }
-  void third_word(PartCallbackRecord&, std::int32_t& out) override { out = 0; }
+  void update_volume(Slot, const HitVolume&) override {}
+  std::optional<ps2f::Vec4> ray_point(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t) override {
+    return std::nullopt;
+  }
+  std::optional<ps2f::Vec4> node_position(Slot, std::string_view) override { return std::nullopt; }
+  bool node_matrices(Slot, std::string_view, std::uint64_t, std::span<const std::string>,
+                     std::span<NodeResult>) override {
+    return false;
+  }
+  std::optional<ps2f::Vec4> follow_point(Slot) override { return std::nullopt; }
 };
 
 // The three operations the pool's effect-object steps are handed; its first answers true
