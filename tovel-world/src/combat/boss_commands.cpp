@@ -8,6 +8,7 @@
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/combat/boss.h"
+#include "tovel/world/combat/cx.h"
 #include "tovel/world/combat/member_record.h"
 #include "tovel/world/hit.h"
 
@@ -173,6 +174,20 @@ void copy_named(BossFight& fight, const cmd::Kind30& c) {
   fight.model_copies.push_back(std::move(copy));
 }
 
+// A boss action start: the running actions held for the start alone, the cues queued
+// after. A command without a request starts nothing.
+void start_boss_action(CombatState& state, battle::Slot actor, const cmd::SkillStarted& c) {
+  if (!c.subjects || !state.shared) return;
+  battle::StartRequest request{.has_value = c.value.has_value(), .value = c.value.value_or(0), .skill = c.skill,
+                               .type = static_cast<std::uint8_t>(c.mode), .byte = c.byte};
+  for (const battle::CommandSubject& s : *c.subjects) request.start.entries.push_back({static_cast<std::uint8_t>(s.tag), s.a, s.b});
+  {
+    auto flow = state.flow.borrow_mut();
+    flow->start_request(state.shared->tables, state.scene, actor, c.target, request);
+  }
+  queue_action_targets(state.events, actor, 1, c.target, static_cast<std::uint32_t>(request.value), &request.start);
+}
+
 }  // namespace
 
 std::int32_t hit_entry_id(const CombatState& state, std::uint64_t slot) {
@@ -312,7 +327,11 @@ void queue_boss_commands(CombatState& state, std::span<const SlotCommand> part_c
     state.events.push_back(CombatEvent{.tag = 20, .slot = slot, .boss_command = command});
   };
   for (const auto& [slot, command] : part_commands) queue(slot, command);
-  for (const battle::BattleCommand& command : commands) queue(boss_slot, command);
+  for (const battle::BattleCommand& command : commands) {
+    if (const auto* own = std::get_if<cmd::SkillStarted>(&command)) start_boss_action(state, boss_slot, *own);
+    if (const auto* by = std::get_if<cmd::SkillStartedBy>(&command)) start_boss_action(state, by->second, by->start);
+    queue(boss_slot, command);
+  }
 }
 
 }  // namespace tovel::world

@@ -2,14 +2,17 @@
 
 #include <bit>
 
+#include "body_fixture.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/world/chara/body.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/combat/boss.h"
 #include "tovel/world/combat/boss_ctx.h"
+#include "tovel/world/combat/member_record.h"
 #include "tovel/world/hit.h"
 
 namespace tovel::world {
-namespace {
+namespace boss_host_test {
 
 namespace cmd = battle::cmd;
 
@@ -362,5 +365,139 @@ TEST(BossPartCx, ASlotWithoutRecordsAnswersNothing) {
   EXPECT_EQ(host.follow_point(2), std::nullopt);
 }
 
-}  // namespace
+
+// A boss model of a hip and a hand playing "ANM_stand" or "ANM_kick", in a file of its
+// own each time, so files tell apart.
+std::shared_ptr<const chara::Prop> boss_model(const char* name) {
+  test::QrsBuilder q(name);
+  q.object("_");
+  const std::int32_t stand = q.object("ANM_stand");
+  const std::int32_t kick = q.object("ANM_kick");
+  const std::int32_t body = q.object("CMP_boss");
+  const std::int32_t hip = q.object("OBJ_hip");
+  const std::int32_t hand = q.object("OBJ_hand");
+  test::object_chunk(q, hip, 0, test::square_model(q, "MSH_hip"));
+  test::object_chunk(q, hand, hip, test::square_model(q, "MSH_hand"));
+  test::clump_chunk(q, body, {hip, hand});
+  for (const std::int32_t clip : {stand, kick}) {
+    test::AnimBuilder a(clip, 10);
+    a.frame(0);
+    test::at(a, hip, {100, 0, 0});
+    test::at(a, hand, {0, 50, 0});
+    q.anim(a);
+  }
+  auto prop = chara::prop_by_object_name(test::parse_qrs(q, name), "CMP_boss");
+  EXPECT_TRUE(prop.has_value());
+  return prop ? std::make_shared<const chara::Prop>(std::move(*prop)) : nullptr;
+}
+
+struct ModelFixture : Fixture {
+  std::shared_ptr<BossFiles> files = std::make_shared<BossFiles>();
+  ModelFixture() {
+    files->default_file = boss_model("b00");
+    files->extra_files = {boss_model("b01")};
+    files->prefix = "ANM_k";
+    fight.files = files;
+    state.members.insert_or_assign(1, *MemberRecord::make(files->default_file, "ANM_stand", 6, 0, {}, {}, {3, 4}));
+  }
+};
+
+TEST(BossModels, TheBossRuleChoosesTheFileAndTheRecordFollowsItsMotion) {
+  struct Case {
+    const char* name;
+    std::uint32_t rule;
+    const char* motion;
+    bool extra;
+  } kCases[] = {
+      {"no rule keeps the file", 0, "ANM_kick", false},
+      {"prefix", 1, "ANM_kick", true},
+      {"prefix missed", 1, "ANM_stand", false},
+      {"by name", 2, "ANM_kick", true},
+      {"name in no file", 2, "ANM_none", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ModelFixture f;
+    f.files->boss_rule = c.rule;
+    f.body.motion.name = c.motion;
+    f.body.motion.frame = 0x500;
+    f.body.model_position = {f32(1), f32(2), f32(3), ps2f::kOne};
+    f.body.value = f32(0.5f);
+    boss_model_upkeep(f.fight, f.state, f.body);
+    const MemberRecord& r = f.state.members.at(1);
+    EXPECT_EQ(r.model == f.files->extra_files[0], c.extra);
+    EXPECT_EQ(r.approach, (std::array<std::uint32_t, 2>{3, 4}));
+    EXPECT_EQ(r.pose->time, 0x500u);
+    EXPECT_EQ(r.position, f.body.model_position);
+    EXPECT_EQ(r.alpha, f32(0.5f));
+    EXPECT_EQ(r.has_body, 1);
+    if (std::string_view(c.motion) != "ANM_none") {
+      EXPECT_EQ(r.pose->clip, *r.model->file->find(c.motion));
+    }
+  }
+}
+
+TEST(BossModels, PartModelsAppearWhenVisibleAndSkipFilesOutOfRange) {
+  ModelFixture f;
+  f.body.part_models = {PartModel{.name = "ANM_stand", .slot = 2, .file = 0, .visible = 0},
+                        PartModel{.name = "ANM_stand", .slot = 3, .file = 5, .visible = 1}};
+  boss_model_upkeep(f.fight, f.state, f.body);
+  EXPECT_FALSE(f.state.members.contains(2));
+  EXPECT_FALSE(f.state.members.contains(3));
+  f.body.part_models[0].visible = 1;
+  boss_model_upkeep(f.fight, f.state, f.body);
+  ASSERT_TRUE(f.state.members.contains(2));
+  f.body.part_models[0].visible = 0;
+  boss_model_upkeep(f.fight, f.state, f.body);
+  ASSERT_TRUE(f.state.members.contains(2));
+  EXPECT_EQ(f.state.members.at(2).has_body, 0);
+  EXPECT_FALSE(f.state.members.contains(3));
+}
+
+TEST(BossModels, TheRibbonSamplesTheNamedNodeAndDrawsItsStrip) {
+  ModelFixture f;
+  f.body.ribbon = RibbonRequest{.mode = 2, .node = "OBJ_hand", .offsets = {}};
+  for (int frame = 0; frame < 3; ++frame) ribbon_step(f.fight, f.state, f.body);
+  EXPECT_EQ(f.fight.ribbon.count, 3);
+  EXPECT_EQ(f.fight.polygon.points.size(), 6u);
+  const std::optional<ps2f::Mat4> hand = member_node_matrix(f.state.members.at(1), "OBJ_hand");
+  ASSERT_TRUE(hand);
+  EXPECT_EQ(f.fight.ribbon.samples[f.fight.ribbon.head].a, hand->rows[3]);
+  f.body.ribbon.node = "OBJ_none";
+  ribbon_step(f.fight, f.state, f.body);
+  EXPECT_EQ(f.fight.ribbon.count, 3);
+}
+
+TEST(BossModels, AScriptedBossFrameBecomesTheRecordsWorldCoreDraws) {
+  ModelFixture f;
+  f.body.posed = {PosedObject{.object = 2}};
+  const battle::Commands frame{cmd::Kind0{}, cmd::Kind1{}, cmd::Kind15{}, cmd::Instruction::plain(0),
+                               cmd::AnimLayer{"ANM_kick", 5}};
+  f.body.motion.name = "ANM_stand";
+  first_command_pass(f.fight, f.state, frame);
+  f.fight.sway_item = sway_step(f.fight.sway, f.state.sway_phases);
+  start_frame_records(f.fight, f.body, frame);
+  second_command_pass(f.fight, f.state, f.body, {}, frame);
+  publish_boss_draw(f.fight);
+  EXPECT_EQ(f.fight.fill.flag, 1);
+  EXPECT_EQ(f.fight.flash, 1);
+  ASSERT_EQ(f.fight.instances.size(), 1u);
+  EXPECT_EQ(f.fight.instances[0].object, *f.files->default_file->file->find("ANM_stand"));
+  EXPECT_EQ(f.fight.waves.size(), 1u);
+  ASSERT_EQ(f.fight.objects.size(), 1u);
+  EXPECT_EQ(f.fight.objects[0].kind, 3);
+  EXPECT_EQ(f.fight.anim_show, 1u);
+  EXPECT_EQ(f.fight.anim_layer, 5);
+  // The next frame without a layer command shows no layer, and the copy fades.
+  start_frame_records(f.fight, f.body, {});
+  first_command_pass(f.fight, f.state, {});
+  step_model_copies(f.fight.model_copies);
+  publish_boss_draw(f.fight);
+  EXPECT_EQ(f.fight.anim_show, 0u);
+  EXPECT_EQ(f.fight.flash, 0);
+  EXPECT_EQ(f.fight.instances.size(), 1u);
+  EXPECT_TRUE(f.fight.waves.empty());
+}
+
+}  // namespace boss_host_test
 }  // namespace tovel::world

@@ -127,4 +127,11 @@ void boss_model_upkeep(BossFight& fight, CombatState& state, const BossBody& bod
 void part_model_upkeep(BossFight& fight, CombatState& state, const BossBody& body, const PartBodies& parts,
                        const SlotTints& tints);
 
+// The frame's one-frame records begin: no wave marks, no boss tint, the flash when the
+// commands hold kind 15, the draw items from the posed objects.
+void start_frame_records(BossFight& fight, const BossBody& body, std::span<const battle::BattleCommand> commands);
+// The records into what world core draws of the fight: the fill, the instances, the
+// objects, the waves and the layer animation's flag.
+void publish_boss_draw(BossFight& fight);
+
 }  // namespace tovel::world
