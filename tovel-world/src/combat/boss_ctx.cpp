@@ -3,6 +3,9 @@
 // the call, so a service that reaches them again while one runs stops the program.
 #include "tovel/world/combat/boss_ctx.h"
 
+#include "tovel/world/combat.h"
+#include "tovel/world/combat/boss.h"
+
 #include <algorithm>
 
 #include "tovel/desktop/qrs_file.h"
@@ -188,6 +191,34 @@ std::optional<ps2f::Vec4> BossPartCx::follow_point(battle::Slot slot) {
   const auto it = follows_->find(slot);
   if (it == follows_->end()) return std::nullopt;
   return it->second.rot;
+}
+
+BossServices step_services(const BossFight& fight, const CombatState& state, HitSetCell& hits,
+                           std::optional<std::set<std::uint32_t>> ids, std::span<const std::uint32_t> table) {
+  return {.anim_lookup = anim_length_lookup(fight.files ? fight.files->anim_names : nullptr),
+          .ground = ground_probe(hits, hit_entry_id(state, fight.boss_slot), fight.hit_entry),
+          .height = hits_move_point(hits),
+          .id_filter = slot_filter(std::move(ids)),
+          .index_lookup = u32_table_get(table)};
+}
+
+BossServices setup_services(const BossFiles& files) {
+  return {.anim_lookup = anim_length_lookup(files.anim_names),
+          .ground = no_ground(),
+          .height = keep_target(),
+          .id_filter = accept_all(),
+          .index_lookup = const_zero()};
+}
+
+void fill_battle_ctx(battle::BattleCtx& ctx, CombatState& state, const battle::Party& party,
+                     const battle::BattleSituation* situation, battle::BattleWorld* wrap) {
+  ctx.world = wrap;
+  ctx.tables = state.shared ? &state.shared->tables : nullptr;
+  ctx.scene = &state.scene;
+  ctx.party = &party;
+  ctx.situation = situation;
+  ctx.rand = &state.world_random;
+  ctx.second_rand = &state.mt;
 }
 
 void fill_boss_ctx(battle::BattleCtx& ctx, const BossServices& services, battle::BossPartHost& host,

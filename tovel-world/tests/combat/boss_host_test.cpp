@@ -499,5 +499,89 @@ TEST(BossModels, AScriptedBossFrameBecomesTheRecordsWorldCoreDraws) {
   EXPECT_TRUE(f.fight.waves.empty());
 }
 
+TEST(BossContext, TheStepAndTheSetUpFillTheContextFieldByField) {
+  Fixture f;
+  auto names = std::make_shared<BossFiles::AnimNames>();
+  names->emplace("ANM_stand", battle::AnimInfo{12, 1});
+  auto files = std::make_shared<BossFiles>(*f.fight.files);
+  files->anim_names = names;
+  f.fight.files = files;
+  HitSetCell cell(&f.hits);
+  const std::vector<std::uint32_t> table{4, 5};
+  battle::CheckedCell<battle::BossContext> lent;
+  battle::NullBossPartHost host;
+  const battle::Party party = f.state.party;
+  struct Case {
+    const char* name;
+    BossServices services;
+    bool step;
+  } kCases[] = {
+      {"step", step_services(f.fight, f.state, cell, std::set<std::uint32_t>{3}, table), true},
+      {"set-up", setup_services(*files), false},
+  };
+  for (Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    battle::BattleCtx ctx;
+    fill_battle_ctx(ctx, f.state, party, nullptr, nullptr);
+    fill_boss_ctx(ctx, c.services, host, lent, f.state.player_slot, 1);
+    EXPECT_EQ(ctx.scene, &f.state.scene);
+    EXPECT_EQ(ctx.party, &party);
+    EXPECT_EQ(ctx.rand, &f.state.world_random);
+    EXPECT_EQ(ctx.second_rand, &f.state.mt);
+    EXPECT_EQ(ctx.current, 1u);
+    EXPECT_EQ(ctx.boss_slot, std::optional<battle::Slot>{1});
+    EXPECT_EQ(ctx.player, std::optional<battle::Slot>{0});
+    EXPECT_EQ(ctx.part_host, &host);
+    EXPECT_EQ(ctx.settings.context, &lent);
+    EXPECT_EQ(ctx.suppress, 0);
+    EXPECT_EQ(ctx.anim_lookup("ANM_stand").length, 12);
+    EXPECT_EQ(ctx.anim_lookup("ANM_none").loop, 2);
+    EXPECT_EQ(ctx.collision(ps2f::Vec4{0, 0, 0, ps2f::kOne}), std::nullopt);
+    EXPECT_EQ(ctx.model_point(1, "OBJ_head"), std::nullopt);
+    const ps2f::Vec4 point{0, 0, f32(7), ps2f::kOne};
+    EXPECT_EQ(c.services.height(point), c.step ? f.hits.move_point(point, 0x20000000u) : f32(7));
+    EXPECT_EQ(c.services.id_filter(9), !c.step);
+    EXPECT_EQ(c.services.index_lookup(1), c.step ? 5u : 0u);
+  }
+}
+
+TEST(BossSway, TheFirstFramesOfEachModeAsBitPatterns) {
+  struct Case {
+    std::uint8_t mode;
+    std::array<std::uint32_t, 3> scales;
+  } kCases[] = {
+      {0, {}},
+      {1, {}},
+  };
+  // The swinging modes start from a phase of nothing: their first scales are the sines of
+  // one, two and three steps.
+  for (Case& c : kCases) {
+    const std::uint32_t swing = c.mode == 1 ? 0x3E4CCCCDu : 0x3C23D70Au;
+    const std::uint32_t step = c.mode == 1 ? 0x3D0EFA35u : 0x3DD67750u;
+    std::uint32_t phase = 0;
+    for (std::uint32_t& s : c.scales) {
+      phase = ps2f::add(phase, step);
+      s = ps2f::add(ps2f::kOne, ps2f::mul(swing, ps2f::sin_cos(phase).sin));
+    }
+  }
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    SwayState s;
+    SwayPhases phases;
+    apply_sway_word(s, {0, 0, 0});
+    apply_sway_word(s, {4, c.mode, 0});
+    for (const std::uint32_t scale : c.scales) EXPECT_EQ(sway_step(s, phases)->scale, scale);
+  }
+  // The release from 1.3 takes a thirtieth of 0.3 a frame.
+  SwayState s;
+  SwayPhases phases;
+  apply_sway_word(s, {0, 0, 0});
+  apply_sway_word(s, {1, 0, f32(1.3f)});
+  apply_sway_word(s, {6, 0, 0});
+  const std::uint32_t step = ps2f::div(ps2f::sub(f32(1.3f), ps2f::kOne), f32(30));
+  EXPECT_EQ(sway_step(s, phases)->scale, ps2f::sub(f32(1.3f), step));
+  EXPECT_EQ(sway_step(s, phases)->scale, ps2f::sub(ps2f::sub(f32(1.3f), step), step));
+}
+
 }  // namespace boss_host_test
 }  // namespace tovel::world

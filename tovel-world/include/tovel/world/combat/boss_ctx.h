@@ -106,6 +106,20 @@ class BossPartCx final : public battle::BossPartHost {
   const std::map<battle::Slot, battle::FollowAi>* follows_;
 };
 
+struct CombatState;
+struct BossFight;
+
+// The boss step's services: the fight's animation names, the ground under the boss's hit
+// entry, the height through the meshes, the id set (none: every id) and the index table.
+BossServices step_services(const BossFight& fight, const CombatState& state, HitSetCell& hits,
+                           std::optional<std::set<std::uint32_t>> ids, std::span<const std::uint32_t> table);
+// The set-up's: the files' animation names over a world without meshes.
+BossServices setup_services(const BossFiles& files);
+
+// The context's tables, scene, party copy, random sources, situation and wrap.
+void fill_battle_ctx(battle::BattleCtx& ctx, CombatState& state, const battle::Party& party,
+                     const battle::BattleSituation* situation, battle::BattleWorld* wrap);
+
 // The context's fields a boss call reads from the world: the services, the part host,
 // the lent boss context, the player and the current slot.
 void fill_boss_ctx(battle::BattleCtx& ctx, const BossServices& services, battle::BossPartHost& host,
