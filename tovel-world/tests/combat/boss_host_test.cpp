@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "body_fixture.h"
+#include "boss_fixture.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat.h"
@@ -366,30 +366,7 @@ TEST(BossPartCx, ASlotWithoutRecordsAnswersNothing) {
 }
 
 
-// A boss model of a hip and a hand playing "ANM_stand" or "ANM_kick", in a file of its
-// own each time, so files tell apart.
-std::shared_ptr<const chara::Prop> boss_model(const char* name) {
-  test::QrsBuilder q(name);
-  q.object("_");
-  const std::int32_t stand = q.object("ANM_stand");
-  const std::int32_t kick = q.object("ANM_kick");
-  const std::int32_t body = q.object("CMP_boss");
-  const std::int32_t hip = q.object("OBJ_hip");
-  const std::int32_t hand = q.object("OBJ_hand");
-  test::object_chunk(q, hip, 0, test::square_model(q, "MSH_hip"));
-  test::object_chunk(q, hand, hip, test::square_model(q, "MSH_hand"));
-  test::clump_chunk(q, body, {hip, hand});
-  for (const std::int32_t clip : {stand, kick}) {
-    test::AnimBuilder a(clip, 10);
-    a.frame(0);
-    test::at(a, hip, {100, 0, 0});
-    test::at(a, hand, {0, 50, 0});
-    q.anim(a);
-  }
-  auto prop = chara::prop_by_object_name(test::parse_qrs(q, name), "CMP_boss");
-  EXPECT_TRUE(prop.has_value());
-  return prop ? std::make_shared<const chara::Prop>(std::move(*prop)) : nullptr;
-}
+using test::boss_model;
 
 struct ModelFixture : Fixture {
   std::shared_ptr<BossFiles> files = std::make_shared<BossFiles>();
