@@ -14,7 +14,7 @@
 #include "tovel/world/hit.h"
 
 namespace tovel::world {
-namespace {
+namespace boss_host_bench {
 
 namespace cmd = battle::cmd;
 
@@ -124,5 +124,5 @@ void BM_BossHostFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BossHostFrame)->UseManualTime();
 
-}  // namespace
+}  // namespace boss_host_bench
 }  // namespace tovel::world
