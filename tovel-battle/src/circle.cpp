@@ -52,21 +52,25 @@ struct UnitValues {
   std::uint32_t radians = 0, sine = 0;
   std::uint16_t back = 0;
 };
-UnitValues unit_values(std::uint16_t u) {
-  static std::array<std::atomic<std::uint64_t>, 65536> sines{};
-  static std::array<std::atomic<std::uint32_t>, 65536> backs{};
-  constexpr std::uint32_t kKnown = 0x10000;
-  const std::uint32_t back = backs[u].load(std::memory_order_acquire);
-  if ((back & kKnown) != 0) {
-    const std::uint64_t rs = sines[u].load(std::memory_order_relaxed);
-    return {static_cast<std::uint32_t>(rs), static_cast<std::uint32_t>(rs >> 32), static_cast<std::uint16_t>(back)};
-  }
+[[gnu::noinline]] UnitValues work_out_unit(std::uint16_t u);
+std::array<std::atomic<std::uint64_t>, 65536> unit_sines{};
+std::array<std::atomic<std::uint32_t>, 65536> unit_backs{};
+constexpr std::uint32_t kKnown = 0x10000;
+// Inline and read straight from the two words: the values go back in registers, so a
+// frame's 6,000 look-ups never wait on a narrow store read back wide.
+[[gnu::always_inline]] inline UnitValues unit_values(std::uint16_t u) {
+  const std::uint32_t back = unit_backs[u].load(std::memory_order_acquire);
+  if ((back & kKnown) == 0) [[unlikely]] return work_out_unit(u);
+  const std::uint64_t rs = unit_sines[u].load(std::memory_order_relaxed);
+  return {static_cast<std::uint32_t>(rs), static_cast<std::uint32_t>(rs >> 32), static_cast<std::uint16_t>(back)};
+}
+UnitValues work_out_unit(std::uint16_t u) {
   UnitValues v;
   v.radians = angle_to_radians(static_cast<std::int16_t>(u));
   v.sine = libm::sinf(v.radians);
   v.back = static_cast<std::uint16_t>(radians_to_angle(v.radians));
-  sines[u].store(v.radians | std::uint64_t{v.sine} << 32, std::memory_order_relaxed);
-  backs[u].store(v.back | kKnown, std::memory_order_release);
+  unit_sines[u].store(v.radians | std::uint64_t{v.sine} << 32, std::memory_order_relaxed);
+  unit_backs[u].store(v.back | kKnown, std::memory_order_release);
   return v;
 }
 
@@ -91,8 +95,20 @@ ps2f::Mat4 random_turn(Rand& random) {
   return ps2f::Mat4::rotate_z(m, angle_to_radians(static_cast<std::int16_t>(random.next_u32())));
 }
 
-ps2f::Vec4 add(const ps2f::Vec4& a, const ps2f::Vec4& b) {
+[[gnu::always_inline]] inline ps2f::Vec4 add(const ps2f::Vec4& a, const ps2f::Vec4& b) {
   return {ps2f::add(a.x, b.x), ps2f::add(a.y, b.y), ps2f::add(a.z, b.z), ps2f::add(a.w, b.w)};
+}
+
+// Mat4::apply(m, {x, 0, 0, w}), bit for bit: a product with +0 is a zero of the other
+// factor's sign, so the two middle terms need no multiply. Most of a ring's particles
+// move along their own x axis every frame.
+[[gnu::always_inline]] inline ps2f::Vec4 apply_x(const ps2f::Mat4& m, std::uint32_t x, std::uint32_t w) {
+  constexpr std::uint32_t kSign = 0x80000000u;
+  auto lane = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return ps2f::add(ps2f::add(ps2f::add(ps2f::mul(a, x), b & kSign), c & kSign), ps2f::mul(d, w));
+  };
+  return {lane(m[0].x, m[1].x, m[2].x, m[3].x), lane(m[0].y, m[1].y, m[2].y, m[3].y),
+          lane(m[0].z, m[1].z, m[2].z, m[3].z), lane(m[0].w, m[1].w, m[2].w, m[3].w)};
 }
 
 void cue(EntryCx& cx, Slot slot, const ps2f::Vec4& at, std::int32_t value) {
@@ -128,7 +144,7 @@ void CircleParticle::step(EntryCx& cx, bool keep_near) {
     switch (kind) {
       case 1:
         radius = ps2f::mul(f32(6.0f), s);
-        local = add(local, ps2f::Mat4::apply(matrix, {radius, 0, 0, ps2f::kOne}));
+        local = add(local, apply_x(matrix, radius, ps2f::kOne));
         local.z = ps2f::add(local.z, ps2f::mul(f32(6.0f), unit_values(static_cast<std::uint16_t>(age * 1383)).sine));
         break;
       case 2: {
@@ -142,7 +158,7 @@ void CircleParticle::step(EntryCx& cx, bool keep_near) {
       }
       case 3:
         radius = ps2f::sub(radius, s);
-        local = add(local, ps2f::Mat4::apply(matrix, {radius, 0, 0, 0}));
+        local = add(local, apply_x(matrix, radius, 0));
         local.z = ps2f::sub(local.z, f32(4.0f));
         break;
       default:
@@ -355,8 +371,13 @@ bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot
         if (ps2f::lt(v, 0)) v = 0;
         if (ps2f::lt(ps2f::kOne, v)) v = ps2f::kOne;
         p.last = v;
-        push_event(cx.events, {.slot = slot, .kind = 16, .index = static_cast<std::int64_t>(i), .number = v,
-                               .cycle = p.cycle});
+        // Built in place: a full ring sends 128 of these a frame.
+        EntryEvent& e = cx.events.emplace_back();
+        e.slot = slot;
+        e.kind = 16;
+        e.index = static_cast<std::int64_t>(i);
+        e.number = v;
+        e.cycle = p.cycle;
       }
       push_event(cx.events, {.slot = slot, .kind = 14, .value = 0});
     }
