@@ -33,6 +33,39 @@ std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 // A battle random as the console's library scaled it: r × 2^-31 × s in double, rounded.
 float scaled(std::uint32_t r, float s) { return float(double(std::int32_t(r)) * 0x1p-31 * double(s)); }
 
+// A node grows at most this many segments a frame.
+constexpr std::size_t kMostSegments = 12;
+
+[[gnu::always_inline]] constexpr std::uint32_t clean(std::uint32_t v) { return (v >> 23) & 0xFFu ? v : 0u; }
+// A product with its zero-exponent results as +0.
+[[gnu::always_inline]] constexpr std::uint32_t times(std::uint32_t a, std::uint32_t b) { return clean(ps2f::mul(a, b)); }
+
+// A segment's placement and the point where the next one starts, bit for bit the chain the
+// console ran: diag(width, per-unit × length, width, 1) turned about x by the tilt, then
+// about z by the angle, then put at the point, and the unit turned the same way carrying
+// the length on from the point. Each of those diagonal matrices has one number in each of
+// rows 0 to 2 and a +0 w lane, and the two turns only multiply or move its entries, never
+// adding two numbers: the zero terms always meet a +0 and leave +0 wherever a product has
+// a zero exponent. The point's lanes come through a sum with +0, which keeps a number and
+// makes a zero-exponent lane +0. The next point's w is never read, so it is not kept.
+// Written straight into the draw record: a matrix built on the stack and copied after
+// would be read back in wider loads than it was stored in, which stalls every segment.
+[[gnu::always_inline]] inline ps2f::Vec4 segment(ps2f::Mat4& m, std::uint32_t width, const ps2f::SinCos& angle, const ps2f::SinCos& tilt,
+                   const ps2f::Vec4& at) {
+  constexpr std::uint32_t kSign = 0x80000000u;
+  constexpr std::uint32_t kStretch = ps2f::mul(kPerSegmentUnit, kSegmentLength);
+  const std::uint32_t ca = angle.cos, sa = angle.sin, nsa = sa ^ kSign;
+  const std::uint32_t ct = tilt.cos, st = tilt.sin;
+  const std::uint32_t y1 = times(ct, kStretch), y2 = times(st ^ kSign, width);
+  m[0] = {times(ca, width), times(sa, width), 0, 0};
+  m[1] = {times(nsa, y1), times(ca, y1), times(st, kStretch), 0};
+  m[2] = {times(nsa, y2), times(ca, y2), times(ct, width), 0};
+  m[3] = {clean(at.x), clean(at.y), clean(at.z), ps2f::kOne};
+  const std::uint32_t ux = times(nsa, ct), uy = times(ca, ct);
+  return {ps2f::add(at.x, times(ux, kSegmentLength)), ps2f::add(at.y, times(uy, kSegmentLength)),
+          ps2f::add(at.z, times(st, kSegmentLength)), at.w};
+}
+
 std::uint8_t schedule_byte(const std::vector<std::uint8_t>& times, std::size_t at) {
   return at < times.size() ? times[at] : 0;
 }
@@ -98,44 +131,46 @@ void Bolt::step(EffectCx& cx, std::uint16_t layer) {
   using thunder::real;
   using thunder::scaled;
   using thunder::kPi;
-  using thunder::kPerSegmentUnit;
-  using thunder::kSegmentLength;
+  using thunder::kMostSegments;
   if (move_once) {
     position = ps2f::Vec4::add(position, move);
     move_once = 0;
   }
-  const std::uint32_t y_scale = ps2f::mul(kPerSegmentUnit, kSegmentLength);
   const float tilt_scale = real(tilt_range), width_scale = float(width_range);
-  // A node's randoms come in the console's order (its width, then each segment's angle
-  // and tilt); the sines and cosines of all its turns are then worked out together.
-  constexpr std::size_t kMostSegments = 12;
-  std::array<std::uint32_t, 2 * kMostSegments> turns{};
-  std::array<ps2f::SinCos, 2 * kMostSegments> sc{};
-  for (std::int32_t k = 0; k < node_count; ++k) {
-    if (std::size_t(k) >= nodes.size()) fatal("a bolt node index lies past its nodes");
-    const BoltNode& node = nodes[std::size_t(k)];
-    const std::uint32_t width = bits(std::fabs(scaled(cx.host.battle_random(), width_scale)) + float(width_base));
-    const auto n = std::size_t(std::clamp(node.segments, 0, std::int32_t(kMostSegments)));
-    for (std::size_t s = 0; s < n; ++s) {
-      turns[2 * s] = bits(scaled(cx.host.battle_random(), kPi));
-      turns[2 * s + 1] = bits(std::fabs(scaled(cx.host.battle_random(), tilt_scale)) + real(tilt_base));
+  // The nodes go a batch at a time: their randoms in the console's order (a node's width,
+  // then each segment's angle and tilt), then the sines and cosines of the whole batch's
+  // turns together, then its segments. A bolt without its model draws nothing, so it
+  // only draws its randoms.
+  constexpr std::size_t kBatch = 16;
+  std::array<std::uint32_t, kBatch> widths{};
+  std::array<std::size_t, kBatch> counts{};
+  std::array<std::uint32_t, 2 * kMostSegments * kBatch> turns;
+  std::array<ps2f::SinCos, 2 * kMostSegments * kBatch> sc;
+  // Every segment's record is this one with its own matrix: copied, not built in place,
+  // so that its fields are not cleared and set again for each segment.
+  const DrawItem blank{std::in_place_type<ClumpDraw>, ClumpDraw{.file = file, .object = object, .swap = swap, .layer = layer}};
+  for (std::int32_t first = 0; first < node_count; first += std::int32_t(kBatch)) {
+    const auto batch = std::size_t(std::min(node_count - first, std::int32_t(kBatch)));
+    std::size_t total = 0;
+    for (std::size_t j = 0; j < batch; ++j) {
+      const auto k = std::size_t(first) + j;
+      if (k >= nodes.size()) fatal("a bolt node index lies past its nodes");
+      widths[j] = bits(std::fabs(scaled(cx.host.battle_random(), width_scale)) + float(width_base));
+      counts[j] = std::size_t(std::clamp(nodes[k].segments, 0, std::int32_t(kMostSegments)));
+      for (std::size_t s = 0; s < counts[j]; ++s, total += 2) {
+        turns[total] = bits(scaled(cx.host.battle_random(), kPi));
+        turns[total + 1] = bits(std::fabs(scaled(cx.host.battle_random(), tilt_scale)) + real(tilt_base));
+      }
     }
-    ps2f::sin_cos_each(std::span(turns.data(), 2 * n), std::span(sc.data(), 2 * n));
-    ps2f::Vec4 point = node.position;
-    ps2f::Mat4 shape = ps2f::Mat4::identity();
-    shape[0].x = width;
-    shape[1].y = y_scale;
-    shape[2].z = width;
-    for (std::size_t s = 0; s < n; ++s) {
-      const ps2f::SinCos& angle = sc[2 * s];
-      const ps2f::SinCos& tilt = sc[2 * s + 1];
-      using M = ps2f::Mat4;
-      const M m = M::translate(M::rotate_z_by(M::rotate_x_by(shape, tilt), angle), point);
-      const M direction = M::rotate_z_by(M::rotate_x_by(M::identity(), tilt), angle);
-      const ps2f::Vec4 next =
-          ps2f::Vec4::add(point, ps2f::Mat4::apply(direction, {0, kSegmentLength, 0, ps2f::kOne}));
-      if (model) cx.draws.emplace_back(ClumpDraw{m, file, object, ps2f::kOne, swap, layer, 0});
-      point = next;
+    if (!model) continue;
+    ps2f::sin_cos_each(std::span(turns.data(), total), std::span(sc.data(), total));
+    const ps2f::SinCos* turn = sc.data();
+    for (std::size_t j = 0; j < batch; ++j) {
+      ps2f::Vec4 point = nodes[std::size_t(first) + j].position;
+      for (std::size_t s = 0; s < counts[j]; ++s, turn += 2) {
+        DrawItem& drawn = cx.draws.emplace_back(blank);
+        point = thunder::segment(std::get<ClumpDraw>(drawn).matrix, widths[j], turn[0], turn[1], point);
+      }
     }
   }
   const std::int32_t before = age++;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "task_fixture.h"
@@ -81,6 +82,69 @@ TEST(Thunder, SegmentsRunTwoHundredUnitsOnFromTheirNodeWithTheWidthAndTiltInRang
         EXPECT_NEAR(length3(step), 200.0f, 0.05f);
       }
     }
+  }
+}
+
+// A bolt's segments as the chain of turns gives them: diag(width, stretch, width, 1)
+// turned about x by the tilt, then about z by the angle, and put at the point; the next
+// point is the length carried on by the same turns. The randoms come from `host` in the
+// step's order.
+std::vector<ps2f::Mat4> turned_segments(const Bolt& b, test::TaskHost& host) {
+  using M = ps2f::Mat4;
+  const auto scaled = [](std::uint32_t r, float s) { return float(double(std::int32_t(r)) * 0x1p-31 * double(s)); };
+  const std::uint32_t length = bits(200.0f);
+  const std::uint32_t stretch = ps2f::mul(bits(0.00111111f), length);
+  std::vector<M> out;
+  for (std::int32_t k = 0; k < b.node_count; ++k) {
+    const BoltNode& node = b.nodes[std::size_t(k)];
+    const std::uint32_t width =
+        bits(std::fabs(scaled(host.battle_random(), float(b.width_range))) + float(b.width_base));
+    ps2f::Vec4 at = node.position;
+    for (std::int32_t s = 0; s < std::clamp(node.segments, 0, 12); ++s) {
+      const std::uint32_t angle = bits(scaled(host.battle_random(), 3.1415927f));
+      const std::uint32_t tilt = bits(std::fabs(scaled(host.battle_random(), real(b.tilt_range))) + real(b.tilt_base));
+      M shape = M::identity();
+      shape[0].x = width, shape[1].y = stretch, shape[2].z = width;
+      out.push_back(M::translate(M::rotate_z(M::rotate_x(shape, tilt), angle), at));
+      const M direction = M::rotate_z(M::rotate_x(M::identity(), tilt), angle);
+      at = ps2f::Vec4::add(at, M::apply(direction, {0, length, 0, ps2f::kOne}));
+    }
+  }
+  return out;
+}
+
+TEST(Thunder, SegmentMatricesAreTheChainOfTurnsBitForBit) {
+  // Randoms at the ends of the range and round the quarter turns, so that sines and
+  // cosines of zero, products of zero exponent and signed zeros all come in.
+  const std::vector<std::uint32_t> randoms{0x7FFFFFFFu, 0x00000000u, 0x40000000u, 0xC0000000u, 0x80000000u,
+                                           0x12345678u, 0x00000001u, 0xFFFFFFFFu, 0x3FFFFFFFu, 0x9ABCDEF0u,
+                                           0x2AAAAAAAu, 0xD5555556u, 0x00000003u};
+  struct Case {
+    const char* name;
+    std::uint32_t tilt_base, tilt_range, width_base, width_range;
+  } kCases[] = {
+      {"the defaults", 0, bits(3.1415927f), ps2f::kOne, bits(10.0f)},
+      {"no tilt", 0, 0, ps2f::kOne, bits(10.0f)},
+      {"tilted a quarter turn down", bits(-1.5707964f), 0, ps2f::kOne, bits(10.0f)},
+      {"zero width", bits(0.25f), bits(1.0f), 0, 0},
+      {"tiny width", 0, bits(3.1415927f), 0, bits(1.0f)},
+      {"wide", bits(-3.0f), bits(6.0f), bits(1e9f), bits(2e9f)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BoltParams p;
+    p.tilt_base = c.tilt_base, p.tilt_range = c.tilt_range, p.width_base = c.width_base, p.width_range = c.width_range;
+    test::TaskRig rig, peer;
+    rig.host.battle = peer.host.battle = randoms;
+    EffectCx cx = rig.cx(), peer_cx = peer.cx();
+    Bolt b = Bolt::make(cx, point(-120, 40, 500), 3, bits(250), 20, p);
+    const Bolt twin = Bolt::make(peer_cx, point(-120, 40, 500), 3, bits(250), 20, p);
+    b.step(cx, 20);
+    const std::vector<ps2f::Mat4> want = turned_segments(twin, peer.host);
+    const auto drawn = clumps(rig.world.element_draws);
+    ASSERT_EQ(drawn.size(), want.size());
+    EXPECT_EQ(rig.host.battle_draws, peer.host.battle_draws);
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(drawn[i].matrix, want[i]) << "segment " << i;
   }
 }
 
