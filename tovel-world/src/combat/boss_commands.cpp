@@ -283,12 +283,12 @@ void second_command_pass(BossFight& fight, const CombatState& state, const BossB
 }
 
 void restart_fight(BossFight& fight, const CombatState& state, const BossBody& body) {
-  HitEntrySpec& spec = fight.hit_entry;
-  spec.first = spec.second = -1;
-  spec.position = state.scene.at(fight.boss_slot).pos;
-  spec.push = {};
-  spec.extra = 0;
-  spec.registered = 0;
+  HitEntryShape& shape = fight.hit_entry;
+  shape.first = shape.second = -1;
+  shape.position = state.scene.at(fight.boss_slot).pos;
+  shape.push = {};
+  shape.extra = 0;
+  shape.registered = 0;
   fight.part_slots = body.part_slots;
   fight.model_copies.clear();
 }

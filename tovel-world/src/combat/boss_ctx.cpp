@@ -28,16 +28,16 @@ BossContextLoan::BossContextLoan(BossCameraRecord& record)
 
 BossContextLoan::~BossContextLoan() { record_->context = *cell_.borrow(); }
 
-chara::HitEntry hit_entry_of(const HitEntrySpec& spec, std::int32_t id, std::uint8_t active) {
+chara::HitEntry hit_entry_of(const HitEntryShape& shape, std::int32_t id, std::uint8_t active) {
   chara::HitEntry e;
-  e.position = spec.position;
-  e.push = spec.push;
-  e.radius = static_cast<std::uint32_t>(spec.size_a);
-  e.centre_height = static_cast<std::uint32_t>(spec.size_b);
-  e.mesh_mask = static_cast<std::uint32_t>(spec.second);
-  e.body_mask = static_cast<std::uint32_t>(spec.first);
-  e.class_bits = static_cast<std::uint32_t>(spec.third);
-  e.result_attributes = static_cast<std::uint32_t>(spec.extra);
+  e.position = shape.position;
+  e.push = shape.push;
+  e.radius = static_cast<std::uint32_t>(shape.size_a);
+  e.centre_height = static_cast<std::uint32_t>(shape.size_b);
+  e.mesh_mask = static_cast<std::uint32_t>(shape.second);
+  e.body_mask = static_cast<std::uint32_t>(shape.first);
+  e.class_bits = static_cast<std::uint32_t>(shape.third);
+  e.result_attributes = static_cast<std::uint32_t>(shape.extra);
   e.id = id;
   e.registered = active;
   e.flag = 0;
@@ -62,12 +62,12 @@ battle::BossAnimLookup anim_length_lookup(std::shared_ptr<const BossFiles::AnimN
   };
 }
 
-battle::CollisionCheck ground_probe(HitSetCell& hits, std::int32_t id, const HitEntrySpec& spec) {
-  return [&hits, id, spec](const ps2f::Vec4& position) -> std::optional<ps2f::Vec4> {
+battle::CollisionCheck ground_probe(HitSetCell& hits, std::int32_t id, const HitEntryShape& shape) {
+  return [&hits, id, shape](const ps2f::Vec4& position) -> std::optional<ps2f::Vec4> {
     const auto held = hits.borrow_mut();
     hit::HitSet* set = *held;
     if (!set) return std::nullopt;
-    chara::HitEntry e = hit_entry_of(spec, id, 1);
+    chara::HitEntry e = hit_entry_of(shape, id, 1);
     e.position = position;
     overwrite_entry(*set, e);
     if (set->ground_at(e) == 0) return std::nullopt;

@@ -114,7 +114,7 @@ void hit_entry_upkeep(BossFight& fight, const CombatState& state, hit::HitSet* h
   const std::int32_t id = hit_entry_id(state, fight.boss_slot);
   if (hits) {
     if (const std::optional<std::size_t> at = hit_entry_index(*hits, id)) {
-      HitEntrySpec moved = fight.hit_entry;
+      HitEntryShape moved = fight.hit_entry;
       moved.position = position;
       hits->set_body(*at, hit_entry_of(moved, id, active));
     }

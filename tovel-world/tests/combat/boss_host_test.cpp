@@ -306,7 +306,7 @@ TEST(BossServices, LookupsFilterAndGroundWithoutAnEntry) {
   EXPECT_FALSE(slot_filter(std::set<std::uint32_t>{1})(77));
   hit::HitSet hits = hit::HitSet::make(0, {});
   HitSetCell cell(&hits);
-  const auto probe = ground_probe(cell, 4097, HitEntrySpec{});
+  const auto probe = ground_probe(cell, 4097, HitEntryShape{});
   (void)probe(ps2f::Vec4{0, 0, 0, ps2f::kOne});
   EXPECT_TRUE(hits.bodies().empty());
   EXPECT_FALSE(cell.borrowed());

@@ -302,7 +302,7 @@ struct BossFight {
   ps2f::Vec4 start_point;
   // This frame's (transparency, colour) of the boss model.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> boss_tint;
-  HitEntrySpec hit_entry;
+  HitEntryShape hit_entry;
   std::int32_t boss_number = 0;
   std::uint8_t ended = 0;
   std::uint8_t layer_played = 0;

@@ -55,13 +55,13 @@ class BossContextLoan {
 // The area's hit entries behind their borrow: one service at a time holds them.
 using HitSetCell = battle::CheckedCell<hit::HitSet*>;
 
-chara::HitEntry hit_entry_of(const HitEntrySpec& spec, std::int32_t id, std::uint8_t active);
+chara::HitEntry hit_entry_of(const HitEntryShape& shape, std::int32_t id, std::uint8_t active);
 
 // The small services of a boss call.
 battle::BossAnimLookup anim_length_lookup(std::shared_ptr<const BossFiles::AnimNames> names);
 // The ground under the boss's hit entry moved to the position: the correction found,
 // with the entry (when registered) moved by it; none when no ground is found.
-battle::CollisionCheck ground_probe(HitSetCell& hits, std::int32_t id, const HitEntrySpec& spec);
+battle::CollisionCheck ground_probe(HitSetCell& hits, std::int32_t id, const HitEntryShape& shape);
 // The height a point reaches through the hit meshes.
 std::function<std::uint32_t(const ps2f::Vec4&)> hits_move_point(HitSetCell& hits);
 // Without a set every id passes.

@@ -188,13 +188,13 @@ struct BossRibbon {
 };
 
 // How the boss body's dynamic hit entry is made.
-struct HitEntrySpec {
+struct HitEntryShape {
   std::int32_t first = -1, second = -1, third = 0;
   std::int32_t size_a = 0, size_b = 0;
   ps2f::Vec4 position, push;
   std::int32_t extra = 0;
   std::uint8_t registered = 0;
-  friend bool operator==(const HitEntrySpec&, const HitEntrySpec&) = default;
+  friend bool operator==(const HitEntryShape&, const HitEntryShape&) = default;
 };
 
 // A node of the boss model the body hides or shows.
