@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::effect::boss {
