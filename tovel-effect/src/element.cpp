@@ -365,6 +365,9 @@ const TaskSteps& task_steps() {
     t[task_kind::kConvergence] = [](Task& task, Elements& elements, EffectCx& cx) {
       if (auto* b = std::get_if<std::unique_ptr<convergence::Body>>(&task)) convergence::step_body(**b, elements, cx);
     };
+    t[task_kind::kUpheaval] = [](Task& task, Elements& elements, EffectCx& cx) {
+      if (auto* o = std::get_if<std::unique_ptr<upheaval::Object>>(&task)) upheaval::step_object(**o, elements, cx);
+    };
     t[task_kind::kUpheavalPiece] = [](Task& task, Elements& elements, EffectCx& cx) {
       if (auto* p = std::get_if<std::unique_ptr<upheaval::Piece>>(&task)) upheaval::step_piece(**p, elements, cx);
     };

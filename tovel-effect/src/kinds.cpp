@@ -28,6 +28,7 @@
 #include "tovel/effect/skillstart.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
+#include "tovel/effect/upheaval_object.h"
 
 namespace tovel::effect {
 namespace {
@@ -35,10 +36,10 @@ namespace {
 const log::Target kLog{"tovel_effect::start"};
 
 // Said once per owner for the whole run, not once a frame.
-// Besides these kinds and the spell classes other than the tornado and the summons: the
-// summon's wave, column, creatures and body start nothing, effect models draw without
-// their clip's texture tracks and palette swaps, sprite sheets draw untextured, and no
-// scene makes an effect world, because the game's effect host is not built.
+// Besides these kinds: the summon's wave, column, creatures and body start nothing,
+// effect models draw without their clip's texture tracks and palette swaps, sprite
+// sheets draw untextured, and no scene makes an effect world, because the game's effect
+// host is not built.
 void say_not_built(std::string_view owner) {
   static std::mutex lock;
   static std::unordered_set<std::string_view> said;
@@ -72,6 +73,7 @@ const KindStarts& kind_starts() {
     shockwave::add_starts(t);
     fall::add_starts(t);
     tornado::add_starts(t);
+    upheaval::add_starts(t);
     return t;
   }();
   return table;

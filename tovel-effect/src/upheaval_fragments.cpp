@@ -6,6 +6,7 @@
 #include "tovel/effect/files.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/upheaval.h"
+#include "tovel/effect/upheaval_object.h"
 #include "tovel/world/chara/angle.h"
 
 namespace tovel::effect::upheaval {
@@ -124,6 +125,7 @@ void fade_fragment(Elements& pool, EffectCx&, std::size_t slot) {
 }
 
 void add_steps(StepTable& table) {
+  for (std::size_t id = 29; id <= 41; ++id) table[id].kind = step_pillar;
   for (std::size_t id = 50; id <= 55; ++id) table[id].after = fade_fragment;
 }
 

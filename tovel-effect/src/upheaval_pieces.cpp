@@ -9,6 +9,7 @@
 #include "tovel/effect/files.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/upheaval.h"
+#include "tovel/effect/upheaval_object.h"
 #include "tovel/effect/upheaval_piece.h"
 #include "tovel/world/chara/angle.h"
 
@@ -25,20 +26,6 @@ std::uint32_t radians(std::int32_t angle) { return chara::world_angle_to_radians
 
 std::uint32_t ring_angle(const std::array<std::int16_t, 16>& table, std::uint32_t n) {
   return n >= 1 && n <= 16 ? radians(table[n - 1]) : 0;
-}
-
-// The point c moved by d in the wrapped world about the subject, at c's own height.
-ps2f::Vec4 placed(EffectCx& cx, const ps2f::Vec4& c, const ps2f::Vec4& d) {
-  const ps2f::Vec4 s = cx.host.subject_position(), w = cx.host.bounds();
-  const ps2f::Vec4 rel{wrap_range(ps2f::sub(c.x, s.x), w.x, w.z), wrap_range(ps2f::sub(c.y, s.y), w.y, w.w), c.z,
-                       ps2f::kOne};
-  const ps2f::Vec4 q = ps2f::Vec4::add(rel, d);
-  ps2f::Vec4 p = ps2f::Vec4::add(q, s);
-  p.x = wrap_toward(p.x, q.x, s.x, w.x, w.z);
-  p.y = wrap_toward(p.y, q.y, s.y, w.y, w.w);
-  p.z = q.z;
-  p.w = ps2f::kOne;
-  return p;
 }
 
 void ramp(Piece& p, std::uint32_t from, std::uint32_t to, std::uint32_t speed) {
@@ -93,6 +80,19 @@ void draw(Piece& p, EffectCx& cx) {
 
 }  // namespace
 
+ps2f::Vec4 wrapped_placement(EffectCx& cx, const ps2f::Vec4& c, const ps2f::Vec4& d) {
+  const ps2f::Vec4 s = cx.host.subject_position(), w = cx.host.bounds();
+  const ps2f::Vec4 rel{wrap_range(ps2f::sub(c.x, s.x), w.x, w.z), wrap_range(ps2f::sub(c.y, s.y), w.y, w.w), c.z,
+                       ps2f::kOne};
+  const ps2f::Vec4 q = ps2f::Vec4::add(rel, d);
+  ps2f::Vec4 p = ps2f::Vec4::add(q, s);
+  p.x = wrap_toward(p.x, q.x, s.x, w.x, w.z);
+  p.y = wrap_toward(p.y, q.y, s.y, w.y, w.w);
+  p.z = q.z;
+  p.w = ps2f::kOne;
+  return p;
+}
+
 Piece make_rock(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n, PieceKind kind) {
   const bool rock = kind == PieceKind::kRock;
   const auto& t = cx.tasks.systems.upheaval;
@@ -108,7 +108,7 @@ Piece make_rock(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n, PieceKi
   const std::uint32_t s = rock ? kRockScale[band] : 0x40000000u;
   const std::uint32_t a = ring_angle(rock ? t.rock_deg : t.tree_deg, n);
   p.base = p.position =
-      placed(cx, target, {ps2f::mul(radius, libm::cosf(a)), ps2f::mul(radius, libm::sinf(a)), 0, 0});
+      wrapped_placement(cx, target, {ps2f::mul(radius, libm::cosf(a)), ps2f::mul(radius, libm::sinf(a)), 0, 0});
   p.rotation = {0, 0, radians(chara::world_radians_to_angle(a) - 16384), 0};
   p.scale = {s, s, s, ps2f::kOne};
   ramp(p, 0, ps2f::kOne, kRockFadeIn);
@@ -134,18 +134,18 @@ Piece make_hand(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n) {
   return p;
 }
 
-StartResult place_rock(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n) {
+StartResult place_rock(const Object& object, EffectCx& cx, std::uint32_t n) {
   return cx.tasks.insert(task_kind::kUpheavalPiece,
-                         std::make_unique<Piece>(make_rock(cx, target, n, PieceKind::kRock)));
+                         std::make_unique<Piece>(make_rock(cx, object.target, n, PieceKind::kRock)));
 }
 
-StartResult place_tree(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n) {
+StartResult place_tree(const Object& object, EffectCx& cx, std::uint32_t n) {
   return cx.tasks.insert(task_kind::kUpheavalPiece,
-                         std::make_unique<Piece>(make_rock(cx, target, n, PieceKind::kTree)));
+                         std::make_unique<Piece>(make_rock(cx, object.target, n, PieceKind::kTree)));
 }
 
-void place_hand(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n) {
-  cx.tasks.insert(task_kind::kUpheavalPiece, std::make_unique<Piece>(make_hand(cx, target, n)));
+void place_hand(const Object& object, EffectCx& cx, std::uint32_t n) {
+  cx.tasks.insert(task_kind::kUpheavalPiece, std::make_unique<Piece>(make_hand(cx, object.target, n)));
 }
 
 void step_piece(Piece& p, Elements& pool, EffectCx& cx) {
@@ -164,7 +164,7 @@ void step_piece(Piece& p, Elements& pool, EffectCx& cx) {
   } else {
     move(p, t, kRise, kRockDepth, 27);
   }
-  p.position = placed(cx, p.base, {0, 0, p.offset.z, ps2f::kOne});
+  p.position = wrapped_placement(cx, p.base, {0, 0, p.offset.z, ps2f::kOne});
   if (p.state == 0) {
     if (t < 14) {
       p.fade.ramp_step();

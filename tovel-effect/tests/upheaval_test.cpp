@@ -6,6 +6,7 @@
 #include "tovel/effect/context.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/upheaval.h"
+#include "tovel/effect/upheaval_object.h"
 #include "tovel/effect/upheaval_piece.h"
 
 namespace tovel::effect::upheaval_trace {
@@ -110,11 +111,13 @@ TEST(UpheavalPieces, RocksAndTreesBurstOnceAtTheirFifteenthFrameAndFadeAway) {
 TEST(UpheavalPieces, APiecePlacedIntoAFullTableIsDropped) {
   test::TaskRig rig;
   EffectCx cx = rig.cx();
+  upheaval::Object at_origin;
+  at_origin.target = point(0, 0, 0);
   for (auto& slot : rig.world.tasks.slots) slot.kind = task_kind::kPlaceholder;
-  EXPECT_FALSE(upheaval::place_rock(cx, point(0, 0, 0), 1).started);
-  EXPECT_FALSE(upheaval::place_tree(cx, point(0, 0, 0), 1).started);
+  EXPECT_FALSE(upheaval::place_rock(at_origin, cx, 1).started);
+  EXPECT_FALSE(upheaval::place_tree(at_origin, cx, 1).started);
   for (auto& slot : rig.world.tasks.slots) slot.kind = task_kind::kFree;
-  const StartResult r = upheaval::place_rock(cx, point(0, 0, 0), 1);
+  const StartResult r = upheaval::place_rock(at_origin, cx, 1);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(rig.world.tasks.slots[r.slot].kind, task_kind::kUpheavalPiece);
 }
@@ -126,7 +129,9 @@ TEST(UpheavalPieces, ARingOfRisingRocksDrawsEachRockFoundAtItsPlace) {
   t.rocks = {"CMP_rock0", "CMP_rock1", "CMP_rock2", "no such rock"};
   for (std::size_t k = 0; k < 16; ++k) t.rock_deg[k] = std::int16_t(k * 0x1000);
   rig.host.battle = {0, 1, 2, 3};  // the fourth rock's name is missing
-  for (std::uint32_t n = 1; n <= 16; ++n) ASSERT_TRUE(upheaval::place_rock(cx, point(0, 800, 0), n).started);
+  upheaval::Object ring;
+  ring.target = point(0, 800, 0);
+  for (std::uint32_t n = 1; n <= 16; ++n) ASSERT_TRUE(upheaval::place_rock(ring, cx, n).started);
   rig.world.element_draws.clear();
   rig.world.tasks.step(rig.world.elements, cx);  // the first frame draws where they were placed
   rig.world.element_draws.clear();

@@ -24,7 +24,7 @@ inline constexpr std::uint16_t kViewArc = 0x3000;
 namespace tag {
 inline constexpr std::uint32_t kHitA = 0, kHitB = 1, kSoundAt = 2, kSound = 3, kScreen = 4, kSoundAtWith = 5,
                                kSoundWith = 6, kSignal = 7, kHitC = 8, kHitD = 9, kHitE = 10, kRelease = 11,
-                               kBossWord = 12;
+                               kBossWord = 12, kScreenFlash = 12;
 }
 
 // Eleven words: the tag, then the payload the tag lays out. Unused words stay zero.

@@ -26,6 +26,7 @@
 #include "tovel/effect/task_header.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
+#include "tovel/effect/upheaval_object.h"
 #include "tovel/effect/upheaval_piece.h"
 
 namespace tovel {
@@ -51,6 +52,7 @@ using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::uniq
                           std::unique_ptr<TornadoTask>,
                           std::unique_ptr<FallImpact>,
                           std::unique_ptr<convergence::Body>,
+                          std::unique_ptr<upheaval::Object>,
                           std::unique_ptr<upheaval::Piece>>;
 
 struct TaskSlot {

@@ -22,7 +22,7 @@ void swap_model(EffectCx& cx, Element& e, std::size_t to, std::size_t from);
 // After the debris step of ids 50 to 55: the fade over the last five frames.
 void fade_fragment(Elements& pool, EffectCx& cx, std::size_t slot);
 
-// Ids 50 to 55's after-step.
+// The pillars' kind step, ids 29 to 41, and ids 50 to 55's after-step.
 void add_steps(StepTable& table);
 
 }  // namespace tovel::effect::upheaval

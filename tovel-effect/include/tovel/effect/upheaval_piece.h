@@ -32,11 +32,15 @@ struct Piece {
   std::uint32_t ticks = 0, state = 0;
 };
 
-// Rock, tree or hand number n (1 to 16) about the target point, inserted as kind 8; a
-// full table drops it.
-StartResult place_rock(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n);
-StartResult place_tree(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n);
-void place_hand(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n);
+struct Object;
+
+// Rock, tree or hand number n (1 to 16) about the object's target point, inserted as
+// kind 8; a full table drops it.
+StartResult place_rock(const Object& object, EffectCx& cx, std::uint32_t n);
+StartResult place_tree(const Object& object, EffectCx& cx, std::uint32_t n);
+void place_hand(const Object& object, EffectCx& cx, std::uint32_t n);
+// The point c moved by d in the wrapped world about the subject, at c's height plus d's.
+ps2f::Vec4 wrapped_placement(EffectCx& cx, const ps2f::Vec4& c, const ps2f::Vec4& d);
 Piece make_rock(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n, PieceKind kind);
 Piece make_hand(EffectCx& cx, const ps2f::Vec4& target, std::uint32_t n);
 void step_piece(Piece& piece, Elements& pool, EffectCx& cx);
