@@ -1,0 +1,104 @@
+// The level 4 ice field mid-wave drawn headless: the field and every woken entry are
+// draw items at the entries' places, and each grown entry shows where its square lands.
+// The picture is kept beside the log when a check fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "particle_fixture.h"
+#include "picture.h"
+#include "tovel/desktop/layers.h"
+#include "tovel/effect/upheaval_object.h"
+#include "upheaval_rig.h"
+
+namespace tovel::effect {
+namespace {
+
+using desktop::testing::Picture;
+using test::bits;
+using test::real;
+
+bool lit_at(const Picture& p, std::uint32_t x, std::uint32_t y) {
+  const auto px = p.at(x, y);
+  return px[0] + px[1] + px[2] > 0;
+}
+
+// The perspective view's screen: 300 units of focal length over the distance ahead (y),
+// centred on pixel (256, 224), z up.
+std::pair<std::uint32_t, std::uint32_t> on_screen_at(const ps2f::Vec4& p) {
+  const float x = real(p.x), y = real(p.y), z = real(p.z);
+  return {std::uint32_t(256.0f + 300.0f * x / y), std::uint32_t(224.0f - 300.0f * z / y)};
+}
+
+TEST(UpheavalFrame, TheIceFieldMidWaveDrawsItsWokenEntriesWhereTheyStand) {
+  test::UpheavalRig rig;
+  rig.host.set_view(test::perspective_view());
+  // The ice's model is the fixture's 60-unit square; the entries turn a quarter to three
+  // eighths of a turn about z, so each faces the camera, on four places of the left ring.
+  rig.world.tasks.tables.names.assign(49, "");
+  rig.world.tasks.tables.names[48] = "CMP_x030";
+  rig.host.battle = {0x10000000u, 0x40000000u, 0x10000000u, 0x30000000u,
+                     0x10000000u, 0x50000000u, 0x10000000u, 0x20000000u};
+  rig.cast_at(220);
+  EffectCx cx = rig.cx();
+  auto built = upheaval::build_object(cx, rig.cast(), 4);
+  ASSERT_TRUE(built);
+  upheaval::Object& o = *built;
+  // Into phase 2 and four frames past its second wave: the first wave grown, the second
+  // halfway.
+  int frames = 0;
+  while (!(o.phase == 2 && o.counter == 20) && frames++ < 200) {
+    rig.world.element_draws.clear();
+    upheaval::step_object(o, rig.world.elements, cx);
+  }
+  ASSERT_EQ(o.phase, 2);
+  rig.world.element_draws.clear();
+  upheaval::step_object(o, rig.world.elements, cx);
+
+  const auto& entries = o.ice->entries;
+  const std::size_t awake =
+      std::size_t(std::ranges::count_if(entries, [](const upheaval::IceModel& m) { return m.active != 0; }));
+  ASSERT_EQ(awake, 86u);
+  ASSERT_EQ(rig.world.element_draws.size(), 1 + awake) << "the field and every woken entry";
+  std::size_t grown = 0, shown = 0;
+  for (std::size_t i = 0; i < awake; ++i) {
+    const auto* item = std::get_if<ClumpDraw>(&rig.world.element_draws[1 + i]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->matrix[3].x, entries[i].draw.position.x);
+    EXPECT_EQ(item->matrix[3].y, entries[i].draw.position.y);
+    EXPECT_EQ(item->alpha, entries[i].draw.alpha);
+    // Every entry stands on the 300 ring about the target, at its height.
+    const float dx = real(item->matrix[3].x), dy = real(item->matrix[3].y) - 800.0f;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 300.0f, 0.05f);
+    EXPECT_EQ(item->matrix[3].z, 0u);
+    if (i < 43) {
+      // The first wave has settled at full size and opacity.
+      EXPECT_EQ(item->alpha, ps2f::kOne);
+      EXPECT_EQ(entries[i].draw.scale.z, bits(2.0f));
+      ++grown;
+    } else {
+      EXPECT_LT(real(entries[i].draw.scale.z), 2.0f);
+    }
+  }
+  EXPECT_EQ(grown, 43u);
+
+  desktop::Layers layers;
+  rig.world.draw_elements(layers, test::perspective_view());
+  const auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), test::particle_archive());
+  ASSERT_TRUE(picture);
+  // A grown entry's square: its centre (30, 0, 30) in the model shows.
+  for (std::size_t i = 0; i < 43; ++i) {
+    const auto* item = std::get_if<ClumpDraw>(&rig.world.element_draws[1 + i]);
+    const auto [x, y] = on_screen_at(ps2f::Mat4::apply(item->matrix, {bits(30.0f), 0, bits(30.0f), ps2f::kOne}));
+    shown += lit_at(*picture, x, y);
+  }
+  EXPECT_EQ(shown, 43u);
+  // The ring lies left of the target: the right half and the corners stay dark.
+  EXPECT_FALSE(lit_at(*picture, 400, 224));
+  EXPECT_FALSE(lit_at(*picture, 20, 20));
+  EXPECT_FALSE(lit_at(*picture, 500, 440));
+  desktop::testing::keep_if_failed(*picture, "upheaval_ice_frame");
+}
+
+}  // namespace
+}  // namespace tovel::effect
