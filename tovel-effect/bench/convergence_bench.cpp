@@ -5,9 +5,9 @@
 // fragment launches and piece placements in host floats.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
+#include "fragment_peer.h"
 #include "task_fixture.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/convergence_body.h"
@@ -18,28 +18,9 @@
 namespace {
 
 using namespace tovel;
+using tovel::bench::HostFragment;
+using tovel::bench::launch_host;
 using tovel::bench::time_ns;
-
-struct HostFragment {
-  float v[3];
-};
-
-// A fragment's cone direction turned twice and scaled, as the scatterers do.
-HostFragment launch_host(std::uint32_t w, float roll, float speed) {
-  const std::uint32_t x = w >> 3;
-  const float p = float(std::int16_t((x << 8) & 0xFC00u)) * 3.14159265f / 32768.0f;
-  const float q = float(6144 - std::int32_t(x & 0xFC0u)) * 3.14159265f / 32768.0f;
-  float d[3] = {0, -1, 0};
-  const float cq = std::cos(q), sq = std::sin(q), cp = std::cos(p), sp = std::sin(p);
-  const float a[3] = {d[0] * cq - d[1] * sq, d[0] * sq + d[1] * cq, d[2]};
-  const float b[3] = {a[0] * cp + a[2] * sp, a[1], -a[0] * sp + a[2] * cp};
-  const float cr = std::cos(roll), sr = std::sin(roll);
-  d[0] = b[0] * cr - b[1] * sr;
-  d[1] = b[0] * sr + b[1] * cr;
-  d[2] = b[2];
-  const float k = speed * (100.0f - float((w >> 11) % 50)) / 100.0f;
-  return {{d[0] * k, d[1] * k, d[2] * k}};
-}
 
 void set_up(effect::Effects& world, test::TaskHost& host) {
   effect::EffectCx cx = world.context(host);

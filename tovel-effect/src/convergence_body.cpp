@@ -2,19 +2,25 @@
 // strike, the impacts and the level 4 finale.
 #include <bit>
 #include <cmath>
+#include <mutex>
 
 #include "tovel/battle/geometry.h"
 #include "tovel/data/libm.h"
+#include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/convergence.h"
 #include "tovel/effect/debris.h"
 #include "tovel/effect/files.h"
+#include "tovel/effect/particle/generator.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/world/chara/angle.h"
 
 namespace tovel::effect::convergence {
 namespace {
+
+const log::Target kBodyLog{"tovel_effect::convergence"};
+constexpr std::int16_t kBlastTexture = 156;
 
 constexpr std::uint32_t kGatherBase = 0x42480000u, kThreeHundred = 0x43960000u, kTwoHalf = 0x40200000u;
 constexpr std::uint32_t kGrowIn = 0x41F00000u, kHundredth = 0x3C23D70Au, kThirtieth = 0x3D088889u;
@@ -123,6 +129,9 @@ void strike_3(Body& body, std::size_t i, Elements& pool, EffectCx& cx) {
       debris::start(pool, cx, p.draw.position, rot, kFortyFive, 1, 0);
       debris::start_3(pool, cx, p.draw.position, rot, kFortyFive, 16, 1, true);
       break;
+    case 6:
+      if (i + 1 == body.parts.size()) start_blast(cx, body.target_point, kBlastTexture);
+      break;
     default: break;
   }
   element_request(body, cx);
@@ -157,6 +166,7 @@ void finale(Body& body, Elements& pool, EffectCx& cx) {
     case 5: big(3); break;
     case 6:
       big(2);
+      start_blast(cx, tp, kBlastTexture);
       debris::start_3(pool, cx, tp, rot, kFortyFive, 64, 10, false);
       break;
     case 7:
@@ -275,6 +285,21 @@ void element_request(Body& body, EffectCx& cx) {
   } else if (const int b = single_bit(bits); b >= 2) {
     sound_at(cx, tp, std::uint32_t("AB#CDE"[b - 2]));
   }
+}
+
+void start_blast(EffectCx& cx, const ps2f::Vec4& point, std::int16_t texture) {
+  const auto& blast = cx.tasks.tables.blast;
+  if (!blast) {
+    static std::once_flag said;
+    std::call_once(said, [] { kBodyLog.warn("the blast template is not ported yet: no blast generator starts"); });
+    return;
+  }
+  particle::Generator g = particle::Generator::from_row(&blast->row, {blast->fields[0], blast->fields[1]},
+                                                        cx.files.particle_tables.force_fields,
+                                                        cx.particles.next_generator_id);
+  g.position = point;
+  g.texture_override = texture;
+  cx.particles.add_generator(g);
 }
 
 void grow_element_draw(std::vector<TaskSlot>& slots, const StartResult& added) {

@@ -11,6 +11,8 @@
 #include "tovel/effect/context.h"
 #include "tovel/effect/convergence.h"
 #include "tovel/effect/convergence_body.h"
+#include "tovel/data/log.h"
+#include "tovel/effect/particle/generator.h"
 #include "tovel/effect/tasks.h"
 
 namespace tovel::effect::body_trace {
@@ -105,6 +107,32 @@ TEST(ConvergenceBody, ALevelFourCastOfEachElementPlaysThroughItsFinale) {
     EXPECT_GT(end, 50);
     // The finale's two sounds at the target.
     EXPECT_EQ(count_tag(seen, tag::kSoundAt, 56), 1u);
+  }
+}
+
+TEST(ConvergenceBody, TheFinaleOfElementSixStartsTheBlastGeneratorWhenItsTemplateIsKnown) {
+  log::install(*log::Filter::parse("warn"));
+  struct Case {
+    const char* name;
+    bool blast;
+  } kCases[] = {{"with a blast template", true}, {"without one", false}, {"without one, again", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BodyRig s;
+    if (c.blast) s.world.tasks.tables.blast = BlastTemplate{s.world.files.particle_tables.generators[10], {}};
+    (void)log::ConsoleLog::take();
+    ASSERT_GT(s.run(268, 600), 50);
+    std::size_t blasts = 0;
+    for (const particle::Generator& g : s.world.particles.live)
+      if (g.texture_override == 156 && g.position == test::kConvergenceTarget) ++blasts;
+    EXPECT_EQ(blasts, c.blast ? 1u : 0u);
+    const auto said = log::ConsoleLog::take();
+    // Said once a run: never a second time.
+    if (c.blast || std::string_view(c.name).ends_with("again")) {
+      EXPECT_TRUE(said.empty());
+    } else if (!said.empty()) {
+      EXPECT_EQ(said, std::vector<std::string>{"WARN: the blast template is not ported yet: no blast generator starts"});
+    }
   }
 }
 

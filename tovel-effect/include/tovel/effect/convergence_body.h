@@ -47,6 +47,9 @@ Body build_body(EffectCx& cx, const SpellCast& cast, std::uint32_t bits, std::in
 StartResult start_body(EffectCx& cx, std::size_t cast, std::uint32_t bits, std::int32_t level);
 void step_body(Body& body, Elements& pool, EffectCx& cx);
 void element_request(Body& body, EffectCx& cx);
+// The blast generator at the point with the texture; with no blast template it says once
+// that the template is not ported yet and starts nothing.
+void start_blast(EffectCx& cx, const ps2f::Vec4& point, std::int16_t texture);
 // The element draw a start added, if it did, grows from size 1 to 5 over 15 frames.
 void grow_element_draw(std::vector<TaskSlot>& slots, const StartResult& added);
 

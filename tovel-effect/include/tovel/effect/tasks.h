@@ -98,6 +98,13 @@ struct SpellCast {
   std::uint32_t finished = 0;
 };
 
+// The blast generator the convergence and summons start: a generator row with two force
+// fields of its own.
+struct BlastTemplate {
+  particle::GeneratorRow row;
+  std::array<particle::ForceField, 2> fields{};
+};
+
 // The volume's spell tables as the spell systems and the builders read them. Fixed
 // tables take the effect group's first entries, missing ones 0; floats are console float
 // bits. The name slots are not filled yet, so the builders that read them find nothing
@@ -126,6 +133,8 @@ struct SpellTables {
   std::array<ps2f::Vec4, 3> summons_wave{};
   // The ability effects' textures; none when the group is short of rows.
   std::optional<ability::AbilityTables> ability;
+  // None until the effect group's blast template is read.
+  std::optional<BlastTemplate> blast;
   ThunderConfig thunder;
   TornadoSystem tornado;
   FallTables fall;
