@@ -1,9 +1,11 @@
-// The level 4 ice field mid-wave drawn headless: the field and every woken entry are
-// draw items at the entries' places, and each grown entry shows where its square lands.
+// The level 4 ice field mid-wave and a rising ring of rocks drawn headless: the field and
+// every woken entry are draw items at the entries' places, each grown entry shows where
+// its square lands, and each rock shows where it stands.
 // The picture is kept beside the log when a check fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "particle_fixture.h"
 #include "picture.h"
@@ -19,6 +21,7 @@ using test::bits;
 using test::real;
 
 bool lit_at(const Picture& p, std::uint32_t x, std::uint32_t y) {
+  if (x >= p.width || y >= p.height) return false;
   const auto px = p.at(x, y);
   return px[0] + px[1] + px[2] > 0;
 }
@@ -98,6 +101,50 @@ TEST(UpheavalFrame, TheIceFieldMidWaveDrawsItsWokenEntriesWhereTheyStand) {
   EXPECT_FALSE(lit_at(*picture, 20, 20));
   EXPECT_FALSE(lit_at(*picture, 500, 440));
   desktop::testing::keep_if_failed(*picture, "upheaval_ice_frame");
+}
+
+TEST(UpheavalFrame, ARisingRingOfRocksShowsEachRockWhereItStands) {
+  test::UpheavalRig rig;
+  rig.host.set_view(test::perspective_view());
+  // The rocks are the fixture's 60-unit square, on angles that turn each to face the camera,
+  // the last placed (and lowest) farthest away.
+  auto& u = rig.world.tasks.systems.upheaval;
+  u.rocks = {"CMP_x030", "CMP_x030", "CMP_x030", "CMP_x030"};
+  u.rock_deg = {-0x4000, 0x2000, 0x6000, 0x4000};
+  rig.cast_at(204);
+  EffectCx cx = rig.cx();
+  auto built = upheaval::build_object(cx, rig.cast(), 4);
+  ASSERT_TRUE(built);
+  ASSERT_TRUE(rig.world.tasks.insert(task_kind::kUpheaval, std::make_unique<upheaval::Object>(std::move(*built))).started);
+  // Rock 1 is placed at 35 and rock 4 at 41; at 46 all four are rising and none has burst.
+  for (int c = 0; c <= 46; ++c) rig.world.update(rig.host);
+  std::vector<ClumpDraw> rocks;
+  for (const DrawItem& item : rig.world.element_draws)
+    if (const auto* d = std::get_if<ClumpDraw>(&item)) rocks.push_back(*d);
+  ASSERT_EQ(rocks.size(), 4u);
+  for (const ClumpDraw& rock : rocks) {
+    const ClumpDraw* d = &rock;
+    // On the 250 ring about the target, below the ground on its way up, faded in or fading.
+    const float dx = real(d->matrix[3].x), dy = real(d->matrix[3].y) - 800.0f;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 250.0f, 0.05f);
+    EXPECT_LT(real(d->matrix[3].z), 0.0f);
+    EXPECT_GT(real(d->alpha), 0.0f);
+    EXPECT_LE(real(d->alpha), 1.0f);
+  }
+
+  desktop::Layers layers;
+  rig.world.draw_elements(layers, test::perspective_view());
+  const auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), test::particle_archive());
+  ASSERT_TRUE(picture);
+  for (const ClumpDraw& d : rocks) {
+    const auto [x, y] = on_screen_at(ps2f::Mat4::apply(d.matrix, {bits(30.0f), 0, bits(30.0f), ps2f::kOne}));
+    EXPECT_TRUE(lit_at(*picture, x, y)) << x << ", " << y;
+  }
+  // Above the horizon nothing has risen yet; the corners stay dark.
+  EXPECT_FALSE(lit_at(*picture, 256, 150));
+  EXPECT_FALSE(lit_at(*picture, 20, 20));
+  EXPECT_FALSE(lit_at(*picture, 500, 440));
+  desktop::testing::keep_if_failed(*picture, "upheaval_rocks_frame");
 }
 
 }  // namespace
