@@ -9,14 +9,15 @@
 namespace tovel::test {
 namespace {
 
-TEST(BattleScript, StartsThreeCastsTenHitsAndTwentyNumbers) {
+TEST(BattleScript, StartsFourCastsTenHitsAndTwentyNumbers) {
   const BattleRun run = run_battle(120);
   ASSERT_EQ(run.frames.size(), 120u);
-  EXPECT_EQ(run.casts, 3u);
+  EXPECT_EQ(run.casts, 4u);
   EXPECT_EQ(run.hits, 10u);
   EXPECT_EQ(run.numbers, 20u);
-  // Every spell frame of the three casts up to its release went to a system.
-  EXPECT_EQ(run.handled, 82u + 82u + 80u);
+  // Every spell frame of the four casts up to its release (or the run's end) went to a
+  // system.
+  EXPECT_EQ(run.handled, 82u + 82u + 90u + 80u);
   // Each part moves over the battle, and no two frames hash alike while it runs.
   std::set<std::uint64_t> wholes;
   for (std::size_t i = 0; i < kBattleParts; ++i) {

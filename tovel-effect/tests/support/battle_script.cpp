@@ -34,8 +34,9 @@ struct Cast {
   std::uint32_t first, caster, target;
 };
 // Spell 197 is a tornado of element bit 2 (level 1), 229 one of bit 4 (level 1), 205 a
-// summons of bit 3.
-constexpr std::array<Cast, 3> kCasts{{{1, 197, 0, 1, 2}, {2, 229, 20, 3, 4}, {3, 205, 40, 4, 1}}};
+// summons of bit 3, 202 an upheaval of bit 2 (level 2: two rings of pillars).
+constexpr std::array<Cast, 4> kCasts{
+    {{1, 197, 0, 1, 2}, {2, 229, 20, 3, 4}, {4, 202, 30, 2, 3}, {3, 205, 40, 4, 1}}};
 
 enum class Hit { kMark, kSlash, kImpact, kCharaFlash, kFlash150, kFlash151, kFlash152 };
 struct HitAt {
@@ -196,6 +197,7 @@ BattleRun run_battle(std::uint32_t frames) {
   w.tasks.tables.elements[197] = 0x04;
   w.tasks.tables.elements[229] = 0x10;
   w.tasks.tables.elements[205] = 0x08;
+  w.tasks.tables.elements[202] = 0x04;
   w.fly_strings.pow10 = {1, 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
   const std::vector<FlyColour> colours(24, FlyColour{255, 255, 255, 128});
 

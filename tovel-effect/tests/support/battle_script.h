@@ -1,6 +1,6 @@
 #pragma once
-// A scripted battle of 120 frames in the hit scene: three casts (two tornado spells and a
-// summons), ten hits of the seven hit starts and twenty rising numbers, each frame's
+// A scripted battle of 120 frames in the hit scene: four casts (two tornado spells, an
+// upheaval and a summons), ten hits of the seven hit starts and twenty rising numbers, each frame's
 // record hashed with FNV-1a by part. The headless step program keeps its lines in a
 // golden file; a change of effect behaviour updates them in the same commit.
 #include <array>
