@@ -2,6 +2,8 @@
 // they throw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "task_fixture.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/tasks.h"
@@ -172,6 +174,46 @@ TEST(UpheavalFragments, AFullPoolStillDrawsEveryWord) {
     for (std::size_t k = 0; k < c.words; ++k) fresh.random();
     EXPECT_EQ(rig.host.random_state(), fresh.random_state());
     EXPECT_NE(rig.host.random_state(), before);
+  }
+}
+
+TEST(UpheavalFragments, APlayOnceFragmentPlaysItsDrawnCellsAndGoes) {
+  struct Case {
+    const char* name;
+    std::uint32_t word;  // every random word; bits 3 and 4 are the cell count
+    std::size_t draws;
+  } kCases[] = {
+      {"no cells: drawn once, on cell 0", 0x00, 1},
+      {"one cell: drawn once", 0x08, 1},
+      {"three cells: cells 0 and 2", 0x18, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Effects world = test::fixture_world();
+    for (auto* rows : {&world.files.rows, &world.files.rows2}) {
+      rows->resize(std::max<std::size_t>(rows->size(), 51));
+      (*rows)[50] = EffectRow{"xeffect", "SPR_spark", 3};
+    }
+    test::TaskHost host;
+    host.random_value = c.word;
+    EffectCx cx = world.context(host);
+    ASSERT_TRUE(upheaval::scatter_pieces(world.elements, cx, point(0, 0, 500), {}, bits(40.0f), 1, 2));
+    const auto slot = std::ranges::find_if(world.elements.slots, [](const Element& e) { return e.live != 0; }) -
+                      world.elements.slots.begin();
+    const Element& e = world.elements.at(std::size_t(slot));
+    ASSERT_EQ(e.effect_id, 50);
+    ASSERT_TRUE(std::holds_alternative<SpriteDrawable>(e.drawable));
+    EXPECT_EQ(std::get<SpriteDrawable>(e.drawable).sprite.cell_count, c.word >> 3);
+    std::size_t draws = 0;
+    for (int step = 0; step < 10 && e.live != 0; ++step) {
+      world.element_draws.clear();
+      world.elements.step(cx, std::size_t(slot));
+      draws += std::size_t(std::ranges::count_if(world.element_draws, [](const DrawItem& d) {
+        return std::holds_alternative<SpriteDraw>(d);
+      }));
+    }
+    EXPECT_EQ(draws, c.draws);
+    EXPECT_EQ(e.live, 0) << "freed the step after its last cell";
   }
 }
 
