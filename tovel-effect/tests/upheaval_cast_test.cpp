@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -28,7 +29,9 @@ bool is_pillar(const Element& e) { return e.live != 0 && e.effect_id >= 29 && e.
 
 // What a cast did, frame by frame.
 struct Trace {
-  std::vector<int> hits, releases, pillars, puffs, bursts;
+  std::vector<int> hits, releases, pillars, puffs, bursts, flashes;
+  std::vector<std::pair<int, std::uint32_t>> sounds;  // frame and code, either tag
+  int object_from = -1;                               // the first frame its object stood in its slot
   std::vector<std::uint32_t> puff_rows, hit_x;
   std::vector<std::string> lines;
   int end = -1;
@@ -67,6 +70,10 @@ Trace trace(test::UpheavalRig& rig, std::int32_t row, int frames = 400, int afte
       if (is_pillar(e) && e.age == 0) t.pillars.push_back(f);
     if (done && !was_done && t.end < 0) t.end = f;
     rig.update(&seen);
+    const auto& slots = rig.world.tasks.slots;
+    const effect::SpellCast& cast = rig.cast();
+    if (t.object_from < 0 && cast.task_made != 0 && slots[cast.task_slot].kind == task_kind::kUpheaval)
+      t.object_from = f;
     std::size_t elements = 0, tasks = 0;
     for (const Element& e : rig.world.elements.slots) elements += e.live != 0;
     for (const TaskSlot& s : rig.world.tasks.slots) tasks += s.kind != task_kind::kFree;
@@ -77,6 +84,8 @@ Trace trace(test::UpheavalRig& rig, std::int32_t row, int frames = 400, int afte
         t.hit_x.push_back(r.words[5]);
       }
       if (r.tag() == tag::kRelease) t.releases.push_back(f);
+      if (r.tag() == tag::kScreenFlash) t.flashes.push_back(f);
+      if (r.tag() == tag::kSoundAt || r.tag() == tag::kSoundAtWith) t.sounds.emplace_back(f, r.words[5]);
       line += fmt::format(" {}:{:08x}", r.tag(), fnv(r));
     }
     t.lines.push_back(line);
@@ -147,6 +156,26 @@ TEST(UpheavalCast, EachRowFollowsItsTimelineOnTheFirstAndALaterVolume) {
       }
       // The object is a task of kind 7 from frame 20 on; levels 1 and 2 have none.
       EXPECT_EQ(rig.cast().task_made, level >= 3 ? 1u : 0u);
+      EXPECT_EQ(t.object_from, level >= 3 ? 20 : -1);
+      // Each ring hit comes with its sound in the same frame: 171 for the hands, else 56.
+      const std::uint32_t hit_sound = level >= 3 && c.row >= 281 ? 171 : 56;
+      for (const int h : t.hits) {
+        EXPECT_TRUE(std::ranges::count(t.sounds, std::pair{h, hit_sound}) >= 1 || c.row == 219 || c.row == 220) << h;
+      }
+      // The shows' openings: the ice's sound and flash, the great tree's two sounds, the
+      // hands' call.
+      const auto sounds_at = [&](int f) {
+        std::vector<std::uint32_t> codes;
+        for (const auto& [frame, code] : t.sounds)
+          if (frame == f) codes.push_back(code);
+        return codes;
+      };
+      EXPECT_EQ(t.flashes, c.row == 220 ? std::vector<int>{s + 15} : std::vector<int>{});
+      std::vector<std::uint32_t> opening;
+      if (c.row == 220) opening = {227};
+      if (c.row == 252) opening = {56, 67};
+      if (c.row == 283 || c.row == 284) opening = {191};
+      EXPECT_EQ(sounds_at(s), opening);
     }
   }
 }
