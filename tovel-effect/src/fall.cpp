@@ -83,11 +83,6 @@ bool selector(const EffectCx& cx) { return cx.files.volume != 0; }
 
 void release(const SpellCast& c, EffectCx& cx) { spell::release_caster(c, cx); }
 
-void push_hit(EffectCx& cx, const SpellCast& c, const ps2f::Vec4& at) {
-  push_request(cx, HostRequest{{c.caster_flag, c.caster, c.target_flag, c.target, c.id, at.x, at.y, at.z, at.w,
-                                c.target_flags, std::uint32_t(c.spell)}});
-}
-
 void screen_shake(EffectCx& cx, const ps2f::Vec4& at) {
   if (on_screen(cx, at)) push_request_4(cx, 0, 1, 10, 0);
 }
@@ -206,7 +201,7 @@ void step_task(Elements& pool, EffectCx& cx, std::size_t index) {
     if (!slot.flag || !piece_gone(pool, slot.value)) continue;
     slot.flag = 0;
     --c.reserved2;
-    push_hit(cx, c, at);
+    spell::push_hit(cx, c, at);
   }
   // 6. The end, once every piece has landed.
   if (c.reserved2 == 0 && levelled && c.dropped >= count) {

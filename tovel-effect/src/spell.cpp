@@ -135,6 +135,11 @@ void element_flash(EffectCx& cx, const ps2f::Vec4& point, const ps2f::Vec4& offs
   cx.particles.add_generator(g);
 }
 
+void push_hit(EffectCx& cx, const SpellCast& c, const ps2f::Vec4& at) {
+  push_request(cx, HostRequest{{c.caster_flag, c.caster, c.target_flag, c.target, c.id, at.x, at.y, at.z, at.w,
+                                c.target_flags, std::uint32_t(c.spell)}});
+}
+
 void release_caster(const SpellCast& cast, EffectCx& cx) {
   if (cast.caster_flag != 1 || (cast.release_mode != 0 && cast.release_mode != 2)) return;
   push_request(cx, HostRequest{{tag::kRelease, cast.caster}});

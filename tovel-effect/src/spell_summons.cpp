@@ -42,11 +42,6 @@ void release(EffectCx& cx, SpellCast& c) {
   push_request(cx, HostRequest{{tag::kRelease, c.caster}});
 }
 
-void hit(EffectCx& cx, const SpellCast& c, const ps2f::Vec4& aim) {
-  push_request(cx, HostRequest{{c.caster_flag, c.caster, c.target_flag, c.target, c.id, aim.x, aim.y, aim.z, aim.w,
-                                c.target_flags, std::uint32_t(c.spell)}});
-}
-
 std::int32_t level_of(std::int32_t row, std::uint32_t m) {
   if (std::popcount(m) == 1) return row - (204 + 16 * (std::countr_zero(m) - 2));
   return row >= 292 ? row - 290 : 1;
@@ -101,7 +96,7 @@ void frame_30(Elements* pool, EffectCx& cx, std::size_t index, std::uint32_t m, 
 // The plain timeline: the hit, the release on later volumes, the end.
 void run_timeline(EffectCx& cx, SpellCast& c, const Timeline& t, const ps2f::Vec4& aim, int f) {
   const bool later_volume = cx.files.volume != 0;
-  if (f == t.hit) hit(cx, c, aim);
+  if (f == t.hit) push_hit(cx, c, aim);
   if (later_volume && f == t.release && present(cx, c.caster_flag, c.caster)) release(cx, c);
   if (f == t.end) {
     c.in_progress = 0;
@@ -147,7 +142,7 @@ void step_summons(Elements* pool, EffectCx& cx, std::size_t index) {
   if (f == 52) frame_52_sounds(cx, c, m);
   if (std::int32_t(c.level) < 3) {
     if (f == 52) {
-      hit(cx, c, aim);
+      push_hit(cx, c, aim);
       if (on_screen(cx, c.caster_position)) {
         if (c.level == 1) push_request_4(cx, 0, 2, 20, 0);
         else push_request_4(cx, 2, 2, 30, 2);

@@ -87,14 +87,8 @@ std::uint32_t pillar_number(std::uint32_t f, std::int32_t level) {
   return 0;
 }
 
-// The hit the battle takes: tagged with the caster's kind, at the point given.
-HostRequest hit_request(const SpellCast& c, const ps2f::Vec4& p) {
-  return {{c.caster_flag, c.caster, c.target_flag, c.target, c.id, p.x, p.y, p.z, p.w, c.target_flags,
-           std::uint32_t(c.spell)}};
-}
-
 void hit(EffectCx& cx, const SpellCast& c, const ps2f::Vec4& aim) {
-  push_request(cx, hit_request(c, aim));
+  spell::push_hit(cx, c, aim);
   convergence::sound_with(cx, aim, 56, 67);
   if (on_screen(cx, aim)) push_request_4(cx, 0, 2, 10, 0);
 }
@@ -117,7 +111,7 @@ bool mended_end(const SpellCast& c, std::int32_t level) {
 
 void push_spell_hit(EffectCx& cx, std::uint32_t cast_id) {
   const SpellCast* c = cx.tasks.find_cast(cast_id);
-  if (c != nullptr && c->live == 1) push_request(cx, hit_request(*c, c->aim));
+  if (c != nullptr && c->live == 1) spell::push_hit(cx, *c, c->aim);
 }
 
 void step_cast(Elements& pool, EffectCx& cx, std::size_t index) {

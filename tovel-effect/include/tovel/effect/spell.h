@@ -30,6 +30,8 @@ bool element_aura(EffectCx& cx, std::uint32_t chara, std::uint32_t word);
 // The element's flash generator at the point, wrapped about the subject and pushed by
 // `offset`, 40 up.
 void element_flash(EffectCx& cx, const ps2f::Vec4& point, const ps2f::Vec4& offset, std::uint32_t word);
+// The hit the battle takes for the cast, tagged with the caster's kind, at the point.
+void push_hit(EffectCx& cx, const SpellCast& cast, const ps2f::Vec4& at);
 // The caster may act again: only a cast with a caster released in mode 0 or 2.
 void release_caster(const SpellCast& cast, EffectCx& cx);
 // One frame of a tornado-class cast.
