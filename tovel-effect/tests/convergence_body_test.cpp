@@ -3,15 +3,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "convergence_rig.h"
+#include "golden_file.h"
+#include "tovel/data/log.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/convergence.h"
 #include "tovel/effect/convergence_body.h"
-#include "tovel/data/log.h"
 #include "tovel/effect/particle/generator.h"
 #include "tovel/effect/tasks.h"
 
@@ -173,16 +172,7 @@ std::vector<std::string> finale_trace() {
 TEST(ConvergenceBody, TheLevelFourFinalesMatchTheGoldenTrace) {
   const std::vector<std::string> lines = finale_trace();
   ASSERT_GT(lines.size(), 50u);
-  std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-effect/tests/golden/convergence_finale.txt");
-  std::vector<std::string> golden;
-  for (std::string line; std::getline(in, line);) golden.push_back(line);
-  if (golden != lines) {
-    std::filesystem::create_directories(TOVEL_TEST_TMP);
-    std::ofstream out(TOVEL_TEST_TMP "/convergence_finale.txt");
-    for (const std::string& line : lines) out << line << '\n';
-    ADD_FAILURE() << "the trace differs from the golden one; this run's is in " TOVEL_TEST_TMP
-                     "/convergence_finale.txt";
-  }
+  test::expect_golden(lines, "convergence_finale.txt");
 }
 
 }  // namespace

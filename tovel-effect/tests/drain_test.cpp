@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "golden_file.h"
 #include "mark_host.h"
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
@@ -252,15 +251,7 @@ std::vector<std::string> homing_trace() {
 TEST(Drain, HomingParticlesMatchTheGoldenTrace) {
   const std::vector<std::string> lines = homing_trace();
   ASSERT_GT(lines.size(), 60u);
-  std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-effect/tests/golden/drain_trace.txt");
-  std::vector<std::string> golden;
-  for (std::string line; std::getline(in, line);) golden.push_back(line);
-  if (golden != lines) {
-    std::filesystem::create_directories(TOVEL_TEST_TMP);
-    std::ofstream out(TOVEL_TEST_TMP "/drain_trace.txt");
-    for (const std::string& line : lines) out << line << '\n';
-    ADD_FAILURE() << "the trace differs from the golden one; this run's is in " TOVEL_TEST_TMP "/drain_trace.txt";
-  }
+  test::expect_golden(lines, "drain_trace.txt");
 }
 
 }  // namespace

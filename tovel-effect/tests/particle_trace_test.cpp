@@ -3,13 +3,12 @@
 // transcript changes only when the particle system is meant to change.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "golden_file.h"
 #include "particle_fixture.h"
 #include "tovel/data/effect_tables.h"
 #include "tovel/effect/host.h"
@@ -112,16 +111,7 @@ std::vector<std::string> scripted_trace() {
 TEST(ParticleTrace, SixtyFramesMatchTheGoldenTranscript) {
   const std::vector<std::string> lines = scripted_trace();
   EXPECT_EQ(scripted_trace(), lines) << "a second run gives the same transcript";
-  std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-effect/tests/golden/particle_trace.txt");
-  std::vector<std::string> golden;
-  for (std::string line; std::getline(in, line);) golden.push_back(line);
-  if (golden != lines) {
-    std::filesystem::create_directories(TOVEL_TEST_TMP);
-    std::ofstream out(TOVEL_TEST_TMP "/particle_trace.txt");
-    for (const std::string& line : lines) out << line << '\n';
-    ADD_FAILURE() << "the transcript differs from the golden one; this run's is in " TOVEL_TEST_TMP
-                     "/particle_trace.txt";
-  }
+  test::expect_golden(lines, "particle_trace.txt");
 }
 
 }  // namespace

@@ -3,14 +3,13 @@
 // row, each frame's host requests (tag and a hash of their words) and live slots.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "golden_file.h"
 #include "task_fixture.h"
 #include "tovel/effect/skillstart.h"
 #include "tovel/effect/tasks.h"
@@ -95,16 +94,7 @@ std::vector<std::string> scripted_traces() {
 TEST(SpellTrace, EachClassMatchesTheGoldenTranscript) {
   const std::vector<std::string> lines = scripted_traces();
   EXPECT_EQ(scripted_traces(), lines) << "a second run gives the same transcript";
-  std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-effect/tests/golden/spell_traces.txt");
-  std::vector<std::string> golden;
-  for (std::string line; std::getline(in, line);) golden.push_back(line);
-  if (golden != lines) {
-    std::filesystem::create_directories(TOVEL_TEST_TMP);
-    std::ofstream out(TOVEL_TEST_TMP "/spell_traces.txt");
-    for (const std::string& line : lines) out << line << '\n';
-    ADD_FAILURE() << "the transcript differs from the golden one; this run's is in " TOVEL_TEST_TMP
-                     "/spell_traces.txt";
-  }
+  test::expect_golden(lines, "spell_traces.txt");
 }
 
 }  // namespace

@@ -5,14 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "golden_file.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/upheaval_object.h"
@@ -389,16 +388,7 @@ TEST(UpheavalCast, EveryRowMatchesTheGoldenTranscript) {
         test::UpheavalRig rig(volume);
         for (std::string& line : trace(rig, first + n).lines) lines.push_back(fmt::format("v{} {}", volume, line));
       }
-  std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-effect/tests/golden/upheaval_casts.txt");
-  std::vector<std::string> golden;
-  for (std::string line; std::getline(in, line);) golden.push_back(line);
-  if (golden != lines) {
-    std::filesystem::create_directories(TOVEL_TEST_TMP);
-    std::ofstream out(TOVEL_TEST_TMP "/upheaval_casts.txt");
-    for (const std::string& line : lines) out << line << '\n';
-    ADD_FAILURE() << "the transcript differs from the golden one; this run's is in " TOVEL_TEST_TMP
-                     "/upheaval_casts.txt";
-  }
+  test::expect_golden(lines, "upheaval_casts.txt");
 }
 
 }  // namespace
