@@ -76,7 +76,9 @@ Trace trace(test::UpheavalRig& rig, std::int32_t row, int frames = 400, int afte
     std::size_t elements = 0, tasks = 0;
     for (const Element& e : rig.world.elements.slots) elements += e.live != 0;
     for (const TaskSlot& s : rig.world.tasks.slots) tasks += s.kind != task_kind::kFree;
-    std::string line = fmt::format("{} {:3} e{} t{}", row, f, elements, tasks);
+    // The random draws so far: the battle's count and the host generator's state.
+    std::string line = fmt::format("{} {:3} e{} t{} r{}:{:04x}", row, f, elements, tasks, rig.host.battle_draws,
+                                   rig.host.random_state() & 0xFFFFu);
     for (const HostRequest& r : seen) {
       if (r.tag() == 1) {
         t.hits.push_back(f);
