@@ -130,7 +130,8 @@ TEST(ConvergenceBody, TheFinaleOfElementSixStartsTheBlastGeneratorWhenItsTemplat
     if (c.blast || std::string_view(c.name).ends_with("again")) {
       EXPECT_TRUE(said.empty());
     } else if (!said.empty()) {
-      EXPECT_EQ(said, std::vector<std::string>{"WARN: the blast template is not ported yet: no blast generator starts"});
+      EXPECT_EQ(said,
+                std::vector<std::string>{"WARN: the blast template is not ported yet: no blast generator starts"});
     }
   }
 }

@@ -276,8 +276,8 @@ TEST(UpheavalCast, AMissingTargetEndsTheCastAtOnceButTheFramesGoOn) {
     EXPECT_EQ(std::ranges::count_if(seen, [](const HostRequest& r) { return r.tag() == tag::kRelease; }),
               std::ptrdiff_t(c.notices));
     EXPECT_EQ(pillars, 8u);
-    EXPECT_EQ(std::ranges::count_if(seen, [&](const HostRequest& r) { return r.tag() == c.caster_flag && r.words[4] == 7; }),
-              2);
+    const auto is_hit = [&](const HostRequest& r) { return r.tag() == c.caster_flag && r.words[4] == 7; };
+    EXPECT_EQ(std::ranges::count_if(seen, is_hit), 2);
   }
 }
 

@@ -115,7 +115,8 @@ TEST(UpheavalFrame, ARisingRingOfRocksShowsEachRockWhereItStands) {
   EffectCx cx = rig.cx();
   auto built = upheaval::build_object(cx, rig.cast(), 4);
   ASSERT_TRUE(built);
-  ASSERT_TRUE(rig.world.tasks.insert(task_kind::kUpheaval, std::make_unique<upheaval::Object>(std::move(*built))).started);
+  auto object = std::make_unique<upheaval::Object>(std::move(*built));
+  ASSERT_TRUE(rig.world.tasks.insert(task_kind::kUpheaval, std::move(object)).started);
   // Rock 1 is placed at 35 and rock 4 at 41; at 46 all four are rising and none has burst.
   for (int c = 0; c <= 46; ++c) rig.world.update(rig.host);
   std::vector<ClumpDraw> rocks;
