@@ -3,38 +3,24 @@
 // shows there. The picture is kept beside the log when a check fails.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "convergence_rig.h"
 #include "particle_fixture.h"
-#include "picture.h"
+#include "frame_checks.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/effect/convergence_body.h"
 
 namespace tovel::effect {
 namespace {
 
-using desktop::testing::Picture;
-using test::bits;
 using test::real;
-
-bool lit_at(const Picture& p, std::uint32_t x, std::uint32_t y) {
-  if (x >= p.width || y >= p.height) return false;
-  const auto px = p.at(x, y);
-  return px[0] + px[1] + px[2] > 0;
-}
-
-// The perspective view's screen: 300 units of focal length over the distance ahead (y),
-// centred on pixel (256, 224), z up.
-std::array<float, 2> screen_of(const ps2f::Mat4& m, float x, float z) {
-  const ps2f::Vec4 p = ps2f::Mat4::apply(m, {bits(x), 0, bits(z), ps2f::kOne});
-  return {256.0f + 300.0f * real(p.x) / real(p.y), 224.0f - 300.0f * real(p.z) / real(p.y)};
-}
 
 // The screen area of the part's 60-unit square: small when it stands edge-on.
 float screen_area(const ps2f::Mat4& m) {
-  const auto a = screen_of(m, 0, 0), b = screen_of(m, 60, 0), c = screen_of(m, 0, 60);
+  const auto a = test::screen_point(m, 0, 0), b = test::screen_point(m, 60, 0), c = test::screen_point(m, 0, 60);
   return std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
 }
 
@@ -75,12 +61,12 @@ TEST(ConvergenceFrame, TheGatheringIceBodyShowsEachPartWhereItStood) {
   for (const ClumpDraw& d : parts) {
     if (screen_area(d.matrix) < 40.0f) continue;
     ++facing;
-    const auto centre = screen_of(d.matrix, 30, 30);
-    EXPECT_TRUE(lit_at(*picture, std::uint32_t(centre[0]), std::uint32_t(centre[1]))) << centre[0] << ", " << centre[1];
+    const auto centre = test::screen_point(d.matrix, 30, 30);
+    EXPECT_TRUE(test::lit_at(*picture, centre)) << centre[0] << ", " << centre[1];
   }
   EXPECT_GE(facing, 3u);
-  EXPECT_FALSE(lit_at(*picture, 20, 20));
-  EXPECT_FALSE(lit_at(*picture, 500, 440));
+  EXPECT_FALSE(test::lit_at(*picture, 20, 20));
+  EXPECT_FALSE(test::lit_at(*picture, 500, 440));
   desktop::testing::keep_if_failed(*picture, "convergence_body_frame");
 }
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "particle_fixture.h"
-#include "picture.h"
+#include "frame_checks.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/effect/upheaval_object.h"
 #include "upheaval_rig.h"
@@ -16,22 +16,8 @@
 namespace tovel::effect {
 namespace {
 
-using desktop::testing::Picture;
 using test::bits;
 using test::real;
-
-bool lit_at(const Picture& p, std::uint32_t x, std::uint32_t y) {
-  if (x >= p.width || y >= p.height) return false;
-  const auto px = p.at(x, y);
-  return px[0] + px[1] + px[2] > 0;
-}
-
-// The perspective view's screen: 300 units of focal length over the distance ahead (y),
-// centred on pixel (256, 224), z up.
-std::pair<std::uint32_t, std::uint32_t> on_screen_at(const ps2f::Vec4& p) {
-  const float x = real(p.x), y = real(p.y), z = real(p.z);
-  return {std::uint32_t(256.0f + 300.0f * x / y), std::uint32_t(224.0f - 300.0f * z / y)};
-}
 
 TEST(UpheavalFrame, TheIceFieldMidWaveDrawsItsWokenEntriesWhereTheyStand) {
   test::UpheavalRig rig;
@@ -92,14 +78,13 @@ TEST(UpheavalFrame, TheIceFieldMidWaveDrawsItsWokenEntriesWhereTheyStand) {
   // A grown entry's square: its centre (30, 0, 30) in the model shows.
   for (std::size_t i = 0; i < 43; ++i) {
     const auto* item = std::get_if<ClumpDraw>(&rig.world.element_draws[1 + i]);
-    const auto [x, y] = on_screen_at(ps2f::Mat4::apply(item->matrix, {bits(30.0f), 0, bits(30.0f), ps2f::kOne}));
-    shown += lit_at(*picture, x, y);
+    shown += test::lit_at(*picture, test::screen_point(item->matrix, 30, 30));
   }
   EXPECT_EQ(shown, 43u);
   // The ring lies left of the target: the right half and the corners stay dark.
-  EXPECT_FALSE(lit_at(*picture, 400, 224));
-  EXPECT_FALSE(lit_at(*picture, 20, 20));
-  EXPECT_FALSE(lit_at(*picture, 500, 440));
+  EXPECT_FALSE(test::lit_at(*picture, 400, 224));
+  EXPECT_FALSE(test::lit_at(*picture, 20, 20));
+  EXPECT_FALSE(test::lit_at(*picture, 500, 440));
   desktop::testing::keep_if_failed(*picture, "upheaval_ice_frame");
 }
 
@@ -138,13 +123,13 @@ TEST(UpheavalFrame, ARisingRingOfRocksShowsEachRockWhereItStands) {
   const auto picture = desktop::testing::draw_headless(std::move(layers).into_frame(), test::particle_archive());
   ASSERT_TRUE(picture);
   for (const ClumpDraw& d : rocks) {
-    const auto [x, y] = on_screen_at(ps2f::Mat4::apply(d.matrix, {bits(30.0f), 0, bits(30.0f), ps2f::kOne}));
-    EXPECT_TRUE(lit_at(*picture, x, y)) << x << ", " << y;
+    const auto at = test::screen_point(d.matrix, 30, 30);
+    EXPECT_TRUE(test::lit_at(*picture, at)) << at[0] << ", " << at[1];
   }
   // Above the horizon nothing has risen yet; the corners stay dark.
-  EXPECT_FALSE(lit_at(*picture, 256, 150));
-  EXPECT_FALSE(lit_at(*picture, 20, 20));
-  EXPECT_FALSE(lit_at(*picture, 500, 440));
+  EXPECT_FALSE(test::lit_at(*picture, 256, 150));
+  EXPECT_FALSE(test::lit_at(*picture, 20, 20));
+  EXPECT_FALSE(test::lit_at(*picture, 500, 440));
   desktop::testing::keep_if_failed(*picture, "upheaval_rocks_frame");
 }
 
