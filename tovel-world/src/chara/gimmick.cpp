@@ -6,6 +6,7 @@
 
 #include "tovel/data/anim.h"
 #include "tovel/data/battle_rows.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
 #include "tovel/world/chara/foe.h"
 
