@@ -5,6 +5,9 @@
 #include "tovel/data/area.h"
 #include "tovel/data/newgame.h"
 #include "tovel/world/chara/race_gate.h"
+#include "tovel/data/battle_tables.h"
+#include "tovel/world/combat/encounter_parts.h"
+#include "tovel/world/combat/gimmick_cast.h"
 #include "tovel/world/combat/setup.h"
 #include "tovel/world/moggle/race_cast.h"
 #include "tovel/world/systems/npc_cast.h"
@@ -146,12 +149,20 @@ Built<std::shared_ptr<const combat::ModelRecord>> GameNeighbours::load_special_m
 
 std::vector<std::int32_t> GameNeighbours::area_foe_kinds(const combat::CombatSetup* shared,
                                                          const EntryParams& params) {
-  return slots.area_foe_kinds ? slots.area_foe_kinds(shared, params) : std::vector<std::int32_t>{};
+  if (slots.area_foe_kinds) return slots.area_foe_kinds(shared, params);
+  if (shared == nullptr) return {};
+  return combat::area_foe_kinds(params, shared->tables, shared->gimmicks.enemy_lists);
 }
 
 Gimmicks GameNeighbours::load_gimmicks(const ArchiveRef& assets, const combat::CombatSetup* shared,
                                        std::span<const std::int32_t> foe_kinds) {
-  return slots.load_gimmicks ? slots.load_gimmicks(assets, shared, foe_kinds) : Gimmicks{};
+  if (slots.load_gimmicks) return slots.load_gimmicks(assets, shared, foe_kinds);
+  const std::optional<Volume> volume = shared ? Volume::try_index(shared->volume) : std::nullopt;
+  if (!assets || !volume) return {};
+  auto cast = std::make_shared<const combat::GimmickRecord>(combat::load_area_cast(*assets, store::battle(*volume).gimmicks));
+  // The record's value is the circle's effect word.
+  const std::uint16_t value = cast->circle ? cast->circle->effect : 0;
+  return {std::move(cast), value};
 }
 
 }  // namespace tovel::world

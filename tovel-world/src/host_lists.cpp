@@ -3,6 +3,7 @@
 // entry objects rebuilt whenever the host hands in a new file list.
 #include "tovel/world/host_services.h"
 
+#include "tovel/world/combat/gimmick_cast.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -19,6 +20,7 @@ void host_lists_reload(WorldState& world, const EntryParams& params, GimmickData
   if (!gimmicks) return;
   world.combat.gimmicks = std::move(gimmicks->record);
   world.combat.gimmick_value = world.combat.gimmicks ? gimmicks->value : 0;
+  combat::install_area_cast(world.combat);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tovel/data/log.h"
 #include "tovel/data/sjis.h"
 #include "tovel/world/chara/angle.h"
+#include "tovel/world/combat/gimmick_cast.h"
 #include "tovel/world/systems/field_types.h"
 #include "tovel/world/systems/npc_cast.h"
 #include "tovel/world/town/cast.h"
@@ -326,6 +327,7 @@ std::expected<WorldState, LoadFailure> WorldState::load(WorldNeighbours& n, Load
   Gimmicks gimmicks = n.load_gimmicks(args.assets, combat.shared.get(), foes);
   combat.gimmicks = std::move(gimmicks.record);
   combat.gimmick_value = combat.gimmicks ? gimmicks.value : 0;
+  combat::install_area_cast(combat);
 
   // 18-19. The camera and the first events.
   FollowCamera camera = entry_camera(v, entry_place, record.save);

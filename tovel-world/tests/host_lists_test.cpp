@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+
 #include "support/host_fakes.h"
 #include "support/world_fakes.h"
+#include "tovel/world/combat/gimmick_cast.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -49,9 +53,17 @@ FileHalf host_lists_half(std::initializer_list<FileEntry> entries) {
   return half;
 }
 
-// A stand-in gimmick record: only its identity is ever compared.
+// One gimmick record a tag, the same each time it is asked for; its one cast entry is
+// the tag's address, so the member holder shows which record it took.
 std::shared_ptr<const combat::GimmickRecord> host_lists_gimmicks(const int& tag) {
-  return {std::make_shared<int>(0), reinterpret_cast<const combat::GimmickRecord*>(&tag)};
+  static std::map<const int*, std::shared_ptr<const combat::GimmickRecord>> kept;
+  auto& record = kept[&tag];
+  if (!record) {
+    combat::GimmickRecord r;
+    r.entries.push_back({.kind = 4, .id = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&tag) & 0xFFFF)});
+    record = std::make_shared<const combat::GimmickRecord>(std::move(r));
+  }
+  return record;
 }
 
 TEST(HostLists, RemoveTrapCuesWhereThePendingCharacterStands) {
@@ -135,6 +147,9 @@ TEST(HostLists, ReloadFileListKeepsTheListCountsItsEntriesAndReloadsTheGimmicks)
     EXPECT_EQ(w.services->reloads[0].params.code, c.code);
     EXPECT_EQ(w.world.combat.gimmicks.get(), host_lists_gimmicks(kNew).get());
     EXPECT_EQ(w.world.combat.gimmick_value, 77);
+    // The new record's cast is the member holder's.
+    ASSERT_EQ(w.world.combat.cast_entries.size(), 1u);
+    EXPECT_EQ(w.world.combat.cast_entries[0].id, host_lists_gimmicks(kNew)->entries[0].id);
   }
 }
 

@@ -111,6 +111,17 @@ FieldPart field_part(const battle::FieldBattleSetup& setup, std::int32_t selecto
   return part;
 }
 
+std::vector<std::int32_t> area_foe_kinds(const world::EntryParams& params, const battle::Tables& tables,
+                                         std::span<const battle_rules::EnemyList> lists) {
+  battle::EncounterTable table;
+  battle::entry::mark_area_foes(table, tables, lists, area_encounters(params, tables, lists));
+  std::vector<std::int32_t> kinds;
+  for (std::size_t k = 0; k < table.marks.size(); ++k) {
+    if (table.marks[k] != 0) kinds.push_back(static_cast<std::int32_t>(k));
+  }
+  return kinds;
+}
+
 battle::AreaEncounters area_encounters(const world::EntryParams& params, const battle::Tables& tables,
                                        std::span<const battle_rules::EnemyList> lists) {
   // Disc data naming a foe kind past the records would end the game on the console; such

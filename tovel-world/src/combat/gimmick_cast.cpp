@@ -1,18 +1,24 @@
 #include "tovel/world/combat/gimmick_cast.h"
 
+#include <atomic>
 #include <bit>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "tovel/data/log.h"
+#include "tovel/world/combat.h"
+
 namespace tovel::combat {
 namespace {
+
+const log::Target kCastLog{"tovel_world::cast"};
 
 // What is made from the circle's model is approached from 200.0 on both words.
 constexpr std::uint32_t kCircleWord = std::bit_cast<std::uint32_t>(200.0f);
 constexpr std::int32_t kCircleKind = 3, kGimmickKind = 4, kPairKind = 20;
 
-void add(GimmickCast& cast, std::span<const qrGimmickTable> rows, const chara::ModelLoader& load, std::int32_t kind,
+void add(GimmickRecord& cast, std::span<const qrGimmickTable> rows, const chara::ModelLoader& load, std::int32_t kind,
          std::string_view object) {
   auto prop = chara::gimmick_prop(rows, load, kind, object);
   if (!prop) return;
@@ -43,8 +49,13 @@ std::expected<std::string_view, std::string> gimmick_object(std::int32_t kind) {
   return std::unexpected(fmt::format("gimmick row {}", kind));
 }
 
-GimmickCast gimmick_cast(std::span<const qrGimmickTable> rows, const chara::ModelLoader& load) {
-  GimmickCast cast;
+GimmickRecord gimmick_cast(std::span<const qrGimmickTable> rows, const chara::ModelLoader& load) {
+  GimmickRecord cast;
+  gimmick_cast(cast, rows, load);
+  return cast;
+}
+
+void gimmick_cast(GimmickRecord& cast, std::span<const qrGimmickTable> rows, const chara::ModelLoader& load) {
   if (auto circle = chara::magic_circle_prop(rows, load)) {
     cast.circle = std::make_shared<const chara::MagicCircle>(std::move(*circle));
     cast.entries.push_back(
@@ -59,7 +70,25 @@ GimmickCast gimmick_cast(std::span<const qrGimmickTable> rows, const chara::Mode
   }
   add(cast, rows, load, kPairKind, "CMP_trall1");
   add(cast, rows, load, kPairKind, "CMP_trall2");
-  return cast;
+}
+
+GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTable> rows) {
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true)) kCastLog.info("the party's models are not in the area's cast yet: not ported yet");
+  const chara::ModelLoader load = [&](std::string_view name) -> std::expected<desktop::QrsFileRef, std::string> {
+    auto file = desktop::QrsFile::load(assets, name);
+    if (!file) return std::unexpected(file.error().display());
+    return std::move(*file);
+  };
+  return gimmick_cast(rows, load);
+}
+
+void install_area_cast(world::CombatState& state) {
+  const GimmickRecord* cast = state.gimmicks.get();
+  state.cast_entries = cast ? cast->entries : std::vector<CastEntry>{};
+  state.prop_records = cast ? cast->props : std::vector<PropRecord>{};
+  state.gimmick_records = cast ? cast->records : std::vector<std::shared_ptr<const chara::GimmickProp>>{};
+  state.circle_record = cast ? cast->circle : nullptr;
 }
 
 }  // namespace tovel::combat

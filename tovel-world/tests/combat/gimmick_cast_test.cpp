@@ -9,12 +9,13 @@
 #include "body_fixture.h"
 #include "float_bits.h"
 #include "qrs_builder.h"
+#include "tovel/world/combat.h"
 
 namespace tovel::combat {
 namespace {
 
 // One model file holding every gimmick object and the circle with its effect marker.
-desktop::QrsFileRef cast_file() {
+test::QrsBuilder cast_builder() {
   test::QrsBuilder q("xgimmick");
   q.object("_");
   for (const char* name : {"CMP_xgbbox00", "CMP_xgbcont0", "CMP_xgbbutt0", "CMP_xgvirus0", "CMP_xgbpot1",
@@ -25,8 +26,9 @@ desktop::QrsFileRef cast_file() {
   }
   const std::int32_t effect = q.object("EFF_xmagpat1");
   q.chunk(0x0E00, test::words({std::uint32_t(effect), 0, 0, 0x00420000u}));
-  return desktop::QrsFile::parse("xgimmick", q.build()).value();
+  return q;
 }
+desktop::QrsFileRef cast_file() { return desktop::QrsFile::parse("xgimmick", cast_builder().build()).value(); }
 
 TEST(GimmickCast, KindsLoadInTheConsolesOrderAndAFailedKindIsLeftOut) {
   std::vector<qrGimmickTable> rows(45);
@@ -40,7 +42,7 @@ TEST(GimmickCast, KindsLoadInTheConsolesOrderAndAFailedKindIsLeftOut) {
   const chara::ModelLoader load = [&](std::string_view) -> std::expected<desktop::QrsFileRef, std::string> {
     return file;
   };
-  const GimmickCast cast = gimmick_cast(rows, load);
+  const GimmickRecord cast = gimmick_cast(rows, load);
   std::vector<std::pair<std::int32_t, std::int32_t>> kinds;
   for (const CastEntry& e : cast.entries) kinds.emplace_back(e.kind, e.id);
   std::vector<std::pair<std::int32_t, std::int32_t>> expected{{3, 0}};
@@ -68,6 +70,36 @@ TEST(GimmickCast, OnlyTheKnownKindsNameAnObject) {
   for (const std::int32_t kind : {15, 16, 18, 20, 21, 45, -1}) {
     EXPECT_EQ(gimmick_object(kind).error(), "gimmick row " + std::to_string(kind));
   }
+}
+
+}  // namespace
+}  // namespace tovel::combat
+
+namespace tovel::combat {
+namespace {
+
+TEST(GimmickCast, TheAreaLoadPutsTheCastIntoTheMemberHolder) {
+  std::vector<qrGimmickTable> rows(45);
+  for (qrGimmickTable& row : rows) row.e0 = "XGIMMICK.QRS";
+  // Kind 5's file is not in the area's archive.
+  rows[5].e0 = "XNONE.QRS";
+  const ArchiveRef assets = test::archive_of({{"xgimmick.qrs", cast_builder().build()}});
+  ASSERT_TRUE(assets);
+  auto record = std::make_shared<const GimmickRecord>(load_area_cast(*assets, rows));
+  ASSERT_TRUE(record->circle);
+  EXPECT_TRUE(std::ranges::none_of(record->entries, [](const CastEntry& e) { return e.kind == 4 && e.id == 5; }));
+  EXPECT_EQ(record->entries.size(), 1 + 14 + 1 + 23 + 2u);
+  world::CombatState state;
+  state.gimmicks = record;
+  install_area_cast(state);
+  EXPECT_EQ(state.cast_entries.size(), record->entries.size());
+  EXPECT_EQ(state.gimmick_records, record->records);
+  EXPECT_EQ(state.circle_record, record->circle);
+  EXPECT_EQ(state.cast_entries.front().kind, 3);
+  state.gimmicks = nullptr;
+  install_area_cast(state);
+  EXPECT_TRUE(state.cast_entries.empty());
+  EXPECT_FALSE(state.circle_record);
 }
 
 }  // namespace

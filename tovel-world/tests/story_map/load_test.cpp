@@ -2,6 +2,8 @@
 // through the game's neighbours, a set switched in play, the map left, and entered again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "load_fakes.h"
 #include "story_map_fixture.h"
 #include "tovel/world/game_neighbours.h"

@@ -259,7 +259,8 @@ struct CombatState {
   // battle character's world-side record by slot.
   std::vector<combat::CastEntry> cast_entries;
   std::vector<combat::PropRecord> prop_records;
-  std::vector<std::uint64_t> gimmick_records;
+  std::vector<std::shared_ptr<const chara::GimmickProp>> gimmick_records;
+  std::shared_ptr<const chara::MagicCircle> circle_record;
   std::uint32_t holder_value = 2;
   std::map<battle::Slot, MemberRecord> members;
   // 13. The combat events of the frame.

@@ -13,6 +13,8 @@
 
 namespace tovel::chara {
 struct Prop;
+struct GimmickProp;
+struct MagicCircle;
 }
 
 namespace tovel::combat {

@@ -67,6 +67,10 @@ FieldPart field_part(const battle::FieldBattleSetup& setup, std::int32_t selecto
 // nothing (a put keeps its own-group bit).
 battle::AreaEncounters area_encounters(const world::EntryParams& params, const battle::Tables& tables,
                                        std::span<const battle_rules::EnemyList> lists);
+// Every foe kind the area's encounter groups can bring, ascending: the kinds an empty
+// encounter table marks for them.
+std::vector<std::int32_t> area_foe_kinds(const world::EntryParams& params, const battle::Tables& tables,
+                                         std::span<const battle_rules::EnemyList> lists);
 
 // The dungeon's prepared characters, rooms and points, in that order; the new slots of
 // the prepared characters paired with their records. `skip_circles` leaves the rooms'

@@ -9,10 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tovel/data/archive.h"
 #include "tovel/data/battle_rows.h"
 #include "tovel/world/chara/gimmick.h"
 #include "tovel/world/chara/query.h"
 #include "tovel/world/combat/cast_records.h"
+
+namespace tovel::world {
+struct CombatState;
+}
 
 namespace tovel::combat {
 
@@ -20,13 +25,26 @@ namespace tovel::combat {
 // no gimmick model.
 std::expected<std::string_view, std::string> gimmick_object(std::int32_t kind);
 
-struct GimmickCast {
-  // The circle's entry (kind 3) first when it loaded, then one entry (kind 4) a gimmick.
+// The area's cast as its load leaves it, for the member holder at the head of the combat
+// state: the party's entries (kind 2) and prop records, then the circle's entry (kind 3)
+// when it loaded, then one entry (kind 4) a gimmick, each gimmick's record, and the
+// circle's record.
+struct GimmickRecord {
   std::vector<CastEntry> entries;
+  std::vector<PropRecord> props;
   std::vector<std::shared_ptr<const chara::GimmickProp>> records;
   std::shared_ptr<const chara::MagicCircle> circle;
 };
-// Kinds 0 to 14, 17, 22 to 44, then kind 20's two objects.
-GimmickCast gimmick_cast(std::span<const qrGimmickTable> rows, const chara::ModelLoader& load);
+// Kinds 0 to 14, 17, 22 to 44, then kind 20's two objects, after what `cast` holds.
+void gimmick_cast(GimmickRecord& cast, std::span<const qrGimmickTable> rows, const chara::ModelLoader& load);
+GimmickRecord gimmick_cast(std::span<const qrGimmickTable> rows, const chara::ModelLoader& load);
+
+// The area's cast from the volume's gimmick rows and the area's files. The party's
+// models join it once the character cast is built; until then it says so once.
+GimmickRecord load_area_cast(const Archive& assets, std::span<const qrGimmickTable> rows);
+
+// The area's cast into the member holder: the cast entries, prop and gimmick records and
+// the circle's record of the state's gimmick record, or empty lists without one.
+void install_area_cast(world::CombatState& state);
 
 }  // namespace tovel::combat
