@@ -7,6 +7,8 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/geometry.h"
@@ -15,6 +17,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/mt19937.h"
+#include "tovel/data/ps2f_vec_each.h"
 #include "tovel/data/savedata.h"
 
 namespace tovel::battle {
@@ -115,70 +118,143 @@ void cue(EntryCx& cx, Slot slot, const ps2f::Vec4& at, std::int32_t value) {
   entry::push_event(cx.events, {.slot = slot, .kind = 3, .position = at, .value = value});
 }
 
-}  // namespace
+void shrink(CircleParticle& p, const ParticleMotion& motion) {
+  for (std::uint32_t& size : p.sizes) {
+    if (ps2f::lt(motion.floor, size)) size = ps2f::sub(size, motion.shrink);
+  }
+}
 
-void CircleParticle::step(EntryCx& cx, bool keep_near) {
-  BattleWorld& world = cx.world_ref();
-  Rand& random = cx.random_ref();
-  if (keep_near) local = world.wrap_point(world.near_point(local));
-  const ParticleMotion& motion = kMotions[(kind - 1) & 3];
-  if (age == 0) {
-    lifetime = motion.lifetime;
-    sizes = {f32(5.0f), f32(5.0f)};
-    const ps2f::Vec4 spawn{matrix[3].x, matrix[3].y, matrix[3].z, ps2f::kOne};
-    if (kind == 3) radius = f32(30.0f);
-    matrix = random_turn(random);
-    local = spawn;
-    if (kind == 1) drift = ps2f::abs(random_scaled(random, 0.2));
-    if (kind == 2) {
+// Every frame the ring fades towards its last colour and the particle ages.
+void age_a_frame(CircleParticle& p) {
+  ++p.colour[3];
+  if (p.age % 4 == 0) {
+    for (std::size_t i = 0; i < 3; ++i) p.colour[i] = p.colour[i] == 0 ? 0 : static_cast<std::uint8_t>(p.colour[i] - 1);
+  }
+  ++p.age;
+  p.cycle = p.cycle_length == 0 || p.cycle + 1 >= p.cycle_length ? 0 : static_cast<std::uint16_t>(p.cycle + 1);
+  if (p.age > p.lifetime) p.expired = 1;
+  if (p.expired != 0) p.kind = 0;
+}
+
+// The spin's next turn: its 16-bit angle stepped from the one its radians round back to.
+UnitValues next_turn(CircleParticle& p, const ParticleMotion& motion) {
+  p.spin_units = static_cast<std::uint16_t>(unit_values(p.spin_units).back + motion.spin_step);
+  const UnitValues turn = unit_values(p.spin_units);
+  p.spin = turn.radians;
+  return turn;
+}
+
+// A kind-1 particle's rise with its age.
+std::uint32_t rise(const CircleParticle& p) {
+  return ps2f::mul(f32(6.0f), unit_values(static_cast<std::uint16_t>(p.age * 1383)).sine);
+}
+
+// Whether the particle's frame is the plain one of kind 1, which draws nothing and moves
+// along its own x axis: the ring moves those together.
+bool steady(const CircleParticle& p) { return p.kind == 1 && p.age != 0; }
+
+// One frame of the particle after the world's wrap, drawing from `random` as it needs.
+void move(CircleParticle& p, Rand& random) {
+  const ParticleMotion& motion = kMotions[(p.kind - 1) & 3];
+  if (p.age == 0) {
+    p.lifetime = motion.lifetime;
+    p.sizes = {f32(5.0f), f32(5.0f)};
+    const ps2f::Vec4 spawn{p.matrix[3].x, p.matrix[3].y, p.matrix[3].z, ps2f::kOne};
+    if (p.kind == 3) p.radius = f32(30.0f);
+    p.matrix = random_turn(random);
+    p.local = spawn;
+    if (p.kind == 1) p.drift = ps2f::abs(random_scaled(random, 0.2));
+    if (p.kind == 2) {
       // Later kind-2 particles start nearer the circle.
-      std::uint32_t d = ps2f::sub(f32(400.0f), ps2f::mul(f32(6.0f), ps2f::from_i32(spawn_counter)));
+      std::uint32_t d = ps2f::sub(f32(400.0f), ps2f::mul(f32(6.0f), ps2f::from_i32(p.spawn_counter)));
       d = ps2f::add(d, random_scaled(random, 20.0));
-      local = add(spawn, ps2f::Mat4::apply(matrix, {d, 0, 0, ps2f::kOne}));
+      p.local = add(spawn, ps2f::Mat4::apply(p.matrix, {d, 0, 0, ps2f::kOne}));
     }
   } else {
-    spin_units = static_cast<std::uint16_t>(unit_values(spin_units).back + motion.spin_step);
-    const UnitValues turn = unit_values(spin_units);
-    spin = turn.radians;
-    const std::uint32_t s = turn.sine;
-    switch (kind) {
+    const std::uint32_t s = next_turn(p, motion).sine;
+    switch (p.kind) {
       case 1:
-        radius = ps2f::mul(f32(6.0f), s);
-        local = add(local, apply_x(matrix, radius, ps2f::kOne));
-        local.z = ps2f::add(local.z, ps2f::mul(f32(6.0f), unit_values(static_cast<std::uint16_t>(age * 1383)).sine));
+        p.radius = ps2f::mul(f32(6.0f), s);
+        p.local = add(p.local, apply_x(p.matrix, p.radius, ps2f::kOne));
+        p.local.z = ps2f::add(p.local.z, rise(p));
         break;
       case 2: {
-        radius = ps2f::mul(f32(20.0f), ps2f::mul(f32(0.9f), s));
-        const ps2f::Vec4 offset{radius ^ 0x80000000u, 0, 0, ps2f::kOne};
-        const std::uint32_t a = ps2f::mul(f32(0.072f), libm::cosf(spin));
-        radius = a;
-        matrix = ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_y(ps2f::Mat4::rotate_x(matrix, a), a), a);
-        local = add(local, ps2f::Mat4::apply(matrix, offset));
+        p.radius = ps2f::mul(f32(20.0f), ps2f::mul(f32(0.9f), s));
+        const ps2f::Vec4 offset{p.radius ^ 0x80000000u, 0, 0, ps2f::kOne};
+        const std::uint32_t a = ps2f::mul(f32(0.072f), libm::cosf(p.spin));
+        p.radius = a;
+        p.matrix = ps2f::Mat4::rotate_z(ps2f::Mat4::rotate_y(ps2f::Mat4::rotate_x(p.matrix, a), a), a);
+        p.local = add(p.local, ps2f::Mat4::apply(p.matrix, offset));
         break;
       }
       case 3:
-        radius = ps2f::sub(radius, s);
-        local = add(local, apply_x(matrix, radius, 0));
-        local.z = ps2f::sub(local.z, f32(4.0f));
+        p.radius = ps2f::sub(p.radius, s);
+        p.local = add(p.local, apply_x(p.matrix, p.radius, 0));
+        p.local.z = ps2f::sub(p.local.z, f32(4.0f));
         break;
       default:
-        radius = ps2f::mul(f32(8.0f), s);
-        local = add(local, ps2f::Mat4::apply(matrix, {radius, 0, random_scaled(random, 1.2), ps2f::kOne}));
+        p.radius = ps2f::mul(f32(8.0f), s);
+        p.local = add(p.local, ps2f::Mat4::apply(p.matrix, {p.radius, 0, random_scaled(random, 1.2), ps2f::kOne}));
         break;
     }
-    for (std::uint32_t& size : sizes) {
-      if (ps2f::lt(motion.floor, size)) size = ps2f::sub(size, motion.shrink);
+    shrink(p, motion);
+  }
+  age_a_frame(p);
+}
+
+// The ring's frame. The world's wraps come first for every live particle in ring order,
+// and the particles whose frame draws or turns step one at a time in that order, so the
+// draws are the ones one particle after another would make; the steady kind-1 particles,
+// which read and write only their own fields, then move together, their x steps in the
+// vector lanes, which give the same bits.
+// The steady particles' fields side by side; kept from call to call, since clearing 13 KB
+// every ring would cost more than the ring's moves.
+struct SteadyRing {
+  std::array<std::uint8_t, CircleState::kParticles> at;
+  std::array<ps2f::Mat4, CircleState::kParticles> turns;
+  std::array<std::uint32_t, CircleState::kParticles> steps;
+  std::array<ps2f::Vec4, CircleState::kParticles> from, to;
+};
+
+void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
+  const BattleWorld& world = cx.world_ref();
+  Rand& random = cx.random_ref();
+  static thread_local SteadyRing r;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    CircleParticle& p = ring[i];
+    if (p.kind == 0) continue;
+    if (keep_near) p.local = world.wrap_point(world.near_point(p.local));
+    if (!steady(p) || n == r.at.size()) {
+      move(p, random);
+      continue;
     }
+    r.at[n] = static_cast<std::uint8_t>(i);
+    p.radius = ps2f::mul(f32(6.0f), next_turn(p, kMotions[0]).sine);
+    r.turns[n] = p.matrix;
+    r.steps[n] = p.radius;
+    r.from[n] = p.local;
+    ++n;
   }
-  // Every frame the ring fades towards its last colour and the particle ages.
-  ++colour[3];
-  if (age % 4 == 0) {
-    for (std::size_t i = 0; i < 3; ++i) colour[i] = colour[i] == 0 ? 0 : static_cast<std::uint8_t>(colour[i] - 1);
+  ps2f::x_moves_each(std::span(r.turns).first(n), std::span(r.steps).first(n), ps2f::kOne,
+                     std::span(r.from).first(n), std::span(r.to).first(n));
+  for (std::size_t k = 0; k < n; ++k) {
+    CircleParticle& p = ring[r.at[k]];
+    p.local = r.to[k];
+    p.local.z = ps2f::add(p.local.z, rise(p));
+    shrink(p, kMotions[0]);
+    age_a_frame(p);
   }
-  ++age;
-  cycle = cycle_length == 0 || cycle + 1 >= cycle_length ? 0 : static_cast<std::uint16_t>(cycle + 1);
-  if (age > lifetime) expired = 1;
-  if (expired != 0) kind = 0;
+}
+
+}  // namespace
+
+void CircleParticle::step(EntryCx& cx, bool keep_near) {
+  if (keep_near) {
+    const BattleWorld& world = cx.world_ref();
+    local = world.wrap_point(world.near_point(local));
+  }
+  move(*this, cx.random_ref());
 }
 
 void CircleState::reset(std::uint16_t frame_counter) {
@@ -353,9 +429,7 @@ bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot
   // 6, 7. The ring: new particles, then every live one moves.
   c.emit_particles(at);
   const bool keep_near = (cx.tables != nullptr && cx.tables->volume == 0) || cx.player_slot.has_value();
-  for (CircleParticle& p : c.particles) {
-    if (p.kind != 0) p.step(cx, keep_near);
-  }
+  step_ring(c.particles, cx, keep_near);
   // 8. The body's clip and the ring's brightness while the player is within sight.
   if (c.phase != 0 || below(box.distance, kRingRange)) {
     c.clip_event = static_cast<std::int16_t>(world.advance_member_pose(slot, false, kPoseSpeed));

@@ -430,6 +430,65 @@ void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4
 
 namespace {
 
+Vec4 x_move(const Mat4& m, std::uint32_t x, std::uint32_t w, const Vec4& from) {
+  return Vec4::add(from, Mat4::apply(m, {x, 0, 0, w}));
+}
+
+#if defined(__SSE2__)
+
+// A sign alone as a pair of zeros: the product of a row's lane with a +0 input lane is
+// the zero of that lane's sign, whatever the pattern.
+lanes::Wide zero_signs(const Vec4& v) {
+  const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&v)), _mm_set1_epi32(INT32_MIN));
+  const __m128 f = _mm_castsi128_ps(a);
+  return {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
+}
+
+// One x move in the lanes when its inputs lie in the products' range (see ps2f_lanes.h):
+// the row 0 product, the zero terms of rows 1 and 2 added exactly, then row 3's product
+// and the start summed as add does any two operands. Every value stays zero or a multiple
+// of 2^-123 below 2^127, so no clamp or flush comes in.
+bool x_move_lanes(const Mat4& m, lanes::Pair x, lanes::Pair w, const Vec4& from, Vec4& out) {
+  __m128i good = _mm_set1_epi32(-1);
+  const lanes::Wide r0 = widen_whole(m[0], good, 77, 189), r3 = widen_whole(m[3], good, 77, 189);
+  const lanes::Wide f = widen_whole(from, good, 77, 189);
+  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
+  const lanes::Wide s1 = zero_signs(m[1]), s2 = zero_signs(m[2]);
+  auto half = [&](lanes::Pair row0, lanes::Pair sign1, lanes::Pair sign2, lanes::Pair row3, lanes::Pair start) {
+    const lanes::Pair turned = _mm_add_pd(_mm_add_pd(lanes::mul(row0, x), sign1), sign2);
+    return lanes::sum(start, lanes::sum(turned, lanes::mul(row3, w)));
+  };
+  out = lanes::narrow(half(r0.lo, s1.lo, s2.lo, r3.lo, f.lo), half(r0.hi, s1.hi, s2.hi, r3.hi, f.hi));
+  return true;
+}
+
+#endif
+
+}  // namespace
+
+void x_moves_each(std::span<const Mat4> m, std::span<const std::uint32_t> x, std::uint32_t w,
+                  std::span<const Vec4> from, std::span<Vec4> out) {
+  check_lengths(m.size(), x.size(), out.size(), "x_moves_each was given spans of different lengths");
+  check_lengths(m.size(), from.size(), out.size(), "x_moves_each was given spans of different lengths");
+#if defined(__SSE2__)
+  const auto taken = [](std::uint32_t v) {
+    const std::uint32_t e = (v >> 23) & 0xFF;
+    return (v & 0x7FFFFFFFu) == 0 || (e >= 77 && e <= 189);
+  };
+  if (lanes::rounds_to_nearest() && taken(w)) {
+    const lanes::Pair wide_w = lanes::constant(lanes::Pair{}, w);
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      if (taken(x[i]) && x_move_lanes(m[i], lanes::constant(lanes::Pair{}, x[i]), wide_w, from[i], out[i])) continue;
+      out[i] = x_move(m[i], x[i], w, from[i]);
+    }
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < m.size(); ++i) out[i] = x_move(m[i], x[i], w, from[i]);
+}
+
+namespace {
+
 // add_each and sub_each.
 void sums_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out, bool difference) {
 #if defined(__SSE2__)

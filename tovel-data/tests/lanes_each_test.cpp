@@ -82,6 +82,15 @@ void expect_apply_each(const std::vector<ps2f::Mat4>& m, const std::vector<ps2f:
   for (std::size_t i = 0; i < m.size(); ++i) ASSERT_EQ(got[i], ps2f::Mat4::apply(m[i], v[i])) << i;
 }
 
+void expect_x_moves_each(const std::vector<ps2f::Mat4>& m, const std::vector<std::uint32_t>& x, std::uint32_t w,
+                         const std::vector<ps2f::Vec4>& from) {
+  std::vector<ps2f::Vec4> got(m.size());
+  ps2f::x_moves_each(m, x, w, from, got);
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    ASSERT_EQ(got[i], ps2f::Vec4::add(from[i], ps2f::Mat4::apply(m[i], {x[i], 0, 0, w}))) << i;
+  }
+}
+
 void expect_sums_each(const std::vector<ps2f::Vec4>& a, const std::vector<ps2f::Vec4>& b) {
   std::vector<ps2f::Vec4> sums(a.size()), differences(a.size());
   ps2f::add_each(a, b, sums);
@@ -329,6 +338,43 @@ TEST(LanesEach, ProductsOfManyMatricesAndVectorsAreOneCallEach) {
   expect_apply_each({}, {});
 }
 
+TEST(LanesEach, MovesAlongTurnedXAxesAreOneCallEach) {
+  std::mt19937 rng(2718);
+  auto entry = [&](std::uint32_t lo, std::uint32_t span) -> std::uint32_t {
+    return rng() % 7 == 0 ? (rng() & kSignBit) : with_exponent(rng, lo + rng() % span);
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t w;
+  } kCases[] = {{"a point", ps2f::kOne}, {"a direction", 0}, {"a negative zero w", kSignBit},
+                {"an ordinary w", 0x40400000u}, {"a w past the lanes", 0x7F000000u}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ps2f::Mat4> m;
+    std::vector<std::uint32_t> x;
+    std::vector<ps2f::Vec4> from;
+    // Rings' turns and starts across the lanes' edges (exponents 76 and 190), zeros of both
+    // signs and dirty zeros in the rows only the signs of which count, starts that cancel
+    // the turned step, and every exponent class now and then.
+    for (int i = 0; i < 60000; ++i) {
+      const bool edge = i % 4 == 0, any = i % 9 == 0;
+      ps2f::Mat4 a;
+      for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < 4; ++k) a[r][k] = any ? any_value(rng) : edge ? entry(74, 118) : entry(100, 40);
+      }
+      a[1].y = rng() % 3 == 0 ? (rng() & (kSignBit | 0x7FFFFFu)) : a[1].y;
+      const std::uint32_t step = edge ? entry(74, 118) : entry(110, 20);
+      ps2f::Vec4 start{entry(100, 40), entry(100, 40), entry(100, 40), any ? any_value(rng) : entry(100, 40)};
+      if (i % 5 == 0) start.x = ps2f::mul(a[0].x, step) ^ kSignBit;
+      m.push_back(a);
+      x.push_back(any ? any_value(rng) : step);
+      from.push_back(start);
+    }
+    expect_x_moves_each(m, x, c.w, from);
+  }
+  expect_x_moves_each({}, {}, ps2f::kOne, {});
+}
+
 TEST(LanesEach, SumsOfManyVectorsAreOneCallEach) {
   std::mt19937 rng(1732);
   std::vector<std::uint32_t> ea, eb;
@@ -429,6 +475,8 @@ TEST(LanesEach, OtherRoundingDirectionsGiveTheSameBits) {
     expect_apply_each(matrices, vectors);
     expect_sums_each(vectors, moves);
     expect_moves_each(turns, vectors, moves);
+    expect_x_moves_each(matrices, std::vector<std::uint32_t>(a.begin(), a.begin() + matrices.size()), ps2f::kOne,
+                        moves);
     expect_lengths_each(a, b);
     expect_projections_each(vectors, moves.front());
     _MM_SET_ROUNDING_MODE(saved);
@@ -449,6 +497,7 @@ TEST(LanesEachDeathTest, SpansOfDifferentLengthsStop) {
   EXPECT_DEATH(ps2f::apply_each(matrices, vectors, out), "apply_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::moves_each(vectors, vectors, out, out), "moves_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::moves_each(out, out, vectors, out), "moves_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::x_moves_each(matrices, two, 0, vectors, out), "x_moves_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::add_each(vectors, vectors, out), "add_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::sub_each(vectors, out, out), "sub_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::lengths_each(two, one, one), "lengths_each was given spans of different lengths");
