@@ -50,30 +50,37 @@ constexpr ParticleMotion kMotions[] = {{120, 838, f32(0.04f), f32(1.0f)},
 // angle the radians round back to are kept once worked out rather than worked out 2,048
 // times a frame (bit for bit the same: each is a function of the 16 bits alone). Each
 // angle is worked out the first time a ring meets it, so no frame waits for all 65,536;
-// two threads meeting the same angle both work out the same values.
+// two threads meeting the same angle both work out the same values. An angle's values
+// share one 16-byte entry, so a look-up that misses the cache waits for one line.
 struct UnitValues {
   std::uint32_t radians = 0, sine = 0;
   std::uint16_t back = 0;
 };
 [[gnu::noinline]] UnitValues work_out_unit(std::uint16_t u);
-std::array<std::atomic<std::uint64_t>, 65536> unit_sines{};
-std::array<std::atomic<std::uint32_t>, 65536> unit_backs{};
+struct alignas(16) UnitEntry {
+  std::atomic<std::uint64_t> radians_sine{0};
+  std::atomic<std::uint32_t> back{0};
+};
+std::array<UnitEntry, 65536> unit_entries{};
 constexpr std::uint32_t kKnown = 0x10000;
 // Inline and read straight from the two words: the values go back in registers, so a
 // frame's 6,000 look-ups never wait on a narrow store read back wide.
 [[gnu::always_inline]] inline UnitValues unit_values(std::uint16_t u) {
-  const std::uint32_t back = unit_backs[u].load(std::memory_order_acquire);
+  const UnitEntry& e = unit_entries[u];
+  const std::uint32_t back = e.back.load(std::memory_order_acquire);
   if ((back & kKnown) == 0) [[unlikely]] return work_out_unit(u);
-  const std::uint64_t rs = unit_sines[u].load(std::memory_order_relaxed);
+  const std::uint64_t rs = e.radians_sine.load(std::memory_order_relaxed);
   return {static_cast<std::uint32_t>(rs), static_cast<std::uint32_t>(rs >> 32), static_cast<std::uint16_t>(back)};
 }
+// The entry a ring is about to read, asked for ahead.
+[[gnu::always_inline]] inline void fetch_unit(std::uint16_t u) { __builtin_prefetch(&unit_entries[u]); }
 UnitValues work_out_unit(std::uint16_t u) {
   UnitValues v;
   v.radians = angle_to_radians(static_cast<std::int16_t>(u));
   v.sine = libm::sinf(v.radians);
   v.back = static_cast<std::uint16_t>(radians_to_angle(v.radians));
-  unit_sines[u].store(v.radians | std::uint64_t{v.sine} << 32, std::memory_order_relaxed);
-  unit_backs[u].store(v.back | kKnown, std::memory_order_release);
+  unit_entries[u].radians_sine.store(v.radians | std::uint64_t{v.sine} << 32, std::memory_order_relaxed);
+  unit_entries[u].back.store(v.back | kKnown, std::memory_order_release);
   return v;
 }
 
@@ -118,7 +125,7 @@ void cue(EntryCx& cx, Slot slot, const ps2f::Vec4& at, std::int32_t value) {
   entry::push_event(cx.events, {.slot = slot, .kind = 3, .position = at, .value = value});
 }
 
-void shrink(CircleParticle& p, const ParticleMotion& motion) {
+[[gnu::always_inline]] inline void shrink(CircleParticle& p, const ParticleMotion& motion) {
   for (std::uint32_t& size : p.sizes) {
     if (ps2f::lt(motion.floor, size)) size = ps2f::sub(size, motion.shrink);
   }
@@ -136,16 +143,23 @@ void age_a_frame(CircleParticle& p) {
   if (p.expired != 0) p.kind = 0;
 }
 
-// The spin's next turn: its 16-bit angle stepped from the one its radians round back to.
-UnitValues next_turn(CircleParticle& p, const ParticleMotion& motion) {
+// The spin's next turn: its 16-bit angle stepped from the one its radians round back to,
+// then the values of the new angle.
+void step_spin(CircleParticle& p, const ParticleMotion& motion) {
   p.spin_units = static_cast<std::uint16_t>(unit_values(p.spin_units).back + motion.spin_step);
+}
+UnitValues take_turn(CircleParticle& p) {
   const UnitValues turn = unit_values(p.spin_units);
   p.spin = turn.radians;
   return turn;
 }
+UnitValues next_turn(CircleParticle& p, const ParticleMotion& motion) {
+  step_spin(p, motion);
+  return take_turn(p);
+}
 
 // A kind-1 particle's rise with its age.
-std::uint32_t rise(const CircleParticle& p) {
+[[gnu::always_inline]] inline std::uint32_t rise(const CircleParticle& p) {
   return ps2f::mul(f32(6.0f), unit_values(static_cast<std::uint16_t>(p.age * 1383)).sine);
 }
 
@@ -207,12 +221,12 @@ void move(CircleParticle& p, Rand& random) {
 // draws are the ones one particle after another would make; the steady kind-1 particles,
 // which read and write only their own fields, then move together, their x steps in the
 // vector lanes, which give the same bits.
-// The steady particles' fields side by side; kept from call to call, since clearing 13 KB
+// The steady particles' fields side by side; kept from call to call, since clearing 14 KB
 // every ring would cost more than the ring's moves.
 struct SteadyRing {
   std::array<std::uint8_t, CircleState::kParticles> at;
   std::array<ps2f::Mat4, CircleState::kParticles> turns;
-  std::array<std::uint32_t, CircleState::kParticles> steps;
+  std::array<std::uint32_t, CircleState::kParticles> steps, lifts;
   std::array<ps2f::Vec4, CircleState::kParticles> from, to;
 };
 
@@ -229,19 +243,30 @@ void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
       move(p, random);
       continue;
     }
-    r.at[n] = static_cast<std::uint8_t>(i);
-    p.radius = ps2f::mul(f32(6.0f), next_turn(p, kMotions[0]).sine);
-    r.turns[n] = p.matrix;
-    r.steps[n] = p.radius;
-    r.from[n] = p.local;
-    ++n;
+    r.at[n++] = static_cast<std::uint8_t>(i);
+    fetch_unit(p.spin_units);
+  }
+  // The angles' entries are asked for a pass before they are read, the old angles' during
+  // the first pass and the new ones' here, so the ring waits on the memory once, not once
+  // a particle.
+  for (std::size_t k = 0; k < n; ++k) {
+    CircleParticle& p = ring[r.at[k]];
+    step_spin(p, kMotions[0]);
+    fetch_unit(p.spin_units);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    CircleParticle& p = ring[r.at[k]];
+    p.radius = ps2f::mul(f32(6.0f), take_turn(p).sine);
+    r.turns[k] = p.matrix;
+    r.steps[k] = p.radius;
+    r.lifts[k] = rise(p);
+    r.from[k] = p.local;
   }
   ps2f::x_moves_each(std::span(r.turns).first(n), std::span(r.steps).first(n), ps2f::kOne,
-                     std::span(r.from).first(n), std::span(r.to).first(n));
+                     std::span(r.lifts).first(n), std::span(r.from).first(n), std::span(r.to).first(n));
   for (std::size_t k = 0; k < n; ++k) {
     CircleParticle& p = ring[r.at[k]];
     p.local = r.to[k];
-    p.local.z = ps2f::add(p.local.z, rise(p));
     shrink(p, kMotions[0]);
     age_a_frame(p);
   }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "entry_kit.h"
 #include "float_bits.h"
 #include "tovel/battle/spawn.h"
+#include "tovel/data/lcg64.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/savedata.h"
 
@@ -119,6 +121,43 @@ TEST(MagicCircle, TheRingHoldsAtMostOneHundredAndTwentyEightAndOverwritesTheOlde
   for (int n = 0; n < 50; ++n) area.frame(f32(9000.0f));
   EXPECT_EQ(area.live(), CircleState::kParticles);
   EXPECT_EQ(area.box().circle.next, 150 - 128);
+}
+
+// The ring moves its steady particles together; every frame must leave each particle as
+// stepping the live ones one at a time in ring order would, draws included, through every
+// phase and so every kind of particle. The frame of the release draws for its group, so
+// it is only carried over.
+TEST(MagicCircle, TheRingMovesAsItsParticlesOneAtATimeWould) {
+  CircleArea area(true);
+  area.a.use_random(std::make_unique<Lcg64>(1234));
+  int compared = 0;
+  for (int frame = 0; frame < 260; ++frame) {
+    CircleState shadow = area.box().circle;
+    Lcg64 random = dynamic_cast<Lcg64&>(*area.a.random);
+    const std::int32_t phase = shadow.phase;
+    area.world.wraps = frame > 160;
+    area.frame(f32(frame < 60 ? 5000.0f : 2000.0f));
+    const CircleState& after = area.box().circle;
+    if (after.phase == 4 && after.counter > 60) break;
+    if (phase != 0 && phase != after.phase) continue;
+    // The phase as the frame left it, its particles emitted and stepped one by one.
+    shadow.phase = after.phase;
+    shadow.counter = after.counter;
+    EntryCx cx = area.a.cx;
+    cx.random = &random;
+    shadow.emit_particles(area.a.scene.at(area.circle).pos);
+    for (CircleParticle& p : shadow.particles) {
+      if (p.kind != 0) p.step(cx, true);
+    }
+    for (std::size_t i = 0; i < CircleState::kParticles; ++i) {
+      shadow.particles[i].last = after.particles[i].last;
+      ASSERT_EQ(shadow.particles[i], after.particles[i]) << "frame " << frame << ", particle " << i;
+    }
+    ASSERT_EQ(random, dynamic_cast<Lcg64&>(*area.a.random)) << frame;
+    ++compared;
+  }
+  EXPECT_EQ(area.box().circle.phase, 4);
+  EXPECT_GT(compared, 200);
 }
 
 TEST(MagicCircle, TheLastCountedCircleOfADungeonCountsOverallAndForDungeons) {

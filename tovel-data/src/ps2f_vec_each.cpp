@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "ps2f_lanes.h"
+#include "ps2f_moves_wide.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/quotients_each.h"
@@ -430,8 +431,10 @@ void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4
 
 namespace {
 
-Vec4 x_move(const Mat4& m, std::uint32_t x, std::uint32_t w, const Vec4& from) {
-  return Vec4::add(from, Mat4::apply(m, {x, 0, 0, w}));
+Vec4 x_move(const Mat4& m, std::uint32_t x, std::uint32_t w, std::uint32_t lift, bool lifted, const Vec4& from) {
+  Vec4 out = Vec4::add(from, Mat4::apply(m, {x, 0, 0, w}));
+  if (lifted) out.z = add(out.z, lift);
+  return out;
 }
 
 #if defined(__SSE2__)
@@ -448,7 +451,8 @@ lanes::Wide zero_signs(const Vec4& v) {
 // the row 0 product, the zero terms of rows 1 and 2 added exactly, then row 3's product
 // and the start summed as add does any two operands. Every value stays zero or a multiple
 // of 2^-123 below 2^127, so no clamp or flush comes in.
-bool x_move_lanes(const Mat4& m, lanes::Pair x, lanes::Pair w, const Vec4& from, Vec4& out) {
+// The lift rides in the z lane beside a -0 in the w lane, which add leaves every w as it was.
+bool x_move_lanes(const Mat4& m, lanes::Pair x, lanes::Pair w, lanes::Pair lift, const Vec4& from, Vec4& out) {
   __m128i good = _mm_set1_epi32(-1);
   const lanes::Wide r0 = widen_whole(m[0], good, 77, 189), r3 = widen_whole(m[3], good, 77, 189);
   const lanes::Wide f = widen_whole(from, good, 77, 189);
@@ -458,7 +462,7 @@ bool x_move_lanes(const Mat4& m, lanes::Pair x, lanes::Pair w, const Vec4& from,
     const lanes::Pair turned = _mm_add_pd(_mm_add_pd(lanes::mul(row0, x), sign1), sign2);
     return lanes::sum(start, lanes::sum(turned, lanes::mul(row3, w)));
   };
-  out = lanes::narrow(half(r0.lo, s1.lo, s2.lo, r3.lo, f.lo), half(r0.hi, s1.hi, s2.hi, r3.hi, f.hi));
+  out = lanes::narrow(half(r0.lo, s1.lo, s2.lo, r3.lo, f.lo), lanes::sum(half(r0.hi, s1.hi, s2.hi, r3.hi, f.hi), lift));
   return true;
 }
 
@@ -467,9 +471,12 @@ bool x_move_lanes(const Mat4& m, lanes::Pair x, lanes::Pair w, const Vec4& from,
 }  // namespace
 
 void x_moves_each(std::span<const Mat4> m, std::span<const std::uint32_t> x, std::uint32_t w,
-                  std::span<const Vec4> from, std::span<Vec4> out) {
+                  std::span<const std::uint32_t> lift, std::span<const Vec4> from, std::span<Vec4> out) {
   check_lengths(m.size(), x.size(), out.size(), "x_moves_each was given spans of different lengths");
   check_lengths(m.size(), from.size(), out.size(), "x_moves_each was given spans of different lengths");
+  const bool lifted = !lift.empty();
+  if (lifted) check_lengths(m.size(), lift.size(), out.size(), "x_moves_each was given spans of different lengths");
+  const auto lift_of = [&](std::size_t i) { return lifted ? lift[i] : 0u; };
 #if defined(__SSE2__)
   const auto taken = [](std::uint32_t v) {
     const std::uint32_t e = (v >> 23) & 0xFF;
@@ -477,14 +484,30 @@ void x_moves_each(std::span<const Mat4> m, std::span<const std::uint32_t> x, std
   };
   if (lanes::rounds_to_nearest() && taken(w)) {
     const lanes::Pair wide_w = lanes::constant(lanes::Pair{}, w);
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      if (taken(x[i]) && x_move_lanes(m[i], lanes::constant(lanes::Pair{}, x[i]), wide_w, from[i], out[i])) continue;
-      out[i] = x_move(m[i], x[i], w, from[i]);
+    auto one = [&](std::size_t i) {
+      // Without a lift the z lane takes a -0, which changes nothing.
+      const std::uint32_t up = lifted ? lift[i] : 0x80000000u;
+      if (taken(x[i]) && taken(up) &&
+          x_move_lanes(m[i], lanes::constant(lanes::Pair{}, x[i]), wide_w, lanes::pair_of(up, 0x80000000u), from[i],
+                       out[i])) {
+        return;
+      }
+      out[i] = x_move(m[i], x[i], w, lift_of(i), lifted, from[i]);
+    };
+    std::size_t i = 0;
+    // Four at a time where the host has the wide lanes; four of which one cannot take
+    // the lanes go one by one.
+    if (wide::available()) {
+      for (; i + 4 <= m.size(); i += 4) {
+        if (wide::x_moves4(&m[i], &x[i], w, lifted ? &lift[i] : nullptr, &from[i], &out[i])) continue;
+        for (std::size_t k = i; k < i + 4; ++k) one(k);
+      }
     }
+    for (; i < m.size(); ++i) one(i);
     return;
   }
 #endif
-  for (std::size_t i = 0; i < m.size(); ++i) out[i] = x_move(m[i], x[i], w, from[i]);
+  for (std::size_t i = 0; i < m.size(); ++i) out[i] = x_move(m[i], x[i], w, lift_of(i), lifted, from[i]);
 }
 
 namespace {

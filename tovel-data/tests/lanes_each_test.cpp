@@ -82,12 +82,18 @@ void expect_apply_each(const std::vector<ps2f::Mat4>& m, const std::vector<ps2f:
   for (std::size_t i = 0; i < m.size(); ++i) ASSERT_EQ(got[i], ps2f::Mat4::apply(m[i], v[i])) << i;
 }
 
+// With and without a lift of z, which the lanes carry beside the w lane.
 void expect_x_moves_each(const std::vector<ps2f::Mat4>& m, const std::vector<std::uint32_t>& x, std::uint32_t w,
-                         const std::vector<ps2f::Vec4>& from) {
-  std::vector<ps2f::Vec4> got(m.size());
-  ps2f::x_moves_each(m, x, w, from, got);
+                         const std::vector<ps2f::Vec4>& from, const std::vector<std::uint32_t>& lift = {}) {
+  std::vector<ps2f::Vec4> got(m.size()), lifted(m.size());
+  ps2f::x_moves_each(m, x, w, {}, from, got);
+  if (!lift.empty()) ps2f::x_moves_each(m, x, w, lift, from, lifted);
   for (std::size_t i = 0; i < m.size(); ++i) {
-    ASSERT_EQ(got[i], ps2f::Vec4::add(from[i], ps2f::Mat4::apply(m[i], {x[i], 0, 0, w}))) << i;
+    ps2f::Vec4 want = ps2f::Vec4::add(from[i], ps2f::Mat4::apply(m[i], {x[i], 0, 0, w}));
+    ASSERT_EQ(got[i], want) << i;
+    if (lift.empty()) continue;
+    want.z = ps2f::add(want.z, lift[i]);
+    ASSERT_EQ(lifted[i], want) << i;
   }
 }
 
@@ -353,6 +359,7 @@ TEST(LanesEach, MovesAlongTurnedXAxesAreOneCallEach) {
     std::vector<ps2f::Mat4> m;
     std::vector<std::uint32_t> x;
     std::vector<ps2f::Vec4> from;
+    std::vector<std::uint32_t> lift;
     // Rings' turns and starts across the lanes' edges (exponents 76 and 190), zeros of both
     // signs and dirty zeros in the rows only the signs of which count, starts that cancel
     // the turned step, and every exponent class now and then.
@@ -369,8 +376,10 @@ TEST(LanesEach, MovesAlongTurnedXAxesAreOneCallEach) {
       m.push_back(a);
       x.push_back(any ? any_value(rng) : step);
       from.push_back(start);
+      // Lifts that cancel the moved z now and then, or lie past the lanes.
+      lift.push_back(i % 11 == 0 ? any_value(rng) : i % 6 == 0 ? start.z ^ kSignBit : entry(100, 40));
     }
-    expect_x_moves_each(m, x, c.w, from);
+    expect_x_moves_each(m, x, c.w, from, lift);
   }
   expect_x_moves_each({}, {}, ps2f::kOne, {});
 }
@@ -497,7 +506,8 @@ TEST(LanesEachDeathTest, SpansOfDifferentLengthsStop) {
   EXPECT_DEATH(ps2f::apply_each(matrices, vectors, out), "apply_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::moves_each(vectors, vectors, out, out), "moves_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::moves_each(out, out, vectors, out), "moves_each was given spans of different lengths");
-  EXPECT_DEATH(ps2f::x_moves_each(matrices, two, 0, vectors, out), "x_moves_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::x_moves_each(matrices, two, 0, {}, vectors, out), "x_moves_each was given spans of different lengths");
+  EXPECT_DEATH(ps2f::x_moves_each(matrices, one, 0, two, out, out), "x_moves_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::add_each(vectors, vectors, out), "add_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::sub_each(vectors, out, out), "sub_each was given spans of different lengths");
   EXPECT_DEATH(ps2f::lengths_each(two, one, one), "lengths_each was given spans of different lengths");

@@ -22,10 +22,11 @@ void moves_each(std::span<const Vec4> angles, std::span<const Vec4> velocities, 
 /// Mat4::apply(m[i], v[i]) for every i.
 void apply_each(std::span<const Mat4> m, std::span<const Vec4> v, std::span<Vec4> out);
 
-/// Vec4::add(from[i], Mat4::apply(m[i], {x[i], 0, 0, w})) for every i: points moved along
-/// their own turned x axes, as a magic circle's ring moves most of its particles each frame.
+/// Vec4::add(from[i], Mat4::apply(m[i], {x[i], 0, 0, w})) for every i, then its z with
+/// lift[i] added: points moved along their own turned x axes and raised, as a magic
+/// circle's ring moves most of its particles each frame. An empty `lift` raises nothing.
 void x_moves_each(std::span<const Mat4> m, std::span<const std::uint32_t> x, std::uint32_t w,
-                  std::span<const Vec4> from, std::span<Vec4> out);
+                  std::span<const std::uint32_t> lift, std::span<const Vec4> from, std::span<Vec4> out);
 
 /// Vec4::add(a[i], b[i]) and Vec4::sub(a[i], b[i]) for every i.
 void add_each(std::span<const Vec4> a, std::span<const Vec4> b, std::span<Vec4> out);

@@ -1,0 +1,112 @@
+// A magic circle's ring moves a hundred particles along their own x axes every frame; four
+// at a time, each component of the four in one register, is twice the two-lane pace.
+#include "ps2f_moves_wide.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+#include <immintrin.h>
+
+#include "ps2f_lanes.h"
+
+namespace tovel::ps2f::wide {
+namespace {
+
+#define TOVEL_WIDE __attribute__((target("avx2")))
+
+using Quad = __m256d;
+
+TOVEL_WIDE inline Quad truncated(Quad x) {
+  return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(~((std::uint64_t{1} << 29) - 1)))));
+}
+
+TOVEL_WIDE inline Quad mul(Quad x, Quad y) { return truncated(_mm256_mul_pd(x, y)); }
+
+// lanes::sum in four lanes: add for any two operands of a chain, zeros included.
+TOVEL_WIDE inline Quad sum(Quad x, Quad y) {
+  const Quad s = _mm256_add_pd(x, y);
+  const Quad zero = _mm256_setzero_pd();
+  const Quad absorbed = _mm256_and_pd(_mm256_or_pd(_mm256_cmp_pd(s, x, _CMP_EQ_OQ), _mm256_cmp_pd(s, y, _CMP_EQ_OQ)),
+                                      _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_NEQ_UQ), _mm256_cmp_pd(y, zero, _CMP_NEQ_UQ)));
+  const __m256i signs = _mm256_shuffle_epi32(_mm256_srai_epi32(_mm256_castpd_si256(_mm256_xor_pd(x, y)), 31), 0xF5);
+  const __m256i unit =
+      _mm256_and_si256(_mm256_and_si256(_mm256_castpd_si256(absorbed), signs), _mm256_set1_epi64x(std::int64_t{1} << 29));
+  return _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(truncated(s)), unit));
+}
+
+// The four vectors' patterns as four columns, x of the four first; `good` loses the lanes
+// outside the range.
+struct Columns {
+  __m128 c[4];
+};
+TOVEL_WIDE inline Columns columns(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d, __m128i& good,
+                                  bool checked) {
+  __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(&d))};
+  if (checked) {
+    for (const __m128i& lane : v) good = _mm_and_si128(good, lanes::in_range(lane, 77, 189));
+  } else {
+    // Only the signs count: zeros of those signs.
+    for (__m128i& lane : v) lane = _mm_and_si128(lane, _mm_set1_epi32(INT32_MIN));
+  }
+  __m128 r0 = _mm_castsi128_ps(v[0]), r1 = _mm_castsi128_ps(v[1]), r2 = _mm_castsi128_ps(v[2]),
+         r3 = _mm_castsi128_ps(v[3]);
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  return {{r0, r1, r2, r3}};
+}
+
+}  // namespace
+
+bool available() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+TOVEL_WIDE bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
+                         const Vec4* from, Vec4* out) {
+  if (!lanes::rounds_to_nearest()) return false;
+  __m128i good = _mm_set1_epi32(-1);
+  const Columns r0 = columns(m[0][0], m[1][0], m[2][0], m[3][0], good, true);
+  const Columns r3 = columns(m[0][3], m[1][3], m[2][3], m[3][3], good, true);
+  const Columns f = columns(from[0], from[1], from[2], from[3], good, true);
+  const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+  good = _mm_and_si128(good, lanes::in_range(steps, 77, 189));
+  good = _mm_and_si128(good, lanes::in_range(_mm_set1_epi32(static_cast<int>(w)), 77, 189));
+  const __m128i lifts = lift ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(lift)) : _mm_setzero_si128();
+  good = _mm_and_si128(good, lanes::in_range(lifts, 77, 189));
+  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
+  const Columns s1 = columns(m[0][1], m[1][1], m[2][1], m[3][1], good, false);
+  const Columns s2 = columns(m[0][2], m[1][2], m[2][2], m[3][2], good, false);
+  const Quad wx = _mm256_cvtps_pd(_mm_castsi128_ps(steps));
+  const Quad ww = _mm256_set1_pd(static_cast<double>(std::bit_cast<float>(w)));
+  __m128 moved[4];
+  for (int c = 0; c < 4; ++c) {
+    // The row 0 product, the zero terms of rows 1 and 2 added exactly (only a zero product
+    // takes their signs), row 3's product, then the start.
+    const Quad turned = _mm256_add_pd(_mm256_add_pd(mul(_mm256_cvtps_pd(r0.c[c]), wx), _mm256_cvtps_pd(s1.c[c])),
+                                      _mm256_cvtps_pd(s2.c[c]));
+    const Quad lane = sum(turned, mul(_mm256_cvtps_pd(r3.c[c]), ww));
+    Quad to = sum(_mm256_cvtps_pd(f.c[c]), lane);
+    if (c == 2 && lift) to = sum(to, _mm256_cvtps_pd(_mm_castsi128_ps(lifts)));
+    moved[c] = _mm256_cvtpd_ps(to);
+  }
+  _MM_TRANSPOSE4_PS(moved[0], moved[1], moved[2], moved[3]);
+  for (int k = 0; k < 4; ++k) _mm_storeu_ps(reinterpret_cast<float*>(&out[k]), moved[k]);
+  return true;
+}
+
+}  // namespace tovel::ps2f::wide
+
+#else
+
+namespace tovel::ps2f::wide {
+
+bool available() { return false; }
+bool x_moves4(const Mat4*, const std::uint32_t*, std::uint32_t, const std::uint32_t*, const Vec4*, Vec4*) {
+  return false;
+}
+
+}  // namespace tovel::ps2f::wide
+
+#endif
