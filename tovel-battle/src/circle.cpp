@@ -3,6 +3,7 @@
 // ring of particles turns around it.
 #include "tovel/battle/circle.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -235,7 +236,13 @@ void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
   Rand& random = cx.random_ref();
   static thread_local SteadyRing r;
   std::size_t n = 0;
+  // The angles' entries are asked for ahead of their reads: a particle's old angle a few
+  // particles before it is reached, its new angle a pass before it is read, so the ring
+  // waits on the memory once, not once a particle.
+  constexpr std::size_t kAhead = 6;
+  for (std::size_t i = 0; i < std::min(kAhead, ring.size()); ++i) fetch_unit(ring[i].spin_units);
   for (std::size_t i = 0; i < ring.size(); ++i) {
+    if (i + kAhead < ring.size()) fetch_unit(ring[i + kAhead].spin_units);
     CircleParticle& p = ring[i];
     if (p.kind == 0) continue;
     if (keep_near) p.local = world.wrap_point(world.near_point(p.local));
@@ -244,13 +251,6 @@ void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
       continue;
     }
     r.at[n++] = static_cast<std::uint8_t>(i);
-    fetch_unit(p.spin_units);
-  }
-  // The angles' entries are asked for a pass before they are read, the old angles' during
-  // the first pass and the new ones' here, so the ring waits on the memory once, not once
-  // a particle.
-  for (std::size_t k = 0; k < n; ++k) {
-    CircleParticle& p = ring[r.at[k]];
     step_spin(p, kMotions[0]);
     fetch_unit(p.spin_units);
   }

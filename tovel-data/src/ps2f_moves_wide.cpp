@@ -33,19 +33,30 @@ TOVEL_WIDE inline Quad sum(Quad x, Quad y) {
   return _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(truncated(s)), unit));
 }
 
+// lanes::in_range of eight patterns at once: all ones where a pattern is a clean zero or
+// has an exponent from 77 to 189.
+TOVEL_WIDE inline __m256i in_range(__m256i a) {
+  const __m256i magnitude = _mm256_and_si256(a, _mm256_set1_epi32(0x7FFFFFFF));
+  const __m256i zero = _mm256_cmpeq_epi32(magnitude, _mm256_setzero_si256());
+  const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(magnitude, _mm256_set1_epi32((77 << 23) - 1)),
+                                          _mm256_cmpgt_epi32(_mm256_set1_epi32(190 << 23), magnitude));
+  return _mm256_or_si256(zero, inside);
+}
+
 // The four vectors' patterns as four columns, x of the four first; `good` loses the lanes
 // outside the range.
 struct Columns {
   __m128 c[4];
 };
-TOVEL_WIDE inline Columns columns(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d, __m128i& good,
+TOVEL_WIDE inline Columns columns(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d, __m256i& good,
                                   bool checked) {
   __m128i v[4] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a)),
                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b)),
                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c)),
                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(&d))};
   if (checked) {
-    for (const __m128i& lane : v) good = _mm_and_si128(good, lanes::in_range(lane, 77, 189));
+    good = _mm256_and_si256(good, in_range(_mm256_set_m128i(v[1], v[0])));
+    good = _mm256_and_si256(good, in_range(_mm256_set_m128i(v[3], v[2])));
   } else {
     // Only the signs count: zeros of those signs.
     for (__m128i& lane : v) lane = _mm_and_si128(lane, _mm_set1_epi32(INT32_MIN));
@@ -66,16 +77,16 @@ bool available() {
 TOVEL_WIDE bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
                          const Vec4* from, Vec4* out) {
   if (!lanes::rounds_to_nearest()) return false;
-  __m128i good = _mm_set1_epi32(-1);
+  __m256i good = _mm256_set1_epi32(-1);
   const Columns r0 = columns(m[0][0], m[1][0], m[2][0], m[3][0], good, true);
   const Columns r3 = columns(m[0][3], m[1][3], m[2][3], m[3][3], good, true);
   const Columns f = columns(from[0], from[1], from[2], from[3], good, true);
   const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
-  good = _mm_and_si128(good, lanes::in_range(steps, 77, 189));
-  good = _mm_and_si128(good, lanes::in_range(_mm_set1_epi32(static_cast<int>(w)), 77, 189));
   const __m128i lifts = lift ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(lift)) : _mm_setzero_si128();
-  good = _mm_and_si128(good, lanes::in_range(lifts, 77, 189));
-  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
+  good = _mm256_and_si256(good, in_range(_mm256_set_m128i(lifts, steps)));
+  good = _mm256_and_si256(good, in_range(_mm256_set1_epi32(static_cast<int>(w))));
+  if (_mm256_movemask_epi8(good) != -1) return false;
+  // The sign rows take no check.
   const Columns s1 = columns(m[0][1], m[1][1], m[2][1], m[3][1], good, false);
   const Columns s2 = columns(m[0][2], m[1][2], m[2][2], m[3][2], good, false);
   const Quad wx = _mm256_cvtps_pd(_mm_castsi128_ps(steps));
