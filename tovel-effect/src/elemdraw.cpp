@@ -6,11 +6,13 @@
 #include <bit>
 #include <span>
 
+#include "segment_products.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/quotients_each.h"
+#include "tovel/data/sin_cos_batch.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/particle/generator.h"
@@ -24,18 +26,19 @@ constexpr std::uint32_t kHalfPi = 0x3FC90FDBu;
 constexpr std::uint32_t kSixDegrees = std::bit_cast<std::uint32_t>(0.10472f);
 constexpr std::uint32_t kTwelveDegrees = std::bit_cast<std::uint32_t>(0.20944f);
 constexpr std::uint32_t kThree = 0x40400000u;
-// The bolt's segment model is 900 units long.
-constexpr std::uint32_t kPerSegmentUnit = std::bit_cast<std::uint32_t>(0.00111111f);
 constexpr std::uint32_t kBoltFade = 0x3D888889u;  // 0.0666667
-constexpr std::uint32_t kMinus100 = 0xC2C80000u;
+// Inner point k hangs -100 × k below the start, a product the same at every step.
+constexpr auto kDrops = [] {
+  constexpr std::uint32_t kMinus100 = 0xC2C80000u;
+  std::array<std::uint32_t, 19> z{};
+  for (std::int32_t k = 1; k < 19; ++k) z[std::size_t(k)] = ps2f::mul(kMinus100, ps2f::from_i32(k));
+  return z;
+}();
 constexpr std::uint32_t kMinusEighth = 0xBE000000u;
 constexpr std::uint32_t kEight = 0x41000000u;
 constexpr std::uint16_t kLayer = 20;
 constexpr std::int32_t kBoltSegments = 19;
 constexpr std::uint32_t kSignBit = 0x80000000u;
-// sin_cos_each takes eight angles at a time in the vector lanes.
-constexpr std::size_t kSinCosGroup = 8;
-constexpr std::size_t kPaddedTurns = 40, kPaddedInner = 24;
 
 constexpr std::uint32_t exponent(std::uint32_t v) { return (v >> 23) & 0xFFu; }
 
@@ -157,10 +160,8 @@ void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx
 // would be read back in wider loads than it was stored in, which stalls every segment.
 void segment_matrix(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch, const ps2f::SinCos& heading,
                     const ps2f::Vec4& at, std::uint32_t width = kThree) {
-  using ps2f::mul;
-  const auto clean = [](std::uint32_t v) { return exponent(v) != 0 ? v : 0u; };
-  const auto minus = [](std::uint32_t v) { return exponent(v) != 0 ? v ^ kSignBit : 0u; };
-  const std::uint32_t stretch = mul(kPerSegmentUnit, length);
+  using ps2f::mul, segments::clean, segments::minus;
+  const std::uint32_t stretch = mul(segments::kPerUnit, length);
   const std::uint32_t along = mul(pitch.cos, stretch), across = mul(pitch.sin, width);
   m[0] = {minus(mul(heading.cos, width)), minus(mul(heading.sin, width)), 0, 0};
   m[1] = {clean(mul(heading.sin, along)), minus(mul(heading.cos, along)), minus(mul(pitch.sin, stretch)), 0};
@@ -173,11 +174,10 @@ void segment_matrix(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pit
 void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   if (s.count > kBoltSegments) fatal("a bolt segment index lies outside its 19 segments");
   const auto n = std::size_t(std::max(s.count, 0));
-  const std::uint8_t sel = cx.files.volume;
-  const auto root = [sel](std::uint32_t x) { return libm::root(sel, x); };
-  std::array<std::uint32_t, 2 * kBoltSegments> ys, xs;
-  std::array<std::uint32_t, kPaddedTurns> angles;
-  std::array<std::uint32_t, kBoltSegments> lengths;
+  // The roots go four at a time, so their lists are padded to whole fours with 1.0.
+  const std::size_t rooted = (n + 3) / 4 * 4;
+  std::array<std::uint32_t, 2 * kBoltSegments> ys, xs, angles;
+  std::array<std::uint32_t, kBoltSegments + 1> squares, levels, lengths, level_roots;
   for (std::size_t i = 0; i < n; ++i) {
     const ps2f::Vec4& a = s.points[i].local;
     const ps2f::Vec4& b = s.points[i + 1].local;
@@ -186,29 +186,33 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
     // exponent is zero.
     const std::uint32_t dx = ps2f::sub(b.x, a.x), dy = ps2f::sub(b.y, a.y), dz = ps2f::sub(b.z, a.z);
     const std::uint32_t level = ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy));
-    lengths[i] = root(ps2f::add(level, ps2f::mul(dz, dz)));
+    squares[i] = ps2f::add(level, ps2f::mul(dz, dz));
+    levels[i] = exponent(level) != 0 ? level : 0u;
     // Heading as battle::heading takes it, from a's bearing to b; pitch from the drop
     // over the level distance.
     ys[2 * i] = dy;
     xs[2 * i] = dx;
     ys[2 * i + 1] = ps2f::sub(a.z, b.z);
-    xs[2 * i + 1] = root(exponent(level) != 0 ? level : 0u);
   }
+  for (std::size_t i = n; i < rooted; ++i) squares[i] = levels[i] = ps2f::kOne;
+  const std::uint8_t sel = cx.files.volume;
+  libm::sqrtf_sel_each(sel, std::span(squares.data(), rooted), std::span(lengths.data(), rooted));
+  libm::sqrtf_sel_each(sel, std::span(levels.data(), rooted), std::span(level_roots.data(), rooted));
+  for (std::size_t i = 0; i < n; ++i) xs[2 * i + 1] = level_roots[i];
   const std::span<std::uint32_t> turns(angles.data(), 2 * n);
   libm::atan2f_each(std::span(ys.data(), 2 * n), std::span(xs.data(), 2 * n), turns);
   for (std::size_t i = 0; i < n; ++i) turns[2 * i] = battle::normalize_angle(ps2f::add(turns[2 * i], kHalfPi));
-  // Padded with zero turns to whole groups of the vector lanes, which leave none to the
-  // scalar sin_cos.
-  const std::size_t padded = (2 * n + kSinCosGroup - 1) / kSinCosGroup * kSinCosGroup;
-  std::fill(angles.begin() + std::ptrdiff_t(2 * n), angles.begin() + std::ptrdiff_t(padded), 0u);
-  std::array<ps2f::SinCos, kPaddedTurns> sc;
-  ps2f::sin_cos_each(std::span(angles.data(), padded), std::span(sc.data(), padded));
+  std::array<ps2f::SinCos, 2 * kBoltSegments> sc;
+  ps2f::sin_cos_batch(turns, std::span(sc.data(), 2 * n));
   if (!s.clump.found) return;
+  // Every segment's record is this one with its own matrix: copied, not built in place,
+  // so that its fields are not cleared and set again for each segment.
+  const DrawItem blank{std::in_place_type<ClumpDraw>, ClumpDraw{.file = s.clump.file,
+                                                                .object = std::uint32_t(s.clump.object),
+                                                                .alpha = d.alpha,
+                                                                .layer = kLayer}};
   for (std::size_t i = 0; i < n; ++i) {
-    auto& drawn = cx.draws.emplace_back(std::in_place_type<ClumpDraw>, ClumpDraw{.file = s.clump.file,
-                                                                                 .object = std::uint32_t(s.clump.object),
-                                                                                 .alpha = d.alpha,
-                                                                                 .layer = kLayer});
+    DrawItem& drawn = cx.draws.emplace_back(blank);
     segment_matrix(std::get<ClumpDraw>(drawn).matrix, lengths[i], sc[2 * i + 1], sc[2 * i], s.points[i].world);
   }
 }
@@ -221,22 +225,21 @@ void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
   // The randoms in the console's order, two for each inner point, then every turn's
   // sine and cosine together.
   constexpr std::size_t kInner = 18;
-  std::array<std::uint32_t, kInner> offsets;
-  std::array<std::uint32_t, kPaddedInner> angles{};
+  std::array<std::uint32_t, kInner> offsets, angles;
   for (std::size_t k = 0; k < kInner; ++k) {
     offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(cx.host.battle_random())) * 0x1p-31f * 100.0f);
     angles[k] = battle_angle(cx.host.battle_random());
   }
-  std::array<ps2f::SinCos, kPaddedInner> sc;
-  ps2f::sin_cos_each(angles, sc);
+  std::array<ps2f::SinCos, kInner> sc;
+  ps2f::sin_cos_batch(angles, sc);
   for (std::size_t k = 1; k <= kInner; ++k) {
-    const std::uint32_t z = ps2f::mul(kMinus100, ps2f::from_i32(std::int32_t(k)));
     // The offset (x, 0, z, 1) turned about z: of the turn's sixteen products only x's
-    // two are not exact zeros or ones, so the matrix is never built.
+    // two are not exact zeros or ones, so the matrix is never built. Each comes through
+    // a sum with +0, which keeps a number and makes a zero-exponent product +0.
     const std::uint32_t xb = offsets[k - 1];
-    const std::uint32_t tx = ps2f::add(ps2f::mul(xb, sc[k - 1].cos), 0), ty = ps2f::add(ps2f::mul(xb, sc[k - 1].sin), 0);
+    const std::uint32_t tx = segments::times(xb, sc[k - 1].cos), ty = segments::times(xb, sc[k - 1].sin);
     // Added to the start lane by lane; w is 1 and its sum is never taken.
-    const ps2f::Vec4 local{ps2f::add(start.x, tx), ps2f::add(start.y, ty), ps2f::add(start.z, z), ps2f::kOne};
+    const ps2f::Vec4 local{ps2f::add(start.x, tx), ps2f::add(start.y, ty), ps2f::add(start.z, kDrops[k]), ps2f::kOne};
     s.points[k] = {world_form(local, wrap), local};
   }
   draw_segments(d, s, cx);

@@ -9,10 +9,12 @@
 #include <span>
 
 #include "kind_common.h"
+#include "segment_products.h"
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/sin_cos_batch.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/tasks.h"
@@ -22,7 +24,6 @@ namespace thunder {
 namespace {
 
 constexpr std::uint32_t kSegmentLength = 0x43480000u;  // 200.0
-constexpr std::uint32_t kPerSegmentUnit = std::bit_cast<std::uint32_t>(0.00111111f);
 constexpr std::uint32_t kBoltRadius = 0x437A0000u;     // 250.0
 constexpr std::uint16_t kBoltLayer = 20;
 constexpr float kPi = 3.1415927f;
@@ -36,9 +37,8 @@ float scaled(std::uint32_t r, float s) { return float(double(std::int32_t(r)) * 
 // A node grows at most this many segments a frame.
 constexpr std::size_t kMostSegments = 12;
 
-[[gnu::always_inline]] constexpr std::uint32_t clean(std::uint32_t v) { return (v >> 23) & 0xFFu ? v : 0u; }
-// A product with its zero-exponent results as +0.
-[[gnu::always_inline]] constexpr std::uint32_t times(std::uint32_t a, std::uint32_t b) { return clean(ps2f::mul(a, b)); }
+using segments::clean;
+using segments::times;
 
 // A segment's placement and the point where the next one starts, bit for bit the chain the
 // console ran: diag(width, per-unit × length, width, 1) turned about x by the tilt, then
@@ -53,7 +53,7 @@ constexpr std::size_t kMostSegments = 12;
 [[gnu::always_inline]] inline ps2f::Vec4 segment(ps2f::Mat4& m, std::uint32_t width, const ps2f::SinCos& angle, const ps2f::SinCos& tilt,
                    const ps2f::Vec4& at) {
   constexpr std::uint32_t kSign = 0x80000000u;
-  constexpr std::uint32_t kStretch = ps2f::mul(kPerSegmentUnit, kSegmentLength);
+  constexpr std::uint32_t kStretch = ps2f::mul(segments::kPerUnit, kSegmentLength);
   const std::uint32_t ca = angle.cos, sa = angle.sin, nsa = sa ^ kSign;
   const std::uint32_t ct = tilt.cos, st = tilt.sin;
   const std::uint32_t y1 = times(ct, kStretch), y2 = times(st ^ kSign, width);
@@ -163,7 +163,7 @@ void Bolt::step(EffectCx& cx, std::uint16_t layer) {
       }
     }
     if (!model) continue;
-    ps2f::sin_cos_each(std::span(turns.data(), total), std::span(sc.data(), total));
+    ps2f::sin_cos_batch(std::span(turns.data(), total), std::span(sc.data(), total));
     const ps2f::SinCos* turn = sc.data();
     for (std::size_t j = 0; j < batch; ++j) {
       ps2f::Vec4 point = nodes[std::size_t(first) + j].position;

@@ -280,6 +280,10 @@ TEST(ElementDraws, ABoltsSegmentsAreTurnedBitForBitAsTheirAnglesGive) {
       {"still randoms, a straight drop", 0, {0x0u}, point(30, -40, 100)},
       // Offsets of a few last places: pitches a few last places short of a right angle.
       {"tiny randoms, a nearly straight drop", 3, {0xD7u, 0x40000000u, 0x3E8u, 0xC0000000u}, point(30, -40, 0)},
+      // The last segment's square clamps to the largest number, which the host's root
+      // cannot take: it goes to the library's own, beside segments that do not.
+      {"ends far apart, the last square clamped", 1, {0x12345678u, 0xFEDCBA98u}, point(3e19f, -4e19f, 0)},
+      {"ends far apart, the unit's root", 2, {0x2468ACEu, 0x13579BDu}, point(-3e19f, 4e19f, 1e19f)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
