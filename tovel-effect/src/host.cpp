@@ -147,15 +147,6 @@ std::uint32_t WrapAxis::range(std::uint32_t v) const {
   return v;
 }
 
-std::uint32_t WrapAxis::toward(std::uint32_t coordinate, std::uint32_t offset, std::uint32_t origin) const {
-  if (ps2f::lt(origin, mid)) {
-    if (ps2f::lt(high_edge, offset)) return ps2f::add(coordinate, back);
-  } else if (ps2f::lt(offset, low_edge)) {
-    return ps2f::add(coordinate, width);
-  }
-  return coordinate;
-}
-
 Wrap Wrap::make(const ps2f::Vec4& origin, const ps2f::Vec4& bounds) {
   return {origin, WrapAxis::make(bounds.x, bounds.z), WrapAxis::make(bounds.y, bounds.w)};
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle {
@@ -176,7 +177,15 @@ struct WrapAxis {
 
   static WrapAxis make(std::uint32_t lo, std::uint32_t hi);
   std::uint32_t range(std::uint32_t v) const;
-  std::uint32_t toward(std::uint32_t coordinate, std::uint32_t offset, std::uint32_t origin) const;
+  // Inline: bolts and rings bring every point they place into view through it.
+  std::uint32_t toward(std::uint32_t coordinate, std::uint32_t offset, std::uint32_t origin) const {
+    if (ps2f::lt(origin, mid)) {
+      if (ps2f::lt(high_edge, offset)) return ps2f::add(coordinate, back);
+    } else if (ps2f::lt(offset, low_edge)) {
+      return ps2f::add(coordinate, width);
+    }
+    return coordinate;
+  }
 };
 
 // The window about one origin: wrap_position and wrap_into_view for many points.
