@@ -69,21 +69,22 @@ inline void store(Pair sin, Pair cos, SinCos* out) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_castps_si128(both));
 }
 
-// Four pairs from eight angles, or one pair from two (the upper two lanes then unused).
+// N pairs from 2N angles: four at a load, or for a single pair two (the upper two lanes
+// then unused).
 template <int N>
 void run(const std::uint32_t* angles, SinCos* out) {
-  static_assert(N == 4 || N == 1);
+  static_assert(N == 1 || N % 2 == 0);
   Pair x[N], s[N], c[N];
-  int missed = 0;
-  for (int h = 0; h < (N == 4 ? 2 : 1); ++h) {
-    const __m128i a = N == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(angles + 4 * h))
-                             : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(angles));
+  unsigned missed = 0;
+  for (int h = 0; h < (N + 1) / 2; ++h) {
+    const __m128i a = N > 1 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(angles + 4 * h))
+                            : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(angles));
     __m128i clean;
-    const int ok = _mm_movemask_ps(_mm_castsi128_ps(taken(a, clean)));
-    missed |= (~ok & (N == 4 ? 0xF : 0x3)) << (4 * h);
+    const auto ok = unsigned(_mm_movemask_ps(_mm_castsi128_ps(taken(a, clean))));
+    missed |= (~ok & (N > 1 ? 0xFu : 0x3u)) << (4 * h);
     const __m128 f = _mm_castsi128_ps(clean);
-    x[2 * h % N] = _mm_cvtps_pd(f);
-    if constexpr (N == 4) x[(2 * h + 1) % N] = _mm_cvtps_pd(_mm_movehl_ps(f, f));
+    x[N > 1 ? 2 * h : 0] = _mm_cvtps_pd(f);
+    if constexpr (N > 1) x[2 * h + 1] = _mm_cvtps_pd(_mm_movehl_ps(f, f));
   }
   chains<N>(x, s, c);
   for (int g = 0; g < N; ++g) store(s[g], c[g], out + 2 * g);
@@ -101,6 +102,7 @@ void sin_cos_batch(std::span<const std::uint32_t> angles, std::span<SinCos> out)
 #if defined(__SSE2__)
   // The zero sums' signs are add's only when the host rounds to nearest.
   if (lanes::rounds_to_nearest()) {
+    for (; i + 16 <= angles.size(); i += 16) run<8>(angles.data() + i, out.data() + i);
     for (; i + 8 <= angles.size(); i += 8) run<4>(angles.data() + i, out.data() + i);
     for (; i + 2 <= angles.size(); i += 2) run<1>(angles.data() + i, out.data() + i);
   }

@@ -6,10 +6,6 @@
 #include <bit>
 #include <span>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "segment_products.h"
 #include "tovel/battle/geometry.h"
 #include "tovel/data/fatal.h"
@@ -174,44 +170,25 @@ void segment_matrix(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pit
 }
 
 #if defined(__SSE2__)
-// segment_matrix for the bolt's own width of 3, in the host's vector lanes. Every entry is
-// a product of at most three factors (the per-unit scale, the length and the turns' sines
-// and cosines, each below 2^65 in magnitude), exact in a double before it is truncated to
-// the console's 24 bits, so no rounding direction changes it. A product below 2^-126 is
-// the console's zero, which the entries write as +0; none can reach the console's
-// largest number. Only a length of exponent 255 (never a root's) needs the scalar chain.
+// segment_matrix for the bolt's own width of 3, in the host's vector lanes: every entry is
+// a product of at most three factors, the per-unit scale, the length (a root, below 2^65)
+// and the turns' sines and cosines. Only a length of exponent 255 (never a root's) needs
+// the scalar chain.
 [[gnu::always_inline]] inline bool segment_matrix_lanes(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch,
                                                        const ps2f::SinCos& heading, const ps2f::Vec4& at) {
+  using namespace segments::lanes;
   if ((length & 0x7F800000u) == 0x7F800000u) return false;
-  const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
-  const auto product = [](__m128d a, __m128d b) {
-    return _mm_and_pd(_mm_mul_pd(a, b), _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(~((1ull << 29) - 1)))));
-  };
-  // +0 below the console's range; then the lanes flagged in `flip` negated where not zero.
-  const auto entries = [&](__m128d p, __m128d flip) {
-    const __m128d c = _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, p), _mm_set1_pd(0x1p-126)), p);
-    return _mm_cvtpd_ps(_mm_xor_pd(c, _mm_and_pd(_mm_cmpneq_pd(c, zero), flip)));
-  };
-  const auto wide = [](const ps2f::SinCos& sc) {  // (sin, cos)
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&sc))));
-  };
-  const __m128d h = wide(heading), p = wide(pitch);
-  const __m128d width = _mm_set1_pd(3.0);
-  const __m128d stretch = product(_mm_set1_pd(double(std::bit_cast<float>(segments::kPerUnit))),
-                                  _mm_set1_pd(double(std::bit_cast<float>(length))));
-  const __m128d across_along = product(p, _mm_unpacklo_pd(width, stretch));  // (sin × 3, cos × stretch)
-  const __m128d along = _mm_unpackhi_pd(across_along, across_along);
-  const __m128d across = _mm_unpacklo_pd(across_along, across_along);
-  const __m128d both = sign, second = _mm_set_pd(-0.0, 0.0), first = _mm_set_pd(0.0, -0.0);
-  const __m128 row0 = entries(product(_mm_shuffle_pd(h, h, 1), width), both);     // (cos, sin) × 3
-  const __m128 row1 = entries(product(h, along), second);                         // (sin, cos) × along
-  const __m128 row2 = entries(product(h, across), second);                        // (sin, cos) × across
-  const __m128 z = entries(product(p, _mm_unpacklo_pd(stretch, width)), first);   // (sin × stretch, cos × 3)
-  const __m128 none = _mm_setzero_ps();
-  float* out = reinterpret_cast<float*>(&m[0]);
-  _mm_storeu_ps(out, _mm_movelh_ps(row0, none));
-  _mm_storeu_ps(out + 4, _mm_movelh_ps(row1, _mm_move_ss(none, z)));
-  _mm_storeu_ps(out + 8, _mm_movelh_ps(row2, _mm_move_ss(none, _mm_shuffle_ps(z, z, 1))));
+  const Pair h = wide(heading), p = wide(pitch);
+  const Pair width = _mm_set1_pd(3.0);
+  const Pair stretch = product(splat(segments::kPerUnit), splat(length));
+  const Pair across_along = product(p, _mm_unpacklo_pd(width, stretch));  // (sin × 3, cos × stretch)
+  const Pair along = _mm_unpackhi_pd(across_along, across_along);
+  const Pair across = _mm_unpacklo_pd(across_along, across_along);
+  const Pair both = _mm_set1_pd(-0.0), second = _mm_set_pd(-0.0, 0.0), first = _mm_set_pd(0.0, -0.0);
+  store_rows(m, entries(product(_mm_shuffle_pd(h, h, 1), width), both),  // (cos, sin) × 3
+             entries(product(h, along), second),                         // (sin, cos) × along
+             entries(product(h, across), second),                        // (sin, cos) × across
+             entries(product(p, _mm_unpacklo_pd(stretch, width)), first));  // (sin × stretch, cos × 3)
   m[3] = {segments::clean(at.x), segments::clean(at.y), segments::clean(at.z), ps2f::kOne};
   return true;
 }
@@ -255,8 +232,9 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   const std::span<std::uint32_t> turns(angles.data(), 2 * n);
   libm::atan2f_each(std::span(ys.data(), 2 * n), std::span(xs.data(), 2 * n), turns);
   for (std::size_t i = 0; i < n; ++i) turns[2 * i] = battle::normalize_angle(ps2f::add(turns[2 * i], kHalfPi));
-  std::array<ps2f::SinCos, 2 * kBoltSegments> sc;
-  ps2f::sin_cos_batch(turns, std::span(sc.data(), 2 * n));
+  segments::TurnRoom<2 * kBoltSegments> room;
+  const std::span<ps2f::SinCos> sc(room.at, 2 * n);
+  ps2f::sin_cos_batch(turns, sc);
   if (!s.clump.found) return;
   // Every segment's record is this one with its own matrix: copied, not built in place,
   // so that its fields are not cleared and set again for each segment.
@@ -285,7 +263,8 @@ void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
     offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(cx.host.battle_random())) * 0x1p-31f * 100.0f);
     angles[k] = battle_angle(cx.host.battle_random());
   }
-  std::array<ps2f::SinCos, kInner> sc;
+  segments::TurnRoom<kInner> room;
+  const std::span<ps2f::SinCos> sc(room.at);
   ps2f::sin_cos_batch(angles, sc);
   for (std::size_t k = 1; k <= kInner; ++k) {
     // The offset (x, 0, z, 1) turned about z: of the turn's sixteen products only x's

@@ -66,6 +66,43 @@ using segments::times;
           ps2f::add(at.z, times(st, kSegmentLength)), at.w};
 }
 
+#if defined(__SSE2__)
+// segment in the host's vector lanes, for widths of exponents 70 to 160 or zero: every
+// product then has at most three factors below 2^65 (the width, the stretch or length,
+// and the turns' sines and cosines, at most 1). A product below the console's range is
+// +0 however it is reached, since the later factors are at most 1 and keep it there.
+[[gnu::always_inline]] inline bool segment_lanes(ps2f::Mat4& m, std::uint32_t width, const ps2f::SinCos& angle,
+                                                const ps2f::SinCos& tilt, ps2f::Vec4& at) {
+  using namespace segments::lanes;
+  const std::uint32_t e = (width >> 23) & 0xFFu;
+  if ((width & 0x7FFFFFFFu) != 0 && (e < 70 || e > 160)) return false;
+  constexpr std::uint32_t kStretch = ps2f::mul(segments::kPerUnit, kSegmentLength);
+  const Pair a = wide(angle), t = wide(tilt);  // (sin, cos)
+  const Pair w = splat(width), k = splat(kStretch), length = splat(kSegmentLength);
+  const Pair none = _mm_setzero_pd(), first = _mm_set_pd(0.0, -0.0);
+  // (-sin, cos) of the angle: the console negates a zero too, which the products clean.
+  const Pair turned = _mm_xor_pd(a, first);
+  // (cos × stretch, -sin × width) of the tilt.
+  const Pair y = cleaned(product(_mm_xor_pd(_mm_shuffle_pd(t, t, 1), _mm_set_pd(-0.0, 0.0)), _mm_unpacklo_pd(k, w)));
+  store_rows(m, entries(product(_mm_shuffle_pd(a, a, 1), w), none),  // (cos, sin) × width
+             entries(product(turned, _mm_unpacklo_pd(y, y)), none),
+             entries(product(turned, _mm_unpackhi_pd(y, y)), none),
+             entries(product(t, _mm_unpacklo_pd(k, w)), none));  // (sin × stretch, cos × width)
+  m[3] = {clean(at.x), clean(at.y), clean(at.z), ps2f::kOne};
+  // The unit turned the same way, (-sin × cos, cos × cos) of angle and tilt, then the tilt's
+  // sin, each times the length.
+  const Pair unit = cleaned(product(turned, _mm_unpackhi_pd(t, t)));
+  const __m128 step = entries(product(unit, length), none);
+  const __m128 rise = entries(product(_mm_unpacklo_pd(t, t), length), none);
+  at = {ps2f::add(at.x, low(step)), ps2f::add(at.y, high(step)), ps2f::add(at.z, low(rise)), at.w};
+  return true;
+}
+#else
+inline bool segment_lanes(ps2f::Mat4&, std::uint32_t, const ps2f::SinCos&, const ps2f::SinCos&, ps2f::Vec4&) {
+  return false;
+}
+#endif
+
 std::uint8_t schedule_byte(const std::vector<std::uint8_t>& times, std::size_t at) {
   return at < times.size() ? times[at] : 0;
 }
@@ -145,7 +182,7 @@ void Bolt::step(EffectCx& cx, std::uint16_t layer) {
   std::array<std::uint32_t, kBatch> widths{};
   std::array<std::size_t, kBatch> counts{};
   std::array<std::uint32_t, 2 * kMostSegments * kBatch> turns;
-  std::array<ps2f::SinCos, 2 * kMostSegments * kBatch> sc;
+  segments::TurnRoom<2 * kMostSegments * kBatch> sc;
   // Every segment's record is this one with its own matrix: copied, not built in place,
   // so that its fields are not cleared and set again for each segment.
   const DrawItem blank{std::in_place_type<ClumpDraw>, ClumpDraw{.file = file, .object = object, .swap = swap, .layer = layer}};
@@ -163,13 +200,15 @@ void Bolt::step(EffectCx& cx, std::uint16_t layer) {
       }
     }
     if (!model) continue;
-    ps2f::sin_cos_batch(std::span(turns.data(), total), std::span(sc.data(), total));
-    const ps2f::SinCos* turn = sc.data();
+    ps2f::sin_cos_batch(std::span(turns.data(), total), std::span(sc.at, total));
+    const ps2f::SinCos* turn = sc.at;
     for (std::size_t j = 0; j < batch; ++j) {
       ps2f::Vec4 point = nodes[std::size_t(first) + j].position;
       for (std::size_t s = 0; s < counts[j]; ++s, turn += 2) {
         DrawItem& drawn = cx.draws.emplace_back(blank);
-        point = thunder::segment(std::get<ClumpDraw>(drawn).matrix, widths[j], turn[0], turn[1], point);
+        ps2f::Mat4& m = std::get<ClumpDraw>(drawn).matrix;
+        if (!thunder::segment_lanes(m, widths[j], turn[0], turn[1], point))
+          point = thunder::segment(m, widths[j], turn[0], turn[1], point);
       }
     }
   }

@@ -129,6 +129,8 @@ TEST(Thunder, SegmentMatricesAreTheChainOfTurnsBitForBit) {
       {"zero width", bits(0.25f), bits(1.0f), 0, 0},
       {"tiny width", 0, bits(3.1415927f), 0, bits(1.0f)},
       {"wide", bits(-3.0f), bits(6.0f), bits(1e9f), bits(2e9f)},
+      // Both ends of the width saturate: the widest a bolt can be, near 2^32.
+      {"widest", bits(0.5f), bits(-2.0f), bits(3e9f), bits(-3e9f)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
