@@ -11,6 +11,7 @@
 #include "tovel/data/sin_cos_batch.h"
 
 #include "ps2f_lanes.h"
+#include "sin_cos_wide.h"
 #include "tovel/data/fatal.h"
 
 namespace tovel::ps2f {
@@ -96,12 +97,22 @@ void run(const std::uint32_t* angles, SinCos* out) {
 
 #endif
 
-void sin_cos_batch(std::span<const std::uint32_t> angles, std::span<SinCos> out) {
+namespace {
+
+void batch(std::span<const std::uint32_t> angles, std::span<SinCos> out, bool wider) {
   if (angles.size() != out.size()) fatal("sin_cos_batch was given spans of different lengths");
   std::size_t i = 0;
 #if defined(__SSE2__)
   // The zero sums' signs are add's only when the host rounds to nearest.
   if (lanes::rounds_to_nearest()) {
+    if (wider) {
+      static_assert(sizeof(SinCos) == 2 * sizeof(std::uint32_t));
+      for (; i + 16 <= angles.size(); i += 16) {
+        unsigned missed = wide::sin_cos16(angles.data() + i, reinterpret_cast<std::uint32_t*>(out.data() + i));
+        for (std::size_t k = i; missed != 0; ++k, missed >>= 1)
+          if (missed & 1) out[k] = sin_cos(angles[k]);
+      }
+    }
     for (; i + 16 <= angles.size(); i += 16) run<8>(angles.data() + i, out.data() + i);
     for (; i + 8 <= angles.size(); i += 8) run<4>(angles.data() + i, out.data() + i);
     for (; i + 2 <= angles.size(); i += 2) run<1>(angles.data() + i, out.data() + i);
@@ -109,5 +120,14 @@ void sin_cos_batch(std::span<const std::uint32_t> angles, std::span<SinCos> out)
 #endif
   for (; i < angles.size(); ++i) out[i] = sin_cos(angles[i]);
 }
+
+}  // namespace
+
+void sin_cos_batch(std::span<const std::uint32_t> angles, std::span<SinCos> out) {
+  static const bool wider = wide::available();
+  batch(angles, out, wider);
+}
+
+void sin_cos_batch_pairs(std::span<const std::uint32_t> angles, std::span<SinCos> out) { batch(angles, out, false); }
 
 }  // namespace tovel::ps2f

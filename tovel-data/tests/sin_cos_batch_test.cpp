@@ -17,11 +17,14 @@ namespace {
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
+// Both ways through the lanes: the widest the host has, and pairs only.
 void expect_batch(const std::vector<std::uint32_t>& angles) {
-  std::vector<ps2f::SinCos> got(angles.size());
-  ps2f::sin_cos_batch(angles, got);
-  for (std::size_t i = 0; i < angles.size(); ++i)
-    ASSERT_EQ(got[i], ps2f::sin_cos(angles[i])) << std::hex << angles[i] << " at " << std::dec << i;
+  for (const auto batch : {ps2f::sin_cos_batch, ps2f::sin_cos_batch_pairs}) {
+    std::vector<ps2f::SinCos> got(angles.size());
+    batch(angles, got);
+    for (std::size_t i = 0; i < angles.size(); ++i)
+      ASSERT_EQ(got[i], ps2f::sin_cos(angles[i])) << std::hex << angles[i] << " at " << std::dec << i;
+  }
 }
 
 // Every pattern within `reach` units of each centre, signs alternating.
@@ -84,6 +87,7 @@ TEST(SinCosBatchDeathTest, SpansOfDifferentLengthsStop) {
   const std::uint32_t two[2] = {0, 0};
   ps2f::SinCos one[1];
   EXPECT_DEATH(ps2f::sin_cos_batch(two, one), "sin_cos_batch was given spans of different lengths");
+  EXPECT_DEATH(ps2f::sin_cos_batch_pairs(two, one), "sin_cos_batch was given spans of different lengths");
 }
 
 }  // namespace
