@@ -12,7 +12,7 @@
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/quotients_each.h"
-#include "tovel/data/sin_cos_batch.h"
+#include "tovel/data/turns_batch.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/particle/generator.h"
@@ -230,7 +230,7 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   libm::sqrtf_sel_each(sel, std::span(levels.data(), rooted), std::span(level_roots.data(), rooted));
   for (std::size_t i = 0; i < n; ++i) xs[2 * i + 1] = level_roots[i];
   const std::span<std::uint32_t> turns(angles.data(), 2 * n);
-  libm::atan2f_each(std::span(ys.data(), 2 * n), std::span(xs.data(), 2 * n), turns);
+  libm::atan2f_batch(std::span(ys.data(), 2 * n), std::span(xs.data(), 2 * n), turns);
   for (std::size_t i = 0; i < n; ++i) turns[2 * i] = battle::normalize_angle(ps2f::add(turns[2 * i], kHalfPi));
   segments::TurnRoom<2 * kBoltSegments> room;
   const std::span<ps2f::SinCos> sc(room.at, 2 * n);

@@ -14,7 +14,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
-#include "tovel/data/sin_cos_batch.h"
+#include "tovel/data/turns_batch.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/tasks.h"

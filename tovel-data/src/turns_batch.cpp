@@ -7,12 +7,16 @@
 //   sign and are far smaller than the running sum, so they borrow only where absorbed
 //   (the sum equals the running sum); p1 and p3 have t's sign, where the double sum
 //   truncated is always add's (sum_alike).
-// Every value is the chain's own, so each result is sin_cos's to the bit.
-#include "tovel/data/sin_cos_batch.h"
+// Every value is the chain's own, so each result is sin_cos's to the bit. Where the host
+// has four-lane registers both this chain and atan2f_each's run in them (wide_lanes.cpp).
+#include "tovel/data/turns_batch.h"
+
+#include <algorithm>
 
 #include "ps2f_lanes.h"
-#include "sin_cos_wide.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+#include "wide_lanes.h"
 
 namespace tovel::ps2f {
 
@@ -107,10 +111,13 @@ void batch(std::span<const std::uint32_t> angles, std::span<SinCos> out, bool wi
   if (lanes::rounds_to_nearest()) {
     if (wider) {
       static_assert(sizeof(SinCos) == 2 * sizeof(std::uint32_t));
-      for (; i + 16 <= angles.size(); i += 16) {
-        unsigned missed = wide::sin_cos16(angles.data() + i, reinterpret_cast<std::uint32_t*>(out.data() + i));
+      while (angles.size() - i >= 4) {
+        const int quads = int(std::min<std::size_t>(4, (angles.size() - i) / 4));
+        unsigned missed =
+            wide::sin_cos_quads(angles.data() + i, reinterpret_cast<std::uint32_t*>(out.data() + i), quads);
         for (std::size_t k = i; missed != 0; ++k, missed >>= 1)
           if (missed & 1) out[k] = sin_cos(angles[k]);
+        i += std::size_t(4 * quads);
       }
     }
     for (; i + 16 <= angles.size(); i += 16) run<8>(angles.data() + i, out.data() + i);
@@ -131,3 +138,25 @@ void sin_cos_batch(std::span<const std::uint32_t> angles, std::span<SinCos> out)
 void sin_cos_batch_pairs(std::span<const std::uint32_t> angles, std::span<SinCos> out) { batch(angles, out, false); }
 
 }  // namespace tovel::ps2f
+
+namespace tovel::libm {
+
+void atan2f_batch(std::span<const std::uint32_t> y, std::span<const std::uint32_t> x, std::span<std::uint32_t> out) {
+  if (y.size() != x.size() || out.size() != x.size()) fatal("atan2f_batch was given spans of different lengths");
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  static const bool wider = ps2f::wide::available();
+  if (wider && ps2f::lanes::rounds_to_nearest()) {
+    while (x.size() - i >= 4) {
+      const int quads = int(std::min<std::size_t>(4, (x.size() - i) / 4));
+      unsigned missed = ps2f::wide::atan2f_quads(y.data() + i, x.data() + i, out.data() + i, quads);
+      for (std::size_t k = i; missed != 0; ++k, missed >>= 1)
+        if (missed & 1) out[k] = atan2f(y[k], x[k]);
+      i += std::size_t(4 * quads);
+    }
+  }
+#endif
+  atan2f_each(y.subspan(i), x.subspan(i), out.subspan(i));
+}
+
+}  // namespace tovel::libm

@@ -1,6 +1,7 @@
 #pragma once
-// Sine-cosine pairs for code that turns dozens of segments a frame (bolts, rings): the
-// same bits as ps2f::sin_cos, through a shorter chain in the host's vector lanes.
+// Sine-cosine pairs and arc tangents for code that turns dozens of segments a frame
+// (bolts, rings): the same bits as ps2f::sin_cos and libm::atan2f, sixteen at a time in
+// the host's widest vector lanes.
 #include <cstdint>
 #include <span>
 
@@ -17,3 +18,12 @@ void sin_cos_batch(std::span<const std::uint32_t> angles, std::span<SinCos> out)
 void sin_cos_batch_pairs(std::span<const std::uint32_t> angles, std::span<SinCos> out);
 
 }  // namespace tovel::ps2f
+
+namespace tovel::libm {
+
+/// atan2f(y[i], x[i]) into out[i] for every i, bit for bit: as atan2f_each, but four points
+/// to a register and sixteen at a time where the host has the wider registers. The spans
+/// have one length.
+void atan2f_batch(std::span<const std::uint32_t> y, std::span<const std::uint32_t> x, std::span<std::uint32_t> out);
+
+}  // namespace tovel::libm

@@ -1,7 +1,7 @@
-// The batched sine-cosine pairs against one sin_cos call each, bit for bit: dense sweeps of
-// the angles the lanes take, the edges where the chain's terms vanish or borrow, the
-// patterns they leave to the scalar chain, every tail length and the other rounding
-// directions.
+// The batched sine-cosine pairs and arc tangents against one sin_cos or atan2f call each,
+// bit for bit: dense sweeps of the values the lanes take, the edges where the chains'
+// terms vanish or borrow, the patterns they leave to the scalar chains, every tail length
+// and the other rounding directions.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -9,8 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec.h"
-#include "tovel/data/sin_cos_batch.h"
+#include "tovel/data/turns_batch.h"
 
 namespace tovel {
 namespace {
@@ -83,11 +85,77 @@ TEST(SinCosBatch, TailsOfEveryLengthAndOtherRoundingDirectionsGiveTheSameBits) {
   }
 }
 
+void expect_atan2f_batch(const std::vector<std::uint32_t>& y, const std::vector<std::uint32_t>& x) {
+  std::vector<std::uint32_t> got(y.size());
+  libm::atan2f_batch(y, x, got);
+  for (std::size_t i = 0; i < y.size(); ++i)
+    ASSERT_EQ(got[i], libm::atan2f(y[i], x[i])) << std::hex << y[i] << " " << x[i] << " at " << std::dec << i;
+}
+
+// A pattern of the given biased exponent with a random sign and fraction.
+std::uint32_t with_exponent(std::mt19937& rng, std::uint32_t e) {
+  return (rng() & kSignBit) | (e << 23) | (rng() & 0x7FFFFFu);
+}
+
+TEST(Atan2fBatch, EveryPointIsOneAtan2fCall) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> y, x;
+  } kCases[] = {{"y over 1.0 and 1.0 over x, 2^-31 to 2^31, both signs", {}, {}},
+                {"every pair of exponents, the lanes' edges among them", {}, {}},
+                {"ordinary points and any pattern at all", {}, {}}};
+  for (std::uint32_t a = 0x30000000u; a < 0x4F000000u; a += 1543) {
+    for (std::uint32_t s : {0u, kSignBit}) {
+      kCases[0].y.insert(kCases[0].y.end(), {a | s, ps2f::kOne | s});
+      kCases[0].x.insert(kCases[0].x.end(), {ps2f::kOne | (a & 2 ? kSignBit : 0), a | (a & 4 ? kSignBit : 0)});
+    }
+  }
+  std::mt19937 rng(1414);
+  for (std::uint32_t ey = 0; ey < 256; ++ey) {
+    for (std::uint32_t ex = 0; ex < 256; ++ex) {
+      for (int k = 0; k < 2; ++k) {
+        kCases[1].y.push_back(with_exponent(rng, ey));
+        kCases[1].x.push_back(with_exponent(rng, ex));
+      }
+    }
+  }
+  for (int i = 0; i < 200000; ++i) {
+    kCases[2].y.push_back(i % 4 ? with_exponent(rng, 110 + rng() % 36) : rng());
+    kCases[2].x.push_back(i % 5 ? with_exponent(rng, 110 + rng() % 36) : rng());
+  }
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    expect_atan2f_batch(c.y, c.x);
+  }
+}
+
+TEST(Atan2fBatch, TailsOfEveryLengthAndOtherRoundingDirectionsGiveTheSameBits) {
+  std::mt19937 rng(1732);
+  std::vector<std::uint32_t> y, x;
+  for (int i = 0; i < 21; ++i) {
+    y.push_back(i % 7 == 3 ? 0u : with_exponent(rng, 120 + rng() % 16));
+    x.push_back(i % 5 == 2 ? with_exponent(rng, 200) : with_exponent(rng, 120 + rng() % 16));
+  }
+  for (std::size_t n = 0; n <= y.size(); ++n) {
+    SCOPED_TRACE(n);
+    expect_atan2f_batch({y.begin(), y.begin() + std::ptrdiff_t(n)}, {x.begin(), x.begin() + std::ptrdiff_t(n)});
+  }
+  const unsigned saved = _MM_GET_ROUNDING_MODE();
+  for (unsigned mode : {_MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO}) {
+    _MM_SET_ROUNDING_MODE(mode);
+    expect_atan2f_batch(y, x);
+    _MM_SET_ROUNDING_MODE(saved);
+    ASSERT_FALSE(testing::Test::HasFatalFailure()) << mode;
+  }
+}
+
 TEST(SinCosBatchDeathTest, SpansOfDifferentLengthsStop) {
   const std::uint32_t two[2] = {0, 0};
   ps2f::SinCos one[1];
   EXPECT_DEATH(ps2f::sin_cos_batch(two, one), "sin_cos_batch was given spans of different lengths");
   EXPECT_DEATH(ps2f::sin_cos_batch_pairs(two, one), "sin_cos_batch was given spans of different lengths");
+  std::uint32_t out[1];
+  EXPECT_DEATH(libm::atan2f_batch(two, two, out), "atan2f_batch was given spans of different lengths");
 }
 
 }  // namespace
