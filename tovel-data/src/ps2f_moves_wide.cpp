@@ -69,11 +69,6 @@ TOVEL_WIDE inline Columns columns(const Vec4& a, const Vec4& b, const Vec4& c, c
 
 }  // namespace
 
-bool available() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 TOVEL_WIDE bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift,
                          const Vec4* from, Vec4* out) {
   if (!lanes::rounds_to_nearest()) return false;
@@ -113,7 +108,6 @@ TOVEL_WIDE bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w,
 
 namespace tovel::ps2f::wide {
 
-bool available() { return false; }
 bool x_moves4(const Mat4*, const std::uint32_t*, std::uint32_t, const std::uint32_t*, const Vec4*, Vec4*) {
   return false;
 }

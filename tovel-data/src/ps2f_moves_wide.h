@@ -6,16 +6,14 @@
 #include <cstdint>
 
 #include "tovel/data/ps2f_vec.h"
+#include "wide_lanes.h"
 
 namespace tovel::ps2f::wide {
-
-// Whether this host has the wide lanes; asked once.
-bool available();
 
 // Vec4::add(from[k], Mat4::apply(m[k], {x[k], 0, 0, w})) for k = 0 to 3, its z then with
 // lift[k] added when `lift` is given, or false (with nothing written) when an input of
 // the four lies outside the products' range or the host does not round to nearest. Only
-// for hosts where `available` holds.
+// for hosts where `wide::available` holds.
 bool x_moves4(const Mat4* m, const std::uint32_t* x, std::uint32_t w, const std::uint32_t* lift, const Vec4* from,
               Vec4* out);
 

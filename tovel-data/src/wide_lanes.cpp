@@ -179,7 +179,10 @@ unsigned atan2f(const std::uint32_t* y, const std::uint32_t* x, std::uint32_t* o
 
 }  // namespace
 
-bool available() { return __builtin_cpu_supports("avx2"); }
+bool available() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 
 unsigned sin_cos_quads(const std::uint32_t* angles, std::uint32_t* out, int quads) {
   switch (quads) {
