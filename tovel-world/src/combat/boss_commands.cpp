@@ -293,22 +293,28 @@ void restart_fight(BossFight& fight, const CombatState& state, const BossBody& b
   fight.model_copies.clear();
 }
 
+void remove_slot_records(CombatState& state, hit::HitSet* hits, std::uint64_t slot) {
+  state.members.erase(slot);
+  if (!hits) return;
+  const std::int32_t id = hit_entry_id(state, slot);
+  for (;;) {
+    const auto bodies = hits->bodies();
+    const auto it = std::ranges::find(bodies, id, &chara::HitEntry::id);
+    if (it == bodies.end()) break;
+    chara::HitEntry e = *it;
+    e.registered = 1;
+    hits->remove_body(e);
+  }
+}
+
 void remove_named_slots(CombatState& state, hit::HitSet* hits, std::span<const battle::BattleCommand> commands) {
   for (const battle::BattleCommand& command : commands) {
-    const auto* c = std::get_if<cmd::Kind49>(&command);
-    if (!c) continue;
-    state.members.erase(c->word);
-    if (!hits) continue;
-    const std::int32_t id = hit_entry_id(state, c->word);
-    for (;;) {
-      const auto bodies = hits->bodies();
-      const auto it = std::ranges::find(bodies, id, &chara::HitEntry::id);
-      if (it == bodies.end()) break;
-      chara::HitEntry e = *it;
-      e.registered = 1;
-      hits->remove_body(e);
-    }
+    if (const auto* c = std::get_if<cmd::Kind49>(&command)) remove_slot_records(state, hits, c->word);
   }
+}
+
+bool command_queued(const battle::BattleCommand& command, std::span<const battle::BattleCommand> commands) {
+  return std::ranges::find(commands, command) != commands.end();
 }
 
 void queue_boss_commands(CombatState& state, std::span<const SlotCommand> part_commands, std::uint64_t boss_slot,

@@ -1,7 +1,9 @@
 // Steps the synthetic town headless on its script and prints one line a frame, "frame
 // {n} {hash} camera={..} ...": the world's hash in 16 hexadecimal digits, then each
-// component's in 8. Usage: tovel-world-steps [--fight] --frames N [--explain | --check FILE]
+// component's in 8. Usage: tovel-world-steps [--fight | --boss] --frames N [--explain | --check FILE]
 //   --fight       steps the synthetic fight instead, one line "fight {n} {hash}" a frame
+//   --boss        sets the stub boss's fight up and steps it, one line "boss {n} {hash} ..."
+//                 a frame after the set-up's
 //   --explain     prints instead which components each frame changed
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame and its components
@@ -14,6 +16,7 @@
 #include <fmt/core.h>
 
 #include "step_lines.h"
+#include "boss_fight.h"
 #include "synthetic_area.h"
 #include "synthetic_fight.h"
 
@@ -26,7 +29,7 @@ using tovel::world::testing::kHashPartNames;
 using tovel::world::testing::kHashParts;
 
 int usage() {
-  fmt::print(stderr, "usage: tovel-world-steps [--fight] --frames N [--explain | --check FILE]\n");
+  fmt::print(stderr, "usage: tovel-world-steps [--fight | --boss] --frames N [--explain | --check FILE]\n");
   return 2;
 }
 
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
   bool given = false;
   bool explaining = false;
   bool fight = false;
+  bool boss = false;
   std::string golden;
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
@@ -62,6 +66,8 @@ int main(int argc, char** argv) {
       explaining = true;
     } else if (flag == "--fight") {
       fight = true;
+    } else if (flag == "--boss") {
+      boss = true;
     } else if (flag == "--frames" && i + 1 < argc) {
       const auto count = tovel::test::frame_count(argv[++i]);
       given = count.has_value();
@@ -72,7 +78,17 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (!given || (explaining && !golden.empty()) || (fight && explaining)) return usage();
+  if (!given || (explaining && !golden.empty()) || ((fight || boss) && explaining) || (fight && boss)) return usage();
+  if (boss) {
+    const std::vector<std::string> lines = tovel::world::testing::boss_fight_lines(frames);
+    if (!golden.empty()) {
+      return tovel::test::check_step_lines(lines, golden, [](const std::string&, const std::string&) {
+        return std::string("the boss fight's line");
+      });
+    }
+    for (const std::string& line : lines) fmt::print("{}\n", line);
+    return 0;
+  }
   if (fight) {
     const std::vector<std::uint64_t> hashes = tovel::world::testing::step_fight(frames);
     std::vector<std::string> lines;

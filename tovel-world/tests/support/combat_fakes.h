@@ -40,8 +40,9 @@ class RecordingCombatOps : public CombatOps {
     return answer;
   }
   std::expected<std::shared_ptr<const combat::BossRecord>, std::string> load_boss_files(
-      const ArchiveRef&, std::uint32_t boss, std::uint32_t, std::int32_t) override {
+      const ArchiveRef& assets, std::uint32_t boss, std::uint32_t value, std::int32_t area_value) override {
     boss_loads.push_back(boss);
+    if (production_boss_files) return CombatOps::load_boss_files(assets, boss, value, area_value);
     if (boss_error) return std::unexpected(*boss_error);
     return std::shared_ptr<const combat::BossRecord>();
   }
@@ -63,6 +64,8 @@ class RecordingCombatOps : public CombatOps {
   std::function<void(CombatEntryLists&)> edit_lists;
   std::function<void(CombatEntryContext&)> use_entry;
   std::optional<std::string> boss_error;
+  // The boss's files through world combat's own loader.
+  bool production_boss_files = false;
   std::uint32_t action = 0;
   int entry_steps = 0;
   ps2f::Vec4 entry_player;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "archive_builder.h"
+#include "body_fixture.h"
 #include "story_map_fixture.h"
 #include "tovel/battle/camera.h"
 #include "tovel/data/mt19937.h"

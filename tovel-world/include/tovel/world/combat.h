@@ -93,6 +93,10 @@ class MotionSteps;
 }  // namespace motion
 // The fight's neighbours the frame steps call (combat/fight_hooks.h).
 class FightHooks;
+// The boss framework a boss fight runs (combat/boss_step.h).
+class BossCode;
+// A boss's files (combat/boss_records.h).
+struct BossFiles;
 
 struct SceneEntry {
   std::int32_t id = 0;
@@ -161,13 +165,13 @@ struct NavGrid {
   std::array<std::uint32_t, 2> words{};
 };
 
-// A boss encounter: its id (-1 none), the boss's slot, whether it finished (bit 0), the
-// boss's data and its tint override.
+// A boss encounter: its number (-1 none), the boss's slot, whether it finished (bit 0),
+// the boss's files and its tint override; the fight itself is `CombatState::boss`.
 struct BossEncounter {
   std::int64_t id = -1;
   battle::Slot slot = 0;
   std::uint8_t finished = 0;
-  std::shared_ptr<const void> data;
+  std::shared_ptr<const BossFiles> data;
   std::optional<std::uint32_t> tint;
 };
 
@@ -378,6 +382,8 @@ struct CombatState {
   std::shared_ptr<CombatOps> ops;
   // The battle routines; none until the battle library's are installed (routines.h).
   std::shared_ptr<BattleRoutines> routines;
+  // The boss framework; none: the battle library's (combat/boss_step.h).
+  std::shared_ptr<const BossCode> bosses;
   // The steps party motion hands work to; none until they are installed
   // (combat/motion.h).
   std::shared_ptr<motion::MotionSteps> motion;

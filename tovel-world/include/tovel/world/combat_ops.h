@@ -131,15 +131,11 @@ class CombatOps {
   // What the battle's weapon code answers; the entry step sets up with it the weapons its
   // foes ask for.
   virtual const DustWeaponRules& dust_weapon_rules() const;
+  // The boss's files, and the fight set up from them (combat/boss_step.h).
   virtual std::expected<std::shared_ptr<const combat::BossRecord>, std::string> load_boss_files(
-      const ArchiveRef& assets, std::uint32_t boss, std::uint32_t boss_value, std::int32_t area_value) {
-    (void)assets; (void)boss; (void)boss_value; (void)area_value;
-    return std::unexpected(std::string("world combat is not ported yet"));
-  }
+      const ArchiveRef& assets, std::uint32_t boss, std::uint32_t boss_value, std::int32_t area_value);
   virtual void boss_setup(WorldState& world, std::shared_ptr<const combat::BossRecord> boss, const ps2f::Vec4& point,
-                          const BossArena& arena, const BossParams& params, FollowCamera& camera, bool flag) {
-    (void)world; (void)boss; (void)point; (void)arena; (void)params; (void)camera; (void)flag;
-  }
+                          const BossArena& arena, const BossParams& params, FollowCamera& camera, bool flag);
   // Starts the actor's skill `value` in the flow, on the target when there is one.
   virtual void start_world_action(WorldState& world, battle::Slot actor, std::optional<battle::Slot> target,
                                   std::int32_t value);
@@ -147,11 +143,8 @@ class CombatOps {
   virtual void apply_status_effect(WorldState& world, battle::Slot target, std::optional<battle::Slot> source,
                                    std::uint32_t kind, std::array<std::int32_t, 2> value, AreaCommon& common,
                                    const Bounds& bounds);
-  // The shared combat data's boss value.
-  virtual std::uint32_t boss_value(const WorldState& world) const {
-    (void)world;
-    return 0;
-  }
+  // The shared combat data's boss value: its square-root selector, the volume.
+  virtual std::uint32_t boss_value(const WorldState& world) const;
   // The battle flow's action the slot carries out, 0 when none (or outside a fight).
   virtual std::uint32_t current_action(const WorldState& world, battle::Slot slot) const;
   // The party AI's message post: whether a member took it, -1 when it waits or no slot

@@ -304,6 +304,8 @@ struct BossFight {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> boss_tint;
   HitEntryShape hit_entry;
   std::int32_t boss_number = 0;
+  // The boss context between the fight's calls.
+  BossCameraRecord camera;
   std::uint8_t ended = 0;
   std::uint8_t layer_played = 0;
   std::uint8_t flag_24 = 0;

@@ -60,6 +60,8 @@ struct BossBody {
   ps2f::Vec4 rotation;
   std::uint32_t value = ps2f::kOne;
   std::uint8_t visible = 1, enable = 1, done = 0;
+  // 14: the boss was defeated.
+  std::int16_t act = 0;
   std::uint8_t hit_flag = 0;
   RibbonRequest ribbon;
   std::vector<PosedObject> posed;
@@ -106,6 +108,8 @@ void second_command_pass(BossFight& fight, const CombatState& state, const BossB
                          const PartBodies& parts, std::span<const battle::BattleCommand> commands);
 // The fight starts again (kind 50, while there is a player).
 void restart_fight(BossFight& fight, const CombatState& state, const BossBody& body);
+// The slot's member record and every dynamic hit entry under its id go.
+void remove_slot_records(CombatState& state, hit::HitSet* hits, std::uint64_t slot);
 // Kind 49: the named slots lose their member record and their hit entries.
 void remove_named_slots(CombatState& state, hit::HitSet* hits, std::span<const battle::BattleCommand> commands);
 // Every part command, then every boss command, as tag-20 events; kinds 18 and 19 also
@@ -113,6 +117,8 @@ void remove_named_slots(CombatState& state, hit::HitSet* hits, std::span<const b
 void queue_boss_commands(CombatState& state, std::span<const SlotCommand> part_commands, std::uint64_t boss_slot,
                          std::span<const battle::BattleCommand> commands);
 bool has_command(std::span<const battle::BattleCommand> commands, std::uint8_t kind);
+// Whether a command equal to it (same kind, every field equal) is in the list.
+bool command_queued(const battle::BattleCommand& command, std::span<const battle::BattleCommand> commands);
 
 // The boss's hit entry follows the body's flag (registration, then upkeep), the ribbon
 // takes its sample and the draw items start from the posed objects.

@@ -29,14 +29,6 @@ class HitSet;
 
 namespace tovel::world {
 
-// The part of riv everi's camera record that belongs to the boss fight between frames.
-struct BossCameraRecord {
-  battle::BossContext context = fresh();
-  // What the record holds while the context is lent: no presets, the first selector,
-  // stage 1.
-  static battle::BossContext fresh();
-};
-
 // The boss context out of the camera record for one call; it goes back into the record
 // when the loan ends, on every path out of the call.
 class BossContextLoan {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tovel/battle/boss/camera.h"
 #include "tovel/battle/boss/motion.h"
 
 #include "tovel/data/ps2f.h"
@@ -202,6 +203,14 @@ struct NodeOverride {
   std::int32_t node = 0;
   std::uint8_t hidden = 0;
   friend bool operator==(const NodeOverride&, const NodeOverride&) = default;
+};
+
+// The part of riv everi's camera record that belongs to the boss fight between frames.
+struct BossCameraRecord {
+  battle::BossContext context = fresh();
+  // What the record holds while the context is lent: no presets, the first selector,
+  // stage 1.
+  static battle::BossContext fresh();
 };
 
 // The files of one boss: the models, the animation names, the screen-effect tables and

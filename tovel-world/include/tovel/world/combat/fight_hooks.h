@@ -64,11 +64,9 @@ class FightHooks {
     (void)cx; (void)member;
     return {};
   }
-  // The boss's frame with the current action of every slot: its notes, in order.
-  virtual battle::Notes boss_step(CombatCx& cx, std::span<const std::int32_t> actions) {
-    (void)cx; (void)actions;
-    return {};
-  }
+  // The boss's frame with the current action of every slot: its notes, in order. By
+  // default world combat's boss step (combat/boss_step.h).
+  virtual battle::Notes boss_step(CombatCx& cx, std::span<const std::int32_t> actions);
   // The tint of a slot from its state word, its look, the view's tint flag and its flash.
   virtual TintQuery tint(std::uint16_t state, std::int32_t look, std::uint8_t flag, std::uint32_t flash) {
     (void)state; (void)look; (void)flag; (void)flash;
