@@ -6,6 +6,7 @@
 #include "tovel/battle/evparty/pending.h"
 #include "tovel/data/fatal.h"
 #include "tovel/world/combat/bridges.h"
+#include "tovel/world/combat/breath.h"
 #include "tovel/world/combat/dust_weapons.h"
 #include "tovel/world/combat/fight_hooks.h"
 #include "tovel/world/combat/foe_step.h"
@@ -50,6 +51,9 @@ CombatView begin_hand_over(WorldState& world, const CombatContext& context) {
     check_in_scene(state, *state.player_slot);
     const battle::Camera* camera = context.camera ? &context.camera->camera : &world.camera.camera;
     weapon_step(state, from, WeaponView{camera, box, state.scene.at(*state.player_slot).pos});
+    if (breath_work_in(state, from)) {
+      with_battle_cx(state, frame_view(world, context), [&](CombatCx& cx) { combat_breath_step(state, from, cx); });
+    }
   }
   CombatView view = quiet_view(world, context);
   view.events = std::span<const CombatEvent>(state.events).subspan(from);

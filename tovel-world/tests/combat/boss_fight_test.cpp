@@ -16,7 +16,8 @@
 #include "tovel/world/world.h"
 
 namespace tovel::world {
-namespace {
+// Its own namespace: the test programs are built in batches of sources.
+namespace boss_fight_test {
 
 namespace cmd = battle::cmd;
 using testing::BossFightRun;
@@ -286,5 +287,5 @@ TEST(BossFight, TheProductionLoaderSaysTheFilesAreNotDescribed) {
   EXPECT_FALSE(world.combat.boss);
 }
 
-}  // namespace
+}  // namespace boss_fight_test
 }  // namespace tovel::world

@@ -33,11 +33,16 @@
 #include "tovel/data/battle_tables.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/mt19937.h"
+#include "tovel/world/combat/breath_records.h"
 #include "tovel/world/combat/cast_records.h"
 #include "tovel/world/combat/weapon_records.h"
 #include "tovel/world/lights.h"
 #include "tovel/world/records.h"
 #include "tovel/world/scene.h"
+
+namespace tovel {
+struct Combat;
+}  // namespace tovel
 
 namespace tovel::combat {
 // The battle group's two foe-list tables as the area's encounters pick from them, and
@@ -63,6 +68,8 @@ struct CombatSetup {
   // are read from the disc they stay empty, and foes keep their place (speed 0).
   battle::FoeClips foe_clips;
   std::vector<battle::FoePace> foe_paces;
+  // The volume's combat group the breaths read their rows from; none: the table store's.
+  std::shared_ptr<const Combat> combat;
 };
 // The gimmick bodies, entry circle and gimmick models of an area.
 struct GimmickRecord;
@@ -275,10 +282,11 @@ struct CombatState {
   battle::Notes waiting_notes;
   std::vector<std::uint64_t> further_notes;
   std::vector<std::vector<std::uint64_t>> entry_records;
-  std::vector<std::uint64_t> breath_effects;
-  std::vector<std::uint64_t> breath_hits;
-  std::map<std::pair<battle::Slot, std::uint32_t>, std::uint64_t> breaths;
-  std::array<std::uint32_t, 2> breath_counters{};
+  std::vector<BreathEffect> breath_effects;
+  RecentRecords<BreathHitRecord> breath_hits;
+  BreathMap breaths;
+  // The breath effects asked for and the breath hits made.
+  std::array<std::uint64_t, 2> breath_counters{};
   std::vector<std::array<std::vector<std::uint64_t>, 2>> step_pairs;
   // The notes party chat reacts to next, and the scripted party run a cut-in scene left
   // (none: nothing to run).
