@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "entry_kit.h"
 #include "support/encounter_fixture.h"
 #include "support/world_fakes.h"

@@ -3,6 +3,7 @@
 // record for one call, the small services the call's context carries (animation lengths,
 // the ground under the boss's hit entry, the height of a point, the id filter and the
 // index table), and the boss-part host over the area's hit entries and member records.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +26,9 @@
 
 namespace tovel::hit {
 class HitSet;
+}
+namespace tovel::desktop {
+class QrsFile;
 }
 
 namespace tovel::world {
@@ -100,6 +104,20 @@ class BossPartCx final : public battle::BossPartHost {
 
 struct CombatState;
 struct BossFight;
+
+// A marker of a model file: its placement's position (w 1.0) and its turn in radians (w
+// 0).
+struct ModelMarker {
+  ps2f::Vec4 position, rotation;
+  friend bool operator==(const ModelMarker&, const ModelMarker&) = default;
+};
+// The weapon model's marker of that name; a placement without a rotation turns by
+// nothing. None without the model, the name or its placement.
+std::optional<ModelMarker> weapon_marker(const desktop::QrsFile* file, std::string_view name);
+// The two markers' places carried through the named node's world matrix at the record's
+// pose; none when the node, either name or either placement is missing.
+std::optional<std::array<ps2f::Vec4, 2>> named_node_markers(const MemberRecord& record, std::string_view node,
+                                                            std::string_view first, std::string_view second);
 
 // The boss step's services: the fight's animation names, the ground under the boss's hit
 // entry, the height through the meshes, the id set (none: every id) and the index table.
