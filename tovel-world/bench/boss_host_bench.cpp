@@ -2,15 +2,24 @@
 // a boss with 12 part slots, 16 posed objects and a sampling ribbon, the queue and the
 // records world core draws. The goal is 150 us; the peer is world core's drawing of the
 // same fight in the same run ("ratio" is the hosting's time over the drawing's).
+//
+// Then one whole boss step of a running fight (the stub boss with 4 part slots and 40
+// commands a frame) with six live breaths aimed and stepped through the breath step. The
+// goal is 200 us; the peer is the same six breaths' own steps alone.
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <limits>
 
 #include "bench_timing.h"
+#include "boss_fight.h"
 #include "boss_fixture.h"
 #include "frame_fakes.h"
+#include "tovel/data/combat_tables.h"
 #include "tovel/desktop/layers.h"
 #include "tovel/world/combat/boss.h"
+#include "tovel/world/combat/breath.h"
+#include "tovel/world/combat/cx.h"
 #include "tovel/world/hit.h"
 
 namespace tovel::world {
@@ -123,6 +132,86 @@ void BM_BossHostFrame(benchmark::State& state) {
   state.counters["copies"] = static_cast<double>(fight.model_copies.size());
 }
 BENCHMARK(BM_BossHostFrame)->UseManualTime();
+
+constexpr std::uint64_t kBreaths = 6;
+
+std::shared_ptr<const Combat> breath_rows() {
+  auto combat = std::make_shared<Combat>();
+  combat->el_br_info = {qrEnemyBrInfo{.e0 = 1, .e1 = 9, .e2 = "OBJ_hand", .e3 = "fire", .e4 = "smoke"}};
+  combat->el_br_param = {BreathParamRow{.e0 = 40, .e1 = 0, .e2 = 0x7FFF, .e3 = 0, .e4 = 12.0f, .e5 = 1.0f,
+                                        .e7 = 5.0f, .e8 = 0.01f, .e11 = 0.5f, .e12 = -0.1f, .e15 = 1.0f}};
+  return combat;
+}
+
+void BM_BossStepAndSixBreaths(benchmark::State& state) {
+  testing::StubBossScript script;
+  script.done_frame = std::numeric_limits<std::int32_t>::max();
+  script.parts = 4;
+  script.every_frame = forty_commands();
+  testing::BossFightRun run(script);
+  auto shared = std::make_shared<combat::CombatSetup>(*run.state.shared);
+  shared->combat = breath_rows();
+  run.state.shared = shared;
+  run.set_up();
+  const battle::Slot breather = run.state.boss->boss_slot;
+  for (std::uint64_t id = 0; id < kBreaths; ++id) start_breath(run.state, breather, id, "elBrInfo", 0);
+  // The peer's own six, aimed and stepped the same way.
+  std::array<battle::Breath, kBreaths> alone;
+  Mt19937 alone_rand;
+  battle::BreathInfo from;
+  ps2f::Mat4 node = ps2f::Mat4::identity();
+  WorldView view;
+  view.hits = &run.hits;
+  std::uint16_t frame = 0;
+  std::vector<battle::BreathOutput> out;
+  const auto fight_frame = [&] {
+    run.step();
+    const std::size_t first = run.state.events.size();
+    const BreathAim aim{.table = 0, .row = 0, .on = 1, .strength = bits(1.0f), .frame = frame};
+    for (std::uint64_t id = 0; id < kBreaths; ++id) run.state.events.push_back(breath_aim_event(breather, id, aim));
+    for (std::uint64_t id = 0; id < kBreaths; ++id) run.state.events.push_back(breath_step_event(breather, id));
+    with_battle_cx(run.state, view, [&](CombatCx& cx) { combat_breath_step(run.state, first, cx); });
+    run.state.breath_effects.clear();
+  };
+  const auto alone_frame = [&](battle::BattleWorld& world) {
+    FieldBreathHost host(world);
+    for (battle::Breath& b : alone) {
+      b.emit(from, true, bits(1.0f), static_cast<std::int16_t>(frame), node);
+      out.clear();
+      b.step(host, alone_rand, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  };
+  // The particles reach their steady count before timing starts.
+  for (int i = 0; i < 60; ++i) {
+    fight_frame();
+    ++frame;
+  }
+  for (std::uint64_t id = 0; id < kBreaths; ++id) alone[id] = run.state.breaths.at({breather, id}).state;
+  from = alone[0].info;
+  for (const battle::BreathParticle& p : alone[0].particles) {
+    if (p.active != 0) from.words = p.words;
+  }
+  node = node_matrix_of(run.state, breather, "OBJ_hand").value_or(ps2f::Mat4::identity());
+  double step_ns = 0, alone_ns = 0;
+  std::int64_t frames = 0;
+  std::size_t live = 0;
+  for (auto _ : state) {
+    step_ns += bench::time_ns(fight_frame);
+    with_battle_cx(run.state, view, [&](CombatCx& cx) { alone_ns += bench::time_ns([&] { alone_frame(cx); }); });
+    ++frame;
+    ++frames;
+    state.SetIterationTime(step_ns * 1e-9 / static_cast<double>(frames));
+  }
+  for (const auto& [key, b] : run.state.breaths) live += static_cast<std::size_t>(b.state.live);
+  const double n = static_cast<double>(frames);
+  state.counters["step_us"] = step_ns * 1e-3 / n;
+  state.counters["breaths_us"] = alone_ns * 1e-3 / n;
+  state.counters["ratio"] = step_ns / alone_ns;
+  state.counters["particles"] = static_cast<double>(live);
+  state.counters["copies"] = static_cast<double>(run.state.boss->model_copies.size());
+}
+BENCHMARK(BM_BossStepAndSixBreaths)->UseManualTime();
 
 }  // namespace boss_host_bench
 }  // namespace tovel::world

@@ -25,23 +25,6 @@ namespace {
 constexpr std::uint8_t kLeftFight = 7, kStartBreath = 10;
 constexpr std::array<std::string_view, 2> kParamTables = {"elBrParam", "ehkBrParam"};
 
-// The breath's questions of the field through the frame's battle world.
-class FieldBreathHost final : public battle::BreathHost {
- public:
-  explicit FieldBreathHost(battle::BattleWorld& world) : world_(&world) {}
-  std::uint32_t ray(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask) override {
-    return world_->ray_distance(from, to, mask, false);
-  }
-  std::uint32_t ground(const ps2f::Vec4& point, std::uint32_t mask) override {
-    return world_->ground_height(point, mask);
-  }
-  ps2f::Vec4 image(const ps2f::Vec4& point) override { return world_->near_point(point); }
-  ps2f::Vec4 wrap(const ps2f::Vec4& point) override { return world_->wrap_point(point); }
-
- private:
-  battle::BattleWorld* world_;
-};
-
 const Combat& breath_tables(const CombatState& state) {
   if (state.shared && state.shared->combat) return *state.shared->combat;
   return store::combat(Volume::from_index(state.shared ? state.shared->volume : 0));

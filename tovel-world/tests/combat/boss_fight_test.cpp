@@ -86,8 +86,6 @@ TEST(BossFightSetUp, TheFirstModelFollowsTheBossRule) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto files = testing::stub_boss_files(BossFightRun::kNumber, c.rule);
-    // Only the extra file holds the kick under rule 2's look-up.
-    if (c.rule == 2) files->extra_files = {test::boss_model("b01")};
     BossFightRun run(StubBossScript{.motion = c.motion}, files);
     run.set_up();
     const auto it = run.state.members.find(kBoss);

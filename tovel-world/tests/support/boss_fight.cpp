@@ -72,9 +72,10 @@ battle::Boss StubBossCode::set_up(const battle::BossDef& def, battle::BattleCtx&
   body.part.collision = 1;
   body.part.rotation = {0, 0, float_bits(0.5f), 0};
   body.output.position = start.point;
-  if (script_.part) {
+  for (std::uint32_t i = 0; i < script_.parts; ++i) {
     battle::Chara part = battle::Chara::new_foe(battle::FoeRow{});
-    part.pos = {ps2f::add(start.point.x, float_bits(200.0f)), start.point.y, start.point.z, ps2f::kOne};
+    const std::uint32_t dx = float_bits(200.0f + 100.0f * static_cast<float>(i));
+    part.pos = {ps2f::add(start.point.x, dx), start.point.y, start.point.z, ps2f::kOne};
     const battle::Slot at = ctx.scene->push(std::move(part), 1);
     battle::Boss part_body;
     part_body.def = &def;
@@ -143,6 +144,7 @@ void StubBossCode::run_first_list(battle::Boss& body, battle::BattleCtx& ctx) co
   if (n % 11 == 0) ctx.push_command(cmd::Kind48{static_cast<std::uint8_t>(n & 0xFF)});
   if (n % 13 == 0) ctx.push_command(cmd::Kind42{static_cast<std::uint64_t>(n), 1});
   if (n % 17 == 0) ctx.notes.push_back(fly_note(n, ctx.current));
+  for (const BattleCommand& command : script_.every_frame) ctx.push_command(command);
   for (const auto& [at, command] : script_.extra) {
     if (at == n) ctx.push_command(command);
   }

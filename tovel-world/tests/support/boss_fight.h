@@ -33,12 +33,13 @@ struct StubBossScript {
   // The set-up also asks for actions, notes and world state (kinds 16, 18, 19, 26, 24,
   // 42, 48).
   bool setup_requests = false;
-  // One part slot with a body of its own.
-  bool part = true;
+  // The part slots with bodies of their own.
+  std::uint32_t parts = 1;
   std::string motion = "ANM_stand";
   // Scale words the body leaves in its own list on the frame it is done, then a release.
   std::int32_t leftover_words = 3;
-  // Commands the first list adds on a frame, beside the script's.
+  // Commands the first list adds every frame, and on one frame, beside the script's.
+  battle::Commands every_frame;
   std::vector<std::pair<std::int32_t, battle::BattleCommand>> extra;
   // Frames on which the boss slot loses its body before the step.
   std::vector<std::int32_t> bodyless;

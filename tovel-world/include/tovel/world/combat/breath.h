@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tovel/battle/battle_world.h"
+#include "tovel/battle/breath.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/world/combat.h"
 
@@ -32,6 +33,23 @@ struct BreathAim {
 // words and the frame in its value.
 CombatEvent breath_step_event(battle::Slot slot, std::uint64_t id);
 CombatEvent breath_aim_event(battle::Slot slot, std::uint64_t id, const BreathAim& aim);
+
+// A breath's questions of the field, through the frame's battle world.
+class FieldBreathHost final : public battle::BreathHost {
+ public:
+  explicit FieldBreathHost(battle::BattleWorld& world) : world_(&world) {}
+  std::uint32_t ray(const ps2f::Vec4& from, const ps2f::Vec4& to, std::uint32_t mask) override {
+    return world_->ray_distance(from, to, mask, false);
+  }
+  std::uint32_t ground(const ps2f::Vec4& point, std::uint32_t mask) override {
+    return world_->ground_height(point, mask);
+  }
+  ps2f::Vec4 image(const ps2f::Vec4& point) override { return world_->near_point(point); }
+  ps2f::Vec4 wrap(const ps2f::Vec4& point) override { return world_->wrap_point(point); }
+
+ private:
+  battle::BattleWorld* world_;
+};
 
 // Steps, aims, starts and removes breaths as the events from `first` on ask, up to the
 // count the queue had on entry; `world` answers the breaths' ground, ray and wrap
