@@ -13,6 +13,8 @@
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/world/combat/boss_step.h"
+#include "tovel/world/combat/cx.h"
+#include "tovel/world/combat/fight_hooks.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -264,6 +266,20 @@ TEST(BossFight, TheReactionsDrawFromTheSecondGeneratorWhichGoesBack) {
   expected.genrand();
   EXPECT_EQ(run.state.mt, expected) << "one draw of the boss's reactions";
   EXPECT_EQ(run.state.scene.at(kBoss).foe()->boss->frame_value, Mt19937{}.genrand());
+}
+
+TEST(BossFight, TheGamesFightHooksRunTheBossStep) {
+  BossFightRun run;
+  run.set_up();
+  // None installed: the game's own.
+  FightHooks& hooks = fight_hooks(run.state);
+  WorldView view;
+  view.hits = &run.hits;
+  for (int i = 0; i < 17; ++i) {
+    with_battle_cx(run.state, view, [&](CombatCx& cx) { run.notes = hooks.boss_step(cx, {}); });
+  }
+  EXPECT_EQ(run.state.scene.at(kBoss).foe()->boss->part.wait_counter, 17);
+  EXPECT_EQ(run.notes.size(), 1u) << "the first list's note of frame 17";
 }
 
 TEST(BossFight, TheProductionLoaderSaysTheFilesAreNotDescribed) {

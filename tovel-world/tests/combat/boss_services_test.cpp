@@ -124,6 +124,14 @@ TEST(BossServices, EdgeCasesOfTheHostingServices) {
   }
 }
 
+TEST(BossServicesDeathTest, AKind27NoteForASlotPastTheSceneStops) {
+  CombatState state;
+  state.scene.slots.resize(4);
+  EXPECT_DEATH(with_battle_cx(state, WorldView{},
+                              [&](CombatCx& cx) { note_to_party(cx, note::NoteHit{1, 50, Who::chara(9)}, 0); }),
+               "index out of bounds");
+}
+
 TEST(BossServices, NamedNodeMarkersCarryBothPlacementsThroughTheNode) {
   // The boss model with two markers added to its file.
   auto model = std::make_shared<chara::Prop>(*test::boss_model("b00"));
