@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "battle_fnv.h"
+#include "damage_kit.h"
 #include "fellow_kit.h"
 #include "tovel/battle/affect.h"
 #include "tovel/data/libm.h"
@@ -103,6 +104,10 @@ struct MemberScenario {
 
   MemberScenario() {
     fight.switches = {0, 1, 0};
+    // The members swing skill 1: a plain physical blow, so a swing that connects does
+    // damage (a row of neither kind would answer every blow with -1).
+    if (fight.tables.skills.size() < 2) fight.tables.skills.resize(2);
+    fight.tables.skills[1] = skill_row({});
     fight.tables.ai_params.resize(1);
     std::memcpy(fight.tables.ai_params[0].data() + 12, &kReach, 4);
     fight.at(MemberFight::kFoe).pos = {fb(300.0f), fb(-250.0f), 0, ps2f::kOne};
@@ -159,7 +164,8 @@ struct MemberScenario {
     }
     h.u16(static_cast<std::uint16_t>(fight.at(MemberFight::kFoe).hp));
     h.u32(blows);
-    return fmt::format("frame {} {:016x}{} blows={}", n, h.value(), parts, blows);
+    return fmt::format("frame {} {:016x}{} blows={} foe={}", n, h.value(), parts, blows,
+                       fight.at(MemberFight::kFoe).hp);
   }
 };
 
