@@ -8,6 +8,7 @@
 
 #include "tovel/data/log.h"
 #include "tovel/world/combat/frame.h"
+#include "tovel/world/combat/setup.h"
 #include "tovel/world/combat/status.h"
 #include "tovel/world/world.h"
 
@@ -30,6 +31,27 @@ std::optional<std::uint64_t> mount_slot_of(const WorldState& world, std::int32_t
   const auto pair = std::ranges::find(world.combat.pairs, id, &SceneEntry::id);
   if (pair == world.combat.pairs.end()) return std::nullopt;
   return pair->slot;
+}
+
+// A mount outside a fight: world combat's ride takes the creature from the pending mount
+// on its next frame, and the player's and members' controls rest while it runs.
+void start_combat_ride(WorldState& world) {
+  RideGroup& ride = world.combat.ride;
+  const auto& model = world.ride.moggle_model;
+  ride.mount = PendingMount{.tables = world.ride.moggle_params,
+                            .model = model ? model->file : nullptr,
+                            .number = world.ride.moggle_kind};
+  ride.world_ride = 1;
+  ride.active = 1;
+}
+
+// The ride over: world combat's ride record and mount go with it.
+void end_combat_ride(WorldState& world) {
+  RideGroup& ride = world.combat.ride;
+  ride.world_ride = 0;
+  ride.active = 0;
+  ride.mount.reset();
+  ride.record.reset();
 }
 
 }  // namespace
@@ -91,6 +113,7 @@ std::expected<void, std::string> WorldState::load_moggle(std::int32_t kind) {
   ride.moggle_kind = kind;
   ride.moggle_loaded = 1;
   ride.counter = 0;
+  start_combat_ride(*this);
   return {};
 }
 
@@ -121,6 +144,7 @@ bool WorldState::race_mount(std::int32_t kind) {
   // The first volume rides only in fields; the later ones in root towns too.
   const bool allowed = place.kind == 1 || (place.kind == 0 && volume != 0);
   if (!allowed) {
+    end_combat_ride(*this);
     ride.ride_record.reset();
     ride.moggle_params.reset();
     ride.moggle_model.reset();
@@ -209,6 +233,7 @@ void WorldState::end_ride() {
   }
   ride.moggle_params.reset();
   ride.moggle_model.reset();
+  end_combat_ride(*this);
   ride.riding = 0;
   ride.ride_state = 0;
   ride.moggle_loaded = 0;

@@ -349,5 +349,32 @@ TEST(Ride, WithoutTheMogglesModelTheMountIsReportedAndGoesOn) {
   EXPECT_EQ(world.ride.riding, 1);
 }
 
+TEST(Ride, AMountHandsWorldCombatThePendingMountAndTheRidesEndTakesItBack) {
+  TownParts parts{.volume = 1, .town = std::make_unique<testing::BareArea>()};
+  WorldState world = WorldState::make(std::move(parts));
+  world.mount_services = std::make_unique<ModellessMount>();
+  world.place.kind = 1;
+  testing::capture_warnings();
+  ASSERT_TRUE(world.load_moggle(1));
+  const RideGroup& ride = world.combat.ride;
+  ASSERT_TRUE(ride.mount.has_value());
+  EXPECT_EQ(ride.mount->tables, world.ride.moggle_params);
+  EXPECT_EQ(ride.mount->model, nullptr) << "the model is not loaded yet";
+  EXPECT_EQ(ride.mount->number, 1);
+  EXPECT_EQ(ride.world_ride, 1);
+  EXPECT_EQ(ride.active, 1);
+  world.end_ride();
+  EXPECT_FALSE(ride.mount.has_value());
+  EXPECT_FALSE(ride.record.has_value());
+  EXPECT_EQ(ride.world_ride, 0);
+  EXPECT_EQ(ride.active, 0);
+  // A race mount the place refuses takes the combat ride back at once.
+  world.place.kind = 2;
+  EXPECT_FALSE(world.race_mount(1));
+  EXPECT_FALSE(ride.mount.has_value());
+  EXPECT_EQ(ride.world_ride, 0);
+  (void)log::ConsoleLog::take();
+}
+
 }  // namespace
 }  // namespace tovel::world

@@ -53,11 +53,11 @@ void PlayFightHooks::player_frame(CombatCx& cx, battle::Slot player) {
   });
 }
 
-bool PlayFightHooks::ride_step(CombatCx& cx, const RideSurroundings&) {
+bool PlayFightHooks::ride_step(CombatCx& cx, const RideSurroundings& around) {
   CombatState& state = *cx.state;
   if (state.ride.active == 0 || !state.player_slot) return false;
   return world::ride_step(state, cx, *state.player_slot, state.world_random, RideInput{},
-                          static_cast<std::uint32_t>(cx.town_kind), ride_services());
+                          static_cast<std::uint32_t>(cx.town_kind), ride_services(), around);
 }
 
 void PlayFightHooks::ride_end(CombatCx& cx) {

@@ -24,10 +24,9 @@ constexpr battle::Slot kPlayer = 0, kRider = 1;
 // Writes down what it is asked and answers what the test set.
 class RecordingRide final : public RideServices {
  public:
-  std::optional<RideRecord> build(const PendingMount&, const ps2f::Vec4& position, const ps2f::Vec4&,
-                                  const MemberRecord* member) override {
-    log.push_back(member ? "build with member" : "build");
-    built_at = position;
+  std::optional<RideRecord> build(const RideMount& from, CombatCx&, Rand&) override {
+    log.push_back(from.member ? "build with member" : "build");
+    built_at = from.position;
     return record;
   }
   RideStepOut step(RideRecord&, CombatCx&, const RideStepIn& in, Rand&) override {

@@ -191,25 +191,42 @@ struct PlayerFrame {
   std::array<std::uint8_t, 4> bytes{};
 };
 
-// A mount the field ride has started: the creature's two bodies and what came with them.
+// A mount the field ride has started: the volume's ride tables, the creature's model and
+// which creature it is (its messages' column and its clips' digit).
 struct PendingMount {
-  std::array<std::shared_ptr<const void>, 2> bodies;
-  std::array<std::uint8_t, 16> bytes{};
+  std::shared_ptr<const battle::RideTables> tables;
+  std::shared_ptr<const desktop::QrsFile> model;
+  std::int32_t number = 0;
+};
+
+// One of the ride's two bodies: the pose of the clip it plays (none until its model has
+// the clip) and the two vectors the battle ride reports for it.
+struct RideBody {
+  std::optional<chara::Pose> pose;
+  std::array<ps2f::Vec4, 2> vectors{};
 };
 
 // What the field ride builds for a fight: the battle ride's state and its mode (1 keeps
 // the ride's hit volume registered), its flags (bit 0: built in an area of kind 0), the
-// two bytes cleared every frame, the byte the battle ride keeps, the creature's model and
-// the events of its body's last advance.
+// two bytes cleared every frame (the second is the finished byte), the byte the battle
+// ride keeps, the tables and model it runs on, its two bodies and the events of the
+// second one's last advance, the rider's model with a copy of its record's events, and
+// the aim: the point it stands at with the approach's product, second value and byte.
 struct RideRecord {
   battle::MoggleRide state;
   std::int32_t mode = 0;
   std::uint32_t flags = 0;
   std::array<std::uint8_t, 2> frame_bytes{};
   std::uint8_t kept = 0;
-  std::shared_ptr<const void> model;
+  std::shared_ptr<const battle::RideTables> tables;
+  std::shared_ptr<const desktop::QrsFile> model;
+  std::array<RideBody, 2> bodies;
   std::vector<battle::BodyEvent> events;
-  friend bool operator==(const RideRecord&, const RideRecord&) = default;
+  std::shared_ptr<const chara::Prop> rider;
+  std::vector<MemberEvent> rider_events;
+  ps2f::Vec4 aim_point;
+  std::array<std::uint32_t, 2> aim{};
+  std::uint8_t aim_byte = 0;
 };
 
 // Where the ride charges: its point and mode word (2: no target; bit 0 ends the ride).

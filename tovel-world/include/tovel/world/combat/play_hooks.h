@@ -19,7 +19,8 @@ PlayerNote member_report(const battle::fellow::MemberNote& note);
 class PlayFightHooks : public FightHooks {
  public:
   void player_frame(CombatCx& cx, battle::Slot player) override;
-  // While a ride is active: the player's slot rides, with no input of its own yet.
+  // While a ride is active: the player's slot rides, with no input of its own yet, among
+  // the objects and circles around it.
   bool ride_step(CombatCx& cx, const RideSurroundings& around) override;
   void ride_end(CombatCx& cx) override;
   std::vector<PlayerNote> member_frame(CombatCx& cx, battle::Slot member) override;
@@ -31,10 +32,10 @@ class PlayFightHooks : public FightHooks {
   // orders as they are.
   virtual battle::fellow::Decision* member_decision() { return nullptr; }
   // The field ride's builder and step the fight's ride uses.
-  virtual RideServices& ride_services() { return no_field_ride_; }
+  virtual RideServices& ride_services() { return field_ride_; }
 
  private:
-  NoFieldRide no_field_ride_;
+  FieldRide field_ride_;
 };
 
 }  // namespace tovel::world
