@@ -1,9 +1,10 @@
 // Steps the synthetic town headless on its script and prints one line a frame, "frame
 // {n} {hash} camera={..} ...": the world's hash in 16 hexadecimal digits, then each
-// component's in 8. Usage: tovel-world-steps [--fight | --boss] --frames N [--explain | --check FILE]
+// component's in 8. Usage: tovel-world-steps [--fight | --boss | --ride] --frames N [--explain | --check FILE]
 //   --fight       steps the synthetic fight instead, one line "fight {n} {hash}" a frame
 //   --boss        sets the stub boss's fight up and steps it, one line "boss {n} {hash} ..."
 //                 a frame after the set-up's
+//   --ride        steps a ride in a fight instead, one line "ride {n} {hash} at ..." a frame
 //   --explain     prints instead which components each frame changed
 //   --check FILE  compares the run with the kept lines of FILE and names the first
 //                 differing frame and its components
@@ -18,6 +19,7 @@
 #include "step_lines.h"
 #include "boss_fight.h"
 #include "synthetic_area.h"
+#include "ride_fight.h"
 #include "synthetic_fight.h"
 
 namespace {
@@ -29,7 +31,7 @@ using tovel::world::testing::kHashPartNames;
 using tovel::world::testing::kHashParts;
 
 int usage() {
-  fmt::print(stderr, "usage: tovel-world-steps [--fight | --boss] --frames N [--explain | --check FILE]\n");
+  fmt::print(stderr, "usage: tovel-world-steps [--fight | --boss | --ride] --frames N [--explain | --check FILE]\n");
   return 2;
 }
 
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   bool explaining = false;
   bool fight = false;
   bool boss = false;
+  bool ride = false;
   std::string golden;
   for (int i = 1; i < argc; ++i) {
     const std::string_view flag = argv[i];
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
       fight = true;
     } else if (flag == "--boss") {
       boss = true;
+    } else if (flag == "--ride") {
+      ride = true;
     } else if (flag == "--frames" && i + 1 < argc) {
       const auto count = tovel::test::frame_count(argv[++i]);
       given = count.has_value();
@@ -78,12 +83,24 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (!given || (explaining && !golden.empty()) || ((fight || boss) && explaining) || (fight && boss)) return usage();
+  if (!given || (explaining && !golden.empty()) || ((fight || boss || ride) && explaining) || (fight + boss + ride > 1)) {
+    return usage();
+  }
   if (boss) {
     const std::vector<std::string> lines = tovel::world::testing::boss_fight_lines(frames);
     if (!golden.empty()) {
       return tovel::test::check_step_lines(lines, golden, [](const std::string&, const std::string&) {
         return std::string("the boss fight's line");
+      });
+    }
+    for (const std::string& line : lines) fmt::print("{}\n", line);
+    return 0;
+  }
+  if (ride) {
+    const std::vector<std::string> lines = tovel::world::testing::ride_lines(frames);
+    if (!golden.empty()) {
+      return tovel::test::check_step_lines(lines, golden, [](const std::string& kept, const std::string& now) {
+        return "kept \"" + kept + "\", now \"" + now + "\"";
       });
     }
     for (const std::string& line : lines) fmt::print("{}\n", line);
