@@ -11,6 +11,7 @@
 #include "support/mount_fakes.h"
 #include "support/world_fakes.h"
 #include "tovel/data/log.h"
+#include "tovel/world/combat/setup.h"
 #include "tovel/world/world.h"
 
 namespace tovel::world {
@@ -332,12 +333,18 @@ class ModellessMount final : public MountServices {
   }
 };
 
-TEST(Ride, WithoutTheMogglesModelTheMountIsReportedAndGoesOn) {
+// A world of the second volume in a field with the mount given, its warnings captured.
+WorldState field_world(std::unique_ptr<MountServices> mount) {
   TownParts parts{.volume = 1, .town = std::make_unique<testing::BareArea>()};
   WorldState world = WorldState::make(std::move(parts));
-  world.mount_services = std::make_unique<ModellessMount>();
+  world.mount_services = std::move(mount);
   world.place.kind = 1;
   testing::capture_warnings();
+  return world;
+}
+
+TEST(Ride, WithoutTheMogglesModelTheMountIsReportedAndGoesOn) {
+  WorldState world = field_world(std::make_unique<ModellessMount>());
   (void)log::ConsoleLog::take();
   ASSERT_TRUE(world.load_moggle(1));
   EXPECT_EQ(log::ConsoleLog::take(),
@@ -350,11 +357,7 @@ TEST(Ride, WithoutTheMogglesModelTheMountIsReportedAndGoesOn) {
 }
 
 TEST(Ride, AMountHandsWorldCombatThePendingMountAndTheRidesEndTakesItBack) {
-  TownParts parts{.volume = 1, .town = std::make_unique<testing::BareArea>()};
-  WorldState world = WorldState::make(std::move(parts));
-  world.mount_services = std::make_unique<ModellessMount>();
-  world.place.kind = 1;
-  testing::capture_warnings();
+  WorldState world = field_world(std::make_unique<ModellessMount>());
   ASSERT_TRUE(world.load_moggle(1));
   const RideGroup& ride = world.combat.ride;
   ASSERT_TRUE(ride.mount.has_value());
@@ -374,6 +377,30 @@ TEST(Ride, AMountHandsWorldCombatThePendingMountAndTheRidesEndTakesItBack) {
   EXPECT_FALSE(ride.mount.has_value());
   EXPECT_EQ(ride.world_ride, 0);
   (void)log::ConsoleLog::take();
+}
+
+// The ride tables' mount whose player stands at the origin, so the party comes back.
+class PosedMount final : public MountServices {
+ public:
+  std::optional<PlayerPose> player_pose(WorldState&) override { return PlayerPose{}; }
+};
+
+TEST(Ride, ThePartyComingBackFromARideIsRecoveredWithoutItsStoredStatesBeingWritten) {
+  WorldState world = field_world(std::make_unique<PosedMount>());
+  for (int i = 0; i < 2; ++i) world.combat.scene.push(battle::Chara::new_member(battle::Param{}), 0);
+  world.combat.pairs = {{0, 0}, {1, 1}};
+  battle::Chara& member = world.combat.scene.at(1);
+  member.state = 5;
+  member.max_hp = 300;
+  // A stored state for the member would put it down; the ride's end does not write it.
+  auto stored = std::make_shared<battle::SavedChara>();
+  stored->block[0] = 2;
+  world.party.chara_state_backup[1] = stored;
+  world.ride.ride_record = std::make_unique<MountRecord>();
+  world.restore_party();
+  EXPECT_EQ(member.state, 0) << "the reviving member stands again";
+  EXPECT_EQ(member.hp, 300);
+  EXPECT_EQ(world.combat.scene.at(0).state, 0);
 }
 
 }  // namespace
