@@ -21,7 +21,10 @@ constexpr auto kRideBodyId = static_cast<std::int32_t>(battle::kRideVolumeId);
 constexpr std::uint8_t kRideSteerSelector = 1;
 constexpr std::int32_t kRideFollowBehind = 3;
 // Report kinds of the battle ride.
-constexpr std::uint8_t kRideVelocity = 0, kRideZone = 1, kRideBodyReport = 2, kRideStepReport = 3, kRideCameraReport = 6;
+constexpr std::uint8_t kRideVelocity = 0, kRideZone = 1, kRideBodyReport = 2, kRideStepReport = 3, kRideCameraReport = 6,
+                        kRideCreated = 7;
+// Where the camera report's flag goes in the aim's flag word.
+constexpr std::uint32_t kRideAimFlagShift = 18;
 constexpr std::uint8_t kRideEventTag = 22;
 constexpr std::int32_t kRidePortals = 2;
 
@@ -230,8 +233,15 @@ void CombatRideHost::push_event(const battle::RideEvent& e) {
       if (e.points.size() >= 2) out_.follow_head.z = e.points[1].w;
       out_.result = static_cast<std::uint8_t>(e.words.empty() ? 0 : e.words[0] & 1u);
       return;
-    case kRideZone: record_.frame_bytes[1] = 1; return;
-    case kRideCameraReport: cx_.queue_camera_event(); return;
+    case kRideZone: cx_.reserved_byte = 1; return;
+    case kRideCameraReport:
+      if (e.words.size() >= 5) {
+        record_.aim = {e.words[0], e.words[2], e.words[3], e.words[4]};
+        record_.aim_flags = e.words[1] << kRideAimFlagShift;
+      }
+      record_.frame_bytes[0] = 1;
+      return;
+    case kRideCreated: record_.frame_bytes[1] = 1; return;
     default: {
       CombatEvent ev{.tag = kRideEventTag, .value = e.words.empty() ? 0 : e.words[0], .points = {first, {}}};
       ev.bytes[0] = e.kind;

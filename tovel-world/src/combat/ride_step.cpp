@@ -163,7 +163,7 @@ RideStepOut FieldRide::step(RideRecord& record, CombatCx& cx, const RideStepIn& 
   const RideSurroundings none;
   CombatRideHost host(cx, record, in.around ? *in.around : none, in.target, random, out);
   battle::ride::step(record.state, host, *record.tables, rider_input(in));
-  return {out.position, out.follow_head, out.result, record.frame_bytes[1]};
+  return {out.position, out.follow_head, out.result, record.state.flags};
 }
 
 }  // namespace tovel::world

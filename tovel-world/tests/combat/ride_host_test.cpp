@@ -74,42 +74,56 @@ TEST(RideHost, TheCreaturesVolumeIsRegisteredOnceUnderItsOwnIdAndTheModeFollows)
   EXPECT_EQ(r.record.mode, 0);
 }
 
-TEST(RideHost, TheRidesReportsReachTheStepsOutputTheBodiesTheFinishedByteOrTheEvents) {
+TEST(RideHost, EachReportOfTheRideIsTheWorldCommandOfItsKind) {
   const ps2f::Vec4 p = pt(10, 20, 0), move = pt(1, 2, 0);
   struct Case {
     const char* name;
     battle::RideEvent event;
   } const kCases[] = {
-      {"a step report is the step's output", {.kind = 3, .points = {p, {move.x, move.y, 0, 0x40000000u}}, .words = {1}}},
-      {"a position report sets the body's vectors", {.kind = 2, .sub = 1, .points = {p, move}}},
-      {"a zone reached sets the finished byte", {.kind = 1, .points = {p}}},
-      {"a footstep goes on as a tag-22 event", {.kind = 4, .words = {7, 9}}},
-      {"a camera report queues the camera event", {.kind = 6, .words = {128}}},
+      {"0: the velocity shifts the meshes' origin", {.kind = 0, .points = {move}}},
+      {"1: a zone reached marks the player as having acted", {.kind = 1, .points = {p}}},
+      {"2: a position report sets the body's vectors", {.kind = 2, .sub = 1, .points = {p, move}}},
+      {"3: a step report is the step's output", {.kind = 3, .points = {p, {move.x, move.y, 0, 0x40000000u}}, .words = {1}}},
+      {"4: a footstep goes on as a tag-22 event", {.kind = 4, .words = {7, 9}}},
+      {"6: the camera report is the second body's aim", {.kind = 6, .words = {128, 1, 0x3F000000u, 0x3F000000u, 5}}},
+      {"7: the creation sets the finished byte", {.kind = 7, .points = {p}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Ride r;
+    hit::HitSet shifted = set_of({});
     r.host().push_event(c.event);
     switch (c.event.kind) {
+      case 0:
+        shifted.shift(move.x, move.y);
+        EXPECT_EQ(r.hits.scroll_x(), shifted.scroll_x());
+        EXPECT_EQ(r.hits.scroll_y(), shifted.scroll_y());
+        break;
+      case 1: EXPECT_EQ(r.cx->reserved_byte, 1); break;
+      case 2: EXPECT_EQ(r.record.bodies[1].vectors, (std::array<ps2f::Vec4, 2>{p, move})); break;
       case 3:
         EXPECT_EQ(r.out.position, p);
         EXPECT_EQ(r.out.follow_head.z, 0x40000000u);
         EXPECT_EQ(r.out.result, 1);
         break;
-      case 2: EXPECT_EQ(r.record.bodies[1].vectors, (std::array<ps2f::Vec4, 2>{p, move})); break;
-      case 1: EXPECT_EQ(r.record.frame_bytes[1], 1); break;
       case 4:
         ASSERT_EQ(r.combat.events.size(), 1u);
         EXPECT_EQ(r.combat.events[0].tag, 22);
         EXPECT_EQ(r.combat.events[0].value, 7u);
         EXPECT_EQ(r.combat.events[0].bytes[0], 4);
         break;
-      default:
-        ASSERT_EQ(r.combat.events.size(), 1u);
-        EXPECT_EQ(r.combat.events[0].tag, 0);
+      case 6:
+        EXPECT_EQ(r.record.aim, (std::array<std::uint32_t, 4>{128, 0x3F000000u, 0x3F000000u, 5}));
+        EXPECT_EQ(r.record.aim_flags, 1u << 18);
+        EXPECT_EQ(r.record.frame_bytes, (std::array<std::uint8_t, 2>{1, 0}));
+        break;
+      default: EXPECT_EQ(r.record.frame_bytes, (std::array<std::uint8_t, 2>{0, 1}));
     }
     if (c.event.kind != 3) {
       EXPECT_EQ(r.out.result, 2);
+    }
+    if (c.event.kind != 4) {
+      EXPECT_TRUE(r.combat.events.empty());
     }
   }
 }

@@ -208,10 +208,10 @@ struct RideBody {
 
 // What the field ride builds for a fight: the battle ride's state and its mode (1 keeps
 // the ride's hit volume registered), its flags (bit 0: built in an area of kind 0), the
-// two bytes cleared every frame (the second is the finished byte), the byte the battle
-// ride keeps, the tables and model it runs on, its two bodies and the events of the
-// second one's last advance, the rider's model with a copy of its record's events, and
-// the aim: the point it stands at with the approach's product, second value and byte.
+// two bytes cleared every frame (the aim's done byte and the finished byte), the byte
+// the battle ride keeps, the tables and model it runs on, its two bodies and the events
+// of the second one's last advance, the rider's model with a copy of its record's
+// events, and the second body's aim: the camera report's values and its flag word.
 struct RideRecord {
   battle::MoggleRide state;
   std::int32_t mode = 0;
@@ -224,9 +224,8 @@ struct RideRecord {
   std::vector<battle::BodyEvent> events;
   std::shared_ptr<const chara::Prop> rider;
   std::vector<MemberEvent> rider_events;
-  ps2f::Vec4 aim_point;
-  std::array<std::uint32_t, 2> aim{};
-  std::uint8_t aim_byte = 0;
+  std::array<std::uint32_t, 4> aim{};
+  std::uint32_t aim_flags = 0;
 };
 
 // Where the ride charges: its point and mode word (2: no target; bit 0 ends the ride).

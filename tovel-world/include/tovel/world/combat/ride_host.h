@@ -19,9 +19,11 @@
 //   20 the objects around (the magic circles for portals), 21 the planar distance the
 //   short way, 22 a named target where it stands (else the fight's target), 23 the
 //   player's name;
-//   24 the battle ride's reports: its velocity shifts the meshes' origin, its position
-//   reports set the bodies' vectors and the step's output, a zone reached sets the
-//   finished byte, a camera report queues the camera event and any other goes on as a
+//   24 the battle ride's reports, each kind the world command of its number: the
+//   velocity (0) shifts the meshes' origin, a zone reached (1) marks the player as having
+//   acted, the position reports set the bodies' vectors (2) and the step's output (3),
+//   the camera report (6) is the second body's aim (its flag moved to bit 18, the done
+//   byte set), the creation (7) sets the finished byte and any other kind goes on as a
 //   tag-22 event.
 #include <optional>
 

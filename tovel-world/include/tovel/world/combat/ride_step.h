@@ -63,7 +63,8 @@ class RideServices {
 // The field ride: a record is built from a mount that brings the volume's ride tables
 // and the creature's model with its standing clip, the battle ride made over world
 // combat's ride services; each frame the battle ride runs over the same services, the
-// frame's input read as the stick (angle, magnitude) and the buttons with the stop byte.
+// frame's input read as the stick (angle, magnitude) and the buttons with the stop byte,
+// and the ride's flags byte is what the record keeps.
 class FieldRide final : public RideServices {
  public:
   std::optional<RideRecord> build(const RideMount& from, CombatCx& cx, Rand& random) override;
