@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ride_fight.h"
 #include "synthetic_fight.h"
 #include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/play_hooks.h"
@@ -142,6 +143,26 @@ TEST(PlayHooks, TheFightsRideEndsOnlyInAnAreaOfKindZero) {
     EXPECT_EQ(c.ride.active == 0, k.ends);
     EXPECT_EQ(c.control_pending == 0, k.ends);
   }
+}
+
+TEST(PlayHooks, AMountInTheFieldBecomesTheRideThatCarriesThePlayer) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.fight.reset();
+  c.ride.mount = PendingMount{.tables = testing::moggle_tables(), .model = testing::moggle_model()};
+  c.ride.active = 1;
+  c.ride.world_ride = 1;
+  fight.step();
+  ASSERT_TRUE(c.ride.record.has_value());
+  EXPECT_FALSE(c.ride.mount.has_value());
+  EXPECT_EQ(c.ride.frames, 1u);
+  EXPECT_EQ(c.scene.at(0).pos, c.ride.record->state.position);
+  const hit::HitSet* hits = fight.field->hit_set();
+  ASSERT_NE(hits, nullptr);
+  EXPECT_EQ(std::ranges::count(hits->bodies(), static_cast<std::int32_t>(battle::kRideVolumeId), &chara::HitEntry::id),
+            1);
+  fight.step();
+  EXPECT_EQ(c.ride.frames, 2u) << "a field never ends the ride";
 }
 
 TEST(PlayHooks, NotesOutsideTheFrameStepsGoToTheNoteHandler) {

@@ -10,6 +10,7 @@
 #include "hit_fixtures.h"
 #include "support/frame_fakes.h"
 #include "support/npc_fixtures.h"
+#include "support/ride_fight.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
@@ -163,15 +164,6 @@ TEST(RideHost, TheChargeLooksAtTheObjectsOrForPortalsAtTheCircles) {
   EXPECT_EQ(host.name_lookup(3), "Riv");
 }
 
-// Tables whose standing clip (state 2) is "moggle_stand".
-std::shared_ptr<const battle::RideTables> ride_tables() {
-  auto t = std::make_shared<battle::RideTables>();
-  t->anims = {"moggle_idle", "moggle_wait", "moggle_stand", "moggle_idle2", "moggle_wait2", "moggle_run", "moggle_walk"};
-  t->anims_pg = t->anims;
-  t->volume = 1;
-  return t;
-}
-
 TEST(FieldRide, AMountWithoutTheCreaturesModelOrItsStandingClipBuildsNoRecordAndSaysSo) {
   struct Case {
     const char* name;
@@ -180,15 +172,15 @@ TEST(FieldRide, AMountWithoutTheCreaturesModelOrItsStandingClipBuildsNoRecordAnd
   } const kCases[] = {
       {"no model", nullptr,
        "WARN: the ride: no ride record, since the Moggle's model is not loaded (its loader is not ported yet)"},
-      {"no standing clip", testing::clip_model({"moggle_walk"}),
-       "WARN: the ride: no ride record, since the Moggle's model has no clip moggle_stand"},
+      {"no standing clip", testing::clip_model({"mog_walk"}),
+       "WARN: the ride: no ride record, since the Moggle's model has no clip mog_stand"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Ride r;
     FieldRide field;
     r.combat.ride.record.emplace(RideRecord{});
-    r.combat.ride.mount = PendingMount{.tables = ride_tables(), .model = c.model};
+    r.combat.ride.mount = PendingMount{.tables = testing::moggle_tables(), .model = c.model};
     r.combat.ride.active = 1;
     testing::capture_warnings();
     (void)log::ConsoleLog::take();
@@ -203,8 +195,8 @@ TEST(FieldRide, AMountWithoutTheCreaturesModelOrItsStandingClipBuildsNoRecordAnd
 TEST(FieldRide, AMountWithTheModelRidesAndThePushedStickMovesTheRider) {
   Ride r;
   FieldRide field;
-  const auto model = testing::clip_model({"moggle_stand", "moggle_walk", "moggle_run"});
-  r.combat.ride.mount = PendingMount{.tables = ride_tables(), .model = model, .number = 0};
+  const auto model = testing::moggle_model();
+  r.combat.ride.mount = PendingMount{.tables = testing::moggle_tables(), .model = model, .number = 0};
   r.combat.ride.active = 1;
   const ps2f::Vec4 start = r.combat.scene.at(kPlayer).pos;
   // The first frame builds the record and runs the ride standing still.
@@ -214,7 +206,8 @@ TEST(FieldRide, AMountWithTheModelRidesAndThePushedStickMovesTheRider) {
   EXPECT_EQ(record.mode, 1);
   EXPECT_EQ(r.ride_bodies(), 1u);
   ASSERT_TRUE(record.bodies[0].pose.has_value());
-  EXPECT_EQ(record.bodies[0].pose->clip, *model->find("moggle_stand"));
+  EXPECT_EQ(record.bodies[0].pose->clip, *model->find(testing::kMoggleStanding));
+  ASSERT_TRUE(record.bodies[1].pose.has_value()) << "the digit clip of creature 0";
   EXPECT_EQ(r.combat.ride.frames, 1u);
   // A full stick for a few frames walks the creature and the rider with it.
   const RideInput push{{{0, 200}, {0, 0}}};

@@ -22,14 +22,6 @@ constexpr battle::Slot kRider = 0, kBox = 1, kCircle = 2;
 constexpr std::uint32_t kWalkFrom = 10, kRunFrom = 60, kLetGo = 90, kTargetFrom = 100;
 constexpr std::uint32_t kQuarterTurn = 0x3FC90FDBu;
 
-std::shared_ptr<const battle::RideTables> ride_tables() {
-  auto t = std::make_shared<battle::RideTables>();
-  t->anims = {"mog_idle", "mog_look", "mog_stand", "mog_idle2", "mog_look2", "mog_run", "mog_walk"};
-  t->anims_pg = {"mog_pgi0", "mog_pgl0", "mog_pgs0", "mog_pgj0", "mog_pgm0", "mog_pgr0", "mog_pgw0"};
-  t->volume = 1;
-  return t;
-}
-
 RideInput input_of(std::uint32_t n) {
   if (n >= kLetGo || n < kWalkFrom) return {};
   if (n < kRunFrom) return {{{0, 200}, {0, 0}}};
@@ -54,11 +46,7 @@ struct RideFight {
     combat.scene.at(kCircle).pos = hit::testing::pt(-500, 200, 0);
     around.objects = {kBox};
     around.circles = {kCircle};
-    combat.ride.mount = PendingMount{
-        .tables = ride_tables(),
-        .model = clip_model({"mog_idle", "mog_look", "mog_stand", "mog_run", "mog_walk", "mog_pgs0", "mog_pgw0"},
-                            {}, 24),
-        .number = 0};
+    combat.ride.mount = PendingMount{.tables = moggle_tables(), .model = moggle_model(), .number = 0};
     combat.ride.active = 1;
     combat.ride.ready = 1;
     WorldView view;
@@ -112,6 +100,18 @@ struct RideFight {
 };
 
 }  // namespace
+
+std::shared_ptr<const battle::RideTables> moggle_tables() {
+  auto t = std::make_shared<battle::RideTables>();
+  t->anims = {"mog_idle", "mog_look", kMoggleStanding, "mog_idle2", "mog_look2", "mog_run", "mog_walk"};
+  t->anims_pg = {"mog_pgi0", "mog_pgl0", "mog_pgs0", "mog_pgj0", "mog_pgm0", "mog_pgr0", "mog_pgw0"};
+  t->volume = 1;
+  return t;
+}
+
+std::shared_ptr<const desktop::QrsFile> moggle_model() {
+  return clip_model({"mog_idle", "mog_look", kMoggleStanding, "mog_run", "mog_walk", "mog_pgs0", "mog_pgw0"}, {}, 24);
+}
 
 std::vector<std::string> ride_lines(std::uint32_t frames) {
   RideFight fight;
