@@ -266,6 +266,12 @@ GridSearch search_grid(Route& route, std::int16_t& dirty, std::int32_t mode, Nav
   return {1, waves};
 }
 
+void set_window(Route& route, const NavSquare& square) {
+  route.window_x = static_cast<std::int16_t>(static_cast<std::uint16_t>(square.row));
+  route.window_y = static_cast<std::int16_t>(static_cast<std::uint16_t>(square.column));
+  route.window_size = static_cast<std::int16_t>(static_cast<std::uint16_t>(square.size));
+}
+
 std::int16_t current_point(const Route& route, std::int32_t mode, const NaviNodes& nodes, ps2f::Vec4& point) {
   if (mode != kGridRoutes && mode != kNodeRoutes) return 0;
   if (route.cursor >= route.count) {

@@ -31,15 +31,15 @@ std::int16_t raised(std::int16_t value, std::int16_t amount, bool cap, std::int3
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(sum)));
 }
 
+// A base value moved by the amount: never below 0 on the way down, at most 999 up.
+void raise_base(std::int16_t& v, std::int16_t amount) {
+  v = amount < 0 ? clamp16(std::int32_t{v} + amount, 0, 0x7FFF) : clamp16(std::int32_t{v} + amount, -0x8000, 999);
+}
+
 // The record's part of a row.
 void boost_record(Param& record, const StatBoost& row, bool cap) {
   switch (row.kind) {
-    case 0: {
-      std::int16_t& v = record.base[row.index];
-      v = row.amount < 0 ? clamp16(std::int32_t{v} + row.amount, 0, 0x7FFF)
-                         : clamp16(std::int32_t{v} + row.amount, -0x8000, 999);
-      break;
-    }
+    case 0: raise_base(record.base[row.index], row.amount); break;
     case 1: record.max_hp = raised(record.max_hp, row.amount, cap, 9999); break;
     default: record.max_sp = raised(record.max_sp, row.amount, cap, 999); break;
   }
@@ -59,10 +59,18 @@ StatChange stat_boost_item(Param& record, std::uint32_t id, bool cap) {
 StatChange apply_stat_boost(Scene& scene, Slot slot, std::uint32_t id, bool cap) {
   if (id >= kStatBoosts.size()) return {};
   const StatBoost& row = kStatBoosts[id];
-  Chara& c = scene.at(slot);
-  if (Param* record = c.member()) boost_record(*record, row, cap);
-  if (row.kind == 1) c.hp = clamp16(std::int32_t{c.hp} + row.amount, -0x8000, 9999);
-  if (row.kind == 2) c.sp = clamp16(std::int32_t{c.sp} + row.amount, -0x8000, 999);
+  // A boss part's values live with its owner: they are brought home for the change.
+  scene.lend(slot, [&](Chara& c) {
+    if (Param* record = c.member()) {
+      boost_record(*record, row, cap);
+    } else if (auto* foe = std::get_if<FoeRecord>(&c.source); foe && row.kind == 0) {
+      // A foe's shared block keeps its base values in the same places; the write stops
+      // the program when the block is lent out.
+      raise_base(foe->shared.write().current[row.index], row.amount);
+    }
+    if (row.kind == 1) c.hp = clamp16(std::int32_t{c.hp} + row.amount, -0x8000, 9999);
+    if (row.kind == 2) c.sp = clamp16(std::int32_t{c.sp} + row.amount, -0x8000, 999);
+  });
   return {row.line, row.shown};
 }
 

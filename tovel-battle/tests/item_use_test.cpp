@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/battle_kit.h"
 #include "support/party_kit.h"
 #include "tovel/battle/item.h"
 #include "tovel/battle/stat_boost.h"
@@ -157,6 +158,51 @@ TEST(ItemUse, TheFirstItemWithASkillSkipsOtherCategoriesAndMissingRows) {
   }
   EXPECT_EQ(slot_code(std::nullopt), 0);
   EXPECT_EQ(slot_code(Slot{4}), 5);
+}
+
+// A foe owning its block (slot 0, base 0 of 40) and a part of it (slot 1).
+Scene foe_and_part() {
+  FoeRow row = testkit::sample_foe(0x80);
+  row.base[0] = 40;
+  Scene s;
+  s.push(Chara::new_foe(row), 1);
+  s.push(Chara::new_foe(row), 1);
+  s.at(1).foe()->shared = SharedParam{SharedState::Elsewhere, 0, {}};
+  s.at(0).hp = s.at(1).hp = 100;
+  return s;
+}
+
+TEST(ItemUse, ABoostOnAFoeChangesItsSharedBlockThroughTheLend) {
+  struct Case {
+    const char* name;
+    Slot slot;
+    std::uint32_t id;
+    std::int16_t base0, hp0, hp1;
+  } kCases[] = {
+      {"on the owner", 0, 0, 10, 100, 100},
+      {"on a part: the owner's block", 1, 12, 20, 100, 100},
+      {"a lowering row leaves base 0 alone", 1, 24, 0, 100, 100},
+      {"a maximum: the part's own HP alone", 1, 30, 0, 100, 130},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scene s = foe_and_part();
+    const std::int16_t before = s.at(0).foe()->shared.read().current[0];
+    (void)apply_stat_boost(s, c.slot, c.id, true);
+    EXPECT_EQ(s.at(0).foe()->shared.read().current[0], before + c.base0);
+    EXPECT_EQ(s.at(1).foe()->shared.state, SharedState::Elsewhere) << "the block went back to its owner";
+    EXPECT_EQ(s.at(0).hp, c.hp0);
+    EXPECT_EQ(s.at(1).hp, c.hp1);
+  }
+}
+
+TEST(ItemUseDeathTest, ABoostOnAPartWhileAnotherHoldsTheBlockStops) {
+  Scene s = foe_and_part();
+  s.push(Chara::new_foe(testkit::sample_foe(0x80)), 1);
+  s.at(2).foe()->shared = SharedParam{SharedState::Elsewhere, 0, {}};
+  s.lend(1, [&](Chara&) {
+    EXPECT_DEATH((void)apply_stat_boost(s, 2, 0, true), "a shared param written without Scene::lend");
+  });
 }
 
 TEST(ItemUseDeathTest, ATrapRemovalOnASlotPastTheSceneStops) {

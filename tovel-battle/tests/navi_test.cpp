@@ -187,6 +187,25 @@ TEST(RouteNodes, CursorsBelowZeroReadTheWindowsBytes) {
   EXPECT_EQ(r.window_size, 0x0906);
 }
 
+TEST(RouteNodes, TheWorldsSquareBecomesTheWindowByItsLowHalves) {
+  struct Case {
+    NavSquare square;
+    std::int16_t x, y, size;
+  } kCases[] = {
+      {{3, 4, 32}, 3, 4, 32},
+      {{-1, 0x12345, 0}, -1, 0x2345, 0},
+      {{0, 0, 0x18000}, 0, 0, -0x8000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.x);
+    Route r;
+    route::set_window(r, c.square);
+    EXPECT_EQ(r.window_x, c.x);
+    EXPECT_EQ(r.window_y, c.y);
+    EXPECT_EQ(r.window_size, c.size);
+  }
+}
+
 TEST(RouteNodes, TheCurrentPointFollowsTheMode) {
   NaviNodes nodes;
   nodes.waypoints = {{}, {{1, 2, 3, 4}, 0}};

@@ -17,6 +17,7 @@
 
 #include "boss_battle.h"
 #include "foe_battle.h"
+#include "follow_battle.h"
 #include "member_battle.h"
 #include "step_lines.h"
 
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
   if (!given || scenario.empty()) return usage();
   if (const auto members = tovel::battle::testkit::run_member_scenario(scenario, frames)) {
     return tovel::test::finish_step_lines(*members, golden);
+  }
+  if (const auto follow = tovel::battle::testkit::run_follow_scenario(scenario, frames)) {
+    return tovel::test::finish_step_lines(*follow, golden);
   }
   if (const auto boss = tovel::battle::testkit::run_boss_scenario(scenario, frames, seed)) {
     return run_boss(*boss, transcript, golden);

@@ -8,6 +8,7 @@
 
 #include "battle_kit.h"
 #include "tovel/data/item_list.h"
+#include "tovel/data/libm.h"
 #include "tovel/data/sjis.h"
 #include "tovel/data/text.h"
 
@@ -119,6 +120,61 @@ Tables party_tables(std::uint8_t volume) {
   static const ChatBook book(22);
   s.chat = book.group;
   return Tables::build(std::move(s), volume);
+}
+
+RecordingMemberWorld::RecordingMemberWorld(std::int32_t size,
+                                           std::initializer_list<std::pair<std::int32_t, std::int32_t>> walls)
+    : square{0, 0, size}, map(NavGrid::kCells, 0) {
+  // The map's rows are cell x, its columns cell y, as the grid keeps them.
+  for (std::int32_t x = 0; x < size; ++x) {
+    for (std::int32_t y = 0; y < size; ++y) map[static_cast<std::size_t>(x) * NavGrid::kSide + static_cast<std::size_t>(y)] = 1;
+  }
+  for (const auto& [x, y] : walls) map[static_cast<std::size_t>(x) * NavGrid::kSide + static_cast<std::size_t>(y)] = 0;
+}
+
+std::uint8_t RecordingMemberWorld::route_step(RouteStep&, std::uint16_t&, const ps2f::Vec4&, const ps2f::Vec4&) {
+  calls.push_back("route step");
+  return 0;
+}
+
+ps2f::Vec4 RecordingMemberWorld::route_point(std::uint16_t index) const {
+  if ((index & 0x8000) != 0 || index >= nodes.waypoints.size()) return {0, 0, 0, ps2f::kOne};
+  return nodes.waypoints[index].point;
+}
+
+ps2f::Vec4 RecordingMemberWorld::route_node(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= nodes.waypoints.size()) return {};
+  return nodes.waypoints[static_cast<std::size_t>(index)].point;
+}
+
+void RecordingMemberWorld::refresh_walk_map(NavGrid& grid) {
+  calls.push_back("refresh");
+  nav_grid::refresh(grid, kGridRoutes, *this);
+}
+
+void RecordingMemberWorld::follow_route(Route& route, std::int16_t& dirty, const ps2f::Vec4&, const ps2f::Vec4& to) {
+  calls.push_back("follow");
+  if (scripted_routes.empty()) return;
+  const std::vector<std::uint8_t>& nodes_out = scripted_routes.front();
+  for (std::size_t j = 0; j < nodes_out.size(); ++j) route.set_node(static_cast<std::int16_t>(j), nodes_out[j]);
+  route.count = static_cast<std::int16_t>(nodes_out.size());
+  route.cursor = 0;
+  route.last_node = nodes_out.empty() ? 0 : nodes_out.back();
+  route.goal_point = to;
+  dirty = 0;
+  if (scripted_routes.size() > 1) scripted_routes.erase(scripted_routes.begin());
+}
+
+void RecordingMemberWorld::move(Scene& scene, const PartyAi& party_ai, Slot member) {
+  const auto found = party_ai.follow_ais.find(member);
+  if (found == party_ai.follow_ais.end() || (found->second.moving & 1) == 0) return;
+  const FollowAi& f = found->second;
+  const std::uint32_t pace = f.running != 0 ? kRunPace : kWalkPace;
+  Chara& c = scene.at(member);
+  c.pos.x = ps2f::add(c.pos.x, ps2f::mul(pace, libm::sinf(f.rot.z)));
+  c.pos.y = ps2f::sub(c.pos.y, ps2f::mul(pace, libm::cosf(f.rot.z)));
+  c.center.x = c.pos.x;
+  c.center.y = c.pos.y;
 }
 
 PartyWorld::PartyWorld(std::uint8_t volume, std::int16_t c1, std::int16_t c2, std::initializer_list<float> foes)

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "float_bits.h"
+#include "tovel/battle/battle_world.h"
+#include "tovel/battle/navi.h"
 #include "tovel/battle/party_ai/queries.h"
 #include "tovel/data/party_chat_tables.h"
 
@@ -39,6 +43,42 @@ class RecordingAiWorld final : public AiWorld {
   std::uint32_t wrap_shift_x = 0;
   std::vector<std::uint32_t> flag_counts;
   std::vector<StageCommand> requests;
+};
+
+// The members' world of a route test: a hand-made walk map in a square window, which it
+// refreshes grids from; a scripted path follower that hands node routes out in turn; its
+// navigation points; and the motion party motion carries out, moving a member along its
+// follow record's heading by its walking or running pace. What was asked of it is
+// written down, one line a call.
+class RecordingMemberWorld final : public MemberWorld, public NaviHost, public NavWorld {
+ public:
+  static constexpr std::uint32_t kWalkPace = 0x41A00000u;  // 20.0
+  static constexpr std::uint32_t kRunPace = 0x42200000u;   // 40.0
+
+  // An open square of `size` cells from cell (0, 0), `walls` closed cells (x, y) in it.
+  RecordingMemberWorld(std::int32_t size, std::initializer_list<std::pair<std::int32_t, std::int32_t>> walls);
+
+  std::uint8_t route_step(RouteStep& out, std::uint16_t& half, const ps2f::Vec4& from, const ps2f::Vec4& to) override;
+  ps2f::Vec4 route_point(std::uint16_t index) const override;
+  ps2f::Vec4 route_node(std::int32_t index) const override;
+
+  void refresh_walk_map(NavGrid& grid) override;
+  void follow_route(Route& route, std::int16_t& dirty, const ps2f::Vec4& from, const ps2f::Vec4& to) override;
+  ps2f::Vec4 node_point(std::uint16_t index) const override { return route_point(index); }
+
+  NavSquare nav_square() const override { return square; }
+  std::span<const std::uint8_t> walk_map() const override { return map; }
+
+  // One frame of the member's motion from its follow record: along its heading (0 along
+  // -y) by its pace while it walks; nothing without a record.
+  void move(Scene& scene, const PartyAi& party_ai, Slot member);
+
+  NavSquare square;
+  std::vector<std::uint8_t> map;
+  // The node routes the follower hands out in turn; the last is handed out again.
+  std::vector<std::vector<std::uint8_t>> scripted_routes;
+  NaviNodes nodes;
+  std::vector<std::string> calls;
 };
 
 // Slots 0 (the player, character 0), 1 and 2 (members, characters `c1` and `c2`) and

@@ -14,18 +14,33 @@ namespace tovel::battle {
 
 class BattleWorld;
 
+// A route's waypoints; `count` may claim more than the list holds, and those past it
+// read as the origin.
+struct Waypoint {
+  ps2f::Vec4 point;
+  std::uint32_t id = 0;
+};
+struct WaypointRoute {
+  std::vector<Waypoint> waypoints;
+  std::int32_t count = 0;
+};
+
 // The battle's 256 × 256 connectivity grid, index row · 256 + column (the route search's
 // cell x · 256 + cell y). A cell's low four bits hold which neighbours are open: 1 left
 // (column - 1), 2 below (row + 1), 4 right (column + 1), 8 above (row - 1); any of them
 // makes it walkable. The route search marks bit 0x80 on its last traced path and 0x20 on
 // its corners, and keeps its wave numbers in `dist` (-1 unvisited, -2 the goal, 0 the
-// start). `available` is set once a refresh has filled it.
+// start). `available` is set once a refresh has filled it. The area's navigation points
+// follow, which node routes walk and the members' world answers points of, and last two
+// words a follow step is handed in place of the grid.
 struct NavGrid {
   static constexpr std::size_t kSide = 256;
   static constexpr std::size_t kCells = kSide * kSide;
   std::vector<std::uint8_t> walk = std::vector<std::uint8_t>(kCells, 0);
   std::vector<std::int16_t> dist = std::vector<std::int16_t>(kCells, 0);
   std::uint32_t available = 0;
+  WaypointRoute nodes;
+  std::array<std::uint32_t, 2> words{};
 };
 
 // The square to refresh: its first row and column and its size in cells.
@@ -50,17 +65,6 @@ namespace nav_grid {
 // closed.
 void refresh(NavGrid& grid, std::int32_t mode, const NavWorld& world);
 }  // namespace nav_grid
-
-// A route's waypoints; `count` may claim more than the list holds, and those past it
-// read as the origin.
-struct Waypoint {
-  ps2f::Vec4 point;
-  std::uint32_t id = 0;
-};
-struct WaypointRoute {
-  std::vector<Waypoint> waypoints;
-  std::int32_t count = 0;
-};
 
 namespace waypoint_route {
 // The waypoint (1 to count - 1) nearest the point in x and y among those within 301.0 of

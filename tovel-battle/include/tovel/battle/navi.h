@@ -83,6 +83,9 @@ inline std::int32_t build_grid(Route& route, std::int16_t& dirty, std::int32_t m
                                const ps2f::Vec4& start, const ps2f::Vec4& goal) {
   return search_grid(route, dirty, mode, grid, host, start, goal).answer;
 }
+// The square the route may search: its low 16 bits of row, column and size, the row as
+// cell x.
+void set_window(Route& route, const NavSquare& square);
 // The entry being walked to (0 once used up, or for a mode without routes) and its point.
 std::int16_t current_point(const Route& route, std::int32_t mode, const NaviNodes& nodes, ps2f::Vec4& point);
 // Whether the point's cell is no longer the cell of the route's last entry.

@@ -23,8 +23,10 @@ StatChange stat_boost_item(Param& record, std::uint32_t id, bool cap);
 
 // The same row used in battle on a slot: a member's record changes and, for the maxima,
 // the slot's own HP or SP goes up with it (never past 9999 and 999, even where the first
-// volume lets the record's maximum grow past). Any other slot has no record here and only
-// its own HP or SP changes.
+// volume lets the record's maximum grow past). A foe's base values change in its shared
+// block, brought home from a boss part's owner for the change (a block lent out at that
+// moment stops the program); the block keeps no maxima, so for those only the foe's own
+// HP or SP changes, as an inline slot's does.
 StatChange apply_stat_boost(Scene& scene, Slot slot, std::uint32_t id, bool cap);
 
 }  // namespace tovel::battle
