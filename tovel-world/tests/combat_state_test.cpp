@@ -32,9 +32,9 @@ TEST(CombatState, MakeBuildsEveryGroupEmptyWithItsDefaults) {
       {"6: an empty scene", s.scene.slots.empty() && s.scene.party.empty() && s.scene.foes.empty() &&
                                 s.scene.others.empty()},
       {"7: no enemy states", s.enemy_states.empty()},
-      {"8: a zeroed grid of 65536 cells", s.grid.cells == std::vector<std::uint8_t>(65536, 0) &&
-                                              s.grid.values == std::vector<std::uint16_t>(65536, 0) &&
-                                              s.grid.value == 0 && s.grid.points.empty()},
+      {"8: a zeroed grid of 65536 cells", s.grid.walk == std::vector<std::uint8_t>(65536, 0) &&
+                                              s.grid.dist == std::vector<std::int16_t>(65536, 0) &&
+                                              s.grid.available == 0 && s.grid.nodes.waypoints.empty()},
       {"9: a fresh encounter table", s.encounter == battle::EncounterTable{} && s.encounter.mode == 3},
       {"10: no pairs", s.pairs.empty()},
       {"11: no parameter copies", s.party_params.empty()},

@@ -308,14 +308,12 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
   result.all_down = state.party.all_down(state.scene) ? 1 : 0;
   // 13. The foes, the boss last.
   result.foes = active_party_slots(state);
-  // 17. The navigation grid around the player.
-  if (bytes.refresh != 0) {
-    if (const battle::NavWorld* nav = hooks.nav_world()) {
-      battle::NavGrid grid;
-      grid.walk = std::move(state.grid.cells);
-      battle::nav_grid::refresh(grid, context.place.kind, *nav);
-      state.grid.cells = std::move(grid.walk);
-    }
+  // 17. The navigation grid around the player, and the square every member's route may
+  // search this frame.
+  if (const battle::NavWorld* nav = hooks.nav_world()) {
+    if (bytes.refresh != 0) battle::nav_grid::refresh(state.grid, context.place.kind, *nav);
+    const battle::NavSquare square = nav->nav_square();
+    for (auto& [slot, ai] : state.party_ai.member_ais) battle::route::set_window(ai.route, square);
   }
   const bool riding = state.ride.world_ride != 0;
   // 18. The player's control, while no ride and no pending control holds it.

@@ -109,7 +109,7 @@ CombatCx CombatCx::make(CombatState& state, const WorldView& view, bool entry) {
     cx.motion_word = static_cast<std::uint16_t>(player.motion);
   }
   cx.actor_position = cx.wrap_origin;
-  if (!state.grid.points.empty()) cx.navi = &state.grid;
+  if (!state.grid.nodes.waypoints.empty()) cx.navi = &state.grid;
   cx.town_kind = view.place_kind;
   cx.area_flag = entry ? view.area_flag : 0;
   cx.party_down = state.party.all_down(state.scene) ? 1 : 0;
@@ -245,14 +245,14 @@ bool CombatCx::on_screen(const ps2f::Vec4& point) {
 }
 
 ps2f::Vec4 CombatCx::route_point(std::uint16_t index) const {
-  if (!navi || (index & 0x8000) != 0 || index >= navi->points.size()) return kOrigin;
-  return navi->points[index];
+  if (!navi || (index & 0x8000) != 0 || index >= navi->nodes.waypoints.size()) return kOrigin;
+  return navi->nodes.waypoints[index].point;
 }
 
 ps2f::Vec4 CombatCx::route_node(std::int32_t index) const {
   if (!navi) return kOrigin;
-  if (index < 0 || static_cast<std::size_t>(index) >= navi->points.size()) return {};
-  return navi->points[static_cast<std::size_t>(index)];
+  if (index < 0 || static_cast<std::size_t>(index) >= navi->nodes.waypoints.size()) return {};
+  return navi->nodes.waypoints[static_cast<std::size_t>(index)].point;
 }
 
 std::optional<std::size_t> CombatCx::start_action(const battle::StageCommand& c) {

@@ -49,23 +49,15 @@ std::uint32_t follow_step(const MotionParts& p, battle::Stage& route_stage, cons
   return p.steps.follow(cx, command, p.world.scene, p.world.party_ai, p.world.world_random);
 }
 
-std::uint32_t route_step(MotionSteps& steps, CombatState& world, NavGrid& grid, std::uint32_t step,
+std::uint32_t route_step(MotionSteps& steps, CombatState& world, battle::NavGrid& grid, std::uint32_t step,
                          battle::MemberWorld& members, const battle::StageCommand& command) {
-  return steps.route_step(world.party_ai, command.slot, step, grid, members, first_block(command),
-                          second_block(command));
+  return steps.route_step(world, command.slot, step, grid, members, first_block(command), second_block(command));
 }
 
 }  // namespace
 
 std::uint32_t MotionSteps::follow(FollowCx&, const battle::StageCommand&, battle::Scene&, battle::PartyAi&, Rand&) {
   return 0;
-}
-std::uint32_t MotionSteps::route_step(battle::PartyAi&, battle::Slot, std::uint32_t, NavGrid&, battle::MemberWorld&,
-                                      const Block&, const Block&) {
-  return 0;
-}
-AiMoveAnswer MotionSteps::ai_move(const battle::StageCommand&, const battle::FrameInfo&, battle::Stage&, AiMoveCx&) {
-  return {};
 }
 std::uint32_t MotionSteps::player_motion(const battle::FrameInfo&, battle::Stage&, battle::Slot, std::uint64_t,
                                          std::uint32_t) {
@@ -123,7 +115,7 @@ std::uint32_t PartyMotion::carry(const battle::StageCommand& command, const batt
     }
     case Carrier::AiMove: {
       BorrowedMemberWorld members(parts_.cell);
-      AiMoveCx cx{members, parts_.grid, parts_.grid.points, parts_.count};
+      AiMoveCx cx{members, parts_.grid, parts_.grid.nodes, parts_.world, parts_.cell, parts_.count};
       FollowMotion follow(parts_, *inner_);
       const AiMoveAnswer a = parts_.steps.ai_move(command, frame, follow, cx);
       return (a.flag & 1) != 0 ? a.value : 0;
@@ -149,7 +141,7 @@ std::uint32_t FollowMotion::carry(const battle::StageCommand& command, const bat
   }
 }
 
-RouteMotion::RouteMotion(Cell& cell, NavGrid& grid, battle::Stage& inner, std::uint32_t step, CombatState& world,
+RouteMotion::RouteMotion(Cell& cell, battle::NavGrid& grid, battle::Stage& inner, std::uint32_t step, CombatState& world,
                          MotionSteps& steps)
     : WrappedStage(cell, inner, steps), members_(cell), grid_(&grid), step_(step), world_(&world) {}
 

@@ -234,8 +234,8 @@ TEST(CombatCx, RoutePointsAndNodesAnswerTheirDefaultsOutsideTheList) {
   CombatCx none = CombatCx::make(s, view_of(), false);
   EXPECT_EQ(none.route_point(0), kOrigin);
   EXPECT_EQ(none.route_node(0), kOrigin);
-  s.grid.points = {pt(1, 1, 1), pt(2, 2, 2)};
-  s.grid.points.resize(0x8001, pt(3, 3, 3));
+  s.grid.nodes.waypoints = {{pt(1, 1, 1)}, {pt(2, 2, 2)}};
+  s.grid.nodes.waypoints.resize(0x8001, {pt(3, 3, 3)});
   const CombatCx cx = CombatCx::make(s, view_of(), false);
   struct Case {
     std::int32_t index;

@@ -1,5 +1,7 @@
 // The story map as the world loads it: `WorldState::load` reaching the story-map builder
 // through the game's neighbours, a set switched in play, the map left, and entered again.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -45,7 +45,7 @@ class RecordingSteps final : public motion::MotionSteps {
     if (issue) (void)cx.stage.act(*issue, battle::FrameInfo::defaults());
     return 200u + c.kind;
   }
-  std::uint32_t route_step(battle::PartyAi&, battle::Slot slot, std::uint32_t step, NavGrid&, battle::MemberWorld&,
+  std::uint32_t route_step(CombatState&, battle::Slot slot, std::uint32_t step, battle::NavGrid&, battle::MemberWorld&,
                            const motion::Block& from, const motion::Block& to) override {
     log.push_back(fmt::format("route slot {} step {} blocks {} {}", slot, step, from[0], to[1]));
     return 300;

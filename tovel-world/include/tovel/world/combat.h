@@ -161,17 +161,6 @@ struct ConditionChange {
   friend bool operator==(const ConditionChange&, const ConditionChange&) = default;
 };
 
-// The dungeon's navigation grid: a byte and a 16-bit value for each of 256 x 256 cells
-// (column + 256 * row), then its counters and point list.
-struct NavGrid {
-  static constexpr std::size_t kCells = 256 * 256;
-  std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(kCells, 0);
-  std::vector<std::uint16_t> values = std::vector<std::uint16_t>(kCells, 0);
-  std::uint32_t value = 0;
-  std::vector<ps2f::Vec4> points;
-  std::array<std::uint32_t, 2> words{};
-};
-
 // A boss encounter: its number (-1 none), the boss's slot, whether it finished (bit 0),
 // the boss's files and its tint override; the fight itself is `CombatState::boss`.
 struct BossEncounter {
@@ -274,8 +263,8 @@ struct CombatState {
   battle::Scene scene;
   // 7. The foes' states by slot; tag 2 marks a slot without one.
   std::vector<battle::EnemyState> enemy_states;
-  // 8. The navigation grid.
-  NavGrid grid;
+  // 8. The navigation grid, with the area's navigation points.
+  battle::NavGrid grid;
   // 9. The area's encounter table.
   battle::EncounterTable encounter;
   // 10. The party's (character id, slot) pairs, searched front to back.

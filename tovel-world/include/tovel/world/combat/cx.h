@@ -102,7 +102,7 @@ class CombatCx final : public battle::EntryWorld,
   battle::FieldBounds bounds;
   ps2f::Vec4 wrap_origin{0, 0, 0, 0x3F800000u};
   ps2f::Vec4 actor_position{0, 0, 0, 0x3F800000u};
-  const NavGrid* navi = nullptr;
+  const battle::NavGrid* navi = nullptr;
   std::uint64_t reserved = 0;
   std::int32_t town_kind = 0;
   std::array<std::uint8_t, 12> member_pair{};

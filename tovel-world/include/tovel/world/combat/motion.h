@@ -41,11 +41,14 @@ struct FollowCx {
   battle::Stage& stage;
 };
 
-// What an AI move is lent: the member's world, the grid with its points, the count.
+// What an AI move is lent: the member's world, the grid with its navigation points, the
+// count, and the area's state and the context cell its party context is read from.
 struct AiMoveCx {
   battle::MemberWorld& world;
-  NavGrid& grid;
-  std::span<const ps2f::Vec4> points;
+  battle::NavGrid& grid;
+  const battle::NaviNodes& nodes;
+  CombatState& state;
+  Cell& cell;
   std::uint32_t count = 0;
 };
 
@@ -57,18 +60,22 @@ struct AiMoveAnswer {
 
 // The work the wrappers and the player's binding hand on: the follow modes, the route
 // step, the AI move and the player's motion step of the battle library, and the world
-// camera's follow steps, the character walk and the player's camera sequence. Until each
-// is carried out in its own module its default stands in: nothing moves, the answer is 0.
+// camera's follow steps, the character walk and the player's camera sequence. The route
+// step and the AI move are the battle library's (combat/member_moves.cpp); until each of
+// the others is carried out in its own module its default stands in: nothing moves, the
+// answer is 0.
 class MotionSteps {
  public:
   virtual ~MotionSteps() = default;
   // Kinds 2 to 5.
   virtual std::uint32_t follow(FollowCx& cx, const battle::StageCommand& command, battle::Scene& scene,
                                battle::PartyAi& party_ai, Rand& random);
-  // Kind 6, with the member's route index kept in its AI record.
-  virtual std::uint32_t route_step(battle::PartyAi& party_ai, battle::Slot slot, std::uint32_t step, NavGrid& grid,
+  // Kind 6: the grid search of the member's route from the first block's point to the
+  // second's, the step value as the navigation mode.
+  virtual std::uint32_t route_step(CombatState& state, battle::Slot slot, std::uint32_t step, battle::NavGrid& grid,
                                    battle::MemberWorld& world, const Block& from, const Block& to);
-  // Kinds 7, 8, 12 and 13.
+  // Kinds 7, 8, 12 and 13: the battle library's AI moves, whose world requests go to the
+  // stage handed in.
   virtual AiMoveAnswer ai_move(const battle::StageCommand& command, const battle::FrameInfo& frame,
                                battle::Stage& stage, AiMoveCx& cx);
   // Kind 9.
@@ -100,7 +107,7 @@ struct MotionParts {
   const battle::Tables& tables;
   battle::Party& party;
   StepRecord& step;
-  NavGrid& grid;
+  battle::NavGrid& grid;
   Cell& cell;
   std::uint32_t count = 0;
   MotionSteps& steps;
@@ -169,14 +176,14 @@ class FollowMotion final : public WrappedStage {
 // them.
 class RouteMotion final : public WrappedStage {
  public:
-  RouteMotion(Cell& cell, NavGrid& grid, battle::Stage& inner, std::uint32_t step, CombatState& world,
+  RouteMotion(Cell& cell, battle::NavGrid& grid, battle::Stage& inner, std::uint32_t step, CombatState& world,
               MotionSteps& steps);
   BorrowedMemberWorld& members() { return members_; }
 
  private:
   std::uint32_t carry(const battle::StageCommand& command, const battle::FrameInfo& frame, bool in_frame) override;
   BorrowedMemberWorld members_;
-  NavGrid* grid_;
+  battle::NavGrid* grid_;
   std::uint32_t step_;
   CombatState* world_;
 };
