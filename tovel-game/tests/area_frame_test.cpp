@@ -231,7 +231,7 @@ TEST_F(AreaFrameTest, ItemUsesInOneFrameAreBounded) {
   const Names& names = *names_of(*scene);
   EXPECT_EQ(std::count(names.begin(), names.end(), "field UI: run"), 1 + static_cast<int>(kItemUsesPerFrame));
   EXPECT_FALSE(scene->field_ui->events.empty());
-  EXPECT_EQ(scene->use_item, (std::pair<std::uint64_t, std::uint64_t>{1, 2}));
+  EXPECT_FALSE(scene->use_item) << "a user code naming nobody is no use";
   (void)scene->step(PadFrame{});
   const auto w = log::ConsoleLog::take();
   EXPECT_EQ(std::count(w.begin(), w.end(), "WARN: more than 16 item uses in a frame; the rest wait"), 1);

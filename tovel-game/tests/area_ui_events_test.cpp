@@ -172,6 +172,28 @@ TEST_F(AreaUiEventsTest, InvalidCharacterCodesDoNothing) {
   EXPECT_FALSE(scene->drain_enemy);
 }
 
+TEST_F(AreaUiEventsTest, AnItemUseInAFightAnswersItsStepsAndOutsideOneBoostsTheSavedRecord) {
+  world::WorldState& w = *scene->world;
+  const std::uint32_t boost = 12 << 16 | 0;  // base value 0 up by 10
+  // Outside a fight: no steps, the member's saved record takes the boost.
+  const std::int16_t saved = battle::Param::load(w.save_record.save, 2).base[0];
+  EXPECT_TRUE(take_item_use(*scene, event(15, 0x01000002, static_cast<std::int32_t>(boost))).empty());
+  EXPECT_EQ(battle::Param::load(w.save_record.save, 2).base[0], saved + 10);
+  EXPECT_FALSE(scene->use_item);
+  EXPECT_TRUE(traces().empty());
+  // In a fight the player uses it on himself: traced, noted and played with its pause.
+  w.combat = world::CombatState::make(std::make_shared<combat::CombatSetup>(), 1);
+  w.combat.scene.push(battle::Chara::new_member(battle::Param{}), 0);
+  w.combat.player_slot = 0;
+  const fieldui::ControlCommands steps = take_item_use(*scene, event(15, 0x02000000, static_cast<std::int32_t>(boost)));
+  ASSERT_EQ(steps.size(), 9u);
+  EXPECT_EQ(steps.front(), (battle::item::ItemStep{battle::item::step::Pause{battle::Who::chara(0), true}}));
+  EXPECT_EQ(w.combat.scene.at(0).member()->base[0], 10);
+  EXPECT_EQ(scene->use_item, (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+  EXPECT_EQ(traces(), std::vector<std::string>{"use_item 0xc0000 "});
+  EXPECT_EQ(battle::Param::load(w.save_record.save, 2).base[0], saved + 10) << "the saved record is left alone";
+}
+
 TEST_F(AreaUiEventsTest, TheDrainPagesRecordsAreTraced) {
   scene->handle_ui_event(event(40, 0x1234));
   scene->handle_ui_event(event(41, 0x09000001));

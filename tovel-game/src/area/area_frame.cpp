@@ -20,6 +20,7 @@
 #include "tovel/game/area_cards.h"
 #include "tovel/game/area_ride.h"
 #include "tovel/game/area_scene.h"
+#include "tovel/game/area_ui_events.h"
 #include "tovel/world/map/host.h"
 #include "tovel/world/world.h"
 
@@ -209,9 +210,15 @@ gs::GsFrame AreaScene::step(const PadFrame& pad) {
           break;
         }
         ++uses;
-        use_item = std::pair<std::uint64_t, std::uint64_t>{static_cast<std::uint64_t>(list[i].a),
-                                                           static_cast<std::uint64_t>(list[i].b)};
-        run();
+        // The rest of the list goes to the world host first; the use is carried out after
+        // it, and the field UI plays the steps it answered.
+        (void)drain_ui_events(*this, std::span(list).subspan(i + 1), false);
+        fieldui::ControlCommands commands = take_item_use(*this, list[i]);
+        h.field_ui_stage(U::Run, *this);
+        lend_generators();
+        field_ui->resume_item_use(std::move(commands), pad, *ui_context, w.combat.world_random.state,
+                                  static_cast<std::int32_t>(frame_count), &layers);
+        take_back_generators();
       }
     }
     h.field_ui_stage(U::CloseAfterMenu, *this);

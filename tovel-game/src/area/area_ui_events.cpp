@@ -19,6 +19,7 @@
 #include "tovel/fieldui/events.h"
 #include "tovel/fieldui/state.h"
 #include "tovel/game/area_ride.h"
+#include "tovel/world/combat/item_use.h"
 #include "tovel/world/combat/member_step.h"
 #include "tovel/world/combat_ops.h"
 #include "tovel/world/world.h"
@@ -73,16 +74,6 @@ void start_drain_movie(AreaScene& scene, std::int32_t number) {
   release_book(scene);
 }
 
-// A stat-boost item the breeder gives a member outside battle: the member's record in the
-// save image takes the change. An id with no record in the save changes nothing.
-void boost_member(world::WorldState& w, std::int32_t id, std::uint32_t item) {
-  if (id < 0 || static_cast<std::size_t>(id) > battle::Param::kLastPc) return;
-  const auto pc = static_cast<std::size_t>(id);
-  battle::Param record = battle::Param::load(w.save_record.save, pc);
-  (void)battle::stat_boost_item(record, item, w.volume > 0);
-  record.store(w.save_record.save, pc);
-}
-
 void item_step(AreaScene& scene, const battle::item::ItemStep& step) {
   namespace s = battle::item::step;
   world::WorldState& w = *scene.world;
@@ -104,6 +95,31 @@ void item_step(AreaScene& scene, const battle::item::ItemStep& step) {
 }
 
 }  // namespace
+
+void apply_menu_stat_boost(world::WorldState& world, std::int32_t character, std::uint32_t item) {
+  if (character < 0 || static_cast<std::size_t>(character) > battle::Param::kLastPc) return;
+  const auto pc = static_cast<std::size_t>(character);
+  battle::Param record = battle::Param::load(world.save_record.save, pc);
+  (void)battle::stat_boost_item(record, item, world.volume > 0);
+  record.store(world.save_record.save, pc);
+}
+
+fieldui::ControlCommands take_item_use(AreaScene& scene, const fieldui::FieldUiEvent& use) {
+  world::WorldState& w = *scene.world;
+  const auto code = static_cast<std::uint32_t>(use.b);
+  const std::optional<std::uint64_t> target = char_code_slot(w, static_cast<std::uint32_t>(use.a));
+  if (target && w.combat.player_slot) {
+    scene.host.push_trace(fmt::format("use_item {:#x} ", code));
+    scene.use_item = std::pair<std::uint64_t, std::uint64_t>{*w.combat.player_slot, *target};
+    const std::int32_t choice = use.kind == fieldui::event_kind::kKeyItemUse ? static_cast<std::int32_t>(use.c) : 0;
+    return world::item_steps(w, static_cast<battle::Slot>(*target), code, choice);
+  }
+  // Outside a fight a stat-boost item changes the member's record in the save image.
+  if (code >> 16 == 12 && top_byte(static_cast<std::int32_t>(use.a)) == 1) {
+    apply_menu_stat_boost(w, member_id(static_cast<std::int32_t>(use.a)), code & 0xFFFFu);
+  }
+  return {};
+}
 
 std::optional<std::uint64_t> char_code_slot(const world::WorldState& world, std::uint32_t code) {
   const auto ref = CharRef::from_event_code(code);
@@ -129,7 +145,7 @@ void breeder_command(AreaScene& scene, const BreederCommand& c) {
       if (!w.talk.current.is_none()) (void)w.camera_toward_npc(w.talk.current, w.place.row);
       return;
     case 2:
-      if (kind == 1 && (c.value & 0xFFFF0000u) == 0xC0000u) boost_member(w, member_id(code), c.value & 0xFFFFu);
+      if (kind == 1 && (c.value & 0xFFFF0000u) == 0xC0000u) apply_menu_stat_boost(w, member_id(code), c.value & 0xFFFFu);
       return;
     case 3:
       if (kind == 1) not_ported(scene, "member_ai_command");

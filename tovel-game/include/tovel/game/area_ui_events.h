@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tovel/fieldui/ctrl.h"
+#include "tovel/fieldui/events.h"
 #include "tovel/game/area_scene.h"
 
 namespace tovel::battle::item {
@@ -14,6 +16,17 @@ struct ItemStep;
 }
 
 namespace tovel {
+
+// A category-12 item used from the menu outside a fight: the character's record in the
+// save image takes the change (capped from the second volume on); a character the save
+// keeps no record of changes nothing.
+void apply_menu_stat_boost(world::WorldState& world, std::int32_t character, std::uint32_t item);
+
+// The field UI's item use (kind 15, or 59 with the menu's choice): when the user's code
+// names a battle slot and the player has one, it is traced as "use_item 0x.. ", noted as
+// the scene's use (player, target) and answered with the world's item steps; otherwise
+// none, and a stat-boost item changes the member's saved record.
+fieldui::ControlCommands take_item_use(AreaScene& scene, const fieldui::FieldUiEvent& use);
 
 // The scene slot a character code names: none for a kind outside 1 to 5 or a character
 // the world does not know.
