@@ -1,0 +1,105 @@
+#include "tovel/battle/boss/lend.h"
+
+#include <algorithm>
+
+namespace tovel::battle::boss {
+namespace {
+
+// The first system of the kind out of the list, none when the list has none.
+std::optional<BossSystem> take_system(BossSystems& systems, std::uint8_t kind) {
+  const auto it = std::ranges::find_if(systems, [kind](const auto& s) { return s.first == kind; });
+  if (it == systems.end()) return std::nullopt;
+  BossSystem out = std::move(it->second);
+  systems.erase(it);
+  return out;
+}
+
+bool has_state(const BossSystem& system) { return system.state.has_value() || static_cast<bool>(system.owned); }
+
+FoeRecord* foe_at(Scene& scene, Slot slot) { return slot < scene.slot_count() ? scene.at(slot).foe() : nullptr; }
+
+}  // namespace
+
+const BossDef& default_def() {
+  static const BossDef kDefault;
+  return kDefault;
+}
+
+Boss fresh_body() {
+  Boss body;
+  body.def = &default_def();
+  return body;
+}
+
+LentPart LentPart::make(const BossDef& def, BossPart part, BossSystems systems, BossSystem own, Slot slot) {
+  (void)take_system(systems, own.kind);
+  Boss body;
+  body.part = std::move(part);
+  body.systems = std::move(systems);
+  body.def = &def;
+  return LentPart{Box<Boss>(std::move(body)), std::move(own), slot};
+}
+
+std::optional<LentPart> LentPart::take(Scene& scene, Slot slot, std::uint8_t kind) {
+  FoeRecord* foe = foe_at(scene, slot);
+  if (!foe || !foe->boss) return std::nullopt;
+  Box<Boss> body = std::move(foe->boss);
+  foe->boss.reset();
+  std::optional<BossSystem> own = take_system(body->systems, kind);
+  if (own && has_state(*own)) return LentPart{std::move(body), std::move(*own), slot};
+  // A body without its own system, or with one without a state, stays as it was but for
+  // that system, which is dropped.
+  foe->boss = std::move(body);
+  return std::nullopt;
+}
+
+std::pair<LentPart, bool> LentPart::take_or_fresh(Scene& scene, Slot slot, BossSystem fresh_own) {
+  if (std::optional<LentPart> lent = take(scene, slot, fresh_own.kind)) return {std::move(*lent), true};
+  return {LentPart{Box<Boss>(fresh_body()), std::move(fresh_own), slot}, false};
+}
+
+void LentPart::give_back(Scene& scene) && {
+  Chara& chara = scene.at(slot);
+  const std::uint8_t kind = own.kind;
+  BossSystems& systems = body->systems;
+  std::size_t at = systems.size();
+  if (body->def) {
+    const auto& kinds = body->def->kinds;
+    const auto it = std::ranges::find(kinds, kind);
+    if (it != kinds.end()) at = std::min(static_cast<std::size_t>(it - kinds.begin()), systems.size());
+  }
+  systems.insert(systems.begin() + static_cast<std::ptrdiff_t>(at), {kind, std::move(own)});
+  if (FoeRecord* foe = chara.foe()) foe->boss = std::move(body);
+}
+
+LentParts LentParts::lend(Scene& scene, std::span<const Slot> slots, const BossSystem& fresh_own,
+                          std::optional<LentPart> spare) {
+  LentParts set;
+  set.entries.reserve(slots.size());
+  set.taken.reserve(slots.size());
+  for (const Slot slot : slots) {
+    if (spare && spare->slot == slot) {
+      set.entries.push_back(std::move(*spare));
+      set.taken.push_back(0);
+      spare.reset();
+      continue;
+    }
+    auto [part, taken] = LentPart::take_or_fresh(scene, slot, fresh_own);
+    set.entries.push_back(std::move(part));
+    set.taken.push_back(taken ? 1 : 0);
+  }
+  return set;
+}
+
+void LentParts::give_back_all(Scene& scene) {
+  const std::size_t n = std::min(entries.size(), taken.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (taken[i] != 0) std::move(entries[i]).give_back(scene);
+  }
+  entries.clear();
+  taken.clear();
+  entries.shrink_to_fit();
+  taken.shrink_to_fit();
+}
+
+}  // namespace tovel::battle::boss
