@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "battle_kit.h"
 #include "boss_kit.h"
 #include "wall_timer.h"
+#include "tovel/battle/boss/lend.h"
 #include "tovel/battle/breath.h"
 
 namespace tovel::battle {
@@ -139,6 +141,57 @@ void BM_SixtyFourPushesAgainstPushBack(benchmark::State& state) {
   state.counters["ratio"] = ours / theirs;
 }
 BENCHMARK(BM_SixtyFourPushesAgainstPushBack)->UseManualTime();
+
+// The largest lender's frame: 19 part bodies, each with a pool of 64 live objects and its
+// own system among two others, taken out of their slots and given back (target 10 us,
+// moves only: the allocations counted are the set's two lists). The peer moves the same
+// 19 bodies out of their foe records into a reserved vector and back.
+void BM_NineteenPartsLentAndGivenBack(benchmark::State& state) {
+  testkit::BossFight f;
+  static BossDef def;
+  def.kinds = {3, 27, 9};
+  Scene scene;
+  std::vector<Slot> slots;
+  const PoolBlueprint blueprint = PoolBlueprint::of_type(11);
+  for (Slot s = 0; s < 19; ++s) {
+    scene.push(Chara::new_foe(testkit::sample_foe(0x80)), 1);
+    Boss body;
+    body.def = &def;
+    for (int i = 0; i < 64; ++i) body.part.pool.spawn_at(f.ctx, blueprint, {}, {});
+    for (const std::uint8_t k : def.kinds) {
+      body.systems.push_back({k, BossSystem{k, Box<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(4, 0)), nullptr, {}}});
+    }
+    scene.at(s).foe()->boss = Box<Boss>(std::move(body));
+    slots.push_back(s);
+  }
+  const BossSystem fresh{27, Box<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(4, 0)), nullptr, {}};
+  std::vector<Box<Boss>> peer;
+  peer.reserve(slots.size());
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0, allocations = 0;
+  for (auto _ : state) {
+    const std::int64_t before = tovel::bench::allocations();
+    ours += time_ns([&] {
+      boss::LentParts set = boss::LentParts::lend(scene, slots, fresh, std::nullopt);
+      benchmark::DoNotOptimize(set.entries.data());
+      set.give_back_all(scene);
+    });
+    allocations += tovel::bench::allocations() - before;
+    theirs += time_ns([&] {
+      for (const Slot s : slots) peer.push_back(std::move(scene.at(s).foe()->boss));
+      for (std::size_t i = 0; i < peer.size(); ++i) scene.at(slots[i]).foe()->boss = std::move(peer[i]);
+      peer.clear();
+    });
+    ++rounds;
+    state.SetIterationTime(ours * 1e-9 / static_cast<double>(rounds));
+  }
+  const double n = static_cast<double>(rounds);
+  state.counters["lend19_us"] = ours * 1e-3 / n;
+  state.counters["move19_peer_us"] = theirs * 1e-3 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+}
+BENCHMARK(BM_NineteenPartsLentAndGivenBack)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "support/boss_battle.h"
@@ -52,6 +54,31 @@ TEST(BossBattle, TheSeedAndTheScenarioNameChooseTheRun) {
   ASSERT_TRUE(first && other);
   EXPECT_NE((*first)[60].hash, (*other)[60].hash);
   EXPECT_FALSE(run_boss_scenario("foes", 10, 0));
+}
+
+TEST(BossBattle, ThePatternFightCastsThroughItsCodesAndLendsTheSecondBodyBack) {
+  BossBattle b(0, true);
+  std::size_t casts = 0;
+  std::set<std::int16_t> acts, second_acts;
+  for (int n = 0; n < 600; ++n) {
+    b.step();
+    for (const std::string& line : b.transcript()) casts += line.starts_with("command 16 ") ? 1 : 0;
+    // No lending leaves a body out of its slot, nor its own system out of its list.
+    for (const Slot s : {kBossSlot, BossBattle::kSecondBody}) {
+      ASSERT_TRUE(b.fight.scene.at(s).foe()->boss) << "frame " << n << " slot " << s;
+    }
+    ASSERT_EQ(b.body(BossBattle::kSecondBody).systems.size(), 3u);
+    EXPECT_EQ(b.body(BossBattle::kSecondBody).systems[1].first, 2) << "the own system back at the def's place";
+    acts.insert(b.body(kBossSlot).part.act);
+    second_acts.insert(b.body(BossBattle::kSecondBody).part.act);
+  }
+  // Code 9 casts on one member and code 12 on the three, again and again.
+  EXPECT_GT(casts, 8u);
+  // The second body is handed the acts the first takes.
+  for (const std::int16_t a : {0, 7, 16}) {
+    EXPECT_TRUE(acts.contains(a)) << a;
+    EXPECT_TRUE(second_acts.contains(a)) << a;
+  }
 }
 
 }  // namespace

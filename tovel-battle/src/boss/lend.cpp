@@ -53,9 +53,9 @@ std::optional<LentPart> LentPart::take(Scene& scene, Slot slot, std::uint8_t kin
   return std::nullopt;
 }
 
-std::pair<LentPart, bool> LentPart::take_or_fresh(Scene& scene, Slot slot, BossSystem fresh_own) {
+std::pair<LentPart, bool> LentPart::take_or_fresh(Scene& scene, Slot slot, const BossSystem& fresh_own) {
   if (std::optional<LentPart> lent = take(scene, slot, fresh_own.kind)) return {std::move(*lent), true};
-  return {LentPart{Box<Boss>(fresh_body()), std::move(fresh_own), slot}, false};
+  return {LentPart{Box<Boss>(fresh_body()), fresh_own, slot}, false};
 }
 
 void LentPart::give_back(Scene& scene) && {

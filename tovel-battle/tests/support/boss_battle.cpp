@@ -7,6 +7,9 @@
 #include "damage_kit.h"
 #include "float_bits.h"
 #include "step_lines.h"
+#include "tovel/battle/boss/group.h"
+#include "tovel/battle/boss/lend.h"
+#include "tovel/battle/boss/patterns.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/data/bytes.h"
 #include "tovel/data/mt19937.h"
@@ -104,6 +107,68 @@ Boss stub_body() {
   return b;
 }
 
+using boss::LentPart;
+using boss::PatternList;
+using boss::PatternOwner;
+
+// --- The patterns fight: the first body walks an attack pattern, its acts handed to the
+// second body, which it lends out of its slot for the step. ---
+
+// Casts on the farthest member and on the whole party, an attack, waits, a move ahead.
+constexpr std::int32_t kStubPattern[] = {9, 1, 200, 3, 2, 20, 12, 200, 6, 300, 8, -1};
+// Frames an attack act lasts before the pattern resumes.
+constexpr std::uint16_t kAttackFrames = 40;
+constexpr std::int32_t kSkillFrames = 60;
+
+class StubPatternOwner final : public PatternOwner {
+ public:
+  explicit StubPatternOwner(std::span<LentPart> group) : group_(group) {}
+  void set_act(BossPart& part, BattleCtx& ctx, std::int16_t act, std::uint16_t mode, bool animate) override {
+    boss::set_group_act(part, group_, ctx, act, mode, animate);
+  }
+  void restart(BossPart& part, BattleCtx& ctx) override { (void)boss::restart_pattern(*this, part, ctx, kStubPattern); }
+
+ private:
+  std::span<LentPart> group_;
+};
+
+void pattern_step(BossSystem&, std::uint8_t phase, BossPart& part, BossSystems&, BattleCtx& ctx) {
+  if (phase != 1 || ctx.current != kBossSlot) return;
+  std::vector<LentPart> group;
+  if (auto lent = LentPart::take(*ctx.scene, BossBattle::kSecondBody, 2)) group.push_back(std::move(*lent));
+  StubPatternOwner owner(group);
+  // No action flow runs here: a skill the boss waits on ends after a while of its own.
+  if (part.wait == -2 && ++part.wait_counter > kSkillFrames) ctx.scene->at(ctx.current).skill = 0;
+  if (part.act == 0 || part.act == 12) {
+    boss::idle_turn(part, owner, ctx, true);
+  } else {
+    const auto counter = static_cast<std::uint16_t>(part.act_counter() + 1u);
+    part.act_timer = static_cast<std::int32_t>(std::uint32_t{counter} << 16 | part.act_step());
+    if (counter >= kAttackFrames) owner.restart(part, ctx);
+  }
+  for (LentPart& g : group) std::move(g).give_back(*ctx.scene);
+}
+
+const BossSystemOps kPatternOps{nullptr, pattern_step, nullptr};
+
+const BossDef& patterns_def() {
+  static const BossDef def = [] {
+    BossDef d = stub_def();
+    d.kinds = {1, 2, 3};
+    d.first_steps.push_back(stub_system(3, 1));
+    return d;
+  }();
+  return def;
+}
+
+// Both bodies carry the pattern system the def names; only the first body's walks.
+Boss patterns_body() {
+  Boss b = stub_body();
+  b.def = &patterns_def();
+  b.systems.push_back({3, BossSystem{3, {}, &kPatternOps}});
+  return b;
+}
+
 }  // namespace
 
 std::uint64_t BossBattleHash::whole() const {
@@ -112,7 +177,7 @@ std::uint64_t BossBattleHash::whole() const {
   return h.value();
 }
 
-BossBattle::BossBattle(std::uint32_t seed) {
+BossBattle::BossBattle(std::uint32_t seed, bool patterns) {
   for (std::uint32_t i = 0; i < seed; ++i) rand.next_u32();
   fight.ctx.rand = &rand;
   Chara second = foe_fighter(0x80);
@@ -120,8 +185,8 @@ BossBattle::BossBattle(std::uint32_t seed) {
   second.max_hp = 800;
   second.pos = second.center = pt(300.0f, 0.0f);
   fight.scene.push(second, 1);
-  fight.boss().foe()->boss.emplace(stub_body());
-  fight.scene.at(kSecondBody).foe()->boss.emplace(stub_body());
+  fight.boss().foe()->boss.emplace(patterns ? patterns_body() : stub_body());
+  fight.scene.at(kSecondBody).foe()->boss.emplace(patterns ? patterns_body() : stub_body());
   fight.ctx.current = kBossSlot;
   fight.boss().foe()->boss->begin_frame(fight.ctx);
 }
@@ -233,8 +298,8 @@ BossBattleHash BossBattle::hash() const {
 
 std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view name, std::uint32_t frames,
                                                               std::uint32_t seed) {
-  if (name != "boss-stub") return std::nullopt;
-  BossBattle battle(seed);
+  if (name != "boss-stub" && name != "patterns") return std::nullopt;
+  BossBattle battle(seed, name == "patterns");
   std::vector<BossBattleFrame> out;
   out.reserve(frames);
   for (std::uint32_t n = 0; n < frames; ++n) {

@@ -38,7 +38,9 @@ class BossBattle {
   // The second body's slot; the first is the fight's boss slot.
   static constexpr Slot kSecondBody = 4;
 
-  explicit BossBattle(std::uint32_t seed);
+  // `patterns`: the first body walks an attack pattern and hands its acts to the second,
+  // which it lends for its step.
+  explicit BossBattle(std::uint32_t seed, bool patterns = false);
   BossBattle(const BossBattle&) = delete;
   BossBattle& operator=(const BossBattle&) = delete;
 

@@ -28,9 +28,9 @@ struct LentPart {
   // the slot holds no foe with a body, or the body no such system with a state (the body
   // then stays).
   static std::optional<LentPart> take(Scene& scene, Slot slot, std::uint8_t kind);
-  // The same, or else a fresh dummy with `fresh_own` that no slot ever takes back; the
-  // flag says whether the body was really taken.
-  static std::pair<LentPart, bool> take_or_fresh(Scene& scene, Slot slot, BossSystem fresh_own);
+  // The same, or else a fresh dummy with a copy of `fresh_own` that no slot ever takes
+  // back; the flag says whether the body was really taken. A taken body copies nothing.
+  static std::pair<LentPart, bool> take_or_fresh(Scene& scene, Slot slot, const BossSystem& fresh_own);
   // The own system goes back at the def's place for its kind (the end of the list when
   // the list is shorter or the def has no such kind), the body into its slot's foe
   // record, or nowhere when the slot no longer holds a foe. A slot past the scene stops
