@@ -7,6 +7,7 @@
 #include "tovel/world/chara/party_members.h"
 #include "tovel/world/chara/walking_pcs.h"
 #include "tovel/world/combat/bridges.h"
+#include "tovel/world/combat/cx.h"
 #include "tovel/world/combat/foe_step.h"
 #include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/member_sync.h"
@@ -116,7 +117,10 @@ std::uint8_t CombatOps::sync_chara_to_scene(WorldState& world, const SyncRecord&
 void CombatOps::follow_find(WorldState& world, std::uint64_t slot) {
   battle::FollowAi::find(world.combat.scene, world.combat.party_ai, slot);
 }
-void CombatOps::town_combat_step(WorldState&, std::uint64_t, AreaCommon&) {}
+// The character leaves the fight: its hit volume goes from the area's meshes.
+void CombatOps::town_combat_step(WorldState& world, std::uint64_t slot, AreaCommon&) {
+  leave_combat(world.combat, slot, world.area ? world.area->hit_set() : nullptr);
+}
 FrameResult CombatOps::combat_step_characters(WorldState& world, const CombatContext& context) {
   return world::combat_step_characters(world, context);
 }
@@ -171,9 +175,28 @@ std::optional<std::uint64_t> CombatOps::remove_encounter(WorldState& world, std:
     return battle::entry::remove_by_id(world.combat.entry_chains, entry, value);
   });
 }
-std::optional<std::int32_t> CombatOps::flow_request(WorldState&, std::uint64_t, std::uint64_t,
-                                                      const BattleCommand&) {
-  return std::nullopt;
+// The command carries a start its sender prepared: the skill in its first value, the
+// value it brings (when its flag is set) in its second, the start type in its half word
+// and the recovery byte. The flow is held for the start alone; the stage then hears of
+// the action's start, and the answer is the new action's place in the flow.
+std::optional<std::int32_t> CombatOps::flow_request(WorldState& world, std::uint64_t actor, std::uint64_t target,
+                                                      const BattleCommand& command) {
+  CombatState& c = world.combat;
+  if (!c.shared || actor >= c.scene.slot_count()) return std::nullopt;
+  const std::optional<battle::Slot> aimed = target < c.scene.slot_count() ? std::optional(target) : std::nullopt;
+  const battle::StartRequest request{.has_value = command.flag != 0,
+                                     .value = command.values[1],
+                                     .skill = command.values[0],
+                                     .type = static_cast<std::uint8_t>(command.half),
+                                     .byte = command.byte};
+  std::size_t index = 0;
+  {
+    auto flow = c.flow.borrow_mut();
+    index = flow->start_request(c.shared->tables, c.scene, actor, aimed, request);
+  }
+  queue_action_targets(c.events, actor, aimed ? 1 : 0, aimed.value_or(0), static_cast<std::uint32_t>(command.values[0]),
+                       &request.start);
+  return static_cast<std::int32_t>(index);
 }
 void CombatOps::sync_member(WorldState& world, std::uint64_t slot, AreaCommon&, std::int32_t value, bool held) {
   sync_member_state(world, slot, value, held);
@@ -194,7 +217,13 @@ void CombatOps::start_world_action(WorldState& world, battle::Slot actor, std::o
                                    std::int32_t value) {
   (void)world::start_world_action(world.combat, actor, target, value);
 }
-void CombatOps::write_room_bounds(WorldState&, std::uint64_t, const RoomRect&) {}
+// A dungeon member keeps to its room: its AI record takes the room's corner and size.
+void CombatOps::write_room_bounds(WorldState& world, std::uint64_t slot, const RoomRect& rect) {
+  const auto ai = world.combat.party_ai.member_ais.find(slot);
+  if (ai == world.combat.party_ai.member_ais.end()) return;
+  ai->second.room = {static_cast<std::int16_t>(rect.x), static_cast<std::int16_t>(rect.y)};
+  ai->second.room_size = rect.size;
+}
 
 // The frame of the event camera: the pad's zoom buttons are the save block's choice
 // (`options`). The pad carries no pressure for the zoom-out button, so it reads as an

@@ -220,15 +220,24 @@ void Arms::update(const Mat4& right, const Mat4& left, std::int16_t style, bool 
   }
 }
 
+std::array<SwingTrail*, 2> Arms::free_sides() {
+  const auto free = [](std::optional<SwingTrail>& trail, bool used) {
+    return used && trail && trail->state != kHeldSide ? &*trail : nullptr;
+  };
+  return {free(left_trail, uses_left(kind)), free(right_trail, uses_right(kind))};
+}
+
 void Arms::request_reset() {
   if (std::ranges::none_of(points, [](const WeaponPoint& p) { return p.found != 0; })) return;
-  if (uses_left(kind) && left_trail) left_trail->state = 1;
-  if (uses_right(kind) && right_trail) right_trail->state = 1;
+  for (SwingTrail* side : free_sides()) {
+    if (side) side->state = 1;
+  }
 }
 
 void Arms::set_style(std::int32_t value) {
-  if (uses_left(kind) && left_trail) left_trail->style = value;
-  if (uses_right(kind) && right_trail) right_trail->style = value;
+  for (SwingTrail* side : free_sides()) {
+    if (side) side->style = value;
+  }
 }
 
 }  // namespace tovel::chara

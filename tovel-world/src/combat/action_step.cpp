@@ -28,10 +28,22 @@ constexpr std::uint32_t kElementNote = 36, kReposeNote = 38, kShowNote = 39;
 // The same of a member's relayed reports.
 constexpr std::uint32_t kMemberRepose = 42, kMemberShow = 43, kMemberElement = 44;
 enum class ArmsChange : std::uint8_t { Repose = 0, Show = 1, Element = 2 };
+// Bit 11 of a slot's act flags, set as an act starts: the arms record the swing.
+constexpr std::uint32_t kActStarted = 0x800;
 // Note kinds that change a slot's look.
 constexpr std::uint8_t kRefreshLook = 9, kClearLook = 24;
 
+// The flow's follow-up byte when it asks for no effect.
+constexpr std::uint8_t kNoFollowUp = 0xFF;
+
 bool zero_float(std::uint32_t f) { return (f & 0x7F800000u) == 0; }
+
+// A point an action's effect starts at: sub-kind 17 about no slot, the point's x and y.
+CombatEvent effect_point_event(std::uint32_t x, std::uint32_t y) {
+  CombatEvent e{.tag = 6, .state = 2, .look = -1, .value = 17, .points = {ps2f::Vec4{x, y, 0, 0}, {}}};
+  e.bytes[0] = 2;
+  return e;
+}
 
 // The tint's strength from its percentage: (100 - p) x 2.55, truncated, kept to 0..255.
 std::uint8_t tint_strength(std::uint32_t percent) {
@@ -39,23 +51,9 @@ std::uint8_t tint_strength(std::uint32_t percent) {
   return static_cast<std::uint8_t>(std::clamp(ps2f::to_i32(product), 0, 255));
 }
 
-void tint_members(CombatState& state, FightHooks& hooks, std::uint8_t flag) {
-  const bool boss = state.boss_fight.id != -1;
+void tint_members(CombatState& state, std::uint8_t flag) {
   for (auto& [slot, member] : state.members) {
-    if (member.kind != kBossPartRecord || slot >= state.scene.slot_count()) continue;
-    const battle::Chara& c = state.scene.at(slot);
-    const auto look = state.looks.find(slot);
-    TintQuery q = hooks.tint(c.state, look == state.looks.end() ? -1 : static_cast<std::int32_t>(look->second), flag,
-                             c.flash_colour);
-    // The boss's override stands in for a slot the query left untinted.
-    if (zero_float(q.percent) && boss && state.boss_fight.tint && state.boss_fight.slot == slot) {
-      q = {*state.boss_fight.tint, 0};
-    }
-    if (zero_float(q.percent)) {
-      member.tint.reset();
-    } else {
-      member.tint = MemberTint{tint_strength(q.percent), q.colour & 0xFFFFFFu};
-    }
+    if (member.kind == kBossPartRecord) refresh_member_tint(state, slot, flag);
   }
 }
 
@@ -91,14 +89,16 @@ std::int32_t element_of(const battle::Tables& tables, std::uint32_t value) {
   return 0;
 }
 
+// The member's arms posed, shown or given an element. The first change gives the member
+// the weapon in its hands.
 void change_arms(CombatState& state, battle::Slot slot, ArmsChange change, std::uint32_t value) {
   if (slot >= state.scene.slot_count()) return;
   const auto it = state.members.find(slot);
   if (it == state.members.end()) return;
   MemberRecord& member = it->second;
-  const battle::Param* param = state.scene.at(slot).member();
+  const battle::Chara& chara = state.scene.at(slot);
+  const battle::Param* param = chara.member();
   const std::uint16_t weapon = param ? param->weapon_class : 0xFFFF;
-  // The first change gives the member the weapon in its hands.
   if (!member.arms) {
     chara::Arms arms;
     if (member.model) chara::attach_arms(arms, *member.model, weapon);
@@ -107,8 +107,11 @@ void change_arms(CombatState& state, battle::Slot slot, ArmsChange change, std::
   }
   switch (change) {
     case ArmsChange::Repose: {
-      const ps2f::Mat4 hand = right_hand_matrix(member).value_or(member.body_matrix);
-      member.arms->update(hand, hand, -1, false, 0);
+      const auto [right, left] = member_hand_matrices(member);
+      // The weapons' motion lists are not among the combat data read yet, so no row gives
+      // the trail an animation id.
+      constexpr std::int16_t kNoTrailStyle = -1;
+      member.arms->update(right, left, kNoTrailStyle, (chara.motion_flags & kActStarted) != 0, chara.skill);
       return;
     }
     case ArmsChange::Show: member.arms->request_reset(); return;
@@ -206,32 +209,24 @@ bool run_one(WorldState& world, const CombatContext& context, EffectHostView& ho
   CombatState& state = world.combat;
   const battle::Tables& tables = state.shared->tables;
   battle::Action action = state.flow.borrow()->actions[index];
-  // 1. The skill's name, on the action's first frame.
-  if (action.frame == 0 && action.done == 0 && action.skill >= 0 &&
+  // 1. The skill's name, once, while the action runs.
+  if (action.banner != 0 && action.done == 0 && action.skill >= 0 &&
       static_cast<std::size_t>(action.skill) < tables.skills.size()) {
     const battle::Bytes name = tables.skills[static_cast<std::size_t>(action.skill)].name;
     const CombatView view = begin_hand_over(world, context);
     (void)host.skill_banner(view, action.id, name);
     end_hand_over(state);
+    action.banner = 0;
   }
   // 2. One frame of the flow.
   battle::FlowFrameOut out;
   const battle::MotionInput input = motion_input(state, action);
   (void)battle::run_action(action, tables, state.scene, input, state.world_random, notes, out);
   state.flow.borrow_mut()->actions[index] = action;
-  // 3. Its hits and cues.
-  for (const battle::Slot target : out.hit) {
-    CombatEvent e{.tag = 8, .slot = target, .value = static_cast<std::uint32_t>(action.skill)};
-    e.bytes[0] = action.kind == 2 ? 1 : 0;
-    e.bytes[1] = 1;
-    state.events.push_back(e);
-  }
-  for (const std::int32_t cue : out.cues) {
-    state.events.push_back(CombatEvent{.tag = 11, .value = static_cast<std::uint32_t>(cue) & ~3u,
-                                       .points = {action.actor_pos, {}}});
-  }
-  // 4. Its effect started or refreshed, while it runs; the flow's hit class picks it.
-  if (action.done == 0) {
+  // 3. Its hits, the points its effects start at, its cues and its extra list.
+  queue_action_frame(state.events, action, out);
+  // 4. The effect the flow follows up with, started or refreshed while the action runs.
+  if (action.done == 0 && out.attack_class != kNoFollowUp) {
     const CombatView view = begin_hand_over(world, context);
     const ActionEffectAnswer a =
         host.action_effect(view, ActionEffect{.skill = action.skill,
@@ -243,12 +238,14 @@ bool run_one(WorldState& world, const CombatContext& context, EffectHostView& ho
                                               .target = action.target});
     end_hand_over(state);
     for (const battle::Slot slot : a.cleared) {
-      if (slot < state.scene.slot_count()) state.scene.at(slot).action_word = 0;
+      if (slot >= state.scene.slot_count()) continue;
+      state.scene.at(slot).skill = 0;
+      state.scene.at(slot).skill_mode = 0;
     }
-    if (a.finished) {
-      action.done = *a.finished;
-      state.flow.borrow_mut()->actions[index].done = action.done;
-    }
+    if (a.finished) action.done = *a.finished;
+    if (a.effect) action.effect = *a.effect;
+    if (a.handle) action.effect_handle = *a.handle;
+    state.flow.borrow_mut()->actions[index] = action;
   }
   // 5. and 6. A finished action leaves, its effects freed; its state of the frame.
   const bool finished = action.done != 0;
@@ -264,6 +261,43 @@ bool run_one(WorldState& world, const CombatContext& context, EffectHostView& ho
 }
 
 }  // namespace
+
+void queue_action_frame(std::vector<CombatEvent>& events, const battle::Action& action, battle::FlowFrameOut& out) {
+  for (const battle::Slot target : out.hit) {
+    CombatEvent e{.tag = 8, .slot = target, .value = static_cast<std::uint32_t>(action.skill)};
+    e.bytes[0] = action.kind == 2 ? 1 : 0;
+    e.bytes[1] = 1;
+    events.push_back(e);
+  }
+  for (const auto& [x, y] : out.effect_points) events.push_back(effect_point_event(x, y));
+  for (const std::int32_t cue : out.cues) {
+    events.push_back(CombatEvent{.tag = 11, .value = static_cast<std::uint32_t>(cue) & ~3u,
+                                 .points = {action.actor_pos, {}}});
+  }
+  if (!out.extra.empty() || out.extra_flag != 0) {
+    events.push_back(CombatEvent{.tag = 14, .state = out.extra_flag, .slot = action.actor.value_or(0),
+                                 .value = action.id, .words = std::move(out.extra)});
+  }
+}
+
+void refresh_member_tint(CombatState& state, battle::Slot slot, std::uint8_t flag) {
+  const auto it = state.members.find(slot);
+  if (it == state.members.end() || slot >= state.scene.slot_count()) return;
+  MemberRecord& member = it->second;
+  const battle::Chara& c = state.scene.at(slot);
+  const auto look = state.looks.find(slot);
+  TintQuery q = fight_hooks(state).tint(c.state, look == state.looks.end() ? -1 : static_cast<std::int32_t>(look->second),
+                                        flag, c.flash_colour);
+  // The boss's override stands in for a slot the query left untinted.
+  if (zero_float(q.percent) && state.boss_fight.id != -1 && state.boss_fight.tint && state.boss_fight.slot == slot) {
+    q = {*state.boss_fight.tint, 0};
+  }
+  if (zero_float(q.percent)) {
+    member.tint.reset();
+  } else {
+    member.tint = MemberTint{tint_strength(q.percent), q.colour & 0xFFFFFFu};
+  }
+}
 
 void combat_step_actions(WorldState& world, const CombatContext& context, EffectHostView& host,
                          const FrameResult& result) {
@@ -290,9 +324,12 @@ void combat_step_actions(WorldState& world, const CombatContext& context, Effect
     });
     flush_combat_events(world, context, host, CombatPhase::Dispatch);
   }
-  // 4. to 8. Tints, experience, arms and looks.
-  tint_members(state, hooks, context.party_free);
+  // 4. to 8. Tints, experience, the arms' strips of last frame gone, arms and looks.
+  tint_members(state, context.party_free);
   award(state, result, save, context.event_flags);
+  for (auto& [slot, member] : state.members) {
+    if (member.arms) member.arms->strips.clear();
+  }
   frame_parts::check_event_index(state, result.event_index);
   scan_events(state, result.event_index);
   // 9. The effect update over what the frame raised so far.

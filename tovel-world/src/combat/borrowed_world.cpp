@@ -1,5 +1,6 @@
 #include "tovel/world/combat/borrowed_world.h"
 
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/hit.h"
 #include "tovel/world/regroup.h"
 
@@ -117,14 +118,18 @@ ps2f::Vec4 BorrowedMemberWorld::area_box() const { return motion::area_box(*cell
 
 std::uint8_t BorrowedMemberWorld::frame_view_flag() const { return cell().borrow_mut()->area_flag; }
 
+// The member's look follows the approach: its tint is taken anew from its flash.
 bool BorrowedMemberWorld::member_camera_approach(battle::Slot slot) {
   const auto cx = cell().borrow_mut();
   const auto it = cx->state->members.find(slot);
-  if (it == cx->state->members.end() || !cx->camera) return false;
+  if (it == cx->state->members.end()) return false;
   const MemberRecord& member = it->second;
-  return world::camera_approach(CameraContext{*cx->camera, cx->bounds, 0}, member.position, member.approach[0],
-                                member.approach[1], ps2f::kOne, member.flag != 0)
-             .moving != 0;
+  const bool seen = cx->camera && world::camera_approach(CameraContext{*cx->camera, cx->bounds, 0}, member.position,
+                                                         member.approach[0], member.approach[1], ps2f::kOne,
+                                                         member.flag != 0)
+                                          .moving != 0;
+  refresh_member_tint(*cx->state, slot, cx->free_flag);
+  return seen;
 }
 
 }  // namespace tovel::world::motion

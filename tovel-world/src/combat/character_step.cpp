@@ -115,6 +115,28 @@ void approach(CombatCx& cx, MemberRecord& member, const ps2f::Vec4& point, std::
   member.update = a.moving != 0 ? bit : 0;
 }
 
+// The state of the slot's entry when it is a magic circle or a field object.
+const battle::EntryBoxState* entry_box(const CombatState& state, battle::Slot slot) {
+  const auto& entries = state.entry_chains.entries;
+  if (slot >= entries.size()) return nullptr;
+  if (const auto* circle = std::get_if<battle::CircleEntry>(&entries[slot])) return circle->state.get();
+  if (const auto* object = std::get_if<battle::ObjectEntry>(&entries[slot])) return object->state.get();
+  return nullptr;
+}
+
+// The record's pairs anew from the holder's gimmick record of the entry's model; an entry
+// of no model, or of a model no record has, gives none.
+void rebuild_pairs(const CombatState& state, MemberRecord& member, battle::Slot slot) {
+  const battle::EntryBoxState* box = entry_box(state, slot);
+  const std::int32_t model = box ? box->id : -1;
+  const auto record = std::ranges::find(state.gimmick_parts, model, &GimmickParts::id);
+  if (record == state.gimmick_parts.end()) {
+    member.float_pairs.clear();
+  } else {
+    member.float_pairs = record->parts;
+  }
+}
+
 MemberRecord* record_of(CombatState& state, battle::Slot slot) {
   const auto it = state.members.find(slot);
   return it == state.members.end() ? nullptr : &it->second;
@@ -201,14 +223,24 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
         member->draw_factors = {static_cast<std::uint32_t>(e.value), static_cast<std::uint32_t>(e.value)};
         member->update = 1;
         if (e.slot < state.scene.slot_count()) member->position = state.scene.at(e.slot).pos;
+        // A circle or an object stands turned as it was placed.
+        if (const battle::EntryBoxState* box = entry_box(state, e.slot)) {
+          const battle::EntryPlacement& p = box->placement;
+          member->rotation = ps2f::Vec4{p.tilt[0], p.tilt[1], p.heading, 0};
+        }
       }
       return false;
     case 21:
     case 32:
       if (member) {
         file_snapshot(state, e.slot);
-        approach(cx, *member, e.position, ps2f::kOne, 1);
-        if (e.kind == 21) member->aims[1] = MemberAim{1, {e.position, {}, {}, {}}, e.number};
+        const battle::EntryBoxState* box = entry_box(state, e.slot);
+        approach(cx, *member, e.position, box ? box->placement.scale : ps2f::kOne, 1);
+        if (e.kind == 21) {
+          member->aims[1] = MemberAim{1, {e.position, {}, {}, {}}, e.number};
+        } else {
+          rebuild_pairs(state, *member, e.slot);
+        }
       }
       return true;
     case 29:
@@ -232,6 +264,7 @@ bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& e) {
     case 31:
       if (member) {
         file_snapshot(state, e.slot);
+        rebuild_pairs(state, *member, e.slot);
         if (e.slot < state.scene.slot_count()) member->position = state.scene.at(e.slot).pos;
         member->rotation = e.position;
       }
@@ -308,6 +341,8 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
   result.all_down = state.party.all_down(state.scene) ? 1 : 0;
   // 13. The foes, the boss last.
   result.foes = active_party_slots(state);
+  // 16. Every slot's current action, for the controls the context is lent to.
+  current_actions(state, cx.current_actions);
   // 17. The navigation grid around the player, and the square every member's route may
   // search this frame.
   if (const battle::NavWorld* nav = hooks.nav_world()) {
@@ -340,6 +375,7 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
       const battle::Slot member = state.pairs[i].slot;
       if (member == player) continue;
       check_in_scene(state, member);
+      current_actions(state, cx.current_actions);
       for (const PlayerNote& n : hooks.member_frame(cx, member)) member_note(cx, hooks, member, n);
     }
     // 24. The camera's approach to each member.
@@ -353,7 +389,8 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
     }
   }
   // 25. The actions as the boss sees them.
-  for (const std::uint32_t action : current_actions(state)) result.boss_actions.push_back(static_cast<std::int32_t>(action));
+  current_actions(state, cx.current_actions);
+  result.boss_actions.assign(cx.current_actions.begin(), cx.current_actions.end());
   // 26. and 27. The woken foes think; a foe whose conditions cleared loses its look.
   battle::enemy_ai::MotionAi& ai = foe_ai(state, foe_ai_settings(state, context));
   const std::vector<battle::Slot> woken = std::exchange(cx.rethink_slots, {});

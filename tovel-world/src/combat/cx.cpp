@@ -8,6 +8,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/world/combat/chat_bridge.h"
 #include "tovel/world/combat/chat_event.h"
+#include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/member_sync.h"
 #include "tovel/world/combat/routines.h"
 #include "tovel/world/combat/view_angles.h"
@@ -490,13 +491,18 @@ std::uint8_t CombatCx::move_player_point(battle::Slot slot, const ps2f::Vec4& po
   MemberRecord& member = it->second;
   member.position = point;
   // Without a camera nothing approaches: the factors stay and nothing is drawn anew.
-  if (!camera) return 0;
-  const CameraAnswer a = world::camera_approach(CameraContext{*camera, bounds, 0}, point, member.approach[0],
-                                                member.approach[1], scale, member.flag != 0);
-  member.draw_factors = {a.factor, a.value};
-  member.update = a.moving;
-  factor = a.factor;
-  return a.moving;
+  std::uint8_t moving = 0;
+  if (camera) {
+    const CameraAnswer a = world::camera_approach(CameraContext{*camera, bounds, 0}, point, member.approach[0],
+                                                  member.approach[1], scale, member.flag != 0);
+    member.draw_factors = {a.factor, a.value};
+    member.update = a.moving;
+    factor = a.factor;
+    moving = a.moving;
+  }
+  // Its look moves with it: the tint is taken anew from its flash.
+  refresh_member_tint(*state, slot, free_flag);
+  return moving;
 }
 
 std::uint32_t BorrowedStage::act(const battle::StageCommand& command, const battle::FrameInfo& frame) {

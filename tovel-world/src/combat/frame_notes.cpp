@@ -206,15 +206,20 @@ bool chat_over_notes(CombatCx& cx) {
 }
 
 std::vector<std::uint32_t> current_actions(const CombatState& state) {
-  std::vector<std::uint32_t> out(state.scene.slot_count(), 0);
-  if (!state.shared) return out;
+  std::vector<std::uint32_t> out;
+  current_actions(state, out);
+  return out;
+}
+
+void current_actions(const CombatState& state, std::vector<std::uint32_t>& out) {
+  out.assign(state.scene.slot_count(), 0);
+  if (!state.shared) return;
   const std::uint32_t player_state =
       state.player_slot && *state.player_slot < state.scene.slot_count() ? state.scene.at(*state.player_slot).state : 0;
   const auto flow = state.flow.borrow();
   for (battle::Slot slot = 0; slot < out.size(); ++slot) {
     out[slot] = flow->current_action(state.shared->tables, state.scene, slot, player_state);
   }
-  return out;
 }
 
 void refresh_member_params(CombatState& state, const SaveData& save) {
@@ -244,6 +249,10 @@ void refresh_condition_look(CombatState& state, battle::Slot slot) {
     look = c.look;
     return changed;
   });
+  apply_look_change(state, slot, code, look);
+}
+
+void apply_look_change(CombatState& state, battle::Slot slot, int code, std::int32_t look) {
   if (look_ended(code)) {
     state.looks.erase(slot);
   } else if (look_set(code)) {

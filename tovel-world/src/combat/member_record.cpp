@@ -8,6 +8,7 @@
 
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
+#include "tovel/world/chara/arms.h"
 #include "tovel/world/chara/body.h"
 #include "tovel/world/combat.h"
 #include "tovel/world/combat/cx.h"
@@ -100,21 +101,45 @@ std::uint16_t member_frame(const MemberRecord& record, bool second) {
   return pose ? static_cast<std::uint16_t>(pose->time >> 8) : 0;
 }
 
-std::optional<ps2f::Mat4> member_node_matrix(const MemberRecord& record, std::string_view node) {
+namespace {
+
+// The record's model matrix, from its position and its angles about x, y and z.
+ps2f::Mat4 model_matrix(const MemberRecord& record) {
+  const ps2f::Vec4 angles{record.rotation.x, record.rotation.y, record.rotation.z, 0};
+  return ps2f::Mat4::from_rotation_translation(record.position, angles);
+}
+
+// The main body's nodes at its pose, under the model matrix; none without a model or a
+// pose within its clips.
+std::optional<chara::NodeWorld> posed_nodes(const MemberRecord& record, const ps2f::Mat4& root) {
   const desktop::QrsFile* file = file_of(record.model);
   if (!file || !record.pose || record.pose->clip >= file->anims.size()) return std::nullopt;
+  return record.pose->evaluate(*file, root, record.model->nodes);
+}
+
+}  // namespace
+
+std::optional<ps2f::Mat4> member_node_matrix(const MemberRecord& record, std::string_view node) {
+  const desktop::QrsFile* file = file_of(record.model);
+  if (!file) return std::nullopt;
   const auto& names = file->index.objects;
   const std::vector<std::int32_t>& nodes = record.model->nodes;
   const auto named = std::ranges::find_if(nodes, [&](std::int32_t id) {
     return id != 0 && static_cast<std::uint32_t>(id) < names.size() && names[static_cast<std::size_t>(id)].name == node;
   });
   if (named == nodes.end()) return std::nullopt;
-  const ps2f::Vec4 angles{record.rotation.x, record.rotation.y, record.rotation.z, 0};
-  const ps2f::Mat4 root = ps2f::Mat4::from_rotation_translation(record.position, angles);
-  const chara::NodeWorld world = record.pose->evaluate(*file, root, nodes);
-  const auto it = world.find(*named);
-  if (it == world.end()) return std::nullopt;
+  const std::optional<chara::NodeWorld> world = posed_nodes(record, model_matrix(record));
+  if (!world) return std::nullopt;
+  const auto it = world->find(*named);
+  if (it == world->end()) return std::nullopt;
   return it->second;
+}
+
+std::pair<ps2f::Mat4, ps2f::Mat4> member_hand_matrices(const MemberRecord& record) {
+  const ps2f::Mat4 root = model_matrix(record);
+  const std::optional<chara::NodeWorld> world = posed_nodes(record, root);
+  if (!world) return {root, root};
+  return chara::hand_matrices(*record.model, *world, root);
 }
 
 std::optional<ps2f::Mat4> right_hand_matrix(const MemberRecord& record) {

@@ -23,7 +23,9 @@ battle::fellow::MemberNotes step_member(CombatState& combat, battle::fellow::Mem
   battle::fellow::MemberNotes notes;
   if (!combat.shared) return notes;
   const combat::CombatSetup& shared = *combat.shared;
-  const std::vector<std::uint32_t> actions = current_action_list(combat, 0);
+  std::vector<std::uint32_t> own;
+  if (frame.actions.empty()) own = current_action_list(combat, 0);
+  const std::span<const std::uint32_t> actions = frame.actions.empty() ? std::span<const std::uint32_t>(own) : frame.actions;
   battle::fellow::FellowCx cx{.notes = notes,
                               .tables = shared.tables,
                               .data = shared.member_motions,

@@ -69,15 +69,18 @@ std::vector<PlayerNote> PlayFightHooks::member_frame(CombatCx& cx, battle::Slot 
   CombatState& state = *cx.state;
   std::vector<PlayerNote> out;
   if (!state.shared) return out;
+  // The list the character step read goes with the member's call and comes back after it.
+  std::vector<std::uint32_t> actions = std::exchange(cx.current_actions, {});
   const battle::fellow::MemberNotes notes = in_cell(cx, [&](motion::Cell& cell) {
     motion::StepRecord step;
     motion::BorrowedMemberWorld world(cell);
     BorrowedStage own(cell);
     motion::PartyMotion stage(parts_of(state, cell, step), own);
     // The world keeps no switch record of its own yet: all three read 0.
-    return step_member(state, world, stage, member, MemberStepFrame{.frame = battle::FrameInfo::defaults()},
-                       member_decision());
+    return step_member(state, world, stage, member,
+                       MemberStepFrame{.frame = battle::FrameInfo::defaults(), .actions = actions}, member_decision());
   });
+  cx.current_actions = std::move(actions);
   out.reserve(notes.size());
   for (const battle::fellow::MemberNote& n : notes) out.push_back(member_report(n));
   return out;

@@ -257,6 +257,39 @@ TEST(Arms, KindChangeKeepsTheUnusedTrail) {
   EXPECT_EQ(arms.right_trail->pushes, 2);
 }
 
+TEST(Arms, AFreshTrailAndAStyleReachOnlyTheKindsHandsThatAreNotHeld) {
+  struct Case {
+    const char* name;
+    std::uint16_t kind;
+    std::uint8_t left_state, right_state;
+    bool left_changed, right_changed;
+  } kCases[] = {
+      {"both hands of kind 0", 0, 0, 0, true, true},
+      {"kind 0 with its left hand held", 0, kHeldSide, 0, false, true},
+      {"kind 0 with its right hand held", 0, 0, kHeldSide, true, false},
+      {"kind 3 holds in its left hand only", 3, 0, 0, true, false},
+      {"kind 1 holds in its right hand only", 1, 0, 0, false, true},
+      {"kind 4 with its right hand held", 4, 0, kHeldSide, false, false},
+      {"a kind past 5 holds nothing", 6, 0, 0, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Arms arms;
+    arms.kind = c.kind;
+    arms.points[0].found = 1;
+    arms.left_trail = SwingTrail{};
+    arms.left_trail->state = c.left_state;
+    arms.right_trail = SwingTrail{};
+    arms.right_trail->state = c.right_state;
+    arms.request_reset();
+    arms.set_style(5);
+    EXPECT_EQ(arms.left_trail->state == 1, c.left_changed);
+    EXPECT_EQ(arms.left_trail->style == 5, c.left_changed);
+    EXPECT_EQ(arms.right_trail->state == 1, c.right_changed);
+    EXPECT_EQ(arms.right_trail->style == 5, c.right_changed);
+  }
+}
+
 TEST(Arms, HandMatricesFallBackForMissingHands) {
   const Prop body = armed_body({});
   const NodeWorld nodes{{body.nodes[0], kRight}};

@@ -85,6 +85,7 @@ bool ScriptedFightHooks::ride_step(CombatCx&, const RideSurroundings& around) {
 }
 std::vector<PlayerNote> ScriptedFightHooks::member_frame(CombatCx& cx, battle::Slot member) {
   log.push_back(fmt::format("member {}", member));
+  if (on_member) on_member(cx, member);
   std::vector<PlayerNote> out = members_play ? PlayFightHooks::member_frame(cx, member) : std::vector<PlayerNote>{};
   std::ranges::move(std::exchange(member_notes[member], {}), std::back_inserter(out));
   return out;
@@ -108,6 +109,9 @@ battle::Notes ScriptedFightHooks::boss_step(CombatCx&, std::span<const std::int3
   return std::exchange(boss_notes, {});
 }
 TintQuery ScriptedFightHooks::tint(std::uint16_t, std::int32_t, std::uint8_t, std::uint32_t) { return tint_answer; }
+void ScriptedFightHooks::erosion_tick(const battle::Tables&, battle::Scene&, battle::Slot player, std::int32_t value) {
+  log.push_back(fmt::format("erosion {} {}", player, value));
+}
 
 void take_foe_battle(CombatState& c, std::size_t foes) {
   FoeBattle fight({.foes = foes});

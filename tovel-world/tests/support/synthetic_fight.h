@@ -69,10 +69,13 @@ class ScriptedFightHooks : public PlayFightHooks {
   std::vector<ps2f::Vec4> drain_points(CombatCx& cx, battle::Slot member) override;
   battle::Notes boss_step(CombatCx& cx, std::span<const std::int32_t> actions) override;
   TintQuery tint(std::uint16_t state, std::int32_t look, std::uint8_t flag, std::uint32_t flash) override;
+  void erosion_tick(const battle::Tables& tables, battle::Scene& scene, battle::Slot player,
+                    std::int32_t value) override;
 
   CallLog log;
-  // Run inside the player's frame, with the frame's context.
+  // Run inside the player's frame, and inside each member's, with the frame's context.
   std::function<void(CombatCx&)> on_player;
+  std::function<void(CombatCx&, battle::Slot)> on_member;
   // Each member's reports of the next frame, by slot, and the points of a drain.
   std::map<battle::Slot, std::vector<PlayerNote>> member_notes;
   std::vector<ps2f::Vec4> drain;

@@ -51,6 +51,11 @@ struct RunningAction {
   std::uint8_t mode = 0;
   // 0 running, 1 finished, 255 finished because a support skill's actor is gone.
   std::uint8_t done = 0;
+  // World combat's own: whether the skill's name is still to be shown, and the effect the
+  // effect host keeps for the action (its byte, 0xFF none, and its handle).
+  std::uint8_t banner = 1;
+  std::uint8_t effect = 0xFF;
+  std::uint32_t effect_handle = 0;
   bool operator==(const RunningAction&) const = default;
 };
 using Action = RunningAction;

@@ -148,6 +148,10 @@ struct MemberAi {
   std::int16_t event_heading = 0;
   std::int16_t turn_rate = 0;
   std::uint64_t follow_key = 0;
+  // The dungeon room the member keeps to: its corner (x, y) and its size, which the
+  // world writes as the party enters.
+  std::array<std::int16_t, 2> room{};
+  std::int32_t room_size = 0;
   // The row chosen for reach and its range.
   std::int32_t reach_row = 0;
   std::uint32_t range = 0;

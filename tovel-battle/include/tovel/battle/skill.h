@@ -2,6 +2,7 @@
 // The start of a skill, the one way any actor begins one (it pays the cost, records the
 // skill, decides the flags its action keeps and may roll the element bonus), and the
 // effects the action lands with it: conditions and modifiers, heals and event marks.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -48,7 +49,14 @@ struct FlowFrameOut {
   std::vector<std::int32_t> cues;
   std::uint32_t swings = 0;
   std::uint8_t heal_landed = 0;
+  // The follow-up: the effect world combat asks the effect host for while the action
+  // runs (255 none).
   std::uint8_t attack_class = 255;
+  // Points an effect starts at (x and y, console floats), and the extra list with its
+  // flag, which world combat hands the effect host as they are.
+  std::vector<std::array<std::uint32_t, 2>> effect_points;
+  std::vector<std::uint32_t> extra;
+  std::uint8_t extra_flag = 0;
 };
 
 // One weapon effect a skill asks world combat for: the effect (40 to 45 by element), the

@@ -111,6 +111,15 @@ struct SceneEntry {
   friend bool operator==(const SceneEntry&, const SceneEntry&) = default;
 };
 
+// A gimmick record of the member holder: the model id of the entries it is drawn for
+// and a pair of floats for each of its parts, which a member record of such an entry
+// takes over.
+struct GimmickParts {
+  std::int32_t id = 0;
+  std::vector<std::array<std::uint32_t, 2>> parts;
+  friend bool operator==(const GimmickParts&, const GimmickParts&) = default;
+};
+
 // A status the talk host's frame hook applies once its frames have run out.
 struct StatusTimer {
   bool active = false;
@@ -142,6 +151,8 @@ struct CombatEvent {
   std::array<std::uint8_t, 16> bytes{};
   // Tag 7: the line the member says, the volume's Shift-JIS bytes.
   std::vector<std::uint8_t> line;
+  // Tag 14: the extra list a running action's frame returned.
+  std::vector<std::uint32_t> words;
   // Tag 0: the camera preset's eye and target.
   std::array<ps2f::Vec4, 2> points{};
   // Tag 1: the player's note; tag 4: the posted command.
@@ -277,6 +288,9 @@ struct CombatState {
   std::vector<combat::PropRecord> prop_records;
   std::vector<std::shared_ptr<const chara::GimmickProp>> gimmick_records;
   std::shared_ptr<const chara::MagicCircle> circle_record;
+  // Each gimmick record's id and its parts' float pairs, which entry events of kinds 31
+  // and 32 hand a member record; the loaded records above do not carry the parts yet.
+  std::vector<GimmickParts> gimmick_parts;
   std::uint32_t holder_value = 2;
   std::map<battle::Slot, MemberRecord> members;
   // 13. The combat events of the frame.

@@ -164,11 +164,13 @@ struct ActionEffect {
   ps2f::Vec4 position;
   std::optional<battle::Slot> target;
 };
-// The host's answer: the slots whose commands it ended, and the action's finished byte
-// when it decided one.
+// The host's answer: the slots whose commands it ended, and, when it decided them, the
+// action's finished byte, the effect it keeps for the action and that effect's handle.
 struct ActionEffectAnswer {
   std::vector<battle::Slot> cleared;
   std::optional<std::uint8_t> finished;
+  std::optional<std::uint8_t> effect;
+  std::optional<std::uint32_t> handle;
 };
 
 // The effect host as world combat sees it; every operation does nothing by default.

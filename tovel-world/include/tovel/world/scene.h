@@ -135,6 +135,8 @@ struct MemberRecord {
   // The clip events the last advance of each body passed.
   std::vector<MemberEvent> events;
   std::vector<MemberEvent> second_events;
+  // A pair of floats for each part of the gimmick the record's entry is drawn as.
+  std::vector<std::array<std::uint32_t, 2>> float_pairs;
   // The action step's tint and the weapon in the member's hands.
   std::optional<MemberTint> tint;
   std::optional<chara::Arms> arms;

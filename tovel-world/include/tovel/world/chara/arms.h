@@ -32,6 +32,8 @@ using TrailStrip = std::vector<TrailVertex>;
 inline constexpr std::size_t kTrailEntries = 16;
 // Frames an entry of a trail lives.
 inline constexpr std::int16_t kTrailLife = 6;
+// A trail's state when nothing may start it afresh or recolour it.
+inline constexpr std::uint8_t kHeldSide = 2;
 
 // A ring of recent weapon points, newest at `head`, oldest live one at `tail`.
 struct SwingTrail {
@@ -43,7 +45,7 @@ struct SwingTrail {
   std::uint16_t pushes = 0;
   std::uint8_t wrapped = 0;
   std::uint8_t full = 0;
-  std::uint8_t state = 0;  // 0 active, 1 a fresh trail asked for
+  std::uint8_t state = 0;  // 0 active, 1 a fresh trail asked for, 2 held as it is
 
   // Records the listed world points as the newest entry.
   void push(std::span<const Point4, 4> points, std::span<const std::size_t> order);
@@ -68,9 +70,14 @@ struct Arms {
   // One frame of an action: the points carried by the hands' matrices and, when the
   // action records (`force`, or a `style` other than -1), pushed into the kind's trails.
   void update(const ps2f::Mat4& right, const ps2f::Mat4& left, std::int16_t style, bool force, std::int16_t phase);
-  // An action's fresh trail, when any weapon point was found.
+  // An action's fresh trail, when any weapon point was found, and a new style: each on
+  // the trails of the hands the kind holds a weapon in, a held one (state 2) kept as it is.
   void request_reset();
   void set_style(std::int32_t style);
+
+ private:
+  // Those hands' trails that exist and are not held; none for a hand out of the kind.
+  std::array<SwingTrail*, 2> free_sides();
 };
 
 // Binds the arms to the body's hand weapon and a kind; trails the kind uses are made

@@ -91,6 +91,9 @@ class CombatCx final : public battle::EntryWorld,
   std::vector<std::int32_t> skill_flag_counts;
   battle::Notes notes;
   std::vector<const battle::MemberAi*> ai_members;
+  // The current action of every scene slot as the character step last read it, before
+  // the player's control and again before each member's.
+  std::vector<std::uint32_t> current_actions;
   CombatState* state = nullptr;
   hit::HitSet* hits = nullptr;
   const battle::Camera* camera = nullptr;

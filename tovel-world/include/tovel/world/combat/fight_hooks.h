@@ -13,6 +13,7 @@
 #include "tovel/battle/nav.h"
 #include "tovel/battle/note.h"
 #include "tovel/battle/scene.h"
+#include "tovel/battle/tables.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle {
@@ -81,6 +82,12 @@ class FightHooks {
   virtual battle::Notes flow_frame_end(CombatCx& cx) {
     (void)cx;
     return {};
+  }
+  // One tick of the player's erosion: its counter and the stat rows it wears down by
+  // belong to the battle code, which has none yet, so by default the tick wears nothing.
+  virtual void erosion_tick(const battle::Tables& tables, battle::Scene& scene, battle::Slot player,
+                            std::int32_t value) {
+    (void)tables; (void)scene; (void)player; (void)value;
   }
   // The area's walk map the navigation grid is refreshed from; none: nothing to refresh.
   virtual const battle::NavWorld* nav_world() { return nullptr; }

@@ -14,8 +14,10 @@
 #include <span>
 #include <vector>
 
+#include "tovel/battle/drain.h"
 #include "tovel/battle/enemy_ai/motion_ai.h"
 #include "tovel/battle/entry_cx.h"
+#include "tovel/battle/flow.h"
 #include "tovel/battle/note.h"
 #include "tovel/battle/scene.h"
 #include "tovel/data/savedata.h"
@@ -79,12 +81,27 @@ bool chat_over_notes(CombatCx& cx);
 // the effect host as a tag-3 event.
 bool apply_entry_event(CombatCx& cx, const battle::EntryEvent& event);
 
-// The id of every slot's current action, in slot order.
+// The id of every slot's current action, in slot order; the second form refills a list
+// it is handed.
 std::vector<std::uint32_t> current_actions(const CombatState& state);
+void current_actions(const CombatState& state, std::vector<std::uint32_t>& out);
 // The members' parameters as the save image holds them, where they changed there.
 void refresh_member_params(CombatState& state, const SaveData& save);
+// A running action's frame as events, in this order: a tag-8 event for each slot it hit,
+// a tag-6 event (sub-kind 17, about no slot) for each point an effect starts at, a tag-11
+// event for each cue, and one tag-14 event carrying the extra list when the flow returned
+// one or set its extra flag. The extra list is moved out of `out`.
+void queue_action_frame(std::vector<CombatEvent>& events, const battle::Action& action, battle::FlowFrameOut& out);
+// The tint of the slot's member record anew from the tint query over the slot's state,
+// look and flash with the tint flag; a boss's override stands in for a slot the query
+// left untinted. A slot without a record has no tint to change.
+void refresh_member_tint(CombatState& state, battle::Slot slot, std::uint8_t flag);
 // The slot's condition look chosen anew; a change goes out as a tag-10 event.
 void refresh_condition_look(CombatState& state, battle::Slot slot);
+// What a look's change code does: 1 and 2 (the look ended) drop the slot from the looks,
+// 3 and 4 (a look set) keep `look` for it, and either goes out as a tag-10 event; any
+// other code changes nothing.
+void apply_look_change(CombatState& state, battle::Slot slot, int code, std::int32_t look);
 // Starts the actor's action from the world (the target's presence, the target, the
 // skill) and queues its start events; the action's index, none when nothing started.
 std::optional<std::size_t> start_world_action(CombatState& state, battle::Slot actor, std::optional<battle::Slot> target,
@@ -104,6 +121,13 @@ struct MarkRing {
 };
 // Pushes the mark 6 at a new head, the tail giving way when the ring is full.
 void push_mark(MarkRing& ring);
+
+// One tick of the erosion on the player, then a tag-18 event; nothing without a player.
+void combat_erosion_tick(WorldState& world, std::int32_t value);
+// The drain's side effect on the player, the request world core left taken: a request
+// with bit 0 set draws its two stored values first. Each entry of what it did goes out as
+// a tag-17 event; without a player it does nothing and gives an empty result.
+battle::SideEffect combat_drain_step(WorldState& world, SaveData& save);
 
 // Hands the queue's entries from the handed-over mark on to dust, the weapons and the
 // effect host's phase, then moves the mark to the queue's end.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "tovel/battle/geometry.h"
 #include "tovel/data/ps2f_vec.h"
@@ -34,6 +35,9 @@ std::uint16_t member_frame(const MemberRecord& record, bool second);
 std::optional<ps2f::Mat4> member_node_matrix(const MemberRecord& record, std::string_view node);
 // The node "OBJ_t0 r hand".
 std::optional<ps2f::Mat4> right_hand_matrix(const MemberRecord& record);
+// (right, left): the hand nodes' matrices at the main body's pose; the record's own model
+// matrix stands in for a hand its model or pose does not give.
+std::pair<ps2f::Mat4, ps2f::Mat4> member_hand_matrices(const MemberRecord& record);
 // Where that node of the slot's body stands; none without a record or such a node.
 std::optional<ps2f::Vec4> member_node_position(const CombatState& state, battle::Slot slot, std::string_view node);
 

@@ -4,6 +4,7 @@
 // world's switches. The notes it gives back are the note handler's to apply, in order.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tovel/battle/fellow_frame.h"
@@ -16,6 +17,9 @@ class WorldState;
 // What the character step hands each member's call.
 struct MemberStepFrame {
   battle::FrameInfo frame;
+  // Every slot's current action as the character step read it for this member; empty:
+  // the call reads them itself.
+  std::span<const std::uint32_t> actions;
   std::array<std::uint32_t, 3> switches{};
   std::uint8_t ai_off = 0;
   std::uint8_t action_byte = 0;

@@ -1,0 +1,301 @@
+// The smaller parts of a fight's frame: what a look's change code does, the player's
+// erosion tick and drain, a running action's frame as events, the arms' strips, the
+// entry events that turn circles and take their gimmick's parts, the current actions the
+// controls are lent, a member's tint on the camera's approach, and the combat
+// operations world core calls for a leaving character, a flow request and a room.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "synthetic_fight.h"
+#include "tovel/battle/drain.h"
+#include "tovel/world/combat/cx.h"
+#include "tovel/world/combat/frame.h"
+#include "tovel/world/combat/motion.h"
+#include "tovel/world/combat/setup.h"
+
+namespace tovel::world {
+namespace {
+
+using testing::SyntheticFight;
+
+constexpr std::uint32_t kFifty = 0x42480000u;  // 50.0
+
+std::vector<CombatEvent> tagged(const std::vector<CombatEvent>& events, std::uint8_t tag) {
+  std::vector<CombatEvent> out;
+  std::ranges::copy_if(events, std::back_inserter(out), [&](const CombatEvent& e) { return e.tag == tag; });
+  return out;
+}
+
+TEST(FightParts, ALookChangeCodeDropsKeepsOrLeavesTheLook) {
+  struct Case {
+    const char* name;
+    int code;
+    bool event;
+    std::optional<std::uint32_t> look;
+  } kCases[] = {
+      {"0 changes nothing", 0, false, 3},       {"1 ends the look", 1, true, std::nullopt},
+      {"2 ends the look", 2, true, std::nullopt}, {"3 sets the look", 3, true, 9},
+      {"4 sets the look", 4, true, 9},           {"5 changes nothing", 5, false, 3},
+      {"6 changes nothing", 6, false, 3},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.looks[4] = 3;
+    apply_look_change(c, 4, k.code, 9);
+    ASSERT_EQ(c.events.size(), k.event ? 1u : 0u);
+    if (k.event) {
+      EXPECT_EQ(c.events[0].tag, 10);
+      EXPECT_EQ(c.events[0].state, k.code);
+      EXPECT_EQ(c.events[0].look, 9);
+      EXPECT_EQ(c.events[0].slot, 4u);
+    }
+    const auto shown = c.looks.find(4);
+    EXPECT_EQ(shown == c.looks.end() ? std::nullopt : std::optional(shown->second), k.look);
+  }
+}
+
+TEST(FightParts, TheErosionTickWearsThePlayerAndSaysSo) {
+  struct Case {
+    const char* name;
+    bool player;
+    std::size_t ticks;
+  } kCases[] = {{"with a player", true, 1}, {"without a player", false, 0}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    if (!k.player) c.player_slot.reset();
+    combat_erosion_tick(fight.f.world, 7);
+    EXPECT_EQ(std::ranges::count(fight.hooks->log, std::string("erosion 0 7")), static_cast<std::ptrdiff_t>(k.ticks));
+    ASSERT_EQ(c.events.size(), k.ticks);
+    if (k.ticks != 0) {
+      EXPECT_EQ(c.events[0].tag, 18);
+      EXPECT_EQ(c.events[0].slot, 0u);
+    }
+  }
+}
+
+TEST(FightParts, TheDrainStepDrawsTheRequestsValuesOrTheFightsOwn) {
+  // Band 0 of the erosion table: column 3 halves the party's HP (effect 21), every other
+  // column its SP (effect 22).
+  struct Case {
+    const char* name;
+    bool player;
+    std::uint8_t request;
+    std::int32_t effect;
+    bool own_draws;
+  } kCases[] = {
+      {"a replayed drain draws its stored values", true, 1, 21, false},
+      {"a drain of its own draws the fight's", true, 0, 22, true},
+      {"without a player nothing drains", false, 1, 0, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    auto setup = std::make_shared<combat::CombatSetup>(*c.shared);
+    for (std::size_t column = 0; column < 16; ++column) setup->tables.drain_erosion[0][4 * column] = column == 3 ? 21 : 22;
+    c.shared = setup;
+    if (!k.player) c.player_slot.reset();
+    c.drain_request = k.request;
+    c.drain_values = {3, 0};
+    Lcg64 own = c.world_random;
+    ASSERT_NE(Lcg64(own).next() % 16, 3u) << "the fight's first draw must pick another column";
+    const battle::SideEffect effect = combat_drain_step(fight.f.world, fight.f.world.save_record.save);
+    EXPECT_EQ(effect.effect, k.effect);
+    if (k.own_draws) {
+      (void)own.next();
+      (void)own.next();
+    }
+    EXPECT_EQ(c.world_random, own) << "a replayed drain leaves the fight's generator as it was";
+    EXPECT_EQ(c.drain_request, k.player ? 0 : k.request);
+    const std::vector<CombatEvent> entries = tagged(c.events, 17);
+    ASSERT_EQ(entries.size(), effect.entries.size());
+    EXPECT_EQ(entries.empty(), !k.player);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].state, static_cast<std::uint8_t>(effect.entries[i].kind));
+      EXPECT_EQ(entries[i].slot, effect.entries[i].slot);
+    }
+  }
+}
+
+TEST(FightParts, AnActionsFrameBecomesItsEventsInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<battle::Slot> hit;
+    std::vector<std::array<std::uint32_t, 2>> points;
+    std::vector<std::int32_t> cues;
+    std::vector<std::uint32_t> extra;
+    std::uint8_t extra_flag;
+    std::vector<std::uint8_t> tags;
+  } kCases[] = {
+      {"nothing", {}, {}, {}, {}, 0, {}},
+      {"every kind", {4, 5}, {{1, 2}}, {7}, {8, 9}, 0, {8, 8, 6, 11, 14}},
+      {"an extra flag without a list", {}, {}, {}, {}, 1, {14}},
+      {"two effect points", {}, {{1, 2}, {3, 4}}, {}, {}, 0, {6, 6}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    battle::Action action;
+    action.id = 12;
+    action.actor = 2;
+    action.skill = 30;
+    battle::FlowFrameOut out;
+    out.hit = k.hit;
+    out.effect_points = k.points;
+    out.cues = k.cues;
+    out.extra = k.extra;
+    out.extra_flag = k.extra_flag;
+    std::vector<CombatEvent> events;
+    queue_action_frame(events, action, out);
+    std::vector<std::uint8_t> tags;
+    for (const CombatEvent& e : events) tags.push_back(e.tag);
+    EXPECT_EQ(tags, k.tags);
+    for (const CombatEvent& e : tagged(events, 6)) {
+      EXPECT_EQ(e.value, 17u);
+      EXPECT_EQ(e.look, -1);
+    }
+    for (const CombatEvent& e : tagged(events, 14)) {
+      EXPECT_EQ(e.words, k.extra);
+      EXPECT_EQ(e.state, k.extra_flag);
+      EXPECT_EQ(e.value, 12u);
+      EXPECT_EQ(e.slot, 2u);
+    }
+  }
+}
+
+TEST(FightParts, TheActionStepClearsTheArmsStripsOfLastFrame) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.members[1].arms.emplace();
+  c.members[1].arms->strips.push_back(chara::TrailStrip(2));
+  const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+  combat_step_actions(fight.f.world, fight.context, fight.host, r);
+  EXPECT_TRUE(c.members[1].arms->strips.empty());
+}
+
+TEST(FightParts, EntryEventsTurnACircleAndTakeItsGimmicksParts) {
+  constexpr battle::Slot kCircle = 9;
+  const std::vector<std::array<std::uint32_t, 2>> parts = {{1, 2}, {3, 4}};
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::int32_t record_id;
+    bool turned;
+    std::vector<std::array<std::uint32_t, 2>> pairs;
+  } kCases[] = {
+      {"15 turns the circle as it was placed", 15, 77, true, {{9, 9}}},
+      {"31 takes the parts of the circle's gimmick", 31, 77, false, {{1, 2}, {3, 4}}},
+      {"32 takes them too", 32, 77, false, {{1, 2}, {3, 4}}},
+      {"31 of a gimmick no record has gives none", 31, 78, false, {}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    battle::EntryBoxState box;
+    box.id = 77;
+    box.placement.tilt = {5, 6};
+    box.placement.heading = 7;
+    std::get<battle::CircleEntry>(c.entry_chains.entries[kCircle]).state = battle::Box<battle::EntryBoxState>(box);
+    c.gimmick_parts = {GimmickParts{k.record_id, parts}};
+    c.members[kCircle].float_pairs = {{9, 9}};
+    with_battle_cx(c, WorldView{}, [&](CombatCx& cx) {
+      (void)apply_entry_event(cx, battle::EntryEvent{.slot = kCircle, .kind = k.kind});
+    });
+    const MemberRecord& m = c.members[kCircle];
+    EXPECT_EQ(m.rotation == (ps2f::Vec4{5, 6, 7, 0}), k.turned);
+    EXPECT_EQ(m.float_pairs, k.pairs);
+  }
+}
+
+TEST(FightParts, EachControlIsLentTheCurrentActionsReadJustBeforeIt) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  std::size_t player_list = 0;
+  std::vector<std::uint32_t> second_list;
+  fight.hooks->on_player = [&](CombatCx& cx) { player_list = cx.current_actions.size(); };
+  fight.hooks->on_member = [&](CombatCx& cx, battle::Slot member) {
+    // What the first member's call leaves in the list does not reach the second.
+    if (member == 1) std::ranges::fill(cx.current_actions, 12345u);
+    if (member == 2) second_list = cx.current_actions;
+  };
+  (void)combat_step_characters(fight.f.world, fight.context);
+  EXPECT_EQ(player_list, c.scene.slot_count());
+  EXPECT_EQ(second_list, current_actions(c));
+}
+
+TEST(FightParts, AMembersTintIsTakenAnewAsTheCameraApproachesIt) {
+  struct Case {
+    const char* name;
+    std::uint32_t percent;
+    std::optional<std::uint8_t> alpha;
+  } kCases[] = {{"a tint of fifty", kFifty, 127}, {"no tint", 0, std::nullopt}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    c.members[1].tint = MemberTint{9, 0};
+    fight.hooks->tint_answer = {k.percent, 0x123456};
+    motion::Cell cell(CombatCx::make(c, WorldView{}, false));
+    motion::BorrowedMemberWorld members(cell);
+    (void)members.member_camera_approach(1);
+    EXPECT_EQ(c.members[1].tint ? std::optional(c.members[1].tint->alpha) : std::nullopt, k.alpha);
+    EXPECT_FALSE(cell.borrowed());
+  }
+}
+
+TEST(FightParts, ALeavingCharacterLeavesTheFight) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  NoCombatOps ops;
+  AreaCommon common;
+  ops.town_combat_step(fight.f.world, 1, common);
+  EXPECT_FALSE(c.scene.contains(1));
+  EXPECT_EQ(std::ranges::count(c.pairs, battle::Slot{1}, &SceneEntry::slot), 0);
+  EXPECT_FALSE(c.members.contains(1));
+  EXPECT_TRUE(c.scene.contains(2));
+}
+
+TEST(FightParts, AFlowRequestStartsItsPreparedAction) {
+  struct Case {
+    const char* name;
+    battle::Slot actor;
+    std::optional<std::int32_t> answer;
+  } kCases[] = {{"an actor in the scene", 0, 0}, {"an actor past the scene", 99, std::nullopt}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    NoCombatOps ops;
+    BattleCommand command{.kind = 1, .flag = 1, .byte = 4, .half = 1, .values = {2, 55}};
+    EXPECT_EQ(ops.flow_request(fight.f.world, k.actor, 3, command), k.answer);
+    const auto flow = c.flow.borrow();
+    ASSERT_EQ(flow->actions.size(), k.answer ? 1u : 0u);
+    if (k.answer) {
+      EXPECT_EQ(flow->actions[0].skill, 2);
+      EXPECT_EQ(flow->actions[0].value, 55u);
+      EXPECT_EQ(flow->actions[0].recover_arg, 4);
+      EXPECT_EQ(flow->actions[0].target, battle::Slot{3});
+    }
+  }
+}
+
+TEST(FightParts, ARoomsBoundsReachTheMembersWithAnAiRecord) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  NoCombatOps ops;
+  for (const battle::Slot slot : {battle::Slot{0}, battle::Slot{1}}) {
+    ops.write_room_bounds(fight.f.world, slot, RoomRect{70000, -3, 12});
+  }
+  const battle::MemberAi& member = c.party_ai.member_ais.at(1);
+  EXPECT_EQ(member.room, (std::array<std::int16_t, 2>{static_cast<std::int16_t>(70000), -3}));
+  EXPECT_EQ(member.room_size, 12);
+  EXPECT_FALSE(c.party_ai.member_ais.contains(0)) << "the player has no AI record to write into";
+}
+
+}  // namespace
+}  // namespace tovel::world
