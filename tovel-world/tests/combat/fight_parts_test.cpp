@@ -4,6 +4,7 @@
 // controls are lent, a member's tint on the camera's approach, and the combat
 // operations world core calls for a leaving character, a flow request and a room.
 #include <algorithm>
+#include <bit>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,39 @@ TEST(FightParts, AMembersTintIsTakenAnewAsTheCameraApproachesIt) {
     EXPECT_EQ(c.members[1].tint ? std::optional(c.members[1].tint->alpha) : std::nullopt, k.alpha);
     EXPECT_FALSE(cell.borrowed());
   }
+}
+
+TEST(FightParts, TheHarnessCutInPutsTwoMembersAndFreezesAFoeFromTheNextFrame) {
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  for (std::uint32_t n = 0; n < 150; ++n) fight.scripted_step(n);
+  ASSERT_TRUE(fight.pc_lines.empty());
+  fight.cut_in();
+  EXPECT_EQ(fight.pc_lines, (std::vector<std::string>{"pc Put pc=-1 x=30 y=40 z=0", "pc PartyPut pc=1 x=-30 y=40 z=0",
+                                                      "pc Put pc=40 x=0 y=0 z=0 (not done)"}));
+  const auto at = [](float x, float y) {
+    return ps2f::Vec4{std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y), 0, ps2f::kOne};
+  };
+  EXPECT_EQ(c.scene.at(1).pos, at(300, 400));
+  EXPECT_EQ(c.scene.at(2).pos, at(-300, 400));
+  ASSERT_TRUE(c.pending_run.has_value());
+  const auto frozen = [&] {
+    std::size_t count = 0;
+    for (const battle::Slot slot : c.entry_chains.walk(battle::EntryChains::kFoes)) count += c.scene.at(slot).event_mark;
+    return count;
+  };
+  // The foes' own step uses the mark up within the frame, so the first step is watched.
+  AreaCommon common;
+  combat_step_events(fight.f.world, common, fight.f.world.wrap_bounds());
+  EXPECT_EQ(frozen(), 0u) << "the frame the request was set in holds no foe yet";
+  combat_step_events(fight.f.world, common, fight.f.world.wrap_bounds());
+  // Every foe of the first one's kind is held, and only those.
+  std::size_t alike = 0;
+  for (const battle::Slot slot : c.entry_chains.walk(battle::EntryChains::kFoes)) {
+    alike += c.scene.at(slot).head().char_id == c.pending_run->char_id ? 1 : 0;
+  }
+  EXPECT_GE(alike, 1u);
+  EXPECT_EQ(frozen(), alike);
 }
 
 TEST(FightParts, ALeavingCharacterLeavesTheFight) {

@@ -1,7 +1,8 @@
 // Steps the synthetic town headless on its script and prints one line a frame, "frame
 // {n} {hash} camera={..} ...": the world's hash in 16 hexadecimal digits, then each
 // component's in 8. Usage: tovel-world-steps [--fight | --boss | --ride] --frames N [--explain | --check FILE]
-//   --fight       steps the synthetic fight instead, one line "fight {n} {hash}" a frame
+//   --fight       steps the synthetic fight instead, one line "fight {n} {hash}" a frame,
+//                 after the lines "pc ..." of the event commands the frame ran
 //   --boss        sets the stub boss's fight up and steps it, one line "boss {n} {hash} ..."
 //                 a frame after the set-up's
 //   --ride        steps a ride in a fight instead, one line "ride {n} {hash} at ..." a frame
@@ -107,11 +108,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (fight) {
-    const std::vector<std::uint64_t> hashes = tovel::world::testing::step_fight(frames);
-    std::vector<std::string> lines;
-    for (std::size_t n = 0; n < hashes.size(); ++n) {
-      lines.push_back(tovel::world::testing::fight_line(static_cast<std::uint32_t>(n), hashes[n]));
-    }
+    const std::vector<std::string> lines = tovel::world::testing::fight_lines(frames);
     if (!golden.empty()) {
       return tovel::test::check_step_lines(lines, golden, [](const std::string&, const std::string&) {
         return std::string("the fight's hash");

@@ -11,6 +11,7 @@
 #include "tovel/world/combat/cx.h"
 #include "tovel/world/combat/frame.h"
 #include "tovel/world/combat/setup.h"
+#include "tovel/world/pc_bridge.h"
 
 namespace tovel::world::testing {
 namespace {
@@ -30,6 +31,16 @@ std::vector<std::uint8_t> tags_of(const CombatView& view) {
 // the first foe, which their own control then carries out.
 constexpr std::uint32_t kAttackEvery = 40, kStrikeEvery = 60, kWakeEvery = 50, kLookEvery = 70, kVolumeEvery = 100,
                          kOrderEvery = 45;
+
+// The harness's cut-in: an event script puts the party's second member and, by the
+// second's id, the third beside the player, asks for a character the area does not have,
+// and freezes the first foe still standing from the next frame on.
+constexpr std::uint32_t kCutInAt = 150;
+const PcCommand kCutIn[] = {
+    {PcKind::Put, -1, {30, 40, 0, 0}, 0},
+    {PcKind::PartyPut, 1, {-30, 40, 0, 0}, 0},
+    {PcKind::Put, 40, {0, 0, 0, 0}, 0},
+};
 
 std::optional<battle::Slot> first_foe(const CombatState& state) {
   for (const battle::Slot slot : state.entry_chains.walk(battle::EntryChains::kFoes)) {
@@ -215,11 +226,21 @@ void SyntheticFight::scripted_step(std::uint32_t n) {
   if (n % kWakeEvery == 0) {
     if (const auto foe = first_foe(f.world.combat)) hooks->member_notes[1].push_back(PlayerNote::of(battle::note::EnemyRetarget{battle::Who::chara(*foe)}));
   }
+  if (n == kCutInAt) cut_in();
   if (n % kLookEvery == 0) {
     hooks->member_notes[2].push_back(PlayerNote::of(battle::note::DispCondition{battle::Who::chara(2)}));
     hooks->member_notes[2].push_back(PlayerNote::of(battle::note::ChatDamage{-30, 30, battle::Who::chara(2)}));
   }
   step();
+}
+
+void SyntheticFight::cut_in() {
+  for (const PcCommand& command : kCutIn) pc_lines.push_back(pc_log_line(command, f.world.run_pc_command(command)));
+  CombatState& c = f.world.combat;
+  if (const std::optional<battle::Slot> foe = first_foe(c)) {
+    const battle::CharaHead& head = c.scene.at(*foe).head();
+    c.pending_run = battle::evparty::FoeRequest{.kind = (head.flags & 0x20u) != 0 ? 5 : 6, .char_id = head.char_id};
+  }
 }
 
 std::uint64_t SyntheticFight::hash() const {
@@ -268,12 +289,13 @@ std::uint64_t SyntheticFight::hash() const {
   return h.value();
 }
 
-std::vector<std::uint64_t> step_fight(std::uint32_t frames) {
+std::vector<std::string> fight_lines(std::uint32_t frames) {
   SyntheticFight fight;
-  std::vector<std::uint64_t> out;
+  std::vector<std::string> out;
   for (std::uint32_t n = 0; n < frames; ++n) {
     fight.scripted_step(n);
-    out.push_back(fight.hash());
+    std::ranges::move(std::exchange(fight.pc_lines, {}), std::back_inserter(out));
+    out.push_back(fight_line(n, fight.hash()));
   }
   return out;
 }

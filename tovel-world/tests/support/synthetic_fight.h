@@ -121,13 +121,20 @@ struct SyntheticFight {
   explicit SyntheticFight(std::size_t foes = 6);
   // One frame: the four combat steps, then the queue emptied.
   void step();
-  // The harness's script for frame n (the player's attacks), then step().
+  // The harness's script for frame n (the player's attacks, the members' orders and an
+  // event script's cut-in), then step().
   void scripted_step(std::uint32_t n);
+  // The cut-in's `pc` commands, their lines kept in `pc_lines`, and a foe frozen.
+  void cut_in();
   std::uint64_t hash() const;
+
+  // The world's lines of the `pc` commands run since they were last taken.
+  std::vector<std::string> pc_lines;
 };
 
-// A fresh fight stepped `frames` times on the harness's script; one hash a frame.
-std::vector<std::uint64_t> step_fight(std::uint32_t frames);
+// A fresh fight stepped `frames` times on the harness's script: a line a frame with its
+// hash, after the lines of the `pc` commands the frame ran.
+std::vector<std::string> fight_lines(std::uint32_t frames);
 // The kept line of frame n: "fight {n} {hash}" with the hash in 16 hexadecimal digits.
 std::string fight_line(std::uint32_t n, std::uint64_t hash);
 
