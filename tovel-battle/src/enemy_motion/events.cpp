@@ -72,6 +72,25 @@ void push(FoeMotionCx& cx, FoeEvent event) {
   cx.events.push_back(std::move(event));
 }
 
+void lend_spares(FoeSpares& spares, FoeMotionCx& cx) {
+  cx.events = std::move(spares.events);
+  cx.events.clear();
+  cx.spare_queues = std::move(spares.queues);
+  cx.spare_notes = std::move(spares.notes);
+  cx.spare_slots = std::move(spares.slots);
+  cx.spare_body_events = std::move(spares.body_events);
+}
+
+void take_back_spares(FoeSpares& spares, FoeMotionCx& cx) {
+  // Events the frame left unsent are dropped, as they were with a context of its own.
+  cx.events.clear();
+  spares.events = std::move(cx.events);
+  spares.queues = std::move(cx.spare_queues);
+  spares.notes = std::move(cx.spare_notes);
+  spares.slots = std::move(cx.spare_slots);
+  spares.body_events = std::move(cx.spare_body_events);
+}
+
 void flush_events(FoeMotionCx& cx, Slot slot) {
   std::vector<FoeEvent> queue = std::exchange(cx.events, take_spare(cx.spare_queues));
   for (const FoeEvent& e : queue) {

@@ -124,7 +124,9 @@ std::int32_t FoeFrame::operator()(EntryCx& cx, Slot slot, EnemyState& state, std
     const EnemyState& own = s < mc.states->size() && (*mc.states)[s].present() ? (*mc.states)[s] : kNone;
     apply_event(sink, s, entry_event(e, own, info));
   };
+  if (spares != nullptr) lend_spares(*spares, m);
   const bool leaving = step(m, slot);
+  if (spares != nullptr) take_back_spares(*spares, m);
   state = std::exchange(cx.states_ref()[slot], EnemyState{});
   return leaving ? 1 : 0;
 }

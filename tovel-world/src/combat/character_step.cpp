@@ -396,8 +396,7 @@ FrameResult combat_step_characters(WorldState& world, const CombatContext& conte
   const std::vector<battle::Slot> woken = std::exchange(cx.rethink_slots, {});
   rethink_foes(state, cx, ai.settings, woken);
   // 28. The foes of this step, for the next; no snapshot survives the frame.
-  state.last_foes = state.entry_chains.walk(battle::EntryChains::kFoes);
-  state.snapshots.clear();
+  keep_step_foes(state);
   // 29. to 31. The entry chains' frame, their notes and events.
   battle::EntryCx entry = entry_cx_of(state, cx, view);
   step_entry_chains(state, entry, ai);

@@ -63,11 +63,16 @@ void step_foes(WorldState& world, const CombatContext& context) {
     const std::vector<battle::Slot> collected = cx.rethink_slots;
     rethink_foes(state, cx, ai.settings, collected);
     // 2. The foes of this step, for the next.
-    state.last_foes = state.entry_chains.walk(battle::EntryChains::kFoes);
-    state.snapshots.clear();
+    keep_step_foes(state);
     // 3. Foes, circles and objects take their frame.
     step_entry_chains(state, entry, ai);
   });
+}
+
+void keep_step_foes(CombatState& state) {
+  state.last_foes.clear();
+  state.entry_chains.each(battle::EntryChains::kFoes, [&](battle::Slot slot) { state.last_foes.push_back(slot); });
+  state.snapshots.clear();
 }
 
 void step_entry_chains(CombatState& state, battle::EntryCx& entry, battle::enemy_ai::MotionAi& ai) {
@@ -79,6 +84,7 @@ void step_entry_chains(CombatState& state, battle::EntryCx& entry, battle::enemy
                                              .ai = &ai,
                                              .clips = &setup.foe_clips,
                                              .paces = setup.foe_paces.empty() ? nullptr : &setup.foe_paces,
+                                             .spares = &state.foe_spares,
                                          });
   state.entry_chains.step(entry, hooks);
 }

@@ -86,6 +86,8 @@ struct FoeFrame {
   const std::vector<FoePace>* paces = nullptr;
   const FrameInfo* frame = nullptr;
   bool hurry = false;
+  // The lists each foe's frame reuses (none: each frame makes its own).
+  FoeSpares* spares = nullptr;
   std::int32_t operator()(EntryCx& cx, Slot slot, EnemyState& state, std::int32_t near, Sink& sink) const;
 };
 

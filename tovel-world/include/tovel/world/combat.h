@@ -419,6 +419,8 @@ struct CombatState {
   // The fight's enemy AI, which every foe's motion calls; made by the first foe step,
   // its settings set once a frame (combat/foe_step.h).
   std::shared_ptr<battle::enemy_ai::MotionAi> foe_ai;
+  // The lists the foes' frames reuse from foe to foe and frame to frame.
+  battle::FoeSpares foe_spares;
   // What the world's frame reads and writes beside them (scene.h).
   std::vector<BattleLogRecord> battle_log;
   std::uint32_t entry_value = 0;

@@ -144,7 +144,22 @@ struct FoeMotionCx {
   std::vector<std::vector<BodyEvent>> spare_body_events;
 };
 
+// A foe frame's emptied lists (its event queue and the spares of a FoeMotionCx) kept by
+// a caller that builds a context for each foe, so that they keep their room from foe to
+// foe and frame to frame.
+struct FoeSpares {
+  std::vector<FoeEvent> events;
+  std::vector<std::vector<FoeEvent>> queues;
+  std::vector<Notes> notes;
+  std::vector<std::vector<Slot>> slots;
+  std::vector<std::vector<BodyEvent>> body_events;
+};
+
 namespace enemy_motion {
+
+// The spares lent to a context for one frame of a foe, and given back emptied.
+void lend_spares(FoeSpares& spares, FoeMotionCx& cx);
+void take_back_spares(FoeSpares& spares, FoeMotionCx& cx);
 
 // The slot's state; "an enemy's state" when absent (or the slot is past the list).
 const EnemyState& enemy_state(const FoeMotionCx& cx, Slot slot);

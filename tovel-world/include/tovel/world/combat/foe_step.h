@@ -30,6 +30,9 @@ battle::enemy_ai::MotionAi& foe_ai(CombatState& state, const battle::enemy_ai::A
 void rethink_foes(CombatState& state, CombatCx& cx, const battle::enemy_ai::AiSettings& settings,
                   std::span<const battle::Slot> slots);
 
+// The foes of chain 0 kept for the next step, in their list's room; the snapshots of the
+// frame before are dropped.
+void keep_step_foes(CombatState& state);
 // The entry chains' frame: foes, magic circles and field objects step, each foe's motion
 // running the fight's enemy AI; their events are left in the entry context.
 void step_entry_chains(CombatState& state, battle::EntryCx& entry, battle::enemy_ai::MotionAi& ai);
