@@ -168,6 +168,38 @@ TEST(FightParts, AnActionsFrameBecomesItsEventsInOrder) {
   }
 }
 
+TEST(FightParts, AnActionAsksForItsEffectOnlyWhenTheFlowFollowsItUp) {
+  // Skill 193, made a plain attack, is of the first hit class: the flow leaves it running
+  // and names the effect; skill 2 ends at once with no class. The target is a member who
+  // stands, as the foes are still walking in.
+  constexpr std::int32_t kClassed = 193;
+  struct Case {
+    const char* name;
+    std::int32_t skill;
+    bool effect, released;
+  } kCases[] = {{"an attack of no class", 2, false, true},
+                {"a basic attack runs on with no follow-up", 1, false, false},
+                {"an attack of a hit class", kClassed, true, false}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    SyntheticFight fight;
+    CombatState& c = fight.f.world.combat;
+    auto setup = std::make_shared<combat::CombatSetup>(*c.shared);
+    setup->tables.skills.resize(kClassed + 1, setup->tables.skills[2]);
+    setup->tables.skills[kClassed].flags = 2u;
+    c.shared = setup;
+    ASSERT_TRUE(start_world_action(c, 0, 1, k.skill).has_value());
+    const FrameResult r = combat_step_characters(fight.f.world, fight.context);
+    fight.host.calls.clear();
+    combat_step_actions(fight.f.world, fight.context, fight.host, r);
+    const auto asked = [&](std::uint8_t op) {
+      return std::ranges::any_of(fight.host.calls, [&](const auto& call) { return call.op == op; });
+    };
+    EXPECT_EQ(asked(2), k.effect);
+    EXPECT_EQ(asked(3), k.released);
+  }
+}
+
 TEST(FightParts, TheActionStepClearsTheArmsStripsOfLastFrame) {
   SyntheticFight fight;
   CombatState& c = fight.f.world.combat;
