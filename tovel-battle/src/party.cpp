@@ -1,5 +1,7 @@
 #include "tovel/battle/party.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "tovel/data/fatal.h"
@@ -58,6 +60,9 @@ std::vector<Slot> party_chain(const EntryChains& chains, std::size_t chain) {
   if (chain >= chains.chains.size()) return out;
   std::optional<Slot> at = chains.chains[chain].head;
   const std::size_t nodes = chains.nodes.size();
+  // Room for the slots the chain counts, at most one past the nodes, in one allocation.
+  const std::int32_t count = chains.chains[chain].count;
+  if (at && count > 0) out.reserve(std::min(static_cast<std::size_t>(count), nodes + 1));
   while (at) {
     const Slot slot = *at;
     // A link that loops (or points past the nodes) cannot hold the frame.
