@@ -31,7 +31,7 @@ ps2f::Vec4 follow_head_of(const CombatState& combat, battle::Slot slot) {
 
 // Step 2: a mount that has arrived becomes the ride record.
 void take_mount(CombatState& combat, CombatCx& cx, battle::Slot slot, Rand& random, std::uint32_t area_kind,
-                RideServices& services) {
+                FightRideServices& services) {
   const PendingMount mount = *std::exchange(combat.ride.mount, std::nullopt);
   const battle::Chara& c = combat.scene.at(slot);
   const auto m = combat.members.find(slot);
@@ -58,7 +58,7 @@ battle::RiderInput rider_input(const RideStepIn& in) {
 }  // namespace
 
 bool ride_step(CombatState& combat, CombatCx& cx, battle::Slot slot, Rand& random, const RideInput& input,
-               std::uint32_t area_kind, RideServices& services, const RideSurroundings& around) {
+               std::uint32_t area_kind, FightRideServices& services, const RideSurroundings& around) {
   RideGroup& ride = combat.ride;
   // 1. In a fight's kind-0 area the ride ends once it has run its frames and its target
   // says so.

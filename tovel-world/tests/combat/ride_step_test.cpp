@@ -22,7 +22,7 @@ using hit::testing::set_of;
 constexpr battle::Slot kPlayer = 0, kRider = 1;
 
 // Writes down what it is asked and answers what the test set.
-class RecordingRide final : public RideServices {
+class RecordingFightRide final : public FightRideServices {
  public:
   std::optional<RideRecord> build(const RideMount& from, CombatCx&, Rand&) override {
     log.push_back(from.member ? "build with member" : "build");
@@ -47,7 +47,7 @@ struct Ride {
   hit::HitSet hits = set_of({});
   std::unique_ptr<CombatCx> cx;
   Lcg64 random{9};
-  RecordingRide services;
+  RecordingFightRide services;
 
   Ride() {
     for (int i = 0; i < 2; ++i) combat.scene.push(battle::Chara::new_member(battle::Param{}), 0);

@@ -32,7 +32,7 @@ class PlayFightHooks : public FightHooks {
   // orders as they are.
   virtual battle::fellow::Decision* member_decision() { return nullptr; }
   // The field ride's builder and step the fight's ride uses.
-  virtual RideServices& ride_services() { return field_ride_; }
+  virtual FightRideServices& ride_services() { return field_ride_; }
 
  private:
   FieldRide field_ride_;

@@ -50,14 +50,14 @@ struct RideMount {
 };
 
 // The field ride's builder and the battle ride's frame.
-class RideServices {
+class FightRideServices {
  public:
   // The record for a fight; none when the builder declines.
   virtual std::optional<RideRecord> build(const RideMount& from, CombatCx& cx, Rand& random) = 0;
   virtual RideStepOut step(RideRecord& record, CombatCx& cx, const RideStepIn& in, Rand& random) = 0;
 
  protected:
-  ~RideServices() = default;
+  ~FightRideServices() = default;
 };
 
 // The field ride: a record is built from a mount that brings the volume's ride tables
@@ -65,7 +65,7 @@ class RideServices {
 // combat's ride services; each frame the battle ride runs over the same services, the
 // frame's input read as the stick (angle, magnitude) and the buttons with the stop byte,
 // and the ride's flags byte is what the record keeps.
-class FieldRide final : public RideServices {
+class FieldRide final : public FightRideServices {
  public:
   std::optional<RideRecord> build(const RideMount& from, CombatCx& cx, Rand& random) override;
   RideStepOut step(RideRecord& record, CombatCx& cx, const RideStepIn& in, Rand& random) override;
@@ -74,7 +74,7 @@ class FieldRide final : public RideServices {
 // One frame of the ride for the riding slot; true once the ride has ended and must be
 // closed with `ride_end`. Only an area of kind 0 ends a ride here.
 bool ride_step(CombatState& combat, CombatCx& cx, battle::Slot slot, Rand& random, const RideInput& input,
-               std::uint32_t area_kind, RideServices& services, const RideSurroundings& around = {});
+               std::uint32_t area_kind, FightRideServices& services, const RideSurroundings& around = {});
 // Ends the ride: its volume withdrawn (only while the battle ride is in mode 1), the
 // party written back through their sync records, the player's volume registered again
 // and the ride state reset.
