@@ -198,10 +198,14 @@ bool ViewTest::within(std::uint32_t bearing) const {
   return std::int16_t(g) > 0 && std::int32_t{g} < 2 * std::int32_t(std::int16_t(arc));
 }
 
+bool ViewTest::sees(std::uint32_t x, std::uint32_t y) const {
+  if (const std::optional<bool> answer = sure_answer(x, y, centre, arc)) return *answer;
+  return within(libm::atan2f(y, x));
+}
+
 bool ViewTest::contains(const ps2f::Vec4& point) const {
   const ps2f::Vec4 d = steps_to(point);
-  if (const std::optional<bool> answer = sure_answer(d.x, d.y, centre, arc)) return *answer;
-  return within(libm::atan2f(d.y, d.x));
+  return sees(d.x, d.y);
 }
 
 bool in_view(const ps2f::Vec4& point, const ps2f::Vec4& origin, const ps2f::Vec4& bounds, const ps2f::Vec4& a,

@@ -2,6 +2,8 @@
 #include "tovel/effect/particle/generator.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -172,15 +174,31 @@ void Particles::update(ParticleCx& cx) {
     live.erase(live.begin() + std::ptrdiff_t(i));
     --generator_count;
   }
-  // 3. Particles in slot order, each with the generator it obeys.
+  // 3. Particles in slot order, each with the generator it obeys, a few at a time so
+  // that their sums are worked out side by side.
+  constexpr std::size_t kAtOnce = 8;
+  std::array<Particle*, kAtOnce> group;
+  std::array<Generator*, kAtOnce> owners;
+  std::array<const Generator*, kAtOnce> obeyed;
+  std::size_t n = 0;
+  const auto step_group = [&] {
+    step_each(std::span(group.data(), n), std::span(obeyed.data(), n), cx, stream != 0);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!group[k]->free()) continue;
+      if (owners[k] != nullptr) --owners[k]->live_particles;
+      --particle_count;
+    }
+    n = 0;
+  };
   for (Particle& p : pool) {
     if (p.free()) continue;
     Generator* g = p.has_generator ? find_generator(p.generator) : nullptr;
-    step(p, g, cx, stream != 0);
-    if (!p.free()) continue;
-    if (g != nullptr) --g->live_particles;
-    --particle_count;
+    group[n] = &p;
+    owners[n] = g;
+    obeyed[n] = g;
+    if (++n == kAtOnce) step_group();
   }
+  step_group();
   // 4. Retired generators stay only while a particle still obeys them.
   std::erase_if(retired, [this](const Generator& r) {
     return std::ranges::none_of(

@@ -1,7 +1,12 @@
 // A particle's start, its frame and whether it is seen.
 #include "tovel/effect/particle/one.h"
 
+#include <algorithm>
+#include <array>
+
 #include "line.h"
+#include "seen_each.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/data/quotients_each.h"
@@ -110,23 +115,28 @@ ps2f::Vec4 drawn_position(const Particle& p, const Generator* g, EffectHost& hos
   return window(subject, bounds).into_view(at);
 }
 
+// A sprite's fields for this frame, and its draw record where it is seen.
+void place_sprite(Particle& p, SpriteDrawable& s, const ps2f::Vec4& at, std::uint16_t layer, const Visibility& v,
+                  ParticleCx& cx) {
+  s.sprite.rotation = chara::world_angle_to_radians(p.roll);
+  s.sprite.scale_x = p.scale.x;
+  s.sprite.scale_y = p.scale.y;
+  s.sprite.position = at;
+  s.sprite.alpha = v.alpha;
+  if (!v.visible) return;
+  SpriteDraw d{s.sprite, p.frame, layer};
+  if (p.palette.tag != 2) {
+    d.sprite.palette_override = 1;
+    d.sprite.override_file = p.palette.file;
+    d.sprite.override_palette = p.palette.object;
+  }
+  cx.draws.emplace_back(std::move(d));
+}
+
 void draw(Particle& p, const ps2f::Vec4& at, std::uint16_t layer, ParticleCx& cx, bool stream) {
   if (std::holds_alternative<NoDrawable>(p.drawable)) return;
   if (auto* s = std::get_if<SpriteDrawable>(&p.drawable)) {
-    s->sprite.rotation = chara::world_angle_to_radians(p.roll);
-    s->sprite.scale_x = p.scale.x;
-    s->sprite.scale_y = p.scale.y;
-    s->sprite.position = at;
-    const Visibility v = visibility(stream, p, at, cx);
-    s->sprite.alpha = v.alpha;
-    if (!v.visible) return;
-    SpriteDraw d{s->sprite, p.frame, layer};
-    if (p.palette.tag != 2) {
-      d.sprite.palette_override = 1;
-      d.sprite.override_file = p.palette.file;
-      d.sprite.override_palette = p.palette.object;
-    }
-    cx.draws.emplace_back(std::move(d));
+    place_sprite(p, *s, at, layer, visibility(stream, p, at, cx), cx);
     return;
   }
   const ps2f::Mat4 m = ps2f::Mat4::from_srt_zyx(at, p.rotation, p.scale);
@@ -220,7 +230,11 @@ void start(Particle& p, const Generator* g, std::int16_t texture, std::uint8_t v
   p.priority_flag = p.priority = 0;
 }
 
-void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
+namespace {
+
+// Steps 1 to 4 of a frame: following, freeing, force fields and motion. False when the
+// slot is freed.
+bool move(Particle& p, const Generator* g, ParticleCx& cx) {
   // 1. A particle that follows its generator ends with it.
   if (g != nullptr && p.follows) {
     if (g->state == state::kKilled) {
@@ -238,9 +252,9 @@ void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
   if (p.dead) {
     p.texture = -1;
     p.drawable = NoDrawable{};
-    return;
+    return false;
   }
-  // 3. Force fields, 4. motion, 5. the layer.
+  // 3. Force fields, 4. motion.
   if (g != nullptr)
     for (const auto& ff : g->force_fields)
       if (ff && ff->apply(cx.files.volume, p, g)) {
@@ -250,9 +264,14 @@ void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
   // Moved lane by lane; w is 1, so its sum is never taken.
   p.position = {ps2f::add(p.position.x, p.velocity.x), ps2f::add(p.position.y, p.velocity.y),
                 ps2f::add(p.position.z, p.velocity.z), ps2f::kOne};
-  const std::uint16_t layer = p.priority_flag != 0 ? p.priority : kDefaultLayer;
-  // 6 and 7. The draw record where it is seen.
-  draw(p, drawn_position(p, g, cx.host, stream), layer, cx, stream);
+  return true;
+}
+
+// 5. The layer.
+std::uint16_t layer_of(const Particle& p) { return p.priority_flag != 0 ? p.priority : kDefaultLayer; }
+
+// Steps 8 to 11: life, cells and fades.
+void age(Particle& p) {
   // 8. Life.
   if (p.life != -1) {
     p.age = std::int16_t(p.age + 1);
@@ -289,6 +308,80 @@ void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
   }
   // 11.
   p.frames = std::int16_t(p.frames + 1);
+}
+
+// The sprite of lane k seen as visibility sees it, from the lanes' drawn position, view
+// steps and fade.
+void show_from_lanes(Particle& p, SpriteDrawable& s, const SeenOutputs& out, std::size_t k, ParticleCx& cx) {
+  Visibility v{cx.seen->sees(out.step_x[k], out.step_y[k]), ps2f::mul(p.alpha_factor, alpha_2048ths(p.alpha))};
+  if (p.distance_fade) {
+    if (!out.near[k]) {
+      v.visible = false;
+    } else {
+      v.visible = v.visible && !zero_exponent(out.fade[k]);
+      v.alpha = ps2f::mul(v.alpha, out.fade[k]);
+    }
+  }
+  p.visible = v.visible ? 1 : 0;
+  place_sprite(p, s, {out.x[k], out.y[k], out.z[k], ps2f::kOne}, layer_of(p), v, cx);
+}
+
+// Up to kSeenLanes particles: each moves, then the sprites outside cut-scenes are placed
+// and seen together in the lanes, then each is drawn, in slot order, and ages.
+void step_group(std::span<Particle* const> ps, std::span<const Generator* const> gs, ParticleCx& cx, bool stream) {
+  const std::size_t n = ps.size();
+  std::array<bool, kSeenLanes> moved{}, laned{};
+  SeenInputs in;
+  in.relative = false;
+  bool any = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    Particle& p = *ps[k];
+    moved[k] = move(p, gs[k], cx);
+    laned[k] = moved[k] && !stream && std::holds_alternative<SpriteDrawable>(p.drawable);
+    if (!laned[k]) continue;
+    any = true;
+    const bool relative = gs[k] != nullptr && p.relative;
+    in.relative = in.relative || relative;
+    constexpr std::uint32_t kNothing = 0x80000000u;  // -0 leaves every sum as it was
+    in.px[k] = p.position.x, in.py[k] = p.position.y, in.pz[k] = p.position.z;
+    in.ox[k] = p.offset.x, in.oy[k] = p.offset.y, in.oz[k] = p.offset.z;
+    in.gx[k] = relative ? gs[k]->position.x : kNothing;
+    in.gy[k] = relative ? gs[k]->position.y : kNothing;
+    in.gz[k] = relative ? gs[k]->position.z : kNothing;
+  }
+  SeenOutputs out;
+  if (any) {
+    const EffectView& view = cx.host.view();
+    const ps2f::Vec4 subject = cx.host.subject_position(), bounds = cx.host.bounds();
+    if (!cx.seen) cx.seen = ViewTest::make(subject, bounds, view.eye, view.target, kViewArc);
+    seen_each(in, {window(subject, bounds), *cx.seen, view.fade_eye, cx.files.volume}, n, out);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!moved[k]) continue;
+    Particle& p = *ps[k];
+    if (laned[k] && out.taken[k])
+      show_from_lanes(p, std::get<SpriteDrawable>(p.drawable), out, k, cx);
+    else
+      draw(p, drawn_position(p, gs[k], cx.host, stream), layer_of(p), cx, stream);
+    age(p);
+  }
+}
+
+}  // namespace
+
+void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream) {
+  if (!move(p, g, cx)) return;
+  // 6 and 7. The draw record where it is seen.
+  draw(p, drawn_position(p, g, cx.host, stream), layer_of(p), cx, stream);
+  age(p);
+}
+
+void step_each(std::span<Particle* const> ps, std::span<const Generator* const> gs, ParticleCx& cx, bool stream) {
+  if (ps.size() != gs.size()) fatal("step_each was given spans of different lengths");
+  for (std::size_t i = 0; i < ps.size(); i += kSeenLanes) {
+    const std::size_t n = std::min(kSeenLanes, ps.size() - i);
+    step_group(ps.subspan(i, n), gs.subspan(i, n), cx, stream);
+  }
 }
 
 Visibility visibility(bool stream, Particle& p, const ps2f::Vec4& drawn, ParticleCx& cx) {

@@ -213,6 +213,8 @@ struct ViewTest {
   // the point from a, and whether a bearing (radians) to it lies within the arc.
   ps2f::Vec4 steps_to(const ps2f::Vec4& point) const;
   bool within(std::uint32_t bearing) const;
+  // contains for a point whose steps_to are (x, y), worked out beforehand.
+  bool sees(std::uint32_t x, std::uint32_t y) const;
 };
 
 // Whether the point, seen from a, lies strictly within ±arc (16-bit angle) of b, all

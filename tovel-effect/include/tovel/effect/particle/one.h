@@ -4,6 +4,7 @@
 // that records one draw item a frame while it is seen. Floats are console float bits.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "tovel/data/ps2f_vec.h"
@@ -90,6 +91,11 @@ void start(Particle& p, const Generator* g, std::int16_t texture, std::uint8_t v
 
 // One frame: following, freeing, force fields, motion, the draw record, life, cells, fade.
 void step(Particle& p, const Generator* g, ParticleCx& cx, bool stream);
+
+// step(*ps[i], gs[i], cx, stream) for every i in order, with the same results and draw
+// records bit for bit: the drawn positions and visibility of several particles are
+// worked out side by side. The spans have one length.
+void step_each(std::span<Particle* const> ps, std::span<const Generator* const> gs, ParticleCx& cx, bool stream);
 
 struct Visibility {
   bool visible = false;
