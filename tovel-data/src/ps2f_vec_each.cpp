@@ -282,22 +282,19 @@ lanes::Pair zero_or_within(lanes::Pair x, double low, double high) {
   return _mm_or_pd(lanes::zeros(x), _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(low)), lanes::below(a, high)));
 }
 
-// The divides of up to four points lead[k] + tail in the lanes, the tail's lanes already
-// widened, or false. Sums of lanes of exponents 24 to 253 (or zeros) are zero or multiples
-// of 2^-126 below 2^128 (see sum_lanes); a divisor from 2^-100 to below 2^100 gives a
-// quotient in the same span, never clamped; and a product is the console's wherever it is
-// a zero or lies inside the console's range, which is checked.
-bool projections_from(std::span<const Vec4> lead, const lanes::Wide& t, std::span<Vec4> out) {
-  const std::size_t n = lead.size();
-  __m128i good = _mm_set1_epi32(-1);
+// The divides of up to four points lead[k] + tail in the lanes, the leads' and the tail's
+// lanes already widened, or false. Sums of lanes of exponents 24 to 253 (or zeros) are
+// zero or multiples of 2^-126 below 2^128 (see sum_lanes); a divisor from 2^-100 to below
+// 2^100 gives a quotient in the same span, never clamped; and a product is the console's
+// wherever it is a zero or lies inside the console's range, which is checked.
+bool projections_wide(const lanes::Wide (&l)[4], std::size_t n, const lanes::Wide& t, std::span<Vec4> out) {
   lanes::Pair lo[4], hi[4];
   lanes::Pair inexact = _mm_setzero_pd();
   for (std::size_t k = 0; k < 4; ++k) {
-    const lanes::Wide l = widen_whole(lead[k < n ? k : 0], good, kNearest, kFarthest);
-    lo[k] = lanes::add(l.lo, t.lo, inexact);
-    hi[k] = lanes::add(l.hi, t.hi, inexact);
+    lo[k] = lanes::add(l[k].lo, t.lo, inexact);
+    hi[k] = lanes::add(l[k].hi, t.hi, inexact);
   }
-  if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF || _mm_movemask_pd(inexact) != 0) return false;
+  if (_mm_movemask_pd(inexact) != 0) return false;
   const lanes::Pair w01 = _mm_unpackhi_pd(hi[0], hi[1]), w23 = _mm_unpackhi_pd(hi[2], hi[3]);
   const lanes::Pair a01 = lanes::magnitude(w01), a23 = lanes::magnitude(w23);
   auto divisor = [](lanes::Pair a) {
@@ -320,26 +317,49 @@ bool projections_from(std::span<const Vec4> lead, const lanes::Wide& t, std::spa
   return true;
 }
 
+// The four leads the divides take (the first again past the last), widened, with `good`
+// losing the lanes out of their range.
+void widen_leads(std::span<const Vec4> lead, __m128i& good, lanes::Wide (&l)[4]) {
+  for (std::size_t k = 0; k < 4; ++k) l[k] = widen_whole(lead[k < lead.size() ? k : 0], good, kNearest, kFarthest);
+}
+
+bool projections_from(std::span<const Vec4> lead, const lanes::Wide& t, std::span<Vec4> out) {
+  __m128i good = _mm_set1_epi32(-1);
+  lanes::Wide l[4];
+  widen_leads(lead, good, l);
+  return _mm_movemask_ps(_mm_castsi128_ps(good)) == 0xF && projections_wide(l, lead.size(), t, out);
+}
+
 bool projections_lanes(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out) {
   __m128i good = _mm_set1_epi32(-1);
   const lanes::Wide t = widen_whole(tail, good, kNearest, kFarthest);
   return _mm_movemask_ps(_mm_castsi128_ps(good)) == 0xF && projections_from(lead, t, out);
 }
 
+lanes::Wide wide_at(const std::array<double, 16>& a, std::size_t i) {
+  return {_mm_load_pd(&a[4 * i]), _mm_load_pd(&a[4 * i + 2])};
+}
+
+void store_wide(const lanes::Wide& w, std::array<double, 16>& a, std::size_t i) {
+  _mm_store_pd(&a[4 * i], w.lo);
+  _mm_store_pd(&a[4 * i + 2], w.hi);
+}
+
 // The placed point base + at (x, y and z; base's w) through m and the divides after, in
-// the lanes without leaving them between the steps, or false. Each step's values are
-// checked to lie where the next step's lanes take them: the point where Mat4::apply's
-// lanes take a vector (exponents 77 to 189, see apply_lanes), the product where the
-// divides take their tail (24 to 253); the product's lanes are zeros of one sign or
-// numbers, as the console's mul by 1.0 leaves them.
-bool placed_lanes(const Mat4& m, const Vec4& base, const Vec4& at, std::span<const Vec4> lead, Vec4& last,
-                  std::span<Vec4> out) {
+// the lanes without leaving them between the steps, or false; the frame's m, base and
+// leads were widened when it was made. Each step's values are checked to lie where the
+// next step's lanes take them: the point where Mat4::apply's lanes take a vector
+// (exponents 77 to 189, see apply_lanes), the product where the divides take their tail
+// (24 to 253); the product's lanes are zeros of one sign or numbers, as the console's mul
+// by 1.0 leaves them.
+bool placed_lanes(const PlacedFrame& f, const Vec4& at, Vec4& last, std::span<Vec4> out) {
   using lanes::add, lanes::mul, lanes::sum;
   __m128i good = _mm_set1_epi32(-1);
-  const lanes::Wide b = widen_whole(base, good, kNearest, kFarthest), a = widen_whole(at, good, kNearest, kFarthest);
-  const lanes::Wide r0 = widen_whole(m[0], good, 77, 189), r1 = widen_whole(m[1], good, 77, 189),
-                    r2 = widen_whole(m[2], good, 77, 189), r3 = widen_whole(m[3], good, 77, 189);
+  const lanes::Wide a = widen_whole(at, good, kNearest, kFarthest);
   if (_mm_movemask_ps(_mm_castsi128_ps(good)) != 0xF) return false;
+  const lanes::Wide b{_mm_load_pd(&f.wide_base[0]), _mm_load_pd(&f.wide_base[2])};
+  const lanes::Wide r0 = wide_at(f.wide_m, 0), r1 = wide_at(f.wide_m, 1), r2 = wide_at(f.wide_m, 2),
+                    r3 = wide_at(f.wide_m, 3);
   const lanes::Pair xy = sum(b.lo, a.lo), zw = _mm_move_sd(b.hi, sum(b.hi, a.hi));
   if (_mm_movemask_pd(_mm_and_pd(zero_or_within(xy, 0x1p-50, 0x1p63), zero_or_within(zw, 0x1p-50, 0x1p63))) != 0x3)
     return false;
@@ -354,7 +374,9 @@ bool placed_lanes(const Mat4& m, const Vec4& base, const Vec4& at, std::span<con
   if (_mm_movemask_pd(_mm_and_pd(zero_or_within(t.lo, 0x1p-103, 0x1p127), zero_or_within(t.hi, 0x1p-103, 0x1p127))) !=
       0x3)
     return false;
-  if (!projections_from(lead, t, out)) return false;
+  const lanes::Wide l[4] = {wide_at(f.wide_lead, 0), wide_at(f.wide_lead, 1), wide_at(f.wide_lead, 2),
+                            wide_at(f.wide_lead, 3)};
+  if (!projections_wide(l, f.count, t, out)) return false;
   store_whole(t.lo, t.hi, last);
   return true;
 }
@@ -546,19 +568,45 @@ Vec4 projection(const Vec4& lead, const Vec4& tail) {
 
 }  // namespace
 
+PlacedFrame placed_frame(const Mat4& m, const Vec4& base, std::span<const Vec4> lead) {
+  if (lead.size() > 4) fatal("placed_projections was given more than four points");
+  PlacedFrame f;
+  f.m = m;
+  f.base = base;
+  f.count = lead.size();
+  std::copy(lead.begin(), lead.end(), f.lead.begin());
+#if defined(__SSE2__)
+  if (lead.empty()) return f;
+  __m128i good = _mm_set1_epi32(-1);
+  const lanes::Wide b = widen_whole(base, good, kNearest, kFarthest);
+  _mm_store_pd(&f.wide_base[0], b.lo);
+  _mm_store_pd(&f.wide_base[2], b.hi);
+  for (std::size_t r = 0; r < 4; ++r) store_wide(widen_whole(m[int(r)], good, 77, 189), f.wide_m, r);
+  lanes::Wide l[4];
+  widen_leads(lead, good, l);
+  for (std::size_t k = 0; k < 4; ++k) store_wide(l[k], f.wide_lead, k);
+  f.lanes = _mm_movemask_ps(_mm_castsi128_ps(good)) == 0xF;
+#endif
+  return f;
+}
+
+Vec4 placed_projections(const PlacedFrame& f, const Vec4& at, std::span<Vec4> out) {
+  check_lengths(f.count, out.size(), out.size(), "placed_projections was given spans of different lengths");
+  Vec4 last;
+#if defined(__SSE2__)
+  if (f.lanes && lanes::rounds_to_nearest() && placed_lanes(f, at, last, out)) return last;
+#endif
+  last = Mat4::apply(f.m, {add(f.base.x, at.x), add(f.base.y, at.y), add(f.base.z, at.z), f.base.w});
+  const auto clean = [](std::uint32_t v) { return mul(v, kOne); };
+  const Vec4 tail{clean(last.x), clean(last.y), clean(last.z), clean(last.w)};
+  for (std::size_t k = 0; k < f.count; ++k) out[k] = projection(f.lead[k], tail);
+  return last;
+}
+
 Vec4 placed_projections(const Mat4& m, const Vec4& base, const Vec4& at, std::span<const Vec4> lead,
                         std::span<Vec4> out) {
   check_lengths(lead.size(), out.size(), out.size(), "placed_projections was given spans of different lengths");
-  if (lead.size() > 4) fatal("placed_projections was given more than four points");
-  Vec4 last;
-#if defined(__SSE2__)
-  if (lanes::rounds_to_nearest() && placed_lanes(m, base, at, lead, last, out)) return last;
-#endif
-  last = Mat4::apply(m, {add(base.x, at.x), add(base.y, at.y), add(base.z, at.z), base.w});
-  const auto clean = [](std::uint32_t v) { return mul(v, kOne); };
-  const Vec4 tail{clean(last.x), clean(last.y), clean(last.z), clean(last.w)};
-  for (std::size_t k = 0; k < lead.size(); ++k) out[k] = projection(lead[k], tail);
-  return last;
+  return placed_projections(placed_frame(m, base, lead), at, out);
 }
 
 void projections_each(std::span<const Vec4> lead, const Vec4& tail, std::span<Vec4> out) {

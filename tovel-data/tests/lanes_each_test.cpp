@@ -131,13 +131,26 @@ void expect_projections_each(const std::vector<ps2f::Vec4>& lead, const ps2f::Ve
 void expect_placed_projections(const ps2f::Mat4& m, const ps2f::Vec4& base, const ps2f::Vec4& at,
                                const std::vector<ps2f::Vec4>& lead) {
   using ps2f::add;
-  std::vector<ps2f::Vec4> got(lead.size()), want(lead.size());
+  const auto expect_placed = [&](const ps2f::Vec4& point, const ps2f::Vec4& last, const std::vector<ps2f::Vec4>& got) {
+    std::vector<ps2f::Vec4> want(lead.size());
+    const ps2f::Vec4 product =
+        ps2f::Mat4::apply(m, {add(base.x, point.x), add(base.y, point.y), add(base.z, point.z), base.w});
+    ASSERT_EQ(last, product) << std::hex << point.x << " " << point.y << " " << point.z;
+    const auto clean = [](std::uint32_t v) { return ps2f::mul(v, ps2f::kOne); };
+    ps2f::projections_each(lead, {clean(product.x), clean(product.y), clean(product.z), clean(product.w)}, want);
+    for (std::size_t i = 0; i < lead.size(); ++i) ASSERT_EQ(got[i], want[i]) << std::hex << point.x << " at " << i;
+  };
+  std::vector<ps2f::Vec4> got(lead.size());
   const ps2f::Vec4 last = ps2f::placed_projections(m, base, at, lead, got);
-  const ps2f::Vec4 product = ps2f::Mat4::apply(m, {add(base.x, at.x), add(base.y, at.y), add(base.z, at.z), base.w});
-  ASSERT_EQ(last, product) << std::hex << at.x << " " << at.y << " " << at.z;
-  const auto clean = [](std::uint32_t v) { return ps2f::mul(v, ps2f::kOne); };
-  ps2f::projections_each(lead, {clean(product.x), clean(product.y), clean(product.z), clean(product.w)}, want);
-  for (std::size_t i = 0; i < lead.size(); ++i) ASSERT_EQ(got[i], want[i]) << std::hex << at.x << " at " << i;
+  expect_placed(at, last, got);
+  // One frame made for m, base and the leads places many points: the point, then it with
+  // x and y swapped and z negated.
+  const ps2f::PlacedFrame frame = ps2f::placed_frame(m, base, lead);
+  for (const ps2f::Vec4& point : {at, ps2f::Vec4{at.y, at.x, ps2f::neg(at.z), at.w}}) {
+    std::vector<ps2f::Vec4> placed(lead.size());
+    const ps2f::Vec4 placed_last = ps2f::placed_projections(frame, point, placed);
+    expect_placed(point, placed_last, placed);
+  }
 }
 
 // Four values of every pair of exponent classes, with random fractions and signs.

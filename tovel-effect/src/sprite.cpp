@@ -116,6 +116,7 @@ struct CornerSums {
   std::uint16_t width = 0, height = 0;
   std::array<Vec4, 4> leading;  // corners 0 to 3: x and y in the low and high bit of the index
   std::array<std::uint32_t, 2> u{}, v{};
+  ps2f::PlacedFrame placed;  // the screen matrix, row 3 before the position and the leads
 };
 
 const CornerSums& corner_sums(const ScreenRows& rows, const EffectSprite& sprite, std::uint32_t uv) {
@@ -123,7 +124,7 @@ const CornerSums& corner_sums(const ScreenRows& rows, const EffectSprite& sprite
   if (cache.serial == rows.serial && cache.corners == sprite.corners && cache.uv == uv &&
       cache.width == sprite.cell_width && cache.height == sprite.cell_height)
     return cache;
-  cache = {rows.serial, sprite.corners, uv, sprite.cell_width, sprite.cell_height, {}, {}, {}};
+  cache = {rows.serial, sprite.corners, uv, sprite.cell_width, sprite.cell_height, {}, {}, {}, {}};
   const std::uint32_t cu = uv & 0xFFFFu, cv = uv >> 16;
   const std::uint32_t xs[2] = {sprite.corners[0], sprite.corners[2]}, ys[2] = {sprite.corners[1], sprite.corners[3]};
   const std::uint32_t us[2] = {0, sprite.cell_width}, vs[2] = {0, sprite.cell_height};
@@ -140,6 +141,7 @@ const CornerSums& corner_sums(const ScreenRows& rows, const EffectSprite& sprite
     cache.u[std::size_t(i)] = ps2f::div(ps2f::from_i32(std::int32_t(us[i] + cu)), k4096);
     cache.v[std::size_t(i)] = ps2f::div(ps2f::from_i32(std::int32_t(vs[i] + cv)), k4096);
   }
+  cache.placed = ps2f::placed_frame(rows.world_to_screen, rows.placed, cache.leading);
   return cache;
 }
 
@@ -240,8 +242,7 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
   // four are projected before the first is checked, so their divisions overlap.
   const CornerSums& sums = corner_sums(rows, sprite, frame.uv);
   std::array<Vec4, 4> projected;
-  const Vec4 last = ps2f::placed_projections(view.world_to_screen, rows.placed, sprite.position, sums.leading,
-                                             projected);
+  const Vec4 last = ps2f::placed_projections(sums.placed, sprite.position, projected);
   const std::uint32_t w = last.w;
   if (ps2f::lt(w, view.projection.near_z) || ps2f::lt(view.projection.far_z, w)) return hidden();
   std::int32_t status = palette ? 1 : 0;

@@ -4,6 +4,8 @@
 // call of the operation in ps2f_vec.h gives for every element; the host's vector lanes do
 // the elements they can take and the single operation does the rest. The spans of one
 // call have one length.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -44,6 +46,23 @@ void projections_each(std::span<const Vec4> lead, const Vec4& tail, std::span<Ve
 /// at most four points.
 Vec4 placed_projections(const Mat4& m, const Vec4& base, const Vec4& at, std::span<const Vec4> lead,
                         std::span<Vec4> out);
+
+/// What placed_projections works out from m, base and lead alone, made once for the many
+/// sprites of a frame that share them: their lanes, and whether the lanes take them.
+struct PlacedFrame {
+  Mat4 m;
+  Vec4 base;
+  std::array<Vec4, 4> lead;
+  std::size_t count = 0;
+  bool lanes = false;
+  alignas(16) std::array<double, 16> wide_m{};
+  alignas(16) std::array<double, 4> wide_base{};
+  alignas(16) std::array<double, 16> wide_lead{};
+};
+PlacedFrame placed_frame(const Mat4& m, const Vec4& base, std::span<const Vec4> lead);
+
+/// placed_projections(f.m, f.base, at, f.lead (its first f.count), out), to the same bits.
+Vec4 placed_projections(const PlacedFrame& f, const Vec4& at, std::span<Vec4> out);
 
 /// sqrt(a[i] × a[i] + b[i] × b[i]) for every i, the length of a two-lane vector.
 void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out);
