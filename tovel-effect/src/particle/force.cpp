@@ -1,5 +1,6 @@
 // The seventeen force fields: what each does to one particle in one frame.
 #include <array>
+#include <span>
 
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
@@ -94,10 +95,12 @@ std::uint32_t scale_factor(const Vec4& v, std::int32_t frames) {
   return ps2f::add(v.x, ps2f::quotient(ps2f::mul(t, ps2f::sub(v.y, v.x)), v.z));
 }
 
-}  // namespace
-
-bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) const {
+// A field's effect on one particle; `kind` is the field's, given apart so that a loop
+// over many particles can have it fixed.
+[[gnu::always_inline]] inline bool apply_field(const ForceField& f, std::uint8_t kind, std::uint8_t volume, Particle& p,
+                                               const Generator* g) {
   using ps2f::add, ps2f::mul, ps2f::sub;
+  const auto& [value, identity, radius, angle_step, local, scope, unused_kind] = f;
   if (scope > 3) return false;
   const bool is_local = local == 1;
   switch (kind) {
@@ -222,6 +225,40 @@ bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) con
     }
     default:
       return false;
+  }
+}
+
+// The field on each particle, one after another; one that asks to fade starts fading out.
+template <int Kind>
+void apply_all(const ForceField& f, std::uint8_t volume, std::span<Particle* const> ps, const Generator* g) {
+  for (Particle* p : ps) {
+    if (apply_field(f, Kind < 0 ? f.kind : std::uint8_t(Kind), volume, *p, g)) {
+      p->life = -1;
+      p->fade = fade::kOut;
+    }
+  }
+}
+
+}  // namespace
+
+bool ForceField::apply(std::uint8_t volume, Particle& p, const Generator* g) const {
+  return apply_field(*this, kind, volume, p, g);
+}
+
+void ForceField::apply_each(std::uint8_t volume, std::span<Particle* const> ps, const Generator* g) const {
+  // A copy the particles' stores cannot reach, so its fields stay in registers.
+  const ForceField f = *this;
+  switch (f.kind) {
+    case 1:
+      return apply_all<1>(f, volume, ps, g);
+    case 2:
+      return apply_all<2>(f, volume, ps, g);
+    case 6:
+      return apply_all<6>(f, volume, ps, g);
+    case 15:
+      return apply_all<15>(f, volume, ps, g);
+    default:
+      return apply_all<-1>(f, volume, ps, g);
   }
 }
 

@@ -232,9 +232,8 @@ void start(Particle& p, const Generator* g, std::int16_t texture, std::uint8_t v
 
 namespace {
 
-// Steps 1 to 4 of a frame: following, freeing, force fields and motion. False when the
-// slot is freed.
-bool move(Particle& p, const Generator* g, ParticleCx& cx) {
+// Steps 1 and 2 of a frame: following and freeing. False when the slot is freed.
+bool settle(Particle& p, const Generator* g) {
   // 1. A particle that follows its generator ends with it.
   if (g != nullptr && p.follows) {
     if (g->state == state::kKilled) {
@@ -254,16 +253,29 @@ bool move(Particle& p, const Generator* g, ParticleCx& cx) {
     p.drawable = NoDrawable{};
     return false;
   }
-  // 3. Force fields, 4. motion.
-  if (g != nullptr)
-    for (const auto& ff : g->force_fields)
-      if (ff && ff->apply(cx.files.volume, p, g)) {
-        p.life = -1;
-        p.fade = fade::kOut;
-      }
-  // Moved lane by lane; w is 1, so its sum is never taken.
+  return true;
+}
+
+// Step 3: the force fields of `g` on each particle, field by field.
+void feel(std::span<Particle* const> ps, const Generator* g, ParticleCx& cx) {
+  if (g == nullptr) return;
+  for (const auto& ff : g->force_fields)
+    if (ff) ff->apply_each(cx.files.volume, ps, g);
+}
+
+// Step 4: motion, lane by lane; w is 1, so its sum is never taken.
+void advance(Particle& p) {
   p.position = {ps2f::add(p.position.x, p.velocity.x), ps2f::add(p.position.y, p.velocity.y),
                 ps2f::add(p.position.z, p.velocity.z), ps2f::kOne};
+}
+
+// Steps 1 to 4 of a frame: following, freeing, force fields and motion. False when the
+// slot is freed.
+bool move(Particle& p, const Generator* g, ParticleCx& cx) {
+  if (!settle(p, g)) return false;
+  Particle* const one[] = {&p};
+  feel(one, g, cx);
+  advance(p);
   return true;
 }
 
@@ -331,12 +343,28 @@ void show_from_lanes(Particle& p, SpriteDrawable& s, const SeenOutputs& out, std
 void step_group(std::span<Particle* const> ps, std::span<const Generator* const> gs, ParticleCx& cx, bool stream) {
   const std::size_t n = ps.size();
   std::array<bool, kSeenLanes> moved{}, laned{};
+  // Particles are stepped apart from one another, so the fields of a generator that all
+  // of them obey go over them field by field.
+  std::array<Particle*, kSeenLanes> staying;
+  std::size_t m = 0;
+  bool shared = n > 0 && gs[0] != nullptr;
+  for (std::size_t k = 0; k < n; ++k) {
+    moved[k] = settle(*ps[k], gs[k]);
+    if (moved[k]) staying[m++] = ps[k];
+    shared = shared && gs[k] == gs[0];
+  }
+  if (shared) {
+    feel(std::span(staying.data(), m), gs[0], cx);
+  } else {
+    for (std::size_t k = 0; k < n; ++k)
+      if (moved[k]) feel(std::span(&ps[k], 1), gs[k], cx);
+  }
   SeenInputs in;
   in.relative = false;
   bool any = false;
   for (std::size_t k = 0; k < n; ++k) {
     Particle& p = *ps[k];
-    moved[k] = move(p, gs[k], cx);
+    if (moved[k]) advance(p);
     laned[k] = moved[k] && !stream && std::holds_alternative<SpriteDrawable>(p.drawable);
     if (!laned[k]) continue;
     any = true;

@@ -58,6 +58,9 @@ struct ForceField {
 
   // True asks the particle to start fading out. `volume` picks the square root.
   bool apply(std::uint8_t volume, Particle& p, const Generator* g) const;
+  // apply on each particle in turn, and each that it asks to fade starts fading out (its
+  // life ends and its fade runs out).
+  void apply_each(std::uint8_t volume, std::span<Particle* const> ps, const Generator* g) const;
 };
 
 // What a texture id draws: kind (three bits, sign-extended), animation (four bits,
