@@ -112,7 +112,8 @@ std::uint32_t scale_factor(const Vec4& v, std::int32_t frames) {
         p.speed = add(p.speed, value.x);
         p.velocity = Vec4::add(p.velocity, Vec4::scale(p.direction, value.x));
       } else {
-        p.velocity = Vec4::add(p.velocity, value);
+        p.velocity = {add(p.velocity.x, value.x), add(p.velocity.y, value.y), add(p.velocity.z, value.z),
+                      add(p.velocity.w, value.w)};
       }
       // A braking field stops the particle where its speed runs out and lets it fade.
       if (ps2f::lt(value.x, 0) && ps2f::le(p.speed, 0)) {

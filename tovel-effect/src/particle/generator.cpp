@@ -190,9 +190,19 @@ void Particles::update(ParticleCx& cx) {
     }
     n = 0;
   };
+  // The lists stay as they are while the particles step, so a generator found once is
+  // the one for every particle of its id; neighbours mostly share one.
+  std::int32_t found_id = 0;
+  Generator* found = nullptr;
+  bool any_found = false;
   for (Particle& p : pool) {
     if (p.free()) continue;
-    Generator* g = p.has_generator ? find_generator(p.generator) : nullptr;
+    if (p.has_generator && (!any_found || p.generator != found_id)) {
+      found_id = p.generator;
+      found = find_generator(found_id);
+      any_found = true;
+    }
+    Generator* g = p.has_generator ? found : nullptr;
     group[n] = &p;
     owners[n] = g;
     obeyed[n] = g;

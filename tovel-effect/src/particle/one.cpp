@@ -124,13 +124,13 @@ void place_sprite(Particle& p, SpriteDrawable& s, const ps2f::Vec4& at, std::uin
   s.sprite.position = at;
   s.sprite.alpha = v.alpha;
   if (!v.visible) return;
-  SpriteDraw d{s.sprite, p.frame, layer};
+  // Made in its place in the list, the sprite copied once.
+  auto& d = std::get<SpriteDraw>(cx.draws.emplace_back(std::in_place_type<SpriteDraw>, s.sprite, p.frame, layer));
   if (p.palette.tag != 2) {
     d.sprite.palette_override = 1;
     d.sprite.override_file = p.palette.file;
     d.sprite.override_palette = p.palette.object;
   }
-  cx.draws.emplace_back(std::move(d));
 }
 
 void draw(Particle& p, const ps2f::Vec4& at, std::uint16_t layer, ParticleCx& cx, bool stream) {
@@ -359,7 +359,9 @@ void step_group(std::span<Particle* const> ps, std::span<const Generator* const>
     for (std::size_t k = 0; k < n; ++k)
       if (moved[k]) feel(std::span(&ps[k], 1), gs[k], cx);
   }
-  SeenInputs in;
+  // Kept from group to group rather than cleared: a lane that is not laned keeps the last
+  // group's values, which only its own lane's results, never read, see.
+  thread_local SeenInputs in;
   in.relative = false;
   bool any = false;
   for (std::size_t k = 0; k < n; ++k) {
@@ -377,7 +379,7 @@ void step_group(std::span<Particle* const> ps, std::span<const Generator* const>
     in.gy[k] = relative ? gs[k]->position.y : kNothing;
     in.gz[k] = relative ? gs[k]->position.z : kNothing;
   }
-  SeenOutputs out;
+  thread_local SeenOutputs out;
   if (any) {
     const EffectView& view = cx.host.view();
     const ps2f::Vec4 subject = cx.host.subject_position(), bounds = cx.host.bounds();
