@@ -118,19 +118,25 @@ ps2f::Vec4 drawn_position(const Particle& p, const Generator* g, EffectHost& hos
 // A sprite's fields for this frame, and its draw record where it is seen.
 void place_sprite(Particle& p, SpriteDrawable& s, const ps2f::Vec4& at, std::uint16_t layer, const Visibility& v,
                   ParticleCx& cx) {
-  s.sprite.rotation = chara::world_angle_to_radians(p.roll);
-  s.sprite.scale_x = p.scale.x;
-  s.sprite.scale_y = p.scale.y;
-  s.sprite.position = at;
-  s.sprite.alpha = v.alpha;
-  if (!v.visible) return;
-  // Made in its place in the list, the sprite copied once.
-  auto& d = std::get<SpriteDraw>(cx.draws.emplace_back(std::in_place_type<SpriteDraw>, s.sprite, p.frame, layer));
-  if (p.palette.tag != 2) {
-    d.sprite.palette_override = 1;
-    d.sprite.override_file = p.palette.file;
-    d.sprite.override_palette = p.palette.object;
+  const auto place = [&p, &at, &v](EffectSprite& e) {
+    e.rotation = chara::world_angle_to_radians(p.roll);
+    e.scale_x = p.scale.x;
+    e.scale_y = p.scale.y;
+    e.position = at;
+    e.alpha = v.alpha;
+  };
+  if (v.visible) {
+    // Made in its place in the list from the sprite as it stood, then placed: a copy of
+    // fields just written would wait for each of those narrow stores.
+    auto& d = std::get<SpriteDraw>(cx.draws.emplace_back(std::in_place_type<SpriteDraw>, s.sprite, p.frame, layer));
+    place(d.sprite);
+    if (p.palette.tag != 2) {
+      d.sprite.palette_override = 1;
+      d.sprite.override_file = p.palette.file;
+      d.sprite.override_palette = p.palette.object;
+    }
   }
+  place(s.sprite);
 }
 
 void draw(Particle& p, const ps2f::Vec4& at, std::uint16_t layer, ParticleCx& cx, bool stream) {
