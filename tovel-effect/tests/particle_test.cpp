@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <thread>
 
 #include "particle_fixture.h"
 #include "tovel/data/effect_tables.h"
@@ -411,6 +412,66 @@ TEST(ForceFields, EachKindDoesWhatItSays) {
     c.setup(p, g);
     EXPECT_EQ(c.field.apply(0, p, c.with_generator ? &g : nullptr), c.fades);
     c.check(p);
+  }
+}
+
+// A field on several particles at once leaves each as the field on it alone does, what a
+// field keeps from one particle never carried to the next whose frames, base scale,
+// orbit angle or speed differ. Each particle alone runs on a thread of its own, whose
+// kept answers start empty.
+TEST(ForceFields, ManyParticlesAtOnceComeOutAsEachAlone) {
+  const ForceField kFields[] = {
+      field(1, v4(0, 0, -1, 0)),        field(1, v4(-1, 0, 0, 0), 1),  field(2, {}, 1, 0, 8192, 2.0f),
+      field(2, {}, 1, 0, 100, 3.0f),    field(6, v4(1, 3, 10, 1)),     field(6, v4(1, 3, 10, 0.5f)),
+      field(7, v4(1, 3, 10, 0)),        field(15, v4(2, 3, 4, 1)),     field(11, {}, 0, 0, 20),
+  };
+  struct Start {
+    std::int16_t frames, orbit;
+    float base, speed;
+  };
+  const Start kStarts[] = {{5, 0, 1, 1}, {5, 0, 2, 0.5f}, {5, 8192, 2, 1}, {6, 8192, 1, 2}, {6, 0, 1, 1}};
+  for (const ForceField& f : kFields) {
+    SCOPED_TRACE(testing::Message() << "kind " << int(f.kind) << ", value " << std::hex << f.value.x << " "
+                                    << f.value.w << ", radius " << f.radius);
+    std::vector<Particle> alone, together;
+    for (const Start& s : kStarts) {
+      Particle p = free_particle();
+      p.texture = 2;
+      p.position = v4(1, 2, 3, 1);
+      p.direction = v4(0, 1, 0, 1);
+      p.scale = v4(1, 1, 1, 1);
+      p.alpha_factor = bits(1.0f);
+      p.base_scale = bits(s.base);
+      p.speed = bits(s.speed);
+      p.frames = s.frames;
+      p.orbit_angle = s.orbit;
+      alone.push_back(p);
+    }
+    together = alone;
+    for (Particle& p : alone) {
+      std::thread([&f, &p] {
+        if (f.apply(0, p, nullptr)) {
+          p.life = -1;
+          p.fade = fade::kOut;
+        }
+      }).join();
+    }
+    std::vector<Particle*> ps;
+    for (Particle& p : together) ps.push_back(&p);
+    f.apply_each(0, ps, nullptr);
+    for (std::size_t k = 0; k < alone.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "particle " << k);
+      const Particle &a = alone[k], &b = together[k];
+      EXPECT_EQ(a.velocity, b.velocity);
+      EXPECT_EQ(a.offset, b.offset);
+      EXPECT_EQ(a.scale, b.scale);
+      EXPECT_EQ(a.alpha_factor, b.alpha_factor);
+      EXPECT_EQ(a.orbit_angle, b.orbit_angle);
+      EXPECT_EQ(a.roll, b.roll);
+      EXPECT_EQ(a.speed, b.speed);
+      EXPECT_EQ(a.life, b.life);
+      EXPECT_EQ(a.fade, b.fade);
+    }
   }
 }
 

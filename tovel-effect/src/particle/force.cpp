@@ -79,11 +79,17 @@ struct FrameKeyed {
   std::int32_t frames = 0;
   std::uint32_t factor = 0;
   Vec4 aspect;
+  // A uniform scale field's whole scale for the last base scale: the particles born
+  // together mostly share that too.
+  bool scaled_valid = false;
+  std::uint32_t base = 0;
+  Vec4 scaled;
 };
 
 bool hit(FrameKeyed& k, const Vec4& value, std::int32_t frames) {
   if (k.valid && k.frames == frames && k.value == value) return true;
   k.valid = true;
+  k.scaled_valid = false;
   k.value = value;
   k.frames = frames;
   return false;
@@ -130,9 +136,18 @@ std::uint32_t scale_factor(const Vec4& v, std::int32_t frames) {
     case 2: {
       p.orbit_angle = std::int16_t(p.orbit_angle + angle_step);
       if (is_local) {
-        const CosSin cs = orbit_cos_sin(p.orbit_angle);
-        p.offset.x = mul(radius, cs.cos);
-        p.offset.y = mul(radius, cs.sin);
+        // Neighbours mostly share the angle as well as the radius: the last offset is kept.
+        thread_local struct {
+          bool valid = false;
+          std::int16_t angle = 0;
+          std::uint32_t radius = 0, x = 0, y = 0;
+        } last;
+        if (!last.valid || last.angle != p.orbit_angle || last.radius != radius) {
+          const CosSin cs = orbit_cos_sin(p.orbit_angle);
+          last = {true, p.orbit_angle, radius, mul(radius, cs.cos), mul(radius, cs.sin)};
+        }
+        p.offset.x = last.x;
+        p.offset.y = last.y;
         return false;
       }
       const Vec4 centre = g != nullptr && !p.relative ? g->position : Vec4{};
@@ -167,9 +182,14 @@ std::uint32_t scale_factor(const Vec4& v, std::int32_t frames) {
       } else {
         // uniform(s) times the base scale has one value in x, y and z; times the aspect,
         // lane by lane, and w is 1.
-        const std::uint32_t scaled = mul(s, p.base_scale);
-        const Vec4& a = last.aspect;
-        p.scale = {mul(scaled, a.x), mul(scaled, a.y), mul(scaled, a.z), ps2f::kOne};
+        if (!last.scaled_valid || last.base != p.base_scale) {
+          const std::uint32_t scaled = mul(s, p.base_scale);
+          const Vec4& a = last.aspect;
+          last.scaled = {mul(scaled, a.x), mul(scaled, a.y), mul(scaled, a.z), ps2f::kOne};
+          last.base = p.base_scale;
+          last.scaled_valid = true;
+        }
+        p.scale = last.scaled;
       }
       return false;
     }
