@@ -66,15 +66,15 @@ bool frame_takes(const SeenFrame& f) {
 unsigned chain(const SeenInputs& in, const SeenFrame& f, SeenOutputs& out) {
   unsigned good = 0xFF;
   const L px = wide(in.px, good), py = wide(in.py, good), pz = wide(in.pz, good), ox = wide(in.ox, good),
-          oy = wide(in.oy, good), oz = wide(in.oz, good), gx = wide(in.gx, good), gy = wide(in.gy, good),
-          gz = wide(in.gz, good);
+          oy = wide(in.oy, good), oz = wide(in.oz, good);
   // The drawn position: the particle's own plus its orbit, plus its generator's, at the
-  // window's image nearest the subject.
+  // window's image nearest the subject. Without a relative lane the generator's columns
+  // are -0, which every lane takes and which adds nothing, so they are not read.
   L ax = sum(px, ox), ay = sum(py, oy), az = sum(pz, oz);
   if (in.relative) {
-    ax = sum(ax, gx);
-    ay = sum(ay, gy);
-    az = sum(az, gz);
+    ax = sum(ax, wide(in.gx, good));
+    ay = sum(ay, wide(in.gy, good));
+    az = sum(az, wide(in.gz, good));
   }
   const Wrap& w = f.window;
   const L dx = range(w.x, minus(ax, w.origin.x)), dy = range(w.y, minus(ay, w.origin.y));
