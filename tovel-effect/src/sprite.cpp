@@ -152,6 +152,20 @@ std::int32_t whole(std::uint32_t v) {
   return (v & 0x7FFFFFFFu) < 0x4F000000u ? std::int32_t(std::bit_cast<float>(v)) : ps2f::to_i32(v);
 }
 
+// The alpha, over 32, of a sprite's opacity times its cell's level. Sprites drawn one
+// after another mostly share both, so the last answer is kept.
+std::int32_t alpha_32nds(std::uint32_t opacity, std::int16_t level) {
+  thread_local struct {
+    bool valid = false;
+    std::uint32_t opacity = 0;
+    std::int16_t level = 0;
+    std::int32_t alpha = 0;
+  } last;
+  if (!last.valid || last.opacity != opacity || last.level != level)
+    last = {true, opacity, level, whole(ps2f::mul(opacity, ps2f::from_i32(level))) >> 5};
+  return last.alpha;
+}
+
 // mul(v, 16.0): four binades up, which a number of exponent 1 to 250 takes exactly.
 std::uint32_t times_16(std::uint32_t v) {
   return ((v >> 23) & 0xFFu) - 1u < 250u ? v + (4u << 23) : ps2f::mul(v, k16);
@@ -233,7 +247,7 @@ SpriteQuad build_sprite_quad(const EffectSprite& sprite, const EffectFiles& file
       palette_number = sprite.override_palette;
   }
   // 3. The alpha byte from the sprite's opacity and the cell's level.
-  const std::int32_t alpha = whole(ps2f::mul(sprite.alpha, ps2f::from_i32(frame.level))) >> 5;
+  const std::int32_t alpha = alpha_32nds(sprite.alpha, frame.level);
   if (alpha < 0) return hidden();
   const auto alpha_byte = std::uint32_t(std::min(alpha, 255));
   // 4. Scale, the screen-plane turn, the billboard, the position and the view.

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstdint>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "particle/seen_each.h"
 #include "particle_fixture.h"
 #include "tovel/effect/particle/one.h"
+#include "tovel/effect/sprite.h"
 
 namespace tovel::effect::particle {
 namespace {
@@ -39,6 +41,10 @@ const Case kCases[] = {
     {"zero exponents with fraction bits", {0x00000001u, bits(2500), 0x80000003u, 0}, {0x00400000u, 0, 0, 0}, {}},
     {"negative zeros", {kNegZero, bits(2500), kNegZero, 0}, {kNegZero, kNegZero, kNegZero, 0}, {kNegZero, 0, kNegZero, 0}},
     {"sums that cancel", at(5, 2500, 7), at(-5, 0, -7), {}},
+    {"a move that cancels", at(5, 2500, 7), {}, at(-5, 0, -7)},
+    {"a move that absorbs and borrows", at(0x1p40f, 2500, 0), {}, at(-0x1p-30f, 0, 0)},
+    {"a move below the lanes' range", at(10, 2500, 0), {}, at(0x1p-38f, 0, 0)},
+    {"a move past the window's high edge", at(23999.5f, 2500, 0), {}, at(1, 0, 0)},
     {"a sum that absorbs and borrows", at(0x1p40f, 2500, 0), at(-0x1p-30f, 0, 0), {}},
     {"the lanes' lowest exponent", at(0x1p-37f, 2500, 0x1p-37f), at(0x1p-37f, 0, 0), {}},
     {"just below it", at(0x1p-38f, 2500, 0), {}, {}},
@@ -172,6 +178,75 @@ TEST(ParticleLanes, ParticlesSteppedTogetherComeOutAsEachAloneInEveryRoundingDir
     const Stepped alone = run(twins, false, 3), together = run(twins, true, 3);
     expect_same(alone, together, m.name);
     EXPECT_GT(together.draws.size(), 4u) << m.name;
+  }
+}
+
+// What the step and the quads keep from one particle for the next (its own alpha, its
+// roll in radians, the quad's alpha) is never carried to a neighbour whose values differ:
+// stepped and drawn together, the particles come out as each does alone on a thread of
+// its own, whose kept answers start empty.
+TEST(ParticleLanes, AnswersKeptForANeighbourAreNeverCarriedToOneThatDiffers) {
+  Twins twins;
+  test::ParticleRig& rig = twins.rig;
+  for (std::size_t k = 0; k < twins.pool.size(); ++k) {
+    Particle& p = twins.pool[k];
+    p.roll = std::int16_t(k % 3 == 0 ? 0 : 4096 * int(k % 4));
+    p.alpha = std::int16_t(k % 2 == 0 ? 1000 : 1500);
+    p.alpha_factor = k % 5 == 0 ? test::bits(0.5f) : ps2f::kOne;
+  }
+  const EffectView view = test::perspective_view();
+  const auto quads_of = [&](const std::vector<DrawItem>& draws, std::vector<SpriteQuad>& out) {
+    for (const DrawItem& d : draws)
+      if (const auto* s = std::get_if<SpriteDraw>(&d)) out.push_back(build_sprite_quad(s->sprite, rig.world.files, s->cell, view));
+  };
+  std::vector<Particle> together = twins.pool;
+  std::vector<DrawItem> together_draws;
+  std::vector<SpriteQuad> together_quads;
+  {
+    ParticleCx cx{rig.host, rig.world.files, rig.world.elements, together_draws};
+    std::vector<Particle*> ps;
+    for (Particle& p : together) ps.push_back(&p);
+    const std::vector<const Generator*> gs(ps.size(), twins.generator);
+    step_each(ps, gs, cx, false);
+    quads_of(together_draws, together_quads);
+  }
+  std::vector<Particle> alone = twins.pool;
+  std::vector<DrawItem> alone_draws;
+  std::vector<SpriteQuad> alone_quads;
+  for (Particle& p : alone) {
+    std::thread([&] {
+      std::vector<DrawItem> draws;
+      ParticleCx cx{rig.host, rig.world.files, rig.world.elements, draws};
+      step(p, twins.generator, cx, false);
+      quads_of(draws, alone_quads);
+      alone_draws.insert(alone_draws.end(), draws.begin(), draws.end());
+    }).join();
+  }
+  ASSERT_EQ(alone_draws.size(), together_draws.size());
+  for (std::size_t k = 0; k < alone_draws.size(); ++k) {
+    ASSERT_EQ(alone_draws[k].index(), together_draws[k].index()) << "draw " << k;
+    if (const auto* s = std::get_if<SpriteDraw>(&alone_draws[k])) {
+      EXPECT_EQ(*s, std::get<SpriteDraw>(together_draws[k])) << "draw " << k;
+    }
+  }
+  ASSERT_EQ(alone_quads.size(), together_quads.size());
+  EXPECT_GT(alone_quads.size(), 4u);
+  for (std::size_t k = 0; k < alone_quads.size(); ++k) {
+    const SpriteQuad &a = alone_quads[k], &b = together_quads[k];
+    SCOPED_TRACE(testing::Message() << "quad " << k);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.corners, b.corners);
+    EXPECT_EQ(a.colour, b.colour);
+    EXPECT_EQ(a.test_word, b.test_word);
+    EXPECT_EQ(a.fog, b.fog);
+    EXPECT_EQ(a.depth, b.depth);
+  }
+  for (std::size_t k = 0; k < alone.size(); ++k) {
+    const auto* sa = std::get_if<SpriteDrawable>(&alone[k].drawable);
+    const auto* sb = std::get_if<SpriteDrawable>(&together[k].drawable);
+    if (sa != nullptr && sb != nullptr) {
+      EXPECT_EQ(sa->sprite, sb->sprite) << kCases[k].what;
+    }
   }
 }
 

@@ -34,6 +34,31 @@ std::uint32_t alpha_2048ths(std::int16_t alpha) {
   return a == 0 ? 0 : a - (11u << 23);
 }
 
+// A particle's own alpha, its factor times its alpha over 2048. Neighbours born together
+// mostly share both, so the last answer is kept.
+std::uint32_t own_alpha(const Particle& p) {
+  thread_local struct {
+    bool valid = false;
+    std::uint32_t factor = 0;
+    std::int16_t alpha = 0;
+    std::uint32_t product = 0;
+  } last;
+  if (!last.valid || last.factor != p.alpha_factor || last.alpha != p.alpha)
+    last = {true, p.alpha_factor, p.alpha, ps2f::mul(p.alpha_factor, alpha_2048ths(p.alpha))};
+  return last.product;
+}
+
+// A roll in radians; the last answer is kept, as most sprites share their roll.
+std::uint32_t roll_radians(std::int16_t roll) {
+  thread_local struct {
+    bool valid = false;
+    std::int16_t roll = 0;
+    std::uint32_t radians = 0;
+  } last;
+  if (!last.valid || last.roll != roll) last = {true, roll, chara::world_angle_to_radians(roll)};
+  return last.radians;
+}
+
 std::int8_t sign_extend(std::uint8_t v, int width) {
   const int shift = 8 - width;
   return std::int8_t(std::int8_t(std::uint8_t(v << shift)) >> shift);
@@ -119,7 +144,7 @@ ps2f::Vec4 drawn_position(const Particle& p, const Generator* g, EffectHost& hos
 void place_sprite(Particle& p, SpriteDrawable& s, const ps2f::Vec4& at, std::uint16_t layer, const Visibility& v,
                   ParticleCx& cx) {
   const auto place = [&p, &at, &v](EffectSprite& e) {
-    e.rotation = chara::world_angle_to_radians(p.roll);
+    e.rotation = roll_radians(p.roll);
     e.scale_x = p.scale.x;
     e.scale_y = p.scale.y;
     e.position = at;
@@ -331,7 +356,7 @@ void age(Particle& p) {
 // The sprite of lane k seen as visibility sees it, from the lanes' drawn position, view
 // steps and fade.
 void show_from_lanes(Particle& p, SpriteDrawable& s, const SeenOutputs& out, std::size_t k, ParticleCx& cx) {
-  Visibility v{cx.seen->sees(out.step_x[k], out.step_y[k]), ps2f::mul(p.alpha_factor, alpha_2048ths(p.alpha))};
+  Visibility v{cx.seen->sees(out.step_x[k], out.step_y[k]), own_alpha(p)};
   if (p.distance_fade) {
     if (!out.near[k]) {
       v.visible = false;
@@ -421,7 +446,7 @@ void step_each(std::span<Particle* const> ps, std::span<const Generator* const> 
 }
 
 Visibility visibility(bool stream, Particle& p, const ps2f::Vec4& drawn, ParticleCx& cx) {
-  Visibility v{false, ps2f::mul(p.alpha_factor, alpha_2048ths(p.alpha))};
+  Visibility v{false, own_alpha(p)};
   if (stream) {
     v.visible = p.visible != 0;
     return v;
