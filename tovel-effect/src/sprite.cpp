@@ -15,6 +15,7 @@
 #include "tovel/effect/host.h"
 #include "tovel/effect/particle/generator.h"
 #include "tovel/effect/quad.h"
+#include "last_answer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -155,15 +156,8 @@ std::int32_t whole(std::uint32_t v) {
 // The alpha, over 32, of a sprite's opacity times its cell's level. Sprites drawn one
 // after another mostly share both, so the last answer is kept.
 std::int32_t alpha_32nds(std::uint32_t opacity, std::int16_t level) {
-  thread_local struct {
-    bool valid = false;
-    std::uint32_t opacity = 0;
-    std::int16_t level = 0;
-    std::int32_t alpha = 0;
-  } last;
-  if (!last.valid || last.opacity != opacity || last.level != level)
-    last = {true, opacity, level, whole(ps2f::mul(opacity, ps2f::from_i32(level))) >> 5};
-  return last.alpha;
+  thread_local LastAnswer<std::int32_t, std::uint32_t, std::int16_t> last;
+  return last.of([=] { return whole(ps2f::mul(opacity, ps2f::from_i32(level))) >> 5; }, opacity, level);
 }
 
 // mul(v, 16.0): four binades up, which a number of exponent 1 to 250 takes exactly.

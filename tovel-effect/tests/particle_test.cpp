@@ -294,6 +294,20 @@ ForceField field(std::uint8_t kind, ps2f::Vec4 value, std::uint8_t local = 0, st
 
 ps2f::Vec4 v4(float x, float y, float z, float w) { return {bits(x), bits(y), bits(z), bits(w)}; }
 
+// The particle the fields are tried on: at (1, 2, 3) heading +y at speed 1, scales and
+// alpha factor 1, 5 frames old.
+Particle field_particle() {
+  Particle p = free_particle();
+  p.texture = 2;
+  p.position = v4(1, 2, 3, 1);
+  p.direction = v4(0, 1, 0, 1);
+  p.scale = v4(1, 1, 1, 1);
+  p.speed = bits(1.0f);
+  p.base_scale = p.alpha_factor = bits(1.0f);
+  p.frames = 5;
+  return p;
+}
+
 TEST(ForceFields, EachKindDoesWhatItSays) {
   const auto none = [](Particle&, Generator&) {};
   const FieldCase kCases[] = {
@@ -399,14 +413,7 @@ TEST(ForceFields, EachKindDoesWhatItSays) {
   };
   for (const FieldCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    Particle p = free_particle();
-    p.texture = 2;
-    p.position = v4(1, 2, 3, 1);
-    p.direction = v4(0, 1, 0, 1);
-    p.scale = v4(1, 1, 1, 1);
-    p.speed = bits(1.0f);
-    p.base_scale = p.alpha_factor = bits(1.0f);
-    p.frames = 5;
+    Particle p = field_particle();
     std::int32_t next = 0;
     Generator g = Generator::from_row(nullptr, {}, {}, next);
     c.setup(p, g);
@@ -435,12 +442,7 @@ TEST(ForceFields, ManyParticlesAtOnceComeOutAsEachAlone) {
                                     << f.value.w << ", radius " << f.radius);
     std::vector<Particle> alone, together;
     for (const Start& s : kStarts) {
-      Particle p = free_particle();
-      p.texture = 2;
-      p.position = v4(1, 2, 3, 1);
-      p.direction = v4(0, 1, 0, 1);
-      p.scale = v4(1, 1, 1, 1);
-      p.alpha_factor = bits(1.0f);
+      Particle p = field_particle();
       p.base_scale = bits(s.base);
       p.speed = bits(s.speed);
       p.frames = s.frames;

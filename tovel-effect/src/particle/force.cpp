@@ -7,6 +7,7 @@
 #include "tovel/data/quotients_each.h"
 #include "tovel/effect/particle/dmath.h"
 #include "tovel/effect/particle/generator.h"
+#include "last_answer.h"
 #include "line.h"
 #include "tovel/world/chara/angle.h"
 
@@ -137,17 +138,15 @@ std::uint32_t scale_factor(const Vec4& v, std::int32_t frames) {
       p.orbit_angle = std::int16_t(p.orbit_angle + angle_step);
       if (is_local) {
         // Neighbours mostly share the angle as well as the radius: the last offset is kept.
-        thread_local struct {
-          bool valid = false;
-          std::int16_t angle = 0;
-          std::uint32_t radius = 0, x = 0, y = 0;
-        } last;
-        if (!last.valid || last.angle != p.orbit_angle || last.radius != radius) {
-          const CosSin cs = orbit_cos_sin(p.orbit_angle);
-          last = {true, p.orbit_angle, radius, mul(radius, cs.cos), mul(radius, cs.sin)};
-        }
-        p.offset.x = last.x;
-        p.offset.y = last.y;
+        thread_local LastAnswer<CosSin, std::int16_t, std::uint32_t> last;
+        const CosSin& o = last.of(
+            [&] {
+              const CosSin cs = orbit_cos_sin(p.orbit_angle);
+              return CosSin{mul(radius, cs.cos), mul(radius, cs.sin)};
+            },
+            p.orbit_angle, radius);
+        p.offset.x = o.cos;
+        p.offset.y = o.sin;
         return false;
       }
       const Vec4 centre = g != nullptr && !p.relative ? g->position : Vec4{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "last_answer.h"
 #include "line.h"
 #include "seen_each.h"
 #include "tovel/data/fatal.h"
@@ -34,29 +35,16 @@ std::uint32_t alpha_2048ths(std::int16_t alpha) {
   return a == 0 ? 0 : a - (11u << 23);
 }
 
-// A particle's own alpha, its factor times its alpha over 2048. Neighbours born together
-// mostly share both, so the last answer is kept.
+// A particle's own alpha, its factor times its alpha over 2048, and a roll in radians:
+// neighbours born together mostly share them, so the last answers are kept.
 std::uint32_t own_alpha(const Particle& p) {
-  thread_local struct {
-    bool valid = false;
-    std::uint32_t factor = 0;
-    std::int16_t alpha = 0;
-    std::uint32_t product = 0;
-  } last;
-  if (!last.valid || last.factor != p.alpha_factor || last.alpha != p.alpha)
-    last = {true, p.alpha_factor, p.alpha, ps2f::mul(p.alpha_factor, alpha_2048ths(p.alpha))};
-  return last.product;
+  thread_local LastAnswer<std::uint32_t, std::uint32_t, std::int16_t> last;
+  return last.of([&p] { return ps2f::mul(p.alpha_factor, alpha_2048ths(p.alpha)); }, p.alpha_factor, p.alpha);
 }
 
-// A roll in radians; the last answer is kept, as most sprites share their roll.
 std::uint32_t roll_radians(std::int16_t roll) {
-  thread_local struct {
-    bool valid = false;
-    std::int16_t roll = 0;
-    std::uint32_t radians = 0;
-  } last;
-  if (!last.valid || last.roll != roll) last = {true, roll, chara::world_angle_to_radians(roll)};
-  return last.radians;
+  thread_local LastAnswer<std::uint32_t, std::int16_t> last;
+  return last.of([roll] { return chara::world_angle_to_radians(roll); }, roll);
 }
 
 std::int8_t sign_extend(std::uint8_t v, int width) {
