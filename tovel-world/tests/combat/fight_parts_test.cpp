@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "synthetic_fight.h"
@@ -261,23 +262,31 @@ TEST(FightParts, EachControlIsLentTheCurrentActionsReadJustBeforeIt) {
   EXPECT_EQ(second_list, current_actions(c));
 }
 
-TEST(FightParts, AMembersTintIsTakenAnewAsTheCameraApproachesIt) {
+TEST(FightParts, AMembersTintIsTakenAnewAsTheCameraApproachesItOrThePlayersPointMovesIt) {
   struct Case {
     const char* name;
     std::uint32_t percent;
     std::optional<std::uint8_t> alpha;
   } kCases[] = {{"a tint of fifty", kFifty, 127}, {"no tint", 0, std::nullopt}};
-  for (const Case& k : kCases) {
-    SCOPED_TRACE(k.name);
-    SyntheticFight fight;
-    CombatState& c = fight.f.world.combat;
-    c.members[1].tint = MemberTint{9, 0};
-    fight.hooks->tint_answer = {k.percent, 0x123456};
-    motion::Cell cell(CombatCx::make(c, WorldView{}, false));
-    motion::BorrowedMemberWorld members(cell);
-    (void)members.member_camera_approach(1);
-    EXPECT_EQ(c.members[1].tint ? std::optional(c.members[1].tint->alpha) : std::nullopt, k.alpha);
-    EXPECT_FALSE(cell.borrowed());
+  for (const bool moving : {false, true}) {
+    for (const Case& k : kCases) {
+      SCOPED_TRACE(fmt::format("{}, {}", moving ? "the point moved" : "the camera approaching", k.name));
+      SyntheticFight fight;
+      CombatState& c = fight.f.world.combat;
+      c.members[1].tint = MemberTint{9, 0};
+      fight.hooks->tint_answer = {k.percent, 0x123456};
+      if (moving) {
+        std::uint32_t factor = 0;
+        with_battle_cx(c, WorldView{}, [&](CombatCx& cx) { (void)cx.move_player_point(1, {1, 2, 3, 4}, ps2f::kOne, factor); });
+        EXPECT_EQ(c.members[1].position, (ps2f::Vec4{1, 2, 3, 4}));
+      } else {
+        motion::Cell cell(CombatCx::make(c, WorldView{}, false));
+        motion::BorrowedMemberWorld members(cell);
+        (void)members.member_camera_approach(1);
+        EXPECT_FALSE(cell.borrowed());
+      }
+      EXPECT_EQ(c.members[1].tint ? std::optional(c.members[1].tint->alpha) : std::nullopt, k.alpha);
+    }
   }
 }
 
@@ -312,25 +321,6 @@ TEST(FightParts, TheHarnessCutInPutsTwoMembersAndFreezesAFoeFromTheNextFrame) {
   }
   EXPECT_GE(alike, 1u);
   EXPECT_EQ(frozen(), alike);
-}
-
-TEST(FightParts, AMembersTintIsTakenAnewWhereverThePlayersPointMovesIt) {
-  struct Case {
-    const char* name;
-    std::uint32_t percent;
-    std::optional<std::uint8_t> alpha;
-  } kCases[] = {{"a tint of fifty", kFifty, 127}, {"no tint", 0, std::nullopt}};
-  for (const Case& k : kCases) {
-    SCOPED_TRACE(k.name);
-    SyntheticFight fight;
-    CombatState& c = fight.f.world.combat;
-    c.members[1].tint = MemberTint{9, 0};
-    fight.hooks->tint_answer = {k.percent, 0x123456};
-    std::uint32_t factor = 0;
-    with_battle_cx(c, WorldView{}, [&](CombatCx& cx) { (void)cx.move_player_point(1, {1, 2, 3, 4}, ps2f::kOne, factor); });
-    EXPECT_EQ(c.members[1].position, (ps2f::Vec4{1, 2, 3, 4}));
-    EXPECT_EQ(c.members[1].tint ? std::optional(c.members[1].tint->alpha) : std::nullopt, k.alpha);
-  }
 }
 
 TEST(FightParts, ALeavingCharacterLeavesTheFight) {
