@@ -22,6 +22,7 @@
 #include "tovel/effect/shield.h"
 #include "tovel/effect/spell.h"
 #include "tovel/effect/strfx.h"
+#include "tovel/effect/summons.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/fall.h"
 #include "tovel/effect/shockwave.h"
@@ -36,7 +37,7 @@ namespace {
 const log::Target kLog{"tovel_effect::start"};
 
 // Said once per owner for the whole run, not once a frame.
-// Besides these kinds: the summon's wave, column, creatures and body start nothing,
+// Besides these kinds: the summon's creatures and body start nothing,
 // effect models draw without their clip's texture tracks and palette swaps, sprite
 // sheets draw untextured, and no scene makes an effect world, because the game's effect
 // host is not built.
@@ -68,6 +69,7 @@ const KindStarts& kind_starts() {
     shield::add_starts(t);
     spell::add_starts(t);
     strfx::add_starts(t);
+    summons::add_starts(t);
     thunder::add_starts(t);
     skillstart::add_starts(t);
     shockwave::add_starts(t);

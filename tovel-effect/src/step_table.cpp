@@ -12,6 +12,7 @@
 #include "tovel/effect/gimmick.h"
 #include "tovel/effect/heal.h"
 #include "tovel/effect/strfx.h"
+#include "tovel/effect/summons.h"
 #include "tovel/effect/hit.h"
 #include "tovel/effect/levelup.h"
 #include "tovel/effect/pg.h"
@@ -141,6 +142,7 @@ const StepTable& step_table() {
     fall::add_steps(t);
     tornado::add_steps(t);
     upheaval::add_steps(t);
+    summons::add_steps(t);
     return t;
   }();
   return table;

@@ -129,8 +129,9 @@ struct SpellTables {
   std::uint32_t wave2_turn = 0;
   std::array<std::uint32_t, 10> wave3{};
   std::uint32_t wave3_turn = 0;
-  // Shock wave 64's three rows, w 0.
-  std::array<ps2f::Vec4, 3> summons_wave{};
+  // The summons' inner rings: start and end of the flat scale, then of the height, a
+  // lane per ring, w 0.
+  std::array<ps2f::Vec4, 4> summons_wave{};
   // The ability effects' textures; none when the group is short of rows.
   std::optional<ability::AbilityTables> ability;
   // None until the effect group's blast template is read.
