@@ -119,16 +119,51 @@ std::uint32_t fmodf(std::uint32_t x, std::uint32_t y) {
   return sx | static_cast<std::uint32_t>(hx >> (-126 - iy));
 }
 
-std::uint32_t acosf(std::uint32_t x) {
-  constexpr std::uint32_t kPi = 0x40490FDA, kPio2Hi = 0x3FC90FDA, kPio2Lo = 0x33A22168;
+AsinKernel asinf_kernel(std::uint32_t z) {
   constexpr std::uint32_t pS0 = 0x3E2AAAAB, pS1 = 0xBEA6B090, pS2 = 0x3E4E0AA8, pS3 = 0xBD241146,
                           pS4 = 0x3A4F7F04, pS5 = 0x3811EF08;
   constexpr std::uint32_t qS1 = 0xC019D139, qS2 = 0x4001572D, qS3 = 0xBF303361, qS4 = 0x3D9DC62E;
+  const std::uint32_t p4 = add(pS4, mul(z, pS5));
+  const std::uint32_t p = mul(z, add(pS0, mul(z, add(pS1, mul(z, add(pS2, mul(z, add(pS3, mul(z, p4)))))))));
+  const std::uint32_t q = add(kOne, mul(z, add(qS1, mul(z, add(qS2, mul(z, add(qS3, mul(z, qS4))))))));
+  return {p, q};
+}
+
+std::uint32_t asinf(std::uint32_t x) {
+  constexpr std::uint32_t kPio2Hi = 0x3FC90FDA, kPio2Lo = 0x33A22168, kPio4Hi = 0x3F490FDB;
+  constexpr std::uint32_t kHuge = 0x7149F2CA;
+  const auto hx = static_cast<std::int32_t>(x);
+  const std::uint32_t ix = x & kMag;
+  if (ix == 0x3F800000) return add(mul(x, kPio2Hi), mul(x, kPio2Lo));
+  if (ix > 0x3F800000) return div(sub(x, x), sub(x, x));  // outside [-1, 1]: the largest number
+  if (ix < 0x3F000000) {
+    // Tiny arguments are their own arc sine; the sum only stands for the inexact flag.
+    if (ix < 0x32000000 && ps2f::lt(kOne, add(kHuge, x))) return x;
+    const auto [p, q] = asinf_kernel(mul(x, x));
+    return add(x, mul(x, div(p, q)));
+  }
+  const std::uint32_t w = mul(sub(kOne, x & kMag), kHalf);
+  const auto [p, q] = asinf_kernel(w);
+  const std::uint32_t s = sqrtf(w);
+  std::uint32_t t;
+  if (ix > 0x3F799999) {
+    t = sub(kPio2Hi, sub(mul(kTwo, add(s, mul(s, div(p, q)))), kPio2Lo));
+  } else {
+    // Near 0.5 the root is split into a head of its top twelve fraction bits and a tail.
+    const std::uint32_t df = s & 0xFFFFF000u;
+    const std::uint32_t c = div(sub(w, mul(df, df)), add(s, df));
+    const std::uint32_t pp = sub(mul(mul(kTwo, s), div(p, q)), sub(kPio2Lo, mul(kTwo, c)));
+    const std::uint32_t qq = sub(kPio4Hi, mul(kTwo, df));
+    t = sub(kPio4Hi, sub(pp, qq));
+  }
+  return hx > 0 ? t : ps2f::neg(t);
+}
+
+std::uint32_t acosf(std::uint32_t x) {
+  constexpr std::uint32_t kPi = 0x40490FDA, kPio2Hi = 0x3FC90FDA, kPio2Lo = 0x33A22168;
   // The rational approximation p(z) / q(z) of the arc sine's odd part.
-  const auto ratio = [&](std::uint32_t z) {
-    const std::uint32_t p4 = add(pS4, mul(z, pS5));
-    const std::uint32_t p = mul(z, add(pS0, mul(z, add(pS1, mul(z, add(pS2, mul(z, add(pS3, mul(z, p4)))))))));
-    const std::uint32_t q = add(kOne, mul(z, add(qS1, mul(z, add(qS2, mul(z, add(qS3, mul(z, qS4))))))));
+  const auto ratio = [](std::uint32_t z) {
+    const auto [p, q] = asinf_kernel(z);
     return div(p, q);
   };
   const auto hx = static_cast<std::int32_t>(x);

@@ -38,6 +38,13 @@ std::uint32_t atan2f(std::uint32_t y, std::uint32_t x);
 /// out two at a time in the host's vector lanes where they can take them. The spans have
 /// one length.
 void atan2f_each(std::span<const std::uint32_t> y, std::span<const std::uint32_t> x, std::span<std::uint32_t> out);
+/// The arc sine's rational kernel: p(z) and q(z), whose quotient is its odd part.
+struct AsinKernel {
+  std::uint32_t p = 0, q = 0;
+};
+AsinKernel asinf_kernel(std::uint32_t z);
+/// Arc sine in radians, -pi/2 to pi/2; outside [-1, 1] the largest number (0x7FFFFFFF).
+std::uint32_t asinf(std::uint32_t x);
 /// Arc cosine in radians, 0 to pi; outside [-1, 1] the largest number (0x7FFFFFFF).
 std::uint32_t acosf(std::uint32_t x);
 /// Remainder of x / y with x's sign; a zero-exponent y gives 0x7FFFFFFF.
