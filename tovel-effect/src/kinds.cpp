@@ -37,7 +37,7 @@ namespace {
 const log::Target kLog{"tovel_effect::start"};
 
 // Said once per owner for the whole run, not once a frame.
-// Besides these kinds: the summon's creatures and body start nothing,
+// Besides these kinds: the summoned body starts nothing,
 // effect models draw without their clip's texture tracks and palette swaps, sprite
 // sheets draw untextured, and no scene makes an effect world, because the game's effect
 // host is not built.

@@ -1,6 +1,6 @@
 // The summons class of spells: the cast timeline by frame. The wave, the column, the
-// creatures and the summoned body are owners of their own; until each arrives its call
-// starts nothing.
+// creatures and the summoned body are owners of their own; until the body arrives its
+// call starts nothing.
 #include <bit>
 
 #include "tovel/data/ps2f.h"
@@ -80,11 +80,13 @@ void frame_30(Elements* pool, EffectCx& cx, std::size_t index, std::uint32_t m, 
   call_owner(cx, pool,
              {"summons::start_column", {at.x, at.y, at.z, at.w, c.height, c.second.z, m, mode}, {}, true});
   if (c.spell == kCreatures) {
-    // The creatures leave the caster's point where the last of them set out; until they
-    // arrive the point stays.
+    // On the first volume the creatures leave the caster's point where the last of them
+    // set out: the owner writes it through the cast's index.
     call_owner(cx, pool,
                {"summons::start_creatures",
-                {at.x, at.y, at.z, at.w, aim.x, aim.y, aim.z, aim.w, creature_size(cx, c)}, {}, true});
+                {std::uint32_t(index), at.x, at.y, at.z, at.w, aim.x, aim.y, aim.z, aim.w, creature_size(cx, c)},
+                {},
+                true});
   } else if (c.spell != kBurst && std::int32_t(c.level) >= 3) {
     const StartResult body = call_owner(cx, pool, {"summoned::start", {std::uint32_t(index), m, c.level}, {}, true});
     SpellCast& now = cx.tasks.spells[index];

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "kind_common.h"
+#include "summons_parts.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/debris.h"
@@ -31,14 +32,14 @@ constexpr std::uint64_t kDepthTest = 0x10000u;
 // charge's glyph slot (plus one) and the count of its rings after the first.
 constexpr std::size_t kMask = 0, kMode = 1, kRing = 0, kHeading = 0, kGlyphSlot = 0, kRingsStarted = 1;
 
-std::uint32_t f(float v) { return std::bit_cast<std::uint32_t>(v); }
-std::uint32_t angle(std::int32_t units) { return chara::world_angle_to_radians(std::int16_t(units & 0xFFFF)); }
-std::uint32_t turned(std::uint32_t radians, std::int32_t units) {
-  return angle(chara::world_radians_to_angle(radians) + units);
-}
+using parts::angle;
+using parts::f;
+using parts::flat_rotation;
+using parts::generator_at;
+using parts::turned;
+
 std::int32_t level_of(const Element& e) { return std::int8_t(e.variant); }
 std::uint32_t ticks(const Element& e) { return ps2f::from_i32(e.age); }
-ps2f::Vec4 flat_rotation() { return {angle(0xC000), 0, 0, ps2f::kOne}; }
 
 // 1.0 until the last n frames, then down to 0; a zero-exponent result is kept as it is.
 std::uint32_t fade_out(const Element& e, std::int32_t n) {
@@ -66,13 +67,6 @@ std::optional<std::size_t> take(Elements& pool, EffectCx& cx, EffectId id, const
   e.life = life;
   e.position = at;
   return slot;
-}
-
-void generator_at(EffectCx& cx, std::size_t row, const Vec4& at) {
-  auto g = kinds::row_generator_if(cx, row);
-  if (!g) return;
-  g->position = at;
-  cx.particles.add_generator(*g);
 }
 
 // a0 + t × ((a1 - a0) / life), held at a0 + level × (a1 - a0) / 5.
@@ -367,6 +361,14 @@ void add_starts(KindStarts& table) {
     const kinds::CallWords a(call);
     return pool ? start_column(*pool, cx, a.vec(0), a.at(4), a.at(5), a.at(6), a.i(7)) : StartResult{};
   };
+  table["summons::start_creatures"] = [](Elements* pool, EffectCx& cx, const KindCall& call) {
+    const kinds::CallWords a(call);
+    if (pool == nullptr) return StartResult{};
+    ps2f::Vec4 caster = a.vec(1);
+    start_creatures(*pool, cx, caster, a.vec(5), a.i(9));
+    if (cx.files.volume == 0 && a.at(0) < cx.tasks.spells.size()) cx.tasks.spells[a.at(0)].caster_position = caster;
+    return StartResult{true, 0};
+  };
 }
 
 void add_steps(StepTable& table) {
@@ -380,6 +382,8 @@ void add_steps(StepTable& table) {
   table[kGlyph].kind = glyph_step;
   table[kFlash].kind = flash_step;
   table[kChargeRing].kind = charge_ring_step;
+  table[168].kind = creature_step;
+  table[168].after = creature_late;
   table[kTableIds - 1 + 26].after = charge_late;
 }
 

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "golden_file.h"
 #include "task_fixture.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/context.h"
@@ -344,3 +350,184 @@ TEST(SummonOpening, TheFlashSwapsOnlyForTheSixColoursAndTheWaterPiecesCycle) {
 
 }  // namespace
 }  // namespace tovel::effect::summons_opening
+
+namespace tovel::effect::summons_creatures {
+namespace {
+
+using test::bits;
+using test::point;
+using test::real;
+
+// Flat ground at height 0, or none (the query answers the asked height).
+class GroundHost : public test::TaskHost {
+ public:
+  bool flat = true;
+  std::uint32_t ground_query_mask(const ps2f::Vec4& p, std::uint32_t) override { return flat ? 0 : p.z; }
+};
+
+struct CreatureRig {
+  effect::Effects world = test::particle_world();
+  GroundHost host;
+  explicit CreatureRig(std::uint8_t volume) {
+    world.files.volume = volume;
+    host.set_view(test::forward_view());
+  }
+  EffectCx cx() { return world.context(host); }
+  std::vector<std::size_t> creatures() const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < world.elements.slots.size(); ++i)
+      if (world.elements.slots[i].live && world.elements.slots[i].effect_id == 168) out.push_back(i);
+    return out;
+  }
+};
+
+std::string line_of(int frame, std::uint32_t k, const Element& e) {
+  return fmt::format("frame {} creature {} state {} at {:.2f} {:.2f} {:.2f} facing {:08x} pitch {:08x} pose {}", frame, k,
+                     e.work[0], real(e.position.x), real(e.position.y), real(e.position.z), e.rotation.z,
+                     e.rotation.x, e.frame);
+}
+
+struct Trace {
+  std::vector<std::string> lines;
+  std::vector<std::pair<int, std::uint32_t>> runs;  // frame and creature of each running sound
+  std::vector<std::vector<std::uint32_t>> landings;  // the request tags of each landing frame
+  std::map<std::uint32_t, std::uint32_t> speed;       // each creature's leap speed
+  std::map<std::uint32_t, int> leap_frames;           // frames each was in the air
+};
+
+Trace trace(CreatureRig& rig, std::int32_t size_class) {
+  Trace t;
+  EffectCx cx = rig.cx();
+  ps2f::Vec4 caster = point(0, 300, 0);
+  summons::start_creatures(rig.world.elements, cx, caster, point(0, 800, 0), size_class);
+  const auto slots = rig.creatures();
+  std::map<std::size_t, std::uint32_t> last;
+  for (std::size_t s : slots) last[s] = ~0u;
+  for (int frame = 0; frame < 260; ++frame) {
+    rig.host.requests.clear();
+    EffectCx c = rig.cx();
+    for (std::size_t i = 0; i < rig.world.elements.slots.size(); ++i)
+      if (rig.world.elements.slots[i].live) rig.world.elements.step(c, i);
+    std::vector<std::uint32_t> tags;
+    for (const HostRequest& r : rig.host.requests) {
+      tags.push_back(r.tag());
+      if (r.tag() == tag::kSoundAt && r.words[5] == 100) {
+        for (std::size_t s : slots)
+          if (rig.world.elements.slots[s].position.x == r.words[1]) t.runs.push_back({frame, rig.world.elements.slots[s].words[2]});
+      }
+    }
+    for (std::size_t s : slots) {
+      const Element& e = rig.world.elements.slots[s];
+      const std::uint32_t k = e.words[2];
+      if (e.work[0] == 7) ++t.leap_frames[k];
+      if (e.work[0] == 7 && last[s] == 6) t.speed[k] = e.anchor.x;
+      if (e.work[0] == 8 && last[s] == 7) t.landings.push_back(tags);
+      if (e.work[0] != last[s]) t.lines.push_back(line_of(frame, k, e));
+      last[s] = e.work[0];
+    }
+  }
+  return t;
+}
+
+TEST(SummonCreatures, FiveCreaturesRiseRunAndLeapInTurnForEachSizeClass) {
+  struct Case {
+    std::int32_t size_class;
+    float radius;
+  } kCases[] = {{0, 300}, {1, 400}, {2, 500}};
+  std::vector<std::string> golden;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.size_class);
+    CreatureRig rig(2);
+    const Trace t = trace(rig, c.size_class);
+    golden.push_back(fmt::format("size class {}", c.size_class));
+    golden.insert(golden.end(), t.lines.begin(), t.lines.end());
+    // Every creature passes through every state to the end; the pool frees it in the
+    // frame after state 9, so the inert state 10 is never stepped.
+    for (std::uint32_t k = 0; k < 5; ++k)
+      for (std::uint32_t s = 0; s <= 9; ++s) {
+        const std::string want = fmt::format("creature {} state {} ", k, s);
+        EXPECT_TRUE(std::ranges::any_of(t.lines, [&](const std::string& l) { return l.find(want) != l.npos; }))
+            << want;
+      }
+    // Only the first creature's feet sound, on its run's ticks 1 and 26.
+    ASSERT_EQ(t.runs.size(), 2u);
+    EXPECT_EQ(t.runs[0].second, 0u);
+    EXPECT_EQ(t.runs[1].second, 0u);
+    EXPECT_EQ(t.runs[1].first - t.runs[0].first, 25);
+    // The leap: R - 25 over two climbs of 30 at 3.5 a frame; it sets out 53.5 above the
+    // ground, so the take-off frame and 19 more pass before it comes down on the 20th.
+    for (std::uint32_t k = 0; k < 5; ++k) {
+      EXPECT_NEAR(real(t.speed.at(k)), (c.radius - 25) / (2 * (30 / 3.5f)), 1e-3) << k;
+      EXPECT_EQ(t.leap_frames.at(k), 20) << k;
+    }
+    // Each landing: the element's sound, then the signal, in order.
+    ASSERT_EQ(t.landings.size(), 5u);
+    for (const auto& tags : t.landings) {
+      const std::vector<std::uint32_t> want{tag::kSoundAt, tag::kSignal};
+      EXPECT_FALSE(std::ranges::search(tags, want).empty());
+      golden.push_back(fmt::format("landing requests {}", fmt::join(tags, " ")));
+    }
+  }
+  test::expect_golden(golden, "summons_creatures.txt");
+}
+
+TEST(SummonCreatures, TheRingStandsAtTheSizeClassRadiusBelowTheGround) {
+  struct Case {
+    const char* name;
+    std::uint8_t volume;
+    bool flat;
+    std::int32_t size_class;
+    float radius, start_z;
+  } kCases[] = {{"later volume, size 2", 2, true, 2, 500, -96.5f},
+                {"later volume, size 1", 2, true, 1, 400, -96.5f},
+                {"later volume, no ground", 2, false, 0, 300, -96.5f},
+                {"first volume, size 0", 0, true, 0, 300, -96.5f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CreatureRig rig(c.volume);
+    rig.host.flat = c.flat;
+    EffectCx cx = rig.cx();
+    ps2f::Vec4 caster = point(0, 300, 0);
+    const ps2f::Vec4 target = point(0, 800, 0);
+    summons::start_creatures(rig.world.elements, cx, caster, target, c.size_class);
+    const auto slots = rig.creatures();
+    ASSERT_EQ(slots.size(), 5u);
+    for (std::size_t s : slots) {
+      const Element& e = rig.world.elements.at(s);
+      const float dx = real(e.position.x) - 0, dy = real(e.position.y) - 800;
+      EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), c.radius, 1e-2);
+      EXPECT_EQ(e.position.z, bits(c.start_z));
+      EXPECT_EQ(e.life, c.volume == 0 ? -1 : 600);
+      EXPECT_EQ(e.rotation_order, 0);
+    }
+    // The first stands between the target and the caster.
+    EXPECT_LT(real(rig.world.elements.at(slots[0]).position.y), 800);
+    // The first volume leaves the caster's point where the last creature set out.
+    const Element& last = rig.world.elements.at(slots.back());
+    EXPECT_EQ(caster == last.position, c.volume == 0);
+  }
+}
+
+TEST(SummonCreatures, AFullPoolStartsOnlyTheFirstCreaturesAndAMissingFileShowsNone) {
+  CreatureRig rig(2);
+  auto& slots = rig.world.elements.slots;
+  for (std::size_t i = 3; i < slots.size(); ++i) slots[i].live = 1;
+  EffectCx cx = rig.cx();
+  ps2f::Vec4 caster = point(0, 300, 0);
+  summons::start_creatures(rig.world.elements, cx, caster, point(0, 800, 0), 0);
+  const auto started = rig.creatures();
+  ASSERT_EQ(started.size(), 3u);
+  // No "x703" here: both poses are absent and the element has no model lent.
+  for (std::size_t s : started) {
+    ASSERT_TRUE(rig.world.tasks.creatures.contains(s));
+    EXPECT_FALSE(rig.world.tasks.creatures[s].neutral.has_value());
+    EXPECT_FALSE(rig.world.tasks.creatures[s].attack.has_value());
+  }
+  EffectCx c = rig.cx();
+  rig.world.elements.step(c, started[0]);
+  EXPECT_TRUE(std::holds_alternative<NoDrawable>(rig.world.elements.at(started[0]).drawable));
+  EXPECT_EQ(rig.world.elements.at(started[0]).fogged, 0);
+}
+
+}  // namespace
+}  // namespace tovel::effect::summons_creatures

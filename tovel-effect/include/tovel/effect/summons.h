@@ -49,6 +49,15 @@ bool core_step(Elements& pool, EffectCx& cx, std::size_t i);
 bool glyph_step(Elements& pool, EffectCx& cx, std::size_t i);
 bool charge_ring_step(Elements& pool, EffectCx& cx, std::size_t i);
 
+// Up to five creatures in a ring round the target, as many as find a slot. On the first
+// volume the caster's point is where each is built, and keeps the last one's.
+void start_creatures(Elements& pool, EffectCx& cx, ps2f::Vec4& caster, const ps2f::Vec4& target,
+                     std::int32_t size_class);
+// True from the landing on: the element is neither drawn nor late-stepped again.
+bool creature_step(Elements& pool, EffectCx& cx, std::size_t i);
+// Takes the lent pose back and shows the creature's own model between frames.
+void creature_late(Elements& pool, EffectCx& cx, std::size_t i);
+
 // The element pieces other effects' debris takes its ids from, by a piece's word.
 EffectId water_piece_id(std::uint32_t e);
 EffectId fire_piece_id(std::uint32_t e);
@@ -56,8 +65,9 @@ EffectId tree_piece_id(std::uint32_t e);
 EffectId thunder_piece_id(std::uint32_t e);
 EffectId dark_piece_id(std::uint32_t e);
 
-// "summons::start_wave" (point, mask, level, mode) and "summons::start_column" (point,
-// size, heading, mask, mode).
+// "summons::start_wave" (point, mask, level, mode), "summons::start_column" (point,
+// size, heading, mask, mode) and "summons::start_creatures" (cast index, caster point,
+// target point, size class), which on the first volume writes the cast's caster point.
 void add_starts(KindStarts& table);
 void add_steps(StepTable& table);
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -147,6 +148,13 @@ struct SpellTables {
   std::string_view name(std::size_t n) const { return n < names.size() ? std::string_view(names[n]) : ""; }
 };
 
+// A summoned creature's two poses, lent to its element one frame at a time, and the
+// drawable the element goes back to between frames.
+struct CreaturePoses {
+  std::optional<ElementDrawable> neutral, attack;
+  ElementDrawable base;
+};
+
 class Tasks {
  public:
   static constexpr std::size_t kSlots = 1024, kFallSlots = 100;
@@ -155,6 +163,8 @@ class Tasks {
   std::vector<TaskSlot> slots;
   std::uint32_t serial = 0;
   std::vector<ThunderSlot> fall_slots;
+  // By element slot; a later creature in the slot replaces the record.
+  std::unordered_map<std::size_t, CreaturePoses> creatures;
   SpellTables tables;
   // The summons', upheaval's, cure's and convergence's rows.
   particle::SystemTables systems;
