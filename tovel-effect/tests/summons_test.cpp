@@ -531,3 +531,28 @@ TEST(SummonCreatures, AFullPoolStartsOnlyTheFirstCreaturesAndAMissingFileShowsNo
 
 }  // namespace
 }  // namespace tovel::effect::summons_creatures
+
+namespace tovel::effect::summons_creatures {
+namespace {
+
+TEST(SummonCreatures, TheOwnerLeavesTheCastersPointWhereTheLastCreatureSetOutOnlyOnTheFirstVolume) {
+  for (const std::uint8_t volume : {0, 2}) {
+    SCOPED_TRACE(int(volume));
+    CreatureRig rig(volume);
+    rig.world.tasks.spells.resize(3);
+    const ps2f::Vec4 caster = point(0, 300, 0), target = point(0, 800, 0);
+    rig.world.tasks.spells[2].caster_position = caster;
+    EffectCx cx = rig.cx();
+    const std::vector<std::uint32_t> words{2, caster.x, caster.y, caster.z, caster.w, target.x, target.y, target.z, target.w, 1};
+    call_owner(cx, &rig.world.elements, {"summons::start_creatures", words, {}, true});
+    const auto slots = rig.creatures();
+    ASSERT_EQ(slots.size(), 5u);
+    const ps2f::Vec4 now = rig.world.tasks.spells[2].caster_position;
+    EXPECT_EQ(now == rig.world.elements.at(slots.back()).position, volume == 0);
+    EXPECT_EQ(now == caster, volume != 0);
+    EXPECT_EQ(rig.world.elements.at(slots[0]).scale.w, bits(400));
+  }
+}
+
+}  // namespace
+}  // namespace tovel::effect::summons_creatures
