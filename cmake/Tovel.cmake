@@ -387,3 +387,15 @@ function(tovel_folder name)
     tovel_fuzz(${name} ${stem} SOURCES ${f})
   endforeach()
 endfunction()
+
+# Checks against MPFR where it is installed: the target gets TOVEL_HAVE_MPFR and the
+# library, and a test that needs it says it is skipped elsewhere.
+function(tovel_with_mpfr target)
+  find_path(TOVEL_MPFR_INCLUDE mpfr.h)
+  find_library(TOVEL_MPFR_LIBRARY mpfr)
+  if(TOVEL_MPFR_INCLUDE AND TOVEL_MPFR_LIBRARY)
+    target_compile_definitions(${target} PRIVATE TOVEL_HAVE_MPFR=1)
+    target_include_directories(${target} PRIVATE ${TOVEL_MPFR_INCLUDE})
+    target_link_libraries(${target} PRIVATE ${TOVEL_MPFR_LIBRARY})
+  endif()
+endfunction()

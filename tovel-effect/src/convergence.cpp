@@ -12,6 +12,7 @@
 #include "tovel/effect/debris.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/spell.h"
+#include "tovel/effect/summons.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/world/chara/angle.h"
 
@@ -46,8 +47,6 @@ std::int32_t table_at(const std::array<std::int32_t, 4>& t, std::int32_t level) 
   return level >= 1 && level <= 4 ? t[std::size_t(level - 1)] : 0;
 }
 
-EffectId ice_piece(std::uint32_t word) { return EffectId(122 + (word & 15) % 3); }
-
 // The hit of levels 1 and 2 once the first shard has landed: debris and smoke of the
 // element on the target's middle, the hit and the screen and element requests.
 void hit(Elements& pool, EffectCx& cx, SpellCast& c, std::uint32_t bits, const ps2f::Vec4& aim) {
@@ -61,7 +60,7 @@ void hit(Elements& pool, EffectCx& cx, SpellCast& c, std::uint32_t bits, const p
     debris::DebrisOptions o;
     std::uint32_t scale = ps2f::kOne;
     switch (single_bit(bits)) {
-      case 3: scale = kHalf, o = {ice_piece, 1, 110, 0, 1}; break;
+      case 3: scale = kHalf, o = {summons::water_piece_id, 1, 110, 0, 1}; break;
       case 4: scale = 0x40000000u, o = {[](std::uint32_t) { return EffectId(126); }, 1, 151, 0, 0}; break;
       case 5: o = {[](std::uint32_t) { return EffectId(127); }, 1, 1, 1, 0}; break;
       case 6: o = {[](std::uint32_t) { return EffectId(128); }, 0, -1, 0, 0}; break;

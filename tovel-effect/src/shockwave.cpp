@@ -9,6 +9,7 @@
 #include "tovel/effect/context.h"
 #include "tovel/effect/debris.h"
 #include "tovel/effect/files.h"
+#include "tovel/effect/summons.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/world/chara/angle.h"
 
@@ -27,11 +28,8 @@ std::uint32_t turned(std::uint32_t radians, std::int32_t units) {
 std::uint32_t f(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // The pieces each element's debris takes its ids from.
-EffectId water_piece(std::uint32_t e) { return EffectId(122 + (e & 15u) % 3u); }
-EffectId fire_piece(std::uint32_t) { return 126; }
-EffectId tree_piece(std::uint32_t) { return 127; }
-EffectId thunder_piece(std::uint32_t) { return 128; }
-EffectId dark_piece(std::uint32_t) { return 129; }
+using summons::dark_piece_id, summons::fire_piece_id, summons::thunder_piece_id, summons::tree_piece_id,
+    summons::water_piece_id;
 
 struct Bit {
   std::uint32_t scale;
@@ -40,11 +38,11 @@ struct Bit {
   std::array<std::uint32_t, 3> codes;
 };
 const std::array<Bit, 5> kBits{{
-    {0x3F000000u, 8, {water_piece, 1, 110, 0, 1}, {0, 0, 0}},
-    {0x40000000u, 8, {fire_piece, 1, 151, 0, 0}, {162, 218, 211}},
-    {0x3F800000u, 16, {tree_piece, 1, 1, 1, 0}, {164, 220, 213}},
-    {0x3F800000u, 16, {thunder_piece, 0, 0, 0, 0}, {163, 219, 212}},
-    {0x40000000u, 8, {dark_piece, 1, 31, 0, 0}, {165, 221, 214}},
+    {0x3F000000u, 8, {water_piece_id, 1, 110, 0, 1}, {0, 0, 0}},
+    {0x40000000u, 8, {fire_piece_id, 1, 151, 0, 0}, {162, 218, 211}},
+    {0x3F800000u, 16, {tree_piece_id, 1, 1, 1, 0}, {164, 220, 213}},
+    {0x3F800000u, 16, {thunder_piece_id, 0, 0, 0, 0}, {163, 219, 212}},
+    {0x40000000u, 8, {dark_piece_id, 1, 31, 0, 0}, {165, 221, 214}},
 }};
 
 // A step of the scale from `a` to `b` over the life: a + t × ((b - a) / L).
