@@ -556,3 +556,74 @@ TEST(SummonCreatures, TheOwnerLeavesTheCastersPointWhereTheLastCreatureSetOutOnl
 
 }  // namespace
 }  // namespace tovel::effect::summons_creatures
+
+namespace tovel::effect::summons_creatures {
+namespace {
+
+// "x703" with the creature's two clips, each looping over a node of the 60-unit square.
+std::vector<std::uint8_t> creature_qrs() {
+  test::QrsBuilder q("x703");
+  q.object("_");
+  std::vector<test::QrsModelPart> square;
+  test::both_sides(square, {{{0, 0, 0}, {60, 0, 0}, {0, 0, 60}, {60, 0, 60}}});
+  const std::int32_t sq = test::meshed(q, "OBJ_sq", std::move(square));
+  for (const char* clip : {"ANM_x703nut0", "ANM_x703atc0"}) {
+    test::AnimBuilder a(q.object(clip), 10);
+    a.frame(0).controller(sq, 1, {test::ctl::vec3({0, 0, 0})}).frame(0xFFFFFFFE);
+    q.anim(a);
+  }
+  return q.build();
+}
+
+TEST(SummonCreatures, EachFrameLendsTheCreatureThePoseOfItsStateAndTakesItBack) {
+  const test::EffectGroup g = test::effect_group({"PARTICLE.QRS", "X703.QRS"});
+  auto made = Effects::make(g.tables(), *test::effect_archive({{"particle.qrs", test::particle_qrs()},
+                                                               {"x703.qrs", creature_qrs()}}), 2);
+  ASSERT_TRUE(made) << made.error().display();
+  CreatureRig rig(2);
+  rig.world = std::move(*made);
+  rig.world.files.volume = 2;
+  EffectCx cx = rig.cx();
+  ps2f::Vec4 caster = point(0, 300, 0);
+  summons::start_creatures(rig.world.elements, cx, caster, point(0, 800, 0), 0);
+  const std::size_t s = rig.creatures().front();
+  rig.world.elements.at(s).words[3] = 1;  // it rises on its second frame
+  const CreaturePoses& poses = rig.world.tasks.creatures.at(s);
+  ASSERT_TRUE(poses.neutral && poses.attack);
+  const auto clip_of = [&](const ElementDrawable& d) {
+    const auto* p = std::get_if<PosedDrawable>(&d);
+    return p == nullptr ? std::string("none") : rig.world.files.file(p->file).index.objects[p->object].name;
+  };
+  struct Step {
+    int frame;
+    std::uint32_t state;
+    const char* lent;  // the pose the record lacks after the frame: the one lent
+  } kSteps[] = {{0, 0, "ANM_x703nut0"}, {1, 1, "ANM_x703atc0"}, {21, 2, "ANM_x703nut0"}};
+  int frame = 0;
+  for (const Step& st : kSteps) {
+    SCOPED_TRACE(st.frame);
+    EffectCx c = rig.cx();
+    // Step only the creature, with the pool's kind step and its late step.
+    const auto* row = step_row(*rig.world.elements.steps, 168);
+    ASSERT_NE(row, nullptr);
+    for (; frame <= st.frame; ++frame) {
+      Element& e = rig.world.elements.at(s);
+      ASSERT_FALSE(row->kind(rig.world.elements, c, s));
+      EXPECT_EQ(e.fogged, 1);
+      // While lent, the record keeps only the other pose.
+      const bool attack = e.frame != 0;
+      EXPECT_EQ(clip_of(e.drawable), attack ? "ANM_x703atc0" : "ANM_x703nut0");
+      EXPECT_TRUE(attack ? !poses.attack : !poses.neutral);
+      row->after(rig.world.elements, c, s);
+      ++e.age;
+    }
+    const Element& e = rig.world.elements.at(s);
+    EXPECT_EQ(e.work[0], st.state);
+    EXPECT_EQ(e.fogged, 0);
+    EXPECT_EQ(e.drawable.index(), poses.base.index());
+    EXPECT_TRUE(poses.neutral && poses.attack);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::effect::summons_creatures
