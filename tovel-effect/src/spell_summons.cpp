@@ -92,6 +92,8 @@ void frame_30(Elements* pool, EffectCx& cx, std::size_t index, std::uint32_t m, 
     SpellCast& now = cx.tasks.spells[index];
     now.task_made = body.started ? 1 : 0;
     now.task_slot = body.slot;
+    const auto& slots = cx.tasks.slots;
+    now.task_serial = body.started && body.slot < slots.size() ? serial_of(slots[body.slot]) : 0;
   }
 }
 
@@ -157,10 +159,11 @@ void step_summons(Elements* pool, EffectCx& cx, std::size_t index) {
   if (later_volume && f == 100 && present(cx, c.caster_flag, c.caster)) release(cx, c);
   if (f < 30 || c.finished != 0) return;
   const auto& slots = cx.tasks.slots;
-  // A body that never found a slot stands in as finished at once, so the cast still ends.
+  // A body that never found a slot stands in as finished at once, so the cast still ends;
+  // a slot that another task has taken since is not the body's.
   const bool body_done = c.task_made == 0 ||
                          (c.task_slot < slots.size() && slots[c.task_slot].kind != task_kind::kFree &&
-                          finished(slots[c.task_slot]));
+                          serial_of(slots[c.task_slot]) == c.task_serial && finished(slots[c.task_slot]));
   if (!body_done) return;
   c.in_progress = 0;
   if (!later_volume && c.caster_flag == 1 && cx.host.chara_flag(c.caster)) release(cx, c);

@@ -30,6 +30,11 @@ bool finished(const TaskSlot& slot) {
   return h != nullptr && h->finished != 0;
 }
 
+std::uint32_t serial_of(const TaskSlot& slot) {
+  const TaskHeader* h = header_of(slot.task);
+  return h != nullptr ? h->serial : 0;
+}
+
 void drop(TaskSlot& slot) {
   slot.task = Placeholder{};
   slot.kind = task_kind::kFree;

@@ -251,6 +251,29 @@ TEST(Summons, ASummonedBodyHoldsTheEndAndTheLaterVolumesReleaseAtAHundred) {
   }
 }
 
+TEST(Summons, ASlotTheBodyLeftAndAnotherTaskTookDoesNotEndTheCast) {
+  struct Case {
+    const char* name;
+    bool reused;
+  } kCases[] = {{"the body's own finish ends it", false}, {"another task's finish does not", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SummonRig s;
+    s.with_body();
+    s.cast_at(207);
+    s.run(0, 40);
+    ASSERT_EQ(s.cast().task_made, 1u);
+    auto& slot = s.w().tasks.slots[s.cast().task_slot];
+    if (c.reused) {
+      drop(slot);
+      ASSERT_EQ(s.w().tasks.insert(task_kind::kSummonedBody, std::make_unique<ElementDraw>()).slot, s.cast().task_slot);
+    }
+    std::get<std::unique_ptr<ElementDraw>>(slot.task)->header.finished = 1;
+    s.run(41, 41);
+    EXPECT_EQ(s.cast().finished, c.reused ? 0u : 1u);
+  }
+}
+
 TEST(Summons, ABodyThatFoundNoSlotEndsTheCastOnFrameThirty) {
   SummonRig s;
   s.cast_at(208);

@@ -69,6 +69,8 @@ const TaskSteps& task_steps();
 
 // Whether the slot's record has set its finished flag; the placeholder never has.
 bool finished(const TaskSlot& slot);
+// The serial of the slot's record, 0 for a free slot or the placeholder.
+std::uint32_t serial_of(const TaskSlot& slot);
 // Releases the record with everything it owns; the slot is free afterwards.
 void drop(TaskSlot& slot);
 
@@ -82,6 +84,7 @@ struct SpellCast {
   std::array<std::uint32_t, 4> reserved{};
   std::uint32_t task_made = 0;  // a task follows the cast from `task_slot`
   std::uint64_t task_slot = 0;
+  std::uint32_t task_serial = 0;  // so a slot freed and taken again is not the cast's task
   std::uint32_t caster_flag = 0, caster = 0, target_flag = 0, target = 0;
   ps2f::Vec4 caster_position, second, aim, fixed_aim;
   std::uint32_t id = 0;
