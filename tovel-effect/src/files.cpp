@@ -8,6 +8,7 @@
 #include "tovel/data/effect_tables.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/shadow.h"
+#include "tovel/effect/boss/tables.h"
 
 namespace tovel::effect {
 namespace {
@@ -76,6 +77,8 @@ DataResult<EffectFiles> EffectFiles::load_effects(const EffectTables& tables, co
   out.volume = volume;
   // 4. The particle tables, their objects found in the files just loaded.
   out.particle_tables = particle::particle_tables(group, out);
+  // 5. The boss tables, under the ids the boss code names them by.
+  out.boss_generators = boss::boss_tables(group, volume);
   return out;
 }
 

@@ -61,19 +61,10 @@ void push_posed(EffectCx& cx, std::optional<PosedObject>& pose, const ps2f::Mat4
 
 std::optional<particle::Generator> boss_generator(EffectCx& cx, std::uint32_t row,
                                                   std::span<const std::uint32_t> fields, const ps2f::Vec4& point) {
-  // A stand-in for the boss tables' own builder: the row by its address, then the usual
-  // generator of that row with the named force fields in place of the row's.
-  const BossGenerators& tables = cx.files.boss_generators;
-  const auto it = tables.rows.find(row);
-  if (it == tables.rows.end()) return std::nullopt;
-  std::array<std::optional<particle::ForceField>, 4> overrides{};
-  for (std::size_t k = 0; k < fields.size() && k < overrides.size(); ++k) {
-    if (fields[k] == 0) continue;
-    if (const auto f = tables.force_fields.find(fields[k]); f != tables.force_fields.end()) overrides[k] = f->second;
-  }
-  particle::Generator g = particle::Generator::from_row(&it->second, overrides, cx.files.particle_tables.force_fields,
-                                                        cx.particles.next_generator_id);
-  g.position = point;
+  std::array<std::uint32_t, 4> ids{};
+  for (std::size_t k = 0; k < fields.size() && k < ids.size(); ++k) ids[k] = fields[k];
+  auto g = particle::Generator::from_boss_row(cx.files.boss_generators, cx, row, ids);
+  if (g) g->position = point;
   return g;
 }
 

@@ -38,12 +38,17 @@ struct EffectFile {
   desktop::QrsFileRef qrs;
 };
 
-// The boss generator tables: generator rows and force fields by their console addresses.
-// The volume's tables are not read yet, so a world's are empty and every boss generator
-// it asks for is missing (and starts nothing); tests fill them by hand.
+// The boss generator tables: generator rows and force fields by the addresses the second
+// volume gave them (`boss::boss_tables` fills them when the files load).
 struct BossGenerators {
   std::map<std::uint32_t, particle::GeneratorRow> rows;
   std::map<std::uint32_t, particle::ForceField> force_fields;
+  std::uint8_t volume = 0;
+
+  const particle::ForceField* force_field(std::uint32_t id) const {
+    const auto it = force_fields.find(id);
+    return it == force_fields.end() ? nullptr : &it->second;
+  }
 };
 
 // Both effect-group tables the files read, handed in so that a world can be made from

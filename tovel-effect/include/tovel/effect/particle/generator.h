@@ -14,6 +14,11 @@
 #include "tovel/effect/particle/one.h"
 #include "tovel/effect/particle/tables.h"
 
+namespace tovel::effect {
+struct BossGenerators;
+struct EffectCx;
+}  // namespace tovel::effect
+
 namespace tovel::effect::particle {
 
 // When a generator keeps emitting: kind -1 always, 0 as the host says, 1 while one of
@@ -66,6 +71,21 @@ struct Generator {
   // override k replacing the row's force field k; the id is the counter's, then counted.
   static Generator from_row(const GeneratorRow* row, const std::array<std::optional<ForceField>, 4>& overrides,
                             const std::vector<ForceField>& table, std::int32_t& next_id);
+
+  // A boss generator by its row's id, force field k from field id k (0 and unknown ids
+  // leave the place empty); none when the id names no row. Not added yet.
+  static std::optional<Generator> from_boss_row(const BossGenerators& tables, EffectCx& cx, std::uint32_t id,
+                                                const std::array<std::uint32_t, 4>& fields);
+  // The same with the row's column 8 and column 9 replaced first.
+  static std::optional<Generator> from_boss_row_2(const BossGenerators& tables, EffectCx& cx, std::uint32_t id,
+                                                  const std::array<std::uint32_t, 4>& fields, std::int16_t value16,
+                                                  std::uint32_t value32);
+  // The first option makes a fixed burst (columns 9 and 15 at 50.0 and 20.0) and sets
+  // column 8; the second, when given, sets column 8 over it.
+  static std::optional<Generator> from_boss_row_3(const BossGenerators& tables, EffectCx& cx, std::uint32_t id,
+                                                  const std::array<std::uint32_t, 4>& fields,
+                                                  std::optional<std::int16_t> first,
+                                                  std::optional<std::int16_t> second);
 };
 
 struct StaticId {
