@@ -1,0 +1,123 @@
+#pragma once
+// The boss effect pool: 1024 entries, each one running effect object of a boss (an
+// eruption's hit, a magic square's light, a ring of lights, a growing model, an ice
+// block, a boss's death, a collapsing flash). Slots stay put for an entry's life, so a
+// slot number names an entry until it is freed. Floats are console bits.
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/effect/elemdraw.h"
+
+namespace tovel::effect {
+struct BossGenerators;
+struct BoxedModel;
+}  // namespace tovel::effect
+
+namespace tovel::effect::boss {
+
+namespace fx {
+struct Empty {};  // kind 0: ends on its first step
+// A clip of an effect file at a place, drawn at five times its scale value.
+struct Model {
+  std::optional<PosedObject> pose;
+  ps2f::Vec4 position{0, 0, 0, ps2f::kOne}, rotation{0, 0, 0, ps2f::kOne};
+  std::uint32_t scale = ps2f::kOne;
+};
+// The light a magic square throws about its centre.
+struct RingLight {
+  ps2f::Vec4 position, offset, centre, light_position, rotation, colour;
+  std::uint32_t angle = 0;
+  std::int32_t cycle = 0, life = 0, brightness = 0, counter = 0, hold = 0, delay = 10;
+  std::uint8_t type = 0, falling = 0, visible = 0;
+};
+struct RingItem {
+  std::uint32_t started = 0;
+  std::int32_t generator_id = 0;
+  std::optional<particle::Generator> waiting;
+  std::optional<EffectSprite> model;
+  ps2f::Vec4 position, centre;
+  std::uint32_t angle = 0;
+  std::int32_t delay = 0;
+  std::uint32_t radius = 0;
+  std::int32_t life = 0;
+  std::uint32_t anchor = 0;
+  std::uint8_t state = 0;  // 0 waiting, 1 running, 255 done
+};
+struct EnergyRing {
+  std::vector<RingItem> items;
+  std::uint32_t sink = 0, radius = 0, end_radius = 0;
+  std::int32_t life = 0;
+};
+// A particle model of a code; mode 1 grows it evenly by its growth value.
+struct GrowingModel {
+  bool found = false;
+  std::uint64_t file = 0;
+  std::int32_t object = 0;
+  std::optional<ClutSwap> swap;
+  ps2f::Vec4 position, rotation{0, 0, 0, ps2f::kOne}, scale, growth;
+  std::uint32_t growth_value = 0, alpha = ps2f::kOne, fade_step = 0;
+  std::uint8_t mode = 0, fading = 1;
+};
+struct IceBlock {
+  ObjectRef model;
+  std::uint32_t generator_started = 0;
+  std::int32_t generator_id = 0;
+  ps2f::Vec4 position;
+  std::int32_t counter = 0;
+  std::uint8_t phase = 0;
+  std::uint32_t scale = 0, opacity = 0;
+};
+struct Death {
+  std::int32_t counter = 0;
+  ps2f::Vec4 position;
+  std::uint8_t state = 1;
+  std::optional<std::int32_t> generator_id;
+};
+// The collapsing flash: drawn shrinking by 100 a frame from 1000, it bursts when its size
+// would fall below zero, and stays 60 frames more.
+struct FlashBurst {
+  ps2f::Vec4 position;
+  std::optional<EffectSprite> model;
+  std::uint32_t size = 0x447A0000u;  // 1000.0
+  std::int32_t counter = 0;
+  bool burst = false, announced = false, burst_announced = false;
+
+  static FlashBurst make(EffectCx& cx, const ps2f::Vec4& position);
+  struct Step {
+    std::optional<ps2f::Vec4> burst_at;
+    bool alive = true;
+  };
+  Step step(EffectCx& cx, const BossGenerators& tables);
+};
+}  // namespace fx
+
+using BossFxPayload = std::variant<fx::Empty, fx::Model, fx::RingLight, fx::EnergyRing, fx::GrowingModel,
+                                   fx::IceBlock, fx::Death, fx::FlashBurst>;
+
+// The pool entry kinds as the boss code numbers them (the model kind between 0 and 2).
+namespace fx_kind {
+inline constexpr std::uint8_t kEmpty = 0, kModel = 1, kRingLight = 2, kEnergyRing = 3, kGrowingModel = 4,
+                              kIceBlock = 5, kDeath = 6, kFlashBurst = 14, kFree = 0xFF;
+}
+
+struct BossFx {
+  std::optional<BossFxPayload> payload;  // none: a free entry
+  std::uint8_t alive = 0;
+  std::uint8_t kind() const;
+};
+
+class BossFxPool {
+ public:
+  static constexpr std::size_t kEntries = 1024;
+  std::vector<BossFx> entries;
+
+  // The first free slot, or -1 with the entry dropped. The first insert fills the pool.
+  std::int32_t insert(std::uint8_t alive, BossFxPayload entry);
+  // The slot the next insert takes, without filling anything.
+  std::optional<std::size_t> first_free() const;
+};
+
+}  // namespace tovel::effect::boss

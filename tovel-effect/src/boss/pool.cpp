@@ -1,0 +1,92 @@
+// The boss effect pool's slots and the flash that collapses into a burst.
+#include "tovel/effect/boss/pool.h"
+
+#include "floats.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/desktop/qrs_file.h"
+#include "tovel/effect/boss/requests.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/files.h"
+
+namespace tovel::effect::boss {
+
+std::uint8_t BossFx::kind() const {
+  if (!payload) return fx_kind::kFree;
+  static constexpr std::uint8_t kKinds[] = {fx_kind::kEmpty,        fx_kind::kModel,    fx_kind::kRingLight,
+                                            fx_kind::kEnergyRing,   fx_kind::kGrowingModel, fx_kind::kIceBlock,
+                                            fx_kind::kDeath,        fx_kind::kFlashBurst};
+  return kKinds[payload->index()];
+}
+
+std::optional<std::size_t> BossFxPool::first_free() const {
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    if (!entries[k].payload) return k;
+  return std::nullopt;
+}
+
+std::int32_t BossFxPool::insert(std::uint8_t alive, BossFxPayload entry) {
+  // The console kept the pool unallocated until a boss first asked for an effect.
+  if (entries.empty()) entries.resize(kEntries);
+  const auto slot = first_free();
+  if (!slot) return -1;
+  entries[*slot].payload = std::move(entry);
+  entries[*slot].alive = alive;
+  return std::int32_t(*slot);
+}
+
+namespace fx {
+
+FlashBurst FlashBurst::make(EffectCx& cx, const ps2f::Vec4& position) {
+  FlashBurst f;
+  f.position = position;
+  f.model = particle_file_model(cx, "EFF_x000");
+  if (f.model) {
+    if (const auto file = cx.files.find("particle")) {
+      if (const auto clut = cx.files.file(*file).object_index("CLT_x000c5")) {
+        f.model->palette_override = 1;
+        f.model->override_file = *file;
+        f.model->override_palette = std::uint32_t(*clut);
+      }
+    }
+  }
+  return f;
+}
+
+FlashBurst::Step FlashBurst::step(EffectCx& cx, const BossGenerators& tables) {
+  // 1. After the burst it only counts out its last 60 frames.
+  if (burst) {
+    const bool last = counter == 60;
+    ++counter;
+    return {std::nullopt, !last};
+  }
+  // 2. The flash's sound, once.
+  if (!announced) {
+    push_request(cx, HostRequest{{tag::kSoundWith, 159, 70}});
+    announced = true;
+  }
+  // 3. The flash at its size this frame.
+  if (model) {
+    model->scale_x = model->scale_y = size;
+    model->flags = std::uint16_t(model->flags & ~1u);
+    model->colour = 0x80E0FFFFu;
+    push_sprite_draw(cx, *model, position, 0);
+  }
+  // 4. Shrink; a size of exactly zero still draws, one below it bursts.
+  const std::uint32_t next = ps2f::sub(size, floats::kHundred);
+  if ((next & ps2f::detail::kSign) != 0 && (next & ps2f::detail::kMagnitude) != 0) {
+    if (!burst_announced) {
+      push_request(cx, HostRequest{{tag::kSoundWith, 35, 55}});
+      push_request(cx, HostRequest{{tag::kSoundWith, 40, 55}});
+      burst_announced = true;
+    }
+    start_generator_burst(cx, tables, position);
+    burst = true;
+    counter = 0;
+    return {position, true};
+  }
+  size = next;
+  return {std::nullopt, true};
+}
+
+}  // namespace fx
+}  // namespace tovel::effect::boss
