@@ -10,10 +10,11 @@
 
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/elemdraw.h"
+#include "tovel/effect/particle/generator.h"
 
 namespace tovel::effect {
 struct BossGenerators;
-struct BoxedModel;
+class Elements;
 }  // namespace tovel::effect
 
 namespace tovel::effect::boss {
@@ -119,5 +120,10 @@ class BossFxPool {
   // The slot the next insert takes, without filling anything.
   std::optional<std::size_t> first_free() const;
 };
+
+// One frame of every entry the pool owns, in slot order: an entry whose step ended it
+// last frame is freed (an energy ring taking its anchors with it), the others step and
+// draw into the context's list. `elements` holds the anchor map the rings write.
+void start(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerators& tables);
 
 }  // namespace tovel::effect::boss
