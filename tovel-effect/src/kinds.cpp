@@ -8,6 +8,7 @@
 #include "tovel/effect/ability.h"
 #include "tovel/effect/arrival.h"
 #include "tovel/effect/boss/commands.h"
+#include "tovel/effect/boss/requests.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/convergence.h"
 #include "tovel/effect/debris.h"
@@ -56,6 +57,7 @@ const KindStarts& kind_starts() {
     ability::add_starts(t);
     arrival::add_starts(t);
     boss::add_starts(t);
+    boss::add_pool_starts(t);
     convergence::add_starts(t);
     dust::add_starts(t);
     drain::add_starts(t);

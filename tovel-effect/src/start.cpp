@@ -404,19 +404,19 @@ void Effects::start_starter_3(EffectHost& host, std::uint32_t a, std::uint32_t b
 StartResult Effects::start_boss(EffectHost& host) {
   extra_draws.clear();
   EffectCx cx{host, files, particles, marks, tasks, requests, extra_draws};
-  return call_owner(cx, &elements, {"boss::start", {}, {}, true, draws_into::kExtra});
+  return call_owner(cx, &elements, {"boss::start", {}, {}, true, draws_into::kExtra, nullptr, this});
 }
 
 StartResult Effects::start_boss_2(EffectHost& host, PassedArgs record) {
   EffectCx cx{host, files, particles, marks, tasks, requests, extra_draws};
-  return call_owner(cx, &elements, {"boss::start_2", {}, copy(record), true, draws_into::kExtra});
+  return call_owner(cx, &elements, {"boss::start_2", {}, copy(record), true, draws_into::kExtra, nullptr, this});
 }
 
 StartResult Effects::start_zenthra(EffectHost& host, PassedArgs record) {
   // The console never drew what the final boss's start pushes here.
   std::vector<DrawItem> dropped;
   EffectCx cx{host, files, particles, marks, tasks, requests, dropped};
-  return call_owner(cx, nullptr, {"zenthra::start", {}, copy(record), false, draws_into::kFresh});
+  return call_owner(cx, nullptr, {"zenthra::start", {}, copy(record), false, draws_into::kFresh, nullptr, this});
 }
 
 // --- Spell casts.

@@ -173,3 +173,22 @@ TEST(BossSteps, AFlashThatBurstsLeavesAGrowingModel) {
 
 }  // namespace
 }  // namespace tovel::effect::boss
+
+namespace tovel::effect::boss {
+namespace {
+
+TEST(BossSteps, TheWorldsStartsReachItsPool) {
+  StepRig rig;
+  const std::vector<std::uint32_t> death{5, bits(1), bits(2), bits(3), ps2f::kOne};
+  EXPECT_EQ(rig.world.start_zenthra(rig.host, death), (StartResult{true, 0}));
+  ASSERT_EQ(rig.world.boss_fx.entries.at(0).kind(), fx_kind::kDeath);
+  EXPECT_EQ(rig.world.start_zenthra(rig.host, death), (StartResult{true, 1}));
+  rig.world.extra_draws.push_back(SpriteDraw{});
+  rig.world.start_boss(rig.host);
+  EXPECT_TRUE(rig.world.extra_draws.empty());  // the second list starts each frame empty
+  EXPECT_EQ(std::get<fx::Death>(*rig.world.boss_fx.entries[0].payload).state, 2);
+  EXPECT_EQ(std::get<fx::Death>(*rig.world.boss_fx.entries[1].payload).state, 2);
+}
+
+}  // namespace
+}  // namespace tovel::effect::boss

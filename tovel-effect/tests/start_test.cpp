@@ -171,7 +171,9 @@ TEST(StartFunctions, AKindNotBuiltYetStartsNothing) {
   StartRig rig(false);
   const W passed{1};
   EXPECT_EQ(rig.world.start_boss_2(rig.host, passed), (StartResult{}));
-  EXPECT_EQ(rig.world.start_zenthra(rig.host, passed), (StartResult{}));
+  const W simulation{6};  // a boss request whose records are not in
+  EXPECT_EQ(rig.world.start_zenthra(rig.host, simulation), (StartResult{}));
+  EXPECT_TRUE(rig.world.boss_fx.entries.empty());
   EXPECT_EQ(rig.world.start_hit(rig.host, 1, 2, passed), (StartResult{}));
   EXPECT_FALSE(rig.world.marks.find(1).found);
   // A second call of the same owner is as quiet as the first.

@@ -15,6 +15,7 @@
 
 #include "tovel/data/battle_rows.h"
 #include "tovel/data/error.h"
+#include "tovel/effect/boss/pool.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/element.h"
 #include "tovel/effect/files.h"
@@ -90,6 +91,7 @@ class Effects {
   FlyStrings fly_strings;
   Tasks tasks;
   BossState boss_state;
+  boss::BossFxPool boss_fx;
   std::unordered_map<std::uint32_t, std::uint32_t> boss_pieces;
   std::unordered_map<std::uint32_t, std::uint32_t> file_pieces;
   std::unordered_map<std::uint32_t, std::uint32_t> generator_owners;

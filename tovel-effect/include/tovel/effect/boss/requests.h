@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tovel/effect/boss/pool.h"
+#include "tovel/effect/kinds.h"
 
 namespace tovel::effect::boss {
 
@@ -54,5 +55,9 @@ std::uint32_t float_to_u32_by_volume(std::uint32_t value, std::uint8_t volume);
 
 // The five burst-smoke generators over a point and ten dust puffs about it.
 void start_generator_burst(EffectCx& cx, const BossGenerators& tables, const ps2f::Vec4& position);
+
+// The owners "boss::start" (the pool's frame), "zenthra::start" (one request: its kind,
+// then its words) and "start_generator_burst" (a point).
+void add_pool_starts(KindStarts& table);
 
 }  // namespace tovel::effect::boss
