@@ -21,12 +21,6 @@ namespace {
 using test::bits;
 using test::point;
 
-std::uint32_t fnv(const HostRequest& r) {
-  std::uint32_t h = 2166136261u;
-  for (const std::uint32_t w : r.words) h = (h ^ w) * 16777619u;
-  return h;
-}
-
 struct TraceRig : test::TaskRig {
   explicit TraceRig(std::uint8_t volume) {
     world.files.volume = volume;
@@ -51,7 +45,7 @@ struct TraceRig : test::TaskRig {
     for (const TaskSlot& s : world.tasks.slots) tasks += s.kind != task_kind::kFree;
     for (const ThunderSlot& s : world.tasks.fall_slots) bolts += s.active != 0;
     std::string out = fmt::format("{} {:3} e{} t{} b{}", name, f, elements, tasks, bolts);
-    for (const HostRequest& r : world.requests) out += fmt::format(" {}:{:08x}", r.tag(), fnv(r));
+    for (const HostRequest& r : world.requests) out += fmt::format(" {}:{:08x}", r.tag(), test::request_hash(r));
     return out;
   }
 };

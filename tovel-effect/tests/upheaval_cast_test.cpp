@@ -36,12 +36,6 @@ struct Trace {
   int end = -1;
 };
 
-std::uint32_t fnv(const HostRequest& r) {
-  std::uint32_t h = 2166136261u;
-  for (const std::uint32_t w : r.words) h = (h ^ w) * 16777619u;
-  return h;
-}
-
 std::size_t row_of(const test::UpheavalRig& rig, const particle::Generator& g) {
   const auto& rows = rig.world.files.particle_tables.generators;
   for (std::size_t i = 0; i < rows.size(); ++i)
@@ -87,7 +81,7 @@ Trace trace(test::UpheavalRig& rig, std::int32_t row, int frames = 400, int afte
       if (r.tag() == tag::kRelease) t.releases.push_back(f);
       if (r.tag() == tag::kScreenFlash) t.flashes.push_back(f);
       if (r.tag() == tag::kSoundAt || r.tag() == tag::kSoundAtWith) t.sounds.emplace_back(f, r.words[5]);
-      line += fmt::format(" {}:{:08x}", r.tag(), fnv(r));
+      line += fmt::format(" {}:{:08x}", r.tag(), test::request_hash(r));
     }
     t.lines.push_back(line);
     if (t.end >= 0 && f >= t.end + after) break;

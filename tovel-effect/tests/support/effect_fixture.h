@@ -20,6 +20,13 @@ inline std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 inline float real(std::uint32_t v) { return std::bit_cast<float>(v); }
 inline ps2f::Vec4 point(float x, float y, float z = 0) { return {bits(x), bits(y), bits(z), 0x3F800000u}; }
 
+// An FNV-1a hash of a request's words, for the traces' one-line summaries.
+inline std::uint32_t request_hash(const effect::HostRequest& r) {
+  std::uint32_t h = 2166136261u;
+  for (const std::uint32_t w : r.words) h = (h ^ w) * 16777619u;
+  return h;
+}
+
 // Effect ids of the fixture's rows, by what they draw.
 namespace fx {
 inline constexpr std::uint16_t kClump = 1, kArrival = 3, kOnce = 8, kLoop = 12, kHold = 13, kPosedLoop = 14,
