@@ -14,8 +14,29 @@ std::uint8_t BossFx::kind() const {
   if (!payload) return fx_kind::kFree;
   static constexpr std::uint8_t kKinds[] = {fx_kind::kEmpty,        fx_kind::kModel,    fx_kind::kRingLight,
                                             fx_kind::kEnergyRing,   fx_kind::kGrowingModel, fx_kind::kIceBlock,
-                                            fx_kind::kDeath,        fx_kind::kFlashBurst};
+                                            fx_kind::kDeath,        fx_kind::kFlashBurst, fx_kind::kVolley,
+                                            fx_kind::kThunder,      fx_kind::kBall,     fx_kind::kHell};
   return kKinds[payload->index()];
+}
+
+std::optional<std::uint32_t> BossFx::object_id() const {
+  if (!payload) return std::nullopt;
+  return std::visit(
+      [](const auto& p) -> std::optional<std::uint32_t> {
+        if constexpr (requires { p.id; }) return p.id;
+        else return std::nullopt;
+      },
+      *payload);
+}
+
+bool BossFx::own() const {
+  if (!payload) return false;
+  return std::visit(
+      [](const auto& p) {
+        if constexpr (requires { p.own; }) return p.own;
+        else return true;
+      },
+      *payload);
 }
 
 std::optional<std::size_t> BossFxPool::first_free() const {

@@ -64,6 +64,14 @@ void say_request_not_built(std::uint8_t kind) {
   if (said.insert(kind).second) kRequestLog.debug("boss effect request {} is not built yet", kind);
 }
 
+// A request that replaces the final boss's object of an id first takes the old one away.
+void remove_objects(BossFxPool& pool, std::uint32_t id) {
+  for (BossFx& e : pool.entries) {
+    const std::uint8_t k = e.kind();
+    if (k >= fx_kind::kVolley && k <= 13 && e.object_id() == id) e.payload.reset();
+  }
+}
+
 }  // namespace
 
 std::optional<EffectSprite> particle_file_model(EffectCx& cx, std::string_view member) {
@@ -300,9 +308,30 @@ std::int32_t request(BossFxPool& pool, EffectCx& cx, const BossGenerators& table
       m.alpha = ps2f::kOne;
       return pool.insert(1, std::move(m));
     }
+    case 12:
+    case 13: {
+      // The volley's shots take their keys from the slot it is about to fill.
+      if (r.kind == 12) remove_objects(pool, w.at(0));
+      if (pool.entries.empty()) pool.entries.resize(BossFxPool::kEntries);
+      const auto slot = pool.first_free();
+      if (!slot) return -1;
+      return pool.insert(1, zenthra::start_volley(cx, tables, std::uint32_t(*slot), w.at(0), std::int32_t(w.at(1))));
+    }
+    case 14:
+    case 15:
+      if (r.kind == 14) remove_objects(pool, w.at(0));
+      return pool.insert(1, zenthra::start_thunder(cx, w.at(0)));
+    case 16:
+    case 17:
+      if (r.kind == 16) remove_objects(pool, w.at(0));
+      return pool.insert(1, zenthra::start_ball(cx, w.at(0)));
+    case 18:
+    case 19:
+      if (r.kind == 18) remove_objects(pool, w.at(0));
+      return pool.insert(1, zenthra::start_hell(cx, w.at(0)));
     case 21: return pool.insert(1, fx::FlashBurst::make(cx, w.vec(0)));
     default:
-      // Kinds 6 to 8 and 10 to 20 and 22 start the boss code's own records.
+      // Kinds 6 to 8, 10, 11, 20 and 22 start the boss code's own records.
       say_request_not_built(r.kind);
       return -1;
   }

@@ -286,6 +286,15 @@ void start(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerat
           else if constexpr (std::is_same_v<T, fx::GrowingModel>) return step_growing(p, cx);
           else if constexpr (std::is_same_v<T, fx::IceBlock>) return step_ice(p, elements, cx);
           else if constexpr (std::is_same_v<T, fx::Death>) return step_death(p, cx, tables);
+          // The mirrors of the battle's objects are the mirroring pass's to step.
+          else if constexpr (std::is_same_v<T, zenthra::VolleyFx>)
+            return !p.own || zenthra::step_volley(p, elements, cx, tables, pool.updates);
+          else if constexpr (std::is_same_v<T, zenthra::ThunderFx>)
+            return !p.own || zenthra::step_thunder(p, cx, tables, pool.updates);
+          else if constexpr (std::is_same_v<T, zenthra::BallFx>)
+            return !p.own || zenthra::step_ball(p, elements, cx, pool.updates);
+          else if constexpr (std::is_same_v<T, zenthra::HellFx>)
+            return !p.own || zenthra::step_hell(p, elements, cx, pool.updates);
           else {
             const fx::FlashBurst::Step s = p.step(cx, tables);
             if (s.burst_at) made = burst_model(cx.files, *s.burst_at);

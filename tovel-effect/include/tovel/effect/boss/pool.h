@@ -11,6 +11,7 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/particle/generator.h"
+#include "tovel/effect/zenthra.h"
 
 namespace tovel::effect {
 struct BossGenerators;
@@ -96,24 +97,30 @@ struct FlashBurst {
 }  // namespace fx
 
 using BossFxPayload = std::variant<fx::Empty, fx::Model, fx::RingLight, fx::EnergyRing, fx::GrowingModel,
-                                   fx::IceBlock, fx::Death, fx::FlashBurst>;
+                                   fx::IceBlock, fx::Death, fx::FlashBurst, zenthra::VolleyFx, zenthra::ThunderFx,
+                                   zenthra::BallFx, zenthra::HellFx>;
 
 // The pool entry kinds as the boss code numbers them (the model kind between 0 and 2).
 namespace fx_kind {
 inline constexpr std::uint8_t kEmpty = 0, kModel = 1, kRingLight = 2, kEnergyRing = 3, kGrowingModel = 4,
-                              kIceBlock = 5, kDeath = 6, kFlashBurst = 14, kFree = 0xFF;
+                              kIceBlock = 5, kDeath = 6, kVolley = 9, kThunder = 10, kBall = 11, kHell = 12,
+                              kFlashBurst = 14, kFree = 0xFF;
 }
 
 struct BossFx {
   std::optional<BossFxPayload> payload;  // none: a free entry
   std::uint8_t alive = 0;
   std::uint8_t kind() const;
+  // The final boss's objects (kinds 9 to 12) carry an id and whether a request made them.
+  std::optional<std::uint32_t> object_id() const;
+  bool own() const;
 };
 
 class BossFxPool {
  public:
   static constexpr std::size_t kEntries = 1024;
   std::vector<BossFx> entries;
+  zenthra::Updates updates;  // the boss code's, for the final boss's own objects
 
   // The first free slot, or -1 with the entry dropped. The first insert fills the pool.
   std::int32_t insert(std::uint8_t alive, BossFxPayload entry);

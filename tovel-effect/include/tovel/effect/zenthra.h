@@ -1,0 +1,110 @@
+#pragma once
+// The look of the final boss's weapons in the boss effect pool: volleys of shots with
+// smoke trails, thunder bolts, magic balls and hell pillars. The boss code moves them;
+// here they are drawn, linked to and given their generators and sounds. An entry either
+// runs its own copy (started by a request) or mirrors the battle's object each frame.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "tovel/battle/boss/zenthra/objects.h"
+#include "tovel/effect/elemdraw.h"
+
+namespace tovel::effect {
+struct BossGenerators;
+class Elements;
+}  // namespace tovel::effect
+
+namespace tovel::effect::zenthra {
+
+namespace zb = battle::zenthra;
+
+struct VolleyFx {
+  std::uint32_t id = 0;
+  bool own = false;
+  std::uint32_t object_number = 0;  // the pool slot it was started in: its shots' keys
+  std::optional<zb::Volley> state;  // own entries only
+  std::vector<std::array<std::optional<std::int32_t>, 2>> trails;
+  std::vector<std::uint8_t> marked;
+  std::uint8_t seen_active = 1;
+  std::uint32_t shot_key(std::size_t shot) const { return 0x20000000u | (object_number << 4) | std::uint32_t(shot); }
+};
+struct ThunderFx {
+  std::uint32_t id = 0;
+  bool own = false;
+  std::optional<zb::Thunder> state;
+  ObjectRef model;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cluts;  // "CLT_x012", "CLT_x012c1"
+  std::optional<std::uint32_t> seen_changes;
+  bool trail_started = false;
+};
+struct BallFx {
+  std::uint32_t id = 0;
+  bool own = false;
+  std::optional<zb::MagicBall> state;
+  std::optional<PosedObject> model;
+  std::optional<std::array<ps2f::Vec4, 2>> seen;  // position, then scale with the opacity in w
+};
+struct HellFx {
+  std::uint32_t id = 0;
+  bool own = false;
+  std::optional<zb::HellPillar> state;
+  std::optional<PosedObject> model;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cluts;  // "CLT_exx004", "CLT_exx004c1"
+};
+
+// The boss code's updates of its own objects; true keeps the object. The code has not
+// arrived, so a world's are absent (its own objects hold still) and tests script them.
+struct Updates {
+  bool (*volley)(zb::Volley&) = nullptr;
+  bool (*thunder)(zb::Thunder&) = nullptr;
+  bool (*ball)(zb::MagicBall&) = nullptr;
+  bool (*hell)(zb::HellPillar&) = nullptr;
+};
+
+// Request starts: the objects' looks, their own state blank until the boss code fills it.
+VolleyFx start_volley(EffectCx& cx, const BossGenerators& tables, std::uint32_t object_number, std::uint32_t id,
+                      std::int32_t shot_count);
+ThunderFx start_thunder(EffectCx& cx, std::uint32_t id);
+BallFx start_ball(EffectCx& cx, std::uint32_t id);
+HellFx start_hell(EffectCx& cx, std::uint32_t id);
+
+// The mirror steps: one frame's look of the battle's copy.
+void draw_volley(VolleyFx& v, Elements& elements, EffectCx& cx, const BossGenerators& tables, const zb::Volley& s);
+void draw_thunder(ThunderFx& t, EffectCx& cx, const BossGenerators& tables, const zb::Thunder& s);
+void draw_ball(BallFx& b, Elements& elements, EffectCx& cx, const zb::MagicBall& s);
+void draw_hell(HellFx& h, Elements& elements, EffectCx& cx, const zb::HellPillar& s);
+
+// The own steps: the boss code's update, then the draw; false ends the entry.
+bool step_volley(VolleyFx& v, Elements& elements, EffectCx& cx, const BossGenerators& tables, const Updates& u);
+bool step_thunder(ThunderFx& t, EffectCx& cx, const BossGenerators& tables, const Updates& u);
+bool step_ball(BallFx& b, Elements& elements, EffectCx& cx, const Updates& u);
+bool step_hell(HellFx& h, Elements& elements, EffectCx& cx, const Updates& u);
+
+// The anchor keys the bosses write their points under: variant 0 names none.
+std::optional<std::uint32_t> anchor_key(std::uint8_t variant, std::uint8_t index, std::uint64_t value);
+
+// Where an event's generator goes: a fixed point, a member's anchor, or a point with an
+// offset from it.
+struct EventPlace {
+  enum class Kind : std::uint8_t { kFixed, kAnchor, kOffset } kind = Kind::kFixed;
+  ps2f::Vec4 position, offset;
+  std::uint8_t variant = 0, index = 0;
+  std::uint64_t value = 0;
+};
+// What the boss code's generator spec makes of a code: table 0 to 6, row, field items.
+struct GeneratorSpec {
+  std::uint8_t table = 0;
+  std::uint32_t row = 0;
+  std::array<std::optional<std::uint32_t>, 4> items{};
+};
+// One generator by code; its id is kept under the owner key unless the key's first byte
+// is 0xFF. None when the tables lack the row or the spec's table is past 6.
+std::optional<std::int32_t> start_generator(EffectCx& cx, const BossGenerators& tables, std::uint32_t code,
+                                            const GeneratorSpec& spec, const EventPlace& place,
+                                            std::uint32_t owner_key,
+                                            std::unordered_map<std::uint32_t, std::uint32_t>& owners);
+
+}  // namespace tovel::effect::zenthra
