@@ -72,6 +72,17 @@ void remove_objects(BossFxPool& pool, std::uint32_t id) {
   }
 }
 
+// The odd requests of the final boss's objects start a look for an object the battle
+// keeps: it holds no state of its own and the mirroring draws it.
+template <class Fx>
+Fx mirror_of(std::uint8_t kind, Fx fx) {
+  if (kind % 2 == 1) {
+    fx.own = false;
+    fx.state.reset();
+  }
+  return fx;
+}
+
 }  // namespace
 
 std::optional<EffectSprite> particle_file_model(EffectCx& cx, std::string_view member) {
@@ -315,20 +326,21 @@ std::int32_t request(BossFxPool& pool, EffectCx& cx, const BossGenerators& table
       if (pool.entries.empty()) pool.entries.resize(BossFxPool::kEntries);
       const auto slot = pool.first_free();
       if (!slot) return -1;
-      return pool.insert(1, zenthra::start_volley(cx, tables, std::uint32_t(*slot), w.at(0), std::int32_t(w.at(1))));
+      return pool.insert(1, mirror_of(r.kind, zenthra::start_volley(cx, tables, std::uint32_t(*slot), w.at(0),
+                                                                   std::int32_t(w.at(1)))));
     }
     case 14:
     case 15:
       if (r.kind == 14) remove_objects(pool, w.at(0));
-      return pool.insert(1, zenthra::start_thunder(cx, w.at(0)));
+      return pool.insert(1, mirror_of(r.kind, zenthra::start_thunder(cx, w.at(0))));
     case 16:
     case 17:
       if (r.kind == 16) remove_objects(pool, w.at(0));
-      return pool.insert(1, zenthra::start_ball(cx, w.at(0)));
+      return pool.insert(1, mirror_of(r.kind, zenthra::start_ball(cx, w.at(0))));
     case 18:
     case 19:
       if (r.kind == 18) remove_objects(pool, w.at(0));
-      return pool.insert(1, zenthra::start_hell(cx, w.at(0)));
+      return pool.insert(1, mirror_of(r.kind, zenthra::start_hell(cx, w.at(0))));
     case 21: return pool.insert(1, fx::FlashBurst::make(cx, w.vec(0)));
     default:
       // Kinds 6 to 8, 10, 11, 20 and 22 start the boss code's own records.

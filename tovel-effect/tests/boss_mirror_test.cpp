@@ -1,0 +1,118 @@
+// Mirroring the battle's boss objects: anchors by variant, the later of two keys, entries
+// freed when their objects go while request-made ones stay, and each final-boss object
+// drawn by its own kind's draw.
+#include "tovel/effect/boss/mirror.h"
+
+#include <gtest/gtest.h>
+
+#include "task_fixture.h"
+#include "tovel/effect/boss/requests.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/files.h"
+
+namespace tovel::effect::boss {
+namespace {
+
+using test::bits;
+using test::point;
+namespace zb = battle::zenthra;
+
+struct MirrorRig : test::TaskRig {
+  BossFxPool pool;
+  MirrorRig() {
+    for (const std::uint32_t r : {0x5EF1B0u, 0x5EF1E8u, 0x5EF220u})
+      world.files.boss_generators.rows[r] = world.files.particle_tables.generators.at(0);
+  }
+  std::int32_t ask(std::uint8_t kind, std::vector<std::uint32_t> words) {
+    EffectCx c = cx();
+    return request(pool, c, world.files.boss_generators, {kind, std::move(words)});
+  }
+  void mirror(const BossSnapshot& s) {
+    EffectCx c = cx();
+    start_2(pool, world.elements, c, world.files.boss_generators, s);
+  }
+  const ps2f::Vec4* anchor(std::uint32_t key) const {
+    const auto it = world.elements.anchors.find(std::int32_t(key));
+    return it == world.elements.anchors.end() ? nullptr : &it->second;
+  }
+};
+
+TEST(BossMirror, AnchorsGoUnderTheirVariantsKeysAndTheLaterOfTwoStands) {
+  MirrorRig rig;
+  BossSnapshot s;
+  s.anchors = {{0, 5, 0, point(9, 9, 9)},        {2, 3, 0, point(1, 0, 0)}, {4, 0, 0x77, point(2, 0, 0)},
+               {8, 0, 0x1'0000'0042, point(3, 0, 0)}, {2, 3, 0, point(4, 0, 0)}, {1, 9, 0, point(5, 0, 0)}};
+  rig.mirror(s);
+  EXPECT_EQ(rig.world.elements.anchors.size(), 4u);  // variant 0 wrote nothing
+  EXPECT_EQ(*rig.anchor(0x40010003), point(4, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x40030077), point(2, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x50000042), point(3, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x40000000), point(5, 0, 0));
+}
+
+TEST(BossMirror, WithNoBossesTheMirrorsGoAndTheRequestMadeStay) {
+  MirrorRig rig;
+  ASSERT_EQ(rig.ask(13, {1, 2}), 0);  // a mirrored volley of two shots
+  ASSERT_EQ(rig.ask(15, {2}), 1);
+  ASSERT_EQ(rig.ask(17, {3}), 2);
+  ASSERT_EQ(rig.ask(19, {4}), 3);
+  ASSERT_EQ(rig.ask(12, {5, 1}), 4);  // and one of each the boss code runs here
+  ASSERT_EQ(rig.ask(14, {6}), 5);
+  ASSERT_EQ(rig.ask(16, {7}), 6);
+  ASSERT_EQ(rig.ask(18, {8}), 7);
+  BossSnapshot s;
+  s.objects = {{1, zb::Volley{{{point(1, 0, 0)}, {point(2, 0, 0)}}}}};
+  rig.mirror(s);
+  ASSERT_NE(rig.anchor(0x20000001), nullptr);
+  rig.mirror({});
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rig.pool.entries[k].kind(), fx_kind::kFree) << k;
+  for (std::size_t k = 4; k < 8; ++k) EXPECT_NE(rig.pool.entries[k].kind(), fx_kind::kFree) << k;
+  EXPECT_EQ(rig.anchor(0x20000000), nullptr);  // the freed volley's keys went with it
+  EXPECT_EQ(rig.anchor(0x20000001), nullptr);
+}
+
+TEST(BossMirror, AnObjectOfAnotherKindOrIdKeepsNoMirror) {
+  MirrorRig rig;
+  ASSERT_EQ(rig.ask(17, {3}), 0);
+  BossSnapshot s;
+  s.objects = {{3, zb::HellPillar{}}, {4, zb::MagicBall{}}, {3, PendingObject{6}}};
+  rig.mirror(s);
+  EXPECT_EQ(rig.pool.entries[0].kind(), fx_kind::kFree);
+}
+
+TEST(BossMirror, EachFinalBossObjectIsDrawnByItsOwnKindsDraw) {
+  MirrorRig rig;
+  ASSERT_EQ(rig.ask(13, {1, 1}), 0);
+  ASSERT_EQ(rig.ask(15, {2}), 1);
+  ASSERT_EQ(rig.ask(17, {3}), 2);
+  ASSERT_EQ(rig.ask(19, {4}), 3);
+  const std::size_t trails = rig.world.particles.live.size();
+  zb::Thunder thunder;
+  thunder.active = 1;
+  thunder.value = 300;
+  zb::MagicBall ball;
+  ball.points = {{point(7, 0, 0), point(8, 0, 0)}};
+  zb::HellPillar hell;
+  hell.points[4] = point(0, 0, 500);
+  BossSnapshot s;
+  s.objects = {{1, zb::Volley{{{point(6, 0, 0)}}}}, {2, thunder}, {3, ball}, {4, hell}};
+  rig.mirror(s);
+  // The volley's shot key out of slot 0, the thunder's trail, the ball's pairs, the
+  // pillar's five points: each written by its own draw and no other.
+  ASSERT_NE(rig.anchor(0x20000000), nullptr);
+  EXPECT_EQ(*rig.anchor(0x20000000), point(6, 0, 0));
+  ASSERT_EQ(rig.world.particles.live.size(), trails + 1);
+  EXPECT_EQ(rig.world.particles.live.back().row.radius, bits(400.0f));
+  EXPECT_EQ(*rig.anchor(0x40040000), point(7, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x40050000), point(8, 0, 0));
+  EXPECT_EQ(*rig.anchor(0x40060004), point(0, 0, 500));
+  EXPECT_EQ(rig.world.elements.anchors.size(), 1u + 2u + 5u);
+  // The own step leaves mirrors alone: a frame of the pool draws none of them again.
+  EffectCx cx = rig.cx();
+  start(rig.pool, rig.world.elements, cx, rig.world.files.boss_generators);
+  EXPECT_EQ(rig.world.particles.live.size(), trails + 1);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rig.pool.entries[k].alive, 1) << k;
+}
+
+}  // namespace
+}  // namespace tovel::effect::boss
