@@ -116,3 +116,56 @@ TEST(BossMirror, EachFinalBossObjectIsDrawnByItsOwnKindsDraw) {
 
 }  // namespace
 }  // namespace tovel::effect::boss
+
+namespace tovel::effect::boss {
+namespace {
+
+// Random requests of every kind with random words, random snapshots and pool frames:
+// under the sanitizers nothing reads out of bounds, and the pool never passes 1024.
+TEST(BossMirror, RandomRequestsAndSnapshotsKeepThePoolInBounds) {
+  MirrorRig rig;
+  for (std::uint32_t r = 0; r < 64; ++r) {
+    rig.world.files.boss_generators.rows[0x5EEA30 + 56 * r] = rig.world.files.particle_tables.generators.at(0);
+    rig.world.files.boss_generators.rows[0x5EF9F0 + 56 * r] = rig.world.files.particle_tables.generators.at(0);
+  }
+  std::uint64_t x = 165;
+  const auto next = [&x] {
+    x = x * 6364136223846793005ull + 1;
+    return std::uint32_t(x >> 33);
+  };
+  const auto small_float = [&] { return bits(float(next() % 200) - 100.0f); };
+  for (int step = 0; step < 10000; ++step) {
+    const std::uint32_t what = next() % 8;
+    if (what < 5) {
+      std::vector<std::uint32_t> words;
+      const std::uint32_t n = next() % 24;
+      for (std::uint32_t k = 0; k < n; ++k) words.push_back(k < 6 ? next() % 12 : small_float());
+      (void)rig.ask(std::uint8_t(next() % 24), std::move(words));
+    } else if (what < 7) {
+      BossSnapshot s;
+      for (std::uint32_t k = next() % 4; k > 0; --k) {
+        const std::uint32_t id = next() % 12;
+        switch (next() % 5) {
+          case 0: s.objects.emplace_back(id, zb::Volley{{{point(1, 2, 3)}}}); break;
+          case 1: s.objects.emplace_back(id, zb::Thunder{{}, std::int32_t(next() % 400), 3, 1, 1, 0, next() % 3, {}});
+            break;
+          case 2: s.objects.emplace_back(id, zb::MagicBall{{{point(1, 0, 0), point(2, 0, 0)}}, {}, {}, 0}); break;
+          case 3: s.objects.emplace_back(id, zb::HellPillar{}); break;
+          default: s.objects.emplace_back(id, PendingObject{std::uint8_t(next() % 7)}); break;
+        }
+      }
+      for (std::uint32_t k = next() % 4; k > 0; --k)
+        s.anchors.push_back({std::uint8_t(next() % 9), std::uint8_t(next()), next(), point(1, 1, 1)});
+      rig.mirror(s);
+    } else {
+      EffectCx cx = rig.cx();
+      start(rig.pool, rig.world.elements, cx, rig.world.files.boss_generators);
+      rig.world.particles.live.clear();  // keep the particle system small
+      rig.world.element_draws.clear();
+    }
+    ASSERT_LE(rig.pool.entries.size(), BossFxPool::kEntries);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::effect::boss
