@@ -2,6 +2,7 @@
 #include <array>
 
 #include "floats.h"
+#include "half_turn.h"
 #include "tovel/data/light.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/boss/pool.h"
@@ -16,18 +17,12 @@ namespace {
 
 using namespace floats;
 
-constexpr std::uint32_t kStepPi = 0x40490FDBu, kStepTwoPi = 0x40C90FDBu, kSixTenths = 0x3F19999Au,
+constexpr std::uint32_t kStepPi = 0x40490FDBu, kSixTenths = 0x3F19999Au,
                         kSixteenthPi = 0x3E490FDBu, kRaise220 = 0x435C0000u, kRaise20 = 0x41A00000u,
                         kSpeed25 = 0x41C80000u, kScaleFifth = 0x3E4CCCCDu, kFlashWidth = 0x44000000u,
                         kFlashHeight = 0x43C00000u, kThirds = 0x3F2AAAABu, kGrowFade = 0x3D4CCCCDu;
 constexpr std::uint32_t kFlashColour = 0x80E0FFFFu;
 
-// Into (-π, π]: the turns grow by small steps, so one 2π either way is enough.
-std::uint32_t into_half_turn(std::uint32_t a) {
-  if (ps2f::lt(kStepPi, a)) return ps2f::sub(a, kStepTwoPi);
-  if (ps2f::le(a, ps2f::neg(kStepPi))) return ps2f::add(a, kStepTwoPi);
-  return a;
-}
 
 bool below_zero(std::uint32_t f) { return (f & ps2f::detail::kSign) != 0 && (f & ps2f::detail::kMagnitude) != 0; }
 

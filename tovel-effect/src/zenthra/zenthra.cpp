@@ -1,6 +1,7 @@
 // The final boss's weapons: their starts, draws, anchors and generators by code.
 #include "tovel/effect/zenthra.h"
 
+#include "boss/half_turn.h"
 #include "tovel/data/fatal.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/desktop/qrs_file.h"
@@ -13,9 +14,8 @@
 namespace tovel::effect::zenthra {
 namespace {
 
-constexpr std::uint32_t kOpacityHalf = 0x3F000000u, kThunderSpread = 0x43AF0000u /* 350.0 */,
-                        kRaise120 = 0x42F00000u, kSpeed75 = 0x42960000u, kTurnPi = 0x40490FDBu,
-                        kTurnTwoPi = 0x40C90FDBu;
+constexpr std::uint32_t kThunderSpread = 0x43AF0000u /* 350.0 */, kRaise120 = 0x42F00000u,
+                        kSpeed75 = 0x42960000u, kTurnPi = 0x40490FDBu;
 constexpr std::uint16_t kDrawLayer = 20;
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> clut_pair(const EffectFiles& files, std::string_view file,
@@ -42,10 +42,14 @@ std::optional<std::int32_t> add_fixed(EffectCx& cx, const BossGenerators& tables
   return cx.particles.add_generator(*g);
 }
 
-std::uint32_t into_half_turn(std::uint32_t a) {
-  if (ps2f::lt(kTurnPi, a)) return ps2f::sub(a, kTurnTwoPi);
-  if (ps2f::le(a, ps2f::neg(kTurnPi))) return ps2f::add(a, kTurnTwoPi);
-  return a;
+// A request's object with a blank state of its own, until the boss code fills it.
+template <class Fx>
+Fx own_entry(std::uint32_t id) {
+  Fx f;
+  f.id = id;
+  f.own = true;
+  f.state.emplace();
+  return f;
 }
 
 void draw_posed(EffectCx& cx, const PosedObject& model, const ps2f::Mat4& m, std::uint32_t alpha,
@@ -74,11 +78,8 @@ std::optional<std::uint32_t> anchor_key(std::uint8_t variant, std::uint8_t index
 
 VolleyFx start_volley(EffectCx& cx, const BossGenerators& tables, std::uint32_t object_number, std::uint32_t id,
                       std::int32_t shot_count) {
-  VolleyFx v;
-  v.id = id;
-  v.own = true;
+  VolleyFx v = own_entry<VolleyFx>(id);
   v.object_number = object_number;
-  v.state = zb::Volley{};
   const std::size_t n = shot_count < 1 ? 0 : std::size_t(shot_count);
   v.state->shots.resize(n);
   v.marked.assign(n, 0);
@@ -98,29 +99,20 @@ VolleyFx start_volley(EffectCx& cx, const BossGenerators& tables, std::uint32_t 
 }
 
 ThunderFx start_thunder(EffectCx& cx, std::uint32_t id) {
-  ThunderFx t;
-  t.id = id;
-  t.own = true;
-  t.state = zb::Thunder{};
+  ThunderFx t = own_entry<ThunderFx>(id);
   t.model = object_ref(cx.files, "particle", "CMP_x012");
   t.cluts = clut_pair(cx.files, "particle", "CLT_x012", "CLT_x012c1");
   return t;
 }
 
 BallFx start_ball(EffectCx& cx, std::uint32_t id) {
-  BallFx b;
-  b.id = id;
-  b.own = true;
-  b.state = zb::MagicBall{};
+  BallFx b = own_entry<BallFx>(id);
   b.model = posed_object(cx.files, "xeffect", "ANM_ex31exp3");
   return b;
 }
 
 HellFx start_hell(EffectCx& cx, std::uint32_t id) {
-  HellFx h;
-  h.id = id;
-  h.own = true;
-  h.state = zb::HellPillar{};
+  HellFx h = own_entry<HellFx>(id);
   h.model = posed_object(cx.files, "xeffect", "ANM_ex31lhit");
   h.cluts = clut_pair(cx.files, "xeffect", "CLT_exx004", "CLT_exx004c1");
   return h;
@@ -147,7 +139,7 @@ void draw_volley(VolleyFx& v, Elements& elements, EffectCx& cx, const BossGenera
     ps2f::Vec4 high = p;
     high.z = ps2f::add(high.z, kRaise120);
     (void)add_fixed(cx, tables, 0x5EFC58, {0x5EFF20, 0x5EFE80, 0x5EFF00}, high);
-    const std::uint32_t turn = into_half_turn(ps2f::sub(cx.host.camera_angles({0, 0, 0, ps2f::kOne}).z, kTurnPi));
+    const std::uint32_t turn = boss::into_half_turn(ps2f::sub(cx.host.camera_angles({0, 0, 0, ps2f::kOne}).z, kTurnPi));
     (void)debris::start(elements, cx, p, {0, 0, turn, ps2f::kOne}, kSpeed75, 20, -1);
   }
 }
