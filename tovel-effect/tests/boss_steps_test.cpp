@@ -91,6 +91,24 @@ TEST(BossSteps, ALightShowsAfterItsDelayAndRefreshesAsItsTypeSays) {
   }
 }
 
+TEST(BossSteps, OnlyAVisibleLightLightsTheField) {
+  StepRig rig;
+  ASSERT_EQ(start_light(rig.pool, point(0, 0, 0), 0, 80, 2), 0);
+  ASSERT_EQ(start_light(rig.pool, point(5, 0, 0), 2, 80, 10), 1);
+  rig.frame();
+  EXPECT_TRUE(lights(rig.pool).empty());
+  rig.frame();  // the first light's delay ran out
+  rig.frame();
+  const auto l = lights(rig.pool);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].kind, light::Point);
+  EXPECT_EQ(l[0].position, std::get<fx::RingLight>(*rig.pool.entries[0].payload).light_position);
+  EXPECT_EQ(l[0].colour, std::get<fx::RingLight>(*rig.pool.entries[0].payload).colour);
+  EXPECT_EQ(l[0].outer, 0u);
+  EXPECT_EQ(l[0].intensity, ps2f::kOne);
+  EXPECT_EQ(l[0].switch_byte, 1);
+}
+
 TEST(BossSteps, ARingOfUndelayedItemsStartsEveryGeneratorAtOnceAndGivesItsAnchorsBack) {
   StepRig rig({0x5F0580});
   EffectCx cx = rig.cx();

@@ -55,6 +55,26 @@ std::int32_t BossFxPool::insert(std::uint8_t alive, BossFxPayload entry) {
   return std::int32_t(*slot);
 }
 
+std::vector<light::Light> lights(const BossFxPool& pool) {
+  std::vector<light::Light> out;
+  for (const BossFx& e : pool.entries) {
+    const auto* l = e.payload ? std::get_if<fx::RingLight>(&*e.payload) : nullptr;
+    if (!l || !l->visible) continue;
+    const light::LightRange range = light::LightRange::make(0, 0);
+    light::Light p;
+    p.kind = light::Point;
+    p.inner = ps2f::from_i32(range.value);
+    p.outer = range.radius;
+    p.limit = range.radius_squared;
+    p.position = l->light_position;
+    p.colour = l->colour;
+    p.intensity = ps2f::kOne;
+    p.switch_byte = 1;
+    out.push_back(p);
+  }
+  return out;
+}
+
 namespace fx {
 
 FlashBurst FlashBurst::make(EffectCx& cx, const ps2f::Vec4& position) {

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "tovel/data/light.h"
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/particle/generator.h"
@@ -127,6 +128,10 @@ class BossFxPool {
   // The slot the next insert takes, without filling anything.
   std::optional<std::size_t> first_free() const;
 };
+
+// The lights the pool throws for the field: one point light of range 0 per visible
+// magic-square light. (The simulations' lights come with their records.)
+std::vector<light::Light> lights(const BossFxPool& pool);
 
 // One frame of every entry the pool owns, in slot order: an entry whose step ended it
 // last frame is freed (an energy ring taking its anchors with it), the others step and
