@@ -141,16 +141,23 @@ TEST(BossMirror, RandomRequestsAndSnapshotsKeepThePoolInBounds) {
       const std::uint32_t n = next() % 24;
       for (std::uint32_t k = 0; k < n; ++k) words.push_back(k < 6 ? next() % 12 : small_float());
       (void)rig.ask(std::uint8_t(next() % 24), std::move(words));
+      (void)lights(rig.pool);
     } else if (what < 7) {
       BossSnapshot s;
       for (std::uint32_t k = next() % 4; k > 0; --k) {
         const std::uint32_t id = next() % 12;
-        switch (next() % 5) {
+        switch (next() % 6) {
           case 0: s.objects.emplace_back(id, zb::Volley{{{point(1, 2, 3)}}}); break;
           case 1: s.objects.emplace_back(id, zb::Thunder{{}, std::int32_t(next() % 400), 3, 1, 1, 0, next() % 3, {}});
             break;
           case 2: s.objects.emplace_back(id, zb::MagicBall{{{point(1, 0, 0), point(2, 0, 0)}}, {}, {}, 0}); break;
           case 3: s.objects.emplace_back(id, zb::HellPillar{}); break;
+          case 4: {
+            battle::BossSimulation sim{std::uint8_t(next() % 3), {}, {}, std::uint8_t(next() % 2)};
+            for (std::uint32_t e = next() % 3; e > 0; --e) sim.elements.push_back({1, 2, 3, ps2f::kOne});
+            s.objects.emplace_back(id, std::move(sim));
+            break;
+          }
           default: s.objects.emplace_back(id, PendingObject{std::uint8_t(next() % 7)}); break;
         }
       }
@@ -165,6 +172,62 @@ TEST(BossMirror, RandomRequestsAndSnapshotsKeepThePoolInBounds) {
     }
     ASSERT_LE(rig.pool.entries.size(), BossFxPool::kEntries);
   }
+}
+
+}  // namespace
+}  // namespace tovel::effect::boss
+
+namespace tovel::effect::boss {
+namespace {
+
+std::size_t simulation_mirrors(const BossFxPool& pool, std::size_t elements) {
+  return std::size_t(std::count_if(pool.entries.begin(), pool.entries.end(), [&](const BossFx& e) {
+    const auto* s = e.payload ? std::get_if<fx::Simulation>(&*e.payload) : nullptr;
+    return s && !s->own && s->copy.elements.size() == elements;
+  }));
+}
+
+TEST(BossMirror, ASimulationWhoseElementsChangeGetsANewMirrorInTheSameFrame) {
+  struct Case {
+    const char* name;
+    std::uint8_t sub_kind;
+    std::size_t elements;
+  } kCases[] = {
+      {"the same kind and count keep the mirror", 0, 2},
+      {"a third element makes it anew", 0, 3},
+      {"another kind makes it anew", 1, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MirrorRig rig;
+    const std::vector<std::uint32_t> at{bits(1), bits(2), bits(3), ps2f::kOne};
+    BossSnapshot s;
+    s.objects.emplace_back(7, battle::BossSimulation{0, {at, at}, {5}, 1});
+    rig.mirror(s);
+    ASSERT_EQ(simulation_mirrors(rig.pool, 2), 1u);
+    std::get<fx::Simulation>(*rig.pool.entries[0].payload).copy.parameters = {99};  // marks this entry
+    battle::BossSimulation next{c.sub_kind, std::vector<std::vector<std::uint32_t>>(c.elements, at), {6}, 1};
+    s.objects = {{7, next}};
+    rig.mirror(s);
+    EXPECT_EQ(simulation_mirrors(rig.pool, c.elements), 1u);
+    const auto& m = std::get<fx::Simulation>(*rig.pool.entries[0].payload);
+    EXPECT_EQ(m.copy.sub_kind, c.sub_kind);
+    EXPECT_EQ(m.copy.parameters, (std::vector<std::uint32_t>{6}));  // a fresh copy either way
+    // A lit first-kind simulation lights the field from its last element.
+    const auto l = lights(rig.pool);
+    ASSERT_EQ(l.size(), c.sub_kind == 0 ? 1u : 0u);
+    if (!l.empty()) {
+      EXPECT_EQ(l[0].position, point(1, 2, 3));
+      EXPECT_EQ(l[0].outer, bits(500.0f));
+    }
+  }
+  MirrorRig rig;
+  BossSnapshot s;
+  s.objects.emplace_back(7, battle::BossSimulation{0, {}, {}, 1});
+  rig.mirror(s);
+  EXPECT_TRUE(lights(rig.pool).empty());  // no element, no light
+  rig.mirror({});
+  EXPECT_EQ(rig.pool.entries[0].kind(), fx_kind::kFree);  // no bosses: the mirror goes
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ std::optional<std::uint8_t> mirrored_object_kind(std::uint8_t entry_kind) {
 
 std::uint8_t object_kind(const BossObject& o) {
   if (const auto* p = std::get_if<PendingObject>(&o)) return p->kind;
+  if (std::holds_alternative<battle::BossSimulation>(o)) return 6;
   return std::uint8_t(o.index());  // the final boss's four are kinds 1 to 4
 }
 
@@ -70,8 +71,37 @@ void step_mirrors(BossFxPool& pool, Elements& elements, EffectCx& cx, const Boss
   }
 }
 
+void mirror_simulations(BossFxPool& pool, std::span<const std::pair<std::uint32_t, BossObject>> objects) {
+  // 1 and 2. A mirror stays only while a simulation of its id keeps its kind and its
+  // element count; one that changed is built again below, in this same frame.
+  for (BossFx& e : pool.entries) {
+    const auto* m = e.payload ? std::get_if<fx::Simulation>(&*e.payload) : nullptr;
+    if (!m || m->own) continue;
+    const bool same = std::ranges::any_of(objects, [&](const auto& o) {
+      const auto* s = std::get_if<battle::BossSimulation>(&o.second);
+      return o.first == m->id && s && s->sub_kind == m->copy.sub_kind &&
+             s->elements.size() == m->copy.elements.size();
+    });
+    if (!same) e.payload.reset();
+  }
+  // 3. A fresh copy for each simulation; a full pool leaves one without a mirror.
+  for (const auto& [id, o] : objects) {
+    const auto* s = std::get_if<battle::BossSimulation>(&o);
+    if (!s) continue;
+    const auto it = std::ranges::find_if(pool.entries, [&](const BossFx& e) {
+      const auto* m = e.payload ? std::get_if<fx::Simulation>(&*e.payload) : nullptr;
+      return m && !m->own && m->id == id;
+    });
+    if (it != pool.entries.end())
+      std::get<fx::Simulation>(*it->payload).copy = *s;
+    else
+      (void)pool.insert(1, fx::Simulation{id, false, *s});
+  }
+}
+
 void start_2(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerators& tables,
              const BossSnapshot& snapshot) {
+  mirror_simulations(pool, snapshot.objects);
   // The anchors, in order: of two with one key the later stands.
   for (const BossAnchor& a : snapshot.anchors)
     if (const auto key = zenthra::anchor_key(a.variant, a.index, a.value))

@@ -15,7 +15,8 @@ std::uint8_t BossFx::kind() const {
   static constexpr std::uint8_t kKinds[] = {fx_kind::kEmpty,        fx_kind::kModel,    fx_kind::kRingLight,
                                             fx_kind::kEnergyRing,   fx_kind::kGrowingModel, fx_kind::kIceBlock,
                                             fx_kind::kDeath,        fx_kind::kFlashBurst, fx_kind::kVolley,
-                                            fx_kind::kThunder,      fx_kind::kBall,     fx_kind::kHell};
+                                            fx_kind::kThunder,      fx_kind::kBall,     fx_kind::kHell,
+                                            fx_kind::kSimulation};
   return kKinds[payload->index()];
 }
 
@@ -55,22 +56,37 @@ std::int32_t BossFxPool::insert(std::uint8_t alive, BossFxPayload entry) {
   return std::int32_t(*slot);
 }
 
+namespace {
+
+light::Light point_light(const ps2f::Vec4& at, const ps2f::Vec4& colour, std::uint32_t range) {
+  const light::LightRange r = light::LightRange::make(0, range);
+  light::Light p;
+  p.kind = light::Point;
+  p.inner = ps2f::from_i32(r.value);
+  p.outer = r.radius;
+  p.limit = r.radius_squared;
+  p.position = at;
+  p.colour = colour;
+  p.intensity = ps2f::kOne;
+  p.switch_byte = 1;
+  return p;
+}
+
+}  // namespace
+
 std::vector<light::Light> lights(const BossFxPool& pool) {
   std::vector<light::Light> out;
   for (const BossFx& e : pool.entries) {
-    const auto* l = e.payload ? std::get_if<fx::RingLight>(&*e.payload) : nullptr;
-    if (!l || !l->visible) continue;
-    const light::LightRange range = light::LightRange::make(0, 0);
-    light::Light p;
-    p.kind = light::Point;
-    p.inner = ps2f::from_i32(range.value);
-    p.outer = range.radius;
-    p.limit = range.radius_squared;
-    p.position = l->light_position;
-    p.colour = l->colour;
-    p.intensity = ps2f::kOne;
-    p.switch_byte = 1;
-    out.push_back(p);
+    if (!e.payload) continue;
+    if (const auto* l = std::get_if<fx::RingLight>(&*e.payload); l && l->visible)
+      out.push_back(point_light(l->light_position, l->colour, 0));
+    if (const auto* s = std::get_if<fx::Simulation>(&*e.payload)) {
+      const battle::BossSimulation& c = s->copy;
+      if (c.sub_kind != 0 || c.elements.empty() || !c.light || c.elements.back().size() < 4) continue;
+      const auto& w = c.elements.back();
+      out.push_back(point_light({w[0], w[1], w[2], w[3]}, light::colour_from_word(0x80FFFFFFu, ps2f::kOne),
+                                0x43FA0000u /* 500.0 */));
+    }
   }
   return out;
 }

@@ -290,6 +290,8 @@ void start(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerat
             return !p.own || zenthra::step_ball(p, elements, cx, pool.updates);
           else if constexpr (std::is_same_v<T, zenthra::HellFx>)
             return !p.own || zenthra::step_hell(p, elements, cx, pool.updates);
+          else if constexpr (std::is_same_v<T, fx::Simulation>)
+            return true;  // its own step is the simulation code's, not in yet
           else {
             const fx::FlashBurst::Step s = p.step(cx, tables);
             if (s.burst_at) made = burst_model(cx.files, *s.burst_at);

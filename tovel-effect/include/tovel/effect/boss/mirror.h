@@ -13,13 +13,13 @@
 
 namespace tovel::effect::boss {
 
-// Kinds 0 (a part's data), 5 (a body) and 6 (a simulation) hold no payload here yet: the
-// boss records they copy have not arrived, so such objects keep nothing alive.
+// Kinds 0 (a part's data) and 5 (a body) hold no payload here yet: the boss records they
+// copy have not arrived, so such objects keep nothing alive.
 struct PendingObject {
   std::uint8_t kind = 0;
 };
 using BossObject = std::variant<PendingObject, battle::zenthra::Volley, battle::zenthra::Thunder,
-                                battle::zenthra::MagicBall, battle::zenthra::HellPillar>;
+                                battle::zenthra::MagicBall, battle::zenthra::HellPillar, battle::BossSimulation>;
 
 struct BossAnchor {
   std::uint8_t variant = 0, index = 0;
@@ -40,7 +40,9 @@ void reap_mirrors(BossFxPool& pool, Elements& elements, std::span<const std::pai
                   std::span<const std::uint8_t> kinds);
 void step_mirrors(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerators& tables,
                   std::span<const std::pair<std::uint32_t, BossObject>> objects, std::span<const std::uint8_t> kinds);
-// One frame of mirroring: the anchors first, then the final boss's objects.
+// The simulations' mirrors: kept while kind and element count hold, else built again.
+void mirror_simulations(BossFxPool& pool, std::span<const std::pair<std::uint32_t, BossObject>> objects);
+// One frame of mirroring: the simulations, the anchors, then the final boss's objects.
 void start_2(BossFxPool& pool, Elements& elements, EffectCx& cx, const BossGenerators& tables,
              const BossSnapshot& snapshot);
 

@@ -12,6 +12,7 @@
 #include "tovel/data/ps2f_vec.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/particle/generator.h"
+#include "tovel/battle/boss/simulation.h"
 #include "tovel/effect/zenthra.h"
 
 namespace tovel::effect {
@@ -95,16 +96,24 @@ struct FlashBurst {
   };
   Step step(EffectCx& cx, const BossGenerators& tables);
 };
+// A boss simulation's copy: made by a request (own) or mirroring the battle's (marker 1).
+// Its drawing belongs to the engine's simulation draw, which has not arrived: it shows
+// nothing yet.
+struct Simulation {
+  std::uint32_t id = 0;
+  bool own = true;
+  battle::BossSimulation copy;
+};
 }  // namespace fx
 
 using BossFxPayload = std::variant<fx::Empty, fx::Model, fx::RingLight, fx::EnergyRing, fx::GrowingModel,
                                    fx::IceBlock, fx::Death, fx::FlashBurst, zenthra::VolleyFx, zenthra::ThunderFx,
-                                   zenthra::BallFx, zenthra::HellFx>;
+                                   zenthra::BallFx, zenthra::HellFx, fx::Simulation>;
 
 // The pool entry kinds as the boss code numbers them (the model kind between 0 and 2).
 namespace fx_kind {
 inline constexpr std::uint8_t kEmpty = 0, kModel = 1, kRingLight = 2, kEnergyRing = 3, kGrowingModel = 4,
-                              kIceBlock = 5, kDeath = 6, kVolley = 9, kThunder = 10, kBall = 11, kHell = 12,
+                              kIceBlock = 5, kDeath = 6, kSimulation = 7, kVolley = 9, kThunder = 10, kBall = 11, kHell = 12,
                               kFlashBurst = 14, kFree = 0xFF;
 }
 
@@ -130,7 +139,8 @@ class BossFxPool {
 };
 
 // The lights the pool throws for the field: one point light of range 0 per visible
-// magic-square light. (The simulations' lights come with their records.)
+// magic-square light, and one of range 500 at the last element of a lit first-kind
+// simulation.
 std::vector<light::Light> lights(const BossFxPool& pool);
 
 // One frame of every entry the pool owns, in slot order: an entry whose step ended it
