@@ -65,7 +65,7 @@ struct alignas(16) UnitEntry {
 std::array<UnitEntry, 65536> unit_entries{};
 constexpr std::uint32_t kKnown = 0x10000;
 // Inline and read straight from the two words: the values go back in registers, so a
-// frame's 6,000 look-ups never wait on a narrow store read back wide.
+// ring's look-ups never wait on a narrow store read back wide.
 [[gnu::always_inline]] inline UnitValues unit_values(std::uint16_t u) {
   const UnitEntry& e = unit_entries[u];
   const std::uint32_t back = e.back.load(std::memory_order_acquire);
@@ -73,8 +73,6 @@ constexpr std::uint32_t kKnown = 0x10000;
   const std::uint64_t rs = e.radians_sine.load(std::memory_order_relaxed);
   return {static_cast<std::uint32_t>(rs), static_cast<std::uint32_t>(rs >> 32), static_cast<std::uint16_t>(back)};
 }
-// The entry a ring is about to read, asked for ahead.
-[[gnu::always_inline]] inline void fetch_unit(std::uint16_t u) { __builtin_prefetch(&unit_entries[u]); }
 UnitValues work_out_unit(std::uint16_t u) {
   UnitValues v;
   v.radians = angle_to_radians(static_cast<std::int16_t>(u));
@@ -164,6 +162,44 @@ UnitValues next_turn(CircleParticle& p, const ParticleMotion& motion) {
   return ps2f::mul(f32(6.0f), unit_values(static_cast<std::uint16_t>(p.age * 1383)).sine);
 }
 
+// A kind-1 particle starts its steady frames at age 1 with spin 0 and sizes of 5.0, so
+// its spin, its x step, its rise and its sizes follow its age alone: the ring reads them
+// from one row an age, worked out once. A row is only taken when the particle's spin and
+// size are the ones the row starts from; any other goes the long way.
+struct SteadyAge {
+  std::uint16_t spin_from = 0, spin_to = 0;
+  std::uint32_t radians = 0, step = 0, lift = 0;
+  std::uint32_t size_from = 0, size_to = 0;
+};
+constexpr std::size_t kSteadyAges = 128;
+const std::array<SteadyAge, kSteadyAges>& steady_ages() {
+  static const std::array<SteadyAge, kSteadyAges> rows = [] {
+    std::array<SteadyAge, kSteadyAges> out{};
+    CircleParticle p;
+    p.kind = 1;
+    p.sizes = {f32(5.0f), f32(5.0f)};
+    for (std::size_t age = 1; age < kSteadyAges; ++age) {
+      SteadyAge& row = out[age];
+      p.age = static_cast<std::int16_t>(age);
+      row.spin_from = p.spin_units;
+      row.size_from = p.sizes[0];
+      const UnitValues turn = next_turn(p, kMotions[0]);
+      row.spin_to = p.spin_units;
+      row.radians = turn.radians;
+      row.step = ps2f::mul(f32(6.0f), turn.sine);
+      row.lift = rise(p);
+      shrink(p, kMotions[0]);
+      row.size_to = p.sizes[0];
+    }
+    return out;
+  }();
+  return rows;
+}
+[[gnu::always_inline]] inline std::uint32_t shrunk(std::uint32_t size, const SteadyAge& row) {
+  if (size == row.size_from) return row.size_to;
+  return ps2f::lt(kMotions[0].floor, size) ? ps2f::sub(size, kMotions[0].shrink) : size;
+}
+
 // Whether the particle's frame is the plain one of kind 1, which draws nothing and moves
 // along its own x axis: the ring moves those together.
 bool steady(const CircleParticle& p) { return p.kind == 1 && p.age != 0; }
@@ -234,15 +270,10 @@ struct SteadyRing {
 void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
   const BattleWorld& world = cx.world_ref();
   Rand& random = cx.random_ref();
+  const std::array<SteadyAge, kSteadyAges>& ages = steady_ages();
   static thread_local SteadyRing r;
   std::size_t n = 0;
-  // The angles' entries are asked for ahead of their reads: a particle's old angle a few
-  // particles before it is reached, its new angle a pass before it is read, so the ring
-  // waits on the memory once, not once a particle.
-  constexpr std::size_t kAhead = 6;
-  for (std::size_t i = 0; i < std::min(kAhead, ring.size()); ++i) fetch_unit(ring[i].spin_units);
   for (std::size_t i = 0; i < ring.size(); ++i) {
-    if (i + kAhead < ring.size()) fetch_unit(ring[i + kAhead].spin_units);
     CircleParticle& p = ring[i];
     if (p.kind == 0) continue;
     if (keep_near) p.local = world.wrap_point(world.near_point(p.local));
@@ -250,26 +281,30 @@ void step_ring(std::vector<CircleParticle>& ring, EntryCx& cx, bool keep_near) {
       move(p, random);
       continue;
     }
-    r.at[n++] = static_cast<std::uint8_t>(i);
-    step_spin(p, kMotions[0]);
-    fetch_unit(p.spin_units);
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    CircleParticle& p = ring[r.at[k]];
-    p.radius = ps2f::mul(f32(6.0f), take_turn(p).sine);
-    r.turns[k] = p.matrix;
-    r.steps[k] = p.radius;
-    r.lifts[k] = rise(p);
-    r.from[k] = p.local;
+    const auto age = static_cast<std::size_t>(p.age);
+    if (age < kSteadyAges && p.spin_units == ages[age].spin_from) {
+      const SteadyAge& row = ages[age];
+      p.spin_units = row.spin_to;
+      p.spin = row.radians;
+      p.radius = row.step;
+      r.lifts[n] = row.lift;
+    } else {
+      p.radius = ps2f::mul(f32(6.0f), next_turn(p, kMotions[0]).sine);
+      r.lifts[n] = rise(p);
+    }
+    r.at[n] = static_cast<std::uint8_t>(i);
+    r.turns[n] = p.matrix;
+    r.steps[n] = p.radius;
+    r.from[n] = p.local;
+    ++n;
+    // The rest of the frame reads no place, so it is done while the particle is at hand.
+    const SteadyAge& row = ages[std::min(age, kSteadyAges - 1)];
+    for (std::uint32_t& size : p.sizes) size = shrunk(size, row);
+    age_a_frame(p);
   }
   ps2f::x_moves_each(std::span(r.turns).first(n), std::span(r.steps).first(n), ps2f::kOne,
                      std::span(r.lifts).first(n), std::span(r.from).first(n), std::span(r.to).first(n));
-  for (std::size_t k = 0; k < n; ++k) {
-    CircleParticle& p = ring[r.at[k]];
-    p.local = r.to[k];
-    shrink(p, kMotions[0]);
-    age_a_frame(p);
-  }
+  for (std::size_t k = 0; k < n; ++k) ring[r.at[k]].local = r.to[k];
 }
 
 }  // namespace
