@@ -97,11 +97,24 @@ std::uint32_t random_scaled(Rand& random, double scale) {
   return f32(static_cast<float>(static_cast<double>(r) * 0x1p-31 * scale));
 }
 
+// The sine and cosine of each 16-bit angle a new particle turns by, kept once worked out
+// as with the spins; one word an angle, zero while unknown (a pair of zeros would only be
+// worked out again each time).
+std::array<std::atomic<std::uint64_t>, 65536> turn_entries{};
+ps2f::SinCos turn_of(std::uint32_t draw) {
+  const auto u = static_cast<std::uint16_t>(draw);
+  const std::uint64_t known = turn_entries[u].load(std::memory_order_relaxed);
+  if (known != 0) [[likely]] return {static_cast<std::uint32_t>(known), static_cast<std::uint32_t>(known >> 32)};
+  const ps2f::SinCos sc = ps2f::sin_cos(angle_to_radians(static_cast<std::int16_t>(u)));
+  turn_entries[u].store(sc.sin | std::uint64_t{sc.cos} << 32, std::memory_order_relaxed);
+  return sc;
+}
+
+// The identity turned about x, then y, then z by three drawn angles, made in one go.
 ps2f::Mat4 random_turn(Rand& random) {
-  ps2f::Mat4 m = ps2f::Mat4::identity();
-  m = ps2f::Mat4::rotate_x(m, angle_to_radians(static_cast<std::int16_t>(random.next_u32())));
-  m = ps2f::Mat4::rotate_y(m, angle_to_radians(static_cast<std::int16_t>(random.next_u32())));
-  return ps2f::Mat4::rotate_z(m, angle_to_radians(static_cast<std::int16_t>(random.next_u32())));
+  std::array<ps2f::SinCos, 3> turns;
+  for (ps2f::SinCos& t : turns) t = turn_of(random.next_u32());
+  return ps2f::Mat4::from_srt_xyz_by({0, 0, 0, 0}, turns, {ps2f::kOne, ps2f::kOne, ps2f::kOne, ps2f::kOne});
 }
 
 [[gnu::always_inline]] inline ps2f::Vec4 add(const ps2f::Vec4& a, const ps2f::Vec4& b) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -6,9 +7,11 @@
 
 #include "entry_kit.h"
 #include "float_bits.h"
+#include "tovel/battle/geometry.h"
 #include "tovel/battle/spawn.h"
 #include "tovel/data/lcg64.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/ps2f_vec.h"
 #include "tovel/data/savedata.h"
 
 namespace tovel::battle {
@@ -158,6 +161,48 @@ TEST(MagicCircle, TheRingMovesAsItsParticlesOneAtATimeWould) {
   }
   EXPECT_EQ(area.box().circle.phase, 4);
   EXPECT_GT(compared, 200);
+}
+
+// A new particle takes its turn in one go from the three angles' sines and cosines; that
+// must be the identity turned about x, then y, then z by the same 16-bit angles. Every
+// angle goes through each axis, the other two drawn, after the quarter and half turns.
+TEST(MagicCircle, ANewParticlesTurnInOneGoIsTheIdentityTurnedThreeTimes) {
+  using ps2f::Mat4;
+  auto chain = [](const std::array<std::uint16_t, 3>& u) {
+    auto turn = [&](std::size_t axis) { return angle_to_radians(static_cast<std::int16_t>(u[axis])); };
+    return Mat4::rotate_z(Mat4::rotate_y(Mat4::rotate_x(Mat4::identity(), turn(0)), turn(1)), turn(2));
+  };
+  auto in_one_go = [](const std::array<std::uint16_t, 3>& u) {
+    std::array<ps2f::SinCos, 3> turns;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      turns[axis] = ps2f::sin_cos(angle_to_radians(static_cast<std::int16_t>(u[axis])));
+    }
+    return Mat4::from_srt_xyz_by({0, 0, 0, 0}, turns, {ps2f::kOne, ps2f::kOne, ps2f::kOne, ps2f::kOne});
+  };
+  struct Case {
+    const char* name;
+    std::array<std::uint16_t, 3> angles;
+  } kCases[] = {
+      {"no turn", {0, 0, 0}},
+      {"quarter turns", {0x4000, 0x4000, 0x4000}},
+      {"half turns", {0x8000, 0x8000, 0x8000}},
+      {"back quarter turns", {0xC000, 0xC000, 0xC000}},
+      {"the smallest turns", {1, 0xFFFF, 1}},
+      {"mixed", {0x4000, 0x8000, 0xC000}},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(in_one_go(c.angles), chain(c.angles)) << c.name;
+  Lcg64 random(77);
+  int wrong = 0;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    for (std::uint32_t u = 0; u < 0x10000; ++u) {
+      std::array<std::uint16_t, 3> angles{static_cast<std::uint16_t>(random.next_u32()),
+                                          static_cast<std::uint16_t>(random.next_u32()),
+                                          static_cast<std::uint16_t>(random.next_u32())};
+      angles[axis] = static_cast<std::uint16_t>(u);
+      if (!(in_one_go(angles) == chain(angles))) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(MagicCircle, TheLastCountedCircleOfADungeonCountsOverallAndForDungeons) {
