@@ -337,19 +337,24 @@ void CircleState::reset(std::uint16_t frame_counter) {
 
 void CircleState::add_particles(std::uint32_t kind, const ps2f::Mat4& matrix, std::int32_t n) {
   if (particles.size() != kParticles) particles.resize(kParticles);
+  // The places from `next` before `from` hold no free particle: a placed one is no longer
+  // free (unless of the free kind), so each look picks up where the last one stopped.
+  std::size_t from = 0;
   for (std::int32_t k = 0; k < n; ++k) {
     std::size_t at = kParticles;
-    for (std::size_t i = 0; i < kParticles; ++i) {
+    for (std::size_t i = from; i < kParticles; ++i) {
       const std::size_t j = (static_cast<std::size_t>(next) + i) % kParticles;
       if (particles[j].kind == 0) {
         at = j;
+        from = kind == 0 ? i : i + 1;
         break;
       }
     }
     if (at == kParticles) {
-      // A full ring gives up its oldest place.
+      // A full ring gives up its oldest place; it stays full unless the place is freed.
       at = static_cast<std::size_t>(next);
       next = (next + 1) % static_cast<std::int32_t>(kParticles);
+      from = kind == 0 ? 0 : kParticles;
     }
     CircleParticle& p = particles[at];
     const std::uint16_t length = p.cycle_length;

@@ -205,6 +205,69 @@ TEST(MagicCircle, ANewParticlesTurnInOneGoIsTheIdentityTurnedThreeTimes) {
   EXPECT_EQ(wrong, 0);
 }
 
+// New particles take the first free places on from `next`, then the oldest of a full
+// ring, each place looked for as if it were the only one: a free kind leaves its place
+// free for the next one, even one it took over in a full ring.
+TEST(MagicCircle, NewParticlesTakeTheFreePlacesOnFromNextThenTheOldest) {
+  ps2f::Mat4 at_circle = ps2f::Mat4::identity();
+  at_circle[3].x = f32(12.0f);
+  auto one_by_one = [&](CircleState c, std::uint32_t kind, std::int32_t n) {
+    for (std::int32_t k = 0; k < n; ++k) {
+      std::size_t at = CircleState::kParticles;
+      for (std::size_t i = 0; i < CircleState::kParticles; ++i) {
+        const std::size_t j = (static_cast<std::size_t>(c.next) + i) % CircleState::kParticles;
+        if (c.particles[j].kind == 0) {
+          at = j;
+          break;
+        }
+      }
+      if (at == CircleState::kParticles) {
+        at = static_cast<std::size_t>(c.next);
+        c.next = (c.next + 1) % static_cast<std::int32_t>(CircleState::kParticles);
+      }
+      CircleParticle& p = c.particles[at];
+      const std::uint16_t length = p.cycle_length;
+      p = CircleParticle{};
+      p.kind = kind;
+      p.matrix = at_circle;
+      p.cycle_length = length;
+      p.spawn_counter = static_cast<std::int16_t>(c.counter);
+    }
+    return c;
+  };
+  struct Case {
+    const char* name;
+    bool all_free;
+    std::vector<std::size_t> free;
+    std::int32_t next;
+    std::uint32_t kind;
+    std::int32_t n;
+  } kCases[] = {
+      {"an empty ring", true, {}, 0, 1, 5},
+      {"a full ring wrapping its oldest", false, {}, 126, 1, 4},
+      {"two free among a full ring", false, {3, 90}, 40, 2, 4},
+      {"free places behind next come last", false, {10, 50, 127}, 60, 4, 3},
+      {"no particles", false, {5}, 0, 3, 0},
+      {"the free kind in a full ring", false, {}, 127, 0, 3},
+      {"the free kind with one free place", false, {7}, 20, 0, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CircleState ring;
+    ring.reset(9);
+    ring.next = c.next;
+    ring.counter = 17;
+    for (std::size_t i = 0; i < CircleState::kParticles; ++i) {
+      const bool free = c.all_free || std::ranges::count(c.free, i) != 0;
+      ring.particles[i].kind = free ? 0 : static_cast<std::uint32_t>(1 + i % 4);
+      ring.particles[i].age = static_cast<std::int16_t>(i);
+    }
+    const CircleState want = one_by_one(ring, c.kind, c.n);
+    ring.add_particles(c.kind, at_circle, c.n);
+    EXPECT_EQ(ring, want);
+  }
+}
+
 TEST(MagicCircle, TheLastCountedCircleOfADungeonCountsOverallAndForDungeons) {
   struct Case {
     const char* name;
