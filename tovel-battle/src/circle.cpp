@@ -516,12 +516,18 @@ bool step_circle(EntryChains& chains, EntryCx& cx, EntryObject& hooks, Slot slot
       const std::uint32_t b = ps2f::mul(world.camera_approach(at, 0, 0, kRingRange, kFadeNear), box.alpha[0]);
       push_event(cx.events, {.slot = slot, .kind = 14, .value = 3});
       push_event(cx.events, {.slot = slot, .kind = 15, .number = b});
+      auto brightness = [&](std::uint32_t scale) {
+        std::uint32_t v = ps2f::mul(b, scale);
+        if (ps2f::lt(v, 0)) v = 0;
+        if (ps2f::lt(ps2f::kOne, v)) v = ps2f::kOne;
+        return v;
+      };
+      // Every particle keeps its scale of 1.0, so that brightness is worked out once.
+      const std::uint32_t plain = brightness(ps2f::kOne);
       for (std::size_t i = 0; i < c.particles.size(); ++i) {
         CircleParticle& p = c.particles[i];
         if (p.kind == 0) continue;
-        std::uint32_t v = ps2f::mul(b, p.scale);
-        if (ps2f::lt(v, 0)) v = 0;
-        if (ps2f::lt(ps2f::kOne, v)) v = ps2f::kOne;
+        const std::uint32_t v = p.scale == ps2f::kOne ? plain : brightness(p.scale);
         p.last = v;
         // Built in place: a full ring sends 128 of these a frame.
         EntryEvent& e = cx.events.emplace_back();
