@@ -383,6 +383,15 @@ TEST(LanesEach, MovesAlongTurnedXAxesAreOneCallEach) {
         for (int k = 0; k < 4; ++k) a[r][k] = any ? any_value(rng) : edge ? entry(74, 118) : entry(100, 40);
       }
       a[1].y = rng() % 3 == 0 ? (rng() & (kSignBit | 0x7FFFFFu)) : a[1].y;
+      // Runs of four turned identities (row 3 of +0, +0, +0 and 1.0, row 0's w a zero of
+      // either sign, clean or dirty), now and then one whose row 3 is off by a sign, a
+      // dirty zero or a w of 2.0.
+      if ((i / 4) % 3 == 0) {
+        a[3] = {0, 0, 0, ps2f::kOne};
+        a[0].w = rng() % 2 ? 0 : rng() & (kSignBit | 0x7FFFFFu);
+        if (rng() % 25 == 0) a[3][static_cast<int>(rng() % 3)] = rng() % 2 ? kSignBit : 1;
+        if (rng() % 25 == 0) a[3].w = 0x40000000u;
+      }
       const std::uint32_t step = edge ? entry(74, 118) : entry(110, 20);
       ps2f::Vec4 start{entry(100, 40), entry(100, 40), entry(100, 40), any ? any_value(rng) : entry(100, 40)};
       if (i % 5 == 0) start.x = ps2f::mul(a[0].x, step) ^ kSignBit;
