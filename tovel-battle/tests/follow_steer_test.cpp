@@ -10,7 +10,7 @@
 #include "tovel/battle/geometry.h"
 #include "tovel/data/ps2f.h"
 
-namespace tovel::battle {
+namespace tovel::battle::steer_cases {
 namespace {
 
 using testkit::f32;
@@ -131,4 +131,4 @@ TEST(FollowSteer, UnstickHoldsTheSteeredHeading) {
 }
 
 }  // namespace
-}  // namespace tovel::battle
+}  // namespace tovel::battle::steer_cases

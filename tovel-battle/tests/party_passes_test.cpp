@@ -5,7 +5,7 @@
 #include "tovel/battle/party_ai/passes.h"
 #include "tovel/battle/tables.h"
 
-namespace tovel::battle {
+namespace tovel::battle::pass_cases {
 namespace {
 
 using party_ai::kBuffPass;
@@ -77,4 +77,4 @@ TEST(PartyPasses, PriorityRowsOpenIntoStatusKinds) {
 }
 
 }  // namespace
-}  // namespace tovel::battle
+}  // namespace tovel::battle::pass_cases

@@ -27,10 +27,12 @@ void set_member_facing(PartyAi& party_ai, Slot slot, std::int16_t angle);
 
 namespace follow {
 
-// A motion request of a party member: its kind and three values.
+// A motion request of a party member: its kind and three values, and the two points a
+// blocked follow mode hands over with kind 6 (where the member is and where it makes for).
 struct MemberRequest {
   std::uint32_t kind = 0;
   std::array<std::int32_t, 3> values{};
+  std::array<ps2f::Vec4, 2> points{};
   bool operator==(const MemberRequest&) const = default;
 };
 

@@ -265,6 +265,11 @@ struct FollowAi {
   // What a walk stops short of its point by (console float), and bit 0 once a turn has
   // settled.
   std::uint32_t reach_pad = ps2f::kOne;
+  // The follow modes' probes: how far one reaches, the height added to its origin and
+  // the first volume's extra reach (console floats).
+  std::uint32_t step = 0;
+  std::uint32_t probe_lift = 0;
+  std::uint32_t extra_step = 0;
   std::uint8_t settled = 0;
   // The member's fight: the offset the world's area point is moved by, how far its
   // ground probe reaches (its radius plus its speed), its kind (counted from 1), the

@@ -1,0 +1,41 @@
+#pragma once
+// The follow modes a party member's motion requests carry out: they turn the member and
+// set its follow flags, and hand a blocked way over to the member's own motion.
+#include <cstdint>
+#include <optional>
+
+#include "tovel/battle/battle_world.h"
+#include "tovel/battle/fellow.h"
+#include "tovel/battle/party_ai.h"
+#include "tovel/battle/scene.h"
+#include "tovel/battle/tables.h"
+
+namespace tovel::battle::follow {
+
+// The motion request kind a blocked mode hands over, and the control kinds that steer
+// around what blocks the way or probe ahead and hand over.
+inline constexpr std::uint32_t kBlockedWay = 6;
+inline constexpr std::uint32_t kSteerControl = 1, kProbeControl = 2;
+
+// What the follow modes read besides the scene and the party AI.
+struct FollowCx {
+  const Tables& tables;
+  BattleWorld& world;
+  // The member's own motion: it takes the kind-6 requests.
+  MemberMotion& handler;
+  // The party's first member.
+  std::optional<Slot> leader;
+  std::uint32_t control = 0;
+};
+
+// Kind 3: a listed target whose state word is not 1 gives the member's target heading
+// and whole gap, and turns the member toward it when farther than the turn distance
+// (unless its follow mode turns it on its own).
+void face_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& scene, PartyAi& party_ai);
+
+// Kind 5: the member makes way for the party's first member: it turns away from the
+// leader while near, around once it is past 260.0, and hands a blocked way over (the
+// handler's non-zero answer is returned). Without a listed leader its follow flags clear.
+std::int32_t give_way(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b);
+
+}  // namespace tovel::battle::follow

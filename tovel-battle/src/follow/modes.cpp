@@ -1,0 +1,104 @@
+#include "tovel/battle/follow/modes.h"
+
+#include <algorithm>
+
+#include "tovel/battle/follow/steer.h"
+#include "tovel/battle/geometry.h"
+#include "tovel/data/error.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+
+namespace tovel::battle::follow {
+
+namespace {
+
+constexpr std::uint32_t kNear = 0x43480000u;      // 200.0
+constexpr std::uint32_t kPast = 0x43820000u;      // 260.0
+constexpr std::uint32_t kClose = 0x43160000u;     // 150.0
+constexpr std::uint32_t kWayOut = 0x438C0000u;    // 280.0
+constexpr std::size_t kTurnDistanceAt = 24;
+
+MemberAi& member_record(PartyAi& party_ai, Slot member) {
+  const auto it = std::ranges::find(party_ai.member_ais, std::size_t{member},
+                                    [](const auto& entry) { return entry.second.slot; });
+  if (it == party_ai.member_ais.end()) tovel::fatal("no entry found for key");
+  return it->second;
+}
+
+// Modes 7, 8, 9, 15 and 16 turn the member on their own.
+bool turns_itself(std::int16_t mode) { return (mode >= 7 && mode <= 9) || mode == 15 || mode == 16; }
+
+bool motion_free(const FollowAi& f, const Chara& c) { return f.mode < 5 && c.skill_mode == 0 && c.skill < 2; }
+
+ps2f::Vec4 between(const ps2f::Vec4& from, const ps2f::Vec4& to) {
+  return {ps2f::sub(to.x, from.x), ps2f::sub(to.y, from.y), ps2f::sub(to.z, from.z), 0};
+}
+
+std::uint32_t flat_length(std::uint8_t volume, const ps2f::Vec4& v) {
+  return libm::sqrtf_sel(volume, ps2f::add(ps2f::mul(v.x, v.x), ps2f::mul(v.y, v.y)));
+}
+
+void clear_flags(FollowAi& f) {
+  f.moving = 0;
+  f.running = 0;
+}
+
+}  // namespace
+
+void face_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& scene, PartyAi& party_ai) {
+  if (!target || !scene.contains(*target) || scene.at(*target).state == 1) return;
+  const Chara& me = scene.at(member);
+  const Chara& them = scene.at(*target);
+  const ps2f::Vec4 v = between(me.center, them.center);
+  const std::uint32_t h = angle_to_radians(direction_angle(v));
+  const std::uint32_t d = ps2f::sub(flat_length(cx.tables.volume, v), them.head().body_radius);
+  const std::uint32_t gap = ps2f::from_i32(ps2f::to_i32(d));
+  MemberAi& ai = member_record(party_ai, member);
+  ai.target_heading = h;
+  ai.target_gap = gap;
+  FollowAi& f = FollowAi::entry(party_ai, member);
+  if (turns_itself(f.mode) || ai.ai_class >= cx.tables.ai_params.size()) return;
+  const std::uint32_t turn = read_u32_at(ByteView{cx.tables.ai_params[ai.ai_class]}, kTurnDistanceAt).value_or(0);
+  if (ps2f::lt(turn, gap)) f.rot.z = h;
+}
+
+std::int32_t give_way(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b) {
+  FollowAi& f = FollowAi::entry(party_ai, member);
+  if (!cx.leader || !scene.contains(*cx.leader)) {
+    clear_flags(f);
+    return 0;
+  }
+  const Chara& me = scene.at(member);
+  const ps2f::Vec4 away = between(scene.at(*cx.leader).center, me.center);
+  const std::int16_t away_angle = direction_angle(away);
+  MemberAi& ai = member_record(party_ai, member);
+  const std::uint32_t g = ai.leader_gap;
+  std::uint32_t wanted = f.moving == 0 || ps2f::lt(g, kNear) ? angle_to_radians(away_angle) : f.rot.z;
+  if (cx.control == kProbeControl) {
+    if (probe_ahead(cx.world, cx.tables.volume, me.pos, wanted, f.step, f.extra_step)) {
+      const std::uint32_t len = flat_length(cx.tables.volume, away);
+      const std::uint32_t k = ps2f::lt(0, len) ? ps2f::div(kWayOut, len) : 0;
+      const ps2f::Vec4 out{ps2f::add(me.pos.x, ps2f::mul(away.x, k)), ps2f::add(me.pos.y, ps2f::mul(away.y, k)),
+                           me.pos.z, me.pos.w};
+      MemberRequest r{.kind = kBlockedWay, .values = {static_cast<std::int32_t>(member), 0, 0}, .points = {me.pos, out}};
+      const std::int32_t answer = cx.handler.request(r, scene, party_ai, a, b);
+      if (answer != 0) return answer;
+      if (f.moving == 1) clear_flags(FollowAi::find(scene, party_ai, member));
+      return 0;
+    }
+  }
+  if (f.moving != 0) {
+    if (ps2f::lt(kPast, g)) {
+      ai.released = 0;
+      wanted = angle_to_radians(static_cast<std::int16_t>(radians_to_angle(wanted) ^ 0x8000));
+      f.rot.z = wanted;
+      clear_flags(f);
+    }
+  } else if (ps2f::lt(g, kClose) && motion_free(f, me)) {
+    f.moving = 1;
+  }
+  if (f.moving != 0) f.rot.z = wanted;
+  return 0;
+}
+
+}  // namespace tovel::battle::follow

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "support/battle_kit.h"
+#include "support/damage_kit.h"
+#include "support/float_bits.h"
+#include "tovel/battle/follow/modes.h"
+#include "tovel/battle/geometry.h"
+
+namespace tovel::battle::mode_cases {
+namespace {
+
+using testkit::at_xy;
+using testkit::f32;
+
+constexpr std::uint32_t kMiss = 0xBF800000u;
+
+// A world whose rays all hit or all miss.
+class Walls final : public BattleWorld {
+ public:
+  explicit Walls(bool blocked) : blocked_(blocked) {}
+  std::uint32_t ray_distance(const ps2f::Vec4&, const ps2f::Vec4&, std::uint32_t, bool) override {
+    return blocked_ ? f32(5.0f) : kMiss;
+  }
+
+ private:
+  bool blocked_;
+};
+
+// The member's own motion: keeps the requests handed to it and answers as set.
+class Handler final : public follow::MemberMotion {
+ public:
+  std::int32_t request(const follow::MemberRequest& r, Scene&, PartyAi&, std::int32_t, std::int32_t) override {
+    seen.push_back(r);
+    return answer;
+  }
+  std::int32_t answer = 0;
+  std::vector<follow::MemberRequest> seen;
+};
+
+// The member in slot 0 at the origin, slot 1 (a foe, or the leader) at (x, y); the AI row
+// turns beyond 100.0.
+struct Field {
+  Tables tables;
+  Scene scene;
+  PartyAi party_ai;
+  Walls world{false};
+  Handler handler;
+
+  Field(std::uint8_t volume, float x, float y, std::uint16_t state) {
+    tables.volume = volume;
+    tables.ai_params.resize(1);
+    const std::uint32_t turn = f32(100.0f);
+    std::memcpy(tables.ai_params[0].data() + 24, &turn, 4);
+    testkit::SceneBuilder b;
+    b.slot(testkit::member_fighter(0x02, 1));
+    b.last().center = at_xy(0, 0);
+    b.last().pos = at_xy(0, 0);
+    b.slot(testkit::foe_fighter(0x20));
+    b.last().center = at_xy(x, y);
+    b.last().state = state;
+    scene = b.build();
+    MemberAi ai;
+    ai.slot = 0;
+    party_ai.member_ais.emplace(0, ai);
+  }
+  follow::FollowCx cx(std::uint32_t control = 0) { return {tables, world, handler, Slot{1}, control}; }
+};
+
+TEST(FollowModes, FaceTargetSetsTheGapAndTurnsBeyondTheTurnDistance) {
+  struct Case {
+    const char* name;
+    float y;
+    std::uint16_t state;
+    std::int16_t mode;
+    bool written;
+    bool turned;
+  };
+  const Case kCases[] = {
+      {"far target turns the member", 300, 0, 0, true, true},
+      {"near target leaves the heading", 50, 0, 0, true, false},
+      {"a mode that turns by itself keeps the heading", 300, 0, 8, true, false},
+      {"a target in state 1 does nothing", 300, 1, 0, false, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Field w(1, 0, k.y, k.state);
+    const std::uint32_t radius = w.scene.at(1).head().body_radius;
+    FollowAi::entry(w.party_ai, 0).mode = k.mode;
+    FollowAi::entry(w.party_ai, 0).rot.z = f32(1.0f);
+    auto cx = w.cx();
+    follow::face_target(cx, 0, Slot{1}, w.scene, w.party_ai);
+    const MemberAi& ai = w.party_ai.member_ais.at(0);
+    // Straight along +y is a half turn from the heading 0 along -y, which the angle's
+    // truncation lands one unit short of.
+    const std::uint32_t half = angle_to_radians(32767);
+    EXPECT_EQ(ai.target_heading, k.written ? half : 0u);
+    const float gap = static_cast<float>(static_cast<std::int32_t>(k.y - std::bit_cast<float>(radius)));
+    EXPECT_EQ(ai.target_gap, k.written ? f32(gap) : 0u);
+    EXPECT_EQ(w.party_ai.follow_ais.at(0).rot.z, k.turned ? half : f32(1.0f));
+  }
+}
+
+TEST(FollowModes, GiveWayTurnsAroundOnlyPastItsReach) {
+  struct Case {
+    const char* name;
+    float gap;
+    std::uint8_t moving;
+    std::uint8_t want_moving;
+    std::uint32_t want_heading;
+  };
+  // The leader at (0, 100): away from it is along -y, heading 0.
+  const std::uint32_t kept = f32(0.5f);
+  const Case kCases[] = {
+      {"near and still starts making way", 100.0f, 0, 1, 0},
+      {"near and making way heads away", 100.0f, 1, 1, 0},
+      {"between 200 and 260 keeps its heading", 230.0f, 1, 1, kept},
+      {"just past 260 turns around and stops", 261.0f, 1, 0, 0},
+      {"far and still stays still", 400.0f, 0, 0, kept},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Field w(1, 0, 100, 0);
+    FollowAi& f = FollowAi::entry(w.party_ai, 0);
+    f.moving = k.moving;
+    f.running = 1;
+    // The wanted heading is kept when making way far off: from the pose.
+    f.rot.z = k.moving != 0 && k.gap >= 200.0f ? angle_to_radians(static_cast<std::int16_t>(0x4000)) : kept;
+    const std::uint32_t start = f.rot.z;
+    w.party_ai.member_ais.at(0).leader_gap = f32(k.gap);
+    w.party_ai.member_ais.at(0).released = 1;
+    auto cx = w.cx();
+    EXPECT_EQ(follow::give_way(cx, 0, w.scene, w.party_ai, 0, 0), 0);
+    const FollowAi& got = w.party_ai.follow_ais.at(0);
+    EXPECT_EQ(got.moving, k.want_moving);
+    if (k.gap >= 200.0f && k.moving != 0 && k.gap <= 260.0f) {
+      EXPECT_EQ(got.rot.z, start);
+    } else if (k.gap > 260.0f && k.moving != 0) {
+      // Half a circle from the pose heading it held: a quarter turn comes back from radians
+      // as 16383 units, and its opposite is -16385.
+      EXPECT_EQ(got.rot.z, angle_to_radians(-16385));
+      EXPECT_EQ(got.running, 0);
+      EXPECT_EQ(w.party_ai.member_ais.at(0).released, 0);
+    } else {
+      EXPECT_EQ(got.rot.z, k.want_heading);
+    }
+  }
+}
+
+TEST(FollowModes, GiveWayHandsABlockedWayOver) {
+  Field w(1, 0, 100, 0);
+  Walls blocked(true);
+  follow::FollowCx cx{w.tables, blocked, w.handler, Slot{1}, follow::kProbeControl};
+  w.handler.answer = 7;
+  EXPECT_EQ(follow::give_way(cx, 0, w.scene, w.party_ai, 3, 4), 7);
+  ASSERT_EQ(w.handler.seen.size(), 1u);
+  EXPECT_EQ(w.handler.seen[0].kind, follow::kBlockedWay);
+  // 280.0 out from the member, away from the leader.
+  EXPECT_NEAR(std::bit_cast<float>(w.handler.seen[0].points[1].y), -280.0f, 1e-3f);
+  EXPECT_EQ(w.handler.seen[0].points[0], w.scene.at(0).pos);
+  // Without a listed leader the follow flags clear and nothing is handed over.
+  FollowAi::entry(w.party_ai, 0).moving = 1;
+  follow::FollowCx lone{w.tables, blocked, w.handler, std::nullopt, follow::kProbeControl};
+  EXPECT_EQ(follow::give_way(lone, 0, w.scene, w.party_ai, 0, 0), 0);
+  EXPECT_EQ(w.party_ai.follow_ais.at(0).moving, 0);
+  EXPECT_EQ(w.handler.seen.size(), 1u);
+}
+
+TEST(FollowModesDeathTest, AMemberWithoutItsAiStops) {
+  Field w(1, 0, 300, 0);
+  w.party_ai.member_ais.clear();
+  auto cx = w.cx();
+  EXPECT_DEATH(follow::face_target(cx, 0, Slot{1}, w.scene, w.party_ai), "no entry found for key");
+}
+
+}  // namespace
+}  // namespace tovel::battle::mode_cases
