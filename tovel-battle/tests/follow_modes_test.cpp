@@ -104,6 +104,73 @@ TEST(FollowModes, FaceTargetSetsTheGapAndTurnsBeyondTheTurnDistance) {
   }
 }
 
+TEST(FollowModes, ChaseTurnsPastTheTurnDistanceOnlyOnTheFirstVolume) {
+  struct Case {
+    const char* name;
+    std::uint8_t volume;
+    float y;
+    bool turned;
+  };
+  const Case kCases[] = {
+      {"first volume, far", 0, 300, true},
+      {"first volume, near", 0, 50, false},
+      {"later volume, near", 1, 50, true},
+      {"last volume, near", 3, 50, true},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Field w(k.volume, 0, k.y, 0);
+    w.scene.at(1).pos = at_xy(0, k.y);
+    FollowAi::entry(w.party_ai, 0).rot.z = f32(1.0f);
+    auto cx = w.cx();
+    follow::chase_target(cx, 0, Slot{1}, w.scene, w.party_ai, 0, 0);
+    const MemberAi& ai = w.party_ai.member_ais.at(0);
+    // Both bodies come off the gap.
+    const float radii = std::bit_cast<float>(w.scene.at(1).head().body_radius) +
+                        std::bit_cast<float>(w.scene.at(0).head().body_radius);
+    const float gap = static_cast<float>(static_cast<std::int32_t>(k.y - radii));
+    EXPECT_EQ(ai.target_gap, f32(gap));
+    EXPECT_EQ(w.party_ai.follow_ais.at(0).rot.z, k.turned ? angle_to_radians(32767) : f32(1.0f));
+  }
+}
+
+TEST(FollowModes, ChaseFlagsByEngageHoldAndActDistances) {
+  // Engage beyond 150.0, hold 80.0, act range 120.0 to the leader (slot 1 too).
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    float y;
+    std::uint8_t moving, running;
+    std::uint8_t want_moving, want_running;
+  };
+  const Case kCases[] = {
+      {"other mode starts past the engage distance", 0, 300, 0, 0, 1, 1},
+      {"other mode stays still inside it", 0, 120, 0, 0, 0, 0},
+      {"other mode runs on past the hold distance", 0, 120, 1, 0, 1, 1},
+      {"other mode stops inside the hold distance", 0, 60, 1, 1, 0, 0},
+      {"chase starts with the leader in act range", 2, 100, 0, 0, 1, 1},
+      {"chase stops once the leader is out of act range", 2, 300, 1, 0, 0, 0},
+      {"chase stops inside the hold distance", 2, 60, 1, 1, 0, 0},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Field w(1, 0, k.y, 0);
+    w.scene.at(1).pos = at_xy(0, k.y);
+    const std::uint32_t words[] = {f32(120.0f), f32(150.0f), f32(80.0f)};
+    std::memcpy(w.tables.ai_params[0].data() + 8, &words[0], 4);
+    std::memcpy(w.tables.ai_params[0].data() + 16, &words[1], 4);
+    std::memcpy(w.tables.ai_params[0].data() + 20, &words[2], 4);
+    w.party_ai.member_ais.at(0).mode = k.mode;
+    FollowAi& f = FollowAi::entry(w.party_ai, 0);
+    f.moving = k.moving;
+    f.running = k.running;
+    auto cx = w.cx();
+    follow::chase_target(cx, 0, Slot{1}, w.scene, w.party_ai, 0, 0);
+    EXPECT_EQ(f.moving, k.want_moving);
+    EXPECT_EQ(f.running, k.want_running);
+  }
+}
+
 TEST(FollowModes, GiveWayTurnsAroundOnlyPastItsReach) {
   struct Case {
     const char* name;

@@ -16,7 +16,13 @@ constexpr std::uint32_t kNear = 0x43480000u;      // 200.0
 constexpr std::uint32_t kPast = 0x43820000u;      // 260.0
 constexpr std::uint32_t kClose = 0x43160000u;     // 150.0
 constexpr std::uint32_t kWayOut = 0x438C0000u;    // 280.0
-constexpr std::size_t kTurnDistanceAt = 24;
+constexpr std::uint32_t kUnlisted = 0x47C35000u;  // 100000.0
+constexpr std::size_t kActRangeAt = 8, kEngageAt = 16, kHoldAt = 20, kTurnDistanceAt = 24;
+
+std::uint32_t row_word(const Tables& tables, const MemberAi& ai, std::size_t at) {
+  if (ai.ai_class >= tables.ai_params.size()) return 0;
+  return read_u32_at(ByteView{tables.ai_params[ai.ai_class]}, at).value_or(0);
+}
 
 MemberAi& member_record(PartyAi& party_ai, Slot member) {
   const auto it = std::ranges::find(party_ai.member_ais, std::size_t{member},
@@ -43,6 +49,37 @@ void clear_flags(FollowAi& f) {
   f.running = 0;
 }
 
+// The gap between the two bodies on the plane; 100000.0 to a slot no list holds.
+std::uint32_t body_gap(std::uint8_t volume, const Scene& scene, Slot from, std::optional<Slot> other) {
+  if (!other || !scene.contains(*other)) return kUnlisted;
+  const Chara& a = scene.at(from);
+  const Chara& b = scene.at(*other);
+  const std::uint32_t d = flat_length(volume, between(b.pos, a.pos));
+  return ps2f::sub(d, ps2f::add(b.head().body_radius, a.head().body_radius));
+}
+
+// The chase's follow flags by its whole gap i to the target and the leader's gap l.
+void chase_flags(FollowAi& f, const MemberAi& ai, const FollowCx& cx, std::uint32_t i, std::uint32_t l, bool free) {
+  const std::uint32_t hold = row_word(cx.tables, ai, kHoldAt);
+  const std::uint32_t range = row_word(cx.tables, ai, kActRangeAt);
+  const bool near = ps2f::lt(i, hold);
+  if (ai.mode == 2) {
+    if (f.moving != 0) {
+      if (near || !ps2f::lt(l, range)) clear_flags(f);
+      else f.running = 1;
+    } else if (free && (ps2f::lt(hold, i) || ps2f::lt(l, range))) {
+      f.moving = f.running = 1;
+    }
+    return;
+  }
+  if (f.moving != 0) {
+    if (near) clear_flags(f);
+    else f.running = 1;
+  } else if (free && ps2f::lt(row_word(cx.tables, ai, kEngageAt), i)) {
+    f.moving = f.running = 1;
+  }
+}
+
 }  // namespace
 
 void face_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& scene, PartyAi& party_ai) {
@@ -57,9 +94,46 @@ void face_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& s
   ai.target_heading = h;
   ai.target_gap = gap;
   FollowAi& f = FollowAi::entry(party_ai, member);
-  if (turns_itself(f.mode) || ai.ai_class >= cx.tables.ai_params.size()) return;
-  const std::uint32_t turn = read_u32_at(ByteView{cx.tables.ai_params[ai.ai_class]}, kTurnDistanceAt).value_or(0);
-  if (ps2f::lt(turn, gap)) f.rot.z = h;
+  if (!turns_itself(f.mode) && ps2f::lt(row_word(cx.tables, ai, kTurnDistanceAt), gap)) f.rot.z = h;
+}
+
+void chase_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& scene, PartyAi& party_ai,
+                  std::int32_t a, std::int32_t b) {
+  if (!target || !scene.contains(*target)) return;
+  const Chara& me = scene.at(member);
+  const Chara& them = scene.at(*target);
+  const ps2f::Vec4 v = between(me.center, cx.world.near_point(them.pos));
+  const std::uint32_t h = angle_to_radians(direction_angle(v));
+  const std::uint32_t d =
+      ps2f::sub(ps2f::sub(flat_length(cx.tables.volume, v), them.head().body_radius), me.head().body_radius);
+  const std::uint32_t gap = ps2f::from_i32(ps2f::to_i32(d));
+  MemberAi& ai = member_record(party_ai, member);
+  ai.target_heading = h;
+  ai.target_gap = gap;
+  FollowAi& f = FollowAi::entry(party_ai, member);
+  ps2f::Vec4 pose = f.rot;
+  if (!turns_itself(f.mode) && (cx.tables.volume != 0 || ps2f::lt(row_word(cx.tables, ai, kTurnDistanceAt), gap))) {
+    pose.z = h;
+  }
+  if (cx.control == kSteerControl) {
+    const Steer s = steer_around(cx.world, {me.pos, f.probe_lift, ps2f::mul(cx.step_factor, f.step)}, them.pos);
+    if (s.answer == 1 || s.answer == 2) cx.steer_heading = s.heading;
+    const Unstick u = unstick(s.answer, ai.steer_hold);
+    ai.steer_hold = u.hold;
+    if (u.take) {
+      pose.z = cx.steer_heading;
+      f.rot = pose;
+    }
+  } else if (cx.control == kProbeControl && probe_ahead(cx.world, cx.tables.volume, me.pos, pose.z, f.step,
+                                                        f.extra_step)) {
+    MemberRequest r{.kind = kBlockedWay, .values = {static_cast<std::int32_t>(member), 0, 0}, .points = {me.pos, them.pos}};
+    if (cx.handler.request(r, scene, party_ai, a, b) != 0) return;
+    if (f.moving == 1) clear_flags(f);
+    return;
+  }
+  if (me.skill < 2 && ai.steer_hold <= 0) f.rot = pose;
+  const std::uint32_t l = body_gap(cx.tables.volume, scene, member, cx.leader);
+  chase_flags(f, ai, cx, gap, l, motion_free(f, me));
 }
 
 std::int32_t give_way(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b) {

@@ -26,12 +26,23 @@ struct FollowCx {
   // The party's first member.
   std::optional<Slot> leader;
   std::uint32_t control = 0;
+  // The member motion's step factor: a steer's probe length is it times the member's step.
+  std::uint32_t step_factor = 0;
+  // Where a steer writes the heading it chose (radians).
+  std::uint32_t steer_heading = 0;
 };
 
 // Kind 3: a listed target whose state word is not 1 gives the member's target heading
 // and whole gap, and turns the member toward it when farther than the turn distance
 // (unless its follow mode turns it on its own).
 void face_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& scene, PartyAi& party_ai);
+
+// Kind 2: a listed target (its near image on a wrapping field) gives the member's target
+// heading and whole gap between the bodies; the member turns toward it (on the first volume
+// only past the turn distance), steers or hands over a blocked way, and its follow flags
+// start and stop it by the engage, hold and act distances.
+void chase_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& scene, PartyAi& party_ai,
+                  std::int32_t a, std::int32_t b);
 
 // Kind 5: the member makes way for the party's first member: it turns away from the
 // leader while near, around once it is past 260.0, and hands a blocked way over (the
