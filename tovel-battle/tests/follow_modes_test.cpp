@@ -171,6 +171,48 @@ TEST(FollowModes, ChaseFlagsByEngageHoldAndActDistances) {
   }
 }
 
+TEST(FollowModes, FormationPlacesByPartyPositionAndStartsAndSettles) {
+  // The leader (slot 1) faces heading 0: position 0's place lies 200.0 along -y, a
+  // quarter turn round it for a position standing off by 0x4000.
+  struct Case {
+    const char* name;
+    std::int32_t position_id;
+    float x, y;
+    float leader_gap;
+    std::uint8_t moving;
+    std::uint8_t want_moving, want_running;
+    std::int32_t want_angle;
+  };
+  const Case kCases[] = {
+      {"not of the party: offset 0, on its place settles", 99, 0, -200, 250, 1, 0, 0, 0},
+      {"a party position takes its offset and heads there", 1, 0, 200, 400, 0, 1, 1, 0x2000},
+      {"near its place and still stays still", 99, 0, -100, 150, 0, 0, 0, -1},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Field w(1, 0, 0, 0);
+    w.scene.at(0).center = at_xy(k.x, k.y);
+    w.scene.at(0).head().char_id = static_cast<std::int16_t>(k.position_id == 1 ? 7 : 99);
+    w.party_ai.member_ais.at(0).leader_gap = f32(k.leader_gap);
+    FollowAi::entry(w.party_ai, 1).rot.z = 0;
+    FollowAi::entry(w.party_ai, 0).moving = k.moving;
+    FollowAi::entry(w.party_ai, 0).rot.z = f32(2.0f);
+    auto cx = w.cx();
+    cx.party_ids = {7, 8, 9};
+    cx.formation = {0, 0x4000, 0, 0};
+    cx.follow_distance = f32(100.0f);
+    follow::keep_formation(cx, 0, w.scene, w.party_ai, 0, 0);
+    const FollowAi& f = w.party_ai.follow_ais.at(0);
+    EXPECT_EQ(f.moving, k.want_moving);
+    EXPECT_EQ(f.running, k.want_running);
+    if (k.want_angle >= 0) {
+      EXPECT_NEAR(std::bit_cast<float>(f.rot.z), std::bit_cast<float>(angle_to_radians(k.want_angle)), 2e-4f);
+    } else {
+      EXPECT_EQ(f.rot.z, f32(2.0f));
+    }
+  }
+}
+
 TEST(FollowModes, GiveWayTurnsAroundOnlyPastItsReach) {
   struct Case {
     const char* name;

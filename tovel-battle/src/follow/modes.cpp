@@ -12,10 +12,14 @@ namespace tovel::battle::follow {
 
 namespace {
 
-constexpr std::uint32_t kNear = 0x43480000u;      // 200.0
 constexpr std::uint32_t kPast = 0x43820000u;      // 260.0
 constexpr std::uint32_t kClose = 0x43160000u;     // 150.0
 constexpr std::uint32_t kWayOut = 0x438C0000u;    // 280.0
+constexpr std::uint32_t kPlace = 0x43480000u;     // 200.0, the formation's radius too
+constexpr std::uint32_t kSettled = 0x428C0000u;   // 70.0
+constexpr std::uint32_t kOnPlace = 0x41A00000u;   // 20.0
+constexpr std::uint32_t kStraying = 0x437A0000u;  // 250.0
+constexpr std::uint32_t kFar = 0x43AF0000u;       // 350.0
 constexpr std::uint32_t kUnlisted = 0x47C35000u;  // 100000.0
 constexpr std::size_t kActRangeAt = 8, kEngageAt = 16, kHoldAt = 20, kTurnDistanceAt = 24;
 
@@ -80,6 +84,45 @@ void chase_flags(FollowAi& f, const MemberAi& ai, const FollowCx& cx, std::uint3
   }
 }
 
+// Where a mode makes for and what a blocked way hands over.
+struct Way {
+  Slot member;
+  ps2f::Vec4 to;
+  std::int32_t a, b;
+  // The formation takes only a positive answer and reads the slot's flags afresh first.
+  bool formation;
+};
+
+// The control's way around what blocks: a steer held a while (the pose stored as it
+// turns), or a probe ahead whose block goes to the member's own motion. True when the
+// mode stops here.
+bool blocked(FollowCx& cx, const Way& way, ps2f::Vec4& pose, Scene& scene, PartyAi& party_ai) {
+  const Chara& me = scene.at(way.member);
+  MemberAi& ai = member_record(party_ai, way.member);
+  FollowAi& f = FollowAi::entry(party_ai, way.member);
+  if (cx.control == kSteerControl) {
+    const Steer s = steer_around(cx.world, {me.pos, f.probe_lift, ps2f::mul(cx.step_factor, f.step)}, way.to);
+    if (s.answer == 1 || s.answer == 2) cx.steer_heading = s.heading;
+    const Unstick u = unstick(s.answer, ai.steer_hold);
+    ai.steer_hold = u.hold;
+    if (u.take) {
+      pose.z = cx.steer_heading;
+      f.rot = pose;
+    }
+    return false;
+  }
+  if (cx.control != kProbeControl || !probe_ahead(cx.world, cx.tables.volume, me.pos, pose.z, f.step, f.extra_step)) {
+    return false;
+  }
+  const MemberRequest r{
+      .kind = kBlockedWay, .values = {static_cast<std::int32_t>(way.member), 0, 0}, .points = {me.pos, way.to}};
+  const std::int32_t answer = cx.handler.request(r, scene, party_ai, way.a, way.b);
+  if (way.formation ? answer > 0 : answer != 0) return true;
+  FollowAi& now = way.formation ? FollowAi::find(scene, party_ai, way.member) : f;
+  if (now.moving == 1) clear_flags(now);
+  return true;
+}
+
 }  // namespace
 
 void face_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& scene, PartyAi& party_ai) {
@@ -115,25 +158,51 @@ void chase_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& 
   if (!turns_itself(f.mode) && (cx.tables.volume != 0 || ps2f::lt(row_word(cx.tables, ai, kTurnDistanceAt), gap))) {
     pose.z = h;
   }
-  if (cx.control == kSteerControl) {
-    const Steer s = steer_around(cx.world, {me.pos, f.probe_lift, ps2f::mul(cx.step_factor, f.step)}, them.pos);
-    if (s.answer == 1 || s.answer == 2) cx.steer_heading = s.heading;
-    const Unstick u = unstick(s.answer, ai.steer_hold);
-    ai.steer_hold = u.hold;
-    if (u.take) {
-      pose.z = cx.steer_heading;
-      f.rot = pose;
-    }
-  } else if (cx.control == kProbeControl && probe_ahead(cx.world, cx.tables.volume, me.pos, pose.z, f.step,
-                                                        f.extra_step)) {
-    MemberRequest r{.kind = kBlockedWay, .values = {static_cast<std::int32_t>(member), 0, 0}, .points = {me.pos, them.pos}};
-    if (cx.handler.request(r, scene, party_ai, a, b) != 0) return;
-    if (f.moving == 1) clear_flags(f);
-    return;
-  }
+  if (blocked(cx, {member, them.pos, a, b, false}, pose, scene, party_ai)) return;
   if (me.skill < 2 && ai.steer_hold <= 0) f.rot = pose;
   const std::uint32_t l = body_gap(cx.tables.volume, scene, member, cx.leader);
   chase_flags(f, ai, cx, gap, l, motion_free(f, me));
+}
+
+void keep_formation(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b) {
+  if (!cx.leader || !scene.contains(*cx.leader)) return;
+  const Chara& me = scene.at(member);
+  const auto place = std::ranges::find(cx.party_ids, me.head().char_id);
+  const std::size_t idx = place == cx.party_ids.end() ? 0 : static_cast<std::size_t>(place - cx.party_ids.begin()) + 1;
+  const FollowAi lead = FollowAi::entry(party_ai, *cx.leader);
+  const std::uint32_t angle = angle_to_radians(radians_to_angle(lead.rot.z) + cx.formation[idx]);
+  const ps2f::Vec4 spot{ps2f::mul(kPlace, libm::sinf(angle)), ps2f::neg(ps2f::mul(kPlace, libm::cosf(angle))), 0, 0};
+  const ps2f::Vec4 v = between(me.center, spot);
+  const std::uint32_t dist = flat_length(cx.tables.volume, v);
+  MemberAi& ai = member_record(party_ai, member);
+  FollowAi& f = FollowAi::entry(party_ai, member);
+  ps2f::Vec4 pose = f.rot;
+  if (ps2f::lt(kPlace, ai.leader_gap)) pose.z = angle_to_radians(direction_angle(v));
+  const ps2f::Vec4 to = scene.at(*cx.leader).pos;
+  if (blocked(cx, {member, to, a, b, true}, pose, scene, party_ai)) return;
+  const bool leader_waits = lead.moving == 0 || lead.running == 1;
+  if (f.moving != 0) {
+    if (!ps2f::lt(dist, kSettled) && !ps2f::lt(ai.leader_gap, cx.follow_distance)) {
+      if (ps2f::lt(kStraying, dist) && f.running == 0 && leader_waits) f.running = 1;
+    } else {
+      ai.released = 0;
+      if (!ps2f::lt(kOnPlace, dist) || leader_waits) {
+        pose.z = lead.rot.z;
+        clear_flags(f);
+      } else {
+        f.running = 0;
+      }
+    }
+  } else if (ps2f::lt(kWayOut, dist)) {
+    if (motion_free(f, me)) {
+      f.moving = 1;
+      if (leader_waits || ps2f::lt(kFar, dist)) f.running = 1;
+    }
+  } else {
+    ai.released = 0;
+    f.moving = 0;
+  }
+  if (ai.steer_hold <= 0) f.rot = pose;
 }
 
 std::int32_t give_way(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b) {
@@ -147,7 +216,7 @@ std::int32_t give_way(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai
   const std::int16_t away_angle = direction_angle(away);
   MemberAi& ai = member_record(party_ai, member);
   const std::uint32_t g = ai.leader_gap;
-  std::uint32_t wanted = f.moving == 0 || ps2f::lt(g, kNear) ? angle_to_radians(away_angle) : f.rot.z;
+  std::uint32_t wanted = f.moving == 0 || ps2f::lt(g, kPlace) ? angle_to_radians(away_angle) : f.rot.z;
   if (cx.control == kProbeControl) {
     if (probe_ahead(cx.world, cx.tables.volume, me.pos, wanted, f.step, f.extra_step)) {
       const std::uint32_t len = flat_length(cx.tables.volume, away);

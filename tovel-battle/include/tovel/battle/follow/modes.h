@@ -1,6 +1,7 @@
 #pragma once
 // The follow modes a party member's motion requests carry out: they turn the member and
 // set its follow flags, and hand a blocked way over to the member's own motion.
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -30,6 +31,11 @@ struct FollowCx {
   std::uint32_t step_factor = 0;
   // Where a steer writes the heading it chose (radians).
   std::uint32_t steer_heading = 0;
+  // The formation: the distance members keep from the leader, the character ids of the
+  // party's three positions and the angle each position (0 for anyone else) stands off by.
+  std::uint32_t follow_distance = 0;
+  std::array<std::int32_t, 3> party_ids{-1, -1, -1};
+  std::array<std::int16_t, 4> formation{};
 };
 
 // Kind 3: a listed target whose state word is not 1 gives the member's target heading
@@ -43,6 +49,12 @@ void face_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& s
 // start and stop it by the engage, hold and act distances.
 void chase_target(FollowCx& cx, Slot member, std::optional<Slot> target, Scene& scene, PartyAi& party_ai,
                   std::int32_t a, std::int32_t b);
+
+// Kind 4: the member keeps its formation place around the listed leader: it heads for
+// the place while the leader is more than 200.0 off, starts past 280.0 from it, stops
+// within 70.0 or nearer the leader than the follow distance, and takes the leader's
+// heading as it settles.
+void keep_formation(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b);
 
 // Kind 5: the member makes way for the party's first member: it turns away from the
 // leader while near, around once it is past 260.0, and hands a blocked way over (the
