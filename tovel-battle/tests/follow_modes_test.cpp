@@ -278,6 +278,27 @@ TEST(FollowModes, GiveWayHandsABlockedWayOver) {
   EXPECT_EQ(w.handler.seen.size(), 1u);
 }
 
+TEST(FollowModes, RunModeTakesTheFollowKindsAndHandsOverTheRest) {
+  struct Case {
+    std::uint32_t kind;
+    bool handed;
+    bool faced;
+  };
+  const Case kCases[] = {{0, true, false}, {1, true, false}, {2, false, true}, {3, false, true},
+                         {4, false, false}, {5, false, false}, {6, true, false}, {9, true, false}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.kind);
+    Field w(1, 0, 300, 0);
+    w.handler.answer = 70;
+    auto cx = w.cx();
+    const follow::MemberRequest r{k.kind, {7, 8, 9}};
+    EXPECT_EQ(follow::run_mode(cx, r, 0, Slot{1}, w.scene, w.party_ai, 1, 2), k.handed ? 70 : 0);
+    EXPECT_EQ(w.handler.seen.size(), k.handed ? 1u : 0u);
+    // The chase and the facing write the gap to their target.
+    EXPECT_EQ(w.party_ai.member_ais.at(0).target_gap != 0, k.faced);
+  }
+}
+
 TEST(FollowModesDeathTest, AMemberWithoutItsAiStops) {
   Field w(1, 0, 300, 0);
   w.party_ai.member_ais.clear();

@@ -244,4 +244,15 @@ std::int32_t give_way(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai
   return 0;
 }
 
+std::int32_t run_mode(FollowCx& cx, const MemberRequest& request, Slot member, std::optional<Slot> target,
+                      Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b) {
+  switch (request.kind) {
+    case 2: chase_target(cx, member, target, scene, party_ai, a, b); return 0;
+    case 3: face_target(cx, member, target, scene, party_ai); return 0;
+    case 4: keep_formation(cx, member, scene, party_ai, a, b); return 0;
+    case 5: return give_way(cx, member, scene, party_ai, a, b);
+    default: return cx.handler.request(request, scene, party_ai, a, b);
+  }
+}
+
 }  // namespace tovel::battle::follow

@@ -61,4 +61,10 @@ void keep_formation(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai, 
 // handler's non-zero answer is returned). Without a listed leader its follow flags clear.
 std::int32_t give_way(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b);
 
+// The follow mode of a request kind (2 to 5) for the member and the target its request
+// names; the answer is give way's, 0 for the others. Other kinds go to the member's own
+// motion, whose answer comes back.
+std::int32_t run_mode(FollowCx& cx, const MemberRequest& request, Slot member, std::optional<Slot> target,
+                      Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b);
+
 }  // namespace tovel::battle::follow
