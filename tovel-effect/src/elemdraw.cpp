@@ -118,10 +118,14 @@ void scale_motion(ElementDraw& d) {
 
 // The point plus the wrap's origin, x and y toward the wrap's image; w is 1, so its sum is
 // never taken.
-ps2f::Vec4 world_form(const ps2f::Vec4& local, const Wrap& wrap) {
+// The world point of a local one whose world height is already known.
+ps2f::Vec4 world_form(const ps2f::Vec4& local, const Wrap& wrap, std::uint32_t z) {
   const ps2f::Vec4& o = wrap.origin;
-  return {wrap.x.toward(ps2f::add(local.x, o.x), local.x, o.x), wrap.y.toward(ps2f::add(local.y, o.y), local.y, o.y),
-          ps2f::add(local.z, o.z), ps2f::kOne};
+  return {wrap.x.toward(ps2f::add(local.x, o.x), local.x, o.x), wrap.y.toward(ps2f::add(local.y, o.y), local.y, o.y), z,
+          ps2f::kOne};
+}
+ps2f::Vec4 world_form(const ps2f::Vec4& local, const Wrap& wrap) {
+  return world_form(local, wrap, ps2f::add(local.z, wrap.origin.z));
 }
 
 void step_model(ElementDraw& d, shape::Model& s, EffectCx& cx) {
@@ -214,15 +218,15 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
     // The length from dot3 of the difference; the level distance from dot3 of it with z
     // cleared, which is dot3's first sum plus mul(0, 0) = +0: that sum, or +0 where its
     // exponent is zero.
-    const std::uint32_t dx = ps2f::sub(b.x, a.x), dy = ps2f::sub(b.y, a.y), dz = ps2f::sub(b.z, a.z);
+    const std::uint32_t dx = ps2f::sub(b.x, a.x), dy = ps2f::sub(b.y, a.y);
     const std::uint32_t level = ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy));
-    squares[i] = ps2f::add(level, ps2f::mul(dz, dz));
+    squares[i] = ps2f::add(level, s.heights.drops_squared[i]);
     levels[i] = exponent(level) != 0 ? level : 0u;
     // Heading as battle::heading takes it, from a's bearing to b; pitch from the drop
     // over the level distance.
     ys[2 * i] = dy;
     xs[2 * i] = dx;
-    ys[2 * i + 1] = ps2f::sub(a.z, b.z);
+    ys[2 * i + 1] = s.heights.drops[i];
   }
   for (std::size_t i = n; i < rooted; ++i) squares[i] = levels[i] = ps2f::kOne;
   const std::uint8_t sel = cx.files.volume;
@@ -250,11 +254,31 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   }
 }
 
+// The heights for a start, an end and an origin at these heights, worked out only when
+// one of them moved since the last step.
+void keep_heights(shape::BoltHeights& h, std::uint32_t start, std::uint32_t end, std::uint32_t origin) {
+  if (h.valid && h.start == start && h.end == end && h.origin == origin) return;
+  h = {.start = start, .end = end, .origin = origin, .valid = true};
+  std::array<std::uint32_t, 20> z;
+  z[0] = start;
+  z[19] = end;
+  for (std::size_t k = 1; k < 19; ++k) {
+    z[k] = h.local[k - 1] = ps2f::add(start, kDrops[k]);
+    h.world[k - 1] = ps2f::add(z[k], origin);
+  }
+  for (std::size_t i = 0; i < 19; ++i) {
+    const std::uint32_t dz = ps2f::sub(z[i + 1], z[i]);
+    h.drops_squared[i] = ps2f::mul(dz, dz);
+    h.drops[i] = ps2f::sub(z[i], z[i + 1]);
+  }
+}
+
 void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
   const Wrap wrap = Wrap::make(cx.host.subject_position(), cx.host.bounds());
   s.points[0] = {d.bolt_start, wrap.position(d.bolt_start)};
   s.points[19] = {d.bolt_end, wrap.position(d.bolt_end)};
   const ps2f::Vec4 start = s.points[0].local;
+  keep_heights(s.heights, start.z, s.points[19].local.z, wrap.origin.z);
   // The randoms in the console's order, two for each inner point, then every turn's
   // sine and cosine together.
   constexpr std::size_t kInner = 18;
@@ -273,8 +297,8 @@ void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
     const std::uint32_t xb = offsets[k - 1];
     const std::uint32_t tx = segments::times(xb, sc[k - 1].cos), ty = segments::times(xb, sc[k - 1].sin);
     // Added to the start lane by lane; w is 1 and its sum is never taken.
-    const ps2f::Vec4 local{ps2f::add(start.x, tx), ps2f::add(start.y, ty), ps2f::add(start.z, kDrops[k]), ps2f::kOne};
-    s.points[k] = {world_form(local, wrap), local};
+    const ps2f::Vec4 local{ps2f::add(start.x, tx), ps2f::add(start.y, ty), s.heights.local[k - 1], ps2f::kOne};
+    s.points[k] = {world_form(local, wrap, s.heights.world[k - 1]), local};
   }
   draw_segments(d, s, cx);
   if (s.count < kBoltSegments) {

@@ -61,9 +61,19 @@ struct ParticleClump {  // tag 4
 struct BoltPoint {
   ps2f::Vec4 world, local;
 };
+// A bolt's heights: its points hang at fixed drops below the start, so their heights, and
+// each segment's drop and its square, stay put while the start's, the end's and the
+// window origin's heights do. Kept from the step that last worked them out.
+struct BoltHeights {
+  std::uint32_t start = 0, end = 0, origin = 0;
+  bool valid = false;
+  std::array<std::uint32_t, 18> local{}, world{};       // the inner points' heights
+  std::array<std::uint32_t, 19> drops{}, drops_squared{};  // a's height less b's, and b's less a's squared
+};
 struct Bolt {  // tag 5
   ObjectRef clump;
   std::array<BoltPoint, 20> points{};
+  BoltHeights heights;
   std::int32_t count = 0;
   std::int32_t phase = 0;
 };
