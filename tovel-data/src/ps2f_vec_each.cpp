@@ -628,6 +628,58 @@ namespace {
 
 std::uint32_t length(std::uint32_t a, std::uint32_t b) { return sqrt(add(mul(a, a), mul(b, b))); }
 
+void path_step(std::span<const std::uint32_t> x, std::span<const std::uint32_t> y, std::span<const std::uint32_t> lift,
+               const PathSteps& out, std::size_t i) {
+  out.dx[i] = sub(x[i + 1], x[i]);
+  out.dy[i] = sub(y[i + 1], y[i]);
+  out.level[i] = add(mul(out.dx[i], out.dx[i]), mul(out.dy[i], out.dy[i]));
+  out.square[i] = add(out.level[i], lift[i]);
+}
+
+#if defined(__SSE2__)
+// A point's lane the difference takes: a zero, or a magnitude from 2^-50 below 2^62. A
+// difference of two of them is then exact in a double before it is cut.
+bool step_takes(std::uint32_t v) {
+  const std::uint32_t m = v & 0x7FFFFFFFu;
+  return m == 0 || (m >= (77u << 23) && m < (189u << 23));
+}
+// A lift the sums take: a zero or a normal number below 2^125, so no sum reaches the
+// console's largest number.
+bool lift_takes(std::uint32_t v) {
+  const std::uint32_t m = v & 0x7FFFFFFFu;
+  return m == 0 || (m >= (1u << 23) && m < (252u << 23));
+}
+
+// Steps i and i + 1 in the lanes, or false where one of them needs the single chain: a
+// difference that came out below 2^-50 (the console may flush it) or at 2^62 and above
+// (its square may pass the console's range).
+bool path_steps_lanes(std::span<const std::uint32_t> x, std::span<const std::uint32_t> y,
+                      std::span<const std::uint32_t> lift, const PathSteps& out, std::size_t i) {
+  for (std::size_t k = i; k < i + 3; ++k)
+    if (!step_takes(x[k]) || !step_takes(y[k])) return false;
+  if (!lift_takes(lift[i]) || !lift_takes(lift[i + 1])) return false;
+  using namespace lanes;
+  const Pair dx = difference(pair_of(x[i + 1], x[i + 2]), pair_of(x[i], x[i + 1]));
+  const Pair dy = difference(pair_of(y[i + 1], y[i + 2]), pair_of(y[i], y[i + 1]));
+  const auto fits = [](Pair d) {
+    const Pair m = magnitude(d);
+    const Pair ok = _mm_and_pd(_mm_cmplt_pd(m, _mm_set1_pd(0x1p62)),
+                               _mm_or_pd(_mm_cmpge_pd(m, _mm_set1_pd(0x1p-50)), zeros(m)));
+    return _mm_movemask_pd(ok) == 3;
+  };
+  if (!fits(dx) || !fits(dy)) return false;
+  // The two squares are of one sign, where the truncated double sum is add's; a lift may
+  // have either.
+  const Pair level = sum_alike(mul(dx, dx), mul(dy, dy));
+  const Pair square = sum(level, pair_of(lift[i], lift[i + 1]));
+  patterns_of(dx, out.dx[i], out.dx[i + 1]);
+  patterns_of(dy, out.dy[i], out.dy[i + 1]);
+  patterns_of(level, out.level[i], out.level[i + 1]);
+  patterns_of(square, out.square[i], out.square[i + 1]);
+  return true;
+}
+#endif
+
 }  // namespace
 
 void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out) {
@@ -650,6 +702,25 @@ void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_
   }
 #endif
   for (; i < a.size(); ++i) out[i] = length(a[i], b[i]);
+}
+
+void path_steps_each(std::span<const std::uint32_t> x, std::span<const std::uint32_t> y,
+                     std::span<const std::uint32_t> lift, const PathSteps& out) {
+  const std::size_t n = lift.size();
+  if (x.size() != n + 1 || y.size() != n + 1 || out.dx.size() != n || out.dy.size() != n || out.level.size() != n ||
+      out.square.size() != n)
+    fatal("path_steps_each was given spans of the wrong lengths");
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (lanes::rounds_to_nearest()) {
+    for (; i + 2 <= n; i += 2)
+      if (!path_steps_lanes(x, y, lift, out, i)) {
+        path_step(x, y, lift, out, i);
+        path_step(x, y, lift, out, i + 1);
+      }
+  }
+#endif
+  for (; i < n; ++i) path_step(x, y, lift, out, i);
 }
 
 }  // namespace tovel::ps2f

@@ -1,7 +1,8 @@
-// The many-at-once sine-cosine pairs, arc tangents, turns, moves, products, sums and projections (placed or not) against one
-// scalar call each, bit for bit: dense sweeps of the angles and quotients where the lanes work, every class of sign
-// and exponent (zeros, dirty zeros, tiny, huge, exponent 255, the extremes), the edges of
-// the lanes' own ranges, odd lengths and the other host rounding directions.
+// The many-at-once sine-cosine pairs, arc tangents, turns, moves, products, sums, path steps
+// and projections (placed or not) against one scalar call each, bit for bit: dense sweeps of
+// the angles and quotients where the lanes work, every class of sign and exponent (zeros,
+// dirty zeros, tiny, huge, exponent 255, the extremes), the edges of the lanes' own ranges,
+// odd lengths and the other host rounding directions.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -480,6 +481,68 @@ TEST(LanesEach, LengthsOfManyPairsAreOneCallEach) {
   expect_lengths_each(a, b);
   expect_lengths_each({0x40400000u}, {0x40800000u});
   expect_lengths_each({}, {});
+}
+
+void expect_path_steps_each(const std::vector<std::uint32_t>& x, const std::vector<std::uint32_t>& y,
+                            const std::vector<std::uint32_t>& lift) {
+  using ps2f::add, ps2f::mul, ps2f::sub;
+  const std::size_t n = lift.size();
+  std::vector<std::uint32_t> dx(n), dy(n), level(n), square(n);
+  ps2f::path_steps_each(x, y, lift, {dx, dy, level, square});
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t wx = sub(x[i + 1], x[i]), wy = sub(y[i + 1], y[i]);
+    const std::uint32_t wl = add(mul(wx, wx), mul(wy, wy));
+    ASSERT_EQ(dx[i], wx) << std::hex << x[i] << " " << x[i + 1];
+    ASSERT_EQ(dy[i], wy) << std::hex << y[i] << " " << y[i + 1];
+    ASSERT_EQ(level[i], wl) << std::hex << wx << " " << wy;
+    ASSERT_EQ(square[i], add(wl, lift[i])) << std::hex << wl << " " << lift[i];
+  }
+}
+
+TEST(LanesEach, PathStepsAreOneChainEach) {
+  // How far a point lies from the one before it, and what lifts the steps carry.
+  enum class Step { kNear, kLastPlaces, kAny };
+  struct Case {
+    const char* what;
+    Step step;
+    bool any_lift;
+    int rounding;
+  } kCases[] = {
+      {"points a bolt's segment apart, squared heights", Step::kNear, false, _MM_ROUND_NEAREST},
+      {"points a few last places apart, so the differences cancel", Step::kLastPlaces, false, _MM_ROUND_NEAREST},
+      {"every class of point and lift", Step::kAny, true, _MM_ROUND_NEAREST},
+      {"every class, rounding down", Step::kAny, true, _MM_ROUND_DOWN},
+      {"points a segment apart, rounding up", Step::kNear, false, _MM_ROUND_UP},
+      {"every class, rounding toward zero", Step::kAny, true, _MM_ROUND_TOWARD_ZERO},
+  };
+  const unsigned saved = _MM_GET_ROUNDING_MODE();
+  std::mt19937 rng(1907);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint32_t> x, y, lift;
+    for (int i = 0; i < 30001; ++i) {
+      const auto point = [&](const std::vector<std::uint32_t>& path) {
+        switch (c.step) {
+          case Step::kNear: return with_exponent(rng, 125 + rng() % 12);
+          case Step::kLastPlaces:
+            return path.empty() ? with_exponent(rng, 130) : std::uint32_t(path.back() + rng() % 5 - 2);
+          case Step::kAny: break;
+        }
+        return any_value(rng);
+      };
+      x.push_back(point(x));
+      y.push_back(point(y));
+      const std::uint32_t h = with_exponent(rng, 100 + rng() % 60);
+      lift.push_back(c.any_lift && i % 2 ? any_value(rng) : ps2f::mul(h, h));
+    }
+    lift.pop_back();
+    _MM_SET_ROUNDING_MODE(static_cast<unsigned>(c.rounding));
+    expect_path_steps_each(x, y, lift);
+    // An odd count leaves its last step to the single chain.
+    expect_path_steps_each({x.begin(), x.begin() + 4}, {y.begin(), y.begin() + 4}, {lift.begin(), lift.begin() + 3});
+    _MM_SET_ROUNDING_MODE(saved);
+  }
+  expect_path_steps_each({0}, {0}, {});
 }
 
 TEST(LanesEach, OtherRoundingDirectionsGiveTheSameBits) {

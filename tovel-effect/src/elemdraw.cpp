@@ -11,6 +11,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/ps2f_vec_each.h"
 #include "tovel/data/quotients_each.h"
 #include "tovel/data/turns_batch.h"
 #include "tovel/effect/context.h"
@@ -211,21 +212,24 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   // The roots go four at a time, so their lists are padded to whole fours with 1.0.
   const std::size_t rooted = (n + 3) / 4 * 4;
   std::array<std::uint32_t, 2 * kBoltSegments> ys, xs, angles;
-  std::array<std::uint32_t, kBoltSegments + 1> squares, levels, lengths, level_roots;
+  std::array<std::uint32_t, kBoltSegments + 1> squares, levels, lengths, level_roots, px, py, dx, dy;
+  // The length from dot3 of the difference; the level distance from dot3 of it with z
+  // cleared, which is dot3's first sum plus mul(0, 0) = +0: that sum, or +0 where its
+  // exponent is zero.
+  for (std::size_t i = 0; i <= n; ++i) {
+    px[i] = s.points[i].local.x;
+    py[i] = s.points[i].local.y;
+  }
+  ps2f::path_steps_each(std::span(px.data(), n + 1), std::span(py.data(), n + 1),
+                        std::span(s.heights.drops_squared.data(), n),
+                        {std::span(dx.data(), n), std::span(dy.data(), n), std::span(levels.data(), n),
+                         std::span(squares.data(), n)});
   for (std::size_t i = 0; i < n; ++i) {
-    const ps2f::Vec4& a = s.points[i].local;
-    const ps2f::Vec4& b = s.points[i + 1].local;
-    // The length from dot3 of the difference; the level distance from dot3 of it with z
-    // cleared, which is dot3's first sum plus mul(0, 0) = +0: that sum, or +0 where its
-    // exponent is zero.
-    const std::uint32_t dx = ps2f::sub(b.x, a.x), dy = ps2f::sub(b.y, a.y);
-    const std::uint32_t level = ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy));
-    squares[i] = ps2f::add(level, s.heights.drops_squared[i]);
-    levels[i] = exponent(level) != 0 ? level : 0u;
+    if (exponent(levels[i]) == 0) levels[i] = 0;
     // Heading as battle::heading takes it, from a's bearing to b; pitch from the drop
     // over the level distance.
-    ys[2 * i] = dy;
-    xs[2 * i] = dx;
+    ys[2 * i] = dy[i];
+    xs[2 * i] = dx[i];
     ys[2 * i + 1] = s.heights.drops[i];
   }
   for (std::size_t i = n; i < rooted; ++i) squares[i] = levels[i] = ps2f::kOne;

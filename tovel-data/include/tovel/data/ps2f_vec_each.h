@@ -67,4 +67,14 @@ Vec4 placed_projections(const PlacedFrame& f, const Vec4& at, std::span<Vec4> ou
 /// sqrt(a[i] × a[i] + b[i] × b[i]) for every i, the length of a two-lane vector.
 void lengths_each(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::span<std::uint32_t> out);
 
+/// The steps of a path of points (x[i], y[i]), a lift (a third lane already squared) for
+/// each: for every i, dx[i] = sub(x[i + 1], x[i]) and dy[i] likewise, level[i] is
+/// add(mul(dx[i], dx[i]), mul(dy[i], dy[i])) and square[i] = add(level[i], lift[i]). The
+/// points' spans hold one more than the others.
+struct PathSteps {
+  std::span<std::uint32_t> dx, dy, level, square;
+};
+void path_steps_each(std::span<const std::uint32_t> x, std::span<const std::uint32_t> y,
+                     std::span<const std::uint32_t> lift, const PathSteps& out);
+
 }  // namespace tovel::ps2f
