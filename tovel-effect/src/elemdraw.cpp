@@ -258,6 +258,22 @@ void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
   }
 }
 
+// The offset times the turn's cosine and sine, each +0 where its exponent is zero. In the
+// host's lanes both products are exact in a double before they are cut: the offset is an
+// int times 2^-31 times 100 and the sine and cosine at most 1, so a product leaves the
+// console's range only below it, where it is +0 either way.
+void turned_offset(std::uint32_t offset, const ps2f::SinCos& turn, std::uint32_t& x, std::uint32_t& y) {
+#if defined(__SSE2__)
+  using namespace segments::lanes;
+  const __m128 p = _mm_cvtpd_ps(cleaned(product(splat(offset), wide(turn))));  // (sin, cos) × offset
+  y = low(p);
+  x = high(p);
+#else
+  x = segments::times(offset, turn.cos);
+  y = segments::times(offset, turn.sin);
+#endif
+}
+
 // The heights for a start, an end and an origin at these heights, worked out only when
 // one of them moved since the last step.
 void keep_heights(shape::BoltHeights& h, std::uint32_t start, std::uint32_t end, std::uint32_t origin) {
@@ -299,7 +315,8 @@ void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
     // two are not exact zeros or ones, so the matrix is never built. Each comes through
     // a sum with +0, which keeps a number and makes a zero-exponent product +0.
     const std::uint32_t xb = offsets[k - 1];
-    const std::uint32_t tx = segments::times(xb, sc[k - 1].cos), ty = segments::times(xb, sc[k - 1].sin);
+    std::uint32_t tx, ty;
+    turned_offset(xb, sc[k - 1], tx, ty);
     // Added to the start lane by lane; w is 1 and its sum is never taken.
     const ps2f::Vec4 local{ps2f::add(start.x, tx), ps2f::add(start.y, ty), s.heights.local[k - 1], ps2f::kOne};
     s.points[k] = {world_form(local, wrap, s.heights.world[k - 1]), local};
