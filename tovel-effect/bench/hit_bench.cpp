@@ -73,8 +73,7 @@ void BM_HitAndFlyFrame(benchmark::State& state) {
     }
     std::vector<effect::FlyText> list = crowd.texts;
     w.element_draws.clear();
-    w.particles.pool.assign(w.particles.pool.size(), effect::particle::free_particle());
-    w.particles.particle_count = 0;
+    w.particles.free_all();
     desktop::Layers layers;
     ns += time_ns([&] {
       for (const std::size_t s : live) w.elements.step(cx, s);

@@ -147,12 +147,20 @@ Generator* Particles::find_generator(std::int32_t id) {
 std::optional<std::size_t> Particles::free_slot() {
   const bool back = search_back != 0;
   search_back ^= 1u;
+  if (known_full) return std::nullopt;
   const std::size_t n = pool.size();
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = back ? n - 1 - k : k;
     if (pool[i].free()) return i;
   }
+  known_full = true;
   return std::nullopt;
+}
+
+void Particles::free_all() {
+  pool.assign(pool.size(), free_particle());
+  particle_count = 0;
+  known_full = false;
 }
 
 void Particles::update(ParticleCx& cx) {
@@ -185,6 +193,7 @@ void Particles::update(ParticleCx& cx) {
     step_each(std::span(group.data(), n), std::span(obeyed.data(), n), cx, stream != 0);
     for (std::size_t k = 0; k < n; ++k) {
       if (!group[k]->free()) continue;
+      known_full = false;
       if (owners[k] != nullptr) --owners[k]->live_particles;
       --particle_count;
     }

@@ -98,6 +98,8 @@ class Particles {
   static constexpr std::size_t kSmokeA = 0, kSmokeB = 1, kPhotonA = 2, kPhotonB = 3;
 
   std::vector<Generator> live;
+  // A slot is freed by its particle's step in `update`, by `make` or by `free_all`, never
+  // by a write from outside: the search trusts a pool it found full to stay full until then.
   std::vector<Particle> pool;
   std::vector<Generator> statics;
   std::vector<Generator> retired;
@@ -125,8 +127,14 @@ class Particles {
   Generator* find_generator(std::int32_t id);
   // The next free slot in the alternating search, flipping its direction.
   std::optional<std::size_t> free_slot();
+  // Every slot free again, and no particle counted.
+  void free_all();
 
  private:
+  // The last search found no free slot and no slot has been freed since, so a full pool
+  // is not searched again at every emission it refuses.
+  bool known_full = false;
+
   void run_generator(std::size_t i, ParticleCx& cx);
   void emit_count(std::size_t i, std::int64_t n, ParticleCx& cx);
 };
