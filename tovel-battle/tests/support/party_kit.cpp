@@ -215,6 +215,10 @@ std::string said(PartyWorld& w, Slot member) {
 }
 
 void PartyWorld::set_skills(std::int32_t character, std::initializer_list<std::int16_t> skills) {
+  set_skills(character, std::span<const std::int16_t>(skills.begin(), skills.size()));
+}
+
+void PartyWorld::set_skills(std::int32_t character, std::span<const std::int16_t> skills) {
   const std::size_t at = character < 18 ? 7876 + 40 * static_cast<std::size_t>(character)
                                         : 34432 + 40 * static_cast<std::size_t>(character);
   std::size_t i = 0;

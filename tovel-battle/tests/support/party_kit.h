@@ -100,6 +100,7 @@ struct PartyWorld {
   MemberAi& ai(Slot s) { return party_ai.member_ais.at(s); }
 
   void set_skills(std::int32_t character, std::initializer_list<std::int16_t> skills);
+  void set_skills(std::int32_t character, std::span<const std::int16_t> skills);
   void give_item(std::int32_t character, std::size_t entry, std::uint8_t category, std::int16_t id,
                  std::uint8_t count);
 };

@@ -1,0 +1,102 @@
+#include "tovel/battle/party_ai/support.h"
+
+#include <array>
+
+#include "tovel/battle/party_ai/requests.h"
+#include "tovel/data/ps2f.h"
+
+namespace tovel::battle::party_ai {
+namespace {
+
+// A partner may take the job only while the member does not hold back and the area does
+// not run the party by call.
+bool may_hand_over(const AiCtx& ctx, Slot member) {
+  return member_ai(ctx.party_ai, member).hold == 0 && ctx.area.call_mode != 1;
+}
+
+// The heal an item's skill gives, as the partner search weighs it.
+std::int32_t item_heal(std::int32_t skill) {
+  switch (skill) {
+    case 150: case 153: return 150;
+    case 151: case 154: return 400;
+    case 152: case 155: return kFullHeal;
+    case 295: return 800;
+    default: return 0;
+  }
+}
+
+constexpr std::uint32_t kHundred = 0x42C80000u;        // 100.0
+constexpr std::uint32_t kLowestInt = 0xCF000000u;  // -2147483648.0
+
+bool bit3(AiCtx& ctx) { return (ctx.random.next_u32() & 8u) != 0; }
+
+}  // namespace
+
+std::pair<bool, bool> plan_heal(AiCtx& ctx, Slot member, Slot target, std::int32_t missing) {
+  const std::int32_t best = best_heal(ctx, member);
+  if (best == 0) return {false, false};
+  if (best < missing && may_hand_over(ctx, member)) {
+    const auto [found, partner] = find_heal_partner(ctx, member, best);
+    if (found && ctx.party_ai.heal_helper_item == -1 && bit3(ctx)) {
+      post_request(ctx.tables, ctx.party_ai, member, partner, target, kHealBySkill, kHealBySkill, 0);
+      return {true, false};
+    }
+  }
+  request_self(ctx.tables.volume, ctx.party_ai, member, kHealBySkill, target, 0);
+  return {true, true};
+}
+
+std::int32_t plan_item_heal(AiCtx& ctx, Slot member, Slot target, std::int32_t missing) {
+  const std::int32_t item = heal_item_for(ctx, member, missing);
+  if (item == -1) return 0;
+  if (may_hand_over(ctx, member)) {
+    const std::int32_t need = item_heal(item_skill(ctx.tables, static_cast<std::uint32_t>(item)));
+    const auto [found, partner] = find_heal_partner(ctx, member, need);
+    const std::int32_t helper = ctx.party_ai.heal_helper_item;
+    if (found && helper == -1) {
+      post_request(ctx.tables, ctx.party_ai, member, partner, target, kHealBySkill, kHealBySkill, helper);
+      return 1;
+    }
+    if (found && ctx.random.next_u32() >= 8) {
+      post_request(ctx.tables, ctx.party_ai, member, partner, target, kHealByItem, kHealByItem, helper);
+      return 1;
+    }
+  }
+  request_self(ctx.tables.volume, ctx.party_ai, member, kHealByItem, target, item);
+  return 1;
+}
+
+std::pair<std::int32_t, std::optional<Slot>> heal_check(AiCtx& ctx, const PartyOrders& orders, Slot member,
+                                                        std::uint32_t percent, bool prefer_skill) {
+  const MemberAi& ai = member_ai(ctx.party_ai, member);
+  std::array<std::optional<Slot>, 3> tested{};
+  if (ai.stay_back != 0) tested[0] = ai.slot;
+  else tested = ctx.party.members;
+  std::optional<Slot> found;
+  std::int32_t fewest = 9999;
+  for (const std::optional<Slot> slot : tested) {
+    if (!slot || !ctx.scene.contains(*slot)) continue;
+    const Chara& c = ctx.scene.at(*slot);
+    if (c.party_bits == 0 || (c.state != 0 && c.state != 5)) continue;
+    const std::uint32_t limit_f = ps2f::div(ps2f::mul(percent, ps2f::from_i32(c.max_hp)), kHundred);
+    // Past the lowest whole number the console gave up on the check.
+    if ((limit_f >> 31) != 0 && (limit_f & 0x7FFFFFFFu) > (kLowestInt & 0x7FFFFFFFu)) return {0, std::nullopt};
+    if (c.hp >= ps2f::to_i32(limit_f) || request_open(ctx, kHealBySkill, *slot)) continue;
+    const bool fewer = c.hp < fewest;
+    const bool tie_with_more_sp = c.hp == fewest && orders.mode_flag == 1 && found && c.sp > ctx.scene.at(*found).sp;
+    if (fewer || tie_with_more_sp) {
+      found = slot;
+      fewest = c.hp;
+    }
+  }
+  if (!found) return {0, std::nullopt};
+  const Chara& c = ctx.scene.at(*found);
+  const std::int32_t missing = c.max_hp - c.hp;
+  const auto by_skill = [&] { return plan_heal(ctx, member, *found, missing).first ? 1 : 0; };
+  const auto by_item = [&] { return plan_item_heal(ctx, member, *found, missing); };
+  std::int32_t acted = prefer_skill ? by_skill() : by_item();
+  if (acted == 0) acted = prefer_skill ? by_item() : by_skill();
+  return {acted, found};
+}
+
+}  // namespace tovel::battle::party_ai

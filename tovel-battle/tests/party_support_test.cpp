@@ -1,0 +1,161 @@
+#include "tovel/battle/party_ai/support.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/battle_kit.h"
+#include "support/party_kit.h"
+
+namespace tovel::battle {
+namespace {
+
+using testkit::f32;
+using testkit::PartyWorld;
+using testkit::ScriptedRand;
+
+// Member 1 (character 2) heals; member 2 (character 3) may be its partner.
+PartyWorld healers() {
+  PartyWorld w = testkit::party_of_three();
+  for (Slot s = 0; s < 3; ++s) {
+    w.at(s).sp = 100;
+    w.at(s).max_hp = 1000;
+    w.at(s).hp = 1000;
+  }
+  return w;
+}
+
+struct Posted {
+  std::uint32_t kind;
+  std::int32_t value;
+  std::int16_t sender, recipient;
+  bool operator==(const Posted&) const = default;
+};
+
+std::vector<Posted> posted(const PartyWorld& w) {
+  std::vector<Posted> out;
+  for (const BoardMessage& m : w.party_ai.board) {
+    if (m.in_use != 0) out.push_back({m.kind, m.value, m.sender, m.recipient});
+  }
+  return out;
+}
+
+TEST(PartySupport, PlanHealPostsToItselfOrHandsOverOnBitThree) {
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> own, partner;
+    std::int32_t missing;
+    std::uint8_t hold;
+    std::vector<std::uint32_t> draws;
+    std::pair<bool, bool> answer;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"a 400 heal for 300 missing asks nobody", {151}, {152}, 300, 0, {}, {true, true}, {{0x20000, 0, 1, 1}}},
+      {"a partner with more, bit 3 set", {150}, {151}, 300, 0, {8}, {true, false}, {{0x20000, 0, 1, 2}}},
+      {"a partner with more, bit 3 clear", {150}, {151}, 300, 0, {7}, {true, true}, {{0x20000, 0, 1, 1}}},
+      {"holding back asks nobody", {150}, {151}, 300, 1, {}, {true, true}, {{0x20000, 0, 1, 1}}},
+      {"no heal skill", {}, {151}, 300, 0, {}, {false, false}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = healers();
+    w.set_skills(2, std::span<const std::int16_t>(c.own));
+    w.set_skills(3, std::span<const std::int16_t>(c.partner));
+    w.ai(2).permits = 0x4;
+    w.ai(1).hold = c.hold;
+    w.ai(1).urgent = 1;
+    ScriptedRand rand(c.draws);
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::plan_heal(ctx, 1, 0, c.missing), c.answer);
+    EXPECT_EQ(posted(w), c.board);
+    EXPECT_EQ(rand.left(), 0u);
+    EXPECT_EQ(w.ai(1).urgent, c.answer.second ? 0 : 1) << "posting to itself spends the wish for a cure";
+  }
+}
+
+TEST(PartySupport, PlanItemHealHandsTheJobToAPartnerThatCanDoIt) {
+  constexpr std::uint32_t kOwnItem = 10u << 16 | 1, kPartnerItem = 10u << 16 | 2;
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> partner_skills;
+    bool partner_item;
+    std::uint8_t hold;
+    std::vector<std::uint32_t> draws;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"a partner with the skill gets a skill heal", {152}, false, 0, {}, {{0x20000, -1, 1, 2}}},
+      {"a partner with an item, a draw of 8", {}, true, 0, {8}, {{0x80000, kPartnerItem, 1, 2}}},
+      {"a partner with an item, a draw of 7", {}, true, 0, {7}, {{0x80000, kOwnItem, 1, 1}}},
+      {"no partner", {}, false, 0, {}, {{0x80000, kOwnItem, 1, 1}}},
+      {"holding back", {152}, false, 1, {}, {{0x80000, kOwnItem, 1, 1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = healers();
+    w.give_item(2, 0, 10, 1, 1);
+    w.set_skills(3, std::span<const std::int16_t>(c.partner_skills));
+    if (c.partner_item) w.give_item(3, 0, 10, 2, 1);
+    w.ai(2).permits = 0x4;
+    w.ai(1).hold = c.hold;
+    ScriptedRand rand(c.draws);
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::plan_item_heal(ctx, 1, 0, 300), 1);
+    EXPECT_EQ(posted(w), c.board);
+    EXPECT_EQ(rand.left(), 0u);
+  }
+  PartyWorld w = healers();
+  ScriptedRand rand({});
+  AiCtx ctx = w.ctx(rand);
+  EXPECT_EQ(party_ai::plan_item_heal(ctx, 1, 0, 300), 0) << "nothing to heal with";
+  EXPECT_TRUE(posted(w).empty());
+}
+
+TEST(PartySupport, HealCheckPlansForTheMostHurtBelowThePercent) {
+  struct Case {
+    const char* name;
+    float percent;
+    std::array<std::int16_t, 3> hp, sp;
+    std::uint8_t stay_back;
+    std::int32_t mode_flag;
+    bool heal_asked_for_0;
+    bool prefer_skill;
+    std::pair<std::int32_t, std::optional<Slot>> answer;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"the fewest points", 75.0f, {700, 500, 600}, {0, 0, 0}, 0, 0, false, true, {1, 1}, {{0x20001, 0, 1, 1}}},
+      {"a percent of 0 finds nobody", 0.0f, {700, 500, 600}, {0, 0, 0}, 0, 0, false, true, {0, std::nullopt}, {}},
+      {"staying back looks at itself only", 75.0f, {100, 900, 600}, {0, 0, 0}, 1, 0, false, true,
+       {0, std::nullopt}, {}},
+      {"a heal already asked for", 75.0f, {100, 500, 600}, {0, 0, 0}, 0, 0, true, true, {1, 1}, {{0x20001, 0, 1, 1}}},
+      {"a tie goes to the first", 75.0f, {500, 500, 900}, {0, 10, 0}, 0, 0, false, true, {1, 0}, {{0x20000, 0, 1, 1}}},
+      {"mode 1: a tie to more skill points", 75.0f, {500, 500, 900}, {0, 10, 0}, 0, 1, false, true, {1, 1},
+       {{0x20001, 0, 1, 1}}},
+      {"the item first", 75.0f, {900, 900, 600}, {0, 0, 0}, 0, 0, false, false, {1, 2},
+       {{0x80002, 10 << 16 | 1, 1, 1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = healers();
+    w.set_skills(2, {151});
+    w.give_item(2, 0, 10, 1, 1);
+    for (Slot s = 0; s < 3; ++s) {
+      w.at(s).hp = c.hp[s];
+      if (c.sp[s] != 0) w.at(s).sp = static_cast<std::int16_t>(100 + c.sp[s]);
+    }
+    w.ai(1).stay_back = c.stay_back;
+    if (c.heal_asked_for_0) {
+      ASSERT_EQ(w.party_ai.post(0x20000, 2, 2, 0, 50, 0, std::nullopt), -1);
+    }
+    ScriptedRand rand({});
+    AiCtx ctx = w.ctx(rand);
+    party_ai::PartyOrders orders;
+    orders.mode_flag = c.mode_flag;
+    EXPECT_EQ(party_ai::heal_check(ctx, orders, 1, f32(c.percent), c.prefer_skill), c.answer);
+    std::vector<Posted> board = posted(w);
+    if (c.heal_asked_for_0) board.erase(board.begin());
+    EXPECT_EQ(board, c.board);
+  }
+}
+
+}  // namespace
+}  // namespace tovel::battle
