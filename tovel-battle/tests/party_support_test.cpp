@@ -157,5 +157,86 @@ TEST(PartySupport, HealCheckPlansForTheMostHurtBelowThePercent) {
   }
 }
 
+TEST(PartySupport, SupportWithPicksSkillOrItemAndMayHandTheItemsJobOver) {
+  constexpr std::int32_t kCure178 = 10 << 16 | 4, kCure179 = 10 << 16 | 6;
+  struct Case {
+    const char* name;
+    std::int32_t skill;
+    bool knows, carries, partner_knows, partner_carries;
+    std::int16_t sp;
+    std::uint8_t hold;
+    bool heed_hold, danger;
+    std::vector<std::uint32_t> draws;
+    std::int32_t answer;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"calm: the own skill first", 178, true, true, false, false, 100, 0, false, false, {}, 1, {{0x30000, 0, 1, 1}}},
+      {"danger: the item first", 178, true, true, false, false, 100, 0, false, true, {}, 1, {{0x90000, kCure178, 1, 1}}},
+      {"danger without an item, too little SP", 178, true, false, false, false, 0, 0, false, true, {}, 0, {}},
+      {"a partner that casts it always takes the item's job", 179, false, true, true, false, 100, 0, false, false, {}, 0,
+       {{0x40000, -1, 1, 2}}},
+      {"a partner with an item, bit 3 set", 179, false, true, false, true, 100, 0, false, false, {8}, 0,
+       {{0xA0000, kCure179, 1, 2}}},
+      {"a partner with an item, bit 3 clear", 179, false, true, false, true, 100, 0, false, false, {7}, 1,
+       {{0xA0000, kCure179, 1, 1}}},
+      {"holding back, heeded", 179, false, true, true, false, 100, 1, true, false, {}, 1, {{0xA0000, kCure179, 1, 1}}},
+      {"holding back, not heeded", 179, false, true, true, false, 100, 1, false, false, {}, 0, {{0x40000, -1, 1, 2}}},
+      {"nothing to cure with", 179, false, false, true, false, 100, 0, false, false, {}, 0, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = healers();
+    const auto item_id = static_cast<std::int16_t>(c.skill == 178 ? 4 : 6);
+    if (c.knows) w.set_skills(2, {static_cast<std::int16_t>(c.skill)});
+    if (c.carries) w.give_item(2, 0, 10, item_id, 1);
+    if (c.partner_knows) w.set_skills(3, {static_cast<std::int16_t>(c.skill)});
+    if (c.partner_carries) w.give_item(3, 0, 10, item_id, 1);
+    w.at(1).sp = c.sp;
+    w.ai(1).hold = c.hold;
+    w.ai(2).permits = 0x10;
+    ScriptedRand rand(c.draws);
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::support_with(ctx, 1, 0, c.skill, c.heed_hold, c.danger), c.answer);
+    EXPECT_EQ(posted(w), c.board);
+    EXPECT_EQ(rand.left(), 0u);
+  }
+}
+
+TEST(PartySupport, HealTargetCuresWhatNobodyAskedForAndOnlyItselfWhileHolding) {
+  struct Case {
+    const char* name;
+    Slot target;
+    std::uint8_t hold;
+    bool asked;
+    std::int32_t answer;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"poison on another", 2, 0, false, 1, {{0x30002, 0, 1, 1}}},
+      {"holding back, another", 2, 1, false, 0, {}},
+      {"holding back, itself", 1, 1, false, 1, {{0x30001, 0, 1, 1}}},
+      {"a cure already asked for", 2, 0, true, 0, {}},
+      {"nothing to cure", 0, 0, false, 0, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = healers();
+    w.set_skills(2, {178});
+    // The kit's member 1 carries no flag a cure looks for.
+    w.at(1).head().flags |= 0x04;
+    w.at(1).poison_timer = 30;
+    w.at(2).poison_timer = 30;
+    w.ai(1).hold = c.hold;
+    if (c.asked) {
+      ASSERT_EQ(w.party_ai.post(0x30002, 0, 0, 0, 50, 0, std::nullopt), -1);
+    }
+    ScriptedRand rand({});
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::heal_target(ctx, 1, c.target, 0), c.answer);
+    std::vector<Posted> board = posted(w);
+    if (c.asked) board.erase(board.begin());
+    EXPECT_EQ(board, c.board);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::battle

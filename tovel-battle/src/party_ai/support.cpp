@@ -99,4 +99,46 @@ std::pair<std::int32_t, std::optional<Slot>> heal_check(AiCtx& ctx, const PartyO
   return {acted, found};
 }
 
+std::int32_t support_with(AiCtx& ctx, Slot member, Slot target, std::int32_t skill, bool heed_hold, bool danger) {
+  const MemberAi& ai = member_ai(ctx.party_ai, member);
+  const Slot own = ai.slot;
+  const bool by_skill = knows_skill(ctx, own, skill) && can_afford(ctx.tables, ctx.scene, own, skill);
+  const std::int32_t item = item_for_skill(ctx, own, skill);
+  const std::uint32_t skill_kind = skill == 178 ? kCureBySkill178 : kCureBySkill179;
+  const std::uint32_t item_kind = skill == 178 ? kCureByItem178 : kCureByItem179;
+  const std::uint8_t volume = ctx.tables.volume;
+  const auto with_skill = [&] {
+    request_self(volume, ctx.party_ai, member, skill_kind, target, 0);
+    return 1;
+  };
+  const auto with_item = [&] {
+    if (!(heed_hold && ai.hold != 0) && ctx.area.call_mode != 1) {
+      const auto [found, partner] = find_support_partner(ctx, member, skill);
+      const std::int32_t helper = ctx.party_ai.support_helper_item;
+      if (found && (helper == -1 || bit3(ctx))) {
+        post_request(ctx.tables, ctx.party_ai, member, partner, target, skill_kind, item_kind, helper);
+        return 0;
+      }
+    }
+    request_self(volume, ctx.party_ai, member, item_kind, target, item);
+    return 1;
+  };
+  if (danger) {
+    if (item != -1) return with_item();
+    return by_skill ? with_skill() : 0;
+  }
+  if (by_skill) return with_skill();
+  return item != -1 ? with_item() : 0;
+}
+
+std::int32_t heal_target(AiCtx& ctx, Slot member, Slot target, std::int32_t limit) {
+  const MemberAi& ai = member_ai(ctx.party_ai, member);
+  if (ai.hold == 1 && target != ai.slot) return 0;
+  const std::int32_t code = cure_code(ctx, member, true, target, limit != 0 ? limit : -3);
+  if (code == 0) return 0;
+  const bool first_cure = code > 168 || code == 156 || code == 157 || code == 158 || (code >= 163 && code <= 165);
+  if (request_open(ctx, first_cure ? kCureBySkill178 : kCureBySkill179, target)) return 0;
+  return support_with(ctx, member, target, first_cure ? 178 : 179, true, false);
+}
+
 }  // namespace tovel::battle::party_ai

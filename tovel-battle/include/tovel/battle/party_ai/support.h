@@ -14,6 +14,21 @@ namespace tovel::battle::party_ai {
 inline constexpr std::uint32_t kHealBySkill = 0x20000;
 inline constexpr std::uint32_t kHealByItem = 0x80000;
 
+// Families of the cure requests: by skill 178 or 179, and by an item casting one.
+inline constexpr std::uint32_t kCureBySkill178 = 0x30000, kCureBySkill179 = 0x40000;
+inline constexpr std::uint32_t kCureByItem178 = 0x90000, kCureByItem179 = 0xA0000;
+
+// A cure of `target` with skill 178 or 179: the member's own skill or an item casting it,
+// the item first in danger. The item's job may go to a partner (always when the partner
+// would cast it, else on bit 3 of a draw), unless the member holds back and `heed_hold`
+// is set or the area runs the party by call. 1 when the member took the job itself.
+std::int32_t support_with(AiCtx& ctx, Slot member, Slot target, std::int32_t skill, bool heed_hold, bool danger);
+
+// The condition of `target` worth a cure (the code limit, 0 any) cured through
+// `support_with` unless somebody already asked for it; a member holding back cures only
+// itself. 1 when the member took the job.
+std::int32_t heal_target(AiCtx& ctx, Slot member, Slot target, std::int32_t limit);
+
 // A heal of `missing` points for `target` with the member's best heal skill: posted to a
 // partner (found for a heal it cannot match, and then on bit 3 of a draw) or to itself.
 // Answers whether it posted and whether to itself; nothing without a heal skill.
