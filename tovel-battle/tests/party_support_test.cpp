@@ -238,5 +238,53 @@ TEST(PartySupport, HealTargetCuresWhatNobodyAskedForAndOnlyItselfWhileHolding) {
   }
 }
 
+TEST(PartySupport, ReviveTurnRevivesTheFirstFallenNobodyAskedFor) {
+  constexpr std::int32_t kRevive = 10 << 16 | 5;
+  struct Case {
+    const char* name;
+    std::array<std::uint16_t, 3> state;
+    bool knows, carries, partner_knows, partner_carries;
+    std::uint8_t hold;
+    bool asked_for_0;
+    std::vector<std::uint32_t> draws;
+    std::int32_t answer;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"by skill", {2, 0, 2}, true, true, false, false, 0, false, {}, 1, {{0x50000, 0, 1, 1}}},
+      {"a revive asked for already", {2, 0, 2}, true, false, false, false, 0, true, {}, 1, {{0x50002, 0, 1, 1}}},
+      {"never its own character", {0, 2, 0}, true, false, false, false, 0, false, {}, 0, {}},
+      {"nobody down", {0, 0, 0}, true, false, false, false, 0, false, {}, 0, {}},
+      {"holding back", {2, 0, 0}, true, false, false, false, 1, false, {}, 0, {}},
+      {"nothing to revive with", {2, 0, 0}, false, false, true, false, 0, false, {}, 0, {}},
+      {"an item, a partner that casts it", {2, 0, 0}, false, true, true, false, 0, false, {}, 0,
+       {{0x50000, -1, 1, 2}}},
+      {"an item, a partner with one, bit 3 set", {2, 0, 0}, false, true, false, true, 0, false, {8}, 0,
+       {{0xB0000, kRevive, 1, 2}}},
+      {"an item, a partner with one, bit 3 clear", {2, 0, 0}, false, true, false, true, 0, false, {0}, 1,
+       {{0xB0000, kRevive, 1, 1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = healers();
+    for (Slot s = 0; s < 3; ++s) w.at(s).state = c.state[s];
+    if (c.knows) w.set_skills(2, {180});
+    if (c.carries) w.give_item(2, 0, 10, 5, 1);
+    if (c.partner_knows) w.set_skills(3, {180});
+    if (c.partner_carries) w.give_item(3, 0, 10, 5, 1);
+    w.ai(1).hold = c.hold;
+    w.ai(2).permits = 0x10;
+    if (c.asked_for_0) {
+      ASSERT_EQ(w.party_ai.post(0x50000, 0, 0, 0, 50, 0, std::nullopt), -1);
+    }
+    ScriptedRand rand(c.draws);
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::revive_turn(ctx, 1, false), c.answer);
+    std::vector<Posted> board = posted(w);
+    if (c.asked_for_0) board.erase(board.begin());
+    EXPECT_EQ(board, c.board);
+    EXPECT_EQ(rand.left(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::battle

@@ -1,5 +1,6 @@
 #include "tovel/battle/party_ai/support.h"
 
+#include <algorithm>
 #include <array>
 
 #include "tovel/battle/party_ai/requests.h"
@@ -29,6 +30,17 @@ constexpr std::uint32_t kHundred = 0x42C80000u;        // 100.0
 constexpr std::uint32_t kLowestInt = 0xCF000000u;  // -2147483648.0
 
 bool bit3(AiCtx& ctx) { return (ctx.random.next_u32() & 8u) != 0; }
+
+// A partner that casts the skill itself always takes the job of an item casting it (asked
+// with the skill's family); one that carries such an item takes it on bit 3 of a draw.
+bool handed_to_partner(AiCtx& ctx, Slot member, Slot target, std::int32_t skill, std::uint32_t skill_kind,
+                       std::uint32_t item_kind) {
+  const auto [found, partner] = find_support_partner(ctx, member, skill);
+  const std::int32_t helper = ctx.party_ai.support_helper_item;
+  if (!found || (helper != -1 && !bit3(ctx))) return false;
+  post_request(ctx.tables, ctx.party_ai, member, partner, target, skill_kind, item_kind, helper);
+  return true;
+}
 
 }  // namespace
 
@@ -112,13 +124,9 @@ std::int32_t support_with(AiCtx& ctx, Slot member, Slot target, std::int32_t ski
     return 1;
   };
   const auto with_item = [&] {
-    if (!(heed_hold && ai.hold != 0) && ctx.area.call_mode != 1) {
-      const auto [found, partner] = find_support_partner(ctx, member, skill);
-      const std::int32_t helper = ctx.party_ai.support_helper_item;
-      if (found && (helper == -1 || bit3(ctx))) {
-        post_request(ctx.tables, ctx.party_ai, member, partner, target, skill_kind, item_kind, helper);
-        return 0;
-      }
+    if (!(heed_hold && ai.hold != 0) && ctx.area.call_mode != 1 &&
+        handed_to_partner(ctx, member, target, skill, skill_kind, item_kind)) {
+      return 0;
     }
     request_self(volume, ctx.party_ai, member, item_kind, target, item);
     return 1;
@@ -139,6 +147,32 @@ std::int32_t heal_target(AiCtx& ctx, Slot member, Slot target, std::int32_t limi
   const bool first_cure = code > 168 || code == 156 || code == 157 || code == 158 || (code >= 163 && code <= 165);
   if (request_open(ctx, first_cure ? kCureBySkill178 : kCureBySkill179, target)) return 0;
   return support_with(ctx, member, target, first_cure ? 178 : 179, true, false);
+}
+
+std::int32_t revive_turn(AiCtx& ctx, Slot member, bool /*danger*/) {
+  const MemberAi& ai = member_ai(ctx.party_ai, member);
+  if (ai.hold != 0) return 0;
+  const Slot own = ai.slot;
+  const std::int32_t item = item_for_skill(ctx, own, 180);
+  const bool by_skill = knows_skill(ctx, own, 180) && can_afford(ctx.tables, ctx.scene, own, 180);
+  if (item == -1 && !by_skill) return 0;
+  const auto own_char = static_cast<std::uint32_t>(ctx.scene.at(own).head().char_id);
+  std::optional<Slot> target;
+  for (std::size_t i = 0; i < std::min<std::size_t>(ctx.party.count, 3) && !target; ++i) {
+    const std::optional<Slot> slot = ctx.party.members[i];
+    if (!slot || ctx.party.ids[i] == own_char) continue;
+    const Chara& c = ctx.scene.at(*slot);
+    if (c.state != 0 && c.state != 5 && !request_open(ctx, kReviveBySkill, *slot)) target = slot;
+  }
+  if (!target) return 0;
+  const std::uint8_t volume = ctx.tables.volume;
+  if (by_skill) {
+    request_self(volume, ctx.party_ai, member, kReviveBySkill, target, 0);
+    return 1;
+  }
+  if (ctx.area.call_mode != 1 && handed_to_partner(ctx, member, *target, 180, kReviveBySkill, kReviveByItem)) return 0;
+  request_self(volume, ctx.party_ai, member, kReviveByItem, target, item);
+  return 1;
 }
 
 }  // namespace tovel::battle::party_ai

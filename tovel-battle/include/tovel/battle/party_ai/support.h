@@ -29,6 +29,15 @@ std::int32_t support_with(AiCtx& ctx, Slot member, Slot target, std::int32_t ski
 // itself. 1 when the member took the job.
 std::int32_t heal_target(AiCtx& ctx, Slot member, Slot target, std::int32_t limit);
 
+// Families of the revive requests: by skill 180, and by a revive item.
+inline constexpr std::uint32_t kReviveBySkill = 0x50000, kReviveByItem = 0xB0000;
+
+// The first fallen member of the party (never the member's own character) nobody asked
+// to revive, revived with skill 180 or a revive item; the item's job may go to a partner
+// as a cure's does. 1 when the member took the job. The support orders pass the party's
+// danger, which a revive does not weigh.
+std::int32_t revive_turn(AiCtx& ctx, Slot member, bool danger);
+
 // A heal of `missing` points for `target` with the member's best heal skill: posted to a
 // partner (found for a heal it cannot match, and then on bit 3 of a draw) or to itself.
 // Answers whether it posted and whether to itself; nothing without a heal skill.
