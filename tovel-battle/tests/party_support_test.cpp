@@ -286,5 +286,110 @@ TEST(PartySupport, ReviveTurnRevivesTheFirstFallenNobodyAskedFor) {
   }
 }
 
+// The kit's members 0 and 1 carry no flag a cure looks for; these three all do.
+PartyWorld curable() {
+  PartyWorld w = healers();
+  for (Slot s = 0; s < 3; ++s) w.at(s).head().flags |= 0x04;
+  w.set_skills(2, {178, 179});
+  return w;
+}
+
+TEST(PartySupport, HealTurnCuresTheOthersInPartyOrderNeverItself) {
+  struct Case {
+    const char* name;
+    std::array<bool, 3> poisoned;
+    std::uint8_t hold;
+    std::int32_t answer;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"the first in party order", {true, true, true}, 0, 1, {{0x30000, 0, 1, 1}}},
+      {"past itself", {false, true, true}, 0, 1, {{0x30002, 0, 1, 1}}},
+      {"only itself", {false, true, false}, 0, 0, {}},
+      {"holding back", {true, false, true}, 1, 0, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = curable();
+    for (Slot s = 0; s < 3; ++s) w.at(s).poison_timer = c.poisoned[s] ? 30 : 0;
+    w.ai(1).hold = c.hold;
+    ScriptedRand rand({});
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::heal_turn(ctx, 1, 0), c.answer);
+    EXPECT_EQ(posted(w), c.board);
+  }
+}
+
+TEST(PartySupport, CureTurnPicksTheSkillByTheTimersNeverItself) {
+  struct Case {
+    const char* name;
+    std::int16_t Chara::* a;
+    std::int32_t code;
+    std::int16_t Chara::* b;
+    Slot slot;
+    std::int16_t Chara::* running;
+    bool asked;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"code 159, timer a", &Chara::cond_c_timer, 159, &Chara::cond_b_timer, 2, &Chara::cond_c_timer, false,
+       {{0x40002, 0, 1, 1}}},
+      {"code 159, timer b", &Chara::cond_c_timer, 159, &Chara::cond_b_timer, 0, &Chara::cond_b_timer, false,
+       {{0x40000, 0, 1, 1}}},
+      {"code 157, timer a", &Chara::cond_d_timer, 157, &Chara::cond_a_timer, 2, &Chara::cond_d_timer, false,
+       {{0x30002, 0, 1, 1}}},
+      {"code 157, timer b", &Chara::cond_d_timer, 157, &Chara::cond_a_timer, 2, &Chara::cond_a_timer, false,
+       {{0x40002, 0, 1, 1}}},
+      {"a cure asked for already", &Chara::cond_d_timer, 157, &Chara::cond_a_timer, 2, &Chara::cond_d_timer, true, {}},
+      {"never itself", &Chara::cond_c_timer, 159, &Chara::cond_b_timer, 1, &Chara::cond_c_timer, false, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = curable();
+    w.at(c.slot).*c.running = 40;
+    if (c.asked) {
+      ASSERT_EQ(w.party_ai.post(0x30002, 0, 0, 0, 50, 0, std::nullopt), -1);
+    }
+    ScriptedRand rand({});
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::cure_turn(ctx, 1, c.a, c.code, c.b, false), c.board.empty() ? 0 : 1);
+    std::vector<Posted> board = posted(w);
+    if (c.asked) board.erase(board.begin());
+    EXPECT_EQ(board, c.board);
+  }
+}
+
+TEST(PartySupport, DrainCureTurnCuresTheMostHurtPoisonedOrDrained) {
+  struct Case {
+    const char* name;
+    std::array<bool, 3> poisoned, drained;
+    std::array<std::int16_t, 3> hp;
+    bool both;
+    std::uint8_t hold;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"the fewest points", {true, false, true}, {false, false, false}, {500, 900, 300}, false, 0, {{0x30002, 0, 1, 1}}},
+      {"itself among them", {true, true, false}, {false, false, false}, {500, 100, 900}, false, 0, {{0x30001, 0, 1, 1}}},
+      {"a drain left alone", {false, false, true}, {true, false, false}, {200, 900, 300}, false, 0,
+       {{0x30002, 0, 1, 1}}},
+      {"a drain with both", {false, false, true}, {true, false, false}, {200, 900, 300}, true, 0, {{0x40000, 0, 1, 1}}},
+      {"holding back, itself", {true, true, false}, {false, false, false}, {100, 500, 900}, false, 1,
+       {{0x30001, 0, 1, 1}}},
+      {"holding back, itself well", {true, false, false}, {false, false, false}, {100, 500, 900}, false, 1, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = curable();
+    for (Slot s = 0; s < 3; ++s) {
+      w.at(s).poison_timer = c.poisoned[s] ? 30 : 0;
+      w.at(s).sp_drain_timer = c.drained[s] ? 30 : 0;
+      w.at(s).hp = c.hp[s];
+    }
+    w.ai(1).hold = c.hold;
+    ScriptedRand rand({});
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::drain_cure_turn(ctx, 1, c.both, false), c.board.empty() ? 0 : 1);
+    EXPECT_EQ(posted(w), c.board);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::battle

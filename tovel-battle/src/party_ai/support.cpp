@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "tovel/battle/party_ai/requests.h"
 #include "tovel/data/ps2f.h"
@@ -30,6 +31,21 @@ constexpr std::uint32_t kHundred = 0x42C80000u;        // 100.0
 constexpr std::uint32_t kLowestInt = 0xCF000000u;  // -2147483648.0
 
 bool bit3(AiCtx& ctx) { return (ctx.random.next_u32() & 8u) != 0; }
+
+// The other members that stand, in party order: present, placed as members (modes 1 to
+// 3) and standing or reviving, never the member's own character.
+std::vector<Slot> others_standing(const AiCtx& ctx, Slot own) {
+  const auto own_char = static_cast<std::uint32_t>(ctx.scene.at(own).head().char_id);
+  std::vector<Slot> out;
+  for (std::size_t i = 0; i < std::min<std::size_t>(ctx.party.count, 3); ++i) {
+    const std::optional<Slot> slot = ctx.party.members[i];
+    if (!slot || ctx.party.ids[i] == own_char || !ctx.scene.contains(*slot)) continue;
+    const Chara& c = ctx.scene.at(*slot);
+    const std::int32_t mode = c.placement_mode();
+    if (mode >= 1 && mode <= 3 && (c.state == 0 || c.state == 5)) out.push_back(*slot);
+  }
+  return out;
+}
 
 // A partner that casts the skill itself always takes the job of an item casting it (asked
 // with the skill's family); one that carries such an item takes it on bit 3 of a draw.
@@ -173,6 +189,58 @@ std::int32_t revive_turn(AiCtx& ctx, Slot member, bool /*danger*/) {
   if (ctx.area.call_mode != 1 && handed_to_partner(ctx, member, *target, 180, kReviveBySkill, kReviveByItem)) return 0;
   request_self(volume, ctx.party_ai, member, kReviveByItem, target, item);
   return 1;
+}
+
+std::int32_t heal_turn(AiCtx& ctx, Slot member, std::int32_t limit) {
+  const MemberAi& ai = member_ai(ctx.party_ai, member);
+  if (ai.hold != 0) return 0;
+  for (const Slot slot : others_standing(ctx, ai.slot)) {
+    if (heal_target(ctx, member, slot, limit) == 1) return 1;
+  }
+  return 0;
+}
+
+std::int32_t cure_turn(AiCtx& ctx, Slot member, std::int16_t Chara::* a, std::int32_t code, std::int16_t Chara::* b,
+                       bool danger) {
+  const MemberAi& ai = member_ai(ctx.party_ai, member);
+  if (ai.hold != 0) return 0;
+  for (const Slot slot : others_standing(ctx, ai.slot)) {
+    const Chara& c = ctx.scene.at(slot);
+    std::int32_t skill = 0;
+    if (code == 159) skill = c.*a != 0 || c.*b != 0 ? 179 : 0;
+    else if (c.*a != 0) skill = 178;
+    else if (c.*b != 0) skill = 179;
+    if (skill == 0 || request_open(ctx, skill == 178 ? kCureBySkill178 : kCureBySkill179, slot)) continue;
+    if (support_with(ctx, member, slot, skill, false, danger) == 1) return 1;
+  }
+  return 0;
+}
+
+std::int32_t drain_cure_turn(AiCtx& ctx, Slot member, bool both, bool danger) {
+  const MemberAi& ai = member_ai(ctx.party_ai, member);
+  const auto eligible = [&](Slot slot) {
+    const Chara& c = ctx.scene.at(slot);
+    const bool poison_open = request_open(ctx, kCureBySkill178, slot);
+    if (c.poison_timer != 0 && !poison_open) return true;
+    return both && c.sp_drain_timer != 0 && !request_open(ctx, kCureBySkill179, slot) &&
+           !(c.poison_timer != 0 && poison_open);
+  };
+  std::optional<Slot> target;
+  if (ai.hold != 0) {
+    if (eligible(ai.slot)) target = ai.slot;
+  } else {
+    std::int32_t fewest = 9999;
+    for (const std::optional<Slot> slot : ctx.party.members) {
+      if (!slot) continue;
+      const Chara& c = ctx.scene.at(*slot);
+      const std::int32_t mode = c.placement_mode();
+      if (mode < 1 || mode > 3 || (c.state != 0 && c.state != 5) || !eligible(*slot) || c.hp >= fewest) continue;
+      target = slot;
+      fewest = c.hp;
+    }
+  }
+  if (!target) return 0;
+  return support_with(ctx, member, *target, ctx.scene.at(*target).poison_timer != 0 ? 178 : 179, false, danger);
 }
 
 }  // namespace tovel::battle::party_ai

@@ -29,6 +29,21 @@ std::int32_t support_with(AiCtx& ctx, Slot member, Slot target, std::int32_t ski
 // itself. 1 when the member took the job.
 std::int32_t heal_target(AiCtx& ctx, Slot member, Slot target, std::int32_t limit);
 
+// A cure for each of the other standing members (never the member's own character) in
+// party order, as `heal_target` gives it; nothing while the member holds back. 1 once
+// one was taken on.
+std::int32_t heal_turn(AiCtx& ctx, Slot member, std::int32_t limit);
+
+// A cure for the first of the other standing members with one of two condition timers
+// running: code 159 cures either with skill 179, any other code timer `a` with 178 and
+// timer `b` with 179. Nothing while the member holds back.
+std::int32_t cure_turn(AiCtx& ctx, Slot member, std::int16_t Chara::* a, std::int32_t code, std::int16_t Chara::* b,
+                       bool danger);
+
+// A cure of poison (178), and with `both` of the drain (179), for the party's most hurt
+// member nobody asked to cure; only the member itself while it holds back.
+std::int32_t drain_cure_turn(AiCtx& ctx, Slot member, bool both, bool danger);
+
 // Families of the revive requests: by skill 180, and by a revive item.
 inline constexpr std::uint32_t kReviveBySkill = 0x50000, kReviveByItem = 0xB0000;
 
