@@ -391,5 +391,71 @@ TEST(PartySupport, DrainCureTurnCuresTheMostHurtPoisonedOrDrained) {
   }
 }
 
+TEST(PartySupport, PartyInDangerCountsTheTroubledAndTheLow) {
+  struct Case {
+    const char* name;
+    std::array<std::uint16_t, 3> state;
+    std::array<std::int16_t, 3> hp;
+    std::int16_t own_cond, alert_of_2;
+    std::int32_t danger;
+  } kCases[] = {
+      {"all well", {0, 0, 0}, {900, 900, 900}, 0, 0, 0},
+      {"itself afflicted", {0, 0, 0}, {900, 900, 900}, 20, 0, -1},
+      {"itself down", {0, 2, 0}, {900, 900, 900}, 0, 0, -1},
+      {"one standing member", {2, 0, 2}, {900, 900, 900}, 0, 0, 1},
+      {"one other down", {2, 0, 0}, {900, 900, 900}, 0, 0, 0},
+      {"one down and one low count apart", {2, 0, 0}, {900, 900, 100}, 0, 0, 0},
+      {"a tenth left is low", {0, 0, 0}, {100, 900, 100}, 0, 0, 1},
+      {"the alert makes low", {0, 0, 0}, {100, 900, 500}, 0, 500, 1},
+      {"one low only", {0, 0, 0}, {100, 900, 500}, 0, 499, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = healers();
+    for (Slot s = 0; s < 3; ++s) {
+      w.at(s).state = c.state[s];
+      w.at(s).hp = c.hp[s];
+    }
+    w.at(1).cond_b_timer = c.own_cond;
+    w.ai(2).hp_alert = c.alert_of_2;
+    ScriptedRand rand({});
+    EXPECT_EQ(party_ai::party_in_danger(w.ctx(rand), 1), c.danger);
+  }
+}
+
+TEST(PartySupport, TheSupportOrdersTryTheirStepsInTheirOwnOrder) {
+  struct Case {
+    const char* name;
+    std::int32_t call_mode;
+    std::uint8_t request_kind;
+    bool fallen_0, cursed_2;
+    std::int16_t hp_2;
+    std::int32_t answer;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"by call: the revive first", 1, 0, true, true, 1000, 1, {{0x50000, 0, 1, 1}}},
+      {"otherwise: the curse first", 0, 0, true, true, 1000, 1, {{0x40002, 0, 1, 1}}},
+      {"by call: 80 percent left is no heal", 1, 0, false, false, 800, 0, {}},
+      {"by call, asked for a heal: up to the full", 1, 2, false, false, 800, 1, {{0x20002, 0, 1, 1}}},
+      {"otherwise: up to the full", 0, 0, false, false, 800, 1, {{0x20002, 0, 1, 1}}},
+      {"by call: below three quarters at the end", 1, 0, false, false, 700, 1, {{0x20002, 0, 1, 1}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = curable();
+    w.set_skills(2, {151, 178, 179, 180});
+    if (c.fallen_0) w.at(0).state = 2;
+    if (c.cursed_2) w.at(2).cond_c_timer = 30;
+    w.at(2).hp = c.hp_2;
+    w.ai(1).request_kind = c.request_kind;
+    AreaInfo area;
+    area.call_mode = c.call_mode;
+    ScriptedRand rand({});
+    AiCtx ctx{w.tables, w.scene, w.party, w.save, w.party_ai, area, w.seen, rand, w.world};
+    EXPECT_EQ(party_ai::support_order(ctx, {}, 1, false), c.answer);
+    EXPECT_EQ(posted(w), c.board);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::battle

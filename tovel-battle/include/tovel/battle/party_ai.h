@@ -131,6 +131,8 @@ struct MemberAi {
 
   std::uint8_t hold = 0;
   std::uint8_t active = 0;
+  // At or below these hit points the member counts as low in the party's danger.
+  std::int16_t hp_alert = 0;
   // The value the world's hosts set on the member (the area host's member values, an
   // event's put of a foe) and the count kept with it, restarted with each put.
   std::int32_t host_value = 0;

@@ -68,4 +68,14 @@ std::int32_t plan_item_heal(AiCtx& ctx, Slot member, Slot target, std::int32_t m
 std::pair<std::int32_t, std::optional<Slot>> heal_check(AiCtx& ctx, const PartyOrders& orders, Slot member,
                                                         std::uint32_t percent, bool prefer_skill);
 
+// The party's member count less the fallen of its present slots.
+std::int32_t standing_count(const AiCtx& ctx);
+// -1 when the member itself is down or afflicted; 1 when it stands alone or all the
+// others but one at most are down, afflicted or low on hit points; else 0.
+std::int32_t party_in_danger(const AiCtx& ctx, Slot member);
+
+// The party's support orders, tried in order until one acts: order A where the area runs
+// the party by call, else order B. 1 when a step acted.
+std::int32_t support_order(AiCtx& ctx, const PartyOrders& orders, Slot member, bool danger);
+
 }  // namespace tovel::battle::party_ai
