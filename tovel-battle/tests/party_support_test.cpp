@@ -457,5 +457,47 @@ TEST(PartySupport, TheSupportOrdersTryTheirStepsInTheirOwnOrder) {
   }
 }
 
+TEST(PartySupport, SupportTurnRunsTheOrdersWhenFreeAndTakesThePermitsBack) {
+  struct Case {
+    const char* name;
+    std::uint8_t volume, permits;
+    std::int32_t tick;
+    bool waiting;
+    std::int16_t order_now;
+    std::pair<bool, std::uint32_t> answer;
+    std::uint8_t permits_after, hold_after;
+  } kCases[] = {
+      {"no permit", 0, 0, 0, false, 0, {false, 0}, 0, 0},
+      {"off the clock", 1, 4, 3, false, 0, {false, 0}, 4, 0},
+      {"a request waiting", 0, 4, 0, true, 0, {false, 0x30000}, 4, 0},
+      {"a cure, then no permits", 0, 4, 0, false, 0, {true, 0}, 0, 0},
+      {"a cure, then holding back", 0, 4, 0, false, 3, {true, 0}, 4, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = curable();
+    w.tables.volume = c.volume;
+    w.at(2).cond_c_timer = 30;
+    w.ai(1).permits = c.permits;
+    w.ai(1).tick = c.tick;
+    w.ai(1).order_now = c.order_now;
+    w.ai(1).request = 16;
+    w.ai(1).urgent = 1;
+    if (c.waiting) {
+      ASSERT_EQ(w.party_ai.post(0x30002, 0, 1, 0, 50, 0, std::nullopt), -1);
+    }
+    ScriptedRand rand({});
+    AiCtx ctx = w.ctx(rand);
+    if (c.volume != 0) ctx.party_ai.member_ais.at(1).urgent = 0;
+    EXPECT_EQ(party_ai::support_turn(ctx, {}, 1), c.answer);
+    EXPECT_EQ(w.ai(1).permits, c.permits_after);
+    EXPECT_EQ(w.ai(1).hold, c.hold_after);
+    EXPECT_EQ(w.ai(1).request, c.answer.first ? -1 : 16);
+    if (c.answer.first) {
+      EXPECT_EQ(w.ai(1).urgent, 0) << "the turn spends the wish for a cure";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovel::battle

@@ -70,4 +70,32 @@ std::int32_t support_order(AiCtx& ctx, const PartyOrders& orders, Slot member, b
   return heal_turn(ctx, member, 0);
 }
 
+std::pair<bool, std::uint32_t> support_turn(AiCtx& ctx, const PartyOrders& orders, Slot member) {
+  MemberAi& ai = member_ai_writable(ctx.party_ai, member);
+  const bool later = ctx.tables.volume != 0;
+  if ((ai.permits & 0x4) == 0) return {false, 0};
+  if (later && ai.urgent == 0 && ai.tick % 10 != 0) return {false, 0};
+  const Chara& own = ctx.scene.at(ai.slot);
+  const bool free = !has_condition(own) && (later || own.event_mark == 0) && own.state == 0 && own.skill <= 1;
+  const bool following = !later || follow_state_test(ctx, ai.slot, 6) || follow_state_test(ctx, ai.slot, 7);
+  if (!free || !following) return {false, 0};
+  if (const std::uint32_t waiting = request_for(ctx, member); waiting != 0) return {false, waiting};
+  const bool danger = later && party_in_danger(ctx, member) == 1;
+  const bool acted = support_order(ctx, orders, member, danger) != 0;
+  if (ctx.area.call_mode != 1 && (!later || party_needs(ctx, member, kWholePercent) < 1)) {
+    if (ai.order_now == 3) {
+      ai.hold = 1;
+      ai.permits = 4;
+    } else {
+      ai.permits = 0;
+    }
+    if (ai.request == 16) {
+      ai.request = -1;
+      ai.request_kind = 0;
+    }
+  }
+  ctx.party_ai.clear_urgent(ai.slot);
+  return {acted, 0};
+}
+
 }  // namespace tovel::battle::party_ai

@@ -78,4 +78,10 @@ std::int32_t party_in_danger(const AiCtx& ctx, Slot member);
 // the party by call, else order B. 1 when a step acted.
 std::int32_t support_order(AiCtx& ctx, const PartyOrders& orders, Slot member, bool danger);
 
+// A member's support turn: when its permits and clock allow and it stands free, a
+// request waiting for it answers (false, its category << 16); otherwise the support
+// orders run, and a party that needs nothing more takes the member's permits back.
+// Answers whether a step acted.
+std::pair<bool, std::uint32_t> support_turn(AiCtx& ctx, const PartyOrders& orders, Slot member);
+
 }  // namespace tovel::battle::party_ai
