@@ -1,7 +1,7 @@
 // A save image from a memory card and a list of item operations on it: counting, adding,
-// removing, the item box, taking, the members' restock and the party AI's questions about
-// a member's skills and items. No crash, no endless loop, and no byte outside the areas
-// the operation may change is touched.
+// removing, the item box, taking, the members' restock, the party AI's questions about a
+// member's skills and items, and its support turn. No crash, no endless loop, and no byte
+// outside the areas the operation may change is touched.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "tovel/battle/items.h"
 #include "tovel/battle/party_ai/queries.h"
+#include "tovel/battle/party_ai/support.h"
 #include "tovel/data/lcg64.h"
 
 namespace {
@@ -107,6 +108,10 @@ void member_queries(SaveData& save, std::int32_t character, std::int16_t categor
   (void)pa::heal_skill_for(ctx, 0, Slot{0});
   (void)pa::heal_item_for(ctx, 0, id);
   (void)pa::party_needs(ctx, 0, 0x42C80000u);
+  // The support turn and the heal check only post on the board; neither writes the image.
+  party_ai.member_ais.at(0).permits = 4;
+  (void)pa::support_turn(ctx, {}, 0);
+  (void)pa::heal_check(ctx, {}, 0, 0x42C80000u, (id & 1) != 0);
   const std::int32_t left = pa::consume_item(ctx, 0, code);
   if (left < -1) std::abort();
 }
