@@ -371,6 +371,12 @@ const TaskSteps& task_steps() {
     t[task_kind::kUpheavalPiece] = [](Task& task, Elements& elements, EffectCx& cx) {
       if (auto* p = std::get_if<std::unique_ptr<upheaval::Piece>>(&task)) upheaval::step_piece(**p, elements, cx);
     };
+    t[task_kind::kSummonedBody] = [](Task& task, Elements& elements, EffectCx& cx) {
+      if (auto* b = std::get_if<std::unique_ptr<summoned::Body>>(&task)) summoned::step_body(**b, elements, cx);
+    };
+    t[task_kind::kSummonedPart] = [](Task& task, Elements&, EffectCx& cx) {
+      if (auto* p = std::get_if<std::unique_ptr<summoned::Part>>(&task)) summoned::step_part(**p, cx);
+    };
     t[task_kind::kShield] = [](Task& task, Elements&, EffectCx& cx) {
       if (auto* s = std::get_if<std::unique_ptr<shield::Shield>>(&task)) shield::step(**s, cx);
     };

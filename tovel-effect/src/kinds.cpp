@@ -23,6 +23,7 @@
 #include "tovel/effect/shield.h"
 #include "tovel/effect/spell.h"
 #include "tovel/effect/strfx.h"
+#include "tovel/effect/summoned.h"
 #include "tovel/effect/summons.h"
 #include "tovel/effect/tasks.h"
 #include "tovel/effect/fall.h"
@@ -38,10 +39,9 @@ namespace {
 const log::Target kLog{"tovel_effect::start"};
 
 // Said once per owner for the whole run, not once a frame.
-// Besides these kinds: the summoned body starts nothing,
-// effect models draw without their clip's texture tracks and palette swaps, sprite
-// sheets draw untextured, and no scene makes an effect world, because the game's effect
-// host is not built.
+// Besides these kinds: effect models draw without their clip's texture tracks and palette
+// swaps, sprite sheets draw untextured, and no scene makes an effect world, because the
+// game's effect host is not built.
 void say_not_built(std::string_view owner) {
   static std::mutex lock;
   static std::unordered_set<std::string_view> said;
@@ -72,6 +72,7 @@ const KindStarts& kind_starts() {
     spell::add_starts(t);
     strfx::add_starts(t);
     summons::add_starts(t);
+    summoned::add_starts(t);
     thunder::add_starts(t);
     skillstart::add_starts(t);
     shockwave::add_starts(t);

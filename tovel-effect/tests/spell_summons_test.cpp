@@ -276,6 +276,7 @@ TEST(Summons, ASlotTheBodyLeftAndAnotherTaskTookDoesNotEndTheCast) {
 
 TEST(Summons, ABodyThatFoundNoSlotEndsTheCastOnFrameThirty) {
   SummonRig s;
+  s.kinds["summoned::start"] = [](Elements*, EffectCx&, const KindCall&) { return StartResult{false, 1024}; };
   s.cast_at(208);
   const Trace trace = s.run(0, 40);
   EXPECT_EQ(trace.at(30), (std::vector<HostRequest>{sound_at(kTarget, 62), kRelease}));

@@ -24,6 +24,7 @@
 #include "tovel/effect/particle/tables.h"
 #include "tovel/effect/particle_model.h"
 #include "tovel/effect/shield.h"
+#include "tovel/effect/summoned.h"
 #include "tovel/effect/task_header.h"
 #include "tovel/effect/thunder.h"
 #include "tovel/effect/tornado.h"
@@ -54,7 +55,8 @@ using Task = std::variant<Placeholder, std::unique_ptr<ParticleModel>, std::uniq
                           std::unique_ptr<FallImpact>,
                           std::unique_ptr<convergence::Body>,
                           std::unique_ptr<upheaval::Object>,
-                          std::unique_ptr<upheaval::Piece>>;
+                          std::unique_ptr<upheaval::Piece>, std::unique_ptr<summoned::Body>,
+                          std::unique_ptr<summoned::Part>>;
 
 struct TaskSlot {
   std::int64_t kind = task_kind::kFree;

@@ -1,0 +1,82 @@
+#pragma once
+// The summoned body of a level 3 or 4 summon: a kind-9 task that waits for its entrance
+// circle (a kind-6 element draw) and then plays its element's program, and the kind-10
+// part of rising energy shards every body brings. Floats are console bits.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tovel/data/ps2f_vec.h"
+#include "tovel/effect/draw.h"
+#include "tovel/effect/elemdraw.h"
+#include "tovel/effect/kinds.h"
+#include "tovel/effect/task_header.h"
+
+namespace tovel::effect {
+
+struct EffectCx;
+class Elements;
+
+namespace summoned {
+
+// The seven programs, by the spell's element.
+enum class Program : std::uint8_t { kChargers, kEruption, kStaggered, kMeteors, kHoppers, kColossus, kDescent };
+
+// A task of the slot table as (slot, serial): a slot freed and taken again is not it.
+struct TaskRef {
+  bool stored = false;
+  std::size_t slot = 0;
+  std::uint32_t serial = 0;
+};
+
+struct State {
+  Program program = Program::kDescent;
+  std::optional<std::uint32_t> owner;  // the cast's id
+  std::uint32_t target_flag = 0, target = 0;
+  std::int32_t phase = 3, finished = 0, frame = 0, hold = 0;
+  ps2f::Vec4 pos, centre, facing{0, 0, 0, ps2f::kOne}, second{0, 0, 0, ps2f::kOne};
+};
+
+struct Body {
+  TaskRef entrance;
+  TaskHeader header;
+  ps2f::Vec4 position;
+  std::uint32_t level = 3, mask = 0;
+  std::int32_t wait = 0, entrance_done = 0;
+  State state;
+  std::uint32_t owner = 0;
+};
+
+struct Shard {
+  std::int16_t state = 0;  // 0 free, 1 growing, 2 holding, 3 shrinking
+  ps2f::Vec4 position, velocity;
+  std::uint32_t scale = 0, timer = 0;
+};
+
+struct Part {
+  std::vector<Shard> shards;
+  TaskHeader header;
+  ps2f::Vec4 parent;
+  std::optional<EffectSprite> model;
+  ps2f::Vec4 rise, spread, life;  // vertical speed, spread, and grow/hold/shrink frames
+  std::int32_t frames = 0, per_frame = 0, per_frame_change = 0;
+};
+
+// The element's program: a mask without a single element bit descends.
+Program program_of(std::uint32_t mask);
+
+// The energy part at the point, stored as kind 10; (false, 1024) with the table full.
+StartResult start_energy(EffectCx& cx, const ps2f::Vec4& point, const ps2f::Vec4& a, const ps2f::Vec4& b,
+                         const ps2f::Vec4& c, const ps2f::Vec4& d, std::int32_t frames, std::int32_t energy);
+// The body of cast `index`, with its circle, energy part and opening sound.
+Body new_body(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t level);
+StartResult start(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t level);
+
+void step_body(Body& body, Elements& pool, EffectCx& cx);
+// One frame; true while frames of emission remain.
+bool step_part(Part& part, EffectCx& cx);
+
+void add_starts(KindStarts& table);
+
+}  // namespace summoned
+}  // namespace tovel::effect

@@ -1,0 +1,219 @@
+// The summoned body of a level 3 or 4 summon: what frame 30 builds, the wait on its
+// entrance circle, its energy shards, and the cast that ends when the body does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "particle_fixture.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/spell.h"
+#include "tovel/effect/summoned.h"
+#include "tovel/effect/tasks.h"
+
+namespace tovel::effect::summoned {
+namespace {
+
+using test::bits;
+using test::point;
+
+class BodyHost : public test::ScriptedHost {
+ public:
+  std::map<std::uint32_t, ps2f::Vec4> at{{1, point(0, 300, 0)}, {2, point(0, 800, 0)}};
+  ps2f::Vec4 chara_position(std::uint32_t c) override { return at.contains(c) ? at[c] : point(0, 0, 0); }
+  bool chara_flag(std::uint32_t c) override { return at.contains(c); }
+  std::uint32_t chara_height(std::uint32_t) override { return bits(100); }
+};
+
+struct BodyRig {
+  test::ParticleRig rig{16};
+  BodyHost host;
+  explicit BodyRig(std::uint8_t volume = 0) {
+    host.set_view(test::forward_view());
+    rig.world.files.volume = volume;
+    auto& t = rig.world.tasks.tables.elements;
+    t.assign(300, 0);
+    for (std::uint32_t bit = 2; bit <= 7; ++bit)
+      for (int level = 1; level <= 4; ++level) t[std::size_t(204 + 16 * (bit - 2) + level)] = 1u << bit;
+  }
+  Effects& w() { return rig.world; }
+  SpellCast& cast() { return w().tasks.spells.back(); }
+  EffectCx cx() { return w().context(host); }
+  void cast_at(std::int32_t row) { w().start_spell_2(host, 7, row, 0, 1, 1, 1, 2); }
+  // The cast's frames as the battle runs them, the effect world's update after each.
+  void run(int first, int last) {
+    for (int f = first; f <= last && cast().finished == 0; ++f) {
+      cast().frame = std::uint32_t(f);
+      cast().in_progress = 1;
+      w().start_spell(host, 7);
+      w().update(host);
+    }
+  }
+  template <class T>
+  std::vector<T*> tasks_of(std::int64_t kind) {
+    std::vector<T*> out;
+    for (TaskSlot& s : w().tasks.slots)
+      if (s.kind == kind)
+        if (auto* p = std::get_if<std::unique_ptr<T>>(&s.task)) out.push_back(p->get());
+    return out;
+  }
+};
+
+const ps2f::Vec4 kTarget = point(0, 800, 0);
+
+TEST(Summoned, EachElementGetsItsProgram) {
+  struct Case {
+    std::uint32_t mask;
+    Program program;
+  } kCases[] = {{0x04, Program::kChargers}, {0x08, Program::kEruption}, {0x10, Program::kStaggered},
+                {0x20, Program::kColossus}, {0x40, Program::kMeteors},  {0x80, Program::kHoppers},
+                {0x0C, Program::kDescent},  {0, Program::kDescent}};
+  for (const Case& c : kCases) EXPECT_EQ(program_of(c.mask), c.program) << c.mask;
+}
+
+TEST(Summoned, FrameThirtyBuildsTheBodyItsCircleAndItsEnergy) {
+  struct Case {
+    std::int32_t row;
+    std::uint32_t level, mask;
+    std::size_t shards;
+  } kCases[] = {{239, 3, 0x10, 240}, {240, 4, 0x10, 320}, {207, 3, 0x04, 240}, {288, 4, 0x80, 320}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    BodyRig s;
+    s.cast_at(c.row);
+    s.run(0, 29);
+    s.w().requests.clear();
+    s.run(30, 30);
+    ASSERT_EQ(s.cast().task_made, 1u);
+    const TaskSlot& slot = s.w().tasks.slots[s.cast().task_slot];
+    ASSERT_EQ(slot.kind, task_kind::kSummonedBody);
+    const Body& body = *std::get<std::unique_ptr<Body>>(slot.task);
+    EXPECT_EQ(body.level, c.level);
+    EXPECT_EQ(body.mask, c.mask);
+    EXPECT_EQ(body.state.phase, std::int32_t(c.level));
+    EXPECT_EQ(body.state.owner, s.cast().id);
+    EXPECT_EQ(body.position, kTarget);
+    ASSERT_TRUE(body.entrance.stored);
+    const auto circles = s.tasks_of<ElementDraw>(task_kind::kElementDraw);
+    ASSERT_EQ(circles.size(), 1u);
+    EXPECT_EQ(circles[0]->header.serial, body.entrance.serial);
+    EXPECT_EQ(circles[0]->mask, c.mask);
+    const auto parts = s.tasks_of<Part>(task_kind::kSummonedPart);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]->shards.size(), c.shards);
+    EXPECT_EQ(parts[0]->parent, kTarget);
+    const HostRequest opening{{tag::kSoundAtWith, kTarget.x, kTarget.y, kTarget.z, kTarget.w, 56, 72}};
+    EXPECT_NE(std::find(s.w().requests.begin(), s.w().requests.end(), opening), s.w().requests.end());
+  }
+}
+
+TEST(Summoned, TheCircleRisesAtTheTargetFromNothing) {
+  BodyRig s;
+  s.cast_at(240);
+  s.run(0, 29);
+  EffectCx cx = s.cx();
+  const Body body = new_body(cx, s.w().tasks.spells.size() - 1, 0x10, 4);
+  const TaskSlot& slot = s.w().tasks.slots[body.entrance.slot];
+  const ElementDraw& d = *std::get<std::unique_ptr<ElementDraw>>(slot.task);
+  EXPECT_EQ(d.position, (ps2f::Vec4{kTarget.x, kTarget.y, bits(10), kTarget.w}));
+  EXPECT_EQ(d.scale, (ps2f::Vec4{0, 0, 0, ps2f::kOne}));
+  EXPECT_EQ(d.alpha, 0u);
+  const auto& ramp = std::get<shape::Ramp>(d.shape);
+  EXPECT_EQ(ramp.scale_step, 0x3EAAAAABu);
+  EXPECT_EQ(ramp.scale_target, 0x40A00000u);
+  EXPECT_EQ(ramp.alpha_step, 0x3D888889u);
+  EXPECT_EQ(ramp.alpha_target, 0x3F800000u);
+}
+
+TEST(Summoned, TheWaitCountsOnlyWhileTheCircleIsInItsFirstState) {
+  struct Case {
+    const char* name;
+    std::uint32_t phase;
+    std::int32_t wait;
+  } kCases[] = {{"growing in", 0, 0}, {"standing", 1, 5}, {"leaving", 2, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BodyRig s;
+    EffectCx cx = s.cx();
+    auto circle = std::make_unique<ElementDraw>();
+    circle->phase = c.phase;
+    circle->shape = shape::Ramp{};
+    const StartResult r = s.w().tasks.insert(task_kind::kElementDraw, std::move(circle));
+    Body body;
+    body.entrance = {true, r.slot, serial_of(s.w().tasks.slots[r.slot])};
+    for (int f = 0; f < 5; ++f) {
+      auto& d = *std::get<std::unique_ptr<ElementDraw>>(s.w().tasks.slots[r.slot].task);
+      if (c.phase == 2) d.phase = 2;  // held there, as a circle that has not left yet
+      step_body(body, s.w().elements, cx);
+    }
+    EXPECT_EQ(body.wait, c.wait);
+    EXPECT_EQ(body.header.finished, 0u);
+  }
+}
+
+TEST(Summoned, ABodyWithoutItsCircleEndsOnItsFirstStep) {
+  BodyRig s;
+  EffectCx cx = s.cx();
+  Body body;
+  step_body(body, s.w().elements, cx);
+  EXPECT_EQ(body.header.finished, 1u);
+}
+
+TEST(Summoned, ACircleSlotTakenByAnotherTaskIsNotTheBodysCircle) {
+  BodyRig s;
+  EffectCx cx = s.cx();
+  const StartResult r = s.w().tasks.insert(task_kind::kElementDraw, std::make_unique<ElementDraw>());
+  Body body;
+  body.entrance = {true, r.slot, serial_of(s.w().tasks.slots[r.slot]) + 1};
+  step_body(body, s.w().elements, cx);
+  EXPECT_FALSE(body.entrance.stored);
+  EXPECT_EQ(body.wait, 0);
+  EXPECT_EQ(s.w().tasks.slots[r.slot].kind, task_kind::kElementDraw);
+}
+
+TEST(Summoned, TheCastEndsWhenItsBodyHasFinished) {
+  struct Case {
+    std::int32_t row;
+    std::uint8_t volume;
+  } kCases[] = {{207, 0}, {208, 2}, {224, 0}, {240, 2}, {272, 0}, {288, 2}, {256, 0}, {293, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.row << " on volume " << int(c.volume));
+    BodyRig s(c.volume);
+    s.cast_at(c.row);
+    s.run(0, 400);
+    EXPECT_EQ(s.cast().finished, 1u);
+    EXPECT_EQ(s.cast().in_progress, 0u);
+    EXPECT_GT(s.cast().frame, 90u);
+    // The body's program gives the spell's hit once; the body is gone by the cast's end.
+    const auto hits = std::ranges::count_if(s.w().requests, [](const HostRequest& q) { return q.tag() == tag::kHitB; });
+    EXPECT_EQ(hits, 1);
+    for (const Body* b : s.tasks_of<Body>(task_kind::kSummonedBody)) EXPECT_EQ(b->header.finished, 1u);
+  }
+}
+
+TEST(Summoned, TheShardsGrowHoldAndShrink) {
+  BodyRig s;
+  EffectCx cx = s.cx();
+  const StartResult r = start_energy(cx, kTarget, {bits(2), 0, bits(4), 0}, {bits(10), bits(0.5f), bits(100), ps2f::kOne},
+                                     {bits(100), bits(20), bits(500), bits(0.5f)}, {bits(2), bits(1), bits(2), ps2f::kOne}, 1, 134);
+  ASSERT_TRUE(r.started);
+  Part& part = *std::get<std::unique_ptr<Part>>(s.w().tasks.slots[r.slot].task);
+  EXPECT_FALSE(step_part(part, cx));  // the one frame of emission
+  struct Want {
+    std::int16_t state;
+    float scale;
+  } kFrames[] = {{1, 0.5f}, {1, 1.0f}, {2, 1.0f}, {2, 1.0f}, {3, 1.0f}, {3, 0.5f}, {3, 0.0f}, {0, -0.5f}};
+  for (const Want& w : kFrames) {
+    EXPECT_EQ(part.header.finished, 0u);
+    EXPECT_FALSE(step_part(part, cx));
+    EXPECT_EQ(part.shards[0].state, w.state);
+    EXPECT_EQ(part.shards[0].scale, bits(w.scale));
+    EXPECT_EQ(part.shards[1].state, w.state);
+    EXPECT_EQ(part.shards[2].state, 0);
+  }
+  // No frames of emission left and no shard live: the part is done.
+  EXPECT_EQ(part.header.finished, 1u);
+}
+
+}  // namespace
+}  // namespace tovel::effect::summoned
