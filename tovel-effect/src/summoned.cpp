@@ -1,6 +1,7 @@
 // The summoned body's construction and its common step, and the energy part's shards.
 #include "tovel/effect/summoned.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "kind_common.h"
+#include "summoned_parts.h"
 #include "tovel/data/log.h"
 #include "tovel/data/ps2f.h"
 #include "tovel/effect/tasks.h"
@@ -22,14 +24,9 @@ const log::Target kLog{"tovel_effect::summoned"};
 constexpr std::uint32_t kTen = 0x41200000u, kFifteen = 0x41700000u, kFive = 0x40A00000u;
 constexpr std::uint32_t kCircleParts[4] = {0x3EAAAAABu, 0x40A00000u, 0x3D888889u, 0x3F800000u};
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-float value(std::uint32_t b) { return std::bit_cast<float>(b); }
-
-// u · k for a signed battle word, worked in double and rounded to single.
-std::uint32_t scaled(EffectCx& cx, double k) {
-  const auto r = std::int32_t(cx.host.battle_random());
-  return bits(float(double(r) / 2147483648.0 * k));
-}
+using parts::bits;
+using parts::scaled;
+using parts::value;
 
 std::int32_t saturate(std::uint32_t f) {
   const double v = value(f);
@@ -77,13 +74,8 @@ ElementRow row_of(std::uint32_t mask) {
   }
 }
 
-// The target raised by `height`, formed relative to the subject and brought back.
 ps2f::Vec4 raised(EffectCx& cx, const ps2f::Vec4& p, std::uint32_t height) {
-  const ps2f::Vec4 s = cx.host.subject_position(), b = cx.host.bounds();
-  const std::uint32_t rx = wrap_range(ps2f::sub(p.x, s.x), b.x, b.z);
-  const std::uint32_t ry = wrap_range(ps2f::sub(p.y, s.y), b.y, b.w);
-  return {wrap_toward(s.x, rx, s.x, b.x, b.z), wrap_toward(s.y, ry, s.y, b.y, b.w), ps2f::add(p.z, height),
-          ps2f::kOne};
+  return parts::around(cx, p, {0, 0, height, ps2f::kOne});
 }
 
 void insert_circle(EffectCx& cx, Body& body, const ps2f::Vec4& target, std::uint32_t mask) {
@@ -207,6 +199,8 @@ Body new_body(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t
   s.pos = target;
   s.centre = raised(cx, target, bits(row.height));
   if (row.program == Program::kDescent) s.second = raised(cx, target, bits(680.0f));
+  const std::size_t lv = std::size_t(std::clamp<std::uint32_t>(level, 1, 4) - 1);
+  if (row.program == Program::kStaggered) build_staggered(cx, s, cx.tasks.systems.summoned.fire[lv]);
   insert_circle(cx, body, target, mask);
   const std::uint32_t pool = bits(80.0f * float(level));
   start_energy(cx, target, {bits(3.0f), ps2f::kOne, pool, 0}, {kTen, bits(0.5f), bits(100.0f), ps2f::kOne},
@@ -244,7 +238,9 @@ void step_body(Body& body, Elements&, EffectCx& cx) {
     return;
   }
   if (body.wait < 30) return;
-  if (body.state.finished == 0) {
+  if (body.state.finished == 0 && body.state.program == Program::kStaggered) {
+    step_staggered(body.state, cx);
+  } else if (body.state.finished == 0) {
     say_once(program_name(body.state.program));
     if (body.state.owner) upheaval::push_spell_hit(cx, *body.state.owner);
     body.state.finished = 1;

@@ -179,6 +179,7 @@ TEST(Summoned, TheCastEndsWhenItsBodyHasFinished) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.row << " on volume " << int(c.volume));
     BodyRig s(c.volume);
+    s.w().tasks.systems.summoned.fire = {1, 1, 1, 1};
     s.cast_at(c.row);
     s.run(0, 400);
     EXPECT_EQ(s.cast().finished, 1u);
@@ -213,6 +214,46 @@ TEST(Summoned, TheShardsGrowHoldAndShrink) {
   }
   // No frames of emission left and no shard live: the part is done.
   EXPECT_EQ(part.header.finished, 1u);
+}
+
+TEST(Summoned, TheFireBodysFlamesShowOneByOneAfterTheirDelays) {
+  struct Case {
+    std::int32_t row;
+    std::int32_t count;
+  } kCases[] = {{239, 3}, {240, 5}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    BodyRig s;
+    s.w().tasks.systems.summoned.fire = {1, 2, 3, 5};
+    s.cast_at(c.row);
+    s.run(0, 29);
+    EffectCx cx = s.cx();
+    const Body body = new_body(cx, s.w().tasks.spells.size() - 1, 0x10, std::uint32_t(c.row - 236));
+    ASSERT_EQ(body.state.pieces.size(), std::size_t(c.count));
+    const std::int32_t delays[] = {1, 3, 6, 8, 11};
+    for (std::size_t i = 0; i < body.state.pieces.size(); ++i) {
+      EXPECT_EQ(body.state.pieces[i].delay, delays[i]);
+      EXPECT_EQ(body.state.pieces[i].draw.scale, (ps2f::Vec4{bits(2), bits(2), bits(2), ps2f::kOne}));
+      EXPECT_EQ(body.state.pieces[i].draw.position, body.state.pieces[i].draw.bolt_start);
+    }
+    EXPECT_EQ(body.state.centre, (ps2f::Vec4{kTarget.x, kTarget.y, bits(280), ps2f::kOne}));
+  }
+}
+
+TEST(Summoned, EachFlameGivesItsSoundAndOnlyTheFirstTheHit) {
+  BodyRig s;
+  s.w().tasks.systems.summoned.fire = {0, 0, 0, 5};
+  s.cast_at(240);
+  s.run(0, 400);
+  ASSERT_EQ(s.cast().finished, 1u);
+  std::size_t flames = 0, hits = 0;
+  for (const HostRequest& q : s.w().requests) {
+    // The cast's own frame-52 sound is at the caster, the flames' away from it.
+    if (q.tag() == tag::kSoundAt && q.words[5] == 35 && q.words[2] != bits(300)) ++flames;
+    if (q.tag() == tag::kHitB) ++hits;
+  }
+  EXPECT_EQ(flames, 5u);
+  EXPECT_EQ(hits, 1u);
 }
 
 }  // namespace

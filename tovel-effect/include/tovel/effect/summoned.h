@@ -29,7 +29,14 @@ struct TaskRef {
   std::uint32_t serial = 0;
 };
 
+// A draw of a program's list and the delay before it shows.
+struct Piece {
+  ElementDraw draw;
+  std::int32_t delay = 0;
+};
+
 struct State {
+  std::vector<Piece> pieces;
   Program program = Program::kDescent;
   std::optional<std::uint32_t> owner;  // the cast's id
   std::uint32_t target_flag = 0, target = 0;
@@ -73,6 +80,11 @@ Body new_body(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t
 StartResult start(EffectCx& cx, std::size_t index, std::uint32_t mask, std::uint32_t level);
 
 void step_body(Body& body, Elements& pool, EffectCx& cx);
+// A fading particle model of the element's colour of "CMP_x037" 100 to 400 from the point;
+// only a mask of one element bit has one.
+void start_element_model(EffectCx& cx, const ps2f::Vec4& point, std::uint32_t mask);
+// The screen's shake and signal of a landing, when the point is in view.
+void impact_requests(EffectCx& cx, const ps2f::Vec4& point);
 // One frame; true while frames of emission remain.
 bool step_part(Part& part, EffectCx& cx);
 
