@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
-#include <numbers>
 #include <set>
 
 #include "kind_common.h"
@@ -108,8 +107,8 @@ void emit(Part& part, EffectCx& cx) {
     if (s.state != 0) continue;
     --left;
     const std::uint32_t radius = bits(std::fabs(value(scaled(cx, value(part.spread.x)))));
-    const std::uint32_t angle = scaled(cx, double(std::numbers::pi_v<float>));
-    const float a = value(angle);
+    // The shard's direction: a native angle, as the spread only scatters them.
+    const float a = value(parts::turn(cx));
     s.position = {ps2f::add(part.parent.x, bits(value(radius) * std::cos(a))),
                   ps2f::add(part.parent.y, bits(value(radius) * std::sin(a))), part.parent.z, ps2f::kOne};
     s.velocity = {0, 0, part.rise.x, 0};
