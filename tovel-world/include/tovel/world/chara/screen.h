@@ -17,8 +17,7 @@ struct GsPoint {
 };
 GsPoint gs_transform_point(const ps2f::Mat4& matrix, const ps2f::Vec4& point);
 
-// False when the flag is clear or a depth is negative, or when both x lie more than 5632
-// from 0x8000; else whether the first y, or else the second, lies within 4608 of 0x8000.
+// The battle primitives' screen-window test on these points.
 bool segment_on_screen(const GsPoint& a, const GsPoint& b, bool enabled);
 
 }  // namespace tovel::chara
