@@ -202,12 +202,9 @@ void Prim::orbit(Prim& p, const Scene& scene, TrailCallbacks& cb, std::vector<Pr
   orbit_step(p, cb, out);
 }
 
-void glow_step(Prim& p, TrailCallbacks& cb, std::vector<PrimCommand>& out) {
+void glow_step(Prim& p, TrailCallbacks& /*cb*/, std::vector<PrimCommand>& out) {
   place(p, out);
-  Prim::build(p, cb);
-  Prim::emit(p, cb, out);
-  Prim::close(p, out);
-  ++p.words[1];
+  if (--p.words[1] <= 0) p.state = 2;
 }
 
 void orbit_step(Prim& p, TrailCallbacks& cb, std::vector<PrimCommand>& out) {

@@ -102,8 +102,9 @@ struct Prim {
 
 // The placement command of the object's matrix, rgb and limits; marks the sequence open.
 void place(Prim& p, std::vector<PrimCommand>& out);
-// The running steps of a weapon tip's glow and of a gimmick's ring: each frame their
-// placement, quads and close, with no motion of their own.
+// The running steps of a weapon tip's glow and of a gimmick's ring, with no motion of
+// their own: the glow places itself and counts its timer (its owner builds, emits and
+// closes it), closing when the timer runs out; the ring places, builds, emits and closes.
 void glow_step(Prim& p, TrailCallbacks& cb, std::vector<PrimCommand>& out);
 void orbit_step(Prim& p, TrailCallbacks& cb, std::vector<PrimCommand>& out);
 
