@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
+#include <fstream>
 #include <random>
+
+#include <fmt/core.h>
 
 #include "tovel/battle/weapon.h"
 
@@ -16,7 +20,7 @@ std::vector<std::uint8_t> name(std::string_view s) { return {s.begin(), s.end()}
 WeaponTrailRow blade(std::uint16_t life, std::uint16_t subdivisions, std::uint32_t flags, std::int16_t points = 2) {
   WeaponTrailRow r;
   r.node = name("R_HAND");
-  r.points = {blade_point(0, 0, 0), blade_point(0, 0, 100.0f), blade_point(0, 0, 0), blade_point(0, 0, 0)};
+  r.points = {blade_point(10.0f, 0, 0), blade_point(100.0f, 0, 0), blade_point(0, 0, 0), blade_point(0, 0, 0)};
   r.flags = flags;
   r.life = life;
   r.subdivisions = subdivisions;
@@ -177,6 +181,53 @@ TEST(BattleWeaponTrail, RandomRowsAndSwingsStayInsideTheRing) {
       WeaponTrail::step(trails, s, cb, out);
     }
     ASSERT_LE(chain_length(trails[0]), trails[0].segments.size());
+  }
+}
+
+// Each frame: the draw items with every ribbon entry's positions and colours, and the glow's
+// commands with their first corners, as words.
+std::vector<std::string> swing_transcript(int frames) {
+  WeaponTrailRow spline = blade(8, 2, kSlot0 | kListA | 8u | 2u | 0x10u | 0x40u, 3);
+  spline.points[2] = blade_point(150.0f, 0, 5.0f);
+  std::vector<WeaponTrail> trails = WeaponTrail::from_rows({blade(12, 1, kSlot0 | kListA | 1u | kBezier), spline});
+  SweepCallbacks cb;
+  std::vector<std::string> lines;
+  for (int f = 0; f < frames; ++f) {
+    cb.frame = static_cast<std::uint32_t>(f);
+    const Swing swing{.colour = 3, .kind = 6, .frame = static_cast<std::int16_t>(f % 45), .on = f % 45 < 30 ? std::uint8_t{1} : std::uint8_t{0}};
+    if (f % 45 == 5) WeaponTrail::key_event(trails, swing, 0x8005, 2);
+    TrailDrawList out;
+    WeaponTrail::step(trails, swing, cb, out);
+    for (const TrailDrawItem& item : out.items) {
+      std::string line = fmt::format("{:02} trail {} a={} b={}", f, item.index, item.list_a.size(), item.list_b.size());
+      for (const auto* list : {&item.list_a, &item.list_b}) {
+        for (const RibbonEntry& e : *list) {
+          line += fmt::format(" {:08x},{:08x},{:08x}/{:08x},{:08x}/{}", e.a.x, e.a.y, e.a.z, e.colour_a, e.colour_b, e.cont);
+        }
+      }
+      lines.push_back(line);
+    }
+    for (const PrimCommand& c : out.glow) {
+      std::string line = fmt::format("{:02} glow {} rgb={:06x} row3={:08x},{:08x}", f, static_cast<int>(c.kind), c.rgb,
+                                     c.matrix[3].x, c.matrix[3].y);
+      if (!c.corners.empty()) line += fmt::format(" {} corners {:08x}", c.corners.size(), c.corners[0].colour);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST(BattleWeaponTrail, ANinetyFrameSwingMatchesItsGoldenDrawItems) {
+  const std::vector<std::string> lines = swing_transcript(90);
+  EXPECT_EQ(swing_transcript(90), lines) << "a second run gives the same items";
+  std::ifstream in(TOVEL_SOURCE_ROOT "/tovel-battle/tests/golden/weapon_trail_90.txt");
+  std::vector<std::string> golden;
+  for (std::string line; std::getline(in, line);) golden.push_back(line);
+  if (golden != lines) {
+    std::filesystem::create_directories(TOVEL_TEST_TMP);
+    std::ofstream out(TOVEL_TEST_TMP "/weapon_trail_90.txt");
+    for (const std::string& line : lines) out << line << '\n';
+    ADD_FAILURE() << "the draw items differ from the golden ones; this run's are in " TOVEL_TEST_TMP "/weapon_trail_90.txt";
   }
 }
 
