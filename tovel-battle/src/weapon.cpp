@@ -352,6 +352,10 @@ void WeaponTrail::key_event(std::vector<WeaponTrail>& trails, const Swing& swing
   }
 }
 
+std::expected<WeaponTrailRow, std::string> weapon_trail_row(const qrEnemyWpInfo& /*row*/) {
+  return std::unexpected(std::string("the weapon-trail rows' node names are not ported yet: no swing trail is made"));
+}
+
 std::array<ps2f::Vec4, 4> trail_points(const std::vector<TrailSegment>& segments,
                                        const std::array<std::uint16_t, 4>& index, std::size_t point) {
   if (point > 3) tovel::fatal(fmt::format("trail point {} past the segment's 4 points", point));

@@ -231,6 +231,12 @@ TEST(BattleWeaponTrail, ANinetyFrameSwingMatchesItsGoldenDrawItems) {
   }
 }
 
+TEST(BattleWeaponTrail, ACombatGroupRowSaysItsNodeNamesAreMissing) {
+  const auto row = weapon_trail_row(qrEnemyWpInfo{});
+  ASSERT_FALSE(row.has_value());
+  EXPECT_EQ(row.error(), "the weapon-trail rows' node names are not ported yet: no swing trail is made");
+}
+
 TEST(BattleWeaponTrailDeath, APointPastThreeStops) {
   std::vector<TrailSegment> segments(4);
   EXPECT_DEATH(trail_points(segments, {0, 1, 2, 3}, 4), "trail point 4");

@@ -5,10 +5,13 @@
 // glow's commands as draw items for the renderer.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tovel/battle/prim.h"
+#include "tovel/data/combat_tables.h"
 
 namespace tovel::battle {
 
@@ -85,6 +88,10 @@ struct WeaponTrail {
   static void key_event(std::vector<WeaponTrail>& trails, const Swing& swing, std::uint32_t code,
                         std::int32_t argument);
 };
+
+// The trail row of a combat-group weapon row. The group keeps its rows as 24 floats, without
+// the node names a trail follows, so none converts yet.
+std::expected<WeaponTrailRow, std::string> weapon_trail_row(const qrEnemyWpInfo& row);
 
 // The four segments' positions of one blade point, in the order given; a point past 3
 // stops with the bounds message.
