@@ -29,15 +29,6 @@ std::uint32_t draw(TrailCallbacks& cb) {
   return ps2f::mul(ps2f::from_i32(static_cast<std::int32_t>(cb.random() & 0x7FFFFFFFu)), kRandomScale);
 }
 
-void paint(Prim& p, std::uint32_t inner, std::uint32_t outer) {
-  for (PrimQuad& q : p.quads) {
-    q.inner_colour = inner;
-    q.outer_colour = outer;
-    q.corners[0].colour = q.corners[2].colour = inner;
-    q.corners[1].colour = q.corners[3].colour = outer;
-  }
-}
-
 void reset_values(Prim& p) {
   p.step = p.base.segments > 0 ? ps2f::div(kTwoPi, ps2f::from_i32(p.base.segments)) : 0;
   p.scale_a = p.scale_b = p.alpha = ps2f::kOne;
@@ -81,7 +72,7 @@ void Prim::restart(Prim& p) {
   p.spread = p.base.spread;
   p.jitter_length = p.jitter_tilt = 0;
   reset_values(p);
-  paint(p, p.base.inner_colour, p.base.outer_colour);
+  paint_corners(p, p.base.inner_colour, p.base.outer_colour);
   p.phase = p.phase2 = 0;
 }
 
@@ -153,6 +144,15 @@ void Prim::close(Prim& p, std::vector<PrimCommand>& out) {
   p.open = 0;
 }
 
+void paint_corners(Prim& p, std::uint32_t inner, std::uint32_t outer) {
+  for (PrimQuad& q : p.quads) {
+    q.inner_colour = inner;
+    q.outer_colour = outer;
+    q.corners[0].colour = q.corners[2].colour = inner;
+    q.corners[1].colour = q.corners[3].colour = outer;
+  }
+}
+
 void place(Prim& p, std::vector<PrimCommand>& out) {
   p.matrix = ps2f::Mat4::from_translation(p.pos);
   p.command = 1;
@@ -181,7 +181,7 @@ void Prim::pulse(Prim& p, TrailCallbacks& cb, std::vector<PrimCommand>& out) {
   const std::uint8_t sat = byte_of(ps2f::mul(ps2f::abs(libm::sinf(p.phase2)), k255));
   const std::uint8_t a = byte_of(ps2f::mul(ps2f::abs(s), k255));
   const std::uint32_t rgb = hsv_to_rgb(0x800000u | (std::uint32_t{sat} << 8) | 0xFFu);
-  paint(p, rgb | (std::uint32_t{a} << 24), rgb);
+  paint_corners(p, rgb | (std::uint32_t{a} << 24), rgb);
   p.limits = {p.limits[0], kLimits[1], kLimits[2], kLimits[3]};
   p.rgb = p.base.inner_colour & 0xFFFFFFu;
 }
@@ -191,7 +191,7 @@ void Prim::orbit(Prim& p, const Scene& scene, TrailCallbacks& cb, std::vector<Pr
     if (p.anchor) p.pos = scene.at(*p.anchor).pos;
     p.angle_y = 0xBFC90FDBu;
     // The ring's own colours: hue 0x80 at full value, a white core going pale outward.
-    paint(p, hsv_to_rgb(0x8000FFu) | 0x80000000u, hsv_to_rgb(0x8080FFu));
+    paint_corners(p, hsv_to_rgb(0x8000FFu) | 0x80000000u, hsv_to_rgb(0x8080FFu));
     reset_values(p);
     p.length = 0x42A00000u;
     p.width = 0x42700000u;

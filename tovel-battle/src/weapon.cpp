@@ -232,10 +232,7 @@ void run_glow(WeaponTrail& t, TrailCallbacks& cb, std::vector<PrimCommand>& out)
   if (g.state == 0) {
     const std::uint32_t hue = kHue[table_index(t.colour)] | 0x80000000u;
     const std::uint32_t inner = hsv_scale(hue, ps2f::kOne, 0x3F333333u), outer = hsv_scale(hue, 0, 0);
-    for (PrimQuad& q : g.quads) {
-      q.inner_colour = q.corners[0].colour = q.corners[2].colour = inner;
-      q.outer_colour = q.corners[1].colour = q.corners[3].colour = outer;
-    }
+    paint_corners(g, inner, outer);
     g.rgb = inner & 0xFFFFFFu;
     g.limits = {g.limits[0], 0, 0x447A0000u, 0x49742400u};
     g.length = g.spread = 0;

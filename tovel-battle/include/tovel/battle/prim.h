@@ -100,6 +100,8 @@ struct Prim {
   static void orbit(Prim& p, const Scene& scene, TrailCallbacks& cb, std::vector<PrimCommand>& out);
 };
 
+// Every quad's corner and base colours: inner and outer.
+void paint_corners(Prim& p, std::uint32_t inner, std::uint32_t outer);
 // The placement command of the object's matrix, rgb and limits; marks the sequence open.
 void place(Prim& p, std::vector<PrimCommand>& out);
 // The running steps of a weapon tip's glow and of a gimmick's ring, with no motion of
