@@ -76,17 +76,4 @@ void boss_part_react(Scene& scene, Slot slot, const AffectEnv& env, Rand& rand, 
   deliver_hit(HitDelivery{scene, *env.boss, env.party, rand, notes}, slot);
 }
 
-const BossDef& second_form_def() {
-  static const BossDef def;
-  return def;
-}
-
-const BossDef& third_form_def() {
-  static const BossDef def;
-  return def;
-}
-
-// The fights' defs arrive with the bosses themselves; until then no number names one.
-const BossDef* boss_def(std::uint16_t /*number*/) { return nullptr; }
-
 }  // namespace tovel::battle

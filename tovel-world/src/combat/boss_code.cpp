@@ -15,10 +15,10 @@ const battle::BossDef* BossCode::definition(std::int32_t number) const {
   return battle::boss_def(static_cast<std::uint16_t>(number));
 }
 
-// The framework's set-up places its body in the current slot; a definition without a
-// set-up, or one that placed nothing, gives a bare body of the definition.
+// The definition's set-up answers the fight's body; a definition without one gives the body
+// the current slot holds, or a bare body of the definition.
 battle::Boss BossCode::set_up(const battle::BossDef& def, battle::BattleCtx& ctx, const BossStart& start) const {
-  if (def.set_up != nullptr) def.set_up(ctx, start.point, start.follow, start.player);
+  if (def.set_up != nullptr) return def.set_up(ctx, {start.point, start.follow, start.player, start.files_position, start.flag});
   if (battle::FoeRecord* foe = ctx.scene ? ctx.scene->at(ctx.current).foe() : nullptr; foe && foe->boss) {
     battle::Boss body = std::move(*foe->boss);
     foe->boss.reset();

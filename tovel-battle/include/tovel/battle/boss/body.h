@@ -42,8 +42,14 @@ struct BossStep {
   std::size_t nested_count = 0;
 };
 
-using BossSetUp = void (*)(BattleCtx& ctx, const ps2f::Vec4& placement, const ps2f::Vec4& rotation,
-                           const ps2f::Vec4& aim);
+// What world combat hands a fight's set-up, in its order: the new boss slot's position, the
+// player's follow position (zero without one), the starter's vector, the encounter's
+// vector, and the flag that picks a form.
+struct BossSetUpArgs {
+  ps2f::Vec4 slot_position, follow_position, starter, encounter;
+  std::uint8_t flag = 0;
+};
+using BossSetUp = Boss (*)(BattleCtx& ctx, const BossSetUpArgs& args);
 // What a body does when a hit or a condition reaches its slot: the def's reaction list.
 using BossHitHook = void (*)(Boss& body, BattleCtx& ctx);
 
@@ -53,6 +59,7 @@ struct BossDef {
   std::uint8_t anim_source = 0;
   std::string anim_prefix;
   std::optional<std::uint16_t> number;
+  // An f32 bit pattern.
   std::optional<std::uint32_t> extra;
   std::string model_prefix;
   std::string composite;
@@ -72,6 +79,9 @@ const BossDef& second_form_def();
 const BossDef& third_form_def();
 // The def of a boss number; none for a number no fight has.
 const BossDef* boss_def(std::uint16_t number);
+// The defs of bodies that are parts of a fight, built by their fight's code, never by number.
+enum class PartDef : std::uint8_t { brother, leaf, seed, killer_eye, eye, root, core, mobble, plain };
+const BossDef& part_def(PartDef which);
 
 // A hit that reached a body while its fight's context was out, replayed at its next step.
 // A list of them ends at the first entry without a source.
@@ -160,6 +170,9 @@ struct BossPart {
   std::int32_t settings_word = 0;
   bool operator==(const BossPart&) const = default;
 
+  // The defaults every set-up starts a part from: stopped, hidden, pattern 13 and word -2.
+  static BossPart reset();
+
   std::uint16_t act_step() const { return static_cast<std::uint16_t>(act_timer & 0xFFFF); }
   std::uint16_t act_counter() const { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(act_timer) >> 16); }
 
@@ -246,6 +259,9 @@ struct Boss {
   // record's ramps say when the clip has ended, in act 23 the record's fade thins the
   // body out as the clip plays; any other act steps as every body does.
   void step_motion_faded(FadeRecord& record);
+
+  // The empty body: the plain def, no systems, every field zero but the camera byte.
+  static Boss plain();
 
   static void begin_fight(BossPart& part, BattleCtx& ctx, std::uint32_t near, std::uint32_t far);
   // Prepares the body for the next frame: the frame's outputs cleared, the systems'

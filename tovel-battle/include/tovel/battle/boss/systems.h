@@ -4,7 +4,9 @@
 // runs the lists every frame; this is their interpreter, the form change, and the frame's
 // movement, aim and preparation that the steps call.
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "tovel/battle/boss/body.h"
 #include "tovel/data/ps2f_vec.h"
@@ -34,6 +36,21 @@ void run_second_list(Boss& boss, BattleCtx& ctx);
 void run_hit_list(Boss& boss, BattleCtx& ctx);
 // The def's form-change list: the first system that answers a new body replaces this one.
 void change_form(Boss& boss, BattleCtx& ctx);
+
+// One system of a body reached while the others stay at hand, in their order.
+struct SystemBorrow {
+  BossSystem* system = nullptr;
+  std::vector<BossSystem*> others;
+};
+// The system at the index and the rest; an index past the list stops the process.
+SystemBorrow split_borrow(BossSystems& list, std::size_t index);
+// The owned state of the first system of the kind and the others; none when no system
+// has the kind or its state is missing. Set-ups that need their own kind stop on none.
+struct KindBorrow {
+  SystemState* state = nullptr;
+  std::vector<BossSystem*> others;
+};
+std::optional<KindBorrow> take_kind(BossSystems& list, std::uint8_t kind);
 
 }  // namespace systems
 
