@@ -232,5 +232,32 @@ TEST(BossBorrows, SplittingAOneSystemListLeavesNoOthers) {
   EXPECT_DEATH(systems::split_borrow(one, 1), "removal index out of range");
 }
 
+TEST(BossDefs, EveryFightsListsFindTheirSystemsAmongItsKinds) {
+  for (std::uint16_t n = 0; n <= 15; ++n) {
+    const BossDef* def = boss_def(n);
+    if (def == nullptr) continue;
+    SCOPED_TRACE(n);
+    testkit::BossFight f;
+    f.body.def = def;
+    f.body.systems = systems::from_kinds(def->kinds);
+    // Released, so the nested lists run too.
+    f.body.part.hold = 0;
+    ASSERT_EQ(f.body.systems.size(), def->kinds.size());
+    for (std::size_t i = 0; i < def->kinds.size(); ++i) {
+      EXPECT_EQ(f.body.systems[i].first, def->kinds[i]);
+      EXPECT_EQ(f.body.systems[i].second.kind, def->kinds[i]);
+      ASSERT_NE(f.body.systems[i].second.ops, nullptr);
+    }
+    // A list naming a kind the body lacks stops the fight; a kind not built yet steps as
+    // nothing, and each system goes back to its place.
+    for (int frame = 0; frame < 100; ++frame) {
+      systems::run_second_list(f.body, f.ctx);
+      systems::run_first_list(f.body, f.ctx);
+      systems::run_hit_list(f.body, f.ctx);
+    }
+    for (std::size_t i = 0; i < def->kinds.size(); ++i) EXPECT_EQ(f.body.systems[i].first, def->kinds[i]);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::battle

@@ -51,6 +51,9 @@ struct KindBorrow {
   std::vector<BossSystem*> others;
 };
 std::optional<KindBorrow> take_kind(BossSystems& list, std::uint8_t kind);
+// A body's systems in the order of its def's kinds. A kind whose fight has not arrived
+// yet has an empty state and steps and prepares as nothing, told once per kind.
+BossSystems from_kinds(std::span<const std::uint8_t> kinds);
 
 }  // namespace systems
 
