@@ -166,6 +166,8 @@ struct MemberAi {
   // What a member asked to leave keeps with its leaving mark: its frames and a value.
   std::array<std::int16_t, 2> leave_values{};
   std::uint8_t item = 0;
+  // 1 while the party AI drives the player's character.
+  std::uint8_t auto_drive = 0;
   std::array<std::int16_t, 2> thresholds{};
   // The way to the member's target, and whether it must be searched again.
   Route route;
