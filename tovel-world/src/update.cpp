@@ -201,6 +201,9 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
       {
         FrameContext context(*this, inputs, caller);
         context.get().entry_flag = std::exchange(flags.combat_entry_flag, 0);
+        combat.player_input.stick_dir = input.follow.stick_angle;
+        combat.player_input.stick_mag =
+            static_cast<std::uint8_t>(std::clamp(ps2f::to_i32(input.follow.stick_magnitude), 0, 255));
         result = ops.combat_step_characters(*this, context.get());
       }
       CastUpdate frame{this, &input.pad, host};

@@ -38,18 +38,38 @@ PlayerNote member_report(const battle::fellow::MemberNote& note) {
                     .points = {note.position, note.facing}};
 }
 
-battle::Notes PlayFightHooks::player_control(battle::CorylCx&, battle::Slot) { return {}; }
+// The player's battle control stays out of play until the field's top menu keeps open
+// beside it: with it the menu closes on its second frame.
+battle::Notes PlayFightHooks::player_control(battle::CorylCx&, battle::CorylFrame&, battle::Slot) { return {}; }
 
-void PlayFightHooks::player_frame(CombatCx& cx, battle::Slot player) {
+template <class Call>
+void PlayFightHooks::with_player(CombatCx& cx, Call&& call) {
   CombatState& state = *cx.state;
   if (!state.shared) return;
   const std::shared_ptr<const combat::CombatSetup> shared = state.shared;
+  state.player_input.bounds = cx.bounds;
+  // A fight is on while a foe is listed: the ready stand rather than the relaxed one.
+  const battle::CombatStatus status{.idle_hold = 0, .fighting = state.scene.members_of(0xE0) ? 1 : 0, .phase = 0};
   in_cell(cx, [&](motion::Cell& cell) {
     motion::StepRecord step;
     CorylWorld host(parts_of(state, cell, step));
     battle::CorylCx coryl{shared->tables, shared->player_motions, state.scene, state.party, state.party_ai,
                           state.world_random, host};
-    battle::coryl::handle_notes(coryl, player, player_control(coryl, player));
+    battle::CorylFrame frame{state.player_input, status, state.player_view};
+    call(coryl, frame);
+  });
+}
+
+void PlayFightHooks::hold_player(CombatCx& cx, battle::Slot player, bool hold) {
+  with_player(cx, [&](battle::CorylCx& coryl, battle::CorylFrame& frame) {
+    if (hold) battle::coryl::enter_act(coryl, frame, player, std::nullopt);
+    else battle::coryl::leave_act(coryl.scene, coryl.party_ai, player);
+  });
+}
+
+void PlayFightHooks::player_frame(CombatCx& cx, battle::Slot player) {
+  with_player(cx, [&](battle::CorylCx& coryl, battle::CorylFrame& frame) {
+    battle::coryl::handle_notes(coryl, player, player_control(coryl, frame, player));
   });
 }
 

@@ -52,6 +52,38 @@ TEST(PlayHooks, TheInstalledHooksRunEachMembersControlWhosePlaceReachesItsRecord
   }
 }
 
+TEST(PlayHooks, ThePlayersControlWalksHimByTheStickAndTheFieldsUiHoldsAndReleasesHim) {
+  // The game's hooks with the player's battle control in place.
+  struct Stepped final : PlayFightHooks {
+    battle::Notes player_control(battle::CorylCx& cx, battle::CorylFrame& frame, battle::Slot player) override {
+      return battle::coryl::step(cx, frame, player);
+    }
+  };
+  SyntheticFight fight;
+  CombatState& c = fight.f.world.combat;
+  c.fight = std::make_shared<Stepped>();
+  const battle::Slot player = c.player_slot.value();
+  // The harness's tables walk no distance; the player walks 2.0 a frame here.
+  auto setup = std::make_shared<combat::CombatSetup>(*c.shared);
+  setup->player_motions.walk_speed = 0x40000000;
+  c.shared = setup;
+  c.player_input.stick_mag = 200;
+  c.player_input.stick_dir = 0x40490FDBu;
+  const ps2f::Vec4 before = c.scene.at(player).pos;
+  fight.step();
+  EXPECT_NE(c.scene.at(player).pos, before);
+  EXPECT_NE(c.scene.at(player).motion_flags & battle::coryl::kMovingBit, 0u);
+  EXPECT_EQ(c.player_view.look.x, c.scene.at(player).pos.x);
+  c.player_input.stick_mag = 0;
+  c.control_inputs = {0};
+  fight.step();
+  EXPECT_EQ(c.scene.at(player).motion, 25);
+  c.control_inputs = {1};
+  fight.step();
+  EXPECT_EQ(c.scene.at(player).motion, 0);
+  EXPECT_EQ(c.scene.at(player).motion_flags & battle::coryl::kBusyBit, 0u);
+}
+
 TEST(PlayHooks, AMembersOrderIsCarriedOutByItsControlAndItsNotesReachTheHandler) {
   SyntheticFight fight;
   CombatState& c = fight.f.world.combat;

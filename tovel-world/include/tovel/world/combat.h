@@ -17,6 +17,7 @@
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/boss/command.h"
 #include "tovel/battle/cell.h"
+#include "tovel/battle/coryl_frame.h"
 #include "tovel/battle/enemy_motion.h"
 #include "tovel/battle/enemy_motion/events.h"
 #include "tovel/battle/entry.h"
@@ -342,6 +343,10 @@ struct CombatState {
   std::array<std::shared_ptr<const battle::SavedChara>, 18> chara_states{};
   // 19. The player view.
   PlayerFrame player_frame;
+  // The player's view shared with the camera, and the pad as his control reads it, which
+  // world core writes before the characters' step.
+  battle::PlayerView player_view;
+  battle::PlayerInput player_input;
   // 20. The ride.
   RideGroup ride;
   // 21. The shared combat data.

@@ -1,9 +1,9 @@
 #pragma once
 // The fight's neighbours as the game runs them: each member's control is the battle's
 // member frame over party motion's wrappers, the ride is world combat's own ride step,
-// and the player's notes reach the world through the player's binding. Until the player's
-// battle control is built its frame reports nothing, though its notes take their real way.
-#include "tovel/battle/coryl.h"
+// and the player's notes reach the world through the player's binding; his battle control
+// (`coryl::step`) is what `player_control` is for, and stays out of play for now.
+#include "tovel/battle/coryl_frame.h"
 #include "tovel/battle/fellow_frame.h"
 #include "tovel/world/combat/fight_hooks.h"
 #include "tovel/world/combat/ride_step.h"
@@ -18,6 +18,8 @@ PlayerNote member_report(const battle::fellow::MemberNote& note);
 
 class PlayFightHooks : public FightHooks {
  public:
+  // The field's UI takes the player and gives him back.
+  void hold_player(CombatCx& cx, battle::Slot player, bool hold) override;
   void player_frame(CombatCx& cx, battle::Slot player) override;
   // While a ride is active: the player's slot rides, with no input of its own yet, among
   // the objects and circles around it.
@@ -26,8 +28,8 @@ class PlayFightHooks : public FightHooks {
   std::vector<PlayerNote> member_frame(CombatCx& cx, battle::Slot member) override;
 
  protected:
-  // The player's battle control for a frame: the notes it reports.
-  virtual battle::Notes player_control(battle::CorylCx& cx, battle::Slot player);
+  // The player's battle control for a frame: the notes it reports; none by default.
+  virtual battle::Notes player_control(battle::CorylCx& cx, battle::CorylFrame& frame, battle::Slot player);
   // The party AI's choice for the members; none until it is built, which leaves their
   // orders as they are.
   virtual battle::fellow::Decision* member_decision() { return nullptr; }
@@ -35,6 +37,9 @@ class PlayFightHooks : public FightHooks {
   virtual FightRideServices& ride_services() { return field_ride_; }
 
  private:
+  // The player's call with its battle context and frame, the world lent for its length.
+  template <class Call>
+  void with_player(CombatCx& cx, Call&& call);
   FieldRide field_ride_;
 };
 
