@@ -38,8 +38,9 @@ PlayerNote member_report(const battle::fellow::MemberNote& note) {
                     .points = {note.position, note.facing}};
 }
 
-// The player's battle control stays out of play until the field's top menu keeps open
-// beside it: with it the menu closes on its second frame.
+// The player's battle control stays out of play for now: its act step advances the
+// player's clip on the member record the field animates too, and with both the field's
+// top menu closes on its second frame.
 battle::Notes PlayFightHooks::player_control(battle::CorylCx&, battle::CorylFrame&, battle::Slot) { return {}; }
 
 template <class Call>
