@@ -103,8 +103,8 @@ TEST(Zenthra, AnEventPlacesItsGeneratorAndItsCodeReshapesIt) {
     rig.world.files.boss_generators.force_fields[0x5F0D30 + 32] = {};
     std::unordered_map<std::uint32_t, std::uint32_t> owners;
     EffectCx cx = rig.cx();
-    const GeneratorSpec spec{2, 2, {1, std::nullopt, std::nullopt, std::nullopt}};
-    const auto id = start_generator(cx, rig.world.files.boss_generators, c.code, spec, c.place, 0x0102, owners);
+    const GeneratorPick pick{2, 2, {1, std::nullopt, std::nullopt, std::nullopt}};
+    const auto id = start_generator(cx, rig.world.files.boss_generators, c.code, pick, c.place, 0x0102, owners);
     ASSERT_TRUE(id.has_value());
     const auto& g = rig.world.particles.live.back();
     if (c.link >= 0) {

@@ -205,9 +205,9 @@ class Engine {
       it.m_main0 = row ? ml : mt; it.m_main1 = row ? mr : mb;
       it.m_cross0 = row ? mt : ml; it.m_cross1 = row ? mb : mr;
       float m_cross = it.m_cross0 + it.m_cross1;
-      float cross_spec = len(row ? cs.height : cs.width, row ? ih : iw, kNone);
-      bool stretch = align_of(c, s) == Align::Stretch && !has(cross_spec);
-      float known_cross = has(cross_spec) ? cross_spec : (stretch && has(cross_def) ? cross_def - m_cross : kNone);
+      float cross_given = len(row ? cs.height : cs.width, row ? ih : iw, kNone);
+      bool stretch = align_of(c, s) == Align::Stretch && !has(cross_given);
+      float known_cross = has(cross_given) ? cross_given : (stretch && has(cross_def) ? cross_def - m_cross : kNone);
       float room_main = main_room - it.m_main0 - it.m_main1;
       float room_cross = has(cross_def) ? cross_def - m_cross : cross_room - m_cross;
       auto measure_main = [&](float room) {
@@ -306,12 +306,12 @@ class Engine {
       for (std::size_t i = b0; i < b1; ++i) {
         Item& it = items[i];
         const Style& cs = style(it.node);
-        float cross_spec = len(row ? cs.height : cs.width, row ? ih : iw, kNone);
+        float cross_given = len(row ? cs.height : cs.width, row ? ih : iw, kNone);
         float m_cross = it.m_cross0 + it.m_cross1;
         float room_cross = has(cross_def) ? cross_def - m_cross : cross_room - m_cross;
         bool stretched = align_of(it.node, s) == Align::Stretch && lines.size() == 1 && has(cross_def);
-        if (has(cross_spec)) {
-          it.cross = cross_spec;
+        if (has(cross_given)) {
+          it.cross = cross_given;
         } else if (stretched) {
           it.cross = cross_def - m_cross;
         } else {

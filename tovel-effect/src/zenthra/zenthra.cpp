@@ -221,7 +221,7 @@ bool step_hell(HellFx& h, Elements& elements, EffectCx& cx, const Updates& u) {
 }
 
 std::optional<std::int32_t> start_generator(EffectCx& cx, const BossGenerators& tables, std::uint32_t code,
-                                            const GeneratorSpec& spec, const EventPlace& place,
+                                            const GeneratorPick& pick, const EventPlace& place,
                                             std::uint32_t owner_key,
                                             std::unordered_map<std::uint32_t, std::uint32_t>& owners) {
   static constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 7> kBases{{{0x5F0DB0, 0x5F14E0},
@@ -231,7 +231,7 @@ std::optional<std::int32_t> start_generator(EffectCx& cx, const BossGenerators& 
                                                                                   {0x5F0910, 0x5F0AD0},
                                                                                   {0x5EF060, 0x5EF6F0},
                                                                                   {0x5EF9F0, 0x5EFD00}}};
-  if (spec.table >= kBases.size()) return std::nullopt;
+  if (pick.table >= kBases.size()) return std::nullopt;
   // 1. Two kinds of code reshape their generator.
   const std::uint8_t kind = std::uint8_t(code & 0xFF);
   std::optional<std::int16_t> first, second;
@@ -241,11 +241,11 @@ std::optional<std::int32_t> start_generator(EffectCx& cx, const BossGenerators& 
     if (sub == 0) second = 150;
     if (sub == 1) second = 120;
   }
-  const auto [rows, fields] = kBases[spec.table];
+  const auto [rows, fields] = kBases[pick.table];
   std::array<std::uint32_t, 4> ids{};
   for (std::size_t k = 0; k < 4; ++k)
-    if (spec.items[k]) ids[k] = fields + 32u * *spec.items[k];
-  auto g = particle::Generator::from_boss_row_3(tables, cx, rows + 56u * spec.row, ids, first, second);
+    if (pick.items[k]) ids[k] = fields + 32u * *pick.items[k];
+  auto g = particle::Generator::from_boss_row_3(tables, cx, rows + 56u * pick.row, ids, first, second);
   if (!g) return std::nullopt;
   // 2. Placed by the event.
   switch (place.kind) {

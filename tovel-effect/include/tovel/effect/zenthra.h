@@ -94,16 +94,16 @@ struct EventPlace {
   std::uint8_t variant = 0, index = 0;
   std::uint64_t value = 0;
 };
-// What the boss code's generator spec makes of a code: table 0 to 6, row, field items.
-struct GeneratorSpec {
+// What the boss code's generator choice makes of a code: table 0 to 6, row, field items.
+struct GeneratorPick {
   std::uint8_t table = 0;
   std::uint32_t row = 0;
   std::array<std::optional<std::uint32_t>, 4> items{};
 };
 // One generator by code; its id is kept under the owner key unless the key's first byte
-// is 0xFF. None when the tables lack the row or the spec's table is past 6.
+// is 0xFF. None when the tables lack the row or the pick's table is past 6.
 std::optional<std::int32_t> start_generator(EffectCx& cx, const BossGenerators& tables, std::uint32_t code,
-                                            const GeneratorSpec& spec, const EventPlace& place,
+                                            const GeneratorPick& pick, const EventPlace& place,
                                             std::uint32_t owner_key,
                                             std::unordered_map<std::uint32_t, std::uint32_t>& owners);
 
