@@ -289,5 +289,53 @@ TEST(ParticleLanes, TheLanesTakeTheirRangeAndOnlyWhenTheHostRoundsToNearest) {
   }
 }
 
+// The wider lanes, where the host has them, give the base lanes' bits for every case
+// above, relative to a generator or not, for a volume whose root rounds and one whose
+// root truncates.
+TEST(ParticleLanes, TheWiderLanesGiveTheBaseLanesBits) {
+  if (!seen_wide_available()) GTEST_SKIP() << "this host has no wider lanes";
+  const EffectView view = test::perspective_view();
+  const V subject{0, 0, 0, ps2f::kOne}, bounds{bits(-24000), bits(-24000), bits(24000), bits(24000)};
+  const Wrap window = Wrap::make(subject, bounds);
+  const ViewTest seen = ViewTest::make(subject, bounds, view.eye, view.target, kViewArc);
+  const V generator = test::point(100, 200, -30);
+  std::size_t compared = 0;
+  for (const std::uint8_t volume : {std::uint8_t(0), std::uint8_t(2)}) {
+    const SeenFrame frame{window, seen, view.fade_eye, volume};
+    for (std::size_t first = 0; first < std::size(kCases); first += kSeenLanes) {
+      SeenInputs in;
+      in.relative = false;
+      const std::size_t n = std::min(kSeenLanes, std::size(kCases) - first);
+      for (std::size_t j = 0; j < n; ++j) {
+        const Case& c = kCases[first + j];
+        in.px[j] = c.position.x, in.py[j] = c.position.y, in.pz[j] = c.position.z;
+        in.vx[j] = c.velocity.x, in.vy[j] = c.velocity.y, in.vz[j] = c.velocity.z;
+        in.ox[j] = c.offset.x, in.oy[j] = c.offset.y, in.oz[j] = c.offset.z;
+        in.gx[j] = c.relative ? generator.x : kNegZero;
+        in.gy[j] = c.relative ? generator.y : kNegZero;
+        in.gz[j] = c.relative ? generator.z : kNegZero;
+        in.relative = in.relative || c.relative;
+      }
+      SeenOutputs base, wide;
+      seen_each(in, frame, n, base, false);
+      seen_each(in, frame, n, wide, true);
+      for (std::size_t j = 0; j < n; ++j) {
+        SCOPED_TRACE(testing::Message() << kCases[first + j].what << ", volume " << int(volume));
+        ASSERT_EQ(base.taken[j], wide.taken[j]);
+        if (!base.taken[j]) continue;
+        ++compared;
+        const SeenColumn* columns[][2] = {{&base.moved_x, &wide.moved_x}, {&base.moved_y, &wide.moved_y},
+                                          {&base.moved_z, &wide.moved_z}, {&base.x, &wide.x},
+                                          {&base.y, &wide.y},             {&base.z, &wide.z},
+                                          {&base.step_x, &wide.step_x},   {&base.step_y, &wide.step_y},
+                                          {&base.fade, &wide.fade}};
+        for (const auto& c : columns) EXPECT_EQ((*c[0])[j], (*c[1])[j]);
+        EXPECT_EQ(base.near[j], wide.near[j]);
+      }
+    }
+  }
+  EXPECT_GT(compared, std::size(kCases));
+}
+
 }  // namespace
 }  // namespace tovel::effect::particle

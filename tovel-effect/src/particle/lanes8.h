@@ -14,7 +14,6 @@
 // add's signs in the host's default rounding direction only, which the callers check
 // first. Hosts without the base vector instructions have none of this, and their
 // callers take the one-at-a-time path, to the same bits.
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +25,7 @@
 namespace tovel::effect::lanes8 {
 
 inline constexpr std::size_t kLanes = 8;
-using Column = std::array<std::uint32_t, kLanes>;
+using Column = std::uint32_t[kLanes];
 
 inline constexpr std::uint32_t kLowest = 90, kHighest = 170;
 inline constexpr std::uint32_t kNothing = 0x80000000u;  // -0
@@ -82,8 +81,15 @@ inline L wide(const Column& a, unsigned& good) {
 inline void narrow(const L& x, Column& out) {
   for (int h = 0; h < 2; ++h) {
     const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(x.p[2 * h]), _mm_cvtpd_ps(x.p[2 * h + 1]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + 4 * h), _mm_castps_si128(f));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * h), _mm_castps_si128(f));
   }
+}
+
+// The lanes' flags as bits, lane k in bit k.
+inline unsigned bits(const L& flags) {
+  unsigned r = 0;
+  for (int i = 0; i < 4; ++i) r |= unsigned(_mm_movemask_pd(flags.p[i])) << (2 * i);
+  return r;
 }
 
 inline L splat(std::uint32_t pattern) {

@@ -383,16 +383,20 @@ void step_group(std::span<Particle* const> ps, std::span<const Generator* const>
   thread_local SeenInputs in;
   in.relative = false;
   bool any = false;
+  // A laned sprite moves in the lanes too; the others move here.
   for (std::size_t k = 0; k < n; ++k) {
     Particle& p = *ps[k];
-    if (moved[k]) advance(p);
     laned[k] = moved[k] && !stream && std::holds_alternative<SpriteDrawable>(p.drawable);
-    if (!laned[k]) continue;
+    if (!laned[k]) {
+      if (moved[k]) advance(p);
+      continue;
+    }
     any = true;
     const bool relative = gs[k] != nullptr && p.relative;
     in.relative = in.relative || relative;
     constexpr std::uint32_t kNothing = 0x80000000u;  // -0 leaves every sum as it was
     in.px[k] = p.position.x, in.py[k] = p.position.y, in.pz[k] = p.position.z;
+    in.vx[k] = p.velocity.x, in.vy[k] = p.velocity.y, in.vz[k] = p.velocity.z;
     in.ox[k] = p.offset.x, in.oy[k] = p.offset.y, in.oz[k] = p.offset.z;
     in.gx[k] = relative ? gs[k]->position.x : kNothing;
     in.gy[k] = relative ? gs[k]->position.y : kNothing;
@@ -408,10 +412,13 @@ void step_group(std::span<Particle* const> ps, std::span<const Generator* const>
   for (std::size_t k = 0; k < n; ++k) {
     if (!moved[k]) continue;
     Particle& p = *ps[k];
-    if (laned[k] && out.taken[k])
+    if (laned[k] && out.taken[k]) {
+      p.position = {out.moved_x[k], out.moved_y[k], out.moved_z[k], ps2f::kOne};
       show_from_lanes(p, std::get<SpriteDrawable>(p.drawable), out, k, cx);
-    else
+    } else {
+      if (laned[k]) advance(p);
       draw(p, drawn_position(p, gs[k], cx.host, stream), layer_of(p), cx, stream);
+    }
     age(p);
   }
 }
