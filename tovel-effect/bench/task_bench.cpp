@@ -3,7 +3,7 @@
 //
 // Element draws as a world keeps them: 300 live draws of mixed shapes (bolts, shrinking
 // sprites, spinning and particle clumps, flying pieces, posed loops) stepped and drawn
-// once a frame must stay under 0.3 ms of one core, and a store into a task table with
+// once a frame, the bolts' turns worked out together, must stay under 0.3 ms of one core, and a store into a task table with
 // one free slot at its end (a scan of 1023 slots) under 10 µs. Measured in the same run,
 // the peers: the same placements in host floats, and the same scan over a bare array.
 //
@@ -19,6 +19,7 @@
 
 #include "task_fixture.h"
 #include "tovel/effect/debris.h"
+#include "tovel/effect/draw_steps.h"
 #include "tovel/effect/elemdraw.h"
 #include "tovel/effect/tasks.h"
 #include "wall_timer.h"
@@ -100,11 +101,13 @@ void BM_ElementDrawStep(benchmark::State& state) {
   for (auto _ : state) {
     step_ns += time_ns([&] {
       world.element_draws.clear();
+      effect::DrawSteps steps(cx);
       for (effect::ElementDraw& d : draws) {
         // A draw that ended starts over, so the mix stays the same.
         if (d.done()) d = mixed(cx, std::size_t(&d - draws.data()), state.range(0));
-        d.step(cx);
+        steps.step(d);
       }
+      steps.finish();
     });
     peer_ns += time_ns([&] { host_step(peers, host_draws); });
     benchmark::DoNotOptimize(host_draws.data());

@@ -1,20 +1,14 @@
-// The element draws' step, the flying piece's start and the pushes other effects share.
+// The element draws' step, the flying piece's start and the pushes other effects share;
+// the bolts' own step is in bolt_steps.cpp.
 #include "tovel/effect/elemdraw.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <span>
 
-#include "segment_products.h"
-#include "tovel/battle/geometry.h"
-#include "tovel/data/fatal.h"
-#include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
-#include "tovel/data/ps2f_vec_each.h"
-#include "tovel/data/quotients_each.h"
-#include "tovel/data/turns_batch.h"
 #include "tovel/effect/context.h"
+#include "tovel/effect/draw_steps.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/particle/generator.h"
 #include "tovel/effect/tasks.h"
@@ -23,27 +17,14 @@ namespace tovel::effect {
 namespace {
 
 constexpr std::uint32_t kTwoPi = 0x40C90FDBu, kWrapFrom = 0x40490FDCu;
-constexpr std::uint32_t kHalfPi = 0x3FC90FDBu;
 constexpr std::uint32_t kSixDegrees = std::bit_cast<std::uint32_t>(0.10472f);
 constexpr std::uint32_t kTwelveDegrees = std::bit_cast<std::uint32_t>(0.20944f);
-constexpr std::uint32_t kThree = 0x40400000u;
-constexpr std::uint32_t kBoltFade = 0x3D888889u;  // 0.0666667
-// Inner point k hangs -100 × k below the start, a product the same at every step.
-constexpr auto kDrops = [] {
-  constexpr std::uint32_t kMinus100 = 0xC2C80000u;
-  std::array<std::uint32_t, 19> z{};
-  for (std::int32_t k = 1; k < 19; ++k) z[std::size_t(k)] = ps2f::mul(kMinus100, ps2f::from_i32(k));
-  return z;
-}();
 constexpr std::uint32_t kMinusEighth = 0xBE000000u;
 constexpr std::uint32_t kEight = 0x41000000u;
 constexpr std::uint16_t kLayer = 20;
-constexpr std::int32_t kBoltSegments = 19;
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
 constexpr std::uint32_t exponent(std::uint32_t v) { return (v >> 23) & 0xFFu; }
-
-bool negative_nonzero(std::uint32_t v) { return (v & kSignBit) != 0 && exponent(v) != 0; }
 
 ps2f::Mat4 diag(const ps2f::Vec4& s) {
   ps2f::Mat4 m;
@@ -117,18 +98,6 @@ void scale_motion(ElementDraw& d) {
   d.scale_velocity = ps2f::Vec4::add(d.scale_velocity, d.scale_acceleration);
 }
 
-// The point plus the wrap's origin, x and y toward the wrap's image; w is 1, so its sum is
-// never taken.
-// The world point of a local one whose world height is already known.
-ps2f::Vec4 world_form(const ps2f::Vec4& local, const Wrap& wrap, std::uint32_t z) {
-  const ps2f::Vec4& o = wrap.origin;
-  return {wrap.x.toward(ps2f::add(local.x, o.x), local.x, o.x), wrap.y.toward(ps2f::add(local.y, o.y), local.y, o.y), z,
-          ps2f::kOne};
-}
-ps2f::Vec4 world_form(const ps2f::Vec4& local, const Wrap& wrap) {
-  return world_form(local, wrap, ps2f::add(local.z, wrap.origin.z));
-}
-
 void step_model(ElementDraw& d, shape::Model& s, EffectCx& cx) {
   const ps2f::Mat4 spun = rotate_y(diag(d.scale), s.spin);
   const ps2f::Mat4 upright = ps2f::Mat4::rotate_z_quarter(spun, false);
@@ -153,193 +122,6 @@ void step_particle_clump(ElementDraw& d, const shape::ParticleClump& s, EffectCx
                   1);
 }
 
-// A segment's placement: the unit segment stretched to its length, laid along x, pitched
-// about y, headed about z, laid back and put at its first point, bit for bit that chain
-// of turns. The stretched segment has one non-zero entry in each lane of each row, and
-// each turn and quarter turn moves or multiplies it without ever adding two numbers, so
-// every entry is one product of the sines, cosines and length, or +0: the chain's zero
-// terms always meet the rows' +0 w lane, and its zero rules then leave +0 wherever a
-// product has a zero exponent. The point's lanes come through a sum with +0, which keeps
-// a number and makes a zero-exponent lane +0.
-// Written straight into the draw record: a matrix built on the stack and copied after
-// would be read back in wider loads than it was stored in, which stalls every segment.
-void segment_matrix(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch, const ps2f::SinCos& heading,
-                    const ps2f::Vec4& at, std::uint32_t width = kThree) {
-  using ps2f::mul, segments::clean, segments::minus;
-  const std::uint32_t stretch = mul(segments::kPerUnit, length);
-  const std::uint32_t along = mul(pitch.cos, stretch), across = mul(pitch.sin, width);
-  m[0] = {minus(mul(heading.cos, width)), minus(mul(heading.sin, width)), 0, 0};
-  m[1] = {clean(mul(heading.sin, along)), minus(mul(heading.cos, along)), minus(mul(pitch.sin, stretch)), 0};
-  m[2] = {clean(mul(heading.sin, across)), minus(mul(heading.cos, across)), clean(mul(pitch.cos, width)), 0};
-  m[3] = {clean(at.x), clean(at.y), clean(at.z), ps2f::kOne};
-}
-
-#if defined(__SSE2__)
-// segment_matrix for the bolt's own width of 3, in the host's vector lanes: every entry is
-// a product of at most three factors, the per-unit scale, the length (a root, below 2^65)
-// and the turns' sines and cosines. Only a length of exponent 255 (never a root's) needs
-// the scalar chain.
-[[gnu::always_inline]] inline bool segment_matrix_lanes(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch,
-                                                       const ps2f::SinCos& heading, const ps2f::Vec4& at) {
-  using namespace segments::lanes;
-  if ((length & 0x7F800000u) == 0x7F800000u) return false;
-  const Pair h = wide(heading), p = wide(pitch);
-  const Pair width = _mm_set1_pd(3.0);
-  const Pair stretch = product(splat(segments::kPerUnit), splat(length));
-  const Pair across_along = product(p, _mm_unpacklo_pd(width, stretch));  // (sin × 3, cos × stretch)
-  const Pair along = _mm_unpackhi_pd(across_along, across_along);
-  const Pair across = _mm_unpacklo_pd(across_along, across_along);
-  const Pair both = _mm_set1_pd(-0.0), second = _mm_set_pd(-0.0, 0.0), first = _mm_set_pd(0.0, -0.0);
-  store_rows(m, entries(product(_mm_shuffle_pd(h, h, 1), width), both),  // (cos, sin) × 3
-             entries(product(h, along), second),                         // (sin, cos) × along
-             entries(product(h, across), second),                        // (sin, cos) × across
-             entries(product(p, _mm_unpacklo_pd(stretch, width)), first));  // (sin × stretch, cos × 3)
-  m[3] = {segments::clean(at.x), segments::clean(at.y), segments::clean(at.z), ps2f::kOne};
-  return true;
-}
-#else
-inline bool segment_matrix_lanes(ps2f::Mat4&, std::uint32_t, const ps2f::SinCos&, const ps2f::SinCos&,
-                                 const ps2f::Vec4&) {
-  return false;
-}
-#endif
-
-// The segments' two angles each, heading and pitch, and their sines and cosines go
-// through the vector lanes for the whole bolt at once; each is the same as its own call.
-void draw_segments(ElementDraw& d, const shape::Bolt& s, EffectCx& cx) {
-  if (s.count > kBoltSegments) fatal("a bolt segment index lies outside its 19 segments");
-  const auto n = std::size_t(std::max(s.count, 0));
-  // The roots go four at a time, so their lists are padded to whole fours with 1.0.
-  const std::size_t rooted = (n + 3) / 4 * 4;
-  std::array<std::uint32_t, 2 * kBoltSegments> ys, xs, angles;
-  std::array<std::uint32_t, kBoltSegments + 1> squares, levels, lengths, level_roots, px, py, dx, dy;
-  // The length from dot3 of the difference; the level distance from dot3 of it with z
-  // cleared, which is dot3's first sum plus mul(0, 0) = +0: that sum, or +0 where its
-  // exponent is zero.
-  for (std::size_t i = 0; i <= n; ++i) {
-    px[i] = s.points[i].local.x;
-    py[i] = s.points[i].local.y;
-  }
-  ps2f::path_steps_each(std::span(px.data(), n + 1), std::span(py.data(), n + 1),
-                        std::span(s.heights.drops_squared.data(), n),
-                        {std::span(dx.data(), n), std::span(dy.data(), n), std::span(levels.data(), n),
-                         std::span(squares.data(), n)});
-  for (std::size_t i = 0; i < n; ++i) {
-    if (exponent(levels[i]) == 0) levels[i] = 0;
-    // Heading as battle::heading takes it, from a's bearing to b; pitch from the drop
-    // over the level distance.
-    ys[2 * i] = dy[i];
-    xs[2 * i] = dx[i];
-    ys[2 * i + 1] = s.heights.drops[i];
-  }
-  for (std::size_t i = n; i < rooted; ++i) squares[i] = levels[i] = ps2f::kOne;
-  const std::uint8_t sel = cx.files.volume;
-  libm::sqrtf_sel_each(sel, std::span(squares.data(), rooted), std::span(lengths.data(), rooted));
-  libm::sqrtf_sel_each(sel, std::span(levels.data(), rooted), std::span(level_roots.data(), rooted));
-  for (std::size_t i = 0; i < n; ++i) xs[2 * i + 1] = level_roots[i];
-  const std::span<std::uint32_t> turns(angles.data(), 2 * n);
-  libm::atan2f_batch(std::span(ys.data(), 2 * n), std::span(xs.data(), 2 * n), turns);
-  for (std::size_t i = 0; i < n; ++i) turns[2 * i] = battle::normalize_angle(ps2f::add(turns[2 * i], kHalfPi));
-  segments::TurnRoom<2 * kBoltSegments> room;
-  const std::span<ps2f::SinCos> sc(room.at, 2 * n);
-  ps2f::sin_cos_batch(turns, sc);
-  if (!s.clump.found) return;
-  // Every segment's record is this one with its own matrix: copied, not built in place,
-  // so that its fields are not cleared and set again for each segment.
-  const DrawItem blank{std::in_place_type<ClumpDraw>, ClumpDraw{.file = s.clump.file,
-                                                                .object = std::uint32_t(s.clump.object),
-                                                                .alpha = d.alpha,
-                                                                .layer = kLayer}};
-  for (std::size_t i = 0; i < n; ++i) {
-    DrawItem& drawn = cx.draws.emplace_back(blank);
-    ps2f::Mat4& m = std::get<ClumpDraw>(drawn).matrix;
-    if (!segment_matrix_lanes(m, lengths[i], sc[2 * i + 1], sc[2 * i], s.points[i].world))
-      segment_matrix(m, lengths[i], sc[2 * i + 1], sc[2 * i], s.points[i].world);
-  }
-}
-
-// The offset times the turn's cosine and sine, each +0 where its exponent is zero. In the
-// host's lanes both products are exact in a double before they are cut: the offset is an
-// int times 2^-31 times 100 and the sine and cosine at most 1, so a product leaves the
-// console's range only below it, where it is +0 either way.
-void turned_offset(std::uint32_t offset, const ps2f::SinCos& turn, std::uint32_t& x, std::uint32_t& y) {
-#if defined(__SSE2__)
-  using namespace segments::lanes;
-  const __m128 p = _mm_cvtpd_ps(cleaned(product(splat(offset), wide(turn))));  // (sin, cos) × offset
-  y = low(p);
-  x = high(p);
-#else
-  x = segments::times(offset, turn.cos);
-  y = segments::times(offset, turn.sin);
-#endif
-}
-
-// The heights for a start, an end and an origin at these heights, worked out only when
-// one of them moved since the last step.
-void keep_heights(shape::BoltHeights& h, std::uint32_t start, std::uint32_t end, std::uint32_t origin) {
-  if (h.valid && h.start == start && h.end == end && h.origin == origin) return;
-  h = {.start = start, .end = end, .origin = origin, .valid = true};
-  std::array<std::uint32_t, 20> z;
-  z[0] = start;
-  z[19] = end;
-  for (std::size_t k = 1; k < 19; ++k) {
-    z[k] = h.local[k - 1] = ps2f::add(start, kDrops[k]);
-    h.world[k - 1] = ps2f::add(z[k], origin);
-  }
-  for (std::size_t i = 0; i < 19; ++i) {
-    const std::uint32_t dz = ps2f::sub(z[i + 1], z[i]);
-    h.drops_squared[i] = ps2f::mul(dz, dz);
-    h.drops[i] = ps2f::sub(z[i], z[i + 1]);
-  }
-}
-
-void step_bolt(ElementDraw& d, shape::Bolt& s, EffectCx& cx) {
-  const Wrap wrap = Wrap::make(cx.host.subject_position(), cx.host.bounds());
-  s.points[0] = {d.bolt_start, wrap.position(d.bolt_start)};
-  s.points[19] = {d.bolt_end, wrap.position(d.bolt_end)};
-  const ps2f::Vec4 start = s.points[0].local;
-  keep_heights(s.heights, start.z, s.points[19].local.z, wrap.origin.z);
-  // The randoms in the console's order, two for each inner point, then every turn's
-  // sine and cosine together.
-  constexpr std::size_t kInner = 18;
-  std::array<std::uint32_t, kInner> offsets, angles;
-  for (std::size_t k = 0; k < kInner; ++k) {
-    offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(cx.host.battle_random())) * 0x1p-31f * 100.0f);
-    angles[k] = battle_angle(cx.host.battle_random());
-  }
-  segments::TurnRoom<kInner> room;
-  const std::span<ps2f::SinCos> sc(room.at);
-  ps2f::sin_cos_batch(angles, sc);
-  for (std::size_t k = 1; k <= kInner; ++k) {
-    // The offset (x, 0, z, 1) turned about z: of the turn's sixteen products only x's
-    // two are not exact zeros or ones, so the matrix is never built. Each comes through
-    // a sum with +0, which keeps a number and makes a zero-exponent product +0.
-    const std::uint32_t xb = offsets[k - 1];
-    std::uint32_t tx, ty;
-    turned_offset(xb, sc[k - 1], tx, ty);
-    // Added to the start lane by lane; w is 1 and its sum is never taken.
-    const ps2f::Vec4 local{ps2f::add(start.x, tx), ps2f::add(start.y, ty), s.heights.local[k - 1], ps2f::kOne};
-    s.points[k] = {world_form(local, wrap, s.heights.world[k - 1]), local};
-  }
-  draw_segments(d, s, cx);
-  if (s.count < kBoltSegments) {
-    if (++s.count == kBoltSegments) s.phase = 1;
-    return;
-  }
-  if (s.phase == 1) {
-    d.grown = 1;
-    d.alpha_ramps = 1;
-    s.phase = 2;
-  }
-  if (s.phase == 2) {
-    d.alpha = ps2f::sub(d.alpha, kBoltFade);
-    if (negative_nonzero(d.alpha)) {
-      d.header.finished = 1;
-      d.alpha = 0;
-    }
-  }
-}
-
 void step_piece(ElementDraw& d, shape::Piece& s, EffectCx& cx) {
   bool ended = false;
   if (s.pose) {
@@ -350,9 +132,7 @@ void step_piece(ElementDraw& d, shape::Piece& s, EffectCx& cx) {
   if (d.scaling) scale_motion(d);
   const Wrap wrap = Wrap::make(cx.host.subject_position(), cx.host.bounds());
   const ps2f::Vec4 moved = ps2f::Vec4::add(wrap.position(d.position), d.velocity);
-  ps2f::Vec4 world = world_form(moved, wrap);
-  world.z = moved.z;
-  d.position = world;
+  d.position = wrap.world(moved, moved.z);
   if (ended) d.header.finished = 1;
 }
 
@@ -438,17 +218,6 @@ void step_generator_sprite(ElementDraw& d, shape::GeneratorSprite& s, EffectCx& 
 
 }  // namespace
 
-ps2f::Mat4 bolt_segment(const ps2f::Vec4& a, const ps2f::Vec4& b, std::uint32_t width, std::uint8_t volume) {
-  const std::uint32_t dx = ps2f::sub(b.x, a.x), dy = ps2f::sub(b.y, a.y), dz = ps2f::sub(b.z, a.z);
-  const std::uint32_t level = ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy));
-  const std::uint32_t length = libm::root(volume, ps2f::add(level, ps2f::mul(dz, dz)));
-  const std::uint32_t heading = battle::normalize_angle(ps2f::add(libm::atan2f(dy, dx), kHalfPi));
-  const std::uint32_t pitch = libm::atan2f(ps2f::sub(a.z, b.z), libm::root(volume, exponent(level) != 0 ? level : 0u));
-  ps2f::Mat4 m;
-  segment_matrix(m, length, ps2f::sin_cos(pitch), ps2f::sin_cos(heading), a, width);
-  return m;
-}
-
 std::uint32_t battle_angle(std::uint32_t r) {
   const double angle = double(std::int32_t(r)) * 0x1p-31 * double(3.1415927f);
   return std::bit_cast<std::uint32_t>(float(angle));
@@ -478,14 +247,15 @@ std::uint8_t ElementDraw::tag() const {
   return std::visit(Tag{}, shape);
 }
 
-void ElementDraw::step(EffectCx& cx) {
-  if (countdown >= 0) {
-    if (countdown == 0) header.finished = 1;
-    --countdown;
+void DrawSteps::step(ElementDraw& d) {
+  if (d.countdown >= 0) {
+    if (d.countdown == 0) d.header.finished = 1;
+    --d.countdown;
   }
   struct Step {
     ElementDraw& d;
     EffectCx& cx;
+    DrawSteps& steps;
     void operator()(shape::Model& s) const { step_model(d, s, cx); }
     void operator()(shape::Clump& s) const { push_clump_draw(cx, s.clump, srt(d), d.alpha, 1); }
     void operator()(shape::Spin& s) const {
@@ -494,7 +264,7 @@ void ElementDraw::step(EffectCx& cx) {
       d.rotation.z = wrap_angle(ps2f::add(d.rotation.z, kTwelveDegrees));
     }
     void operator()(shape::ParticleClump& s) const { step_particle_clump(d, s, cx); }
-    void operator()(shape::Bolt& s) const { step_bolt(d, s, cx); }
+    void operator()(shape::Bolt& s) const { steps.bolt(d, s); }
     void operator()(shape::Piece& s) const { step_piece(d, s, cx); }
     void operator()(shape::Posed& s) const { step_posed(d, s, cx); }
     void operator()(shape::Ramp& s) const { step_ramp(d, s, cx); }
@@ -503,7 +273,12 @@ void ElementDraw::step(EffectCx& cx) {
     void operator()(shape::GeneratorSprite& s) const { step_generator_sprite(d, s, cx); }
     void operator()(shape::Empty&) const {}
   };
-  std::visit(Step{*this, cx}, shape);
+  std::visit(Step{d, cx_, *this}, d.shape);
+}
+
+void ElementDraw::step(EffectCx& cx) {
+  DrawSteps one(cx);
+  one.step(*this);
 }
 
 StartResult ElementDraw::start(EffectCx& cx, const ps2f::Vec4& position, const ps2f::Vec4& velocity,

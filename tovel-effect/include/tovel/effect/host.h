@@ -196,6 +196,12 @@ struct Wrap {
   static Wrap make(const ps2f::Vec4& origin, const ps2f::Vec4& bounds);
   ps2f::Vec4 position(const ps2f::Vec4& point) const;
   ps2f::Vec4 into_view(const ps2f::Vec4& point) const;
+  // A local point plus the origin, x and y toward the image in view, at height z; w is 1,
+  // so its sum is never taken. Inline for the points of every bolt.
+  ps2f::Vec4 world(const ps2f::Vec4& local, std::uint32_t z) const {
+    return {x.toward(ps2f::add(local.x, origin.x), local.x, origin.x),
+            y.toward(ps2f::add(local.y, origin.y), local.y, origin.y), z, ps2f::kOne};
+  }
 };
 
 // The view test of one frame made once: the camera's two points wrapped about the

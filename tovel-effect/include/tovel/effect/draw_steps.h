@@ -1,0 +1,54 @@
+#pragma once
+// Element draws stepped one after another, each just as its own step does, with the
+// bolts' turns worked out together. A bolt's turns are most of its step, and worked out a
+// few hundred at a time in the host's vector lanes they cost a fraction of one bolt's
+// few dozen: so a bolt draws its randoms and takes its draw records' places in the list
+// when it steps, in the frame's order, and its points and segment placements are filled
+// in when enough bolts wait or at finish. Until then nothing may read a waiting bolt's
+// points or draw records, nor move or drop the bolt.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "tovel/effect/elemdraw.h"
+#include "tovel/effect/host.h"
+
+namespace tovel::effect {
+
+class DrawSteps {
+ public:
+  explicit DrawSteps(EffectCx& cx) : cx_(cx) {}
+  DrawSteps(const DrawSteps&) = delete;
+  DrawSteps& operator=(const DrawSteps&) = delete;
+  ~DrawSteps() { finish(); }
+
+  // One frame of the draw: the countdown, then the shape's own motion and draws.
+  void step(ElementDraw& d);
+  // Every waiting bolt's points and segment placements.
+  void finish();
+
+  // How many bolts wait at most before their turns are worked out.
+  static constexpr std::size_t kWaiting = 16;
+
+ private:
+  // A bolt whose randoms are drawn and whose records are placed.
+  struct Waiting {
+    shape::Bolt* bolt;
+    Wrap wrap;
+    std::size_t first;    // its first draw record in the list
+    std::size_t drawn;    // its segments, 0 when its model is missing
+    std::array<std::uint32_t, 18> offsets, angles;
+  };
+
+  void bolt(ElementDraw& d, shape::Bolt& s);
+
+  EffectCx& cx_;
+  std::size_t count_ = 0;
+  // Written before it is read, so never cleared: a single draw's step makes one of these.
+  union Room {
+    Room() {}
+    std::array<Waiting, kWaiting> at;
+  } waiting_;
+};
+
+}  // namespace tovel::effect

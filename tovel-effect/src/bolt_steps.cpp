@@ -1,0 +1,278 @@
+// The element draws' bolts: each step draws its randoms and takes its records' places at
+// once, and the turns of every waiting bolt go through the vector lanes together.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <span>
+
+#include "segment_products.h"
+#include "tovel/battle/geometry.h"
+#include "tovel/data/fatal.h"
+#include "tovel/data/libm.h"
+#include "tovel/data/ps2f.h"
+#include "tovel/data/ps2f_vec_each.h"
+#include "tovel/data/quotients_each.h"
+#include "tovel/data/turns_batch.h"
+#include "tovel/effect/context.h"
+#include "tovel/effect/draw_steps.h"
+#include "tovel/effect/files.h"
+
+namespace tovel::effect {
+namespace {
+
+constexpr std::uint32_t kQuarterTurn = 0x3FC90FDBu;
+constexpr std::uint32_t kSegmentWidth = 0x40400000u;  // 3.0
+constexpr std::uint32_t kBoltFade = 0x3D888889u;      // 0.0666667
+// Inner point k hangs -100 × k below the start, a product the same at every step.
+constexpr auto kDrops = [] {
+  constexpr std::uint32_t kMinus100 = 0xC2C80000u;
+  std::array<std::uint32_t, 19> z{};
+  for (std::int32_t k = 1; k < 19; ++k) z[std::size_t(k)] = ps2f::mul(kMinus100, ps2f::from_i32(k));
+  return z;
+}();
+constexpr std::uint16_t kSegmentLayer = 20;
+constexpr std::size_t kSegments = 19, kInner = 18;
+
+// A segment's placement: the unit segment stretched to its length, laid along x, pitched
+// about y, headed about z, laid back and put at its first point, bit for bit that chain
+// of turns. The stretched segment has one non-zero entry in each lane of each row, and
+// each turn and quarter turn moves or multiplies it without ever adding two numbers, so
+// every entry is one product of the sines, cosines and length, or +0: the chain's zero
+// terms always meet the rows' +0 w lane, and its zero rules then leave +0 wherever a
+// product has a zero exponent. The point's lanes come through a sum with +0, which keeps
+// a number and makes a zero-exponent lane +0.
+// Written straight into the draw record: a matrix built on the stack and copied after
+// would be read back in wider loads than it was stored in, which stalls every segment.
+void segment_matrix(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch, const ps2f::SinCos& heading,
+                    const ps2f::Vec4& at, std::uint32_t width = kSegmentWidth) {
+  using ps2f::mul, segments::clean, segments::minus;
+  const std::uint32_t stretch = mul(segments::kPerUnit, length);
+  const std::uint32_t along = mul(pitch.cos, stretch), across = mul(pitch.sin, width);
+  m[0] = {minus(mul(heading.cos, width)), minus(mul(heading.sin, width)), 0, 0};
+  m[1] = {clean(mul(heading.sin, along)), minus(mul(heading.cos, along)), minus(mul(pitch.sin, stretch)), 0};
+  m[2] = {clean(mul(heading.sin, across)), minus(mul(heading.cos, across)), clean(mul(pitch.cos, width)), 0};
+  m[3] = {clean(at.x), clean(at.y), clean(at.z), ps2f::kOne};
+}
+
+#if defined(__SSE2__)
+// segment_matrix for the bolt's own width of 3, in the host's vector lanes: every entry is
+// a product of at most three factors, the per-unit scale, the length (a root, below 2^65)
+// and the turns' sines and cosines. Only a length of exponent 255 (never a root's) needs
+// the scalar chain.
+[[gnu::always_inline]] inline bool segment_matrix_lanes(ps2f::Mat4& m, std::uint32_t length, const ps2f::SinCos& pitch,
+                                                       const ps2f::SinCos& heading, const ps2f::Vec4& at) {
+  using namespace segments::lanes;
+  if ((length & 0x7F800000u) == 0x7F800000u) return false;
+  const Pair h = wide(heading), p = wide(pitch);
+  const Pair width = _mm_set1_pd(3.0);
+  const Pair stretch = product(splat(segments::kPerUnit), splat(length));
+  const Pair across_along = product(p, _mm_unpacklo_pd(width, stretch));  // (sin × 3, cos × stretch)
+  const Pair along = _mm_unpackhi_pd(across_along, across_along);
+  const Pair across = _mm_unpacklo_pd(across_along, across_along);
+  const Pair both = _mm_set1_pd(-0.0), second = _mm_set_pd(-0.0, 0.0), first = _mm_set_pd(0.0, -0.0);
+  store_rows(m, entries(product(_mm_shuffle_pd(h, h, 1), width), both),  // (cos, sin) × 3
+             entries(product(h, along), second),                         // (sin, cos) × along
+             entries(product(h, across), second),                        // (sin, cos) × across
+             entries(product(p, _mm_unpacklo_pd(stretch, width)), first));  // (sin × stretch, cos × 3)
+  m[3] = {segments::clean(at.x), segments::clean(at.y), segments::clean(at.z), ps2f::kOne};
+  return true;
+}
+#else
+inline bool segment_matrix_lanes(ps2f::Mat4&, std::uint32_t, const ps2f::SinCos&, const ps2f::SinCos&,
+                                 const ps2f::Vec4&) {
+  return false;
+}
+#endif
+
+// The offset times the turn's cosine and sine, each +0 where its exponent is zero. In the
+// host's lanes both products are exact in a double before they are cut: the offset is an
+// int times 2^-31 times 100 and the sine and cosine at most 1, so a product leaves the
+// console's range only below it, where it is +0 either way.
+void turned_offset(std::uint32_t offset, const ps2f::SinCos& turn, std::uint32_t& x, std::uint32_t& y) {
+#if defined(__SSE2__)
+  using namespace segments::lanes;
+  const __m128 p = _mm_cvtpd_ps(cleaned(product(splat(offset), wide(turn))));  // (sin, cos) × offset
+  y = low(p);
+  x = high(p);
+#else
+  x = segments::times(offset, turn.cos);
+  y = segments::times(offset, turn.sin);
+#endif
+}
+
+// The heights for a start, an end and an origin at these heights, worked out only when
+// one of them moved since the last step.
+void keep_heights(shape::BoltHeights& h, std::uint32_t start, std::uint32_t end, std::uint32_t origin) {
+  if (h.valid && h.start == start && h.end == end && h.origin == origin) return;
+  h = {.start = start, .end = end, .origin = origin, .valid = true};
+  std::array<std::uint32_t, 20> z;
+  z[0] = start;
+  z[19] = end;
+  for (std::size_t k = 1; k < 19; ++k) {
+    z[k] = h.local[k - 1] = ps2f::add(start, kDrops[k]);
+    h.world[k - 1] = ps2f::add(z[k], origin);
+  }
+  for (std::size_t i = 0; i < 19; ++i) {
+    const std::uint32_t dz = ps2f::sub(z[i + 1], z[i]);
+    h.drops_squared[i] = ps2f::mul(dz, dz);
+    h.drops[i] = ps2f::sub(z[i], z[i + 1]);
+  }
+}
+
+// The inner points: the offsets (x, 0, z, 1) turned about z, where of the turn's sixteen
+// products only x's two are not exact zeros or ones, so the matrix is never built. Each
+// comes through a sum with +0, which keeps a number and makes a zero-exponent product +0;
+// then it is added to the start lane by lane, w 1 and its sum never taken.
+void place_points(shape::Bolt& s, const Wrap& wrap, const std::array<std::uint32_t, kInner>& offsets,
+                  const ps2f::SinCos* turns) {
+  const ps2f::Vec4 start = s.points[0].local;
+  for (std::size_t k = 1; k <= kInner; ++k) {
+    std::uint32_t tx, ty;
+    turned_offset(offsets[k - 1], turns[k - 1], tx, ty);
+    const ps2f::Vec4 local{ps2f::add(start.x, tx), ps2f::add(start.y, ty), s.heights.local[k - 1], ps2f::kOne};
+    s.points[k] = {wrap.world(local, s.heights.world[k - 1]), local};
+  }
+}
+
+// The bolts' segments laid end to end in one set of lists, each list of every bolt's
+// segments in turn: the lengths and level distances, the heading and pitch points, the
+// turns and their sines and cosines.
+struct SegmentLists {
+  static constexpr std::size_t kMost = DrawSteps::kWaiting * kSegments;
+  // The roots go four at a time, so that list is padded to whole fours with 1.0.
+  std::array<std::uint32_t, 2 * kMost + 4> roots_of, roots;
+  std::array<std::uint32_t, 2 * kMost> ys, xs, turns;
+  segments::TurnRoom<2 * kMost> sc;
+};
+
+// One bolt's steps into the lists at segment `at`: the length from dot3 of the
+// difference, the level distance from dot3 of it with z cleared, which is dot3's first
+// sum plus mul(0, 0) = +0: that sum, or +0 where its exponent is zero. Heading as
+// battle::heading takes it, from a's bearing to b; pitch from the drop over the level
+// distance, whose root comes later.
+void gather_steps(const shape::Bolt& s, std::size_t n, std::size_t at, std::size_t total, SegmentLists& l) {
+  std::array<std::uint32_t, kSegments + 1> px, py;
+  std::array<std::uint32_t, kSegments> dx, dy;
+  for (std::size_t i = 0; i <= n; ++i) {
+    px[i] = s.points[i].local.x;
+    py[i] = s.points[i].local.y;
+  }
+  std::uint32_t* const squares = l.roots_of.data() + at;
+  std::uint32_t* const levels = squares + total;
+  ps2f::path_steps_each(std::span(px.data(), n + 1), std::span(py.data(), n + 1),
+                        std::span(s.heights.drops_squared.data(), n),
+                        {std::span(dx.data(), n), std::span(dy.data(), n), std::span(levels, n), std::span(squares, n)});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (((levels[i] >> 23) & 0xFFu) == 0) levels[i] = 0;
+    l.ys[2 * (at + i)] = dy[i];
+    l.xs[2 * (at + i)] = dx[i];
+    l.ys[2 * (at + i) + 1] = s.heights.drops[i];
+  }
+}
+
+}  // namespace
+
+ps2f::Mat4 bolt_segment(const ps2f::Vec4& a, const ps2f::Vec4& b, std::uint32_t width, std::uint8_t volume) {
+  const std::uint32_t dx = ps2f::sub(b.x, a.x), dy = ps2f::sub(b.y, a.y), dz = ps2f::sub(b.z, a.z);
+  const std::uint32_t level = ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy));
+  const std::uint32_t length = libm::root(volume, ps2f::add(level, ps2f::mul(dz, dz)));
+  const std::uint32_t heading = battle::normalize_angle(ps2f::add(libm::atan2f(dy, dx), kQuarterTurn));
+  const std::uint32_t pitch =
+      libm::atan2f(ps2f::sub(a.z, b.z), libm::root(volume, ((level >> 23) & 0xFFu) != 0 ? level : 0u));
+  ps2f::Mat4 m;
+  segment_matrix(m, length, ps2f::sin_cos(pitch), ps2f::sin_cos(heading), a, width);
+  return m;
+}
+
+void DrawSteps::bolt(ElementDraw& d, shape::Bolt& s) {
+  if (count_ == kWaiting) finish();
+  Waiting& w = waiting_.at[count_];
+  w.bolt = &s;
+  w.wrap = Wrap::make(cx_.host.subject_position(), cx_.host.bounds());
+  s.points[0] = {d.bolt_start, w.wrap.position(d.bolt_start)};
+  s.points[19] = {d.bolt_end, w.wrap.position(d.bolt_end)};
+  keep_heights(s.heights, s.points[0].local.z, s.points[19].local.z, w.wrap.origin.z);
+  // The randoms in the console's order, two for each inner point.
+  for (std::size_t k = 0; k < kInner; ++k) {
+    w.offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(cx_.host.battle_random())) * 0x1p-31f * 100.0f);
+    w.angles[k] = battle_angle(cx_.host.battle_random());
+  }
+  if (s.count > std::int32_t(kSegments)) fatal("a bolt segment index lies outside its 19 segments");
+  w.first = cx_.draws.size();
+  w.drawn = s.clump.found ? std::size_t(std::max(s.count, 0)) : 0;
+  // Every segment's record is this one with its own matrix: copied, not built in place,
+  // so that its fields are not cleared and set again for each segment.
+  if (w.drawn != 0) {
+    const DrawItem blank{std::in_place_type<ClumpDraw>, ClumpDraw{.file = s.clump.file,
+                                                                  .object = std::uint32_t(s.clump.object),
+                                                                  .alpha = d.alpha,
+                                                                  .layer = kSegmentLayer}};
+    cx_.draws.insert(cx_.draws.end(), w.drawn, blank);
+  }
+  ++count_;
+  if (s.count < std::int32_t(kSegments)) {
+    if (++s.count == std::int32_t(kSegments)) s.phase = 1;
+    return;
+  }
+  if (s.phase == 1) {
+    d.grown = 1;
+    d.alpha_ramps = 1;
+    s.phase = 2;
+  }
+  if (s.phase == 2) {
+    d.alpha = ps2f::sub(d.alpha, kBoltFade);
+    if ((d.alpha & 0x80000000u) != 0 && ((d.alpha >> 23) & 0xFFu) != 0) {
+      d.header.finished = 1;
+      d.alpha = 0;
+    }
+  }
+}
+
+// Each step below runs over every waiting bolt before the next, so that the sines, arc
+// tangents and roots go through the lanes a few hundred at a time; each result is the
+// same as its own call.
+void DrawSteps::finish() {
+  if (count_ == 0) return;
+  const std::span<Waiting> waiting(waiting_.at.data(), count_);
+  count_ = 0;
+  // 1. The inner points' turns, then the points.
+  std::array<std::uint32_t, kWaiting * kInner> angles;
+  segments::TurnRoom<kWaiting * kInner> point_turns;
+  for (std::size_t b = 0; b < waiting.size(); ++b)
+    std::copy(waiting[b].angles.begin(), waiting[b].angles.end(), angles.begin() + std::ptrdiff_t(b * kInner));
+  ps2f::sin_cos_batch(std::span(angles.data(), waiting.size() * kInner),
+                      std::span(point_turns.at, waiting.size() * kInner));
+  for (std::size_t b = 0; b < waiting.size(); ++b)
+    place_points(*waiting[b].bolt, waiting[b].wrap, waiting[b].offsets, point_turns.at + b * kInner);
+  // 2. The segments' steps, of the bolts that draw them.
+  std::size_t total = 0;
+  for (const Waiting& w : waiting) total += w.drawn;
+  if (total == 0) return;
+  SegmentLists l;
+  for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn)
+    gather_steps(*waiting[b].bolt, waiting[b].drawn, at, total, l);
+  // 3. Every length and level distance's root, then the pitches' points.
+  const std::size_t rooted = (2 * total + 3) / 4 * 4;
+  std::fill(l.roots_of.begin() + std::ptrdiff_t(2 * total), l.roots_of.begin() + std::ptrdiff_t(rooted), ps2f::kOne);
+  libm::sqrtf_sel_each(cx_.files.volume, std::span(l.roots_of.data(), rooted), std::span(l.roots.data(), rooted));
+  for (std::size_t i = 0; i < total; ++i) l.xs[2 * i + 1] = l.roots[total + i];
+  // 4. The headings and pitches, a quarter turn on each heading, and their sines.
+  const std::span<std::uint32_t> turns(l.turns.data(), 2 * total);
+  libm::atan2f_batch(std::span(l.ys.data(), 2 * total), std::span(l.xs.data(), 2 * total), turns);
+  for (std::size_t i = 0; i < total; ++i)
+    turns[2 * i] = battle::normalize_angle(ps2f::add(turns[2 * i], kQuarterTurn));
+  ps2f::sin_cos_batch(turns, std::span(l.sc.at, 2 * total));
+  // 5. The placements, straight into the records the bolts took.
+  for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn) {
+    const Waiting& w = waiting[b];
+    for (std::size_t i = 0; i < w.drawn; ++i) {
+      ps2f::Mat4& m = std::get<ClumpDraw>(cx_.draws[w.first + i]).matrix;
+      const std::size_t j = at + i;
+      const ps2f::Vec4& from = w.bolt->points[i].world;
+      if (!segment_matrix_lanes(m, l.roots[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], from))
+        segment_matrix(m, l.roots[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], from);
+    }
+  }
+}
+
+}  // namespace tovel::effect
