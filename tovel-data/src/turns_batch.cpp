@@ -8,7 +8,7 @@
 //   (the sum equals the running sum); p1 and p3 have t's sign, where the double sum
 //   truncated is always add's (sum_alike).
 // Every value is the chain's own, so each result is sin_cos's to the bit. Where the host
-// has four-lane registers both this chain and atan2f_each's run in them (wide_lanes.cpp).
+// has eight-lane registers both this chain and atan2f_each's run in them (wide_lanes.cpp).
 #include "tovel/data/turns_batch.h"
 
 #include <algorithm>
@@ -107,19 +107,20 @@ void batch(std::span<const std::uint32_t> angles, std::span<SinCos> out, bool wi
   if (angles.size() != out.size()) fatal("sin_cos_batch was given spans of different lengths");
   std::size_t i = 0;
 #if defined(__SSE2__)
+  // The wider lanes set the host's rounding for themselves.
+  if (wider) {
+    static_assert(sizeof(SinCos) == 2 * sizeof(std::uint32_t));
+    while (angles.size() - i >= 4) {
+      const int quads = int(std::min<std::size_t>(wide::kMostQuads, (angles.size() - i) / 4));
+      std::uint64_t missed =
+          wide::sin_cos_quads(angles.data() + i, reinterpret_cast<std::uint32_t*>(out.data() + i), quads);
+      for (std::size_t k = i; missed != 0; ++k, missed >>= 1)
+        if (missed & 1) out[k] = sin_cos(angles[k]);
+      i += std::size_t(4 * quads);
+    }
+  }
   // The zero sums' signs are add's only when the host rounds to nearest.
   if (lanes::rounds_to_nearest()) {
-    if (wider) {
-      static_assert(sizeof(SinCos) == 2 * sizeof(std::uint32_t));
-      while (angles.size() - i >= 4) {
-        const int quads = int(std::min<std::size_t>(4, (angles.size() - i) / 4));
-        unsigned missed =
-            wide::sin_cos_quads(angles.data() + i, reinterpret_cast<std::uint32_t*>(out.data() + i), quads);
-        for (std::size_t k = i; missed != 0; ++k, missed >>= 1)
-          if (missed & 1) out[k] = sin_cos(angles[k]);
-        i += std::size_t(4 * quads);
-      }
-    }
     for (; i + 16 <= angles.size(); i += 16) run<8>(angles.data() + i, out.data() + i);
     for (; i + 8 <= angles.size(); i += 8) run<4>(angles.data() + i, out.data() + i);
     for (; i + 2 <= angles.size(); i += 2) run<1>(angles.data() + i, out.data() + i);
@@ -146,10 +147,10 @@ void atan2f_batch(std::span<const std::uint32_t> y, std::span<const std::uint32_
   std::size_t i = 0;
 #if defined(__SSE2__)
   static const bool wider = ps2f::wide::available();
-  if (wider && ps2f::lanes::rounds_to_nearest()) {
+  if (wider) {
     while (x.size() - i >= 4) {
-      const int quads = int(std::min<std::size_t>(4, (x.size() - i) / 4));
-      unsigned missed = ps2f::wide::atan2f_quads(y.data() + i, x.data() + i, out.data() + i, quads);
+      const int quads = int(std::min<std::size_t>(ps2f::wide::kMostQuads, (x.size() - i) / 4));
+      std::uint64_t missed = ps2f::wide::atan2f_quads(y.data() + i, x.data() + i, out.data() + i, quads);
       for (std::size_t k = i; missed != 0; ++k, missed >>= 1)
         if (missed & 1) out[k] = atan2f(y[k], x[k]);
       i += std::size_t(4 * quads);

@@ -1,7 +1,7 @@
 // The batched sine-cosine pairs and arc tangents against one sin_cos or atan2f call each,
 // bit for bit: dense sweeps of the values the lanes take, the edges where the chains'
 // terms vanish or borrow, the patterns they leave to the scalar chains, every tail length
-// and the other rounding directions.
+// and the other rounding directions, which the caller gets back as it set them.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -146,6 +146,44 @@ TEST(Atan2fBatch, TailsOfEveryLengthAndOtherRoundingDirectionsGiveTheSameBits) {
     expect_atan2f_batch(y, x);
     _MM_SET_ROUNDING_MODE(saved);
     ASSERT_FALSE(testing::Test::HasFatalFailure()) << mode;
+  }
+}
+
+// The wider lanes set the host's rounding and denormal handling for their own chains: the
+// caller's come back however it had set them, and every result is still the scalar's.
+TEST(TurnsBatch, TheCallersFloatSettingsComeBack) {
+  constexpr unsigned kFlags = 0x3Fu;
+  std::mt19937 rng(4242);
+  std::vector<std::uint32_t> angles, y, x;
+  for (int i = 0; i < 71; ++i) {
+    angles.push_back(i % 9 == 4 ? rng() : (rng() & 0xBFFFFFFFu) % 0x40800000u | (rng() & kSignBit));
+    y.push_back(with_exponent(rng, 110 + rng() % 36));
+    x.push_back(i % 11 == 5 ? rng() : with_exponent(rng, 110 + rng() % 36));
+  }
+  const unsigned saved = _mm_getcsr();
+  struct Case {
+    const char* name;
+    unsigned csr;
+  } kCases[] = {
+      {"the default", saved},
+      {"rounding down, denormal results flushed", (saved & ~0x6000u) | 0x2000u | 0x8000u},
+      {"rounding toward zero, denormal operands read as zeros", (saved & ~0x6000u) | 0x6000u | 0x0040u},
+      {"rounding up", (saved & ~0x6000u) | 0x4000u},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    _mm_setcsr(c.csr);
+    std::vector<ps2f::SinCos> turns(angles.size());
+    ps2f::sin_cos_batch(angles, turns);
+    std::vector<std::uint32_t> tangents(y.size());
+    libm::atan2f_batch(y, x, tangents);
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(saved);
+    EXPECT_EQ(after & ~kFlags, c.csr & ~kFlags);
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+      ASSERT_EQ(turns[i], ps2f::sin_cos(angles[i])) << std::hex << angles[i];
+      ASSERT_EQ(tangents[i], libm::atan2f(y[i], x[i])) << std::hex << y[i] << " " << x[i];
+    }
   }
 }
 
