@@ -15,11 +15,12 @@ namespace {
 
 // Eight console floats to a register, each as the host float of its pattern, worked with
 // the host rounding toward zero, its denormal results flushed and denormal operands read
-// as zeros. Within the chains' ranges that is the console's arithmetic: a product, a
-// quotient or a root is the exact one truncated to 24 bits, as the console's, and so is a
-// sum, the console's borrow where a term vanishes into the other included, since the
-// exact sum truncated is one unit less then too. A result below 2^-126 is a zero of its
-// sign, and the chains never reach the top binade, where the two would part.
+// as zeros (see toward_zero.h). Within the chains' ranges that is the console's
+// arithmetic: a product, a quotient or a root is the exact one truncated to 24 bits, as
+// the console's, and so is a sum, the console's borrow where a term vanishes into the
+// other included, since the exact sum truncated is one unit less then too. A result
+// below 2^-126 is a zero of its sign, and the chains never reach the top binade, where
+// the two would part.
 using Oct = __m256;
 
 inline Oct splat(std::uint32_t pattern) { return _mm256_castsi256_ps(_mm256_set1_epi32(std::int32_t(pattern))); }
@@ -37,16 +38,17 @@ inline __m256i load_half(const std::uint32_t* p) {
 }
 inline unsigned lanes_of(__m256i flags) { return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(flags))); }
 
-// The host's rounding toward zero, with flushed and zero-read denormals and every
-// exception masked, for as long as it lives; the caller's own mode and flags come back.
+// ps2f::TowardZero of toward_zero.h, kept here by itself: this file's copy of an inline
+// function compiled for the wider lanes must never stand in for the others'.
 class TowardZero {
  public:
-  TowardZero() : saved_(_mm_getcsr()) { _mm_setcsr(0x1F80u | 0x6000u | 0x8000u | 0x0040u); }
+  TowardZero() : saved_(_mm_getcsr()) { write(0x1F80u | 0x6000u | 0x8000u | 0x0040u); }
   TowardZero(const TowardZero&) = delete;
   TowardZero& operator=(const TowardZero&) = delete;
-  ~TowardZero() { _mm_setcsr(saved_); }
+  ~TowardZero() { write(saved_); }
 
  private:
+  static void write(unsigned csr) { asm volatile("vldmxcsr %0" : : "m"(csr) : "memory"); }
   unsigned saved_;
 };
 

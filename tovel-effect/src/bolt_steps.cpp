@@ -12,6 +12,7 @@
 #include "tovel/data/ps2f.h"
 #include "tovel/data/ps2f_vec_each.h"
 #include "tovel/data/quotients_each.h"
+#include "tovel/data/toward_zero.h"
 #include "tovel/data/turns_batch.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/draw_steps.h"
@@ -134,6 +135,121 @@ void place_points(shape::Bolt& s, const Wrap& wrap, const std::array<std::uint32
   }
 }
 
+#if defined(__SSE2__)
+// Four console floats to a register as host floats, worked in ps2f::TowardZero, which
+// makes the host's sums and products the console's while no value reaches the top binade.
+namespace quads {
+
+using Quad = __m128;
+
+inline Quad bits(std::uint32_t pattern) { return _mm_castsi128_ps(_mm_set1_epi32(std::int32_t(pattern))); }
+inline Quad load(const std::uint32_t* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+inline void store(std::uint32_t* p, Quad v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
+inline Quad select(Quad flags, Quad yes, Quad no) { return _mm_or_ps(_mm_and_ps(flags, yes), _mm_andnot_ps(flags, no)); }
+// Below 2^126 in magnitude: sums of up to four such stay below the top binade.
+constexpr bool small(std::uint32_t v) { return ((v >> 23) & 0xFFu) < 253; }
+
+// WrapAxis::toward of four points' sums `sums`, their offsets `offsets`, for one origin.
+inline Quad toward(const WrapAxis& axis, Quad sums, Quad offsets, std::uint32_t origin) {
+  const bool low = ps2f::lt(origin, axis.mid);
+  const Quad past = low ? _mm_cmplt_ps(bits(axis.high_edge), offsets) : _mm_cmplt_ps(offsets, bits(axis.low_edge));
+  return select(past, _mm_add_ps(sums, bits(low ? axis.back : axis.width)), sums);
+}
+
+}  // namespace quads
+
+// place_points four points to a register; false, with nothing written, where a value
+// could reach the top binade.
+bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::array<std::uint32_t, kInner>& offsets,
+                        const ps2f::SinCos* turns) {
+  using namespace quads;
+  const ps2f::Vec4 start = s.points[0].local;
+  for (const std::uint32_t v : {start.x, start.y, wrap.origin.x, wrap.origin.y, wrap.x.back, wrap.x.width,
+                                wrap.x.low_edge, wrap.x.high_edge, wrap.y.back, wrap.y.width, wrap.y.low_edge,
+                                wrap.y.high_edge})
+    if (!small(v)) return false;
+  // Padded to whole fours; the padding's turns are whatever follows, never kept.
+  std::array<std::uint32_t, 20> off{}, lx, ly, wx, wy;
+  std::copy(offsets.begin(), offsets.end(), off.begin());
+  {
+    const ps2f::TowardZero mode;
+    const Quad none = _mm_setzero_ps();
+    for (std::size_t g = 0; g < 20; g += 4) {
+      const Quad first = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g));
+      const Quad second = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g + 2));
+      const Quad sin = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+      const Quad cos = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+      const Quad o = load(off.data() + g);
+      // Each product through a sum with +0, and then onto the start.
+      const Quad x = _mm_add_ps(bits(start.x), _mm_add_ps(_mm_mul_ps(o, cos), none));
+      const Quad y = _mm_add_ps(bits(start.y), _mm_add_ps(_mm_mul_ps(o, sin), none));
+      store(lx.data() + g, x);
+      store(ly.data() + g, y);
+      store(wx.data() + g, toward(wrap.x, _mm_add_ps(x, bits(wrap.origin.x)), x, wrap.origin.x));
+      store(wy.data() + g, toward(wrap.y, _mm_add_ps(y, bits(wrap.origin.y)), y, wrap.origin.y));
+    }
+  }
+  for (std::size_t k = 0; k < kInner; ++k)
+    s.points[k + 1] = {{wx[k], wy[k], s.heights.world[k], ps2f::kOne}, {lx[k], ly[k], s.heights.local[k], ps2f::kOne}};
+  return true;
+}
+
+// The headings, the even turns of the list: a quarter turn on each, brought within a half
+// turn either way as battle::normalize_angle does, four turns at a time; the pitches
+// between them are kept. The list holds whole fours.
+void headings_lanes(std::span<std::uint32_t> turns) {
+  using namespace quads;
+  constexpr std::uint32_t kHalfTurn = 0x40490FDBu, kTurn = 0x40C90FDBu;
+  const Quad even = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1));
+  const ps2f::TowardZero mode;
+  for (std::size_t i = 0; i < turns.size(); i += 4) {
+    const Quad t = load(turns.data() + i);
+    const Quad a = _mm_add_ps(t, bits(kQuarterTurn));
+    const Quad b = select(_mm_cmplt_ps(bits(kHalfTurn), a), _mm_sub_ps(a, bits(kTurn)), a);
+    const Quad c = select(_mm_cmplt_ps(b, bits(kHalfTurn ^ 0x80000000u)), _mm_add_ps(b, bits(kTurn)), b);
+    store(turns.data() + i, select(even, c, t));
+  }
+}
+
+// The randoms' offsets, r × 2^-31 × 100 in floats, and angles, battle_angle of each, two
+// or four at a time in the host's rounding as the single conversions take it.
+void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, std::array<std::uint32_t, kInner>& offsets,
+                        std::array<std::uint32_t, kInner>& angles) {
+  using namespace quads;
+  std::array<std::uint32_t, 20> r_offsets{}, r_angles{}, o, a;
+  for (std::size_t k = 0; k < kInner; ++k) {
+    r_offsets[k] = randoms[2 * k];
+    r_angles[k] = randoms[2 * k + 1];
+  }
+  const __m128d pi = _mm_set1_pd(double(3.1415927f)), scale = _mm_set1_pd(0x1p-31);
+  for (std::size_t g = 0; g < 20; g += 4) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r_offsets.data() + g));
+    store(o.data() + g, _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(0x1p-31f)), _mm_set1_ps(100.0f)));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r_angles.data() + g));
+    const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(t), scale), pi));
+    const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(t, 8)), scale), pi));
+    store(a.data() + g, _mm_movelh_ps(low, high));
+  }
+  std::copy_n(o.begin(), kInner, offsets.begin());
+  std::copy_n(a.begin(), kInner, angles.begin());
+}
+#else
+bool place_points_lanes(shape::Bolt&, const Wrap&, const std::array<std::uint32_t, kInner>&, const ps2f::SinCos*) {
+  return false;
+}
+void headings_lanes(std::span<std::uint32_t> turns) {
+  for (std::size_t i = 0; i < turns.size(); i += 2)
+    turns[i] = battle::normalize_angle(ps2f::add(turns[i], kQuarterTurn));
+}
+void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, std::array<std::uint32_t, kInner>& offsets,
+                        std::array<std::uint32_t, kInner>& angles) {
+  for (std::size_t k = 0; k < kInner; ++k) {
+    offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(randoms[2 * k])) * 0x1p-31f * 100.0f);
+    angles[k] = battle_angle(randoms[2 * k + 1]);
+  }
+}
+#endif
+
 // The bolts' segments laid end to end in one set of lists, each list of every bolt's
 // segments in turn: the lengths and level distances, the heading and pitch points, the
 // turns and their sines and cosines.
@@ -141,7 +257,8 @@ struct SegmentLists {
   static constexpr std::size_t kMost = DrawSteps::kWaiting * kSegments;
   // The roots go four at a time, so that list is padded to whole fours with 1.0.
   std::array<std::uint32_t, 2 * kMost + 4> roots_of, roots;
-  std::array<std::uint32_t, 2 * kMost> ys, xs, turns;
+  std::array<std::uint32_t, 2 * kMost> ys, xs;
+  std::array<std::uint32_t, 2 * kMost + 2> turns;  // padded to whole fours
   segments::TurnRoom<2 * kMost> sc;
 };
 
@@ -193,10 +310,9 @@ void DrawSteps::bolt(ElementDraw& d, shape::Bolt& s) {
   s.points[19] = {d.bolt_end, w.wrap.position(d.bolt_end)};
   keep_heights(s.heights, s.points[0].local.z, s.points[19].local.z, w.wrap.origin.z);
   // The randoms in the console's order, two for each inner point.
-  for (std::size_t k = 0; k < kInner; ++k) {
-    w.offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(cx_.host.battle_random())) * 0x1p-31f * 100.0f);
-    w.angles[k] = battle_angle(cx_.host.battle_random());
-  }
+  std::array<std::uint32_t, 2 * kInner> randoms;
+  for (std::uint32_t& r : randoms) r = cx_.host.battle_random();
+  offsets_and_angles(randoms, w.offsets, w.angles);
   if (s.count > std::int32_t(kSegments)) fatal("a bolt segment index lies outside its 19 segments");
   w.first = cx_.draws.size();
   w.drawn = s.clump.found ? std::size_t(std::max(s.count, 0)) : 0;
@@ -237,13 +353,17 @@ void DrawSteps::finish() {
   count_ = 0;
   // 1. The inner points' turns, then the points.
   std::array<std::uint32_t, kWaiting * kInner> angles;
-  segments::TurnRoom<kWaiting * kInner> point_turns;
+  segments::TurnRoom<kWaiting * kInner + 2> point_turns;  // the lanes read two past the last
   for (std::size_t b = 0; b < waiting.size(); ++b)
     std::copy(waiting[b].angles.begin(), waiting[b].angles.end(), angles.begin() + std::ptrdiff_t(b * kInner));
-  ps2f::sin_cos_batch(std::span(angles.data(), waiting.size() * kInner),
-                      std::span(point_turns.at, waiting.size() * kInner));
-  for (std::size_t b = 0; b < waiting.size(); ++b)
-    place_points(*waiting[b].bolt, waiting[b].wrap, waiting[b].offsets, point_turns.at + b * kInner);
+  const std::size_t inner = waiting.size() * kInner;
+  ps2f::sin_cos_batch(std::span(angles.data(), inner), std::span(point_turns.at, inner));
+  point_turns.at[inner] = point_turns.at[inner + 1] = {};
+  for (std::size_t b = 0; b < waiting.size(); ++b) {
+    const Waiting& w = waiting[b];
+    if (!place_points_lanes(*w.bolt, w.wrap, w.offsets, point_turns.at + b * kInner))
+      place_points(*w.bolt, w.wrap, w.offsets, point_turns.at + b * kInner);
+  }
   // 2. The segments' steps, of the bolts that draw them.
   std::size_t total = 0;
   for (const Waiting& w : waiting) total += w.drawn;
@@ -259,8 +379,8 @@ void DrawSteps::finish() {
   // 4. The headings and pitches, a quarter turn on each heading, and their sines.
   const std::span<std::uint32_t> turns(l.turns.data(), 2 * total);
   libm::atan2f_batch(std::span(l.ys.data(), 2 * total), std::span(l.xs.data(), 2 * total), turns);
-  for (std::size_t i = 0; i < total; ++i)
-    turns[2 * i] = battle::normalize_angle(ps2f::add(turns[2 * i], kQuarterTurn));
+  if (total % 2 != 0) l.turns[2 * total] = l.turns[2 * total + 1] = 0;
+  headings_lanes(std::span(l.turns.data(), (2 * total + 3) / 4 * 4));
   ps2f::sin_cos_batch(turns, std::span(l.sc.at, 2 * total));
   // 5. The placements, straight into the records the bolts took.
   for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn) {

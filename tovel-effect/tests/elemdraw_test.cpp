@@ -243,6 +243,61 @@ TEST(ElementDraws, ABoltsInnerPointsAreItsStartPlusTheTurnedOffset) {
   }
 }
 
+// The window's wrap brings each point into view by its own offset: about a subject near
+// one edge, the points that cross the far edge come back by the window's width, from
+// either side of the middle, and points far beyond the window stay where they are.
+TEST(ElementDraws, ABoltsPointsComeIntoViewWhereTheWindowWraps) {
+  struct Case {
+    const char* name;
+    ps2f::Vec4 subject, start;
+  } kCases[] = {
+      {"a subject past the middle, points crossing the low edges", point(20000, 21000, 10), point(-4000, -3000, 1900)},
+      {"a subject short of the middle, points crossing the high edges", point(-20000, -21000, 10),
+       point(4000, 3000, 1900)},
+      {"a subject at the middle, nothing crossing", point(0, 0, 0), point(30, -40, 1900)},
+      {"points far beyond the window", point(5, 5, 0), point(3e37f, -2e38f, 1900)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DrawRig rig;
+    rig.host.battle = {0x12345678u, 0x9ABCDEF0u, 0x7FFFFFFFu, 0x80000000u, 0xDEADBEEFu, 0x40000000u, 0x3FFFFFFFu};
+    rig.host.subject = c.subject;
+    auto cx = rig.cx();
+    const ps2f::Vec4 bounds = rig.host.bounds();
+    ElementDraw d = particle_model_x012(cx);
+    d.bolt_start = c.start;
+    int crossed = 0;
+    for (int step = 0; step < 8; ++step) {
+      const std::size_t first = rig.host.battle_draws;
+      d.step(cx);
+      const auto& bolt = std::get<shape::Bolt>(d.shape);
+      for (std::size_t k = 1; k <= 18; ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t n = rig.host.battle.size();
+        const std::uint32_t rx = rig.host.battle[(first + 2 * (k - 1)) % n];
+        const std::uint32_t ra = rig.host.battle[(first + 2 * (k - 1) + 1) % n];
+        const ps2f::Vec4 offset{bits(float(std::int32_t(rx)) * 0x1p-31f * 100.0f), 0, 0, ps2f::kOne};
+        const ps2f::Vec4 turned =
+            ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), battle_angle(ra)), offset);
+        const ps2f::Vec4& local = bolt.points[k].local;
+        ASSERT_EQ(local.x, ps2f::add(bolt.points[0].local.x, turned.x));
+        ASSERT_EQ(local.y, ps2f::add(bolt.points[0].local.y, turned.y));
+        const ps2f::Vec4 want{
+            wrap_toward(ps2f::add(local.x, c.subject.x), local.x, c.subject.x, bounds.x, bounds.z),
+            wrap_toward(ps2f::add(local.y, c.subject.y), local.y, c.subject.y, bounds.y, bounds.w),
+            ps2f::add(local.z, c.subject.z), ps2f::kOne};
+        ASSERT_EQ(bolt.points[k].world, want);
+        if (want.x != ps2f::add(local.x, c.subject.x)) ++crossed;
+      }
+    }
+    // The crossing cases cross on some points and not on others.
+    if (c.subject.x != 0 && c.subject.x != bits(5)) {
+      EXPECT_GT(crossed, 0);
+      EXPECT_LT(crossed, 8 * 18);
+    }
+  }
+}
+
 // Each segment's matrix, worked out turn by turn from the angles themselves: the segment
 // model stretched to the distance, a quarter turn back, the pitch, the heading and another
 // quarter turn back, placed at the segment's first point.

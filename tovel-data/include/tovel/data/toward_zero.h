@@ -1,0 +1,32 @@
+#pragma once
+// The host's float arithmetic made the console's, for code that works many console floats
+// side by side in the host's vector lanes. Rounding toward zero, with denormal results
+// flushed to zeros of their sign and denormal operands read as zeros, a host product,
+// quotient, root or sum of two floats is the exact one truncated to 24 bits, and a result
+// below 2^-126 a zero of its sign: ps2f's, bit for bit, while every operand and result has
+// an exponent below 255 (the host's infinities, the console's top binade). Comparisons
+// read a zero-exponent operand as a zero, as ps2f::lt does. A value in a lane is the host
+// float of its pattern.
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+
+namespace tovel::ps2f {
+
+// For as long as it lives the host rounds toward zero, flushes and reads denormals as
+// zeros, and raises no exception; the caller's own settings come back when it goes. The
+// control word is written as a memory barrier, so no load or store of the lanes' values
+// moves across either write.
+class TowardZero {
+ public:
+  TowardZero() : saved_(_mm_getcsr()) { write(0x1F80u | 0x6000u | 0x8000u | 0x0040u); }
+  TowardZero(const TowardZero&) = delete;
+  TowardZero& operator=(const TowardZero&) = delete;
+  ~TowardZero() { write(saved_); }
+
+ private:
+  static void write(unsigned csr) { asm volatile("ldmxcsr %0" : : "m"(csr) : "memory"); }
+  unsigned saved_;
+};
+
+}  // namespace tovel::ps2f
+#endif
