@@ -80,8 +80,10 @@ unsigned sin_cos_oct(const std::uint32_t* angles, std::uint32_t* out, bool half)
   return ~lanes_of(ok) & (half ? 0xFu : 0xFFu);
 }
 
-// atanf of quotients from 2^-60 to below 2^30, as atanf's own steps: each lane's interval
-// is the last of its bounds it reaches, its constants blended in bound by bound.
+// atanf of quotients from 2^-60 to 2^63, as atanf's own steps: each lane's interval is
+// the last of its bounds it reaches, its constants blended in bound by bound. From 2^34 on
+// atanf answers with its last interval's two parts summed; below that its terms may fall
+// out of the console's range, where the flushed host floats drop them just as it did.
 inline Oct atanf_lanes(Oct q) {
   constexpr std::uint32_t aT[11] = {0x3EAAAAAB, 0xBE4CCCCD, 0x3E124925, 0xBDE38E38, 0x3DBA2E6E, 0xBD9D8795,
                                     0x3D886B35, 0xBD6EF16B, 0x3D4BDA59, 0xBD15A221, 0x3C8569D7};
@@ -118,10 +120,12 @@ inline Oct atanf_lanes(Oct q) {
   const Oct r =
       _mm256_sub_ps(hi, _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(x, _mm256_add_ps(s1, s2)), lo), x));
   // Below 2^-29 atanf returns its argument.
-  return select(_mm256_cmp_ps(q, _mm256_set1_ps(0x1p-29f), _CMP_LT_OQ), q, r);
+  const Oct steep = _mm256_add_ps(splat(kIntervals[4].hi), splat(kIntervals[4].lo));
+  return select(_mm256_cmp_ps(q, _mm256_set1_ps(0x1p-29f), _CMP_LT_OQ), q,
+                select(_mm256_cmp_ps(q, _mm256_set1_ps(0x1p34f), _CMP_GE_OQ), steep, r));
 }
 
-// The points the chain takes: exponents 70 to 184, y at most 29 binades above x and at
+// The points the chain takes: exponents 70 to 184, y at most 62 binades above x and at
 // most 59 below it.
 inline __m256i atan2_taken(__m256i y, __m256i x) {
   const auto exponent = [](__m256i v) { return _mm256_and_si256(_mm256_srli_epi32(v, 23), _mm256_set1_epi32(0xFF)); };
@@ -131,7 +135,7 @@ inline __m256i atan2_taken(__m256i y, __m256i x) {
                                _mm256_cmpgt_epi32(_mm256_set1_epi32(185), e));
   };
   const __m256i gap = _mm256_sub_epi32(ey, ex);
-  const __m256i close = _mm256_andnot_si256(_mm256_cmpgt_epi32(gap, _mm256_set1_epi32(29)),
+  const __m256i close = _mm256_andnot_si256(_mm256_cmpgt_epi32(gap, _mm256_set1_epi32(62)),
                                             _mm256_cmpgt_epi32(gap, _mm256_set1_epi32(-60)));
   return _mm256_and_si256(_mm256_and_si256(within(ey), within(ex)), close);
 }
@@ -145,7 +149,12 @@ unsigned atan2f_oct(const std::uint32_t* y, const std::uint32_t* x, std::uint32_
   const __m256i ok = atan2_taken(py, px);
   const Oct wy = _mm256_castsi256_ps(_mm256_blendv_epi8(one, py, ok));
   const Oct wx = _mm256_castsi256_ps(_mm256_blendv_epi8(one, px, ok));
-  const Oct z = atanf_lanes(magnitude(_mm256_div_ps(wy, wx)));
+  // A y more than 60 binades above x (by their patterns) turns by the runtime's quarter
+  // turn, one place above pi/2, whatever the quotient.
+  const __m256i magnitudes = _mm256_set1_epi32(0x7FFFFFFF);
+  const __m256i k = _mm256_sub_epi32(_mm256_and_si256(py, magnitudes), _mm256_and_si256(px, magnitudes));
+  const Oct upright = _mm256_castsi256_ps(_mm256_cmpgt_epi32(k, _mm256_set1_epi32(0x1E7FFFFF)));
+  const Oct z = select(upright, splat(0x3FC90FDC), atanf_lanes(magnitude(_mm256_div_ps(wy, wx))));
   // pi - (z - pi_lo) on the left half-plane; z on the right; negated below the axis.
   const Oct left = _mm256_sub_ps(splat(kPi), _mm256_sub_ps(z, splat(kPiLo)));
   const Oct r = flipped(select(negative_lanes(wx), left, z), negative_lanes(wy));
