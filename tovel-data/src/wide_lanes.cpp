@@ -140,8 +140,10 @@ inline __m256i atan2_taken(__m256i y, __m256i x) {
   return _mm256_and_si256(_mm256_and_si256(within(ey), within(ex)), close);
 }
 
-// atan2f of eight points, `half` when only the low four are wanted; the others go in as
-// 1.0 over 1.0 and their bits come back to the caller.
+// atan2f of eight points, `half` when only the low four are wanted. A zero y (any pattern
+// of exponent 0) gives itself where x's sign is clear and a half turn of y's sign where it
+// is set; then a zero x gives a quarter turn of y's sign. The points the chain does not
+// take go in as 1.0 over 1.0 and their bits come back to the caller.
 unsigned atan2f_oct(const std::uint32_t* y, const std::uint32_t* x, std::uint32_t* out, bool half) {
   constexpr std::uint32_t kPi = 0x40490FDA, kPiLo = 0x34222168;
   const __m256i one = _mm256_set1_epi32(0x3F800000);
@@ -158,11 +160,20 @@ unsigned atan2f_oct(const std::uint32_t* y, const std::uint32_t* x, std::uint32_
   // pi - (z - pi_lo) on the left half-plane; z on the right; negated below the axis.
   const Oct left = _mm256_sub_ps(splat(kPi), _mm256_sub_ps(z, splat(kPiLo)));
   const Oct r = flipped(select(negative_lanes(wx), left, z), negative_lanes(wy));
+  const __m256i sign = _mm256_set1_epi32(std::int32_t(0x80000000u)), exponents = _mm256_set1_epi32(0x7F800000);
+  const __m256i zero_y = _mm256_cmpeq_epi32(_mm256_and_si256(py, exponents), _mm256_setzero_si256());
+  const __m256i zero_x = _mm256_cmpeq_epi32(_mm256_and_si256(px, exponents), _mm256_setzero_si256());
+  const __m256i half_turn = _mm256_or_si256(_mm256_and_si256(py, sign), _mm256_set1_epi32(std::int32_t(kPi)));
+  const __m256i by_zero_y = _mm256_blendv_epi8(py, half_turn, _mm256_srai_epi32(px, 31));
+  const __m256i quarter_turn = _mm256_or_si256(_mm256_and_si256(py, sign), _mm256_set1_epi32(0x3FC90FDB));
+  const __m256i zeros = _mm256_blendv_epi8(quarter_turn, by_zero_y, zero_y);
+  const __m256i either = _mm256_or_si256(zero_y, zero_x);
+  const Oct result = _mm256_blendv_ps(r, _mm256_castsi256_ps(zeros), _mm256_castsi256_ps(either));
   if (half)
-    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_castps256_ps128(r));
+    _mm_storeu_ps(reinterpret_cast<float*>(out), _mm256_castps256_ps128(result));
   else
-    _mm256_storeu_ps(reinterpret_cast<float*>(out), r);
-  return ~lanes_of(ok) & (half ? 0xFu : 0xFFu);
+    _mm256_storeu_ps(reinterpret_cast<float*>(out), result);
+  return ~lanes_of(_mm256_or_si256(ok, either)) & (half ? 0xFu : 0xFFu);
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST(Atan2fBatch, EveryPointIsOneAtan2fCall) {
     std::vector<std::uint32_t> y, x;
   } kCases[] = {{"y over 1.0 and 1.0 over x, 2^-31 to 2^31, both signs", {}, {}},
                 {"every pair of exponents, the lanes' edges among them", {}, {}},
-                {"ordinary points and any pattern at all", {}, {}}};
+                {"ordinary points and any pattern at all", {}, {}},
+                // The zero rules: a zero y against every sign of x, then a zero x.
+                {"zeros of either sign, clean or not, on either axis", {}, {}}};
   for (std::uint32_t a = 0x30000000u; a < 0x4F000000u; a += 1543) {
     for (std::uint32_t s : {0u, kSignBit}) {
       kCases[0].y.insert(kCases[0].y.end(), {a | s, ps2f::kOne | s});
@@ -122,6 +124,13 @@ TEST(Atan2fBatch, EveryPointIsOneAtan2fCall) {
   for (int i = 0; i < 200000; ++i) {
     kCases[2].y.push_back(i % 4 ? with_exponent(rng, 110 + rng() % 36) : rng());
     kCases[2].x.push_back(i % 5 ? with_exponent(rng, 110 + rng() % 36) : rng());
+  }
+  const std::uint32_t zeros[] = {0u, kSignBit, 0x00000001u, 0x807FFFFFu};
+  for (const std::uint32_t z : zeros) {
+    for (const std::uint32_t other : {ps2f::kOne, 0xBF800000u, 0x3A140000u, 0xC2C80000u, 0u, kSignBit, 0x00400000u}) {
+      kCases[3].y.insert(kCases[3].y.end(), {z, other});
+      kCases[3].x.insert(kCases[3].x.end(), {other, z});
+    }
   }
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
