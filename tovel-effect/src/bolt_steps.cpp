@@ -287,6 +287,52 @@ void gather_steps(const shape::Bolt& s, std::size_t n, std::size_t at, std::size
   }
 }
 
+#if defined(__SSE2__)
+// gather_steps four segments to a register in ps2f::TowardZero; false, with nothing
+// written, where a square could reach the top binade: every coordinate below 2^62 and
+// every drop's square below 2^126 keeps them under it.
+bool gather_steps_lanes(const shape::Bolt& s, std::size_t n, std::size_t at, std::size_t total, SegmentLists& l) {
+  using namespace quads;
+  // Padded to whole fours and the point after the last.
+  std::array<std::uint32_t, 24> px{}, py{};
+  std::array<std::uint32_t, 20> lift{}, dx, dy, level, square;
+  bool far = false;
+  for (std::size_t i = 0; i <= n; ++i) {
+    px[i] = s.points[i].local.x;
+    py[i] = s.points[i].local.y;
+    far |= (px[i] & 0x7FFFFFFFu) >= (189u << 23) || (py[i] & 0x7FFFFFFFu) >= (189u << 23);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    lift[i] = s.heights.drops_squared[i];
+    far |= !small(lift[i]);
+  }
+  if (far) return false;
+  {
+    const ps2f::TowardZero mode;
+    const Quad none = _mm_setzero_ps();
+    for (std::size_t g = 0; g < 20; g += 4) {
+      const Quad x = _mm_sub_ps(load(px.data() + g + 1), load(px.data() + g));
+      const Quad y = _mm_sub_ps(load(py.data() + g + 1), load(py.data() + g));
+      const Quad flat = _mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y));
+      store(dx.data() + g, x);
+      store(dy.data() + g, y);
+      store(square.data() + g, _mm_add_ps(flat, load(lift.data() + g)));
+      store(level.data() + g, _mm_add_ps(flat, none));
+    }
+  }
+  std::copy_n(square.begin(), n, l.roots_of.begin() + std::ptrdiff_t(at));
+  std::copy_n(level.begin(), n, l.roots_of.begin() + std::ptrdiff_t(total + at));
+  for (std::size_t i = 0; i < n; ++i) {
+    l.ys[2 * (at + i)] = dy[i];
+    l.xs[2 * (at + i)] = dx[i];
+    l.ys[2 * (at + i) + 1] = s.heights.drops[i];
+  }
+  return true;
+}
+#else
+bool gather_steps_lanes(const shape::Bolt&, std::size_t, std::size_t, std::size_t, SegmentLists&) { return false; }
+#endif
+
 }  // namespace
 
 ps2f::Mat4 bolt_segment(const ps2f::Vec4& a, const ps2f::Vec4& b, std::uint32_t width, std::uint8_t volume) {
@@ -370,7 +416,8 @@ void DrawSteps::finish() {
   if (total == 0) return;
   SegmentLists l;
   for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn)
-    gather_steps(*waiting[b].bolt, waiting[b].drawn, at, total, l);
+    if (!gather_steps_lanes(*waiting[b].bolt, waiting[b].drawn, at, total, l))
+      gather_steps(*waiting[b].bolt, waiting[b].drawn, at, total, l);
   // 3. Every length and level distance's root, then the pitches' points.
   const std::size_t rooted = (2 * total + 3) / 4 * 4;
   std::fill(l.roots_of.begin() + std::ptrdiff_t(2 * total), l.roots_of.begin() + std::ptrdiff_t(rooted), ps2f::kOne);
