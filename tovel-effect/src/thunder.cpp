@@ -14,6 +14,7 @@
 #include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
+#include "tovel/data/toward_zero.h"
 #include "tovel/data/turns_batch.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/files.h"
@@ -71,8 +72,12 @@ using segments::times;
 // product then has at most three factors below 2^65 (the width, the stretch or length,
 // and the turns' sines and cosines, at most 1). A product below the console's range is
 // +0 however it is reached, since the later factors are at most 1 and keep it there.
+// The products are exact before they are cut, so the host's rounding never reaches them;
+// the next point's sums are the host's, in ps2f::TowardZero, which the caller holds, for
+// a point `near`: below 2^126 in every lane, where the segments' few steps of at most 200
+// keep it under the top binade.
 [[gnu::always_inline]] inline bool segment_lanes(ps2f::Mat4& m, std::uint32_t width, const ps2f::SinCos& angle,
-                                                const ps2f::SinCos& tilt, ps2f::Vec4& at) {
+                                                const ps2f::SinCos& tilt, ps2f::Vec4& at, bool near) {
   using namespace segments::lanes;
   const std::uint32_t e = (width >> 23) & 0xFFu;
   if ((width & 0x7FFFFFFFu) != 0 && (e < 70 || e > 160)) return false;
@@ -94,13 +99,25 @@ using segments::times;
   const Pair unit = cleaned(product(turned, _mm_unpackhi_pd(t, t)));
   const __m128 step = entries(product(unit, length), none);
   const __m128 rise = entries(product(_mm_unpacklo_pd(t, t), length), none);
+  if (near) {
+    // (x, y, z) on by the step; w is never read, so its sum with +0 does not matter.
+    float* p = reinterpret_cast<float*>(&at);
+    _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), _mm_movelh_ps(step, rise)));
+    return true;
+  }
   at = {ps2f::add(at.x, low(step)), ps2f::add(at.y, high(step)), ps2f::add(at.z, low(rise)), at.w};
   return true;
 }
+
+// Below 2^126 in x, y and z.
+bool near(const ps2f::Vec4& v) {
+  return std::max({v.x & 0x7FFFFFFFu, v.y & 0x7FFFFFFFu, v.z & 0x7FFFFFFFu}) < (253u << 23);
+}
 #else
-inline bool segment_lanes(ps2f::Mat4&, std::uint32_t, const ps2f::SinCos&, const ps2f::SinCos&, ps2f::Vec4&) {
+inline bool segment_lanes(ps2f::Mat4&, std::uint32_t, const ps2f::SinCos&, const ps2f::SinCos&, ps2f::Vec4&, bool) {
   return false;
 }
+inline bool near(const ps2f::Vec4&) { return false; }
 #endif
 
 std::uint8_t schedule_byte(const std::vector<std::uint8_t>& times, std::size_t at) {
@@ -202,12 +219,14 @@ void Bolt::step(EffectCx& cx, std::uint16_t layer) {
     if (!model) continue;
     ps2f::sin_cos_batch(std::span(turns.data(), total), std::span(sc.at, total));
     const ps2f::SinCos* turn = sc.at;
+    const ps2f::TowardZero mode;
     for (std::size_t j = 0; j < batch; ++j) {
       ps2f::Vec4 point = nodes[std::size_t(first) + j].position;
+      const bool near = thunder::near(point);
       for (std::size_t s = 0; s < counts[j]; ++s, turn += 2) {
         DrawItem& drawn = cx.draws.emplace_back(blank);
         ps2f::Mat4& m = std::get<ClumpDraw>(drawn).matrix;
-        if (!thunder::segment_lanes(m, widths[j], turn[0], turn[1], point))
+        if (!thunder::segment_lanes(m, widths[j], turn[0], turn[1], point, near))
           point = thunder::segment(m, widths[j], turn[0], turn[1], point);
       }
     }

@@ -122,6 +122,7 @@ TEST(Thunder, SegmentMatricesAreTheChainOfTurnsBitForBit) {
   struct Case {
     const char* name;
     std::uint32_t tilt_base, tilt_range, width_base, width_range;
+    ps2f::Vec4 at = point(-120, 40, 500);
   } kCases[] = {
       {"the defaults", 0, bits(3.1415927f), ps2f::kOne, bits(10.0f)},
       {"no tilt", 0, 0, ps2f::kOne, bits(10.0f)},
@@ -131,6 +132,11 @@ TEST(Thunder, SegmentMatricesAreTheChainOfTurnsBitForBit) {
       {"wide", bits(-3.0f), bits(6.0f), bits(1e9f), bits(2e9f)},
       // Both ends of the width saturate: the widest a bolt can be, near 2^32.
       {"widest", bits(0.5f), bits(-2.0f), bits(3e9f), bits(-3e9f)},
+      // Steps that carry the points across zero, and points so far out that a step of 200
+      // vanishes into them, borrowing where it points back.
+      {"about the origin", 0, bits(3.1415927f), ps2f::kOne, bits(10.0f), point(0, 0, 0)},
+      {"far out", 0, bits(3.1415927f), ps2f::kOne, bits(10.0f), point(2e38f, -3e38f, 1e37f)},
+      {"far out in one lane", bits(0.25f), bits(1.0f), ps2f::kOne, bits(10.0f), point(3, -3.3e38f, 5)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -139,8 +145,8 @@ TEST(Thunder, SegmentMatricesAreTheChainOfTurnsBitForBit) {
     test::TaskRig rig, peer;
     rig.host.battle = peer.host.battle = randoms;
     EffectCx cx = rig.cx(), peer_cx = peer.cx();
-    Bolt b = Bolt::make(cx, point(-120, 40, 500), 3, bits(250), 20, p);
-    const Bolt twin = Bolt::make(peer_cx, point(-120, 40, 500), 3, bits(250), 20, p);
+    Bolt b = Bolt::make(cx, c.at, 3, bits(250), 20, p);
+    const Bolt twin = Bolt::make(peer_cx, c.at, 3, bits(250), 20, p);
     b.step(cx, 20);
     const std::vector<ps2f::Mat4> want = turned_segments(twin, peer.host);
     const auto drawn = clumps(rig.world.element_draws);

@@ -29,4 +29,12 @@ class TowardZero {
 };
 
 }  // namespace tovel::ps2f
+#else
+namespace tovel::ps2f {
+// Hosts without the lanes work every console float through ps2f itself.
+class TowardZero {
+ public:
+  TowardZero() {}
+};
+}  // namespace tovel::ps2f
 #endif
