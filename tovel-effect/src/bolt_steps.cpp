@@ -287,7 +287,61 @@ void gather_steps(const shape::Bolt& s, std::size_t n, std::size_t at, std::size
   }
 }
 
+// Where a segment's placement goes, and the point it starts at.
+struct Placement {
+  ps2f::Mat4* m;
+  const ps2f::Vec4* from;
+};
+
 #if defined(__SSE2__)
+// segment_matrix for four segments of the bolt's own width at once, in ps2f::TowardZero:
+// each entry the same chain of products, cut as the console cut each, and made +0 or
+// negated through a sum with +0; false, with nothing written, for a length of exponent
+// 255, which the host reads as no number. The start's lanes are cleaned as patterns.
+bool segment_matrices_lanes(const Placement* to, const std::uint32_t* lengths, const ps2f::SinCos* turns) {
+  using namespace quads;
+  const __m128i length = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths));
+  const __m128i exponents = _mm_set1_epi32(0x7F800000);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(length, exponents), exponents)) != 0) return false;
+  // Heading then pitch for each segment: sin and cos of each, then turned to one lane each.
+  Quad hs = _mm_loadu_ps(reinterpret_cast<const float*>(turns));
+  Quad hc = _mm_loadu_ps(reinterpret_cast<const float*>(turns + 2));
+  Quad ps = _mm_loadu_ps(reinterpret_cast<const float*>(turns + 4));
+  Quad pc = _mm_loadu_ps(reinterpret_cast<const float*>(turns + 6));
+  _MM_TRANSPOSE4_PS(hs, hc, ps, pc);
+  const Quad none = _mm_setzero_ps(), three = bits(kSegmentWidth);
+  Quad r0x, r0y, r0z = none, r0w = none, r1x, r1y, r1z, r1w = none, r2x, r2y, r2z, r2w = none;
+  {
+    const ps2f::TowardZero mode;
+    const auto clean = [&](Quad v) { return _mm_add_ps(v, none); };
+    const auto minus = [&](Quad v) { return _mm_add_ps(_mm_xor_ps(v, _mm_set1_ps(-0.0f)), none); };
+    const Quad stretch = _mm_mul_ps(bits(segments::kPerUnit), _mm_castsi128_ps(length));
+    const Quad along = _mm_mul_ps(pc, stretch), across = _mm_mul_ps(ps, three);
+    r0x = minus(_mm_mul_ps(hc, three));
+    r0y = minus(_mm_mul_ps(hs, three));
+    r1x = clean(_mm_mul_ps(hs, along));
+    r1y = minus(_mm_mul_ps(hc, along));
+    r1z = minus(_mm_mul_ps(ps, stretch));
+    r2x = clean(_mm_mul_ps(hs, across));
+    r2y = minus(_mm_mul_ps(hc, across));
+    r2z = clean(_mm_mul_ps(pc, three));
+  }
+  _MM_TRANSPOSE4_PS(r0x, r0y, r0z, r0w);
+  _MM_TRANSPOSE4_PS(r1x, r1y, r1z, r1w);
+  _MM_TRANSPOSE4_PS(r2x, r2y, r2z, r2w);
+  const Quad rows[3][4] = {{r0x, r0y, r0z, r0w}, {r1x, r1y, r1z, r1w}, {r2x, r2y, r2z, r2w}};
+  const __m128i one_w = _mm_set_epi32(std::int32_t(ps2f::kOne), 0, 0, 0);
+  const __m128i xyz = _mm_set_epi32(0, -1, -1, -1);
+  for (int k = 0; k < 4; ++k) {
+    float* m = reinterpret_cast<float*>(to[k].m);
+    for (int r = 0; r < 3; ++r) _mm_storeu_ps(m + 4 * r, rows[r][k]);
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to[k].from));
+    const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(at, exponents), _mm_setzero_si128()), xyz);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m + 12), _mm_or_si128(_mm_and_si128(at, number), one_w));
+  }
+  return true;
+}
+
 // gather_steps four segments to a register in ps2f::TowardZero; false, with nothing
 // written, where a square could reach the top binade: every coordinate below 2^62 and
 // every drop's square below 2^126 keeps them under it.
@@ -330,6 +384,7 @@ bool gather_steps_lanes(const shape::Bolt& s, std::size_t n, std::size_t at, std
   return true;
 }
 #else
+bool segment_matrices_lanes(const Placement*, const std::uint32_t*, const ps2f::SinCos*) { return false; }
 bool gather_steps_lanes(const shape::Bolt&, std::size_t, std::size_t, std::size_t, SegmentLists&) { return false; }
 #endif
 
@@ -429,16 +484,18 @@ void DrawSteps::finish() {
   if (total % 2 != 0) l.turns[2 * total] = l.turns[2 * total + 1] = 0;
   headings_lanes(std::span(l.turns.data(), (2 * total + 3) / 4 * 4));
   ps2f::sin_cos_batch(turns, std::span(l.sc.at, 2 * total));
-  // 5. The placements, straight into the records the bolts took.
-  for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn) {
-    const Waiting& w = waiting[b];
-    for (std::size_t i = 0; i < w.drawn; ++i) {
-      ps2f::Mat4& m = std::get<ClumpDraw>(cx_.draws[w.first + i]).matrix;
-      const std::size_t j = at + i;
-      const ps2f::Vec4& from = w.bolt->points[i].world;
-      if (!segment_matrix_lanes(m, l.roots[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], from))
-        segment_matrix(m, l.roots[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], from);
-    }
+  // 5. The placements, straight into the records the bolts took, four at a time.
+  std::array<Placement, SegmentLists::kMost> placements;
+  for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn)
+    for (std::size_t i = 0; i < waiting[b].drawn; ++i)
+      placements[at + i] = {&std::get<ClumpDraw>(cx_.draws[waiting[b].first + i]).matrix, &waiting[b].bolt->points[i].world};
+  std::size_t j = 0;
+  for (; j + 4 <= total; j += 4)
+    if (!segment_matrices_lanes(&placements[j], &l.roots[j], &l.sc.at[2 * j])) break;
+  for (; j < total; ++j) {
+    ps2f::Mat4& m = *placements[j].m;
+    if (!segment_matrix_lanes(m, l.roots[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], *placements[j].from))
+      segment_matrix(m, l.roots[j], l.sc.at[2 * j + 1], l.sc.at[2 * j], *placements[j].from);
   }
 }
 
