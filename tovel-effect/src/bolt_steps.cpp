@@ -124,8 +124,7 @@ void keep_heights(shape::BoltHeights& h, std::uint32_t start, std::uint32_t end,
 // products only x's two are not exact zeros or ones, so the matrix is never built. Each
 // comes through a sum with +0, which keeps a number and makes a zero-exponent product +0;
 // then it is added to the start lane by lane, w 1 and its sum never taken.
-void place_points(shape::Bolt& s, const Wrap& wrap, const std::array<std::uint32_t, kInner>& offsets,
-                  const ps2f::SinCos* turns) {
+void place_points(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets, const ps2f::SinCos* turns) {
   const ps2f::Vec4 start = s.points[0].local;
   for (std::size_t k = 1; k <= kInner; ++k) {
     std::uint32_t tx, ty;
@@ -158,28 +157,25 @@ inline Quad toward(const WrapAxis& axis, Quad sums, Quad offsets, std::uint32_t 
 
 }  // namespace quads
 
-// place_points four points to a register; false, with nothing written, where a value
-// could reach the top binade.
-bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::array<std::uint32_t, kInner>& offsets,
-                        const ps2f::SinCos* turns) {
+// place_points four points to a register, in the ps2f::TowardZero the caller holds;
+// false, with nothing written, where a value could reach the top binade. The offsets and
+// turns are read two past the last, and those lanes are never kept.
+bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::uint32_t* offsets, const ps2f::SinCos* turns) {
   using namespace quads;
   const ps2f::Vec4 start = s.points[0].local;
   for (const std::uint32_t v : {start.x, start.y, wrap.origin.x, wrap.origin.y, wrap.x.back, wrap.x.width,
                                 wrap.x.low_edge, wrap.x.high_edge, wrap.y.back, wrap.y.width, wrap.y.low_edge,
                                 wrap.y.high_edge})
     if (!small(v)) return false;
-  // Padded to whole fours; the padding's turns are whatever follows, never kept.
-  std::array<std::uint32_t, 20> off{}, lx, ly, wx, wy;
-  std::copy(offsets.begin(), offsets.end(), off.begin());
+  std::array<std::uint32_t, 20> lx, ly, wx, wy;
   {
-    const ps2f::TowardZero mode;
     const Quad none = _mm_setzero_ps();
     for (std::size_t g = 0; g < 20; g += 4) {
       const Quad first = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g));
       const Quad second = _mm_loadu_ps(reinterpret_cast<const float*>(turns + g + 2));
       const Quad sin = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
       const Quad cos = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-      const Quad o = load(off.data() + g);
+      const Quad o = load(offsets + g);
       // Each product through a sum with +0, and then onto the start.
       const Quad x = _mm_add_ps(bits(start.x), _mm_add_ps(_mm_mul_ps(o, cos), none));
       const Quad y = _mm_add_ps(bits(start.y), _mm_add_ps(_mm_mul_ps(o, sin), none));
@@ -196,12 +192,11 @@ bool place_points_lanes(shape::Bolt& s, const Wrap& wrap, const std::array<std::
 
 // The headings, the even turns of the list: a quarter turn on each, brought within a half
 // turn either way as battle::normalize_angle does, four turns at a time; the pitches
-// between them are kept. The list holds whole fours.
+// between them are kept. The list holds whole fours; the caller holds ps2f::TowardZero.
 void headings_lanes(std::span<std::uint32_t> turns) {
   using namespace quads;
   constexpr std::uint32_t kHalfTurn = 0x40490FDBu, kTurn = 0x40C90FDBu;
   const Quad even = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1));
-  const ps2f::TowardZero mode;
   for (std::size_t i = 0; i < turns.size(); i += 4) {
     const Quad t = load(turns.data() + i);
     const Quad a = _mm_add_ps(t, bits(kQuarterTurn));
@@ -212,37 +207,35 @@ void headings_lanes(std::span<std::uint32_t> turns) {
 }
 
 // The randoms' offsets, r × 2^-31 × 100 in floats, and angles, battle_angle of each, two
-// or four at a time in the host's rounding as the single conversions take it.
-void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, std::array<std::uint32_t, kInner>& offsets,
-                        std::array<std::uint32_t, kInner>& angles) {
+// or four at a time in the host's rounding as the single conversions take it; both lists
+// are written two past the last.
+void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, std::uint32_t* offsets,
+                        std::uint32_t* angles) {
   using namespace quads;
-  std::array<std::uint32_t, 20> r_offsets{}, r_angles{}, o, a;
+  std::array<std::uint32_t, 20> r_offsets, r_angles;
   for (std::size_t k = 0; k < kInner; ++k) {
     r_offsets[k] = randoms[2 * k];
     r_angles[k] = randoms[2 * k + 1];
   }
+  r_offsets[18] = r_offsets[19] = r_angles[18] = r_angles[19] = 0;
   const __m128d pi = _mm_set1_pd(double(3.1415927f)), scale = _mm_set1_pd(0x1p-31);
   for (std::size_t g = 0; g < 20; g += 4) {
     const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r_offsets.data() + g));
-    store(o.data() + g, _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(0x1p-31f)), _mm_set1_ps(100.0f)));
+    store(offsets + g, _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(0x1p-31f)), _mm_set1_ps(100.0f)));
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r_angles.data() + g));
     const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(t), scale), pi));
     const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(t, 8)), scale), pi));
-    store(a.data() + g, _mm_movelh_ps(low, high));
+    store(angles + g, _mm_movelh_ps(low, high));
   }
-  std::copy_n(o.begin(), kInner, offsets.begin());
-  std::copy_n(a.begin(), kInner, angles.begin());
 }
 #else
-bool place_points_lanes(shape::Bolt&, const Wrap&, const std::array<std::uint32_t, kInner>&, const ps2f::SinCos*) {
-  return false;
-}
+bool place_points_lanes(shape::Bolt&, const Wrap&, const std::uint32_t*, const ps2f::SinCos*) { return false; }
 void headings_lanes(std::span<std::uint32_t> turns) {
   for (std::size_t i = 0; i < turns.size(); i += 2)
     turns[i] = battle::normalize_angle(ps2f::add(turns[i], kQuarterTurn));
 }
-void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, std::array<std::uint32_t, kInner>& offsets,
-                        std::array<std::uint32_t, kInner>& angles) {
+void offsets_and_angles(const std::array<std::uint32_t, 2 * kInner>& randoms, std::uint32_t* offsets,
+                        std::uint32_t* angles) {
   for (std::size_t k = 0; k < kInner; ++k) {
     offsets[k] = std::bit_cast<std::uint32_t>(float(std::int32_t(randoms[2 * k])) * 0x1p-31f * 100.0f);
     angles[k] = battle_angle(randoms[2 * k + 1]);
@@ -294,7 +287,8 @@ struct Placement {
 };
 
 #if defined(__SSE2__)
-// segment_matrix for four segments of the bolt's own width at once, in ps2f::TowardZero:
+// segment_matrix for four segments of the bolt's own width at once, in the
+// ps2f::TowardZero the caller holds:
 // each entry the same chain of products, cut as the console cut each, and made +0 or
 // negated through a sum with +0; false, with nothing written, for a length of exponent
 // 255, which the host reads as no number. The start's lanes are cleaned as patterns.
@@ -312,7 +306,6 @@ bool segment_matrices_lanes(const Placement* to, const std::uint32_t* lengths, c
   const Quad none = _mm_setzero_ps(), three = bits(kSegmentWidth);
   Quad r0x, r0y, r0z = none, r0w = none, r1x, r1y, r1z, r1w = none, r2x, r2y, r2z, r2w = none;
   {
-    const ps2f::TowardZero mode;
     const auto clean = [&](Quad v) { return _mm_add_ps(v, none); };
     const auto minus = [&](Quad v) { return _mm_add_ps(_mm_xor_ps(v, _mm_set1_ps(-0.0f)), none); };
     const Quad stretch = _mm_mul_ps(bits(segments::kPerUnit), _mm_castsi128_ps(length));
@@ -342,14 +335,17 @@ bool segment_matrices_lanes(const Placement* to, const std::uint32_t* lengths, c
   return true;
 }
 
-// gather_steps four segments to a register in ps2f::TowardZero; false, with nothing
+// gather_steps four segments to a register in the ps2f::TowardZero the caller holds;
+// false, with nothing
 // written, where a square could reach the top binade: every coordinate below 2^62 and
 // every drop's square below 2^126 keeps them under it.
 bool gather_steps_lanes(const shape::Bolt& s, std::size_t n, std::size_t at, std::size_t total, SegmentLists& l) {
   using namespace quads;
   // Padded to whole fours and the point after the last.
-  std::array<std::uint32_t, 24> px{}, py{};
-  std::array<std::uint32_t, 20> lift{}, dx, dy, level, square;
+  std::array<std::uint32_t, 24> px, py;
+  std::array<std::uint32_t, 20> lift, dx, dy, level, square;
+  for (std::size_t i = n + 1; i < px.size(); ++i) px[i] = py[i] = 0;
+  for (std::size_t i = n; i < lift.size(); ++i) lift[i] = 0;
   bool far = false;
   for (std::size_t i = 0; i <= n; ++i) {
     px[i] = s.points[i].local.x;
@@ -362,7 +358,6 @@ bool gather_steps_lanes(const shape::Bolt& s, std::size_t n, std::size_t at, std
   }
   if (far) return false;
   {
-    const ps2f::TowardZero mode;
     const Quad none = _mm_setzero_ps();
     for (std::size_t g = 0; g < 20; g += 4) {
       const Quad x = _mm_sub_ps(load(px.data() + g + 1), load(px.data() + g));
@@ -413,7 +408,7 @@ void DrawSteps::bolt(ElementDraw& d, shape::Bolt& s) {
   // The randoms in the console's order, two for each inner point.
   std::array<std::uint32_t, 2 * kInner> randoms;
   for (std::uint32_t& r : randoms) r = cx_.host.battle_random();
-  offsets_and_angles(randoms, w.offsets, w.angles);
+  offsets_and_angles(randoms, offsets_.data() + count_ * kInner, angles_.data() + count_ * kInner);
   if (s.count > std::int32_t(kSegments)) fatal("a bolt segment index lies outside its 19 segments");
   w.first = cx_.draws.size();
   w.drawn = s.clump.found ? std::size_t(std::max(s.count, 0)) : 0;
@@ -452,27 +447,30 @@ void DrawSteps::finish() {
   if (count_ == 0) return;
   const std::span<Waiting> waiting(waiting_.at.data(), count_);
   count_ = 0;
-  // 1. The inner points' turns, then the points.
-  std::array<std::uint32_t, kWaiting * kInner> angles;
+  // 1. The inner points' turns, then the points. The lanes' sums and products, here and
+  // below, run in ps2f::TowardZero; the batches of turns and the roots, in the caller's
+  // rounding, take the host's own where they can.
   segments::TurnRoom<kWaiting * kInner + 2> point_turns;  // the lanes read two past the last
-  for (std::size_t b = 0; b < waiting.size(); ++b)
-    std::copy(waiting[b].angles.begin(), waiting[b].angles.end(), angles.begin() + std::ptrdiff_t(b * kInner));
   const std::size_t inner = waiting.size() * kInner;
-  ps2f::sin_cos_batch(std::span(angles.data(), inner), std::span(point_turns.at, inner));
+  ps2f::sin_cos_batch(std::span(angles_.data(), inner), std::span(point_turns.at, inner));
   point_turns.at[inner] = point_turns.at[inner + 1] = {};
-  for (std::size_t b = 0; b < waiting.size(); ++b) {
-    const Waiting& w = waiting[b];
-    if (!place_points_lanes(*w.bolt, w.wrap, w.offsets, point_turns.at + b * kInner))
-      place_points(*w.bolt, w.wrap, w.offsets, point_turns.at + b * kInner);
-  }
-  // 2. The segments' steps, of the bolts that draw them.
   std::size_t total = 0;
   for (const Waiting& w : waiting) total += w.drawn;
-  if (total == 0) return;
   SegmentLists l;
-  for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn)
-    if (!gather_steps_lanes(*waiting[b].bolt, waiting[b].drawn, at, total, l))
-      gather_steps(*waiting[b].bolt, waiting[b].drawn, at, total, l);
+  {
+    const ps2f::TowardZero mode;
+    for (std::size_t b = 0; b < waiting.size(); ++b) {
+      const Waiting& w = waiting[b];
+      const std::uint32_t* offsets = offsets_.data() + b * kInner;
+      if (!place_points_lanes(*w.bolt, w.wrap, offsets, point_turns.at + b * kInner))
+        place_points(*w.bolt, w.wrap, offsets, point_turns.at + b * kInner);
+    }
+    // 2. The segments' steps, of the bolts that draw them.
+    for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn)
+      if (!gather_steps_lanes(*waiting[b].bolt, waiting[b].drawn, at, total, l))
+        gather_steps(*waiting[b].bolt, waiting[b].drawn, at, total, l);
+  }
+  if (total == 0) return;
   // 3. Every length and level distance's root, then the pitches' points.
   const std::size_t rooted = (2 * total + 3) / 4 * 4;
   std::fill(l.roots_of.begin() + std::ptrdiff_t(2 * total), l.roots_of.begin() + std::ptrdiff_t(rooted), ps2f::kOne);
@@ -482,13 +480,17 @@ void DrawSteps::finish() {
   const std::span<std::uint32_t> turns(l.turns.data(), 2 * total);
   libm::atan2f_batch(std::span(l.ys.data(), 2 * total), std::span(l.xs.data(), 2 * total), turns);
   if (total % 2 != 0) l.turns[2 * total] = l.turns[2 * total + 1] = 0;
-  headings_lanes(std::span(l.turns.data(), (2 * total + 3) / 4 * 4));
+  {
+    const ps2f::TowardZero mode;
+    headings_lanes(std::span(l.turns.data(), (2 * total + 3) / 4 * 4));
+  }
   ps2f::sin_cos_batch(turns, std::span(l.sc.at, 2 * total));
   // 5. The placements, straight into the records the bolts took, four at a time.
   std::array<Placement, SegmentLists::kMost> placements;
   for (std::size_t b = 0, at = 0; b < waiting.size(); at += waiting[b++].drawn)
     for (std::size_t i = 0; i < waiting[b].drawn; ++i)
       placements[at + i] = {&std::get<ClumpDraw>(cx_.draws[waiting[b].first + i]).matrix, &waiting[b].bolt->points[i].world};
+  const ps2f::TowardZero mode;
   std::size_t j = 0;
   for (; j + 4 <= total; j += 4)
     if (!segment_matrices_lanes(&placements[j], &l.roots[j], &l.sc.at[2 * j])) break;

@@ -35,9 +35,8 @@ class DrawSteps {
   struct Waiting {
     shape::Bolt* bolt;
     Wrap wrap;
-    std::size_t first;    // its first draw record in the list
-    std::size_t drawn;    // its segments, 0 when its model is missing
-    std::array<std::uint32_t, 18> offsets, angles;
+    std::size_t first;  // its first draw record in the list
+    std::size_t drawn;  // its segments, 0 when its model is missing
   };
 
   void bolt(ElementDraw& d, shape::Bolt& s);
@@ -49,6 +48,9 @@ class DrawSteps {
     Room() {}
     std::array<Waiting, kWaiting> at;
   } waiting_;
+  // The waiting bolts' inner points' offsets and turns, eighteen a bolt in turn, and room
+  // for the lanes to write two past the last.
+  std::array<std::uint32_t, kWaiting * 18 + 2> offsets_, angles_;
 };
 
 }  // namespace tovel::effect
