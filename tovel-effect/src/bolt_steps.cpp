@@ -401,7 +401,14 @@ void DrawSteps::bolt(ElementDraw& d, shape::Bolt& s) {
   if (count_ == kWaiting) finish();
   Waiting& w = waiting_.at[count_];
   w.bolt = &s;
-  w.wrap = Wrap::make(cx_.host.subject_position(), cx_.host.bounds());
+  const ps2f::Vec4 origin = cx_.host.subject_position(), bounds = cx_.host.bounds();
+  if (!wrapped_ || !(origin == origin_) || !(bounds == bounds_)) {
+    wrap_ = Wrap::make(origin, bounds);
+    origin_ = origin;
+    bounds_ = bounds;
+    wrapped_ = true;
+  }
+  w.wrap = wrap_;
   s.points[0] = {d.bolt_start, w.wrap.position(d.bolt_start)};
   s.points[19] = {d.bolt_end, w.wrap.position(d.bolt_end)};
   keep_heights(s.heights, s.points[0].local.z, s.points[19].local.z, w.wrap.origin.z);

@@ -24,7 +24,7 @@ struct Frame {
 // `bolts` bolts, each `between` other draws after it, stepped for `frames` frames either
 // each by itself or through one DrawSteps a frame; the subject stands where its window
 // wraps the bolts' points.
-void run(Frame& f, std::size_t bolts, std::size_t between, int frames, bool together) {
+void run(Frame& f, std::size_t bolts, std::size_t between, int frames, bool together, bool moving) {
   f.rig.host.battle = {0x12345678u, 0x9ABCDEF0u, 0x7FFFFFFFu, 0x80000000u, 0xDEADBEEFu, 0x0u, 0x3FFFFFFFu};
   f.rig.host.subject = point(20000, -20000, 10);
   auto& names = f.rig.world.tasks.tables.names;
@@ -41,11 +41,14 @@ void run(Frame& f, std::size_t bolts, std::size_t between, int frames, bool toge
   }
   f.built_draws = f.rig.host.battle_draws;
   for (int frame = 0; frame < frames; ++frame) {
-    if (together) {
-      DrawSteps steps(cx);
-      for (ElementDraw& d : f.draws) steps.step(d);
-    } else {
-      for (ElementDraw& d : f.draws) d.step(cx);
+    DrawSteps steps(cx);
+    for (std::size_t i = 0; i < f.draws.size(); ++i) {
+      // A subject that moves between two draws moves the window of the next bolt.
+      if (moving) f.rig.host.subject = point(20000.0f - float(i % 3) * 9000, -20000, float(i % 2));
+      if (together)
+        steps.step(f.draws[i]);
+      else
+        f.draws[i].step(cx);
     }
   }
 }
@@ -71,6 +74,7 @@ TEST(DrawSteps, BoltsSteppedTogetherLeaveWhatEachSteppedAloneLeaves) {
     const char* name;
     std::size_t bolts, between;
     int frames;
+    bool moving = false;
   } kCases[] = {
       {"one bolt growing", 1, 0, 5},
       {"five bolts among other draws", 5, 2, 21},
@@ -78,12 +82,13 @@ TEST(DrawSteps, BoltsSteppedTogetherLeaveWhatEachSteppedAloneLeaves) {
       {"seventeen, one past a full wait, among other draws", 17, 3, 22},
       // Grown, faded out and finished, still stepped.
       {"forty bolts past their end", 40, 1, 40},
+      {"bolts whose window moves from one to the next", 12, 1, 21, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Frame alone, together;
-    run(alone, c.bolts, c.between, c.frames, false);
-    run(together, c.bolts, c.between, c.frames, true);
+    run(alone, c.bolts, c.between, c.frames, false, c.moving);
+    run(together, c.bolts, c.between, c.frames, true, c.moving);
     EXPECT_EQ(together.rig.host.battle_draws, alone.rig.host.battle_draws);
     EXPECT_EQ(together.rig.host.battle_draws - together.built_draws, std::size_t(c.frames) * c.bolts * 36);
     expect_same_items(together.rig.world.element_draws, alone.rig.world.element_draws);

@@ -43,6 +43,10 @@ class DrawSteps {
 
   EffectCx& cx_;
   std::size_t count_ = 0;
+  // The window of the last bolt, made again only when the host's subject or bounds move.
+  ps2f::Vec4 origin_, bounds_;
+  Wrap wrap_;
+  bool wrapped_ = false;
   // Written before it is read, so never cleared: a single draw's step makes one of these.
   union Room {
     Room() {}
