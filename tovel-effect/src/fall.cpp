@@ -15,6 +15,7 @@
 #include "tovel/effect/boss/parts.h"
 #include "tovel/effect/context.h"
 #include "tovel/effect/debris.h"
+#include "tovel/effect/draw_steps.h"
 #include "tovel/effect/files.h"
 #include "tovel/effect/particle/starters.h"
 #include "tovel/effect/spell.h"
@@ -540,13 +541,15 @@ void FallImpact::step(Elements& pool, EffectCx& cx) {
   };
   if (storm) {
     bool all = true;
+    // The strikes are bolts: their turns are worked out together once all have stepped.
+    DrawSteps steps(cx);
     for (Piece& p : pieces) {
       if (p.delay > 0) {
         --p.delay;
         all = false;
         continue;
       }
-      p.draw.step(cx);
+      steps.step(p.draw);
       if (p.landed) continue;
       // A strike lands on its first frame.
       p.landed = true;
