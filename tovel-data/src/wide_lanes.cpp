@@ -3,6 +3,8 @@
 // zero. See turns_batch.cpp and libm_each.cpp for the chains themselves.
 #include "wide_lanes.h"
 
+#include "tovel/data/toward_zero.h"
+
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -37,20 +39,6 @@ inline __m256i load_half(const std::uint32_t* p) {
   return _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 inline unsigned lanes_of(__m256i flags) { return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(flags))); }
-
-// ps2f::TowardZero of toward_zero.h, kept here by itself: this file's copy of an inline
-// function compiled for the wider lanes must never stand in for the others'.
-class TowardZero {
- public:
-  TowardZero() : saved_(_mm_getcsr()) { write(0x1F80u | 0x6000u | 0x8000u | 0x0040u); }
-  TowardZero(const TowardZero&) = delete;
-  TowardZero& operator=(const TowardZero&) = delete;
-  ~TowardZero() { write(saved_); }
-
- private:
-  static void write(unsigned csr) { asm volatile("vldmxcsr %0" : : "m"(csr) : "memory"); }
-  unsigned saved_;
-};
 
 // The sines and cosines of eight angles, `half` when only the low four are wanted; the
 // bits of the angles left to the caller.
@@ -184,7 +172,7 @@ bool available() {
 }
 
 std::uint64_t sin_cos_quads(const std::uint32_t* angles, std::uint32_t* out, int quads) {
-  const TowardZero mode;
+  const ps2f::TowardZero mode;
   std::uint64_t missed = 0;
   for (int q = 0; q < quads; q += 2)
     missed |= std::uint64_t{sin_cos_oct(angles + 4 * q, out + 8 * q, q + 1 == quads)} << (4 * q);
@@ -192,7 +180,7 @@ std::uint64_t sin_cos_quads(const std::uint32_t* angles, std::uint32_t* out, int
 }
 
 std::uint64_t atan2f_quads(const std::uint32_t* y, const std::uint32_t* x, std::uint32_t* out, int quads) {
-  const TowardZero mode;
+  const ps2f::TowardZero mode;
   std::uint64_t missed = 0;
   for (int q = 0; q < quads; q += 2)
     missed |= std::uint64_t{atan2f_oct(y + 4 * q, x + 4 * q, out + 4 * q, q + 1 == quads)} << (4 * q);

@@ -216,6 +216,16 @@ TEST(ElementDraws, ABoltsInnerPointsHangBelowItsStartAndItsSegmentsJoinThem) {
   EXPECT_FALSE(first.swap);
 }
 
+// Inner point k's offset (x, 0, z, 1) turned about z as the step whose randoms began at
+// `first` turned it: x from the first random of the point's pair, the turn from the second.
+ps2f::Vec4 turned_offset(const test::TaskHost& host, std::size_t first, std::size_t k, std::uint32_t z) {
+  const std::size_t n = host.battle.size();
+  const std::uint32_t rx = host.battle[(first + 2 * (k - 1)) % n];
+  const std::uint32_t ra = host.battle[(first + 2 * (k - 1) + 1) % n];
+  const ps2f::Vec4 offset{bits(float(std::int32_t(rx)) * 0x1p-31f * 100.0f), 0, z, ps2f::kOne};
+  return ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), battle_angle(ra)), offset);
+}
+
 TEST(ElementDraws, ABoltsInnerPointsAreItsStartPlusTheTurnedOffset) {
   DrawRig rig;
   rig.host.battle = {0x12345678u, 0x9ABCDEF0u, 0x0u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x40000000u,
@@ -229,13 +239,8 @@ TEST(ElementDraws, ABoltsInnerPointsAreItsStartPlusTheTurnedOffset) {
     const auto& bolt = std::get<shape::Bolt>(d.shape);
     for (std::size_t k = 1; k <= 18; ++k) {
       SCOPED_TRACE(k);
-      const std::size_t n = rig.host.battle.size();
-      const std::uint32_t rx = rig.host.battle[(first + 2 * (k - 1)) % n];
-      const std::uint32_t ra = rig.host.battle[(first + 2 * (k - 1) + 1) % n];
-      const float x = float(std::int32_t(rx)) * 0x1p-31f * 100.0f;
-      const ps2f::Vec4 offset{bits(x), 0, ps2f::mul(bits(-100), ps2f::from_i32(std::int32_t(k))), ps2f::kOne};
       const ps2f::Vec4 turned =
-          ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), battle_angle(ra)), offset);
+          turned_offset(rig.host, first, k, ps2f::mul(bits(-100), ps2f::from_i32(std::int32_t(k))));
       ps2f::Vec4 want = ps2f::Vec4::add(bolt.points[0].local, turned);
       want.w = ps2f::kOne;
       ASSERT_EQ(bolt.points[k].local, want);
@@ -273,12 +278,7 @@ TEST(ElementDraws, ABoltsPointsComeIntoViewWhereTheWindowWraps) {
       const auto& bolt = std::get<shape::Bolt>(d.shape);
       for (std::size_t k = 1; k <= 18; ++k) {
         SCOPED_TRACE(k);
-        const std::size_t n = rig.host.battle.size();
-        const std::uint32_t rx = rig.host.battle[(first + 2 * (k - 1)) % n];
-        const std::uint32_t ra = rig.host.battle[(first + 2 * (k - 1) + 1) % n];
-        const ps2f::Vec4 offset{bits(float(std::int32_t(rx)) * 0x1p-31f * 100.0f), 0, 0, ps2f::kOne};
-        const ps2f::Vec4 turned =
-            ps2f::Mat4::apply(ps2f::Mat4::rotate_z(ps2f::Mat4::identity(), battle_angle(ra)), offset);
+        const ps2f::Vec4 turned = turned_offset(rig.host, first, k, 0);
         const ps2f::Vec4& local = bolt.points[k].local;
         ASSERT_EQ(local.x, ps2f::add(bolt.points[0].local.x, turned.x));
         ASSERT_EQ(local.y, ps2f::add(bolt.points[0].local.y, turned.y));

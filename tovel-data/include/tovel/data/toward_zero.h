@@ -8,23 +8,21 @@
 // read a zero-exponent operand as a zero, as ps2f::lt does. A value in a lane is the host
 // float of its pattern.
 #if defined(__SSE2__)
-#include <xmmintrin.h>
-
 namespace tovel::ps2f {
 
 // For as long as it lives the host rounds toward zero, flushes and reads denormals as
 // zeros, and raises no exception; the caller's own settings come back when it goes. The
 // control word is written as a memory barrier, so no load or store of the lanes' values
-// moves across either write.
+// moves across either write. Out of line, so that the files compiled for the wider lanes
+// share the one compiled for every host.
 class TowardZero {
  public:
-  TowardZero() : saved_(_mm_getcsr()) { write(0x1F80u | 0x6000u | 0x8000u | 0x0040u); }
+  TowardZero();
   TowardZero(const TowardZero&) = delete;
   TowardZero& operator=(const TowardZero&) = delete;
-  ~TowardZero() { write(saved_); }
+  ~TowardZero();
 
  private:
-  static void write(unsigned csr) { asm volatile("ldmxcsr %0" : : "m"(csr) : "memory"); }
   unsigned saved_;
 };
 
