@@ -27,15 +27,6 @@ std::uint32_t planar(std::uint8_t volume, std::uint32_t ax, std::uint32_t ay, st
   return libm::sqrtf_sel(volume, ps2f::add(ps2f::add(ps2f::mul(dx, dx), ps2f::mul(dy, dy)), 0));
 }
 
-bool boss_like(const Chara& c) {
-  const std::uint32_t f = c.flags();
-  return (f & 0x80) != 0 || ((f & 0x40) != 0 && c.lifetime == 0);
-}
-
-bool any_boss_like(const Scene& scene) {
-  return std::ranges::any_of(scene.foes, [&](Slot s) { return boss_like(scene.at(s)); });
-}
-
 // Whether d replaces the best so far: the first found, or one at most as far (so of two
 // at one distance the later in the list wins).
 bool nearer(std::uint32_t best, std::uint32_t d) { return best == kMinusOne || ps2f::le(d, best); }
@@ -45,6 +36,15 @@ bool conditions_lift_range(const Tables& tables, const Chara& c) {
 }
 
 }  // namespace
+
+bool boss_like(const Chara& c) {
+  const std::uint32_t f = c.flags();
+  return (f & 0x80) != 0 || ((f & 0x40) != 0 && c.lifetime == 0);
+}
+
+bool any_boss_like(const Scene& scene) {
+  return std::ranges::any_of(scene.foes, [&](Slot s) { return boss_like(scene.at(s)); });
+}
 
 std::uint32_t target_range(const Tables& tables, std::size_t ai_class) {
   if (ai_class >= tables.ai_params.size()) return 0;

@@ -188,6 +188,13 @@ struct MemberAi {
   std::int16_t order_node = -1;
   std::uint8_t order_done = 0;
   std::uint32_t last_reach = 0;
+  // The action choice's: whether the member is busy with its target, whether it strayed
+  // too far from the leader and said so, and the attacks it made. (The level it last saw
+  // is `last_body`; the mode setter's mark and clock are `quiet_turn` and `engage_frames`.)
+  std::uint8_t engaged = 0;
+  std::uint8_t too_far = 0;
+  std::uint8_t told_too_far = 0;
+  std::int32_t attacks = 0;
   bool operator==(const MemberAi&) const = default;
 
   // One frame off the waiting clock; true once it has run out.

@@ -15,6 +15,9 @@ inline constexpr std::uint32_t kMaskParty = 6;
 inline constexpr std::uint32_t kMaskFoes = 0xE0;
 inline constexpr std::uint32_t kMaskAllButPlayer = 230;
 
+// A foe that counts as a boss: flag 0x80, or flag 0x40 with its slot not made active.
+bool boss_like(const Chara& c);
+bool any_boss_like(const Scene& scene);
 // The target range of a member's AI row (0.0 without a row).
 std::uint32_t target_range(const Tables& tables, std::size_t ai_class);
 // The mask as the member's conditions turn it: a confused member's sides swap, a berserk
