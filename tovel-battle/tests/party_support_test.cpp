@@ -499,5 +499,42 @@ TEST(PartySupport, SupportTurnRunsTheOrdersWhenFreeAndTakesThePermitsBack) {
   }
 }
 
+TEST(PartySupport, UseOrAskTakesTheSkillOnOrHandsItToAPartnerOnBitThree) {
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> own;
+    bool ask;
+    std::uint8_t stay_back;
+    std::int32_t mode_flag, request_slot;
+    std::vector<std::uint32_t> draws;
+    std::pair<bool, std::int32_t> answer;
+    std::vector<Posted> board;
+  } kCases[] = {
+      {"asked, bit 3 set", {178}, true, 0, 0, -1, {8}, {false, 178}, {{0x30000, 178, 1, 2}}},
+      {"asked, bit 3 clear", {178}, true, 0, 0, -1, {7}, {true, 178}, {{0x30000, 178, 1, 1}}},
+      {"not asked", {178}, false, 0, 0, -1, {}, {true, 178}, {{0x30000, 178, 1, 1}}},
+      {"staying back", {178}, true, 1, 0, -1, {}, {true, 178}, {{0x30000, 178, 1, 1}}},
+      {"each member to itself", {178}, true, 0, 1, -1, {}, {true, 178}, {{0x30000, 178, 1, 1}}},
+      {"the party asks somebody already", {178}, true, 0, 0, 4, {}, {true, 178}, {{0x30000, 178, 1, 1}}},
+      {"not known, and nothing stands in", {}, true, 0, 0, -1, {}, {false, -1}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PartyWorld w = healers();
+    w.set_skills(2, std::span<const std::int16_t>(c.own));
+    w.set_skills(3, {178});
+    w.ai(2).permits = 0x10;
+    w.ai(1).stay_back = c.stay_back;
+    w.party_ai.request_slot = c.request_slot;
+    party_ai::PartyOrders orders;
+    orders.mode_flag = c.mode_flag;
+    ScriptedRand rand(c.draws);
+    AiCtx ctx = w.ctx(rand);
+    EXPECT_EQ(party_ai::use_or_ask(ctx, orders, 1, 178, c.ask, 0), c.answer);
+    EXPECT_EQ(posted(w), c.board);
+    EXPECT_EQ(rand.left(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tovel::battle

@@ -243,4 +243,43 @@ std::int32_t drain_cure_turn(AiCtx& ctx, Slot member, bool both, bool danger) {
   return support_with(ctx, member, *target, ctx.scene.at(*target).poison_timer != 0 ? 178 : 179, false, danger);
 }
 
+namespace {
+
+// The skill that stands in for one the member cannot use. No rule of the party's says
+// which it is, so there is none.
+std::int32_t stand_in_skill(const AiCtx&, Slot, std::int32_t) { return -1; }
+
+}  // namespace
+
+std::uint32_t skill_family(std::int32_t skill) {
+  if (skill >= 150 && skill <= 155) return kHealBySkill;
+  switch (skill) {
+    case 178: return kCureBySkill178;
+    case 179: return kCureBySkill179;
+    case 180: return kReviveBySkill;
+    default: return 0x60000;
+  }
+}
+
+std::pair<bool, std::int32_t> use_or_ask(AiCtx& ctx, const PartyOrders& orders, Slot member, std::int32_t skill,
+                                         bool ask, Slot target) {
+  const MemberAi& ai = member_ai(ctx.party_ai, member);
+  const Slot own = ai.slot;
+  std::int32_t used = skill;
+  if (!knows_skill(ctx, own, used) || !can_afford(ctx.tables, ctx.scene, own, used)) {
+    used = stand_in_skill(ctx, member, skill);
+    if (used == -1) return {false, -1};
+  }
+  const std::uint32_t family = skill_family(used);
+  if (ask && ai.stay_back == 0 && orders.mode_flag != 1) {
+    const auto [found, partner] = find_support_partner(ctx, member, used);
+    if (found && ctx.party_ai.request_slot == -1 && bit3(ctx)) {
+      post_request(ctx.tables, ctx.party_ai, member, partner, target, family, family, used);
+      return {false, used};
+    }
+  }
+  request_self(ctx.tables.volume, ctx.party_ai, member, family, target, used);
+  return {true, used};
+}
+
 }  // namespace tovel::battle::party_ai

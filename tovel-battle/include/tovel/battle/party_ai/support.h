@@ -68,6 +68,19 @@ std::int32_t plan_item_heal(AiCtx& ctx, Slot member, Slot target, std::int32_t m
 std::pair<std::int32_t, std::optional<Slot>> heal_check(AiCtx& ctx, const PartyOrders& orders, Slot member,
                                                         std::uint32_t percent, bool prefer_skill);
 
+// The family a member's own use of a skill is asked under: heals, cures and revival by
+// their skill's family, any other skill as a skill request.
+std::uint32_t skill_family(std::int32_t skill);
+
+// The skill used by the member on `target`, or asked of another member: one that knows the
+// skill and can pay takes it on; with `ask`, unless it stays back or the orders keep each
+// member to itself, a partner that casts it gets the job when the party asks nobody else
+// and bit 3 of a draw is set. Whether the member took it on itself, and the skill. A
+// member that cannot use the skill asks for the one standing in for it, which no rule of
+// the party's gives yet: it answers that nothing was taken on.
+std::pair<bool, std::int32_t> use_or_ask(AiCtx& ctx, const PartyOrders& orders, Slot member, std::int32_t skill,
+                                         bool ask, Slot target);
+
 // The party's member count less the fallen of its present slots.
 std::int32_t standing_count(const AiCtx& ctx);
 // -1 when the member itself is down or afflicted; 1 when it stands alone or all the
