@@ -272,7 +272,7 @@ std::pair<bool, std::uint32_t> dispatch(const StageCommand& request, AiCtx& ctx,
       order_step(ctx, motion, request.slot);
       return {true, 0};
     case kMemberStep:
-      // The member's own step (its state machine) is not carried out yet.
+      step(ctx, motion, request.slot);
       return {true, 0};
     default:
       return {false, static_cast<std::uint32_t>(request.kind) - 6u};

@@ -1,4 +1,5 @@
 #include "tovel/battle/fellow_frame.h"
+#include "tovel/battle/affect.h"
 
 #include <algorithm>
 #include <bit>

@@ -18,6 +18,9 @@ struct AiMotion {
   NavGrid& grid;
   const NaviNodes& nodes;
   NaviHost& host;
+  // Riv everi's word for the kind of motion asking; 5 sends a member leaving the party
+  // off at once.
+  std::int32_t kind_word = 0;
 };
 
 namespace ai_move {
@@ -49,6 +52,12 @@ void route_to_point(AiCtx& ctx, AiMotion& motion, Slot member, const ps2f::Vec4&
 bool route_step(AiCtx& ctx, AiMotion& motion, Slot member);
 // Carries out the member's pending move order.
 void order_step(AiCtx& ctx, AiMotion& motion, Slot member);
+// The member's own movement step: it keeps near the leader, carries out the stop and
+// go-to-leader requests and, in towns, sends an idle member on errands between the
+// navigation points with a line as it sets off. A member without an AI record stops, and
+// so does one closing in on a leader the scene does not list.
+void step(AiCtx& ctx, AiMotion& motion, Slot member);
+
 // The party motion's requests; kinds not the movement's answer (false, kind - 6).
 std::pair<bool, std::uint32_t> dispatch(const StageCommand& request, AiCtx& ctx, AiMotion& motion);
 

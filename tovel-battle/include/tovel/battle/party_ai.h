@@ -188,6 +188,18 @@ struct MemberAi {
   std::int16_t order_node = -1;
   std::uint8_t order_done = 0;
   std::uint32_t last_reach = 0;
+  // The member step's own: where the member stood the step before, the navigation point
+  // it walks to when pushed off its route, the frames it walked without getting anywhere,
+  // whether it keeps close to its leader, whether it greets the leader on rejoining, a
+  // byte cleared with its target, and whether the step acts on `request` (12 stop, 9 go
+  // to the leader).
+  ps2f::Vec4 last_pos;
+  std::int16_t target_node = 0;
+  std::int16_t stuck_frames = 0;
+  std::uint8_t near = 0;
+  std::uint8_t greet_pending = 0;
+  std::uint8_t aux_flag = 0;
+  std::int8_t request_pending = 0;
   // The action choice's: whether the member is busy with its target, whether it strayed
   // too far from the leader and said so, and the attacks it made. (The level it last saw
   // is `last_body`; the mode setter's mark and clock are `quiet_turn` and `engage_frames`.)
