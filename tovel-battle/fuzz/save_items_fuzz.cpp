@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tovel/battle/items.h"
+#include "tovel/battle/party_ai/action.h"
 #include "tovel/battle/party_ai/queries.h"
 #include "tovel/battle/party_ai/support.h"
 #include "tovel/data/lcg64.h"
@@ -112,6 +113,14 @@ void member_queries(SaveData& save, std::int32_t character, std::int16_t categor
   party_ai.member_ais.at(0).permits = 4;
   (void)pa::support_turn(ctx, {}, 0);
   (void)pa::heal_check(ctx, {}, 0, 0x42C80000u, (id & 1) != 0);
+  // The attack turn ranks the character's skills and items against the member itself,
+  // drawing from a source seeded by the card; an item it uses is taken from the list.
+  tovel::Lcg64 seeded(static_cast<std::uint16_t>(id));
+  tovel::battle::AiCtx attack{battle_tables(), scene, party, save, party_ai, area, {}, seeded, world};
+  party_ai.member_ais.at(0).permits = 3;
+  party_ai.member_ais.at(0).urgent = 1;
+  (void)pa::attack_turn(attack, 0, 0);
+  (void)pa::support_turn(attack, {}, 0);
   const std::int32_t left = pa::consume_item(ctx, 0, code);
   if (left < -1) std::abort();
 }
