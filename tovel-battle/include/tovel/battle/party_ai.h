@@ -294,6 +294,9 @@ struct FollowAi {
   std::uint32_t probe_lift = 0;
   std::uint32_t extra_step = 0;
   std::uint8_t settled = 0;
+  // The distance the member keeps behind the one it follows, which the follow chatter
+  // compares with its party position's.
+  std::int32_t spacing = 0;
   // The member's fight: the offset the world's area point is moved by, how far its
   // ground probe reaches (its radius plus its speed), its kind (counted from 1), the
   // attack counter and the wait it is compared with, the wait after an attack and the
