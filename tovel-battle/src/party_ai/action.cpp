@@ -3,13 +3,14 @@
 #include "tovel/battle/party_ai/choose.h"
 #include "tovel/battle/party_ai/requests.h"
 #include "tovel/battle/party_ai/search.h"
+#include "tovel/battle/party_ai/target.h"
 #include "tovel/data/error.h"
 #include "tovel/data/ps2f.h"
 
 namespace tovel::battle::party_ai {
 namespace {
 
-constexpr std::uint32_t kFarFromLeader = 0x455AC000u;  // 3500.0
+constexpr std::uint32_t kStrayGap = 0x455AC000u;  // 3500.0
 constexpr std::uint32_t kOrderedReach = 0x44ED8000u;   // 1900.0
 constexpr std::uint32_t kCloseGap = 0x43160000u;           // 150.0
 constexpr std::uint32_t kStride = 0x41F00000u;         // 30.0
@@ -117,7 +118,7 @@ void act_on_target(AiCtx& ctx, Slot member, Slot target) {
   // Beside the leader a member that strayed too far in the open says so once and waits.
   if ((self.party_bits & 7) == 1 && !(afflicted && later)) {
     if (ai.too_far != 0) return;
-    if (!any_boss_like(ctx.scene) && ctx.area.area_kind == 1 && ps2f::lt(kFarFromLeader, ai.leader_gap)) {
+    if (!any_boss_like(ctx.scene) && ctx.area.area_kind == 1 && ps2f::lt(kStrayGap, ai.leader_gap)) {
       ai.too_far = 1;
       ctx.party_ai.cancel(kTooFar, own_id(ai), own_id(ai));
       (void)ctx.party_ai.post(kTooFar, own_id(ai), own_id(ai), 0, kTooFarDelay, -1, own);
@@ -140,18 +141,11 @@ void act_on_target(AiCtx& ctx, Slot member, Slot target) {
     if (ai.route_dirty != 0) {
       approach(ctx, own, target);
     } else {
-      StageCommand close;
-      close.kind = kCloseIn;
-      close.slot = own;
-      (void)world_request(ctx, close);
+      (void)world_event(ctx, kCloseIn, own, std::nullopt);
       const std::uint32_t gap = body_gap(ctx.tables.volume, ctx.scene, own, target);
       if (ps2f::lt(kCloseGap, gap)) {
         if (ai.tick % 90 == 0) {
-          StageCommand point;
-          point.kind = kWalkToPoint;
-          point.slot = own;
-          point.vector = ctx.scene.at(target).pos;
-          if (world_request(ctx, point) != 0) ai.route_dirty = 1;
+          if (send_point(ctx, kWalkToPoint, own, ctx.scene.at(target).pos) != 0) ai.route_dirty = 1;
         }
       } else {
         ai.route_dirty = 1;

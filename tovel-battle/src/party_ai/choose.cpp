@@ -102,23 +102,23 @@ void rank_at(Ranking& places, std::size_t k, const RankPlace& p) {
   places[k] = p;
 }
 
-std::uint32_t start_skill(AiCtx& ctx, Slot actor, std::int32_t skill, std::optional<Slot> target) {
+std::uint32_t world_event(AiCtx& ctx, std::uint16_t kind, Slot actor, std::optional<Slot> target,
+                          std::uint16_t value) {
   StageCommand c;
-  c.kind = kStartSkill;
-  c.value = static_cast<std::uint16_t>(skill);
+  c.kind = kind;
+  c.value = value;
   c.slot = actor;
   c.words[0] = target ? 1 : 0;
   c.words[1] = target.value_or(0);
   return world_request(ctx, c);
 }
 
+std::uint32_t start_skill(AiCtx& ctx, Slot actor, std::int32_t skill, std::optional<Slot> target) {
+  return world_event(ctx, kStartSkill, actor, target, static_cast<std::uint16_t>(skill));
+}
+
 std::uint32_t approach(AiCtx& ctx, Slot actor, std::optional<Slot> target) {
-  StageCommand c;
-  c.kind = kApproach;
-  c.slot = actor;
-  c.words[0] = target ? 1 : 0;
-  c.words[1] = target.value_or(0);
-  return world_request(ctx, c);
+  return world_event(ctx, kApproach, actor, target);
 }
 
 std::int32_t choose_skill(AiCtx& ctx, Slot member, Slot target) {

@@ -216,11 +216,8 @@ std::int32_t cast(Step& s) {
     if (!s.far || s.ai.regrouped != 0) return s.event(kEventApproach, t);
     (void)s.event(kEventCloseIn);
     if (ps2f::lt(kNearLeader, gap) && s.ai.decision_count % 90 == 0) {
-      StageCommand walk;
-      walk.kind = kEventWalkTo;
-      walk.slot = s.own;
-      walk.vector = t ? s.ctx.scene.at(*t).pos : ps2f::Vec4{0, 0, 0, 0};
-      if (world_request(s.ctx, walk) == 0) return 0;
+      const ps2f::Vec4 at = t ? s.ctx.scene.at(*t).pos : ps2f::Vec4{0, 0, 0, 0};
+      if (send_point(s.ctx, kEventWalkTo, s.own, at) == 0) return 0;
     }
     s.ai.regrouped = 1;
     return 0;

@@ -1,6 +1,7 @@
 #include "tovel/battle/party_ai/target.h"
 
 #include "tovel/battle/party_ai/action.h"
+#include "tovel/battle/party_ai/choose.h"
 #include "tovel/battle/party_ai/requests.h"
 #include "tovel/battle/party_ai/search.h"
 #include "tovel/data/error.h"
@@ -40,14 +41,6 @@ std::int32_t place_spacing(const AiCtx& ctx, const Chara& me) {
   return 35;
 }
 
-std::uint32_t send_point(AiCtx& ctx, std::uint16_t kind, Slot slot, const ps2f::Vec4& point) {
-  StageCommand c;
-  c.kind = kind;
-  c.slot = slot;
-  c.vector = point;
-  return world_request(ctx, c);
-}
-
 std::uint32_t send_move(AiCtx& ctx, Slot slot, std::optional<Slot> target) {
   StageCommand c;
   c.kind = kEventMove;
@@ -75,13 +68,16 @@ bool in_mode(const AiCtx& ctx, const MemberAi& ai, MemberMode mode) {
   return ai.mode == mode_number(ctx.tables.volume, mode);
 }
 
-std::uint32_t send_event(AiCtx& ctx, std::uint16_t kind, Slot slot, std::optional<Slot> target) {
+std::uint32_t send_point(AiCtx& ctx, std::uint16_t kind, Slot slot, const ps2f::Vec4& point) {
   StageCommand c;
   c.kind = kind;
   c.slot = slot;
-  c.words[0] = target ? 1 : 0;
-  c.words[1] = target.value_or(0);
+  c.vector = point;
   return world_request(ctx, c);
+}
+
+std::uint32_t send_event(AiCtx& ctx, std::uint16_t kind, Slot slot, std::optional<Slot> target) {
+  return world_event(ctx, kind, slot, target);
 }
 
 void set_target(PartyAi& party_ai, Slot member, std::optional<Slot> target) {

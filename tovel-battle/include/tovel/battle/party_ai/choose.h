@@ -20,8 +20,11 @@ inline constexpr std::uint16_t kStartSkill = 0, kUseItem = 1, kApproach = 2, kCh
 // The chat event of an item used.
 inline constexpr std::uint64_t kItemUsedEvent = 39;
 
-// Riv everi's start of a skill by the actor on the target: the skill in `value`, a target
-// flag and the target in the first two words.
+// A request of the given kind to riv everi about the actor and a target: the value, a
+// target flag and the target in the first two words.
+std::uint32_t world_event(AiCtx& ctx, std::uint16_t kind, Slot actor, std::optional<Slot> target,
+                          std::uint16_t value = 0);
+// Riv everi's start of a skill by the actor on the target, the skill in `value`.
 std::uint32_t start_skill(AiCtx& ctx, Slot actor, std::int32_t skill, std::optional<Slot> target);
 // Riv everi walks the actor up to the target.
 std::uint32_t approach(AiCtx& ctx, Slot actor, std::optional<Slot> target);

@@ -35,6 +35,8 @@ inline constexpr std::uint32_t kFarFromLeader = 0x10013, kChatter = 0x10014;
 
 // Hands the host an event of the member's slot; its answer.
 std::uint32_t send_event(AiCtx& ctx, std::uint16_t kind, Slot slot, std::optional<Slot> target = std::nullopt);
+// The same with a point in the event's vector.
+std::uint32_t send_point(AiCtx& ctx, std::uint16_t kind, Slot slot, const ps2f::Vec4& point);
 
 // Whether the target choice asked for a new mode.
 bool choose_target(AiCtx& ctx, const PartyOrders& orders, Slot member);
