@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/battle_kit.h"
+#include "support/party_battle.h"
 #include "support/party_kit.h"
 #include "tovel/battle/party_ai/target.h"
 #include "tovel/data/lcg64.h"
@@ -359,6 +360,15 @@ TEST(PartyTarget, FollowChatterWaitsADrawnDelayEvenANegativeOne) {
     }
     EXPECT_EQ(due, w.party_ai.now + c.delay);
   }
+}
+
+TEST(PartyFight, ThreeMembersTheAiRunsFightTheFoes) {
+  const testkit::PartyFight fight = testkit::run_party_fight(600, 0);
+  EXPECT_GT(fight.blows, 0u) << "the members swung";
+  EXPECT_GT(fight.removed, 0u) << "a foe was taken out";
+  EXPECT_NE(fight.modes_seen & (1u << 2), 0u) << "Chase";
+  EXPECT_NE(fight.modes_seen & (1u << 3), 0u) << "Engage";
+  EXPECT_EQ(testkit::run_party_fight(600, 0).hashes, fight.hashes) << "a second run gives the same hashes";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "foe_battle.h"
+#include "party_battle.h"
 
 #include <bit>
 #include <span>
@@ -372,6 +373,7 @@ BattleHash FoeBattle::hash() const {
 }
 
 std::optional<std::vector<BattleHash>> run_scenario(std::string_view name, std::uint32_t frames, std::uint32_t seed) {
+  if (name == "party") return run_party_scenario(frames, seed);
   if (name != "foes") return std::nullopt;
   FoeBattle battle({.seed = seed});
   std::vector<BattleHash> out;
