@@ -8,7 +8,11 @@
 
 #include "battle_kit.h"
 #include "party_kit.h"
+#include "alloc_count.h"
+#include "tovel/battle/ai_move.h"
+#include "tovel/battle/party_ai/decide.h"
 #include "tovel/battle/party_ai/search.h"
+#include "tovel/battle/party_ai/support.h"
 #include "tovel/data/lcg64.h"
 #include "wall_timer.h"
 
@@ -89,6 +93,62 @@ void BM_NearestTargetOverTwentyFourFoes(benchmark::State& state) {
   state.counters["ratio"] = search_ns / walk_ns;
 }
 BENCHMARK(BM_NearestTargetOverTwentyFourFoes)->UseManualTime();
+
+// One frame of three members against 24 foes (target 60 us): each decides (its target
+// choice, the walk up and the attack turn, which ranks its skills and items every
+// frame), takes its support turn and its movement step; beside the nearest-target search
+// over the same 24 foes, with the allocations a frame.
+void BM_ThreeMembersDecideSupportAndStep(benchmark::State& state) {
+  std::initializer_list<float> xs = {150,  210,  260,  330,  390,  420,  470,  510,  560,  640,  700,  760,
+                                     810,  880,  930,  990,  1040, 1100, 1150, 1230, 1290, 1350, 1400, 1470};
+  PartyWorld w(1, 2, 3, xs);
+  for (const std::int32_t c : {0, 2, 3}) w.set_skills(c, {1, 150, 178});
+  for (Slot m = 0; m < 3; ++m) {
+    MemberAi& ai = w.ai(m);
+    ai.mode = 1;
+    ai.tactic = 2;
+    ai.permits = 0x7;
+    ai.urgent = 1;
+    w.at(m).sp = 100;
+    w.at(m).max_hp = 1000;
+    w.at(m).hp = 400;
+  }
+  w.at(1).head().flags = 0x04;
+  Lcg64 rand;
+  AiCtx ctx = w.ctx(rand);
+  pa::PartyOrders orders;
+  orders.setting = 1;
+  NavGrid grid;
+  NaviNodes nodes;
+  testkit::RecordingMemberWorld host(1, {});
+  AiMotion motion{kNodeRoutes, grid, nodes, host};
+  double frame_ns = 0, peer_ns = 0;
+  std::int64_t rounds = 0, allocations = 0;
+  std::uint64_t sink = 0;
+  for (auto _ : state) {
+    w.world.requests.clear();
+    for (BoardMessage& m : w.party_ai.board) m = BoardMessage{};
+    const std::int64_t before = tovel::bench::allocations();
+    frame_ns += time_ns([&] {
+      for (Slot m = 0; m < 3; ++m) {
+        sink += static_cast<std::uint64_t>(pa::decide(ctx, orders, m));
+        sink += pa::support_turn(ctx, orders, m).first ? 1 : 0;
+        ai_move::step(ctx, motion, m);
+      }
+    });
+    allocations += tovel::bench::allocations() - before;
+    peer_ns += time_ns([&] { sink += pa::nearest_target(ctx, 1, pa::kMaskFoes, false).first; });
+    ++rounds;
+    state.SetIterationTime(frame_ns * 1e-9 / static_cast<double>(rounds));
+  }
+  benchmark::DoNotOptimize(sink);
+  const double r = static_cast<double>(rounds);
+  state.counters["frame_us"] = frame_ns * 1e-3 / r;
+  state.counters["peer_us"] = peer_ns * 1e-3 / r;
+  state.counters["ratio"] = frame_ns / peer_ns;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / r;
+}
+BENCHMARK(BM_ThreeMembersDecideSupportAndStep)->UseManualTime();
 
 }  // namespace
 }  // namespace tovel::battle

@@ -9,12 +9,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <bit>
 #include <string>
 #include <vector>
 
 #include "alloc_count.h"
+#include "party_battle.h"
 #include "tovel/battle/battle_world.h"
 #include "tovel/battle/blocks.h"
 #include "tovel/battle/camera.h"
@@ -130,6 +132,40 @@ void BM_OneFrameOfCameraShakeBoardAndBlocks(benchmark::State& state) {
   state.counters["allocs_per_round"] = static_cast<double>(allocations) / r;
 }
 BENCHMARK(BM_OneFrameOfCameraShakeBoardAndBlocks)->UseManualTime();
+
+// Three members the party AI decides for fight 24 foes for 10,000 frames: the party AI's
+// part of a frame (target 60 us) beside the same frames' foe steps, with its 99th
+// percentile and its allocations a frame.
+std::int64_t clock_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void BM_PartyFightTenThousandFrames(benchmark::State& state) {
+  constexpr std::uint32_t kFrames = 10000;
+  double ai = 0, foes = 0, p99 = 0, allocations = 0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    testkit::PartyFight fight =
+        testkit::run_party_fight(kFrames, 0, {.foes = 24, .clock = clock_ns, .allocations = tovel::bench::allocations});
+    std::int64_t ai_sum = 0, foe_sum = 0;
+    for (std::size_t i = 0; i < fight.ai_ns.size(); ++i) ai_sum += fight.ai_ns[i], foe_sum += fight.foe_ns[i];
+    std::sort(fight.ai_ns.begin(), fight.ai_ns.end());
+    ai += static_cast<double>(ai_sum) / kFrames;
+    foes += static_cast<double>(foe_sum) / kFrames;
+    p99 += static_cast<double>(fight.ai_ns[fight.ai_ns.size() * 99 / 100]);
+    allocations += static_cast<double>(fight.ai_allocations) / kFrames;
+    ++rounds;
+    state.SetIterationTime(ai * 1e-9 / static_cast<double>(rounds));
+  }
+  const double r = static_cast<double>(rounds);
+  state.counters["ai_us"] = ai * 1e-3 / r;
+  state.counters["ai_p99_us"] = p99 * 1e-3 / r;
+  state.counters["foes_us"] = foes * 1e-3 / r;
+  state.counters["ratio"] = ai / foes;
+  state.counters["allocs_per_frame"] = allocations / r;
+}
+BENCHMARK(BM_PartyFightTenThousandFrames)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace tovel::battle

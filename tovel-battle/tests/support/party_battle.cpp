@@ -75,9 +75,11 @@ void put_row(std::array<std::uint8_t, 36>& row, std::size_t at, float value) {
 
 }  // namespace
 
-PartyFight run_party_fight(std::uint32_t frames, std::uint32_t seed) {
+PartyFight run_party_fight(std::uint32_t frames, std::uint32_t seed, const PartyFightSetup& setup) {
   PartyFight fight;
-  FoeBattle battle({.seed = seed, .party_hits = false});
+  FoeBattle battle({.seed = seed, .foes = setup.foes, .party_hits = false});
+  const auto now = [&] { return setup.clock ? setup.clock() : 0; };
+  const auto allocated = [&] { return setup.allocations ? setup.allocations() : 0; };
   // The members' AI rows: a target within 1500.0, engaged within 400.0, a swing's reach
   // of 150.0.
   battle.tables.ai_params.assign(3, {});
@@ -117,6 +119,7 @@ PartyFight run_party_fight(std::uint32_t frames, std::uint32_t seed) {
   std::vector<BattleHash>& out = fight.hashes;
   out.reserve(frames);
   for (std::uint32_t n = 0; n < frames; ++n) {
+    const std::int64_t start = now(), before = allocated();
     party_ai.step();
     host.walk_to.clear();
     for (Slot m = 0; m < FoeBattle::kParty; ++m) (void)party_ai::decide(ctx, orders, m);
@@ -127,7 +130,13 @@ PartyFight run_party_fight(std::uint32_t frames, std::uint32_t seed) {
       mover.move(battle.scene, party_ai, m);
       if (host.swinging[m] > 0 && --host.swinging[m] == 0) battle.scene.at(m).skill = 0;
     }
+    const std::int64_t decided = now();
+    fight.ai_allocations += allocated() - before;
     battle.step();
+    if (setup.clock) {
+      fight.ai_ns.push_back(decided - start);
+      fight.foe_ns.push_back(now() - decided);
+    }
     BattleHash h = battle.hash();
     // The members' modes and targets go into the actions' part.
     BattleFnv fnv;
