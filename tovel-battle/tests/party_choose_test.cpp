@@ -41,6 +41,12 @@ PartyWorld choosing() {
   return w;
 }
 
+// The skill's reach, the second word of its block.
+void set_reach(PartyWorld& w, std::size_t skill, float reach) {
+  const std::uint32_t bits = f32(reach);
+  for (std::size_t b = 0; b < 4; ++b) w.tables.skills[skill].block[4 + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+}
+
 void set_row_u16(PartyWorld& w, std::size_t row, std::size_t at, std::uint16_t v) {
   w.tables.ai_params[row][at] = static_cast<std::uint8_t>(v);
   w.tables.ai_params[row][at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -308,8 +314,7 @@ TEST(PartyChoose, ASkillAtOnceNeedsItsPointsAndItsReach) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     PartyWorld w = choosing();
-    const std::uint32_t bits = f32(c.reach);
-    for (std::size_t b = 0; b < 4; ++b) w.tables.skills[20].block[4 + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+    set_reach(w, 20, c.reach);
     w.at(2).sp = c.sp;
     w.at(2).cond_d_timer = c.cond_d;
     ScriptedRand rand({});
@@ -339,8 +344,7 @@ TEST(PartyChoose, CastOnWalksUpWhenOutOfReachAndEndsTheActionOnABadTarget) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     PartyWorld w = choosing();
-    const std::uint32_t bits = f32(c.reach);
-    for (std::size_t b = 0; b < 4; ++b) w.tables.skills[20].block[4 + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+    set_reach(w, 20, c.reach);
     w.at(3).state = c.target_state;
     w.ai(2).request = 5;
     ScriptedRand rand({});
