@@ -7,6 +7,11 @@
 
 #include "coryl_detail.h"
 #include "tovel/battle/coryl_frame.h"
+#include "tovel/battle/flow.h"
+#include "tovel/battle/party_ai/requests.h"
+#include "tovel/battle/skill.h"
+#include "tovel/data/bytes.h"
+#include "tovel/data/fatal.h"
 #include "tovel/data/libm.h"
 #include "tovel/data/ps2f.h"
 
@@ -26,6 +31,10 @@ constexpr std::uint32_t kFoeBits = 0xE0u, kCondBMask = 0x70000EFu, kCondCMask = 
 constexpr std::int16_t kChainFrames = 30;
 constexpr std::int32_t kIdleFrames = 450;
 constexpr std::uint32_t kSwingHit = 32773;
+// A gap that reads exactly -1.0 is measured by the AI's last reach instead.
+constexpr std::uint32_t kMinusOne = 0xBF800000u;
+// Where an AI row keeps the plain attack's reach.
+constexpr std::size_t kAttackRangeAt = 12;
 
 bool swinging(std::int16_t act) { return act >= kFirstSwing && act <= 21; }
 
@@ -87,6 +96,7 @@ void start_command(CorylCx& cx, CorylFrame& f, Chara& c, Slot slot, FollowAi& fo
     take(second ? kSecondSwing : kFirstSwing);
     c.motion_arg = second ? 2 : 1;
     note(cx, 36, {kPlainAttack, 0});
+    report_hit(cx, slot, kPlainAttack);
     return;
   }
   const std::optional<std::int16_t> act = skill_act(cx.tables, c.skill);
@@ -102,10 +112,48 @@ void start_command(CorylCx& cx, CorylFrame& f, Chara& c, Slot slot, FollowAi& fo
   const auto skill = static_cast<std::uint32_t>(static_cast<std::int32_t>(c.skill));
   note(cx, 40, {skill, (c.skill_mode >> 3) & 1u});
   note(cx, 36, {skill, 0});
+  // Each weapon glow the skill asks for: its effect, then the weapon in the low half of the
+  // second word and the point it glows at in the high half.
+  for (const WeaponGlow& g : weapon_glow_requests(cx.tables.skills, c, f.view.glow, c.skill)) {
+    note(cx, kGlowNote, {g.effect, g.weapon | g.attachment << 16});
+  }
+  const std::int32_t kind = skill_target_kind(cx.tables.skills, c.skill);
+  if (!is_auto(cx.party_ai, slot) && c.cond_b_timer == 0 && c.cond_c_timer == 0 && (kind == 0 || kind == 1)) {
+    report_hit(cx, slot, skill);
+  }
+}
+
+// The plain attack's reach in the player's AI row, 0 past the rows; the held attack is the
+// party control's, so a player without an AI record here is a broken caller.
+std::uint32_t attack_range(const CorylCx& cx, Slot slot) {
+  const auto it = cx.party_ai.member_ais.find(slot);
+  if (it == cx.party_ai.member_ais.end()) tovel::fatal("no entry found for key: the member's AI");
+  const std::size_t row = it->second.ai_class;
+  if (row >= cx.tables.ai_params.size()) return 0;
+  return read_u32_at(ByteView{cx.tables.ai_params[row]}, kAttackRangeAt).value_or(0);
+}
+
+// The party control's held attack swings again once its target is within reach.
+void held_attack(CorylCx& cx, CorylFrame& f, Chara& c, Slot slot, FollowAi& follow) {
+  const std::uint32_t gap = party_ai::body_gap(cx.tables.volume, cx.scene, slot, c.target);
+  const std::uint32_t reach = attack_range(cx, slot);
+  const std::uint32_t measured = gap == kMinusOne ? member_ai(cx.party_ai, slot)->last_reach : gap;
+  if (ps2f::lt(reach, measured)) {
+    stop_action(cx, slot);
+    c.motion_arg = 0;
+    return;
+  }
+  c.motion = kFirstSwing;
+  follow.hold_frames = 0;
+  c.clip_ended = 0;
+  c.motion_flags |= 0x804u;
+  c.motion_arg = 2;
+  face_target(cx, f, slot);
+  report_hit(cx, slot, kPlainAttack);
 }
 
 // The running plain attack: its end, and the party control's held attack.
-void run_command(CorylCx& cx, CorylFrame& f, Chara& c, Slot slot, const FollowAi& follow) {
+void run_command(CorylCx& cx, CorylFrame& f, Chara& c, Slot slot, FollowAi& follow) {
   if (c.skill != kPlainAttack || c.cond_a_timer != 0 || c.cond_d_timer != 0) return;
   if (c.motion_arg == 3) {
     if (c.state != 0) {
@@ -114,6 +162,8 @@ void run_command(CorylCx& cx, CorylFrame& f, Chara& c, Slot slot, const FollowAi
     } else if (c.motion <= 4 && follow.hold_frames >= 50) {
       c.motion_arg = 4;
     }
+  } else if (c.motion_arg == 4) {
+    if (c.motion <= kWalk) held_attack(cx, f, c, slot, follow);
   } else if (c.motion_arg >= 0 && c.motion_arg <= 2) {
     if (((c.motion == kFirstSwing || c.motion == kSecondSwing) && c.clip_ended != 0) || c.motion == kReady) {
       stop_action(cx, slot);
@@ -291,15 +341,16 @@ void clip_event(CorylCx& cx, const Chara& c, const FollowAi& follow, std::uint32
   if (c.motion == kRun) note(cx, 44, {follow.run_speed, 0});
 }
 
-void clip_events(CorylCx& cx, const Chara& c, Slot slot, const FollowAi& follow) {
+void clip_events(CorylCx& cx, Slot slot, const FollowAi& follow, Notes& notes) {
   std::vector<BodyEvent> events;
   cx.host.body_list(slot, false, events);
   for (const BodyEvent& e : events) {
     std::uint32_t kind = 0, value = 0;
     std::memcpy(&kind, e.data(), 4);
     std::memcpy(&value, e.data() + 4, 4);
-    // The swing's hit frame lands through the flow's player pass, which is not built yet.
-    if (kind != kSwingHit) clip_event(cx, c, follow, kind, value);
+    // The swing's hit frame lands the blow on his target, its notes for the note handler.
+    if (kind == kSwingHit) (void)player_hit(cx.tables, cx.scene, slot, cx.random, notes);
+    else clip_event(cx, cx.scene.at(slot), follow, kind, value);
   }
 }
 
@@ -322,7 +373,7 @@ void face_target(CorylCx& cx, CorylFrame& f, Slot slot) {
   }
 }
 
-void acts(CorylCx& cx, CorylFrame& f, Slot slot) {
+void acts(CorylCx& cx, CorylFrame& f, Slot slot, Notes& notes) {
   Chara& c = cx.scene.at(slot);
   FollowAi& follow = FollowAi::entry(cx.party_ai, slot);
   measure_gap(cx, f, c);
@@ -340,7 +391,7 @@ void acts(CorylCx& cx, CorylFrame& f, Slot slot) {
   clip(cx, f, c, slot, follow);
   vanish_or_appear(cx, c, slot, follow);
   c.motion_sub = c.motion;
-  clip_events(cx, c, slot, follow);
+  clip_events(cx, slot, follow, notes);
   if (follow.clock_pause > 0) --follow.clock_pause;
   else ++follow.act_clock;
   if (f.view.attack_end_count > 0 && --f.view.attack_end_count == 0) c.motion_arg = 0;

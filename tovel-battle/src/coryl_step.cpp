@@ -279,7 +279,7 @@ Notes step(CorylCx& cx, CorylFrame& f, Slot slot) {
   }
   view(cx, f, c, follow);
   cx.host.queue_camera_event();
-  acts(cx, f, slot);
+  acts(cx, f, slot, notes);
   note(cx, 51, {}, {c.pos, follow.rot});
   note(cx, 52, {static_cast<std::uint32_t>(static_cast<std::int32_t>(c.motion_arg)), c.motion_flags & kHeldBit});
   fade(cx, c, slot, follow);

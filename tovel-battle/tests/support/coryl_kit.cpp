@@ -48,10 +48,12 @@ Notes PadFight::step(std::uint8_t push) {
   return coryl::step(cx, frame, kPlayer);
 }
 
-void PadFight::acts() {
+Notes PadFight::acts() {
   CorylCx cx{tables, data, scene, party, party_ai, rand, host};
   CorylFrame frame{input, status, view};
-  coryl::acts(cx, frame, kPlayer);
+  Notes notes;
+  coryl::acts(cx, frame, kPlayer, notes);
+  return notes;
 }
 
 }  // namespace tovel::battle::testkit

@@ -21,6 +21,7 @@ class PadHost final : public CorylHost {
   std::uint32_t ground_height(const ps2f::Vec4&, std::uint32_t) override { return ground; }
   void set_member_object(Slot, bool, std::span<const std::uint8_t> name) override;
   std::uint8_t advance_member_pose(Slot, bool, std::uint32_t speed) override;
+  void body_list(Slot, bool, std::vector<BodyEvent>& out) override { out.insert(out.end(), events.begin(), events.end()); }
   void player_command(const PlayerNote& note) override { notes.push_back(note); }
   std::uint32_t camera_mode() const override { return mode; }
   std::uint8_t camera_selector() const override { return selector; }
@@ -48,6 +49,8 @@ class PadHost final : public CorylHost {
   std::uint32_t releases = 0;
   std::uint32_t stops = 0;
   std::vector<std::string> clips;
+  // The clip events every advance passes.
+  std::vector<BodyEvent> events;
   std::vector<PlayerNote> notes;
 };
 
@@ -71,7 +74,8 @@ struct PadFight {
   FollowAi& follow() { return FollowAi::entry(party_ai, kPlayer); }
   // One frame with the stick pushed by the byte straight up the screen.
   Notes step(std::uint8_t push = 0);
-  void acts();
+  // The act step alone; the notes its blows raised.
+  Notes acts();
 };
 
 }  // namespace tovel::battle::testkit

@@ -7,6 +7,7 @@
 
 #include "tovel/battle/coryl.h"
 #include "tovel/battle/geometry.h"
+#include "tovel/battle/skill.h"
 
 namespace tovel::battle {
 
@@ -59,6 +60,8 @@ struct PlayerView {
   std::uint8_t sequence_view = 0;
   // 1 while the player can neither steer nor act.
   std::uint8_t disabled = 0;
+  // The weapon glow a skill of his lit, which a plain attack without an element puts out.
+  WeaponGlowState glow;
 
   std::uint32_t& view_heading() { return fp_view.z; }
 };
@@ -71,6 +74,9 @@ struct CorylFrame {
 };
 
 namespace coryl {
+
+// The note of one weapon glow a started skill asks for.
+inline constexpr std::uint8_t kGlowNote = 37;
 
 // The player's motion bits.
 inline constexpr std::uint32_t kHeldBit = 1u << 0, kShownBit = 1u << 1, kBusyBit = 1u << 2,
@@ -92,8 +98,9 @@ bool is_auto(const PartyAi& party_ai, Slot slot);
 // The player's follow record made (when missing) and given his slot's motion.
 void sync_follow(const Scene& scene, PartyAi& party_ai, Slot slot);
 
-// The act step, run in the middle of the frame after the camera's.
-void acts(CorylCx& cx, CorylFrame& frame, Slot slot);
+// The act step, run in the middle of the frame after the camera's; a swing's blow adds
+// its notes to `notes`.
+void acts(CorylCx& cx, CorylFrame& frame, Slot slot, Notes& notes);
 // Turns the player toward his target; a target no longer active is dropped.
 void face_target(CorylCx& cx, CorylFrame& frame, Slot slot);
 // The stop request: the flow stops the player's running action.
