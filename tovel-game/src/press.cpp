@@ -38,6 +38,16 @@ std::expected<ScheduledPress, std::string> parse_item(std::string_view item) {
       p.kind = s.kind, p.x = s.x, p.y = s.y;
       return p;
     }
+  // "lX/Y" and "rX/Y": a stick held at that position, each byte 0 to 255, for a push that
+  // is only partway out (the named directions push it fully).
+  if (const auto slash = name.find('/'); slash != std::string::npos && (name[0] == 'l' || name[0] == 'r')) {
+    const auto x = parse_u32(std::string_view(name).substr(1, slash - 1));
+    const auto y = parse_u32(std::string_view(name).substr(slash + 1));
+    if (!x || !y || *x > 255 || *y > 255) return std::unexpected(fmt::format("{}: bad stick position", item));
+    p.kind = name[0] == 'l' ? K::LeftStick : K::RightStick;
+    p.x = static_cast<std::uint8_t>(*x), p.y = static_cast<std::uint8_t>(*y);
+    return p;
+  }
   if (name == "gateout" || name == "gofield") {
     p.hook = name;
     return p;

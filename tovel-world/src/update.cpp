@@ -4,6 +4,7 @@
 // Later steps read what earlier ones wrote in the same frame, so the order is the
 // behaviour.
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include <fmt/core.h>
@@ -201,9 +202,9 @@ void WorldState::update(const FrameInput& input, desktop::Layers& layers, bool a
       {
         FrameContext context(*this, inputs, caller);
         context.get().entry_flag = std::exchange(flags.combat_entry_flag, 0);
-        combat.player_input.stick_dir = input.follow.stick_angle;
-        combat.player_input.stick_mag =
-            static_cast<std::uint8_t>(std::clamp(ps2f::to_i32(input.follow.stick_magnitude), 0, 255));
+        // The player walks by the pad's left stick; the follow record's stick turns the camera.
+        combat.player_input.stick_dir = std::bit_cast<std::uint32_t>(input.pad.left_angle);
+        combat.player_input.stick_mag = input.pad.left_magnitude;
         result = ops.combat_step_characters(*this, context.get());
       }
       CastUpdate frame{this, &input.pad, host};

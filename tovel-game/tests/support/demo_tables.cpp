@@ -13,8 +13,10 @@
 #include "new_game_kit.h"
 #include "record_writer.h"
 #include "tovel/data/fatal.h"
+#include "tovel/data/combat_tables.h"
 #include "tovel/data/tables.h"
 #include "tovel/gen/manifest.h"
+#include "tovel/world/combat/setup.h"
 
 namespace tovel::test {
 namespace {
@@ -129,6 +131,18 @@ Battle demo_battle() {
   return b;
 }
 
+// The player's own rows of the combat group: his acts play the clips of the body the
+// demonstration gives him, he walks 12.5 a frame, and a hit rumbles the pad lightly,
+// more, or most. The group's other rows keep their seeded values.
+Combat demo_player_combat() {
+  Combat c;
+  for (const std::string_view clip : combat::special_motions()) c.player_anims.push_back(clip);
+  c.dam_actu = {10, 20, 30};
+  c.tsp = 12.5f;
+  return c;
+}
+constexpr std::string_view kPlayerCombatFields[] = {"combat.player_anims", "combat.dam_actu", "combat.tsp"};
+
 }  // namespace
 
 FieldTable demo_field_table() {
@@ -178,6 +192,9 @@ const GivenValues& demo_values() {
       if (manifest::find_group(*groups, name) != nullptr) built.emplace(name, bytes);
     auto values = given_values(*groups, built);
     if (!values) fatal(values.error());
+    auto player = given_values(*groups, {{"combat", record_bytes(demo_player_combat())}});
+    if (!player) fatal(player.error());
+    for (const std::string_view field : kPlayerCombatFields) values->emplace(std::string(field), player->at(std::string(field)));
     // The story's areas (area 14 among them) come in through the programs' area globals.
     values->emplace(std::string(kGivenAreaFile), Value::bytes(std::move(files.at("area"))));
     values->emplace(std::string(kGivenFieldFile), Value::bytes(field_file(demo_field_table())));

@@ -38,10 +38,9 @@ PlayerNote member_report(const battle::fellow::MemberNote& note) {
                     .points = {note.position, note.facing}};
 }
 
-// The player's battle control stays out of play for now: its act step advances the
-// player's clip on the member record the field animates too, and with both the field's
-// top menu closes on its second frame.
-battle::Notes PlayFightHooks::player_control(battle::CorylCx&, battle::CorylFrame&, battle::Slot) { return {}; }
+battle::Notes PlayFightHooks::player_control(battle::CorylCx& cx, battle::CorylFrame& frame, battle::Slot player) {
+  return battle::coryl::step(cx, frame, player);
+}
 
 template <class Call>
 void PlayFightHooks::with_player(CombatCx& cx, Call&& call) {

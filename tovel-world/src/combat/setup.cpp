@@ -11,7 +11,6 @@
 namespace tovel::combat {
 namespace {
 
-// The special body's clips in the order the player's acts number them.
 constexpr std::array<std::string_view, ModelRecord::kMotions> kSpecialMotions = {
     "ANM_ctu1nut0", "ANM_ctu1nut1", "ANM_ctu1nut2", "ANM_ctu1nut3", "ANM_ctu1nut4", "ANM_ctu1run0",
     "ANM_ctu1wal0", "ANM_ctu1dmg0", "ANM_ctu1dmg1", "ANM_ctu1dwn0", "ANM_ctu1dwn0", "ANM_ctu1nut2",
@@ -21,6 +20,8 @@ constexpr std::array<std::string_view, ModelRecord::kMotions> kSpecialMotions = 
 constexpr std::string_view kBodyObject = "CMP_trall";
 
 }  // namespace
+
+const std::array<std::string_view, ModelRecord::kMotions>& special_motions() { return kSpecialMotions; }
 
 std::shared_ptr<const CombatSetup> load_area_combat(Volume volume) {
   auto setup = std::make_shared<CombatSetup>();

@@ -53,15 +53,9 @@ TEST(PlayHooks, TheInstalledHooksRunEachMembersControlWhosePlaceReachesItsRecord
 }
 
 TEST(PlayHooks, ThePlayersControlWalksHimByTheStickAndTheFieldsUiHoldsAndReleasesHim) {
-  // The game's hooks with the player's battle control in place.
-  struct Stepped final : PlayFightHooks {
-    battle::Notes player_control(battle::CorylCx& cx, battle::CorylFrame& frame, battle::Slot player) override {
-      return battle::coryl::step(cx, frame, player);
-    }
-  };
   SyntheticFight fight;
   CombatState& c = fight.f.world.combat;
-  c.fight = std::make_shared<Stepped>();
+  c.fight = std::make_shared<PlayFightHooks>();
   const battle::Slot player = c.player_slot.value();
   // The harness's tables walk no distance; the player walks 2.0 a frame here.
   auto setup = std::make_shared<combat::CombatSetup>(*c.shared);

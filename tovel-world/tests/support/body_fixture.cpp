@@ -104,11 +104,17 @@ std::vector<std::uint8_t> special_body_file(std::initializer_list<std::string_vi
     q.object("CLT_ctu1body");
     q.object("CLT_ctu1bodyc1");
   }
+  // The stands, the walk, the run and the down pose loop as the disc's do: a stand that
+  // ended would leave the player's clip-end flag up, and the world never lets a player
+  // whose clip has ended target anyone or open a menu.
+  static constexpr std::string_view kLooping[] = {"ANM_ctu1nut0", "ANM_ctu1nut2", "ANM_ctu1run0", "ANM_ctu1wal0",
+                                                   "ANM_ctu1dwn0"};
   for (const std::string_view clip : kClips) {
     if (std::ranges::find(without, clip) != without.end()) continue;
     AnimBuilder a(q.object(clip), 10);
     a.frame(0);
     at(a, hip, {0, 0, 0});
+    if (std::ranges::find(kLooping, clip) != std::end(kLooping)) a.frame(0xFFFFFFFEu);
     q.anim(a);
   }
   return q.build();

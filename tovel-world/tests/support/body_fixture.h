@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,7 +41,8 @@ std::vector<std::uint8_t> weapon_file(std::string_view name, std::initializer_li
 // "MDL_{name}" as a drawn object whose owner "OWN_{name}" casts the silhouette "SHD_{name}".
 std::vector<std::uint8_t> shadowed_weapon_file(std::string_view name);
 // "ctu1body": "CMP_trall" of a hip and both hands, and one clip of each name the player's
-// acts play but those in `without`; with `colours`, both two-colour objects.
+// acts play but those in `without` (the stands, walk, run and down pose looping); with
+// `colours`, both two-colour objects.
 std::vector<std::uint8_t> special_body_file(std::initializer_list<std::string_view> without = {},
                                             bool colours = true);
 // A member's body file: the figure above as the file `name`.

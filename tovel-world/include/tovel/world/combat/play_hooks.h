@@ -1,8 +1,8 @@
 #pragma once
 // The fight's neighbours as the game runs them: each member's control is the battle's
 // member frame over party motion's wrappers, the ride is world combat's own ride step,
-// and the player's notes reach the world through the player's binding; his battle control
-// (`coryl::step`) is what `player_control` is for, and stays out of play for now.
+// and the player's battle control (`coryl::step`) steers him and hands its notes to the
+// world through the player's binding.
 #include "tovel/battle/coryl_frame.h"
 #include "tovel/battle/fellow_frame.h"
 #include "tovel/world/combat/fight_hooks.h"
@@ -28,7 +28,7 @@ class PlayFightHooks : public FightHooks {
   std::vector<PlayerNote> member_frame(CombatCx& cx, battle::Slot member) override;
 
  protected:
-  // The player's battle control for a frame: the notes it reports; none by default.
+  // The player's battle control for a frame: the notes it reports.
   virtual battle::Notes player_control(battle::CorylCx& cx, battle::CorylFrame& frame, battle::Slot player);
   // The party AI's choice for the members; none until it is built, which leaves their
   // orders as they are.

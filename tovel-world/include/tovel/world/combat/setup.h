@@ -51,6 +51,8 @@ struct ModelRecord {
 };
 
 inline constexpr std::string_view kSpecialModel = "ctu1body";
+// The body's clip of each of the player's acts, in act order.
+const std::array<std::string_view, ModelRecord::kMotions>& special_motions();
 
 // The record, or the loader's error or the name of the first object or clip missing.
 std::expected<ModelRecord, std::string> load_special_model(const ArchiveRef& assets, std::string_view weapon);
