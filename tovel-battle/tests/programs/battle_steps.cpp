@@ -19,6 +19,7 @@
 #include "foe_battle.h"
 #include "follow_battle.h"
 #include "member_battle.h"
+#include "player_battle.h"
 #include "step_lines.h"
 
 namespace {
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
   if (!given || scenario.empty()) return usage();
   if (const auto members = tovel::battle::testkit::run_member_scenario(scenario, frames)) {
     return tovel::test::finish_step_lines(*members, golden);
+  }
+  if (const auto player = tovel::battle::testkit::run_player_scenario(scenario, frames)) {
+    return tovel::test::finish_step_lines(*player, golden);
   }
   if (const auto follow = tovel::battle::testkit::run_follow_scenario(scenario, frames)) {
     return tovel::test::finish_step_lines(*follow, golden);

@@ -1,0 +1,172 @@
+#include "player_battle.h"
+
+#include <bit>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "battle_fnv.h"
+#include "battle_kit.h"
+#include "damage_kit.h"
+#include "tovel/battle/coryl_frame.h"
+#include "tovel/data/lcg64.h"
+
+namespace tovel::battle::testkit {
+// Named apart: the step program's scenarios share one batch.
+namespace player_scenario {
+
+constexpr Slot kPlayer = 0, kFoe = 1;
+constexpr std::uint32_t kClipFrames = 24, kBlowFrame = 12;
+// The pad's script: a walk, two attacks, a skill and a run.
+constexpr std::uint32_t kWalkEnd = 60, kFirstAttack = 70, kSecondAttack = 110, kSkillOrder = 170, kRunStart = 220,
+                        kRunEnd = 260;
+constexpr std::uint8_t kWalkPush = 191, kRunPush = 240;
+// A skill whose motion bit picks act 17, helping the party with the first element's glow.
+constexpr std::int16_t kSkill = 210;
+
+std::uint32_t fb(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// Clips of a fixed length: the stands, the walk and the run loop, the others end; the
+// swings strike on their blow frame. A stop request ends the running command, as the
+// action flow's stop does.
+class ClipHost final : public CorylHost {
+ public:
+  explicit ClipHost(Scene& scene) : scene_(scene) {}
+  ps2f::Vec4 near_point(const ps2f::Vec4& point) const override { return point; }
+  std::uint32_t act(const StageCommand& c, const FrameInfo&) override {
+    if (c.kind == 0 && c.value == 0) {
+      Chara& who = scene_.at(c.slot);
+      who.skill = 0;
+      who.skill_mode = 0;
+    }
+    return 0;
+  }
+  std::uint32_t act_in_frame(const StageCommand&, const FrameInfo&) override { return 0; }
+  Bytes chara_name(Slot) const override { return {}; }
+  void set_member_object(Slot, bool, std::span<const std::uint8_t> name) override {
+    clip_ = std::string(name.begin(), name.end());
+    frame_ = 0;
+  }
+  std::uint8_t advance_member_pose(Slot, bool, std::uint32_t) override {
+    if (++frame_ < kClipFrames) return 0;
+    frame_ = 0;
+    const bool loops = clip_ == "act0" || clip_ == "act2" || clip_ == "act5" || clip_ == "act6";
+    return loops ? 0 : 1;
+  }
+  void body_list(Slot, bool, std::vector<BodyEvent>& out) override {
+    if (frame_ != kBlowFrame || !(clip_ == "act15" || clip_ == "act16")) return;
+    BodyEvent e{};
+    const std::uint32_t kind = 0x8005u;
+    std::memcpy(e.data(), &kind, 4);
+    out.push_back(e);
+  }
+  void player_command(const PlayerNote& note) override {
+    ++notes;
+    kinds_hash = kinds_hash * 31u + note.kind;
+  }
+
+  std::uint32_t notes = 0, kinds_hash = 0;
+
+ private:
+  Scene& scene_;
+  std::string clip_;
+  std::uint32_t frame_ = 0;
+};
+
+struct PlayerScenario {
+  Tables tables = testkit::tables();
+  CorylData data;
+  Scene scene;
+  Party party = Party::none();
+  PartyAi party_ai;
+  Lcg64 random{7};
+  ClipHost host{scene};
+  PlayerView view;
+  PlayerInput input;
+  CombatStatus status{.idle_hold = 0, .fighting = 1, .phase = 0};
+  std::uint32_t blows = 0;
+
+  PlayerScenario() {
+    data.walk_speed = static_cast<std::int32_t>(fb(1.0f));
+    for (int act = 0; act < 26; ++act) data.clips.push_back("act" + std::to_string(act));
+    // The plain attack a physical blow, and the skill's row.
+    if (tables.skills.size() < 2) tables.skills.resize(2);
+    tables.skills[1] = skill_row({});
+    tables.skills[kSkill].flags = 0x100 | 0x400 | 0x04 | 0x01;
+    SceneBuilder b;
+    b.member(sample_param(1));
+    b.last().head().flags = 0x01;
+    b.foe(sample_foe(0x20));
+    scene = b.build();
+    party.members[0] = kPlayer;
+    party.count = 1;
+    scene.at(kPlayer).pos = {fb(500), fb(500), 0, ps2f::kOne};
+    scene.at(kPlayer).motion_flags |= coryl::kStoppedBit;
+    scene.at(kFoe).pos = {fb(500), fb(300), 0, ps2f::kOne};
+    scene.at(kFoe).max_hp = 30000;
+    scene.at(kFoe).hp = 30000;
+    FollowAi::entry(party_ai, kPlayer).run_speed = fb(2.0f);
+    input.bounds = FieldBounds{0, 0, fb(1000), fb(1000)};
+    input.stick_dir = fb(3.14159265f);
+  }
+
+  void order(std::int16_t skill) {
+    Chara& c = scene.at(kPlayer);
+    c.skill = skill;
+    c.skill_mode = 1;
+    c.target = kFoe;
+  }
+
+  std::uint8_t push(std::uint32_t n) const {
+    if (n < kWalkEnd) return kWalkPush;
+    if (n >= kRunStart && n < kRunEnd) return kRunPush;
+    return 0;
+  }
+
+  std::string frame_line(std::uint32_t n) {
+    if (n == kFirstAttack || n == kSecondAttack) order(1);
+    if (n == kSkillOrder) order(kSkill);
+    input.stick_mag = push(n);
+    CorylCx cx{tables, data, scene, party, party_ai, random, host};
+    cx.frame.frame = n;
+    CorylFrame frame{input, status, view};
+    for (const BattleNote& note : coryl::step(cx, frame, kPlayer)) {
+      const auto* a = std::get_if<note::Affect>(&note);
+      if (a != nullptr && a->on == Who::chara(kFoe)) ++blows;
+    }
+    // The skill's running action ends with its motion, as the action flow's does.
+    Chara& c = scene.at(kPlayer);
+    if (c.clip_ended != 0 && c.skill > 1) {
+      c.skill = 0;
+      c.skill_mode = 0;
+    }
+    const FollowAi& f = FollowAi::entry(party_ai, kPlayer);
+    BattleFnv h;
+    h.vec(c.pos);
+    h.vec(f.rot);
+    h.u32(c.motion_flags);
+    h.u16(static_cast<std::uint16_t>(c.motion));
+    h.u16(static_cast<std::uint16_t>(c.motion_arg));
+    h.u16(c.skill_mode);
+    h.u32(c.down_level);
+    h.u32(f.speed);
+    h.u16(static_cast<std::uint16_t>(view.clip_speed));
+    h.u16(static_cast<std::uint16_t>(view.attack_end_count));
+    h.u32(host.kinds_hash);
+    h.u32(blows);
+    return fmt::format("frame {} {:016x} act={} arg={} pos=({:.1f}, {:.1f}) notes={} blows={}", n, h.value(), c.motion,
+                       c.motion_arg, std::bit_cast<float>(c.pos.x), std::bit_cast<float>(c.pos.y), host.notes, blows);
+  }
+};
+
+}  // namespace player_scenario
+
+std::optional<std::vector<std::string>> run_player_scenario(std::string_view name, std::uint32_t frames) {
+  if (name != "player") return std::nullopt;
+  player_scenario::PlayerScenario s;
+  std::vector<std::string> lines;
+  for (std::uint32_t n = 0; n < frames; ++n) lines.push_back(s.frame_line(n));
+  return lines;
+}
+
+}  // namespace tovel::battle::testkit

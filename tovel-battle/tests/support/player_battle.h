@@ -1,0 +1,19 @@
+#pragma once
+// The player character fought headless for the step program: his battle control steps him
+// every frame on a world of fixed-length clips whose swings strike on a fixed frame, steered
+// by a scripted pad (a walk, two plain attacks, a skill, a run that the follow record's
+// running speed carries, and the idle stand after). One line a frame: the hash of his slot,
+// follow record and view, then his act, chain step, place, the notes he handed the world
+// and the blows he struck at the foe so far.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovel::battle::testkit {
+
+// The lines of the named player scenario ("player"), or none for another name.
+std::optional<std::vector<std::string>> run_player_scenario(std::string_view name, std::uint32_t frames);
+
+}  // namespace tovel::battle::testkit
