@@ -8,6 +8,7 @@
 
 #include "support/coryl_kit.h"
 #include "support/float_bits.h"
+#include "support/player_battle.h"
 
 namespace tovel::battle {
 namespace coryl_frame_test {
@@ -156,6 +157,12 @@ TEST(CorylStep, EveryFrameTellsWhereHeStandsAndHisChainStep) {
   EXPECT_EQ(count(kinds, 51), 1u);
   EXPECT_EQ(count(kinds, 52), 1u);
   EXPECT_EQ(fight.view.look.z, f32(140.0f));
+}
+
+// 100,000 frames of a random pad, with attacks, skills, downs and returns ordered at
+// random: the player's state, act and HP never leave their ranges.
+TEST(CorylSoak, ARandomPadKeepsHisStateActAndHpInTheirRanges) {
+  EXPECT_EQ(testkit::player_soak(100000, 17), std::nullopt);
 }
 
 }  // namespace coryl_frame_test

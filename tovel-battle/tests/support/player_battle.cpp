@@ -1,5 +1,6 @@
 #include "player_battle.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -159,7 +160,44 @@ struct PlayerScenario {
   }
 };
 
+// A random frame's pad and orders; the player is put down, and brought back, now and then.
+void shake(PlayerScenario& s, Lcg64& pad) {
+  const std::uint32_t r = pad.next_u32();
+  s.input.stick_mag = static_cast<std::uint8_t>(r);
+  s.input.hold = static_cast<std::uint8_t>((r >> 8) & 1u);
+  s.input.stick_dir = fb(static_cast<float>(pad.next_u32() % 6283u) / 1000.0f);
+  Chara& c = s.scene.at(kPlayer);
+  const std::uint32_t pick = (r >> 9) % 600u;
+  if (pick < 20) s.order(1);
+  else if (pick < 22) s.order(kSkill);
+  else if (pick == 22 && c.state == 0) c.state = 2, c.down_clock = 90;
+  else if (pick == 23 && c.state == 4) c.state = 5, c.down_clock = 0;
+}
+
 }  // namespace player_scenario
+
+std::optional<std::string> player_soak(std::uint32_t frames, std::uint64_t seed) {
+  player_scenario::PlayerScenario s;
+  Lcg64 pad{seed};
+  std::array<bool, 6> states{};
+  std::array<bool, 26> acts{};
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    player_scenario::shake(s, pad);
+    (void)s.frame_line(n);
+    const Chara& c = s.scene.at(player_scenario::kPlayer);
+    if (c.state > 5) return fmt::format("frame {}: state {}", n, c.state);
+    if (c.motion < 0 || c.motion > 25) return fmt::format("frame {}: act {}", n, c.motion);
+    if (c.hp < 0 || c.hp > c.max_hp) return fmt::format("frame {}: HP {} of {}", n, c.hp, c.max_hp);
+    states[c.state] = true;
+    acts[static_cast<std::size_t>(c.motion)] = true;
+  }
+  // A soak that never went down, came back, swung, ran or used its skill proved nothing.
+  for (const std::uint16_t state : {0, 2, 3, 4, 5})
+    if (!states[state]) return fmt::format("the soak never reached state {}", state);
+  for (const std::int16_t act : {0, 5, 6, 10, 15, 16, 17})
+    if (!acts[static_cast<std::size_t>(act)]) return fmt::format("the soak never reached act {}", act);
+  return std::nullopt;
+}
 
 std::optional<std::vector<std::string>> run_player_scenario(std::string_view name, std::uint32_t frames) {
   if (name != "player") return std::nullopt;

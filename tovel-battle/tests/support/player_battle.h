@@ -16,4 +16,10 @@ namespace tovel::battle::testkit {
 // The lines of the named player scenario ("player"), or none for another name.
 std::optional<std::vector<std::string>> run_player_scenario(std::string_view name, std::uint32_t frames);
 
+// The same player for `frames` frames of random pad records (push, direction, hold), with
+// attacks and skills ordered and the player put down and brought back at random: the
+// first frame whose state, act or HP left its range, said as a sentence; none when every
+// frame kept them.
+std::optional<std::string> player_soak(std::uint32_t frames, std::uint64_t seed);
+
 }  // namespace tovel::battle::testkit
