@@ -24,7 +24,7 @@ std::vector<std::uint8_t> PadHost::kinds() const {
   return out;
 }
 
-PadFight::PadFight(const std::vector<std::uint32_t>& draws) : rand(draws) {
+PadField::PadField() {
   data.walk_speed = static_cast<std::int32_t>(f32(1.0f));
   for (int act = 0; act < 26; ++act) data.clips.push_back("act" + std::to_string(act));
   SceneBuilder b;
@@ -34,12 +34,14 @@ PadFight::PadFight(const std::vector<std::uint32_t>& draws) : rand(draws) {
   scene = b.build();
   party.members[0] = kPlayer;
   party.count = 1;
-  player().pos = {f32(500), f32(500), 0, ps2f::kOne};
+  scene.at(kPlayer).pos = {f32(500), f32(500), 0, ps2f::kOne};
   scene.at(kFoe).pos = {f32(500), f32(400), 0, ps2f::kOne};
-  follow().run_speed = f32(2.0f);
+  FollowAi::entry(party_ai, kPlayer).run_speed = f32(2.0f);
   input.bounds = FieldBounds{0, 0, f32(1000), f32(1000)};
   input.stick_dir = f32(3.14159265f);
 }
+
+PadFight::PadFight(const std::vector<std::uint32_t>& draws) : rand(draws) {}
 
 Notes PadFight::step(std::uint8_t push) {
   input.stick_mag = push;

@@ -54,20 +54,27 @@ class PadHost final : public CorylHost {
   std::vector<PlayerNote> notes;
 };
 
-// The player (slot 0, a party member walking 1.0 a frame and running 2.0) and a foe
-// (slot 1) on a field from 0 to 1000 each way.
-struct PadFight {
+// The player (slot 0, a party member at (500, 500) walking 1.0 a frame and running 2.0,
+// his acts playing clips "act0" to "act25") and a foe (slot 1, at (500, 400)) on a field
+// from 0 to 1000 each way, the stick pointing up the screen.
+struct PadField {
   static constexpr Slot kPlayer = 0, kFoe = 1;
   Tables tables = testkit::tables();
   CorylData data;
   Scene scene;
   Party party = Party::none();
   PartyAi party_ai;
-  ScriptedRand rand;
-  PadHost host;
   PlayerView view;
   PlayerInput input;
   CombatStatus status{.idle_hold = 0, .fighting = 1, .phase = 0};
+
+  PadField();
+};
+
+// That field with a host of the test's making and scripted draws.
+struct PadFight : PadField {
+  ScriptedRand rand;
+  PadHost host;
 
   explicit PadFight(const std::vector<std::uint32_t>& draws = {});
   Chara& player() { return scene.at(kPlayer); }

@@ -8,6 +8,7 @@
 
 #include "battle_fnv.h"
 #include "battle_kit.h"
+#include "coryl_kit.h"
 #include "damage_kit.h"
 #include "tovel/battle/coryl_frame.h"
 #include "tovel/data/lcg64.h"
@@ -16,7 +17,7 @@ namespace tovel::battle::testkit {
 // Named apart: the step program's scenarios share one batch.
 namespace player_scenario {
 
-constexpr Slot kPlayer = 0, kFoe = 1;
+constexpr Slot kPlayer = PadField::kPlayer, kFoe = PadField::kFoe;
 constexpr std::uint32_t kClipFrames = 24, kBlowFrame = 12;
 // The pad's script: a walk, two attacks, a skill and a run.
 constexpr std::uint32_t kWalkEnd = 60, kFirstAttack = 70, kSecondAttack = 110, kSkillOrder = 170, kRunStart = 220,
@@ -74,41 +75,20 @@ class ClipHost final : public CorylHost {
   std::uint32_t frame_ = 0;
 };
 
-struct PlayerScenario {
-  Tables tables = testkit::tables();
-  CorylData data;
-  Scene scene;
-  Party party = Party::none();
-  PartyAi party_ai;
+struct PlayerScenario : PadField {
   Lcg64 random{7};
   ClipHost host{scene};
-  PlayerView view;
-  PlayerInput input;
-  CombatStatus status{.idle_hold = 0, .fighting = 1, .phase = 0};
   std::uint32_t blows = 0;
 
   PlayerScenario() {
-    data.walk_speed = static_cast<std::int32_t>(fb(1.0f));
-    for (int act = 0; act < 26; ++act) data.clips.push_back("act" + std::to_string(act));
     // The plain attack a physical blow, and the skill's row.
     if (tables.skills.size() < 2) tables.skills.resize(2);
     tables.skills[1] = skill_row({});
     tables.skills[kSkill].flags = 0x100 | 0x400 | 0x04 | 0x01;
-    SceneBuilder b;
-    b.member(sample_param(1));
-    b.last().head().flags = 0x01;
-    b.foe(sample_foe(0x20));
-    scene = b.build();
-    party.members[0] = kPlayer;
-    party.count = 1;
-    scene.at(kPlayer).pos = {fb(500), fb(500), 0, ps2f::kOne};
     scene.at(kPlayer).motion_flags |= coryl::kStoppedBit;
-    scene.at(kFoe).pos = {fb(500), fb(300), 0, ps2f::kOne};
+    scene.at(kFoe).pos.y = fb(300);
     scene.at(kFoe).max_hp = 30000;
     scene.at(kFoe).hp = 30000;
-    FollowAi::entry(party_ai, kPlayer).run_speed = fb(2.0f);
-    input.bounds = FieldBounds{0, 0, fb(1000), fb(1000)};
-    input.stick_dir = fb(3.14159265f);
   }
 
   void order(std::int16_t skill) {
@@ -125,22 +105,8 @@ struct PlayerScenario {
   }
 
   std::string frame_line(std::uint32_t n) {
-    if (n == kFirstAttack || n == kSecondAttack) order(1);
-    if (n == kSkillOrder) order(kSkill);
-    input.stick_mag = push(n);
-    CorylCx cx{tables, data, scene, party, party_ai, random, host};
-    cx.frame.frame = n;
-    CorylFrame frame{input, status, view};
-    for (const BattleNote& note : coryl::step(cx, frame, kPlayer)) {
-      const auto* a = std::get_if<note::Affect>(&note);
-      if (a != nullptr && a->on == Who::chara(kFoe)) ++blows;
-    }
-    // The skill's running action ends with its motion, as the action flow's does.
-    Chara& c = scene.at(kPlayer);
-    if (c.clip_ended != 0 && c.skill > 1) {
-      c.skill = 0;
-      c.skill_mode = 0;
-    }
+    step(n);
+    const Chara& c = scene.at(kPlayer);
     const FollowAi& f = FollowAi::entry(party_ai, kPlayer);
     BattleFnv h;
     h.vec(c.pos);
@@ -157,6 +123,25 @@ struct PlayerScenario {
     h.u32(blows);
     return fmt::format("frame {} {:016x} act={} arg={} pos=({:.1f}, {:.1f}) notes={} blows={}", n, h.value(), c.motion,
                        c.motion_arg, std::bit_cast<float>(c.pos.x), std::bit_cast<float>(c.pos.y), host.notes, blows);
+  }
+
+  void step(std::uint32_t n) {
+    if (n == kFirstAttack || n == kSecondAttack) order(1);
+    if (n == kSkillOrder) order(kSkill);
+    input.stick_mag = push(n);
+    CorylCx cx{tables, data, scene, party, party_ai, random, host};
+    cx.frame.frame = n;
+    CorylFrame frame{input, status, view};
+    for (const BattleNote& note : coryl::step(cx, frame, kPlayer)) {
+      const auto* a = std::get_if<note::Affect>(&note);
+      if (a != nullptr && a->on == Who::chara(kFoe)) ++blows;
+    }
+    // The skill's running action ends with its motion, as the action flow's does.
+    Chara& c = scene.at(kPlayer);
+    if (c.clip_ended != 0 && c.skill > 1) {
+      c.skill = 0;
+      c.skill_mode = 0;
+    }
   }
 };
 
@@ -198,6 +183,18 @@ std::optional<std::string> player_soak(std::uint32_t frames, std::uint64_t seed)
     if (!acts[static_cast<std::size_t>(act)]) return fmt::format("the soak never reached act {}", act);
   return std::nullopt;
 }
+
+PlayerRun::PlayerRun() : scenario_(std::make_unique<player_scenario::PlayerScenario>()) {}
+PlayerRun::~PlayerRun() = default;
+
+void PlayerRun::frames(std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    scenario_->step(frame_);
+    frame_ = frame_ + 1 == 300 ? 0 : frame_ + 1;
+  }
+}
+
+std::uint32_t PlayerRun::notes() const { return scenario_->host.notes; }
 
 std::optional<std::vector<std::string>> run_player_scenario(std::string_view name, std::uint32_t frames) {
   if (name != "player") return std::nullopt;

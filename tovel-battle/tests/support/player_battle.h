@@ -6,12 +6,32 @@
 // follow record and view, then his act, chain step, place, the notes he handed the world
 // and the blows he struck at the foe so far.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tovel::battle::testkit {
+
+namespace player_scenario {
+struct PlayerScenario;
+}
+
+// The scenario's player kept from call to call, for the benchmark: each call steps the
+// next frames of the pad's script, which starts again every 300 frames.
+class PlayerRun {
+ public:
+  PlayerRun();
+  ~PlayerRun();
+  void frames(std::uint32_t count);
+  // The notes the player handed the world so far, so the steps are not optimised away.
+  std::uint32_t notes() const;
+
+ private:
+  std::unique_ptr<player_scenario::PlayerScenario> scenario_;
+  std::uint32_t frame_ = 0;
+};
 
 // The lines of the named player scenario ("player"), or none for another name.
 std::optional<std::vector<std::string>> run_player_scenario(std::string_view name, std::uint32_t frames);
