@@ -10,6 +10,7 @@
 #include "battle_kit.h"
 #include "damage_kit.h"
 #include "fellow_kit.h"
+#include "tovel/battle/affect.h"
 
 namespace tovel::battle {
 namespace fellow_frame_test {

@@ -5,6 +5,8 @@
 
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/veyla.h"
+#include "tovel/battle/boss/vorrakh.h"
 #include "tovel/data/log.h"
 
 namespace tovel::battle {
@@ -116,7 +118,7 @@ struct DefTable {
 
 DefTable make_table() {
   DefTable t;
-  t.first[0] = numbered_def(0, "x11", "CMP_trall", {}, not_built<0>, {0, 1},
+  t.first[0] = numbered_def(0, "x11", "CMP_trall", {}, vorrakh::setup_from, {0, 1},
                         {kDefAge, nest(kVorrakhInner), kDefClear, kind_step(1, 8)}, {kind_step(1, 9)}, 62, 0);
   t.first[1] = numbered_def(1, "x21", "CMP_trall", {"CMP_ex21mon1", "CMP_ex21mon2", "CMP_ex21mon3"}, not_built<1>,
                         {0, 21, 20, 19}, {kind_step(21, 0), nest(kQuillanInner)}, {kind_step(19, 9)}, 63, 0);
@@ -131,7 +133,7 @@ DefTable make_table() {
   t.first[3].anim_prefix = "ANM_ex4x";
   t.first[4] = numbered_def(4, "x51", "CMP_trall", {"CMP_trall", "CMP_trall2", "CMP_trallx"}, not_built<4>, {4, 3, 5},
                         {kind_step(4, 11), kDefAge, kind_step(4, 13), nest(kDuskelInner), kind_step(4, 12)}, {}, 70, 2);
-  t.first[5] = numbered_def(5, "x61", "CMP_trall1", {"CMP_trall2"}, not_built<5>, {0, 12},
+  t.first[5] = numbered_def(5, "x61", "CMP_trall1", {"CMP_trall2"}, veyla::setup_from, {0, 12},
                         {kind_step(12, 0), nest(kVeylaInner), kDefClear, kind_step(12, 8)}, {kind_step(12, 9)}, 72, 0);
   t.first[5].anim_source = 1;
   t.first[5].anim_prefix = "ANM_ex6x";

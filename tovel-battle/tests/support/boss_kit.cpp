@@ -30,6 +30,7 @@ BossFight::BossFight() : tables(testkit::tables()) {
   ctx.settings.context = &camera;
   ctx.settings.tables = &tables;
   ctx.rand = &rand;
+  ctx.combat = &combat;
   ctx.current = kBossSlot;
   body.part.hold = 0;
 }

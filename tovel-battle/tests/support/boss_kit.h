@@ -12,6 +12,7 @@
 #include "tovel/battle/party.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
+#include "tovel/data/combat_tables.h"
 #include "tovel/data/mt19937.h"
 #include "float_bits.h"
 
@@ -41,6 +42,8 @@ inline constexpr Slot kBossSlot = 3;
 
 struct BossFight {
   Tables tables;
+  // The volume's combat lists, empty until a test fills them.
+  Combat combat;
   Scene scene;
   Party party;
   BattleSituation situation;

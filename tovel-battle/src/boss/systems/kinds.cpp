@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "tovel/battle/boss/systems.h"
+#include "tovel/battle/boss/veyla.h"
+#include "tovel/battle/boss/vorrakh.h"
 #include "tovel/data/log.h"
 
 namespace tovel::battle::systems {
@@ -24,6 +26,27 @@ void step_nothing(BossSystem& system, std::uint8_t /*phase*/, BossPart& /*part*/
 
 constexpr BossSystemOps kNotBuilt{prepare_nothing, step_nothing, nullptr};
 
+// The kinds whose fights have arrived: their operations and their fresh state.
+void make_system(BossSystem& system) {
+  switch (system.kind) {
+    case 0:
+      system.ops = &boss::kWaveOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<boss::WaveState>());
+      return;
+    case 1:
+      system.ops = &vorrakh::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<vorrakh::VorrakhSystem>());
+      return;
+    case 12:
+      system.ops = &veyla::kOps;
+      system.owned = CloneBox<SystemState>(std::make_unique<veyla::VeylaSystem>());
+      return;
+    default:
+      system.ops = &kNotBuilt;
+      return;
+  }
+}
+
 }  // namespace
 
 BossSystems from_kinds(std::span<const std::uint8_t> kinds) {
@@ -32,7 +55,7 @@ BossSystems from_kinds(std::span<const std::uint8_t> kinds) {
   for (const std::uint8_t kind : kinds) {
     BossSystem system;
     system.kind = kind;
-    system.ops = &kNotBuilt;
+    make_system(system);
     list.emplace_back(kind, std::move(system));
   }
   return list;

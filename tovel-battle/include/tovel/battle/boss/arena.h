@@ -1,0 +1,72 @@
+#pragma once
+// What the single-body fights share besides the pattern interpreter: the arena test, the
+// act timer's stage and counter, references to pool objects, the checked reads of the
+// combat group's lists, and a blow on the party from a part alone.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tovel/battle/boss/body.h"
+#include "tovel/battle/boss/ctx.h"
+#include "tovel/data/ps2f_vec.h"
+
+namespace tovel::battle::boss {
+
+// Whether the point lies inside the arena around the part's aim point: 2500.0 each way on
+// the field's plane (3000.0 less a margin of 500.0), the point first moved back inside
+// the wrapping field.
+bool in_arena(const BossPart& part, const BattleCtx& ctx, const ps2f::Vec4& point);
+
+// A pool object a fight waits on: live while present, inside the pool, taken and alive.
+struct ObjectRef {
+  std::int32_t presence = 0, index = 0;
+  bool operator==(const ObjectRef&) const = default;
+  static ObjectRef to(std::int32_t index) { return {1, index}; }
+  bool live(const ObjectPool& pool) const;
+};
+
+// The act timer: its low half the stage, its high half the counter.
+void set_stage(BossPart& part, std::uint16_t stage, std::uint16_t counter = 0);
+void set_counter(BossPart& part, std::uint16_t counter);
+// The counter rises by one; the value it had before.
+std::uint16_t count_up(BossPart& part);
+// The part motion's whole frame (8.8 fixed point).
+inline std::uint32_t whole_frame(const BossPart& part) { return part.motion.frame >> 8; }
+
+// The list's word, 0 past its end; the list of the lists by index, empty past the end; a
+// clip name, none past the end.
+std::int32_t word_at(std::span<const std::int32_t> list, std::int64_t i);
+std::span<const std::int32_t> list_at(const std::vector<std::vector<std::int32_t>>& lists, std::size_t i);
+std::vector<std::optional<std::string>> clip_table(std::span<const std::optional<std::string_view>> clips);
+
+// A slot the fight may act on: present, listed and standing.
+bool standing(const BattleCtx& ctx, std::optional<Slot> slot);
+// The party's standing members, leader first.
+std::vector<Slot> standing_members(const BattleCtx& ctx);
+// Bit i for the party member whose character id is the slot's, 31 when none is.
+std::int32_t member_bit(const BattleCtx& ctx, Slot slot);
+
+// `Boss::hit_party` for a part stepped out of its body.
+std::uint32_t hit_party(BossPart& part, BattleCtx& ctx, std::optional<Slot> target, std::optional<ps2f::Vec4> centre,
+                        std::uint64_t skill);
+
+// The protect countdown stands still while the boss is off the field in its first phase.
+void hold_protect_countdown(const BossPart& part, BattleCtx& ctx);
+// Whether the protect gauge reached half the maximum of the slot's own foe row.
+bool gauge_half_full(BattleCtx& ctx);
+
+// The wave system's state (kind 0): the clip world combat draws beside the body.
+struct WaveState final : SystemState {
+  Motion motion;
+  std::unique_ptr<SystemState> clone() const override { return std::make_unique<WaveState>(*this); }
+  bool same(const SystemState& other) const override;
+};
+extern const BossSystemOps kWaveOps;
+
+// The wave: the motion of the first system of kind 0 that has its state; none without.
+Motion* find_wave(BossSystems& others);
+
+}  // namespace tovel::battle::boss

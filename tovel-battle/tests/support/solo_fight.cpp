@@ -1,0 +1,70 @@
+#include "solo_fight.h"
+
+#include "damage_kit.h"
+#include "tovel/battle/boss/systems.h"
+#include "tovel/data/fatal.h"
+
+namespace tovel::battle::testkit {
+
+SoloFight::SoloFight(std::uint16_t number, const Combat& lists, std::int32_t clip_frames) {
+  combat = lists;
+  tables.bosses = {fighter_row(0x80)};
+  ctx.anim_lookup = [clip_frames](std::string_view) { return AnimInfo{clip_frames, 0}; };
+  ctx.current = kBossSlot;
+  const BossDef* def = boss_def(number);
+  if (def == nullptr || def->set_up == nullptr) tovel::fatal("a fight the test names");
+  body = def->set_up(ctx, {pt(0.0f, 500.0f), pt(0.0f, 0.0f), {0, 0, 0, ps2f::kOne}, pt(0.0f, 0.0f)});
+  body.begin_frame(ctx);
+}
+
+void SoloFight::frame() {
+  ctx.current = kBossSlot;
+  systems::run_second_list(body, ctx);
+  (void)body.take_instructions();
+  systems::run_first_list(body, ctx);
+  systems::change_form(body, ctx);
+  body.begin_frame(ctx);
+}
+
+void SoloFight::hit(std::uint16_t kind, std::int16_t amount) {
+  Chara& b = boss();
+  b.affect_kind = kind;
+  b.affect_amount = amount;
+  b.cause = Slot{0};
+  ctx.current = kBossSlot;
+  systems::run_hit_list(body, ctx);
+  boss().affect_kind = 0;
+}
+
+std::vector<std::string> SoloFight::take() {
+  std::vector<std::string> out;
+  for (const BattleCommand& c : ctx.commands) out.push_back(battle::describe(c));
+  ctx.commands.clear();
+  ctx.notes.clear();
+  return out;
+}
+
+namespace {
+template <class T>
+T& owned(Boss& body, std::uint8_t kind) {
+  const std::optional<systems::KindBorrow> k = systems::take_kind(body.systems, kind);
+  T* state = k ? dynamic_cast<T*>(k->state) : nullptr;
+  if (state == nullptr) tovel::fatal("a system the def names");
+  return *state;
+}
+}  // namespace
+
+vorrakh::VorrakhSystem& SoloFight::vorrakh() { return owned<vorrakh::VorrakhSystem>(body, 1); }
+veyla::VeylaSystem& SoloFight::veyla() { return owned<veyla::VeylaSystem>(body, 12); }
+Motion& SoloFight::wave() { return owned<boss::WaveState>(body, 0).motion; }
+
+std::vector<std::size_t> SoloFight::objects_of_type(std::uint8_t type) const {
+  std::vector<std::size_t> out;
+  const ObjectPool& pool = body.part.pool;
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    if (pool.at(i).kind != kPoolFree && pool.at(i).blueprint.type() == type) out.push_back(i);
+  }
+  return out;
+}
+
+}  // namespace tovel::battle::testkit

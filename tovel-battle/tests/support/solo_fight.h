@@ -1,0 +1,37 @@
+#pragma once
+// A single-body boss fight on the small boss field: the def's own set-up on the boss slot
+// with the combat lists a test writes, every clip a fixed number of frames long, and world
+// combat's frame order around the one body.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "boss_kit.h"
+#include "tovel/battle/boss/veyla.h"
+#include "tovel/battle/boss/vorrakh.h"
+
+namespace tovel::battle::testkit {
+
+struct SoloFight : BossFight {
+  // The boss slot's row carries a protect maximum of 101.
+  SoloFight(std::uint16_t number, const Combat& lists, std::int32_t clip_frames = 60);
+
+  // One boss frame: the second list, the kept instructions, the first list, the next frame.
+  void frame();
+  void frames(std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) frame();
+  }
+  // A hit on the boss slot, through the def's hit list now.
+  void hit(std::uint16_t kind, std::int16_t amount);
+  // The commands queued since the last take, each as its log line.
+  std::vector<std::string> take();
+
+  BossPart& part() { return body.part; }
+  vorrakh::VorrakhSystem& vorrakh();
+  veyla::VeylaSystem& veyla();
+  Motion& wave();
+  // The pool's taken entries of a type.
+  std::vector<std::size_t> objects_of_type(std::uint8_t type) const;
+};
+
+}  // namespace tovel::battle::testkit
