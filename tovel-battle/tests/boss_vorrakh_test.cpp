@@ -18,7 +18,7 @@ namespace {
 using testkit::SoloFight;
 using testkit::kBossSlot;
 
-Combat lists(std::vector<std::int32_t> normal, std::vector<std::int32_t> super = {2, 10, -1},
+Combat vorrakh_lists(std::vector<std::int32_t> normal, std::vector<std::int32_t> super = {2, 10, -1},
              std::vector<std::int32_t> epitaph = {2, 10, -1}) {
   Combat c;
   c.vorrakh_acts = {std::move(normal), std::move(super), std::move(epitaph)};
@@ -34,11 +34,8 @@ Combat lists(std::vector<std::int32_t> normal, std::vector<std::int32_t> super =
 }
 
 // The idle wait keeps the set-up's first code from acting at once.
-const std::vector<std::int32_t> kQuiet = {2, 10, -1};
+const std::vector<std::int32_t> kVorrakhQuiet = {2, 10, -1};
 
-void all_down(SoloFight& f) {
-  for (std::size_t i = 0; i < 3; ++i) f.member(i).state = 2;
-}
 
 const cmd::SkillStarted* last_skill(const BattleCtx& ctx) {
   const cmd::SkillStarted* found = nullptr;
@@ -79,8 +76,8 @@ TEST(Vorrakh, PatternCodesSetTheirActsAndAnswerTheNextPosition) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    SoloFight f(0, lists(kQuiet));
-    if (c.party_down) all_down(f);
+    SoloFight f(0, vorrakh_lists(kVorrakhQuiet));
+    if (c.party_down) f.party_down();
     f.part().wait = 0;
     EXPECT_EQ(vorrakh::pattern_step(f.vorrakh(), f.part(), f.ctx, c.codes, c.position), c.next);
     EXPECT_EQ(f.part().act, c.act);
@@ -97,7 +94,7 @@ TEST(Vorrakh, CodeTenTakesOneDrawAndItsIndexIsTheRemaindersMagnitude) {
   const Case kCases[] = {{-4, 162}, {5, 163}, {3, 161}, {-3, 161}, {-5, 163}, {7, 162}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.r);
-    SoloFight f(0, lists(kQuiet));
+    SoloFight f(0, vorrakh_lists(kVorrakhQuiet));
     f.take();
     testkit::ScriptedRand rand({static_cast<std::uint32_t>(c.r)});
     f.ctx.rand = &rand;
@@ -130,8 +127,8 @@ TEST(Vorrakh, SkillCodesAimAtTheirTargetsOrWaitThirtyFrames) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    SoloFight f(0, lists(kQuiet));
-    if (c.party_down) all_down(f);
+    SoloFight f(0, vorrakh_lists(kVorrakhQuiet));
+    if (c.party_down) f.party_down();
     f.take();
     (void)vorrakh::pattern_step(f.vorrakh(), f.part(), f.ctx, c.codes, 0);
     const cmd::SkillStarted* s = last_skill(f.ctx);
@@ -157,20 +154,20 @@ std::uint32_t frames_until_grab(SoloFight& f, std::uint32_t limit) {
 
 TEST(Vorrakh, WaitsHoldThirtyFramesForGoodOrUntilTheActionEnds) {
   {
-    SoloFight f(0, lists({2, -1, 14, -1}));
+    SoloFight f(0, vorrakh_lists({2, -1, 14, -1}));
     EXPECT_EQ(f.part().wait, 30);
     EXPECT_EQ(frames_until_grab(f, 100), 32u);
   }
   {
-    SoloFight f(0, lists({8, 2, -1, 14, -1}));
-    all_down(f);
+    SoloFight f(0, vorrakh_lists({8, 2, -1, 14, -1}));
+    f.party_down();
     f.part().pattern_position = 1;
     (void)vorrakh::restart_pattern(f.vorrakh(), f.part(), f.ctx);
     EXPECT_EQ(f.part().wait, -1);
     EXPECT_EQ(frames_until_grab(f, 300), 0u);
   }
   {
-    SoloFight f(0, lists({2, -2, 14, -1}));
+    SoloFight f(0, vorrakh_lists({2, -2, 14, -1}));
     f.boss().skill = 161;
     EXPECT_EQ(frames_until_grab(f, 50), 0u);
     f.boss().skill = 0;
@@ -196,7 +193,7 @@ TEST(Vorrakh, TheMagicKeepsOnlyTheLastMembersBoltAndSpawnsOneBurstWithoutMembers
   const Case kCases[] = {{"three members standing", false, 3, 3}, {"no member standing", true, 0, 1}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    SoloFight f(0, lists({16, -1}));
+    SoloFight f(0, vorrakh_lists({16, -1}));
     f.take();
     f.frame();  // stage 0
     EXPECT_EQ(f.part().act, 6);
@@ -238,7 +235,7 @@ TEST(Vorrakh, TheMagicKeepsOnlyTheLastMembersBoltAndSpawnsOneBurstWithoutMembers
 
 TEST(Vorrakh, AWholeTurnLeavesTheHeadingsDirection) {
   // The back away from a standing target: its heading plus pi, shifted by a whole turn.
-  SoloFight f(0, lists({7, -1}));
+  SoloFight f(0, vorrakh_lists({7, -1}));
   f.boss().target = Slot{0};
   f.frame();
   EXPECT_EQ(f.part().act, 8);
@@ -248,7 +245,7 @@ TEST(Vorrakh, AWholeTurnLeavesTheHeadingsDirection) {
 }
 
 TEST(Vorrakh, TheSuperListIsTakenOnceAtHalfGaugeAndNeverAfterTheDrain) {
-  SoloFight f(0, lists(kQuiet, {14, -1}, {2, 10, -1}));
+  SoloFight f(0, vorrakh_lists(kVorrakhQuiet, {14, -1}, {2, 10, -1}));
   auto& stats = f.boss().foe()->shared.write();
   stats.protect = 49;
   f.hit(1, 10);
@@ -283,7 +280,7 @@ TEST(Vorrakh, TheSuperListIsTakenOnceAtHalfGaugeAndNeverAfterTheDrain) {
 }
 
 TEST(Vorrakh, DefeatLeavesTheListsAndStopsTheBody30FramesAfterTheClip) {
-  SoloFight f(0, lists(kQuiet), 20);
+  SoloFight f(0, vorrakh_lists(kVorrakhQuiet), 20);
   f.part().tough = 0;
   f.hit(1, 5000);
   EXPECT_EQ(f.part().act, 14);
@@ -315,14 +312,14 @@ TEST(VorrakhDeath, HisDefAndHisWaveAreRequired) {
       "Vorrakh's def has him");
   EXPECT_DEATH(
       {
-        SoloFight f(0, lists({1, -1}));
+        SoloFight f(0, vorrakh_lists({1, -1}));
         f.body.systems.erase(f.body.systems.begin());
         f.frame();
       },
       "Vorrakh's def has a wave");
   EXPECT_DEATH(
       {
-        SoloFight f(0, lists(kQuiet));
+        SoloFight f(0, vorrakh_lists(kVorrakhQuiet));
         f.part().defeated = 1;
         f.boss().foe()->shared.state = SharedState::Elsewhere;
         f.boss().foe()->shared.slot = kBossSlot;

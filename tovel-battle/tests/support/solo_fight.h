@@ -21,6 +21,10 @@ struct SoloFight : BossFight {
   void frames(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) frame();
   }
+  // Every member down.
+  void party_down() {
+    for (std::size_t i = 0; i < 3; ++i) member(i).state = 2;
+  }
   // A hit on the boss slot, through the def's hit list now.
   void hit(std::uint16_t kind, std::int16_t amount);
   // The commands queued since the last take, each as its log line.
