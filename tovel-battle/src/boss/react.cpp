@@ -39,6 +39,7 @@ void deliver_hit(const HitDelivery& at, Slot slot) {
   // Riv everi's services are not at hand while a hit is resolved.
   ctx.world = &placeholder_world();
   ctx.tables = at.settings.tables;
+  ctx.combat = at.settings.combat;
   ctx.scene = &at.scene;
   ctx.party = at.party;
   ctx.situation = &placeholder_situation();

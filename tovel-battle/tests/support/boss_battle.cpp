@@ -4,6 +4,7 @@
 
 #include "battle_fnv.h"
 #include "battle_kit.h"
+#include "solo_battle.h"
 #include "damage_kit.h"
 #include "float_bits.h"
 #include "step_lines.h"
@@ -243,10 +244,15 @@ void BossBattle::step() {
 }
 
 BossBattleHash BossBattle::hash() const {
+  const Slot bodies[] = {kBossSlot, kSecondBody};
+  return hash_bodies(fight, bodies, transcript_);
+}
+
+BossBattleHash hash_bodies(const BossFight& fight, std::span<const Slot> bodies,
+                           const std::vector<std::string>& transcript) {
   BossBattleHash out;
   BattleFnv h;
   auto part = [&](BossBattlePart p) { out.parts[static_cast<std::size_t>(p)] = h.take(); };
-  const Slot bodies[] = {kBossSlot, kSecondBody};
   for (Slot s : bodies) {
     const Boss& b = *fight.scene.at(s).foe()->boss;
     const BossPart& p = b.part;
@@ -291,13 +297,14 @@ BossBattleHash BossBattle::hash() const {
     h.u16(c.affect_kind);
   }
   part(BossBattlePart::Slots);
-  for (const std::string& line : transcript_) h.text(line);
+  for (const std::string& line : transcript) h.text(line);
   part(BossBattlePart::Transcript);
   return out;
 }
 
 std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view name, std::uint32_t frames,
                                                               std::uint32_t seed) {
+  if (auto solo = run_solo_scenario(name, frames, seed)) return solo;
   if (name != "boss-stub" && name != "patterns") return std::nullopt;
   BossBattle battle(seed, name == "patterns");
   std::vector<BossBattleFrame> out;

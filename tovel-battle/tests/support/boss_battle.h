@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,10 @@ class BossBattle {
   std::vector<std::string> transcript_;
   std::uint32_t frame_ = 0;
 };
+
+// The per-frame hash of a fight over its bodies' slots and the frame's transcript.
+BossBattleHash hash_bodies(const BossFight& fight, std::span<const Slot> bodies,
+                           const std::vector<std::string>& transcript);
 
 // Every frame of a named boss scenario, or none for a name it does not know.
 std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view name, std::uint32_t frames,

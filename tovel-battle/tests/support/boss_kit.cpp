@@ -31,6 +31,7 @@ BossFight::BossFight() : tables(testkit::tables()) {
   ctx.settings.tables = &tables;
   ctx.rand = &rand;
   ctx.combat = &combat;
+  ctx.settings.combat = &combat;
   ctx.current = kBossSlot;
   body.part.hold = 0;
 }

@@ -47,8 +47,10 @@ struct BattleSituation {
 // no boss context.
 struct BossSettings {
   CheckedCell<BossContext>* context = nullptr;
-  // The holder's tables, which a hit resolved outside a boss step reads.
+  // The holder's tables, which a hit resolved outside a boss step reads, and the volume's
+  // combat lists (none: the table store's).
   const Tables* tables = nullptr;
+  const Combat* combat = nullptr;
   std::uint8_t volume = 0;
   // The report word of the second group of bosses.
   std::int32_t report_word = 0;

@@ -1,0 +1,178 @@
+#include "solo_battle.h"
+
+#include <fmt/format.h>
+
+#include "damage_kit.h"
+#include "tovel/battle/boss/systems.h"
+#include "tovel/data/ps2f.h"
+
+namespace tovel::battle::testkit {
+namespace {
+
+// Vorrakh's lists: every code of his, the shared moves, a skill of each kind and waits.
+Combat vorrakh_lists() {
+  Combat c;
+  c.vorrakh_acts = {{14, 2, 20, 1, 2, 20, 15, 2, 20, 16, 2, 20, 6, 800, 7, 3, 5, 4, 9, 0, 161, 10, 0, 11, 162, 2, 30, -1, 0},
+                    {1, 2, 20, 16, 2, 20, 14, 2, 20, 3, 4, -1, 0},
+                    {1, 2, 20, 8, 2, 20, 15, 4, 2, 20, -1, 0}};
+  c.vorrakh_rand_skills = {161, 162, 163};
+  for (int i = 0; i < 22; ++i) c.vorrakh_anims.emplace_back(i % 7 == 6 ? std::optional<std::string_view>() : "ANM_ex11act");
+  return c;
+}
+
+// Veyla's: her storm, waves, embrace, beams, leap, seize, spells and skills, and the
+// shared circle and rush.
+Combat veyla_lists() {
+  Combat c;
+  c.veyla_normal = {14, 2, 20, 1, 2, 20, 15, 2, 20, 16, 2, 20, 6, 800, 17, 18, 9, -1, 161, 10, -1, 11, 162, 3, 4, 2, 20, -1};
+  c.veyla_expert = {16, 2, 20, 3, 14, 10, 0, 18, 2, 20, -1};
+  c.veyla_epitaph = {2, 20, 1, 2, 20, 8, 17, 4, 2, 20, -1};
+  c.veyla_magic_skills = {204, 220, 228, 300};
+  for (int i = 0; i < 25; ++i) c.veyla_anims.emplace_back("ANM_ex6xact");
+  return c;
+}
+
+const Combat& lists_of(std::uint16_t number) {
+  static const Combat vorrakh = vorrakh_lists(), veyla = veyla_lists();
+  return number == 0 ? vorrakh : veyla;
+}
+
+// The field's hit meshes are its ground: a ray that ends below it hits.
+class GroundField final : public BattleWorld {
+ public:
+  std::uint32_t ray_distance(const ps2f::Vec4&, const ps2f::Vec4& to, std::uint32_t, bool) override {
+    return ps2f::lt(to.z, 0) ? 0 : 0xBF800000u;
+  }
+};
+
+GroundField& ground() {
+  static GroundField field;
+  return field;
+}
+
+constexpr std::uint32_t kStrikeEvery = 37;
+constexpr std::uint32_t kGaugeFrame = 900, kVanishFrame = 600, kDrainFrame = 1800;
+// A skill the boss started runs for a while, as the action step would let it.
+constexpr std::uint32_t kSkillFrames = 60;
+
+}  // namespace
+
+SoloBattle::SoloBattle(std::uint16_t number, std::uint32_t seed) : number_(number) {
+  for (std::uint32_t i = 0; i < seed; ++i) rand.next_u32();
+  BattleCtx& ctx = fight.ctx;
+  fight.combat = lists_of(number);
+  fight.tables.bosses = {fighter_row(0x80)};
+  ctx.rand = &rand;
+  ctx.world = &ground();
+  ctx.anim_lookup = [](std::string_view) { return AnimInfo{48, 0}; };
+  ctx.model_point = [this](Slot s, std::string_view name) -> std::optional<ps2f::Vec4> {
+    ps2f::Vec4 p = fight.scene.at(s).pos;
+    p.z = ps2f::add(p.z, name == "OBJ_dummy_r_eye" ? 0x43960000u : 0x438C0000u);  // 300.0, 280.0
+    return p;
+  };
+  ctx.current = kBossSlot;
+  Boss body = boss_def(number)->set_up(ctx, {pt(0.0f, 500.0f), pt(0.0f, 0.0f), {0, 0, 0, ps2f::kOne}, pt(0.0f, 0.0f)});
+  body.begin_frame(ctx);
+  fight.boss().foe()->boss.emplace(std::move(body));
+  transcript_.clear();
+  ctx.commands.clear();
+}
+
+void SoloBattle::land(std::uint16_t kind, std::int16_t amount) {
+  Chara& b = fight.boss();
+  b.affect_kind = kind;
+  b.affect_amount = amount;
+  b.cause = Slot{0};
+  // The blow is resolved in the boss call's own context, whose situation picks the flinch;
+  // a hit delivered from outside the step reads a placeholder situation instead.
+  fight.ctx.current = kBossSlot;
+  systems::run_hit_list(body(), fight.ctx);
+  fight.boss().affect_kind = 0;
+  acts_.insert(body().part.act);
+}
+
+void SoloBattle::script() {
+  BossPart& part = body().part;
+  if (frame_ == kGaugeFrame) fight.boss().foe()->shared.write().protect = 60;
+  // The drain lands once the body can take it, the gauge's end right behind it.
+  if (frame_ >= kDrainFrame && drained_at_ == 0 && part.act_lock != 2 && part.defeated == 0 &&
+      fight.scene.contains(kBossSlot)) {
+    land(13, 0);
+    drained_at_ = frame_;
+    return;
+  }
+  // Vorrakh's gauges end right behind his drain.
+  if (number_ == 0 && drained_at_ != 0 && frame_ == drained_at_ + 1) {
+    land(21, 0);
+    return;
+  }
+  // Veyla's vanish and then her zigzag, each from her idle act.
+  if (number_ == 5 && part.act == 0 && part.act_lock == 0 && frame_ >= kVanishFrame && specials_ < 2) {
+    part.set_act(fight.ctx, specials_ == 0 ? 21 : 20, 3, true);
+    acts_.insert(part.act);
+    ++specials_;
+  }
+  // Blows land while the boss is listed; each flinch makes the next the other one.
+  if (frame_ % kStrikeEvery == 0 && fight.scene.contains(kBossSlot)) {
+    const std::int16_t before = part.act;
+    land(1, drained_at_ != 0 ? 500 : 200);
+    if (before == 0 && (part.act == 1 || part.act == 2)) ++fight.situation.reaction_word;
+  }
+}
+
+void SoloBattle::step() {
+  BattleCtx& ctx = fight.ctx;
+  ++frame_;
+  ctx.instruction_done = instruction_asked_ ? 1 : 0;
+  instruction_asked_ = false;
+  script();
+  Chara& self = fight.boss();
+  if (self.skill != 0 && ++skill_frames_ > kSkillFrames) self.skill = 0;
+  if (self.skill == 0) skill_frames_ = 0;
+  replay_hits(HitDelivery{fight.scene, ctx.settings, &fight.party, rand, ctx.notes}, kBossSlot);
+  Box<Boss> taken = std::move(fight.boss().foe()->boss);
+  ctx.current = kBossSlot;
+  systems::run_second_list(*taken, ctx);
+  std::vector<std::string> lines;
+  for (const cmd::Instruction& i : taken->take_instructions()) {
+    lines.push_back(fmt::format("instruction {}", battle::describe(BattleCommand{i})));
+  }
+  systems::run_first_list(*taken, ctx);
+  systems::change_form(*taken, ctx);
+  taken->begin_frame(ctx);
+  acts_.insert(taken->part.act);
+  fight.boss().foe()->boss = std::move(taken);
+  for (const BattleCommand& c : ctx.commands) {
+    if (const auto* i = std::get_if<cmd::Instruction>(&c); i && i->sub_kind == 6) instruction_asked_ = true;
+    lines.push_back("command " + battle::describe(c));
+  }
+  for (const BattleNote& n : ctx.notes) lines.push_back("note " + describe(n));
+  ctx.commands.clear();
+  ctx.notes.clear();
+  transcript_ = std::move(lines);
+}
+
+BossBattleHash SoloBattle::hash() const {
+  const Slot bodies[] = {kBossSlot};
+  return hash_bodies(fight, bodies, transcript_);
+}
+
+std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view name, std::uint32_t frames,
+                                                              std::uint32_t seed) {
+  std::uint16_t number = 0;
+  if (name == "veyla") {
+    number = 5;
+  } else if (name != "vorrakh") {
+    return std::nullopt;
+  }
+  SoloBattle battle(number, seed);
+  std::vector<BossBattleFrame> out;
+  out.reserve(frames);
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    battle.step();
+    out.push_back({battle.hash(), battle.transcript()});
+  }
+  return out;
+}
+
+}  // namespace tovel::battle::testkit

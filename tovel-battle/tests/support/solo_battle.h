@@ -1,0 +1,51 @@
+#pragma once
+// A single-body boss fight run headless from its def's own set-up to its defeat, in world
+// combat's boss frame order, against a party script: Vorrakh ("vorrakh") and Veyla
+// ("veyla") on combat lists written here, since the disc's are not at hand. The party
+// strikes now and then, fills the protect gauge once, drains the boss and finishes it;
+// every act the fight has is reached, acts 20 and 21 of Veyla's by the script itself, as
+// nothing in her lists or hit reactions sets them.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boss_battle.h"
+#include "boss_kit.h"
+
+namespace tovel::battle::testkit {
+
+class SoloBattle {
+ public:
+  SoloBattle(std::uint16_t number, std::uint32_t seed);
+  SoloBattle(const SoloBattle&) = delete;
+  SoloBattle& operator=(const SoloBattle&) = delete;
+
+  void step();
+  BossBattleHash hash() const;
+  const std::vector<std::string>& transcript() const { return transcript_; }
+  Boss& body() { return *fight.boss().foe()->boss; }
+  // Every act the body was in after a hit or a frame.
+  const std::set<std::int16_t>& acts() const { return acts_; }
+
+  Mt19937 rand;
+  BossFight fight;
+
+ private:
+  void script();
+  void land(std::uint16_t kind, std::int16_t amount);
+
+  std::uint16_t number_;
+  std::vector<std::string> transcript_;
+  std::set<std::int16_t> acts_;
+  std::uint32_t frame_ = 0, drained_at_ = 0, skill_frames_ = 0, specials_ = 0;
+  bool instruction_asked_ = false;
+};
+
+// The frames of "vorrakh" or "veyla"; none for another name.
+std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view name, std::uint32_t frames,
+                                                              std::uint32_t seed);
+
+}  // namespace tovel::battle::testkit
