@@ -37,5 +37,42 @@ TEST(SoloBattle, EachFightReachesEveryActAndStopsAfterItsDefeat) {
   }
 }
 
+// A random combat group: lists short, empty or odd, codes and operands anywhere near the
+// codes the fights know, clip tables with gaps.
+Combat random_lists(Mt19937& r) {
+  const auto below = [&](std::uint32_t n) { return n == 0 ? 0u : r.next_u32() % n; };
+  const auto list = [&](std::uint32_t longest) {
+    std::vector<std::int32_t> v(below(longest + 1));
+    for (std::int32_t& w : v) w = below(4) == 0 ? static_cast<std::int32_t>(below(700)) - 3 : static_cast<std::int32_t>(below(24)) - 3;
+    if (!v.empty() && below(2) == 0) v.back() = -1;
+    return v;
+  };
+  Combat c;
+  c.vorrakh_acts.resize(below(4));
+  for (auto& l : c.vorrakh_acts) l = list(14);
+  c.vorrakh_rand_skills = list(4);
+  c.veyla_normal = list(14);
+  c.veyla_expert = list(14);
+  c.veyla_epitaph = list(14);
+  c.veyla_magic_skills = list(5);
+  for (std::uint32_t i = below(30); i > 0; --i) c.vorrakh_anims.emplace_back(below(3) == 0 ? std::optional<std::string_view>() : "ANM_a");
+  for (std::uint32_t i = below(30); i > 0; --i) c.veyla_anims.emplace_back(below(3) == 0 ? std::optional<std::string_view>() : "ANM_b");
+  return c;
+}
+
+TEST(SoloBattle, NoCombatGroupStopsEitherFight) {
+  std::uint16_t counter = 0;
+  Mt19937 r = Mt19937::warmed(176, counter);
+  for (std::uint32_t group = 0; group < 200; ++group) {
+    SCOPED_TRACE(group);
+    const Combat lists = random_lists(r);
+    for (const std::uint16_t number : {std::uint16_t{0}, std::uint16_t{5}}) {
+      SoloBattle b(number, group, &lists);
+      for (std::uint32_t n = 0; n < 1000; ++n) b.step();
+      EXPECT_LE(b.body().part.pool.live_count(), ObjectPool::kEntries);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovel::battle::testkit

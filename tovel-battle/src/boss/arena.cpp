@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "boss/boss_detail.h"
+#include "tovel/battle/geometry.h"
 #include "tovel/battle/party.h"
 #include "tovel/battle/scene.h"
 #include "tovel/battle/tables.h"
@@ -110,6 +111,28 @@ bool gauge_half_full(BattleCtx& ctx) {
   const std::size_t row = static_cast<std::size_t>(std::max(id, 0));
   const std::int16_t max = ctx.tables != nullptr && row < ctx.tables->bosses.size() ? ctx.tables->bosses[row].protect_max : 0;
   return stats->protect >= static_cast<std::int16_t>(max / 2);
+}
+
+void leave_field(BossPart& part, BattleCtx& ctx, std::int32_t flag) {
+  part.defeat_situation = ctx.situation->defeat_value;
+  part.defeated = 1;
+  part.defeat_state = 1;
+  part.defeat_flag = flag;
+}
+
+void fly_to_destination(BossPart& part, BattleCtx& ctx, std::uint32_t reach) {
+  const ps2f::Vec4 to = ctx.image(part.move_destination);
+  const ps2f::Vec4& here = ctx.scene->at(ctx.current).center;
+  part.move_heading = heading(here, to);
+  if (ps2f::lt(ctx.distance_2d(here, to), reach)) set_stage(part, 2, part.act_counter());
+  part.rotation.z = part.move_heading;
+}
+
+void clear_conditions(Chara& c) {
+  c.guard.fill(0);
+  c.sp_regen_timer = c.sp_drain_timer = c.cond_a_timer = c.cond_b_timer = c.cond_c_timer = 0;
+  c.hp_regen_timer = c.poison_timer = c.cond_d_timer = c.speed_timer = 0;
+  c.speed = ps2f::kOne;
 }
 
 bool WaveState::same(const SystemState& other) const {

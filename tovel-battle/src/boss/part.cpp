@@ -7,6 +7,7 @@
 
 #include "boss/boss_detail.h"
 #include "tovel/battle/battle_world.h"
+#include "tovel/battle/boss/arena.h"
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/ctx.h"
 #include "tovel/battle/boss/lists.h"
@@ -309,10 +310,7 @@ void BossPart::take_hit(BattleCtx& ctx, ActSetter set) {
       const std::int32_t left = tough != 0 ? std::max(max / 2, hp - amount / 10) : hp - amount;
       if (left <= 0) {
         ctx.push_command(cmd::SlotDefeated{});
-        me.guard.fill(0);
-        me.sp_regen_timer = me.sp_drain_timer = me.cond_a_timer = me.cond_b_timer = me.cond_c_timer = 0;
-        me.hp_regen_timer = me.poison_timer = me.cond_d_timer = me.speed_timer = 0;
-        me.speed = ps2f::kOne;
+        boss::clear_conditions(me);
         set(*this, ctx, kDefeatAct, 2, true);
         ctx.scene->at(ctx.current).hp = 0;
         return;

@@ -307,13 +307,7 @@ std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view n
   if (auto solo = run_solo_scenario(name, frames, seed)) return solo;
   if (name != "boss-stub" && name != "patterns") return std::nullopt;
   BossBattle battle(seed, name == "patterns");
-  std::vector<BossBattleFrame> out;
-  out.reserve(frames);
-  for (std::uint32_t n = 0; n < frames; ++n) {
-    battle.step();
-    out.push_back({battle.hash(), battle.transcript()});
-  }
-  return out;
+  return run_frames(battle, frames);
 }
 
 std::string boss_battle_line(std::uint32_t n, const BossBattleHash& hash) {

@@ -64,6 +64,18 @@ class BossBattle {
 BossBattleHash hash_bodies(const BossFight& fight, std::span<const Slot> bodies,
                            const std::vector<std::string>& transcript);
 
+// Every frame of a battle run for `frames` frames: its hash and transcript.
+template <class Battle>
+std::vector<BossBattleFrame> run_frames(Battle& battle, std::uint32_t frames) {
+  std::vector<BossBattleFrame> out;
+  out.reserve(frames);
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    battle.step();
+    out.push_back({battle.hash(), battle.transcript()});
+  }
+  return out;
+}
+
 // Every frame of a named boss scenario, or none for a name it does not know.
 std::optional<std::vector<BossBattleFrame>> run_boss_scenario(std::string_view name, std::uint32_t frames,
                                                               std::uint32_t seed);

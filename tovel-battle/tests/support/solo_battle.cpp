@@ -57,10 +57,10 @@ constexpr std::uint32_t kSkillFrames = 60;
 
 }  // namespace
 
-SoloBattle::SoloBattle(std::uint16_t number, std::uint32_t seed) : number_(number) {
+SoloBattle::SoloBattle(std::uint16_t number, std::uint32_t seed, const Combat* lists) : number_(number) {
   for (std::uint32_t i = 0; i < seed; ++i) rand.next_u32();
   BattleCtx& ctx = fight.ctx;
-  fight.combat = lists_of(number);
+  fight.combat = lists != nullptr ? *lists : lists_of(number);
   fight.tables.bosses = {fighter_row(0x80)};
   ctx.rand = &rand;
   ctx.world = &ground();
@@ -166,13 +166,7 @@ std::optional<std::vector<BossBattleFrame>> run_solo_scenario(std::string_view n
     return std::nullopt;
   }
   SoloBattle battle(number, seed);
-  std::vector<BossBattleFrame> out;
-  out.reserve(frames);
-  for (std::uint32_t n = 0; n < frames; ++n) {
-    battle.step();
-    out.push_back({battle.hash(), battle.transcript()});
-  }
-  return out;
+  return run_frames(battle, frames);
 }
 
 }  // namespace tovel::battle::testkit

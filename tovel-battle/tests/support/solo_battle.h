@@ -19,7 +19,8 @@ namespace tovel::battle::testkit {
 
 class SoloBattle {
  public:
-  SoloBattle(std::uint16_t number, std::uint32_t seed);
+  // The fight's own lists unless a test hands others.
+  SoloBattle(std::uint16_t number, std::uint32_t seed, const Combat* lists = nullptr);
   SoloBattle(const SoloBattle&) = delete;
   SoloBattle& operator=(const SoloBattle&) = delete;
 

@@ -62,10 +62,7 @@ void hits_off(BossPart& part, BattleCtx& ctx) {
   ctx.push_command(cmd::Kind8{1});
 }
 void begin_attack(BossPart& part, BattleCtx& ctx) {
-  part.defeat_situation = ctx.situation->defeat_value;
-  part.defeated = 1;
-  part.defeat_state = 1;
-  part.defeat_flag = 1;
+  boss::leave_field(part, ctx, 1);
   hits_off(part, ctx);
 }
 void end_attack(BossPart& part, BattleCtx& ctx) {
@@ -162,11 +159,7 @@ void storm_start(VeylaSystem& s, BossPart& part, BattleCtx& ctx) {
   ctx.push_command(storm_light(ps2f::Mat4::identity()[3], 0));
   const auto r = static_cast<std::int32_t>(ctx.random().next_u32());
   s.storm_angle = std::bit_cast<std::uint32_t>(static_cast<float>(r * 0x1p-31 * 3.14159265358979323846));
-  part.defeat_situation = ctx.situation->defeat_value;
-  part.defeated = 1;
-  part.defeat_state = 1;
-  part.defeat_flag = 1;
-  hits_off(part, ctx);
+  begin_attack(part, ctx);
   ctx.push_command(cmd::Kind11{21});
   ctx.push_command(cmd::Kind12{});
   tint_on(s, part, ctx, kDark, 30000);
@@ -362,11 +355,7 @@ void leap(VeylaSystem& s, BossPart& part, BattleCtx& ctx) {
         set_stage(part, 2, c);
         return;
       }
-      const ps2f::Vec4 to = ctx.image(part.move_destination);
-      const ps2f::Vec4& here = me(ctx).center;
-      part.move_heading = heading(here, to);
-      if (ps2f::lt(ctx.distance_2d(here, to), kArrived)) set_stage(part, 2, c);
-      part.rotation.z = part.move_heading;
+      boss::fly_to_destination(part, ctx, kArrived);
       (void)count_up(part);
       return;
     }
@@ -662,10 +651,7 @@ void seize(VeylaSystem& s, BossPart& part, BattleCtx& ctx) {
   switch (part.act_step()) {
     case 0:
       if (!open_spell(s, part, ctx, 0)) return;
-      part.defeat_situation = ctx.situation->defeat_value;
-      part.defeated = 1;
-      part.defeat_state = 1;
-      part.defeat_flag = 0;
+      boss::leave_field(part, ctx, 0);
       hits_off(part, ctx);
       ctx.push_command(cmd::Kind11{-1});
       set_stage(part, 1);

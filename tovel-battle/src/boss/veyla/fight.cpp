@@ -96,10 +96,7 @@ void set_second_modifier(Chara& c, std::int16_t value) {
 
 const BossSystemOps kOps{nullptr, step_entry, nullptr};
 
-bool VeylaSystem::same(const SystemState& other) const {
-  const auto* o = dynamic_cast<const VeylaSystem*>(&other);
-  return o != nullptr && static_cast<const VeylaWords&>(*o) == static_cast<const VeylaWords&>(*this);
-}
+bool VeylaSystem::same(const SystemState& other) const { return boss::same_words<VeylaSystem, VeylaWords>(*this, other); }
 
 Boss setup(BattleCtx& ctx, const ps2f::Vec4& placement, const ps2f::Vec4& rotation, const ps2f::Vec4& aim,
            const BossDef* def) {
@@ -229,10 +226,7 @@ void react(VeylaSystem& system, BossPart& part, BattleCtx& ctx) {
   }
   if (left <= 0) {
     ctx.push_command(cmd::SlotDefeated{});
-    self.guard.fill(0);
-    self.sp_regen_timer = self.sp_drain_timer = self.cond_a_timer = self.cond_b_timer = self.cond_c_timer = 0;
-    self.hp_regen_timer = self.poison_timer = self.cond_d_timer = self.speed_timer = 0;
-    self.speed = ps2f::kOne;
+    boss::clear_conditions(self);
     part.speed = 0;
     part.act_vector = {0, 0, 0, ps2f::kOne};
     part.set_act(ctx, 14, 2, true);

@@ -125,10 +125,7 @@ void rush(VorrakhSystem& system, BossPart& part, BattleCtx& ctx) {
       return;
     }
     part.track_target(ctx);
-    part.defeat_situation = ctx.situation->defeat_value;
-    part.defeated = 1;
-    part.defeat_state = 1;
-    part.defeat_flag = 0;
+    boss::leave_field(part, ctx, 0);
     ctx.push_command(cmd::Kind11{-1});
     set_stage(part, 1);
   }
@@ -159,10 +156,7 @@ void magic_start(VorrakhSystem& system, BossPart& part, BattleCtx& ctx) {
     }
   }
   part.track_target(ctx);
-  part.defeat_situation = ctx.situation->defeat_value;
-  part.defeated = 1;
-  part.defeat_state = 1;
-  part.defeat_flag = 1;
+  boss::leave_field(part, ctx, 1);
   if (part.tint_switch != 0 && system.tint == 0) {
     ctx.push_command(cmd::TintEnd{0, -1});
     system.tint = -1;
@@ -261,11 +255,7 @@ void leap(VorrakhSystem& system, BossPart& part, BattleCtx& ctx) {
         set_stage(part, 2, c);
         return;
       }
-      const ps2f::Vec4 to = ctx.image(part.move_destination);
-      const ps2f::Vec4& here = me(ctx).center;
-      part.move_heading = heading(here, to);
-      if (ps2f::lt(ctx.distance_2d(here, to), kArrived)) set_stage(part, 2, c);
-      part.rotation.z = part.move_heading;
+      boss::fly_to_destination(part, ctx, kArrived);
       (void)system.fade_tween.step();
       part.fade_base = system.fade_tween.current;
       (void)count_up(part);

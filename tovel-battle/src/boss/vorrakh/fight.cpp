@@ -25,17 +25,7 @@ constexpr std::uint32_t kNear = bits(200.0f), kFar = bits(1000.0f), kDefeatReach
 constexpr std::int16_t kDrainedHealth = 4500;
 constexpr std::uint32_t kWaveSpeed = 512;
 
-class Owner final : public boss::PatternOwner {
- public:
-  explicit Owner(VorrakhSystem& system) : system_(system) {}
-  std::int32_t step(BossPart& part, BattleCtx& ctx, boss::PatternList list, std::int32_t position) override {
-    return pattern_step(system_, part, ctx, list, position);
-  }
-  void restart(BossPart& part, BattleCtx& ctx) override { (void)restart_pattern(system_, part, ctx); }
-
- private:
-  VorrakhSystem& system_;
-};
+using Owner = boss::FightOwner<VorrakhSystem, pattern_step, restart_pattern>;
 
 
 void plain_idle(BossPart& part, BattleCtx& ctx) {
@@ -159,8 +149,7 @@ void prepare(BossSystem& /*system*/, Boss& body, BattleCtx& /*ctx*/) {
 const BossSystemOps kOps{prepare, step_entry, nullptr};
 
 bool VorrakhSystem::same(const SystemState& other) const {
-  const auto* o = dynamic_cast<const VorrakhSystem*>(&other);
-  return o != nullptr && static_cast<const VorrakhWords&>(*o) == static_cast<const VorrakhWords&>(*this);
+  return boss::same_words<VorrakhSystem, VorrakhWords>(*this, other);
 }
 
 Boss setup(BattleCtx& ctx, const ps2f::Vec4& placement, const ps2f::Vec4& rotation, const ps2f::Vec4& aim,

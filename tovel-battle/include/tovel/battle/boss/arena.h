@@ -11,6 +11,7 @@
 
 #include "tovel/battle/boss/body.h"
 #include "tovel/battle/boss/ctx.h"
+#include "tovel/battle/boss/patterns.h"
 #include "tovel/data/ps2f_vec.h"
 
 namespace tovel::battle::boss {
@@ -57,6 +58,38 @@ std::uint32_t hit_party(BossPart& part, BattleCtx& ctx, std::optional<Slot> targ
 void hold_protect_countdown(const BossPart& part, BattleCtx& ctx);
 // Whether the protect gauge reached half the maximum of the slot's own foe row.
 bool gauge_half_full(BattleCtx& ctx);
+
+// An attack takes the body off the field: the situation's defeat value kept, defeated and
+// to be reported, with the report's flag.
+void leave_field(BossPart& part, BattleCtx& ctx, std::int32_t flag);
+// One frame of a leap toward the move destination's image: heading and facing turn to it,
+// and within reach of it the act moves on to stage 2.
+void fly_to_destination(BossPart& part, BattleCtx& ctx, std::uint32_t reach);
+// The slot's condition words and gauge as a defeat leaves them.
+void clear_conditions(Chara& chara);
+
+// A single-body fight's pattern owner: its own step for the shared interpreter's nested
+// lists and its own resume.
+template <class System, std::int32_t (*Step)(System&, BossPart&, BattleCtx&, PatternList, std::int32_t),
+          std::int32_t (*Restart)(System&, BossPart&, BattleCtx&)>
+class FightOwner final : public PatternOwner {
+ public:
+  explicit FightOwner(System& system) : system_(system) {}
+  std::int32_t step(BossPart& part, BattleCtx& ctx, PatternList list, std::int32_t position) override {
+    return Step(system_, part, ctx, list, position);
+  }
+  void restart(BossPart& part, BattleCtx& ctx) override { (void)Restart(system_, part, ctx); }
+
+ private:
+  System& system_;
+};
+
+// A fight state's `same`: the other is of its type and its words are equal.
+template <class State, class Words>
+bool same_words(const State& self, const SystemState& other) {
+  const auto* o = dynamic_cast<const State*>(&other);
+  return o != nullptr && static_cast<const Words&>(*o) == static_cast<const Words&>(self);
+}
 
 // The wave system's state (kind 0): the clip world combat draws beside the body.
 struct WaveState final : SystemState {
