@@ -211,6 +211,28 @@ TEST(Veyla, TheWavesStrikeOnceAfterTheirClipFrame) {
   }
 }
 
+TEST(Veyla, SpellsAndSeizePushTheirCommandsAtExactFrames) {
+  using T = SoloFight::Timetable;
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> codes;
+    std::uint32_t frames;
+    std::initializer_list<std::size_t> kinds;
+    T expected;
+  };
+  const Case kCases[] = {
+      // Command 41 opens, command 27 at counter 45, the flash's eight frames and 15 more
+      // before the skill, the tint off 50 frames on.
+      {"the spell", {10, 0, -1}, 120, {41, 27, 16, 14}, {{1, 41}, {47, 27}, {63, 16}, {114, 14}}},
+      {"the seize", {17, -1}, 48, {10, 11}, {{1, 11}, {47, 10}, {48, 11}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(5, veyla_lists(c.codes));
+    EXPECT_EQ(f.timetable(c.frames, c.kinds), c.expected);
+  }
+}
+
 TEST(Veyla, TheArenaIsTheAimPointsSquare) {
   struct Case {
     float aim_x, x, y;

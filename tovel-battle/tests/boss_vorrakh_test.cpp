@@ -184,6 +184,32 @@ std::vector<std::size_t> kinds(BattleCtx& ctx) {
   return out;
 }
 
+TEST(Vorrakh, ActsPushTheirCommandsAtExactFrames) {
+  using T = SoloFight::Timetable;
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> codes;
+    std::int32_t clip_frames;
+    std::uint32_t frames;
+    std::initializer_list<std::size_t> kinds;
+    T expected;
+  };
+  // The act is set at the set-up with its clip at 0, so frame n sees whole frame n - 1.
+  const Case kCases[] = {
+      {"the grab's cues at whole frames 15, 35 and 40", {14, -1}, 60, 59, {3}, {{16, 3}, {36, 3}, {41, 3}}},
+      {"the wave after 73 counted frames, its cues at 10 and 65", {1, -1}, 100, 80, {3, 6, 7},
+       {{11, 3}, {66, 3}, {74, 6}, {74, 7}}},
+      {"the rush's command 10 at counter 45 and its end", {15, -1}, 60, 48, {10, 11}, {{1, 11}, {47, 10}, {48, 11}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SoloFight f(0, vorrakh_lists(c.codes), c.clip_frames);
+    // The idle act before the code would have chosen the first member.
+    f.boss().target = Slot{0};
+    EXPECT_EQ(f.timetable(c.frames, c.kinds), c.expected);
+  }
+}
+
 TEST(Vorrakh, TheMagicKeepsOnlyTheLastMembersBoltAndSpawnsOneBurstWithoutMembers) {
   struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 #include "solo_fight.h"
 
+#include <algorithm>
+
 #include "damage_kit.h"
 #include "tovel/battle/boss/systems.h"
 #include "tovel/data/fatal.h"
@@ -41,6 +43,20 @@ std::vector<std::string> SoloFight::take() {
   for (const BattleCommand& c : ctx.commands) out.push_back(battle::describe(c));
   ctx.commands.clear();
   ctx.notes.clear();
+  return out;
+}
+
+SoloFight::Timetable SoloFight::timetable(std::uint32_t frames, std::initializer_list<std::size_t> kinds) {
+  Timetable out;
+  ctx.commands.clear();
+  for (std::uint32_t n = 1; n <= frames; ++n) {
+    frame();
+    for (const BattleCommand& c : ctx.commands) {
+      if (std::find(kinds.begin(), kinds.end(), c.index()) != kinds.end()) out.emplace_back(n, c.index());
+    }
+    ctx.commands.clear();
+    ctx.notes.clear();
+  }
   return out;
 }
 

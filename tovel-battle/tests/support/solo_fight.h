@@ -3,6 +3,8 @@
 // with the combat lists a test writes, every clip a fixed number of frames long, and world
 // combat's frame order around the one body.
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ struct SoloFight : BossFight {
   void hit(std::uint16_t kind, std::int16_t amount);
   // The commands queued since the last take, each as its log line.
   std::vector<std::string> take();
+
+  // Frames 1 to `frames` from here: each (frame, kind) of a queued command of the kinds.
+  using Timetable = std::vector<std::pair<std::uint32_t, std::size_t>>;
+  Timetable timetable(std::uint32_t frames, std::initializer_list<std::size_t> kinds);
 
   BossPart& part() { return body.part; }
   vorrakh::VorrakhSystem& vorrakh();
