@@ -113,6 +113,30 @@ bool gauge_half_full(BattleCtx& ctx) {
   return stats->protect >= static_cast<std::int16_t>(max / 2);
 }
 
+void plain_idle(BossPart& part, BattleCtx& ctx) {
+  if (part.second_phase != 0) {
+    part.set_act(ctx, 12, 3, true);
+  } else {
+    part.set_act(ctx, 0, 1, true);
+  }
+}
+
+std::optional<CodeAt> code_at(PatternList codes, std::int32_t position) {
+  if (position < 0 || position >= static_cast<std::int64_t>(codes.size())) return std::nullopt;
+  const std::int32_t code = codes[static_cast<std::size_t>(position)];
+  if (code == -1) return CodeAt{codes[0], 1};
+  return CodeAt{code, position + 1};
+}
+
+std::int32_t wait_code(BossPart& part, BattleCtx& ctx, PatternList codes, std::int32_t next) {
+  std::int32_t n = word_at(codes, next);
+  if (n == -1 && !ctx.party_all_down()) n = 30;
+  part.wait = n;
+  part.wait_counter = 0;
+  plain_idle(part, ctx);
+  return next + 1;
+}
+
 void leave_field(BossPart& part, BattleCtx& ctx, std::int32_t flag) {
   part.defeat_situation = ctx.situation->defeat_value;
   part.defeated = 1;

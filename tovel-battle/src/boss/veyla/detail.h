@@ -5,7 +5,7 @@
 
 namespace tovel::battle::veyla::detail {
 
-inline constexpr std::uint16_t kHeld = 3, kFree = 1;
+inline constexpr std::uint16_t kHeld = 3;
 
 inline Chara& me(BattleCtx& ctx) { return ctx.scene->at(ctx.current); }
 

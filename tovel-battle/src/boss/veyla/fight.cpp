@@ -25,13 +25,6 @@ constexpr std::int32_t kWaitForGood[] = {2, -1, 0, 0, -1};
 
 std::int32_t draw(BattleCtx& ctx) { return static_cast<std::int32_t>(ctx.random().next_u32()); }
 
-void plain_idle(BossPart& part, BattleCtx& ctx) {
-  if (part.second_phase != 0) {
-    part.set_act(ctx, 12, kHeld, true);
-  } else {
-    part.set_act(ctx, 0, kFree, true);
-  }
-}
 
 boss::PatternList list_of(const BattleCtx& ctx, std::uint8_t set) {
   const Combat& c = ctx.combat_tables();
@@ -150,18 +143,13 @@ std::int32_t pattern_step(VeylaSystem& system, BossPart& part, BattleCtx& ctx, b
                           std::int32_t position) {
   part.speed = 0;
   part.act_vector = {0, 0, 0, ps2f::kOne};
-  const auto size = static_cast<std::int64_t>(codes.size());
-  if (position < 0 || position >= size) {
+  const std::optional<boss::CodeAt> at = boss::code_at(codes, position);
+  if (!at) {
     part.pattern_code = 0;
-    plain_idle(part, ctx);
+    boss::plain_idle(part, ctx);
     return position + 1;
   }
-  std::int32_t code = codes[static_cast<std::size_t>(position)];
-  std::int32_t next = position + 1;
-  if (code == -1) {
-    code = codes[0];
-    next = 1;
-  }
+  const std::int32_t code = at->code, next = at->next;
   part.pattern_code = code;
   const auto held = [&](std::int16_t act) {
     part.set_act(ctx, act, kHeld, true);
@@ -169,14 +157,7 @@ std::int32_t pattern_step(VeylaSystem& system, BossPart& part, BattleCtx& ctx, b
   };
   switch (code) {
     case 1: return held(part.second_phase != 0 ? 13 : 4);
-    case 2: {
-      std::int32_t n = boss::word_at(codes, next);
-      if (n == -1 && !ctx.party_all_down()) n = 30;
-      part.wait = n;
-      part.wait_counter = 0;
-      plain_idle(part, ctx);
-      return next + 1;
-    }
+    case 2: return boss::wait_code(part, ctx, codes, next);
     case 9:
     case 10:
     case 11: return use_skill(system, part, ctx, codes, code, next);

@@ -8,7 +8,7 @@
 namespace tovel::battle::vorrakh::detail {
 
 inline constexpr std::uint32_t kReach = boss_detail::bits(999999.0f);
-inline constexpr std::uint16_t kHeld = 3, kFree = 1;
+inline constexpr std::uint16_t kHeld = 3;
 
 inline Chara& me(BattleCtx& ctx) { return ctx.scene->at(ctx.current); }
 

@@ -28,13 +28,6 @@ constexpr std::uint32_t kWaveSpeed = 512;
 using Owner = boss::FightOwner<VorrakhSystem, pattern_step, restart_pattern>;
 
 
-void plain_idle(BossPart& part, BattleCtx& ctx) {
-  if (part.second_phase != 0) {
-    part.set_act(ctx, 12, kHeld, true);
-  } else {
-    part.set_act(ctx, 0, kFree, true);
-  }
-}
 
 std::span<const std::int32_t> acts_list(const BattleCtx& ctx, std::size_t i) {
   return boss::list_at(ctx.combat_tables().vorrakh_acts, i);
@@ -202,33 +195,21 @@ Boss setup_from(BattleCtx& ctx, const BossSetUpArgs& args) {
 
 std::int32_t pattern_step(VorrakhSystem& system, BossPart& part, BattleCtx& ctx, boss::PatternList codes,
                           std::int32_t position) {
-  const auto size = static_cast<std::int64_t>(codes.size());
-  if (position < 0 || position >= size) {
+  const std::optional<boss::CodeAt> at = boss::code_at(codes, position);
+  if (!at) {
     part.pattern_code = 0;
     part.speed = 0;
     part.act_vector = {};
-    plain_idle(part, ctx);
+    boss::plain_idle(part, ctx);
     return position + 1;
   }
-  std::int32_t code = codes[static_cast<std::size_t>(position)];
-  std::int32_t next = position + 1;
-  if (code == -1) {
-    code = codes[0];
-    next = 1;
-  }
+  const std::int32_t code = at->code, next = at->next;
   part.pattern_code = code;
   switch (code) {
     case 1:
       part.set_act(ctx, part.second_phase != 0 ? 13 : 4, kHeld, true);
       return next;
-    case 2: {
-      std::int32_t n = boss::word_at(codes, next);
-      if (n == -1 && !ctx.party_all_down()) n = 30;
-      part.wait = n;
-      part.wait_counter = 0;
-      plain_idle(part, ctx);
-      return next + 1;
-    }
+    case 2: return boss::wait_code(part, ctx, codes, next);
     case 9:
     case 10:
     case 11:

@@ -68,6 +68,19 @@ void fly_to_destination(BossPart& part, BattleCtx& ctx, std::uint32_t reach);
 // The slot's condition words and gauge as a defeat leaves them.
 void clear_conditions(Chara& chara);
 
+// The idle act a fight's own pattern step sets: act 12 held in the second phase, else
+// act 0 free, its clip started.
+void plain_idle(BossPart& part, BattleCtx& ctx);
+// The code at a position inside the list, a -1 there wrapping to the first code, and the
+// position after it; none outside the list.
+struct CodeAt {
+  std::int32_t code = 0, next = 0;
+};
+std::optional<CodeAt> code_at(PatternList codes, std::int32_t position);
+// Code 2: the wait its operand gives (-1 is 30 while a member stands), counted from 0 in
+// the plain idle act; the position after the operand.
+std::int32_t wait_code(BossPart& part, BattleCtx& ctx, PatternList codes, std::int32_t next);
+
 // A single-body fight's pattern owner: its own step for the shared interpreter's nested
 // lists and its own resume.
 template <class System, std::int32_t (*Step)(System&, BossPart&, BattleCtx&, PatternList, std::int32_t),
