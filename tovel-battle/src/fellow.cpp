@@ -40,16 +40,6 @@ void set_member_facing(PartyAi& party_ai, Slot slot, std::int16_t angle) {
   FollowAi::entry(party_ai, slot).rot.z = angle_to_radians(angle);
 }
 
-namespace follow {
-
-std::int32_t dispatch(MemberMotion& motion, const MemberRequest& request, Scene& scene, PartyAi& party_ai,
-                      std::int32_t a, std::int32_t b) {
-  // The follow modes take kinds 2 to 5.
-  if (request.kind >= 2 && request.kind <= 5) return 0;
-  return motion.request(request, scene, party_ai, a, b);
-}
-
-}  // namespace follow
 
 Notes run_affect_notes(const std::vector<SkillRow>& skills, Scene& scene, const AffectEnv& env, Notes notes,
                        Rand& rand) {

@@ -1,6 +1,7 @@
 #include "tovel/battle/tables.h"
 
 #include <bit>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -265,9 +266,12 @@ TableSources sources_from_store(const Battle& b, const NewGame& newgame) {
   s.player_default_items = b.player_default_items;
   s.player_default_important = b.player_default_important;
   for (const auto& r : b.ai_params) s.ai_params.push_back(ai_row(r));
-  for (std::int16_t v : b.debuff_table_index) {
-    s.debuff_table_index.push_back(static_cast<std::uint8_t>(v));
-    s.debuff_table_index.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+  for (auto [from, to] : {std::pair{&b.debuff_table_index, &s.debuff_table_index},
+                          std::pair{&b.buff_table_index, &s.buff_table_index}}) {
+    for (std::int16_t v : *from) {
+      to->push_back(static_cast<std::uint8_t>(v));
+      to->push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+    }
   }
   for (const DrainErosion& d : b.drain_erosion) {
     std::array<std::uint8_t, 64> row{};

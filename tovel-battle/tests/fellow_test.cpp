@@ -312,39 +312,5 @@ TEST(FellowFollow, FacingGoesToTheMemberOfTheSlotAndTheHeading) {
   }
 }
 
-// A member's motion that notes the requests it is handed.
-class NotingMotion final : public follow::MemberMotion {
- public:
-  std::int32_t request(const follow::MemberRequest& r, Scene&, PartyAi&, std::int32_t a, std::int32_t b) override {
-    seen.push_back(r);
-    values = {a, b};
-    return 40 + static_cast<std::int32_t>(r.kind);
-  }
-  std::vector<follow::MemberRequest> seen;
-  std::array<std::int32_t, 2> values{};
-};
-
-TEST(FellowFollow, DispatchKeepsTheFollowKindsAndPassesTheRest) {
-  struct Case {
-    std::uint32_t kind;
-    std::int32_t answer;
-    bool passed;
-  } kCases[] = {{0, 40, true}, {1, 41, true}, {2, 0, false}, {3, 0, false},
-                {4, 0, false}, {5, 0, false}, {6, 46, true}, {9, 49, true}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.kind);
-    Scene scene = follow_scene();
-    PartyAi ai;
-    NotingMotion motion;
-    const follow::MemberRequest request{c.kind, {7, 8, 9}};
-    EXPECT_EQ(follow::dispatch(motion, request, scene, ai, 11, 12), c.answer);
-    ASSERT_EQ(motion.seen.size(), c.passed ? 1u : 0u);
-    if (c.passed) {
-      EXPECT_EQ(motion.seen[0], request);
-      EXPECT_EQ(motion.values, (std::array<std::int32_t, 2>{11, 12}));
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tovel::battle

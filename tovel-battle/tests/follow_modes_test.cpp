@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -296,6 +297,45 @@ TEST(FollowModes, RunModeTakesTheFollowKindsAndHandsOverTheRest) {
     EXPECT_EQ(w.handler.seen.size(), k.handed ? 1u : 0u);
     // The chase and the facing write the gap to their target.
     EXPECT_EQ(w.party_ai.member_ais.at(0).target_gap != 0, k.faced);
+  }
+}
+
+// A request names the member by its first value and the target by a tag and a slot; the
+// follow kinds answer 0 whatever give way says, the others come back from the handler with
+// the two values passed along.
+TEST(FollowModes, DispatchRunsTheModeTheRequestNames) {
+  struct Case {
+    const char* name;
+    std::uint32_t kind;
+    std::array<std::int32_t, 3> values;
+    std::int32_t answer;
+    bool handed;
+    bool gap_written;
+  };
+  const Case kCases[] = {
+      {"kind 0 goes to the member's motion", 0, {0, 1, 1}, 70, true, false},
+      {"kind 1 too", 1, {0, 1, 1}, 70, true, false},
+      {"kind 2 chases the target named", 2, {0, 1, 1}, 0, false, true},
+      {"kind 3 faces it", 3, {0, 1, 1}, 0, false, true},
+      {"kind 3 with the tag clear has no target", 3, {0, 0, 1}, 0, false, false},
+      {"kind 3 with a negative slot has none either", 3, {0, 1, -1}, 0, false, false},
+      {"kind 4 keeps the formation", 4, {0, 0, 0}, 0, false, false},
+      {"kind 5 gives way and still answers 0", 5, {0, 0, 0}, 0, false, false},
+      {"kind 6 goes to the motion", 6, {0, 1, 1}, 70, true, false},
+      {"kind 9 too", 9, {7, 8, 9}, 70, true, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    Field w(1, 0, 300, 0);
+    w.handler.answer = 70;
+    auto cx = w.cx();
+    const follow::MemberRequest r{k.kind, k.values};
+    EXPECT_EQ(follow::dispatch(cx, r, w.scene, w.party_ai, 11, 12), k.answer);
+    ASSERT_EQ(w.handler.seen.size(), k.handed ? 1u : 0u);
+    if (k.handed) {
+      EXPECT_EQ(w.handler.seen[0], r);
+    }
+    EXPECT_EQ(w.party_ai.member_ais.at(0).target_gap != 0, k.gap_written);
   }
 }
 

@@ -255,4 +255,15 @@ std::int32_t run_mode(FollowCx& cx, const MemberRequest& request, Slot member, s
   }
 }
 
+std::int32_t dispatch(FollowCx& cx, const MemberRequest& request, Scene& scene, PartyAi& party_ai, std::int32_t a,
+                      std::int32_t b) {
+  if (request.kind < 2 || request.kind > 5) return cx.handler.request(request, scene, party_ai, a, b);
+  const auto member = static_cast<Slot>(static_cast<std::uint32_t>(request.values[0]));
+  const std::optional<Slot> target =
+      request.values[1] != 0 && request.values[2] >= 0 ? std::optional<Slot>(static_cast<Slot>(request.values[2]))
+                                                       : std::nullopt;
+  (void)run_mode(cx, request, member, target, scene, party_ai, a, b);
+  return 0;
+}
+
 }  // namespace tovel::battle::follow

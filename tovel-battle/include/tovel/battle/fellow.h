@@ -27,7 +27,8 @@ void set_member_facing(PartyAi& party_ai, Slot slot, std::int16_t angle);
 
 namespace follow {
 
-// A motion request of a party member: its kind and three values, and the two points a
+// A motion request of a party member: its kind and three values (for the follow modes the
+// member's slot, then its target as a tag, nonzero when there is one, and a slot), and the two points a
 // blocked follow mode hands over with kind 6 (where the member is and where it makes for).
 struct MemberRequest {
   std::uint32_t kind = 0;
@@ -45,10 +46,7 @@ class MemberMotion {
                                std::int32_t b) = 0;
 };
 
-// Kinds 2 to 5 are the follow modes' and answer 0 (the modes have no moves yet); any
-// other kind goes to the wrapped motion's first operation, whose answer it returns.
-std::int32_t dispatch(MemberMotion& motion, const MemberRequest& request, Scene& scene, PartyAi& party_ai,
-                      std::int32_t a, std::int32_t b);
+// The follow dispatch over these requests is `follow::dispatch` (tovel/battle/follow/modes.h).
 
 }  // namespace follow
 

@@ -271,6 +271,8 @@ struct FollowAi {
   std::array<std::int32_t, 2> route{-1, -1};
   std::array<std::uint32_t, 2> scales{0, ps2f::kOne};
   std::array<std::int16_t, 2> follow_values{};
+  // 0 when the record takes no AI tactic: the member's intake drops its tactic.
+  std::int32_t ai_on = 1;
   // 2 when a member is brought back under event control.
   std::int16_t mode = 0;
   // A copy of the slot's `motion`.

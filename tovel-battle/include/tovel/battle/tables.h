@@ -128,7 +128,8 @@ struct TableRows {
   std::vector<ItemEntry> player_default_items, player_default_important;
   std::vector<std::array<std::uint8_t, 36>> ai_params;
   std::array<std::vector<std::vector<std::array<std::uint8_t, 4>>>, 6> shop_lists;
-  std::vector<std::uint8_t> debuff_table_index;
+  // The cure and buff passes' priority row of each character id (a u16 each, as bytes).
+  std::vector<std::uint8_t> debuff_table_index, buff_table_index;
 };
 
 // The rows a build starts from: what the three store groups give, already in the

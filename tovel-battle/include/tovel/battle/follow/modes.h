@@ -67,4 +67,11 @@ std::int32_t give_way(FollowCx& cx, Slot member, Scene& scene, PartyAi& party_ai
 std::int32_t run_mode(FollowCx& cx, const MemberRequest& request, Slot member, std::optional<Slot> target,
                       Scene& scene, PartyAi& party_ai, std::int32_t a, std::int32_t b);
 
+// A member's motion request: kinds 2 to 5 run the follow mode for the member its first
+// value names and the target its other two name (a tag, nonzero for a target, and the
+// slot), answering 0; any other kind goes to the member's own motion, whose answer comes
+// back.
+std::int32_t dispatch(FollowCx& cx, const MemberRequest& request, Scene& scene, PartyAi& party_ai, std::int32_t a,
+                      std::int32_t b);
+
 }  // namespace tovel::battle::follow

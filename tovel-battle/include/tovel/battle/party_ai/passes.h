@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "tovel/battle/party_ai/member_cx.h"
 #include "tovel/battle/tables.h"
 
 namespace tovel::battle::party_ai {
@@ -30,5 +31,28 @@ bool pass_due(std::uint8_t volume, std::uint8_t pass, std::uint8_t control_state
 // all of `all` in order; other entries with the top bit set are skipped.
 std::vector<std::uint16_t> expand_priority(std::span<const std::uint16_t> row, const std::array<std::int16_t, 6>& all,
                                            const std::array<std::int16_t, 6>& ordered, std::int32_t preference);
+
+// The member's priority list of status kinds for the pass, expanded: the character's row of
+// the pass's index table (row 0 past the table, none for an index above 2).
+std::vector<std::uint16_t> status_list(const MemberCx& cx, Slot slot, std::uint8_t pass);
+
+// The member's cure or buff pass on this decision; true when it used its turn.
+bool status_pass(MemberCx& cx, Slot key, std::uint8_t pass);
+
+// Whether anybody needs the pass: 1 with the party AI's value, -1 when nobody does.
+struct PassSearch {
+  std::int32_t answer = -1;
+  std::int32_t value = 0;
+};
+PassSearch status_pass_search(MemberCx& cx, Slot key, std::uint8_t pass);
+
+// Whether a skill of the class is asked of the member by a message on the board, or, when
+// `recent`, was asked by the member in the last 37 frames of the history.
+bool class_in_flight(const Tables& tables, const PartyAi& party_ai, Slot key, std::int32_t skill_class,
+                     bool recent);
+
+// The skill a request message asks for: family 7 names an item whose skill it is (0 past
+// its list), the others carry the skill.
+std::int32_t requested_skill(const Tables& tables, const BoardMessage& m);
 
 }  // namespace tovel::battle::party_ai
