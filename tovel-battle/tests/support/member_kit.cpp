@@ -33,6 +33,8 @@ bool ScriptedLogic::first_check(AiCtx&, Slot) { return first; }
 std::optional<std::int32_t> ScriptedLogic::pass_needed(AiCtx&, const party_ai::PartyOrders&, Slot,
                                                        std::uint8_t pass) {
   calls.push_back(fmt::format("needed {}", pass));
+  if (needed_times == 0) return std::nullopt;
+  if (needed_times > 0) --needed_times;
   return needed;
 }
 bool ScriptedLogic::try_status_kind(AiCtx&, Slot, std::uint16_t kind, std::int32_t cure) {

@@ -24,6 +24,8 @@ class ScriptedLogic final : public party_ai::RequestLogic {
   std::optional<bool> slot_ok;
   bool first = false;
   std::optional<std::int32_t> needed;
+  // How many asks `needed` answers before nobody needs the pass any more (-1 all).
+  std::int32_t needed_times = -1;
   // The status kinds that succeed when tried.
   std::vector<std::uint16_t> succeeds;
   std::int32_t use_answer = 1;
