@@ -18,6 +18,7 @@
 #include "boss_battle.h"
 #include "foe_battle.h"
 #include "follow_battle.h"
+#include "orders_battle.h"
 #include "member_battle.h"
 #include "player_battle.h"
 #include "step_lines.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
   }
   if (const auto follow = tovel::battle::testkit::run_follow_scenario(scenario, frames)) {
     return tovel::test::finish_step_lines(*follow, golden);
+  }
+  if (const auto orders = tovel::battle::testkit::run_orders_scenario(scenario, frames)) {
+    return tovel::test::finish_step_lines(*orders, golden);
   }
   if (const auto boss = tovel::battle::testkit::run_boss_scenario(scenario, frames, seed)) {
     return run_boss(*boss, transcript, golden);
