@@ -1,6 +1,7 @@
 // A save image from a memory card and a list of item operations on it: counting, adding,
 // removing, the item box, taking, the members' restock, the party AI's questions about a
-// member's skills and items, and its support turn. No crash, no endless loop, and no byte
+// member's skills and items, its support turn, and a member using the party item for all
+// (command 19) with a seeded draw. No crash, no endless loop, and no byte
 // outside the areas the operation may change is touched.
 #include <algorithm>
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "tovel/battle/items.h"
 #include "tovel/battle/party_ai/action.h"
+#include "tovel/battle/party_ai/commands.h"
 #include "tovel/battle/party_ai/queries.h"
 #include "tovel/battle/party_ai/support.h"
 #include "tovel/data/lcg64.h"
@@ -125,6 +127,35 @@ void member_queries(SaveData& save, std::int32_t character, std::int16_t categor
   if (left < -1) std::abort();
 }
 
+// A member of that character number using the party item for all: its one write is the
+// character's list (the take); a member holding none changes nothing.
+void party_item_command(SaveData& save, std::int32_t character, std::uint64_t seed) {
+  namespace pa = tovel::battle::party_ai;
+  using tovel::battle::Slot;
+  tovel::battle::Param p;
+  p.head.char_id = static_cast<std::int16_t>(character);
+  p.head.flags = 0x02;
+  tovel::battle::Scene scene;
+  (void)scene.push(tovel::battle::Chara::new_member(p), 0);
+  scene.at(0).ai = 1;
+  tovel::battle::Party party{{Slot{0}, std::nullopt, std::nullopt}, {static_cast<std::uint32_t>(character), 0, 0}, 1};
+  tovel::battle::PartyAi party_ai;
+  tovel::battle::MemberAi ai;
+  ai.command = 19;
+  ai.command_state = 1;
+  party_ai.member_ais.emplace(0, ai);
+  party_ai.add_member(0);
+  const tovel::battle::AreaInfo area;
+  tovel::Lcg64 rand(seed);
+  QuietWorld world;
+  tovel::battle::AiCtx ctx{battle_tables(), scene, party, save, party_ai, area, {}, rand, world};
+  const pa::PartyOrders orders;
+  pa::RequestLogic logic;
+  pa::MemberCx cx{ctx, orders, logic};
+  (void)pa::run_command(cx, 0);
+  if (party_ai.member_ais.at(0).command != -1) std::abort();
+}
+
 struct Range {
   std::size_t from, to;
 };
@@ -169,6 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (key && id >= 0) ranges.push_back({3324 + static_cast<std::size_t>(id), 3325 + static_cast<std::size_t>(id)});
     if (!key) allow_list(ranges, character);
     const Range box{2928, 2928 + 396};
+    // The last operation code is the party item's command, its draw seeded by the op.
+    if (op[0] == 0xFF) {
+      party_item_command(save, character, static_cast<std::uint64_t>(i16_at(op + 5)) << 16 | op[7]);
+      check(before, save, ranges);
+      continue;
+    }
     switch (op[0] % 10) {
       case 0: (void)items::count(save, character, category, id); break;
       case 1: (void)items::free_slot(save, character); break;

@@ -99,6 +99,8 @@ TEST(PartyInbox, EachMessageOfTheVocabulary) {
        },
        {}, {}, {}, 1},
       {"22 when well", 0x10016, false, no_set_up, {}, {}, {}, 1},
+      {"22 from itself waits a frame, or it would be read again at once", 0x10016, true,
+       [](MemberBench& b) { b.at(1).hp = 1; }, {}, {}, {"0x10016 1 1 +1"}, 1},
       {"23 is past the vocabulary", 0x10017, false, no_set_up, {}, {}, {}, 1},
       {"family 1 under the party's block", 0x1000E, false, [](MemberBench& b) { b.w.party_ai.party_block = 5; }, {},
        {}, {}, 1},

@@ -8,7 +8,7 @@ namespace tovel::battle::party_ai {
 namespace {
 
 // The request skills: the two cures and the revival.
-constexpr std::int32_t kCureA = 0xB2, kCureB = 0xB3, kRevive = 0xB4;
+constexpr std::int32_t kAskedCureA = 0xB2, kAskedCureB = 0xB3, kAskedRevive = 0xB4;
 constexpr std::uint16_t kRetry = 45;
 
 struct Reading {
@@ -27,8 +27,11 @@ struct Reading {
   void reply(std::uint32_t code) const {
     if (!self) cx.ai.party_ai.post(code, own, m.sender, 0, 0, 0, std::nullopt);
   }
+  // A follow-up due now that would land in this very ring (to itself or to all) waits a
+  // frame: read at once it would be answered again without end.
   void post(std::uint32_t code, std::int16_t to, std::uint16_t delay, std::optional<Slot> about,
             std::int32_t value = 0) const {
+    if (delay == 0 && (to == own || to == -1)) delay = 1;
     cx.ai.party_ai.post(code, own, to, 0, delay, value, about);
   }
   // A draw shifted right by 3 with its remainder by 3, as the later reminders spread.
@@ -150,9 +153,9 @@ void request(Reading& r, std::uint32_t family) {
       case 6: answer = logic.use_skill(r.cx.ai, r.key, value, target); break;
       case 7: case 8: case 9: case 10: case 11: logic.skill_request(r.cx.ai, r.key, value, target); return;
       case 2: answer = logic.use_skill(r.cx.ai, r.key, logic.party_choice(r.cx.ai, r.key, target), target); break;
-      case 3: answer = logic.use_skill(r.cx.ai, r.key, kCureA, target); break;
-      case 4: answer = logic.use_skill(r.cx.ai, r.key, kCureB, target); break;
-      case 5: answer = logic.use_skill(r.cx.ai, r.key, kRevive, target); break;
+      case 3: answer = logic.use_skill(r.cx.ai, r.key, kAskedCureA, target); break;
+      case 4: answer = logic.use_skill(r.cx.ai, r.key, kAskedCureB, target); break;
+      case 5: answer = logic.use_skill(r.cx.ai, r.key, kAskedRevive, target); break;
       default: return;
     }
     if (answer == -1) repost();
@@ -163,18 +166,18 @@ void request(Reading& r, std::uint32_t family) {
   const std::uint16_t w = found ? scene.at(*target).state : 0;
   const bool full = !found || scene.at(*target).hp == scene.at(*target).max_hp;
   std::int32_t skill = value;
-  if (family == 5 || family == 11 || (family == 6 && value == kRevive)) {
+  if (family == 5 || family == 11 || (family == 6 && value == kAskedRevive)) {
     if (w < 2 || w > 4) return;
   } else {
     if (w != 0 && w != 5) return;
     if ((family == 2 || family == 8) && full) return;
     if (family == 3 || family == 9) {
       if (!logic.item_check(r.cx.ai, r.key, target, -1)) return;
-      skill = kCureA;
+      skill = kAskedCureA;
     }
     if (family == 4 || family == 10) {
       if (!logic.item_check(r.cx.ai, r.key, target, -2)) return;
-      skill = kCureB;
+      skill = kAskedCureB;
     }
     if (family == 6 && full && logic.spares_full_target(r.cx.ai.tables, value)) return;
     if (family == 7) skill = requested_skill(r.cx.ai.tables, r.m);
